@@ -1,0 +1,61 @@
+# Compiler set-up shared by every target.
+
+find_program(ARL_CCACHE ccache)
+if(ARL_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${ARL_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ARL_CCACHE})
+endif()
+
+find_program(ARL_LLD ld.lld)
+if(ARL_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+add_compile_options(-Wall -Wextra)
+if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+  # -g1 keeps line tables for backtraces while linking much faster than full -g.
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+endif()
+
+if(ARL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# arl_library(NAME DIR [DEPS ...] [EXTRA_SOURCES ...] [ENGINE])
+# A static library from every .cpp of DIR (not recursive). ENGINE turns off
+# contraction of multiply-adds: the engine's numbers are specified exactly.
+function(arl_library name)
+  cmake_parse_arguments(A "ENGINE" "DIR" "DEPS;EXTRA_SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs} ${A_EXTRA_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  if(A_ENGINE)
+    target_compile_options(${name} PRIVATE -ffp-contract=off)
+  endif()
+  if(ARL_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+  endif()
+endfunction()
+
+# arl_test(NAME DIR LIBS...): one GoogleTest executable from every *_test.cpp
+# under DIR (recursive), each test registered with CTest.
+function(arl_test name)
+  cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*_test.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
+  target_compile_options(${name} PRIVATE -ffp-contract=off)
+  target_compile_definitions(${name} PRIVATE
+    ARL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    ARL_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata")
+  if(ARL_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()

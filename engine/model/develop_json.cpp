@@ -1,0 +1,82 @@
+#include "engine/model/develop_json.h"
+
+#include "engine/model/camera_rendering_check.h"
+#include "engine/model/json_fields.h"
+
+namespace vantorel::engine {
+
+using jsonio::Json;
+
+std::string toJson(const DevelopParams& p) {
+    Json root = Json::object();
+    root["v"] = 1;
+    if (p.renderVersion != 1) root["renderVersion"] = p.renderVersion;
+    jsonio::writeToneColourGroups(p, root);
+    jsonio::writeLookGroups(p, root);
+    jsonio::writeGeometryGroups(p, root);
+    jsonio::writeDetailGroups(p, root);
+    jsonio::writeLocalMasks(p, root);
+    jsonio::writeRetouchGroups(p, root);
+    jsonio::writeAiGroups(p, root);
+    // Text members are valid UTF-8 by construction (textValue); replace is a
+    // last guard so that writing can never throw.
+    return root.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool fromJson(const std::string& text, DevelopParams* out, std::string* error) {
+    if (!out) return false;
+    auto fail = [error](const std::string& msg) {
+        if (error) *error = msg;
+        return false;
+    };
+    try {
+        const Json root = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+        if (!root.is_object()) return fail("JSON de developpement illisible");
+        const int version = jsonio::readInt(root, "v", 0);
+        if (version != 1) return fail("version de parametres inconnue : " + std::to_string(version));
+
+        DevelopParams r;
+        r.renderVersion = std::max(1, jsonio::readInt(root, "renderVersion", 1));
+        jsonio::readToneColourGroups(root, r);
+        jsonio::readLookGroups(root, r);
+        jsonio::readGeometryGroups(root, r);
+        jsonio::readDetailGroups(root, r);
+        jsonio::readLocalMasks(root, r);
+        jsonio::readRetouchGroups(root, r);
+        jsonio::readAiGroups(root, r);
+
+        if (!r.cameraProfile.boitierTramevoile.empty() &&
+            !ops::validerRenduBoitier(r.cameraProfile, error))
+            return false;
+        *out = std::move(r);
+        return true;
+    } catch (const jsonio::WrongKind&) {
+        return fail("parametres de developpement illisibles : un champ n'a pas le type attendu");
+    } catch (const Json::exception&) {
+        return fail("parametres de developpement illisibles : un champ n'a pas le type attendu");
+    } catch (...) {
+        return fail("parametres de developpement illisibles");
+    }
+}
+
+bool fromCatalogJson(const std::string& text, DevelopParams* out, std::string* error) {
+    if (!out) return false;
+    if (text.empty() || text == "{}") {
+        *out = DevelopParams();
+        return true;
+    }
+    return fromJson(text, out, error);
+}
+
+void lierRessourcesCatalogue(DevelopParams* params,
+                             std::shared_ptr<const resources::CatalogResources> resources,
+                             int64_t photoId, const std::string& originalPath) {
+    if (!params) return;
+    const bool bound = resources != nullptr;
+    params->catalogResources = std::move(resources);
+    params->hasCatalogResources = bound;
+    params->resourcesPhotoId = bound ? photoId : -1;
+    params->resourcesOriginalPath = bound ? originalPath : std::string();
+}
+
+}  // namespace vantorel::engine

@@ -1,0 +1,10 @@
+#include "engine/model/json_fields.h"
+#include "engine/model/develop_params.h"
+
+namespace vantorel::engine::jsonio {
+
+// PLACEHOLDER: filled by its owner.
+void writeGeometryGroups(const DevelopParams&, Json&) {}
+void readGeometryGroups(const Json&, DevelopParams&) {}
+
+}  // namespace vantorel::engine::jsonio

@@ -1,0 +1,10 @@
+#include "engine/model/json_fields.h"
+#include "engine/model/develop_params.h"
+
+namespace vantorel::engine::jsonio {
+
+// PLACEHOLDER: filled by its owner.
+void writeLocalMasks(const DevelopParams&, Json&) {}
+void readLocalMasks(const Json&, DevelopParams&) {}
+
+}  // namespace vantorel::engine::jsonio

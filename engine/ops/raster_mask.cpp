@@ -1,0 +1,1 @@
+#include "engine/ops/raster_mask.h"

@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""Fails when a library includes a header of a library above it, when engine or
+catalogue code includes Qt Widgets, or when their headers include Qt at all."""
+import re
+import sys
+from pathlib import Path
+
+root = Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
+
+# Lowest first; each may include itself and those before it.
+LAYERS = ["engine/model", "catalog", "engine", "app"]
+# Files that live beside the code that uses them but belong to a lower library.
+OWNED_BELOW = {"engine/ops/raster_mask.h": "engine/model", "engine/ops/raster_mask.cpp": "engine/model"}
+
+def layer_of(rel: str):
+    if rel in OWNED_BELOW:
+        return OWNED_BELOW[rel]
+    best = None
+    for name in LAYERS:
+        if rel == name or rel.startswith(name + "/"):
+            if best is None or len(name) > len(best):
+                best = name
+    return best
+
+include_re = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.M)
+problems = []
+for path in sorted(root.rglob("*")):
+    if path.suffix not in (".h", ".hpp", ".cpp") or not path.is_file():
+        continue
+    rel = path.relative_to(root).as_posix()
+    if rel.startswith(("build", "tests/", "bench/")):
+        continue
+    own = layer_of(rel)
+    if own is None:
+        continue
+    text = path.read_text(errors="replace")
+    for inc in include_re.findall(text):
+        target = layer_of(inc)
+        if target is not None and LAYERS.index(target) > LAYERS.index(own):
+            problems.append(f"{rel}: {own} includes {inc} from {target}, a higher library")
+        if own in ("engine/model", "engine", "catalog"):
+            if inc.startswith("QtWidgets") or inc.startswith("QWidget") or inc.startswith("QApplication"):
+                problems.append(f"{rel}: widgets header {inc} below the user interface")
+            if path.suffix == ".h" and (inc.startswith("Q") or inc.startswith("qt")):
+                problems.append(f"{rel}: Qt header {inc} in an engine or catalogue header")
+
+for p in problems:
+    print(p)
+print(f"{len(problems)} layering problems")
+sys.exit(1 if problems else 0)
