@@ -1,6 +1,71 @@
 #pragma once
-// PLACEHOLDER: filled by its owner.
+// Byte raster masks (painted or AI-made) and their "ARRM" text form.
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vantorel::engine::ops {
-struct RasterMaskData { bool operator==(const RasterMaskData&) const = default; };
+
+// Normalised image coordinates; valid when finite and 0 <= x0 < x1 <= 1,
+// 0 <= y0 < y1 <= 1.
+struct RasterRect {
+    double x0 = 0;
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+
+    bool operator==(const RasterRect&) const = default;
+};
+
+// A finer detail patch over part of the image. Valid when rect is valid,
+// width and height are 1..1024 and plan holds width * height bytes.
+struct RasterRustine {
+    RasterRect rect;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> plan;
+
+    bool operator==(const RasterRustine&) const = default;
+};
+
+struct RasterMaskData {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> weights;        // width * height, rows from the top, 0..255
+    std::vector<RasterRustine> rustines; // at most 4; a fifth drops the oldest
+    double bord = 0;                     // edge softening -100..100, > 0 softens
+
+    // Caches derived from the members above by rasterMaskPreparerBord; never stored.
+    double bordPrepare = 0;                       // bord the caches were built for
+    std::vector<uint8_t> weightsAdoucis;          // softened main plane
+    std::vector<std::vector<uint8_t>> rustinesAdoucies;  // softened plane per rustine
+    double rayonAdoucissement = 0;                // radius used for the main plane
+
+    // Equal when the stored members are equal: the caches are derived from
+    // them, so a mask read from text equals the one that was written.
+    bool operator==(const RasterMaskData& o) const {
+        return width == o.width && height == o.height && weights == o.weights &&
+               rustines == o.rustines && bord == o.bord;
+    }
+};
+
+bool rasterRectValide(const RasterRect& r);
+bool rasterRustineValide(const RasterRustine& r);
+
+// Appends a rustine, dropping the oldest when four are already held.
+void ajouterRustine(RasterMaskData* mask, RasterRustine rustine);
+
+// Base64 of "ARRM", version 1, varint sides, delta run-length weights and a
+// 32-bit FNV-1a of the raw weights. Empty unless width > 0, height > 0 and
+// weights.size() == width * height. Rustines and bord are not part of it.
+std::string encodeRasterMask(const RasterMaskData& mask);
+
+// Resets *out, then decodes; false on any malformed, oversize (sides above
+// largestSide when largestSide >= 1, or above 65536) or corrupted text.
+bool decodeRasterMask(const std::string& text, RasterMaskData* out, int largestSide);
+
+// Rebuilds the softened caches from bord and the rustines. Null does nothing.
+void rasterMaskPreparerBord(RasterMaskData* mask);
+
 }  // namespace vantorel::engine::ops
