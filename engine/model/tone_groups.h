@@ -6,7 +6,12 @@
 
 namespace vantorel::engine {
 struct ParametricCurve { bool operator==(const ParametricCurve&) const = default; };
-struct CurvePoint { bool operator==(const CurvePoint&) const = default; };
+// One point of a point curve, both on a 0..255 scale.
+struct CurvePoint {
+    double x = 0;
+    double y = 0;
+    bool operator==(const CurvePoint&) const = default;
+};
 struct HslBand { bool operator==(const HslBand&) const = default; };
 struct ColorGrading { bool operator==(const ColorGrading&) const = default; };
 struct SplitToning { bool operator==(const SplitToning&) const = default; };
