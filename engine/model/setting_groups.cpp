@@ -1,0 +1,131 @@
+#include "engine/model/setting_groups.h"
+
+namespace vantorel::engine {
+
+namespace {
+
+void copierGroupe(unsigned bit, DevelopParams& t, const DevelopParams& s) {
+    switch (bit) {
+    case 0:
+        t.temperature = s.temperature;
+        t.tint = s.tint;
+        break;
+    case 1:
+        t.exposure = s.exposure;
+        t.contrast = s.contrast;
+        t.highlights = s.highlights;
+        t.shadows = s.shadows;
+        t.whites = s.whites;
+        t.blacks = s.blacks;
+        t.renderCurveMode = s.renderCurveMode;
+        t.sigmoidContrast = s.sigmoidContrast;
+        t.sigmoidSkew = s.sigmoidSkew;
+        t.negative = s.negative;
+        break;
+    case 2:
+        t.texture = s.texture;
+        t.clarity = s.clarity;
+        t.dehaze = s.dehaze;
+        t.vibrance = s.vibrance;
+        t.saturation = s.saturation;
+        break;
+    case 3:
+        t.parametricCurve = s.parametricCurve;
+        t.master = s.master;
+        t.red = s.red;
+        t.green = s.green;
+        t.blue = s.blue;
+        break;
+    case 4:
+        t.hsl = s.hsl;
+        t.colorGrading = s.colorGrading;
+        t.splitToning = s.splitToning;
+        t.shadowTint = s.shadowTint;
+        t.redHue = s.redHue;
+        t.redSaturation = s.redSaturation;
+        t.greenHue = s.greenHue;
+        t.greenSaturation = s.greenSaturation;
+        t.blueHue = s.blueHue;
+        t.blueSaturation = s.blueSaturation;
+        t.cameraProfile = s.cameraProfile;
+        t.profilLookId = s.profilLookId;
+        t.profilLookIntensite = s.profilLookIntensite;
+        t.targetedColors = s.targetedColors;
+        t.matchLook = s.matchLook;
+        break;
+    case 5:
+        t.bwEnabled = s.bwEnabled;
+        t.bwMix = s.bwMix;
+        break;
+    case 6:
+        t.grain = s.grain;
+        t.vignette = s.vignette;
+        t.filmSim = s.filmSim;
+        t.halation = s.halation;
+        t.diffusion = s.diffusion;
+        break;
+    case 7:
+        t.geometry = s.geometry;
+        break;
+    case 8:
+        t.detail = s.detail;
+        t.captureSharpen = s.captureSharpen;
+        t.captureSharpenRadius = s.captureSharpenRadius;
+        t.demosaic = s.demosaic;
+        break;
+    case 9:
+        t.masks = s.masks;
+        break;
+    case 10:
+        t.lens = s.lens;
+        t.defringe = s.defringe;
+        t.lcc = s.lcc;
+        break;
+    case 11:
+        t.heals = s.heals;
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+bool isDefaultParams(const DevelopParams& params) {
+    DevelopParams d;
+    d.catalogResources = params.catalogResources;
+    d.hasCatalogResources = params.hasCatalogResources;
+    d.resourcesPhotoId = params.resourcesPhotoId;
+    d.resourcesOriginalPath = params.resourcesOriginalPath;
+    if (params.demosaic == "auto") d.demosaic = "auto";
+    return params == d;
+}
+
+void mergeDevelopParams(DevelopParams* target, const DevelopParams& source, unsigned mask) {
+    if (!target || target == &source) return;
+    for (unsigned bit = 0; bit < 12; ++bit)
+        if (mask & (1u << bit)) copierGroupe(bit, *target, source);
+}
+
+unsigned modifiedGroups(const DevelopParams& params) {
+    unsigned result = 0;
+    for (unsigned bit = 0; bit < 12; ++bit) {
+        DevelopParams d;
+        mergeDevelopParams(&d, params, 1u << bit);
+        if (!isDefaultParams(d)) result |= 1u << bit;
+    }
+    return result;
+}
+
+void synchroniserReglages(DevelopParams* target, const DevelopParams& source,
+                          const DevelopParams& reference, unsigned mask,
+                          bool measuredWhiteBalance) {
+    if (!target) return;
+    mergeDevelopParams(target, source, mask & ~unsigned(GroupeBalanceBlancs));
+    if ((mask & GroupeBalanceBlancs) && !measuredWhiteBalance) {
+        if (source.temperature != reference.temperature) target->temperature = source.temperature;
+        if (source.tint != reference.tint) target->tint = source.tint;
+    }
+}
+
+}  // namespace vantorel::engine
