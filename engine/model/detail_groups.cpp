@@ -1,10 +1,181 @@
-#include "engine/model/json_fields.h"
+#include "engine/model/detail_groups.h"
+
 #include "engine/model/develop_params.h"
+#include "engine/model/json_fields.h"
+#include "engine/model/json_number_arrays.h"
 
 namespace vantorel::engine::jsonio {
 
-// PLACEHOLDER: filled by its owner.
-void writeDetailGroups(const DevelopParams&, Json&) {}
-void readDetailGroups(const Json&, DevelopParams&) {}
+namespace {
+
+Json detailGroupJson(const DetailSettings& d) {
+    const DetailSettings def;
+    Json o = Json::object();
+    putDouble(o, "sharpenAmount", d.sharpenAmount, def.sharpenAmount);
+    putDouble(o, "sharpenRadius", d.sharpenRadius, def.sharpenRadius);
+    putDouble(o, "sharpenDetail", d.sharpenDetail, def.sharpenDetail);
+    putDouble(o, "luminanceNoise", d.luminanceNoise, def.luminanceNoise);
+    putDouble(o, "colorNoise", d.colorNoise, def.colorNoise);
+    if (d.autoNoise) putBool(o, "autoNoise", true);
+    if (d.neuralNoise) putBool(o, "neuralNoise", true);
+    if (d.neuralStrength != def.neuralStrength)
+        putDouble(o, "neuralStrength", d.neuralStrength, def.neuralStrength);
+    if (d.neuralDeblur) putBool(o, "neuralDeblur", true);
+    if (d.neuralDeblurStrength != def.neuralDeblurStrength)
+        putDouble(o, "neuralDeblurStrength", d.neuralDeblurStrength, def.neuralDeblurStrength);
+    if (d.profiledNoise) putBool(o, "profiledNoise", true);
+    if (d.profiledStrength != def.profiledStrength)
+        putDouble(o, "profiledStrength", d.profiledStrength, def.profiledStrength);
+    if (!d.profiledMaker.empty()) putText(o, "profiledMaker", d.profiledMaker);
+    if (!d.profiledModel.empty()) putText(o, "profiledModel", d.profiledModel);
+    if (d.profiledIso != def.profiledIso) putDouble(o, "profiledIso", d.profiledIso, def.profiledIso);
+    if (d.profiledLongEdge != def.profiledLongEdge)
+        putDouble(o, "profiledLongEdge", d.profiledLongEdge, def.profiledLongEdge);
+    return o;
+}
+
+DetailSettings detailGroupRead(const Json& g) {
+    const DetailSettings def;
+    DetailSettings d;
+    d.sharpenAmount = readDouble(g, "sharpenAmount", def.sharpenAmount);
+    d.sharpenRadius = readDouble(g, "sharpenRadius", def.sharpenRadius);
+    d.sharpenDetail = readDouble(g, "sharpenDetail", def.sharpenDetail);
+    d.luminanceNoise = readDouble(g, "luminanceNoise", def.luminanceNoise);
+    d.colorNoise = readDouble(g, "colorNoise", def.colorNoise);
+    d.autoNoise = readBool(g, "autoNoise", def.autoNoise);
+    d.profiledNoise = readBool(g, "profiledNoise", def.profiledNoise);
+    d.profiledStrength = readDouble(g, "profiledStrength", def.profiledStrength);
+    d.profiledMaker = readText(g, "profiledMaker", def.profiledMaker);
+    d.profiledModel = readText(g, "profiledModel", def.profiledModel);
+    d.profiledIso = readDouble(g, "profiledIso", def.profiledIso);
+    d.profiledLongEdge = readDouble(g, "profiledLongEdge", def.profiledLongEdge);
+    d.neuralNoise = readBool(g, "neuralNoise", def.neuralNoise);
+    d.neuralStrength = readDouble(g, "neuralStrength", def.neuralStrength);
+    d.neuralDeblur = readBool(g, "neuralDeblur", def.neuralDeblur);
+    d.neuralDeblurStrength = readDouble(g, "neuralDeblurStrength", def.neuralDeblurStrength);
+    return d;
+}
+
+Json detailEmbeddedJson(const CorrectionObjectifFichier& e) {
+    const CorrectionObjectifFichier def;
+    Json o = Json::object();
+    putInt(o, "source", e.source);
+    o["centre"] = numberArray(e.centre, def.centre);
+    putDouble(o, "rayon", e.rayon, def.rayon);
+    if (e.avecDistorsion) o["distorsion"] = numberArray(e.distorsion, def.distorsion);
+    if (e.avecVignetage) o["vignetage"] = numberArray(e.vignetage, def.vignetage);
+    return o;
+}
+
+// A coefficient set is kept only when whole; without any set the file's
+// correction is meaningless and returns to its defaults.
+CorrectionObjectifFichier detailEmbeddedRead(const Json& g) {
+    CorrectionObjectifFichier e;
+    e.source = readInt(g, "source", 0);
+    if (const Json* c = findMember(g, "centre")) takeNumberArray(*c, &e.centre);
+    e.rayon = readDouble(g, "rayon", 1);
+    if (const Json* d = findMember(g, "distorsion")) e.avecDistorsion = takeNumberArray(*d, &e.distorsion);
+    if (const Json* v = findMember(g, "vignetage")) e.avecVignetage = takeNumberArray(*v, &e.vignetage);
+    if (!e.avecDistorsion && !e.avecVignetage) return CorrectionObjectifFichier();
+    return e;
+}
+
+Json detailLensJson(const LensCorrection& l) {
+    const LensCorrection def;
+    Json o = Json::object();
+    putBool(o, "enabled", l.enabled);
+    putBool(o, "distortion", l.distortion);
+    putBool(o, "vignetting", l.vignetting);
+    putBool(o, "chromaticAberration", l.chromaticAberration);
+    putText(o, "cameraMaker", l.cameraMaker);
+    putText(o, "cameraModel", l.cameraModel);
+    putText(o, "lensModel", l.lensModel);
+    putDouble(o, "focalLen", l.focalLen, def.focalLen);
+    putDouble(o, "aperture", l.aperture, def.aperture);
+    putDouble(o, "distanceM", l.distanceM, def.distanceM);
+    if (l.embarquee.avecDistorsion || l.embarquee.avecVignetage)
+        o["embarquee"] = detailEmbeddedJson(l.embarquee);
+    return o;
+}
+
+LensCorrection detailLensRead(const Json& g) {
+    const LensCorrection def;
+    LensCorrection l;
+    l.enabled = readBool(g, "enabled", def.enabled);
+    l.distortion = readBool(g, "distortion", def.distortion);
+    l.vignetting = readBool(g, "vignetting", def.vignetting);
+    l.chromaticAberration = readBool(g, "chromaticAberration", def.chromaticAberration);
+    l.cameraMaker = readText(g, "cameraMaker", def.cameraMaker);
+    l.cameraModel = readText(g, "cameraModel", def.cameraModel);
+    l.lensModel = readText(g, "lensModel", def.lensModel);
+    l.focalLen = readDouble(g, "focalLen", def.focalLen);
+    l.aperture = readDouble(g, "aperture", def.aperture);
+    l.distanceM = readDouble(g, "distanceM", def.distanceM);
+    if (const Json* e = findMember(g, "embarquee"); e && e->is_object() && !e->empty())
+        l.embarquee = detailEmbeddedRead(*e);
+    return l;
+}
+
+}  // namespace
+
+void writeDetailGroups(const DevelopParams& p, Json& root) {
+    const DevelopParams def;
+    root["detail"] = detailGroupJson(p.detail);
+
+    if (p.defringe != def.defringe) {
+        Json o = Json::object();
+        putDouble(o, "amount", p.defringe.amount, def.defringe.amount);
+        putDouble(o, "hueDeg", p.defringe.hueDeg, def.defringe.hueDeg);
+        root["defringe"] = std::move(o);
+    }
+
+    if (p.captureSharpen.amount != def.captureSharpen.amount ||
+        p.captureSharpenRadius != def.captureSharpenRadius) {
+        Json o = Json::object();
+        putDouble(o, "amount", p.captureSharpen.amount, def.captureSharpen.amount);
+        putDouble(o, "radius", p.captureSharpenRadius, def.captureSharpenRadius);
+        root["captureSharpen"] = std::move(o);
+    }
+
+    if (p.renderCurveMode != def.renderCurveMode || p.sigmoidContrast != def.sigmoidContrast ||
+        p.sigmoidSkew != def.sigmoidSkew) {
+        Json o = Json::object();
+        putText(o, "mode", p.renderCurveMode == 1 ? "sigmoid" : "standard");
+        putDouble(o, "sigmoidContrast", p.sigmoidContrast, def.sigmoidContrast);
+        putDouble(o, "sigmoidSkew", p.sigmoidSkew, def.sigmoidSkew);
+        root["renderCurve"] = std::move(o);
+    }
+
+    if (p.demosaic != "auto") putText(root, "demosaic", p.demosaic);
+
+    root["lens"] = detailLensJson(p.lens);
+}
+
+void readDetailGroups(const Json& root, DevelopParams& r) {
+    const DevelopParams def;
+    if (const Json* g = group(root, "detail")) r.detail = detailGroupRead(*g);
+
+    if (const Json* g = group(root, "defringe")) {
+        r.defringe.amount = readDouble(*g, "amount", def.defringe.amount);
+        r.defringe.hueDeg = readDouble(*g, "hueDeg", def.defringe.hueDeg);
+    }
+
+    if (const Json* g = group(root, "captureSharpen")) {
+        r.captureSharpen.amount = readDouble(*g, "amount", def.captureSharpen.amount);
+        r.captureSharpenRadius = readDouble(*g, "radius", def.captureSharpenRadius);
+    }
+
+    if (const Json* g = group(root, "renderCurve")) {
+        r.renderCurveMode = readText(*g, "mode", "standard") == "sigmoid" ? 1 : 0;
+        r.sigmoidContrast = readDouble(*g, "sigmoidContrast", def.sigmoidContrast);
+        r.sigmoidSkew = readDouble(*g, "sigmoidSkew", def.sigmoidSkew);
+    }
+
+    // An absent key reads as "auto" (the writer leaves "auto" out), not the
+    // record default "menon".
+    r.demosaic = readText(root, "demosaic", "auto");
+
+    if (const Json* g = group(root, "lens")) r.lens = detailLensRead(*g);
+}
 
 }  // namespace vantorel::engine::jsonio
