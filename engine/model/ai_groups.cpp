@@ -1,10 +1,335 @@
-#include "engine/model/json_fields.h"
+#include "engine/model/ai_groups.h"
+
+#include <algorithm>
+#include <cmath>
+
 #include "engine/model/develop_params.h"
+#include "engine/model/json_fields.h"
+#include "engine/model/raster_mask_json.h"
 
-namespace vantorel::engine::jsonio {
+namespace vantorel::engine {
 
-// PLACEHOLDER: filled by its owner.
-void writeAiGroups(const DevelopParams&, Json&) {}
-void readAiGroups(const Json&, DevelopParams&) {}
+namespace {
 
-}  // namespace vantorel::engine::jsonio
+using jsonio::Json;
+
+void aiPutIfNot(Json& o, const char* key, double v, double neutral) {
+    if (v != neutral) jsonio::putDouble(o, key, v, neutral);
+}
+
+void aiPutTextIfAny(Json& o, const char* key, const std::string& s) {
+    if (!s.empty()) jsonio::putText(o, key, s);
+}
+
+bool aiMaskSet(const ops::RasterMaskData& m) { return !(m == ops::RasterMaskData{}); }
+
+// An array of exactly N elements read strictly as doubles; any other value
+// leaves dst unchanged.
+template <size_t N>
+void aiReadFixedArray(const Json& g, const char* key, std::array<double, N>& dst) {
+    const auto it = g.find(key);
+    if (it == g.end() || !it->is_array() || it->size() != N) return;
+    for (size_t i = 0; i < N; ++i) dst[i] = jsonio::toDouble((*it)[i]);
+}
+
+template <size_t N>
+Json aiArrayValue(const std::array<double, N>& a, double fallback) {
+    Json arr = Json::array();
+    for (double v : a) arr.push_back(jsonio::doubleValue(v, fallback));
+    return arr;
+}
+
+void aiWriteFlouObjectif(const FlouObjectifSettings& f, Json& root) {
+    if (f == FlouObjectifSettings{}) return;
+    Json o = Json::object();
+    jsonio::putBool(o, "actif", f.actif);
+    jsonio::putDouble(o, "plan", f.plan, -1);
+    jsonio::putDouble(o, "pdc", f.pdc, 10);
+    // A non-finite strength never renders; 0 keeps it so.
+    jsonio::putDouble(o, "intensite", f.intensite, 0);
+    jsonio::putDouble(o, "transition", f.transition, 50);
+    aiPutTextIfAny(o, "carte", f.carte);
+    aiPutTextIfAny(o, "empreinteCarte", f.empreinteCarte);
+    jsonio::writeRasterMask(o, "nette", f.nette);
+    jsonio::writeRasterMask(o, "floue", f.floue);
+    root["flouObjectif"] = std::move(o);
+}
+
+void aiReadFlouObjectif(const Json& root, FlouObjectifSettings& f) {
+    const Json* g = jsonio::group(root, "flouObjectif");
+    if (!g) return;
+    f.actif = jsonio::readBool(*g, "actif", false);
+    f.plan = jsonio::readDouble(*g, "plan", -1);
+    f.pdc = jsonio::readDouble(*g, "pdc", 10);
+    f.intensite = jsonio::readDouble(*g, "intensite", 50);
+    f.transition = jsonio::readDouble(*g, "transition", 50);
+    f.carte = jsonio::readText(*g, "carte", std::string());
+    f.empreinteCarte = jsonio::readText(*g, "empreinteCarte", std::string());
+    jsonio::readRasterMask(*g, "nette", f.nette);
+    jsonio::readRasterMask(*g, "floue", f.floue);
+}
+
+struct AiSlider {
+    const char* key;
+    double PortraitSettings::*member;
+};
+constexpr AiSlider kPortraitSliders[] = {
+    {"lissage", &PortraitSettings::lissage},     {"brillance", &PortraitSettings::brillance},
+    {"imperfections", &PortraitSettings::imperfections},
+    {"eclairer", &PortraitSettings::eclairer},   {"blancYeux", &PortraitSettings::blancYeux},
+    {"iris", &PortraitSettings::iris},           {"dents", &PortraitSettings::dents},
+    {"cernes", &PortraitSettings::cernes},       {"yeuxRouges", &PortraitSettings::yeuxRouges},
+};
+
+struct AiPortraitMask {
+    const char* key;
+    ops::RasterMaskData PortraitSettings::*member;
+};
+constexpr AiPortraitMask kPortraitMasks[] = {
+    {"peau", &PortraitSettings::peau},
+    {"visage", &PortraitSettings::visage},
+    {"blancs", &PortraitSettings::blancs},
+    {"masqueIris", &PortraitSettings::masqueIris},
+    {"masqueDents", &PortraitSettings::masqueDents},
+    {"masqueCernes", &PortraitSettings::masqueCernes},
+};
+
+void aiWritePortrait(const PortraitSettings& p, Json& root) {
+    if (p == PortraitSettings{}) return;
+    Json o = Json::object();
+    for (const AiSlider& s : kPortraitSliders) aiPutIfNot(o, s.key, p.*s.member, 0);
+    if (p.visages != 0) jsonio::putInt(o, "visages", p.visages);
+    if (p.boucheOuverte) jsonio::putBool(o, "boucheOuverte", true);
+    if (std::any_of(p.boite.begin(), p.boite.end(), [](double v) { return v != 0; }))
+        o["boite"] = aiArrayValue(p.boite, 0);
+    aiPutIfNot(o, "echelle", p.echelle, 0);
+    for (const AiPortraitMask& m : kPortraitMasks) jsonio::writeRasterMask(o, m.key, p.*m.member);
+    if (!p.taches.empty()) {
+        Json taches = Json::array();
+        for (const PortraitSettings::Tache& t : p.taches)
+            taches.push_back(aiArrayValue(std::array<double, 6>{t.cx, t.cy, t.rayon, t.dx, t.dy, t.score}, 0));
+        o["taches"] = std::move(taches);
+    }
+    root["portrait"] = std::move(o);
+}
+
+void aiReadPortrait(const Json& root, PortraitSettings& p) {
+    const Json* g = jsonio::group(root, "portrait");
+    if (!g) return;
+    for (const AiSlider& s : kPortraitSliders) p.*s.member = jsonio::readDouble(*g, s.key, 0);
+    p.visages = jsonio::readInt(*g, "visages", 0);
+    p.boucheOuverte = jsonio::readBool(*g, "boucheOuverte", false);
+    aiReadFixedArray(*g, "boite", p.boite);
+    p.echelle = jsonio::readDouble(*g, "echelle", 0);
+    for (const AiPortraitMask& m : kPortraitMasks) jsonio::readRasterMask(*g, m.key, p.*m.member);
+    const auto taches = g->find("taches");
+    if (taches != g->end() && taches->is_array()) {
+        for (const Json& e : *taches) {
+            if (!e.is_array() || e.size() != 6) continue;
+            p.taches.push_back({jsonio::toDouble(e[0]), jsonio::toDouble(e[1]), jsonio::toDouble(e[2]),
+                                jsonio::toDouble(e[3]), jsonio::toDouble(e[4]), jsonio::toDouble(e[5])});
+        }
+    }
+}
+
+void aiWriteLumiereProfondeur(const LumiereProfondeurSettings& l, Json& root) {
+    if (l == LumiereProfondeurSettings{}) return;
+    Json o = Json::object();
+    jsonio::putDouble(o, "avant", l.avant, 0);
+    jsonio::putDouble(o, "arriere", l.arriere, 0);
+    jsonio::putDouble(o, "transition", l.transition, 50);
+    jsonio::putDouble(o, "fondu", l.fondu, 30);
+    jsonio::putDouble(o, "chaleurAvant", l.chaleurAvant, 0);
+    aiPutIfNot(o, "intensite", l.intensite, 0);
+    aiPutIfNot(o, "sourceX", l.sourceX, 0.5);
+    aiPutIfNot(o, "sourceY", l.sourceY, 0.5);
+    aiPutIfNot(o, "sourceProfondeur", l.sourceProfondeur, 0.5);
+    aiPutIfNot(o, "douceurSource", l.douceurSource, 50);
+    aiPutIfNot(o, "chaleurSource", l.chaleurSource, 0);
+    aiPutIfNot(o, "porteeImage", l.porteeImage, 45);
+    aiPutIfNot(o, "porteeProfondeur", l.porteeProfondeur, 30);
+    jsonio::writeRasterMask(o, "zoneIncluse", l.zoneIncluse);
+    jsonio::writeRasterMask(o, "zoneExclue", l.zoneExclue);
+    aiPutTextIfAny(o, "carte", l.carte);
+    aiPutTextIfAny(o, "empreinteCarte", l.empreinteCarte);
+    root["lumiereProfondeur"] = std::move(o);
+}
+
+void aiReadLumiereProfondeur(const Json& root, LumiereProfondeurSettings& l) {
+    const Json* g = jsonio::group(root, "lumiereProfondeur");
+    if (!g) return;
+    l.avant = jsonio::readDouble(*g, "avant", 0);
+    l.arriere = jsonio::readDouble(*g, "arriere", 0);
+    l.transition = jsonio::readDouble(*g, "transition", 50);
+    // "douceur" and "chaleur" are the older names of "fondu" and "chaleurAvant".
+    l.fondu = g->contains("fondu") ? jsonio::readDouble(*g, "fondu", 30) : jsonio::readDouble(*g, "douceur", 30);
+    l.chaleurAvant = g->contains("chaleurAvant") ? jsonio::readDouble(*g, "chaleurAvant", 0)
+                                                  : jsonio::readDouble(*g, "chaleur", 0);
+    l.intensite = jsonio::readDouble(*g, "intensite", 0);
+    l.sourceX = jsonio::readDouble(*g, "sourceX", 0.5);
+    l.sourceY = jsonio::readDouble(*g, "sourceY", 0.5);
+    l.sourceProfondeur = jsonio::readDouble(*g, "sourceProfondeur", 0.5);
+    l.douceurSource = jsonio::readDouble(*g, "douceurSource", 50);
+    l.chaleurSource = jsonio::readDouble(*g, "chaleurSource", 0);
+    l.porteeImage = jsonio::readDouble(*g, "porteeImage", 45);
+    l.porteeProfondeur = jsonio::readDouble(*g, "porteeProfondeur", 30);
+    jsonio::readRasterMask(*g, "zoneIncluse", l.zoneIncluse);
+    jsonio::readRasterMask(*g, "zoneExclue", l.zoneExclue);
+    l.carte = jsonio::readText(*g, "carte", std::string());
+    l.empreinteCarte = jsonio::readText(*g, "empreinteCarte", std::string());
+}
+
+void aiWriteAtmosphere(const AtmosphereSettings& a, Json& root) {
+    if (a == AtmosphereSettings{}) return;
+    Json o = Json::object();
+    jsonio::putDouble(o, "densite", a.densite, 0);
+    jsonio::putDouble(o, "etendue", a.etendue, 86);
+    jsonio::putDouble(o, "teinte", a.teinte, 210);
+    jsonio::putDouble(o, "saturation", a.saturation, 16);
+    jsonio::putBool(o, "brume", a.brume);
+    aiPutTextIfAny(o, "carte", a.carte);
+    aiPutTextIfAny(o, "empreinteCarte", a.empreinteCarte);
+    root["atmosphere"] = std::move(o);
+}
+
+void aiReadAtmosphere(const Json& root, AtmosphereSettings& a) {
+    const Json* g = jsonio::group(root, "atmosphere");
+    if (!g) return;
+    a.densite = jsonio::readDouble(*g, "densite", 0);
+    if (g->contains("etendue")) {
+        a.etendue = jsonio::readDouble(*g, "etendue", 86);
+    } else if (g->contains("portee")) {
+        // Older reach p (0 near .. 100 far) mapped onto the extent scale.
+        const double p = jsonio::readDouble(*g, "portee", 20);
+        a.etendue = p < 0 ? 100 : 100 * std::pow(1 - std::min(p, 100.0) / 100, 2.0 / 3.0);
+    }
+    if (g->contains("teinte") || g->contains("saturation")) {
+        a.teinte = jsonio::readDouble(*g, "teinte", 210);
+        a.saturation = jsonio::readDouble(*g, "saturation", 16);
+    } else if (g->contains("couleur")) {
+        // Older signed colour c: warm above 0, cool below, its size the saturation.
+        double c = jsonio::readDouble(*g, "couleur", -20);
+        c = c < -100 ? -1 : std::min(c, 100.0) / 100;
+        const double m = std::fabs(c);
+        a.teinte = c >= 0 ? 30 : 210;
+        a.saturation = m * 0.5 / (m * 0.25 + 1) * 100 / 0.6;
+    }
+    a.brume = jsonio::readBool(*g, "brume", false);
+    a.carte = jsonio::readText(*g, "carte", std::string());
+    a.empreinteCarte = jsonio::readText(*g, "empreinteCarte", std::string());
+}
+
+constexpr std::array<double, 3> kDetourageWhite{1, 1, 1};
+
+void aiWriteDetourage(const DetourageSettings& d, Json& root) {
+    if (!aiMaskSet(d.sujet) && d.fond == 0 && d.flou == 50 && d.couleur == kDetourageWhite) return;
+    Json o = Json::object();
+    jsonio::writeRasterMask(o, "sujet", d.sujet);
+    jsonio::writeRasterCompanions(o, d.sujet);
+    if (d.fond != 0) jsonio::putInt(o, "fond", d.fond);
+    aiPutIfNot(o, "flou", d.flou, 50);
+    if (d.couleur != kDetourageWhite) o["couleur"] = aiArrayValue(d.couleur, 1);
+    root["detourage"] = std::move(o);
+}
+
+void aiReadDetourage(const Json& root, DetourageSettings& d) {
+    const Json* g = jsonio::group(root, "detourage");
+    if (!g) return;
+    jsonio::readRasterMask(*g, "sujet", d.sujet);
+    jsonio::readRasterCompanions(*g, d.sujet);
+    const int fond = jsonio::readInt(*g, "fond", 0);
+    d.fond = fond == 1 || fond == 2 ? fond : 0;
+    d.flou = jsonio::readDouble(*g, "flou", 50);
+    aiReadFixedArray(*g, "couleur", d.couleur);
+}
+
+void aiWritePaysage(const PaysageSettings& p, Json& root) {
+    if (p.ciel == 0 && p.vegetation == 0 && p.heureDoree == 0 && !p.analyse && !aiMaskSet(p.masqueCiel) &&
+        !aiMaskSet(p.masqueVegetation))
+        return;
+    Json o = Json::object();
+    aiPutIfNot(o, "ciel", p.ciel, 0);
+    aiPutIfNot(o, "vegetation", p.vegetation, 0);
+    aiPutIfNot(o, "heureDoree", p.heureDoree, 0);
+    if (p.analyse) jsonio::putBool(o, "analyse", true);
+    jsonio::writeRasterMask(o, "masqueCiel", p.masqueCiel);
+    jsonio::writeRasterMask(o, "masqueVegetation", p.masqueVegetation);
+    root["paysage"] = std::move(o);
+}
+
+void aiReadPaysage(const Json& root, PaysageSettings& p) {
+    const Json* g = jsonio::group(root, "paysage");
+    if (!g) return;
+    p.ciel = jsonio::readDouble(*g, "ciel", 0);
+    p.vegetation = jsonio::readDouble(*g, "vegetation", 0);
+    p.heureDoree = jsonio::readDouble(*g, "heureDoree", 0);
+    p.analyse = jsonio::readBool(*g, "analyse", false);
+    jsonio::readRasterMask(*g, "masqueCiel", p.masqueCiel);
+    jsonio::readRasterMask(*g, "masqueVegetation", p.masqueVegetation);
+}
+
+void aiWriteRelief(const ReliefSettings& r, Json& root) {
+    if (r.force == 0 && !r.epargnerVisages) return;
+    Json o = Json::object();
+    aiPutIfNot(o, "force", r.force, 0);
+    if (r.epargnerVisages) jsonio::putBool(o, "epargnerVisages", true);
+    root["relief"] = std::move(o);
+}
+
+void aiReadRelief(const Json& root, ReliefSettings& r) {
+    const Json* g = jsonio::group(root, "relief");
+    if (!g) return;
+    r.force = jsonio::readDouble(*g, "force", 0);
+    r.epargnerVisages = jsonio::readBool(*g, "epargnerVisages", false);
+}
+
+void aiWriteAccent(const AccentSettings& a, Json& root) {
+    if (a.intensite == 0 && a.exposition == 0 && a.temperature == 0 && a.teinte == 0 && !a.analyse) return;
+    Json o = Json::object();
+    aiPutIfNot(o, "intensite", a.intensite, 0);
+    if (a.analyse) jsonio::putBool(o, "analyse", true);
+    aiPutIfNot(o, "exposition", a.exposition, 0);
+    aiPutIfNot(o, "temperature", a.temperature, 0);
+    aiPutIfNot(o, "teinte", a.teinte, 0);
+    root["accent"] = std::move(o);
+}
+
+void aiReadAccent(const Json& root, AccentSettings& a) {
+    const Json* g = jsonio::group(root, "accent");
+    if (!g) return;
+    a.intensite = jsonio::readDouble(*g, "intensite", 0);
+    a.analyse = jsonio::readBool(*g, "analyse", false);
+    a.exposition = jsonio::readDouble(*g, "exposition", 0);
+    a.temperature = jsonio::readDouble(*g, "temperature", 0);
+    a.teinte = jsonio::readDouble(*g, "teinte", 0);
+}
+
+}  // namespace
+
+namespace jsonio {
+
+void writeAiGroups(const DevelopParams& p, Json& root) {
+    aiWriteFlouObjectif(p.flouObjectif, root);
+    aiWritePortrait(p.portrait, root);
+    aiWriteLumiereProfondeur(p.lumiereProfondeur, root);
+    aiWriteAtmosphere(p.atmosphere, root);
+    aiWriteDetourage(p.detourage, root);
+    aiWritePaysage(p.paysage, root);
+    aiWriteRelief(p.relief, root);
+    aiWriteAccent(p.accent, root);
+}
+
+void readAiGroups(const Json& root, DevelopParams& r) {
+    aiReadFlouObjectif(root, r.flouObjectif);
+    aiReadPortrait(root, r.portrait);
+    aiReadLumiereProfondeur(root, r.lumiereProfondeur);
+    aiReadAtmosphere(root, r.atmosphere);
+    aiReadDetourage(root, r.detourage);
+    aiReadPaysage(root, r.paysage);
+    aiReadRelief(root, r.relief);
+    aiReadAccent(root, r.accent);
+}
+
+}  // namespace jsonio
+
+}  // namespace vantorel::engine
