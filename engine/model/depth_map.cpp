@@ -1,0 +1,223 @@
+#include "engine/model/depth_map.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <zlib.h>
+
+namespace vantorel::ai {
+
+namespace {
+
+constexpr uint64_t kDepthFnvBasis = 0xcbf29ce484222325ULL;
+constexpr uint64_t kDepthFnvPrime = 0x100000001b3ULL;
+constexpr uint32_t kDepthMaxSide = 16384;
+
+uint32_t depthBe32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+bool depthRefuse(CarteProfondeur* carte, std::string* erreur, const char* reason) {
+    *carte = CarteProfondeur{};
+    if (erreur) *erreur = std::string("carte illisible (") + reason + ") : contenu contrôlé";
+    return false;
+}
+
+// Inflates into exactly `expected` bytes, growing the buffer as output
+// arrives so that a forged header cannot make us reserve memory the data
+// does not back.
+bool depthInflateExact(const std::string& in, std::size_t expected, std::vector<unsigned char>* out) {
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return false;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    std::size_t inLeft = in.size();
+    out->clear();
+    constexpr std::size_t step = std::size_t(1) << 20;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        if (zs.avail_in == 0 && inLeft > 0) {
+            const std::size_t piece = std::min<std::size_t>(inLeft, 1u << 30);
+            zs.avail_in = uInt(piece);
+            inLeft -= piece;
+        }
+        const std::size_t have = out->size();
+        // One byte beyond the expected size lets an over-long stream show itself.
+        const std::size_t room = std::min(step, expected + 1 - have);
+        if (room == 0) break;
+        out->resize(have + room);
+        zs.next_out = out->data() + have;
+        zs.avail_out = uInt(room);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        out->resize(have + (room - zs.avail_out));
+        if (rc == Z_BUF_ERROR && zs.avail_in == 0 && inLeft == 0) break;  // truncated
+        if (rc != Z_OK && rc != Z_STREAM_END) break;
+    }
+    inflateEnd(&zs);
+    return rc == Z_STREAM_END && out->size() == expected;
+}
+
+int depthPaeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a);
+    const int pb = std::abs(p - b);
+    const int pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return a;
+    if (pb <= pc) return b;
+    return c;
+}
+
+}  // namespace
+
+bool lireCarteProfondeurPngOctets(const std::string& octets, CarteProfondeur* carte, std::string* erreur) {
+    if (!carte) return false;
+    *carte = CarteProfondeur{};
+    static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    const auto* data = reinterpret_cast<const unsigned char*>(octets.data());
+    const std::size_t size = octets.size();
+    if (size < 8 || std::memcmp(data, signature, 8) != 0) return depthRefuse(carte, erreur, "signature");
+
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int depth = 0;
+    bool haveHeader = false;
+    bool sawEnd = false;
+    std::string compressed;
+    std::size_t at = 8;
+    while (size - at >= 12 && !sawEnd) {
+        const uint32_t length = depthBe32(data + at);
+        if (length > size - at - 12) return depthRefuse(carte, erreur, "bloc tronqué");
+        const unsigned char* type = data + at + 4;
+        const unsigned char* body = data + at + 8;
+        const uLong crc = crc32(crc32(0L, Z_NULL, 0), type, 4 + length);
+        if (crc != depthBe32(body + length)) return depthRefuse(carte, erreur, "somme de contrôle");
+        if (std::memcmp(type, "IHDR", 4) == 0) {
+            if (length != 13) return depthRefuse(carte, erreur, "en-tête");
+            if (body[9] != 0 || body[10] != 0 || body[11] != 0 || body[12] != 0)
+                return depthRefuse(carte, erreur, "format");
+            if (body[8] != 8 && body[8] != 16) return depthRefuse(carte, erreur, "profondeur");
+            width = depthBe32(body);
+            height = depthBe32(body + 4);
+            if (width < 1 || width > kDepthMaxSide || height < 1 || height > kDepthMaxSide)
+                return depthRefuse(carte, erreur, "dimensions");
+            depth = body[8];
+            haveHeader = true;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            compressed.append(reinterpret_cast<const char*>(body), length);
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            sawEnd = true;
+        }
+        at += 12 + std::size_t(length);
+    }
+    if (!sawEnd || !haveHeader) return depthRefuse(carte, erreur, "structure");
+
+    const std::size_t bps = depth == 16 ? 2 : 1;
+    const std::size_t rowBytes = std::size_t(width) * bps;
+    const std::size_t stride = rowBytes + 1;
+    std::vector<unsigned char> raw;
+    if (!depthInflateExact(compressed, std::size_t(height) * stride, &raw))
+        return depthRefuse(carte, erreur, "données");
+
+    // Undo the row filters in place; the row above the first is zero.
+    std::vector<unsigned char> zero(rowBytes, 0);
+    for (uint32_t y = 0; y < height; ++y) {
+        unsigned char* row = raw.data() + std::size_t(y) * stride;
+        const unsigned char filter = row[0];
+        unsigned char* cur = row + 1;
+        const unsigned char* up = y == 0 ? zero.data() : raw.data() + std::size_t(y - 1) * stride + 1;
+        switch (filter) {
+        case 0:
+            break;
+        case 1:
+            for (std::size_t i = bps; i < rowBytes; ++i) cur[i] = uint8_t(cur[i] + cur[i - bps]);
+            break;
+        case 2:
+            for (std::size_t i = 0; i < rowBytes; ++i) cur[i] = uint8_t(cur[i] + up[i]);
+            break;
+        case 3:
+            for (std::size_t i = 0; i < rowBytes; ++i) {
+                const int left = i >= bps ? cur[i - bps] : 0;
+                cur[i] = uint8_t(cur[i] + ((left + up[i]) >> 1));
+            }
+            break;
+        case 4:
+            for (std::size_t i = 0; i < rowBytes; ++i) {
+                const int left = i >= bps ? cur[i - bps] : 0;
+                const int upLeft = i >= bps ? up[i - bps] : 0;
+                cur[i] = uint8_t(cur[i] + depthPaeth(left, up[i], upLeft));
+            }
+            break;
+        default:
+            return depthRefuse(carte, erreur, "filtre");
+        }
+    }
+
+    std::vector<float> values(std::size_t(width) * height);
+    float* out = values.data();
+    for (uint32_t y = 0; y < height; ++y) {
+        const unsigned char* cur = raw.data() + std::size_t(y) * stride + 1;
+        if (bps == 2) {
+            for (uint32_t x = 0; x < width; ++x)
+                *out++ = float((unsigned(cur[2 * x]) << 8) | cur[2 * x + 1]) / 65535.0f;
+        } else {
+            for (uint32_t x = 0; x < width; ++x) *out++ = float(cur[x]) / 255.0f;
+        }
+    }
+    carte->largeur = int32_t(width);
+    carte->hauteur = int32_t(height);
+    carte->valeurs = std::move(values);
+    return true;
+}
+
+float medianeProfondeur(const CarteProfondeur& carte) {
+    if (carte.largeur <= 0 || carte.hauteur <= 0 ||
+        carte.valeurs.size() != std::size_t(carte.largeur) * std::size_t(carte.hauteur))
+        return 0.5f;
+    std::vector<float> copy = carte.valeurs;
+    const std::size_t n = copy.size();
+    const std::size_t k = std::min(n - 1, n / 2);  // floor((n - 1) / 2 + 1/2)
+    // NaN sorts after every number so the order stays strict and weak.
+    auto less = [](float a, float b) {
+        if (std::isnan(a)) return false;
+        if (std::isnan(b)) return true;
+        return a < b;
+    };
+    std::nth_element(copy.begin(), copy.begin() + std::ptrdiff_t(k), copy.end(), less);
+    return copy[k];
+}
+
+std::string cheminCarteProfondeur(const std::string& catalogue, int64_t idPhoto, const std::string& empreinte) {
+    return catalogue + ".profondeur/" + std::to_string(idPhoto) + "-" + empreinte + ".png";
+}
+
+std::string empreinteCarteProfondeur(const std::string& cheminCarte) {
+    const int fd = ::open(cheminCarte.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    uint64_t h = kDepthFnvBasis;
+    unsigned char buf[65536];
+    for (;;) {
+        const ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            ::close(fd);
+            return {};
+        }
+        if (r == 0) break;
+        for (ssize_t i = 0; i < r; ++i) {
+            h ^= buf[i];
+            h *= kDepthFnvPrime;
+        }
+    }
+    ::close(fd);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
+}
+
+}  // namespace vantorel::ai

@@ -1,0 +1,54 @@
+#pragma once
+// Depth maps: the engine's prepared map, the AI tools' map, the reader of the
+// stored 8/16-bit grey PNG form, and the names and fingerprints of map files.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantorel::engine::ops {
+
+// A photo's depth map, immutable once built and shared as
+// std::shared_ptr<const CarteFlou>. Usable only when largeur > 0, hauteur > 0
+// and profondeurs holds largeur * hauteur values.
+struct CarteFlou {
+    int32_t largeur = 0;
+    int32_t hauteur = 0;
+    std::vector<float> profondeurs;  // rows from the top; 0 nearest .. 1 farthest
+    float mediane = 0.5f;            // medianeProfondeur of the values
+    std::string empreinte;           // FNV-1a 64 of the PNG bytes, 16 lower-case hex digits
+};
+
+}  // namespace vantorel::engine::ops
+
+namespace vantorel::ai {
+
+// A depth map as the AI tools exchange it: one value per pixel, rows from the
+// top, 0 nearest to 1 farthest.
+struct CarteProfondeur {
+    int32_t largeur = 0;
+    int32_t hauteur = 0;
+    std::vector<float> valeurs;
+};
+
+// Decodes the bytes of a grey PNG depth map (colour type 0, bit depth 8 or 16,
+// no interlace, sides 1..16384); samples become s / 255 or s / 65535.
+// On failure the map is emptied and erreur (when not null) receives
+// "carte illisible (<reason>) : contenu contrôlé". A null map returns false
+// without a message. Any thread.
+bool lireCarteProfondeurPngOctets(const std::string& octets, CarteProfondeur* carte,
+                                  std::string* erreur);
+
+// Upper median of the values (index min(n - 1, floor((n - 1) / 2 + 1/2)) in
+// ascending order); 0.5 for a map whose sizes or value count are inconsistent.
+float medianeProfondeur(const CarteProfondeur& carte);
+
+// "<catalogue>.profondeur/<idPhoto>-<empreinte>.png".
+std::string cheminCarteProfondeur(const std::string& catalogue, int64_t idPhoto,
+                                  const std::string& empreinte);
+
+// FNV-1a 64 of every byte of the file, as 16 lower-case hex digits; empty
+// when the file cannot be opened or read.
+std::string empreinteCarteProfondeur(const std::string& cheminCarte);
+
+}  // namespace vantorel::ai
