@@ -6,7 +6,6 @@
 #include "engine/model/base64.h"
 #include "engine/model/develop_params.h"
 #include "engine/model/json_fields.h"
-#include "engine/model/raster_mask_json.h"
 
 namespace vantorel::engine {
 
@@ -115,7 +114,11 @@ Json genFillToJson(const GenFillSettings& g) {
     jsonio::putDouble(o, "wy", g.wy, 0);
     jsonio::putDouble(o, "ws", finite ? g.ws : 0.0, 0);
     jsonio::putText(o, "model", g.model);
-    jsonio::writeRasterMask(o, "mask", g.mask);
+    // A grid whose weights do not match its sides encodes to the empty text,
+    // which drops the layer on reading: the engine never pastes it either,
+    // whereas leaving the key out would paste the whole patch.
+    const ops::RasterMaskData& m = g.mask;
+    if (m.width >= 1 && m.height >= 1 && !m.weights.empty()) o["mask"] = ops::encodeRasterMask(m);
     return o;
 }
 
