@@ -1,9 +1,95 @@
 #include "engine/model/raster_mask_json.h"
 
-// PLACEHOLDER: filled by its owner.
+#include <algorithm>
+#include <cmath>
+
 namespace vantorel::engine::jsonio {
-void writeRasterMask(Json&, const char*, const ops::RasterMaskData&) {}
-void readRasterMask(const Json&, const char*, ops::RasterMaskData&) {}
-void writeRasterCompanions(Json&, const ops::RasterMaskData&) {}
-void readRasterCompanions(const Json&, ops::RasterMaskData&) {}
+
+namespace {
+
+constexpr size_t kRasterJsonMaxRustines = 4;
+constexpr int kRasterJsonRustineSide = 1024;
+
+bool rasterJsonGrilleValide(const ops::RasterMaskData& m) {
+    return m.width > 0 && m.height > 0 && m.weights.size() == size_t(m.width) * size_t(m.height);
+}
+
+// One element of "rustines": {"rect": [x0, y0, x1, y1], "plan": text}.
+// False when the element does not qualify (it is then skipped).
+bool rasterJsonLireRustine(const Json& e, ops::RasterRustine* out) {
+    if (!e.is_object()) return false;
+    const auto rect = e.find("rect");
+    const auto plan = e.find("plan");
+    if (rect == e.end() || plan == e.end() || !rect->is_array() || rect->size() != 4 || !plan->is_string())
+        return false;
+    for (const Json& v : *rect)
+        if (!v.is_number()) return false;
+    ops::RasterRustine r;
+    r.rect = {(*rect)[0].get<double>(), (*rect)[1].get<double>(), (*rect)[2].get<double>(),
+              (*rect)[3].get<double>()};
+    if (!ops::rasterRectValide(r.rect)) return false;
+    ops::RasterMaskData p;
+    if (!ops::decodeRasterMask(plan->get_ref<const std::string&>(), &p, kRasterJsonRustineSide)) return false;
+    r.width = p.width;
+    r.height = p.height;
+    r.plan = std::move(p.weights);
+    if (!ops::rasterRustineValide(r)) return false;
+    *out = std::move(r);
+    return true;
+}
+
+}  // namespace
+
+void writeRasterMask(Json& obj, const char* key, const ops::RasterMaskData& m) {
+    if (m.width < 1 || m.height < 1 || m.weights.empty()) return;
+    // A grid whose byte count does not match its sides has no text; an empty
+    // text would not read back.
+    std::string text = ops::encodeRasterMask(m);
+    if (!text.empty()) obj[key] = std::move(text);
+}
+
+void readRasterMask(const Json& obj, const char* key, ops::RasterMaskData& m) {
+    const auto it = obj.find(key);
+    if (it == obj.end() || !it->is_string()) return;
+    ops::decodeRasterMask(it->get_ref<const std::string&>(), &m, 0);  // a failure leaves m empty
+}
+
+void writeRasterCompanions(Json& obj, const ops::RasterMaskData& m) {
+    if (!rasterJsonGrilleValide(m)) return;
+    Json rustines = Json::array();
+    for (const ops::RasterRustine& r : m.rustines) {
+        if (rustines.size() == kRasterJsonMaxRustines) break;
+        if (!ops::rasterRustineValide(r)) continue;
+        ops::RasterMaskData plan;
+        plan.width = r.width;
+        plan.height = r.height;
+        plan.weights = r.plan;
+        Json e = Json::object();
+        e["rect"] = Json::array({r.rect.x0, r.rect.y0, r.rect.x1, r.rect.y1});
+        e["plan"] = ops::encodeRasterMask(plan);
+        rustines.push_back(std::move(e));
+    }
+    if (!rustines.empty()) obj["rustines"] = std::move(rustines);
+    if (std::isfinite(m.bord) && m.bord != 0) obj["bord"] = m.bord;
+}
+
+void readRasterCompanions(const Json& obj, ops::RasterMaskData& m) {
+    if (!ops::rasterMaskVide(m)) {
+        const auto rustines = obj.find("rustines");
+        if (rustines != obj.end() && rustines->is_array()) {
+            for (const Json& e : *rustines) {
+                if (m.rustines.size() >= kRasterJsonMaxRustines) break;
+                ops::RasterRustine r;
+                if (rasterJsonLireRustine(e, &r)) m.rustines.push_back(std::move(r));
+            }
+        }
+        const auto bord = obj.find("bord");
+        if (bord != obj.end() && bord->is_number()) {
+            const double b = bord->get<double>();
+            m.bord = std::isfinite(b) ? std::clamp(b, -100.0, 100.0) : 0.0;
+        }
+    }
+    ops::rasterMaskPreparerBord(&m);
+}
+
 }  // namespace vantorel::engine::jsonio

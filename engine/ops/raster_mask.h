@@ -52,8 +52,11 @@ struct RasterMaskData {
 
 bool rasterRectValide(const RasterRect& r);
 bool rasterRustineValide(const RasterRustine& r);
+// Empty: width or height below 1, or no weights (a default mask is empty).
+bool rasterMaskVide(const RasterMaskData& m);
 
-// Appends a rustine, dropping the oldest when four are already held.
+// Appends a rustine, dropping the oldest when four are already held, and
+// discards the softened caches. Null does nothing.
 void ajouterRustine(RasterMaskData* mask, RasterRustine rustine);
 
 // Base64 of "ARRM", version 1, varint sides, delta run-length weights and a
@@ -61,11 +64,19 @@ void ajouterRustine(RasterMaskData* mask, RasterRustine rustine);
 // weights.size() == width * height. Rustines and bord are not part of it.
 std::string encodeRasterMask(const RasterMaskData& mask);
 
-// Resets *out, then decodes; false on any malformed, oversize (sides above
-// largestSide when largestSide >= 1, or above 65536) or corrupted text.
+// Resets *out (rustines, bord and caches included), then decodes; on success
+// sets width, height and weights only. False on any malformed, oversize
+// (sides above largestSide when largestSide >= 1, or above 65536) or
+// corrupted text, and for grids above 2^29 weights (the memory bound: a few
+// bytes of runs can declare gigabytes). Nothing is allocated for the grid
+// before its runs are known to cover it exactly. Any thread.
 bool decodeRasterMask(const std::string& text, RasterMaskData* out, int largestSide);
 
-// Rebuilds the softened caches from bord and the rustines. Null does nothing.
+// Rebuilds the softened caches: for a finite bord above 0 (above 100 acts as
+// 100), the main plane blurred with sigma bord / 100 x 0.02 x its longer side
+// (three box passes per direction, deterministic), and each valid rustine of
+// the first four with the same fraction of the image at its own scale; then
+// bordPrepare = bord. Otherwise the caches stay empty. Null does nothing.
 void rasterMaskPreparerBord(RasterMaskData* mask);
 
 }  // namespace vantorel::engine::ops

@@ -1,0 +1,210 @@
+#include "engine/model/raster_mask_json.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/model/base64.h"
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace vantorel::engine::jsonio {
+namespace {
+
+using ops::RasterMaskData;
+using ops::RasterRustine;
+
+RasterMaskData maskOf(int w, int h, uint8_t base = 10) {
+    RasterMaskData m;
+    m.width = w;
+    m.height = h;
+    m.weights.resize(size_t(w) * h);
+    for (size_t i = 0; i < m.weights.size(); ++i) m.weights[i] = uint8_t(base + i * 3);
+    return m;
+}
+
+RasterRustine rustineOf(double x0, int w, int h, uint8_t base) {
+    RasterRustine r;
+    r.rect = {x0, 0.1, x0 + 0.05, 0.3};
+    r.width = w;
+    r.height = h;
+    r.plan = maskOf(w, h, base).weights;
+    return r;
+}
+
+std::string planText(const RasterRustine& r) {
+    RasterMaskData p;
+    p.width = r.width;
+    p.height = r.height;
+    p.weights = r.plan;
+    return ops::encodeRasterMask(p);
+}
+
+Json rustineJson(const RasterRustine& r) {
+    return Json{{"rect", {r.rect.x0, r.rect.y0, r.rect.x1, r.rect.y1}}, {"plan", planText(r)}};
+}
+
+Json written(const RasterMaskData& m) {
+    Json o = Json::object();
+    writeRasterMask(o, "raster", m);
+    writeRasterCompanions(o, m);
+    return o;
+}
+
+RasterMaskData read(const Json& o) {
+    RasterMaskData m;
+    readRasterMask(o, "raster", m);
+    readRasterCompanions(o, m);
+    return m;
+}
+
+TEST(RasterMaskJson, EmptyMasksWriteNothing) {
+    RasterMaskData noWeights;
+    noWeights.width = 4;
+    noWeights.height = 4;
+    noWeights.bord = 20;
+    noWeights.rustines.push_back(rustineOf(0.1, 2, 2, 0));
+    RasterMaskData mismatched = maskOf(3, 3);
+    mismatched.weights.pop_back();
+    mismatched.bord = 20;
+    for (const RasterMaskData& m : {RasterMaskData{}, noWeights, mismatched}) EXPECT_EQ(written(m), Json::object());
+}
+
+TEST(RasterMaskJson, RoundTripsWithRustinesAndBordAndPreparesTheCaches) {
+    RasterMaskData m = maskOf(40, 30);
+    ops::ajouterRustine(&m, rustineOf(0.1, 16, 12, 5));
+    ops::ajouterRustine(&m, rustineOf(0.5, 7, 9, 50));
+    m.bord = 35;
+    const Json o = written(m);
+    EXPECT_EQ(o["raster"], ops::encodeRasterMask(m));
+    EXPECT_EQ(o["bord"], 35.0);
+    ASSERT_EQ(o["rustines"].size(), 2u);
+    EXPECT_EQ(o["rustines"][0], rustineJson(m.rustines[0]));
+
+    const RasterMaskData back = read(Json::parse(o.dump()));
+    EXPECT_EQ(back, m);
+    EXPECT_EQ(back.bordPrepare, 35);
+    EXPECT_EQ(back.weightsAdoucis.size(), m.weights.size());
+    ASSERT_EQ(back.rustinesAdoucies.size(), 2u);
+    EXPECT_EQ(back.rustinesAdoucies[1].size(), 63u);
+}
+
+TEST(RasterMaskJson, WritesOnlyValidRustinesAndAtMostFour) {
+    RasterMaskData five = maskOf(4, 4);
+    for (int i = 0; i < 5; ++i) five.rustines.push_back(rustineOf(0.1 * i, 2, 2, uint8_t(i)));
+    const Json o5 = written(five);
+    ASSERT_EQ(o5["rustines"].size(), 4u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(o5["rustines"][i], rustineJson(five.rustines[i]));
+
+    RasterMaskData mixed = maskOf(4, 4);
+    RasterRustine tooWide = rustineOf(0.2, 2000, 1, 0);
+    RasterRustine flat = rustineOf(0.3, 2, 2, 0);
+    flat.rect.x1 = flat.rect.x0;
+    mixed.rustines = {rustineOf(0.1, 2, 2, 1), tooWide, flat, rustineOf(0.4, 3, 1, 2)};
+    const Json om = written(mixed);
+    ASSERT_EQ(om["rustines"].size(), 2u);
+    EXPECT_EQ(om["rustines"][0], rustineJson(mixed.rustines[0]));
+    EXPECT_EQ(om["rustines"][1], rustineJson(mixed.rustines[3]));
+
+    RasterMaskData none = maskOf(4, 4);
+    none.rustines = {flat};
+    EXPECT_FALSE(written(none).contains("rustines"));
+}
+
+TEST(RasterMaskJson, ReadsOnlyQualifyingRustinesAndAtMostFour) {
+    const RasterMaskData m = maskOf(4, 4);
+    const RasterRustine good = rustineOf(0.1, 2, 2, 1);
+    RasterRustine wide = rustineOf(0.2, 2000, 1, 0);  // not valid: never written, built by hand here
+    Json flatRect = rustineJson(good);
+    flatRect["rect"][2] = flatRect["rect"][0];
+    Json threeRect = rustineJson(good);
+    threeRect["rect"].erase(3);
+    Json textRect = rustineJson(good);
+    textRect["rect"][1] = "0.1";
+    Json numericPlan = rustineJson(good);
+    numericPlan["plan"] = 5;
+    Json brokenPlan = rustineJson(good);
+    brokenPlan["plan"] = "QUJD";
+    Json integerRect = rustineJson(good);
+    integerRect["rect"] = {0, 0, 1, 1};
+
+    struct Case {
+        const char* name;
+        Json rustines;
+        size_t count;
+    } cases[] = {
+        {"six acceptable", Json::array({rustineJson(good), rustineJson(good), rustineJson(good), rustineJson(good),
+                                        rustineJson(good), rustineJson(good)}),
+         4},
+        {"plane 2000 wide", Json::array({rustineJson(wide), rustineJson(good)}), 1},
+        {"x0 equal to x1", Json::array({flatRect}), 0},
+        {"three-element rect", Json::array({threeRect}), 0},
+        {"text in rect", Json::array({textRect}), 0},
+        {"numeric plan", Json::array({numericPlan}), 0},
+        {"plan that does not decode", Json::array({brokenPlan}), 0},
+        {"not an object", Json::array({5, "x", Json::array()}), 0},
+        {"given as an object", Json{{"0", rustineJson(good)}}, 0},
+        {"integer rect", Json::array({integerRect}), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json o = written(m);
+        o["rustines"] = c.rustines;
+        const RasterMaskData back = read(o);
+        EXPECT_EQ(back.weights, m.weights);
+        EXPECT_EQ(back.rustines.size(), c.count);
+    }
+}
+
+TEST(RasterMaskJson, Bord) {
+    struct Case {
+        Json value;
+        double expected;
+    } cases[] = {
+        {250, 100}, {-250, -100}, {-12.5, -12.5}, {"3", 0}, {true, 0}, {Json(), 0}, {std::numeric_limits<double>::infinity(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.dump());
+        Json o = written(maskOf(3, 3));
+        o["bord"] = c.value;
+        EXPECT_EQ(read(o).bord, c.expected);
+    }
+
+    RasterMaskData m = maskOf(3, 3);
+    EXPECT_FALSE(written(m).contains("bord"));
+    m.bord = -12;
+    EXPECT_EQ(written(m)["bord"], -12.0);
+    m.bord = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(written(m).contains("bord"));
+}
+
+TEST(RasterMaskJson, UndecodableRasterLeavesAnEmptyMaskAndItsCompanionsUnread) {
+    RasterMaskData m = maskOf(6, 2);
+    m.rustines.push_back(rustineOf(0.1, 2, 2, 1));
+    m.bord = 20;
+    Json o = written(m);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(base64Decode(o["raster"].get<std::string>(), &bytes));
+    bytes.back() ^= 0x40;  // a hash byte
+    o["raster"] = base64Encode(bytes.data(), bytes.size());
+    RasterMaskData before = maskOf(2, 2);
+    readRasterMask(o, "raster", before);
+    readRasterCompanions(o, before);
+    EXPECT_EQ(before, RasterMaskData{});
+}
+
+TEST(RasterMaskJson, RasterOfAnotherKindLeavesTheMaskAsItWas) {
+    for (const Json& value : {Json(12), Json::array(), Json(), Json::object()}) {
+        SCOPED_TRACE(value.dump());
+        RasterMaskData m = maskOf(2, 2);
+        Json o = {{"raster", value}};
+        readRasterMask(o, "raster", m);
+        EXPECT_EQ(m, maskOf(2, 2));
+    }
+    RasterMaskData m = maskOf(2, 2);
+    readRasterMask(Json::object(), "raster", m);
+    EXPECT_EQ(m, maskOf(2, 2));
+}
+
+}  // namespace
+}  // namespace vantorel::engine::jsonio

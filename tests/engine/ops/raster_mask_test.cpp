@@ -1,0 +1,502 @@
+#include "engine/ops/raster_mask.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/model/base64.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RASTER_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RASTER_TEST_SANITIZED 1
+#endif
+#endif
+
+namespace vantorel::engine::ops {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+uint32_t naiveFnv(const Bytes& bytes) {
+    uint32_t h = 0x811C9DC5u;
+    for (const uint8_t b : bytes) h = (h ^ b) * 16777619u;
+    return h;
+}
+
+void appendVarint(Bytes& out, uint64_t v) {
+    while (v >= 128) {
+        out.push_back(uint8_t(v | 128));
+        v >>= 7;
+    }
+    out.push_back(uint8_t(v));
+}
+
+void appendLe32(Bytes& out, uint32_t v) {
+    for (int k = 0; k < 4; ++k) out.push_back(uint8_t(v >> (8 * k)));
+}
+
+// "ARRM", version, sides; the caller appends runs and the hash.
+Bytes header(uint64_t w, uint64_t h, uint8_t version = 1) {
+    Bytes b = {'A', 'R', 'R', 'M', version};
+    appendVarint(b, w);
+    appendVarint(b, h);
+    return b;
+}
+
+std::string text(const Bytes& b) { return base64Encode(b.data(), b.size()); }
+
+RasterMaskData grid(int w, int h, Bytes weights) {
+    RasterMaskData m;
+    m.width = w;
+    m.height = h;
+    m.weights = std::move(weights);
+    return m;
+}
+
+RasterMaskData filledDestination() {
+    RasterMaskData m = grid(2, 1, {1, 2});
+    RasterRustine r;
+    r.rect = {0, 0, 0.5, 0.5};
+    r.width = 1;
+    r.height = 1;
+    r.plan = {9};
+    m.rustines.push_back(r);
+    m.bord = 40;
+    rasterMaskPreparerBord(&m);
+    return m;
+}
+
+void expectEmpty(const RasterMaskData& m) {
+    EXPECT_EQ(m.width, 0);
+    EXPECT_EQ(m.height, 0);
+    EXPECT_TRUE(m.weights.empty());
+    EXPECT_TRUE(m.rustines.empty());
+    EXPECT_EQ(m.bord, 0);
+    EXPECT_EQ(m.bordPrepare, 0);
+    EXPECT_TRUE(m.weightsAdoucis.empty());
+    EXPECT_TRUE(m.rustinesAdoucies.empty());
+}
+
+TEST(RasterMaskCodec, WritesTheByteFormat) {
+    // 3 x 2 grid 10 10 10 20 30 30: deltas 10 0 0 10 10 0 give the runs
+    // (1, 10) (2, 0) (2, 10) (1, 0); FNV-1a of the six weights is 0x653BB2B3.
+    const Bytes small = {'A', 'R', 'R', 'M', 1, 3, 2, 0, 10, 1, 0, 1, 10, 0, 0, 0xB3, 0xB2, 0x3B, 0x65};
+    // 130 x 1 grid of 129 zeros and a 5: two-byte varints for the width
+    // (0x82 0x01) and for the run of 129 (length - 1 = 128: 0x80 0x01).
+    const Bytes wide = {'A', 'R', 'R', 'M', 1, 0x82, 1, 1, 0x80, 1, 0, 0, 5, 0xEE, 0xB9, 0x71, 0xCE};
+    Bytes wideWeights(130, 0);
+    wideWeights.back() = 5;
+    struct Case {
+        const char* name;
+        RasterMaskData mask;
+        Bytes bytes;
+        const char* base64;
+    } cases[] = {
+        {"3x2", grid(3, 2, {10, 10, 10, 20, 30, 30}), small, "QVJSTQEDAgAKAQABCgAAs7I7ZQ=="},
+        {"130x1", grid(130, 1, wideWeights), wide, "QVJSTQGCAQGAAQAABe65cc4="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encodeRasterMask(c.mask), c.base64);
+        EXPECT_EQ(text(c.bytes), c.base64);
+        RasterMaskData back;
+        ASSERT_TRUE(decodeRasterMask(c.base64, &back, 0));
+        EXPECT_EQ(back, c.mask);
+    }
+}
+
+TEST(RasterMaskCodec, EncodesNothingForAnInvalidGrid) {
+    EXPECT_EQ(encodeRasterMask(RasterMaskData{}), "");
+    EXPECT_EQ(encodeRasterMask(grid(2, 2, {1, 2, 3})), "");
+    EXPECT_EQ(encodeRasterMask(grid(0, 1, {})), "");
+    EXPECT_EQ(encodeRasterMask(grid(-1, -1, {1})), "");
+}
+
+// Long runs take the hash's jump path; the hash must still be FNV-1a of the
+// raw weights, checked here against the byte-by-byte definition.
+TEST(RasterMaskCodec, RoundTripsAndHashesTheRawWeights) {
+    std::mt19937 rng(7);
+    const auto noise = [&](size_t n) {
+        Bytes b(n);
+        for (auto& v : b) v = uint8_t(rng());
+        return b;
+    };
+    const auto ramp = [](size_t n, uint8_t start, uint8_t step) {
+        Bytes b(n);
+        for (size_t i = 0; i < n; ++i) b[i] = uint8_t(start + i * step);
+        return b;
+    };
+    // A subject mask: 0 outside, 255 inside a disc, a soft edge between.
+    const auto disc = [](int w, int h) {
+        Bytes b(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double d = std::hypot(x - w / 2.0, y - h / 2.0) - h / 3.0;
+                b[size_t(y) * w + x] = uint8_t(std::clamp(127.5 - d * 40.0, 0.0, 255.0));
+            }
+        return b;
+    };
+    struct Case {
+        const char* name;
+        int w, h;
+        Bytes weights;
+    } cases[] = {
+        {"single byte", 1, 1, {200}},
+        {"all zero", 700, 500, Bytes(350000, 0)},
+        {"all 255", 1000, 300, Bytes(300000, 255)},
+        {"all 7", 4096, 1, Bytes(4096, 7)},
+        {"ramp step 1", 1000, 300, ramp(300000, 3, 1)},
+        {"ramp step 2", 1000, 140, ramp(140000, 0, 2)},
+        {"ramp step 128", 100, 90, ramp(9000, 1, 128)},
+        {"noise", 61, 37, noise(61 * 37)},
+        {"disc", 640, 427, disc(640, 427)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RasterMaskData m = grid(c.w, c.h, c.weights);
+        const std::string t = encodeRasterMask(m);
+        Bytes raw;
+        ASSERT_TRUE(base64Decode(t, &raw));
+        ASSERT_GE(raw.size(), 4u);
+        const uint32_t stored = uint32_t(raw[raw.size() - 4]) | uint32_t(raw[raw.size() - 3]) << 8 |
+                                uint32_t(raw[raw.size() - 2]) << 16 | uint32_t(raw[raw.size() - 1]) << 24;
+        EXPECT_EQ(stored, naiveFnv(c.weights));
+        RasterMaskData back;
+        ASSERT_TRUE(decodeRasterMask(t, &back, 0));
+        EXPECT_EQ(back, m);
+    }
+}
+
+TEST(RasterMaskCodec, RunsAreMaximal) {
+    // 10000 equal bytes are one run: a text of a few characters.
+    const std::string t = encodeRasterMask(grid(100, 100, Bytes(10000, 255)));
+    Bytes expected = header(100, 100);
+    expected.push_back(0);  // run 1: the first byte, delta 255
+    expected.push_back(255);
+    appendVarint(expected, 9998);  // run 2: 9999 deltas of 0
+    expected.push_back(0);
+    appendLe32(expected, naiveFnv(Bytes(10000, 255)));
+    EXPECT_EQ(t, text(expected));
+}
+
+TEST(RasterMaskCodec, RefusesMalformedTexts) {
+    const Bytes weights = {0, 255};
+    Bytes valid = header(2, 1);
+    valid.insert(valid.end(), {0, 0, 0, 255});
+    appendLe32(valid, naiveFnv(weights));
+    const std::string good = text(valid);
+    ASSERT_EQ(encodeRasterMask(grid(2, 1, weights)), good);
+
+    const auto withRuns = [&](uint64_t w, uint64_t h, Bytes runs, uint32_t hash, uint8_t version = 1) {
+        Bytes b = header(w, h, version);
+        b.insert(b.end(), runs.begin(), runs.end());
+        appendLe32(b, hash);
+        return text(b);
+    };
+    const uint32_t hash = naiveFnv(weights);
+    Bytes badHash = valid;
+    badHash.back() ^= 1;
+    Bytes longVarint = {'A', 'R', 'R', 'M', 1};
+    for (int i = 0; i < 10; ++i) longVarint.push_back(0x80);
+    longVarint.push_back(1);
+    appendLe32(longVarint, 0);
+    Bytes cutVarint = header(2, 1);
+    cutVarint.push_back(0x80);  // run length that runs into the hash
+    appendLe32(cutVarint, hash);
+
+    struct Case {
+        const char* name;
+        std::string text;
+        int largestSide;
+    } cases[] = {
+        {"empty", "", 0},
+        {"length 5", good.substr(0, 5), 0},
+        {"length not a multiple of 4", good + "A", 0},
+        {"space", std::string(good).replace(4, 1, " "), 0},
+        {"line break", std::string(good).replace(4, 1, "\n"), 0},
+        {"outside the alphabet", std::string(good).replace(4, 1, "-"), 0},
+        {"padding inside", "QQ==" + good, 0},
+        {"fewer than 11 bytes", text({'A', 'R', 'R', 'M', 1, 1, 1, 0, 0, 0}), 0},
+        {"wrong magic", text({'A', 'R', 'R', 'X', 1, 1, 1, 0, 7, 0, 0, 0, 0}), 0},
+        {"version 2", withRuns(2, 1, {0, 0, 0, 255}, hash, 2), 0},
+        {"width 0", withRuns(0, 1, {0, 0}, naiveFnv({})), 0},
+        {"height 0", withRuns(1, 0, {0, 0}, naiveFnv({})), 0},
+        {"width 65537", withRuns(65537, 1, {0x80, 0x80, 0x04, 0}, naiveFnv(Bytes(65537, 0))), 0},
+        {"2000 x 10 above largest side 1024", withRuns(2000, 10, {0x9F, 0x9C, 0x01, 0}, naiveFnv(Bytes(20000, 0))),
+         1024},
+        {"varint shift beyond 63 bits", text(longVarint), 0},
+        {"varint runs into the hash", text(cutVarint), 0},
+        {"run overshoots", withRuns(2, 1, {0, 0, 1, 255}, hash), 0},
+        {"runs stop short", withRuns(2, 1, {0, 0}, hash), 0},
+        {"one byte too many", withRuns(2, 1, {0, 0, 0, 255, 0}, hash), 0},
+        {"delta byte missing", withRuns(2, 1, {0, 0, 0}, hash), 0},
+        {"hash changed", text(badHash), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RasterMaskData m = filledDestination();
+        EXPECT_FALSE(decodeRasterMask(c.text, &m, c.largestSide));
+        expectEmpty(m);
+    }
+    EXPECT_FALSE(decodeRasterMask(good, nullptr, 0));
+}
+
+TEST(RasterMaskCodec, LargestSide) {
+    const std::string side1024 = encodeRasterMask(grid(1024, 1, Bytes(1024, 3)));
+    const std::string side1025 = encodeRasterMask(grid(1, 1025, Bytes(1025, 3)));
+    RasterMaskData m;
+    EXPECT_TRUE(decodeRasterMask(side1024, &m, 1024));
+    EXPECT_FALSE(decodeRasterMask(side1025, &m, 1024));
+    EXPECT_TRUE(decodeRasterMask(side1025, &m, 0));
+    EXPECT_TRUE(decodeRasterMask(side1025, &m, -5));
+    EXPECT_EQ(m.height, 1025);
+}
+
+// FNV-1a of n zero bytes: each byte only multiplies by the prime.
+uint32_t fnvOfZeros(uint64_t n) {
+    uint32_t result = 0x811C9DC5u, base = 16777619u;
+    for (; n != 0; n >>= 1, base *= base)
+        if (n & 1) result *= base;
+    return result;
+}
+
+TEST(RasterMaskCodec, RefusesGridsAboveTheMemoryBound) {
+    // A well-formed 65536 x 65536 grid of zeros fits in 28 characters but
+    // would need 4 GiB.
+    Bytes runs;
+    appendVarint(runs, (uint64_t(1) << 32) - 1);
+    runs.push_back(0);
+    Bytes b = header(65536, 65536);
+    b.insert(b.end(), runs.begin(), runs.end());
+    appendLe32(b, fnvOfZeros(uint64_t(1) << 32));
+    RasterMaskData m;
+    EXPECT_FALSE(decodeRasterMask(text(b), &m, 0));
+    expectEmpty(m);
+
+    // The same identity checked on a size that does decode.
+    Bytes small = header(4000, 3000);
+    appendVarint(small, 12000000 - 1);
+    small.push_back(0);
+    appendLe32(small, fnvOfZeros(12000000));
+    ASSERT_TRUE(decodeRasterMask(text(small), &m, 0));
+    EXPECT_EQ(m.weights, Bytes(12000000, 0));
+}
+
+// Child of a death test: limits the address space to 128 MiB above its
+// current size, then exits 0 when the text is refused without running out.
+[[noreturn]] void decodeUnderAddressLimit(const std::string& t) {
+    long pages = 0;
+    long resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f || std::fscanf(f, "%ld %ld", &pages, &resident) != 2) std::_Exit(3);
+    std::fclose(f);
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(128) << 20);
+    const rlimit rl{limit, limit};
+    if (setrlimit(RLIMIT_AS, &rl) != 0) std::_Exit(4);
+    RasterMaskData m;
+    std::_Exit(decodeRasterMask(t, &m, 0) ? 1 : 0);
+}
+
+// A short text that declares a huge grid its runs do not cover must fail
+// without reserving the grid: run under an address-space limit far below it.
+TEST(RasterMaskCodec, ShortTextDeclaringAHugeGridAllocatesNothing) {
+#ifdef RASTER_TEST_SANITIZED
+    GTEST_SKIP() << "address-space limits do not mix with sanitizer shadow memory";
+#else
+    Bytes b = header(23000, 23000);  // 529 M weights, under the memory bound
+    b.insert(b.end(), {9, 0});       // one run of 10 zeros
+    appendLe32(b, naiveFnv(Bytes(10, 0)));
+    const std::string t = text(b);
+    ASSERT_LT(t.size(), 40u);
+    EXPECT_EXIT(decodeUnderAddressLimit(t), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+TEST(RasterMaskValidity, RectsAndRustines) {
+    const double nan = std::nan("");
+    const double inf = INFINITY;
+    struct Case {
+        RasterRect rect;
+        bool valid;
+    } rects[] = {
+        {{0, 0, 1, 1}, true},        {{0.2, 0.3, 0.4, 0.5}, true}, {{0.5, 0, 0.5, 1}, false},
+        {{0, 0.5, 1, 0.5}, false},   {{0.6, 0, 0.5, 1}, false},    {{-0.1, 0, 1, 1}, false},
+        {{0, 0, 1.01, 1}, false},    {{0, 0, 1, 1.5}, false},      {{nan, 0, 1, 1}, false},
+        {{0, 0, inf, 1}, false},     {{0, -inf, 1, 1}, false},
+    };
+    for (const Case& c : rects) {
+        SCOPED_TRACE(testing::Message() << c.rect.x0 << ' ' << c.rect.y0 << ' ' << c.rect.x1 << ' ' << c.rect.y1);
+        EXPECT_EQ(rasterRectValide(c.rect), c.valid);
+    }
+
+    const auto rustine = [](int w, int h, size_t bytes) {
+        RasterRustine r;
+        r.rect = {0, 0, 1, 1};
+        r.width = w;
+        r.height = h;
+        r.plan.assign(bytes, 1);
+        return r;
+    };
+    EXPECT_TRUE(rasterRustineValide(rustine(1, 1, 1)));
+    EXPECT_TRUE(rasterRustineValide(rustine(1024, 1024, 1024 * 1024)));
+    EXPECT_FALSE(rasterRustineValide(rustine(1025, 1, 1025)));
+    EXPECT_FALSE(rasterRustineValide(rustine(0, 1, 0)));
+    EXPECT_FALSE(rasterRustineValide(rustine(2, 2, 3)));
+    RasterRustine flat = rustine(2, 2, 4);
+    flat.rect.x1 = 0;
+    EXPECT_FALSE(rasterRustineValide(flat));
+
+    EXPECT_TRUE(rasterMaskVide(RasterMaskData{}));
+    EXPECT_TRUE(rasterMaskVide(grid(0, 3, {1, 2, 3})));
+    EXPECT_TRUE(rasterMaskVide(grid(3, 1, {})));
+    EXPECT_FALSE(rasterMaskVide(grid(1, 1, {0})));
+}
+
+TEST(RasterMaskRustines, AFifthDropsTheOldestAndClearsTheCaches) {
+    RasterMaskData m = grid(4, 4, Bytes(16, 100));
+    for (uint8_t i = 0; i < 5; ++i) {
+        RasterRustine r;
+        r.rect = {0, 0, 0.5, 0.5};
+        r.width = 1;
+        r.height = 1;
+        r.plan = {i};
+        m.bord = 30;
+        rasterMaskPreparerBord(&m);
+        ajouterRustine(&m, r);
+        EXPECT_EQ(m.bordPrepare, 0);
+        EXPECT_TRUE(m.weightsAdoucis.empty());
+    }
+    ASSERT_EQ(m.rustines.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(m.rustines[i].plan[0], i + 1);
+    ajouterRustine(nullptr, RasterRustine{});
+}
+
+// A vertical or horizontal step from 0 to 255 at the middle of the plane.
+Bytes stepPlane(int w, int h, bool alongX) {
+    Bytes b(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) b[size_t(y) * w + x] = (alongX ? x >= w / 2 : y >= h / 2) ? 255 : 0;
+    return b;
+}
+
+// The softened step must follow the Gaussian edge 255 * Phi(t / sigma) to
+// within the error of three box passes.
+void expectGaussianStep(const Bytes& plane, int w, int h, bool alongX, double sigma) {
+    ASSERT_EQ(plane.size(), size_t(w) * h);
+    const int n = alongX ? w : h;
+    for (int i = 0; i < n; ++i) {
+        const double t = (i + 0.5 - n / 2) / sigma;
+        const double expected = 255.0 * 0.5 * std::erfc(-t / std::sqrt(2.0));
+        const int x = alongX ? i : w / 3, y = alongX ? h / 3 : i;
+        EXPECT_NEAR(plane[size_t(y) * w + x], expected, 4.0) << "at " << i;
+    }
+    // Rows (or columns) across the edge are all the same.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(plane[size_t(y) * w + x], alongX ? plane[size_t(0) * w + x] : plane[size_t(y) * w]);
+}
+
+TEST(RasterMaskBord, SoftensLikeAGaussianOfTheGivenRadius) {
+    struct Case {
+        int w, h;
+        bool alongX;
+        double bord, sigma;
+    } cases[] = {
+        {400, 120, true, 100, 8.0},   // 0.02 x 400
+        {90, 300, false, 50, 3.0},    // 0.5 x 0.02 x 300
+        {300, 90, true, 250, 6.0},    // above 100 acts as 100
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " bord " << c.bord);
+        RasterMaskData m = grid(c.w, c.h, stepPlane(c.w, c.h, c.alongX));
+        m.bord = c.bord;
+        rasterMaskPreparerBord(&m);
+        EXPECT_EQ(m.bordPrepare, c.bord);
+        EXPECT_DOUBLE_EQ(m.rayonAdoucissement, c.sigma);
+        expectGaussianStep(m.weightsAdoucis, c.w, c.h, c.alongX, c.sigma);
+        EXPECT_EQ(m.weights, stepPlane(c.w, c.h, c.alongX));  // the stored plane is untouched
+    }
+}
+
+TEST(RasterMaskBord, KeepsUniformPlanesAndExtremes) {
+    // Edge clamping and the division must not drift: flat planes stay flat,
+    // even when the window is far wider than the plane.
+    for (const uint8_t v : {uint8_t(0), uint8_t(1), uint8_t(128), uint8_t(254), uint8_t(255)}) {
+        SCOPED_TRACE(int(v));
+        RasterMaskData m = grid(37, 5, Bytes(37 * 5, v));
+        m.bord = 100;
+        RasterRustine r;
+        r.rect = {0.1, 0.1, 0.1001, 0.2};  // tiny rect: sigma clamped to the plane's side
+        r.width = 1024;
+        r.height = 3;
+        r.plan.assign(1024 * 3, v);
+        m.rustines.push_back(r);
+        rasterMaskPreparerBord(&m);
+        EXPECT_EQ(m.weightsAdoucis, m.weights);
+        ASSERT_EQ(m.rustinesAdoucies.size(), 1u);
+        EXPECT_EQ(m.rustinesAdoucies[0], r.plan);
+    }
+    RasterMaskData one = grid(1, 1, {77});
+    one.bord = 100;
+    rasterMaskPreparerBord(&one);
+    EXPECT_EQ(one.weightsAdoucis, Bytes{77});
+}
+
+TEST(RasterMaskBord, RustinesUseTheirOwnScale) {
+    RasterMaskData m = grid(50, 50, Bytes(2500, 0));
+    m.bord = 100;
+    RasterRustine fine;  // 200 patch pixels over a quarter of the width: 800 per image width
+    fine.rect = {0.25, 0.5, 0.5, 0.75};
+    fine.width = 200;
+    fine.height = 60;
+    fine.plan = stepPlane(200, 60, true);
+    RasterRustine invalid = fine;
+    invalid.width = 1025;
+    for (int i = 0; i < 4; ++i) m.rustines.push_back(i == 1 ? invalid : fine);
+    m.rustines.push_back(fine);  // a fifth is never looked at
+    rasterMaskPreparerBord(&m);
+    ASSERT_EQ(m.rustinesAdoucies.size(), 4u);
+    EXPECT_TRUE(m.rustinesAdoucies[1].empty());
+    EXPECT_DOUBLE_EQ(m.rayonAdoucissement, 1.0);
+    expectGaussianStep(m.rustinesAdoucies[0], 200, 60, true, 0.02 * 800);
+    EXPECT_EQ(m.rustinesAdoucies[3], m.rustinesAdoucies[0]);
+}
+
+TEST(RasterMaskBord, NoSofteningLeavesNoCaches) {
+    for (const double bord : {0.0, -40.0, -250.0, double(NAN), double(INFINITY)}) {
+        SCOPED_TRACE(bord);
+        RasterMaskData m = grid(8, 8, stepPlane(8, 8, true));
+        m.bord = 60;
+        rasterMaskPreparerBord(&m);
+        ASSERT_FALSE(m.weightsAdoucis.empty());
+        m.bord = bord;
+        rasterMaskPreparerBord(&m);
+        EXPECT_EQ(m.bordPrepare, 0);
+        EXPECT_EQ(m.rayonAdoucissement, 0);
+        EXPECT_TRUE(m.weightsAdoucis.empty());
+        EXPECT_TRUE(m.rustinesAdoucies.empty());
+    }
+    rasterMaskPreparerBord(nullptr);
+}
+
+TEST(RasterMaskData, EqualityIgnoresTheCaches) {
+    RasterMaskData a = grid(8, 8, stepPlane(8, 8, true));
+    a.bord = 50;
+    RasterMaskData b = a;
+    rasterMaskPreparerBord(&a);
+    EXPECT_EQ(a, b);
+    b.bord = 51;
+    EXPECT_NE(a, b);
+}
+
+}  // namespace
+}  // namespace vantorel::engine::ops
