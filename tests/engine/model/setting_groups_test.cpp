@@ -15,6 +15,9 @@ TEST(SettingGroups, ModifiedGroupsNamesTheChangedGroup) {
         {"exposure", [](DevelopParams& p) { p.exposure = 0.5; }, 2},
         {"render curve", [](DevelopParams& p) { p.renderCurveMode = 1; }, 2},
         {"calibration", [](DevelopParams& p) { p.blueHue = 4; }, 16},
+        {"hsl band 3", [](DevelopParams& p) { p.hsl[3].sat = 10; }, 16},
+        {"crop", [](DevelopParams& p) { p.geometry.cropLeft = 0.1; }, 128},
+        {"lens blur", [](DevelopParams& p) { p.flouObjectif.actif = true; }, 0},
         {"look id", [](DevelopParams& p) { p.profilLookId = "portrait-doux"; }, 16},
         {"bw", [](DevelopParams& p) { p.bwMix[2] = -10; }, 32},
         {"demosaic auto", [](DevelopParams& p) { p.demosaic = "auto"; }, 0},
@@ -54,6 +57,10 @@ TEST(SettingGroups, MergeCopiesOnlyTheMaskedGroups) {
     s.renderVersion = 13;
     s.masks.emplace_back();
     s.genFills.emplace_back();
+    s.geometry.flipH = true;
+    s.hsl[7].lum = -20;
+    s.lens.enabled = true;
+    s.flouObjectif.actif = true;
 
     DevelopParams t;
     t.renderVersion = 4;
@@ -75,6 +82,7 @@ TEST(SettingGroups, MergeCopiesOnlyTheMaskedGroups) {
     // members of s must make the two records equal.
     t.renderVersion = s.renderVersion;
     t.genFills = s.genFills;
+    t.flouObjectif = s.flouObjectif;
     t.resourcesPhotoId = s.resourcesPhotoId;
     EXPECT_EQ(t, s);
 
@@ -106,7 +114,11 @@ TEST(SettingGroups, SynchronisationTreatsWhiteBalanceApart) {
     EXPECT_EQ(measured.temperature, 0);
     EXPECT_EQ(measured.tint, 0);
     EXPECT_EQ(measured.exposure, 0.3);
-    EXPECT_EQ(kGroupesCollerParDefaut & GroupeGeometrie, 0u);
+    DevelopParams g;
+    source.geometry.angleDeg = 3;
+    synchroniserReglages(&g, source, reference, kGroupesCollerParDefaut, false);
+    EXPECT_EQ(g.geometry, DevelopParams::Geometry{});
+    EXPECT_EQ(g.exposure, 0.3);
 }
 
 }  // namespace
