@@ -1,0 +1,143 @@
+#pragma once
+// The catalogue store: one SQLite file (".vtcat") per library, opened through
+// vantorel::Catalog. Every method takes the object's mutex around its work on
+// the connection, prepares, binds, steps and finalises its statements within
+// the call, never throws, and reports failure by its result plus an optional
+// French message. One object may be used from several threads at once.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+struct sqlite3;
+
+namespace vantorel {
+
+namespace resources {
+class CatalogResources;
+}
+
+// Why Catalog::open did not open a file. Untouched when the path belongs to a
+// recovery set, so callers initialise it before the call.
+enum class OpenError : std::int32_t {
+    None = 0,             // the plain open path was taken
+    OpenFailed = 1,       // sqlite3_open_v2 failed
+    NotACatalogue = 2,    // the switch to WAL failed: not a usable SQLite database
+    Corrupt = 3,          // the quick check did not answer "ok"
+    MigrationFailed = 4,  // a migration or the foreign-key switch failed
+};
+
+// "file:" URI of a path: ASCII letters, digits, "/", "-", "." and "_" kept,
+// every other byte percent-encoded ("%" and two upper-case hex digits); then
+// "?" and the query when it is neither null nor empty.
+std::string sqliteFileUri(const std::string& path, const char* query);
+
+class Catalog {
+public:
+    // Current schema version of a catalogue file.
+    static constexpr int kSchemaVersion = 20;
+
+    // Opens or creates a catalogue read-write: WAL journal, quick check,
+    // migration to kSchemaVersion, foreign keys on. A path inside a recovery set
+    // goes through openExistingForImport (writable) instead. Null on failure,
+    // with the message in *error and, on the plain path, the reason in *code.
+    static std::unique_ptr<Catalog> open(const std::string& path, std::string* error = nullptr,
+                                         OpenError* code = nullptr);
+
+    // Opens a file that already exists at exactly kSchemaVersion, without
+    // creating, migrating or repairing it; refuses symbolic links. keepJournals
+    // keeps SQLite's WAL (or a persistent rollback journal) after closing.
+    static std::unique_ptr<Catalog> openExistingForImport(const std::string& path, bool writable,
+                                                          std::string* error = nullptr,
+                                                          bool keepJournals = false);
+
+    // Opens read-only without quick check or migration. Outside a recovery set
+    // the main file is read as immutable: the WAL and later changes by other
+    // processes are not seen.
+    static std::unique_ptr<Catalog> openReadOnly(const std::string& path, std::string* error = nullptr);
+
+    ~Catalog();
+    Catalog(const Catalog&) = delete;
+    Catalog& operator=(const Catalog&) = delete;
+
+    // sqlite3_exec of one or several statements, without lock (callers hold
+    // the mutex or run before the object is shared).
+    bool exec(const char* sql, std::string* error = nullptr);
+
+    // "PRAGMA quick_check;" answers exactly "ok" on its first row. No lock.
+    bool checkIntegrity();
+
+    // True when a write must be refused (read-only connection or a live
+    // import suspension), with the refusal text in *error.
+    bool refuseIfReadOnly(std::string* error = nullptr) const;
+
+    // Highest applied migration, 0 for a new file or on failure. Locks.
+    int schemaVersion();
+
+    // Brings the file up to kSchemaVersion, one transaction per version.
+    // Called by open only, before foreign keys are turned on and without the
+    // mutex held. True when the file is at kSchemaVersion or above.
+    bool migrate(std::string* error = nullptr);
+
+    // Switches to session mode: stored photo paths become relative to the
+    // binding's source root, else to the catalogue's folder (no trailing "/").
+    void enableSessionRoot();
+
+    // Develop text with each generated-pixel string ("px") and camera-rendering
+    // profile object ("boitierTramevoile") of 4096 bytes or more stored once in
+    // param_blobs by SHA-256 and replaced by a reference ("px@",
+    // "boitierTramevoile@"). Unchanged when there is nothing to move, on a
+    // read-only or suspended connection, or when a blob cannot be written.
+    // Takes no lock: writing methods call it under theirs.
+    std::string externaliserParams(const std::string& json);
+
+    // Develop text with every known reference replaced by its payload;
+    // references to missing blobs stay as they are. Takes no lock.
+    std::string rehydraterParams(const std::string& json) const;
+
+    // Externalises the profiles already stored inline in photos, history,
+    // snapshots and import baselines. Runs inside migration 19's transaction.
+    bool externaliserChargesExistantes(std::string* error = nullptr);
+
+    // Number of stored payloads, 0 on failure. Locks.
+    std::int64_t paramBlobCount();
+
+    // Deletes the payloads that no develop text references any more, deciding
+    // and deleting under one write transaction. Returns the rows deleted (0 on
+    // refusal or failure, with the message in *error). Locks.
+    std::int64_t vacuumParamBlobs(std::string* error = nullptr);
+
+    // State fixed at opening (session mode excepted, which only turns on).
+    const std::string& catalogPath() const { return path; }
+    bool isReadOnly() const { return readOnly; }
+    bool keepsJournals() const { return keepJournals; }
+    bool isSessionMode() const { return sessionMode; }
+    const std::string& sessionRootPath() const { return sessionRoot; }
+    const std::shared_ptr<const resources::CatalogResources>& catalogResources() const { return resources; }
+
+private:
+    friend struct CatalogTestAccess;
+
+    Catalog(sqlite3* connection, std::string filePath);
+
+    // Session check shared by the openers: reads PRAGMA user_version and, for
+    // a session, switches session mode on; false with the message when a
+    // restored session carries no provenance root.
+    bool markSessionIfAny(std::string* error);
+
+    std::shared_ptr<const resources::CatalogResources> resources;
+    sqlite3* db = nullptr;
+    std::string path;
+    std::uint64_t fileDevice = 0;
+    std::uint64_t fileInode = 0;
+    std::mutex mutex;
+    bool readOnly = false;
+    bool keepJournals = false;
+    std::shared_ptr<std::atomic<int>> importSuspension;
+    bool sessionMode = false;
+    std::string sessionRoot;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,89 @@
+#include "catalog/sqlite_statement.h"
+
+namespace vantorel {
+
+bool execWithTextParams(sqlite3* db, const char* sql, const std::vector<std::string>& values) {
+    sqlite::Statement st(db, sql);
+    if (!st.ok()) return false;
+    for (std::size_t i = 0; i < values.size(); ++i) st.bindText(int(i) + 1, values[i]);
+    return st.done();
+}
+
+namespace sqlite {
+
+std::string lastError(sqlite3* db) {
+    const char* msg = db ? sqlite3_errmsg(db) : nullptr;
+    return msg && *msg ? std::string(msg) : std::string("erreur SQLite");
+}
+
+bool exec(sqlite3* db, const char* sql, std::string* error) {
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
+    if (rc == SQLITE_OK) return true;
+    if (error) *error = msg ? std::string(msg) : lastError(db);
+    sqlite3_free(msg);
+    return false;
+}
+
+Statement::Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::bindInt64(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+void Statement::bindInt(int index, int value) { sqlite3_bind_int(stmt_, index, value); }
+void Statement::bindDouble(int index, double value) { sqlite3_bind_double(stmt_, index, value); }
+void Statement::bindNull(int index) { sqlite3_bind_null(stmt_, index); }
+
+void Statement::bindText(int index, std::string_view value) {
+    // An empty view may carry a null data pointer, which SQLite would bind as NULL.
+    sqlite3_bind_text64(stmt_, index, value.empty() ? "" : value.data(), value.size(), SQLITE_TRANSIENT,
+                        SQLITE_UTF8);
+}
+
+int Statement::step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_MISUSE; }
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+std::int64_t Statement::columnInt64(int column) const { return sqlite3_column_int64(stmt_, column); }
+int Statement::columnInt(int column) const { return sqlite3_column_int(stmt_, column); }
+double Statement::columnDouble(int column) const { return sqlite3_column_double(stmt_, column); }
+bool Statement::columnIsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+std::string Statement::columnText(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (!text) return {};
+    return std::string(text, std::size_t(sqlite3_column_bytes(stmt_, column)));
+}
+
+Transaction::Transaction(sqlite3* db) : db_(db) { active_ = exec(db_, "BEGIN IMMEDIATE;", &beginError_); }
+
+Transaction::~Transaction() {
+    if (active_) rollback();
+}
+
+bool Transaction::commit(std::string* error) {
+    if (!active_) {
+        if (error) *error = beginError_.empty() ? std::string("aucune transaction ouverte") : beginError_;
+        return false;
+    }
+    if (!exec(db_, "COMMIT;", error)) return false;
+    active_ = false;
+    return true;
+}
+
+void Transaction::rollback() {
+    if (!active_) return;
+    sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    active_ = false;
+}
+
+}  // namespace sqlite
+}  // namespace vantorel

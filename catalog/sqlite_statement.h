@@ -1,0 +1,96 @@
+#pragma once
+// Internal SQLite layer of the catalogue: a prepared statement finalised by its
+// destructor and a write transaction rolled back unless committed. Only the
+// catalogue's own .cpp files include this header. Neither type locks: callers
+// hold the catalogue mutex around them.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sqlite3.h>
+
+namespace vantorel {
+
+// Prepares one statement, binds the texts in order to ?1, ?2, ... as transient
+// copies, steps once and finalises. True only when the step reports
+// SQLITE_DONE. Reports no text: callers read sqlite3_errmsg(db) if they want one.
+bool execWithTextParams(sqlite3* db, const char* sql, const std::vector<std::string>& values);
+
+namespace sqlite {
+
+// sqlite3_errmsg of the connection, "erreur SQLite" without one.
+std::string lastError(sqlite3* db);
+
+// sqlite3_exec of one or several statements; on failure *error (when not null)
+// receives SQLite's message.
+bool exec(sqlite3* db, const char* sql, std::string* error);
+
+class Statement {
+public:
+    // Prepares sql (length -1); ok() tells whether it prepared.
+    Statement(sqlite3* db, const char* sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return stmt_ != nullptr; }
+    sqlite3_stmt* get() const { return stmt_; }
+
+    // Binders by 1-based index; texts are bound as transient copies with their
+    // exact byte length (embedded NULs kept).
+    void bindInt64(int index, std::int64_t value);
+    void bindInt(int index, int value);
+    void bindDouble(int index, double value);
+    void bindText(int index, std::string_view value);
+    void bindNull(int index);
+
+    // sqlite3_step's result code.
+    int step();
+    // step() == SQLITE_ROW, for read loops.
+    bool next() { return step() == SQLITE_ROW; }
+    // step() == SQLITE_DONE, for writes.
+    bool done() { return step() == SQLITE_DONE; }
+    // Resets the statement and clears its bindings for another use.
+    void reset();
+
+    std::int64_t columnInt64(int column) const;
+    int columnInt(int column) const;
+    double columnDouble(int column) const;
+    // NULL reads as the empty text.
+    std::string columnText(int column) const;
+    bool columnIsNull(int column) const;
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// "BEGIN IMMEDIATE;" at construction; "ROLLBACK;" at destruction unless
+// commit() succeeded. No busy timeout: a write lock held elsewhere makes the
+// begin fail at once.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // True when "BEGIN IMMEDIATE;" succeeded; error() then holds nothing.
+    bool ok() const { return active_; }
+    // SQLite's message of the failed begin.
+    const std::string& error() const { return beginError_; }
+    // "COMMIT;"; on failure *error receives SQLite's message and the
+    // destructor rolls back.
+    bool commit(std::string* error);
+    // Explicit "ROLLBACK;" (its own failure ignored).
+    void rollback();
+
+private:
+    sqlite3* db_;
+    bool active_ = false;
+    std::string beginError_;
+};
+
+}  // namespace sqlite
+}  // namespace vantorel
