@@ -216,7 +216,7 @@ bool isSafeRelativePath(const std::filesystem::path& p) {
     // Compared as text: path equality treats "a//b" and "a/b" as the same.
     if (p.native() != p.lexically_normal().native()) return false;
     for (const auto& part : p) {
-        if (part == "." || part == ".." || part.empty()) return false;
+        if (part == "." || part == "..") return false;
     }
     return true;
 }
