@@ -83,6 +83,7 @@ public:
 
     // Switches to session mode: stored photo paths become relative to the
     // binding's source root, else to the catalogue's folder (no trailing "/").
+    // Takes no lock: called while opening or creating, before the object is shared.
     void enableSessionRoot();
 
     // Develop text with each generated-pixel string ("px") and camera-rendering

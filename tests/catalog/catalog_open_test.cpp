@@ -16,14 +16,14 @@ namespace fs = std::filesystem;
 using testsupport::RawDb;
 using testsupport::TempDir;
 
-constexpr const char* kReadOnlyRefusal =
+constexpr const char* kOpenTestReadOnlyRefusal =
     "catalogue ouvert en lecture seule (corruption détectée) : modification refusée ; reparez le catalogue ou "
     "restaurez une sauvegarde";
-constexpr const char* kSuspendedRefusal = "Import en cours, écriture de cette connexion suspendue";
-constexpr const char* kImportTargetRefused = "cible absente, irreguliere ou alias symbolique";
-constexpr const char* kImportUnconfirmed = "identite, integrite ou schema Ardelune courant non confirme";
+constexpr const char* kOpenTestSuspendedRefusal = "Import en cours, écriture de cette connexion suspendue";
+constexpr const char* kOpenTestTargetRefused = "cible absente, irreguliere ou alias symbolique";
+constexpr const char* kOpenTestUnconfirmed = "identite, integrite ou schema Ardelune courant non confirme";
 
-std::string pragmaText(Catalog& cat, const char* sql) {
+std::string openPragmaText(Catalog& cat, const char* sql) {
     sqlite3_stmt* st = nullptr;
     std::string out;
     if (sqlite3_prepare_v2(CatalogTestAccess::db(cat), sql, -1, &st, nullptr) == SQLITE_OK &&
@@ -35,7 +35,7 @@ std::string pragmaText(Catalog& cat, const char* sql) {
 }
 
 // A small library at the current schema, closed (its WAL checkpointed away).
-std::string smallLibrary(const TempDir& dir, const std::string& name) {
+std::string openSmallLibrary(const TempDir& dir, const std::string& name) {
     testsupport::SyntheticLibrary shape;
     shape.photos = 600;
     shape.folders = 6;
@@ -54,9 +54,9 @@ TEST(CatalogOpen, NewFileOpensInWalWithForeignKeys) {
     auto cat = Catalog::open(dir.file("neuf.vtcat"), &error, &code);
     ASSERT_TRUE(cat) << error;
     EXPECT_EQ(code, OpenError::None);
-    EXPECT_EQ(pragmaText(*cat, "PRAGMA journal_mode;"), "wal");
-    EXPECT_EQ(pragmaText(*cat, "PRAGMA foreign_keys;"), "1");
-    EXPECT_EQ(pragmaText(*cat, "PRAGMA busy_timeout;"), "0");
+    EXPECT_EQ(openPragmaText(*cat, "PRAGMA journal_mode;"), "wal");
+    EXPECT_EQ(openPragmaText(*cat, "PRAGMA foreign_keys;"), "1");
+    EXPECT_EQ(openPragmaText(*cat, "PRAGMA busy_timeout;"), "0");
     EXPECT_FALSE(cat->isReadOnly());
     EXPECT_FALSE(cat->isSessionMode());
     EXPECT_FALSE(cat->catalogResources());
@@ -71,7 +71,7 @@ TEST(CatalogOpen, DamagedFilesGiveTheirMessageAndCode) {
         OpenError code;
         std::string message;  // exact text; the path is put in where « » stand
     };
-    const std::string library = smallLibrary(dir, "modele.vtcat");
+    const std::string library = openSmallLibrary(dir, "modele.vtcat");
     const auto fileSize = fs::file_size(library);
     ASSERT_GT(fileSize, 40u * 4096u);
 
@@ -124,7 +124,7 @@ TEST(CatalogOpen, DamagedFilesGiveTheirMessageAndCode) {
 
 TEST(CatalogOpen, ImportTargetMustBeARegularCurrentCatalogue) {
     TempDir dir;
-    const std::string library = smallLibrary(dir, "bibliotheque.vtcat");
+    const std::string library = openSmallLibrary(dir, "bibliotheque.vtcat");
     const std::string link = dir.file("lien.vtcat");
     fs::create_symlink(library, link);
     const std::string old = dir.file("ancien.vtcat");
@@ -146,12 +146,12 @@ TEST(CatalogOpen, ImportTargetMustBeARegularCurrentCatalogue) {
         std::string message;
     };
     const Case cases[] = {
-        {"symbolic link to a valid catalogue", link, kImportTargetRefused},
-        {"missing file", dir.file("absent.vtcat"), kImportTargetRefused},
-        {"folder", dir.path().string(), kImportTargetRefused},
-        {"older schema", old, kImportUnconfirmed},
-        {"Lightroom catalogue", lightroom, kImportUnconfirmed},
-        {"text file", text, kImportUnconfirmed},
+        {"symbolic link to a valid catalogue", link, kOpenTestTargetRefused},
+        {"missing file", dir.file("absent.vtcat"), kOpenTestTargetRefused},
+        {"folder", dir.path().string(), kOpenTestTargetRefused},
+        {"older schema", old, kOpenTestUnconfirmed},
+        {"Lightroom catalogue", lightroom, kOpenTestUnconfirmed},
+        {"text file", text, kOpenTestUnconfirmed},
         {"photo column missing", noTitle, "colonnes du catalogue Ardelune absentes"},
     };
     for (const Case& c : cases) {
@@ -169,28 +169,28 @@ TEST(CatalogOpen, ImportTargetMustBeARegularCurrentCatalogue) {
 
 TEST(CatalogOpen, ImportTargetOpensWritableOrReadOnly) {
     TempDir dir;
-    const std::string library = smallLibrary(dir, "bibliotheque.vtcat");
+    const std::string library = openSmallLibrary(dir, "bibliotheque.vtcat");
     std::string error;
     {
         auto cat = Catalog::openExistingForImport(library, true, &error);
         ASSERT_TRUE(cat) << error;
         EXPECT_EQ(cat->catalogPath(), fs::canonical(library).string());
         EXPECT_FALSE(cat->isReadOnly());
-        EXPECT_EQ(pragmaText(*cat, "PRAGMA foreign_keys;"), "1");
+        EXPECT_EQ(openPragmaText(*cat, "PRAGMA foreign_keys;"), "1");
         EXPECT_TRUE(cat->exec("UPDATE photos SET rating=5 WHERE id=1;", &error)) << error;
     }
     auto cat = Catalog::openExistingForImport(library, false, &error);
     ASSERT_TRUE(cat) << error;
     EXPECT_TRUE(cat->isReadOnly());
     EXPECT_TRUE(cat->refuseIfReadOnly(&error));
-    EXPECT_EQ(error, kReadOnlyRefusal);
+    EXPECT_EQ(error, kOpenTestReadOnlyRefusal);
     EXPECT_FALSE(cat->exec("UPDATE photos SET rating=0 WHERE id=1;", &error));
-    EXPECT_EQ(pragmaText(*cat, "SELECT rating FROM photos WHERE id=1;"), "5");
+    EXPECT_EQ(openPragmaText(*cat, "SELECT rating FROM photos WHERE id=1;"), "5");
 }
 
 TEST(CatalogOpen, KeptJournalsOutliveTheConnection) {
     TempDir dir;
-    const std::string library = smallLibrary(dir, "bibliotheque.vtcat");
+    const std::string library = openSmallLibrary(dir, "bibliotheque.vtcat");
     for (const bool keep : {false, true}) {
         SCOPED_TRACE(keep);
         std::string error;
@@ -216,11 +216,11 @@ TEST(CatalogOpen, ReadOnlyOpeningIsImmutableAndNeverMigrates) {
     auto viewer = Catalog::openReadOnly(path, &error);
     ASSERT_TRUE(viewer) << error;
     // The row is still only in the WAL file, which an immutable reader ignores.
-    EXPECT_EQ(pragmaText(*viewer, "SELECT COUNT(*) FROM photos;"), "0");
+    EXPECT_EQ(openPragmaText(*viewer, "SELECT COUNT(*) FROM photos;"), "0");
     EXPECT_TRUE(viewer->refuseIfReadOnly(&error));
-    EXPECT_EQ(error, kReadOnlyRefusal);
+    EXPECT_EQ(error, kOpenTestReadOnlyRefusal);
     EXPECT_EQ(viewer->vacuumParamBlobs(&error), 0);
-    EXPECT_EQ(error, kReadOnlyRefusal);
+    EXPECT_EQ(error, kOpenTestReadOnlyRefusal);
 
     const std::string old = dir.file("v10.vtcat");
     ASSERT_TRUE(testsupport::createCatalogAtVersion(old, 10, nullptr));
@@ -243,7 +243,7 @@ TEST(CatalogOpen, ImportSuspensionWinsOverReadOnly) {
         CatalogTestAccess::suspension(*c) = 1;
         std::string error;
         EXPECT_TRUE(c->refuseIfReadOnly(&error));
-        EXPECT_EQ(error, kSuspendedRefusal);
+        EXPECT_EQ(error, kOpenTestSuspendedRefusal);
         EXPECT_TRUE(c->refuseIfReadOnly(nullptr));
         CatalogTestAccess::suspension(*c) = 0;
     }
@@ -353,7 +353,7 @@ TEST_F(CatalogRecoverySet, OlderCatalogueIsRefusedNotMigrated) {
     std::string error;
     OpenError code = OpenError::Corrupt;
     EXPECT_FALSE(Catalog::open(catalogue(), &error, &code));
-    EXPECT_EQ(error, kImportUnconfirmed);
+    EXPECT_EQ(error, kOpenTestUnconfirmed);
     EXPECT_EQ(code, OpenError::Corrupt);
     RawDb db(catalogue(), SQLITE_OPEN_READONLY);
     EXPECT_EQ(db.integer("SELECT MAX(version) FROM schema_migrations;"), 19);

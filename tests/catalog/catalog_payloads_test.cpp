@@ -14,11 +14,11 @@ using testsupport::RawDb;
 using testsupport::syntheticBase64;
 using testsupport::TempDir;
 
-std::string pixelsText(const std::string& px) { return "{\"genFill\":[{\"id\":1,\"px\":\"" + px + "\"}],\"v\":1}"; }
+std::string payloadPixelsText(const std::string& px) { return "{\"genFill\":[{\"id\":1,\"px\":\"" + px + "\"}],\"v\":1}"; }
 
 // A camera-rendering profile object whose strings hold braces, brackets and
 // escaped quotes, padded to about `bytes` bytes.
-std::string profileObject(std::size_t bytes, char fill = 'a') {
+std::string payloadProfileObject(std::size_t bytes, char fill = 'a') {
     std::string obj = "{\"model\":\"X-T5 \\\"}\\\\\",\"notes\":\"{[}]\",\"table\":[";
     for (int i = 0; obj.size() + 20 < bytes; ++i) obj += (i ? "," : "") + std::to_string(i % 997);
     obj += "],\"pad\":\"";
@@ -43,12 +43,12 @@ protected:
 };
 
 TEST_F(CatalogPayloads, PixelsMoveFrom4096BytesAndComeBackByteForByte) {
-    const std::string small = pixelsText(syntheticBase64(4095, 1));
+    const std::string small = payloadPixelsText(syntheticBase64(4095, 1));
     EXPECT_EQ(cat->externaliserParams(small), small);
     EXPECT_EQ(cat->paramBlobCount(), 0);
 
     const std::string px = syntheticBase64(4094, 2) + "==";
-    const std::string text = pixelsText(px);
+    const std::string text = payloadPixelsText(px);
     const std::string stored = cat->externaliserParams(text);
     const std::string key = resources::sha256(px);
     EXPECT_EQ(stored, "{\"genFill\":[{\"id\":1,\"px@\":\"" + key + "\"}],\"v\":1}");
@@ -67,9 +67,9 @@ TEST_F(CatalogPayloads, PixelsMoveFrom4096BytesAndComeBackByteForByte) {
 TEST_F(CatalogPayloads, MalformedPixelStringsStayInline) {
     const std::string body = syntheticBase64(5000, 3);
     const std::string cases[] = {
-        pixelsText(body.substr(0, 2500) + "-" + body.substr(2500)),  // outside the Base64 set
-        pixelsText(body + "==="),                                    // three pad characters
-        pixelsText(body + "=A"),                                     // data after padding
+        payloadPixelsText(body.substr(0, 2500) + "-" + body.substr(2500)),  // outside the Base64 set
+        payloadPixelsText(body + "==="),                                    // three pad characters
+        payloadPixelsText(body + "=A"),                                     // data after padding
         "{\"px\":\"" + body,                                         // no closing quote
         "{\"px\": \"" + body + "\"}",                                // not the compact form
         "{\"px\":" + std::string("123") + "}",
@@ -79,7 +79,7 @@ TEST_F(CatalogPayloads, MalformedPixelStringsStayInline) {
 }
 
 TEST_F(CatalogPayloads, ProfileIsCutAtItsRealClosingBrace) {
-    const std::string profile = profileObject(6000);
+    const std::string profile = payloadProfileObject(6000);
     const std::string text = "{\"boitierTramevoile\":" + profile + ",\"tone\":{\"exposure\":0.5},\"v\":1}";
     const std::string stored = cat->externaliserParams(text);
     const std::string key = resources::sha256(profile);
@@ -89,7 +89,7 @@ TEST_F(CatalogPayloads, ProfileIsCutAtItsRealClosingBrace) {
 
     // A profile and pixels in one text, each moved once.
     const std::string px = syntheticBase64(8192, 4);
-    const std::string both = "{\"boitierTramevoile\":" + profileObject(7000, 'b') + ",\"genFill\":[{\"px\":\"" + px +
+    const std::string both = "{\"boitierTramevoile\":" + payloadProfileObject(7000, 'b') + ",\"genFill\":[{\"px\":\"" + px +
                              "\"}],\"v\":1}";
     const std::string bothStored = cat->externaliserParams(both);
     EXPECT_EQ(bothStored.find(px), std::string::npos);
@@ -108,7 +108,7 @@ TEST_F(CatalogPayloads, ProfileIsCutAtItsRealClosingBrace) {
 TEST_F(CatalogPayloads, InvalidOrUnknownReferencesStayAsTheyAre) {
     const std::string px = syntheticBase64(4096, 5);
     const std::string key = resources::sha256(px);
-    ASSERT_NE(cat->externaliserParams(pixelsText(px)), pixelsText(px));
+    ASSERT_NE(cat->externaliserParams(payloadPixelsText(px)), payloadPixelsText(px));
     std::string upper = key;
     for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
     const std::string cases[] = {
@@ -123,7 +123,7 @@ TEST_F(CatalogPayloads, InvalidOrUnknownReferencesStayAsTheyAre) {
 }
 
 TEST_F(CatalogPayloads, NothingMovesOnAReadOnlyOrSuspendedConnection) {
-    const std::string text = pixelsText(syntheticBase64(5000, 6));
+    const std::string text = payloadPixelsText(syntheticBase64(5000, 6));
     CatalogTestAccess::suspension(*cat) = 1;
     EXPECT_EQ(cat->externaliserParams(text), text);
     CatalogTestAccess::suspension(*cat) = 0;
@@ -136,7 +136,7 @@ TEST_F(CatalogPayloads, NothingMovesOnAReadOnlyOrSuspendedConnection) {
 
 TEST_F(CatalogPayloads, LargePayloadIsRestoredExactly) {
     // A megabyte of generated pixels, as a generative fill of a large area.
-    const std::string text = pixelsText(syntheticBase64(1 << 20, 7) + "=");
+    const std::string text = payloadPixelsText(syntheticBase64(1 << 20, 7) + "=");
     const std::string stored = cat->externaliserParams(text);
     EXPECT_LT(stored.size(), 200u);
     cat.reset();
@@ -149,9 +149,9 @@ TEST_F(CatalogPayloads, MigrationMovesStoredProfilesOutOfLine) {
     cat.reset();
     const std::string old = dir.file("v18.vtcat");
     ASSERT_TRUE(testsupport::createCatalogAtVersion(old, 18, nullptr));
-    const std::string profile = profileObject(5000);
+    const std::string profile = payloadProfileObject(5000);
     const std::string withProfile = "{\"boitierTramevoile\":" + profile + ",\"v\":1}";
-    const std::string pixelsOnly = pixelsText(syntheticBase64(5000, 8));
+    const std::string pixelsOnly = payloadPixelsText(syntheticBase64(5000, 8));
     {
         RawDb db(old);
         ASSERT_EQ(db.insertPhoto("/p/a.RAF", withProfile), 1);
@@ -186,8 +186,8 @@ TEST_F(CatalogPayloads, VacuumKeepsWhatIsStillReferenced) {
     const std::string text1 = "{\"a\":{\"px\":\"" + onlyPhoto + "\"},\"b\":{\"px\":\"" + inSnapshot +
                               "\"},\"c\":{\"px\":\"" + inDefault + "\"}}";
     const std::string stored1 = cat->externaliserParams(text1);
-    const std::string storedSnapshot = cat->externaliserParams(pixelsText(inSnapshot));
-    const std::string storedDefault = cat->externaliserParams(pixelsText(inDefault));
+    const std::string storedSnapshot = cat->externaliserParams(payloadPixelsText(inSnapshot));
+    const std::string storedDefault = cat->externaliserParams(payloadPixelsText(inDefault));
     ASSERT_EQ(cat->paramBlobCount(), 3);
     {
         RawDb db(path);
@@ -203,12 +203,12 @@ TEST_F(CatalogPayloads, VacuumKeepsWhatIsStillReferenced) {
     ASSERT_TRUE(cat->exec("DELETE FROM photos WHERE id=1;"));
     EXPECT_EQ(cat->vacuumParamBlobs(&error), 1) << error;
     EXPECT_EQ(cat->paramBlobCount(), 2);
-    EXPECT_EQ(cat->rehydraterParams(storedSnapshot), pixelsText(inSnapshot));
-    EXPECT_EQ(cat->rehydraterParams(storedDefault), pixelsText(inDefault));
+    EXPECT_EQ(cat->rehydraterParams(storedSnapshot), payloadPixelsText(inSnapshot));
+    EXPECT_EQ(cat->rehydraterParams(storedDefault), payloadPixelsText(inDefault));
 }
 
 TEST_F(CatalogPayloads, VacuumFailsAtOnceWhileAnotherConnectionWrites) {
-    ASSERT_NE(cat->externaliserParams(pixelsText(syntheticBase64(4096, 13))), "");
+    ASSERT_NE(cat->externaliserParams(payloadPixelsText(syntheticBase64(4096, 13))), "");
     RawDb other(path);
     ASSERT_TRUE(other.exec("BEGIN IMMEDIATE;"));
     std::string error;
@@ -224,8 +224,8 @@ TEST_F(CatalogPayloads, VacuumFailsAtOnceWhileAnotherConnectionWrites) {
 // stored reference may end up without its payload.
 TEST_F(CatalogPayloads, VacuumNeverLeavesADanglingReference) {
     const std::string px = syntheticBase64(4096, 14);
-    const std::string stored = cat->externaliserParams(pixelsText(px));
-    ASSERT_NE(stored, pixelsText(px));
+    const std::string stored = cat->externaliserParams(payloadPixelsText(px));
+    ASSERT_NE(stored, payloadPixelsText(px));
 
     struct Race {
         std::string path;
@@ -253,7 +253,7 @@ TEST_F(CatalogPayloads, VacuumNeverLeavesADanglingReference) {
     EXPECT_EQ(referencing, race.written);
     if (referencing > 0) {
         EXPECT_EQ(deleted, 0);
-        EXPECT_EQ(cat->rehydraterParams(stored), pixelsText(px));
+        EXPECT_EQ(cat->rehydraterParams(stored), payloadPixelsText(px));
     } else {
         EXPECT_EQ(deleted, 1);
     }

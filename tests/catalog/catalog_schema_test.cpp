@@ -16,7 +16,7 @@ namespace {
 using testsupport::RawDb;
 using testsupport::TempDir;
 
-std::vector<std::string> column(RawDb& db, const std::string& sql, int col = 0) {
+std::vector<std::string> schemaColumn(RawDb& db, const std::string& sql, int col = 0) {
     std::vector<std::string> out;
     sqlite3_stmt* st = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
@@ -34,16 +34,16 @@ std::vector<std::string> schemaShape(const std::string& path) {
     RawDb db(path, SQLITE_OPEN_READONLY);
     std::vector<std::string> shape;
     for (const std::string& table :
-         column(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;")) {
+         schemaColumn(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;")) {
         std::string cols;
-        for (const std::string& c : column(db, "SELECT name || ' ' || type || ' ' || \"notnull\" || ' ' || "
+        for (const std::string& c : schemaColumn(db, "SELECT name || ' ' || type || ' ' || \"notnull\" || ' ' || "
                                                "COALESCE(dflt_value,'-') || ' ' || pk FROM pragma_table_xinfo('" +
                                                    table + "');")) {
             cols += c + ";";
         }
         shape.push_back(table + ": " + cols);
     }
-    for (const std::string& idx : column(db, "SELECT name || ' ' || sql FROM sqlite_master WHERE type='index' AND "
+    for (const std::string& idx : schemaColumn(db, "SELECT name || ' ' || sql FROM sqlite_master WHERE type='index' AND "
                                              "sql IS NOT NULL ORDER BY name;")) {
         shape.push_back(idx);
     }
@@ -62,7 +62,7 @@ TEST(CatalogSchema, NewFileHasEveryTableColumnAndIndexOfVersion20) {
     cat.reset();
 
     RawDb db(path, SQLITE_OPEN_READONLY);
-    std::vector<std::string> versions = column(db, "SELECT version FROM schema_migrations ORDER BY version;");
+    std::vector<std::string> versions = schemaColumn(db, "SELECT version FROM schema_migrations ORDER BY version;");
     ASSERT_EQ(versions.size(), 20u);
     for (int v = 1; v <= 20; ++v) EXPECT_EQ(versions[std::size_t(v - 1)], std::to_string(v));
     EXPECT_TRUE(std::regex_match(db.text("SELECT applied_at FROM schema_migrations WHERE version=20;"),
@@ -74,7 +74,7 @@ TEST(CatalogSchema, NewFileHasEveryTableColumnAndIndexOfVersion20) {
         "width",       "height",     "orientation", "rating",     "flag",        "color_label",    "develop_params",
         "master_id",   "copy_name",  "stem",      "dir_path",     "title",       "caption",        "copyright",
         "creator",     "stack_id",   "stack_pos", "phash",        "blur_var",    "unique_hash"};
-    EXPECT_EQ(column(db, "SELECT name FROM pragma_table_xinfo('photos');"), photoColumns);
+    EXPECT_EQ(schemaColumn(db, "SELECT name FROM pragma_table_xinfo('photos');"), photoColumns);
 
     std::vector<std::string> tables = {"camera_defaults",  "collection_photos",   "collections",
                                        "develop_history",  "gallery_comments",    "gallery_proof_numbers",
@@ -84,7 +84,7 @@ TEST(CatalogSchema, NewFileHasEveryTableColumnAndIndexOfVersion20) {
                                        "published_photos", "published_sets",      "schema_migrations",
                                        "snapshots",        "sqlite_sequence",     "stacks"};
     std::sort(tables.begin(), tables.end());
-    EXPECT_EQ(column(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;"), tables);
+    EXPECT_EQ(schemaColumn(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;"), tables);
 
     std::vector<std::string> indexes = {
         "idx_photos_path_master", "idx_photos_rating",        "idx_photos_flag",     "idx_photos_captured",
@@ -94,11 +94,11 @@ TEST(CatalogSchema, NewFileHasEveryTableColumnAndIndexOfVersion20) {
         "idx_camdef_key",         "idx_positions_latlon",     "idx_pubphotos_photo", "idx_publog_set",
         "idx_gallery_proof_num",  "idx_gallery_comments_photo"};
     std::sort(indexes.begin(), indexes.end());
-    EXPECT_EQ(column(db, "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%' ORDER BY name;"),
+    EXPECT_EQ(schemaColumn(db, "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%' ORDER BY name;"),
               indexes);
-    EXPECT_EQ(column(db, "SELECT name FROM sqlite_master WHERE sql LIKE '%WITHOUT ROWID' ORDER BY name;"),
+    EXPECT_EQ(schemaColumn(db, "SELECT name FROM sqlite_master WHERE sql LIKE '%WITHOUT ROWID' ORDER BY name;"),
               (std::vector<std::string>{"gallery_comments", "gallery_proof_numbers", "param_blobs"}));
-    EXPECT_EQ(column(db, "SELECT name FROM pragma_index_list('photos') WHERE \"unique\"=1 AND partial=1;"),
+    EXPECT_EQ(schemaColumn(db, "SELECT name FROM pragma_index_list('photos') WHERE \"unique\"=1 AND partial=1;"),
               std::vector<std::string>{"idx_photos_path_master"});
     EXPECT_EQ(db.integer("PRAGMA user_version;"), 0);
 }
@@ -238,12 +238,12 @@ TEST(CatalogSchema, LabelAndLookMigrationsOfVersions16To18) {
     std::string error;
     ASSERT_TRUE(Catalog::open(path, &error)) << error;
     RawDb db(path, SQLITE_OPEN_READONLY);
-    EXPECT_EQ(column(db, "SELECT label FROM develop_history ORDER BY id;"),
+    EXPECT_EQ(schemaColumn(db, "SELECT label FROM develop_history ORDER BY id;"),
               (std::vector<std::string>{"Preset Ardelune Edit (2)", "cinematic - blue and yellow - grainy",
                                         "Exposition"}));
     EXPECT_EQ(db.integer("SELECT COUNT(*) FROM schema_migrations WHERE version=17;"), 1);
 
-    const std::vector<std::string> stored = column(db, "SELECT develop_params FROM photos ORDER BY id;");
+    const std::vector<std::string> stored = schemaColumn(db, "SELECT develop_params FROM photos ORDER BY id;");
     ASSERT_EQ(stored.size(), std::size(cases));
     for (std::size_t i = 0; i < stored.size(); ++i) {
         SCOPED_TRACE(cases[i].stored);
