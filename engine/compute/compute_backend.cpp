@@ -1,0 +1,71 @@
+#include "engine/compute/compute_backend.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/compute/compute_internal.h"
+
+namespace vantorel::compute {
+
+std::unique_ptr<Backend> makeCpuBackend() { return std::make_unique<CpuBackend>(); }
+
+// Metal exists only on Apple systems; elsewhere there is never a device.
+std::unique_ptr<Backend> makeMetalBackend() { return nullptr; }
+
+std::unique_ptr<Backend> makeBestBackend() {
+    if (auto metal = makeMetalBackend()) return metal;
+    return makeCpuBackend();
+}
+
+bool metalAvailable() { return makeMetalBackend() != nullptr; }
+
+}  // namespace vantorel::compute
+
+namespace vantorel::engine {
+
+namespace {
+
+std::atomic<compute::Backend*> gBackendOverride{nullptr};
+std::atomic<bool> gComputeSwitch{true};
+std::atomic<double> gComputeMinCost{5e7};
+
+bool computeEnvVeto() {
+    static const bool veto = detail::arlGpuVeto(std::getenv("ARL_GPU"));
+    return veto;
+}
+
+compute::Backend* defaultComputeBackend() {
+    static const std::unique_ptr<compute::Backend> backend = compute::makeBestBackend();
+    return backend.get();
+}
+
+}  // namespace
+
+bool detail::arlGpuVeto(const char* value) { return value != nullptr && std::strcmp(value, "0") == 0; }
+
+void setComputeBackend(compute::Backend* backend) { gBackendOverride.store(backend, std::memory_order_release); }
+
+compute::Backend* computeBackend() {
+    if (compute::Backend* b = gBackendOverride.load(std::memory_order_acquire)) return b;
+    return defaultComputeBackend();
+}
+
+void setComputeEnabled(bool enabled) { gComputeSwitch.store(enabled, std::memory_order_release); }
+
+bool computeEnabled() { return gComputeSwitch.load(std::memory_order_acquire) && !computeEnvVeto(); }
+
+void setComputeMinCost(double cost) { gComputeMinCost.store(cost, std::memory_order_release); }
+
+bool computeShouldOffload(int width, int height, int costPerPixel) {
+    if (width <= 0 || height <= 0 || costPerPixel <= 0) return false;
+    if (!gComputeSwitch.load(std::memory_order_acquire)) return false;
+    if (computeEnvVeto()) return false;
+    const double units = static_cast<double>(static_cast<uint32_t>(width)) *
+                         static_cast<double>(static_cast<uint32_t>(height)) *
+                         static_cast<double>(static_cast<uint32_t>(costPerPixel));
+    return units >= gComputeMinCost.load(std::memory_order_acquire);
+}
+
+}  // namespace vantorel::engine

@@ -1,0 +1,58 @@
+#pragma once
+// Internal to the compute folder and its tests.
+
+#include <functional>
+
+#include "engine/compute/compute_backend.h"
+
+namespace vantorel::engine::detail {
+
+// The ARL_GPU veto: only the exact text "0" vetoes; null (unset) does not.
+bool arlGpuVeto(const char* value);
+
+}  // namespace vantorel::engine::detail
+
+namespace vantorel::compute {
+
+// Splits n units (rows, or columns of a vertical pass) over up to `threads`
+// threads of its own: fewer than 256 units, or fewer than two threads, run
+// body(0, n) on the caller. Started threads are joined before returning; the
+// first exception of any part is rethrown to the caller after the joins.
+void cpuSplitWork(int n, int threads, const std::function<void(int, int)>& body);
+
+// The CPU backend; threads <= 0 uses the hardware thread count.
+class CpuBackend final : public Backend {
+public:
+    explicit CpuBackend(int threads = 0);
+
+    int kind() const override { return 0; }
+    std::string name() const override;
+    void gaussianBlur(const float* src, float* dst, int width, int height, float sigma) override;
+    void luminanceDenoise(const float* src, float* dst, int width, int height, float strength) override;
+    void rgbToLuminance(const float* rgb, float* luma, int width, int height) override;
+    bool detailStage(float* rgb, int width, int height, const DetailStageParams& p) override;
+    bool presenceStage(float* rgb, int width, int height, const PresenceStageParams& p) override;
+
+    ResidentImage* beginResident(float*, int, int) override { return nullptr; }
+    void endResident(ResidentImage*) override {}
+    bool flushResident(ResidentImage*) override { return true; }
+    bool detailStage(ResidentImage*, const DetailStageParams&) override { return false; }
+    bool presenceStage(ResidentImage*, const PresenceStageParams&) override { return false; }
+    bool hslMixStage(ResidentImage*, const HslMixStageParams&) override { return false; }
+    bool satVibStage(ResidentImage*, const SatVibStageParams&) override { return false; }
+    bool bwMixStage(ResidentImage*, const BwMixStageParams&) override { return false; }
+    bool exposureStage(ResidentImage*, const ExposureStageParams&) override { return false; }
+    bool toneStage(ResidentImage*, const ToneStageParams&) override { return false; }
+    bool supportsToneShoulders() const override { return false; }
+    bool supportsToneV7() const override { return false; }
+    bool sigmoidStage(ResidentImage*, const SigmoidStageParams&) override { return false; }
+    bool epauleStage(ResidentImage*, const EpauleStageParams&) override { return false; }
+    bool curvesStage(ResidentImage*, const CurvesStageParams&) override { return false; }
+    bool toDisplayStage(ResidentImage*, const DisplayStageParams&) override { return false; }
+    double lastGpuMs() const override { return 0.0; }
+
+private:
+    int threads_;
+};
+
+}  // namespace vantorel::compute

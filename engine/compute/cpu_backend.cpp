@@ -1,0 +1,311 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include "engine/compute/compute_internal.h"
+#include "engine/compute/kernel_clones.h"
+
+namespace vantorel::compute {
+
+namespace {
+
+using CpuPlane = std::vector<float>;
+
+bool cpuFinite(float v) { return std::isfinite(v); }
+
+float cpuSmooth(float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// Sliding box sum along one row; the edge clamp repeats the border sample.
+void cpuBoxRowH(const float* row, float* out, int w, int r) {
+    const float inv = 1.0f / static_cast<float>(2 * r + 1);
+    float sum = 0.0f;
+    for (int k = -r; k <= r; ++k) sum += row[std::clamp(k, 0, w - 1)];
+    for (int x = 0; x < w; ++x) {
+        out[x] = sum * inv;
+        sum += row[std::min(x + r + 1, w - 1)] - row[std::max(x - r, 0)];
+    }
+}
+
+// The same sliding sum down columns [c0, c1), all columns advanced together
+// row by row: each column sees exactly the operations of a lone column pass.
+void cpuBoxColumnsV(const float* in, float* out, int w, int h, int r, int c0, int c1) {
+    const float inv = 1.0f / static_cast<float>(2 * r + 1);
+    const int n = c1 - c0;
+    std::vector<float> sum(static_cast<std::size_t>(n), 0.0f);
+    for (int k = -r; k <= r; ++k) {
+        const float* src = in + static_cast<std::size_t>(std::clamp(k, 0, h - 1)) * w + c0;
+        for (int i = 0; i < n; ++i) sum[i] += src[i];
+    }
+    for (int y = 0; y < h; ++y) {
+        float* dst = out + static_cast<std::size_t>(y) * w + c0;
+        const float* add = in + static_cast<std::size_t>(std::min(y + r + 1, h - 1)) * w + c0;
+        const float* sub = in + static_cast<std::size_t>(std::max(y - r, 0)) * w + c0;
+        for (int i = 0; i < n; ++i) {
+            dst[i] = sum[i] * inv;
+            sum[i] += add[i] - sub[i];
+        }
+    }
+}
+
+// in -> horizontal pass -> vertical pass -> out (in and out may be the same).
+void cpuBoxBlur(const float* in, float* out, int w, int h, int r, int threads) {
+    CpuPlane tmp(static_cast<std::size_t>(w) * h);
+    cpuSplitWork(h, threads, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            cpuBoxRowH(in + static_cast<std::size_t>(y) * w, tmp.data() + static_cast<std::size_t>(y) * w, w, r);
+    });
+    cpuSplitWork(w, threads, [&](int c0, int c1) { cpuBoxColumnsV(tmp.data(), out, w, h, r, c0, c1); });
+}
+
+ARL_KERNEL_CLONES
+void cpuGaussRowH(const float* s, float* out, int w, const float* wt, int r) {
+    for (int x = 0; x < w; ++x) {
+        float acc = wt[0] * s[x];
+        for (int k = 1; k <= r; ++k) acc = std::fma(wt[k], s[std::max(x - k, 0)] + s[std::min(x + k, w - 1)], acc);
+        out[x] = acc;
+    }
+}
+
+ARL_KERNEL_CLONES
+void cpuGaussColumnsV(const float* in, float* out, int w, int h, const float* wt, int r, int c0, int c1) {
+    const int n = c1 - c0;
+    for (int y = 0; y < h; ++y) {
+        float* acc = out + static_cast<std::size_t>(y) * w + c0;
+        const float* centre = in + static_cast<std::size_t>(y) * w + c0;
+        for (int i = 0; i < n; ++i) acc[i] = wt[0] * centre[i];
+        for (int k = 1; k <= r; ++k) {
+            const float* a = in + static_cast<std::size_t>(std::max(y - k, 0)) * w + c0;
+            const float* b = in + static_cast<std::size_t>(std::min(y + k, h - 1)) * w + c0;
+            for (int i = 0; i < n; ++i) acc[i] = std::fma(wt[k], a[i] + b[i], acc[i]);
+        }
+    }
+}
+
+void cpuCopyPlane(const float* src, float* dst, int w, int h) {
+    if (src != dst) std::memmove(dst, src, sizeof(float) * static_cast<std::size_t>(w) * h);
+}
+
+}  // namespace
+
+void cpuSplitWork(int n, int threads, const std::function<void(int, int)>& body) {
+    if (n < 1) return;
+    const int t = std::min(std::max(threads, 1), n);
+    if (t < 2 || n < 256) {
+        body(0, n);
+        return;
+    }
+    const int chunk = (n + t - 1) / t;
+    // One slot per part: a thread's exception is kept and rethrown after the
+    // joins instead of ending the process.
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(t));
+    std::vector<std::thread> started;
+    started.reserve(static_cast<std::size_t>(t));
+    std::exception_ptr startFailure;
+    for (int k = 1; k < t; ++k) {
+        const int begin = k * chunk;
+        if (begin >= n) break;
+        const int end = std::min(begin + chunk, n);
+        try {
+            started.emplace_back([&body, &errors, k, begin, end] {
+                try {
+                    body(begin, end);
+                } catch (...) {
+                    errors[static_cast<std::size_t>(k)] = std::current_exception();
+                }
+            });
+        } catch (...) {
+            startFailure = std::current_exception();
+            break;
+        }
+    }
+    if (!startFailure) {
+        try {
+            body(0, std::min(chunk, n));
+        } catch (...) {
+            errors[0] = std::current_exception();
+        }
+    }
+    for (auto& th : started) th.join();
+    if (startFailure) std::rethrow_exception(startFailure);
+    for (auto& e : errors)
+        if (e) std::rethrow_exception(e);
+}
+
+CpuBackend::CpuBackend(int threads)
+    : threads_(threads > 0 ? threads : static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u))) {}
+
+std::string CpuBackend::name() const { return "CPU (scalaire multithreadé)"; }
+
+void CpuBackend::gaussianBlur(const float* src, float* dst, int width, int height, float sigma) {
+    if (width < 1 || height < 1) return;
+    if (!(sigma > 0.0f) || !std::isfinite(sigma)) {
+        cpuCopyPlane(src, dst, width, height);
+        return;
+    }
+    const int r = std::max(1, static_cast<int>(std::ceil(3.0f * sigma)));
+    std::vector<float> wt(static_cast<std::size_t>(r) + 1);
+    const float twoSigma2 = 2.0f * sigma * sigma;
+    double total = 0.0;
+    for (int i = 0; i <= r; ++i) {
+        wt[i] = std::exp(-static_cast<float>(i) * static_cast<float>(i) / twoSigma2);
+        if (i > 0) total += wt[i];
+    }
+    total = wt[0] + 2.0 * total;
+    const double inv = 1.0 / total;
+    for (auto& v : wt) v = static_cast<float>(v * inv);
+
+    CpuPlane tmp(static_cast<std::size_t>(width) * height);
+    cpuSplitWork(height, threads_, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            cpuGaussRowH(src + static_cast<std::size_t>(y) * width, tmp.data() + static_cast<std::size_t>(y) * width,
+                         width, wt.data(), r);
+    });
+    cpuSplitWork(width, threads_, [&](int c0, int c1) {
+        cpuGaussColumnsV(tmp.data(), dst, width, height, wt.data(), r, c0, c1);
+    });
+}
+
+void CpuBackend::luminanceDenoise(const float* src, float* dst, int width, int height, float strength) {
+    if (width < 1 || height < 1) return;
+    strength = strength > 0.0f ? std::min(strength, 1.0f) : 0.0f;  // NaN counts as 0
+    if (strength == 0.0f) {
+        cpuCopyPlane(src, dst, width, height);
+        return;
+    }
+    const double diagonal = std::sqrt(static_cast<double>(width) * width + static_cast<double>(height) * height);
+    const int r = std::max(1, static_cast<int>(std::lround(diagonal * 0.0015)));
+    CpuPlane blur(static_cast<std::size_t>(width) * height);
+    cpuBoxBlur(src, blur.data(), width, height, r, threads_);
+    const float t = strength * 0.06f + 0.02f;
+    const float t2 = t * t;
+    cpuSplitWork(height, threads_, [&](int y0, int y1) {
+        const std::size_t end = static_cast<std::size_t>(y1) * width;
+        for (std::size_t i = static_cast<std::size_t>(y0) * width; i < end; ++i) {
+            const float y = src[i];
+            const float d = y - blur[i];
+            const float d2 = d * d;
+            dst[i] = y - strength * (1.0f - d2 / (d2 + t2)) * d;
+        }
+    });
+}
+
+void CpuBackend::rgbToLuminance(const float* rgb, float* luma, int width, int height) {
+    if (width < 1 || height < 1) return;
+    cpuSplitWork(height, threads_, [&](int y0, int y1) {
+        const std::size_t end = static_cast<std::size_t>(y1) * width;
+        for (std::size_t i = static_cast<std::size_t>(y0) * width; i < end; ++i) {
+            const float* p = rgb + 3 * i;
+            luma[i] = 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
+        }
+    });
+}
+
+bool CpuBackend::detailStage(float* rgb, int width, int height, const DetailStageParams& p) {
+    if (width < 1 || height < 1) return false;
+    const float chromaStrength = cpuFinite(p.chromaStrength) ? p.chromaStrength : 0.0f;
+    const float lumaStrength = cpuFinite(p.lumaStrength) ? p.lumaStrength : 0.0f;
+    const float sharpenAmount = cpuFinite(p.sharpenAmount) ? p.sharpenAmount : 0.0f;
+    const bool chroma = chromaStrength > 0.0f && p.chromaRadius > 0;
+    const bool luma = lumaStrength > 0.0f && p.lumaRadius >= 1;
+    const bool sharpen = sharpenAmount != 0.0f && p.sharpenRadius >= 1;
+    if (!chroma && !luma && !sharpen) return false;
+
+    const std::size_t n = static_cast<std::size_t>(width) * height;
+    CpuPlane y(n), cr(n), cg(n), cb(n), blur(n);
+    cpuSplitWork(height, threads_, [&](int y0, int y1) {
+        for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
+            const float* px = rgb + 3 * i;
+            const float l = 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2];
+            y[i] = l;
+            cr[i] = px[0] - l;
+            cg[i] = px[1] - l;
+            cb[i] = px[2] - l;
+        }
+    });
+    auto perValue = [&](const auto& fn) {
+        cpuSplitWork(height, threads_, [&](int y0, int y1) {
+            for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i)
+                fn(i);
+        });
+    };
+    if (chroma) {
+        for (CpuPlane* c : {&cr, &cg, &cb}) {
+            cpuBoxBlur(c->data(), blur.data(), width, height, p.chromaRadius, threads_);
+            CpuPlane& plane = *c;
+            perValue([&](std::size_t i) { plane[i] = plane[i] + chromaStrength * (blur[i] - plane[i]); });
+        }
+    }
+    if (luma) {
+        cpuBoxBlur(y.data(), blur.data(), width, height, p.lumaRadius, threads_);
+        perValue([&](std::size_t i) {
+            const float d = y[i] - blur[i];
+            const float d2 = d * d;
+            const float den = d2 + p.lumaT2;
+            if (den > 0.0f) y[i] = y[i] - lumaStrength * (1.0f - d2 / den) * d;  // den 0 means d 0
+        });
+    }
+    if (sharpen) {
+        cpuBoxBlur(y.data(), blur.data(), width, height, p.sharpenRadius, threads_);
+        perValue([&](std::size_t i) {
+            const float d = y[i] - blur[i];
+            const float d2 = d * d;
+            const float mask = p.sharpenT2 > 0.0f ? d2 / (d2 + p.sharpenT2) : 1.0f;
+            y[i] = std::clamp(y[i] + sharpenAmount * mask * d, 0.0f, 1.0f);
+        });
+    }
+    perValue([&](std::size_t i) {
+        float* px = rgb + 3 * i;
+        px[0] = std::clamp(y[i] + cr[i], 0.0f, 1.0f);
+        px[1] = std::clamp(y[i] + cg[i], 0.0f, 1.0f);
+        px[2] = std::clamp(y[i] + cb[i], 0.0f, 1.0f);
+    });
+    return true;
+}
+
+bool CpuBackend::presenceStage(float* rgb, int width, int height, const PresenceStageParams& p) {
+    if (width < 1 || height < 1) return false;
+    const float textureGain = cpuFinite(p.textureGain) ? p.textureGain : 0.0f;
+    const float clarityGain = cpuFinite(p.clarityGain) ? p.clarityGain : 0.0f;
+    const bool texture = textureGain != 0.0f && p.textureRadius >= 1;
+    const bool clarity = clarityGain != 0.0f && p.clarityRadius >= 1;
+    if (!texture && !clarity) return false;
+
+    const std::size_t n = static_cast<std::size_t>(width) * height;
+    CpuPlane l(n), textureBase, clarityBase;
+    rgbToLuminance(rgb, l.data(), width, height);
+    if (texture) {
+        textureBase.resize(n);
+        cpuBoxBlur(l.data(), textureBase.data(), width, height, p.textureRadius, threads_);
+        cpuBoxBlur(textureBase.data(), textureBase.data(), width, height, p.textureRadius, threads_);
+    }
+    if (clarity) {
+        clarityBase.resize(n);
+        cpuBoxBlur(l.data(), clarityBase.data(), width, height, p.clarityRadius, threads_);
+        cpuBoxBlur(clarityBase.data(), clarityBase.data(), width, height, p.clarityRadius, threads_);
+    }
+    cpuSplitWork(height, threads_, [&](int y0, int y1) {
+        for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
+            const float li = l[i];
+            float delta;
+            if (texture && clarity)
+                delta = textureGain * (li - textureBase[i]) + clarityGain * (li - clarityBase[i]);
+            else if (texture)
+                delta = textureGain * (li - textureBase[i]);
+            else
+                delta = clarityGain * (li - clarityBase[i]);
+            delta = std::clamp(delta, -0.35f, 0.35f);
+            const float fade = cpuSmooth(li / 0.15f) * (1.0f - cpuSmooth((li - 0.85f) / 0.15f));
+            float* px = rgb + 3 * i;
+            for (int c = 0; c < 3; ++c) px[c] = std::clamp(px[c] + delta * fade, 0.0f, 1.0f);
+        }
+    });
+    return true;
+}
+
+}  // namespace vantorel::compute

@@ -1,0 +1,63 @@
+#pragma once
+// The engine's working image: interleaved RGB floats in page-aligned memory,
+// so that a GPU backend can map the pixels without copying them.
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+namespace vantorel::engine {
+
+// A zero-filled block starting on a page boundary, mapped to `bytes` rounded
+// up to whole pages (0 bytes maps one page). Throws std::bad_alloc when the
+// system refuses the mapping. Any thread.
+void* pageAlignedAlloc(std::size_t bytes);
+// Releases a block of pageAlignedAlloc; `bytes` is the size given at
+// allocation. A null block does nothing. Any thread.
+void pageAlignedFree(void* block, std::size_t bytes) noexcept;
+
+// The allocator of ImageF32::data: every block comes from pageAlignedAlloc.
+template <class T>
+struct PageAlignedAllocator {
+    using value_type = T;
+
+    PageAlignedAllocator() noexcept = default;
+    template <class U>
+    PageAlignedAllocator(const PageAlignedAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(pageAlignedAlloc(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { pageAlignedFree(p, n * sizeof(T)); }
+
+    template <class U>
+    bool operator==(const PageAlignedAllocator<U>&) const noexcept { return true; }
+};
+
+// width x height pixels, R, G, B interleaved, rows packed without padding:
+// sample c of pixel (x, y) is data[(y * width + x) * 3 + c]. The sample scale
+// is the producing stage's (linear or display-encoded, nominally 0..1).
+// Invariant: data.size() == width * height * 3; an empty image owns no block.
+struct ImageF32 {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<float, PageAlignedAllocator<float>> data;
+
+    ImageF32() = default;
+    // A zero-filled image; throws std::bad_alloc when memory is refused and
+    // std::length_error for negative sizes.
+    ImageF32(int32_t w, int32_t h);
+
+    ImageF32(const ImageF32& other);
+    ImageF32& operator=(const ImageF32& other);
+    ImageF32(ImageF32&& other) noexcept;
+    ImageF32& operator=(ImageF32&& other) noexcept;
+
+    bool empty() const { return data.empty(); }
+    float* row(int32_t y) { return data.data() + static_cast<std::size_t>(y) * width * 3; }
+    const float* row(int32_t y) const { return data.data() + static_cast<std::size_t>(y) * width * 3; }
+};
+
+}  // namespace vantorel::engine

@@ -1,0 +1,142 @@
+#include "engine/compute/row_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+
+namespace vantorel::engine {
+
+namespace {
+
+thread_local bool tlsInsidePool = false;
+thread_local RowPool* tlsChosenPool = nullptr;
+
+}  // namespace
+
+struct RowPool::Etat {
+    std::atomic<int> next{0};
+    int chunks = 0;
+    int chunkSize = 0;
+    int rows = 0;
+    const std::function<void(int, int)>* body = nullptr;
+    std::mutex mutex;
+    std::condition_variable done;
+    int remaining = 0;
+    std::exception_ptr first;
+
+    void chunkLoop() {
+        for (int k = next.fetch_add(1, std::memory_order_relaxed); k < chunks;
+             k = next.fetch_add(1, std::memory_order_relaxed)) {
+            std::exception_ptr caught;
+            const int begin = k * chunkSize;
+            const int end = std::min(begin + chunkSize, rows);
+            try {
+                (*body)(begin, end);
+            } catch (...) {
+                caught = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            if (caught && !first) first = caught;
+            if (--remaining == 0) done.notify_all();
+        }
+    }
+};
+
+RowPool::RowPool(int workers) {
+    try {
+        threads_.reserve(static_cast<std::size_t>(std::max(workers, 0)));
+        for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { workerLoop(); });
+    } catch (...) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : threads_) t.join();
+        throw;
+    }
+}
+
+RowPool::~RowPool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) t.join();
+}
+
+void RowPool::workerLoop() {
+    tlsInsidePool = true;
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return !queue_.empty() || stop_; });
+            if (queue_.empty()) return;
+            task = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        task();
+    }
+}
+
+void RowPool::run(int rows, const std::function<void(int, int)>& body) {
+    if (tlsInsidePool) {
+        body(0, rows);
+        return;
+    }
+    const int participants = std::min(rows, workerCount() + 1);
+    if (participants <= 1) {
+        body(0, rows);
+        return;
+    }
+    const int target = std::min(4 * participants, rows);
+    const int size = (rows + target - 1) / target;
+    const int chunks = (rows + size - 1) / size;
+
+    auto etat = std::make_shared<Etat>();
+    etat->chunks = chunks;
+    etat->chunkSize = size;
+    etat->rows = rows;
+    etat->body = &body;
+    etat->remaining = chunks;
+
+    const int tasks = std::min(chunks, participants) - 1;
+    try {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (int i = 0; i < tasks; ++i) queue_.emplace_back([etat] { etat->chunkLoop(); });
+    } catch (...) {
+        // Out of memory while queueing: the caller runs what no task took.
+    }
+    wake_.notify_all();
+
+    tlsInsidePool = true;
+    etat->chunkLoop();  // never throws: each chunk's exception is stored
+    tlsInsidePool = false;
+
+    std::exception_ptr first;
+    {
+        std::unique_lock<std::mutex> lock(etat->mutex);
+        etat->done.wait(lock, [&] { return etat->remaining == 0; });
+        first = etat->first;
+    }
+    if (first) std::rethrow_exception(first);
+}
+
+RowPool& RowPool::global() {
+    static RowPool pool(static_cast<int>(std::max(std::thread::hardware_concurrency(), 2u)) - 1);
+    return pool;
+}
+
+void parallelForRowsImpl(int rows, const std::function<void(int, int)>& body) {
+    RowPool* pool = tlsChosenPool;
+    (pool != nullptr ? *pool : RowPool::global()).run(rows, body);
+}
+
+ScopedRowPool::ScopedRowPool(RowPool& pool) : previous_(tlsChosenPool) { tlsChosenPool = &pool; }
+
+ScopedRowPool::~ScopedRowPool() { tlsChosenPool = previous_; }
+
+}  // namespace vantorel::engine

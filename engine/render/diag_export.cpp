@@ -1,0 +1,116 @@
+#include "engine/render/diag_export.h"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace vantorel::diag {
+
+namespace {
+
+int64_t diagNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t diagOrigin(int64_t now) {
+    static const int64_t t0 = now;
+    return t0;
+}
+
+std::mutex& diagJournalMutex() {
+    static std::mutex m;
+    return m;
+}
+
+// Under the journal mutex.
+FILE* diagStream() {
+    static FILE* const f = [] {
+        const char* path = std::getenv("ARL_DIAG_EXPORT_FICHIER");
+        if (path != nullptr && path[0] != '\0') {
+            if (FILE* file = std::fopen(path, "a")) return file;
+        }
+        return stderr;
+    }();
+    return f;
+}
+
+// Under the journal mutex: threads are numbered in the order of their first line.
+int diagThreadNumber() {
+    static std::mutex counterMutex;
+    static int next = 0;
+    thread_local int n = 0;
+    if (n == 0) {
+        std::lock_guard<std::mutex> lock(counterMutex);
+        n = ++next;
+    }
+    return n;
+}
+
+}  // namespace
+
+bool exportActif() {
+    static const bool actif = [] {
+        const char* v = std::getenv("ARL_DIAG_EXPORT");
+        return v != nullptr && std::strcmp(v, "1") == 0;
+    }();
+    return actif;
+}
+
+std::string& detail::photoCourante() {
+    thread_local std::string photo;
+    return photo;
+}
+
+double detail::tempsCpuMs() {
+    rusage u{};
+    if (getrusage(RUSAGE_SELF, &u) != 0) return 0.0;
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+void tracerExport(const char* format, ...) {
+    if (!exportActif() || detail::photoCourante().empty()) return;
+    char message[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    const int64_t now = diagNowNs();
+    const int64_t t0 = diagOrigin(now);
+    try {
+        std::lock_guard<std::mutex> lock(diagJournalMutex());
+        FILE* f = diagStream();
+        std::fprintf(f, "[diag-export] t=%.1f fil=%d photo=%s %s\n", static_cast<double>(now - t0) / 1e6,
+                     diagThreadNumber(), detail::photoCourante().c_str(), message);
+        std::fflush(f);
+    } catch (...) {
+        // Diagnostics never disturb the work they time.
+    }
+}
+
+ChronoEtape::ChronoEtape(const char* etage) : etage_(etage) {
+    if (exportActif() && !detail::photoCourante().empty()) {
+        actif_ = true;
+        debut_ = diagNowNs();
+        cpuDebutMs_ = detail::tempsCpuMs();
+    }
+}
+
+ChronoEtape::~ChronoEtape() { fin(); }
+
+void ChronoEtape::fin() {
+    if (!actif_) return;
+    actif_ = false;
+    const double ms = static_cast<double>(diagNowNs() - debut_) / 1e6;
+    const double cpuMs = detail::tempsCpuMs() - cpuDebutMs_;
+    tracerExport("etage=%s ms=%.1f cpu_ms=%.0f", etage_, ms, cpuMs);
+}
+
+}  // namespace vantorel::diag

@@ -1,0 +1,43 @@
+#pragma once
+// The pieces of the render that its variants (cached, HDR, gesture and tile
+// renders) reuse. Internal to the engine.
+
+#include <string>
+
+#include "engine/compute/image_f32.h"
+#include "engine/model/develop_params.h"
+#include "engine/model/image_buffer.h"
+#include "engine/render/look_context.h"
+#include "engine/render/render_types.h"
+
+namespace vantorel::engine {
+
+// The float working image of a valid source: each sample v becomes
+// v * (65537 * 2^-32), the float nearest 1/65535. From render version 2 a
+// linear sRGB source is converted to linear Rec.2020. Throws
+// std::invalid_argument when the source holds fewer samples than its size.
+ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params);
+
+// Runs stages [firstStage, endStage) in place with the effective settings of
+// the prepared look (prepared from the default store when null). False on a
+// refusal (message in *error) or a cancellation (no message).
+bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, const bool volatile* cancel,
+               PrimairesSortie primaries, float iso, int endStage, bool neural, const looks::LookPrepare* prepared,
+               std::string* error);
+
+// Runs one stage; false only when the RGB-table look refuses the image. A
+// stage number outside 0..30 does nothing and succeeds.
+bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, const bool volatile* cancel, float iso,
+                PrimairesSortie primaries, bool neural, const looks::PreparationRessources* prepared);
+
+// Linear values to the sRGB transfer encoding through the 4096-entry table,
+// with linear interpolation; NaN stays NaN.
+void linearToDisplay(ImageF32& image);
+// The 4096-entry display table (built once per process).
+const float* tableAffichage();
+
+// A display-encoded image to 8-bit RGB: (int)(clamp(x, 0, 1) * 255 + 0.5)
+// with a fused multiply-add; NaN gives 0.
+RenderOutput quantize(const ImageF32& image);
+
+}  // namespace vantorel::engine

@@ -1,0 +1,307 @@
+#include "engine/render/render.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "engine/compute/kernel_clones.h"
+#include "engine/compute/row_pool.h"
+#include "engine/model/camera_rendering_check.h"
+#include "engine/render/diag_export.h"
+#include "engine/render/output_primaries.h"
+#include "engine/render/pipeline.h"
+#include "engine/render/stages.h"
+
+namespace vantorel::engine {
+
+namespace {
+
+constexpr int kRenduTailleTable = 4096;
+
+bool renduTimingActif() {
+    static const bool on = [] {
+        const char* v = std::getenv("ARL_TIMING");
+        return v != nullptr && std::strcmp(v, "1") == 0;
+    }();
+    return on;
+}
+
+bool renduAnnule(const bool volatile* cancel) { return cancel != nullptr && *cancel; }
+
+RenderOutput renduRefus(std::string message) {
+    RenderOutput out;
+    out.error = std::move(message);
+    return out;
+}
+
+int64_t renduMaintenantNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Rows of the image in parallel, a one-row image inline; fn(firstRow, rowCount).
+template <class Fn>
+void renduParLignes(int rows, const Fn& fn) {
+    if (rows <= 0) return;
+    if (rows == 1) {
+        fn(0, 1);
+        return;
+    }
+    parallelForRowsImpl(rows, [&](int y0, int y1) {
+        if (y1 > y0) fn(y0, y1 - y0);
+    });
+}
+
+void renduVersFlottantLigne(const uint16_t* src, float* dst, std::size_t n) {
+    const float k = std::bit_cast<float>(0x37800080u);  // 65537 * 2^-32, nearest float to 1/65535
+    for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<float>(src[i]) * k;
+}
+
+// Branch-free so that the loop vectorises; a NaN sample indexes entry 0 and
+// is then kept as it was.
+ARL_KERNEL_CLONES
+void renduAffichageLigne(float* p, std::size_t n, const float* table) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const float x = p[i];
+        const bool nan = x != x;
+        const float c = nan ? 0.0f : (x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x));
+        const float h = c * 4095.0f;
+        const int j = std::min(static_cast<int>(h), kRenduTailleTable - 2);
+        const float f = h - static_cast<float>(j);
+        const float v = table[j] * (1.0f - f) + table[j + 1] * f;
+        p[i] = nan ? x : v;
+    }
+}
+
+ARL_KERNEL_CLONES
+void renduQuantifierLigne(const float* p, uint8_t* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const float x = p[i];
+        const float c = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;  // NaN gives 0
+        out[i] = static_cast<uint8_t>(static_cast<int>(std::fma(c, 255.0f, 0.5f)));
+    }
+}
+
+// Stage 12: to the output primaries, then to the display encoding.
+void renduEtageVersAffichage(ImageF32& image, const DevelopParams& p, PrimairesSortie primaries) {
+    const int rv = p.renderVersion;
+    // Render version 13 leaves through the camera rendering's own display
+    // conversion, which belongs to the camera profiles.
+    if (rv != 13 && rv >= 2) rec2020VersCibleEcretageDoux(image, primaries);
+    linearToDisplay(image);
+}
+
+}  // namespace
+
+const float* tableAffichage() {
+    static const std::array<float, kRenduTailleTable> table = [] {
+        std::array<float, kRenduTailleTable> t{};
+        for (int i = 0; i < kRenduTailleTable; ++i) {
+            const float v = std::min(static_cast<float>(i) / 4095.0f, 1.0f);
+            t[i] = v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 0.41666666f) - 0.055f;
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+void linearToDisplay(ImageF32& image) {
+    if (image.width <= 0) return;
+    const float* table = tableAffichage();
+    const std::size_t w3 = static_cast<std::size_t>(image.width) * 3;
+    renduParLignes(image.height, [&](int y, int count) {
+        renduAffichageLigne(image.row(y), w3 * static_cast<std::size_t>(count), table);
+    });
+}
+
+RenderOutput quantize(const ImageF32& image) {
+    RenderOutput out;
+    if (image.width <= 0 || image.height <= 0) return out;
+    const std::size_t w3 = static_cast<std::size_t>(image.width) * 3;
+    out.rgb.resize(w3 * static_cast<std::size_t>(image.height));
+    out.width = image.width;
+    out.height = image.height;
+    renduParLignes(image.height, [&](int y, int count) {
+        renduQuantifierLigne(image.row(y), out.rgb.data() + w3 * static_cast<std::size_t>(y),
+                             w3 * static_cast<std::size_t>(count));
+    });
+    return out;
+}
+
+ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params) {
+    const std::size_t w3 = static_cast<std::size_t>(std::max(source.width, 0)) * 3;
+    if (source.pixels.size() < w3 * static_cast<std::size_t>(std::max(source.height, 0)))
+        throw std::invalid_argument("toFloat: source plus courte que sa taille");
+    ImageF32 image(source.width, source.height);
+    if (image.empty()) return image;
+    renduParLignes(image.height, [&](int y, int count) {
+        renduVersFlottantLigne(source.pixels.data() + w3 * static_cast<std::size_t>(y), image.row(y),
+                               w3 * static_cast<std::size_t>(count));
+    });
+    if (params.renderVersion >= 2 && source.colorState == ImageBuffer::LinearSRGB) srgbVersRec2020(image);
+    return image;
+}
+
+bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, const bool volatile* cancel, float iso,
+                PrimairesSortie primaries, bool neural, const looks::PreparationRessources* prepared) {
+    (void)cancel;
+    (void)iso;
+    (void)neural;
+    (void)prepared;
+    if (stage < 0 || stage >= kNombreEtages) return true;
+    // The stages whose operations are not in the engine yet leave the image
+    // as it is, as their neutral settings do.
+    switch (static_cast<Etage>(stage)) {
+        case Etage::ProfilAppareil:
+        case Etage::LccFlatfield:
+        case Etage::Negatif:
+        case Etage::BalanceBlancs:
+        case Etage::Optique:
+        case Etage::Correcteur:
+        case Etage::NetteteCapture:
+        case Etage::Exposition:
+        case Etage::Dehaze:
+        case Etage::CourbeRendu:
+        case Etage::CourbeBase:
+        case Etage::ProfilLookRgb:
+            return true;
+        case Etage::VersAffichage:
+            renduEtageVersAffichage(image, effective, primaries);
+            return true;
+        case Etage::Detail:
+        case Etage::Defringe:
+        case Etage::Tons:
+        case Etage::Courbes:
+        case Etage::Calibration:
+        case Etage::MelangeCouleur:
+        case Etage::CouleurCiblee:
+        case Etage::Grading:
+        case Etage::AccordModele:
+        case Etage::SimulationFilm:
+        case Etage::TextureClarte:
+        case Etage::Masques:
+        case Etage::RemplissageGeneratif:
+        case Etage::Geometrie:
+        case Etage::Halation:
+        case Etage::Diffusion:
+        case Etage::Grain:
+        case Etage::Vignette:
+        case Etage::Nombre:
+            return true;
+    }
+    return true;
+}
+
+bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, const bool volatile* cancel,
+               PrimairesSortie primaries, float iso, int endStage, bool neural, const looks::LookPrepare* prepared,
+               std::string* error) {
+    const bool timing = renduTimingActif();
+    const bool diagnostics = diag::exportActif() && !diag::detail::photoCourante().empty();
+
+    looks::LookPrepare local;
+    const looks::LookPrepare* record = prepared;
+    if (record == nullptr) {
+        local = looks::preparerLook(params, looks::ProfilLookStore(looks::ProfilLookStore::racineParDefaut()),
+                                    nullptr, {});
+        record = &local;
+    }
+    const bool rgbTable = record->profil != nullptr && record->profil->kind == looks::ProfilLookDonnees::TableRgb;
+    if (!record->erreurCourante().empty() || (record->identiteImmuable && record->profil == nullptr) ||
+        (rgbTable && primaries != PrimairesSortie::Srgb)) {
+        if (error != nullptr) {
+            *error = record->erreurCourante();
+            if (error->empty())
+                *error = record->profil == nullptr ? "Ressource Look immuable invalide"
+                                                   : "Sortie RGB large gamut non qualifiée";
+        }
+        return false;
+    }
+    const DevelopParams& effective = record->profil != nullptr ? record->reglagesComposes : params;
+    if (effective.renderVersion == 13 && !ops::validerRenduBoitier(effective.cameraProfile, error)) return false;
+
+    const int first = std::max(firstStage, 0);
+    const int end = std::min(endStage, kNombreEtages);
+    for (int s = first; s < end; ++s) {
+        const bool measured = timing || diagnostics;
+        const int64_t t0 = measured ? renduMaintenantNs() : 0;
+        const double cpu0 = diagnostics ? diag::detail::tempsCpuMs() : 0.0;
+        const bool ok = applyStage(s, image, effective, cancel, iso, primaries, neural, record);
+        if (measured) {
+            const double ms = static_cast<double>(renduMaintenantNs() - t0) / 1e6;
+            if (ms >= 0.05) {
+                if (timing)
+                    std::fprintf(stderr, "[ARL_TIMING] %-16s %8.1f ms (%dx%d)\n", nomEtage(s), ms, image.width,
+                                 image.height);
+                if (diagnostics)
+                    diag::tracerExport("etage=moteur.%s ms=%.1f cpu_ms=%.0f taille=%dx%d", nomEtage(s), ms,
+                                       diag::detail::tempsCpuMs() - cpu0, image.width, image.height);
+            }
+        }
+        if (!ok) {
+            if (error != nullptr) *error = "RGBTable refuse un pixel non fini";
+            return false;
+        }
+        if (renduAnnule(cancel)) return false;
+    }
+    return true;
+}
+
+RenderOutput render(const ImageBuffer& source, const DevelopParams& params, const bool volatile* cancel, float iso,
+                    PrimairesSortie primaries, bool neural, const looks::ContexteBancRgb* bench,
+                    const looks::LookPrepare* prepared) {
+    const bool sizeOk = source.width >= 1 && source.height >= 1 && source.channels == 3 &&
+                        source.pixels.size() ==
+                            static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height) * 3;
+    const bool stateOk = source.colorState == ImageBuffer::LinearSRGB ||
+                         (source.colorState == ImageBuffer::LinearRec2020 && params.renderVersion >= 2);
+    if (!sizeOk || !stateOk) return {};
+
+    looks::LookPrepare local;
+    const looks::LookPrepare* record = prepared;
+    if (record != nullptr) {
+        const std::string& id = params.profilLookId;
+        const bool contentId = id.size() >= 12 && id.rfind("look-sha256:", 0) == 0;
+        if ((contentId && record->profil == nullptr) || !(record->reglagesSource == params))
+            return renduRefus("Contexte Look préparé pour d'autres réglages");
+    } else {
+        local = looks::preparerLook(params, looks::ProfilLookStore(looks::ProfilLookStore::racineParDefaut()), bench,
+                                    {});
+        record = &local;
+    }
+    std::string message;
+    if (!record->conformeAuxRessources(params, &message)) return renduRefus(message);
+    if (!record->erreurCourante().empty()) return renduRefus(record->erreurCourante());
+    // Look data required but absent with no text: the content look was not read.
+    if (record->identiteImmuable && record->profil == nullptr) return renduRefus("Ressource Look immuable invalide");
+    if (record->interieursActifs &&
+        (bench == nullptr || !bench->verifierLook(params.profilLookId, params.catalogResources, nullptr)))
+        return renduRefus("Composition expérimentale réservée à une copie de banc vérifiée");
+    if (record->profil != nullptr && record->profil->kind == looks::ProfilLookDonnees::TableRgb &&
+        primaries != PrimairesSortie::Srgb)
+        return renduRefus("Sortie RGB large gamut non qualifiée");
+
+    ImageF32 image;
+    {
+        diag::ChronoEtape chrono("moteur.vers_flottant");
+        image = toFloat(source, params);
+    }
+    if (renduAnnule(cancel)) return {};
+    message.clear();
+    if (!runStages(image, params, 0, cancel, primaries, iso, kNombreEtages, neural, record, &message))
+        return renduRefus(message);
+    RenderOutput out;
+    {
+        diag::ChronoEtape chrono("moteur.quantification_8bits");
+        out = quantize(image);
+    }
+    return out;
+}
+
+}  // namespace vantorel::engine

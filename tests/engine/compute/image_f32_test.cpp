@@ -1,0 +1,96 @@
+#include "engine/compute/image_f32.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace vantorel::engine {
+namespace {
+
+// Whether the page holding p is mapped:
+// msync fails with ENOMEM on an unmapped page.
+bool pageMapped(const void* p) {
+    const auto page = static_cast<std::uintptr_t>(getpagesize());
+    void* base = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(p) & ~(page - 1));
+    return msync(base, page, MS_ASYNC) == 0;
+}
+
+TEST(PageAlignedAlloc, MapsWholeZeroedPages) {
+    const std::size_t page = static_cast<std::size_t>(getpagesize());
+    struct Case {
+        std::size_t bytes;
+        std::size_t pages;
+    };
+    const Case cases[] = {{0, 1}, {1, 1}, {page, 1}, {page + 1, 2}, {3 * page, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        auto* p = static_cast<unsigned char*>(pageAlignedAlloc(c.bytes));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % page, 0u);
+        for (std::size_t i = 0; i < c.pages * page; i += 97) ASSERT_EQ(p[i], 0);
+        EXPECT_TRUE(pageMapped(p + c.pages * page - 1));
+        p[c.pages * page - 1] = 7;  // the whole rounded length is writable
+        pageAlignedFree(p, c.bytes);
+        EXPECT_FALSE(pageMapped(p)) << "the block is unmapped by the free";
+    }
+    pageAlignedFree(nullptr, 10);
+}
+
+TEST(PageAlignedAlloc, RefusedMappingThrowsBadAlloc) {
+    EXPECT_THROW(pageAlignedAlloc(static_cast<std::size_t>(1) << 62), std::bad_alloc);
+    EXPECT_THROW(pageAlignedAlloc(static_cast<std::size_t>(-1)), std::bad_alloc);
+}
+
+TEST(ImageF32, NewImageIsZeroFilledAndPageAligned) {
+    ImageF32 img(7, 5);
+    EXPECT_EQ(img.width, 7);
+    EXPECT_EQ(img.height, 5);
+    ASSERT_EQ(img.data.size(), 7u * 5u * 3u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(img.data.data()) % static_cast<std::uintptr_t>(getpagesize()), 0u);
+    for (float v : img.data) ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(img.row(2), img.data.data() + 2 * 7 * 3);
+
+    ImageF32 empty(0, 9);
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(empty.data.capacity(), 0u) << "an empty image owns no block";
+    EXPECT_THROW(ImageF32(-1, 2), std::length_error);
+}
+
+TEST(ImageF32, CopyTakesANewExactBlockAndMoveEmptiesTheSource) {
+    ImageF32 a(4, 3);
+    for (std::size_t i = 0; i < a.data.size(); ++i) a.data[i] = static_cast<float>(i) * 0.5f;
+    a.data.reserve(a.data.size() * 4);  // capacity beyond the samples is not copied
+
+    ImageF32 b(a);
+    EXPECT_NE(b.data.data(), a.data.data());
+    EXPECT_EQ(b.data.capacity(), a.data.size());
+    EXPECT_EQ(b.data, a.data);
+    EXPECT_EQ(b.width, 4);
+    EXPECT_EQ(b.height, 3);
+
+    ImageF32 c(1, 1);
+    c = a;
+    EXPECT_EQ(c.data, a.data);
+    EXPECT_EQ(c.width, 4);
+
+    const float* block = a.data.data();
+    ImageF32 d(std::move(a));
+    EXPECT_EQ(d.data.data(), block);
+    EXPECT_EQ(a.width, 0);
+    EXPECT_EQ(a.height, 0);
+    EXPECT_TRUE(a.data.empty());
+
+    ImageF32 e(2, 2);
+    e = std::move(d);
+    EXPECT_EQ(e.data.data(), block);
+    EXPECT_EQ(e.width, 4);
+    EXPECT_EQ(d.width, 0);
+    EXPECT_TRUE(d.data.empty());
+}
+
+}  // namespace
+}  // namespace vantorel::engine

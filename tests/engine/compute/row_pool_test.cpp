@@ -1,0 +1,157 @@
+#include "engine/compute/row_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vantorel::engine {
+namespace {
+
+using Range = std::pair<int, int>;
+
+std::vector<Range> rangesOf(RowPool& pool, int rows) {
+    std::mutex m;
+    std::vector<Range> seen;
+    pool.run(rows, [&](int b, int e) {
+        std::lock_guard<std::mutex> lock(m);
+        seen.emplace_back(b, e);
+    });
+    std::sort(seen.begin(), seen.end());
+    return seen;
+}
+
+TEST(RowPool, ChunkingFollowsTheParticipantCount) {
+    RowPool pool(7);  // 8 participants with the caller
+    struct Case {
+        int rows;
+        int chunks;
+        int size;
+    };
+    const Case cases[] = {{5, 5, 1}, {1000, 32, 32}, {33, 17, 2}, {31, 31, 1}, {2, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        const auto seen = rangesOf(pool, c.rows);
+        ASSERT_EQ(static_cast<int>(seen.size()), c.chunks);
+        for (int k = 0; k < c.chunks; ++k) {
+            EXPECT_EQ(seen[k].first, k * c.size);
+            EXPECT_EQ(seen[k].second, std::min((k + 1) * c.size, c.rows));
+        }
+    }
+    const auto last = rangesOf(pool, 1000);
+    EXPECT_EQ(last.back(), Range(992, 1000));
+}
+
+TEST(RowPool, SmallOrSerialJobsRunInlineOnce) {
+    struct Case {
+        int workers;
+        int rows;
+    };
+    const Case cases[] = {{7, 0}, {7, 1}, {7, -4}, {0, 50}, {1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.workers << " workers, " << c.rows << " rows");
+        RowPool pool(c.workers);
+        std::vector<Range> calls;
+        std::thread::id where;
+        pool.run(c.rows, [&](int b, int e) {
+            calls.emplace_back(b, e);
+            where = std::this_thread::get_id();
+        });
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0], Range(0, c.rows));
+        EXPECT_EQ(where, std::this_thread::get_id());
+    }
+}
+
+TEST(RowPool, EveryRowVisitedOnceUnderConcurrentCallers) {
+    RowPool pool(3);
+    ScopedRowPool scope(pool);
+    constexpr int kRows = 4097;
+    std::vector<std::atomic<int>> hits(kRows * 4);
+    auto job = [&](int slot) {
+        ScopedRowPool inner(pool);
+        parallelForRowsImpl(kRows, [&](int b, int e) {
+            for (int y = b; y < e; ++y) hits[slot * kRows + y].fetch_add(1);
+        });
+    };
+    std::vector<std::thread> callers;
+    for (int t = 1; t < 4; ++t) callers.emplace_back(job, t);
+    job(0);
+    for (auto& t : callers) t.join();
+    for (auto& h : hits) ASSERT_EQ(h.load(), 1);
+}
+
+TEST(RowPool, ExceptionReachesTheCallerAfterEveryChunk) {
+    RowPool pool(3);
+    std::atomic<int> done{0};
+    try {
+        pool.run(64, [&](int b, int e) {
+            if (b == 16) throw std::runtime_error("rangee 16");
+            done.fetch_add(e - b);
+        });
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "rangee 16");
+    }
+    EXPECT_EQ(done.load(), 64 - 4) << "the other chunks all ran before the rethrow";
+
+    // Inline path: the exception propagates at once.
+    RowPool serial(0);
+    EXPECT_THROW(serial.run(10, [](int, int) { throw std::bad_alloc(); }), std::bad_alloc);
+}
+
+TEST(RowPool, NestedCallsRunInlineWithoutDeadlock) {
+    RowPool pool(3);
+    ScopedRowPool scope(pool);
+    std::atomic<int> cells{0};
+    std::atomic<int> innerCalls{0};
+    parallelForRowsImpl(64, [&](int b, int e) {
+        for (int y = b; y < e; ++y) {
+            const std::thread::id outer = std::this_thread::get_id();
+            parallelForRowsImpl(100, [&](int ib, int ie) {
+                EXPECT_EQ(std::this_thread::get_id(), outer);
+                EXPECT_EQ(ib, 0);
+                EXPECT_EQ(ie, 100);
+                innerCalls.fetch_add(1);
+                cells.fetch_add(ie - ib);
+            });
+        }
+    });
+    EXPECT_EQ(innerCalls.load(), 64);
+    EXPECT_EQ(cells.load(), 6400);
+}
+
+TEST(RowPool, ScopesNestAndRestore) {
+    RowPool outer(2);
+    RowPool inner(0);
+    auto threadsUsed = [] {
+        std::mutex m;
+        std::set<std::thread::id> ids;
+        parallelForRowsImpl(256, [&](int, int) {
+            std::lock_guard<std::mutex> lock(m);
+            ids.insert(std::this_thread::get_id());
+        });
+        return ids.size();
+    };
+    ScopedRowPool a(outer);
+    {
+        ScopedRowPool b(inner);
+        EXPECT_EQ(threadsUsed(), 1u);
+    }
+    EXPECT_LE(threadsUsed(), 3u);
+    EXPECT_EQ(outer.workerCount(), 2);
+}
+
+TEST(RowPool, GlobalPoolHasOneWorkerLessThanHardwareThreads) {
+    const int hw = static_cast<int>(std::max(std::thread::hardware_concurrency(), 2u));
+    EXPECT_EQ(RowPool::global().workerCount(), hw - 1);
+}
+
+}  // namespace
+}  // namespace vantorel::engine

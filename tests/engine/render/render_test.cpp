@@ -1,0 +1,344 @@
+#include "engine/render/render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "engine/compute/row_pool.h"
+#include "engine/render/diag_export.h"
+#include "engine/render/pipeline.h"
+#include "engine/render/stages.h"
+
+namespace vantorel::engine {
+namespace {
+
+ImageBuffer uniform(int w, int h, uint16_t r, uint16_t g, uint16_t b,
+                    ImageBuffer::ColorState state = ImageBuffer::LinearSRGB) {
+    ImageBuffer src;
+    src.width = w;
+    src.height = h;
+    src.colorState = state;
+    src.pixels.resize(static_cast<std::size_t>(w) * h * 3);
+    for (std::size_t i = 0; i < src.pixels.size(); i += 3) {
+        src.pixels[i] = r;
+        src.pixels[i + 1] = g;
+        src.pixels[i + 2] = b;
+    }
+    return src;
+}
+
+DevelopParams withVersion(int rv) {
+    DevelopParams p;
+    p.renderVersion = rv;
+    return p;
+}
+
+RenderOutput plainRender(const ImageBuffer& src, const DevelopParams& p,
+                         PrimairesSortie prim = PrimairesSortie::Srgb,
+                         const looks::LookPrepare* prepared = nullptr,
+                         const looks::ContexteBancRgb* bench = nullptr, const bool volatile* cancel = nullptr) {
+    return render(src, p, cancel, 0.0f, prim, false, bench, prepared);
+}
+
+class Render : public testing::Test {
+protected:
+    RowPool pool{3};
+    ScopedRowPool scope{pool};
+};
+
+TEST_F(Render, GreyRendersToExactBytesAtEveryVersion) {
+    struct Case {
+        uint16_t v;
+        uint8_t byte;
+    };
+    const Case cases[] = {{0, 0},      {100, 5},     {1000, 33},    {8000, 98},
+                          {20000, 150}, {32768, 188}, {50000, 226}, {65535, 255}};
+    for (int rv : {1, 2, 7}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "rv " << rv << ", sample " << c.v);
+            const RenderOutput out = plainRender(uniform(1, 1, c.v, c.v, c.v), withVersion(rv));
+            ASSERT_EQ(out.width, 1);
+            ASSERT_EQ(out.height, 1);
+            EXPECT_TRUE(out.error.empty());
+            ASSERT_EQ(out.rgb.size(), 3u);
+            EXPECT_EQ(out.rgb[0], c.byte);
+            EXPECT_EQ(out.rgb[1], c.byte);
+            EXPECT_EQ(out.rgb[2], c.byte);
+        }
+    }
+}
+
+TEST_F(Render, InvalidSourcesGiveTheEmptyOutputWithoutMessage) {
+    struct Case {
+        const char* what;
+        ImageBuffer src;
+        int rv;
+    };
+    ImageBuffer shortBuffer = uniform(4, 3, 1, 2, 3);
+    shortBuffer.pixels.pop_back();
+    ImageBuffer longBuffer = uniform(4, 3, 1, 2, 3);
+    longBuffer.pixels.push_back(0);
+    ImageBuffer fourChannels = uniform(2, 2, 1, 2, 3);
+    fourChannels.channels = 4;
+    fourChannels.pixels.resize(16);
+    const Case cases[] = {
+        {"zero width", uniform(0, 3, 1, 1, 1), 1},
+        {"zero height", uniform(3, 0, 1, 1, 1), 1},
+        {"one sample short", shortBuffer, 1},
+        {"one sample over", longBuffer, 1},
+        {"four channels", fourChannels, 1},
+        {"display-encoded", uniform(2, 2, 1, 1, 1, ImageBuffer::DisplaySRGB), 2},
+        {"Rec.2020 at version 1", uniform(2, 2, 1, 1, 1, ImageBuffer::LinearRec2020), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RenderOutput out = plainRender(c.src, withVersion(c.rv));
+        EXPECT_EQ(out.width, 0);
+        EXPECT_EQ(out.height, 0);
+        EXPECT_TRUE(out.rgb.empty());
+        EXPECT_TRUE(out.error.empty());
+    }
+}
+
+TEST_F(Render, CancelRaisedBeforeTheCallGivesNothing) {
+    const bool volatile cancel = true;
+    const RenderOutput out =
+        plainRender(uniform(16, 9, 500, 600, 700), withVersion(2), PrimairesSortie::Srgb, nullptr, nullptr, &cancel);
+    EXPECT_EQ(out.width, 0);
+    EXPECT_TRUE(out.rgb.empty());
+    EXPECT_TRUE(out.error.empty());
+
+    ImageF32 img = toFloat(uniform(4, 4, 1000, 1000, 1000), withVersion(1));
+    const ImageF32 before = img;
+    std::string error = "inchangé";
+    EXPECT_FALSE(runStages(img, withVersion(1), 0, &cancel, PrimairesSortie::Srgb, 0, kNombreEtages, false, nullptr,
+                           &error));
+    EXPECT_EQ(error, "inchangé") << "a cancellation carries no message";
+    EXPECT_EQ(img.data, before.data) << "stage 0 only, which leaves the image, ran before the flag was seen";
+}
+
+TEST_F(Render, WorkingSpaceByVersionAndSourceState) {
+    struct Case {
+        const char* what;
+        ImageBuffer src;
+        int rv;
+        uint8_t rgb[3];
+    };
+    const Case cases[] = {
+        // sRGB red through Rec.2020 and back.
+        {"sRGB red, version 2", uniform(3, 2, 65535, 0, 0), 2, {255, 0, 0}},
+        {"sRGB red, version 1", uniform(3, 2, 65535, 0, 0), 1, {255, 0, 0}},
+        // Rec.2020 red is outside sRGB: soft-clipped towards its luminance,
+        // not taken through the entry conversion a second time.
+        {"Rec.2020 red, version 2", uniform(3, 2, 65535, 0, 0, ImageBuffer::LinearRec2020), 2, {255, 0, 76}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RenderOutput out = plainRender(c.src, withVersion(c.rv));
+        ASSERT_EQ(out.rgb.size(), 18u);
+        for (std::size_t i = 0; i < out.rgb.size(); i += 3) {
+            EXPECT_EQ(out.rgb[i], c.rgb[0]);
+            EXPECT_EQ(out.rgb[i + 1], c.rgb[1]);
+            EXPECT_EQ(out.rgb[i + 2], c.rgb[2]);
+        }
+    }
+}
+
+TEST_F(Render, ParallelRenderEqualsSerialRender) {
+    ImageBuffer src = uniform(61, 47, 0, 0, 0);
+    for (std::size_t i = 0; i < src.pixels.size(); ++i) src.pixels[i] = static_cast<uint16_t>((i * 2654435761u) >> 16);
+    RowPool serial(0);
+    RenderOutput one;
+    {
+        ScopedRowPool s(serial);
+        one = plainRender(src, withVersion(2), PrimairesSortie::DisplayP3);
+    }
+    const RenderOutput many = plainRender(src, withVersion(2), PrimairesSortie::DisplayP3);
+    EXPECT_EQ(one.rgb, many.rgb);
+    EXPECT_EQ(many.width, 61);
+    EXPECT_EQ(many.height, 47);
+}
+
+struct FixedBench final : looks::ContexteBancRgb {
+    bool answer;
+    explicit FixedBench(bool a) : answer(a) {}
+    bool verifierLook(const std::string&, const std::shared_ptr<const resources::CatalogResources>&,
+                      std::string*) const override {
+        return answer;
+    }
+};
+
+TEST_F(Render, LookChecksRefuseWithTheirMessages) {
+    const ImageBuffer src = uniform(2, 2, 30000, 30000, 30000);
+    const DevelopParams base = withVersion(9);
+    DevelopParams other = base;
+    other.exposure = 0.5;
+    DevelopParams content = base;
+    content.profilLookId = "look-sha256:0123456789abcdef";
+    DevelopParams unbound = base;
+    unbound.hasCatalogResources = true;
+
+    looks::LookPrepare forBase = looks::preparerLook(base, looks::ProfilLookStore("/nonexistent"), nullptr, {});
+    looks::LookPrepare contentNoData;
+    contentNoData.reglagesSource = content;
+    contentNoData.reglagesComposes = content;
+    looks::LookPrepare rgbLook = forBase;
+    rgbLook.profil = std::make_shared<looks::ProfilLookDonnees>(looks::ProfilLookDonnees{looks::ProfilLookDonnees::TableRgb});
+    looks::LookPrepare failed = forBase;
+    failed.erreur = "Profil illisible";
+    looks::LookPrepare experimental = forBase;
+    experimental.interieursActifs = true;
+    looks::LookPrepare withClut = forBase;
+    withClut.clut = std::shared_ptr<const Clut3D>(reinterpret_cast<const Clut3D*>(&withClut), [](const Clut3D*) {});
+
+    const FixedBench refusing(false), accepting(true);
+    struct Case {
+        const char* what;
+        const DevelopParams* params;
+        const looks::LookPrepare* prepared;
+        const looks::ContexteBancRgb* bench;
+        PrimairesSortie prim;
+        const char* error;  // null: renders
+    };
+    const Case cases[] = {
+        {"prepared for other settings", &other, &forBase, nullptr, PrimairesSortie::Srgb,
+         "Contexte Look préparé pour d'autres réglages"},
+        {"content look without data", &content, &contentNoData, nullptr, PrimairesSortie::Srgb,
+         "Contexte Look préparé pour d'autres réglages"},
+        {"content look prepared here", &content, nullptr, nullptr, PrimairesSortie::Srgb,
+         "Ressource Look immuable invalide"},
+        // The reuse check comes before the preparation's own error.
+        {"resources required but unbound", &unbound, nullptr, nullptr, PrimairesSortie::Srgb,
+         "Contexte Look préparé pour d'autres réglages"},
+        {"colour table without resources", &base, &withClut, nullptr, PrimairesSortie::Srgb,
+         "Contexte Look préparé pour d'autres réglages"},
+        {"preparation failed", &base, &failed, nullptr, PrimairesSortie::Srgb, "Profil illisible"},
+        {"experimental without bench", &base, &experimental, nullptr, PrimairesSortie::Srgb,
+         "Composition expérimentale réservée à une copie de banc vérifiée"},
+        {"experimental, bench refuses", &base, &experimental, &refusing, PrimairesSortie::Srgb,
+         "Composition expérimentale réservée à une copie de banc vérifiée"},
+        {"experimental, verified bench", &base, &experimental, &accepting, PrimairesSortie::Srgb, nullptr},
+        {"RGB table to Display P3", &base, &rgbLook, nullptr, PrimairesSortie::DisplayP3,
+         "Sortie RGB large gamut non qualifiée"},
+        {"RGB table to sRGB", &base, &rgbLook, nullptr, PrimairesSortie::Srgb, nullptr},
+        {"no look", &base, &forBase, nullptr, PrimairesSortie::ProPhoto, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RenderOutput out = plainRender(src, *c.params, c.prim, c.prepared, c.bench);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(out.error.empty()) << out.error;
+            EXPECT_EQ(out.rgb.size(), 12u);
+        } else {
+            EXPECT_EQ(out.error, c.error);
+            EXPECT_EQ(out.width, 0);
+            EXPECT_TRUE(out.rgb.empty());
+        }
+    }
+}
+
+TEST_F(Render, RunStagesRangesAndRefusals) {
+    const ImageF32 linear = toFloat(uniform(5, 4, 20000, 20000, 20000), withVersion(2));
+    ImageF32 img = linear;
+    std::string error;
+    EXPECT_TRUE(runStages(img, withVersion(2), 12, nullptr, PrimairesSortie::Srgb, 0, 12, false, nullptr, &error));
+    EXPECT_EQ(img.data, linear.data) << "first >= end runs nothing";
+    EXPECT_TRUE(runStages(img, withVersion(2), 0, nullptr, PrimairesSortie::Srgb, 0, 12, false, nullptr, &error));
+    EXPECT_EQ(img.data, linear.data) << "the stages before the display one leave a neutral image";
+    EXPECT_TRUE(runStages(img, withVersion(2), 12, nullptr, PrimairesSortie::Srgb, 0, 13, false, nullptr, &error));
+    EXPECT_NEAR(img.data[0], 0.5884, 2e-4) << "display-encoded by stage 12";
+
+    looks::LookPrepare rgbLook = looks::preparerLook(withVersion(2), looks::ProfilLookStore(""), nullptr, {});
+    rgbLook.profil = std::make_shared<looks::ProfilLookDonnees>(looks::ProfilLookDonnees{looks::ProfilLookDonnees::TableRgb});
+    img = linear;
+    EXPECT_FALSE(runStages(img, withVersion(2), 0, nullptr, PrimairesSortie::AdobeRgb, 0, kNombreEtages, false,
+                           &rgbLook, &error));
+    EXPECT_EQ(error, "Sortie RGB large gamut non qualifiée");
+    EXPECT_EQ(img.data, linear.data) << "refused before any pixel work";
+    EXPECT_TRUE(applyStage(-1, img, withVersion(2), nullptr, 0, PrimairesSortie::Srgb, false, nullptr));
+    EXPECT_TRUE(applyStage(31, img, withVersion(2), nullptr, 0, PrimairesSortie::Srgb, false, nullptr));
+    EXPECT_EQ(img.data, linear.data);
+}
+
+TEST(RenderPieces, QuantizeAndDisplayEncoding) {
+    ImageF32 img(7, 1);
+    const float values[7] = {0.5f, 1.2f, -0.1f, NAN, 0.0f, 1.0f, 0.998f};
+    for (int i = 0; i < 7; ++i) img.data[3 * i] = img.data[3 * i + 1] = img.data[3 * i + 2] = values[i];
+    const RenderOutput out = quantize(img);
+    const uint8_t expected[7] = {128, 255, 0, 0, 0, 255, 254};
+    ASSERT_EQ(out.rgb.size(), 21u);
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(values[i]);
+        EXPECT_EQ(out.rgb[3 * i], expected[i]);
+    }
+
+    ImageF32 enc(5, 1);
+    const float lin[5] = {NAN, -0.5f, 2.0f, 0.0031308f, 0.18f};
+    for (int i = 0; i < 5; ++i) enc.data[3 * i] = lin[i];
+    linearToDisplay(enc);
+    EXPECT_TRUE(std::isnan(enc.data[0]));
+    EXPECT_EQ(enc.data[3], 0.0f);
+    EXPECT_NEAR(enc.data[6], 1.0f, 1e-6f);
+    EXPECT_NEAR(enc.data[9], 0.04045f, 1e-5f);
+    EXPECT_NEAR(enc.data[12], 1.055 * std::pow(0.18, 1 / 2.4) - 0.055, 2e-6);
+    EXPECT_EQ(quantize(enc).rgb[0], 0) << "NaN reaching the display encoding becomes byte 0";
+
+    const float* table = tableAffichage();
+    for (int i = 0; i < 4096; i += 5) {
+        const double v = i / 4095.0;
+        const double ref = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+        ASSERT_NEAR(table[i], ref, 2e-6) << i;
+    }
+    EXPECT_TRUE(quantize(ImageF32()).rgb.empty());
+}
+
+TEST(RenderStages, TableNamesEveryStageInOrder) {
+    const char* names[] = {"profil_appareil", "lcc_flatfield",  "negatif",         "balance_blancs",
+                           "optique",         "correcteur",     "nettete_capture", "exposition",
+                           "dehaze",          "courbe_rendu",   "courbe_base",     "profil_look_rgb",
+                           "vers_affichage",  "detail",         "defringe",        "tons",
+                           "courbes",         "calibration",    "melange_couleur", "couleur_ciblee",
+                           "grading",         "accord_modele",  "simulation_film", "texture_clarte",
+                           "masques",         "remplissage_generatif", "geometrie", "halation",
+                           "diffusion",       "grain",          "vignette"};
+    ASSERT_EQ(kNombreEtages, 31);
+    for (int s = 0; s < kNombreEtages; ++s) EXPECT_STREQ(nomEtage(s), names[s]) << s;
+    EXPECT_STREQ(nomEtage(31), "?");
+    EXPECT_STREQ(nomEtage(-1), "?");
+}
+
+TEST(RenderDeathTest, TimingLinesWhenArlTimingIsOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("ARL_TIMING", "1", 1);
+            RowPool p(1);
+            ScopedRowPool s(p);
+            const RenderOutput out = plainRender(uniform(512, 512, 9000, 9000, 9000), withVersion(2));
+            std::exit(out.rgb.size() == 512u * 512u * 3u ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "\\[ARL_TIMING\\] vers_affichage +[0-9]+\\.[0-9] ms \\(512x512\\)");
+}
+
+TEST(RenderDeathTest, ExportDiagnosticLinesForTheCurrentPhoto) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("ARL_DIAG_EXPORT", "1", 1);
+            unsetenv("ARL_DIAG_EXPORT_FICHIER");
+            diag::detail::photoCourante() = "essai.raf";
+            RowPool p(1);
+            ScopedRowPool s(p);
+            plainRender(uniform(512, 512, 9000, 9000, 9000), withVersion(2));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "\\[diag-export\\] t=[0-9.]+ fil=1 photo=essai.raf etage=moteur.vers_flottant ms=[0-9.]+ cpu_ms=[0-9]+\n"
+        "(.|\n)*etage=moteur.vers_affichage ms=[0-9.]+ cpu_ms=[0-9]+ taille=512x512\n"
+        "(.|\n)*etage=moteur.quantification_8bits ms=");
+}
+
+}  // namespace
+}  // namespace vantorel::engine
