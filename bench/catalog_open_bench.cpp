@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,7 @@ void BM_OpenCatalogue100k(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(cat.get());
     }
+    state.counters["file_MB"] = double(std::filesystem::file_size(path)) / 1e6;
 }
 BENCHMARK(BM_OpenCatalogue100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
