@@ -110,6 +110,15 @@ public:
     // refusal or failure, with the message in *error). Locks.
     std::int64_t vacuumParamBlobs(std::string* error = nullptr);
 
+    // ---- Photo records and develop settings storage
+    // ---- end of photo records and develop settings storage
+
+    // ---- Collections and keywords
+    // ---- end of collections and keywords
+
+    // ---- Photo filter queries
+    // ---- end of photo filter queries
+
     // State fixed at opening (session mode excepted, which only turns on).
     const std::string& catalogPath() const { return path; }
     bool isReadOnly() const { return readOnly; }
