@@ -1,0 +1,27 @@
+#pragma once
+// The library's search field: words, optional field prefixes ("titre:",
+// "mot-clé:"...) and double-quoted phrases, compiled into one SQL condition
+// whose user texts are all bound, never spliced. Pure functions, any thread.
+
+#include <string>
+
+#include "catalog/sql_condition.h"
+
+namespace vantorel {
+
+// Every term must match (AND); a term without prefix searches file name,
+// title, caption, creator, copyright and the keyword paths. LIKE matching:
+// ASCII letters ignore case, "%" and "_" typed by the user match literally.
+// Never fails: a text with nothing searchable gives "1=1" and no values.
+SqlCondition compileRechercheTexte(const std::string& texte);
+
+// Keyword path with "|" read as "/", spaces around separators, leading and
+// trailing separators and repeated slashes removed ("Voyage/Italie/Rome").
+// Empty when nothing but separators and spaces was given.
+std::string normaliserCheminMotCle(const std::string& chemin);
+
+// Text with each "%", "_" and "\" preceded by a backslash, for a LIKE pattern
+// whose ESCAPE character is the backslash.
+std::string echapperMotifLike(const std::string& texte);
+
+}  // namespace vantorel
