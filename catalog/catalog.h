@@ -116,6 +116,9 @@ public:
     // ---- Collections and keywords
     // ---- end of collections and keywords
 
+    // ---- Backups, restores, recovery copies and repair
+    // ---- end of backups, restores, recovery copies and repair
+
     // ---- Photo filter queries
     // ---- end of photo filter queries
 
