@@ -1,0 +1,335 @@
+#include "engine/decode/raw_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+
+#include "engine/decode/demosaic_lock.h"
+#include "engine/decode/raw_guard.h"
+
+namespace vantorel {
+
+namespace {
+
+bool rawDecoderFail(std::string* error, const std::string& message) {
+    if (error != nullptr) *error = message;
+    return false;
+}
+
+// Linear Rec.709 to linear Rec.2020 (ITU-R BT.2087), as the own Bayer road
+// uses it.
+constexpr float kRawDecoderRec709To2020[3][3] = {
+    {0.6274039f, 0.32928303f, 0.043313067f},
+    {0.06909729f, 0.9195404f, 0.011362316f},
+    {0.01639144f, 0.088013306f, 0.89559525f}};
+
+// Large enough for today's largest sensors and their pixel-shift composites,
+// small enough to refuse a forged header asking for absurd buffers.
+constexpr unsigned kRawDecoderMaxRawMemoryMb = 4096;
+
+// LibRaw with two of its copy hooks made sequential in half-size mode (so
+// that a pixel several sites map to always takes the last site in row-major
+// order), and with a Rec.2020 output folded into its colour loop: LibRaw 0.20
+// knows no Rec.2020 output space, so it is asked for sRGB and the loop gets
+// the Rec.2020 matrix instead, keeping colours outside sRGB.
+class LibRawCopieOrdonnee : public LibRaw {
+public:
+    LibRawCopieOrdonnee() : LibRaw(0) {}
+
+    void sortieRec2020(bool actif) { versRec2020_ = actif; }
+
+protected:
+    void copy_fuji_uncropped(unsigned short cblack[4], unsigned short* dmaxp) override {
+        if (!libraw_internal_data.internal_output_params.shrink) {
+            LibRaw::copy_fuji_uncropped(cblack, dmaxp);
+            return;
+        }
+        if (imgdata.rawdata.raw_image == nullptr || imgdata.image == nullptr) return;
+        const libraw_image_sizes_t& s = imgdata.sizes;
+        const int shrink = libraw_internal_data.internal_output_params.shrink;
+        const int fujiWidth = libraw_internal_data.internal_output_params.fuji_width;
+        const unsigned layout = libraw_internal_data.unpacker_data.fuji_layout;
+        unsigned short dmax = *dmaxp;
+        for (int row = 0; row < int(s.raw_height) - int(s.top_margin) * 2; ++row) {
+            for (int col = 0; col < (fujiWidth << !layout) && col + int(s.left_margin) < int(s.raw_width);
+                 ++col) {
+                unsigned r, c;
+                if (layout) {
+                    r = fujiWidth - 1 - col + (row >> 1);
+                    c = col + ((row + 1) >> 1);
+                } else {
+                    r = fujiWidth - 1 + row - (col >> 1);
+                    c = row + ((col + 1) >> 1);
+                }
+                if (r >= s.height || c >= s.width) continue;
+                unsigned short val =
+                    imgdata.rawdata.raw_image[size_t(row + s.top_margin) * (s.raw_pitch / 2) +
+                                              size_t(col + s.left_margin)];
+                const int cc = fcol(int(r), int(c));
+                val = val > cblack[cc] ? static_cast<unsigned short>(val - cblack[cc]) : 0;
+                if (val > dmax) dmax = val;
+                imgdata.image[size_t(r >> shrink) * s.iwidth + (c >> shrink)][cc] = val;
+            }
+        }
+        *dmaxp = dmax;
+    }
+
+    void copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) override {
+        if (!libraw_internal_data.internal_output_params.shrink) {
+            LibRaw::copy_bayer(cblack, dmaxp);
+            return;
+        }
+        if (imgdata.rawdata.raw_image == nullptr || imgdata.image == nullptr) return;
+        int couleurs[48][48];
+        for (int r = 0; r < 48; ++r)
+            for (int c = 0; c < 48; ++c) couleurs[r][c] = fcol(r, c);
+        bool blocsDistincts = true;
+        for (int r = 0; r < 48 && blocsDistincts; r += 2)
+            for (int c = 0; c < 48 && blocsDistincts; c += 2) {
+                const int q[4] = {couleurs[r][c], couleurs[r][c + 1], couleurs[r + 1][c],
+                                  couleurs[r + 1][c + 1]};
+                for (int i = 0; i < 4; ++i) {
+                    if (q[i] < 0 || q[i] > 3) blocsDistincts = false;
+                    for (int j = i + 1; j < 4; ++j)
+                        if (q[i] == q[j]) blocsDistincts = false;
+                }
+            }
+        if (blocsDistincts) {  // one site per channel and pixel: LibRaw's copy is exact
+            LibRaw::copy_bayer(cblack, dmaxp);
+            return;
+        }
+        const libraw_image_sizes_t& s = imgdata.sizes;
+        const int shrink = libraw_internal_data.internal_output_params.shrink;
+        const int rows = std::min<int>(s.height, int(s.raw_height) - int(s.top_margin));
+        const int cols = std::min<int>(s.width, int(s.raw_width) - int(s.left_margin));
+        unsigned short dmax = *dmaxp;
+        for (int row = 0; row < rows; ++row) {
+            const unsigned short* src =
+                imgdata.rawdata.raw_image + size_t(row + s.top_margin) * (s.raw_pitch / 2) + s.left_margin;
+            for (int col = 0; col < cols; ++col) {
+                const int cc = couleurs[row % 48][col % 48];
+                unsigned short val = src[col];
+                val = val > cblack[cc] ? static_cast<unsigned short>(val - cblack[cc]) : 0;
+                if (val > dmax) dmax = val;
+                imgdata.image[size_t(row >> shrink) * s.iwidth + (col >> shrink)][cc] = val;
+            }
+        }
+        *dmaxp = dmax;
+    }
+
+    void convert_to_rgb_loop(float out_cam[3][4]) override {
+        if (!versRec2020_) {
+            LibRaw::convert_to_rgb_loop(out_cam);
+            return;
+        }
+        // out_cam is camera to linear sRGB; cameras that LibRaw leaves in
+        // camera colour are taken as sRGB, as its sRGB output would.
+        unsigned& rawColor = libraw_internal_data.internal_output_params.raw_color;
+        const unsigned rawColorGarde = rawColor;
+        float versSrgb[3][4] = {};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 4; ++j)
+                versSrgb[i][j] = rawColorGarde ? (i == j ? 1.0f : 0.0f) : out_cam[i][j];
+        float vers2020[3][4] = {};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 4; ++j)
+                for (int k = 0; k < 3; ++k)
+                    vers2020[i][j] += kRawDecoderRec709To2020[i][k] * versSrgb[k][j];
+        rawColor = 0;
+        LibRaw::convert_to_rgb_loop(vers2020);
+        rawColor = rawColorGarde;
+    }
+
+private:
+    bool versRec2020_ = false;
+};
+
+int rawDecoderQualite(DecodeOptions::Demosaic d) {
+    switch (d) {
+        case DecodeOptions::Linear: return 0;
+        case DecodeOptions::Vng: return 1;
+        case DecodeOptions::Ppg: return 2;
+        case DecodeOptions::Ahd: return 3;
+        case DecodeOptions::Dcb: return 4;
+        case DecodeOptions::Dht: return 11;
+        case DecodeOptions::Aahd: return 12;
+        case DecodeOptions::Menon: return 3;  // the own Bayer road's LibRaw fallback
+        default: return -1;                   // auto: LibRaw's default
+    }
+}
+
+struct RawDecoderMemImage {
+    libraw_processed_image_t* image = nullptr;
+    ~RawDecoderMemImage() {
+        if (image != nullptr) LibRaw::dcraw_clear_mem(image);
+    }
+};
+
+}  // namespace
+
+bool RawDecoder::isRawFile(const std::string& path) {
+    static const char* const kExtensions[] = {"arw", "raf", "dng", "cr2", "cr3", "nef", "nrw",
+                                              "orf", "rw2", "pef", "srw", "x3f", "srf", "sr2"};
+    const std::string ext = detail::extensionMinuscule(path);
+    if (ext.empty()) return false;
+    for (const char* e : kExtensions)
+        if (ext == e) return true;
+    return false;
+}
+
+std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const DecodeOptions& options,
+                                              std::string* error) {
+    // The program's own Bayer road is not part of this build: Menon takes
+    // LibRaw's road with AHD, the road's own fallback.
+    garde::FluxSurveille flux(path);
+    auto raw = std::make_unique<LibRawCopieOrdonnee>();
+    bool erreurDonnees = false;
+    detail::installerRappelDonnees(*raw, &erreurDonnees);
+
+    libraw_output_params_t& p = raw->imgdata.params;
+    p.output_bps = 16;
+    p.gamm[0] = 1.0;
+    p.gamm[1] = 1.0;
+    p.no_auto_bright = 1;
+    p.output_color = 1;
+    raw->sortieRec2020(options.primaries == DecodeOptions::Rec2020);
+    p.use_camera_wb = options.useCameraWb ? 1 : 0;
+    p.half_size = options.halfSize ? 1 : 0;
+    p.max_raw_memory_mb = kRawDecoderMaxRawMemoryMb;
+    const int qualite = rawDecoderQualite(options.demosaic);
+    if (qualite >= 0) p.user_qual = qualite;
+
+    if (!flux.valid()) {
+        rawDecoderFail(error, "ouverture impossible : " + detail::messageLibRaw(LIBRAW_IO_ERROR));
+        return std::nullopt;
+    }
+    // A DNG whose tiles are JPEG XL is refused here as unsupported: the JPEG
+    // XL opener of the camera-rendering subsystem is not part of this build.
+    int rc = raw->open_datastream(&flux);
+    if (rc != LIBRAW_SUCCESS) {
+        rawDecoderFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
+        return std::nullopt;
+    }
+    flux.remettreAZero();
+    flux.compter(true);
+    rc = raw->unpack();
+    flux.compter(false);
+    if (rc != LIBRAW_SUCCESS) {
+        rawDecoderFail(error, "lecture des donnees RAW impossible : " + detail::messageLibRaw(rc));
+        return std::nullopt;
+    }
+    if (garde::donneesCapteurAbsentes(*raw, flux.octetsLus())) {
+        rawDecoderFail(error, detail::kMessageDonneesIncompletes);
+        return std::nullopt;
+    }
+    if (garde::finCapteurConstante(*raw) || garde::refuserLectureAuDela(path, flux.lecturesAuDela())) {
+        rawDecoderFail(error, detail::kMessageFinConstante);
+        return std::nullopt;
+    }
+
+    {
+        std::unique_lock<std::mutex> verrou(detail::verrouDematricage(), std::defer_lock);
+        if (!options.halfSize) verrou.lock();
+        rc = raw->dcraw_process();
+    }
+    if (rc != LIBRAW_SUCCESS) {
+        rawDecoderFail(error, "dematricage impossible : " + detail::messageLibRaw(rc));
+        return std::nullopt;
+    }
+    if (erreurDonnees) {
+        rawDecoderFail(error, detail::kMessageDonneesIncompletes);
+        return std::nullopt;
+    }
+
+    RawDecoderMemImage mem;
+    int code = LIBRAW_SUCCESS;
+    mem.image = raw->dcraw_make_mem_image(&code);
+    if (mem.image == nullptr) {
+        rawDecoderFail(error, "rendu memoire impossible : " + detail::messageLibRaw(code));
+        return std::nullopt;
+    }
+    const libraw_processed_image_t& m = *mem.image;
+    if (m.type != LIBRAW_IMAGE_BITMAP || m.colors != 3 || (m.bits != 8 && m.bits != 16) ||
+        m.width == 0 || m.height == 0) {
+        rawDecoderFail(error, "format de sortie LibRaw inattendu");
+        return std::nullopt;
+    }
+    raw.reset();  // the processed copy is all that is left to read
+
+    ImageBuffer out;
+    out.width = m.width;
+    out.height = m.height;
+    out.channels = 3;
+    out.colorState = options.primaries == DecodeOptions::Rec2020 ? ImageBuffer::LinearRec2020
+                                                                  : ImageBuffer::LinearSRGB;
+    const size_t n = size_t(m.width) * m.height * 3;
+    out.pixels.resize(n);
+    if (m.bits == 16) {
+        std::memcpy(out.pixels.data(), m.data, n * sizeof(uint16_t));
+    } else {
+        const unsigned char* src = m.data;
+        for (size_t i = 0; i < n; ++i) out.pixels[i] = static_cast<uint16_t>(src[i] << 8);
+    }
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> RawDecoder::extractEmbeddedJpeg(const std::string& path,
+                                                                    std::string* error) {
+    auto raw = std::make_unique<LibRaw>(0);
+    int rc = raw->open_file(path.c_str());
+    if (rc != LIBRAW_SUCCESS) {
+        rawDecoderFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
+        return std::nullopt;
+    }
+    rc = raw->unpack_thumb();
+    if (rc != LIBRAW_SUCCESS) {
+        rawDecoderFail(error, "pas d'apercu integre : " + detail::messageLibRaw(rc));
+        return std::nullopt;
+    }
+    const libraw_thumbnail_t& t = raw->imgdata.thumbnail;
+    if (t.tformat != LIBRAW_THUMBNAIL_JPEG || t.thumb == nullptr || t.tlength == 0) {
+        rawDecoderFail(error, "apercu integre non JPEG");
+        return std::nullopt;
+    }
+    const auto* octets = reinterpret_cast<const uint8_t*>(t.thumb);
+    return std::vector<uint8_t>(octets, octets + t.tlength);
+}
+
+std::optional<RawMetadata> RawDecoder::readMetadata(const std::string& path, std::string* error) {
+    auto raw = std::make_unique<LibRaw>(0);
+    const int rc = raw->open_file(path.c_str());
+    if (rc != LIBRAW_SUCCESS) {
+        rawDecoderFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
+        return std::nullopt;
+    }
+    const auto& d = raw->imgdata;
+    RawMetadata meta;
+    meta.make = d.idata.make;
+    meta.model = d.idata.model;
+    meta.lens = d.lens.Lens;
+    meta.iso = d.other.iso_speed;
+    meta.aperture = d.other.aperture;
+    meta.shutter = d.other.shutter;
+    meta.focalLength = d.other.focal_len;
+    if (d.other.timestamp > 0) {
+        const std::time_t t = d.other.timestamp;
+        std::tm local{};
+        char texte[32];
+        if (localtime_r(&t, &local) != nullptr &&
+            std::strftime(texte, sizeof texte, "%Y-%m-%dT%H:%M:%S", &local) > 0)
+            meta.captureTime = texte;
+    }
+    meta.width = d.sizes.width;
+    meta.height = d.sizes.height;
+    switch (d.sizes.flip) {
+        case 3: meta.orientation = 3; break;
+        case 5: meta.orientation = 8; break;
+        case 6: meta.orientation = 6; break;
+        default: meta.orientation = 1; break;  // flip 4 and any other value included
+    }
+    return meta;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,55 @@
+#pragma once
+// Camera RAW files through LibRaw: recognition by extension, decoding into
+// the engine's input image, the embedded JPEG preview and capture metadata.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/model/image_buffer.h"
+
+namespace vantorel {
+
+// Capture metadata of a RAW file, as LibRaw reads it without unpacking.
+struct RawMetadata {
+    std::string make;
+    std::string model;
+    std::string lens;
+    float iso = 0;
+    float aperture = 0;     // f-number
+    float shutter = 0;      // seconds
+    float focalLength = 0;  // millimetres
+    std::string captureTime;  // "%Y-%m-%dT%H:%M:%S", local time; empty when unknown
+    int32_t width = 0;        // visible sensor size, not oriented
+    int32_t height = 0;
+    int32_t orientation = 1;  // EXIF code: 3, 6 or 8 from LibRaw's flip, else 1
+};
+
+// Static functions; any thread, several at once. Every call opens and frees
+// its own LibRaw object; the only shared state is the demosaic lock, held
+// around LibRaw's full-resolution processing so that at most one runs at a
+// time in the process (half-size decodes never take it). Failures give an
+// empty result and a French message in *error when error is not null.
+class RawDecoder {
+public:
+    // True when the text after the last "." (lower-cased) is one of the 14
+    // RAW extensions; nothing is read from the file.
+    static bool isRawFile(const std::string& path);
+
+    // A linear 16-bit RGB image in display orientation: LinearRec2020 when
+    // options.primaries is Rec2020, else LinearSRGB. Menon asks for the
+    // program's own Bayer road, which falls back to LibRaw's AHD (quality 3).
+    static std::optional<ImageBuffer> decode(const std::string& path,
+                                             const DecodeOptions& options,
+                                             std::string* error);
+
+    // The bytes of the embedded JPEG preview.
+    static std::optional<std::vector<uint8_t>> extractEmbeddedJpeg(const std::string& path,
+                                                                   std::string* error);
+
+    static std::optional<RawMetadata> readMetadata(const std::string& path,
+                                                   std::string* error);
+};
+
+}  // namespace vantorel
