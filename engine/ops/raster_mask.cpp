@@ -7,6 +7,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/model/base64.h"
 
 namespace vantorel::engine::ops {
@@ -23,51 +27,88 @@ constexpr uint64_t kRasterMaxPixels = uint64_t(1) << 29;
 constexpr int kRasterMaxRustines = 4;
 constexpr int kRasterRustineSide = 1024;
 
-// FNV-1a of the n bytes v, v + d, v + 2d, ... (mod 256), continuing from h.
-//
-// One byte maps h to P*h + P*((l ^ b) - l), with l the low byte of h, and the
-// new low byte depends on l alone. So the whole sequence over any stretch of
-// bytes is h -> a*h + k(l). The byte sequence repeats every `period` bytes;
-// once whole periods have brought the low byte back to where it started, that
-// cycle is one fixed affine map, applied m times by squaring. A long run of
-// equal bytes (most of a mask) then costs a few hundred steps, not n.
-uint32_t rasterFnvRun(uint32_t h, uint8_t v, uint8_t d, uint64_t n) {
-    const uint64_t period = d == 0 ? 1 : uint64_t(256) >> std::countr_zero(unsigned(d));
-    if (n < 1024 * period) {
-        for (uint64_t i = 0; i < n; ++i) {
-            h = (h ^ v) * kRasterFnvPrime;
-            v = uint8_t(v + d);
-        }
-        return h;
+// P^(2^m) mod 2^32.
+constexpr std::array<uint32_t, 64> rasterFnvPuissances() {
+    std::array<uint32_t, 64> p{};
+    uint32_t v = kRasterFnvPrime;
+    for (auto& e : p) {
+        e = v;
+        v *= v;
     }
-    const uint32_t h0 = h;
-    const uint8_t low0 = uint8_t(h);
-    uint32_t a = 1;
-    uint64_t cycle = 0;
-    // The low byte permutes 256 values per period: back within 256 periods.
-    do {
-        for (uint64_t i = 0; i < period; ++i) {
-            h = (h ^ v) * kRasterFnvPrime;
-            a *= kRasterFnvPrime;
-            v = uint8_t(v + d);
-        }
-        cycle += period;
-    } while (uint8_t(h) != low0);
-    uint32_t k = h - a * h0;
-    uint64_t m = (n - cycle) / cycle;
-    const uint64_t rest = (n - cycle) % cycle;
-    while (m != 0) {
-        if (m & 1) h = a * h + k;
-        k = a * k + k;
-        a = a * a;
-        m >>= 1;
-    }
-    for (uint64_t i = 0; i < rest; ++i) {
-        h = (h ^ v) * kRasterFnvPrime;
-        v = uint8_t(v + d);
-    }
-    return h;
+    return p;
 }
+constexpr std::array<uint32_t, 64> kRasterFnvPuissances = rasterFnvPuissances();
+
+// FNV-1a 32 of a grid fed run by run, without visiting every byte of a long
+// run.
+//
+// A byte b maps the state h to (h ^ b) * P = P*h + P*((l ^ b) - l), where l is
+// the low byte of h, and the new low byte depends on l alone. So 2^m bytes b
+// map h to P^(2^m)*h + D_m(l). Per byte value, the tables of D_m and of the
+// low byte after 2^m bytes, for the 256 values of l, are built by doubling;
+// a run of n equal bytes then costs one step per set bit of n. Equal runs are
+// most of a mask.
+class RasterFnv {
+public:
+    uint32_t valeur() const { return h_; }
+
+    // The n bytes first, first + delta, first + 2 delta... (mod 256).
+    void ajouter(uint8_t first, uint8_t delta, uint64_t n) {
+        if (delta == 0 && n >= kSautMin) {
+            sauter(first, n);
+            return;
+        }
+        for (uint64_t i = 0; i < n; ++i) {
+            h_ = (h_ ^ first) * kRasterFnvPrime;
+            first = uint8_t(first + delta);
+        }
+    }
+
+private:
+    // Below, stepping byte by byte is as quick; a table costs at most 33 x 256
+    // steps per byte value and serves every later run of that value.
+    static constexpr uint64_t kSautMin = 32;
+
+    struct Sauts {
+        int niveaux = 0;
+        std::vector<uint32_t> d;    // D_m(l) at m * 256 + l
+        std::vector<uint8_t> bas;   // low byte after 2^m bytes, same layout
+    };
+
+    void sauter(uint8_t b, uint64_t n) {
+        std::unique_ptr<Sauts>& s = sauts_[b];
+        if (!s) {
+            s = std::make_unique<Sauts>();
+            s->d.resize(256);
+            s->bas.resize(256);
+            for (uint32_t l = 0; l < 256; ++l) {
+                s->d[l] = kRasterFnvPrime * (uint32_t(l ^ b) - l);
+                s->bas[l] = uint8_t((l ^ b) * kRasterFnvPrime);
+            }
+            s->niveaux = 1;
+        }
+        const int top = int(std::bit_width(n)) - 1;
+        while (s->niveaux <= top) {
+            const size_t m = size_t(s->niveaux - 1);
+            s->d.resize((m + 2) * 256);
+            s->bas.resize((m + 2) * 256);
+            const uint32_t* d = s->d.data() + m * 256;
+            const uint8_t* bas = s->bas.data() + m * 256;
+            uint32_t* dn = s->d.data() + (m + 1) * 256;
+            uint8_t* basn = s->bas.data() + (m + 1) * 256;
+            for (size_t l = 0; l < 256; ++l) {
+                dn[l] = kRasterFnvPuissances[m] * d[l] + d[bas[l]];
+                basn[l] = bas[bas[l]];
+            }
+            ++s->niveaux;
+        }
+        for (int m = 0; m <= top; ++m)
+            if ((n >> m) & 1) h_ = kRasterFnvPuissances[size_t(m)] * h_ + s->d[size_t(m) * 256 + (h_ & 255)];
+    }
+
+    uint32_t h_ = kRasterFnvBasis;
+    std::array<std::unique_ptr<Sauts>, 256> sauts_;
+};
 
 uint8_t* rasterPutVarint(uint8_t* o, uint64_t v) {
     while (v >= 128) {
@@ -80,6 +121,10 @@ uint8_t* rasterPutVarint(uint8_t* o, uint64_t v) {
 
 // False when the varint runs past end or needs a shift beyond 63 bits.
 bool rasterReadVarint(const uint8_t*& p, const uint8_t* end, uint64_t* v) {
+    if (p != end && *p < 128) {  // most run lengths
+        *v = *p++;
+        return true;
+    }
     uint64_t value = 0;
     for (int shift = 0; shift <= 63; shift += 7) {
         if (p == end) return false;
@@ -115,58 +160,129 @@ bool rasterGrilleValide(int32_t w, int32_t h, size_t bytes) {
     return w > 0 && h > 0 && bytes == size_t(w) * size_t(h);
 }
 
-// ---- Softening: a Gaussian of the given sigma approximated by three box
-// passes per direction, on planes of 8.8 fixed point. Horizontal passes run
-// as vertical passes on the transposed plane so that every pass is a running
-// sum over whole rows at once.
+// ---- Softening: a Gaussian of the given sigma, approximated by three box
+// passes per direction (Kovesi's box sizes) on planes of 8.4 fixed point.
+// Horizontal passes run as vertical passes over the transposed plane, so that
+// every pass is a running sum over whole rows. From a sigma of 6 pixels on,
+// the plane is first reduced by block averages of k x k (k = sigma / 3) and
+// the result interpolated back: such a blur leaves nothing finer than k. So
+// every box is at most 13 wide and its sums hold in 16 bits. The SSE2 loops
+// compute exactly the integers of the scalar ones, which serve the remainders
+// and other processors.
 
-using RasterFixe = uint16_t;
+using RasterFixe = uint16_t;  // value << 4, at most 4080
+constexpr int kRasterBoiteMax = 15;
 
-void rasterTranspose(const RasterFixe* src, int w, int h, RasterFixe* dst) {
-    constexpr int kBloc = 32;
-    for (int y0 = 0; y0 < h; y0 += kBloc) {
-        const int y1 = std::min(h, y0 + kBloc);
-        for (int x0 = 0; x0 < w; x0 += kBloc) {
-            const int x1 = std::min(w, x0 + kBloc);
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) dst[size_t(x) * h + y] = src[size_t(y) * w + x];
+// Rounded division of a box sum s by its size d as (s + biais) * m >> 16:
+// per size, the factor and bias that keep flat planes exact and never exceed
+// the largest value, found once at compile time.
+struct RasterDivision {
+    uint32_t m = 0;
+    uint32_t biais = 0;
+};
+
+constexpr std::array<RasterDivision, kRasterBoiteMax + 1> rasterDivisions() {
+    std::array<RasterDivision, kRasterBoiteMax + 1> t{};
+    for (uint32_t d = 3; d <= uint32_t(kRasterBoiteMax); d += 2) {
+        for (uint32_t m = 65536 / d; m <= 65536 / d + 1 && t[d].m == 0; ++m) {
+            for (uint32_t b = d / 2; b < d && t[d].m == 0; ++b) {
+                bool exact = true;
+                for (uint32_t v = 0; v <= 4080 && exact; ++v) exact = ((d * v + b) * m) >> 16 == v;
+                if (exact) t[d] = {m, b};
+            }
+            for (uint32_t b = 0; b < d / 2 && t[d].m == 0; ++b) {
+                bool exact = true;
+                for (uint32_t v = 0; v <= 4080 && exact; ++v) exact = ((d * v + b) * m) >> 16 == v;
+                if (exact) t[d] = {m, b};
+            }
         }
+    }
+    return t;
+}
+constexpr std::array<RasterDivision, kRasterBoiteMax + 1> kRasterDivisions = rasterDivisions();
+static_assert(kRasterDivisions[3].m != 0 && kRasterDivisions[5].m != 0 && kRasterDivisions[7].m != 0 &&
+              kRasterDivisions[9].m != 0 && kRasterDivisions[11].m != 0 && kRasterDivisions[13].m != 0 &&
+              kRasterDivisions[15].m != 0);
+
+#if defined(__SSE2__)
+// The 8 x 8 block at src (row stride ws) into dst (row stride wd).
+inline void rasterTranspose8(const RasterFixe* src, size_t ws, RasterFixe* dst, size_t wd) {
+    __m128i r[8];
+    for (size_t i = 0; i < 8; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * ws));
+    const __m128i t0 = _mm_unpacklo_epi16(r[0], r[1]), t1 = _mm_unpackhi_epi16(r[0], r[1]);
+    const __m128i t2 = _mm_unpacklo_epi16(r[2], r[3]), t3 = _mm_unpackhi_epi16(r[2], r[3]);
+    const __m128i t4 = _mm_unpacklo_epi16(r[4], r[5]), t5 = _mm_unpackhi_epi16(r[4], r[5]);
+    const __m128i t6 = _mm_unpacklo_epi16(r[6], r[7]), t7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
+    const __m128i u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3);
+    const __m128i u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
+    const __m128i u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
+    const __m128i c[8] = {_mm_unpacklo_epi64(u0, u4), _mm_unpackhi_epi64(u0, u4), _mm_unpacklo_epi64(u1, u5),
+                          _mm_unpackhi_epi64(u1, u5), _mm_unpacklo_epi64(u2, u6), _mm_unpackhi_epi64(u2, u6),
+                          _mm_unpacklo_epi64(u3, u7), _mm_unpackhi_epi64(u3, u7)};
+    for (size_t i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * wd), c[i]);
+}
+#endif
+
+// dst (w rows of h) = transpose of src (h rows of w). Bands of 32 source
+// columns walked down the rows: each destination row is written in order and
+// each source line is used whole while it is cached.
+void rasterTranspose(const RasterFixe* src, int w, int h, RasterFixe* dst) {
+    constexpr int kBande = 32;
+    for (int x0 = 0; x0 < w; x0 += kBande) {
+        const int x1 = std::min(w, x0 + kBande);
+        int y = 0;
+#if defined(__SSE2__)
+        const int x8 = x0 + (x1 - x0) / 8 * 8;
+        for (; y + 8 <= h; y += 8)
+            for (int x = x0; x < x8; x += 8)
+                rasterTranspose8(src + size_t(y) * w + x, size_t(w), dst + size_t(x) * h + y, size_t(h));
+        for (int x = x8; x < x1; ++x)
+            for (int yy = 0; yy < y; ++yy) dst[size_t(x) * h + yy] = src[size_t(yy) * w + x];
+#endif
+        for (; y < h; ++y)
+            for (int x = x0; x < x1; ++x) dst[size_t(x) * h + y] = src[size_t(y) * w + x];
     }
 }
 
-// Box of size 2r + 1 down each column of a w x h plane, rows clamped at the
-// edges (the edge rows repeat). src and dst are different planes.
-void rasterBoxColonnes(const RasterFixe* src, int w, int h, int r, RasterFixe* dst, uint32_t* sums) {
+// Box of size 2r + 1 (at most 15) down each column of a w x h plane, rows
+// clamped at the edges (the edge rows repeat). src and dst differ.
+void rasterBoxColonnes(const RasterFixe* src, int w, int h, int r, RasterFixe* dst, uint16_t* sums) {
     const auto row = [&](long y) { return src + size_t(std::clamp<long>(y, 0, h - 1)) * w; };
     // Window of row 0: row 0 itself r + 1 times (clamped), rows 1..r, and the
-    // last row for whatever of r lies past it.
+    // last row for whatever of r lies past it. Sums stay below 15 x 4080.
     const RasterFixe* first = row(0);
-    for (int x = 0; x < w; ++x) sums[x] = uint32_t(r + 1) * first[x];
-    const int inside = std::min(r, h - 1);
-    for (int k = 1; k <= inside; ++k) {
+    for (int x = 0; x < w; ++x) sums[x] = uint16_t((r + 1) * first[x]);
+    for (int k = 1; k <= r; ++k) {
         const RasterFixe* s = row(k);
-        for (int x = 0; x < w; ++x) sums[x] += s[x];
+        for (int x = 0; x < w; ++x) sums[x] = uint16_t(sums[x] + s[x]);
     }
-    if (r > h - 1) {
-        const RasterFixe* last = row(h - 1);
-        const uint32_t extra = uint32_t(r - (h - 1));
-        for (int x = 0; x < w; ++x) sums[x] += extra * last[x];
-    }
-    // Rounded division by the box size as a float product: exact for sums
-    // below 2^24, deterministic beyond.
-    const float inv = 1.0f / float(2 * r + 1);
+    const RasterDivision div = kRasterDivisions[size_t(2 * r + 1)];
     for (int y = 0; y < h; ++y) {
         RasterFixe* o = dst + size_t(y) * w;
         const RasterFixe* in = row(long(y) + r + 1);
         const RasterFixe* out = row(long(y) - r);
-        for (int x = 0; x < w; ++x) {
-            o[x] = RasterFixe(float(sums[x]) * inv + 0.5f);
-            sums[x] = sums[x] + in[x] - out[x];
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i m = _mm_set1_epi16(int16_t(div.m));
+        const __m128i biais = _mm_set1_epi16(int16_t(div.biais));
+        for (; x + 8 <= w; x += 8) {
+            __m128i* sp = reinterpret_cast<__m128i*>(sums + x);
+            const __m128i sv = _mm_loadu_si128(sp);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_mulhi_epu16(_mm_add_epi16(sv, biais), m));
+            const __m128i vin = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+            const __m128i vout = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+            _mm_storeu_si128(sp, _mm_sub_epi16(_mm_add_epi16(sv, vin), vout));
+        }
+#endif
+        for (; x < w; ++x) {
+            o[x] = RasterFixe(((sums[x] + div.biais) * div.m) >> 16);
+            sums[x] = uint16_t(sums[x] + in[x] - out[x]);
         }
     }
 }
 
-// The three box sizes for sigma (Kovesi's sizes for a Gaussian from boxes).
+// Box sizes for sigma (Kovesi, "Fast almost-Gaussian filtering", 2010).
 std::array<int, 3> rasterTaillesBoites(double sigma) {
     const double ideal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
     int wl = int(std::floor(ideal));
@@ -174,14 +290,14 @@ std::array<int, 3> rasterTaillesBoites(double sigma) {
     const int wu = wl + 2;
     const double m = std::round((12.0 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9.0) / (-4.0 * wl - 4.0));
     std::array<int, 3> d{};
-    for (int i = 0; i < 3; ++i) d[size_t(i)] = double(i) < m ? wl : wu;
+    for (int i = 0; i < 3; ++i) d[size_t(i)] = std::min(double(i) < m ? wl : wu, kRasterBoiteMax);
     return d;
 }
 
 // Runs the box passes down the columns of src, ping-ponging with tmp; returns
 // the plane that holds the result (the other one is free).
 RasterFixe* rasterPassesBoites(RasterFixe* src, RasterFixe* tmp, int w, int h, const std::array<int, 3>& tailles,
-                               uint32_t* sums) {
+                               uint16_t* sums) {
     for (const int d : tailles) {
         if (d <= 2) continue;  // a box of 1 changes nothing
         rasterBoxColonnes(src, w, h, (d - 1) / 2, tmp, sums);
@@ -190,27 +306,196 @@ RasterFixe* rasterPassesBoites(RasterFixe* src, RasterFixe* tmp, int w, int h, c
     return src;
 }
 
+// Blurs the w x h plane in a (b is scratch of the same size) with a sigma
+// below 6; returns the plane holding the result.
+RasterFixe* rasterFlouGaussien(RasterFixe* a, RasterFixe* b, int w, int h, double sigma) {
+    const std::array<int, 3> tailles = rasterTaillesBoites(sigma);
+    std::unique_ptr<uint16_t[]> sums(new uint16_t[size_t(std::max(w, h))]);
+    rasterTranspose(a, w, h, b);
+    RasterFixe* res = rasterPassesBoites(b, a, h, w, tailles, sums.get());
+    RasterFixe* other = res == a ? b : a;
+    rasterTranspose(res, h, w, other);
+    return rasterPassesBoites(other, res, w, h, tailles, sums.get());
+}
+
+// Softening at full size (sigma below 6 pixels).
+void rasterAdoucirPlein(const uint8_t* plane, int w, int h, double sigma, uint8_t* out) {
+    const size_t n = size_t(w) * size_t(h);
+    std::unique_ptr<RasterFixe[]> a(new RasterFixe[n]);
+    std::unique_ptr<RasterFixe[]> b(new RasterFixe[n]);
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a.get() + i), _mm_slli_epi16(_mm_unpacklo_epi8(v, zero), 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a.get() + i + 8), _mm_slli_epi16(_mm_unpackhi_epi8(v, zero), 4));
+    }
+#endif
+    for (; i < n; ++i) a[i] = RasterFixe(plane[i] << 4);
+
+    const RasterFixe* res = rasterFlouGaussien(a.get(), b.get(), w, h, sigma);
+    i = 0;
+#if defined(__SSE2__)
+    const __m128i huit = _mm_set1_epi16(8);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(res + i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(res + i + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(lo, huit), 4),
+                                          _mm_srli_epi16(_mm_add_epi16(hi, huit), 4)));
+    }
+#endif
+    for (; i < n; ++i) out[i] = uint8_t((res[i] + 8u) >> 4);
+}
+
+// Block i of an axis of n pixels cut in blocks of k covers [i k, min(n, i k + k)).
+double rasterCentreBloc(int i, int k, int n) { return (double(i) * k + std::min(n, i * k + k) - 1) / 2.0; }
+
+// For each pixel of an axis of n pixels: the two reduced samples around its
+// centre and their weights in 1/256 (t0 + t1 = 256).
+struct RasterInterp {
+    int i0 = 0;
+    int i1 = 0;
+    uint32_t t0 = 256;
+    uint32_t t1 = 0;
+};
+
+std::vector<RasterInterp> rasterInterpolation(int n, int k, int ns) {
+    std::vector<RasterInterp> out(static_cast<size_t>(n));
+    int i0 = 0;
+    for (int x = 0; x < n; ++x) {
+        while (i0 + 1 < ns && rasterCentreBloc(i0 + 1, k, n) <= x) ++i0;
+        RasterInterp& e = out[size_t(x)];
+        e.i0 = e.i1 = i0;
+        const double c0 = rasterCentreBloc(i0, k, n);
+        if (i0 + 1 >= ns || x <= c0) continue;  // beyond the outer centres the edge sample holds
+        const double c1 = rasterCentreBloc(i0 + 1, k, n);
+        e.i1 = i0 + 1;
+        e.t1 = uint32_t(std::lround((x - c0) / (c1 - c0) * 256.0));
+        e.t0 = 256 - e.t1;
+    }
+    return out;
+}
+
+// Weighted sums of two rows of fixed-point values, weights in 1/256 adding up
+// to 256 (values and weights fit a signed 16-bit multiply-add), shifted right
+// by `decalage` after rounding.
+#if defined(__SSE2__)
+inline __m128i rasterMelange8(const RasterFixe* r0, const RasterFixe* r1, __m128i poids, __m128i arrondi,
+                              int decalage) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1));
+    const __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(va, vb), poids), arrondi);
+    const __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(va, vb), poids), arrondi);
+    return _mm_packs_epi32(_mm_srai_epi32(lo, decalage), _mm_srai_epi32(hi, decalage));
+}
+#endif
+
+// Into fixed-point values.
+void rasterMelangeFixe(const RasterFixe* r0, const RasterFixe* r1, uint32_t t0, uint32_t t1, int n,
+                       RasterFixe* out) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i poids = _mm_set1_epi32(int32_t(t0 | t1 << 16));
+    const __m128i arrondi = _mm_set1_epi32(128);
+    for (; x + 8 <= n; x += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), rasterMelange8(r0 + x, r1 + x, poids, arrondi, 8));
+#endif
+    for (; x < n; ++x) out[x] = RasterFixe((r0[x] * t0 + r1[x] * t1 + 128) >> 8);
+}
+
+// Into bytes.
+void rasterMelangeOctets(const RasterFixe* r0, const RasterFixe* r1, uint32_t t0, uint32_t t1, int n,
+                         uint8_t* out) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i poids = _mm_set1_epi32(int32_t(t0 | t1 << 16));
+    const __m128i arrondi = _mm_set1_epi32(2048);
+    for (; x + 16 <= n; x += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_packus_epi16(rasterMelange8(r0 + x, r1 + x, poids, arrondi, 12),
+                                          rasterMelange8(r0 + x + 8, r1 + x + 8, poids, arrondi, 12)));
+#endif
+    for (; x < n; ++x) out[x] = uint8_t((r0[x] * t0 + r1[x] * t1 + 2048) >> 12);
+}
+
+// Softening on the plane reduced by k (k >= 2).
+void rasterAdoucirReduit(const uint8_t* plane, int w, int h, double sigma, int k, uint8_t* out) {
+    const int ws = (w + k - 1) / k;
+    const int hs = (h + k - 1) / k;
+    const size_t ns = size_t(ws) * size_t(hs);
+    std::unique_ptr<RasterFixe[]> a(new RasterFixe[ns]);
+    std::unique_ptr<RasterFixe[]> b(new RasterFixe[ns]);
+    std::unique_ptr<uint32_t[]> colonnes(new uint32_t[size_t(w)]);
+    for (int j = 0; j < hs; ++j) {
+        const int y0 = j * k;
+        const int y1 = std::min(h, y0 + k);
+        std::fill(colonnes.get(), colonnes.get() + w, 0u);
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* row = plane + size_t(y) * w;
+            uint32_t* c = colonnes.get();
+            int x = 0;
+#if defined(__SSE2__)
+            const __m128i zero = _mm_setzero_si128();
+            for (; x + 16 <= w; x += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+                const __m128i lo = _mm_unpacklo_epi8(v, zero);
+                const __m128i hi = _mm_unpackhi_epi8(v, zero);
+                const __m128i parts[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                                          _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+                for (int q = 0; q < 4; ++q) {
+                    __m128i* cq = reinterpret_cast<__m128i*>(c + x + 4 * q);
+                    _mm_storeu_si128(cq, _mm_add_epi32(_mm_loadu_si128(cq), parts[q]));
+                }
+            }
+#endif
+            for (; x < w; ++x) c[x] += row[x];
+        }
+        for (int i = 0; i < ws; ++i) {
+            const int x0 = i * k;
+            const int x1 = std::min(w, x0 + k);
+            uint64_t sum = 0;
+            for (int x = x0; x < x1; ++x) sum += colonnes[size_t(x)];
+            const uint64_t count = uint64_t(x1 - x0) * uint64_t(y1 - y0);
+            a[size_t(j) * ws + i] = RasterFixe((sum * 16 + count / 2) / count);
+        }
+    }
+
+    // The block average (variance (k^2 - 1) / 12 per axis) and the linear
+    // interpolation back (about k^2 / 6) already blur: take them off.
+    const double extra = (double(k) * k - 1.0) / 12.0 + double(k) * k / 6.0;
+    const double reduced = std::sqrt(std::max(sigma * sigma - extra, 0.25 * sigma * sigma)) / k;
+    const RasterFixe* res = rasterFlouGaussien(a.get(), b.get(), ws, hs, reduced);
+
+    // Back to full size, first along the rows: on the transposed planes, so
+    // that each output column is a weighted sum of two whole input columns.
+    const std::vector<RasterInterp> ix = rasterInterpolation(w, k, ws);
+    const std::vector<RasterInterp> iy = rasterInterpolation(h, k, hs);
+    RasterFixe* resT = res == a.get() ? b.get() : a.get();
+    rasterTranspose(res, ws, hs, resT);
+    std::unique_ptr<RasterFixe[]> largeT(new RasterFixe[size_t(hs) * size_t(w)]);
+    for (int x = 0; x < w; ++x) {
+        const RasterInterp& e = ix[size_t(x)];
+        rasterMelangeFixe(resT + size_t(e.i0) * hs, resT + size_t(e.i1) * hs, e.t0, e.t1, hs,
+                          largeT.get() + size_t(x) * hs);
+    }
+    std::unique_ptr<RasterFixe[]> large(new RasterFixe[size_t(hs) * size_t(w)]);
+    rasterTranspose(largeT.get(), hs, w, large.get());
+    for (int y = 0; y < h; ++y) {
+        const RasterInterp& e = iy[size_t(y)];
+        rasterMelangeOctets(large.get() + size_t(e.i0) * w, large.get() + size_t(e.i1) * w, e.t0, e.t1, w,
+                            out + size_t(y) * w);
+    }
+}
+
 std::vector<uint8_t> rasterAdoucir(const uint8_t* plane, int w, int h, double sigma) {
     const size_t n = size_t(w) * size_t(h);
     if (!(sigma > 0)) return std::vector<uint8_t>(plane, plane + n);
     sigma = std::min(sigma, double(std::max(w, h)));
-    const std::array<int, 3> tailles = rasterTaillesBoites(sigma);
-
-    std::unique_ptr<RasterFixe[]> a(new RasterFixe[n]);
-    std::unique_ptr<RasterFixe[]> b(new RasterFixe[n]);
-    std::unique_ptr<uint32_t[]> sums(new uint32_t[size_t(std::max(w, h))]);
-    for (size_t i = 0; i < n; ++i) a[i] = RasterFixe(plane[i] << 8);
-
-    // Horizontal passes down the columns of the transposed plane, then back.
-    rasterTranspose(a.get(), w, h, b.get());
-    RasterFixe* res = rasterPassesBoites(b.get(), a.get(), h, w, tailles, sums.get());
-    RasterFixe* other = res == a.get() ? b.get() : a.get();
-    rasterTranspose(res, h, w, other);
-    res = rasterPassesBoites(other, res, w, h, tailles, sums.get());
-
     std::vector<uint8_t> out(n);
-    // Round to nearest; values never exceed 255 << 8.
-    for (size_t i = 0; i < n; ++i) out[i] = uint8_t((res[i] + 128u) >> 8);
+    if (sigma < 6.0) rasterAdoucirPlein(plane, w, h, sigma, out.data());
+    else rasterAdoucirReduit(plane, w, h, sigma, int(sigma / 3.0), out.data());
     return out;
 }
 
@@ -252,7 +537,7 @@ std::string encodeRasterMask(const RasterMaskData& mask) {
     o = rasterPutVarint(o, uint64_t(mask.width));
     o = rasterPutVarint(o, uint64_t(mask.height));
 
-    uint32_t hash = kRasterFnvBasis;
+    RasterFnv hash;
     uint8_t prev = 0;
     size_t i = 0;
     while (i < n) {
@@ -266,11 +551,11 @@ std::string encodeRasterMask(const RasterMaskData& mask) {
         }
         o = rasterPutVarint(o, uint64_t(j - i - 1));
         *o++ = d;
-        hash = rasterFnvRun(hash, p[i], d, j - i);
+        hash.ajouter(p[i], d, j - i);
         prev = p[j - 1];
         i = j;
     }
-    for (int k = 0; k < 4; ++k) *o++ = uint8_t(hash >> (8 * k));
+    for (int k = 0; k < 4; ++k) *o++ = uint8_t(hash.valeur() >> (8 * k));
     return base64Encode(buf.get(), size_t(o - buf.get()));
 }
 
@@ -306,30 +591,30 @@ bool decodeRasterMask(const std::string& text, RasterMaskData* out, int largestS
     }
     if (count != total) return false;
 
-    std::vector<uint8_t> weights;
-    weights.reserve(size_t(total));
-    uint32_t hash = kRasterFnvBasis;
+    std::vector<uint8_t> weights(static_cast<size_t>(total));
+    uint8_t* o = weights.data();
+    RasterFnv hash;
     uint8_t v = 0;
     p = runs;
     while (p < runsEnd) {
         uint64_t len = 0;
         rasterReadVarint(p, runsEnd, &len);
         const uint8_t d = *p++;
-        const uint64_t runLength = len + 1;
-        const uint8_t first = uint8_t(v + d);
-        hash = rasterFnvRun(hash, first, d, runLength);
+        const size_t runLength = size_t(len) + 1;
+        hash.ajouter(uint8_t(v + d), d, runLength);
         if (d == 0) {
-            weights.insert(weights.end(), size_t(runLength), v);
+            std::memset(o, v, runLength);
+            o += runLength;
         } else {
-            for (uint64_t k = 0; k < runLength; ++k) {
+            for (size_t k = 0; k < runLength; ++k) {
                 v = uint8_t(v + d);
-                weights.push_back(v);
+                *o++ = v;
             }
         }
     }
     const uint32_t stored = uint32_t(runsEnd[0]) | uint32_t(runsEnd[1]) << 8 | uint32_t(runsEnd[2]) << 16 |
                             uint32_t(runsEnd[3]) << 24;
-    if (stored != hash) return false;
+    if (stored != hash.valeur()) return false;
     out->width = int32_t(w);
     out->height = int32_t(h);
     out->weights = std::move(weights);
