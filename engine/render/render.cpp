@@ -10,13 +10,19 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
 #include "engine/model/camera_rendering_check.h"
 #include "engine/render/diag_export.h"
 #include "engine/render/output_primaries.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/stages.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ARL_RENDU_AVX2 1
+#else
+#define ARL_RENDU_AVX2 0
+#endif
 
 namespace vantorel::engine {
 
@@ -64,29 +70,79 @@ void renduVersFlottantLigne(const uint16_t* src, float* dst, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<float>(src[i]) * k;
 }
 
-// Branch-free so that the loop vectorises; a NaN sample indexes entry 0 and
-// is then kept as it was.
-ARL_KERNEL_CLONES
-void renduAffichageLigne(float* p, std::size_t n, const float* table) {
+void renduAffichageScalaire(float* p, std::size_t n, const float* table) {
     for (std::size_t i = 0; i < n; ++i) {
         const float x = p[i];
-        const bool nan = x != x;
-        const float c = nan ? 0.0f : (x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x));
+        if (x != x) continue;  // NaN stays NaN
+        const float c = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
         const float h = c * 4095.0f;
         const int j = std::min(static_cast<int>(h), kRenduTailleTable - 2);
         const float f = h - static_cast<float>(j);
-        const float v = table[j] * (1.0f - f) + table[j + 1] * f;
-        p[i] = nan ? x : v;
+        p[i] = table[j] * (1.0f - f) + table[j + 1] * f;
     }
 }
 
-ARL_KERNEL_CLONES
-void renduQuantifierLigne(const float* p, uint8_t* out, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const float x = p[i];
-        const float c = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;  // NaN gives 0
-        out[i] = static_cast<uint8_t>(static_cast<int>(std::fma(c, 255.0f, 0.5f)));
+float renduQuantifierEchantillon(float x) {
+    const float c = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;  // NaN gives 0
+    return std::fma(c, 255.0f, 0.5f);
+}
+
+void renduQuantifierScalaire(const float* p, uint8_t* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(static_cast<int>(renduQuantifierEchantillon(p[i])));
+}
+
+#if ARL_RENDU_AVX2
+// Eight samples at a time with the very operations of the scalar loops, so
+// both give the same bits; max_ps(x, 0) gives 0 for a NaN x.
+__attribute__((target("avx2,fma"))) void renduAffichageAvx2(float* p, std::size_t n, const float* table) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), scale = _mm256_set1_ps(4095.0f);
+    const __m256i last = _mm256_set1_epi32(kRenduTailleTable - 2);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 x = _mm256_loadu_ps(p + i);
+        const __m256 nan = _mm256_cmp_ps(x, x, _CMP_UNORD_Q);
+        const __m256 h = _mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(x, zero), one), scale);
+        const __m256i j = _mm256_min_epi32(_mm256_cvttps_epi32(h), last);
+        const __m256 f = _mm256_sub_ps(h, _mm256_cvtepi32_ps(j));
+        const __m256 t0 = _mm256_i32gather_ps(table, j, 4);
+        const __m256 t1 = _mm256_i32gather_ps(table + 1, j, 4);
+        const __m256 v = _mm256_add_ps(_mm256_mul_ps(t0, _mm256_sub_ps(one, f)), _mm256_mul_ps(t1, f));
+        _mm256_storeu_ps(p + i, _mm256_blendv_ps(v, x, nan));
     }
+    renduAffichageScalaire(p + i, n - i, table);
+}
+
+__attribute__((target("avx2,fma"))) void renduQuantifierAvx2(const float* p, uint8_t* out, std::size_t n) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 k255 = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 c = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(p + i), zero), one);
+        const __m256i v = _mm256_cvttps_epi32(_mm256_fmadd_ps(c, k255, half));
+        const __m128i w16 = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(w16, w16));
+    }
+    renduQuantifierScalaire(p + i, out + i, n - i);
+}
+
+bool renduAvx2() {
+    static const bool ok = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return ok;
+}
+#endif
+
+void renduAffichageLigne(float* p, std::size_t n, const float* table) {
+#if ARL_RENDU_AVX2
+    if (renduAvx2()) return renduAffichageAvx2(p, n, table);
+#endif
+    renduAffichageScalaire(p, n, table);
+}
+
+void renduQuantifierLigne(const float* p, uint8_t* out, std::size_t n) {
+#if ARL_RENDU_AVX2
+    if (renduAvx2()) return renduQuantifierAvx2(p, out, n);
+#endif
+    renduQuantifierScalaire(p, out, n);
 }
 
 // Stage 12: to the output primaries, then to the display encoding.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/compute/row_pool.h"
 
@@ -91,6 +92,47 @@ TEST(OutputPrimaries, BrightGreysAndPrimariesValues) {
     rec2020VersCibleEcretageDoux(c, PrimairesSortie::DisplayP3);
     EXPECT_EQ(a.data, b.data);
     EXPECT_NE(a.data, c.data);
+}
+
+// The formula pixel by pixel, branch by branch.
+void referenceSoftClip(float* px, const std::array<float, 9>& m, LumaCoeffs l) {
+    float c[3];
+    for (int i = 0; i < 3; ++i) c[i] = std::fma(m[3 * i + 2], px[2], std::fma(m[3 * i + 1], px[1], m[3 * i] * px[0]));
+    const float lo = std::min(c[0], std::min(c[1], c[2]));
+    if (lo < 0.0f) {
+        const float y = std::fma(l.b, c[2], std::fma(l.g, c[1], l.r * c[0]));
+        for (float& v : c) v = std::max(y <= 1e-6f ? std::max(y, 0.0f) : std::fma(v - y, y / (y - lo), y), 0.0f);
+    }
+    std::copy(c, c + 3, px);
+}
+
+TEST(OutputPrimaries, BlockLoopMatchesThePixelFormulaBitForBit) {
+    ImageF32 img(1003, 3);  // rows not a multiple of the block
+    for (std::size_t i = 0; i < img.data.size(); ++i)
+        img.data[i] = static_cast<float>((i * 2654435761u) % 20001) / 10000.0f - 0.6f;
+    const float specials[] = {NAN, -1e-7f, 1e-7f, 0.0f, -0.0f, 3.0f, -2.0f, 1e-6f};
+    for (std::size_t i = 0; i < std::size(specials); ++i) img.data[5 * i] = specials[i];
+    const struct {
+        PrimairesSortie prim;
+        const std::array<float, 9>* m;
+        LumaCoeffs l;
+    } targets[] = {{PrimairesSortie::Srgb, &kMatRec2020ToSrgb, kLumaRec709},
+                   {PrimairesSortie::DisplayP3, &kMatRec2020ToDisplayP3, kLumaDisplayP3},
+                   {PrimairesSortie::AdobeRgb, &kMatRec2020ToAdobeRgb, kLumaAdobeRgb},
+                   {PrimairesSortie::ProPhoto, &kMatRec2020ToProPhoto, kLumaProPhoto}};
+    for (const auto& t : targets) {
+        SCOPED_TRACE(static_cast<int>(t.prim));
+        ImageF32 fast = img, slow = img;
+        rec2020VersCibleEcretageDoux(fast, t.prim);
+        for (std::size_t i = 0; i < slow.data.size(); i += 3) referenceSoftClip(&slow.data[i], *t.m, t.l);
+        for (std::size_t i = 0; i < fast.data.size(); ++i) {
+            if (std::isnan(slow.data[i])) {
+                ASSERT_TRUE(std::isnan(fast.data[i])) << i;
+                continue;
+            }
+            ASSERT_EQ(fast.data[i], slow.data[i]) << "sample " << i;
+        }
+    }
 }
 
 TEST(OutputPrimaries, ParallelRowsEqualRowByRow) {

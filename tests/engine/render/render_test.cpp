@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdlib>
 #include <string>
 
@@ -179,6 +181,7 @@ TEST_F(Render, LookChecksRefuseWithTheirMessages) {
     content.profilLookId = "look-sha256:0123456789abcdef";
     DevelopParams unbound = base;
     unbound.hasCatalogResources = true;
+    const DevelopParams cameraMatched = withVersion(13);  // no prepared camera rendering
 
     looks::LookPrepare forBase = looks::preparerLook(base, looks::ProfilLookStore("/nonexistent"), nullptr, {});
     looks::LookPrepare contentNoData;
@@ -224,6 +227,8 @@ TEST_F(Render, LookChecksRefuseWithTheirMessages) {
          "Sortie RGB large gamut non qualifiée"},
         {"RGB table to sRGB", &base, &rgbLook, nullptr, PrimairesSortie::Srgb, nullptr},
         {"no look", &base, &forBase, nullptr, PrimairesSortie::ProPhoto, nullptr},
+        {"camera-matched rendering without preparation", &cameraMatched, nullptr, nullptr, PrimairesSortie::Srgb,
+         "Rendu v13 sans préparation boîtier"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,6 +297,38 @@ TEST(RenderPieces, QuantizeAndDisplayEncoding) {
         ASSERT_NEAR(table[i], ref, 2e-6) << i;
     }
     EXPECT_TRUE(quantize(ImageF32()).rgb.empty());
+}
+
+// The vector loops against the formulas sample by sample, over every table
+// segment, the clamps, NaN and a length that is not a multiple of 8.
+TEST(RenderPieces, FastLoopsMatchTheFormulasBitForBit) {
+    ImageF32 img(40001, 1);
+    for (int i = 0; i < img.width * 3; ++i) img.data[i] = -0.1f + 1.2f * static_cast<float>(i) / (img.width * 3.0f);
+    const float specials[] = {NAN, -NAN, INFINITY, -INFINITY, -0.0f, 0.0f, 1.0f, 0.5f, 1.0f / 4095.0f, 4094.5f / 4095.0f};
+    for (std::size_t i = 0; i < std::size(specials); ++i) img.data[7 * i + 3] = specials[i];
+    const ImageF32 linear = img;
+
+    const float* table = tableAffichage();
+    linearToDisplay(img);
+    for (std::size_t i = 0; i < img.data.size(); ++i) {
+        const float x = linear.data[i];
+        if (std::isnan(x)) {
+            ASSERT_TRUE(std::isnan(img.data[i])) << i;
+            continue;
+        }
+        const float h = x < 0.0f ? 0.0f : (x > 1.0f ? 4095.0f : 4095.0f * x);
+        const int j = std::min(static_cast<int>(std::floor(h)), 4094);
+        const float f = h - static_cast<float>(j);
+        const float expected = table[j] * (1.0f - f) + table[j + 1] * f;
+        ASSERT_EQ(img.data[i], expected) << "sample " << i << " = " << x;
+    }
+
+    const RenderOutput bytes = quantize(linear);
+    for (std::size_t i = 0; i < linear.data.size(); ++i) {
+        const float x = linear.data[i];
+        const float c = std::isnan(x) ? 0.0f : std::clamp(x, 0.0f, 1.0f);
+        ASSERT_EQ(bytes.rgb[i], static_cast<uint8_t>(static_cast<int>(std::fma(c, 255.0f, 0.5f)))) << x;
+    }
 }
 
 TEST(RenderStages, TableNamesEveryStageInOrder) {
