@@ -179,6 +179,15 @@ TEST(CpuBackend, DetailSharpeningMovesOnlyLuminanceAndClamps) {
         EXPECT_EQ(copy, before);
     }
     EXPECT_FALSE(cpu.detailStage(rgb.data(), 0, h, d));
+
+    // A zero luminance threshold on a flat image: 0 / 0 never reaches a pixel.
+    std::vector<float> flat(static_cast<std::size_t>(w) * h * 3, 0.4f);
+    DetailStageParams noThreshold;
+    noThreshold.lumaStrength = 0.5f;
+    noThreshold.lumaRadius = 2;
+    noThreshold.lumaT2 = 0.0f;
+    ASSERT_TRUE(cpu.detailStage(flat.data(), w, h, noThreshold));
+    for (float v : flat) ASSERT_NEAR(v, 0.4f, 1e-6f);
 }
 
 TEST(CpuBackend, PresenceLeavesBlackAndWhiteAndMatchesReference) {

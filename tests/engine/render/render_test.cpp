@@ -191,6 +191,8 @@ TEST_F(Render, LookChecksRefuseWithTheirMessages) {
     rgbLook.profil = std::make_shared<looks::ProfilLookDonnees>(looks::ProfilLookDonnees{looks::ProfilLookDonnees::TableRgb});
     looks::LookPrepare failed = forBase;
     failed.erreur = "Profil illisible";
+    looks::LookPrepare dataMissing = forBase;  // look data required, absent, and no text
+    dataMissing.identiteImmuable = true;
     looks::LookPrepare experimental = forBase;
     experimental.interieursActifs = true;
     looks::LookPrepare withClut = forBase;
@@ -218,6 +220,9 @@ TEST_F(Render, LookChecksRefuseWithTheirMessages) {
         {"colour table without resources", &base, &withClut, nullptr, PrimairesSortie::Srgb,
          "Contexte Look préparé pour d'autres réglages"},
         {"preparation failed", &base, &failed, nullptr, PrimairesSortie::Srgb, "Profil illisible"},
+        // A refusal with an empty text would read as a cancellation.
+        {"required look data missing without text", &base, &dataMissing, nullptr, PrimairesSortie::Srgb,
+         "Ressource Look immuable invalide"},
         {"experimental without bench", &base, &experimental, nullptr, PrimairesSortie::Srgb,
          "Composition expérimentale réservée à une copie de banc vérifiée"},
         {"experimental, bench refuses", &base, &experimental, &refusing, PrimairesSortie::Srgb,
@@ -262,6 +267,12 @@ TEST_F(Render, RunStagesRangesAndRefusals) {
                            &rgbLook, &error));
     EXPECT_EQ(error, "Sortie RGB large gamut non qualifiée");
     EXPECT_EQ(img.data, linear.data) << "refused before any pixel work";
+    looks::LookPrepare dataMissing = rgbLook;
+    dataMissing.profil = nullptr;
+    dataMissing.identiteImmuable = true;
+    EXPECT_FALSE(runStages(img, withVersion(2), 0, nullptr, PrimairesSortie::Srgb, 0, kNombreEtages, false,
+                           &dataMissing, &error));
+    EXPECT_EQ(error, "Ressource Look immuable invalide");
     EXPECT_TRUE(applyStage(-1, img, withVersion(2), nullptr, 0, PrimairesSortie::Srgb, false, nullptr));
     EXPECT_TRUE(applyStage(31, img, withVersion(2), nullptr, 0, PrimairesSortie::Srgb, false, nullptr));
     EXPECT_EQ(img.data, linear.data);
