@@ -12,6 +12,14 @@ namespace {
 thread_local bool tlsInsidePool = false;
 thread_local RowPool* tlsChosenPool = nullptr;
 
+inline void rowPoolPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 }  // namespace
 
 struct RowPool::Etat {
@@ -22,7 +30,7 @@ struct RowPool::Etat {
     const std::function<void(int, int)>* body = nullptr;
     std::mutex mutex;
     std::condition_variable done;
-    int remaining = 0;
+    std::atomic<int> remaining{0};
     std::exception_ptr first;
 
     void chunkLoop() {
@@ -36,9 +44,14 @@ struct RowPool::Etat {
             } catch (...) {
                 caught = std::current_exception();
             }
-            std::lock_guard<std::mutex> lock(mutex);
-            if (caught && !first) first = caught;
-            if (--remaining == 0) done.notify_all();
+            if (caught) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!first) first = caught;
+            }
+            if (remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                std::lock_guard<std::mutex> lock(mutex);  // the waiter checks under the mutex
+                done.notify_all();
+            }
         }
     }
 };
@@ -71,13 +84,16 @@ void RowPool::workerLoop() {
     tlsInsidePool = true;
     for (;;) {
         std::function<void()> task;
+        bool more = false;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [this] { return !queue_.empty() || stop_; });
             if (queue_.empty()) return;
             task = std::move(queue_.front());
             queue_.pop_front();
+            more = !queue_.empty();
         }
+        if (more) wake_.notify_one();  // the next sleeper takes the next task
         task();
     }
 }
@@ -110,16 +126,23 @@ void RowPool::run(int rows, const std::function<void(int, int)>& body) {
     } catch (...) {
         // Out of memory while queueing: the caller runs what no task took.
     }
-    wake_.notify_all();
+    // One wake-up here, the others passed on by the workers as they take
+    // tasks: waking every sleeper from the caller costs it tens of
+    // microseconds per call, which small jobs cannot repay.
+    wake_.notify_one();
 
     tlsInsidePool = true;
     etat->chunkLoop();  // never throws: each chunk's exception is stored
     tlsInsidePool = false;
 
+    // Chunks that workers claimed are usually about to end: a short spin
+    // spares a sleep and a wake-up for each call.
+    for (int spin = 0; spin < 2000 && etat->remaining.load(std::memory_order_acquire) > 0; ++spin)
+        rowPoolPause();
     std::exception_ptr first;
     {
         std::unique_lock<std::mutex> lock(etat->mutex);
-        etat->done.wait(lock, [&] { return etat->remaining == 0; });
+        etat->done.wait(lock, [&] { return etat->remaining.load(std::memory_order_acquire) == 0; });
         first = etat->first;
     }
     if (first) std::rethrow_exception(first);
