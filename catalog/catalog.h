@@ -10,6 +10,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <optional>
+#include <vector>
+
+#include "catalog/collection_records.h"
 
 struct sqlite3;
 
@@ -114,6 +118,55 @@ public:
     // ---- end of photo records and develop settings storage
 
     // ---- Collections and keywords
+    // Collections (kind 0 manual, 1 smart, 2 set) and keywords form two trees
+    // whose top-level rows have parent id -1. Writes that take no error text
+    // return false without one when refused (read-only or import suspended).
+    using CollectionRecord = vantorel::CollectionRecord;
+    using KeywordRecord = vantorel::KeywordRecord;
+
+    // New collection under parentId (not checked). A smart collection's rules
+    // must compile ("règles invalides : " and the compiler's message); other
+    // kinds store the rules text as given. Nothing on failure, with SQLite's
+    // message (a kind outside 0..2 fails the table's check).
+    std::optional<std::int64_t> createCollection(const std::string& name, int kind, std::int64_t parentId,
+                                                 const std::string& rulesJson, std::string* error = nullptr);
+    // True when the statement ran, whether or not a row changed.
+    bool renameCollection(std::int64_t collectionId, const std::string& name);
+    // Explicit cover; photoId below 1 clears it. True only when a row changed.
+    bool setCollectionCover(std::int64_t collectionId, std::int64_t photoId);
+    // Rules that do not compile are refused and nothing is written; the
+    // collection's kind is not consulted.
+    bool setCollectionRules(std::int64_t collectionId, const std::string& rulesJson);
+    // Deletes the collection and every collection beneath it, at any depth,
+    // with their memberships; the photos stay. Ends on cyclic parent links.
+    bool deleteCollection(std::int64_t collectionId);
+    // Every collection by parent id, then name without regard to case, with
+    // the count of its stored members and its cover: the explicit cover while
+    // still a member, else the member added last (ties: highest photo id).
+    // excludeRejected leaves photos flagged -1 out of both. Empty on failure.
+    std::vector<CollectionRecord> listCollections(bool excludeRejected);
+    // Only manual collections take members; adding one twice succeeds and
+    // keeps its first added_at. False for another kind or a missing collection.
+    bool addToCollection(std::int64_t collectionId, std::int64_t photoId);
+    bool removeFromCollection(std::int64_t collectionId, std::int64_t photoId);
+
+    // Id of the last keyword of a path ("Voyage/Italie/Rome", "|" also
+    // separates, spaces around names ignored), creating missing levels. On
+    // failure nothing is kept and *error gets "chemin de mot-clé vide ou
+    // illisible : " and the path as passed (or the refusal text).
+    std::optional<std::int64_t> ensureKeywordPath(const std::string& path, std::string* error = nullptr);
+    bool assignKeyword(std::int64_t photoId, std::int64_t keywordId);
+    bool unassignKeyword(std::int64_t photoId, std::int64_t keywordId);
+    // Full "/"-joined path of every keyword assigned to the photo, ordered
+    // without regard to case. Empty when there is none or on failure.
+    std::vector<std::string> keywordPathsForPhoto(std::int64_t photoId);
+    // Every keyword by parent id, then name without regard to case.
+    std::vector<KeywordRecord> keywordTree();
+    // Resolves every path (creating missing keywords) and assigns each to
+    // every photo, all in one transaction: on any failure nothing is kept and
+    // *error gets "mot-clé illisible : " and the path, or SQLite's message.
+    bool assignKeywordsBatch(const std::vector<std::int64_t>& photoIds, const std::vector<std::string>& paths,
+                             std::string* error = nullptr);
     // ---- end of collections and keywords
 
     // ---- Backups, restores, recovery copies and repair
