@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <stdexcept>
 #include <cstdlib>
 #include <string>
 
@@ -308,6 +309,10 @@ TEST(RenderPieces, QuantizeAndDisplayEncoding) {
         ASSERT_NEAR(table[i], ref, 2e-6) << i;
     }
     EXPECT_TRUE(quantize(ImageF32()).rgb.empty());
+
+    ImageBuffer shortSource = uniform(3, 3, 1, 1, 1);
+    shortSource.pixels.pop_back();
+    EXPECT_THROW(toFloat(shortSource, DevelopParams{}), std::invalid_argument) << "never reads past the samples";
 }
 
 // The vector loops against the formulas sample by sample, over every table
