@@ -1,13 +1,14 @@
 // PNG structure check and the decoders of the two PNG resource kinds: Hald
-// colour tables (through Qt's PNG reader) and grey depth maps.
+// colour tables and grey depth maps.
+
+#include <png.h>
 
 #include <cmath>
+#include <csetjmp>
 #include <cstring>
+#include <vector>
 
 #include <zlib.h>
-
-#include <QByteArray>
-#include <QImage>
 
 #include "catalog/resources/resource_files.h"
 
@@ -24,6 +25,65 @@ uint32_t pngBe32(const unsigned char* p) {
 bool pngFail(std::string* error, const char* message) {
     if (error) *error = diagnostic(message);
     return false;
+}
+
+struct HaldPngSource {
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t at;
+};
+
+void haldPngRead(png_structp png, png_bytep out, png_size_t length) {
+    auto* src = static_cast<HaldPngSource*>(png_get_io_ptr(png));
+    if (length > src->size - src->at) png_error(png, "fin de données");
+    std::memcpy(out, src->data + src->at, length);
+    src->at += length;
+}
+
+void haldPngWarning(png_structp, png_const_charp) {}
+
+// An 8-bit grey or RGB PNG as 8-bit RGB rows, samples as stored: no gamma or
+// colour conversion, alpha dropped. Libpng rather than Qt's image plug-ins:
+// those are QObjects owned by the thread that first loaded them, which breaks
+// at exit when that was a short-lived worker thread.
+bool haldPngRgb8(const std::string& bytes, int* width, int* height, std::vector<unsigned char>* rgb) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, haldPngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    HaldPngSource src{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0};
+    // Nothing with a destructor may live between setjmp and a longjmp.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &src, haldPngRead);
+    png_set_user_limits(png, 4096, 4096);
+    png_read_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    png_set_gray_to_rgb(png);
+    png_set_strip_alpha(png);
+    png_set_strip_16(png);
+    png_set_palette_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != png_size_t(w) * 3) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    rgb->resize(std::size_t(w) * h * 3);
+    std::vector<png_bytep> rows(h);
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = rgb->data() + std::size_t(y) * w * 3;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    *width = int(w);
+    *height = int(h);
+    return true;
 }
 
 }  // namespace
@@ -80,33 +140,24 @@ std::shared_ptr<const engine::Clut3D> decodeHald(const std::string& bytes, std::
         pngFail(error, "CLUT Hald PNG invalide");
         return nullptr;
     }
-    QImage image = QImage::fromData(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())), "PNG");
-    if (image.isNull() || image.width() != image.height() || image.width() > 4096) {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+    if (!haldPngRgb8(bytes, &width, &height, &rgb) || width != height || width > 4096) {
         pngFail(error, "CLUT Hald PNG invalide");
         return nullptr;
     }
-    const int width = image.width();
     const int level = int(std::lround(std::cbrt(double(width))));
     if (level < 2 || level * level * level != width) {
         pngFail(error, "Niveau Hald PNG invalide");
         return nullptr;
     }
-    image = image.convertToFormat(QImage::Format_RGB888);
-    if (image.isNull()) {
-        pngFail(error, "CLUT Hald PNG invalide");
-        return nullptr;
-    }
 
     auto table = std::make_shared<engine::Clut3D>();
     table->size = uint32_t(level) * uint32_t(level);
-    const std::size_t rowBytes = std::size_t(width) * 3;
-    table->values.resize(rowBytes * std::size_t(width));
+    table->values.resize(rgb.size());
     constexpr float inv255 = 1.0f / 255.0f;  // the float nearest 1/255
-    float* out = table->values.data();
-    for (int y = 0; y < width; ++y) {
-        const uchar* row = image.constScanLine(y);
-        for (std::size_t i = 0; i < rowBytes; ++i) *out++ = float(row[i]) * inv255;
-    }
+    for (std::size_t i = 0; i < rgb.size(); ++i) table->values[i] = float(rgb[i]) * inv255;
     return table;
 }
 
