@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "engine/decode/demosaic_lock.h"
+#include "engine/decode/large_buffer.h"
 #include "engine/decode/raw_guard.h"
 
 namespace vantorel {
@@ -265,7 +266,7 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
     out.colorState = options.primaries == DecodeOptions::Rec2020 ? ImageBuffer::LinearRec2020
                                                                   : ImageBuffer::LinearSRGB;
     const size_t n = size_t(m.width) * m.height * 3;
-    out.pixels.resize(n);
+    detail::redimensionnerGrand(out.pixels, n);
     if (m.bits == 16) {
         std::memcpy(out.pixels.data(), m.data, n * sizeof(uint16_t));
     } else {

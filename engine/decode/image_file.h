@@ -1,0 +1,57 @@
+#pragma once
+// Rendered image files (JPEG, PNG, TIFF through their own libraries, other
+// formats through Qt's image reader) read into memory as their file stores
+// them: samples, embedded colour space, upright orientation. Any thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+
+struct ImageLue {
+    enum Modele : int32_t { Gris = 1, Rvb = 3, Cmjn = 4 };
+    // The colour space the file declares.
+    enum Espace : int32_t {
+        Aucun = 0,      // nothing declared
+        Icc = 1,        // an embedded ICC profile (icc holds it)
+        SrgbNomme = 2,  // PNG sRGB chunk
+        Gamma = 3,      // PNG gAMA without a profile: sRGB primaries, pure gamma (icc holds it)
+    };
+
+    int32_t width = 0;
+    int32_t height = 0;
+    Modele modele = Rvb;   // channels per pixel; alpha is dropped
+    int32_t bits = 8;      // 8, 16, or 32 (floats)
+    std::vector<uint8_t> octets;        // bits 8: width * height * modele samples, row-major
+    std::vector<uint16_t> mots;         // bits 16
+    std::vector<float> flottants;       // bits 32, nominally 0 to 1
+    bool cmjnInverse = false;           // CMYK stored inverted (Adobe JPEG)
+    Espace espace = Aucun;
+    std::vector<uint8_t> icc;
+    // True when the file carried an orientation other than upright (EXIF or
+    // TIFF tag), which has been applied.
+    bool orientationPropre = false;
+
+    bool vide() const;
+};
+
+// Reads a file; `grandCote` > 0 asks for a picture whose longer side is at
+// most that (the size scaled to fit grandCote x grandCote, aspect kept; read
+// at reduced scale where the format allows). Failure: empty, with a French
+// message (or Qt's reader's text for the formats it reads).
+std::optional<ImageLue> lireImageFichier(const std::string& chemin, std::string* erreur, int grandCote = 0);
+
+// The same on bytes in memory.
+std::optional<ImageLue> lireImageMemoire(const std::vector<uint8_t>& octets, std::string* erreur,
+                                         int grandCote = 0);
+
+// Turns the picture by an EXIF orientation code (2 to 8; others leave it).
+void orienterImage(ImageLue& image, int orientation);
+
+// Packed 8-bit R, G, B samples of an 8-bit picture (grey repeated, CMYK
+// inverted without colour management); empty for other depths.
+std::vector<uint8_t> versRvb8(const ImageLue& image);
+
+}  // namespace vantorel

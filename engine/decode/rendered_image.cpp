@@ -1,0 +1,488 @@
+#include "engine/decode/rendered_image.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "engine/color/lcms_support.h"
+#include "engine/decode/image_resample.h"
+#include "engine/decode/large_buffer.h"
+#include "engine/decode/row_bands.h"
+
+namespace vantorel {
+
+namespace {
+
+bool renduFail(std::string* erreur, const std::string& message) {
+    if (erreur != nullptr) *erreur = message;
+    return false;
+}
+
+// Rows in bands of up to eight threads, from 1,048,576 samples on.
+void renduBandes(int rows, int64_t samples, const std::function<void(int, int)>& body) {
+    detail::executerEnBandes(rows, samples, 1048576, 8, detail::filsMateriel(), body);
+}
+
+// sRGB decoding, single precision: entry i of an n-entry table.
+uint16_t renduDecodageSrgb(int i, int n) {
+    const float v = std::min(float(i) / float(n - 1), 1.0f);
+    const float lineaire = v > 0.04045f ? std::pow((v + 0.055f) / 1.055f, 2.4f) : v / 12.92f;
+    return uint16_t(std::round(lineaire * 65535.0f));
+}
+
+const std::vector<uint16_t>& renduTableSrgb(int n) {
+    auto construire = [](int taille) {
+        std::vector<uint16_t> t(static_cast<size_t>(taille));
+        for (int i = 0; i < taille; ++i) t[size_t(i)] = renduDecodageSrgb(i, taille);
+        return t;
+    };
+    static const std::vector<uint16_t> t8 = construire(256);
+    static const std::vector<uint16_t> t16 = construire(65536);
+    return n == 256 ? t8 : t16;
+}
+
+// Linear 16-bit to 8-bit sRGB, double precision.
+const std::vector<uint8_t>& renduTableVersSrgb8() {
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> t(65536);
+        for (int i = 0; i < 65536; ++i) {
+            const double x = i / 65535.0;
+            const double y = x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1.0 / 2.4) - 0.055;
+            t[size_t(i)] = uint8_t(std::round(std::clamp(y, 0.0, 1.0) * 255.0));
+        }
+        return t;
+    }();
+    return table;
+}
+
+// trunc(clamp(v, 0, 1) x 65535 + 0.5); not-a-number gives 0. Two plain
+// selects, which compile to branch-free min and max.
+inline uint16_t renduQuantifier(float v) {
+    float c = v > 0.0f ? v : 0.0f;
+    c = c < 1.0f ? c : 1.0f;
+    return uint16_t(int32_t(c * 65535.0f + 0.5f));
+}
+
+struct RenduPrimaires {
+    double rouge[2], vert[2], bleu[2], blanc[2];
+};
+
+RenduPrimaires renduPrimaires(engine::PrimairesSortie p) {
+    switch (p) {
+        case engine::PrimairesSortie::DisplayP3:
+            return {{0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}, {0.3127, 0.3290}};
+        case engine::PrimairesSortie::AdobeRgb:
+            return {{0.64, 0.33}, {0.21, 0.71}, {0.15, 0.06}, {0.3127, 0.3290}};
+        case engine::PrimairesSortie::ProPhoto:
+            return {{0.7347, 0.2653}, {0.1596, 0.8404}, {0.0366, 0.0001}, {0.3457, 0.3585}};
+        default:
+            return {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}, {0.3127, 0.3290}};
+    }
+}
+
+lcms::Profil renduEspaceTravail(engine::PrimairesSortie p) {
+    const RenduPrimaires q = renduPrimaires(p);
+    return lcms::rgbLineaire(q.rouge, q.vert, q.bleu, q.blanc);
+}
+
+bool renduColorants(cmsHPROFILE p, double m[3][3]) {
+    const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+    for (int c = 0; c < 3; ++c) {
+        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(p, tags[c]));
+        if (xyz == nullptr) return false;
+        m[0][c] = xyz->X;
+        m[1][c] = xyz->Y;
+        m[2][c] = xyz->Z;
+    }
+    return true;
+}
+
+bool renduInverser(const double a[3][3], double inv[3][3]) {
+    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                       a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                       a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    if (!(std::fabs(det) >= 1e-12)) return false;
+    inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det;
+    inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
+    inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
+    inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / det;
+    inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
+    inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
+    inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det;
+    inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
+    inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
+    return true;
+}
+
+// An RGB matrix-shaper profile with sRGB's colorants and curves (within what
+// 8-bit data can tell apart): such a file counts as sRGB.
+bool renduEquivautSrgb(cmsHPROFILE p) {
+    if (cmsGetColorSpace(p) != cmsSigRgbData || !cmsIsMatrixShaper(p)) return false;
+    lcms::Profil srgb(cmsCreate_sRGBProfile());
+    double a[3][3], b[3][3];
+    if (!renduColorants(p, a) || !renduColorants(srgb.get(), b)) return false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (std::fabs(a[i][j] - b[i][j]) > 0.0015) return false;
+    const cmsTagSignature trc[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    for (cmsTagSignature t : trc) {
+        const auto* courbe = static_cast<const cmsToneCurve*>(cmsReadTag(p, t));
+        if (courbe == nullptr) return false;
+        for (int i = 0; i <= 256; ++i) {
+            const float v = float(i) / 256.0f;
+            const float attendu = v > 0.04045f ? std::pow((v + 0.055f) / 1.055f, 2.4f) : v / 12.92f;
+            if (std::fabs(cmsEvalToneCurveFloat(courbe, v) - attendu) > 0.002f) return false;
+        }
+    }
+    return true;
+}
+
+// A picture in the layout a road works on: grey or RGB samples, 8 or 16
+// bits. It views the source's own samples when they need no change.
+struct RenduPrepare {
+    int width = 0, height = 0;
+    int canaux = 3;  // 1: grey, the three curves read the same sample
+    int bits = 8;
+    const uint8_t* octets = nullptr;
+    const uint16_t* mots = nullptr;
+    std::vector<uint8_t> stockage8;
+    std::vector<uint16_t> stockage16;
+};
+
+// Qt's fit of (w / 2, h / 2), aspect kept; never below one pixel.
+void renduMoitie(int w, int h, int* nw, int* nh) {
+    const int bw = w / 2, bh = std::max(1, h / 2);
+    const int64_t rw = int64_t(bh) * w / h;
+    if (rw <= bw) {
+        *nw = int(rw);
+        *nh = bh;
+    } else {
+        *nw = bw;
+        *nh = int(int64_t(bw) * h / w);
+    }
+    *nw = std::max(1, *nw);
+    *nh = std::max(1, *nh);
+}
+
+// 16-bit and float sources give 16-bit samples, 8-bit ones 8-bit samples.
+// CMYK without colour management is inverted as image readers do.
+RenduPrepare renduPreparer(const ImageLue& src, bool demiTaille) {
+    RenduPrepare p;
+    p.width = src.width;
+    p.height = src.height;
+    const bool seize = src.bits != 8;
+    p.bits = seize ? 16 : 8;
+    p.canaux = src.modele == ImageLue::Gris ? 1 : 3;
+    const size_t n = size_t(src.width) * size_t(src.height);
+    const int ch = int(src.modele);
+    if (src.bits == 8 && src.modele != ImageLue::Cmjn) {
+        p.octets = src.octets.data();
+    } else if (src.bits == 8) {
+        p.stockage8 = versRvb8(src);
+        p.octets = p.stockage8.data();
+    } else if (src.bits == 16 && src.modele != ImageLue::Cmjn) {
+        p.mots = src.mots.data();
+    } else {
+        auto lire = [&](size_t i, int c) {
+            return src.bits == 16 ? src.mots[i * ch + c] / 65535.0f : src.flottants[i * ch + c];
+        };
+        p.stockage16.resize(n * p.canaux);
+        for (size_t i = 0; i < n; ++i) {
+            uint16_t* d = p.stockage16.data() + i * p.canaux;
+            if (src.modele == ImageLue::Cmjn) {
+                const float k = 1.0f - lire(i, 3);
+                for (int c = 0; c < 3; ++c) d[c] = renduQuantifier((1.0f - lire(i, c)) * k);
+            } else {
+                for (int c = 0; c < p.canaux; ++c) d[c] = renduQuantifier(lire(i, c));
+            }
+        }
+        p.mots = p.stockage16.data();
+    }
+    if (demiTaille && p.width > 1) {
+        int nw = 0, nh = 0;
+        renduMoitie(p.width, p.height, &nw, &nh);
+        if (seize) {
+            p.stockage16 = reechantillonnerSurface(p.mots, p.width, p.height, p.canaux, nw, nh);
+            p.mots = p.stockage16.data();
+        } else {
+            p.stockage8 = reechantillonnerSurface(p.octets, p.width, p.height, p.canaux, nw, nh);
+            p.octets = p.stockage8.data();
+        }
+        p.width = nw;
+        p.height = nh;
+    }
+    return p;
+}
+
+ImageBuffer renduTampon(int w, int h) {
+    ImageBuffer b;
+    b.width = w;
+    b.height = h;
+    b.channels = 3;
+    detail::redimensionnerGrand(b.pixels, size_t(w) * size_t(h) * 3);
+    return b;
+}
+
+template <typename T, int C>
+void renduTableLignes(const T* src, const uint16_t* table, uint16_t* out, size_t pixels) {
+    if constexpr (C == 3) {
+        for (size_t i = 0; i < pixels * 3; ++i) out[i] = table[src[i]];
+    } else {
+        for (size_t i = 0; i < pixels; ++i) out[i * 3] = out[i * 3 + 1] = out[i * 3 + 2] = table[src[i]];
+    }
+}
+
+void renduRouteTable(const RenduPrepare& p, ImageBuffer& out) {
+    const uint16_t* table = renduTableSrgb(p.bits == 16 ? 65536 : 256).data();
+    const size_t largeur = size_t(p.width);
+    renduBandes(p.height, int64_t(p.height) * p.width * 3, [&](int y0, int y1) {
+        uint16_t* d = out.pixels.data() + size_t(y0) * largeur * 3;
+        const size_t pixels = size_t(y1 - y0) * largeur;
+        const size_t debut = size_t(y0) * largeur * p.canaux;
+        if (p.bits == 16) {
+            if (p.canaux == 3) renduTableLignes<uint16_t, 3>(p.mots + debut, table, d, pixels);
+            else renduTableLignes<uint16_t, 1>(p.mots + debut, table, d, pixels);
+        } else {
+            if (p.canaux == 3) renduTableLignes<uint8_t, 3>(p.octets + debut, table, d, pixels);
+            else renduTableLignes<uint8_t, 1>(p.octets + debut, table, d, pixels);
+        }
+    });
+}
+
+template <typename T, int C>
+void renduCourbesLignes(const T* src, const float* cr, const float* cg, const float* cb, uint16_t* out,
+                        size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i) {
+        const T* s = src + i * C;
+        const float* a = cr + size_t(s[0]) * 3;
+        const float* e = cg + size_t(s[C == 3 ? 1 : 0]) * 3;
+        const float* f = cb + size_t(s[C == 3 ? 2 : 0]) * 3;
+        out[i * 3 + 0] = renduQuantifier(a[0] + e[0] + f[0]);
+        out[i * 3 + 1] = renduQuantifier(a[1] + e[1] + f[1]);
+        out[i * 3 + 2] = renduQuantifier(a[2] + e[2] + f[2]);
+    }
+}
+
+// Roads 1 and 2: out = M * (Tr[r], Tg[g], Tb[b]). The products of M by each
+// table entry are taken once, so a pixel costs three lookups and two sums
+// per component: the same single-precision products and sums, in the same
+// order, as the direct formula.
+void renduRouteCourbes(const RenduPrepare& p, const std::array<const cmsToneCurve*, 3>& courbes,
+                       const float m[3][3], ImageBuffer& out) {
+    const int n = p.bits == 16 ? 65536 : 256;
+    std::vector<float> contributions(size_t(3) * size_t(n) * 3);  // [canal][valeur][composante]
+    std::vector<float> rouge(static_cast<size_t>(n)), table(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        rouge[size_t(i)] = cmsEvalToneCurveFloat(courbes[0], float(double(i) / double(n - 1)));
+    for (int c = 0; c < 3; ++c) {
+        const std::vector<float>* valeurs = &rouge;  // a curve shared with red is not evaluated again
+        if (courbes[size_t(c)] != courbes[0]) {
+            for (int i = 0; i < n; ++i)
+                table[size_t(i)] = cmsEvalToneCurveFloat(courbes[size_t(c)], float(double(i) / double(n - 1)));
+            valeurs = &table;
+        }
+        float* dc = contributions.data() + size_t(c) * n * 3;
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < 3; ++k) dc[size_t(i) * 3 + k] = m[k][c] * (*valeurs)[size_t(i)];
+    }
+    const float* cr = contributions.data();
+    const float* cg = cr + size_t(n) * 3;
+    const float* cb = cg + size_t(n) * 3;
+    const size_t largeur = size_t(p.width);
+    renduBandes(p.height, int64_t(p.height) * p.width * 3, [&](int y0, int y1) {
+        uint16_t* d = out.pixels.data() + size_t(y0) * largeur * 3;
+        const size_t pixels = size_t(y1 - y0) * largeur;
+        const size_t debut = size_t(y0) * largeur * p.canaux;
+        if (p.bits == 16) {
+            if (p.canaux == 3) renduCourbesLignes<uint16_t, 3>(p.mots + debut, cr, cg, cb, d, pixels);
+            else renduCourbesLignes<uint16_t, 1>(p.mots + debut, cr, cg, cb, d, pixels);
+        } else {
+            if (p.canaux == 3) renduCourbesLignes<uint8_t, 3>(p.octets + debut, cr, cg, cb, d, pixels);
+            else renduCourbesLignes<uint8_t, 1>(p.octets + debut, cr, cg, cb, d, pixels);
+        }
+    });
+}
+
+// Road 3: a Little CMS conversion of the picture as stored into the linear
+// working space. False when the profile does not fit the samples.
+bool renduRouteConversion(const ImageLue& src, cmsHPROFILE profil, engine::PrimairesSortie primaires,
+                          bool demiTaille, ImageBuffer& out) {
+    const cmsColorSpaceSignature espace = cmsGetColorSpace(profil);
+    const bool accorde = (espace == cmsSigGrayData && src.modele == ImageLue::Gris) ||
+                         (espace == cmsSigRgbData && src.modele == ImageLue::Rvb) ||
+                         (espace == cmsSigCmykData && src.modele == ImageLue::Cmjn);
+    if (!accorde) return false;
+    const int ch = int(src.modele);
+    const cmsUInt32Number octetsParCanal = src.bits == 8 ? 1 : src.bits == 16 ? 2 : 4;
+    cmsUInt32Number format = cmsFormatterForColorspaceOfProfile(profil, octetsParCanal, src.bits == 32);
+    if (format == 0) return false;
+    if (src.modele == ImageLue::Cmjn && src.cmjnInverse) format |= FLAVOR_SH(1);  // Adobe's inverted inks
+    lcms::Profil travail = renduEspaceTravail(primaires);
+    const lcms::Transformation t(cmsCreateTransform(profil, format, travail.get(), TYPE_RGB_FLT,
+                                                    INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
+    if (!t) return false;
+    const size_t largeur = size_t(src.width);
+    const uint8_t* base = src.bits == 8    ? src.octets.data()
+                          : src.bits == 16 ? reinterpret_cast<const uint8_t*>(src.mots.data())
+                                           : reinterpret_cast<const uint8_t*>(src.flottants.data());
+    const size_t pasLigne = largeur * size_t(ch) * octetsParCanal;
+    if (!demiTaille || src.width <= 1) {
+        out = renduTampon(src.width, src.height);
+        renduBandes(src.height, int64_t(src.height) * src.width * 3, [&](int y0, int y1) {
+            std::vector<float> ligne(largeur * 3);
+            for (int y = y0; y < y1; ++y) {
+                cmsDoTransform(t.get(), base + size_t(y) * pasLigne, ligne.data(), cmsUInt32Number(largeur));
+                uint16_t* d = out.pixels.data() + size_t(y) * largeur * 3;
+                for (size_t i = 0; i < largeur * 3; ++i) d[i] = renduQuantifier(ligne[i]);
+            }
+        });
+        return true;
+    }
+    // Halved in linear light, after the conversion.
+    std::vector<float> plein(largeur * size_t(src.height) * 3);
+    renduBandes(src.height, int64_t(src.height) * src.width * 3, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            cmsDoTransform(t.get(), base + size_t(y) * pasLigne, plein.data() + size_t(y) * largeur * 3,
+                           cmsUInt32Number(largeur));
+    });
+    int nw = 0, nh = 0;
+    renduMoitie(src.width, src.height, &nw, &nh);
+    const std::vector<float> reduit = reechantillonnerSurface(plein.data(), src.width, src.height, 3, nw, nh);
+    out = renduTampon(nw, nh);
+    for (size_t i = 0; i < reduit.size(); ++i) out.pixels[i] = renduQuantifier(reduit[i]);
+    return true;
+}
+
+bool renduSeize(const ImageLue& image) { return image.bits == 16 || image.bits == 32; }
+
+}  // namespace
+
+std::optional<ImageRendue> interpreterImageRendue(const ImageLue& image, engine::PrimairesSortie primaires,
+                                                  const OptionsImageRendue& options, std::string* erreur) {
+    if (image.vide()) {
+        renduFail(erreur, "image vide");
+        return std::nullopt;
+    }
+    ImageRendue out;
+    out.primaires = primaires;
+    out.profondeurBits = renduSeize(image) ? 16 : 8;
+
+    lcms::Profil profil;
+    if (image.espace == ImageLue::Icc || image.espace == ImageLue::Gamma) profil = lcms::ouvrir(image.icc);
+    const bool nomme = image.espace == ImageLue::SrgbNomme;
+    out.profilValide = nomme || profil != nullptr;
+    if (nomme) {
+        out.descriptionProfil = "sRGB";
+    } else if (profil) {
+        out.descriptionProfil = lcms::description(profil.get());
+        if (out.descriptionProfil.empty()) out.descriptionProfil = "profil sans nom";
+    } else {
+        out.descriptionProfil = "sRGB (suppose)";
+    }
+    const bool commeSrgb = !out.profilValide || nomme || renduEquivautSrgb(profil.get());
+    const bool enSrgb = primaires == engine::PrimairesSortie::Srgb;
+
+    if (enSrgb && commeSrgb) {
+        const RenduPrepare p = renduPreparer(image, options.demiTaille);
+        out.image = renduTampon(p.width, p.height);
+        renduRouteTable(p, out.image);
+        out.methode = MethodeInterpretation::TableSrgb;
+        out.image.colorState = ImageBuffer::LinearSRGB;
+        return out;
+    }
+
+    // The declared profile, or sRGB's when none is usable.
+    if (!profil || nomme) profil.reset(cmsCreate_sRGBProfile());
+    const cmsColorSpaceSignature espace = cmsGetColorSpace(profil.get());
+    bool fait = false;
+    if (espace == cmsSigGrayData && image.modele == ImageLue::Gris && cmsIsTag(profil.get(), cmsSigGrayTRCTag)) {
+        const auto* gris = static_cast<const cmsToneCurve*>(cmsReadTag(profil.get(), cmsSigGrayTRCTag));
+        if (gris != nullptr) {
+            const float identite[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+            const RenduPrepare p = renduPreparer(image, options.demiTaille);
+            out.image = renduTampon(p.width, p.height);
+            renduRouteCourbes(p, {gris, gris, gris}, identite, out.image);
+            out.methode = MethodeInterpretation::CourbeGris;
+            fait = true;
+        }
+    }
+    if (!fait && espace == cmsSigRgbData && image.modele != ImageLue::Cmjn && cmsIsMatrixShaper(profil.get())) {
+        const auto* r = static_cast<const cmsToneCurve*>(cmsReadTag(profil.get(), cmsSigRedTRCTag));
+        const auto* g = static_cast<const cmsToneCurve*>(cmsReadTag(profil.get(), cmsSigGreenTRCTag));
+        const auto* b = static_cast<const cmsToneCurve*>(cmsReadTag(profil.get(), cmsSigBlueTRCTag));
+        lcms::Profil travail = renduEspaceTravail(primaires);
+        double s[3][3], w[3][3], wInv[3][3];
+        if (r != nullptr && g != nullptr && b != nullptr && travail && renduColorants(profil.get(), s) &&
+            renduColorants(travail.get(), w) && renduInverser(w, wInv)) {
+            float m[3][3];
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) {
+                    double v = 0;
+                    for (int k = 0; k < 3; ++k) v += wInv[i][k] * s[k][j];
+                    m[i][j] = float(v);
+                }
+            const RenduPrepare p = renduPreparer(image, options.demiTaille);
+            out.image = renduTampon(p.width, p.height);
+            renduRouteCourbes(p, {r, g, b}, m, out.image);
+            out.methode = MethodeInterpretation::CourbesMatrice;
+            fait = true;
+        }
+    }
+    if (!fait) {
+        out.methode = MethodeInterpretation::ConversionEspace;
+        fait = renduRouteConversion(image, profil.get(), primaires, options.demiTaille, out.image);
+    }
+    if (!fait) {
+        // The profile cannot be used: the picture is read as sRGB.
+        ImageLue sansEspace = image;
+        sansEspace.espace = ImageLue::Aucun;
+        sansEspace.icc.clear();
+        auto repli = interpreterImageRendue(sansEspace, primaires, options, erreur);
+        if (!repli) return std::nullopt;
+        repli->profilValide = out.profilValide;
+        repli->descriptionProfil = "profil inexploitable, sRGB (suppose)";
+        return repli;
+    }
+    out.image.colorState = enSrgb ? ImageBuffer::LinearSRGB : kEtatLineairePrimairesDemandees;
+    return out;
+}
+
+std::optional<ImageRendue> decoderImageRendue(const std::string& chemin, engine::PrimairesSortie primaires,
+                                              const OptionsImageRendue& options, std::string* erreur) {
+    auto image = lireImageFichier(chemin, erreur);
+    if (!image) return std::nullopt;
+    return interpreterImageRendue(*image, primaires, options, erreur);
+}
+
+std::optional<ImageRendue> decoderImageRendue(const std::string& chemin, engine::PrimairesSortie primaires,
+                                              std::string* erreur) {
+    return decoderImageRendue(chemin, primaires, OptionsImageRendue{}, erreur);
+}
+
+ImageRgb apercuSRGB8(const std::string& chemin, int grandCote, std::string* erreur) {
+    auto image = lireImageFichier(chemin, erreur, grandCote);
+    if (!image) return {};
+    auto rendue = interpreterImageRendue(*image, engine::PrimairesSortie::Srgb, OptionsImageRendue{}, erreur);
+    if (!rendue) return {};
+    const std::vector<uint8_t>& table = renduTableVersSrgb8();
+    ImageRgb out;
+    out.width = rendue->image.width;
+    out.height = rendue->image.height;
+    out.bits = 8;
+    out.rgb8.resize(rendue->image.pixels.size());
+    const std::vector<uint16_t>& px = rendue->image.pixels;
+    renduBandes(out.height, int64_t(px.size()), [&](int y0, int y1) {
+        const size_t a = size_t(y0) * size_t(out.width) * 3, b = size_t(y1) * size_t(out.width) * 3;
+        for (size_t i = a; i < b; ++i) out.rgb8[i] = table[px[i]];
+    });
+    return out;
+}
+
+std::vector<uint8_t> espaceDeTravailLineaire(engine::PrimairesSortie primaires) {
+    lcms::Profil p = renduEspaceTravail(primaires);
+    return lcms::octets(p.get());
+}
+
+}  // namespace vantorel
