@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalog/collection_records.h"
+#include "catalog/photo_record.h"
 
 struct sqlite3;
 
@@ -115,6 +116,75 @@ public:
     std::int64_t vacuumParamBlobs(std::string* error = nullptr);
 
     // ---- Photo records and develop settings storage
+    // Writes refuse on a read-only connection or under an import suspension;
+    // methods with an error text then give the refusal text. "Develop text" is
+    // the compact JSON of engine::toJson: writers store it with its large
+    // payloads moved to param_blobs (in the same transaction as the row), readers
+    // return it rehydrated.
+    using FlagChange = catalog_records::FlagChange;
+    using BatchInsertItem = catalog_records::BatchInsertItem;
+    using BatchInsertResult = catalog_records::BatchInsertResult;
+    using FolderCount = catalog_records::FolderCount;
+    using DevelopHistoryEntry = catalog_records::DevelopHistoryEntry;
+    using ResumeProfilBoitier = catalog_records::ResumeProfilBoitier;
+
+    // Path as stored in file_path: relative to the session root for a path
+    // strictly below it in a session catalogue, otherwise unchanged. No lock.
+    std::string toStoredPath(const std::string& absolutePath) const;
+    // Absolute path of a stored file_path: absolute and empty texts unchanged;
+    // a relative one through the resource binding when there is one (empty
+    // when the binding refuses it), else below the session root. No lock.
+    std::string toResolvedPath(const std::string& stored) const;
+    // Gives the record this catalogue's binding and resolves its file_path.
+    void resolveRecordPath(PhotoRecord& record) const;
+
+    // Inserts a master photo from the record's path, name, extension (stored in
+    // lower case), size, capture time and shooting data; the other columns
+    // take their defaults and the quick fingerprint of the file (read before
+    // locking) when it is local. A path a master already has returns that
+    // photo's id, sets *alreadyPresent and leaves the row untouched. An empty
+    // path is refused ("chemin de fichier vide : photo ignorée").
+    std::optional<std::int64_t> addPhoto(const PhotoRecord& record, std::string* error = nullptr,
+                                         bool* alreadyPresent = nullptr);
+    // addPhoto for many records in one transaction; a record that fails is
+    // reported in its item and the others go on. ok is false when nothing was
+    // stored (refusal, begin, prepare or commit failure, message in *error).
+    BatchInsertResult addPhotosBatch(const std::vector<PhotoRecord>& records, std::string* error = nullptr);
+    // The photo with its stack size, rehydrated develop text and resolved
+    // path; empty for an unknown id or on failure.
+    std::optional<PhotoRecord> photoById(std::int64_t id);
+    // Number of photo rows (virtual copies included), 0 on failure.
+    std::int64_t photoCount();
+    // Stored folders (not resolved) with their photo counts, in byte order.
+    std::vector<FolderCount> listFolders();
+    // True when the statement ran, also for an unknown id; false when refused
+    // or out of range (rating 0..5, flag -1..1).
+    bool setRating(std::int64_t id, int rating);
+    bool setFlag(std::int64_t id, int flag);
+    bool setColorLabel(std::int64_t id, const std::string& label);
+    // All or nothing: every photo must still have its expected flag.
+    bool setFlagsIfUnchanged(const std::vector<FlagChange>& changes);
+    // Writes the fields chosen by mask on every photo, in one transaction.
+    bool setIptcOnPhotos(const std::vector<std::int64_t>& ids, const IptcFields& fields, const IptcMask& mask,
+                         std::string* error = nullptr);
+    // Deletes the photos with everything that cascades from them (virtual
+    // copies included), repairs stack covers and drops emptied stacks. Returns
+    // the number of photo rows that disappeared, 0 on refusal or failure.
+    std::int64_t removeFromCatalog(const std::vector<std::int64_t>& ids, std::string* error = nullptr);
+
+    // Current develop text of a photo; true also when no row has that id.
+    bool setDevelopParams(std::int64_t photoId, const std::string& json);
+    // Stores json with a history step only while the photo's text is still
+    // byte for byte expectedJson; all or nothing.
+    bool setDevelopParamsWithHistory(std::int64_t photoId, const std::string& json, const std::string& label,
+                                     const std::string& expectedJson);
+    bool appendDevelopHistory(std::int64_t photoId, const std::string& json, const std::string& label);
+    // Newest first, at most maxCount steps (a negative count: all of them).
+    std::vector<DevelopHistoryEntry> developHistory(std::int64_t photoId, int maxCount);
+    bool aHistoriqueDeveloppement(std::int64_t photoId) const;
+    // Summary of the first inline camera-rendering profile object of a develop
+    // text; empty without one or when it is not closed. Pure; any thread.
+    static std::optional<ResumeProfilBoitier> resumerProfilBoitier(const std::string& json);
     // ---- end of photo records and develop settings storage
 
     // ---- Collections and keywords

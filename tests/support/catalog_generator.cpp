@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -51,6 +52,13 @@ constexpr std::array<Body, 20> kBodies{{
     {"Canon", "Canon EOS R7", "RF-S18-150mm F3.5-6.3 IS STM", "CR3"},
     {"NIKON CORPORATION", "NIKON Z f", "NIKKOR Z 40mm f/2 SE", "NEF"},
 }};
+
+// photos.ext is stored in lower case; camera file names keep their own case.
+std::string genStoredExt(const char* ext) {
+    std::string out = ext;
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
 
 constexpr const char* kGenB64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -126,6 +134,7 @@ std::int64_t RawDb::insertPhoto(const std::string& filePath, const std::string& 
     const std::string name = p.filename().string();
     std::string ext = p.extension().string();
     if (!ext.empty()) ext.erase(0, 1);
+    ext = genStoredExt(ext.c_str());
     sqlite3_bind_text(st, 1, filePath.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 3, ext.c_str(), -1, SQLITE_TRANSIENT);
@@ -232,6 +241,42 @@ bool createCatalogAtVersion(const std::string& path, int version, std::string* e
     return true;
 }
 
+std::vector<PhotoRecord> syntheticPhotoRecords(int count, int firstIndex, const std::string& root,
+                                               std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<PhotoRecord> records;
+    records.reserve(std::size_t(std::max(0, count)));
+    for (int n = 0; n < count; ++n) {
+        const int i = firstIndex + n;
+        const int folder = i / 100;
+        const Body& body = kBodies[std::size_t(folder * 7 + i / 97) % kBodies.size()];
+        char dir[64], name[48], captured[32];
+        std::snprintf(dir, sizeof dir, "/%04d-%02d-%02d Reportage %04d/", 2015 + folder / 300, 1 + folder % 12,
+                      1 + folder % 28, folder);
+        std::snprintf(name, sizeof name, "DSC_%07d.%s", i + 1, body.ext);
+        std::snprintf(captured, sizeof captured, "%04d-%02d-%02dT%02d:%02d:%02d", 2015 + folder / 300,
+                      1 + folder % 12, 1 + folder % 28, 8 + (i / 60) % 12, i % 60, (i * 7) % 60);
+        PhotoRecord r;
+        r.file_path = root + dir + name;
+        r.file_name = name;
+        r.ext = body.ext;
+        r.file_size = 20'000'000 + std::int64_t(rng() % 40'000'000u);
+        r.captured_at = captured;
+        r.camera_make = body.make;
+        r.camera_model = body.model;
+        r.lens = body.lens;
+        r.iso = float(100 << (rng() % 7u));
+        r.aperture = float(1.4 + 0.1 * double(rng() % 100u));
+        r.shutter = float(1.0 / double(15 << (rng() % 8u)));
+        r.focal_len = float(14 + rng() % 190u);
+        r.width = 6000 + int(rng() % 3) * 1000;
+        r.height = 4000 + int(rng() % 3) * 500;
+        r.orientation = 1 + int(rng() % 8u);
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
 bool generateCatalog(const std::string& path, const SyntheticLibrary& shape, std::string* error) {
     {
         auto cat = Catalog::open(path, error);
@@ -277,7 +322,8 @@ bool generateCatalog(const std::string& path, const SyntheticLibrary& shape, std
         sqlite3_reset(ins);
         sqlite3_bind_text(ins, 1, filePath.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(ins, 2, name, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 3, body.ext, -1, SQLITE_STATIC);
+        const std::string ext = genStoredExt(body.ext);
+        sqlite3_bind_text(ins, 3, ext.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(ins, 4, 20'000'000 + std::int64_t(rng() % 40'000'000u));
         sqlite3_bind_text(ins, 5, captured, -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(ins, 6, body.make, -1, SQLITE_STATIC);

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sqlite3.h>
+
+#include "catalog/photo_record.h"
 
 namespace vantorel::testsupport {
 
@@ -62,6 +65,13 @@ struct SyntheticLibrary {
     int stacks = 500;         // three photos each, clamped to the photos available
     std::uint32_t seed = 1;
 };
+
+// Photo records as an importer hands them to Catalog::addPhotosBatch: `count`
+// files numbered from firstIndex under root (absolute, no trailing "/"), ten
+// folders per thousand photos, camera bodies and shooting data as in
+// generateCatalog. The files do not exist. Deterministic in seed.
+std::vector<PhotoRecord> syntheticPhotoRecords(int count, int firstIndex, const std::string& root,
+                                               std::uint32_t seed);
 
 // Creates the file through Catalog::open (current schema) and fills it in one
 // transaction. False with a message on any failure.

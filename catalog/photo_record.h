@@ -1,0 +1,120 @@
+#pragma once
+// Value records exchanged with the catalogue's photo and develop methods. Plain
+// copyable values: a record does not follow later changes of its row, and may
+// be handed to any thread.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+
+namespace resources {
+class CatalogResources;
+}
+
+// One row of `photos`. Texts are UTF-8; a NULL text column reads as empty.
+struct PhotoRecord {
+    std::int64_t id = -1;           // -1: no photo
+    std::string file_path;          // absolute once read from a catalogue
+    std::string file_name;          // last component of the path
+    std::string ext;                // without the dot, stored in lower case
+    std::int64_t file_size = 0;     // bytes
+    std::string captured_at;        // "AAAA-MM-JJTHH:MM:SS", empty when unknown
+    std::string imported_at;        // UTC, whole seconds
+    std::string camera_make;
+    std::string camera_model;
+    std::string lens;
+    float iso = 0;
+    float aperture = 0;             // f-number
+    float shutter = 0;              // seconds
+    float focal_len = 0;            // millimetres
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t orientation = 1;   // EXIF orientation
+    std::int32_t rating = 0;        // 0 to 5
+    std::int32_t flag = 0;          // -1 rejected, 0 none, 1 picked
+    std::string color_label;
+    std::string develop_params = "{}";  // develop JSON, payloads rehydrated
+    bool has_jpeg = false;          // RAW with a JPEG/HEIC twin; only the filtered list sets it
+    std::int64_t master_id = -1;    // a virtual copy holds its master's id
+    std::string copy_name;
+    std::int64_t stack_id = -1;
+    std::int32_t stack_pos = 0;
+    std::int32_t stack_size = 0;    // photos sharing stack_id, 0 outside a stack
+    std::string title;
+    std::string caption;
+    std::string copyright;
+    std::string creator;
+    double blur_var = -1;           // -1: not measured
+    // Resource binding of the catalogue that produced the record (null outside
+    // a restored catalogue); copies share it.
+    std::shared_ptr<const resources::CatalogResources> resources;
+};
+
+// IPTC text fields of a photo, and the choice of which of them to write.
+struct IptcFields {
+    std::string title;
+    std::string caption;
+    std::string copyright;
+    std::string creator;
+};
+
+struct IptcMask {
+    bool title = false;
+    bool caption = false;
+    bool copyright = false;
+    bool creator = false;
+};
+
+// Records that Catalog exposes under its own scope (Catalog::FlagChange...).
+namespace catalog_records {
+
+struct FlagChange {
+    std::int64_t photoId = -1;
+    std::int32_t expectedFlag = 0;  // the flag the photo must still have
+    std::int32_t newFlag = 0;
+};
+
+// One input record of a batch insertion.
+struct BatchInsertItem {
+    std::int64_t id = -1;
+    bool existing = false;  // a master photo with this path was already there
+    std::string error;      // empty when the record was stored or found
+};
+
+struct BatchInsertResult {
+    std::vector<BatchInsertItem> items;  // one per input record, same order
+    std::int64_t inserted = 0;
+    std::int64_t existing = 0;
+    std::int64_t failed = 0;
+    bool ok = false;  // the batch committed (single records may still have failed)
+};
+
+struct FolderCount {
+    std::string dir_path;  // as stored, with its final separator
+    std::int64_t count = 0;
+};
+
+// One step of a photo's develop history.
+struct DevelopHistoryEntry {
+    std::int64_t id = -1;
+    std::string created_at;
+    std::string label;
+    std::string params_json;  // rehydrated
+};
+
+// Summary of the camera-rendering profile object carried in a develop text.
+struct ResumeProfilBoitier {
+    std::string fingerprint;  // SHA-256 of the object text, 64 lower-case hex digits
+    std::int64_t bytes = 0;   // length of the object text
+    std::string model;
+    std::string origine;
+    std::int32_t version = 0;
+};
+
+}  // namespace catalog_records
+
+}  // namespace vantorel

@@ -1,0 +1,211 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalog/catalog.h"
+#include "catalog/resources/resource_files.h"
+#include "tests/catalog/catalog_test_access.h"
+#include "tests/support/catalog_generator.h"
+
+namespace vantorel {
+namespace {
+
+using testsupport::RawDb;
+using testsupport::syntheticBase64;
+using testsupport::TempDir;
+
+// A develop text carrying a generated-pixel payload large enough to leave it.
+std::string developWithPixels(std::uint32_t seed) {
+    return "{\"genFill\":[{\"id\":1,\"px\":\"" + syntheticBase64(6000, seed) + "\"}],\"v\":1}";
+}
+
+class CatalogDevelop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cat = Catalog::open(path);
+        ASSERT_TRUE(cat);
+        PhotoRecord r;
+        r.file_path = "/p/a.nef";
+        r.file_name = "a.nef";
+        r.ext = "nef";
+        id = cat->addPhoto(r).value_or(-1);
+        ASSERT_GT(id, 0);
+    }
+    std::string stored(const std::string& sql) {
+        RawDb db(path, SQLITE_OPEN_READONLY);
+        return db.text(sql);
+    }
+    std::int64_t count(const std::string& sql) {
+        RawDb db(path, SQLITE_OPEN_READONLY);
+        return db.integer(sql);
+    }
+
+    TempDir dir;
+    std::string path = dir.file("c.vtcat");
+    std::unique_ptr<Catalog> cat;
+    std::int64_t id = -1;
+};
+
+TEST_F(CatalogDevelop, SettingsAndHistoryStorePayloadsOnceAndReadWhole) {
+    const std::string text = developWithPixels(1);
+    EXPECT_TRUE(cat->setDevelopParams(id, text));
+    EXPECT_TRUE(cat->appendDevelopHistory(id, text, "Remplissage"));
+    EXPECT_EQ(cat->paramBlobCount(), 1);
+    EXPECT_NE(stored("SELECT develop_params FROM photos;").find("\"px@\":\""), std::string::npos);
+    EXPECT_LT(stored("SELECT params_json FROM develop_history;").size(), 200u);
+
+    EXPECT_EQ(cat->photoById(id)->develop_params, text);
+    const auto steps = cat->developHistory(id, 10);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].params_json, text);
+    EXPECT_EQ(steps[0].label, "Remplissage");
+    EXPECT_EQ(steps[0].created_at.size(), 19u);
+    // An unknown photo: the update runs and changes nothing.
+    EXPECT_TRUE(cat->setDevelopParams(id + 1, "{\"v\":1}"));
+    // History rows need their photo.
+    EXPECT_FALSE(cat->appendDevelopHistory(id + 1, "{\"v\":1}", "x"));
+}
+
+// The payload and the row that references it commit together: at no moment
+// can another connection see the blob stored while nothing refers to it (the
+// state in which a vacuum there would delete it), and a row write that fails
+// leaves no blob behind.
+TEST_F(CatalogDevelop, PayloadAndReferenceLandInOneTransaction) {
+    struct Seen {
+        std::string path;
+        std::int64_t blobsSeenOutside = -1;
+    } seen{path};
+    sqlite3_update_hook(
+        CatalogTestAccess::db(*cat),
+        [](void* arg, int, const char*, const char* table, sqlite3_int64) {
+            auto* s = static_cast<Seen*>(arg);
+            if (std::string(table) != "photos" && std::string(table) != "develop_history") return;
+            RawDb outside(s->path, SQLITE_OPEN_READONLY);
+            s->blobsSeenOutside = outside.integer("SELECT COUNT(*) FROM param_blobs;");
+        },
+        &seen);
+    ASSERT_TRUE(cat->setDevelopParams(id, developWithPixels(2)));
+    EXPECT_EQ(seen.blobsSeenOutside, 0);
+    seen.blobsSeenOutside = -1;
+    ASSERT_TRUE(cat->appendDevelopHistory(id, developWithPixels(3), "x"));
+    EXPECT_EQ(seen.blobsSeenOutside, 1);
+    sqlite3_update_hook(CatalogTestAccess::db(*cat), nullptr, nullptr);
+    EXPECT_EQ(cat->paramBlobCount(), 2);
+
+    ASSERT_TRUE(cat->exec("CREATE TEMP TRIGGER refus BEFORE UPDATE ON photos BEGIN SELECT RAISE(ABORT,'refus'); END;"));
+    EXPECT_FALSE(cat->setDevelopParams(id, developWithPixels(4)));
+    EXPECT_FALSE(cat->appendDevelopHistory(id + 7, developWithPixels(5), "x"));
+    EXPECT_EQ(cat->paramBlobCount(), 2);
+    EXPECT_EQ(cat->photoById(id)->develop_params, developWithPixels(2));
+}
+
+TEST_F(CatalogDevelop, ConditionalWriteNeedsTheExactExpectedText) {
+    const std::string first = developWithPixels(1);
+    ASSERT_TRUE(cat->setDevelopParams(id, first));
+    // The stored text holds a reference; the comparison is on the whole text.
+    EXPECT_TRUE(cat->setDevelopParamsWithHistory(id, "{\"v\":1,\"a\":1}", "Auto", first));
+    EXPECT_EQ(cat->photoById(id)->develop_params, "{\"v\":1,\"a\":1}");
+
+    struct Case {
+        const char* name;
+        std::int64_t photo;
+        std::string expected;
+    };
+    const Case refused[] = {
+        {"un octet de plus", id, "{\"v\":1,\"a\":1} "},
+        {"ancien texte", id, first},
+        {"photo absente", id + 5, "{}"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(cat->setDevelopParamsWithHistory(c.photo, "{\"v\":1,\"a\":2}", "Auto", c.expected));
+    }
+    EXPECT_EQ(cat->photoById(id)->develop_params, "{\"v\":1,\"a\":1}");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM develop_history;"), 1);
+
+    EXPECT_TRUE(cat->setDevelopParamsWithHistory(id, "", "Vide", "{\"v\":1,\"a\":1}"));
+    EXPECT_EQ(stored("SELECT develop_params FROM photos;"), "");
+    const auto steps = cat->developHistory(id, 5);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].label, "Vide");
+    EXPECT_EQ(steps[0].params_json, "{}");
+    EXPECT_EQ(steps[1].params_json, "{\"v\":1,\"a\":1}");
+}
+
+TEST_F(CatalogDevelop, HistoryListsNewestFirstWithinTheLimit) {
+    EXPECT_FALSE(cat->aHistoriqueDeveloppement(id));
+    EXPECT_TRUE(cat->developHistory(id, 3).empty());
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_TRUE(cat->appendDevelopHistory(id, "{\"n\":" + std::to_string(i) + "}", "pas " + std::to_string(i)));
+    }
+    EXPECT_TRUE(cat->aHistoriqueDeveloppement(id));
+    EXPECT_FALSE(cat->aHistoriqueDeveloppement(id + 1));
+    const auto three = cat->developHistory(id, 3);
+    ASSERT_EQ(three.size(), 3u);
+    EXPECT_EQ(three[0].label, "pas 5");
+    EXPECT_EQ(three[2].params_json, "{\"n\":3}");
+    EXPECT_GT(three[0].id, three[1].id);
+    EXPECT_EQ(cat->developHistory(id, -1).size(), 5u);
+    EXPECT_TRUE(cat->developHistory(id, 0).empty());
+}
+
+TEST_F(CatalogDevelop, WritersRefuseWhenReadOnlyOrSuspended) {
+    ++CatalogTestAccess::suspension(*cat);
+    EXPECT_FALSE(cat->setDevelopParams(id, "{\"v\":1}"));
+    EXPECT_FALSE(cat->appendDevelopHistory(id, "{\"v\":1}", "x"));
+    EXPECT_FALSE(cat->setDevelopParamsWithHistory(id, "{\"v\":1}", "x", "{}"));
+    --CatalogTestAccess::suspension(*cat);
+
+    auto viewer = Catalog::openReadOnly(path);
+    ASSERT_TRUE(viewer);
+    EXPECT_FALSE(viewer->setDevelopParams(id, developWithPixels(1)));
+    EXPECT_FALSE(viewer->appendDevelopHistory(id, "{\"v\":1}", "x"));
+    EXPECT_FALSE(viewer->setDevelopParamsWithHistory(id, "{\"v\":1}", "x", "{}"));
+    EXPECT_EQ(cat->photoById(id)->develop_params, "{}");
+    EXPECT_FALSE(cat->aHistoriqueDeveloppement(id));
+    EXPECT_EQ(cat->paramBlobCount(), 0);
+}
+
+TEST(CatalogDevelopProfile, SummaryOfTheFirstInlineProfile) {
+    const std::string profile = R"({"model":"X-T5","notes":"} \" {","origine":"dcp","version":3})";
+    const auto summary = Catalog::resumerProfilBoitier("{\"boitierTramevoile\":" + profile +
+                                                       ",\"x\":{\"boitierTramevoile\":{\"model\":\"autre\"}}}");
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->fingerprint, resources::sha256(profile));
+    EXPECT_EQ(summary->bytes, std::int64_t(profile.size()));
+    EXPECT_EQ(summary->model, "X-T5");
+    EXPECT_EQ(summary->origine, "dcp");
+    EXPECT_EQ(summary->version, 3);
+
+    struct Case {
+        const char* name;
+        std::string text;
+        bool found;
+        std::string model;
+        std::int32_t version;
+    };
+    const Case cases[] = {
+        {"sans profil", "{\"v\":1}", false, "", 0},
+        {"forme non compacte", "{\"boitierTramevoile\": {\"model\":\"a\"}}", false, "", 0},
+        {"objet non ferme", "{\"boitierTramevoile\":{\"model\":\"a\"", false, "", 0},
+        {"version texte", R"({"boitierTramevoile":{"model":"a","version":"3"}})", true, "a", 0},
+        {"version negative", R"({"boitierTramevoile":{"version":-2}})", true, "", -2},
+        {"version trop grande", R"({"boitierTramevoile":{"version":4294967296}})", true, "", 0},
+        {"version decimale", R"({"boitierTramevoile":{"version":2.5}})", true, "", 0},
+        {"modele non texte", R"({"boitierTramevoile":{"model":7,"version":1}})", true, "", 1},
+        {"objet illisible", R"({"boitierTramevoile":{"model":"a",}})", true, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto s = Catalog::resumerProfilBoitier(c.text);
+        ASSERT_EQ(s.has_value(), c.found);
+        if (!s) continue;
+        EXPECT_EQ(s->model, c.model);
+        EXPECT_EQ(s->version, c.version);
+        EXPECT_EQ(s->fingerprint.size(), 64u);
+    }
+}
+
+}  // namespace
+}  // namespace vantorel
