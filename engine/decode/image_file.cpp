@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -490,7 +491,7 @@ std::optional<ImageLue> imageFileOuvrirTiff(const std::string* chemin, const std
     return out;
 }
 
-// ---- Qt's reader for the other formats ----
+// ---- Qt's reader for the simple formats it has built in ----
 
 std::optional<ImageLue> imageFileLireQt(QImageReader& lecteur, std::string* erreur, int grandCote) {
     lecteur.setAutoTransform(true);
@@ -548,6 +549,18 @@ ImageFileFormat imageFileFormat(const std::vector<uint8_t>& d) {
     return ImageFileFormat::Autre;
 }
 
+QByteArray imageFileFormatQt(const std::vector<uint8_t>& d) {
+    if (d.size() >= 2 && d[0] == 'B' && d[1] == 'M') return "bmp";
+    if (d.size() >= 3 && d[0] == 'P' && d[1] >= '1' && d[1] <= '6' && std::isspace(d[2])) {
+        if (d[1] == '1' || d[1] == '4') return "pbm";
+        if (d[1] == '2' || d[1] == '5') return "pgm";
+        return "ppm";
+    }
+    if (d.size() >= 9 && std::memcmp(d.data(), "/* XPM */", 9) == 0) return "xpm";
+    if (d.size() >= 7 && std::memcmp(d.data(), "#define", 7) == 0) return "xbm";
+    return {};
+}
+
 std::optional<ImageLue> imageFileLire(const std::string* chemin, const std::vector<uint8_t>& donnees,
                                       std::string* erreur, int grandCote) {
     try {
@@ -557,15 +570,20 @@ std::optional<ImageLue> imageFileLire(const std::string* chemin, const std::vect
             case ImageFileFormat::Tiff: return imageFileOuvrirTiff(chemin, &donnees, erreur, grandCote);
             case ImageFileFormat::Autre: break;
         }
-        if (chemin != nullptr) {
-            // By name: some formats are known only by their suffix.
-            QImageReader lecteur(QString::fromStdString(*chemin));
-            return imageFileLireQt(lecteur, erreur, grandCote);
+        // The formats built into Qt Gui, named from their content. Qt's
+        // plug-in formats stay out: a plug-in is a QObject owned by the
+        // thread that first loads it, and a short-lived decoding thread
+        // leaves it broken at exit; probing unknown content loads them all.
+        const QByteArray format = imageFileFormatQt(donnees);
+        if (format.isEmpty()) {
+            imageFileFail(erreur, "format d'image non pris en charge");
+            return std::nullopt;
         }
         QByteArray octets(reinterpret_cast<const char*>(donnees.data()), qsizetype(donnees.size()));
         QBuffer tampon(&octets);
         tampon.open(QIODevice::ReadOnly);
-        QImageReader lecteur(&tampon);
+        QImageReader lecteur(&tampon, format);
+        lecteur.setAutoDetectImageFormat(false);
         return imageFileLireQt(lecteur, erreur, grandCote);
     } catch (const std::bad_alloc&) {
         imageFileFail(erreur, "mémoire insuffisante pour lire l'image");

@@ -1,7 +1,8 @@
 #pragma once
-// Rendered image files (JPEG, PNG, TIFF through their own libraries, other
-// formats through Qt's image reader) read into memory as their file stores
-// them: samples, embedded colour space, upright orientation. Any thread.
+// Rendered image files (JPEG, PNG, TIFF through their own libraries; BMP,
+// PBM/PGM/PPM, XBM and XPM through the readers built into Qt Gui) read into
+// memory as their file stores them: samples, embedded colour space, upright
+// orientation. Any thread.
 
 #include <cstdint>
 #include <optional>
@@ -40,7 +41,7 @@ struct ImageLue {
 // Reads a file; `grandCote` > 0 asks for a picture whose longer side is at
 // most that (the size scaled to fit grandCote x grandCote, aspect kept; read
 // at reduced scale where the format allows). Failure: empty, with a French
-// message (or Qt's reader's text for the formats it reads).
+// message (Qt's reader's text for the formats it reads).
 std::optional<ImageLue> lireImageFichier(const std::string& chemin, std::string* erreur, int grandCote = 0);
 
 // The same on bytes in memory.

@@ -277,6 +277,18 @@ TEST(ImageFileTest, ReducedReadingFitsTheLongSide) {
     EXPECT_EQ(full->height, 4608);
 }
 
+TEST(ImageFileTest, SimpleFormatsThroughQt) {
+    // A 2 x 1 binary PPM: red, then blue.
+    const std::vector<uint8_t> ppm = {'P', '6', '\n', '2', ' ', '1', '\n', '2', '5', '5', '\n', 255, 0, 0, 0, 0, 255};
+    std::string error;
+    auto img = lireImageMemoire(ppm, &error);
+    ASSERT_TRUE(img) << error;
+    EXPECT_EQ(img->width, 2);
+    EXPECT_EQ(img->height, 1);
+    EXPECT_EQ(img->modele, ImageLue::Rvb);
+    EXPECT_EQ(img->octets, (std::vector<uint8_t>{255, 0, 0, 0, 0, 255}));
+}
+
 TEST(ImageFileTest, ReadErrors) {
     TempFolder dir;
     std::string error;
@@ -296,6 +308,9 @@ TEST(ImageFileTest, ReadErrors) {
 
     std::vector<uint8_t> texte = {'b', 'o', 'n', 'j', 'o', 'u', 'r'};
     EXPECT_FALSE(lireImageMemoire(texte, &error));
+    EXPECT_EQ(error, "format d'image non pris en charge");
+    std::vector<uint8_t> ppmCourt = {'P', '6', '\n', '4', ' ', '4', '\n', '2', '5', '5', '\n', 1, 2};
+    EXPECT_FALSE(lireImageMemoire(ppmCourt, &error));
     EXPECT_FALSE(error.empty());  // Qt's reader's own text
 
     // A JPEG cut in its scan still gives the rows it holds (libjpeg pads
