@@ -14,7 +14,7 @@ namespace {
 using ops::RasterMaskData;
 using ops::RasterRustine;
 
-RasterMaskData maskOf(int w, int h, uint8_t base = 10) {
+RasterMaskData rmjMaskOf(int w, int h, uint8_t base = 10) {
     RasterMaskData m;
     m.width = w;
     m.height = h;
@@ -23,16 +23,16 @@ RasterMaskData maskOf(int w, int h, uint8_t base = 10) {
     return m;
 }
 
-RasterRustine rustineOf(double x0, int w, int h, uint8_t base) {
+RasterRustine rmjRustineOf(double x0, int w, int h, uint8_t base) {
     RasterRustine r;
     r.rect = {x0, 0.1, x0 + 0.05, 0.3};
     r.width = w;
     r.height = h;
-    r.plan = maskOf(w, h, base).weights;
+    r.plan = rmjMaskOf(w, h, base).weights;
     return r;
 }
 
-std::string planText(const RasterRustine& r) {
+std::string rmjPlanText(const RasterRustine& r) {
     RasterMaskData p;
     p.width = r.width;
     p.height = r.height;
@@ -40,18 +40,18 @@ std::string planText(const RasterRustine& r) {
     return ops::encodeRasterMask(p);
 }
 
-Json rustineJson(const RasterRustine& r) {
-    return Json{{"rect", {r.rect.x0, r.rect.y0, r.rect.x1, r.rect.y1}}, {"plan", planText(r)}};
+Json rmjRustineJson(const RasterRustine& r) {
+    return Json{{"rect", {r.rect.x0, r.rect.y0, r.rect.x1, r.rect.y1}}, {"plan", rmjPlanText(r)}};
 }
 
-Json written(const RasterMaskData& m) {
+Json rmjWritten(const RasterMaskData& m) {
     Json o = Json::object();
     writeRasterMask(o, "raster", m);
     writeRasterCompanions(o, m);
     return o;
 }
 
-RasterMaskData read(const Json& o) {
+RasterMaskData rmjRead(const Json& o) {
     RasterMaskData m;
     readRasterMask(o, "raster", m);
     readRasterCompanions(o, m);
@@ -63,25 +63,25 @@ TEST(RasterMaskJson, EmptyMasksWriteNothing) {
     noWeights.width = 4;
     noWeights.height = 4;
     noWeights.bord = 20;
-    noWeights.rustines.push_back(rustineOf(0.1, 2, 2, 0));
-    RasterMaskData mismatched = maskOf(3, 3);
+    noWeights.rustines.push_back(rmjRustineOf(0.1, 2, 2, 0));
+    RasterMaskData mismatched = rmjMaskOf(3, 3);
     mismatched.weights.pop_back();
     mismatched.bord = 20;
-    for (const RasterMaskData& m : {RasterMaskData{}, noWeights, mismatched}) EXPECT_EQ(written(m), Json::object());
+    for (const RasterMaskData& m : {RasterMaskData{}, noWeights, mismatched}) EXPECT_EQ(rmjWritten(m), Json::object());
 }
 
 TEST(RasterMaskJson, RoundTripsWithRustinesAndBordAndPreparesTheCaches) {
-    RasterMaskData m = maskOf(40, 30);
-    ops::ajouterRustine(&m, rustineOf(0.1, 16, 12, 5));
-    ops::ajouterRustine(&m, rustineOf(0.5, 7, 9, 50));
+    RasterMaskData m = rmjMaskOf(40, 30);
+    ops::ajouterRustine(&m, rmjRustineOf(0.1, 16, 12, 5));
+    ops::ajouterRustine(&m, rmjRustineOf(0.5, 7, 9, 50));
     m.bord = 35;
-    const Json o = written(m);
+    const Json o = rmjWritten(m);
     EXPECT_EQ(o["raster"], ops::encodeRasterMask(m));
     EXPECT_EQ(o["bord"], 35.0);
     ASSERT_EQ(o["rustines"].size(), 2u);
-    EXPECT_EQ(o["rustines"][0], rustineJson(m.rustines[0]));
+    EXPECT_EQ(o["rustines"][0], rmjRustineJson(m.rustines[0]));
 
-    const RasterMaskData back = read(Json::parse(o.dump()));
+    const RasterMaskData back = rmjRead(Json::parse(o.dump()));
     EXPECT_EQ(back, m);
     EXPECT_EQ(back.bordPrepare, 35);
     EXPECT_EQ(back.weightsAdoucis.size(), m.weights.size());
@@ -90,42 +90,42 @@ TEST(RasterMaskJson, RoundTripsWithRustinesAndBordAndPreparesTheCaches) {
 }
 
 TEST(RasterMaskJson, WritesOnlyValidRustinesAndAtMostFour) {
-    RasterMaskData five = maskOf(4, 4);
-    for (int i = 0; i < 5; ++i) five.rustines.push_back(rustineOf(0.1 * i, 2, 2, uint8_t(i)));
-    const Json o5 = written(five);
+    RasterMaskData five = rmjMaskOf(4, 4);
+    for (int i = 0; i < 5; ++i) five.rustines.push_back(rmjRustineOf(0.1 * i, 2, 2, uint8_t(i)));
+    const Json o5 = rmjWritten(five);
     ASSERT_EQ(o5["rustines"].size(), 4u);
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(o5["rustines"][i], rustineJson(five.rustines[i]));
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(o5["rustines"][i], rmjRustineJson(five.rustines[i]));
 
-    RasterMaskData mixed = maskOf(4, 4);
-    RasterRustine tooWide = rustineOf(0.2, 2000, 1, 0);
-    RasterRustine flat = rustineOf(0.3, 2, 2, 0);
+    RasterMaskData mixed = rmjMaskOf(4, 4);
+    RasterRustine tooWide = rmjRustineOf(0.2, 2000, 1, 0);
+    RasterRustine flat = rmjRustineOf(0.3, 2, 2, 0);
     flat.rect.x1 = flat.rect.x0;
-    mixed.rustines = {rustineOf(0.1, 2, 2, 1), tooWide, flat, rustineOf(0.4, 3, 1, 2)};
-    const Json om = written(mixed);
+    mixed.rustines = {rmjRustineOf(0.1, 2, 2, 1), tooWide, flat, rmjRustineOf(0.4, 3, 1, 2)};
+    const Json om = rmjWritten(mixed);
     ASSERT_EQ(om["rustines"].size(), 2u);
-    EXPECT_EQ(om["rustines"][0], rustineJson(mixed.rustines[0]));
-    EXPECT_EQ(om["rustines"][1], rustineJson(mixed.rustines[3]));
+    EXPECT_EQ(om["rustines"][0], rmjRustineJson(mixed.rustines[0]));
+    EXPECT_EQ(om["rustines"][1], rmjRustineJson(mixed.rustines[3]));
 
-    RasterMaskData none = maskOf(4, 4);
+    RasterMaskData none = rmjMaskOf(4, 4);
     none.rustines = {flat};
-    EXPECT_FALSE(written(none).contains("rustines"));
+    EXPECT_FALSE(rmjWritten(none).contains("rustines"));
 }
 
 TEST(RasterMaskJson, ReadsOnlyQualifyingRustinesAndAtMostFour) {
-    const RasterMaskData m = maskOf(4, 4);
-    const RasterRustine good = rustineOf(0.1, 2, 2, 1);
-    RasterRustine wide = rustineOf(0.2, 2000, 1, 0);  // not valid: never written, built by hand here
-    Json flatRect = rustineJson(good);
+    const RasterMaskData m = rmjMaskOf(4, 4);
+    const RasterRustine good = rmjRustineOf(0.1, 2, 2, 1);
+    RasterRustine wide = rmjRustineOf(0.2, 2000, 1, 0);  // not valid: never written, built by hand here
+    Json flatRect = rmjRustineJson(good);
     flatRect["rect"][2] = flatRect["rect"][0];
-    Json threeRect = rustineJson(good);
+    Json threeRect = rmjRustineJson(good);
     threeRect["rect"].erase(3);
-    Json textRect = rustineJson(good);
+    Json textRect = rmjRustineJson(good);
     textRect["rect"][1] = "0.1";
-    Json numericPlan = rustineJson(good);
+    Json numericPlan = rmjRustineJson(good);
     numericPlan["plan"] = 5;
-    Json brokenPlan = rustineJson(good);
+    Json brokenPlan = rmjRustineJson(good);
     brokenPlan["plan"] = "QUJD";
-    Json integerRect = rustineJson(good);
+    Json integerRect = rmjRustineJson(good);
     integerRect["rect"] = {0, 0, 1, 1};
 
     struct Case {
@@ -133,24 +133,24 @@ TEST(RasterMaskJson, ReadsOnlyQualifyingRustinesAndAtMostFour) {
         Json rustines;
         size_t count;
     } cases[] = {
-        {"six acceptable", Json::array({rustineJson(good), rustineJson(good), rustineJson(good), rustineJson(good),
-                                        rustineJson(good), rustineJson(good)}),
+        {"six acceptable", Json::array({rmjRustineJson(good), rmjRustineJson(good), rmjRustineJson(good), rmjRustineJson(good),
+                                        rmjRustineJson(good), rmjRustineJson(good)}),
          4},
-        {"plane 2000 wide", Json::array({rustineJson(wide), rustineJson(good)}), 1},
+        {"plane 2000 wide", Json::array({rmjRustineJson(wide), rmjRustineJson(good)}), 1},
         {"x0 equal to x1", Json::array({flatRect}), 0},
         {"three-element rect", Json::array({threeRect}), 0},
         {"text in rect", Json::array({textRect}), 0},
         {"numeric plan", Json::array({numericPlan}), 0},
         {"plan that does not decode", Json::array({brokenPlan}), 0},
         {"not an object", Json::array({5, "x", Json::array()}), 0},
-        {"given as an object", Json{{"0", rustineJson(good)}}, 0},
+        {"given as an object", Json{{"0", rmjRustineJson(good)}}, 0},
         {"integer rect", Json::array({integerRect}), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Json o = written(m);
+        Json o = rmjWritten(m);
         o["rustines"] = c.rustines;
-        const RasterMaskData back = read(o);
+        const RasterMaskData back = rmjRead(o);
         EXPECT_EQ(back.weights, m.weights);
         EXPECT_EQ(back.rustines.size(), c.count);
     }
@@ -165,29 +165,29 @@ TEST(RasterMaskJson, Bord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.dump());
-        Json o = written(maskOf(3, 3));
+        Json o = rmjWritten(rmjMaskOf(3, 3));
         o["bord"] = c.value;
-        EXPECT_EQ(read(o).bord, c.expected);
+        EXPECT_EQ(rmjRead(o).bord, c.expected);
     }
 
-    RasterMaskData m = maskOf(3, 3);
-    EXPECT_FALSE(written(m).contains("bord"));
+    RasterMaskData m = rmjMaskOf(3, 3);
+    EXPECT_FALSE(rmjWritten(m).contains("bord"));
     m.bord = -12;
-    EXPECT_EQ(written(m)["bord"], -12.0);
+    EXPECT_EQ(rmjWritten(m)["bord"], -12.0);
     m.bord = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_FALSE(written(m).contains("bord"));
+    EXPECT_FALSE(rmjWritten(m).contains("bord"));
 }
 
 TEST(RasterMaskJson, UndecodableRasterLeavesAnEmptyMaskAndItsCompanionsUnread) {
-    RasterMaskData m = maskOf(6, 2);
-    m.rustines.push_back(rustineOf(0.1, 2, 2, 1));
+    RasterMaskData m = rmjMaskOf(6, 2);
+    m.rustines.push_back(rmjRustineOf(0.1, 2, 2, 1));
     m.bord = 20;
-    Json o = written(m);
+    Json o = rmjWritten(m);
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(base64Decode(o["raster"].get<std::string>(), &bytes));
     bytes.back() ^= 0x40;  // a hash byte
     o["raster"] = base64Encode(bytes.data(), bytes.size());
-    RasterMaskData before = maskOf(2, 2);
+    RasterMaskData before = rmjMaskOf(2, 2);
     readRasterMask(o, "raster", before);
     readRasterCompanions(o, before);
     EXPECT_EQ(before, RasterMaskData{});
@@ -196,14 +196,14 @@ TEST(RasterMaskJson, UndecodableRasterLeavesAnEmptyMaskAndItsCompanionsUnread) {
 TEST(RasterMaskJson, RasterOfAnotherKindLeavesTheMaskAsItWas) {
     for (const Json& value : {Json(12), Json::array(), Json(), Json::object()}) {
         SCOPED_TRACE(value.dump());
-        RasterMaskData m = maskOf(2, 2);
+        RasterMaskData m = rmjMaskOf(2, 2);
         Json o = {{"raster", value}};
         readRasterMask(o, "raster", m);
-        EXPECT_EQ(m, maskOf(2, 2));
+        EXPECT_EQ(m, rmjMaskOf(2, 2));
     }
-    RasterMaskData m = maskOf(2, 2);
+    RasterMaskData m = rmjMaskOf(2, 2);
     readRasterMask(Json::object(), "raster", m);
-    EXPECT_EQ(m, maskOf(2, 2));
+    EXPECT_EQ(m, rmjMaskOf(2, 2));
 }
 
 }  // namespace

@@ -24,15 +24,15 @@
 namespace vantorel::engine::ops {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using ArrmBytes = std::vector<uint8_t>;
 
-uint32_t naiveFnv(const Bytes& bytes) {
+uint32_t arrmNaiveFnv(const ArrmBytes& bytes) {
     uint32_t h = 0x811C9DC5u;
     for (const uint8_t b : bytes) h = (h ^ b) * 16777619u;
     return h;
 }
 
-void appendVarint(Bytes& out, uint64_t v) {
+void arrmAppendVarint(ArrmBytes& out, uint64_t v) {
     while (v >= 128) {
         out.push_back(uint8_t(v | 128));
         v >>= 7;
@@ -40,21 +40,21 @@ void appendVarint(Bytes& out, uint64_t v) {
     out.push_back(uint8_t(v));
 }
 
-void appendLe32(Bytes& out, uint32_t v) {
+void arrmAppendLe32(ArrmBytes& out, uint32_t v) {
     for (int k = 0; k < 4; ++k) out.push_back(uint8_t(v >> (8 * k)));
 }
 
 // "ARRM", version, sides; the caller appends runs and the hash.
-Bytes header(uint64_t w, uint64_t h, uint8_t version = 1) {
-    Bytes b = {'A', 'R', 'R', 'M', version};
-    appendVarint(b, w);
-    appendVarint(b, h);
+ArrmBytes arrmHeader(uint64_t w, uint64_t h, uint8_t version = 1) {
+    ArrmBytes b = {'A', 'R', 'R', 'M', version};
+    arrmAppendVarint(b, w);
+    arrmAppendVarint(b, h);
     return b;
 }
 
-std::string text(const Bytes& b) { return base64Encode(b.data(), b.size()); }
+std::string arrmText(const ArrmBytes& b) { return base64Encode(b.data(), b.size()); }
 
-RasterMaskData grid(int w, int h, Bytes weights) {
+RasterMaskData arrmGrid(int w, int h, ArrmBytes weights) {
     RasterMaskData m;
     m.width = w;
     m.height = h;
@@ -62,8 +62,8 @@ RasterMaskData grid(int w, int h, Bytes weights) {
     return m;
 }
 
-RasterMaskData filledDestination() {
-    RasterMaskData m = grid(2, 1, {1, 2});
+RasterMaskData arrmFilledDestination() {
+    RasterMaskData m = arrmGrid(2, 1, {1, 2});
     RasterRustine r;
     r.rect = {0, 0, 0.5, 0.5};
     r.width = 1;
@@ -75,7 +75,7 @@ RasterMaskData filledDestination() {
     return m;
 }
 
-void expectEmpty(const RasterMaskData& m) {
+void arrmExpectEmpty(const RasterMaskData& m) {
     EXPECT_EQ(m.width, 0);
     EXPECT_EQ(m.height, 0);
     EXPECT_TRUE(m.weights.empty());
@@ -89,25 +89,25 @@ void expectEmpty(const RasterMaskData& m) {
 TEST(RasterMaskCodec, WritesTheByteFormat) {
     // 3 x 2 grid 10 10 10 20 30 30: deltas 10 0 0 10 10 0 give the runs
     // (1, 10) (2, 0) (2, 10) (1, 0); FNV-1a of the six weights is 0x653BB2B3.
-    const Bytes small = {'A', 'R', 'R', 'M', 1, 3, 2, 0, 10, 1, 0, 1, 10, 0, 0, 0xB3, 0xB2, 0x3B, 0x65};
+    const ArrmBytes small = {'A', 'R', 'R', 'M', 1, 3, 2, 0, 10, 1, 0, 1, 10, 0, 0, 0xB3, 0xB2, 0x3B, 0x65};
     // 130 x 1 grid of 129 zeros and a 5: two-byte varints for the width
     // (0x82 0x01) and for the run of 129 (length - 1 = 128: 0x80 0x01).
-    const Bytes wide = {'A', 'R', 'R', 'M', 1, 0x82, 1, 1, 0x80, 1, 0, 0, 5, 0xEE, 0xB9, 0x71, 0xCE};
-    Bytes wideWeights(130, 0);
+    const ArrmBytes wide = {'A', 'R', 'R', 'M', 1, 0x82, 1, 1, 0x80, 1, 0, 0, 5, 0xEE, 0xB9, 0x71, 0xCE};
+    ArrmBytes wideWeights(130, 0);
     wideWeights.back() = 5;
     struct Case {
         const char* name;
         RasterMaskData mask;
-        Bytes bytes;
+        ArrmBytes bytes;
         const char* base64;
     } cases[] = {
-        {"3x2", grid(3, 2, {10, 10, 10, 20, 30, 30}), small, "QVJSTQEDAgAKAQABCgAAs7I7ZQ=="},
-        {"130x1", grid(130, 1, wideWeights), wide, "QVJSTQGCAQGAAQAABe65cc4="},
+        {"3x2", arrmGrid(3, 2, {10, 10, 10, 20, 30, 30}), small, "QVJSTQEDAgAKAQABCgAAs7I7ZQ=="},
+        {"130x1", arrmGrid(130, 1, wideWeights), wide, "QVJSTQGCAQGAAQAABe65cc4="},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(encodeRasterMask(c.mask), c.base64);
-        EXPECT_EQ(text(c.bytes), c.base64);
+        EXPECT_EQ(arrmText(c.bytes), c.base64);
         RasterMaskData back;
         ASSERT_TRUE(decodeRasterMask(c.base64, &back, 0));
         EXPECT_EQ(back, c.mask);
@@ -116,9 +116,9 @@ TEST(RasterMaskCodec, WritesTheByteFormat) {
 
 TEST(RasterMaskCodec, EncodesNothingForAnInvalidGrid) {
     EXPECT_EQ(encodeRasterMask(RasterMaskData{}), "");
-    EXPECT_EQ(encodeRasterMask(grid(2, 2, {1, 2, 3})), "");
-    EXPECT_EQ(encodeRasterMask(grid(0, 1, {})), "");
-    EXPECT_EQ(encodeRasterMask(grid(-1, -1, {1})), "");
+    EXPECT_EQ(encodeRasterMask(arrmGrid(2, 2, {1, 2, 3})), "");
+    EXPECT_EQ(encodeRasterMask(arrmGrid(0, 1, {})), "");
+    EXPECT_EQ(encodeRasterMask(arrmGrid(-1, -1, {1})), "");
 }
 
 // Long runs take the hash's jump path; the hash must still be FNV-1a of the
@@ -126,18 +126,18 @@ TEST(RasterMaskCodec, EncodesNothingForAnInvalidGrid) {
 TEST(RasterMaskCodec, RoundTripsAndHashesTheRawWeights) {
     std::mt19937 rng(7);
     const auto noise = [&](size_t n) {
-        Bytes b(n);
+        ArrmBytes b(n);
         for (auto& v : b) v = uint8_t(rng());
         return b;
     };
     const auto ramp = [](size_t n, uint8_t start, uint8_t step) {
-        Bytes b(n);
+        ArrmBytes b(n);
         for (size_t i = 0; i < n; ++i) b[i] = uint8_t(start + i * step);
         return b;
     };
     // A subject mask: 0 outside, 255 inside a disc, a soft edge between.
     const auto disc = [](int w, int h) {
-        Bytes b(size_t(w) * h);
+        ArrmBytes b(size_t(w) * h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const double d = std::hypot(x - w / 2.0, y - h / 2.0) - h / 3.0;
@@ -148,12 +148,12 @@ TEST(RasterMaskCodec, RoundTripsAndHashesTheRawWeights) {
     struct Case {
         const char* name;
         int w, h;
-        Bytes weights;
+        ArrmBytes weights;
     } cases[] = {
         {"single byte", 1, 1, {200}},
-        {"all zero", 700, 500, Bytes(350000, 0)},
-        {"all 255", 1000, 300, Bytes(300000, 255)},
-        {"all 7", 4096, 1, Bytes(4096, 7)},
+        {"all zero", 700, 500, ArrmBytes(350000, 0)},
+        {"all 255", 1000, 300, ArrmBytes(300000, 255)},
+        {"all 7", 4096, 1, ArrmBytes(4096, 7)},
         {"ramp step 1", 1000, 300, ramp(300000, 3, 1)},
         {"ramp step 2", 1000, 140, ramp(140000, 0, 2)},
         {"ramp step 128", 100, 90, ramp(9000, 1, 128)},
@@ -162,14 +162,14 @@ TEST(RasterMaskCodec, RoundTripsAndHashesTheRawWeights) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const RasterMaskData m = grid(c.w, c.h, c.weights);
+        const RasterMaskData m = arrmGrid(c.w, c.h, c.weights);
         const std::string t = encodeRasterMask(m);
-        Bytes raw;
+        ArrmBytes raw;
         ASSERT_TRUE(base64Decode(t, &raw));
         ASSERT_GE(raw.size(), 4u);
         const uint32_t stored = uint32_t(raw[raw.size() - 4]) | uint32_t(raw[raw.size() - 3]) << 8 |
                                 uint32_t(raw[raw.size() - 2]) << 16 | uint32_t(raw[raw.size() - 1]) << 24;
-        EXPECT_EQ(stored, naiveFnv(c.weights));
+        EXPECT_EQ(stored, arrmNaiveFnv(c.weights));
         RasterMaskData back;
         ASSERT_TRUE(decodeRasterMask(t, &back, 0));
         EXPECT_EQ(back, m);
@@ -178,40 +178,40 @@ TEST(RasterMaskCodec, RoundTripsAndHashesTheRawWeights) {
 
 TEST(RasterMaskCodec, RunsAreMaximal) {
     // 10000 equal bytes are one run: a text of a few characters.
-    const std::string t = encodeRasterMask(grid(100, 100, Bytes(10000, 255)));
-    Bytes expected = header(100, 100);
+    const std::string t = encodeRasterMask(arrmGrid(100, 100, ArrmBytes(10000, 255)));
+    ArrmBytes expected = arrmHeader(100, 100);
     expected.push_back(0);  // run 1: the first byte, delta 255
     expected.push_back(255);
-    appendVarint(expected, 9998);  // run 2: 9999 deltas of 0
+    arrmAppendVarint(expected, 9998);  // run 2: 9999 deltas of 0
     expected.push_back(0);
-    appendLe32(expected, naiveFnv(Bytes(10000, 255)));
-    EXPECT_EQ(t, text(expected));
+    arrmAppendLe32(expected, arrmNaiveFnv(ArrmBytes(10000, 255)));
+    EXPECT_EQ(t, arrmText(expected));
 }
 
 TEST(RasterMaskCodec, RefusesMalformedTexts) {
-    const Bytes weights = {0, 255};
-    Bytes valid = header(2, 1);
+    const ArrmBytes weights = {0, 255};
+    ArrmBytes valid = arrmHeader(2, 1);
     valid.insert(valid.end(), {0, 0, 0, 255});
-    appendLe32(valid, naiveFnv(weights));
-    const std::string good = text(valid);
-    ASSERT_EQ(encodeRasterMask(grid(2, 1, weights)), good);
+    arrmAppendLe32(valid, arrmNaiveFnv(weights));
+    const std::string good = arrmText(valid);
+    ASSERT_EQ(encodeRasterMask(arrmGrid(2, 1, weights)), good);
 
-    const auto withRuns = [&](uint64_t w, uint64_t h, Bytes runs, uint32_t hash, uint8_t version = 1) {
-        Bytes b = header(w, h, version);
+    const auto withRuns = [&](uint64_t w, uint64_t h, ArrmBytes runs, uint32_t hash, uint8_t version = 1) {
+        ArrmBytes b = arrmHeader(w, h, version);
         b.insert(b.end(), runs.begin(), runs.end());
-        appendLe32(b, hash);
-        return text(b);
+        arrmAppendLe32(b, hash);
+        return arrmText(b);
     };
-    const uint32_t hash = naiveFnv(weights);
-    Bytes badHash = valid;
+    const uint32_t hash = arrmNaiveFnv(weights);
+    ArrmBytes badHash = valid;
     badHash.back() ^= 1;
-    Bytes longVarint = {'A', 'R', 'R', 'M', 1};
+    ArrmBytes longVarint = {'A', 'R', 'R', 'M', 1};
     for (int i = 0; i < 10; ++i) longVarint.push_back(0x80);
     longVarint.push_back(1);
-    appendLe32(longVarint, 0);
-    Bytes cutVarint = header(2, 1);
+    arrmAppendLe32(longVarint, 0);
+    ArrmBytes cutVarint = arrmHeader(2, 1);
     cutVarint.push_back(0x80);  // run length that runs into the hash
-    appendLe32(cutVarint, hash);
+    arrmAppendLe32(cutVarint, hash);
 
     struct Case {
         const char* name;
@@ -225,34 +225,34 @@ TEST(RasterMaskCodec, RefusesMalformedTexts) {
         {"line break", std::string(good).replace(4, 1, "\n"), 0},
         {"outside the alphabet", std::string(good).replace(4, 1, "-"), 0},
         {"padding inside", "QQ==" + good, 0},
-        {"fewer than 11 bytes", text({'A', 'R', 'R', 'M', 1, 1, 1, 0, 0, 0}), 0},
-        {"wrong magic", text({'A', 'R', 'R', 'X', 1, 1, 1, 0, 7, 0, 0, 0, 0}), 0},
+        {"fewer than 11 bytes", arrmText({'A', 'R', 'R', 'M', 1, 1, 1, 0, 0, 0}), 0},
+        {"wrong magic", arrmText({'A', 'R', 'R', 'X', 1, 1, 1, 0, 7, 0, 0, 0, 0}), 0},
         {"version 2", withRuns(2, 1, {0, 0, 0, 255}, hash, 2), 0},
-        {"width 0", withRuns(0, 1, {0, 0}, naiveFnv({})), 0},
-        {"height 0", withRuns(1, 0, {0, 0}, naiveFnv({})), 0},
-        {"width 65537", withRuns(65537, 1, {0x80, 0x80, 0x04, 0}, naiveFnv(Bytes(65537, 0))), 0},
-        {"2000 x 10 above largest side 1024", withRuns(2000, 10, {0x9F, 0x9C, 0x01, 0}, naiveFnv(Bytes(20000, 0))),
+        {"width 0", withRuns(0, 1, {0, 0}, arrmNaiveFnv({})), 0},
+        {"height 0", withRuns(1, 0, {0, 0}, arrmNaiveFnv({})), 0},
+        {"width 65537", withRuns(65537, 1, {0x80, 0x80, 0x04, 0}, arrmNaiveFnv(ArrmBytes(65537, 0))), 0},
+        {"2000 x 10 above largest side 1024", withRuns(2000, 10, {0x9F, 0x9C, 0x01, 0}, arrmNaiveFnv(ArrmBytes(20000, 0))),
          1024},
-        {"varint shift beyond 63 bits", text(longVarint), 0},
-        {"varint runs into the hash", text(cutVarint), 0},
+        {"varint shift beyond 63 bits", arrmText(longVarint), 0},
+        {"varint runs into the hash", arrmText(cutVarint), 0},
         {"run overshoots", withRuns(2, 1, {0, 0, 1, 255}, hash), 0},
         {"runs stop short", withRuns(2, 1, {0, 0}, hash), 0},
         {"one byte too many", withRuns(2, 1, {0, 0, 0, 255, 0}, hash), 0},
         {"delta byte missing", withRuns(2, 1, {0, 0, 0}, hash), 0},
-        {"hash changed", text(badHash), 0},
+        {"hash changed", arrmText(badHash), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RasterMaskData m = filledDestination();
+        RasterMaskData m = arrmFilledDestination();
         EXPECT_FALSE(decodeRasterMask(c.text, &m, c.largestSide));
-        expectEmpty(m);
+        arrmExpectEmpty(m);
     }
     EXPECT_FALSE(decodeRasterMask(good, nullptr, 0));
 }
 
 TEST(RasterMaskCodec, LargestSide) {
-    const std::string side1024 = encodeRasterMask(grid(1024, 1, Bytes(1024, 3)));
-    const std::string side1025 = encodeRasterMask(grid(1, 1025, Bytes(1025, 3)));
+    const std::string side1024 = encodeRasterMask(arrmGrid(1024, 1, ArrmBytes(1024, 3)));
+    const std::string side1025 = encodeRasterMask(arrmGrid(1, 1025, ArrmBytes(1025, 3)));
     RasterMaskData m;
     EXPECT_TRUE(decodeRasterMask(side1024, &m, 1024));
     EXPECT_FALSE(decodeRasterMask(side1025, &m, 1024));
@@ -262,7 +262,7 @@ TEST(RasterMaskCodec, LargestSide) {
 }
 
 // FNV-1a of n zero bytes: each byte only multiplies by the prime.
-uint32_t fnvOfZeros(uint64_t n) {
+uint32_t arrmFnvOfZeros(uint64_t n) {
     uint32_t result = 0x811C9DC5u, base = 16777619u;
     for (; n != 0; n >>= 1, base *= base)
         if (n & 1) result *= base;
@@ -272,28 +272,28 @@ uint32_t fnvOfZeros(uint64_t n) {
 TEST(RasterMaskCodec, RefusesGridsAboveTheMemoryBound) {
     // A well-formed 65536 x 65536 grid of zeros fits in 28 characters but
     // would need 4 GiB.
-    Bytes runs;
-    appendVarint(runs, (uint64_t(1) << 32) - 1);
+    ArrmBytes runs;
+    arrmAppendVarint(runs, (uint64_t(1) << 32) - 1);
     runs.push_back(0);
-    Bytes b = header(65536, 65536);
+    ArrmBytes b = arrmHeader(65536, 65536);
     b.insert(b.end(), runs.begin(), runs.end());
-    appendLe32(b, fnvOfZeros(uint64_t(1) << 32));
+    arrmAppendLe32(b, arrmFnvOfZeros(uint64_t(1) << 32));
     RasterMaskData m;
-    EXPECT_FALSE(decodeRasterMask(text(b), &m, 0));
-    expectEmpty(m);
+    EXPECT_FALSE(decodeRasterMask(arrmText(b), &m, 0));
+    arrmExpectEmpty(m);
 
     // The same identity checked on a size that does decode.
-    Bytes small = header(4000, 3000);
-    appendVarint(small, 12000000 - 1);
+    ArrmBytes small = arrmHeader(4000, 3000);
+    arrmAppendVarint(small, 12000000 - 1);
     small.push_back(0);
-    appendLe32(small, fnvOfZeros(12000000));
-    ASSERT_TRUE(decodeRasterMask(text(small), &m, 0));
-    EXPECT_EQ(m.weights, Bytes(12000000, 0));
+    arrmAppendLe32(small, arrmFnvOfZeros(12000000));
+    ASSERT_TRUE(decodeRasterMask(arrmText(small), &m, 0));
+    EXPECT_EQ(m.weights, ArrmBytes(12000000, 0));
 }
 
 // Child of a death test: limits the address space to 128 MiB above its
 // current size, then exits 0 when the text is refused without running out.
-[[noreturn]] void decodeUnderAddressLimit(const std::string& t) {
+[[noreturn]] void arrmDecodeUnderAddressLimit(const std::string& t) {
     long pages = 0;
     long resident = 0;
     FILE* f = std::fopen("/proc/self/statm", "r");
@@ -312,12 +312,12 @@ TEST(RasterMaskCodec, ShortTextDeclaringAHugeGridAllocatesNothing) {
 #ifdef RASTER_TEST_SANITIZED
     GTEST_SKIP() << "address-space limits do not mix with sanitizer shadow memory";
 #else
-    Bytes b = header(23000, 23000);  // 529 M weights, under the memory bound
+    ArrmBytes b = arrmHeader(23000, 23000);  // 529 M weights, under the memory bound
     b.insert(b.end(), {9, 0});       // one run of 10 zeros
-    appendLe32(b, naiveFnv(Bytes(10, 0)));
-    const std::string t = text(b);
+    arrmAppendLe32(b, arrmNaiveFnv(ArrmBytes(10, 0)));
+    const std::string t = arrmText(b);
     ASSERT_LT(t.size(), 40u);
-    EXPECT_EXIT(decodeUnderAddressLimit(t), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(arrmDecodeUnderAddressLimit(t), ::testing::ExitedWithCode(0), "");
 #endif
 }
 
@@ -356,13 +356,13 @@ TEST(RasterMaskValidity, RectsAndRustines) {
     EXPECT_FALSE(rasterRustineValide(flat));
 
     EXPECT_TRUE(rasterMaskVide(RasterMaskData{}));
-    EXPECT_TRUE(rasterMaskVide(grid(0, 3, {1, 2, 3})));
-    EXPECT_TRUE(rasterMaskVide(grid(3, 1, {})));
-    EXPECT_FALSE(rasterMaskVide(grid(1, 1, {0})));
+    EXPECT_TRUE(rasterMaskVide(arrmGrid(0, 3, {1, 2, 3})));
+    EXPECT_TRUE(rasterMaskVide(arrmGrid(3, 1, {})));
+    EXPECT_FALSE(rasterMaskVide(arrmGrid(1, 1, {0})));
 }
 
 TEST(RasterMaskRustines, AFifthDropsTheOldestAndClearsTheCaches) {
-    RasterMaskData m = grid(4, 4, Bytes(16, 100));
+    RasterMaskData m = arrmGrid(4, 4, ArrmBytes(16, 100));
     for (uint8_t i = 0; i < 5; ++i) {
         RasterRustine r;
         r.rect = {0, 0, 0.5, 0.5};
@@ -381,8 +381,8 @@ TEST(RasterMaskRustines, AFifthDropsTheOldestAndClearsTheCaches) {
 }
 
 // A vertical or horizontal step from 0 to 255 at the middle of the plane.
-Bytes stepPlane(int w, int h, bool alongX) {
-    Bytes b(size_t(w) * h);
+ArrmBytes arrmStepPlane(int w, int h, bool alongX) {
+    ArrmBytes b(size_t(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) b[size_t(y) * w + x] = (alongX ? x >= w / 2 : y >= h / 2) ? 255 : 0;
     return b;
@@ -390,7 +390,7 @@ Bytes stepPlane(int w, int h, bool alongX) {
 
 // The softened step must follow the Gaussian edge 255 * Phi(t / sigma) to
 // within the error of three box passes.
-void expectGaussianStep(const Bytes& plane, int w, int h, bool alongX, double sigma) {
+void arrmExpectGaussianStep(const ArrmBytes& plane, int w, int h, bool alongX, double sigma) {
     ASSERT_EQ(plane.size(), size_t(w) * h);
     const int n = alongX ? w : h;
     for (int i = 0; i < n; ++i) {
@@ -417,13 +417,13 @@ TEST(RasterMaskBord, SoftensLikeAGaussianOfTheGivenRadius) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " bord " << c.bord);
-        RasterMaskData m = grid(c.w, c.h, stepPlane(c.w, c.h, c.alongX));
+        RasterMaskData m = arrmGrid(c.w, c.h, arrmStepPlane(c.w, c.h, c.alongX));
         m.bord = c.bord;
         rasterMaskPreparerBord(&m);
         EXPECT_EQ(m.bordPrepare, c.bord);
         EXPECT_DOUBLE_EQ(m.rayonAdoucissement, c.sigma);
-        expectGaussianStep(m.weightsAdoucis, c.w, c.h, c.alongX, c.sigma);
-        EXPECT_EQ(m.weights, stepPlane(c.w, c.h, c.alongX));  // the stored plane is untouched
+        arrmExpectGaussianStep(m.weightsAdoucis, c.w, c.h, c.alongX, c.sigma);
+        EXPECT_EQ(m.weights, arrmStepPlane(c.w, c.h, c.alongX));  // the stored plane is untouched
     }
 }
 
@@ -432,7 +432,7 @@ TEST(RasterMaskBord, KeepsUniformPlanesAndExtremes) {
     // even when the window is far wider than the plane.
     for (const uint8_t v : {uint8_t(0), uint8_t(1), uint8_t(128), uint8_t(254), uint8_t(255)}) {
         SCOPED_TRACE(int(v));
-        RasterMaskData m = grid(37, 5, Bytes(37 * 5, v));
+        RasterMaskData m = arrmGrid(37, 5, ArrmBytes(37 * 5, v));
         m.bord = 100;
         RasterRustine r;
         r.rect = {0.1, 0.1, 0.1001, 0.2};  // tiny rect: sigma clamped to the plane's side
@@ -445,20 +445,20 @@ TEST(RasterMaskBord, KeepsUniformPlanesAndExtremes) {
         ASSERT_EQ(m.rustinesAdoucies.size(), 1u);
         EXPECT_EQ(m.rustinesAdoucies[0], r.plan);
     }
-    RasterMaskData one = grid(1, 1, {77});
+    RasterMaskData one = arrmGrid(1, 1, {77});
     one.bord = 100;
     rasterMaskPreparerBord(&one);
-    EXPECT_EQ(one.weightsAdoucis, Bytes{77});
+    EXPECT_EQ(one.weightsAdoucis, ArrmBytes{77});
 }
 
 TEST(RasterMaskBord, RustinesUseTheirOwnScale) {
-    RasterMaskData m = grid(50, 50, Bytes(2500, 0));
+    RasterMaskData m = arrmGrid(50, 50, ArrmBytes(2500, 0));
     m.bord = 100;
     RasterRustine fine;  // 200 patch pixels over a quarter of the width: 800 per image width
     fine.rect = {0.25, 0.5, 0.5, 0.75};
     fine.width = 200;
     fine.height = 60;
-    fine.plan = stepPlane(200, 60, true);
+    fine.plan = arrmStepPlane(200, 60, true);
     RasterRustine invalid = fine;
     invalid.width = 1025;
     for (int i = 0; i < 4; ++i) m.rustines.push_back(i == 1 ? invalid : fine);
@@ -467,14 +467,14 @@ TEST(RasterMaskBord, RustinesUseTheirOwnScale) {
     ASSERT_EQ(m.rustinesAdoucies.size(), 4u);
     EXPECT_TRUE(m.rustinesAdoucies[1].empty());
     EXPECT_DOUBLE_EQ(m.rayonAdoucissement, 1.0);
-    expectGaussianStep(m.rustinesAdoucies[0], 200, 60, true, 0.02 * 800);
+    arrmExpectGaussianStep(m.rustinesAdoucies[0], 200, 60, true, 0.02 * 800);
     EXPECT_EQ(m.rustinesAdoucies[3], m.rustinesAdoucies[0]);
 }
 
 TEST(RasterMaskBord, NoSofteningLeavesNoCaches) {
     for (const double bord : {0.0, -40.0, -250.0, double(NAN), double(INFINITY)}) {
         SCOPED_TRACE(bord);
-        RasterMaskData m = grid(8, 8, stepPlane(8, 8, true));
+        RasterMaskData m = arrmGrid(8, 8, arrmStepPlane(8, 8, true));
         m.bord = 60;
         rasterMaskPreparerBord(&m);
         ASSERT_FALSE(m.weightsAdoucis.empty());
@@ -489,7 +489,7 @@ TEST(RasterMaskBord, NoSofteningLeavesNoCaches) {
 }
 
 TEST(RasterMaskData, EqualityIgnoresTheCaches) {
-    RasterMaskData a = grid(8, 8, stepPlane(8, 8, true));
+    RasterMaskData a = arrmGrid(8, 8, arrmStepPlane(8, 8, true));
     a.bord = 50;
     RasterMaskData b = a;
     rasterMaskPreparerBord(&a);
