@@ -1,0 +1,201 @@
+// The per-pixel tone and colour operations on 6000 x 4000 images. The
+// argument is the participant count of the row pool (caller + workers); pin
+// the process (taskset -c 0,1) to match it to cores.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/compute/row_pool.h"
+#include "engine/ops/curve_tables.h"
+#include "engine/ops/exposure.h"
+#include "engine/ops/hsl_mixer.h"
+#include "engine/ops/tone.h"
+#include "engine/ops/vibrance.h"
+#include "engine/ops/white_balance.h"
+
+namespace {
+
+using namespace vantorel::engine;
+using namespace vantorel::engine::ops;
+
+constexpr int kW = 6000;
+constexpr int kH = 4000;
+
+// A photo-like image: smooth colour gradients with fine noise, mostly in
+// [0, 1] with some highlights above 1.
+const ImageF32& benchBase() {
+    static const ImageF32 img = [] {
+        ImageF32 im(kW, kH);
+        uint32_t state = 12345u;
+        for (int y = 0; y < kH; ++y) {
+            float* row = im.row(y);
+            for (int x = 0; x < kW; ++x) {
+                state = state * 1664525u + 1013904223u;
+                const float noise = static_cast<float>(state >> 8) * (1.0f / 16777216.0f) * 0.1f;
+                const float fx = static_cast<float>(x) / kW, fy = static_cast<float>(y) / kH;
+                row[3 * x] = std::min(1.15f, fx * 1.1f + noise);
+                row[3 * x + 1] = std::min(1.15f, 0.5f * fy + 0.4f * fx + noise);
+                row[3 * x + 2] = std::min(1.15f, 1.0f - fy * 0.9f + noise * 0.5f);
+            }
+        }
+        return im;
+    }();
+    return img;
+}
+
+// The pool is built and the image copied before timing starts.
+struct BenchRun {
+    explicit BenchRun(benchmark::State& state) : pool(static_cast<int>(state.range(0)) - 1), scope(pool) {
+        img = benchBase();
+    }
+    void reset(benchmark::State& state) {
+        state.PauseTiming();
+        std::copy(benchBase().data.begin(), benchBase().data.end(), img.data.begin());
+        state.ResumeTiming();
+    }
+    RowPool pool;
+    ScopedRowPool scope;
+    ImageF32 img;
+};
+
+void setMegapixels(benchmark::State& state) {
+    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kW) * kH / 1e6 * state.iterations(),
+                                                benchmark::Counter::kIsRate);
+}
+
+template <class Op>
+void runOp(benchmark::State& state, const Op& op) {
+    BenchRun run(state);
+    for (auto _ : state) {
+        run.reset(state);
+        op(run.img);
+        benchmark::ClobberMemory();
+    }
+    setMegapixels(state);
+}
+
+void BM_ExposurePure(benchmark::State& state) {
+    runOp(state, [](ImageF32& im) { applyExposure(im, 0.7, true); });
+}
+void BM_ExposureShoulder(benchmark::State& state) {
+    runOp(state, [](ImageF32& im) { applyExposure(im, 0.7, false); });
+}
+
+DevelopParams masterCurve() {
+    DevelopParams p;
+    p.master = {{0, 0}, {64, 50}, {128, 140}, {192, 210}, {255, 255}};
+    return p;
+}
+void BM_CurvesMaster(benchmark::State& state) {
+    const DevelopParams p = masterCurve();
+    runOp(state, [&](ImageF32& im) { applyCurves(im, p); });
+}
+void BM_CurvesParametricMaster(benchmark::State& state) {
+    DevelopParams p = masterCurve();
+    p.parametricCurve.darks = 20;
+    p.parametricCurve.highlights = -15;
+    runOp(state, [&](ImageF32& im) { applyCurves(im, p); });
+}
+void BM_CurvesChannels(benchmark::State& state) {
+    DevelopParams p;
+    p.red = {{0, 0}, {128, 135}, {255, 255}};
+    p.blue = {{0, 5}, {255, 250}};
+    runOp(state, [&](ImageF32& im) { applyCurves(im, p); });
+}
+void BM_CurvesAllFive(benchmark::State& state) {
+    DevelopParams p = masterCurve();
+    p.parametricCurve.darks = 20;
+    p.parametricCurve.highlights = -15;
+    p.red = {{0, 0}, {128, 135}, {255, 255}};
+    p.blue = {{0, 5}, {255, 250}};
+    runOp(state, [&](ImageF32& im) { applyCurves(im, p); });
+}
+
+ToneSettings typicalTone(int rv) {
+    ToneSettings t;
+    t.contrast = 20;
+    t.highlights = -40;
+    t.shadows = 30;
+    t.whites = 10;
+    t.blacks = -10;
+    t.modelV4 = rv > 3;
+    t.shoulderV5 = rv > 4;
+    t.shoulderV6 = rv > 5;
+    t.modelV7 = rv == 7;
+    return t;
+}
+void BM_ToneLegacy(benchmark::State& state) {
+    runOp(state, [](ImageF32& im) { applyTone(im, typicalTone(3)); });
+}
+void BM_ToneV4(benchmark::State& state) {
+    runOp(state, [](ImageF32& im) { applyTone(im, typicalTone(4)); });
+}
+void BM_ToneV6(benchmark::State& state) {
+    runOp(state, [](ImageF32& im) { applyTone(im, typicalTone(6)); });
+}
+void BM_ToneV7(benchmark::State& state) {
+    runOp(state, [](ImageF32& im) { applyTone(im, typicalTone(7)); });
+}
+void BM_ToneV7Knees(benchmark::State& state) {
+    const ImageF32& img = benchBase();
+    for (auto _ : state) benchmark::DoNotOptimize(toneV7Genoux(img));
+}
+
+void BM_WhiteBalanceGains(benchmark::State& state) {
+    runOp(state, [](ImageF32& im) { applyWhiteBalance(im, 25, -10); });
+}
+void BM_WhiteBalanceCat16(benchmark::State& state) {
+    runOp(state, [](ImageF32& im) { applyWhiteBalanceCat16(im, 25, -10); });
+}
+void BM_AutoWhiteBalance(benchmark::State& state) {
+    const ImageF32& img = benchBase();
+    for (auto _ : state) benchmark::DoNotOptimize(autoWhiteBalance(img));
+}
+
+void BM_HslMixer(benchmark::State& state) {
+    std::array<HslBand, 8> bands{};
+    bands[0] = {10, -20, 5};
+    bands[2] = {-15, 10, 0};
+    bands[5] = {0, 25, -10};
+    runOp(state, [&](ImageF32& im) { applyHslMixer(im, bands); });
+}
+void BM_BwMix(benchmark::State& state) {
+    const std::array<double, 8> w{20, 10, -10, 0, 15, -30, 0, 5};
+    runOp(state, [&](ImageF32& im) { applyBwMix(im, w); });
+}
+void BM_Vibrance(benchmark::State& state) {
+    runOp(state, [](ImageF32& im) { applyVibranceSaturation(im, 30, 10); });
+}
+void BM_Sigmoid(benchmark::State& state) {
+    runOp(state, [](ImageF32& im) { applySigmoid(im, SigmoidSettings{1.5, 0.2}); });
+}
+void BM_Epaule(benchmark::State& state) {
+    runOp(state, [](ImageF32& im) { applyEpauleAffichage(im); });
+}
+
+#define POINT_BENCH(fn) BENCHMARK(fn)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()
+POINT_BENCH(BM_ExposurePure);
+POINT_BENCH(BM_ExposureShoulder);
+POINT_BENCH(BM_CurvesMaster);
+POINT_BENCH(BM_CurvesParametricMaster);
+POINT_BENCH(BM_CurvesChannels);
+POINT_BENCH(BM_CurvesAllFive);
+POINT_BENCH(BM_ToneLegacy);
+POINT_BENCH(BM_ToneV4);
+POINT_BENCH(BM_ToneV6);
+POINT_BENCH(BM_ToneV7);
+POINT_BENCH(BM_WhiteBalanceGains);
+POINT_BENCH(BM_WhiteBalanceCat16);
+POINT_BENCH(BM_HslMixer);
+POINT_BENCH(BM_BwMix);
+POINT_BENCH(BM_Vibrance);
+POINT_BENCH(BM_Sigmoid);
+POINT_BENCH(BM_Epaule);
+BENCHMARK(BM_ToneV7Knees)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoWhiteBalance)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

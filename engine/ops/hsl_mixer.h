@@ -1,0 +1,32 @@
+#pragma once
+// The eight-band HSL mixer and the black-and-white mixer, on display-range
+// values. Bands in order: red 0, orange 30, yellow 60, green 120, aqua 180,
+// blue 240, purple 285, magenta 315 degrees.
+
+#include <array>
+
+#include "engine/compute/image_f32.h"
+#include "engine/model/tone_groups.h"
+
+namespace vantorel::engine::ops {
+
+// The value of eight band values at a hue in degrees (any value, wrapped):
+// smoothstep between the two neighbouring band centres, a band's own value
+// at its centre. Pure; any thread.
+float hslBandValue(const std::array<float, 8>& bands, float hueDegrees);
+
+// Shifts hue (a full slider turns 30 degrees), saturation and lightness per
+// band; values -100..100 (clamped; infinite or NaN counts as 0). Pixels of
+// chroma below 1e-4 are untouched and weak colours (chroma below 0.08) get a
+// share of the shifts. All 24 values 0: nothing happens (bit for bit).
+// Changed pixels end in [0, 1]. Offloaded to the calling thread's residency
+// when it holds the image. Any thread.
+void applyHslMixer(ImageF32& image, const std::array<HslBand, 8>& bands);
+
+// Turns the image to grey: Rec.709 luma plus 0.6 x band weight x chroma,
+// clamped to [0, 1]; weights -100..100 (clamped; infinite or NaN counts as
+// 0). With all weights 0 the result is the plain luma (no early return).
+// Offloaded like applyHslMixer. Any thread.
+void applyBwMix(ImageF32& image, const std::array<double, 8>& weights);
+
+}  // namespace vantorel::engine::ops
