@@ -76,7 +76,7 @@ void BM_AddPhotosBatch(benchmark::State& state) {
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * batch);
 }
-BENCHMARK(BM_AddPhotosBatch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddPhotosBatch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PhotoById(benchmark::State& state) {
     RowsLibrary& lib = library();
@@ -90,7 +90,7 @@ void BM_PhotoById(benchmark::State& state) {
         benchmark::DoNotOptimize(record->develop_params.data());
     }
 }
-BENCHMARK(BM_PhotoById)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhotoById)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // What the develop view does on each committed slider move.
 void BM_EditCommit3KB(benchmark::State& state) {
