@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "catalog/backup_records.h"
 #include "catalog/collection_records.h"
 #include "catalog/photo_record.h"
 
@@ -240,6 +241,55 @@ public:
     // ---- end of collections and keywords
 
     // ---- Backups, restores, recovery copies and repair
+    // Copies the whole database through the online backup, in one step under
+    // the mutex, into a new file created exclusively at dest (see
+    // backupConnectionToNewFile in catalog_backup.h). Read-only connections
+    // may be backed up too.
+    bool backupTo(const std::string& dest, std::string* error = nullptr);
+
+    // For a validated read-only connection only: digests this catalogue, backs
+    // it up to dest, then opens the copy immutable and requires it to pass the
+    // quick check and reproduce the digest, its identity unchanged. The copy
+    // stays on disk when a check fails.
+    bool copyValidatedSnapshotToNewFile(const std::string& dest, std::string* error = nullptr);
+
+    // Replaces the whole content of this writable catalogue (schema included)
+    // by that of the archive, opened read-only. Locks.
+    bool restoreFrom(const std::string& archive, std::string* error = nullptr);
+
+    // Replaces the whole content of this writable catalogue by that of a
+    // read-only snapshot without companion files (-wal, -shm, -journal), both
+    // files still the ones their objects were opened on. Locks both objects.
+    bool restoreFromSnapshot(Catalog& snapshot, std::string* error = nullptr);
+
+    // Opens read-only the byte copy of source placed at copy (with the same
+    // -wal and -shm companions), after proving it a distinct file with the
+    // same content, no rollback journal involved and the source unchanged
+    // meanwhile. The copy takes the source's recovery-set binding; a session
+    // copy stores paths against the source's root. Null on failure.
+    static std::unique_ptr<Catalog> openReadOnlyCopyForRecovery(const std::string& copy, const std::string& source,
+                                                                std::string* error = nullptr);
+
+    // Lower-case hex SHA-256 of the schema and of every table's rows in a
+    // layout-independent form: equal for two files with the same schema text
+    // and values, whatever their pages or journal. Streamed, in flat memory.
+    // Empty on failure. Locks for the whole walk.
+    std::string logicalDataDigest(std::string* error = nullptr);
+
+    // Creates a fresh catalogue at destination (a new file, never the
+    // catalogue itself under any spelling) and copies into it, table by table
+    // in one transaction, every row still readable here; ids are kept and
+    // foreign keys stay off during the copy. Reads the file through a
+    // connection of its own (WAL included when it can be read), neither using
+    // this object's connection nor its mutex, so it may run on a worker thread.
+    // progress (may be empty) and the cancel flag (may be null, polled before
+    // each table and row) are used on the calling thread. Per-table problems
+    // are in the report; *error is set when the destination cannot be made,
+    // the source cannot be opened, the copy did not commit or the result
+    // fails its quick check.
+    RepairReport repairTo(const std::string& destination, std::string* error = nullptr,
+                          const RepairProgressCallback& progress = {},
+                          const volatile bool* cancel = nullptr) const;
     // ---- end of backups, restores, recovery copies and repair
 
     // ---- Photo filter queries
