@@ -292,6 +292,15 @@ public:
                           const volatile bool* cancel = nullptr) const;
     // ---- end of backups, restores, recovery copies and repair
 
+    // ---- Stacks, virtual copies, snapshots and photo facts
+    // ---- end of stacks, virtual copies, snapshots and photo facts
+
+    // ---- Publishing and gallery records
+    // ---- end of publishing and gallery records
+
+    // ---- Imports, develop baselines and sessions
+    // ---- end of imports, develop baselines and sessions
+
     // ---- Photo filter queries
     // ---- end of photo filter queries
 
