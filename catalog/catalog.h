@@ -327,7 +327,7 @@ private:
     std::string path;
     std::uint64_t fileDevice = 0;
     std::uint64_t fileInode = 0;
-    std::mutex mutex;
+    mutable std::mutex mutex;
     bool readOnly = false;
     bool keepJournals = false;
     std::shared_ptr<std::atomic<int>> importSuspension;
