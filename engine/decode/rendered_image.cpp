@@ -251,17 +251,38 @@ void renduRouteTable(const RenduPrepare& p, ImageBuffer& out) {
     });
 }
 
-template <typename T, int C>
+// renduQuantifier for a finite v with |v| below 2^31 / 65535: the clamp done
+// on integers, branch-free (float compares become unpredictable jumps on
+// out-of-gamut colours).
+inline uint16_t renduQuantifierBorne(float v) {
+    const int32_t i = int32_t(v * 65535.0f + 0.5f);  // truncation, as for the clamped value
+    return uint16_t(std::clamp(i, 0, 65535));
+}
+
+template <typename T, int C, bool Borne>
 void renduCourbesLignes(const T* src, const float* cr, const float* cg, const float* cb, uint16_t* out,
                         size_t pixels) {
     for (size_t i = 0; i < pixels; ++i) {
         const T* s = src + i * C;
-        const float* a = cr + size_t(s[0]) * 3;
-        const float* e = cg + size_t(s[C == 3 ? 1 : 0]) * 3;
-        const float* f = cb + size_t(s[C == 3 ? 2 : 0]) * 3;
-        out[i * 3 + 0] = renduQuantifier(a[0] + e[0] + f[0]);
-        out[i * 3 + 1] = renduQuantifier(a[1] + e[1] + f[1]);
-        out[i * 3 + 2] = renduQuantifier(a[2] + e[2] + f[2]);
+        // Entries are four floats wide (the fourth 0): one vector load each.
+        const float* a = cr + size_t(s[0]) * 4;
+        const float* e = cg + size_t(s[C == 3 ? 1 : 0]) * 4;
+        const float* f = cb + size_t(s[C == 3 ? 2 : 0]) * 4;
+        float v[4];
+        for (int k = 0; k < 4; ++k) v[k] = a[k] + e[k] + f[k];
+        for (int k = 0; k < 3; ++k) out[i * 3 + k] = Borne ? renduQuantifierBorne(v[k]) : renduQuantifier(v[k]);
+    }
+}
+
+template <bool Borne>
+void renduCourbesBande(const RenduPrepare& p, size_t debut, const float* cr, const float* cg, const float* cb,
+                       uint16_t* d, size_t pixels) {
+    if (p.bits == 16) {
+        if (p.canaux == 3) renduCourbesLignes<uint16_t, 3, Borne>(p.mots + debut, cr, cg, cb, d, pixels);
+        else renduCourbesLignes<uint16_t, 1, Borne>(p.mots + debut, cr, cg, cb, d, pixels);
+    } else {
+        if (p.canaux == 3) renduCourbesLignes<uint8_t, 3, Borne>(p.octets + debut, cr, cg, cb, d, pixels);
+        else renduCourbesLignes<uint8_t, 1, Borne>(p.octets + debut, cr, cg, cb, d, pixels);
     }
 }
 
@@ -272,36 +293,45 @@ void renduCourbesLignes(const T* src, const float* cr, const float* cg, const fl
 void renduRouteCourbes(const RenduPrepare& p, const std::array<const cmsToneCurve*, 3>& courbes,
                        const float m[3][3], ImageBuffer& out) {
     const int n = p.bits == 16 ? 65536 : 256;
-    std::vector<float> contributions(size_t(3) * size_t(n) * 3);  // [canal][valeur][composante]
+    std::vector<float> contributions(size_t(3) * size_t(n) * 4);  // [canal][valeur][composante, 0]
     std::vector<float> rouge(static_cast<size_t>(n)), table(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        rouge[size_t(i)] = cmsEvalToneCurveFloat(courbes[0], float(double(i) / double(n - 1)));
+    // A curve value that is not a number (a broken parametric curve) reads as 0.
+    auto evaluer = [n](const cmsToneCurve* courbe, std::vector<float>& t) {
+        for (int i = 0; i < n; ++i) {
+            const float v = cmsEvalToneCurveFloat(courbe, float(double(i) / double(n - 1)));
+            t[size_t(i)] = std::isfinite(v) ? v : 0.0f;
+        }
+    };
+    evaluer(courbes[0], rouge);
+    float plusGrand = 0;  // largest table value, to bound the sums below
     for (int c = 0; c < 3; ++c) {
         const std::vector<float>* valeurs = &rouge;  // a curve shared with red is not evaluated again
         if (courbes[size_t(c)] != courbes[0]) {
-            for (int i = 0; i < n; ++i)
-                table[size_t(i)] = cmsEvalToneCurveFloat(courbes[size_t(c)], float(double(i) / double(n - 1)));
+            evaluer(courbes[size_t(c)], table);
             valeurs = &table;
         }
-        float* dc = contributions.data() + size_t(c) * n * 3;
-        for (int i = 0; i < n; ++i)
-            for (int k = 0; k < 3; ++k) dc[size_t(i) * 3 + k] = m[k][c] * (*valeurs)[size_t(i)];
+        float* dc = contributions.data() + size_t(c) * n * 4;
+        for (int i = 0; i < n; ++i) {
+            plusGrand = std::max(plusGrand, std::fabs((*valeurs)[size_t(i)]));
+            for (int k = 0; k < 3; ++k) dc[size_t(i) * 4 + k] = m[k][c] * (*valeurs)[size_t(i)];
+        }
     }
+    float borneMatrice = 0;
+    for (int k = 0; k < 3; ++k)
+        borneMatrice = std::max(borneMatrice, std::fabs(m[k][0]) + std::fabs(m[k][1]) + std::fabs(m[k][2]));
+    const bool borne = std::isfinite(borneMatrice) && borneMatrice * plusGrand < 1000.0f;
     const float* cr = contributions.data();
-    const float* cg = cr + size_t(n) * 3;
-    const float* cb = cg + size_t(n) * 3;
+    const float* cg = cr + size_t(n) * 4;
+    const float* cb = cg + size_t(n) * 4;
     const size_t largeur = size_t(p.width);
     renduBandes(p.height, int64_t(p.height) * p.width * 3, [&](int y0, int y1) {
         uint16_t* d = out.pixels.data() + size_t(y0) * largeur * 3;
         const size_t pixels = size_t(y1 - y0) * largeur;
         const size_t debut = size_t(y0) * largeur * p.canaux;
-        if (p.bits == 16) {
-            if (p.canaux == 3) renduCourbesLignes<uint16_t, 3>(p.mots + debut, cr, cg, cb, d, pixels);
-            else renduCourbesLignes<uint16_t, 1>(p.mots + debut, cr, cg, cb, d, pixels);
-        } else {
-            if (p.canaux == 3) renduCourbesLignes<uint8_t, 3>(p.octets + debut, cr, cg, cb, d, pixels);
-            else renduCourbesLignes<uint8_t, 1>(p.octets + debut, cr, cg, cb, d, pixels);
-        }
+        if (borne)
+            renduCourbesBande<true>(p, debut, cr, cg, cb, d, pixels);
+        else
+            renduCourbesBande<false>(p, debut, cr, cg, cb, d, pixels);
     });
 }
 
