@@ -110,7 +110,7 @@ std::vector<Catalog::DevelopHistoryEntry> Catalog::developHistory(std::int64_t p
 
 bool Catalog::aHistoriqueDeveloppement(std::int64_t photoId) const {
     // Catalog objects are never const-constructed; the lock is part of reading.
-    std::lock_guard lock(const_cast<std::mutex&>(mutex));
+    std::lock_guard lock(mutex);
     sqlite::Statement st(db, "SELECT EXISTS(SELECT 1 FROM develop_history WHERE photo_id=?1);");
     if (!st.ok()) return false;
     st.bindInt64(1, photoId);
