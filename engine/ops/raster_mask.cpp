@@ -246,9 +246,11 @@ void rasterTranspose(const RasterFixe* src, int w, int h, RasterFixe* dst) {
 }
 
 // Box of size 2r + 1 (at most 15) down each column of a w x h plane, rows
-// clamped at the edges (the edge rows repeat). src and dst differ.
-void rasterBoxColonnes(const RasterFixe* src, int w, int h, int r, RasterFixe* dst, uint16_t* sums) {
-    const auto row = [&](long y) { return src + size_t(std::clamp<long>(y, 0, h - 1)) * w; };
+// clamped at the edges (the edge rows repeat). src and dst differ; strides
+// in values.
+void rasterBoxColonnes(const RasterFixe* src, size_t srcStride, int w, int h, int r, RasterFixe* dst,
+                       size_t dstStride, uint16_t* sums) {
+    const auto row = [&](long y) { return src + size_t(std::clamp<long>(y, 0, h - 1)) * srcStride; };
     // Window of row 0: row 0 itself r + 1 times (clamped), rows 1..r, and the
     // last row for whatever of r lies past it. Sums stay below 15 x 4080.
     const RasterFixe* first = row(0);
@@ -259,7 +261,7 @@ void rasterBoxColonnes(const RasterFixe* src, int w, int h, int r, RasterFixe* d
     }
     const RasterDivision div = kRasterDivisions[size_t(2 * r + 1)];
     for (int y = 0; y < h; ++y) {
-        RasterFixe* o = dst + size_t(y) * w;
+        RasterFixe* o = dst + size_t(y) * dstStride;
         const RasterFixe* in = row(long(y) + r + 1);
         const RasterFixe* out = row(long(y) - r);
         int x = 0;
@@ -294,16 +296,25 @@ std::array<int, 3> rasterTaillesBoites(double sigma) {
     return d;
 }
 
-// Runs the box passes down the columns of src, ping-ponging with tmp; returns
-// the plane that holds the result (the other one is free).
-RasterFixe* rasterPassesBoites(RasterFixe* src, RasterFixe* tmp, int w, int h, const std::array<int, 3>& tailles,
-                               uint16_t* sums) {
+// Runs the box passes down the columns of src into x, then back and forth
+// between y and x (y may be the buffer of src, which is no longer read after
+// the first pass); returns x or y, whichever holds the result (stride w).
+RasterFixe* rasterPassesBoites(const RasterFixe* src, size_t srcStride, RasterFixe* x, RasterFixe* y, int w, int h,
+                               const std::array<int, 3>& tailles, uint16_t* sums) {
+    RasterFixe* res = nullptr;
     for (const int d : tailles) {
         if (d <= 2) continue;  // a box of 1 changes nothing
-        rasterBoxColonnes(src, w, h, (d - 1) / 2, tmp, sums);
-        std::swap(src, tmp);
+        RasterFixe* dst = res == x ? y : x;
+        if (res) rasterBoxColonnes(res, size_t(w), w, h, (d - 1) / 2, dst, size_t(w), sums);
+        else rasterBoxColonnes(src, srcStride, w, h, (d - 1) / 2, dst, size_t(w), sums);
+        res = dst;
     }
-    return src;
+    if (!res) {
+        for (int row = 0; row < h; ++row)
+            std::memcpy(x + size_t(row) * w, src + size_t(row) * srcStride, size_t(w) * sizeof(RasterFixe));
+        res = x;
+    }
+    return res;
 }
 
 // Blurs the w x h plane in a (b is scratch of the same size) with a sigma
@@ -312,41 +323,121 @@ RasterFixe* rasterFlouGaussien(RasterFixe* a, RasterFixe* b, int w, int h, doubl
     const std::array<int, 3> tailles = rasterTaillesBoites(sigma);
     std::unique_ptr<uint16_t[]> sums(new uint16_t[size_t(std::max(w, h))]);
     rasterTranspose(a, w, h, b);
-    RasterFixe* res = rasterPassesBoites(b, a, h, w, tailles, sums.get());
+    RasterFixe* res = rasterPassesBoites(b, size_t(h), a, b, h, w, tailles, sums.get());
     RasterFixe* other = res == a ? b : a;
     rasterTranspose(res, h, w, other);
-    return rasterPassesBoites(other, res, w, h, tailles, sums.get());
+    return rasterPassesBoites(other, size_t(w), res, other, w, h, tailles, sums.get());
 }
 
-// Softening at full size (sigma below 6 pixels).
-void rasterAdoucirPlein(const uint8_t* plane, int w, int h, double sigma, uint8_t* out) {
-    const size_t n = size_t(w) * size_t(h);
-    std::unique_ptr<RasterFixe[]> a(new RasterFixe[n]);
-    std::unique_ptr<RasterFixe[]> b(new RasterFixe[n]);
+void rasterVersFixe(const uint8_t* src, size_t n, RasterFixe* dst) {
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(a.get() + i), _mm_slli_epi16(_mm_unpacklo_epi8(v, zero), 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(a.get() + i + 8), _mm_slli_epi16(_mm_unpackhi_epi8(v, zero), 4));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_slli_epi16(_mm_unpacklo_epi8(v, zero), 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_slli_epi16(_mm_unpackhi_epi8(v, zero), 4));
     }
 #endif
-    for (; i < n; ++i) a[i] = RasterFixe(plane[i] << 4);
+    for (; i < n; ++i) dst[i] = RasterFixe(src[i] << 4);
+}
 
-    const RasterFixe* res = rasterFlouGaussien(a.get(), b.get(), w, h, sigma);
-    i = 0;
+void rasterVersOctets(const RasterFixe* src, size_t n, uint8_t* dst) {
+    size_t i = 0;
 #if defined(__SSE2__)
     const __m128i huit = _mm_set1_epi16(8);
     for (; i + 16 <= n; i += 16) {
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(res + i));
-        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(res + i + 8));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
                          _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(lo, huit), 4),
                                           _mm_srli_epi16(_mm_add_epi16(hi, huit), 4)));
     }
 #endif
-    for (; i < n; ++i) out[i] = uint8_t((res[i] + 8u) >> 4);
+    for (; i < n; ++i) dst[i] = uint8_t((src[i] + 8u) >> 4);
+}
+
+// Planes of 8 interleaved rows (8 values per position) keep this many
+// positions before and after, repeating the edge ones: boxes reach 7 away.
+constexpr int kRasterMarge = 8;
+
+void rasterRemplirMarges8(RasterFixe* t, int n) {
+    for (int k = 1; k <= kRasterMarge; ++k) {
+        std::memcpy(t - 8 * k, t, 8 * sizeof(RasterFixe));
+        std::memcpy(t + 8 * (n - 1 + k), t + 8 * (n - 1), 8 * sizeof(RasterFixe));
+    }
+}
+
+// The box along n positions of 8 interleaved rows (margins filled), into dst
+// with its margins filled in turn. Same integers as rasterBoxColonnes.
+void rasterBoxLignes8(const RasterFixe* src, int n, int r, RasterFixe* dst) {
+    const RasterDivision div = kRasterDivisions[size_t(2 * r + 1)];
+#if defined(__SSE2__)
+    const __m128i m = _mm_set1_epi16(int16_t(div.m));
+    const __m128i biais = _mm_set1_epi16(int16_t(div.biais));
+    const auto at = [src](long y) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8 * y)); };
+    __m128i s = _mm_setzero_si128();
+    for (long k = -r; k <= r; ++k) s = _mm_add_epi16(s, at(k));
+    for (long y = 0; y < n; ++y) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * y), _mm_mulhi_epu16(_mm_add_epi16(s, biais), m));
+        s = _mm_sub_epi16(_mm_add_epi16(s, at(y + r + 1)), at(y - r));
+    }
+#else
+    for (int lane = 0; lane < 8; ++lane) {
+        uint16_t s = 0;
+        for (long k = -r; k <= r; ++k) s = uint16_t(s + src[8 * k + lane]);
+        for (long y = 0; y < n; ++y) {
+            dst[8 * y + lane] = RasterFixe(((s + div.biais) * div.m) >> 16);
+            s = uint16_t(s + src[8 * (y + r + 1) + lane] - src[8 * (y - r) + lane]);
+        }
+    }
+#endif
+    rasterRemplirMarges8(dst, n);
+}
+
+// Softening at full size (sigma below 6 pixels), without a transposed copy
+// of the whole plane: the horizontal passes run on 8 rows at a time,
+// interleaved in a buffer that stays in cache, and the vertical passes on
+// strips of columns small enough to stay in cache too.
+void rasterAdoucirPlein(const uint8_t* plane, int w, int h, double sigma, uint8_t* out) {
+    const std::array<int, 3> tailles = rasterTaillesBoites(sigma);
+    const int w8 = (w + 7) / 8 * 8;
+    std::unique_ptr<RasterFixe[]> horizontal(new RasterFixe[size_t(w) * size_t(h)]);
+    std::unique_ptr<RasterFixe[]> lignes(new RasterFixe[size_t(8) * w8]());
+    const size_t tailleT = size_t(8) * size_t(w8 + 2 * kRasterMarge);
+    std::unique_ptr<RasterFixe[]> t0(new RasterFixe[tailleT]);
+    std::unique_ptr<RasterFixe[]> t1(new RasterFixe[tailleT]);
+    RasterFixe* const base0 = t0.get() + 8 * kRasterMarge;
+    RasterFixe* const base1 = t1.get() + 8 * kRasterMarge;
+    for (int y0 = 0; y0 < h; y0 += 8) {
+        // Rows past the bottom repeat the last one; their results are dropped.
+        for (int i = 0; i < 8; ++i)
+            rasterVersFixe(plane + size_t(std::min(y0 + i, h - 1)) * w, size_t(w), lignes.get() + size_t(i) * w8);
+        rasterTranspose(lignes.get(), w8, 8, base0);
+        rasterRemplirMarges8(base0, w);
+        RasterFixe* res = base0;
+        for (const int d : tailles) {
+            if (d <= 2) continue;
+            RasterFixe* dst = res == base0 ? base1 : base0;
+            rasterBoxLignes8(res, w, (d - 1) / 2, dst);
+            res = dst;
+        }
+        rasterTranspose(res, 8, w8, lignes.get());
+        for (int i = 0; i < 8 && y0 + i < h; ++i)
+            std::memcpy(horizontal.get() + size_t(y0 + i) * w, lignes.get() + size_t(i) * w8,
+                        size_t(w) * sizeof(RasterFixe));
+    }
+
+    constexpr int kBande = 64;
+    std::unique_ptr<RasterFixe[]> a(new RasterFixe[size_t(kBande) * h]);
+    std::unique_ptr<RasterFixe[]> b(new RasterFixe[size_t(kBande) * h]);
+    std::unique_ptr<uint16_t[]> sums(new uint16_t[kBande]);
+    for (int x0 = 0; x0 < w; x0 += kBande) {
+        const int sw = std::min(kBande, w - x0);
+        const RasterFixe* res = rasterPassesBoites(horizontal.get() + x0, size_t(w), a.get(), b.get(), sw, h, tailles,
+                                                   sums.get());
+        for (int y = 0; y < h; ++y) rasterVersOctets(res + size_t(y) * sw, size_t(sw), out + size_t(y) * w + x0);
+    }
 }
 
 // Block i of an axis of n pixels cut in blocks of k covers [i k, min(n, i k + k)).
@@ -442,12 +533,11 @@ void rasterAdoucirReduit(const uint8_t* plane, int w, int h, double sigma, int k
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
                 const __m128i lo = _mm_unpacklo_epi8(v, zero);
                 const __m128i hi = _mm_unpackhi_epi8(v, zero);
-                const __m128i parts[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
-                                          _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
-                for (int q = 0; q < 4; ++q) {
-                    __m128i* cq = reinterpret_cast<__m128i*>(c + x + 4 * q);
-                    _mm_storeu_si128(cq, _mm_add_epi32(_mm_loadu_si128(cq), parts[q]));
-                }
+                __m128i* cq = reinterpret_cast<__m128i*>(c + x);
+                _mm_storeu_si128(cq, _mm_add_epi32(_mm_loadu_si128(cq), _mm_unpacklo_epi16(lo, zero)));
+                _mm_storeu_si128(cq + 1, _mm_add_epi32(_mm_loadu_si128(cq + 1), _mm_unpackhi_epi16(lo, zero)));
+                _mm_storeu_si128(cq + 2, _mm_add_epi32(_mm_loadu_si128(cq + 2), _mm_unpacklo_epi16(hi, zero)));
+                _mm_storeu_si128(cq + 3, _mm_add_epi32(_mm_loadu_si128(cq + 3), _mm_unpackhi_epi16(hi, zero)));
             }
 #endif
             for (; x < w; ++x) c[x] += row[x];
@@ -455,10 +545,11 @@ void rasterAdoucirReduit(const uint8_t* plane, int w, int h, double sigma, int k
         for (int i = 0; i < ws; ++i) {
             const int x0 = i * k;
             const int x1 = std::min(w, x0 + k);
-            uint64_t sum = 0;
+            uint32_t sum = 0;  // at most 255 k^2
             for (int x = x0; x < x1; ++x) sum += colonnes[size_t(x)];
-            const uint64_t count = uint64_t(x1 - x0) * uint64_t(y1 - y0);
-            a[size_t(j) * ws + i] = RasterFixe((sum * 16 + count / 2) / count);
+            // Rounded mean in 8.4 by a float product (no division per block).
+            const float echelle = 16.0f / float((x1 - x0) * (y1 - y0));
+            a[size_t(j) * ws + i] = RasterFixe(float(sum) * echelle + 0.5f);
         }
     }
 
@@ -489,14 +580,18 @@ void rasterAdoucirReduit(const uint8_t* plane, int w, int h, double sigma, int k
     }
 }
 
-std::vector<uint8_t> rasterAdoucir(const uint8_t* plane, int w, int h, double sigma) {
+// Into out, whose capacity is reused when it has any (a bord changed on the
+// same mask softens into the same memory).
+void rasterAdoucir(const uint8_t* plane, int w, int h, double sigma, std::vector<uint8_t>& out) {
     const size_t n = size_t(w) * size_t(h);
-    if (!(sigma > 0)) return std::vector<uint8_t>(plane, plane + n);
+    if (!(sigma > 0)) {
+        out.assign(plane, plane + n);
+        return;
+    }
     sigma = std::min(sigma, double(std::max(w, h)));
-    std::vector<uint8_t> out(n);
+    out.resize(n);
     if (sigma < 6.0) rasterAdoucirPlein(plane, w, h, sigma, out.data());
     else rasterAdoucirReduit(plane, w, h, sigma, int(sigma / 3.0), out.data());
-    return out;
 }
 
 }  // namespace
@@ -624,16 +719,21 @@ bool decodeRasterMask(const std::string& text, RasterMaskData* out, int largestS
 void rasterMaskPreparerBord(RasterMaskData* mask) {
     if (!mask) return;
     mask->bordPrepare = 0;
-    mask->weightsAdoucis.clear();
-    mask->rustinesAdoucies.clear();
     mask->rayonAdoucissement = 0;
     const double bord = mask->bord;
-    if (!std::isfinite(bord) || bord <= 0) return;
+    const bool adoucit = std::isfinite(bord) && bord > 0;
+    const bool grille = rasterGrilleValide(mask->width, mask->height, mask->weights.size());
+    // The main cache keeps its memory while it is rebuilt at the same size.
+    if (!adoucit || !grille) std::vector<uint8_t>().swap(mask->weightsAdoucis);
+    if (!adoucit) {
+        std::vector<std::vector<uint8_t>>().swap(mask->rustinesAdoucies);
+        return;
+    }
     const double fraction = std::min(bord, 100.0) / 100.0 * 0.02;
 
-    if (rasterGrilleValide(mask->width, mask->height, mask->weights.size())) {
+    if (grille) {
         const double sigma = fraction * double(std::max(mask->width, mask->height));
-        mask->weightsAdoucis = rasterAdoucir(mask->weights.data(), mask->width, mask->height, sigma);
+        rasterAdoucir(mask->weights.data(), mask->width, mask->height, sigma, mask->weightsAdoucis);
         mask->rayonAdoucissement = sigma;
     }
     const size_t count = std::min(mask->rustines.size(), size_t(kRasterMaxRustines));
@@ -644,7 +744,7 @@ void rasterMaskPreparerBord(RasterMaskData* mask) {
         // Patch pixels per image width and height: the same fraction of the image.
         const double sx = double(r.width) / std::max(r.rect.x1 - r.rect.x0, 1e-9);
         const double sy = double(r.height) / std::max(r.rect.y1 - r.rect.y0, 1e-9);
-        mask->rustinesAdoucies[i] = rasterAdoucir(r.plan.data(), r.width, r.height, fraction * std::max(sx, sy));
+        rasterAdoucir(r.plan.data(), r.width, r.height, fraction * std::max(sx, sy), mask->rustinesAdoucies[i]);
     }
     mask->bordPrepare = bord;
 }

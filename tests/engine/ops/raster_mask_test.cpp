@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -469,6 +470,51 @@ TEST(RasterMaskBord, RustinesUseTheirOwnScale) {
     EXPECT_DOUBLE_EQ(m.rayonAdoucissement, 1.0);
     arrmExpectGaussianStep(m.rustinesAdoucies[0], 200, 60, true, 0.02 * 800);
     EXPECT_EQ(m.rustinesAdoucies[3], m.rustinesAdoucies[0]);
+}
+
+// On noise, in both paths (full size below sigma 6, reduced by k = 4 at
+// sigma 12): shifting the plane shifts the softened plane exactly away from
+// the edges (by a multiple of k when reduced), and transposing it transposes
+// the result to within one level (only the order of the roundings differs).
+TEST(RasterMaskBord, FollowsShiftsAndTransposes) {
+    constexpr int w = 640, h = 200;
+    std::mt19937 rng(11);
+    ArrmBytes noise(size_t(w) * h);
+    for (auto& v : noise) v = uint8_t(rng() % 256);
+    struct Case {
+        double bord;
+        int dx, dy, margin;
+    } cases[] = {{19.53125, 3, 5, 16}, {93.75, 8, 12, 64}};  // sigma 2.5 and 12 on a 640 side
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bord);
+        ArrmBytes shifted(noise.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                shifted[size_t(y) * w + x] = noise[size_t((y - c.dy + h) % h) * w + size_t((x - c.dx + w) % w)];
+        ArrmBytes transposed(noise.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) transposed[size_t(x) * h + y] = noise[size_t(y) * w + x];
+        RasterMaskData a = arrmGrid(w, h, noise), b = arrmGrid(w, h, shifted), t = arrmGrid(h, w, transposed);
+        for (RasterMaskData* m : {&a, &b, &t}) {
+            m->bord = c.bord;
+            rasterMaskPreparerBord(m);
+            ASSERT_EQ(m->weightsAdoucis.size(), noise.size());
+        }
+        int mismatches = 0;
+        for (int y = c.dy + c.margin; y < h - c.margin; ++y)
+            for (int x = c.dx + c.margin; x < w - c.margin; ++x)
+                mismatches += b.weightsAdoucis[size_t(y) * w + x] !=
+                              a.weightsAdoucis[size_t(y - c.dy) * w + size_t(x - c.dx)];
+        EXPECT_EQ(mismatches, 0);
+        int worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                worst = std::max(worst, std::abs(int(t.weightsAdoucis[size_t(x) * h + y]) -
+                                                 int(a.weightsAdoucis[size_t(y) * w + x])));
+        EXPECT_LE(worst, 1);
+        // Noise averages out: the softened plane stays near its mean.
+        EXPECT_NEAR(a.weightsAdoucis[size_t(h / 2) * w + w / 2], 127.5, 40);
+    }
 }
 
 TEST(RasterMaskBord, NoSofteningLeavesNoCaches) {
