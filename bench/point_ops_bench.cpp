@@ -14,6 +14,7 @@
 #include "engine/ops/tone.h"
 #include "engine/ops/vibrance.h"
 #include "engine/ops/white_balance.h"
+#include "engine/render/render.h"
 
 namespace {
 
@@ -175,6 +176,42 @@ void BM_Epaule(benchmark::State& state) {
     runOp(state, [](ImageF32& im) { applyEpauleAffichage(im); });
 }
 
+// A whole render of a 16-bit source with everyday settings of the point
+// stages (render version 7: CAT16 white balance, pure exposure, the
+// version-7 tone with its knees, curves, HSL, vibrance, display shoulder).
+void BM_FullRenderTypical(benchmark::State& state) {
+    static const vantorel::ImageBuffer src = [] {
+        vantorel::ImageBuffer b;
+        b.width = kW;
+        b.height = kH;
+        b.pixels.resize(benchBase().data.size());
+        for (std::size_t i = 0; i < b.pixels.size(); ++i)
+            b.pixels[i] = static_cast<uint16_t>(std::min(benchBase().data[i], 1.0f) * 0.7f * 65535.0f);
+        return b;
+    }();
+    DevelopParams p;
+    p.renderVersion = 7;
+    p.temperature = 20;
+    p.tint = -5;
+    p.exposure = 0.5;
+    p.contrast = 15;
+    p.highlights = -40;
+    p.shadows = 30;
+    p.whites = 10;
+    p.blacks = -5;
+    p.master = {{0, 0}, {64, 56}, {192, 200}, {255, 255}};
+    p.hsl[0] = {5, 10, 0};
+    p.hsl[4] = {0, -15, 5};
+    p.vibrance = 20;
+    RowPool pool(static_cast<int>(state.range(0)) - 1);
+    ScopedRowPool scope(pool);
+    for (auto _ : state) {
+        RenderOutput out = render(src, p, nullptr, 0.0f, PrimairesSortie::Srgb, false, nullptr, nullptr);
+        benchmark::DoNotOptimize(out.rgb.data());
+    }
+    setMegapixels(state);
+}
+
 #define POINT_BENCH(fn) BENCHMARK(fn)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()
 POINT_BENCH(BM_ExposurePure);
 POINT_BENCH(BM_ExposureShoulder);
@@ -193,6 +230,7 @@ POINT_BENCH(BM_BwMix);
 POINT_BENCH(BM_Vibrance);
 POINT_BENCH(BM_Sigmoid);
 POINT_BENCH(BM_Epaule);
+POINT_BENCH(BM_FullRenderTypical);
 BENCHMARK(BM_ToneV7Knees)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutoWhiteBalance)->Unit(benchmark::kMillisecond);
 

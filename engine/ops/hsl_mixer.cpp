@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "engine/compute/hsl.h"
+#include "engine/ops/point_hsl.h"
+#include "engine/ops/point_simd.h"
 #include "engine/compute/kernel_clones.h"
 #include "engine/ops/point_support.h"
 
@@ -64,31 +65,69 @@ struct HslArrays {
 
 inline float hslClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
+// The end of each band's interval: the next centre, 360 after magenta.
+constexpr float kHslNextCentres[8] = {30.0f, 60.0f, 120.0f, 180.0f, 240.0f, 285.0f, 315.0f, 360.0f};
+
+// Four pixels of the mixer, lane for lane the scalar steps: a pixel that the
+// scalar code leaves alone keeps its lanes through the final select.
+void hslMixer4(float* px, const HslArrays& a) {
+    using simd::blend;
+    using simd::F4;
+    using simd::I4;
+    using simd::splat;
+    namespace v = point::simd4;
+    F4 r, g, b;
+    v::loadPixels(px, r, g, b);
+    const F4 chroma = v::maxOf(r, v::maxOf(g, b)) - v::minOf(r, v::minOf(g, b));
+    F4 h, s, l;
+    v::rgbToHsl(r, g, b, h, s, l);
+    const F4 g0 = v::minOf(chroma / splat(0.08f), splat(1.0f));
+    const F4 w = g0 * g0 * (splat(3.0f) - splat(2.0f) * g0);
+
+    // Band pair and smoothstep weight (hslBandPosition on the wrapped hue).
+    const F4 hw = F4{hslWrapDegrees(h[0]), hslWrapDegrees(h[1]), hslWrapDegrees(h[2]), hslWrapDegrees(h[3])};
+    I4 idx = I4{0, 0, 0, 0};
+    for (int k = 1; k < 7; ++k) idx -= hw >= splat(kHslCentres[k]);
+    idx = reinterpret_cast<I4>(blend(hw >= splat(315.0f), reinterpret_cast<F4>(I4{7, 7, 7, 7}), reinterpret_cast<F4>(idx)));
+    F4 lo, hi, bh0, bh1, bs0, bs1, bl0, bl1;
+    for (int j = 0; j < 4; ++j) {
+        const int i = idx[j], n = (i + 1) & 7;
+        lo[j] = kHslCentres[i];
+        hi[j] = kHslNextCentres[i];
+        bh0[j] = a.hue[i], bh1[j] = a.hue[n];
+        bs0[j] = a.sat[i], bs1[j] = a.sat[n];
+        bl0[j] = a.lum[i], bl1[j] = a.lum[n];
+    }
+    const F4 t = (hw - lo) / (hi - lo);
+    const F4 u = t * t * (splat(3.0f) - splat(2.0f) * t);
+    const F4 ru = splat(1.0f) - u;
+    const F4 dh = w * (ru * bh0 + u * bh1);
+    const F4 ds = w * (ru * bs0 + u * bs1);
+    const F4 dl = w * (ru * bl0 + u * bl1);
+    const F4 zero = splat(0.0f);
+    const I4 keep = (chroma < splat(1e-4f)) | ((dh == zero) & (ds == zero) & (dl == zero));
+    if (keep[0] & keep[1] & keep[2] & keep[3]) return;
+
+    const F4 turned = h + splat(30.0f) * dh;
+    const F4 h2 = F4{hslWrapDegrees(turned[0]), hslWrapDegrees(turned[1]), hslWrapDegrees(turned[2]),
+                     hslWrapDegrees(turned[3])};
+    const F4 k = splat(0.9f) * dl;
+    const F4 s2 = v::clamp01(s * (splat(1.0f) + ds));
+    const F4 l2 = v::clamp01((splat(1.0f) + k) * l / (splat(1.0f) + k * l));
+    F4 nr, ng, nb;
+    v::hslToRgb(h2, s2, l2, nr, ng, nb);
+    v::storePixels(px, blend(keep, r, v::clamp01(nr)), blend(keep, g, v::clamp01(ng)), blend(keep, b, v::clamp01(nb)));
+}
+
 void hslMixerSpan(float* p, std::size_t n, const HslArrays& a) {
-    for (std::size_t i = 0; i + 3 <= n; i += 3) {
-        float* px = p + i;
-        const float mx = std::max(px[0], std::max(px[1], px[2]));
-        const float mn = std::min(px[0], std::min(px[1], px[2]));
-        const float chroma = mx - mn;
-        if (chroma < 1e-4f) continue;
-        float hsl[3];
-        rgbToHsl(px, hsl);
-        const float g0 = std::min(chroma / 0.08f, 1.0f);
-        const float g = g0 * g0 * (3.0f - 2.0f * g0);
-        const HslBandPos pos = hslBandPosition(hslWrapDegrees(hsl[0]));
-        const float dh = g * hslBandAt(a.hue, pos);
-        const float ds = g * hslBandAt(a.sat, pos);
-        const float dl = g * hslBandAt(a.lum, pos);
-        if (dh == 0.0f && ds == 0.0f && dl == 0.0f) continue;
-        const float k = 0.9f * dl;
-        const float l = hsl[2];
-        const float out[3] = {hslWrapDegrees(hsl[0] + 30.0f * dh), hslClamp01(hsl[1] * (1.0f + ds)),
-                              hslClamp01((1.0f + k) * l / (1.0f + k * l))};
-        float rgb[3];
-        hslToRgb(out, rgb);
-        px[0] = hslClamp01(rgb[0]);
-        px[1] = hslClamp01(rgb[1]);
-        px[2] = hslClamp01(rgb[2]);
+    const std::size_t pixels = n / 3;
+    std::size_t i = 0;
+    for (; i + 4 <= pixels; i += 4) hslMixer4(p + 3 * i, a);
+    if (i < pixels) {
+        float tail[12] = {};
+        std::copy(p + 3 * i, p + 3 * pixels, tail);
+        hslMixer4(tail, a);
+        std::copy(tail, tail + 3 * (pixels - i), p + 3 * i);
     }
 }
 
@@ -103,7 +142,7 @@ void hslBwSpan(float* p, std::size_t n, const float* weights, bool allZero) {
             const float chroma = mx - mn;
             if (chroma > 1e-4f) {
                 float hsl[3];
-                rgbToHsl(px, hsl);
+                point::rgbToHslInline(px, hsl);
                 const float w = hslBandAt(weights, hslBandPosition(hslWrapDegrees(hsl[0])));
                 y = y + 0.6f * w * chroma;
             }

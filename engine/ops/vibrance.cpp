@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "engine/compute/hsl.h"
+#include "engine/ops/point_hsl.h"
+#include "engine/ops/point_simd.h"
 #include "engine/ops/point_support.h"
 
 namespace vantorel::engine::ops {
@@ -20,32 +21,43 @@ constexpr float kEpaulePlage = 0.15f;
 
 inline float vibClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
-inline float vibSmooth(float t) { return t * t * (3.0f - 2.0f * t); }
-
-// Share of skin protection: full from 25 to 40 degrees, fading out at 15 and 50.
-inline float vibSkinWeight(float h) {
-    if (h <= 15.0f || h >= 50.0f) return 0.0f;
-    if (h < 25.0f) return vibSmooth((h - 15.0f) / 10.0f);
-    if (h <= 40.0f) return 1.0f;
-    return vibSmooth((50.0f - h) / 10.0f);
+// Four pixels, lane for lane the scalar steps (selects for the skin ranges).
+void vibSaturation4(float* px, float v, float f) {
+    using simd::blend;
+    using simd::F4;
+    using simd::splat;
+    namespace q = point::simd4;
+    F4 r, g, b;
+    q::loadPixels(px, r, g, b);
+    F4 h, s, l;
+    q::rgbToHsl(r, g, b, h, s, l);
+    if (v != 0.0f) {
+        const F4 up = (h - splat(15.0f)) / splat(10.0f);
+        const F4 down = (splat(50.0f) - h) / splat(10.0f);
+        // Skin weight: ramps over 15..25 and 40..50 degrees, 1 between, 0
+        // elsewhere (a NaN hue included).
+        F4 k = splat(0.0f);
+        k = blend((h > splat(15.0f)) & (h < splat(25.0f)), up * up * (splat(3.0f) - splat(2.0f) * up), k);
+        k = blend((h >= splat(25.0f)) & (h <= splat(40.0f)), splat(1.0f), k);
+        k = blend((h > splat(40.0f)) & (h < splat(50.0f)), down * down * (splat(3.0f) - splat(2.0f) * down), k);
+        const F4 gk = splat(1.0f) - splat(kVibSkinProtection) * k;
+        s = blend(s > splat(0.0f), s * (splat(1.0f) + splat(v) * (splat(1.0f) - s) * gk), s);
+    }
+    s = q::clamp01(s * splat(f));
+    F4 nr, ng, nb;
+    q::hslToRgb(h, s, l, nr, ng, nb);
+    q::storePixels(px, q::clamp01(nr), q::clamp01(ng), q::clamp01(nb));
 }
 
 void vibSaturationSpan(float* p, std::size_t n, float v, float f) {
-    for (std::size_t i = 0; i + 3 <= n; i += 3) {
-        float* px = p + i;
-        float hsl[3];
-        rgbToHsl(px, hsl);
-        float s = hsl[1];
-        if (v != 0.0f && s > 0.0f) {
-            const float g = 1.0f - kVibSkinProtection * vibSkinWeight(hsl[0]);
-            s = s * (1.0f + v * (1.0f - s) * g);
-        }
-        hsl[1] = vibClamp01(s * f);
-        float rgb[3];
-        hslToRgb(hsl, rgb);
-        px[0] = vibClamp01(rgb[0]);
-        px[1] = vibClamp01(rgb[1]);
-        px[2] = vibClamp01(rgb[2]);
+    const std::size_t pixels = n / 3;
+    std::size_t i = 0;
+    for (; i + 4 <= pixels; i += 4) vibSaturation4(p + 3 * i, v, f);
+    if (i < pixels) {
+        float tail[12] = {};
+        std::copy(p + 3 * i, p + 3 * pixels, tail);
+        vibSaturation4(tail, v, f);
+        std::copy(tail, tail + 3 * (pixels - i), p + 3 * i);
     }
 }
 

@@ -12,6 +12,12 @@
 
 #include "engine/compute/row_pool.h"
 #include "engine/model/camera_rendering_check.h"
+#include "engine/ops/curve_tables.h"
+#include "engine/ops/exposure.h"
+#include "engine/ops/hsl_mixer.h"
+#include "engine/ops/tone.h"
+#include "engine/ops/vibrance.h"
+#include "engine/ops/white_balance.h"
 #include "engine/render/diag_export.h"
 #include "engine/render/output_primaries.h"
 #include "engine/render/pipeline.h"
@@ -207,24 +213,53 @@ ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params) {
 
 bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, const bool volatile* cancel, float iso,
                 PrimairesSortie primaries, bool neural, const looks::PreparationRessources* prepared) {
-    (void)cancel;
     (void)iso;
     (void)neural;
     (void)prepared;
     if (stage < 0 || stage >= kNombreEtages) return true;
     // The stages whose operations are not in the engine yet leave the image
     // as it is, as their neutral settings do.
+    const int rv = effective.renderVersion;
     switch (static_cast<Etage>(stage)) {
+        case Etage::BalanceBlancs:
+            if (rv < 2)
+                ops::applyWhiteBalance(image, effective.temperature, effective.tint);
+            else
+                ops::applyWhiteBalanceCat16(image, effective.temperature, effective.tint);
+            return true;
+        case Etage::Exposition:
+            ops::applyExposure(image, effective.exposure, rv > 2);
+            return true;
+        case Etage::CourbeRendu:
+            // Mode 1 is the sigmoid; the shoulder belongs to versions 3 to 7
+            // in standard mode, and to every version above 2 in an unknown mode.
+            if (effective.renderCurveMode == 1)
+                ops::applySigmoid(image, {effective.sigmoidContrast, effective.sigmoidSkew});
+            else if (effective.renderCurveMode == 0 ? (rv >= 3 && rv <= 7) : rv > 2)
+                ops::applyEpauleAffichage(image);
+            return true;
+        case Etage::Tons:
+            ops::applyTone(image, {effective.contrast, effective.highlights, effective.shadows, effective.whites,
+                                   effective.blacks, rv > 3, rv > 4, rv > 5, rv == 7});
+            return true;
+        case Etage::Courbes:
+            applyCurves(image, effective);
+            return true;
+        case Etage::MelangeCouleur:
+            if (effective.bwEnabled) {
+                ops::applyBwMix(image, effective.bwMix);
+            } else {
+                ops::applyHslMixer(image, effective.hsl);
+                if (!renduAnnule(cancel)) ops::applyVibranceSaturation(image, effective.vibrance, effective.saturation);
+            }
+            return true;
         case Etage::ProfilAppareil:
         case Etage::LccFlatfield:
         case Etage::Negatif:
-        case Etage::BalanceBlancs:
         case Etage::Optique:
         case Etage::Correcteur:
         case Etage::NetteteCapture:
-        case Etage::Exposition:
         case Etage::Dehaze:
-        case Etage::CourbeRendu:
         case Etage::CourbeBase:
         case Etage::ProfilLookRgb:
             return true;
@@ -233,10 +268,7 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             return true;
         case Etage::Detail:
         case Etage::Defringe:
-        case Etage::Tons:
-        case Etage::Courbes:
         case Etage::Calibration:
-        case Etage::MelangeCouleur:
         case Etage::CouleurCiblee:
         case Etage::Grading:
         case Etage::AccordModele:

@@ -115,6 +115,9 @@ TEST(HslMixer, ImagePassMatchesThePixelReference) {
     ImageF32 base = noiseImage(41, 17, -0.05f, 1.05f);
     base.data[7] = 1e-4f;  // chroma exactly 1e-4 in pixel 2: processed
     base.data[6] = base.data[8] = 0.0f;
+    base.data[30] = kNaN;  // non-finite samples take the same path as the reference
+    base.data[34] = kInf;
+    base.data[38] = -kInf;
     const ImageF32 out = runOneAndFour(base, [&](ImageF32& im) { applyHslMixer(im, bands); });
     ImageF32 ref = base;
     for (std::size_t i = 0; i < ref.data.size(); i += 3) hslRefPixel(&ref.data[i], bands);

@@ -66,7 +66,10 @@ TEST(Vibrance, SaturationOfDocumentedPixels) {
 }
 
 TEST(Vibrance, ImagePassMatchesThePixelReference) {
-    const ImageF32 base = noiseImage(29, 13, -0.1f, 1.1f);
+    ImageF32 base = noiseImage(29, 13, -0.1f, 1.1f);
+    base.data[30] = kNaN;
+    base.data[34] = kInf;
+    base.data[38] = -kInf;
     const ImageF32 out = runOneAndFour(base, [](ImageF32& im) { applyVibranceSaturation(im, 65, -20); });
     for (std::size_t i = 0; i < base.data.size(); i += 3) {
         float hsl[3];
@@ -89,7 +92,9 @@ TEST(Vibrance, ImagePassMatchesThePixelReference) {
         hsl[1] = std::clamp(s * (-0.2f + 1), 0.0f, 1.0f);
         float rgb[3];
         hslToRgb(hsl, rgb);
-        for (int c = 0; c < 3; ++c) ASSERT_TRUE(sameFloat(out.data[i + c], std::clamp(rgb[c], 0.0f, 1.0f))) << i;
+        for (int c = 0; c < 3; ++c)
+            ASSERT_TRUE(sameFloat(out.data[i + c], std::clamp(rgb[c], 0.0f, 1.0f)))
+                << i << " " << c << ": " << out.data[i + c] << " vs " << rgb[c] << " from " << base.data[i] << " " << base.data[i + 1] << " " << base.data[i + 2];
     }
 }
 

@@ -66,9 +66,12 @@ TEST_F(Render, GreyRendersToExactBytesAtEveryVersion) {
             ASSERT_EQ(out.height, 1);
             EXPECT_TRUE(out.error.empty());
             ASSERT_EQ(out.rgb.size(), 3u);
-            EXPECT_EQ(out.rgb[0], c.byte);
-            EXPECT_EQ(out.rgb[1], c.byte);
-            EXPECT_EQ(out.rgb[2], c.byte);
+            // Versions 3 to 7 roll linear 1.0 off to about 0.9448 through the
+            // display shoulder (byte 249); below its knee 0.85 nothing changes.
+            const uint8_t expected = rv >= 3 && rv <= 7 && c.v == 65535 ? 249 : c.byte;
+            EXPECT_EQ(out.rgb[0], expected);
+            EXPECT_EQ(out.rgb[1], expected);
+            EXPECT_EQ(out.rgb[2], expected);
         }
     }
 }
