@@ -1,0 +1,3 @@
+#include "app/startup.h"
+
+int main(int argc, char** argv) { return vantorel::demarrage::lancer(argc, argv); }

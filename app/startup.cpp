@@ -1,0 +1,213 @@
+#include "app/startup.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <iostream>
+
+#include "app/self_test.h"
+
+namespace vantorel::demarrage {
+
+namespace {
+
+struct StartupOption {
+    const char* nom;
+    const char* valeur;  // empty: a switch
+    const char* defaut;
+    const char* aide;    // null: built apart
+};
+
+// In the order the help lists them.
+constexpr StartupOption kStartupOptions[] = {
+    {"poser-rendu-boitier", "catalogue.vtcat", "", "Prépare et pose le rendu v13 sur un catalogue fermé, avec sauvegarde"},
+    {"essai", "", "", "Liste la bascule sans modifier le catalogue"},
+    {"selftest", "raw", "", "Autotest\u00a0: decode un RAW puis quitte"},
+    {"render", "raw", "", "Rend un RAW avec un preset en PNG 16 bits puis quitte (voir --preset, --out, --full, --ia)"},
+    {"preset", "nom|json", "", "Preset de --render\u00a0: nom dans le magasin, ou chemin d'un fichier .json"},
+    {"importer-profil", "xmp", "",
+     "Importe un profil Look de Camera Raw (.xmp) dans les profils de l'utilisateur puis quitte (repetable)"},
+    {"ia", "", "", "Autorise les etages par apprentissage dans --render (defaut\u00a0: desactives, rendu deterministe)"},
+    {"out", "png", "", "PNG de sortie de l'autotest"},
+    {"full", "", "", "Autotest en pleine resolution"},
+    {"catalog", "vtcat", "", "Catalogue a ouvrir au demarrage"},
+    {"import", "dir", "", "Dossier a importer au demarrage"},
+    {"snapshot", "png", "", "Capture la fenetre en PNG apres 12 s puis quitte (preuve UI)"},
+    {"import-presets", "dir", "", "Importe les presets Lightroom (.xmp) d'un dossier"},
+    {"develop-first", "preset", "", "Ouvre le Developpement sur la premiere photo, avec un preset optionnel"},
+    {"snapshot-widget", "nom", "", nullptr},
+    {"new-session", "dir", "", "Cree une session sous ce dossier et l'ouvre au demarrage"},
+    {"session-name", "nom", "Session démo", "Nom de la session creee par --new-session"},
+    {"bench", "", "", "Benchmarks J6 sur un ARW (argument, ou premier de test-assets/local) puis quitte"},
+    {"bench-catalog", "N", "100000",
+     "Banc grande echelle du catalogue\u00a0: construit N photos synthetiques (defaut 100000) et mesure ouverture, "
+     "listPhotos, filtres, recherche, mots-cles puis quitte"},
+    {"detail-first", "", "",
+     "Ouvre la vue Details sur la premiere photo (preuve UI\u00a0; ARL_DEVELOP_ZOOM=<5..400> pour le facteur de zoom, "
+     "ARL_DETAIL_TOOL=edit|crop|heal|masks|history|presets|annotations)"},
+    {"loupe-first", "", "", "Alias de --detail-first (la loupe est fusionnee dans la vue Details)"},
+    {"ab-presets", "dossier-arw", "",
+     "Banc A/B de fidelite des presets\u00a0: rend chaque ARW du dossier avec chaque preset du magasin puis ecrit un "
+     "rapport HTML (voir --references, --out)"},
+    {"references", "dossier", "",
+     "Dossier des exports Lightroom de reference pour --ab-presets (fichiers <stem>__<slug>.jpg)"},
+    {"theme", "jour|nuit|gris|verre|classique|studio|studio-hanken", "",
+     "Theme de l'interface pour cette session, classique (defaut), studio, ou studio-hanken (Studio avec la police "
+     "du Classique, pour la planche de comparaison)"},
+};
+
+// The widget names the single-widget snapshot accepts, in the help's order.
+constexpr const char* kStartupWidgets[] = {
+    "import",    "preferences", "print",   "metadata", "gallery",  "duplicates", "newsession",
+    "lrcat",     "lrcatreport", "shortcuts", "map",    "palette",  "workspaces", "density",
+    "sliders",   "capsule",     "icones",  "etats",    "courbe",   "sections",   "auto",
+    "galeries",  "albums",      "export",  "apropos"};
+
+// The temporary settings folder of this process, kept on disk at exit.
+QTemporaryDir& startupDossierReglages() {
+    static QTemporaryDir dossier;
+    static const bool garde = (dossier.setAutoRemove(false), true);
+    (void)garde;
+    return dossier;
+}
+
+void startupEcrire(std::ostream& flux, const QString& texte) {
+    const QByteArray octets = texte.toLocal8Bit();
+    flux.write(octets.constData(), octets.size());
+    flux.flush();
+}
+
+}  // namespace
+
+bool plateformeHorsEcran(int argc, const char* const* argv) {
+    static const char* const kOptions[] = {"--selftest", "--render",   "--poser-rendu-boitier", "--importer-profil",
+                                           "--snapshot", "--bench",    "--bench-catalog",       "--ab-presets"};
+    for (int i = 1; i < argc; ++i) {
+        if (i == 1 && std::strcmp(argv[i], "export") == 0) return true;
+        for (const char* o : kOptions)
+            if (std::strcmp(argv[i], o) == 0) return true;
+    }
+    return false;
+}
+
+void poserIdentite() {
+    QCoreApplication::setOrganizationName(QString::fromUtf8(kOrganisation));
+    QCoreApplication::setOrganizationDomain(QStringLiteral(ARL_ORGANISATION_DOMAIN));
+    QCoreApplication::setApplicationName(QString::fromUtf8(kNomApplication));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ARL_VERSION));
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kNomApplication));
+}
+
+bool reglagesIsolesDemandes(const QStringList& arguments, bool variableIsolement) {
+    static const QStringList kOptions = {QStringLiteral("--snapshot"),           QStringLiteral("--snapshot-widget"),
+                                         QStringLiteral("--selftest"),           QStringLiteral("--render"),
+                                         QStringLiteral("--poser-rendu-boitier"), QStringLiteral("--importer-profil")};
+    if (variableIsolement) return true;
+    for (const QString& a : arguments)
+        if (kOptions.contains(a)) return true;
+    return false;
+}
+
+bool installerReglagesIsoles(std::ostream& err) {
+    QTemporaryDir& dossier = startupDossierReglages();
+    if (!dossier.isValid()) {
+        err << "creation des reglages isoles impossible\n";
+        err.flush();
+        return false;
+    }
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dossier.path());
+    startupEcrire(err, QStringLiteral("reglages isoles conserves : %1\n").arg(dossier.path()));
+    return true;
+}
+
+void appliquerReglagesPreuve(const QString& valeur, QSettings& reglages, std::ostream& err) {
+    const QStringList entrees = valeur.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString& entree : entrees) {
+        const qsizetype egal = entree.indexOf(QLatin1Char('='));
+        if (egal <= 0) continue;
+        const QString cle = entree.left(egal);
+        const QString texte = entree.mid(egal + 1);
+        if (texte == QLatin1String("true"))
+            reglages.setValue(cle, true);
+        else if (texte == QLatin1String("false"))
+            reglages.setValue(cle, false);
+        else
+            reglages.setValue(cle, texte);
+        startupEcrire(err, QStringLiteral("reglage de preuve : %1 = %2\n").arg(cle, texte));
+    }
+    reglages.sync();
+}
+
+void configurerParseur(QCommandLineParser& parseur) {
+    parseur.setApplicationDescription(QString::fromUtf8(kNomApplication) +
+                                      QString::fromUtf8("\u00a0: catalogueur et développeur RAW non destructif"));
+    parseur.addHelpOption();
+    QStringList widgets;
+    for (const char* w : kStartupWidgets) widgets << QString::fromLatin1(w);
+    for (const StartupOption& o : kStartupOptions) {
+        const QString aide = o.aide != nullptr ? QString::fromUtf8(o.aide)
+                                               : QStringLiteral("Capture un widget isole (") + widgets.join(QLatin1Char('|')) +
+                                                     QStringLiteral(") dans le PNG de --snapshot puis quitte");
+        QCommandLineOption option(QString::fromLatin1(o.nom), aide);
+        if (*o.valeur != '\0') option.setValueName(QString::fromUtf8(o.valeur));
+        if (*o.defaut != '\0') option.setDefaultValue(QString::fromUtf8(o.defaut));
+        parseur.addOption(option);
+    }
+    parseur.addPositionalArgument(QStringLiteral("arw"), QStringLiteral("Fichier ARW pour --bench"),
+                                  QStringLiteral("[arw]"));
+}
+
+int lancer(int argc, char** argv) {
+    if (plateformeHorsEcran(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QGuiApplication application(argc, argv);
+    // Lensfun finds its database through XDG_DATA_DIRS: the resources folder
+    // when it holds one and nothing else was asked.
+    const QString ressources = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources");
+    if (QFileInfo(ressources + QStringLiteral("/lensfun")).exists() && !qEnvironmentVariableIsSet("XDG_DATA_DIRS"))
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(QFileInfo(ressources).canonicalFilePath()));
+
+    poserIdentite();
+
+    if (reglagesIsolesDemandes(QCoreApplication::arguments(), qEnvironmentVariableIsSet("ARL_PREFS_ISOLEES"))) {
+        if (!installerReglagesIsoles(std::cerr)) return 2;
+        if (qEnvironmentVariableIsSet("ARL_PREUVE_REGLAGES")) {
+            QSettings reglages;
+            appliquerReglagesPreuve(qEnvironmentVariable("ARL_PREUVE_REGLAGES"), reglages, std::cerr);
+        }
+    }
+
+    QCommandLineParser parseur;
+    configurerParseur(parseur);
+    parseur.process(application);  // unknown option or missing value: exit 1; help: exit 0
+
+    const bool bascule = parseur.isSet(QStringLiteral("poser-rendu-boitier"));
+    if (bascule) {
+        for (const char* autre : {"render", "selftest", "importer-profil", "import", "catalog", "snapshot", "bench"})
+            if (parseur.isSet(QString::fromLatin1(autre))) {
+                std::cerr << "La bascule ne se combine pas avec un autre mode.\n";
+                return 2;
+            }
+    } else if (parseur.isSet(QStringLiteral("essai"))) {
+        std::cerr << "--essai exige --poser-rendu-boitier.\n";
+        return 2;
+    }
+    if (!bascule && parseur.isSet(QStringLiteral("selftest")))
+        return runSelfTest(parseur.value(QStringLiteral("selftest")), parseur.value(QStringLiteral("out")),
+                           parseur.isSet(QStringLiteral("full")));
+
+    // The other modes and the window come with their own parts of the program.
+    std::cerr << "aucun mode disponible pour ces options dans cette version (essayez --selftest <raw>)\n";
+    return 2;
+}
+
+}  // namespace vantorel::demarrage

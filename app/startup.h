@@ -1,0 +1,52 @@
+#pragma once
+// Process start-up: platform choice, application object and identity, the
+// settings store (isolated for test and proof runs, else the user's own),
+// the command line and the dispatch of the headless modes. Interface thread
+// only.
+
+#include <QString>
+#include <QStringList>
+
+#include <ostream>
+
+class QCommandLineParser;
+class QCoreApplication;
+class QSettings;
+
+namespace vantorel::demarrage {
+
+inline constexpr const char* kOrganisation = "Ardelune";
+inline constexpr const char* kNomApplication = "Ardelune Studio";
+
+// The whole start-up; returns the process exit code.
+int lancer(int argc, char** argv);
+
+// True when the offscreen platform is wanted: the first argument is one of
+// the headless options or "export", or a later one is one of the options
+// (whole arguments, byte for byte; "export" counts only first).
+bool plateformeHorsEcran(int argc, const char* const* argv);
+
+// Organisation name and domain, application name, version, display name.
+void poserIdentite();
+
+// True when the isolated test settings store is to be used: an argument
+// equal to one of the proof, self-test or headless options, or
+// ARL_PREFS_ISOLEES set (even empty).
+bool reglagesIsolesDemandes(const QStringList& arguments, bool variableIsolement);
+
+// Makes every default QSettings of the process an INI file in the kept
+// temporary folder (created once per process, left on disk at exit) and
+// reports it on `err`. False, with "creation des reglages isoles
+// impossible", when the folder cannot be made.
+bool installerReglagesIsoles(std::ostream& err);
+
+// ARL_PREUVE_REGLAGES: "key=value" entries separated by ";"; "true" and
+// "false" are written as booleans, other values as text; entries without
+// "=" or starting with it are skipped. One line per entry on `err`.
+void appliquerReglagesPreuve(const QString& valeur, QSettings& reglages, std::ostream& err);
+
+// The parser of the command line: description, help, the 24 options in
+// their order, the positional argument.
+void configurerParseur(QCommandLineParser& parseur);
+
+}  // namespace vantorel::demarrage
