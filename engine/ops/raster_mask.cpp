@@ -395,12 +395,11 @@ void rasterBoxLignes8(const RasterFixe* src, int n, int r, RasterFixe* dst) {
     rasterRemplirMarges8(dst, n);
 }
 
-// Softening at full size (sigma below 6 pixels), without a transposed copy
-// of the whole plane: the horizontal passes run on 8 rows at a time,
+// The box passes at full size (sigma below 6 pixels), without a transposed
+// copy of the whole plane: the horizontal passes run on 8 rows at a time,
 // interleaved in a buffer that stays in cache, and the vertical passes on
 // strips of columns small enough to stay in cache too.
-void rasterAdoucirPlein(const uint8_t* plane, int w, int h, double sigma, uint8_t* out) {
-    const std::array<int, 3> tailles = rasterTaillesBoites(sigma);
+void rasterAdoucirPlan(const uint8_t* plane, int w, int h, const std::array<int, 3>& tailles, uint8_t* out) {
     const int w8 = (w + 7) / 8 * 8;
     std::unique_ptr<RasterFixe[]> horizontal(new RasterFixe[size_t(w) * size_t(h)]);
     std::unique_ptr<RasterFixe[]> lignes(new RasterFixe[size_t(8) * w8]());
@@ -437,6 +436,121 @@ void rasterAdoucirPlein(const uint8_t* plane, int w, int h, double sigma, uint8_
         const RasterFixe* res = rasterPassesBoites(horizontal.get() + x0, size_t(w), a.get(), b.get(), sw, h, tailles,
                                                    sums.get());
         for (int y = 0; y < h; ++y) rasterVersOctets(res + size_t(y) * sw, size_t(sw), out + size_t(y) * w + x0);
+    }
+}
+
+// Smallest and largest byte of each 16 x 16 block (partial at the edges).
+void rasterExtremesBlocs(const uint8_t* plane, int w, int h, int bw, int bh, uint8_t* mins, uint8_t* maxs) {
+    for (int by = 0; by < bh; ++by) {
+        const int y0 = by * 16;
+        const int y1 = std::min(h, y0 + 16);
+        for (int bx = 0; bx < bw; ++bx) {
+            const int x0 = bx * 16;
+            const int x1 = std::min(w, x0 + 16);
+            uint8_t mn = 255;
+            uint8_t mx = 0;
+#if defined(__SSE2__)
+            if (x1 - x0 == 16) {
+                __m128i vmin = _mm_set1_epi8(char(0xFF));
+                __m128i vmax = _mm_setzero_si128();
+                for (int y = y0; y < y1; ++y) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + size_t(y) * w + x0));
+                    vmin = _mm_min_epu8(vmin, v);
+                    vmax = _mm_max_epu8(vmax, v);
+                }
+                alignas(16) uint8_t lmin[16], lmax[16];
+                _mm_store_si128(reinterpret_cast<__m128i*>(lmin), vmin);
+                _mm_store_si128(reinterpret_cast<__m128i*>(lmax), vmax);
+                for (int i = 0; i < 16; ++i) {
+                    mn = std::min(mn, lmin[i]);
+                    mx = std::max(mx, lmax[i]);
+                }
+                mins[size_t(by) * bw + bx] = mn;
+                maxs[size_t(by) * bw + bx] = mx;
+                continue;
+            }
+#endif
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    mn = std::min(mn, plane[size_t(y) * w + x]);
+                    mx = std::max(mx, plane[size_t(y) * w + x]);
+                }
+            mins[size_t(by) * bw + bx] = mn;
+            maxs[size_t(by) * bw + bx] = mx;
+        }
+    }
+}
+
+// Softening at full size (sigma below 6 pixels), tile by tile. A tile whose
+// surroundings within the reach of the passes hold one value stays that
+// value (flat planes are exact); the others are softened on their own
+// sub-plane with that reach around them, which gives the very integers of
+// the whole plane. Masks are mostly flat: only their edges cost.
+void rasterAdoucirPlein(const uint8_t* plane, int w, int h, double sigma, uint8_t* out) {
+    const std::array<int, 3> tailles = rasterTaillesBoites(sigma);
+    int portee = 0;
+    for (const int d : tailles)
+        if (d > 2) portee += (d - 1) / 2;
+    constexpr int kTuile = 128;
+    const int tw = (w + kTuile - 1) / kTuile;
+    const int th = (h + kTuile - 1) / kTuile;
+    const int bw = (w + 15) / 16;
+    const int bh = (h + 15) / 16;
+    std::vector<uint8_t> mins(size_t(bw) * bh), maxs(size_t(bw) * bh);
+    rasterExtremesBlocs(plane, w, h, bw, bh, mins.data(), maxs.data());
+
+    struct Tuile {
+        int x0, y0, x1, y1;  // the tile
+        int X0, Y0, X1, Y1;  // with the reach of the passes, inside the plane
+        int plat;            // its single value, or -1
+    };
+    std::vector<Tuile> tuiles;
+    tuiles.reserve(size_t(tw) * th);
+    size_t aCalculer = 0;
+    for (int ty = 0; ty < th; ++ty)
+        for (int tx = 0; tx < tw; ++tx) {
+            Tuile t;
+            t.x0 = tx * kTuile;
+            t.y0 = ty * kTuile;
+            t.x1 = std::min(w, t.x0 + kTuile);
+            t.y1 = std::min(h, t.y0 + kTuile);
+            t.X0 = std::max(0, t.x0 - portee);
+            t.Y0 = std::max(0, t.y0 - portee);
+            t.X1 = std::min(w, t.x1 + portee);
+            t.Y1 = std::min(h, t.y1 + portee);
+            uint8_t mn = 255;
+            uint8_t mx = 0;
+            for (int by = t.Y0 / 16; by <= (t.Y1 - 1) / 16; ++by)
+                for (int bx = t.X0 / 16; bx <= (t.X1 - 1) / 16; ++bx) {
+                    mn = std::min(mn, mins[size_t(by) * bw + bx]);
+                    mx = std::max(mx, maxs[size_t(by) * bw + bx]);
+                }
+            t.plat = mn == mx ? mn : -1;
+            aCalculer += t.plat < 0;
+            tuiles.push_back(t);
+        }
+    // Mostly edges (noise, fine detail): the whole plane at once is cheaper.
+    if (aCalculer * 2 > tuiles.size()) {
+        rasterAdoucirPlan(plane, w, h, tailles, out);
+        return;
+    }
+    std::vector<uint8_t> sous;
+    std::vector<uint8_t> sousOut;
+    for (const Tuile& t : tuiles) {
+        if (t.plat >= 0) {
+            for (int y = t.y0; y < t.y1; ++y) std::memset(out + size_t(y) * w + t.x0, t.plat, size_t(t.x1 - t.x0));
+            continue;
+        }
+        const int sw = t.X1 - t.X0;
+        const int sh = t.Y1 - t.Y0;
+        sous.resize(size_t(sw) * sh);
+        sousOut.resize(size_t(sw) * sh);
+        for (int y = 0; y < sh; ++y)
+            std::memcpy(sous.data() + size_t(y) * sw, plane + size_t(t.Y0 + y) * w + t.X0, size_t(sw));
+        rasterAdoucirPlan(sous.data(), sw, sh, tailles, sousOut.data());
+        for (int y = t.y0; y < t.y1; ++y)
+            std::memcpy(out + size_t(y) * w + t.x0, sousOut.data() + size_t(y - t.Y0) * sw + (t.x0 - t.X0),
+                        size_t(t.x1 - t.x0));
     }
 }
 
@@ -686,8 +800,12 @@ bool decodeRasterMask(const std::string& text, RasterMaskData* out, int largestS
     }
     if (count != total) return false;
 
-    std::vector<uint8_t> weights(static_cast<size_t>(total));
-    uint8_t* o = weights.data();
+    // Appended as decoded, without zeroing a grid of megabytes first: short
+    // runs gather in a small buffer, long equal runs go straight in.
+    std::vector<uint8_t> weights;
+    weights.reserve(static_cast<size_t>(total));
+    uint8_t tampon[4096];
+    size_t enTampon = 0;
     RasterFnv hash;
     uint8_t v = 0;
     p = runs;
@@ -695,18 +813,28 @@ bool decodeRasterMask(const std::string& text, RasterMaskData* out, int largestS
         uint64_t len = 0;
         rasterReadVarint(p, runsEnd, &len);
         const uint8_t d = *p++;
-        const size_t runLength = size_t(len) + 1;
+        size_t runLength = size_t(len) + 1;
         hash.ajouter(uint8_t(v + d), d, runLength);
-        if (d == 0) {
-            std::memset(o, v, runLength);
-            o += runLength;
-        } else {
-            for (size_t k = 0; k < runLength; ++k) {
-                v = uint8_t(v + d);
-                *o++ = v;
+        if (d == 0 && runLength > 64) {
+            weights.insert(weights.end(), tampon, tampon + enTampon);
+            enTampon = 0;
+            weights.insert(weights.end(), runLength, v);
+            continue;
+        }
+        while (runLength > 0) {
+            if (enTampon == sizeof tampon) {
+                weights.insert(weights.end(), tampon, tampon + enTampon);
+                enTampon = 0;
             }
+            const size_t n = std::min(runLength, sizeof tampon - enTampon);
+            for (size_t k = 0; k < n; ++k) {
+                v = uint8_t(v + d);
+                tampon[enTampon++] = v;
+            }
+            runLength -= n;
         }
     }
+    weights.insert(weights.end(), tampon, tampon + enTampon);
     const uint32_t stored = uint32_t(runsEnd[0]) | uint32_t(runsEnd[1]) << 8 | uint32_t(runsEnd[2]) << 16 |
                             uint32_t(runsEnd[3]) << 24;
     if (stored != hash.valeur()) return false;

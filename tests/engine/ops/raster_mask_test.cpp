@@ -517,6 +517,68 @@ TEST(RasterMaskBord, FollowsShiftsAndTransposes) {
     }
 }
 
+// A mostly flat mask is softened only around its detail: the result must be
+// the one of the whole plane. The second mask adds noise far below, enough
+// to be softened as a whole; the rows above the noise's reach must agree.
+TEST(RasterMaskBord, FlatPartsGiveTheWholePlaneResult) {
+    constexpr int w = 1024, h = 768;
+    std::mt19937 rng(5);
+    ArrmBytes sparse(size_t(w) * h, 0);
+    for (int y = 90; y < 260; ++y)
+        for (int x = 100; x < 300; ++x) sparse[size_t(y) * w + x] = uint8_t(rng() % 256);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 900; x < w; ++x) sparse[size_t(y) * w + x] = 255;  // flat, another value
+    ArrmBytes busy = sparse;
+    for (int y = 600; y < h; ++y)
+        for (int x = 0; x < w; ++x) busy[size_t(y) * w + x] = uint8_t(rng() % 256);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 300; x < 700; x += 7) busy[size_t(y) * w + x] = uint8_t(rng() % 256);
+    RasterMaskData a = arrmGrid(w, h, sparse), b = arrmGrid(w, h, busy);
+    for (RasterMaskData* m : {&a, &b}) {
+        m->bord = 23.4375;  // sigma 4.8
+        rasterMaskPreparerBord(m);
+    }
+    int mismatches = 0;
+    for (int y = 0; y < 560; ++y)
+        for (int x = 0; x < 280; ++x)
+            mismatches += a.weightsAdoucis[size_t(y) * w + x] != b.weightsAdoucis[size_t(y) * w + x];
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(a.weightsAdoucis[size_t(450) * w + 50], 0);
+    EXPECT_EQ(a.weightsAdoucis[size_t(20) * w + 1000], 255);
+    EXPECT_GT(a.weightsAdoucis[size_t(175) * w + 200], 60);
+}
+
+// Planes narrower or shorter than the vector widths and the tiles, with the
+// softening window wider than the plane: results stay within the input's
+// range and transpose with the plane.
+TEST(RasterMaskBord, SmallAndThinPlanes) {
+    const std::pair<int, int> sizes[] = {{2, 3}, {7, 9}, {9, 7}, {17, 1}, {1, 17}, {33, 5}, {130, 3}, {300, 131}};
+    std::mt19937 rng(3);
+    for (const auto& [w, h] : sizes) {
+        for (const double bord : {10.0, 100.0}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " bord " << bord);
+            ArrmBytes plane(size_t(w) * h);
+            for (auto& v : plane) v = uint8_t(60 + rng() % 100);
+            ArrmBytes transposed(plane.size());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) transposed[size_t(x) * h + y] = plane[size_t(y) * w + x];
+            RasterMaskData a = arrmGrid(w, h, plane), t = arrmGrid(h, w, transposed);
+            a.bord = t.bord = bord;
+            rasterMaskPreparerBord(&a);
+            rasterMaskPreparerBord(&t);
+            ASSERT_EQ(a.weightsAdoucis.size(), plane.size());
+            ASSERT_EQ(t.weightsAdoucis.size(), plane.size());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int v = a.weightsAdoucis[size_t(y) * w + x];
+                    ASSERT_GE(v, 60);
+                    ASSERT_LE(v, 159);
+                    ASSERT_LE(std::abs(v - int(t.weightsAdoucis[size_t(x) * h + y])), 1);
+                }
+        }
+    }
+}
+
 TEST(RasterMaskBord, NoSofteningLeavesNoCaches) {
     for (const double bord : {0.0, -40.0, -250.0, double(NAN), double(INFINITY)}) {
         SCOPED_TRACE(bord);
