@@ -357,74 +357,71 @@ void rasterVersOctets(const RasterFixe* src, size_t n, uint8_t* dst) {
     for (; i < n; ++i) dst[i] = uint8_t((src[i] + 8u) >> 4);
 }
 
-// Planes of 8 interleaved rows (8 values per position) keep this many
-// positions before and after, repeating the edge ones: boxes reach 7 away.
+// Row buffers keep this many values before and after the row, repeating the
+// edge ones: boxes reach 7 away.
 constexpr int kRasterMarge = 8;
 
-void rasterRemplirMarges8(RasterFixe* t, int n) {
+void rasterRemplirMarges(RasterFixe* row, int n) {
     for (int k = 1; k <= kRasterMarge; ++k) {
-        std::memcpy(t - 8 * k, t, 8 * sizeof(RasterFixe));
-        std::memcpy(t + 8 * (n - 1 + k), t + 8 * (n - 1), 8 * sizeof(RasterFixe));
+        row[-k] = row[0];
+        row[n - 1 + k] = row[n - 1];
     }
 }
 
-// The box along n positions of 8 interleaved rows (margins filled), into dst
-// with its margins filled in turn. Same integers as rasterBoxColonnes.
-void rasterBoxLignes8(const RasterFixe* src, int n, int r, RasterFixe* dst) {
+// The box along a row of n values (margins filled), into dst with its
+// margins filled in turn; same integers as rasterBoxColonnes. The running
+// sum moves by src[x + r] - src[x - r - 1]: eight of those differences at a
+// time, summed across the vector, then carried on from the previous sum.
+void rasterBoxLigne(const RasterFixe* src, int n, int r, RasterFixe* dst) {
     const RasterDivision div = kRasterDivisions[size_t(2 * r + 1)];
+    uint16_t s = 0;  // the sum at x - 1
+    for (int k = -r; k <= r; ++k) s = uint16_t(s + src[k - 1]);
+    int x = 0;
 #if defined(__SSE2__)
     const __m128i m = _mm_set1_epi16(int16_t(div.m));
     const __m128i biais = _mm_set1_epi16(int16_t(div.biais));
-    const auto at = [src](long y) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8 * y)); };
-    __m128i s = _mm_setzero_si128();
-    for (long k = -r; k <= r; ++k) s = _mm_add_epi16(s, at(k));
-    for (long y = 0; y < n; ++y) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * y), _mm_mulhi_epu16(_mm_add_epi16(s, biais), m));
-        s = _mm_sub_epi16(_mm_add_epi16(s, at(y + r + 1)), at(y - r));
+    __m128i report = _mm_set1_epi16(int16_t(s));
+    for (; x + 8 <= n; x += 8) {
+        __m128i d = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + r)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x - r - 1)));
+        d = _mm_add_epi16(d, _mm_slli_si128(d, 2));
+        d = _mm_add_epi16(d, _mm_slli_si128(d, 4));
+        d = _mm_add_epi16(d, _mm_slli_si128(d, 8));
+        const __m128i sums = _mm_add_epi16(d, report);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_mulhi_epu16(_mm_add_epi16(sums, biais), m));
+        const __m128i dernier = _mm_shufflehi_epi16(sums, 0xFF);
+        report = _mm_unpackhi_epi64(dernier, dernier);
     }
-#else
-    for (int lane = 0; lane < 8; ++lane) {
-        uint16_t s = 0;
-        for (long k = -r; k <= r; ++k) s = uint16_t(s + src[8 * k + lane]);
-        for (long y = 0; y < n; ++y) {
-            dst[8 * y + lane] = RasterFixe(((s + div.biais) * div.m) >> 16);
-            s = uint16_t(s + src[8 * (y + r + 1) + lane] - src[8 * (y - r) + lane]);
-        }
-    }
+    s = uint16_t(_mm_cvtsi128_si32(report));
 #endif
-    rasterRemplirMarges8(dst, n);
+    for (; x < n; ++x) {
+        s = uint16_t(s + src[x + r] - src[x - r - 1]);
+        dst[x] = RasterFixe(((s + div.biais) * div.m) >> 16);
+    }
+    rasterRemplirMarges(dst, n);
 }
 
 // The box passes at full size (sigma below 6 pixels), without a transposed
-// copy of the whole plane: the horizontal passes run on 8 rows at a time,
-// interleaved in a buffer that stays in cache, and the vertical passes on
-// strips of columns small enough to stay in cache too.
+// copy of the plane: the horizontal passes row by row, the vertical ones on
+// strips of columns small enough to stay in cache.
 void rasterAdoucirPlan(const uint8_t* plane, int w, int h, const std::array<int, 3>& tailles, uint8_t* out) {
-    const int w8 = (w + 7) / 8 * 8;
     std::unique_ptr<RasterFixe[]> horizontal(new RasterFixe[size_t(w) * size_t(h)]);
-    std::unique_ptr<RasterFixe[]> lignes(new RasterFixe[size_t(8) * w8]());
-    const size_t tailleT = size_t(8) * size_t(w8 + 2 * kRasterMarge);
-    std::unique_ptr<RasterFixe[]> t0(new RasterFixe[tailleT]);
-    std::unique_ptr<RasterFixe[]> t1(new RasterFixe[tailleT]);
-    RasterFixe* const base0 = t0.get() + 8 * kRasterMarge;
-    RasterFixe* const base1 = t1.get() + 8 * kRasterMarge;
-    for (int y0 = 0; y0 < h; y0 += 8) {
-        // Rows past the bottom repeat the last one; their results are dropped.
-        for (int i = 0; i < 8; ++i)
-            rasterVersFixe(plane + size_t(std::min(y0 + i, h - 1)) * w, size_t(w), lignes.get() + size_t(i) * w8);
-        rasterTranspose(lignes.get(), w8, 8, base0);
-        rasterRemplirMarges8(base0, w);
+    const size_t tailleLigne = size_t(w) + 2 * kRasterMarge;
+    std::unique_ptr<RasterFixe[]> l0(new RasterFixe[tailleLigne]);
+    std::unique_ptr<RasterFixe[]> l1(new RasterFixe[tailleLigne]);
+    RasterFixe* const base0 = l0.get() + kRasterMarge;
+    RasterFixe* const base1 = l1.get() + kRasterMarge;
+    for (int y = 0; y < h; ++y) {
+        rasterVersFixe(plane + size_t(y) * w, size_t(w), base0);
+        rasterRemplirMarges(base0, w);
         RasterFixe* res = base0;
         for (const int d : tailles) {
             if (d <= 2) continue;
             RasterFixe* dst = res == base0 ? base1 : base0;
-            rasterBoxLignes8(res, w, (d - 1) / 2, dst);
+            rasterBoxLigne(res, w, (d - 1) / 2, dst);
             res = dst;
         }
-        rasterTranspose(res, 8, w8, lignes.get());
-        for (int i = 0; i < 8 && y0 + i < h; ++i)
-            std::memcpy(horizontal.get() + size_t(y0 + i) * w, lignes.get() + size_t(i) * w8,
-                        size_t(w) * sizeof(RasterFixe));
+        std::memcpy(horizontal.get() + size_t(y) * w, res, size_t(w) * sizeof(RasterFixe));
     }
 
     constexpr int kBande = 64;
