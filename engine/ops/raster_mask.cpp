@@ -161,14 +161,12 @@ bool rasterGrilleValide(int32_t w, int32_t h, size_t bytes) {
 }
 
 // ---- Softening: a Gaussian of the given sigma, approximated by three box
-// passes per direction (Kovesi's box sizes) on planes of 8.4 fixed point.
-// Horizontal passes run as vertical passes over the transposed plane, so that
-// every pass is a running sum over whole rows. From a sigma of 6 pixels on,
-// the plane is first reduced by block averages of k x k (k = sigma / 3) and
-// the result interpolated back: such a blur leaves nothing finer than k. So
-// every box is at most 13 wide and its sums hold in 16 bits. The SSE2 loops
-// compute exactly the integers of the scalar ones, which serve the remainders
-// and other processors.
+// passes per direction (Kovesi's box sizes) on planes of 8.4 fixed point,
+// edges clamped. From a sigma of 6 pixels on, the plane is first reduced by
+// block averages of k x k (k = sigma / 3) and the result interpolated back:
+// such a blur leaves nothing finer than k. So every box is at most 13 wide
+// and its sums hold in 16 bits. The SSE2 loops compute exactly the integers
+// of the scalar ones, which serve the remainders and other processors.
 
 using RasterFixe = uint16_t;  // value << 4, at most 4080
 constexpr int kRasterBoiteMax = 15;
