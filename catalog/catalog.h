@@ -16,6 +16,8 @@
 #include "catalog/backup_records.h"
 #include "catalog/collection_records.h"
 #include "catalog/photo_record.h"
+#include "catalog/publish_records.h"
+#include "catalog/stack_records.h"
 
 struct sqlite3;
 
@@ -293,6 +295,99 @@ public:
     // ---- end of backups, restores, recovery copies and repair
 
     // ---- Stacks, virtual copies, snapshots and photo facts
+    // Writes refuse on a read-only connection or under an import suspension,
+    // with the refusal text when they take an error text.
+    using SnapshotRecord = catalog_records::SnapshotRecord;
+    using CameraDefault = catalog_records::CameraDefault;
+    using PhotoPosition = catalog_records::PhotoPosition;
+    using PhotoText = catalog_records::PhotoText;
+
+    // A second row showing the same file, attached to the master of photoId
+    // (the photo itself, or its master when it is a copy), named "Copie " and
+    // the master's copy count plus one, with the source's row texts, develop
+    // settings and import baseline. "photo introuvable" for an unknown id.
+    std::optional<std::int64_t> createVirtualCopy(std::int64_t photoId, std::string* error = nullptr);
+    // Named copy of develop settings, stored with its payloads moved out.
+    // Nothing when refused or when the photo does not exist.
+    std::optional<std::int64_t> createSnapshot(std::int64_t photoId, const std::string& name,
+                                               const std::string& paramsJson);
+    // Newest first, texts rehydrated; empty on failure.
+    std::vector<SnapshotRecord> snapshots(std::int64_t photoId);
+
+    // Stacks group photos in ascending stack position (ties by id) under a
+    // cover that is always a member: every change re-elects a cover that left
+    // (lowest position, then lowest id) and removes emptied stacks, in the
+    // same transaction.
+    // New folded stack of the photos in list order (positions 0, 1, ...),
+    // covered by the first; taking photos from other stacks. All or nothing.
+    std::optional<std::int64_t> createStack(const std::vector<std::int64_t>& photoIds, std::string* error = nullptr);
+    // Appends the photo after the stack's last member.
+    bool addToStack(std::int64_t stackId, std::int64_t photoId, std::string* error = nullptr);
+    // True also for a photo in no stack or an unknown id.
+    bool removeFromStack(std::int64_t photoId, std::string* error = nullptr);
+    // Fails with "la photo n'appartient pas a cette pile" unless the photo is a member.
+    bool setStackCover(std::int64_t stackId, std::int64_t photoId, std::string* error = nullptr);
+    // True also for an unknown stack.
+    bool setStackCollapsed(std::int64_t stackId, bool collapsed, std::string* error = nullptr);
+    // Empty when the stack does not exist.
+    std::optional<bool> stackCollapsed(std::int64_t stackId);
+    // Members in stack order, built as photoById builds a photo.
+    std::vector<PhotoRecord> stackMembers(std::int64_t stackId);
+    // Deletes the stack; its members leave it. True also for an unknown stack.
+    bool destroyStack(std::int64_t stackId, std::string* error = nullptr);
+
+    // Camera defaults: develop settings for a body (model matched exactly),
+    // optionally a lens and an ISO range (a bound of 0 is open). Saving the
+    // same model, lens and bounds again replaces settings and mask in place.
+    // "modele d'appareil vide" for an empty model. Returns the row id.
+    std::optional<std::int64_t> setCameraDefault(const std::string& cameraModel, const std::string& lens,
+                                                 float isoMin, float isoMax, const std::string& paramsJson,
+                                                 std::int64_t groupsMask, std::string* error = nullptr);
+    // The candidate with the highest score (2 for a named lens, 1 for an ISO
+    // range), then the latest update, then the highest id; empty for none.
+    std::optional<CameraDefault> bestCameraDefaultFor(const std::string& cameraModel, const std::string& lens,
+                                                      float iso);
+    // By model and lens without regard to case, then ISO bounds.
+    std::vector<CameraDefault> listCameraDefaults();
+    // True also for an unknown id; false (no text) when refused.
+    bool removeCameraDefault(std::int64_t id);
+
+    // One position per photo, replaced on a second write; "position non
+    // enregistrée (photo inconnue ?)" when the photo does not exist.
+    bool setPhotoPosition(std::int64_t photoId, double lat, double lon, std::optional<double> altitude,
+                          const std::string& source, std::string* error = nullptr);
+    std::optional<PhotoPosition> photoPosition(std::int64_t photoId);
+    std::int64_t positionCount();
+
+    // Perceptual hash (all 64 bits kept) and blur variance of a photo.
+    bool setPhash(std::int64_t photoId, std::uint64_t hash, std::string* error = nullptr);
+    bool setBlurVar(std::int64_t photoId, double variance, std::string* error = nullptr);
+    // Masters without a hash, by id, with resolved paths (copies are never hashed).
+    std::vector<PhotoText> photosNeedingPhash();
+    // Hashed masters by id.
+    std::vector<PhashEntry> phashEntries();
+
+    // Every master by id with its content fingerprint (empty when unknown).
+    std::vector<EmpreinteContenuEntree> empreintesContenu();
+    // Stores (photo id, fingerprint) pairs, all or nothing.
+    bool setEmpreintesContenu(const std::vector<PhotoText>& fingerprints, std::string* error = nullptr);
+    // Gives each photo and its virtual copies a new absolute path (with file
+    // name and lower-case extension), all or nothing. A pair with an empty
+    // path, or a path another master already has, is skipped. *relinked
+    // receives the number of pairs that changed a row.
+    bool rattacherOriginaux(const std::vector<PhotoText>& relinks, int* relinked = nullptr,
+                            std::string* error = nullptr);
+    // Moves every stored path equal to oldPrefix or below it (oldPrefix then
+    // "/") to newPrefix, comparing stored texts as they are; file names stay.
+    // A master whose new path another master has keeps its path, and so do
+    // its virtual copies. *changed receives the rows changed. All or nothing.
+    bool replacePathPrefix(const std::string& oldPrefix, const std::string& newPrefix, int* changed = nullptr,
+                           std::string* error = nullptr);
+
+    // Annotation layer JSON of a photo, "{}" when it has none.
+    std::string annotations(std::int64_t photoId);
+    // An empty text or "{}" removes the layer.
+    bool setAnnotations(std::int64_t photoId, const std::string& json, std::string* error = nullptr);
     // ---- end of stacks, virtual copies, snapshots and photo facts
 
     // ---- Publishing and gallery records
