@@ -391,6 +391,48 @@ public:
     // ---- end of stacks, virtual copies, snapshots and photo facts
 
     // ---- Publishing and gallery records
+    // One statement each, under the mutex; writes refuse on a read-only
+    // connection or under an import suspension with the refusal text.
+    using PublishedSetRecord = catalog_records::PublishedSetRecord;
+    using PublishedPhotoRecord = catalog_records::PublishedPhotoRecord;
+    using PublishedLogEntry = catalog_records::PublishedLogEntry;
+    using GalleryProofNumberRecord = catalog_records::GalleryProofNumberRecord;
+    using GalleryCommentRecord = catalog_records::GalleryCommentRecord;
+
+    // The record's id and dates are ignored; returns the new id.
+    std::optional<std::int64_t> createPublishedSet(const PublishedSetRecord& set, std::string* error = nullptr);
+    // Rewrites the row of set.id and moves its update time; false without a
+    // text when no row has that id.
+    bool updatePublishedSet(const PublishedSetRecord& set, std::string* error = nullptr);
+    // With its published photos and log.
+    bool deletePublishedSet(std::int64_t setId, std::string* error = nullptr);
+    std::vector<PublishedSetRecord> listPublishedSets();
+    std::optional<PublishedSetRecord> publishedSetById(std::int64_t setId);
+    // By ascending photo id.
+    std::vector<PublishedPhotoRecord> publishedPhotos(std::int64_t setId);
+    // Inserts or replaces the photo's remote name, fingerprint and time; the
+    // set must exist, the photo need not.
+    bool setPublishedPhoto(std::int64_t setId, std::int64_t photoId, const std::string& remoteName,
+                           const std::string& fingerprint, std::string* error = nullptr);
+    bool removePublishedPhoto(std::int64_t setId, std::int64_t photoId, std::string* error = nullptr);
+    bool appendPublishedLog(std::int64_t setId, const std::string& summary, std::string* error = nullptr);
+    // Newest first, at most maxCount lines (negative: all).
+    std::vector<PublishedLogEntry> publishedLog(std::int64_t setId, int maxCount);
+
+    // By ascending number.
+    std::vector<GalleryProofNumberRecord> galleryProofNumbers(const std::string& gallerySlug);
+    // A photo keeps the first number it was given in a gallery (a later call
+    // succeeds and changes nothing); a number below 1 fails with "numero
+    // d'epreuve invalide", one another photo of the gallery holds fails.
+    bool setGalleryProofNumber(const std::string& gallerySlug, std::int64_t photoId, int proofNumber,
+                               std::string* error = nullptr);
+    // Stores or replaces the comment of its key (slug, photo, sentAt); an
+    // empty comment deletes that key's row.
+    bool setGalleryComment(const GalleryCommentRecord& comment, std::string* error = nullptr);
+    // Newest sentAt first, then proof number, then photo id.
+    std::vector<GalleryCommentRecord> galleryComments(const std::string& gallerySlug);
+    // Newest sentAt first.
+    std::vector<GalleryCommentRecord> galleryCommentsForPhoto(std::int64_t photoId);
     // ---- end of publishing and gallery records
 
     // ---- Imports, develop baselines and sessions
