@@ -18,6 +18,7 @@
 #include "catalog/photo_record.h"
 #include "catalog/publish_records.h"
 #include "catalog/stack_records.h"
+#include "catalog/session_records.h"
 
 struct sqlite3;
 
@@ -436,6 +437,65 @@ public:
     // ---- end of publishing and gallery records
 
     // ---- Imports, develop baselines and sessions
+    // Writes refuse on a read-only connection or under an import suspension.
+    using DevelopState = catalog_records::DevelopState;
+    using DevelopImportChange = catalog_records::DevelopImportChange;
+    using DevelopImportResult = catalog_records::DevelopImportResult;
+    using SessionMergeReport = vantorel::SessionMergeReport;
+    // Receives the archive path and the develop texts read before any change;
+    // false (with its message) cancels the import.
+    using DevelopImportArchiver =
+        std::function<bool(const std::string& archivePath, const std::vector<DevelopState>& states, std::string* error)>;
+
+    // Opens an import record for a run from sourceDir; its id, or -1 when
+    // refused or on failure.
+    std::int64_t beginImport(const std::string& sourceDir);
+    // Stamps the record's end time and photo count; failures are ignored.
+    void finishImport(std::int64_t importId, int photoCount);
+    // Keeps the photo's stored develop text as its import baseline, only while
+    // that text still equals json and the photo has no history step; a
+    // baseline is never replaced. True when one was recorded.
+    bool recordImportDevelopBaseline(std::int64_t photoId, const std::string& json);
+    // The photo's import baseline, rehydrated; empty without one or on failure.
+    std::optional<std::string> importDevelopBaseline(std::int64_t photoId);
+    // Suspends every write of this object until the last copy of the token is
+    // destroyed (on any thread). For an importer writing the same file through
+    // its own connection. Takes no lock.
+    std::shared_ptr<void> suspendWritesForImport();
+    // Every develop text of the catalogue: current settings, history steps,
+    // snapshots, camera defaults and import baselines, in that order, each by
+    // its key. Empty with SQLite's message on failure. Locks.
+    std::vector<DevelopState> developStatesForImport(std::string* error = nullptr);
+    // The same for a caller that already holds the catalogue mutex.
+    std::vector<DevelopState> developStatesForImportUnlocked(std::string* error = nullptr);
+    // Applies the planned develop texts, each with a history step, in one
+    // transaction, holding the mutex throughout: first the catalogue is copied
+    // to a new file at archivePath and handed with its develop texts to the
+    // archiver, then each photo is checked against the plan and written, and
+    // every written photo's original is checked again before the commit. A
+    // stop inside the loop (cancellation, a photo changed since the plan, a
+    // failed write) commits the photos written before it with ok false; any
+    // other failure writes nothing. Only the archiver is required; cancelled
+    // and progress (photos written, changes) run on the calling thread.
+    DevelopImportResult applyDevelopImport(const std::vector<DevelopImportChange>& changes,
+                                           const std::string& archivePath, const std::function<bool()>& cancelled,
+                                           const std::function<void(int, int)>& progress,
+                                           const DevelopImportArchiver& archiver);
+
+    // Creates the session folder parent/name with its "Capture", "Selection",
+    // "Sortie" and "Corbeille" folders and the session catalogue
+    // parent/name/name.vtcat (user_version 1, photo paths stored relative to
+    // the folder), and returns it open. Null on failure; folders made before
+    // a failure stay. *catalogPath receives the file's path.
+    static std::unique_ptr<Catalog> createSession(const std::string& parent, const std::string& name,
+                                                  std::string* error = nullptr, std::string* catalogPath = nullptr);
+    // Brings this session's photos into master in one transaction: new masters
+    // with their ratings, labels, develop texts and IPTC texts, virtual copies,
+    // import baselines, keyword links and stacks. A master photo already at
+    // the same path is counted as a duplicate and left untouched (its session
+    // copies are added to it). Reads the session under its own lock, then
+    // writes holding only the master's. The session is not changed.
+    SessionMergeReport mergeInto(Catalog& master, std::string* error = nullptr);
     // ---- end of imports, develop baselines and sessions
 
     // ---- Photo filter queries
