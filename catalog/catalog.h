@@ -19,6 +19,7 @@
 #include "catalog/publish_records.h"
 #include "catalog/stack_records.h"
 #include "catalog/session_records.h"
+#include "catalog/photo_filter.h"
 
 struct sqlite3;
 
@@ -499,6 +500,70 @@ public:
     // ---- end of imports, develop baselines and sessions
 
     // ---- Photo filter queries
+    // A PhotoFilter (catalog/photo_filter.h) compiled into one SQL query over
+    // `photos`: its criteria through their smart-collection rule form, plus the
+    // rejected view, the source collection, RAW+JPEG twins and collapsed
+    // stacks. Every value is bound; only fixed texts are spliced.
+    struct PhotoQuery {
+        std::string withClause;           // leading WITH clause, or empty
+        std::string joins;                // joins right after "FROM photos", or empty
+        std::string where;                // " WHERE rating >= ?" then " AND ..." conditions
+        std::vector<std::string> params;  // texts for every "?": head (with, joins) first, then where
+    };
+
+    // Field whose missing values countWithoutValue counts; other values count nothing.
+    enum class FilterField : std::int32_t {
+        CameraModel = 0,
+        Lens = 1,
+        FocalLength = 2,
+        Aperture = 3,
+        Shutter = 4,
+        Iso = 5,
+        CaptureDate = 6,
+        Dimensions = 7,
+    };
+
+    // Field of suggestions; other values give no suggestion.
+    enum class SuggestionField : std::int32_t {
+        CameraModel = 0,
+        Lens = 1,
+        Extension = 2,
+        KeywordPath = 3,
+        Folder = 4,
+    };
+
+    // A value (UTF-8) and the number of photos that carry it.
+    struct Suggestion {
+        std::string value;
+        std::int64_t count = 0;
+    };
+
+    // Replaces query with the filter's query; false when the source collection
+    // is missing or of an unknown kind, or when its rules or the filter's own
+    // rules do not compile. Reads the source collection without locking: the
+    // caller holds the catalogue's mutex (or has not shared the object yet).
+    bool buildPhotoQuery(const PhotoFilter& filter, PhotoQuery& query) const;
+    // Every matching photo in display order (sortKey then, for equal keys, a
+    // master before its virtual copies, then id), with its stack size, its
+    // has_jpeg mark when hideJpegTwins is set, rehydrated develop text and
+    // resolved path. An unknown sortKey sorts by capture date. Empty when
+    // nothing matches or on any failure. Locks.
+    std::vector<PhotoRecord> listPhotos(const PhotoFilter& filter) const;
+    // Number of matching photos; 0 on failure. Locks.
+    std::int64_t countPhotos(const PhotoFilter& filter) const;
+    // Photos matching the filter without its own criterion on the field that
+    // have no value for it (empty text, number 0 or less, no capture date, no
+    // dimensions); 0 on failure. Locks.
+    std::int64_t countWithoutValue(const PhotoFilter& filter, FilterField field) const;
+    // At most limit values of the field, most frequent first, then by value;
+    // keyword paths are "/"-joined names from the top level, each counting the
+    // photos tagged with that very keyword. Independent of any filter. Empty
+    // for a limit below 1 or on failure. Locks.
+    std::vector<Suggestion> suggestions(SuggestionField field, int limit) const;
+    // Rule text of a smart collection selecting what the filter shows inside
+    // its source collection (reglesAvecPortee of photo_filter.h). Never fails;
+    // locks only around the read of the source collection.
+    CriteriaRules smartRulesForFilter(const PhotoFilter& filter) const;
     // ---- end of photo filter queries
 
     // State fixed at opening (session mode excepted, which only turns on).
