@@ -18,10 +18,6 @@ namespace {
 using testsupport::RawDb;
 using testsupport::TempDir;
 
-constexpr const char* kCollectionsTestSuspended = "Import en cours, écriture de cette connexion suspendue";
-constexpr const char* kCollectionsTestReadOnly =
-    "catalogue ouvert en lecture seule (corruption détectée) : modification refusée ; reparez le catalogue ou "
-    "restaurez une sauvegarde";
 constexpr const char* kCollectionsTestRules = R"({"match":"all","rules":[{"field":"rating","op":">=","value":3}]})";
 
 // A catalogue with five photos inserted by plain SQL; photo 4 is rejected.
@@ -497,7 +493,7 @@ TEST_F(CatalogCollections, WritesAreRefusedWhileSuspendedOrReadOnly) {
         SCOPED_TRACE(c.name);
         std::string error = "inchangé";
         EXPECT_FALSE(c.write(*cat, &error));
-        EXPECT_EQ(error, c.messages ? kCollectionsTestSuspended : "inchangé");
+        EXPECT_EQ(error, c.messages ? kRefusImportSuspendu : "inchangé");
         EXPECT_EQ(snapshotOfTrees(), before);
     }
     CatalogTestAccess::suspension(*cat) = 0;
@@ -512,7 +508,7 @@ TEST_F(CatalogCollections, WritesAreRefusedWhileSuspendedOrReadOnly) {
         SCOPED_TRACE(c.name);
         error = "inchangé";
         EXPECT_FALSE(c.write(*viewer, &error));
-        EXPECT_EQ(error, c.messages ? kCollectionsTestReadOnly : "inchangé");
+        EXPECT_EQ(error, c.messages ? kRefusLectureSeule : "inchangé");
     }
     EXPECT_EQ(viewer->listCollections(false).size(), 2u);
     EXPECT_EQ(viewer->keywordPathsForPhoto(photo[0]), std::vector<std::string>{"Voyage"});

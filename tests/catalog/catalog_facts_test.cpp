@@ -15,10 +15,6 @@ namespace {
 using testsupport::RawDb;
 using testsupport::TempDir;
 
-constexpr const char* kFactsTestSuspended = "Import en cours, écriture de cette connexion suspendue";
-constexpr const char* kFactsTestReadOnly =
-    "catalogue ouvert en lecture seule (corruption détectée) : modification refusée ; reparez le catalogue ou "
-    "restaurez une sauvegarde";
 
 PhotoRecord factsTestRecord(const std::string& path) {
     PhotoRecord r;
@@ -356,7 +352,7 @@ TEST_F(CatalogFacts, WritesAreRefusedWhenReadOnlyOrSuspended) {
         bool suspended;
         const char* message;
     };
-    const Case cases[] = {{"suspendu", true, kFactsTestSuspended}, {"lecture seule", false, kFactsTestReadOnly}};
+    const Case cases[] = {{"suspendu", true, kRefusImportSuspendu}, {"lecture seule", false, kRefusLectureSeule}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<Catalog> viewer;

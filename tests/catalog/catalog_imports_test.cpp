@@ -21,7 +21,6 @@ using testsupport::RawDb;
 using testsupport::syntheticBase64;
 using testsupport::TempDir;
 
-constexpr const char* kImportsTestSuspended = "Import en cours, écriture de cette connexion suspendue";
 constexpr const char* kImportsTestPlanMismatch = "Identité de la photo, original ou réglages modifiés depuis le plan";
 
 // A develop text whose generated pixels leave it for param_blobs.
@@ -179,7 +178,7 @@ TEST_F(CatalogImports, SuspensionHoldsUntilTheLastTokenCopyGoes) {
 
     const auto writesRefused = [&]() {
         std::string why;
-        bool refused = cat->refuseIfReadOnly(&why) && why == kImportsTestSuspended;
+        bool refused = cat->refuseIfReadOnly(&why) && why == kRefusImportSuspendu;
         refused = refused && !cat->setRating(photo[0], 3) && cat->beginImport("/x") == -1 &&
                   !cat->recordImportDevelopBaseline(photo[0], developOf(photo[0]));
         const auto result = cat->applyDevelopImport(

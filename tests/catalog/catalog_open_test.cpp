@@ -16,10 +16,6 @@ namespace fs = std::filesystem;
 using testsupport::RawDb;
 using testsupport::TempDir;
 
-constexpr const char* kOpenTestReadOnlyRefusal =
-    "catalogue ouvert en lecture seule (corruption détectée) : modification refusée ; reparez le catalogue ou "
-    "restaurez une sauvegarde";
-constexpr const char* kOpenTestSuspendedRefusal = "Import en cours, écriture de cette connexion suspendue";
 constexpr const char* kOpenTestTargetRefused = "cible absente, irreguliere ou alias symbolique";
 constexpr const char* kOpenTestUnconfirmed = "identite, integrite ou schema Ardelune courant non confirme";
 
@@ -183,7 +179,7 @@ TEST(CatalogOpen, ImportTargetOpensWritableOrReadOnly) {
     ASSERT_TRUE(cat) << error;
     EXPECT_TRUE(cat->isReadOnly());
     EXPECT_TRUE(cat->refuseIfReadOnly(&error));
-    EXPECT_EQ(error, kOpenTestReadOnlyRefusal);
+    EXPECT_EQ(error, kRefusLectureSeule);
     EXPECT_FALSE(cat->exec("UPDATE photos SET rating=0 WHERE id=1;", &error));
     EXPECT_EQ(openPragmaText(*cat, "SELECT rating FROM photos WHERE id=1;"), "5");
 }
@@ -218,9 +214,9 @@ TEST(CatalogOpen, ReadOnlyOpeningIsImmutableAndNeverMigrates) {
     // The row is still only in the WAL file, which an immutable reader ignores.
     EXPECT_EQ(openPragmaText(*viewer, "SELECT COUNT(*) FROM photos;"), "0");
     EXPECT_TRUE(viewer->refuseIfReadOnly(&error));
-    EXPECT_EQ(error, kOpenTestReadOnlyRefusal);
+    EXPECT_EQ(error, kRefusLectureSeule);
     EXPECT_EQ(viewer->vacuumParamBlobs(&error), 0);
-    EXPECT_EQ(error, kOpenTestReadOnlyRefusal);
+    EXPECT_EQ(error, kRefusLectureSeule);
 
     const std::string old = dir.file("v10.vtcat");
     ASSERT_TRUE(testsupport::createCatalogAtVersion(old, 10, nullptr));
@@ -243,7 +239,7 @@ TEST(CatalogOpen, ImportSuspensionWinsOverReadOnly) {
         CatalogTestAccess::suspension(*c) = 1;
         std::string error;
         EXPECT_TRUE(c->refuseIfReadOnly(&error));
-        EXPECT_EQ(error, kOpenTestSuspendedRefusal);
+        EXPECT_EQ(error, kRefusImportSuspendu);
         EXPECT_TRUE(c->refuseIfReadOnly(nullptr));
         CatalogTestAccess::suspension(*c) = 0;
     }

@@ -259,10 +259,9 @@ TEST_F(CatalogPublish, WritesAreRefusedWhenReadOnlyOrSuspended) {
         const char* message;
     };
     const Case cases[] = {
-        {"suspendu", true, "Import en cours, écriture de cette connexion suspendue"},
+        {"suspendu", true, kRefusImportSuspendu},
         {"lecture seule", false,
-         "catalogue ouvert en lecture seule (corruption détectée) : modification refusée ; reparez le catalogue ou "
-         "restaurez une sauvegarde"},
+         kRefusLectureSeule},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

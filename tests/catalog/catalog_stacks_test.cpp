@@ -16,10 +16,6 @@ using testsupport::RawDb;
 using testsupport::syntheticBase64;
 using testsupport::TempDir;
 
-constexpr const char* kStacksTestSuspended = "Import en cours, écriture de cette connexion suspendue";
-constexpr const char* kStacksTestReadOnly =
-    "catalogue ouvert en lecture seule (corruption détectée) : modification refusée ; reparez le catalogue ou "
-    "restaurez une sauvegarde";
 
 std::string stacksTestPixels(std::uint32_t seed) {
     return "{\"genFill\":[{\"id\":1,\"px\":\"" + syntheticBase64(6000, seed) + "\"}],\"v\":1}";
@@ -295,8 +291,8 @@ TEST_F(CatalogStacks, WritesAreRefusedWhenReadOnlySuspendedOrLocked) {
         const char* message;
     };
     const Case cases[] = {
-        {"suspendu", 0, kStacksTestSuspended},
-        {"lecture seule", 1, kStacksTestReadOnly},
+        {"suspendu", 0, kRefusImportSuspendu},
+        {"lecture seule", 1, kRefusLectureSeule},
         {"verrouillé", 2, "database is locked"},
     };
     for (const Case& c : cases) {

@@ -10,6 +10,13 @@ struct sqlite3;
 
 namespace vantorel {
 
+// The texts with which a catalogue refuses a write: under a live import
+// suspension, and on a read-only connection.
+inline constexpr const char* kRefusImportSuspendu = "Import en cours, écriture de cette connexion suspendue";
+inline constexpr const char* kRefusLectureSeule =
+    "catalogue ouvert en lecture seule (corruption détectée) : modification refusée ; reparez le catalogue ou "
+    "restaurez une sauvegarde";
+
 struct CatalogTestAccess {
     static sqlite3* db(Catalog& catalog) { return catalog.db; }
     static std::atomic<int>& suspension(Catalog& catalog) { return *catalog.importSuspension; }
