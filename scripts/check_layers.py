@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
-"""Fails when a library includes a header of a library above it, when engine or
-catalogue code includes Qt Widgets, or when their headers include Qt at all."""
+"""Fails when a library includes a header of a library above it or one it may
+not use, when engine, catalogue or platform code includes Qt Widgets, or when
+engine or catalogue headers include Qt at all."""
 import re
 import sys
 from pathlib import Path
 
 root = Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 
-# Lowest first; each may include itself and those before it.
-LAYERS = ["engine/model", "catalog", "engine", "app"]
+# Lowest first; each may include itself and those before it, unless ONLY
+# names the libraries it may use.
+LAYERS = ["engine/model", "catalog", "engine", "platform", "ui/shell/widgets", "app"]
+# The platform layer stands on Qt alone.
+ONLY = {"platform": set()}
 # Files that live beside the code that uses them but belong to a lower library.
 OWNED_BELOW = {"engine/ops/raster_mask.h": "engine/model", "engine/ops/raster_mask.cpp": "engine/model"}
 
@@ -38,10 +42,12 @@ for path in sorted(root.rglob("*")):
         target = layer_of(inc)
         if target is not None and LAYERS.index(target) > LAYERS.index(own):
             problems.append(f"{rel}: {own} includes {inc} from {target}, a higher library")
-        if own in ("engine/model", "engine", "catalog"):
+        elif target is not None and target != own and own in ONLY and target not in ONLY[own]:
+            problems.append(f"{rel}: {own} may not use {target}")
+        if own in ("engine/model", "engine", "catalog", "platform"):
             if inc.startswith("QtWidgets") or inc.startswith("QWidget") or inc.startswith("QApplication"):
                 problems.append(f"{rel}: widgets header {inc} below the user interface")
-            if path.suffix == ".h" and (inc.startswith("Q") or inc.startswith("qt")):
+            if own != "platform" and path.suffix == ".h" and (inc.startswith("Q") or inc.startswith("qt")):
                 problems.append(f"{rel}: Qt header {inc} in an engine or catalogue header")
 
 for p in problems:

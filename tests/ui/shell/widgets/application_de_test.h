@@ -1,0 +1,72 @@
+#pragma once
+// One QApplication for the whole test program (offscreen unless the caller
+// chose a platform), with the settings in a temporary INI store that each
+// test empties, and the appearance globals back to their first values.
+
+#include "ui/shell/widgets/theme.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace arl_test {
+
+inline int gArgc = 1;
+inline char gArg0[] = "vt_ui_shell_widgets_tests";
+inline char* gArgv[8] = {gArg0, nullptr};
+
+inline QApplication& application() {
+    static QApplication* app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QTemporaryDir dossier;
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dossier.path());
+        auto* a = new QApplication(gArgc, gArgv);
+        a->setOrganizationName(QStringLiteral("ArdeluneTests"));
+        a->setApplicationName(QStringLiteral("widgets"));
+        return a;
+    }();
+    return *app;
+}
+
+// Extra command-line arguments seen by QCoreApplication::arguments() while
+// the object lives (the application keeps references to argc and argv).
+class Arguments {
+public:
+    explicit Arguments(std::vector<const char*> extra) {
+        application();
+        for (const char* a : extra) {
+            if (gArgc >= 7) break;
+            gArgv[gArgc++] = const_cast<char*>(a);
+        }
+        gArgv[gArgc] = nullptr;
+    }
+    ~Arguments() {
+        gArgc = 1;
+        gArgv[1] = nullptr;
+    }
+};
+
+// Fresh settings and appearance state for each test.
+class ApparenceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        application();
+        QSettings().clear();
+        using namespace vantorel::theme::detail;
+        gTheme = 0;
+        gNuit = 0;
+        gVerre = false;
+        gModeSession = -1;
+        gAccentSysteme = QColor(0, 122, 255);
+        gSystemeSombre = true;
+        gJetons = vantorel::theme::jetonsClassiques();
+    }
+    void TearDown() override { QSettings().clear(); }
+};
+
+} // namespace arl_test

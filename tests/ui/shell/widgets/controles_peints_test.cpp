@@ -1,0 +1,120 @@
+#include "application_de_test.h"
+
+#include "ui/shell/widgets/controles_peints.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vantorel::theme;
+using arl_test::ApparenceTest;
+
+namespace {
+
+bool dossierFermeAuxAutres(const QString& chemin) {
+    struct stat st{};
+    if (::lstat(QFile::encodeName(chemin).constData(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+QColor pixelPeint(const QString& chemin, int x, int y) { return QImage(chemin).pixelColor(x, y); }
+
+} // namespace
+
+TEST_F(ApparenceTest, ImagesGoToAFolderOnlyThisUserCanWrite) {
+    const QString chemin = comboChevronPath();
+    const QString dossier = QFileInfo(chemin).absolutePath();
+    EXPECT_NE(QDir(dossier).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
+    EXPECT_TRUE(dossierFermeAuxAutres(dossier)) << dossier.toStdString();
+    EXPECT_EQ(QFileInfo(chemin).fileName(), "arl-chevron-down.png");
+    EXPECT_EQ(QFileInfo(studio::imageChevron()).fileName(), "arl-studio-chevron-v2-sombre.png");
+}
+
+TEST(DossierPrive, RefusesFoldersOthersCanReachOrLinks) {
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString attendu = base.path() + "/ardelune-images";
+    // Created private on first use, then reused.
+    EXPECT_EQ(detail::dossierPrive(base.path()), attendu);
+    EXPECT_TRUE(dossierFermeAuxAutres(attendu));
+    EXPECT_EQ(detail::dossierPrive(base.path()), attendu);
+
+    struct Case {
+        const char* nom;
+        std::function<void(const QString&)> preparer;
+    } const cases[] = {
+        {"world-writable folder", [](const QString& d) { ::mkdir(QFile::encodeName(d).constData(), 0777); ::chmod(QFile::encodeName(d).constData(), 0777); }},
+        {"group-readable folder", [](const QString& d) { ::mkdir(QFile::encodeName(d).constData(), 0750); ::chmod(QFile::encodeName(d).constData(), 0750); }},
+        {"link to a private folder", [](const QString& d) {
+             const QString cible = d + "-cible";
+             ::mkdir(QFile::encodeName(cible).constData(), 0700);
+             QFile::link(cible, d);
+         }},
+        {"plain file", [](const QString& d) { QFile f(d); f.open(QIODevice::WriteOnly); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nom);
+        QTemporaryDir autre;
+        const QString piege = autre.path() + "/ardelune-images";
+        c.preparer(piege);
+        const QString choisi = detail::dossierPrive(autre.path());
+        EXPECT_NE(choisi, piege);
+        EXPECT_FALSE(choisi.isEmpty());
+        EXPECT_TRUE(dossierFermeAuxAutres(choisi)) << choisi.toStdString();
+        QDir(choisi).removeRecursively();
+    }
+}
+
+TEST_F(ApparenceTest, IndicatorsArePaintedInTheTokenColoursAtBothScales) {
+    QSettings().setValue("apparence/mode", "gris");
+    poserTheme(1);
+    const Jetons& j = detail::gJetons;
+    const QString oui = studio::imageIndicateur(studio::Indicateur::Case, {true, false, false, false});
+    EXPECT_EQ(QFileInfo(oui).fileName(), "arl-studio-case-oui-v3-sombre-gris.png");
+    EXPECT_EQ(QImage(oui).size(), QSize(16, 16));
+    const QString double_ = oui.left(oui.size() - 4) + "@2x.png";
+    EXPECT_EQ(QImage(double_).size(), QSize(32, 32));
+    EXPECT_EQ(pixelPeint(oui, 3, 12), j.acc);           // filled frame
+    EXPECT_EQ(pixelPeint(oui, 0, 0).alpha(), 0);        // transparent outside
+    const QString non = studio::imageIndicateur(studio::Indicateur::Case, {false, false, false, false});
+    EXPECT_EQ(pixelPeint(non, 8, 4), j.input);          // unfilled inside
+    const QString eteint = studio::imageIndicateur(studio::Indicateur::Radio, {true, false, true, false});
+    EXPECT_EQ(QFileInfo(eteint).fileName(), "arl-studio-radio-oui-eteint-v3-sombre-gris.png");
+    EXPECT_NEAR(pixelPeint(eteint, 4, 8).alphaF(), 0.4, 0.02);  // disabled at 40 %
+    const QString mixte = studio::imageIndicateur(studio::Indicateur::Case, {true, true, false, true});
+    EXPECT_EQ(QFileInfo(mixte).fileName(), "arl-studio-case-mixte-survol-v3-sombre-gris.png");
+    EXPECT_EQ(pixelPeint(mixte.left(mixte.size() - 4) + "@2x.png", 16, 15), j.accencre);  // the dash
+    const QString radio = studio::imageIndicateur(studio::Indicateur::Radio, {true, false, false, false});
+    EXPECT_EQ(pixelPeint(radio, 8, 8), j.accencre);     // the dot
+    EXPECT_EQ(pixelPeint(radio, 0, 0).alpha(), 0);
+    const QString poignee = studio::imagePoignee(QColor("#ff8000"), "appui");
+    EXPECT_EQ(QFileInfo(poignee).fileName(), "arl-studio-poignee-appui-v2-sombre-gris.png");
+    EXPECT_EQ(QImage(poignee).size(), QSize(13, 13));
+    EXPECT_EQ(pixelPeint(poignee, 6, 6), QColor("#ff8000"));
+    EXPECT_EQ(pixelPeint(poignee, 0, 0).alpha(), 0);
+}
+
+TEST_F(ApparenceTest, ClassicChevronKeepsItsColourUnderStudio) {
+    QSettings().setValue("apparence/mode", "jour");
+    poserTheme(2);
+    const QImage chevron(comboChevronPath());
+    ASSERT_EQ(chevron.size(), QSize(10, 6));
+    const QImage double_(comboChevronPath().replace(".png", "@2x.png"));
+    ASSERT_EQ(double_.size(), QSize(20, 12));
+    // The stroke's opaque middle carries the classic txtdim.
+    bool trouve = false;
+    for (int y = 0; y < double_.height(); ++y)
+        for (int x = 0; x < double_.width(); ++x) {
+            const QColor c = double_.pixelColor(x, y);
+            if (c.alpha() == 255) {
+                trouve = true;
+                EXPECT_EQ(c.name(), "#9a9a96");
+            }
+        }
+    EXPECT_TRUE(trouve);
+}

@@ -1,0 +1,70 @@
+#include "application_de_test.h"
+
+#include "ui/shell/widgets/filtre_pictogrammes.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+
+using namespace vantorel::theme;
+using arl_test::ApparenceTest;
+
+TEST_F(ApparenceTest, StudioFilterCorrectsPopupsBoxesButtonsAndPictograms) {
+    QSettings().setValue("apparence/mode", "nuit");
+    poserTheme(1);
+    installerFiltrePictogrammesStudio();
+    installerFiltrePictogrammesStudio();  // once only
+    EXPECT_EQ(arl_test::application().findChildren<FiltrePictogrammesStudio*>().size(), 1);
+
+    // Menus become frameless and translucent so that rounded corners show.
+    QMenu menu;
+    menu.addAction("Une action");
+    menu.ensurePolished();
+    EXPECT_TRUE(menu.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(menu.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_FALSE(menu.autoFillBackground());
+
+    // Question boxes lose their icon; warnings keep theirs.
+    QMessageBox question(QMessageBox::Question, "Titre", "Continuer ?");
+    QMessageBox alerte(QMessageBox::Warning, "Titre", "Attention");
+    question.show();
+    alerte.show();
+    EXPECT_EQ(question.icon(), QMessageBox::NoIcon);
+    EXPECT_EQ(alerte.icon(), QMessageBox::Warning);
+    question.hide();
+    alerte.hide();
+
+    // A pixmap-only label escapes the studio label padding; a text label does not.
+    QPixmap pixmap(8, 8);
+    pixmap.fill(Qt::red);
+    QLabel pictogramme;
+    pictogramme.setPixmap(pixmap);
+    pictogramme.ensurePolished();
+    EXPECT_EQ(pictogramme.styleSheet(), "QLabel{padding-top:0px;padding-bottom:0px;}");
+    QLabel texte("texte");
+    texte.ensurePolished();
+    EXPECT_TRUE(texte.styleSheet().isEmpty());
+}
+
+TEST_F(ApparenceTest, DefaultButtonGrowsToItsCommandTextAfterOneTurn) {
+    poserTheme(0);
+    installerFiltrePictogrammesStudio();
+    QWidget fenetre;
+    auto* bouton = new QPushButton("Exporter toutes les photos choisies", &fenetre);
+    bouton->setDefault(true);
+    bouton->setMaximumWidth(40);
+    const int besoin = FiltrePictogrammesStudio::largeurNecessaire(bouton);
+    EXPECT_GT(besoin, 40);
+    fenetre.show();
+    EXPECT_TRUE(bouton->property("arlMesureBoutonEnVol").toBool());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bouton->minimumWidth() == besoin; }, 2000));
+    EXPECT_EQ(bouton->maximumWidth(), QWIDGETSIZE_MAX);
+    EXPECT_FALSE(bouton->property("arlMesureBoutonEnVol").toBool());
+    // The bold, larger command text needs more than the plain one.
+    bouton->setDefault(false);
+    EXPECT_LT(FiltrePictogrammesStudio::largeurNecessaire(bouton), besoin);
+}

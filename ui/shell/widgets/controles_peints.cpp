@@ -1,0 +1,173 @@
+#include "ui/shell/widgets/controles_peints.h"
+
+#include "ui/shell/widgets/theme.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A folder we may write images into without another user planting a link or
+// a file under a known name: ours, a real directory, closed to others.
+bool dossierSur(const QByteArray& chemin) {
+    struct stat st{};
+    if (::lstat(chemin.constData(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+QString dossierTemporaireUnique() {
+    QByteArray modele = QFile::encodeName(QDir::tempPath() + QStringLiteral("/ardelune-images-XXXXXX"));
+    if (::mkdtemp(modele.data()) == nullptr) return {};  // mkdtemp creates it 0700
+    return QFile::decodeName(modele);
+}
+
+QSet<QString>& nomsDejaPeints() {
+    static QSet<QString> deja;
+    return deja;
+}
+
+void peindreEchelle(const QString& chemin, int largeur, int hauteur, qreal echelle,
+                    const std::function<void(QPainter&, qreal)>& peintre) {
+    QImage image(qRound(largeur * echelle), qRound(hauteur * echelle), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        peintre(p, echelle);
+    }
+    image.save(chemin, "PNG");
+}
+
+QString cheminDouble(const QString& chemin) { return chemin.left(chemin.size() - 4) + QStringLiteral("@2x.png"); }
+
+QPen stylo(const QColor& c, qreal largeur, Qt::PenCapStyle bout, Qt::PenJoinStyle jointure) {
+    QPen pen(c, largeur);
+    pen.setCapStyle(bout);
+    pen.setJoinStyle(jointure);
+    return pen;
+}
+
+} // namespace
+
+namespace vantorel::theme {
+
+namespace detail {
+
+QString suffixeTheme() {
+    if (gTheme == 2) return QStringLiteral("-clair");
+    if (gNuit == 1) return QStringLiteral("-sombre-gris");
+    return QStringLiteral("-sombre");
+}
+
+QString dossierPrive(const QString& base) {
+    if (!base.isEmpty()) {
+        const QString chemin = QDir(base).absoluteFilePath(QStringLiteral("ardelune-images"));
+        const QByteArray natif = QFile::encodeName(chemin);
+        if (::mkdir(natif.constData(), 0700) != 0 && errno != EEXIST) return dossierTemporaireUnique();
+        if (dossierSur(natif)) return chemin;
+    }
+    return dossierTemporaireUnique();
+}
+
+QString dossierImagesPeintes() {
+    static const QString dossier = dossierPrive(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    return dossier;
+}
+
+} // namespace detail
+
+QString comboChevronPath() {
+    const QString chemin = detail::dossierImagesPeintes() + QStringLiteral("/arl-chevron-down.png");
+    if (!nomsDejaPeints().contains(QStringLiteral("\x01chevron-classique"))) {
+        nomsDejaPeints().insert(QStringLiteral("\x01chevron-classique"));
+        const auto peintre = [](QPainter& p, qreal s) {
+            p.setPen(stylo(QColor(0x9a, 0x9a, 0x96), 1.5 * s, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
+            const QPointF pts[] = {{2 * s, 1.8 * s}, {5 * s, 4.4 * s}, {8 * s, 1.8 * s}};
+            p.drawPolyline(pts, 3);
+        };
+        peindreEchelle(chemin, 10, 6, 1, peintre);
+        peindreEchelle(cheminDouble(chemin), 10, 6, 2, peintre);
+    }
+    return chemin;
+}
+
+namespace studio {
+
+QString imageStudio(const QString& nom, int largeur, int hauteur,
+                    const std::function<void(QPainter&, qreal)>& peintre) {
+    const QString chemin = detail::dossierImagesPeintes() + QStringLiteral("/arl-studio-") + nom + QStringLiteral(".png");
+    if (!nomsDejaPeints().contains(nom)) {
+        nomsDejaPeints().insert(nom);
+        peindreEchelle(chemin, largeur, hauteur, 1, peintre);
+        peindreEchelle(cheminDouble(chemin), largeur, hauteur, 2, peintre);
+    }
+    return chemin;
+}
+
+QString imageIndicateur(Indicateur type, const EtatIndicateur& e) {
+    const bool radio = type == Indicateur::Radio;
+    const QString nom = QStringLiteral("%1-%2%3%4%5")
+                            .arg(radio ? QStringLiteral("radio") : QStringLiteral("case"),
+                                 e.mixte ? QStringLiteral("mixte") : e.coche ? QStringLiteral("oui") : QStringLiteral("non"),
+                                 e.survol ? QStringLiteral("-survol") : QString(),
+                                 e.eteint ? QStringLiteral("-eteint") : QString(),
+                                 QStringLiteral("-v3") + detail::suffixeTheme());
+    const Jetons& j = detail::gJetons;
+    const QColor acc = j.acc, input = j.input, txtdim = j.txtdim, fort = j.bordhi, encre = j.accencre;
+    return imageStudio(nom, 16, 16, [=](QPainter& p, qreal s) {
+        p.setOpacity(e.eteint ? 0.4 : 1.0);
+        const bool plein = e.coche || e.mixte;
+        const QRectF cadre(1.5 * s, 1.5 * s, 13 * s, 13 * s);
+        p.setPen(stylo(plein ? acc : (e.survol ? txtdim : fort), s, Qt::SquareCap, Qt::BevelJoin));
+        p.setBrush(plein ? acc : input);
+        if (radio) p.drawEllipse(cadre);
+        else p.drawRoundedRect(cadre, 4 * s, 4 * s);
+        if (!plein) return;
+        if (radio) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(encre);
+            p.drawEllipse(QPointF(8 * s, 8 * s), 2.5 * s, 2.5 * s);
+            return;
+        }
+        p.setPen(stylo(encre, 1.5 * s, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        if (e.mixte) {
+            p.drawLine(QPointF(5 * s, 8 * s), QPointF(11 * s, 8 * s));
+        } else {
+            const QPointF pts[] = {{4.8 * s, 8.2 * s}, {7 * s, 10.4 * s}, {11.2 * s, 5.8 * s}};
+            p.drawPolyline(pts, 3);
+        }
+    });
+}
+
+QString imagePoignee(const QColor& couleur, const QString& etat) {
+    const QString nom = QStringLiteral("poignee-") + etat + QStringLiteral("-v2") + detail::suffixeTheme();
+    return imageStudio(nom, 13, 13, [couleur](QPainter& p, qreal s) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(couleur);
+        p.drawEllipse(QPointF(6.5 * s, 6.5 * s), 4.5 * s, 4.5 * s);
+    });
+}
+
+QString imageChevron() {
+    const QColor txtdim = detail::gJetons.txtdim;
+    return imageStudio(QStringLiteral("chevron-v2") + detail::suffixeTheme(), 10, 6, [txtdim](QPainter& p, qreal s) {
+        p.setPen(stylo(txtdim, 1.25 * s, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        const QPointF pts[] = {{2 * s, 1.5 * s}, {5 * s, 4.5 * s}, {8 * s, 1.5 * s}};
+        p.drawPolyline(pts, 3);
+    });
+}
+
+} // namespace studio
+
+} // namespace vantorel::theme

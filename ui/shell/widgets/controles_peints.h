@@ -1,0 +1,59 @@
+#pragma once
+// Small images the style sheets point to: check-box and radio indicators,
+// slider handles and combo chevrons. Each name is painted once per process,
+// at scale 1 and 2 ("@2x.png"), into a folder that only this user can write.
+// Interface thread only.
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
+
+namespace vantorel::theme {
+
+// The classic combo chevron, drawn in the classic txtdim (#9a9a96) whatever
+// theme is current: <folder>/arl-chevron-down.png.
+QString comboChevronPath();
+
+namespace studio {
+
+enum class Indicateur { Case, Radio };
+
+struct EtatIndicateur {
+    bool coche = false;
+    bool survol = false;
+    bool eteint = false;
+    bool mixte = false;
+};
+
+// Path of <folder>/arl-studio-<nom>.png. On the first request of `nom` in the
+// process, paints it through `peintre(painter, scale)` at scale 1 and 2 on a
+// transparent image of largeur x hauteur logical pixels and writes both PNGs.
+QString imageStudio(const QString& nom, int largeur, int hauteur,
+                    const std::function<void(QPainter&, qreal)>& peintre);
+
+// 16 x 16 indicator in the current tokens' colours.
+QString imageIndicateur(Indicateur type, const EtatIndicateur& etat);
+// 13 x 13 slider handle: a disc of `couleur`; `etat` names the image.
+QString imagePoignee(const QColor& couleur, const QString& etat);
+// 10 x 6 studio chevron in txtdim.
+QString imageChevron();
+
+} // namespace studio
+
+namespace detail {
+// "-clair", "-sombre-gris" or "-sombre" after the current theme and variant.
+QString suffixeTheme();
+// The folder the images go to: <base>/ardelune-images, created when missing,
+// used only when it is a real folder (not a link) owned by this user that no
+// one else can read or write; otherwise a fresh private folder of the process
+// under the temporary folder. Empty when no private folder can be made.
+QString dossierPrive(const QString& base);
+// The images' folder of this process, decided once: dossierPrive of the
+// per-user runtime folder.
+QString dossierImagesPeintes();
+} // namespace detail
+
+} // namespace vantorel::theme

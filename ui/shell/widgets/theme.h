@@ -1,0 +1,49 @@
+#pragma once
+// Design tokens and themes: the one record of colours, text sizes and radii
+// that the interface draws with, filled by poserTheme from one of three themes
+// (0 classic, 1 studio dark, 2 studio light). Interface thread only.
+
+#include "platform/apparence_systeme.h"
+
+#include <QColor>
+#include <QPalette>
+
+namespace vantorel::theme {
+
+// 32 colours then 7 integers. Names are those of the style-sheet templates.
+struct Jetons {
+    QColor fond, deep, panel, island, raised, input, hoverbg, pressbg, champalt, bord, bordhi, bordsect, txt, txtdim,
+        txtlab, txtdis, acc, acchi, accmix, brand, brandhi, accpoint, subp, accfocus, poignee, piste, handledis,
+        groovedis, subpdis, verre, accencre, fondalt;
+    int fontbase, fontsect, fontpetite, fontvaleur, fontcmd, rayonpetit, comp;
+};
+
+// The classic table (fixed accent, Hanken Grotesk sizes).
+Jetons jetonsClassiques();
+// Studio dark, black variant for nuit 0 and grey for 1, before the accent
+// derivation (accent cells hold neutral placeholders).
+Jetons jetonsStudioSombre(int nuit);
+// Studio light, before the accent derivation.
+Jetons jetonsStudioClair();
+
+// Makes a theme current: reads the appearance mode (when an application
+// exists) for the night variant and the glass flag, fills gJetons and derives
+// the accent tokens of the studio themes. The caller re-styles afterwards.
+void poserTheme(int theme);
+
+// Application palette from the current tokens.
+QPalette paletteDuTheme();
+
+namespace detail {
+extern int gTheme;        // 0 classic, 1 studio dark, 2 studio light
+extern int gNuit;         // studio dark variant: 0 black, 1 grey
+extern bool gVerre;       // glass appearance in force
+extern int gModeSession;  // appearance mode forced for this run, -1 none
+extern Jetons gJetons;    // current tokens; the classic table before any call
+
+// Overwrites acc, brand, accpoint, accfocus, acchi, brandhi, accmix and
+// accencre from gAccentSysteme.
+void deriverAccent(Jetons& jetons, bool clair);
+} // namespace detail
+
+} // namespace vantorel::theme
