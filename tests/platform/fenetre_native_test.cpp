@@ -1,12 +1,13 @@
 #include "platform/fenetre_native.h"
 
+#include "application_plateforme.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 using namespace vantorel;
@@ -20,21 +21,6 @@ struct EnvFenetre {
         else qunsetenv(n);
     }
     ~EnvFenetre() { qunsetenv(nom.constData()); }
-};
-
-// A QCoreApplication with the given arguments for the length of a test.
-struct AppFenetre {
-    std::vector<char*> argv;
-    int argc;
-    std::unique_ptr<QCoreApplication> app;
-    explicit AppFenetre(std::vector<const char*> args) {
-        static char nom[] = "vt_platform_tests";
-        argv.push_back(nom);
-        for (const char* a : args) argv.push_back(const_cast<char*>(a));
-        argv.push_back(nullptr);
-        argc = int(argv.size()) - 1;
-        app = std::make_unique<QCoreApplication>(argc, argv.data());
-    }
 };
 
 } // namespace
@@ -67,11 +53,7 @@ TEST(FenetreNative, DiagnosticLineWithoutNativeWindow) {
 }
 
 TEST(FenetreNative, WindowsGetNeutralAnswersOffMac) {
-    static char nom[] = "vt_platform_tests";
-    static char* argv[] = {nom, nullptr};
-    int argc = 1;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    arl_plateforme::application();
     QWindow fenetre;
     fenetre.resize(200, 100);
     fenetre.show();
@@ -87,20 +69,25 @@ TEST(FenetreNative, WindowsGetNeutralAnswersOffMac) {
     EXPECT_TRUE(fenetre.isVisible());
 }
 
+TEST(FenetreNativeDeathTest, ReducedAnimationsWithoutApplicationFollowTheSystem) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, no application object
+    EnvFenetre env("ARL_REDUIRE_ANIMATIONS", "1");
+    EXPECT_EXIT(std::exit(reglages::reduireLesAnimations() ? 1 : 0), testing::ExitedWithCode(0), "");
+}
+
 TEST(FenetreNative, ReducedAnimationsUnderSelfTestFollowTheVariable) {
-    EXPECT_FALSE(reglages::reduireLesAnimations());  // no application: the system, which never asks
     struct Case {
         const char* valeur;
         bool reduire;
     } const cases[] = {{nullptr, true}, {"1", true}, {"00", true}, {"", true}, {"0", false}};
     {
-        AppFenetre app({"--selftest", "photo.CR2"});
+        arl_plateforme::Arguments args({"--selftest", "photo.CR2"});
         for (const Case& c : cases) {
             EnvFenetre env("ARL_REDUIRE_ANIMATIONS", c.valeur);
             EXPECT_EQ(reglages::reduireLesAnimations(), c.reduire) << (c.valeur ? c.valeur : "unset");
         }
     }
-    AppFenetre app({"--selftest=photo.CR2"});
+    arl_plateforme::Arguments args({"--selftest=photo.CR2"});
     for (const Case& c : cases) {
         EnvFenetre env("ARL_REDUIRE_ANIMATIONS", c.valeur);
         EXPECT_FALSE(reglages::reduireLesAnimations()) << (c.valeur ? c.valeur : "unset");
