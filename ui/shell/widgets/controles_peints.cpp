@@ -2,7 +2,9 @@
 
 #include "ui/shell/widgets/theme.h"
 
+#include <QBoxLayout>
 #include <QDir>
+#include <QLabel>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -98,6 +100,14 @@ QString comboChevronPath() {
         peindreEchelle(cheminDouble(chemin), 10, 6, 2, peintre);
     }
     return chemin;
+}
+
+void ajouterTitreSection(QWidget* parent, QBoxLayout* mise, const QString& texte) {
+    if (mise == nullptr) return;
+    auto* titre = new QLabel(texte, parent);
+    titre->setStyleSheet(QStringLiteral("color:%1; font-weight:700; padding-top:8px;")
+                             .arg(detail::gJetons.txtdim.name(QColor::HexRgb)));
+    mise->addWidget(titre);
 }
 
 namespace studio {

@@ -9,13 +9,19 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QPainter;
+class QWidget;
 
 namespace vantorel::theme {
 
 // The classic combo chevron, drawn in the classic txtdim (#9a9a96) whatever
 // theme is current: <folder>/arl-chevron-down.png.
 QString comboChevronPath();
+
+// Adds to `mise` a section title label (child of `parent`) in txtdim, bold,
+// with 8 px above it.
+void ajouterTitreSection(QWidget* parent, QBoxLayout* mise, const QString& texte);
 
 namespace studio {
 

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -117,4 +119,18 @@ TEST_F(ApparenceTest, ClassicChevronKeepsItsColourUnderStudio) {
             }
         }
     EXPECT_TRUE(trouve);
+}
+
+TEST_F(ApparenceTest, SectionTitleTakesTheCurrentDimText) {
+    QSettings().setValue("apparence/mode", "jour");
+    poserTheme(2);
+    QWidget parent;
+    auto* mise = new QVBoxLayout(&parent);
+    ajouterTitreSection(&parent, mise, "Réglages");
+    ASSERT_EQ(mise->count(), 1);
+    auto* titre = qobject_cast<QLabel*>(mise->itemAt(0)->widget());
+    ASSERT_NE(titre, nullptr);
+    EXPECT_EQ(titre->text(), "Réglages");
+    EXPECT_EQ(titre->parentWidget(), &parent);
+    EXPECT_EQ(titre->styleSheet(), "color:#636363; font-weight:700; padding-top:8px;");
 }
