@@ -115,8 +115,11 @@ void suivreChangementsSysteme(QObject* recepteur, std::function<void()> rappel) 
     // late signal finds nothing to restart.
     auto* suivi = new vantorel::plateforme::SuiviPortail(minuterie);
     QDBusConnection bus = QDBusConnection::sessionBus();
+    // Matched on path, interface and member from any sender: a change only
+    // makes us read the portal again by its name, so a stray sender can cause
+    // no more than a re-read.
     if (bus.isConnected())
-        bus.connect(kServicePortail, kCheminPortail, kInterfaceReglages, QStringLiteral("SettingChanged"), suivi,
+        bus.connect(QString(), kCheminPortail, kInterfaceReglages, QStringLiteral("SettingChanged"), suivi,
                     SLOT(reglageChange(QString, QString, QDBusVariant)));
 }
 

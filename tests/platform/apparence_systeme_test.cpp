@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
 #include <QTest>
@@ -187,6 +188,7 @@ TEST_F(PortailTest, PortalWithoutTheKeysReadsAsNoAccentAndLight) {
 TEST_F(PortailTest, BurstOfChangesGivesOneCallbackAfterTheLastOne) {
     mac::suivreChangementsSysteme(nullptr, [] {});
     portail_.poser(0.2, 0.4, 0.6, 1);
+    mac::releverSysteme();  // as at start-up, before the tracker
     int appels = 0;
     QColor vu;
     auto recepteur = std::make_unique<QObject>();
@@ -197,6 +199,22 @@ TEST_F(PortailTest, BurstOfChangesGivesOneCallbackAfterTheLastOne) {
     auto* minuterie = recepteur->findChild<QTimer*>();
     ASSERT_NE(minuterie, nullptr);
     EXPECT_EQ(minuterie->interval(), 150);
+    // The listener's match rule reaches the bus asynchronously: one change,
+    // sent again every 400 ms, must come through first.
+    QElapsedTimer depuis;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (appels == 0 && (!depuis.isValid() || depuis.elapsed() > 400)) {
+                signaler("color-scheme");
+                depuis.start();
+            }
+            return appels > 0;
+        },
+        5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !minuterie->isActive(); }, 2000));
+    QCoreApplication::processEvents();
+    appels = 0;
+    vu = QColor();
     signaler("accent-color");
     signaler("color-scheme");
     signaler("contrast");  // not ours
