@@ -42,9 +42,17 @@ void BM_StyleDemarragePremier(benchmark::State& state) {
 }
 BENCHMARK(BM_StyleDemarragePremier)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Later calls, alternating studio dark and light so that every call builds a
+// new sheet; the images of both already exist after the first two.
 void BM_StyleDemarrage(benchmark::State& state) {
-    poserModeBench("nuit");
-    for (auto _ : state) vantorel::theme::appliquerStyleApplication(gAppBench, 1, false);
+    int tour = 0;
+    for (auto _ : state) {
+        const bool clair = (tour++ & 1) != 0;
+        state.PauseTiming();
+        poserModeBench(clair ? "jour" : "nuit");
+        state.ResumeTiming();
+        vantorel::theme::appliquerStyleApplication(gAppBench, clair ? 2 : 1, false);
+    }
 }
 BENCHMARK(BM_StyleDemarrage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
