@@ -1,0 +1,228 @@
+#include "engine/ops/match_look.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/compute/row_pool.h"
+#include "engine/ops/white_balance.h"
+
+namespace vantorel::engine::ops {
+
+namespace match_look_detail {
+
+constexpr double kWhiteX = 0.95047;
+constexpr double kWhiteZ = 1.08883;
+constexpr double kEpsilon = 216.0 / 24389.0;
+constexpr double kKappa = 24389.0 / 27.0;
+
+inline float clamp01(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+
+inline float decode(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
+
+inline float encode(float v) { return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 0.41666666f) - 0.055f; }
+
+inline double labF(double t) { return t > kEpsilon ? std::cbrt(t) : (kKappa * t + 16.0) / 116.0; }
+
+inline double labFInv(double t) { return t > 6.0 / 29.0 ? t * t * t : (116.0 * t - 16.0) * 27.0 / 24389.0; }
+
+inline double fin(double v) { return std::isfinite(v) ? v : 0.0; }
+
+}  // namespace match_look_detail
+
+void srgbDisplayToLab(const float* rgb, double* lab) {
+    using namespace match_look_detail;
+    const double r = decode(clamp01(rgb[0])), g = decode(clamp01(rgb[1])), b = decode(clamp01(rgb[2]));
+    const double x = 0.4124564 * r + 0.3575761 * g + 0.1804375 * b;
+    const double y = 0.2126729 * r + 0.7151522 * g + 0.072175 * b;
+    const double z = 0.0193339 * r + 0.119192 * g + 0.9503041 * b;
+    const double fy = labF(y);
+    lab[0] = 116.0 * fy - 16.0;
+    lab[1] = 500.0 * (labF(x / kWhiteX) - fy);
+    lab[2] = 200.0 * (fy - labF(z / kWhiteZ));
+}
+
+void labToSrgbDisplay(const double* lab, float* rgb) {
+    using namespace match_look_detail;
+    const double fy = (lab[0] + 16.0) / 116.0;
+    const double fx = fy + lab[1] / 500.0, fz = fy - lab[2] / 200.0;
+    const double x = kWhiteX * labFInv(fx), y = labFInv(fy), z = kWhiteZ * labFInv(fz);
+    const double lin[3] = {3.2404542 * x - 1.5371385 * y - 0.4985314 * z,
+                           -0.969266 * x + 1.8760108 * y + 0.041556 * z,
+                           0.0556434 * x - 0.2040259 * y + 1.0572252 * z};
+    for (int c = 0; c < 3; ++c) rgb[c] = encode(clamp01(static_cast<float>(std::clamp(lin[c], 0.0, 1.0))));
+}
+
+LabStats computeLabStats(const ImageF32& image, int step) {
+    LabStats st;
+    const int s = step < 2 ? 1 : step;
+    if (image.width < 1 || image.height < 1) return st;
+    const int cols = (image.width + s - 1) / s, rows = (image.height + s - 1) / s;
+    // Per sampled row sums, added in row order so the result does not depend
+    // on how the rows were shared out.
+    std::vector<double> sums(static_cast<std::size_t>(rows) * 3);
+    const auto pass = [&](const double* mean) {
+        parallelForRowsImpl(rows, [&](int r0, int r1) {
+            for (int r = r0; r < r1; ++r) {
+                const float* row = image.row(r * s);
+                double acc[3] = {0, 0, 0};
+                for (int x = 0; x < image.width; x += s) {
+                    double lab[3];
+                    srgbDisplayToLab(row + 3 * x, lab);
+                    for (int c = 0; c < 3; ++c) {
+                        const double d = mean != nullptr ? lab[c] - mean[c] : lab[c];
+                        acc[c] += mean != nullptr ? d * d : d;
+                    }
+                }
+                std::copy(acc, acc + 3, sums.begin() + 3 * r);
+            }
+        });
+        double total[3] = {0, 0, 0};
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < 3; ++c) total[c] += sums[3 * r + c];
+        return std::vector<double>(total, total + 3);
+    };
+    st.count = static_cast<std::uint64_t>(cols) * static_cast<std::uint64_t>(rows);
+    const double n = static_cast<double>(st.count);
+    const std::vector<double> s1 = pass(nullptr);
+    const double mean[3] = {s1[0] / n, s1[1] / n, s1[2] / n};
+    const std::vector<double> s2 = pass(mean);
+    st.meanL = mean[0];
+    st.meanA = mean[1];
+    st.meanB = mean[2];
+    st.sdL = std::sqrt(s2[0] / n);
+    st.sdA = std::sqrt(s2[1] / n);
+    st.sdB = std::sqrt(s2[2] / n);
+    return st;
+}
+
+void applyMatchLook(ImageF32& image, const MatchLook& look) {
+    using namespace match_look_detail;
+    if (!look.enabled || image.width <= 0 || image.height <= 0) return;
+    const float k = static_cast<float>(std::clamp(look.strength, 0.0, 100.0)) / 100.0f;
+    if (!(k > 0.0f)) return;
+    double srcMean[3], srcStd[3], refMean[3], refStd[3];
+    bool any = false;
+    for (int c = 0; c < 3; ++c) {
+        srcMean[c] = fin(look.srcMean[c]);
+        srcStd[c] = fin(look.srcStd[c]);
+        refMean[c] = fin(look.refMean[c]);
+        refStd[c] = fin(look.refStd[c]);
+        any = any || srcMean[c] != 0 || srcStd[c] != 0 || refMean[c] != 0 || refStd[c] != 0;
+    }
+    if (!any) return;
+    double ratio[3];
+    for (int c = 0; c < 3; ++c) ratio[c] = srcStd[c] > 1e-4 ? std::clamp(refStd[c] / srcStd[c], 0.25, 4.0) : 1.0;
+    const int w = image.width;
+    parallelForRowsImpl(image.height, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            float* row = image.row(y);
+            for (int x = 0; x < w; ++x) {
+                double lab[3];
+                srgbDisplayToLab(row + 3 * x, lab);
+                for (int c = 0; c < 3; ++c) {
+                    const double target = refMean[c] + (lab[c] - srcMean[c]) * ratio[c];
+                    lab[c] = lab[c] + k * (target - lab[c]);
+                }
+                labToSrgbDisplay(lab, row + 3 * x);
+            }
+        }
+    });
+}
+
+void normalizeTarget(const double* colour, double temperature, double tint, double exposure, bool cat16,
+                     double* out) {
+    using namespace match_look_detail;
+    const double t0 = fin(temperature), n0 = fin(tint), e0 = fin(exposure);
+    const double gain = e0 < -5 ? 1.0 / 32.0 : std::exp2(std::min(e0, 5.0));
+    if (cat16) {
+        double m[3][3];
+        cat16WbMatrix(t0, n0, m);
+        for (int i = 0; i < 3; ++i)
+            out[i] = gain * std::max(m[i][0] * colour[0] + m[i][1] * colour[1] + m[i][2] * colour[2], 0.0);
+        return;
+    }
+    const double t = std::clamp(t0, -100.0, 100.0) / 100.0, n = std::clamp(n0, -100.0, 100.0) / 100.0;
+    out[0] = gain * std::exp2(0.45 * t + 0.15 * n) * colour[0];
+    out[1] = gain * std::exp2(-0.3 * n) * colour[1];
+    out[2] = gain * std::exp2(-0.45 * t + 0.15 * n) * colour[2];
+}
+
+namespace match_look_detail {
+
+// log2 residual of the CAT16 model against the target.
+void residual(const double* p, const double* q, double t, double n, double e, double* r) {
+    double model[3];
+    normalizeTarget(p, t, n, e, true, model);
+    for (int c = 0; c < 3; ++c) r[c] = std::log2(std::max(model[c], 1e-9)) - std::log2(std::max(q[c], 1e-9));
+}
+
+// Solves a x = b by Gauss-Jordan elimination with partial pivoting; false
+// when a pivot is below 1e-12 in magnitude.
+bool solve3(double a[3][3], double* b) {
+    for (int col = 0; col < 3; ++col) {
+        int piv = col;
+        for (int r = col + 1; r < 3; ++r)
+            if (std::fabs(a[r][col]) > std::fabs(a[piv][col])) piv = r;
+        if (std::fabs(a[piv][col]) < 1e-12) return false;
+        if (piv != col) {
+            std::swap(a[piv], a[col]);
+            std::swap(b[piv], b[col]);
+        }
+        const double d = a[col][col];
+        for (int k = 0; k < 3; ++k) a[col][k] /= d;
+        b[col] /= d;
+        for (int r = 0; r < 3; ++r) {
+            if (r == col) continue;
+            const double f = a[r][col];
+            for (int k = 0; k < 3; ++k) a[r][k] -= f * a[col][k];
+            b[r] -= f * b[col];
+        }
+    }
+    return true;
+}
+
+}  // namespace match_look_detail
+
+NormalizeSolution normalizeSolve(const double* p, const double* q, bool cat16) {
+    using namespace match_look_detail;
+    NormalizeSolution sol;
+    for (int c = 0; c < 3; ++c)
+        if (!(p[c] > 0) || !(q[c] > 0) || !std::isfinite(p[c]) || !std::isfinite(q[c])) return sol;
+    double r[3];
+    for (int c = 0; c < 3; ++c) r[c] = std::log2(q[c] / p[c]);
+    double t = (r[0] - r[2]) * 100.0 / 0.9;
+    double n = (r[0] + r[2] - 2.0 * r[1]) * 100.0 / 0.9;
+    double e = (r[0] + r[1] + r[2]) / 3.0;
+    if (cat16) {
+        for (int it = 0; it < 15; ++it) {
+            double res[3];
+            residual(p, q, t, n, e, res);
+            if (res[0] * res[0] + res[1] * res[1] + res[2] * res[2] < 1e-16) break;
+            double dt[3], dn[3], de[3];
+            residual(p, q, t + 0.5, n, e, dt);
+            residual(p, q, t, n + 0.5, e, dn);
+            residual(p, q, t, n, e + 0.01, de);
+            double jac[3][3], rhs[3];
+            for (int c = 0; c < 3; ++c) {
+                jac[c][0] = (dt[c] - res[c]) * 2.0;
+                jac[c][1] = (dn[c] - res[c]) * 2.0;
+                jac[c][2] = (de[c] - res[c]) / 0.01;
+                rhs[c] = -res[c];
+            }
+            if (!solve3(jac, rhs)) break;
+            t = std::clamp(t + rhs[0], -100.0, 100.0);
+            n = std::clamp(n + rhs[1], -100.0, 100.0);
+            e = std::clamp(e + rhs[2], -5.0, 5.0);
+        }
+    }
+    sol.ok = true;
+    sol.temperature = std::clamp(t, -100.0, 100.0);
+    sol.tint = std::clamp(n, -100.0, 100.0);
+    sol.exposure = std::clamp(e, -5.0, 5.0);
+    sol.clamped = std::fabs(sol.temperature) >= 99.999999999 || std::fabs(sol.tint) >= 99.999999999 ||
+                  std::fabs(sol.exposure) >= 4.999999999;
+    return sol;
+}
+
+}  // namespace vantorel::engine::ops
