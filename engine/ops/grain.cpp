@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::ops {
@@ -30,47 +31,11 @@ struct Keys {
 
 inline Keys keys(uint32_t s) { return {s * kPrimeS, (s ^ 0x9E3779B9u) * kPrimeS}; }
 
-// V(i, j, s) from the cell's products i * kPrimeX and j * kPrimeY: four
-// 16-bit halves summed, a bell-shaped value in [-1, 1].
-inline float lattice(uint32_t pi, uint32_t pj, Keys k) {
-    const uint32_t a = pi ^ pj;
-    const uint32_t ha = mix(a ^ k.a), hb = mix(a ^ k.b);
-    const uint32_t sum = (ha >> 16) + ((ha & 0xFFFFu) ^ (ha >> 16)) + (hb >> 16) + ((hb & 0xFFFFu) ^ (hb >> 16));
-    return static_cast<float>(sum) * 7.629511e-6f - 1.0f;
-}
-
-inline float lerp(float a, float b, float t) { return a + (b - a) * t; }
-
-inline float cells(Keys k, float fx, float fy, float wx, float wy) {
-    const uint32_t i = static_cast<uint32_t>(static_cast<int32_t>(fx));
-    const uint32_t j = static_cast<uint32_t>(static_cast<int32_t>(fy));
-    const uint32_t pi = i * kPrimeX, pj = j * kPrimeY;
-    const uint32_t pi1 = pi + kPrimeX, pj1 = pj + kPrimeY;
-    return lerp(lerp(lattice(pi, pj, k), lattice(pi1, pj, k), wx), lerp(lattice(pi, pj1, k), lattice(pi1, pj1, k), wx),
-                wy);
-}
-
-// Absolute mode: cells of 1/scale pixels, linear weights.
-inline float noiseAbsolute(Keys k, float scale, float x, float y) {
-    const float fx = scale * x, fy = scale * y;
-    const float tx = fx - std::trunc(fx), ty = fy - std::trunc(fy);
-    return cells(k, fx, fy, tx, ty);
-}
-
-inline float quintic(float f) { return f * f * f * (f * (6.0f * f - 15.0f) + 10.0f); }
-
-// Relative mode: a rotated lattice of cells, quintic weights.
+// A layer of the relative mode: its keys and its rotation over the cell size.
 struct Layer {
     Keys k;
     float cs, sn;
 };
-
-inline float noiseRelative(const Layer& l, float t, float u) {
-    const float x = t * l.cs - u * l.sn + 65536.0f;
-    const float y = t * l.sn + u * l.cs + 65536.0f;
-    const float fx = x - std::trunc(x), fy = y - std::trunc(y);
-    return cells(l.k, x, y, quintic(fx), quintic(fy));
-}
 
 struct Prepared {
     float g, h, l, m, o, norm, c, v;
@@ -109,11 +74,11 @@ Prepared prepare(const Grain& grain, uint32_t seed, int width, int height) {
     return p;
 }
 
-inline float clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
+inline __attribute__((always_inline)) float clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 
 // The grain weight of a pixel's luma: faded towards black and white, then
 // concentrated in the mid-tones by v.
-inline float weight(float y, float v) {
+inline __attribute__((always_inline)) float weight(float y, float v) {
     const float a = clamp01(y / 0.08f);
     const float b = clamp01((y - 0.92f) / 0.07999998f);
     float w = a * a * (3.0f - 2.0f * a) * (1.0f - b * b * (3.0f - 2.0f * b));
@@ -121,36 +86,110 @@ inline float weight(float y, float v) {
     return w;
 }
 
-template <bool Relative>
-void grainRow(float* row, int width, int y, const Prepared& p) {
+// Four lanes of the noise at once (GCC vector extensions; sixteen-byte
+// vectors keep the standard calling convention): every lane does the very
+// operations of the scalar definition, so the grain is the same whatever the
+// instruction set.
+using F8 = float __attribute__((vector_size(16)));
+using I8 = int32_t __attribute__((vector_size(16)));
+using U8 = uint32_t __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+// Inlined into each instruction-set clone of the row loop.
+#define GRAIN_INLINE inline __attribute__((always_inline))
+
+GRAIN_INLINE U8 mix8(U8 h) {
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    return h;
+}
+
+GRAIN_INLINE F8 lattice8(U8 pi, U8 pj, Keys k) {
+    const U8 a = pi ^ pj;
+    const U8 ha = mix8(a ^ k.a), hb = mix8(a ^ k.b);
+    const U8 sum = (ha >> 16) + ((ha & 0xFFFFu) ^ (ha >> 16)) + (hb >> 16) + ((hb & 0xFFFFu) ^ (hb >> 16));
+    return __builtin_convertvector(reinterpret_cast<const I8&>(sum), F8) * 7.629511e-6f - 1.0f;
+}
+
+GRAIN_INLINE F8 lerp8(F8 a, F8 b, F8 t) { return a + (b - a) * t; }
+
+// The four cells around (fx, fy) (both >= 0) with weights wx, wy.
+GRAIN_INLINE F8 cells8(Keys k, F8 fx, F8 fy, F8 wx, F8 wy) {
+    const I8 i = __builtin_convertvector(fx, I8), j = __builtin_convertvector(fy, I8);
+    const U8 pi = reinterpret_cast<const U8&>(i) * kPrimeX, pj = reinterpret_cast<const U8&>(j) * kPrimeY;
+    const U8 pi1 = pi + kPrimeX, pj1 = pj + kPrimeY;
+    return lerp8(lerp8(lattice8(pi, pj, k), lattice8(pi1, pj, k), wx),
+                 lerp8(lattice8(pi, pj1, k), lattice8(pi1, pj1, k), wx), wy);
+}
+
+GRAIN_INLINE F8 frac8(F8 v) { return v - __builtin_convertvector(__builtin_convertvector(v, I8), F8); }
+
+GRAIN_INLINE F8 noiseAbsolute8(Keys k, float scale, F8 x, float y) {
+    const F8 fx = scale * x;
+    const float fy = scale * y;
+    const F8 fy8 = F8{} + fy;
+    return cells8(k, fx, fy8, frac8(fx), fy8 - std::trunc(fy));
+}
+
+GRAIN_INLINE F8 quintic8(F8 f) { return f * f * f * (f * (6.0f * f - 15.0f) + 10.0f); }
+
+GRAIN_INLINE F8 noiseRelative8(const Layer& l, F8 t, float u) {
+    const F8 x = t * l.cs - u * l.sn + 65536.0f;
+    const F8 y = t * l.sn + u * l.cs + 65536.0f;
+    return cells8(l.k, x, y, quintic8(frac8(x)), quintic8(frac8(y)));
+}
+
+GRAIN_INLINE F8 clamp8(F8 v, float lo, float hi) {
+    v = v < lo ? lo : v;
+    return v > hi ? hi : v;
+}
+
+// One row: weights per pixel, the noise of four pixels at a time where any
+// of them takes grain, then the pixels.
+ARL_KERNEL_CLONES
+void grainRow(float* row, int width, int y, const Prepared& p, bool relative) {
     const float fy = static_cast<float>(y);
-    const float u = Relative ? fy / p.unit : 0.0f;
-    for (int x = 0; x < width; ++x) {
-        float* px = row + 3 * x;
-        const float lum = std::fma(px[2], 0.0722f, std::fma(px[0], 0.2126f, px[1] * 0.7152f));
-        const float w = weight(lum, p.v);
-        if (!(w > 0.0f)) continue;
-        const float fx = static_cast<float>(x);
-        float n, k[3] = {0, 0, 0};
-        if constexpr (Relative) {
-            const float t = fx / p.unit;
-            n = (p.m * p.a1 * noiseRelative(p.rBase, t, u) + p.l * p.a2 * noiseRelative(p.rFine, t, u)) /
-                (p.norm * 0.6785737f);
-            if (p.c > 0.0f)
-                for (int c = 0; c < 3; ++c)
-                    k[c] = std::clamp(p.a1 * noiseRelative(p.rColour[c], t, u) * 1.4736792f, -1.0f, 1.0f);
-        } else {
-            n = (p.m * noiseAbsolute(p.base, 1.0f / p.h, fx, fy) + p.l * noiseAbsolute(p.fine, 1.0f / p.o, fx, fy)) /
-                p.norm;
-            if (p.c > 0.0f)
-                for (int c = 0; c < 3; ++c) k[c] = noiseAbsolute(p.colour[c], 1.0f / p.h, fx, fy);
+    const float u = fy / p.unit;
+    const bool colour = p.c > 0.0f;
+    for (int x0 = 0; x0 < width; x0 += kLanes) {
+        const int count = std::min(kLanes, width - x0);
+        float w[kLanes];
+        bool any = false;
+        for (int i = 0; i < count; ++i) {
+            const float* px = row + 3 * (x0 + i);
+            const float lum = std::fma(px[2], 0.0722f, std::fma(px[0], 0.2126f, px[1] * 0.7152f));
+            w[i] = weight(lum, p.v);
+            any = any || w[i] > 0.0f;
         }
-        const float d = w * p.g * std::clamp(n, -1.0f, 1.0f);
-        if (p.c > 0.0f) {
-            const float e = w * p.c;
-            for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c] + d + e * k[c]);
+        if (!any) continue;
+        F8 fx;
+        for (int i = 0; i < kLanes; ++i) fx[i] = static_cast<float>(x0 + i);
+        F8 n, k[3];
+        if (relative) {
+            const F8 t = fx / p.unit;
+            n = (p.m * p.a1 * noiseRelative8(p.rBase, t, u) + p.l * p.a2 * noiseRelative8(p.rFine, t, u)) /
+                (p.norm * 0.6785737f);
+            if (colour)
+                for (int c = 0; c < 3; ++c)
+                    k[c] = clamp8(p.a1 * noiseRelative8(p.rColour[c], t, u) * 1.4736792f, -1.0f, 1.0f);
         } else {
-            for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c] + d);
+            n = (p.m * noiseAbsolute8(p.base, 1.0f / p.h, fx, fy) + p.l * noiseAbsolute8(p.fine, 1.0f / p.o, fx, fy)) /
+                p.norm;
+            if (colour)
+                for (int c = 0; c < 3; ++c) k[c] = noiseAbsolute8(p.colour[c], 1.0f / p.h, fx, fy);
+        }
+        n = clamp8(n, -1.0f, 1.0f);
+        for (int i = 0; i < count; ++i) {
+            if (!(w[i] > 0.0f)) continue;
+            float* px = row + 3 * (x0 + i);
+            const float d = w[i] * p.g * n[i];
+            if (colour) {
+                const float e = w[i] * p.c;
+                for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c] + d + e * k[c][i]);
+            } else {
+                for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c] + d);
+            }
         }
     }
 }
@@ -168,10 +207,7 @@ void applyGrain(ImageF32& image, const Grain& grain, std::uint32_t seed, bool re
     const int w = image.width;
     parallelForRowsImpl(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            if (relative)
-                grainRow<true>(image.row(y), w, y, p);
-            else
-                grainRow<false>(image.row(y), w, y, p);
+            grainRow(image.row(y), w, y, p, relative);
         }
     });
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/compute/row_pool.h"
@@ -18,11 +20,72 @@ constexpr double kKappa = 24389.0 / 27.0;
 
 inline float clamp01(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 
-inline float decode(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
+// x^e for x in [2^lowExp, 1], read from a table of 4096 steps per octave
+// indexed by the float's bits and interpolated linearly: within a fraction
+// of an ulp of the float power (the curve's second difference over a step is
+// below 1e-8 relative), at a few cycles.
+class PowTable {
+public:
+    PowTable(double e, int lowExp) : first_(bitsOf(std::ldexp(1.0f, lowExp)) >> kShift) {
+        const uint32_t last = (bitsOf(1.0f) >> kShift) + 1;
+        values_.resize(last - first_ + 1);
+        for (uint32_t i = first_; i <= last; ++i) {
+            const uint32_t b = i << kShift;
+            float x;
+            std::memcpy(&x, &b, 4);
+            values_[i - first_] = static_cast<float>(std::pow(static_cast<double>(x), e));
+        }
+    }
+    // x within [2^lowExp, 1].
+    float operator()(float x) const {
+        const uint32_t b = bitsOf(x);
+        const uint32_t i = (b >> kShift) - first_;
+        const float f = static_cast<float>(b & kMask) * (1.0f / (kMask + 1));
+        return values_[i] + f * (values_[i + 1] - values_[i]);
+    }
 
-inline float encode(float v) { return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 0.41666666f) - 0.055f; }
+private:
+    static constexpr int kShift = 11;  // 23 mantissa bits, 12 kept
+    static constexpr uint32_t kMask = (1u << kShift) - 1;
+    static uint32_t bitsOf(float x) {
+        uint32_t b;
+        std::memcpy(&b, &x, 4);
+        return b;
+    }
+    uint32_t first_;
+    std::vector<float> values_;
+};
 
-inline double labF(double t) { return t > kEpsilon ? std::cbrt(t) : (kKappa * t + 16.0) / 116.0; }
+const PowTable& decodeTable() {
+    static const PowTable t(2.4, -5);  // (v + 0.055) / 1.055 >= 0.0437 for v > 0.04045
+    return t;
+}
+
+const PowTable& encodeTable() {
+    static const PowTable t(0.41666666f, -9);  // v > 0.0031308
+    return t;
+}
+
+inline float decode(float v, const PowTable& t) { return v <= 0.04045f ? v / 12.92f : t((v + 0.055f) * (1.0f / 1.055f)); }
+
+inline float encode(float v, const PowTable& t) { return v <= 0.0031308f ? 12.92f * v : 1.055f * t(v) - 0.055f; }
+
+// Cube root of t > 0.008: an exponent-third first guess (within 4 %)
+// refined by two Halley steps (cubic convergence: below 1e-13 relative).
+inline double cubeRoot(double t) {
+    uint64_t b;
+    std::memcpy(&b, &t, 8);
+    b = b / 3 + 0x2A9F7893782DA1CEull;
+    double y;
+    std::memcpy(&y, &b, 8);
+    for (int i = 0; i < 2; ++i) {
+        const double y3 = y * y * y;
+        y = y * (y3 + 2.0 * t) / (2.0 * y3 + t);
+    }
+    return y;
+}
+
+inline double labF(double t) { return t > kEpsilon ? cubeRoot(t) : (kKappa * t + 16.0) / 116.0; }
 
 inline double labFInv(double t) { return t > 6.0 / 29.0 ? t * t * t : (116.0 * t - 16.0) * 27.0 / 24389.0; }
 
@@ -30,27 +93,39 @@ inline double fin(double v) { return std::isfinite(v) ? v : 0.0; }
 
 }  // namespace match_look_detail
 
-void srgbDisplayToLab(const float* rgb, double* lab) {
-    using namespace match_look_detail;
-    const double r = decode(clamp01(rgb[0])), g = decode(clamp01(rgb[1])), b = decode(clamp01(rgb[2]));
+namespace match_look_detail {
+
+inline void toLab(const float* rgb, double* lab, const PowTable& t) {
+    const double r = decode(clamp01(rgb[0]), t), g = decode(clamp01(rgb[1]), t), b = decode(clamp01(rgb[2]), t);
     const double x = 0.4124564 * r + 0.3575761 * g + 0.1804375 * b;
     const double y = 0.2126729 * r + 0.7151522 * g + 0.072175 * b;
     const double z = 0.0193339 * r + 0.119192 * g + 0.9503041 * b;
     const double fy = labF(y);
     lab[0] = 116.0 * fy - 16.0;
-    lab[1] = 500.0 * (labF(x / kWhiteX) - fy);
-    lab[2] = 200.0 * (fy - labF(z / kWhiteZ));
+    lab[1] = 500.0 * (labF(x * (1.0 / kWhiteX)) - fy);
+    lab[2] = 200.0 * (fy - labF(z * (1.0 / kWhiteZ)));
 }
 
-void labToSrgbDisplay(const double* lab, float* rgb) {
-    using namespace match_look_detail;
-    const double fy = (lab[0] + 16.0) / 116.0;
-    const double fx = fy + lab[1] / 500.0, fz = fy - lab[2] / 200.0;
+inline void fromLab(const double* lab, float* rgb, const PowTable& t) {
+    // Constant divisions as products by reciprocals: the same to an ulp, at
+    // a fraction of the cost in the pixel loop.
+    const double fy = (lab[0] + 16.0) * (1.0 / 116.0);
+    const double fx = fy + lab[1] * (1.0 / 500.0), fz = fy - lab[2] * (1.0 / 200.0);
     const double x = kWhiteX * labFInv(fx), y = labFInv(fy), z = kWhiteZ * labFInv(fz);
     const double lin[3] = {3.2404542 * x - 1.5371385 * y - 0.4985314 * z,
                            -0.969266 * x + 1.8760108 * y + 0.041556 * z,
                            0.0556434 * x - 0.2040259 * y + 1.0572252 * z};
-    for (int c = 0; c < 3; ++c) rgb[c] = encode(clamp01(static_cast<float>(std::clamp(lin[c], 0.0, 1.0))));
+    for (int c = 0; c < 3; ++c) rgb[c] = encode(clamp01(static_cast<float>(std::clamp(lin[c], 0.0, 1.0))), t);
+}
+
+}  // namespace match_look_detail
+
+void srgbDisplayToLab(const float* rgb, double* lab) {
+    match_look_detail::toLab(rgb, lab, match_look_detail::decodeTable());
+}
+
+void labToSrgbDisplay(const double* lab, float* rgb) {
+    match_look_detail::fromLab(lab, rgb, match_look_detail::encodeTable());
 }
 
 LabStats computeLabStats(const ImageF32& image, int step) {
@@ -114,17 +189,19 @@ void applyMatchLook(ImageF32& image, const MatchLook& look) {
     double ratio[3];
     for (int c = 0; c < 3; ++c) ratio[c] = srcStd[c] > 1e-4 ? std::clamp(refStd[c] / srcStd[c], 0.25, 4.0) : 1.0;
     const int w = image.width;
+    const PowTable& dec = decodeTable();
+    const PowTable& enc = encodeTable();
     parallelForRowsImpl(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* row = image.row(y);
             for (int x = 0; x < w; ++x) {
                 double lab[3];
-                srgbDisplayToLab(row + 3 * x, lab);
+                toLab(row + 3 * x, lab, dec);
                 for (int c = 0; c < 3; ++c) {
                     const double target = refMean[c] + (lab[c] - srcMean[c]) * ratio[c];
                     lab[c] = lab[c] + k * (target - lab[c]);
                 }
-                labToSrgbDisplay(lab, row + 3 * x);
+                fromLab(lab, row + 3 * x, enc);
             }
         }
     });
