@@ -258,7 +258,9 @@ Clut3D parse3dlLut(const std::string& text, std::string* error) {
                 continue;
             }
             // The input mesh line: always without the header; with it, only
-            // when the line has the header's point count (else it is a row).
+            // when the line has the header's point count, else it is the
+            // first row (with three points a mesh line cannot be told from a
+            // row, so it is read as one).
             const bool isMesh = !headed || (t.count == n && n != 3);
             if (isMesh) {
                 const uint64_t m = t.count;
