@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/white_balance.h"
 
@@ -95,7 +96,7 @@ inline double fin(double v) { return std::isfinite(v) ? v : 0.0; }
 
 namespace match_look_detail {
 
-inline void toLab(const float* rgb, double* lab, const PowTable& t) {
+inline __attribute__((always_inline)) void toLab(const float* rgb, double* lab, const PowTable& t) {
     const double r = decode(clamp01(rgb[0]), t), g = decode(clamp01(rgb[1]), t), b = decode(clamp01(rgb[2]), t);
     const double x = 0.4124564 * r + 0.3575761 * g + 0.1804375 * b;
     const double y = 0.2126729 * r + 0.7151522 * g + 0.072175 * b;
@@ -106,7 +107,7 @@ inline void toLab(const float* rgb, double* lab, const PowTable& t) {
     lab[2] = 200.0 * (fy - labF(z * (1.0 / kWhiteZ)));
 }
 
-inline void fromLab(const double* lab, float* rgb, const PowTable& t) {
+inline __attribute__((always_inline)) void fromLab(const double* lab, float* rgb, const PowTable& t) {
     // Constant divisions as products by reciprocals: the same to an ulp, at
     // a fraction of the cost in the pixel loop.
     const double fy = (lab[0] + 16.0) * (1.0 / 116.0);
@@ -116,6 +117,98 @@ inline void fromLab(const double* lab, float* rgb, const PowTable& t) {
                            -0.969266 * x + 1.8760108 * y + 0.041556 * z,
                            0.0556434 * x - 0.2040259 * y + 1.0572252 * z};
     for (int c = 0; c < 3; ++c) rgb[c] = encode(clamp01(static_cast<float>(std::clamp(lin[c], 0.0, 1.0))), t);
+}
+
+
+// Four pixels at a time, lane for lane the operations of toLab, the transfer
+// and fromLab (so the result is the scalar one), with the divisions of the
+// cube roots shared by the lanes. GCC vector extensions; inlined into each
+// instruction-set clone of the row loop.
+using MlD4 = double __attribute__((vector_size(32)));
+using MlL4 = int64_t __attribute__((vector_size(32)));
+#define ML_INLINE inline __attribute__((always_inline))
+
+// Vectors pass by reference: no vector crosses a call boundary.
+ML_INLINE void labF4(const MlD4& t, MlD4& out) {
+    MlD4 y;
+    for (int i = 0; i < 4; ++i) {
+        uint64_t b;
+        const double v = t[i];
+        std::memcpy(&b, &v, 8);
+        b = b / 3 + 0x2A9F7893782DA1CEull;
+        double g;
+        std::memcpy(&g, &b, 8);
+        y[i] = g;
+    }
+    for (int i = 0; i < 2; ++i) {
+        const MlD4 y3 = y * y * y;
+        y = y * (y3 + 2.0 * t) / (2.0 * y3 + t);
+    }
+    const MlL4 cube = t > kEpsilon;
+    out = cube ? y : (kKappa * t + 16.0) / 116.0;
+}
+
+ML_INLINE void labFInv4(const MlD4& t, MlD4& out) {
+    const MlL4 cube = t > 6.0 / 29.0;
+    out = cube ? t * t * t : (116.0 * t - 16.0) * 27.0 / 24389.0;
+}
+
+struct Transfer {
+    double srcMean[3];
+    double refMean[3];
+    double ratio[3];
+    double k;
+};
+
+ML_INLINE void matchLook4(float* px, const Transfer& tr, const PowTable& dec, const PowTable& enc) {
+    MlD4 rgb[3];
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 3; ++c) rgb[c][i] = decode(clamp01(px[3 * i + c]), dec);
+    const MlD4 x = 0.4124564 * rgb[0] + 0.3575761 * rgb[1] + 0.1804375 * rgb[2];
+    const MlD4 y = 0.2126729 * rgb[0] + 0.7151522 * rgb[1] + 0.072175 * rgb[2];
+    const MlD4 z = 0.0193339 * rgb[0] + 0.119192 * rgb[1] + 0.9503041 * rgb[2];
+    const MlD4 xr = x * (1.0 / kWhiteX), zr = z * (1.0 / kWhiteZ);
+    MlD4 fx0, fy0, fz0;
+    labF4(xr, fx0);
+    labF4(y, fy0);
+    labF4(zr, fz0);
+    MlD4 lab[3] = {116.0 * fy0 - 16.0, 500.0 * (fx0 - fy0), 200.0 * (fy0 - fz0)};
+    for (int c = 0; c < 3; ++c) {
+        const MlD4 target = tr.refMean[c] + (lab[c] - tr.srcMean[c]) * tr.ratio[c];
+        lab[c] = lab[c] + tr.k * (target - lab[c]);
+    }
+    const MlD4 fy = (lab[0] + 16.0) * (1.0 / 116.0);
+    const MlD4 fx = fy + lab[1] * (1.0 / 500.0), fz = fy - lab[2] * (1.0 / 200.0);
+    MlD4 X, Y, Z;
+    labFInv4(fx, X);
+    labFInv4(fy, Y);
+    labFInv4(fz, Z);
+    X = kWhiteX * X;
+    Z = kWhiteZ * Z;
+    const MlD4 lin[3] = {3.2404542 * X - 1.5371385 * Y - 0.4985314 * Z, -0.969266 * X + 1.8760108 * Y + 0.041556 * Z,
+                         0.0556434 * X - 0.2040259 * Y + 1.0572252 * Z};
+    for (int c = 0; c < 3; ++c) {
+        const MlL4 pos = lin[c] > 0.0;
+        const MlD4 v = pos ? lin[c] : MlD4{} + 0.0;
+        const MlL4 below = v < 1.0;
+        const MlD4 w = below ? v : MlD4{} + 1.0;
+        for (int i = 0; i < 4; ++i) px[3 * i + c] = encode(clamp01(static_cast<float>(w[i])), enc);
+    }
+}
+
+ARL_KERNEL_CLONES
+void matchLookRow(float* row, int width, const Transfer& tr, const PowTable& dec, const PowTable& enc) {
+    int x = 0;
+    for (; x + 4 <= width; x += 4) matchLook4(row + 3 * x, tr, dec, enc);
+    for (; x < width; ++x) {
+        double lab[3];
+        toLab(row + 3 * x, lab, dec);
+        for (int c = 0; c < 3; ++c) {
+            const double target = tr.refMean[c] + (lab[c] - tr.srcMean[c]) * tr.ratio[c];
+            lab[c] = lab[c] + tr.k * (target - lab[c]);
+        }
+        fromLab(lab, row + 3 * x, enc);
+    }
 }
 
 }  // namespace match_look_detail
@@ -191,19 +284,10 @@ void applyMatchLook(ImageF32& image, const MatchLook& look) {
     const int w = image.width;
     const PowTable& dec = decodeTable();
     const PowTable& enc = encodeTable();
+    const Transfer tr{{srcMean[0], srcMean[1], srcMean[2]}, {refMean[0], refMean[1], refMean[2]},
+                      {ratio[0], ratio[1], ratio[2]}, k};
     parallelForRowsImpl(image.height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            float* row = image.row(y);
-            for (int x = 0; x < w; ++x) {
-                double lab[3];
-                toLab(row + 3 * x, lab, dec);
-                for (int c = 0; c < 3; ++c) {
-                    const double target = refMean[c] + (lab[c] - srcMean[c]) * ratio[c];
-                    lab[c] = lab[c] + k * (target - lab[c]);
-                }
-                fromLab(lab, row + 3 * x, enc);
-            }
-        }
+        for (int y = y0; y < y1; ++y) matchLookRow(image.row(y), w, tr, dec, enc);
     });
 }
 

@@ -103,6 +103,26 @@ TEST(MatchLook, TransfersMeansAndSpreads) {
     }
 }
 
+// The row loop (four pixels at a time) gives the conversions' own result.
+TEST(MatchLook, ImageMatchesThePixelConversions) {
+    const MatchLook m = mlLook({52, 3, -4}, {18, 9, 12}, {47, 6, 2}, {24, 11, 9}, 70);
+    const ImageF32 before = noiseImage(7, 5, -0.1f, 1.1f);
+    ImageF32 img = before;
+    applyMatchLook(img, m);
+    for (std::size_t p = 0; p < img.data.size(); p += 3) {
+        double lab[3];
+        srgbDisplayToLab(&before.data[p], lab);
+        for (int c = 0; c < 3; ++c) {
+            const double ratio = std::clamp(m.refStd[c] / m.srcStd[c], 0.25, 4.0);
+            const double target = m.refMean[c] + (lab[c] - m.srcMean[c]) * ratio;
+            lab[c] = lab[c] + 0.7f * (target - lab[c]);
+        }
+        float out[3];
+        labToSrgbDisplay(lab, out);
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(img.data[p + c], out[c]) << p / 3;
+    }
+}
+
 TEST(MatchLook, NeutralSettingsLeaveTheImageBitForBit) {
     MatchLook off = mlLook({50, 0, 0}, {1, 1, 1}, {60, 0, 0}, {2, 2, 2});
     off.enabled = false;
