@@ -14,7 +14,13 @@
 #include "engine/model/camera_rendering_check.h"
 #include "engine/ops/curve_tables.h"
 #include "engine/ops/exposure.h"
+#include "engine/ops/film_sim.h"
+#include "engine/ops/grain.h"
 #include "engine/ops/hsl_mixer.h"
+#include "engine/ops/match_look.h"
+#include "engine/ops/negative_film.h"
+#include "engine/ops/post_crop_vignette.h"
+#include "engine/ops/targeted_color.h"
 #include "engine/ops/tone.h"
 #include "engine/ops/vibrance.h"
 #include "engine/ops/white_balance.h"
@@ -253,9 +259,11 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
                 if (!renduAnnule(cancel)) ops::applyVibranceSaturation(image, effective.vibrance, effective.saturation);
             }
             return true;
+        case Etage::Negatif:
+            ops::applyNegativeFilm(image, effective.negative);
+            return true;
         case Etage::ProfilAppareil:
         case Etage::LccFlatfield:
-        case Etage::Negatif:
         case Etage::Optique:
         case Etage::Correcteur:
         case Etage::NetteteCapture:
@@ -269,19 +277,39 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
         case Etage::Detail:
         case Etage::Defringe:
         case Etage::Calibration:
-        case Etage::CouleurCiblee:
         case Etage::Grading:
-        case Etage::AccordModele:
-        case Etage::SimulationFilm:
         case Etage::TextureClarte:
         case Etage::Masques:
         case Etage::RemplissageGeneratif:
         case Etage::Geometrie:
         case Etage::Halation:
         case Etage::Diffusion:
-        case Etage::Grain:
-        case Etage::Vignette:
         case Etage::Nombre:
+            return true;
+        case Etage::CouleurCiblee:
+            ops::applyTargetedColor(image, effective.targetedColors, effective.targetedIsolation);
+            return true;
+        case Etage::AccordModele:
+            ops::applyMatchLook(image, effective.matchLook);
+            return true;
+        case Etage::SimulationFilm: {
+            if (effective.filmSim.clut.empty()) return true;
+            // The table bound with the catalogue's resources, else the cached one.
+            std::shared_ptr<const Clut3D> table = prepared != nullptr && prepared->ressources != nullptr
+                                                      ? prepared->clut
+                                                      : filmsim::acquire(effective.filmSim.clut);
+            // Blended by the stored strength (its default 100 is the table alone).
+            ops::applyFilmSim(image, effective.filmSim, table.get());
+            return true;
+        }
+        case Etage::Grain:
+            if (rv <= 3)
+                ops::applyGrain(image, effective.grain, ops::grainSeedAbsolute(image.width, image.height), false);
+            else
+                ops::applyGrain(image, effective.grain, ops::kGrainSeedRelative, true);
+            return true;
+        case Etage::Vignette:
+            ops::applyPostCropVignette(image, effective.vignette);
             return true;
     }
     return true;
