@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 #include "engine/color/lcms_support.h"
@@ -196,11 +197,40 @@ ImageRgb EpreuvageEcran::appliquer(const ImageRgb& image, long long* horsGamut) 
     const uint64_t* table = tableHorsGamut_.empty() ? nullptr : tableHorsGamut_.data();
     std::atomic<long long> total{0};
     seRangees(image.height, image.width, [&](int y0, int y1) {
+        // Photographs repeat colours: a small per-thread cache of colours
+        // already proofed sends only the others through the transform.
+        constexpr int kBitsCache = 13;
+        std::vector<uint32_t> cles(size_t(1) << kBitsCache, 0xFFFFFFFFu);
+        std::vector<uint8_t> valeurs(size_t(3) << kBitsCache);
+        std::vector<uint8_t> manquesEntree(ligne), manquesSortie(ligne);
+        std::vector<int> manquesX(size_t(image.width));
         long long compte = 0;
         for (int y = y0; y < y1; ++y) {
             const uint8_t* in = source->data() + size_t(y) * ligne;
             uint8_t* o = out.rgb8.data() + size_t(y) * ligne;
-            cmsDoTransform(transformation_, in, o, cmsUInt32Number(image.width));
+            int manques = 0;
+            for (int x = 0; x < image.width; ++x) {
+                const uint8_t* p = in + size_t(x) * 3;
+                const uint32_t c = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                const uint32_t fente = (c * 0x9E3779B1u) >> (32 - kBitsCache);
+                if (cles[fente] == c) {
+                    std::memcpy(o + size_t(x) * 3, &valeurs[size_t(fente) * 3], 3);
+                } else {
+                    std::memcpy(&manquesEntree[size_t(manques) * 3], p, 3);
+                    manquesX[size_t(manques++)] = x;
+                }
+            }
+            if (manques > 0) {
+                cmsDoTransform(transformation_, manquesEntree.data(), manquesSortie.data(), cmsUInt32Number(manques));
+                for (int k = 0; k < manques; ++k) {
+                    const uint8_t* p = &manquesEntree[size_t(k) * 3];
+                    const uint32_t c = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                    const uint32_t fente = (c * 0x9E3779B1u) >> (32 - kBitsCache);
+                    cles[fente] = c;
+                    std::memcpy(&valeurs[size_t(fente) * 3], &manquesSortie[size_t(k) * 3], 3);
+                    std::memcpy(o + size_t(manquesX[size_t(k)]) * 3, &manquesSortie[size_t(k) * 3], 3);
+                }
+            }
             if (table == nullptr) continue;
             for (int x = 0; x < image.width; ++x) {
                 const uint8_t* p = in + size_t(x) * 3;

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <QSaveFile>
 #include <QString>
@@ -93,17 +93,21 @@ void pxEnParallele(int n, F&& job) {
     for (auto& th : pool) th.join();
 }
 
-// Median edge prediction of sample x of row `cur` (`up`: the row above in
-// the band, null on its first row). Samples of one channel are 3 apart.
-inline uint16_t pxPredire(const uint16_t* cur, const uint16_t* up, size_t x) {
-    if (up == nullptr) return x < 3 ? 0 : cur[x - 3];
-    if (x < 3) return up[x];
-    const uint16_t a = cur[x - 3], b = up[x], c = up[x - 3];
+// Median edge prediction from the left sample a, the one above b and the
+// one above-left c (samples of one channel are 3 apart).
+inline uint16_t pxMedian(uint16_t a, uint16_t b, uint16_t c) {
     const uint16_t mx = std::max(a, b), mn = std::min(a, b);
     if (c >= mx) return mn;
     if (c <= mn) return mx;
     return uint16_t(a + b - c);
 }
+
+inline uint16_t pxPlier(uint16_t v, uint16_t p) {
+    const uint16_t u = uint16_t(v - p);
+    return uint16_t((u << 1) ^ ((u & 0x8000u) ? 0xFFFFu : 0u));
+}
+
+inline uint16_t pxDeplier(uint16_t z, uint16_t p) { return uint16_t(p + ((z >> 1) ^ (0u - (z & 1u)))); }
 
 // Codes rows [y0, y1) into the compressed band (4-byte big-endian length,
 // then a zlib stream at level 6).
@@ -115,25 +119,35 @@ std::vector<uint8_t> pxCoderBande(const ImageBuffer& image, int y0, int y1) {
     std::vector<uint8_t> plans(brut);
     uint8_t* haut = plans.data();
     uint8_t* bas = plans.data() + rs;
-    size_t k = 0;
     for (int y = y0; y < y1; ++y) {
         const uint16_t* cur = image.pixels.data() + size_t(y) * S;
-        const uint16_t* up = y == y0 ? nullptr : cur - S;
-        for (size_t x = 0; x < S; ++x, ++k) {
-            const uint16_t u = uint16_t(cur[x] - pxPredire(cur, up, x));
-            const uint16_t z = uint16_t((u << 1) ^ ((u & 0x8000u) ? 0xFFFFu : 0u));
-            haut[k] = uint8_t(z >> 8);
-            bas[k] = uint8_t(z & 0xFF);
+        uint8_t* h = haut + size_t(y - y0) * S;
+        uint8_t* l = bas + size_t(y - y0) * S;
+        auto poser = [&](size_t x, uint16_t z) {
+            h[x] = uint8_t(z >> 8);
+            l[x] = uint8_t(z);
+        };
+        if (y == y0) {
+            for (size_t x = 0; x < 3; ++x) poser(x, pxPlier(cur[x], 0));
+            for (size_t x = 3; x < S; ++x) poser(x, pxPlier(cur[x], cur[x - 3]));
+        } else {
+            const uint16_t* up = cur - S;
+            for (size_t x = 0; x < 3; ++x) poser(x, pxPlier(cur[x], up[x]));
+            for (size_t x = 3; x < S; ++x) poser(x, pxPlier(cur[x], pxMedian(cur[x - 3], up[x], up[x - 3])));
         }
     }
-    uLongf taille = compressBound(uLong(brut));
-    std::vector<uint8_t> out(4 + size_t(taille));
+    // libdeflate writes the same zlib format as zlib's level 6, faster.
+    libdeflate_compressor* z = libdeflate_alloc_compressor(6);
+    if (z == nullptr) return {};
+    std::vector<uint8_t> out(4 + libdeflate_zlib_compress_bound(z, brut));
     out[0] = uint8_t(brut >> 24);
     out[1] = uint8_t(brut >> 16);
     out[2] = uint8_t(brut >> 8);
     out[3] = uint8_t(brut);
-    if (compress2(out.data() + 4, &taille, plans.data(), uLong(brut), 6) != Z_OK) return {};
-    out.resize(4 + size_t(taille));
+    const size_t taille = libdeflate_zlib_compress(z, plans.data(), brut, out.data() + 4, out.size() - 4);
+    libdeflate_free_compressor(z);
+    if (taille == 0) return {};
+    out.resize(4 + taille);
     return out;
 }
 
@@ -144,18 +158,26 @@ bool pxDecoderBande(const uint8_t* comp, size_t c, int32_t largeur, int y0, int 
     const size_t rs = size_t(rows) * S;
     const size_t brut = 2 * rs;
     std::vector<uint8_t> plans(brut);
-    uLongf obtenu = uLongf(brut);
-    if (uncompress(plans.data(), &obtenu, comp + 4, uLong(c - 4)) != Z_OK || obtenu != brut) return false;
+    libdeflate_decompressor* z = libdeflate_alloc_decompressor();
+    if (z == nullptr) return false;
+    // Without an output count the stream must fill the planes exactly.
+    const libdeflate_result r = libdeflate_zlib_decompress(z, comp + 4, c - 4, plans.data(), brut, nullptr);
+    libdeflate_free_decompressor(z);
+    if (r != LIBDEFLATE_SUCCESS) return false;
     const uint8_t* haut = plans.data();
     const uint8_t* bas = plans.data() + rs;
-    size_t k = 0;
     for (int r = 0; r < rows; ++r) {
         uint16_t* cur = pixels + size_t(y0 + r) * S;
-        const uint16_t* up = r == 0 ? nullptr : cur - S;
-        for (size_t x = 0; x < S; ++x, ++k) {
-            const uint16_t z = uint16_t(haut[k] << 8 | bas[k]);
-            const uint16_t u = uint16_t((z >> 1) ^ (0u - (z & 1u)));
-            cur[x] = uint16_t(pxPredire(cur, up, x) + u);
+        const uint8_t* h = haut + size_t(r) * S;
+        const uint8_t* l = bas + size_t(r) * S;
+        auto z = [&](size_t x) { return uint16_t(h[x] << 8 | l[x]); };
+        if (r == 0) {
+            for (size_t x = 0; x < 3; ++x) cur[x] = pxDeplier(z(x), 0);
+            for (size_t x = 3; x < S; ++x) cur[x] = pxDeplier(z(x), cur[x - 3]);
+        } else {
+            const uint16_t* up = cur - S;
+            for (size_t x = 0; x < 3; ++x) cur[x] = pxDeplier(z(x), up[x]);
+            for (size_t x = 3; x < S; ++x) cur[x] = pxDeplier(z(x), pxMedian(cur[x - 3], up[x], up[x - 3]));
         }
     }
     return true;
