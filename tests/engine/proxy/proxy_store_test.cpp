@@ -11,6 +11,7 @@
 #include <random>
 
 #include "engine/decode/develop_loading.h"
+#include "engine/decode/raw_decoder.h"
 #include "tests/engine/decode/decode_test_support.h"
 
 namespace vantorel::proxy {
@@ -275,6 +276,24 @@ TEST_F(ProxyStoreBuild, BuildsReusesFollowsMovesAndRebuilds) {
     int fichiers = 0;
     for (const auto& f : fs::directory_iterator(magasin->dossier)) fichiers += f.path().extension() == ".arpx";
     EXPECT_EQ(fichiers, 1);
+}
+
+TEST_F(ProxyStoreBuild, RawOriginalsKeepTheirSensorSizeAndOrientation) {
+    const std::string raw = dir.file("colorchart.dng");
+    fs::copy_file(testdecode::testdata() / "raw/colorchart.dng", raw);
+    const auto meta = RawDecoder::readMetadata(raw, nullptr);
+    ASSERT_TRUE(meta);
+    std::string err;
+    ASSERT_TRUE(magasin->construire(11, raw, 2, &err, nullptr, 400)) << err;
+    EnteteProxy e;
+    const auto im = lireProxy(magasin->trouverParId(11)->chemin, &e, &err);
+    ASSERT_TRUE(im) << err;
+    const bool tourne = meta->orientation >= 5 && meta->orientation <= 8;
+    EXPECT_EQ(e.largeurOrigine, tourne ? meta->height : meta->width);
+    EXPECT_EQ(e.hauteurOrigine, tourne ? meta->width : meta->height);
+    EXPECT_EQ(e.orientation, meta->orientation);
+    EXPECT_EQ(std::max(im->width, im->height), 400);  // from the half-size decode
+    EXPECT_EQ(im->colorState, ImageBuffer::LinearSRGB);
 }
 
 TEST_F(ProxyStoreBuild, FailuresKeepWhatExists) {
