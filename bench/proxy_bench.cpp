@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +23,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// CPU seconds of every thread of the process: on a loaded machine, bytes per
+// CPU second say what the code does with the processor time it gets.
+double pbCpu() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
 
 const fs::path& pbDossier() {
     static const fs::path d = [] {
@@ -53,11 +62,13 @@ void BM_ProxyEncode2560(benchmark::State& state) {
     const auto& image = pbImage2560();
     if (image.pixels.empty()) return state.SkipWithError("photo de test absente");
     size_t octets = 0;
+    const double cpu0 = pbCpu();
     for (auto _ : state) {
         auto fichier = vantorel::proxy::detail::coderProxy({}, image, nullptr);
         octets = fichier.size();
         benchmark::DoNotOptimize(fichier);
     }
+    state.counters["Mo_par_s_cpu"] = double(state.iterations()) * double(image.pixels.size() * 2) / 1e6 / (pbCpu() - cpu0);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.pixels.size() * 2));
     state.counters["ratio"] = double(image.pixels.size() * 2) / double(octets);
     state.counters["largeur"] = image.width;
@@ -69,11 +80,15 @@ void BM_ProxyDecode2560(benchmark::State& state) {
     const auto& image = pbImage2560();
     if (image.pixels.empty()) return state.SkipWithError("photo de test absente");
     const auto fichier = vantorel::proxy::detail::coderProxy({}, image, nullptr);
+    if (auto lu = vantorel::proxy::detail::lireProxyOctets(fichier.data(), fichier.size(), nullptr, nullptr);
+        !lu || *lu != image)
+        return state.SkipWithError("relecture infidèle");
+    const double cpu0 = pbCpu();
     for (auto _ : state) {
         auto lu = vantorel::proxy::detail::lireProxyOctets(fichier.data(), fichier.size(), nullptr, nullptr);
-        if (!lu || *lu != image) return state.SkipWithError("relecture infidèle");
         benchmark::DoNotOptimize(lu);
     }
+    state.counters["Mo_par_s_cpu"] = double(state.iterations()) * double(image.pixels.size() * 2) / 1e6 / (pbCpu() - cpu0);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.pixels.size() * 2));
     state.counters["ratio"] = double(image.pixels.size() * 2) / double(fichier.size());
 }
@@ -130,14 +145,18 @@ void BM_ProxyConstruire24MP(benchmark::State& state) {
     if (original.empty()) return state.SkipWithError("original 24 MP non écrit");
     vantorel::proxy::MagasinProxys magasin((pbDossier() / "cat.vtcat.proxys").string());
     vantorel::proxy::MesureConstruction m;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         magasin.retirer(1);
         state.ResumeTiming();
         std::string erreur;
+        const double cpu0 = pbCpu();
         if (!magasin.construire(1, original, 2, &erreur, &m, 2560) || !m.construit)
             return state.SkipWithError(erreur.c_str());
+        cpu += pbCpu() - cpu0;
     }
+    state.counters["ms_cpu"] = 1000.0 * cpu / double(state.iterations());
     state.counters["ms_decodage"] = double(m.msDecodage);
     state.counters["ms_reduction"] = double(m.msReduction);
     state.counters["ms_ecriture"] = double(m.msEcriture);

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,12 @@
 #include "engine/decode/image_file.h"
 
 namespace {
+
+double spbCpu() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
 
 vantorel::EpreuvageEcran::Options spbOptions() {
     vantorel::EpreuvageEcran::Options o;
@@ -30,15 +37,19 @@ void BM_EpreuveConstruireAvecGamut(benchmark::State& state) {
     const auto o = spbOptions();
     if (o.profil.empty()) return state.SkipWithError("profil absent (libgs-common)");
     size_t memoire = 0;
+    double cpu = 0;
     for (auto _ : state) {
+        const double cpu0 = spbCpu();
         malloc_trim(0);
         const size_t avant = mallinfo2().uordblks;
         auto e = vantorel::EpreuvageEcran::construire(o, nullptr);
         if (!e) return state.SkipWithError("construction");
         memoire = mallinfo2().uordblks - avant;
+        cpu += spbCpu() - cpu0;
         benchmark::DoNotOptimize(e);
     }
     state.counters["Mio_epreuve"] = double(memoire) / 1048576.0;
+    state.counters["ms_cpu"] = 1000.0 * cpu / double(state.iterations());
 }
 BENCHMARK(BM_EpreuveConstruireAvecGamut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -47,10 +58,13 @@ void spbAppliquer(benchmark::State& state, const vantorel::ImageRgb& image) {
     if (!e) return state.SkipWithError("construction");
     if (image.isNull()) return state.SkipWithError("image absente");
     long long hors = 0;
+    const double cpu0 = spbCpu();
     for (auto _ : state) {
         auto out = e->appliquer(image, &hors);
         benchmark::DoNotOptimize(out);
     }
+    state.counters["MP_par_s_cpu"] =
+        double(state.iterations()) * image.width * image.height / 1e6 / (spbCpu() - cpu0);
     state.SetItemsProcessed(int64_t(state.iterations()) * image.width * image.height);
     state.counters["hors_gamut"] = double(hors);
 }

@@ -197,11 +197,13 @@ ImageRgb EpreuvageEcran::appliquer(const ImageRgb& image, long long* horsGamut) 
     const uint64_t* table = tableHorsGamut_.empty() ? nullptr : tableHorsGamut_.data();
     std::atomic<long long> total{0};
     seRangees(image.height, image.width, [&](int y0, int y1) {
-        // Photographs repeat colours: a small per-thread cache of colours
-        // already proofed sends only the others through the transform.
+        // Photographs repeat colours: a per-thread cache of the colours
+        // already proofed (result and gamut bit) sends only the others
+        // through the transform. Entry: colour in bits 0-23, proofed colour
+        // in 24-47, out of gamut in 48, valid in 63.
         constexpr int kBitsCache = 13;
-        std::vector<uint32_t> cles(size_t(1) << kBitsCache, 0xFFFFFFFFu);
-        std::vector<uint8_t> valeurs(size_t(3) << kBitsCache);
+        constexpr uint64_t kValide = uint64_t(1) << 63;
+        std::vector<uint64_t> cache(size_t(1) << kBitsCache, 0);
         std::vector<uint8_t> manquesEntree(ligne), manquesSortie(ligne);
         std::vector<int> manquesX(size_t(image.width));
         long long compte = 0;
@@ -212,33 +214,30 @@ ImageRgb EpreuvageEcran::appliquer(const ImageRgb& image, long long* horsGamut) 
             for (int x = 0; x < image.width; ++x) {
                 const uint8_t* p = in + size_t(x) * 3;
                 const uint32_t c = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-                const uint32_t fente = (c * 0x9E3779B1u) >> (32 - kBitsCache);
-                if (cles[fente] == c) {
-                    std::memcpy(o + size_t(x) * 3, &valeurs[size_t(fente) * 3], 3);
+                const uint64_t e = cache[(c * 0x9E3779B1u) >> (32 - kBitsCache)];
+                if ((e & (kValide | 0xFFFFFFu)) == (kValide | c)) {
+                    uint8_t* q = o + size_t(x) * 3;
+                    q[0] = uint8_t(e >> 40);
+                    q[1] = uint8_t(e >> 32);
+                    q[2] = uint8_t(e >> 24);
+                    compte += static_cast<long long>((e >> 48) & 1);
                 } else {
                     std::memcpy(&manquesEntree[size_t(manques) * 3], p, 3);
                     manquesX[size_t(manques++)] = x;
                 }
             }
-            if (manques > 0) {
-                cmsDoTransform(transformation_, manquesEntree.data(), manquesSortie.data(), cmsUInt32Number(manques));
-                for (int k = 0; k < manques; ++k) {
-                    const uint8_t* p = &manquesEntree[size_t(k) * 3];
-                    const uint32_t c = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-                    const uint32_t fente = (c * 0x9E3779B1u) >> (32 - kBitsCache);
-                    cles[fente] = c;
-                    std::memcpy(&valeurs[size_t(fente) * 3], &manquesSortie[size_t(k) * 3], 3);
-                    std::memcpy(o + size_t(manquesX[size_t(k)]) * 3, &manquesSortie[size_t(k) * 3], 3);
-                }
-            }
-            if (table == nullptr) continue;
-            for (int x = 0; x < image.width; ++x) {
-                const uint8_t* p = in + size_t(x) * 3;
-                const uint32_t i = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-                if ((table[i >> 6] >> (i & 63)) & 1) {
-                    o[size_t(x) * 3] = o[size_t(x) * 3 + 1] = o[size_t(x) * 3 + 2] = 128;
-                    ++compte;
-                }
+            if (manques == 0) continue;
+            cmsDoTransform(transformation_, manquesEntree.data(), manquesSortie.data(), cmsUInt32Number(manques));
+            for (int k = 0; k < manques; ++k) {
+                const uint8_t* p = &manquesEntree[size_t(k) * 3];
+                uint8_t* r = &manquesSortie[size_t(k) * 3];
+                const uint32_t c = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                const bool hors = table != nullptr && ((table[c >> 6] >> (c & 63)) & 1);
+                if (hors) r[0] = r[1] = r[2] = 128;
+                compte += hors;
+                std::memcpy(o + size_t(manquesX[size_t(k)]) * 3, r, 3);
+                cache[(c * 0x9E3779B1u) >> (32 - kBitsCache)] = kValide | uint64_t(hors) << 48 | uint64_t(r[0]) << 40 |
+                                                                uint64_t(r[1]) << 32 | uint64_t(r[2]) << 24 | c;
             }
         }
         total += compte;

@@ -192,6 +192,13 @@ TEST_F(SoftProofPrinter, GamutAlarmPaintsAndCountsOutOfGamutColours) {
     EXPECT_EQ(std::vector<uint8_t>(marque.rgb8.begin() + 3, marque.rgb8.end()),
               std::vector<uint8_t>(transforme.rgb8.begin() + 3, transforme.rgb8.end()));
 
+    // Repeated colours (served from the per-thread cache) are marked and counted each time.
+    const ImageRgb repete = alarme->appliquer(spImage(4, 1, {255, 0, 0, 255, 0, 0, 180, 140, 120, 255, 0, 0}), &compte);
+    EXPECT_EQ(compte, 3);
+    for (int x : {0, 1, 3}) EXPECT_EQ(repete.rgb8[size_t(x) * 3 + 1], 128);
+    EXPECT_EQ(std::vector<uint8_t>(repete.rgb8.begin() + 6, repete.rgb8.begin() + 9),
+              std::vector<uint8_t>(transforme.rgb8.begin() + 6, transforme.rgb8.end()));
+
     // Paper white shows as the paper, no longer as display white.
     EXPECT_TRUE(papier->papierSimule());
     const ImageRgb blanc = spImage(1, 1, {255, 255, 255});
