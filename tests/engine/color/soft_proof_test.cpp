@@ -137,14 +137,22 @@ TEST(SoftProofTest, BuildFailuresAndDisplayTargets) {
     EpreuvageEcran::Options sans = o;
     sans.simulerPapier = false;
     EXPECT_EQ(p->cleEpreuve(), EpreuvageEcran::cle(sans));
-    // sRGB through sRGB is (nearly) the picture itself; no table, no count.
+    // Display targets that hold sRGB give (nearly) the picture itself; no
+    // table, no count.
+    for (const std::string cible : {"/colord/sRGB.icc", "/sRGB.icc", "/compatibleWithAdobeRGB1998.icc"}) {
+        SCOPED_TRACE(cible);
+        o.profil = spLire(std::string(kIcc) + cible);
+        const auto d = EpreuvageEcran::construire(o, &err);
+        ASSERT_NE(d, nullptr) << err;
+        long long compte = -1;
+        const ImageRgb im = d->appliquer(spImage(2, 1, {255, 0, 0, 10, 200, 90}), &compte);
+        ASSERT_FALSE(im.isNull());
+        for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(im.rgb8[i], (std::vector<int>{255, 0, 0, 10, 200, 90}[i]), 2);
+        EXPECT_EQ(compte, 0);
+        EXPECT_EQ(im.dotsPerMeterX, 11811);
+        EXPECT_EQ(im.dotsPerMeterY, 3937);
+    }
     long long compte = -1;
-    const ImageRgb im = p->appliquer(spImage(2, 1, {255, 0, 0, 10, 200, 90}), &compte);
-    ASSERT_FALSE(im.isNull());
-    for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(im.rgb8[i], (std::vector<int>{255, 0, 0, 10, 200, 90}[i]), 2);
-    EXPECT_EQ(compte, 0);
-    EXPECT_EQ(im.dotsPerMeterX, 11811);
-    EXPECT_EQ(im.dotsPerMeterY, 3937);
     EXPECT_TRUE(p->appliquer(ImageRgb{}, &compte).isNull());
     EXPECT_EQ(compte, 0);
 }
