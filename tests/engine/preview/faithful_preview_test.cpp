@@ -8,6 +8,7 @@
 
 #include "catalog/resources/catalog_resources.h"
 #include "engine/preview/city_hash.h"
+#include "engine/render/look_context.h"
 #include "tests/catalog/resources/resources_fixture.h"
 
 namespace vantorel {
@@ -193,7 +194,13 @@ TEST_F(FaithfulPreviewTest, BoundResourcesKeyThumbnailsAndSkipThePyramid) {
     EXPECT_EQ(generation, 0u);
     EXPECT_TRUE(pyramides[racine.string()]->questions.empty());
 
-    // A changed resource file moves the generation: old thumbnails no longer match.
+    engine::DevelopParams params;
+    engine::lierRessourcesCatalogue(&params, ressources, 5, photo);
+    const auto prep = engine::looks::preparerLook(params, engine::looks::ProfilLookStore("/nonexistent"), nullptr, {});
+    EXPECT_EQ(prep.erreurCourante(), "");
+
+    // A changed resource file moves the generation: old thumbnails no longer
+    // match, and a look prepared before says it must be prepared again.
     testres::writeFile(set.dir / "autre", "x");
     resources::StableFile change = resources::readStable(set.dir / "autre", 10);
     change.identity = "1:2:3:4:5:6:7";
@@ -204,6 +211,7 @@ TEST_F(FaithfulPreviewTest, BoundResourcesKeyThumbnailsAndSkipThePyramid) {
     EXPECT_TRUE(apercuFideleEnCache(photo, reglages, 100, racine.string(), &err, ressources, 5, &generation).isNull());
     EXPECT_EQ(err, "");
     EXPECT_EQ(generation, ressources->generation());
+    EXPECT_EQ(prep.erreurCourante(), "Ressource restaurée modifiée, nouvelle préparation requise");
 }
 
 TEST_F(FaithfulPreviewTest, WithoutThumbnailServicesNothingIsServed) {

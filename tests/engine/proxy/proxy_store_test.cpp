@@ -309,7 +309,9 @@ TEST_F(ProxyStoreBuild, FailuresKeepWhatExists) {
         if (!c.contenu.empty()) psEcrire(c.chemin, c.contenu);
         err.clear();
         EXPECT_FALSE(magasin->construire(4, c.chemin, 2, &err, nullptr, 64));
-        if (!c.message.empty()) EXPECT_EQ(err, c.message);
+        if (!c.message.empty()) {
+            EXPECT_EQ(err, c.message);
+        }
         EXPECT_FALSE(err.empty());
         EXPECT_TRUE(magasin->trouverParId(4));
     }
