@@ -5,12 +5,14 @@
 // proxy. Run pinned to two cores: taskset -c 0,1.
 
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+// After <cstddef> and <cstdio>: libjpeg's header uses size_t and FILE.
+#include <jpeglib.h>
 #include <filesystem>
 #include <string>
 #include <vector>
