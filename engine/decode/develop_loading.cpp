@@ -3,6 +3,7 @@
 #include "engine/color/color_transform.h"
 #include "engine/decode/raw_decoder.h"
 #include "engine/decode/rendered_image.h"
+#include "engine/proxy/proxy_store.h"
 
 namespace vantorel {
 
@@ -10,6 +11,20 @@ std::optional<ImageBuffer> loadLinearForDevelop(const std::string& chemin, bool 
                                                 DecodeOptions::Demosaic demosaic, bool correctionCa,
                                                 OrigineDeveloppement* origine) {
     if (origine != nullptr) *origine = OrigineDeveloppement{};
+    // A missing original is served from its current proxy, as it stands; an
+    // unreadable proxy is passed over in silence.
+    if (const auto apercu = proxy::apercuPourOriginalAbsent(chemin)) {
+        proxy::EnteteProxy lu;
+        if (auto image = proxy::lireProxy(apercu->chemin, &lu, nullptr)) {
+            if (origine != nullptr) {
+                origine->depuisProxy = true;
+                origine->fichierProxy = apercu->chemin;
+                origine->largeurOrigine = lu.largeurOrigine;
+                origine->hauteurOrigine = lu.hauteurOrigine;
+            }
+            return image;
+        }
+    }
     if (RawDecoder::isRawFile(chemin)) {
         DecodeOptions options;
         options.halfSize = demiTaille;

@@ -27,8 +27,9 @@ struct OrigineDeveloppement {
 // The linear image of a photo file for develop renders: RAW files through
 // RawDecoder (camera white balance, the given demosaic, sRGB, highlight
 // reconstruction, lateral CA as asked), other files as rendered images in
-// sRGB. `origine` is reset first; the proxy of a missing original is not
-// consulted in this build. erreur and origine may be null.
+// sRGB. `origine` is reset first. When no file exists at `chemin` and the
+// active proxy store holds a current proxy of it, that proxy's image is
+// returned as it stands and `origine` says so. erreur and origine may be null.
 std::optional<ImageBuffer> loadLinearForDevelop(const std::string& chemin, bool demiTaille, std::string* erreur,
                                                 DecodeOptions::Demosaic demosaic, bool correctionCa,
                                                 OrigineDeveloppement* origine);

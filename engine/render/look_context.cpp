@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "catalog/resources/catalog_resources.h"
+#include "catalog/resources/resource_files.h"
+
 namespace vantorel::engine::looks {
 
 namespace {
@@ -34,7 +37,12 @@ bool LookPrepare::conformeAuxRessources(const DevelopParams& params, std::string
     return true;
 }
 
-std::string LookPrepare::erreurCourante() const { return erreur; }
+std::string LookPrepare::erreurCourante() const {
+    // Resources changed since the preparation: it no longer describes them.
+    if (ressources != nullptr && uint64_t(generation) != ressources->generation())
+        return resources::diagnostic("Ressource restaurée modifiée, nouvelle préparation requise");
+    return erreur;
+}
 
 LookPrepare preparerLook(const DevelopParams& params, const ProfilLookStore& store, const ContexteBancRgb* bench,
                          const std::function<void()>& onProgress) {
@@ -45,6 +53,7 @@ LookPrepare preparerLook(const DevelopParams& params, const ProfilLookStore& sto
     r.reglagesSource = params;
     r.reglagesComposes = params;
     r.ressources = params.catalogResources;
+    if (r.ressources != nullptr) r.generation = int64_t(r.ressources->generation());
     if (params.hasCatalogResources && r.ressources == nullptr) {
         r.erreur = "Contexte de ressources restaurées obligatoire";
         return r;

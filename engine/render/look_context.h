@@ -85,7 +85,8 @@ struct LookPrepare : PreparationRessources {
     // False, with "Contexte Look préparé pour d'autres réglages", when this
     // preparation may not serve a render of params.
     bool conformeAuxRessources(const DevelopParams& params, std::string* error) const;
-    // The preparation's error text; empty when the look is usable.
+    // The preparation's error text, or the resources' diagnostic when their
+    // generation moved since the preparation; empty when the look is usable.
     std::string erreurCourante() const;
 };
 
