@@ -1,0 +1,193 @@
+#pragma once
+// Inner helpers of the DCP profiles, shared by their application and the
+// base renderings: 3x3 matrices in double and the per-pixel map application.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/ops/dcp_profile.h"
+
+namespace vantorel::engine::dcp::dcpmath {
+
+inline Mat3d mul(const Mat3d& a, const Mat3d& b) {
+    Mat3d r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r[std::size_t(i * 3 + j)] = a[std::size_t(i * 3)] * b[std::size_t(j)] +
+                                        a[std::size_t(i * 3 + 1)] * b[std::size_t(3 + j)] +
+                                        a[std::size_t(i * 3 + 2)] * b[std::size_t(6 + j)];
+    return r;
+}
+
+inline double determinant(const Mat3d& m) {
+    return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+           m[2] * (m[3] * m[7] - m[4] * m[6]);
+}
+
+// The inverse by cofactors; det is determinant(m), not zero.
+inline Mat3d inverse(const Mat3d& m, double det) {
+    return {(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det, (m[1] * m[5] - m[2] * m[4]) / det,
+            (m[5] * m[6] - m[3] * m[8]) / det, (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
+            (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det, (m[0] * m[4] - m[1] * m[3]) / det};
+}
+
+inline void appliquer(const Mat3d& m, const double in[3], double out[3]) {
+    for (int i = 0; i < 3; ++i)
+        out[i] = m[std::size_t(i * 3)] * in[0] + m[std::size_t(i * 3 + 1)] * in[1] + m[std::size_t(i * 3 + 2)] * in[2];
+}
+
+// (1 - w) a + w b
+inline Mat3d melange(const Mat3d& a, const Mat3d& b, double w) {
+    Mat3d r{};
+    for (std::size_t i = 0; i < 9; ++i) r[i] = (1.0 - w) * a[i] + w * b[i];
+    return r;
+}
+
+}  // namespace vantorel::engine::dcp::dcpmath
+
+namespace vantorel::engine::dcp::pixel {
+
+// A valid map ready for the pixel loop.
+struct TablePrete {
+    const float* d = nullptr;
+    uint32_t teintes = 0, saturations = 0, valeurs = 0;
+    std::size_t pasTeinte = 0, pasValeur = 0;  // floats between hue divisions, value layers
+    bool srgb = false;
+};
+
+inline TablePrete preparer(const TableHsv& t) {
+    TablePrete p;
+    p.d = t.donnees.data();
+    p.teintes = t.teintes;
+    p.saturations = t.saturations;
+    p.valeurs = t.valeurs;
+    p.pasTeinte = std::size_t(t.saturations) * 3;
+    p.pasValeur = std::size_t(t.teintes) * p.pasTeinte;
+    p.srgb = t.encodageSrgb;
+    return p;
+}
+
+// 0 for NaN, else x clamped to [0, 1].
+inline float unite(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+
+// (hue shift, saturation factor, value factor) at hue h in [0, 360) degrees,
+// saturation s and value v; interpolated across hue, saturation, value.
+inline void chercher(const TablePrete& t, float h, float s, float v, float out[3]) {
+    const float g = h / 360.0f * float(t.teintes);
+    const float gf = std::floor(g);
+    const std::size_t h0 = std::size_t(int64_t(gf) % int64_t(t.teintes));
+    const std::size_t h1 = h0 + 1 == t.teintes ? 0 : h0 + 1;
+    const float fh = g - gf;
+    const float m = unite(s) * float(t.saturations - 1);
+    const std::size_t s0 = std::min<std::size_t>(std::size_t(m), t.saturations - 2);
+    const float fs = m - float(s0);
+    std::size_t z0 = 0;
+    float fv = 0;
+    const bool couches = t.valeurs >= 2;
+    if (couches) {
+        const float l = unite(v) * float(t.valeurs - 1);
+        z0 = std::min<std::size_t>(std::size_t(l), t.valeurs - 2);
+        fv = l - float(z0);
+    }
+    const float* a = t.d + z0 * t.pasValeur + h0 * t.pasTeinte + s0 * 3;
+    const float* b = t.d + z0 * t.pasValeur + h1 * t.pasTeinte + s0 * 3;
+    for (int c = 0; c < 3; ++c) {
+        const float lo = (1.0f - fh) * a[c] + fh * b[c];
+        const float hi = (1.0f - fh) * a[c + 3] + fh * b[c + 3];
+        out[c] = (1.0f - fs) * lo + fs * hi;
+    }
+    if (couches) {
+        const float* a2 = a + t.pasValeur;
+        const float* b2 = b + t.pasValeur;
+        for (int c = 0; c < 3; ++c) {
+            const float lo = (1.0f - fh) * a2[c] + fh * b2[c];
+            const float hi = (1.0f - fh) * a2[c + 3] + fh * b2[c + 3];
+            out[c] = (1.0f - fv) * out[c] + fv * ((1.0f - fs) * lo + fs * hi);
+        }
+    }
+}
+
+inline float versSrgb(float c) {
+    c = std::min(c, 1.0f);
+    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+}
+
+inline float depuisSrgb(float c) {
+    c = unite(c);
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+// Applies map p (blended with second at weight w when second is not null) to
+// one linear triple at an intensity (1 = the factors as they stand). A triple
+// with a non-finite channel is left as it is.
+inline void appliquer(const TablePrete& p, const TablePrete* second, float w, float intensite, float* rgb) {
+    if (!std::isfinite(rgb[0]) || !std::isfinite(rgb[1]) || !std::isfinite(rgb[2])) return;
+    const float echelle = std::max(std::max(std::max(rgb[0], rgb[1]), rgb[2]), 1.0f);
+    float r = std::max(rgb[0], 0.0f) / echelle, g = std::max(rgb[1], 0.0f) / echelle,
+          b = std::max(rgb[2], 0.0f) / echelle;
+    if (p.srgb) {
+        r = versSrgb(r);
+        g = versSrgb(g);
+        b = versSrgb(b);
+    }
+    const float v = std::max(std::max(r, g), b);
+    const float range = v - std::min(std::min(r, g), b);
+    float h = 0;
+    if (range != 0.0f) {
+        float k;
+        if (r == v)
+            k = std::fmod((g - b) / range + 6.0f, 6.0f);
+        else if (g == v)
+            k = (b - r) / range + 2.0f;
+        else
+            k = (r - g) / range + 4.0f;
+        h = 60.0f * k;
+    }
+    const float s = v > 0.0f ? range / v : 0.0f;
+    float f[3];
+    chercher(p, h, s, v, f);
+    if (second != nullptr) {
+        float f2[3];
+        chercher(*second, h, s, v, f2);
+        for (int c = 0; c < 3; ++c) f[c] = f[c] * (1.0f - w) + f2[c] * w;
+    }
+    float hp, sp, vp;
+    if (intensite == 1.0f) {
+        hp = h + f[0];
+        sp = s * f[1];
+        vp = v * f[2];
+    } else {
+        hp = h + f[0] * intensite;
+        sp = s * (1.0f + (f[1] - 1.0f) * intensite);
+        vp = v * (1.0f + (f[2] - 1.0f) * intensite);
+    }
+    sp = unite(sp);
+    vp = unite(vp);
+    hp = std::fmod(std::fmod(hp, 360.0f) + 360.0f, 360.0f);
+    if (!(hp >= 0.0f && hp < 360.0f)) hp = h;  // a non-finite shift from the file keeps the hue
+    const float q6 = hp / 60.0f;
+    const float fl = std::floor(q6);
+    const int secteur = int(fl) % 6;
+    const float fr = q6 - fl;
+    const float pp = vp * (1.0f - sp), qq = vp * (1.0f - sp * fr), tt = vp * (1.0f - sp * (1.0f - fr));
+    switch (secteur) {
+        case 0: r = vp, g = tt, b = pp; break;
+        case 1: r = qq, g = vp, b = pp; break;
+        case 2: r = pp, g = vp, b = tt; break;
+        case 3: r = pp, g = qq, b = vp; break;
+        case 4: r = tt, g = pp, b = vp; break;
+        default: r = vp, g = pp, b = qq; break;
+    }
+    if (p.srgb) {
+        r = depuisSrgb(r);
+        g = depuisSrgb(g);
+        b = depuisSrgb(b);
+    }
+    rgb[0] = r * echelle;
+    rgb[1] = g * echelle;
+    rgb[2] = b * echelle;
+}
+
+}  // namespace vantorel::engine::dcp::pixel
