@@ -136,7 +136,7 @@ void applyRenduAdobeStandard(ImageF32& image, const ReglagesRenduAdobe& reglages
                 float pp[3];
                 adobeMatrice(kRec2020VersProPhoto, px, pp);
                 for (float& c : pp) c = adobeRampe(rampe, std::max(c, 0.0f));
-                if (avecLook) dcp::pixel::appliquer(look, nullptr, 0.0f, 1.0f, pp);
+                if (avecLook) dcp::pixel::appliquer(look, 1.0f, pp);
                 if (reglages.rappelLook != nullptr) reglages.rappelLook(reglages.donneesLook, pp);
                 for (float& c : pp) c = dcp::pixel::unite(c);
                 adobeTonTeinteGardee(rampe, pp);

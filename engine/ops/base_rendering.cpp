@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/compute/row_pool.h"
+#include "engine/ops/table_fonction.h"
 
 namespace vantorel::engine::ops {
 
@@ -71,6 +73,21 @@ constexpr float kBaseNoeudM[kBaseNoeuds] = {
     0.12529245f,   0.13659003f,   0.12944624f,   0.10378047f,   0.07084307f,   0.042651795f,
     0.023628742f,  0.012477155f,  0.006422272f,  0.004853035f};
 
+// For each 1/1024 cell of [0, 1), the first point whose input exceeds the
+// cell's start: the search for x then starts there.
+struct BaseIndexCourbe {
+    uint8_t premier[1024];
+    BaseIndexCourbe() {
+        for (int k = 0; k < 1024; ++k) {
+            const float debut = float(k) / 1024.0f;
+            int i = 1;
+            while (i < kBaseCourbePoints - 1 && !(kBaseCourbeX[i] > debut)) ++i;
+            premier[k] = uint8_t(i);
+        }
+    }
+};
+const BaseIndexCourbe kBaseIndexCourbe;
+
 // First index in [1, n) whose value exceeds x (x inside the table's range).
 int basePremierSuperieur(const float* t, int n, float x) {
     int lo = 1, hi = n - 1;
@@ -122,9 +139,10 @@ inline void baseTableTeinteSaturation(float* rgb) {
     if (!(v > 0.0f) || v == mn) return;
     const float c = v - mn, s = c / v;
     float h;
-    if (r == v)
-        h = std::fmod((g - b) / c + 6.0f, 6.0f);
-    else if (g == v)
+    if (r == v) {
+        h = (g - b) / c + 6.0f;  // in [5, 7]: fmod(h, 6) is exact
+        if (h >= 6.0f) h -= 6.0f;
+    } else if (g == v)
         h = (b - r) / c + 2.0f;
     else
         h = (r - g) / c + 4.0f;
@@ -139,7 +157,13 @@ inline void baseTableTeinteSaturation(float* rgb) {
                       &d = kBaseTable[i1][j1];
     const float delta = w00 * a.decalage + w01 * bb.decalage + w10 * cc.decalage + w11 * d.decalage;
     const float k = w00 * a.facteur + w01 * bb.facteur + w10 * cc.facteur + w11 * d.facteur;
-    float hp = std::fmod(h + delta / 60.0f, 6.0f);
+    // Shifts stay within 15 degrees: the sum lies in (-6, 12), where fmod is
+    // exact; the library call covers any other value.
+    float hp = h + delta / 60.0f;
+    if (hp >= 6.0f && hp < 12.0f)
+        hp -= 6.0f;
+    else if (!(hp > -6.0f && hp < 6.0f))
+        hp = std::fmod(hp, 6.0f);
     if (hp < 0.0f) hp += 6.0f;
     baseHexcone(hp, std::min(s * k, 1.0f), v, rgb);
 }
@@ -185,7 +209,9 @@ void baseRendu(ImageF32& image, const Ton& ton, RappelLook rappel, const void* d
 float baseCurve(float x) {
     if (!(x > 0.0f) || !std::isfinite(x)) return x;
     if (x >= 1.0f) return 1.0f + (x - 1.0f) * 0.0053025475f;
-    const int i = basePremierSuperieur(kBaseCourbeX, kBaseCourbePoints, x);
+    // x in (0, 1): the first point whose input exceeds x, from its cell on.
+    int i = kBaseIndexCourbe.premier[std::min(int(x * 1024.0f), 1023)];
+    while (i < kBaseCourbePoints - 1 && !(kBaseCourbeX[i] > x)) ++i;
     const float x0 = kBaseCourbeX[i - 1], x1 = kBaseCourbeX[i];
     const float y0 = kBaseCourbeY[i - 1], y1 = kBaseCourbeY[i];
     if (x1 == x0) return y1;
@@ -241,10 +267,14 @@ void applyRenduBase(ImageF32& image, RappelLook rappel, const void* donnees) {
 }
 
 void applyRenduBase(ImageF32& image, CourbeRenduBase courbe, RappelLook rappel, const void* donnees) {
-    if (courbe == CourbeRenduDaVinci)
-        baseRendu(image, renduBaseTonDaVinci, rappel, donnees);
-    else
-        baseRendu(image, renduBaseTon, rappel, donnees);
+    // The tones tabulated over [2^-20, 2^7), built on first use.
+    if (courbe == CourbeRenduDaVinci) {
+        static const TableFonction davinci(renduBaseTonDaVinci, -20, 7);
+        baseRendu(image, davinci, rappel, donnees);
+    } else {
+        static const TableFonction standard(renduBaseTon, -20, 7);
+        baseRendu(image, standard, rappel, donnees);
+    }
 }
 
 }  // namespace vantorel::engine::ops

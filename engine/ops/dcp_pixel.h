@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/ops/dcp_profile.h"
+#include "engine/ops/table_fonction.h"
 
 namespace vantorel::engine::dcp::dcpmath {
 
@@ -49,8 +50,33 @@ inline Mat3d melange(const Mat3d& a, const Mat3d& b, double w) {
 
 namespace vantorel::engine::dcp::pixel {
 
+inline float versSrgbExact(float c) {
+    c = std::min(c, 1.0f);
+    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+}
+
+// 0 for NaN, else x clamped to [0, 1].
+inline float unite(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+
+inline float depuisSrgbExact(float c) {
+    c = unite(c);
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+// The sRGB transfer pair tabulated above their linear parts.
+inline const ops::TableFonction& tableVersSrgb() {
+    static const ops::TableFonction t(versSrgbExact, -9, 0);
+    return t;
+}
+inline const ops::TableFonction& tableDepuisSrgb() {
+    static const ops::TableFonction t(depuisSrgbExact, -5, 0);
+    return t;
+}
+
 // A valid map ready for the pixel loop.
 struct TablePrete {
+    const ops::TableFonction* versSrgb = nullptr;    // set for sRGB-encoded maps
+    const ops::TableFonction* depuisSrgb = nullptr;
     const float* d = nullptr;
     uint32_t teintes = 0, saturations = 0, valeurs = 0;
     std::size_t pasTeinte = 0, pasValeur = 0;  // floats between hue divisions, value layers
@@ -66,18 +92,20 @@ inline TablePrete preparer(const TableHsv& t) {
     p.pasTeinte = std::size_t(t.saturations) * 3;
     p.pasValeur = std::size_t(t.teintes) * p.pasTeinte;
     p.srgb = t.encodageSrgb;
+    if (p.srgb) {
+        p.versSrgb = &tableVersSrgb();
+        p.depuisSrgb = &tableDepuisSrgb();
+    }
     return p;
 }
-
-// 0 for NaN, else x clamped to [0, 1].
-inline float unite(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 
 // (hue shift, saturation factor, value factor) at hue h in [0, 360) degrees,
 // saturation s and value v; interpolated across hue, saturation, value.
 inline void chercher(const TablePrete& t, float h, float s, float v, float out[3]) {
     const float g = h / 360.0f * float(t.teintes);
     const float gf = std::floor(g);
-    const std::size_t h0 = std::size_t(int64_t(gf) % int64_t(t.teintes));
+    std::size_t h0 = std::size_t(gf);  // g lies in [0, teintes]
+    if (h0 >= t.teintes) h0 %= t.teintes;
     const std::size_t h1 = h0 + 1 == t.teintes ? 0 : h0 + 1;
     const float fh = g - gf;
     const float m = unite(s) * float(t.saturations - 1);
@@ -109,37 +137,42 @@ inline void chercher(const TablePrete& t, float h, float s, float v, float out[3
     }
 }
 
-inline float versSrgb(float c) {
-    c = std::min(c, 1.0f);
-    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+// fmod(fmod(h, 360) + 360, 360) without the library calls in the usual
+// range; both fmod steps are exact, so the result is the same bits.
+inline float degres360(float h) {
+    float t;
+    if (h > -360.0f && h < 360.0f)
+        t = h;
+    else if (h >= 360.0f && h < 720.0f)
+        t = h - 360.0f;
+    else
+        t = std::fmod(h, 360.0f);
+    const float u = t + 360.0f;
+    return u >= 360.0f ? u - 360.0f : u;
 }
 
-inline float depuisSrgb(float c) {
-    c = unite(c);
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-
-// Applies map p (blended with second at weight w when second is not null) to
-// one linear triple at an intensity (1 = the factors as they stand). A triple
-// with a non-finite channel is left as it is.
-inline void appliquer(const TablePrete& p, const TablePrete* second, float w, float intensite, float* rgb) {
+// Applies map p to one linear triple at an intensity (1 = the factors as
+// they stand). A triple with a non-finite channel is left as it is.
+inline void appliquer(const TablePrete& p, float intensite, float* rgb) {
     if (!std::isfinite(rgb[0]) || !std::isfinite(rgb[1]) || !std::isfinite(rgb[2])) return;
     const float echelle = std::max(std::max(std::max(rgb[0], rgb[1]), rgb[2]), 1.0f);
     float r = std::max(rgb[0], 0.0f) / echelle, g = std::max(rgb[1], 0.0f) / echelle,
           b = std::max(rgb[2], 0.0f) / echelle;
     if (p.srgb) {
-        r = versSrgb(r);
-        g = versSrgb(g);
-        b = versSrgb(b);
+        const ops::TableFonction& e = *p.versSrgb;
+        r = e(std::min(r, 1.0f));
+        g = e(std::min(g, 1.0f));
+        b = e(std::min(b, 1.0f));
     }
     const float v = std::max(std::max(r, g), b);
     const float range = v - std::min(std::min(r, g), b);
     float h = 0;
     if (range != 0.0f) {
         float k;
-        if (r == v)
-            k = std::fmod((g - b) / range + 6.0f, 6.0f);
-        else if (g == v)
+        if (r == v) {
+            k = (g - b) / range + 6.0f;  // in [5, 7]: fmod(k, 6) is exact
+            if (k >= 6.0f) k -= 6.0f;
+        } else if (g == v)
             k = (b - r) / range + 2.0f;
         else
             k = (r - g) / range + 4.0f;
@@ -148,11 +181,6 @@ inline void appliquer(const TablePrete& p, const TablePrete* second, float w, fl
     const float s = v > 0.0f ? range / v : 0.0f;
     float f[3];
     chercher(p, h, s, v, f);
-    if (second != nullptr) {
-        float f2[3];
-        chercher(*second, h, s, v, f2);
-        for (int c = 0; c < 3; ++c) f[c] = f[c] * (1.0f - w) + f2[c] * w;
-    }
     float hp, sp, vp;
     if (intensite == 1.0f) {
         hp = h + f[0];
@@ -165,7 +193,7 @@ inline void appliquer(const TablePrete& p, const TablePrete* second, float w, fl
     }
     sp = unite(sp);
     vp = unite(vp);
-    hp = std::fmod(std::fmod(hp, 360.0f) + 360.0f, 360.0f);
+    hp = degres360(hp);
     if (!(hp >= 0.0f && hp < 360.0f)) hp = h;  // a non-finite shift from the file keeps the hue
     const float q6 = hp / 60.0f;
     const float fl = std::floor(q6);
@@ -181,9 +209,10 @@ inline void appliquer(const TablePrete& p, const TablePrete* second, float w, fl
         default: r = vp, g = pp, b = qq; break;
     }
     if (p.srgb) {
-        r = depuisSrgb(r);
-        g = depuisSrgb(g);
-        b = depuisSrgb(b);
+        const ops::TableFonction& d = *p.depuisSrgb;
+        r = d(unite(r));
+        g = d(unite(g));
+        b = d(unite(b));
     }
     rgb[0] = r * echelle;
     rgb[1] = g * echelle;

@@ -337,7 +337,7 @@ void appliquerTableHsv(const TableHsv& table, float intensite, float* rgb) {
     if (!(intensite > 0) || !table.valide()) return;
     if (!std::isfinite(rgb[0]) || !std::isfinite(rgb[1]) || !std::isfinite(rgb[2])) return;
     const pixel::TablePrete t = pixel::preparer(table);
-    pixel::appliquer(t, nullptr, 0.0f, intensite, rgb);
+    pixel::appliquer(t, intensite, rgb);
 }
 
 }  // namespace vantorel::engine::dcp
@@ -445,18 +445,20 @@ void applyCameraProfileDcp(ImageF32& image, const CameraProfile& camera, const d
     DcpPrepa s;
     if (!dcpPreparer(camera, profil, appliquerLook, s)) return;
     // Map 2 alone when map 1 is not valid; map 2 blends in only with a weight.
-    dcp::pixel::TablePrete primaire{}, secondaire{}, look{};
-    const dcp::pixel::TablePrete* second = nullptr;
+    // Both maps share their divisions and the lookup is linear in the
+    // entries, so the two are blended once here rather than at every pixel.
+    dcp::pixel::TablePrete primaire{}, look{};
+    dcp::TableHsv melange;
     bool cartes = false;
-    if (s.carte1 != nullptr) {
-        primaire = dcp::pixel::preparer(*s.carte1);
+    if (s.carte1 != nullptr && s.carte2 != nullptr && s.poids > 0) {
+        melange = *s.carte1;
+        const float w = s.poids;
+        for (std::size_t i = 0; i < melange.donnees.size(); ++i)
+            melange.donnees[i] = s.carte1->donnees[i] * (1.0f - w) + s.carte2->donnees[i] * w;
+        primaire = dcp::pixel::preparer(melange);
         cartes = true;
-        if (s.carte2 != nullptr && s.poids > 0) {
-            secondaire = dcp::pixel::preparer(*s.carte2);
-            second = &secondaire;
-        }
-    } else if (s.carte2 != nullptr) {
-        primaire = dcp::pixel::preparer(*s.carte2);
+    } else if (s.carte1 != nullptr || s.carte2 != nullptr) {
+        primaire = dcp::pixel::preparer(s.carte1 != nullptr ? *s.carte1 : *s.carte2);
         cartes = true;
     }
     if (s.look != nullptr) look = dcp::pixel::preparer(*s.look);
@@ -475,8 +477,8 @@ void applyCameraProfileDcp(ImageF32& image, const CameraProfile& camera, const d
                 float v[3];
                 dcpMatrice3(s.pre, px, v);
                 if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) continue;
-                if (cartes) dcp::pixel::appliquer(primaire, second, s.poids, 1.0f, v);
-                if (s.look != nullptr) dcp::pixel::appliquer(look, nullptr, 0.0f, 1.0f, v);
+                if (cartes) dcp::pixel::appliquer(primaire, 1.0f, v);
+                if (s.look != nullptr) dcp::pixel::appliquer(look, 1.0f, v);
                 dcpMatrice3(s.post, v, px);
             }
         }

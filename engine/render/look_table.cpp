@@ -28,7 +28,7 @@ void appliquerTable(ImageF32& image, const ProfilLookDonnees& look, double inten
                 float p[3];
                 for (int k = 0; k < 3; ++k) p[k] = vers[3 * k] * px[0] + vers[3 * k + 1] * px[1] + vers[3 * k + 2] * px[2];
                 if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
-                dcp::pixel::appliquer(t, nullptr, 0.0f, i, p);
+                dcp::pixel::appliquer(t, i, p);
                 for (int k = 0; k < 3; ++k) px[k] = retour[3 * k] * p[0] + retour[3 * k + 1] * p[1] + retour[3 * k + 2] * p[2];
             }
         }
