@@ -122,15 +122,12 @@ inline void baseHexcone(float h, float s, float v, float* rgb) {
     const float fl = std::floor(h);
     const int n = ((int(fl) % 6) + 6) % 6;
     const float f = h - fl;
-    const float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - s * (1.0f - f));
-    switch (n) {
-        case 0: rgb[0] = v, rgb[1] = t, rgb[2] = p; break;
-        case 1: rgb[0] = q, rgb[1] = v, rgb[2] = p; break;
-        case 2: rgb[0] = p, rgb[1] = v, rgb[2] = t; break;
-        case 3: rgb[0] = p, rgb[1] = q, rgb[2] = v; break;
-        case 4: rgb[0] = t, rgb[1] = p, rgb[2] = v; break;
-        default: rgb[0] = v, rgb[1] = p, rgb[2] = q; break;
-    }
+    // (V, P, Q, T) picked by table rather than by branches on the sector.
+    const float vals[4] = {v, v * (1.0f - s), v * (1.0f - s * f), v * (1.0f - s * (1.0f - f))};
+    static constexpr uint8_t kSecteurs[6][3] = {{0, 3, 1}, {2, 0, 1}, {1, 0, 3}, {1, 2, 0}, {3, 1, 0}, {0, 1, 2}};
+    rgb[0] = vals[kSecteurs[n][0]];
+    rgb[1] = vals[kSecteurs[n][1]];
+    rgb[2] = vals[kSecteurs[n][2]];
 }
 
 inline void baseTableTeinteSaturation(float* rgb) {
@@ -138,14 +135,11 @@ inline void baseTableTeinteSaturation(float* rgb) {
     const float v = std::max(std::max(r, g), b), mn = std::min(std::min(r, g), b);
     if (!(v > 0.0f) || v == mn) return;
     const float c = v - mn, s = c / v;
-    float h;
-    if (r == v) {
-        h = (g - b) / c + 6.0f;  // in [5, 7]: fmod(h, 6) is exact
-        if (h >= 6.0f) h -= 6.0f;
-    } else if (g == v)
-        h = (b - r) / c + 2.0f;
-    else
-        h = (r - g) / c + 4.0f;
+    // All three candidates, one selected: no branch on the colour.
+    float hr = (g - b) / c + 6.0f;  // in [5, 7]: fmod(hr, 6) is exact
+    hr = hr >= 6.0f ? hr - 6.0f : hr;
+    const float hg = (b - r) / c + 2.0f, hb = (r - g) / c + 4.0f;
+    const float h = r == v ? hr : (g == v ? hg : hb);
     const float p = 4.0f * h, pf = std::floor(p);
     const int i0 = ((int(pf) % 24) + 24) % 24, i1 = (i0 + 1) % 24;
     const float fh = p - pf;

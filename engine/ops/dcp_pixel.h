@@ -137,6 +137,9 @@ inline void chercher(const TablePrete& t, float h, float s, float v, float out[3
     }
 }
 
+// The hexcone sectors: which of (V, P, Q, T) each of R, G, B takes.
+inline constexpr uint8_t kSecteursHexcone[6][3] = {{0, 3, 1}, {2, 0, 1}, {1, 0, 3}, {1, 2, 0}, {3, 1, 0}, {0, 1, 2}};
+
 // fmod(fmod(h, 360) + 360, 360) without the library calls in the usual
 // range; both fmod steps are exact, so the result is the same bits.
 inline float degres360(float h) {
@@ -166,18 +169,14 @@ inline void appliquer(const TablePrete& p, float intensite, float* rgb) {
     }
     const float v = std::max(std::max(r, g), b);
     const float range = v - std::min(std::min(r, g), b);
-    float h = 0;
-    if (range != 0.0f) {
-        float k;
-        if (r == v) {
-            k = (g - b) / range + 6.0f;  // in [5, 7]: fmod(k, 6) is exact
-            if (k >= 6.0f) k -= 6.0f;
-        } else if (g == v)
-            k = (b - r) / range + 2.0f;
-        else
-            k = (r - g) / range + 4.0f;
-        h = 60.0f * k;
-    }
+    // Every candidate is computed and one selected, so that the pixel loop
+    // does not branch on the colour (a grey gives 0 / 0, never selected).
+    const float d = range != 0.0f ? range : 1.0f;
+    float kr = (g - b) / d + 6.0f;  // in [5, 7]: fmod(kr, 6) is exact
+    kr = kr >= 6.0f ? kr - 6.0f : kr;
+    const float kg = (b - r) / d + 2.0f, kb = (r - g) / d + 4.0f;
+    const float k = r == v ? kr : (g == v ? kg : kb);
+    const float h = range != 0.0f ? 60.0f * k : 0.0f;
     const float s = v > 0.0f ? range / v : 0.0f;
     float f[3];
     chercher(p, h, s, v, f);
@@ -199,15 +198,11 @@ inline void appliquer(const TablePrete& p, float intensite, float* rgb) {
     const float fl = std::floor(q6);
     const int secteur = int(fl) % 6;
     const float fr = q6 - fl;
-    const float pp = vp * (1.0f - sp), qq = vp * (1.0f - sp * fr), tt = vp * (1.0f - sp * (1.0f - fr));
-    switch (secteur) {
-        case 0: r = vp, g = tt, b = pp; break;
-        case 1: r = qq, g = vp, b = pp; break;
-        case 2: r = pp, g = vp, b = tt; break;
-        case 3: r = pp, g = qq, b = vp; break;
-        case 4: r = tt, g = pp, b = vp; break;
-        default: r = vp, g = pp, b = qq; break;
-    }
+    const float vals[4] = {vp, vp * (1.0f - sp), vp * (1.0f - sp * fr), vp * (1.0f - sp * (1.0f - fr))};
+    const uint8_t* sel = kSecteursHexcone[secteur];
+    r = vals[sel[0]];
+    g = vals[sel[1]];
+    b = vals[sel[2]];
     if (p.srgb) {
         const ops::TableFonction& d = *p.depuisSrgb;
         r = d(unite(r));

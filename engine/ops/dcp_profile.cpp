@@ -347,7 +347,7 @@ namespace vantorel::engine::ops {
 namespace {
 
 using dcp::Mat3d;
-namespace dm = dcp::dcpmath;
+namespace dcpm = dcp::dcpmath;
 
 constexpr Mat3d kDcpBradfordCone{0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685, 1.0296};
 constexpr double kDcpD50[3] = {0.96422, 1.0, 0.82521};
@@ -361,17 +361,17 @@ constexpr Mat3d kDcpRec2020VersXyz{0.6369580483012911, 0.14461690358620835, 0.16
                                    0,                  0.028072693049087435, 1.0609850577107909};
 
 const Mat3d& dcpXyzVersRec2020() {
-    static const Mat3d inv = dm::inverse(kDcpRec2020VersXyz, dm::determinant(kDcpRec2020VersXyz));
+    static const Mat3d inv = dcpm::inverse(kDcpRec2020VersXyz, dcpm::determinant(kDcpRec2020VersXyz));
     return inv;
 }
 
 Mat3d dcpBradford(const double a[3], const double b[3]) {
     double ca[3], cb[3];
-    dm::appliquer(kDcpBradfordCone, a, ca);
-    dm::appliquer(kDcpBradfordCone, b, cb);
+    dcpm::appliquer(kDcpBradfordCone, a, ca);
+    dcpm::appliquer(kDcpBradfordCone, b, cb);
     const Mat3d d{cb[0] / ca[0], 0, 0, 0, cb[1] / ca[1], 0, 0, 0, cb[2] / ca[2]};
-    const Mat3d inv = dm::inverse(kDcpBradfordCone, dm::determinant(kDcpBradfordCone));
-    return dm::mul(inv, dm::mul(d, kDcpBradfordCone));
+    const Mat3d inv = dcpm::inverse(kDcpBradfordCone, dcpm::determinant(kDcpBradfordCone));
+    return dcpm::mul(inv, dcpm::mul(d, kDcpBradfordCone));
 }
 
 // The set-up of the pixel loop; false when a check fails.
@@ -390,35 +390,35 @@ bool dcpPreparer(const CameraProfile& camera, const dcp::DcpProfile& p, bool app
     if (!(somme >= 1e-9)) return false;
     Mat3d srgbVers2020{};
     for (int i = 0; i < 9; ++i) srgbVers2020[std::size_t(i)] = kMatSrgbToRec2020[std::size_t(i)];
-    const Mat3d c = dm::mul(srgbVers2020, camera.camToSrgb);
-    const double detC = dm::determinant(c);
+    const Mat3d c = dcpm::mul(srgbVers2020, camera.camToSrgb);
+    const double detC = dcpm::determinant(c);
     if (!(std::abs(detC) >= 1e-12)) return false;
-    const Mat3d cInv = dm::inverse(c, detC);
+    const Mat3d cInv = dcpm::inverse(c, detC);
     double neutre[3];
     for (int i = 0; i < 3; ++i) neutre[i] = camera.wbMul[std::size_t(i)] > 1e-9 ? 1.0 / camera.wbMul[std::size_t(i)] : 1.0;
     const double w = dcp::interpolationWeight(p, neutre);
     Mat3d camVersXyz{};
     if (p.hasForwardMatrix1 || p.hasForwardMatrix2) {
-        camVersXyz = p.hasForwardMatrix1 && p.hasForwardMatrix2 ? dm::melange(p.forwardMatrix1, p.forwardMatrix2, w)
+        camVersXyz = p.hasForwardMatrix1 && p.hasForwardMatrix2 ? dcpm::melange(p.forwardMatrix1, p.forwardMatrix2, w)
                      : p.hasForwardMatrix1                     ? p.forwardMatrix1
                                                                : p.forwardMatrix2;
     } else {
-        const Mat3d cm = p.hasColorMatrix1 && p.hasColorMatrix2 ? dm::melange(p.colorMatrix1, p.colorMatrix2, w)
+        const Mat3d cm = p.hasColorMatrix1 && p.hasColorMatrix2 ? dcpm::melange(p.colorMatrix1, p.colorMatrix2, w)
                          : p.hasColorMatrix1                     ? p.colorMatrix1
                                                                  : p.colorMatrix2;
-        const double detCm = dm::determinant(cm);
+        const double detCm = dcpm::determinant(cm);
         if (!(std::abs(detCm) >= 1e-12)) return false;
-        const Mat3d cmInv = dm::inverse(cm, detCm);
+        const Mat3d cmInv = dcpm::inverse(cm, detCm);
         double xyz[3];
-        dm::appliquer(cmInv, neutre, xyz);
+        dcpm::appliquer(cmInv, neutre, xyz);
         if (!(xyz[1] > 0)) return false;
         const double blanc[3] = {xyz[0] / xyz[1], 1.0, xyz[2] / xyz[1]};
         const Mat3d diag{neutre[0], 0, 0, 0, neutre[1], 0, 0, 0, neutre[2]};
-        camVersXyz = dm::mul(dcpBradford(blanc, kDcpD50), dm::mul(cmInv, diag));
+        camVersXyz = dcpm::mul(dcpBradford(blanc, kDcpD50), dcpm::mul(cmInv, diag));
     }
-    const Mat3d pre = dm::mul(kDcpXyzD50VersProPhoto, dm::mul(camVersXyz, cInv));
-    const Mat3d post = dm::mul(dcpXyzVersRec2020(), dm::mul(dcpBradford(kDcpD50, kDcpD65), kDcpProPhotoVersXyzD50));
-    const Mat3d direct = dm::mul(post, pre);
+    const Mat3d pre = dcpm::mul(kDcpXyzD50VersProPhoto, dcpm::mul(camVersXyz, cInv));
+    const Mat3d post = dcpm::mul(dcpXyzVersRec2020(), dcpm::mul(dcpBradford(kDcpD50, kDcpD65), kDcpProPhotoVersXyzD50));
+    const Mat3d direct = dcpm::mul(post, pre);
     for (std::size_t i = 0; i < 9; ++i) {
         out.pre[i] = float(pre[i]);
         out.post[i] = float(post[i]);
