@@ -261,12 +261,13 @@ void applyRenduBase(ImageF32& image, RappelLook rappel, const void* donnees) {
 }
 
 void applyRenduBase(ImageF32& image, CourbeRenduBase courbe, RappelLook rappel, const void* donnees) {
-    // The tones tabulated over [2^-20, 2^7), built on first use.
+    // The tones tabulated over [2^-9, 2^7), above the small step where the
+    // standard tone's toe meets its power segment; built on first use.
     if (courbe == CourbeRenduDaVinci) {
-        static const TableFonction davinci(renduBaseTonDaVinci, -20, 7);
+        static const TableFonction davinci(renduBaseTonDaVinci, -9, 7);
         baseRendu(image, davinci, rappel, donnees);
     } else {
-        static const TableFonction standard(renduBaseTon, -20, 7);
+        static const TableFonction standard(renduBaseTon, -9, 7);
         baseRendu(image, standard, rappel, donnees);
     }
 }

@@ -63,13 +63,13 @@ inline float depuisSrgbExact(float c) {
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
-// The sRGB transfer pair tabulated above their linear parts.
+// The sRGB transfer pair tabulated above the octave of their joins.
 inline const ops::TableFonction& tableVersSrgb() {
-    static const ops::TableFonction t(versSrgbExact, -9, 0);
+    static const ops::TableFonction t(versSrgbExact, -8, 0);
     return t;
 }
 inline const ops::TableFonction& tableDepuisSrgb() {
-    static const ops::TableFonction t(depuisSrgbExact, -5, 0);
+    static const ops::TableFonction t(depuisSrgbExact, -4, 0);
     return t;
 }
 

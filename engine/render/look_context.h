@@ -29,7 +29,7 @@ namespace vantorel::engine::looks {
 struct ProfilLookDonnees {
     enum Genre : int32_t { TableHsv = 0, TableRgb = 1 };
     int32_t kind = TableHsv;
-    dcp::TableHsv table;  // the hue/saturation/value table, applied in linear ProPhoto
+    dcp::TableHsv table{};  // the hue/saturation/value table, applied in linear ProPhoto
 };
 
 // The RGB table prepared at the look's amount.

@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "engine/ops/adobe_standard.h"
+#include "engine/ops/dcp_pixel.h"
+#include "engine/ops/table_fonction.h"
 #include "tests/engine/ops/dcp_test_support.h"
 #include "tests/engine/ops/point_test_support.h"
 
@@ -79,6 +81,31 @@ TEST(BaseCurves, CurvesRiseWithoutJumps) {
     }
     EXPECT_NEAR(ops::renduBaseTon(0.4760439f), 0.85f, 1e-5f);
     EXPECT_NEAR(ops::renduBaseTon(std::nextafter(0.4760439f, 1.0f)), 0.85f, 1e-5f);
+}
+
+TEST(BaseCurves, TabulatedCurvesFollowTheirFunctions) {
+    struct Case {
+        const char* nom;
+        float (*f)(float);
+        int e0, e1;
+        double tolRelative;
+    } cases[] = {
+        {"standard tone", ops::renduBaseTon, -9, 7, 1e-6},
+        {"DaVinci blend", ops::renduBaseTonDaVinci, -9, 7, 1e-6},
+        {"to sRGB", dcp::pixel::versSrgbExact, -8, 0, 1e-6},
+        {"from sRGB", dcp::pixel::depuisSrgbExact, -4, 0, 1e-6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nom);
+        const ops::TableFonction t(c.f, c.e0, c.e1);
+        for (float x = std::ldexp(1.0f, c.e0 - 2); x < std::ldexp(1.0f, c.e1 + 1); x *= 1.000137f) {
+            const double exact = c.f(x);
+            ASSERT_NEAR(t(x), exact, c.tolRelative * std::abs(exact) + 1e-9) << x;
+        }
+        // Outside the table: the function itself.
+        for (float x : {kNaN, -0.5f, 1e3f})
+            EXPECT_TRUE(pointtest::sameFloat(t(x), c.f(x)) || (std::isnan(t(x)) && std::isnan(c.f(x)))) << x;
+    }
 }
 
 TEST(BaseCurves, AdobeDefaultCurveIsTheDataFile) {
