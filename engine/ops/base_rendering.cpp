@@ -135,11 +135,11 @@ inline void baseTableTeinteSaturation(float* rgb) {
     const float v = std::max(std::max(r, g), b), mn = std::min(std::min(r, g), b);
     if (!(v > 0.0f) || v == mn) return;
     const float c = v - mn, s = c / v;
-    // All three candidates, one selected: no branch on the colour.
-    float hr = (g - b) / c + 6.0f;  // in [5, 7]: fmod(hr, 6) is exact
-    hr = hr >= 6.0f ? hr - 6.0f : hr;
-    const float hg = (b - r) / c + 2.0f, hb = (r - g) / c + 4.0f;
-    const float h = r == v ? hr : (g == v ? hg : hb);
+    // The numerator and offset of the maximum's case are selected: no branch
+    // on the colour.
+    const bool rMax = r == v, gMax = !rMax && g == v;
+    float h = (rMax ? g - b : (gMax ? b - r : r - g)) / c + (rMax ? 6.0f : (gMax ? 2.0f : 4.0f));
+    if (rMax && h >= 6.0f) h -= 6.0f;  // h in [5, 7]: fmod(h, 6) is exact
     const float p = 4.0f * h, pf = std::floor(p);
     const int i0 = ((int(pf) % 24) + 24) % 24, i1 = (i0 + 1) % 24;
     const float fh = p - pf;

@@ -159,8 +159,12 @@ inline float degres360(float h) {
 inline void appliquer(const TablePrete& p, float intensite, float* rgb) {
     if (!std::isfinite(rgb[0]) || !std::isfinite(rgb[1]) || !std::isfinite(rgb[2])) return;
     const float echelle = std::max(std::max(std::max(rgb[0], rgb[1]), rgb[2]), 1.0f);
-    float r = std::max(rgb[0], 0.0f) / echelle, g = std::max(rgb[1], 0.0f) / echelle,
-          b = std::max(rgb[2], 0.0f) / echelle;
+    float r = std::max(rgb[0], 0.0f), g = std::max(rgb[1], 0.0f), b = std::max(rgb[2], 0.0f);
+    if (echelle != 1.0f) {  // dividing by 1 changes nothing
+        r /= echelle;
+        g /= echelle;
+        b /= echelle;
+    }
     if (p.srgb) {
         const ops::TableFonction& e = *p.versSrgb;
         r = e(std::min(r, 1.0f));
@@ -169,13 +173,12 @@ inline void appliquer(const TablePrete& p, float intensite, float* rgb) {
     }
     const float v = std::max(std::max(r, g), b);
     const float range = v - std::min(std::min(r, g), b);
-    // Every candidate is computed and one selected, so that the pixel loop
-    // does not branch on the colour (a grey gives 0 / 0, never selected).
-    const float d = range != 0.0f ? range : 1.0f;
-    float kr = (g - b) / d + 6.0f;  // in [5, 7]: fmod(kr, 6) is exact
-    kr = kr >= 6.0f ? kr - 6.0f : kr;
-    const float kg = (b - r) / d + 2.0f, kb = (r - g) / d + 4.0f;
-    const float k = r == v ? kr : (g == v ? kg : kb);
+    // The numerator and offset of the maximum's case are selected, so that the
+    // pixel loop does not branch on the colour (a grey gives 0 / 1, unused).
+    const bool rMax = r == v, gMax = !rMax && g == v;
+    const float num = rMax ? g - b : (gMax ? b - r : r - g);
+    float k = num / (range != 0.0f ? range : 1.0f) + (rMax ? 6.0f : (gMax ? 2.0f : 4.0f));
+    if (rMax && k >= 6.0f) k -= 6.0f;  // k in [5, 7]: fmod(k, 6) is exact
     const float h = range != 0.0f ? 60.0f * k : 0.0f;
     const float s = v > 0.0f ? range / v : 0.0f;
     float f[3];
