@@ -302,15 +302,16 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
         case Etage::ProfilAppareil:
             renduEtageProfilAppareil(image, effective);
             return true;
-        case Etage::CourbeBase:
-            renduEtageCourbeBase(image, effective, prepared);
-            return true;
         case Etage::LccFlatfield:
         case Etage::Negatif:
         case Etage::Optique:
         case Etage::Correcteur:
         case Etage::NetteteCapture:
         case Etage::Dehaze:
+            return true;
+        case Etage::CourbeBase:
+            renduEtageCourbeBase(image, effective, prepared);
+            return true;
         case Etage::ProfilLookRgb:
             return true;
         case Etage::VersAffichage:
