@@ -119,7 +119,7 @@ inline void baseMatrice(const std::array<float, 9>& m, const float* in, float* o
 
 // The hexcone rule back to RGB for a hue in [0, 6) sextants.
 inline void baseHexcone(float h, float s, float v, float* rgb) {
-    const float fl = std::floor(h);
+    const float fl = float(int32_t(h));  // h in [0, 6): truncation is the floor
     const int n = ((int(fl) % 6) + 6) % 6;
     const float f = h - fl;
     // (V, P, Q, T) picked by table rather than by branches on the sector.
@@ -140,7 +140,7 @@ inline void baseTableTeinteSaturation(float* rgb) {
     const bool rMax = r == v, gMax = !rMax && g == v;
     float h = (rMax ? g - b : (gMax ? b - r : r - g)) / c + (rMax ? 6.0f : (gMax ? 2.0f : 4.0f));
     if (rMax && h >= 6.0f) h -= 6.0f;  // h in [5, 7]: fmod(h, 6) is exact
-    const float p = 4.0f * h, pf = std::floor(p);
+    const float p = 4.0f * h, pf = float(int32_t(p));  // p in [0, 24]: truncation is the floor
     const int i0 = ((int(pf) % 24) + 24) % 24, i1 = (i0 + 1) % 24;
     const float fh = p - pf;
     const float q = 5.0f * std::min(std::max(s, 0.0f), 1.0f);

@@ -99,24 +99,29 @@ inline TablePrete preparer(const TableHsv& t) {
     return p;
 }
 
+// floor of a finite x in [0, 2^63): truncation, without the library call
+// that floor costs on the baseline instruction set.
+inline float plancherPositif(float x) { return float(int64_t(x)); }
+
 // (hue shift, saturation factor, value factor) at hue h in [0, 360) degrees,
 // saturation s and value v; interpolated across hue, saturation, value.
 inline void chercher(const TablePrete& t, float h, float s, float v, float out[3]) {
     const float g = h / 360.0f * float(t.teintes);
-    const float gf = std::floor(g);
-    std::size_t h0 = std::size_t(gf);  // g lies in [0, teintes]
+    // h in [0, 360): g in [0, teintes], where truncation is the floor.
+    const float gf = plancherPositif(g);
+    std::size_t h0 = std::size_t(int64_t(gf));  // signed conversions: one instruction
     if (h0 >= t.teintes) h0 %= t.teintes;
     const std::size_t h1 = h0 + 1 == t.teintes ? 0 : h0 + 1;
     const float fh = g - gf;
     const float m = unite(s) * float(t.saturations - 1);
-    const std::size_t s0 = std::min<std::size_t>(std::size_t(m), t.saturations - 2);
+    const std::size_t s0 = std::min<std::size_t>(std::size_t(int64_t(m)), t.saturations - 2);
     const float fs = m - float(s0);
     std::size_t z0 = 0;
     float fv = 0;
     const bool couches = t.valeurs >= 2;
     if (couches) {
         const float l = unite(v) * float(t.valeurs - 1);
-        z0 = std::min<std::size_t>(std::size_t(l), t.valeurs - 2);
+        z0 = std::min<std::size_t>(std::size_t(int64_t(l)), t.valeurs - 2);
         fv = l - float(z0);
     }
     const float* a = t.d + z0 * t.pasValeur + h0 * t.pasTeinte + s0 * 3;
@@ -198,7 +203,7 @@ inline void appliquer(const TablePrete& p, float intensite, float* rgb) {
     hp = degres360(hp);
     if (!(hp >= 0.0f && hp < 360.0f)) hp = h;  // a non-finite shift from the file keeps the hue
     const float q6 = hp / 60.0f;
-    const float fl = std::floor(q6);
+    const float fl = plancherPositif(q6);  // hp in [0, 360)
     const int secteur = int(fl) % 6;
     const float fr = q6 - fl;
     const float vals[4] = {vp, vp * (1.0f - sp), vp * (1.0f - sp * fr), vp * (1.0f - sp * (1.0f - fr))};
