@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/model/develop_params.h"
+#include "engine/ops/dcp_profile.h"
 
 namespace vantorel::resources {
 class CatalogResources;
@@ -24,10 +25,11 @@ struct CarteFlou;
 
 namespace vantorel::engine::looks {
 
-// Look data; the tables themselves belong to the look profiles.
+// Look data; the RGB table belongs to the look profiles.
 struct ProfilLookDonnees {
     enum Genre : int32_t { TableHsv = 0, TableRgb = 1 };
     int32_t kind = TableHsv;
+    dcp::TableHsv table{};  // the hue/saturation/value table, applied in linear ProPhoto
 };
 
 // The RGB table prepared at the look's amount.

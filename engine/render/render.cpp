@@ -12,6 +12,8 @@
 
 #include "engine/compute/row_pool.h"
 #include "engine/model/camera_rendering_check.h"
+#include "engine/ops/adobe_standard.h"
+#include "engine/ops/base_rendering.h"
 #include "engine/ops/curve_tables.h"
 #include "engine/ops/exposure.h"
 #include "engine/ops/film_sim.h"
@@ -25,6 +27,7 @@
 #include "engine/ops/vibrance.h"
 #include "engine/ops/white_balance.h"
 #include "engine/render/diag_export.h"
+#include "engine/render/look_table.h"
 #include "engine/render/output_primaries.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/stages.h"
@@ -166,6 +169,49 @@ void renduEtageVersAffichage(ImageF32& image, const DevelopParams& p, PrimairesS
     linearToDisplay(image);
 }
 
+// Stage 0: the photo's DCP camera profile. Version 13's camera colour
+// belongs to the camera rendering.
+void renduEtageProfilAppareil(ImageF32& image, const DevelopParams& p) {
+    const int rv = p.renderVersion;
+    if (rv < 2 || rv == 13 || p.cameraProfile.dcp.empty()) return;
+    const auto profil = dcp::acquire(p.cameraProfile.dcp);
+    if (profil != nullptr)
+        ops::applyCameraProfileDcp(image, p.cameraProfile, *profil, rv != 12 || p.renderCurveMode != 0);
+}
+
+// Stage 10: the base rendering of the render version, with an HSV-table look
+// applied inside it, or after the base step when the version has none.
+// Version 13's camera tone belongs to the camera rendering.
+void renduEtageCourbeBase(ImageF32& image, const DevelopParams& p, const looks::PreparationRessources* prepared) {
+    const int rv = p.renderVersion;
+    const looks::ProfilLookDonnees* look = rv >= 2 && prepared != nullptr ? prepared->profil.get() : nullptr;
+    const double intensite = std::clamp(p.profilLookIntensite / 100.0, 0.0, 2.0);
+    const bool avecTable = look != nullptr && look->kind == looks::ProfilLookDonnees::TableHsv && intensite > 0 &&
+                           look->table.valide();
+    const looks::ContexteTableLook contexte{look, static_cast<float>(intensite)};
+    const ops::RappelLook rappel = avecTable ? looks::rappelTableLook : nullptr;
+    const bool standard = p.renderCurveMode == 0;
+    if (rv == 5) {
+        ops::applyBaseCurve(image);
+    } else if (rv == 13 && standard) {
+        if (avecTable) looks::appliquerTable(image, *look, intensite);
+        return;
+    } else if (rv == 12 && standard) {
+        const auto profil = dcp::acquire(p.cameraProfile.dcp);
+        if (profil != nullptr) {
+            ops::ReglagesRenduAdobe reglages = ops::reglagesRenduAdobe(p.cameraProfile, *profil);
+            reglages.rappelLook = rappel;
+            reglages.donneesLook = &contexte;
+            ops::applyRenduAdobeStandard(image, reglages);
+        }
+        return;
+    } else if (rv >= 8 && standard) {
+        ops::applyRenduBase(image, rv > 9 ? ops::CourbeRenduDaVinci : ops::CourbeRenduStandard, rappel, &contexte);
+        return;
+    }
+    if (avecTable) looks::appliquerTable(image, *look, intensite);
+}
+
 }  // namespace
 
 const float* tableAffichage() {
@@ -263,12 +309,17 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             ops::applyNegativeFilm(image, effective.negative);
             return true;
         case Etage::ProfilAppareil:
+            renduEtageProfilAppareil(image, effective);
+            return true;
         case Etage::LccFlatfield:
         case Etage::Optique:
         case Etage::Correcteur:
         case Etage::NetteteCapture:
         case Etage::Dehaze:
+            return true;
         case Etage::CourbeBase:
+            renduEtageCourbeBase(image, effective, prepared);
+            return true;
         case Etage::ProfilLookRgb:
             return true;
         case Etage::VersAffichage:
@@ -339,7 +390,9 @@ bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, con
         }
         return false;
     }
-    const DevelopParams& effective = record->profil != nullptr ? record->reglagesComposes : params;
+    DevelopParams copie;
+    const DevelopParams& effective =
+        ops::paramsRenduEffectifs(record->profil != nullptr ? record->reglagesComposes : params, copie);
     if (effective.renderVersion == 13 && !ops::validerRenduBoitier(effective.cameraProfile, error)) return false;
 
     const int first = std::max(firstStage, 0);

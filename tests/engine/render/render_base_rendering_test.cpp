@@ -1,0 +1,216 @@
+// The camera-profile and base-rendering stages, and the settings a render
+// really uses.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/ops/adobe_standard.h"
+#include "engine/ops/base_rendering.h"
+#include "engine/ops/dcp_profile.h"
+#include "engine/render/look_table.h"
+#include "engine/render/output_primaries.h"
+#include "engine/render/pipeline.h"
+#include "engine/render/stages.h"
+#include "tests/engine/ops/dcp_test_support.h"
+
+namespace vantorel::engine {
+namespace {
+
+ImageF32 baseStageImage() {
+    ImageF32 img(6, 4);
+    for (std::size_t i = 0; i < img.data.size(); ++i) img.data[i] = static_cast<float>((i * 29) % 97) / 90.0f;
+    return img;
+}
+
+bool baseStageSame(const ImageF32& a, const ImageF32& b) {
+    return a.data.size() == b.data.size() && std::memcmp(a.data.data(), b.data.data(), a.data.size() * 4) == 0;
+}
+
+CameraProfile baseStageCamera(const std::string& dcp) {
+    CameraProfile c;
+    c.dcp = dcp;
+    for (int i = 0; i < 9; ++i) c.camToSrgb[std::size_t(i)] = kMatRec2020ToSrgb[std::size_t(i)];
+    c.wbMul = {2.1, 1.0, 1.4};
+    return c;
+}
+
+// A look whose HSV table desaturates by half.
+std::shared_ptr<const looks::ProfilLookDonnees> baseStageLook() {
+    auto l = std::make_shared<looks::ProfilLookDonnees>();
+    l->table.teintes = 2;
+    l->table.saturations = 2;
+    for (int i = 0; i < 4; ++i) l->table.donnees.insert(l->table.donnees.end(), {0.0f, 0.5f, 1.0f});
+    return l;
+}
+
+TEST(RenderBaseStages, EachVersionGetsItsBaseRendering) {
+    const auto profil = dcp::acquire(dcptest::kProfilDoubleLook);
+    ASSERT_NE(profil, nullptr);
+    const auto look = baseStageLook();
+    looks::PreparationRessources avecLook;
+    avecLook.profil = look;
+    const looks::ContexteTableLook contexte{look.get(), 0.5f};
+    struct Case {
+        const char* what;
+        Etage stage;
+        int rv;
+        int mode;  // renderCurveMode
+        bool withLook;
+        std::function<void(ImageF32&)> expected;  // null: unchanged
+    };
+    const CameraProfile camera = baseStageCamera(dcptest::kProfilDoubleLook);
+    auto renduBase = [&](ops::CourbeRenduBase c, bool l) {
+        return [&, c, l](ImageF32& i) {
+            ops::applyRenduBase(i, c, l ? looks::rappelTableLook : nullptr, &contexte);
+        };
+    };
+    auto adobe = [&](bool l) {
+        return [&, l](ImageF32& i) {
+            ops::ReglagesRenduAdobe r = ops::reglagesRenduAdobe(camera, *profil);
+            if (l) {
+                r.rappelLook = looks::rappelTableLook;
+                r.donneesLook = &contexte;
+            }
+            ops::applyRenduAdobeStandard(i, r);
+        };
+    };
+    auto profilDcp = [&](bool l) { return [&, l](ImageF32& i) { ops::applyCameraProfileDcp(i, camera, *profil, l); }; };
+    auto table = [&](ImageF32& i) { looks::appliquerTable(i, *look, 0.5); };
+    const Case cases[] = {
+        {"v1 none", Etage::CourbeBase, 1, 0, false, nullptr},
+        {"v4 none", Etage::CourbeBase, 4, 0, false, nullptr},
+        {"v7 none", Etage::CourbeBase, 7, 0, false, nullptr},
+        {"v5 base curve", Etage::CourbeBase, 5, 0, false, [](ImageF32& i) { ops::applyBaseCurve(i); }},
+        {"v5 sigmoid keeps its base curve", Etage::CourbeBase, 5, 1, false, [](ImageF32& i) { ops::applyBaseCurve(i); }},
+        {"v8 standard tone", Etage::CourbeBase, 8, 0, false, renduBase(ops::CourbeRenduStandard, false)},
+        {"v9 standard tone", Etage::CourbeBase, 9, 0, false, renduBase(ops::CourbeRenduStandard, false)},
+        {"v10 DaVinci", Etage::CourbeBase, 10, 0, false, renduBase(ops::CourbeRenduDaVinci, false)},
+        {"v11 DaVinci", Etage::CourbeBase, 11, 0, false, renduBase(ops::CourbeRenduDaVinci, false)},
+        {"v14 DaVinci", Etage::CourbeBase, 14, 0, false, renduBase(ops::CourbeRenduDaVinci, false)},
+        {"v12 Adobe", Etage::CourbeBase, 12, 0, false, adobe(false)},
+        {"v9 sigmoid: none", Etage::CourbeBase, 9, 1, false, nullptr},
+        {"v12 sigmoid: none", Etage::CourbeBase, 12, 1, false, nullptr},
+        {"v9 look inside", Etage::CourbeBase, 9, 0, true, renduBase(ops::CourbeRenduStandard, true)},
+        {"v14 look inside", Etage::CourbeBase, 14, 0, true, renduBase(ops::CourbeRenduDaVinci, true)},
+        {"v12 look inside", Etage::CourbeBase, 12, 0, true, adobe(true)},
+        {"v3 look alone", Etage::CourbeBase, 3, 0, true, table},
+        {"v9 sigmoid look alone", Etage::CourbeBase, 9, 1, true, table},
+        {"v5 base curve then look", Etage::CourbeBase, 5, 0, true,
+         [&](ImageF32& i) {
+             ops::applyBaseCurve(i);
+             table(i);
+         }},
+        {"v1 ignores the look", Etage::CourbeBase, 1, 0, true, nullptr},
+        {"profile v1: none", Etage::ProfilAppareil, 1, 0, false, nullptr},
+        {"profile v2 with its look table", Etage::ProfilAppareil, 2, 0, false, profilDcp(true)},
+        {"profile v12 leaves the look table", Etage::ProfilAppareil, 12, 0, false, profilDcp(false)},
+        {"profile v12 sigmoid with its look table", Etage::ProfilAppareil, 12, 1, false, profilDcp(true)},
+        {"profile v13: camera rendering", Etage::ProfilAppareil, 13, 0, false, nullptr},
+    };
+    const ImageF32 img = baseStageImage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DevelopParams p;
+        p.renderVersion = c.rv;
+        p.renderCurveMode = c.mode;
+        p.cameraProfile = camera;
+        p.profilLookIntensite = 50;
+        ImageF32 got = img, want = img;
+        ASSERT_TRUE(applyStage(static_cast<int>(c.stage), got, p, nullptr, 0, PrimairesSortie::Srgb, false,
+                               c.withLook ? &avecLook : nullptr));
+        if (c.expected) {
+            c.expected(want);
+            EXPECT_FALSE(baseStageSame(want, img)) << "the expected operation changes nothing";
+        }
+        EXPECT_TRUE(baseStageSame(got, want));
+    }
+    // A missing profile file: neither stage touches the image.
+    DevelopParams absent;
+    absent.renderVersion = 12;
+    absent.cameraProfile = baseStageCamera("/nonexistent/profile.dcp");
+    for (Etage e : {Etage::ProfilAppareil, Etage::CourbeBase}) {
+        ImageF32 got = img;
+        applyStage(static_cast<int>(e), got, absent, nullptr, 0, PrimairesSortie::Srgb, false, nullptr);
+        EXPECT_TRUE(baseStageSame(got, img));
+    }
+}
+
+TEST(RenderBaseStages, EffectiveSettingsFallBackToVersion9OncePerPath) {
+    const std::string absent1 = "/nonexistent/a-" + std::to_string(::getpid()) + ".dcp";
+    const std::string absent2 = "/nonexistent/b-" + std::to_string(::getpid()) + ".dcp";
+    DevelopParams copie;
+    struct Case {
+        const char* what;
+        int rv, mode;
+        std::string dcp;
+        bool camera;
+        bool same;          // the source itself is returned
+        std::string stderrText;
+    } cases[] = {
+        {"v9 unchanged", 9, 0, "", false, true, ""},
+        {"v12 usable", 12, 0, dcptest::kProfilDouble, true, true, ""},
+        {"v12 sigmoid: 9 without a message", 12, 1, absent1, true, false, ""},
+        {"v12 missing profile", 12, 0, absent1, true, false,
+         "Rendu fidèle à Adobe Standard indisponible : profil DCP introuvable ou illisible (" + absent1 +
+             "). Rendu en version 9.\n"},
+        {"same path again: silent", 12, 0, absent1, true, false, ""},
+        {"another path", 12, 0, absent2, false, false,
+         "Rendu fidèle à Adobe Standard indisponible : profil DCP introuvable ou illisible (" + absent2 +
+             "). Rendu en version 9.\n"},
+        {"no camera matrix, already reported path", 12, 0, dcptest::kProfilDouble, false, false,
+         "Rendu fidèle à Adobe Standard indisponible : profil DCP introuvable ou illisible (" + dcptest::kProfilDouble +
+             "). Rendu en version 9.\n"},
+        {"no path", 12, 0, "", true, false,
+         "Rendu fidèle à Adobe Standard indisponible : aucun profil DCP Adobe Standard n'est posé sur la photo. "
+         "Rendu en version 9.\n"},
+        {"no path again", 12, 0, "", true, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DevelopParams p;
+        p.renderVersion = c.rv;
+        p.renderCurveMode = c.mode;
+        p.exposure = 0.7;
+        p.cameraProfile = c.camera ? baseStageCamera(c.dcp) : CameraProfile{};
+        p.cameraProfile.dcp = c.dcp;
+        EXPECT_EQ(ops::renduAdobeStandardUtilisable(p), c.rv == 12 && c.same);
+        testing::internal::CaptureStderr();
+        const DevelopParams& e = ops::paramsRenduEffectifs(p, copie);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderrText);
+        EXPECT_EQ(&e == &p, c.same);
+        if (!c.same) {
+            EXPECT_EQ(&e, &copie);
+            EXPECT_EQ(e.renderVersion, 9);
+            EXPECT_EQ(e.exposure, 0.7);
+            EXPECT_EQ(e.cameraProfile, p.cameraProfile);
+        }
+    }
+}
+
+TEST(RenderBaseStages, RunStagesRendersWithTheEffectiveSettings) {
+    DevelopParams v12;
+    v12.renderVersion = 12;
+    v12.cameraProfile = baseStageCamera("/nonexistent/run-" + std::to_string(::getpid()) + ".dcp");
+    DevelopParams v9 = v12;
+    v9.renderVersion = 9;
+    ImageF32 a = baseStageImage(), b = baseStageImage();
+    std::string err;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(runStages(a, v12, 0, nullptr, PrimairesSortie::Srgb, 0, kNombreEtages, false, nullptr, &err)) << err;
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(runStages(b, v9, 0, nullptr, PrimairesSortie::Srgb, 0, kNombreEtages, false, nullptr, &err)) << err;
+    EXPECT_TRUE(baseStageSame(a, b));
+    // With the profile present, version 12 renders differently from 9.
+    DevelopParams reel = v12;
+    reel.cameraProfile.dcp = dcptest::kProfilDoubleLook;
+    ImageF32 c = baseStageImage();
+    ASSERT_TRUE(runStages(c, reel, 0, nullptr, PrimairesSortie::Srgb, 0, kNombreEtages, false, nullptr, &err)) << err;
+    EXPECT_FALSE(baseStageSame(c, b));
+}
+
+}  // namespace
+}  // namespace vantorel::engine
