@@ -13,10 +13,12 @@
 #include "engine/compute/row_pool.h"
 #include "engine/model/camera_rendering_check.h"
 #include "engine/ops/curve_tables.h"
+#include "engine/ops/detail.h"
 #include "engine/ops/exposure.h"
 #include "engine/ops/hsl_mixer.h"
 #include "engine/ops/tone.h"
 #include "engine/ops/vibrance.h"
+#include "engine/ops/texture_clarity.h"
 #include "engine/ops/white_balance.h"
 #include "engine/render/diag_export.h"
 #include "engine/render/output_primaries.h"
@@ -213,7 +215,6 @@ ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params) {
 
 bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, const bool volatile* cancel, float iso,
                 PrimairesSortie primaries, bool neural, const looks::PreparationRessources* prepared) {
-    (void)iso;
     (void)neural;
     (void)prepared;
     if (stage < 0 || stage >= kNombreEtages) return true;
@@ -253,6 +254,20 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
                 if (!renduAnnule(cancel)) ops::applyVibranceSaturation(image, effective.vibrance, effective.saturation);
             }
             return true;
+        case Etage::Detail: {
+            // The ISO mode raises the noise amounts to the ISO curve's floor.
+            DevelopParams::Detail detail = effective.detail;
+            if (iso > 0.0f && detail.autoNoise) {
+                const ops::NoiseAmounts floor = ops::autoNoiseParamsForIso(iso);
+                detail.luminanceNoise = std::max(detail.luminanceNoise, floor.luminance);
+                detail.colorNoise = std::max(detail.colorNoise, floor.color);
+            }
+            ops::applyDetail(image, detail);
+            return true;
+        }
+        case Etage::TextureClarte:
+            ops::applyTextureClarity(image, effective.texture, effective.clarity);
+            return true;
         case Etage::ProfilAppareil:
         case Etage::LccFlatfield:
         case Etage::Negatif:
@@ -266,14 +281,12 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
         case Etage::VersAffichage:
             renduEtageVersAffichage(image, effective, primaries);
             return true;
-        case Etage::Detail:
         case Etage::Defringe:
         case Etage::Calibration:
         case Etage::CouleurCiblee:
         case Etage::Grading:
         case Etage::AccordModele:
         case Etage::SimulationFilm:
-        case Etage::TextureClarte:
         case Etage::Masques:
         case Etage::RemplissageGeneratif:
         case Etage::Geometrie:
