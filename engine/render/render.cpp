@@ -12,6 +12,8 @@
 
 #include "engine/compute/row_pool.h"
 #include "engine/model/camera_rendering_check.h"
+#include "engine/ops/calibration.h"
+#include "engine/ops/color_grading.h"
 #include "engine/ops/curve_tables.h"
 #include "engine/ops/detail.h"
 #include "engine/ops/exposure.h"
@@ -265,6 +267,13 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             ops::applyDetail(image, detail);
             return true;
         }
+        case Etage::Calibration:
+            ops::applyCalibration(image, ops::calibrationOf(effective));
+            return true;
+        case Etage::Grading:
+            ops::applyColorGrading(image, effective.colorGrading);
+            ops::applySplitToning(image, effective.splitToning);
+            return true;
         case Etage::TextureClarte:
             ops::applyTextureClarity(image, effective.texture, effective.clarity);
             return true;
@@ -282,9 +291,7 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             renduEtageVersAffichage(image, effective, primaries);
             return true;
         case Etage::Defringe:
-        case Etage::Calibration:
         case Etage::CouleurCiblee:
-        case Etage::Grading:
         case Etage::AccordModele:
         case Etage::SimulationFilm:
         case Etage::Masques:
