@@ -13,8 +13,10 @@
 #include "engine/compute/row_pool.h"
 #include "engine/model/camera_rendering_check.h"
 #include "engine/ops/calibration.h"
+#include "engine/ops/capture_sharpen.h"
 #include "engine/ops/color_grading.h"
 #include "engine/ops/curve_tables.h"
+#include "engine/ops/defringe.h"
 #include "engine/ops/detail.h"
 #include "engine/ops/exposure.h"
 #include "engine/ops/hsl_mixer.h"
@@ -256,6 +258,10 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
                 if (!renduAnnule(cancel)) ops::applyVibranceSaturation(image, effective.vibrance, effective.saturation);
             }
             return true;
+        case Etage::NetteteCapture:
+            ops::applyCaptureSharpen(image, ops::captureSharpenOf(effective), rv > 1 ? kLumaRec2020 : kLumaRec709,
+                                     rv > 2);
+            return true;
         case Etage::Detail: {
             // The ISO mode raises the noise amounts to the ISO curve's floor.
             DevelopParams::Detail detail = effective.detail;
@@ -267,6 +273,9 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             ops::applyDetail(image, detail);
             return true;
         }
+        case Etage::Defringe:
+            ops::applyDefringe(image, effective.defringe);
+            return true;
         case Etage::Calibration:
             ops::applyCalibration(image, ops::calibrationOf(effective));
             return true;
@@ -282,7 +291,6 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
         case Etage::Negatif:
         case Etage::Optique:
         case Etage::Correcteur:
-        case Etage::NetteteCapture:
         case Etage::Dehaze:
         case Etage::CourbeBase:
         case Etage::ProfilLookRgb:
@@ -290,7 +298,6 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
         case Etage::VersAffichage:
             renduEtageVersAffichage(image, effective, primaries);
             return true;
-        case Etage::Defringe:
         case Etage::CouleurCiblee:
         case Etage::AccordModele:
         case Etage::SimulationFilm:
