@@ -17,6 +17,7 @@
 #include "engine/ops/color_grading.h"
 #include "engine/ops/curve_tables.h"
 #include "engine/ops/defringe.h"
+#include "engine/ops/dehaze.h"
 #include "engine/ops/detail.h"
 #include "engine/ops/exposure.h"
 #include "engine/ops/hsl_mixer.h"
@@ -262,6 +263,14 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             ops::applyCaptureSharpen(image, ops::captureSharpenOf(effective), rv > 1 ? kLumaRec2020 : kLumaRec709,
                                      rv > 2);
             return true;
+        case Etage::Dehaze:
+            // The depth and accent effects of this stage belong to the geometry
+            // and mask operations.
+            if (rv < 11 || rv == 12)
+                ops::applyDehaze(image, effective.dehaze, rv > 1 ? kLumaRec2020 : kLumaRec709, rv > 2, rv > 3, rv > 8);
+            else
+                ops::applyDehazeLocal(image, effective.dehaze, true, 0.0f, 0);
+            return true;
         case Etage::Detail: {
             // The ISO mode raises the noise amounts to the ISO curve's floor.
             DevelopParams::Detail detail = effective.detail;
@@ -291,7 +300,6 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
         case Etage::Negatif:
         case Etage::Optique:
         case Etage::Correcteur:
-        case Etage::Dehaze:
         case Etage::CourbeBase:
         case Etage::ProfilLookRgb:
             return true;
