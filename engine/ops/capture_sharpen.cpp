@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/compute/row_pool.h"
+#include "engine/ops/plane_pool.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -137,7 +138,13 @@ void applyCaptureSharpen(ImageF32& image, const CaptureSharpenSettings& s, const
     if (!(s.amount > 0.0) || image.width <= 0 || image.height <= 0) return;
     const int width = image.width, height = image.height;
     const std::size_t n = static_cast<std::size_t>(width) * height;
-    std::vector<float> Y(n), dR(n), dG(n), dB(n), tmp(n), Yb(n);
+    PlanTravail Yp(n), dRp(n), dGp(n), dBp(n), tmpp(n), Ybp(n);
+    float* const Y = Yp.data();
+    float* const dR = dRp.data();
+    float* const dG = dGp.data();
+    float* const dB = dBp.data();
+    float* const tmp = tmpp.data();
+    float* const Yb = Ybp.data();
     captureUnits(height, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
             const float* px = image.data.data() + 3 * i;
@@ -152,10 +159,10 @@ void applyCaptureSharpen(ImageF32& image, const CaptureSharpenSettings& s, const
     const int k = static_cast<int>(w.size() / 2);
     captureUnits(height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
-            captureRowH(Y.data() + static_cast<std::size_t>(y) * width, tmp.data() + static_cast<std::size_t>(y) * width,
+            captureRowH(Y + static_cast<std::size_t>(y) * width, tmp + static_cast<std::size_t>(y) * width,
                         width, w.data(), k);
     });
-    captureUnits(width, [&](int x0, int x1) { captureColumnsV(tmp.data(), Yb.data(), width, height, w.data(), k, x0, x1); });
+    captureUnits(width, [&](int x0, int x1) { captureColumnsV(tmp, Yb, width, height, w.data(), k, x0, x1); });
 
     const float a = static_cast<float>(std::min(s.amount, 100.0)) / 100.0f * 1.5f;
     const float eps = 1.44e-4f;

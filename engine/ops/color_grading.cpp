@@ -12,8 +12,8 @@ namespace vantorel::engine::ops {
 
 namespace {
 
-float gradingSmooth(float x) {
-    x = std::clamp(x, 0.0f, 1.0f);
+[[gnu::always_inline]] inline float gradingSmooth(float x) {
+    x = std::min(std::max(x, 0.0f), 1.0f);
     return x * x * (3.0f - 2.0f * x);
 }
 
@@ -29,7 +29,7 @@ std::array<float, 3> gradingTint(double hue, float k) {
 }
 
 // Tints fade below 0.09 and above 0.91.
-float gradingProtection(float y) {
+[[gnu::always_inline]] inline float gradingProtection(float y) {
     const float q = 1.0f - 0.91f;
     return gradingSmooth(y / 0.09f) * (1.0f - gradingSmooth((y - 0.91f) / q));
 }
@@ -61,7 +61,7 @@ GradingZone gradingZone(const ColorGradeWheel& wheel) {
     return z;
 }
 
-void gradingApplyZone(float* px, const GradingZone& z, float w, float p) {
+[[gnu::always_inline]] inline void gradingApplyZone(float* px, const GradingZone& z, float w, float p) {
     if (z.hasGain) {
         const float g = 1.0f + w * (z.gain - 1.0f);
         for (int c = 0; c < 3; ++c) px[c] *= g;
@@ -76,61 +76,105 @@ bool gradingWheelActive(const ColorGradeWheel& w) {
     return (w.sat != 0.0 && std::isfinite(w.sat)) || (w.lum != 0.0 && std::isfinite(w.lum));
 }
 
-}  // namespace
+// Branch-free clamp to [0, 1].
+float gradingClip(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
-void applyColorGrading(ImageF32& image, const ColorGrading& g) {
-    if (!gradingWheelActive(g.shadows) && !gradingWheelActive(g.midtones) && !gradingWheelActive(g.highlights) &&
-        !gradingWheelActive(g.global))
-        return;
-    const GradingZone zs = gradingZone(g.shadows), zm = gradingZone(g.midtones), zh = gradingZone(g.highlights),
-                      zg = gradingZone(g.global);
+struct GradingPrepare {
+    bool active = false;
+    GradingZone zs, zm, zh, zg;
+    float lo0 = 0, span0 = 1, lo1 = 0, span1 = 1;
+};
+
+struct ToningPrepare {
+    bool active = false;
+    std::array<float, 3> tH{}, tS{};
+    float lo = 0, span = 1;
+};
+
+GradingPrepare gradingPrepare(const ColorGrading& g) {
+    GradingPrepare p;
+    p.active = gradingWheelActive(g.shadows) || gradingWheelActive(g.midtones) || gradingWheelActive(g.highlights) ||
+               gradingWheelActive(g.global);
+    if (!p.active) return p;
+    p.zs = gradingZone(g.shadows), p.zm = gradingZone(g.midtones), p.zh = gradingZone(g.highlights);
+    p.zg = gradingZone(g.global);
     const float b = -(gradingClamped(g.balance, -100, 100) / 100.0f) * 0.2f;
     const float cL = 0.33f + b, cH = 0.66f + b;
     const float w = 0.04f + 0.36f * (gradingClamped(g.blending, 0, 100) / 100.0f);
-    const float lo0 = cL - w, span0 = (cL + w) - (cL - w);
-    const float lo1 = cH - w, span1 = (cH + w) - (cH - w);
+    p.lo0 = cL - w, p.span0 = (cL + w) - (cL - w);
+    p.lo1 = cH - w, p.span1 = (cH + w) - (cH - w);
+    return p;
+}
+
+ToningPrepare toningPrepare(const SplitToning& t) {
+    ToningPrepare p;
+    p.active = (t.highlightSaturation != 0.0 && std::isfinite(t.highlightSaturation)) ||
+               (t.shadowSaturation != 0.0 && std::isfinite(t.shadowSaturation));
+    if (!p.active) return p;
+    const float sH = gradingClamped(t.highlightSaturation, 0, 100) / 100.0f;
+    const float sS = gradingClamped(t.shadowSaturation, 0, 100) / 100.0f;
+    p.tH = gradingTint(std::isfinite(t.highlightHue) ? t.highlightHue : 0.0, 0.3f * sH);
+    p.tS = gradingTint(std::isfinite(t.shadowHue) ? t.shadowHue : 0.0, 0.3f * sS);
+    const float c = 0.5f + 0.3f * (-(gradingClamped(t.balance, -100, 100) / 100.0f));
+    p.lo = c - 0.25f, p.span = (c + 0.25f) - (c - 0.25f);
+    return p;
+}
+
+[[gnu::always_inline]] inline void gradingPixel(float* px, const GradingPrepare& g) {
+    const float y = gradingLuma(px);
+    const float p = gradingProtection(y);
+    const float sl = gradingSmooth((y - g.lo0) / g.span0);
+    const float sh = gradingSmooth((y - g.lo1) / g.span1);
+    const float ws = 1.0f - sl;
+    const float wm = std::clamp((1.0f - sh) - (1.0f - sl), 0.0f, 1.0f);
+    const float wh = sh;
+    if (ws > 0.0f) gradingApplyZone(px, g.zs, ws, p);
+    if (wm > 0.0f) gradingApplyZone(px, g.zm, wm, p);
+    if (wh > 0.0f) gradingApplyZone(px, g.zh, wh, p);
+    if (g.zg.hasGain)
+        for (int c = 0; c < 3; ++c) px[c] *= g.zg.gain;
+    if (g.zg.hasTint)
+        for (int c = 0; c < 3; ++c) px[c] += g.zg.tint[c] * p;
+    for (int c = 0; c < 3; ++c) px[c] = gradingClip(px[c]);
+}
+
+[[gnu::always_inline]] inline void toningPixel(float* px, const ToningPrepare& t) {
+    const float y = gradingLuma(px);
+    const float p = gradingProtection(y);
+    const float m = gradingSmooth((y - t.lo) / t.span);
+    const float a = m * p, b = (1.0f - m) * p;
+    for (int k = 0; k < 3; ++k) px[k] = gradingClip(px[k] + (t.tH[k] * a + t.tS[k] * b));
+}
+
+// One pass for both operations: each pixel is graded, then toned.
+void gradingRun(ImageF32& image, const GradingPrepare& g, const ToningPrepare& t) {
+    if (!g.active && !t.active) return;
     point::forEachSpan(image, [&](float* data, std::size_t n) {
-        for (std::size_t i = 0; i + 3 <= n; i += 3) {
-            float* px = data + i;
-            const float y = gradingLuma(px);
-            const float p = gradingProtection(y);
-            const float sl = gradingSmooth((y - lo0) / span0);
-            const float sh = gradingSmooth((y - lo1) / span1);
-            const float ws = 1.0f - sl;
-            const float wm = std::clamp((1.0f - sh) - (1.0f - sl), 0.0f, 1.0f);
-            const float wh = sh;
-            if (ws > 0.0f) gradingApplyZone(px, zs, ws, p);
-            if (wm > 0.0f) gradingApplyZone(px, zm, wm, p);
-            if (wh > 0.0f) gradingApplyZone(px, zh, wh, p);
-            if (zg.hasGain)
-                for (int c = 0; c < 3; ++c) px[c] *= zg.gain;
-            if (zg.hasTint)
-                for (int c = 0; c < 3; ++c) px[c] += zg.tint[c] * p;
-            for (int c = 0; c < 3; ++c) px[c] = std::clamp(px[c], 0.0f, 1.0f);
+        if (g.active && t.active) {
+            for (std::size_t i = 0; i + 3 <= n; i += 3) {
+                gradingPixel(data + i, g);
+                toningPixel(data + i, t);
+            }
+        } else if (g.active) {
+            for (std::size_t i = 0; i + 3 <= n; i += 3) gradingPixel(data + i, g);
+        } else {
+            for (std::size_t i = 0; i + 3 <= n; i += 3) toningPixel(data + i, t);
         }
     });
 }
 
-void applySplitToning(ImageF32& image, const SplitToning& t) {
-    const float sH = gradingClamped(t.highlightSaturation, 0, 100) / 100.0f;
-    const float sS = gradingClamped(t.shadowSaturation, 0, 100) / 100.0f;
-    const bool active = (t.highlightSaturation != 0.0 && std::isfinite(t.highlightSaturation)) ||
-                        (t.shadowSaturation != 0.0 && std::isfinite(t.shadowSaturation));
-    if (!active) return;
-    const auto tH = gradingTint(std::isfinite(t.highlightHue) ? t.highlightHue : 0.0, 0.3f * sH);
-    const auto tS = gradingTint(std::isfinite(t.shadowHue) ? t.shadowHue : 0.0, 0.3f * sS);
-    const float c = 0.5f + 0.3f * (-(gradingClamped(t.balance, -100, 100) / 100.0f));
-    const float lo = c - 0.25f, span = (c + 0.25f) - (c - 0.25f);
-    point::forEachSpan(image, [&](float* data, std::size_t n) {
-        for (std::size_t i = 0; i + 3 <= n; i += 3) {
-            float* px = data + i;
-            const float y = gradingLuma(px);
-            const float p = gradingProtection(y);
-            const float m = gradingSmooth((y - lo) / span);
-            const float a = m * p, b = (1.0f - m) * p;
-            for (int k = 0; k < 3; ++k) px[k] = std::clamp(px[k] + (tH[k] * a + tS[k] * b), 0.0f, 1.0f);
-        }
-    });
+}  // namespace
+
+void applyColorGrading(ImageF32& image, const ColorGrading& grading) {
+    gradingRun(image, gradingPrepare(grading), ToningPrepare{});
+}
+
+void applySplitToning(ImageF32& image, const SplitToning& toning) {
+    gradingRun(image, GradingPrepare{}, toningPrepare(toning));
+}
+
+void applyColorGradingAndSplitToning(ImageF32& image, const ColorGrading& grading, const SplitToning& toning) {
+    gradingRun(image, gradingPrepare(grading), toningPrepare(toning));
 }
 
 }  // namespace vantorel::engine::ops

@@ -20,4 +20,8 @@ void applyColorGrading(ImageF32& image, const ColorGrading& grading);
 // clipped to [0, 1]. Row-parallel; any thread.
 void applySplitToning(ImageF32& image, const SplitToning& toning);
 
+// applyColorGrading then applySplitToning, with the same result, in one
+// pass over the image.
+void applyColorGradingAndSplitToning(ImageF32& image, const ColorGrading& grading, const SplitToning& toning);
+
 }  // namespace vantorel::engine::ops

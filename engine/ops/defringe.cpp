@@ -7,6 +7,7 @@
 
 #include "engine/compute/hsl.h"
 #include "engine/compute/row_pool.h"
+#include "engine/ops/plane_pool.h"
 
 namespace vantorel::engine::ops {
 
@@ -33,18 +34,29 @@ void applyDefringe(ImageF32& image, const Defringe& d) {
     const float h0 = static_cast<float>(hue);
 
     const std::size_t n = static_cast<std::size_t>(w) * h;
-    std::vector<float> L(n), E(n), Hm(n), M(n);
+    PlanTravail Lp(n), Ep(n), Hmp(n), Mp(n);
+    float* const L = Lp.data();
+    float* const E = Ep.data();
+    float* const Hm = Hmp.data();
+    float* const M = Mp.data();
     defringeRows(h, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i)
             L[i] = defringeLuma(image.data.data() + 3 * i);
     });
-    // Sobel on the inner rows; the border keeps E = 0.
+    // Sobel on the inner pixels; the border keeps E = 0.
     defringeRows(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            if (y == 0 || y == h - 1) {
+                std::fill(E + static_cast<std::size_t>(y) * w, E + static_cast<std::size_t>(y + 1) * w, 0.0f);
+            } else {
+                E[static_cast<std::size_t>(y) * w] = 0.0f;
+                E[static_cast<std::size_t>(y) * w + w - 1] = 0.0f;
+            }
         for (int y = std::max(y0, 1); y < std::min(y1, h - 1); ++y) {
-            const float* up = L.data() + static_cast<std::size_t>(y - 1) * w;
-            const float* mid = L.data() + static_cast<std::size_t>(y) * w;
-            const float* dn = L.data() + static_cast<std::size_t>(y + 1) * w;
-            float* e = E.data() + static_cast<std::size_t>(y) * w;
+            const float* up = L + static_cast<std::size_t>(y - 1) * w;
+            const float* mid = L + static_cast<std::size_t>(y) * w;
+            const float* dn = L + static_cast<std::size_t>(y + 1) * w;
+            float* e = E + static_cast<std::size_t>(y) * w;
             for (int x = 1; x < w - 1; ++x) {
                 const float gx = (up[x + 1] + 2.0f * mid[x + 1] + dn[x + 1]) - (up[x - 1] + 2.0f * mid[x - 1] + dn[x - 1]);
                 const float gy = (dn[x - 1] + 2.0f * dn[x] + dn[x + 1]) - (up[x - 1] + 2.0f * up[x] + up[x + 1]);
@@ -56,8 +68,8 @@ void applyDefringe(ImageF32& image, const Defringe& d) {
     // 7 x 7 maximum, horizontal then vertical.
     defringeRows(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const float* e = E.data() + static_cast<std::size_t>(y) * w;
-            float* o = Hm.data() + static_cast<std::size_t>(y) * w;
+            const float* e = E + static_cast<std::size_t>(y) * w;
+            float* o = Hm + static_cast<std::size_t>(y) * w;
             for (int x = 0; x < w; ++x) {
                 float m = 0.0f;
                 for (int j = std::max(x - 3, 0); j <= std::min(x + 3, w - 1); ++j) m = std::max(m, e[j]);
@@ -67,10 +79,10 @@ void applyDefringe(ImageF32& image, const Defringe& d) {
     });
     defringeRows(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            float* o = M.data() + static_cast<std::size_t>(y) * w;
+            float* o = M + static_cast<std::size_t>(y) * w;
             for (int x = 0; x < w; ++x) o[x] = 0.0f;
             for (int j = std::max(y - 3, 0); j <= std::min(y + 3, h - 1); ++j) {
-                const float* src = Hm.data() + static_cast<std::size_t>(j) * w;
+                const float* src = Hm + static_cast<std::size_t>(j) * w;
                 for (int x = 0; x < w; ++x) o[x] = std::max(o[x], src[x]);
             }
         }

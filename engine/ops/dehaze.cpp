@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "engine/compute/row_pool.h"
+#include "engine/ops/plane_pool.h"
 
 namespace vantorel::engine::ops {
 
@@ -139,9 +140,10 @@ void dehazeBoxRow(const float* src, float* dst, int w, int r) {
     }
 }
 
-std::vector<float> canalSombreFloute(const ImageF32& image, int size) {
+// The blurred dark channel of the image, into `d` (width x height values).
+void canalSombreFloute(const ImageF32& image, int size, std::vector<float>& d) {
     const int w = image.width, h = image.height;
-    std::vector<float> d(static_cast<std::size_t>(w) * h);
+    d.resize(static_cast<std::size_t>(w) * h);
     dehazeRows(h, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
             const float* px = image.data.data() + 3 * i;
@@ -152,10 +154,9 @@ std::vector<float> canalSombreFloute(const ImageF32& image, int size) {
         }
     });
     detail::flouGaussienPlan(d, w, h, sigmaCanalSombre(size));
-    return d;
 }
 
-float airLightFromDarkPlane(std::vector<float> plane) {
+float airLightFromDarkPlane(const std::vector<float>& plane) {
     std::vector<float> samples;
     samples.reserve(plane.size() / 7 + 1);
     for (std::size_t i = 0; i < plane.size(); i += 7) samples.push_back(plane[i]);
@@ -243,11 +244,11 @@ void flouGaussienPlan(std::vector<float>& plane, int w, int h, float sigma) {
             std::copy(a.begin(), a.end(), row);
         }
     });
-    std::vector<float> other(plane.size());
+    PlanTravail other(plane.size());
     for (int r : radii) {
         if (r == 0) continue;
-        boiteColonnes(plane, other, w, h, r);
-        plane.swap(other);
+        boiteColonnes(plane, *other, w, h, r);
+        plane.swap(*other);
     }
 }
 
@@ -273,11 +274,14 @@ float estimateDehazeAirLight(const ImageF32& image) {
     const uint64_t key = detail::dehazeEmpreinte(image, kDehazeSeedVeil) ^ kDehazeAirXor;
     return dehazeAirCache().get(key, [&] {
         const int level = detail::dehazeNiveauProxy(image.width, image.height);
+        std::vector<float> dark;
         if (level > 0) {
             const ImageF32 p = detail::proxyDyadique(image, level);
-            return airLightFromDarkPlane(canalSombreFloute(p, std::max(p.width, p.height)));
+            canalSombreFloute(p, std::max(p.width, p.height), dark);
+        } else {
+            canalSombreFloute(image, std::max(image.width, image.height), dark);
         }
-        return airLightFromDarkPlane(canalSombreFloute(image, std::max(image.width, image.height)));
+        return airLightFromDarkPlane(dark);
     });
 }
 
@@ -358,13 +362,14 @@ void applyDehazeLocal(ImageF32& image, double amount, bool keepHeadroom, float a
         }
     });
     const float A = airLight > 0.0f && std::isfinite(airLight) ? airLight : estimateDehazeAirLight(image);
-    const std::vector<float> D =
-        canalSombreFloute(image, size < 1 ? std::max(image.width, image.height) : size);
+    PlanTravail Dp(static_cast<std::size_t>(image.width) * image.height);
+    canalSombreFloute(image, size < 1 ? std::max(image.width, image.height) : size, *Dp);
+    const float* const D = Dp.data();
     const float invA = 1.0f / A;
     dehazeRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* row = image.row(y);
-            const float* dark = D.data() + static_cast<std::size_t>(y) * image.width;
+            const float* dark = D + static_cast<std::size_t>(y) * image.width;
             for (int x = 0; x < image.width; ++x) {
                 float* px = row + 3 * x;
                 const float m = std::max(std::min(px[0], std::min(px[1], px[2])), 0.0f);

@@ -12,6 +12,7 @@
 #include "engine/compute/compute_backend.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
+#include "engine/ops/plane_pool.h"
 #include "engine/ops/point_simd.h"
 
 namespace vantorel::engine::ops {
@@ -280,7 +281,11 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
     }
 
     const std::size_t n = static_cast<std::size_t>(w) * h;
-    std::vector<float> Y(n), dR(n), dG(n), dB(n);
+    PlanTravail Yp(n), dRp(n), dGp(n), dBp(n);
+    float* const Y = Yp.data();
+    float* const dR = dRp.data();
+    float* const dG = dGp.data();
+    float* const dB = dBp.data();
     detailRows(h, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
             const float* px = image.data.data() + 3 * i;
@@ -292,8 +297,11 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
         }
     });
     if (chroma) {
-        for (std::vector<float>* plane : {&dR, &dG, &dB}) {
-            const std::vector<float> b = boxBlur(*plane, w, h, rc);
+        PlanTravail tmp(n), blur(n);
+        const float* b = blur.data();
+        for (PlanTravail* plane : {&dRp, &dGp, &dBp}) {
+            boxBlurH(**plane, *tmp, w, h, rc);
+            boxBlurV(*tmp, *blur, w, h, rc);
             float* p = plane->data();
             detailRows(h, [&](int y0, int y1) {
                 for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i)
@@ -301,8 +309,11 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
             });
         }
     }
+    PlanTravail tmp(luma || sharpen ? n : 0), blur(luma || sharpen ? n : 0);
+    const float* b = blur.data();
     if (luma) {
-        const std::vector<float> b = boxBlur(Y, w, h, rl);
+        boxBlurH(*Yp, *tmp, w, h, rl);
+        boxBlurV(*tmp, *blur, w, h, rl);
         detailRows(h, [&](int y0, int y1) {
             for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
                 const float e = Y[i] - b[i];
@@ -314,7 +325,8 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
         });
     }
     if (sharpen) {
-        const std::vector<float> b = boxBlur(Y, w, h, rs);
+        boxBlurH(*Yp, *tmp, w, h, rs);
+        boxBlurV(*tmp, *blur, w, h, rs);
         detailRows(h, [&](int y0, int y1) {
             for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
                 const float e = Y[i] - b[i];

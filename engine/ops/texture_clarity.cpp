@@ -9,6 +9,7 @@
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/detail.h"
+#include "engine/ops/plane_pool.h"
 
 namespace vantorel::engine::ops {
 
@@ -59,15 +60,18 @@ void applyTextureClarity(ImageF32& image, double texture, double clarity) {
     }
 
     const std::size_t n = static_cast<std::size_t>(w) * h;
-    std::vector<float> Y(n), tmp, bt, bc;
+    PlanTravail Yp(n), tmp(n), btp(hasTexture ? n : 0), bcp(hasClarity ? n : 0);
+    float* const Y = Yp.data();
+    const float* const bt = btp.data();
+    const float* const bc = bcp.data();
     presenceRows(h, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
             const float* px = image.data.data() + 3 * i;
             Y[i] = std::fma(px[2], 0.0722f, std::fma(px[0], 0.2126f, px[1] * 0.7152f));
         }
     });
-    if (hasTexture) presenceBlur2(Y, tmp, bt, w, h, rt);
-    if (hasClarity) presenceBlur2(Y, tmp, bc, w, h, rc);
+    if (hasTexture) presenceBlur2(*Yp, *tmp, *btp, w, h, rt);
+    if (hasClarity) presenceBlur2(*Yp, *tmp, *bcp, w, h, rc);
     presenceRows(h, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
             const float l = Y[i];

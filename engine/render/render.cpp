@@ -289,8 +289,7 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             ops::applyCalibration(image, ops::calibrationOf(effective));
             return true;
         case Etage::Grading:
-            ops::applyColorGrading(image, effective.colorGrading);
-            ops::applySplitToning(image, effective.splitToning);
+            ops::applyColorGradingAndSplitToning(image, effective.colorGrading, effective.splitToning);
             return true;
         case Etage::TextureClarte:
             ops::applyTextureClarity(image, effective.texture, effective.clarity);

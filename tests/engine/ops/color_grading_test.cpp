@@ -110,10 +110,13 @@ TEST(ColorGrading, RowsInParallelGiveTheOneWorkerResult) {
     ColorGrading g;
     g.shadows = {220, 40, 10}, g.midtones = {30, 20, -20}, g.highlights = {60, 50, 0}, g.global = {0, 10, 5};
     SplitToning t{40, 30, 200, 60, 20};
-    runOneAndFour(noiseImage(29, 17, 0, 1), [&](ImageF32& im) {
+    const ImageF32 apart = runOneAndFour(noiseImage(29, 17, 0, 1), [&](ImageF32& im) {
         applyColorGrading(im, g);
         applySplitToning(im, t);
     });
+    const ImageF32 fused =
+        runOneAndFour(noiseImage(29, 17, 0, 1), [&](ImageF32& im) { applyColorGradingAndSplitToning(im, g, t); });
+    EXPECT_TRUE(sameBytes(apart, fused));
 }
 
 TEST(Palette, SchemesDeriveTheTwoWheels) {
