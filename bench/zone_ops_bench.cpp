@@ -226,6 +226,24 @@ void BM_DehazeLocalSecond(benchmark::State& state) {
     zoneMegapixels(state);
 }
 
+// The dark-channel blur of the local form alone; arg 1 is sigma.
+void BM_DarkChannelBlur(benchmark::State& state) {
+    RowPool pool(static_cast<int>(state.range(0)) - 1);
+    ScopedRowPool scope(pool);
+    std::vector<float> plane(static_cast<std::size_t>(kW) * kH), work;
+    for (std::size_t i = 0; i < plane.size(); ++i) plane[i] = zoneBase().data[3 * i + 2];
+    work = plane;
+    detail::flouGaussienPlan(work, kW, kH, static_cast<float>(state.range(1)));  // warms the plane pool
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(plane.begin(), plane.end(), work.begin());
+        state.ResumeTiming();
+        detail::flouGaussienPlan(work, kW, kH, static_cast<float>(state.range(1)));
+        benchmark::ClobberMemory();
+    }
+    zoneMegapixels(state);
+}
+
 const ImageBuffer& zoneSource() {
     static const ImageBuffer src = [] {
         ImageBuffer b;
@@ -277,6 +295,7 @@ BENCHMARK(BM_GradingSplitToning)->Arg(2)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_DehazeGlobalFirst)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DehazeGlobalSecond)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DehazeLocal)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DarkChannelBlur)->ArgsProduct({{2}, {5, 120}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DehazeLocalSecond)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DehazeVeilEstimate)->ArgsProduct({{2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Render)->ArgsProduct({{2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -101,25 +101,27 @@ float dehazeVeilScan(const ImageF32& image) {
     return std::clamp(minima[idx], 0.0f, 0.6f);
 }
 
-// One vertical box pass in blocks of 32 rows, each block starting its column
-// sums from the window around its first row; double sums per column.
+// One vertical box pass: double running sums per column, each column summed
+// from its top once, so the cost per value does not depend on the radius.
+// Strips of columns run in parallel, each handled row by row so that the
+// reads stay contiguous.
 void boiteColonnes(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int r) {
     const double inv = 1.0 / static_cast<double>(2 * r + 1);
-    const int blocks = (h + 31) / 32;
-    dehazeRows(blocks, [&](int b0, int b1) {
-        std::vector<double> sums(static_cast<std::size_t>(w));
-        for (int b = b0; b < b1; ++b) {
-            const int y0 = b * 32, y1 = std::min(y0 + 32, h);
-            std::fill(sums.begin(), sums.end(), 0.0);
-            for (int i = y0 - r; i <= y0 + r; ++i) {
-                const float* s = src.data() + static_cast<std::size_t>(std::clamp(i, 0, h - 1)) * w;
-                for (int x = 0; x < w; ++x) sums[x] += static_cast<double>(s[x]);
+    dehazeRows(w, [&](int x0, int x1) {
+        constexpr int kBande = 512;
+        double sums[kBande];
+        for (int b0 = x0; b0 < x1; b0 += kBande) {
+            const int cols = std::min(kBande, x1 - b0);
+            std::fill(sums, sums + cols, 0.0);
+            for (int i = -r; i <= r; ++i) {
+                const float* s = src.data() + static_cast<std::size_t>(std::clamp(i, 0, h - 1)) * w + b0;
+                for (int x = 0; x < cols; ++x) sums[x] += static_cast<double>(s[x]);
             }
-            for (int y = y0; y < y1; ++y) {
-                const float* add = src.data() + static_cast<std::size_t>(std::min(y + r + 1, h - 1)) * w;
-                const float* sub = src.data() + static_cast<std::size_t>(std::max(y - r, 0)) * w;
-                float* d = dst.data() + static_cast<std::size_t>(y) * w;
-                for (int x = 0; x < w; ++x) {
+            for (int y = 0; y < h; ++y) {
+                const float* add = src.data() + static_cast<std::size_t>(std::min(y + r + 1, h - 1)) * w + b0;
+                const float* sub = src.data() + static_cast<std::size_t>(std::max(y - r, 0)) * w + b0;
+                float* d = dst.data() + static_cast<std::size_t>(y) * w + b0;
+                for (int x = 0; x < cols; ++x) {
                     d[x] = static_cast<float>(sums[x] * inv);
                     sums[x] += static_cast<double>(add[x]);
                     sums[x] -= static_cast<double>(sub[x]);

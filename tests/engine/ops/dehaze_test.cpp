@@ -56,7 +56,9 @@ TEST(Dehaze, VeilIsClampedAndHeadroomUsesTheExactPower) {
         applyDehaze(img, 50, kLumaRec2020, headroom, true, false);
         const float expected = headroom ? std::pow((2.0f - h) * k, g) : 1.0f;
         EXPECT_NEAR(img.data[0], expected, 1e-4f);
-        if (headroom) EXPECT_GT(img.data[0], 1.0f);
+        if (headroom) {
+            EXPECT_GT(img.data[0], 1.0f);
+        }
     }
 }
 

@@ -188,6 +188,28 @@ TEST_F(DetailGpu, ParametersOfAFullSizeImage) {
     EXPECT_EQ(gpu.detail->chromaRadius, 36);
 }
 
+TEST_F(DetailGpu, ResidencyHoldingTheImageTakesTheStage) {
+    gpu.accept = {"detail", "detail-direct"};
+    DevelopParams::Detail d;
+    d.sharpenAmount = 50;
+    ImageF32 img = noiseImage(8, 6, 0.1f, 0.9f), other = noiseImage(8, 6, 0.1f, 0.9f);
+    const ImageF32 before = img;
+    {
+        ComputeResidency res(img.data.data(), img.width, img.height);
+        applyDetail(img, d);
+    }
+    {
+        ComputeResidency res(other.data.data(), other.width, other.height);
+        applyDetail(img, d);  // a residency of another image: the backend itself
+    }
+    const std::vector<std::string> expected{"detail", "detail-direct"};
+    EXPECT_EQ(gpu.calls, expected);
+    EXPECT_TRUE(sameBytes(img, before)) << "taken by the GPU: the CPU code did not run";
+    gpu.accept.clear();
+    applyDetail(img, d);  // refused: the CPU code runs
+    EXPECT_FALSE(sameBytes(img, before));
+}
+
 TEST(DetailThreshold, EnvironmentOverride) {
     struct Case {
         const char* value;  // null: unset
