@@ -75,9 +75,12 @@ void zoneMegapixels(benchmark::State& state) {
                                                 benchmark::Counter::kIsRate);
 }
 
+// One untimed call first: it maps the working planes that the timed calls
+// reuse, as every render after the first does.
 template <class Op>
 void zoneRunOp(benchmark::State& state, const Op& op) {
     ZoneRun run(state);
+    op(run.img);
     for (auto _ : state) {
         run.reset(state);
         op(run.img);
@@ -124,18 +127,21 @@ void BM_Detail(benchmark::State& state) {
     d.luminanceNoise = 30;
     d.colorNoise = 40;
     ZoneRun run(state);
-    static double peakMb = 0;  // over every run, the first (cold pool) included
-    for (auto _ : state) {
-        run.reset(state);
-        state.PauseTiming();
+    // The first call of the process maps its planes: its peak above the
+    // resident set is the memory the operation needs.
+    static double peakMb = -1;
+    if (peakMb < 0) {
         zoneResetPeak();
         const long before = zoneStatusKb("VmRSS:");
-        state.ResumeTiming();
+        applyDetail(run.img, d);
+        peakMb = static_cast<double>(zoneStatusKb("VmHWM:") - before) / 1024.0;
+    } else {
+        applyDetail(run.img, d);
+    }
+    for (auto _ : state) {
+        run.reset(state);
         applyDetail(run.img, d);
         benchmark::ClobberMemory();
-        state.PauseTiming();
-        peakMb = std::max(peakMb, static_cast<double>(zoneStatusKb("VmHWM:") - before) / 1024.0);
-        state.ResumeTiming();
     }
     state.counters["peak_MB"] = peakMb;
     zoneMegapixels(state);
@@ -278,6 +284,7 @@ void BM_Render(benchmark::State& state) {
         p.texture = 20;
         p.clarity = 15;
     }
+    render(zoneSource(), p, nullptr, 0.0f, PrimairesSortie::Srgb, false, nullptr, nullptr);  // maps the planes
     for (auto _ : state) {
         RenderOutput out = render(zoneSource(), p, nullptr, 0.0f, PrimairesSortie::Srgb, false, nullptr, nullptr);
         benchmark::DoNotOptimize(out.rgb.data());
@@ -285,20 +292,20 @@ void BM_Render(benchmark::State& state) {
     zoneMegapixels(state);
 }
 
-BENCHMARK(BM_BoxBlur)->ArgsProduct({{2}, {2, 29, 144}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Detail)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TextureClarity)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CaptureSharpen)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Defringe)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Calibration)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GradingSplitToning)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DehazeGlobalFirst)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DehazeGlobalSecond)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DehazeLocal)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DarkChannelBlur)->ArgsProduct({{2}, {5, 120}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DehazeLocalSecond)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DehazeVeilEstimate)->ArgsProduct({{2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Render)->ArgsProduct({{2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BoxBlur)->ArgsProduct({{1, 2}, {2, 29, 144}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Detail)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextureClarity)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CaptureSharpen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Defringe)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Calibration)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GradingSplitToning)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DehazeGlobalFirst)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DehazeGlobalSecond)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DehazeLocal)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DarkChannelBlur)->ArgsProduct({{1, 2}, {5, 120}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DehazeLocalSecond)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DehazeVeilEstimate)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Render)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

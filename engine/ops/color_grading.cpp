@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "engine/compute/hsl.h"
+#include "engine/ops/point_simd.h"
 #include "engine/ops/point_support.h"
 
 namespace vantorel::engine::ops {
@@ -146,19 +147,80 @@ ToningPrepare toningPrepare(const SplitToning& t) {
     for (int k = 0; k < 3; ++k) px[k] = gradingClip(px[k] + (t.tH[k] * a + t.tS[k] * b));
 }
 
+// Four pixels at a time: every lane does the operations of the one-pixel
+// functions above, selects standing for their branches, so both give the
+// same bits.
+namespace gradingv {
+
+using simd::F4;
+using simd::splat;
+
+inline F4 clamp01(F4 v) { return simd::clampKeepNaN(v, 0.0f, 1.0f); }
+inline F4 smooth(F4 x) {
+    x = clamp01(x);
+    return x * x * (splat(3.0f) - splat(2.0f) * x);
+}
+inline F4 luma(const F4* c) { return splat(0.2126f) * c[0] + splat(0.7152f) * c[1] + splat(0.0722f) * c[2]; }
+inline F4 protection(F4 y) {
+    const float q = 1.0f - 0.91f;
+    return smooth(y / splat(0.09f)) * (splat(1.0f) - smooth((y - splat(0.91f)) / splat(q)));
+}
+
+inline void zone(F4* c, const GradingZone& z, F4 w, F4 p) {
+    const simd::I4 on = w > splat(0.0f);
+    if (z.hasGain) {
+        const F4 g = splat(1.0f) + w * splat(z.gain - 1.0f);
+        for (int k = 0; k < 3; ++k) c[k] = simd::blend(on, c[k] * g, c[k]);
+    }
+    if (z.hasTint)
+        for (int k = 0; k < 3; ++k) c[k] = simd::blend(on, c[k] + splat(z.tint[k]) * p * w, c[k]);
+}
+
+inline void grade(F4* c, const GradingPrepare& g) {
+    const F4 y = luma(c);
+    const F4 p = protection(y);
+    const F4 sl = smooth((y - splat(g.lo0)) / splat(g.span0));
+    const F4 sh = smooth((y - splat(g.lo1)) / splat(g.span1));
+    zone(c, g.zs, splat(1.0f) - sl, p);
+    zone(c, g.zm, clamp01((splat(1.0f) - sh) - (splat(1.0f) - sl)), p);
+    zone(c, g.zh, sh, p);
+    if (g.zg.hasGain)
+        for (int k = 0; k < 3; ++k) c[k] = c[k] * splat(g.zg.gain);
+    if (g.zg.hasTint)
+        for (int k = 0; k < 3; ++k) c[k] = c[k] + splat(g.zg.tint[k]) * p;
+    for (int k = 0; k < 3; ++k) c[k] = simd::clampKeepNaN(c[k], 0.0f, 1.0f);
+}
+
+inline void tone(F4* c, const ToningPrepare& t) {
+    const F4 y = luma(c);
+    const F4 p = protection(y);
+    const F4 m = smooth((y - splat(t.lo)) / splat(t.span));
+    const F4 a = m * p, b = (splat(1.0f) - m) * p;
+    for (int k = 0; k < 3; ++k)
+        c[k] = simd::clampKeepNaN(c[k] + (splat(t.tH[k]) * a + splat(t.tS[k]) * b), 0.0f, 1.0f);
+}
+
+}  // namespace gradingv
+
 // One pass for both operations: each pixel is graded, then toned.
 void gradingRun(ImageF32& image, const GradingPrepare& g, const ToningPrepare& t) {
     if (!g.active && !t.active) return;
     point::forEachSpan(image, [&](float* data, std::size_t n) {
-        if (g.active && t.active) {
-            for (std::size_t i = 0; i + 3 <= n; i += 3) {
-                gradingPixel(data + i, g);
-                toningPixel(data + i, t);
-            }
-        } else if (g.active) {
-            for (std::size_t i = 0; i + 3 <= n; i += 3) gradingPixel(data + i, g);
-        } else {
-            for (std::size_t i = 0; i + 3 <= n; i += 3) toningPixel(data + i, t);
+        std::size_t i = 0;
+        for (; i + 12 <= n; i += 12) {
+            float planes[3][4];
+            for (int j = 0; j < 4; ++j)
+                for (int k = 0; k < 3; ++k) planes[k][j] = data[i + 3 * j + k];
+            simd::F4 c[3] = {simd::load(planes[0]), simd::load(planes[1]), simd::load(planes[2])};
+            if (g.active) gradingv::grade(c, g);
+            if (t.active) gradingv::tone(c, t);
+            for (int k = 0; k < 3; ++k) simd::store(planes[k], c[k]);
+            for (int j = 0; j < 4; ++j)
+                for (int k = 0; k < 3; ++k) data[i + 3 * j + k] = planes[k][j];
+        }
+        for (; i + 3 <= n; i += 3) {
+            if (g.active) gradingPixel(data + i, g);
+            if (t.active) toningPixel(data + i, t);
         }
     });
 }

@@ -117,6 +117,16 @@ TEST(ColorGrading, RowsInParallelGiveTheOneWorkerResult) {
     const ImageF32 fused =
         runOneAndFour(noiseImage(29, 17, 0, 1), [&](ImageF32& im) { applyColorGradingAndSplitToning(im, g, t); });
     EXPECT_TRUE(sameBytes(apart, fused));
+    // Pixels processed four at a time match pixels processed alone.
+    ImageF32 odd = noiseImage(29, 17, -0.2f, 1.3f);
+    odd.data[5] = kNaN, odd.data[40] = kInf, odd.data[77] = -kInf;
+    ImageF32 whole = odd;
+    applyColorGradingAndSplitToning(whole, g, t);
+    for (std::size_t i = 0; i < odd.data.size(); i += 3) {
+        ImageF32 one = pixels(1, 1, {odd.data[i], odd.data[i + 1], odd.data[i + 2]});
+        applyColorGradingAndSplitToning(one, g, t);
+        for (int k = 0; k < 3; ++k) ASSERT_TRUE(sameFloat(one.data[k], whole.data[i + k])) << i << " " << k;
+    }
 }
 
 TEST(Palette, SchemesDeriveTheTwoWheels) {
