@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "engine/compute/hsl.h"
+#include "engine/ops/point_hsl.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/point_support.h"
 
@@ -39,20 +39,22 @@ void applyCalibration(ImageF32& image, const Calibration& c) {
                 if (sum > 1e-6f) {
                     const float wR = px[0] / sum, wG = px[1] / sum, wB = px[2] / sum;
                     float hsl[3];
-                    rgbToHsl(px, hsl);
+                    point::rgbToHslInline(px, hsl);
                     hsl[0] = hsl[0] + wR * hR + wG * hG + wB * hB;
                     hsl[1] = std::clamp(hsl[1] * std::max(1.0f + wR * sR + wG * sG + wB * sB, 0.0f), 0.0f, 1.0f);
-                    hslToRgb(hsl, px);
+                    point::hslToRgbInline(hsl, px);
                 }
             }
             if (tint) {
                 const float y = 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2];
                 const float u = std::clamp((0.25f - y) * 4.0f, 0.0f, 1.0f);
                 const float q = t * (u * u) * (3.0f - 2.0f * u);
-                const float magenta = std::exp2(0.1f * q);
-                px[0] *= magenta;
-                px[1] *= std::exp2(-0.25f * q);
-                px[2] *= magenta;
+                if (q != 0.0f) {  // 2^0 = 1: nothing to scale at luminance 0.25 and above
+                    const float magenta = std::exp2(0.1f * q);
+                    px[0] *= magenta;
+                    px[1] *= std::exp2(-0.25f * q);
+                    px[2] *= magenta;
+                }
             }
             for (int k = 0; k < 3; ++k) px[k] = std::clamp(px[k], 0.0f, 1.0f);
         }
