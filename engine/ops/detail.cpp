@@ -244,6 +244,9 @@ std::vector<float> boxBlur(const std::vector<float>& plane, int width, int heigh
 
 void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
     DevelopParams::Detail d = settings;
+    // An infinite or NaN setting counts as 0.
+    for (double* v : {&d.sharpenAmount, &d.sharpenRadius, &d.sharpenDetail, &d.luminanceNoise, &d.colorNoise})
+        if (!std::isfinite(*v)) *v = 0.0;
     if (d.profiledNoise && d.profiledIso > 0.0) {
         const NoiseAmounts p = profiledNoiseParams(d.profiledMaker, d.profiledModel, d.profiledIso);
         d.luminanceNoise = std::max(d.luminanceNoise, p.luminance);

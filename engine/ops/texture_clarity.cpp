@@ -37,6 +37,8 @@ float presenceRamp(float a) { return a * a * (3.0f - 2.0f * a); }
 }  // namespace
 
 void applyTextureClarity(ImageF32& image, double texture, double clarity) {
+    if (!std::isfinite(texture)) texture = 0.0;  // counts as 0
+    if (!std::isfinite(clarity)) clarity = 0.0;
     if ((texture == 0.0 && clarity == 0.0) || image.width <= 0 || image.height <= 0) return;
     const int w = image.width, h = image.height;
     const bool hasTexture = texture != 0.0, hasClarity = clarity != 0.0;

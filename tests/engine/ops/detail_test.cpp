@@ -237,6 +237,12 @@ TEST(Detail, NeutralSettingsLeaveTheImageBitForBit) {
     ImageF32 img = before;
     applyDetail(img, d);
     EXPECT_TRUE(sameBytes(img, before));
+    DevelopParams::Detail unusable = d;
+    unusable.sharpenAmount = std::nan("");
+    unusable.colorNoise = HUGE_VAL;
+    unusable.luminanceNoise = -HUGE_VAL;
+    applyDetail(img, unusable);
+    EXPECT_TRUE(sameBytes(img, before));
     // Profile mode of an unlisted camera below ISO 400: nothing to do either.
     d.profiledNoise = true;
     d.profiledMaker = "Acme";

@@ -38,6 +38,8 @@ TEST(TextureClarity, NeutralAndUniformImagesStay) {
     ImageF32 img = before;
     applyTextureClarity(img, 0, 0);
     EXPECT_TRUE(sameBytes(img, before));
+    applyTextureClarity(img, std::nan(""), HUGE_VAL);
+    EXPECT_TRUE(sameBytes(img, before));
     ImageF32 flat = pixels(3, 2, {0.4f, 0.5f, 0.6f, 0.4f, 0.5f, 0.6f, 0.4f, 0.5f, 0.6f,
                                   0.4f, 0.5f, 0.6f, 0.4f, 0.5f, 0.6f, 0.4f, 0.5f, 0.6f});
     const ImageF32 flatBefore = flat;
