@@ -100,8 +100,11 @@ void boxRowsH(const float* src, float* dst, int width, int radius, float inv) {
 }
 
 // Columns [x0, x1) of the vertical pass, 4 columns per vector: every lane
-// adds in the order of its own column's loop.
-void boxColumnsV(const float* src, float* dst, int width, int height, int radius, float inv, int x0, int x1) {
+// adds in the order of its own column's loop. Each mean goes to the sink
+// (sink.put for a vector of 4 columns, sink.putOne for one column) with its
+// plane index, so that a per-value step can follow without another pass.
+template <class Sink>
+void boxColumnsV(const float* src, int width, int height, int radius, float inv, int x0, int x1, Sink& sink) {
     using simd::F4;
     constexpr int kBloc = 512;
     F4 sums[kBloc / 4];
@@ -122,18 +125,90 @@ void boxColumnsV(const float* src, float* dst, int width, int height, int radius
         for (int y = 0; y < height; ++y) {
             const float* a = src + static_cast<std::size_t>(std::min(y + radius + 1, last)) * width + b0;
             const float* r = src + static_cast<std::size_t>(std::max(y - radius, 0)) * width + b0;
-            float* d = dst + static_cast<std::size_t>(y) * width + b0;
+            const std::size_t base = static_cast<std::size_t>(y) * width + b0;
             for (int v = 0; v < vec; ++v) {
-                simd::store(d + 4 * v, sums[v] * vinv);
+                sink.put(base + 4 * v, sums[v] * vinv);
                 sums[v] += simd::load(a + 4 * v) - simd::load(r + 4 * v);
             }
             for (int t = 0; t < rem; ++t) {
                 const int o = 4 * vec + t;
-                d[o] = tail[t] * inv;
+                sink.putOne(base + o, tail[t] * inv);
                 tail[t] += a[o] - r[o];
             }
         }
     }
+}
+
+struct DetailStore {
+    float* dst;
+    void put(std::size_t i, simd::F4 v) { simd::store(dst + i, v); }
+    void putOne(std::size_t i, float v) { dst[i] = v; }
+};
+
+// d + S (blurred - d), in place.
+struct DetailChromaBlend {
+    float* d;
+    float strength;
+    static float one(float p, float b, float s) { return p + s * (b - p); }
+    void put(std::size_t i, simd::F4 b) {
+        const simd::F4 p = simd::load(d + i);
+        simd::store(d + i, p + simd::splat(strength) * (b - p));
+    }
+    void putOne(std::size_t i, float b) { d[i] = one(d[i], b, strength); }
+};
+
+// Luminance coring, in place: small deviations are pulled to the blur.
+struct DetailLumaCoring {
+    float* y;
+    float strength, t2;
+    static float one(float l, float b, float u, float t2) {
+        const float e = l - b;
+        const float e2 = e * e;
+        // e = 0 with T = 0 would divide 0 by 0: nothing to pull then.
+        const float den = e2 + t2;
+        return den > 0.0f ? l - u * e * (1.0f - e2 / den) : l;
+    }
+    void put(std::size_t i, simd::F4 b) {
+        using simd::splat;
+        const simd::F4 l = simd::load(y + i);
+        const simd::F4 e = l - b;
+        const simd::F4 e2 = e * e;
+        const simd::F4 den = e2 + splat(t2);
+        const simd::F4 pulled = l - splat(strength) * e * (splat(1.0f) - e2 / den);
+        simd::store(y + i, simd::blend(den > splat(0.0f), pulled, l));
+    }
+    void putOne(std::size_t i, float b) { y[i] = one(y[i], b, strength, t2); }
+};
+
+// Sharpening, in place, clamped to [0, 1].
+struct DetailSharpen {
+    float* y;
+    float amount, t2;
+    static float one(float l, float b, float a, float t2) {
+        const float e = l - b;
+        const float e2 = e * e;
+        const float wgt = t2 > 0.0f ? e2 / (e2 + t2) : 1.0f;
+        return std::clamp(l + a * wgt * e, 0.0f, 1.0f);
+    }
+    void put(std::size_t i, simd::F4 b) {
+        using simd::splat;
+        const simd::F4 l = simd::load(y + i);
+        const simd::F4 e = l - b;
+        const simd::F4 e2 = e * e;
+        const simd::F4 wgt = t2 > 0.0f ? e2 / (e2 + splat(t2)) : splat(1.0f);
+        simd::store(y + i, simd::clampKeepNaN(l + splat(amount) * wgt * e, 0.0f, 1.0f));
+    }
+    void putOne(std::size_t i, float b) { y[i] = one(y[i], b, amount, t2); }
+};
+
+// The vertical box pass of src into the sink, columns in parallel.
+template <class Sink>
+void detailPasseV(const float* src, int width, int height, int radius, Sink sink) {
+    const float inv = 1.0f / static_cast<float>(2 * std::max(radius, 0) + 1);
+    detailRows(width, [&](int x0, int x1) {
+        Sink local = sink;
+        boxColumnsV(src, width, height, std::max(radius, 0), inv, x0, x1, local);
+    });
 }
 
 float detailInverse(int radius) { return 1.0f / static_cast<float>(2 * radius + 1); }
@@ -232,7 +307,10 @@ void boxBlurV(const std::vector<float>& src, std::vector<float>& dst, int width,
     const float inv = detailInverse(radius);
     const float* s = src.data();
     float* d = dst.data();
-    detailRows(width, [&](int x0, int x1) { boxColumnsV(s, d, width, height, radius, inv, x0, x1); });
+    detailRows(width, [&](int x0, int x1) {
+        DetailStore sink{d};
+        boxColumnsV(s, width, height, radius, inv, x0, x1, sink);
+    });
 }
 
 std::vector<float> boxBlur(const std::vector<float>& plane, int width, int height, int radius) {
@@ -299,45 +377,21 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
             dB[i] = px[2] - l;
         }
     });
+    // Each step follows its vertical pass in the same sweep over the plane.
+    PlanTravail tmp(chroma || luma || sharpen ? n : 0);
     if (chroma) {
-        PlanTravail tmp(n), blur(n);
-        const float* b = blur.data();
         for (PlanTravail* plane : {&dRp, &dGp, &dBp}) {
             boxBlurH(**plane, *tmp, w, h, rc);
-            boxBlurV(*tmp, *blur, w, h, rc);
-            float* p = plane->data();
-            detailRows(h, [&](int y0, int y1) {
-                for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i)
-                    p[i] = p[i] + S * (b[i] - p[i]);
-            });
+            detailPasseV(tmp.data(), w, h, rc, DetailChromaBlend{plane->data(), S});
         }
     }
-    PlanTravail tmp(luma || sharpen ? n : 0), blur(luma || sharpen ? n : 0);
-    const float* b = blur.data();
     if (luma) {
         boxBlurH(*Yp, *tmp, w, h, rl);
-        boxBlurV(*tmp, *blur, w, h, rl);
-        detailRows(h, [&](int y0, int y1) {
-            for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
-                const float e = Y[i] - b[i];
-                const float e2 = e * e;
-                // e = 0 with T = 0 would divide 0 by 0: nothing to pull then.
-                const float den = e2 + T2;
-                if (den > 0.0f) Y[i] = Y[i] - U * e * (1.0f - e2 / den);
-            }
-        });
+        detailPasseV(tmp.data(), w, h, rl, DetailLumaCoring{Y, U, T2});
     }
     if (sharpen) {
         boxBlurH(*Yp, *tmp, w, h, rs);
-        boxBlurV(*tmp, *blur, w, h, rs);
-        detailRows(h, [&](int y0, int y1) {
-            for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
-                const float e = Y[i] - b[i];
-                const float e2 = e * e;
-                const float wgt = Ts2 > 0.0f ? e2 / (e2 + Ts2) : 1.0f;
-                Y[i] = std::clamp(Y[i] + A * wgt * e, 0.0f, 1.0f);
-            }
-        });
+        detailPasseV(tmp.data(), w, h, rs, DetailSharpen{Y, A, Ts2});
     }
     detailRows(h, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {

@@ -278,6 +278,54 @@ TEST(Detail, ColourNoiseReplacesTheColourDifferencesByTheirMeans) {
     }
 }
 
+// The stage written plainly: whole planes, one step after another.
+ImageF32 detailReference(const ImageF32& src, double sharpenAmount, double sharpenDetail, double lum, double col) {
+    const int w = src.width, h = src.height;
+    const float diag = std::sqrt(float(w) * float(w) + float(h) * float(h));
+    const int rc = std::max(2, int(std::lround(diag * 0.005f))), rl = std::max(1, int(std::lround(diag * 0.0015f)));
+    const float S = float(col) / 100.0f, U = float(lum) / 100.0f, T = 0.02f + 0.06f * U;
+    const float A = float(sharpenAmount) / 100.0f, Ts = (1.0f - float(sharpenDetail) / 100.0f) * 0.05f;
+    const std::size_t n = std::size_t(w) * h;
+    std::vector<float> Y(n), d[3];
+    for (auto& p : d) p.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float* px = &src.data[3 * i];
+        Y[i] = std::fma(px[2], 0.0722f, std::fma(px[0], 0.2126f, px[1] * 0.7152f));
+        for (int c = 0; c < 3; ++c) d[c][i] = px[c] - Y[i];
+    }
+    for (auto& p : d) {
+        const std::vector<float> b = boxBlur(p, w, h, rc);
+        for (std::size_t i = 0; i < n; ++i) p[i] = p[i] + S * (b[i] - p[i]);
+    }
+    std::vector<float> b = boxBlur(Y, w, h, rl);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float e = Y[i] - b[i], e2 = e * e;
+        Y[i] = Y[i] - U * e * (1.0f - e2 / (e2 + T * T));
+    }
+    b = boxBlur(Y, w, h, 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float e = Y[i] - b[i], e2 = e * e;
+        const float wgt = Ts * Ts > 0.0f ? e2 / (e2 + Ts * Ts) : 1.0f;
+        Y[i] = std::clamp(Y[i] + A * wgt * e, 0.0f, 1.0f);
+    }
+    ImageF32 out(w, h);
+    for (std::size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) out.data[3 * i + c] = std::clamp(Y[i] + d[c][i], 0.0f, 1.0f);
+    return out;
+}
+
+TEST(Detail, MatchesTheStepByStepFormBitForBit) {
+    for (double detailSlider : {25.0, 100.0}) {
+        SCOPED_TRACE(detailSlider);
+        const ImageF32 src = noiseImage(203, 67, -0.05f, 1.05f);  // diagonal 214: chroma radius 2
+        DevelopParams::Detail d;
+        d.sharpenAmount = 90, d.sharpenRadius = 1, d.sharpenDetail = detailSlider;
+        d.luminanceNoise = 60, d.colorNoise = 70;
+        const ImageF32 out = runOneAndFour(src, [&](ImageF32& im) { applyDetail(im, d); });
+        EXPECT_TRUE(sameBytes(out, detailReference(src, 90, detailSlider, 60, 70)));
+    }
+}
+
 TEST(Detail, LuminanceNoiseSmoothsFlatNoiseAndKeepsEdges) {
     const int w = 64, h = 8;
     ImageF32 img(w, h);
