@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "engine/compute/hsl.h"
 #include "engine/ops/point_simd.h"
@@ -147,58 +148,118 @@ ToningPrepare toningPrepare(const SplitToning& t) {
     for (int k = 0; k < 3; ++k) px[k] = gradingClip(px[k] + (t.tH[k] * a + t.tS[k] * b));
 }
 
-// Four pixels at a time: every lane does the operations of the one-pixel
-// functions above, selects standing for their branches, so both give the
-// same bits.
+// Several pixels at a time (4 lanes, or 8 with AVX2): every lane does the
+// operations of the one-pixel functions above, selects standing for their
+// branches, so all paths give the same bits. V is a GCC vector of floats;
+// scalars in its expressions are broadcast.
+// The eight-lane helpers are always inlined into the AVX2 function, so the
+// ABI of 32-byte vector arguments never comes into play. GCC reports it at
+// the end of the translation unit, so the note stays off from here on.
+#pragma GCC diagnostic ignored "-Wpsabi"
 namespace gradingv {
 
-using simd::F4;
-using simd::splat;
+typedef float F8 __attribute__((vector_size(32)));
 
-inline F4 clamp01(F4 v) { return simd::clampKeepNaN(v, 0.0f, 1.0f); }
-inline F4 smooth(F4 x) {
+template <class V>
+[[gnu::always_inline]] inline V sel(decltype(V{} < V{}) m, V a, V b) {
+    using M = decltype(V{} < V{});
+    return (V)((m & (M)a) | (~m & (M)b));
+}
+// v < lo ? lo : (v > hi ? hi : v), as std::clamp: NaN passes through.
+template <class V>
+[[gnu::always_inline]] inline V clamp01(V v) {
+    const V zero = V{} + 0.0f, one = V{} + 1.0f;
+    return sel<V>(v < zero, zero, sel<V>(v > one, one, v));
+}
+template <class V>
+[[gnu::always_inline]] inline V smooth(V x) {
     x = clamp01(x);
-    return x * x * (splat(3.0f) - splat(2.0f) * x);
+    return x * x * (3.0f - 2.0f * x);
 }
-inline F4 luma(const F4* c) { return splat(0.2126f) * c[0] + splat(0.7152f) * c[1] + splat(0.0722f) * c[2]; }
-inline F4 protection(F4 y) {
+template <class V>
+[[gnu::always_inline]] inline V luma(const V* c) {
+    return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+}
+template <class V>
+[[gnu::always_inline]] inline V protection(V y) {
     const float q = 1.0f - 0.91f;
-    return smooth(y / splat(0.09f)) * (splat(1.0f) - smooth((y - splat(0.91f)) / splat(q)));
+    return smooth(y / 0.09f) * (1.0f - smooth((y - 0.91f) / q));
 }
 
-inline void zone(F4* c, const GradingZone& z, F4 w, F4 p) {
-    const simd::I4 on = w > splat(0.0f);
+template <class V>
+[[gnu::always_inline]] inline void zone(V* c, const GradingZone& z, V w, V p) {
+    const auto on = w > 0.0f;
     if (z.hasGain) {
-        const F4 g = splat(1.0f) + w * splat(z.gain - 1.0f);
-        for (int k = 0; k < 3; ++k) c[k] = simd::blend(on, c[k] * g, c[k]);
+        const V g = 1.0f + w * (z.gain - 1.0f);
+        for (int k = 0; k < 3; ++k) c[k] = sel<V>(on, c[k] * g, c[k]);
     }
     if (z.hasTint)
-        for (int k = 0; k < 3; ++k) c[k] = simd::blend(on, c[k] + splat(z.tint[k]) * p * w, c[k]);
+        for (int k = 0; k < 3; ++k) c[k] = sel<V>(on, c[k] + z.tint[k] * p * w, c[k]);
 }
 
-inline void grade(F4* c, const GradingPrepare& g) {
-    const F4 y = luma(c);
-    const F4 p = protection(y);
-    const F4 sl = smooth((y - splat(g.lo0)) / splat(g.span0));
-    const F4 sh = smooth((y - splat(g.lo1)) / splat(g.span1));
-    zone(c, g.zs, splat(1.0f) - sl, p);
-    zone(c, g.zm, clamp01((splat(1.0f) - sh) - (splat(1.0f) - sl)), p);
+template <class V>
+[[gnu::always_inline]] inline void grade(V* c, const GradingPrepare& g) {
+    const V y = luma(c);
+    const V p = protection(y);
+    const V sl = smooth((y - g.lo0) / g.span0);
+    const V sh = smooth((y - g.lo1) / g.span1);
+    zone(c, g.zs, 1.0f - sl, p);
+    zone(c, g.zm, clamp01((1.0f - sh) - (1.0f - sl)), p);
     zone(c, g.zh, sh, p);
     if (g.zg.hasGain)
-        for (int k = 0; k < 3; ++k) c[k] = c[k] * splat(g.zg.gain);
+        for (int k = 0; k < 3; ++k) c[k] = c[k] * g.zg.gain;
     if (g.zg.hasTint)
-        for (int k = 0; k < 3; ++k) c[k] = c[k] + splat(g.zg.tint[k]) * p;
-    for (int k = 0; k < 3; ++k) c[k] = simd::clampKeepNaN(c[k], 0.0f, 1.0f);
+        for (int k = 0; k < 3; ++k) c[k] = c[k] + g.zg.tint[k] * p;
+    for (int k = 0; k < 3; ++k) c[k] = clamp01(c[k]);
 }
 
-inline void tone(F4* c, const ToningPrepare& t) {
-    const F4 y = luma(c);
-    const F4 p = protection(y);
-    const F4 m = smooth((y - splat(t.lo)) / splat(t.span));
-    const F4 a = m * p, b = (splat(1.0f) - m) * p;
-    for (int k = 0; k < 3; ++k)
-        c[k] = simd::clampKeepNaN(c[k] + (splat(t.tH[k]) * a + splat(t.tS[k]) * b), 0.0f, 1.0f);
+template <class V>
+[[gnu::always_inline]] inline void tone(V* c, const ToningPrepare& t) {
+    const V y = luma(c);
+    const V p = protection(y);
+    const V m = smooth((y - t.lo) / t.span);
+    const V a = m * p, b = (1.0f - m) * p;
+    for (int k = 0; k < 3; ++k) c[k] = clamp01(c[k] + (t.tH[k] * a + t.tS[k] * b));
 }
+
+// Pixels [0, count) of an interleaved span, N at a time; returns how many
+// were done.
+template <class V, int N>
+[[gnu::always_inline]] inline std::size_t run(float* data, std::size_t count, const GradingPrepare& g,
+                                              const ToningPrepare& t) {
+    std::size_t done = 0;
+    for (; done + N <= count; done += N) {
+        float* px = data + 3 * done;
+        float planes[3][N];
+        for (int j = 0; j < N; ++j)
+            for (int k = 0; k < 3; ++k) planes[k][j] = px[3 * j + k];
+        V c[3];
+        for (int k = 0; k < 3; ++k) std::memcpy(&c[k], planes[k], sizeof(V));
+        if (g.active) grade(c, g);
+        if (t.active) tone(c, t);
+        for (int k = 0; k < 3; ++k) std::memcpy(planes[k], &c[k], sizeof(V));
+        for (int j = 0; j < N; ++j)
+            for (int k = 0; k < 3; ++k) px[3 * j + k] = planes[k][j];
+    }
+    return done;
+}
+
+std::size_t runSse(float* data, std::size_t count, const GradingPrepare& g, const ToningPrepare& t) {
+    return run<simd::F4, 4>(data, count, g, t);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) std::size_t runAvx2(float* data, std::size_t count, const GradingPrepare& g,
+                                                    const ToningPrepare& t) {
+    const std::size_t done = run<F8, 8>(data, count, g, t);
+    return done + run<simd::F4, 4>(data + 3 * done, count - done, g, t);
+}
+
+bool avx2() {
+    static const bool ok = __builtin_cpu_supports("avx2");
+    return ok;
+}
+#endif
 
 }  // namespace gradingv
 
@@ -206,18 +267,13 @@ inline void tone(F4* c, const ToningPrepare& t) {
 void gradingRun(ImageF32& image, const GradingPrepare& g, const ToningPrepare& t) {
     if (!g.active && !t.active) return;
     point::forEachSpan(image, [&](float* data, std::size_t n) {
-        std::size_t i = 0;
-        for (; i + 12 <= n; i += 12) {
-            float planes[3][4];
-            for (int j = 0; j < 4; ++j)
-                for (int k = 0; k < 3; ++k) planes[k][j] = data[i + 3 * j + k];
-            simd::F4 c[3] = {simd::load(planes[0]), simd::load(planes[1]), simd::load(planes[2])};
-            if (g.active) gradingv::grade(c, g);
-            if (t.active) gradingv::tone(c, t);
-            for (int k = 0; k < 3; ++k) simd::store(planes[k], c[k]);
-            for (int j = 0; j < 4; ++j)
-                for (int k = 0; k < 3; ++k) data[i + 3 * j + k] = planes[k][j];
-        }
+        const std::size_t pixels = n / 3;
+#if defined(__x86_64__) && defined(__GNUC__)
+        std::size_t i = 3 * (gradingv::avx2() ? gradingv::runAvx2(data, pixels, g, t)
+                                              : gradingv::runSse(data, pixels, g, t));
+#else
+        std::size_t i = 3 * gradingv::runSse(data, pixels, g, t);
+#endif
         for (; i + 3 <= n; i += 3) {
             if (g.active) gradingPixel(data + i, g);
             if (t.active) toningPixel(data + i, t);

@@ -117,7 +117,7 @@ TEST(ColorGrading, RowsInParallelGiveTheOneWorkerResult) {
     const ImageF32 fused =
         runOneAndFour(noiseImage(29, 17, 0, 1), [&](ImageF32& im) { applyColorGradingAndSplitToning(im, g, t); });
     EXPECT_TRUE(sameBytes(apart, fused));
-    // Pixels processed four at a time match pixels processed alone.
+    // Pixels processed several at a time match pixels processed alone.
     ImageF32 odd = noiseImage(29, 17, -0.2f, 1.3f);
     odd.data[5] = kNaN, odd.data[40] = kInf, odd.data[77] = -kInf;
     ImageF32 whole = odd;
