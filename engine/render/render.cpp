@@ -14,7 +14,13 @@
 #include "engine/model/camera_rendering_check.h"
 #include "engine/ops/adobe_standard.h"
 #include "engine/ops/base_rendering.h"
+#include "engine/ops/calibration.h"
+#include "engine/ops/capture_sharpen.h"
+#include "engine/ops/color_grading.h"
 #include "engine/ops/curve_tables.h"
+#include "engine/ops/defringe.h"
+#include "engine/ops/dehaze.h"
+#include "engine/ops/detail.h"
 #include "engine/ops/exposure.h"
 #include "engine/ops/film_sim.h"
 #include "engine/ops/grain.h"
@@ -23,6 +29,7 @@
 #include "engine/ops/negative_film.h"
 #include "engine/ops/post_crop_vignette.h"
 #include "engine/ops/targeted_color.h"
+#include "engine/ops/texture_clarity.h"
 #include "engine/ops/tone.h"
 #include "engine/ops/vibrance.h"
 #include "engine/ops/white_balance.h"
@@ -265,7 +272,6 @@ ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params) {
 
 bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, const bool volatile* cancel, float iso,
                 PrimairesSortie primaries, bool neural, const looks::PreparationRessources* prepared) {
-    (void)iso;
     (void)neural;
     (void)prepared;
     if (stage < 0 || stage >= kNombreEtages) return true;
@@ -305,6 +311,41 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
                 if (!renduAnnule(cancel)) ops::applyVibranceSaturation(image, effective.vibrance, effective.saturation);
             }
             return true;
+        case Etage::NetteteCapture:
+            ops::applyCaptureSharpen(image, ops::captureSharpenOf(effective), rv > 1 ? kLumaRec2020 : kLumaRec709,
+                                     rv > 2);
+            return true;
+        case Etage::Dehaze:
+            // The depth and accent effects of this stage belong to the geometry
+            // and mask operations.
+            if (rv < 11 || rv == 12)
+                ops::applyDehaze(image, effective.dehaze, rv > 1 ? kLumaRec2020 : kLumaRec709, rv > 2, rv > 3, rv > 8);
+            else
+                ops::applyDehazeLocal(image, effective.dehaze, true, 0.0f, 0);
+            return true;
+        case Etage::Detail: {
+            // The ISO mode raises the noise amounts to the ISO curve's floor.
+            DevelopParams::Detail detail = effective.detail;
+            if (iso > 0.0f && detail.autoNoise) {
+                const ops::NoiseAmounts floor = ops::autoNoiseParamsForIso(iso);
+                detail.luminanceNoise = std::max(detail.luminanceNoise, floor.luminance);
+                detail.colorNoise = std::max(detail.colorNoise, floor.color);
+            }
+            ops::applyDetail(image, detail);
+            return true;
+        }
+        case Etage::Defringe:
+            ops::applyDefringe(image, effective.defringe);
+            return true;
+        case Etage::Calibration:
+            ops::applyCalibration(image, ops::calibrationOf(effective));
+            return true;
+        case Etage::Grading:
+            ops::applyColorGradingAndSplitToning(image, effective.colorGrading, effective.splitToning);
+            return true;
+        case Etage::TextureClarte:
+            ops::applyTextureClarity(image, effective.texture, effective.clarity);
+            return true;
         case Etage::Negatif:
             ops::applyNegativeFilm(image, effective.negative);
             return true;
@@ -314,8 +355,6 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
         case Etage::LccFlatfield:
         case Etage::Optique:
         case Etage::Correcteur:
-        case Etage::NetteteCapture:
-        case Etage::Dehaze:
             return true;
         case Etage::CourbeBase:
             renduEtageCourbeBase(image, effective, prepared);
@@ -325,11 +364,6 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
         case Etage::VersAffichage:
             renduEtageVersAffichage(image, effective, primaries);
             return true;
-        case Etage::Detail:
-        case Etage::Defringe:
-        case Etage::Calibration:
-        case Etage::Grading:
-        case Etage::TextureClarte:
         case Etage::Masques:
         case Etage::RemplissageGeneratif:
         case Etage::Geometrie:

@@ -96,22 +96,34 @@ public:
     std::optional<compute::SatVibStageParams> satVib;
     std::optional<compute::SigmoidStageParams> sigmoid;
     std::optional<compute::EpauleStageParams> epaule;
+    std::optional<compute::DetailStageParams> detail;
+    std::optional<compute::PresenceStageParams> presence;
 
     int kind() const override { return 1; }
     std::string name() const override { return "recording"; }
     void gaussianBlur(const float*, float*, int, int, float) override {}
     void luminanceDenoise(const float*, float*, int, int, float) override {}
     void rgbToLuminance(const float*, float*, int, int) override {}
-    bool detailStage(float*, int, int, const compute::DetailStageParams&) override { return false; }
-    bool presenceStage(float*, int, int, const compute::PresenceStageParams&) override { return false; }
+    bool detailStage(float*, int, int, const compute::DetailStageParams& p) override {
+        detail = p;
+        return take("detail-direct");
+    }
+    bool presenceStage(float*, int, int, const compute::PresenceStageParams& p) override {
+        presence = p;
+        return take("presence-direct");
+    }
     compute::ResidentImage* beginResident(float*, int, int) override { return new Handle; }
     void endResident(compute::ResidentImage* image) override { delete image; }
     bool flushResident(compute::ResidentImage*) override {
         calls.push_back("flush");
         return true;
     }
-    bool detailStage(compute::ResidentImage*, const compute::DetailStageParams&) override { return take("detail"); }
-    bool presenceStage(compute::ResidentImage*, const compute::PresenceStageParams&) override {
+    bool detailStage(compute::ResidentImage*, const compute::DetailStageParams& p) override {
+        detail = p;
+        return take("detail");
+    }
+    bool presenceStage(compute::ResidentImage*, const compute::PresenceStageParams& p) override {
+        presence = p;
         return take("presence");
     }
     bool hslMixStage(compute::ResidentImage*, const compute::HslMixStageParams& p) override {
