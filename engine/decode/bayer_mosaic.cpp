@@ -1,0 +1,358 @@
+#include "engine/decode/bayer_mosaic.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "engine/decode/large_buffer.h"
+#include "engine/decode/raw_guard.h"
+#include "engine/ops/demosaic_menon.h"
+#include "engine/ops/highlight_recovery.h"
+#include "engine/ops/short_threads.h"
+#include "engine/render/diag_export.h"
+
+namespace vantorel {
+
+namespace {
+
+// The RAW decoder's cap on LibRaw's buffers: large enough for today's
+// sensors and pixel-shift composites, small enough to refuse a forged header.
+constexpr unsigned kBayerMaxRawMemoryMb = 4096;
+
+constexpr float kBayerRec709To2020[3][3] = {{0.6274039f, 0.32928303f, 0.043313067f},
+                                            {0.06909729f, 0.9195404f, 0.011362316f},
+                                            {0.01639144f, 0.088013306f, 0.89559525f}};
+
+bool bayerFail(std::string* error, const std::string& message) {
+    if (error != nullptr) *error = message;
+    return false;
+}
+
+// Row passes: under 256 rows on the calling thread, else min(processors,
+// rows / 256, 16) contiguous bands on short-lived threads.
+void bayerLignes(int rows, const std::function<void(int, int)>& body) {
+    if (rows <= 0) return;
+    int hw = engine::ops::detail::processeursDisponibles();
+    if (hw < 2) hw = 1;
+    const int n = rows < 256 ? 1 : std::min({hw, rows / 256, 16});
+    if (n <= 1) {
+        body(0, rows);
+        return;
+    }
+    const int bande = (rows + n - 1) / n;
+    engine::ops::detail::executerTravailleurs(n, [&](int i) {
+        const int a = i * bande, b = std::min(rows, a + bande);
+        if (a < b) body(a, b);
+    });
+}
+
+}  // namespace
+
+std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::string* error) {
+    garde::FluxSurveille flux(path);
+    auto raw = std::make_unique<LibRaw>(0);
+    bool erreurDonnees = false;
+    detail::installerRappelDonnees(*raw, &erreurDonnees);
+    raw->imgdata.params.max_raw_memory_mb = kBayerMaxRawMemoryMb;
+    if (!flux.valid()) {
+        bayerFail(error, "ouverture impossible : " + detail::messageLibRaw(LIBRAW_IO_ERROR));
+        return std::nullopt;
+    }
+    int rc = raw->open_datastream(&flux);
+    if (rc != LIBRAW_SUCCESS) {
+        bayerFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
+        return std::nullopt;
+    }
+    flux.remettreAZero();
+    flux.compter(true);
+    rc = raw->unpack();
+    flux.compter(false);
+    if (rc != LIBRAW_SUCCESS) {
+        bayerFail(error, "lecture des donnees RAW impossible : " + detail::messageLibRaw(rc));
+        return std::nullopt;
+    }
+    if (erreurDonnees || garde::donneesCapteurAbsentes(*raw, flux.octetsLus())) {
+        bayerFail(error, detail::kMessageDonneesIncompletes);
+        return std::nullopt;
+    }
+    const libraw_data_t& d = raw->imgdata;
+    const libraw_image_sizes_t& s = d.sizes;
+    if (d.rawdata.raw_image == nullptr) {
+        bayerFail(error, "voie bayer indisponible : donnees capteur non Bayer 16 bits");
+        return std::nullopt;
+    }
+    if (d.idata.filters == 9) {
+        bayerFail(error, "voie bayer indisponible : capteur X-Trans (repli LibRaw)");
+        return std::nullopt;
+    }
+    if (d.idata.filters < 1000) {
+        bayerFail(error, "voie bayer indisponible : capteur sans mosaique Bayer");
+        return std::nullopt;
+    }
+    if (d.idata.colors != 3 && d.idata.colors != 4) {
+        bayerFail(error, "voie bayer indisponible : nombre de canaux inattendu");
+        return std::nullopt;
+    }
+    for (int i = 0; i < 4 && d.idata.cdesc[i] != 0; ++i) {
+        const char c = d.idata.cdesc[i];
+        if (c != 'R' && c != 'G' && c != 'B') {
+            bayerFail(error, "voie bayer indisponible : filtre couleur non RGB");
+            return std::nullopt;
+        }
+    }
+    const int W = s.width, H = s.height;
+    if (W <= 19 || H <= 19) {
+        bayerFail(error, "voie bayer indisponible : zone visible trop petite");
+        return std::nullopt;
+    }
+    // LibRaw stretches non-square pixels and unrotates 45-degree Fuji
+    // sensors; this road does neither, so it leaves them to LibRaw.
+    if (std::fabs(s.pixel_aspect - 1.0) > 1e-6) {
+        bayerFail(error, "voie bayer indisponible : pixels non carres");
+        return std::nullopt;
+    }
+    if (raw->is_fuji_rotated()) {
+        bayerFail(error, "voie bayer indisponible : capteur Fuji a 45 degres");
+        return std::nullopt;
+    }
+    if (d.color.maximum == 0) {
+        bayerFail(error, "voie bayer indisponible : niveau blanc inconnu");
+        return std::nullopt;
+    }
+    const size_t pas = s.raw_pitch != 0 ? s.raw_pitch / 2 : s.raw_width;
+    if (size_t(s.top_margin) + size_t(H) > s.raw_height || size_t(s.left_margin) + size_t(W) > pas ||
+        size_t(s.left_margin) + size_t(W) > s.raw_width) {
+        bayerFail(error, "voie bayer indisponible : donnees capteur non Bayer 16 bits");
+        return std::nullopt;
+    }
+    if (garde::finCapteurConstante(*raw) || garde::refuserLectureAuDela(path, flux.lecturesAuDela())) {
+        bayerFail(error, detail::kMessageFinConstante);
+        return std::nullopt;
+    }
+
+    BayerMosaic m;
+    int couleurRaw[2][2];
+    int comptes[3] = {0, 0, 0};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            const int c = raw->fcol(i, j);
+            if (c < 0 || c > 3) {
+                bayerFail(error, "voie bayer indisponible : motif CFA illisible");
+                return std::nullopt;
+            }
+            couleurRaw[i][j] = c;
+            m.cfa[i][j] = c == 3 ? 1u : uint32_t(c);
+            ++comptes[m.cfa[i][j]];
+        }
+    bool periodique = comptes[0] == 1 && comptes[1] == 2 && comptes[2] == 1;
+    // The filter word can describe patterns of 8 rows: only a 2 x 2 one is Bayer.
+    for (int i = 0; i < 16 && periodique; ++i)
+        for (int j = 0; j < 16 && periodique; ++j) periodique = raw->fcol(i, j) == couleurRaw[i & 1][j & 1];
+    if (!periodique) {
+        bayerFail(error, "voie bayer indisponible : motif CFA non Bayer RGGB");
+        return std::nullopt;
+    }
+
+    const float* mulCamera = d.color.cam_mul;
+    const float* mul = mulCamera[0] > 0 && mulCamera[1] > 0 && mulCamera[2] > 0 ? mulCamera : d.color.pre_mul;
+    float vert = mul[1] > 0 ? mul[1] : 1.0f;
+    if (mul[3] > 0 && std::fabs(mul[3] - vert) > 1e-6f) vert = (vert + mul[3]) / 2;
+    const float plusPetit = std::min({mul[0], vert, mul[2]});
+    if (!(plusPetit > 0)) {
+        bayerFail(error, "voie bayer indisponible : balance des blancs illisible");
+        return std::nullopt;
+    }
+    m.wb[0] = mul[0] / plusPetit;
+    m.wb[1] = vert / plusPetit;
+    m.wb[2] = mul[2] / plusPetit;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m.camToRgb[i][j] = d.color.rgb_cam[i][j] + (j == 1 && d.idata.colors == 4 ? d.color.rgb_cam[i][3] : 0.0f);
+    m.flip = s.flip;
+    m.width = W;
+    m.height = H;
+
+    // Black per site: global + per colour + the repeating pattern.
+    const unsigned* cb = d.color.cblack;
+    const unsigned motifLignes = cb[4], motifColonnes = cb[5];
+    const bool motif = motifLignes != 0 && motifColonnes != 0 && 6 + size_t(motifLignes) * motifColonnes <= LIBRAW_CBLACK_SIZE;
+    detail::redimensionnerGrand(m.data, size_t(W) * size_t(H));
+    std::atomic<unsigned> plusGrand{0};
+    const unsigned short* image = d.rawdata.raw_image;
+    bayerLignes(H, [&](int y0, int y1) {
+        unsigned local = 0;
+        for (int y = y0; y < y1; ++y) {
+            const unsigned short* src = image + (size_t(y) + s.top_margin) * pas + s.left_margin;
+            float* out = m.data.data() + size_t(y) * W;
+            const float noir[2] = {float(d.color.black + cb[couleurRaw[y & 1][0]]),
+                                   float(d.color.black + cb[couleurRaw[y & 1][1]])};
+            if (!motif) {
+                for (int x = 0; x < W; ++x) {
+                    const unsigned v = src[x];
+                    local = std::max(local, v);
+                    out[x] = float(v) - noir[x & 1];
+                }
+            } else {
+                const unsigned* ligne = cb + 6 + size_t(y % motifLignes) * motifColonnes;
+                for (int x = 0; x < W; ++x) {
+                    const unsigned v = src[x];
+                    local = std::max(local, v);
+                    out[x] = float(v) - (noir[x & 1] + float(ligne[unsigned(x) % motifColonnes]));
+                }
+            }
+        }
+        unsigned vu = plusGrand.load(std::memory_order_relaxed);
+        while (local > vu && !plusGrand.compare_exchange_weak(vu, local, std::memory_order_relaxed)) {
+        }
+    });
+    double blanc = d.color.maximum;
+    const unsigned vu = plusGrand.load();
+    if (vu != 0 && vu > 0.75 * double(d.color.maximum) && vu < d.color.maximum) blanc = vu;
+    const double etendue = blanc - double(d.color.black);
+    if (!(etendue > 0)) {
+        bayerFail(error, "voie bayer indisponible : niveaux noir/blanc incoherents");
+        return std::nullopt;
+    }
+    raw.reset();
+    const float inverse = float(1.0 / etendue);
+    bayerLignes(H, [&](int y0, int y1) {
+        for (size_t i = size_t(y0) * W; i < size_t(y1) * W; ++i)
+            m.data[i] = std::min(std::max(m.data[i] * inverse, 0.0f), 1.0f);
+    });
+    return m;
+}
+
+std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const BayerRenderOptions& options,
+                                             DecodeOptions::Primaries primaries, std::string* error) {
+    const int W = mosaic.width, H = mosaic.height;
+    if (W < 20 || H < 20 || mosaic.data.size() != size_t(W) * size_t(H)) {
+        bayerFail(error, "mosaïque bayer invalide ou trop petite");
+        return std::nullopt;
+    }
+    const float maxGain = std::max({mosaic.wb[0], mosaic.wb[1], mosaic.wb[2]});
+    if (!std::isfinite(maxGain) || maxGain < 1.0f) {
+        bayerFail(error, "gains de balance des blancs invalides");
+        return std::nullopt;
+    }
+    const float echelle = 65535.0f / maxGain;
+    const float clip[3] = {mosaic.wb[0] * echelle, mosaic.wb[1] * echelle, mosaic.wb[2] * echelle};
+    const size_t n = size_t(W) * size_t(H);
+
+    std::vector<float> gagnee;
+    {
+        diag::ChronoEtape chrono("decodage.bayer.gains_balance");
+        detail::redimensionnerGrand(gagnee, n);
+        bayerLignes(H, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const float g[2] = {echelle * mosaic.wb[mosaic.cfa[y & 1][0] % 3],
+                                    echelle * mosaic.wb[mosaic.cfa[y & 1][1] % 3]};
+                const float* src = mosaic.data.data() + size_t(y) * W;
+                float* dst = gagnee.data() + size_t(y) * W;
+                for (int x = 0; x < W; ++x) dst[x] = src[x] * g[x & 1];
+            }
+        });
+    }
+    engine::demosaic::BayerPattern motif;
+    if (!engine::demosaic::bayerPatternFromCfa(mosaic.cfa, &motif)) {
+        bayerFail(error, "dématriçage Menon impossible : CFA non Bayer RGB");
+        return std::nullopt;
+    }
+
+    std::vector<float> plans[3];
+    {
+        diag::ChronoEtape chrono("decodage.bayer.menon");
+        for (auto& p : plans) detail::redimensionnerGrand(p, n);
+        engine::demosaic::MenonOptions mo;
+        mo.refiningStep = true;
+        mo.symmetricClassifier = options.symmetricClassifier;
+        mo.tileSize = 256;
+        mo.threads = 0;
+        const int rc = engine::demosaic::demosaicMenon2007Planar(gagnee.data(), W, H, motif, mo, plans[0].data(),
+                                                                 plans[1].data(), plans[2].data());
+        std::vector<float>().swap(gagnee);
+        if (rc != 0) {
+            bayerFail(error, "dématriçage Menon impossible : mosaïque trop petite");
+            return std::nullopt;
+        }
+    }
+
+    bool genou = false;
+    if (options.highlightRecovery) {
+        diag::ChronoEtape chrono("decodage.bayer.hautes_lumieres");
+        engine::ops::HighlightRecoveryOptions ho;
+        for (int c = 0; c < 3; ++c) ho.clip[c] = clip[c];
+        ho.maskFraction = 0.98f;
+        ho.detectFraction = 0.995f;
+        ho.statsFraction = 0.98f;
+        ho.tileSize = 16;
+        ho.fillBlockSize = 8;
+        ho.ridge = 0.03f;
+        ho.maxSlope = 8.0f;
+        ho.capFactor = 4.0f;
+        ho.minWeight = 64.0f;
+        ho.fillFullyClipped = true;
+        ho.threads = 0;
+        const auto r = engine::ops::recoverHighlights(
+            engine::ops::planarView(plans[0].data(), plans[1].data(), plans[2].data(), W, H, W), ho);
+        genou = r.changed;
+    }
+
+    float M[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            if (primaries == DecodeOptions::Rec2020) {
+                M[i][j] = 0;
+                for (int k = 0; k < 3; ++k) M[i][j] += kBayerRec709To2020[i][k] * mosaic.camToRgb[k][j];
+            } else {
+                M[i][j] = mosaic.camToRgb[i][j];
+            }
+        }
+
+    diag::ChronoEtape chrono("decodage.bayer.matrice_sortie_16bits");
+    const bool transpose = (mosaic.flip & 4) != 0;
+    const int OW = transpose ? H : W, OH = transpose ? W : H;
+    ImageBuffer out;
+    out.width = OW;
+    out.height = OH;
+    out.channels = 3;
+    out.colorState = primaries == DecodeOptions::Rec2020 ? ImageBuffer::LinearRec2020 : ImageBuffer::LinearSRGB;
+    detail::redimensionnerGrand(out.pixels, size_t(OW) * size_t(OH) * 3);
+    const float versCamera = maxGain / 65535.0f;
+    // The knee brings camera values from 0.95 to 0.95 x maxGain (the most a
+    // rebuilt channel can reach relative to the least-gained one) into 0.95
+    // to 1; 0.050000012 is the float three steps above 0.05. With gains
+    // within 5 % of each other that span is shorter than 0.05 and the slope
+    // would exceed 1 (50 with equal gains), blowing every rebuilt highlight
+    // and its neighbours to white: the knee never steepens.
+    const float k = std::min(0.050000012f / (std::max(0.95f * maxGain, 0.951f) - 0.95f), 1.0f);
+    const float* R = plans[0].data();
+    const float* G = plans[1].data();
+    const float* B = plans[2].data();
+    bayerLignes(OH, [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i) {
+            uint16_t* o = out.pixels.data() + size_t(i) * OW * 3;
+            for (int j = 0; j < OW; ++j) {
+                int sr = transpose ? j : i;
+                int sc = transpose ? i : j;
+                if (mosaic.flip & 2) sr = H - 1 - sr;
+                if (mosaic.flip & 1) sc = W - 1 - sc;
+                const size_t si = size_t(sr) * W + size_t(sc);
+                float cam[3] = {R[si] * versCamera, G[si] * versCamera, B[si] * versCamera};
+                if (genou)
+                    for (float& v : cam)
+                        if (v > 0.95f) v = 0.95f + (v - 0.95f) * k;
+                for (int c = 0; c < 3; ++c) {
+                    float v = M[c][0] * cam[0] + M[c][1] * cam[1] + M[c][2] * cam[2];
+                    if (v > 1.0f) v = 1.0f;
+                    if (!(v >= 0.0f)) v = 0.0f;
+                    o[size_t(j) * 3 + c] = uint16_t(v * 65535.0f + 0.5f);
+                }
+            }
+        }
+    });
+    return out;
+}
+
+}  // namespace vantorel
