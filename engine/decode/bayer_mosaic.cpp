@@ -10,6 +10,7 @@
 #include "engine/decode/raw_guard.h"
 #include "engine/ops/demosaic_menon.h"
 #include "engine/ops/highlight_recovery.h"
+#include "engine/ops/lateral_ca.h"
 #include "engine/ops/short_threads.h"
 #include "engine/render/diag_export.h"
 
@@ -258,6 +259,34 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
     if (!engine::demosaic::bayerPatternFromCfa(mosaic.cfa, &motif)) {
         bayerFail(error, "dématriçage Menon impossible : CFA non Bayer RGB");
         return std::nullopt;
+    }
+
+    if (options.lateralCa) {
+        // Its report is not used: when it declines, the mosaic stays as it was.
+        diag::ChronoEtape chrono("decodage.bayer.ac_laterale");
+        engine::ops::LateralCaOptions co;
+        co.clipRed = clip[0];
+        co.clipGreen = clip[1];
+        co.clipBlue = clip[2];
+        co.centreX = -1;
+        co.centreY = -1;
+        co.blockSize = 32;
+        co.minBlockContrast = 0.002f;
+        co.saturationFraction = 0.97f;
+        co.darkFraction = 0.002f;
+        co.iterations = 4;
+        co.prefilter = true;
+        co.minShift = 0.1f;
+        co.maxShift = 12;
+        co.maxTangentialRatio = 0.5f;
+        co.minImprovement = 0.05f;
+        co.maxHalfDisagreement = 0.35f;
+        co.minBlocks = 24;
+        co.minOuterGradientFraction = 0.1f;
+        co.regularisation = 0.001f;
+        co.robustScale = 4;
+        co.threads = 0;
+        engine::ops::correctLateralCa(engine::ops::mosaicView(gagnee.data(), W, H, motif, W), co);
     }
 
     std::vector<float> plans[3];

@@ -320,3 +320,47 @@ TEST(BayerMosaicTest, NonSquarePixelsAreLeftToLibRaw) {
 }
 
 }  // namespace vantorel
+
+namespace vantorel {
+
+TEST(BayerMosaicTest, LateralCorrectionBringsRedBackOnGreen) {
+    // A textured RGGB mosaic whose red image is magnified by 0.2 % about the
+    // centre, against the same scene without aberration.
+    const int w = 512, h = 384;
+    auto texture = [](double x, double y) {
+        return float(0.45 + 0.18 * std::sin(0.31 * x + 0.07 * y) * std::cos(0.23 * y - 0.05 * x) +
+                     0.12 * std::sin(0.13 * (x + 2 * y) + 1.3));
+    };
+    auto mosaic = [&](double scale) {
+        BayerMosaic m = bayerFlat(w, h, 0);
+        const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool red = (y & 1) == 0 && (x & 1) == 0;
+                m.data[size_t(y) * w + x] = red ? 0.7f * texture(cx + (x - cx) / scale, cy + (y - cy) / scale)
+                                                : texture(x, y);
+            }
+        return m;
+    };
+    std::string error;
+    auto truth = renderBayerMosaic(mosaic(1.0), bayerOptions(false), DecodeOptions::SRGB, &error);
+    ASSERT_TRUE(truth) << error;
+    const BayerMosaic aberrated = mosaic(1.002);
+    BayerRenderOptions o = bayerOptions(false);
+    auto off = renderBayerMosaic(aberrated, o, DecodeOptions::SRGB, &error);
+    o.lateralCa = true;
+    auto on = renderBayerMosaic(aberrated, o, DecodeOptions::SRGB, &error);
+    ASSERT_TRUE(off && on) << error;
+    auto redError = [&](const ImageBuffer& img) {
+        double e = 0;
+        for (size_t i = 0; i < img.pixels.size(); i += 3) e += std::abs(int(img.pixels[i]) - int(truth->pixels[i]));
+        return e;
+    };
+    EXPECT_LT(redError(*on), 0.6 * redError(*off));
+    // Without aberration the correction finds nothing and changes nothing.
+    auto clean = renderBayerMosaic(mosaic(1.0), o, DecodeOptions::SRGB, &error);
+    ASSERT_TRUE(clean);
+    EXPECT_TRUE(*clean == *truth);
+}
+
+}  // namespace vantorel
