@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
+#include "engine/ops/point_simd.h"
 #include "engine/ops/short_threads.h"
 
 namespace vantorel::engine::demosaic {
 
 namespace {
+
+namespace simd = vantorel::engine::ops::simd;
 
 constexpr int kMenonPad = 2;     // border of every working plane
 constexpr int kMenonApron = 8;   // context copied around each tile
@@ -105,7 +109,23 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
         float* chr = ch + i * s;
         float* cvr = cv + i * s;
         const int ng = nonGreen(i);
-        for (int j = 0; j < w; ++j) {
+        // Four pixels at a time (the same operations lane by lane), then the
+        // scalar tail.
+        const simd::I4 siteMask = ng == 0 ? simd::I4{-1, 0, -1, 0} : simd::I4{0, -1, 0, -1};
+        const simd::F4 demi = simd::splat(0.5f), quart = simd::splat(0.25f), zero = simd::splat(0.0f);
+        int j = 0;
+        for (; j + 4 <= w; j += 4) {
+            const simd::F4 c = simd::load(xr + j);
+            const simd::F4 eh = demi * c + demi * (simd::load(xr + j - 1) + simd::load(xr + j + 1)) -
+                                quart * (simd::load(xr + j - 2) + simd::load(xr + j + 2));
+            const simd::F4 ev = demi * c + demi * (simd::load(xr + j - s) + simd::load(xr + j + s)) -
+                                quart * (simd::load(xr + j - 2 * s) + simd::load(xr + j + 2 * s));
+            simd::store(ghr + j, simd::blend(siteMask, eh, c));
+            simd::store(gvr + j, simd::blend(siteMask, ev, c));
+            simd::store(chr + j, simd::blend(siteMask, c - eh, zero));
+            simd::store(cvr + j, simd::blend(siteMask, c - ev, zero));
+        }
+        for (; j < w; ++j) {
             const float c = xr[j];
             const float eh = 0.5f * c + 0.5f * (xr[j - 1] + xr[j + 1]) - 0.25f * (xr[j - 2] + xr[j + 2]);
             const float ev = 0.5f * c + 0.5f * (xr[j - s] + xr[j + s]) - 0.25f * (xr[j - 2 * s] + xr[j + 2 * s]);
@@ -125,7 +145,12 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
         const float* cvr = cv + i * s;
         float* dhr = dh + i * s;
         float* dvr = dv + i * s;
-        for (int j = 0; j < w; ++j) {
+        int j = 0;
+        for (; j + 4 <= w; j += 4) {
+            simd::store(dhr + j, simd::absf(simd::load(chr + j) - simd::load(chr + j + 2)));
+            simd::store(dvr + j, simd::absf(simd::load(cvr + j) - simd::load(cvr + j + 2 * s)));
+        }
+        for (; j < w; ++j) {
             dhr[j] = std::fabs(chr[j] - chr[j + 2]);
             dvr[j] = std::fabs(cvr[j] - cvr[j + 2 * s]);
         }
@@ -145,7 +170,31 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
         float* Gr = G + i * s;
         uint8_t* dr = dir + i * s;
         const ptrdiff_t s2 = 2 * s;
-        for (int j = 0; j < w; ++j) {
+        int j = 0;
+        auto L = [](const float* p) { return simd::load(p); };
+        const simd::F4 trois = simd::splat(3.0f);
+        for (; j + 4 <= w; j += 4) {
+            const float* A = a + j;
+            const float* V = v + j;
+            simd::F4 qh, qv;
+            if (!symmetric) {
+                qh = trois * (L(A) + L(A - 2)) + L(A - s - 1) + L(A + s - 1) + L(A - s2) + L(A - s2 - 2) + L(A + s2) +
+                     L(A + s2 - 2);
+                qv = trois * (L(V) + L(V - s2)) + L(V - s - 1) + L(V - s + 1) + L(V - 2) + L(V - s2 - 2) + L(V + 2) +
+                     L(V - s2 + 2);
+            } else {
+                qh = trois * (L(A - 2) + L(A) + L(A + 2)) + L(A - s2 - 2) + L(A + s2 - 2) + L(A - s2) + L(A + s2) +
+                     L(A - s2 + 2) + L(A + s2 + 2) + L(A - s - 1) + L(A - s + 1) + L(A + s - 1) + L(A + s + 1);
+                qv = trois * (L(V - s2) + L(V) + L(V + s2)) + L(V - s2 - 2) + L(V - s2 + 2) + L(V - 2) + L(V + 2) +
+                     L(V + s2 - 2) + L(V + s2 + 2) + L(V - s - 1) + L(V + s - 1) + L(V - s + 1) + L(V + s + 1);
+            }
+            simd::store(shr + j, qh);
+            simd::store(svr + j, qv);
+            const simd::I4 hz = qh <= qv;
+            simd::store(Gr + j, simd::blend(hz, L(ghr + j), L(gvr + j)));
+            for (int k = 0; k < 4; ++k) dr[j + k] = hz[k] ? 1 : 0;
+        }
+        for (; j < w; ++j) {
             float qh, qv;
             if (!symmetric) {
                 qh = 3.0f * (a[j] + a[j - 2]) + a[j - s - 1] + a[j + s - 1] + a[j - s2] + a[j - s2 - 2] +
@@ -176,11 +225,10 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
         float* Br = B + i * s;
         const int ng = nonGreen(i);
         const bool rrow = redRow(i);
-        for (int j = 0; j < w; ++j) {
-            const bool site = (j & 1) == ng;
-            Rr[j] = site && rrow ? xr[j] : 0.0f;
-            Br[j] = site && !rrow ? xr[j] : 0.0f;
-        }
+        std::memset(Rr, 0, sizeof(float) * size_t(w));
+        std::memset(Br, 0, sizeof(float) * size_t(w));
+        float* own = rrow ? Rr : Br;
+        for (int j = ng; j < w; j += 2) own[j] = xr[j];
     }
     menonMirrorBorder(R, w, h, int(s));
     menonMirrorBorder(B, w, h, int(s));
@@ -229,7 +277,13 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
             const float* Gr = G + i * s;
             float* a = t1 + i * s;
             float* c = t2 + i * s;
-            for (int j = 0; j < w; ++j) {
+            int j = 0;
+            for (; j + 4 <= w; j += 4) {
+                const simd::F4 g = simd::load(Gr + j);
+                simd::store(a + j, simd::load(Rr + j) - g);
+                simd::store(c + j, simd::load(Br + j) - g);
+            }
+            for (; j < w; ++j) {
                 a[j] = Rr[j] - Gr[j];
                 c[j] = Br[j] - Gr[j];
             }
@@ -279,7 +333,9 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
         const float* Rr = R + i * s;
         const float* Br = B + i * s;
         float* d = t1 + i * s;
-        for (int j = 0; j < w; ++j) d[j] = Rr[j] - Br[j];
+        int j = 0;
+        for (; j + 4 <= w; j += 4) simd::store(d + j, simd::load(Rr + j) - simd::load(Br + j));
+        for (; j < w; ++j) d[j] = Rr[j] - Br[j];
     }
     menonMirrorBorder(t1, w, h, int(s));
     for (int i = 0; i < h; ++i) {

@@ -248,15 +248,37 @@ TEST(BayerMosaicTest, MenonDecodeTakesTheOwnRoadAtFullSizeOnly) {
 TEST(BayerMosaicTest, BothRoadsAgreeOnEveryRealFile) {
     ARL_REQUIRE_TESTDATA();
     namespace fs = std::filesystem;
+    // The Bayer files' mid-tone colours (away from clipped highlights, which
+    // LibRaw clips and this road rebuilds, and from the noise floor, where
+    // demosaics part ways) close to LibRaw's. The D30 file carries no camera
+    // multipliers: both roads then use the daylight ones. It is a dark 5 s
+    // exposure on which LibRaw's own demosaics differ from its AHD by up to
+    // 9 % in blue, hence its wider margin.
+    struct Couleur {
+        const char* file;
+        bool cameraWb;
+        double tolerance;
+    } couleurs[] = {{"colorchart.dng", true, 0.01},
+                    {"Canon_EOS_D30.CRW", false, 0.04},
+                    {"Canon_PowerShot_G2_CRW_0305.CRW", true, 0.01},
+                    {"Canon_PowerShot_S40_CRW_0113.CRW", true, 0.01},
+                    {"Kodak_DC50_DC0008L.KDC", true, 0.01}};
+    int compares = 0;
     // Same verdict (and message) and size whichever road a Menon decode takes.
     for (const char* folder : {"", "metadata-only", "truncated", "unsupported"}) {
         for (const auto& e : fs::directory_iterator(testdecode::testdata() / "raw" / folder)) {
             if (!e.is_regular_file() || e.path().extension() == ".md") continue;
             const std::string path = e.path().string();
             SCOPED_TRACE(path);
+            const Couleur* c = nullptr;
+            for (const Couleur& k : couleurs)
+                if (*folder == 0 && e.path().filename() == k.file) c = &k;
+            DecodeOptions menon = bayerDecodeOptions(DecodeOptions::Menon);
+            DecodeOptions ahd = bayerDecodeOptions(DecodeOptions::Ahd);
+            menon.useCameraWb = ahd.useCameraWb = c == nullptr || c->cameraWb;
             std::string errOwn, errLibRaw;
-            auto own = RawDecoder::decode(path, bayerDecodeOptions(DecodeOptions::Menon), &errOwn);
-            auto libraw = RawDecoder::decode(path, bayerDecodeOptions(DecodeOptions::Ahd), &errLibRaw);
+            auto own = RawDecoder::decode(path, menon, &errOwn);
+            auto libraw = RawDecoder::decode(path, ahd, &errLibRaw);
             ASSERT_EQ(bool(own), bool(libraw)) << errOwn << " / " << errLibRaw;
             if (!own) {
                 EXPECT_EQ(errOwn, errLibRaw);
@@ -264,47 +286,27 @@ TEST(BayerMosaicTest, BothRoadsAgreeOnEveryRealFile) {
             }
             EXPECT_EQ(own->width, libraw->width);
             EXPECT_EQ(own->height, libraw->height);
-        }
-    }
-    // The Bayer files' mid-tone colours (away from clipped highlights, which
-    // LibRaw clips and this road rebuilds, and from the noise floor, where
-    // demosaics part ways) close to LibRaw's. The D30 file carries no camera
-    // multipliers: both roads then use the daylight ones. It is a dark 5 s
-    // exposure on which LibRaw's own demosaics differ from its AHD by up to
-    // 9 % in blue, hence its wider margin.
-    struct Case {
-        const char* file;
-        bool cameraWb;
-        double tolerance;
-    } cases[] = {{"colorchart.dng", true, 0.01},
-                 {"Canon_EOS_D30.CRW", false, 0.04},
-                 {"Canon_PowerShot_G2_CRW_0305.CRW", true, 0.01},
-                 {"Canon_PowerShot_S40_CRW_0113.CRW", true, 0.01},
-                 {"Kodak_DC50_DC0008L.KDC", true, 0.01}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        const std::string path = (testdecode::testdata() / "raw" / c.file).string();
-        std::string error;
-        auto own = RawDecoder::decode(path, bayerDecodeOptions(DecodeOptions::Menon), &error);
-        ASSERT_TRUE(own) << error;
-        ASSERT_TRUE(unpackBayerMosaic(path, &error)) << error;  // the own road rendered it
-        DecodeOptions o = bayerDecodeOptions(DecodeOptions::Ahd);
-        o.useCameraWb = c.cameraWb;
-        auto libraw = RawDecoder::decode(path, o, &error);
-        ASSERT_TRUE(libraw) << error;
-        ASSERT_EQ(own->pixels.size(), libraw->pixels.size());
-        double a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
-        for (size_t i = 0; i < own->pixels.size(); i += 3) {
-            bool clair = false;
-            for (int k = 0; k < 3; ++k) clair = clair || own->pixels[i + k] > 60000 || libraw->pixels[i + k] > 60000 || libraw->pixels[i + k] < 6000;
-            if (clair) continue;
-            for (int k = 0; k < 3; ++k) {
-                a[k] += own->pixels[i + k];
-                b[k] += libraw->pixels[i + k];
+            if (c == nullptr) continue;
+            std::string error;
+            ASSERT_TRUE(unpackBayerMosaic(path, &error)) << error;  // the own road rendered it
+            ASSERT_EQ(own->pixels.size(), libraw->pixels.size());
+            ++compares;
+            double a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
+            for (size_t i = 0; i < own->pixels.size(); i += 3) {
+                bool hors = false;
+                for (int k = 0; k < 3; ++k)
+                    hors = hors || own->pixels[i + k] > 60000 || libraw->pixels[i + k] > 60000 ||
+                           libraw->pixels[i + k] < 6000;
+                if (hors) continue;
+                for (int k = 0; k < 3; ++k) {
+                    a[k] += own->pixels[i + k];
+                    b[k] += libraw->pixels[i + k];
+                }
             }
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k] / b[k], 1.0, c->tolerance) << "channel " << k;
         }
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k] / b[k], 1.0, c.tolerance) << "channel " << k;
     }
+    EXPECT_EQ(compares, 5);
 }
 
 TEST(BayerMosaicTest, NonSquarePixelsAreLeftToLibRaw) {
