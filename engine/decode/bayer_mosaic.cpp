@@ -11,6 +11,7 @@
 #include "engine/ops/demosaic_menon.h"
 #include "engine/ops/highlight_recovery.h"
 #include "engine/ops/lateral_ca.h"
+#include "engine/ops/point_simd.h"
 #include "engine/ops/short_threads.h"
 #include "engine/render/diag_export.h"
 
@@ -179,30 +180,16 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
     const unsigned* cb = d.color.cblack;
     const unsigned motifLignes = cb[4], motifColonnes = cb[5];
     const bool motif = motifLignes != 0 && motifColonnes != 0 && 6 + size_t(motifLignes) * motifColonnes <= LIBRAW_CBLACK_SIZE;
-    detail::redimensionnerGrand(m.data, size_t(W) * size_t(H));
+    // The largest raw value first (read only), then one pass writing
+    // (raw - black) / range clamped to [0, 1]: the same values as
+    // subtracting in one pass and scaling in another, with one write.
     std::atomic<unsigned> plusGrand{0};
     const unsigned short* image = d.rawdata.raw_image;
     bayerLignes(H, [&](int y0, int y1) {
-        unsigned local = 0;
+        unsigned short local = 0;
         for (int y = y0; y < y1; ++y) {
             const unsigned short* src = image + (size_t(y) + s.top_margin) * pas + s.left_margin;
-            float* out = m.data.data() + size_t(y) * W;
-            const float noir[2] = {float(d.color.black + cb[couleurRaw[y & 1][0]]),
-                                   float(d.color.black + cb[couleurRaw[y & 1][1]])};
-            if (!motif) {
-                for (int x = 0; x < W; ++x) {
-                    const unsigned v = src[x];
-                    local = std::max(local, v);
-                    out[x] = float(v) - noir[x & 1];
-                }
-            } else {
-                const unsigned* ligne = cb + 6 + size_t(y % motifLignes) * motifColonnes;
-                for (int x = 0; x < W; ++x) {
-                    const unsigned v = src[x];
-                    local = std::max(local, v);
-                    out[x] = float(v) - (noir[x & 1] + float(ligne[unsigned(x) % motifColonnes]));
-                }
-            }
+            for (int x = 0; x < W; ++x) local = src[x] > local ? src[x] : local;
         }
         unsigned vu = plusGrand.load(std::memory_order_relaxed);
         while (local > vu && !plusGrand.compare_exchange_weak(vu, local, std::memory_order_relaxed)) {
@@ -216,11 +203,20 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
         bayerFail(error, "voie bayer indisponible : niveaux noir/blanc incoherents");
         return std::nullopt;
     }
-    raw.reset();
     const float inverse = float(1.0 / etendue);
+    detail::redimensionnerGrand(m.data, size_t(W) * size_t(H));
     bayerLignes(H, [&](int y0, int y1) {
-        for (size_t i = size_t(y0) * W; i < size_t(y1) * W; ++i)
-            m.data[i] = std::min(std::max(m.data[i] * inverse, 0.0f), 1.0f);
+        for (int y = y0; y < y1; ++y) {
+            const unsigned short* src = image + (size_t(y) + s.top_margin) * pas + s.left_margin;
+            float* out = m.data.data() + size_t(y) * W;
+            const float noir[2] = {float(d.color.black + cb[couleurRaw[y & 1][0]]),
+                                   float(d.color.black + cb[couleurRaw[y & 1][1]])};
+            const unsigned* ligne = motif ? cb + 6 + size_t(y % motifLignes) * motifColonnes : nullptr;
+            for (int x = 0; x < W; ++x) {
+                const float n = ligne == nullptr ? noir[x & 1] : noir[x & 1] + float(ligne[unsigned(x) % motifColonnes]);
+                out[x] = std::min(std::max((float(src[x]) - n) * inverse, 0.0f), 1.0f);
+            }
+        }
     });
     return m;
 }
@@ -359,15 +355,46 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
     const float* R = plans[0].data();
     const float* G = plans[1].data();
     const float* B = plans[2].data();
+    namespace simd = engine::ops::simd;
+    const simd::F4 vc = simd::splat(versCamera), seuil = simd::splat(0.95f), pente = simd::splat(k);
+    const simd::F4 un = simd::splat(1.0f), zero = simd::splat(0.0f), max16 = simd::splat(65535.0f),
+                   demi = simd::splat(0.5f);
     bayerLignes(OH, [&](int i0, int i1) {
         for (int i = i0; i < i1; ++i) {
             uint16_t* o = out.pixels.data() + size_t(i) * OW * 3;
-            for (int j = 0; j < OW; ++j) {
+            auto source = [&](int j) {
                 int sr = transpose ? j : i;
                 int sc = transpose ? i : j;
                 if (mosaic.flip & 2) sr = H - 1 - sr;
                 if (mosaic.flip & 1) sc = W - 1 - sc;
-                const size_t si = size_t(sr) * W + size_t(sc);
+                return size_t(sr) * W + size_t(sc);
+            };
+            int j = 0;
+            // Four pixels at a time, lane by lane the operations of the
+            // scalar tail below.
+            for (; j + 4 <= OW; j += 4) {
+                simd::F4 cam[3];
+                for (int q = 0; q < 4; ++q) {
+                    const size_t si = source(j + q);
+                    cam[0][q] = R[si];
+                    cam[1][q] = G[si];
+                    cam[2][q] = B[si];
+                }
+                for (auto& v : cam) {
+                    v = v * vc;
+                    if (genou) v = simd::blend(v > seuil, seuil + (v - seuil) * pente, v);
+                }
+                for (int c = 0; c < 3; ++c) {
+                    simd::F4 v = simd::splat(M[c][0]) * cam[0] + simd::splat(M[c][1]) * cam[1] +
+                                 simd::splat(M[c][2]) * cam[2];
+                    v = simd::blend(v > un, un, v);
+                    v = simd::blend(v >= zero, v, zero);
+                    const simd::I4 q16 = __builtin_convertvector(v * max16 + demi, simd::I4);
+                    for (int q = 0; q < 4; ++q) o[size_t(j + q) * 3 + c] = uint16_t(q16[q]);
+                }
+            }
+            for (; j < OW; ++j) {
+                const size_t si = source(j);
                 float cam[3] = {R[si] * versCamera, G[si] * versCamera, B[si] * versCamera};
                 if (genou)
                     for (float& v : cam)

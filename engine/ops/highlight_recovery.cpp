@@ -1,6 +1,7 @@
 #include "engine/ops/highlight_recovery.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <vector>
@@ -26,7 +27,6 @@ HlPlace hlPlace(double pos, int n) {
 }
 
 struct HlBand {
-    float max[3] = {0, 0, 0};
     int64_t full = 0, partial = 0;
     int codes = 0;
 };
@@ -128,8 +128,37 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
     }
     auto at = [&](int c, int x, int y) -> float& { return ch[c][int64_t(y) * rs + int64_t(x) * ps]; };
 
-    // Band maxima and clip codes.
+    // Band maxima first (read only): an image without highlights leaves here.
     const int bands = (H + T - 1) / T;
+    {
+        std::vector<std::array<float, 3>> maxBandes(static_cast<size_t>(bands), std::array<float, 3>{0, 0, 0});
+        detail::executerPlages(bands, workers, [&](int b0, int b1) {
+            for (int bi = b0; bi < b1; ++bi) {
+                std::array<float, 3>& mx = maxBandes[size_t(bi)];
+                for (int y = bi * T; y < std::min(H, bi * T + T); ++y)
+                    for (int c = 0; c < 3; ++c) {
+                        const float* p = ch[c] + int64_t(y) * rs;
+                        float m = mx[size_t(c)];
+                        if (ps == 1) {
+                            for (int x = 0; x < W; ++x) m = p[x] > m ? p[x] : m;  // NaN never wins
+                        } else {
+                            for (int x = 0; x < W; ++x) m = p[int64_t(x) * ps] > m ? p[int64_t(x) * ps] : m;
+                        }
+                        mx[size_t(c)] = m;
+                    }
+            }
+        });
+        bool atteint = false;
+        for (int c = 0; c < 3; ++c) {
+            float m = 0;
+            for (const auto& mx : maxBandes) m = std::max(m, mx[size_t(c)]);
+            atteint = atteint || m >= o.detectFraction * clip[c];
+        }
+        res.status = 1;
+        if (!atteint) return res;
+    }
+
+    // Clip codes and their counts per band.
     std::vector<HlBand> bandes(static_cast<size_t>(bands));
     std::vector<uint8_t> codes(size_t(W) * size_t(H));
     detail::executerPlages(bands, workers, [&](int b0, int b1) {
@@ -139,11 +168,8 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
                 uint8_t* cr = codes.data() + size_t(y) * W;
                 for (int x = 0; x < W; ++x) {
                     int code = 0;
-                    for (int c = 0; c < 3; ++c) {
-                        const float v = at(c, x, y);
-                        if (v > band.max[c]) band.max[c] = v;
-                        if (v >= seuil[c]) code |= 1 << c;
-                    }
+                    for (int c = 0; c < 3; ++c)
+                        if (at(c, x, y) >= seuil[c]) code |= 1 << c;
                     cr[x] = uint8_t(code);
                     band.full += code == 7;
                     band.partial += code != 0 && code != 7;
@@ -152,18 +178,13 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
             }
         }
     });
-    float maxima[3] = {0, 0, 0};
     HighlightRecoveryResult counts;
     for (const HlBand& b : bandes) {
-        for (int c = 0; c < 3; ++c) maxima[c] = std::max(maxima[c], b.max[c]);
         counts.full += b.full;
         counts.partial += b.partial;
         counts.channels |= b.codes;
     }
-    res.status = 1;
-    bool detecte = false;
-    for (int c = 0; c < 3; ++c) detecte = detecte || maxima[c] >= o.detectFraction * clip[c];
-    if (!detecte || counts.full + counts.partial == 0) return res;
+    if (counts.full + counts.partial == 0) return res;
     res.full = counts.full;
     res.partial = counts.partial;
     res.flagged = counts.full + counts.partial;

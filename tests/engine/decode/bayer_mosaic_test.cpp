@@ -158,9 +158,9 @@ TEST(BayerMosaicTest, OrientationAndPrimaries) {
         EXPECT_NEAR(bayerPixel(*img, c.darkX, c.darkY)[1], 0.1 * 65535, 300);
     }
     // Rec.2020 output: sRGB primaries' red lands inside Rec.2020's.
-    BayerMosaic rouge = bayerFlat(40, 40, 0);
+    BayerMosaic rouge = bayerFlat(42, 40, 0);  // 42: a row ends off the four-pixel steps
     for (int y = 0; y < 40; y += 2)
-        for (int x = 0; x < 40; x += 2) rouge.data[size_t(y) * 40 + x] = 0.5f;
+        for (int x = 0; x < 42; x += 2) rouge.data[size_t(y) * 42 + x] = 0.5f;
     std::string error;
     auto img = renderBayerMosaic(rouge, bayerOptions(false), DecodeOptions::Rec2020, &error);
     ASSERT_TRUE(img) << error;
@@ -169,6 +169,7 @@ TEST(BayerMosaicTest, OrientationAndPrimaries) {
     EXPECT_NEAR(p[0], 0.5 * 0.6274039 * 65535, 2);
     EXPECT_NEAR(p[1], 0.5 * 0.06909729 * 65535, 2);
     EXPECT_NEAR(p[2], 0.5 * 0.01639144 * 65535, 2);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(bayerPixel(*img, 41, 20)[c], p[c]);
 }
 
 TEST(BayerMosaicTest, UnpackLevelsWhiteBalanceAndRefusals) {
