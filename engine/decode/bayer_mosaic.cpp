@@ -237,26 +237,31 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
     const float clip[3] = {mosaic.wb[0] * echelle, mosaic.wb[1] * echelle, mosaic.wb[2] * echelle};
     const size_t n = size_t(W) * size_t(H);
 
+    engine::demosaic::BayerPattern motif;
+    if (!engine::demosaic::bayerPatternFromCfa(mosaic.cfa, &motif)) {
+        bayerFail(error, "dématriçage Menon impossible : CFA non Bayer RGB");
+        return std::nullopt;
+    }
+    float gains[2][2];
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) gains[i][j] = echelle * mosaic.wb[mosaic.cfa[i][j] % 3];
+
+    // The gained mosaic is written out only for the lateral correction, which
+    // works on it in place; otherwise the demosaic applies the gains while it
+    // loads each tile (the same products).
     std::vector<float> gagnee;
-    {
+    if (options.lateralCa) {
         diag::ChronoEtape chrono("decodage.bayer.gains_balance");
         detail::redimensionnerGrand(gagnee, n);
         bayerLignes(H, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
-                const float g[2] = {echelle * mosaic.wb[mosaic.cfa[y & 1][0] % 3],
-                                    echelle * mosaic.wb[mosaic.cfa[y & 1][1] % 3]};
+                const float* g = gains[y & 1];
                 const float* src = mosaic.data.data() + size_t(y) * W;
                 float* dst = gagnee.data() + size_t(y) * W;
                 for (int x = 0; x < W; ++x) dst[x] = src[x] * g[x & 1];
             }
         });
     }
-    engine::demosaic::BayerPattern motif;
-    if (!engine::demosaic::bayerPatternFromCfa(mosaic.cfa, &motif)) {
-        bayerFail(error, "dématriçage Menon impossible : CFA non Bayer RGB");
-        return std::nullopt;
-    }
-
     if (options.lateralCa) {
         // Its report is not used: when it declines, the mosaic stays as it was.
         diag::ChronoEtape chrono("decodage.bayer.ac_laterale");
@@ -294,8 +299,10 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
         mo.symmetricClassifier = options.symmetricClassifier;
         mo.tileSize = 256;
         mo.threads = 0;
-        const int rc = engine::demosaic::demosaicMenon2007Planar(gagnee.data(), W, H, motif, mo, plans[0].data(),
-                                                                 plans[1].data(), plans[2].data());
+        const float unite[2][2] = {{1, 1}, {1, 1}};
+        const int rc = engine::demosaic::detail::demosaicMenon2007PlanarGains(
+            options.lateralCa ? gagnee.data() : mosaic.data.data(), W, H, motif, mo,
+            options.lateralCa ? unite : gains, plans[0].data(), plans[1].data(), plans[2].data());
         std::vector<float>().swap(gagnee);
         if (rc != 0) {
             bayerFail(error, "dématriçage Menon impossible : mosaïque trop petite");
@@ -374,11 +381,18 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
             // scalar tail below.
             for (; j + 4 <= OW; j += 4) {
                 simd::F4 cam[3];
-                for (int q = 0; q < 4; ++q) {
-                    const size_t si = source(j + q);
-                    cam[0][q] = R[si];
-                    cam[1][q] = G[si];
-                    cam[2][q] = B[si];
+                if (!transpose && !(mosaic.flip & 1)) {
+                    const size_t si = source(j);
+                    cam[0] = simd::load(R + si);
+                    cam[1] = simd::load(G + si);
+                    cam[2] = simd::load(B + si);
+                } else {
+                    for (int q = 0; q < 4; ++q) {
+                        const size_t si = source(j + q);
+                        cam[0][q] = R[si];
+                        cam[1][q] = G[si];
+                        cam[2][q] = B[si];
+                    }
                 }
                 for (auto& v : cam) {
                     v = v * vc;

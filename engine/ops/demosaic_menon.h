@@ -51,4 +51,13 @@ int demosaicMenon2007(const float* mosaic, int width, int height, BayerPattern p
 int demosaicMenon2007Whole(const float* mosaic, int width, int height, BayerPattern pattern,
                            const MenonOptions& options, float* rgb, MenonTrace* trace);
 
+namespace detail {
+// demosaicMenon2007Planar of the mosaic multiplied by gains[row & 1][column & 1],
+// each product formed while a tile is loaded, so that no scaled copy of the
+// whole mosaic is needed.
+int demosaicMenon2007PlanarGains(const float* mosaic, int width, int height, BayerPattern pattern,
+                                 const MenonOptions& options, const float gains[2][2], float* red, float* green,
+                                 float* blue);
+}  // namespace detail
+
 }  // namespace vantorel::engine::demosaic
