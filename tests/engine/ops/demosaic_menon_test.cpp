@@ -233,3 +233,22 @@ TEST(MenonDemosaic, TilesThreadsAndPatternsAgree) {
         EXPECT_GT(menonPsnr(whole, s.rgb, w, h, 4), 25.0);
     }
 }
+
+TEST(MenonDemosaic, GainsAppliedWhileLoadingEqualAGainedMosaic) {
+    const int w = 131, h = 97;  // odd: tiles start on every parity
+    const MenonScene s = menonScene(w, h);
+    const auto m = menonMosaic(s, 1, 0);
+    const float gains[2][2] = {{1.7f, 0.9f}, {1.0f, 2.3f}};
+    std::vector<float> gained(m.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) gained[size_t(y) * w + x] = m[size_t(y) * w + x] * gains[y & 1][x & 1];
+    dm::MenonOptions o;
+    o.tileSize = 32;
+    o.threads = 3;
+    std::vector<float> r1(m.size()), g1(m.size()), b1(m.size()), r2(m.size()), g2(m.size()), b2(m.size());
+    ASSERT_EQ(dm::demosaicMenon2007Planar(gained.data(), w, h, dm::GBRG, o, r1.data(), g1.data(), b1.data()), 0);
+    ASSERT_EQ(dm::detail::demosaicMenon2007PlanarGains(m.data(), w, h, dm::GBRG, o, gains, r2.data(), g2.data(), b2.data()), 0);
+    EXPECT_EQ(r1, r2);
+    EXPECT_EQ(g1, g2);
+    EXPECT_EQ(b1, b2);
+}
