@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/mman.h>
+
 #include "engine/decode/large_buffer.h"
 #include "engine/decode/raw_guard.h"
 #include "engine/ops/demosaic_menon.h"
@@ -49,6 +51,26 @@ void bayerLignes(int rows, const std::function<void(int, int)>& body) {
         if (a < b) body(a, b);
     });
 }
+
+// A float plane left uninitialised: the demosaic writes every sample, and
+// its workers then take the first-touch page faults (and the kernel's page
+// clearing) in parallel instead of one thread zero-filling it beforehand.
+// Marked for transparent huge pages like the decoder's large buffers.
+class BayerPlan {
+public:
+    BayerPlan() = default;
+    explicit BayerPlan(size_t n) : data_(new float[n]) {
+        constexpr uintptr_t kPage = uintptr_t(1) << 21;
+        const uintptr_t debut = (reinterpret_cast<uintptr_t>(data_.get()) + kPage - 1) & ~(kPage - 1);
+        const uintptr_t fin = reinterpret_cast<uintptr_t>(data_.get() + n) & ~(kPage - 1);
+        if (fin > debut) madvise(reinterpret_cast<void*>(debut), fin - debut, MADV_HUGEPAGE);
+    }
+    float* data() { return data_.get(); }
+    const float* data() const { return data_.get(); }
+
+private:
+    std::unique_ptr<float[]> data_;
+};
 
 }  // namespace
 
@@ -290,10 +312,10 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
         engine::ops::correctLateralCa(engine::ops::mosaicView(gagnee.data(), W, H, motif, W), co);
     }
 
-    std::vector<float> plans[3];
+    BayerPlan plans[3];
     {
         diag::ChronoEtape chrono("decodage.bayer.menon");
-        for (auto& p : plans) detail::redimensionnerGrand(p, n);
+        for (auto& p : plans) p = BayerPlan(n);
         engine::demosaic::MenonOptions mo;
         mo.refiningStep = true;
         mo.symmetricClassifier = options.symmetricClassifier;
