@@ -357,7 +357,7 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
         });
         // Pyramid of sums up to one cell.
         while (tailles.back().first > 1 || tailles.back().second > 1) {
-            const auto [nx, ny] = tailles.back();
+            const int nx = tailles.back().first, ny = tailles.back().second;
             const int mx = (nx + 1) / 2, my = (ny + 1) / 2;
             std::vector<HlCell> grossier(size_t(mx) * my);
             const std::vector<HlCell>& fin = niveaux.back();
@@ -382,8 +382,8 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
         // coarser level.
         std::vector<HlCell> dessus(1, hlNormalise(niveaux.back()[0], niveaux.back()[0].w > 0));
         for (int l = int(niveaux.size()) - 2; l >= 0; --l) {
-            const auto [nx, ny] = tailles[size_t(l)];
-            const auto [mx, my] = tailles[size_t(l) + 1];
+            const int nx = tailles[size_t(l)].first, ny = tailles[size_t(l)].second;
+            const int mx = tailles[size_t(l) + 1].first, my = tailles[size_t(l) + 1].second;
             std::vector<HlCell> norm(size_t(nx) * ny);
             const std::vector<HlCell>& brut = niveaux[size_t(l)];
             detail::executerPlages(ny, workers, [&](int r0, int r1) {
