@@ -239,10 +239,14 @@ CaAccumulation caAccumulate(const CaContext& ctx, const CaPlane& pl, const std::
                     const int i = caMirror(i0 + ii, pl.rows), j = caMirror(j0 + jj, pl.cols);
                     const size_t q = size_t(ii + 1) * sw + size_t(jj + 1);
                     gb[q] = green[size_t(i) * pl.cols + j];
+                    if (!deplace) {
+                        cb[q] = chan[size_t(i) * pl.cols + j];
+                        continue;
+                    }
                     const double px = pl.col0 + 2.0 * j, py = pl.row0 + 2.0 * i;
                     const double dx = px - ctx.geo.cx, dy = py - ctx.geo.cy;
                     const double r = std::sqrt(dx * dx + dy * dy);
-                    if (!deplace || r < 1e-6) {
+                    if (r < 1e-6) {
                         cb[q] = chan[size_t(i) * pl.cols + j];
                     } else {
                         const double s = r / R, s2 = s * s;
@@ -271,7 +275,8 @@ CaAccumulation caAccumulate(const CaContext& ctx, const CaPlane& pl, const std::
                 cb[q] = float((cb[q] - mc) / dc);
                 gb[q] = float((gb[q] - mg) / dg);
             }
-            CaSums& out = blocs[size_t(bi)];
+            // Local sums, stored once the block is done.
+            CaSums out;
             out.usable = true;
             for (int ii = 0; ii < bh; ++ii)
                 for (int jj = 0; jj < bw; ++jj) {
@@ -305,6 +310,7 @@ CaAccumulation caAccumulate(const CaContext& ctx, const CaPlane& pl, const std::
                         for (int v = u; v < 6; ++v) out.m[caTri(u, v)] += w * a[u] * a[v];
                     }
                 }
+            blocs[size_t(bi)] = out;
         }
     });
     CaAccumulation acc;
