@@ -305,9 +305,11 @@ CaAccumulation caAccumulate(const CaContext& ctx, const CaPlane& pl, const std::
                         w = (1 - t) * (1 - t);
                     }
                     const double a[6] = {r * gr, r * s2 * gr, r * s2 * s2 * gr, r * gt, r * s2 * gt, r * s2 * s2 * gt};
+                    int k = 0;  // the upper triangle row by row, as caTri numbers it
                     for (int u = 0; u < 6; ++u) {
-                        out.b[u] += w * a[u] * e;
-                        for (int v = u; v < 6; ++v) out.m[caTri(u, v)] += w * a[u] * a[v];
+                        const double wa = w * a[u];
+                        out.b[u] += wa * e;
+                        for (int v = u; v < 6; ++v) out.m[k++] += wa * a[v];
                     }
                 }
             blocs[size_t(bi)] = out;
