@@ -8,7 +8,7 @@
 
 #include <sys/mman.h>
 
-#include "engine/decode/large_buffer.h"
+#include "engine/decode/populated_buffer.h"
 #include "engine/decode/raw_guard.h"
 #include "engine/ops/demosaic_menon.h"
 #include "engine/ops/highlight_recovery.h"
@@ -226,7 +226,7 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
         return std::nullopt;
     }
     const float inverse = float(1.0 / etendue);
-    detail::redimensionnerGrand(m.data, size_t(W) * size_t(H));
+    detail::redimensionnerPeuple(m.data, size_t(W) * size_t(H));
     bayerLignes(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const unsigned short* src = image + (size_t(y) + s.top_margin) * pas + s.left_margin;
@@ -274,7 +274,7 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
     std::vector<float> gagnee;
     if (options.lateralCa) {
         diag::ChronoEtape chrono("decodage.bayer.gains_balance");
-        detail::redimensionnerGrand(gagnee, n);
+        detail::redimensionnerPeuple(gagnee, n);
         bayerLignes(H, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const float* g = gains[y & 1];
@@ -372,7 +372,7 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
     out.height = OH;
     out.channels = 3;
     out.colorState = primaries == DecodeOptions::Rec2020 ? ImageBuffer::LinearRec2020 : ImageBuffer::LinearSRGB;
-    detail::redimensionnerGrand(out.pixels, size_t(OW) * size_t(OH) * 3);
+    detail::redimensionnerPeuple(out.pixels, size_t(OW) * size_t(OH) * 3);
     const float versCamera = maxGain / 65535.0f;
     // The knee brings camera values from 0.95 to 0.95 x maxGain (the most a
     // rebuilt channel can reach relative to the least-gained one) into 0.95

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/decode/large_buffer.h"
+#include "engine/decode/populated_buffer.h"
 #include "engine/decode/row_bands.h"
 
 namespace vantorel::engine {
@@ -21,7 +21,7 @@ std::vector<uint8_t> linearSrgbToDisplay8(const ImageBuffer& image) {
         table[size_t(v)] = uint8_t(int(y * 255.0 + 0.5));
     }
     std::vector<uint8_t> out;
-    vantorel::detail::redimensionnerGrand(out, image.pixels.size());
+    vantorel::detail::redimensionnerPeuple(out, image.pixels.size());
     const size_t ligne = size_t(image.width) * 3;
     const uint16_t* src = image.pixels.data();
     uint8_t* dst = out.data();
