@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "engine/decode/develop_loading.h"
 #include "engine/decode/raw_decoder.h"
+#include "engine/render/display_srgb.h"
 
 namespace vantorel::demarrage {
 
@@ -62,7 +63,22 @@ int runSelfTest(const QString& raw, const QString& png, bool pleineTaille, std::
     QElapsedTimer chrono;
     chrono.start();
     std::string erreur;
-    const ImageRgb image = decodeRawToImageRgb(chemin, !pleineTaille, &erreur);
+    // The road a develop takes: Menon (the develop default), which at full
+    // size is the program's own Bayer road, then the display curve.
+    DecodeOptions options;
+    options.halfSize = !pleineTaille;
+    options.useCameraWb = true;
+    options.demosaic = DecodeOptions::Menon;
+    options.primaries = DecodeOptions::SRGB;
+    options.highlightRecovery = true;
+    options.lateralCa = false;
+    ImageRgb image;
+    if (auto lineaire = RawDecoder::decode(chemin, options, &erreur)) {
+        image.rgb8 = engine::linearSrgbToDisplay8(*lineaire);
+        image.width = lineaire->width;
+        image.height = lineaire->height;
+        image.bits = 8;
+    }
     if (image.isNull()) {
         selfTestPrintf(err, "ECHEC du decodage : %s\n", erreur.c_str());
         return 1;

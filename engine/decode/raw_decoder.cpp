@@ -6,9 +6,11 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/decode/bayer_mosaic.h"
 #include "engine/decode/demosaic_lock.h"
 #include "engine/decode/large_buffer.h"
 #include "engine/decode/raw_guard.h"
+#include "engine/render/diag_export.h"
 
 namespace vantorel {
 
@@ -161,6 +163,31 @@ int rawDecoderQualite(DecodeOptions::Demosaic d) {
     }
 }
 
+// The program's own Bayer road; empty whenever it declines or fails, so that
+// LibRaw's road runs instead (its message, or an exception from its threads,
+// is dropped).
+std::optional<ImageBuffer> rawDecoderVoieBayer(const std::string& path, const DecodeOptions& options) {
+    try {
+        std::optional<BayerMosaic> mosaique;
+        {
+            diag::ChronoEtape chrono("decodage.lecture_mosaique_libraw");
+            mosaique = unpackBayerMosaic(path, nullptr);
+        }
+        if (!mosaique) return std::nullopt;
+        diag::ChronoEtape attente("decodage.attente_verrou_dematricage");
+        std::lock_guard<std::mutex> verrou(detail::verrouDematricage());
+        attente.fin();
+        diag::ChronoEtape chrono("decodage.voie_bayer_total");
+        BayerRenderOptions o;
+        o.highlightRecovery = options.highlightRecovery;
+        o.lateralCa = options.lateralCa;
+        o.symmetricClassifier = false;
+        return renderBayerMosaic(*mosaique, o, options.primaries, nullptr);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 struct RawDecoderMemImage {
     libraw_processed_image_t* image = nullptr;
     ~RawDecoderMemImage() {
@@ -182,8 +209,9 @@ bool RawDecoder::isRawFile(const std::string& path) {
 
 std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const DecodeOptions& options,
                                               std::string* error) {
-    // The program's own Bayer road is not part of this build: Menon takes
-    // LibRaw's road with AHD, the road's own fallback.
+    if (!options.halfSize && options.demosaic == DecodeOptions::Menon) {
+        if (auto image = rawDecoderVoieBayer(path, options)) return image;
+    }
     garde::FluxSurveille flux(path);
     auto raw = std::make_unique<LibRawCopieOrdonnee>();
     bool erreurDonnees = false;

@@ -38,8 +38,9 @@ public:
     static bool isRawFile(const std::string& path);
 
     // A linear 16-bit RGB image in display orientation: LinearRec2020 when
-    // options.primaries is Rec2020, else LinearSRGB. Menon asks for the
-    // program's own Bayer road, which falls back to LibRaw's AHD (quality 3).
+    // options.primaries is Rec2020, else LinearSRGB. A full-size Menon decode
+    // takes the program's own Bayer road (under the demosaic lock); whatever
+    // that road declines goes through LibRaw's AHD (quality 3) instead.
     static std::optional<ImageBuffer> decode(const std::string& path,
                                              const DecodeOptions& options,
                                              std::string* error);

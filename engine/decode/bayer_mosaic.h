@@ -1,0 +1,47 @@
+#pragma once
+// The program's own road from a Bayer RAW file to the engine's input image:
+// LibRaw only reads and unpacks the sensor data; black and white levels,
+// white-balance gains, lateral chromatic aberration, Menon demosaicing,
+// highlight reconstruction, the camera matrix, orientation and 16-bit
+// quantisation are done here. Any thread; both functions bring their own
+// short-lived threads. Failures give an empty result and a French message
+// in *error when error is not null; exceptions (allocation, a thread that
+// cannot start) reach the caller after every thread has been joined.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/model/image_buffer.h"
+
+namespace vantorel {
+
+struct BayerMosaic {
+    int32_t width = 0;         // visible sensor size, not oriented
+    int32_t height = 0;
+    std::vector<float> data;   // width x height, row-major: 0 black, 1 white level, clamped
+    uint32_t cfa[2][2] = {};   // colour of sites (0,0), (0,1), (1,0), (1,1): 0 red, 1 green, 2 blue
+    float wb[3] = {1, 1, 1};   // white-balance multipliers R, G, B, the smallest being 1
+    float camToRgb[3][3] = {}; // camera RGB to linear sRGB, rows R, G, B
+    int32_t flip = 0;          // LibRaw's orientation code: 4 transpose, 2 flip rows, 1 flip columns
+};
+
+struct BayerRenderOptions {
+    bool highlightRecovery = true;
+    bool lateralCa = false;
+    bool symmetricClassifier = false;  // the RAW decoder passes false
+};
+
+// The normalised mosaic of a Bayer file. Declines ("voie bayer indisponible
+// : ...") what this road cannot render faithfully, so that LibRaw's road
+// renders it; refuses truncated files exactly as LibRaw's road does.
+std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::string* error);
+
+// Gains, optional lateral correction, Menon demosaic, optional highlight
+// reconstruction, output matrix and orientation: a 16-bit linear image in
+// the given primaries. The caller holds the demosaic lock.
+std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const BayerRenderOptions& options,
+                                             DecodeOptions::Primaries primaries, std::string* error);
+
+}  // namespace vantorel

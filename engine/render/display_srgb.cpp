@@ -1,0 +1,37 @@
+#include "engine/render/display_srgb.h"
+
+#include <cmath>
+
+#include "engine/decode/populated_buffer.h"
+#include "engine/decode/row_bands.h"
+
+namespace vantorel::engine {
+
+std::vector<uint8_t> linearSrgbToDisplay8(const ImageBuffer& image) {
+    if (image.width < 1 || image.height < 1 || image.channels != 3 ||
+        image.pixels.size() != size_t(image.width) * size_t(image.height) * 3 ||
+        image.colorState != ImageBuffer::LinearSRGB)
+        return {};
+    // One pow per possible sample instead of one per sample: the table is
+    // 64 KiB and stays in cache, the pass is then bound by memory.
+    std::vector<uint8_t> table(65536);
+    for (int v = 0; v < 65536; ++v) {
+        const double x = v / 65535.0;
+        const double y = x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1.0 / 2.4) - 0.055;
+        table[size_t(v)] = uint8_t(int(y * 255.0 + 0.5));
+    }
+    std::vector<uint8_t> out;
+    vantorel::detail::redimensionnerPeuple(out, image.pixels.size());
+    const size_t ligne = size_t(image.width) * 3;
+    const uint16_t* src = image.pixels.data();
+    uint8_t* dst = out.data();
+    const uint8_t* t = table.data();
+    vantorel::detail::executerEnBandes(image.height, int64_t(image.pixels.size()), int64_t(1) << 18, 16,
+                                       vantorel::detail::filsMateriel(), [&](int y0, int y1) {
+                                           for (size_t i = size_t(y0) * ligne; i < size_t(y1) * ligne; ++i)
+                                               dst[i] = t[src[i]];
+                                       });
+    return out;
+}
+
+}  // namespace vantorel::engine
