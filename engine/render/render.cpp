@@ -14,6 +14,7 @@
 #include "engine/model/camera_rendering_check.h"
 #include "engine/ops/curve_tables.h"
 #include "engine/ops/exposure.h"
+#include "engine/ops/geometry.h"
 #include "engine/ops/hsl_mixer.h"
 #include "engine/ops/tone.h"
 #include "engine/ops/vibrance.h"
@@ -266,6 +267,10 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
         case Etage::VersAffichage:
             renduEtageVersAffichage(image, effective, primaries);
             return true;
+        case Etage::Geometrie:
+            // The picture may change size here.
+            ops::applyGeometry(image, effective.geometry);
+            return true;
         case Etage::Detail:
         case Etage::Defringe:
         case Etage::Calibration:
@@ -276,7 +281,6 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
         case Etage::TextureClarte:
         case Etage::Masques:
         case Etage::RemplissageGeneratif:
-        case Etage::Geometrie:
         case Etage::Halation:
         case Etage::Diffusion:
         case Etage::Grain:
