@@ -14,7 +14,9 @@
 #include "engine/model/camera_rendering_check.h"
 #include "engine/ops/curve_tables.h"
 #include "engine/ops/exposure.h"
+#include "engine/ops/carte_flou.h"
 #include "engine/ops/geometry.h"
+#include "engine/ops/local_masks.h"
 #include "engine/ops/hsl_mixer.h"
 #include "engine/ops/tone.h"
 #include "engine/ops/vibrance.h"
@@ -161,6 +163,15 @@ void renduEtageVersAffichage(ImageF32& image, const DevelopParams& p, PrimairesS
     linearToDisplay(image);
 }
 
+// The depth map of the depth masks: the first usable one the render
+// prepared, for lens blur, depth light, then atmosphere.
+const ops::CarteFlou* renduCarteMasques(const looks::PreparationRessources* prepared) {
+    if (prepared == nullptr) return nullptr;
+    for (const auto* c : {&prepared->carteFlou, &prepared->carteLumiere, &prepared->carteAtmosphere})
+        if (ops::carteFlouValide(c->get())) return c->get();
+    return nullptr;
+}
+
 }  // namespace
 
 const float* tableAffichage() {
@@ -267,6 +278,9 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
         case Etage::VersAffichage:
             renduEtageVersAffichage(image, effective, primaries);
             return true;
+        case Etage::Masques:
+            ops::applyLocalMasks(image, effective.masks, cancel, renduCarteMasques(prepared));
+            return true;
         case Etage::Geometrie:
             // The picture may change size here.
             ops::applyGeometry(image, effective.geometry);
@@ -279,7 +293,6 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
         case Etage::AccordModele:
         case Etage::SimulationFilm:
         case Etage::TextureClarte:
-        case Etage::Masques:
         case Etage::RemplissageGeneratif:
         case Etage::Halation:
         case Etage::Diffusion:

@@ -42,5 +42,29 @@ TEST(RenderGeometry, TheGeometryStageTurnsAndCropsThePicture) {
     EXPECT_LT(rgmByte(out, 12, 5), rgmByte(plain, 30, 5));
 }
 
+TEST(RenderMasks, TheMasksStageAppliesVisibleMasks) {
+    RowPool pool(1);
+    ScopedRowPool scope(pool);
+    ImageBuffer src = rgmHalves(40, 24);
+    for (auto& v : src.pixels) v = 8000;
+    DevelopParams p;
+    LocalMask m;
+    m.type = LocalMask::Type::Radial;
+    m.rx = 0.2;
+    m.ry = 0.2;
+    m.feather = -1;
+    m.adjust.exposure = 1;
+    p.masks = {m};
+    const RenderOutput out = render(src, p, nullptr, 0.0f, PrimairesSortie::Srgb, false, nullptr, nullptr);
+    const RenderOutput plain = render(src, DevelopParams{}, nullptr, 0.0f, PrimairesSortie::Srgb, false, nullptr,
+                                      nullptr);
+    ASSERT_EQ(out.width, 40);
+    EXPECT_GT(rgmByte(out, 20, 12), rgmByte(plain, 20, 12) + 20);  // the centre is selected
+    EXPECT_EQ(rgmByte(out, 1, 1), rgmByte(plain, 1, 1));          // a corner is not
+    p.masks[0].visible = false;
+    const RenderOutput hidden = render(src, p, nullptr, 0.0f, PrimairesSortie::Srgb, false, nullptr, nullptr);
+    EXPECT_EQ(hidden.rgb, plain.rgb);
+}
+
 }  // namespace
 }  // namespace vantorel::engine

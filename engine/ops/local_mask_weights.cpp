@@ -1,0 +1,362 @@
+#include "engine/ops/local_mask_weights.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/compute/image_f32.h"
+#include "engine/compute/row_pool.h"
+#include "engine/ops/carte_flou.h"
+#include "engine/ops/raster_mask.h"
+
+namespace vantorel::engine::ops {
+
+namespace masque_detail {
+
+namespace {
+
+inline float poidsS(float t) { return t * t * (3.0f - 2.0f * t); }
+inline float poidsClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// S of the clamped position of v between a and b; a hard step when a >= b.
+inline float poidsRampe(float v, float a, float b) {
+    if (!(a < b)) return v < a ? 0.0f : 1.0f;
+    return poidsS(poidsClamp01((v - a) / (b - a)));
+}
+
+inline float poidsLuma(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
+
+// Saturation and hue (degrees) of a pixel.
+inline void poidsTsv(const float* p, float* sat, float* hue) {
+    const float v = std::max(p[0], std::max(p[1], p[2]));
+    const float c = v - std::min(p[0], std::min(p[1], p[2]));
+    *sat = v > 1e-6f ? c / v : 0.0f;
+    float h = 0;
+    if (c > 1e-6f) {
+        if (v == p[0])
+            h = std::fmod((p[1] - p[2]) / c, 6.0f);
+        else if (v == p[1])
+            h = (p[2] - p[0]) / c + 2.0f;
+        else
+            h = (p[0] - p[1]) / c + 4.0f;
+        h *= 60.0f;
+        if (h < 0) h += 360.0f;
+    }
+    *hue = h;
+}
+
+bool poidsPeint(const std::vector<LocalMask::BrushDab>& dabs) {
+    for (const auto& d : dabs)
+        if (d.erase || d.flow != 1 || d.density != 1) return true;
+    return false;
+}
+
+template <class M>
+FormePrete poidsPreparerForme(const M& m) {
+    FormePrete f;
+    f.type = m.type;
+    f.peint = poidsPeint(m.dabs);
+    f.x1 = float(m.x1);
+    f.y1 = float(m.y1);
+    f.u = float(m.x2) - f.x1;
+    f.v = float(m.y2) - f.y1;
+    f.l = f.u * f.u + f.v * f.v;
+    f.cx = float(m.cx);
+    f.cy = float(m.cy);
+    f.rx = float(std::max(std::fabs(m.rx), 1e-4));
+    f.ry = float(std::max(std::fabs(m.ry), 1e-4));
+    f.interieur = m.feather < 0 ? 1.0f : 1.0f - float(std::min(m.feather, 1.0));
+    f.lumBas = float(std::clamp(m.lumMin, 0.0, 1.0));
+    f.lumHaut = float(std::clamp(m.lumMax, 0.0, 1.0));
+    f.lumMarge = float(std::clamp(m.lumFeather, 0.0, 0.5));
+    f.teinte = float(std::clamp(m.hueDeg, 0.0, 360.0));
+    f.plage = float(std::max(m.hueRange, 1.0));
+    f.satMin = float(std::max(m.satMin, 0.001));
+    f.dabs = &m.dabs;
+    f.raster = &m.raster;
+    return f;
+}
+
+inline float poidsForme(const FormePrete& f, float hsw, float x, float y, const float* rgb) {
+    static const float kNoir[3] = {0, 0, 0};
+    const float* p = rgb ? rgb : kNoir;
+    switch (f.type) {
+        case LocalMask::Type::Linear:
+            if (f.l < 1e-12f) return 0.0f;
+            return poidsClamp01(((x - f.x1) * f.u + (y - f.y1) * f.v) / f.l);
+        case LocalMask::Type::Radial: {
+            const float ax = (x - f.cx) / f.rx;
+            const float ay = (y - f.cy) / f.ry;
+            const float d = std::sqrt(ax * ax + ay * ay);
+            if (f.interieur >= 1.0f) return d < f.interieur ? 1.0f : 0.0f;
+            return 1.0f - poidsS(poidsClamp01((d - f.interieur) / (1.0f - f.interieur)));
+        }
+        case LocalMask::Type::Brush: {
+            float best = 0, u = 0;
+            for (const auto& dab : *f.dabs) {
+                const float R = float(std::max(std::fabs(dab.radius), 1e-4));
+                const float rin = R * float(std::clamp(dab.hardness, 0.0, 1.0));
+                const float dx = x - float(dab.x), dy = hsw * (y - float(dab.y));
+                const float fo = 1.0f - poidsRampe(std::sqrt(dx * dx + dy * dy), rin, R);
+                if (!f.peint) {
+                    best = std::max(best, fo);
+                } else if (fo > 0) {
+                    const float c = float(std::clamp(dab.flow, 0.0, 1.0));
+                    if (dab.erase) {
+                        u = u * (1.0f - c * fo);
+                    } else {
+                        const float dd = float(std::clamp(dab.density, 0.0, 1.0));
+                        if (u < dd) u = u + fo * c * (dd - u);
+                    }
+                }
+            }
+            return f.peint ? poidsClamp01(u) : best;
+        }
+        case LocalMask::Type::Luminance: {
+            const float Y = poidsLuma(p);
+            return poidsRampe(Y, f.lumBas - f.lumMarge, f.lumBas) * (1.0f - poidsRampe(Y, f.lumHaut, f.lumHaut + f.lumMarge));
+        }
+        case LocalMask::Type::Color: {
+            float sat = 0, hue = 0;
+            poidsTsv(p, &sat, &hue);
+            float dh = std::fabs(hue - f.teinte);
+            if (dh > 180.0f) dh = 360.0f - dh;
+            const float th = poidsClamp01(dh / f.plage);
+            const float ts = poidsClamp01(sat / f.satMin);
+            return (1.0f - poidsS(th)) * poidsS(ts);
+        }
+        case LocalMask::Type::Raster:
+            return sampleRasterMask(*f.raster, x, y);
+        default:
+            return 0.0f;
+    }
+}
+
+}  // namespace
+
+PreparationMasque preparerMasque(const LocalMask& mask, int width, int height, const CarteFlou* passee) {
+    PreparationMasque p;
+    p.forme = poidsPreparerForme(mask);
+    p.composants.reserve(mask.components.size());
+    for (const auto& c : mask.components) p.composants.push_back(poidsPreparerForme(c));
+    p.fenetre = mask.rangeLumMin > 0 || mask.rangeLumMax < 1;
+    p.fenetreBas = float(std::clamp(mask.rangeLumMin, 0.0, 1.0));
+    p.fenetreHaut = float(std::clamp(mask.rangeLumMax, 0.0, 1.0));
+    p.hauteurSurLargeur = width > 0 ? float(height) / float(width) : 1.0f;
+    if (mask.type != LocalMask::Type::Depth) return p;
+    if (carteFlouValide(passee)) {
+        // Shares nothing: the caller keeps the map alive for the call.
+        p.carte = std::shared_ptr<const CarteFlou>(std::shared_ptr<const CarteFlou>{}, passee);
+    } else if (!mask.depth.map.empty()) {
+        auto c = chargerCarteFlou(mask.depth.map);
+        if (carteFlouValide(c.get()) && (mask.depth.mapHash.empty() || c->empreinte == mask.depth.mapHash))
+            p.carte = std::move(c);
+    }
+    const LocalMask::Depth& d = mask.depth;
+    p.bas = float(std::clamp(std::min(d.min, d.max), 0.0, 1.0));
+    p.haut = float(std::clamp(std::max(d.min, d.max), 0.0, 1.0));
+    p.marge = float(std::clamp(d.feather, 0.0, 0.5));
+    p.volX = float(d.volume.x);
+    p.volY = float(d.volume.y);
+    p.volR = float(std::clamp(d.volume.radius, 0.0, 2.0));
+    const double a = height > 0 && width > 0 ? double(width) / double(height) : 1.0;
+    p.aspect = float(a > 0 ? a : 1.0);
+    p.diagonale = std::sqrt(p.aspect * p.aspect + 1.0f);
+    return p;
+}
+
+float poidsMasque(const LocalMask& mask, const PreparationMasque& prep, float x, float y, const float* rgb) {
+    float g = 0;
+    if (!prep.composants.empty()) {
+        for (std::size_t i = 0; i < prep.composants.size(); ++i) {
+            const auto& c = mask.components[i];
+            const float t = poidsForme(prep.composants[i], prep.hauteurSurLargeur, x, y, rgb);
+            const float v = c.invert ? 1.0f - t : t;
+            switch (c.op) {
+                case LocalMask::ComponentOp::Add: g = std::max(g, v); break;
+                case LocalMask::ComponentOp::Sub: g = g * (1.0f - v); break;
+                case LocalMask::ComponentOp::Inter: g = g * v; break;
+            }
+        }
+        g = poidsClamp01(g);
+    } else if (mask.type == LocalMask::Type::Depth && prep.carte) {
+        const CarteFlou& c = *prep.carte;
+        const int col = std::clamp(int(x * float(c.largeur)), 0, c.largeur - 1);
+        const int row = std::clamp(int(y * float(c.hauteur)), 0, c.hauteur - 1);
+        const float z = c.profondeurs[std::size_t(row) * std::size_t(c.largeur) + std::size_t(col)];
+        if (prep.marge > 0)
+            g = poidsRampe(z, prep.bas - prep.marge, prep.bas) * (1.0f - poidsRampe(z, prep.haut, prep.haut + prep.marge));
+        else
+            g = (prep.bas <= z && z <= prep.haut) ? 1.0f : 0.0f;
+        if (prep.volR > 0 && g > 0) {
+            const float dx = (x - prep.volX) * prep.aspect, dy = y - prep.volY;
+            const float dist = std::sqrt(dx * dx + dy * dy) / prep.diagonale;
+            g = g * (1.0f - poidsRampe(dist, prep.volR / 2, prep.volR));
+        }
+    } else {
+        g = poidsForme(prep.forme, prep.hauteurSurLargeur, x, y, rgb);
+    }
+    if (prep.fenetre) {
+        static const float kNoir[3] = {0, 0, 0};
+        const float Y = poidsLuma(rgb ? rgb : kNoir);
+        g = g * poidsRampe(Y, prep.fenetreBas - 0.05f, prep.fenetreBas) *
+            (1.0f - poidsRampe(Y, prep.fenetreHaut, prep.fenetreHaut + 0.05f));
+    }
+    return mask.inverted ? 1.0f - g : g;
+}
+
+int rayonBord(const LocalMask& mask, int width, int height) {
+    const double e = mask.edgeAmount;
+    if (!std::isfinite(e)) return 0;
+    const double k = std::fabs(e) > 100 ? 0.04 : std::fabs(e) / 100 * 0.04;
+    return int(std::lround(k * std::min(width, height)));
+}
+
+int rayonFlou(const LocalMask& mask, int width, int height) {
+    const double f = std::isnan(mask.featherRadius) ? 0.0 : std::clamp(mask.featherRadius, 0.0, 100.0);
+    return int(std::lround(f / 100 * 0.04 * std::min(width, height)));
+}
+
+namespace {
+
+// Lines of a plane in parallel, a single line inline.
+template <class Fn>
+void poidsParLignes(int lines, const Fn& fn) {
+    if (lines <= 1) {
+        if (lines == 1) fn(0, 1);
+        return;
+    }
+    parallelForRowsImpl(lines, [&](int a, int b) {
+        if (b > a) fn(a, b);
+    });
+}
+
+// out[k] = max (min) of in[max(0, k - r) .. min(n - 1, k + r)], with a
+// monotonic index queue: time independent of r.
+void poidsExtremumLigne(const float* in, float* out, int n, int r, bool grow, int* queue) {
+    int head = 0, tail = 0;
+    const auto better = [grow](float a, float b) { return grow ? a >= b : a <= b; };
+    for (int i = 0; i < n + r; ++i) {
+        if (i < n) {
+            while (tail > head && better(in[i], in[queue[tail - 1]])) --tail;
+            queue[tail++] = i;
+        }
+        const int k = i - r;
+        if (k < 0) continue;
+        while (queue[head] < k - r) ++head;
+        out[k] = in[queue[head]];
+    }
+}
+
+void poidsBoiteLigne(const float* in, float* out, int n, int r) {
+    const float inv = 1.0f / float(2 * r + 1);
+    double sum = 0;
+    for (int i = -r; i <= r; ++i) sum += in[std::clamp(i, 0, n - 1)];
+    for (int k = 0; k < n; ++k) {
+        out[k] = float(double(inv) * sum);
+        sum += in[std::min(k + r + 1, n - 1)];
+        sum -= in[std::max(k - r, 0)];
+    }
+}
+
+constexpr int kPoidsBloc = 16;
+
+// Runs fn(line in, line out, n) along every row, then along every column,
+// in place. Rows go through a per-range line buffer; columns go in blocks
+// of 16 gathered into contiguous lines, so the plane is read and written
+// row-wise and no second plane is needed.
+template <class Fn>
+void poidsSepare(float* plane, int W, int H, const bool volatile* cancel, const Fn& fn) {
+    poidsParLignes(H, [&](int a, int b) {
+        std::vector<float> line(static_cast<std::size_t>(W));
+        for (int y = a; y < b; ++y) {
+            if (cancel && *cancel) return;
+            float* row = plane + std::size_t(y) * W;
+            std::memcpy(line.data(), row, std::size_t(W) * sizeof(float));
+            fn(line.data(), row, W);
+        }
+    });
+    if (cancel && *cancel) return;
+    const int blocs = (W + kPoidsBloc - 1) / kPoidsBloc;
+    poidsParLignes(blocs, [&](int a, int b) {
+        std::vector<float> in(std::size_t(H) * kPoidsBloc), out(std::size_t(H) * kPoidsBloc);
+        for (int bl = a; bl < b; ++bl) {
+            if (cancel && *cancel) return;
+            const int x0 = bl * kPoidsBloc, nb = std::min(kPoidsBloc, W - x0);
+            for (int y = 0; y < H; ++y) {
+                const float* s = plane + std::size_t(y) * W + x0;
+                for (int c = 0; c < nb; ++c) in[std::size_t(c) * H + y] = s[c];
+            }
+            for (int c = 0; c < nb; ++c) fn(in.data() + std::size_t(c) * H, out.data() + std::size_t(c) * H, H);
+            for (int y = 0; y < H; ++y) {
+                float* d = plane + std::size_t(y) * W + x0;
+                for (int c = 0; c < nb; ++c) d[c] = out[std::size_t(c) * H + y];
+            }
+        }
+    });
+}
+
+}  // namespace
+
+void extremumPlane(float* plane, int W, int H, int r, bool grow, const bool volatile* cancel) {
+    if (!plane || W < 1 || H < 1 || r < 1) return;
+    poidsSepare(plane, W, H, cancel, [&](const float* in, float* out, int n) {
+        thread_local std::vector<int> queue;
+        if (queue.size() < std::size_t(n)) queue.resize(std::size_t(n));
+        poidsExtremumLigne(in, out, n, r, grow, queue.data());
+    });
+}
+
+void boxBlurPlane(float* plane, int W, int H, int r) {
+    if (!plane || W < 1 || H < 1 || r < 1) return;
+    poidsSepare(plane, W, H, nullptr, [&](const float* in, float* out, int n) { poidsBoiteLigne(in, out, n, r); });
+}
+
+bool affinerPlan(float* plane, int W, int H, const LocalMask& mask, const bool volatile* cancel) {
+    if (cancel && *cancel) return false;
+    const int re = rayonBord(mask, W, H);
+    if (re > 0) extremumPlane(plane, W, H, re, mask.edgeAmount > 0, cancel);
+    if (cancel && *cancel) return false;
+    const int rf = rayonFlou(mask, W, H);
+    if (rf > 0) boxBlurPlane(plane, W, H, rf);
+    return !(cancel && *cancel);
+}
+
+bool localMaskWeightsDans(const LocalMask& mask, int W, int H, const float* rgb, const bool volatile* cancel,
+                          const CarteFlou* depthMap, float* out) {
+    const auto prep = preparerMasque(mask, W, H, depthMap);
+    const float iw = 1.0f / float(W), ih = 1.0f / float(H);
+    poidsParLignes(H, [&](int a, int b) {
+        for (int y = a; y < b; ++y) {
+            if (cancel && *cancel) continue;
+            const float fy = (float(y) + 0.5f) * ih;
+            float* o = out + std::size_t(y) * W;
+            const float* px = rgb ? rgb + std::size_t(y) * W * 3 : nullptr;
+            for (int x = 0; x < W; ++x) o[x] = poidsMasque(mask, prep, (float(x) + 0.5f) * iw, fy, px ? px + 3 * x : nullptr);
+        }
+    });
+    if (cancel && *cancel) return false;
+    return affinerPlan(out, W, H, mask, cancel);
+}
+
+PlanPoids::PlanPoids(std::size_t n) : p_(static_cast<float*>(pageAlignedAlloc(n * sizeof(float)))), n_(n) {}
+
+PlanPoids::~PlanPoids() { pageAlignedFree(p_, n_ * sizeof(float)); }
+
+}  // namespace masque_detail
+
+bool refineLocalMaskWeights(std::vector<float>& weights, int W, int H, const LocalMask& mask,
+                            const bool volatile* cancel) {
+    if (W < 1 || H < 1 || weights.size() != std::size_t(W) * std::size_t(H)) return false;
+    return masque_detail::affinerPlan(weights.data(), W, H, mask, cancel);
+}
+
+std::vector<float> localMaskWeights(const LocalMask& mask, int W, int H, const float* rgb,
+                                    const bool volatile* cancel, const CarteFlou* depthMap) {
+    if (W < 1 || H < 1 || (cancel && *cancel)) return {};
+    std::vector<float> plane(std::size_t(W) * std::size_t(H));
+    if (!masque_detail::localMaskWeightsDans(mask, W, H, rgb, cancel, depthMap, plane.data())) return {};
+    return plane;
+}
+
+}  // namespace vantorel::engine::ops
