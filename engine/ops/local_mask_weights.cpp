@@ -205,6 +205,53 @@ float poidsMasque(const LocalMask& mask, const PreparationMasque& prep, float x,
     return mask.inverted ? 1.0f - g : g;
 }
 
+namespace {
+
+// Shapes that depend on the position only, row by row in plain lane-wise
+// loops (the vector clones give the bits of the scalar formulas).
+__attribute__((target_clones("avx2", "default"))) void poidsLigneRadiale(const FormePrete& f, float fy, float iw,
+                                                                        int W, bool inverse, float* out) {
+    const float ay = (fy - f.cy) / f.ry;
+    const float ay2 = ay * ay;
+    const float in = f.interieur, span = 1.0f - f.interieur;
+    for (int x = 0; x < W; ++x) {
+        const float ax = ((float(x) + 0.5f) * iw - f.cx) / f.rx;
+        const float d = std::sqrt(ax * ax + ay2);
+        const float t = poidsClamp01((d - in) / span);
+        const float g = 1.0f - t * t * (3.0f - 2.0f * t);
+        out[x] = inverse ? 1.0f - g : g;
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void poidsLigneLineaire(const FormePrete& f, float fy, float iw,
+                                                                         int W, bool inverse, float* out) {
+    const float dy = (fy - f.y1) * f.v;
+    for (int x = 0; x < W; ++x) {
+        const float g = poidsClamp01((((float(x) + 0.5f) * iw - f.x1) * f.u + dy) / f.l);
+        out[x] = inverse ? 1.0f - g : g;
+    }
+}
+
+}  // namespace
+
+void poidsLigne(const LocalMask& mask, const PreparationMasque& prep, int y, int W, int H, const float* rgbRow,
+                float* out) {
+    const float iw = 1.0f / float(W), ih = 1.0f / float(H);
+    const float fy = (float(y) + 0.5f) * ih;
+    const FormePrete& f = prep.forme;
+    const bool simple = prep.composants.empty() && !prep.fenetre && mask.type == f.type;
+    if (simple && f.type == LocalMask::Type::Radial && f.interieur < 1.0f) {
+        poidsLigneRadiale(f, fy, iw, W, mask.inverted, out);
+        return;
+    }
+    if (simple && f.type == LocalMask::Type::Linear && !(f.l < 1e-12f)) {
+        poidsLigneLineaire(f, fy, iw, W, mask.inverted, out);
+        return;
+    }
+    for (int x = 0; x < W; ++x)
+        out[x] = poidsMasque(mask, prep, (float(x) + 0.5f) * iw, fy, rgbRow ? rgbRow + 3 * x : nullptr);
+}
+
 int rayonBord(const LocalMask& mask, int width, int height) {
     const double e = mask.edgeAmount;
     if (!std::isfinite(e)) return 0;
@@ -325,14 +372,10 @@ bool affinerPlan(float* plane, int W, int H, const LocalMask& mask, const bool v
 bool localMaskWeightsDans(const LocalMask& mask, int W, int H, const float* rgb, const bool volatile* cancel,
                           const CarteFlou* depthMap, float* out) {
     const auto prep = preparerMasque(mask, W, H, depthMap);
-    const float iw = 1.0f / float(W), ih = 1.0f / float(H);
     poidsParLignes(H, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             if (cancel && *cancel) continue;
-            const float fy = (float(y) + 0.5f) * ih;
-            float* o = out + std::size_t(y) * W;
-            const float* px = rgb ? rgb + std::size_t(y) * W * 3 : nullptr;
-            for (int x = 0; x < W; ++x) o[x] = poidsMasque(mask, prep, (float(x) + 0.5f) * iw, fy, px ? px + 3 * x : nullptr);
+            poidsLigne(mask, prep, y, W, H, rgb ? rgb + std::size_t(y) * W * 3 : nullptr, out + std::size_t(y) * W);
         }
     });
     if (cancel && *cancel) return false;

@@ -72,6 +72,11 @@ float poidsMasque(const LocalMask& mask, const PreparationMasque& prep, float x,
 bool localMaskWeightsDans(const LocalMask& mask, int width, int height, const float* rgb,
                           const bool volatile* cancel, const CarteFlou* depthMap, float* out);
 
+// The weights of row y of a W x H plane into out (W floats); rgbRow holds
+// the row's W RGB triples (null reads black). Same values as poidsMasque.
+void poidsLigne(const LocalMask& mask, const PreparationMasque& prep, int y, int width, int height,
+                const float* rgbRow, float* out);
+
 // Edge and feather radii in pixels for a W x H plane (rounded, halves away
 // from zero; 0 for non-finite settings).
 int rayonBord(const LocalMask& mask, int width, int height);

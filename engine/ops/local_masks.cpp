@@ -182,7 +182,6 @@ void applyLocalMasks(ImageF32& image, const std::vector<LocalMask>& masks, const
     const int W = image.width, H = image.height;
     if (masks.empty() || W < 1 || H < 1 || image.data.size() != std::size_t(W) * std::size_t(H) * 3) return;
     static const LocalMask::Adjust kNeutre{};
-    const float iw = 1.0f / float(W), ih = 1.0f / float(H);
     for (const LocalMask& m : masks) {
         if (cancel && *cancel) return;
         if (!m.visible || m.adjust == kNeutre || !(m.opacity > 0)) continue;
@@ -199,14 +198,14 @@ void applyLocalMasks(ImageF32& image, const std::vector<LocalMask>& masks, const
         } else {
             const auto prep = masque_detail::preparerMasque(m, W, H, depthMap);
             if (rf <= 0) {
+                // One pass: each row's weights, read from the row as it is,
+                // then applied to it.
                 masquesParLignes(H, [&](int a, int b) {
+                    std::vector<float> w(static_cast<std::size_t>(W));
                     for (int y = a; y < b; ++y) {
                         float* row = image.row(y);
-                        const float fy = (float(y) + 0.5f) * ih;
-                        for (int x = 0; x < W; ++x) {
-                            float* p = row + 3 * x;
-                            masquesAjuster(p, masque_detail::poidsMasque(m, prep, (float(x) + 0.5f) * iw, fy, p), r);
-                        }
+                        masque_detail::poidsLigne(m, prep, y, W, H, row, w.data());
+                        for (int x = 0; x < W; ++x) masquesAjuster(row + 3 * x, w[std::size_t(x)], r);
                     }
                 });
                 continue;
@@ -215,11 +214,7 @@ void applyLocalMasks(ImageF32& image, const std::vector<LocalMask>& masks, const
             masquesParLignes(H, [&](int a, int b) {
                 for (int y = a; y < b; ++y) {
                     if (cancel && *cancel) continue;
-                    const float* row = image.row(y);
-                    float* out = plane.data() + std::size_t(y) * W;
-                    const float fy = (float(y) + 0.5f) * ih;
-                    for (int x = 0; x < W; ++x)
-                        out[x] = masque_detail::poidsMasque(m, prep, (float(x) + 0.5f) * iw, fy, row + 3 * x);
+                    masque_detail::poidsLigne(m, prep, y, W, H, image.row(y), plane.data() + std::size_t(y) * W);
                 }
             });
             if (cancel && *cancel) return;
