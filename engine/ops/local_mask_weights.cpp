@@ -74,6 +74,7 @@ FormePrete poidsPreparerForme(const M& m) {
     f.satMin = float(std::max(m.satMin, 0.001));
     f.dabs = &m.dabs;
     f.raster = &m.raster;
+    if (m.type == LocalMask::Type::Raster) f.echantillonneur = std::make_shared<RasterEchantillonneur>(m.raster);
     return f;
 }
 
@@ -126,7 +127,7 @@ inline float poidsForme(const FormePrete& f, float hsw, float x, float y, const 
             return (1.0f - poidsS(th)) * poidsS(ts);
         }
         case LocalMask::Type::Raster:
-            return sampleRasterMask(*f.raster, x, y);
+            return f.echantillonneur ? (*f.echantillonneur)(x, y) : sampleRasterMask(*f.raster, x, y);
         default:
             return 0.0f;
     }
@@ -246,6 +247,14 @@ void poidsLigne(const LocalMask& mask, const PreparationMasque& prep, int y, int
     }
     if (simple && f.type == LocalMask::Type::Linear && !(f.l < 1e-12f)) {
         poidsLigneLineaire(f, fy, iw, W, mask.inverted, out);
+        return;
+    }
+    if (simple && f.type == LocalMask::Type::Raster && f.echantillonneur) {
+        const RasterEchantillonneur& e = *f.echantillonneur;
+        for (int x = 0; x < W; ++x) {
+            const float g = e((float(x) + 0.5f) * iw, fy);
+            out[x] = mask.inverted ? 1.0f - g : g;
+        }
         return;
     }
     for (int x = 0; x < W; ++x)

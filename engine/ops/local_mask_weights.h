@@ -42,6 +42,7 @@ struct FormePrete {
     float teinte = 0, plage = 1, satMin = 0.001f;           // colour
     const std::vector<LocalMask::BrushDab>* dabs = nullptr;
     const RasterMaskData* raster = nullptr;
+    std::shared_ptr<const RasterEchantillonneur> echantillonneur;  // raster shapes
 };
 
 // What one mask needs at every pixel, decided once per mask. Points into

@@ -836,6 +836,51 @@ float sampleRasterMask(const RasterMaskData& mask, float x, float y) {
     return rasterBilineaire(d, mask.width, mask.height, x, y, table);
 }
 
+RasterEchantillonneur::RasterEchantillonneur(const RasterMaskData& mask) : mask_(&mask) {
+    grille_ = rasterGrilleValide(mask.width, mask.height, mask.weights.size());
+    const double b = mask.bord;
+    if (mask.rustines.empty() && b == 0) {
+        simple_ = true;
+        return;
+    }
+    if (std::isfinite(b)) {
+        const double e = b < -100 ? -1.0 : (b > 100 ? 1.0 : b / 100);
+        if (e > 0) {
+            flous_ = rasterMaskFlouPret(mask);
+        } else if (e < 0) {
+            const float* t = rasterTableContraste(e);
+            contraste_.assign(t, t + 256);
+            table_ = contraste_.data();
+        }
+    }
+    simple_ = mask.rustines.empty() && table_ == nullptr;
+}
+
+float RasterEchantillonneur::operator()(float x, float y) const {
+    const RasterMaskData& m = *mask_;
+    if (simple_) {
+        if (!grille_) return 0.0f;
+        return rasterBilineaire(flous_ ? m.weightsFlous.data() : m.weights.data(), m.width, m.height, x, y, nullptr);
+    }
+    const size_t count = std::min(m.rustines.size(), size_t(kRasterMaxRustines));
+    bool couvert = false;
+    float best = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const RasterRustine& r = m.rustines[i];
+        if (!(r.rect.x0 <= x && x < r.rect.x1 && r.rect.y0 <= y && y < r.rect.y1) || !rasterRustineValide(r))
+            continue;
+        const float u = float((x - r.rect.x0) / (r.rect.x1 - r.rect.x0));
+        const float v = float((y - r.rect.y0) / (r.rect.y1 - r.rect.y0));
+        const uint8_t* d = flous_ ? m.rustinesFloues[i].data() : r.weights.data();
+        const float s = rasterBilineaire(d, r.width, r.height, u, v, table_);
+        best = couvert ? std::max(best, s) : s;
+        couvert = true;
+    }
+    if (couvert) return best;
+    if (!grille_) return 0;
+    return rasterBilineaire(flous_ ? m.weightsFlous.data() : m.weights.data(), m.width, m.height, x, y, table_);
+}
+
 float combineMaskWeight(float a, float b, RasterCombineOp op) {
     a = std::clamp(a, 0.0f, 1.0f);
     b = std::clamp(b, 0.0f, 1.0f);

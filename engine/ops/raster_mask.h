@@ -81,6 +81,23 @@ float samplePlan8(const uint8_t* data, int width, int height, float x, float y);
 // any number of threads may sample one mask at once.
 float sampleRasterMask(const RasterMaskData& mask, float x, float y);
 
+// sampleRasterMask with its per-mask decisions (which bytes, which
+// hardening curve) taken once, for loops sampling one mask many times. The
+// mask must outlive it and stay unchanged. Same values as sampleRasterMask.
+class RasterEchantillonneur {
+public:
+    explicit RasterEchantillonneur(const RasterMaskData& mask);
+    float operator()(float x, float y) const;
+
+private:
+    const RasterMaskData* mask_;
+    bool grille_ = false;
+    bool flous_ = false;
+    bool simple_ = false;  // no rustines, no curve: the main grid's bytes
+    const float* table_ = nullptr;
+    std::vector<float> contraste_;
+};
+
 // How two mask weights combine.
 enum class RasterCombineOp : int32_t { Union = 0, Subtract = 1, Intersect = 2 };
 

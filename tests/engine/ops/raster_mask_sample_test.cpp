@@ -124,6 +124,30 @@ TEST(RasterMaskSample, EdgeSofteningAndHardening) {
     EXPECT_GT(other, 128 / 255.0f);
 }
 
+TEST(RasterMaskSample, ThePreparedSamplerGivesTheSameValues) {
+    std::vector<uint8_t> bytes(12 * 7);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t((i * 37) % 256);
+    std::vector<RasterMaskData> masks;
+    for (double bord : {0.0, 30.0, -50.0, -150.0, 250.0, double(NAN)}) {
+        for (bool patch : {false, true}) {
+            for (bool prepare : {false, true}) {
+                RasterMaskData m = rmsGrid(12, 7, bytes);
+                if (patch) ASSERT_TRUE(rasterMaskAjouterRustine(&m, rmsPatch({0.2, 0.3, 0.6, 0.9}, 90, 3)));
+                m.bord = bord;
+                if (prepare) rasterMaskPreparerBord(&m);
+                masks.push_back(m);
+            }
+        }
+    }
+    masks.push_back(RasterMaskData{});
+    for (const RasterMaskData& m : masks) {
+        const RasterEchantillonneur e(m);
+        for (float y = -0.05f; y < 1.05f; y += 0.0371f) {
+            for (float x = -0.05f; x < 1.05f; x += 0.0293f) ASSERT_EQ(e(x, y), sampleRasterMask(m, x, y)) << m.bord;
+        }
+    }
+}
+
 TEST(RasterMaskSample, CombineAndVarint) {
     struct Case {
         float a, b;
