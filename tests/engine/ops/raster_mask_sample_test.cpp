@@ -143,7 +143,9 @@ TEST(RasterMaskSample, ThePreparedSamplerGivesTheSameValues) {
     for (const RasterMaskData& m : masks) {
         const RasterEchantillonneur e(m);
         for (float y = -0.05f; y < 1.05f; y += 0.0371f) {
-            for (float x = -0.05f; x < 1.05f; x += 0.0293f) ASSERT_EQ(e(x, y), sampleRasterMask(m, x, y)) << m.bord;
+            for (float x = -0.05f; x < 1.05f; x += 0.0293f) {
+                ASSERT_EQ(e(x, y), sampleRasterMask(m, x, y)) << m.bord;
+            }
         }
     }
 }
