@@ -132,7 +132,9 @@ TEST(RasterMaskSample, ThePreparedSamplerGivesTheSameValues) {
         for (bool patch : {false, true}) {
             for (bool prepare : {false, true}) {
                 RasterMaskData m = rmsGrid(12, 7, bytes);
-                if (patch) ASSERT_TRUE(rasterMaskAjouterRustine(&m, rmsPatch({0.2, 0.3, 0.6, 0.9}, 90, 3)));
+                if (patch) {
+                    ASSERT_TRUE(rasterMaskAjouterRustine(&m, rmsPatch({0.2, 0.3, 0.6, 0.9}, 90, 3)));
+                }
                 m.bord = bord;
                 if (prepare) rasterMaskPreparerBord(&m);
                 masks.push_back(m);
