@@ -117,50 +117,112 @@ void masquesCouleurCiblee(float* c, const MasquesReglage& r) {
     c[2] = bb + m;
 }
 
-inline void masquesAjuster(float* p, float w, const MasquesReglage& r) {
-    float a = w * r.alpha;
-    if (!(a > 0)) return;
-    a = std::min(a, 1.0f);
-    const float in[3] = {p[0], p[1], p[2]};
-    float c[3] = {p[0], p[1], p[2]};
-    if (r.temperature) {
-        c[0] = c[0] * (1.0f + r.chaud);
-        c[2] = c[2] * (1.0f - r.chaud);
+constexpr int kMasquesBloc = 256;
+
+// The adjustment of up to 256 pixels (interleaved RGB in px) with weights w,
+// one step at a time over planar copies so that each step is a plain
+// lane-wise loop: the vector clones give the very bits of the formulas.
+__attribute__((target_clones("avx2", "default"))) void masquesAjusterBloc(float* px, const float* w, int n,
+                                                                         const MasquesReglage& r) {
+    float R[kMasquesBloc], G[kMasquesBloc], B[kMasquesBloc];
+    for (int i = 0; i < n; ++i) {
+        R[i] = px[3 * i];
+        G[i] = px[3 * i + 1];
+        B[i] = px[3 * i + 2];
     }
-    if (r.exposition)
-        for (float& v : c) v *= r.gain;
-    for (float& v : c) v = masquesClamp01(v);
-    if (r.tons) {
-        const float Y = masquesLuma(c[0], c[1], c[2]);
-        const float wh = masquesS(masquesClamp01((Y - 0.75f) * 4.0f)) * r.hautes;
-        const float wd = masquesS(masquesClamp01((0.25f - Y) * 4.0f)) * r.ombres;
-        for (float& v : c) {
-            v = v + wh * (v - 0.5f);
-            v = v + wd * (0.5f - v);
+    if (r.temperature)
+        for (int i = 0; i < n; ++i) {
+            R[i] = R[i] * (1.0f + r.chaud);
+            B[i] = B[i] * (1.0f - r.chaud);
         }
+    if (r.exposition)
+        for (int i = 0; i < n; ++i) {
+            R[i] *= r.gain;
+            G[i] *= r.gain;
+            B[i] *= r.gain;
+        }
+    for (int i = 0; i < n; ++i) {
+        R[i] = masquesClamp01(R[i]);
+        G[i] = masquesClamp01(G[i]);
+        B[i] = masquesClamp01(B[i]);
     }
+    if (r.tons)
+        for (int i = 0; i < n; ++i) {
+            const float Y = masquesLuma(R[i], G[i], B[i]);
+            const float wh = masquesS(masquesClamp01((Y - 0.75f) * 4.0f)) * r.hautes;
+            const float wd = masquesS(masquesClamp01((0.25f - Y) * 4.0f)) * r.ombres;
+            R[i] = R[i] + wh * (R[i] - 0.5f);
+            R[i] = R[i] + wd * (0.5f - R[i]);
+            G[i] = G[i] + wh * (G[i] - 0.5f);
+            G[i] = G[i] + wd * (0.5f - G[i]);
+            B[i] = B[i] + wh * (B[i] - 0.5f);
+            B[i] = B[i] + wd * (0.5f - B[i]);
+        }
     if (r.contraste) {
         if (r.contrasteU > 0) {
-            const float g = r.contrasteG;
-            for (float& v : c) v = (v - 0.5f) * g / (1.0f + 2.0f * (g - 1.0f) * std::fabs(v - 0.5f)) + 0.5f;
+            const float g = r.contrasteG, k = 2.0f * (g - 1.0f);
+            for (int i = 0; i < n; ++i) {
+                R[i] = (R[i] - 0.5f) * g / (1.0f + k * std::fabs(R[i] - 0.5f)) + 0.5f;
+                G[i] = (G[i] - 0.5f) * g / (1.0f + k * std::fabs(G[i] - 0.5f)) + 0.5f;
+                B[i] = (B[i] - 0.5f) * g / (1.0f + k * std::fabs(B[i] - 0.5f)) + 0.5f;
+            }
         } else {
             const float k = 0.6f * std::fabs(r.contrasteU);
-            for (float& v : c) v = v + k * (0.5f - v);
+            for (int i = 0; i < n; ++i) {
+                R[i] = R[i] + k * (0.5f - R[i]);
+                G[i] = G[i] + k * (0.5f - G[i]);
+                B[i] = B[i] + k * (0.5f - B[i]);
+            }
         }
     }
-    if (r.clarte) {
-        const float Y = masquesLuma(c[0], c[1], c[2]);
-        const float v = r.clarteK * std::max(1.0f - 2.0f * std::fabs(Y - 0.5f), 0.0f);
-        for (float& x : c) x = x + v * (x - 0.5f);
-    }
+    if (r.clarte)
+        for (int i = 0; i < n; ++i) {
+            const float Y = masquesLuma(R[i], G[i], B[i]);
+            const float v = r.clarteK * std::max(1.0f - 2.0f * std::fabs(Y - 0.5f), 0.0f);
+            R[i] = R[i] + v * (R[i] - 0.5f);
+            G[i] = G[i] + v * (G[i] - 0.5f);
+            B[i] = B[i] + v * (B[i] - 0.5f);
+        }
     if (r.courbe)
-        for (float& v : c) v = sampleLut(*r.courbe, masquesClamp01(v));
-    if (r.saturation) {
-        const float Y = masquesLuma(c[0], c[1], c[2]);
-        for (float& v : c) v = Y + (v - Y) * r.saturationK;
+        for (int i = 0; i < n; ++i) {
+            R[i] = sampleLut(*r.courbe, masquesClamp01(R[i]));
+            G[i] = sampleLut(*r.courbe, masquesClamp01(G[i]));
+            B[i] = sampleLut(*r.courbe, masquesClamp01(B[i]));
+        }
+    if (r.saturation)
+        for (int i = 0; i < n; ++i) {
+            const float Y = masquesLuma(R[i], G[i], B[i]);
+            R[i] = Y + (R[i] - Y) * r.saturationK;
+            G[i] = Y + (G[i] - Y) * r.saturationK;
+            B[i] = Y + (B[i] - Y) * r.saturationK;
+        }
+    if (r.couleur)
+        for (int i = 0; i < n; ++i) {
+            if (!(w[i] * r.alpha > 0)) continue;
+            float c[3] = {R[i], G[i], B[i]};
+            masquesCouleurCiblee(c, r);
+            R[i] = c[0];
+            G[i] = c[1];
+            B[i] = c[2];
+        }
+    for (int i = 0; i < n; ++i) {
+        float a = w[i] * r.alpha;
+        const bool on = a > 0;
+        a = std::min(a, 1.0f);
+        float* p = px + 3 * i;
+        const float r0 = p[0] + (masquesClamp01(R[i]) - p[0]) * a;
+        const float g0 = p[1] + (masquesClamp01(G[i]) - p[1]) * a;
+        const float b0 = p[2] + (masquesClamp01(B[i]) - p[2]) * a;
+        p[0] = on ? r0 : p[0];
+        p[1] = on ? g0 : p[1];
+        p[2] = on ? b0 : p[2];
     }
-    if (r.couleur) masquesCouleurCiblee(c, r);
-    for (int i = 0; i < 3; ++i) p[i] = in[i] + (masquesClamp01(c[i]) - in[i]) * a;
+}
+
+// The adjustment of a row of W pixels with its weights.
+void masquesAjusterLigne(float* row, const float* w, int W, const MasquesReglage& r) {
+    for (int x = 0; x < W; x += kMasquesBloc)
+        masquesAjusterBloc(row + 3 * std::size_t(x), w + x, std::min(kMasquesBloc, W - x), r);
 }
 
 bool masquesParticipe(const LocalMask& m, EtageEffetMasque stage) {
@@ -205,7 +267,7 @@ void applyLocalMasks(ImageF32& image, const std::vector<LocalMask>& masks, const
                     for (int y = a; y < b; ++y) {
                         float* row = image.row(y);
                         masque_detail::poidsLigne(m, prep, y, W, H, row, w.data());
-                        for (int x = 0; x < W; ++x) masquesAjuster(row + 3 * x, w[std::size_t(x)], r);
+                        masquesAjusterLigne(row, w.data(), W, r);
                     }
                 });
                 continue;
@@ -223,11 +285,7 @@ void applyLocalMasks(ImageF32& image, const std::vector<LocalMask>& masks, const
         }
         if (cancel && *cancel) return;
         masquesParLignes(H, [&](int a, int b) {
-            for (int y = a; y < b; ++y) {
-                float* row = image.row(y);
-                const float* w = weights.data() + std::size_t(y) * W;
-                for (int x = 0; x < W; ++x) masquesAjuster(row + 3 * x, w[x], r);
-            }
+            for (int y = a; y < b; ++y) masquesAjusterLigne(image.row(y), weights.data() + std::size_t(y) * W, W, r);
         });
     }
 }

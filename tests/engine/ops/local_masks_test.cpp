@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -277,6 +278,37 @@ TEST(LocalMasks, AdjustmentsOnAFullySelectedPixel) {
         ImageF32 im = lmwFlat(6, 4, c.in, c.in, c.in);
         applyLocalMasks(im, {m}, nullptr, nullptr);
         for (float v : im.data) ASSERT_NEAR(v, c.out, 1e-5);
+    }
+}
+
+TEST(LocalMasks, ColourAdjustmentsOnAFullySelectedPixel) {
+    struct Case {
+        const char* name;
+        std::function<void(LocalMask::Adjust&)> setup;
+        std::array<float, 3> in, out;
+    };
+    const Case cases[] = {
+        {"temperature", [](LocalMask::Adjust& a) { a.temperature = 50; }, {0.5f, 0.5f, 0.5f}, {0.55f, 0.5f, 0.45f}},
+        {"highlights", [](LocalMask::Adjust& a) { a.highlights = 100; }, {0.9f, 0.9f, 0.9f}, {0.99072f, 0.99072f, 0.99072f}},
+        {"shadows", [](LocalMask::Adjust& a) { a.shadows = 100; }, {0.1f, 0.1f, 0.1f}, {0.19072f, 0.19072f, 0.19072f}},
+        {"clarity", [](LocalMask::Adjust& a) { a.clarity = 100; }, {0.6f, 0.6f, 0.6f}, {0.64f, 0.64f, 0.64f}},
+        {"contrast", [](LocalMask::Adjust& a) { a.contrast = 100; }, {0.75f, 0.75f, 0.75f},
+         {0.8571429f, 0.8571429f, 0.8571429f}},
+        {"saturation", [](LocalMask::Adjust& a) { a.saturation = 100; }, {0.6f, 0.4f, 0.4f},
+         {0.75748f, 0.35748f, 0.35748f}},
+        {"targeted hue", [](LocalMask::Adjust& a) { a.tcHueShift = 100; }, {0.8f, 0.2f, 0.2f}, {0.8f, 0.8f, 0.2f}},
+        {"targeted elsewhere", [](LocalMask::Adjust& a) { a.tcHue = 200, a.tcHueShift = 100; }, {0.8f, 0.2f, 0.2f},
+         {0.8f, 0.2f, 0.2f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalMask m;
+        m.x2 = m.y2 = 0;
+        m.inverted = true;
+        c.setup(m.adjust);
+        ImageF32 im = lmwFlat(300, 2, c.in[0], c.in[1], c.in[2]);  // more than one block per row
+        applyLocalMasks(im, {m}, nullptr, nullptr);
+        for (std::size_t i = 0; i < im.data.size(); ++i) ASSERT_NEAR(im.data[i], c.out[i % 3], 2e-6) << i;
     }
 }
 
