@@ -287,67 +287,124 @@ void poidsParLignes(int lines, const Fn& fn) {
     });
 }
 
-// out[k] = max (min) of in[max(0, k - r) .. min(n - 1, k + r)], with a
-// monotonic index queue: time independent of r.
-void poidsExtremumLigne(const float* in, float* out, int n, int r, bool grow, int* queue) {
-    int head = 0, tail = 0;
-    const auto better = [grow](float a, float b) { return grow ? a >= b : a <= b; };
-    for (int i = 0; i < n + r; ++i) {
-        if (i < n) {
-            while (tail > head && better(in[i], in[queue[tail - 1]])) --tail;
-            queue[tail++] = i;
+// Lines of L lanes stored lane-fastest (element y of lane c at y * L + c):
+// L = 1 is one row, L = kPoidsBande a strip of columns, whose lanes the
+// compiler processes side by side.
+constexpr int kPoidsBande = 16;
+
+// out[k] = max (min) of in[max(0, k - r) .. min(n - 1, k + r)], by the
+// van Herk / Gil-Werman scheme on the line padded with r values that never
+// win: prefix and suffix extremes over blocks of 2r + 1, three operations
+// per value whatever r.
+template <bool Grow>
+inline float poidsMeilleur(float a, float b) {
+    if constexpr (Grow)
+        return a > b ? a : b;
+    else
+        return a < b ? a : b;
+}
+
+template <int L, bool Grow>
+void poidsExtremumLignes(const float* in, float* out, int n, int r, float* ext, float* g, float* h) {
+    const float pad = Grow ? -INFINITY : INFINITY;
+    const int m = n + 2 * r, k = 2 * r + 1;
+    for (int j = 0; j < m; ++j) {
+        float* e = ext + std::size_t(j) * L;
+        if (j < r || j >= n + r) {
+            for (int c = 0; c < L; ++c) e[c] = pad;
+        } else {
+            const float* s = in + std::size_t(j - r) * L;
+            for (int c = 0; c < L; ++c) e[c] = s[c];
         }
-        const int k = i - r;
-        if (k < 0) continue;
-        while (queue[head] < k - r) ++head;
-        out[k] = in[queue[head]];
+    }
+    for (int j = 0; j < m; ++j) {
+        const float* e = ext + std::size_t(j) * L;
+        float* gj = g + std::size_t(j) * L;
+        if (j % k == 0) {
+            for (int c = 0; c < L; ++c) gj[c] = e[c];
+        } else {
+            const float* gp = gj - L;
+            for (int c = 0; c < L; ++c) gj[c] = poidsMeilleur<Grow>(gp[c], e[c]);
+        }
+    }
+    for (int j = m - 1; j >= 0; --j) {
+        const float* e = ext + std::size_t(j) * L;
+        float* hj = h + std::size_t(j) * L;
+        if (j % k == k - 1 || j == m - 1) {
+            for (int c = 0; c < L; ++c) hj[c] = e[c];
+        } else {
+            const float* hn = hj + L;
+            for (int c = 0; c < L; ++c) hj[c] = poidsMeilleur<Grow>(hn[c], e[c]);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        const float* hi = h + std::size_t(i) * L;
+        const float* gi = g + std::size_t(i + 2 * r) * L;
+        float* o = out + std::size_t(i) * L;
+        for (int c = 0; c < L; ++c) o[c] = poidsMeilleur<Grow>(hi[c], gi[c]);
     }
 }
 
-void poidsBoiteLigne(const float* in, float* out, int n, int r) {
+// Box mean of half-width r, indices clamped to the line, sums in double.
+template <int L>
+void poidsBoiteLignes(const float* in, float* out, int n, int r) {
     const float inv = 1.0f / float(2 * r + 1);
-    double sum = 0;
-    for (int i = -r; i <= r; ++i) sum += in[std::clamp(i, 0, n - 1)];
+    double sum[L];
+    for (int c = 0; c < L; ++c) sum[c] = 0;
+    for (int i = -r; i <= r; ++i) {
+        const float* e = in + std::size_t(std::clamp(i, 0, n - 1)) * L;
+        for (int c = 0; c < L; ++c) sum[c] += e[c];
+    }
     for (int k = 0; k < n; ++k) {
-        out[k] = float(double(inv) * sum);
-        sum += in[std::min(k + r + 1, n - 1)];
-        sum -= in[std::max(k - r, 0)];
+        const float* add = in + std::size_t(std::min(k + r + 1, n - 1)) * L;
+        const float* sub = in + std::size_t(std::max(k - r, 0)) * L;
+        float* o = out + std::size_t(k) * L;
+        for (int c = 0; c < L; ++c) {
+            o[c] = float(double(inv) * sum[c]);
+            sum[c] += add[c];
+            sum[c] -= sub[c];
+        }
     }
 }
 
-constexpr int kPoidsBloc = 16;
-
-// Runs fn(line in, line out, n) along every row, then along every column,
-// in place. Rows go through a per-range line buffer; columns go in blocks
-// of 16 gathered into contiguous lines, so the plane is read and written
-// row-wise and no second plane is needed.
+// Runs fn along every row, then along every column, in place, sixteen
+// lines at a time: the lines are copied into a lane-fastest bundle (element
+// i of line c at i * 16 + c), filtered side by side, and copied back, so
+// that the plane is read and written row-wise and no second plane is needed.
 template <class Fn>
 void poidsSepare(float* plane, int W, int H, const bool volatile* cancel, const Fn& fn) {
-    poidsParLignes(H, [&](int a, int b) {
-        std::vector<float> line(static_cast<std::size_t>(W));
-        for (int y = a; y < b; ++y) {
+    constexpr int L = kPoidsBande;
+    const int paquetsLignes = (H + L - 1) / L;
+    poidsParLignes(paquetsLignes, [&](int a, int b) {
+        std::vector<float> in(std::size_t(W) * L, 0.0f), out(std::size_t(W) * L);
+        for (int p = a; p < b; ++p) {
             if (cancel && *cancel) return;
-            float* row = plane + std::size_t(y) * W;
-            std::memcpy(line.data(), row, std::size_t(W) * sizeof(float));
-            fn(line.data(), row, W);
+            const int y0 = p * L, nb = std::min(L, H - y0);
+            for (int c = 0; c < nb; ++c) {
+                const float* row = plane + std::size_t(y0 + c) * W;
+                for (int x = 0; x < W; ++x) in[std::size_t(x) * L + c] = row[x];
+            }
+            fn(in.data(), out.data(), W);
+            for (int c = 0; c < nb; ++c) {
+                float* row = plane + std::size_t(y0 + c) * W;
+                for (int x = 0; x < W; ++x) row[x] = out[std::size_t(x) * L + c];
+            }
         }
     });
     if (cancel && *cancel) return;
-    const int blocs = (W + kPoidsBloc - 1) / kPoidsBloc;
-    poidsParLignes(blocs, [&](int a, int b) {
-        std::vector<float> in(std::size_t(H) * kPoidsBloc), out(std::size_t(H) * kPoidsBloc);
+    const int bandes = (W + L - 1) / L;
+    poidsParLignes(bandes, [&](int a, int b) {
+        std::vector<float> in(std::size_t(H) * L, 0.0f), out(std::size_t(H) * L);
         for (int bl = a; bl < b; ++bl) {
             if (cancel && *cancel) return;
-            const int x0 = bl * kPoidsBloc, nb = std::min(kPoidsBloc, W - x0);
-            for (int y = 0; y < H; ++y) {
-                const float* s = plane + std::size_t(y) * W + x0;
-                for (int c = 0; c < nb; ++c) in[std::size_t(c) * H + y] = s[c];
-            }
-            for (int c = 0; c < nb; ++c) fn(in.data() + std::size_t(c) * H, out.data() + std::size_t(c) * H, H);
-            for (int y = 0; y < H; ++y) {
-                float* d = plane + std::size_t(y) * W + x0;
-                for (int c = 0; c < nb; ++c) d[c] = out[std::size_t(c) * H + y];
-            }
+            const int x0 = bl * L, nb = std::min(L, W - x0);
+            for (int y = 0; y < H; ++y)
+                std::memcpy(in.data() + std::size_t(y) * L, plane + std::size_t(y) * W + x0,
+                            std::size_t(nb) * sizeof(float));
+            fn(in.data(), out.data(), H);
+            for (int y = 0; y < H; ++y)
+                std::memcpy(plane + std::size_t(y) * W + x0, out.data() + std::size_t(y) * L,
+                            std::size_t(nb) * sizeof(float));
         }
     });
 }
@@ -357,15 +414,22 @@ void poidsSepare(float* plane, int W, int H, const bool volatile* cancel, const 
 void extremumPlane(float* plane, int W, int H, int r, bool grow, const bool volatile* cancel) {
     if (!plane || W < 1 || H < 1 || r < 1) return;
     poidsSepare(plane, W, H, cancel, [&](const float* in, float* out, int n) {
-        thread_local std::vector<int> queue;
-        if (queue.size() < std::size_t(n)) queue.resize(std::size_t(n));
-        poidsExtremumLigne(in, out, n, r, grow, queue.data());
+        constexpr int L = kPoidsBande;
+        thread_local std::vector<float> travail;
+        const std::size_t m = std::size_t(n + 2 * r) * L;
+        if (travail.size() < 3 * m) travail.resize(3 * m);
+        float* t = travail.data();
+        if (grow)
+            poidsExtremumLignes<L, true>(in, out, n, r, t, t + m, t + 2 * m);
+        else
+            poidsExtremumLignes<L, false>(in, out, n, r, t, t + m, t + 2 * m);
     });
 }
 
 void boxBlurPlane(float* plane, int W, int H, int r) {
     if (!plane || W < 1 || H < 1 || r < 1) return;
-    poidsSepare(plane, W, H, nullptr, [&](const float* in, float* out, int n) { poidsBoiteLigne(in, out, n, r); });
+    poidsSepare(plane, W, H, nullptr,
+                [&](const float* in, float* out, int n) { poidsBoiteLignes<kPoidsBande>(in, out, n, r); });
 }
 
 bool affinerPlan(float* plane, int W, int H, const LocalMask& mask, const bool volatile* cancel) {
