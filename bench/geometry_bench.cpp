@@ -106,10 +106,10 @@ void BM_GeometryCropFit(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GeometryStraighten)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GeometryKeystone)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GeometryFullDeformation)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GeometryQuarterTurn)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GeometryStraighten)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_GeometryKeystone)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_GeometryFullDeformation)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_GeometryQuarterTurn)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_GeometryPointMapping)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_GeometryCropFit)->Unit(benchmark::kMicrosecond);
 

@@ -2,7 +2,8 @@
 // argument's participant count (pin with taskset -c 0,1 for two): a radial
 // mask on the single pass, the same with edge and feather at a small and at
 // the largest radius, and a raster mask with a softened edge; and a hit of
-// the depth-map cache.
+// the depth-map cache. The CPU column is the whole process: on a loaded
+// machine, half of it estimates the wall time on two free cores.
 
 #include <benchmark/benchmark.h>
 
@@ -114,9 +115,9 @@ void BM_DepthMapCacheHit(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MasksRadialSinglePass)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MasksRadialEdgeFeather)->Args({2, 5})->Args({2, 160})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MasksRasterBord30)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MasksRadialSinglePass)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_MasksRadialEdgeFeather)->Args({2, 5})->Args({2, 160})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_MasksRasterBord30)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_DepthMapCacheHit)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
