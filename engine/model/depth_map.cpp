@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <zlib.h>
@@ -196,21 +197,104 @@ std::string cheminCarteProfondeur(const std::string& catalogue, int64_t idPhoto,
     return catalogue + ".profondeur/" + std::to_string(idPhoto) + "-" + empreinte + ".png";
 }
 
+namespace {
+
+// Opens a regular file for reading without blocking; -1 for anything else
+// (missing, FIFO, device, directory, above the size bound).
+int depthOuvrirRegulier(const std::string& chemin, struct stat* st) {
+    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode) || st->st_size < 0 ||
+        uint64_t(st->st_size) > kCarteProfondeurOctetsMax) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+bool lireFichierCarteProfondeur(const std::string& chemin, FichierCarteProfondeur* fichier) {
+    if (!fichier) return false;
+    *fichier = FichierCarteProfondeur{};
+    struct stat st {};
+    const int fd = depthOuvrirRegulier(chemin, &st);
+    if (fd < 0) return false;
+    std::string bytes;
+    // One byte beyond the bound shows a file that grew past it since fstat.
+    bytes.resize(std::min<std::size_t>(std::size_t(st.st_size) + 1, kCarteProfondeurOctetsMax + 1));
+    std::size_t got = 0;
+    bool ok = true;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() > kCarteProfondeurOctetsMax) {
+                ok = false;
+                break;
+            }
+            bytes.resize(std::min(bytes.size() * 2, kCarteProfondeurOctetsMax + 1));
+        }
+        const ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            ok = false;
+            break;
+        }
+        if (r == 0) break;
+        got += std::size_t(r);
+    }
+    ::close(fd);
+    if (!ok) return false;
+    bytes.resize(got);
+    fichier->octets = std::move(bytes);
+    fichier->taille = int64_t(st.st_size);
+    fichier->modification = int64_t(st.st_mtim.tv_sec) * 1000000000LL + int64_t(st.st_mtim.tv_nsec);
+    return true;
+}
+
+bool lireCarteProfondeurPng(const std::string& chemin, CarteProfondeur* carte, std::string* erreur) {
+    if (!carte) return false;
+    *carte = CarteProfondeur{};
+    FichierCarteProfondeur fichier;
+    if (!lireFichierCarteProfondeur(chemin, &fichier)) {
+        if (erreur) *erreur = "carte introuvable : " + chemin;
+        return false;
+    }
+    return lireCarteProfondeurPngOctets(fichier.octets, carte, erreur);
+}
+
+std::string empreinteCarteProfondeurOctets(const std::string& octets) {
+    uint64_t h = kDepthFnvBasis;
+    for (const char c : octets) {
+        h ^= static_cast<unsigned char>(c);
+        h *= kDepthFnvPrime;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
+}
+
 std::string empreinteCarteProfondeur(const std::string& cheminCarte) {
-    const int fd = ::open(cheminCarte.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const int fd = depthOuvrirRegulier(cheminCarte, &st);
     if (fd < 0) return {};
     uint64_t h = kDepthFnvBasis;
-    unsigned char buf[65536];
+    std::vector<unsigned char> buf(65536);
+    uint64_t total = 0;
     for (;;) {
-        const ssize_t r = ::read(fd, buf, sizeof buf);
+        const ssize_t r = ::read(fd, buf.data(), buf.size());
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
             ::close(fd);
             return {};
         }
         if (r == 0) break;
+        total += uint64_t(r);
+        if (total > kCarteProfondeurOctetsMax) {
+            ::close(fd);
+            return {};
+        }
         for (ssize_t i = 0; i < r; ++i) {
-            h ^= buf[i];
+            h ^= buf[std::size_t(i)];
             h *= kDepthFnvPrime;
         }
     }

@@ -2,6 +2,7 @@
 // Depth maps: the engine's prepared map, the AI tools' map, the reader of the
 // stored 8/16-bit grey PNG form, and the names and fingerprints of map files.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +40,31 @@ struct CarteProfondeur {
 bool lireCarteProfondeurPngOctets(const std::string& octets, CarteProfondeur* carte,
                                   std::string* erreur);
 
+// Reads a depth-map file and decodes it as lireCarteProfondeurPngOctets.
+// Only a regular file is read, opened without blocking (a FIFO or a device
+// named by a setting is refused at once) and at most
+// kCarteProfondeurOctetsMax bytes long. On failure erreur receives
+// "carte introuvable : <path>" when the file cannot be opened as a regular
+// file, else the decoder's "carte illisible (...)" text.
+bool lireCarteProfondeurPng(const std::string& chemin, CarteProfondeur* carte, std::string* erreur);
+
+// Largest depth-map file read: a 16384 x 16384 16-bit map stored without
+// compression, with room for its chunks.
+inline constexpr std::size_t kCarteProfondeurOctetsMax = std::size_t(600) << 20;
+
+// The bytes of a depth-map file, with the size and modification time of the
+// file they were read from (nanoseconds since the epoch). Same rules as
+// lireCarteProfondeurPng; false when the file cannot be read whole.
+struct FichierCarteProfondeur {
+    std::string octets;
+    int64_t taille = 0;
+    int64_t modification = 0;
+};
+bool lireFichierCarteProfondeur(const std::string& chemin, FichierCarteProfondeur* fichier);
+
+// FNV-1a 64 of the bytes as 16 lower-case hex digits.
+std::string empreinteCarteProfondeurOctets(const std::string& octets);
+
 // Upper median of the values (index min(n - 1, floor((n - 1) / 2 + 1/2)) in
 // ascending order); 0.5 for a map whose sizes or value count are inconsistent.
 float medianeProfondeur(const CarteProfondeur& carte);
@@ -48,7 +74,7 @@ std::string cheminCarteProfondeur(const std::string& catalogue, int64_t idPhoto,
                                   const std::string& empreinte);
 
 // FNV-1a 64 of every byte of the file, as 16 lower-case hex digits; empty
-// when the file cannot be opened or read.
+// when the file cannot be read under the rules of lireCarteProfondeurPng.
 std::string empreinteCarteProfondeur(const std::string& cheminCarte);
 
 }  // namespace vantorel::ai

@@ -32,7 +32,7 @@ bool rasterJsonLireRustine(const Json& e, ops::RasterRustine* out) {
     if (!ops::decodeRasterMask(plan->get_ref<const std::string&>(), &p, kRasterJsonRustineSide)) return false;
     r.width = p.width;
     r.height = p.height;
-    r.plan = std::move(p.weights);
+    r.weights = std::move(p.weights);
     if (!ops::rasterRustineValide(r)) return false;
     *out = std::move(r);
     return true;
@@ -63,7 +63,7 @@ void writeRasterCompanions(Json& obj, const ops::RasterMaskData& m) {
         ops::RasterMaskData plan;
         plan.width = r.width;
         plan.height = r.height;
-        plan.weights = r.plan;
+        plan.weights = r.weights;
         Json e = Json::object();
         e["rect"] = Json::array({r.rect.x0, r.rect.y0, r.rect.x1, r.rect.y1});
         e["plan"] = ops::encodeRasterMask(plan);

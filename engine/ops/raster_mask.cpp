@@ -712,19 +712,193 @@ bool rasterRectValide(const RasterRect& r) {
 
 bool rasterRustineValide(const RasterRustine& r) {
     return rasterRectValide(r.rect) && r.width >= 1 && r.width <= kRasterRustineSide && r.height >= 1 &&
-           r.height <= kRasterRustineSide && r.plan.size() == size_t(r.width) * size_t(r.height);
+           r.height <= kRasterRustineSide && r.weights.size() == size_t(r.width) * size_t(r.height);
 }
 
 bool rasterMaskVide(const RasterMaskData& m) { return m.width < 1 || m.height < 1 || m.weights.empty(); }
 
-void ajouterRustine(RasterMaskData* mask, RasterRustine rustine) {
-    if (!mask) return;
+bool rasterMaskAjouterRustine(RasterMaskData* mask, RasterRustine rustine) {
+    if (!mask || !rasterRustineValide(rustine)) return false;
     while (mask->rustines.size() >= size_t(kRasterMaxRustines)) mask->rustines.erase(mask->rustines.begin());
     mask->rustines.push_back(std::move(rustine));
     mask->bordPrepare = 0;
-    mask->weightsAdoucis.clear();
-    mask->rustinesAdoucies.clear();
+    mask->weightsFlous.clear();
+    mask->rustinesFloues.clear();
     mask->rayonAdoucissement = 0;
+    return true;
+}
+
+int rasterMaskRustinesRendues(const RasterMaskData& mask) {
+    int n = 0;
+    const size_t count = std::min(mask.rustines.size(), size_t(kRasterMaxRustines));
+    for (size_t i = 0; i < count; ++i) n += rasterRustineValide(mask.rustines[i]) ? 1 : 0;
+    return n;
+}
+
+bool rasterMaskFlouPret(const RasterMaskData& mask) {
+    const double b = mask.bord;
+    if (!std::isfinite(b) || b < -100 || b <= 0 || mask.bordPrepare != b) return false;
+    if (rasterGrilleValide(mask.width, mask.height, mask.weights.size()) &&
+        mask.weightsFlous.size() != mask.weights.size())
+        return false;
+    const size_t count = std::min(mask.rustines.size(), size_t(kRasterMaxRustines));
+    if (mask.rustinesFloues.size() != count) return false;
+    for (size_t i = 0; i < count; ++i) {
+        const RasterRustine& r = mask.rustines[i];
+        if (rasterRustineValide(r) && mask.rustinesFloues[i].size() != r.weights.size()) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The hardening curve for one e in [-1, 0): logit multiplied by 1 - 7e.
+struct RasterContraste {
+    double e = 1;  // never asked for
+    std::array<float, 256> t{};
+};
+
+const float* rasterTableContraste(double e) {
+    thread_local RasterContraste table;
+    if (table.e != e) {
+        for (int v = 0; v < 256; ++v) {
+            const double p = std::clamp(v / 255.0, 0.00196078431372549, 0.9980392156862745);
+            const double q = p / (1 - p);
+            table.t[size_t(v)] = float(1.0 / (1.0 + std::exp(std::log(q) * (7 * e - 1))));
+        }
+        table.t[0] = 0;
+        table.t[255] = 1;
+        table.e = e;
+    }
+    return table.t.data();
+}
+
+inline float rasterBilineaire(const uint8_t* d, int w, int h, float x, float y, const float* table) {
+    // Written so that a NaN position reads the first byte.
+    const float gx = x * float(w) - 0.5f, gy = y * float(h) - 0.5f;
+    const float fx = gx > 0.0f ? (gx < float(w - 1) ? gx : float(w - 1)) : 0.0f;
+    const float fy = gy > 0.0f ? (gy < float(h - 1) ? gy : float(h - 1)) : 0.0f;
+    const int ix = int(fx), iy = int(fy);
+    const int ix1 = std::min(ix + 1, w - 1), iy1 = std::min(iy + 1, h - 1);
+    const uint8_t* r0 = d + size_t(iy) * size_t(w);
+    const uint8_t* r1 = d + size_t(iy1) * size_t(w);
+    float a, b, c, e;
+    if (table) {
+        a = table[r0[ix]], b = table[r0[ix1]], c = table[r1[ix]], e = table[r1[ix1]];
+    } else {
+        a = r0[ix], b = r0[ix1], c = r1[ix], e = r1[ix1];
+    }
+    const float tx = fx - float(ix), ty = fy - float(iy);
+    const float top = a + tx * (b - a);
+    const float bottom = c + tx * (e - c);
+    const float v = top + ty * (bottom - top);
+    return table ? v : v * 0.003921569f;
+}
+
+}  // namespace
+
+float samplePlan8(const uint8_t* data, int width, int height, float x, float y) {
+    if (!data || width <= 0 || height <= 0) return 0;
+    return rasterBilineaire(data, width, height, x, y, nullptr);
+}
+
+float sampleRasterMask(const RasterMaskData& mask, float x, float y) {
+    const bool grille = rasterGrilleValide(mask.width, mask.height, mask.weights.size());
+    if (mask.rustines.empty() && mask.bord == 0)
+        return grille ? rasterBilineaire(mask.weights.data(), mask.width, mask.height, x, y, nullptr) : 0.0f;
+    const double b = mask.bord;
+    bool flous = false;
+    const float* table = nullptr;
+    if (std::isfinite(b)) {
+        const double e = b < -100 ? -1.0 : (b > 100 ? 1.0 : b / 100);
+        if (e > 0)
+            flous = rasterMaskFlouPret(mask);
+        else if (e < 0)
+            table = rasterTableContraste(e);
+    }
+    const size_t count = std::min(mask.rustines.size(), size_t(kRasterMaxRustines));
+    bool couvert = false;
+    float best = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const RasterRustine& r = mask.rustines[i];
+        if (!(r.rect.x0 <= x && x < r.rect.x1 && r.rect.y0 <= y && y < r.rect.y1) || !rasterRustineValide(r))
+            continue;
+        const float u = float((x - r.rect.x0) / (r.rect.x1 - r.rect.x0));
+        const float v = float((y - r.rect.y0) / (r.rect.y1 - r.rect.y0));
+        const uint8_t* d = flous ? mask.rustinesFloues[i].data() : r.weights.data();
+        const float s = rasterBilineaire(d, r.width, r.height, u, v, table);
+        best = couvert ? std::max(best, s) : s;
+        couvert = true;
+    }
+    if (couvert) return best;
+    if (!grille) return 0;
+    const uint8_t* d = flous ? mask.weightsFlous.data() : mask.weights.data();
+    return rasterBilineaire(d, mask.width, mask.height, x, y, table);
+}
+
+RasterEchantillonneur::RasterEchantillonneur(const RasterMaskData& mask) : mask_(&mask) {
+    grille_ = rasterGrilleValide(mask.width, mask.height, mask.weights.size());
+    const double b = mask.bord;
+    if (mask.rustines.empty() && b == 0) {
+        simple_ = true;
+        return;
+    }
+    if (std::isfinite(b)) {
+        const double e = b < -100 ? -1.0 : (b > 100 ? 1.0 : b / 100);
+        if (e > 0) {
+            flous_ = rasterMaskFlouPret(mask);
+        } else if (e < 0) {
+            const float* t = rasterTableContraste(e);
+            contraste_.assign(t, t + 256);
+            table_ = contraste_.data();
+        }
+    }
+    simple_ = mask.rustines.empty() && table_ == nullptr;
+}
+
+float RasterEchantillonneur::operator()(float x, float y) const {
+    const RasterMaskData& m = *mask_;
+    if (simple_) {
+        if (!grille_) return 0.0f;
+        return rasterBilineaire(flous_ ? m.weightsFlous.data() : m.weights.data(), m.width, m.height, x, y, nullptr);
+    }
+    const size_t count = std::min(m.rustines.size(), size_t(kRasterMaxRustines));
+    bool couvert = false;
+    float best = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const RasterRustine& r = m.rustines[i];
+        if (!(r.rect.x0 <= x && x < r.rect.x1 && r.rect.y0 <= y && y < r.rect.y1) || !rasterRustineValide(r))
+            continue;
+        const float u = float((x - r.rect.x0) / (r.rect.x1 - r.rect.x0));
+        const float v = float((y - r.rect.y0) / (r.rect.y1 - r.rect.y0));
+        const uint8_t* d = flous_ ? m.rustinesFloues[i].data() : r.weights.data();
+        const float s = rasterBilineaire(d, r.width, r.height, u, v, table_);
+        best = couvert ? std::max(best, s) : s;
+        couvert = true;
+    }
+    if (couvert) return best;
+    if (!grille_) return 0;
+    return rasterBilineaire(flous_ ? m.weightsFlous.data() : m.weights.data(), m.width, m.height, x, y, table_);
+}
+
+float combineMaskWeight(float a, float b, RasterCombineOp op) {
+    a = std::clamp(a, 0.0f, 1.0f);
+    b = std::clamp(b, 0.0f, 1.0f);
+    float r = a;
+    switch (op) {
+        case RasterCombineOp::Union: r = std::max(a, b); break;
+        case RasterCombineOp::Subtract: r = a * (1 - b); break;
+        case RasterCombineOp::Intersect: r = a * b; break;
+    }
+    return std::clamp(r, 0.0f, 1.0f);
+}
+
+void ajouterVarint(std::vector<uint8_t>& out, uint64_t value) {
+    while (value >= 128) {
+        out.push_back(uint8_t((value & 127) | 128));
+        value >>= 7;
+    }
+    out.push_back(uint8_t(value));
 }
 
 std::string encodeRasterMask(const RasterMaskData& mask) {
@@ -847,27 +1021,27 @@ void rasterMaskPreparerBord(RasterMaskData* mask) {
     const bool adoucit = std::isfinite(bord) && bord > 0;
     const bool grille = rasterGrilleValide(mask->width, mask->height, mask->weights.size());
     // The main cache keeps its memory while it is rebuilt at the same size.
-    if (!adoucit || !grille) std::vector<uint8_t>().swap(mask->weightsAdoucis);
+    if (!adoucit || !grille) std::vector<uint8_t>().swap(mask->weightsFlous);
     if (!adoucit) {
-        std::vector<std::vector<uint8_t>>().swap(mask->rustinesAdoucies);
+        std::vector<std::vector<uint8_t>>().swap(mask->rustinesFloues);
         return;
     }
     const double fraction = std::min(bord, 100.0) / 100.0 * 0.02;
 
     if (grille) {
         const double sigma = fraction * double(std::max(mask->width, mask->height));
-        rasterAdoucir(mask->weights.data(), mask->width, mask->height, sigma, mask->weightsAdoucis);
+        rasterAdoucir(mask->weights.data(), mask->width, mask->height, sigma, mask->weightsFlous);
         mask->rayonAdoucissement = sigma;
     }
     const size_t count = std::min(mask->rustines.size(), size_t(kRasterMaxRustines));
-    mask->rustinesAdoucies.assign(count, {});
+    mask->rustinesFloues.assign(count, {});
     for (size_t i = 0; i < count; ++i) {
         const RasterRustine& r = mask->rustines[i];
         if (!rasterRustineValide(r)) continue;
         // Patch pixels per image width and height: the same fraction of the image.
         const double sx = double(r.width) / std::max(r.rect.x1 - r.rect.x0, 1e-9);
         const double sy = double(r.height) / std::max(r.rect.y1 - r.rect.y0, 1e-9);
-        rasterAdoucir(r.plan.data(), r.width, r.height, fraction * std::max(sx, sy), mask->rustinesAdoucies[i]);
+        rasterAdoucir(r.weights.data(), r.width, r.height, fraction * std::max(sx, sy), mask->rustinesFloues[i]);
     }
     mask->bordPrepare = bord;
 }

@@ -19,12 +19,12 @@ struct RasterRect {
 };
 
 // A finer detail patch over part of the image. Valid when rect is valid,
-// width and height are 1..1024 and plan holds width * height bytes.
+// width and height are 1..1024 and weights holds width * height bytes.
 struct RasterRustine {
     RasterRect rect;
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint8_t> plan;
+    std::vector<uint8_t> weights;
 
     bool operator==(const RasterRustine&) const = default;
 };
@@ -38,8 +38,8 @@ struct RasterMaskData {
 
     // Caches derived from the members above by rasterMaskPreparerBord; never stored.
     double bordPrepare = 0;                       // bord the caches were built for
-    std::vector<uint8_t> weightsAdoucis;          // softened main plane
-    std::vector<std::vector<uint8_t>> rustinesAdoucies;  // softened plane per rustine
+    std::vector<uint8_t> weightsFlous;          // softened main plane
+    std::vector<std::vector<uint8_t>> rustinesFloues;  // softened plane per rustine
     double rayonAdoucissement = 0;                // radius used for the main plane
 
     // Equal when the stored members are equal: the caches are derived from
@@ -55,9 +55,58 @@ bool rasterRustineValide(const RasterRustine& r);
 // Empty: width or height below 1, or no weights (a default mask is empty).
 bool rasterMaskVide(const RasterMaskData& m);
 
-// Appends a rustine, dropping the oldest when four are already held, and
-// discards the softened caches. Null does nothing.
-void ajouterRustine(RasterMaskData* mask, RasterRustine rustine);
+// Appends a valid rustine, dropping the oldest while four are already held,
+// and discards the softened caches. False, nothing changed, for a null mask
+// or an invalid rustine.
+bool rasterMaskAjouterRustine(RasterMaskData* mask, RasterRustine rustine);
+
+// Number of valid rustines among the first four.
+int rasterMaskRustinesRendues(const RasterMaskData& mask);
+
+// The softened caches exist and match the current bord (finite, 0 < bord,
+// at least -100), the main grid's size and the rustine count and sizes.
+// Bytes rewritten in a grid of unchanged size are not noticed.
+bool rasterMaskFlouPret(const RasterMaskData& mask);
+
+// Bilinear sample in [0, 1] of a byte plane at normalised (x, y) (0 the
+// outer edge of the first byte, 1 that of the last), edges repeated; 0 for
+// a null plane or a size <= 0. Any thread.
+float samplePlan8(const uint8_t* data, int width, int height, float x, float y);
+
+// The mask's value in [0, 1] at normalised (x, y): the largest of the valid
+// rustines covering the point (x0 <= x < x1, y0 <= y < y1) when any does,
+// else the main grid (0 when invalid). A bord above 0 samples the softened
+// caches when rasterMaskFlouPret holds (the raw bytes otherwise); below 0
+// hardens with a logistic contrast curve (a per-thread table). Reads only:
+// any number of threads may sample one mask at once.
+float sampleRasterMask(const RasterMaskData& mask, float x, float y);
+
+// sampleRasterMask with its per-mask decisions (which bytes, which
+// hardening curve) taken once, for loops sampling one mask many times. The
+// mask must outlive it and stay unchanged. Same values as sampleRasterMask.
+class RasterEchantillonneur {
+public:
+    explicit RasterEchantillonneur(const RasterMaskData& mask);
+    float operator()(float x, float y) const;
+
+private:
+    const RasterMaskData* mask_;
+    bool grille_ = false;
+    bool flous_ = false;
+    bool simple_ = false;  // no rustines, no curve: the main grid's bytes
+    const float* table_ = nullptr;
+    std::vector<float> contraste_;
+};
+
+// How two mask weights combine.
+enum class RasterCombineOp : int32_t { Union = 0, Subtract = 1, Intersect = 2 };
+
+// a and b clamped to [0, 1]; union max(a, b), subtract a (1 - b), intersect
+// a b, any other value a; the result in [0, 1].
+float combineMaskWeight(float a, float b, RasterCombineOp op);
+
+// Appends value as an unsigned LEB128 varint.
+void ajouterVarint(std::vector<uint8_t>& out, uint64_t value);
 
 // Base64 of "ARRM", version 1, varint sides, delta run-length weights and a
 // 32-bit FNV-1a of the raw weights. Empty unless width > 0, height > 0 and

@@ -16,6 +16,7 @@
 #include "engine/ops/base_rendering.h"
 #include "engine/ops/calibration.h"
 #include "engine/ops/capture_sharpen.h"
+#include "engine/ops/carte_flou.h"
 #include "engine/ops/color_grading.h"
 #include "engine/ops/curve_tables.h"
 #include "engine/ops/defringe.h"
@@ -23,8 +24,10 @@
 #include "engine/ops/detail.h"
 #include "engine/ops/exposure.h"
 #include "engine/ops/film_sim.h"
+#include "engine/ops/geometry.h"
 #include "engine/ops/grain.h"
 #include "engine/ops/hsl_mixer.h"
+#include "engine/ops/local_masks.h"
 #include "engine/ops/match_look.h"
 #include "engine/ops/negative_film.h"
 #include "engine/ops/post_crop_vignette.h"
@@ -219,6 +222,15 @@ void renduEtageCourbeBase(ImageF32& image, const DevelopParams& p, const looks::
     if (avecTable) looks::appliquerTable(image, *look, intensite);
 }
 
+// The depth map of the depth masks: the first usable one the render
+// prepared, for lens blur, depth light, then atmosphere.
+const ops::CarteFlou* renduCarteMasques(const looks::PreparationRessources* prepared) {
+    if (prepared == nullptr) return nullptr;
+    for (const auto* c : {&prepared->carteFlou, &prepared->carteLumiere, &prepared->carteAtmosphere})
+        if (ops::carteFlouValide(c->get())) return c->get();
+    return nullptr;
+}
+
 }  // namespace
 
 const float* tableAffichage() {
@@ -365,8 +377,13 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             renduEtageVersAffichage(image, effective, primaries);
             return true;
         case Etage::Masques:
-        case Etage::RemplissageGeneratif:
+            ops::applyLocalMasks(image, effective.masks, cancel, renduCarteMasques(prepared));
+            return true;
         case Etage::Geometrie:
+            // The picture may change size here.
+            ops::applyGeometry(image, effective.geometry);
+            return true;
+        case Etage::RemplissageGeneratif:
         case Etage::Halation:
         case Etage::Diffusion:
         case Etage::Nombre:

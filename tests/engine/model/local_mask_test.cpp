@@ -109,8 +109,8 @@ LocalMask lmFullMask() {
     r.rect = {0.25, 0.5, 0.5, 0.75};
     r.width = 8;
     r.height = 4;
-    r.plan = lmRasterOf(8, 4, 90).weights;
-    ops::ajouterRustine(&m.raster, r);
+    r.weights = lmRasterOf(8, 4, 90).weights;
+    ops::rasterMaskAjouterRustine(&m.raster, r);
     m.raster.bord = 25;
     m.rangeLumMin = 0.1;
     m.rangeLumMax = 0.8;
@@ -160,8 +160,8 @@ TEST(LocalMaskJson, EveryMemberRoundTrips) {
     DevelopParams back;
     ASSERT_TRUE(fromJson(toJson(p), &back, nullptr));
     EXPECT_EQ(back.masks[0].raster.bordPrepare, 25);
-    EXPECT_EQ(back.masks[0].raster.weightsAdoucis.size(), 16u * 9u);
-    ASSERT_EQ(back.masks[0].raster.rustinesAdoucies.size(), 1u);
+    EXPECT_EQ(back.masks[0].raster.weightsFlous.size(), 16u * 9u);
+    ASSERT_EQ(back.masks[0].raster.rustinesFloues.size(), 1u);
 }
 
 TEST(LocalMaskJson, OptionalKeysAppearOnlyWhenSet) {

@@ -28,7 +28,7 @@ RasterRustine rmjRustineOf(double x0, int w, int h, uint8_t base) {
     r.rect = {x0, 0.1, x0 + 0.05, 0.3};
     r.width = w;
     r.height = h;
-    r.plan = rmjMaskOf(w, h, base).weights;
+    r.weights = rmjMaskOf(w, h, base).weights;
     return r;
 }
 
@@ -36,7 +36,7 @@ std::string rmjPlanText(const RasterRustine& r) {
     RasterMaskData p;
     p.width = r.width;
     p.height = r.height;
-    p.weights = r.plan;
+    p.weights = r.weights;
     return ops::encodeRasterMask(p);
 }
 
@@ -72,8 +72,8 @@ TEST(RasterMaskJson, EmptyMasksWriteNothing) {
 
 TEST(RasterMaskJson, RoundTripsWithRustinesAndBordAndPreparesTheCaches) {
     RasterMaskData m = rmjMaskOf(40, 30);
-    ops::ajouterRustine(&m, rmjRustineOf(0.1, 16, 12, 5));
-    ops::ajouterRustine(&m, rmjRustineOf(0.5, 7, 9, 50));
+    ops::rasterMaskAjouterRustine(&m, rmjRustineOf(0.1, 16, 12, 5));
+    ops::rasterMaskAjouterRustine(&m, rmjRustineOf(0.5, 7, 9, 50));
     m.bord = 35;
     const Json o = rmjWritten(m);
     EXPECT_EQ(o["raster"], ops::encodeRasterMask(m));
@@ -84,9 +84,9 @@ TEST(RasterMaskJson, RoundTripsWithRustinesAndBordAndPreparesTheCaches) {
     const RasterMaskData back = rmjRead(Json::parse(o.dump()));
     EXPECT_EQ(back, m);
     EXPECT_EQ(back.bordPrepare, 35);
-    EXPECT_EQ(back.weightsAdoucis.size(), m.weights.size());
-    ASSERT_EQ(back.rustinesAdoucies.size(), 2u);
-    EXPECT_EQ(back.rustinesAdoucies[1].size(), 63u);
+    EXPECT_EQ(back.weightsFlous.size(), m.weights.size());
+    ASSERT_EQ(back.rustinesFloues.size(), 2u);
+    EXPECT_EQ(back.rustinesFloues[1].size(), 63u);
 }
 
 TEST(RasterMaskJson, WritesOnlyValidRustinesAndAtMostFour) {

@@ -69,7 +69,7 @@ RasterMaskData arrmFilledDestination() {
     r.rect = {0, 0, 0.5, 0.5};
     r.width = 1;
     r.height = 1;
-    r.plan = {9};
+    r.weights = {9};
     m.rustines.push_back(r);
     m.bord = 40;
     rasterMaskPreparerBord(&m);
@@ -83,8 +83,8 @@ void arrmExpectEmpty(const RasterMaskData& m) {
     EXPECT_TRUE(m.rustines.empty());
     EXPECT_EQ(m.bord, 0);
     EXPECT_EQ(m.bordPrepare, 0);
-    EXPECT_TRUE(m.weightsAdoucis.empty());
-    EXPECT_TRUE(m.rustinesAdoucies.empty());
+    EXPECT_TRUE(m.weightsFlous.empty());
+    EXPECT_TRUE(m.rustinesFloues.empty());
 }
 
 TEST(RasterMaskCodec, WritesTheByteFormat) {
@@ -344,7 +344,7 @@ TEST(RasterMaskValidity, RectsAndRustines) {
         r.rect = {0, 0, 1, 1};
         r.width = w;
         r.height = h;
-        r.plan.assign(bytes, 1);
+        r.weights.assign(bytes, 1);
         return r;
     };
     EXPECT_TRUE(rasterRustineValide(rustine(1, 1, 1)));
@@ -369,16 +369,16 @@ TEST(RasterMaskRustines, AFifthDropsTheOldestAndClearsTheCaches) {
         r.rect = {0, 0, 0.5, 0.5};
         r.width = 1;
         r.height = 1;
-        r.plan = {i};
+        r.weights = {i};
         m.bord = 30;
         rasterMaskPreparerBord(&m);
-        ajouterRustine(&m, r);
+        rasterMaskAjouterRustine(&m, r);
         EXPECT_EQ(m.bordPrepare, 0);
-        EXPECT_TRUE(m.weightsAdoucis.empty());
+        EXPECT_TRUE(m.weightsFlous.empty());
     }
     ASSERT_EQ(m.rustines.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(m.rustines[i].plan[0], i + 1);
-    ajouterRustine(nullptr, RasterRustine{});
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(m.rustines[i].weights[0], i + 1);
+    rasterMaskAjouterRustine(nullptr, RasterRustine{});
 }
 
 // A vertical or horizontal step from 0 to 255 at the middle of the plane.
@@ -423,7 +423,7 @@ TEST(RasterMaskBord, SoftensLikeAGaussianOfTheGivenRadius) {
         rasterMaskPreparerBord(&m);
         EXPECT_EQ(m.bordPrepare, c.bord);
         EXPECT_DOUBLE_EQ(m.rayonAdoucissement, c.sigma);
-        arrmExpectGaussianStep(m.weightsAdoucis, c.w, c.h, c.alongX, c.sigma);
+        arrmExpectGaussianStep(m.weightsFlous, c.w, c.h, c.alongX, c.sigma);
         EXPECT_EQ(m.weights, arrmStepPlane(c.w, c.h, c.alongX));  // the stored plane is untouched
     }
 }
@@ -439,17 +439,17 @@ TEST(RasterMaskBord, KeepsUniformPlanesAndExtremes) {
         r.rect = {0.1, 0.1, 0.1001, 0.2};  // tiny rect: sigma clamped to the plane's side
         r.width = 1024;
         r.height = 3;
-        r.plan.assign(1024 * 3, v);
+        r.weights.assign(1024 * 3, v);
         m.rustines.push_back(r);
         rasterMaskPreparerBord(&m);
-        EXPECT_EQ(m.weightsAdoucis, m.weights);
-        ASSERT_EQ(m.rustinesAdoucies.size(), 1u);
-        EXPECT_EQ(m.rustinesAdoucies[0], r.plan);
+        EXPECT_EQ(m.weightsFlous, m.weights);
+        ASSERT_EQ(m.rustinesFloues.size(), 1u);
+        EXPECT_EQ(m.rustinesFloues[0], r.weights);
     }
     RasterMaskData one = arrmGrid(1, 1, {77});
     one.bord = 100;
     rasterMaskPreparerBord(&one);
-    EXPECT_EQ(one.weightsAdoucis, ArrmBytes{77});
+    EXPECT_EQ(one.weightsFlous, ArrmBytes{77});
 }
 
 TEST(RasterMaskBord, RustinesUseTheirOwnScale) {
@@ -459,17 +459,17 @@ TEST(RasterMaskBord, RustinesUseTheirOwnScale) {
     fine.rect = {0.25, 0.5, 0.5, 0.75};
     fine.width = 200;
     fine.height = 60;
-    fine.plan = arrmStepPlane(200, 60, true);
+    fine.weights = arrmStepPlane(200, 60, true);
     RasterRustine invalid = fine;
     invalid.width = 1025;
     for (int i = 0; i < 4; ++i) m.rustines.push_back(i == 1 ? invalid : fine);
     m.rustines.push_back(fine);  // a fifth is never looked at
     rasterMaskPreparerBord(&m);
-    ASSERT_EQ(m.rustinesAdoucies.size(), 4u);
-    EXPECT_TRUE(m.rustinesAdoucies[1].empty());
+    ASSERT_EQ(m.rustinesFloues.size(), 4u);
+    EXPECT_TRUE(m.rustinesFloues[1].empty());
     EXPECT_DOUBLE_EQ(m.rayonAdoucissement, 1.0);
-    arrmExpectGaussianStep(m.rustinesAdoucies[0], 200, 60, true, 0.02 * 800);
-    EXPECT_EQ(m.rustinesAdoucies[3], m.rustinesAdoucies[0]);
+    arrmExpectGaussianStep(m.rustinesFloues[0], 200, 60, true, 0.02 * 800);
+    EXPECT_EQ(m.rustinesFloues[3], m.rustinesFloues[0]);
 }
 
 // On noise, in both paths (full size below sigma 6, reduced by k = 4 at
@@ -498,22 +498,22 @@ TEST(RasterMaskBord, FollowsShiftsAndTransposes) {
         for (RasterMaskData* m : {&a, &b, &t}) {
             m->bord = c.bord;
             rasterMaskPreparerBord(m);
-            ASSERT_EQ(m->weightsAdoucis.size(), noise.size());
+            ASSERT_EQ(m->weightsFlous.size(), noise.size());
         }
         int mismatches = 0;
         for (int y = c.dy + c.margin; y < h - c.margin; ++y)
             for (int x = c.dx + c.margin; x < w - c.margin; ++x)
-                mismatches += b.weightsAdoucis[size_t(y) * w + x] !=
-                              a.weightsAdoucis[size_t(y - c.dy) * w + size_t(x - c.dx)];
+                mismatches += b.weightsFlous[size_t(y) * w + x] !=
+                              a.weightsFlous[size_t(y - c.dy) * w + size_t(x - c.dx)];
         EXPECT_EQ(mismatches, 0);
         int worst = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                worst = std::max(worst, std::abs(int(t.weightsAdoucis[size_t(x) * h + y]) -
-                                                 int(a.weightsAdoucis[size_t(y) * w + x])));
+                worst = std::max(worst, std::abs(int(t.weightsFlous[size_t(x) * h + y]) -
+                                                 int(a.weightsFlous[size_t(y) * w + x])));
         EXPECT_LE(worst, 1);
         // Noise averages out: the softened plane stays near its mean.
-        EXPECT_NEAR(a.weightsAdoucis[size_t(h / 2) * w + w / 2], 127.5, 40);
+        EXPECT_NEAR(a.weightsFlous[size_t(h / 2) * w + w / 2], 127.5, 40);
     }
 }
 
@@ -541,11 +541,11 @@ TEST(RasterMaskBord, FlatPartsGiveTheWholePlaneResult) {
     int mismatches = 0;
     for (int y = 0; y < 560; ++y)
         for (int x = 0; x < 280; ++x)
-            mismatches += a.weightsAdoucis[size_t(y) * w + x] != b.weightsAdoucis[size_t(y) * w + x];
+            mismatches += a.weightsFlous[size_t(y) * w + x] != b.weightsFlous[size_t(y) * w + x];
     EXPECT_EQ(mismatches, 0);
-    EXPECT_EQ(a.weightsAdoucis[size_t(450) * w + 50], 0);
-    EXPECT_EQ(a.weightsAdoucis[size_t(20) * w + 1000], 255);
-    EXPECT_GT(a.weightsAdoucis[size_t(175) * w + 200], 60);
+    EXPECT_EQ(a.weightsFlous[size_t(450) * w + 50], 0);
+    EXPECT_EQ(a.weightsFlous[size_t(20) * w + 1000], 255);
+    EXPECT_GT(a.weightsFlous[size_t(175) * w + 200], 60);
 }
 
 // Planes narrower or shorter than the vector widths and the tiles, with the
@@ -566,14 +566,14 @@ TEST(RasterMaskBord, SmallAndThinPlanes) {
             a.bord = t.bord = bord;
             rasterMaskPreparerBord(&a);
             rasterMaskPreparerBord(&t);
-            ASSERT_EQ(a.weightsAdoucis.size(), plane.size());
-            ASSERT_EQ(t.weightsAdoucis.size(), plane.size());
+            ASSERT_EQ(a.weightsFlous.size(), plane.size());
+            ASSERT_EQ(t.weightsFlous.size(), plane.size());
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
-                    const int v = a.weightsAdoucis[size_t(y) * w + x];
+                    const int v = a.weightsFlous[size_t(y) * w + x];
                     ASSERT_GE(v, 60);
                     ASSERT_LE(v, 159);
-                    ASSERT_LE(std::abs(v - int(t.weightsAdoucis[size_t(x) * h + y])), 1);
+                    ASSERT_LE(std::abs(v - int(t.weightsFlous[size_t(x) * h + y])), 1);
                 }
         }
     }
@@ -585,13 +585,13 @@ TEST(RasterMaskBord, NoSofteningLeavesNoCaches) {
         RasterMaskData m = arrmGrid(8, 8, arrmStepPlane(8, 8, true));
         m.bord = 60;
         rasterMaskPreparerBord(&m);
-        ASSERT_FALSE(m.weightsAdoucis.empty());
+        ASSERT_FALSE(m.weightsFlous.empty());
         m.bord = bord;
         rasterMaskPreparerBord(&m);
         EXPECT_EQ(m.bordPrepare, 0);
         EXPECT_EQ(m.rayonAdoucissement, 0);
-        EXPECT_TRUE(m.weightsAdoucis.empty());
-        EXPECT_TRUE(m.rustinesAdoucies.empty());
+        EXPECT_TRUE(m.weightsFlous.empty());
+        EXPECT_TRUE(m.rustinesFloues.empty());
     }
     rasterMaskPreparerBord(nullptr);
 }
