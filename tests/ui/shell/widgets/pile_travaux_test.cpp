@@ -6,6 +6,7 @@
 #include "ui/shell/widgets/fondu_surface.h"
 #include "ui/shell/widgets/pile_travaux.h"
 #include "platform/fenetre_native.h"
+#include "ui/shell/widgets/langue.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
@@ -28,6 +29,7 @@ protected:
     void SetUp() override {
         ApparenceTest::SetUp();
         FonduSuperposition::animationsInertes();  // decided outside any proof argument
+        vantorel::langue::installer("fr");          // the source texts
         hote.resize(1000, 700);
         hote.show();
         hote.activateWindow();
@@ -208,6 +210,26 @@ TEST_F(PileTest, CancelButtonStatesAndClick) {
     details[1].ininterruptible = true;
     pile.rafraichir();
     EXPECT_TRUE(annuler()->isHidden());
+}
+
+TEST_F(PileTest, CardTextsComeFromTheEnglishCatalogue) {
+    ASSERT_TRUE(vantorel::langue::installer("en"));
+    PileTravaux anglaise(&hote);
+    auto* b = new QWidget(&hote);
+    anglaise.ajouter(7, b, [] {
+        DetailTravail d{"Previews", "2 of 9", true};
+        d.ininterruptible = true;
+        return d;
+    });
+    anglaise.montrer(7);
+    anglaise.ouvrirInterne(7, true);
+    EXPECT_EQ(anglaise.carte()->findChild<QToolButton*>("carteTravailAnnuler")->text(), "Cancel");
+    EXPECT_EQ(anglaise.carte()->toolTip(), "Previews\n2 of 9\nThis step cannot be interrupted.");
+    DetailTravail annulation{"Import"};
+    annulation.annulationEnCours = true;
+    anglaise.remplirCarte(annulation);
+    EXPECT_EQ(anglaise.carte()->findChild<QLabel*>("carteTravailEtat")->text(), "Cancelling…");
+    vantorel::langue::installer("fr");
 }
 
 TEST_F(PileTest, EscapeAndKeysOnAPassenger) {
