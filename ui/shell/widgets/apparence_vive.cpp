@@ -69,13 +69,16 @@ void retoucherWidgetsNommes(const QWidgetList& tous, int densite) {
                 zone->viewport()->setPalette(pal);
             }
         }
-        if (w->property("apparenceFondCatalogue").toBool()) {
+        // Reading a property by name searches the static ones first: widgets
+        // without dynamic properties are passed over cheaply.
+        if (!w->dynamicPropertyNames().isEmpty() && w->property("apparenceFondCatalogue").toBool()) {
             QPalette pal = w->palette();
             const bool transparent = fondTransparent && w->property("fondVerreTransparent").toBool();
             pal.setColor(QPalette::Base, transparent ? QColor(Qt::transparent) : gJetons.deep);
             w->setPalette(pal);
         }
-        w->update();
+        // A window's repaint repaints every widget inside it.
+        if (w->isWindow() && w->isVisible()) w->update();
     }
 }
 
@@ -169,7 +172,9 @@ void rafraichirApparence(bool differer) {
 
     installerFiltreBarres();
     poserApparenceNative();
-    QApplication::setPalette(paletteDuTheme());
+    // Both setters notify every widget even when nothing changes.
+    const QPalette palette = paletteDuTheme();
+    if (QApplication::palette() != palette) QApplication::setPalette(palette);
     QFont police;
     if (gTheme != 0) {
         installerFiltrePictogrammesStudio();
@@ -182,7 +187,7 @@ void rafraichirApparence(bool differer) {
         police = QFont(classique.isEmpty() ? QStringLiteral("Hanken Grotesk") : classique);
         police.setPixelSize(gJetons.fontbase);
     }
-    QApplication::setFont(police);
+    if (QApplication::font() != police) QApplication::setFont(police);
     const QString nouvelleFamille = QApplication::font().family();
     for (auto& [w, f] : polices) {
         if (w.isNull()) continue;
