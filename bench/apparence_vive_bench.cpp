@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -84,6 +85,7 @@ void BM_RafraichirBascule(benchmark::State& state) {
     bool clair = false;
     double sliceMax = 0;
     double totalMax = 0;
+    std::vector<double> toutes;
     int slices = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -103,6 +105,7 @@ void BM_RafraichirBascule(benchmark::State& state) {
             appliquerEnAttente(g);
             const double ms = t.nsecsElapsed() / 1e6;
             sliceMax = std::max(sliceMax, ms);
+            toutes.push_back(ms);
             total += ms;
             ++n;
         }
@@ -111,7 +114,10 @@ void BM_RafraichirBascule(benchmark::State& state) {
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    std::sort(toutes.begin(), toutes.end());
     state.counters["tranche_max_ms"] = sliceMax;
+    state.counters["tranche_mediane_ms"] = toutes.empty() ? 0.0 : toutes[toutes.size() / 2];
+    state.counters["tranche_p90_ms"] = toutes.empty() ? 0.0 : toutes[toutes.size() * 9 / 10];
     state.counters["differe_max_ms"] = totalMax;
     state.counters["tranches"] = slices;
     state.counters["widgets"] = double(QApplication::allWidgets().size());
