@@ -274,6 +274,16 @@ TEST_F(RestylageTest, ProgressBarsAreThinPaintedAndCornerBarsShorter) {
     EXPECT_TRUE(peintre->tourne());
     EXPECT_FALSE(mesuree->findChild<AttenteProgression*>()->tourne());
     EXPECT_TRUE(QTest::qWaitFor([&] { return peintre->angle() > 20; }, 3000));
+    occupee->hide();
+    EXPECT_FALSE(peintre->tourne());
+    // A bar made after the first refresh is prepared when it is polished.
+    auto* tardive = new QProgressBar;
+    tardive->setTextVisible(true);
+    v->addWidget(tardive);
+    tardive->show();
+    EXPECT_EQ(tardive->maximumHeight(), 18);
+    EXPECT_FALSE(tardive->isTextVisible());
+    EXPECT_EQ(tardive->findChildren<AttenteProgression*>().size(), 1);
 }
 
 TEST_F(RestylageTest, ReducedMotionLeavesTheRingStillAtZero) {
