@@ -35,6 +35,8 @@ namespace {
 // A sheet that names the current theme, so a stale one shows.
 QString feuilleDuTheme() { return QStringLiteral("QLabel { color: %1; }").arg(detail::gJetons.txt.name()); }
 
+} // namespace
+
 class RestylageTest : public ApparenceTest {
 protected:
     void SetUp() override {
@@ -56,6 +58,8 @@ protected:
         poserTheme(1);
     }
 };
+
+namespace {
 
 } // namespace
 

@@ -16,6 +16,8 @@ using arl_test::ApparenceTest;
 
 namespace {
 
+} // namespace
+
 class ChargementTest : public ApparenceTest {
 protected:
     void SetUp() override {
@@ -27,6 +29,8 @@ protected:
     QApplication& app_ = arl_test::application();  // before any widget member
     QWidget hote;
 };
+
+namespace {
 
 // Rows of column x that carry paint.
 std::vector<int> lignesPeintes(const QImage& image, int x) {
@@ -122,7 +126,9 @@ TEST_F(ChargementTest, PixelsOfEachFormFromAGrab) {
             for (int x = 0; x < 14; ++x)
                 encre += image.pixelColor(x, y).alpha() > 0 && std::count(c.lignes.begin(), c.lignes.end(), y) == 0;
         EXPECT_EQ(encre > 20, c.anneau);
-        if (c.anneau) EXPECT_EQ(lignesPeintes(image, 7).front(), 2);  // 14 px ring at y = 2
+        if (c.anneau) {
+            EXPECT_EQ(lignesPeintes(image, 7).front(), 2);  // 14 px ring at y = 2
+        }
         EXPECT_EQ(b.minuteurActif(), c.anneau);
     }
 }

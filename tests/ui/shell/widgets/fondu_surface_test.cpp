@@ -12,6 +12,8 @@ using vantorel::FonduSurface;
 
 namespace {
 
+} // namespace
+
 class FonduTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -23,6 +25,8 @@ protected:
     QApplication& app_ = arl_test::application();  // before any widget member
     QWidget hote;
 };
+
+namespace {
 
 void figer(int ms) {
     QElapsedTimer t;

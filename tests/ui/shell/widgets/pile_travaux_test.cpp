@@ -24,6 +24,21 @@ using arl_test::ApparenceTest;
 
 namespace {
 
+// A record with the first fields set, the rest empty.
+DetailTravail fiche(const QString& titre, const QString& etat = {}, bool attente = false, bool annulable = false,
+                    bool annulationEnCours = false, bool ininterruptible = false) {
+    DetailTravail d;
+    d.titre = titre;
+    d.etat = etat;
+    d.attente = attente;
+    d.annulable = annulable;
+    d.annulationEnCours = annulationEnCours;
+    d.ininterruptible = ininterruptible;
+    return d;
+}
+
+} // namespace
+
 class PileTest : public ApparenceTest {
 protected:
     void SetUp() override {
@@ -62,8 +77,6 @@ protected:
     QHash<int, DetailTravail> details;
     QHash<int, QWidget*> traits;
 };
-
-} // namespace
 
 TEST_F(PileTest, BarsDockInTheCornerOrInARowInsideTheAnchor) {
     barre(3);
@@ -104,7 +117,7 @@ TEST_F(PileTest, BarsDockInTheCornerOrInARowInsideTheAnchor) {
 
 TEST_F(PileTest, CardSitsAboveTheBarsAndAboveObstaclesInItsColumn) {
     barre(1);
-    details[1] = DetailTravail{"Import de 120 photos", "12 sur 120", false, true};
+    details[1] = fiche("Import de 120 photos", "12 sur 120", false, true);
     pile.montrer(1);
     pile.ouvrirInterne(1, true);
     ASSERT_TRUE(carteOuverte());
@@ -140,10 +153,10 @@ TEST_F(PileTest, CompactAndFullCards) {
     barre(4);
     barre(2);
     int declenche = 0;
-    details[4] = DetailTravail{"Aperçus", "3 sur 40", true, false, false, true};
-    details[2] = DetailTravail{"Export de 12 photos", "2 sur 12", false, true, false, false, nullptr, "Arrêter l'export",
-                               {{"Ouvrir le dossier", "ouvrirDossier", [&] { ++declenche; }},
-                                {"Journal", "journal", nullptr}}};
+    details[4] = fiche("Aperçus", "3 sur 40", true, false, false, true);
+    details[2] = fiche("Export de 12 photos", "2 sur 12", false, true);
+    details[2].aideAnnuler = "Arrêter l'export";
+    details[2].actions = {{"Ouvrir le dossier", "ouvrirDossier", [&] { ++declenche; }}, {"Journal", "journal", nullptr}};
     pile.montrer(4);
     pile.montrer(2);
 
@@ -191,7 +204,7 @@ TEST_F(PileTest, CompactAndFullCards) {
 TEST_F(PileTest, CancelButtonStatesAndClick) {
     barre(1);
     int demandes = 0;
-    details[1] = DetailTravail{"Import", "5 sur 9", false, true};
+    details[1] = fiche("Import", "5 sur 9", false, true);
     details[1].aideAnnuler = "Arrêter l'import";
     details[1].annuler = [&] {
         ++demandes;
@@ -217,24 +230,20 @@ TEST_F(PileTest, CardTextsComeFromTheEnglishCatalogue) {
     PileTravaux anglaise(&hote);
     auto* b = new QWidget(&hote);
     anglaise.ajouter(7, b, [] {
-        DetailTravail d{"Previews", "2 of 9", true};
-        d.ininterruptible = true;
-        return d;
+        return fiche("Previews", "2 of 9", true, false, false, true);
     });
     anglaise.montrer(7);
     anglaise.ouvrirInterne(7, true);
     EXPECT_EQ(anglaise.carte()->findChild<QToolButton*>("carteTravailAnnuler")->text(), "Cancel");
     EXPECT_EQ(anglaise.carte()->toolTip(), "Previews\n2 of 9\nThis step cannot be interrupted.");
-    DetailTravail annulation{"Import"};
-    annulation.annulationEnCours = true;
-    anglaise.remplirCarte(annulation);
+    anglaise.remplirCarte(fiche("Import", {}, false, false, true));
     EXPECT_EQ(anglaise.carte()->findChild<QLabel*>("carteTravailEtat")->text(), "Cancelling…");
     vantorel::langue::installer("fr");
 }
 
 TEST_F(PileTest, EscapeAndKeysOnAPassenger) {
     barre(1);
-    details[1] = DetailTravail{"Import", "", false, true};
+    details[1] = fiche("Import", "", false, true);
     pile.montrer(1);
     QKeyEvent echap(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     EXPECT_FALSE(pile.eventFilter(trait(1), &echap));  // no card: the passenger gets it
@@ -259,7 +268,7 @@ TEST_F(PileTest, EscapeAndKeysOnAPassenger) {
 
 TEST_F(PileTest, UnpinnedCardClosesAfterTheCorridorDelay) {
     barre(1);
-    details[1] = DetailTravail{"Aperçus", "", true, false, false, true};
+    details[1] = fiche("Aperçus", "", true, false, false, true);
     pile.montrer(1);
     auto* couloir = pile.findChild<QTimer*>();
     ASSERT_NE(couloir, nullptr);
