@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
+#include <QHash>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -30,6 +32,12 @@ QString dossierTemporaireUnique() {
     QByteArray modele = QFile::encodeName(QDir::tempPath() + QStringLiteral("/ardelune-images-XXXXXX"));
     if (::mkdtemp(modele.data()) == nullptr) return {};  // mkdtemp creates it 0700
     return QFile::decodeName(modele);
+}
+
+// Studio image name -> accent it was last painted with.
+QHash<QString, QString>& accentsPeints() {
+    static QHash<QString, QString> peints;
+    return peints;
 }
 
 QSet<QString>& nomsDejaPeints() {
@@ -114,12 +122,20 @@ void ajouterTitreSection(QWidget* parent, QBoxLayout* mise, const QString& texte
 namespace studio {
 
 QString imageStudio(const QString& nom, int largeur, int hauteur,
-                    const std::function<void(QPainter&, qreal)>& peintre) {
+                    const std::function<void(QPainter&, qreal)>& peintre, const QString& signature) {
     const QString chemin = detail::dossierImagesPeintes() + QStringLiteral("/arl-studio-") + nom + QStringLiteral(".png");
-    if (!nomsDejaPeints().contains(nom)) {
-        nomsDejaPeints().insert(nom);
+    // The theme suffix of a name covers every token but the system accent,
+    // which may change while the program runs: a new accent repaints.
+    const QString accent = signature.isEmpty() ? detail::gJetons.acc.name(QColor::HexArgb) : signature;
+    QHash<QString, QString>& peints = accentsPeints();
+    const auto deja = peints.constFind(nom);
+    if (deja == peints.constEnd() || *deja != accent) {
+        const bool repeint = deja != peints.constEnd();
+        peints.insert(nom, accent);
         peindreEchelle(chemin, largeur, hauteur, 1, peintre);
         peindreEchelle(cheminDouble(chemin), largeur, hauteur, 2, peintre);
+        // Pixmaps loaded from a path are cached by path, size and second.
+        if (repeint) QPixmapCache::clear();
     }
     return chemin;
 }
@@ -166,7 +182,7 @@ QString imagePoignee(const QColor& couleur, const QString& etat) {
         p.setPen(Qt::NoPen);
         p.setBrush(couleur);
         p.drawEllipse(QPointF(6.5 * s, 6.5 * s), 4.5 * s, 4.5 * s);
-    });
+    }, couleur.name(QColor::HexArgb));
 }
 
 QString imageChevron() {

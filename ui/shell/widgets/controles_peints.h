@@ -35,10 +35,12 @@ struct EtatIndicateur {
 };
 
 // Path of <folder>/arl-studio-<nom>.png. On the first request of `nom` in the
-// process, paints it through `peintre(painter, scale)` at scale 1 and 2 on a
-// transparent image of largeur x hauteur logical pixels and writes both PNGs.
+// process, or when `signature` differs from the one it was painted for (the
+// colours a theme suffix cannot name: by default the system accent), paints
+// it through `peintre(painter, scale)` at scale 1 and 2 on a transparent image
+// of largeur x hauteur logical pixels and writes both PNGs.
 QString imageStudio(const QString& nom, int largeur, int hauteur,
-                    const std::function<void(QPainter&, qreal)>& peintre);
+                    const std::function<void(QPainter&, qreal)>& peintre, const QString& signature = {});
 
 // 16 x 16 indicator in the current tokens' colours.
 QString imageIndicateur(Indicateur type, const EtatIndicateur& etat);

@@ -47,6 +47,11 @@ int densiteDemarrage() {
     if (qEnvironmentVariableIsSet("ARL_DENSITY")) nom = qEnvironmentVariable("ARL_DENSITY");
     return densiteDepuisNom(nom);
 }
+
+QString familleClassique() {
+    const QStringList familles = famillesHanken();
+    return familles.isEmpty() ? QString() : familles.constFirst();
+}
 } // namespace detail
 
 bool poserApparenceNative() {

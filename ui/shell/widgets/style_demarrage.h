@@ -34,6 +34,9 @@ namespace detail {
 // The density at start: "interface/densite" (default "normale"), replaced by
 // ARL_DENSITY when that variable is set.
 int densiteDemarrage();
+// The classic face's family ("Hanken Grotesk"), registered once per process;
+// empty when the embedded face did not load.
+QString familleClassique();
 } // namespace detail
 
 } // namespace vantorel::theme

@@ -1,0 +1,240 @@
+#include "ui/shell/widgets/apparence_vive.h"
+
+#include "platform/fenetre_native.h"
+#include "ui/shell/widgets/barres_progression.h"
+#include "ui/shell/widgets/feuilles_style.h"
+#include "ui/shell/widgets/filtre_pictogrammes.h"
+#include "ui/shell/widgets/style_demarrage.h"
+#include "ui/shell/widgets/theme.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QSettings>
+#include <QStyle>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const QString kNomStyle = QStringLiteral("arlStyleApparence");
+const QString kNomGeste = QStringLiteral("arlGesteApparence");
+
+vantorel::theme::StyleApparence* styleDe(QWidget* w) {
+    return w->findChild<vantorel::theme::StyleApparence*>(kNomStyle, Qt::FindDirectChildrenOnly);
+}
+
+vantorel::theme::GesteApparence* gesteDe(QWidget* w) {
+    return w->findChild<vantorel::theme::GesteApparence*>(kNomGeste, Qt::FindDirectChildrenOnly);
+}
+
+int profondeurVive(const QWidget* w) {
+    int n = 0;
+    for (const QWidget* p = w ? w->parentWidget() : nullptr; p != nullptr; p = p->parentWidget()) ++n;
+    return n;
+}
+
+// One deferred pass; `reposter` posts the next one through the event loop.
+void passeEnAttente(int generation, bool reposter) {
+    using namespace vantorel::theme::detail;
+    if (generation != gGenerationApparence) return;
+    if (!gStylesEnAttente.isEmpty()) {
+        const QList<QPointer<vantorel::theme::StyleApparence>> styles = std::exchange(gStylesEnAttente, {});
+        const QSet<QWidget*> couverts = reappliquerStyles(styles, {});
+        gApparenceEnAttente.removeIf([&](const QPointer<QWidget>& w) { return couverts.contains(w.data()); });
+    } else {
+        const qsizetype n = std::min<qsizetype>(gApparenceEnAttente.size(), 300);
+        const QList<QPointer<QWidget>> tranche = gApparenceEnAttente.mid(0, n);
+        gApparenceEnAttente.remove(0, n);
+        reappliquerStyles({}, tranche);
+    }
+    if (reposter && (!gStylesEnAttente.isEmpty() || !gApparenceEnAttente.isEmpty()))
+        QTimer::singleShot(0, qApp, [generation] { vantorel::theme::detail::appliquerEnAttente(generation); });
+}
+
+// Step after every refresh: the few widgets that follow the tokens by name,
+// class or property rather than through a style sheet.
+void retoucherWidgetsNommes(const QWidgetList& tous, int densite) {
+    using namespace vantorel::theme::detail;
+    const bool fondTransparent = gVerre && gTheme == 1 && !vantorel::verre::detail::gOpaque;
+    for (QWidget* w : tous) {
+        if (w->objectName() == QLatin1String("espaceHeader")) w->setMinimumHeight(densite == 2 ? 48 : 36);
+        if (qstrcmp(w->metaObject()->className(), "vantorel::JustifiedGridView") == 0) {
+            if (auto* zone = qobject_cast<QAbstractScrollArea*>(w)) {
+                QPalette pal = zone->viewport()->palette();
+                pal.setColor(QPalette::Window, gJetons.fond);
+                zone->viewport()->setPalette(pal);
+            }
+        }
+        // Reading a property by name searches the static ones first: widgets
+        // without dynamic properties are passed over cheaply.
+        if (!w->dynamicPropertyNames().isEmpty() && w->property("apparenceFondCatalogue").toBool()) {
+            QPalette pal = w->palette();
+            const bool transparent = fondTransparent && w->property("fondVerreTransparent").toBool();
+            pal.setColor(QPalette::Base, transparent ? QColor(Qt::transparent) : gJetons.deep);
+            w->setPalette(pal);
+        }
+        // A window's repaint repaints every widget inside it.
+        if (w->isWindow() && w->isVisible()) w->update();
+    }
+}
+
+} // namespace
+
+namespace vantorel::theme {
+
+StyleApparence::StyleApparence(QWidget* widget) : QObject(widget), widget_(widget) { setObjectName(kNomStyle); }
+
+StyleApparence::~StyleApparence() = default;
+
+void StyleApparence::appliquer() {
+    if (!generateur) return;
+    const QString feuille = generateur();
+    // An unchanged sheet would only re-polish the subtree for nothing.
+    if (widget_->styleSheet() != feuille) widget_->setStyleSheet(feuille);
+}
+
+GesteApparence::GesteApparence(QWidget* widget) : QObject(widget) { setObjectName(kNomGeste); }
+
+GesteApparence::~GesteApparence() = default;
+
+void reappliquerApparence(QWidget* widget, std::function<QString()> generateur) {
+    if (widget == nullptr) return;
+    StyleApparence* style = styleDe(widget);
+    if (style == nullptr) style = new StyleApparence(widget);
+    style->generateur = std::move(generateur);
+    style->appliquer();
+}
+
+void attacherGesteApparence(QWidget* widget, std::function<void()> rappel) {
+    if (widget == nullptr) return;
+    GesteApparence* geste = gesteDe(widget);
+    if (geste == nullptr) geste = new GesteApparence(widget);
+    geste->rappel = std::move(rappel);
+    if (geste->rappel) geste->rappel();
+}
+
+namespace detail {
+
+int gGenerationApparence = 0;
+QList<QPointer<StyleApparence>> gStylesEnAttente;
+QList<QPointer<QWidget>> gApparenceEnAttente;
+
+QSet<QWidget*> reappliquerStyles(const QList<QPointer<StyleApparence>>& styles,
+                                 const QList<QPointer<QWidget>>& widgets) {
+    QSet<QWidget*> couverts;
+    for (const QPointer<StyleApparence>& s : styles) {
+        if (s.isNull()) continue;
+        s->appliquer();
+        QWidget* w = s->widget();
+        couverts.insert(w);
+        for (QWidget* enfant : w->findChildren<QWidget*>()) couverts.insert(enfant);
+    }
+    QList<QPointer<QWidget>> tries = widgets;
+    std::stable_sort(tries.begin(), tries.end(), [](const QPointer<QWidget>& a, const QPointer<QWidget>& b) {
+        return profondeurVive(a.data()) < profondeurVive(b.data());
+    });
+    QEvent changement(QEvent::StyleChange);
+    for (const QPointer<QWidget>& w : tries) {
+        if (w.isNull() || couverts.contains(w.data()) || !w->testAttribute(Qt::WA_WState_Polished)) continue;
+        w->style()->polish(w.data());
+        QCoreApplication::sendEvent(w.data(), &changement);
+        w->update();
+    }
+    return couverts;
+}
+
+void reappliquerTousLesStyles() {
+    for (QWidget* w : QApplication::allWidgets())
+        if (StyleApparence* s = styleDe(w)) s->appliquer();
+}
+
+void appliquerEnAttente(int generation) { passeEnAttente(generation, true); }
+
+} // namespace detail
+
+void rafraichirApparence(bool differer) {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (app == nullptr) return;
+    using namespace detail;
+    const int generation = ++gGenerationApparence;
+    gStylesEnAttente.clear();
+    gApparenceEnAttente.clear();
+
+    // Widgets that carry their own font in the application family follow it.
+    const QString ancienneFamille = QApplication::font().family();
+    QList<std::pair<QPointer<QWidget>, QFont>> polices;
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->testAttribute(Qt::WA_SetFont) && w->font().family() == ancienneFamille) polices.append({w, w->font()});
+
+    installerFiltreBarres();
+    poserApparenceNative();
+    // Both setters notify every widget even when nothing changes.
+    const QPalette palette = paletteDuTheme();
+    if (QApplication::palette() != palette) QApplication::setPalette(palette);
+    QFont police;
+    if (gTheme != 0) {
+        installerFiltrePictogrammesStudio();
+        // Qt 6.4 has no OpenType feature call: no tabular figures here.
+        police = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        police.setPixelSize(gJetons.fontbase);
+        police.setWeight(QFont::Normal);
+    } else {
+        const QString classique = detail::familleClassique();
+        police = QFont(classique.isEmpty() ? QStringLiteral("Hanken Grotesk") : classique);
+        police.setPixelSize(gJetons.fontbase);
+    }
+    if (QApplication::font() != police) QApplication::setFont(police);
+    const QString nouvelleFamille = QApplication::font().family();
+    for (auto& [w, f] : polices) {
+        if (w.isNull()) continue;
+        f.setFamily(nouvelleFamille);
+        w->setFont(f);
+    }
+
+    const int densite =
+        densiteDepuisNom(QSettings().value(QStringLiteral("interface/densite"), QStringLiteral("normale")).toString());
+    const QString feuille = feuilleStyleApplication(densite);
+    const QString actuelle = app->styleSheet();
+    if (actuelle == feuille) {
+        reappliquerTousLesStyles();
+    } else if (actuelle.isEmpty()) {
+        app->setStyleSheet(feuille);
+        reappliquerTousLesStyles();
+    } else {
+        QList<QPointer<QWidget>> visibles;
+        QList<QPointer<QWidget>> caches;
+        QList<QPointer<StyleApparence>> maintenant;
+        const QWidgetList tous = QApplication::allWidgets();
+        for (QWidget* w : tous) (w->isVisible() ? visibles : caches).append(w);
+        for (const QPointer<QWidget>& w : visibles)
+            if (StyleApparence* s = styleDe(w.data())) maintenant.append(s);
+        for (const QPointer<QWidget>& w : caches)
+            if (StyleApparence* s = styleDe(w.data())) gStylesEnAttente.append(s);
+        app->style()->unpolish(app);
+        app->setStyleSheet(feuille);
+        app->style()->polish(app);
+        reappliquerStyles(maintenant, visibles);
+        gApparenceEnAttente = caches;
+        if (differer) {
+            QTimer::singleShot(0, app, [generation] { detail::appliquerEnAttente(generation); });
+        } else {
+            while ((!gStylesEnAttente.isEmpty() || !gApparenceEnAttente.isEmpty()) &&
+                   gGenerationApparence == generation)
+                passeEnAttente(generation, false);
+        }
+    }
+
+    // A callback may delete widgets: the gestures are gathered first.
+    QList<QPointer<GesteApparence>> gestes;
+    for (QWidget* w : QApplication::allWidgets())
+        if (GesteApparence* g = gesteDe(w)) gestes.append(g);
+    for (const QPointer<GesteApparence>& g : gestes)
+        if (!g.isNull() && g->rappel) g->rappel();
+    retoucherWidgetsNommes(QApplication::allWidgets(), densite);
+}
+
+} // namespace vantorel::theme
