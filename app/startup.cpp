@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -13,7 +14,15 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/instantane_widget.h"
+#include "app/migrations.h"
 #include "app/self_test.h"
+#include "engine/compute/compute_backend.h"
+#include "platform/apparence_systeme.h"
+#include "ui/shell/widgets/langue.h"
+#include "ui/shell/widgets/modes_apparence.h"
+#include "ui/shell/widgets/style_demarrage.h"
+#include "ui/shell/widgets/theme.h"
 
 namespace vantorel::demarrage {
 
@@ -166,25 +175,54 @@ void configurerParseur(QCommandLineParser& parseur) {
                                   QStringLiteral("[arw]"));
 }
 
+QString ancienneOrganisation() { return QStringLiteral(ARL_ANCIENNE_ORGANISATION); }
+
+void poserDossierRessources(const QString& dossierApplication) {
+    const QFileInfo ressources(dossierApplication + QStringLiteral("/../share/ardelune-studio"));
+    if (!QFileInfo(ressources.filePath() + QStringLiteral("/lensfun")).isDir() || qEnvironmentVariableIsSet("XDG_DATA_DIRS"))
+        return;
+    // Unset means "/usr/local/share:/usr/share": keep them after ours.
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(ressources.canonicalFilePath()) + ":/usr/local/share:/usr/share");
+}
+
+ChoixTheme choisirTheme(bool themeDonne, const QString& valeur) {
+    namespace th = theme;
+    if (themeDonne) {
+        const QString nom = valeur.trimmed().toLower();
+        if (nom == QLatin1String("studio-hanken")) return {1, true};
+        if (nom == QLatin1String("jour") || nom == QLatin1String("nuit") || nom == QLatin1String("gris") ||
+            nom == QLatin1String("verre")) {
+            th::detail::gModeSession = th::modeDepuisNom(nom);
+            return {th::themeDuMode(th::detail::gModeSession), false};
+        }
+        return {th::themeDepuisNom(nom), false};
+    }
+    const int mode = th::detail::gModeSession >= 0 ? th::detail::gModeSession : th::lireModeApparence();
+    return {th::themeDuMode(mode), false};
+}
+
 int lancer(int argc, char** argv) {
     if (plateformeHorsEcran(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QGuiApplication application(argc, argv);
-    // Lensfun finds its database through XDG_DATA_DIRS: the resources folder
-    // when it holds one and nothing else was asked.
-    const QString ressources = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources");
-    if (QFileInfo(ressources + QStringLiteral("/lensfun")).exists() && !qEnvironmentVariableIsSet("XDG_DATA_DIRS"))
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(QFileInfo(ressources).canonicalFilePath()));
-
+    QApplication application(argc, argv);
+    poserDossierRessources(QCoreApplication::applicationDirPath());
     poserIdentite();
 
-    if (reglagesIsolesDemandes(QCoreApplication::arguments(), qEnvironmentVariableIsSet("ARL_PREFS_ISOLEES"))) {
+    const bool isole =
+        reglagesIsolesDemandes(QCoreApplication::arguments(), qEnvironmentVariableIsSet("ARL_PREFS_ISOLEES"));
+    if (isole) {
         if (!installerReglagesIsoles(std::cerr)) return 2;
         if (qEnvironmentVariableIsSet("ARL_PREUVE_REGLAGES")) {
             QSettings reglages;
             appliquerReglagesPreuve(qEnvironmentVariable("ARL_PREUVE_REGLAGES"), reglages, std::cerr);
         }
+    } else {
+        executerMigrations(ancienneOrganisation(), std::cerr);
     }
+
+    langue::installer(qEnvironmentVariableIsSet("ARL_LANGUE") ? qEnvironmentVariable("ARL_LANGUE")
+                                                             : lireLangueInterface());
+    engine::setComputeEnabled(QSettings().value(QStringLiteral("rendu/gpu"), true).toBool());
 
     QCommandLineParser parseur;
     configurerParseur(parseur);
@@ -205,8 +243,18 @@ int lancer(int argc, char** argv) {
         return runSelfTest(parseur.value(QStringLiteral("selftest")), parseur.value(QStringLiteral("out")),
                            parseur.isSet(QStringLiteral("full")));
 
-    // The other modes and the window come with their own parts of the program.
-    std::cerr << "aucun mode disponible pour ces options dans cette version (essayez --selftest <raw>)\n";
+    // Interactive start: the session's appearance.
+    theme::mac::releverSysteme();
+    theme::migrerJourParDefaut();
+    const ChoixTheme choix = choisirTheme(parseur.isSet(QStringLiteral("theme")), parseur.value(QStringLiteral("theme")));
+    theme::appliquerStyleApplication(&application, choix.theme, choix.hanken);
+
+    if (parseur.isSet(QStringLiteral("snapshot-widget")))
+        return executerInstantaneWidget(parseur.value(QStringLiteral("snapshot-widget")),
+                                        parseur.value(QStringLiteral("snapshot")), std::cerr);
+
+    std::cerr << "fenetre principale absente de cette version ; modes disponibles : --selftest <raw>, "
+                 "--snapshot-widget workspaces|density|apropos --snapshot <png>\n";
     return 2;
 }
 

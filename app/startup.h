@@ -1,8 +1,9 @@
 #pragma once
 // Process start-up: platform choice, application object and identity, the
-// settings store (isolated for test and proof runs, else the user's own),
-// the command line and the dispatch of the headless modes. Interface thread
-// only.
+// settings store (isolated for test and proof runs, else the user's own after
+// its one-time migrations), language, GPU switch, the command line, the
+// headless modes, the session's appearance and the widget snapshot. Interface
+// thread only.
 
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,25 @@ bool installerReglagesIsoles(std::ostream& err);
 // "false" are written as booleans, other values as text; entries without
 // "=" or starting with it are skipped. One line per entry on `err`.
 void appliquerReglagesPreuve(const QString& valeur, QSettings& reglages, std::ostream& err);
+
+// The former organisation name of the build (its settings are taken over
+// once), empty when there is none.
+QString ancienneOrganisation();
+
+// When "<dossierApplication>/../share/ardelune-studio" holds a "lensfun"
+// folder and XDG_DATA_DIRS is unset, points XDG_DATA_DIRS at that folder
+// followed by the default "/usr/local/share:/usr/share".
+void poserDossierRessources(const QString& dossierApplication);
+
+// The theme of the session from --theme (trimmed, lower-cased): "studio-hanken"
+// is studio dark with the classic face; "jour", "nuit", "gris" and "verre" set
+// the session's mode (theme::detail::gModeSession) and give its theme; other
+// values name a theme. Without --theme: the session's or the stored mode.
+struct ChoixTheme {
+    int theme;
+    bool hanken;
+};
+ChoixTheme choisirTheme(bool themeDonne, const QString& valeur);
 
 // The parser of the command line: description, help, the 24 options in
 // their order, the positional argument.

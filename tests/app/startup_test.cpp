@@ -3,15 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <QCommandLineParser>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
 
+#include <filesystem>
+#include <memory>
 #include <sstream>
 #include <vector>
 
+#include "app/a_propos.h"
 #include "tests/engine/decode/decode_test_support.h"
+#include "ui/shell/widgets/langue.h"
+#include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
 namespace {
@@ -145,19 +153,33 @@ struct StartupRun {
     std::string out, err;
 };
 
-// The program itself, offscreen, with its temporary folder inside `dir`.
-StartupRun startupRun(const QStringList& args, const TempFolder& dir) {
-    QProcess p;
+// The environment of a run: offscreen, HOME and the temporary folder inside
+// `dir`, no session bus, none of the caller's own settings or hooks.
+QProcessEnvironment startupEnvironment(const TempFolder& dir, const QStringList& extra = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TMPDIR", QString::fromStdString(dir.path().string()));
-    env.remove("ARL_PREFS_ISOLEES");
-    env.remove("ARL_PREUVE_REGLAGES");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ARL_APP_BINARY), args);
+    env.insert("HOME", QString::fromStdString(dir.path().string()));
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/arl-bus");
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "ARL_PREFS_ISOLEES",
+                          "ARL_PREUVE_REGLAGES", "ARL_LANGUE", "ARL_DENSITY", "ARL_VERRE"})
+        env.remove(v);
+    for (const QString& e : extra) env.insert(e.section('=', 0, 0), e.section('=', 1));
+    return env;
+}
+
+StartupRun startupFinish(QProcess& p) {
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),
             p.readAllStandardError().toStdString()};
+}
+
+// The program itself, offscreen, with HOME and its temporary folder inside `dir`.
+StartupRun startupRun(const QStringList& args, const TempFolder& dir, const QStringList& env = {}) {
+    QProcess p;
+    p.setProcessEnvironment(startupEnvironment(dir, env));
+    p.start(QStringLiteral(ARL_APP_BINARY), args);
+    return startupFinish(p);
 }
 
 TEST(Startup, ProgramRunsTheSelfTestInAnIsolatedStore) {
@@ -195,5 +217,233 @@ TEST(Startup, ProgramRefusesConflictingModes) {
     }
 }
 
+
+std::string startupLire(const std::filesystem::path& chemin) {
+    QFile f(QString::fromStdString(chemin.string()));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "<absent>";
+}
+
+void startupEcrire(const std::filesystem::path& chemin, const std::string& contenu) {
+    std::filesystem::create_directories(chemin.parent_path());
+    QFile f(QString::fromStdString(chemin.string()));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(contenu.data(), qint64(contenu.size()));
+}
+
+const char* const kSansFenetre = "fenetre principale absente de cette version";
+
+// The user's store of the fake home: its settings file and data folder.
+std::filesystem::path startupReglagesUtilisateur(const TempFolder& dir) {
+    return dir.path() / ".config/Ardelune/Ardelune Studio.conf";
+}
+std::filesystem::path startupDonneesUtilisateur(const TempFolder& dir) {
+    return dir.path() / ".local/share/Ardelune/Ardelune Studio";
+}
+
+// The former store: settings under the former organisation name, one former
+// data folder, and the profile folder under its former name.
+void startupAncienMagasin(const TempFolder& dir) {
+    const std::string ancienne = demarrage::ancienneOrganisation().toStdString();
+    ASSERT_FALSE(ancienne.empty());
+    startupEcrire(dir.path() / ".config" / ancienne / "Ardelune Studio.conf",
+                  "[interface]\nlangue=fr\n\n[rendu]\ngpu=false\n");
+    startupEcrire(dir.path() / ".local/share/Vantorel/Ardelune Studio/catalogue.vtcat", "ancien catalogue");
+    startupEcrire(dir.path() / ".local/share/Vantorel/Ardelune Studio/presets/p.json", "{}");
+    startupEcrire(startupDonneesUtilisateur(dir) / "CameraProfiles/RawTherapee/a.dcp", "profil");
+}
+
+TEST(Startup, NativeStoreStartTakesTheFormerStoreOverOnce) {
+    TempFolder dir;
+    startupAncienMagasin(dir);
+    const StartupRun r = startupRun({}, dir);
+    EXPECT_EQ(r.code, 2);
+    const std::string ancienne = demarrage::ancienneOrganisation().toStdString();
+    const std::string source = (dir.path() / ".local/share/Vantorel/Ardelune Studio").string();
+    for (const std::string& ligne :
+         {"reglages repris de " + ancienne + " : 2 cles\n", "donnees reprises de " + source + " : 2 fichiers\n",
+          std::string("dossier des profils d'appareil renomme en Camera Profiles\n"), std::string(kSansFenetre)})
+        EXPECT_NE(r.err.find(ligne), std::string::npos) << ligne << "\n" << r.err;
+    EXPECT_EQ(r.err.find("reglages isoles"), std::string::npos) << r.err;
+    EXPECT_EQ(startupLire(startupDonneesUtilisateur(dir) / "catalogue.vtcat"), "ancien catalogue");
+    EXPECT_EQ(startupLire(startupDonneesUtilisateur(dir) / "CameraProfiles/Camera Profiles/a.dcp"), "profil");
+    {
+        QSettings courant(QString::fromStdString(startupReglagesUtilisateur(dir).string()), QSettings::IniFormat);
+        EXPECT_EQ(courant.value("interface/langue").toString(), "fr");
+        EXPECT_EQ(courant.value("rendu/gpu").toString(), "false");
+        EXPECT_EQ(courant.value("migration/domaine-2026-08-01").toString(), "true");
+        EXPECT_EQ(courant.value("migration/dossier-donnees-2026-10-27").toString(), "true");
+        EXPECT_EQ(courant.value("apparence/mode").toString(), "verre");  // the one-time appearance default
+    }
+
+    // Nothing left to do: no line, and a file removed since is not copied again.
+    std::filesystem::remove(startupDonneesUtilisateur(dir) / "catalogue.vtcat");
+    const StartupRun encore = startupRun({}, dir);
+    EXPECT_EQ(encore.code, 2);
+    EXPECT_EQ(encore.err.find("reprise"), std::string::npos) << encore.err;
+    EXPECT_EQ(encore.err.find("reglages repris"), std::string::npos) << encore.err;
+    EXPECT_EQ(encore.err.find("renomme"), std::string::npos) << encore.err;
+    EXPECT_FALSE(std::filesystem::exists(startupDonneesUtilisateur(dir) / "catalogue.vtcat"));
+}
+
+TEST(Startup, TwoFormerDataFoldersSuspendTheCopyAtEveryStart) {
+    TempFolder dir;
+    startupAncienMagasin(dir);
+    startupEcrire(dir.path() / ".local/share/Autre/Ardelune Studio/x", "x");
+    for (int essai = 0; essai < 2; ++essai) {
+        SCOPED_TRACE(essai);
+        const StartupRun r = startupRun({}, dir);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("reprise des donnees suspendue, plusieurs sources possibles : "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(" ; "), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(startupDonneesUtilisateur(dir) / "catalogue.vtcat"));
+    }
+}
+
+TEST(Startup, IsolatedRunsLeaveTheUserStoreAlone) {
+    TempFolder dir;
+    startupAncienMagasin(dir);
+    std::filesystem::remove_all(startupDonneesUtilisateur(dir).parent_path());
+    struct Case {
+        QStringList args;
+        QStringList env;
+        std::string err;
+    };
+    const std::string png = dir.file("x.png");
+    const Case cases[] = {
+        {{"--snapshot-widget", "menu", "--snapshot", QString::fromStdString(png)}, {}, "--snapshot-widget : nom inconnu menu\n"},
+        {{"--snapshot-widget", "apropos"}, {}, "--snapshot-widget requiert --snapshot <png>\n"},
+        {{}, {"ARL_PREFS_ISOLEES="}, kSansFenetre},
+        {{"--theme", " Studio-Hanken "}, {"ARL_PREFS_ISOLEES=1", "ARL_PREUVE_REGLAGES=apparence/mode=gris"}, kSansFenetre},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString() + c.env.join(' ').toStdString());
+        const StartupRun r = startupRun(c.args, dir, c.env);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("reglages isoles conserves : " + dir.path().string() + "/"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(png));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / ".config/Ardelune"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / ".local/share/Ardelune"));
+}
+
+// Every proof at once (each waits its 3 s), plus one whose picture cannot be written.
+TEST(Startup, WidgetProofsArePicturesOfTheirWidgets) {
+    TempFolder dir;
+    struct Case {
+        const char* nom;
+        QStringList env;
+        std::string png;
+    };
+    const Case cases[] = {
+        {"workspaces", {}, dir.file("workspaces.png")},
+        {"density", {"ARL_DENSITY=compact"}, dir.file("density-compact.png")},
+        {"density", {}, dir.file("density-normale.png")},
+        {"density", {"ARL_DENSITY=confortable"}, dir.file("density-confortable.png")},
+        {"apropos", {"ARL_LANGUE=fr"}, dir.file("apropos-fr.png")},
+        {"apropos", {"ARL_LANGUE=en"}, dir.file("apropos-en.png")},
+        {"apropos", {}, dir.file("absent/apropos.png")},
+    };
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const Case& c : cases) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->setProcessEnvironment(startupEnvironment(dir, c.env));
+        runs.back()->start(QStringLiteral(ARL_APP_BINARY),
+                           {"--snapshot-widget", c.nom, "--snapshot", QString::fromStdString(c.png)});
+    }
+    std::vector<QImage> images;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].png);
+        const StartupRun r = startupFinish(*runs[i]);
+        const bool echec = i + 1 == runs.size();
+        EXPECT_EQ(r.code, echec ? 1 : 0) << r.err;
+        if (echec) EXPECT_NE(r.err.find("capture impossible a enregistrer : " + cases[i].png + "\n"), std::string::npos) << r.err;
+        images.emplace_back(QString::fromStdString(cases[i].png));
+        EXPECT_EQ(images.back().isNull(), echec);
+    }
+    EXPECT_GE(images[0].width(), 280);  // the menu's minimum width
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(images[i].width(), 320);
+    EXPECT_LT(images[1].height(), images[2].height());  // compact, normale, confortable
+    EXPECT_LT(images[2].height(), images[3].height());
+    EXPECT_NE(images[4], images[5]);  // French and English
+}
+
+TEST(Startup, AboutTextsInBothLanguages) {
+    startupTestApplication();
+    const QString version = QStringLiteral("1.0.16");
+    langue::installer("fr");
+    const QString fr = texteAPropos();
+    EXPECT_EQ(titreAPropos(), QString::fromUtf8("À propos de Ardelune Studio"));
+    const QStringList blocsFr = fr.split("<br>");
+    ASSERT_EQ(blocsFr.size(), 11) << fr.toStdString();
+    EXPECT_EQ(blocsFr[0], "<b>Ardelune Studio</b> " + version);
+    EXPECT_EQ(blocsFr[1], texteVersionBuild());
+    for (int vide : {3, 6, 9}) EXPECT_TRUE(blocsFr[vide].isEmpty()) << vide;
+    EXPECT_EQ(blocsFr[5], QString::fromUtf8("Moteur\u00a0: LibRaw, Little CMS 2, SQLite, Qt 6."));
+    const IdentiteBuild b = identiteBuild();
+    EXPECT_EQ(texteVersionBuild(), QString("Build %1 du %2, branche %3").arg(b.commit, b.date, b.branche));
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$").match(b.date).hasMatch()) << b.date;
+
+    langue::installer("en");
+    const QStringList blocsEn = texteAPropos().split("<br>");
+    ASSERT_EQ(blocsEn.size(), 11);
+    EXPECT_EQ(titreAPropos(), "About Ardelune Studio");
+    EXPECT_EQ(blocsEn[0], blocsFr[0]);
+    EXPECT_EQ(blocsEn[1], QString("Build %1 of %2, branch %3").arg(b.commit, b.date, b.branche));
+    EXPECT_EQ(blocsEn[4], blocsFr[4]);  // the maker's notice stays
+    EXPECT_EQ(blocsEn[5], "Engine: LibRaw, Little CMS 2, SQLite, Qt 6.");
+    for (int i : {2, 7, 8, 10}) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(blocsEn[i], blocsFr[i]);
+        EXPECT_FALSE(blocsEn[i].contains(QChar(0xa0)));
+    }
+    langue::installer("fr");
+}
+
+TEST(Startup, SessionThemeFromTheOption) {
+    struct Case {
+        const char* valeur;
+        int theme;
+        bool hanken;
+        int modeSession;
+    };
+    const Case cases[] = {
+        {" Studio-Hanken ", 1, true, -1}, {"studio", 1, false, -1}, {"CLASSIQUE", 0, false, -1},
+        {"studio-clair", 2, false, -1},   {"", 1, false, -1},       {"nuit", 1, false, 1},
+        {" Jour", 2, false, 0},           {"verre", 1, false, 4},   {"gris", 1, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.valeur);
+        theme::detail::gModeSession = -1;
+        const demarrage::ChoixTheme choix = demarrage::choisirTheme(true, c.valeur);
+        EXPECT_EQ(choix.theme, c.theme);
+        EXPECT_EQ(choix.hanken, c.hanken);
+        EXPECT_EQ(theme::detail::gModeSession, c.modeSession);
+    }
+    // Without the option, the session's mode comes before the stored one.
+    theme::detail::gModeSession = 3;
+    EXPECT_EQ(demarrage::choisirTheme(false, {}).theme, 0);
+    theme::detail::gModeSession = -1;
+}
+
+TEST(Startup, ResourcesFolderGoesBeforeTheSystemDataFolders) {
+    TempFolder dir;
+    const QString bin = QString::fromStdString(dir.file("bin"));
+    std::filesystem::create_directories(dir.path() / "bin");
+    const QByteArray avant = qgetenv("XDG_DATA_DIRS");
+    const bool etaitPose = qEnvironmentVariableIsSet("XDG_DATA_DIRS");
+    qunsetenv("XDG_DATA_DIRS");
+    demarrage::poserDossierRessources(bin);  // no lensfun folder: nothing
+    EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_DATA_DIRS"));
+    std::filesystem::create_directories(dir.path() / "share/ardelune-studio/lensfun");
+    demarrage::poserDossierRessources(bin);
+    EXPECT_EQ(qgetenv("XDG_DATA_DIRS").toStdString(),
+              std::filesystem::canonical(dir.path() / "share/ardelune-studio").string() + ":/usr/local/share:/usr/share");
+    qputenv("XDG_DATA_DIRS", "/choisi");
+    demarrage::poserDossierRessources(bin);  // set by the user: kept
+    EXPECT_EQ(qgetenv("XDG_DATA_DIRS"), "/choisi");
+    if (etaitPose) qputenv("XDG_DATA_DIRS", avant);
+    else qunsetenv("XDG_DATA_DIRS");
+}
 }  // namespace
 }  // namespace vantorel

@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="fr">
 <context>
+    <name>AProposTexte</name>
+    <message>
+        <source>Build %1 du %2, branche %3</source>
+        <translation>Build %1 of %2, branch %3</translation>
+    </message>
+    <message>
+        <source>À propos de %1</source>
+        <translation>About %1</translation>
+    </message>
+    <message>
+        <source>Catalogue et développement RAW non destructif.</source>
+        <translation>Non-destructive RAW cataloguing and development.</translation>
+    </message>
+    <message>
+        <source>Moteur&#xa0;: LibRaw, Little CMS 2, SQLite, Qt 6.</source>
+        <translation>Engine: LibRaw, Little CMS 2, SQLite, Qt 6.</translation>
+    </message>
+    <message>
+        <source>Simulations de films&#xa0;: RawTherapee Film Simulation Collection (CC-BY-SA), Pat David, Pavlov Dmitry et Michael Ezra.</source>
+        <translation>Film simulations: RawTherapee Film Simulation Collection (CC-BY-SA), Pat David, Pavlov Dmitry and Michael Ezra.</translation>
+    </message>
+    <message>
+        <source>Dématriçage&#xa0;: algorithme de Menon, Andriani et Calvagno (BSD-3-Clause), Colour Developers.</source>
+        <translation>Demosaicing: Menon, Andriani and Calvagno algorithm (BSD-3-Clause), Colour Developers.</translation>
+    </message>
+    <message>
+        <source>Texte complet des licences des composants tiers&#xa0;: /usr/share/doc/ardelune-studio/ (un fichier par composant).</source>
+        <translation>Full licence texts of third-party components: /usr/share/doc/ardelune-studio/ (one file per component).</translation>
+    </message>
+</context>
+<context>
     <name>vantorel::PileTravaux</name>
     <message>
         <source>Annuler</source>

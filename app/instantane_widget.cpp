@@ -1,0 +1,146 @@
+#include "app/instantane_widget.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/a_propos.h"
+#include "ui/shell/widgets/feuilles_style.h"
+#include "ui/shell/widgets/style_demarrage.h"
+#include "ui/shell/widgets/theme.h"
+
+namespace vantorel::demarrage {
+
+namespace {
+
+constexpr int kAttenteInstantaneMs = 3000;
+
+void instantaneEcrire(std::ostream& flux, const QString& texte) {
+    const QByteArray octets = texte.toLocal8Bit();
+    flux.write(octets.constData(), octets.size());
+    flux.flush();
+}
+
+std::unique_ptr<QWidget> menuEspacesTravail() {
+    auto menu = std::make_unique<QMenu>();
+    menu->setStyleSheet(theme::feuilleStyleApplication(1));
+    menu->setMinimumWidth(280);
+    menu->addAction(QString::fromUtf8("Enregistrer la disposition actuelle…"));
+    menu->addSeparator();
+    for (const char* nom : {"Développement", "Tri rapide", "Comparaison client"}) menu->addAction(QString::fromUtf8(nom));
+    menu->addSeparator();
+    QMenu* supprimer = menu->addMenu(QStringLiteral("Supprimer"));
+    supprimer->addAction(QString::fromUtf8("Développement"));
+    supprimer->addAction(QStringLiteral("Tri rapide"));
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Réinitialiser (tout supprimer)"));
+    return menu;
+}
+
+std::unique_ptr<QWidget> formulaireDensite() {
+    const QString nom =
+        qEnvironmentVariableIsSet("ARL_DENSITY") ? qEnvironmentVariable("ARL_DENSITY") : QStringLiteral("normale");
+    auto panneau = std::make_unique<QWidget>();
+    panneau->setAttribute(Qt::WA_StyledBackground, true);
+    panneau->setFixedWidth(320);
+    panneau->setStyleSheet(theme::feuilleStyleApplication(theme::densiteDepuisNom(nom)));
+    auto* mise = new QVBoxLayout(panneau.get());
+    mise->setContentsMargins(18, 18, 18, 18);
+    mise->setSpacing(10);
+
+    auto* titre = new QLabel(QString::fromUtf8("Densité\u00a0: %1").arg(nom), panneau.get());
+    // The sheet gives every label its size: the title's own rule adds 2 points.
+    const double points = double(theme::detail::gJetons.fontbase) * 72.0 / double(titre->logicalDpiY()) + 2.0;
+    titre->setStyleSheet(QStringLiteral("font-size: %1pt; font-weight: 700;").arg(points, 0, 'f', 1));
+    mise->addWidget(titre);
+
+    auto* groupe = new QGroupBox(QStringLiteral("Réglages"), panneau.get());
+    auto* formulaire = new QFormLayout(groupe);
+    formulaire->addRow(QStringLiteral("Nom"), new QLineEdit(QStringLiteral("Portrait"), groupe));
+    auto* profil = new QComboBox(groupe);
+    profil->addItems({QStringLiteral("sRGB"), QStringLiteral("Display P3"), QStringLiteral("Adobe RGB")});
+    formulaire->addRow(QStringLiteral("Profil"), profil);
+    auto* qualite = new QSlider(Qt::Horizontal, groupe);
+    qualite->setValue(60);
+    formulaire->addRow(QString::fromUtf8("Qualité"), qualite);
+    formulaire->addRow(new QCheckBox(QString::fromUtf8("Inclure les métadonnées"), groupe));
+    mise->addWidget(groupe);
+
+    auto* boutons = new QVBoxLayout;
+    boutons->setSpacing(8);
+    boutons->addWidget(new QPushButton(QStringLiteral("Exporter"), panneau.get()));
+    boutons->addWidget(new QPushButton(QStringLiteral("Annuler"), panneau.get()));
+    mise->addLayout(boutons);
+    return panneau;
+}
+
+std::unique_ptr<QWidget> boiteAPropos() {
+    auto boite = std::make_unique<QMessageBox>();
+    boite->setIcon(QMessageBox::NoIcon);
+    boite->setWindowTitle(titreAPropos());
+    boite->setTextFormat(Qt::RichText);
+    boite->setText(texteAPropos());
+    boite->setStandardButtons(QMessageBox::Ok);
+    return boite;
+}
+
+}  // namespace
+
+std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
+    if (nom == QLatin1String("workspaces")) return menuEspacesTravail();
+    if (nom == QLatin1String("density")) return formulaireDensite();
+    if (nom == QLatin1String("apropos")) return boiteAPropos();
+    return nullptr;
+}
+
+bool enregistrerInstantane(QWidget& widget, const QString& png) {
+    QImage image;
+    if (auto* menu = qobject_cast<QMenu*>(&widget)) {
+        menu->popup(QPoint(0, 0));
+        image = menu->grab().toImage();
+        menu->close();
+    } else {
+        image = widget.grab().toImage();
+    }
+    QSaveFile fichier(png);
+    return !image.isNull() && fichier.open(QIODevice::WriteOnly) && image.save(&fichier, "PNG") && fichier.commit();
+}
+
+int executerInstantaneWidget(const QString& nom, const QString& png, std::ostream& err) {
+    if (png.isEmpty()) {
+        err << "--snapshot-widget requiert --snapshot <png>\n";
+        err.flush();
+        return 2;
+    }
+    std::unique_ptr<QWidget> widget = construireWidgetInstantane(nom);
+    if (!widget) {
+        instantaneEcrire(err, QStringLiteral("--snapshot-widget : nom inconnu %1\n").arg(nom));
+        return 2;
+    }
+    widget->show();
+    QWidget* cible = widget.get();
+    QTimer::singleShot(kAttenteInstantaneMs, Qt::CoarseTimer, cible, [cible, png, &err] {
+        if (enregistrerInstantane(*cible, png)) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        // Proof automation must not pass without its picture.
+        instantaneEcrire(err, QStringLiteral("capture impossible a enregistrer : %1\n").arg(png));
+        QCoreApplication::exit(1);
+    });
+    return QApplication::exec();
+}
+
+}  // namespace vantorel::demarrage
