@@ -63,10 +63,16 @@ public:
                                                           std::string* error = nullptr,
                                                           bool keepJournals = false);
 
-    // Opens read-only without quick check or migration. Outside a recovery set
-    // the main file is read as immutable: the WAL and later changes by other
-    // processes are not seen.
+    // Opens read-only without quick check or migration, reading the WAL with
+    // the main file. Outside a recovery set, when a plain read-only connection
+    // cannot read the file, it is read as immutable instead (the WAL and
+    // later changes by other processes unseen) and readNoticeText() says so
+    // when the WAL held data.
     static std::unique_ptr<Catalog> openReadOnly(const std::string& path, std::string* error = nullptr);
+
+    // Empty when the library shown is whole; else why it may be incomplete
+    // (a read-only opening that had to leave the WAL aside).
+    const std::string& readNoticeText() const { return readNotice; }
 
     ~Catalog();
     Catalog(const Catalog&) = delete;
@@ -591,6 +597,7 @@ private:
     std::uint64_t fileInode = 0;
     mutable std::mutex mutex;
     bool readOnly = false;
+    std::string readNotice;
     bool keepJournals = false;
     std::shared_ptr<std::atomic<int>> importSuspension;
     bool sessionMode = false;

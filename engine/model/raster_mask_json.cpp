@@ -10,6 +10,8 @@ namespace {
 constexpr size_t kRasterJsonMaxRustines = 4;
 constexpr int kRasterJsonRustineSide = 1024;
 
+thread_local uint64_t* rasterJsonBudget = nullptr;
+
 bool rasterJsonGrilleValide(const ops::RasterMaskData& m) {
     return m.width > 0 && m.height > 0 && m.weights.size() == size_t(m.width) * size_t(m.height);
 }
@@ -29,7 +31,7 @@ bool rasterJsonLireRustine(const Json& e, ops::RasterRustine* out) {
               (*rect)[3].get<double>()};
     if (!ops::rasterRectValide(r.rect)) return false;
     ops::RasterMaskData p;
-    if (!ops::decodeRasterMask(plan->get_ref<const std::string&>(), &p, kRasterJsonRustineSide)) return false;
+    if (!decodeRecordMask(plan->get_ref<const std::string&>(), &p, kRasterJsonRustineSide)) return false;
     r.width = p.width;
     r.height = p.height;
     r.plan = std::move(p.weights);
@@ -39,6 +41,31 @@ bool rasterJsonLireRustine(const Json& e, ops::RasterRustine* out) {
 }
 
 }  // namespace
+
+MaskBudgetScope::MaskBudgetScope() {
+    if (rasterJsonBudget == nullptr) {
+        rasterJsonBudget = &remaining_;
+        owner_ = true;
+    }
+}
+
+MaskBudgetScope::~MaskBudgetScope() {
+    if (owner_) rasterJsonBudget = nullptr;
+}
+
+bool decodeRecordMask(const std::string& text, ops::RasterMaskData* out, int largestSide) {
+    uint64_t* const budget = rasterJsonBudget;
+    if (budget == nullptr) return ops::decodeRasterMask(text, out, largestSide);
+    const uint64_t declared = ops::rasterMaskDeclaredBytes(text);
+    if (declared > *budget) {
+        if (out) *out = ops::RasterMaskData();
+        throw MaskBudgetExceeded{};
+    }
+    *budget -= declared;
+    const bool ok = ops::decodeRasterMask(text, out, largestSide);
+    if (!ok) *budget += declared;
+    return ok;
+}
 
 void writeRasterMask(Json& obj, const char* key, const ops::RasterMaskData& m) {
     if (m.width < 1 || m.height < 1 || m.weights.empty()) return;
@@ -51,7 +78,7 @@ void writeRasterMask(Json& obj, const char* key, const ops::RasterMaskData& m) {
 void readRasterMask(const Json& obj, const char* key, ops::RasterMaskData& m) {
     const auto it = obj.find(key);
     if (it == obj.end() || !it->is_string()) return;
-    ops::decodeRasterMask(it->get_ref<const std::string&>(), &m, 0);  // a failure leaves m empty
+    decodeRecordMask(it->get_ref<const std::string&>(), &m, 0);  // a failure leaves m empty
 }
 
 void writeRasterCompanions(Json& obj, const ops::RasterMaskData& m) {
