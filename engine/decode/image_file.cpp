@@ -601,6 +601,12 @@ std::optional<ImageLue> imageFileOuvrirTiff(const std::string* chemin, const std
 std::optional<ImageLue> imageFileLireQt(QImageReader& lecteur, std::string* erreur, int grandCote) {
     lecteur.setAutoTransform(true);
     const QSize taille = lecteur.size();
+    std::string refus;
+    if (taille.isValid() && !imageFileTailleAdmise(uint64_t(taille.width()), uint64_t(taille.height()),
+                                                   lecteur.format().toUpper().constData(), &refus)) {
+        imageFileFail(erreur, refus);
+        return std::nullopt;
+    }
     if (grandCote > 0 && taille.isValid() && std::max(taille.width(), taille.height()) > grandCote)
         lecteur.setScaledSize(taille.scaled(grandCote, grandCote, Qt::KeepAspectRatio));
     QImage image = lecteur.read();
