@@ -72,6 +72,18 @@ void imageFileReduire(ImageLue& image, int grandCote) {
     image.height = nh;
 }
 
+// Sizes a pixel buffer; false when the memory is not there, so that a reader
+// holding a codec's state frees it before reporting.
+template <typename T>
+bool imageFileAllouer(std::vector<T>& v, size_t n) {
+    try {
+        v.resize(n);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 // The declared size against the largest picture read; the message names the format.
 bool imageFileTailleAdmise(uint64_t w, uint64_t h, const char* format, std::string* message) {
     if (w == 0 || h == 0) {
@@ -220,7 +232,10 @@ std::optional<ImageLue> imageFileLireJpeg(const std::vector<uint8_t>& donnees, s
         std::snprintf(err.message, sizeof err.message, "%d composantes inattendues", cinfo.output_components);
         std::longjmp(err.saut, 1);
     }
-    out.octets.resize(pas * out.height);
+    if (!imageFileAllouer(out.octets, pas * size_t(out.height))) {
+        std::snprintf(err.message, sizeof err.message, "mémoire insuffisante pour lire l'image");
+        std::longjmp(err.saut, 2);
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW ligne = out.octets.data() + size_t(cinfo.output_scanline) * pas;
         jpeg_read_scanlines(&cinfo, &ligne, 1);
@@ -351,12 +366,16 @@ std::optional<ImageLue> imageFileLirePng(const std::vector<uint8_t>& donnees, st
     out.modele = canaux == 1 ? ImageLue::Gris : ImageLue::Rvb;
     out.bits = bits;
     const size_t pas = size_t(w) * size_t(canaux);
-    lignes.resize(h);
+    const bool alloue = imageFileAllouer(lignes, h) &&
+                        (bits == 8 ? imageFileAllouer(out.octets, pas * h) : imageFileAllouer(out.mots, pas * h));
+    if (!alloue) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        imageFileFail(erreur, "mémoire insuffisante pour lire l'image");
+        return std::nullopt;
+    }
     if (bits == 8) {
-        out.octets.resize(pas * h);
         for (png_uint_32 y = 0; y < h; ++y) lignes[y] = out.octets.data() + y * pas;
     } else {
-        out.mots.resize(pas * h);
         for (png_uint_32 y = 0; y < h; ++y) lignes[y] = reinterpret_cast<png_bytep>(out.mots.data() + y * pas);
     }
     png_read_image(png, lignes.data());
