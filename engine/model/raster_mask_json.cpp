@@ -42,7 +42,7 @@ bool rasterJsonLireRustine(const Json& e, ops::RasterRustine* out) {
 
 }  // namespace
 
-MaskBudgetScope::MaskBudgetScope() {
+MaskBudgetScope::MaskBudgetScope(uint64_t bytes) : remaining_(bytes) {
     if (rasterJsonBudget == nullptr) {
         rasterJsonBudget = &remaining_;
         owner_ = true;
@@ -53,17 +53,28 @@ MaskBudgetScope::~MaskBudgetScope() {
     if (owner_) rasterJsonBudget = nullptr;
 }
 
-bool decodeRecordMask(const std::string& text, ops::RasterMaskData* out, int largestSide) {
+namespace {
+
+// Takes bytes from the open budget; throws beyond it. Nothing without a scope.
+void rasterJsonCharger(uint64_t bytes) {
     uint64_t* const budget = rasterJsonBudget;
-    if (budget == nullptr) return ops::decodeRasterMask(text, out, largestSide);
-    const uint64_t declared = ops::rasterMaskDeclaredBytes(text);
-    if (declared > *budget) {
+    if (budget == nullptr) return;
+    if (bytes > *budget) throw MaskBudgetExceeded{};
+    *budget -= bytes;
+}
+
+}  // namespace
+
+bool decodeRecordMask(const std::string& text, ops::RasterMaskData* out, int largestSide) {
+    const uint64_t declared = rasterJsonBudget != nullptr ? ops::rasterMaskDeclaredBytes(text) : 0;
+    try {
+        rasterJsonCharger(declared);
+    } catch (const MaskBudgetExceeded&) {
         if (out) *out = ops::RasterMaskData();
-        throw MaskBudgetExceeded{};
+        throw;
     }
-    *budget -= declared;
     const bool ok = ops::decodeRasterMask(text, out, largestSide);
-    if (!ok) *budget += declared;
+    if (!ok && rasterJsonBudget != nullptr) *rasterJsonBudget += declared;
     return ok;
 }
 
@@ -114,6 +125,12 @@ void readRasterCompanions(const Json& obj, ops::RasterMaskData& m) {
         if (bord != obj.end() && bord->is_number()) {
             const double b = bord->get<double>();
             m.bord = std::isfinite(b) ? std::clamp(b, -100.0, 100.0) : 0.0;
+        }
+        // Softening keeps a second plane of every grid: charged like the grids.
+        if (m.bord > 0) {
+            uint64_t planes = m.weights.size();
+            for (const ops::RasterRustine& r : m.rustines) planes += r.plan.size();
+            rasterJsonCharger(planes);
         }
     }
     ops::rasterMaskPreparerBord(&m);

@@ -7,9 +7,10 @@
 
 namespace vantorel::engine::jsonio {
 
-// Decoded mask bytes one develop record may hold, main grids and patches
-// together: 512 MiB, eight masks of 64 megapixels. A 2 KB text can declare
-// far more; fromJson refuses such a text instead of allocating it.
+// Decoded mask bytes one develop record may hold, main grids, patches and
+// their softened planes together: 512 MiB, eight masks of 64 megapixels. A
+// 2 KB text can declare far more; fromJson refuses such a text instead of
+// allocating it.
 inline constexpr uint64_t kRecordMaskBytes = uint64_t(1) << 29;
 
 // Thrown by decodeRecordMask beyond the budget; fromJson turns it into its message.
@@ -20,13 +21,13 @@ struct MaskBudgetExceeded {};
 // in charge.
 class MaskBudgetScope {
 public:
-    MaskBudgetScope();
+    explicit MaskBudgetScope(uint64_t bytes = kRecordMaskBytes);
     ~MaskBudgetScope();
     MaskBudgetScope(const MaskBudgetScope&) = delete;
     MaskBudgetScope& operator=(const MaskBudgetScope&) = delete;
 
 private:
-    uint64_t remaining_ = kRecordMaskBytes;
+    uint64_t remaining_;
     bool owner_ = false;
 };
 
@@ -43,7 +44,8 @@ void writeRasterMask(Json& obj, const char* key, const ops::RasterMaskData& m);
 void readRasterMask(const Json& obj, const char* key, ops::RasterMaskData& m);
 // "rustines" (up to 4 valid ones) and "bord" (finite, not 0).
 void writeRasterCompanions(Json& obj, const ops::RasterMaskData& m);
-// Read only when m is not empty; ends with rasterMaskPreparerBord(&m).
+// Read only when m is not empty; ends with rasterMaskPreparerBord(&m), whose
+// softened planes are charged to the open budget first (MaskBudgetExceeded).
 void readRasterCompanions(const Json& obj, ops::RasterMaskData& m);
 
 }  // namespace vantorel::engine::jsonio
