@@ -63,11 +63,12 @@ public:
                                                           std::string* error = nullptr,
                                                           bool keepJournals = false);
 
-    // Opens read-only without quick check or migration, reading the WAL with
-    // the main file. Outside a recovery set, when a plain read-only connection
-    // cannot read the file, it is read as immutable instead (the WAL and
-    // later changes by other processes unseen) and readNoticeText() says so
-    // when the WAL held data.
+    // Opens read-only without quick check or migration. With a WAL beside the
+    // file (inside a recovery set: always) a plain read-only connection reads
+    // it with the main file. Otherwise, or when that connection cannot read,
+    // the main file is read as immutable (later changes by other processes
+    // unseen, no companion file made), and readNoticeText() says when a WAL
+    // holding data was left aside.
     static std::unique_ptr<Catalog> openReadOnly(const std::string& path, std::string* error = nullptr);
 
     // Empty when the library shown is whole; else why it may be incomplete

@@ -229,21 +229,26 @@ std::unique_ptr<Catalog> Catalog::openReadOnly(const std::string& path, std::str
     std::shared_ptr<const resources::CatalogResources> binding;
     if (!openBindingFor(&target, &binding, error)) return nullptr;
 
-    // A plain read-only connection first: it reads the WAL, where another
-    // connection's (or a stopped writer's) committed data may still lie. The
-    // immutable open, which ignores the WAL and every lock, only when that
-    // connection cannot read (no shared-memory index, a writer holding the
-    // file exclusively, a damaged file); then a non-empty WAL means the
-    // library shown may lack its latest changes, and the notice says so.
+    // With a WAL beside the file (another connection open, or a writer that
+    // stopped) a plain read-only connection, which reads the WAL's committed
+    // data. Without one, or when that connection cannot read (no shared-memory
+    // index, a writer holding the file exclusively, a damaged file), the
+    // immutable open: no lock, no WAL, no companion file made beside a copy.
+    // A non-empty WAL left aside then means the library shown may lack its
+    // latest changes, and the notice says so. A recovery set's file always
+    // takes the plain connection: the set's own checks judge it.
     sqlite3* handle = nullptr;
     std::string why;
     const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
-    const bool opened = sqlite3_open_v2(sqliteFileUri(target, "mode=ro").c_str(), &handle, flags, nullptr) == SQLITE_OK;
-    // A recovery set's file keeps its plain connection: the set's own checks judge it.
-    if (!opened || (!binding && !sqlite::exec(handle, "SELECT count(*) FROM sqlite_schema;", nullptr))) {
-        why = handle ? sqlite3_errmsg(handle) : "erreur SQLite";
-        sqlite3_close(handle);
-        handle = nullptr;
+    struct ::stat wal {};
+    if (binding || ::stat((target + "-wal").c_str(), &wal) == 0) {
+        const bool opened =
+            sqlite3_open_v2(sqliteFileUri(target, "mode=ro").c_str(), &handle, flags, nullptr) == SQLITE_OK;
+        if (!opened || (!binding && !sqlite::exec(handle, "SELECT count(*) FROM sqlite_schema;", nullptr))) {
+            why = handle ? sqlite3_errmsg(handle) : "erreur SQLite";
+            sqlite3_close(handle);
+            handle = nullptr;
+        }
     }
     bool partial = false;
     if (handle == nullptr && !binding) {

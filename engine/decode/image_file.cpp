@@ -154,6 +154,22 @@ void imageFileJpegSortie(j_common_ptr cinfo) {
 
 void imageFileJpegSilence(j_common_ptr, int) {}
 
+// The declared size against the largest picture and the data there is; the
+// refusal goes into a C buffer: no string may be alive when the reader jumps.
+bool imageFileJpegTaille(const jpeg_decompress_struct& cinfo, size_t octets, char* message, size_t n) {
+    std::string refus;
+    if (!imageFileTailleAdmise(cinfo.image_width, cinfo.image_height, "JPEG", &refus)) {
+        std::snprintf(message, n, "%s", refus.c_str());
+        return false;
+    }
+    // Arithmetic coding can go below the bound, and keeps only the memory bound.
+    if (!cinfo.arith_code && uint64_t(cinfo.image_width) * cinfo.image_height > uint64_t(octets) * kJpegPixelsParOctet) {
+        std::snprintf(message, n, "%s", imageFileTronque("JPEG", cinfo.image_width, cinfo.image_height).c_str());
+        return false;
+    }
+    return true;
+}
+
 std::optional<ImageLue> imageFileLireJpeg(const std::vector<uint8_t>& donnees, std::string* erreur, int grandCote) {
     jpeg_decompress_struct cinfo;
     ImageFileJpegErreur err;
@@ -175,20 +191,7 @@ std::optional<ImageLue> imageFileLireJpeg(const std::vector<uint8_t>& donnees, s
     // fail cleanly beyond this instead of growing with the declared size.
     cinfo.mem->max_memory_to_use = kJpegMemoireMax;
     jpeg_read_header(&cinfo, TRUE);
-    {
-        std::string refus;
-        if (!imageFileTailleAdmise(cinfo.image_width, cinfo.image_height, "JPEG", &refus)) {
-            std::snprintf(err.message, sizeof err.message, "%s", refus.c_str());
-            std::longjmp(err.saut, 2);
-        }
-        // Arithmetic coding can go below the bound, and keeps only the memory bound above.
-        if (!cinfo.arith_code &&
-            uint64_t(cinfo.image_width) * cinfo.image_height > uint64_t(donnees.size()) * kJpegPixelsParOctet) {
-            std::snprintf(err.message, sizeof err.message, "%s",
-                          imageFileTronque("JPEG", cinfo.image_width, cinfo.image_height).c_str());
-            std::longjmp(err.saut, 2);
-        }
-    }
+    if (!imageFileJpegTaille(cinfo, donnees.size(), err.message, sizeof err.message)) std::longjmp(err.saut, 2);
 
     int orientation = 0;
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next)
