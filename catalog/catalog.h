@@ -63,10 +63,17 @@ public:
                                                           std::string* error = nullptr,
                                                           bool keepJournals = false);
 
-    // Opens read-only without quick check or migration. Outside a recovery set
-    // the main file is read as immutable: the WAL and later changes by other
-    // processes are not seen.
+    // Opens read-only without quick check or migration. With a WAL beside the
+    // file (inside a recovery set: always) a plain read-only connection reads
+    // it with the main file. Otherwise, or when that connection cannot read,
+    // the main file is read as immutable (later changes by other processes
+    // unseen, no companion file made), and readNoticeText() says when a WAL
+    // holding data was left aside.
     static std::unique_ptr<Catalog> openReadOnly(const std::string& path, std::string* error = nullptr);
+
+    // Empty when the library shown is whole; else why it may be incomplete
+    // (a read-only opening that had to leave the WAL aside).
+    const std::string& readNoticeText() const { return readNotice; }
 
     ~Catalog();
     Catalog(const Catalog&) = delete;
@@ -591,6 +598,7 @@ private:
     std::uint64_t fileInode = 0;
     mutable std::mutex mutex;
     bool readOnly = false;
+    std::string readNotice;
     bool keepJournals = false;
     std::shared_ptr<std::atomic<int>> importSuspension;
     bool sessionMode = false;

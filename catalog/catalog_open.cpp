@@ -1,10 +1,12 @@
 // Opening a catalogue in its three modes, the object's life and the small
 // helpers every other catalogue method uses.
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "catalog/catalog.h"
 #include "catalog/resources/catalog_resources.h"
@@ -47,6 +49,17 @@ bool openBindingFor(std::string* path, std::shared_ptr<const resources::CatalogR
         return openSetError(error, bindingError);
     }
     return true;
+}
+
+// The file a failed creation made, with the journals SQLite may have left.
+void openRemoveCreated(const std::string& path) {
+    for (const char* suffix : {"-wal", "-shm", "-journal", ""}) ::unlink((path + suffix).c_str());
+}
+
+// Non-empty WAL beside the file: committed data the main file may not hold yet.
+bool openWalHasData(const std::string& path) {
+    struct ::stat st {};
+    return ::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
 }
 
 int openUserVersion(sqlite3* db) {
@@ -105,27 +118,38 @@ std::unique_ptr<Catalog> Catalog::open(const std::string& path, std::string* err
         return nullptr;
     };
 
+    // A file this call creates is removed again, with its journals, when the
+    // creation fails (a full disk leaves a 0-byte file otherwise).
+    struct ::stat existing {};
+    const bool created = ::lstat(path.c_str(), &existing) != 0 && errno == ENOENT;
+    std::unique_ptr<Catalog> cat;
+    auto failCreated = [&](OpenError why, const std::string& message) -> std::unique_ptr<Catalog> {
+        cat.reset();
+        if (created) openRemoveCreated(path);
+        return fail(why, message);
+    };
+
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         const std::string why = handle ? sqlite3_errmsg(handle) : "erreur SQLite";
         sqlite3_close(handle);
-        return fail(OpenError::OpenFailed, "impossible d'ouvrir le catalogue « " + path + " » : " + why);
+        return failCreated(OpenError::OpenFailed, "impossible d'ouvrir le catalogue « " + path + " » : " + why);
     }
-    std::unique_ptr<Catalog> cat(new Catalog(handle, path));
+    cat.reset(new Catalog(handle, path));
 
     std::string message;
     if (!cat->exec("PRAGMA journal_mode=WAL;", &message)) {
-        return fail(OpenError::NotACatalogue,
-                    message.empty() ? "fichier illisible ou corrompu (pas un catalogue valide)" : message);
+        return failCreated(OpenError::NotACatalogue,
+                           message.empty() ? "fichier illisible ou corrompu (pas un catalogue valide)" : message);
     }
     if (!cat->checkIntegrity()) {
-        return fail(OpenError::Corrupt, "le catalogue « " + path +
-                                            " » est corrompu (quick_check en echec) ; ouvrez-le en lecture "
-                                            "seule ou reparez-le, ou restaurez une sauvegarde");
+        return failCreated(OpenError::Corrupt, "le catalogue « " + path +
+                                                   " » est corrompu (quick_check en echec) ; ouvrez-le en lecture "
+                                                   "seule ou reparez-le, ou restaurez une sauvegarde");
     }
     if (!cat->migrate(&message) || !cat->exec("PRAGMA foreign_keys=ON;", &message)) {
-        return fail(OpenError::MigrationFailed, message);
+        return failCreated(OpenError::MigrationFailed, message);
     }
     if (openUserVersion(cat->db) == 1) cat->enableSessionRoot();
     return cat;
@@ -205,20 +229,46 @@ std::unique_ptr<Catalog> Catalog::openReadOnly(const std::string& path, std::str
     std::shared_ptr<const resources::CatalogResources> binding;
     if (!openBindingFor(&target, &binding, error)) return nullptr;
 
-    // Without a binding nobody may be writing the file we look at (a copy, a
-    // corrupt catalogue): immutable skips locking and the WAL altogether.
-    const std::string uri = sqliteFileUri(target, binding ? "mode=ro" : "immutable=1&mode=ro");
+    // With a WAL beside the file (another connection open, or a writer that
+    // stopped) a plain read-only connection, which reads the WAL's committed
+    // data. Without one, or when that connection cannot read (no shared-memory
+    // index, a writer holding the file exclusively, a damaged file), the
+    // immutable open: no lock, no WAL, no companion file made beside a copy.
+    // A non-empty WAL left aside then means the library shown may lack its
+    // latest changes, and the notice says so. A recovery set's file always
+    // takes the plain connection: the set's own checks judge it.
     sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(uri.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        const std::string why = handle ? sqlite3_errmsg(handle) : "erreur SQLite";
-        sqlite3_close(handle);
+    std::string why;
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
+    struct ::stat wal {};
+    if (binding || ::stat((target + "-wal").c_str(), &wal) == 0) {
+        const bool opened =
+            sqlite3_open_v2(sqliteFileUri(target, "mode=ro").c_str(), &handle, flags, nullptr) == SQLITE_OK;
+        if (!opened || (!binding && !sqlite::exec(handle, "SELECT count(*) FROM sqlite_schema;", nullptr))) {
+            why = handle ? sqlite3_errmsg(handle) : "erreur SQLite";
+            sqlite3_close(handle);
+            handle = nullptr;
+        }
+    }
+    bool partial = false;
+    if (handle == nullptr && !binding) {
+        if (sqlite3_open_v2(sqliteFileUri(target, "immutable=1&mode=ro").c_str(), &handle, flags, nullptr) !=
+            SQLITE_OK) {
+            why = handle ? sqlite3_errmsg(handle) : "erreur SQLite";
+            sqlite3_close(handle);
+            handle = nullptr;
+        }
+        partial = handle != nullptr && openWalHasData(target);
+    }
+    if (handle == nullptr) {
         openSetError(error, "ouverture en lecture seule impossible : " + why);
         return nullptr;
     }
     std::unique_ptr<Catalog> cat(new Catalog(handle, target));
     cat->resources = std::move(binding);
     cat->readOnly = true;
+    if (partial)
+        cat->readNotice = "catalogue lu sans son journal WAL : les dernières modifications peuvent manquer";
     cat->exec("PRAGMA query_only=1;", nullptr);
     if (!cat->markSessionIfAny(error)) return nullptr;
     return cat;

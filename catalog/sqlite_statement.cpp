@@ -11,7 +11,23 @@ bool execWithTextParams(sqlite3* db, const char* sql, const std::vector<std::str
 
 namespace sqlite {
 
+namespace {
+
+// The message of a bind refused on this thread, for the lastError call that
+// follows the failed step: SQLite clears its own error at the next bind.
+struct StatementBindFailure {
+    sqlite3* db = nullptr;
+    std::string message;
+};
+thread_local StatementBindFailure statementBindFailure;
+
+}  // namespace
+
 std::string lastError(sqlite3* db) {
+    if (db != nullptr && statementBindFailure.db == db) {
+        statementBindFailure.db = nullptr;
+        return std::move(statementBindFailure.message);
+    }
     const char* msg = db ? sqlite3_errmsg(db) : nullptr;
     return msg && *msg ? std::string(msg) : std::string("erreur SQLite");
 }
@@ -26,6 +42,7 @@ bool exec(sqlite3* db, const char* sql, std::string* error) {
 }
 
 Statement::Statement(sqlite3* db, const char* sql) {
+    if (statementBindFailure.db == db) statementBindFailure.db = nullptr;  // a new statement: the old failure was not read
     if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
@@ -34,22 +51,38 @@ Statement::Statement(sqlite3* db, const char* sql) {
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
-void Statement::bindInt64(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
-void Statement::bindInt(int index, int value) { sqlite3_bind_int(stmt_, index, value); }
-void Statement::bindDouble(int index, double value) { sqlite3_bind_double(stmt_, index, value); }
-void Statement::bindNull(int index) { sqlite3_bind_null(stmt_, index); }
+void Statement::checkBind(int rc) {
+    if (rc == SQLITE_OK || bindRc_ != SQLITE_OK || stmt_ == nullptr) return;
+    bindRc_ = rc;
+    const char* msg = sqlite3_errmsg(sqlite3_db_handle(stmt_));
+    bindError_ = msg && *msg ? msg : sqlite3_errstr(rc);
+}
+
+void Statement::bindInt64(int index, std::int64_t value) { checkBind(sqlite3_bind_int64(stmt_, index, value)); }
+void Statement::bindInt(int index, int value) { checkBind(sqlite3_bind_int(stmt_, index, value)); }
+void Statement::bindDouble(int index, double value) { checkBind(sqlite3_bind_double(stmt_, index, value)); }
+void Statement::bindNull(int index) { checkBind(sqlite3_bind_null(stmt_, index)); }
 
 void Statement::bindText(int index, std::string_view value) {
     // An empty view may carry a null data pointer, which SQLite would bind as NULL.
-    sqlite3_bind_text64(stmt_, index, value.empty() ? "" : value.data(), value.size(), SQLITE_TRANSIENT,
-                        SQLITE_UTF8);
+    checkBind(sqlite3_bind_text64(stmt_, index, value.empty() ? "" : value.data(), value.size(), SQLITE_TRANSIENT,
+                                  SQLITE_UTF8));
 }
 
-int Statement::step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_MISUSE; }
+int Statement::step() {
+    if (!stmt_) return SQLITE_MISUSE;
+    if (bindRc_ != SQLITE_OK) {
+        statementBindFailure = {sqlite3_db_handle(stmt_), bindError_};
+        return bindRc_;
+    }
+    return sqlite3_step(stmt_);
+}
 
 void Statement::reset() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
+    bindRc_ = SQLITE_OK;
+    bindError_.clear();
 }
 
 std::int64_t Statement::columnInt64(int column) const { return sqlite3_column_int64(stmt_, column); }

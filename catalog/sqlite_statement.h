@@ -20,7 +20,8 @@ bool execWithTextParams(sqlite3* db, const char* sql, const std::vector<std::str
 
 namespace sqlite {
 
-// sqlite3_errmsg of the connection, "erreur SQLite" without one.
+// sqlite3_errmsg of the connection, "erreur SQLite" without one; after a
+// step that a refused bind stopped, that bind's message (once).
 std::string lastError(sqlite3* db);
 
 // sqlite3_exec of one or several statements; on failure *error (when not null)
@@ -39,14 +40,16 @@ public:
     sqlite3_stmt* get() const { return stmt_; }
 
     // Binders by 1-based index; texts are bound as transient copies with their
-    // exact byte length (embedded NULs kept).
+    // exact byte length (embedded NULs kept). A bind that SQLite refuses (a
+    // text over its length limit, an index out of range) is kept: step() then
+    // runs nothing and returns its code, and lastError gives its message.
     void bindInt64(int index, std::int64_t value);
     void bindInt(int index, int value);
     void bindDouble(int index, double value);
     void bindText(int index, std::string_view value);
     void bindNull(int index);
 
-    // sqlite3_step's result code.
+    // sqlite3_step's result code, or that of the first refused bind.
     int step();
     // step() == SQLITE_ROW, for read loops.
     bool next() { return step() == SQLITE_ROW; }
@@ -63,7 +66,11 @@ public:
     bool columnIsNull(int column) const;
 
 private:
+    void checkBind(int rc);
+
     sqlite3_stmt* stmt_ = nullptr;
+    int bindRc_ = SQLITE_OK;
+    std::string bindError_;
 };
 
 // "BEGIN IMMEDIATE;" at construction; "ROLLBACK;" at destruction unless

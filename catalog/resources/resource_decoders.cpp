@@ -42,6 +42,35 @@ void haldPngRead(png_structp png, png_bytep out, png_size_t length) {
 
 void haldPngWarning(png_structp, png_const_charp) {}
 
+// The two steps of a Hald read that libpng may leave by longjmp. Each sets
+// its own jump point and holds nothing with a destructor: a jump would skip
+// it. The caller owns every buffer.
+bool haldPngEntete(png_structp png, png_infop info, HaldPngSource* src, png_uint_32* width, png_uint_32* height) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_read_fn(png, src, haldPngRead);
+    png_set_user_limits(png, 4096, 4096);
+    png_read_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    png_set_gray_to_rgb(png);
+    png_set_strip_alpha(png);
+    png_set_strip_16(png);
+    png_set_palette_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != png_size_t(w) * 3) return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+bool haldPngLignes(png_structp png, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    return true;
+}
+
 // An 8-bit grey or RGB PNG as 8-bit RGB rows, samples as stored: no gamma or
 // colour conversion, alpha dropped. Libpng rather than Qt's image plug-ins:
 // those are QObjects owned by the thread that first loaded them, which breaks
@@ -55,32 +84,18 @@ bool haldPngRgb8(const std::string& bytes, int* width, int* height, std::vector<
         return false;
     }
     HaldPngSource src{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0};
-    // Nothing with a destructor may live between setjmp and a longjmp.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
+    png_uint_32 w = 0;
+    png_uint_32 h = 0;
+    bool ok = haldPngEntete(png, info, &src, &w, &h);
+    std::vector<png_bytep> rows;
+    if (ok) {
+        rgb->resize(std::size_t(w) * h * 3);
+        rows.resize(h);
+        for (png_uint_32 y = 0; y < h; ++y) rows[y] = rgb->data() + std::size_t(y) * w * 3;
+        ok = haldPngLignes(png, rows.data());
     }
-    png_set_read_fn(png, &src, haldPngRead);
-    png_set_user_limits(png, 4096, 4096);
-    png_read_info(png, info);
-    const png_uint_32 w = png_get_image_width(png, info);
-    const png_uint_32 h = png_get_image_height(png, info);
-    png_set_gray_to_rgb(png);
-    png_set_strip_alpha(png);
-    png_set_strip_16(png);
-    png_set_palette_to_rgb(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != png_size_t(w) * 3) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    rgb->resize(std::size_t(w) * h * 3);
-    std::vector<png_bytep> rows(h);
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = rgb->data() + std::size_t(y) * w * 3;
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+    if (!ok) return false;
     *width = int(w);
     *height = int(h);
     return true;

@@ -1,11 +1,44 @@
 #include "engine/color/lcms_support.h"
 
+#include <cstdint>
 #include <cwchar>
 
 namespace vantorel::lcms {
 
+namespace {
+
+uint32_t lcmsBe32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// The header fields that Little CMS hands back as enums, read as integers:
+// a value outside the enumerators must not reach an enum (undefined
+// behaviour), so such a profile is refused here.
+bool lcmsEnTeteConnue(const std::vector<uint8_t>& octets) {
+    if (octets.size() < 128) return false;
+    constexpr uint32_t classes[] = {cmsSigInputClass,      cmsSigDisplayClass,  cmsSigOutputClass,
+                                    cmsSigLinkClass,       cmsSigAbstractClass, cmsSigColorSpaceClass,
+                                    cmsSigNamedColorClass};
+    constexpr uint32_t espaces[] = {
+        cmsSigXYZData,    cmsSigLabData,    cmsSigLuvData,    cmsSigYCbCrData,  cmsSigYxyData,    cmsSigRgbData,
+        cmsSigGrayData,   cmsSigHsvData,    cmsSigHlsData,    cmsSigCmykData,   cmsSigCmyData,    cmsSigMCH1Data,
+        cmsSigMCH2Data,   cmsSigMCH3Data,   cmsSigMCH4Data,   cmsSigMCH5Data,   cmsSigMCH6Data,   cmsSigMCH7Data,
+        cmsSigMCH8Data,   cmsSigMCH9Data,   cmsSigMCHAData,   cmsSigMCHBData,   cmsSigMCHCData,   cmsSigMCHDData,
+        cmsSigMCHEData,   cmsSigMCHFData,   cmsSigNamedData,  cmsSig1colorData, cmsSig2colorData, cmsSig3colorData,
+        cmsSig4colorData, cmsSig5colorData, cmsSig6colorData, cmsSig7colorData, cmsSig8colorData, cmsSig9colorData,
+        cmsSig10colorData, cmsSig11colorData, cmsSig12colorData, cmsSig13colorData, cmsSig14colorData,
+        cmsSig15colorData, cmsSigLuvKData};
+    auto connu = [](uint32_t v, const auto& liste) {
+        for (uint32_t x : liste)
+            if (x == v) return true;
+        return false;
+    };
+    return connu(lcmsBe32(octets.data() + 12), classes) && connu(lcmsBe32(octets.data() + 16), espaces) &&
+           connu(lcmsBe32(octets.data() + 20), espaces);
+}
+
+}  // namespace
+
 Profil ouvrir(const std::vector<uint8_t>& octets) {
-    if (octets.empty()) return Profil();
+    if (!lcmsEnTeteConnue(octets) || octets.size() > UINT32_MAX) return Profil();
     return Profil(cmsOpenProfileFromMem(octets.data(), static_cast<cmsUInt32Number>(octets.size())));
 }
 

@@ -24,8 +24,9 @@ struct DetruireTransformation {
 using Profil = std::unique_ptr<void, FermerProfil>;
 using Transformation = std::unique_ptr<void, DetruireTransformation>;
 
-// A profile read from bytes already in memory; null when they are empty or
-// not a profile.
+// A profile read from bytes already in memory; null when they are empty, not
+// a profile, or when the header's class, colour space or connection space is
+// none that Little CMS names.
 Profil ouvrir(const std::vector<uint8_t>& octets);
 
 // A matrix-shaper RGB profile with linear curves: primaries and white given

@@ -72,6 +72,37 @@ void imageFileReduire(ImageLue& image, int grandCote) {
     image.height = nh;
 }
 
+// Sizes a pixel buffer; false when the memory is not there, so that a reader
+// holding a codec's state frees it before reporting.
+template <typename T>
+bool imageFileAllouer(std::vector<T>& v, size_t n) {
+    try {
+        v.resize(n);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// The declared size against the largest picture read; the message names the format.
+bool imageFileTailleAdmise(uint64_t w, uint64_t h, const char* format, std::string* message) {
+    if (w == 0 || h == 0) {
+        *message = std::string(format) + " illisible : image vide";
+        return false;
+    }
+    if (w > uint64_t(kCoteMaxImage) || h > uint64_t(kCoteMaxImage) || w * h > uint64_t(kPixelsMaxImage)) {
+        *message = std::string(format) + " refusé : " + std::to_string(w) + " x " + std::to_string(h) +
+                   " pixels dépasse la taille maximale d'image";
+        return false;
+    }
+    return true;
+}
+
+std::string imageFileTronque(const char* format, uint64_t w, uint64_t h) {
+    return std::string(format) + " tronqué : données trop courtes pour " + std::to_string(w) + " x " +
+           std::to_string(h) + " pixels";
+}
+
 // ---- EXIF orientation inside a JPEG APP1 segment ----
 
 int imageFileOrientationExif(const uint8_t* d, size_t n) {
@@ -85,12 +116,14 @@ int imageFileOrientationExif(const uint8_t* d, size_t n) {
         return le ? uint32_t(t[o]) | uint32_t(t[o + 1]) << 8 | uint32_t(t[o + 2]) << 16 | uint32_t(t[o + 3]) << 24
                   : uint32_t(t[o]) << 24 | uint32_t(t[o + 1]) << 16 | uint32_t(t[o + 2]) << 8 | uint32_t(t[o + 3]);
     };
-    const uint32_t ifd = u32(4);
-    if (ifd + 2 > tn) return 0;
-    const unsigned count = u16(ifd);
+    // Offsets and lengths in 64 bits against the real size: an offset near
+    // 2^32 must not wrap past the check.
+    const uint64_t ifd = u32(4);
+    if (ifd + 2 > uint64_t(tn)) return 0;
+    const unsigned count = u16(size_t(ifd));
     for (unsigned i = 0; i < count; ++i) {
-        const size_t e = ifd + 2 + size_t(i) * 12;
-        if (e + 12 > tn) return 0;
+        const uint64_t e = ifd + 2 + uint64_t(i) * 12;
+        if (e + 12 > uint64_t(tn)) return 0;
         if (u16(e) == 0x0112) {
             const int v = int(u16(e + 8));
             return v >= 1 && v <= 8 ? v : 0;
@@ -100,6 +133,12 @@ int imageFileOrientationExif(const uint8_t* d, size_t n) {
 }
 
 // ---- JPEG ----
+
+// Huffman data holds at least one bit per 8 x 8 block of the most finely
+// sampled component, whose blocks cover at most 8 x 32 pixels: 2,048 pixels
+// per byte, where a flat grey frame with optimised tables takes about 170.
+constexpr uint64_t kJpegPixelsParOctet = 2048;
+constexpr long kJpegMemoireMax = 1L << 30;
 
 struct ImageFileJpegErreur {
     jpeg_error_mgr pub;
@@ -115,6 +154,22 @@ void imageFileJpegSortie(j_common_ptr cinfo) {
 
 void imageFileJpegSilence(j_common_ptr, int) {}
 
+// The declared size against the largest picture and the data there is; the
+// refusal goes into a C buffer: no string may be alive when the reader jumps.
+bool imageFileJpegTaille(const jpeg_decompress_struct& cinfo, size_t octets, char* message, size_t n) {
+    std::string refus;
+    if (!imageFileTailleAdmise(cinfo.image_width, cinfo.image_height, "JPEG", &refus)) {
+        std::snprintf(message, n, "%s", refus.c_str());
+        return false;
+    }
+    // Arithmetic coding can go below the bound, and keeps only the memory bound.
+    if (!cinfo.arith_code && uint64_t(cinfo.image_width) * cinfo.image_height > uint64_t(octets) * kJpegPixelsParOctet) {
+        std::snprintf(message, n, "%s", imageFileTronque("JPEG", cinfo.image_width, cinfo.image_height).c_str());
+        return false;
+    }
+    return true;
+}
+
 std::optional<ImageLue> imageFileLireJpeg(const std::vector<uint8_t>& donnees, std::string* erreur, int grandCote) {
     jpeg_decompress_struct cinfo;
     ImageFileJpegErreur err;
@@ -123,16 +178,20 @@ std::optional<ImageLue> imageFileLireJpeg(const std::vector<uint8_t>& donnees, s
     err.pub.emit_message = imageFileJpegSilence;  // warnings (a corrupt tail) are not fatal
     err.message[0] = '\0';
     ImageLue out;
-    if (setjmp(err.saut) != 0) {
+    if (const int raison = setjmp(err.saut); raison != 0) {
         jpeg_destroy_decompress(&cinfo);
-        imageFileFail(erreur, std::string("JPEG illisible : ") + err.message);
+        imageFileFail(erreur, raison == 2 ? std::string(err.message) : std::string("JPEG illisible : ") + err.message);
         return std::nullopt;
     }
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, donnees.data(), static_cast<unsigned long>(donnees.size()));
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
+    // libjpeg's own whole-image buffers (progressive and multi-scan files)
+    // fail cleanly beyond this instead of growing with the declared size.
+    cinfo.mem->max_memory_to_use = kJpegMemoireMax;
     jpeg_read_header(&cinfo, TRUE);
+    if (!imageFileJpegTaille(cinfo, donnees.size(), err.message, sizeof err.message)) std::longjmp(err.saut, 2);
 
     int orientation = 0;
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next)
@@ -176,7 +235,10 @@ std::optional<ImageLue> imageFileLireJpeg(const std::vector<uint8_t>& donnees, s
         std::snprintf(err.message, sizeof err.message, "%d composantes inattendues", cinfo.output_components);
         std::longjmp(err.saut, 1);
     }
-    out.octets.resize(pas * out.height);
+    if (!imageFileAllouer(out.octets, pas * size_t(out.height))) {
+        std::snprintf(err.message, sizeof err.message, "mémoire insuffisante pour lire l'image");
+        std::longjmp(err.saut, 2);
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW ligne = out.octets.data() + size_t(cinfo.output_scanline) * pas;
         jpeg_read_scanlines(&cinfo, &ligne, 1);
@@ -214,6 +276,26 @@ void imageFilePngErreur(png_structp png, png_const_charp message) {
 
 void imageFilePngAvertissement(png_structp, png_const_charp) {}
 
+// Sum of the IDAT chunk lengths, walking the chunks in 64 bits up to the
+// first IEND or the end of the bytes.
+uint64_t imageFilePngIdat(const std::vector<uint8_t>& d) {
+    uint64_t total = 0;
+    uint64_t at = 8;
+    while (at + 12 <= d.size()) {
+        const uint8_t* c = d.data() + at;
+        const uint64_t longueur = uint64_t(c[0]) << 24 | uint64_t(c[1]) << 16 | uint64_t(c[2]) << 8 | c[3];
+        if (std::memcmp(c + 4, "IDAT", 4) == 0) total += std::min<uint64_t>(longueur, d.size() - at - 8);
+        if (std::memcmp(c + 4, "IEND", 4) == 0) break;
+        at += 12 + longueur;
+    }
+    return total;
+}
+
+// Deflate gives at most 1,032 bytes per compressed byte (258-byte matches in
+// two bits); the rest is slack for headers of tiny pictures.
+constexpr uint64_t kPngDeflateMax = 1032;
+constexpr uint64_t kPngMarge = 65536;
+
 std::optional<ImageLue> imageFileLirePng(const std::vector<uint8_t>& donnees, std::string* erreur, int grandCote) {
     ImageFilePngLecture lecture{&donnees, 0, {}};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &lecture, imageFilePngErreur,
@@ -236,6 +318,16 @@ std::optional<ImageLue> imageFileLirePng(const std::vector<uint8_t>& donnees, st
     png_uint_32 w = 0, h = 0;
     int profondeur = 0, type = 0, entrelacement = 0;
     png_get_IHDR(png, info, &w, &h, &profondeur, &type, &entrelacement, nullptr, nullptr);
+    // Checked before any pixel buffer: the declared size, then whether the
+    // compressed data can hold that many rows at all. A plain return, not
+    // png_error: no string may be alive when libpng jumps.
+    const uint64_t octetsLigne = (uint64_t(w) * png_get_channels(png, info) * uint64_t(profondeur) + 7) / 8;
+    const bool admise = imageFileTailleAdmise(w, h, "PNG", &lecture.message);
+    if (!admise || uint64_t(h) * (octetsLigne + 1) > imageFilePngIdat(donnees) * kPngDeflateMax + kPngMarge) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        imageFileFail(erreur, admise ? imageFileTronque("PNG", w, h) : lecture.message);
+        return std::nullopt;
+    }
 
     png_charp nomIcc = nullptr;
     int compression = 0;
@@ -277,12 +369,16 @@ std::optional<ImageLue> imageFileLirePng(const std::vector<uint8_t>& donnees, st
     out.modele = canaux == 1 ? ImageLue::Gris : ImageLue::Rvb;
     out.bits = bits;
     const size_t pas = size_t(w) * size_t(canaux);
-    lignes.resize(h);
+    const bool alloue = imageFileAllouer(lignes, h) &&
+                        (bits == 8 ? imageFileAllouer(out.octets, pas * h) : imageFileAllouer(out.mots, pas * h));
+    if (!alloue) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        imageFileFail(erreur, "mémoire insuffisante pour lire l'image");
+        return std::nullopt;
+    }
     if (bits == 8) {
-        out.octets.resize(pas * h);
         for (png_uint_32 y = 0; y < h; ++y) lignes[y] = out.octets.data() + y * pas;
     } else {
-        out.mots.resize(pas * h);
         for (png_uint_32 y = 0; y < h; ++y) lignes[y] = reinterpret_cast<png_bytep>(out.mots.data() + y * pas);
     }
     png_read_image(png, lignes.data());
@@ -377,7 +473,31 @@ bool imageFileTiffPixels(TIFF* tif, uint32_t w, uint32_t h, int spp, int canauxU
     return true;
 }
 
-std::optional<ImageLue> imageFileLireTiff(TIFF* tif, std::string& message, std::string* erreur, int grandCote) {
+// Whether the strips or tiles stored inside the file can hold the declared
+// samples: uncompressed data byte for byte, PackBits at most 64 to 1, other
+// codecs at most 8,192 to 1 (deflate stops at 1,032, LZW near 3,640); CCITT
+// bilevel codes are left to the size bound alone.
+bool imageFileTiffDonneesSuffisantes(TIFF* tif, uint32_t w, uint32_t h, uint16_t spp, uint16_t bps,
+                                     uint16_t compression, uint64_t tailleFichier) {
+    if (compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
+        compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW)
+        return true;
+    const uint64_t rapport = compression == COMPRESSION_NONE       ? 1
+                             : compression == COMPRESSION_PACKBITS ? 64
+                                                                   : 8192;
+    const uint64_t besoin = (uint64_t(w) * h * spp * bps + 7) / 8;
+    const uint32_t n = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    uint64_t stocke = 0;
+    for (uint32_t i = 0; i < n && stocke * rapport < besoin; ++i) {
+        const uint64_t debut = TIFFGetStrileOffset(tif, i);
+        const uint64_t longueur = TIFFGetStrileByteCount(tif, i);
+        if (debut < tailleFichier) stocke += std::min(longueur, tailleFichier - debut);
+    }
+    return stocke * rapport >= besoin;
+}
+
+std::optional<ImageLue> imageFileLireTiff(TIFF* tif, std::string& message, std::string* erreur, int grandCote,
+                                          uint64_t tailleFichier) {
     ImageLue out;
     uint32_t w = 0, h = 0;
     uint16_t bps = 8, spp = 1, photo = PHOTOMETRIC_RGB, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;
@@ -392,8 +512,13 @@ std::optional<ImageLue> imageFileLireTiff(TIFF* tif, std::string& message, std::
     TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inks);
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photo)) photo = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-    if (w == 0 || h == 0) {
-        imageFileFail(erreur, "TIFF illisible : image vide");
+    std::string refus;
+    if (!imageFileTailleAdmise(w, h, "TIFF", &refus)) {
+        imageFileFail(erreur, refus);
+        return std::nullopt;
+    }
+    if (!imageFileTiffDonneesSuffisantes(tif, w, h, spp, bps, compression, tailleFichier)) {
+        imageFileFail(erreur, imageFileTronque("TIFF", w, h));
         return std::nullopt;
     }
     uint32_t iccTaille = 0;
@@ -486,7 +611,9 @@ std::optional<ImageLue> imageFileOuvrirTiff(const std::string* chemin, const std
         imageFileFail(erreur, "TIFF illisible : " + message);
         return std::nullopt;
     }
-    auto out = imageFileLireTiff(tif, message, erreur, grandCote);
+    std::error_code ec;
+    const uint64_t taille = donnees != nullptr ? donnees->size() : uint64_t(std::filesystem::file_size(*chemin, ec));
+    auto out = imageFileLireTiff(tif, message, erreur, grandCote, ec ? 0 : taille);
     TIFFClose(tif);
     return out;
 }
@@ -496,6 +623,12 @@ std::optional<ImageLue> imageFileOuvrirTiff(const std::string* chemin, const std
 std::optional<ImageLue> imageFileLireQt(QImageReader& lecteur, std::string* erreur, int grandCote) {
     lecteur.setAutoTransform(true);
     const QSize taille = lecteur.size();
+    std::string refus;
+    if (taille.isValid() && !imageFileTailleAdmise(uint64_t(taille.width()), uint64_t(taille.height()),
+                                                   lecteur.format().toUpper().constData(), &refus)) {
+        imageFileFail(erreur, refus);
+        return std::nullopt;
+    }
     if (grandCote > 0 && taille.isValid() && std::max(taille.width(), taille.height()) > grandCote)
         lecteur.setScaledSize(taille.scaled(grandCote, grandCote, Qt::KeepAspectRatio));
     QImage image = lecteur.read();

@@ -38,6 +38,14 @@ struct ImageLue {
     bool vide() const;
 };
 
+// The largest picture read: 65,535 pixels a side and 2^29 (about 537
+// million) pixels in all, beyond every camera including multi-shot
+// composites. A file declaring more is refused before any pixel buffer is
+// allocated, and so is a JPEG, PNG or TIFF whose compressed data is too short
+// for the size it declares (a forged or truncated header).
+inline constexpr int64_t kCoteMaxImage = 65535;
+inline constexpr int64_t kPixelsMaxImage = int64_t(1) << 29;
+
 // Reads a file; `grandCote` > 0 asks for a picture whose longer side is at
 // most that (the size scaled to fit grandCote x grandCote, aspect kept; read
 // at reduced scale where the format allows). Failure: empty, with a French

@@ -387,10 +387,10 @@ bool renduRouteConversion(const ImageLue& src, cmsHPROFILE profil, engine::Prima
 
 bool renduSeize(const ImageLue& image) { return image.bits == 16 || image.bits == 32; }
 
-}  // namespace
-
-std::optional<ImageRendue> interpreterImageRendue(const ImageLue& image, engine::PrimairesSortie primaires,
-                                                  const OptionsImageRendue& options, std::string* erreur) {
+// repli: the picture is already the sRGB fall-back of one whose profile could
+// not be used; it never falls back again.
+std::optional<ImageRendue> renduInterpreter(const ImageLue& image, engine::PrimairesSortie primaires,
+                                            const OptionsImageRendue& options, std::string* erreur, bool repli) {
     if (image.vide()) {
         renduFail(erreur, "image vide");
         return std::nullopt;
@@ -438,7 +438,11 @@ std::optional<ImageRendue> interpreterImageRendue(const ImageLue& image, engine:
             fait = true;
         }
     }
-    if (!fait && espace == cmsSigRgbData && image.modele != ImageLue::Cmjn && cmsIsMatrixShaper(profil.get())) {
+    // CMYK samples without a usable profile are inverted into RGB without
+    // colour management, then read as sRGB like any RGB picture.
+    const bool srgbSuppose = !out.profilValide || nomme;
+    if (!fait && espace == cmsSigRgbData && (image.modele != ImageLue::Cmjn || srgbSuppose) &&
+        cmsIsMatrixShaper(profil.get())) {
         const auto* r = static_cast<const cmsToneCurve*>(cmsReadTag(profil.get(), cmsSigRedTRCTag));
         const auto* g = static_cast<const cmsToneCurve*>(cmsReadTag(profil.get(), cmsSigGreenTRCTag));
         const auto* b = static_cast<const cmsToneCurve*>(cmsReadTag(profil.get(), cmsSigBlueTRCTag));
@@ -465,18 +469,29 @@ std::optional<ImageRendue> interpreterImageRendue(const ImageLue& image, engine:
         fait = renduRouteConversion(image, profil.get(), primaires, options.demiTaille, out.image);
     }
     if (!fait) {
-        // The profile cannot be used: the picture is read as sRGB.
+        if (repli) {
+            renduFail(erreur, "image ininterpretable : ni son profil ni sRGB ne conviennent");
+            return std::nullopt;
+        }
+        // The profile cannot be used: the picture is read as sRGB, once.
         ImageLue sansEspace = image;
         sansEspace.espace = ImageLue::Aucun;
         sansEspace.icc.clear();
-        auto repli = interpreterImageRendue(sansEspace, primaires, options, erreur);
-        if (!repli) return std::nullopt;
-        repli->profilValide = out.profilValide;
-        repli->descriptionProfil = "profil inexploitable, sRGB (suppose)";
-        return repli;
+        auto lu = renduInterpreter(sansEspace, primaires, options, erreur, true);
+        if (!lu) return std::nullopt;
+        lu->profilValide = out.profilValide;
+        lu->descriptionProfil = "profil inexploitable, sRGB (suppose)";
+        return lu;
     }
     out.image.colorState = enSrgb ? ImageBuffer::LinearSRGB : kEtatLineairePrimairesDemandees;
     return out;
+}
+
+}  // namespace
+
+std::optional<ImageRendue> interpreterImageRendue(const ImageLue& image, engine::PrimairesSortie primaires,
+                                                  const OptionsImageRendue& options, std::string* erreur) {
+    return renduInterpreter(image, primaires, options, erreur, false);
 }
 
 std::optional<ImageRendue> decoderImageRendue(const std::string& chemin, engine::PrimairesSortie primaires,

@@ -2,6 +2,7 @@
 
 #include "engine/model/camera_rendering_check.h"
 #include "engine/model/json_fields.h"
+#include "engine/model/raster_mask_json.h"
 
 namespace vantorel::engine {
 
@@ -36,6 +37,7 @@ bool fromJson(const std::string& text, DevelopParams* out, std::string* error) {
         if (version != 1) return fail("version de parametres inconnue : " + std::to_string(version));
 
         DevelopParams r;
+        const jsonio::MaskBudgetScope masques;
         r.renderVersion = std::max(1, jsonio::readInt(root, "renderVersion", 1));
         jsonio::readToneColourGroups(root, r);
         jsonio::readLookGroups(root, r);
@@ -50,6 +52,8 @@ bool fromJson(const std::string& text, DevelopParams* out, std::string* error) {
             return false;
         *out = std::move(r);
         return true;
+    } catch (const jsonio::MaskBudgetExceeded&) {
+        return fail("parametres de developpement illisibles : masques de plus de 512 Mo une fois decodes");
     } catch (const jsonio::WrongKind&) {
         return fail("parametres de developpement illisibles : un champ n'a pas le type attendu");
     } catch (const Json::exception&) {

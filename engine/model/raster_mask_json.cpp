@@ -10,6 +10,8 @@ namespace {
 constexpr size_t kRasterJsonMaxRustines = 4;
 constexpr int kRasterJsonRustineSide = 1024;
 
+thread_local uint64_t* rasterJsonBudget = nullptr;
+
 bool rasterJsonGrilleValide(const ops::RasterMaskData& m) {
     return m.width > 0 && m.height > 0 && m.weights.size() == size_t(m.width) * size_t(m.height);
 }
@@ -29,7 +31,7 @@ bool rasterJsonLireRustine(const Json& e, ops::RasterRustine* out) {
               (*rect)[3].get<double>()};
     if (!ops::rasterRectValide(r.rect)) return false;
     ops::RasterMaskData p;
-    if (!ops::decodeRasterMask(plan->get_ref<const std::string&>(), &p, kRasterJsonRustineSide)) return false;
+    if (!decodeRecordMask(plan->get_ref<const std::string&>(), &p, kRasterJsonRustineSide)) return false;
     r.width = p.width;
     r.height = p.height;
     r.weights = std::move(p.weights);
@@ -39,6 +41,42 @@ bool rasterJsonLireRustine(const Json& e, ops::RasterRustine* out) {
 }
 
 }  // namespace
+
+MaskBudgetScope::MaskBudgetScope(uint64_t bytes) : remaining_(bytes) {
+    if (rasterJsonBudget == nullptr) {
+        rasterJsonBudget = &remaining_;
+        owner_ = true;
+    }
+}
+
+MaskBudgetScope::~MaskBudgetScope() {
+    if (owner_) rasterJsonBudget = nullptr;
+}
+
+namespace {
+
+// Takes bytes from the open budget; throws beyond it. Nothing without a scope.
+void rasterJsonCharger(uint64_t bytes) {
+    uint64_t* const budget = rasterJsonBudget;
+    if (budget == nullptr) return;
+    if (bytes > *budget) throw MaskBudgetExceeded{};
+    *budget -= bytes;
+}
+
+}  // namespace
+
+bool decodeRecordMask(const std::string& text, ops::RasterMaskData* out, int largestSide) {
+    const uint64_t declared = rasterJsonBudget != nullptr ? ops::rasterMaskDeclaredBytes(text) : 0;
+    try {
+        rasterJsonCharger(declared);
+    } catch (const MaskBudgetExceeded&) {
+        if (out) *out = ops::RasterMaskData();
+        throw;
+    }
+    const bool ok = ops::decodeRasterMask(text, out, largestSide);
+    if (!ok && rasterJsonBudget != nullptr) *rasterJsonBudget += declared;
+    return ok;
+}
 
 void writeRasterMask(Json& obj, const char* key, const ops::RasterMaskData& m) {
     if (m.width < 1 || m.height < 1 || m.weights.empty()) return;
@@ -51,7 +89,7 @@ void writeRasterMask(Json& obj, const char* key, const ops::RasterMaskData& m) {
 void readRasterMask(const Json& obj, const char* key, ops::RasterMaskData& m) {
     const auto it = obj.find(key);
     if (it == obj.end() || !it->is_string()) return;
-    ops::decodeRasterMask(it->get_ref<const std::string&>(), &m, 0);  // a failure leaves m empty
+    decodeRecordMask(it->get_ref<const std::string&>(), &m, 0);  // a failure leaves m empty
 }
 
 void writeRasterCompanions(Json& obj, const ops::RasterMaskData& m) {
@@ -87,6 +125,12 @@ void readRasterCompanions(const Json& obj, ops::RasterMaskData& m) {
         if (bord != obj.end() && bord->is_number()) {
             const double b = bord->get<double>();
             m.bord = std::isfinite(b) ? std::clamp(b, -100.0, 100.0) : 0.0;
+        }
+        // Softening keeps a second plane of every grid: charged like the grids.
+        if (m.bord > 0) {
+            uint64_t planes = m.weights.size();
+            for (const ops::RasterRustine& r : m.rustines) planes += r.plan.size();
+            rasterJsonCharger(planes);
         }
     }
     ops::rasterMaskPreparerBord(&m);

@@ -6,6 +6,7 @@
 #include "engine/model/base64.h"
 #include "engine/model/develop_params.h"
 #include "engine/model/json_fields.h"
+#include "engine/model/raster_mask_json.h"
 
 namespace vantorel::engine {
 
@@ -136,7 +137,7 @@ bool genFillFromJson(const Json& o, GenFillSettings* g) {
     const auto mask = o.find("mask");
     if (mask != o.end()) {
         if (!mask->is_string()) return false;
-        if (!ops::decodeRasterMask(mask->get_ref<const std::string&>(), &g->mask, 0)) return false;
+        if (!jsonio::decodeRecordMask(mask->get_ref<const std::string&>(), &g->mask, 0)) return false;
     }
     return true;
 }

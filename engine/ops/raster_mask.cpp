@@ -937,6 +937,21 @@ std::string encodeRasterMask(const RasterMaskData& mask) {
     return base64Encode(buf.get(), size_t(o - buf.get()));
 }
 
+uint64_t rasterMaskDeclaredBytes(const std::string& text) {
+    // "ARRM", the version and two varints of at most ten bytes each fit in
+    // the first 36 Base64 characters.
+    const size_t n = std::min<size_t>(text.size(), 36) / 4 * 4;
+    std::vector<uint8_t> bytes;
+    if (n < 8 || !base64Decode(std::string_view(text).substr(0, n), &bytes)) return 0;
+    if (bytes.size() < 7 || std::memcmp(bytes.data(), "ARRM", 4) != 0 || bytes[4] != 1) return 0;
+    const uint8_t* p = bytes.data() + 5;
+    const uint8_t* const end = bytes.data() + bytes.size();
+    uint64_t w = 0, h = 0;
+    if (!rasterReadVarint(p, end, &w) || !rasterReadVarint(p, end, &h)) return 0;
+    if (w < 1 || w > kRasterFormatSide || h < 1 || h > kRasterFormatSide) return 0;
+    return w * h;
+}
+
 bool decodeRasterMask(const std::string& text, RasterMaskData* out, int largestSide) {
     if (!out) return false;
     *out = RasterMaskData();

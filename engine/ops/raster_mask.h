@@ -121,6 +121,11 @@ std::string encodeRasterMask(const RasterMaskData& mask);
 // before its runs are known to cover it exactly. Any thread.
 bool decodeRasterMask(const std::string& text, RasterMaskData* out, int largestSide);
 
+// width x height as the text's header declares them, read without decoding
+// the runs (a few bytes of Base64); 0 when the header is malformed or its
+// sides are out of the format's range. Any thread.
+uint64_t rasterMaskDeclaredBytes(const std::string& text);
+
 // Rebuilds the softened caches: for a finite bord above 0 (above 100 acts as
 // 100), the main plane blurred with sigma bord / 100 x 0.02 x its longer side
 // (three box passes per direction, deterministic), and each valid rustine of

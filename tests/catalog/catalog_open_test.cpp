@@ -1,5 +1,8 @@
+#include <csignal>
 #include <filesystem>
 #include <string>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -200,32 +203,120 @@ TEST(CatalogOpen, KeptJournalsOutliveTheConnection) {
     }
 }
 
-TEST(CatalogOpen, ReadOnlyOpeningIsImmutableAndNeverMigrates) {
+TEST(CatalogOpen, ReadOnlyOpeningReadsTheWalAndNeverMigrates) {
     TempDir dir;
     const std::string path = dir.file("c.vtcat");
     ASSERT_TRUE(Catalog::open(path));  // closing checkpoints the schema into the main file
     auto writer = Catalog::open(path);
     ASSERT_TRUE(writer);
     ASSERT_TRUE(writer->exec("INSERT INTO photos(file_path, file_name, ext) VALUES('/p/a.NEF','a.NEF','NEF');"));
+    ASSERT_GT(fs::file_size(path + "-wal"), 0u);
 
     std::string error;
     auto viewer = Catalog::openReadOnly(path, &error);
     ASSERT_TRUE(viewer) << error;
-    // The row is still only in the WAL file, which an immutable reader ignores.
-    EXPECT_EQ(openPragmaText(*viewer, "SELECT COUNT(*) FROM photos;"), "0");
+    // The row is still only in the WAL file, live writer alongside.
+    EXPECT_EQ(openPragmaText(*viewer, "SELECT COUNT(*) FROM photos;"), "1");
+    EXPECT_EQ(viewer->readNoticeText(), "");
     EXPECT_TRUE(viewer->refuseIfReadOnly(&error));
     EXPECT_EQ(error, kRefusLectureSeule);
     EXPECT_EQ(viewer->vacuumParamBlobs(&error), 0);
     EXPECT_EQ(error, kRefusLectureSeule);
+    // A later commit is seen by the same reader.
+    ASSERT_TRUE(writer->exec("INSERT INTO photos(file_path, file_name, ext) VALUES('/p/b.NEF','b.NEF','NEF');"));
+    EXPECT_EQ(openPragmaText(*viewer, "SELECT COUNT(*) FROM photos;"), "2");
 
     const std::string old = dir.file("v10.vtcat");
     ASSERT_TRUE(testsupport::createCatalogAtVersion(old, 10, nullptr));
     auto oldViewer = Catalog::openReadOnly(old, &error);
     ASSERT_TRUE(oldViewer) << error;
     EXPECT_EQ(oldViewer->schemaVersion(), 10);
+    EXPECT_EQ(oldViewer->readNoticeText(), "");
 
     EXPECT_FALSE(Catalog::openReadOnly(dir.file("absent.vtcat"), &error));
     EXPECT_EQ(error, "ouverture en lecture seule impossible : unable to open database file");
+}
+
+TEST(CatalogOpen, ReadOnlyOpeningSaysWhenTheWalCannotBeRead) {
+    TempDir dir;
+    const std::string path = dir.file("c.vtcat");
+    ASSERT_TRUE(Catalog::open(path));
+    // A writer holding the file exclusively: its WAL index is private, so no
+    // other connection can read the WAL it fills.
+    RawDb writer(path);
+    ASSERT_TRUE(writer.exec("PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL;"));
+    ASSERT_TRUE(writer.exec("INSERT INTO photos(file_path, file_name, ext) VALUES('/p/a.NEF','a.NEF','NEF');"));
+    ASSERT_GT(fs::file_size(path + "-wal"), 0u);
+
+    std::string error;
+    auto viewer = Catalog::openReadOnly(path, &error);
+    ASSERT_TRUE(viewer) << error;
+    EXPECT_EQ(openPragmaText(*viewer, "SELECT COUNT(*) FROM photos;"), "0");
+    EXPECT_EQ(viewer->readNoticeText(),
+              "catalogue lu sans son journal WAL : les dernières modifications peuvent manquer");
+}
+
+TEST(CatalogOpen, FailedCreationRemovesWhatItMade) {
+    TempDir dir;
+    const std::string fresh = dir.file("new.vtcat");
+    const std::string foreign = dir.file("foreign.vtcat");
+    const std::string foreignBytes(4096, 'x');
+    ASSERT_TRUE(testsupport::writeFile(foreign, foreignBytes, nullptr));
+
+    // A file-size limit of 0 makes every write fail as on a full disk.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    std::string error;
+    OpenError code = OpenError::None;
+    auto created = Catalog::open(fresh, &error, &code);
+    OpenError foreignCode = OpenError::None;
+    auto other = Catalog::open(foreign, nullptr, &foreignCode);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(created);
+    EXPECT_NE(code, OpenError::None);
+    EXPECT_FALSE(error.empty());
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) EXPECT_FALSE(fs::exists(fresh + suffix)) << suffix;
+    // A file that was there before the call is never removed.
+    EXPECT_FALSE(other);
+    EXPECT_EQ(foreignCode, OpenError::NotACatalogue);
+    ASSERT_TRUE(fs::exists(foreign));
+    EXPECT_EQ(fs::file_size(foreign), foreignBytes.size());
+
+    // Without the limit the same path is created and stays.
+    EXPECT_TRUE(Catalog::open(fresh, &error)) << error;
+    EXPECT_TRUE(fs::exists(fresh));
+}
+
+TEST(CatalogOpen, RefusedBindFailsTheWriteWithSqliteMessage) {
+    TempDir dir;
+    auto cat = Catalog::open(dir.file("c.vtcat"));
+    ASSERT_TRUE(cat);
+    PhotoRecord r;
+    r.file_path = "/photos/a.nef";
+    r.file_name = "a.nef";
+    r.ext = "nef";
+    std::string error;
+    const auto id = cat->addPhoto(r, &error);
+    ASSERT_TRUE(id) << error;
+    ASSERT_TRUE(cat->setColorLabel(*id, "Rouge"));
+
+    // Texts over the connection's length limit: SQLite refuses the bind.
+    sqlite3_limit(CatalogTestAccess::db(*cat), SQLITE_LIMIT_LENGTH, 64);
+    EXPECT_FALSE(cat->setColorLabel(*id, std::string(100, 'v')));
+    r.file_path = "/photos/" + std::string(100, 'b') + ".nef";
+    EXPECT_FALSE(cat->addPhoto(r, &error));
+    EXPECT_EQ(error, "string or blob too big");
+    sqlite3_limit(CatalogTestAccess::db(*cat), SQLITE_LIMIT_LENGTH, 1000000);
+    const auto photo = cat->photoById(*id);
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->color_label, "Rouge");  // not replaced by NULL
+    EXPECT_EQ(cat->photoCount(), 1);
 }
 
 TEST(CatalogOpen, ImportSuspensionWinsOverReadOnly) {

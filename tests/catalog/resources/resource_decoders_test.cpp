@@ -98,6 +98,10 @@ TEST(ResourceHald, RefusesWrongImages) {
         {"not square", png::png(8, 4, 8, 2, rect), "CLUT Hald PNG invalide"},
         {"text instead of PNG", "hello", "CLUT Hald PNG invalide"},
         {"1 x 1 is level 1", png::png(1, 1, 8, 2, {1, 2, 3}), "Niveau Hald PNG invalide"},
+        // Valid chunks around a corrupt IDAT: libpng leaves by longjmp in the
+        // middle of the rows (LeakSanitizer sees what that jump skips).
+        {"corrupt IDAT", testres::readFile(std::string(ARL_TESTDATA_DIR) + "/hostile/res_hald_png_longjmp_leak.png"),
+         "CLUT Hald PNG invalide"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -206,5 +206,48 @@ TEST(RasterMaskJson, RasterOfAnotherKindLeavesTheMaskAsItWas) {
     EXPECT_EQ(m, rmjMaskOf(2, 2));
 }
 
+TEST(RasterMaskJson, RecordBudgetCountsGridsPatchesAndSoftenedPlanes) {
+    const RasterMaskData grid = rmjMaskOf(20, 10);  // 200 bytes
+    const RasterRustine patch = rmjRustineOf(0.1, 5, 4, 7);  // 20 bytes
+    Json withPatch = Json::object();
+    writeRasterMask(withPatch, "raster", grid);
+    withPatch["rustines"] = Json::array({rmjRustineJson(patch)});
+    Json softened = withPatch;
+    softened["bord"] = 30.0;
+    struct Case {
+        const char* name;
+        uint64_t budget;
+        const Json* object;
+        bool fits;
+    } cases[] = {
+        {"grid and patch exactly", 220, &withPatch, true},
+        {"patch one byte over", 219, &withPatch, false},
+        {"softened planes counted too", 439, &softened, false},
+        {"softened within", 440, &softened, true},
+        {"grid alone over", 199, &withPatch, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MaskBudgetScope scope(c.budget);
+        if (c.fits)
+            EXPECT_EQ(rmjRead(*c.object).weights, grid.weights);
+        else
+            EXPECT_THROW(rmjRead(*c.object), MaskBudgetExceeded);
+    }
+    // No scope: no bound (a mask read outside a record).
+    EXPECT_FALSE(rmjRead(softened).weightsAdoucis.empty());
+    // A text that fails to decode gives its charge back.
+    const MaskBudgetScope scope(200);
+    Json broken = Json::object();
+    std::string text = withPatch["raster"].get<std::string>();
+    text[text.size() - 6] = text[text.size() - 6] == 'A' ? 'B' : 'A';  // the hash no longer matches
+    broken["raster"] = text;
+    RasterMaskData none;
+    EXPECT_NO_THROW(readRasterMask(broken, "raster", none));
+    EXPECT_TRUE(ops::rasterMaskVide(none));
+    EXPECT_NO_THROW(readRasterMask(withPatch, "raster", none));
+    EXPECT_EQ(none.weights, grid.weights);
+}
+
 }  // namespace
 }  // namespace vantorel::engine::jsonio

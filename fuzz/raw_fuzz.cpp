@@ -1,0 +1,50 @@
+// RAW files through LibRaw and our decoder: metadata, embedded preview and a
+// half-size then full-size decode of any bytes written as a file.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "engine/decode/raw_decoder.h"
+#include "fuzz_support.h"
+#include "tests/engine/decode/dng_writer.h"
+
+ARL_FUZZ_SEEDS({
+    namespace fs = std::filesystem;
+    const fs::path tmp = arl_fuzz::scratchDir() / "seed.dng";
+    vantorel::testdng::Dng d;
+    d.width = 32;
+    d.height = 24;
+    for (int variant = 0; variant < 3; ++variant) {
+        if (variant == 1) d.bits = 12;
+        if (variant == 2) {
+            d.bits = 16;
+            d.linearRaw = true;
+            d.orientation = 6;
+        }
+        if (vantorel::testdng::write(tmp.string(), d))
+            arl_fuzz::seed("dng" + std::to_string(variant), arl_fuzz::readFile(tmp));
+    }
+    std::error_code ec;
+    fs::remove_all(arl_fuzz::scratchDir(), ec);
+    arl_fuzz::seedTestdata("raw", {".kdc", ".crw", ".dng", ".nef", ".cr2", ".arw"}, 200 * 1024);
+})
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::filesystem::path path = arl_fuzz::scratchDir() / "input.dng";
+    if (!arl_fuzz::writeFile(path, data, size)) return 0;
+    std::string error;
+    const auto meta = vantorel::RawDecoder::readMetadata(path.string(), &error);
+    vantorel::RawDecoder::extractEmbeddedJpeg(path.string(), &error);
+    if (meta) {
+        vantorel::DecodeOptions options;
+        options.halfSize = true;
+        vantorel::RawDecoder::decode(path.string(), options, &error);
+        // Full size (with the demosaic) only on small sensors: time, not memory, is the bound here.
+        if (int64_t(meta->width) * meta->height <= 512 * 512) {
+            options.halfSize = false;
+            vantorel::RawDecoder::decode(path.string(), options, &error);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,209 @@
+// The hostile files of the shared test material, and forged headers made here:
+// each gives a clear error or a correct picture, never a crash or a buffer
+// sized from a header alone.
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <tiffio.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "engine/decode/image_file.h"
+#include "engine/decode/rendered_image.h"
+#include "engine/model/develop_json.h"
+#include "tests/engine/decode/decode_test_support.h"
+
+namespace vantorel {
+namespace {
+
+using engine::PrimairesSortie;
+
+std::vector<uint8_t> hostileRead(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> hostileBytes(const std::string& name) { return hostileRead(testdecode::testdata() / "hostile" / name); }
+
+constexpr PrimairesSortie kHostileToutesPrimaires[] = {PrimairesSortie::Srgb, PrimairesSortie::DisplayP3,
+                                                      PrimairesSortie::AdobeRgb, PrimairesSortie::ProPhoto};
+
+TEST(HostileFiles, PicturesGiveAnImageInEveryPrimaries) {
+    ARL_REQUIRE_TESTDATA();
+    struct Case {
+        const char* file;
+        const char* description;  // of the interpreted picture's profile
+    } cases[] = {
+        // CMYK without a profile: its sRGB fall-back once called itself for ever.
+        {"image_cmyk_noprofile_recursion.jpg", "sRGB (suppose)"},
+        // IFD offset 0xFFFFFFFF: the orientation walk must stay inside the segment.
+        {"image_exif_ifd_offset_wrap.jpg", nullptr},
+        // A colour-space field no enum names: the profile is not used.
+        {"image_icc_bad_colorspace.jpg", "sRGB (suppose)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string error;
+        const auto image = lireImageMemoire(hostileBytes(c.file), &error);
+        ASSERT_TRUE(image) << error;
+        EXPECT_FALSE(image->vide());
+        for (PrimairesSortie p : kHostileToutesPrimaires) {
+            SCOPED_TRACE(int(p));
+            const auto r = interpreterImageRendue(*image, p, {}, &error);
+            ASSERT_TRUE(r) << error;
+            EXPECT_EQ(r->image.width, image->width);
+            if (c.description != nullptr) EXPECT_EQ(r->descriptionProfil, c.description);
+        }
+    }
+}
+
+TEST(HostileFiles, CmykWithAProfileThatDoesNotFitFallsBackOnce) {
+    ARL_REQUIRE_TESTDATA();
+    if (!std::filesystem::exists("/usr/share/color/icc/sRGB.icc")) GTEST_SKIP() << "icc-profiles-free absent";
+    std::string error;
+    auto image = lireImageMemoire(hostileBytes("image_cmyk_noprofile_recursion.jpg"), &error);
+    ASSERT_TRUE(image) << error;
+    ASSERT_EQ(image->modele, ImageLue::Cmjn);
+    image->icc = hostileRead("/usr/share/color/icc/sRGB.icc");
+    image->espace = ImageLue::Icc;
+    // Asked in sRGB, an sRGB profile is taken as sRGB whatever the samples.
+    for (PrimairesSortie p : {PrimairesSortie::DisplayP3, PrimairesSortie::AdobeRgb, PrimairesSortie::ProPhoto}) {
+        SCOPED_TRACE(int(p));
+        const auto r = interpreterImageRendue(*image, p, {}, &error);
+        ASSERT_TRUE(r) << error;
+        EXPECT_TRUE(r->profilValide);
+        EXPECT_EQ(r->descriptionProfil, "profil inexploitable, sRGB (suppose)");
+    }
+}
+
+void hostileBe32(std::vector<uint8_t>& v, uint32_t x) {
+    for (int s = 24; s >= 0; s -= 8) v.push_back(uint8_t(x >> s));
+}
+
+void hostileChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& body) {
+    hostileBe32(png, uint32_t(body.size()));
+    const size_t debut = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), body.begin(), body.end());
+    hostileBe32(png, uint32_t(crc32(0, png.data() + debut, uInt(png.size() - debut))));
+}
+
+// A well-formed 8-bit grey PNG whose IDAT holds a few compressed rows only.
+std::vector<uint8_t> hostilePngForge(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<uint8_t> ihdr;
+    hostileBe32(ihdr, w);
+    hostileBe32(ihdr, h);
+    ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});
+    hostileChunk(png, "IHDR", ihdr);
+    std::vector<uint8_t> rows(size_t(w + 1) * 4, 0);
+    uLongf n = compressBound(uLong(rows.size()));
+    std::vector<uint8_t> idat(n);
+    compress(idat.data(), &n, rows.data(), uLong(rows.size()));
+    idat.resize(n);
+    hostileChunk(png, "IDAT", idat);
+    hostileChunk(png, "IEND", {});
+    return png;
+}
+
+std::vector<uint8_t> hostileJpegForge(int w, int h, uint16_t fauxW, uint16_t fauxH) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long taille = 0;
+    jpeg_mem_dest(&c, &mem, &taille);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(size_t(w), 128);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<uint8_t> out(mem, mem + taille);
+    std::free(mem);
+    for (size_t i = 0; i + 9 < out.size(); ++i)
+        if (out[i] == 0xFF && out[i + 1] == 0xC0) {  // SOF0: length, precision, height, width
+            out[i + 5] = uint8_t(fauxH >> 8);
+            out[i + 6] = uint8_t(fauxH);
+            out[i + 7] = uint8_t(fauxW >> 8);
+            out[i + 8] = uint8_t(fauxW);
+            break;
+        }
+    return out;
+}
+
+TEST(HostileFiles, DeclaredSizesBeyondTheDataAreRefusedBeforeAllocating) {
+    ARL_REQUIRE_TESTDATA();
+    testdecode::TempFolder dir;
+    const std::string tiff = dir.file("forge.tif");
+    {
+        // 20000 x 20000 RGB declared uncompressed, one strip of 64 bytes stored.
+        TIFF* t = TIFFOpen(tiff.c_str(), "w");
+        ASSERT_NE(t, nullptr);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 20000);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 20000);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 20000);
+        uint8_t octets[64] = {};
+        TIFFWriteRawStrip(t, 0, octets, sizeof octets);
+        TIFFClose(t);
+    }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    } cases[] = {
+        {"hostile PNG header", hostileBytes("image_png_60000x60000_header.png"),
+         "PNG refusé : 60000 x 60000 pixels dépasse la taille maximale d'image"},
+        {"PNG within the maximum, rows missing", hostilePngForge(20000, 20000),
+         "PNG tronqué : données trop courtes pour 20000 x 20000 pixels"},
+        {"JPEG within the maximum, scan missing", hostileJpegForge(16, 16, 20000, 20000),
+         "JPEG tronqué : données trop courtes pour 20000 x 20000 pixels"},
+        {"JPEG beyond the maximum", hostileJpegForge(16, 16, 65000, 65000),
+         "JPEG refusé : 65000 x 65000 pixels dépasse la taille maximale d'image"},
+        {"TIFF within the maximum, strips missing", hostileRead(tiff),
+         "TIFF tronqué : données trop courtes pour 20000 x 20000 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(lireImageMemoire(c.bytes, &error));
+        EXPECT_EQ(error, c.message);
+    }
+    std::string error;
+    EXPECT_FALSE(lireImageFichier(tiff, &error));  // libtiff reading the file itself
+    EXPECT_EQ(error, "TIFF tronqué : données trop courtes pour 20000 x 20000 pixels");
+    // The forged JPEG's real size still reads.
+    EXPECT_TRUE(lireImageMemoire(hostileJpegForge(16, 16, 16, 16), &error)) << error;
+}
+
+TEST(HostileFiles, DevelopTextWhoseMasksAmplifyIsRefused) {
+    ARL_REQUIRE_TESTDATA();
+    const std::vector<uint8_t> bytes = hostileBytes("develop_mask_amplification_3x23170.json");
+    const std::string text(bytes.begin(), bytes.end());
+    engine::DevelopParams p;
+    p.exposure = 1.5;
+    std::string error;
+    EXPECT_FALSE(engine::fromJson(text, &p, &error));
+    EXPECT_EQ(error, "parametres de developpement illisibles : masques de plus de 512 Mo une fois decodes");
+    EXPECT_EQ(p.exposure, 1.5);  // untouched
+}
+
+}  // namespace
+}  // namespace vantorel
