@@ -129,7 +129,7 @@ void readRasterCompanions(const Json& obj, ops::RasterMaskData& m) {
         // Softening keeps a second plane of every grid: charged like the grids.
         if (m.bord > 0) {
             uint64_t planes = m.weights.size();
-            for (const ops::RasterRustine& r : m.rustines) planes += r.plan.size();
+            for (const ops::RasterRustine& r : m.rustines) planes += r.weights.size();
             rasterJsonCharger(planes);
         }
     }

@@ -235,7 +235,7 @@ TEST(RasterMaskJson, RecordBudgetCountsGridsPatchesAndSoftenedPlanes) {
             EXPECT_THROW(rmjRead(*c.object), MaskBudgetExceeded);
     }
     // No scope: no bound (a mask read outside a record).
-    EXPECT_FALSE(rmjRead(softened).weightsAdoucis.empty());
+    EXPECT_FALSE(rmjRead(softened).weightsFlous.empty());
     // A text that fails to decode gives its charge back.
     const MaskBudgetScope scope(200);
     Json broken = Json::object();
