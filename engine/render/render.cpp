@@ -30,6 +30,7 @@
 #include "engine/render/look_table.h"
 #include "engine/render/output_primaries.h"
 #include "engine/render/pipeline.h"
+#include "engine/render/render_cache.h"
 #include "engine/render/stages.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -367,8 +368,10 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
 }
 
 bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, const bool volatile* cancel,
-               PrimairesSortie primaries, float iso, int endStage, bool neural, const looks::LookPrepare* prepared,
+               RenderCache* cache, const int* snapshotStages, int snapshotCount, PrimairesSortie primaries, float iso,
+               int endStage, bool neural, const ContexteTuile* imposedTone, const looks::LookPrepare* prepared,
                std::string* error) {
+    (void)imposedTone;
     const bool timing = renduTimingActif();
     const bool diagnostics = diag::exportActif() && !diag::detail::photoCourante().empty();
 
@@ -398,6 +401,9 @@ bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, con
     const int first = std::max(firstStage, 0);
     const int end = std::min(endStage, kNombreEtages);
     for (int s = first; s < end; ++s) {
+        if (cache != nullptr && snapshotStages != nullptr &&
+            std::find(snapshotStages, snapshotStages + std::max(snapshotCount, 0), s) != snapshotStages + std::max(snapshotCount, 0))
+            enregistrerNoeud(*cache, s, image, params, iso);
         const bool measured = timing || diagnostics;
         const int64_t t0 = measured ? renduMaintenantNs() : 0;
         const double cpu0 = diagnostics ? diag::detail::tempsCpuMs() : 0.0;
@@ -422,39 +428,62 @@ bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, con
     return true;
 }
 
-RenderOutput render(const ImageBuffer& source, const DevelopParams& params, const bool volatile* cancel, float iso,
-                    PrimairesSortie primaries, bool neural, const looks::ContexteBancRgb* bench,
-                    const looks::LookPrepare* prepared) {
+bool timingActif() { return renduTimingActif(); }
+
+bool sourceRenduValide(const ImageBuffer& source, const DevelopParams& params) {
     const bool sizeOk = source.width >= 1 && source.height >= 1 && source.channels == 3 &&
                         source.pixels.size() ==
                             static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height) * 3;
     const bool stateOk = source.colorState == ImageBuffer::LinearSRGB ||
                          (source.colorState == ImageBuffer::LinearRec2020 && params.renderVersion >= 2);
-    if (!sizeOk || !stateOk) return {};
+    return sizeOk && stateOk;
+}
 
-    looks::LookPrepare local;
-    const looks::LookPrepare* record = prepared;
+bool contexteLookRendu(const DevelopParams& params, PrimairesSortie primaries, const looks::ContexteBancRgb* bench,
+                       const looks::LookPrepare* prepared, looks::LookPrepare& local,
+                       const looks::LookPrepare*& record, std::string& message) {
+    record = prepared;
     if (record != nullptr) {
         const std::string& id = params.profilLookId;
         const bool contentId = id.size() >= 12 && id.rfind("look-sha256:", 0) == 0;
-        if ((contentId && record->profil == nullptr) || !(record->reglagesSource == params))
-            return renduRefus("Contexte Look préparé pour d'autres réglages");
+        if ((contentId && record->profil == nullptr) || !(record->reglagesSource == params)) {
+            message = "Contexte Look préparé pour d'autres réglages";
+            return false;
+        }
     } else {
         local = looks::preparerLook(params, looks::ProfilLookStore(looks::ProfilLookStore::racineParDefaut()), bench,
                                     {});
         record = &local;
     }
-    std::string message;
-    if (!record->conformeAuxRessources(params, &message)) return renduRefus(message);
-    if (!record->erreurCourante().empty()) return renduRefus(record->erreurCourante());
+    if (!record->conformeAuxRessources(params, &message)) return false;
+    message = record->erreurCourante();
+    if (!message.empty()) return false;
     // Look data required but absent with no text: the content look was not read.
-    if (record->identiteImmuable && record->profil == nullptr) return renduRefus("Ressource Look immuable invalide");
+    if (record->identiteImmuable && record->profil == nullptr) {
+        message = "Ressource Look immuable invalide";
+        return false;
+    }
     if (record->interieursActifs &&
-        (bench == nullptr || !bench->verifierLook(params.profilLookId, params.catalogResources, nullptr)))
-        return renduRefus("Composition expérimentale réservée à une copie de banc vérifiée");
+        (bench == nullptr || !bench->verifierLook(params.profilLookId, params.catalogResources, nullptr))) {
+        message = "Composition expérimentale réservée à une copie de banc vérifiée";
+        return false;
+    }
     if (record->profil != nullptr && record->profil->kind == looks::ProfilLookDonnees::TableRgb &&
-        primaries != PrimairesSortie::Srgb)
-        return renduRefus("Sortie RGB large gamut non qualifiée");
+        primaries != PrimairesSortie::Srgb) {
+        message = "Sortie RGB large gamut non qualifiée";
+        return false;
+    }
+    return true;
+}
+
+RenderOutput render(const ImageBuffer& source, const DevelopParams& params, const bool volatile* cancel, float iso,
+                    PrimairesSortie primaries, bool neural, const looks::ContexteBancRgb* bench,
+                    const looks::LookPrepare* prepared) {
+    if (!sourceRenduValide(source, params)) return {};
+    looks::LookPrepare local;
+    const looks::LookPrepare* record = nullptr;
+    std::string message;
+    if (!contexteLookRendu(params, primaries, bench, prepared, local, record, message)) return renduRefus(message);
 
     ImageF32 image;
     {
@@ -463,7 +492,8 @@ RenderOutput render(const ImageBuffer& source, const DevelopParams& params, cons
     }
     if (renduAnnule(cancel)) return {};
     message.clear();
-    if (!runStages(image, params, 0, cancel, primaries, iso, kNombreEtages, neural, record, &message))
+    if (!runStages(image, params, 0, cancel, nullptr, nullptr, 0, primaries, iso, kNombreEtages, neural, nullptr, record,
+                   &message))
         return renduRefus(message);
     RenderOutput out;
     {
