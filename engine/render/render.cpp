@@ -213,6 +213,17 @@ void renduEtageCourbeBase(ImageF32& image, const DevelopParams& p, const looks::
     if (avecTable) looks::appliquerTable(image, *look, intensite);
 }
 
+// The tone stage of a tile at version 7 with the whole image's knees: true
+// when it ran here instead of in the dispatcher.
+bool tonsImposes(int stage, ImageF32& image, const DevelopParams& p, const ContexteTuile* imposedTone) {
+    if (stage != static_cast<int>(Etage::Tons) || imposedTone == nullptr || !imposedTone->valide ||
+        p.renderVersion != 7)
+        return false;
+    ops::applyTone(image, {p.contrast, p.highlights, p.shadows, p.whites, p.blacks, true, true, true, true},
+                   imposedTone->genoux);
+    return true;
+}
+
 }  // namespace
 
 const float* tableAffichage() {
@@ -371,7 +382,7 @@ bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, con
                RenderCache* cache, const int* snapshotStages, int snapshotCount, PrimairesSortie primaries, float iso,
                int endStage, bool neural, const ContexteTuile* imposedTone, const looks::LookPrepare* prepared,
                std::string* error) {
-    (void)imposedTone;
+
     const bool timing = renduTimingActif();
     const bool diagnostics = diag::exportActif() && !diag::detail::photoCourante().empty();
 
@@ -407,7 +418,8 @@ bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, con
         const bool measured = timing || diagnostics;
         const int64_t t0 = measured ? renduMaintenantNs() : 0;
         const double cpu0 = diagnostics ? diag::detail::tempsCpuMs() : 0.0;
-        const bool ok = applyStage(s, image, effective, cancel, iso, primaries, neural, record);
+        const bool ok = tonsImposes(s, image, effective, imposedTone) ||
+                        applyStage(s, image, effective, cancel, iso, primaries, neural, record);
         if (measured) {
             const double ms = static_cast<double>(renduMaintenantNs() - t0) / 1e6;
             if (ms >= 0.05) {

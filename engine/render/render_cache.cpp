@@ -154,6 +154,13 @@ std::string cleLookPrepare(const looks::LookPrepare& record) {
 RenderOutput renderCached(const ImageBuffer& source, const DevelopParams& params, RenderCache& cache,
                           unsigned long long signature, const bool volatile* cancel, float iso,
                           const looks::ContexteBancRgb* bench, const looks::LookPrepare* prepared) {
+    return renderCachedImpose(source, params, cache, signature, cancel, iso, bench, prepared, nullptr);
+}
+
+RenderOutput renderCachedImpose(const ImageBuffer& source, const DevelopParams& params, RenderCache& cache,
+                                unsigned long long signature, const bool volatile* cancel, float iso,
+                                const looks::ContexteBancRgb* bench, const looks::LookPrepare* prepared,
+                                const ContexteTuile* imposedTone) {
     if (!sourceRenduValide(source, params)) return {};
     looks::LookPrepare local;
     const looks::LookPrepare* record = nullptr;
@@ -205,12 +212,12 @@ RenderOutput renderCached(const ImageBuffer& source, const DevelopParams& params
         reprise->tampon = ++cache.horloge;
         cache.image = reprise->image;
         ok = runStages(cache.image, params, f, cancel, &cache, etages, nombre, PrimairesSortie::Srgb, iso, kCacheFin,
-                       false, nullptr, record, &message);
+                       false, imposedTone, record, &message);
     } else {
         cache.image = toFloat(source, params);
         if (cancel != nullptr && *cancel) return {};
         ok = runStages(cache.image, params, 0, cancel, &cache, etages, nombre, PrimairesSortie::Srgb, iso, kCacheFin,
-                       false, nullptr, record, &message);
+                       false, imposedTone, record, &message);
     }
     if (!ok) {
         cache.clear();

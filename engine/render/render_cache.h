@@ -15,6 +15,8 @@
 
 namespace vantorel::engine {
 
+struct ContexteTuile;
+
 // One snapshot: the working image in front of stage `etage` (-1 while being
 // filled), taken by a render of `reglages` (the caller's settings) at `iso`.
 struct NoeudCache {
@@ -73,5 +75,12 @@ std::string cleLookPrepare(const looks::LookPrepare& record);
 RenderOutput renderCached(const ImageBuffer& source, const DevelopParams& params, RenderCache& cache,
                           unsigned long long signature, const bool volatile* cancel, float iso,
                           const looks::ContexteBancRgb* bench, const looks::LookPrepare* prepared);
+
+// renderCached with a tile context's knees imposed on the tone stage (null:
+// none); the render of zoom tiles.
+RenderOutput renderCachedImpose(const ImageBuffer& source, const DevelopParams& params, RenderCache& cache,
+                                unsigned long long signature, const bool volatile* cancel, float iso,
+                                const looks::ContexteBancRgb* bench, const looks::LookPrepare* prepared,
+                                const ContexteTuile* imposedTone);
 
 }  // namespace vantorel::engine
