@@ -10,6 +10,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <optional>
+
+#include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/model/camera_rendering_check.h"
 #include "engine/ops/adobe_standard.h"
@@ -31,6 +34,7 @@
 #include "engine/render/output_primaries.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/render_cache.h"
+#include "engine/render/render_residency.h"
 #include "engine/render/stages.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -167,6 +171,10 @@ void renduEtageVersAffichage(ImageF32& image, const DevelopParams& p, PrimairesS
     // Render version 13 leaves through the camera rendering's own display
     // conversion, which belongs to the camera profiles.
     if (rv != 13 && rv >= 2) rec2020VersCibleEcretageDoux(image, primaries);
+    ComputeResidency* residence = currentResidency();
+    if (residence != nullptr && residence->holds(image) && computeShouldOffload(image.width, image.height, 12) &&
+        residence->toDisplayStage({kRenduTailleTable, tableAffichage()}))
+        return;
     linearToDisplay(image);
 }
 
@@ -411,10 +419,32 @@ bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, con
 
     const int first = std::max(firstStage, 0);
     const int end = std::min(endStage, kNombreEtages);
+    // The GPU residency of the middle stages: opened once, closed at the
+    // masks stage or on any return.
+    std::optional<ComputeResidency> residence;
+    bool residenceOuverte = false;
+    const auto attendre = [&] {
+        if (!residence || !residence->active()) return;
+        diag::ChronoEtape chrono("attente_gpu_vidange");
+        residence->flush();
+    };
+    const int* finInstantanes = snapshotStages + (snapshotStages != nullptr ? std::max(snapshotCount, 0) : 0);
     for (int s = first; s < end; ++s) {
-        if (cache != nullptr && snapshotStages != nullptr &&
-            std::find(snapshotStages, snapshotStages + std::max(snapshotCount, 0), s) != snapshotStages + std::max(snapshotCount, 0))
+        if (!residenceOuverte && s >= kResidenceDebut && s <= kResidenceFin && !image.empty()) {
+            residenceOuverte = true;
+            residence.emplace(image.data.data(), image.width, image.height);
+            if (timing && residence->active())
+                std::fprintf(stderr, "[ARL_TIMING] residence_gpu ouverte (%dx%d), etages %s..%s, zero copie hote\n",
+                             image.width, image.height, nomEtage(s), nomEtage(kResidenceFin));
+        }
+        if (residence && s > kResidenceFin) residence.reset();
+        if (cache != nullptr && std::find(snapshotStages, finInstantanes, s) != finInstantanes) {
+            attendre();
             enregistrerNoeud(*cache, s, image, params, iso);
+        } else if (residence && residence->active() &&
+                   residenceDoitAttendre(s, effective, neural, record->interieursActifs, *computeBackend())) {
+            attendre();
+        }
         const bool measured = timing || diagnostics;
         const int64_t t0 = measured ? renduMaintenantNs() : 0;
         const double cpu0 = diagnostics ? diag::detail::tempsCpuMs() : 0.0;
