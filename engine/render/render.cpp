@@ -24,6 +24,7 @@
 #include "engine/ops/hsl_mixer.h"
 #include "engine/ops/match_look.h"
 #include "engine/ops/negative_film.h"
+#include "engine/ops/neural_detail.h"
 #include "engine/ops/post_crop_vignette.h"
 #include "engine/ops/targeted_color.h"
 #include "engine/ops/tone.h"
@@ -232,6 +233,26 @@ bool tonsImposes(int stage, ImageF32& image, const DevelopParams& p, const Conte
     return true;
 }
 
+// The AI part of the detail stage, ahead of its classic part: neural denoise
+// then deblur. Points `reglages` at a copy whose classic noise reduction is
+// off after a successful denoise and whose neural switches are spent.
+void detailNeuronal(ImageF32& image, const DevelopParams& effective, const bool volatile* cancel,
+                    DevelopParams& copie, const DevelopParams*& reglages) {
+    const DetailSettings& d = effective.detail;
+    if (!d.neuralNoise && !d.neuralDeblur) return;
+    copie = effective;
+    if (d.neuralNoise && ops::applyDenoiseNeural(image, d, cancel, nullptr)) {
+        copie.detail.luminanceNoise = 0;
+        copie.detail.colorNoise = 0;
+        copie.detail.autoNoise = false;
+        copie.detail.profiledNoise = false;
+    }
+    if (d.neuralDeblur) ops::applyDeblurNeural(image, d, cancel, nullptr);
+    copie.detail.neuralNoise = false;
+    copie.detail.neuralDeblur = false;
+    reglages = &copie;
+}
+
 }  // namespace
 
 const float* tableAffichage() {
@@ -423,6 +444,7 @@ bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, con
     // masks stage or on any return.
     std::optional<ComputeResidency> residence;
     bool residenceOuverte = false;
+    DevelopParams copieDetail;
     const auto attendre = [&] {
         if (!residence || !residence->active()) return;
         diag::ChronoEtape chrono("attente_gpu_vidange");
@@ -448,8 +470,10 @@ bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, con
         const bool measured = timing || diagnostics;
         const int64_t t0 = measured ? renduMaintenantNs() : 0;
         const double cpu0 = diagnostics ? diag::detail::tempsCpuMs() : 0.0;
-        const bool ok = tonsImposes(s, image, effective, imposedTone) ||
-                        applyStage(s, image, effective, cancel, iso, primaries, neural, record);
+        const DevelopParams* reglages = &effective;
+        if (neural && s == static_cast<int>(Etage::Detail)) detailNeuronal(image, effective, cancel, copieDetail, reglages);
+        const bool ok = tonsImposes(s, image, *reglages, imposedTone) ||
+                        applyStage(s, image, *reglages, cancel, iso, primaries, neural, record);
         if (measured) {
             const double ms = static_cast<double>(renduMaintenantNs() - t0) / 1e6;
             if (ms >= 0.05) {
