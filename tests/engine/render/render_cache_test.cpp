@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -238,22 +239,22 @@ TEST(StageCache, FailuresClearAndCancellationBeforeTheRunKeeps) {
     EXPECT_TRUE(cache.valide);
 }
 
-TEST(StageCache, TimingLinesNameTheResumePoint) {
-    if (!timingActif()) GTEST_SKIP() << "needs ARL_TIMING=1";
-    const ImageBuffer src = cacheSource();
-    DevelopParams p = cacheVersion(11);
-    RenderCache cache;
-    testing::internal::CaptureStderr();
-    cacheRendu(src, p, cache);
-    p.grain.amount = 20;
-    cacheRendu(src, p, cache);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("[ARL_TIMING] cache_noeud miss reprise=debut noeuds=0 mem=0 Mo hits=0 rates=1\n"),
-              std::string::npos)
-        << err;
-    EXPECT_NE(err.find("[ARL_TIMING] cache_noeud hit  reprise=masques noeuds=2 mem=0 Mo hits=1 rates=1\n"),
-              std::string::npos)
-        << err;
+TEST(StageCacheDeathTest, TimingLinesNameTheResumePoint) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("ARL_TIMING", "1", 1);
+            const ImageBuffer src = cacheSource();
+            DevelopParams p = cacheVersion(11);
+            RenderCache cache;
+            cacheRendu(src, p, cache);
+            p.grain.amount = 20;
+            cacheRendu(src, p, cache);
+            std::exit(cache.succes == 1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0),
+        "\\[ARL_TIMING\\] cache_noeud miss reprise=debut noeuds=0 mem=0 Mo hits=0 rates=1\n"
+        "(.|\n)*\\[ARL_TIMING\\] cache_noeud hit  reprise=masques noeuds=2 mem=0 Mo hits=1 rates=1\n");
 }
 
 // Random sequences of mutations over every group: the cached render always
