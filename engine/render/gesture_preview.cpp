@@ -76,6 +76,15 @@ ImageBuffer downscaleHalf(const ImageBuffer& source) {
             const uint16_t* r0 = source.pixels.data() + std::size_t(std::min(2 * y, source.height - 1)) * ligneSrc;
             const uint16_t* r1 = source.pixels.data() + std::size_t(std::min(2 * y + 1, source.height - 1)) * ligneSrc;
             uint16_t* o = out.pixels.data() + std::size_t(y) * out.width * ch;
+            if (ch == 3 && source.width >= 2) {
+                // Every block lies inside the row: no clamping, three samples a pixel.
+                for (int x = 0; x < out.width; ++x, r0 += 6, r1 += 6, o += 3) {
+                    o[0] = uint16_t((uint32_t(r0[0]) + r0[3] + r1[0] + r1[3]) >> 2);
+                    o[1] = uint16_t((uint32_t(r0[1]) + r0[4] + r1[1] + r1[4]) >> 2);
+                    o[2] = uint16_t((uint32_t(r0[2]) + r0[5] + r1[2] + r1[5]) >> 2);
+                }
+                continue;
+            }
             for (int x = 0; x < out.width; ++x) {
                 const std::size_t a = std::size_t(std::min(2 * x, source.width - 1)) * ch;
                 const std::size_t b = std::size_t(std::min(2 * x + 1, source.width - 1)) * ch;
