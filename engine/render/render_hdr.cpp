@@ -48,7 +48,6 @@ RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params
     const float limite = headroom < 0 ? 1.0f : std::exp2(std::min(headroom, 8.0f));
     const LumaCoeffs k = params.renderVersion < 2 ? kLumaRec709 : kLumaRec2020;
     const int w = image.width, h = image.height;
-    // One channel is enough here: the plane goes through no geometry yet.
     std::vector<float> plan(std::size_t(w) * std::size_t(h));
     hdrParLignes(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -63,9 +62,10 @@ RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params
     if (annule() || !runStages(image, params, kApresDehaze, cancel, nullptr, nullptr, 0, primaries, iso,
                                kNombreEtages, neural, nullptr, &record, nullptr))
         return out;
-    // The geometry stage may change the picture's size; until the gain plane
-    // follows it, a plane that no longer lines up is not handed out.
-    if (image.width != w || image.height != h) return out;
+    // The geometry stage crops, turns and resizes the picture; the gain plane
+    // does not follow it yet, and a plane that no longer lines up with the
+    // picture is never handed out.
+    if (!(params.geometry == GeometrySettings{}) || image.width != w || image.height != h) return out;
     RenderOutput rgb = quantize(image);
     out.width = rgb.width;
     out.height = rgb.height;

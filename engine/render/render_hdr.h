@@ -24,7 +24,8 @@ struct RenderOutputHdr {
 // Renders like render() (the look prepared from the default store, no
 // bench) and takes the gain plane from the scene-linear luminance after the
 // dehaze stage, clamped to 1 .. 2^min(headroom, 8) (1 for a negative
-// headroom). A cancellation or a failing stage gives the empty result
+// headroom). A cancellation, a failing stage, or settings whose geometry
+// is not neutral (the gain plane cannot follow it yet) give the empty result
 // without a message. Any thread.
 RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params, float headroom,
                           const bool volatile* cancel, float iso, PrimairesSortie primaries, bool neural);

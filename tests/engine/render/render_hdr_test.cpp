@@ -72,6 +72,13 @@ TEST(RenderHdr, RefusalsAndCancellationGiveNothing) {
     ImageBuffer vide;
     EXPECT_EQ(renderHdr(vide, p, 2, nullptr, 0, PrimairesSortie::Srgb, false).width, 0);
 
+    // Gains that could not follow the geometry are not handed out.
+    DevelopParams recadre;
+    recadre.geometry.cropLeft = 0.25;
+    const RenderOutputHdr r = renderHdr(src, recadre, 2, nullptr, 0, PrimairesSortie::Srgb, false);
+    EXPECT_EQ(r.width, 0);
+    EXPECT_TRUE(r.gain.empty());
+
     p.profilLookId = "look-sha256:0123456789abcdef";  // a stored look this build cannot read
     EXPECT_FALSE(renderHdr(src, p, 2, nullptr, 0, PrimairesSortie::Srgb, false).error.empty());
 }
