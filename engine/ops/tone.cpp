@@ -411,7 +411,9 @@ float tonePointsV7(float value, float w, float b, float pivot) {
     return toneV7PointsApply(value, toneV7PointsPrepare(w, b, pivot));
 }
 
-void applyTone(ImageF32& image, const ToneSettings& st) {
+namespace {
+// The tone stage; knees measured on the image unless imposed.
+void toneAppliquer(ImageF32& image, const ToneSettings& st, const ToneV7Genoux* imposes) {
     if (st.contrast == 0 && st.highlights == 0 && st.shadows == 0 && st.whites == 0 && st.blacks == 0) return;
     TonePrep tp;
     tp.c = point::slider(st.contrast);
@@ -435,7 +437,7 @@ void applyTone(ImageF32& image, const ToneSettings& st) {
     if (v7) {
         ComputeResidency* cur = currentResidency();
         if (cur != nullptr && cur->holds(image)) cur->flush();
-        tp.knees = toneV7Genoux(image);
+        tp.knees = imposes != nullptr ? *imposes : toneV7Genoux(image);
         tp.points = toneV7PointsPrepare(tp.w, tp.b, tp.knees.pivot);
         tp.pointsV7 = tp.w != 0.0f || tp.b != 0.0f;
         constexpr float a = kTonePivotLinearShare;
@@ -512,6 +514,14 @@ void applyTone(ImageF32& image, const ToneSettings& st) {
             done += count;
         }
     });
+}
+
+}  // namespace
+
+void applyTone(ImageF32& image, const ToneSettings& st) { toneAppliquer(image, st, nullptr); }
+
+void applyTone(ImageF32& image, const ToneSettings& st, const ToneV7Genoux& imposedKnees) {
+    toneAppliquer(image, st, &imposedKnees);
 }
 
 }  // namespace vantorel::engine::ops

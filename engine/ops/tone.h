@@ -37,6 +37,10 @@ struct ToneV7Genoux {
 // work on it). Offloaded to the calling thread's residency when it holds the
 // image and the backend supports the model. Any thread.
 void applyTone(ImageF32& image, const ToneSettings& settings);
+// The same stage with the version-7 knees given from outside instead of
+// measured on this image, so that the tiles of a picture share the knees of
+// the whole. Any thread.
+void applyTone(ImageF32& image, const ToneSettings& settings, const ToneV7Genoux& imposedKnees);
 
 // The per-value curves of the models; h, s, w and b are normalised sliders
 // in [-1, 1]. Pure; any thread.

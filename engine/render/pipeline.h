@@ -8,9 +8,33 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "engine/render/look_context.h"
+#include "engine/ops/tone.h"
 #include "engine/render/render_types.h"
 
 namespace vantorel::engine {
+
+struct RenderCache;
+
+// The tone knees of a tile context, imposed on the tone stage of a tile so
+// that it matches the full render; `valide` false imposes nothing.
+struct ContexteTuile {
+    bool valide = false;
+    ops::ToneV7Genoux genoux{};
+};
+
+// True when ARL_TIMING=1 (read once per process).
+bool timingActif();
+
+// Source check of a render: 3 channels, 16-bit samples matching its size,
+// colour state LinearSRGB, or LinearRec2020 from render version 2 on.
+bool sourceRenduValide(const ImageBuffer& source, const DevelopParams& params);
+
+// The look context of a render: checks `prepared` against params, or
+// prepares the look into `local` from the default store with `bench`.
+// Points `record` at the record to use; false with the refusal's message.
+bool contexteLookRendu(const DevelopParams& params, PrimairesSortie primaries, const looks::ContexteBancRgb* bench,
+                       const looks::LookPrepare* prepared, looks::LookPrepare& local,
+                       const looks::LookPrepare*& record, std::string& message);
 
 // The float working image of a valid source: each sample v becomes
 // v * (65537 * 2^-32), the float nearest 1/65535. From render version 2 a
@@ -19,10 +43,14 @@ namespace vantorel::engine {
 ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params);
 
 // Runs stages [firstStage, endStage) in place with the effective settings of
-// the prepared look (prepared from the default store when null). False on a
-// refusal (message in *error) or a cancellation (no message).
+// the prepared look (prepared from the default store when null). With a
+// cache, records the image in front of each of the snapshotCount stages of
+// snapshotStages. imposedTone carries a tile context's tone knees (null for
+// a whole picture). False on a refusal (message in *error) or a
+// cancellation (no message).
 bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, const bool volatile* cancel,
-               PrimairesSortie primaries, float iso, int endStage, bool neural, const looks::LookPrepare* prepared,
+               RenderCache* cache, const int* snapshotStages, int snapshotCount, PrimairesSortie primaries, float iso,
+               int endStage, bool neural, const ContexteTuile* imposedTone, const looks::LookPrepare* prepared,
                std::string* error);
 
 // Runs one stage; false only when the RGB-table look refuses the image. A

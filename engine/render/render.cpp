@@ -10,6 +10,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <optional>
+
+#include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/model/camera_rendering_check.h"
 #include "engine/ops/adobe_standard.h"
@@ -30,6 +33,7 @@
 #include "engine/ops/local_masks.h"
 #include "engine/ops/match_look.h"
 #include "engine/ops/negative_film.h"
+#include "engine/ops/neural_detail.h"
 #include "engine/ops/post_crop_vignette.h"
 #include "engine/ops/targeted_color.h"
 #include "engine/ops/texture_clarity.h"
@@ -40,6 +44,8 @@
 #include "engine/render/look_table.h"
 #include "engine/render/output_primaries.h"
 #include "engine/render/pipeline.h"
+#include "engine/render/render_cache.h"
+#include "engine/render/render_residency.h"
 #include "engine/render/stages.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -176,6 +182,10 @@ void renduEtageVersAffichage(ImageF32& image, const DevelopParams& p, PrimairesS
     // Render version 13 leaves through the camera rendering's own display
     // conversion, which belongs to the camera profiles.
     if (rv != 13 && rv >= 2) rec2020VersCibleEcretageDoux(image, primaries);
+    ComputeResidency* residence = currentResidency();
+    if (residence != nullptr && residence->holds(image) && computeShouldOffload(image.width, image.height, 12) &&
+        residence->toDisplayStage({kRenduTailleTable, tableAffichage()}))
+        return;
     linearToDisplay(image);
 }
 
@@ -229,6 +239,37 @@ const ops::CarteFlou* renduCarteMasques(const looks::PreparationRessources* prep
     for (const auto* c : {&prepared->carteFlou, &prepared->carteLumiere, &prepared->carteAtmosphere})
         if (ops::carteFlouValide(c->get())) return c->get();
     return nullptr;
+}
+
+// The tone stage of a tile at version 7 with the whole image's knees: true
+// when it ran here instead of in the dispatcher.
+bool tonsImposes(int stage, ImageF32& image, const DevelopParams& p, const ContexteTuile* imposedTone) {
+    if (stage != static_cast<int>(Etage::Tons) || imposedTone == nullptr || !imposedTone->valide ||
+        p.renderVersion != 7)
+        return false;
+    ops::applyTone(image, {p.contrast, p.highlights, p.shadows, p.whites, p.blacks, true, true, true, true},
+                   imposedTone->genoux);
+    return true;
+}
+
+// The AI part of the detail stage, ahead of its classic part: neural denoise
+// then deblur. Points `reglages` at a copy whose classic noise reduction is
+// off after a successful denoise and whose neural switches are spent.
+void detailNeuronal(ImageF32& image, const DevelopParams& effective, const bool volatile* cancel,
+                    DevelopParams& copie, const DevelopParams*& reglages) {
+    const DetailSettings& d = effective.detail;
+    if (!d.neuralNoise && !d.neuralDeblur) return;
+    copie = effective;
+    if (d.neuralNoise && ops::applyDenoiseNeural(image, d, cancel, nullptr)) {
+        copie.detail.luminanceNoise = 0;
+        copie.detail.colorNoise = 0;
+        copie.detail.autoNoise = false;
+        copie.detail.profiledNoise = false;
+    }
+    if (d.neuralDeblur) ops::applyDeblurNeural(image, d, cancel, nullptr);
+    copie.detail.neuralNoise = false;
+    copie.detail.neuralDeblur = false;
+    reglages = &copie;
 }
 
 }  // namespace
@@ -418,8 +459,10 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
 }
 
 bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, const bool volatile* cancel,
-               PrimairesSortie primaries, float iso, int endStage, bool neural, const looks::LookPrepare* prepared,
+               RenderCache* cache, const int* snapshotStages, int snapshotCount, PrimairesSortie primaries, float iso,
+               int endStage, bool neural, const ContexteTuile* imposedTone, const looks::LookPrepare* prepared,
                std::string* error) {
+
     const bool timing = renduTimingActif();
     const bool diagnostics = diag::exportActif() && !diag::detail::photoCourante().empty();
 
@@ -448,11 +491,40 @@ bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, con
 
     const int first = std::max(firstStage, 0);
     const int end = std::min(endStage, kNombreEtages);
+    // The GPU residency of the middle stages: opened once, closed at the
+    // masks stage or on any return.
+    std::optional<ComputeResidency> residence;
+    bool residenceOuverte = false;
+    DevelopParams copieDetail;
+    const auto attendre = [&] {
+        if (!residence || !residence->active()) return;
+        diag::ChronoEtape chrono("attente_gpu_vidange");
+        residence->flush();
+    };
+    const int* finInstantanes = snapshotStages + (snapshotStages != nullptr ? std::max(snapshotCount, 0) : 0);
     for (int s = first; s < end; ++s) {
+        if (!residenceOuverte && s >= kResidenceDebut && s <= kResidenceFin && !image.empty()) {
+            residenceOuverte = true;
+            residence.emplace(image.data.data(), image.width, image.height);
+            if (timing && residence->active())
+                std::fprintf(stderr, "[ARL_TIMING] residence_gpu ouverte (%dx%d), etages %s..%s, zero copie hote\n",
+                             image.width, image.height, nomEtage(s), nomEtage(kResidenceFin));
+        }
+        if (residence && s > kResidenceFin) residence.reset();
+        if (cache != nullptr && std::find(snapshotStages, finInstantanes, s) != finInstantanes) {
+            attendre();
+            enregistrerNoeud(*cache, s, image, params, iso);
+        } else if (residence && residence->active() &&
+                   residenceDoitAttendre(s, effective, neural, record->interieursActifs, *computeBackend())) {
+            attendre();
+        }
         const bool measured = timing || diagnostics;
         const int64_t t0 = measured ? renduMaintenantNs() : 0;
         const double cpu0 = diagnostics ? diag::detail::tempsCpuMs() : 0.0;
-        const bool ok = applyStage(s, image, effective, cancel, iso, primaries, neural, record);
+        const DevelopParams* reglages = &effective;
+        if (neural && s == static_cast<int>(Etage::Detail)) detailNeuronal(image, effective, cancel, copieDetail, reglages);
+        const bool ok = tonsImposes(s, image, *reglages, imposedTone) ||
+                        applyStage(s, image, *reglages, cancel, iso, primaries, neural, record);
         if (measured) {
             const double ms = static_cast<double>(renduMaintenantNs() - t0) / 1e6;
             if (ms >= 0.05) {
@@ -473,39 +545,62 @@ bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, con
     return true;
 }
 
-RenderOutput render(const ImageBuffer& source, const DevelopParams& params, const bool volatile* cancel, float iso,
-                    PrimairesSortie primaries, bool neural, const looks::ContexteBancRgb* bench,
-                    const looks::LookPrepare* prepared) {
+bool timingActif() { return renduTimingActif(); }
+
+bool sourceRenduValide(const ImageBuffer& source, const DevelopParams& params) {
     const bool sizeOk = source.width >= 1 && source.height >= 1 && source.channels == 3 &&
                         source.pixels.size() ==
                             static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height) * 3;
     const bool stateOk = source.colorState == ImageBuffer::LinearSRGB ||
                          (source.colorState == ImageBuffer::LinearRec2020 && params.renderVersion >= 2);
-    if (!sizeOk || !stateOk) return {};
+    return sizeOk && stateOk;
+}
 
-    looks::LookPrepare local;
-    const looks::LookPrepare* record = prepared;
+bool contexteLookRendu(const DevelopParams& params, PrimairesSortie primaries, const looks::ContexteBancRgb* bench,
+                       const looks::LookPrepare* prepared, looks::LookPrepare& local,
+                       const looks::LookPrepare*& record, std::string& message) {
+    record = prepared;
     if (record != nullptr) {
         const std::string& id = params.profilLookId;
         const bool contentId = id.size() >= 12 && id.rfind("look-sha256:", 0) == 0;
-        if ((contentId && record->profil == nullptr) || !(record->reglagesSource == params))
-            return renduRefus("Contexte Look préparé pour d'autres réglages");
+        if ((contentId && record->profil == nullptr) || !(record->reglagesSource == params)) {
+            message = "Contexte Look préparé pour d'autres réglages";
+            return false;
+        }
     } else {
         local = looks::preparerLook(params, looks::ProfilLookStore(looks::ProfilLookStore::racineParDefaut()), bench,
                                     {});
         record = &local;
     }
-    std::string message;
-    if (!record->conformeAuxRessources(params, &message)) return renduRefus(message);
-    if (!record->erreurCourante().empty()) return renduRefus(record->erreurCourante());
+    if (!record->conformeAuxRessources(params, &message)) return false;
+    message = record->erreurCourante();
+    if (!message.empty()) return false;
     // Look data required but absent with no text: the content look was not read.
-    if (record->identiteImmuable && record->profil == nullptr) return renduRefus("Ressource Look immuable invalide");
+    if (record->identiteImmuable && record->profil == nullptr) {
+        message = "Ressource Look immuable invalide";
+        return false;
+    }
     if (record->interieursActifs &&
-        (bench == nullptr || !bench->verifierLook(params.profilLookId, params.catalogResources, nullptr)))
-        return renduRefus("Composition expérimentale réservée à une copie de banc vérifiée");
+        (bench == nullptr || !bench->verifierLook(params.profilLookId, params.catalogResources, nullptr))) {
+        message = "Composition expérimentale réservée à une copie de banc vérifiée";
+        return false;
+    }
     if (record->profil != nullptr && record->profil->kind == looks::ProfilLookDonnees::TableRgb &&
-        primaries != PrimairesSortie::Srgb)
-        return renduRefus("Sortie RGB large gamut non qualifiée");
+        primaries != PrimairesSortie::Srgb) {
+        message = "Sortie RGB large gamut non qualifiée";
+        return false;
+    }
+    return true;
+}
+
+RenderOutput render(const ImageBuffer& source, const DevelopParams& params, const bool volatile* cancel, float iso,
+                    PrimairesSortie primaries, bool neural, const looks::ContexteBancRgb* bench,
+                    const looks::LookPrepare* prepared) {
+    if (!sourceRenduValide(source, params)) return {};
+    looks::LookPrepare local;
+    const looks::LookPrepare* record = nullptr;
+    std::string message;
+    if (!contexteLookRendu(params, primaries, bench, prepared, local, record, message)) return renduRefus(message);
 
     ImageF32 image;
     {
@@ -514,7 +609,8 @@ RenderOutput render(const ImageBuffer& source, const DevelopParams& params, cons
     }
     if (renduAnnule(cancel)) return {};
     message.clear();
-    if (!runStages(image, params, 0, cancel, primaries, iso, kNombreEtages, neural, record, &message))
+    if (!runStages(image, params, 0, cancel, nullptr, nullptr, 0, primaries, iso, kNombreEtages, neural, nullptr, record,
+                   &message))
         return renduRefus(message);
     RenderOutput out;
     {

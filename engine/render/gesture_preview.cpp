@@ -1,0 +1,237 @@
+#include "engine/render/gesture_preview.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/compute/row_pool.h"
+
+namespace vantorel::engine {
+
+namespace {
+
+template <class Fn>
+void gesteParLignes(int rows, const Fn& fn) {
+    if (rows <= 0) return;
+    if (rows == 1) {
+        fn(0, 1);
+        return;
+    }
+    parallelForRowsImpl(rows, [&](int y0, int y1) {
+        if (y1 > y0) fn(y0, y1);
+    });
+}
+
+// Area weights from a length s to d: output i covers [c i, min(c (i + 1), s)).
+struct GestePoids {
+    std::vector<int> premier;     // first tap per output
+    std::vector<int> nombre;      // taps per output
+    std::vector<float> poids;     // nombre[i] weights from i * pas
+    int pas = 0;
+};
+
+GestePoids gestePoids(int s, int d) {
+    GestePoids w;
+    const double c = double(s) / double(d);
+    w.pas = int(std::ceil(c)) + 1;
+    w.premier.resize(std::size_t(d));
+    w.nombre.resize(std::size_t(d));
+    w.poids.assign(std::size_t(d) * std::size_t(w.pas), 0.0f);
+    for (int i = 0; i < d; ++i) {
+        const double debut = c * i, fin = std::min(c * (i + 1), double(s));
+        const int t0 = std::min(int(std::floor(debut)), s - 1);
+        double somme = 0;
+        double v[64];
+        int n = 0;
+        for (int t = t0; t < s && n < w.pas && n < 64; ++t) {
+            const double o = std::max(std::min(fin, double(t + 1)) - std::max(debut, double(t)), 0.0);
+            if (t > t0 && double(t) >= fin) break;
+            v[n++] = o;
+            somme += o;
+        }
+        w.premier[std::size_t(i)] = t0;
+        w.nombre[std::size_t(i)] = n;
+        for (int k = 0; k < n; ++k)
+            w.poids[std::size_t(i) * std::size_t(w.pas) + std::size_t(k)] = float(somme > 0 ? v[k] / somme : 0.0);
+    }
+    return w;
+}
+
+}  // namespace
+
+ImageBuffer downscaleHalf(const ImageBuffer& source) {
+    ImageBuffer out;
+    out.channels = source.channels;
+    out.colorState = source.colorState;
+    out.width = std::max(source.width / 2, 1);
+    out.height = std::max(source.height / 2, 1);
+    const int ch = source.channels;
+    if (source.width <= 0 || source.height <= 0 || ch <= 0) {
+        out.width = out.height = 0;
+        return out;
+    }
+    out.pixels.resize(std::size_t(out.width) * out.height * ch);
+    const std::size_t ligneSrc = std::size_t(source.width) * ch;
+    gesteParLignes(out.height, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint16_t* r0 = source.pixels.data() + std::size_t(std::min(2 * y, source.height - 1)) * ligneSrc;
+            const uint16_t* r1 = source.pixels.data() + std::size_t(std::min(2 * y + 1, source.height - 1)) * ligneSrc;
+            uint16_t* o = out.pixels.data() + std::size_t(y) * out.width * ch;
+            if (ch == 3 && source.width >= 2) {
+                // Every block lies inside the row: no clamping, three samples a pixel.
+                for (int x = 0; x < out.width; ++x, r0 += 6, r1 += 6, o += 3) {
+                    o[0] = uint16_t((uint32_t(r0[0]) + r0[3] + r1[0] + r1[3]) >> 2);
+                    o[1] = uint16_t((uint32_t(r0[1]) + r0[4] + r1[1] + r1[4]) >> 2);
+                    o[2] = uint16_t((uint32_t(r0[2]) + r0[5] + r1[2] + r1[5]) >> 2);
+                }
+                continue;
+            }
+            for (int x = 0; x < out.width; ++x) {
+                const std::size_t a = std::size_t(std::min(2 * x, source.width - 1)) * ch;
+                const std::size_t b = std::size_t(std::min(2 * x + 1, source.width - 1)) * ch;
+                for (int c = 0; c < ch; ++c)
+                    o[std::size_t(x) * ch + c] =
+                        uint16_t((uint32_t(r0[a + c]) + r0[b + c] + r1[a + c] + r1[b + c]) >> 2);
+            }
+        }
+    });
+    return out;
+}
+
+ImageBuffer makeDragPreviewBase(const ImageBuffer& source, int maxLongSide) {
+    ImageBuffer img = source;
+    if (maxLongSide <= 0 || img.width <= 1 || img.height <= 1 || maxLongSide >= std::max(img.width, img.height))
+        return img;
+    while (std::max(img.width, img.height) > maxLongSide && img.width > 1 && img.height > 1) img = downscaleHalf(img);
+    return img;
+}
+
+ImageBuffer reduireAuGrandCote(const ImageBuffer& source, int longSide) {
+    if (longSide <= 0 || longSide >= std::max(source.width, source.height) || source.channels <= 0)
+        return source;
+    ImageBuffer demi;
+    const ImageBuffer* img = &source;
+    while (img->width >= 2 && img->height >= 2 && std::max(img->width, img->height) / 2 >= longSide) {
+        demi = downscaleHalf(*img);
+        img = &demi;
+    }
+    if (std::max(img->width, img->height) == longSide) return *img;
+    const int sw = img->width, sh = img->height, ch = img->channels;
+    int dw, dh;
+    if (sw >= sh) {
+        dw = longSide;
+        dh = std::max(1, int(std::lround(double(longSide) * sh / sw)));
+    } else {
+        dh = longSide;
+        dw = std::max(1, int(std::lround(double(longSide) * sw / sh)));
+    }
+    const GestePoids wx = gestePoids(sw, dw), wy = gestePoids(sh, dh);
+    std::vector<float> inter(std::size_t(dw) * sh * ch);
+    gesteParLignes(sh, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint16_t* s = img->pixels.data() + std::size_t(y) * sw * ch;
+            float* o = inter.data() + std::size_t(y) * dw * ch;
+            for (int x = 0; x < dw; ++x) {
+                const float* w = wx.poids.data() + std::size_t(x) * wx.pas;
+                const uint16_t* t = s + std::size_t(wx.premier[std::size_t(x)]) * ch;
+                for (int c = 0; c < ch; ++c) {
+                    float acc = 0;
+                    for (int k = 0; k < wx.nombre[std::size_t(x)]; ++k) acc += w[k] * float(t[std::size_t(k) * ch + c]);
+                    o[std::size_t(x) * ch + c] = acc;
+                }
+            }
+        }
+    });
+    ImageBuffer out;
+    out.width = dw;
+    out.height = dh;
+    out.channels = ch;
+    out.colorState = img->colorState;
+    out.pixels.resize(std::size_t(dw) * dh * ch);
+    const std::size_t ligne = std::size_t(dw) * ch;
+    gesteParLignes(dh, [&](int y0, int y1) {
+        std::vector<float> acc(ligne);
+        for (int y = y0; y < y1; ++y) {
+            std::fill(acc.begin(), acc.end(), 0.0f);
+            const float* w = wy.poids.data() + std::size_t(y) * wy.pas;
+            for (int k = 0; k < wy.nombre[std::size_t(y)]; ++k) {
+                const float* r = inter.data() + std::size_t(wy.premier[std::size_t(y)] + k) * ligne;
+                for (std::size_t i = 0; i < ligne; ++i) acc[i] = std::fma(w[k], r[i], acc[i]);
+            }
+            uint16_t* o = out.pixels.data() + std::size_t(y) * ligne;
+            for (std::size_t i = 0; i < ligne; ++i) o[i] = uint16_t(std::clamp(acc[i] + 0.5f, 0.0f, 65535.0f));
+        }
+    });
+    return out;
+}
+
+DevelopParams dragPreviewParams(const DevelopParams& params) {
+    DevelopParams p = params;
+    p.detail = DetailSettings{};
+    p.captureSharpen = CaptureSharpen{};
+    p.captureSharpenRadius = 1;
+    return p;
+}
+
+int plafondApercuGeste(int viewWidth, int viewHeight, double pixelRatio, int imageWidth, int imageHeight,
+                       double shownWidthFraction, double shownHeightFraction, double zoom) {
+    const int l = std::max(imageWidth, imageHeight);
+    if (l < 1) return 0;
+    const double r = std::isfinite(pixelRatio) && pixelRatio > 0 ? pixelRatio : 1.0;
+    const double fw = std::isfinite(shownWidthFraction) && shownWidthFraction > 0 ? std::min(shownWidthFraction, 1.0) : 1.0;
+    const double fh =
+        std::isfinite(shownHeightFraction) && shownHeightFraction > 0 ? std::min(shownHeightFraction, 1.0) : 1.0;
+    double a;
+    if (std::isfinite(zoom) && zoom > 0) {
+        a = std::ceil(r * zoom * l);
+        const double vue = r * std::max(viewWidth, viewHeight);
+        if (vue > 0) a = std::min(a, std::ceil(vue));
+    } else {
+        double s = 0;
+        if (viewWidth >= 1 && viewHeight >= 1)
+            s = std::min(r * viewWidth / std::max(fw * imageWidth, 1.0), r * viewHeight / std::max(fh * imageHeight, 1.0));
+        a = std::ceil(s * l);
+    }
+    if (!std::isfinite(a)) a = 0;
+    return int(std::min(double(l), std::max(a, double(kApercuGesteMinPx))));
+}
+
+std::vector<int> niveauxApercuGeste(int ceiling) {
+    std::vector<int> v;
+    if (ceiling <= 0) return v;
+    v.push_back(ceiling);
+    for (;;) {
+        const long suivant = std::lround(v.back() * 0.75);
+        if (suivant <= kApercuGesteMinPx) break;
+        v.push_back(int(suivant));
+    }
+    for (int palier : {kApercuGesteMinPx, 1440, 1080})
+        if (v.back() > palier) v.push_back(palier);
+    return v;
+}
+
+void EchelleApercuGeste::viser(int ceiling) {
+    if (ceiling == plafond && !niveaux.empty()) return;
+    plafond = ceiling;
+    niveaux = niveauxApercuGeste(ceiling);
+    niveau = 0;
+}
+
+void EchelleApercuGeste::demande(double msSincePrevious) {
+    if (std::isnan(msSincePrevious)) return;
+    if (msSincePrevious < 0 || msSincePrevious >= 300) niveau = 0;
+}
+
+bool EchelleApercuGeste::apresTic(double frameMs, double budgetMs) {
+    if (frameMs > budgetMs && niveau + 1 < int(niveaux.size())) {
+        ++niveau;
+        return true;
+    }
+    return false;
+}
+
+int EchelleApercuGeste::grandCote() const {
+    if (niveaux.empty()) return 0;
+    return niveaux[std::size_t(std::clamp(niveau, 0, int(niveaux.size()) - 1))];
+}
+
+}  // namespace vantorel::engine

@@ -1,0 +1,103 @@
+#include "engine/render/render_hdr.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/compute/row_pool.h"
+#include "engine/ops/geometry.h"
+#include "engine/render/look_context.h"
+#include "engine/render/pipeline.h"
+#include "engine/render/stages.h"
+
+namespace vantorel::engine {
+
+namespace {
+
+template <class Fn>
+void hdrParLignes(int rows, const Fn& fn) {
+    if (rows <= 0) return;
+    if (rows == 1) {
+        fn(0, 1);
+        return;
+    }
+    parallelForRowsImpl(rows, [&](int y0, int y1) {
+        if (y1 > y0) fn(y0, y1);
+    });
+}
+
+}  // namespace
+
+RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params, float headroom,
+                          const bool volatile* cancel, float iso, PrimairesSortie primaries, bool neural) {
+    RenderOutputHdr out;
+    if (!sourceRenduValide(source, params)) return out;
+    const looks::LookPrepare record =
+        looks::preparerLook(params, looks::ProfilLookStore(looks::ProfilLookStore::racineParDefaut()), nullptr, {});
+    const std::string erreur = record.erreurCourante();
+    if (!erreur.empty() || (record.identiteImmuable && record.profil == nullptr) ||
+        (record.profil != nullptr && record.profil->kind == looks::ProfilLookDonnees::TableRgb)) {
+        out.error = !erreur.empty() ? erreur : "RGBTable HDR non qualifiée";
+        return out;
+    }
+    ImageF32 image = toFloat(source, params);
+    const auto annule = [&] { return cancel != nullptr && *cancel; };
+    constexpr int kApresDehaze = static_cast<int>(Etage::CourbeRendu);
+    if (annule() || !runStages(image, params, 0, cancel, nullptr, nullptr, 0, PrimairesSortie::Srgb, iso,
+                               kApresDehaze, neural, nullptr, &record, nullptr))
+        return out;
+
+    const float limite = headroom < 0 ? 1.0f : std::exp2(std::min(headroom, 8.0f));
+    const LumaCoeffs k = params.renderVersion < 2 ? kLumaRec709 : kLumaRec2020;
+    const int w = image.width, h = image.height;
+    std::vector<float> plan(std::size_t(w) * std::size_t(h));
+    hdrParLignes(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const float* p = image.row(y);
+            float* g = plan.data() + std::size_t(y) * w;
+            for (int x = 0; x < w; ++x) {
+                const float yl = std::fma(k.b, p[3 * x + 2], std::fma(k.r, p[3 * x], k.g * p[3 * x + 1]));
+                g[x] = yl >= 1.0f ? std::min(yl, limite) : 1.0f;  // a NaN luminance gives 1
+            }
+        }
+    });
+    if (annule() || !runStages(image, params, kApresDehaze, cancel, nullptr, nullptr, 0, primaries, iso,
+                               kNombreEtages, neural, nullptr, &record, nullptr))
+        return out;
+    // The geometry stage crops, turns and resizes the picture: the gain plane
+    // follows it through the same transform, as a grey image.
+    int gw = w, gh = h;
+    if (!(params.geometry == GeometrySettings{})) {
+        ImageF32 gris(w, h);
+        hdrParLignes(h, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const float* g = plan.data() + std::size_t(y) * w;
+                float* q = gris.row(y);
+                for (int x = 0; x < w; ++x) q[3 * x] = q[3 * x + 1] = q[3 * x + 2] = g[x];
+            }
+        });
+        std::vector<float>().swap(plan);
+        ops::applyGeometry(gris, params.geometry);
+        gw = gris.width;
+        gh = gris.height;
+        plan.resize(std::size_t(gw) * std::size_t(gh));
+        hdrParLignes(gh, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const float* q = gris.row(y);
+                float* g = plan.data() + std::size_t(y) * gw;
+                for (int x = 0; x < gw; ++x) g[x] = std::clamp(q[3 * x], 1.0f, limite);
+            }
+        });
+    }
+    // A plane that does not line up with the picture is never handed out.
+    if (image.width != gw || image.height != gh) return out;
+    RenderOutput rgb = quantize(image);
+    out.width = rgb.width;
+    out.height = rgb.height;
+    out.rgb = std::move(rgb.rgb);
+    out.gainMax = 1.0f;
+    for (float g : plan) out.gainMax = std::max(out.gainMax, g);
+    out.gain = std::move(plan);
+    return out;
+}
+
+}  // namespace vantorel::engine

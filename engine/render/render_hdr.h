@@ -1,0 +1,33 @@
+#pragma once
+// The HDR render: the ordinary 8-bit picture and, in the same pass, a gain
+// per pixel telling how far above display white it may be shown on a
+// display with extra headroom.
+
+#include <string>
+#include <vector>
+
+#include "engine/model/develop_params.h"
+#include "engine/model/image_buffer.h"
+#include "engine/render/render_types.h"
+
+namespace vantorel::engine {
+
+struct RenderOutputHdr {
+    int32_t width = 0;         // 0 when nothing was rendered
+    int32_t height = 0;
+    std::vector<uint8_t> rgb;  // exactly the bytes of render()
+    std::vector<float> gain;   // one per pixel, row by row, in 1 .. 2^headroom
+    float gainMax = 1;         // largest gain; 1 without pixels
+    std::string error;         // French message when the look is refused
+};
+
+// Renders like render() (the look prepared from the default store, no
+// bench) and takes the gain plane from the scene-linear luminance after the
+// dehaze stage, clamped to 1 .. 2^min(headroom, 8) (1 for a negative
+// headroom). A cancellation, a failing stage, or settings whose geometry
+// is not neutral (the gain plane cannot follow it yet) give the empty result
+// without a message. Any thread.
+RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params, float headroom,
+                          const bool volatile* cancel, float iso, PrimairesSortie primaries, bool neural);
+
+}  // namespace vantorel::engine

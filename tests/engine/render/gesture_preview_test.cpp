@@ -1,0 +1,171 @@
+// Gesture previews: halving, exact resampling, the settings of a preview,
+// the ceiling and the ladder walked down by slow frames.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/compute/row_pool.h"
+#include "engine/render/gesture_preview.h"
+
+namespace vantorel::engine {
+namespace {
+
+ImageBuffer gesteImage(int w, int h, int channels = 3) {
+    ImageBuffer b;
+    b.width = w;
+    b.height = h;
+    b.channels = channels;
+    b.colorState = ImageBuffer::LinearRec2020;
+    b.pixels.resize(std::size_t(w) * h * channels);
+    for (std::size_t i = 0; i < b.pixels.size(); ++i) b.pixels[i] = uint16_t((i * 7919 + (i / 13) * 31) % 65536);
+    return b;
+}
+
+TEST(GesturePreview, HalvingAveragesTwoByTwoBlocks) {
+    ImageBuffer un = gesteImage(1, 1);
+    EXPECT_EQ(downscaleHalf(un), un);
+
+    ImageBuffer trois = gesteImage(3, 3, 1);
+    trois.pixels = {1, 2, 100, 3, 5, 100, 100, 100, 100};
+    const ImageBuffer d = downscaleHalf(trois);
+    ASSERT_EQ(d.width, 1);
+    ASSERT_EQ(d.height, 1);
+    EXPECT_EQ(d.pixels[0], (1 + 2 + 3 + 5) >> 2);
+    EXPECT_EQ(d.colorState, ImageBuffer::LinearRec2020);
+
+    // A one-column image clamps the second column onto the first.
+    ImageBuffer colonne = gesteImage(1, 2, 1);
+    colonne.pixels = {65535, 65533};
+    EXPECT_EQ(downscaleHalf(colonne).pixels[0], uint16_t((2 * 65535 + 2 * 65533) >> 2));
+
+    EXPECT_EQ(makeDragPreviewBase(gesteImage(600, 400), 100).width, 75);  // three halvings
+    EXPECT_EQ(makeDragPreviewBase(gesteImage(600, 400), 0).width, 600);
+}
+
+// A slow, obvious area average in double precision.
+double gesteReference(const ImageBuffer& s, int dw, int dh, int x, int y, int c) {
+    const double cx = double(s.width) / dw, cy = double(s.height) / dh;
+    double somme = 0, aire = 0;
+    for (int sy = 0; sy < s.height; ++sy)
+        for (int sx = 0; sx < s.width; ++sx) {
+            const double ox = std::max(std::min(cx * (x + 1), double(sx + 1)) - std::max(cx * x, double(sx)), 0.0);
+            const double oy = std::max(std::min(cy * (y + 1), double(sy + 1)) - std::max(cy * y, double(sy)), 0.0);
+            somme += ox * oy * s.pixels[(std::size_t(sy) * s.width + sx) * s.channels + c];
+            aire += ox * oy;
+        }
+    return somme / aire;
+}
+
+TEST(GesturePreview, ResamplingToALongSide) {
+    struct Case {
+        int w, h, longSide, ew, eh;
+    };
+    const Case cases[] = {
+        {60, 40, 10, 10, 7},       // halves twice to 15x10, then resamples
+        {37, 53, 20, 14, 20},      // portrait: one halving to 18x26, then resamples
+        {45, 31, 17, 17, 12},
+        {40, 40, 40, 40, 40},      // not smaller: a copy
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.longSide);
+        const ImageBuffer src = gesteImage(c.w, c.h);
+        const ImageBuffer out = reduireAuGrandCote(src, c.longSide);
+        ASSERT_EQ(out.width, c.ew);
+        ASSERT_EQ(out.height, c.eh);
+        if (c.longSide >= std::max(c.w, c.h)) continue;
+        ImageBuffer base = src;
+        while (base.width >= 2 && base.height >= 2 && std::max(base.width, base.height) / 2 >= c.longSide)
+            base = downscaleHalf(base);
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    ASSERT_NEAR(out.pixels[(std::size_t(y) * out.width + x) * 3 + ch],
+                                gesteReference(base, out.width, out.height, x, y, ch), 1.0)
+                        << x << "," << y;
+    }
+    // 600x400 to 100: halves to 150x100, then 100x67.
+    const ImageBuffer grand = reduireAuGrandCote(gesteImage(600, 400), 100);
+    EXPECT_EQ(grand.width, 100);
+    EXPECT_EQ(grand.height, 67);
+}
+
+TEST(GesturePreview, ThreadedResamplingMatchesOneRowAtATime) {
+    const ImageBuffer src = gesteImage(301, 173);
+    const ImageBuffer threaded = reduireAuGrandCote(src, 97);
+    RowPool one(1);
+    ScopedRowPool scope(one);
+    EXPECT_EQ(reduireAuGrandCote(src, 97), threaded);
+}
+
+TEST(GesturePreview, PreviewSettingsDropTheDetailWork) {
+    DevelopParams p;
+    p.detail.sharpenAmount = 40;
+    p.detail.neuralNoise = true;
+    p.detail.profiledMaker = "Canon";
+    p.captureSharpen.amount = 30;
+    p.captureSharpenRadius = 2;
+    p.exposure = 1;
+    const DevelopParams d = dragPreviewParams(p);
+    EXPECT_EQ(d.detail, DetailSettings{});
+    EXPECT_EQ(d.captureSharpen.amount, 0);
+    EXPECT_EQ(d.captureSharpenRadius, 1);
+    EXPECT_EQ(d.exposure, 1);
+}
+
+TEST(GesturePreview, CeilingStaysBetweenTheMinimumAndTheImage) {
+    struct Case {
+        int vw, vh;
+        double ratio;
+        int iw, ih;
+        double fw, fh, zoom;
+        int expected;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {1200, 800, 2, 6000, 4000, 1, 1, 0, 2400},     // fitted: 2400 px wide shown
+        {3000, 2000, 2, 6000, 4000, 1, 1, 0, 6000},    // more than the image: the image
+        {400, 300, 1, 6000, 4000, 1, 1, 0, 1920},      // small view: the minimum
+        {400, 300, 1, 1000, 800, 1, 1, 0, 1000},       // small image: the image
+        {1200, 800, 1, 6000, 4000, 1, 1, 1, 1920},     // zoomed: the view, raised to the minimum
+        {2400, 1600, 1.5, 6000, 4000, 1, 1, 0.3, 2700}, // zoomed out: 2700 below the view's 3600
+        {1200, 800, 1, 6000, 4000, 0.5, 0.5, nan, 2400}, // half the image shown
+        {0, 0, nan, 6000, 4000, nan, -1, nan, 1920},
+        {1200, 800, 1, 0, 0, 1, 1, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plafondApercuGeste(c.vw, c.vh, c.ratio, c.iw, c.ih, c.fw, c.fh, c.zoom), c.expected)
+            << c.vw << "x" << c.vh << " zoom " << c.zoom;
+}
+
+TEST(GesturePreview, LadderWalksDownAndBackAfterAPause) {
+    EXPECT_EQ(niveauxApercuGeste(1920), (std::vector<int>{1920, 1440, 1080}));
+    EXPECT_EQ(niveauxApercuGeste(1000), (std::vector<int>{1000}));
+    EXPECT_EQ(niveauxApercuGeste(4000), (std::vector<int>{4000, 3000, 2250, 1920, 1440, 1080}));
+    EXPECT_TRUE(niveauxApercuGeste(0).empty());
+
+    EchelleApercuGeste e;
+    EXPECT_EQ(e.grandCote(), 0);
+    e.viser(4000);
+    std::vector<int> vus;
+    for (int i = 0; i < 8; ++i) {
+        vus.push_back(e.grandCote());
+        e.apresTic(50, 33);
+    }
+    EXPECT_EQ(vus, (std::vector<int>{4000, 3000, 2250, 1920, 1440, 1080, 1080, 1080}));
+    EXPECT_FALSE(e.apresTic(50, 33));
+    e.demande(120);
+    e.demande(std::nan(""));
+    EXPECT_EQ(e.grandCote(), 1080);
+    e.viser(4000);  // same ceiling keeps the rung
+    EXPECT_EQ(e.grandCote(), 1080);
+    e.demande(300);
+    EXPECT_EQ(e.grandCote(), 4000);
+    EXPECT_FALSE(e.apresTic(20, 33));
+    e.apresTic(50, 33);
+    e.viser(1920);
+    EXPECT_EQ(e.grandCote(), 1920);
+}
+
+}  // namespace
+}  // namespace vantorel::engine
