@@ -259,9 +259,9 @@ void dngJxlPoserTuile(std::vector<uint8_t>& f, bool be, const DngJxlSortie& sort
                       uint32_t y0, const DngJxlNiveaux& n, const std::vector<const OpcodePolynome*>& ops) {
     const uint32_t largeurUtile = std::min(t.largeur, sortie.largeur - std::min(x0, sortie.largeur));
     const uint32_t hauteurUtile = std::min(t.hauteur, sortie.hauteur - std::min(y0, sortie.hauteur));
-    double echelle[3], noir[3];
+    double plage[3], noir[3];
     for (int c = 0; c < 3; ++c) {
-        echelle[c] = 1.0 / (n.blanc[c] - n.noirMoyen);
+        plage[c] = n.blanc[c] - n.noirMoyen;
         noir[c] = n.noir[c];
     }
     const uint64_t pasLigne = uint64_t(sortie.largeur) * 6;
@@ -276,7 +276,7 @@ void dngJxlPoserTuile(std::vector<uint8_t>& f, bool be, const DngJxlSortie& sort
             for (int c = 0; c < 3; ++c) {
                 double s = src[3 * x + c];
                 if (t.lineaire) s = dngJxlEncodeSrgb(s);
-                double v = (65535.0 * s - noir[c]) * echelle[c];
+                double v = (65535.0 * s - noir[c]) / plage[c];
                 for (const OpcodePolynome* op : ops) {
                     if (ligne < op->top || ligne >= op->bottom || colonne < op->left ||
                         colonne >= op->right || uint32_t(c) < op->plane ||
@@ -287,7 +287,8 @@ void dngJxlPoserTuile(std::vector<uint8_t>& f, bool be, const DngJxlSortie& sort
                     v = r;
                 }
                 if (!std::isfinite(v)) dngJxlEchec("pixel non fini");
-                const uint16_t q = uint16_t(std::round(std::clamp(v, 0.0, 1.0) * 65535.0));
+                // Non-negative: adding one half and truncating rounds halves up.
+                const uint16_t q = uint16_t(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5);
                 uint8_t* o = dst + 6 * x + 2 * c;
                 if (be) {
                     o[0] = uint8_t(q >> 8);
