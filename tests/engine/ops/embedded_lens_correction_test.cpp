@@ -225,11 +225,12 @@ struct CfaDng {
     std::string model = "Banc";
     std::vector<Tag> extra;
     bool previewWithList2 = false;
+    int w = 64, h = 48;
 };
 
 fs::path ecrireCfa(const CfaDng& d, const std::string& nom) {
     Builder b(d.be);
-    const int w = 64, h = 48;
+    const int w = d.w, h = d.h;
     Ifd ifd;
     std::vector<uint8_t> pixels;
     for (int i = 0; i < w * h; ++i) b.put16(pixels, 2000 + (i * 37) % 3000);
@@ -314,6 +315,12 @@ TEST(LireCorrectionObjectifEmbarquee, HandMadeFilesGiveTheirCorrectionAndLine) {
          "table de correction d'objectif hors du format compris (X-T3)", 0, 0.5, 0.5},
         {"Sony table, other model", CfaDng{false, 1, "Banc", {sonyTag(le)}},
          "tables presentes mais non retenues (boitier non valide, format, cadrage ou reglage) : Banc", 0, 0.5, 0.5},
+        {"Sony table", CfaDng{false, 1, "ILCE-7RM4A", {sonyTag(le), le.shorts(0x7036, {0}, 8)}, false, 66, 44},
+         "ILCE-7RM4A : distorsion, zone 66x44+0+0, orientation 0", 2, 0.5, 0.5},
+        {"Sony table big-endian", CfaDng{true, 1, "ILCE-7RM4A", {sonyTag(gb)}, false, 66, 44},
+         "ILCE-7RM4A : distorsion, zone 66x44+0+0, orientation 0", 2, 0.5, 0.5},
+        {"Sony table of 16 values", CfaDng{false, 1, "ILCE-7RM4A", {le.shorts(0x7037, std::vector<uint32_t>(16, 16), 8)}, false, 66, 44},
+         "table de correction d'objectif hors du format compris (ILCE-7RM4A)", 0, 0.5, 0.5},
         {"nothing", CfaDng{false, 1, "Banc", {}}, "aucune table de correction d'objectif dans le fichier (Banc)", 0, 0.5, 0.5},
     };
     for (const Case& k : cases) {
