@@ -122,7 +122,7 @@ void BM_OuvrirDngJxl(benchmark::State& state) {
         avant = dngJxlBenchPicKio();
         state.ResumeTiming();
         auto raw = std::make_unique<LibRaw>(0);
-        std::vector<uint8_t> tampon;
+        vantorel::engine::ops::TamponDng tampon;
         std::string erreur;
         if (!vantorel::engine::ops::ouvrirDngJxlBoitier(*raw, f.chemin, tampon, &erreur))
             state.SkipWithError(erreur.c_str());
@@ -144,6 +144,16 @@ void BM_ReecrireDngJxl(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(vantorel::engine::ops::reecrireDngJxl(f.chemin).data());
 }
 BENCHMARK(BM_ReecrireDngJxl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// LibRaw's own opening of the rewritten copy.
+void BM_OpenBufferCopie(benchmark::State& state) {
+    auto copie = vantorel::engine::ops::reecrireDngJxl(dngJxlBenchFichier().chemin);
+    for (auto _ : state) {
+        auto raw = std::make_unique<LibRaw>(0);
+        benchmark::DoNotOptimize(raw->open_buffer(copie.data(), copie.size()));
+    }
+}
+BENCHMARK(BM_OpenBufferCopie)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same codestreams through libjxl alone: one thread, float output.
 void BM_DjxlSeul(benchmark::State& state) {

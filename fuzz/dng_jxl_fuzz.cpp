@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     try {
-        const std::vector<uint8_t> copie = reecrireDngJxl(dngJxlFuzzChemin());
+        const auto copie = reecrireDngJxl(dngJxlFuzzChemin());
         if (copie.size() < size || copie.size() > (size_t(1) << 30)) std::abort();
     } catch (const std::exception& e) {
         if (e.what()[0] == '\0') std::abort();  // every refusal carries its message

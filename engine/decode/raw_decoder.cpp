@@ -209,7 +209,7 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
     }
     // A DNG that LibRaw calls unsupported may hold JPEG XL tiles: it is then
     // opened from a rewritten copy in memory, which must outlive `raw`.
-    std::vector<uint8_t> tamponJxl;
+    engine::ops::TamponDng tamponJxl;
     bool avecJxl = false;
     const bool estDng = detail::extensionMinuscule(path) == "dng";
     auto ouvrirJxl = [&]() {

@@ -2,6 +2,7 @@
 
 #include <jxl/decode.h>
 #include <libraw/libraw.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,20 +29,20 @@ constexpr uint16_t kDngJxlTagRenumerote = 65000;
 
 [[noreturn]] void dngJxlEchec(const char* message) { throw std::runtime_error(message); }
 
-uint16_t dngJxlLire16(const std::vector<uint8_t>& f, uint64_t pos, bool be) {
+uint16_t dngJxlLire16(std::span<const uint8_t> f, uint64_t pos, bool be) {
     if (pos > f.size() || f.size() - pos < 2) dngJxlEchec("borne");
     const uint8_t* p = f.data() + pos;
     return be ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
 }
 
-uint32_t dngJxlLire32(const std::vector<uint8_t>& f, uint64_t pos, bool be) {
+uint32_t dngJxlLire32(std::span<const uint8_t> f, uint64_t pos, bool be) {
     if (pos > f.size() || f.size() - pos < 4) dngJxlEchec("borne");
     const uint8_t* p = f.data() + pos;
     return be ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
               : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
 }
 
-void dngJxlEcrire16(std::vector<uint8_t>& f, uint64_t pos, bool be, uint16_t v) {
+void dngJxlEcrire16(std::span<uint8_t> f, uint64_t pos, bool be, uint16_t v) {
     if (pos > f.size() || f.size() - pos < 2) dngJxlEchec("borne ecriture memoire");
     uint8_t* p = f.data() + pos;
     if (be) {
@@ -53,7 +54,7 @@ void dngJxlEcrire16(std::vector<uint8_t>& f, uint64_t pos, bool be, uint16_t v) 
     }
 }
 
-void dngJxlEcrire32(std::vector<uint8_t>& f, uint64_t pos, bool be, uint32_t v) {
+void dngJxlEcrire32(std::span<uint8_t> f, uint64_t pos, bool be, uint32_t v) {
     if (pos > f.size() || f.size() - pos < 4) dngJxlEchec("borne ecriture memoire");
     uint8_t* p = f.data() + pos;
     for (int i = 0; i < 4; ++i) p[be ? i : 3 - i] = uint8_t(v >> (24 - 8 * i));
@@ -76,7 +77,7 @@ struct DngJxlLecteurBE {
     }
 };
 
-std::optional<uint32_t> dngJxlPremiere(const std::vector<uint8_t>& f, bool be, const IfdDng& ifd,
+std::optional<uint32_t> dngJxlPremiere(std::span<const uint8_t> f, bool be, const IfdDng& ifd,
                                        uint16_t tag) {
     auto it = ifd.find(tag);
     if (it == ifd.end()) return std::nullopt;
@@ -85,7 +86,7 @@ std::optional<uint32_t> dngJxlPremiere(const std::vector<uint8_t>& f, bool be, c
     return v[0];
 }
 
-std::vector<OpcodePolynome> dngJxlLireOpcodes(const std::vector<uint8_t>& f, const EntreeIfd& e) {
+std::vector<OpcodePolynome> dngJxlLireOpcodes(std::span<const uint8_t> f, const EntreeIfd& e) {
     const uint64_t taille = uint64_t(tailleTypeTiff(e.type)) * e.compte;
     if (e.position > f.size() || f.size() - e.position < taille) dngJxlEchec("borne");
     const DngJxlLecteurBE r{f.data() + e.position, taille};
@@ -131,7 +132,7 @@ struct DngJxlNiveaux {
     double noirMoyen = 0;
 };
 
-DngJxlNiveaux dngJxlLireNiveaux(const std::vector<uint8_t>& f, bool be, const IfdDng& ifd) {
+DngJxlNiveaux dngJxlLireNiveaux(std::span<const uint8_t> f, bool be, const IfdDng& ifd) {
     for (uint16_t tag : {uint16_t(50712), uint16_t(50715), uint16_t(50716), uint16_t(51008),
                          uint16_t(51022)})
         if (ifd.count(tag)) dngJxlEchec("DNG avec niveaux/opcodes additionnels non couverts");
@@ -254,7 +255,7 @@ struct DngJxlSortie {
     uint32_t largeur = 0, hauteur = 0;
 };
 
-void dngJxlPoserTuile(std::vector<uint8_t>& f, bool be, const DngJxlSortie& sortie,
+void dngJxlPoserTuile(std::span<uint8_t> f, bool be, const DngJxlSortie& sortie,
                       const std::vector<float>& pixels, const DngJxlTuileDecodee& t, uint32_t x0,
                       uint32_t y0, const DngJxlNiveaux& n, const std::vector<const OpcodePolynome*>& ops) {
     const uint32_t largeurUtile = std::min(t.largeur, sortie.largeur - std::min(x0, sortie.largeur));
@@ -303,7 +304,7 @@ void dngJxlPoserTuile(std::vector<uint8_t>& f, bool be, const DngJxlSortie& sort
 }
 
 // A 1-count LONG in the entry's own value field.
-void dngJxlPoserLong(std::vector<uint8_t>& f, bool be, const EntreeIfd& e, uint32_t valeur) {
+void dngJxlPoserLong(std::span<uint8_t> f, bool be, const EntreeIfd& e, uint32_t valeur) {
     dngJxlEcrire16(f, e.positionEntree + 2, be, 4);
     dngJxlEcrire32(f, e.positionEntree + 4, be, 1);
     dngJxlEcrire32(f, e.positionEntree + 8, be, valeur);
@@ -331,6 +332,20 @@ void libererBudgetJxl(void* opaque, void* adresse) {
     std::free(bloc);
 }
 
+void* reserverPagesDng(std::size_t octets) {
+    if (octets == 0) octets = 1;
+    void* p = mmap(nullptr, octets, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(p, octets, MADV_HUGEPAGE);  // fewer page faults over hundreds of MiB
+#endif
+    return p;
+}
+
+void libererPagesDng(void* adresse, std::size_t octets) {
+    if (adresse != nullptr) munmap(adresse, octets == 0 ? 1 : octets);
+}
+
 uint32_t tailleTypeTiff(uint16_t type) {
     switch (type) {
         case 3: case 8: return 2;
@@ -340,7 +355,7 @@ uint32_t tailleTypeTiff(uint16_t type) {
     }
 }
 
-IfdDng lireIfd(const std::vector<uint8_t>& f, bool be, uint64_t position) {
+IfdDng lireIfd(std::span<const uint8_t> f, bool be, uint64_t position) {
     const uint16_t nombre = dngJxlLire16(f, position, be);
     if (nombre > kDngJxlEntreesMax) dngJxlEchec("IFD trop grand");
     IfdDng ifd;
@@ -365,7 +380,7 @@ IfdDng lireIfd(const std::vector<uint8_t>& f, bool be, uint64_t position) {
     return ifd;
 }
 
-std::vector<uint32_t> lireValeursTag(const std::vector<uint8_t>& f, bool be, const EntreeIfd& e) {
+std::vector<uint32_t> lireValeursTag(std::span<const uint8_t> f, bool be, const EntreeIfd& e) {
     if ((e.type != 3 && e.type != 4) || e.compte > kDngJxlValeursMax) dngJxlEchec("type/compte");
     const uint32_t pas = e.type == 3 ? 2 : 4;
     if (e.position > f.size() || (f.size() - e.position) / pas < e.compte) dngJxlEchec("borne");
@@ -376,15 +391,17 @@ std::vector<uint32_t> lireValeursTag(const std::vector<uint8_t>& f, bool be, con
     return v;
 }
 
-std::vector<uint8_t> reecrireDngJxl(const std::string& chemin) {
-    std::vector<uint8_t> f;
+TamponDng reecrireDngJxl(const std::string& chemin) {
+    TamponDng f;
     {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> fp(std::fopen(chemin.c_str(), "rb"), &std::fclose);
         if (!fp || std::fseek(fp.get(), 0, SEEK_END) != 0) dngJxlEchec("taille");
         const long taille = std::ftell(fp.get());
         if (taille < 8 || uint64_t(taille) > kDngJxlFichierMax) dngJxlEchec("taille");
         std::rewind(fp.get());
-        f.assign(std::size_t(taille), 0);
+        // Room for the largest rewrite: only the pages written are used.
+        f.reserve(kDngJxlSortieMax);
+        f.resize(std::size_t(taille));
         if (std::fread(f.data(), 1, f.size(), fp.get()) != f.size()) dngJxlEchec("lecture");
     }
     const uint64_t tailleOrigine = f.size();
@@ -442,7 +459,7 @@ std::vector<uint8_t> reecrireDngJxl(const std::string& chemin) {
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         if (uint64_t(offsets[i]) + comptes[i] > f.size()) dngJxlEchec("tuile hors fichier");
         const DngJxlTuileDecodee t = dngJxlDecoderTuile(f.data() + offsets[i], comptes[i], tw, tl, pixels);
-        if (i == 0) f.resize(tailleOrigine + uint64_t(largeur) * hauteur * 6, 0);
+        if (i == 0) f.resize(tailleOrigine + uint64_t(largeur) * hauteur * 6);
         const uint32_t x0 = uint32_t(i % colonnes) * tw;
         const uint32_t y0 = uint32_t(i / colonnes) * tl;
         opsTuile.clear();
@@ -452,7 +469,7 @@ std::vector<uint8_t> reecrireDngJxl(const std::string& chemin) {
         dngJxlPoserTuile(f, be, sortie, pixels, t, x0, y0, niveaux, opsTuile);
         if (entreeOffsets.type != 4 || entreeComptes.type != 4) dngJxlEchec("offsets LONG requis");
     }
-    if (offsets.empty()) f.resize(tailleOrigine + uint64_t(largeur) * hauteur * 6, 0);
+    if (offsets.empty()) f.resize(tailleOrigine + uint64_t(largeur) * hauteur * 6);
 
     // Describe the copy: one uncompressed tile covering the image.
     if (sortie.base > std::numeric_limits<uint32_t>::max() ||
@@ -487,10 +504,10 @@ std::vector<uint8_t> reecrireDngJxl(const std::string& chemin) {
     return f;
 }
 
-bool ouvrirDngJxlBoitier(LibRaw& raw, const std::string& chemin, std::vector<uint8_t>& tampon,
+bool ouvrirDngJxlBoitier(LibRaw& raw, const std::string& chemin, TamponDng& tampon,
                          std::string* erreur) {
     try {
-        std::vector<uint8_t> copie = reecrireDngJxl(chemin);
+        TamponDng copie = reecrireDngJxl(chemin);
         raw.recycle();
         const int rc = raw.open_buffer(copie.data(), copie.size());
         if (rc != LIBRAW_SUCCESS) throw std::runtime_error(libraw_strerror(rc));

@@ -11,7 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <new>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 class LibRaw;
@@ -51,17 +54,43 @@ struct BudgetJxl {
 void* allouerBudgetJxl(void* budget, std::size_t taille);
 void libererBudgetJxl(void* budget, void* adresse);
 
+// Memory of the rewritten file: mapped pages (zero until written, large
+// pages where the system allows) and elements left as they are on resize,
+// so that growing the buffer neither copies nor clears it.
+void* reserverPagesDng(std::size_t octets);
+void libererPagesDng(void* adresse, std::size_t octets);
+
+template <class T>
+struct AllocateurPagesDng {
+    using value_type = T;
+    AllocateurPagesDng() = default;
+    template <class U>
+    AllocateurPagesDng(const AllocateurPagesDng<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(reserverPagesDng(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) { libererPagesDng(p, n * sizeof(T)); }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        if constexpr (sizeof...(A) == 0) ::new (static_cast<void*>(p)) U;
+        else ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+    template <class U>
+    bool operator==(const AllocateurPagesDng<U>&) const { return true; }
+};
+
+// The rewritten file's bytes.
+using TamponDng = std::vector<uint8_t, AllocateurPagesDng<uint8_t>>;
+
 // Size of one element of a TIFF field type (1, 2, 4 or 8; unknown types 1).
 uint32_t tailleTypeTiff(uint16_t type);
 
 // Reads the IFD at `position`. `grandBoutiste` is true for "MM" files.
 // Throws std::runtime_error ("borne", "IFD trop grand", "champ trop grand",
 // "champ hors fichier") when it does not lie inside the buffer.
-IfdDng lireIfd(const std::vector<uint8_t>& fichier, bool grandBoutiste, uint64_t position);
+IfdDng lireIfd(std::span<const uint8_t> fichier, bool grandBoutiste, uint64_t position);
 
 // The values of a SHORT or LONG entry; throws "type/compte" for any other
 // type or more than 1,000,000 values, "borne" when they leave the buffer.
-std::vector<uint32_t> lireValeursTag(const std::vector<uint8_t>& fichier, bool grandBoutiste,
+std::vector<uint32_t> lireValeursTag(std::span<const uint8_t> fichier, bool grandBoutiste,
                                      const EntreeIfd& entree);
 
 // The rewritten file: the JPEG XL tiles of the largest linear-raw IFD
@@ -69,12 +98,12 @@ std::vector<uint32_t> lireValeursTag(const std::vector<uint8_t>& fichier, bool g
 // to describe an uncompressed DNG. Throws std::runtime_error with a short
 // French text on any refusal (limits: 512 MiB in, 1 GiB out, 256 MiB of
 // decoder memory per tile).
-std::vector<uint8_t> reecrireDngJxl(const std::string& chemin);
+TamponDng reecrireDngJxl(const std::string& chemin);
 
 // Rewrites the file and opens the copy with `raw.open_buffer`. On success
 // the copy is moved into `tampon`, which must outlive LibRaw's use of it; on
 // failure returns false, fills *erreur (when not null) and leaves `tampon`.
-bool ouvrirDngJxlBoitier(LibRaw& raw, const std::string& chemin, std::vector<uint8_t>& tampon,
+bool ouvrirDngJxlBoitier(LibRaw& raw, const std::string& chemin, TamponDng& tampon,
                          std::string* erreur);
 
 }  // namespace vantorel::engine::ops

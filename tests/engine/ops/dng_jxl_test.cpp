@@ -141,7 +141,7 @@ uint16_t niveauAttendu(double s, double noir, double blancMoinsNoirMoyen) {
 }
 
 // Samples of the rewritten file as LibRaw reads them after unpack.
-std::vector<uint16_t> echantillonsLibRaw(std::vector<uint8_t>& octets, int& w, int& h) {
+std::vector<uint16_t> echantillonsLibRaw(TamponDng& octets, int& w, int& h) {
     auto raw = std::make_unique<LibRaw>(0);
     EXPECT_EQ(raw->open_buffer(octets.data(), octets.size()), LIBRAW_SUCCESS);
     EXPECT_EQ(raw->unpack(), LIBRAW_SUCCESS);
@@ -179,7 +179,7 @@ TEST(DngJxl, LosslessTilesBecomeLevelledSamplesInBothByteOrders) {
         std::vector<uint8_t> octets = ecrireDngJxl(d);
         const fs::path p = fichierTemp(k.be ? "mm.dng" : "ii.dng");
         ASSERT_TRUE(Builder::save(p.string(), octets));
-        std::vector<uint8_t> copie = reecrireDngJxl(p.string());
+        TamponDng copie = reecrireDngJxl(p.string());
 
         // The tags now describe an uncompressed image with neutral levels.
         const IfdDng ifd = lireIfd(copie, k.be, k.be ? uint32_t(copie[4]) << 24 | uint32_t(copie[5]) << 16 |
@@ -228,7 +228,7 @@ TEST(DngJxl, XybStreamsAreLinearisedThenReencodedAndPqIsRefused) {
     std::vector<uint8_t> octets = ecrireDngJxl(d);
     const fs::path p = fichierTemp("xyb.dng");
     ASSERT_TRUE(Builder::save(p.string(), octets));
-    std::vector<uint8_t> copie = reecrireDngJxl(p.string());
+    TamponDng copie = reecrireDngJxl(p.string());
     int w = 0, h = 0;
     const std::vector<uint16_t> v = echantillonsLibRaw(copie, w, h);
     double pire = 0;
@@ -255,7 +255,7 @@ TEST(DngJxl, LargestQualifyingIfdIsRewrittenEqualAreasKeepIfd0) {
         Ifd ifd1 = ifdImage(b, d1);
         const fs::path p = fichierTemp("sub.dng");
         ASSERT_TRUE(Builder::save(p.string(), b.write({ifd0, ifd1})));
-        const std::vector<uint8_t> copie = reecrireDngJxl(p.string());
+        const TamponDng copie = reecrireDngJxl(p.string());
         const IfdDng i0 = lireIfd(copie, false, copie[4] | copie[5] << 8 | copie[6] << 16 | uint32_t(copie[7]) << 24);
         const IfdDng i1 = lireIfd(copie, false, lireValeursTag(copie, false, i0.at(330))[0]);
         EXPECT_EQ(lireValeursTag(copie, false, i0.at(259))[0], sousLargeur > 40 ? 52546u : 1u);
