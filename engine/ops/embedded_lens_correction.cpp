@@ -134,22 +134,31 @@ std::optional<ObjTableFuji> objDecouperFuji(const std::vector<double>& v, int w,
     return t;
 }
 
-double objLireFuji(const ObjTableFuji& t, double r, bool vignetage) {
+// `indice` carries the segment of the previous lookup: the fixed-point
+// steps stay in one segment, which spares the search.
+double objLireFuji(const ObjTableFuji& t, double r, bool vignetage, std::size_t& indice) {
     const auto& k = t.noeuds;
     const auto& d = t.valeurs;
     if (r < k[0] && k[0] > 0) return vignetage ? 100 + (d[0] - 100) * r / k[0] : d[0] * std::max(r / k[0], 0.0);
     if (r <= k[0]) return d[0];
     if (k.size() == 1 || r > k.back()) return d.back();
-    const std::size_t j = std::size_t(std::lower_bound(k.begin(), k.end(), r) - k.begin());
+    std::size_t j = indice;
+    if (j == 0 || j >= k.size() || !(k[j - 1] < r && r <= k[j]))
+        j = indice = std::size_t(std::lower_bound(k.begin(), k.end(), r) - k.begin());
     if (j == 0) return d[0];
     const double f = (r - k[j - 1]) / (k[j] - k[j - 1]);
     return d[j - 1] + (d[j] - d[j - 1]) * f;
 }
 
 // Source radius s with s = R (1 + D(s) / 100), by fixed-point steps.
-double objSourceFuji(const ObjTableFuji& t, double r) {
+double objLireFuji(const ObjTableFuji& t, double r, bool vignetage) {
+    std::size_t indice = 0;
+    return objLireFuji(t, r, vignetage, indice);
+}
+
+double objSourceFuji(const ObjTableFuji& t, double r, std::size_t& indice) {
     double s = r;
-    for (int i = 0; i < 24; ++i) s = r * (1 + objLireFuji(t, s, false) / 100);
+    for (int i = 0; i < 24; ++i) s = r * (1 + objLireFuji(t, s, false, indice) / 100);
     return s;
 }
 
@@ -162,11 +171,12 @@ bool objDistorsionFuji(const ObjTableFuji& t, int w, int h, std::array<double, 4
     if (!nonNul) return false;
     const double rho = std::min(w - 1, h - 1) / std::hypot(double(w - 1), double(h - 1));
     double g = 1;
+    std::size_t indice = 0;
     for (int passe = 0; passe < 8; ++passe) {
         double p = -INFINITY;
         for (int v = 0; v <= 512; ++v) {
             const double r = g * (rho + (1 - rho) * v / 512.0);
-            p = std::max(p, 1 + objLireFuji(t, objSourceFuji(t, r), false) / 100);
+            p = std::max(p, 1 + objLireFuji(t, objSourceFuji(t, r, indice), false, indice) / 100);
         }
         if (!(p >= 0.5 && p < 2)) return false;
         g = 1 / p;
@@ -174,7 +184,7 @@ bool objDistorsionFuji(const ObjTableFuji& t, int w, int h, std::array<double, 4
     std::vector<double> u(kObjEchantillons), s(kObjEchantillons);
     for (int i = 0; i < kObjEchantillons; ++i) {
         u[i] = i / 1024.0;
-        s[i] = objSourceFuji(t, g * u[i]);
+        s[i] = objSourceFuji(t, g * u[i], indice);
         if (!std::isfinite(s[i]) || (i > 0 && !(s[i] > s[i - 1]))) return false;
     }
     const ObjAjustement a = objAjuster(objBaseImpaire(u), 4, s, 40);
