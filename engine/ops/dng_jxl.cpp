@@ -268,6 +268,25 @@ void dngJxlPoserTuile(std::span<uint8_t> f, bool be, const DngJxlSortie& sortie,
     const uint64_t pasLigne = uint64_t(sortie.largeur) * 6;
     if (sortie.base + (uint64_t(y0) + hauteurUtile) * pasLigne > f.size())
         dngJxlEchec("borne ecriture memoire");
+    if (ops.empty() && !t.lineaire) {
+        // The common tile: levels only, one pass over the row's samples.
+        const uint32_t n3 = largeurUtile * 3;
+        for (uint32_t y = 0; y < hauteurUtile; ++y) {
+            const float* src = pixels.data() + std::size_t(y) * t.largeur * 3;
+            uint8_t* dst = f.data() + sortie.base + (uint64_t(y0) + y) * pasLigne + uint64_t(x0) * 6;
+            bool fini = true;
+            for (uint32_t i = 0; i < n3; ++i) {
+                const int c = int(i % 3);
+                const double v = (65535.0 * double(src[i]) - noir[c]) / plage[c];
+                fini = fini && std::isfinite(v);
+                const uint16_t q = uint16_t(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5);
+                dst[2 * i + (be ? 1 : 0)] = uint8_t(q);
+                dst[2 * i + (be ? 0 : 1)] = uint8_t(q >> 8);
+            }
+            if (!fini) dngJxlEchec("pixel non fini");
+        }
+        return;
+    }
     for (uint32_t y = 0; y < hauteurUtile; ++y) {
         const float* src = pixels.data() + std::size_t(y) * t.largeur * 3;
         uint8_t* dst = f.data() + sortie.base + (uint64_t(y0) + y) * pasLigne + uint64_t(x0) * 6;
