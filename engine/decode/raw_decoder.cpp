@@ -10,6 +10,7 @@
 #include "engine/decode/demosaic_lock.h"
 #include "engine/decode/large_buffer.h"
 #include "engine/decode/raw_guard.h"
+#include "engine/ops/dng_jxl.h"
 #include "engine/render/diag_export.h"
 
 namespace vantorel {
@@ -234,10 +235,21 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
         rawDecoderFail(error, "ouverture impossible : " + detail::messageLibRaw(LIBRAW_IO_ERROR));
         return std::nullopt;
     }
-    // A DNG whose tiles are JPEG XL is refused here as unsupported: the JPEG
-    // XL opener of the camera-rendering subsystem is not part of this build.
+    // A DNG that LibRaw calls unsupported may hold JPEG XL tiles: it is then
+    // opened from a rewritten copy in memory, which must outlive `raw`.
+    engine::ops::TamponDng tamponJxl;
+    bool avecJxl = false;
+    const bool estDng = detail::extensionMinuscule(path) == "dng";
+    auto ouvrirJxl = [&]() {
+        std::string message;
+        avecJxl = engine::ops::ouvrirDngJxlBoitier(*raw, path, tamponJxl, &message);
+        if (!avecJxl) rawDecoderFail(error, "DNG JPEG XL : " + message);
+        return avecJxl;
+    };
     int rc = raw->open_datastream(&flux);
-    if (rc != LIBRAW_SUCCESS) {
+    if (rc == LIBRAW_FILE_UNSUPPORTED && estDng) {
+        if (!ouvrirJxl()) return std::nullopt;
+    } else if (rc != LIBRAW_SUCCESS) {
         rawDecoderFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
         return std::nullopt;
     }
@@ -245,15 +257,20 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
     flux.compter(true);
     rc = raw->unpack();
     flux.compter(false);
+    if (rc == LIBRAW_FILE_UNSUPPORTED && !avecJxl && estDng) {
+        if (!ouvrirJxl()) return std::nullopt;
+        rc = raw->unpack();
+    }
     if (rc != LIBRAW_SUCCESS) {
         rawDecoderFail(error, "lecture des donnees RAW impossible : " + detail::messageLibRaw(rc));
         return std::nullopt;
     }
-    if (garde::donneesCapteurAbsentes(*raw, flux.octetsLus())) {
+    if (!avecJxl && garde::donneesCapteurAbsentes(*raw, flux.octetsLus())) {
         rawDecoderFail(error, detail::kMessageDonneesIncompletes);
         return std::nullopt;
     }
-    if (garde::finCapteurConstante(*raw) || garde::refuserLectureAuDela(path, flux.lecturesAuDela())) {
+    if (garde::finCapteurConstante(*raw) ||
+        (!avecJxl && garde::refuserLectureAuDela(path, flux.lecturesAuDela()))) {
         rawDecoderFail(error, detail::kMessageFinConstante);
         return std::nullopt;
     }

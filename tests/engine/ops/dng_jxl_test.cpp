@@ -1,0 +1,407 @@
+#include "engine/ops/dng_jxl.h"
+
+#include <gtest/gtest.h>
+#include <jxl/encode.h>
+#include <libraw/libraw.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "engine/decode/develop_loading.h"
+#include "engine/decode/raw_decoder.h"
+#include "tests/engine/decode/dng_writer.h"
+#include "tests/engine/ops/tiff_builder.h"
+
+namespace vantorel::engine::ops {
+namespace {
+
+namespace fs = std::filesystem;
+using testtiff::Builder;
+using testtiff::Ifd;
+using testtiff::Tag;
+
+enum class CodageJxl { SansPerte, XybP3, XybPq };
+
+std::vector<uint8_t> coderJxl(int w, int h, const std::vector<uint16_t>& rgb, CodageJxl mode) {
+    std::unique_ptr<JxlEncoder, void (*)(JxlEncoder*)> enc(JxlEncoderCreate(nullptr), &JxlEncoderDestroy);
+    JxlBasicInfo info;
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = uint32_t(w);
+    info.ysize = uint32_t(h);
+    info.bits_per_sample = 16;
+    info.exponent_bits_per_sample = 0;
+    info.num_color_channels = 3;
+    info.uses_original_profile = mode == CodageJxl::SansPerte ? JXL_TRUE : JXL_FALSE;
+    EXPECT_EQ(JxlEncoderSetBasicInfo(enc.get(), &info), JXL_ENC_SUCCESS);
+    JxlColorEncoding ce;
+    JxlColorEncodingSetToSRGB(&ce, JXL_FALSE);
+    if (mode != CodageJxl::SansPerte) ce.primaries = JXL_PRIMARIES_P3;
+    if (mode == CodageJxl::XybPq) ce.transfer_function = JXL_TRANSFER_FUNCTION_PQ;
+    EXPECT_EQ(JxlEncoderSetColorEncoding(enc.get(), &ce), JXL_ENC_SUCCESS);
+    JxlEncoderFrameSettings* fsg = JxlEncoderFrameSettingsCreate(enc.get(), nullptr);
+    JxlEncoderFrameSettingsSetOption(fsg, JXL_ENC_FRAME_SETTING_EFFORT, 1);
+    if (mode == CodageJxl::SansPerte) JxlEncoderSetFrameLossless(fsg, JXL_TRUE);
+    else JxlEncoderSetFrameDistance(fsg, 0.1f);
+    const JxlPixelFormat pf{3, JXL_TYPE_UINT16, JXL_NATIVE_ENDIAN, 0};
+    EXPECT_EQ(JxlEncoderAddImageFrame(fsg, &pf, rgb.data(), rgb.size() * 2), JXL_ENC_SUCCESS);
+    JxlEncoderCloseInput(enc.get());
+    std::vector<uint8_t> out(65536);
+    uint8_t* next = out.data();
+    size_t avail = out.size();
+    for (;;) {
+        const JxlEncoderStatus s = JxlEncoderProcessOutput(enc.get(), &next, &avail);
+        if (s != JXL_ENC_NEED_MORE_OUTPUT) {
+            EXPECT_EQ(s, JXL_ENC_SUCCESS);
+            break;
+        }
+        const size_t used = size_t(next - out.data());
+        out.resize(out.size() * 2);
+        next = out.data() + used;
+        avail = out.size() - used;
+    }
+    out.resize(size_t(next - out.data()));
+    return out;
+}
+
+// A JPEG XL DNG: width x height, tw x th tiles, samples from `sample`.
+struct DngJxl {
+    bool be = false;
+    int width = 40, height = 24, tw = 16, th = 16;
+    CodageJxl mode = CodageJxl::SansPerte;
+    std::function<uint16_t(int, int, int)> sample = [](int x, int y, int c) {
+        return uint16_t((x * 1601 + y * 977 + c * 20011) % 65536);
+    };
+    std::vector<Tag> extra;           // added or replacing tags of the image IFD
+    std::vector<uint16_t> without;    // tags removed from the image IFD
+    int jxlWidthOverride = 0;         // codes every tile this wide
+};
+
+Ifd ifdImage(const Builder& b, const DngJxl& d) {
+    Ifd ifd;
+    ifd.tags = {b.longs(254, {0}), b.longs(256, {uint32_t(d.width)}), b.longs(257, {uint32_t(d.height)}),
+                b.shorts(258, {16, 16, 16}), b.shorts(259, {52546}), b.shorts(262, {34892}),
+                b.shorts(277, {3}), b.shorts(284, {1}), b.longs(322, {uint32_t(d.tw)}),
+                b.longs(323, {uint32_t(d.th)})};
+    const int cols = (d.width + d.tw - 1) / d.tw, rows = (d.height + d.th - 1) / d.th;
+    for (int ty = 0; ty < rows; ++ty)
+        for (int tx = 0; tx < cols; ++tx) {
+            const int w = d.jxlWidthOverride ? d.jxlWidthOverride : std::min(d.tw, d.width - tx * d.tw);
+            const int h = std::min(d.th, d.height - ty * d.th);
+            std::vector<uint16_t> px(size_t(w) * h * 3);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 3; ++c) px[(size_t(y) * w + x) * 3 + c] = d.sample(tx * d.tw + x, ty * d.th + y, c);
+            ifd.tiles.push_back(coderJxl(w, h, px, d.mode));
+        }
+    for (const Tag& t : d.extra) Builder::replace(ifd, t);
+    for (uint16_t t : d.without)
+        ifd.tags.erase(std::remove_if(ifd.tags.begin(), ifd.tags.end(), [&](const Tag& x) { return x.tag == t; }),
+                       ifd.tags.end());
+    return ifd;
+}
+
+void ajouterTagsCamera(const Builder& b, Ifd& ifd) {
+    std::vector<double> m(testdng::kXyzVersSrgb.begin(), testdng::kXyzVersSrgb.end());
+    for (const Tag& t : {b.ascii(271, "Ardelune"), b.ascii(272, "Banc"), b.ascii(50708, "Ardelune Banc"),
+                         Builder::bytes(50706, {1, 7, 0, 0}, 1), Builder::bytes(50707, {1, 7, 0, 0}, 1),
+                         b.srationals(50721, m), b.shorts(50778, {21}),
+                         b.rationals(50728, {1, 2, 1, 1, 4, 5}), b.shorts(274, {1})})
+        Builder::replace(ifd, t);
+}
+
+std::vector<uint8_t> ecrireDngJxl(const DngJxl& d) {
+    Builder b(d.be);
+    Ifd ifd = ifdImage(b, d);
+    ajouterTagsCamera(b, ifd);
+    return b.write({ifd});
+}
+
+fs::path fichierTemp(const std::string& nom) {
+    const fs::path dir = fs::temp_directory_path() / ("arl_dngjxl_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    return dir / nom;
+}
+
+std::string messageReecriture(const std::vector<uint8_t>& octets) {
+    const fs::path p = fichierTemp("cas.dng");
+    Builder::save(p.string(), octets);
+    try {
+        reecrireDngJxl(p.string());
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+uint16_t niveauAttendu(double s, double noir, double blancMoinsNoirMoyen) {
+    const double v = (double(float(s / 65535.0)) * 65535.0 - noir) / blancMoinsNoirMoyen;
+    return uint16_t(std::round(std::clamp(v, 0.0, 1.0) * 65535.0));
+}
+
+// Samples of the rewritten file as LibRaw reads them after unpack.
+std::vector<uint16_t> echantillonsLibRaw(TamponDng& octets, int& w, int& h) {
+    auto raw = std::make_unique<LibRaw>(0);
+    EXPECT_EQ(raw->open_buffer(octets.data(), octets.size()), LIBRAW_SUCCESS);
+    EXPECT_EQ(raw->unpack(), LIBRAW_SUCCESS);
+    w = raw->imgdata.sizes.raw_width;
+    h = raw->imgdata.sizes.raw_height;
+    std::vector<uint16_t> v(size_t(w) * h * 3);
+    const auto& rd = raw->imgdata.rawdata;
+    for (size_t i = 0; i < size_t(w) * h; ++i)
+        for (int c = 0; c < 3; ++c)
+            v[i * 3 + c] = rd.color3_image ? rd.color3_image[i][c] : rd.color4_image ? rd.color4_image[i][c] : 0;
+    EXPECT_TRUE(rd.color3_image != nullptr || rd.color4_image != nullptr);
+    return v;
+}
+
+TEST(DngJxl, LosslessTilesBecomeLevelledSamplesInBothByteOrders) {
+    struct Case {
+        const char* nom;
+        bool be;
+        bool niveaux;
+    } cases[] = {{"II identity", false, false}, {"MM identity", true, false},
+                 {"II levels+opcodes", false, true}, {"MM levels+opcodes", true, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.nom);
+        DngJxl d;
+        d.be = k.be;
+        Builder b(k.be);
+        const double noir[3] = {1000, 2000, 3000};
+        if (k.niveaux) {
+            d.extra = {b.rationals(50714, {1000, 1, 4000, 2, 9000, 3}), b.shorts(50717, {60000}),
+                       b.shorts(50713, {1, 1}),
+                       Builder::bytes(51009, testtiff::opcodeList(
+                                                 {testtiff::mapPolynomial(4, 8, 20, 30, 1, 1, {0.1, 0.5, 0.2}),
+                                                  testtiff::mapPolynomial(100, 100, 200, 200, 0, 3, {0.5})}))};
+        }
+        std::vector<uint8_t> octets = ecrireDngJxl(d);
+        const fs::path p = fichierTemp(k.be ? "mm.dng" : "ii.dng");
+        ASSERT_TRUE(Builder::save(p.string(), octets));
+        TamponDng copie = reecrireDngJxl(p.string());
+
+        // The tags now describe an uncompressed image with neutral levels.
+        const IfdDng ifd = lireIfd(copie, k.be, k.be ? uint32_t(copie[4]) << 24 | uint32_t(copie[5]) << 16 |
+                                                            uint32_t(copie[6]) << 8 | copie[7]
+                                                      : uint32_t(copie[7]) << 24 | uint32_t(copie[6]) << 16 |
+                                                            uint32_t(copie[5]) << 8 | copie[4]);
+        EXPECT_EQ(lireValeursTag(copie, k.be, ifd.at(259))[0], 1u);
+        EXPECT_EQ(std::vector<uint8_t>(copie.begin() + long(ifd.at(50707).position),
+                                       copie.begin() + long(ifd.at(50707).position) + 4),
+                  (std::vector<uint8_t>{1, 4, 0, 0}));
+        if (k.niveaux) {
+            EXPECT_EQ(ifd.count(51009), 0u);
+            EXPECT_EQ(ifd.count(65000), 1u);
+            EXPECT_EQ(lireValeursTag(copie, k.be, ifd.at(50717))[0], 65535u);
+        }
+
+        int w = 0, h = 0;
+        const std::vector<uint16_t> v = echantillonsLibRaw(copie, w, h);
+        ASSERT_EQ(w, d.width);
+        ASSERT_EQ(h, d.height);
+        int ecarts = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const uint16_t s = d.sample(x, y, c);
+                    uint16_t attendu = s;
+                    if (k.niveaux) {
+                        double lv = (double(float(s / 65535.0)) * 65535.0 - noir[c]) / (60000.0 - 2000.0);
+                        if (c == 1 && y >= 4 && y < 20 && x >= 8 && x < 30) lv = 0.1 + 0.5 * lv + 0.2 * lv * lv;
+                        attendu = uint16_t(std::round(std::clamp(lv, 0.0, 1.0) * 65535.0));
+                    }
+                    const int got = v[(size_t(y) * w + x) * 3 + c];
+                    if (std::abs(got - int(attendu)) > (k.niveaux ? 1 : 0) && ecarts++ < 5)
+                        ADD_FAILURE() << "x=" << x << " y=" << y << " c=" << c << " got " << got << " want " << attendu;
+                }
+        EXPECT_EQ(ecarts, 0);
+    }
+}
+
+TEST(DngJxl, XybStreamsAreLinearisedThenReencodedAndPqIsRefused) {
+    DngJxl d;
+    d.width = 32;  // LibRaw opens nothing under 22 pixels
+    d.height = 32;
+    d.mode = CodageJxl::XybP3;
+    d.sample = [](int x, int y, int c) { return uint16_t(8000 + x * 700 + y * 450 + c * 5000); };
+    std::vector<uint8_t> octets = ecrireDngJxl(d);
+    const fs::path p = fichierTemp("xyb.dng");
+    ASSERT_TRUE(Builder::save(p.string(), octets));
+    TamponDng copie = reecrireDngJxl(p.string());
+    int w = 0, h = 0;
+    const std::vector<uint16_t> v = echantillonsLibRaw(copie, w, h);
+    double pire = 0;
+    ASSERT_EQ(w, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            for (int c = 0; c < 3; ++c)
+                pire = std::max(pire, std::fabs(double(v[(size_t(y) * 32 + x) * 3 + c]) - d.sample(x, y, c)) / 65535.0);
+    EXPECT_LT(pire, 0.02);  // left linear, mid-tones would be off by about 0.2
+
+    d.mode = CodageJxl::XybPq;
+    EXPECT_EQ(messageReecriture(ecrireDngJxl(d)), "encodage JXL non couvert primaires=11 blanc=1 transfert=16 gamma=0.000000");
+}
+
+TEST(DngJxl, LargestQualifyingIfdIsRewrittenEqualAreasKeepIfd0) {
+    for (int sousLargeur : {48, 40}) {
+        SCOPED_TRACE(sousLargeur);
+        Builder b(false);
+        DngJxl d0;
+        DngJxl d1;
+        d1.width = sousLargeur;
+        Ifd ifd0 = ifdImage(b, d0);
+        ajouterTagsCamera(b, ifd0);
+        Ifd ifd1 = ifdImage(b, d1);
+        const fs::path p = fichierTemp("sub.dng");
+        ASSERT_TRUE(Builder::save(p.string(), b.write({ifd0, ifd1})));
+        const TamponDng copie = reecrireDngJxl(p.string());
+        const IfdDng i0 = lireIfd(copie, false, copie[4] | copie[5] << 8 | copie[6] << 16 | uint32_t(copie[7]) << 24);
+        const IfdDng i1 = lireIfd(copie, false, lireValeursTag(copie, false, i0.at(330))[0]);
+        EXPECT_EQ(lireValeursTag(copie, false, i0.at(259))[0], sousLargeur > 40 ? 52546u : 1u);
+        EXPECT_EQ(lireValeursTag(copie, false, i1.at(259))[0], sousLargeur > 40 ? 1u : 52546u);
+    }
+}
+
+TEST(DngJxl, EveryRefusalGivesItsMessage) {
+    using Muter = std::function<void(DngJxl&, const Builder&)>;
+    using Abimer = std::function<void(std::vector<uint8_t>&)>;
+    auto opcodes = [](std::vector<testtiff::Opcode> ops) { return Builder::bytes(51009, testtiff::opcodeList(ops)); };
+    struct Case {
+        const char* message;
+        Muter muter;
+        Abimer abimer;
+    } cases[] = {
+        {"taille", nullptr, [](auto& o) { o.resize(4); }},
+        {"endian", nullptr, [](auto& o) { o[0] = 'X'; }},
+        {"TIFF classique requis", nullptr, [](auto& o) { o[2] = 43; }},
+        {"borne", nullptr, [](auto& o) { o[4] = 0xF0; o[5] = 0xFF; o[6] = 0xFF; o[7] = 0; }},
+        {"RAW lineaire JXL absent ou trop grand", [](DngJxl& d, const Builder& b) { d.extra = {b.shorts(259, {1})}; }, nullptr},
+        {"RAW lineaire JXL absent ou trop grand",
+         [](DngJxl& d, const Builder& b) { d.extra = {b.longs(256, {20000}), b.longs(257, {7000})}; }, nullptr},
+        {"16 bits RGB requis", [](DngJxl& d, const Builder& b) { d.extra = {b.shorts(258, {8, 8, 8})}; }, nullptr},
+        {"taille tuile", [](DngJxl& d, const Builder& b) { d.extra = {b.longs(322, {5000})}; }, nullptr},
+        {"compte tuiles", [](DngJxl& d, const Builder& b) { d.extra = {b.longs(323, {8})}; }, nullptr},
+        {"map::at", [](DngJxl& d, const Builder&) { d.without = {322}; }, nullptr},
+        {"type/compte", [](DngJxl& d, const Builder& b) { d.extra = {b.ascii(258, "16")}; }, nullptr},
+        {"DNG avec niveaux/opcodes additionnels non couverts", [](DngJxl& d, const Builder& b) { d.extra = {b.shorts(50712, {0, 65535})}; }, nullptr},
+        {"DNG avec niveaux/opcodes additionnels non couverts", [](DngJxl& d, const Builder& b) { d.extra = {b.srationals(50715, {0})}; }, nullptr},
+        {"DNG avec niveaux/opcodes additionnels non couverts", [](DngJxl& d, const Builder& b) { d.extra = {b.srationals(50716, {0})}; }, nullptr},
+        {"DNG avec niveaux/opcodes additionnels non couverts", [](DngJxl& d, const Builder&) { d.extra = {Builder::bytes(51008, {0, 0, 0, 0})}; }, nullptr},
+        {"DNG avec niveaux/opcodes additionnels non couverts", [](DngJxl& d, const Builder&) { d.extra = {Builder::bytes(51022, {0, 0, 0, 0})}; }, nullptr},
+        {"Motif noir DNG non couvert", [](DngJxl& d, const Builder& b) { d.extra = {b.shorts(50713, {2, 2})}; }, nullptr},
+        {"Niveau noir DNG non couvert", [](DngJxl& d, const Builder& b) { d.extra = {b.shorts(50714, {100})}; }, nullptr},
+        {"Niveau noir DNG non couvert", [](DngJxl& d, const Builder& b) { d.extra = {b.rationals(50714, {1, 1, 2, 1})}; }, nullptr},
+        {"Niveau noir DNG invalide", [](DngJxl& d, const Builder& b) { d.extra = {b.rationals(50714, {1, 0})}; }, nullptr},
+        {"Blanc DNG invalide", [](DngJxl& d, const Builder& b) { d.extra = {b.shorts(50717, {100, 100})}; }, nullptr},
+        {"Plage DNG invalide",
+         [](DngJxl& d, const Builder& b) { d.extra = {b.shorts(50717, {1000}), b.rationals(50714, {2000, 1})}; }, nullptr},
+        {"Plage DNG invalide", [](DngJxl& d, const Builder& b) { d.extra = {b.longs(50717, {70000})}; }, nullptr},
+        {"opcode tronque", [](DngJxl& d, const Builder&) { d.extra = {Builder::bytes(51009, {0, 0})}; }, nullptr},
+        {"opcode tronque", [](DngJxl& d, const Builder&) { d.extra = {Builder::bytes(51009, {0, 0, 0, 1, 0, 0, 0, 8})}; }, nullptr},
+        {"opcodes", [&](DngJxl& d, const Builder&) { d.extra = {opcodes(std::vector<testtiff::Opcode>(33, testtiff::mapPolynomial(0, 0, 1, 1, 0, 1, {0, 1})))}; }, nullptr},
+        {"opcode non pris en charge", [&](DngJxl& d, const Builder&) { d.extra = {opcodes({testtiff::Opcode{1, std::vector<uint8_t>(68)}})}; }, nullptr},
+        {"degre", [&](DngJxl& d, const Builder&) { d.extra = {opcodes({testtiff::mapPolynomial(0, 0, 1, 1, 0, 1, std::vector<double>(10, 0.0))})}; }, nullptr},
+        {"coefficient", [&](DngJxl& d, const Builder&) { d.extra = {opcodes({testtiff::mapPolynomial(0, 0, 1, 1, 0, 1, {NAN, 1})})}; }, nullptr},
+        {"zone opcode", [&](DngJxl& d, const Builder&) { d.extra = {opcodes({testtiff::mapPolynomial(0, 0, 1, 1, 0, 1, {0, 1}, 2)})}; }, nullptr},
+        {"en-tete JXL", [](DngJxl& d, const Builder&) { d.jxlWidthOverride = 20; }, nullptr},
+        {"pixel non fini", [&](DngJxl& d, const Builder&) { d.extra = {opcodes({testtiff::mapPolynomial(0, 0, 99, 99, 0, 3, {1e308, 1e308})})}; }, nullptr},
+    };
+    for (bool be : {false, true})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.message) + (be ? " MM" : " II"));
+            DngJxl d;
+            d.be = be;
+            d.width = 20;
+            d.height = 16;
+            Builder b(be);
+            if (k.muter) k.muter(d, b);
+            std::vector<uint8_t> octets = ecrireDngJxl(d);
+            if (k.abimer) k.abimer(octets);
+            EXPECT_EQ(messageReecriture(octets), k.message);
+        }
+}
+
+TEST(DngJxl, TileOutsideTheFileAndShortOffsetsAreRefused) {
+    DngJxl d;
+    d.width = 16;
+    d.height = 16;
+    Builder b(false);
+    Ifd ifd = ifdImage(b, d);
+    ajouterTagsCamera(b, ifd);
+    std::vector<uint8_t> octets = b.write({ifd});
+    const IfdDng i0 = lireIfd(octets, false, octets[4] | octets[5] << 8 | octets[6] << 16 | uint32_t(octets[7]) << 24);
+    const EntreeIfd e = i0.at(325);
+    std::vector<uint8_t> abime = octets;
+    abime[e.positionEntree + 8] = 0xFF;
+    abime[e.positionEntree + 9] = 0xFF;
+    EXPECT_EQ(messageReecriture(abime), "tuile hors fichier");
+    // TileOffsets as a SHORT: the value still fits in its field.
+    abime = octets;
+    const EntreeIfd o = i0.at(324);
+    const uint32_t off = octets[o.positionEntree + 8] | octets[o.positionEntree + 9] << 8;
+    ASSERT_LT(off, 65536u);
+    abime[o.positionEntree + 2] = 3;
+    EXPECT_EQ(messageReecriture(abime), "offsets LONG requis");
+}
+
+TEST(DngJxl, MemoryBudgetCountsAndRefusesBeyondItsLimit) {
+    BudgetJxl b;
+    b.limite = 1000;
+    void* a = allouerBudgetJxl(&b, 600);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(b.enUsage, 600u);
+    EXPECT_EQ(allouerBudgetJxl(&b, 500), nullptr);
+    void* c = allouerBudgetJxl(&b, 400);
+    ASSERT_NE(c, nullptr);
+    libererBudgetJxl(&b, a);
+    EXPECT_EQ(b.enUsage, 400u);
+    libererBudgetJxl(&b, c);
+    EXPECT_EQ(b.enUsage, 0u);
+    EXPECT_EQ(allouerBudgetJxl(&b, SIZE_MAX - 4), nullptr);
+}
+
+TEST(DngJxl, DecodesThroughTheRawDecoderLikeTheSameUncompressedDng) {
+    auto sample = [](int x, int y, int c) { return uint16_t(6000 + x * 700 + y * 500 + c * 3000); };
+    testdng::Dng ref;
+    ref.linearRaw = true;
+    ref.width = 40;
+    ref.height = 24;
+    ref.white = 65535;
+    ref.black = {0};
+    ref.sample = sample;
+    const fs::path pr = fichierTemp("reference.dng");
+    ASSERT_TRUE(testdng::write(pr.string(), ref));
+    DecodeOptions o;
+    o.halfSize = false;
+    std::string err;
+    const auto attendu = RawDecoder::decode(pr.string(), o, &err);
+    ASSERT_TRUE(attendu) << err;
+    for (bool be : {false, true}) {
+        SCOPED_TRACE(be ? "MM" : "II");
+        DngJxl d;
+        d.be = be;
+        d.sample = sample;
+        const fs::path p = fichierTemp(be ? "decode_mm.dng" : "decode_ii.dng");
+        ASSERT_TRUE(Builder::save(p.string(), ecrireDngJxl(d)));
+        const auto img = RawDecoder::decode(p.string(), o, &err);
+        ASSERT_TRUE(img) << err;
+        ASSERT_EQ(img->width, attendu->width);
+        ASSERT_EQ(img->height, attendu->height);
+        int pire = 0;
+        for (size_t i = 0; i < img->pixels.size(); ++i)
+            pire = std::max(pire, std::abs(int(img->pixels[i]) - int(attendu->pixels[i])));
+        EXPECT_LE(pire, 2);
+        const auto dev = loadLinearForDevelop(p.string(), true, &err, DecodeOptions::Ahd, false, nullptr);
+        EXPECT_TRUE(dev) << err;
+    }
+    DngJxl casse;
+    casse.extra = {Builder(false).shorts(50712, {0, 65535})};
+    const fs::path pc = fichierTemp("casse.dng");
+    ASSERT_TRUE(Builder::save(pc.string(), ecrireDngJxl(casse)));
+    EXPECT_FALSE(RawDecoder::decode(pc.string(), o, &err));
+    EXPECT_EQ(err, "DNG JPEG XL : DNG avec niveaux/opcodes additionnels non couverts");
+}
+
+}  // namespace
+}  // namespace vantorel::engine::ops
