@@ -25,6 +25,7 @@
 #include "engine/ops/film_sim.h"
 #include "engine/ops/grain.h"
 #include "engine/ops/hsl_mixer.h"
+#include "catalog/resources/catalog_resources.h"
 #include "engine/ops/match_look.h"
 #include "engine/ops/negative_film.h"
 #include "engine/ops/post_crop_vignette.h"
@@ -193,7 +194,7 @@ void renduEtageCourbeBase(ImageF32& image, const DevelopParams& p, const looks::
     const int rv = p.renderVersion;
     const looks::ProfilLookDonnees* look = rv >= 2 && prepared != nullptr ? prepared->profil.get() : nullptr;
     const double intensite = std::clamp(p.profilLookIntensite / 100.0, 0.0, 2.0);
-    const bool avecTable = look != nullptr && look->kind == looks::ProfilLookDonnees::TableHsv && intensite > 0 &&
+    const bool avecTable = look != nullptr && look->typeTable == 0 && intensite > 0 &&
                            look->table.valide();
     const looks::ContexteTableLook contexte{look, static_cast<float>(intensite)};
     const ops::RappelLook rappel = avecTable ? looks::rappelTableLook : nullptr;
@@ -360,6 +361,8 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             renduEtageCourbeBase(image, effective, prepared);
             return true;
         case Etage::ProfilLookRgb:
+            if (prepared != nullptr && prepared->profil != nullptr && prepared->profil->typeTable == 1)
+                return looks::appliquerRgbTable(image, prepared->profil->tableRgb, prepared->dose);
             return true;
         case Etage::VersAffichage:
             renduEtageVersAffichage(image, effective, primaries);
@@ -413,7 +416,7 @@ bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, con
                                     nullptr, {});
         record = &local;
     }
-    const bool rgbTable = record->profil != nullptr && record->profil->kind == looks::ProfilLookDonnees::TableRgb;
+    const bool rgbTable = record->profil != nullptr && record->profil->typeTable == 1;
     if (!record->erreurCourante().empty() || (record->identiteImmuable && record->profil == nullptr) ||
         (rgbTable && primaries != PrimairesSortie::Srgb)) {
         if (error != nullptr) {
@@ -479,6 +482,11 @@ RenderOutput render(const ImageBuffer& source, const DevelopParams& params, cons
         record = &local;
     }
     std::string message;
+    // Resources changed on disk since the preparation: say so rather than
+    // the generic mismatch, whose check also compares the generation.
+    if (record->ressources != nullptr && record->ressources == params.catalogResources &&
+        record->ressources->generation() != uint64_t(record->generation))
+        return renduRefus(record->erreurCourante());
     if (!record->conformeAuxRessources(params, &message)) return renduRefus(message);
     if (!record->erreurCourante().empty()) return renduRefus(record->erreurCourante());
     // Look data required but absent with no text: the content look was not read.
@@ -486,7 +494,7 @@ RenderOutput render(const ImageBuffer& source, const DevelopParams& params, cons
     if (record->interieursActifs &&
         (bench == nullptr || !bench->verifierLook(params.profilLookId, params.catalogResources, nullptr)))
         return renduRefus("Composition expérimentale réservée à une copie de banc vérifiée");
-    if (record->profil != nullptr && record->profil->kind == looks::ProfilLookDonnees::TableRgb &&
+    if (record->profil != nullptr && record->profil->typeTable == 1 &&
         primaries != PrimairesSortie::Srgb)
         return renduRefus("Sortie RGB large gamut non qualifiée");
 
