@@ -136,7 +136,7 @@ bool ProfilLookStore::publier(const ProfilLookDonnees& donnees, std::string* id,
                               const std::function<void(const std::filesystem::path&)>& apresEcriture) const {
     if (erreur != nullptr) erreur->clear();
     const std::string texte = ecrireJsonRgb(donnees);
-    const std::string ident = identifiant(donnees);
+    const std::string ident = texte.empty() ? std::string() : std::string(kPrefixeIdLook) + sha256LookBytes(texte);
     if (texte.empty() || ident.empty() || !lireJsonRgb(texte, nullptr, nullptr) || root_.empty())
         return echecMagasin(erreur, "Profil immuable non publiable");
     const auto chargerFinal = [&]() {

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "engine/looks/look_profile.h"
@@ -16,6 +17,7 @@ using json = nlohmann::json;
 
 constexpr std::size_t kTailleMaxProfilRgb = 2097152;
 constexpr std::size_t kEchantillonsRgb = 32 * 32 * 32 * 3;
+constexpr const char* kJetonEchantillons = "@echantillons@";
 
 bool nombreNatif(const std::string& s, double& v) { return presets::lireNombreStrict(s.data(), s.size(), v); }
 
@@ -250,11 +252,27 @@ std::string ecrireJsonRgb(const ProfilLookDonnees& d) {
         table["primaires"] = t.primaires;
         table["maxAmount"] = t.maxAmount;
         table["minAmount"] = t.minAmount;
-        table["samples"] = t.samples;
+        // The 98,304 samples are written by hand: the same text as the
+        // library's, without building as many JSON values.
+        table["samples"] = kJetonEchantillons;
         o["table"] = std::move(table);
         o["type"] = "rgb3d";
         o["version"] = 2;
-        return o.dump();
+        std::string texte = o.dump();
+        const std::string jeton = std::string("\"samples\":\"") + kJetonEchantillons + "\"";
+        const std::size_t pos = texte.rfind(jeton);
+        if (pos == std::string::npos) return {};
+        std::string tableau = "\"samples\":[";
+        tableau.reserve(t.samples.size() * 6 + 16);
+        char tampon[8];
+        for (std::size_t i = 0; i < t.samples.size(); ++i) {
+            if (i != 0) tableau += ',';
+            const auto r = std::to_chars(tampon, tampon + sizeof tampon, unsigned(t.samples[i]));
+            tableau.append(tampon, r.ptr);
+        }
+        tableau += ']';
+        texte.replace(pos, jeton.size(), tableau);
+        return texte;
     } catch (const std::exception&) {
         return {};
     }
