@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 #include <cmath>
 
 #include "engine/looks/look_profile.h"
@@ -278,15 +279,58 @@ std::string ecrireJsonRgb(const ProfilLookDonnees& d) {
     }
 }
 
+namespace {
+
+// The samples array of a look text, when it holds plain integers only (as
+// every canonical text does): the text with the array replaced by a token
+// string, and the values. False sends the reader through the JSON library.
+bool extraireEchantillonsRgb(const std::string& texte, std::string& allege, std::vector<uint32_t>& valeurs) {
+    static constexpr std::string_view cle = "\"samples\":[";
+    const std::size_t pos = texte.rfind(cle);
+    if (pos == std::string::npos) return false;
+    std::size_t i = pos + cle.size();
+    valeurs.clear();
+    valeurs.reserve(kEchantillonsRgb);
+    while (true) {
+        const std::size_t debut = i;
+        uint64_t v = 0;
+        while (i < texte.size() && texte[i] >= '0' && texte[i] <= '9' && i - debut < 10) v = v * 10 + (texte[i++] - '0');
+        if (i == debut || (texte[debut] == '0' && i - debut > 1) || i >= texte.size()) return false;
+        valeurs.push_back(uint32_t(std::min<uint64_t>(v, 0xFFFFFFFFu)));
+        if (texte[i] == ']') break;
+        if (texte[i] != ',') return false;
+        ++i;
+    }
+    allege.assign(texte, 0, pos);
+    allege += "\"samples\":\"";
+    allege += kJetonEchantillons;
+    allege += '"';
+    allege.append(texte, i + 1, std::string::npos);
+    return true;
+}
+
+bool lireJsonRgbInterne(const std::string& texte, ProfilLookDonnees* donnees, std::string* erreur, bool rapide);
+
+}  // namespace
+
 bool lireJsonRgb(const std::string& texte, ProfilLookDonnees* donnees, std::string* erreur) {
+    return lireJsonRgbInterne(texte, donnees, erreur, true);
+}
+
+namespace {
+
+bool lireJsonRgbInterne(const std::string& texte, ProfilLookDonnees* donnees, std::string* erreur, bool rapide) {
     const auto echec = [&](const std::string& m) {
         if (erreur != nullptr) *erreur = m;
         return false;
     };
     if (texte.size() > kTailleMaxProfilRgb) return echec("Profil RGB trop grand");
     ProfilLookDonnees r;
+    std::string allege;
+    std::vector<uint32_t> rapides;
+    rapide = rapide && texte.size() <= kTailleMaxProfilRgb && extraireEchantillonsRgb(texte, allege, rapides);
     try {
-        const json j = json::parse(texte);
+        const json j = json::parse(rapide ? allege : texte);
         if (!j.is_object() || j.at("format") != "ardelune-profil-look" || j.at("version") != 2 ||
             j.at("type") != "rgb3d")
             return echec("Format RGB v2 invalide");
@@ -327,12 +371,23 @@ bool lireJsonRgb(const std::string& texte, ProfilLookDonnees* donnees, std::stri
         tr.adobeDigest = t.at("adobeDigest").get<std::string>();
         tr.canonicalSha256 = t.at("canonicalSha256").get<std::string>();
         const json& s = t.at("samples");
-        if (!s.is_array() || s.size() != kEchantillonsRgb) return echec("Taille des échantillons RGB invalide");
-        tr.samples.resize(kEchantillonsRgb);
-        for (std::size_t i = 0; i < kEchantillonsRgb; ++i) {
-            const json& e = s[i];
-            if (!entierNonNegatifRgb(e) || e.get<uint64_t>() >= 65536) return echec("Échantillon RGB hors limites");
-            tr.samples[i] = uint16_t(e.get<uint64_t>());
+        if (rapide && !(s.is_string() && s.get<std::string>() == kJetonEchantillons))
+            return lireJsonRgbInterne(texte, donnees, erreur, false);  // the token is not the table's
+        if (rapide) {
+            if (rapides.size() != kEchantillonsRgb) return echec("Taille des échantillons RGB invalide");
+            tr.samples.resize(kEchantillonsRgb);
+            for (std::size_t i = 0; i < kEchantillonsRgb; ++i) {
+                if (rapides[i] >= 65536) return echec("Échantillon RGB hors limites");
+                tr.samples[i] = uint16_t(rapides[i]);
+            }
+        } else {
+            if (!s.is_array() || s.size() != kEchantillonsRgb) return echec("Taille des échantillons RGB invalide");
+            tr.samples.resize(kEchantillonsRgb);
+            for (std::size_t i = 0; i < kEchantillonsRgb; ++i) {
+                const json& e = s[i];
+                if (!entierNonNegatifRgb(e) || e.get<uint64_t>() >= 65536) return echec("Échantillon RGB hors limites");
+                tr.samples[i] = uint16_t(e.get<uint64_t>());
+            }
         }
         if (!tr.utilisable(false)) {
             if (tr.contrat(false) != 0) return echec(motifRefusContratRgb(tr, false));
@@ -367,5 +422,7 @@ bool lireJsonRgb(const std::string& texte, ProfilLookDonnees* donnees, std::stri
     if (donnees != nullptr) *donnees = std::move(r);
     return true;
 }
+
+}  // namespace
 
 }  // namespace vantorel::engine::looks

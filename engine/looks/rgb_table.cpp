@@ -319,12 +319,14 @@ bool appliquerRgbTable(ImageF32& image, const TableRgb3D& table, const DoseRgb& 
             const float* px = image.data.data() + std::size_t(y) * w * 3;
             bool ok = true;
             for (std::size_t x = 0; x < w; ++x, px += 3) {
+                // Below 1e30 no product of the two matrices (entries under 3)
+                // can overflow; only larger or non-finite values (NaN fails
+                // the comparison) need the two conversions checked.
+                if (std::fabs(px[0]) < 1e30f && std::fabs(px[1]) < 1e30f && std::fabs(px[2]) < 1e30f) continue;
                 float p[3], s[3];
                 produitRgb(versPro, px, p);
                 produitRgb(*chemin.versTable, p, s);
-                // A sum is finite only when every term is.
-                ok &= std::isfinite(px[0] + px[1] + px[2] + p[0] + p[1] + p[2] + s[0] + s[1] + s[2]) ||
-                      (finisRgb(px) && finisRgb(p) && finisRgb(s));
+                ok &= finisRgb(px) && finisRgb(p) && finisRgb(s);
             }
             if (!ok) fautif.store(true, std::memory_order_relaxed);
         }

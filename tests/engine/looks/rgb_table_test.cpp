@@ -178,6 +178,13 @@ TEST(RgbTable, ImageMatchesPixelEvaluationAndRefusesNonFinite) {
         EXPECT_FALSE(appliquerRgbTable(b, t, d)) << bad;
         EXPECT_EQ(std::memcmp(b.data.data(), avant.data.data(), b.data.size() * 4), 0);
     }
+    // Finite pixels whose table-space values overflow are refused too.
+    ImageF32 grand(3, 2);
+    std::fill(grand.data.begin(), grand.data.end(), 0.3f);
+    std::fill(grand.data.end() - 3, grand.data.end(), 3.4e38f);
+    const ImageF32 grandAvant = grand;
+    EXPECT_FALSE(appliquerRgbTable(grand, t, d));
+    EXPECT_EQ(std::memcmp(grand.data.data(), grandAvant.data.data(), grand.data.size() * 4), 0);
     DoseRgb horsBornes;
     horsBornes.appliquee = 1.5;
     EXPECT_FALSE(appliquerRgbTable(img, t, horsBornes));
