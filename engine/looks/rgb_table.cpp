@@ -138,7 +138,7 @@ inline void tetraedreRgb(const TableRgb3D& t, const float* in, float* out) {
     float fr[3];
     for (int k = 0; k < 3; ++k) {
         const float v = std::clamp(in[k], 0.0f, 1.0f) * float(n - 1);
-        idx[k] = std::min(n - 2, int(std::floor(v)));
+        idx[k] = std::min(n - 2, int(v));  // v >= 0: truncation is the floor
         fr[k] = v - float(idx[k]);
     }
     int ax[3] = {0, 1, 2};
