@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "engine/compute/residency.h"
+#include "catalog/resources/catalog_resources.h"
 #include "engine/compute/row_pool.h"
 #include "engine/model/camera_rendering_check.h"
 #include "engine/ops/adobe_standard.h"
@@ -206,7 +207,7 @@ void renduEtageCourbeBase(ImageF32& image, const DevelopParams& p, const looks::
     const int rv = p.renderVersion;
     const looks::ProfilLookDonnees* look = rv >= 2 && prepared != nullptr ? prepared->profil.get() : nullptr;
     const double intensite = std::clamp(p.profilLookIntensite / 100.0, 0.0, 2.0);
-    const bool avecTable = look != nullptr && look->kind == looks::ProfilLookDonnees::TableHsv && intensite > 0 &&
+    const bool avecTable = look != nullptr && look->typeTable == 0 && intensite > 0 &&
                            look->table.valide();
     const looks::ContexteTableLook contexte{look, static_cast<float>(intensite)};
     const ops::RappelLook rappel = avecTable ? looks::rappelTableLook : nullptr;
@@ -413,6 +414,8 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             renduEtageCourbeBase(image, effective, prepared);
             return true;
         case Etage::ProfilLookRgb:
+            if (prepared != nullptr && prepared->profil != nullptr && prepared->profil->typeTable == 1)
+                return looks::appliquerRgbTable(image, prepared->profil->tableRgb, prepared->dose);
             return true;
         case Etage::VersAffichage:
             renduEtageVersAffichage(image, effective, primaries);
@@ -473,7 +476,7 @@ bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, con
                                     nullptr, {});
         record = &local;
     }
-    const bool rgbTable = record->profil != nullptr && record->profil->kind == looks::ProfilLookDonnees::TableRgb;
+    const bool rgbTable = record->profil != nullptr && record->profil->typeTable == 1;
     if (!record->erreurCourante().empty() || (record->identiteImmuable && record->profil == nullptr) ||
         (rgbTable && primaries != PrimairesSortie::Srgb)) {
         if (error != nullptr) {
@@ -572,6 +575,13 @@ bool contexteLookRendu(const DevelopParams& params, PrimairesSortie primaries, c
                                     {});
         record = &local;
     }
+    // Resources changed on disk since the preparation: say so rather than
+    // the generic mismatch, whose check also compares the generation.
+    if (record->ressources != nullptr && record->ressources == params.catalogResources &&
+        record->ressources->generation() != uint64_t(record->generation)) {
+        message = record->erreurCourante();
+        return false;
+    }
     if (!record->conformeAuxRessources(params, &message)) return false;
     message = record->erreurCourante();
     if (!message.empty()) return false;
@@ -585,7 +595,7 @@ bool contexteLookRendu(const DevelopParams& params, PrimairesSortie primaries, c
         message = "Composition expérimentale réservée à une copie de banc vérifiée";
         return false;
     }
-    if (record->profil != nullptr && record->profil->kind == looks::ProfilLookDonnees::TableRgb &&
+    if (record->profil != nullptr && record->profil->typeTable == 1 &&
         primaries != PrimairesSortie::Srgb) {
         message = "Sortie RGB large gamut non qualifiée";
         return false;

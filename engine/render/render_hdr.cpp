@@ -35,7 +35,7 @@ RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params
         looks::preparerLook(params, looks::ProfilLookStore(looks::ProfilLookStore::racineParDefaut()), nullptr, {});
     const std::string erreur = record.erreurCourante();
     if (!erreur.empty() || (record.identiteImmuable && record.profil == nullptr) ||
-        (record.profil != nullptr && record.profil->kind == looks::ProfilLookDonnees::TableRgb)) {
+        (record.profil != nullptr && record.profil->typeTable == 1)) {
         out.error = !erreur.empty() ? erreur : "RGBTable HDR non qualifiée";
         return out;
     }

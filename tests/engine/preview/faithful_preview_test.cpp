@@ -162,7 +162,8 @@ TEST_F(FaithfulPreviewTest, SettingsThatCannotRenderGiveTheirMessage) {
         std::string reglages, message;
     };
     const Case cases[] = {{"{\"tone\":", "Réglages du profil Look illisibles"},
-                          {lookAbsent, "[localisé] Ressource Look immuable invalide"}};
+                          {lookAbsent, "[localisé] Magasin Look immuable absent ou inaccessible"}};
+    ::setenv("ARL_LOOK_STORE_ROOT", (tmp.path() / "sans-magasin").c_str(), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reglages);
         fpEcrirePpm(vignette(c.reglages, nullptr, 1152), 2, 2, 1);
@@ -170,6 +171,7 @@ TEST_F(FaithfulPreviewTest, SettingsThatCannotRenderGiveTheirMessage) {
         EXPECT_TRUE(apercuFideleEnCache(photo, c.reglages, 100, racine.string(), &err, nullptr, 5, nullptr).isNull());
         EXPECT_EQ(err, c.message);
     }
+    ::unsetenv("ARL_LOOK_STORE_ROOT");
     EXPECT_TRUE(dossiersDemandes.empty());
 }
 

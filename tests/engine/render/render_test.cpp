@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/looks/look_test_support.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -192,7 +194,8 @@ TEST_F(Render, LookChecksRefuseWithTheirMessages) {
     contentNoData.reglagesSource = content;
     contentNoData.reglagesComposes = content;
     looks::LookPrepare rgbLook = forBase;
-    rgbLook.profil = std::make_shared<looks::ProfilLookDonnees>(looks::ProfilLookDonnees{looks::ProfilLookDonnees::TableRgb});
+    rgbLook.profil = std::make_shared<looks::ProfilLookDonnees>(looks::testlook::lookRgb());
+    rgbLook.dose.appliquee = 1;
     looks::LookPrepare failed = forBase;
     failed.erreur = "Profil illisible";
     looks::LookPrepare dataMissing = forBase;  // look data required, absent, and no text
@@ -217,7 +220,7 @@ TEST_F(Render, LookChecksRefuseWithTheirMessages) {
         {"content look without data", &content, &contentNoData, nullptr, PrimairesSortie::Srgb,
          "Contexte Look préparé pour d'autres réglages"},
         {"content look prepared here", &content, nullptr, nullptr, PrimairesSortie::Srgb,
-         "Ressource Look immuable invalide"},
+         "Identifiant ou racine de profil immuable invalide"},
         // The reuse check comes before the preparation's own error.
         {"resources required but unbound", &unbound, nullptr, nullptr, PrimairesSortie::Srgb,
          "Contexte Look préparé pour d'autres réglages"},
@@ -265,7 +268,7 @@ TEST_F(Render, RunStagesRangesAndRefusals) {
     EXPECT_NEAR(img.data[0], 0.5884, 2e-4) << "display-encoded by stage 12";
 
     looks::LookPrepare rgbLook = looks::preparerLook(withVersion(2), looks::ProfilLookStore(""), nullptr, {});
-    rgbLook.profil = std::make_shared<looks::ProfilLookDonnees>(looks::ProfilLookDonnees{looks::ProfilLookDonnees::TableRgb});
+    rgbLook.profil = std::make_shared<looks::ProfilLookDonnees>(looks::ProfilLookDonnees{1});
     img = linear;
     EXPECT_FALSE(runStages(img, withVersion(2), 0, nullptr, nullptr, nullptr, 0, PrimairesSortie::AdobeRgb, 0, kNombreEtages, false, nullptr, &rgbLook, &error));
     EXPECT_EQ(error, "Sortie RGB large gamut non qualifiée");
