@@ -24,7 +24,9 @@
 #include "engine/ops/detail.h"
 #include "engine/ops/exposure.h"
 #include "engine/ops/film_sim.h"
+#include "engine/ops/flat_field.h"
 #include "engine/ops/geometry.h"
+#include "engine/ops/glow.h"
 #include "engine/ops/grain.h"
 #include "engine/ops/hsl_mixer.h"
 #include "engine/ops/local_masks.h"
@@ -365,6 +367,8 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             renduEtageProfilAppareil(image, effective);
             return true;
         case Etage::LccFlatfield:
+            ops::applyLcc(image, effective.lcc);
+            return true;
         case Etage::Optique:
         case Etage::Correcteur:
             return true;
@@ -383,9 +387,25 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             // The picture may change size here.
             ops::applyGeometry(image, effective.geometry);
             return true;
-        case Etage::RemplissageGeneratif:
         case Etage::Halation:
+            ops::applyHalation(image, effective.halation);
+            ops::appliquerEffetsMasques(
+                image, effective.masks, ops::EtageEffetMasque::Halation,
+                [](ImageF32& im, const LocalMask::Effets& e) {
+                    ops::applyHalation(im, {e.halation.amount, e.halation.threshold});
+                },
+                cancel, renduCarteMasques(prepared));
+            return true;
         case Etage::Diffusion:
+            ops::applyDiffusion(image, effective.diffusion);
+            ops::appliquerEffetsMasques(
+                image, effective.masks, ops::EtageEffetMasque::Diffusion,
+                [](ImageF32& im, const LocalMask::Effets& e) {
+                    ops::applyDiffusion(im, {e.diffusion.amount, e.diffusion.threshold});
+                },
+                cancel, renduCarteMasques(prepared));
+            return true;
+        case Etage::RemplissageGeneratif:
         case Etage::Nombre:
             return true;
         case Etage::CouleurCiblee:
