@@ -32,6 +32,7 @@
 #include "engine/ops/local_masks.h"
 #include "engine/ops/match_look.h"
 #include "engine/ops/negative_film.h"
+#include "engine/ops/optics.h"
 #include "engine/ops/post_crop_vignette.h"
 #include "engine/ops/targeted_color.h"
 #include "engine/ops/texture_clarity.h"
@@ -370,6 +371,8 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             ops::applyLcc(image, effective.lcc);
             return true;
         case Etage::Optique:
+            ops::applyOpticalCorrection(image, effective.lens, cancel);
+            return true;
         case Etage::Correcteur:
             return true;
         case Etage::CourbeBase:

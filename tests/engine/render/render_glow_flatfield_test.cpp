@@ -78,3 +78,24 @@ TEST(RenderFlatField, TheFlatFieldStageDividesByTheModel) {
 
 }  // namespace
 }  // namespace vantorel::engine
+
+namespace vantorel::engine {
+namespace {
+
+TEST(RenderOptics, TheOpticsStageCorrectsThroughTheEmbeddedTables) {
+    RowPool pool(1);
+    ScopedRowPool scope(pool);
+    ImageBuffer src = rgfCarre(40, 30);
+    for (auto& v : src.pixels) v = 8000;
+    DevelopParams p;
+    p.lens.enabled = true;
+    p.lens.embarquee.avecVignetage = true;
+    p.lens.embarquee.vignetage = {1, 0, 0, 0, 0};
+    const RenderOutput plain = rgfRendu(src, DevelopParams{});
+    const RenderOutput out = rgfRendu(src, p);
+    EXPECT_GT(rgfOctet(out, 0, 0, 1), rgfOctet(plain, 0, 0, 1) + 10);  // corner doubled
+    EXPECT_LE(std::abs(rgfOctet(out, 20, 15, 1) - rgfOctet(plain, 20, 15, 1)), 1);
+}
+
+}  // namespace
+}  // namespace vantorel::engine
