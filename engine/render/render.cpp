@@ -21,6 +21,7 @@
 #include "engine/ops/curve_tables.h"
 #include "engine/ops/defringe.h"
 #include "engine/ops/dehaze.h"
+#include "engine/ops/depth_light.h"
 #include "engine/ops/detail.h"
 #include "engine/ops/exposure.h"
 #include "engine/ops/film_sim.h"
@@ -234,6 +235,34 @@ const ops::CarteFlou* renduCarteMasques(const looks::PreparationRessources* prep
     return nullptr;
 }
 
+// Depth light, atmosphere and the per-mask atmospheres, with the maps the
+// render prepared when it has them.
+void renduEtageProfondeur(ImageF32& image, const DevelopParams& p, const bool volatile* cancel,
+                          const looks::PreparationRessources* prepared) {
+    const ops::CarteFlou* lumiere = prepared != nullptr ? prepared->carteLumiere.get() : nullptr;
+    if (ops::carteFlouValide(lumiere))
+        ops::appliquerLumiereProfondeurAvecCarte(image, p.lumiereProfondeur, *lumiere, cancel);
+    else
+        ops::appliquerLumiereProfondeur(image, p.lumiereProfondeur, cancel);
+    if (renduAnnule(cancel)) return;
+    const ops::CarteFlou* atmo = prepared != nullptr ? prepared->carteAtmosphere.get() : nullptr;
+    if (ops::carteFlouValide(atmo))
+        ops::appliquerAtmosphereAvecCarte(image, p.atmosphere, *atmo, cancel);
+    else
+        ops::appliquerAtmosphere(image, p.atmosphere, cancel);
+    if (renduAnnule(cancel)) return;
+    const ops::CarteFlou* carte = nullptr;
+    if (prepared != nullptr)
+        for (const auto* c : {&prepared->carteAtmosphere, &prepared->carteLumiere, &prepared->carteFlou})
+            if (carte == nullptr && ops::carteFlouValide(c->get())) carte = c->get();
+    ops::appliquerEffetsMasques(
+        image, p.masks, ops::EtageEffetMasque::Atmosphere,
+        [&](ImageF32& im, const LocalMask::Effets& e) {
+            ops::appliquerAtmosphereMasque(im, e.atmosphere, p, carte, carte != nullptr, cancel);
+        },
+        cancel, renduCarteMasques(prepared));
+}
+
 }  // namespace
 
 const float* tableAffichage() {
@@ -337,6 +366,7 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
                 ops::applyDehaze(image, effective.dehaze, rv > 1 ? kLumaRec2020 : kLumaRec709, rv > 2, rv > 3, rv > 8);
             else
                 ops::applyDehazeLocal(image, effective.dehaze, true, 0.0f, 0);
+            renduEtageProfondeur(image, effective, cancel, prepared);
             return true;
         case Etage::Detail: {
             // The ISO mode raises the noise amounts to the ISO curve's floor.
