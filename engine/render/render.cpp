@@ -30,6 +30,7 @@
 #include "engine/ops/glow.h"
 #include "engine/ops/grain.h"
 #include "engine/ops/hsl_mixer.h"
+#include "engine/ops/lens_blur.h"
 #include "engine/ops/local_masks.h"
 #include "engine/ops/match_look.h"
 #include "engine/ops/negative_film.h"
@@ -417,6 +418,11 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             ops::applyLocalMasks(image, effective.masks, cancel, renduCarteMasques(prepared));
             return true;
         case Etage::Geometrie:
+            // Lens blur on the whole frame first, with the prepared map when there is one.
+            if (prepared != nullptr && ops::carteFlouValide(prepared->carteFlou.get()))
+                ops::appliquerFlouObjectifAvecCarte(image, effective.flouObjectif, *prepared->carteFlou, cancel);
+            else
+                ops::appliquerFlouObjectif(image, effective.flouObjectif, cancel);
             // The picture may change size here.
             ops::applyGeometry(image, effective.geometry);
             return true;

@@ -46,6 +46,21 @@ TEST(RenderDepth, DepthLightAndAtmosphereActInTheDehazeStage) {
     const RenderOutput voile = rendu(a);
     EXPECT_GT(octet(voile, 55, 20), octet(plain, 55, 20) + 10);
     EXPECT_EQ(octet(voile, 5, 20), octet(plain, 5, 20));
+
+    // Lens blur in the geometry stage: a checkerboard on the far side is smoothed.
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            for (int c = 0; c < 3; ++c) src.pixels[(std::size_t(y) * 60 + x) * 3 + c] = ((x + y) % 2) ? 40000 : 2000;
+    const RenderOutput damier = rendu(DevelopParams{});
+    DevelopParams b;
+    b.flouObjectif.actif = true;
+    b.flouObjectif.intensite = 100;
+    b.flouObjectif.plan = 0.2;
+    b.flouObjectif.carte = chemin.string();
+    const RenderOutput flou = rendu(b);
+    EXPECT_EQ(octet(flou, 5, 20), octet(damier, 5, 20));
+    EXPECT_LT(std::abs(octet(flou, 55, 20) - octet(flou, 56, 20)),
+              std::abs(octet(damier, 55, 20) - octet(damier, 56, 20)) / 3);
     fs::remove(chemin);
 }
 
