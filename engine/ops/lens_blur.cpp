@@ -230,4 +230,43 @@ void appliquerFlouObjectif(ImageF32& image, const DevelopParams::FlouObjectif& f
     appliquerFlouObjectifAvecCarte(image, f, *carte, annuler);
 }
 
+void appliquerFond(ImageF32& image, const DevelopParams::Detourage& d, const volatile bool* annuler) {
+    const RasterMaskData& m = d.sujet;
+    if (m.width < 1 || m.height < 1 || m.weights.size() != static_cast<std::size_t>(m.width) * m.height) return;
+    if (!(d.fond == 2 || (d.fond == 1 && d.flou > 0))) return;
+    const int W = image.width, H = image.height;
+    if (W < 1 || H < 1 || lbAnnule(annuler)) return;
+    if (d.fond == 1) {
+        CarteFlou carte;
+        carte.largeur = m.width;
+        carte.hauteur = m.height;
+        carte.profondeurs.resize(m.weights.size());
+        for (std::size_t i = 0; i < m.weights.size(); ++i) carte.profondeurs[i] = 1.0f - m.weights[i] / 255.0f;
+        carte.mediane = 0.0f;
+        DevelopParams::FlouObjectif f;
+        f.actif = true;
+        f.plan = 0;
+        f.pdc = 0;
+        f.intensite = std::isfinite(d.flou) ? std::min(d.flou, 100.0) : 0.0;
+        f.transition = 100;
+        appliquerFlouObjectifAvecCarte(image, f, carte, annuler);
+        return;
+    }
+    float c[3];
+    for (int k = 0; k < 3; ++k)
+        c[k] = std::isfinite(d.couleur[k]) ? static_cast<float>(std::clamp(d.couleur[k], 0.0, 1.0)) : 0.0f;
+    const RasterEchantillonneur echantillon(m);
+    parallelForRowsImpl(H, [&](int a, int b) {
+        for (int y = a; y < b; ++y) {
+            float* row = image.row(y);
+            const float v = (y + 0.5f) / H;
+            for (int x = 0; x < W; ++x) {
+                const float w = echantillon((x + 0.5f) / W, v);
+                if (w >= 1.0f) continue;
+                for (int k = 0; k < 3; ++k) row[x * 3 + k] = w * row[x * 3 + k] + (1 - w) * c[k];
+            }
+        }
+    });
+}
+
 }  // namespace vantorel::engine::ops

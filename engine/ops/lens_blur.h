@@ -32,4 +32,9 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
 // Loads the map the settings name (checking its fingerprint) first.
 void appliquerFlouObjectif(ImageF32& image, const DevelopParams::FlouObjectif& f, const volatile bool* annuler);
 
+// The background behind the cut-out subject ("sujet"): fond 1 blurs it with
+// the lens blur (subject at depth 0, background at 1), fond 2 paints it in
+// the solid colour; anything else, or an invalid mask, does nothing.
+void appliquerFond(ImageF32& image, const DevelopParams::Detourage& d, const volatile bool* annuler);
+
 }  // namespace vantorel::engine::ops

@@ -418,7 +418,9 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             ops::applyLocalMasks(image, effective.masks, cancel, renduCarteMasques(prepared));
             return true;
         case Etage::Geometrie:
-            // Lens blur on the whole frame first, with the prepared map when there is one.
+            // Background and lens blur on the whole frame first, the blur with
+            // the prepared map when there is one.
+            ops::appliquerFond(image, effective.detourage, cancel);
             if (prepared != nullptr && ops::carteFlouValide(prepared->carteFlou.get()))
                 ops::appliquerFlouObjectifAvecCarte(image, effective.flouObjectif, *prepared->carteFlou, cancel);
             else

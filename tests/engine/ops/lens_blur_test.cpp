@@ -1,4 +1,5 @@
 #include "engine/ops/lens_blur.h"
+#include "engine/ops/raster_mask.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,58 @@ TEST(LensBlur, NeutralAndCancelledCallsLeaveTheImage) {
     f.carte = "/nonexistent/map.png";
     appliquerFlouObjectif(img, f, nullptr);
     EXPECT_EQ(img.data, avant.data);
+}
+
+}  // namespace
+}  // namespace vantorel::engine::ops
+
+namespace vantorel::engine::ops {
+namespace {
+
+TEST(Background, BlurOrColourBehindTheSubject) {
+    // Subject on the left half of a mask made at another resolution.
+    DevelopParams::Detourage d;
+    d.sujet.width = 4;
+    d.sujet.height = 2;
+    d.sujet.weights = {255, 255, 0, 0, 255, 255, 0, 0};
+    ImageF32 img = lbMotif(160, 80);
+    const ImageF32 avant = img;
+    for (int fond : {0, 3}) {
+        d.fond = fond;
+        appliquerFond(img, d, nullptr);
+        EXPECT_EQ(img.data, avant.data) << fond;
+    }
+    d.fond = 1;
+    d.flou = 0;
+    appliquerFond(img, d, nullptr);
+    EXPECT_EQ(img.data, avant.data);
+
+    // Blur: 250 acts as 100; the subject's side stays exact, the rest smooths.
+    d.flou = 250;
+    ImageF32 a = img, b = img;
+    appliquerFond(a, d, nullptr);
+    d.flou = 100;
+    appliquerFond(b, d, nullptr);
+    EXPECT_EQ(a.data, b.data);
+    EXPECT_EQ(a.row(40)[5 * 3], avant.row(40)[5 * 3]);
+    EXPECT_NEAR(a.row(40)[150 * 3 + 1], a.row(40)[153 * 3 + 1], 0.05f);
+
+    // Colour: white behind, subject kept, half at a half-weight edge.
+    d.fond = 2;
+    d.sujet.weights = {255, 255, 128, 0, 255, 255, 128, 0};
+    ImageF32 c = lbMotif(8, 4);
+    appliquerFond(c, d, nullptr);
+    EXPECT_EQ(c.row(1)[0], lbMotif(8, 4).row(1)[0]);
+    EXPECT_EQ(c.row(1)[7 * 3], 1.0f);
+    const float m = sampleRasterMask(d.sujet, 5.5f / 8, 1.5f / 4);
+    EXPECT_GT(m, 0.0f);
+    EXPECT_LT(m, 1.0f);
+    EXPECT_NEAR(c.row(1)[5 * 3], m * lbMotif(8, 4).row(1)[5 * 3] + (1 - m), 1e-5f);
+    // A mask whose bytes do not match its size: nothing.
+    d.sujet.weights.pop_back();
+    ImageF32 e = lbMotif(8, 4);
+    appliquerFond(e, d, nullptr);
+    EXPECT_EQ(e.data, lbMotif(8, 4).data);
 }
 
 }  // namespace
