@@ -49,11 +49,30 @@ void boiteH(const std::vector<float>& src, std::vector<float>& dst, int w, int h
     });
 }
 
+// The column pass walks rows in order, a block of columns at a time, with
+// the same running sums per column as lbBoite.
 void boiteV(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int k) {
+    const std::size_t rw = static_cast<std::size_t>(w) * 4;
+    const double inv = 1.0 / (2 * k + 1);
     parallelForRowsImpl(w, [&](int a, int b) {
-        for (int x = a; x < b; ++x)
-            lbBoite(src.data() + static_cast<std::size_t>(x) * 4, dst.data() + static_cast<std::size_t>(x) * 4, h,
-                    static_cast<std::size_t>(w) * 4, k);
+        const std::size_t x0 = static_cast<std::size_t>(a) * 4, n = static_cast<std::size_t>(b - a) * 4;
+        std::vector<double> s(n, 0.0);
+        for (int i = 0; i <= std::min(h - 1, k); ++i) {
+            const float* r = src.data() + static_cast<std::size_t>(i) * rw + x0;
+            for (std::size_t j = 0; j < n; ++j) s[j] += r[j];
+        }
+        for (int i = 0; i < h; ++i) {
+            float* d = dst.data() + static_cast<std::size_t>(i) * rw + x0;
+            for (std::size_t j = 0; j < n; ++j) d[j] = static_cast<float>(s[j] * inv);
+            if (i + k + 1 < h) {
+                const float* r = src.data() + static_cast<std::size_t>(i + k + 1) * rw + x0;
+                for (std::size_t j = 0; j < n; ++j) s[j] += r[j];
+            }
+            if (i - k >= 0) {
+                const float* r = src.data() + static_cast<std::size_t>(i - k) * rw + x0;
+                for (std::size_t j = 0; j < n; ++j) s[j] -= r[j];
+            }
+        }
     });
 }
 
