@@ -28,6 +28,19 @@ inline float optBilineaire(const ImageF32& im, float x, float y, int c) {
     return a + (b - a) * fy;
 }
 
+// The three channels at once, same arithmetic as optBilineaire.
+inline void optBilineaire3(const ImageF32& im, float x, float y, float* out) {
+    const int x0 = std::min(static_cast<int>(x), im.width - 2), y0 = std::min(static_cast<int>(y), im.height - 2);
+    const float fx = x - x0, fy = y - y0;
+    const float* r0 = im.row(y0) + x0 * 3;
+    const float* r1 = im.row(y0 + 1) + x0 * 3;
+    for (int c = 0; c < 3; ++c) {
+        const float a = r0[c] + (r0[c + 3] - r0[c]) * fx;
+        const float b = r1[c] + (r1[c + 3] - r1[c]) * fx;
+        out[c] = a + (b - a) * fy;
+    }
+}
+
 struct MeilleurCadre {
     double s = -1;
     int64_t aire = 0;
@@ -163,8 +176,7 @@ bool recadrerAuCadreValide(ImageF32& image, const CadreOptique& cadre, const boo
             for (int j = 0; j < W; ++j) {
                 const double sx = (j - (W - 1) * 0.5) * s + ox;
                 if (sx >= 0 && sx <= W - 1 && sy >= 0 && sy <= H - 1)
-                    for (int c = 0; c < 3; ++c)
-                        o[j * 3 + c] = optBilineaire(image, static_cast<float>(sx), static_cast<float>(sy), c);
+                    optBilineaire3(image, static_cast<float>(sx), static_cast<float>(sy), o + j * 3);
             }
         }
     });
@@ -291,8 +303,7 @@ BilanCorrectionOptique appliquerCorrectionEmbarquee(ImageF32& image, const LensC
                             sy = std::clamp(sy, 0.0f, static_cast<float>(H - 1));
                         }
                         m[x] = valide;
-                        if (sx >= 0 && sx <= W - 1 && sy >= 0 && sy <= H - 1)
-                            for (int c = 0; c < 3; ++c) o[x * 3 + c] = optBilineaire(image, sx, sy, c);
+                        if (sx >= 0 && sx <= W - 1 && sy >= 0 && sy <= H - 1) optBilineaire3(image, sx, sy, o + x * 3);
                     }
                 }
             });
