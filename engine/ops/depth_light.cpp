@@ -95,7 +95,11 @@ GrilleTravail preparerTravail(const ImageF32& image) {
             const int y0 = io * f, y1 = std::min((io + 1) * f, H);
             for (int y = y0; y < y1; ++y) {
                 const float* row = image.row(y);
-                for (int x = 0; x < W; ++x) somme[static_cast<std::size_t>(x / f)] += lpGuideDe(row + x * 3);
+                for (int jo = 0; jo < t.largeur; ++jo) {
+                    double& sj = somme[static_cast<std::size_t>(jo)];
+                    const int xb = std::min((jo + 1) * f, W);
+                    for (int x = jo * f; x < xb; ++x) sj += lpGuideDe(row + x * 3);
+                }
             }
             for (int jo = 0; jo < t.largeur; ++jo) {
                 const int n = (std::min((jo + 1) * f, W) - jo * f) * (y1 - y0);

@@ -147,6 +147,7 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
     parallelForRowsImpl(H, [&](int a, int b) {
         for (std::size_t i = static_cast<std::size_t>(a) * W; i < static_cast<std::size_t>(b) * W; ++i) {
             const float t0 = std::max(1 - r[i] / s, 0.0f);
+            if (!(r[i] > 0)) continue;  // kept as it is; never sampled by a layer
             for (int c = 0; c < 3; ++c) {
                 lin[i * 3 + c] = lbLineaire(image.data[i * 3 + c]);
                 acc[i * 3 + c] = lin[i * 3 + c] * t0;
@@ -170,15 +171,18 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
                 std::fill(somme.begin(), somme.end(), 0.0);
                 const int y0 = cy * C, y1 = std::min((cy + 1) * C, H);
                 for (int y = y0; y < y1; ++y)
-                    for (int x = 0; x < W; ++x) {
-                        const std::size_t i = static_cast<std::size_t>(y) * W + x;
-                        const float al = std::clamp((r[i] - demi) / demi, 0.0f, 1.0f);
-                        if (al == 0.0f) continue;
-                        double* sc = somme.data() + static_cast<std::size_t>(x / C) * 4;
-                        sc[0] += al * lin[i * 3];
-                        sc[1] += al * lin[i * 3 + 1];
-                        sc[2] += al * lin[i * 3 + 2];
-                        sc[3] += al;
+                    for (int cx = 0; cx < Wr; ++cx) {
+                        double* sc = somme.data() + static_cast<std::size_t>(cx) * 4;
+                        const int xb = std::min((cx + 1) * C, W);
+                        for (int x = cx * C; x < xb; ++x) {
+                            const std::size_t i = static_cast<std::size_t>(y) * W + x;
+                            if (!(r[i] > demi)) continue;  // no coverage
+                            const float al = std::min((r[i] - demi) / demi, 1.0f);
+                            sc[0] += al * lin[i * 3];
+                            sc[1] += al * lin[i * 3 + 1];
+                            sc[2] += al * lin[i * 3 + 2];
+                            sc[3] += al;
+                        }
                     }
                 float* o = couche.data() + static_cast<std::size_t>(cy) * Wr * 4;
                 for (int cx = 0; cx < Wr; ++cx) {
