@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/compute/row_pool.h"
 #include "engine/ops/raster_mask.h"
@@ -41,35 +42,34 @@ void lbBoite(const float* src, float* dst, int n, std::size_t pas, int k) {
     }
 }
 
-void boiteH(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int k) {
+void boiteH(const float* src, float* dst, int w, int h, int k) {
     parallelForRowsImpl(h, [&](int a, int b) {
         for (int y = a; y < b; ++y)
-            lbBoite(src.data() + static_cast<std::size_t>(y) * w * 4, dst.data() + static_cast<std::size_t>(y) * w * 4,
-                    w, 4, k);
+            lbBoite(src + static_cast<std::size_t>(y) * w * 4, dst + static_cast<std::size_t>(y) * w * 4, w, 4, k);
     });
 }
 
 // The column pass walks rows in order, a block of columns at a time, with
 // the same running sums per column as lbBoite.
-void boiteV(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int k) {
+void boiteV(const float* src, float* dst, int w, int h, int k) {
     const std::size_t rw = static_cast<std::size_t>(w) * 4;
     const double inv = 1.0 / (2 * k + 1);
     parallelForRowsImpl(w, [&](int a, int b) {
         const std::size_t x0 = static_cast<std::size_t>(a) * 4, n = static_cast<std::size_t>(b - a) * 4;
         std::vector<double> s(n, 0.0);
         for (int i = 0; i <= std::min(h - 1, k); ++i) {
-            const float* r = src.data() + static_cast<std::size_t>(i) * rw + x0;
+            const float* r = src + static_cast<std::size_t>(i) * rw + x0;
             for (std::size_t j = 0; j < n; ++j) s[j] += r[j];
         }
         for (int i = 0; i < h; ++i) {
-            float* d = dst.data() + static_cast<std::size_t>(i) * rw + x0;
+            float* d = dst + static_cast<std::size_t>(i) * rw + x0;
             for (std::size_t j = 0; j < n; ++j) d[j] = static_cast<float>(s[j] * inv);
             if (i + k + 1 < h) {
-                const float* r = src.data() + static_cast<std::size_t>(i + k + 1) * rw + x0;
+                const float* r = src + static_cast<std::size_t>(i + k + 1) * rw + x0;
                 for (std::size_t j = 0; j < n; ++j) s[j] += r[j];
             }
             if (i - k >= 0) {
-                const float* r = src.data() + static_cast<std::size_t>(i - k) * rw + x0;
+                const float* r = src + static_cast<std::size_t>(i - k) * rw + x0;
                 for (std::size_t j = 0; j < n; ++j) s[j] -= r[j];
             }
         }
@@ -141,7 +141,10 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
     if (lbAnnule(annuler)) return;
 
     const std::size_t n3 = static_cast<std::size_t>(W) * H * 3;
-    std::vector<float> lin(n3), acc(n3);
+    // Left uninitialised: only blurred pixels are written and read.
+    const std::unique_ptr<float[]> linBloc(new float[n3]), accBloc(new float[n3]);
+    float* const lin = linBloc.get();
+    float* const acc = accBloc.get();
     const int N = std::min(std::max(static_cast<int>(std::ceil(R * 0.25)), 2), 10);
     const float s = static_cast<float>(R / N);
     parallelForRowsImpl(H, [&](int a, int b) {
@@ -155,15 +158,23 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
         }
     });
 
-    std::vector<float> couche, tampon;
+    // Every cell is written by the reduction and by each box pass.
+    std::size_t capacite = 0;
+    std::unique_ptr<float[]> coucheBloc, tamponBloc;
     for (int u = 1; u <= N; ++u) {
         if (lbAnnule(annuler)) return;
         const float v = u * s;
         int C = static_cast<int>(std::floor(v * 0.5f / 3));
         if (C < 2) C = 1;
         const int Wr = (W + C - 1) / C, Hr = (H + C - 1) / C;
-        couche.assign(static_cast<std::size_t>(Wr) * Hr * 4, 0.0f);
-        tampon.assign(couche.size(), 0.0f);
+        const std::size_t taille = static_cast<std::size_t>(Wr) * Hr * 4;
+        if (taille > capacite) {
+            coucheBloc.reset(new float[taille]);
+            tamponBloc.reset(new float[taille]);
+            capacite = taille;
+        }
+        float* const couche = coucheBloc.get();
+        float* const tampon = tamponBloc.get();
         const float demi = v / 2;
         parallelForRowsImpl(Hr, [&](int a, int b) {
             std::vector<double> somme(static_cast<std::size_t>(Wr) * 4);
@@ -184,7 +195,7 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
                             sc[3] += al;
                         }
                     }
-                float* o = couche.data() + static_cast<std::size_t>(cy) * Wr * 4;
+                float* o = couche + static_cast<std::size_t>(cy) * Wr * 4;
                 for (int cx = 0; cx < Wr; ++cx) {
                     const double nb = static_cast<double>(std::min((cx + 1) * C, W) - cx * C) * (y1 - y0);
                     for (int c = 0; c < 4; ++c) o[cx * 4 + c] = static_cast<float>(somme[static_cast<std::size_t>(cx) * 4 + c] / nb);
@@ -221,8 +232,8 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
                     const float ax = fx - x0;
                     float q[4];
                     for (int c = 0; c < 4; ++c) {
-                        const float* c0 = couche.data() + (static_cast<std::size_t>(y0) * Wr) * 4 + c;
-                        const float* c1 = couche.data() + (static_cast<std::size_t>(y1) * Wr) * 4 + c;
+                        const float* c0 = couche + (static_cast<std::size_t>(y0) * Wr) * 4 + c;
+                        const float* c1 = couche + (static_cast<std::size_t>(y1) * Wr) * 4 + c;
                         const float e0 = c0[x0 * 4] + (c0[x1 * 4] - c0[x0 * 4]) * ax;
                         const float e1 = c1[x0 * 4] + (c1[x1 * 4] - c1[x0 * 4]) * ax;
                         q[c] = e0 + (e1 - e0) * ay;
