@@ -25,16 +25,21 @@
 #include "engine/ops/curve_tables.h"
 #include "engine/ops/defringe.h"
 #include "engine/ops/dehaze.h"
+#include "engine/ops/depth_light.h"
 #include "engine/ops/detail.h"
 #include "engine/ops/exposure.h"
 #include "engine/ops/film_sim.h"
+#include "engine/ops/flat_field.h"
 #include "engine/ops/geometry.h"
+#include "engine/ops/glow.h"
 #include "engine/ops/grain.h"
 #include "engine/ops/hsl_mixer.h"
+#include "engine/ops/lens_blur.h"
 #include "engine/ops/local_masks.h"
 #include "engine/ops/match_look.h"
 #include "engine/ops/negative_film.h"
 #include "engine/ops/neural_detail.h"
+#include "engine/ops/optics.h"
 #include "engine/ops/post_crop_vignette.h"
 #include "engine/ops/targeted_color.h"
 #include "engine/ops/texture_clarity.h"
@@ -273,6 +278,34 @@ void detailNeuronal(ImageF32& image, const DevelopParams& effective, const bool 
     reglages = &copie;
 }
 
+// Depth light, atmosphere and the per-mask atmospheres, with the maps the
+// render prepared when it has them.
+void renduEtageProfondeur(ImageF32& image, const DevelopParams& p, const bool volatile* cancel,
+                          const looks::PreparationRessources* prepared) {
+    const ops::CarteFlou* lumiere = prepared != nullptr ? prepared->carteLumiere.get() : nullptr;
+    if (ops::carteFlouValide(lumiere))
+        ops::appliquerLumiereProfondeurAvecCarte(image, p.lumiereProfondeur, *lumiere, cancel);
+    else
+        ops::appliquerLumiereProfondeur(image, p.lumiereProfondeur, cancel);
+    if (renduAnnule(cancel)) return;
+    const ops::CarteFlou* atmo = prepared != nullptr ? prepared->carteAtmosphere.get() : nullptr;
+    if (ops::carteFlouValide(atmo))
+        ops::appliquerAtmosphereAvecCarte(image, p.atmosphere, *atmo, cancel);
+    else
+        ops::appliquerAtmosphere(image, p.atmosphere, cancel);
+    if (renduAnnule(cancel)) return;
+    const ops::CarteFlou* carte = nullptr;
+    if (prepared != nullptr)
+        for (const auto* c : {&prepared->carteAtmosphere, &prepared->carteLumiere, &prepared->carteFlou})
+            if (carte == nullptr && ops::carteFlouValide(c->get())) carte = c->get();
+    ops::appliquerEffetsMasques(
+        image, p.masks, ops::EtageEffetMasque::Atmosphere,
+        [&](ImageF32& im, const LocalMask::Effets& e) {
+            ops::appliquerAtmosphereMasque(im, e.atmosphere, p, carte, carte != nullptr, cancel);
+        },
+        cancel, renduCarteMasques(prepared));
+}
+
 }  // namespace
 
 const float* tableAffichage() {
@@ -376,6 +409,7 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
                 ops::applyDehaze(image, effective.dehaze, rv > 1 ? kLumaRec2020 : kLumaRec709, rv > 2, rv > 3, rv > 8);
             else
                 ops::applyDehazeLocal(image, effective.dehaze, true, 0.0f, 0);
+            renduEtageProfondeur(image, effective, cancel, prepared);
             return true;
         case Etage::Detail: {
             // The ISO mode raises the noise amounts to the ISO curve's floor.
@@ -407,7 +441,11 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             renduEtageProfilAppareil(image, effective);
             return true;
         case Etage::LccFlatfield:
+            ops::applyLcc(image, effective.lcc);
+            return true;
         case Etage::Optique:
+            ops::applyOpticalCorrection(image, effective.lens, cancel);
+            return true;
         case Etage::Correcteur:
             return true;
         case Etage::CourbeBase:
@@ -424,12 +462,35 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             ops::applyLocalMasks(image, effective.masks, cancel, renduCarteMasques(prepared));
             return true;
         case Etage::Geometrie:
+            // Background and lens blur on the whole frame first, the blur with
+            // the prepared map when there is one.
+            ops::appliquerFond(image, effective.detourage, cancel);
+            if (prepared != nullptr && ops::carteFlouValide(prepared->carteFlou.get()))
+                ops::appliquerFlouObjectifAvecCarte(image, effective.flouObjectif, *prepared->carteFlou, cancel);
+            else
+                ops::appliquerFlouObjectif(image, effective.flouObjectif, cancel);
             // The picture may change size here.
             ops::applyGeometry(image, effective.geometry);
             return true;
-        case Etage::RemplissageGeneratif:
         case Etage::Halation:
+            ops::applyHalation(image, effective.halation);
+            ops::appliquerEffetsMasques(
+                image, effective.masks, ops::EtageEffetMasque::Halation,
+                [](ImageF32& im, const LocalMask::Effets& e) {
+                    ops::applyHalation(im, {e.halation.amount, e.halation.threshold});
+                },
+                cancel, renduCarteMasques(prepared));
+            return true;
         case Etage::Diffusion:
+            ops::applyDiffusion(image, effective.diffusion);
+            ops::appliquerEffetsMasques(
+                image, effective.masks, ops::EtageEffetMasque::Diffusion,
+                [](ImageF32& im, const LocalMask::Effets& e) {
+                    ops::applyDiffusion(im, {e.diffusion.amount, e.diffusion.threshold});
+                },
+                cancel, renduCarteMasques(prepared));
+            return true;
+        case Etage::RemplissageGeneratif:
         case Etage::Nombre:
             return true;
         case Etage::CouleurCiblee:
