@@ -24,7 +24,9 @@
 #include "engine/ops/detail.h"
 #include "engine/ops/exposure.h"
 #include "engine/ops/film_sim.h"
+#include "engine/ops/gen_fill.h"
 #include "engine/ops/geometry.h"
+#include "engine/ops/heal.h"
 #include "engine/ops/grain.h"
 #include "engine/ops/hsl_mixer.h"
 #include "engine/ops/local_masks.h"
@@ -366,7 +368,9 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             return true;
         case Etage::LccFlatfield:
         case Etage::Optique:
+            return true;
         case Etage::Correcteur:
+            ops::applyHeal(image, effective.heals, cancel);
             return true;
         case Etage::CourbeBase:
             renduEtageCourbeBase(image, effective, prepared);
@@ -384,6 +388,8 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             ops::applyGeometry(image, effective.geometry);
             return true;
         case Etage::RemplissageGeneratif:
+            ops::applyGenFills(image, effective.genFills, cancel);
+            return true;
         case Etage::Halation:
         case Etage::Diffusion:
         case Etage::Nombre:
