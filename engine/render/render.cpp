@@ -32,6 +32,7 @@
 #include "engine/ops/local_masks.h"
 #include "engine/ops/match_look.h"
 #include "engine/ops/negative_film.h"
+#include "engine/ops/portrait.h"
 #include "engine/ops/post_crop_vignette.h"
 #include "engine/ops/targeted_color.h"
 #include "engine/ops/texture_clarity.h"
@@ -381,6 +382,8 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             renduEtageVersAffichage(image, effective, primaries);
             return true;
         case Etage::Masques:
+            ops::appliquerPortrait(image, effective.portrait, cancel);
+            if (renduAnnule(cancel)) return true;
             ops::applyLocalMasks(image, effective.masks, cancel, renduCarteMasques(prepared));
             return true;
         case Etage::Geometrie:

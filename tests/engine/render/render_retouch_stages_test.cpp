@@ -56,5 +56,24 @@ TEST(RenderRetouch, HealsAndGenerativeFillsActInTheRender) {
     EXPECT_EQ(rrsByte(filled, 1, 20), rrsByte(plain, 1, 20));
 }
 
+TEST(RenderRetouch, PortraitBrighteningActsInTheMasksStage) {
+    RowPool pool(1);
+    ScopedRowPool scope(pool);
+    const ImageBuffer src = rrsHalves(40, 24);
+    const RenderOutput plain = render(src, DevelopParams{}, nullptr, 0.0f, PrimairesSortie::Srgb, false, nullptr,
+                                      nullptr);
+    DevelopParams p;
+    p.portrait.visages = 1;
+    p.portrait.eclairer = 100;
+    p.portrait.boite = {0.0, 0.0, 0.5, 1.0};
+    p.portrait.echelle = 0.3;
+    p.portrait.visage.width = 2;
+    p.portrait.visage.height = 2;
+    p.portrait.visage.weights.assign(4, 255);
+    const RenderOutput out = render(src, p, nullptr, 0.0f, PrimairesSortie::Srgb, false, nullptr, nullptr);
+    EXPECT_GT(rrsByte(out, 10, 12), rrsByte(plain, 10, 12) + 10);
+    EXPECT_EQ(rrsByte(out, 30, 12), rrsByte(plain, 30, 12));
+}
+
 }  // namespace
 }  // namespace vantorel::engine
