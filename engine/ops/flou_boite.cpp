@@ -134,8 +134,13 @@ std::vector<float> detailAttenue(const std::vector<float>& plane, int width, int
     if (width <= 0 || height <= 0) return {};
     const std::size_t n = std::size_t(width) * height;
     if (plane.size() != n) return {};
-    std::vector<float> m(plane), s(n);
-    for (std::size_t i = 0; i < n; ++i) s[i] = plane[i] * plane[i];
+    // m holds the result at the end; s is a pooled scratch plane.
+    std::vector<float> m(plane);
+    PlanTravail sPlan(n);
+    std::vector<float>& s = *sPlan;
+    parLignes(height, [&](int y0, int y1) {
+        for (std::size_t i = std::size_t(y0) * width; i < std::size_t(y1) * width; ++i) s[i] = plane[i] * plane[i];
+    });
     moyenneBoite(m, width, height, radius);
     moyenneBoite(s, width, height, radius);
     if (cancel && *cancel) return {};
