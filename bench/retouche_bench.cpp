@@ -3,7 +3,7 @@
 // large radius, the attenuated detail, dust detection, 100 heal spots of
 // radius 24 px, one membrane spot of radius 0.02 W, one resynthesis spot of
 // radius 60 px, and portrait retouching with every amount on a 1500 x 1500
-// face box. Each heal iteration restores the picture first (not timed).
+// face box, and the relief. Each heal iteration restores the picture first (not timed).
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,7 @@
 #include "engine/ops/heal.h"
 #include "engine/ops/portrait.h"
 #include "engine/ops/poussieres.h"
+#include "engine/ops/relief.h"
 
 namespace {
 
@@ -148,6 +149,19 @@ void BM_PortraitAllAmounts(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PortraitAllAmounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Relief(benchmark::State& state) {
+    RowPool pool(1);
+    ScopedRowPool scope(pool);
+    ReliefSettings r;
+    r.force = 60;
+    ImageF32 img = retoucheBase();
+    for (auto _ : state) {
+        appliquerRelief(img, r, RasterMaskData{}, nullptr);
+        benchmark::DoNotOptimize(img.data.data());
+    }
+}
+BENCHMARK(BM_Relief)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -34,6 +34,7 @@
 #include "engine/ops/negative_film.h"
 #include "engine/ops/portrait.h"
 #include "engine/ops/post_crop_vignette.h"
+#include "engine/ops/relief.h"
 #include "engine/ops/targeted_color.h"
 #include "engine/ops/texture_clarity.h"
 #include "engine/ops/tone.h"
@@ -383,6 +384,7 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             return true;
         case Etage::Masques:
             ops::appliquerPortrait(image, effective.portrait, cancel);
+            ops::appliquerRelief(image, effective.relief, effective.portrait.visage, cancel);
             if (renduAnnule(cancel)) return true;
             ops::applyLocalMasks(image, effective.masks, cancel, renduCarteMasques(prepared));
             return true;
