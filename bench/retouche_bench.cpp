@@ -3,7 +3,7 @@
 // large radius, the attenuated detail, dust detection, 100 heal spots of
 // radius 24 px, one membrane spot of radius 0.02 W, one resynthesis spot of
 // radius 60 px, and portrait retouching with every amount on a 1500 x 1500
-// face box, and the relief. Each heal iteration restores the picture first (not timed).
+// face box, the relief and the landscape pass. Each heal iteration restores the picture first (not timed).
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +14,7 @@
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/heal.h"
 #include "engine/ops/portrait.h"
+#include "engine/ops/paysage.h"
 #include "engine/ops/poussieres.h"
 #include "engine/ops/relief.h"
 
@@ -162,6 +163,24 @@ void BM_Relief(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Relief)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PaysageVegetation(benchmark::State& state) {
+    RowPool pool(1);
+    ScopedRowPool scope(pool);
+    PaysageSettings p;
+    p.vegetation = 60;
+    p.ciel = 40;
+    p.heureDoree = 30;
+    p.masqueVegetation.width = p.masqueVegetation.height = 256;
+    p.masqueVegetation.weights.assign(256 * 256, 180);
+    p.masqueCiel = p.masqueVegetation;
+    ImageF32 img = retoucheBase();
+    for (auto _ : state) {
+        appliquerPaysage(img, p, nullptr);
+        benchmark::DoNotOptimize(img.data.data());
+    }
+}
+BENCHMARK(BM_PaysageVegetation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

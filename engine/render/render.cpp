@@ -32,6 +32,7 @@
 #include "engine/ops/local_masks.h"
 #include "engine/ops/match_look.h"
 #include "engine/ops/negative_film.h"
+#include "engine/ops/paysage.h"
 #include "engine/ops/portrait.h"
 #include "engine/ops/post_crop_vignette.h"
 #include "engine/ops/relief.h"
@@ -385,6 +386,7 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
         case Etage::Masques:
             ops::appliquerPortrait(image, effective.portrait, cancel);
             ops::appliquerRelief(image, effective.relief, effective.portrait.visage, cancel);
+            ops::appliquerPaysage(image, effective.paysage, cancel);
             if (renduAnnule(cancel)) return true;
             ops::applyLocalMasks(image, effective.masks, cancel, renduCarteMasques(prepared));
             return true;
