@@ -12,6 +12,7 @@
 
 #include "engine/compute/row_pool.h"
 #include "engine/model/camera_rendering_check.h"
+#include "engine/ops/accent.h"
 #include "engine/ops/adobe_standard.h"
 #include "engine/ops/base_rendering.h"
 #include "engine/ops/calibration.h"
@@ -339,6 +340,7 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
                 ops::applyDehaze(image, effective.dehaze, rv > 1 ? kLumaRec2020 : kLumaRec709, rv > 2, rv > 3, rv > 8);
             else
                 ops::applyDehazeLocal(image, effective.dehaze, true, 0.0f, 0);
+            ops::appliquerAccentScene(image, effective.accent, effective.temperature, effective.tint, rv >= 2, cancel);
             return true;
         case Etage::Detail: {
             // The ISO mode raises the noise amounts to the ISO curve's floor.
@@ -403,6 +405,8 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             return true;
         case Etage::CouleurCiblee:
             ops::applyTargetedColor(image, effective.targetedColors, effective.targetedIsolation);
+            ops::appliquerAccentAffichage(image, effective.accent, effective.exposure, effective.portrait.peau,
+                                          effective.paysage.masqueCiel, cancel);
             return true;
         case Etage::AccordModele:
             ops::applyMatchLook(image, effective.matchLook);
