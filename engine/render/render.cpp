@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
-#include <optional>
-
-#include "engine/compute/residency.h"
 #include "catalog/resources/catalog_resources.h"
+#include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/model/camera_rendering_check.h"
+#include "engine/ops/accent.h"
 #include "engine/ops/adobe_standard.h"
 #include "engine/ops/base_rendering.h"
 #include "engine/ops/calibration.h"
@@ -30,9 +30,11 @@
 #include "engine/ops/exposure.h"
 #include "engine/ops/film_sim.h"
 #include "engine/ops/flat_field.h"
+#include "engine/ops/gen_fill.h"
 #include "engine/ops/geometry.h"
 #include "engine/ops/glow.h"
 #include "engine/ops/grain.h"
+#include "engine/ops/heal.h"
 #include "engine/ops/hsl_mixer.h"
 #include "engine/ops/lens_blur.h"
 #include "engine/ops/local_masks.h"
@@ -40,7 +42,10 @@
 #include "engine/ops/negative_film.h"
 #include "engine/ops/neural_detail.h"
 #include "engine/ops/optics.h"
+#include "engine/ops/paysage.h"
+#include "engine/ops/portrait.h"
 #include "engine/ops/post_crop_vignette.h"
+#include "engine/ops/relief.h"
 #include "engine/ops/targeted_color.h"
 #include "engine/ops/texture_clarity.h"
 #include "engine/ops/tone.h"
@@ -410,6 +415,7 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             else
                 ops::applyDehazeLocal(image, effective.dehaze, true, 0.0f, 0);
             renduEtageProfondeur(image, effective, cancel, prepared);
+            ops::appliquerAccentScene(image, effective.accent, effective.temperature, effective.tint, rv >= 2, cancel);
             return true;
         case Etage::Detail: {
             // The ISO mode raises the noise amounts to the ISO curve's floor.
@@ -447,6 +453,7 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             ops::applyOpticalCorrection(image, effective.lens, cancel);
             return true;
         case Etage::Correcteur:
+            ops::applyHeal(image, effective.heals, cancel);
             return true;
         case Etage::CourbeBase:
             renduEtageCourbeBase(image, effective, prepared);
@@ -459,6 +466,10 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             renduEtageVersAffichage(image, effective, primaries);
             return true;
         case Etage::Masques:
+            ops::appliquerPortrait(image, effective.portrait, cancel);
+            ops::appliquerRelief(image, effective.relief, effective.portrait.visage, cancel);
+            ops::appliquerPaysage(image, effective.paysage, cancel);
+            if (renduAnnule(cancel)) return true;
             ops::applyLocalMasks(image, effective.masks, cancel, renduCarteMasques(prepared));
             return true;
         case Etage::Geometrie:
@@ -471,6 +482,9 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
                 ops::appliquerFlouObjectif(image, effective.flouObjectif, cancel);
             // The picture may change size here.
             ops::applyGeometry(image, effective.geometry);
+            return true;
+        case Etage::RemplissageGeneratif:
+            ops::applyGenFills(image, effective.genFills, cancel);
             return true;
         case Etage::Halation:
             ops::applyHalation(image, effective.halation);
@@ -490,11 +504,12 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
                 },
                 cancel, renduCarteMasques(prepared));
             return true;
-        case Etage::RemplissageGeneratif:
         case Etage::Nombre:
             return true;
         case Etage::CouleurCiblee:
             ops::applyTargetedColor(image, effective.targetedColors, effective.targetedIsolation);
+            ops::appliquerAccentAffichage(image, effective.accent, effective.exposure, effective.portrait.peau,
+                                          effective.paysage.masqueCiel, cancel);
             return true;
         case Etage::AccordModele:
             ops::applyMatchLook(image, effective.matchLook);

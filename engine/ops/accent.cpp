@@ -1,0 +1,226 @@
+#include "engine/ops/accent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "engine/compute/row_pool.h"
+#include "engine/ops/flou_boite.h"
+#include "engine/ops/white_balance.h"
+
+namespace vantorel::engine::ops {
+
+namespace accent_detail {
+
+inline float lisseAccent(float t) {
+    t = std::clamp(t, 0.f, 1.f);
+    return t * t * (3.f - 2.f * t);
+}
+
+inline float lumaAccent(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
+
+void teinteSaturation(const float* p, float& hue, float& sat) {
+    const float mx = std::max({p[0], p[1], p[2]}), mn = std::min({p[0], p[1], p[2]});
+    const float k = mx - mn;
+    sat = mx > 1e-6f ? k / mx : 0.f;
+    if (!(k > 1e-6f)) {
+        hue = 0.f;
+        return;
+    }
+    if (mx == p[0]) hue = 60.f * std::fmod((p[1] - p[2]) / k + 6.f, 6.f);
+    else if (mx == p[1]) hue = 60.f * ((p[2] - p[0]) / k + 2.f);
+    else hue = 60.f * ((p[0] - p[1]) / k + 4.f);
+}
+
+double fini(double v) { return std::isfinite(v) ? v : 0.0; }
+
+bool imageValide(const ImageF32& im) {
+    return im.width >= 1 && im.height >= 1 && im.data.size() == std::size_t(im.width) * im.height * 3;
+}
+
+bool masqueAccentValide(const RasterMaskData& m) {
+    return m.width >= 1 && m.height >= 1 && m.weights.size() == std::size_t(m.width) * m.height;
+}
+
+// Luma samples of every s-th pixel, sorted.
+std::vector<float> echantillonsLuma(const ImageF32& im) {
+    const std::size_t N = std::size_t(im.width) * im.height;
+    const std::size_t s = std::max<std::size_t>(1, N / 250000);
+    std::vector<float> v;
+    v.reserve(N / s + 1);
+    for (std::size_t i = 0; i < N; i += s) v.push_back(lumaAccent(im.data.data() + 3 * i));
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+float centile(const std::vector<float>& v, double q) {
+    const std::size_t n = v.size();
+    return v[std::min(n - 1, std::size_t(std::floor(double(n - 1) * q + 0.5)))];
+}
+
+void parLignesAccent(int h, const std::function<void(int, int)>& f) {
+    if (h > 1) parallelForRowsImpl(h, f);
+    else f(0, h);
+}
+
+}  // namespace accent_detail
+
+float poidsTeintePeau(const float* p) {
+    using namespace accent_detail;
+    float h, s;
+    teinteSaturation(p, h, s);
+    return lisseAccent((s - 0.08f) / 0.06f) * (1.f - lisseAccent((s - 0.6f) / 0.12f)) * lisseAccent((h - 5.f) / 7.f) *
+           (1.f - lisseAccent((h - 35.f) / 10.f));
+}
+
+float poidsTeinteCiel(const float* p) {
+    using namespace accent_detail;
+    float h, s;
+    teinteSaturation(p, h, s);
+    return (1.f - lisseAccent((h - 240.f) / 15.f)) * lisseAccent((h - 185.f) / 10.f) * lisseAccent((s - 0.05f) / 0.07f);
+}
+
+void appliquerAccentScene(ImageF32& image, const AccentSettings& a, double temperature, double tint, bool cat16,
+                          const volatile bool* cancel) {
+    using namespace accent_detail;
+    (void)cancel;
+    if (!std::isfinite(a.intensite)) return;
+    const float c = float(std::clamp(a.intensite, 0.0, 100.0) / 100.0);
+    if (!(c > 0.f) || !a.analyse || !imageValide(image)) return;
+    const double dT = (fini(a.temperature) - fini(temperature)) * c;
+    const double dN = (fini(a.teinte) - fini(tint)) * c;
+    if (!(std::fabs(dT) > 1e-9 || std::fabs(dN) > 1e-9)) return;
+    ImageF32 sonde(1, 1);
+    sonde.data = {1.f, 1.f, 1.f};
+    if (cat16) {
+        applyWhiteBalanceCat16(sonde, dT, dN);
+        applyWhiteBalanceCat16(image, dT, dN);
+    } else {
+        applyWhiteBalance(sonde, dT, dN);
+        applyWhiteBalance(image, dT, dN);
+    }
+    const float mx = std::max({sonde.data[0], sonde.data[1], sonde.data[2]});
+    if (mx > 1.f)
+        parLignesAccent(image.height, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                float* r = image.row(y);
+                for (int i = 0; i < image.width * 3; ++i) r[i] /= mx;
+            }
+        });
+}
+
+void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double exposure, const RasterMaskData& skin,
+                              const RasterMaskData& sky, const volatile bool* cancel) {
+    using namespace accent_detail;
+    if (!std::isfinite(a.intensite)) return;
+    const float c = float(std::clamp(a.intensite, 0.0, 100.0) / 100.0);
+    if (!(c > 0.f) || !imageValide(image)) return;
+    const int W = image.width, H = image.height;
+    if (a.analyse) {
+        float e = float(std::clamp(fini(a.exposition) - fini(exposure), -2.0, 2.0)) * c;
+        if (e != 0.f) {
+            const std::vector<float> ech = echantillonsLuma(image);
+            const float q = lisseAccent((centile(ech, 0.5) - 0.35f) / 0.2f);
+            e *= e > 0.f ? 1.f - q : q;
+            if (std::fabs(e) > 1e-6f) {
+                std::vector<float> table(4097);
+                table[0] = 1.f;
+                const double m = std::pow(2.0, double(e));
+                for (int i = 1; i <= 4096; ++i) {
+                    const double v = i / 4096.0;
+                    const double t = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+                    const double tp = m * t / ((m - 1) * t + 1);
+                    const double u = tp <= 0.0031308 ? 12.92 * tp : 1.055 * std::pow(tp, 1 / 2.4) - 0.055;
+                    table[std::size_t(i)] = float(u / v);
+                }
+                parLignesAccent(H, [&](int y0, int y1) {
+                    for (int y = y0; y < y1; ++y) {
+                        float* r = image.row(y);
+                        for (int x = 0; x < W; ++x) {
+                            float* p = r + 3 * x;
+                            const float mx = std::max({p[0], p[1], p[2]});
+                            if (!(mx > 0.f) || mx >= 1.f || (mx >= 0.97f && e > 0.f)) continue;
+                            const float f = mx * 4096.f;
+                            const int i = std::min(int(f), 4095);
+                            const float fr = f - float(i);
+                            float g = table[std::size_t(i)] * (1.f - fr) + table[std::size_t(i) + 1] * fr;
+                            if (g > 1.f)
+                                g = std::min(0.97f / mx, 1.f + (g - 1.f) * (1.f - lisseAccent((mx - 0.85f) / 0.12f)));
+                            p[0] *= g, p[1] *= g, p[2] *= g;
+                        }
+                    }
+                });
+            }
+            if (cancel && *cancel) return;
+        }
+    }
+    const std::vector<float> ech = echantillonsLuma(image);
+    const float p5 = centile(ech, 0.05), p98 = centile(ech, 0.98);
+    const float hc = c * 0.06f * lisseAccent((p98 - 0.75f) / 0.2f);
+    const float lf = c * 0.07f * lisseAccent((0.2f - p5) / 0.2f);
+    std::vector<float> detail;
+    if (W > 2 && H > 2) {
+        detail = detailAttenue(planLuminance(image), W, H, 3 * rayonRelief(std::max(W, H)), 0.0016f, cancel);
+        if (cancel && *cancel) return;
+    }
+    const bool peauMasque = masqueAccentValide(skin), cielMasque = masqueAccentValide(sky);
+    const RasterEchantillonneur echPeau(skin), echCiel(sky);
+    parLignesAccent(H, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            float* r = image.row(y);
+            const float v = (float(y) + 0.5f) / float(H);
+            for (int x = 0; x < W; ++x) {
+                float* p = r + 3 * x;
+                for (int k = 0; k < 3; ++k) p[k] = std::clamp(p[k], 0.f, 1.f);
+                const float T = std::max(std::max({p[0], p[1], p[2]}), 0.97f);
+                float Y = lumaAccent(p);
+                if (Y > 1e-6f) {
+                    float zs = Y < 0.6f ? Y / 0.6f : 0.f;
+                    const float ombre = Y < 0.6f ? 6.75f * zs * (1.f - zs) * (1.f - zs) : 0.f;
+                    const float zh = (Y - 0.5f) * 2.f;
+                    const float haute = (Y > 0.5f && Y < 1.f) ? 6.75f * zh * zh * (1.f - zh) : 0.f;
+                    float g = (Y + lf * ombre - hc * haute) / Y;
+                    const float mx = std::max({p[0], p[1], p[2]});
+                    if (g > 1.f && mx > 0.f) g = std::min(g, std::max(T / mx, 1.f));
+                    p[0] *= g, p[1] *= g, p[2] *= g;
+                }
+                if (!detail.empty()) {
+                    Y = lumaAccent(p);
+                    float d = detail[std::size_t(y) * W + x] * c * 0.45f * lisseAccent(Y / 0.08f) *
+                              (1.f - lisseAccent((Y - 0.85f) / 0.15f));
+                    const float mn = std::min({p[0], p[1], p[2]}), mx = std::max({p[0], p[1], p[2]});
+                    d = std::clamp(d, -mn, std::max(std::max(T - mx, 0.f), -mn));
+                    p[0] += d, p[1] += d, p[2] += d;
+                }
+                const float u = (float(x) + 0.5f) / float(W);
+                const float wPeau = peauMasque ? echPeau(u, v) : poidsTeintePeau(p);
+                const float wCiel = cielMasque ? echCiel(u, v) : poidsTeinteCiel(p);
+                const float prot = std::max(0.85f * wPeau, 0.6f * wCiel);
+                const float mx = std::max({p[0], p[1], p[2]});
+                float hue, sat;
+                teinteSaturation(p, hue, sat);
+                const float sigma = mx > 1e-6f ? 1.f - sat : 1.f;
+                const float A = 1.f + sigma * 0.3f * c * (1.f - prot);
+                if (A > 1.f) {
+                    Y = lumaAccent(p);
+                    const float hr = std::max(T - Y, 0.f);
+                    float E = 1e9f;
+                    for (int k = 0; k < 3; ++k) {
+                        const float d = p[k] - Y;
+                        float f = 1e9f;
+                        if (d > 1e-6f) f = hr / d;
+                        else if (d < -1e-6f) f = Y / (-d);
+                        E = std::min(E, std::min(f, 1e9f));
+                    }
+                    const float fac = std::min(std::max(E, 1.f), A);
+                    for (int k = 0; k < 3; ++k) p[k] = Y + fac * (p[k] - Y);
+                }
+                for (int k = 0; k < 3; ++k) p[k] = std::clamp(p[k], 0.f, 1.f);
+            }
+        }
+    });
+}
+
+}  // namespace vantorel::engine::ops

@@ -1,0 +1,481 @@
+#include "engine/ops/heal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "engine/ops/patch_match.h"
+
+namespace vantorel::engine::ops {
+
+namespace heal_detail {
+
+constexpr float kPlancherLog = 0.0001f;
+
+struct HealShape {
+    float cx = 0, cy = 0, r = 0.5f;
+    std::vector<std::pair<float, float>> pts;
+};
+
+struct Bornes {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    bool vide() const { return x1 < x0 || y1 < y0; }
+};
+
+HealShape formeDe(const HealSpot& s, int W, int H) {
+    HealShape f;
+    f.cx = float(s.cx * W);
+    f.cy = float(s.cy * H);
+    f.r = std::max(float(s.radius * W), 0.5f);
+    f.pts.reserve(s.stroke.size());
+    for (const auto& p : s.stroke) f.pts.emplace_back(float(p.x * W), float(p.y * H));
+    return f;
+}
+
+float healShapeDistance(const HealShape& f, float px, float py) {
+    if (f.pts.empty()) return std::hypot(px - f.cx, py - f.cy) / f.r;
+    float best = std::hypot(px - f.pts[0].first, py - f.pts[0].second);
+    for (std::size_t i = 1; i < f.pts.size(); ++i) {
+        const float ax = f.pts[i - 1].first, ay = f.pts[i - 1].second;
+        const float bx = f.pts[i].first - ax, by = f.pts[i].second - ay;
+        const float l2 = bx * bx + by * by;
+        float t = 0.f;
+        if (l2 > 0.f) t = std::clamp(((px - ax) * bx + (py - ay) * by) / l2, 0.f, 1.f);
+        best = std::min(best, std::hypot(px - (ax + t * bx), py - (ay + t * by)));
+    }
+    return best / f.r;
+}
+
+Bornes healShapeBounds(const HealShape& f, float s, int W, int H) {
+    float mnx = f.cx, mxx = f.cx, mny = f.cy, mxy = f.cy;
+    for (const auto& p : f.pts) {
+        mnx = std::min(mnx, p.first);
+        mxx = std::max(mxx, p.first);
+        mny = std::min(mny, p.second);
+        mxy = std::max(mxy, p.second);
+    }
+    const float e = s * f.r;
+    Bornes b;
+    b.x0 = int(std::max(std::floor(double(mnx) - e), 0.0));
+    b.x1 = int(std::min(std::ceil(double(mxx) + e), double(W - 1)));
+    b.y0 = int(std::max(std::floor(double(mny) - e), 0.0));
+    b.y1 = int(std::min(std::ceil(double(mxy) + e), double(H - 1)));
+    return b;
+}
+
+float poidsBord(float d, float f) {
+    const float inner = 1.f - f;
+    if (inner >= 1.f) return 1.f;
+    const float t = std::clamp((d - inner) / (1.f - inner), 0.f, 1.f);
+    return 1.f - t * t * (3.f - 2.f * t);
+}
+
+bool variableActive(const char* nom) {
+    const char* v = std::getenv(nom);
+    return v && std::strcmp(v, "1") == 0;
+}
+
+inline const float* pixelBorne(const ImageF32& img, int x, int y) {
+    x = std::clamp(x, 0, img.width - 1);
+    y = std::clamp(y, 0, img.height - 1);
+    return img.data.data() + (std::size_t(y) * img.width + x) * 3;
+}
+
+// Coarse-to-fine Gauss-Seidel solution of the Laplace equation over the
+// label-1 cells, label-2 cells held fixed.
+void solveMembrane(const std::vector<uint8_t>& labels, int gw, int gh, std::vector<float>& values, bool deep) {
+    struct Niveau {
+        int w, h;
+        std::vector<uint8_t> lab;
+        std::vector<float> val;
+    };
+    std::vector<Niveau> nv;
+    nv.push_back({gw, gh, labels, values});
+    while (nv.back().w >= 17 && nv.back().h >= 17 && (deep || nv.size() < 4)) {
+        const Niveau& f = nv.back();
+        Niveau c{(f.w + 1) / 2, (f.h + 1) / 2, {}, {}};
+        c.lab.assign(std::size_t(c.w) * c.h, 0);
+        c.val.assign(std::size_t(c.w) * c.h, 0.f);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                float somme = 0.f;
+                int n2 = 0;
+                bool un = false;
+                for (int k = 0; k < 4; ++k) {
+                    const int fx = 2 * x + (k & 1), fy = 2 * y + (k >> 1);
+                    if (fx >= f.w || fy >= f.h) continue;
+                    const std::size_t i = std::size_t(fy) * f.w + fx;
+                    if (f.lab[i] == 2) {
+                        somme += f.val[i];
+                        ++n2;
+                    } else if (f.lab[i] == 1) {
+                        un = true;
+                    }
+                }
+                const std::size_t o = std::size_t(y) * c.w + x;
+                if (n2) {
+                    c.lab[o] = 2;
+                    c.val[o] = somme / float(n2);
+                } else if (un) {
+                    c.lab[o] = 1;
+                }
+            }
+        nv.push_back(std::move(c));
+    }
+    for (int l = int(nv.size()) - 1; l >= 0; --l) {
+        Niveau& n = nv[l];
+        const bool plusGrossier = l == int(nv.size()) - 1;
+        if (!plusGrossier) {
+            const Niveau& c = nv[l + 1];
+            for (int y = 0; y < n.h; ++y)
+                for (int x = 0; x < n.w; ++x) {
+                    const std::size_t i = std::size_t(y) * n.w + x;
+                    if (n.lab[i] == 1)
+                        n.val[i] = c.val[std::size_t(std::min(y / 2, c.h - 1)) * c.w + std::min(x / 2, c.w - 1)];
+                }
+        }
+        const int balayages = plusGrossier ? 64 : 32;
+        for (int s = 0; s < balayages; ++s)
+            for (int y = 0; y < n.h; ++y)
+                for (int x = 0; x < n.w; ++x) {
+                    const std::size_t i = std::size_t(y) * n.w + x;
+                    if (n.lab[i] != 1) continue;
+                    float somme = 0.f;
+                    int k = 0;
+                    if (x > 0) somme += n.val[i - 1], ++k;
+                    if (x + 1 < n.w) somme += n.val[i + 1], ++k;
+                    if (y > 0) somme += n.val[i - n.w], ++k;
+                    if (y + 1 < n.h) somme += n.val[i + n.w], ++k;
+                    if (k) n.val[i] = somme / float(k);
+                }
+    }
+    values = std::move(nv[0].val);
+}
+
+struct Echantillons {
+    Bornes b;
+    std::vector<float> poids;  // per bounds pixel
+    std::vector<float> src;    // per bounds pixel, RGB
+    double somme[3] = {0, 0, 0};
+    std::size_t n = 0;
+};
+
+// Mean offset between the ring around the target and the source sample.
+void decalageMoyen(const ImageF32& img, const HealShape& f, const Echantillons& e, float off[3]) {
+    off[0] = off[1] = off[2] = 0.f;
+    const Bornes b = healShapeBounds(f, 1.6f, img.width, img.height);
+    if (b.vide()) return;
+    double s[3] = {0, 0, 0};
+    std::size_t n = 0;
+    for (int y = b.y0; y <= b.y1; ++y)
+        for (int x = b.x0; x <= b.x1; ++x) {
+            const float d = healShapeDistance(f, x + 0.5f, y + 0.5f);
+            if (!(d > 1.f && d <= 1.6f)) continue;
+            const float* p = img.row(y) + std::size_t(x) * 3;
+            for (int c = 0; c < 3; ++c) s[c] += p[c];
+            ++n;
+        }
+    if (n == 0 || e.n == 0) return;
+    for (int c = 0; c < 3; ++c) off[c] = float(s[c] / double(n) - e.somme[c] / double(e.n));
+}
+
+// The membrane over the spot, one grid per channel; false when the grid has
+// no border cell.
+bool membrane(const ImageF32& img, const HealShape& f, const Bornes& b, int ix, int iy, int generation,
+              bool lineaire, int& gx0, int& gy0, int& gw, std::vector<float> m[3]) {
+    const int W = img.width, H = img.height;
+    gx0 = std::max(b.x0 - 1, 0);
+    gy0 = std::max(b.y0 - 1, 0);
+    const int gx1 = std::min(b.x1 + 1, W - 1), gy1 = std::min(b.y1 + 1, H - 1);
+    gw = gx1 - gx0 + 1;
+    const int gh = gy1 - gy0 + 1;
+    std::vector<uint8_t> lab(std::size_t(gw) * gh, 0);
+    for (int y = 0; y < gh; ++y)
+        for (int x = 0; x < gw; ++x)
+            if (healShapeDistance(f, gx0 + x + 0.5f, gy0 + y + 0.5f) < 1.f) lab[std::size_t(y) * gw + x] = 1;
+    std::vector<int> bord;
+    for (int y = 0; y < gh; ++y)
+        for (int x = 0; x < gw; ++x) {
+            const std::size_t i = std::size_t(y) * gw + x;
+            if (lab[i] != 0) continue;
+            if ((x > 0 && lab[i - 1] == 1) || (x + 1 < gw && lab[i + 1] == 1) || (y > 0 && lab[i - gw] == 1) ||
+                (y + 1 < gh && lab[i + gw] == 1)) {
+                lab[i] = 2;
+                bord.push_back(int(i));
+            }
+        }
+    if (bord.empty()) return false;
+    const int k = generation >= 2 ? std::max(1, std::max(gw, gh) / 24) : 0;
+    const int pas = std::max(1, k / 6);
+    auto valeur = [&](float T, float S) {
+        return lineaire ? T - S : std::log(std::max(T, kPlancherLog)) - std::log(std::max(S, kPlancherLog));
+    };
+    for (int c = 0; c < 3; ++c) m[c].assign(std::size_t(gw) * gh, 0.f);
+    for (int i : bord) {
+        const int tx = gx0 + i % gw, ty = gy0 + i / gw;
+        float T[3], S[3];
+        const float* pt = img.row(ty) + std::size_t(tx) * 3;
+        const float* ps = pixelBorne(img, tx + ix, ty + iy);
+        for (int c = 0; c < 3; ++c) T[c] = pt[c], S[c] = ps[c];
+        if (k > 0) {
+            double sT[3] = {0, 0, 0}, sS[3] = {0, 0, 0};
+            std::size_t n = 0;
+            for (int v = ty - k; v <= ty + k; v += pas) {
+                if (v < 0 || v >= H) continue;
+                for (int u = tx - k; u <= tx + k; u += pas) {
+                    if (u < 0 || u >= W) continue;
+                    if (healShapeDistance(f, u + 0.5f, v + 0.5f) < 1.f) continue;
+                    const float* a = img.row(v) + std::size_t(u) * 3;
+                    const float* s = pixelBorne(img, u + ix, v + iy);
+                    for (int c = 0; c < 3; ++c) sT[c] += a[c], sS[c] += s[c];
+                    ++n;
+                }
+            }
+            if (n)
+                for (int c = 0; c < 3; ++c) T[c] = float(sT[c] / double(n)), S[c] = float(sS[c] / double(n));
+        }
+        for (int c = 0; c < 3; ++c) m[c][std::size_t(i)] = valeur(T[c], S[c]);
+    }
+    for (int c = 0; c < 3; ++c) solveMembrane(lab, gw, gh, m[c], generation >= 2);
+    return true;
+}
+
+void clonerOuSoigner(ImageF32& img, const HealSpot& spot, const HealShape& f, float a, float fe) {
+    const int W = img.width, H = img.height;
+    const double maxDim = std::max(W, H);
+    const double ox = std::clamp(spot.dx * W, -maxDim, maxDim);
+    const double oy = std::clamp(spot.dy * W, -maxDim, maxDim);
+    const int ix = int(std::lround(ox)), iy = int(std::lround(oy));
+    Echantillons e;
+    e.b = healShapeBounds(f, 1.f, W, H);
+    if (e.b.vide()) return;
+    const Bornes& b = e.b;
+    const int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1;
+    e.poids.assign(std::size_t(bw) * bh, 0.f);
+    e.src.assign(std::size_t(bw) * bh * 3, 0.f);
+    for (int y = b.y0; y <= b.y1; ++y)
+        for (int x = b.x0; x <= b.x1; ++x) {
+            const float d = healShapeDistance(f, x + 0.5f, y + 0.5f);
+            if (!(d < 1.f)) continue;
+            const std::size_t i = std::size_t(y - b.y0) * bw + (x - b.x0);
+            const float w = poidsBord(d, fe);
+            e.poids[i] = w;
+            const float* s = pixelBorne(img, x + ix, y + iy);
+            for (int c = 0; c < 3; ++c) e.src[i * 3 + c] = s[c];
+            if (w > 0.f) {
+                for (int c = 0; c < 3; ++c) e.somme[c] += s[c];
+                ++e.n;
+            }
+        }
+    float off[3] = {0, 0, 0};
+    bool avecMembrane = false;
+    bool lineaire = false;
+    int gx0 = 0, gy0 = 0, gw = 0;
+    std::vector<float> m[3];
+    if (spot.mode == 1) {
+        if (spot.render >= 1) {
+            lineaire = variableActive("ARL_MEMBRANE_LINEAR");
+            avecMembrane = membrane(img, f, b, ix, iy, spot.render, lineaire, gx0, gy0, gw, m);
+        }
+        if (!avecMembrane) decalageMoyen(img, f, e, off);
+    }
+    for (int y = b.y0; y <= b.y1; ++y) {
+        float* ligne = img.row(y);
+        for (int x = b.x0; x <= b.x1; ++x) {
+            const std::size_t i = std::size_t(y - b.y0) * bw + (x - b.x0);
+            const float w0 = e.poids[i];
+            if (!(w0 > 0.f)) continue;
+            const float w = std::min(a * w0, 1.f);
+            float* p = ligne + std::size_t(x) * 3;
+            const std::size_t gi = avecMembrane ? std::size_t(y - gy0) * gw + (x - gx0) : 0;
+            for (int c = 0; c < 3; ++c) {
+                const float S = e.src[i * 3 + c];
+                float v;
+                if (avecMembrane)
+                    v = lineaire ? m[c][gi] + S : std::exp(m[c][gi] + std::log(std::max(S, kPlancherLog)));
+                else
+                    v = S + off[c];
+                p[c] = (1.f - w) * p[c] + w * v;
+            }
+        }
+    }
+}
+
+void ecrireTrace(int index, const HealSpot& spot, int W, int H, int wx0, int wy0,
+                 const std::vector<SynthProvenance>& prov, const std::vector<SynthVote>& votes) {
+    const int fd = openTraceFileNoFollow(healTracePath(index));
+    if (fd < 0) return;
+    FILE* out = fdopen(fd, "w");
+    if (!out) {
+        ::close(fd);
+        return;
+    }
+    if (spot.render < 1) {
+        std::fprintf(out, "# resynthese W=%d H=%d seed=%u pixels=%zu\n", W, H, unsigned(spot.seed), prov.size());
+        std::fprintf(out, "# dx dy sx sy (reperes pleine image)\n");
+        for (const auto& p : prov)
+            std::fprintf(out, "%d %d %d %d\n", p.dx + wx0, p.dy + wy0, p.sx + wx0, p.sy + wy0);
+    } else {
+        std::fprintf(out, "# resynthese vote W=%d H=%d seed=%u pixels=%zu\n", W, H, unsigned(spot.seed),
+                     votes.size());
+        std::fprintf(out, "# dx dy n [sx sy poids]*n (reperes pleine image, poids normalises)\n");
+        for (const auto& v : votes) {
+            std::fprintf(out, "%d %d %zu", v.dx + wx0, v.dy + wy0, v.contributions.size());
+            for (const auto& c : v.contributions)
+                std::fprintf(out, " %d %d %.6f", c.sx + wx0, c.sy + wy0, double(c.poids));
+            std::fputc('\n', out);
+        }
+    }
+    std::fclose(out);
+}
+
+void resynthesizeSpot(ImageF32& img, const HealSpot& spot, const HealShape& f, int index,
+                      const volatile bool* cancel, float a, float fe) {
+    const int W = img.width, H = img.height;
+    const Bornes b = healShapeBounds(f, 1.f, W, H);
+    if (b.vide()) return;
+    const int marge = std::clamp(2 * std::min(b.x1 - b.x0, b.y1 - b.y0) + 98, 96, 1024);
+    const int wx0 = std::max(b.x0 - marge, 0), wy0 = std::max(b.y0 - marge, 0);
+    const int wx1 = std::min(b.x1 + marge, W - 1), wy1 = std::min(b.y1 + marge, H - 1);
+    if (wx1 - wx0 < 7 || wy1 - wy0 < 7) return;
+    const int ww = wx1 - wx0 + 1, wh = wy1 - wy0 + 1;
+    ImageF32 fen(ww, wh);
+    std::vector<uint8_t> trou(std::size_t(ww) * wh, 0);
+    for (int y = 0; y < wh; ++y) {
+        const float* s = img.row(wy0 + y) + std::size_t(wx0) * 3;
+        std::copy(s, s + std::size_t(ww) * 3, fen.row(y));
+        for (int x = 0; x < ww; ++x)
+            if (healShapeDistance(f, wx0 + x + 0.5f, wy0 + y + 0.5f) < 1.f) trou[std::size_t(y) * ww + x] = 1;
+    }
+    const bool trace = variableActive("ARL_HEAL_TRACE");
+    std::vector<SynthProvenance> prov;
+    std::vector<SynthVote> votes;
+    const bool ok = spot.render < 1
+                        ? patchMatchFill(fen, trou, spot.seed, trace ? &prov : nullptr, cancel)
+                        : patchMatchFillVote(fen, trou, spot.seed, trace ? &votes : nullptr, cancel);
+    if (!ok) return;
+    for (int y = 0; y < wh; ++y) {
+        float* ligne = img.row(wy0 + y) + std::size_t(wx0) * 3;
+        const float* rempli = fen.row(y);
+        for (int x = 0; x < ww; ++x) {
+            if (!trou[std::size_t(y) * ww + x]) continue;
+            float I = a * poidsBord(healShapeDistance(f, wx0 + x + 0.5f, wy0 + y + 0.5f), fe);
+            if (!(I > 0.f)) continue;
+            I = std::min(I, 1.f);
+            for (int c = 0; c < 3; ++c) ligne[x * 3 + c] = I * rempli[x * 3 + c] + (1.f - I) * ligne[x * 3 + c];
+        }
+    }
+    if (trace) ecrireTrace(index, spot, W, H, wx0, wy0, prov, votes);
+}
+
+bool spotValide(const HealSpot& s) {
+    return s.opacity > 0 && s.radius > 0 && std::isfinite(s.cx) && std::isfinite(s.cy) && std::isfinite(s.radius) &&
+           std::isfinite(s.dx) && std::isfinite(s.dy) && std::isfinite(s.feather) && std::isfinite(s.opacity);
+}
+
+}  // namespace heal_detail
+
+std::string healTracePath(int index) {
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    return (dir / ("arl_heal_trace_" + std::to_string(index) + ".txt")).string();
+}
+
+int openTraceFileNoFollow(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -1;
+    // Non-blocking so that a planted pipe cannot hang the render.
+    fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
+        ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    const int drapeaux = ::fcntl(fd, F_GETFL);
+    if (drapeaux >= 0) ::fcntl(fd, F_SETFL, drapeaux & ~O_NONBLOCK);
+    return fd;
+}
+
+void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const volatile bool* cancel) {
+    using namespace heal_detail;
+    if (spots.empty() || image.width < 1 || image.height < 1) return;
+    int synthIndex = 0;
+    for (const HealSpot& s : spots) {
+        if (cancel && *cancel) return;
+        if (!spotValide(s)) continue;
+        const float a = float(std::min(s.opacity, 100.0) / 100.0);
+        const float fe = float(std::clamp(s.feather, 0.0, 1.0));
+        const HealShape f = formeDe(s, image.width, image.height);
+        if (s.mode == 2) {
+            resynthesizeSpot(image, s, f, synthIndex, cancel, a, fe);
+            ++synthIndex;
+            continue;
+        }
+        clonerOuSoigner(image, s, f, a, fe);
+    }
+}
+
+bool autoPickHealSource(const ImageBuffer& source, const HealSpot& spot, int pick, double* dx, double* dy) {
+    using namespace heal_detail;
+    const int W = source.width, H = source.height, C = source.channels;
+    if (W < 3 || H < 3 || C < 3 || !dx || !dy) return false;
+    if (source.pixels.size() != std::size_t(W) * H * C) return false;
+    if (!std::isfinite(spot.cx) || !std::isfinite(spot.cy) || !std::isfinite(spot.radius)) return false;
+    const HealShape f = formeDe(spot, W, H);
+    const Bornes b = healShapeBounds(f, 1.6f, W, H);
+    if (b.vide()) return false;
+    const int pas = std::max(1, (std::max(b.x1 - b.x0, b.y1 - b.y0) + 1) / 24);
+    std::vector<std::pair<int, int>> anneau;
+    for (int y = b.y0; y <= b.y1; y += pas)
+        for (int x = b.x0; x <= b.x1; x += pas) {
+            const float d = healShapeDistance(f, x + 0.5f, y + 0.5f);
+            if (d > 1.f && d <= 1.6f) anneau.emplace_back(x, y);
+        }
+    if (anneau.size() < 8) return false;
+    const double B = f.r + 0.5 * std::hypot(double(b.x1 - b.x0), double(b.y1 - b.y0));
+    struct Candidat {
+        long ox, oy;
+        double cout;
+    };
+    std::vector<Candidat> cands;
+    const uint16_t* px = source.pixels.data();
+    for (double F : {1.15, 1.7, 2.4})
+        for (int j = 0; j < 16; ++j) {
+            const double ang = j * 2.0 * M_PI / 16.0;
+            const long ox = std::lround(F * B * std::cos(ang)), oy = std::lround(F * B * std::sin(ang));
+            double somme = 0;
+            bool dedans = true;
+            for (const auto& [x, y] : anneau) {
+                const long sx = x + ox, sy = y + oy;
+                if (sx < 0 || sy < 0 || sx >= W || sy >= H) {
+                    dedans = false;
+                    break;
+                }
+                const uint16_t* p = px + (std::size_t(y) * W + x) * C;
+                const uint16_t* q = px + (std::size_t(sy) * W + sx) * C;
+                somme += std::abs(int(p[0]) - int(q[0])) + std::abs(int(p[1]) - int(q[1])) +
+                         std::abs(int(p[2]) - int(q[2]));
+            }
+            if (dedans) cands.push_back({ox, oy, somme / double(anneau.size())});
+        }
+    if (cands.empty()) return false;
+    std::stable_sort(cands.begin(), cands.end(), [](const Candidat& a, const Candidat& c) { return a.cout < c.cout; });
+    const Candidat& c = cands[std::size_t(std::max(pick, 0)) % cands.size()];
+    *dx = double(c.ox) / W;
+    *dy = double(c.oy) / W;
+    return true;
+}
+
+}  // namespace vantorel::engine::ops

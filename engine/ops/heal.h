@@ -1,0 +1,43 @@
+#pragma once
+// Spot removal: clone, heal (clone with a colour-matching membrane) and
+// resynthesis of the settings' "heals" list, and the source proposal of the
+// develop view.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/compute/image_f32.h"
+#include "engine/model/image_buffer.h"
+#include "engine/model/retouch_groups.h"
+
+namespace vantorel::engine::ops {
+
+// Applies the spots in list order, each seeing the result of the previous
+// ones. Spots with opacity or radius <= 0 or any non-finite field are
+// skipped. The cancel flag (may be null) is tested before each spot and
+// inside each resynthesis; spots already applied stay. Channel values are
+// expected non-negative (the heal membrane works on logarithms). Environment:
+// ARL_MEMBRANE_LINEAR=1 makes the membrane additive, ARL_HEAL_TRACE=1 writes
+// one trace file per resynthesised spot in the temporary folder
+// (healTracePath). Calling thread only; allocates per spot.
+void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const volatile bool* cancel);
+
+// Proposes a source offset (fractions of the width) for `spot` on `source`,
+// ranked by how well the ring around the spot matches the shifted ring;
+// `pick` 0 is the best, larger values step through the next ones (wrapping,
+// negatives act as 0). False, outputs unchanged, when the image is smaller
+// than 3 x 3 or has fewer than 3 channels, the ring holds fewer than 8
+// samples, no candidate fits in the image, or an output is null. Any thread.
+bool autoPickHealSource(const ImageBuffer& source, const HealSpot& spot, int pick, double* dx, double* dy);
+
+// The trace file of the resynthesised spot number `index` of one call.
+std::string healTracePath(int index);
+
+// Opens `path` for writing, truncated, without ever following a link:
+// creates it when absent, replaces only a regular file of the current user
+// with a single link, and refuses anything else (link, directory, device,
+// pipe, another user's file). Returns a descriptor or -1.
+int openTraceFileNoFollow(const std::string& path);
+
+}  // namespace vantorel::engine::ops
