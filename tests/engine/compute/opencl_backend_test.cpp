@@ -1,0 +1,173 @@
+// The OpenCL backend on whatever device exists (PoCL's CPU device in CI),
+// each kernel against the CPU code; skipped without an OpenCL platform.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/compute/compute_backend.h"
+#include "engine/compute/compute_internal.h"
+#include "engine/compute/image_f32.h"
+#include "engine/compute/residency.h"
+#include "engine/ops/exposure.h"
+#include "engine/ops/vibrance.h"
+
+namespace vantorel::engine {
+namespace {
+
+compute::Backend* oclTestBackend() {
+    static const std::unique_ptr<compute::Backend> backend = compute::makeOpenClBackend(true);
+    return backend.get();
+}
+
+ImageF32 oclRandomImage(int w, int h, unsigned seed) {
+    ImageF32 img(w, h);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> dist(-0.1f, 1.6f);
+    for (float& v : img.data) v = dist(rng);
+    return img;
+}
+
+// Awkward sizes: single pixels and rows, columns, counts off the work-group.
+struct OclSize {
+    int w, h;
+};
+const OclSize kOclSizes[] = {{1, 1}, {1, 37}, {53, 1}, {65, 3}, {127, 129}};
+
+class OpenClBackendTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (oclTestBackend() == nullptr) GTEST_SKIP() << "no OpenCL platform";
+    }
+    void TearDown() override {
+        setComputeMinCost(5e7);
+        setComputeBackend(nullptr);
+    }
+    // Every size offloads to the OpenCL backend.
+    static void offloadEverything() {
+        setComputeBackend(oclTestBackend());
+        setComputeMinCost(0);
+    }
+};
+
+void oclExpectNear(const ImageF32& gpu, const ImageF32& cpu, float tol) {
+    ASSERT_EQ(gpu.data.size(), cpu.data.size());
+    for (std::size_t i = 0; i < gpu.data.size(); ++i)
+        ASSERT_NEAR(gpu.data[i], cpu.data[i], tol) << "sample " << i;
+}
+
+TEST_F(OpenClBackendTest, NamesItsDeviceAndIsAGpuKind) {
+    compute::Backend* b = oclTestBackend();
+    EXPECT_EQ(b->kind(), 1);
+    EXPECT_EQ(b->name().rfind("OpenCL (", 0), 0u) << b->name();
+    EXPECT_EQ(b->name().back(), ')');
+}
+
+TEST_F(OpenClBackendTest, LuminanceMatchesTheCpu) {
+    compute::CpuBackend cpu(1);
+    for (const OclSize& s : kOclSizes) {
+        SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+        const ImageF32 img = oclRandomImage(s.w, s.h, 7u + static_cast<unsigned>(s.w));
+        std::vector<float> a(static_cast<std::size_t>(s.w) * s.h, -9.0f), b(a.size(), -7.0f);
+        oclTestBackend()->rgbToLuminance(img.data.data(), a.data(), s.w, s.h);
+        cpu.rgbToLuminance(img.data.data(), b.data(), s.w, s.h);
+        for (std::size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], 1e-5f) << i;
+    }
+}
+
+// The render operations inside a residency (kernels queued, CPU stages in
+// between where the backend declines) against the same operations on the CPU.
+TEST_F(OpenClBackendTest, PointStagesInAResidencyMatchTheCpu) {
+    struct Pipeline {
+        const char* name;
+        std::function<void(ImageF32&)> run;
+    };
+    const Pipeline pipelines[] = {
+        {"exposure gain", [](ImageF32& im) { ops::applyExposure(im, 1.3, true); }},
+        {"exposure shoulder", [](ImageF32& im) { ops::applyExposure(im, 0.7, false); }},
+        {"exposure down", [](ImageF32& im) { ops::applyExposure(im, -2.2, false); }},
+        {"sigmoid", [](ImageF32& im) { ops::applySigmoid(im, ops::SigmoidSettings{1.8, 0.4}); }},
+        {"display shoulder", [](ImageF32& im) { ops::applyEpauleAffichage(im); }},
+        // Declined stage in the middle: queued work lands before the CPU
+        // runs, the CPU's writes reach the next kernel.
+        {"mixed", [](ImageF32& im) {
+             ops::applyExposure(im, 0.5, true);
+             ops::applyVibranceSaturation(im, 30.0, -20.0);
+             ops::applyEpauleAffichage(im);
+             ops::applySigmoid(im, ops::SigmoidSettings{});
+         }},
+    };
+    for (const Pipeline& p : pipelines) {
+        for (const OclSize& s : kOclSizes) {
+            SCOPED_TRACE(testing::Message() << p.name << " " << s.w << "x" << s.h);
+            ImageF32 cpu = oclRandomImage(s.w, s.h, 11u + static_cast<unsigned>(s.h));
+            ImageF32 gpu = cpu;
+            setComputeBackend(nullptr);
+            setComputeMinCost(5e7);
+            p.run(cpu);
+            offloadEverything();
+            {
+                ComputeResidency residency(gpu.data.data(), gpu.width, gpu.height);
+                ASSERT_TRUE(residency.active());
+                p.run(gpu);
+            }
+            oclExpectNear(gpu, cpu, 1e-5f);
+        }
+    }
+}
+
+TEST_F(OpenClBackendTest, FlushPutsQueuedWorkInTheImage) {
+    offloadEverything();
+    ImageF32 img = oclRandomImage(65, 3, 3);
+    const ImageF32 before = img;
+    ComputeResidency residency(img.data.data(), img.width, img.height);
+    ASSERT_TRUE(residency.active());
+    ASSERT_TRUE(residency.exposureStage(compute::ExposureStageParams{2.0f, true}));
+    residency.flush();
+    for (std::size_t i = 0; i < img.data.size(); ++i) ASSERT_EQ(img.data[i], before.data[i] * 2.0f) << i;
+}
+
+TEST_F(OpenClBackendTest, ResidencyOpensExactlyFromTheThreshold) {
+    setComputeBackend(oclTestBackend());
+    ImageF32 img = oclRandomImage(40, 25, 5);
+    const double units = 40.0 * 25.0 * 12.0;
+    setComputeMinCost(units);
+    {
+        ComputeResidency r(img.data.data(), img.width, img.height);
+        EXPECT_TRUE(r.active());
+    }
+    setComputeMinCost(units + 1.0);
+    {
+        ComputeResidency r(img.data.data(), img.width, img.height);
+        EXPECT_FALSE(r.active());
+    }
+}
+
+TEST_F(OpenClBackendTest, AThirdConcurrentResidencyStaysInactive) {
+    offloadEverything();
+    ImageF32 a = oclRandomImage(8, 8, 1), b = oclRandomImage(8, 8, 2), c = oclRandomImage(8, 8, 3);
+    const ImageF32 cBefore = c;
+    {
+        ComputeResidency ra(a.data.data(), 8, 8);
+        ComputeResidency rb(b.data.data(), 8, 8);
+        ComputeResidency rc(c.data.data(), 8, 8);
+        EXPECT_TRUE(ra.active());
+        EXPECT_TRUE(rb.active());
+        EXPECT_FALSE(rc.active());
+        EXPECT_FALSE(rc.exposureStage(compute::ExposureStageParams{2.0f, true}));
+    }
+    EXPECT_EQ(c.data, cBefore.data);
+    // Both slots are free again once the residencies end.
+    ComputeResidency r1(a.data.data(), 8, 8);
+    ComputeResidency r2(b.data.data(), 8, 8);
+    EXPECT_TRUE(r1.active());
+    EXPECT_TRUE(r2.active());
+}
+
+}  // namespace
+}  // namespace vantorel::engine
