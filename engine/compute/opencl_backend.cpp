@@ -56,10 +56,34 @@ __kernel void epaule(__global float* p, uint n, float knee, float plage) {
     p[i] = x;
 }
 
+// Linear interpolation in a table over [0, 1]; NaN passes through.
+float lut_sample(__global const float* table, int size, float v) {
+    float top = (float)(size - 1);
+    float c = isnan(v) ? 0.0f : (v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v));  // a valid index for NaN too
+    float h = c * top;
+    int j = min((int)h, size - 2);
+    float f = h - (float)j;
+    float r = table[j] * (1.0f - f) + table[j + 1] * f;
+    return isnan(v) ? v : r;
+}
+
+// tables: parametric, master, red, green, blue, size floats each; mask bit
+// k set when table k applies (the three channel tables go together).
+__kernel void lut_tables(__global float* p, uint n, __global const float* tables, int size, int mask) {
+    uint i = get_global_id(0);
+    if (i >= n) return;
+    float v = p[i];
+    if (mask & 1) v = lut_sample(tables, size, v);
+    if (mask & 2) v = lut_sample(tables + size, size, v);
+    if (mask & 4) v = lut_sample(tables + (2 + i % 3) * size, size, v);
+    p[i] = v;
+}
+
 __kernel void sigmoid(__global float* p, uint n, float c, float e, float pivot) {
     uint i = get_global_id(0);
     if (i >= n) return;
-    float lg = log2(fmax(p[i], 1e-6f) / pivot);
+    float x = p[i];
+    float lg = log2((x < 1e-6f ? 1e-6f : x) / pivot);  // NaN stays NaN
     float y = pow(1.0f / (1.0f + exp(-c * lg)), e);
     p[i] = y < 0.0f ? 0.0f : (y > 1.0f ? 1.0f : y);
 }
@@ -144,8 +168,8 @@ public:
     bool supportsToneV7() const override { return false; }
     bool sigmoidStage(ResidentImage* image, const SigmoidStageParams& p) override;
     bool epauleStage(ResidentImage* image, const EpauleStageParams& p) override;
-    bool curvesStage(ResidentImage* image, const CurvesStageParams&) override { return declined(image); }
-    bool toDisplayStage(ResidentImage* image, const DisplayStageParams&) override { return declined(image); }
+    bool curvesStage(ResidentImage* image, const CurvesStageParams& p) override;
+    bool toDisplayStage(ResidentImage* image, const DisplayStageParams& p) override;
     double lastGpuMs() const override { return lastGpuMs_.load(std::memory_order_relaxed); }
 
 private:
@@ -159,6 +183,8 @@ private:
     template <class... Args>
     bool enqueuePoint(ResidentImage* image, cl_kernel k, const Args&... args);
     void noteEvent(cl_event ev);
+    // Queues the table kernel with tables[k] (size floats, null: not applied).
+    bool enqueueTables(ResidentImage* image, const float* const tables[5], int size);
 
     CpuBackend cpu_;
     std::string deviceName_;
@@ -166,7 +192,7 @@ private:
     cl_context context_ = nullptr;
     cl_program program_ = nullptr;
     cl_kernel kLuma_ = nullptr, kExpoPure_ = nullptr, kExpoShoulder_ = nullptr, kEpaule_ = nullptr,
-              kSigmoid_ = nullptr;
+              kSigmoid_ = nullptr, kLut_ = nullptr;
     // Kernel objects hold their arguments: one set of calls at a time.
     std::mutex kernelMutex_;
     std::atomic<int> resident_{0};
@@ -208,7 +234,8 @@ std::unique_ptr<Backend> OpenClBackend::create(bool allowCpuDevice) {
                                 {&b->kExpoPure_, "exposure_pure"},
                                 {&b->kExpoShoulder_, "exposure_shoulder"},
                                 {&b->kEpaule_, "epaule"},
-                                {&b->kSigmoid_, "sigmoid"}};
+                                {&b->kSigmoid_, "sigmoid"},
+                                      {&b->kLut_, "lut_tables"}};
     for (const KernelSlot& entry : kernelSlots) {
         *entry.slot = clCreateKernel(b->program_, entry.name, &err);
         if (err != CL_SUCCESS) return nullptr;
@@ -217,7 +244,7 @@ std::unique_ptr<Backend> OpenClBackend::create(bool allowCpuDevice) {
 }
 
 OpenClBackend::~OpenClBackend() {
-    for (cl_kernel k : {kLuma_, kExpoPure_, kExpoShoulder_, kEpaule_, kSigmoid_})
+    for (cl_kernel k : {kLuma_, kExpoPure_, kExpoShoulder_, kEpaule_, kSigmoid_, kLut_})
         if (k) clReleaseKernel(k);
     if (program_) clReleaseProgram(program_);
     if (context_) clReleaseContext(context_);
@@ -369,6 +396,38 @@ bool OpenClBackend::sigmoidStage(ResidentImage* image, const SigmoidStageParams&
 bool OpenClBackend::epauleStage(ResidentImage* image, const EpauleStageParams& p) {
     if (!(p.plage > 0.0f)) return declined(image);
     return enqueuePoint(image, kEpaule_, p.knee, p.plage);
+}
+
+bool OpenClBackend::enqueueTables(ResidentImage* image, const float* const tables[5], int size) {
+    if (size < 2 || size > (1 << 20)) return declined(image);
+    const bool channels = tables[2] != nullptr || tables[3] != nullptr || tables[4] != nullptr;
+    // The channel tables apply together or not at all.
+    if (channels && (tables[2] == nullptr || tables[3] == nullptr || tables[4] == nullptr)) return declined(image);
+    cl_int mask = (tables[0] ? 1 : 0) | (tables[1] ? 2 : 0) | (channels ? 4 : 0);
+    if (mask == 0) return declined(image);
+    const std::size_t sz = static_cast<std::size_t>(size);
+    std::vector<float> packed(5 * sz, 0.0f);
+    for (int k = 0; k < 5; ++k)
+        if (tables[k] != nullptr) std::memcpy(packed.data() + k * sz, tables[k], sz * sizeof(float));
+    cl_int err = CL_SUCCESS;
+    cl_mem buf = clCreateBuffer(context_, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, packed.size() * sizeof(float),
+                                packed.data(), &err);
+    if (err != CL_SUCCESS) return declined(image);
+    const cl_int lutSize = size;
+    const bool queued = enqueuePoint(image, kLut_, buf, lutSize, mask);
+    clReleaseMemObject(buf);  // freed once the queued kernel is done with it
+    return queued;
+}
+
+bool OpenClBackend::curvesStage(ResidentImage* image, const CurvesStageParams& p) {
+    const float* const tables[5] = {p.parametric, p.master, p.red, p.green, p.blue};
+    return enqueueTables(image, tables, p.lutSize);
+}
+
+bool OpenClBackend::toDisplayStage(ResidentImage* image, const DisplayStageParams& p) {
+    if (p.lut == nullptr) return declined(image);
+    const float* const tables[5] = {nullptr, p.lut, nullptr, nullptr, nullptr};
+    return enqueueTables(image, tables, p.lutSize);
 }
 
 }  // namespace

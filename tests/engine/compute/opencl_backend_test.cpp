@@ -14,7 +14,9 @@
 #include "engine/compute/compute_internal.h"
 #include "engine/compute/image_f32.h"
 #include "engine/compute/residency.h"
+#include "engine/ops/curve_tables.h"
 #include "engine/ops/exposure.h"
+#include "engine/render/pipeline.h"
 #include "engine/ops/vibrance.h"
 
 namespace vantorel::engine {
@@ -30,6 +32,12 @@ ImageF32 oclRandomImage(int w, int h, unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> dist(-0.1f, 1.6f);
     for (float& v : img.data) v = dist(rng);
+    // Non-finite samples where the image has room for them.
+    if (img.data.size() > 9) {
+        img.data[4] = std::nanf("");
+        img.data[7] = INFINITY;
+        img.data[8] = -INFINITY;
+    }
     return img;
 }
 
@@ -55,10 +63,21 @@ protected:
     }
 };
 
+// Within tol; non-finite values must be the same (any NaN for a NaN).
+bool oclClose(float gpu, float cpu, float tol) {
+    if (std::isnan(cpu)) return std::isnan(gpu);
+    if (std::isinf(cpu)) return gpu == cpu;
+    return std::fabs(gpu - cpu) <= tol;
+}
+
+void oclExpectNear(const float* gpu, const float* cpu, std::size_t n, float tol) {
+    for (std::size_t i = 0; i < n; ++i)
+        ASSERT_TRUE(oclClose(gpu[i], cpu[i], tol)) << "sample " << i << ": " << gpu[i] << " vs " << cpu[i];
+}
+
 void oclExpectNear(const ImageF32& gpu, const ImageF32& cpu, float tol) {
     ASSERT_EQ(gpu.data.size(), cpu.data.size());
-    for (std::size_t i = 0; i < gpu.data.size(); ++i)
-        ASSERT_NEAR(gpu.data[i], cpu.data[i], tol) << "sample " << i;
+    oclExpectNear(gpu.data.data(), cpu.data.data(), gpu.data.size(), tol);
 }
 
 TEST_F(OpenClBackendTest, NamesItsDeviceAndIsAGpuKind) {
@@ -76,7 +95,7 @@ TEST_F(OpenClBackendTest, LuminanceMatchesTheCpu) {
         std::vector<float> a(static_cast<std::size_t>(s.w) * s.h, -9.0f), b(a.size(), -7.0f);
         oclTestBackend()->rgbToLuminance(img.data.data(), a.data(), s.w, s.h);
         cpu.rgbToLuminance(img.data.data(), b.data(), s.w, s.h);
-        for (std::size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], 1e-5f) << i;
+        oclExpectNear(a.data(), b.data(), a.size(), 1e-5f);
     }
 }
 
@@ -93,6 +112,17 @@ TEST_F(OpenClBackendTest, PointStagesInAResidencyMatchTheCpu) {
         {"exposure down", [](ImageF32& im) { ops::applyExposure(im, -2.2, false); }},
         {"sigmoid", [](ImageF32& im) { ops::applySigmoid(im, ops::SigmoidSettings{1.8, 0.4}); }},
         {"display shoulder", [](ImageF32& im) { ops::applyEpauleAffichage(im); }},
+        {"curves", [](ImageF32& im) {
+             DevelopParams p;
+             p.parametricCurve = {20, 0, -30, 0, 25, 50, 75};
+             p.master = {{0, 10}, {128, 150}, {255, 240}};
+             p.green = {{0, 0}, {100, 80}, {255, 255}};
+             applyCurves(im, p);
+         }},
+        {"display encoding", [](ImageF32& im) {
+             ComputeResidency* r = currentResidency();
+             if (r == nullptr || !r->toDisplayStage({4096, tableAffichage()})) linearToDisplay(im);
+         }},
         // Declined stage in the middle: queued work lands before the CPU
         // runs, the CPU's writes reach the next kernel.
         {"mixed", [](ImageF32& im) {
@@ -129,7 +159,28 @@ TEST_F(OpenClBackendTest, FlushPutsQueuedWorkInTheImage) {
     ASSERT_TRUE(residency.active());
     ASSERT_TRUE(residency.exposureStage(compute::ExposureStageParams{2.0f, true}));
     residency.flush();
-    for (std::size_t i = 0; i < img.data.size(); ++i) ASSERT_EQ(img.data[i], before.data[i] * 2.0f) << i;
+    ImageF32 expected = before;
+    for (float& v : expected.data) v *= 2.0f;
+    oclExpectNear(img, expected, 0.0f);
+}
+
+// Only some of the channel tables: refused, with the queued work completed
+// so that the CPU runs the stage on the current pixels.
+TEST_F(OpenClBackendTest, ACurvesRecordWithOnlyARedTableIsRefused) {
+    offloadEverything();
+    ImageF32 img = oclRandomImage(65, 3, 9);
+    const ImageF32 before = img;
+    const std::vector<float> red(4096, 0.5f);
+    ComputeResidency residency(img.data.data(), img.width, img.height);
+    ASSERT_TRUE(residency.active());
+    ASSERT_TRUE(residency.exposureStage(compute::ExposureStageParams{4.0f, true}));
+    compute::CurvesStageParams p;
+    p.lutSize = 4096;
+    p.red = red.data();
+    EXPECT_FALSE(residency.curvesStage(p));
+    ImageF32 expected = before;
+    for (float& v : expected.data) v *= 4.0f;
+    oclExpectNear(img, expected, 0.0f);
 }
 
 TEST_F(OpenClBackendTest, ResidencyOpensExactlyFromTheThreshold) {
@@ -161,7 +212,7 @@ TEST_F(OpenClBackendTest, AThirdConcurrentResidencyStaysInactive) {
         EXPECT_FALSE(rc.active());
         EXPECT_FALSE(rc.exposureStage(compute::ExposureStageParams{2.0f, true}));
     }
-    EXPECT_EQ(c.data, cBefore.data);
+    oclExpectNear(c, cBefore, 0.0f);
     // Both slots are free again once the residencies end.
     ComputeResidency r1(a.data.data(), 8, 8);
     ComputeResidency r2(b.data.data(), 8, 8);
