@@ -17,6 +17,7 @@
 #include "engine/ops/curve_tables.h"
 #include "engine/ops/exposure.h"
 #include "engine/render/pipeline.h"
+#include "engine/render/render.h"
 #include "engine/ops/vibrance.h"
 
 namespace vantorel::engine {
@@ -162,6 +163,57 @@ TEST_F(OpenClBackendTest, FlushPutsQueuedWorkInTheImage) {
     ImageF32 expected = before;
     for (float& v : expected.data) v *= 2.0f;
     oclExpectNear(img, expected, 0.0f);
+}
+
+ImageBuffer oclRenderSource(int w, int h) {
+    ImageBuffer src;
+    src.width = w;
+    src.height = h;
+    src.channels = 3;
+    src.colorState = ImageBuffer::LinearSRGB;
+    src.pixels.resize(std::size_t(w) * h * 3);
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<int> dist(0, 65535);
+    for (auto& v : src.pixels) v = static_cast<uint16_t>(dist(rng));
+    return src;
+}
+
+// Whole renders with the middle stages resident against CPU renders: within
+// one 8-bit level.
+TEST_F(OpenClBackendTest, RendersMatchCpuRenders) {
+    struct Look {
+        const char* name;
+        std::function<void(DevelopParams&)> set;
+    };
+    const Look looks[] = {
+        {"defaults", [](DevelopParams&) {}},
+        {"exposure, curves, vibrance", [](DevelopParams& p) {
+             p.exposure = 0.8;
+             p.vibrance = 25;
+             p.master = {{0, 10}, {128, 150}, {255, 240}};
+             p.red = {{0, 0}, {90, 110}, {255, 255}};
+         }},
+        {"sigmoid", [](DevelopParams& p) {
+             p.exposure = -0.4;
+             p.renderCurveMode = 1;
+             p.sigmoidContrast = 1.9;
+         }},
+    };
+    const ImageBuffer src = oclRenderSource(67, 45);
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        DevelopParams p;
+        look.set(p);
+        setComputeBackend(nullptr);
+        setComputeMinCost(5e7);
+        const RenderOutput cpu = render(src, p, nullptr, 0.0f, PrimairesSortie::Srgb, false, nullptr, nullptr);
+        offloadEverything();
+        const RenderOutput gpu = render(src, p, nullptr, 0.0f, PrimairesSortie::Srgb, false, nullptr, nullptr);
+        ASSERT_EQ(gpu.rgb.size(), cpu.rgb.size());
+        ASSERT_FALSE(cpu.rgb.empty());
+        for (std::size_t i = 0; i < cpu.rgb.size(); ++i)
+            ASSERT_LE(std::abs(int(gpu.rgb[i]) - int(cpu.rgb[i])), 1) << "byte " << i;
+    }
 }
 
 // Only some of the channel tables: refused, with the queued work completed
