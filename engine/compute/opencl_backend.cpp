@@ -183,6 +183,8 @@ private:
     template <class... Args>
     bool enqueuePoint(ResidentImage* image, cl_kernel k, const Args&... args);
     void noteEvent(cl_event ev);
+    // Device time of the kernels completed since the last flush.
+    void noteBatch(OclResident* r);
     // Queues the table kernel with tables[k] (size floats, null: not applied).
     bool enqueueTables(ResidentImage* image, const float* const tables[5], int size);
 
@@ -210,6 +212,7 @@ public:
     std::size_t samples = 0;
     void* mapping = nullptr;  // non-null while the host owns the memory
     bool failed = false;
+    std::vector<cl_event> kernels;  // queued since the last flush, for their times
 };
 
 std::unique_ptr<Backend> OpenClBackend::create(bool allowCpuDevice) {
@@ -326,6 +329,20 @@ ResidentImage* OpenClBackend::beginResident(float* rgb, int width, int height) {
     return r.release();
 }
 
+void OpenClBackend::noteBatch(OclResident* r) {
+    double ms = 0.0;
+    for (cl_event ev : r->kernels) {
+        cl_ulong start = 0, end = 0;
+        if (clGetEventProfilingInfo(ev, CL_PROFILING_COMMAND_START, sizeof start, &start, nullptr) == CL_SUCCESS &&
+            clGetEventProfilingInfo(ev, CL_PROFILING_COMMAND_END, sizeof end, &end, nullptr) == CL_SUCCESS &&
+            end >= start)
+            ms += static_cast<double>(end - start) * 1e-6;
+        clReleaseEvent(ev);
+    }
+    if (!r->kernels.empty()) lastGpuMs_.store(ms, std::memory_order_relaxed);
+    r->kernels.clear();
+}
+
 bool OpenClBackend::flushResident(ResidentImage* image) {
     auto* r = static_cast<OclResident*>(image);
     if (r == nullptr) return false;
@@ -339,6 +356,7 @@ bool OpenClBackend::flushResident(ResidentImage* image) {
         return false;
     }
     r->mapping = p;
+    noteBatch(r);
     return !r->failed;
 }
 
@@ -348,6 +366,7 @@ void OpenClBackend::endResident(ResidentImage* image) {
     flushResident(r);
     if (r->mapping != nullptr) clEnqueueUnmapMemObject(r->queue, r->buffer, r->mapping, 0, nullptr, nullptr);
     clFinish(r->queue);
+    noteBatch(r);
     clReleaseMemObject(r->buffer);
     clReleaseCommandQueue(r->queue);
     delete r;
@@ -369,14 +388,16 @@ bool OpenClBackend::enqueuePoint(ResidentImage* image, cl_kernel k, const Args&.
     const cl_uint n = static_cast<cl_uint>(r->samples);
     const std::size_t global = oclGlobal(r->samples), local = kOclGroup;
     cl_int err = CL_SUCCESS;
+    cl_event ev = nullptr;
     {
         std::lock_guard<std::mutex> lock(kernelMutex_);
         cl_uint index = 0;
         err |= clSetKernelArg(k, index++, sizeof r->buffer, &r->buffer);
         err |= clSetKernelArg(k, index++, sizeof n, &n);
         ((err |= clSetKernelArg(k, index++, sizeof(Args), &args)), ...);
-        if (err == CL_SUCCESS) err = clEnqueueNDRangeKernel(r->queue, k, 1, nullptr, &global, &local, 0, nullptr, nullptr);
+        if (err == CL_SUCCESS) err = clEnqueueNDRangeKernel(r->queue, k, 1, nullptr, &global, &local, 0, nullptr, &ev);
     }
+    if (ev != nullptr) r->kernels.push_back(ev);
     if (err != CL_SUCCESS) {
         // Nothing of this stage ran: the CPU does it on the completed image.
         flushResident(image);

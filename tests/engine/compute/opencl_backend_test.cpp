@@ -163,6 +163,7 @@ TEST_F(OpenClBackendTest, FlushPutsQueuedWorkInTheImage) {
     ImageF32 expected = before;
     for (float& v : expected.data) v *= 2.0f;
     oclExpectNear(img, expected, 0.0f);
+    EXPECT_GT(oclTestBackend()->lastGpuMs(), 0.0) << "device time of the flushed kernels";
 }
 
 ImageBuffer oclRenderSource(int w, int h) {
