@@ -11,15 +11,10 @@ namespace vantorel::compute {
 
 std::unique_ptr<Backend> makeCpuBackend() { return std::make_unique<CpuBackend>(); }
 
-// Metal exists only on Apple systems; elsewhere there is never a device.
-std::unique_ptr<Backend> makeMetalBackend() { return nullptr; }
-
 std::unique_ptr<Backend> makeBestBackend() {
-    if (auto metal = makeMetalBackend()) return metal;
+    if (auto gpu = makeOpenClBackend(false)) return gpu;
     return makeCpuBackend();
 }
-
-bool metalAvailable() { return makeMetalBackend() != nullptr; }
 
 }  // namespace vantorel::compute
 

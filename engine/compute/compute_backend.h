@@ -23,7 +23,7 @@ class Backend {
 public:
     virtual ~Backend() = default;
 
-    virtual int kind() const = 0;  // 0 CPU, 1 Metal
+    virtual int kind() const = 0;  // 0 CPU, 1 GPU (OpenCL)
     virtual std::string name() const = 0;
 
     // Planes are width * height floats, row-major; rgb buffers are
@@ -62,12 +62,15 @@ public:
 
 // A new CPU backend; never fails.
 std::unique_ptr<Backend> makeCpuBackend();
-// A new Metal backend, or null when no Metal device exists or its set-up fails.
-std::unique_ptr<Backend> makeMetalBackend();
-// The Metal backend, else the CPU backend.
+// A new OpenCL backend on the first GPU or accelerator device (any device,
+// CPU included, when allowCpuDevice), or null when none exists or its set-up
+// (kernel build included) fails.
+std::unique_ptr<Backend> makeOpenClBackend(bool allowCpuDevice = false);
+// The OpenCL backend on a GPU or accelerator, else the CPU backend.
 std::unique_ptr<Backend> makeBestBackend();
-// Whether a complete Metal backend can be built (built and dropped at once).
-bool metalAvailable();
+// Whether a complete OpenCL backend can be built on a GPU or accelerator
+// (built and dropped at once).
+bool openClAvailable();
 
 }  // namespace vantorel::compute
 

@@ -73,9 +73,10 @@ TEST(ComputeEnvDeathTest, ArlGpuZeroDisablesEveryOffloadButKeepsTheBackend) {
         testing::ExitedWithCode(0), "");
 }
 
-TEST_F(ComputeSwitches, WithoutMetalTheCpuBackendIsChosen) {
-    EXPECT_EQ(compute::makeMetalBackend(), nullptr);
-    EXPECT_FALSE(compute::metalAvailable());
+// A CPU OpenCL device (as PoCL's) never displaces the CPU backend by default.
+TEST_F(ComputeSwitches, WithoutAGpuTheCpuBackendIsChosen) {
+    if (compute::openClAvailable()) GTEST_SKIP() << "an OpenCL GPU is present";
+    EXPECT_EQ(compute::makeOpenClBackend(), nullptr);
     auto best = compute::makeBestBackend();
     ASSERT_NE(best, nullptr);
     EXPECT_EQ(best->kind(), 0);
