@@ -462,4 +462,176 @@ Rvb interpolerGrilleExports(const GrilleBoitier& grille, const Rvb& c) {
     return trilineaire(grille, n, f);
 }
 
+namespace boitier {
+
+namespace crpixel_detail {
+
+using Mat = std::array<double, 9>;
+
+Mat inverser(const Mat& m) {
+    const double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7], i = m[8];
+    const double A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+    const double det = a * A + b * B + c * C;
+    return {A / det, -(b * i - c * h) / det, (b * f - c * e) / det,
+            B / det, (a * i - c * g) / det, -(a * f - c * d) / det,
+            C / det, -(a * h - b * g) / det, (a * e - b * d) / det};
+}
+
+Mat multiplier(const Mat& a, const Mat& b) {
+    Mat r{};
+    for (int l = 0; l < 3; ++l)
+        for (int c = 0; c < 3; ++c) r[l * 3 + c] = a[l * 3] * b[c] + a[l * 3 + 1] * b[3 + c] + a[l * 3 + 2] * b[6 + c];
+    return r;
+}
+
+Rvb appliquer(const Mat& m, const Rvb& v) {
+    return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
+            m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
+}
+
+const Mat kVersProPhoto = {0.8351703f, 0.04878922f, 0.1159975f, 0.05401982f, 0.92893374f,
+                           0.01705777f, -0.00233884f, 0.03632824f, 0.96621823f};
+const Mat kVersSrgb = {1.660491f,     -0.5876411f, -0.07284986f, -0.12455048f, 1.1328999f,
+                       -0.008349423f, -0.018150764f, -0.1005789f, 1.1187297f};
+
+double luminance(const Rvb& v) { return 0.2627 * v[0] + 0.678 * v[1] + 0.0593 * v[2]; }
+
+Rvb chercher(const Table& t, const Rvb& p) {
+    const double r = p[0], g = p[1], b = p[2];
+    if (!std::isfinite(r) || !std::isfinite(g) || !std::isfinite(b)) return p;
+    const double V = std::max({r, g, b});
+    if (V <= 0) return p;
+    const double C = V - std::min({r, g, b});
+    double H = 0, S = 0;
+    if (C > 0) {
+        if (V == r) {
+            const double w = (g - b) / C;
+            H = 60.0 * (w - 6.0 * std::floor(w / 6.0));
+        } else if (V == g) {
+            H = 60.0 * ((b - r) / C + 2.0);
+        } else {
+            H = 60.0 * ((r - g) / C + 4.0);
+        }
+        S = C / V;
+    }
+    const double u = (H - 360.0 * std::floor(H / 360.0)) * t.hue_divisions / 360.0;
+    const double fu = std::floor(u);
+    const int i0 = static_cast<int>(static_cast<long long>(fu) % t.hue_divisions);
+    const int i1 = static_cast<int>((static_cast<long long>(fu) + 1) % t.hue_divisions);
+    const double fh = u - fu;
+    const double Vp = t.srgb_value ? encoderSrgbBoitier(std::min(V, 1.0)) : V;
+    const double w = std::clamp(Vp, 0.0, 1.0) * (t.val_divisions - 1);
+    int k0 = 0;
+    double fk = 0;
+    const bool deuxValeurs = t.val_divisions >= 2;
+    if (deuxValeurs) {
+        k0 = std::min(t.val_divisions - 2, static_cast<int>(w));
+        fk = w - k0;
+    }
+    const double s = std::min(S, 1.0) * (t.sat_divisions - 1);
+    const int j0 = std::min(t.sat_divisions - 2, static_cast<int>(s));
+    const double fs = s - j0;
+    Rvb e{0, 0, 0};
+    for (int dk = 0; dk < (deuxValeurs ? 2 : 1); ++dk) {
+        const double wk = deuxValeurs ? (dk ? fk : 1.0 - fk) : 1.0;
+        for (int di = 0; di < 2; ++di) {
+            const double wi = di ? fh : 1.0 - fh;
+            for (int dj = 0; dj < 2; ++dj) {
+                const double wj = dj ? fs : 1.0 - fs;
+                const auto& n = t.data[static_cast<std::size_t>(((k0 + dk) * t.hue_divisions + (di ? i1 : i0)) *
+                                                                    t.sat_divisions + j0 + dj)];
+                const double poids = wk * wi * wj;
+                for (int c = 0; c < 3; ++c) e[c] += poids * n[c];
+            }
+        }
+    }
+    const double dh = e[0], sigma = e[1], nu = e[2];
+    const double S2 = S <= 1.0 ? std::min(S * sigma, 1.0) : S * std::min(sigma, 1.0);
+    double V2;
+    if (!t.srgb_value) {
+        V2 = V <= 1.0 ? std::min(V * nu, 1.0) : V * std::min(nu, 1.0);
+    } else if (V > 1.0) {
+        V2 = V * decoderSrgbBoitier(std::min(nu, 1.0));
+    } else if (nu != 1.0) {
+        V2 = decoderSrgbBoitier(std::min(nu * encoderSrgbBoitier(V), 1.0));
+    } else {
+        V2 = V;
+    }
+    double h6 = (H + dh) / 60.0;
+    h6 = h6 - 6.0 * std::floor(h6 / 6.0);
+    const double C2 = S2 * V2, m = V2 - C2;
+    const double X = C2 * (1.0 - std::fabs(h6 - 2.0 * std::floor(h6 / 2.0) - 1.0));
+    if (h6 < 1) return {m + C2, m + X, m};
+    if (h6 < 2) return {m + X, m + C2, m};
+    if (h6 < 3) return {m, m + C2, m + X};
+    if (h6 < 4) return {m, m + X, m + C2};
+    if (h6 < 5) return {m + X, m, m + C2};
+    return {m + C2, m, m + X};
+}
+
+}  // namespace crpixel_detail
+
+Rvb teinte(const Rvb& c, const Table& table) {
+    using namespace crpixel_detail;
+    if (table.data.empty() || table.hue_divisions < 1 || table.sat_divisions < 2 || table.val_divisions < 1 ||
+        table.data.size() != static_cast<std::size_t>(table.hue_divisions) * static_cast<std::size_t>(table.sat_divisions) *
+                                 static_cast<std::size_t>(table.val_divisions))
+        return c;
+    static const Mat retour = inverser(kVersProPhoto);
+    const Rvb p = appliquer(kVersProPhoto, c);
+    const Rvb p2 = chercher(table, p);
+    const Rvb r2 = appliquer(retour, p2);
+    const double yIn = luminance(c);
+    if (!(yIn > 0)) return c;
+    const double yOut = luminance(r2);
+    if (!(yOut > 0) || !std::isfinite(r2[0]) || !std::isfinite(r2[1]) || !std::isfinite(r2[2])) return c;
+    const double t = std::clamp((yOut / yIn - 0.15) / 0.1, 0.0, 1.0);
+    const double poids = t * t * (3.0 - 2.0 * t);
+    Rvb out{};
+    for (int i = 0; i < 3; ++i) out[i] = c[i] + poids * (r2[i] * yIn / yOut - c[i]);
+    return out;
+}
+
+Rvb equilibrerRougeVert(const Rvb& c, double forceRouges, double forceVerts) {
+    using namespace crpixel_detail;
+    if ((forceRouges == 0 && forceVerts == 0) || !std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]))
+        return c;
+    struct Constantes {
+        Mat m, inverse;
+        Rvb blanc;
+    };
+    static const Constantes k = [] {
+        const Mat xyzSrgb = {0.4123907992659595,  0.35758433938387796, 0.1804807884018343,
+                             0.21263900587151036, 0.7151686787677559,  0.07219231536073371,
+                             0.01933081871559185, 0.11919477979462599, 0.9505321522496607};
+        Constantes r;
+        r.m = multiplier(xyzSrgb, kVersSrgb);
+        r.inverse = inverser(r.m);
+        r.blanc = appliquer(r.m, {1, 1, 1});
+        return r;
+    }();
+    const double X = k.m[0] * c[0] + k.m[1] * c[1] + k.m[2] * c[2];
+    const double Y = k.m[3] * c[0] + k.m[4] * c[1] + k.m[5] * c[2];
+    const double fx = labF(X / k.blanc[0]), fy = labF(Y / k.blanc[1]);
+    const double a = 500.0 * (fx - fy);
+    if (std::fabs(a) < 1e-9) return c;
+    const double force = a >= 0 ? forceRouges : forceVerts;
+    if (force == 0) return c;
+    const Rvb ecran = appliquer(kVersSrgb, c);
+    double mx = -HUGE_VAL, mn = HUGE_VAL;
+    for (double v : ecran) {
+        const double e = encoderSrgbBoitier(std::clamp(v, 0.0, 1.0));
+        mx = std::max(mx, e);
+        mn = std::min(mn, e);
+    }
+    const double q = mx <= 0 ? 0.0 : std::clamp(((mx - mn) / mx - 0.75) * 4.0, 0.0, 1.0);
+    const double garde = 1.0 - q * q * (3.0 - 2.0 * q);
+    const double a2 = a - garde * force * (std::sqrt(a * a + 1.0) - 1.0);
+    const double X2 = k.blanc[0] * labFInverse(fy + a2 / 500.0);
+    const double dX = X2 - X;
+    return {c[0] + dX * k.inverse[0], c[1] + dX * k.inverse[3], c[2] + dX * k.inverse[6]};
+}
+
+}  // namespace boitier
+
 }  // namespace vantorel::engine::ops

@@ -52,4 +52,24 @@ Rvb evaluerCourbeBoitier(const CourbeBoitier& courbe, const Rvb& c);
 Rvb interpolerGrilleResiduelle(const GrilleBoitier& grille, const Rvb& c);
 Rvb interpolerGrilleExports(const GrilleBoitier& grille, const Rvb& c);
 
+namespace boitier {
+
+// Hue/saturation/value table: entry (value k, hue i, saturation j) at
+// (k × hue_divisions + i) × sat_divisions + j, each (hue shift in degrees,
+// saturation scale, value scale). No data is the identity.
+struct Table {
+    std::int32_t hue_divisions = 0;
+    std::int32_t sat_divisions = 0;
+    std::int32_t val_divisions = 0;
+    bool srgb_value = false;
+    std::vector<std::array<double, 3>> data;
+};
+
+// Table lookup on linear Rec. 2020, at constant luminance.
+Rvb teinte(const Rvb& c, const Table& table);
+// Red/green balance on a* (linear Rec. 2020); L* and b* are kept.
+Rvb equilibrerRougeVert(const Rvb& c, double forceRouges, double forceVerts);
+
+}  // namespace boitier
+
 }  // namespace vantorel::engine::ops

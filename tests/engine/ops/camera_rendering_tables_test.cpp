@@ -266,3 +266,97 @@ TEST(CameraRenderingTables, CameraCurve) {
 
 }  // namespace
 }  // namespace vantorel::engine::ops
+
+namespace vantorel::engine::ops {
+namespace {
+
+boitier::Table tableUniforme(int teintes, int sats, int vals, std::array<double, 3> e, bool srgb = false) {
+    boitier::Table t;
+    t.hue_divisions = teintes;
+    t.sat_divisions = sats;
+    t.val_divisions = vals;
+    t.srgb_value = srgb;
+    t.data.assign(static_cast<std::size_t>(teintes * sats * vals), e);
+    return t;
+}
+
+double lumi(const Rvb& v) { return 0.2627 * v[0] + 0.678 * v[1] + 0.0593 * v[2]; }
+
+TEST(CameraRenderingPixels, HueTableNeutralCasesAndLuminance) {
+    const Rvb couleur{0.4, 0.25, 0.1};
+    // Exact returns: empty table, black, negative maximum, zero luminance.
+    const boitier::Table fort = tableUniforme(6, 4, 3, {30, 1.5, 1.2});
+    EXPECT_EQ(boitier::teinte(couleur, boitier::Table{}), couleur);
+    for (const Rvb& v : {Rvb{0, 0, 0}, Rvb{-0.1, -0.2, -0.3}, Rvb{0.678, -0.2627, 0.0}})
+        EXPECT_EQ(boitier::teinte(v, fort), v);
+    // Identity entries return the input up to rounding, on both value axes.
+    for (bool srgb : {false, true}) {
+        const Rvb r = boitier::teinte(couleur, tableUniforme(6, 4, 3, {0, 1, 1}, srgb));
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(r[c], couleur[c], 1e-12);
+    }
+    // A value scale of 0 blacks the colour out: the input comes back.
+    EXPECT_EQ(boitier::teinte(couleur, tableUniforme(6, 4, 1, {0, 1, 0})), couleur);
+    // A hue shift keeps the luminance and changes the colour.
+    const Rvb decale = boitier::teinte(couleur, fort);
+    EXPECT_NEAR(lumi(decale), lumi(couleur), 1e-12);
+    EXPECT_GT(std::fabs(decale[2] - couleur[2]), 0.01);
+}
+
+TEST(CameraRenderingPixels, HueAxisWrapsRound) {
+    // A bluish magenta near 350° in ProPhoto reads the last and the first hue node.
+    const Rvb c{0.5, 0.1, 0.16};
+    const double m[3][3] = {{0.8351703f, 0.04878922f, 0.1159975f},
+                            {0.05401982f, 0.92893374f, 0.01705777f},
+                            {-0.00233884f, 0.03632824f, 0.96621823f}};
+    Rvb p{};
+    for (int l = 0; l < 3; ++l) p[l] = m[l][0] * c[0] + m[l][1] * c[1] + m[l][2] * c[2];
+    ASSERT_GT(p[0], p[2]);
+    ASSERT_GT(p[2], p[1]);
+    const double w = (p[1] - p[2]) / (p[0] - p[1]);
+    const double h = 60.0 * (w - 6.0 * std::floor(w / 6.0));
+    ASSERT_GT(h, 300.0);
+    const double fh = h / 60.0 - 5.0;
+    boitier::Table bord = tableUniforme(6, 2, 1, {0, 1, 1});
+    bord.data[0] = {12, 1, 1};
+    bord.data[1] = {12, 1, 1};
+    bord.data[10] = {-6, 1, 1};
+    bord.data[11] = {-6, 1, 1};
+    const Rvb a = boitier::teinte(c, bord);
+    const Rvb b = boitier::teinte(c, tableUniforme(6, 2, 1, {fh * 12 + (1 - fh) * -6, 1, 1}));
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], 1e-12);
+    EXPECT_GT(std::fabs(a[1] - c[1]), 1e-4);
+}
+
+TEST(CameraRenderingPixels, SrgbValueAxisOnlyScalesBrightValuesDown) {
+    const boitier::Table plus = tableUniforme(6, 2, 2, {0, 1, 1.5}, true);
+    const boitier::Table moins = tableUniforme(6, 2, 2, {0, 1, 0.5}, true);
+    const Rvb vif{2.0, 1.6, 1.2};
+    const Rvb r = boitier::teinte(vif, plus);  // above 1: never up
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(r[c], vif[c], 1e-12);
+    EXPECT_LT(boitier::teinte(vif, moins)[0], vif[0]);
+}
+
+TEST(CameraRenderingPixels, RedGreenBalance) {
+    EXPECT_EQ(boitier::equilibrerRougeVert({0.5, 0.3, 0.3}, 0, 0), (Rvb{0.5, 0.3, 0.3}));
+    const Rvb gris = boitier::equilibrerRougeVert({0.4, 0.4, 0.4}, 1, 1);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(gris[c], 0.4, 1e-12);
+    // Reds lose red, greens turn greener; luminance stays.
+    struct Cas {
+        Rvb entree;
+        double rouges, verts;
+    };
+    for (const Cas& k : {Cas{{0.5, 0.3, 0.3}, 0.6, 0}, Cas{{0.3, 0.5, 0.3}, 0, 0.6}}) {
+        const Rvb r = boitier::equilibrerRougeVert(k.entree, k.rouges, k.verts);
+        EXPECT_LT(r[0], k.entree[0] - 1e-3);
+        EXPECT_NEAR(lumi(r), lumi(k.entree), 2e-4);
+    }
+    // The strength for the other side does nothing.
+    EXPECT_EQ(boitier::equilibrerRougeVert({0.5, 0.3, 0.3}, 0, 1), (Rvb{0.5, 0.3, 0.3}));
+    // A fully saturated display red is spared.
+    const Rvb rouge{0.6274039, 0.0690973, 0.0163914};
+    const Rvb r = boitier::equilibrerRougeVert(rouge, 1, 1);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(r[c], rouge[c], 1e-6);
+}
+
+}  // namespace
+}  // namespace vantorel::engine::ops
