@@ -1,6 +1,7 @@
 // Camera-rendering calibration readers on arbitrary bytes: a text that parses
-// as JSON goes through the tone, residual and exports readers; each either
-// throws or yields a full table of finite entries.
+// as JSON goes through the tone, residual, exports and fine-calibration
+// readers; each either throws or yields a full table of finite entries or a
+// calibration whose colours stay within 0..1.
 
 #include <cmath>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/ops/camera_rendering_tables.h"
+#include "engine/ops/fine_calibration.h"
 
 namespace {
 
@@ -45,6 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         if (texte.contains("calibrationExports"))
             cameraModelFuzzVerifier(preparerCalibrationExports(texte.at("calibrationExports"), true, true));
+    } catch (const std::exception&) {
+    }
+    try {
+        if (texte.contains("etalonnageFin")) {
+            const EtalonnageFinPrepare prepare(lireEtalonnageFin(texte.at("etalonnageFin")));
+            for (double v : {0.0, 0.02, 0.5, 1.0}) {
+                const auto r = prepare.appliquer({v, 0.3, 1.0 - v});
+                for (double c : r)
+                    if (!(c >= 0.0 && c <= 1.0) && !prepare.neutre) std::abort();
+            }
+        }
     } catch (const std::exception&) {
     }
     return 0;
