@@ -40,6 +40,51 @@ std::vector<double> rangs(const std::vector<double>& v) {
     return r;
 }
 
+const double kVersProPhotoAjust[9] = {0.8351703f, 0.04878922f, 0.1159975f, 0.05401982f, 0.92893374f,
+                                      0.01705777f, -0.00233884f, 0.03632824f, 0.96621823f};
+
+Rvb multiplierAjust(const double* m, const Rvb& v) {
+    return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
+            m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
+}
+
+// Hue in degrees, saturation, value and chroma as the table lookup reads them.
+struct Hsv {
+    double h = 0, s = 0, v = 0, c = 0;
+};
+
+Hsv versHsv(const Rvb& p) {
+    Hsv r;
+    r.v = std::max({p[0], p[1], p[2]});
+    r.c = r.v - std::min({p[0], p[1], p[2]});
+    if (r.c > 0 && r.v > 0) {
+        if (r.v == p[0]) {
+            const double w = (p[1] - p[2]) / r.c;
+            r.h = 60.0 * (w - 6.0 * std::floor(w / 6.0));
+        } else if (r.v == p[1]) {
+            r.h = 60.0 * ((p[2] - p[0]) / r.c + 2.0);
+        } else {
+            r.h = 60.0 * ((p[0] - p[1]) / r.c + 4.0);
+        }
+        r.s = r.c / r.v;
+    }
+    return r;
+}
+
+double enroulerDegres(double d) { return d - 360.0 * std::floor((d + 180.0) / 360.0); }
+
+double luminanceAjust(const Rvb& v) { return 0.2627 * v[0] + 0.678 * v[1] + 0.0593 * v[2]; }
+
+double coloration(const Rvb& v) {
+    const double y = luminanceAjust(v);
+    if (!(y > 0)) return 0.0;
+    return std::sqrt((v[0] / y - 1) * (v[0] / y - 1) + (v[1] / y - 1) * (v[1] / y - 1) + (v[2] / y - 1) * (v[2] / y - 1));
+}
+
+Rvb rendre(const ProfilModele& p, const Rvb& camera) {
+    return evaluerCourbeBoitier(p.courbe, boitier::teinte(multiplierAjust(p.matrice.data(), camera), p.table));
+}
+
 }  // namespace cpfit_detail
 
 using namespace cpfit_detail;
@@ -200,6 +245,90 @@ double correlationRangs(const std::vector<std::pair<double, double>>& paires) {
         syy += (ry[i] - c) * (ry[i] - c);
     }
     return sxy / std::max(std::sqrt(sxx * syy), 1e-12);
+}
+
+boitier::Table ajusterTableTeinte(const std::vector<PaireCouleur>& paires, const std::array<double, 9>& matrice) {
+    struct Echantillon {
+        double h, s, v, dh, lr;
+    };
+    std::vector<Echantillon> echantillons;
+    for (std::size_t i = 0; i < paires.size(); ++i) {
+        if (i % 3 == 0) continue;
+        const Hsv a = versHsv(multiplierAjust(kVersProPhotoAjust, multiplierAjust(matrice.data(), paires[i].camera)));
+        const Hsv r = versHsv(multiplierAjust(kVersProPhotoAjust, paires[i].reference));
+        if (!(r.c > 0 && r.v > 0 && a.v > 0 && a.s >= 0.08 && r.s >= 0.02)) continue;
+        echantillons.push_back({a.h, std::min(a.s, 1.0), encoderSrgbBoitier(std::min(a.v, 1.0)),
+                                std::clamp(enroulerDegres(r.h - a.h), -30.0, 30.0),
+                                std::clamp(std::log(r.s / a.s), -0.7, 0.7)});
+    }
+    boitier::Table t;
+    t.srgb_value = true;
+    if (echantillons.size() <= 63) return t;
+    t.hue_divisions = 72;
+    t.sat_divisions = 5;
+    t.val_divisions = 5;
+    t.data.assign(72 * 5 * 5, {0.0, 1.0, 1.0});
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 72; ++j)
+            for (int k = 1; k < 5; ++k) {
+                double W = 0, A = 0, B = 0;
+                for (const Echantillon& e : echantillons) {
+                    const double dh = enroulerDegres(e.h - 5.0 * j);
+                    if (std::fabs(dh) > 10.0) continue;
+                    const double a = (e.v - 0.25 * i) / 0.12, b = (e.s - 0.25 * k) / 0.15, c = dh / 2.5;
+                    const double w = e.s * std::exp(-0.5 * (a * a + b * b + c * c));
+                    W += w;
+                    A += w * e.dh;
+                    B += w * e.lr;
+                }
+                if (W > 0) t.data[static_cast<std::size_t>((i * 72 + j) * 5 + k)] = {A / (W + 5.0), std::exp(B / (W + 5.0)), 1.0};
+            }
+    return t;
+}
+
+double erreurValidation(const std::vector<PaireCouleur>& paires, const ProfilModele& profil, bool gamma) {
+    double somme = 0;
+    for (std::size_t i = 0; i < paires.size(); i += 3) {
+        const Rvb r = rendre(profil, paires[i].camera);
+        for (int c = 0; c < 3; ++c) {
+            double a = r[c], b = paires[i].reference[c];
+            if (gamma) {
+                a = std::pow(std::max(a, 0.0), 0.45454545454545453);
+                b = std::pow(std::max(b, 0.0), 0.45454545454545453);
+            }
+            somme += (a - b) * (a - b);
+        }
+    }
+    return somme;
+}
+
+void ajusterChromaCourbe(const std::vector<PaireCouleur>& paires, ProfilModele& profil) {
+    struct Echantillon {
+        double y, l, lr;
+    };
+    std::vector<Echantillon> echantillons;
+    for (std::size_t i = 0; i < paires.size(); ++i) {
+        if (i % 3 == 0) continue;
+        const Rvb r = rendre(profil, paires[i].camera);
+        const double l = coloration(r);
+        if (!(l > 0.05)) continue;
+        const double v = coloration(paires[i].reference);
+        echantillons.push_back({luminanceAjust(r), l,
+                                std::clamp(std::log(std::max(v, 0.001) / l), -2.995732273553991, 0.9162907318741551)});
+    }
+    if (echantillons.size() <= 63) return;
+    ProfilModele candidat = profil;
+    for (int i = 0; i < 8; ++i) {
+        double sw = 0, swl = 0;
+        for (const Echantillon& e : echantillons) {
+            const double d = (e.y - i / 7.0) / 0.08;
+            const double w = e.l * std::exp(-0.5 * d * d);
+            sw += w;
+            swl += w * e.lr;
+        }
+        candidat.courbe.chroma[static_cast<std::size_t>(i)] = std::exp(swl / (sw + 2.0));
+    }
+    if (erreurValidation(paires, candidat, false) < erreurValidation(paires, profil, false)) profil.courbe = candidat.courbe;
 }
 
 }  // namespace vantorel::engine::ops

@@ -48,6 +48,21 @@ void lireTableTeinte(const nlohmann::json& hueSat, boitier::Table& table);
 nlohmann::json ecrireCourbeBoitier(const CourbeBoitier& courbe);
 nlohmann::json ecrireTableTeinte(const boitier::Table& table);
 
+// A camera triple (linear, converted to Rec. 2020 by a profile's matrix) and
+// its reference (linear Rec. 2020). Pairs at positions 0, 3, 6... are kept
+// for checking, the others are fitted.
+struct PaireCouleur {
+    Rvb camera;
+    Rvb reference;
+};
+
+// 72 × 5 × 5 hue/saturation table on sRGB-encoded value; empty with too few samples.
+boitier::Table ajusterTableTeinte(const std::vector<PaireCouleur>& paires, const std::array<double, 9>& matrice);
+// Refits the curve's chroma factors when that lowers the held-out error.
+void ajusterChromaCourbe(const std::vector<PaireCouleur>& paires, ProfilModele& profil);
+// Held-out squared error of the rendered camera triples against the references.
+double erreurValidation(const std::vector<PaireCouleur>& paires, const ProfilModele& profil, bool gamma);
+
 // Luminance pairs (input x, wanted y).
 std::optional<CourbeBoitier> ajusterCourbeBoitier(const std::vector<std::pair<double, double>>& paires, bool mediane);
 double correlationRangs(const std::vector<std::pair<double, double>>& paires);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -143,6 +144,60 @@ TEST(CameraProfileFit, CurveFitAndRankCorrelation) {
     EXPECT_DOUBLE_EQ(correlationRangs(baisse), -1.0);
     EXPECT_DOUBLE_EQ(correlationRangs(constant), 0.0);
     EXPECT_EQ(correlationRangs({{1, 2}}), 0.0);
+}
+
+// Saturated colours round the hue circle; references are the same colours
+// moved 30 % of the way to the grey of their luminance.
+std::vector<PaireCouleur> pairesDelavees(int n, bool garderChecks = true) {
+    std::vector<PaireCouleur> p;
+    for (int i = 0; i < n; ++i) {
+        const double t = i * 0.61803398875;
+        const double h = (t - std::floor(t)) * 6.28318530718;
+        const double v = 0.25 + 0.5 * ((i * 7) % 11) / 10.0;
+        Rvb c{v * (0.55 + 0.45 * std::cos(h)), v * (0.55 + 0.45 * std::cos(h - 2.0944)), v * (0.55 + 0.45 * std::cos(h + 2.0944))};
+        const double m = 0.2627 * c[0] + 0.678 * c[1] + 0.0593 * c[2];
+        Rvb r{0.7 * c[0] + 0.3 * m, 0.7 * c[1] + 0.3 * m, 0.7 * c[2] + 0.3 * m};
+        if (!garderChecks && i % 3 == 0) c = r = Rvb{0.9, 0.01, 0.5};
+        p.push_back({c, r});
+    }
+    return p;
+}
+
+TEST(CameraProfileFit, HueTableFit) {
+    const std::array<double, 9> identite{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    EXPECT_TRUE(ajusterTableTeinte(pairesDelavees(95), identite).data.empty());  // 63 fitted pairs
+    const boitier::Table t = ajusterTableTeinte(pairesDelavees(96), identite);   // 64
+    ASSERT_EQ(t.data.size(), 72u * 5 * 5);
+    EXPECT_TRUE(t.srgb_value);
+    double plusPetit = 1;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 72; ++j) {
+            EXPECT_EQ(t.data[static_cast<std::size_t>((i * 72 + j) * 5)], (std::array<double, 3>{0, 1, 1}));
+            for (int k = 1; k < 5; ++k) {
+                const auto& e = t.data[static_cast<std::size_t>((i * 72 + j) * 5 + k)];
+                EXPECT_LT(std::fabs(e[0]), 1.0);
+                EXPECT_LE(e[1], 1.0);
+                EXPECT_EQ(e[2], 1.0);
+                plusPetit = std::min(plusPetit, e[1]);
+            }
+        }
+    EXPECT_LT(plusPetit, 0.95);
+    // Checking positions never count.
+    EXPECT_EQ(ajusterTableTeinte(pairesDelavees(300, false), identite).data, ajusterTableTeinte(pairesDelavees(300), identite).data);
+}
+
+TEST(CameraProfileFit, ChromaRefitLowersHeldOutError) {
+    ProfilModele p;
+    for (int i = 0; i < 32; ++i) p.courbe.noeuds[static_cast<std::size_t>(i)] = {(i + 1) / 32.0, 0.95 * (i + 1) / 32.0};
+    const auto paires = pairesDelavees(400);
+    const double avant = erreurValidation(paires, p, false);
+    ProfilModele peu = p;
+    ajusterChromaCourbe(pairesDelavees(95), peu);
+    EXPECT_EQ(peu.courbe.chroma, p.courbe.chroma);
+    ajusterChromaCourbe(paires, p);
+    EXPECT_LT(p.courbe.chroma[4], 0.95);
+    EXPECT_LT(erreurValidation(paires, p, false), avant);
+    EXPECT_GT(erreurValidation(paires, p, true), 0.0);
 }
 
 }  // namespace
