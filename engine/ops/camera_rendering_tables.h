@@ -1,0 +1,75 @@
+#pragma once
+// Calibration data of the camera-matched rendering: the camera tone curve,
+// the residual Lab correction and the exports polynomial, read from the
+// camera-rendering text and turned once into dense 49³ colour tables; and
+// the per-pixel colour functions that read them.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace vantorel::engine::ops {
+
+using Rvb = std::array<double, 3>;
+
+// Camera tone curve: 32 knots then 8 chroma factors for output luminance
+// 0, 1/7, ..., 1.
+struct CourbeBoitier {
+    std::array<std::array<double, 2>, 32> noeuds{};
+    std::array<double, 8> chroma{1, 1, 1, 1, 1, 1, 1, 1};
+};
+
+// 49 × 49 × 49 float RGB triples; node (i, j, k) at (i × 49 + j) × 49 + k.
+struct GrilleBoitier {
+    static constexpr int kNoeuds = 49;
+    static constexpr std::size_t kEntrees = 49u * 49u * 49u;
+    std::vector<float> donnees;  // kEntrees × 3 floats
+    const float* entree(int i, int j, int k) const {
+        return donnees.data() + (static_cast<std::size_t>(i * 49 + j) * 49 + static_cast<std::size_t>(k)) * 3;
+    }
+};
+
+// Readers: each throws on failure (runtime errors with the messages of the
+// checks, or the JSON library's own errors for missing or mistyped keys).
+void lireCourbeBoitier(const nlohmann::json& tone, CourbeBoitier& courbe);
+GrilleBoitier preparerChampResiduelExports(const nlohmann::json& section);
+GrilleBoitier preparerCalibrationExports(const nlohmann::json& section, bool limiter, bool garderDominante);
+
+// Hue-keeping brightening by k with an exponential shoulder.
+Rvb etirerAvecEpaule(const Rvb& v, double k);
+// Its twin with a power shoulder.
+Rvb etirerAvecEpaulePuissance(const Rvb& v, double k);
+
+// sRGB transfer pair (IEC 61966-2-1).
+double encoderSrgbBoitier(double c);
+double decoderSrgbBoitier(double e);
+
+// Camera curve on luminance with chroma control (linear Rec. 2020).
+Rvb evaluerCourbeBoitier(const CourbeBoitier& courbe, const Rvb& c);
+// Grid lookups: sRGB-encoded axes over 0..1, cube-root linear axes over 0..4.
+Rvb interpolerGrilleResiduelle(const GrilleBoitier& grille, const Rvb& c);
+Rvb interpolerGrilleExports(const GrilleBoitier& grille, const Rvb& c);
+
+namespace boitier {
+
+// Hue/saturation/value table: entry (value k, hue i, saturation j) at
+// (k × hue_divisions + i) × sat_divisions + j, each (hue shift in degrees,
+// saturation scale, value scale). No data is the identity.
+struct Table {
+    std::int32_t hue_divisions = 0;
+    std::int32_t sat_divisions = 0;
+    std::int32_t val_divisions = 0;
+    bool srgb_value = false;
+    std::vector<std::array<double, 3>> data;
+};
+
+// Table lookup on linear Rec. 2020, at constant luminance.
+Rvb teinte(const Rvb& c, const Table& table);
+// Red/green balance on a* (linear Rec. 2020); L* and b* are kept.
+Rvb equilibrerRougeVert(const Rvb& c, double forceRouges, double forceVerts);
+
+}  // namespace boitier
+
+}  // namespace vantorel::engine::ops
