@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QSaveFile>
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
@@ -54,7 +55,10 @@ void peindreEchelle(const QString& chemin, int largeur, int hauteur, qreal echel
         p.setRenderHint(QPainter::Antialiasing, true);
         peintre(p, echelle);
     }
-    image.save(chemin, "PNG");
+    // Written under a temporary name and renamed: another instance reading
+    // the same name never sees half a file.
+    QSaveFile fichier(chemin);
+    if (fichier.open(QIODevice::WriteOnly) && image.save(&fichier, "PNG")) fichier.commit();
 }
 
 QString cheminDouble(const QString& chemin) { return chemin.left(chemin.size() - 4) + QStringLiteral("@2x.png"); }

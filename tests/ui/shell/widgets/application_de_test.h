@@ -6,6 +6,7 @@
 #include "ui/shell/widgets/theme.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -23,6 +24,10 @@ inline QApplication& application() {
     static QApplication* app = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static QTemporaryDir dossier;
+        // Painted images go to the runtime folder: one per test process, so
+        // processes running side by side with other accents do not share them.
+        static QTemporaryDir execution;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(execution.path()));
         QSettings::setDefaultFormat(QSettings::IniFormat);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dossier.path());
         auto* a = new QApplication(gArgc, gArgv);
