@@ -263,13 +263,28 @@ bool tonsImposes(int stage, ImageF32& image, const DevelopParams& p, const Conte
     return true;
 }
 
-// The AI part of the detail stage, ahead of its classic part: neural denoise
-// then deblur. Points `reglages` at a copy whose classic noise reduction is
-// off after a successful denoise and whose neural switches are spent.
+// The AI part of the detail stage, ahead of its classic part: neural denoise,
+// deblur, then the deblur inside masks that carry one (at the mask's
+// strength). Points `reglages` at a copy whose classic noise reduction is off
+// after a successful denoise and whose neural switches are spent.
 void detailNeuronal(ImageF32& image, const DevelopParams& effective, const bool volatile* cancel,
-                    DevelopParams& copie, const DevelopParams*& reglages) {
+                    const ops::CarteFlou* carteMasques, DevelopParams& copie, const DevelopParams*& reglages) {
     const DetailSettings& d = effective.detail;
-    if (!d.neuralNoise && !d.neuralDeblur) return;
+    const auto deflouMasques = [&] {
+        ops::appliquerEffetsMasques(
+            image, effective.masks, ops::EtageEffetMasque::Deflou,
+            [&](ImageF32& im, const LocalMask::Effets& e) {
+                DetailSettings masque = d;
+                masque.neuralDeblur = true;
+                masque.neuralDeblurStrength = e.deflou.force;
+                ops::applyDeblurNeural(im, masque, cancel, nullptr);
+            },
+            cancel, carteMasques);
+    };
+    if (!d.neuralNoise && !d.neuralDeblur) {
+        deflouMasques();
+        return;
+    }
     copie = effective;
     if (d.neuralNoise && ops::applyDenoiseNeural(image, d, cancel, nullptr)) {
         copie.detail.luminanceNoise = 0;
@@ -278,6 +293,7 @@ void detailNeuronal(ImageF32& image, const DevelopParams& effective, const bool 
         copie.detail.profiledNoise = false;
     }
     if (d.neuralDeblur) ops::applyDeblurNeural(image, d, cancel, nullptr);
+    if (!renduAnnule(cancel)) deflouMasques();
     copie.detail.neuralNoise = false;
     copie.detail.neuralDeblur = false;
     reglages = &copie;
@@ -601,7 +617,8 @@ bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, con
         const int64_t t0 = measured ? renduMaintenantNs() : 0;
         const double cpu0 = diagnostics ? diag::detail::tempsCpuMs() : 0.0;
         const DevelopParams* reglages = &effective;
-        if (neural && s == static_cast<int>(Etage::Detail)) detailNeuronal(image, effective, cancel, copieDetail, reglages);
+        if (neural && s == static_cast<int>(Etage::Detail))
+            detailNeuronal(image, effective, cancel, renduCarteMasques(record), copieDetail, reglages);
         const bool ok = tonsImposes(s, image, *reglages, imposedTone) ||
                         applyStage(s, image, *reglages, cancel, iso, primaries, neural, record);
         if (measured) {

@@ -157,5 +157,31 @@ TEST_F(NeuralDetail, RendersRunTheModelsOnlyWhenAllowed) {
     EXPECT_EQ(avec.rgb[0], 128);
 }
 
+TEST_F(NeuralDetail, MasksCarryingADeblurRunItAtTheirStrength) {
+    ImageBuffer src;
+    src.width = 6;
+    src.height = 4;
+    src.pixels.assign(6 * 4 * 3, 20000);
+    DevelopParams p;
+    LocalMask m;  // the whole picture
+    m.effets.deflou.actif = true;
+    m.effets.deflou.force = 100;
+    p.masks.push_back(m);
+    const RenderOutput sans = render(src, p, nullptr, 0, PrimairesSortie::Srgb, false, nullptr, nullptr);
+    EXPECT_EQ(fake.appels, 0);
+    const uint64_t avant = inferencesDeflou();
+    const RenderOutput avec = render(src, p, nullptr, 0, PrimairesSortie::Srgb, true, nullptr, nullptr);
+    EXPECT_EQ(fake.appels, 1);
+    EXPECT_EQ(inferencesDeflou(), avant + 1);
+    EXPECT_NE(avec.rgb, sans.rgb);
+    // Moved towards the model's 0.5 (128) through the mask's weights.
+    EXPECT_LT(std::abs(int(avec.rgb[0]) - 128), std::abs(int(sans.rgb[0]) - 128));
+
+    // Strength 0 keeps the picture; the cached result serves it without a new run.
+    p.masks[0].effets.deflou.force = 0;
+    EXPECT_EQ(render(src, p, nullptr, 0, PrimairesSortie::Srgb, true, nullptr, nullptr).rgb, sans.rgb);
+    EXPECT_EQ(fake.appels, 1);
+}
+
 }  // namespace
 }  // namespace vantorel::engine::ops
