@@ -357,7 +357,7 @@ TEST(Startup, WidgetProofsArePicturesOfTheirWidgets) {
         const StartupRun r = startupFinish(*runs[i]);
         const bool echec = i + 1 == runs.size();
         EXPECT_EQ(r.code, echec ? 1 : 0) << r.err;
-        if (echec) EXPECT_NE(r.err.find("capture impossible a enregistrer : " + cases[i].png + "\n"), std::string::npos) << r.err;
+        if (echec) { EXPECT_NE(r.err.find("capture impossible a enregistrer : " + cases[i].png + "\n"), std::string::npos) << r.err; }
         images.emplace_back(QString::fromStdString(cases[i].png));
         EXPECT_EQ(images.back().isNull(), echec);
     }

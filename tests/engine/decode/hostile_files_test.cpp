@@ -57,7 +57,7 @@ TEST(HostileFiles, PicturesGiveAnImageInEveryPrimaries) {
             const auto r = interpreterImageRendue(*image, p, {}, &error);
             ASSERT_TRUE(r) << error;
             EXPECT_EQ(r->image.width, image->width);
-            if (c.description != nullptr) EXPECT_EQ(r->descriptionProfil, c.description);
+            if (c.description != nullptr) { EXPECT_EQ(r->descriptionProfil, c.description); }
         }
     }
 }

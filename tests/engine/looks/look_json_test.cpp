@@ -23,7 +23,7 @@ TEST(StrictNumber, WholeRangeOnly) {
     for (const auto& [t, ok] : cases) {
         double v = -7;
         EXPECT_EQ(presets::lireNombreStrict(t, std::strlen(t), v), ok) << t;
-        if (!ok) EXPECT_EQ(v, -7) << t;
+        if (!ok) { EXPECT_EQ(v, -7) << t; }
     }
     double v = 0;
     ASSERT_TRUE(presets::lireNombreStrict("-2.5e1", 6, v));

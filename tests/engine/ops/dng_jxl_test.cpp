@@ -135,11 +135,6 @@ std::string messageReecriture(const std::vector<uint8_t>& octets) {
     return "";
 }
 
-uint16_t niveauAttendu(double s, double noir, double blancMoinsNoirMoyen) {
-    const double v = (double(float(s / 65535.0)) * 65535.0 - noir) / blancMoinsNoirMoyen;
-    return uint16_t(std::round(std::clamp(v, 0.0, 1.0) * 65535.0));
-}
-
 // Samples of the rewritten file as LibRaw reads them after unpack.
 std::vector<uint16_t> echantillonsLibRaw(TamponDng& octets, int& w, int& h) {
     auto raw = std::make_unique<LibRaw>(0);

@@ -68,9 +68,9 @@ TEST(CorrectionDng, OpcodeListsGiveTheirCorrectionOrTheReason) {
         EXPECT_EQ(c.avecDistorsion, k.distorsion);
         EXPECT_EQ(c.avecVignetage, k.vignetage);
         EXPECT_EQ(c.source, k.distorsion || k.vignetage ? 3 : 0);
-        if (k.distorsion) EXPECT_DOUBLE_EQ(c.distorsion[0], k.kr0);
-        if (k.vignetage) EXPECT_DOUBLE_EQ(c.vignetage[0], 0.3);
-        if (!k.distorsion && !k.vignetage) EXPECT_EQ(c, CorrectionObjectifFichier{});
+        if (k.distorsion) { EXPECT_DOUBLE_EQ(c.distorsion[0], k.kr0); }
+        if (k.vignetage) { EXPECT_DOUBLE_EQ(c.vignetage[0], 0.3); }
+        if (!k.distorsion && !k.vignetage) { EXPECT_EQ(c, CorrectionObjectifFichier{}); }
     }
 }
 

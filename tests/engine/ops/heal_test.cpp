@@ -234,9 +234,10 @@ TEST(Heal, TraceNeverFollowsALinkNorReplacesAnythingButAPlainFile) {
         applyHeal(img, {spot(2, 0.5, 0.5, 0.05, 0, 0)}, nullptr);
         EXPECT_EQ(TraceFolder::premiereLigne(cible), "precieux");
         EXPECT_FALSE(fs::exists(t.dir / "absent.txt"));
-        if (c.genre == 0 || c.genre == 1) EXPECT_TRUE(fs::is_symlink(trace));
-        if (c.remplace)
+        if (c.genre == 0 || c.genre == 1) { EXPECT_TRUE(fs::is_symlink(trace)); }
+        if (c.remplace) {
             EXPECT_EQ(TraceFolder::premiereLigne(trace).rfind("# resynthese vote W=40", 0), 0u);
+        }
     }
 }
 

@@ -116,7 +116,7 @@ TEST(LateralCa, MeasuresAndCorrectsAMagnifiedRedImage) {
     // Green and blue sites never change.
     for (int y = 0; y < m.h; ++y)
         for (int x = 0; x < m.w; ++x)
-            if (!((y & 1) == 0 && (x & 1) == 0)) ASSERT_EQ(m.data[size_t(y) * m.w + x], truthless.data[size_t(y) * m.w + x]);
+            if (!((y & 1) == 0 && (x & 1) == 0)) { ASSERT_EQ(m.data[size_t(y) * m.w + x], truthless.data[size_t(y) * m.w + x]); }
 
     // The same on one thread gives the same model.
     CaMosaic again = truthless;

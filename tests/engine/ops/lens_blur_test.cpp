@@ -96,8 +96,9 @@ TEST(LensBlur, BlursTheFarSideKeepsTheSharpSideExactly) {
         appliquerFlouObjectifAvecCarte(img, f, carte, nullptr);
         const auto r = champDesRayons(f, carte, 240, 120);
         for (std::size_t i = 0; i < r.size(); ++i)
-            if (r[i] == 0.0f)
+            if (r[i] == 0.0f) {
                 for (int k = 0; k < 3; ++k) ASSERT_EQ(img.data[i * 3 + k], avant.data[i * 3 + k]);
+            }
         // The checkerboard on the far side flattens towards its mean.
         double ecartAvant = 0, ecartApres = 0;
         for (int x = 200; x < 230; ++x) {

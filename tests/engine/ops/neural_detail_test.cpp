@@ -132,7 +132,7 @@ TEST_F(NeuralDetail, FailuresLeaveTheImageAndCount) {
                                  : applyDenoiseNeural(img, d, &annuler, &erreur);
         EXPECT_FALSE(ok);
         EXPECT_EQ(img.data, avant.data);
-        if (c.message != nullptr) EXPECT_EQ(erreur, c.message);
+        if (c.message != nullptr) { EXPECT_EQ(erreur, c.message); }
         EXPECT_FALSE(erreur.empty());
         EXPECT_EQ(echecsDebruitageSurCeFil(), fil + (c.deblur ? 0 : 1));
         EXPECT_EQ(echecsDeflou(), deflou + (c.deblur ? 1 : 0));

@@ -46,7 +46,7 @@ TEST(PatchMatch, FillsOnlyTheHoleFromValidSourcesAndIsDeterministic) {
     EXPECT_FALSE(std::abs(s.sx - 28) <= 3 && std::abs(s.sy - 28) <= 3);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(a.row(28)[28 * 3 + c], ref.row(s.sy)[s.sx * 3 + c]);
     for (std::size_t i = 0; i < a.data.size(); ++i)
-        if (i / 3 != std::size_t(28 * 64 + 28)) ASSERT_EQ(a.data[i], ref.data[i]);
+        if (i / 3 != std::size_t(28 * 64 + 28)) { ASSERT_EQ(a.data[i], ref.data[i]); }
 }
 
 TEST(PatchMatch, PeriodicTextureIsRebuiltAcrossPyramidLevels) {

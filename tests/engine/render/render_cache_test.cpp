@@ -173,7 +173,7 @@ TEST(StageCache, SnapshotsFollowTheChanges) {
     EXPECT_EQ(cache.succes, 2u);
     EXPECT_EQ(cacheEtages(cache), (std::vector<int>{0, 7, 24, 29}));
     for (const NoeudCache& n : cache.noeuds) {
-        if (n.etage != 29) EXPECT_TRUE(noeudValide(n, p, 0)) << n.etage;
+        if (n.etage != 29) { EXPECT_TRUE(noeudValide(n, p, 0)) << n.etage; }
     }
 
     // Another ISO: nodes from stage 14 on are stale, the one before 7 is not.

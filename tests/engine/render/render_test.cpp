@@ -268,7 +268,9 @@ TEST_F(Render, RunStagesRangesAndRefusals) {
     EXPECT_NEAR(img.data[0], 0.5884, 2e-4) << "display-encoded by stage 12";
 
     looks::LookPrepare rgbLook = looks::preparerLook(withVersion(2), looks::ProfilLookStore(""), nullptr, {});
-    rgbLook.profil = std::make_shared<looks::ProfilLookDonnees>(looks::ProfilLookDonnees{1});
+    auto donneesRgb = std::make_shared<looks::ProfilLookDonnees>();
+    donneesRgb->typeTable = 1;  // an RGB 3D table look
+    rgbLook.profil = donneesRgb;
     img = linear;
     EXPECT_FALSE(runStages(img, withVersion(2), 0, nullptr, nullptr, nullptr, 0, PrimairesSortie::AdobeRgb, 0, kNombreEtages, false, nullptr, &rgbLook, &error));
     EXPECT_EQ(error, "Sortie RGB large gamut non qualifiée");

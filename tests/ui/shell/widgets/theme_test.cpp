@@ -104,7 +104,7 @@ TEST_F(ApparenceTest, StoredModeChoosesTheNightVariantAndGlass) {
         poserTheme(c.theme);
         EXPECT_EQ(detail::gNuit, c.nuit);
         EXPECT_EQ(detail::gVerre, c.verre);
-        if (c.theme == 1) EXPECT_EQ(detail::gJetons.panel.name(), c.nuit == 1 ? "#2c2c2c" : "#1c1c1c");
+        if (c.theme == 1) { EXPECT_EQ(detail::gJetons.panel.name(), c.nuit == 1 ? "#2c2c2c" : "#1c1c1c"); }
     }
 }
 
