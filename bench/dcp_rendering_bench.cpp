@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_images.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/adobe_standard.h"
 #include "engine/ops/base_rendering.h"
@@ -29,22 +30,7 @@ constexpr int kH = 4000;
 const std::string kDcpBenchProfil = "/usr/share/rawtherapee/dcpprofiles/Canon EOS 6D Mark II.dcp";
 
 const ImageF32& dcpBenchImage() {
-    static const ImageF32 img = [] {
-        ImageF32 im(kW, kH);
-        uint32_t state = 12345u;
-        for (int y = 0; y < kH; ++y) {
-            float* row = im.row(y);
-            for (int x = 0; x < kW; ++x) {
-                state = state * 1664525u + 1013904223u;
-                const float noise = static_cast<float>(state >> 8) * (1.0f / 16777216.0f) * 0.1f;
-                const float fx = static_cast<float>(x) / kW, fy = static_cast<float>(y) / kH;
-                row[3 * x] = std::min(1.15f, fx * 1.1f + noise);
-                row[3 * x + 1] = std::min(1.15f, 0.5f * fy + 0.4f * fx + noise);
-                row[3 * x + 2] = std::min(1.15f, 1.0f - fy * 0.9f + noise * 0.5f);
-            }
-        }
-        return im;
-    }();
+    static const ImageF32 img = arl_bench::photoLikeImage(kW, kH, {});
     return img;
 }
 
@@ -78,8 +64,7 @@ void dcpBenchRun(benchmark::State& state, const Op& op) {
         op(img);
         benchmark::ClobberMemory();
     }
-    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kW) * kH / 1e6 * state.iterations(),
-                                                benchmark::Counter::kIsRate);
+    arl_bench::setMegapixelRate(state, kW, kH);
 }
 
 void BM_CameraProfileMapsAndLook(benchmark::State& state) {

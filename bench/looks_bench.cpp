@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/bench_images.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/film_sim.h"
 #include "engine/ops/grain.h"
@@ -29,22 +30,7 @@ constexpr int kH = 4000;
 
 // A photo-like display image: smooth colour gradients with fine noise in [0, 1].
 const ImageF32& looksBase() {
-    static const ImageF32 img = [] {
-        ImageF32 im(kW, kH);
-        uint32_t state = 12345u;
-        for (int y = 0; y < kH; ++y) {
-            float* row = im.row(y);
-            for (int x = 0; x < kW; ++x) {
-                state = state * 1664525u + 1013904223u;
-                const float noise = static_cast<float>(state >> 8) * (1.0f / 16777216.0f) * 0.08f;
-                const float fx = static_cast<float>(x) / kW, fy = static_cast<float>(y) / kH;
-                row[3 * x] = std::min(1.0f, fx * 0.9f + noise);
-                row[3 * x + 1] = std::min(1.0f, 0.5f * fy + 0.4f * fx + noise);
-                row[3 * x + 2] = std::min(1.0f, 1.0f - fy * 0.9f + noise * 0.5f);
-            }
-        }
-        return im;
-    }();
+    static const ImageF32 img = arl_bench::photoLikeImage(kW, kH, {.noise = 0.08f, .ceiling = 1.0f, .redX = 0.9f});
     return img;
 }
 
@@ -60,8 +46,7 @@ void looksRun(benchmark::State& state, const Op& op) {
         op(img);
         benchmark::ClobberMemory();
     }
-    state.counters["MP/s"] =
-        benchmark::Counter(static_cast<double>(kW) * kH / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
+    arl_bench::setMegapixelRate(state, kW, kH);
 }
 
 // A 65-point table with a film-like twist of every channel.

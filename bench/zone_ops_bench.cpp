@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_images.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/calibration.h"
 #include "engine/ops/capture_sharpen.h"
@@ -36,23 +37,14 @@ constexpr int kH = 4000;
 // A display-range photo-like image: smooth gradients, fine noise, a few
 // hard edges.
 const ImageF32& zoneBase() {
-    static const ImageF32 img = [] {
-        ImageF32 im(kW, kH);
-        uint32_t state = 12345u;
-        for (int y = 0; y < kH; ++y) {
-            float* row = im.row(y);
-            for (int x = 0; x < kW; ++x) {
-                state = state * 1664525u + 1013904223u;
-                const float noise = static_cast<float>(state >> 8) * (1.0f / 16777216.0f) * 0.04f;
-                const float fx = static_cast<float>(x) / kW, fy = static_cast<float>(y) / kH;
-                const float edge = ((x / 500) + (y / 500)) % 2 == 0 ? 0.15f : 0.0f;
-                row[3 * x] = std::min(1.0f, fx * 0.8f + noise + edge);
-                row[3 * x + 1] = std::min(1.0f, 0.5f * fy + 0.3f * fx + noise + edge);
-                row[3 * x + 2] = std::min(1.0f, 0.9f - fy * 0.7f + noise * 0.5f + edge);
-            }
-        }
-        return im;
-    }();
+    static const ImageF32 img = arl_bench::photoLikeImage(kW, kH,
+                                                          {.noise = 0.04f,
+                                                           .ceiling = 1.0f,
+                                                           .redX = 0.8f,
+                                                           .greenX = 0.3f,
+                                                           .blueBase = 0.9f,
+                                                           .blueY = 0.7f,
+                                                           .edge = 0.15f});
     return img;
 }
 
@@ -70,10 +62,7 @@ struct ZoneRun {
     ImageF32 img;
 };
 
-void zoneMegapixels(benchmark::State& state) {
-    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(kW) * kH / 1e6 * state.iterations(),
-                                                benchmark::Counter::kIsRate);
-}
+void zoneMegapixels(benchmark::State& state) { arl_bench::setMegapixelRate(state, kW, kH); }
 
 // One untimed call first: it maps the working planes that the timed calls
 // reuse, as every render after the first does.
