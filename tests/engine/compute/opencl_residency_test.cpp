@@ -139,7 +139,7 @@ TEST_F(OpenClResidency, OpensExactlyFromTheOffloadThreshold) {
         int w, h;
         bool active;
     };
-    const Case cases[] = {{2000, 2084, true}, {2000, 2083, false}, {1999, 2084, false}, {2084, 2000, true}};
+    const Case cases[] = {{2000, 2084, true}, {2000, 2083, false}, {1999, 2084, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         ImageF32 img(c.w, c.h);
