@@ -45,14 +45,29 @@ PlanF32 masqueNulRegion(int width, int height) {
 template <typename F>
 PlanF32 combinerMasques(const PlanF32& a, const PlanF32& b, F f) {
     if (!masquesCompatibles(a, b)) return {};
-    PlanF32 r = a;
-    for (std::size_t i = 0; i < r.data.size(); ++i) r.data[i] = f(a.data[i], b.data[i]);
+    PlanF32 r;
+    r.width = a.width;
+    r.height = a.height;
+    r.channels = 1;
+    r.data.reserve(a.data.size());
+    for (std::size_t i = 0; i < a.data.size(); ++i) r.data.push_back(f(a.data[i], b.data[i]));
     return r;
 }
 
-PlanF32 intersecterMasquesRegion(const PlanF32& a, const PlanF32& b) {
-    return combinerMasques(a, b, [](float x, float y) { return std::min(x, y); });
+// The same combination written into a, which becomes the empty plane when
+// the two do not fit; saves a plane of the image's size.
+template <typename F>
+void combinerDans(PlanF32& a, const PlanF32& b, F f) {
+    if (!masquesCompatibles(a, b)) {
+        a = {};
+        return;
+    }
+    for (std::size_t i = 0; i < a.data.size(); ++i) a.data[i] = f(a.data[i], b.data[i]);
 }
+
+float maxRegion(float x, float y) { return std::max(x, y); }
+float minRegion(float x, float y) { return std::min(x, y); }
+float differenceRegion(float x, float y) { return std::max(x - y, 0.f); }
 
 Polygone polygoneDeListe(const Visage& v, const std::vector<int>& indices) {
     Polygone p;
@@ -239,17 +254,19 @@ PlanF32 masqueDeRegion(const Visage& visage, RegionVisage region, int width, int
     switch (region) {
         case RegionVisage::IrisDroit:
         case RegionVisage::IrisGauche: {
-            const PlanF32 disque = disqueIris(visage, indicesDeRegion(region), width, height);
+            PlanF32 disque = disqueIris(visage, indicesDeRegion(region), width, height);
             const RegionVisage oeil =
                 region == RegionVisage::IrisDroit ? RegionVisage::OeilDroit : RegionVisage::OeilGauche;
-            return intersecterMasquesRegion(disque,
-                                            rasteriserPolygone(polygoneDeListe(visage, indicesDeRegion(oeil)), width,
-                                                               height));
+            combinerDans(disque, rasteriserPolygone(polygoneDeListe(visage, indicesDeRegion(oeil)), width, height),
+                         minRegion);
+            return disque;
         }
-        case RegionVisage::Levres:
-            return soustraireMasques(
-                rasteriserPolygone(polygoneDeListe(visage, indicesDeRegion(region)), width, height),
-                rasteriserPolygone(polygoneDeListe(visage, indicesInterieurDesLevres()), width, height));
+        case RegionVisage::Levres: {
+            PlanF32 levres = rasteriserPolygone(polygoneDeListe(visage, indicesDeRegion(region)), width, height);
+            combinerDans(levres, rasteriserPolygone(polygoneDeListe(visage, indicesInterieurDesLevres()), width, height),
+                         differenceRegion);
+            return levres;
+        }
         case RegionVisage::OvaleVisage:
             return ovaleEtendu(visage, width, height, extension);
         default:
@@ -258,11 +275,11 @@ PlanF32 masqueDeRegion(const Visage& visage, RegionVisage region, int width, int
 }
 
 PlanF32 soustraireMasques(const PlanF32& a, const PlanF32& b) {
-    return combinerMasques(a, b, [](float x, float y) { return std::max(x - y, 0.f); });
+    return combinerMasques(a, b, differenceRegion);
 }
 
 PlanF32 unirMasques(const PlanF32& a, const PlanF32& b) {
-    return combinerMasques(a, b, [](float x, float y) { return std::max(x, y); });
+    return combinerMasques(a, b, maxRegion);
 }
 
 float ouvertureBouche(const Visage& visage) {
@@ -283,14 +300,15 @@ PlanF32 masqueDents(const Visage& visage, int width, int height) {
 
 PlanF32 masqueCernes(const Visage& visage, int width, int height) {
     const RepereVisage r = repereVisage(visage);
-    return unirMasques(rasteriserPolygone(croissantCerne(visage, kOeilDroit, r), width, height),
-                       rasteriserPolygone(croissantCerne(visage, kOeilGauche, r), width, height));
+    PlanF32 m = rasteriserPolygone(croissantCerne(visage, kOeilDroit, r), width, height);
+    combinerDans(m, rasteriserPolygone(croissantCerne(visage, kOeilGauche, r), width, height), maxRegion);
+    return m;
 }
 
 float rougeurIris(const PlanF32& rgb, const Visage& visage) {
     if (!planRegionCoherent(rgb) || rgb.channels != 3) return 0.f;
-    const PlanF32 iris = unirMasques(masqueDeRegion(visage, RegionVisage::IrisDroit, rgb.width, rgb.height),
-                                     masqueDeRegion(visage, RegionVisage::IrisGauche, rgb.width, rgb.height));
+    PlanF32 iris = masqueDeRegion(visage, RegionVisage::IrisDroit, rgb.width, rgb.height);
+    combinerDans(iris, masqueDeRegion(visage, RegionVisage::IrisGauche, rgb.width, rgb.height), maxRegion);
     if (!planRegionCoherent(iris)) return 0.f;
     std::size_t n = 0, rouges = 0;
     for (std::size_t i = 0; i < iris.data.size(); ++i) {

@@ -23,10 +23,23 @@ bool analysePlanCoherent(const ai::PlanF32& p, int channels) {
            p.data.size() == std::size_t(p.width) * std::size_t(p.height) * std::size_t(channels);
 }
 
+// a = max(a, b) per pixel in place, as ai::unirMasques gives it (the empty
+// plane when the two do not fit), without a new plane of the image's size.
+void analyseUnir(ai::PlanF32& a, const ai::PlanF32& b) {
+    if (!analysePlanCoherent(a, 1) || !analysePlanCoherent(b, 1) || a.width != b.width || a.height != b.height) {
+        a = {};
+        return;
+    }
+    for (std::size_t i = 0; i < a.data.size(); ++i) a.data[i] = std::max(a.data[i], b.data[i]);
+}
+
 // The running union of one kind of mask over the faces: the first mask as it
 // is, later ones by per-pixel maximum.
 void analyseFusionner(ai::PlanF32& cumul, ai::PlanF32 masque, bool premier) {
-    cumul = premier ? std::move(masque) : ai::unirMasques(cumul, masque);
+    if (premier)
+        cumul = std::move(masque);
+    else
+        analyseUnir(cumul, masque);
 }
 
 // The stored mask of a single-channel plane. With allowReduction, the first
@@ -147,21 +160,26 @@ bool regionsPortrait(const ai::PlanF32& image, const std::vector<ai::Visage>& fa
         const ai::PlanF32 oeilDroit = ai::masqueDeRegion(f, RegionVisage::OeilDroit, W, H, 0.3f);
         const ai::PlanF32 oeilGauche = ai::masqueDeRegion(f, RegionVisage::OeilGauche, W, H, 0.3f);
         ai::PlanF32 exclu = ai::masqueDeRegion(f, RegionVisage::SourcilDroit, W, H, 0.3f);
-        exclu = ai::unirMasques(exclu, ai::masqueDeRegion(f, RegionVisage::SourcilGauche, W, H, 0.3f));
-        exclu = ai::unirMasques(exclu, oeilDroit);
-        exclu = ai::unirMasques(exclu, oeilGauche);
-        exclu = ai::unirMasques(exclu, ai::masqueDeRegion(f, RegionVisage::Levres, W, H, 0.3f));
+        analyseUnir(exclu, ai::masqueDeRegion(f, RegionVisage::SourcilGauche, W, H, 0.3f));
+        analyseUnir(exclu, oeilDroit);
+        analyseUnir(exclu, oeilGauche);
+        analyseUnir(exclu, ai::masqueDeRegion(f, RegionVisage::Levres, W, H, 0.3f));
         std::vector<std::pair<float, float>> interieur;
         for (int n : ai::indicesInterieurDesLevres())
             interieur.emplace_back(f.points[std::size_t(3 * n)], f.points[std::size_t(3 * n + 1)]);
-        exclu = ai::unirMasques(exclu, ai::rasteriserPolygone(interieur, W, H));
+        analyseUnir(exclu, ai::rasteriserPolygone(interieur, W, H));
         analyseFusionner(exclusions, std::move(exclu), premier);
 
-        analyseFusionner(yeux, ai::unirMasques(oeilDroit, oeilGauche), premier);
-        analyseFusionner(iris,
-                         ai::unirMasques(ai::masqueDeRegion(f, RegionVisage::IrisDroit, W, H, 0.3f),
-                                         ai::masqueDeRegion(f, RegionVisage::IrisGauche, W, H, 0.3f)),
-                         premier);
+        if (premier) {
+            yeux = oeilDroit;
+            analyseUnir(yeux, oeilGauche);
+        } else {
+            analyseUnir(yeux, oeilDroit);
+            analyseUnir(yeux, oeilGauche);
+        }
+        ai::PlanF32 irisFace = ai::masqueDeRegion(f, RegionVisage::IrisDroit, W, H, 0.3f);
+        analyseUnir(irisFace, ai::masqueDeRegion(f, RegionVisage::IrisGauche, W, H, 0.3f));
+        analyseFusionner(iris, std::move(irisFace), premier);
         analyseFusionner(dents, ai::masqueDents(f, W, H), premier);
         analyseFusionner(cernes, ai::masqueCernes(f, W, H), premier);
 

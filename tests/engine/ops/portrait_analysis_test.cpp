@@ -172,6 +172,17 @@ TEST(PortraitAnalysis, OneFaceFillsTheRegionsRetouchingReads) {
         EXPECT_NEAR(apEchantillon(p.masqueIris, q.x, q.y, W, H), q.iris, 0.02);
         EXPECT_NEAR(apEchantillon(p.masqueCernes, q.x, q.y, W, H), q.cernes, 0.02);
     }
+
+    // Red-eye: the right iris red, the left one grey.
+    ai::PlanF32 rouge = image;
+    for (int y = 80; y < 104; ++y)
+        for (int x = 70; x < 100; ++x) {
+            float* o = rouge.data.data() + (std::size_t(y) * W + x) * 3;
+            o[0] = 0.7f, o[1] = 0.1f, o[2] = 0.1f;
+        }
+    PortraitSettings q;
+    ASSERT_TRUE(analyserPortrait(rouge, runner, nullptr, &q, &infos, nullptr, nullptr, nullptr));
+    EXPECT_NEAR(infos.rougeurIris, 0.5f, 0.02f);
 }
 
 TEST(PortraitAnalysis, SeveralFacesSpanTheBoxAndKeepTheLargestScale) {
@@ -347,20 +358,32 @@ TEST(PortraitAnalysis, BlemishesOfTheSkinAreStored) {
 }
 
 TEST(PortraitAnalysis, HairTakenOutLetsTheFaceMasksShrink) {
-    for (int cote : {300, 1000}) {
-        SCOPED_TRACE(cote);
+    struct Case {
+        int cote;
+        bool frangeDouce;  // hair fading out over a tenth of the image, else no hair at all
+        bool reduit;       // a standard size below the long side passes
+    };
+    for (const Case& c : {Case{300, false, false}, Case{1000, true, true}}) {
+        SCOPED_TRACE(c.cote);
+        const int cote = c.cote;
         tests::FormeVisage f;
         f.cx = f.cy = cote / 2.f;
         f.demiLargeur = 0.3f * cote;
         f.demiHauteur = 0.4f * cote;
         const ai::PlanF32 image = apImage(cote, cote);
         const std::vector<ai::Visage> visages = {tests::visageSynthetique(f)};
-        const ai::PlanF32 sansCheveux = apPlan(cote, cote, 0.f);
+        ai::PlanF32 cheveux = apPlan(cote, cote, 0.f);
+        if (c.frangeDouce)
+            for (int y = 0; y < cote; ++y)
+                std::fill_n(cheveux.data.begin() + std::ptrdiff_t(y) * cote, cote,
+                            std::clamp((0.45f * cote - float(y)) / (0.1f * cote), 0.f, 1.f));
         PortraitSettings p;
-        ASSERT_TRUE(regionsPortrait(image, visages, &sansCheveux, &p, nullptr, nullptr, nullptr));
+        InfosAnalysePortrait infos;
+        ASSERT_TRUE(regionsPortrait(image, visages, &cheveux, &p, &infos, nullptr, nullptr));
+        EXPECT_TRUE(infos.cheveuxRetires);
         // The skin itself, to judge the stored size against.
-        ai::PlanF32 visage = ai::masqueDeRegion(visages[0], ai::RegionVisage::OvaleVisage, cote, cote, 0.3f);
-        ai::PlanF32 peau = visage;
+        ai::PlanF32 peau = ai::soustraireMasques(
+            ai::masqueDeRegion(visages[0], ai::RegionVisage::OvaleVisage, cote, cote, 0.3f), cheveux);
         for (int r : {0, 1, 2, 3, 6})
             peau = ai::soustraireMasques(peau, ai::masqueDeRegion(visages[0], ai::RegionVisage(r), cote, cote));
         std::vector<std::pair<float, float>> interieur;
@@ -375,9 +398,7 @@ TEST(PortraitAnalysis, HairTakenOutLetsTheFaceMasksShrink) {
                 break;
             }
         }
-        if (cote == 300) {
-            ASSERT_GT(rasterMaskElargissementBande(peau.data.data(), cote, cote, 256, 1.f / 255), 1.5);
-        }
+        ASSERT_EQ(attendu < cote, c.reduit);
         EXPECT_EQ(std::max(p.peau.width, p.peau.height), attendu);
         EXPECT_LE(std::max(p.visage.width, p.visage.height), cote);
         // Masks without hair taken out stay at the analysed size.
