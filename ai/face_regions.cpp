@@ -263,7 +263,8 @@ PlanF32 masqueDeRegion(const Visage& visage, RegionVisage region, int width, int
         }
         case RegionVisage::Levres: {
             PlanF32 levres = rasteriserPolygone(polygoneDeListe(visage, indicesDeRegion(region)), width, height);
-            combinerDans(levres, rasteriserPolygone(polygoneDeListe(visage, indicesInterieurDesLevres()), width, height),
+            combinerDans(levres,
+                         rasteriserPolygone(polygoneDeListe(visage, indicesInterieurDesLevres()), width, height),
                          differenceRegion);
             return levres;
         }

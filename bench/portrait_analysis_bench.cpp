@@ -47,7 +47,8 @@ BENCHMARK(BM_RegionsPortrait)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Us
 
 void BM_MasqueDeRegionOvale(benchmark::State& state) {
     const std::vector<ai::Visage> faces = visagesBanc(1);
-    for (auto _ : state) benchmark::DoNotOptimize(ai::masqueDeRegion(faces[0], ai::RegionVisage::OvaleVisage, 1500, 1500));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ai::masqueDeRegion(faces[0], ai::RegionVisage::OvaleVisage, 1500, 1500));
 }
 BENCHMARK(BM_MasqueDeRegionOvale)->Unit(benchmark::kMillisecond);
 

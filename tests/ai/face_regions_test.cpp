@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -20,7 +21,9 @@ double aireMasque(const PlanF32& m) { return std::accumulate(m.data.begin(), m.d
 PlanF32 planUnCanal(int w, int h, std::vector<float> v) { return PlanF32{w, h, 1, std::move(v)}; }
 
 // Pixel holding the given point.
-float valeurAuPoint(const PlanF32& m, float x, float y) { return valeurMasque(m, int(std::floor(x)), int(std::floor(y))); }
+float valeurAuPoint(const PlanF32& m, float x, float y) {
+    return valeurMasque(m, int(std::floor(x)), int(std::floor(y)));
+}
 
 TEST(FaceRegions, PolygonRasterisationOnSmallGrids) {
     struct Case {
@@ -204,7 +207,8 @@ TEST(FaceRegions, FaceOvalForeheadExtension) {
     // Points 8 and 28 of the outline stay, and everything from them to the chin.
     const float y8 = v.points[3 * 454 + 1], y28 = v.points[3 * 234 + 1];
     for (int y = int(std::ceil(std::max(y8, y28))) + 1; y < 240; ++y)
-        for (int x = 0; x < 200; ++x) ASSERT_EQ(valeurMasque(simple, x, y), valeurMasque(etendu, x, y)) << x << "," << y;
+        for (int x = 0; x < 200; ++x)
+            ASSERT_EQ(valeurMasque(simple, x, y), valeurMasque(etendu, x, y)) << x << "," << y;
     EXPECT_GT(aireMasque(etendu), aireMasque(simple) + 500);
 }
 
@@ -237,7 +241,8 @@ TEST(FaceRegions, UnderEyeCrescentsLieTowardsTheChin) {
         const Visage v = tests::visageSynthetique(f);
         const PlanF32 m = masqueCernes(v, 200, 200);
         const float H = 110;  // chin to forehead
-        const float ux = (v.points[3 * 10] - v.points[3 * 152]) / H, uy = (v.points[3 * 10 + 1] - v.points[3 * 152 + 1]) / H;
+        const float ux = (v.points[3 * 10] - v.points[3 * 152]) / H,
+                    uy = (v.points[3 * 10 + 1] - v.points[3 * 152 + 1]) / H;
         for (int n : {145, 374}) {  // middle of each lower lid (j = 4)
             const float x = v.points[std::size_t(3 * n)], y = v.points[std::size_t(3 * n + 1)];
             auto le = [&](float d) { return valeurAuPoint(m, x - d * H * ux, y - d * H * uy); };
@@ -254,27 +259,29 @@ TEST(FaceRegions, UnderEyeCrescentsLieTowardsTheChin) {
 
 TEST(FaceRegions, IrisRedness) {
     const Visage v = tests::visageSynthetique({});
-    auto image = [](int canaux, auto couleur) {
+    using Px = std::array<float, 4>;
+    // The columns left of 100 (the right eye) in one colour, the rest in another.
+    auto image = [](int canaux, Px gauche, Px droite) {
         PlanF32 p{200, 200, canaux, std::vector<float>(std::size_t(200 * 200 * canaux))};
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 200; ++x)
-                for (int k = 0; k < canaux; ++k) p.data[std::size_t((y * 200 + x) * canaux + k)] = couleur(x, y)[k];
+                for (int k = 0; k < canaux; ++k)
+                    p.data[std::size_t((y * 200 + x) * canaux + k)] = (x < 100 ? gauche : droite)[std::size_t(k)];
         return p;
     };
-    using Px = std::array<float, 4>;
+    const Px gris{0.5f, 0.5f, 0.5f, 0}, rouge{0.8f, 0.1f, 0.1f, 1};
     struct Case {
         const char* nom;
         PlanF32 img;
         float attendu;
     };
     const Case cases[] = {
-        {"grey", image(3, [](int, int) { return Px{0.5f, 0.5f, 0.5f, 0}; }), 0.f},
-        {"red everywhere", image(3, [](int, int) { return Px{0.8f, 0.1f, 0.1f, 0}; }), 1.f},
-        {"red on the right eye only", image(3, [&](int x, int) { return x < 100 ? Px{0.8f, 0.1f, 0.1f, 0} : Px{0.3f, 0.3f, 0.3f, 0}; }),
-         0.5f},
-        {"too dark to count", image(3, [](int, int) { return Px{0.14f, 0.f, 0.f, 0}; }), 0.f},
-        {"red but not 1.4 times green", image(3, [](int, int) { return Px{0.7f, 0.5f, 0.1f, 0}; }), 0.f},
-        {"four channels", image(4, [](int, int) { return Px{0.8f, 0.1f, 0.1f, 1}; }), 0.f},
+        {"grey", image(3, gris, gris), 0.f},
+        {"red everywhere", image(3, rouge, rouge), 1.f},
+        {"red on the right eye only", image(3, rouge, gris), 0.5f},
+        {"too dark to count", image(3, Px{0.14f, 0, 0, 0}, Px{0.14f, 0, 0, 0}), 0.f},
+        {"red but not 1.4 times green", image(3, Px{0.7f, 0.5f, 0.1f, 0}, Px{0.7f, 0.5f, 0.1f, 0}), 0.f},
+        {"four channels", image(4, rouge, rouge), 0.f},
         {"inconsistent plane", PlanF32{200, 200, 3, std::vector<float>(10, 1.f)}, 0.f},
     };
     for (const Case& c : cases) {

@@ -68,10 +68,12 @@ inline ai::Visage visageSynthetique(const FormeVisage& f) {
     // Lips: outer contour from the right corner (61) along the lower lip;
     // inner contour from 78 with 14 at the bottom and 13 at the top.
     const float mx = f.cx, my = f.cy + 0.5f * b, mw = 0.3f * a;
-    poserEllipseSynthetique(v, {61, 146, 91, 181, 84, 17, 314, 405, 321, 375, 291, 409, 270, 269, 267, 0, 37, 39, 40, 185},
+    poserEllipseSynthetique(v,
+                            {61, 146, 91, 181, 84, 17, 314, 405, 321, 375, 291, 409, 270, 269, 267, 0, 37, 39, 40, 185},
                             mx, my, mw, 0.14f * b, pi, -2 * pi / 20);
     const float mwi = 0.8f * mw, moi = f.ouverture * mwi;  // |P14 - P13| / |P308 - P78| = ouverture
-    poserEllipseSynthetique(v, {78, 95, 88, 178, 87, 14, 317, 402, 318, 324, 308, 415, 310, 311, 312, 13, 82, 81, 80, 191},
+    poserEllipseSynthetique(v,
+                            {78, 95, 88, 178, 87, 14, 317, 402, 318, 324, 308, 415, 310, 311, 312, 13, 82, 81, 80, 191},
                             mx, my, mwi, moi, pi, -2 * pi / 20);
     // The turn: x' = c + R (x - c), clockwise on screen for a positive angle.
     if (f.angle != 0) {

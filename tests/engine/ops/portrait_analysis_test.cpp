@@ -282,7 +282,8 @@ TEST(PortraitAnalysis, HairComesOutOfTheFaceWhenItFits) {
     deux.visages = {tests::visageSynthetique({}), tests::visageSynthetique(droite)};
     ai::PlanF32 gauche = apPlan(400, 200, 0.f), aDroite = apPlan(400, 200, 0.f);
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 200; ++x) gauche.data[std::size_t(y) * 400 + x] = 1.f, aDroite.data[std::size_t(y) * 400 + x + 200] = 1.f;
+        for (int x = 0; x < 200; ++x)
+            gauche.data[std::size_t(y) * 400 + x] = 1.f, aDroite.data[std::size_t(y) * 400 + x + 200] = 1.f;
     deux.cheveux = {gauche, aDroite};
     PortraitSettings p;
     ASSERT_TRUE(analyserPortrait(apImage(400, 200), deux, &deux, &p, nullptr, nullptr, nullptr, nullptr));
@@ -415,7 +416,8 @@ TEST(PortraitAnalysis, RetouchingUsesTheAnalysisAtAnotherSize) {
     ASSERT_TRUE(analyserPortrait(apImage(200, 200), runner, nullptr, &p, nullptr, nullptr, nullptr, nullptr));
     p.eclairer = 100;
     ImageF32 img(400, 400);
-    for (std::size_t i = 0; i < img.data.size(); i += 3) img.data[i] = 0.8f, img.data[i + 1] = 0.6f, img.data[i + 2] = 0.5f;
+    for (std::size_t i = 0; i < img.data.size(); i += 3)
+        img.data[i] = 0.8f, img.data[i + 1] = 0.6f, img.data[i + 2] = 0.5f;
     appliquerPortrait(img, p, nullptr);
     const float* joue = img.row(250) + 3 * 150;   // cheek
     const float* coin = img.row(20) + 3 * 20;     // outside the box
