@@ -408,6 +408,73 @@ TEST(PortraitAnalysis, HairTakenOutLetsTheFaceMasksShrink) {
     }
 }
 
+// The stored masks against the same regions drawn at the image's size with
+// the face-region tools, for faces turned, upside down or partly outside.
+TEST(PortraitAnalysis, StoredMasksMatchWholeImageRegions) {
+    struct Case {
+        const char* nom;
+        float cx, cy, angle, ouverture;
+    };
+    const Case cases[] = {
+        {"upright, mouth open", 120, 110, 0, 0.3f},
+        {"turned", 120, 110, 0.6f, 0.3f},
+        {"upside down", 120, 110, float(M_PI), 0.02f},
+        {"across the left edge", 15, 110, 0.2f, 0.3f},
+        {"chin below the image", 120, 215, -0.3f, 0.3f},
+    };
+    const int W = 240, H = 230;
+    const ai::PlanF32 image = apImage(W, H);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nom);
+        tests::FormeVisage forme;
+        forme.cx = c.cx, forme.cy = c.cy, forme.angle = c.angle, forme.ouverture = c.ouverture;
+        const ai::Visage f = tests::visageSynthetique(forme);
+        PortraitSettings p;
+        ASSERT_TRUE(regionsPortrait(image, {f}, nullptr, &p, nullptr, nullptr, nullptr));
+
+        using R = ai::RegionVisage;
+        auto region = [&](R r) { return ai::masqueDeRegion(f, r, W, H, 0.3f); };
+        const ai::PlanF32 visage = region(R::OvaleVisage);
+        ai::PlanF32 exclu = ai::unirMasques(region(R::SourcilDroit), region(R::SourcilGauche));
+        for (R r : {R::OeilDroit, R::OeilGauche, R::Levres}) exclu = ai::unirMasques(exclu, region(r));
+        std::vector<std::pair<float, float>> interieur;
+        for (int n : ai::indicesInterieurDesLevres())
+            interieur.emplace_back(f.points[std::size_t(3 * n)], f.points[std::size_t(3 * n + 1)]);
+        exclu = ai::unirMasques(exclu, ai::rasteriserPolygone(interieur, W, H));
+        const ai::PlanF32 iris = ai::unirMasques(region(R::IrisDroit), region(R::IrisGauche));
+        const ai::PlanF32 yeux = ai::unirMasques(region(R::OeilDroit), region(R::OeilGauche));
+        struct Paire {
+            const char* nom;
+            const RasterMaskData& stocke;
+            ai::PlanF32 plan;
+        };
+        const Paire paires[] = {
+            {"peau", p.peau, ai::soustraireMasques(visage, exclu)},
+            {"visage", p.visage, visage},
+            {"blancs", p.blancs, ai::soustraireMasques(yeux, iris)},
+            {"iris", p.masqueIris, iris},
+            {"dents", p.masqueDents, ai::masqueDents(f, W, H)},
+            {"cernes", p.masqueCernes, ai::masqueCernes(f, W, H)},
+        };
+        for (const Paire& q : paires) {
+            SCOPED_TRACE(q.nom);
+            const RasterMaskData attendu = rasterMaskFromWeights(q.plan.data.data(), W, H, 0);
+            // A closed mouth, or one outside the image, stores no mask.
+            if (std::none_of(q.plan.data.begin(), q.plan.data.end(), [](float v) { return v > 0; })) {
+                EXPECT_TRUE(rasterMaskVide(q.stocke));
+                continue;
+            }
+            ASSERT_EQ(q.stocke.width, W);
+            ASSERT_EQ(q.stocke.height, H);
+            ASSERT_EQ(q.stocke.weights.size(), attendu.weights.size());
+            int ecart = 0;
+            for (std::size_t i = 0; i < attendu.weights.size(); ++i)
+                ecart = std::max(ecart, std::abs(int(q.stocke.weights[i]) - int(attendu.weights[i])));
+            EXPECT_LE(ecart, 1);
+        }
+    }
+}
+
 TEST(PortraitAnalysis, RetouchingUsesTheAnalysisAtAnotherSize) {
     // Analysed on a 200 px preview, rendered at 400 px.
     FakeFaceRunner runner;
