@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <limits>
 
 #include "ai/face_regions.h"
@@ -51,25 +52,28 @@ void analyseFusionner(ai::PlanF32& cumul, ai::PlanF32 masque, bool premier) {
 
 ai::PlanF32 analysePlanNul(int W, int H) { return {W, H, 1, std::vector<float>(std::size_t(W) * std::size_t(H), 0.f)}; }
 
-// The part of the image a face's regions can reach: its mesh points widened
-// by the forehead extension (0.3 of chin-to-forehead), the under-eye depth
-// (under 0.1 of the face height) and the anti-aliasing, cut to the image.
+// A frame of the image, top-left pixel (x0, y0).
 struct CadreVisage {
     int x0 = 0, y0 = 0, w = 0, h = 0;
 };
 
-CadreVisage cadreVisage(const ai::Visage& f, int W, int H) {
+// The frame a region can reach: the bounding box of the mesh points of the
+// given lists, widened by `marge` pixels (what the region adds to its points,
+// plus the anti-aliasing), cut to the image. Non-finite points are left out:
+// a polygon holding one draws nothing.
+CadreVisage cadreRegion(const ai::Visage& f, std::initializer_list<const std::vector<int>*> listes, double marge,
+                        int W, int H) {
     double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-    for (int n = 0; n < ai::kPointsMaillage; ++n) {
-        const double x = f.points[std::size_t(3 * n)], y = f.points[std::size_t(3 * n + 1)];
-        if (!std::isfinite(x) || !std::isfinite(y)) continue;  // such polygons draw nothing
-        x0 = std::min(x0, x), x1 = std::max(x1, x);
-        y0 = std::min(y0, y), y1 = std::max(y1, y);
-    }
+    for (const std::vector<int>* liste : listes)
+        for (int n : *liste) {
+            const double x = f.points[std::size_t(3 * n)], y = f.points[std::size_t(3 * n + 1)];
+            if (!std::isfinite(x) || !std::isfinite(y)) continue;
+            x0 = std::min(x0, x), x1 = std::max(x1, x);
+            y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
     if (!(x1 >= x0) || !(y1 >= y0)) return {};
-    const double longueur = analyseDistance(f, 10, 152);
-    double marge = 0.3 * longueur + 0.1 * std::max(longueur, 1.0) + 2;
-    if (!std::isfinite(marge)) marge = 2;
+    if (!std::isfinite(marge)) marge = 0;
+    marge += 2;
     CadreVisage c;
     c.x0 = int(std::clamp(std::floor(x0 - marge), 0.0, double(W)));
     c.y0 = int(std::clamp(std::floor(y0 - marge), 0.0, double(H)));
@@ -206,46 +210,74 @@ bool regionsPortrait(const ai::PlanF32& image, const std::vector<ai::Visage>& fa
     analyseProgres(progress, 5);
     const int W = image.width, H = image.height;
 
-    // Each face's regions are drawn in a frame around it and merged into
-    // image-sized unions (all zero at first, so the first face counts as it is).
+    // Each region is drawn in a frame around its points and merged into
+    // image-sized unions (all zero at first, so the first face counts as it
+    // is): the same masks as drawn at the image's size, for a fraction of the
+    // memory traffic.
     ai::PlanF32 visage = analysePlanNul(W, H), exclusions = visage, yeux = visage, iris = visage, dents = visage,
                 cernes = visage;
     bool bouche = false;
     float rougeur = 0, S = 0;
     EtendueVisages etendue;
-    for (const ai::Visage& face : faces) {
+    const std::vector<int>& ovale = ai::indicesDeRegion(RegionVisage::OvaleVisage);
+    const std::vector<int>& oeilDroit = ai::indicesDeRegion(RegionVisage::OeilDroit);
+    const std::vector<int>& oeilGauche = ai::indicesDeRegion(RegionVisage::OeilGauche);
+    const std::vector<int>& levres = ai::indicesDeRegion(RegionVisage::Levres);
+    const std::vector<int>& interieur = ai::indicesInterieurDesLevres();
+    for (const ai::Visage& f : faces) {
         if (analyseArretee(cancel)) return false;
-        bouche = bouche || ai::boucheOuverte(face);
-        S = std::max(S, 1.3f * analyseDistance(face, 10, 152));
-        const CadreVisage c = cadreVisage(face, W, H);
-        if (c.w < 1 || c.h < 1) continue;  // wholly outside: every mask would be zero
-        const ai::Visage f = visageDansCadre(face, c);
-        const int w = c.w, h = c.h;
+        const float longueur = analyseDistance(f, 10, 152);
+        bouche = bouche || ai::boucheOuverte(f);
+        S = std::max(S, 1.3f * longueur);
+        // Draws into a frame and hands the frame-sized mask on.
+        auto dessiner = [&](std::initializer_list<const std::vector<int>*> listes, double marge, auto trace,
+                            auto recevoir) {
+            const CadreVisage c = cadreRegion(f, listes, marge, W, H);
+            if (c.w < 1 || c.h < 1) return;  // outside the image: a zero mask
+            const ai::PlanF32 m = trace(visageDansCadre(f, c), c);
+            recevoir(m, c);
+        };
+        auto region = [](RegionVisage r) {
+            return [r](const ai::Visage& g, const CadreVisage& c) { return ai::masqueDeRegion(g, r, c.w, c.h, 0.3f); };
+        };
+        auto dans = [](ai::PlanF32& cumul) {
+            return [&cumul](const ai::PlanF32& m, const CadreVisage& c) { analyseReporter(cumul, m, c); };
+        };
 
-        const ai::PlanF32 ovale = ai::masqueDeRegion(f, RegionVisage::OvaleVisage, w, h, 0.3f);
-        etendue.inclure(ovale, c);
-        analyseReporter(visage, ovale, c);
-
-        const ai::PlanF32 oeilDroit = ai::masqueDeRegion(f, RegionVisage::OeilDroit, w, h, 0.3f);
-        const ai::PlanF32 oeilGauche = ai::masqueDeRegion(f, RegionVisage::OeilGauche, w, h, 0.3f);
-        ai::PlanF32 exclu = ai::masqueDeRegion(f, RegionVisage::SourcilDroit, w, h, 0.3f);
-        analyseUnir(exclu, ai::masqueDeRegion(f, RegionVisage::SourcilGauche, w, h, 0.3f));
-        analyseUnir(exclu, oeilDroit);
-        analyseUnir(exclu, oeilGauche);
-        analyseUnir(exclu, ai::masqueDeRegion(f, RegionVisage::Levres, w, h, 0.3f));
-        std::vector<std::pair<float, float>> interieur;
-        for (int n : ai::indicesInterieurDesLevres())
-            interieur.emplace_back(f.points[std::size_t(3 * n)], f.points[std::size_t(3 * n + 1)]);
-        analyseUnir(exclu, ai::rasteriserPolygone(interieur, w, h));
-        analyseReporter(exclusions, exclu, c);
-
-        analyseReporter(yeux, oeilDroit, c);
-        analyseReporter(yeux, oeilGauche, c);
-        analyseReporter(iris, ai::masqueDeRegion(f, RegionVisage::IrisDroit, w, h, 0.3f), c);
-        analyseReporter(iris, ai::masqueDeRegion(f, RegionVisage::IrisGauche, w, h, 0.3f), c);
-        analyseReporter(dents, ai::masqueDents(f, w, h), c);
-        analyseReporter(cernes, ai::masqueCernes(f, w, h), c);
-        rougeur = std::max(rougeur, ai::rougeurIris(analyseImageCadre(image, c), f));
+        // The forehead points move by at most 0.3 of chin-to-forehead.
+        dessiner({&ovale}, 0.3 * double(longueur), region(RegionVisage::OvaleVisage),
+                 [&](const ai::PlanF32& m, const CadreVisage& c) {
+                     etendue.inclure(m, c);
+                     analyseReporter(visage, m, c);
+                 });
+        dessiner({&ai::indicesDeRegion(RegionVisage::SourcilDroit)}, 0, region(RegionVisage::SourcilDroit),
+                 dans(exclusions));
+        dessiner({&ai::indicesDeRegion(RegionVisage::SourcilGauche)}, 0, region(RegionVisage::SourcilGauche),
+                 dans(exclusions));
+        for (RegionVisage r : {RegionVisage::OeilDroit, RegionVisage::OeilGauche})
+            dessiner({&ai::indicesDeRegion(r)}, 0, region(r), [&](const ai::PlanF32& m, const CadreVisage& c) {
+                analyseReporter(exclusions, m, c);
+                analyseReporter(yeux, m, c);
+            });
+        dessiner({&levres}, 0, region(RegionVisage::Levres), dans(exclusions));
+        auto levresInterieures = [&](const ai::Visage& g, const CadreVisage& c) {
+            std::vector<std::pair<float, float>> p;
+            for (int n : interieur) p.emplace_back(g.points[std::size_t(3 * n)], g.points[std::size_t(3 * n + 1)]);
+            return ai::rasteriserPolygone(p, c.w, c.h);
+        };
+        dessiner({&interieur}, 0, levresInterieures, dans(exclusions));
+        // An iris is cut to its eye.
+        dessiner({&oeilDroit}, 0, region(RegionVisage::IrisDroit), dans(iris));
+        dessiner({&oeilGauche}, 0, region(RegionVisage::IrisGauche), dans(iris));
+        dessiner({&interieur}, 0, [](const ai::Visage& g, const CadreVisage& c) { return ai::masqueDents(g, c.w, c.h); },
+                 dans(dents));
+        // The crescents reach 9 % of the face height (at least 1) below the lids.
+        dessiner({&oeilDroit, &oeilGauche}, 0.1 * std::max(double(longueur), 1.0),
+                 [](const ai::Visage& g, const CadreVisage& c) { return ai::masqueCernes(g, c.w, c.h); },
+                 dans(cernes));
+        const CadreVisage c = cadreRegion(f, {&oeilDroit, &oeilGauche}, 0, W, H);
+        if (c.w > 0 && c.h > 0)
+            rougeur = std::max(rougeur, ai::rougeurIris(analyseImageCadre(image, c), visageDansCadre(f, c)));
     }
     if (analyseArretee(cancel) || etendue.vide) return false;
 
