@@ -275,21 +275,36 @@ TEST(PortraitAnalysis, HairComesOutOfTheFaceWhenItFits) {
         EXPECT_NEAR(p.boite[1], (12 - 0.08 * 143) / H, 1e-4);
     }
 
-    // Hair of two faces: both planes count.
-    FakeFaceRunner deux;
+    // Hair of two faces: both planes count; a plane of the wrong size does
+    // not wipe out the other face's hair.
     tests::FormeVisage droite;
     droite.cx = 300;
-    deux.visages = {tests::visageSynthetique({}), tests::visageSynthetique(droite)};
     ai::PlanF32 gauche = apPlan(400, 200, 0.f), aDroite = apPlan(400, 200, 0.f);
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 200; ++x)
             gauche.data[std::size_t(y) * 400 + x] = 1.f, aDroite.data[std::size_t(y) * 400 + x + 200] = 1.f;
-    deux.cheveux = {gauche, aDroite};
-    PortraitSettings p;
-    ASSERT_TRUE(analyserPortrait(apImage(400, 200), deux, &deux, &p, nullptr, nullptr, nullptr, nullptr));
-    EXPECT_LT(apEchantillon(p.visage, 100, 30, 400, 200), 0.02f);
-    EXPECT_LT(apEchantillon(p.visage, 300, 30, 400, 200), 0.02f);
-    EXPECT_GT(apEchantillon(p.visage, 300, 50, 400, 200), 0.98f);
+    struct Paire {
+        const char* nom;
+        std::vector<ai::PlanF32> cheveux;
+        bool gaucheRetire;
+    };
+    const Paire paires[] = {
+        {"both fit", {gauche, aDroite}, true},
+        {"the first of another size", {apPlan(200, 100, 1.f), aDroite}, false},
+    };
+    for (const Paire& c : paires) {
+        SCOPED_TRACE(c.nom);
+        FakeFaceRunner deux;
+        deux.visages = {tests::visageSynthetique({}), tests::visageSynthetique(droite)};
+        deux.cheveux = c.cheveux;
+        PortraitSettings p;
+        InfosAnalysePortrait infos;
+        ASSERT_TRUE(analyserPortrait(apImage(400, 200), deux, &deux, &p, &infos, nullptr, nullptr, nullptr));
+        EXPECT_TRUE(infos.cheveuxRetires);
+        EXPECT_NEAR(apEchantillon(p.visage, 100, 30, 400, 200), c.gaucheRetire ? 0.f : 1.f, 0.02f);
+        EXPECT_LT(apEchantillon(p.visage, 300, 30, 400, 200), 0.02f);
+        EXPECT_GT(apEchantillon(p.visage, 300, 50, 400, 200), 0.98f);
+    }
 }
 
 TEST(PortraitAnalysis, UnusableInputAndCancellationChangeNothing) {
