@@ -63,15 +63,11 @@ ProfilModele versProfil(const ModeleBoitier& m) {
     return p;
 }
 
-// The chroma fit and the model error of the profile helpers, on a model.
+// The chroma fit of the profile helpers, on a model.
 void ajusterChromaProxy(const std::vector<PaireCouleur>& paires, ModeleBoitier& m) {
     ProfilModele p = versProfil(m);
     ajusterChromaCourbe(paires, p);
     m.tone = p.courbe;
-}
-
-double erreurModeleProxy(const std::vector<PaireCouleur>& paires, const ModeleBoitier& m) {
-    return erreurValidation(paires, versProfil(m), true);
 }
 
 bool celluleSature(const ProxyBoitier& p, std::size_t i) { return i < p.sature.size() && p.sature[i] != 0; }
@@ -124,14 +120,15 @@ double erreurTonSombre(const PairesLum& sombres, const TonBoitier& tone) {
 }
 
 // Tone of a candidate: quantile or median fit on the scene luminance the
-// candidate gives before its tone, with a second fit that keeps the dark
-// cells when they are many and ordered (held-out dark cells then judge both).
+// candidate gives before its tone (ls, per cell), with a second fit that
+// keeps the dark cells when they are many and ordered (held-out dark cells
+// then judge both).
 std::optional<TonBoitier> choisirTon(const ProxyBoitier& p, const std::vector<std::uint8_t>& ecartee,
-                                     const std::vector<PaireCouleur>& tonales, const ModeleBoitier& k, bool mediane) {
+                                     const std::vector<std::size_t>& tonales, const std::vector<double>& ls, bool mediane) {
     PairesLum a;
     a.reserve(tonales.size());
-    for (std::size_t i = 0; i < tonales.size(); ++i)
-        if (i % 3 != 0) a.emplace_back(luminanceScene(k, tonales[i].camera), luminanceBoitier(tonales[i].reference));
+    for (std::size_t k = 0; k < tonales.size(); ++k)
+        if (k % 3 != 0) a.emplace_back(ls[tonales[k]], luminanceBoitier(p.jpeg[tonales[k]]));
     const std::optional<TonBoitier> tonA = ajusterCourbeBoitier(a, mediane);
 
     PairesLum sombres, ajustees;
@@ -143,14 +140,13 @@ std::optional<TonBoitier> choisirTon(const ProxyBoitier& p, const std::vector<st
         if (!capteurDans(s, 1e-4, 1.5) || !fini(j) || j[0] < 0 || j[1] < 0 || j[2] < 0) continue;
         const double lj = luminanceBoitier(j);
         if (!(lj >= 3e-4 && lj < 0.85)) continue;
-        const double ls = luminanceScene(k, s);
-        if (!(ls > 0) || !std::isfinite(ls)) continue;
+        if (!(ls[i] > 0) || !std::isfinite(ls[i])) continue;
         const bool tenue = (paireProxyUtilisable(s, j) ? posUtiles++ : posAutres++) % 3 == 0;
         if (lj < 0.015) {
             ++nSombres;
-            (tenue ? sombres : ajustees).emplace_back(ls, lj);
+            (tenue ? sombres : ajustees).emplace_back(ls[i], lj);
         } else if (!tenue) {
-            ajustees.emplace_back(ls, lj);
+            ajustees.emplace_back(ls[i], lj);
         }
     }
     std::optional<TonBoitier> tonB;
@@ -263,7 +259,9 @@ ModeleBoitier ajusterRenduJpeg(const ProxyBoitier& proxy, const ModeleBoitier* s
     const double seuilChromatique = avecDepart ? 0.005 : 0.05;
     const std::vector<std::uint8_t> ecartee = cellulesEcartees(proxy, filtreVoisins, sansSatures);
 
-    std::vector<PaireCouleur> tonales, couleurs;
+    std::vector<std::size_t> tonales, couleurs;
+    tonales.reserve(proxy.capteur.size());
+    couleurs.reserve(proxy.capteur.size());
     std::size_t chromatiques = 0;
     for (std::size_t i = 0; i < proxy.capteur.size(); ++i) {
         if (ecartee[i]) continue;
@@ -271,9 +269,9 @@ ModeleBoitier ajusterRenduJpeg(const ProxyBoitier& proxy, const ModeleBoitier* s
         const Rvb& j = proxy.jpeg[i];
         if (!fini(j) || !capteurDans(s, 0.001, 1.5)) continue;
         const double lj = luminanceBoitier(j);
-        if (lj >= 0.015 && lj <= 1.0) tonales.push_back({s, j});
+        if (lj >= 0.015 && lj <= 1.0) tonales.push_back(i);
         if (paireProxyUtilisable(s, j)) {
-            couleurs.push_back({s, j});
+            couleurs.push_back(i);
             if (std::max({j[0], j[1], j[2]}) - std::min({j[0], j[1], j[2]}) > seuilChromatique) ++chromatiques;
         }
     }
@@ -283,38 +281,62 @@ ModeleBoitier ajusterRenduJpeg(const ProxyBoitier& proxy, const ModeleBoitier* s
     if (avecDepart) {
         candidats.push_back(*start);
     } else {
-        const std::optional<Matrice3> m = ajusterMatriceProxy(couleurs);
+        std::vector<PaireCouleur> paires;
+        paires.reserve(couleurs.size());
+        for (std::size_t i : couleurs) paires.push_back({proxy.capteur[i], proxy.jpeg[i]});
+        const std::optional<Matrice3> m = ajusterMatriceProxy(paires);
         if (!m) return invalide();
         ModeleBoitier k;
         k.matrix = *m;
-        k.hueSat = ajusterTableTeinte(couleurs, *m);
+        k.hueSat = ajusterTableTeinte(paires, *m);
         k.valid = true;
         candidats.push_back(k);
         k.hueSat = {};
         candidats.push_back(std::move(k));
     }
 
+    // Each candidate's colour before its tone, once per cell: the tone, chroma
+    // and error helpers then see it through an identity model without table,
+    // which renders exactly as the candidate does.
+    const std::size_t n = proxy.capteur.size();
+    std::vector<Rvb> avant(n), avantRetenu;
+    std::vector<double> ls(n);
+    std::vector<PaireCouleur> pairesTon, pairesCouleur;
+    pairesTon.reserve(tonales.size());
+    pairesCouleur.reserve(couleurs.size());
     double meilleure = 1e100;
     std::optional<ModeleBoitier> retenu;
     for (ModeleBoitier& k : candidats) {
-        const std::optional<TonBoitier> ton = choisirTon(proxy, ecartee, tonales, k, varianteTon == 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            avant[i] = avantTon(k, proxy.capteur[i]);
+            ls[i] = luminanceBoitier({std::max(avant[i][0], 0.0), std::max(avant[i][1], 0.0), std::max(avant[i][2], 0.0)});
+        }
+        const std::optional<TonBoitier> ton = choisirTon(proxy, ecartee, tonales, ls, varianteTon == 1);
         if (!ton) continue;
-        k.tone = *ton;
-        ajusterChromaProxy(tonales, k);
+        ProfilModele rendu;
+        rendu.courbe = *ton;
+        pairesTon.clear();
+        for (std::size_t i : tonales) pairesTon.push_back({avant[i], proxy.jpeg[i]});
+        ajusterChromaCourbe(pairesTon, rendu);
+        k.tone = rendu.courbe;
         if (!hautesLumieresAcceptables(proxy, k, droActif)) continue;
-        const double e = erreurModeleProxy(couleurs, k);
+        pairesCouleur.clear();
+        for (std::size_t i : couleurs) pairesCouleur.push_back({avant[i], proxy.jpeg[i]});
+        const double e = erreurValidation(pairesCouleur, rendu, true);
         if (e < meilleure) {
             meilleure = e;
             retenu = k;
+            avantRetenu = avant;
         }
     }
     if (!retenu) return invalide();
 
     double ak = 0, g = 0;
     std::size_t tenues = 0;
-    for (std::size_t i = 0; i < couleurs.size(); i += 3) {
-        ak += ecartCarre(rendreBoitierParDefaut(couleurs[i].camera), couleurs[i].reference);
-        g += ecartCarre(rendreModeleBoitier(*retenu, couleurs[i].camera), couleurs[i].reference);
+    for (std::size_t k = 0; k < couleurs.size(); k += 3) {
+        const std::size_t i = couleurs[k];
+        ak += ecartCarre(rendreBoitierParDefaut(proxy.capteur[i]), proxy.jpeg[i]);
+        g += ecartCarre(evaluerCourbeBoitier(retenu->tone, avantRetenu[i]), proxy.jpeg[i]);
         ++tenues;
     }
     ak *= 0.7;
