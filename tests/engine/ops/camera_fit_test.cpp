@@ -107,10 +107,9 @@ ModeleBoitier repliNeutre() {
 }
 
 // Mean squared gamma error of a model against the truth on fresh cells.
-double erreurCellulesNeuves(const ModeleBoitier& m) {
+double erreurCellulesNeuves(const ModeleBoitier& m, const ModeleBoitier& vrai = modeleVrai()) {
     Alea a;
     a.etat = 777;
-    const ModeleBoitier vrai = modeleVrai();
     double e = 0;
     int n = 0;
     for (int i = 0; i < 2000; ++i) {
@@ -214,6 +213,20 @@ TEST(CameraFit, FullFitRecoversTheCameraRenderingOnFreshCells) {
     ASSERT_TRUE(d.valid);
     EXPECT_EQ(d.matrix, vraie);
     EXPECT_LT(erreurCellulesNeuves(d), 2e-5);
+}
+
+TEST(CameraFit, FullFitFollowsTheJpegSaturation) {
+    // The camera's JPEG adds saturation in the light tones.
+    ModeleBoitier vrai = modeleVrai();
+    vrai.tone.chroma = {1.0, 1.05, 1.1, 1.2, 1.3, 1.35, 1.35, 1.3};
+    Alea a;
+    const ProxyBoitier p = proxyRendu(96, 96, vrai, [&](int) { return couleurCapteur(a, 0.003, 0.45, 0.5); });
+    const ModeleBoitier r = ajusterRenduJpeg(p, nullptr, false, 0, false, false);
+    ASSERT_TRUE(r.valid);
+    ModeleBoitier sansChroma = r;
+    sansChroma.tone.chroma.fill(1.0);
+    EXPECT_LT(erreurCellulesNeuves(r, vrai), 0.25 * erreurCellulesNeuves(sansChroma, vrai));
+    EXPECT_GT(r.tone.chroma[4], 1.1);
 }
 
 // Proxy of 32 × 32 cells whose first `utiles` cells are usable pairs (the
