@@ -229,6 +229,26 @@ TEST(CameraFit, FullFitFollowsTheJpegSaturation) {
     EXPECT_GT(r.tone.chroma[4], 1.1);
 }
 
+TEST(CameraFit, ManyDarkCellsShapeTheToneBelowTheColourCells) {
+    // A tone whose deep shadows (JPEG luminance below 0.015, about a fifth of
+    // the cells) keep a power law that a straight line from the first colour
+    // cells would miss by some 15 %.
+    ModeleBoitier vrai = modeleVrai();
+    for (int k = 0; k < 32; ++k) {
+        const double x = 2e-4 * std::pow(3000.0, k / 31.0);
+        const double q = std::pow(x, 0.8);
+        vrai.tone.noeuds[static_cast<std::size_t>(k)] = {x, 0.9 * q / (q + std::pow(0.2, 0.8))};
+    }
+    Alea a;
+    const ProxyBoitier p = proxyRendu(96, 96, vrai, [&](int) { return couleurCapteur(a, 3e-4, 0.45, 0.5); });
+    const ModeleBoitier r = ajusterRenduJpeg(p, nullptr, false, 1, false, false);
+    ASSERT_TRUE(r.valid);
+    for (double g : {4e-4, 6e-4, 9e-4}) {
+        const double attendu = luminanceBoitier(rendreModeleBoitier(vrai, grisDe(g)));
+        EXPECT_NEAR(luminanceBoitier(rendreModeleBoitier(r, grisDe(g))), attendu, 0.03 * attendu) << g;
+    }
+}
+
 // Proxy of 32 × 32 cells whose first `utiles` cells are usable pairs (the
 // first `chromatiques` of them with a coloured JPEG) and whose other cells
 // are out of every list (sensor above 1.5).
@@ -470,6 +490,12 @@ TEST(CameraFit, AttemptSequenceOrigins) {
     ASSERT_TRUE(partiel.valid);
     EXPECT_EQ(partiel.origin, "ajustement-jpeg-partiel");
     EXPECT_TRUE(partiel.hueSat.data.empty());
+
+    // A JPEG unrelated to the sensor: no attempt holds.
+    ProxyBoitier sansLien = couleurs;
+    Alea b;
+    for (Rvb& j : sansLien.jpeg) j = {b.entre(0.02, 0.9), b.entre(0.02, 0.9), b.entre(0.02, 0.9)};
+    EXPECT_FALSE(ajusterSequenceJpeg(sansLien, &camera, repli, -1).valid);
 
     // No JPEG cells: nothing, the caller keeps its fall-back.
     ProxyBoitier sansJpeg = couleurs;
