@@ -87,6 +87,26 @@ struct Polynome {
 };
 
 // Sums per total degree 0..18 at one node, and P along the ray from black.
+// Powers 0..18 of cbrt(n / 48), formed by the same repeated products as
+// Rayon::valeur, so that the walk reads the same values without a cube root
+// and a dependent product chain per sample.
+using PuissancesPas = std::array<std::array<double, 19>, 49>;
+const PuissancesPas& puissancesPas() {
+    static const PuissancesPas table = [] {
+        PuissancesPas t{};
+        for (int n = 0; n <= 48; ++n) {
+            const double racine = std::cbrt(n / 48.0);
+            double p = 1.0;
+            for (int d = 0; d <= 18; ++d) {
+                t[n][d] = p;
+                p *= racine;
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
 struct Rayon {
     std::array<Rvb, 19> g{};
     Rvb valeur(double s) const {
@@ -97,6 +117,13 @@ struct Rayon {
             for (int c = 0; c < 3; ++c) r[c] += g[d][c] * p;
             p *= t;
         }
+        return r;
+    }
+    // valeur(n / 48) from the shared powers.
+    Rvb valeurAuPas(const std::array<double, 19>& p) const {
+        Rvb r{0, 0, 0};
+        for (int d = 0; d <= 18; ++d)
+            for (int c = 0; c < 3; ++c) r[c] += g[d][c] * p[d];
         return r;
     }
     Rvb pente(double s) const {
@@ -177,12 +204,13 @@ Rvb continuer(const Rayon& ray, const Rvb& p, double m) {
 // Walk along the ray with the limiter; true with the node colour when the walk
 // ended on a stretch.
 bool marcher(const Rayon& ray, bool garderDominante, Rvb& out) {
+    const PuissancesPas& pas = puissancesPas();
     int d = 0;
     Rvb garde{}, pic{};
     double sGarde = 0, sPic = 0, yPic = -HUGE_VAL;
     for (int n = 1; n <= 48; ++n) {
         const double s = n / 48.0;
-        const Rvb e = versRec2020(ray.valeur(s));
+        const Rvb e = versRec2020(ray.valeurAuPas(pas[n]));
         const double y = 0.2627 * e[0] + 0.678 * e[1] + 0.0593 * e[2];
         if (garderDominante) {
             if (n == 1) {
