@@ -309,6 +309,9 @@ GrilleBoitier preparerChampResiduelExports(const nlohmann::json& section) {
                                        {-0.9692663898756538, 1.8760109288424913, 0.041556082346673524},
                                        {0.05564341960421366, -0.20402585426769815, 1.057225162457929}};
     constexpr double blanc[3] = {0.95047, 1.0, 1.08883};
+    // The 49 node values decoded once.
+    std::array<double, 49> noeudLineaire{};
+    for (int n = 0; n < 49; ++n) noeudLineaire[n] = decoderSrgbBoitier(n / 48.0);
     GrilleBoitier g;
     g.donnees.resize(GrilleBoitier::kEntrees * 3);
     // Nodes are independent: slices of the first channel run in parallel.
@@ -317,7 +320,7 @@ GrilleBoitier preparerChampResiduelExports(const nlohmann::json& section) {
             std::size_t index = static_cast<std::size_t>(i) * 49 * 49;
             for (int j = 0; j < 49; ++j) {
                 for (int k = 0; k < 49; ++k, ++index) {
-                    const double lin[3] = {decoderSrgbBoitier(i / 48.0), decoderSrgbBoitier(j / 48.0), decoderSrgbBoitier(k / 48.0)};
+                    const double lin[3] = {noeudLineaire[i], noeudLineaire[j], noeudLineaire[k]};
                     double f[3];
                     for (int l = 0; l < 3; ++l)
                         f[l] = labF((versXyz[l][0] * lin[0] + versXyz[l][1] * lin[1] + versXyz[l][2] * lin[2]) / blanc[l]);
