@@ -142,6 +142,11 @@ bool lireGainsBoitier(const char* texte, std::array<double, 3>& gains) {
 
 using namespace crstages_detail;
 
+void appliquerCouleurBoitier(ImageF32& image, const CameraProfile& profil) {
+    const std::shared_ptr<const Etat> etat = etatRenduBoitier(profil);
+    appliquerCouleurBoitier(image, *etat);
+}
+
 void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
     if (image.empty()) return;
     recadrer(image, etat.crop);
@@ -158,6 +163,11 @@ void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
             }
         }
     });
+}
+
+void appliquerTonBoitier(ImageF32& image, const CameraProfile& profil, double ev) {
+    const std::shared_ptr<const Etat> etat = etatRenduBoitier(profil);
+    appliquerTonBoitier(image, *etat, ev);
 }
 
 void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev) {
@@ -227,6 +237,11 @@ void versAffichageBoitier(ImageF32& image) {
             }
         }
     });
+}
+
+void appliquerSoupconBoitier(ImageF32& image, const CameraProfile& profil, bool srgb, double ev) {
+    const std::shared_ptr<const Etat> etat = etatRenduBoitier(profil);
+    appliquerSoupconBoitier(image, *etat, profil, srgb, ev);
 }
 
 void appliquerSoupconBoitier(ImageF32& image, const Etat& etat, const CameraProfile& profil, bool srgb, double ev) {

@@ -21,11 +21,13 @@ namespace vantorel::engine::ops {
 // without an exports table, the hue/saturation table. Linear Rec. 2020 out.
 // The profile form prepares the state first and throws its message, with
 // the image untouched, when the text does not prepare.
+void appliquerCouleurBoitier(ImageF32& image, const CameraProfile& profil);
 void appliquerCouleurBoitier(ImageF32& image, const Etat& etat);
 
 // The camera curve, or the exports table with its highlight shoulder and
 // desaturation (ev: the photo's exposure in EV; they fade in over 0..1 EV and
 // out over 3..5 EV), then the red/green balance. Linear Rec. 2020 in and out.
+void appliquerTonBoitier(ImageF32& image, const CameraProfile& profil, double ev);
 void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev);
 
 // Linear Rec. 2020 to linear sRGB; colours out of 0..1 are pulled toward
@@ -37,6 +39,7 @@ void versAffichageBoitier(ImageF32& image);
 // residual table and the fine calibration of the profile's text. Throws
 // "Correction résiduelle de banc réservée à la sortie sRGB" when srgb is
 // false and the state has a residual table, before any pixel changes.
+void appliquerSoupconBoitier(ImageF32& image, const CameraProfile& profil, bool srgb, double ev);
 void appliquerSoupconBoitier(ImageF32& image, const Etat& etat, const CameraProfile& profil, bool srgb, double ev);
 
 // Re-encodes sRGB-encoded values for other primaries, clipped to 0..1 and
