@@ -1,17 +1,33 @@
 // The camera-matched rendering stages on a 6000 × 4000 working image, with a
 // profile that carries a 72 × 5 × 5 hue/saturation table, an 84-term exports
-// polynomial, a residual field, channel gains and a fine calibration.
+// polynomial, a residual field, channel gains and a fine calibration; and the
+// user's road, decode plus a version-13 render of the 24 MP DNG named by
+// ARL_BENCH_DNG (a photo through ../shared/tools/make-dng), against
+// darktable-cli exporting the same file to JPEG. Run pinned (taskset -c 0,1):
+// the render's threads and the spawned peer follow the affinity mask.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "bench_images.h"
+#include "engine/decode/raw_decoder.h"
+#include "engine/ops/camera_profile_fit.h"
 #include "engine/ops/camera_rendering_stages.h"
 #include "engine/ops/fine_calibration.h"
 #include "engine/render/pipeline.h"
+#include "engine/render/render.h"
+
+extern char** environ;
 
 namespace {
 
@@ -47,6 +63,7 @@ struct ProfilStages {
     Etat etat;         // hue/saturation table and camera curve, no exports table
     Etat avecExports;  // the same with the exports table
     CameraProfile profil;
+    std::string texte;  // the whole profile as a camera-rendering text
 };
 
 const ProfilStages& profilStages() {
@@ -59,6 +76,7 @@ const ProfilStages& profilStages() {
         e.hueSat.hue_divisions = 72;
         e.hueSat.sat_divisions = 5;
         e.hueSat.val_divisions = 5;
+        e.hueSat.srgb_value = true;  // as the fitted tables
         for (int k = 0; k < 5; ++k)
             for (int i = 0; i < 72; ++i)
                 for (int j = 0; j < 5; ++j)
@@ -87,6 +105,30 @@ const ProfilStages& profilStages() {
         f.plages[1] = {6, 10, -5};
         f.plages[4] = {-8, 12, 4};
         s.profil.boitierTramevoile = json{{"etalonnageFin", ecrireEtalonnageFin(f)}}.dump();
+        // The same profile as a camera-rendering text, for the render.
+        json knots = json::array();
+        for (const auto& k : e.tone.noeuds) knots.push_back({k[0], k[1]});
+        const auto rangees = [](const std::array<double, 9>& m) {
+            return json{{m[0], m[1], m[2]}, {m[3], m[4], m[5]}, {m[6], m[7], m[8]}};
+        };
+        s.texte = json{{"version", 13},
+                       {"model", "X"},
+                       {"matrix", rangees(e.matrix)},
+                       {"entree", rangees(e.entree)},
+                       {"tone", {{"knots", knots}, {"chroma", e.tone.chroma}}},
+                       {"hue_sat", ecrireTableTeinte(e.hueSat)},
+                       {"calibrationExports", polynomeStages()},
+                       {"correctionResiduelleExports", champStages()},
+                       {"crop", {0.01, 0.01, 0.99, 0.99}},
+                       {"gainRouge", e.gains[0]},
+                       {"gainBleu", e.gains[2]},
+                       {"equilibreRouges", e.equilibreRouges},
+                       {"equilibreVerts", e.equilibreVerts},
+                       {"hautesLumieres", e.hautesLumieres},
+                       {"blancs", e.blancs},
+                       {"saturation", e.saturation},
+                       {"etalonnageFin", ecrireEtalonnageFin(f)}}
+                      .dump();
         return s;
     }();
     return p;
@@ -173,6 +215,81 @@ void BM_CinqEtapes(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_CinqEtapes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const char* routeDng() {
+    const char* e = std::getenv("ARL_BENCH_DNG");
+    return e != nullptr && *e != 0 ? e : nullptr;
+}
+
+// Decode and version-13 render at +1.5 EV, to 8-bit sRGB; the profile's
+// state is prepared before the first timed run.
+void BM_RouteV13(benchmark::State& state) {
+    const char* dng = routeDng();
+    if (dng == nullptr) {
+        state.SkipWithError("ARL_BENCH_DNG absent");
+        return;
+    }
+    vantorel::DecodeOptions o;
+    o.halfSize = false;
+    o.useCameraWb = true;
+    o.demosaic = vantorel::DecodeOptions::Menon;
+    o.primaries = vantorel::DecodeOptions::Rec2020;
+    o.highlightRecovery = true;
+    o.lateralCa = false;
+    DevelopParams p;
+    p.renderVersion = 13;
+    p.exposure = 1.5;
+    p.cameraProfile.boitierTramevoile = profilStages().texte;
+    (void)etatRenduBoitier(p.cameraProfile);
+    for (auto _ : state) {
+        std::string erreur;
+        const auto image = vantorel::RawDecoder::decode(dng, o, &erreur);
+        if (!image) {
+            state.SkipWithError(erreur.c_str());
+            break;
+        }
+        const RenderOutput out = render(*image, p, nullptr, 0.0f, PrimairesSortie::Srgb, false, nullptr, nullptr);
+        if (!out.error.empty() || out.rgb.empty()) {
+            state.SkipWithError(out.error.empty() ? "rendu vide" : out.error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(out.rgb.data());
+    }
+}
+BENCHMARK(BM_RouteV13)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// darktable-cli exporting the same file to JPEG with its default develop.
+void BM_DarktableCli(benchmark::State& state) {
+    const char* dng = routeDng();
+    if (dng == nullptr) {
+        state.SkipWithError("ARL_BENCH_DNG absent");
+        return;
+    }
+    const std::filesystem::path dossier =
+        std::filesystem::temp_directory_path() / ("arl-darktable-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dossier);
+    const std::string sortie = (dossier / "sortie.jpg").string(), config = (dossier / "config").string();
+    for (auto _ : state) {
+        std::filesystem::remove(sortie);
+        std::vector<const char*> argv = {"darktable-cli", dng,           sortie.c_str(), "--core", "--configdir",
+                                         config.c_str(),  "--library", ":memory:",     nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int statut = 0;
+        if (rc != 0 || waitpid(pid, &statut, 0) < 0 || !WIFEXITED(statut) || WEXITSTATUS(statut) != 0 ||
+            !std::filesystem::exists(sortie)) {
+            state.SkipWithError("darktable-cli absent ou en echec");
+            break;
+        }
+    }
+    std::filesystem::remove_all(dossier);
+}
+BENCHMARK(BM_DarktableCli)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
