@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -456,6 +457,26 @@ TEST(CameraRenderingStages, OutputPrimaries) {
             for (int k = 0; k < 3; ++k)
                 attendreFloat(x.data[i + k], encoderSrgbBoitier(std::clamp(v[k], 0.0, 1.0)), "primaires");
         }
+    }
+}
+
+TEST(CameraRenderingStages, UnpreparedTextThrowsBeforeAnyPixelChanges) {
+    const CameraProfile vide;
+    const std::function<void(ImageF32&)> etapes[] = {
+        [&](ImageF32& im) { appliquerCouleurBoitier(im, vide); },
+        [&](ImageF32& im) { appliquerTonBoitier(im, vide, 1); },
+        [&](ImageF32& im) { appliquerSoupconBoitier(im, vide, true, 1); },
+    };
+    for (const auto& etape : etapes) {
+        const ImageF32 avant = image(5, 3);
+        ImageF32 im = avant;
+        try {
+            etape(im);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& err) {
+            EXPECT_STREQ(err.what(), "Rendu v13 sans préparation boîtier");
+        }
+        EXPECT_TRUE(identiques(im, avant));
     }
 }
 
