@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/compute/row_pool.h"
 #include "engine/model/develop_json.h"
 #include "engine/ops/camera_rendering_state.h"
 #include "engine/ops/camera_rendering_validation.h"
@@ -300,6 +301,23 @@ TEST(CameraRenderingState, EightThreadsPrepareANewTextOnce) {
     for (auto& f : fils) f.join();
     EXPECT_EQ(detail::preparationsEtatBoitier(), before + 1);
     for (const auto& e : etats) EXPECT_EQ(e, etats[0]);
+}
+
+TEST(CameraRenderingState, TablesBuiltInOneSliceOrManyAgree) {
+    json champ = champTest("X");
+    for (int i = 0; i < 1521; ++i) champ["delta"][i] = {(i % 7) * 0.5 - 1.5, (i % 5) * 0.4 - 0.8, (i % 3) * 0.3 - 0.3};
+    json poly = polynomeTest();
+    poly["powers"].push_back({1, 1, 0});
+    poly["weights"].push_back({0.3, -0.2, 0.1});
+    auto construire = [&](int workers) {
+        RowPool pool(workers);
+        ScopedRowPool scope(pool);
+        return std::pair{preparerChampResiduelExports(champ).donnees, preparerCalibrationExports(poly, true, true).donnees};
+    };
+    const auto seul = construire(0);
+    const auto plusieurs = construire(3);
+    EXPECT_TRUE(seul.first == plusieurs.first);
+    EXPECT_TRUE(seul.second == plusieurs.second);
 }
 
 TEST(CameraRenderingValidation, RefusesAPreparedTextThatIsNotCompact) {
