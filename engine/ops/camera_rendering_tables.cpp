@@ -555,8 +555,10 @@ Rvb chercher(const Table& t, const Rvb& p) {
     }
     const double u = (H - 360.0 * std::floor(H / 360.0)) * t.hue_divisions / 360.0;
     const double fu = std::floor(u);
-    const int i0 = static_cast<int>(static_cast<long long>(fu) % t.hue_divisions);
-    const int i1 = static_cast<int>((static_cast<long long>(fu) + 1) % t.hue_divisions);
+    // fu >= 0: the hue is wrapped into 0..360 above.
+    const long long cellule = static_cast<long long>(fu);
+    const int i0 = cellule < t.hue_divisions ? static_cast<int>(cellule) : static_cast<int>(cellule % t.hue_divisions);
+    const int i1 = i0 + 1 == t.hue_divisions ? 0 : i0 + 1;
     const double fh = u - fu;
     const double Vp = t.srgb_value ? encoderSrgbBoitier(std::min(V, 1.0)) : V;
     const double w = std::clamp(Vp, 0.0, 1.0) * (t.val_divisions - 1);
@@ -570,7 +572,8 @@ Rvb chercher(const Table& t, const Rvb& p) {
     const double s = std::min(S, 1.0) * (t.sat_divisions - 1);
     const int j0 = std::min(t.sat_divisions - 2, static_cast<int>(s));
     const double fs = s - j0;
-    Rvb e{0, 0, 0};
+    // Three register sums, in the order of the nodes.
+    double dh = 0, sigma = 0, nu = 0;
     for (int dk = 0; dk < (deuxValeurs ? 2 : 1); ++dk) {
         const double wk = deuxValeurs ? (dk ? fk : 1.0 - fk) : 1.0;
         for (int di = 0; di < 2; ++di) {
@@ -580,11 +583,12 @@ Rvb chercher(const Table& t, const Rvb& p) {
                 const auto& n = t.data[static_cast<std::size_t>(((k0 + dk) * t.hue_divisions + (di ? i1 : i0)) *
                                                                     t.sat_divisions + j0 + dj)];
                 const double poids = wk * wi * wj;
-                for (int c = 0; c < 3; ++c) e[c] += poids * n[c];
+                dh += poids * n[0];
+                sigma += poids * n[1];
+                nu += poids * n[2];
             }
         }
     }
-    const double dh = e[0], sigma = e[1], nu = e[2];
     const double S2 = S <= 1.0 ? std::min(S * sigma, 1.0) : S * std::min(sigma, 1.0);
     double V2;
     if (!t.srgb_value) {

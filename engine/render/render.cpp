@@ -18,6 +18,7 @@
 #include "engine/ops/adobe_standard.h"
 #include "engine/ops/base_rendering.h"
 #include "engine/ops/calibration.h"
+#include "engine/ops/camera_rendering_stages.h"
 #include "engine/ops/camera_rendering_validation.h"
 #include "engine/ops/capture_sharpen.h"
 #include "engine/ops/carte_flou.h"
@@ -187,24 +188,34 @@ void renduQuantifierLigne(const float* p, uint8_t* out, std::size_t n) {
     renduQuantifierScalaire(p, out, n);
 }
 
-// Stage 12: to the output primaries, then to the display encoding.
+// Stage 12: to the output primaries, then to the display encoding. Version
+// 13 goes to linear sRGB with the camera rendering's gamut compression, and
+// after the encoding gets its residual finishing and its output primaries.
 void renduEtageVersAffichage(ImageF32& image, const DevelopParams& p, PrimairesSortie primaries) {
     const int rv = p.renderVersion;
-    // Render version 13 leaves through the camera rendering's own display
-    // conversion, which belongs to the camera profiles.
-    if (rv != 13 && rv >= 2) rec2020VersCibleEcretageDoux(image, primaries);
+    if (rv == 13)
+        ops::versAffichageBoitier(image);
+    else if (rv >= 2)
+        rec2020VersCibleEcretageDoux(image, primaries);
     ComputeResidency* residence = currentResidency();
-    if (residence != nullptr && residence->holds(image) && computeShouldOffload(image.width, image.height, 12) &&
-        residence->toDisplayStage({kRenduTailleTable, tableAffichage()}))
-        return;
-    linearToDisplay(image);
+    if (!(residence != nullptr && residence->holds(image) && computeShouldOffload(image.width, image.height, 12) &&
+          residence->toDisplayStage({kRenduTailleTable, tableAffichage()})))
+        linearToDisplay(image);
+    if (rv == 13) {
+        ops::appliquerSoupconBoitier(image, p.cameraProfile, true, p.exposure);
+        ops::convertirAffichageBoitier(image, primaries);
+    }
 }
 
-// Stage 0: the photo's DCP camera profile. Version 13's camera colour
-// belongs to the camera rendering.
+// Stage 0: the photo's DCP camera profile; at version 13 the camera
+// rendering's colour, which may crop the image to the camera's frame.
 void renduEtageProfilAppareil(ImageF32& image, const DevelopParams& p) {
     const int rv = p.renderVersion;
-    if (rv < 2 || rv == 13 || p.cameraProfile.dcp.empty()) return;
+    if (rv == 13) {
+        ops::appliquerCouleurBoitier(image, p.cameraProfile);
+        return;
+    }
+    if (rv < 2 || p.cameraProfile.dcp.empty()) return;
     const auto profil = dcp::acquire(p.cameraProfile.dcp);
     if (profil != nullptr)
         ops::applyCameraProfileDcp(image, p.cameraProfile, *profil, rv != 12 || p.renderCurveMode != 0);
@@ -212,7 +223,7 @@ void renduEtageProfilAppareil(ImageF32& image, const DevelopParams& p) {
 
 // Stage 10: the base rendering of the render version, with an HSV-table look
 // applied inside it, or after the base step when the version has none.
-// Version 13's camera tone belongs to the camera rendering.
+// Version 13 runs the camera tone, except under the sigmoid, then the table.
 void renduEtageCourbeBase(ImageF32& image, const DevelopParams& p, const looks::PreparationRessources* prepared) {
     const int rv = p.renderVersion;
     const looks::ProfilLookDonnees* look = rv >= 2 && prepared != nullptr ? prepared->profil.get() : nullptr;
@@ -224,7 +235,8 @@ void renduEtageCourbeBase(ImageF32& image, const DevelopParams& p, const looks::
     const bool standard = p.renderCurveMode == 0;
     if (rv == 5) {
         ops::applyBaseCurve(image);
-    } else if (rv == 13 && standard) {
+    } else if (rv == 13) {
+        if (p.renderCurveMode != 1) ops::appliquerTonBoitier(image, p.cameraProfile, p.exposure);
         if (avecTable) looks::appliquerTable(image, *look, intensite);
         return;
     } else if (rv == 12 && standard) {
@@ -712,9 +724,14 @@ RenderOutput render(const ImageBuffer& source, const DevelopParams& params, cons
     }
     if (renduAnnule(cancel)) return {};
     message.clear();
-    if (!runStages(image, params, 0, cancel, nullptr, nullptr, 0, primaries, iso, kNombreEtages, neural, nullptr, record,
-                   &message))
-        return renduRefus(message);
+    // What the camera-rendering stages throw is the render's failure.
+    try {
+        if (!runStages(image, params, 0, cancel, nullptr, nullptr, 0, primaries, iso, kNombreEtages, neural, nullptr,
+                       record, &message))
+            return renduRefus(message);
+    } catch (const std::runtime_error& e) {
+        return renduRefus(e.what());
+    }
     RenderOutput out;
     {
         diag::ChronoEtape chrono("moteur.quantification_8bits");

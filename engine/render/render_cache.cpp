@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 #include "engine/ops/adobe_standard.h"
+#include "engine/ops/fine_calibration.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/stages.h"
 
@@ -60,7 +62,14 @@ uint64_t RenderCache::octetsNoeuds() const {
 int premierEtageAffecte(const DevelopParams& a, const DevelopParams& b) {
     const int rva = cacheVersionEffective(a), rvb = cacheVersionEffective(b);
     if (rva != rvb) return 0;
-    if (!(a.cameraProfile == b.cameraProfile)) return 0;
+    if (!(a.cameraProfile == b.cameraProfile)) {
+        // A camera rendering changed only in what its tone and finishing read
+        // keeps the work done before the base rendering.
+        if (rva != 13 || !ops::renduBoitierDiffereSeulementEnAval(a.cameraProfile, b.cameraProfile)) return 0;
+        DevelopParams memeProfil = b;
+        memeProfil.cameraProfile = a.cameraProfile;
+        return std::min(premierEtageAffecte(a, memeProfil), static_cast<int>(Etage::CourbeBase));
+    }
     if (cacheProfilAvecLook(a, rva) != cacheProfilAvecLook(b, rvb)) return 0;
     if (!(a.lcc == b.lcc)) return 1;
     if (!(a.negative == b.negative)) return 2;
@@ -205,19 +214,25 @@ RenderOutput renderCachedImpose(const ImageBuffer& source, const DevelopParams& 
                      cache.noeuds.size(), static_cast<double>(cache.octetsNoeuds()) / 1048576.0,
                      static_cast<unsigned long long>(cache.succes), static_cast<unsigned long long>(cache.rates));
 
-    bool ok;
+    bool ok = false;
     message.clear();
-    if (reprise != nullptr) {
-        // Copied before the run: recording snapshots may move the nodes.
-        reprise->tampon = ++cache.horloge;
-        cache.image = reprise->image;
-        ok = runStages(cache.image, params, f, cancel, &cache, etages, nombre, PrimairesSortie::Srgb, iso, kCacheFin,
-                       false, imposedTone, record, &message);
-    } else {
-        cache.image = toFloat(source, params);
-        if (cancel != nullptr && *cancel) return {};
-        ok = runStages(cache.image, params, 0, cancel, &cache, etages, nombre, PrimairesSortie::Srgb, iso, kCacheFin,
-                       false, imposedTone, record, &message);
+    // What the camera-rendering stages throw is the render's failure.
+    try {
+        if (reprise != nullptr) {
+            // Copied before the run: recording snapshots may move the nodes.
+            reprise->tampon = ++cache.horloge;
+            cache.image = reprise->image;
+            ok = runStages(cache.image, params, f, cancel, &cache, etages, nombre, PrimairesSortie::Srgb, iso,
+                           kCacheFin, false, imposedTone, record, &message);
+        } else {
+            cache.image = toFloat(source, params);
+            if (cancel != nullptr && *cancel) return {};
+            ok = runStages(cache.image, params, 0, cancel, &cache, etages, nombre, PrimairesSortie::Srgb, iso,
+                           kCacheFin, false, imposedTone, record, &message);
+        }
+    } catch (const std::runtime_error& e) {
+        message = e.what();
+        ok = false;
     }
     if (!ok) {
         cache.clear();

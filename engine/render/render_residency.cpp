@@ -35,7 +35,8 @@ bool residenceDoitAttendre(int stage, const DevelopParams& e, bool neural, bool 
                    residenceMasqueVisible(e, [](const LocalMask::Effets& f) { return f.atmosphere.densite > 0; });
         }
         case Etage::CourbeBase:
-            return rv == 5 || (e.renderCurveMode == 0 && rv > 7) || !e.profilLookId.empty();
+            return rv == 5 || (e.renderCurveMode == 0 && rv > 7) || (rv == 13 && e.renderCurveMode != 1) ||
+                   !e.profilLookId.empty();
         case Etage::ProfilLookRgb:
             return !e.profilLookId.empty();
         case Etage::VersAffichage:

@@ -109,7 +109,6 @@ TEST(RenderBaseStages, EachVersionGetsItsBaseRendering) {
         {"profile v2 with its look table", Etage::ProfilAppareil, 2, 0, false, profilDcp(true)},
         {"profile v12 leaves the look table", Etage::ProfilAppareil, 12, 0, false, profilDcp(false)},
         {"profile v12 sigmoid with its look table", Etage::ProfilAppareil, 12, 1, false, profilDcp(true)},
-        {"profile v13: camera rendering", Etage::ProfilAppareil, 13, 0, false, nullptr},
     };
     const ImageF32 img = baseStageImage();
     for (const Case& c : cases) {

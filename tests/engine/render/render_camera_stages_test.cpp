@@ -1,0 +1,155 @@
+// Render version 13: the camera-rendering stages inside the pipeline.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/ops/camera_rendering_stages.h"
+#include "engine/render/pipeline.h"
+#include "engine/render/render.h"
+#include "engine/render/render_cache.h"
+#include "engine/render/stages.h"
+
+namespace vantorel::engine {
+namespace {
+
+using nlohmann::json;
+
+json texteCamera() {
+    json knots = json::array();
+    for (int i = 1; i <= 32; ++i) knots.push_back({i / 16.0, 0.98 * std::pow(i / 32.0, 0.8)});
+    return json{{"version", 13},
+                {"model", "TEST-RENDU"},
+                {"matrix", {{1.1, -0.05, -0.05}, {0.02, 0.95, 0.03}, {0, -0.08, 1.08}}},
+                {"entree", {{0.9, 0.1, 0}, {0.05, 0.9, 0.05}, {0, 0.1, 0.9}}},
+                {"tone", {{"knots", knots}}},
+                {"crop", {0.125, 0.25, 0.875, 1.0}},
+                {"gainRouge", 1.05},
+                {"gainBleu", 0.95},
+                {"equilibreRouges", 0.3},
+                {"saturation", 6}};
+}
+
+DevelopParams reglagesV13(const json& texte) {
+    DevelopParams p;
+    p.renderVersion = 13;
+    p.cameraProfile.boitierTramevoile = texte.dump();
+    return p;
+}
+
+ImageF32 imageCamera(int w, int h) {
+    ImageF32 im(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float* p = im.row(y) + 3 * x;
+            p[0] = 0.05f + 0.9f * x / w;
+            p[1] = 0.1f + 0.6f * y / h;
+            p[2] = 0.7f - 0.5f * x / w + 0.1f * y / h;
+        }
+    return im;
+}
+
+bool memes(const ImageF32& a, const ImageF32& b) {
+    return a.width == b.width && a.height == b.height &&
+           std::memcmp(a.data.data(), b.data.data(), a.data.size() * sizeof(float)) == 0;
+}
+
+TEST(RenderCameraStages, StagesRunTheCameraRendering) {
+    const DevelopParams p = [] {
+        DevelopParams r = reglagesV13(texteCamera());
+        r.exposure = 1.5;
+        return r;
+    }();
+    const CameraProfile& cp = p.cameraProfile;
+    const auto etage = [&](Etage e, ImageF32& im, const DevelopParams& r, PrimairesSortie prim) {
+        applyStage(static_cast<int>(e), im, r, nullptr, 0.0f, prim, false, nullptr);
+    };
+
+    ImageF32 a = imageCamera(16, 8), b = a;
+    etage(Etage::ProfilAppareil, a, p, PrimairesSortie::Srgb);
+    ops::appliquerCouleurBoitier(b, cp);
+    EXPECT_EQ(a.width, 12);  // cropped to the camera's frame
+    EXPECT_EQ(a.height, 6);
+    EXPECT_TRUE(memes(a, b));
+
+    ImageF32 c = imageCamera(10, 4), d = c;
+    etage(Etage::CourbeBase, c, p, PrimairesSortie::Srgb);
+    ops::appliquerTonBoitier(d, cp, 1.5);
+    EXPECT_TRUE(memes(c, d));
+    DevelopParams sigmoide = p;
+    sigmoide.renderCurveMode = 1;
+    ImageF32 e = imageCamera(10, 4);
+    etage(Etage::CourbeBase, e, sigmoide, PrimairesSortie::Srgb);
+    EXPECT_TRUE(memes(e, imageCamera(10, 4)));  // the sigmoid replaces the camera tone
+
+    for (PrimairesSortie prim : {PrimairesSortie::Srgb, PrimairesSortie::DisplayP3}) {
+        SCOPED_TRACE(static_cast<int>(prim));
+        ImageF32 f = imageCamera(10, 4), g = f;
+        etage(Etage::VersAffichage, f, p, prim);
+        ops::versAffichageBoitier(g);
+        linearToDisplay(g);
+        ops::appliquerSoupconBoitier(g, cp, true, 1.5);
+        ops::convertirAffichageBoitier(g, prim);
+        EXPECT_TRUE(memes(f, g));
+    }
+}
+
+TEST(RenderCameraStages, WholeRenderCropsAndFinishes) {
+    ImageBuffer source;
+    source.width = 24;
+    source.height = 12;
+    source.colorState = ImageBuffer::LinearRec2020;
+    for (int i = 0; i < 24 * 12 * 3; ++i) source.pixels.push_back(static_cast<uint16_t>((i * 2654435761u) % 50000));
+    const DevelopParams p = reglagesV13(texteCamera());
+    const RenderOutput out = render(source, p, nullptr, 0.0f, PrimairesSortie::Srgb, false, nullptr, nullptr);
+    ASSERT_TRUE(out.error.empty()) << out.error;
+    ASSERT_EQ(out.width, 18);
+    ASSERT_EQ(out.height, 9);
+    // Neutral develop settings: the camera rendering alone, in pipeline order.
+    ImageF32 im = toFloat(source, p);
+    ops::appliquerCouleurBoitier(im, p.cameraProfile);
+    ops::appliquerTonBoitier(im, p.cameraProfile, 0);
+    ops::versAffichageBoitier(im);
+    linearToDisplay(im);
+    ops::appliquerSoupconBoitier(im, p.cameraProfile, true, 0);
+    EXPECT_EQ(out.rgb, quantize(im).rgb);
+
+    DevelopParams sansTexte = p;
+    sansTexte.cameraProfile.boitierTramevoile.clear();
+    EXPECT_EQ(render(source, sansTexte, nullptr, 0.0f, PrimairesSortie::Srgb, false, nullptr, nullptr).error,
+              "Rendu v13 sans préparation boîtier");
+}
+
+TEST(RenderCameraStages, DownstreamChangesResumeAtTheBaseRendering) {
+    const DevelopParams base = reglagesV13(texteCamera());
+    struct Cas {
+        const char* cle;
+        json valeur;
+        int etage;
+    };
+    const Cas cas[] = {
+        {"equilibreRouges", 0.5, static_cast<int>(Etage::CourbeBase)},
+        {"gainRouge", 1.1, static_cast<int>(Etage::CourbeBase)},
+        {"contraste", 8, static_cast<int>(Etage::CourbeBase)},
+        {"matrix", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 0},
+        {"crop", {0, 0, 1, 1}, 0},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.cle);
+        json t = texteCamera();
+        t[c.cle] = c.valeur;
+        DevelopParams autre = reglagesV13(t);
+        EXPECT_EQ(premierEtageAffecte(base, autre), c.etage);
+        autre.lcc.enabled = !base.lcc.enabled;  // an earlier change still counts first
+        if (c.etage != 0) {
+            EXPECT_EQ(premierEtageAffecte(base, autre), 1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vantorel::engine
