@@ -712,7 +712,7 @@ bool OpenClBackend::direct(float* rgb, int width, int height, const char* label,
     b.height = static_cast<uint32_t>(height);
     if (ok) b.queue = newQueue();
     ok = ok && b.queue != nullptr &&
-         clEnqueueWriteBuffer(b.queue, s->rgb, CL_FALSE, 0, pixels * 12, rgb, 0, nullptr, nullptr) == CL_SUCCESS;
+         clEnqueueWriteBuffer(b.queue, s->rgb, CL_TRUE, 0, pixels * 12, rgb, 0, nullptr, nullptr) == CL_SUCCESS;
     ok = ok && encode(b, *s, s->rgb);
     completeBatch(b);
     ok = ok && !b.failed &&

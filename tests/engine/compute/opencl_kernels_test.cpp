@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "engine/compute/compute_backend.h"
@@ -272,6 +273,45 @@ TEST_F(OpenClKernelsTest, MixerLeavesGreyAndUnshiftedPixelsBitForBit) {
     }
     for (int i : {0, 1, 2, 6, 7, 8}) EXPECT_EQ(img.data[i], px[i]) << i;
     EXPECT_NE(img.data[3], px[3]);
+}
+
+// Two renders' residencies on two threads at once share the kernels: each
+// gets exactly its own results.
+TEST_F(OpenClKernelsTest, ConcurrentResidenciesKeepTheirOwnResults) {
+    auto pipeline = [](ImageF32& im, double amount) {
+        ops::applyTone(im, {amount, -amount, amount / 2, 0, 0, true, true, false, false});
+        ops::applyVibranceSaturation(im, amount, -amount / 3);
+        compute::CpuBackend cpu(1);
+        const compute::PresenceStageParams presence{0.01f * static_cast<float>(amount), 2, 0.3f, 5};
+        ComputeResidency* r = currentResidency();
+        if (r == nullptr || !r->presenceStage(presence)) cpu.presenceStage(im.data.data(), im.width, im.height, presence);
+    };
+    const double amounts[2] = {40.0, -25.0};
+    ImageF32 expected[2], got[2];
+    cpuOnly();
+    for (int k = 0; k < 2; ++k) {
+        expected[k] = oclkImage(97, 61, 30u + static_cast<unsigned>(k), 0.0f, 1.1f, false);
+        got[k] = expected[k];
+        pipeline(expected[k], amounts[k]);
+    }
+    offloadEverything();
+    for (int round = 0; round < 3; ++round) {
+        ImageF32 work[2] = {got[0], got[1]};
+        bool active[2] = {false, false};
+        std::thread threads[2];
+        for (int k = 0; k < 2; ++k)
+            threads[k] = std::thread([&, k] {
+                ComputeResidency r(work[k].data.data(), work[k].width, work[k].height);
+                active[k] = r.active();
+                pipeline(work[k], amounts[k]);
+            });
+        for (auto& t : threads) t.join();
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " image " << k);
+            EXPECT_TRUE(active[k]);
+            oclkExpectNear(work[k].data.data(), expected[k].data.data(), expected[k].data.size(), 1e-4f);
+        }
+    }
 }
 
 // Two residencies hold both scratch sets: the direct neighbourhood forms
