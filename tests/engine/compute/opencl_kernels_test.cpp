@@ -156,7 +156,8 @@ const OclkNeighbourhood kOclkNeighbourhoods[] = {
 };
 
 // The neighbourhood stages, direct and resident, against the CPU backend
-// under every form of the horizontal pass.
+// under every form of the horizontal pass; unsegmented passes slide in the
+// CPU's order, non-finite samples included.
 TEST_F(OpenClKernelsTest, NeighbourhoodStagesMatchTheCpuUnderEveryPass) {
     struct Pass {
         const char* name;
@@ -174,7 +175,10 @@ TEST_F(OpenClKernelsTest, NeighbourhoodStagesMatchTheCpuUnderEveryPass) {
         for (const OclkNeighbourhood& nb : kOclkNeighbourhoods) {
             for (const OclkSize& s : kOclkSizes) {
                 SCOPED_TRACE(testing::Message() << pass.name << " " << nb.name << " " << s.w << "x" << s.h);
-                const ImageF32 src = oclkImage(s.w, s.h, 5u + static_cast<unsigned>(s.h), 0.0f, 1.2f, false);
+                // Segments restart their sums: an infinity does not spoil
+                // the rest of the line as it does on the CPU.
+                const bool hostile = pass.pass.segments == 0;
+                const ImageF32 src = oclkImage(s.w, s.h, 5u + static_cast<unsigned>(s.h), 0.0f, 1.2f, hostile);
                 ImageF32 expected = src, direct = src, resident = src;
                 auto run = [&](compute::Backend& b, float* px) {
                     return nb.detail ? b.detailStage(px, s.w, s.h, nb.d) : b.presenceStage(px, s.w, s.h, nb.p);
