@@ -121,10 +121,11 @@ enum OclKernel {
 };
 
 const char* const kOclKernelNames[kOclKernelCount] = {
-    "gaussH",    "gaussV",     "boxH",        "boxV",         "coring",      "rgb2lum",       "decompose",
-    "recompose", "boxHSlide",  "boxVSlide",   "boxVSlideSeg", "boxVBlend",   "boxVCoring",    "boxVSharpen",
-    "presenceApply", "hslMix", "satVib",      "bwMix",        "toneExposure", "toneBasic",    "toneSigmoid",
-    "toneEpaule", "toneCurves", "toneDisplay", "transposePlane", "transposePlaneV", "transposePlane64"};
+    "gaussH",       "gaussV",       "boxH",         "boxV",           "coring",          "rgb2lum",
+    "decompose",    "recompose",    "boxHSlide",    "boxVSlide",      "boxVSlideSeg",    "boxVBlend",
+    "boxVCoring",   "boxVSharpen",  "presenceApply", "hslMix",        "satVib",          "bwMix",
+    "toneExposure", "toneBasic",    "toneSigmoid",  "toneEpaule",     "toneCurves",      "toneDisplay",
+    "transposePlane", "transposePlaneV", "transposePlane64"};
 
 constexpr int kOclMaxScratch = 2;
 constexpr std::size_t kOclPoint = 16;  // 16 x 16 work-groups of the per-pixel kernels
@@ -179,10 +180,10 @@ struct OclScratch {
     cl_mem plane[6] = {};
 
     void release() {
-        if (rgb) clReleaseMemObject(rgb);
-        for (cl_mem& m : plane)
-            if (m) clReleaseMemObject(m), m = nullptr;
-        rgb = nullptr;
+        for (cl_mem* m : {&rgb, &plane[0], &plane[1], &plane[2], &plane[3], &plane[4], &plane[5]}) {
+            if (*m) clReleaseMemObject(*m);
+            *m = nullptr;
+        }
         capacity = 0;
     }
     bool ensure(cl_context ctx, std::size_t pixels) {
@@ -223,7 +224,7 @@ public:
     OclBatch batch;
     cl_mem buffer = nullptr;  // over the caller's memory
     float* host = nullptr;
-    std::size_t bytes = 0;    // buffer length (whole pages)
+    std::size_t bytes = 0;    // buffer length
     void* mapping = nullptr;  // non-null while the host owns the memory
     OclScratch* scratch = nullptr;
 };
@@ -364,13 +365,15 @@ std::unique_ptr<Backend> OpenClBackend::create(bool allowCpuDevice) {
         b->kernels_[k] = clCreateKernel(b->program_, kOclKernelNames[k], &err);
         if (err != CL_SUCCESS) return nullptr;
     }
-    // Every kernel must take its work-group: 16 x 16 for the pixels, 32 x 8
-    // for the tiles.
+    // Every kernel must take its work-group: 64 for the line kernels, 16 x 16
+    // for the pixels, 32 x 8 for the tiles.
     for (int k = 0; k < kOclKernelCount; ++k) {
+        const bool line = k == kOclBoxHSlide || k == kOclBoxVSlide || k == kOclBoxVSlideSeg || k == kOclBoxVBlend ||
+                          k == kOclBoxVCoring || k == kOclBoxVSharpen;
         std::size_t most = 0;
         if (clGetKernelWorkGroupInfo(b->kernels_[k], pick.device, CL_KERNEL_WORK_GROUP_SIZE, sizeof most, &most,
                                      nullptr) != CL_SUCCESS ||
-            most < kOclPoint * kOclPoint)
+            most < (line ? kOclLine : kOclPoint * kOclPoint))
             return nullptr;
         if (k == kOclTransposePlaneV) b->group1024_ = most >= 1024;
     }
@@ -753,8 +756,9 @@ ResidentImage* OpenClBackend::beginResident(float* rgb, int width, int height) {
     auto r = std::make_unique<OclResident>();
     r->scratch = scratch;
     r->host = rgb;
-    // The image's block covers whole pages.
-    r->bytes = oclRoundUp(samples * sizeof(float), page);
+    // Exactly the pixels: a device that copies the buffer must not touch
+    // memory past them.
+    r->bytes = samples * sizeof(float);
     r->batch.width = static_cast<uint32_t>(width);
     r->batch.height = static_cast<uint32_t>(height);
     r->batch.queue = newQueue();
