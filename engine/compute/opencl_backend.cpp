@@ -423,7 +423,7 @@ bool OpenClBackend::launch(OclBatch& b, OclKernel id, const char* name, int radi
     {
         std::lock_guard<std::mutex> lock(kernelMutex_);
         cl_uint index = 0;
-        ((err |= clSetKernelArg(k, index++, sizeof(Args), &args)), ...);
+        ((err = err == CL_SUCCESS ? clSetKernelArg(k, index++, sizeof(Args), &args) : err), ...);
         if (err == CL_SUCCESS) err = clEnqueueNDRangeKernel(b.queue, k, dims, nullptr, global, local, 0, nullptr, &ev);
     }
     if (ev != nullptr) b.entries.push_back({b.label, name != nullptr ? name : kOclKernelNames[id], radius, ev});
