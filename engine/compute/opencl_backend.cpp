@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "engine/compute/compute_internal.h"
+#include "engine/compute/gpu_profile.h"
 #include "engine/compute/opencl_params.h"
 
 #if ARL_HAVE_OPENCL
@@ -203,8 +204,8 @@ struct OclScratch {
 };
 
 // Pending work of one resident image or of one direct call: an in-order
-// queue, the current stage label and one entry per kernel or copy queued
-// since the last completion.
+// queue, the current stage label, one entry per kernel or copy queued since
+// the last completion and their profile.
 struct OclBatch {
     struct Entry {
         const char* stage;
@@ -217,6 +218,7 @@ struct OclBatch {
     uint32_t width = 0, height = 0;
     bool failed = false;
     std::vector<Entry> entries;
+    OclLotProfil profil;
 };
 
 class OclResident final : public ResidentImage {
@@ -296,7 +298,7 @@ private:
                         const PresenceStageParams& p);
 
     // Waits for the batch, marks it failed on an error of any entry, notes
-    // the device time and forgets the entries.
+    // the batch time (and under profiling its lines) and forgets the entries.
     void completeBatch(OclBatch& b);
     // Hands the resident memory to the device (host writes included).
     bool toDevice(OclResident* r);
@@ -378,6 +380,7 @@ std::unique_ptr<Backend> OpenClBackend::create(bool allowCpuDevice) {
         if (k == kOclTransposePlaneV) b->group1024_ = most >= 1024;
     }
     b->setHorizontalPass(oclEnvironmentPass());
+    oclAnnoncerProfil(pick.device, b->name());
     return b;
 }
 
@@ -391,7 +394,7 @@ OpenClBackend::~OpenClBackend() {
 
 cl_command_queue OpenClBackend::newQueue() {
     cl_int err = CL_SUCCESS;
-    cl_command_queue q = clCreateCommandQueue(context_, device_, CL_QUEUE_PROFILING_ENABLE, &err);
+    cl_command_queue q = clCreateCommandQueue(context_, device_, oclProprietesFile(device_), &err);
     return err == CL_SUCCESS ? q : nullptr;
 }
 
@@ -424,9 +427,17 @@ bool OpenClBackend::launch(OclBatch& b, OclKernel id, const char* name, int radi
         std::lock_guard<std::mutex> lock(kernelMutex_);
         cl_uint index = 0;
         ((err = err == CL_SUCCESS ? clSetKernelArg(k, index++, sizeof(Args), &args) : err), ...);
-        if (err == CL_SUCCESS) err = clEnqueueNDRangeKernel(b.queue, k, dims, nullptr, global, local, 0, nullptr, &ev);
+        if (err == CL_SUCCESS) {
+            b.profil.avantCommande();
+            err = clEnqueueNDRangeKernel(b.queue, k, dims, nullptr, global, local, 0, nullptr, &ev);
+        }
     }
-    if (ev != nullptr) b.entries.push_back({b.label, name != nullptr ? name : kOclKernelNames[id], radius, ev});
+    if (name == nullptr) name = kOclKernelNames[id];
+    if (ev != nullptr) {
+        b.entries.push_back({b.label, name, radius, ev});
+        b.profil.dimensions(b.width, b.height);
+        b.profil.commandeEnfilee(b.queue, ev, b.label, name, radius);
+    }
     if (err != CL_SUCCESS) b.failed = true;
     return !b.failed;
 }
@@ -475,31 +486,31 @@ bool OpenClBackend::enqueueTranspose(OclBatch& b, cl_mem in, cl_mem out, uint32_
 bool OpenClBackend::enqueueCopy(OclBatch& b, cl_mem src, cl_mem dst, std::size_t bytes) {
     if (b.failed) return false;
     cl_event ev = nullptr;
+    b.profil.avantCommande();
     const cl_int err = clEnqueueCopyBuffer(b.queue, src, dst, 0, 0, bytes, 0, nullptr, &ev);
-    if (ev != nullptr) b.entries.push_back({b.label, "blit_retour", 0, ev});
+    if (ev != nullptr) {
+        b.entries.push_back({b.label, "blit_retour", 0, ev});
+        b.profil.dimensions(b.width, b.height);
+        b.profil.commandeEnfilee(b.queue, ev, b.label, "blit_retour", 0);
+    }
     if (err != CL_SUCCESS) b.failed = true;
     return !b.failed;
 }
 
 void OpenClBackend::completeBatch(OclBatch& b) {
+    b.profil.debutAttente();
     if (b.queue != nullptr && clFinish(b.queue) != CL_SUCCESS) b.failed = true;
-    double ms = 0.0;
     for (const OclBatch::Entry& e : b.entries) {
         cl_int status = CL_COMPLETE;
         if (clGetEventInfo(e.event, CL_EVENT_COMMAND_EXECUTION_STATUS, sizeof status, &status, nullptr) !=
                 CL_SUCCESS ||
             status < 0)
             b.failed = true;
-        cl_ulong start = 0, end = 0;
-        if (clGetEventProfilingInfo(e.event, CL_PROFILING_COMMAND_START, sizeof start, &start, nullptr) ==
-                CL_SUCCESS &&
-            clGetEventProfilingInfo(e.event, CL_PROFILING_COMMAND_END, sizeof end, &end, nullptr) == CL_SUCCESS &&
-            end >= start)
-            ms += static_cast<double>(end - start) * 1e-6;
         clReleaseEvent(e.event);
     }
-    if (!b.entries.empty()) lastGpuMs_.store(ms, std::memory_order_relaxed);
     b.entries.clear();
+    const double ms = b.profil.finAttente();
+    if (ms >= 0.0) lastGpuMs_.store(ms, std::memory_order_relaxed);
 }
 
 // ---- Direct operations ----
@@ -515,6 +526,8 @@ void OpenClBackend::gaussianBlur(const float* src, float* dst, int width, int he
     OclBatch b;
     b.queue = newQueue();
     b.label = "gaussien";
+    b.width = static_cast<uint32_t>(width);
+    b.height = static_cast<uint32_t>(height);
     b.failed = b.queue == nullptr;
     cl_int err = CL_SUCCESS;
     cl_mem in = nullptr, tmp = nullptr, out = nullptr, weights = nullptr;
@@ -553,6 +566,8 @@ void OpenClBackend::luminanceDenoise(const float* src, float* dst, int width, in
     OclBatch b;
     b.queue = newQueue();
     b.label = "debruitage";
+    b.width = static_cast<uint32_t>(width);
+    b.height = static_cast<uint32_t>(height);
     b.failed = b.queue == nullptr;
     cl_int err = CL_SUCCESS;
     cl_mem in = nullptr, tmp = nullptr, blur = nullptr;
@@ -587,6 +602,8 @@ void OpenClBackend::rgbToLuminance(const float* rgb, float* luma, int width, int
     OclBatch b;
     b.queue = newQueue();
     b.label = "luminance";
+    b.width = static_cast<uint32_t>(width);
+    b.height = static_cast<uint32_t>(height);
     b.failed = b.queue == nullptr;
     cl_int err = CL_SUCCESS;
     cl_mem in = nullptr, out = nullptr;
@@ -797,6 +814,7 @@ bool OpenClBackend::flushResident(ResidentImage* image) {
     if (r == nullptr) return false;
     if (r->mapping != nullptr) return !r->batch.failed;
     cl_int err = CL_SUCCESS;
+    r->batch.profil.debutAttente();  // the blocking map is the wait
     void* p = clEnqueueMapBuffer(r->batch.queue, r->buffer, CL_TRUE, CL_MAP_READ | CL_MAP_WRITE, 0, r->bytes, 0,
                                  nullptr, nullptr, &err);
     completeBatch(r->batch);
