@@ -53,6 +53,49 @@ private:
     const char* previous_;
 };
 
+// Benches of the GPU box-pass building blocks on the OpenCL backend (any
+// device, a CPU one included). Each needs profiling on, reads its device
+// times from the profile log (cleared on the way) and is meant to run alone;
+// every failure gives ok false and empty lists.
+enum class BancTransposition : int {
+    AllerRetour = 0,   // there and back
+    PasseComplete = 1, // there, vertical sliding pass, back
+    Aller = 2,         // the outward transposition alone
+    Retour = 3,        // the return transposition alone
+};
+
+struct BancTranspositionResultat {
+    bool ok = false;
+    std::vector<double> aller;    // "T_aller" ms
+    std::vector<double> retour;   // "T_retour" ms
+    std::vector<double> passesV;  // "boxVSlideT" ms
+};
+
+struct BancPasseHResultat {
+    bool ok = false;
+    std::vector<double> transpositions;  // "transpose" ms
+    std::vector<double> passesV;         // "boxVSlideT" ms
+};
+
+struct BancPasseVResultat {
+    bool ok = false;
+    std::vector<double> passesV;  // "boxVSlideDroit" ms
+};
+
+// repetitions rounds of the mode on a width x height plane, after two
+// rounds of warm-up, on a backend built for the call; none below 1.
+BancTranspositionResultat bancTranspositionGpu(int width, int height, int repetitions, BancTransposition mode,
+                                               int radius);
+// repetitions (at least one) horizontal box passes by transposition of in
+// (null: whatever the plane holds) into out (null: not read back), with
+// segments segments down the transposed plane (1 or less: one thread per line).
+BancPasseHResultat bancPasseHGpu(const float* in, float* out, int width, int height, int radius, int segments,
+                                 int repetitions);
+// repetitions (at least one) vertical sliding box passes of in into out,
+// with segments segments per column (below 1 counts as 1).
+BancPasseVResultat bancPasseVGpu(const float* in, float* out, int width, int height, int radius, int repetitions,
+                                 int segments);
+
 namespace detail {
 
 // One measured kernel of a batch.

@@ -263,6 +263,16 @@ public:
     bool toDisplayStage(ResidentImage* image, const DisplayStageParams& p) override;
     double lastGpuMs() const override { return lastGpuMs_.load(std::memory_order_relaxed); }
 
+    // A bench: after a warm-up of two, reps rounds of round(batch, scratch)
+    // in one batch labelled label, on a scratch set for width x height with
+    // in copied to plane A first and plane B read back into out (both may be
+    // null). False when any step failed; the log then holds the measured round.
+    template <class Round>
+    bool bench(const char* label, int width, int height, const float* in, float* out, int reps, Round&& round);
+    bool benchTransposition(int width, int height, int reps, BancTransposition mode, int radius);
+    bool benchPassH(const float* in, float* out, int width, int height, int radius, int segments, int reps);
+    bool benchPassV(const float* in, float* out, int width, int height, int radius, int segments, int reps);
+
     void setHorizontalPass(const OclHorizontalPass& pass) {
         pass_ = pass;
         if (pass_.transpose == 1 && !group1024_) pass_.transpose = 2;
@@ -286,13 +296,17 @@ private:
     bool enqueueLines(OclBatch& b, OclKernel id, const char* name, int radius, uint32_t n, uint32_t segments,
                       const Args&... args);
     // in (w x h) transposed into out (h x w) by the pass's variant.
-    bool enqueueTranspose(OclBatch& b, cl_mem in, cl_mem out, uint32_t w, uint32_t h);
+    bool enqueueTranspose(OclBatch& b, cl_mem in, cl_mem out, uint32_t w, uint32_t h, const char* name = "transpose");
     // bytes of src copied into dst.
     bool enqueueCopy(OclBatch& b, cl_mem src, cl_mem dst, std::size_t bytes);
 
     // --- stage encodings ---
     // Horizontal box pass of plane P into Q (uses E and F).
     bool encodeHorizontal(OclBatch& b, OclScratch& s, cl_mem P, cl_mem Q, uint32_t w, uint32_t h, int r);
+    // The same by transposition with that many segments down the
+    // transposed plane (1 or less: one thread per line).
+    bool encodeTransposed(OclBatch& b, OclScratch& s, cl_mem P, cl_mem Q, uint32_t w, uint32_t h, int r,
+                          int segments);
     bool encodeDetail(OclBatch& b, OclScratch& s, cl_mem image, uint32_t w, uint32_t h, const DetailStageParams& p);
     bool encodePresence(OclBatch& b, OclScratch& s, cl_mem image, uint32_t w, uint32_t h,
                         const PresenceStageParams& p);
@@ -457,7 +471,7 @@ bool OpenClBackend::enqueueLines(OclBatch& b, OclKernel id, const char* name, in
     return launch(b, id, name, radius, segments > 1 ? 2 : 1, global, local, args...);
 }
 
-bool OpenClBackend::enqueueTranspose(OclBatch& b, cl_mem in, cl_mem out, uint32_t w, uint32_t h) {
+bool OpenClBackend::enqueueTranspose(OclBatch& b, cl_mem in, cl_mem out, uint32_t w, uint32_t h, const char* name) {
     KP kp;
     kp.w = w;
     kp.h = h;
@@ -465,20 +479,20 @@ bool OpenClBackend::enqueueTranspose(OclBatch& b, cl_mem in, cl_mem out, uint32_
     switch (pass_.transpose) {
         case 0: {
             const std::size_t global[2] = {tx * 32, ty * 8}, local[2] = {32, 8};
-            return launch(b, kOclTransposePlane, "transpose", 0, 2, global, local, in, out, kp);
+            return launch(b, kOclTransposePlane, name, 0, 2, global, local, in, out, kp);
         }
         case 1: {
             const std::size_t global[2] = {tx * 32, ty * 32}, local[2] = {32, 32};
-            return launch(b, kOclTransposePlaneV, "transpose", 0, 2, global, local, in, out, kp);
+            return launch(b, kOclTransposePlaneV, name, 0, 2, global, local, in, out, kp);
         }
         case 3: {
             const std::size_t global[2] = {(w + 63) / 64 * 32, (h + 63) / 64 * 8}, local[2] = {32, 8};
-            return launch(b, kOclTransposePlane64, "transpose", 0, 2, global, local, in, out, kp);
+            return launch(b, kOclTransposePlane64, name, 0, 2, global, local, in, out, kp);
         }
         default: {
             kp.radius = 1;  // group grid read with its axes swapped
             const std::size_t global[2] = {ty * 32, tx * 8}, local[2] = {32, 8};
-            return launch(b, kOclTransposePlaneV, "transpose", 1, 2, global, local, in, out, kp);
+            return launch(b, kOclTransposePlaneV, name, 1, 2, global, local, in, out, kp);
         }
     }
 }
@@ -638,12 +652,18 @@ bool OpenClBackend::encodeHorizontal(OclBatch& b, OclScratch& s, cl_mem P, cl_me
         kp.h = h;
         return enqueueLines(b, kOclBoxHSlide, "boxHSlide", r, h, 1, P, Q, kp);
     }
+    return encodeTransposed(b, s, P, Q, w, h, r, oclSegmentCount(pass_, static_cast<int>(w)));
+}
+
+bool OpenClBackend::encodeTransposed(OclBatch& b, OclScratch& s, cl_mem P, cl_mem Q, uint32_t w, uint32_t h, int r,
+                                     int segments) {
     cl_mem E = s.plane[4], F = s.plane[5];
+    KP kp;
+    kp.radius = r;
     // The transposed plane is h wide and w high: its columns are our rows.
     kp.w = h;
     kp.h = w;
-    const int segments = oclSegmentCount(pass_, static_cast<int>(w));
-    kp.seg = static_cast<uint32_t>(segments);
+    kp.seg = static_cast<uint32_t>(std::max(segments, 1));
     if (!enqueueTranspose(b, P, E, w, h)) return false;
     const bool slid = segments <= 1
                           ? enqueueLines(b, kOclBoxVSlide, "boxVSlideT", r, h, 1, E, F, kp)
@@ -1003,6 +1023,81 @@ bool OpenClBackend::toDisplayStage(ResidentImage* image, const DisplayStageParam
     });
 }
 
+// ---- Benches of the box-pass building blocks ----
+
+template <class Round>
+bool OpenClBackend::bench(const char* label, int width, int height, const float* in, float* out, int reps,
+                          Round&& round) {
+    if (width < 1 || height < 1) return false;
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    OclScratch* s = takeScratch();
+    if (s == nullptr) return false;
+    bool ok = s->ensure(context_, pixels);
+    OclBatch b;
+    b.label = label;
+    b.width = static_cast<uint32_t>(width);
+    b.height = static_cast<uint32_t>(height);
+    if (ok) b.queue = newQueue();
+    ok = ok && b.queue != nullptr;
+    if (ok && in != nullptr)
+        ok = clEnqueueWriteBuffer(b.queue, s->plane[0], CL_TRUE, 0, pixels * sizeof(float), in, 0, nullptr,
+                                  nullptr) == CL_SUCCESS;
+    for (int i = 0; ok && i < 2; ++i) ok = round(b, *s);
+    completeBatch(b);
+    ok = ok && !b.failed;
+    profilGpuReleve(true);
+    for (int i = 0; ok && i < reps; ++i) ok = round(b, *s);
+    completeBatch(b);
+    ok = ok && !b.failed;
+    if (ok && out != nullptr)
+        ok = clEnqueueReadBuffer(b.queue, s->plane[1], CL_TRUE, 0, pixels * sizeof(float), out, 0, nullptr,
+                                 nullptr) == CL_SUCCESS;
+    if (b.queue) clReleaseCommandQueue(b.queue);
+    giveScratch(s);
+    return ok;
+}
+
+bool OpenClBackend::benchTransposition(int width, int height, int reps, BancTransposition mode, int radius) {
+    const uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
+    return bench("banc_transposition", width, height, nullptr, nullptr, reps, [&](OclBatch& b, OclScratch& s) {
+        cl_mem A = s.plane[0], E = s.plane[4], F = s.plane[5];
+        if (mode == BancTransposition::Retour) return enqueueTranspose(b, F, E, h, w, "T_retour");
+        if (!enqueueTranspose(b, A, E, w, h, "T_aller")) return false;
+        if (mode == BancTransposition::Aller) return true;
+        if (mode == BancTransposition::PasseComplete) {
+            KP kp;
+            kp.w = h;
+            kp.h = w;
+            kp.radius = radius;
+            if (!enqueueLines(b, kOclBoxVSlide, "boxVSlideT", radius, h, 1, E, F, kp)) return false;
+        }
+        return enqueueTranspose(b, F, E, h, w, "T_retour");
+    });
+}
+
+bool OpenClBackend::benchPassH(const float* in, float* out, int width, int height, int radius, int segments,
+                               int reps) {
+    const uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
+    return bench("banc_passe_h", width, height, in, out, std::max(reps, 1), [&](OclBatch& b, OclScratch& s) {
+        return encodeTransposed(b, s, s.plane[0], s.plane[1], w, h, radius, segments);
+    });
+}
+
+bool OpenClBackend::benchPassV(const float* in, float* out, int width, int height, int radius, int segments,
+                               int reps) {
+    KP kp;
+    kp.w = static_cast<uint32_t>(width);
+    kp.h = static_cast<uint32_t>(height);
+    kp.radius = radius;
+    kp.seg = static_cast<uint32_t>(std::max(segments, 1));
+    return bench("banc_passe_v", width, height, in, out, std::max(reps, 1), [&](OclBatch& b, OclScratch& s) {
+        return kp.seg > 1 ? enqueueLines(b, kOclBoxVSlideSeg, "boxVSlideDroit", radius, kp.w, kp.seg, s.plane[0],
+                                         s.plane[1], kp)
+                          : enqueueLines(b, kOclBoxVSlide, "boxVSlideDroit", radius, kp.w, 1, s.plane[0], s.plane[1],
+                                         kp);
+    });
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> makeOpenClBackend(bool allowCpuDevice) {
@@ -1020,11 +1115,82 @@ bool oclSetHorizontalPass(Backend* backend, const OclHorizontalPass& pass) {
     return true;
 }
 
+
+namespace {
+
+// The milliseconds of the log's measured records of kernel label noyau.
+std::vector<double> oclBancTemps(const std::vector<ProfilGpuEnregistrement>& log, const char* noyau) {
+    std::vector<double> ms;
+    for (const ProfilGpuEnregistrement& e : log)
+        if (e.ms >= 0.0 && !e.etage.empty() && e.noyau == noyau) ms.push_back(e.ms);
+    return ms;
+}
+
+OpenClBackend* oclBancBackend() {
+    static const std::unique_ptr<Backend> b = OpenClBackend::create(true);
+    return static_cast<OpenClBackend*>(b.get());
+}
+
+}  // namespace
+
+BancTranspositionResultat bancTranspositionGpu(int width, int height, int repetitions, BancTransposition mode,
+                                               int radius) {
+    BancTranspositionResultat r;
+    if (!profilGpuActif()) return r;
+    const std::unique_ptr<Backend> owned = OpenClBackend::create(true);
+    auto* b = static_cast<OpenClBackend*>(owned.get());
+    if (b == nullptr) return r;
+    profilGpuReleve(true);
+    const bool ran = b->benchTransposition(width, height, repetitions, mode, radius);
+    const std::vector<ProfilGpuEnregistrement> log = profilGpuReleve(true);
+    if (!ran) return r;
+    r.aller = oclBancTemps(log, "T_aller");
+    r.retour = oclBancTemps(log, "T_retour");
+    r.passesV = oclBancTemps(log, "boxVSlideT");
+    r.ok = !r.aller.empty() || !r.retour.empty() || !r.passesV.empty();
+    return r;
+}
+
+BancPasseHResultat bancPasseHGpu(const float* in, float* out, int width, int height, int radius, int segments,
+                                 int repetitions) {
+    BancPasseHResultat r;
+    if (!profilGpuActif()) return r;
+    OpenClBackend* b = oclBancBackend();
+    if (b == nullptr) return r;
+    profilGpuReleve(true);
+    const bool ran = b->benchPassH(in, out, width, height, radius, segments, repetitions);
+    const std::vector<ProfilGpuEnregistrement> log = profilGpuReleve(true);
+    if (!ran) return r;
+    r.transpositions = oclBancTemps(log, "transpose");
+    r.passesV = oclBancTemps(log, "boxVSlideT");
+    r.ok = !r.transpositions.empty() || !r.passesV.empty();
+    return r;
+}
+
+BancPasseVResultat bancPasseVGpu(const float* in, float* out, int width, int height, int radius, int repetitions,
+                                 int segments) {
+    BancPasseVResultat r;
+    if (!profilGpuActif()) return r;
+    OpenClBackend* b = oclBancBackend();
+    if (b == nullptr) return r;
+    profilGpuReleve(true);
+    const bool ran = b->benchPassV(in, out, width, height, radius, segments, repetitions);
+    const std::vector<ProfilGpuEnregistrement> log = profilGpuReleve(true);
+    if (!ran) return r;
+    r.passesV = oclBancTemps(log, "boxVSlideDroit");
+    r.ok = !r.passesV.empty();
+    return r;
+}
+
 #else
 
 std::unique_ptr<Backend> makeOpenClBackend(bool) { return nullptr; }
 
 bool oclSetHorizontalPass(Backend*, const OclHorizontalPass&) { return false; }
+
+BancTranspositionResultat bancTranspositionGpu(int, int, int, BancTransposition, int) { return {}; }
+BancPasseHResultat bancPasseHGpu(const float*, float*, int, int, int, int, int) { return {}; }
+BancPasseVResultat bancPasseVGpu(const float*, float*, int, int, int, int, int) { return {}; }
 
 #endif
 
