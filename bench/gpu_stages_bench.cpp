@@ -5,6 +5,8 @@
 // With ARL_TIMING_GPU=1 the counters add the device time of the kernels
 // (kernel_ms) and the host waits (wait_ms) from the profile log. Run pinned:
 //   ARL_TIMING_GPU=1 taskset -c 0-3 build/bench/arl_bench_gpu_stages
+// The box-pass building blocks (transpositions, sliding passes) need
+// ARL_TIMING_GPU=1: their times are the kernels' device times.
 // The middle-stage speed-up on a machine with an OpenCL GPU:
 //   build/bench/arl_bench_gpu_stages --benchmark_filter=MiddleStages
 // (the /1 line against the /0 line).
@@ -12,8 +14,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_images.h"
@@ -223,6 +228,128 @@ void BM_ResidencyOverhead24MP(benchmark::State& state) {
     compute::profilGpuReleve(true);
 }
 BENCHMARK(BM_ResidencyOverhead24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// ---- The box-pass building blocks, device times from the profile log ----
+
+constexpr int kGpuStagesBoxReps = 4;
+constexpr int kGpuStagesBoxRadius = 16;
+
+double gpuStagesSum(const std::vector<double>& v) {
+    double s = 0.0;
+    for (double x : v) s += x;
+    return s;
+}
+
+bool gpuStagesProfiling(benchmark::State& state) {
+    if (!compute::profilGpuActif()) {
+        state.SkipWithError("needs ARL_TIMING_GPU=1");
+        return false;
+    }
+    return gpuStagesReady(state, true);
+}
+
+// One plane of the photo-like image (its green channel).
+const std::vector<float>& gpuStagesPlane() {
+    static const std::vector<float> plane = [] {
+        const engine::ImageF32& img = gpuStagesImage();
+        std::vector<float> p(static_cast<std::size_t>(img.width) * img.height);
+        for (std::size_t i = 0; i < p.size(); ++i) p[i] = img.data[3 * i + 1];
+        return p;
+    }();
+    return plane;
+}
+
+// Per-kernel mean device times of a run of lists, in the state's counters;
+// the iteration time is the device time of one repetition.
+class GpuStagesKernelTimes {
+public:
+    void add(benchmark::State& state, std::initializer_list<std::pair<const char*, const std::vector<double>*>> lists) {
+        double round = 0.0;
+        for (const auto& [name, list] : lists) {
+            Sum& s = sums_[name];
+            s.ms += gpuStagesSum(*list);
+            s.n += list->size();
+            round += gpuStagesSum(*list);
+        }
+        state.SetIterationTime(round / kGpuStagesBoxReps / 1000.0);
+    }
+    void report(benchmark::State& state) const {
+        for (const auto& [name, s] : sums_)
+            if (s.n > 0) state.counters[name + "_ms"] = s.ms / static_cast<double>(s.n);
+    }
+
+private:
+    struct Sum {
+        double ms = 0.0;
+        std::size_t n = 0;
+    };
+    std::map<std::string, Sum> sums_;
+};
+
+// arg: mode (0 there and back, 1 whole horizontal pass, 2 there, 3 back).
+void BM_TranspositionGpu24MP(benchmark::State& state) {
+    if (!gpuStagesProfiling(state)) return;
+    const auto mode = static_cast<compute::BancTransposition>(state.range(0));
+    GpuStagesKernelTimes times;
+    for (auto _ : state) {
+        const compute::BancTranspositionResultat r =
+            compute::bancTranspositionGpu(kGpuStagesW, kGpuStagesH, kGpuStagesBoxReps, mode, kGpuStagesBoxRadius);
+        if (!r.ok) {
+            state.SkipWithError("bench failed");
+            return;
+        }
+        times.add(state, {{"T_aller", &r.aller}, {"T_retour", &r.retour}, {"boxVSlideT", &r.passesV}});
+    }
+    times.report(state);
+    arl_bench::setMegapixelRate(state, kGpuStagesW, kGpuStagesH);
+}
+BENCHMARK(BM_TranspositionGpu24MP)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
+
+// arg: segments down the transposed plane. One plane's horizontal pass.
+void BM_PassHGpu24MP(benchmark::State& state) {
+    if (!gpuStagesProfiling(state)) return;
+    const std::vector<float>& in = gpuStagesPlane();
+    std::vector<float> out(in.size());
+    GpuStagesKernelTimes times;
+    for (auto _ : state) {
+        const compute::BancPasseHResultat r =
+            compute::bancPasseHGpu(in.data(), out.data(), kGpuStagesW, kGpuStagesH, kGpuStagesBoxRadius,
+                                   static_cast<int>(state.range(0)), kGpuStagesBoxReps);
+        if (!r.ok) {
+            state.SkipWithError("bench failed");
+            return;
+        }
+        times.add(state, {{"transpose", &r.transpositions}, {"boxVSlideT", &r.passesV}});
+    }
+    times.report(state);
+    arl_bench::setMegapixelRate(state, kGpuStagesW, kGpuStagesH);
+}
+BENCHMARK(BM_PassHGpu24MP)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+// arg: segments per column. One plane's vertical pass.
+void BM_PassVGpu24MP(benchmark::State& state) {
+    if (!gpuStagesProfiling(state)) return;
+    const std::vector<float>& in = gpuStagesPlane();
+    std::vector<float> out(in.size());
+    GpuStagesKernelTimes times;
+    for (auto _ : state) {
+        const compute::BancPasseVResultat r =
+            compute::bancPasseVGpu(in.data(), out.data(), kGpuStagesW, kGpuStagesH, kGpuStagesBoxRadius,
+                                   kGpuStagesBoxReps, static_cast<int>(state.range(0)));
+        if (!r.ok) {
+            state.SkipWithError("bench failed");
+            return;
+        }
+        times.add(state, {{"boxVSlideDroit", &r.passesV}});
+    }
+    times.report(state);
+    arl_bench::setMegapixelRate(state, kGpuStagesW, kGpuStagesH);
+}
+BENCHMARK(BM_PassVGpu24MP)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 }  // namespace
 

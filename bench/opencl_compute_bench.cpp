@@ -37,8 +37,17 @@ ImageBuffer oclBenchSource(int w, int h) {
 
 engine::DevelopParams oclBenchParams() {
     engine::DevelopParams p;
+    // A typical edit: tone, colour, curves, detail and presence.
     p.exposure = 0.6;
+    p.contrast = 15;
+    p.highlights = -30;
+    p.shadows = 25;
     p.vibrance = 20;
+    p.texture = 10;
+    p.clarity = 15;
+    p.detail.sharpenAmount = 40;
+    p.detail.luminanceNoise = 20;
+    p.detail.colorNoise = 25;
     p.master = {{0, 10}, {128, 150}, {255, 240}};
     p.red = {{0, 0}, {90, 110}, {255, 255}};
     return p;

@@ -2,6 +2,7 @@
 // Internal to the compute folder and its tests.
 
 #include <functional>
+#include <vector>
 
 #include "engine/compute/compute_backend.h"
 
@@ -19,6 +20,12 @@ namespace vantorel::compute {
 // body(0, n) on the caller. Started threads are joined before returning; the
 // first exception of any part is rethrown to the caller after the joins.
 void cpuSplitWork(int n, int threads, const std::function<void(int, int)>& body);
+
+// The normalised weights w[0..r] of the Gaussian blur of sigma > 0, with
+// r = max(1, ceil(3 sigma)).
+std::vector<float> gaussianWeights(float sigma);
+// The box radius of the luminance denoise of a width x height plane.
+int denoiseRadius(int width, int height);
 
 // The CPU backend; threads <= 0 uses the hardware thread count.
 class CpuBackend final : public Backend {

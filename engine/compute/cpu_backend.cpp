@@ -137,17 +137,7 @@ void cpuSplitWork(int n, int threads, const std::function<void(int, int)>& body)
         if (e) std::rethrow_exception(e);
 }
 
-CpuBackend::CpuBackend(int threads)
-    : threads_(threads > 0 ? threads : static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u))) {}
-
-std::string CpuBackend::name() const { return "CPU (scalaire multithreadé)"; }
-
-void CpuBackend::gaussianBlur(const float* src, float* dst, int width, int height, float sigma) {
-    if (width < 1 || height < 1) return;
-    if (!(sigma > 0.0f) || !std::isfinite(sigma)) {
-        cpuCopyPlane(src, dst, width, height);
-        return;
-    }
+std::vector<float> gaussianWeights(float sigma) {
     const int r = std::max(1, static_cast<int>(std::ceil(3.0f * sigma)));
     std::vector<float> wt(static_cast<std::size_t>(r) + 1);
     const float twoSigma2 = 2.0f * sigma * sigma;
@@ -159,6 +149,27 @@ void CpuBackend::gaussianBlur(const float* src, float* dst, int width, int heigh
     total = wt[0] + 2.0 * total;
     const double inv = 1.0 / total;
     for (auto& v : wt) v = static_cast<float>(v * inv);
+    return wt;
+}
+
+int denoiseRadius(int width, int height) {
+    const double diagonal = std::sqrt(static_cast<double>(width) * width + static_cast<double>(height) * height);
+    return std::max(1, static_cast<int>(std::lround(diagonal * 0.0015)));
+}
+
+CpuBackend::CpuBackend(int threads)
+    : threads_(threads > 0 ? threads : static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u))) {}
+
+std::string CpuBackend::name() const { return "CPU (scalaire multithreadé)"; }
+
+void CpuBackend::gaussianBlur(const float* src, float* dst, int width, int height, float sigma) {
+    if (width < 1 || height < 1) return;
+    if (!(sigma > 0.0f) || !std::isfinite(sigma)) {
+        cpuCopyPlane(src, dst, width, height);
+        return;
+    }
+    const std::vector<float> wt = gaussianWeights(sigma);
+    const int r = static_cast<int>(wt.size()) - 1;
 
     CpuPlane tmp(static_cast<std::size_t>(width) * height);
     cpuSplitWork(height, threads_, [&](int y0, int y1) {
@@ -178,8 +189,7 @@ void CpuBackend::luminanceDenoise(const float* src, float* dst, int width, int h
         cpuCopyPlane(src, dst, width, height);
         return;
     }
-    const double diagonal = std::sqrt(static_cast<double>(width) * width + static_cast<double>(height) * height);
-    const int r = std::max(1, static_cast<int>(std::lround(diagonal * 0.0015)));
+    const int r = denoiseRadius(width, height);
     CpuPlane blur(static_cast<std::size_t>(width) * height);
     cpuBoxBlur(src, blur.data(), width, height, r, threads_);
     const float t = strength * 0.06f + 0.02f;

@@ -88,16 +88,6 @@ bool oclProfilDisponible(cl_device_id device) {
            (props & CL_QUEUE_PROFILING_ENABLE) != 0;
 }
 
-std::string oclNomNoyau(cl_kernel k) {
-    std::size_t size = 0;
-    if (k == nullptr || clGetKernelInfo(k, CL_KERNEL_FUNCTION_NAME, 0, nullptr, &size) != CL_SUCCESS || size == 0)
-        return "?";
-    std::string s(size, '\0');
-    if (clGetKernelInfo(k, CL_KERNEL_FUNCTION_NAME, size, s.data(), nullptr) != CL_SUCCESS) return "?";
-    while (!s.empty() && s.back() == '\0') s.pop_back();
-    return s;
-}
-
 // Device start and end of a completed command, in ns; false when the queue
 // does not profile.
 bool oclTempsEvenement(cl_event ev, cl_ulong& start, cl_ulong& end) {
@@ -124,51 +114,46 @@ void oclAnnoncerProfil(cl_device_id device, const std::string& nomBackend) {
 OclLotProfil::~OclLotProfil() { oublier(); }
 
 void OclLotProfil::oublier() {
-    if (slot_ != nullptr) clReleaseEvent(slot_);
-    slot_ = nullptr;
     for (Pending& p : pending_)
         if (p.event != nullptr) clReleaseEvent(p.event);
     pending_.clear();
     debutNs_ = 0;
+    soumisNs_ = 0;
     attenteNs_ = 0;
 }
 
-cl_event* OclLotProfil::evenement() {
-    if (!profilGpuActif()) return nullptr;
-    if (slot_ != nullptr) clReleaseEvent(slot_);
-    slot_ = nullptr;
-    attenteNs_ = profilGpuMaintenantNs();  // the kernel's submission, for the one-batch-per-kernel mode
-    return &slot_;
+void OclLotProfil::avantCommande() {
+    if (profilGpuActif()) soumisNs_ = profilGpuMaintenantNs();
 }
 
-void OclLotProfil::noyauEnfile(cl_command_queue q, cl_kernel k, int32_t rayon) {
+void OclLotProfil::commandeEnfilee(cl_command_queue q, cl_event ev, const char* etage, const char* noyau,
+                                   int32_t rayon) {
     if (debutNs_ == 0) debutNs_ = profilGpuMaintenantNs();
     if (!profilGpuActif()) return;
     Pending p;
-    p.event = slot_;
-    slot_ = nullptr;
-    p.noyau = oclNomNoyau(k);
-    const char* etiquette = EtiquetteGpu::courante();
-    p.etage = etiquette != nullptr ? etiquette : p.noyau;
+    p.noyau = noyau != nullptr ? noyau : "?";
+    if (etage == nullptr || *etage == '\0') etage = EtiquetteGpu::courante();
+    p.etage = etage != nullptr ? etage : p.noyau;
     p.rayon = rayon;
     cl_command_queue_properties props = 0;
     repli_ = clGetCommandQueueInfo(q, CL_QUEUE_PROPERTIES, sizeof props, &props, nullptr) == CL_SUCCESS &&
              (props & CL_QUEUE_PROFILING_ENABLE) == 0;
     if (!repli_) {
+        if (ev != nullptr && clRetainEvent(ev) == CL_SUCCESS) p.event = ev;
         pending_.push_back(std::move(p));
         return;
     }
-    // No device timestamps: this kernel is a batch of its own, waited for at once.
-    const int64_t submitted = attenteNs_ != 0 ? attenteNs_ : profilGpuMaintenantNs();
+    // No device timestamps: this command is a batch of its own, waited for at once.
+    const int64_t submitted = soumisNs_ != 0 ? soumisNs_ : profilGpuMaintenantNs();
     clFinish(q);
-    p.ms = static_cast<double>(profilGpuMaintenantNs() - submitted) / 1e6;
-    if (p.event != nullptr) clReleaseEvent(p.event);
-    p.event = nullptr;
-    detail::publierLotGpu({{p.etage, p.noyau, p.rayon, p.ms}}, p.ms, p.ms, largeur_, hauteur_, true);
-    attenteNs_ = 0;
+    const double ms = static_cast<double>(profilGpuMaintenantNs() - submitted) / 1e6;
+    detail::publierLotGpu({{p.etage, p.noyau, p.rayon, ms}}, ms, ms, largeur_, hauteur_, true);
+    soumisNs_ = 0;
 }
 
-void OclLotProfil::debutAttente() { attenteNs_ = profilGpuMaintenantNs(); }
+void OclLotProfil::debutAttente() {
+    if (attenteNs_ == 0) attenteNs_ = profilGpuMaintenantNs();
+}
 
 double OclLotProfil::finAttente() {
     const int64_t fin = profilGpuMaintenantNs();

@@ -53,6 +53,49 @@ private:
     const char* previous_;
 };
 
+// Benches of the GPU box-pass building blocks on the OpenCL backend (any
+// device, a CPU one included). Each needs profiling on, reads its device
+// times from the profile log (cleared on the way) and is meant to run alone;
+// every failure gives ok false and empty lists.
+enum class BancTransposition : int {
+    AllerRetour = 0,   // there and back
+    PasseComplete = 1, // there, vertical sliding pass, back
+    Aller = 2,         // the outward transposition alone
+    Retour = 3,        // the return transposition alone
+};
+
+struct BancTranspositionResultat {
+    bool ok = false;
+    std::vector<double> aller;    // "T_aller" ms
+    std::vector<double> retour;   // "T_retour" ms
+    std::vector<double> passesV;  // "boxVSlideT" ms
+};
+
+struct BancPasseHResultat {
+    bool ok = false;
+    std::vector<double> transpositions;  // "transpose" ms
+    std::vector<double> passesV;         // "boxVSlideT" ms
+};
+
+struct BancPasseVResultat {
+    bool ok = false;
+    std::vector<double> passesV;  // "boxVSlideDroit" ms
+};
+
+// repetitions rounds of the mode on a width x height plane, after two
+// rounds of warm-up, on a backend built for the call; none below 1.
+BancTranspositionResultat bancTranspositionGpu(int width, int height, int repetitions, BancTransposition mode,
+                                               int radius);
+// repetitions (at least one) horizontal box passes by transposition of in
+// (null: whatever the plane holds) into out (null: not read back), with
+// segments segments down the transposed plane (1 or less: one thread per line).
+BancPasseHResultat bancPasseHGpu(const float* in, float* out, int width, int height, int radius, int segments,
+                                 int repetitions);
+// repetitions (at least one) vertical sliding box passes of in into out,
+// with segments segments per column (below 1 counts as 1).
+BancPasseVResultat bancPasseVGpu(const float* in, float* out, int width, int height, int radius, int repetitions,
+                                 int segments);
+
 namespace detail {
 
 // One measured kernel of a batch.
@@ -79,26 +122,33 @@ cl_command_queue_properties oclProprietesFile(cl_device_id device);
 // the measuring mode.
 void oclAnnoncerProfil(cl_device_id device, const std::string& nomBackend);
 
-// The pending kernels of one batch on one in-order queue. Owned by the thread
-// that queues on that queue.
+// The profile of one batch on one in-order queue: the commands queued since
+// the last wait. Owned by the thread that queues on that queue.
 class OclLotProfil {
 public:
+    OclLotProfil() = default;
     OclLotProfil(uint32_t largeur, uint32_t hauteur) : largeur_(largeur), hauteur_(hauteur) {}
     ~OclLotProfil();
     OclLotProfil(const OclLotProfil&) = delete;
     OclLotProfil& operator=(const OclLotProfil&) = delete;
 
-    // Where the kernel's event should go (null: the event is not wanted).
-    cl_event* evenement();
-    // After kernel k was queued on q (ev from evenement(), or null), under
-    // the current stage label (else the kernel's name) and radius.
-    void noyauEnfile(cl_command_queue q, cl_kernel k, int32_t rayon = 0);
-    // Just before the host waits for the batch.
+    void dimensions(uint32_t largeur, uint32_t hauteur) {
+        largeur_ = largeur;
+        hauteur_ = hauteur;
+    }
+    // Just before a command is queued.
+    void avantCommande();
+    // After a command was queued on q with event ev (the caller keeps its
+    // own reference), logged under etage (null or empty: the current
+    // EtiquetteGpu, else the command's name noyau) and radius rayon.
+    void commandeEnfilee(cl_command_queue q, cl_event ev, const char* etage, const char* noyau, int32_t rayon);
+    // Just before the host waits for the batch (the first call since the
+    // last wait counts).
     void debutAttente();
-    // After the wait: the kernel times, the profile lines and log when on.
-    // Returns the batch time in ms (device time of its kernels when the queue
-    // profiles; else host time from the first kernel to the end of the wait),
-    // or a negative value when nothing was pending.
+    // After the wait: the command times, the profile lines and log when on.
+    // Returns the batch time in ms (device time of its commands when the
+    // queue profiles; else host time from the first command to the end of
+    // the wait), or a negative value when nothing was pending.
     double finAttente();
 
 private:
@@ -107,16 +157,15 @@ private:
         std::string etage;
         std::string noyau;
         int32_t rayon = 0;
-        double ms = -1.0;  // measured at once in the one-batch-per-kernel mode
     };
     void oublier();
 
     uint32_t largeur_ = 0;
     uint32_t hauteur_ = 0;
-    cl_event slot_ = nullptr;
     std::vector<Pending> pending_;
-    int64_t debutNs_ = 0;        // host time at the first kernel
-    int64_t attenteNs_ = 0;      // host time at the start of the wait
+    int64_t debutNs_ = 0;     // host time at the first command
+    int64_t soumisNs_ = 0;    // host time just before the latest command
+    int64_t attenteNs_ = 0;   // host time at the start of the wait
     bool repli_ = false;
 };
 

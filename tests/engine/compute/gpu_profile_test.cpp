@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -14,6 +16,7 @@
 #include "engine/compute/gpu_profile.h"
 #include "engine/compute/image_f32.h"
 #include "engine/compute/residency.h"
+#include "engine/ops/detail.h"
 
 namespace vantorel::engine {
 namespace {
@@ -137,6 +140,69 @@ TEST_F(OpenClProfile, ABackendNamesItsMeasuringModeWhenProfiling) {
     EXPECT_EQ(lines[0], "[ARL_TIMING_GPU] actif sur " + b->name() +
                             " : timestamps GPU aux frontieres d'encodeur, un encodeur par noyau dans le MEME "
                             "command buffer");
+}
+
+// The box-pass benches on an awkward plane: their filtered planes are the
+// CPU's, and each list holds one time per queued kernel of its label.
+TEST_F(OpenClProfile, BoxPassBenchesFilterLikeTheCpuAndListTheirKernels) {
+    const int w = 37, h = 23, r = 3;
+    std::vector<float> in(static_cast<std::size_t>(w) * h);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    for (float& v : in) v = u(rng);
+    std::vector<float> cpuH, cpuV;
+    ops::boxBlurH(in, cpuH, w, h, r);
+    ops::boxBlurV(in, cpuV, w, h, r);
+    const auto expectNear = [](const std::vector<float>& gpu, const std::vector<float>& cpu) {
+        ASSERT_EQ(gpu.size(), cpu.size());
+        for (std::size_t i = 0; i < gpu.size(); ++i) ASSERT_NEAR(gpu[i], cpu[i], 1e-4f) << "sample " << i;
+    };
+
+    if (!compute::profilGpuActif()) {
+        std::vector<float> out(in.size(), -1.0f);
+        EXPECT_FALSE(compute::bancPasseHGpu(in.data(), out.data(), w, h, r, 1, 1).ok);
+        EXPECT_FALSE(compute::bancPasseVGpu(in.data(), out.data(), w, h, r, 1, 1).ok);
+        EXPECT_FALSE(compute::bancTranspositionGpu(w, h, 1, compute::BancTransposition::Aller, r).ok);
+        EXPECT_EQ(out[0], -1.0f) << "nothing written without profiling";
+        return;
+    }
+    for (int segments : {1, 4}) {
+        SCOPED_TRACE(segments);
+        std::vector<float> out(in.size(), -1.0f);
+        // No repetition asked still measures one.
+        const compute::BancPasseHResultat hr = compute::bancPasseHGpu(in.data(), out.data(), w, h, r, segments, 0);
+        ASSERT_TRUE(hr.ok);
+        EXPECT_EQ(hr.transpositions.size(), 2u);
+        EXPECT_EQ(hr.passesV.size(), 1u);
+        expectNear(out, cpuH);
+        const compute::BancPasseVResultat vr = compute::bancPasseVGpu(in.data(), out.data(), w, h, r, 2, segments);
+        ASSERT_TRUE(vr.ok);
+        EXPECT_EQ(vr.passesV.size(), 2u);
+        expectNear(out, cpuV);
+    }
+    EXPECT_TRUE(compute::profilGpuReleve(false).empty()) << "the benches leave the log empty";
+
+    struct Cas {
+        compute::BancTransposition mode;
+        int repetitions;
+        std::size_t aller, retour, passesV;
+    };
+    using M = compute::BancTransposition;
+    const Cas cas[] = {{M::Aller, 3, 3, 0, 0},
+                       {M::Retour, 3, 0, 3, 0},
+                       {M::AllerRetour, 2, 2, 2, 0},
+                       {M::PasseComplete, 2, 2, 2, 2},
+                       {M::PasseComplete, 0, 0, 0, 0}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(static_cast<int>(c.mode) * 10 + c.repetitions);
+        const compute::BancTranspositionResultat t = compute::bancTranspositionGpu(w, h, c.repetitions, c.mode, r);
+        EXPECT_EQ(t.ok, c.repetitions > 0);
+        EXPECT_EQ(t.aller.size(), c.aller);
+        EXPECT_EQ(t.retour.size(), c.retour);
+        EXPECT_EQ(t.passesV.size(), c.passesV);
+        for (const std::vector<double>* list : {&t.aller, &t.retour, &t.passesV})
+            for (double ms : *list) EXPECT_TRUE(std::isfinite(ms) && ms >= 0.0);
+    }
 }
 
 }  // namespace
