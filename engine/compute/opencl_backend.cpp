@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/compute/compute_internal.h"
+#include "engine/compute/gpu_profile.h"
 
 #if ARL_HAVE_OPENCL
 #define CL_TARGET_OPENCL_VERSION 120
@@ -182,9 +183,8 @@ private:
     // Queues kernel k over n samples of the image; args after (buffer, n).
     template <class... Args>
     bool enqueuePoint(ResidentImage* image, cl_kernel k, const Args&... args);
-    void noteEvent(cl_event ev);
-    // Device time of the kernels completed since the last flush.
-    void noteBatch(OclResident* r);
+    // Times of the batch just completed (lastGpuMs, profile).
+    void noteBatch(OclLotProfil& lot);
     // Queues the table kernel with tables[k] (size floats, null: not applied).
     bool enqueueTables(ResidentImage* image, const float* const tables[5], int size);
 
@@ -212,7 +212,7 @@ public:
     std::size_t samples = 0;
     void* mapping = nullptr;  // non-null while the host owns the memory
     bool failed = false;
-    std::vector<cl_event> kernels;  // queued since the last flush, for their times
+    std::unique_ptr<OclLotProfil> profil;  // the kernels queued since the last flush
 };
 
 std::unique_ptr<Backend> OpenClBackend::create(bool allowCpuDevice) {
@@ -243,6 +243,7 @@ std::unique_ptr<Backend> OpenClBackend::create(bool allowCpuDevice) {
         *entry.slot = clCreateKernel(b->program_, entry.name, &err);
         if (err != CL_SUCCESS) return nullptr;
     }
+    oclAnnoncerProfil(pick.device, b->name());
     return b;
 }
 
@@ -253,11 +254,9 @@ OpenClBackend::~OpenClBackend() {
     if (context_) clReleaseContext(context_);
 }
 
-void OpenClBackend::noteEvent(cl_event ev) {
-    cl_ulong start = 0, end = 0;
-    if (clGetEventProfilingInfo(ev, CL_PROFILING_COMMAND_START, sizeof start, &start, nullptr) == CL_SUCCESS &&
-        clGetEventProfilingInfo(ev, CL_PROFILING_COMMAND_END, sizeof end, &end, nullptr) == CL_SUCCESS && end >= start)
-        lastGpuMs_.store(static_cast<double>(end - start) * 1e-6, std::memory_order_relaxed);
+void OpenClBackend::noteBatch(OclLotProfil& lot) {
+    const double ms = lot.finAttente();
+    if (ms >= 0.0) lastGpuMs_.store(ms, std::memory_order_relaxed);
 }
 
 void OpenClBackend::rgbToLuminance(const float* rgb, float* luma, int width, int height) {
@@ -265,14 +264,15 @@ void OpenClBackend::rgbToLuminance(const float* rgb, float* luma, int width, int
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     bool done = false;
     cl_int err = CL_SUCCESS;
-    cl_command_queue q = clCreateCommandQueue(context_, device_, CL_QUEUE_PROFILING_ENABLE, &err);
+    cl_command_queue q = clCreateCommandQueue(context_, device_, oclProprietesFile(device_), &err);
     cl_mem in = nullptr, out = nullptr;
+    OclLotProfil lot(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    const EtiquetteGpu etiquette("luminance");
     if (err == CL_SUCCESS && n <= 0xffffffffu) {
         in = clCreateBuffer(context_, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, 3 * n * sizeof(float),
                             const_cast<float*>(rgb), &err);
         if (err == CL_SUCCESS) out = clCreateBuffer(context_, CL_MEM_WRITE_ONLY, n * sizeof(float), nullptr, &err);
         if (err == CL_SUCCESS) {
-            cl_event ev = nullptr;
             const cl_uint count = static_cast<cl_uint>(n);
             const std::size_t global = oclGlobal(n), local = kOclGroup;
             {
@@ -280,14 +280,14 @@ void OpenClBackend::rgbToLuminance(const float* rgb, float* luma, int width, int
                 clSetKernelArg(kLuma_, 0, sizeof in, &in);
                 clSetKernelArg(kLuma_, 1, sizeof out, &out);
                 clSetKernelArg(kLuma_, 2, sizeof count, &count);
-                err = clEnqueueNDRangeKernel(q, kLuma_, 1, nullptr, &global, &local, 0, nullptr, &ev);
+                err = clEnqueueNDRangeKernel(q, kLuma_, 1, nullptr, &global, &local, 0, nullptr, lot.evenement());
             }
-            if (err == CL_SUCCESS)
+            if (err == CL_SUCCESS) {
+                lot.noyauEnfile(q, kLuma_);
+                lot.debutAttente();
                 err = clEnqueueReadBuffer(q, out, CL_TRUE, 0, n * sizeof(float), luma, 0, nullptr, nullptr);
-            if (ev) {
-                if (err == CL_SUCCESS) noteEvent(ev);
-                clReleaseEvent(ev);
             }
+            if (err == CL_SUCCESS) noteBatch(lot);
             done = err == CL_SUCCESS;
         }
     }
@@ -307,7 +307,8 @@ ResidentImage* OpenClBackend::beginResident(float* rgb, int width, int height) {
     }
     auto r = std::make_unique<OclResident>();
     cl_int err = CL_SUCCESS;
-    r->queue = clCreateCommandQueue(context_, device_, CL_QUEUE_PROFILING_ENABLE, &err);
+    r->queue = clCreateCommandQueue(context_, device_, oclProprietesFile(device_), &err);
+    r->profil = std::make_unique<OclLotProfil>(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
     if (err == CL_SUCCESS)
         r->buffer = clCreateBuffer(context_, CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR, samples * sizeof(float), rgb, &err);
     r->host = rgb;
@@ -329,25 +330,12 @@ ResidentImage* OpenClBackend::beginResident(float* rgb, int width, int height) {
     return r.release();
 }
 
-void OpenClBackend::noteBatch(OclResident* r) {
-    double ms = 0.0;
-    for (cl_event ev : r->kernels) {
-        cl_ulong start = 0, end = 0;
-        if (clGetEventProfilingInfo(ev, CL_PROFILING_COMMAND_START, sizeof start, &start, nullptr) == CL_SUCCESS &&
-            clGetEventProfilingInfo(ev, CL_PROFILING_COMMAND_END, sizeof end, &end, nullptr) == CL_SUCCESS &&
-            end >= start)
-            ms += static_cast<double>(end - start) * 1e-6;
-        clReleaseEvent(ev);
-    }
-    if (!r->kernels.empty()) lastGpuMs_.store(ms, std::memory_order_relaxed);
-    r->kernels.clear();
-}
-
 bool OpenClBackend::flushResident(ResidentImage* image) {
     auto* r = static_cast<OclResident*>(image);
     if (r == nullptr) return false;
     if (r->mapping != nullptr) return !r->failed;
     cl_int err = CL_SUCCESS;
+    r->profil->debutAttente();
     void* p = clEnqueueMapBuffer(r->queue, r->buffer, CL_TRUE, CL_MAP_READ | CL_MAP_WRITE, 0,
                                  r->samples * sizeof(float), 0, nullptr, nullptr, &err);
     if (err != CL_SUCCESS || p == nullptr) {
@@ -356,7 +344,7 @@ bool OpenClBackend::flushResident(ResidentImage* image) {
         return false;
     }
     r->mapping = p;
-    noteBatch(r);
+    noteBatch(*r->profil);
     return !r->failed;
 }
 
@@ -365,8 +353,10 @@ void OpenClBackend::endResident(ResidentImage* image) {
     if (r == nullptr) return;
     flushResident(r);
     if (r->mapping != nullptr) clEnqueueUnmapMemObject(r->queue, r->buffer, r->mapping, 0, nullptr, nullptr);
+    r->profil->debutAttente();
     clFinish(r->queue);
-    noteBatch(r);
+    noteBatch(*r->profil);
+    r->profil.reset();
     clReleaseMemObject(r->buffer);
     clReleaseCommandQueue(r->queue);
     delete r;
@@ -388,16 +378,16 @@ bool OpenClBackend::enqueuePoint(ResidentImage* image, cl_kernel k, const Args&.
     const cl_uint n = static_cast<cl_uint>(r->samples);
     const std::size_t global = oclGlobal(r->samples), local = kOclGroup;
     cl_int err = CL_SUCCESS;
-    cl_event ev = nullptr;
     {
         std::lock_guard<std::mutex> lock(kernelMutex_);
         cl_uint index = 0;
         err |= clSetKernelArg(k, index++, sizeof r->buffer, &r->buffer);
         err |= clSetKernelArg(k, index++, sizeof n, &n);
         ((err |= clSetKernelArg(k, index++, sizeof(Args), &args)), ...);
-        if (err == CL_SUCCESS) err = clEnqueueNDRangeKernel(r->queue, k, 1, nullptr, &global, &local, 0, nullptr, &ev);
+        if (err == CL_SUCCESS)
+            err = clEnqueueNDRangeKernel(r->queue, k, 1, nullptr, &global, &local, 0, nullptr, r->profil->evenement());
     }
-    if (ev != nullptr) r->kernels.push_back(ev);
+    if (err == CL_SUCCESS) r->profil->noyauEnfile(r->queue, k);
     if (err != CL_SUCCESS) {
         // Nothing of this stage ran: the CPU does it on the completed image.
         flushResident(image);

@@ -1,5 +1,7 @@
 #include "engine/compute/residency.h"
 
+#include "engine/compute/gpu_profile.h"
+
 namespace vantorel::engine {
 
 namespace {
@@ -52,45 +54,46 @@ void ComputeResidency::flush() {
 
 template <class Params>
 bool ComputeResidency::forward(bool (compute::Backend::*op)(compute::ResidentImage*, const Params&),
-                               const Params& p) {
+                               const Params& p, const char* label) {
     if (handle_ == nullptr) return false;
+    const compute::EtiquetteGpu etiquette(label);
     if ((backend_->*op)(handle_, p)) return true;
     backend_->flushResident(handle_);  // earlier queued work must land before the CPU code
     return false;
 }
 
 bool ComputeResidency::detailStage(const compute::DetailStageParams& p) {
-    return forward<compute::DetailStageParams>(&compute::Backend::detailStage, p);
+    return forward<compute::DetailStageParams>(&compute::Backend::detailStage, p, "detail");
 }
 bool ComputeResidency::presenceStage(const compute::PresenceStageParams& p) {
-    return forward<compute::PresenceStageParams>(&compute::Backend::presenceStage, p);
+    return forward<compute::PresenceStageParams>(&compute::Backend::presenceStage, p, "texture_clarte");
 }
 bool ComputeResidency::hslMixStage(const compute::HslMixStageParams& p) {
-    return forward(&compute::Backend::hslMixStage, p);
+    return forward(&compute::Backend::hslMixStage, p, "hslMix");
 }
 bool ComputeResidency::satVibStage(const compute::SatVibStageParams& p) {
-    return forward(&compute::Backend::satVibStage, p);
+    return forward(&compute::Backend::satVibStage, p, "satVib");
 }
 bool ComputeResidency::bwMixStage(const compute::BwMixStageParams& p) {
-    return forward(&compute::Backend::bwMixStage, p);
+    return forward(&compute::Backend::bwMixStage, p, "bwMix");
 }
 bool ComputeResidency::exposureStage(const compute::ExposureStageParams& p) {
-    return forward(&compute::Backend::exposureStage, p);
+    return forward(&compute::Backend::exposureStage, p, "exposition");
 }
 bool ComputeResidency::toneStage(const compute::ToneStageParams& p) {
-    return forward(&compute::Backend::toneStage, p);
+    return forward(&compute::Backend::toneStage, p, "tons");
 }
 bool ComputeResidency::sigmoidStage(const compute::SigmoidStageParams& p) {
-    return forward(&compute::Backend::sigmoidStage, p);
+    return forward(&compute::Backend::sigmoidStage, p, "courbe_rendu");
 }
 bool ComputeResidency::epauleStage(const compute::EpauleStageParams& p) {
-    return forward(&compute::Backend::epauleStage, p);
+    return forward(&compute::Backend::epauleStage, p, "epaule_affichage");
 }
 bool ComputeResidency::curvesStage(const compute::CurvesStageParams& p) {
-    return forward(&compute::Backend::curvesStage, p);
+    return forward(&compute::Backend::curvesStage, p, "courbes");
 }
 bool ComputeResidency::toDisplayStage(const compute::DisplayStageParams& p) {
-    return forward(&compute::Backend::toDisplayStage, p);
+    return forward(&compute::Backend::toDisplayStage, p, "vers_affichage");
 }
 
 ComputeResidency* currentResidency() { return tlsCurrentResidency; }

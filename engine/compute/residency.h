@@ -43,7 +43,9 @@ public:
 
 private:
     template <class Params>
-    bool forward(bool (compute::Backend::*op)(compute::ResidentImage*, const Params&), const Params& p);
+    // label: the stage's name in the GPU profile.
+    bool forward(bool (compute::Backend::*op)(compute::ResidentImage*, const Params&), const Params& p,
+                 const char* label);
 
     compute::Backend* backend_ = nullptr;
     compute::ResidentImage* handle_ = nullptr;

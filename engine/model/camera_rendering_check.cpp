@@ -1,13 +1,16 @@
 #include "engine/model/camera_rendering_check.h"
 
+#include <atomic>
 #include <stdexcept>
 
 #include "engine/model/json_fields.h"
 #include "engine/model/look_groups_json.h"
 
-namespace vantorel::engine::ops {
+namespace vantorel::engine {
 
 namespace {
+
+constinit std::atomic<VerificationRenduBoitier> gVerificationRenduBoitier{nullptr};
 
 // Throws a standard exception carrying the French reason the text is refused.
 void renderingCheckText(const std::string& text) {
@@ -24,7 +27,17 @@ void renderingCheckText(const std::string& text) {
 
 }  // namespace
 
-bool validerRenduBoitier(const CameraProfile& profile, std::string* error) {
+void installerVerificationRenduBoitier(VerificationRenduBoitier verification) {
+    gVerificationRenduBoitier.store(verification, std::memory_order_release);
+}
+
+bool verifierRenduBoitierLu(const CameraProfile& profile, std::string* error) {
+    if (const auto verification = gVerificationRenduBoitier.load(std::memory_order_acquire))
+        return verification(profile, error);
+    return verifierStructureRenduBoitier(profile, error);
+}
+
+bool verifierStructureRenduBoitier(const CameraProfile& profile, std::string* error) {
     try {
         renderingCheckText(profile.boitierTramevoile);
         return true;
@@ -36,4 +49,4 @@ bool validerRenduBoitier(const CameraProfile& profile, std::string* error) {
     return false;
 }
 
-}  // namespace vantorel::engine::ops
+}  // namespace vantorel::engine

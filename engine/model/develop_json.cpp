@@ -48,7 +48,7 @@ bool fromJson(const std::string& text, DevelopParams* out, std::string* error) {
         jsonio::readAiGroups(root, r);
 
         if (!r.cameraProfile.boitierTramevoile.empty() &&
-            !ops::validerRenduBoitier(r.cameraProfile, error))
+            !verifierRenduBoitierLu(r.cameraProfile, error))
             return false;
         *out = std::move(r);
         return true;

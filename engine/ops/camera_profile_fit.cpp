@@ -268,13 +268,19 @@ boitier::Table ajusterTableTeinte(const std::vector<PaireCouleur>& paires, const
     t.sat_divisions = 5;
     t.val_divisions = 5;
     t.data.assign(72 * 5 * 5, {0.0, 1.0, 1.0});
+    // Samples within 10° of each hue node, in sample order, with their offset.
+    std::vector<std::vector<std::pair<std::size_t, double>>> proches(72);
+    for (int j = 0; j < 72; ++j)
+        for (std::size_t n = 0; n < echantillons.size(); ++n) {
+            const double dh = enroulerDegres(echantillons[n].h - 5.0 * j);
+            if (!(std::fabs(dh) > 10.0)) proches[static_cast<std::size_t>(j)].emplace_back(n, dh);
+        }
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 72; ++j)
             for (int k = 1; k < 5; ++k) {
                 double W = 0, A = 0, B = 0;
-                for (const Echantillon& e : echantillons) {
-                    const double dh = enroulerDegres(e.h - 5.0 * j);
-                    if (std::fabs(dh) > 10.0) continue;
+                for (const auto& [n, dh] : proches[static_cast<std::size_t>(j)]) {
+                    const Echantillon& e = echantillons[n];
                     const double a = (e.v - 0.25 * i) / 0.12, b = (e.s - 0.25 * k) / 0.15, c = dh / 2.5;
                     const double w = e.s * std::exp(-0.5 * (a * a + b * b + c * c));
                     W += w;

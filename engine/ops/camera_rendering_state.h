@@ -5,6 +5,7 @@
 // cached process-wide by their full text.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "engine/model/look_groups.h"
@@ -52,5 +53,16 @@ struct Etat {
 std::shared_ptr<const Etat> etatRenduBoitier(const CameraProfile& profile);
 // The same function and cache, under the name preparation uses.
 std::shared_ptr<const Etat> chargerEtatBoitier(const CameraProfile& profile);
+
+namespace detail {
+// True when the profile's text prepares and is its own compact JSON form
+// (the form the develop text stores); throws like etatRenduBoitier.
+bool etatBoitierCompact(const CameraProfile& profile);
+// Number of texts prepared since the process started (cache misses that
+// succeeded), for tests.
+std::uint64_t preparationsEtatBoitier();
+// Empties the cache of prepared states, for tests.
+void viderEtatsBoitier();
+}  // namespace detail
 
 }  // namespace vantorel::engine::ops

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/compute/row_pool.h"
+
 namespace vantorel::engine::ops {
 
 namespace crtables_detail {
@@ -85,6 +87,26 @@ struct Polynome {
 };
 
 // Sums per total degree 0..18 at one node, and P along the ray from black.
+// Powers 0..18 of cbrt(n / 48), formed by the same repeated products as
+// Rayon::valeur, so that the walk reads the same values without a cube root
+// and a dependent product chain per sample.
+using PuissancesPas = std::array<std::array<double, 19>, 49>;
+const PuissancesPas& puissancesPas() {
+    static const PuissancesPas table = [] {
+        PuissancesPas t{};
+        for (int n = 0; n <= 48; ++n) {
+            const double racine = std::cbrt(n / 48.0);
+            double p = 1.0;
+            for (int d = 0; d <= 18; ++d) {
+                t[n][d] = p;
+                p *= racine;
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
 struct Rayon {
     std::array<Rvb, 19> g{};
     Rvb valeur(double s) const {
@@ -95,6 +117,13 @@ struct Rayon {
             for (int c = 0; c < 3; ++c) r[c] += g[d][c] * p;
             p *= t;
         }
+        return r;
+    }
+    // valeur(n / 48) from the shared powers.
+    Rvb valeurAuPas(const std::array<double, 19>& p) const {
+        Rvb r{0, 0, 0};
+        for (int d = 0; d <= 18; ++d)
+            for (int c = 0; c < 3; ++c) r[c] += g[d][c] * p[d];
         return r;
     }
     Rvb pente(double s) const {
@@ -175,12 +204,13 @@ Rvb continuer(const Rayon& ray, const Rvb& p, double m) {
 // Walk along the ray with the limiter; true with the node colour when the walk
 // ended on a stretch.
 bool marcher(const Rayon& ray, bool garderDominante, Rvb& out) {
+    const PuissancesPas& pas = puissancesPas();
     int d = 0;
     Rvb garde{}, pic{};
     double sGarde = 0, sPic = 0, yPic = -HUGE_VAL;
     for (int n = 1; n <= 48; ++n) {
         const double s = n / 48.0;
-        const Rvb e = versRec2020(ray.valeur(s));
+        const Rvb e = versRec2020(ray.valeurAuPas(pas[n]));
         const double y = 0.2627 * e[0] + 0.678 * e[1] + 0.0593 * e[2];
         if (garderDominante) {
             if (n == 1) {
@@ -279,46 +309,52 @@ GrilleBoitier preparerChampResiduelExports(const nlohmann::json& section) {
                                        {-0.9692663898756538, 1.8760109288424913, 0.041556082346673524},
                                        {0.05564341960421366, -0.20402585426769815, 1.057225162457929}};
     constexpr double blanc[3] = {0.95047, 1.0, 1.08883};
+    // The 49 node values decoded once.
+    std::array<double, 49> noeudLineaire{};
+    for (int n = 0; n < 49; ++n) noeudLineaire[n] = decoderSrgbBoitier(n / 48.0);
     GrilleBoitier g;
     g.donnees.resize(GrilleBoitier::kEntrees * 3);
-    std::size_t index = 0;
-    for (int i = 0; i < 49; ++i) {
-        for (int j = 0; j < 49; ++j) {
-            for (int k = 0; k < 49; ++k, ++index) {
-                const double lin[3] = {decoderSrgbBoitier(i / 48.0), decoderSrgbBoitier(j / 48.0), decoderSrgbBoitier(k / 48.0)};
-                double f[3];
-                for (int l = 0; l < 3; ++l)
-                    f[l] = labF((versXyz[l][0] * lin[0] + versXyz[l][1] * lin[1] + versXyz[l][2] * lin[2]) / blanc[l]);
-                double L = 116.0 * f[1] - 16.0, a = 500.0 * (f[0] - f[1]), b = 200.0 * (f[1] - f[2]);
-                const double pos[3] = {std::clamp(L / 12.5, 0.0, 8.0), std::clamp((a + 96.0) / 16.0, 0.0, 12.0),
-                                       std::clamp((b + 96.0) / 16.0, 0.0, 12.0)};
-                const int cellule[3] = {std::min(static_cast<int>(std::floor(pos[0])), 7),
-                                        std::min(static_cast<int>(std::floor(pos[1])), 11),
-                                        std::min(static_cast<int>(std::floor(pos[2])), 11)};
-                Rvb d{0, 0, 0};
-                for (int c = 0; c < 8; ++c) {
-                    const int dl = (c >> 2) & 1, da = (c >> 1) & 1, db = c & 1;
-                    const double fr[3] = {pos[0] - cellule[0], pos[1] - cellule[1], pos[2] - cellule[2]};
-                    const double w = (dl ? fr[0] : 1 - fr[0]) * (da ? fr[1] : 1 - fr[1]) * (db ? fr[2] : 1 - fr[2]);
-                    const Rvb& t = champ[static_cast<std::size_t>(((cellule[0] + dl) * 13 + cellule[1] + da) * 13 + cellule[2] + db)];
-                    for (int l = 0; l < 3; ++l) d[l] += w * t[l];
+    // Nodes are independent: slices of the first channel run in parallel.
+    parallelForRowsImpl(49, [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i) {
+            std::size_t index = static_cast<std::size_t>(i) * 49 * 49;
+            for (int j = 0; j < 49; ++j) {
+                for (int k = 0; k < 49; ++k, ++index) {
+                    const double lin[3] = {noeudLineaire[i], noeudLineaire[j], noeudLineaire[k]};
+                    double f[3];
+                    for (int l = 0; l < 3; ++l)
+                        f[l] = labF((versXyz[l][0] * lin[0] + versXyz[l][1] * lin[1] + versXyz[l][2] * lin[2]) / blanc[l]);
+                    double L = 116.0 * f[1] - 16.0, a = 500.0 * (f[0] - f[1]), b = 200.0 * (f[1] - f[2]);
+                    const double pos[3] = {std::clamp(L / 12.5, 0.0, 8.0), std::clamp((a + 96.0) / 16.0, 0.0, 12.0),
+                                           std::clamp((b + 96.0) / 16.0, 0.0, 12.0)};
+                    const int cellule[3] = {std::min(static_cast<int>(std::floor(pos[0])), 7),
+                                            std::min(static_cast<int>(std::floor(pos[1])), 11),
+                                            std::min(static_cast<int>(std::floor(pos[2])), 11)};
+                    Rvb d{0, 0, 0};
+                    for (int c = 0; c < 8; ++c) {
+                        const int dl = (c >> 2) & 1, da = (c >> 1) & 1, db = c & 1;
+                        const double fr[3] = {pos[0] - cellule[0], pos[1] - cellule[1], pos[2] - cellule[2]};
+                        const double w = (dl ? fr[0] : 1 - fr[0]) * (da ? fr[1] : 1 - fr[1]) * (db ? fr[2] : 1 - fr[2]);
+                        const Rvb& t = champ[static_cast<std::size_t>(((cellule[0] + dl) * 13 + cellule[1] + da) * 13 + cellule[2] + db)];
+                        for (int l = 0; l < 3; ++l) d[l] += w * t[l];
+                    }
+                    L += d[0];
+                    a += d[1];
+                    b += d[2];
+                    const double fy = (L + 16.0) / 116.0, fx = fy + a / 500.0, fz = fy - b / 200.0;
+                    const double xyz[3] = {blanc[0] * labFInverse(fx), labFInverse(fy), blanc[2] * labFInverse(fz)};
+                    Rvb out{};
+                    for (int l = 0; l < 3; ++l) {
+                        double c = versSrgb[l][0] * xyz[0] + versSrgb[l][1] * xyz[1] + versSrgb[l][2] * xyz[2];
+                        if (c < 0) c = 0;
+                        c = std::min(c, 1.0);
+                        out[l] = encoderSrgbBoitier(c);
+                    }
+                    stocker(g, index, out);
                 }
-                L += d[0];
-                a += d[1];
-                b += d[2];
-                const double fy = (L + 16.0) / 116.0, fx = fy + a / 500.0, fz = fy - b / 200.0;
-                const double xyz[3] = {blanc[0] * labFInverse(fx), labFInverse(fy), blanc[2] * labFInverse(fz)};
-                Rvb out{};
-                for (int l = 0; l < 3; ++l) {
-                    double c = versSrgb[l][0] * xyz[0] + versSrgb[l][1] * xyz[1] + versSrgb[l][2] * xyz[2];
-                    if (c < 0) c = 0;
-                    c = std::min(c, 1.0);
-                    out[l] = encoderSrgbBoitier(c);
-                }
-                stocker(g, index, out);
             }
         }
-    }
+    });
     return g;
 }
 
@@ -352,41 +388,44 @@ GrilleBoitier preparerCalibrationExports(const nlohmann::json& section, bool lim
     GrilleBoitier g;
     g.donnees.resize(GrilleBoitier::kEntrees * 3);
     const double racine4 = std::cbrt(4.0);
-    std::size_t index = 0;
-    for (int i = 0; i < 49; ++i) {
-        for (int j = 0; j < 49; ++j) {
-            for (int k = 0; k < 49; ++k, ++index) {
-                // Node n stands for the linear value 4 (n/48)³, so its cube root is cbrt(4) n / 48.
-                const double xyz[3] = {racine4 * i / 48.0, racine4 * j / 48.0, racine4 * k / 48.0};
-                double puis[3][7];
-                for (int a = 0; a < 3; ++a) {
-                    puis[a][0] = 1.0;
-                    for (int p = 1; p <= 6; ++p) puis[a][p] = puis[a][p - 1] * xyz[a];
-                }
-                Rayon ray;
-                Rvb p{0, 0, 0};
-                for (std::size_t t = 0; t < poly.puissances.size(); ++t) {
-                    const auto& e = poly.puissances[t];
-                    const double m = puis[0][e[0]] * puis[1][e[1]] * puis[2][e[2]];
-                    const int deg = e[0] + e[1] + e[2];
-                    for (int c = 0; c < 3; ++c) {
-                        p[c] += poly.poids[t][c] * m;
-                        ray.g[deg][c] += poly.poids[t][c] * m;
+    // Nodes are independent: slices of the first channel run in parallel.
+    parallelForRowsImpl(49, [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i) {
+            std::size_t index = static_cast<std::size_t>(i) * 49 * 49;
+            for (int j = 0; j < 49; ++j) {
+                for (int k = 0; k < 49; ++k, ++index) {
+                    // Node n stands for the linear value 4 (n/48)³, so its cube root is cbrt(4) n / 48.
+                    const double xyz[3] = {racine4 * i / 48.0, racine4 * j / 48.0, racine4 * k / 48.0};
+                    double puis[3][7];
+                    for (int a = 0; a < 3; ++a) {
+                        puis[a][0] = 1.0;
+                        for (int p = 1; p <= 6; ++p) puis[a][p] = puis[a][p - 1] * xyz[a];
                     }
+                    Rayon ray;
+                    Rvb p{0, 0, 0};
+                    for (std::size_t t = 0; t < poly.puissances.size(); ++t) {
+                        const auto& e = poly.puissances[t];
+                        const double m = puis[0][e[0]] * puis[1][e[1]] * puis[2][e[2]];
+                        const int deg = e[0] + e[1] + e[2];
+                        for (int c = 0; c < 3; ++c) {
+                            p[c] += poly.poids[t][c] * m;
+                            ray.g[deg][c] += poly.poids[t][c] * m;
+                        }
+                    }
+                    Rvb out{};
+                    if (continuation) {
+                        const double cubes = std::max({xyz[0] * xyz[0] * xyz[0], xyz[1] * xyz[1] * xyz[1], xyz[2] * xyz[2] * xyz[2]});
+                        out = versRec2020(continuer(ray, p, cubes));
+                    } else if (limiter && i < 32 && j < 32 && k < 32) {
+                        if (!marcher(ray, garderDominante, out)) out = versRec2020(p);
+                    } else {
+                        out = versRec2020(p);
+                    }
+                    stocker(g, index, out);
                 }
-                Rvb out{};
-                if (continuation) {
-                    const double cubes = std::max({xyz[0] * xyz[0] * xyz[0], xyz[1] * xyz[1] * xyz[1], xyz[2] * xyz[2] * xyz[2]});
-                    out = versRec2020(continuer(ray, p, cubes));
-                } else if (limiter && i < 32 && j < 32 && k < 32) {
-                    if (!marcher(ray, garderDominante, out)) out = versRec2020(p);
-                } else {
-                    out = versRec2020(p);
-                }
-                stocker(g, index, out);
             }
         }
-    }
+    });
     return g;
 }
 

@@ -4,7 +4,7 @@
 
 #include "engine/model/camera_rendering_check.h"
 
-namespace vantorel::engine::ops {
+namespace vantorel::engine {
 namespace {
 
 CameraProfile renderingProfile(const std::string& text) {
@@ -36,10 +36,10 @@ TEST(CameraRenderingCheck, AcceptsOnlyCompactObjects) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
         std::string err = "inchangé";
-        const bool ok = validerRenduBoitier(renderingProfile(c.text), &err);
+        const bool ok = verifierStructureRenduBoitier(renderingProfile(c.text), &err);
         EXPECT_EQ(ok, c.message == nullptr);
         EXPECT_EQ(err, c.message ? c.message : "inchangé");
-        EXPECT_EQ(validerRenduBoitier(renderingProfile(c.text), nullptr), ok);
+        EXPECT_EQ(verifierStructureRenduBoitier(renderingProfile(c.text), nullptr), ok);
     }
 }
 
@@ -47,10 +47,10 @@ TEST(CameraRenderingCheck, TextThatIsNotJsonGivesTheParserMessage) {
     for (const char* text : {"{", R"({"a":1} {"b":2})", "{\"a\":1} // note", "pas du json"}) {
         SCOPED_TRACE(text);
         std::string err;
-        EXPECT_FALSE(validerRenduBoitier(renderingProfile(text), &err));
+        EXPECT_FALSE(verifierStructureRenduBoitier(renderingProfile(text), &err));
         EXPECT_NE(err.find("parse_error"), std::string::npos) << err;
     }
 }
 
 }  // namespace
-}  // namespace vantorel::engine::ops
+}  // namespace vantorel::engine

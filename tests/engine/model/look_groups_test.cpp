@@ -19,6 +19,20 @@ bool lookContains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// A camera-rendering text that prepares, in its compact form, with the
+// members of extra (a JSON object) added.
+std::string lookRenderingText(const json& extra = json::object()) {
+    json knots = json::array();
+    for (int i = 1; i <= 32; ++i) knots.push_back({i / 32.0, 0.9 * i / 32.0});
+    json j = {{"version", 13},
+              {"model", "ILCE-7CR"},
+              {"matrix", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+              {"entree", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+              {"tone", {{"knots", knots}}}};
+    j.update(extra);
+    return j.dump();
+}
+
 // Reads {"v":1,<body>} into a default record; fails the test on refusal.
 DevelopParams lookRead(const std::string& body) {
     DevelopParams r;
@@ -107,7 +121,7 @@ TEST(LookGroups, OptionalGroupsAndMembersAreWrittenOnlyAwayFromTheirDefaults) {
 
 DevelopParams lookEdited() {
     DevelopParams p;
-    p.cameraProfile.boitierTramevoile = R"({"matrix":[[1,0,0],[0,1,0],[0,0,1]],"model":"ILCE-7CR","version":13})";
+    p.cameraProfile.boitierTramevoile = lookRenderingText();
     p.cameraProfile.dcp = "/profils/\xff\xfe appareil.dcp";  // a Linux path that is not UTF-8
     p.cameraProfile.camToSrgb = {1.5, -0.25, 0, 0, 1, 0, 0.125, 0, 1};
     p.cameraProfile.wbMul = {2.1, 1, 1.4};
@@ -138,7 +152,7 @@ TEST(LookGroups, EditedValuesRoundTrip) {
 
 TEST(LookGroups, LenientMembersAndReadingFallbacks) {
     struct Case {
-        const char* body;
+        std::string body;
         std::function<void(const DevelopParams&)> check;
     };
     const Case cases[] = {
@@ -163,9 +177,9 @@ TEST(LookGroups, LenientMembersAndReadingFallbacks) {
          }},
         {R"("cameraProfile":{"wbMul":[2,2]})",
          [](const DevelopParams& r) { EXPECT_EQ(r.cameraProfile.wbMul, (std::array<double, 3>{1, 1, 1})); }},
-        {R"("cameraProfile":{"boitierTramevoile":{ "version" : 13, "model" : "A7", "crop":[0, 0.5] }})",
+        {R"("cameraProfile":{"boitierTramevoile":)" + json::parse(lookRenderingText({{"crop", {0, 0, 0.5, 1}}})).dump(1) + "}",
          [](const DevelopParams& r) {
-             EXPECT_EQ(r.cameraProfile.boitierTramevoile, R"({"crop":[0,0.5],"model":"A7","version":13})");
+             EXPECT_EQ(r.cameraProfile.boitierTramevoile, lookRenderingText({{"crop", {0, 0, 0.5, 1}}}));
          }},
         {R"("cameraProfile":5,"profilLook":"ardelune")",
          [](const DevelopParams& r) {
@@ -270,7 +284,7 @@ TEST(LookGroups, RenderingValuesThatAreNotObjectsAreRefusedByTheCheck) {
         DevelopParams p = before;
         std::string err;
         EXPECT_FALSE(fromJson(std::string(R"({"v":1,"cameraProfile":{"boitierTramevoile":)") + value + "}}", &p, &err));
-        EXPECT_EQ(err, "Préparation boîtier : objet JSON attendu");
+        EXPECT_EQ(err, "Version boîtier inconnue");
         EXPECT_EQ(p, before);
     }
 }
@@ -290,8 +304,9 @@ TEST(LookGroups, DeeplyNestedRenderingValueIsRefusedWithoutCrashing) {
     EXPECT_EQ(p, before);
 
     // A moderately nested value is an ordinary value.
-    const DevelopParams r = lookRead(R"("cameraProfile":{"boitierTramevoile":{"x":)" + lookNested(20) + "}}");
-    EXPECT_EQ(r.cameraProfile.boitierTramevoile, R"({"x":)" + lookNested(20) + "}");
+    const std::string moderate = lookRenderingText({{"x", json::parse(lookNested(20))}});
+    const DevelopParams r = lookRead(R"("cameraProfile":{"boitierTramevoile":)" + moderate + "}");
+    EXPECT_EQ(r.cameraProfile.boitierTramevoile, moderate);
 }
 
 TEST(LookGroups, WriterLeavesOutARenderingTextItCannotEmbed) {
