@@ -24,6 +24,7 @@
 #include "engine/ops/camera_proxy.h"
 #include "engine/ops/camera_recipes.h"
 #include "engine/ops/camera_spectral.h"
+#include "engine/ops/camera_tone_eval.h"
 
 namespace vantorel::engine::ops {
 
@@ -181,18 +182,6 @@ Json prepMatriceJson(const Matrice3& m) {
                         Json::array({m[6], m[7], m[8]})});
 }
 
-// The default tone of both fall-back models.
-TonBoitier prepTonParDefaut() {
-    TonBoitier ton;
-    for (int k = 0; k < 32; ++k) {
-        const double x = std::exp2(13.0 * k / 31.0 - 14.0);
-        const double u = 1.1339716828170365 * x;
-        const double t = u * (1.0 + u / 1.8051736480508431) / (1.0 + u);
-        ton.noeuds[k] = {x, std::min(1.0, t)};
-    }
-    return ton;
-}
-
 // The whole preparation; throws std::runtime_error with the French reason.
 CameraProfile prepPreparer(const std::string& chemin, std::string& resume) {
     garde::FluxSurveille flux(chemin);
@@ -308,7 +297,7 @@ CameraProfile prepPreparer(const std::string& chemin, std::string& resume) {
     // 13. Neutral fall-back.
     ModeleBoitier repli;
     repli.matrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    repli.tone = prepTonParDefaut();
+    repli.tone = tonBoitierParDefaut();
     repli.origin = "repli-neutre";
     repli.model = modele;
     repli.valid = true;
@@ -345,7 +334,7 @@ CameraProfile prepPreparer(const std::string& chemin, std::string& resume) {
             resultat = ajusterSequenceJpeg(proxy, parBoitier.valid ? &parBoitier : nullptr, repli, dro);
     }
     // 17.
-    if (std::getenv("ARL_EXTRAIRE_PROXY")) imprimerProxyBoitier(proxy);
+    diagnostiquerProxyBoitier(proxy, d.sizes.flip, modele, {r, g, b}, wInverse);
 
     // 18. Final model, applying to white-balanced camera values.
     ModeleBoitier final = resultat.valid ? resultat : repli;
@@ -374,11 +363,11 @@ CameraProfile prepPreparer(const std::string& chemin, std::string& resume) {
 
     // 22, 23. Calibration recipes, then the file overrides.
     appliquerRecettesBoitier(objet, modele, reference, mappe);
-    appliquerSurchargesBoitier(objet, modele, reference);
+    appliquerSurchargesBoitier(objet, modele);
 
     // 24, 25. Compact text, keys in byte order.
     std::string texte = objet.dump();
-    if (std::getenv("ARL_DIAGNOSTIC_BOITIER")) std::fprintf(stderr, "boitier-json %s\n", texte.c_str());
+    diagnostiquerJsonBoitier(texte);
 
     // 26, 27. Checked, then written.
     CameraProfile profil;
