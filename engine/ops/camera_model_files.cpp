@@ -63,7 +63,7 @@ ModeleBoitier trouverModeleBoitier(const std::string& model) {
         ModeleBoitier m = lireFichierModeleBoitier(*chemin, model);
         if (m.valid) return m;
     }
-    const nlohmann::json integres = nlohmann::json::parse(ressourceMoteur("modeles_boitier.json"));
+    static const nlohmann::json integres = nlohmann::json::parse(ressourceMoteur("modeles_boitier.json"));
     for (const nlohmann::json& texte : integres) {
         const auto it = texte.find("model");
         if (it != texte.end() && it->is_string() && it->get_ref<const std::string&>() == model)
