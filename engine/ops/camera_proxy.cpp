@@ -42,20 +42,24 @@ std::vector<int> bornesCellules(int n, int cellules) {
     return b;
 }
 
+// Per cell and colour: normalised values summed as doubles, or, on the
+// integer road, clamped samples less their black summed as integers.
 struct Somme {
     double s[3] = {0, 0, 0};
+    unsigned long long e[3] = {0, 0, 0};
     long long n[3] = {0, 0, 0};
     bool sature = false;
 };
 
 void leverIncomplet() { throw std::runtime_error(kProxyIncomplet); }
 
-void deposerCellules(const std::vector<Somme>& ligne, int cy, const Rvb& mul, const std::array<double, 9>& W,
-                     ProxyBoitier& proxy) {
+void deposerCellules(const std::vector<Somme>& ligne, int cy, double inverse, const Rvb& mul,
+                     const std::array<double, 9>& W, ProxyBoitier& proxy) {
     for (int cx = 0; cx < proxy.nx; ++cx) {
         const Somme& c = ligne[cx];
         if (c.n[0] == 0 || c.n[1] == 0 || c.n[2] == 0) leverIncomplet();
-        const Rvb v{c.s[0] / double(c.n[0]) * mul[0], c.s[1] / double(c.n[1]) * mul[1], c.s[2] / double(c.n[2]) * mul[2]};
+        Rvb v;
+        for (int k = 0; k < 3; ++k) v[k] = (c.s[k] + double(c.e[k]) * inverse) / double(c.n[k]) * mul[k];
         const std::size_t i = static_cast<std::size_t>(cx) + static_cast<std::size_t>(proxy.nx) * cy;
         proxy.capteur[i] = {W[0] * v[0] + W[1] * v[1] + W[2] * v[2], W[3] * v[0] + W[4] * v[1] + W[5] * v[2],
                             W[6] * v[0] + W[7] * v[1] + W[8] * v[2]};
@@ -125,6 +129,28 @@ double passeCapteurBoitier(LibRaw& raw, const CadreCapteur& cadre, const Rvb& mu
         for (int r = 0; r < 24; ++r)
             for (int c = 0; c < 6; ++c) indices[r][c] = std::clamp(raw.fcol(r, c), 0, 3);
 
+    // Integer road for whole levels without a black pattern: per site, the
+    // black, black + range, and the smallest value over black whose
+    // normalised value reaches 0.99 (as the double road computes it).
+    struct Seuils {
+        unsigned noir = 0, blanc = 0, sature = 0;
+        int k = 0;
+    };
+    Seuils seuils[24][6];
+    const double inverse = 1.0 / plage;
+    bool entier = mosaique && !motif;
+    for (int c = 0; c < 4; ++c) entier = entier && noirs[c] + plage <= 4294967295.0;
+    if (entier)
+        for (int r = 0; r < 24; ++r)
+            for (int c = 0; c < 6; ++c) {
+                Seuils& q = seuils[r][c];
+                q.noir = static_cast<unsigned>(noirs[indices[r][c]]);
+                q.blanc = q.noir + static_cast<unsigned>(plage);
+                q.k = couleurs[r][c];
+                q.sature = static_cast<unsigned>(std::max(0.0, std::floor(0.99 * plage) - 2));
+                while (q.sature <= static_cast<unsigned>(plage) && !(double(q.sature) * inverse >= 0.99)) ++q.sature;
+            }
+
     int nx = 0, ny = 0;
     grilleProxyBoitier(cadre.largeur, cadre.hauteur, nx, ny);
     proxy = ProxyBoitier{};
@@ -133,7 +159,6 @@ double passeCapteurBoitier(LibRaw& raw, const CadreCapteur& cadre, const Rvb& mu
     proxy.capteur.assign(std::size_t(nx) * ny, Rvb{0, 0, 0});
     proxy.sature.assign(std::size_t(nx) * ny, 0);
     const std::vector<int> bx = bornesCellules(cadre.largeur, nx), by = bornesCellules(cadre.hauteur, ny);
-    const double inverse = 1.0 / plage;
     unsigned plusGrand = 0;
     std::vector<Somme> ligne(static_cast<std::size_t>(nx));
 
@@ -147,6 +172,47 @@ double passeCapteurBoitier(LibRaw& raw, const CadreCapteur& cadre, const Rvb& mu
                 const int* couleursLigne = couleurs[row % 24];
                 const int* indicesLigne = indices[row % 24];
                 const unsigned* motifLigne = motif ? cb + 6 + (row % motifH) * motifL : nullptr;
+                if (entier) {
+                    // Integer road: (v − n)/(max − black) clamped to [0, 1] is
+                    // (clamp(v, n, n + plage) − n)/plage, summed exactly.
+                    const Seuils* sl = seuils[row % 24];
+                    for (int cx = 0; cx < nx; ++cx) {
+                        Somme& s = ligne[cx];
+                        const int debut = int(x0) + bx[cx], n = bx[cx + 1] - bx[cx];
+                        const unsigned short* p = ligneBrute + debut;
+                        // Six accumulators, one per column phase, kept in registers.
+                        Seuils q[6];
+                        for (int u = 0; u < 6; ++u) q[u] = sl[(debut + u) % 6];
+                        unsigned long long a[6] = {0, 0, 0, 0, 0, 0};
+                        unsigned haut = plusGrand;
+                        bool sature = false;
+                        int j = 0;
+                        for (; j + 6 <= n; j += 6) {
+                            for (int u = 0; u < 6; ++u) {
+                                const unsigned v = p[j + u];
+                                haut = std::max(haut, v);
+                                const unsigned t = std::min(std::max(v, q[u].noir), q[u].blanc) - q[u].noir;
+                                a[u] += t;
+                                sature |= t >= q[u].sature;
+                            }
+                        }
+                        for (; j < n; ++j) {
+                            const int u = j % 6;
+                            const unsigned v = p[j];
+                            haut = std::max(haut, v);
+                            const unsigned t = std::min(std::max(v, q[u].noir), q[u].blanc) - q[u].noir;
+                            a[u] += t;
+                            sature |= t >= q[u].sature;
+                        }
+                        for (int u = 0; u < 6; ++u) {
+                            s.e[q[u].k] += a[u];
+                            s.n[q[u].k] += n / 6 + (u < n % 6 ? 1 : 0);
+                        }
+                        plusGrand = haut;
+                        s.sature |= sature;
+                    }
+                    continue;
+                }
                 for (int cx = 0; cx < nx; ++cx) {
                     Somme& s = ligne[cx];
                     int col = int(x0) + bx[cx];
@@ -180,7 +246,7 @@ double passeCapteurBoitier(LibRaw& raw, const CadreCapteur& cadre, const Rvb& mu
                 }
             }
         }
-        deposerCellules(ligne, cy, mul, W, proxy);
+        deposerCellules(ligne, cy, inverse, mul, W, proxy);
     }
     const double o = plusGrand, blanc = d.color.maximum;
     return (o > 0.75 * blanc && o < blanc) ? (o - noir) / plage : 1.0;

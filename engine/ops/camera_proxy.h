@@ -45,7 +45,8 @@ double passeCapteurBoitier(LibRaw& raw, const CadreCapteur& cadre, const Rvb& mu
 // from the crop's (largeur × hauteur) by more than 2 %, or it does not
 // decode. Any thread.
 bool passeJpegBoitier(const std::uint8_t* octets, std::size_t taille, int largeur, int hauteur, ProxyBoitier& proxy);
-// The same on the decoder's embedded preview (unpack_thumb), when it is a JPEG.
+// The same on the decoder's embedded preview, when it is a JPEG. LibRaw reads a
+// thumbnail once per opening: a second call on one decoder returns false.
 bool passeJpegBoitier(LibRaw& raw, int largeur, int hauteur, ProxyBoitier& proxy);
 
 // The preview is monochrome: at most nx·ny/1000 (rounded down) cells are not grey.
