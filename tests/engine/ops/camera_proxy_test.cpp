@@ -221,6 +221,29 @@ TEST_F(CameraProxyDng, CropLimitsTheSamples) {
     }
 }
 
+TEST_F(CameraProxyDng, BlackLevelPattern) {
+    // A 2 × 2 BlackLevel pattern stays a pattern in LibRaw (black 0): each
+    // site loses its own pattern entry; the range is max − black.
+    testdng::Dng d;
+    d.width = 192;
+    d.height = 128;
+    d.black = {500, 510, 520, 530};
+    d.blackRows = 2;
+    d.blackCols = 2;
+    const double part[3] = {0.2, 0.4, 0.1};
+    d.sample = [&](int x, int y, int) {
+        const double motif = d.black[(y % 2) * 2 + x % 2];
+        return uint16_t(std::lround(motif + part[testdng::couleurSite(d, x, y)] * 16000));
+    };
+    LibRawPtr raw = ouvrir(d);
+    const double plage = double(raw->imgdata.color.maximum) - raw->imgdata.color.black;
+    ASSERT_EQ(raw->imgdata.color.cblack[4] * raw->imgdata.color.cblack[5], 4u);
+    ProxyBoitier p;
+    passeCapteurBoitier(*raw, {0, 0, 192, 128}, {1, 1, 1}, kIdentite, p);
+    for (const Rvb& c : p.capteur)
+        for (int k = 0; k < 3; ++k) ASSERT_NEAR(c[k], part[k] * 16000 / plage, 1e-4);
+}
+
 TEST_F(CameraProxyDng, CellsWithoutEveryColourFail) {
     LibRawPtr raw = ouvrir(mosaique(200, 130, [](int, int, int) { return 0.3; }));
     struct Cas {
