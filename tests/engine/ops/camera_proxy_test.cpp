@@ -557,5 +557,13 @@ TEST(CameraProxy, DroFromTheFile) {
     EXPECT_EQ(lireDroSony(std::string("/nonexistent/arl.arw")), -1);
 }
 
+TEST(CameraProxy, DroOfARealSonyFile) {
+    // The head of a ZV-E10 ARW (LibRaw 0.20 does not open it): a maker note
+    // without the "SONY" header whose 0xB025 is a LONG, 3.
+    const std::string chemin = std::string(ARL_TESTDATA_DIR) + "/raw/truncated/filetype_Sony-ZV-E10_first100000.arw";
+    if (!fs::exists(chemin)) GTEST_SKIP() << chemin;
+    EXPECT_EQ(lireDroSony(chemin), 3);
+}
+
 }  // namespace
 }  // namespace vantorel::engine::ops
