@@ -362,6 +362,18 @@ TEST(CameraProxy, JpegProportionsAndRefusals) {
     EXPECT_TRUE(p.jpeg.empty());
 }
 
+TEST(CameraProxy, JpegAboveQtsDefaultAllocationLimit) {
+    // 6000 × 6000 decodes to 144 MB of 32-bit pixels, over Qt's default
+    // 128 MB reader limit and well under the 128 Mpx the pass allows.
+    const std::vector<uint8_t> j = jpegMemoire(6000, 6000, [](int, int) { return Pixel{90, 140, 60}; });
+    ProxyBoitier p;
+    p.nx = 96;
+    p.ny = 96;
+    ASSERT_TRUE(passeJpegBoitier(j.data(), j.size(), 6000, 6000, p));
+    const Rvb attendu = versRec2020(lineaireSrgb(90), lineaireSrgb(140), lineaireSrgb(60));
+    EXPECT_NEAR(p.jpeg[4000][1], attendu[1], 2e-3);
+}
+
 TEST(CameraProxy, MonochromePreview) {
     // 1536 × 1024 on 96 × 64 cells of 16 × 16 pixels; n cells coloured.
     struct Cas {
