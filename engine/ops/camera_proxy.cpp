@@ -44,7 +44,7 @@ std::vector<int> bornesCellules(int n, int cellules) {
 
 // Per cell and colour: normalised values summed as doubles, or, on the
 // integer road, clamped samples less their black summed as integers.
-struct Somme {
+struct SommeProxy {
     double s[3] = {0, 0, 0};
     unsigned long long e[3] = {0, 0, 0};
     long long n[3] = {0, 0, 0};
@@ -53,10 +53,10 @@ struct Somme {
 
 void leverIncomplet() { throw std::runtime_error(kProxyIncomplet); }
 
-void deposerCellules(const std::vector<Somme>& ligne, int cy, double inverse, const Rvb& mul,
+void deposerCellules(const std::vector<SommeProxy>& ligne, int cy, double inverse, const Rvb& mul,
                      const std::array<double, 9>& W, ProxyBoitier& proxy) {
     for (int cx = 0; cx < proxy.nx; ++cx) {
-        const Somme& c = ligne[cx];
+        const SommeProxy& c = ligne[cx];
         if (c.n[0] == 0 || c.n[1] == 0 || c.n[2] == 0) leverIncomplet();
         Rvb v;
         for (int k = 0; k < 3; ++k) v[k] = (c.s[k] + double(c.e[k]) * inverse) / double(c.n[k]) * mul[k];
@@ -160,10 +160,10 @@ double passeCapteurBoitier(LibRaw& raw, const CadreCapteur& cadre, const Rvb& mu
     proxy.sature.assign(std::size_t(nx) * ny, 0);
     const std::vector<int> bx = bornesCellules(cadre.largeur, nx), by = bornesCellules(cadre.hauteur, ny);
     unsigned plusGrand = 0;
-    std::vector<Somme> ligne(static_cast<std::size_t>(nx));
+    std::vector<SommeProxy> ligne(static_cast<std::size_t>(nx));
 
     for (int cy = 0; cy < ny; ++cy) {
-        std::fill(ligne.begin(), ligne.end(), Somme{});
+        std::fill(ligne.begin(), ligne.end(), SommeProxy{});
         for (int ry = by[cy]; ry < by[cy + 1]; ++ry) {
             const int row = int(y0) + ry;
             const std::size_t brute = std::size_t(row) + sz.top_margin;
@@ -177,7 +177,7 @@ double passeCapteurBoitier(LibRaw& raw, const CadreCapteur& cadre, const Rvb& mu
                     // (clamp(v, n, n + plage) − n)/plage, summed exactly.
                     const Seuils* sl = seuils[row % 24];
                     for (int cx = 0; cx < nx; ++cx) {
-                        Somme& s = ligne[cx];
+                        SommeProxy& s = ligne[cx];
                         const int debut = int(x0) + bx[cx], n = bx[cx + 1] - bx[cx];
                         const unsigned short* p = ligneBrute + debut;
                         // Six accumulators, one per column phase, kept in registers.
@@ -214,7 +214,7 @@ double passeCapteurBoitier(LibRaw& raw, const CadreCapteur& cadre, const Rvb& mu
                     continue;
                 }
                 for (int cx = 0; cx < nx; ++cx) {
-                    Somme& s = ligne[cx];
+                    SommeProxy& s = ligne[cx];
                     int col = int(x0) + bx[cx];
                     int m6 = col % 6;
                     for (int rx = bx[cx]; rx < bx[cx + 1]; ++rx, ++col, m6 = m6 == 5 ? 0 : m6 + 1) {
@@ -231,7 +231,7 @@ double passeCapteurBoitier(LibRaw& raw, const CadreCapteur& cadre, const Rvb& mu
                 }
             } else {
                 for (int cx = 0; cx < nx; ++cx) {
-                    Somme& s = ligne[cx];
+                    SommeProxy& s = ligne[cx];
                     for (int rx = bx[cx]; rx < bx[cx + 1]; ++rx) {
                         const std::size_t i = brute * sz.raw_width + std::size_t(int(x0) + rx) + sz.left_margin;
                         const unsigned short* p = echantillons == 4 ? d.rawdata.color4_image[i] : d.rawdata.color3_image[i];

@@ -11,14 +11,14 @@ namespace vantorel::engine::ops {
 
 namespace spectral_detail {
 
-struct Alias {
+struct AliasSpectral {
     const char* make;
     const char* model;
     const char* rowModel;
 };
 
 // Other names of a camera, searched in this order.
-constexpr Alias kAliasSpectraux[] = {
+constexpr AliasSpectral kAliasSpectraux[] = {
     {"Canon", "EOS 400D", "Digital Rebel XTi"},    {"Canon", "Kiss Digital X", "Digital Rebel XTi"},
     {"Canon", "EOS Rebel SL1", "EOS 100D"},        {"Canon", "Kiss X7", "EOS 100D"},
     {"Canon", "EOS Rebel SL2", "EOS 200D"},        {"Canon", "Kiss X9", "EOS 200D"},
@@ -140,7 +140,7 @@ bool matricesSpectralesMesurees(const MatricesBoitier& row) {
 const MatricesBoitier* trouverMatricesSpectrales(std::string_view make, std::string_view model) {
     const std::vector<MatricesBoitier>& table = tableSpectraleInterne();
     const std::string marqueRequete = normaliserMarque(make);
-    for (const Alias& a : kAliasSpectraux) {
+    for (const AliasSpectral& a : kAliasSpectraux) {
         if (!correspondBoitier(marqueRequete, model, a.make, a.model)) continue;
         const std::string marqueAlias = normaliserMarque(a.make);
         for (const MatricesBoitier& r : table)
