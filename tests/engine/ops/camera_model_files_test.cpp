@@ -1,5 +1,7 @@
 #include "engine/ops/camera_model_files.h"
 
+#include "engine/ops/engine_resources.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +95,27 @@ TEST(CameraModelFiles, ReaderRules) {
     o = modeleJson("X");
     o.erase("matrix");
     EXPECT_THROW(lireModeleBoitier("X", o), json::exception);
+}
+
+TEST(CameraModelFiles, BuiltInTextsInLookupOrder) {
+    const json integres = json::parse(ressourceMoteur("modeles_boitier.json"));
+    struct Cas {
+        const char* model;
+        int files;
+        int samples;
+    };
+    const Cas cas[] = {{"ILCA-99M2", 144, 501511},   {"ILCE-7CR", 125, 448230},    {"ILCE-7M4", 597, 2182876},
+                       {"ILCE-7RM5", 220, 790553},   {"NIKON D5300", 264, 964687}, {"NIKON Z 6_2", 296, 1099207},
+                       {"NIKON Z 8", 261, 969860},   {"X-H2S", 201, 722133},       {"X-T4", 545, 1951939}};
+    ASSERT_EQ(integres.size(), std::size(cas));
+    for (std::size_t i = 0; i < std::size(cas); ++i) {
+        EXPECT_EQ(integres[i].at("version"), 1);
+        EXPECT_EQ(integres[i].at("model"), cas[i].model);
+        EXPECT_EQ(integres[i].at("files"), cas[i].files);
+        EXPECT_EQ(integres[i].at("samples"), cas[i].samples);
+        EXPECT_NO_THROW(lireModeleBoitier(cas[i].model, integres[i])) << cas[i].model;
+    }
+    EXPECT_TRUE(ressourceMoteur("absent.json").empty());
 }
 
 class CameraModelFilesDossier : public ::testing::Test {

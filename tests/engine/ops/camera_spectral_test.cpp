@@ -1,7 +1,10 @@
 #include "engine/ops/camera_spectral.h"
 
+#include "engine/compute/image_f32.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace vantorel::engine::ops {
@@ -116,6 +119,40 @@ TEST(CameraSpectral, ProfileFromRow) {
     vide.model = "EOS R";
     const dcp::DcpProfile q = profilDcpSpectral(vide);
     EXPECT_FALSE(q.hasColorMatrix1 || q.hasColorMatrix2 || q.hasForwardMatrix1 || q.hasForwardMatrix2);
+}
+
+TEST(CameraSpectral, ProfileDrivesTheDcpTransform) {
+    // As the spectral fall-back uses it: the three sRGB primaries in Rec. 2020
+    // through the profile with white-balance multipliers, camera-to-sRGB the identity.
+    const MatricesBoitier* r = trouverMatricesSpectrales("SONY", "ILCE-7M3");
+    ASSERT_NE(r, nullptr);
+    const dcp::DcpProfile profil = profilDcpSpectral(*r);
+    const double S[9] = {0.6274039149284363,   0.3292830288410187,  0.04331306740641594,
+                         0.06909728795289993,  0.9195404052734375,  0.011362316086888313,
+                         0.016391439363360405, 0.08801330626010895, 0.8955952525138855};
+    ImageF32 image(3, 1);
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 3; ++c) image.data[std::size_t(k) * 3 + c] = float(S[3 * c + k]);
+    const ImageF32 avant = image;
+    CameraProfile camera;
+    camera.dcp = "spectral";
+    camera.camToSrgb = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    camera.wbMul = {2.1, 1, 1.6};
+    applyCameraProfileDcp(image, camera, profil, true);
+    double ecart = 0;
+    for (std::size_t i = 0; i < image.data.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(image.data[i]));
+        ecart += std::fabs(image.data[i] - avant.data[i]);
+    }
+    EXPECT_GT(ecart, 1e-3);
+
+    // A row without measured matrices leaves the image as it was.
+    MatricesBoitier vide;
+    vide.make = "Canon";
+    vide.model = "EOS R";
+    ImageF32 inchangee = avant;
+    applyCameraProfileDcp(inchangee, camera, profilDcpSpectral(vide), true);
+    EXPECT_EQ(inchangee.data, avant.data);
 }
 
 }  // namespace
