@@ -221,6 +221,34 @@ TEST_F(CameraProxyDng, CropLimitsTheSamples) {
     }
 }
 
+TEST_F(CameraProxyDng, DecoderMarginsOffsetTheSamples) {
+    // LibRaw applies a DNG's default crop as margins when asked: visible
+    // (0, 0) is raw (8, 4). The peak at raw (100, 60) is visible (92, 56),
+    // the red site of cell (46, 28); the border outside the margins is not read.
+    testdng::Dng d = mosaique(212, 140, [](int x, int y, int) {
+        if (x < 8 || x >= 200 || y < 4 || y >= 132) return 0.9;
+        return (x == 100 && y == 60) ? 0.8 : 0.3;
+    });
+    d.defaultCrop = std::array<float, 4>{8, 4, 192, 128};
+    ASSERT_TRUE(testdng::write(chemin_, d));
+    LibRawPtr raw(new LibRaw(0));
+    raw->imgdata.params.raw_processing_options |= LIBRAW_PROCESSING_USE_DNG_DEFAULT_CROP;
+    ASSERT_EQ(raw->open_file(chemin_.c_str()), LIBRAW_SUCCESS);
+    ASSERT_EQ(raw->unpack(), LIBRAW_SUCCESS);
+    const auto& sz = raw->imgdata.sizes;
+    ASSERT_EQ(sz.left_margin, 8);
+    ASSERT_EQ(sz.top_margin, 4);
+    ASSERT_EQ(sz.width, 192);
+    ASSERT_EQ(sz.height, 128);
+    ProxyBoitier p;
+    const double s = passeCapteurBoitier(*raw, {0, 0, 192, 128}, {1, 1, 1}, kIdentite, p);
+    EXPECT_NEAR(s, (std::lround(512 + 0.8 * 15871) - 512) / 15871.0, 1e-12);
+    for (int i = 0; i < p.nx * p.ny; ++i) {
+        ASSERT_EQ(p.sature[i], 0);
+        ASSERT_NEAR(p.capteur[i][0], i == 46 + 96 * 28 ? 0.8 : 0.3, 1e-4) << i;
+    }
+}
+
 TEST_F(CameraProxyDng, BlackLevelPattern) {
     // A 2 × 2 BlackLevel pattern stays a pattern in LibRaw (black 0): each
     // site loses its own pattern entry; the range is max − black.
