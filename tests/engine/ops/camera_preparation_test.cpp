@@ -134,25 +134,28 @@ TEST(CameraPreparation, NullTargetsAndUnreadableFiles) {
 }
 
 TEST(CameraPreparation, RealRawPreparesAndPassesItsCheck) {
-    const fs::path fichier = fs::path(ARL_TESTDATA_DIR) / "raw" / "Canon_EOS_D30.CRW";
+    const fs::path fichier = fs::path(ARL_TESTDATA_DIR) / "raw" / "Canon_PowerShot_G2_CRW_0305.CRW";
     CameraProfile profil;
     profil.dcp = "sera-vide.dcp";
     std::string message;
     ASSERT_TRUE(preparerRenduBoitier(fichier.string(), &profil, &message)) << message;
-    EXPECT_EQ(message.rfind("EOS D30 : ", 0), 0u) << message;
+    EXPECT_EQ(message.rfind("PowerShot G2 : ", 0), 0u) << message;
     EXPECT_TRUE(profil.dcp.empty());
     EXPECT_EQ(profil.baselineExposure, 0);
-    EXPECT_EQ(std::min({profil.wbMul[0], profil.wbMul[1], profil.wbMul[2]}), 1.0);
+    // As-shot multipliers 1658, 1036 (twice), 1685, divided by the smallest.
+    EXPECT_DOUBLE_EQ(profil.wbMul[0], 1658.0 / 1036.0);
+    EXPECT_DOUBLE_EQ(profil.wbMul[1], 1.0);
+    EXPECT_DOUBLE_EQ(profil.wbMul[2], 1685.0 / 1036.0);
     EXPECT_NE(profil.camToSrgb, (std::array<double, 9>{}));
 
     const auto objet = nlohmann::json::parse(profil.boitierTramevoile);
     EXPECT_EQ(objet.dump(), profil.boitierTramevoile);  // compact, keys in byte order
     EXPECT_EQ(objet.at("version"), 13);
-    EXPECT_EQ(objet.at("model"), "EOS D30");
+    EXPECT_EQ(objet.at("model"), "PowerShot G2");
     EXPECT_EQ(objet.at("contraste"), 6.0);
     EXPECT_EQ(objet.at("vibrance"), 26.0);
     EXPECT_EQ(objet.at("dro"), -1);
-    EXPECT_EQ(message, "EOS D30 : " + objet.at("origine").get<std::string>());
+    EXPECT_EQ(message, "PowerShot G2 : " + objet.at("origine").get<std::string>());
     // A checked text is in the state cache and renders.
     EXPECT_NE(chargerEtatBoitier(profil), nullptr);
 
@@ -160,6 +163,26 @@ TEST(CameraPreparation, RealRawPreparesAndPassesItsCheck) {
     ASSERT_TRUE(poserRenduBoitier(&params, fichier.string(), &message)) << message;
     EXPECT_EQ(params.renderVersion, 13);
     EXPECT_EQ(params.cameraProfile, profil);  // the same file prepares to the same text
+}
+
+TEST(CameraPreparation, FallBacksAndRefusalsOfRealFiles) {
+    const fs::path raw = fs::path(ARL_TESTDATA_DIR) / "raw";
+    // No JPEG preview: the neutral fall-back, over the whole visible image.
+    CameraProfile profil;
+    std::string message;
+    ASSERT_TRUE(preparerRenduBoitier((raw / "colorchart.dng").string(), &profil, &message)) << message;
+    const auto objet = nlohmann::json::parse(profil.boitierTramevoile);
+    EXPECT_EQ(objet.at("origine"), "repli-neutre");
+    EXPECT_EQ(objet.at("crop"), nlohmann::json::parse("[0.0,0.0,1.0,1.0]"));
+    EXPECT_EQ(objet.at("matrix").dump().size() > 0, true);
+    EXPECT_EQ(message, objet.at("model").get<std::string>() + " : repli-neutre");
+
+    // A negative as-shot red multiplier on a mosaic: no balance to prepare with.
+    CameraProfile garde;
+    garde.boitierTramevoile = "garde";
+    EXPECT_FALSE(preparerRenduBoitier((raw / "Canon_EOS_D30.CRW").string(), &garde, &message));
+    EXPECT_EQ(message, "Balance boîtier absente");
+    EXPECT_EQ(garde.boitierTramevoile, "garde");
 }
 
 }  // namespace
