@@ -422,17 +422,11 @@ TonBoitier abaisserTonDro(const TonBoitier& tone) {
     return r;
 }
 
-bool modeDroActif(int mode) { return (mode >= 1 && mode <= 3) || (mode >= 8 && mode <= 12) || (mode >= 16 && mode <= 23); }
-
-bool apercuMonochrome(const ProxyBoitier& proxy) {
-    const long long n = static_cast<long long>(proxy.nx) * proxy.ny;
-    return !proxy.jpeg.empty() && proxy.monochromes >= n - n / 1000;
-}
 
 ModeleBoitier ajusterSequenceJpeg(const ProxyBoitier& proxy, const ModeleBoitier* modeleCamera,
                                   const ModeleBoitier& repli, int modeDro) {
     if (!proxyComplet(proxy)) return invalide();
-    const bool dro = modeDroActif(modeDro);
+    const bool dro = droSonyActif(modeDro);
     const ModeleBoitier* camera = modeleCamera != nullptr && modeleCamera->valid ? modeleCamera : nullptr;
     std::vector<const ModeleBoitier*> departs;
     if (camera) departs.push_back(camera);

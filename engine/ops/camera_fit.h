@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/ops/camera_model.h"
+#include "engine/ops/camera_proxy.h"
 #include "engine/ops/camera_profile_fit.h"
 
 namespace vantorel::engine::ops {
@@ -73,11 +74,6 @@ TonBoitier abaisserTonDro(const TonBoitier& tone);
 // The reference tone above (32 knots, chroma factors 1).
 const TonBoitier& tonReferenceDroSony();
 
-// Optimiser modes (0 … 23, -1 unknown) whose rendering lifts the shadows.
-bool modeDroActif(int mode);
-
-// True when at most nx·ny/1000 cells of the JPEG proxy are coloured.
-bool apercuMonochrome(const ProxyBoitier& proxy);
 
 // The attempt sequence: full fits started from the per-camera model (when
 // given) then from nothing, tone variant 0 then 1, first with clipped cells

@@ -1,11 +1,13 @@
 #pragma once
 // Small uncompressed DNG files written with libtiff, for decoder tests and
 // benchmarks: a CFA mosaic (or a three-channel linear image) whose samples,
-// levels, colour matrix and white balance the caller chooses.
+// levels, colour matrix and white balance the caller chooses, with an
+// optional default crop and an embedded JPEG preview (a second IFD).
 
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -41,6 +43,12 @@ struct Dng {
     std::optional<double> baselineExposure;
     std::string make = "Ardelune";
     std::string model = "Banc";
+    // DefaultCropOrigin (x, y) and DefaultCropSize (w, h), in pixels.
+    std::optional<std::array<float, 4>> defaultCrop;
+    // JPEG bytes of a preview of previewWidth x previewHeight written as IFD1.
+    std::vector<uint8_t> previewJpeg;
+    int previewWidth = 0;
+    int previewHeight = 0;
     // Sample at (x, y) (channel c for linear raw); the default is mid-grey.
     std::function<uint16_t(int x, int y, int c)> sample;
 };
@@ -83,6 +91,12 @@ inline bool write(const std::string& path, const Dng& d) {
     const uint32_t white[3] = {d.white, d.white, d.white};
     TIFFSetField(t, TIFFTAG_WHITELEVEL, canaux, white);
     if (d.baselineExposure) TIFFSetField(t, TIFFTAG_BASELINEEXPOSURE, *d.baselineExposure);
+    if (d.defaultCrop) {
+        const float origine[2] = {(*d.defaultCrop)[0], (*d.defaultCrop)[1]};
+        const float taille[2] = {(*d.defaultCrop)[2], (*d.defaultCrop)[3]};
+        TIFFSetField(t, TIFFTAG_DEFAULTCROPORIGIN, origine);
+        TIFFSetField(t, TIFFTAG_DEFAULTCROPSIZE, taille);
+    }
 
     std::vector<uint16_t> row(size_t(d.width) * canaux);
     std::vector<uint8_t> packed((row.size() * 12 + 7) / 8);
@@ -104,6 +118,20 @@ inline bool write(const std::string& path, const Dng& d) {
         } else {
             ok = TIFFWriteScanline(t, row.data(), uint32_t(y), 0) == 1;
         }
+    }
+    if (ok && !d.previewJpeg.empty()) {
+        ok = TIFFWriteDirectory(t) == 1;
+        TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, d.previewWidth);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, d.previewHeight);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, d.previewHeight);
+        ok = ok && TIFFWriteRawStrip(t, 0, const_cast<uint8_t*>(d.previewJpeg.data()),
+                                     tmsize_t(d.previewJpeg.size())) == tmsize_t(d.previewJpeg.size());
     }
     TIFFClose(t);
     return ok;

@@ -440,7 +440,7 @@ TEST(CameraFit, OptimiserToneCorrection) {
     };
     const Mode modes[] = {{-1, false}, {0, false}, {1, true},   {3, true},  {4, false}, {7, false},
                           {8, true},   {12, true}, {13, false}, {15, false}, {16, true}, {23, true}};
-    for (const Mode& m : modes) EXPECT_EQ(modeDroActif(m.mode), m.actif) << m.mode;
+    for (const Mode& m : modes) EXPECT_EQ(droSonyActif(m.mode), m.actif) << m.mode;
 }
 
 TEST(CameraFit, AttemptSequenceOrigins) {

@@ -1,0 +1,77 @@
+#include "engine/ops/camera_model_files.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/ops/camera_profile_fit.h"
+#include "engine/ops/engine_resources.h"
+
+namespace vantorel::engine::ops {
+
+ModeleBoitier lireModeleBoitier(const std::string& model, const nlohmann::json& object) {
+    ModeleBoitier m;
+    std::optional<ProfilModele> p = lireProfilModele(model, object);
+    if (!p) return m;
+    m.matrix = p->matrice;
+    m.hueSat = std::move(p->table);
+    m.model = p->modele;
+    m.valid = true;
+    return m;
+}
+
+std::string nomFichierModeleBoitier(const std::string& model) {
+    std::string nom = model;
+    for (char& c : nom) {
+        const bool garde = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!garde) c = '_';
+    }
+    return nom;
+}
+
+std::optional<std::string> cheminModeleBoitier(const std::string& model) {
+    const char* dossier = std::getenv("ARL_PROFILS_BOITIER");
+    if (dossier == nullptr) return std::nullopt;
+    return std::string(dossier) + "/" + nomFichierModeleBoitier(model) + ".json";
+}
+
+namespace {
+
+// The model of a file, or an invalid one for any problem with the file.
+ModeleBoitier lireFichierModeleBoitier(const std::string& chemin, const std::string& model) {
+    struct stat st {};
+    // Only a regular file: a FIFO or a device under that name must not block preparation.
+    if (::stat(chemin.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    std::ifstream f(chemin, std::ios::binary);
+    if (!f) return {};
+    const std::string texte((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    try {
+        return lireModeleBoitier(model, nlohmann::json::parse(texte));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+}  // namespace
+
+ModeleBoitier trouverModeleBoitier(const std::string& model) {
+    if (const std::optional<std::string> chemin = cheminModeleBoitier(model)) {
+        ModeleBoitier m = lireFichierModeleBoitier(*chemin, model);
+        if (m.valid) return m;
+    }
+    static const nlohmann::json integres = nlohmann::json::parse(ressourceMoteur("modeles_boitier.json"));
+    for (const nlohmann::json& texte : integres) {
+        const auto it = texte.find("model");
+        if (it != texte.end() && it->is_string() && it->get_ref<const std::string&>() == model)
+            return lireModeleBoitier(model, texte);
+    }
+    return {};
+}
+
+Rvb appliquerTonModele(const TonBoitier& tone, const Rvb& colour) { return evaluerCourbeBoitier(tone, colour); }
+
+}  // namespace vantorel::engine::ops
