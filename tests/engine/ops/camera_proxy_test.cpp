@@ -119,7 +119,7 @@ testdng::Dng mosaique(int w, int h, std::function<double(int x, int y, int coule
     return d;
 }
 
-constexpr std::array<double, 9> kIdentite{1, 0, 0, 0, 1, 0, 0, 0, 1};
+constexpr std::array<double, 9> kProxyIdentite{1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 // ---- grid ----
 
@@ -187,7 +187,7 @@ TEST_F(CameraProxyDng, ClippedBitsAndWhiteLevelFraction) {
             return k == 1 ? 0.3 : 0.2;
         }));
         ProxyBoitier p;
-        const double s = passeCapteurBoitier(*raw, {0, 0, 192, 128}, {1, 1, 1}, kIdentite, p);
+        const double s = passeCapteurBoitier(*raw, {0, 0, 192, 128}, {1, 1, 1}, kProxyIdentite, p);
         ASSERT_EQ(p.nx * p.ny, 96 * 64);
         const double o = std::lround(512 + c.crete * (16383 - 512));
         const double attenduS = c.s >= 0 ? c.s : (o > 0.75 * 16383 && o < 16383 ? (o - 512) / (16383 - 512) : 1.0);
@@ -209,7 +209,7 @@ TEST_F(CameraProxyDng, CropLimitsTheSamples) {
         return (x == 100 && y == 60) ? 0.8 : 0.3;
     }));
     ProxyBoitier p;
-    const double s = passeCapteurBoitier(*raw, {10, 6, 192, 128}, {1, 1, 1}, kIdentite, p);
+    const double s = passeCapteurBoitier(*raw, {10, 6, 192, 128}, {1, 1, 1}, kProxyIdentite, p);
     EXPECT_EQ(p.nx, 96);
     EXPECT_EQ(p.ny, 64);
     EXPECT_NEAR(s, (std::lround(512 + 0.8 * 15871) - 512) / 15871.0, 1e-12);
@@ -241,7 +241,7 @@ TEST_F(CameraProxyDng, DecoderMarginsOffsetTheSamples) {
     ASSERT_EQ(sz.width, 192);
     ASSERT_EQ(sz.height, 128);
     ProxyBoitier p;
-    const double s = passeCapteurBoitier(*raw, {0, 0, 192, 128}, {1, 1, 1}, kIdentite, p);
+    const double s = passeCapteurBoitier(*raw, {0, 0, 192, 128}, {1, 1, 1}, kProxyIdentite, p);
     EXPECT_NEAR(s, (std::lround(512 + 0.8 * 15871) - 512) / 15871.0, 1e-12);
     for (int i = 0; i < p.nx * p.ny; ++i) {
         ASSERT_EQ(p.sature[i], 0);
@@ -267,7 +267,7 @@ TEST_F(CameraProxyDng, BlackLevelPattern) {
     const double plage = double(raw->imgdata.color.maximum) - raw->imgdata.color.black;
     ASSERT_EQ(raw->imgdata.color.cblack[4] * raw->imgdata.color.cblack[5], 4u);
     ProxyBoitier p;
-    passeCapteurBoitier(*raw, {0, 0, 192, 128}, {1, 1, 1}, kIdentite, p);
+    passeCapteurBoitier(*raw, {0, 0, 192, 128}, {1, 1, 1}, kProxyIdentite, p);
     for (const Rvb& c : p.capteur)
         for (int k = 0; k < 3; ++k) ASSERT_NEAR(c[k], part[k] * 16000 / plage, 1e-4);
 }
@@ -287,14 +287,14 @@ TEST_F(CameraProxyDng, CellsWithoutEveryColourFail) {
     for (const Cas& c : cas) {
         ProxyBoitier p;
         try {
-            passeCapteurBoitier(*raw, c.cadre, {1, 1, 1}, kIdentite, p);
+            passeCapteurBoitier(*raw, c.cadre, {1, 1, 1}, kProxyIdentite, p);
             ADD_FAILURE() << c.cadre.largeur << "x" << c.cadre.hauteur << " accepted";
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
     }
     ProxyBoitier p;
-    EXPECT_NO_THROW(passeCapteurBoitier(*raw, {0, 0, 192, 128}, {1, 1, 1}, kIdentite, p));
+    EXPECT_NO_THROW(passeCapteurBoitier(*raw, {0, 0, 192, 128}, {1, 1, 1}, kProxyIdentite, p));
 }
 
 TEST_F(CameraProxyDng, ThreeSampleImage) {
@@ -309,7 +309,7 @@ TEST_F(CameraProxyDng, ThreeSampleImage) {
     // LibRaw reports a linear DNG's white level less its black level.
     const double noir = raw->imgdata.color.black, plage = raw->imgdata.color.maximum - noir;
     ProxyBoitier p;
-    const double s = passeCapteurBoitier(*raw, {0, 0, 120, 80}, {2, 1, 1.5}, kIdentite, p);
+    const double s = passeCapteurBoitier(*raw, {0, 0, 120, 80}, {2, 1, 1.5}, kProxyIdentite, p);
     EXPECT_EQ(s, 1.0);
     ASSERT_EQ(p.nx * p.ny, 96 * 64);
     const Rvb attendu{2 * (d.sample(0, 0, 0) - noir) / plage, (d.sample(0, 0, 1) - noir) / plage,
@@ -436,7 +436,7 @@ TEST_F(CameraProxyDng, EmbeddedPreview) {
     d.previewHeight = 80;
     LibRawPtr raw = ouvrir(d);
     ProxyBoitier p;
-    passeCapteurBoitier(*raw, {0, 0, 240, 160}, {1, 1, 1}, kIdentite, p);
+    passeCapteurBoitier(*raw, {0, 0, 240, 160}, {1, 1, 1}, kProxyIdentite, p);
     ASSERT_TRUE(passeJpegBoitier(*raw, 240, 160, p));
     ASSERT_EQ(p.jpeg.size(), p.capteur.size());
     const Rvb attendu = versRec2020(lineaireSrgb(200), lineaireSrgb(100), lineaireSrgb(50));
