@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ops/camera_preparation.h"
 #include "engine/ops/camera_proxy.h"
 #include "tests/engine/decode/dng_writer.h"
 
@@ -153,5 +154,26 @@ void BM_DroSony(benchmark::State& state) {
 BENCHMARK(BM_DroSony)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
+
+// The whole preparation of the 24 MP file, then LibRaw's own half-size
+// decode of the same file as a process, in the same run.
+void BM_PreparerRenduBoitier(benchmark::State& state) {
+    for (auto _ : state) {
+        vantorel::engine::CameraProfile profil;
+        std::string message;
+        if (!vantorel::engine::ops::preparerRenduBoitier(proxyBenchDng(), &profil, &message))
+            state.SkipWithError(message.c_str());
+        benchmark::DoNotOptimize(profil);
+    }
+}
+BENCHMARK(BM_PreparerRenduBoitier)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DcrawEmuDemiTaille(benchmark::State& state) {
+    const std::string commande = "dcraw_emu -h -Z - '" + proxyBenchDng() + "' >/dev/null 2>&1";
+    for (auto _ : state) {
+        if (std::system(commande.c_str()) != 0) state.SkipWithError("dcraw_emu absent ou en échec");
+    }
+}
+BENCHMARK(BM_DcrawEmuDemiTaille)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -124,6 +124,26 @@ void BM_CopieDosee(benchmark::State& state) {
 }
 BENCHMARK(BM_CopieDosee)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A text of about 1 MB not yet cached (new finishing, a large key the
+// preparation does not read), its calibration sections already built.
+void BM_ManqueTexte1Mo(benchmark::State& state) {
+    const CameraProfile p = profilBench(3);
+    (void)ops::etatRenduBoitier(p);
+    json base = json::parse(p.boitierTramevoile);
+    base["remplissage"] = std::string(1 << 20, 'x');
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        base["saturation"] = ++n * 1e-6;
+        CameraProfile copie;
+        copie.boitierTramevoile = base.dump();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ops::chargerEtatBoitier(copie));
+    }
+    state.counters["octets"] = static_cast<double>(base.dump().size());
+}
+BENCHMARK(BM_ManqueTexte1Mo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();
