@@ -1,20 +1,53 @@
 #include "engine/ops/camera_preparation.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <vector>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/ops/camera_rendering_state.h"
+#include "tests/engine/decode/dng_writer.h"
 
 namespace {
 
 using namespace vantorel::engine;
 using namespace vantorel::engine::ops;
 namespace fs = std::filesystem;
+
+// 8-bit RGB rows as a JPEG of quality 95.
+std::vector<uint8_t> prepJpegMemoire(int w, int h, const std::vector<uint8_t>& rgb) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    unsigned char* sortie = nullptr;
+    unsigned long taille = 0;
+    jpeg_mem_dest(&c, &sortie, &taille);
+    c.image_width = w;
+    c.image_height = h;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 95, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    for (int y = 0; y < h; ++y) {
+        JSAMPROW r = const_cast<unsigned char*>(rgb.data() + std::size_t(y) * w * 3);
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<uint8_t> out(sortie, sortie + taille);
+    std::free(sortie);
+    return out;
+}
 
 TEST(CameraPreparation, ReferenceModelsMapExactly) {
     struct Cas {
@@ -163,6 +196,76 @@ TEST(CameraPreparation, RealRawPreparesAndPassesItsCheck) {
     ASSERT_TRUE(poserRenduBoitier(&params, fichier.string(), &message)) << message;
     EXPECT_EQ(params.renderVersion, 13);
     EXPECT_EQ(params.cameraProfile, profil);  // the same file prepares to the same text
+}
+
+// A mosaic of coloured patches whose embedded preview is the camera's own
+// rendering of it: a colour matrix and a strong tone the fit has to find.
+TEST(CameraPreparation, SyntheticDngFitsItsEmbeddedJpeg) {
+    constexpr int kL = 384, kH = 256, kPatch = 8;
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> u(0.03, 0.75);
+    std::vector<std::array<double, 3>> patches((kL / kPatch) * (kH / kPatch));
+    for (auto& p : patches) p = {u(gen), u(gen), u(gen)};
+    auto patch = [&](int x, int y) -> const std::array<double, 3>& {
+        return patches[(y / kPatch) * (kL / kPatch) + x / kPatch];
+    };
+    // Balanced camera values to display sRGB: a mild matrix, then a steep
+    // tone on luminance, then the sRGB transfer.
+    const double m[9] = {1.25, -0.2, -0.05, -0.1, 1.2, -0.1, 0.0, -0.25, 1.25};
+    std::vector<uint8_t> apercu(std::size_t(kL) * kH * 3);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kL; ++x) {
+            const auto& b = patch(x, y);
+            double c[3];
+            for (int i = 0; i < 3; ++i) c[i] = std::max(0.0, m[i * 3] * b[0] + m[i * 3 + 1] * b[1] + m[i * 3 + 2] * b[2]);
+            const double l = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+            const double t = std::pow(l, 0.6) * 1.1 / (1 + 0.25 * l);
+            for (int i = 0; i < 3; ++i) {
+                const double v = std::min(1.0, l > 0 ? c[i] * t / l : 0.0);
+                const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+                apercu[(std::size_t(y) * kL + x) * 3 + i] = static_cast<uint8_t>(std::lround(255 * e));
+            }
+        }
+
+    vantorel::testdng::Dng d;
+    d.width = kL;
+    d.height = kH;
+    d.make = "Ardelune";
+    d.model = "Banc synthetique";
+    d.asShotNeutral = std::vector<float>{0.5f, 1.0f, 0.8f};  // multipliers 2, 1, 1.25
+    d.sample = [&](int x, int y, int) {
+        static const double mult[3] = {2.0, 1.0, 1.25};
+        const int c = vantorel::testdng::couleurSite(d, x, y);
+        return static_cast<uint16_t>(512 + std::lround(patch(x, y)[c] / mult[c] * (16383 - 512)));
+    };
+    d.previewJpeg = prepJpegMemoire(kL, kH, apercu);
+    d.previewWidth = kL;
+    d.previewHeight = kH;
+    const fs::path chemin = fs::temp_directory_path() / ("arl-preparation-" + std::to_string(::getpid()) + ".dng");
+    ASSERT_TRUE(vantorel::testdng::write(chemin.string(), d));
+
+    CameraProfile profil;
+    std::string message;
+    const bool ok = preparerRenduBoitier(chemin.string(), &profil, &message);
+    fs::remove(chemin);
+    ASSERT_TRUE(ok) << message;
+    const auto objet = nlohmann::json::parse(profil.boitierTramevoile);
+    EXPECT_EQ(objet.at("origine"), "ajustement-jpeg") << message;
+    EXPECT_EQ(message, "Banc synthetique : ajustement-jpeg");
+    EXPECT_NEAR(profil.wbMul[0], 2.0, 1e-5);
+    EXPECT_NEAR(profil.wbMul[1], 1.0, 1e-12);
+    EXPECT_NEAR(profil.wbMul[2], 1.25, 1e-5);
+    EXPECT_EQ(objet.at("crop"), nlohmann::json::parse("[0.0,0.0,1.0,1.0]"));
+    // The fitted tone lifts the mid-tones as the preview does: at scene
+    // luminance 0.18 the camera gave about 0.39, the neutral fall-back 0.21.
+    const auto etat = chargerEtatBoitier(profil);
+    ASSERT_NE(etat, nullptr);
+    double ySortie = 0;
+    const auto& k = etat->tone.noeuds;
+    for (int i = 1; i < 32; ++i)
+        if (k[i - 1][0] <= 0.18 && 0.18 <= k[i][0])
+            ySortie = k[i - 1][1] + (k[i][1] - k[i - 1][1]) * (0.18 - k[i - 1][0]) / (k[i][0] - k[i - 1][0]);
+    EXPECT_GT(ySortie, 0.3);
 }
 
 TEST(CameraPreparation, FallBacksAndRefusalsOfRealFiles) {
