@@ -19,7 +19,7 @@ namespace vantorel::engine::ops {
 
 namespace flou_boite_detail {
 
-constexpr int kColonnes = 256;  // columns per column-pass task
+constexpr int kColonnes = kLargeurDetail;  // columns per column-pass task
 constexpr int kBandeLignes = 64;  // output rows per step of the stream
 constexpr int kGroupe = 8;       // rows whose row sums advance together
 

@@ -7,6 +7,9 @@
 
 namespace vantorel::engine::ops {
 
+// The widest column range a sink receives.
+inline constexpr int kLargeurDetail = 256;
+
 // How a window sum (double) becomes a mean: float(sum * (1.0 / n)) or
 // (1.0f / n) * float(sum), n = 2 * radius + 1.
 enum class ArrondiBoite { Double, Float };
@@ -16,7 +19,8 @@ enum class ArrondiBoite { Double, Float };
 // the call may fill). Called once per row and plane, on any participant.
 using SourceBoite = std::function<const float*(int y, int k, float* tampon)>;
 
-// Means of row y over columns [c0, c0 + n), one pointer per plane. Every
+// Means of row y over columns [c0, c0 + n), n <= kLargeurDetail, one
+// pointer per plane. Every
 // (row, column) is delivered once; for one column range rows come in order,
 // ranges run on several participants at once. Once row y is delivered, no
 // source row up to y is read again: a sink may overwrite the caller's data

@@ -6,6 +6,7 @@
 
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
+#include "engine/ops/flou_boite_flux.h"
 #include "engine/ops/raster_mask.h"
 
 namespace vantorel::engine::ops {
@@ -54,60 +55,73 @@ void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const volatile 
     const float sVeg = force(p.vegetation, masqueValide(p.masqueVegetation));
     const float sDore = std::isfinite(p.heureDoree) ? lissePaysage(float(std::clamp(p.heureDoree, 0.0, 100.0) / 100.0))
                                                     : 0.f;
-    std::vector<float> detail;
-    if (sVeg > 0.f && W > 2 && H > 2) {
-        detail = detailAttenue(planLuminance(image), W, H, rayonRelief(std::max(W, H)), 0.0016f, cancel);
-        if (cancel && *cancel) return;
-    }
     const RasterEchantillonneur ciel(p.masqueCiel), veg(p.masqueVegetation);
-    auto corps = [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            float* row = image.row(y);
-            const float v = (float(y) + 0.5f) / float(H);
-            for (int x = 0; x < W; ++x) {
-                float* q = row + 3 * x;
-                const float u = (float(x) + 0.5f) / float(W);
-                if (sCiel > 0.f) {
-                    const float m = ciel(u, v);
-                    if (m > 0.f) {
-                        const float Y = lumaPaysage(q);
-                        const float b =
-                            std::clamp((q[2] - std::max(q[0], q[1])) / std::max(q[2], 1e-4f) * 3.f, 0.f, 1.f);
-                        const float fq = 1.f + 0.5f * sCiel * b;
-                        const float e = Y > 0.7f ? (Y - 0.7f) * 0.35f * sCiel * lissePaysage((Y - 0.7f) / 0.3f) : 0.f;
-                        const float Yp = std::max(Y - 0.3f * sCiel * Y * (1.f - std::min(Y, 1.f)) - e, 0.f);
-                        const float ratio = Y > 1e-6f ? Yp / Y : 1.f;
-                        for (int c = 0; c < 3; ++c) {
-                            const float cible = b > 0.f ? Yp + (q[c] * ratio - Yp) * fq : q[c] * ratio;
-                            q[c] = q[c] + m * (cible - q[c]);
-                        }
-                    }
-                }
-                if (sVeg > 0.f) {
-                    const float m = veg(u, v);
-                    if (m > 0.f) {
-                        const float Y = lumaPaysage(q);
-                        const float g = poidsVertJaune(q);
-                        float cible[3] = {q[0], q[1], q[2]};
-                        if (g > 0.f)
-                            for (int c = 0; c < 3; ++c) cible[c] = Y + (q[c] - Y) * (1.f + 0.6f * sVeg * g);
-                        if (!detail.empty()) {
-                            const float d = 0.8f * sVeg * detail[std::size_t(y) * W + x];
-                            for (float& t : cible) t += d;
-                        }
-                        for (int c = 0; c < 3; ++c) q[c] = std::max(q[c] + m * (cible[c] - q[c]), 0.f);
-                    }
-                }
-                if (sDore > 0.f) {
-                    const float k = sDore * lissePaysage((lumaPaysage(q) - 0.05f) / 0.8f);
-                    if (k > 0.f) {
-                        q[0] *= 1.f + 0.14f * k;
-                        q[1] *= 1.f + 0.03f * k;
-                        q[2] *= 1.f - 0.2f * k;
+    // Pixels [x0, x1) of row y; detail (null when unused) holds their detail.
+    auto pixels = [&](int y, int x0, int x1, const float* detail) {
+        float* row = image.row(y);
+        const float v = (float(y) + 0.5f) / float(H);
+        for (int x = x0; x < x1; ++x) {
+            float* q = row + 3 * x;
+            const float u = (float(x) + 0.5f) / float(W);
+            if (sCiel > 0.f) {
+                const float m = ciel(u, v);
+                if (m > 0.f) {
+                    const float Y = lumaPaysage(q);
+                    const float b = std::clamp((q[2] - std::max(q[0], q[1])) / std::max(q[2], 1e-4f) * 3.f, 0.f, 1.f);
+                    const float fq = 1.f + 0.5f * sCiel * b;
+                    const float e = Y > 0.7f ? (Y - 0.7f) * 0.35f * sCiel * lissePaysage((Y - 0.7f) / 0.3f) : 0.f;
+                    const float Yp = std::max(Y - 0.3f * sCiel * Y * (1.f - std::min(Y, 1.f)) - e, 0.f);
+                    const float ratio = Y > 1e-6f ? Yp / Y : 1.f;
+                    for (int c = 0; c < 3; ++c) {
+                        const float cible = b > 0.f ? Yp + (q[c] * ratio - Yp) * fq : q[c] * ratio;
+                        q[c] = q[c] + m * (cible - q[c]);
                     }
                 }
             }
+            if (sVeg > 0.f) {
+                const float m = veg(u, v);
+                if (m > 0.f) {
+                    const float Y = lumaPaysage(q);
+                    const float g = poidsVertJaune(q);
+                    float cible[3] = {q[0], q[1], q[2]};
+                    if (g > 0.f)
+                        for (int c = 0; c < 3; ++c) cible[c] = Y + (q[c] - Y) * (1.f + 0.6f * sVeg * g);
+                    if (detail) {
+                        const float d = 0.8f * sVeg * detail[x - x0];
+                        for (float& t : cible) t += d;
+                    }
+                    for (int c = 0; c < 3; ++c) q[c] = std::max(q[c] + m * (cible[c] - q[c]), 0.f);
+                }
+            }
+            if (sDore > 0.f) {
+                const float k = sDore * lissePaysage((lumaPaysage(q) - 0.05f) / 0.8f);
+                if (k > 0.f) {
+                    q[0] *= 1.f + 0.14f * k;
+                    q[1] *= 1.f + 0.03f * k;
+                    q[2] *= 1.f - 0.2f * k;
+                }
+            }
         }
+    };
+    if (sVeg > 0.f && W > 2 && H > 2) {
+        // The vegetation's detail, used as soon as the filter delivers it:
+        // the luminance of a row is read again before the row changes.
+        fluxDetailAttenue(
+            W, H, rayonRelief(std::max(W, H)), 0.0016f, cancel,
+            [&](int y, int, float* tampon) -> const float* {
+                luminanceLigne(image.row(y), W, tampon);
+                return tampon;
+            },
+            [&](int y, int c0, int n, const float* ma, const float* mb) {
+                float d[kLargeurDetail];
+                luminanceLigne(image.row(y) + std::size_t(c0) * 3, n, d);
+                for (int j = 0; j < n; ++j) d[j] = detailDe(d[j], ma[j], mb[j]);
+                pixels(y, c0, c0 + n, d);
+            });
+        return;
+    }
+    auto corps = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) pixels(y, 0, W, nullptr);
     };
     if (H > 1) parallelForRowsImpl(H, corps);
     else corps(0, H);
