@@ -91,23 +91,25 @@ inline const float* pixelBorne(const ImageF32& img, int x, int y) {
 }
 
 // Coarse-to-fine Gauss-Seidel solution of the Laplace equation over the
-// label-1 cells, label-2 cells held fixed.
-void solveMembrane(const std::vector<uint8_t>& labels, int gw, int gh, std::vector<float>& values, bool deep) {
+// label-1 cells, label-2 cells held fixed, for the three channels at once:
+// each channel's arithmetic is its own, the three sweeps run side by side.
+// values points to three planes.
+void solveMembrane(const std::vector<uint8_t>& labels, int gw, int gh, std::vector<float>* values, bool deep) {
     struct Niveau {
         int w, h;
         std::vector<uint8_t> lab;
-        std::vector<float> val;
+        std::vector<float> val[3];
     };
     std::vector<Niveau> nv;
-    nv.push_back({gw, gh, labels, values});
+    nv.push_back({gw, gh, labels, {std::move(values[0]), std::move(values[1]), std::move(values[2])}});
     while (nv.back().w >= 17 && nv.back().h >= 17 && (deep || nv.size() < 4)) {
         const Niveau& f = nv.back();
         Niveau c{(f.w + 1) / 2, (f.h + 1) / 2, {}, {}};
         c.lab.assign(std::size_t(c.w) * c.h, 0);
-        c.val.assign(std::size_t(c.w) * c.h, 0.f);
+        for (auto& v : c.val) v.assign(std::size_t(c.w) * c.h, 0.f);
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x) {
-                float somme = 0.f;
+                float somme[3] = {0.f, 0.f, 0.f};
                 int n2 = 0;
                 bool un = false;
                 for (int k = 0; k < 4; ++k) {
@@ -115,7 +117,7 @@ void solveMembrane(const std::vector<uint8_t>& labels, int gw, int gh, std::vect
                     if (fx >= f.w || fy >= f.h) continue;
                     const std::size_t i = std::size_t(fy) * f.w + fx;
                     if (f.lab[i] == 2) {
-                        somme += f.val[i];
+                        for (int ch = 0; ch < 3; ++ch) somme[ch] += f.val[ch][i];
                         ++n2;
                     } else if (f.lab[i] == 1) {
                         un = true;
@@ -124,7 +126,7 @@ void solveMembrane(const std::vector<uint8_t>& labels, int gw, int gh, std::vect
                 const std::size_t o = std::size_t(y) * c.w + x;
                 if (n2) {
                     c.lab[o] = 2;
-                    c.val[o] = somme / float(n2);
+                    for (int ch = 0; ch < 3; ++ch) c.val[ch][o] = somme[ch] / float(n2);
                 } else if (un) {
                     c.lab[o] = 1;
                 }
@@ -139,26 +141,36 @@ void solveMembrane(const std::vector<uint8_t>& labels, int gw, int gh, std::vect
             for (int y = 0; y < n.h; ++y)
                 for (int x = 0; x < n.w; ++x) {
                     const std::size_t i = std::size_t(y) * n.w + x;
-                    if (n.lab[i] == 1)
-                        n.val[i] = c.val[std::size_t(std::min(y / 2, c.h - 1)) * c.w + std::min(x / 2, c.w - 1)];
+                    if (n.lab[i] == 1) {
+                        const std::size_t ci = std::size_t(std::min(y / 2, c.h - 1)) * c.w + std::min(x / 2, c.w - 1);
+                        for (int ch = 0; ch < 3; ++ch) n.val[ch][i] = c.val[ch][ci];
+                    }
                 }
         }
         const int balayages = plusGrossier ? 64 : 32;
+        float* const v0 = n.val[0].data();
+        float* const v1 = n.val[1].data();
+        float* const v2 = n.val[2].data();
+        const uint8_t* const lab = n.lab.data();
+        const int w = n.w, h = n.h;
         for (int s = 0; s < balayages; ++s)
-            for (int y = 0; y < n.h; ++y)
-                for (int x = 0; x < n.w; ++x) {
-                    const std::size_t i = std::size_t(y) * n.w + x;
-                    if (n.lab[i] != 1) continue;
-                    float somme = 0.f;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::size_t i = std::size_t(y) * w + x;
+                    if (lab[i] != 1) continue;
+                    float s0 = 0.f, s1 = 0.f, s2 = 0.f;
                     int k = 0;
-                    if (x > 0) somme += n.val[i - 1], ++k;
-                    if (x + 1 < n.w) somme += n.val[i + 1], ++k;
-                    if (y > 0) somme += n.val[i - n.w], ++k;
-                    if (y + 1 < n.h) somme += n.val[i + n.w], ++k;
-                    if (k) n.val[i] = somme / float(k);
+                    if (x > 0) s0 += v0[i - 1], s1 += v1[i - 1], s2 += v2[i - 1], ++k;
+                    if (x + 1 < w) s0 += v0[i + 1], s1 += v1[i + 1], s2 += v2[i + 1], ++k;
+                    if (y > 0) s0 += v0[i - w], s1 += v1[i - w], s2 += v2[i - w], ++k;
+                    if (y + 1 < h) s0 += v0[i + w], s1 += v1[i + w], s2 += v2[i + w], ++k;
+                    if (k) {
+                        const float fk = float(k);
+                        v0[i] = s0 / fk, v1[i] = s1 / fk, v2[i] = s2 / fk;
+                    }
                 }
     }
-    values = std::move(nv[0].val);
+    for (int ch = 0; ch < 3; ++ch) values[ch] = std::move(nv[0].val[ch]);
 }
 
 struct Echantillons {
@@ -245,7 +257,7 @@ bool membrane(const ImageF32& img, const HealShape& f, const Bornes& b, int ix, 
         }
         for (int c = 0; c < 3; ++c) m[c][std::size_t(i)] = valeur(T[c], S[c]);
     }
-    for (int c = 0; c < 3; ++c) solveMembrane(lab, gw, gh, m[c], generation >= 2);
+    solveMembrane(lab, gw, gh, m, generation >= 2);
     return true;
 }
 
