@@ -37,7 +37,11 @@ float poidsVertJaune(const float* p) {
     const float c = mx - mn;
     if (!(c > 1e-6f)) return 0.f;
     float h;
-    if (mx == p[0]) h = 60.f * std::fmod((p[1] - p[2]) / c + 6.f, 6.f);
+    if (mx == p[0]) {
+        // std::fmod(x, 6): on [0, 12) the subtraction is exact.
+        const float x = (p[1] - p[2]) / c + 6.f;
+        h = 60.f * (x >= 0.f && x < 12.f ? (x >= 6.f ? x - 6.f : x) : std::fmod(x, 6.f));
+    }
     else if (mx == p[1]) h = 60.f * ((p[2] - p[0]) / c + 2.f);
     else h = 60.f * ((p[0] - p[1]) / c + 4.f);
     return lissePaysage((h - 40.f) / 20.f) * (1.f - lissePaysage((h - 150.f) / 20.f));
