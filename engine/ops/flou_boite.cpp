@@ -14,6 +14,7 @@
 #include "engine/decode/large_buffer.h"
 #include "engine/ops/flou_boite_flux.h"
 #include "engine/ops/plane_pool.h"
+#include "engine/ops/point_simd.h"
 
 namespace vantorel::engine::ops {
 
@@ -326,7 +327,24 @@ bool fluxDetailAttenue(int width, int height, int radius, float epsilon, const v
         [&](int y, int c0, int m, const float* const* moy) {
             float* a = A + std::size_t(y) * width + c0;
             float* b = B + std::size_t(y) * width + c0;
-            for (int j = 0; j < m; ++j) {
+            int j = 0;
+            {
+                // Four lanes of the same single-precision steps; the
+                // division of a lane whose denominator is not positive is
+                // discarded.
+                using namespace simd;
+                const F4 eps = splat(epsilon), zero = splat(0.0f), un = splat(1.0f);
+                for (; j + kLanes <= m; j += kLanes) {
+                    const F4 mi = load(moy[0] + j);
+                    const F4 d = load(moy[1] + j) - mi * mi;
+                    const F4 v = blend(d < zero, zero, d);
+                    const F4 den = eps + v;
+                    const F4 aj = blend(den > zero, v / den, zero);
+                    store(a + j, aj);
+                    store(b + j, mi * (un - aj));
+                }
+            }
+            for (; j < m; ++j) {
                 const float mi = moy[0][j];
                 const float v = std::max(moy[1][j] - mi * mi, 0.0f);
                 const float den = epsilon + v;
@@ -355,7 +373,16 @@ std::vector<float> detailAttenue(const std::vector<float>& plane, int width, int
         [&](int y, int, float*) -> const float* { return src + std::size_t(y) * width; },
         [&](int y, int c0, int m, const float* a, const float* b) {
             const std::size_t o = std::size_t(y) * width + c0;
-            for (int j = 0; j < m; ++j) out[o + j] = detailDe(src[o + j], a[j], b[j]);
+            int j = 0;
+            {
+                using namespace simd;
+                const F4 un = splat(1.0f);
+                for (; j + kLanes <= m; j += kLanes) {
+                    const F4 p = load(src + o + j), aj = load(a + j);
+                    store(out.data() + o + j, (un - aj) * (p - (aj * p + load(b + j))));
+                }
+            }
+            for (; j < m; ++j) out[o + j] = detailDe(src[o + j], a[j], b[j]);
         });
     if (!fait || (cancel && *cancel)) return {};
     return out;
