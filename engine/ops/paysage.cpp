@@ -7,6 +7,7 @@
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/flou_boite_flux.h"
+#include "engine/ops/point_simd.h"
 #include "engine/ops/raster_mask.h"
 
 namespace vantorel::engine::ops {
@@ -27,6 +28,37 @@ bool masqueValide(const RasterMaskData& m) {
 float force(double v, bool valide) {
     if (!valide || !std::isfinite(v)) return 0.f;
     return float(std::clamp(v, 0.0, 100.0) / 100.0);
+}
+
+// Four pixels at a time: every lane takes the scalar code's single-precision
+// steps in the same order, selects standing for its branches (std::max,
+// std::min and std::clamp keep their comparison order).
+using simd::F4;
+using simd::blend;
+using simd::splat;
+
+inline F4 maxP(F4 a, F4 b) { return blend(a < b, b, a); }
+inline F4 minP(F4 a, F4 b) { return blend(b < a, b, a); }
+inline F4 clampP(F4 v, float lo, float hi) { return blend(v < splat(lo), splat(lo), blend(splat(hi) < v, splat(hi), v)); }
+inline F4 lisseP(F4 t) {
+    t = clampP(t, 0.f, 1.f);
+    return t * t * (splat(3.f) - splat(2.f) * t);
+}
+inline F4 lumaP4(F4 r, F4 g, F4 b) { return splat(0.2126f) * r + splat(0.7152f) * g + splat(0.0722f) * b; }
+
+F4 vertJaune4(F4 r, F4 g, F4 b) {
+    const F4 mx = maxP(maxP(r, g), b), mn = minP(minP(r, g), b);
+    const F4 c = mx - mn;
+    F4 x = (g - b) / c + splat(6.f);
+    F4 m6 = blend(x >= splat(6.f), x - splat(6.f), x);
+    for (int j = 0; j < simd::kLanes; ++j)
+        if (!(x[j] >= 0.f && x[j] < 12.f)) m6[j] = std::fmod(x[j], 6.f);
+    const F4 hA = splat(60.f) * m6;
+    const F4 hB = splat(60.f) * ((b - r) / c + splat(2.f));
+    const F4 hC = splat(60.f) * ((r - g) / c + splat(4.f));
+    const F4 h = blend(mx == r, hA, blend(mx == g, hB, hC));
+    const F4 w = lisseP((h - splat(40.f)) / splat(20.f)) * (splat(1.f) - lisseP((h - splat(150.f)) / splat(20.f)));
+    return blend(c > splat(1e-6f), w, splat(0.f));
 }
 
 }  // namespace paysage_detail
@@ -60,10 +92,66 @@ void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const volatile 
     const float sDore = std::isfinite(p.heureDoree) ? lissePaysage(float(std::clamp(p.heureDoree, 0.0, 100.0) / 100.0))
                                                     : 0.f;
     const RasterEchantillonneur ciel(p.masqueCiel), veg(p.masqueVegetation);
+    // Four pixels of row y from x; detail (null when unused) holds theirs.
+    auto quatre = [&](int y, int x, float* q, const float* detail) {
+        const float v = (float(y) + 0.5f) / float(H);
+        F4 R = {q[0], q[3], q[6], q[9]}, G = {q[1], q[4], q[7], q[10]}, B = {q[2], q[5], q[8], q[11]};
+        auto echantillons = [&](const RasterEchantillonneur& e) {
+            F4 m;
+            for (int j = 0; j < simd::kLanes; ++j) m[j] = e((float(x + j) + 0.5f) / float(W), v);
+            return m;
+        };
+        const F4 zero = splat(0.f), un = splat(1.f);
+        if (sCiel > 0.f) {
+            const F4 m = echantillons(ciel);
+            if (m[0] > 0.f || m[1] > 0.f || m[2] > 0.f || m[3] > 0.f) {
+                const F4 Y = lumaP4(R, G, B);
+                const F4 b = clampP((B - maxP(R, G)) / maxP(B, splat(1e-4f)) * splat(3.f), 0.f, 1.f);
+                const F4 fq = un + splat(0.5f * sCiel) * b;
+                const F4 e = blend(Y > splat(0.7f),
+                                   (Y - splat(0.7f)) * splat(0.35f) * splat(sCiel) * lisseP((Y - splat(0.7f)) / splat(0.3f)),
+                                   zero);
+                const F4 Yp = maxP(Y - splat(0.3f * sCiel) * Y * (un - minP(Y, un)) - e, zero);
+                const F4 ratio = blend(Y > splat(1e-6f), Yp / Y, un);
+                const auto act = m > zero;
+                const auto bleu = b > zero;
+                for (F4* c : {&R, &G, &B}) {
+                    const F4 cible = blend(bleu, Yp + (*c * ratio - Yp) * fq, *c * ratio);
+                    *c = blend(act, *c + m * (cible - *c), *c);
+                }
+            }
+        }
+        if (sVeg > 0.f) {
+            const F4 m = echantillons(veg);
+            if (m[0] > 0.f || m[1] > 0.f || m[2] > 0.f || m[3] > 0.f) {
+                const F4 Y = lumaP4(R, G, B);
+                const F4 g = vertJaune4(R, G, B);
+                const auto vert = g > zero;
+                const F4 f = un + splat(0.6f * sVeg) * g;
+                const auto act = m > zero;
+                const F4 d = detail ? splat(0.8f * sVeg) * simd::load(detail) : zero;
+                for (F4* c : {&R, &G, &B}) {
+                    F4 cible = blend(vert, Y + (*c - Y) * f, *c);
+                    if (detail) cible = cible + d;
+                    *c = blend(act, maxP(*c + m * (cible - *c), zero), *c);
+                }
+            }
+        }
+        if (sDore > 0.f) {
+            const F4 k = splat(sDore) * lisseP((lumaP4(R, G, B) - splat(0.05f)) / splat(0.8f));
+            const auto act = k > zero;
+            R = blend(act, R * (un + splat(0.14f) * k), R);
+            G = blend(act, G * (un + splat(0.03f) * k), G);
+            B = blend(act, B * (un - splat(0.2f) * k), B);
+        }
+        for (int j = 0; j < simd::kLanes; ++j) q[3 * j] = R[j], q[3 * j + 1] = G[j], q[3 * j + 2] = B[j];
+    };
     // Pixels [x0, x1) of row y; detail (null when unused) holds their detail.
     auto pixels = [&](int y, int x0, int x1, const float* detail) {
         float* row = image.row(y);
         const float v = (float(y) + 0.5f) / float(H);
+        for (; x0 + simd::kLanes <= x1; x0 += simd::kLanes, detail = detail ? detail + simd::kLanes : nullptr)
+            quatre(y, x0, row + 3 * x0, detail);
         for (int x = x0; x < x1; ++x) {
             float* q = row + 3 * x;
             const float u = (float(x) + 0.5f) / float(W);
