@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "engine/compute/row_pool.h"
 #include "engine/ops/patch_match.h"
 
 namespace vantorel::engine::ops {
@@ -423,20 +424,70 @@ int openTraceFileNoFollow(const std::string& path) {
 void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const volatile bool* cancel) {
     using namespace heal_detail;
     if (spots.empty() || image.width < 1 || image.height < 1) return;
+    const int W = image.width, H = image.height;
+    // Consecutive heal and clone spots whose written pixels none of the
+    // others reads run side by side: each then sees the picture exactly as
+    // in turn. Writes stay within the radius; reads within twice the radius
+    // plus the membrane's averaging reach (a 24th of the grid side) and a
+    // margin, around the target and around its source.
+    struct Tache {
+        const HealSpot* s;
+        float a, fe;
+        HealShape f;
+        Bornes ecrit, lit[2];
+    };
+    auto etendre = [&](Bornes b, int marge, int dx, int dy) {
+        if (b.vide()) return b;
+        b.x0 = std::clamp(b.x0 - marge + dx, 0, W - 1), b.x1 = std::clamp(b.x1 + marge + dx, 0, W - 1);
+        b.y0 = std::clamp(b.y0 - marge + dy, 0, H - 1), b.y1 = std::clamp(b.y1 + marge + dy, 0, H - 1);
+        return b;
+    };
+    auto croise = [](const Bornes& p, const Bornes& q) {
+        return !p.vide() && !q.vide() && p.x0 <= q.x1 && q.x0 <= p.x1 && p.y0 <= q.y1 && q.y0 <= p.y1;
+    };
+    std::vector<Tache> lot;
+    auto executer = [&] {
+        if (lot.size() == 1) {
+            clonerOuSoigner(image, *lot[0].s, lot[0].f, lot[0].a, lot[0].fe);
+        } else if (lot.size() > 1) {
+            parallelForRowsImpl(int(lot.size()), [&](int i0, int i1) {
+                for (int i = i0; i < i1; ++i) clonerOuSoigner(image, *lot[i].s, lot[i].f, lot[i].a, lot[i].fe);
+            });
+        }
+        lot.clear();
+    };
     int synthIndex = 0;
     for (const HealSpot& s : spots) {
-        if (cancel && *cancel) return;
+        if (cancel && *cancel) {
+            executer();
+            return;
+        }
         if (!spotValide(s)) continue;
         const float a = float(std::min(s.opacity, 100.0) / 100.0);
         const float fe = float(std::clamp(s.feather, 0.0, 1.0));
         const HealShape f = formeDe(s, image.width, image.height);
         if (s.mode == 2) {
+            executer();
             resynthesizeSpot(image, s, f, synthIndex, cancel, a, fe);
             ++synthIndex;
             continue;
         }
-        clonerOuSoigner(image, s, f, a, fe);
+        const double maxDim = std::max(W, H);
+        const int ix = int(std::lround(std::clamp(s.dx * W, -maxDim, maxDim)));
+        const int iy = int(std::lround(std::clamp(s.dy * W, -maxDim, maxDim)));
+        const Bornes ecrit = healShapeBounds(f, 1.f, W, H);
+        const Bornes large = healShapeBounds(f, 2.f, W, H);
+        const int marge = 4 + (std::max(ecrit.x1 - ecrit.x0, ecrit.y1 - ecrit.y0) + 4) / 24;
+        Tache t{&s, a, fe, f, ecrit, {etendre(large, marge, 0, 0), etendre(large, marge, ix, iy)}};
+        for (const Tache& u : lot)
+            if (croise(u.ecrit, t.lit[0]) || croise(u.ecrit, t.lit[1]) || croise(t.ecrit, u.lit[0]) ||
+                croise(t.ecrit, u.lit[1])) {
+                executer();
+                break;
+            }
+        lot.push_back(std::move(t));
     }
+    executer();
 }
 
 bool autoPickHealSource(const ImageBuffer& source, const HealSpot& spot, int pick, double* dx, double* dy) {

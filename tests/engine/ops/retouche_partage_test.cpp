@@ -10,6 +10,7 @@
 
 #include "engine/compute/row_pool.h"
 #include "engine/ops/accent.h"
+#include "engine/ops/heal.h"
 #include "engine/ops/paysage.h"
 #include "engine/ops/portrait.h"
 #include "engine/ops/poussieres.h"
@@ -120,6 +121,55 @@ TEST(RetouchePartage, DustFoundTheSameWhateverTheSplit) {
         EXPECT_EQ(resultats[0][i].cy, resultats[1][i].cy);
         EXPECT_EQ(resultats[0][i].rayon, resultats[1][i].rayon);
         EXPECT_EQ(resultats[0][i].contraste, resultats[1][i].contraste);
+    }
+}
+
+// Heal and clone spots that touch neither each other's targets nor sources
+// run side by side; the rest wait their turn. Either way the picture must
+// come out as when the spots are applied one call at a time.
+TEST(RetouchePartage, SpotsSideBySideMatchSpotsInTurn) {
+    const int W = 360, H = 240;
+    const ImageF32 base = partageImage(W, H);
+    struct Cas {
+        const char* nom;
+        std::vector<HealSpot> spots;
+    };
+    auto spot = [](int mode, double cx, double cy, double r, double dx, double dy, int render) {
+        HealSpot s;
+        s.mode = mode;
+        s.cx = cx;
+        s.cy = cy;
+        s.radius = r;
+        s.dx = dx;
+        s.dy = dy;
+        s.render = render;
+        s.feather = 0.4;
+        return s;
+    };
+    Cas cas[4];
+    cas[0].nom = "far apart";
+    for (int i = 0; i < 12; ++i)
+        cas[0].spots.push_back(spot(i % 2, 0.1 + 0.2 * (i % 4), 0.15 + 0.3 * (i / 4), 0.02, 0.05, 0.0, i % 3));
+    // Each source lies on the previous target.
+    cas[1].nom = "chained";
+    for (int i = 0; i < 8; ++i) cas[1].spots.push_back(spot(1, 0.2 + 0.08 * i, 0.5, 0.025, -0.08, 0.0, 2));
+    cas[2].nom = "overlapping";
+    for (int i = 0; i < 10; ++i) cas[2].spots.push_back(spot(i % 2, 0.4 + 0.01 * i, 0.4 + 0.012 * i, 0.03, 0.1, 0.05, 1));
+    // A long stroke whose membrane averages far beyond its radius.
+    cas[3].nom = "stroke";
+    cas[3].spots.push_back(spot(1, 0.1, 0.2, 0.01, 0.0, 0.12, 2));
+    for (int k = 0; k <= 10; ++k) cas[3].spots.back().stroke.push_back({0.1 + 0.08 * k, 0.2});
+    cas[3].spots.push_back(spot(1, 0.5, 0.36, 0.01, 0.3, 0.0, 2));
+    cas[3].spots.push_back(spot(0, 0.7, 0.6, 0.02, -0.3, -0.2, 0));
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ImageF32 tour = base, ensemble = base;
+        for (const HealSpot& s : c.spots) applyHeal(tour, {s}, nullptr);
+        RowPool pool(3);
+        ScopedRowPool scope(pool);
+        applyHeal(ensemble, c.spots, nullptr);
+        EXPECT_NE(0, std::memcmp(tour.data.data(), base.data.data(), base.data.size() * sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(tour.data.data(), ensemble.data.data(), base.data.size() * sizeof(float)));
     }
 }
 
