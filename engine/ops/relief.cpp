@@ -7,6 +7,7 @@
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/flou_boite_flux.h"
+#include "engine/ops/point_simd.h"
 
 namespace vantorel::engine::ops {
 
@@ -32,7 +33,26 @@ void appliquerRelief(ImageF32& image, const ReliefSettings& r, const RasterMaskD
             float* row = image.row(y) + std::size_t(c0) * 3;
             float lum[kLargeurDetail];
             luminanceLigne(row, n, lum);
-            for (int j = 0; j < n; ++j) {
+            int j = 0;
+            if (!epargne) {
+                // Four pixels a vector, each with the scalar steps below; a
+                // pixel whose amount is 0 keeps its values.
+                using namespace simd;
+                const F4 zero = splat(0.f), un = splat(1.f), kk = splat(k);
+                for (; j + kLanes <= n; j += kLanes) {
+                    const F4 p = load(lum + j), a4 = load(ma + j);
+                    const F4 amt = kk * ((un - a4) * (p - (a4 * p + load(mb + j))));
+                    const auto change = amt != zero;
+                    float* q = row + 3 * j;
+                    for (int c = 0; c < 3; ++c) {
+                        const F4 v = {q[c], q[3 + c], q[6 + c], q[9 + c]};
+                        const F4 w = v + amt;
+                        const F4 o = blend(change, blend(w < zero, zero, w), v);
+                        q[c] = o[0], q[3 + c] = o[1], q[6 + c] = o[2], q[9 + c] = o[3];
+                    }
+                }
+            }
+            for (; j < n; ++j) {
                 float a = k;
                 if (epargne) a *= 1.f - ech((float(c0 + j) + 0.5f) / float(W), (float(y) + 0.5f) / float(H));
                 a *= detailDe(lum[j], ma[j], mb[j]);
