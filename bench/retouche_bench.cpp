@@ -3,7 +3,7 @@
 // large radius, the attenuated detail, dust detection, 100 heal spots of
 // radius 24 px, one membrane spot of radius 0.02 W, one resynthesis spot of
 // radius 60 px, and portrait retouching with every amount on a 1500 x 1500
-// face box, the relief and the landscape pass. Each heal iteration restores the picture first (not timed).
+// face box, the relief, the landscape pass and the display accent. Each heal iteration restores the picture first (not timed).
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/compute/row_pool.h"
+#include "engine/ops/accent.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/heal.h"
 #include "engine/ops/portrait.h"
@@ -181,6 +182,24 @@ void BM_PaysageVegetation(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PaysageVegetation)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AccentAffichage(benchmark::State& state) {
+    RowPool pool(1);
+    ScopedRowPool scope(pool);
+    AccentSettings a;
+    a.intensite = 60;
+    a.analyse = true;
+    a.exposition = 0.4;
+    ImageF32 img = retoucheBase();
+    for (auto _ : state) {
+        state.PauseTiming();
+        img = retoucheBase();
+        state.ResumeTiming();
+        appliquerAccentAffichage(img, a, 0.0, RasterMaskData{}, RasterMaskData{}, nullptr);
+        benchmark::DoNotOptimize(img.data.data());
+    }
+}
+BENCHMARK(BM_AccentAffichage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
-// Internal to decode/ and color/: sizing of the large pixel vectors.
+// Internal to the engine (decode/, color/, ops/): sizing of the large pixel
+// vectors.
 
 #include <sys/mman.h>
 

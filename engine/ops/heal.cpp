@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "engine/compute/row_pool.h"
 #include "engine/ops/patch_match.h"
 
 namespace vantorel::engine::ops {
@@ -91,23 +92,25 @@ inline const float* pixelBorne(const ImageF32& img, int x, int y) {
 }
 
 // Coarse-to-fine Gauss-Seidel solution of the Laplace equation over the
-// label-1 cells, label-2 cells held fixed.
-void solveMembrane(const std::vector<uint8_t>& labels, int gw, int gh, std::vector<float>& values, bool deep) {
+// label-1 cells, label-2 cells held fixed, for the three channels at once:
+// each channel's arithmetic is its own, the three sweeps run side by side.
+// values points to three planes.
+void solveMembrane(const std::vector<uint8_t>& labels, int gw, int gh, std::vector<float>* values, bool deep) {
     struct Niveau {
         int w, h;
         std::vector<uint8_t> lab;
-        std::vector<float> val;
+        std::vector<float> val[3];
     };
     std::vector<Niveau> nv;
-    nv.push_back({gw, gh, labels, values});
+    nv.push_back({gw, gh, labels, {std::move(values[0]), std::move(values[1]), std::move(values[2])}});
     while (nv.back().w >= 17 && nv.back().h >= 17 && (deep || nv.size() < 4)) {
         const Niveau& f = nv.back();
         Niveau c{(f.w + 1) / 2, (f.h + 1) / 2, {}, {}};
         c.lab.assign(std::size_t(c.w) * c.h, 0);
-        c.val.assign(std::size_t(c.w) * c.h, 0.f);
+        for (auto& v : c.val) v.assign(std::size_t(c.w) * c.h, 0.f);
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x) {
-                float somme = 0.f;
+                float somme[3] = {0.f, 0.f, 0.f};
                 int n2 = 0;
                 bool un = false;
                 for (int k = 0; k < 4; ++k) {
@@ -115,7 +118,7 @@ void solveMembrane(const std::vector<uint8_t>& labels, int gw, int gh, std::vect
                     if (fx >= f.w || fy >= f.h) continue;
                     const std::size_t i = std::size_t(fy) * f.w + fx;
                     if (f.lab[i] == 2) {
-                        somme += f.val[i];
+                        for (int ch = 0; ch < 3; ++ch) somme[ch] += f.val[ch][i];
                         ++n2;
                     } else if (f.lab[i] == 1) {
                         un = true;
@@ -124,7 +127,7 @@ void solveMembrane(const std::vector<uint8_t>& labels, int gw, int gh, std::vect
                 const std::size_t o = std::size_t(y) * c.w + x;
                 if (n2) {
                     c.lab[o] = 2;
-                    c.val[o] = somme / float(n2);
+                    for (int ch = 0; ch < 3; ++ch) c.val[ch][o] = somme[ch] / float(n2);
                 } else if (un) {
                     c.lab[o] = 1;
                 }
@@ -139,26 +142,36 @@ void solveMembrane(const std::vector<uint8_t>& labels, int gw, int gh, std::vect
             for (int y = 0; y < n.h; ++y)
                 for (int x = 0; x < n.w; ++x) {
                     const std::size_t i = std::size_t(y) * n.w + x;
-                    if (n.lab[i] == 1)
-                        n.val[i] = c.val[std::size_t(std::min(y / 2, c.h - 1)) * c.w + std::min(x / 2, c.w - 1)];
+                    if (n.lab[i] == 1) {
+                        const std::size_t ci = std::size_t(std::min(y / 2, c.h - 1)) * c.w + std::min(x / 2, c.w - 1);
+                        for (int ch = 0; ch < 3; ++ch) n.val[ch][i] = c.val[ch][ci];
+                    }
                 }
         }
         const int balayages = plusGrossier ? 64 : 32;
+        float* const v0 = n.val[0].data();
+        float* const v1 = n.val[1].data();
+        float* const v2 = n.val[2].data();
+        const uint8_t* const lab = n.lab.data();
+        const int w = n.w, h = n.h;
         for (int s = 0; s < balayages; ++s)
-            for (int y = 0; y < n.h; ++y)
-                for (int x = 0; x < n.w; ++x) {
-                    const std::size_t i = std::size_t(y) * n.w + x;
-                    if (n.lab[i] != 1) continue;
-                    float somme = 0.f;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::size_t i = std::size_t(y) * w + x;
+                    if (lab[i] != 1) continue;
+                    float s0 = 0.f, s1 = 0.f, s2 = 0.f;
                     int k = 0;
-                    if (x > 0) somme += n.val[i - 1], ++k;
-                    if (x + 1 < n.w) somme += n.val[i + 1], ++k;
-                    if (y > 0) somme += n.val[i - n.w], ++k;
-                    if (y + 1 < n.h) somme += n.val[i + n.w], ++k;
-                    if (k) n.val[i] = somme / float(k);
+                    if (x > 0) s0 += v0[i - 1], s1 += v1[i - 1], s2 += v2[i - 1], ++k;
+                    if (x + 1 < w) s0 += v0[i + 1], s1 += v1[i + 1], s2 += v2[i + 1], ++k;
+                    if (y > 0) s0 += v0[i - w], s1 += v1[i - w], s2 += v2[i - w], ++k;
+                    if (y + 1 < h) s0 += v0[i + w], s1 += v1[i + w], s2 += v2[i + w], ++k;
+                    if (k) {
+                        const float fk = float(k);
+                        v0[i] = s0 / fk, v1[i] = s1 / fk, v2[i] = s2 / fk;
+                    }
                 }
     }
-    values = std::move(nv[0].val);
+    for (int ch = 0; ch < 3; ++ch) values[ch] = std::move(nv[0].val[ch]);
 }
 
 struct Echantillons {
@@ -245,7 +258,7 @@ bool membrane(const ImageF32& img, const HealShape& f, const Bornes& b, int ix, 
         }
         for (int c = 0; c < 3; ++c) m[c][std::size_t(i)] = valeur(T[c], S[c]);
     }
-    for (int c = 0; c < 3; ++c) solveMembrane(lab, gw, gh, m[c], generation >= 2);
+    solveMembrane(lab, gw, gh, m, generation >= 2);
     return true;
 }
 
@@ -411,20 +424,70 @@ int openTraceFileNoFollow(const std::string& path) {
 void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const volatile bool* cancel) {
     using namespace heal_detail;
     if (spots.empty() || image.width < 1 || image.height < 1) return;
+    const int W = image.width, H = image.height;
+    // Consecutive heal and clone spots whose written pixels none of the
+    // others reads run side by side: each then sees the picture exactly as
+    // in turn. Writes stay within the radius; reads within twice the radius
+    // plus the membrane's averaging reach (a 24th of the grid side) and a
+    // margin, around the target and around its source.
+    struct Tache {
+        const HealSpot* s;
+        float a, fe;
+        HealShape f;
+        Bornes ecrit, lit[2];
+    };
+    auto etendre = [&](Bornes b, int marge, int dx, int dy) {
+        if (b.vide()) return b;
+        b.x0 = std::clamp(b.x0 - marge + dx, 0, W - 1), b.x1 = std::clamp(b.x1 + marge + dx, 0, W - 1);
+        b.y0 = std::clamp(b.y0 - marge + dy, 0, H - 1), b.y1 = std::clamp(b.y1 + marge + dy, 0, H - 1);
+        return b;
+    };
+    auto croise = [](const Bornes& p, const Bornes& q) {
+        return !p.vide() && !q.vide() && p.x0 <= q.x1 && q.x0 <= p.x1 && p.y0 <= q.y1 && q.y0 <= p.y1;
+    };
+    std::vector<Tache> lot;
+    auto executer = [&] {
+        if (lot.size() == 1) {
+            clonerOuSoigner(image, *lot[0].s, lot[0].f, lot[0].a, lot[0].fe);
+        } else if (lot.size() > 1) {
+            parallelForRowsImpl(int(lot.size()), [&](int i0, int i1) {
+                for (int i = i0; i < i1; ++i) clonerOuSoigner(image, *lot[i].s, lot[i].f, lot[i].a, lot[i].fe);
+            });
+        }
+        lot.clear();
+    };
     int synthIndex = 0;
     for (const HealSpot& s : spots) {
-        if (cancel && *cancel) return;
+        if (cancel && *cancel) {
+            executer();
+            return;
+        }
         if (!spotValide(s)) continue;
         const float a = float(std::min(s.opacity, 100.0) / 100.0);
         const float fe = float(std::clamp(s.feather, 0.0, 1.0));
         const HealShape f = formeDe(s, image.width, image.height);
         if (s.mode == 2) {
+            executer();
             resynthesizeSpot(image, s, f, synthIndex, cancel, a, fe);
             ++synthIndex;
             continue;
         }
-        clonerOuSoigner(image, s, f, a, fe);
+        const double maxDim = std::max(W, H);
+        const int ix = int(std::lround(std::clamp(s.dx * W, -maxDim, maxDim)));
+        const int iy = int(std::lround(std::clamp(s.dy * W, -maxDim, maxDim)));
+        const Bornes ecrit = healShapeBounds(f, 1.f, W, H);
+        const Bornes large = healShapeBounds(f, 2.f, W, H);
+        const int marge = 4 + (std::max(ecrit.x1 - ecrit.x0, ecrit.y1 - ecrit.y0) + 4) / 24;
+        Tache t{&s, a, fe, f, ecrit, {etendre(large, marge, 0, 0), etendre(large, marge, ix, iy)}};
+        for (const Tache& u : lot)
+            if (croise(u.ecrit, t.lit[0]) || croise(u.ecrit, t.lit[1]) || croise(t.ecrit, u.lit[0]) ||
+                croise(t.ecrit, u.lit[1])) {
+                executer();
+                break;
+            }
+        lot.push_back(std::move(t));
     }
+    executer();
 }
 
 bool autoPickHealSource(const ImageBuffer& source, const HealSpot& spot, int pick, double* dx, double* dy) {

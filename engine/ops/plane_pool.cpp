@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "engine/decode/large_buffer.h"
+
 namespace vantorel::engine::ops {
 
 namespace {
@@ -36,7 +38,7 @@ PlanTravail::PlanTravail(std::size_t n) {
             pool.plans.erase(std::next(it).base());
         }
     }
-    plane_.resize(n);
+    vantorel::detail::redimensionnerGrand(plane_, n);
 }
 
 PlanTravail::~PlanTravail() {

@@ -7,6 +7,8 @@
 
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
+#include "engine/ops/flou_boite_flux.h"
+#include "engine/ops/plane_pool.h"
 #include "engine/ops/heal.h"
 #include "engine/ops/raster_mask.h"
 
@@ -42,28 +44,49 @@ void parLignesPortrait(int h, const std::function<void(int, int)>& f) {
     else f(0, h);
 }
 
+void lisserPeauZone(float* rgb, int width, int height, const float* weights, float amount, float preRadius,
+                    float guideRadius, const volatile bool* cancel);
+
 struct Boite {
     int left = 0, top = 0, w = 0, h = 0, W = 0, H = 0;
 };
 
-std::vector<float> poidsMasqueZone(const RasterMaskData& m, float radius, const Boite& b) {
+// The feathered mask weights over the box, into `out` (b.w * b.h); false
+// for an invalid mask.
+bool poidsMasqueZone(const RasterMaskData& m, float radius, const Boite& b, PlanTravail& out) {
     if (m.width < 1 || m.height < 1 || m.weights.empty() || m.weights.size() != std::size_t(m.width) * m.height)
-        return {};
-    std::vector<float> out(std::size_t(b.w) * b.h);
+        return false;
     const RasterEchantillonneur ech(m);
+    float* o = out.data();
     parLignesPortrait(b.h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             for (int x = 0; x < b.w; ++x)
-                out[std::size_t(y) * b.w + x] =
+                o[std::size_t(y) * b.w + x] =
                     ech((float(b.left + x) + 0.5f) / float(b.W), (float(b.top + y) + 0.5f) / float(b.H));
     });
     const int r = std::max(1, int(std::lround(radius * 0.5f)));
-    flouBoite(out, b.w, b.h, r);
-    flouBoite(out, b.w, b.h, r);
-    return out;
+    flouBoite(*out, b.w, b.h, r);
+    flouBoite(*out, b.w, b.h, r);
+    return true;
 }
 
-void reporterZone(ImageF32& img, const Boite& b, const std::vector<float>& zone, const std::vector<float>& avant) {
+// f(i0, i1) over the pixel indices of whole rows of a w-wide box, on the
+// row pool.
+void parPixels(int w, int h, const std::function<void(std::size_t, std::size_t)>& f) {
+    parLignesPortrait(h, [&](int y0, int y1) { f(std::size_t(y0) * w, std::size_t(y1) * w); });
+}
+
+// In place box means of `planes` planes of w x h at once (flouBoite on each).
+void flouPlans(float* const* plans, int planes, int w, int h, int r) {
+    fluxBoite(
+        w, h, r, planes, ArrondiBoite::Double,
+        [&](int y, int k, float*) -> const float* { return plans[k] + std::size_t(y) * w; },
+        [&](int y, int c0, int n, const float* const* m) {
+            for (int k = 0; k < planes; ++k) std::copy(m[k], m[k] + n, plans[k] + std::size_t(y) * w + c0);
+        });
+}
+
+void reporterZone(ImageF32& img, const Boite& b, const float* zone, const float* avant) {
     parLignesPortrait(b.h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* dst = img.row(b.top + y) + std::size_t(b.left) * 3;
@@ -79,11 +102,12 @@ void reporterZone(ImageF32& img, const Boite& b, const std::vector<float>& zone,
 
 float montant(double v) { return float(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 100.0) / 100.0); }
 
-void reduireBrillance(std::vector<float>& box, const std::vector<float>& w, std::size_t n, float s) {
+void reduireBrillance(float* box, const float* w, int bw, int bh, float s) {
+    const std::size_t n = std::size_t(bw) * bh;
     double sr = 0, sg = 0, sb = 0;
     long cnt = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const float* p = box.data() + 3 * i;
+        const float* p = box + 3 * i;
         const float Y = lumaP(p);
         if (w[i] > 0.5f && Y > 0.15f && Y < 0.8f) sr += p[0], sg += p[1], sb += p[2], ++cnt;
     }
@@ -93,21 +117,23 @@ void reduireBrillance(std::vector<float>& box, const std::vector<float>& w, std:
         M[0] = float(sr / cnt), M[1] = float(sg / cnt), M[2] = float(sb / cnt);
         mY = lumaP(M);
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!(w[i] > 0.f)) continue;
-        float* p = box.data() + 3 * i;
-        const float Y = lumaP(p);
-        const float mx = std::max({p[0], p[1], p[2]}), mn = std::min({p[0], p[1], p[2]});
-        const float sat = mx > 1e-4f ? (mx - mn) / mx : 0.f;
-        const float k = w[i] * lisse((Y - 0.55f) / 0.37f) * (1.f - lisse((sat - 0.12f) / 0.23f)) * s;
-        if (!(Y > 1e-5f && k > 0.f)) continue;
-        const float T = 0.55f + 0.35f * (Y - 0.55f);
-        const float ratio = T / Y;
-        for (int c = 0; c < 3; ++c) {
-            const float cible = mY > 1e-4f ? 0.6f * M[c] * (T / mY) + 0.4f * ratio * p[c] : ratio * p[c];
-            p[c] = p[c] + k * (cible - p[c]);
+    parPixels(bw, bh, [&](std::size_t i0, std::size_t i1) {
+        for (std::size_t i = i0; i < i1; ++i) {
+            if (!(w[i] > 0.f)) continue;
+            float* p = box + 3 * i;
+            const float Y = lumaP(p);
+            const float mx = std::max({p[0], p[1], p[2]}), mn = std::min({p[0], p[1], p[2]});
+            const float sat = mx > 1e-4f ? (mx - mn) / mx : 0.f;
+            const float k = w[i] * lisse((Y - 0.55f) / 0.37f) * (1.f - lisse((sat - 0.12f) / 0.23f)) * s;
+            if (!(Y > 1e-5f && k > 0.f)) continue;
+            const float T = 0.55f + 0.35f * (Y - 0.55f);
+            const float ratio = T / Y;
+            for (int c = 0; c < 3; ++c) {
+                const float cible = mY > 1e-4f ? 0.6f * M[c] * (T / mY) + 0.4f * ratio * p[c] : ratio * p[c];
+                p[c] = p[c] + k * (cible - p[c]);
+            }
         }
-    }
+    });
 }
 
 }  // namespace portrait_detail
@@ -124,48 +150,89 @@ void lisserPeau(std::vector<float>& rgb, int width, int height, const std::vecto
     if (width <= 0 || height <= 0 || !(amount > 0.f)) return;
     const std::size_t n = std::size_t(width) * height;
     if (rgb.size() != 3 * n || weights.size() != n) return;
+    lisserPeauZone(rgb.data(), width, height, weights.data(), amount, preRadius, guideRadius, cancel);
+}
+
+namespace portrait_detail {
+
+void lisserPeauZone(float* rgb, int width, int height, const float* weights, float amount, float preRadius,
+                    float guideRadius, const volatile bool* cancel) {
+    const std::size_t n = std::size_t(width) * height;
     const int t = std::max(1, int(std::lround(2.f * preRadius)));
-    std::vector<float> P[3];
-    for (int c = 0; c < 3; ++c) {
-        P[c].resize(n);
-        for (std::size_t i = 0; i < n; ++i) P[c][i] = rgb[3 * i + c];
-        flouBoite(P[c], width, height, t);
-        flouBoite(P[c], width, height, t);
-    }
+    PlanTravail P0(n), P1(n), P2(n);
+    float* P[3] = {P0.data(), P1.data(), P2.data()};
+    parPixels(width, height, [&](std::size_t i0, std::size_t i1) {
+        for (std::size_t i = i0; i < i1; ++i)
+            for (int c = 0; c < 3; ++c) P[c][i] = rgb[3 * i + c];
+    });
+    flouPlans(P, 3, width, height, t);
+    flouPlans(P, 3, width, height, t);
     if (arret(cancel)) return;
-    std::vector<float> I(n), mI, mII(n);
-    for (std::size_t i = 0; i < n; ++i) I[i] = 0.2126f * P[0][i] + 0.7152f * P[1][i] + 0.0722f * P[2][i];
+    PlanTravail Ip(n), mIp(n), varp(n);
+    float* I = Ip.data();
+    float* mI = mIp.data();
+    float* var = varp.data();
+    parPixels(width, height, [&](std::size_t i0, std::size_t i1) {
+        for (std::size_t i = i0; i < i1; ++i) I[i] = 0.2126f * P[0][i] + 0.7152f * P[1][i] + 0.0722f * P[2][i];
+    });
     const int g = std::max(2, int(std::lround(guideRadius)));
-    mI = I;
-    flouBoite(mI, width, height, g);
-    for (std::size_t i = 0; i < n; ++i) mII[i] = I[i] * I[i];
-    flouBoite(mII, width, height, g);
-    std::vector<float> var(n);
-    for (std::size_t i = 0; i < n; ++i) var[i] = std::max(mII[i] - mI[i] * mI[i], 0.f);
-    std::vector<float> mP(n), mIP(n);
+    // Means of I and I * I; the variance straight from them.
+    fluxBoite(
+        width, height, g, 2, ArrondiBoite::Double,
+        [&](int y, int k, float* tampon) -> const float* {
+            const float* l = I + std::size_t(y) * width;
+            if (k == 0) return l;
+            for (int x = 0; x < width; ++x) tampon[x] = l[x] * l[x];
+            return tampon;
+        },
+        [&](int y, int c0, int m, const float* const* moy) {
+            const std::size_t o = std::size_t(y) * width + c0;
+            for (int j = 0; j < m; ++j) {
+                mI[o + j] = moy[0][j];
+                var[o + j] = std::max(moy[1][j] - moy[0][j] * moy[0][j], 0.f);
+            }
+        });
+    PlanTravail Ap(n), Bp(n);
+    float* A = Ap.data();
+    float* B = Bp.data();
     for (int c = 0; c < 3; ++c) {
         if (arret(cancel)) return;
-        const std::vector<float>& Pc = P[c];
-        mP = Pc;
-        flouBoite(mP, width, height, g);
-        for (std::size_t i = 0; i < n; ++i) mIP[i] = I[i] * Pc[i];
-        flouBoite(mIP, width, height, g);
-        // a into mIP, b into mP.
-        for (std::size_t i = 0; i < n; ++i) {
-            const float a = (mIP[i] - mI[i] * mP[i]) / (var[i] + 0.0025f);
-            mIP[i] = a;
-            mP[i] = mP[i] - a * mI[i];
-        }
-        flouBoite(mIP, width, height, g);
-        flouBoite(mP, width, height, g);
-        for (std::size_t i = 0; i < n; ++i) {
-            const float k = amount * 0.85f * weights[i];
-            if (!(k > 0.f)) continue;
-            const float Q = mIP[i] * I[i] + mP[i];
-            rgb[3 * i + c] -= k * (Pc[i] - Q);
-        }
+        const float* Pc = P[c];
+        // The guided filter's a and b from the means of Pc and I * Pc.
+        fluxBoite(
+            width, height, g, 2, ArrondiBoite::Double,
+            [&](int y, int k, float* tampon) -> const float* {
+                const float* l = Pc + std::size_t(y) * width;
+                if (k == 0) return l;
+                const float* li = I + std::size_t(y) * width;
+                for (int x = 0; x < width; ++x) tampon[x] = li[x] * l[x];
+                return tampon;
+            },
+            [&](int y, int c0, int m, const float* const* moy) {
+                const std::size_t o = std::size_t(y) * width + c0;
+                for (int j = 0; j < m; ++j) {
+                    const float mP = moy[0][j], mIP = moy[1][j];
+                    const float a = (mIP - mI[o + j] * mP) / (var[o + j] + 0.0025f);
+                    A[o + j] = a;
+                    B[o + j] = mP - a * mI[o + j];
+                }
+            });
+        fluxBoite(
+            width, height, g, 2, ArrondiBoite::Double,
+            [&](int y, int k, float*) -> const float* { return (k == 0 ? A : B) + std::size_t(y) * width; },
+            [&](int y, int c0, int m, const float* const* moy) {
+                const std::size_t o = std::size_t(y) * width + c0;
+                for (int j = 0; j < m; ++j) {
+                    const float k = amount * 0.85f * weights[o + j];
+                    if (!(k > 0.f)) continue;
+                    const float Q = moy[0][j] * I[o + j] + moy[1][j];
+                    rgb[3 * (o + j) + c] -= k * (Pc[o + j] - Q);
+                }
+            });
     }
 }
+
+}  // namespace portrait_detail
 
 void appliquerPortrait(ImageF32& image, const PortraitSettings& p, const volatile bool* cancel) {
     using namespace portrait_detail;
@@ -214,86 +281,82 @@ void appliquerPortrait(ImageF32& image, const PortraitSettings& p, const volatil
     if (b.w < 4 || b.h < 4) return;
     const RayonsPortrait r = rayonsPortrait(p, H);
     const std::size_t n = std::size_t(b.w) * b.h;
-    std::vector<float> box(3 * n);
-    for (int y = 0; y < b.h; ++y) {
-        const float* s = image.row(b.top + y) + std::size_t(b.left) * 3;
-        std::copy(s, s + std::size_t(b.w) * 3, box.begin() + std::ptrdiff_t(std::size_t(y) * b.w * 3));
-    }
-    const std::vector<float> avant = box;
+    PlanTravail boxPlan(3 * n), avantPlan(3 * n);
+    float* const box = boxPlan.data();
+    float* const avant = avantPlan.data();
+    parLignesPortrait(b.h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const float* s = image.row(b.top + y) + std::size_t(b.left) * 3;
+            std::copy(s, s + std::size_t(b.w) * 3, box + std::size_t(y) * b.w * 3);
+            std::copy(s, s + std::size_t(b.w) * 3, avant + std::size_t(y) * b.w * 3);
+        }
+    });
+    PlanTravail wPlan(n);
+    const float* const w = wPlan.data();
+    // f(i) for every pixel of the box, on the row pool.
+    auto chaquePixel = [&](auto f) {
+        parPixels(b.w, b.h, [&](std::size_t i0, std::size_t i1) {
+            for (std::size_t i = i0; i < i1; ++i) f(i);
+        });
+    };
 
     if (sL > 0.f || sB > 0.f) {
-        const std::vector<float> w = poidsMasqueZone(p.peau, r.contourPeau, b);
-        if (!w.empty()) {
-            if (sL > 0.f) lisserPeau(box, b.w, b.h, w, sL, r.preFlou, r.guide, cancel);
+        if (poidsMasqueZone(p.peau, r.contourPeau, b, wPlan)) {
+            if (sL > 0.f) lisserPeauZone(box, b.w, b.h, w, sL, r.preFlou, r.guide, cancel);
             if (arret(cancel)) return;
-            if (sB > 0.f) reduireBrillance(box, w, n, sB);
+            if (sB > 0.f) reduireBrillance(box, w, b.w, b.h, sB);
         }
     }
     if (arret(cancel)) return;
-    if (sE > 0.f) {
-        const std::vector<float> w = poidsMasqueZone(p.visage, r.contourPeau * 1.5f, b);
-        if (!w.empty())
-            for (std::size_t i = 0; i < n; ++i) eclaircirPixel(box.data() + 3 * i, 0.6f * sE * w[i]);
-    }
-    if (sC > 0.f) {
-        const std::vector<float> w = poidsMasqueZone(p.masqueCernes, r.contourPeau, b);
-        if (!w.empty())
-            for (std::size_t i = 0; i < n; ++i) {
-                const float k = 0.25f * sC * w[i];
-                if (k > 0.f) desaturer(box.data() + 3 * i, k);
-                eclaircirPixel(box.data() + 3 * i, 0.45f * sC * w[i]);
-            }
-    }
+    if (sE > 0.f && poidsMasqueZone(p.visage, r.contourPeau * 1.5f, b, wPlan))
+        chaquePixel([&](std::size_t i) { eclaircirPixel(box + 3 * i, 0.6f * sE * w[i]); });
+    if (sC > 0.f && poidsMasqueZone(p.masqueCernes, r.contourPeau, b, wPlan))
+        chaquePixel([&](std::size_t i) {
+            const float k = 0.25f * sC * w[i];
+            if (k > 0.f) desaturer(box + 3 * i, k);
+            eclaircirPixel(box + 3 * i, 0.45f * sC * w[i]);
+        });
     if (arret(cancel)) return;
-    if (sBY > 0.f) {
-        const std::vector<float> w = poidsMasqueZone(p.blancs, r.contourYeux, b);
-        if (!w.empty())
-            for (std::size_t i = 0; i < n; ++i) {
-                const float k = 0.6f * sBY * w[i];
-                if (k > 0.f) desaturer(box.data() + 3 * i, k);
-                eclaircirPixel(box.data() + 3 * i, 0.5f * sBY * w[i]);
-            }
-    }
-    if (sI > 0.f || sR > 0.f) {
-        const std::vector<float> w = poidsMasqueZone(p.masqueIris, r.contourYeux, b);
-        if (!w.empty()) {
-            if (sR > 0.f)
-                for (std::size_t i = 0; i < n; ++i) {
-                    float* q = box.data() + 3 * i;
-                    const float red = ((q[0] - std::max(q[1], q[2])) / (q[0] + 1e-4f) - 0.15f) * 4.f;
-                    const float k = w[i] * lisse(red) * sR;
-                    if (k > 0.f) q[0] = q[0] + k * ((q[1] + q[2]) / 2.f - q[0]);
-                }
-            if (sI > 0.f) {
-                std::vector<float> fl[3];
-                const int ri = std::max(1, int(std::lround(r.contourYeux * 1.5f)));
-                for (int c = 0; c < 3; ++c) {
-                    fl[c].resize(n);
-                    for (std::size_t i = 0; i < n; ++i) fl[c][i] = box[3 * i + c];
-                    flouBoite(fl[c], b.w, b.h, ri);
-                    flouBoite(fl[c], b.w, b.h, ri);
-                }
-                for (std::size_t i = 0; i < n; ++i) {
-                    const float k = w[i] * sI;
-                    if (!(k > 0.f)) continue;
-                    float* q = box.data() + 3 * i;
-                    for (int c = 0; c < 3; ++c) q[c] = q[c] + 0.9f * k * (q[c] - fl[c][i]);
-                    const float Y = lumaP(q);
-                    for (int c = 0; c < 3; ++c) q[c] = Y + (q[c] - Y) * (1.f + 0.6f * k);
-                    eclaircirPixel(q, 0.15f * k);
-                }
-            }
+    if (sBY > 0.f && poidsMasqueZone(p.blancs, r.contourYeux, b, wPlan))
+        chaquePixel([&](std::size_t i) {
+            const float k = 0.6f * sBY * w[i];
+            if (k > 0.f) desaturer(box + 3 * i, k);
+            eclaircirPixel(box + 3 * i, 0.5f * sBY * w[i]);
+        });
+    if ((sI > 0.f || sR > 0.f) && poidsMasqueZone(p.masqueIris, r.contourYeux, b, wPlan)) {
+        if (sR > 0.f)
+            chaquePixel([&](std::size_t i) {
+                float* q = box + 3 * i;
+                const float red = ((q[0] - std::max(q[1], q[2])) / (q[0] + 1e-4f) - 0.15f) * 4.f;
+                const float k = w[i] * lisse(red) * sR;
+                if (k > 0.f) q[0] = q[0] + k * ((q[1] + q[2]) / 2.f - q[0]);
+            });
+        if (sI > 0.f) {
+            PlanTravail f0(n), f1(n), f2(n);
+            float* fl[3] = {f0.data(), f1.data(), f2.data()};
+            const int ri = std::max(1, int(std::lround(r.contourYeux * 1.5f)));
+            chaquePixel([&](std::size_t i) {
+                for (int c = 0; c < 3; ++c) fl[c][i] = box[3 * i + c];
+            });
+            flouPlans(fl, 3, b.w, b.h, ri);
+            flouPlans(fl, 3, b.w, b.h, ri);
+            chaquePixel([&](std::size_t i) {
+                const float k = w[i] * sI;
+                if (!(k > 0.f)) return;
+                float* q = box + 3 * i;
+                for (int c = 0; c < 3; ++c) q[c] = q[c] + 0.9f * k * (q[c] - fl[c][i]);
+                const float Y = lumaP(q);
+                for (int c = 0; c < 3; ++c) q[c] = Y + (q[c] - Y) * (1.f + 0.6f * k);
+                eclaircirPixel(q, 0.15f * k);
+            });
         }
     }
-    if (sD > 0.f) {
-        const std::vector<float> w = poidsMasqueZone(p.masqueDents, r.contourYeux, b);
-        if (!w.empty())
-            for (std::size_t i = 0; i < n; ++i) {
-                const float k = 0.8f * sD * w[i];
-                if (k > 0.f) desaturer(box.data() + 3 * i, k);
-                eclaircirPixel(box.data() + 3 * i, 0.35f * sD * w[i]);
-            }
-    }
+    if (sD > 0.f && poidsMasqueZone(p.masqueDents, r.contourYeux, b, wPlan))
+        chaquePixel([&](std::size_t i) {
+            const float k = 0.8f * sD * w[i];
+            if (k > 0.f) desaturer(box + 3 * i, k);
+            eclaircirPixel(box + 3 * i, 0.35f * sD * w[i]);
+        });
     if (arret(cancel)) return;
     reporterZone(image, b, box, avant);
 }

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
+#include "engine/ops/plane_pool.h"
 
 namespace vantorel::engine::ops {
 
@@ -59,7 +62,8 @@ std::vector<Poussiere> detecterPoussieres(const ImageBuffer& image, const volati
     const int d = (std::max(W, H) + 2999) / 3000;
     const int w = W / d, h = H / d;
     if (w < 32 || h < 32) return {};
-    std::vector<float> plan(std::size_t(w) * h);
+    PlanTravail planPlan(std::size_t(w) * h);
+    std::vector<float>& plan = *planPlan;
     const double norme = double(d) * d * 65535.0;
     bool interrompu = false;
     parallelForRowsImpl(h, [&](int i0, int i1) {
@@ -92,19 +96,29 @@ std::vector<Poussiere> detecterPoussieres(const std::vector<float>& plane, int W
     const double v = std::max(W, H);
     const int rs = std::max(1, int(std::lround(0.0015 * v)));
     const int rl = std::max(4, int(std::lround(0.02 * v)));
-    std::vector<float> A(plane), B(plane);
+    PlanTravail Ap(N), Bp(N), Dp(N), Ep(N);
+    std::vector<float>& A = *Ap;
+    std::vector<float>& B = *Bp;
+    std::vector<float>& D = *Dp;
+    std::vector<float>& E = *Ep;
+    auto parLignesP = [&](const std::function<void(std::size_t, std::size_t)>& f) {
+        parallelForRowsImpl(H, [&](int y0, int y1) { f(std::size_t(y0) * W, std::size_t(y1) * W); });
+    };
+    parLignesP([&](std::size_t i0, std::size_t i1) {
+        std::copy(plane.begin() + std::ptrdiff_t(i0), plane.begin() + std::ptrdiff_t(i1), A.begin() + std::ptrdiff_t(i0));
+        std::copy(plane.begin() + std::ptrdiff_t(i0), plane.begin() + std::ptrdiff_t(i1), B.begin() + std::ptrdiff_t(i0));
+    });
     flouBoite(A, W, H, rs);
     flouBoite(A, W, H, rs);
     if (annule(cancel)) return {};
     for (int k = 0; k < 3; ++k) flouBoite(B, W, H, rl);
     if (annule(cancel)) return {};
-    std::vector<float> D(N), E(N);
-    for (std::size_t i = 0; i < N; ++i) {
-        D[i] = B[i] - A[i];
-        E[i] = std::fabs(A[i] - B[i]);
-    }
-    B.clear();
-    B.shrink_to_fit();
+    parLignesP([&](std::size_t i0, std::size_t i1) {
+        for (std::size_t i = i0; i < i1; ++i) {
+            D[i] = B[i] - A[i];
+            E[i] = std::fabs(A[i] - B[i]);
+        }
+    });
     flouBoite(E, W, H, 2 * rl);
     flouBoite(E, W, H, 2 * rl);
     if (annule(cancel)) return {};
@@ -119,21 +133,29 @@ std::vector<Poussiere> detecterPoussieres(const std::vector<float>& plane, int W
     const double T = std::max(7.413 * m, 0.004);
     const double Rmax = std::max(0.015 * v, 6.0);
 
+    // Local maxima of the dip, found by row bands; the sort below fixes
+    // their order.
     std::vector<Candidat> cands;
-    for (int y = 2; y <= H - 3; ++y)
-        for (int x = 2; x <= W - 3; ++x) {
-            const std::size_t i = std::size_t(y) * W + x;
-            const float L = D[i];
-            if (!(L > T) || !(E[i] < kActiviteMax)) continue;
-            bool max = true;
-            for (int dy = -1; dy <= 1 && max; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    if ((dx || dy) && D[std::size_t(y + dy) * W + x + dx] > L) {
-                        max = false;
-                        break;
-                    }
-            if (max) cands.push_back({L, x, y});
-        }
+    std::mutex candsMutex;
+    parallelForRowsImpl(H, [&](int y0, int y1) {
+        std::vector<Candidat> locaux;
+        for (int y = std::max(y0, 2); y < std::min(y1, H - 2); ++y)
+            for (int x = 2; x <= W - 3; ++x) {
+                const std::size_t i = std::size_t(y) * W + x;
+                const float L = D[i];
+                if (!(L > T) || !(E[i] < kActiviteMax)) continue;
+                bool max = true;
+                for (int dy = -1; dy <= 1 && max; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if ((dx || dy) && D[std::size_t(y + dy) * W + x + dx] > L) {
+                            max = false;
+                            break;
+                        }
+                if (max) locaux.push_back({L, x, y});
+            }
+        std::lock_guard<std::mutex> lock(candsMutex);
+        cands.insert(cands.end(), locaux.begin(), locaux.end());
+    });
     if (annule(cancel)) return {};
     std::sort(cands.begin(), cands.end(), [](const Candidat& a, const Candidat& b) {
         if (a.L != b.L) return a.L > b.L;

@@ -6,6 +6,8 @@
 
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
+#include "engine/ops/flou_boite_flux.h"
+#include "engine/ops/point_simd.h"
 
 namespace vantorel::engine::ops {
 
@@ -16,27 +18,48 @@ void appliquerRelief(ImageF32& image, const ReliefSettings& r, const RasterMaskD
     if (W <= 2 || H <= 2 || image.data.size() != std::size_t(W) * H * 3) return;
     float k = float(std::clamp(r.force, -100.0, 100.0) / 100.0);
     if (k > 0) k *= 1.5f;
-    const std::vector<float> detail =
-        detailAttenue(planLuminance(image), W, H, rayonRelief(std::max(W, H)), 0.0016f, cancel);
-    if (detail.empty() || (cancel && *cancel)) return;
     const bool epargne = r.epargnerVisages && faces.width >= 1 && faces.height >= 1 && !faces.weights.empty() &&
                          faces.weights.size() == std::size_t(faces.width) * faces.height;
     const RasterEchantillonneur ech(faces);
-    auto corps = [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            float* row = image.row(y);
-            const float* d = detail.data() + std::size_t(y) * W;
-            for (int x = 0; x < W; ++x) {
-                float a = k;
-                if (epargne) a *= 1.f - ech((float(x) + 0.5f) / float(W), (float(y) + 0.5f) / float(H));
-                a *= d[x];
-                if (a == 0.f) continue;
-                for (int c = 0; c < 3; ++c) row[3 * x + c] = std::max(row[3 * x + c] + a, 0.f);
+    // The detail of each pixel is used as soon as the filter delivers it:
+    // the luminance of a row is read again before the row changes.
+    fluxDetailAttenue(
+        W, H, rayonRelief(std::max(W, H)), 0.0016f, cancel,
+        [&](int y, int, float* tampon) -> const float* {
+            luminanceLigne(image.row(y), W, tampon);
+            return tampon;
+        },
+        [&](int y, int c0, int n, const float* ma, const float* mb) {
+            float* row = image.row(y) + std::size_t(c0) * 3;
+            float lum[kLargeurDetail];
+            luminanceLigne(row, n, lum);
+            int j = 0;
+            if (!epargne) {
+                // Four pixels a vector, each with the scalar steps below; a
+                // pixel whose amount is 0 keeps its values.
+                using namespace simd;
+                const F4 zero = splat(0.f), un = splat(1.f), kk = splat(k);
+                for (; j + kLanes <= n; j += kLanes) {
+                    const F4 p = load(lum + j), a4 = load(ma + j);
+                    const F4 amt = kk * ((un - a4) * (p - (a4 * p + load(mb + j))));
+                    const auto change = amt != zero;
+                    float* q = row + 3 * j;
+                    for (int c = 0; c < 3; ++c) {
+                        const F4 v = {q[c], q[3 + c], q[6 + c], q[9 + c]};
+                        const F4 w = v + amt;
+                        const F4 o = blend(change, blend(w < zero, zero, w), v);
+                        q[c] = o[0], q[3 + c] = o[1], q[6 + c] = o[2], q[9 + c] = o[3];
+                    }
+                }
             }
-        }
-    };
-    if (H > 1) parallelForRowsImpl(H, corps);
-    else corps(0, H);
+            for (; j < n; ++j) {
+                float a = k;
+                if (epargne) a *= 1.f - ech((float(c0 + j) + 0.5f) / float(W), (float(y) + 0.5f) / float(H));
+                a *= detailDe(lum[j], ma[j], mb[j]);
+                if (a == 0.f) continue;
+                for (int c = 0; c < 3; ++c) row[3 * j + c] = std::max(row[3 * j + c] + a, 0.f);
+            }
+        });
 }
 
 }  // namespace vantorel::engine::ops

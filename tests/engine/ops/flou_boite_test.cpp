@@ -55,6 +55,70 @@ TEST(FlouBoite, MatchesTheClampedBoxMeanOnEveryShape) {
     }
 }
 
+// The detail layer written out with plain window means (float factor).
+std::vector<float> fbDetailReference(const std::vector<float>& p, int w, int h, int r, float eps) {
+    auto moyenne = [&](const std::vector<float>& src) {
+        const float inv = 1.0f / float(2 * r + 1);
+        std::vector<float> t(src.size()), o(src.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double s = 0;
+                for (int k = -r; k <= r; ++k) s += src[std::size_t(y) * w + std::clamp(x + k, 0, w - 1)];
+                t[std::size_t(y) * w + x] = inv * float(s);
+            }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double s = 0;
+                for (int k = -r; k <= r; ++k) s += t[std::size_t(std::clamp(y + k, 0, h - 1)) * w + x];
+                o[std::size_t(y) * w + x] = inv * float(s);
+            }
+        return o;
+    };
+    std::vector<float> sq(p.size());
+    for (std::size_t i = 0; i < p.size(); ++i) sq[i] = p[i] * p[i];
+    const std::vector<float> m = moyenne(p), s = moyenne(sq);
+    std::vector<float> a(p.size()), b(p.size());
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const float v = std::max(s[i] - m[i] * m[i], 0.0f);
+        a[i] = v / (eps + v);
+        b[i] = m[i] * (1.0f - a[i]);
+    }
+    const std::vector<float> ma = moyenne(a), mb = moyenne(b);
+    std::vector<float> d(p.size());
+    for (std::size_t i = 0; i < p.size(); ++i) d[i] = (1.0f - ma[i]) * (p[i] - (ma[i] * p[i] + mb[i]));
+    return d;
+}
+
+// Planes taller than the stream's band plus the window (the row sums are
+// kept in a ring), wider than one column task, and one pixel thin: the
+// means match the plain ones and every participant count gives the same bits.
+TEST(FlouBoite, StreamedRingAndEverySplitAgree) {
+    struct Case {
+        int w, h, r;
+    };
+    const Case cases[] = {{40, 300, 2}, {7, 500, 30}, {600, 90, 4}, {1, 400, 9}, {400, 1, 9}, {300, 260, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " r" << c.r);
+        const std::vector<float> src = fbPlan(c.w, c.h);
+        std::vector<float> p = src;
+        flouBoite(p, c.w, c.h, c.r);
+        const std::vector<float> ref = fbReference(src, c.w, c.h, c.r);
+        for (std::size_t i = 0; i < p.size(); ++i) ASSERT_NEAR(p[i], ref[i], 2e-6) << i;
+        const std::vector<float> d = detailAttenue(src, c.w, c.h, c.r, 0.0016f, nullptr);
+        const std::vector<float> dRef = fbDetailReference(src, c.w, c.h, c.r, 0.0016f);
+        ASSERT_EQ(d.size(), dRef.size());
+        for (std::size_t i = 0; i < d.size(); ++i) ASSERT_NEAR(d[i], dRef[i], 2e-5) << i;
+        for (int workers : {0, 3}) {
+            RowPool pool(workers);
+            ScopedRowPool scope(pool);
+            std::vector<float> q = src;
+            flouBoite(q, c.w, c.h, c.r);
+            EXPECT_EQ(p, q) << workers;
+            EXPECT_EQ(d, detailAttenue(src, c.w, c.h, c.r, 0.0016f, nullptr)) << workers;
+        }
+    }
+}
+
 TEST(FlouBoite, RefusedSizesAndLongerPlanes) {
     const std::vector<float> src = fbPlan(10, 10);
     std::vector<float> p = src;

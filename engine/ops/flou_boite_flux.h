@@ -1,0 +1,54 @@
+#pragma once
+// The streamed box mean under flouBoite and detailAttenue, for operations
+// that feed it computed rows or use its means without a full-size plane.
+// Internal to the engine's operations.
+
+#include <functional>
+
+namespace vantorel::engine::ops {
+
+// The widest column range a sink receives.
+inline constexpr int kLargeurDetail = 256;
+
+// How a window sum (double) becomes a mean: float(sum * (1.0 / n)) or
+// (1.0f / n) * float(sum), n = 2 * radius + 1.
+enum class ArrondiBoite { Double, Float };
+
+// Row y (0 <= y < height) of source plane k (0 <= k < planes): a pointer to
+// width floats, either into the caller's data or into `tampon` (width floats
+// the call may fill). Called once per row and plane, on any participant.
+using SourceBoite = std::function<const float*(int y, int k, float* tampon)>;
+
+// Means of row y over columns [c0, c0 + n), n <= kLargeurDetail, one
+// pointer per plane. Every
+// (row, column) is delivered once; for one column range rows come in order,
+// ranges run on several participants at once. Once row y is delivered, no
+// source row up to y is read again: a sink may overwrite the caller's data
+// that the source points to (an in-place blur).
+using SortieBoite = std::function<void(int y, int c0, int n, const float* const* moyennes)>;
+
+// The clamped (2 * radius + 1)^2 box mean of `planes` planes (1..4) at once,
+// a row pass then a column pass, each sum run left to right and top to
+// bottom in double exactly as one plain pass would: how the work is split
+// never changes a bit. Does nothing for a size or radius <= 0 or a plane
+// count outside 1..4. Runs on the row pool; any thread.
+void fluxBoite(int width, int height, int radius, int planes, ArrondiBoite arrondi, const SourceBoite& source,
+               const SortieBoite& sortie);
+
+// planLuminance of one row of n RGB pixels.
+void luminanceLigne(const float* rgb, int n, float* out);
+
+// Means a and b of the self-guided filter's coefficients at row y, columns
+// [c0, c0 + n); the detail of a plane value p there is detailDe(p, a, b).
+using SortieDetail = std::function<void(int y, int c0, int n, const float* a, const float* b)>;
+
+inline float detailDe(float p, float a, float b) { return (1.0f - a) * (p - (a * p + b)); }
+
+// detailAttenue streamed: the plane comes row by row from `plan` (k = 0),
+// which is read once; the result goes to `sortie`, in the order fluxBoite
+// delivers. False, and nothing delivered, for a size <= 0 or when cancelled
+// before delivery starts (the flag may be null).
+bool fluxDetailAttenue(int width, int height, int radius, float epsilon, const volatile bool* cancel,
+                       const SourceBoite& plan, const SortieDetail& sortie);
+
+}  // namespace vantorel::engine::ops
