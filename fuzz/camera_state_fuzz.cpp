@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p.boitierTramevoile.assign(reinterpret_cast<const char*>(data), size);
     std::string error;
     const bool ok = validerRenduBoitier(p, &error);
-    if (ok == error.empty()) std::abort();  // a refusal always says why
+    if (ok != error.empty()) std::abort();  // a refusal always says why, a pass says nothing
     try {
         const auto etat = etatRenduBoitier(p);
         const auto& c = etat->crop;
