@@ -17,12 +17,12 @@ using json = nlohmann::json;
 
 [[noreturn]] void echec(const char* message) { throw std::runtime_error(message); }
 
-int dominante(const Rvb& v) {
+[[gnu::always_inline]] inline int dominante(const Rvb& v) {
     int d = v[1] > v[0] ? 1 : 0;
     return v[2] > v[d] ? 2 : d;
 }
 
-int plusPetit(const Rvb& v) {
+[[gnu::always_inline]] inline int plusPetit(const Rvb& v) {
     int d = v[1] < v[0] ? 1 : 0;
     return v[2] < v[d] ? 2 : d;
 }
@@ -44,18 +44,18 @@ Rvb etirerTeinte(const Rvb& v, double k, F&& epaule, F&& inverse) {
     return r;
 }
 
-double labF(double t) {
+[[gnu::always_inline]] inline double labF(double t) {
     return t > 0.008856451679035631 ? std::cbrt(t) : (t * 903.2962962962963 + 16.0) / 116.0;
 }
 
-double labFInverse(double s) {
+[[gnu::always_inline]] inline double labFInverse(double s) {
     return s > 0.20689655172413793 ? s * s * s : (116.0 * s - 16.0) / 903.2962962962963;
 }
 
 double nombre(const json& v) { return v.get<double>(); }
 
 // Trilinear lookup at per-axis node and fraction.
-Rvb trilineaire(const GrilleBoitier& g, const std::array<int, 3>& n, const std::array<double, 3>& f) {
+[[gnu::always_inline]] inline Rvb trilineaire(const GrilleBoitier& g, const std::array<int, 3>& n, const std::array<double, 3>& f) {
     Rvb out{0, 0, 0};
     for (int c = 0; c < 8; ++c) {
         const int di = (c >> 2) & 1, dj = (c >> 1) & 1, dk = c & 1;
@@ -436,7 +436,11 @@ Rvb etirerAvecEpaule(const Rvb& v, double k) {
 }
 
 Rvb etirerAvecEpaulePuissance(const Rvb& v, double k) {
-    auto epaule = [](double u) { return u <= 0.65 ? u : 1.0 - 0.35 * std::pow(1.0 + (u - 0.65) / 1.05, -3.0); };
+    auto epaule = [](double u) {
+        if (u <= 0.65) return u;
+        const double t = 1.0 + (u - 0.65) / 1.05;
+        return 1.0 - 0.35 / (t * t * t);
+    };
     auto inverse = [](double u) {
         return u <= 0.65 ? u : 0.65 + 1.05 * (std::pow((1.0 - u) / 0.35, -1.0 / 3.0) - 1.0);
     };
@@ -542,7 +546,7 @@ Mat multiplier(const Mat& a, const Mat& b) {
     return r;
 }
 
-Rvb appliquer(const Mat& m, const Rvb& v) {
+[[gnu::always_inline]] inline Rvb appliquer(const Mat& m, const Rvb& v) {
     return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
             m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
 }
@@ -552,9 +556,9 @@ const Mat kVersProPhoto = {0.8351703f, 0.04878922f, 0.1159975f, 0.05401982f, 0.9
 const Mat kVersSrgb = {1.660491f,     -0.5876411f, -0.07284986f, -0.12455048f, 1.1328999f,
                        -0.008349423f, -0.018150764f, -0.1005789f, 1.1187297f};
 
-double luminance(const Rvb& v) { return 0.2627 * v[0] + 0.678 * v[1] + 0.0593 * v[2]; }
+[[gnu::always_inline]] inline double luminance(const Rvb& v) { return 0.2627 * v[0] + 0.678 * v[1] + 0.0593 * v[2]; }
 
-Rvb chercher(const Table& t, const Rvb& p) {
+[[gnu::always_inline]] inline Rvb chercher(const Table& t, const Rvb& p) {
     const double r = p[0], g = p[1], b = p[2];
     if (!std::isfinite(r) || !std::isfinite(g) || !std::isfinite(b)) return p;
     const double V = std::max({r, g, b});
