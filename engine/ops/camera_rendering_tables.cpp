@@ -691,7 +691,11 @@ Rvb equilibrerRougeVert(const Rvb& c, double forceRouges, double forceVerts) {
     // The encoding rises everywhere but just past the join of its two pieces:
     // away from it, only the largest and the smallest channel need encoding.
     const auto pres = [](double v) { return !(v < 0.00312 || v > 0.00315); };
-    if (pres(borne[0]) || pres(borne[1]) || pres(borne[2])) {
+    if (std::min({borne[0], borne[1], borne[2]}) >= 0.06) {
+        // Encoded smallest above 0.27 and largest at most 1: no guard.
+        mx = 1.0;
+        mn = 1.0;
+    } else if (pres(borne[0]) || pres(borne[1]) || pres(borne[2])) {
         for (double v : borne) {
             const double e = encoderSrgbBoitier(v);
             mx = std::max(mx, e);
