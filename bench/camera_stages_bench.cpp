@@ -8,10 +8,12 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "bench_images.h"
+#include "engine/compute/row_pool.h"
 #include "engine/decode/raw_decoder.h"
 #include "engine/ops/camera_profile_fit.h"
 #include "engine/ops/camera_rendering_stages.h"
@@ -155,8 +158,21 @@ const ImageF32& imageEncodee() {
     return im;
 }
 
+// One participant per CPU of the affinity mask (taskset), not per CPU of the
+// machine, so that pinned runs do not oversubscribe their cores.
+RowPool& poolAffinite() {
+    static RowPool pool([] {
+        cpu_set_t masque;
+        CPU_ZERO(&masque);
+        const int n = sched_getaffinity(0, sizeof(masque), &masque) == 0 ? CPU_COUNT(&masque) : 2;
+        return std::max(n, 2) - 1;
+    }());
+    return pool;
+}
+
 template <class Fn>
 void mesurer(benchmark::State& state, const ImageF32& source, const Fn& fn) {
+    const ScopedRowPool portee(poolAffinite());
     ImageF32 im;
     for (auto _ : state) {
         state.PauseTiming();

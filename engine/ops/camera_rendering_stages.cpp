@@ -178,6 +178,7 @@ void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev) {
     const GrilleBoitier* grille = etat.calibration.get();
     const Mat& inverse = etat.matrixInverse;
     const double rouges = etat.equilibreRouges, verts = etat.equilibreVerts;
+    const bool croissants = noeudsCroissants(etat.tone);
     const std::size_t w = static_cast<std::size_t>(image.width);
     parLignes(image, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -185,7 +186,7 @@ void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev) {
             for (std::size_t x = 0; x < w; ++x, p += 3) {
                 Rvb q;
                 if (grille == nullptr) {
-                    q = evaluerCourbeBoitier(etat.tone, {p[0], p[1], p[2]});
+                    q = evaluerCourbeBoitier(etat.tone, {p[0], p[1], p[2]}, croissants);
                 } else {
                     const Rvb t = fois(inverse, p[0], p[1], p[2]);
                     const double v = std::max({t[0], t[1], t[2]});

@@ -17,12 +17,12 @@ using json = nlohmann::json;
 
 [[noreturn]] void echec(const char* message) { throw std::runtime_error(message); }
 
-int dominante(const Rvb& v) {
+[[gnu::always_inline]] inline int dominante(const Rvb& v) {
     int d = v[1] > v[0] ? 1 : 0;
     return v[2] > v[d] ? 2 : d;
 }
 
-int plusPetit(const Rvb& v) {
+[[gnu::always_inline]] inline int plusPetit(const Rvb& v) {
     int d = v[1] < v[0] ? 1 : 0;
     return v[2] < v[d] ? 2 : d;
 }
@@ -44,18 +44,18 @@ Rvb etirerTeinte(const Rvb& v, double k, F&& epaule, F&& inverse) {
     return r;
 }
 
-double labF(double t) {
+[[gnu::always_inline]] inline double labF(double t) {
     return t > 0.008856451679035631 ? std::cbrt(t) : (t * 903.2962962962963 + 16.0) / 116.0;
 }
 
-double labFInverse(double s) {
+[[gnu::always_inline]] inline double labFInverse(double s) {
     return s > 0.20689655172413793 ? s * s * s : (116.0 * s - 16.0) / 903.2962962962963;
 }
 
 double nombre(const json& v) { return v.get<double>(); }
 
 // Trilinear lookup at per-axis node and fraction.
-Rvb trilineaire(const GrilleBoitier& g, const std::array<int, 3>& n, const std::array<double, 3>& f) {
+[[gnu::always_inline]] inline Rvb trilineaire(const GrilleBoitier& g, const std::array<int, 3>& n, const std::array<double, 3>& f) {
     Rvb out{0, 0, 0};
     for (int c = 0; c < 8; ++c) {
         const int di = (c >> 2) & 1, dj = (c >> 1) & 1, dk = c & 1;
@@ -436,31 +436,54 @@ Rvb etirerAvecEpaule(const Rvb& v, double k) {
 }
 
 Rvb etirerAvecEpaulePuissance(const Rvb& v, double k) {
-    auto epaule = [](double u) { return u <= 0.65 ? u : 1.0 - 0.35 * std::pow(1.0 + (u - 0.65) / 1.05, -3.0); };
+    auto epaule = [](double u) {
+        if (u <= 0.65) return u;
+        const double t = 1.0 + (u - 0.65) / 1.05;
+        return 1.0 - 0.35 / (t * t * t);
+    };
     auto inverse = [](double u) {
         return u <= 0.65 ? u : 0.65 + 1.05 * (std::pow((1.0 - u) / 0.35, -1.0 / 3.0) - 1.0);
     };
     return etirerTeinte(v, k, +epaule, +inverse);
 }
 
+bool noeudsCroissants(const CourbeBoitier& courbe) {
+    for (std::size_t i = 1; i < courbe.noeuds.size(); ++i)
+        if (!(courbe.noeuds[i - 1][0] <= courbe.noeuds[i][0])) return false;
+    return std::isfinite(courbe.noeuds[0][0]);
+}
+
 Rvb evaluerCourbeBoitier(const CourbeBoitier& courbe, const Rvb& entree) {
+    return evaluerCourbeBoitier(courbe, entree, noeudsCroissants(courbe));
+}
+
+Rvb evaluerCourbeBoitier(const CourbeBoitier& courbe, const Rvb& entree, bool croissants) {
     const Rvb c{std::max(entree[0], 0.0), std::max(entree[1], 0.0), std::max(entree[2], 0.0)};
     const double y = 0.2627 * c[0] + 0.678 * c[1] + 0.0593 * c[2];
     if (!(y > 0)) return {0, 0, 0};
     double t = 0;
     if (std::isfinite(y)) {
-        double xp = 0, yp = 0;
-        bool trouve = false;
-        for (const auto& [x, yk] : courbe.noeuds) {
-            if (y <= x) {
-                t = yp + (y - xp) / (x - xp) * (yk - yp);
-                trouve = true;
-                break;
+        // The first knot with y <= x: a bisection on ordered knots, else a walk.
+        std::size_t i = 0;
+        if (croissants) {
+            std::size_t n = courbe.noeuds.size();
+            while (n > 0) {
+                const std::size_t moitie = n / 2;
+                if (courbe.noeuds[i + moitie][0] < y) {
+                    i += moitie + 1;
+                    n -= moitie + 1;
+                } else {
+                    n = moitie;
+                }
             }
-            xp = x;
-            yp = yk;
+        } else {
+            while (i < courbe.noeuds.size() && !(y <= courbe.noeuds[i][0])) ++i;
         }
-        if (!trouve) {
+        if (i < courbe.noeuds.size()) {
+            const double xp = i > 0 ? courbe.noeuds[i - 1][0] : 0.0, yp = i > 0 ? courbe.noeuds[i - 1][1] : 0.0;
+            const auto& [x, yk] = courbe.noeuds[i];
+            t = yp + (y - xp) / (x - xp) * (yk - yp);
+        } else {
             const auto& d = courbe.noeuds[31];
             const auto& a = courbe.noeuds[30];
             const double pente = std::clamp((d[1] - a[1]) / (d[0] - a[0]), 0.1, 16.0);
@@ -523,7 +546,7 @@ Mat multiplier(const Mat& a, const Mat& b) {
     return r;
 }
 
-Rvb appliquer(const Mat& m, const Rvb& v) {
+[[gnu::always_inline]] inline Rvb appliquer(const Mat& m, const Rvb& v) {
     return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
             m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
 }
@@ -533,34 +556,36 @@ const Mat kVersProPhoto = {0.8351703f, 0.04878922f, 0.1159975f, 0.05401982f, 0.9
 const Mat kVersSrgb = {1.660491f,     -0.5876411f, -0.07284986f, -0.12455048f, 1.1328999f,
                        -0.008349423f, -0.018150764f, -0.1005789f, 1.1187297f};
 
-double luminance(const Rvb& v) { return 0.2627 * v[0] + 0.678 * v[1] + 0.0593 * v[2]; }
+[[gnu::always_inline]] inline double luminance(const Rvb& v) { return 0.2627 * v[0] + 0.678 * v[1] + 0.0593 * v[2]; }
 
-Rvb chercher(const Table& t, const Rvb& p) {
+[[gnu::always_inline]] inline Rvb chercher(const Table& t, const Rvb& p) {
     const double r = p[0], g = p[1], b = p[2];
     if (!std::isfinite(r) || !std::isfinite(g) || !std::isfinite(b)) return p;
     const double V = std::max({r, g, b});
     if (V <= 0) return p;
     const double C = V - std::min({r, g, b});
-    double H = 0, S = 0;
+    double H = 0, S = 0, Hcercle = 0;  // Hcercle: H wrapped into 0..360
     if (C > 0) {
         if (V == r) {
             const double w = (g - b) / C;
             H = 60.0 * (w - 6.0 * std::floor(w / 6.0));
+            Hcercle = H - 360.0 * std::floor(H / 360.0);
         } else if (V == g) {
             H = 60.0 * ((b - r) / C + 2.0);
         } else {
             H = 60.0 * ((r - g) / C + 4.0);
         }
+        if (V != r) Hcercle = H;  // 60..300
         S = C / V;
     }
-    const double u = (H - 360.0 * std::floor(H / 360.0)) * t.hue_divisions / 360.0;
+    const double u = Hcercle * t.hue_divisions / 360.0;
     const double fu = std::floor(u);
     // fu >= 0: the hue is wrapped into 0..360 above.
     const long long cellule = static_cast<long long>(fu);
     const int i0 = cellule < t.hue_divisions ? static_cast<int>(cellule) : static_cast<int>(cellule % t.hue_divisions);
     const int i1 = i0 + 1 == t.hue_divisions ? 0 : i0 + 1;
     const double fh = u - fu;
-    const double Vp = t.srgb_value ? encoderSrgbBoitier(std::min(V, 1.0)) : V;
+    const double Vp = t.srgb_value ? encoderSrgbBoitier(std::min(V, 1.0)) : V;  // encoded V when V <= 1
     const double w = std::clamp(Vp, 0.0, 1.0) * (t.val_divisions - 1);
     int k0 = 0;
     double fk = 0;
@@ -596,7 +621,7 @@ Rvb chercher(const Table& t, const Rvb& p) {
     } else if (V > 1.0) {
         V2 = V * decoderSrgbBoitier(std::min(nu, 1.0));
     } else if (nu != 1.0) {
-        V2 = decoderSrgbBoitier(std::min(nu * encoderSrgbBoitier(V), 1.0));
+        V2 = decoderSrgbBoitier(std::min(nu * Vp, 1.0));
     } else {
         V2 = V;
     }
@@ -662,10 +687,23 @@ Rvb equilibrerRougeVert(const Rvb& c, double forceRouges, double forceVerts) {
     if (force == 0) return c;
     const Rvb ecran = appliquer(kVersSrgb, c);
     double mx = -HUGE_VAL, mn = HUGE_VAL;
-    for (double v : ecran) {
-        const double e = encoderSrgbBoitier(std::clamp(v, 0.0, 1.0));
-        mx = std::max(mx, e);
-        mn = std::min(mn, e);
+    const Rvb borne{std::clamp(ecran[0], 0.0, 1.0), std::clamp(ecran[1], 0.0, 1.0), std::clamp(ecran[2], 0.0, 1.0)};
+    // The encoding rises everywhere but just past the join of its two pieces:
+    // away from it, only the largest and the smallest channel need encoding.
+    const auto pres = [](double v) { return !(v < 0.00312 || v > 0.00315); };
+    if (std::min({borne[0], borne[1], borne[2]}) >= 0.06) {
+        // Encoded smallest above 0.27 and largest at most 1: no guard.
+        mx = 1.0;
+        mn = 1.0;
+    } else if (pres(borne[0]) || pres(borne[1]) || pres(borne[2])) {
+        for (double v : borne) {
+            const double e = encoderSrgbBoitier(v);
+            mx = std::max(mx, e);
+            mn = std::min(mn, e);
+        }
+    } else {
+        mx = encoderSrgbBoitier(std::max({borne[0], borne[1], borne[2]}));
+        mn = encoderSrgbBoitier(std::min({borne[0], borne[1], borne[2]}));
     }
     const double q = mx <= 0 ? 0.0 : std::clamp(((mx - mn) / mx - 0.75) * 4.0, 0.0, 1.0);
     const double garde = 1.0 - q * q * (3.0 - 2.0 * q);

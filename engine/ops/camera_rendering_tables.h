@@ -48,6 +48,10 @@ double decoderSrgbBoitier(double e);
 
 // Camera curve on luminance with chroma control (linear Rec. 2020).
 Rvb evaluerCourbeBoitier(const CourbeBoitier& courbe, const Rvb& c);
+// The same with the knots' order known: croissants when noeudsCroissants().
+Rvb evaluerCourbeBoitier(const CourbeBoitier& courbe, const Rvb& c, bool croissants);
+// True when the knots' inputs are finite and never decrease.
+bool noeudsCroissants(const CourbeBoitier& courbe);
 // Grid lookups: sRGB-encoded axes over 0..1, cube-root linear axes over 0..4.
 Rvb interpolerGrilleResiduelle(const GrilleBoitier& grille, const Rvb& c);
 Rvb interpolerGrilleExports(const GrilleBoitier& grille, const Rvb& c);

@@ -19,15 +19,15 @@ namespace {
 
 using Mat = std::array<double, 9>;
 
-constexpr Mat kIdentite = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+constexpr Mat kIdentiteEtapes = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 // A state that changes nothing by itself: identity matrices, no tables, no
 // finishing.
 Etat etatNeutre() {
     Etat e;
-    e.matrix = kIdentite;
-    e.entree = kIdentite;
-    e.matrixInverse = kIdentite;
+    e.matrix = kIdentiteEtapes;
+    e.entree = kIdentiteEtapes;
+    e.matrixInverse = kIdentiteEtapes;
     e.contraste = 0;
     e.vibrance = 0;
     for (int i = 0; i < 32; ++i) e.tone.noeuds[i] = {(i + 1) / 32.0, (i + 1) / 32.0};
