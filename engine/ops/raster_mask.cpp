@@ -881,6 +881,40 @@ float RasterEchantillonneur::operator()(float x, float y) const {
     return rasterBilineaire(flous_ ? m.weightsFlous.data() : m.weights.data(), m.width, m.height, x, y, table_);
 }
 
+void RasterEchantillonneur::ligne(int x0, int n, int width, float y, float* out) const {
+    const RasterMaskData& m = *mask_;
+    if (!simple_) {
+        for (int j = 0; j < n; ++j) out[j] = (*this)((float(x0 + j) + 0.5f) / float(width), y);
+        return;
+    }
+    if (!grille_) {
+        std::fill(out, out + std::max(n, 0), 0.0f);
+        return;
+    }
+    // rasterBilineaire without a table, its steps in the same order.
+    const uint8_t* d = flous_ ? m.weightsFlous.data() : m.weights.data();
+    const int w = m.width, h = m.height;
+    const float gy = y * float(h) - 0.5f;
+    const float fy = gy > 0.0f ? (gy < float(h - 1) ? gy : float(h - 1)) : 0.0f;
+    const int iy = int(fy), iy1 = std::min(iy + 1, h - 1);
+    const float ty = fy - float(iy);
+    const uint8_t* r0 = d + size_t(iy) * size_t(w);
+    const uint8_t* r1 = d + size_t(iy1) * size_t(w);
+    const float fw = float(w), fwidth = float(width), dernier = float(w - 1);
+    for (int j = 0; j < n; ++j) {
+        const float x = (float(x0 + j) + 0.5f) / fwidth;
+        const float gx = x * fw - 0.5f;
+        const float fx = gx > 0.0f ? (gx < dernier ? gx : dernier) : 0.0f;
+        const int ix = int(fx);
+        const int ix1 = std::min(ix + 1, w - 1);
+        const float a = r0[ix], b = r0[ix1], c = r1[ix], e = r1[ix1];
+        const float tx = fx - float(ix);
+        const float top = a + tx * (b - a);
+        const float bottom = c + tx * (e - c);
+        out[j] = (top + ty * (bottom - top)) * 0.003921569f;
+    }
+}
+
 float combineMaskWeight(float a, float b, RasterCombineOp op) {
     a = std::clamp(a, 0.0f, 1.0f);
     b = std::clamp(b, 0.0f, 1.0f);
