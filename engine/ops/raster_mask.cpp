@@ -12,6 +12,7 @@
 #endif
 
 #include "engine/model/base64.h"
+#include "engine/ops/point_simd.h"
 
 namespace vantorel::engine::ops {
 
@@ -901,7 +902,35 @@ void RasterEchantillonneur::ligne(int x0, int n, int width, float y, float* out)
     const uint8_t* r0 = d + size_t(iy) * size_t(w);
     const uint8_t* r1 = d + size_t(iy1) * size_t(w);
     const float fw = float(w), fwidth = float(width), dernier = float(w - 1);
-    for (int j = 0; j < n; ++j) {
+    int j = 0;
+    {
+        // Four lanes, each the scalar steps below (a NaN position reads the
+        // first byte there too).
+        using simd::F4;
+        using simd::I4;
+        using simd::blend;
+        using simd::splat;
+        const F4 zero = splat(0.0f), fin = splat(dernier);
+        const I4 dernierI = {w - 1, w - 1, w - 1, w - 1}, un = {1, 1, 1, 1};
+        for (; j + simd::kLanes <= n; j += simd::kLanes) {
+            const I4 xi = I4{x0 + j, x0 + j + 1, x0 + j + 2, x0 + j + 3};
+            const F4 x = (__builtin_convertvector(xi, F4) + splat(0.5f)) / splat(fwidth);
+            const F4 gx = x * splat(fw) - splat(0.5f);
+            const F4 fx = blend(gx > zero, blend(gx < fin, gx, fin), zero);
+            const I4 ix = __builtin_convertvector(fx, I4);
+            const I4 suivant = ix + un;
+            const I4 ix1 = suivant < dernierI ? suivant : dernierI;
+            F4 a, bb, c, e;
+            for (int k = 0; k < simd::kLanes; ++k) {
+                a[k] = r0[ix[k]], bb[k] = r0[ix1[k]], c[k] = r1[ix[k]], e[k] = r1[ix1[k]];
+            }
+            const F4 tx = fx - __builtin_convertvector(ix, F4);
+            const F4 top = a + tx * (bb - a);
+            const F4 bottom = c + tx * (e - c);
+            simd::store(out + j, (top + splat(ty) * (bottom - top)) * splat(0.003921569f));
+        }
+    }
+    for (; j < n; ++j) {
         const float x = (float(x0 + j) + 0.5f) / fwidth;
         const float gx = x * fw - 0.5f;
         const float fx = gx > 0.0f ? (gx < dernier ? gx : dernier) : 0.0f;
