@@ -62,14 +62,17 @@ void teinteSaturation4(const F4* p, F4& hue, F4& sat) {
     const F4 mx = maxA3(p), mn = minA3(p);
     const F4 k = mx - mn;
     sat = blend(mx > splat(1e-6f), k / mx, splat(0.f));
-    const F4 x = (p[1] - p[2]) / k + splat(6.f);
+    // One division: each lane divides the numerator of the branch it takes.
+    const auto rouge = mx == p[0], vert = mx == p[1];
+    const F4 q = blend(rouge, p[1] - p[2], blend(vert, p[2] - p[0], p[0] - p[1])) / k;
+    const F4 x = q + splat(6.f);
     F4 m6 = blend(x >= splat(6.f), x - splat(6.f), x);
     for (int j = 0; j < simd::kLanes; ++j)
         if (!(x[j] >= 0.f && x[j] < 12.f)) m6[j] = std::fmod(x[j], 6.f);
     const F4 hA = splat(60.f) * m6;
-    const F4 hB = splat(60.f) * ((p[2] - p[0]) / k + splat(2.f));
-    const F4 hC = splat(60.f) * ((p[0] - p[1]) / k + splat(4.f));
-    hue = blend(k > splat(1e-6f), blend(mx == p[0], hA, blend(mx == p[1], hB, hC)), splat(0.f));
+    const F4 hB = splat(60.f) * (q + splat(2.f));
+    const F4 hC = splat(60.f) * (q + splat(4.f));
+    hue = blend(k > splat(1e-6f), blend(rouge, hA, blend(vert, hB, hC)), splat(0.f));
 }
 
 void teinteSaturation(const float* p, float& hue, float& sat) {
@@ -266,7 +269,8 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
             F4 E = grand;
             for (const F4& ck : p) {
                 const F4 d = ck - Y;
-                const F4 f = blend(d > splat(1e-6f), hr / d, blend(d < splat(-1e-6f), Y / (-d), grand));
+                const auto haut = d > splat(1e-6f);
+                const F4 f = blend(haut | (d < splat(-1e-6f)), blend(haut, hr, Y) / blend(haut, d, -d), grand);
                 E = minA(E, minA(f, grand));
             }
             const F4 fac = minA(maxA(E, un), A);

@@ -49,14 +49,17 @@ inline F4 lumaP4(F4 r, F4 g, F4 b) { return splat(0.2126f) * r + splat(0.7152f) 
 F4 vertJaune4(F4 r, F4 g, F4 b) {
     const F4 mx = maxP(maxP(r, g), b), mn = minP(minP(r, g), b);
     const F4 c = mx - mn;
-    F4 x = (g - b) / c + splat(6.f);
+    // One division: each lane divides the numerator of the branch it takes.
+    const auto rouge = mx == r, vert = mx == g;
+    const F4 q = blend(rouge, g - b, blend(vert, b - r, r - g)) / c;
+    F4 x = q + splat(6.f);
     F4 m6 = blend(x >= splat(6.f), x - splat(6.f), x);
     for (int j = 0; j < simd::kLanes; ++j)
         if (!(x[j] >= 0.f && x[j] < 12.f)) m6[j] = std::fmod(x[j], 6.f);
     const F4 hA = splat(60.f) * m6;
-    const F4 hB = splat(60.f) * ((b - r) / c + splat(2.f));
-    const F4 hC = splat(60.f) * ((r - g) / c + splat(4.f));
-    const F4 h = blend(mx == r, hA, blend(mx == g, hB, hC));
+    const F4 hB = splat(60.f) * (q + splat(2.f));
+    const F4 hC = splat(60.f) * (q + splat(4.f));
+    const F4 h = blend(rouge, hA, blend(vert, hB, hC));
     const F4 w = lisseP((h - splat(40.f)) / splat(20.f)) * (splat(1.f) - lisseP((h - splat(150.f)) / splat(20.f)));
     return blend(c > splat(1e-6f), w, splat(0.f));
 }
