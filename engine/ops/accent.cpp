@@ -191,7 +191,33 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
                 parLignesAccent(H, [&](int y0, int y1) {
                     for (int y = y0; y < y1; ++y) {
                         float* r = image.row(y);
-                        for (int x = 0; x < W; ++x) {
+                        int x = 0;
+                        // Four pixels at a time, the loop below's steps per lane.
+                        for (; x + simd::kLanes <= W; x += simd::kLanes) {
+                            float* q = r + 3 * x;
+                            F4 p[3];
+                            for (int k = 0; k < 3; ++k) p[k] = F4{q[k], q[3 + k], q[6 + k], q[9 + k]};
+                            const F4 mx = maxA3(p);
+                            auto act = (mx > splat(0.f)) & ~(mx >= splat(1.f));
+                            if (e > 0.f) act &= ~(mx >= splat(0.97f));
+                            if (!(act[0] | act[1] | act[2] | act[3])) continue;
+                            const F4 f = blend(act, mx * splat(4096.f), splat(0.f));
+                            F4 g;
+                            for (int j = 0; j < simd::kLanes; ++j) {
+                                const int i = std::min(int(f[j]), 4095);
+                                const float fr = f[j] - float(i);
+                                g[j] = table[std::size_t(i)] * (1.f - fr) + table[std::size_t(i) + 1] * fr;
+                            }
+                            const F4 un = splat(1.f);
+                            const F4 borne =
+                                minA(splat(0.97f) / mx, un + (g - un) * (un - lisseA((mx - splat(0.85f)) / splat(0.12f))));
+                            g = blend(g > un, borne, g);
+                            for (int k = 0; k < 3; ++k) {
+                                const F4 o = blend(act, p[k] * g, p[k]);
+                                for (int j = 0; j < simd::kLanes; ++j) q[3 * j + k] = o[j];
+                            }
+                        }
+                        for (; x < W; ++x) {
                             float* p = r + 3 * x;
                             const float mx = std::max({p[0], p[1], p[2]});
                             if (!(mx > 0.f) || mx >= 1.f || (mx >= 0.97f && e > 0.f)) continue;
