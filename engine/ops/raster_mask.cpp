@@ -12,7 +12,6 @@
 #endif
 
 #include "engine/model/base64.h"
-#include "engine/ops/point_simd.h"
 
 namespace vantorel::engine::ops {
 
@@ -882,6 +881,20 @@ float RasterEchantillonneur::operator()(float x, float y) const {
     return rasterBilineaire(flous_ ? m.weightsFlous.data() : m.weights.data(), m.width, m.height, x, y, table_);
 }
 
+namespace rm_ligne {
+
+// Four-float lanes for the row sampler, each doing the scalar steps.
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+
+inline F4 splat(float v) { return F4{v, v, v, v}; }
+
+inline F4 blend(I4 m, F4 a, F4 b) {
+    return reinterpret_cast<F4>((m & reinterpret_cast<I4>(a)) | (~m & reinterpret_cast<I4>(b)));
+}
+
+}  // namespace rm_ligne
+
 void RasterEchantillonneur::ligne(int x0, int n, int width, float y, float* out) const {
     const RasterMaskData& m = *mask_;
     if (!simple_) {
@@ -906,13 +919,13 @@ void RasterEchantillonneur::ligne(int x0, int n, int width, float y, float* out)
     {
         // Four lanes, each the scalar steps below (a NaN position reads the
         // first byte there too).
-        using simd::F4;
-        using simd::I4;
-        using simd::blend;
-        using simd::splat;
+        using F4 = rm_ligne::F4;
+        using I4 = rm_ligne::I4;
+        using rm_ligne::blend;
+        using rm_ligne::splat;
         const F4 zero = splat(0.0f), fin = splat(dernier);
         const I4 dernierI = {w - 1, w - 1, w - 1, w - 1}, un = {1, 1, 1, 1};
-        for (; j + simd::kLanes <= n; j += simd::kLanes) {
+        for (; j + 4 <= n; j += 4) {
             const I4 xi = I4{x0 + j, x0 + j + 1, x0 + j + 2, x0 + j + 3};
             const F4 x = (__builtin_convertvector(xi, F4) + splat(0.5f)) / splat(fwidth);
             const F4 gx = x * splat(fw) - splat(0.5f);
@@ -921,13 +934,14 @@ void RasterEchantillonneur::ligne(int x0, int n, int width, float y, float* out)
             const I4 suivant = ix + un;
             const I4 ix1 = suivant < dernierI ? suivant : dernierI;
             F4 a, bb, c, e;
-            for (int k = 0; k < simd::kLanes; ++k) {
+            for (int k = 0; k < 4; ++k) {
                 a[k] = r0[ix[k]], bb[k] = r0[ix1[k]], c[k] = r1[ix[k]], e[k] = r1[ix1[k]];
             }
             const F4 tx = fx - __builtin_convertvector(ix, F4);
             const F4 top = a + tx * (bb - a);
             const F4 bottom = c + tx * (e - c);
-            simd::store(out + j, (top + splat(ty) * (bottom - top)) * splat(0.003921569f));
+            const F4 v = (top + splat(ty) * (bottom - top)) * splat(0.003921569f);
+            std::memcpy(out + j, &v, sizeof v);
         }
     }
     for (; j < n; ++j) {
