@@ -62,14 +62,17 @@ void teinteSaturation4(const F4* p, F4& hue, F4& sat) {
     const F4 mx = maxA3(p), mn = minA3(p);
     const F4 k = mx - mn;
     sat = blend(mx > splat(1e-6f), k / mx, splat(0.f));
-    const F4 x = (p[1] - p[2]) / k + splat(6.f);
+    // One division: each lane divides the numerator of the branch it takes.
+    const auto rouge = mx == p[0], vert = mx == p[1];
+    const F4 q = blend(rouge, p[1] - p[2], blend(vert, p[2] - p[0], p[0] - p[1])) / k;
+    const F4 x = q + splat(6.f);
     F4 m6 = blend(x >= splat(6.f), x - splat(6.f), x);
     for (int j = 0; j < simd::kLanes; ++j)
         if (!(x[j] >= 0.f && x[j] < 12.f)) m6[j] = std::fmod(x[j], 6.f);
     const F4 hA = splat(60.f) * m6;
-    const F4 hB = splat(60.f) * ((p[2] - p[0]) / k + splat(2.f));
-    const F4 hC = splat(60.f) * ((p[0] - p[1]) / k + splat(4.f));
-    hue = blend(k > splat(1e-6f), blend(mx == p[0], hA, blend(mx == p[1], hB, hC)), splat(0.f));
+    const F4 hB = splat(60.f) * (q + splat(2.f));
+    const F4 hC = splat(60.f) * (q + splat(4.f));
+    hue = blend(k > splat(1e-6f), blend(rouge, hA, blend(vert, hB, hC)), splat(0.f));
 }
 
 void teinteSaturation(const float* p, float& hue, float& sat) {
@@ -188,7 +191,33 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
                 parLignesAccent(H, [&](int y0, int y1) {
                     for (int y = y0; y < y1; ++y) {
                         float* r = image.row(y);
-                        for (int x = 0; x < W; ++x) {
+                        int x = 0;
+                        // Four pixels at a time, the loop below's steps per lane.
+                        for (; x + simd::kLanes <= W; x += simd::kLanes) {
+                            float* q = r + 3 * x;
+                            F4 p[3];
+                            for (int k = 0; k < 3; ++k) p[k] = F4{q[k], q[3 + k], q[6 + k], q[9 + k]};
+                            const F4 mx = maxA3(p);
+                            auto act = (mx > splat(0.f)) & ~(mx >= splat(1.f));
+                            if (e > 0.f) act &= ~(mx >= splat(0.97f));
+                            if (!(act[0] | act[1] | act[2] | act[3])) continue;
+                            const F4 f = blend(act, mx * splat(4096.f), splat(0.f));
+                            F4 g;
+                            for (int j = 0; j < simd::kLanes; ++j) {
+                                const int i = std::min(int(f[j]), 4095);
+                                const float fr = f[j] - float(i);
+                                g[j] = table[std::size_t(i)] * (1.f - fr) + table[std::size_t(i) + 1] * fr;
+                            }
+                            const F4 un = splat(1.f);
+                            const F4 borne =
+                                minA(splat(0.97f) / mx, un + (g - un) * (un - lisseA((mx - splat(0.85f)) / splat(0.12f))));
+                            g = blend(g > un, borne, g);
+                            for (int k = 0; k < 3; ++k) {
+                                const F4 o = blend(act, p[k] * g, p[k]);
+                                for (int j = 0; j < simd::kLanes; ++j) q[3 * j + k] = o[j];
+                            }
+                        }
+                        for (; x < W; ++x) {
                             float* p = r + 3 * x;
                             const float mx = std::max({p[0], p[1], p[2]});
                             if (!(mx > 0.f) || mx >= 1.f || (mx >= 0.97f && e > 0.f)) continue;
@@ -212,9 +241,9 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
     const float lf = c * 0.07f * lisseAccent((0.2f - p5) / 0.2f);
     const bool peauMasque = masqueAccentValide(skin), cielMasque = masqueAccentValide(sky);
     const RasterEchantillonneur echPeau(skin), echCiel(sky);
-    // Four pixels of row y from x; detail (null when unused) holds theirs.
-    auto quatre = [&](int y, int x, float* q, const float* detail) {
-        const float v = (float(y) + 0.5f) / float(H);
+    // Four pixels; mp and mc hold their skin and sky mask weights (when the
+    // masks are valid), detail (null when unused) their detail.
+    auto quatre = [&](float* q, const float* mp, const float* mc, const float* detail) {
         const F4 zero = splat(0.f), un = splat(1.f);
         F4 p[3];
         for (int k = 0; k < 3; ++k) p[k] = clampA(F4{q[k], q[3 + k], q[6 + k], q[9 + k]}, zero, un);
@@ -244,13 +273,13 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
         teinteSaturation4(p, hue, sat);
         F4 wPeau, wCiel;
         if (peauMasque) {
-            for (int j = 0; j < simd::kLanes; ++j) wPeau[j] = echPeau((float(x + j) + 0.5f) / float(W), v);
+            wPeau = simd::load(mp);
         } else {
             wPeau = lisseA((sat - splat(0.08f)) / splat(0.06f)) * (un - lisseA((sat - splat(0.6f)) / splat(0.12f))) *
                     lisseA((hue - splat(5.f)) / splat(7.f)) * (un - lisseA((hue - splat(35.f)) / splat(10.f)));
         }
         if (cielMasque) {
-            for (int j = 0; j < simd::kLanes; ++j) wCiel[j] = echCiel((float(x + j) + 0.5f) / float(W), v);
+            wCiel = simd::load(mc);
         } else {
             wCiel = (un - lisseA((hue - splat(240.f)) / splat(15.f))) * lisseA((hue - splat(185.f)) / splat(10.f)) *
                     lisseA((sat - splat(0.05f)) / splat(0.07f));
@@ -266,7 +295,8 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
             F4 E = grand;
             for (const F4& ck : p) {
                 const F4 d = ck - Y;
-                const F4 f = blend(d > splat(1e-6f), hr / d, blend(d < splat(-1e-6f), Y / (-d), grand));
+                const auto haut = d > splat(1e-6f);
+                const F4 f = blend(haut | (d < splat(-1e-6f)), blend(haut, hr, Y) / blend(haut, d, -d), grand);
                 E = minA(E, minA(f, grand));
             }
             const F4 fac = minA(maxA(E, un), A);
@@ -278,12 +308,18 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
             for (int j = 0; j < simd::kLanes; ++j) q[3 * j + k] = o[j];
         }
     };
-    // Pixels [x0, x1) of row y; detail (null when unused) holds their detail.
-    auto pixels = [&](int y, int x0, int x1, const float* detail) {
+    // Pixels [x0, x1) of row y, at most kBloc; detail (null when unused)
+    // holds their detail.
+    constexpr int kBloc = 256;
+    auto bloc = [&](int y, int x0, int x1, const float* detail) {
         float* r = image.row(y);
         const float v = (float(y) + 0.5f) / float(H);
+        float mp[kBloc], mc[kBloc];
+        if (peauMasque) echPeau.ligne(x0, x1 - x0, W, v, mp);
+        if (cielMasque) echCiel.ligne(x0, x1 - x0, W, v, mc);
+        const int debut = x0;
         for (; x0 + simd::kLanes <= x1; x0 += simd::kLanes, detail = detail ? detail + simd::kLanes : nullptr)
-            quatre(y, x0, r + 3 * x0, detail);
+            quatre(r + 3 * x0, mp + (x0 - debut), mc + (x0 - debut), detail);
         for (int x = x0; x < x1; ++x) {
             float* p = r + 3 * x;
             for (int k = 0; k < 3; ++k) p[k] = std::clamp(p[k], 0.f, 1.f);
@@ -306,7 +342,6 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
                 d = std::clamp(d, -mn, std::max(std::max(T - mx, 0.f), -mn));
                 p[0] += d, p[1] += d, p[2] += d;
             }
-            const float u = (float(x) + 0.5f) / float(W);
             // One hue and saturation serve both colour weights and the vibrance.
             float hue = 0.f, sat;
             if (peauMasque && cielMasque) {
@@ -315,8 +350,8 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
             } else {
                 teinteSaturation(p, hue, sat);
             }
-            const float wPeau = peauMasque ? echPeau(u, v) : poidsPeauHS(hue, sat);
-            const float wCiel = cielMasque ? echCiel(u, v) : poidsCielHS(hue, sat);
+            const float wPeau = peauMasque ? mp[x - debut] : poidsPeauHS(hue, sat);
+            const float wCiel = cielMasque ? mc[x - debut] : poidsCielHS(hue, sat);
             const float prot = std::max(0.85f * wPeau, 0.6f * wCiel);
             const float mx = std::max({p[0], p[1], p[2]});
             const float sigma = mx > 1e-6f ? 1.f - sat : 1.f;
@@ -337,6 +372,10 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
             }
             for (int k = 0; k < 3; ++k) p[k] = std::clamp(p[k], 0.f, 1.f);
         }
+    };
+    auto pixels = [&](int y, int x0, int x1, const float* detail) {
+        for (; x0 < x1; x0 += kBloc, detail = detail ? detail + kBloc : nullptr)
+            bloc(y, x0, std::min(x1, x0 + kBloc), detail);
     };
     if (W > 2 && H > 2) {
         // The micro-contrast detail, used as soon as the filter delivers it:

@@ -49,14 +49,17 @@ inline F4 lumaP4(F4 r, F4 g, F4 b) { return splat(0.2126f) * r + splat(0.7152f) 
 F4 vertJaune4(F4 r, F4 g, F4 b) {
     const F4 mx = maxP(maxP(r, g), b), mn = minP(minP(r, g), b);
     const F4 c = mx - mn;
-    F4 x = (g - b) / c + splat(6.f);
+    // One division: each lane divides the numerator of the branch it takes.
+    const auto rouge = mx == r, vert = mx == g;
+    const F4 q = blend(rouge, g - b, blend(vert, b - r, r - g)) / c;
+    F4 x = q + splat(6.f);
     F4 m6 = blend(x >= splat(6.f), x - splat(6.f), x);
     for (int j = 0; j < simd::kLanes; ++j)
         if (!(x[j] >= 0.f && x[j] < 12.f)) m6[j] = std::fmod(x[j], 6.f);
     const F4 hA = splat(60.f) * m6;
-    const F4 hB = splat(60.f) * ((b - r) / c + splat(2.f));
-    const F4 hC = splat(60.f) * ((r - g) / c + splat(4.f));
-    const F4 h = blend(mx == r, hA, blend(mx == g, hB, hC));
+    const F4 hB = splat(60.f) * (q + splat(2.f));
+    const F4 hC = splat(60.f) * (q + splat(4.f));
+    const F4 h = blend(rouge, hA, blend(vert, hB, hC));
     const F4 w = lisseP((h - splat(40.f)) / splat(20.f)) * (splat(1.f) - lisseP((h - splat(150.f)) / splat(20.f)));
     return blend(c > splat(1e-6f), w, splat(0.f));
 }
@@ -92,18 +95,13 @@ void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const volatile 
     const float sDore = std::isfinite(p.heureDoree) ? lissePaysage(float(std::clamp(p.heureDoree, 0.0, 100.0) / 100.0))
                                                     : 0.f;
     const RasterEchantillonneur ciel(p.masqueCiel), veg(p.masqueVegetation);
-    // Four pixels of row y from x; detail (null when unused) holds theirs.
-    auto quatre = [&](int y, int x, float* q, const float* detail) {
-        const float v = (float(y) + 0.5f) / float(H);
+    // Four pixels; mc and mv hold their sky and vegetation weights (when
+    // used), detail (null when unused) their detail.
+    auto quatre = [&](float* q, const float* mc, const float* mv, const float* detail) {
         F4 R = {q[0], q[3], q[6], q[9]}, G = {q[1], q[4], q[7], q[10]}, B = {q[2], q[5], q[8], q[11]};
-        auto echantillons = [&](const RasterEchantillonneur& e) {
-            F4 m;
-            for (int j = 0; j < simd::kLanes; ++j) m[j] = e((float(x + j) + 0.5f) / float(W), v);
-            return m;
-        };
         const F4 zero = splat(0.f), un = splat(1.f);
         if (sCiel > 0.f) {
-            const F4 m = echantillons(ciel);
+            const F4 m = simd::load(mc);
             if (m[0] > 0.f || m[1] > 0.f || m[2] > 0.f || m[3] > 0.f) {
                 const F4 Y = lumaP4(R, G, B);
                 const F4 b = clampP((B - maxP(R, G)) / maxP(B, splat(1e-4f)) * splat(3.f), 0.f, 1.f);
@@ -122,7 +120,7 @@ void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const volatile 
             }
         }
         if (sVeg > 0.f) {
-            const F4 m = echantillons(veg);
+            const F4 m = simd::load(mv);
             if (m[0] > 0.f || m[1] > 0.f || m[2] > 0.f || m[3] > 0.f) {
                 const F4 Y = lumaP4(R, G, B);
                 const F4 g = vertJaune4(R, G, B);
@@ -146,17 +144,22 @@ void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const volatile 
         }
         for (int j = 0; j < simd::kLanes; ++j) q[3 * j] = R[j], q[3 * j + 1] = G[j], q[3 * j + 2] = B[j];
     };
-    // Pixels [x0, x1) of row y; detail (null when unused) holds their detail.
-    auto pixels = [&](int y, int x0, int x1, const float* detail) {
+    // Pixels [x0, x1) of row y, at most kBloc; detail (null when unused)
+    // holds their detail.
+    constexpr int kBloc = 256;
+    auto bloc = [&](int y, int x0, int x1, const float* detail) {
         float* row = image.row(y);
         const float v = (float(y) + 0.5f) / float(H);
+        float mc[kBloc], mv[kBloc];
+        if (sCiel > 0.f) ciel.ligne(x0, x1 - x0, W, v, mc);
+        if (sVeg > 0.f) veg.ligne(x0, x1 - x0, W, v, mv);
+        const int debut = x0;
         for (; x0 + simd::kLanes <= x1; x0 += simd::kLanes, detail = detail ? detail + simd::kLanes : nullptr)
-            quatre(y, x0, row + 3 * x0, detail);
+            quatre(row + 3 * x0, mc + (x0 - debut), mv + (x0 - debut), detail);
         for (int x = x0; x < x1; ++x) {
             float* q = row + 3 * x;
-            const float u = (float(x) + 0.5f) / float(W);
             if (sCiel > 0.f) {
-                const float m = ciel(u, v);
+                const float m = mc[x - debut];
                 if (m > 0.f) {
                     const float Y = lumaPaysage(q);
                     const float b = std::clamp((q[2] - std::max(q[0], q[1])) / std::max(q[2], 1e-4f) * 3.f, 0.f, 1.f);
@@ -171,7 +174,7 @@ void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const volatile 
                 }
             }
             if (sVeg > 0.f) {
-                const float m = veg(u, v);
+                const float m = mv[x - debut];
                 if (m > 0.f) {
                     const float Y = lumaPaysage(q);
                     const float g = poidsVertJaune(q);
@@ -194,6 +197,10 @@ void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const volatile 
                 }
             }
         }
+    };
+    auto pixels = [&](int y, int x0, int x1, const float* detail) {
+        for (; x0 < x1; x0 += kBloc, detail = detail ? detail + kBloc : nullptr)
+            bloc(y, x0, std::min(x1, x0 + kBloc), detail);
     };
     if (sVeg > 0.f && W > 2 && H > 2) {
         // The vegetation's detail, used as soon as the filter delivers it:

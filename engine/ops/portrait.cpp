@@ -60,9 +60,7 @@ bool poidsMasqueZone(const RasterMaskData& m, float radius, const Boite& b, Plan
     float* o = out.data();
     parLignesPortrait(b.h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < b.w; ++x)
-                o[std::size_t(y) * b.w + x] =
-                    ech((float(b.left + x) + 0.5f) / float(b.W), (float(b.top + y) + 0.5f) / float(b.H));
+            ech.ligne(b.left, b.w, b.W, (float(b.top + y) + 0.5f) / float(b.H), o + std::size_t(y) * b.w);
     });
     const int r = std::max(1, int(std::lround(radius * 0.5f)));
     flouBoite(*out, b.w, b.h, r);

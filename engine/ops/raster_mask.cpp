@@ -881,6 +881,83 @@ float RasterEchantillonneur::operator()(float x, float y) const {
     return rasterBilineaire(flous_ ? m.weightsFlous.data() : m.weights.data(), m.width, m.height, x, y, table_);
 }
 
+namespace rm_ligne {
+
+// Four-float lanes for the row sampler, each doing the scalar steps.
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+
+inline F4 splat(float v) { return F4{v, v, v, v}; }
+
+inline F4 blend(I4 m, F4 a, F4 b) {
+    return reinterpret_cast<F4>((m & reinterpret_cast<I4>(a)) | (~m & reinterpret_cast<I4>(b)));
+}
+
+}  // namespace rm_ligne
+
+void RasterEchantillonneur::ligne(int x0, int n, int width, float y, float* out) const {
+    const RasterMaskData& m = *mask_;
+    if (!simple_) {
+        for (int j = 0; j < n; ++j) out[j] = (*this)((float(x0 + j) + 0.5f) / float(width), y);
+        return;
+    }
+    if (!grille_) {
+        std::fill(out, out + std::max(n, 0), 0.0f);
+        return;
+    }
+    // rasterBilineaire without a table, its steps in the same order.
+    const uint8_t* d = flous_ ? m.weightsFlous.data() : m.weights.data();
+    const int w = m.width, h = m.height;
+    const float gy = y * float(h) - 0.5f;
+    const float fy = gy > 0.0f ? (gy < float(h - 1) ? gy : float(h - 1)) : 0.0f;
+    const int iy = int(fy), iy1 = std::min(iy + 1, h - 1);
+    const float ty = fy - float(iy);
+    const uint8_t* r0 = d + size_t(iy) * size_t(w);
+    const uint8_t* r1 = d + size_t(iy1) * size_t(w);
+    const float fw = float(w), fwidth = float(width), dernier = float(w - 1);
+    int j = 0;
+    {
+        // Four lanes, each the scalar steps below (a NaN position reads the
+        // first byte there too).
+        using F4 = rm_ligne::F4;
+        using I4 = rm_ligne::I4;
+        using rm_ligne::blend;
+        using rm_ligne::splat;
+        const F4 zero = splat(0.0f), fin = splat(dernier);
+        const I4 dernierI = {w - 1, w - 1, w - 1, w - 1}, un = {1, 1, 1, 1};
+        for (; j + 4 <= n; j += 4) {
+            const I4 xi = I4{x0 + j, x0 + j + 1, x0 + j + 2, x0 + j + 3};
+            const F4 x = (__builtin_convertvector(xi, F4) + splat(0.5f)) / splat(fwidth);
+            const F4 gx = x * splat(fw) - splat(0.5f);
+            const F4 fx = blend(gx > zero, blend(gx < fin, gx, fin), zero);
+            const I4 ix = __builtin_convertvector(fx, I4);
+            const I4 suivant = ix + un;
+            const I4 ix1 = suivant < dernierI ? suivant : dernierI;
+            F4 a, bb, c, e;
+            for (int k = 0; k < 4; ++k) {
+                a[k] = r0[ix[k]], bb[k] = r0[ix1[k]], c[k] = r1[ix[k]], e[k] = r1[ix1[k]];
+            }
+            const F4 tx = fx - __builtin_convertvector(ix, F4);
+            const F4 top = a + tx * (bb - a);
+            const F4 bottom = c + tx * (e - c);
+            const F4 v = (top + splat(ty) * (bottom - top)) * splat(0.003921569f);
+            std::memcpy(out + j, &v, sizeof v);
+        }
+    }
+    for (; j < n; ++j) {
+        const float x = (float(x0 + j) + 0.5f) / fwidth;
+        const float gx = x * fw - 0.5f;
+        const float fx = gx > 0.0f ? (gx < dernier ? gx : dernier) : 0.0f;
+        const int ix = int(fx);
+        const int ix1 = std::min(ix + 1, w - 1);
+        const float a = r0[ix], b = r0[ix1], c = r1[ix], e = r1[ix1];
+        const float tx = fx - float(ix);
+        const float top = a + tx * (b - a);
+        const float bottom = c + tx * (e - c);
+        out[j] = (top + ty * (bottom - top)) * 0.003921569f;
+    }
+}
+
 float combineMaskWeight(float a, float b, RasterCombineOp op) {
     a = std::clamp(a, 0.0f, 1.0f);
     b = std::clamp(b, 0.0f, 1.0f);

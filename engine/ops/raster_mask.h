@@ -88,6 +88,10 @@ class RasterEchantillonneur {
 public:
     explicit RasterEchantillonneur(const RasterMaskData& mask);
     float operator()(float x, float y) const;
+    // out[j] = (*this)((float(x0 + j) + 0.5f) / float(width), y) for j in
+    // [0, n): the pixel centres of part of a row of a width-wide image, the
+    // row's share of the work done once.
+    void ligne(int x0, int n, int width, float y, float* out) const;
 
 private:
     const RasterMaskData* mask_;

@@ -152,6 +152,51 @@ TEST(RasterMaskSample, ThePreparedSamplerGivesTheSameValues) {
     }
 }
 
+TEST(RasterMaskSample, RowSamplingMatchesThePixelSampler) {
+    struct Grid {
+        int w, h;
+    } grids[] = {{1, 1}, {1, 5}, {5, 1}, {12, 7}, {256, 3}};
+    struct Row {
+        int width, height;  // the image sampled
+    } rows[] = {{1, 1}, {3, 2}, {13, 7}, {1000, 9}, {6001, 5}};
+    for (const Grid& g : grids) {
+        std::vector<uint8_t> bytes(std::size_t(g.w) * g.h);
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t((i * 151 + 7) % 256);
+        for (double bord : {0.0, 40.0, -60.0}) {
+            for (bool patch : {false, true}) {
+                RasterMaskData m = rmsGrid(g.w, g.h, bytes);
+                if (patch) {
+                    ASSERT_TRUE(rasterMaskAjouterRustine(&m, rmsPatch({0.1, 0.2, 0.55, 0.7}, 200, 3)));
+                }
+                m.bord = bord;
+                rasterMaskPreparerBord(&m);
+                const RasterEchantillonneur e(m);
+                for (const Row& r : rows) {
+                    // The whole row, its last pixels and a piece from the middle.
+                    const int spans[3][2] = {{0, r.width}, {std::max(0, r.width - 3), std::min(3, r.width)},
+                                             {r.width / 3, r.width / 2}};
+                    std::vector<float> out(std::size_t(r.width));
+                    for (int y : {0, r.height / 2, r.height - 1}) {
+                        const float v = (float(y) + 0.5f) / float(r.height);
+                        for (const auto& sp : spans) {
+                            e.ligne(sp[0], sp[1], r.width, v, out.data());
+                            for (int j = 0; j < sp[1]; ++j) {
+                                const float u = (float(sp[0] + j) + 0.5f) / float(r.width);
+                                ASSERT_EQ(out[std::size_t(j)], sampleRasterMask(m, u, v))
+                                    << g.w << "x" << g.h << " bord " << bord << " width " << r.width << " x "
+                                    << sp[0] + j << " y " << y;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    float none[4] = {9, 9, 9, 9};
+    RasterEchantillonneur(RasterMaskData{}).ligne(0, 4, 4, 0.5f, none);
+    for (float v : none) EXPECT_EQ(v, 0.0f);
+}
+
 TEST(RasterMaskSample, CombineAndVarint) {
     struct Case {
         float a, b;
