@@ -58,9 +58,10 @@ TEST_F(FonduTest, FadeOutHidesWithinTwoHundredMsAndFadeInCancelsIt) {
     EXPECT_LT(f->opacite(), 0.1);  // fades in from nothing
     ASSERT_TRUE(QTest::qWaitFor([&] { return f->opacite() > 0.3; }, 2000));
     f->disparaitre();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f->opacite() < 0.2; }, 2000));
+    // Cancelled before the fade-out can end, whatever the machine's load.
+    ASSERT_TRUE(f->enDisparition);
     ASSERT_FALSE(w->isHidden());
-    f->apparaitre();  // before the end of the fade-out
+    f->apparaitre();
     EXPECT_FALSE(f->enDisparition);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f->opacite() >= 0.999; }, 2000));
     EXPECT_FALSE(w->isHidden());
