@@ -380,18 +380,12 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
     if (W > 2 && H > 2) {
         // The micro-contrast detail, used as soon as the filter delivers it:
         // the luminance of a row is read again before the row changes.
-        fluxDetailAttenue(
-            W, H, 3 * rayonRelief(std::max(W, H)), 0.0016f, cancel,
-            [&](int y, int, float* tampon) -> const float* {
-                luminanceLigne(image.row(y), W, tampon);
-                return tampon;
-            },
-            [&](int y, int c0, int n, const float* ma, const float* mb) {
-                float d[kLargeurDetail];
-                luminanceLigne(image.row(y) + std::size_t(c0) * 3, n, d);
-                for (int j = 0; j < n; ++j) d[j] = detailDe(d[j], ma[j], mb[j]);
-                pixels(y, c0, c0 + n, d);
-            });
+        fluxDetailImage(image, 3 * rayonRelief(std::max(W, H)), cancel,
+                        [&](int y, int c0, int n, const float* lum, const float* ma, const float* mb) {
+                            float d[kLargeurDetail];
+                            for (int j = 0; j < n; ++j) d[j] = detailDe(lum[j], ma[j], mb[j]);
+                            pixels(y, c0, c0 + n, d);
+                        });
         return;
     }
     parLignesAccent(H, [&](int y0, int y1) {

@@ -17,19 +17,6 @@ Rvb multiplierMat(const Matrice3& m, const Rvb& v) {
             m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
 }
 
-double determinant(const Matrice3& a) {
-    return a[0] * (a[4] * a[8] - a[5] * a[7]) - a[1] * (a[3] * a[8] - a[5] * a[6]) + a[2] * (a[3] * a[7] - a[4] * a[6]);
-}
-
-// Inverse by cofactors; nothing when the determinant is not finite or below 1e-12.
-std::optional<Matrice3> inverser(const Matrice3& a) {
-    const double d = determinant(a);
-    if (!std::isfinite(d) || std::fabs(d) < 1e-12) return std::nullopt;
-    return Matrice3{(a[4] * a[8] - a[5] * a[7]) / d, (a[2] * a[7] - a[1] * a[8]) / d, (a[1] * a[5] - a[2] * a[4]) / d,
-                    (a[5] * a[6] - a[3] * a[8]) / d, (a[0] * a[8] - a[2] * a[6]) / d, (a[2] * a[3] - a[0] * a[5]) / d,
-                    (a[3] * a[7] - a[4] * a[6]) / d, (a[1] * a[6] - a[0] * a[7]) / d, (a[0] * a[4] - a[1] * a[3]) / d};
-}
-
 bool fini(const Rvb& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
 bool capteurDans(const Rvb& s, double bas, double haut) {
@@ -215,14 +202,14 @@ std::optional<Matrice3> ajusterMatriceProxy(const std::vector<PaireCouleur>& pai
     }
     const double trace = xx[0] + xx[4] + xx[8];
     if (!(trace > 0)) return std::nullopt;
-    const std::optional<Matrice3> inv = inverser(xx);
+    const std::optional<Matrice3> inv = inverserMatrice3(xx);
     if (!inv) return std::nullopt;
     const double conditionnement = trace * (std::fabs((*inv)[0]) + std::fabs((*inv)[4]) + std::fabs((*inv)[8]));
     if (!std::isfinite(conditionnement) || conditionnement > 1e6) return std::nullopt;
     Matrice3 regularisee = xx;
     const double lambda = 1e-4 * trace;
     for (int d = 0; d < 3; ++d) regularisee[static_cast<std::size_t>(d * 4)] += lambda;
-    const std::optional<Matrice3> a = inverser(regularisee);
+    const std::optional<Matrice3> a = inverserMatrice3(regularisee);
     if (!a) return std::nullopt;
     // M·XᵀX' = (XᵀY)ᵀ, XᵀX' symmetric: M[r][c] = Σ_k XᵀY[k][r]·A⁻¹[k][c].
     Matrice3 m{};

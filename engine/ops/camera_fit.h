@@ -20,7 +20,6 @@
 
 namespace vantorel::engine::ops {
 
-using Matrice3 = std::array<double, 9>;  // row by row
 
 // Rec. 2020 luminance.
 double luminanceBoitier(const Rvb& c);

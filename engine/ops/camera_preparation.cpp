@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -14,17 +13,17 @@
 
 #include "engine/compute/image_f32.h"
 #include "engine/decode/raw_guard.h"
-#include "engine/ops/camera_model.h"
-#include "engine/ops/camera_profile_fit.h"
-#include "engine/ops/camera_rendering_state.h"
-#include "engine/ops/dcp_profile.h"
-#include "engine/ops/dng_jxl.h"
 #include "engine/ops/camera_fit.h"
+#include "engine/ops/camera_model.h"
 #include "engine/ops/camera_model_files.h"
+#include "engine/ops/camera_profile_fit.h"
 #include "engine/ops/camera_proxy.h"
 #include "engine/ops/camera_recipes.h"
+#include "engine/ops/camera_rendering_state.h"
 #include "engine/ops/camera_spectral.h"
 #include "engine/ops/camera_tone_eval.h"
+#include "engine/ops/dcp_profile.h"
+#include "engine/ops/dng_jxl.h"
 
 namespace vantorel::engine::ops {
 
@@ -32,7 +31,6 @@ namespace preparation {
 
 namespace {
 
-using Json = nlohmann::json;
 
 // Linear sRGB to Rec. 2020.
 constexpr Matrice3 kSrgbVersRec2020{0.6274039149284363,   0.3292830288410187,  0.04331306740641594,
@@ -85,32 +83,6 @@ Matrice3 prepDiagonale(double a, double b, double c) { return {a, 0, 0, 0, b, 0,
 
 }  // namespace
 
-Matrice3 multiplier(const Matrice3& a, const Matrice3& b) {
-    Matrice3 r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            r[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
-    return r;
-}
-
-bool inverser(const Matrice3& m, Matrice3& inverse) {
-    const double c00 = m[4] * m[8] - m[5] * m[7];
-    const double c01 = m[5] * m[6] - m[3] * m[8];
-    const double c02 = m[3] * m[7] - m[4] * m[6];
-    const double det = m[0] * c00 + m[1] * c01 + m[2] * c02;
-    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
-    inverse = {c00 / det,
-               (m[2] * m[7] - m[1] * m[8]) / det,
-               (m[1] * m[5] - m[2] * m[4]) / det,
-               c01 / det,
-               (m[0] * m[8] - m[2] * m[6]) / det,
-               (m[2] * m[3] - m[0] * m[5]) / det,
-               c02 / det,
-               (m[1] * m[6] - m[0] * m[7]) / det,
-               (m[0] * m[4] - m[1] * m[3]) / det};
-    return true;
-}
-
 std::string modeleDeReference(const std::string& modele, bool* mappe) {
     for (const auto& r : kReferences) {
         if (modele == r.modele) {
@@ -128,14 +100,13 @@ Matrice3 matriceContexteBalance(double r, double g, double b) {
     const double y = blanc[1];
     for (double& v : blanc) v /= y;
     const std::array<double, 3> cones = prepAppliquer(kBradford, blanc);
-    Matrice3 bradfordInverse{};
-    inverser(kBradford, bradfordInverse);
+    const Matrice3 bradfordInverse = *inverserMatrice3(kBradford);
     const Matrice3 adaptation =
-        multiplier(bradfordInverse, multiplier(prepDiagonale(kConesD65[0] / cones[0], kConesD65[1] / cones[1],
+        multiplierMatrices3(bradfordInverse, multiplierMatrices3(prepDiagonale(kConesD65[0] / cones[0], kConesD65[1] / cones[1],
                                                              kConesD65[2] / cones[2]),
                                                kBradford));
-    const Matrice3 w = multiplier(kXyzVersRec2020,
-                                  multiplier(adaptation, multiplier(kSrgbVersXyz, prepDiagonale(c[0], c[1], c[2]))));
+    const Matrice3 w = multiplierMatrices3(kXyzVersRec2020,
+                                  multiplierMatrices3(adaptation, multiplierMatrices3(kSrgbVersXyz, prepDiagonale(c[0], c[1], c[2]))));
     double somme = 0;
     for (double v : w) somme += v;
     Matrice3 resultat{};
@@ -263,10 +234,11 @@ CameraProfile prepPreparer(const std::string& chemin, std::string& resume) {
 
     // 9, 10. Colour context and input matrix.
     const Matrice3 w = matriceContexteBalance(r, g, b);
-    Matrice3 wInverse{};
-    Matrice3 entree{};
-    const Matrice3 c = multiplier(kSrgbVersRec2020, camVersSrgb);
-    if (!inverser(w, wInverse) || !inverser(c, entree)) throw std::runtime_error("Contexte couleur singulier");
+    const std::optional<Matrice3> wInverseCalcule = inverserMatrice3(w);
+    const std::optional<Matrice3> entreeCalculee = inverserMatrice3(multiplierMatrices3(kSrgbVersRec2020, camVersSrgb));
+    if (!wInverseCalcule || !entreeCalculee) throw std::runtime_error("Contexte couleur singulier");
+    const Matrice3 wInverse = *wInverseCalcule;
+    Matrice3 entree = *entreeCalculee;
 
     // 11. Crop, in the oriented image.
     const int largeur = d.sizes.width;
@@ -317,13 +289,13 @@ CameraProfile prepPreparer(const std::string& chemin, std::string& resume) {
         Matrice3 p{};
         for (int k = 0; k < 3; ++k)
             for (int i = 0; i < 3; ++i) p[i * 3 + k] = primaires.data[k * 3 + i];
-        repli.matrix = multiplier(p, wInverse);
+        repli.matrix = multiplierMatrices3(p, wInverse);
         repli.origin = "repli-spectral";
     }
 
     // 15. Per-camera model, brought into the balance context.
     ModeleBoitier parBoitier = trouverModeleBoitier(modele);
-    if (parBoitier.valid) parBoitier.matrix = multiplier(parBoitier.matrix, wInverse);
+    if (parBoitier.valid) parBoitier.matrix = multiplierMatrices3(parBoitier.matrix, wInverse);
 
     // 16. Fit to the embedded JPEG.
     ModeleBoitier resultat;
@@ -339,7 +311,7 @@ CameraProfile prepPreparer(const std::string& chemin, std::string& resume) {
     // 18. Final model, applying to white-balanced camera values.
     ModeleBoitier final = resultat.valid ? resultat : repli;
     final.model = modele;
-    final.matrix = multiplier(final.matrix, w);
+    final.matrix = multiplierMatrices3(final.matrix, w);
 
     // 19-21. The prepared object.
     const ReglagesBoitier reglages = reglagesBoitierParDefaut(reference, marque);

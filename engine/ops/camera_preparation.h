@@ -8,10 +8,9 @@
 #include <string>
 
 #include "engine/model/develop_params.h"
+#include "engine/ops/camera_rendering_tables.h"
 
 namespace vantorel::engine::ops {
-
-using Matrice3 = std::array<double, 9>;
 
 // Fills every field of *profile for the photo at rawPath and returns true;
 // *message (when given) then holds "<model> : <origin>". On failure returns
@@ -50,11 +49,6 @@ std::array<double, 3> gainsParModele(const std::string& reference);
 // Crop fractions (left, top, right, bottom) after the decoder's orientation
 // bits: 1 mirrors horizontally, 2 vertically, 4 swaps the axes.
 std::array<double, 4> orienterCadre(std::array<double, 4> cadre, int flip);
-
-// 3 × 3 helpers, row by row. inverser returns false for a matrix whose
-// determinant is not finite or below 1e-12 in absolute value.
-Matrice3 multiplier(const Matrice3& a, const Matrice3& b);
-bool inverser(const Matrice3& m, Matrice3& inverse);
 
 }  // namespace preparation
 

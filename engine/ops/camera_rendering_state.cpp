@@ -115,21 +115,9 @@ Entree preparer(const std::string& texte, Cache& c) {
     e.entree = lireMatrice(j.at("entree"));
 
     if (const auto cal = j.find("calibrationExports"); cal != j.end()) {
-        const auto& m = e.matrix;
-        const double a = m[4] * m[8] - m[5] * m[7];
-        const double b = m[5] * m[6] - m[3] * m[8];
-        const double d = m[3] * m[7] - m[4] * m[6];
-        const double det = m[0] * a + m[1] * b + m[2] * d;
-        if (!std::isfinite(det) || std::fabs(det) < 1e-12) refuser("Matrice calibration singulière");
-        e.matrixInverse = {a / det,
-                           (m[2] * m[7] - m[1] * m[8]) / det,
-                           (m[1] * m[5] - m[2] * m[4]) / det,
-                           b / det,
-                           (m[0] * m[8] - m[2] * m[6]) / det,
-                           (m[2] * m[3] - m[0] * m[5]) / det,
-                           d / det,
-                           (m[1] * m[6] - m[0] * m[7]) / det,
-                           (m[0] * m[4] - m[1] * m[3]) / det};
+        const std::optional<Matrice3> inverse = inverserMatrice3(e.matrix);
+        if (!inverse) refuser("Matrice calibration singulière");
+        e.matrixInverse = *inverse;
         const bool garderDominante = !modeleEst(j, "ILCE-7CM2");
         e.calibration = c.calibrations.obtenir(std::string(garderDominante ? "1" : "0") + cal->dump(),
                                                [&] { return preparerCalibrationExports(*cal, true, garderDominante); });

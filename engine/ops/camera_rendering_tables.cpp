@@ -524,6 +524,31 @@ Rvb interpolerGrilleExports(const GrilleBoitier& grille, const Rvb& c) {
     return trilineaire(grille, n, f);
 }
 
+Matrice3 multiplierMatrices3(const Matrice3& a, const Matrice3& b) {
+    Matrice3 r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
+    return r;
+}
+
+std::optional<Matrice3> inverserMatrice3(const Matrice3& m) {
+    const double c00 = m[4] * m[8] - m[5] * m[7];
+    const double c01 = m[5] * m[6] - m[3] * m[8];
+    const double c02 = m[3] * m[7] - m[4] * m[6];
+    const double det = m[0] * c00 + m[1] * c01 + m[2] * c02;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return std::nullopt;
+    return Matrice3{c00 / det,
+                    (m[2] * m[7] - m[1] * m[8]) / det,
+                    (m[1] * m[5] - m[2] * m[4]) / det,
+                    c01 / det,
+                    (m[0] * m[8] - m[2] * m[6]) / det,
+                    (m[2] * m[3] - m[0] * m[5]) / det,
+                    c02 / det,
+                    (m[1] * m[6] - m[0] * m[7]) / det,
+                    (m[0] * m[4] - m[1] * m[3]) / det};
+}
+
 namespace boitier {
 
 namespace crpixel_detail {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -13,6 +14,13 @@
 namespace vantorel::engine::ops {
 
 using Rvb = std::array<double, 3>;
+// 3 × 3 matrix, row by row.
+using Matrice3 = std::array<double, 9>;
+
+Matrice3 multiplierMatrices3(const Matrice3& a, const Matrice3& b);
+// Inverse by cofactors; nothing when the determinant is not finite or below
+// 1e-12 in absolute value.
+std::optional<Matrice3> inverserMatrice3(const Matrice3& m);
 
 // Camera tone curve: 32 knots then 8 chroma factors for output luminance
 // 0, 1/7, ..., 1.

@@ -295,6 +295,21 @@ std::vector<float> planLuminance(const ImageF32& image) {
 
 int rayonRelief(int longSide) { return std::max(1, int(std::lround(double(longSide) * 0.003))); }
 
+bool fluxDetailImage(const ImageF32& image, int radius, const volatile bool* cancel, const SortieDetailImage& sortie) {
+    const int W = image.width;
+    return fluxDetailAttenue(
+        W, image.height, radius, 0.0016f, cancel,
+        [&](int y, int, float* tampon) -> const float* {
+            luminanceLigne(image.row(y), W, tampon);
+            return tampon;
+        },
+        [&](int y, int c0, int n, const float* ma, const float* mb) {
+            float lum[kLargeurDetail];
+            luminanceLigne(image.row(y) + std::size_t(c0) * 3, n, lum);
+            sortie(y, c0, n, lum, ma, mb);
+        });
+}
+
 bool fluxDetailAttenue(int width, int height, int radius, float epsilon, const volatile bool* cancel,
                        const SourceBoite& plan, const SortieDetail& sortie) {
     using namespace flou_boite_detail;

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "engine/compute/image_f32.h"
+
 namespace vantorel::engine::ops {
 
 // The widest column range a sink receives.
@@ -50,5 +52,12 @@ inline float detailDe(float p, float a, float b) { return (1.0f - a) * (p - (a *
 // before delivery starts (the flag may be null).
 bool fluxDetailAttenue(int width, int height, int radius, float epsilon, const volatile bool* cancel,
                        const SourceBoite& plan, const SortieDetail& sortie);
+
+// fluxDetailAttenue (epsilon 0.0016) of an image's luminance, read row by
+// row: `sortie` gets the luminance of row y over [c0, c0 + n) as it is
+// before the sink changes that row, and the filter's coefficients there.
+// The sink may change the image's row y in place.
+using SortieDetailImage = std::function<void(int y, int c0, int n, const float* lum, const float* a, const float* b)>;
+bool fluxDetailImage(const ImageF32& image, int radius, const volatile bool* cancel, const SortieDetailImage& sortie);
 
 }  // namespace vantorel::engine::ops

@@ -205,18 +205,12 @@ void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const volatile 
     if (sVeg > 0.f && W > 2 && H > 2) {
         // The vegetation's detail, used as soon as the filter delivers it:
         // the luminance of a row is read again before the row changes.
-        fluxDetailAttenue(
-            W, H, rayonRelief(std::max(W, H)), 0.0016f, cancel,
-            [&](int y, int, float* tampon) -> const float* {
-                luminanceLigne(image.row(y), W, tampon);
-                return tampon;
-            },
-            [&](int y, int c0, int n, const float* ma, const float* mb) {
-                float d[kLargeurDetail];
-                luminanceLigne(image.row(y) + std::size_t(c0) * 3, n, d);
-                for (int j = 0; j < n; ++j) d[j] = detailDe(d[j], ma[j], mb[j]);
-                pixels(y, c0, c0 + n, d);
-            });
+        fluxDetailImage(image, rayonRelief(std::max(W, H)), cancel,
+                        [&](int y, int c0, int n, const float* lum, const float* ma, const float* mb) {
+                            float d[kLargeurDetail];
+                            for (int j = 0; j < n; ++j) d[j] = detailDe(lum[j], ma[j], mb[j]);
+                            pixels(y, c0, c0 + n, d);
+                        });
         return;
     }
     auto corps = [&](int y0, int y1) {

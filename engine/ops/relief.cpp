@@ -23,16 +23,10 @@ void appliquerRelief(ImageF32& image, const ReliefSettings& r, const RasterMaskD
     const RasterEchantillonneur ech(faces);
     // The detail of each pixel is used as soon as the filter delivers it:
     // the luminance of a row is read again before the row changes.
-    fluxDetailAttenue(
-        W, H, rayonRelief(std::max(W, H)), 0.0016f, cancel,
-        [&](int y, int, float* tampon) -> const float* {
-            luminanceLigne(image.row(y), W, tampon);
-            return tampon;
-        },
-        [&](int y, int c0, int n, const float* ma, const float* mb) {
+    fluxDetailImage(
+        image, rayonRelief(std::max(W, H)), cancel,
+        [&](int y, int c0, int n, const float* lum, const float* ma, const float* mb) {
             float* row = image.row(y) + std::size_t(c0) * 3;
-            float lum[kLargeurDetail];
-            luminanceLigne(row, n, lum);
             int j = 0;
             if (!epargne) {
                 // Four pixels a vector, each with the scalar steps below; a

@@ -132,14 +132,14 @@ TEST(CameraPreparation, BalanceContextKeepsWhiteNeutral) {
 }
 
 TEST(CameraPreparation, InverseRefusesSingularMatrices) {
-    Matrice3 inv{};
     const Matrice3 m{2, 1, 0, 0, 1, 0, 1, 0, 4};
-    ASSERT_TRUE(preparation::inverser(m, inv));
-    const Matrice3 id = preparation::multiplier(m, inv);
+    const std::optional<Matrice3> inv = inverserMatrice3(m);
+    ASSERT_TRUE(inv);
+    const Matrice3 id = multiplierMatrices3(m, *inv);
     for (int k = 0; k < 9; ++k) EXPECT_NEAR(id[k], k % 4 == 0 ? 1 : 0, 1e-14);
-    EXPECT_FALSE(preparation::inverser({1, 2, 3, 2, 4, 6, 0, 0, 1}, inv));
-    EXPECT_FALSE(preparation::inverser({1e-5, 0, 0, 0, 1e-5, 0, 0, 0, 1e-3}, inv));
-    EXPECT_FALSE(preparation::inverser({NAN, 0, 0, 0, 1, 0, 0, 0, 1}, inv));
+    EXPECT_FALSE(inverserMatrice3({1, 2, 3, 2, 4, 6, 0, 0, 1}));
+    EXPECT_FALSE(inverserMatrice3({1e-5, 0, 0, 0, 1e-5, 0, 0, 0, 1e-3}));
+    EXPECT_FALSE(inverserMatrice3({NAN, 0, 0, 0, 1, 0, 0, 0, 1}));
 }
 
 TEST(CameraPreparation, NullTargetsAndUnreadableFiles) {
