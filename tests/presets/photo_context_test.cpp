@@ -7,15 +7,16 @@
 namespace vantorel::presets {
 namespace {
 
-// The locus and the tint as a plain dense search: every 1/64 mired from
-// 15000 K to 1000 K, then a golden-section polish around the best point.
-// Independent of the coarse-then-halving search under test.
+// The locus and the tint as a plain dense search: every 1/32 mired from
+// 20000 K to 500 K, then a golden-section polish around the best point.
+// Independent of the coarse-then-halving search under test; *mired receives
+// where the nearest locus point lies.
 void contexteTestLocus(double t, double& u, double& v) {
     u = (0.860117757 + 1.54118254e-4 * t + 1.28641212e-7 * t * t) / (1 + 8.42420235e-4 * t + 7.08145163e-7 * t * t);
     v = (0.317398726 + 4.22806245e-5 * t + 4.20481691e-8 * t * t) / (1 - 2.89741816e-5 * t + 1.61456053e-7 * t * t);
 }
 
-double contexteTestTeinte(double x, double y) {
+double contexteTestTeinte(double x, double y, double* mired = nullptr) {
     const double d = -2 * x + 12 * y + 3;
     const double u = 4 * x / d, v = 6 * y / d;
     const auto dist = [&](double m) {
@@ -23,16 +24,17 @@ double contexteTestTeinte(double x, double y) {
         contexteTestLocus(1e6 / m, ut, vt);
         return std::hypot(u - ut, v - vt);
     };
-    double meilleur = 1e6 / 15000, meilleureDistance = dist(meilleur);
-    for (double m = meilleur; m <= 1000; m += 1.0 / 64)
+    double meilleur = 50, meilleureDistance = dist(meilleur);
+    for (double m = meilleur; m <= 2000; m += 1.0 / 32)
         if (const double dm = dist(m); dm < meilleureDistance) meilleur = m, meilleureDistance = dm;
-    double a = meilleur - 1.0 / 64, b = meilleur + 1.0 / 64;
+    double a = meilleur - 1.0 / 32, b = meilleur + 1.0 / 32;
     for (int i = 0; i < 80; ++i) {
         const double c = b - (b - a) * 0.618033988749895, e = a + (b - a) * 0.618033988749895;
         if (dist(c) < dist(e)) b = e;
         else a = c;
     }
     const double m = (a + b) / 2;
+    if (mired) *mired = m;
     double ut, vt;
     contexteTestLocus(1e6 / m, ut, vt);
     return (v >= vt ? 3000 : -3000) * dist(m);
@@ -48,16 +50,23 @@ void contexteTestXy(double u, double v, double& x, double& y) {
 // Whites a photograph meets: along the locus from 2000 K to 14000 K, up to
 // 0.05 above and below it (Camera Raw tints of about +-150).
 TEST(PhotoContext, TintMatchesADenseSearchOfTheLocus) {
+    int compares = 0;
     for (const double kelvins : {2000.0, 2700.0, 3200.0, 4300.0, 5500.0, 6500.0, 8000.0, 10000.0, 14000.0})
         for (const double dv : {-0.05, -0.02, -0.004, 0.0, 0.004, 0.02, 0.05}) {
             double u, v, x, y;
             contexteTestLocus(kelvins, u, v);
             contexteTestXy(u, v + dv, x, y);
-            const double r = contexteTestTeinte(x, y);
+            double mired = 0;
+            const double r = contexteTestTeinte(x, y, &mired);
+            // The search covers 15000 K to 1000 K: whites whose nearest locus
+            // point lies outside are not compared.
+            if (mired < 1e6 / 15000 + 1 || mired > 999) continue;
+            ++compares;
             // On the locus the distance grows linearly with the search's last
             // step (1/8192 mired); off it, quadratically.
             ASSERT_NEAR(lightroomTintFromXy(x, y), r, 1e-4 + 1e-6 * std::fabs(r)) << kelvins << ", " << dv;
         }
+    EXPECT_GE(compares, 50);
 }
 
 TEST(PhotoContext, TintSignAndDegenerateChromaticities) {
