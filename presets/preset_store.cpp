@@ -29,9 +29,10 @@ using Json = nlohmann::json;
 // Preset files are a few kilobytes, masks included; a larger file is not a
 // preset and is never read whole.
 constexpr std::uintmax_t kStoreTailleMax = std::uintmax_t(32) << 20;
-// The develop text nests a few levels; deeper "params" are refused before
-// they are printed again (printing recurses).
-constexpr std::size_t kStoreProfondeurMax = 128;
+// The develop text nests a few levels, plus at most 128 for an embedded
+// camera rendering; deeper "params" are refused before they are printed
+// again (printing recurses).
+constexpr std::size_t kStoreProfondeurMax = 256;
 
 const char* const kNomLookHistorique = "Cinematic - Blue and Yellow - Grainy";
 const char* const kNomLookArdelune = "Ardelune Edit";

@@ -110,6 +110,21 @@ TEST(PresetStore, FileFormatAndRoundTrip) {
     EXPECT_EQ(entrees(tmp.chemin()), (std::set<std::string>{"Noir et blanc", "Noir et blanc/Nuit bleue.json"}));
 }
 
+// The nesting bound on "params" leaves room for the deepest camera rendering
+// the develop text embeds.
+TEST(PresetStore, DeepCameraRenderingStillLoads) {
+    DossierTemporaire tmp;
+    const PresetStore store(tmp.chemin());
+    LightroomPreset p = storeTestPreset("Profond", "");
+    p.params.cameraProfile.boitierTramevoile = "{\"a\":" + std::string(126, '[') + std::string(126, ']') + "}";
+    ASSERT_TRUE(store.save(p));
+    std::string erreur;
+    const auto lus = store.loadAll(&erreur);
+    EXPECT_EQ(erreur, "");
+    ASSERT_EQ(lus.size(), 1u);
+    EXPECT_EQ(lus[0].params.cameraProfile.boitierTramevoile, p.params.cameraProfile.boitierTramevoile);
+}
+
 TEST(PresetStore, ListIsSortedByGroupThenNameInByteOrder) {
     DossierTemporaire tmp;
     const PresetStore store(tmp.chemin());
