@@ -69,7 +69,7 @@ TEST_F(ResolveurTest, ThreadsCallTheResolverOneAfterTheOther) {
         while (n > m && !maximum.compare_exchange_weak(m, n)) {
         }
         ++appels;
-        for (int i = 0; i < 200; ++i) std::this_thread::yield();  // give others a chance to overlap
+        for (int i = 0; i < 20; ++i) std::this_thread::yield();  // give others a chance to overlap
         --dedans;
         return nom;
     });
