@@ -4,6 +4,7 @@
 
 #include "engine/model/camera_rendering_check.h"
 #include "engine/model/develop_json.h"
+#include "engine/ops/camera_rendering_validation.h"
 
 namespace vantorel::presets {
 namespace {
@@ -151,6 +152,9 @@ bool arithTestRefuserRendu(const engine::CameraProfile& profil, std::string* err
 }
 
 TEST(PresetArithmetic, RefusedCombinationsGiveTheFallback) {
+    struct Restaurer {
+        ~Restaurer() { engine::installerVerificationRenduBoitier(&engine::ops::validerRenduBoitier); }
+    } restaurer;
     engine::installerVerificationRenduBoitier(&arithTestRefuserRendu);
     DevelopParams illisible;
     illisible.cameraProfile.boitierTramevoile = R"({"refus":1})";
@@ -159,7 +163,7 @@ TEST(PresetArithmetic, RefusedCombinationsGiveTheFallback) {
     EXPECT_EQ(superposerPreset(base, illisible), illisible);
     EXPECT_EQ(doserPreset(base, illisible, 0.5), illisible);
     EXPECT_EQ(retirerPreset(illisible, base, DevelopParams()), illisible);
-    engine::installerVerificationRenduBoitier(nullptr);
+    engine::installerVerificationRenduBoitier(nullptr);  // the structural check takes it
     EXPECT_EQ(superposerPreset(base, illisible).exposure, 1);
 }
 

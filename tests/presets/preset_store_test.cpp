@@ -11,7 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/model/camera_rendering_check.h"
 #include "engine/model/develop_json.h"
+#include "engine/ops/camera_rendering_validation.h"
 #include "tests/presets/presets_test_support.h"
 
 namespace vantorel::presets {
@@ -111,8 +113,13 @@ TEST(PresetStore, FileFormatAndRoundTrip) {
 }
 
 // The nesting bound on "params" leaves room for the deepest camera rendering
-// the develop text embeds.
+// the develop text embeds (checked for its structure only here: preparing
+// such a rendering is not the point).
 TEST(PresetStore, DeepCameraRenderingStillLoads) {
+    struct Restaurer {
+        ~Restaurer() { engine::installerVerificationRenduBoitier(&engine::ops::validerRenduBoitier); }
+    } restaurer;
+    engine::installerVerificationRenduBoitier(nullptr);
     DossierTemporaire tmp;
     const PresetStore store(tmp.chemin());
     LightroomPreset p = storeTestPreset("Profond", "");
