@@ -102,16 +102,124 @@ void passeVerticaleBoite(const QImage& src, QImage& dst, std::int64_t r, const D
     }
 }
 
+
+// Windows of at most 257 samples (radius 128): a window sum fits 16 bits, so
+// the columns slide in 16-bit lanes that the compiler vectorises; sum / n is
+// a multiply and a shift, checked exact for every possible sum when the
+// divider is made.
+class DiviseurCourt {
+public:
+    explicit DiviseurCourt(int n) : n_(n) {
+        for (decalage_ = 16; decalage_ < 32; ++decalage_) {
+            multiplicateur_ = std::uint32_t(((std::uint64_t(1) << decalage_) + std::uint64_t(n) - 1) / std::uint64_t(n));
+            if (multiplicateur_ > 0xFFFFu) break;
+            bool exact = true;
+            for (std::uint32_t somme = 0; somme <= 255u * std::uint32_t(n) && exact; ++somme)
+                exact = ((somme * multiplicateur_) >> decalage_) == somme / std::uint32_t(n);
+            if (exact) return;
+        }
+        multiplicateur_ = 0;  // no exact pair: the caller takes the general path
+    }
+    bool valide() const { return multiplicateur_ != 0; }
+    std::uint32_t multiplicateur() const { return multiplicateur_; }
+    int decalage() const { return decalage_; }
+    std::uint32_t operator()(std::uint32_t somme) const { return (somme * multiplicateur_) >> decalage_; }
+
+private:
+    int n_;
+    std::uint32_t multiplicateur_ = 0;
+    int decalage_ = 16;
+};
+
+// dst (h x w) = src (w x h) transposed, in tiles that stay in cache.
+void transposerBoite(const QImage& src, QImage& dst) {
+    constexpr int kTuile = 16;
+    const int w = src.width();
+    const int h = src.height();
+    const uchar* depart = src.constBits();
+    const qsizetype pasSrc = src.bytesPerLine();
+    uchar* arrivee = dst.bits();
+    const qsizetype pasDst = dst.bytesPerLine();
+    for (int y0 = 0; y0 < h; y0 += kTuile)
+        for (int x0 = 0; x0 < w; x0 += kTuile) {
+            const int y1 = std::min(y0 + kTuile, h);
+            const int x1 = std::min(x0 + kTuile, w);
+            for (int y = y0; y < y1; ++y) {
+                const auto* l = reinterpret_cast<const std::uint32_t*>(depart + y * pasSrc);
+                for (int x = x0; x < x1; ++x) reinterpret_cast<std::uint32_t*>(arrivee + x * pasDst)[y] = l[x];
+            }
+        }
+}
+
+void passeVerticaleCourte(const QImage& src, QImage& dst, int r, const DiviseurCourt& div,
+                          std::vector<std::uint16_t>& sommes) {
+    const int h = src.height();
+    const std::size_t octets = std::size_t(src.width()) * 4;
+    auto ligne = [&src](int y) { return src.constScanLine(y); };
+    sommes.assign(octets, 0);
+    std::uint16_t* s = sommes.data();
+    {
+        const uchar* premiere = ligne(0);
+        for (std::size_t i = 0; i < octets; ++i) s[i] = std::uint16_t(premiere[i] * (r + 1));
+        const int dedans = std::min(r, h - 1);
+        for (int k = 1; k <= dedans; ++k) {
+            const uchar* l = ligne(k);
+            for (std::size_t i = 0; i < octets; ++i) s[i] = std::uint16_t(s[i] + l[i]);
+        }
+        if (r > dedans) {
+            const uchar* derniere = ligne(h - 1);
+            const int fois = r - dedans;
+            for (std::size_t i = 0; i < octets; ++i) s[i] = std::uint16_t(s[i] + derniere[i] * fois);
+        }
+    }
+    // Locals, so that the byte stores cannot alias them and the loop vectorises.
+    const std::uint16_t m = std::uint16_t(div.multiplicateur());
+    const int k = div.decalage() - 16;
+    std::uint16_t* __restrict somme = sommes.data();
+    for (int y = 0; y < h; ++y) {
+        uchar* __restrict out = dst.scanLine(y);
+        const uchar* __restrict entre = ligne(std::min(y + r + 1, h - 1));
+        const uchar* __restrict sort = ligne(std::max(y - r, 0));
+        // Sums may pass 65535 between the addition and the subtraction; the
+        // wrap-around cancels, and the true value always fits.
+        for (std::size_t i = 0; i < octets; ++i) {
+            // High half of a 16 x 16 product, then the rest of the shift.
+            const auto haut = std::uint16_t((std::uint32_t(somme[i]) * m) >> 16);
+            out[i] = uchar(haut >> k);
+            somme[i] = std::uint16_t(somme[i] + entre[i] - sort[i]);
+        }
+    }
+}
+
 } // namespace
 
 namespace vantorel::detail {
 
 void flouBoite8(QImage& image, int rayon, int passes) {
     if (image.isNull() || rayon < 1 || passes < 1 || image.depth() != 32) return;
-    const std::int64_t r = std::min(rayon, 1 << 22);
-    const DiviseurBoite div(2 * r + 1);
     QImage brouillon(image.size(), image.format());
     if (brouillon.isNull()) return;
+    if (rayon <= 128) {
+        const DiviseurCourt court(2 * rayon + 1);
+        if (court.valide()) {
+            // A row pass is a column pass of the transposed image: the
+            // column loops are the vectorised ones.
+            QImage t1(image.height(), image.width(), image.format());
+            QImage t2(image.height(), image.width(), image.format());
+            if (!t1.isNull() && !t2.isNull()) {
+                std::vector<std::uint16_t> sommes;
+                for (int p = 0; p < passes; ++p) {
+                    transposerBoite(image, t1);
+                    passeVerticaleCourte(t1, t2, rayon, court, sommes);
+                    transposerBoite(t2, brouillon);
+                    passeVerticaleCourte(brouillon, image, rayon, court, sommes);
+                }
+                return;
+            }
+        }
+    }
+    const std::int64_t r = std::min(rayon, 1 << 22);
+    const DiviseurBoite div(2 * r + 1);
     std::vector<VoiesBoite> sommes;
     for (int p = 0; p < passes; ++p) {
         for (int y = 0; y < image.height(); ++y)

@@ -70,7 +70,8 @@ protected:
 
 TEST_F(VerreFlottantTest, BlurMatchesThreeClampedBoxPassesOnFourChannels) {
     const QImage source = imageAuHasardVf(23, 17, 7);
-    for (int rayon : {1, 2, 5, 30}) {
+    // 150: past the 16-bit window sums, the general path.
+    for (int rayon : {1, 2, 5, 30, 128, 150}) {
         SCOPED_TRACE(rayon);
         EXPECT_EQ(vf::flouter(source, rayon), arl_test::flouBoiteReference(source, rayon, 3));
     }
