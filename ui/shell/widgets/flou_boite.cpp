@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -102,31 +103,24 @@ void passeVerticaleBoite(const QImage& src, QImage& dst, std::int64_t r, const D
     }
 }
 
-
 // Windows of at most 257 samples (radius 128): a window sum fits 16 bits, so
-// the columns slide in 16-bit lanes that the compiler vectorises; sum / n is
-// a multiply and a shift, checked exact for every possible sum when the
-// divider is made.
+// the columns slide in 16-bit lanes that the compiler vectorises, and sum / n
+// is (sum x m) >> k with m = ceil(2^k / n). Writing sum = q n + t, the result
+// is q as long as sum (n - 1) < 2^k; sums reach 255 n, so the smallest k with
+// 2^k > 255 n (n - 1) is exact, and m then stays below 2^16 up to n = 257.
 class DiviseurCourt {
 public:
-    explicit DiviseurCourt(int n) : n_(n) {
-        for (decalage_ = 16; decalage_ < 32; ++decalage_) {
-            multiplicateur_ = std::uint32_t(((std::uint64_t(1) << decalage_) + std::uint64_t(n) - 1) / std::uint64_t(n));
-            if (multiplicateur_ > 0xFFFFu) break;
-            bool exact = true;
-            for (std::uint32_t somme = 0; somme <= 255u * std::uint32_t(n) && exact; ++somme)
-                exact = ((somme * multiplicateur_) >> decalage_) == somme / std::uint32_t(n);
-            if (exact) return;
-        }
-        multiplicateur_ = 0;  // no exact pair: the caller takes the general path
+    explicit DiviseurCourt(int n) {
+        const std::uint64_t borne = 255u * std::uint64_t(n) * std::uint64_t(n - 1);
+        decalage_ = std::max(16, int(std::bit_width(borne)));
+        const std::uint64_t m = ((std::uint64_t(1) << decalage_) + std::uint64_t(n) - 1) / std::uint64_t(n);
+        multiplicateur_ = n >= 1 && n <= 257 && m <= 0xFFFFu ? std::uint32_t(m) : 0;
     }
     bool valide() const { return multiplicateur_ != 0; }
     std::uint32_t multiplicateur() const { return multiplicateur_; }
     int decalage() const { return decalage_; }
-    std::uint32_t operator()(std::uint32_t somme) const { return (somme * multiplicateur_) >> decalage_; }
 
 private:
-    int n_;
     std::uint32_t multiplicateur_ = 0;
     int decalage_ = 16;
 };

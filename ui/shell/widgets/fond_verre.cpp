@@ -169,8 +169,9 @@ void FondVerre::poserFlou(const QImage& flou, bool) {
     ton_ = fondverre::tonner(flou_, clair_);
     etirement_ = QPixmap();
     tailleEtirement_ = QSize(-1, -1);
-    couleurMoyenne_ =
-        ton_.isNull() ? QColor() : QColor(ton_.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixel(0, 0));
+    couleurMoyenne_ = ton_.isNull()
+                          ? QColor()
+                          : QColor(ton_.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixel(0, 0));
     for (auto it = surfaces_.cbegin(); it != surfaces_.cend(); ++it)
         if (it.key()->isVisible()) it.key()->update();
     emit fondChange();

@@ -27,8 +27,6 @@ vantorel::ProfilEcran::AccesNatif accesSystemeAffichage() {
     return acces;
 }
 
-QString texteProfilEcran(const char* source) { return QCoreApplication::translate("ProfilEcran", source); }
-
 } // namespace
 
 namespace vantorel {
@@ -50,7 +48,8 @@ void ProfilEcran::installer() {
     if (!natif_.disponible || !natif_.disponible()) return;
     if (qEnvironmentVariableIntValue("ARL_AFFICHAGE_NON_GERE") == 1) {
         nonGere_ = true;
-        qInfo().noquote() << texteProfilEcran(
+        qInfo().noquote() << QCoreApplication::translate(
+            "ProfilEcran",
             "Affichage : fenêtres non étiquetées (ARL_AFFICHAGE_NON_GERE=1), le sRGB est envoyé à l'écran sans "
             "conversion");
         return;
@@ -95,21 +94,24 @@ void ProfilEcran::journaliser(QWindow* fenetre) {
     const QString description = descriptionPour(fenetre);
     if (description == derniereDescription_) return;
     derniereDescription_ = description;
-    qInfo().noquote() << texteProfilEcran("Affichage : %1").arg(description);
+    qInfo().noquote() << QCoreApplication::translate("ProfilEcran", "Affichage : %1").arg(description);
 }
 
 QString ProfilEcran::descriptionPour(QWindow* fenetre) {
     QString nom = natif_.descriptionEcran ? natif_.descriptionEcran(fenetre) : QString();
-    if (nom.isEmpty()) nom = texteProfilEcran("écran inconnu");
+    if (nom.isEmpty()) nom = QCoreApplication::translate("ProfilEcran", "écran inconnu");
     if (etiquetees_.value(fenetre, false)) {
         espaceEcran(fenetre);
         const QColor rouge = espaces_.value(fenetre).depuisSrgb.map(QColor(255, 0, 0)).toRgb();
-        return texteProfilEcran("%1 ; fenêtre étiquetée sRGB, convertie par macOS ; rouge sRGB affiché %2, %3, %4")
+        return QCoreApplication::translate(
+                   "ProfilEcran",
+                   "%1 ; fenêtre étiquetée sRGB, convertie par macOS ; rouge sRGB affiché %2, %3, %4")
             .arg(nom, QString::number(rouge.red()), QString::number(rouge.green()), QString::number(rouge.blue()));
     }
-    const QString etat = nonGere_ ? texteProfilEcran("fenêtre non étiquetée (ARL_AFFICHAGE_NON_GERE)")
-                                  : texteProfilEcran("fenêtre non étiquetée");
-    return texteProfilEcran("%1 ; %2 ; codes sRGB envoyés sans conversion").arg(nom, etat);
+    const QString etat = nonGere_
+                             ? QCoreApplication::translate("ProfilEcran", "fenêtre non étiquetée (ARL_AFFICHAGE_NON_GERE)")
+                             : QCoreApplication::translate("ProfilEcran", "fenêtre non étiquetée");
+    return QCoreApplication::translate("ProfilEcran", "%1 ; %2 ; codes sRGB envoyés sans conversion").arg(nom, etat);
 }
 
 void ProfilEcran::oublier(QWindow* fenetre) {

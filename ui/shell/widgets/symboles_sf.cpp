@@ -154,9 +154,10 @@ const CorrespondanceSf* chercherSymbole(const QString& nom) {
     if (nom.isEmpty()) return nullptr;
     const QByteArray cle = nom.toUtf8();
     const auto* fin = std::end(kCorrespondancesSf);
-    const auto* it = std::lower_bound(std::begin(kCorrespondancesSf), fin, cle, [](const CorrespondanceSf& c, const QByteArray& k) {
-        return std::strcmp(c.nom, k.constData()) < 0;
-    });
+    const auto* it = std::lower_bound(std::begin(kCorrespondancesSf), fin, cle,
+                                      [](const CorrespondanceSf& c, const QByteArray& k) {
+                                          return std::strcmp(c.nom, k.constData()) < 0;
+                                      });
     if (it == fin || cle != it->nom) return nullptr;
     return it;
 }
@@ -327,8 +328,8 @@ QIcon iconeSfEtats(const QString& nom, double taille, Graisse graisse, const Cou
     for (const Ligne& l : lignes) {
         for (int i = 0; i < 2; ++i) {
             const double ratio = i == 0 ? 1.0 : 2.0;
-            const QImage image =
-                dessine ? teinterSf(couvertures[i], *l.couleur, ratio) : imageSf(nom, taille, graisse, *l.couleur, ratio);
+            const QImage image = dessine ? teinterSf(couvertures[i], *l.couleur, ratio)
+                                         : imageSf(nom, taille, graisse, *l.couleur, ratio);
             icone.addPixmap(QPixmap::fromImage(image), l.mode, l.etat);
         }
     }

@@ -75,6 +75,10 @@ TEST_F(VerreFlottantTest, BlurMatchesThreeClampedBoxPassesOnFourChannels) {
         SCOPED_TRACE(rayon);
         EXPECT_EQ(vf::flouter(source, rayon), arl_test::flouBoiteReference(source, rayon, 3));
     }
+    // Full sums at the largest short window: 255 x 257 = 65535 stays 255.
+    QImage blanc(40, 9, QImage::Format_ARGB32_Premultiplied);
+    blanc.fill(Qt::white);
+    EXPECT_EQ(vf::flouter(blanc, 128), blanc);
     // Radius 1: one pass averages 3 samples per axis; a lone pixel spreads
     // over 7 x 7 after three passes.
     QImage point(15, 15, QImage::Format_ARGB32_Premultiplied);
