@@ -21,6 +21,7 @@
 #include "platform/apparence_systeme.h"
 #include "ui/shell/widgets/langue.h"
 #include "ui/shell/widgets/modes_apparence.h"
+#include "ui/shell/widgets/profil_ecran.h"
 #include "ui/shell/widgets/style_demarrage.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -205,6 +206,7 @@ int lancer(int argc, char** argv) {
     if (plateformeHorsEcran(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication application(argc, argv);
+    ProfilEcran::instance()->installer();
     poserDossierRessources(QCoreApplication::applicationDirPath());
     poserIdentite();
 

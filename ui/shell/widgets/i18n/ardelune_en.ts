@@ -33,6 +33,37 @@
     </message>
 </context>
 <context>
+    <name>ProfilEcran</name>
+    <message>
+        <source>Affichage&#xa0;: fenêtres non étiquetées (ARL_AFFICHAGE_NON_GERE=1), le sRGB est envoyé à l&apos;écran sans conversion</source>
+        <translation>Display: windows untagged (ARL_AFFICHAGE_NON_GERE=1), sRGB is sent to the screen without conversion</translation>
+    </message>
+    <message>
+        <source>Affichage&#xa0;: %1</source>
+        <translation>Display: %1</translation>
+    </message>
+    <message>
+        <source>écran inconnu</source>
+        <translation>unknown screen</translation>
+    </message>
+    <message>
+        <source>%1&#xa0;; fenêtre étiquetée sRGB, convertie par macOS&#xa0;; rouge sRGB affiché %2, %3, %4</source>
+        <translation>%1; window tagged sRGB, converted by macOS; sRGB red shown as %2, %3, %4</translation>
+    </message>
+    <message>
+        <source>fenêtre non étiquetée (ARL_AFFICHAGE_NON_GERE)</source>
+        <translation>window untagged (ARL_AFFICHAGE_NON_GERE)</translation>
+    </message>
+    <message>
+        <source>fenêtre non étiquetée</source>
+        <translation>window untagged</translation>
+    </message>
+    <message>
+        <source>%1&#xa0;; %2&#xa0;; codes sRGB envoyés sans conversion</source>
+        <translation>%1; %2; sRGB codes sent without conversion</translation>
+    </message>
+</context>
+<context>
     <name>vantorel::PileTravaux</name>
     <message>
         <source>Annuler</source>
