@@ -1,0 +1,69 @@
+#pragma once
+// Scratch folders and file helpers shared by the preset tests.
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vantorel::presets::testsupport {
+
+// A fresh folder under /tmp, removed with everything in it.
+class DossierTemporaire {
+public:
+    DossierTemporaire() {
+        char modele[] = "/tmp/arl-presets-XXXXXX";
+        if (::mkdtemp(modele)) chemin_ = modele;
+    }
+    ~DossierTemporaire() {
+        std::error_code ec;
+        if (!chemin_.empty()) std::filesystem::remove_all(chemin_, ec);
+    }
+    DossierTemporaire(const DossierTemporaire&) = delete;
+    DossierTemporaire& operator=(const DossierTemporaire&) = delete;
+    const std::filesystem::path& chemin() const { return chemin_; }
+
+private:
+    std::filesystem::path chemin_;
+};
+
+inline void ecrireTexte(const std::filesystem::path& p, const std::string& texte) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << texte;
+}
+
+inline std::string lireTexte(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// Paths of every entry under root (links not followed), relative, sorted.
+inline std::set<std::string> entrees(const std::filesystem::path& root) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        out.insert(std::filesystem::relative(it->path(), root).string());
+    return out;
+}
+
+// The messages of a " ; "-joined error text, as a set (their order is the
+// file system's).
+inline std::multiset<std::string> messages(const std::string& erreur) {
+    std::multiset<std::string> out;
+    if (erreur.empty()) return out;
+    std::size_t debut = 0;
+    for (;;) {
+        const std::size_t p = erreur.find(" ; ", debut);
+        out.insert(erreur.substr(debut, p == std::string::npos ? std::string::npos : p - debut));
+        if (p == std::string::npos) break;
+        debut = p + 3;
+    }
+    return out;
+}
+
+}  // namespace vantorel::presets::testsupport
