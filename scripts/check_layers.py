@@ -10,9 +10,10 @@ root = Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 
 # Lowest first; each may include itself and those before it, unless ONLY
 # names the libraries it may use.
-LAYERS = ["engine/model", "catalog", "ai", "engine", "platform", "ui/shell/widgets", "app"]
-# The platform layer stands on Qt alone.
-ONLY = {"platform": set()}
+LAYERS = ["engine/model", "catalog", "ai", "engine", "platform", "ui/shell/widgets", "export", "plugins/avif", "app"]
+# The platform layer and the AVIF plug-in stand on Qt alone (the plug-in is
+# loaded at run time, never linked).
+ONLY = {"platform": set(), "plugins/avif": set()}
 # Files that live beside the code that uses them but belong to a lower library.
 OWNED_BELOW = {"engine/ops/raster_mask.h": "engine/model", "engine/ops/raster_mask.cpp": "engine/model"}
 
