@@ -45,6 +45,8 @@ for path in sorted(root.rglob("*")):
             problems.append(f"{rel}: {own} includes {inc} from {target}, a higher library")
         elif target is not None and target != own and own in ONLY and target not in ONLY[own]:
             problems.append(f"{rel}: {own} may not use {target}")
+        elif target == "plugins/avif" and own != target:
+            problems.append(f"{rel}: {inc} belongs to the plug-in, which the program never links")
         if own in ("engine/model", "engine", "catalog", "platform"):
             if inc.startswith("QtWidgets") or inc.startswith("QWidget") or inc.startswith("QApplication"):
                 problems.append(f"{rel}: widgets header {inc} below the user interface")
