@@ -21,7 +21,15 @@ namespace detail {
 std::string& photoCourante();
 // Process CPU time (user + system), milliseconds.
 double tempsCpuMs();
+// Process footprint: Rss plus Swap of /proc/self/smaps_rollup, MiB; -1 when unreadable.
+double empreinteMo();
+// Peak resident size (ru_maxrss, KiB on Linux), MiB.
+double picResidentMo();
 }  // namespace detail
+
+// One line "memoire=<point> empreinte_mo=%.0f pic_resident_mo=%.0f", under
+// the same conditions as tracerExport.
+void tracerMemoire(const char* point);
 
 // A stage timer: runs when diagnostics are on and a photo is current at
 // construction; its end writes "etage=%s ms=%.1f cpu_ms=%.0f" once. The name
@@ -40,6 +48,24 @@ private:
     bool actif_ = false;
     int64_t debut_ = 0;
     double cpuDebutMs_ = 0;
+};
+
+// The export of one photo on this thread: while it lives, the thread's
+// current photo is `photo` ("?" when empty) and lines are written. Only the
+// outermost scope of a thread takes effect; it writes the memory lines
+// "debut" and "fin" and "etage=total_photo ms=%.1f", and restores the
+// thread's photo when it ends, exceptions included.
+class PorteePhoto {
+public:
+    explicit PorteePhoto(std::string photo);
+    ~PorteePhoto();
+    PorteePhoto(const PorteePhoto&) = delete;
+    PorteePhoto& operator=(const PorteePhoto&) = delete;
+
+private:
+    bool actif_ = false;
+    std::string precedente_;
+    int64_t debut_ = 0;
 };
 
 }  // namespace vantorel::diag
