@@ -57,12 +57,9 @@ int diagThreadNumber() {
 
 }  // namespace
 
-bool exportActif() {
-    static const bool actif = [] {
-        const char* v = std::getenv("ARL_DIAG_EXPORT");
-        return v != nullptr && std::strcmp(v, "1") == 0;
-    }();
-    return actif;
+bool detail::lireExportActif() {
+    const char* v = std::getenv("ARL_DIAG_EXPORT");
+    return v != nullptr && std::strcmp(v, "1") == 0;
 }
 
 std::string& detail::photoCourante() {
@@ -103,8 +100,8 @@ double detail::picResidentMo() {
     return static_cast<double>(u.ru_maxrss) * 1024.0 / (1024.0 * 1024.0);
 }
 
-void tracerMemoire(const char* point) {
-    if (!exportActif() || detail::photoCourante().empty()) return;
+void detail::tracerMemoireActif(const char* point) {
+    if (detail::photoCourante().empty()) return;
     tracerExport("memoire=%s empreinte_mo=%.0f pic_resident_mo=%.0f", point, detail::empreinteMo(),
                  detail::picResidentMo());
 }
@@ -149,15 +146,12 @@ void tracerExport(const char* format, ...) {
     }
 }
 
-ChronoEtape::ChronoEtape(const char* etage) : etage_(etage) {
-    if (exportActif() && !detail::photoCourante().empty()) {
-        actif_ = true;
-        debut_ = diagNowNs();
-        cpuDebutMs_ = detail::tempsCpuMs();
-    }
+void ChronoEtape::demarrer() {
+    if (detail::photoCourante().empty()) return;
+    actif_ = true;
+    debut_ = diagNowNs();
+    cpuDebutMs_ = detail::tempsCpuMs();
 }
-
-ChronoEtape::~ChronoEtape() { fin(); }
 
 void ChronoEtape::fin() {
     if (!actif_) return;
