@@ -325,6 +325,11 @@ TEST_F(IccFichiers, TiffFromQtAndRefusals) {
     loin[7] = char(0xF0);
     verifierRefus("loin.tif", loin, ExportSettings::Tiff, "TIFF illisible (ou BigTIFF).");
     verifierRefus("coupe.tif", tiffMain(false, 2, 2).chopped(5), ExportSettings::Tiff, "TIFF illisible (ou BigTIFF).");
+    // A first directory already full: no room for one more entry.
+    QByteArray plein("II*\0\x08\0\0\0\xFF\xFF", 10);
+    for (int i = 0; i < 0xFFFF; ++i) plein += QByteArray("\x00\x01\x03\0\x01\0\0\0\x01\0\0\0", 12);
+    plein += QByteArray(4, '\0');
+    verifierRefus("plein.tif", plein, ExportSettings::Tiff, "TIFF trop volumineux.");
     const QString tiffcp = outil("tiffcp");
     if (!tiffcp.isEmpty()) {
         const QString big = dossier_.filePath("tiffcp-big.tif");
