@@ -186,6 +186,19 @@ void poserDossierRessources(const QString& dossierApplication) {
     qputenv("XDG_DATA_DIRS", QFile::encodeName(ressources.canonicalFilePath()) + ":/usr/local/share:/usr/share");
 }
 
+QStringList ajouterDossiersGreffons(const QString& dossierApplication) {
+    QStringList ajoutes;
+    // Where the build puts the plug-ins, and where the install rule copies them.
+    for (const char* relatif : {"/../plugins", "/../lib/ardelune-studio/plugins"}) {
+        const QFileInfo dossier(dossierApplication + QString::fromLatin1(relatif));
+        if (!QFileInfo(dossier.filePath() + QStringLiteral("/imageformats")).isDir()) continue;
+        const QString chemin = dossier.canonicalFilePath();
+        QCoreApplication::addLibraryPath(chemin);
+        ajoutes.append(chemin);
+    }
+    return ajoutes;
+}
+
 ChoixTheme choisirTheme(bool themeDonne, const QString& valeur) {
     namespace th = theme;
     if (themeDonne) {
@@ -208,6 +221,7 @@ int lancer(int argc, char** argv) {
     QApplication application(argc, argv);
     ProfilEcran::instance()->installer();
     poserDossierRessources(QCoreApplication::applicationDirPath());
+    ajouterDossiersGreffons(QCoreApplication::applicationDirPath());
     poserIdentite();
 
     const bool isole =

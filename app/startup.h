@@ -55,6 +55,12 @@ QString ancienneOrganisation();
 // followed by the default "/usr/local/share:/usr/share".
 void poserDossierRessources(const QString& dossierApplication);
 
+// Adds to Qt's library paths the folder of the program's own plug-ins
+// (holding "imageformats/"): "<dossierApplication>/../plugins" in the build
+// tree, "<dossierApplication>/../lib/ardelune-studio/plugins" once
+// installed, whichever exist. Returns the folders added.
+QStringList ajouterDossiersGreffons(const QString& dossierApplication);
+
 // The theme of the session from --theme (trimmed, lower-cased): "studio-hanken"
 // is studio dark with the classic face; "jour", "nuit", "gris" and "verre" set
 // the session's mode (theme::detail::gModeSession) and give its theme; other

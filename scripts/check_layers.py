@@ -10,9 +10,10 @@ root = Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 
 # Lowest first; each may include itself and those before it, unless ONLY
 # names the libraries it may use.
-LAYERS = ["engine/model", "catalog", "ai", "engine", "presets", "platform", "ui/shell/widgets", "app"]
-# The platform layer stands on Qt alone.
-ONLY = {"platform": set()}
+LAYERS = ["engine/model", "catalog", "ai", "engine", "presets", "platform", "ui/shell/widgets", "export", "plugins/avif", "app"]
+# The platform layer and the AVIF plug-in stand on Qt alone (the plug-in is
+# loaded at run time, never linked).
+ONLY = {"platform": set(), "plugins/avif": set()}
 # Files that live beside the code that uses them but belong to a lower library.
 OWNED_BELOW = {"engine/ops/raster_mask.h": "engine/model", "engine/ops/raster_mask.cpp": "engine/model"}
 
@@ -44,6 +45,8 @@ for path in sorted(root.rglob("*")):
             problems.append(f"{rel}: {own} includes {inc} from {target}, a higher library")
         elif target is not None and target != own and own in ONLY and target not in ONLY[own]:
             problems.append(f"{rel}: {own} may not use {target}")
+        elif target == "plugins/avif" and own != target:
+            problems.append(f"{rel}: {inc} belongs to the plug-in, which the program never links")
         if own in ("engine/model", "engine", "catalog", "presets", "platform"):
             if inc.startswith("QtWidgets") or inc.startswith("QWidget") or inc.startswith("QApplication"):
                 problems.append(f"{rel}: widgets header {inc} below the user interface")

@@ -1,6 +1,8 @@
 #include "engine/render/diag_export.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdarg>
@@ -55,12 +57,9 @@ int diagThreadNumber() {
 
 }  // namespace
 
-bool exportActif() {
-    static const bool actif = [] {
-        const char* v = std::getenv("ARL_DIAG_EXPORT");
-        return v != nullptr && std::strcmp(v, "1") == 0;
-    }();
-    return actif;
+bool detail::lireExportActif() {
+    const char* v = std::getenv("ARL_DIAG_EXPORT");
+    return v != nullptr && std::strcmp(v, "1") == 0;
 }
 
 std::string& detail::photoCourante() {
@@ -73,6 +72,58 @@ double detail::tempsCpuMs() {
     if (getrusage(RUSAGE_SELF, &u) != 0) return 0.0;
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+double detail::empreinteMo() {
+    const int fd = ::open("/proc/self/smaps_rollup", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1.0;
+    char texte[4096];
+    ssize_t n = ::read(fd, texte, sizeof texte - 1);
+    ::close(fd);
+    if (n <= 0) return -1.0;
+    texte[n] = '\0';
+    // "Rss:" and "Swap:" lines, in kB.
+    long long rssKo = -1, swapKo = -1;
+    for (const char* ligne = texte; ligne != nullptr && *ligne != '\0';) {
+        if (std::strncmp(ligne, "Rss:", 4) == 0) rssKo = std::atoll(ligne + 4);
+        else if (std::strncmp(ligne, "Swap:", 5) == 0) swapKo = std::atoll(ligne + 5);
+        ligne = std::strchr(ligne, '\n');
+        if (ligne != nullptr) ++ligne;
+    }
+    if (rssKo < 0 || swapKo < 0) return -1.0;
+    return static_cast<double>(rssKo + swapKo) / 1024.0;
+}
+
+double detail::picResidentMo() {
+    rusage u{};
+    if (getrusage(RUSAGE_SELF, &u) != 0) return -1.0;
+    return static_cast<double>(u.ru_maxrss) * 1024.0 / (1024.0 * 1024.0);
+}
+
+void detail::tracerMemoireActif(const char* point) {
+    if (detail::photoCourante().empty()) return;
+    tracerExport("memoire=%s empreinte_mo=%.0f pic_resident_mo=%.0f", point, detail::empreinteMo(),
+                 detail::picResidentMo());
+}
+
+PorteePhoto::PorteePhoto(std::string photo) {
+    if (!exportActif() || !detail::photoCourante().empty()) return;
+    actif_ = true;
+    precedente_ = detail::photoCourante();
+    detail::photoCourante() = photo.empty() ? std::string("?") : std::move(photo);
+    debut_ = diagNowNs();
+    tracerMemoire("debut");
+}
+
+PorteePhoto::~PorteePhoto() {
+    if (!actif_) return;
+    try {
+        tracerMemoire("fin");
+        tracerExport("etage=total_photo ms=%.1f", static_cast<double>(diagNowNs() - debut_) / 1e6);
+    } catch (...) {
+        // Diagnostics never disturb the work they time.
+    }
+    detail::photoCourante().swap(precedente_);
 }
 
 void tracerExport(const char* format, ...) {
@@ -95,15 +146,12 @@ void tracerExport(const char* format, ...) {
     }
 }
 
-ChronoEtape::ChronoEtape(const char* etage) : etage_(etage) {
-    if (exportActif() && !detail::photoCourante().empty()) {
-        actif_ = true;
-        debut_ = diagNowNs();
-        cpuDebutMs_ = detail::tempsCpuMs();
-    }
+void ChronoEtape::demarrer() {
+    if (detail::photoCourante().empty()) return;
+    actif_ = true;
+    debut_ = diagNowNs();
+    cpuDebutMs_ = detail::tempsCpuMs();
 }
-
-ChronoEtape::~ChronoEtape() { fin(); }
 
 void ChronoEtape::fin() {
     if (!actif_) return;
