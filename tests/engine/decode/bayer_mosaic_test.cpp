@@ -1,9 +1,12 @@
 #include "engine/decode/bayer_mosaic.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <functional>
 #include <string>
 #include <optional>
@@ -11,6 +14,7 @@
 
 #include "engine/decode/raw_decoder.h"
 #include "engine/decode/raw_guard.h"
+#include "engine/render/diag_export.h"
 #include "tests/engine/decode/decode_test_support.h"
 #include "tests/engine/decode/dng_writer.h"
 
@@ -256,6 +260,65 @@ TEST(BayerMosaicTest, UnpackLevelsWhiteBalanceAndRefusals) {
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(m->wb[i], c.wb[i], 1e-3f) << i;
         EXPECT_EQ(m->cfa[0][0], 0u);
         EXPECT_EQ(m->cfa[1][1], 2u);
+    }
+}
+
+// With export diagnostics on, a full-size Menon decode of a Bayer file
+// times each step of the own road; a file the road declines shows its read
+// and nothing after it (LibRaw's road renders it).
+TEST(BayerMosaicDeathTest, DecodeDiagnosticLinesNameEachStepOfTheOwnRoad) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempFolder dir;
+    testdng::Dng bayer;
+    bayer.sample = [](int x, int y, int) { return uint16_t(2000 + (x * 7 + y * 13) % 97 * 40); };
+    testdng::Dng refuse = bayer;
+    refuse.cfa[1] = 0;  // two reds: not Bayer
+    ASSERT_TRUE(testdng::write(dir.file("bayer.dng"), bayer));
+    ASSERT_TRUE(testdng::write(dir.file("refuse.dng"), refuse));
+    struct Case {
+        const char* file;
+        std::vector<std::string> stages;
+    } cases[] = {
+        {"bayer.dng",
+         {"decodage.lecture_mosaique_libraw", "decodage.attente_verrou_dematricage", "decodage.bayer.gains_balance",
+          "decodage.bayer.ac_laterale", "decodage.bayer.menon", "decodage.bayer.hautes_lumieres",
+          "decodage.bayer.matrice_sortie_16bits", "decodage.voie_bayer_total"}},
+        {"refuse.dng", {"decodage.lecture_mosaique_libraw"}},
+    };
+    // The child that runs the statement starts over in a folder of its own:
+    // the log is named after the test process, which it finds as its parent.
+    const auto nomJournal = [](const char* file, pid_t test) {
+        return testing::TempDir() + "bayer-diag-" + std::to_string(test) + "-" + file + ".log";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string journal = nomJournal(c.file, ::getpid());
+        std::remove(journal.c_str());
+        const std::string fichier = dir.file(c.file);
+        EXPECT_EXIT(
+            {
+                const std::string journal = nomJournal(c.file, ::getppid());
+                setenv("ARL_DIAG_EXPORT", "1", 1);
+                setenv("ARL_DIAG_EXPORT_FICHIER", journal.c_str(), 1);
+                diag::detail::photoCourante() = c.file;
+                DecodeOptions o = bayerDecodeOptions(DecodeOptions::Menon);
+                o.lateralCa = true;
+                std::string error;
+                std::exit(RawDecoder::decode(fichier, o, &error) ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+        std::vector<std::string> etages;
+        std::ifstream in(journal);
+        const std::regex ligne(std::string(R"(\[diag-export\] t=[0-9.]+ fil=[0-9]+ photo=)") + c.file +
+                               R"( etage=(decodage\.[a-z_.0-9]+) ms=[0-9]+\.[0-9] cpu_ms=-?[0-9]+)");
+        for (std::string l; std::getline(in, l);) {
+            std::smatch m;
+            if (l.find("etage=decodage.") == std::string::npos) continue;
+            ASSERT_TRUE(std::regex_match(l, m, ligne)) << l;
+            etages.push_back(m[1]);
+        }
+        EXPECT_EQ(etages, c.stages);
+        std::remove(journal.c_str());
     }
 }
 
