@@ -25,14 +25,22 @@ W* echantillonNomme(QWidget* panneau, const QString& texte) {
 
 QRgb pixelEchantillon(QWidget* w, QPoint p) { return w->grab().toImage().pixel(p); }
 
-// The slider's handle centre, from the option it fills for itself.
+// The handle centre of a slider, from the option a slider of the same
+// range, value and size fills for itself.
 QPoint centrePoignee(QSlider* s) {
-    struct Acces : QSlider {
-        using QSlider::initStyleOption;
-    };
-    QStyleOptionSlider o;
-    static_cast<Acces*>(s)->initStyleOption(&o);
-    return s->style()->subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderHandle, s).center();
+    struct Sonde : QSlider {
+        using QSlider::QSlider;
+        QPoint centre() const {
+            QStyleOptionSlider o;
+            initStyleOption(&o);
+            return style()->subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderHandle, this).center();
+        }
+    } sonde(s->orientation());
+    sonde.setRange(s->minimum(), s->maximum());
+    sonde.setValue(s->value());
+    sonde.resize(s->size());
+    sonde.ensurePolished();
+    return sonde.centre();
 }
 
 }  // namespace
