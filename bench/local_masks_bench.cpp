@@ -1,7 +1,7 @@
 // The local masks on a 6000 x 4000 image, with the row pool fixed to the
 // argument's participant count (pin with taskset -c 0,1 for two): a radial
 // mask on the single pass, the same with edge and feather at a small and at
-// the largest radius, and a raster mask with a softened edge; and a hit of
+// the largest radius, and a raster mask with a softened edge; the softening of a raster mask; and a hit of
 // the depth-map cache. The CPU column is the whole process: on a loaded
 // machine, half of it estimates the wall time on two free cores.
 
@@ -97,6 +97,25 @@ void BM_MasksRasterBord30(benchmark::State& state) {
     masquesBenchRun(state, m);
 }
 
+// Softening alone of a 6000 x 4000 subject mask (a disc and a band with
+// hard edges) at the bord given in tenths: 48 gives sigma 5.76, 250 sigma 30.
+void BM_RasterSoften(benchmark::State& state) {
+    RasterMaskData r;
+    r.width = kMasquesW;
+    r.height = kMasquesH;
+    r.weights.resize(std::size_t(r.width) * r.height);
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            const double u = x - 2600.0, v = y - 2100.0;
+            r.weights[std::size_t(y) * r.width + x] = (u * u + v * v < 1500.0 * 1500.0 || y > 3500) ? 255 : 0;
+        }
+    r.bord = double(state.range(0)) / 10.0;
+    for (auto _ : state) {
+        rasterMaskPreparerBord(&r);
+        benchmark::DoNotOptimize(r.weightsFlous.data());
+    }
+}
+
 void BM_DepthMapCacheHit(benchmark::State& state) {
     const auto path = std::filesystem::temp_directory_path() / ("arl-bench-depth-" + std::to_string(::getpid()));
     {
@@ -118,6 +137,7 @@ void BM_DepthMapCacheHit(benchmark::State& state) {
 BENCHMARK(BM_MasksRadialSinglePass)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_MasksRadialEdgeFeather)->Args({2, 5})->Args({2, 160})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_MasksRasterBord30)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_RasterSoften)->Arg(48)->Arg(250)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DepthMapCacheHit)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

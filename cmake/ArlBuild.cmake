@@ -42,6 +42,10 @@ function(arl_library name)
   endif()
 endfunction()
 
+# The real test files; tests skip, with a message, what this folder lacks
+# (-DARL_TESTDATA_DIR=/absent checks that every one of them does).
+set(ARL_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata" CACHE PATH "Folder of the real test files")
+
 # arl_test(NAME DIR LIBS...): one GoogleTest executable from every *_test.cpp
 # under DIR (recursive), each test registered with CTest.
 function(arl_test name)
@@ -56,7 +60,7 @@ function(arl_test name)
   target_compile_options(${name} PRIVATE -ffp-contract=off)
   target_compile_definitions(${name} PRIVATE
     ARL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    ARL_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata")
+    ARL_TESTDATA_DIR="${ARL_TESTDATA_DIR}")
   if(ARL_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()

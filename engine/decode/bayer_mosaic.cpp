@@ -74,6 +74,19 @@ private:
 
 }  // namespace
 
+bool gainsBalanceBayer(const float camera[4], const float jour[4], float gains[3]) {
+    const auto utilisable = [](float v) { return v > 0 && std::isfinite(v); };
+    const float* mul = utilisable(camera[0]) && utilisable(camera[1]) && utilisable(camera[2]) ? camera : jour;
+    float vert = mul[1] > 0 ? mul[1] : 1.0f;
+    if (mul[3] > 0 && std::fabs(mul[3] - vert) > 1e-6f) vert = (vert + mul[3]) / 2;
+    const float plusPetit = std::min({mul[0], vert, mul[2]});
+    if (!(plusPetit > 0)) return false;
+    const float g[3] = {mul[0] / plusPetit, vert / plusPetit, mul[2] / plusPetit};
+    if (!std::isfinite(g[0]) || !std::isfinite(g[1]) || !std::isfinite(g[2])) return false;
+    std::copy(g, g + 3, gains);
+    return true;
+}
+
 std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::string* error) {
     garde::FluxSurveille flux(path);
     auto raw = std::make_unique<LibRaw>(0);
@@ -179,18 +192,10 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
         return std::nullopt;
     }
 
-    const float* mulCamera = d.color.cam_mul;
-    const float* mul = mulCamera[0] > 0 && mulCamera[1] > 0 && mulCamera[2] > 0 ? mulCamera : d.color.pre_mul;
-    float vert = mul[1] > 0 ? mul[1] : 1.0f;
-    if (mul[3] > 0 && std::fabs(mul[3] - vert) > 1e-6f) vert = (vert + mul[3]) / 2;
-    const float plusPetit = std::min({mul[0], vert, mul[2]});
-    if (!(plusPetit > 0)) {
+    if (!gainsBalanceBayer(d.color.cam_mul, d.color.pre_mul, m.wb)) {
         bayerFail(error, "voie bayer indisponible : balance des blancs illisible");
         return std::nullopt;
     }
-    m.wb[0] = mul[0] / plusPetit;
-    m.wb[1] = vert / plusPetit;
-    m.wb[2] = mul[2] / plusPetit;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             m.camToRgb[i][j] = d.color.rgb_cam[i][j] + (j == 1 && d.idata.colors == 4 ? d.color.rgb_cam[i][3] : 0.0f);

@@ -33,6 +33,14 @@ struct BayerRenderOptions {
     bool symmetricClassifier = false;  // the RAW decoder passes false
 };
 
+// White-balance gains from LibRaw's camera and daylight multipliers (R, G,
+// B, second G): the camera's when its red, green and blue are finite and
+// above 0 (missing multipliers are 0), else the daylight ones; green is the
+// second entry (1 when not above 0), averaged with the fourth when that is
+// above 0 and differs; all divided by the smallest. False, gains untouched,
+// when the smallest is not above 0 or a gain is not finite. Any thread.
+bool gainsBalanceBayer(const float camera[4], const float jour[4], float gains[3]);
+
 // The normalised mosaic of a Bayer file. Declines ("voie bayer indisponible
 // : ...") what this road cannot render faithfully, so that LibRaw's road
 // renders it; refuses truncated files exactly as LibRaw's road does.

@@ -44,6 +44,17 @@ bool memeFichierMagasin(int dir, const std::string& nom, dev_t dev, ino_t ino) {
            st.st_ino == ino;
 }
 
+// Gives the open file `fd` the name `nom` in `dir`; fails with EEXIST when the
+// name is taken and with ENOENT when the file lost its last name meanwhile.
+// /proc/self/fd needs no privilege; AT_EMPTY_PATH serves where /proc is absent
+// and the process may use it.
+bool lierDescripteurMagasin(int fd, int dir, const std::string& nom) {
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, proc.c_str(), dir, nom.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != ENOENT || ::access("/proc/self/fd", X_OK) == 0) return false;
+    return ::linkat(fd, "", dir, nom.c_str(), AT_EMPTY_PATH) == 0;
+}
+
 }  // namespace
 
 std::filesystem::path ProfilLookStore::racineParDefaut() {
@@ -171,13 +182,17 @@ bool ProfilLookStore::publier(const ProfilLookDonnees& donnees, std::string* id,
         else fait += std::size_t(n);
     }
     ecrit = ecrit && ::fsync(f.fd) == 0;
-    ecrit = ::close(f.liberer()) == 0 && ecrit;
+    // A second handle keeps the written inode alive until the end: its number
+    // cannot be handed to another file, so the identity checks below are exact,
+    // and the link is made from this handle, never from the temporary's name.
+    DescripteurMagasin tenu(::fcntl(f.fd, F_DUPFD_CLOEXEC, 0));
+    ecrit = ::close(f.liberer()) == 0 && ecrit && tenu.fd >= 0;
     if (apresEcriture) apresEcriture(root_ / temp);
     if (!memeFichierMagasin(dir.fd, temp, st.st_dev, st.st_ino))
         return echecMagasin(erreur, "Profil temporaire remplacé avant publication, chemin conservé");
     int errLien = 0;
     if (ecrit) {
-        if (::linkat(dir.fd, temp.c_str(), dir.fd, final.c_str(), 0) != 0)
+        if (!lierDescripteurMagasin(tenu.fd, dir.fd, final))
             errLien = errno;
         else if (!memeFichierMagasin(dir.fd, final, st.st_dev, st.st_ino))
             return echecMagasin(erreur, "Identité du profil publié différente du temporaire créé");

@@ -138,7 +138,7 @@ void applyCaptureSharpen(ImageF32& image, const CaptureSharpenSettings& s, const
     if (!(s.amount > 0.0) || image.width <= 0 || image.height <= 0) return;
     const int width = image.width, height = image.height;
     const std::size_t n = static_cast<std::size_t>(width) * height;
-    PlanTravail Yp(n), dRp(n), dGp(n), dBp(n), tmpp(n), Ybp(n);
+    PlanEmprunte Yp(n), dRp(n), dGp(n), dBp(n), tmpp(n), Ybp(n);
     float* const Y = Yp.data();
     float* const dR = dRp.data();
     float* const dG = dGp.data();

@@ -34,7 +34,7 @@ void applyDefringe(ImageF32& image, const Defringe& d) {
     const float h0 = static_cast<float>(hue);
 
     const std::size_t n = static_cast<std::size_t>(w) * h;
-    PlanTravail Lp(n), Ep(n), Hmp(n), Mp(n);
+    PlanEmprunte Lp(n), Ep(n), Hmp(n), Mp(n);
     float* const L = Lp.data();
     float* const E = Ep.data();
     float* const Hm = Hmp.data();

@@ -246,7 +246,7 @@ void flouGaussienPlan(std::vector<float>& plane, int w, int h, float sigma) {
             std::copy(a.begin(), a.end(), row);
         }
     });
-    PlanTravail other(plane.size());
+    PlanEmprunte other(plane.size());
     for (int r : radii) {
         if (r == 0) continue;
         boiteColonnes(plane, *other, w, h, r);
@@ -364,7 +364,7 @@ void applyDehazeLocal(ImageF32& image, double amount, bool keepHeadroom, float a
         }
     });
     const float A = airLight > 0.0f && std::isfinite(airLight) ? airLight : estimateDehazeAirLight(image);
-    PlanTravail Dp(static_cast<std::size_t>(image.width) * image.height);
+    PlanEmprunte Dp(static_cast<std::size_t>(image.width) * image.height);
     canalSombreFloute(image, size < 1 ? std::max(image.width, image.height) : size, *Dp);
     const float* const D = Dp.data();
     const float invA = 1.0f / A;

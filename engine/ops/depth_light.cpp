@@ -39,7 +39,7 @@ inline float lpBilin(const std::vector<float>& P, int w, const LpPos& u, const L
     return a0 + (a1 - a0) * v.f;
 }
 
-inline float lpValeur(const GrilleTravail& t, const std::vector<float>& A, const std::vector<float>& B, const float* rgb,
+inline float lpValeur(const PlanTravail& t, const std::vector<float>& A, const std::vector<float>& B, const float* rgb,
                       const LpPos& u, const LpPos& v) {
     const float q = lpBilin(A, t.largeur, u, v) * lpGuideDe(rgb) + lpBilin(B, t.largeur, u, v);
     if (!std::isfinite(q) || q < 1e-6f) return 0.0f;
@@ -61,7 +61,7 @@ float lpProfondeur(const CarteFlou& c, float x, float y) {
 
 // A weight plane on the work grid from a function of (xo, yo, depth).
 template <class Fn>
-std::vector<float> lpPlan(const GrilleTravail& t, int W, int H, const CarteFlou& carte, const Fn& fn) {
+std::vector<float> lpPlan(const PlanTravail& t, int W, int H, const CarteFlou& carte, const Fn& fn) {
     std::vector<float> plan(static_cast<std::size_t>(t.largeur) * t.hauteur);
     const int f = t.facteur;
     for (int io = 0; io < t.hauteur; ++io) {
@@ -78,8 +78,8 @@ bool lpZoneUtilisable(const RasterMaskData& z) { return z.width >= 1 && z.height
 
 }  // namespace
 
-GrilleTravail preparerTravail(const ImageF32& image) {
-    GrilleTravail t;
+PlanTravail preparerTravail(const ImageF32& image) {
+    PlanTravail t;
     const int W = image.width, H = image.height;
     if (W <= 0 || H <= 0) return t;
     const int L = std::max(W, H);
@@ -137,7 +137,7 @@ void moyenneBoite(const std::vector<float>& source, std::vector<float>& result, 
     });
 }
 
-bool filtreGuide(const GrilleTravail& t, const std::vector<float>& p, std::vector<float>& A, std::vector<float>& B,
+bool filtreGuide(const PlanTravail& t, const std::vector<float>& p, std::vector<float>& A, std::vector<float>& B,
                  const bool volatile* cancel) {
     const int w = t.largeur, h = t.hauteur;
     int r = static_cast<int>(std::lround(std::max(w, h) * 0.006));
@@ -167,7 +167,7 @@ bool filtreGuide(const GrilleTravail& t, const std::vector<float>& p, std::vecto
     return !(cancel != nullptr && *cancel);
 }
 
-float valeurGuidee(const GrilleTravail& t, const std::vector<float>& A, const std::vector<float>& B, const float* rgb,
+float valeurGuidee(const PlanTravail& t, const std::vector<float>& A, const std::vector<float>& B, const float* rgb,
                    int column, int row) {
     return lpValeur(t, A, B, rgb, lpPosition(column, t.facteur, t.largeur), lpPosition(row, t.facteur, t.hauteur));
 }
@@ -241,7 +241,7 @@ void appliquerLumiereProfondeurAvecCarte(ImageF32& image, const DevelopParams::L
     const bool source = l.intensite > 0;
     if ((!plans && !source) || !carteFlouValide(&carte) || image.empty()) return;
     const int W = image.width, H = image.height;
-    const GrilleTravail t = preparerTravail(image);
+    const PlanTravail t = preparerTravail(image);
     if (cancel != nullptr && *cancel) return;
     std::vector<float> Aa, Ba, As, Bs;
     if (plans) {
@@ -347,7 +347,7 @@ void appliquerAtmosphereAvecCarte(ImageF32& image, const DevelopParams::Atmosphe
     const int W = image.width, H = image.height;
     float V[3];
     couleurVoile(a.teinte, a.saturation, V);
-    const GrilleTravail t = preparerTravail(image);
+    const PlanTravail t = preparerTravail(image);
     if (cancel != nullptr && *cancel) return;
     const auto plan = lpPlan(t, W, H, carte, [&](float, float y, float z) { return voileAtmosphere(z, y, a); });
     std::vector<float> A, B;

@@ -14,24 +14,24 @@
 
 namespace vantorel::engine::ops {
 
-// The work grid (named apart from the plane pool's PlanTravail): factor f (one cell covers f x f pixels), ceil(W/f) x
+// The work grid: factor f (one cell covers f x f pixels), ceil(W/f) x
 // ceil(H/f) cells, long side at most 1024, guide = mean sqrt(min(Y, 4)).
-struct GrilleTravail {
+struct PlanTravail {
     int32_t facteur = 1;
     int32_t largeur = 0;
     int32_t hauteur = 0;
     std::vector<float> guide;
 };
 
-GrilleTravail preparerTravail(const ImageF32& image);
+PlanTravail preparerTravail(const ImageF32& image);
 // Box mean of radius r, the window cut at the borders; result resized.
 void moyenneBoite(const std::vector<float>& source, std::vector<float>& result, int width, int height, int radius);
 // Guided filter of the weight plane by the grid's guide into the
 // coefficient planes A and B. False when cancelled.
-bool filtreGuide(const GrilleTravail& travail, const std::vector<float>& weights, std::vector<float>& A,
+bool filtreGuide(const PlanTravail& travail, const std::vector<float>& weights, std::vector<float>& A,
                  std::vector<float>& B, const bool volatile* cancel);
 // The smoothed weight in [0, 1] at pixel (column, row) of current colour rgb.
-float valeurGuidee(const GrilleTravail& travail, const std::vector<float>& A, const std::vector<float>& B,
+float valeurGuidee(const PlanTravail& travail, const std::vector<float>& A, const std::vector<float>& B,
                    const float* rgb, int column, int row);
 
 // The map at path when usable and, with a non-empty expected fingerprint,

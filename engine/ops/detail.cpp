@@ -362,7 +362,7 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
     }
 
     const std::size_t n = static_cast<std::size_t>(w) * h;
-    PlanTravail Yp(n), dRp(n), dGp(n), dBp(n);
+    PlanEmprunte Yp(n), dRp(n), dGp(n), dBp(n);
     float* const Y = Yp.data();
     float* const dR = dRp.data();
     float* const dG = dGp.data();
@@ -378,9 +378,9 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
         }
     });
     // Each step follows its vertical pass in the same sweep over the plane.
-    PlanTravail tmp(chroma || luma || sharpen ? n : 0);
+    PlanEmprunte tmp(chroma || luma || sharpen ? n : 0);
     if (chroma) {
-        for (PlanTravail* plane : {&dRp, &dGp, &dBp}) {
+        for (PlanEmprunte* plane : {&dRp, &dGp, &dBp}) {
             boxBlurH(**plane, *tmp, w, h, rc);
             detailPasseV(tmp.data(), w, h, rc, DetailChromaBlend{plane->data(), S});
         }

@@ -190,7 +190,7 @@ void fluxBoiteT(int W, int H, int r, int K, const SourceBoite& source, const Sor
     // y1 + r, so a band plus 2 r + 1 rows is enough.
     const int R = int(std::min<long>(H, long(kBandeLignes) + 2L * r + 2));
     const std::size_t plan = std::size_t(R) * W;
-    PlanTravail anneau(plan * K);
+    PlanEmprunte anneau(plan * K);
     float* const ring = anneau.data();
     auto ligne = [&](int k, int y) { return ring + plan * k + std::size_t(y % R) * W; };
     std::vector<double> sommes(std::size_t(W) * K, 0.0);
@@ -317,7 +317,7 @@ bool fluxDetailAttenue(int width, int height, int radius, float epsilon, const v
     const std::size_t n = std::size_t(width) * height;
     // The self-guided filter's a and b, from the means of the plane and of
     // its square.
-    PlanTravail aPlan(n), bPlan(n);
+    PlanEmprunte aPlan(n), bPlan(n);
     float* A = aPlan.data();
     float* B = bPlan.data();
     // A radius <= 0 leaves the means equal to the values.

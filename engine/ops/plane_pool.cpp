@@ -23,7 +23,7 @@ PlansLibres& plansLibres() {
 
 }  // namespace
 
-PlanTravail::PlanTravail(std::size_t n) {
+PlanEmprunte::PlanEmprunte(std::size_t n) {
     if (n == 0) return;
     {
         PlansLibres& pool = plansLibres();
@@ -41,7 +41,7 @@ PlanTravail::PlanTravail(std::size_t n) {
     vantorel::detail::redimensionnerGrand(plane_, n);
 }
 
-PlanTravail::~PlanTravail() {
+PlanEmprunte::~PlanEmprunte() {
     if (plane_.capacity() == 0) return;
     std::vector<std::vector<float>> dropped;
     {

@@ -14,12 +14,12 @@ namespace vantorel::engine::ops {
 // value before reading it); its storage returns to the pool on destruction.
 // The pool keeps at most 1 GiB of idle planes, dropping the oldest first.
 // Any thread.
-class PlanTravail {
+class PlanEmprunte {
 public:
-    explicit PlanTravail(std::size_t n);
-    ~PlanTravail();
-    PlanTravail(const PlanTravail&) = delete;
-    PlanTravail& operator=(const PlanTravail&) = delete;
+    explicit PlanEmprunte(std::size_t n);
+    ~PlanEmprunte();
+    PlanEmprunte(const PlanEmprunte&) = delete;
+    PlanEmprunte& operator=(const PlanEmprunte&) = delete;
 
     std::vector<float>& operator*() { return plane_; }
     std::vector<float>* operator->() { return &plane_; }

@@ -53,7 +53,7 @@ struct Boite {
 
 // The feathered mask weights over the box, into `out` (b.w * b.h); false
 // for an invalid mask.
-bool poidsMasqueZone(const RasterMaskData& m, float radius, const Boite& b, PlanTravail& out) {
+bool poidsMasqueZone(const RasterMaskData& m, float radius, const Boite& b, PlanEmprunte& out) {
     if (m.width < 1 || m.height < 1 || m.weights.empty() || m.weights.size() != std::size_t(m.width) * m.height)
         return false;
     const RasterEchantillonneur ech(m);
@@ -157,7 +157,7 @@ void lisserPeauZone(float* rgb, int width, int height, const float* weights, flo
                     float guideRadius, const volatile bool* cancel) {
     const std::size_t n = std::size_t(width) * height;
     const int t = std::max(1, int(std::lround(2.f * preRadius)));
-    PlanTravail P0(n), P1(n), P2(n);
+    PlanEmprunte P0(n), P1(n), P2(n);
     float* P[3] = {P0.data(), P1.data(), P2.data()};
     parPixels(width, height, [&](std::size_t i0, std::size_t i1) {
         for (std::size_t i = i0; i < i1; ++i)
@@ -166,7 +166,7 @@ void lisserPeauZone(float* rgb, int width, int height, const float* weights, flo
     flouPlans(P, 3, width, height, t);
     flouPlans(P, 3, width, height, t);
     if (arret(cancel)) return;
-    PlanTravail Ip(n), mIp(n), varp(n);
+    PlanEmprunte Ip(n), mIp(n), varp(n);
     float* I = Ip.data();
     float* mI = mIp.data();
     float* var = varp.data();
@@ -190,7 +190,7 @@ void lisserPeauZone(float* rgb, int width, int height, const float* weights, flo
                 var[o + j] = std::max(moy[1][j] - moy[0][j] * moy[0][j], 0.f);
             }
         });
-    PlanTravail Ap(n), Bp(n);
+    PlanEmprunte Ap(n), Bp(n);
     float* A = Ap.data();
     float* B = Bp.data();
     for (int c = 0; c < 3; ++c) {
@@ -279,7 +279,7 @@ void appliquerPortrait(ImageF32& image, const PortraitSettings& p, const volatil
     if (b.w < 4 || b.h < 4) return;
     const RayonsPortrait r = rayonsPortrait(p, H);
     const std::size_t n = std::size_t(b.w) * b.h;
-    PlanTravail boxPlan(3 * n), avantPlan(3 * n);
+    PlanEmprunte boxPlan(3 * n), avantPlan(3 * n);
     float* const box = boxPlan.data();
     float* const avant = avantPlan.data();
     parLignesPortrait(b.h, [&](int y0, int y1) {
@@ -289,7 +289,7 @@ void appliquerPortrait(ImageF32& image, const PortraitSettings& p, const volatil
             std::copy(s, s + std::size_t(b.w) * 3, avant + std::size_t(y) * b.w * 3);
         }
     });
-    PlanTravail wPlan(n);
+    PlanEmprunte wPlan(n);
     const float* const w = wPlan.data();
     // f(i) for every pixel of the box, on the row pool.
     auto chaquePixel = [&](auto f) {
@@ -330,7 +330,7 @@ void appliquerPortrait(ImageF32& image, const PortraitSettings& p, const volatil
                 if (k > 0.f) q[0] = q[0] + k * ((q[1] + q[2]) / 2.f - q[0]);
             });
         if (sI > 0.f) {
-            PlanTravail f0(n), f1(n), f2(n);
+            PlanEmprunte f0(n), f1(n), f2(n);
             float* fl[3] = {f0.data(), f1.data(), f2.data()};
             const int ri = std::max(1, int(std::lround(r.contourYeux * 1.5f)));
             chaquePixel([&](std::size_t i) {

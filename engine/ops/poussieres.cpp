@@ -62,7 +62,7 @@ std::vector<Poussiere> detecterPoussieres(const ImageBuffer& image, const volati
     const int d = (std::max(W, H) + 2999) / 3000;
     const int w = W / d, h = H / d;
     if (w < 32 || h < 32) return {};
-    PlanTravail planPlan(std::size_t(w) * h);
+    PlanEmprunte planPlan(std::size_t(w) * h);
     std::vector<float>& plan = *planPlan;
     const double norme = double(d) * d * 65535.0;
     bool interrompu = false;
@@ -96,7 +96,7 @@ std::vector<Poussiere> detecterPoussieres(const std::vector<float>& plane, int W
     const double v = std::max(W, H);
     const int rs = std::max(1, int(std::lround(0.0015 * v)));
     const int rl = std::max(4, int(std::lround(0.02 * v)));
-    PlanTravail Ap(N), Bp(N), Dp(N), Ep(N);
+    PlanEmprunte Ap(N), Bp(N), Dp(N), Ep(N);
     std::vector<float>& A = *Ap;
     std::vector<float>& B = *Bp;
     std::vector<float>& D = *Dp;

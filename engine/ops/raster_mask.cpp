@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+
 #include "engine/model/base64.h"
 
 namespace vantorel::engine::ops {
@@ -161,546 +162,222 @@ bool rasterGrilleValide(int32_t w, int32_t h, size_t bytes) {
 }
 
 // ---- Softening: a Gaussian of the given sigma, approximated by three box
-// passes per direction (Kovesi's box sizes) on planes of 8.4 fixed point,
-// edges clamped. From a sigma of 6 pixels on, the plane is first reduced by
-// block averages of k x k (k = sigma / 3) and the result interpolated back:
-// such a blur leaves nothing finer than k. So every box is at most 13 wide
-// and its sums hold in 16 bits. The SSE2 loops compute exactly the integers
-// of the scalar ones, which serve the remainders and other processors.
+// passes per direction (Kovesi's box sizes) at full size on a float plane,
+// edges clamped, each window sum run in double. All passes along the rows
+// come first, then all down the columns: the passes commute. The result
+// rounds the exact passes' value N / D (D a product of odd sizes, never a
+// half away) except where it lies within the float error of a half.
+//
+// Masks are mostly flat: a box pass changes a line only within its radius
+// of a place where the line changes, and a window of equal values gives
+// that value exactly. So each pass runs only over the stretches within its
+// radius of a possible change, and the stretches grow by the radius per pass.
 
-using RasterFixe = uint16_t;  // value << 4, at most 4080
-constexpr int kRasterBoiteMax = 15;
-
-// Rounded division of a box sum s by its size d as (s + biais) * m >> 16:
-// per size, the factor and bias that keep flat planes exact and never exceed
-// the largest value, found once at compile time.
-struct RasterDivision {
-    uint32_t m = 0;
-    uint32_t biais = 0;
-};
-
-constexpr std::array<RasterDivision, kRasterBoiteMax + 1> rasterDivisions() {
-    std::array<RasterDivision, kRasterBoiteMax + 1> t{};
-    for (uint32_t d = 3; d <= uint32_t(kRasterBoiteMax); d += 2) {
-        for (uint32_t m = 65536 / d; m <= 65536 / d + 1 && t[d].m == 0; ++m) {
-            for (uint32_t b = d / 2; b < d && t[d].m == 0; ++b) {
-                bool exact = true;
-                for (uint32_t v = 0; v <= 4080 && exact; ++v) exact = ((d * v + b) * m) >> 16 == v;
-                if (exact) t[d] = {m, b};
-            }
-            for (uint32_t b = 0; b < d / 2 && t[d].m == 0; ++b) {
-                bool exact = true;
-                for (uint32_t v = 0; v <= 4080 && exact; ++v) exact = ((d * v + b) * m) >> 16 == v;
-                if (exact) t[d] = {m, b};
-            }
-        }
-    }
-    return t;
-}
-constexpr std::array<RasterDivision, kRasterBoiteMax + 1> kRasterDivisions = rasterDivisions();
-static_assert(kRasterDivisions[3].m != 0 && kRasterDivisions[5].m != 0 && kRasterDivisions[7].m != 0 &&
-              kRasterDivisions[9].m != 0 && kRasterDivisions[11].m != 0 && kRasterDivisions[13].m != 0 &&
-              kRasterDivisions[15].m != 0);
-
-#if defined(__SSE2__)
-// The 8 x 8 block at src (row stride ws) into dst (row stride wd).
-inline void rasterTranspose8(const RasterFixe* src, size_t ws, RasterFixe* dst, size_t wd) {
-    __m128i r[8];
-    for (size_t i = 0; i < 8; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * ws));
-    const __m128i t0 = _mm_unpacklo_epi16(r[0], r[1]), t1 = _mm_unpackhi_epi16(r[0], r[1]);
-    const __m128i t2 = _mm_unpacklo_epi16(r[2], r[3]), t3 = _mm_unpackhi_epi16(r[2], r[3]);
-    const __m128i t4 = _mm_unpacklo_epi16(r[4], r[5]), t5 = _mm_unpackhi_epi16(r[4], r[5]);
-    const __m128i t6 = _mm_unpacklo_epi16(r[6], r[7]), t7 = _mm_unpackhi_epi16(r[6], r[7]);
-    const __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
-    const __m128i u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3);
-    const __m128i u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
-    const __m128i u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
-    const __m128i c[8] = {_mm_unpacklo_epi64(u0, u4), _mm_unpackhi_epi64(u0, u4), _mm_unpacklo_epi64(u1, u5),
-                          _mm_unpackhi_epi64(u1, u5), _mm_unpacklo_epi64(u2, u6), _mm_unpackhi_epi64(u2, u6),
-                          _mm_unpacklo_epi64(u3, u7), _mm_unpackhi_epi64(u3, u7)};
-    for (size_t i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * wd), c[i]);
-}
-#endif
-
-// dst (w rows of h) = transpose of src (h rows of w). Bands of 32 source
-// columns walked down the rows: each destination row is written in order and
-// each source line is used whole while it is cached.
-void rasterTranspose(const RasterFixe* src, int w, int h, RasterFixe* dst) {
-    constexpr int kBande = 32;
-    for (int x0 = 0; x0 < w; x0 += kBande) {
-        const int x1 = std::min(w, x0 + kBande);
-        int y = 0;
-#if defined(__SSE2__)
-        const int x8 = x0 + (x1 - x0) / 8 * 8;
-        for (; y + 8 <= h; y += 8)
-            for (int x = x0; x < x8; x += 8)
-                rasterTranspose8(src + size_t(y) * w + x, size_t(w), dst + size_t(x) * h + y, size_t(h));
-        for (int x = x8; x < x1; ++x)
-            for (int yy = 0; yy < y; ++yy) dst[size_t(x) * h + yy] = src[size_t(yy) * w + x];
-#endif
-        for (; y < h; ++y)
-            for (int x = x0; x < x1; ++x) dst[size_t(x) * h + y] = src[size_t(y) * w + x];
-    }
-}
-
-// Box of size 2r + 1 (at most 15) down each column of a w x h plane, rows
-// clamped at the edges (the edge rows repeat). src and dst differ; strides
-// in values.
-void rasterBoxColonnes(const RasterFixe* src, size_t srcStride, int w, int h, int r, RasterFixe* dst,
-                       size_t dstStride, uint16_t* sums) {
-    const auto row = [&](long y) { return src + size_t(std::clamp<long>(y, 0, h - 1)) * srcStride; };
-    // Window of row 0: row 0 itself r + 1 times (clamped), rows 1..r, and the
-    // last row for whatever of r lies past it. Sums stay below 15 x 4080.
-    const RasterFixe* first = row(0);
-    for (int x = 0; x < w; ++x) sums[x] = uint16_t((r + 1) * first[x]);
-    for (int k = 1; k <= r; ++k) {
-        const RasterFixe* s = row(k);
-        for (int x = 0; x < w; ++x) sums[x] = uint16_t(sums[x] + s[x]);
-    }
-    const RasterDivision div = kRasterDivisions[size_t(2 * r + 1)];
-    for (int y = 0; y < h; ++y) {
-        RasterFixe* o = dst + size_t(y) * dstStride;
-        const RasterFixe* in = row(long(y) + r + 1);
-        const RasterFixe* out = row(long(y) - r);
-        int x = 0;
-#if defined(__SSE2__)
-        const __m128i m = _mm_set1_epi16(int16_t(div.m));
-        const __m128i biais = _mm_set1_epi16(int16_t(div.biais));
-        for (; x + 8 <= w; x += 8) {
-            __m128i* sp = reinterpret_cast<__m128i*>(sums + x);
-            const __m128i sv = _mm_loadu_si128(sp);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_mulhi_epu16(_mm_add_epi16(sv, biais), m));
-            const __m128i vin = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-            const __m128i vout = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
-            _mm_storeu_si128(sp, _mm_sub_epi16(_mm_add_epi16(sv, vin), vout));
-        }
-#endif
-        for (; x < w; ++x) {
-            o[x] = RasterFixe(((sums[x] + div.biais) * div.m) >> 16);
-            sums[x] = uint16_t(sums[x] + in[x] - out[x]);
-        }
-    }
-}
-
-// Box sizes for sigma (Kovesi, "Fast almost-Gaussian filtering", 2010).
-std::array<int, 3> rasterTaillesBoites(double sigma) {
+// Box sizes for sigma (Kovesi, "Fast almost-Gaussian filtering", 2010);
+// the radii of the boxes wider than 2, in pass order.
+std::vector<int> rasterRayonsBoites(double sigma) {
     const double ideal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
     int wl = int(std::floor(ideal));
     if (wl % 2 == 0) --wl;
     const int wu = wl + 2;
     const double m = std::round((12.0 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9.0) / (-4.0 * wl - 4.0));
-    std::array<int, 3> d{};
-    for (int i = 0; i < 3; ++i) d[size_t(i)] = std::min(double(i) < m ? wl : wu, kRasterBoiteMax);
-    return d;
+    std::vector<int> rayons;
+    for (int i = 0; i < 3; ++i) {
+        const int d = double(i) < m ? wl : wu;
+        if (d > 2) rayons.push_back((d - 1) / 2);
+    }
+    return rayons;
 }
 
-// Runs the box passes down the columns of src into x, then back and forth
-// between y and x (y may be the buffer of src, which is no longer read after
-// the first pass); returns x or y, whichever holds the result (stride w).
-RasterFixe* rasterPassesBoites(const RasterFixe* src, size_t srcStride, RasterFixe* x, RasterFixe* y, int w, int h,
-                               const std::array<int, 3>& tailles, uint16_t* sums) {
-    RasterFixe* res = nullptr;
-    for (const int d : tailles) {
-        if (d <= 2) continue;  // a box of 1 changes nothing
-        RasterFixe* dst = res == x ? y : x;
-        if (res) rasterBoxColonnes(res, size_t(w), w, h, (d - 1) / 2, dst, size_t(w), sums);
-        else rasterBoxColonnes(src, srcStride, w, h, (d - 1) / 2, dst, size_t(w), sums);
-        res = dst;
-    }
-    if (!res) {
-        for (int row = 0; row < h; ++row)
-            std::memcpy(x + size_t(row) * w, src + size_t(row) * srcStride, size_t(w) * sizeof(RasterFixe));
-        res = x;
-    }
-    return res;
-}
-
-// Blurs the w x h plane in a (b is scratch of the same size) with a sigma
-// below 6; returns the plane holding the result.
-RasterFixe* rasterFlouGaussien(RasterFixe* a, RasterFixe* b, int w, int h, double sigma) {
-    const std::array<int, 3> tailles = rasterTaillesBoites(sigma);
-    std::unique_ptr<uint16_t[]> sums(new uint16_t[size_t(std::max(w, h))]);
-    rasterTranspose(a, w, h, b);
-    RasterFixe* res = rasterPassesBoites(b, size_t(h), a, b, h, w, tailles, sums.get());
-    RasterFixe* other = res == a ? b : a;
-    rasterTranspose(res, h, w, other);
-    return rasterPassesBoites(other, size_t(w), res, other, w, h, tailles, sums.get());
-}
-
-void rasterVersFixe(const uint8_t* src, size_t n, RasterFixe* dst) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_slli_epi16(_mm_unpacklo_epi8(v, zero), 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_slli_epi16(_mm_unpackhi_epi8(v, zero), 4));
-    }
-#endif
-    for (; i < n; ++i) dst[i] = RasterFixe(src[i] << 4);
-}
-
-void rasterVersOctets(const RasterFixe* src, size_t n, uint8_t* dst) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i huit = _mm_set1_epi16(8);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                         _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(lo, huit), 4),
-                                          _mm_srli_epi16(_mm_add_epi16(hi, huit), 4)));
-    }
-#endif
-    for (; i < n; ++i) dst[i] = uint8_t((src[i] + 8u) >> 4);
-}
-
-// Row buffers keep this many values before and after the row, repeating the
-// edge ones: boxes reach 7 away.
-constexpr int kRasterMarge = 8;
-
-void rasterRemplirMarges(RasterFixe* row, int n) {
-    for (int k = 1; k <= kRasterMarge; ++k) {
-        row[-k] = row[0];
-        row[n - 1 + k] = row[n - 1];
-    }
-}
-
-// The box along a row of n values (margins filled), into dst with its
-// margins filled in turn; same integers as rasterBoxColonnes. The running
-// sum moves by src[x + r] - src[x - r - 1]: eight of those differences at a
-// time, summed across the vector, then carried on from the previous sum.
-void rasterBoxLigne(const RasterFixe* src, int n, int r, RasterFixe* dst) {
-    const RasterDivision div = kRasterDivisions[size_t(2 * r + 1)];
-    uint16_t s = 0;  // the sum at x - 1
-    for (int k = -r; k <= r; ++k) s = uint16_t(s + src[k - 1]);
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i m = _mm_set1_epi16(int16_t(div.m));
-    const __m128i biais = _mm_set1_epi16(int16_t(div.biais));
-    __m128i report = _mm_set1_epi16(int16_t(s));
-    for (; x + 8 <= n; x += 8) {
-        __m128i d = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + r)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x - r - 1)));
-        d = _mm_add_epi16(d, _mm_slli_si128(d, 2));
-        d = _mm_add_epi16(d, _mm_slli_si128(d, 4));
-        d = _mm_add_epi16(d, _mm_slli_si128(d, 8));
-        const __m128i sums = _mm_add_epi16(d, report);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_mulhi_epu16(_mm_add_epi16(sums, biais), m));
-        const __m128i dernier = _mm_shufflehi_epi16(sums, 0xFF);
-        report = _mm_unpackhi_epi64(dernier, dernier);
-    }
-    s = uint16_t(_mm_cvtsi128_si32(report));
-#endif
-    for (; x < n; ++x) {
-        s = uint16_t(s + src[x + r] - src[x - r - 1]);
-        dst[x] = RasterFixe(((s + div.biais) * div.m) >> 16);
-    }
-    rasterRemplirMarges(dst, n);
-}
-
-// The box passes at full size (sigma below 6 pixels), without a transposed
-// copy of the plane: the horizontal passes row by row, the vertical ones on
-// strips of columns small enough to stay in cache.
-void rasterAdoucirPlan(const uint8_t* plane, int w, int h, const std::array<int, 3>& tailles, uint8_t* out) {
-    std::unique_ptr<RasterFixe[]> horizontal(new RasterFixe[size_t(w) * size_t(h)]);
-    const size_t tailleLigne = size_t(w) + 2 * kRasterMarge;
-    std::unique_ptr<RasterFixe[]> l0(new RasterFixe[tailleLigne]);
-    std::unique_ptr<RasterFixe[]> l1(new RasterFixe[tailleLigne]);
-    RasterFixe* const base0 = l0.get() + kRasterMarge;
-    RasterFixe* const base1 = l1.get() + kRasterMarge;
-    for (int y = 0; y < h; ++y) {
-        rasterVersFixe(plane + size_t(y) * w, size_t(w), base0);
-        rasterRemplirMarges(base0, w);
-        RasterFixe* res = base0;
-        for (const int d : tailles) {
-            if (d <= 2) continue;
-            RasterFixe* dst = res == base0 ? base1 : base0;
-            rasterBoxLigne(res, w, (d - 1) / 2, dst);
-            res = dst;
-        }
-        std::memcpy(horizontal.get() + size_t(y) * w, res, size_t(w) * sizeof(RasterFixe));
-    }
-
-    constexpr int kBande = 64;
-    std::unique_ptr<RasterFixe[]> a(new RasterFixe[size_t(kBande) * h]);
-    std::unique_ptr<RasterFixe[]> b(new RasterFixe[size_t(kBande) * h]);
-    std::unique_ptr<uint16_t[]> sums(new uint16_t[kBande]);
-    for (int x0 = 0; x0 < w; x0 += kBande) {
-        const int sw = std::min(kBande, w - x0);
-        const RasterFixe* res = rasterPassesBoites(horizontal.get() + x0, size_t(w), a.get(), b.get(), sw, h, tailles,
-                                                   sums.get());
-        for (int y = 0; y < h; ++y) rasterVersOctets(res + size_t(y) * sw, size_t(sw), out + size_t(y) * w + x0);
-    }
-}
-
-// Smallest and largest byte of each 16 x 16 block (partial at the edges).
-void rasterExtremesBlocs(const uint8_t* plane, int w, int h, int bw, int bh, uint8_t* mins, uint8_t* maxs) {
-    for (int by = 0; by < bh; ++by) {
-        const int y0 = by * 16;
-        const int y1 = std::min(h, y0 + 16);
-        for (int bx = 0; bx < bw; ++bx) {
-            const int x0 = bx * 16;
-            const int x1 = std::min(w, x0 + 16);
-            uint8_t mn = 255;
-            uint8_t mx = 0;
-#if defined(__SSE2__)
-            if (x1 - x0 == 16) {
-                __m128i vmin = _mm_set1_epi8(char(0xFF));
-                __m128i vmax = _mm_setzero_si128();
-                for (int y = y0; y < y1; ++y) {
-                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + size_t(y) * w + x0));
-                    vmin = _mm_min_epu8(vmin, v);
-                    vmax = _mm_max_epu8(vmax, v);
-                }
-                alignas(16) uint8_t lmin[16], lmax[16];
-                _mm_store_si128(reinterpret_cast<__m128i*>(lmin), vmin);
-                _mm_store_si128(reinterpret_cast<__m128i*>(lmax), vmax);
-                for (int i = 0; i < 16; ++i) {
-                    mn = std::min(mn, lmin[i]);
-                    mx = std::max(mx, lmax[i]);
-                }
-                mins[size_t(by) * bw + bx] = mn;
-                maxs[size_t(by) * bw + bx] = mx;
-                continue;
-            }
-#endif
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) {
-                    mn = std::min(mn, plane[size_t(y) * w + x]);
-                    mx = std::max(mx, plane[size_t(y) * w + x]);
-                }
-            mins[size_t(by) * bw + bx] = mn;
-            maxs[size_t(by) * bw + bx] = mx;
-        }
-    }
-}
-
-// Softening at full size (sigma below 6 pixels), tile by tile. A tile whose
-// surroundings within the reach of the passes hold one value stays that
-// value (flat planes are exact); the others are softened on their own
-// sub-plane with that reach around them, which gives the very integers of
-// the whole plane. Masks are mostly flat: only their edges cost.
-void rasterAdoucirPlein(const uint8_t* plane, int w, int h, double sigma, uint8_t* out) {
-    const std::array<int, 3> tailles = rasterTaillesBoites(sigma);
-    int portee = 0;
-    for (const int d : tailles)
-        if (d > 2) portee += (d - 1) / 2;
-    constexpr int kTuile = 128;
-    const int tw = (w + kTuile - 1) / kTuile;
-    const int th = (h + kTuile - 1) / kTuile;
-    const int bw = (w + 15) / 16;
-    const int bh = (h + 15) / 16;
-    std::vector<uint8_t> mins(size_t(bw) * bh), maxs(size_t(bw) * bh);
-    rasterExtremesBlocs(plane, w, h, bw, bh, mins.data(), maxs.data());
-
-    struct Tuile {
-        int x0, y0, x1, y1;  // the tile
-        int X0, Y0, X1, Y1;  // with the reach of the passes, inside the plane
-        int plat;            // its single value, or -1
-    };
-    std::vector<Tuile> tuiles;
-    tuiles.reserve(size_t(tw) * th);
-    size_t aCalculer = 0;
-    for (int ty = 0; ty < th; ++ty)
-        for (int tx = 0; tx < tw; ++tx) {
-            Tuile t;
-            t.x0 = tx * kTuile;
-            t.y0 = ty * kTuile;
-            t.x1 = std::min(w, t.x0 + kTuile);
-            t.y1 = std::min(h, t.y0 + kTuile);
-            t.X0 = std::max(0, t.x0 - portee);
-            t.Y0 = std::max(0, t.y0 - portee);
-            t.X1 = std::min(w, t.x1 + portee);
-            t.Y1 = std::min(h, t.y1 + portee);
-            uint8_t mn = 255;
-            uint8_t mx = 0;
-            for (int by = t.Y0 / 16; by <= (t.Y1 - 1) / 16; ++by)
-                for (int bx = t.X0 / 16; bx <= (t.X1 - 1) / 16; ++bx) {
-                    mn = std::min(mn, mins[size_t(by) * bw + bx]);
-                    mx = std::max(mx, maxs[size_t(by) * bw + bx]);
-                }
-            t.plat = mn == mx ? mn : -1;
-            aCalculer += t.plat < 0;
-            tuiles.push_back(t);
-        }
-    // Mostly edges (noise, fine detail): the whole plane at once is cheaper.
-    if (aCalculer * 2 > tuiles.size()) {
-        rasterAdoucirPlan(plane, w, h, tailles, out);
-        return;
-    }
-    std::vector<uint8_t> sous;
-    std::vector<uint8_t> sousOut;
-    for (const Tuile& t : tuiles) {
-        if (t.plat >= 0) {
-            for (int y = t.y0; y < t.y1; ++y) std::memset(out + size_t(y) * w + t.x0, t.plat, size_t(t.x1 - t.x0));
-            continue;
-        }
-        const int sw = t.X1 - t.X0;
-        const int sh = t.Y1 - t.Y0;
-        sous.resize(size_t(sw) * sh);
-        sousOut.resize(size_t(sw) * sh);
-        for (int y = 0; y < sh; ++y)
-            std::memcpy(sous.data() + size_t(y) * sw, plane + size_t(t.Y0 + y) * w + t.X0, size_t(sw));
-        rasterAdoucirPlan(sous.data(), sw, sh, tailles, sousOut.data());
-        for (int y = t.y0; y < t.y1; ++y)
-            std::memcpy(out + size_t(y) * w + t.x0, sousOut.data() + size_t(y - t.Y0) * sw + (t.x0 - t.X0),
-                        size_t(t.x1 - t.x0));
-    }
-}
-
-// Block i of an axis of n pixels cut in blocks of k covers [i k, min(n, i k + k)).
-double rasterCentreBloc(int i, int k, int n) { return (double(i) * k + std::min(n, i * k + k) - 1) / 2.0; }
-
-// For each pixel of an axis of n pixels: the two reduced samples around its
-// centre and their weights in 1/256 (t0 + t1 = 256).
-struct RasterInterp {
-    int i0 = 0;
-    int i1 = 0;
-    uint32_t t0 = 256;
-    uint32_t t1 = 0;
+// Closed ranges of line indices.
+struct RasterTroncon {
+    int a = 0;
+    int b = 0;
 };
 
-std::vector<RasterInterp> rasterInterpolation(int n, int k, int ns) {
-    std::vector<RasterInterp> out(static_cast<size_t>(n));
-    int i0 = 0;
-    for (int x = 0; x < n; ++x) {
-        while (i0 + 1 < ns && rasterCentreBloc(i0 + 1, k, n) <= x) ++i0;
-        RasterInterp& e = out[size_t(x)];
-        e.i0 = e.i1 = i0;
-        const double c0 = rasterCentreBloc(i0, k, n);
-        if (i0 + 1 >= ns || x <= c0) continue;  // beyond the outer centres the edge sample holds
-        const double c1 = rasterCentreBloc(i0 + 1, k, n);
-        e.i1 = i0 + 1;
-        e.t1 = uint32_t(std::lround((x - c0) / (c1 - c0) * 256.0));
-        e.t0 = 256 - e.t1;
+// The ranges [a - avant, b + apres] clamped to [lo, hi], merged in order.
+void rasterDilater(const std::vector<RasterTroncon>& in, int avant, int apres, int lo, int hi,
+                   std::vector<RasterTroncon>& out) {
+    out.clear();
+    for (const RasterTroncon& t : in) {
+        const int a = std::max(lo, t.a - avant), b = std::min(hi, t.b + apres);
+        if (a > b) continue;
+        if (!out.empty() && a <= out.back().b + 1) out.back().b = std::max(out.back().b, b);
+        else out.push_back({a, b});
     }
-    return out;
 }
 
-// Weighted sums of two rows of fixed-point values, weights in 1/256 adding up
-// to 256 (values and weights fit a signed 16-bit multiply-add), shifted right
-// by `decalage` after rounding.
-#if defined(__SSE2__)
-inline __m128i rasterMelange8(const RasterFixe* r0, const RasterFixe* r1, __m128i poids, __m128i arrondi,
-                              int decalage) {
-    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0));
-    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1));
-    const __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(va, vb), poids), arrondi);
-    const __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(va, vb), poids), arrondi);
-    return _mm_packs_epi32(_mm_srai_epi32(lo, decalage), _mm_srai_epi32(hi, decalage));
-}
-#endif
-
-// Into fixed-point values.
-void rasterMelangeFixe(const RasterFixe* r0, const RasterFixe* r1, uint32_t t0, uint32_t t1, int n,
-                       RasterFixe* out) {
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i poids = _mm_set1_epi32(int32_t(t0 | t1 << 16));
-    const __m128i arrondi = _mm_set1_epi32(128);
-    for (; x + 8 <= n; x += 8)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), rasterMelange8(r0 + x, r1 + x, poids, arrondi, 8));
-#endif
-    for (; x < n; ++x) out[x] = RasterFixe((r0[x] * t0 + r1[x] * t1 + 128) >> 8);
-}
-
-// Into bytes.
-void rasterMelangeOctets(const RasterFixe* r0, const RasterFixe* r1, uint32_t t0, uint32_t t1, int n,
-                         uint8_t* out) {
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i poids = _mm_set1_epi32(int32_t(t0 | t1 << 16));
-    const __m128i arrondi = _mm_set1_epi32(2048);
-    for (; x + 16 <= n; x += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                         _mm_packus_epi16(rasterMelange8(r0 + x, r1 + x, poids, arrondi, 12),
-                                          rasterMelange8(r0 + x + 8, r1 + x + 8, poids, arrondi, 12)));
-#endif
-    for (; x < n; ++x) out[x] = uint8_t((r0[x] * t0 + r1[x] * t1 + 2048) >> 12);
-}
-
-// Softening on the plane reduced by k (k >= 2).
-void rasterAdoucirReduit(const uint8_t* plane, int w, int h, double sigma, int k, uint8_t* out) {
-    const int ws = (w + k - 1) / k;
-    const int hs = (h + k - 1) / k;
-    const size_t ns = size_t(ws) * size_t(hs);
-    std::unique_ptr<RasterFixe[]> a(new RasterFixe[ns]);
-    std::unique_ptr<RasterFixe[]> b(new RasterFixe[ns]);
-    std::unique_ptr<uint32_t[]> colonnes(new uint32_t[size_t(w)]);
-    for (int j = 0; j < hs; ++j) {
-        const int y0 = j * k;
-        const int y1 = std::min(h, y0 + k);
-        std::fill(colonnes.get(), colonnes.get() + w, 0u);
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* row = plane + size_t(y) * w;
-            uint32_t* c = colonnes.get();
-            int x = 0;
-#if defined(__SSE2__)
-            const __m128i zero = _mm_setzero_si128();
-            for (; x + 16 <= w; x += 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-                const __m128i lo = _mm_unpacklo_epi8(v, zero);
-                const __m128i hi = _mm_unpackhi_epi8(v, zero);
-                __m128i* cq = reinterpret_cast<__m128i*>(c + x);
-                _mm_storeu_si128(cq, _mm_add_epi32(_mm_loadu_si128(cq), _mm_unpacklo_epi16(lo, zero)));
-                _mm_storeu_si128(cq + 1, _mm_add_epi32(_mm_loadu_si128(cq + 1), _mm_unpackhi_epi16(lo, zero)));
-                _mm_storeu_si128(cq + 2, _mm_add_epi32(_mm_loadu_si128(cq + 2), _mm_unpacklo_epi16(hi, zero)));
-                _mm_storeu_si128(cq + 3, _mm_add_epi32(_mm_loadu_si128(cq + 3), _mm_unpackhi_epi16(hi, zero)));
-            }
-#endif
-            for (; x < w; ++x) c[x] += row[x];
-        }
-        for (int i = 0; i < ws; ++i) {
-            const int x0 = i * k;
-            const int x1 = std::min(w, x0 + k);
-            uint32_t sum = 0;  // at most 255 k^2
-            for (int x = x0; x < x1; ++x) sum += colonnes[size_t(x)];
-            // Rounded mean in 8.4 by a float product (no division per block).
-            const float echelle = 16.0f / float((x1 - x0) * (y1 - y0));
-            a[size_t(j) * ws + i] = RasterFixe(float(sum) * echelle + 0.5f);
+// The box of radius r over lines [x0, x1] of n lines of S values (line i
+// at src + i * pas), lines clamped to [0, n - 1], into dst (S values per
+// line, from line x0).
+template <int S>
+void rasterBoiteTroncon(const float* src, size_t pas, int n, int r, int x0, int x1, float* dst) {
+    double s[S];
+    const auto ligne = [&](int i) { return src + size_t(i) * pas; };
+    // Window of x0: clamped copies of the first and last lines, then the
+    // lines inside the plane.
+    const int debut = std::max(0, x0 - r), fin = std::min(n - 1, x0 + r);
+    const double avant = double(debut - (x0 - r)), apres = double((x0 + r) - fin);
+    for (int j = 0; j < S; ++j) s[j] = avant * ligne(0)[j] + apres * ligne(n - 1)[j];
+    for (int k = debut; k <= fin; ++k)
+        for (int j = 0; j < S; ++j) s[j] += ligne(k)[j];
+    const double inv = 1.0 / double(2 * r + 1);
+    for (int i = x0; i <= x1; ++i, dst += S) {
+        const float* ajout = ligne(std::min(i + r + 1, n - 1));
+        const float* retrait = ligne(std::max(i - r, 0));
+        for (int j = 0; j < S; ++j) {
+            dst[j] = float(s[j] * inv);
+            s[j] = (s[j] + ajout[j]) - retrait[j];
         }
     }
+}
 
-    // The block average (variance (k^2 - 1) / 12 per axis) and the linear
-    // interpolation back (about k^2 / 6) already blur: take them off.
-    const double extra = (double(k) * k - 1.0) / 12.0 + double(k) * k / 6.0;
-    const double reduced = std::sqrt(std::max(sigma * sigma - extra, 0.25 * sigma * sigma)) / k;
-    const RasterFixe* res = rasterFlouGaussien(a.get(), b.get(), ws, hs, reduced);
+// The passes of `rayons` in place over n lines of S values (line i at
+// lignes + i * pas) whose changes (line p differs from line p - 1) lie in
+// `changes`, which the call consumes.
+template <int S>
+void rasterPassesEparses(float* lignes, size_t pas, int n, const std::vector<int>& rayons,
+                         std::vector<RasterTroncon>& changes, std::vector<RasterTroncon>& actifs,
+                         std::vector<float>& tampon) {
+    for (const int r : rayons) {
+        if (changes.empty()) return;  // equal lines stay equal
+        rasterDilater(changes, r, r - 1, 0, n - 1, actifs);
+        size_t total = 0;
+        for (const RasterTroncon& t : actifs) total += size_t(t.b - t.a + 1);
+        if (tampon.size() < total * S) tampon.resize(total * S);
+        float* o = tampon.data();
+        for (const RasterTroncon& t : actifs) {
+            rasterBoiteTroncon<S>(lignes, pas, n, r, t.a, t.b, o);
+            o += size_t(t.b - t.a + 1) * S;
+        }
+        o = tampon.data();
+        for (const RasterTroncon& t : actifs)
+            for (int i = t.a; i <= t.b; ++i, o += S) std::copy(o, o + S, lignes + size_t(i) * pas);
+        std::vector<RasterTroncon> suivants;
+        rasterDilater(changes, r, r, 1, n - 1, suivants);
+        changes.swap(suivants);
+    }
+}
 
-    // Back to full size, first along the rows: on the transposed planes, so
-    // that each output column is a weighted sum of two whole input columns.
-    const std::vector<RasterInterp> ix = rasterInterpolation(w, k, ws);
-    const std::vector<RasterInterp> iy = rasterInterpolation(h, k, hs);
-    RasterFixe* resT = res == a.get() ? b.get() : a.get();
-    rasterTranspose(res, ws, hs, resT);
-    std::unique_ptr<RasterFixe[]> largeT(new RasterFixe[size_t(hs) * size_t(w)]);
-    for (int x = 0; x < w; ++x) {
-        const RasterInterp& e = ix[size_t(x)];
-        rasterMelangeFixe(resT + size_t(e.i0) * hs, resT + size_t(e.i1) * hs, e.t0, e.t1, hs,
-                          largeT.get() + size_t(x) * hs);
+constexpr int kRasterVoies = 32;  // columns filtered together
+
+void rasterOctetsVersFloats(const uint8_t* src, int n, float* dst) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= n; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+        _mm_storeu_ps(dst + x, _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)));
+        _mm_storeu_ps(dst + x + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero)));
+        _mm_storeu_ps(dst + x + 8, _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)));
+        _mm_storeu_ps(dst + x + 12, _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero)));
     }
-    std::unique_ptr<RasterFixe[]> large(new RasterFixe[size_t(hs) * size_t(w)]);
-    rasterTranspose(largeT.get(), hs, w, large.get());
-    for (int y = 0; y < h; ++y) {
-        const RasterInterp& e = iy[size_t(y)];
-        rasterMelangeOctets(large.get() + size_t(e.i0) * w, large.get() + size_t(e.i1) * w, e.t0, e.t1, w,
-                            out + size_t(y) * w);
+#endif
+    for (; x < n; ++x) dst[x] = float(src[x]);
+}
+
+// Each value rounded half away from zero and clamped to [0, 255] (values
+// are never negative but for a rounding trace). The vector form rounds to
+// nearest even and moves the halves that went down back up: the same bytes.
+void rasterFloatsVersOctets(const float* src, int n, uint8_t* dst) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128 demi = _mm_set1_ps(0.5f);
+    const auto arrondi = [&](const float* p) {
+        const __m128 v = _mm_loadu_ps(p);
+        const __m128i r = _mm_cvtps_epi32(v);
+        const __m128 monte = _mm_cmpeq_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(r)), demi);
+        return _mm_sub_epi32(r, _mm_castps_si128(monte));  // true is -1
+    };
+    for (; x + 16 <= n; x += 16) {
+        const __m128i a = _mm_packs_epi32(arrondi(src + x), arrondi(src + x + 4));
+        const __m128i b = _mm_packs_epi32(arrondi(src + x + 8), arrondi(src + x + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(a, b));
     }
+#endif
+    for (; x < n; ++x) dst[x] = uint8_t(std::clamp(int(double(src[x]) + 0.5), 0, 255));
+}
+
+// Whether S floats hold the same bits.
+template <int S>
+bool rasterMemesFloats(const float* a, const float* b) {
+#if defined(__SSE2__)
+    if constexpr (S % 4 == 0) {
+        __m128i egal = _mm_set1_epi32(-1);
+        for (int j = 0; j < S; j += 4)
+            egal = _mm_and_si128(egal, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j)),
+                                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j))));
+        return _mm_movemask_epi8(egal) == 0xFFFF;
+    }
+#endif
+    return std::memcmp(a, b, sizeof(float) * S) == 0;
+}
+
+struct RasterTravailFlou {
+    std::vector<RasterTroncon> changes, actifs;
+    std::vector<float> tampon;
+};
+
+// Rows [a, b) of the w-wide plane softened into `bande` (b - a rows): the
+// row passes, then the column passes in strips of columns, the first and
+// last rows of the band clamped like the plane's edges. Rows within the
+// passes' reach of a band edge that is not the plane's are wrong; the
+// caller keeps the others.
+void rasterAdoucirBande(const uint8_t* plane, int w, const std::vector<int>& rayons, int a, int b, float* bande,
+                        RasterTravailFlou& t) {
+    const int nb = b - a;
+    for (int y = a; y < b; ++y) {
+        const uint8_t* src = plane + size_t(y) * w;
+        float* ligne = bande + size_t(y - a) * w;
+        rasterOctetsVersFloats(src, w, ligne);
+        t.changes.clear();
+        for (size_t x = rasterEqualSpan(src, 0, size_t(w), src[0]); x < size_t(w);
+             x = rasterEqualSpan(src, x, size_t(w), src[x]))
+            t.changes.push_back({int(x), int(x)});
+        rasterPassesEparses<1>(ligne, 1, w, rayons, t.changes, t.actifs, t.tampon);
+    }
+    const auto colonnes = [&]<int S>(int x0) {
+        float* lignes = bande + x0;
+        t.changes.clear();
+        for (int i = 1; i < nb; ++i) {
+            if (rasterMemesFloats<S>(lignes + size_t(i) * w, lignes + size_t(i - 1) * w)) continue;
+            if (!t.changes.empty() && t.changes.back().b == i - 1) t.changes.back().b = i;
+            else t.changes.push_back({i, i});
+        }
+        rasterPassesEparses<S>(lignes, size_t(w), nb, rayons, t.changes, t.actifs, t.tampon);
+    };
+    int x0 = 0;
+    for (; x0 + kRasterVoies <= w; x0 += kRasterVoies) colonnes.template operator()<kRasterVoies>(x0);
+    for (; x0 < w; ++x0) colonnes.template operator()<1>(x0);
 }
 
 // Into out, whose capacity is reused when it has any (a bord changed on the
-// same mask softens into the same memory).
+// same mask softens into the same memory). Tall planes go in bands of rows
+// with the passes' reach around them, so that the float plane between the
+// row and the column passes stays small.
 void rasterAdoucir(const uint8_t* plane, int w, int h, double sigma, std::vector<uint8_t>& out) {
     const size_t n = size_t(w) * size_t(h);
-    if (!(sigma > 0)) {
-        out.assign(plane, plane + n);
+    out.resize(n);
+    const std::vector<int> rayons =
+        sigma > 0 ? rasterRayonsBoites(std::min(sigma, double(std::max(w, h)))) : std::vector<int>();
+    if (rayons.empty() || rasterEqualSpan(plane, 0, n, plane[0]) == n) {  // nothing to soften
+        std::copy(plane, plane + n, out.begin());
         return;
     }
-    sigma = std::min(sigma, double(std::max(w, h)));
-    out.resize(n);
-    if (sigma < 6.0) rasterAdoucirPlein(plane, w, h, sigma, out.data());
-    else rasterAdoucirReduit(plane, w, h, sigma, int(sigma / 3.0), out.data());
+    int portee = 0;
+    for (const int r : rayons) portee += r;
+    const int hauteur = std::max(256, 4 * portee);
+    const int pas = h > hauteur + 2 * portee ? hauteur : h;
+    std::vector<float> bande(size_t(w) * size_t(std::min(h, pas + 2 * portee)));
+    RasterTravailFlou travail;
+    for (int y0 = 0; y0 < h; y0 += pas) {
+        const int y1 = std::min(h, y0 + pas);
+        const int a = std::max(0, y0 - portee);
+        rasterAdoucirBande(plane, w, rayons, a, std::min(h, y1 + portee), bande.data(), travail);
+        for (int y = y0; y < y1; ++y)
+            rasterFloatsVersOctets(bande.data() + size_t(y - a) * w, w, out.data() + size_t(y) * w);
+    }
 }
 
 }  // namespace

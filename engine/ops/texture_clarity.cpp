@@ -62,7 +62,7 @@ void applyTextureClarity(ImageF32& image, double texture, double clarity) {
     }
 
     const std::size_t n = static_cast<std::size_t>(w) * h;
-    PlanTravail Yp(n), tmp(n), btp(hasTexture ? n : 0), bcp(hasClarity ? n : 0);
+    PlanEmprunte Yp(n), tmp(n), btp(hasTexture ? n : 0), bcp(hasClarity ? n : 0);
     float* const Y = Yp.data();
     const float* const bt = btp.data();
     const float* const bc = bcp.data();

@@ -552,12 +552,21 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
             ops::applyFilmSim(image, effective.filmSim, table.get());
             return true;
         }
-        case Etage::Grain:
-            if (rv <= 3)
-                ops::applyGrain(image, effective.grain, ops::grainSeedAbsolute(image.width, image.height), false);
-            else
-                ops::applyGrain(image, effective.grain, ops::kGrainSeedRelative, true);
+        case Etage::Grain: {
+            // The masks' grain is laid out like the photo's: one pattern.
+            const bool relative = rv > 3;
+            const std::uint32_t seed =
+                relative ? ops::kGrainSeedRelative : ops::grainSeedAbsolute(image.width, image.height);
+            ops::applyGrain(image, effective.grain, seed, relative);
+            ops::appliquerEffetsMasques(
+                image, effective.masks, ops::EtageEffetMasque::Grain,
+                [&](ImageF32& im, const LocalMask::Effets& e) {
+                    const auto& g = e.grain;
+                    ops::applyGrain(im, {g.amount, g.size, g.frequency, g.tonal, g.chroma}, seed, relative);
+                },
+                cancel, renduCarteMasques(prepared));
             return true;
+        }
         case Etage::Vignette:
             ops::applyPostCropVignette(image, effective.vignette);
             return true;

@@ -134,8 +134,12 @@ TEST(CatalogOpen, ImportTargetMustBeARegularCurrentCatalogue) {
         RawDb db(noTitle);
         ASSERT_TRUE(db.exec("ALTER TABLE photos DROP COLUMN title;"));
     }
+    // A Lightroom catalogue when the test material holds one (the row is
+    // then left out and the test reported skipped).
+    const std::string lrcat = std::string(ARL_TESTDATA_DIR) + "/catalogs/lrcat5_test_catalog_1.lrcat";
+    const bool avecLightroom = fs::exists(lrcat);
     const std::string lightroom = dir.file("catalogue.lrcat");
-    fs::copy_file(std::string(ARL_TESTDATA_DIR) + "/catalogs/lrcat5_test_catalog_1.lrcat", lightroom);
+    if (avecLightroom) fs::copy_file(lrcat, lightroom);
     const std::string text = dir.file("texte.vtcat");
     ASSERT_TRUE(testsupport::writeFile(text, "pas un catalogue", nullptr));
 
@@ -155,6 +159,7 @@ TEST(CatalogOpen, ImportTargetMustBeARegularCurrentCatalogue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.path == lightroom && !avecLightroom) continue;
         for (const bool writable : {true, false}) {
             std::string error;
             EXPECT_FALSE(Catalog::openExistingForImport(c.path, writable, &error));
@@ -164,6 +169,7 @@ TEST(CatalogOpen, ImportTargetMustBeARegularCurrentCatalogue) {
     // Never migrated or altered.
     RawDb db(old, SQLITE_OPEN_READONLY);
     EXPECT_EQ(db.integer("SELECT MAX(version) FROM schema_migrations;"), 19);
+    if (!avecLightroom) GTEST_SKIP() << "test material absent, Lightroom row untested: " << lrcat;
 }
 
 TEST(CatalogOpen, ImportTargetOpensWritableOrReadOnly) {

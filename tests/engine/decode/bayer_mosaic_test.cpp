@@ -1,11 +1,20 @@
 #include "engine/decode/bayer_mosaic.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <functional>
+#include <string>
+#include <optional>
+#include <vector>
 
 #include "engine/decode/raw_decoder.h"
+#include "engine/decode/raw_guard.h"
+#include "engine/render/diag_export.h"
 #include "tests/engine/decode/decode_test_support.h"
 #include "tests/engine/decode/dng_writer.h"
 
@@ -172,44 +181,144 @@ TEST(BayerMosaicTest, OrientationAndPrimaries) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(bayerPixel(*img, 41, 20)[c], p[c]);
 }
 
-TEST(BayerMosaicTest, UnpackLevelsWhiteBalanceAndRefusals) {
-    TempFolder dir;
+TEST(BayerMosaicTest, WhiteBalanceGainsAndTheirRefusals) {
+    const float inf = INFINITY;
     struct Case {
         const char* name;
-        int width, height;
-        int dataMax;              // brightest sample written (black 512, white 16383)
-        bool asShot;
-        const char* message;      // empty: accepted
-        double expectWhite;       // white level that maps to 1
+        float camera[4], jour[4];
+        bool accepted;
+        float gains[3];
     } cases[] = {
-        {"data max at 80 %", 64, 40, 13106, true, "", 13106},
-        {"data max at 70 %", 64, 40, 11468, true, "", 16383},
+        {"camera", {2, 1, 1.25f, 0}, {1.5f, 1, 1.7f, 0}, true, {2, 1, 1.25f}},
+        {"missing camera: daylight", {0, 0, 0, 0}, {1.5f, 1, 1.7f, 0}, true, {1.5f, 1, 1.7f}},
+        {"a zero camera entry: daylight", {2, 1, 0, 0}, {1.5f, 1, 1.7f, 0}, true, {1.5f, 1, 1.7f}},
+        {"an infinite camera entry: daylight", {2, inf, 1, 0}, {1.5f, 1, 1.7f, 0}, true, {1.5f, 1, 1.7f}},
+        {"second green averaged", {2.2f, 1, 1.65f, 1.2f}, {1, 1, 1, 0}, true, {2, 1, 1.5f}},
+        {"daylight green missing: 1", {0, 0, 0, 0}, {2, 0, 3, 0}, true, {2, 1, 3}},
+        {"zero camera entry, zero daylight red", {2, 1, 0, 0}, {0, 1, 1.5f, 0}, false, {}},
+        {"nothing at all", {0, 0, 0, 0}, {0, 0, 0, 0}, false, {}},
+        {"infinite daylight", {0, 0, 0, 0}, {inf, 1, 1, 0}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float gains[3] = {7, 7, 7};
+        EXPECT_EQ(gainsBalanceBayer(c.camera, c.jour, gains), c.accepted);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(gains[i], c.accepted ? c.gains[i] : 7.0f, 1e-6f);
+    }
+}
+
+TEST(BayerMosaicTest, UnpackLevelsWhiteBalanceAndRefusals) {
+    TempFolder dir;
+    const auto texture = [](int dataMax) {
+        return [dataMax](int x, int y, int) { return uint16_t(x == 3 && y == 3 ? dataMax : 2000 + (x * 7 + y * 13) % 97); };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(testdng::Dng&)> change;
+        std::string message;  // empty: accepted
+        int dataMax;          // brightest sample written (black 512, white 16383)
+        double expectWhite;   // white level that maps to 1
+        float wb[3];
+    } cases[] = {
+        // AsShotNeutral (0.5, 1, 0.8): multipliers 2, 1, 1.25.
+        {"data max at 80 %", [](testdng::Dng&) {}, "", 13106, 13106, {2, 1, 1.25f}},
+        {"data max at 70 %", [](testdng::Dng&) {}, "", 11468, 16383, {2, 1, 1.25f}},
+        // Without usable camera multipliers the daylight ones serve: for
+        // this camera (its native RGB is sRGB) they are equal.
+        {"no as-shot neutral", [](testdng::Dng& d) { d.asShotNeutral.reset(); }, "", 13106, 13106, {1, 1, 1}},
+        {"a zero as-shot entry", [](testdng::Dng& d) { d.asShotNeutral = std::vector<float>{0.5f, 1, 0}; }, "",
+         13106, 13106, {1, 1, 1}},
+        {"cut short", [](testdng::Dng& d) { d.rowsWritten = 20; },
+         "lecture des donnees RAW impossible : Input/output error", 13106, 0, {}},
+        {"constant end",
+         [](testdng::Dng& d) {
+             d.height = 100;
+             d.sample = [](int x, int y, int) { return uint16_t(y >= 94 ? 3000 : 2000 + (x * 7 + y * 13) % 97); };
+         },
+         detail::kMessageFinConstante, 13106, 0, {}},
+        {"two reds, one green", [](testdng::Dng& d) { d.cfa[1] = 0; },
+         "voie bayer indisponible : motif CFA non Bayer RGGB", 13106, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testdng::Dng d;
-        d.width = c.width;
-        d.height = c.height;
-        d.sample = [&](int x, int y, int) { return uint16_t(x == 3 && y == 3 ? c.dataMax : 2000 + (x * 7 + y * 13) % 97); };
+        d.sample = texture(c.dataMax);
+        c.change(d);
         const std::string path = dir.file(std::string(c.name) + ".dng");
         ASSERT_TRUE(testdng::write(path, d));
         std::string error;
         auto m = unpackBayerMosaic(path, &error);
-        if (*c.message) {
+        if (!c.message.empty()) {
             EXPECT_FALSE(m);
             EXPECT_EQ(error, c.message);
             continue;
         }
         ASSERT_TRUE(m) << error;
-        EXPECT_EQ(m->width, c.width);
-        EXPECT_NEAR(m->data[3 * c.width + 3], (c.dataMax - 512) / (c.expectWhite - 512), 1e-6);
+        EXPECT_EQ(m->width, d.width);
+        EXPECT_NEAR(m->data[3 * d.width + 3], (c.dataMax - 512) / (c.expectWhite - 512), 1e-6);
         EXPECT_NEAR(m->data[0], (2000 - 512) / (c.expectWhite - 512), 1e-6);
-        // AsShotNeutral (0.5, 1, 0.8): multipliers 2, 1, 1.25.
-        EXPECT_NEAR(m->wb[0], 2.0f, 1e-3f);
-        EXPECT_NEAR(m->wb[1], 1.0f, 1e-3f);
-        EXPECT_NEAR(m->wb[2], 1.25f, 1e-3f);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(m->wb[i], c.wb[i], 1e-3f) << i;
         EXPECT_EQ(m->cfa[0][0], 0u);
         EXPECT_EQ(m->cfa[1][1], 2u);
+    }
+}
+
+// With export diagnostics on, a full-size Menon decode of a Bayer file
+// times each step of the own road; a file the road declines shows its read
+// and nothing after it (LibRaw's road renders it).
+TEST(BayerMosaicDeathTest, DecodeDiagnosticLinesNameEachStepOfTheOwnRoad) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempFolder dir;
+    testdng::Dng bayer;
+    bayer.sample = [](int x, int y, int) { return uint16_t(2000 + (x * 7 + y * 13) % 97 * 40); };
+    testdng::Dng refuse = bayer;
+    refuse.cfa[1] = 0;  // two reds: not Bayer
+    ASSERT_TRUE(testdng::write(dir.file("bayer.dng"), bayer));
+    ASSERT_TRUE(testdng::write(dir.file("refuse.dng"), refuse));
+    struct Case {
+        const char* file;
+        std::vector<std::string> stages;
+    } cases[] = {
+        {"bayer.dng",
+         {"decodage.lecture_mosaique_libraw", "decodage.attente_verrou_dematricage", "decodage.bayer.gains_balance",
+          "decodage.bayer.ac_laterale", "decodage.bayer.menon", "decodage.bayer.hautes_lumieres",
+          "decodage.bayer.matrice_sortie_16bits", "decodage.voie_bayer_total"}},
+        {"refuse.dng", {"decodage.lecture_mosaique_libraw"}},
+    };
+    // The child that runs the statement starts over in a folder of its own:
+    // the log is named after the test process, which it finds as its parent.
+    const auto nomJournal = [](const char* file, pid_t test) {
+        return testing::TempDir() + "bayer-diag-" + std::to_string(test) + "-" + file + ".log";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string journal = nomJournal(c.file, ::getpid());
+        std::remove(journal.c_str());
+        const std::string fichier = dir.file(c.file);
+        EXPECT_EXIT(
+            {
+                const std::string journal = nomJournal(c.file, ::getppid());
+                setenv("ARL_DIAG_EXPORT", "1", 1);
+                setenv("ARL_DIAG_EXPORT_FICHIER", journal.c_str(), 1);
+                diag::detail::photoCourante() = c.file;
+                DecodeOptions o = bayerDecodeOptions(DecodeOptions::Menon);
+                o.lateralCa = true;
+                std::string error;
+                std::exit(RawDecoder::decode(fichier, o, &error) ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+        std::vector<std::string> etages;
+        std::ifstream in(journal);
+        const std::regex ligne(std::string(R"(\[diag-export\] t=[0-9.]+ fil=[0-9]+ photo=)") + c.file +
+                               R"( etage=(decodage\.[a-z_.0-9]+) ms=[0-9]+\.[0-9] cpu_ms=-?[0-9]+)");
+        for (std::string l; std::getline(in, l);) {
+            std::smatch m;
+            if (l.find("etage=decodage.") == std::string::npos) continue;
+            ASSERT_TRUE(std::regex_match(l, m, ligne)) << l;
+            etages.push_back(m[1]);
+        }
+        EXPECT_EQ(etages, c.stages);
+        std::remove(journal.c_str());
     }
 }
 

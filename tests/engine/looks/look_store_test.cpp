@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/looks/look_store.h"
 #include "tests/catalog/resources/resources_fixture.h"
@@ -115,20 +117,56 @@ TEST(LookStore, PublicationRefusals) {
     ::chmod(ouvert.c_str(), 0775);
     EXPECT_FALSE(ProfilLookStore(ouvert).publier(look, &id, &e));
     EXPECT_EQ(e, "Magasin Look accessible en écriture à un tiers");
+}
 
-    const fs::path root = tmp.path() / "store";
-    fs::path vu;
-    const auto remplace = [&](const fs::path& temp) {
-        vu = temp;
+// A local process swaps the temporary between write and link, either by
+// renaming another file over it or by deleting it and creating a new one,
+// which on most file systems takes the freed inode number at once. The
+// swapped file must never be linked under the look's name, and the look
+// must publish normally afterwards.
+TEST(LookStore, ReplacedTemporaryNeverPublished) {
+    const auto parRenommage = [](const fs::path& temp) {
         testres::writeFile(temp.string() + "~", "autre");
-        fs::rename(temp.string() + "~", temp);  // a new file while the old one still holds its inode
+        fs::rename(temp.string() + "~", temp);
     };
-    EXPECT_FALSE(ProfilLookStore(root).publier(look, &id, &e, remplace));
-    EXPECT_EQ(e, "Profil temporaire remplacé avant publication, chemin conservé");
-    EXPECT_EQ(vu.parent_path(), root);
-    EXPECT_EQ(vu.filename().string().rfind(".look-" + std::to_string(::getpid()) + "-", 0), 0u);
-    EXPECT_TRUE(fs::exists(vu));  // left in place
-    EXPECT_EQ(compterFichiers(root), 1u);  // no published look
+    const auto parRecreation = [](const fs::path& temp) {
+        struct stat avant {};
+        ASSERT_EQ(::stat(temp.c_str(), &avant), 0);
+        for (int essai = 0; essai < 16; ++essai) {
+            ASSERT_EQ(::unlink(temp.c_str()), 0);
+            const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, "autre", 5), 5);
+            struct stat apres {};
+            ::fstat(fd, &apres);
+            ::close(fd);
+            if (apres.st_ino == avant.st_ino) break;  // the old number, as a race would see it
+        }
+    };
+    const struct {
+        const char* nom;
+        std::function<void(const fs::path&)> remplace;
+    } cas[] = {{"rename over", parRenommage}, {"delete and recreate", parRecreation}};
+    const ProfilLookDonnees look = lookRgb();
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        testres::TempDir tmp;
+        const fs::path root = tmp.path() / "store";
+        fs::path vu;
+        std::string id, e;
+        EXPECT_FALSE(ProfilLookStore(root).publier(look, &id, &e, [&](const fs::path& temp) {
+            vu = temp;
+            c.remplace(temp);
+        }));
+        EXPECT_EQ(e, "Profil temporaire remplacé avant publication, chemin conservé");
+        EXPECT_EQ(vu.parent_path(), root);
+        EXPECT_EQ(vu.filename().string().rfind(".look-" + std::to_string(::getpid()) + "-", 0), 0u);
+        EXPECT_EQ(testres::readFile(vu), "autre");  // left in place
+        EXPECT_EQ(compterFichiers(root), 1u);       // no published look
+        ASSERT_TRUE(ProfilLookStore(root).publier(look, &id, &e)) << e;
+        EXPECT_EQ(id, ProfilLookStore::identifiant(look));
+        EXPECT_TRUE(ProfilLookStore(root).charger(id, &e)) << e;
+    }
 }
 
 TEST(LookStore, ConcurrentPublishersInSeveralProcesses) {

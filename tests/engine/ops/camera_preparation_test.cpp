@@ -161,6 +161,7 @@ TEST(CameraPreparation, NullTargetsAndUnreadableFiles) {
     CameraProfile profil;
     profil.dcp = "garde.dcp";
     const fs::path vide = fs::path(ARL_TESTDATA_DIR) / "raw" / "metadata-only" / "exiftool_Nikon.nef";
+    if (!fs::exists(vide)) GTEST_SKIP() << "test material absent: " << vide;
     EXPECT_FALSE(preparerRenduBoitier(vide.string(), &profil, &message));
     EXPECT_FALSE(message.empty());
     EXPECT_EQ(profil.dcp, "garde.dcp");
@@ -168,6 +169,7 @@ TEST(CameraPreparation, NullTargetsAndUnreadableFiles) {
 
 TEST(CameraPreparation, RealRawPreparesAndPassesItsCheck) {
     const fs::path fichier = fs::path(ARL_TESTDATA_DIR) / "raw" / "Canon_PowerShot_G2_CRW_0305.CRW";
+    if (!fs::exists(fichier)) GTEST_SKIP() << "test material absent: " << fichier;
     CameraProfile profil;
     profil.dcp = "sera-vide.dcp";
     std::string message;
@@ -270,6 +272,7 @@ TEST(CameraPreparation, SyntheticDngFitsItsEmbeddedJpeg) {
 
 TEST(CameraPreparation, FallBacksAndRefusalsOfRealFiles) {
     const fs::path raw = fs::path(ARL_TESTDATA_DIR) / "raw";
+    if (!fs::is_directory(raw)) GTEST_SKIP() << "test material absent: " << raw;
     // No JPEG preview: the neutral fall-back, over the whole visible image.
     CameraProfile profil;
     std::string message;

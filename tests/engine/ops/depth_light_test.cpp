@@ -29,7 +29,7 @@ TEST(GuidedFilter, WorkGridSizesBoxMeanAndConstantPlanes) {
         int w, h, f, lw, lh;
     };
     for (const Cas& c : {Cas{1024, 10, 1, 1024, 10}, Cas{1025, 10, 2, 513, 5}, Cas{10, 2049, 3, 4, 683}}) {
-        const GrilleTravail t = preparerTravail(dlUni(c.w, c.h, 0.25f));
+        const PlanTravail t = preparerTravail(dlUni(c.w, c.h, 0.25f));
         EXPECT_EQ(t.facteur, c.f);
         EXPECT_EQ(t.largeur, c.lw);
         EXPECT_EQ(t.hauteur, c.lh);
@@ -51,7 +51,7 @@ TEST(GuidedFilter, WorkGridSizesBoxMeanAndConstantPlanes) {
     // A constant weight plane comes back as itself on any photo, snapped at the ends.
     ImageF32 img(64, 40);
     for (std::size_t i = 0; i < img.data.size(); ++i) img.data[i] = float((i / 3 * 7919) % 100) / 100;
-    const GrilleTravail t = preparerTravail(img);
+    const PlanTravail t = preparerTravail(img);
     for (float c : {0.0f, 0.37f, 1.0f}) {
         std::vector<float> A, B;
         ASSERT_TRUE(filtreGuide(t, std::vector<float>(t.guide.size(), c), A, B, nullptr));

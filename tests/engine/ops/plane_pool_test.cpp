@@ -5,24 +5,24 @@
 namespace vantorel::engine::ops {
 namespace {
 
-TEST(PlanTravail, ReleasedPlanesAreReusedBySize) {
+TEST(PlanEmprunte, ReleasedPlanesAreReusedBySize) {
     const std::size_t n = 123457;  // a size no other test uses
     const float* first = nullptr;
     {
-        PlanTravail a(n);
+        PlanEmprunte a(n);
         ASSERT_EQ(a->size(), n);
         first = a.data();
         a[n - 1] = 2.0f;
     }
     {
-        PlanTravail b(n), c(n);  // the released storage, then a new one
+        PlanEmprunte b(n), c(n);  // the released storage, then a new one
         EXPECT_EQ(b.data(), first);
         EXPECT_NE(c.data(), first);
         EXPECT_EQ(c->size(), n);
     }
-    PlanTravail smaller(n - 10);  // a larger idle plane serves a smaller size
+    PlanEmprunte smaller(n - 10);  // a larger idle plane serves a smaller size
     EXPECT_EQ(smaller->size(), n - 10);
-    PlanTravail none(0);
+    PlanEmprunte none(0);
     EXPECT_TRUE(none->empty());
 }
 

@@ -472,9 +472,126 @@ TEST(RasterMaskBord, RustinesUseTheirOwnScale) {
     EXPECT_EQ(m.rustinesFloues[3], m.rustinesFloues[0]);
 }
 
-// On noise, in both paths (full size below sigma 6, reduced by k = 4 at
-// sigma 12): shifting the plane shifts the softened plane exactly away from
-// the edges (by a multiple of k when reduced), and transposing it transposes
+// The softening by exact integer arithmetic: three clamped box passes along
+// the rows, then three down the columns, kept as window sums (no division
+// between passes). The value is N / D with D = (d1 d2 d3)^2; `ambigu` marks
+// where it lies within 1e-4 of a half, where float passes may round either
+// way.
+struct ArrmExact {
+    ArrmBytes bytes;
+    std::vector<bool> ambigu;
+};
+
+ArrmExact arrmExactSoftening(const ArrmBytes& plane, int w, int h, double sigma) {
+    sigma = std::min(sigma, double(std::max(w, h)));
+    const double ideal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
+    int wl = int(std::floor(ideal));
+    if (wl % 2 == 0) --wl;
+    const int wu = wl + 2;
+    const double m = std::round((12.0 * sigma * sigma - 3.0 * wl * wl - 12.0 * wl - 9.0) / (-4.0 * wl - 4.0));
+    std::vector<int64_t> v(plane.begin(), plane.end()), t(v.size());
+    int64_t d3 = 1;
+    const auto pass = [&](int r, bool rows) {
+        const int n = rows ? w : h, lines = rows ? h : w;
+        const size_t step = rows ? 1 : size_t(w), lineStep = rows ? size_t(w) : 1;
+        for (int l = 0; l < lines; ++l) {
+            const int64_t* src = v.data() + size_t(l) * lineStep;
+            int64_t* dst = t.data() + size_t(l) * lineStep;
+            const auto at = [&](int i) { return src[size_t(std::clamp(i, 0, n - 1)) * step]; };
+            int64_t sum = 0;
+            for (int k = -r; k <= r; ++k) sum += at(k);
+            for (int i = 0; i < n; ++i) {
+                dst[size_t(i) * step] = sum;
+                sum += at(i + r + 1) - at(i - r);
+            }
+        }
+        v.swap(t);
+    };
+    for (const bool rows : {true, false})
+        for (int i = 0; i < 3; ++i) {
+            const int d = double(i) < m ? wl : wu;
+            if (d <= 2) continue;
+            pass((d - 1) / 2, rows);
+            if (rows) d3 *= d;
+        }
+    const int64_t den = d3 * d3;
+    ArrmExact out{ArrmBytes(plane.size()), std::vector<bool>(plane.size())};
+    for (size_t i = 0; i < v.size(); ++i) {
+        const int64_t k = (2 * v[i] + den) / (2 * den);  // N / D rounded
+        out.bytes[i] = uint8_t(std::min<int64_t>(255, k));
+        const int64_t versDemi = std::min(std::abs(2 * v[i] - (2 * k - 1) * den), std::abs(2 * v[i] - (2 * k + 1) * den));
+        out.ambigu[i] = double(versDemi) < 2e-4 * double(den);
+    }
+    return out;
+}
+
+// Bytes equal to the exact ones but where the exact value is a hair from a
+// half, and there within one.
+void arrmExpectExact(const ArrmBytes& got, const ArrmExact& exact, int w) {
+    ASSERT_EQ(got.size(), exact.bytes.size());
+    int worst = 0, worstRow = -1;
+    size_t differ = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        const int d = std::abs(int(got[i]) - int(exact.bytes[i]));
+        if (d == 0 || (d == 1 && exact.ambigu[i])) continue;
+        ++differ;
+        if (d > worst) worst = d, worstRow = int(i / size_t(w));
+    }
+    EXPECT_EQ(differ, 0u) << "largest difference " << worst << " on row " << worstRow;
+}
+
+// A mask with hard shapes touching every border, a grey ramp and noise.
+ArrmBytes arrmShapes(int w, int h) {
+    std::mt19937 rng(17);
+    ArrmBytes b(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double u = (x + 0.5) / w, v = (y + 0.5) / h;
+            uint8_t val = 0;
+            if ((u - 0.45) * (u - 0.45) + (v - 0.55) * (v - 0.55) < 0.06) val = 255;  // a disc
+            if (u < 0.2 && v < 0.3) val = 255;                                       // top left corner
+            if (u > 0.9) val = 200;                                                  // right edge band
+            if (v > 0.93 && u < 0.6) val = uint8_t(255 * u);                         // ramp on the bottom rows
+            if (u > 0.6 && u < 0.8 && v > 0.1 && v < 0.3) val = uint8_t(rng() % 256); // noise
+            b[size_t(y) * w + x] = val;
+        }
+    return b;
+}
+
+// Every softening radius, small or large, gives the very bytes of the three
+// exact box passes, border rows and columns included.
+TEST(RasterMaskBord, MatchesTheExactBoxPassesAtEveryRadius) {
+    const struct Case {
+        int w, h;
+        double bord, sigma;
+    } cases[] = {
+        {250, 180, 100, 5.0}, {300, 200, 100, 6.0}, {1500, 1000, 100, 30.0}, {7500, 240, 100, 150.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma);
+        RasterMaskData m = arrmGrid(c.w, c.h, arrmShapes(c.w, c.h));
+        m.bord = c.bord;
+        rasterMaskPreparerBord(&m);
+        ASSERT_DOUBLE_EQ(m.rayonAdoucissement, c.sigma);
+        arrmExpectExact(m.weightsFlous, arrmExactSoftening(m.weights, c.w, c.h, c.sigma), c.w);
+    }
+    // A patch softened at its own scale, far beyond its side.
+    RasterMaskData m = arrmGrid(8, 8, ArrmBytes(64, 0));
+    m.bord = 100;
+    RasterRustine r;
+    r.rect = {0.5, 0.25, 0.75, 0.3};  // 300 rows over 0.05 of the height: 6000 per image height
+    r.width = 160;
+    r.height = 300;
+    r.weights = arrmShapes(160, 300);
+    m.rustines.push_back(r);
+    rasterMaskPreparerBord(&m);
+    ASSERT_EQ(m.rustinesFloues.size(), 1u);
+    const double sigma = 0.02 * std::max(160 / (r.rect.x1 - r.rect.x0), 300 / (r.rect.y1 - r.rect.y0));
+    arrmExpectExact(m.rustinesFloues[0], arrmExactSoftening(r.weights, 160, 300, sigma), 160);
+}
+
+// On noise, at a small and a larger sigma: shifting the plane shifts the
+// softened plane exactly away from the edges, and transposing it transposes
 // the result to within one level (only the order of the roundings differs).
 TEST(RasterMaskBord, FollowsShiftsAndTransposes) {
     constexpr int w = 640, h = 200;

@@ -17,6 +17,9 @@
 #include "engine/render/render.h"
 #include "engine/render/render_cache.h"
 #include "engine/render/stages.h"
+#include "engine/ops/film_sim.h"
+#include "tests/catalog/resources/resources_fixture.h"
+#include "tests/catalog/resources/test_png.h"
 #include "tests/engine/ops/dcp_test_support.h"
 
 namespace vantorel::engine {
@@ -257,10 +260,41 @@ TEST(StageCacheDeathTest, TimingLinesNameTheResumePoint) {
         "(.|\n)*\\[ARL_TIMING\\] cache_noeud hit  reprise=masques noeuds=2 mem=0 Mo hits=1 rates=1\n");
 }
 
-// Random sequences of mutations over every group: the cached render always
-// gives the bytes of the full render.
+// A 12 x 8 raster mask holding an ellipse of random place and size, its
+// edge softened by `bord`.
+ops::RasterMaskData cacheRaster(std::mt19937& r, double bord) {
+    ops::RasterMaskData m;
+    m.width = 12;
+    m.height = 8;
+    m.weights.resize(96);
+    const double cx = 2 + r() % 8, cy = 2 + r() % 4, rx = 2 + r() % 4, ry = 1 + r() % 3;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+            m.weights[std::size_t(y) * 12 + x] = dx * dx + dy * dy <= 1 ? 255 : 0;
+        }
+    m.bord = bord;
+    ops::rasterMaskPreparerBord(&m);
+    return m;
+}
+
+// Random sequences of mutations over every settings group (the look profile
+// aside: it needs a published look): the cached render always gives the
+// bytes of the full render.
 TEST(StageCache, CachedRenderEqualsRenderOverRandomSequences) {
-    const ImageBuffer src = cacheSource(24, 16);
+    const ImageBuffer src = cacheSource(48, 32);  // long enough for a lens blur of a pixel
+    // A depth map (near on the left, far on the right) for the depth light,
+    // the atmosphere, the lens blur and depth masks; a film table.
+    testres::TempDir tmp;
+    const std::string carte = (tmp.path() / "profondeur.png").string();
+    testres::writeFile(carte, testpng::png(3, 1, 8, 0, {30, 128, 230}));
+    auto film = std::make_shared<Clut3D>();
+    film->size = 2;
+    for (int b = 0; b < 2; ++b)
+        for (int g = 0; g < 2; ++g)
+            for (int r = 0; r < 2; ++r)
+                film->values.insert(film->values.end(), {0.1f + 0.8f * g, 0.9f * r, 0.2f + 0.6f * b});
+    filmsim::put("cache-film", film);
     using Mutation = std::function<void(DevelopParams&, std::mt19937&)>;
     auto u = [](std::mt19937& r, double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(r); };
     const int versions[] = {2, 5, 7, 9, 11, 12, 12, 12, 14};
@@ -270,16 +304,27 @@ TEST(StageCache, CachedRenderEqualsRenderOverRandomSequences) {
         [&](DevelopParams& p, std::mt19937& r) {
             p.cameraProfile = r() % 3 == 0 ? cacheCameraDcp("/nonexistent/profile.dcp") : cacheCameraDcp();
         },
-        [&](DevelopParams& p, std::mt19937& r) { p.cameraProfile.baselineExposure = u(r, -0.5, 0.5); },
-        [&](DevelopParams& p, std::mt19937& r) { p.negative.mode = int(r() % 3), p.negative.baseR = u(r, 0, 0.5); },
+        [&](DevelopParams& p, std::mt19937& r) {
+            if (r() % 2) p.cameraProfile = cacheCameraDcp();
+            p.cameraProfile.baselineExposure = u(r, -0.5, 0.5);
+        },
+        [&](DevelopParams& p, std::mt19937& r) {
+            p.negative.mode = int(r() % 3);
+            p.negative.baseR = u(r, 0.2, 0.6), p.negative.baseG = u(r, 0.2, 0.6), p.negative.baseB = u(r, 0.2, 0.6);
+        },
         [&](DevelopParams& p, std::mt19937& r) { p.lcc.enabled = r() % 2, p.lcc.coefR[0] = u(r, -0.2, 0.2); },
         [&](DevelopParams& p, std::mt19937& r) { p.temperature = u(r, -30, 30), p.tint = u(r, -20, 20); },
-        [&](DevelopParams& p, std::mt19937& r) { p.captureSharpen.amount = u(r, 0, 60); },
+        [&](DevelopParams& p, std::mt19937& r) {
+            p.captureSharpen.amount = u(r, 0, 60), p.captureSharpenRadius = u(r, 0.5, 2.5);
+        },
         [&](DevelopParams& p, std::mt19937& r) { p.exposure = u(r, -1.5, 1.5); },
         [&](DevelopParams& p, std::mt19937& r) { p.dehaze = u(r, -40, 40); },
-        [&](DevelopParams& p, std::mt19937& r) { p.sigmoidContrast = u(r, 1, 2.5), p.sigmoidSkew = u(r, -0.5, 0.5); },
+        [&](DevelopParams& p, std::mt19937& r) {
+            if (r() % 2) p.renderCurveMode = 1;
+            p.sigmoidContrast = u(r, 1, 2.5), p.sigmoidSkew = u(r, -0.5, 0.5);
+        },
         [&](DevelopParams& p, std::mt19937& r) { p.detail.sharpenAmount = u(r, 0, 80); },
-        [&](DevelopParams& p, std::mt19937& r) { p.defringe.amount = u(r, 0, 20); },
+        [&](DevelopParams& p, std::mt19937& r) { p.defringe.amount = u(r, 0, 40), p.defringe.hueDeg = u(r, 0, 360); },
         [&](DevelopParams& p, std::mt19937& r) {
             p.contrast = u(r, -50, 50), p.highlights = u(r, -60, 60), p.shadows = u(r, -60, 60);
             p.whites = u(r, -30, 30), p.blacks = u(r, -30, 30);
@@ -316,12 +361,140 @@ TEST(StageCache, CachedRenderEqualsRenderOverRandomSequences) {
         [&](DevelopParams& p, std::mt19937& r) { p.halation.amount = u(r, 0, 40), p.diffusion.amount = u(r, 0, 40); },
         [&](DevelopParams& p, std::mt19937& r) { p.grain.amount = u(r, 0, 60), p.grain.size = u(r, 10, 60); },
         [&](DevelopParams& p, std::mt19937& r) { p.vignette.amount = u(r, -60, 60); },
+        [&](DevelopParams& p, std::mt19937& r) {
+            GeometrySettings& g = p.geometry;
+            g = {};
+            switch (r() % 5) {
+                case 0: g.angleDeg = u(r, -10, 10), g.cropLeft = u(r, 0, 0.2), g.cropBottom = u(r, 0.8, 1); break;
+                case 1: g.flipH = r() % 2, g.flipV = r() % 2, g.quarterTurns = int(r() % 4); break;
+                case 2: g.perspVert = u(r, -40, 40), g.perspHorz = u(r, -40, 40), g.limiterCadre = r() % 2; break;
+                case 3: g.rotation = u(r, -5, 5), g.aspect = u(r, -30, 30), g.echelle = u(r, 80, 120); break;
+                default: break;  // back to neutral
+            }
+        },
+        [&](DevelopParams& p, std::mt19937& r) {
+            if (r() % 3 == 0) {
+                p.masks.clear();
+                return;
+            }
+            LocalMask m;
+            const LocalMask::Type types[] = {LocalMask::Type::Radial, LocalMask::Type::Raster, LocalMask::Type::Depth};
+            m.type = types[r() % 3];
+            m.depth.map = carte, m.depth.min = u(r, 0, 0.5), m.depth.max = u(r, 0.5, 1);
+            m.cx = u(r, 0.2, 0.8), m.cy = u(r, 0.2, 0.8), m.rx = u(r, 0.1, 0.5), m.ry = u(r, 0.1, 0.5);
+            m.raster = cacheRaster(r, u(r, 0, 60));
+            m.opacity = u(r, 20, 100);
+            m.inverted = r() % 4 == 0;
+            if (r() % 2) m.adjust.exposure = u(r, -1, 1), m.adjust.saturation = u(r, -50, 50);
+            switch (r() % 6) {
+                case 0: m.effets.halation.amount = u(r, 10, 60); break;
+                case 1: m.effets.diffusion.amount = u(r, 10, 60); break;
+                case 2: m.effets.grain = {u(r, 10, 80), u(r, 10, 60), 50, 0, u(r, 0, 40)}; break;
+                case 3: m.effets.atmosphere.densite = u(r, 10, 60); break;
+                case 4: m.effets.deflou.actif = true; break;
+                default: break;
+            }
+            if (p.masks.size() < 3) p.masks.push_back(m);
+            else p.masks[r() % p.masks.size()] = m;
+        },
+        [&](DevelopParams& p, std::mt19937& r) {
+            if (r() % 3 == 0) {
+                p.heals.clear();
+                return;
+            }
+            HealSpot h;
+            h.mode = int32_t(r() % 3);
+            h.cx = u(r, 0.2, 0.8), h.cy = u(r, 0.2, 0.8), h.radius = u(r, 0.05, 0.15);
+            h.dx = u(r, -0.3, 0.3), h.dy = u(r, -0.2, 0.2), h.seed = uint32_t(r());
+            if (r() % 3 == 0) h.stroke = {{u(r, 0.2, 0.5), u(r, 0.2, 0.5)}, {u(r, 0.5, 0.8), u(r, 0.5, 0.8)}};
+            p.heals.push_back(h);
+        },
+        [&](DevelopParams& p, std::mt19937& r) {
+            p.lens.embarquee.avecVignetage = r() % 2;
+            p.lens.embarquee.vignetage = {u(r, 0, 0.8), 0, 0, 0, 0};
+            p.lens.embarquee.avecDistorsion = r() % 2;
+            p.lens.embarquee.distorsion = {u(r, -0.05, 0.05), 0, 0, 0};
+            p.lens.enabled = r() % 4 != 0;
+        },
+        [&](DevelopParams& p, std::mt19937& r) {
+            PortraitSettings& po = p.portrait;
+            po.visages = r() % 4 == 0 ? 0 : 1;
+            po.boite = {0.2, 0.2, 0.8, 0.8}, po.echelle = 0.5;
+            po.peau = cacheRaster(r, 0), po.visage = cacheRaster(r, 0), po.blancs = cacheRaster(r, 0);
+            po.lissage = u(r, 0, 60), po.eclairer = u(r, 0, 60), po.blancYeux = u(r, 0, 60);
+            po.imperfections = u(r, 0, 100);
+            po.taches = {{u(r, 0.3, 0.7), u(r, 0.3, 0.7), 0.05, 0.1, 0, u(r, 0, 1)}};
+        },
+        [&](DevelopParams& p, std::mt19937& r) { p.relief.force = u(r, -60, 60), p.relief.epargnerVisages = r() % 2; },
+        [&](DevelopParams& p, std::mt19937& r) {
+            p.paysage.ciel = u(r, 0, 80), p.paysage.vegetation = u(r, 0, 80), p.paysage.heureDoree = u(r, 0, 60);
+            p.paysage.analyse = true;
+            p.paysage.masqueCiel = cacheRaster(r, u(r, 0, 40)), p.paysage.masqueVegetation = cacheRaster(r, 0);
+        },
+        [&](DevelopParams& p, std::mt19937& r) {
+            LumiereProfondeurSettings& l = p.lumiereProfondeur;
+            l.intensite = u(r, 0, 80), l.avant = u(r, -1, 1), l.arriere = u(r, -1, 1), l.chaleurAvant = u(r, -40, 40);
+            l.sourceX = u(r, 0, 1), l.zoneIncluse = r() % 2 ? cacheRaster(r, 0) : ops::RasterMaskData{};
+            l.carte = r() % 4 ? carte : std::string();
+        },
+        [&](DevelopParams& p, std::mt19937& r) {
+            p.atmosphere.densite = u(r, 0, 70), p.atmosphere.brume = r() % 2, p.atmosphere.teinte = u(r, 0, 360);
+            p.atmosphere.carte = r() % 4 ? carte : std::string();
+        },
+        [&](DevelopParams& p, std::mt19937& r) {
+            AccentSettings& a = p.accent;
+            a.intensite = u(r, 0, 100), a.analyse = r() % 2;
+            a.exposition = u(r, -0.5, 0.5), a.temperature = u(r, -20, 20), a.teinte = u(r, -20, 20);
+        },
+        [&](DevelopParams& p, std::mt19937& r) {
+            p.filmSim.strength = u(r, 0, 100);
+            const char* tables[] = {"", "cache-film", "absente"};
+            p.filmSim.clut = tables[r() % 3];
+        },
+        [&](DevelopParams& p, std::mt19937& r) {
+            if (r() % 3 == 0) {
+                p.genFills.clear();
+                return;
+            }
+            GenFillSettings f;
+            f.side = 4;
+            f.px.resize(4 * 4 * 3);
+            for (uint8_t& v : f.px) v = uint8_t(r());
+            f.wx = u(r, 0, 0.6), f.wy = u(r, 0, 0.6), f.ws = u(r, 0.1, 0.4);
+            if (r() % 2) f.mask = cacheRaster(r, u(r, 0, 50));
+            p.genFills = {f};
+        },
+        [&](DevelopParams& p, std::mt19937& r) {
+            p.detourage.sujet = cacheRaster(r, u(r, 0, 50));
+            p.detourage.fond = int32_t(r() % 3), p.detourage.flou = u(r, 0, 80);
+            p.detourage.couleur = {u(r, 0, 1), u(r, 0, 1), u(r, 0, 1)};
+        },
+        [&](DevelopParams& p, std::mt19937& r) {
+            p.flouObjectif.actif = r() % 4 != 0, p.flouObjectif.intensite = u(r, 10, 100);
+            p.flouObjectif.plan = u(r, -1, 100), p.flouObjectif.pdc = u(r, 0, 30);
+            p.flouObjectif.carte = r() % 4 ? carte : "/nonexistent/depth.png";
+        },
     };
+    // Each mutation reaches the picture from a neutral start within a few
+    // draws: one that never does would test nothing.
+    const DevelopParams neutre = cacheVersion(12);
+    const RenderOutput base = cacheFull(src, neutre);
+    for (std::size_t i = 0; i < mutations.size(); ++i) {
+        std::mt19937 r{uint32_t(i)};
+        bool agit = false;
+        for (int essai = 0; essai < 20 && !agit; ++essai) {
+            DevelopParams p = neutre;
+            mutations[i](p, r);
+            agit = cacheFull(src, p).rgb != base.rgb;
+        }
+        EXPECT_TRUE(agit) << "mutation " << i << " never changes the picture";
+    }
+
     std::mt19937 rng(20261217);
     for (int seq = 0; seq < 200; ++seq) {
         DevelopParams p = cacheVersion(versions[rng() % std::size(versions)]);
         if (rng() % 2) p.cameraProfile = cacheCameraDcp();
-        RenderCache cache(rng() % 4 == 0 ? 3 * 24 * 16 * 12 : RenderCache::kBudgetParDefaut);
+        RenderCache cache(rng() % 4 == 0 ? 3 * 48 * 32 * 12 : RenderCache::kBudgetParDefaut);
         for (int step = 0; step < 6; ++step) {
             const int changes = 1 + int(rng() % 2);
             for (int k = 0; k < changes; ++k) mutations[rng() % mutations.size()](p, rng);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/compute/row_pool.h"
@@ -58,6 +60,52 @@ TEST(RenderGlow, HalationAndDiffusionStagesAndTheirMaskForms) {
     m.masks = {lm};
     const RenderOutput masque = rgfRendu(src, m);
     EXPECT_GT(rgfOctet(masque, 45, 30, 0), rgfOctet(plain, 45, 30, 0) + 2);
+}
+
+// A mask carrying grain shows the photo's grain pattern inside it and
+// leaves the rest of the frame as it was.
+TEST(RenderGrain, TheGrainStageAppliesTheMasksGrainInsideThemOnly) {
+    RowPool pool(1);
+    ScopedRowPool scope(pool);
+    constexpr int w = 96, h = 64;
+    ImageBuffer src = rgfCarre(w, h);
+    for (auto& v : src.pixels) v = 12000;
+    LocalMask lm;  // the left half
+    lm.type = LocalMask::Type::Raster;
+    lm.raster.width = w;
+    lm.raster.height = h;
+    lm.raster.weights.resize(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) lm.raster.weights[std::size_t(y) * w + x] = x < w / 2 ? 255 : 0;
+    lm.effets.grain = {80, 40, 50, 0, 30};
+    for (const int version : {3, 4}) {  // grain in pixels, then in units of the long edge
+        SCOPED_TRACE(version);
+        DevelopParams neutre;
+        neutre.renderVersion = version;
+        const RenderOutput plain = rgfRendu(src, neutre);
+        DevelopParams m = neutre;
+        m.masks = {lm};
+        const RenderOutput masque = rgfRendu(src, m);
+        DevelopParams global = neutre;
+        global.grain = {80, 40, 50, 0, 30};
+        const RenderOutput photo = rgfRendu(src, global);
+        ASSERT_NE(photo.rgb, plain.rgb);
+        ASSERT_EQ(masque.rgb.size(), plain.rgb.size());
+        int grainees = 0, ecart = 0, dehors = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    if (x < w / 2) {
+                        grainees += rgfOctet(masque, x, y, c) != rgfOctet(plain, x, y, c);
+                        ecart = std::max(ecart, std::abs(rgfOctet(masque, x, y, c) - rgfOctet(photo, x, y, c)));
+                    } else {
+                        dehors += rgfOctet(masque, x, y, c) != rgfOctet(plain, x, y, c);
+                    }
+                }
+        EXPECT_GT(grainees, w * h / 2);  // a third of the half's samples
+        EXPECT_LE(ecart, 1);         // the photo's pattern
+        EXPECT_EQ(dehors, 0);
+    }
 }
 
 TEST(RenderFlatField, TheFlatFieldStageDividesByTheModel) {

@@ -11,6 +11,7 @@
 #include "ui/shell/widgets/theme.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -58,8 +59,11 @@ int main(int argc, char** argv) {
     fenetre.show();
     fenetre.activateWindow();
 
+    // The server's pointer away from the window: only the samples hover.
+    QCursor::setPos(app.primaryScreen()->geometry().bottomRight());
     QMenu* menu = arl_echantillon::construireMenu(&fenetre);
     QTimer::singleShot(300, &app, [&] {
+        arl_echantillon::montrerSurvols(&fenetre);
         if (auto* focus = fenetre.findChild<QPushButton*>("focusEchantillon")) focus->setFocus(Qt::TabFocusReason);
         menu->popup(QPoint(900, 40));
         menu->setActiveAction(menu->actions().at(1));
@@ -68,6 +72,8 @@ int main(int argc, char** argv) {
         QToolTip::showText(QPoint(900, 330), "Info-bulle : exporter les photos choisies");
     });
     QTimer::singleShot(1300, &app, [&] {
+        arl_echantillon::montrerSurvols(&fenetre);
+        app.processEvents();
         const QPixmap image = app.primaryScreen()->grabWindow(0);
         const bool ok = image.save(sortie, "PNG");
         std::fprintf(stderr, "%s %s\n", ok ? "capture" : "echec de l'ecriture de", qPrintable(sortie));

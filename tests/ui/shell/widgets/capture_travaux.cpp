@@ -16,6 +16,7 @@
 #include "ui/shell/widgets/theme.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -142,7 +143,11 @@ int capturerBascule(QApplication& app, const QString& avant, const QString& apre
     fenetre.setGeometry(20, 20, 860, 700);
     fenetre.show();
     fenetre.activateWindow();
+    // The server's pointer away from the window: only the samples hover.
+    QCursor::setPos(app.primaryScreen()->geometry().bottomRight());
     QTimer::singleShot(800, &app, [&] {
+        arl_echantillon::montrerSurvols(&fenetre);
+        app.processEvents();
         if (!enregistrer(app, avant)) app.exit(1);
         // The switch as the mode store makes it: store the mode, set the theme, refresh.
         QSettings().setValue("apparence/mode", "verre");
@@ -150,7 +155,11 @@ int capturerBascule(QApplication& app, const QString& avant, const QString& apre
         vantorel::theme::poserTheme(1);
         vantorel::theme::rafraichirApparence(true);
     });
-    QTimer::singleShot(1800, &app, [&] { app.exit(enregistrer(app, apres) ? 0 : 1); });
+    QTimer::singleShot(1800, &app, [&] {
+        arl_echantillon::montrerSurvols(&fenetre);
+        app.processEvents();
+        app.exit(enregistrer(app, apres) ? 0 : 1);
+    });
     return app.exec();
 }
 

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEnterEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,6 +15,9 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,7 +26,45 @@ namespace arl_echantillon {
 
 namespace {
 
-void survoler(QWidget* w) { w->setAttribute(Qt::WA_UnderMouse, true); }
+// Marks a hover sample; montrerSurvols gives it its hover state once shown.
+void survoler(QWidget* w) { w->setProperty("echantillonSurvol", true); }
+
+// Where a pointer rests on the sample: a slider's handle, a box's
+// indicator (a box stretched by its layout reacts only over its indicator
+// and text), else the middle.
+QPoint pointSurvol(QWidget* w) {
+    const bool caseACocher = qobject_cast<QCheckBox*>(w) != nullptr;
+    if (caseACocher || qobject_cast<QRadioButton*>(w)) {
+        auto* b = static_cast<QAbstractButton*>(w);
+        QStyleOptionButton o;
+        o.initFrom(b);
+        o.text = b->text();
+        const auto element = caseACocher ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator;
+        return b->style()->subElementRect(element, &o, b).center();
+    }
+    if (auto* s = qobject_cast<QSlider*>(w)) {
+        // The option QSlider fills for itself (its filler is protected).
+        QStyleOptionSlider o;
+        o.initFrom(s);
+        if (s->orientation() == Qt::Horizontal) o.state |= QStyle::State_Horizontal;
+        o.direction = Qt::LeftToRight;
+        o.tickPosition = s->tickPosition();
+        o.tickInterval = s->tickInterval();
+        o.orientation = s->orientation();
+        o.minimum = s->minimum();
+        o.maximum = s->maximum();
+        o.sliderPosition = s->sliderPosition();
+        o.sliderValue = s->value();
+        o.singleStep = s->singleStep();
+        o.pageStep = s->pageStep();
+        o.upsideDown = s->orientation() == Qt::Horizontal
+                           ? s->invertedAppearance() != (s->layoutDirection() == Qt::RightToLeft)
+                           : !s->invertedAppearance();
+        o.subControls = QStyle::SC_All;
+        return s->style()->subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderHandle, s).center();
+    }
+    return w->rect().center();
+}
 
 QLabel* titre(const QString& texte) {
     auto* l = new QLabel(texte);
@@ -207,6 +250,24 @@ QWidget* construirePanneau() {
     v->addWidget(onglets);
     v->addStretch();
     return panneau;
+}
+
+void montrerSurvols(QWidget* panneau) {
+    for (QWidget* w : panneau->findChildren<QWidget*>()) {
+        if (!w->property("echantillonSurvol").toBool()) continue;
+        const QPointF local = pointSurvol(w);
+        const QPointF global = w->mapToGlobal(local);
+        w->setAttribute(Qt::WA_UnderMouse, true);
+        QEnterEvent entree(local, local, global);
+        QCoreApplication::sendEvent(w, &entree);
+        QHoverEvent survol(QEvent::HoverEnter, local, global, QPointF(-1, -1));
+        QCoreApplication::sendEvent(w, &survol);
+        QHoverEvent deplacement(QEvent::HoverMove, local, global, local);
+        QCoreApplication::sendEvent(w, &deplacement);
+        QMouseEvent mouvement(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &mouvement);
+        w->update();
+    }
 }
 
 QMenu* construireMenu(QWidget* parent) {
