@@ -17,6 +17,7 @@
 
 #include "metadata/sidecar.h"
 #include "metadata/xmp_bounds.h"
+#include "metadata/xmp_reduce.h"
 
 namespace vantorel::metadata {
 
@@ -264,14 +265,18 @@ std::unique_ptr<SidecarMetadata> parseSidecarBytes(const std::string& bytes) {
     return nullptr;
 }
 
-std::unique_ptr<SidecarMetadata> loadSidecarMetadata(const std::string& sidecarPath, bool* heldXmp) {
-    if (heldXmp) *heldXmp = false;
+namespace {
+
+enum class SidecarFile { Missing, Unreadable, Read };
+
+// The bytes of an existing sidecar file, unless it is unreadable, not a
+// regular file or over the size bound.
+SidecarFile readSidecarFile(const std::string& path, std::string& bytes) {
     struct stat st {};
-    if (::stat(sidecarPath.c_str(), &st) != 0) return std::make_unique<SidecarMetadata>();
+    if (::stat(path.c_str(), &st) != 0) return SidecarFile::Missing;
     // Without blocking, so that a FIFO or a device fails at once.
-    const int fd = ::open(sidecarPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return SidecarFile::Unreadable;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) <= kMaxSidecarBytes;
     if (ok) {
         bytes.resize(std::size_t(st.st_size) + 1);
@@ -289,10 +294,58 @@ std::unique_ptr<SidecarMetadata> loadSidecarMetadata(const std::string& sidecarP
         ok = ok && got <= kMaxSidecarBytes;
     }
     ::close(fd);
-    if (!ok) return nullptr;
-    auto doc = parseSidecarBytes(bytes);
+    return ok ? SidecarFile::Read : SidecarFile::Unreadable;
+}
+
+std::unique_ptr<SidecarMetadata> loadSidecarWith(const std::string& path, bool* heldXmp,
+                                                 const std::vector<std::string_view>* namespaces) {
+    if (heldXmp) *heldXmp = false;
+    std::string bytes;
+    switch (readSidecarFile(path, bytes)) {
+        case SidecarFile::Missing: return std::make_unique<SidecarMetadata>();
+        case SidecarFile::Unreadable: return nullptr;
+        case SidecarFile::Read: break;
+    }
+    auto doc = namespaces ? parseSidecarPropertiesIn(bytes, *namespaces) : parseSidecarBytes(bytes);
     if (doc && heldXmp) *heldXmp = doc->heldXmp();
     return doc;
+}
+
+}  // namespace
+
+std::unique_ptr<SidecarMetadata> parseSidecarPropertiesIn(const std::string& bytes,
+                                                          const std::vector<std::string_view>& namespaces) {
+    if (!bytes.empty() && bytes.size() <= kMaxSidecarBytes && xmpWithinBounds(bytes)) {
+        if (const auto reduced = reduceXmpDocument(bytes, namespaces)) {
+            const bool markers = containsText(bytes, "<x:xmpmeta") || containsText(bytes, "<rdf:RDF");
+            auto doc = std::make_unique<SidecarMetadata>();
+            auto lock = lockExiv2();
+            int rc = -1;
+            try {
+                rc = Exiv2::XmpParser::decode(doc->xmp, *reduced);
+                doc->xmp.setPacket(std::string());
+            } catch (const Exiv2::AnyError&) {
+                rc = -1;
+            } catch (const std::exception&) {
+                rc = -1;
+            }
+            if (rc == 0 && (markers || !doc->xmp.empty())) {
+                doc->source = SidecarSource::Parsed;
+                return doc;
+            }
+        }
+    }
+    // Anything the reduction does not settle is read whole.
+    return parseSidecarBytes(bytes);
+}
+
+std::unique_ptr<SidecarMetadata> loadSidecarMetadata(const std::string& sidecarPath, bool* heldXmp) {
+    return loadSidecarWith(sidecarPath, heldXmp, nullptr);
+}
+
+std::unique_ptr<SidecarMetadata> loadSidecarProperties(const std::string& sidecarPath,
+                                                       const std::vector<std::string_view>& namespaces, bool* heldXmp) {
+    return loadSidecarWith(sidecarPath, heldXmp, &namespaces);
 }
 
 std::optional<std::string> serialiseSidecarMetadata(const SidecarMetadata& meta, const std::string& sidecarPath,

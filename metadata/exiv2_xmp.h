@@ -7,7 +7,8 @@
 // libexiv2 keeps its XMP namespace registry in process globals that parsing a
 // document changes, so every call into it runs under lockExiv2(). Each helper
 // takes that lock itself; a caller that needs several calls to see one
-// registry (parse, change, serialise) holds it around them.
+// registry (parse, change, serialise) holds it around them, but never around
+// a call to the metadata backend (whose writers take their turn first).
 
 #include <exiv2/image.hpp>
 #include <exiv2/value.hpp>
@@ -77,6 +78,17 @@ struct SidecarMetadata {
 std::unique_ptr<SidecarMetadata> loadSidecarMetadata(const std::string& sidecarPath, bool* heldXmp);
 // The same from the bytes of a file that exists (empty bytes: an empty file).
 std::unique_ptr<SidecarMetadata> parseSidecarBytes(const std::string& bytes);
+
+// For readers of a few namespaces (each given by its URI): the top-level
+// properties of those namespaces only, parsed from the document reduced to
+// them (xmp_reduce.h), which costs a fraction of the whole; the whole
+// document when the reduction does not apply. A document whose other
+// properties the parser would refuse is read for these rather than taken as
+// empty. Never to be written back (source Parsed, but partial).
+std::unique_ptr<SidecarMetadata> loadSidecarProperties(const std::string& sidecarPath,
+                                                       const std::vector<std::string_view>& namespaces, bool* heldXmp);
+std::unique_ptr<SidecarMetadata> parseSidecarPropertiesIn(const std::string& bytes,
+                                                          const std::vector<std::string_view>& namespaces);
 
 // The serialised document (the empty XMP document when it has no property),
 // without the packet wrapper; nothing on failure, with

@@ -60,6 +60,22 @@ LoadedSidecar loadSidecar(const std::string& path) {
     return out;
 }
 
+// The namespaces of the owned properties, and of the GPS properties.
+const std::vector<std::string_view>& libraryNamespaces() {
+    static const std::vector<std::string_view> ns = {kXmpNamespaces[0].uri, kXmpNamespaces[1].uri, kXmpNamespaces[2].uri};
+    return ns;
+}
+const std::vector<std::string_view>& gpsNamespaces() {
+    static const std::vector<std::string_view> ns = {kXmpNamespaces[3].uri};
+    return ns;
+}
+
+LoadedSidecar loadSidecarFor(const std::string& path, const std::vector<std::string_view>& namespaces) {
+    LoadedSidecar out;
+    out.doc = loadSidecarProperties(path, namespaces, &out.heldXmp);
+    return out;
+}
+
 // Opens an image through a plain file (never a URL) and reads its metadata.
 // Null on failure, with `stage` telling which step failed.
 enum class ImageStage { Opened, NotOpened, NoMetadata };
@@ -137,7 +153,7 @@ public:
             backendFail(error, "lecture du sidecar XMP impossible (" + path + ") : fichier introuvable");
             return std::nullopt;
         }
-        const LoadedSidecar loaded = loadSidecar(path);
+        const LoadedSidecar loaded = loadSidecarFor(path, libraryNamespaces());
         if (!loaded.doc || !loaded.heldXmp) {
             backendFail(error, "lecture du sidecar XMP impossible (" + path + ") : paquet XMP illisible");
             return std::nullopt;
@@ -194,7 +210,7 @@ public:
 
     std::optional<geo::GpsCoord> readGps(const std::string& path, std::string* error) const override {
         if (!pathExists(path)) return std::nullopt;
-        const LoadedSidecar loaded = loadSidecar(path);
+        const LoadedSidecar loaded = loadSidecarFor(path, gpsNamespaces());
         if (!loaded.doc || !loaded.heldXmp) {
             backendFail(error, "lecture GPS impossible (" + path + ") : paquet XMP illisible");
             return std::nullopt;

@@ -203,28 +203,32 @@ TEST(SidecarWrite, OtherLanguagesOfTitleAndRightsSurvive) {
     x.rights = "Tous droits réservés";
     ASSERT_TRUE(backend().writeSidecar(blue, x, nullptr));
     ASSERT_TRUE(backend().writeSidecar(xmp, x, nullptr));
-    auto lock = lockExiv2();
+    // The items by language, read with libexiv2 under its lock (never held
+    // around a backend call).
+    auto itemsOf = [](const std::string& path, const char* key) {
+        std::map<std::string, std::string> items;
+        auto lock = lockExiv2();
+        const auto doc = loadSidecarMetadata(path, nullptr);
+        if (!doc) return items;
+        const auto it = doc->xmp.findKey(Exiv2::XmpKey(key));
+        if (it == doc->xmp.end()) return items;
+        if (const auto* alt = dynamic_cast<const Exiv2::LangAltValue*>(&it->value()))
+            items.insert(alt->value_.begin(), alt->value_.end());
+        return items;
+    };
     for (const auto& [path, key, lang, text] :
          {std::tuple{blue, "Xmp.dc.title", "de-CH", "Blaues Quadrat Test Datei - .jpg"},
           std::tuple{blue, "Xmp.dc.title", "en-US", "Blue Square Test File - .jpg"},
           std::tuple{blue, "Xmp.dc.title", "x-default", "Carré bleu"},
           std::tuple{xmp, "Xmp.dc.rights", "fr", "© Droit d'auteur Phil Harvey"},
           std::tuple{xmp, "Xmp.dc.rights", "x-default", "Tous droits réservés"}}) {
-        auto doc = loadSidecarMetadata(path, nullptr);
-        ASSERT_TRUE(doc);
-        const auto it = doc->xmp.findKey(Exiv2::XmpKey(key));
-        ASSERT_NE(it, doc->xmp.end()) << key;
-        const auto* alt = dynamic_cast<const Exiv2::LangAltValue*>(&it->value());
-        ASSERT_NE(alt, nullptr);
-        EXPECT_EQ(alt->toString(lang), text) << path << " " << lang;
+        EXPECT_EQ(itemsOf(path, key)[lang], text) << path << " " << lang;
     }
     // An empty title removes only the default language.
-    XmpData none;
-    ASSERT_TRUE(backend().writeSidecar(blue, none, nullptr));
-    auto doc = loadSidecarMetadata(blue, nullptr);
-    const auto it = doc->xmp.findKey(Exiv2::XmpKey("Xmp.dc.title"));
-    ASSERT_NE(it, doc->xmp.end());
-    EXPECT_EQ(it->count(), 2);
+    ASSERT_TRUE(backend().writeSidecar(blue, XmpData{}, nullptr));
+    const auto left = itemsOf(blue, "Xmp.dc.title");
+    EXPECT_EQ(left.size(), 2u);
+    EXPECT_FALSE(left.count("x-default"));
 }
 
 TEST(SidecarWrite, NamespacesWithoutFinalSlashAreWrittenBackAsRead) {
