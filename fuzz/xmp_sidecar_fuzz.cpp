@@ -1,6 +1,7 @@
-// Sidecar reader and merge-writer on arbitrary files: never crashes; a file
-// that cannot be read is never replaced; a merge-write that succeeds reads
-// back what it wrote.
+// Sidecar reader and merge-writer on arbitrary files: never crashes; the
+// reader (which parses only the owned namespaces) reads what a parse of the
+// whole file reads whenever that parse succeeds; a file that cannot be read
+// is never replaced; a merge-write that succeeds reads back what it wrote.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "metadata/exiv2_xmp.h"
 #include "metadata/metadata_backend.h"
 #include "metadata/sidecar.h"
 
@@ -29,6 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!read && error.empty()) std::abort();
     backend->readGps(path, &error);
     backend->listProperties(path, &error);
+    {
+        bool held = false;
+        Exiv2DocumentScope scope;
+        if (const auto whole = loadSidecarMetadata(path, &held); whole && held && whole->source == SidecarSource::Parsed) {
+            if (!read) std::abort();
+            const auto creators = readXmpList(whole->xmp, "dc:creator");
+            if (read->label != readXmpText(whole->xmp, "xmp:Label") || read->title != readXmpText(whole->xmp, "dc:title") ||
+                read->description != readXmpText(whole->xmp, "dc:description") ||
+                read->rights != readXmpText(whole->xmp, "dc:rights") ||
+                read->keywords != readXmpList(whole->xmp, "dc:subject") ||
+                read->hierarchicalKeywords != readXmpList(whole->xmp, "lr:hierarchicalSubject") ||
+                read->creator != (creators.empty() ? std::string() : creators.front()))
+                std::abort();
+        }
+    }
 
     XmpData written;
     written.rating = 2;

@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <unordered_set>
 
 #include "metadata/sidecar.h"
@@ -59,6 +61,8 @@ void startExiv2() {
 }
 
 std::once_flag exiv2Once;
+
+
 
 bool containsText(const std::string& bytes, std::string_view what) {
     return bytes.find(what) != std::string::npos;
@@ -232,25 +236,114 @@ bool registerXmpNamespaces() {
     return exiv2Started;
 }
 
+namespace {
+
+std::string knownNamespace(const std::string& prefix) {
+    try {
+        return Exiv2::XmpProperties::ns(prefix);
+    } catch (const Exiv2::AnyError&) {
+        return {};
+    }
+}
+
+enum class Decoded { Ok, Failed, PrefixClash };
+
+// Decodes one document with the registry holding only its own namespaces.
+// A document that binds a prefix libexiv2 knows (its own or one of
+// kXmpNamespaces) to another namespace makes libexiv2 re-point that prefix:
+// its keys would then mix two namespaces, so it is refused. The lock is held.
+Decoded decodeDocument(const std::string& packet, const std::vector<std::string>& declaredPrefixes,
+                       Exiv2::XmpData& xmp) {
+    forgetDocumentNamespaces();
+    std::vector<std::pair<std::string, std::string>> known;
+    auto remember = [&known](const std::string& prefix) {
+        std::string uri = knownNamespace(prefix);
+        if (!uri.empty()) known.emplace_back(prefix, std::move(uri));
+    };
+    for (const std::string& prefix : declaredPrefixes) remember(prefix);
+    for (const XmpNamespace& ns : kXmpNamespaces) remember(Exiv2::XmpProperties::prefix(std::string(ns.uri)));
+    int rc = -1;
+    try {
+        rc = Exiv2::XmpParser::decode(xmp, packet);
+        xmp.setPacket(std::string());
+    } catch (const Exiv2::AnyError&) {
+        rc = -1;
+    } catch (const std::exception&) {
+        rc = -1;
+    }
+    Decoded result = rc == 0 ? Decoded::Ok : Decoded::Failed;
+    for (const auto& [prefix, uri] : known)
+        if (result == Decoded::Ok && knownNamespace(prefix) != uri) result = Decoded::PrefixClash;
+    if (result != Decoded::Ok) {
+        xmp.clear();
+        forgetDocumentNamespaces();
+    }
+    return result;
+}
+
+bool hasXmpMarkers(const std::string& bytes) {
+    return containsText(bytes, "<x:xmpmeta") || containsText(bytes, "<rdf:RDF");
+}
+
+// The XMP toolkit inside libexiv2 keeps one prefix per namespace for the
+// whole process and lets documents it parses change them (a document that
+// writes the XMP basic namespace with the old prefix "xap" makes "xap" its
+// prefix from then on); two namespaces can so come to share a prefix, and
+// the serialiser then writes the properties of one into the other. A
+// serialisation counts only when its text is well-formed and names exactly
+// the namespaces of the properties it holds.
+bool serialisedInTheirNamespaces(const std::string& text, const Exiv2::XmpData& xmp) {
+    const auto used = namespacesUsedIn(text);
+    if (!used) return false;
+    std::set<std::string> expected;
+    std::map<std::string, std::string> known;
+    auto uriOf = [&known](const std::string& prefix) -> const std::string& {
+        auto it = known.find(prefix);
+        if (it == known.end()) it = known.emplace(prefix, knownNamespace(prefix)).first;
+        return it->second;
+    };
+    for (const Exiv2::Xmpdatum& d : xmp) {
+        expected.insert(uriOf(d.groupName()));
+        // Fields and qualifiers further down: "a[1]/stEvt:action", "b/?xml:lang".
+        const std::string path = d.tagName();
+        for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+            std::size_t from = slash + 1;
+            if (from < path.size() && path[from] == '?') ++from;
+            const std::size_t colon = path.find(':', from);
+            const std::size_t next = path.find('/', from);
+            if (colon == std::string::npos || (next != std::string::npos && colon > next)) continue;
+            // Field prefixes are the toolkit's, which libexiv2 may not know.
+            if (const std::string& uri = uriOf(path.substr(from, colon - from)); !uri.empty()) expected.insert(uri);
+        }
+    }
+    // A namespace sharing its prefix with another is missing from the text.
+    return std::includes(used->begin(), used->end(), expected.begin(), expected.end());
+}
+
+}  // namespace
+
+void forgetDocumentNamespaces() {
+    auto lock = lockExiv2();
+    try {
+        Exiv2::XmpProperties::unregisterNs();
+    } catch (const Exiv2::AnyError&) {
+    }
+}
+
+Exiv2DocumentScope::Exiv2DocumentScope() : lock_(lockExiv2()) { forgetDocumentNamespaces(); }
+Exiv2DocumentScope::~Exiv2DocumentScope() { forgetDocumentNamespaces(); }
+
 std::unique_ptr<SidecarMetadata> parseSidecarBytes(const std::string& bytes) {
     auto doc = std::make_unique<SidecarMetadata>();
     if (bytes.empty()) {
         doc->source = SidecarSource::Empty;
         return doc;
     }
-    if (bytes.size() > kMaxSidecarBytes || !xmpWithinBounds(bytes)) return nullptr;
-    const bool markers = containsText(bytes, "<x:xmpmeta") || containsText(bytes, "<rdf:RDF");
+    std::vector<std::string> prefixes;
+    if (bytes.size() > kMaxSidecarBytes || !xmpWithinBounds(bytes, {}, &prefixes)) return nullptr;
+    const bool markers = hasXmpMarkers(bytes);
     auto lock = lockExiv2();
-    int rc = -1;
-    try {
-        rc = Exiv2::XmpParser::decode(doc->xmp, bytes);
-        doc->xmp.setPacket(std::string());
-    } catch (const Exiv2::AnyError&) {
-        rc = -1;
-    } catch (const std::exception&) {
-        rc = -1;
-    }
-    if (rc == 0 && (markers || !doc->xmp.empty())) {
+    if (decodeDocument(bytes, prefixes, doc->xmp) == Decoded::Ok && (markers || !doc->xmp.empty())) {
         doc->source = alteredOnWrite(doc->xmp) ? SidecarSource::ReadOnly : SidecarSource::Parsed;
         doc->bareNamespaces = bareNamespaceDeclarations(bytes);
         return doc;
@@ -315,21 +408,12 @@ std::unique_ptr<SidecarMetadata> loadSidecarWith(const std::string& path, bool* 
 
 std::unique_ptr<SidecarMetadata> parseSidecarPropertiesIn(const std::string& bytes,
                                                           const std::vector<std::string_view>& namespaces) {
-    if (!bytes.empty() && bytes.size() <= kMaxSidecarBytes && xmpWithinBounds(bytes)) {
+    std::vector<std::string> prefixes;
+    if (!bytes.empty() && bytes.size() <= kMaxSidecarBytes && xmpWithinBounds(bytes, {}, &prefixes)) {
         if (const auto reduced = reduceXmpDocument(bytes, namespaces)) {
-            const bool markers = containsText(bytes, "<x:xmpmeta") || containsText(bytes, "<rdf:RDF");
             auto doc = std::make_unique<SidecarMetadata>();
             auto lock = lockExiv2();
-            int rc = -1;
-            try {
-                rc = Exiv2::XmpParser::decode(doc->xmp, *reduced);
-                doc->xmp.setPacket(std::string());
-            } catch (const Exiv2::AnyError&) {
-                rc = -1;
-            } catch (const std::exception&) {
-                rc = -1;
-            }
-            if (rc == 0 && (markers || !doc->xmp.empty())) {
+            if (decodeDocument(*reduced, prefixes, doc->xmp) == Decoded::Ok && (hasXmpMarkers(bytes) || !doc->xmp.empty())) {
                 doc->source = SidecarSource::Parsed;
                 return doc;
             }
@@ -364,7 +448,7 @@ std::optional<std::string> serialiseSidecarMetadata(const SidecarMetadata& meta,
         }
         if (rc == 0 && text.empty() && meta.xmp.empty()) return std::string(kEmptyXmpDocument);
     }
-    if (rc != 0 || text.empty()) {
+    if (rc != 0 || text.empty() || !serialisedInTheirNamespaces(text, meta.xmp)) {
         if (error) *error = "serialisation du paquet XMP impossible (" + sidecarPath + ")";
         return std::nullopt;
     }

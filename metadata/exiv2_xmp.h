@@ -5,10 +5,20 @@
 // through the namespace URI), or any prefix libexiv2 knows.
 //
 // libexiv2 keeps its XMP namespace registry in process globals that parsing a
-// document changes, so every call into it runs under lockExiv2(). Each helper
-// takes that lock itself; a caller that needs several calls to see one
-// registry (parse, change, serialise) holds it around them, but never around
-// a call to the metadata backend (whose writers take their turn first).
+// document changes: it registers the document's namespaces under the
+// document's prefixes, and re-points a prefix it knows when the document
+// binds that prefix to another namespace (so that every property written
+// later under that prefix lands in the other namespace). Hence:
+// - every call into libexiv2 runs under lockExiv2(); each helper takes that
+//   lock itself (it is recursive);
+// - one document is handled at a time, from its parse to its serialisation,
+//   inside one Exiv2DocumentScope, which leaves only libexiv2's built-in
+//   namespaces registered when it starts and when it ends (nothing else in
+//   the program registers namespaces);
+// - documents that would re-point a known prefix are refused (see
+//   parseSidecarBytes);
+// - neither is held around a call to the metadata backend, which opens its
+//   own scope (and whose writers take their turn first).
 
 #include <exiv2/image.hpp>
 #include <exiv2/value.hpp>
@@ -44,6 +54,22 @@ inline constexpr std::array<XmpNamespace, 6> kXmpNamespaces = {{
 // The process-wide lock around libexiv2 (recursive: helpers take it too).
 std::unique_lock<std::recursive_mutex> lockExiv2();
 
+// Removes every namespace that documents registered with libexiv2.
+void forgetDocumentNamespaces();
+
+// Holds lockExiv2() for the handling of one document, with the namespace
+// registry emptied of document namespaces at its start and at its end.
+class Exiv2DocumentScope {
+public:
+    Exiv2DocumentScope();
+    ~Exiv2DocumentScope();
+    Exiv2DocumentScope(const Exiv2DocumentScope&) = delete;
+    Exiv2DocumentScope& operator=(const Exiv2DocumentScope&) = delete;
+
+private:
+    std::unique_lock<std::recursive_mutex> lock_;
+};
+
 // Starts libexiv2 once per process (XMP toolkit with a namespace lock, HEIF
 // and other ISO media files, logging muted) and checks that it knows the six
 // namespaces. False when that failed; the backend is then unavailable.
@@ -73,8 +99,11 @@ struct SidecarMetadata {
 // The sidecar file at the path as a document, or null for an existing file
 // that is not XMP by the reading rule (unreadable, over 16 MiB, beyond the
 // bounds of xmp_bounds.h, refused by the parser without an XMP marker). A
-// missing file gives an empty document. *heldXmp tells whether the file held
-// XMP.
+// missing file gives an empty document. A file the parser refuses, or that
+// binds a prefix libexiv2 knows to another namespace, but holds
+// "<x:xmpmeta" or "<rdf:RDF" is an empty ReadOnly document. *heldXmp tells
+// whether the file held XMP. To be called inside an Exiv2DocumentScope kept
+// until the document is serialised or dropped.
 std::unique_ptr<SidecarMetadata> loadSidecarMetadata(const std::string& sidecarPath, bool* heldXmp);
 // The same from the bytes of a file that exists (empty bytes: an empty file).
 std::unique_ptr<SidecarMetadata> parseSidecarBytes(const std::string& bytes);

@@ -153,6 +153,7 @@ public:
             backendFail(error, "lecture du sidecar XMP impossible (" + path + ") : fichier introuvable");
             return std::nullopt;
         }
+        Exiv2DocumentScope scope;
         const LoadedSidecar loaded = loadSidecarFor(path, libraryNamespaces());
         if (!loaded.doc || !loaded.heldXmp) {
             backendFail(error, "lecture du sidecar XMP impossible (" + path + ") : paquet XMP illisible");
@@ -160,7 +161,6 @@ public:
         }
         const Exiv2::XmpData& meta = loaded.doc->xmp;
         XmpData data;
-        auto lock = lockExiv2();
         data.rating = parseRating(readXmpText(meta, "xmp:Rating"));
         data.label = readXmpText(meta, "xmp:Label");
         data.keywords = readXmpList(meta, "dc:subject");
@@ -175,13 +175,13 @@ public:
 
     bool writeSidecar(const std::string& path, const XmpData& data, std::string* error) const override {
         std::lock_guard turn(writerTurn(path));
-        const LoadedSidecar loaded = loadSidecar(path);
-        if (!loaded.doc || !loaded.doc->replaceable())
-            return backendFail(error, "ecriture du sidecar XMP impossible (" + path + ") : paquet XMP illisible");
-        SidecarMetadata& doc = *loaded.doc;
         std::optional<std::string> text;
         {
-            auto lock = lockExiv2();
+            Exiv2DocumentScope scope;
+            const LoadedSidecar loaded = loadSidecar(path);
+            if (!loaded.doc || !loaded.doc->replaceable())
+                return backendFail(error, "ecriture du sidecar XMP impossible (" + path + ") : paquet XMP illisible");
+            SidecarMetadata& doc = *loaded.doc;
             Exiv2::XmpData& meta = doc.xmp;
             // The whole of the owned properties, but only the default
             // language of the language alternatives: other editors' titles
@@ -210,13 +210,13 @@ public:
 
     std::optional<geo::GpsCoord> readGps(const std::string& path, std::string* error) const override {
         if (!pathExists(path)) return std::nullopt;
+        Exiv2DocumentScope scope;
         const LoadedSidecar loaded = loadSidecarFor(path, gpsNamespaces());
         if (!loaded.doc || !loaded.heldXmp) {
             backendFail(error, "lecture GPS impossible (" + path + ") : paquet XMP illisible");
             return std::nullopt;
         }
         const Exiv2::XmpData& meta = loaded.doc->xmp;
-        auto lock = lockExiv2();
         const std::string latText = readXmpText(meta, "exif:GPSLatitude");
         const std::string lonText = readXmpText(meta, "exif:GPSLongitude");
         if (latText.empty() || lonText.empty()) return std::nullopt;
@@ -239,12 +239,12 @@ public:
             (position.altitude && !std::isfinite(*position.altitude)))
             return backendFail(error, "ecriture GPS impossible (" + path + ") : position invalide");
         std::lock_guard turn(writerTurn(path));
-        const LoadedSidecar loaded = loadSidecar(path);
-        if (!loaded.doc || !loaded.doc->replaceable()) return backendFail(error, unreadable);
-        SidecarMetadata& doc = *loaded.doc;
         std::optional<std::string> text;
         {
-            auto lock = lockExiv2();
+            Exiv2DocumentScope scope;
+            const LoadedSidecar loaded = loadSidecar(path);
+            if (!loaded.doc || !loaded.doc->replaceable()) return backendFail(error, unreadable);
+            SidecarMetadata& doc = *loaded.doc;
             Exiv2::XmpData& meta = doc.xmp;
             removeGpsTags(meta);
             setXmpText(meta, "exif:GPSLatitude", formatXmpGpsCoordinate(position.latitude, true));
@@ -263,13 +263,13 @@ public:
     bool stripGps(const std::string& path, std::string* error) const override {
         if (!pathExists(path)) return backendFail(error, "sidecar introuvable : " + path);
         std::lock_guard turn(writerTurn(path));
-        const LoadedSidecar loaded = loadSidecar(path);
-        if (!loaded.doc || !loaded.heldXmp || !loaded.doc->replaceable())
-            return backendFail(error, "suppression GPS impossible (" + path + ") : paquet XMP illisible");
-        SidecarMetadata& doc = *loaded.doc;
         std::optional<std::string> text;
         {
-            auto lock = lockExiv2();
+            Exiv2DocumentScope scope;
+            const LoadedSidecar loaded = loadSidecar(path);
+            if (!loaded.doc || !loaded.heldXmp || !loaded.doc->replaceable())
+                return backendFail(error, "suppression GPS impossible (" + path + ") : paquet XMP illisible");
+            SidecarMetadata& doc = *loaded.doc;
             removeGpsTags(doc.xmp);
             text = serialiseSidecarMetadata(doc, path, error);
         }
@@ -281,7 +281,7 @@ public:
             backendFail(error, "lecture EXIF impossible : chemin invalide");
             return std::nullopt;
         }
-        auto lock = lockExiv2();
+        Exiv2DocumentScope scope;
         ImageStage stage;
         const auto image = openImage(path, &stage);
         if (!image) {
@@ -323,6 +323,7 @@ public:
         PropertyList list;
         std::string extension = std::filesystem::path(path).extension().string();
         for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+        Exiv2DocumentScope scope;
         if (extension == ".xmp") {
             const LoadedSidecar loaded = loadSidecar(path);
             if (!loaded.doc || !loaded.heldXmp) {
@@ -331,7 +332,6 @@ public:
             }
             appendXmpTags(loaded.doc->xmp, std::string(), list);
         } else {
-            auto lock = lockExiv2();
             ImageStage stage;
             const auto image = openImage(path, &stage);
             if (!image) {

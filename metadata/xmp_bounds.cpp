@@ -1,6 +1,7 @@
 #include "metadata/xmp_bounds.h"
 
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,8 @@ struct BoundsFrame {
 
 class BoundsScanner {
 public:
-    BoundsScanner(std::string_view doc, const XmpBounds& bounds) : doc_(doc), bounds_(bounds) {}
+    BoundsScanner(std::string_view doc, const XmpBounds& bounds, std::vector<std::string>* prefixes)
+        : doc_(doc), bounds_(bounds), prefixes_(prefixes) {}
 
     bool run() {
         if (std::memchr(doc_.data(), '\0', doc_.size()) != nullptr) return false;
@@ -110,6 +112,7 @@ private:
                 declared.emplace_back(std::string_view{}, value);
             } else if (attr.starts_with("xmlns:")) {
                 declared.emplace_back(attr.substr(6), value);
+                if (prefixes_ && seenPrefixes_.insert(attr.substr(6)).second) prefixes_->emplace_back(attr.substr(6));
             } else {
                 attributeNames.push_back(attr);
             }
@@ -165,6 +168,8 @@ private:
 
     std::string_view doc_;
     const XmpBounds& bounds_;
+    std::vector<std::string>* prefixes_;
+    std::unordered_set<std::string_view> seenPrefixes_;
     std::vector<BoundsFrame> stack_;
     std::vector<std::pair<std::string_view, std::string_view>> namespaces_;
     std::size_t nodes_ = 0;
@@ -173,8 +178,8 @@ private:
 
 }  // namespace
 
-bool xmpWithinBounds(std::string_view document, const XmpBounds& bounds) {
-    return BoundsScanner(document, bounds).run();
+bool xmpWithinBounds(std::string_view document, const XmpBounds& bounds, std::vector<std::string>* declaredPrefixes) {
+    return BoundsScanner(document, bounds, declaredPrefixes).run();
 }
 
 }  // namespace vantorel::metadata

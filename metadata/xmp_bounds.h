@@ -6,7 +6,9 @@
 // here so that one hostile sidecar costs at most about a second.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantorel::metadata {
 
@@ -22,6 +24,9 @@ struct XmpBounds {
 // False when the document exceeds a bound, holds a NUL byte (XMP sidecars are
 // UTF-8) or a document type declaration. A document that is not well-formed
 // XML passes as far as it can be scanned: the parser refuses it itself.
-bool xmpWithinBounds(std::string_view document, const XmpBounds& bounds = {});
+// `declaredPrefixes`, when not null, receives the distinct namespace
+// prefixes the scanned part declares.
+bool xmpWithinBounds(std::string_view document, const XmpBounds& bounds = {},
+                     std::vector<std::string>* declaredPrefixes = nullptr);
 
 }  // namespace vantorel::metadata

@@ -157,4 +157,28 @@ std::optional<std::string> reduceXmpDocument(std::string_view document,
     return out;
 }
 
+namespace {
+
+void XMLCALL usedNamespacesStart(void* data, const XML_Char* name, const XML_Char** atts) {
+    auto& used = *static_cast<std::set<std::string>*>(data);
+    if (const std::string_view uri = reduceUriOf(name); !uri.empty()) used.emplace(uri);
+    for (std::size_t i = 0; atts[i] != nullptr; i += 2)
+        if (const std::string_view uri = reduceUriOf(atts[i]); !uri.empty()) used.emplace(uri);
+}
+
+}  // namespace
+
+std::optional<std::set<std::string>> namespacesUsedIn(std::string_view document) {
+    if (document.size() > std::size_t(INT_MAX)) return std::nullopt;
+    std::set<std::string> used;
+    XML_Parser parser = XML_ParserCreateNS(nullptr, '|');
+    if (parser == nullptr) return std::nullopt;
+    XML_SetUserData(parser, &used);
+    XML_SetStartElementHandler(parser, usedNamespacesStart);
+    const XML_Status status = XML_Parse(parser, document.data(), int(document.size()), XML_TRUE);
+    XML_ParserFree(parser);
+    if (status != XML_STATUS_OK) return std::nullopt;
+    return used;
+}
+
 }  // namespace vantorel::metadata

@@ -8,6 +8,7 @@
 // the whole document.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,5 +21,9 @@ namespace vantorel::metadata {
 // deeper than the XMP parser accepts, or holds a NUL byte.
 std::optional<std::string> reduceXmpDocument(std::string_view document,
                                              const std::vector<std::string_view>& keptNamespaces);
+
+// The namespace URIs of every element and attribute name of an XML text
+// (namespace declarations aside), or nothing when it is not well-formed.
+std::optional<std::set<std::string>> namespacesUsedIn(std::string_view document);
 
 }  // namespace vantorel::metadata

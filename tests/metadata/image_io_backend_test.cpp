@@ -203,11 +203,11 @@ TEST(SidecarWrite, OtherLanguagesOfTitleAndRightsSurvive) {
     x.rights = "Tous droits réservés";
     ASSERT_TRUE(backend().writeSidecar(blue, x, nullptr));
     ASSERT_TRUE(backend().writeSidecar(xmp, x, nullptr));
-    // The items by language, read with libexiv2 under its lock (never held
-    // around a backend call).
+    // The items by language, read with libexiv2 in a document scope (never
+    // held around a backend call).
     auto itemsOf = [](const std::string& path, const char* key) {
         std::map<std::string, std::string> items;
-        auto lock = lockExiv2();
+        Exiv2DocumentScope scope;
         const auto doc = loadSidecarMetadata(path, nullptr);
         if (!doc) return items;
         const auto it = doc->xmp.findKey(Exiv2::XmpKey(key));
@@ -293,6 +293,68 @@ TEST(SidecarRefusal, UnparsableOrForeignFilesAreNeverReplaced) {
         EXPECT_FALSE(backend().stripGps(path, &error));
         EXPECT_EQ(error, "suppression GPS impossible (" + path + ") : paquet XMP illisible");
         EXPECT_EQ(readBytes(path), before);
+    }
+}
+
+TEST(SidecarRefusal, KnownPrefixBoundToAnotherNamespaceChangesNothingAfterIt) {
+    // libexiv2 would re-point "dc" to the other namespace for the whole
+    // process: this file's properties are not taken as Dublin Core, the file
+    // is not replaced, and later sidecars still get their Dublin Core.
+    TempDir dir;
+    const std::string odd = dir.file("odd.xmp");
+    const std::string bytes = wrapXmpPacket(
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/fc/elements/1.1/\" "
+        "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"2\"><dc:title><rdf:Alt>"
+        "<rdf:li xml:lang=\"x-default\">not Dublin Core</rdf:li></rdf:Alt></dc:title></rdf:Description>"
+        "</rdf:RDF></x:xmpmeta>");
+    writeBytes(odd, bytes);
+    std::string error;
+    const auto x = backend().readSidecar(odd, &error);
+    ASSERT_TRUE(x) << error;
+    EXPECT_EQ(x->title, "");
+    EXPECT_FALSE(backend().writeSidecar(odd, fullRecord(), &error));
+    EXPECT_EQ(readBytes(odd), bytes);
+    EXPECT_TRUE(backend().listProperties(odd, &error).empty());
+
+    const std::string normal = dir.file("normal.xmp");
+    ASSERT_TRUE(backend().writeSidecar(normal, fullRecord(), &error)) << error;
+    const std::string written = readBytes(normal);
+    EXPECT_NE(written.find("xmlns:dc=\"http://purl.org/dc/elements/1.1/\""), std::string::npos) << written;
+    EXPECT_EQ(written.find("purl.org/fc"), std::string::npos) << written;
+    expectSameXmp(*backend().readSidecar(normal, nullptr), fullRecord());
+}
+
+TEST(SidecarRefusal, APrefixSharedByTwoNamespacesNeverMovesAProperty) {
+    // Once a sidecar wrote the XMP basic namespace with its old prefix
+    // "xap", the toolkit inside libexiv2 keeps "xap" for it; a sidecar that
+    // binds "xap" to another namespace then shares that prefix, and the
+    // serialiser would write one namespace's properties into the other.
+    TempDir dir;
+    const std::string old = dir.file("old.xmp");
+    writeBytes(old, wrapXmpPacket(
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:xap=\"http://ns.adobe.com/xap/1.0/\" xap:Rating=\"1\"/>"
+        "</rdf:RDF></x:xmpmeta>"));
+    ASSERT_EQ(backend().readSidecar(old, nullptr)->rating, 1);
+    ASSERT_TRUE(backend().writeSidecar(old, fullRecord(), nullptr));
+
+    const std::string other = dir.file("other.xmp");
+    const std::string bytes = wrapXmpPacket(
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:xap=\"http://other.example/ns/\" xap:CreateDate=\"then\" xap:Rating=\"9\"/>"
+        "</rdf:RDF></x:xmpmeta>");
+    writeBytes(other, bytes);
+    XmpData x;
+    x.rating = 2;
+    std::string error;
+    if (backend().writeSidecar(other, x, &error)) {
+        EXPECT_EQ(backend().readSidecar(other, nullptr)->rating, 2);
+        EXPECT_EQ(propertyValue(other, "Xmp.xap.Rating"), "9");
+        EXPECT_EQ(propertyValue(other, "Xmp.xap.CreateDate"), "then");
+    } else {
+        EXPECT_EQ(error, "serialisation du paquet XMP impossible (" + other + ")");
+        EXPECT_EQ(readBytes(other), bytes);
     }
 }
 
