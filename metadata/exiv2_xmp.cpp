@@ -232,7 +232,7 @@ std::unique_lock<std::recursive_mutex> lockExiv2() {
 }
 
 bool registerXmpNamespaces() {
-    auto lock = lockExiv2();
+    std::call_once(exiv2Once, startExiv2);  // written once, before every reader passes here
     return exiv2Started;
 }
 
