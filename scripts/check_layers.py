@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Fails when a library includes a header of a library above it or one it may
-not use, when engine, catalogue, preset or platform code includes Qt Widgets, or when
+not use, when engine, catalogue, metadata, preset or platform code includes Qt Widgets, or when
 engine or catalogue headers include Qt at all."""
 import re
 import sys
@@ -10,7 +10,7 @@ root = Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 
 # Lowest first; each may include itself and those before it, unless ONLY
 # names the libraries it may use.
-LAYERS = ["engine/model", "catalog", "ai", "engine", "presets", "platform", "ui/shell/widgets", "export", "plugins/avif", "app"]
+LAYERS = ["engine/model", "catalog", "metadata", "ai", "engine", "presets", "platform", "ui/shell/widgets", "export", "plugins/avif", "app"]
 # The platform layer and the AVIF plug-in stand on Qt alone (the plug-in is
 # loaded at run time, never linked).
 ONLY = {"platform": set(), "plugins/avif": set()}
@@ -47,10 +47,10 @@ for path in sorted(root.rglob("*")):
             problems.append(f"{rel}: {own} may not use {target}")
         elif target == "plugins/avif" and own != target:
             problems.append(f"{rel}: {inc} belongs to the plug-in, which the program never links")
-        if own in ("engine/model", "engine", "catalog", "presets", "platform"):
+        if own in ("engine/model", "engine", "catalog", "metadata", "presets", "platform"):
             if inc.startswith("QtWidgets") or inc.startswith("QWidget") or inc.startswith("QApplication"):
                 problems.append(f"{rel}: widgets header {inc} below the user interface")
-            if own not in ("platform", "presets") and path.suffix == ".h" and (inc.startswith("Q") or inc.startswith("qt")):
+            if own not in ("platform", "metadata", "presets") and path.suffix == ".h" and (inc.startswith("Q") or inc.startswith("qt")):
                 problems.append(f"{rel}: Qt header {inc} in an engine or catalogue header")
 
 for p in problems:
