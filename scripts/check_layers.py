@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fails when a library includes a header of a library above it or one it may
-not use, when engine, catalogue or platform code includes Qt Widgets, or when
-engine or catalogue headers include Qt at all."""
+not use, when engine, catalogue, platform or thumbnail code includes Qt
+Widgets, or when engine or catalogue headers include Qt at all."""
 import re
 import sys
 from pathlib import Path
@@ -10,9 +10,10 @@ root = Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 
 # Lowest first; each may include itself and those before it, unless ONLY
 # names the libraries it may use.
-LAYERS = ["engine/model", "catalog", "ai", "engine", "platform", "ui/shell/widgets", "app"]
-# The platform layer stands on Qt alone.
-ONLY = {"platform": set()}
+LAYERS = ["engine/model", "catalog", "ai", "engine", "platform", "ui/shell/widgets", "ui/library", "app"]
+# The platform layer stands on Qt alone; the thumbnail library on the engine
+# and what is below it.
+ONLY = {"platform": set(), "ui/library": {"engine/model", "catalog", "ai", "engine"}}
 # Files that live beside the code that uses them but belong to a lower library.
 OWNED_BELOW = {"engine/ops/raster_mask.h": "engine/model", "engine/ops/raster_mask.cpp": "engine/model"}
 
@@ -44,10 +45,10 @@ for path in sorted(root.rglob("*")):
             problems.append(f"{rel}: {own} includes {inc} from {target}, a higher library")
         elif target is not None and target != own and own in ONLY and target not in ONLY[own]:
             problems.append(f"{rel}: {own} may not use {target}")
-        if own in ("engine/model", "engine", "catalog", "platform"):
+        if own in ("engine/model", "engine", "catalog", "platform", "ui/library"):
             if inc.startswith("QtWidgets") or inc.startswith("QWidget") or inc.startswith("QApplication"):
-                problems.append(f"{rel}: widgets header {inc} below the user interface")
-            if own != "platform" and path.suffix == ".h" and (inc.startswith("Q") or inc.startswith("qt")):
+                problems.append(f"{rel}: widgets header {inc} in a library without Qt Widgets")
+            if own not in ("platform", "ui/library") and path.suffix == ".h" and (inc.startswith("Q") or inc.startswith("qt")):
                 problems.append(f"{rel}: Qt header {inc} in an engine or catalogue header")
 
 for p in problems:

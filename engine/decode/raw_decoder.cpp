@@ -189,6 +189,14 @@ std::optional<ImageBuffer> rawDecoderVoieBayer(const std::string& path, const De
     }
 }
 
+constexpr const char kRawDecoderAnnule[] = "decodage annule";
+
+// LibRaw's progress callback: a non-zero answer stops the decode.
+int rawDecoderProgres(void* donnees, enum LibRaw_progress, int, int) {
+    const auto* annulation = static_cast<const std::function<bool()>*>(donnees);
+    return (*annulation)() ? 1 : 0;
+}
+
 struct RawDecoderMemImage {
     libraw_processed_image_t* image = nullptr;
     ~RawDecoderMemImage() {
@@ -210,13 +218,26 @@ bool RawDecoder::isRawFile(const std::string& path) {
 
 std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const DecodeOptions& options,
                                               std::string* error) {
+    return decode(path, options, error, {});
+}
+
+std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const DecodeOptions& options,
+                                              std::string* error, const std::function<bool()>& annulation) {
+    const auto annule = [&] {
+        if (!annulation || !annulation()) return false;
+        rawDecoderFail(error, kRawDecoderAnnule);
+        return true;
+    };
+    if (annule()) return std::nullopt;
     if (!options.halfSize && options.demosaic == DecodeOptions::Menon) {
         if (auto image = rawDecoderVoieBayer(path, options)) return image;
+        if (annule()) return std::nullopt;
     }
     garde::FluxSurveille flux(path);
     auto raw = std::make_unique<LibRawCopieOrdonnee>();
     bool erreurDonnees = false;
     detail::installerRappelDonnees(*raw, &erreurDonnees);
+    if (annulation) raw->set_progress_handler(&rawDecoderProgres, const_cast<std::function<bool()>*>(&annulation));
 
     libraw_output_params_t& p = raw->imgdata.params;
     p.output_bps = 16;
@@ -247,6 +268,7 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
         return avecJxl;
     };
     int rc = raw->open_datastream(&flux);
+    if (rc == LIBRAW_CANCELLED_BY_CALLBACK && annule()) return std::nullopt;
     if (rc == LIBRAW_FILE_UNSUPPORTED && estDng) {
         if (!ouvrirJxl()) return std::nullopt;
     } else if (rc != LIBRAW_SUCCESS) {
@@ -261,6 +283,7 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
         if (!ouvrirJxl()) return std::nullopt;
         rc = raw->unpack();
     }
+    if (rc == LIBRAW_CANCELLED_BY_CALLBACK && annule()) return std::nullopt;
     if (rc != LIBRAW_SUCCESS) {
         rawDecoderFail(error, "lecture des donnees RAW impossible : " + detail::messageLibRaw(rc));
         return std::nullopt;
@@ -280,6 +303,7 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
         if (!options.halfSize) verrou.lock();
         rc = raw->dcraw_process();
     }
+    if (annule()) return std::nullopt;
     if (rc != LIBRAW_SUCCESS) {
         rawDecoderFail(error, "dematricage impossible : " + detail::messageLibRaw(rc));
         return std::nullopt;

@@ -1,0 +1,64 @@
+#include "ui/library/fichiers_cache.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace vantorel::cache {
+
+FaitsFichier faitsFichier(const QString& chemin) {
+    FaitsFichier f;
+    struct stat st {};
+    if (chemin.isEmpty() || ::stat(QFile::encodeName(chemin).constData(), &st) != 0) return f;
+    f.existe = true;
+    f.taille = int64_t(st.st_size);
+    f.dateModif = texteDateModif(st);
+    return f;
+}
+
+QString texteDateModif(const struct stat& st) {
+    const std::time_t secondes = st.st_mtim.tv_sec;
+    const int ms = int(st.st_mtim.tv_nsec / 1000000);
+    std::tm local {};
+    if (localtime_r(&secondes, &local) != nullptr && local.tm_year + 1900 >= 0 && local.tm_year + 1900 <= 9999) {
+        char texte[64];
+        std::snprintf(texte, sizeof texte, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", local.tm_year + 1900,
+                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, ms);
+        return QString::fromLatin1(texte);
+    }
+    // Years Qt writes in its own way.
+    return QDateTime::fromMSecsSinceEpoch(int64_t(secondes) * 1000 + ms).toString(Qt::ISODateWithMs);
+}
+
+QString cheminHache(const QString& dossier, const QString& cle) {
+    const QByteArray hex = QCryptographicHash::hash(cle.toUtf8(), QCryptographicHash::Sha1).toHex();
+    QString chemin;
+    chemin.reserve(dossier.size() + 46);
+    chemin += dossier;
+    chemin += QLatin1Char('/');
+    chemin += QLatin1String(hex);
+    chemin += QLatin1String(".jpg");
+    return chemin;
+}
+
+bool toucher(const QString& chemin) {
+    return ::utimensat(AT_FDCWD, QFile::encodeName(chemin).constData(), nullptr, 0) == 0;
+}
+
+bool estNomDuCache(const char* nom) {
+    if (std::strlen(nom) != 44 || std::strcmp(nom + 40, ".jpg") != 0) return false;
+    for (int i = 0; i < 40; ++i) {
+        const char c = nom[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+}  // namespace vantorel::cache

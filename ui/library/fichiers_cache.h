@@ -1,0 +1,39 @@
+#pragma once
+// File helpers shared by the preview pyramid and the thumbnail loader: the
+// date text that enters cache names, the SHA-1 file names, refreshing a
+// file's times, and recognising the cache's own files. Any thread.
+
+#include <QString>
+
+#include <cstdint>
+
+struct stat;
+
+namespace vantorel::cache {
+
+// The facts of a photo file that enter cache names.
+struct FaitsFichier {
+    bool existe = false;
+    int64_t taille = 0;     // bytes; 0 when absent
+    QString dateModif;      // local time, Qt::ISODateWithMs form; empty when absent
+};
+
+// stat() of the path (its own bytes); absent when stat fails.
+FaitsFichier faitsFichier(const QString& chemin);
+
+// The modification time of a stat result as Qt's ISO 8601 text with
+// milliseconds, local time ("2024-05-01T10:22:31.120").
+QString texteDateModif(const struct stat& st);
+
+// folder + "/" + the 40 lowercase hex digits of SHA-1(UTF-8 of cle) + ".jpg".
+QString cheminHache(const QString& dossier, const QString& cle);
+
+// Sets the access and modification times to now, through the path's own
+// bytes (the name the file was listed or opened under). False on failure.
+bool toucher(const QString& chemin);
+
+// True for the names the cache writes: 40 lowercase hexadecimal digits and
+// ".jpg". Eviction counts and deletes only these.
+bool estNomDuCache(const char* nom);
+
+}  // namespace vantorel::cache
