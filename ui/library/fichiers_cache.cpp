@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -59,6 +61,15 @@ bool estNomDuCache(const char* nom) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
     return true;
+}
+
+QImage ajusterDans(const QImage& image, int cote) {
+    const int grand = std::max(image.width(), image.height());
+    if (image.isNull() || cote <= 0 || grand <= cote) return image;
+    const double f = double(cote) / grand;
+    const int w = std::max(1, int(std::lround(image.width() * f)));
+    const int h = std::max(1, int(std::lround(image.height() * f)));
+    return image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace vantorel::cache

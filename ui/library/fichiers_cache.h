@@ -1,8 +1,9 @@
 #pragma once
-// File helpers shared by the preview pyramid and the thumbnail loader: the
-// date text that enters cache names, the SHA-1 file names, refreshing a
-// file's times, and recognising the cache's own files. Any thread.
+// Helpers shared by the preview pyramid and the thumbnail loader: the date
+// text that enters cache names, the SHA-1 file names, refreshing a file's
+// times, recognising the cache's own files, fitting an image. Any thread.
 
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -35,5 +36,9 @@ bool toucher(const QString& chemin);
 // True for the names the cache writes: 40 lowercase hexadecimal digits and
 // ".jpg". Eviction counts and deletes only these.
 bool estNomDuCache(const char* nom);
+
+// The image scaled down (smooth) to fit cote x cote, aspect kept and at
+// least one pixel a side; unchanged when it already fits.
+QImage ajusterDans(const QImage& image, int cote);
 
 }  // namespace vantorel::cache

@@ -206,8 +206,7 @@ QImage PreviewPyramid::cachedLevel(const QString& path, int minLongEdge) const {
 QImage PreviewPyramid::niveauDepuisBase(const QImage& base, int level, int natif) const {
     const int b = std::max(base.width(), base.height());
     const int cible = natif > 0 ? std::max(1, natif / level) : std::max(1, b / level);
-    if (cible < b) return base.scaled(cible, cible, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return base;
+    return cache::ajusterDans(base, cible);
 }
 
 void PreviewPyramid::storeLevel(const QString& path, int level, const QImage& image) {

@@ -46,11 +46,6 @@ constexpr const char kGenerationPrefixeLook[] = "look-sha256:";
 
 bool generationLookStocke(const std::string& id) { return id.size() >= 12 && id.compare(0, 12, kGenerationPrefixeLook) == 0; }
 
-QImage generationAjuster(const QImage& image, int taille) {
-    if (image.isNull() || taille <= 0 || std::max(image.width(), image.height()) <= taille) return image;
-    return image.scaled(taille, taille, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
 // The OpenMP entry points of the runtime already loaded (LibRaw's libgomp).
 struct GenerationOpenMp {
     using Poser = void (*)(int);
@@ -183,7 +178,7 @@ QImage ThumbnailLoader::generate(qint64 photoId, const QString& path, int size, 
             return {};
         }
         // Neither cached in memory nor written: it shows the photo, not its settings.
-        return generationAjuster(d->pyramide.cachedLevel(path, size), size);
+        return cache::ajusterDans(d->pyramide.cachedLevel(path, size), size);
     }
 
     // The render reads its cancel flag as a volatile bool: an always
@@ -204,7 +199,7 @@ QImage ThumbnailLoader::generate(qint64 photoId, const QString& path, int size, 
     if (sortie.width < 1 || sortie.height < 1 || sortie.rgb.size() != size_t(sortie.width) * size_t(sortie.height) * 3)
         return {};
     if (jeton.annule.load()) return {};
-    QImage image = generationAjuster(
+    QImage image = cache::ajusterDans(
         QImage(sortie.rgb.data(), sortie.width, sortie.height, sortie.width * 3, QImage::Format_RGB888).copy(), size);
     if (jeton.annule.load()) return {};
     {
@@ -262,7 +257,7 @@ QImage ThumbnailLoader::apercuIntegre(const QString& path, int size) {
         lecteur.setAutoTransform(true);
         const QSize brute = lecteur.size();
         if (brute.isValid() && size > 0 && std::max(brute.width(), brute.height()) > size)
-            lecteur.setScaledSize(brute.scaled(size, size, Qt::KeepAspectRatio));
+            lecteur.setScaledSize(brute.scaled(size, size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
         return lecteur.read();
     };
     QImage image;
@@ -288,7 +283,7 @@ QImage ThumbnailLoader::apercuIntegre(const QString& path, int size) {
         QImageReader lecteur(path);
         image = lire(lecteur);
     }
-    return generationAjuster(image, size);
+    return cache::ajusterDans(image, size);
 }
 
 // ---- files not stored locally ----

@@ -38,11 +38,6 @@ qint64 chargeurHorlogeStable() {
         .count();
 }
 
-QImage chargeurAjuster(const QImage& image, int taille) {
-    if (image.isNull() || taille <= 0 || std::max(image.width(), image.height()) <= taille) return image;
-    return image.scaled(taille, taille, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
 }  // namespace
 
 // ---- decode slots ----
@@ -285,7 +280,7 @@ void ThumbnailLoader::tacheRequete(qint64 photoId, const QString& path, int size
             if (lent && !QFile::exists(cheminVignetteRendue(path, paramsHash, size))) {
                 const QImage niveau = d->pyramide.cachedLevel(path, size);
                 if (!niveau.isNull() && !jeton->annule.load())
-                    livrerVignette(photoId, chargeurAjuster(niveau, size), paramsHash ^ kBitProvisoire, jeton);
+                    livrerVignette(photoId, cache::ajusterDans(niveau, size), paramsHash ^ kBitProvisoire, jeton);
             }
         }
         image = fabriquer(photoId, path, size, paramsJson, params, *jeton, &raison);
@@ -493,7 +488,7 @@ void ThumbnailLoader::tacheApercuRapide(qint64 photoId, const QString& path, int
         if (perime()) return;
     }
     if (image.isNull()) return;
-    image = chargeurAjuster(image, size);
+    image = cache::ajusterDans(image, size);
     posterSurFil(this, [this, photoId, image, generationCatalogue, rendus] {
         if (arrete() || d->generationCatalogue.load() != generationCatalogue) return;
         emit apercuRapide(photoId, image, generationCatalogue, rendus);

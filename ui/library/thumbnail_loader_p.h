@@ -42,6 +42,11 @@ public:
     // at least every 50 ms).
     bool lock(const std::function<bool()>& abandon);
     void unlock();
+    // Foreground threads waiting for a slot now.
+    int attentePremierPlan() {
+        std::lock_guard<std::mutex> verrou(verrou_);
+        return attentePremierPlan_;
+    }
 
     // Marks the calling thread as a preload thread while the object lives.
     class FilPrechargement {
