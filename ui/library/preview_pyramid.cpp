@@ -182,24 +182,22 @@ QImage PreviewPyramid::thumbnail(const QString& path, int minLongEdge, QString* 
 }
 
 QImage PreviewPyramid::cachedLevel(const QString& path, int minLongEdge) const {
-    const int n = nativeLongEdge(path);
     const cache::FaitsFichier faits = cache::faitsFichier(path);
-    QString choisi;
-    QString present[3];  // Eighth, Quarter, Half
     const int niveaux[3] = {Eighth, Quarter, Half};
+    QString present[3];
+    bool aucun = true;
     for (int i = 0; i < 3; ++i) {
         const QString f = cheminNiveau(path, faits, niveaux[i]);
         if (!QFile::exists(f)) continue;
         present[i] = f;
-        if (n > 0 && n / niveaux[i] >= minLongEdge) {
-            choisi = f;
-            break;
-        }
+        aucun = false;
     }
-    if (choisi.isEmpty())
-        for (int i = 2; i >= 0 && choisi.isEmpty(); --i)
-            if (!present[i].isEmpty()) choisi = present[i];
-    if (choisi.isEmpty()) return {};
+    if (aucun) return {};  // no header read for a photo without levels
+    const int n = nativeLongEdge(path);
+    QString choisi;
+    for (int i = 0; i < 3 && choisi.isEmpty(); ++i)
+        if (!present[i].isEmpty() && n > 0 && n / niveaux[i] >= minLongEdge) choisi = present[i];
+    for (int i = 2; i >= 0 && choisi.isEmpty(); --i) choisi = present[i];
     return charger(choisi);
 }
 

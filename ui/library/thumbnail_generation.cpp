@@ -88,15 +88,24 @@ private:
     PreviewPyramid& p_;
 };
 
-// The linear image of a photo file for a thumbnail master: a RAW decoded at
-// half size as the develop loader does it, but stoppable; a rendered file
-// read straight at the master's size (a JPEG through its DCT reduction); a
-// missing original through the develop loader (its proxy).
-std::optional<ImageBuffer> generationDecoderMaitre(const QString& path, const std::function<bool()>& annulation) {
+// The linear master of a photo file for thumbnails of long side `taille`,
+// by the cheapest road that keeps it at least min(1152, max(taille, 720))
+// where the file allows: a RAW decoded at half size as the develop loader
+// does it (but stoppable), then halved; a rendered file read at a reduced
+// scale (a JPEG through its DCT scaling); a missing original through the
+// develop loader (its proxy). At most 1152 pixels on the long side.
+std::optional<MaitreLineaire> generationDecoderMaitre(const QString& path, int taille, const PreviewPyramid& pyramide,
+                                                      const std::function<bool()>& annulation) {
+    const int maxi = ThumbnailLoader::kCoteMaitre;
+    const int voulu = std::min(maxi, std::max(taille, ThumbnailLoader::kCoteMaitreMin));
     const std::string chemin = path.toStdString();
     std::string erreur;
-    if (!QFileInfo::exists(path)) return loadLinearForDevelop(chemin, true, &erreur, DecodeOptions::Auto, false, nullptr);
-    if (RawDecoder::isRawFile(chemin)) {
+    std::optional<ImageBuffer> image;
+    bool complet = false;
+    if (!QFileInfo::exists(path)) {
+        image = loadLinearForDevelop(chemin, true, &erreur, DecodeOptions::Auto, false, nullptr);
+        complet = true;
+    } else if (RawDecoder::isRawFile(chemin)) {
         DecodeOptions options;
         options.halfSize = true;
         options.useCameraWb = true;
@@ -104,13 +113,40 @@ std::optional<ImageBuffer> generationDecoderMaitre(const QString& path, const st
         options.primaries = DecodeOptions::SRGB;
         options.highlightRecovery = true;
         options.lateralCa = false;
-        return RawDecoder::decode(chemin, options, &erreur, annulation);
+        image = RawDecoder::decode(chemin, options, &erreur, annulation);
+        if (image) {
+            complet = std::max(image->width, image->height) <= voulu;
+            while (std::max(image->width, image->height) / 2 >= voulu && !annulation()) *image = engine::downscaleHalf(*image);
+        }
+    } else {
+        // The largest DCT reduction that keeps the wanted size, read as it comes.
+        const int natif = pyramide.nativeLongEdge(path);
+        int cible = maxi;
+        if (natif > 0) {
+            int diviseur = 1;
+            for (const int dv : {8, 4, 2})
+                if (natif / dv >= voulu) {
+                    diviseur = dv;
+                    break;
+                }
+            cible = std::min(maxi, (natif + diviseur - 1) / diviseur);
+            complet = natif <= cible;
+        }
+        const auto lue = lireImageFichier(chemin, &erreur, cible);
+        if (!lue) return std::nullopt;
+        auto rendue = interpreterImageRendue(*lue, engine::PrimairesSortie::Srgb, OptionsImageRendue{}, &erreur);
+        if (!rendue) return std::nullopt;
+        image = std::move(rendue->image);
     }
-    const auto lue = lireImageFichier(chemin, &erreur, ThumbnailLoader::kCoteMaitre);
-    if (!lue) return std::nullopt;
-    auto rendue = interpreterImageRendue(*lue, engine::PrimairesSortie::Srgb, OptionsImageRendue{}, &erreur);
-    if (!rendue) return std::nullopt;
-    return std::move(rendue->image);
+    if (!image || image->width <= 0 || image->height <= 0 ||
+        image->pixels.size() != size_t(image->width) * size_t(image->height) * size_t(image->channels))
+        return std::nullopt;
+    MaitreLineaire m;
+    m.image = std::make_shared<const ImageBuffer>(std::max(image->width, image->height) > maxi
+                                                      ? engine::reduireAuGrandCote(*image, maxi)
+                                                      : std::move(*image));
+    m.complet = complet;
+    return m;
 }
 
 }  // namespace
@@ -219,34 +255,41 @@ QImage ThumbnailLoader::generate(qint64 photoId, const QString& path, int size, 
     return image;
 }
 
+bool MaitreLineaire::suffit(int taille) const {
+    return image != nullptr &&
+           (complet || std::max(image->width, image->height) >= std::min(taille, ThumbnailLoader::kCoteMaitre));
+}
+
 std::shared_ptr<const ImageBuffer> ThumbnailLoader::linearMaster(const QString& path, const JetonRequete& jeton) {
-    {
+    auto enCache = [&]() -> std::shared_ptr<const ImageBuffer> {
         std::lock_guard<std::mutex> verrou(d->cachesMutex);
-        if (const auto* m = d->maitres.object(path)) return *m;
-    }
+        const MaitreLineaire* m = d->maitres.object(path);
+        return m != nullptr && m->suffit(jeton.taille) ? m->image : nullptr;
+    };
+    if (auto m = enCache()) return m;
     const std::function<bool()> annulation = [this, &jeton] { return arrete() || jeton.annule.load(); };
     if (hydraterFichier(path, false, annulation, PlacesDeLectureNuage::partagees()) == 2) return {};
     if (!d->places.lock(annulation)) return {};
     GenerationPlace place(d->places);
     if (annulation()) return {};
-    {
-        std::lock_guard<std::mutex> verrou(d->cachesMutex);
-        if (const auto* m = d->maitres.object(path)) return *m;
-    }
+    if (auto m = enCache()) return m;  // decoded by another task meanwhile
     GenerationConstruction construction(d->pyramide);
+    // Parallel decodes share the cores: each then runs its OpenMP loops on one thread.
+    struct Compte {
+        std::atomic<int>& n;
+        ~Compte() { --n; }
+    } compte{d->decodagesEnCours};
+    const int autres = d->decodagesEnCours++;
     std::optional<LimiteOpenMp> limite;
-    if (d->nbPlaces > 1) limite.emplace(1);
+    if (d->nbPlaces > 1 && autres > 0) limite.emplace(1);
 
-    std::optional<ImageBuffer> decode = generationDecoderMaitre(path, annulation);
-    if (!decode || decode->width <= 0 || decode->height <= 0 ||
-        decode->pixels.size() != size_t(decode->width) * size_t(decode->height) * size_t(decode->channels))
-        return {};
-    auto maitre = std::make_shared<const ImageBuffer>(engine::reduireAuGrandCote(*decode, kCoteMaitre));
-    const qsizetype octets = qsizetype(maitre->pixels.size() * sizeof(uint16_t));
+    std::optional<MaitreLineaire> maitre = generationDecoderMaitre(path, jeton.taille, d->pyramide, annulation);
+    if (!maitre || annulation()) return {};
+    const qsizetype octets = qsizetype(maitre->image->pixels.size() * sizeof(uint16_t));
     const qsizetype cout = std::clamp<qsizetype>(octets / 1024, 1, 98304);
     std::lock_guard<std::mutex> verrou(d->cachesMutex);
-    d->maitres.insert(path, new std::shared_ptr<const ImageBuffer>(maitre), cout);
-    return maitre;
+    d->maitres.insert(path, new MaitreLineaire(*maitre), cout);
+    return maitre->image;
 }
 
 // ---- embedded previews ----

@@ -125,6 +125,13 @@ ThumbnailLoader::~ThumbnailLoader() {
 
 bool ThumbnailLoader::arrete() const { return d->arret.load(); }
 
+bool ThumbnailLoader::event(QEvent* e) {
+    passage::recu(e);
+    if (e->type() != EvenementFonction::type()) return QObject::event(e);
+    static_cast<EvenementFonction*>(e)->fonction();
+    return true;
+}
+
 qint64 ThumbnailLoader::maintenantMs() const { return d->horloge ? d->horloge() : chargeurHorlogeStable(); }
 
 void ThumbnailLoader::definirHorloge(Horloge horloge) { d->horloge = std::move(horloge); }
@@ -275,7 +282,8 @@ void ThumbnailLoader::tacheRequete(qint64 photoId, const QString& path, int size
             bool lent;
             {
                 std::lock_guard<std::mutex> verrou(d->cachesMutex);
-                lent = !d->rendus.contains(renderedKeyFor(photoId, paramsHash, size)) && !d->maitres.contains(path);
+                const MaitreLineaire* m = d->maitres.contains(path) ? d->maitres.object(path) : nullptr;
+                lent = !d->rendus.contains(renderedKeyFor(photoId, paramsHash, size)) && (m == nullptr || !m->suffit(size));
             }
             if (lent && !QFile::exists(cheminVignetteRendue(path, paramsHash, size))) {
                 const QImage niveau = d->pyramide.cachedLevel(path, size);

@@ -135,6 +135,8 @@ public:
     // The work steps, on pool threads.
     QImage generate(qint64 photoId, const QString& path, int size, const QString& paramsJson,
                     const engine::DevelopParams& params, const JetonRequete& jeton, QString* reason);
+    // The decoded linear master of the photo, large enough for the token's
+    // size: cached by path; empty on failure or cancellation.
     std::shared_ptr<const ImageBuffer> linearMaster(const QString& path, const JetonRequete& jeton);
     // The embedded preview of a RAW file, or a JPEG file's own picture,
     // upright and fitted to size x size; null otherwise.
@@ -160,12 +162,19 @@ public:
     void definirGenerateur(Generateur generateur);
 
     static constexpr int kVersionVignette = 3;
+    // Masters are at most kCoteMaitre on the long side, and made at least
+    // min(kCoteMaitre, max(size, kCoteMaitreMin)) where the file allows, by
+    // the cheapest reduction that gets there (JPEG DCT scaling, halvings).
     static constexpr int kCoteMaitre = 1152;
+    static constexpr int kCoteMaitreMin = 720;
     static constexpr int64_t kSeuilBudgetVignettes = 64LL * 1024 * 1024;
 
 public slots:
     // The watcher reports a changed look file or folder.
     void invaliderLook(const QString& path);
+
+protected:
+    bool event(QEvent* e) override;
 
 signals:
     void prechargementFini(qint64 photoId, quint64 ticket, int issue);

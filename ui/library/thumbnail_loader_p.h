@@ -2,7 +2,9 @@
 // The state of a ThumbnailLoader, shared by its two source files.
 
 #include <QCache>
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QRunnable>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -65,32 +67,57 @@ private:
     int attentePremierPlan_ = 0;
 };
 
-// Runs f on the thread of `cible` from its event loop; dropped with `cible`.
+// An event carrying a function to run on its receiver's thread; the
+// receiver's event() marks the hand-off before reading it.
+class EvenementFonction : public QEvent {
+public:
+    explicit EvenementFonction(std::function<void()> f) : QEvent(type()), fonction(std::move(f)) {}
+    static QEvent::Type type() {
+        static const QEvent::Type t = QEvent::Type(QEvent::registerEventType());
+        return t;
+    }
+    std::function<void()> fonction;
+};
+
+// Runs f on the thread of `cible` (a ThumbnailLoader) from its event loop;
+// dropped with `cible`.
 template <typename F>
 void posterSurFil(QObject* cible, F&& f) {
-    auto porteur = std::make_shared<std::decay_t<F>>(std::forward<F>(f));
-    passage::envoye(porteur.get());
-    QMetaObject::invokeMethod(
-        cible,
-        [porteur]() {
-            passage::recu(porteur.get());
-            (*porteur)();
-        },
-        Qt::QueuedConnection);
+    auto* e = new EvenementFonction(std::function<void()>(std::forward<F>(f)));
+    passage::envoye(e);
+    QCoreApplication::postEvent(cible, e);
 }
 
-// Starts f on a pool at a priority, the hand-off marked for the sanitizer.
+// A pool task that hands its function over visibly to the sanitizer.
+template <typename F>
+class TacheFonction : public QRunnable {
+public:
+    explicit TacheFonction(F f) : f_(std::move(f)) { setAutoDelete(true); }
+    void run() override {
+        passage::recu(this);
+        f_();
+    }
+
+private:
+    F f_;
+};
+
+// Starts f on a pool at a priority.
 template <typename F>
 void lancerSurPool(QThreadPool& pool, int priorite, F&& f) {
-    auto porteur = std::make_shared<std::decay_t<F>>(std::forward<F>(f));
-    passage::envoye(porteur.get());
-    pool.start(
-        [porteur]() {
-            passage::recu(porteur.get());
-            (*porteur)();
-        },
-        priorite);
+    auto* tache = new TacheFonction<std::decay_t<F>>(std::forward<F>(f));
+    passage::envoye(tache);
+    pool.start(tache, priorite);
 }
+
+// A decoded linear master of a photo file, with whether it is the whole
+// picture (a larger one cannot be had from the file).
+struct MaitreLineaire {
+    std::shared_ptr<const ImageBuffer> image;
+    bool complet = false;
+    // Serves a thumbnail of long side `taille`.
+    bool suffit(int taille) const;
+};
 
 // Waits after the n-th recorded failure of a retried class, in ms.
 inline qint64 attenteApresEchec(int n) {
@@ -113,7 +140,7 @@ struct ThumbnailLoader::Prive {
     // Caches mutex, taken before the state mutex when both are held.
     mutable std::mutex cachesMutex;
     QCache<QString, QImage> rendus;                                   // cost in KB
-    QCache<QString, std::shared_ptr<const ImageBuffer>> maitres;      // cost in KB
+    QCache<QString, MaitreLineaire> maitres;                          // cost in KB
 
     std::atomic<quint64> generationCatalogue{0};
     std::atomic<bool> arret{false};
@@ -123,6 +150,7 @@ struct ThumbnailLoader::Prive {
     QThreadPool poolApercus;
     PreviewPyramid pyramide;
     std::atomic<int64_t> octetsEcritsDepuisBudget{0};
+    std::atomic<int> decodagesEnCours{0};
 
     // Interface thread only.
     QFileSystemWatcher* surveillant = nullptr;
