@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -61,6 +63,18 @@ bool estNomDuCache(const char* nom) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
     return true;
+}
+
+int64_t ecrireJpegAtomique(const QString& chemin, const QImage& image, int qualite) {
+    if (image.isNull()) return -1;
+    QTemporaryFile temporaire(chemin + QStringLiteral(".XXXXXX"));
+    if (!temporaire.open() || !image.save(&temporaire, "JPG", qualite) || !temporaire.flush()) return -1;
+    const int64_t taille = temporaire.size();
+    temporaire.close();
+    if (::rename(QFile::encodeName(temporaire.fileName()).constData(), QFile::encodeName(chemin).constData()) != 0)
+        return -1;
+    temporaire.setAutoRemove(false);
+    return taille;
 }
 
 QImage ajusterDans(const QImage& image, int cote) {

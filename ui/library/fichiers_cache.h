@@ -37,6 +37,12 @@ bool toucher(const QString& chemin);
 // ".jpg". Eviction counts and deletes only these.
 bool estNomDuCache(const char* nom);
 
+// Writes the image as a JPEG beside `chemin` and renames it into place: a
+// reader sees the old file or the new one, never a part. Not synced to the
+// disk (a cache file lost in a crash is made again). The size written, or
+// -1 on failure (nothing left behind).
+int64_t ecrireJpegAtomique(const QString& chemin, const QImage& image, int qualite);
+
 // The image scaled down (smooth) to fit cote x cote, aspect kept and at
 // least one pixel a side; unchanged when it already fits.
 QImage ajusterDans(const QImage& image, int cote);

@@ -1,6 +1,8 @@
 #include "ui/library/prechargement_vignettes.h"
 
 #include <QAbstractItemModel>
+#include <QFuture>
+#include <QPromise>
 #include <QSet>
 #include <QSettings>
 #include <QtDebug>
@@ -12,6 +14,7 @@
 #include "catalog/photo_record.h"
 #include "engine/preview/faithful_preview.h"
 #include "ui/library/modele_vignettes.h"
+#include "ui/library/passage_fils.h"
 #include "ui/library/thumbnail_loader.h"
 
 namespace vantorel {
@@ -95,11 +98,27 @@ void PrechargementVignettes::relancer() {
     }
     catalogue_ = std::move(catalogue);
     tous_.clear();
-    if (catalogue_->photoCount() <= kMaxListeComplete) {
-        const std::vector<PhotoRecord> photos = catalogue_->listPhotos(PhotoFilter{});
-        tous_.reserve(photos.size());
-        for (const PhotoRecord& p : photos) tous_.push_back(p.id);
-    }
+
+    // The catalogue's photos are listed away from the interface thread.
+    struct Liste {
+        std::vector<qint64> ids;
+    };
+    auto liste = std::make_shared<Liste>();
+    auto promesse = std::make_shared<QPromise<void>>();
+    QFuture<void> listee = promesse->future();
+    promesse->start();
+    lancerSurPool(*QThreadPool::globalInstance(), 0, [liste, promesse, catalogue = catalogue_] {
+        if (catalogue->photoCount() <= kMaxListeComplete) {
+            const std::vector<PhotoRecord> photos = catalogue->listPhotos(PhotoFilter{});
+            liste->ids.reserve(photos.size());
+            for (const PhotoRecord& p : photos) liste->ids.push_back(p.id);
+        }
+        passage::envoye(liste.get());
+        promesse->finish();
+    });
+    const quint64 passe = ++numeroPasse_;
+    listageEnCours_ = true;
+
     preparees_ = dejaPretes_ = echecs_ = 0;
     dureeMs_ = 0;
     chrono_.start();
@@ -107,6 +126,11 @@ void PrechargementVignettes::relancer() {
     envoyes_ = 0;
     reconstruireFile();
     nourrir();
+    // Attached last: a list already made arrives here at once.
+    listee.then(this, [this, liste, passe] {
+        passage::recu(liste.get());
+        recevoirListe(passe, std::move(liste->ids));
+    });
 }
 
 void PrechargementVignettes::reconstruireFile() {
@@ -183,8 +207,16 @@ void PrechargementVignettes::nourrir() {
     terminerSiFini();
 }
 
+void PrechargementVignettes::recevoirListe(quint64 passe, std::vector<qint64> ids) {
+    if (passe != numeroPasse_ || !enMarche_) return;
+    listageEnCours_ = false;
+    tous_ = std::move(ids);
+    reconstruireFile();
+    nourrir();
+}
+
 void PrechargementVignettes::terminerSiFini() {
-    if (!enMarche_ || !file_.empty() || nombreEnVol_ > 0) return;
+    if (!enMarche_ || listageEnCours_ || !file_.empty() || nombreEnVol_ > 0) return;
     enMarche_ = false;
     dureeMs_ = chrono_.elapsed();
     catalogue_.reset();

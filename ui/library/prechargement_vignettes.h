@@ -46,7 +46,9 @@ public:
     static bool active();
 
     // Starts a new pass when the setting is on and a loader, model and
-    // catalogue exist; stops any pass in progress first.
+    // catalogue exist; stops any pass in progress first. The rows of the
+    // model are queued at once; the catalogue's other photos (at most
+    // 20,000) are listed on a worker thread and queued when they arrive.
     void relancer();
     // Stops the pass; answers still on their way are ignored.
     void arreter();
@@ -81,6 +83,7 @@ signals:
 
 private:
     void etapeMinuterie();
+    void recevoirListe(quint64 passe, std::vector<qint64> ids);
 
     QPointer<ThumbnailLoader> chargeur_;
     ModeleVignettes* modele_;
@@ -100,6 +103,8 @@ private:
     int nombreEnVol_ = 0;
     quint64 ticket_ = 1;
     bool enMarche_ = false;
+    quint64 numeroPasse_ = 0;
+    bool listageEnCours_ = false;  // the pass waits for the catalogue's list
     QElapsedTimer chrono_;
     int preparees_ = 0;
     int dejaPretes_ = 0;

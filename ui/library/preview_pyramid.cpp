@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -209,15 +208,8 @@ QImage PreviewPyramid::niveauDepuisBase(const QImage& base, int level, int natif
 
 void PreviewPyramid::storeLevel(const QString& path, int level, const QImage& image) {
     if (image.isNull()) return;
-    const QString fichier = cacheFilePath(path, level);
-    QSaveFile sortie(fichier);
-    if (!sortie.open(QIODevice::WriteOnly)) return;
-    if (!image.save(&sortie, "JPG", jpegQuality_)) {
-        sortie.cancelWriting();
-        return;
-    }
-    if (!sortie.commit()) return;
-    maybeEvict(QFileInfo(fichier).size());
+    const int64_t taille = cache::ecrireJpegAtomique(cacheFilePath(path, level), image, jpegQuality_);
+    if (taille >= 0) maybeEvict(taille);
 }
 
 void PreviewPyramid::deriveEtStocke(const QString& path, const QImage& base, const int* levels, int count) {

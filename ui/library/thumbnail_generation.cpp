@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QTransform>
 
 #include <dlfcn.h>
@@ -243,9 +242,8 @@ QImage ThumbnailLoader::generate(qint64 photoId, const QString& path, int size, 
         if (!generationInchangee()) return {};
         if (garder) d->rendus.insert(cle, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
     }
-    QSaveFile ecriture(fichier);
-    if (ecriture.open(QIODevice::WriteOnly) && image.save(&ecriture, "JPEG", 90) && ecriture.commit()) {
-        const int64_t octets = QFileInfo(fichier).size();
+    const int64_t octets = cache::ecrireJpegAtomique(fichier, image, 90);
+    if (octets >= 0) {
         const int64_t total = d->octetsEcritsDepuisBudget.fetch_add(octets) + octets;
         if (total >= kSeuilBudgetVignettes) {
             d->octetsEcritsDepuisBudget.store(0);

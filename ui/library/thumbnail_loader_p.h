@@ -2,9 +2,6 @@
 // The state of a ThumbnailLoader, shared by its two source files.
 
 #include <QCache>
-#include <QCoreApplication>
-#include <QEvent>
-#include <QRunnable>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -66,49 +63,6 @@ private:
     int libres_;
     int attentePremierPlan_ = 0;
 };
-
-// An event carrying a function to run on its receiver's thread; the
-// receiver's event() marks the hand-off before reading it.
-class EvenementFonction : public QEvent {
-public:
-    explicit EvenementFonction(std::function<void()> f) : QEvent(type()), fonction(std::move(f)) {}
-    static QEvent::Type type() {
-        static const QEvent::Type t = QEvent::Type(QEvent::registerEventType());
-        return t;
-    }
-    std::function<void()> fonction;
-};
-
-// Runs f on the thread of `cible` (a ThumbnailLoader) from its event loop;
-// dropped with `cible`.
-template <typename F>
-void posterSurFil(QObject* cible, F&& f) {
-    auto* e = new EvenementFonction(std::function<void()>(std::forward<F>(f)));
-    passage::envoye(e);
-    QCoreApplication::postEvent(cible, e);
-}
-
-// A pool task that hands its function over visibly to the sanitizer.
-template <typename F>
-class TacheFonction : public QRunnable {
-public:
-    explicit TacheFonction(F f) : f_(std::move(f)) { setAutoDelete(true); }
-    void run() override {
-        passage::recu(this);
-        f_();
-    }
-
-private:
-    F f_;
-};
-
-// Starts f on a pool at a priority.
-template <typename F>
-void lancerSurPool(QThreadPool& pool, int priorite, F&& f) {
-    auto* tache = new TacheFonction<std::decay_t<F>>(std::forward<F>(f));
-    passage::envoye(tache);
-    pool.start(tache, priorite);
-}
 
 // A decoded linear master of a photo file, with whether it is the whole
 // picture (a larger one cannot be had from the file).

@@ -2,7 +2,10 @@
 
 #include <QAbstractListModel>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <set>
 
 #include "catalog/catalog.h"
@@ -70,9 +73,12 @@ protected:
         // Made or not by the script below; records what is asked.
         chargeur->definirGenerateur([this](qint64 id, const QString&, int, const ThumbnailLoader::JetonRequete& jeton,
                                            QString*) {
-            std::lock_guard<std::mutex> verrou(m);
-            demandes.push_back(id);
-            if (jeton.garderEnMemoire) gardes.insert(id);
+            {
+                std::lock_guard<std::mutex> verrou(m);
+                demandes.push_back(id);
+                if (jeton.garderEnMemoire) gardes.insert(id);
+            }
+            while (retenir.load() && !jeton.annule.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return echouer.count(id) ? QImage() : QImage(8, 8, QImage::Format_RGB888);
         });
     }
@@ -103,6 +109,7 @@ protected:
     std::vector<qint64> demandes;
     std::set<qint64> gardes;
     std::set<qint64> echouer;
+    std::atomic<bool> retenir{false};  // the maker holds what it is given
 };
 
 TEST_F(PrechargementTest, QueueStartsOnScreenAndMovesOutwards) {
@@ -172,7 +179,10 @@ TEST_F(PrechargementTest, ABigCatalogueWithNoRowsEndsAtOnce) {
     auto* p = PrechargementVignettes::pour(chargeur.get(), modele.get(), {});
     QSignalSpy fin(p, &PrechargementVignettes::passeTerminee);
     p->relancer();
-    ASSERT_EQ(fin.size(), 1);
+    if (fin.isEmpty()) {
+        ASSERT_TRUE(fin.wait(10000));  // as soon as the count is known
+    }
+    EXPECT_EQ(fin.size(), 1);
     EXPECT_EQ(fin[0][0].toInt() + fin[0][1].toInt() + fin[0][2].toInt(), 0);
     EXPECT_FALSE(p->enMarche());
     EXPECT_TRUE(demandesFaites().empty());
@@ -227,18 +237,25 @@ TEST_F(PrechargementTest, ADroppedQueueIsRebuiltAroundTheRowsThenVisible) {
     auto* p = PrechargementVignettes::pour(chargeur.get(), modele.get(),
                                            [&] { return std::pair<int, int>(premiere, premiere + 1); });
     QSignalSpy fin(p, &PrechargementVignettes::passeTerminee);
+    retenir = true;
     p->relancer();
     const quint64 ticket = p->ticket();
     premiere = 30;
     chargeur->jeterDemandesEnAttente();
     ASSERT_TRUE(attendre([&] { return p->ticket() == ticket + 1; }));
-    EXPECT_EQ(p->nombreEnVol(), 0);
+    // The first two asked after the drop are the rows now on screen.
+    const std::set<qint64> avant = {modele->lignes[0].id, modele->lignes[1].id};
+    std::vector<qint64> apres;
+    ASSERT_TRUE(attendre([&] {
+        apres.clear();
+        for (qint64 id : demandesFaites())
+            if (!avant.count(id)) apres.push_back(id);
+        return apres.size() >= 2;
+    }));
+    EXPECT_EQ(std::set<qint64>(apres.begin(), apres.end()),
+              (std::set<qint64>{modele->lignes[30].id, modele->lignes[31].id}));
+    retenir = false;
     ASSERT_TRUE(fin.wait(10000));
-    // After the rebuild the rows around 30 came first.
-    const std::vector<qint64> faites = demandesFaites();
-    const auto ou = std::find(faites.begin(), faites.end(), modele->lignes[30].id);
-    ASSERT_NE(ou, faites.end());
-    EXPECT_LT(ou - faites.begin(), 6);
     EXPECT_EQ(fin[0][0].toInt() + fin[0][1].toInt(), 40);
 }
 
