@@ -342,7 +342,8 @@ void BM_Preload1000(benchmark::State& state) {
 }
 BENCHMARK(BM_Preload1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// Destroying a loader while two 24 MP RAWs decode.
+// Destroying a loader while two 24 MP RAWs decode, the given number of ms
+// after both began (reading the sensor data, then LibRaw's processing).
 void BM_TeardownDuringRawDecodes(benchmark::State& state) {
     const std::vector<QString> dngs = vignettesSources(QStringLiteral(".dng"));
     if (dngs.size() < 2) return state.SkipWithError("two srcN.dng needed");
@@ -354,7 +355,7 @@ void BM_TeardownDuringRawDecodes(benchmark::State& state) {
         chargeur->request(1, dngs[0], 360, QStringLiteral("{}"), nullptr);
         chargeur->request(2, dngs[1], 360, QStringLiteral("{}"), nullptr);
         while (chargeur->pyramide().constructionsEnCours() < 2) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));  // well inside the decodes
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         chargeur.reset();
@@ -362,7 +363,7 @@ void BM_TeardownDuringRawDecodes(benchmark::State& state) {
     }
     state.counters["pire_ms"] = pire;
 }
-BENCHMARK(BM_TeardownDuringRawDecodes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_TeardownDuringRawDecodes)->Arg(30)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 

@@ -197,6 +197,38 @@ int rawDecoderProgres(void* donnees, enum LibRaw_progress, int, int) {
     return (*annulation)() ? 1 : 0;
 }
 
+// The file stream of a stoppable decode. Reading the sensor data is one
+// step of LibRaw's progress but its longest: every 16th read (every 64 KiB
+// of single bytes) asks the cancel test and, on true, raises LibRaw's cancel
+// flag, which its row loops test.
+class RawDecoderFluxAnnulable : public garde::FluxSurveille {
+public:
+    using garde::FluxSurveille::FluxSurveille;
+
+    void lier(LibRaw* raw, const std::function<bool()>* annulation) {
+        raw_ = raw;
+        annulation_ = annulation;
+    }
+    int read(void* ptr, size_t size, size_t nmemb) override {
+        if ((++lectures_ & 15) == 0) demander();
+        return garde::FluxSurveille::read(ptr, size, nmemb);
+    }
+    int get_char() override {
+        if ((++octets_ & 0xFFFF) == 0) demander();
+        return garde::FluxSurveille::get_char();
+    }
+
+private:
+    void demander() {
+        if (raw_ != nullptr && annulation_ != nullptr && *annulation_ && (*annulation_)()) raw_->setCancelFlag();
+    }
+
+    LibRaw* raw_ = nullptr;
+    const std::function<bool()>* annulation_ = nullptr;
+    unsigned lectures_ = 0;
+    unsigned octets_ = 0;
+};
+
 struct RawDecoderMemImage {
     libraw_processed_image_t* image = nullptr;
     ~RawDecoderMemImage() {
@@ -233,11 +265,14 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
         if (auto image = rawDecoderVoieBayer(path, options)) return image;
         if (annule()) return std::nullopt;
     }
-    garde::FluxSurveille flux(path);
+    RawDecoderFluxAnnulable flux(path);
     auto raw = std::make_unique<LibRawCopieOrdonnee>();
     bool erreurDonnees = false;
     detail::installerRappelDonnees(*raw, &erreurDonnees);
-    if (annulation) raw->set_progress_handler(&rawDecoderProgres, const_cast<std::function<bool()>*>(&annulation));
+    if (annulation) {
+        raw->set_progress_handler(&rawDecoderProgres, const_cast<std::function<bool()>*>(&annulation));
+        flux.lier(raw.get(), &annulation);
+    }
 
     libraw_output_params_t& p = raw->imgdata.params;
     p.output_bps = 16;
@@ -316,6 +351,7 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
     RawDecoderMemImage mem;
     int code = LIBRAW_SUCCESS;
     mem.image = raw->dcraw_make_mem_image(&code);
+    if (annule()) return std::nullopt;
     if (mem.image == nullptr) {
         rawDecoderFail(error, "rendu memoire impossible : " + detail::messageLibRaw(code));
         return std::nullopt;
