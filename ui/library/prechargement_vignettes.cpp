@@ -1,8 +1,6 @@
 #include "ui/library/prechargement_vignettes.h"
 
 #include <QAbstractItemModel>
-#include <QFuture>
-#include <QPromise>
 #include <QSet>
 #include <QSettings>
 #include <QtDebug>
@@ -40,7 +38,12 @@ PrechargementVignettes* PrechargementVignettes::pour(ThumbnailLoader* chargeur, 
 }
 
 PrechargementVignettes::PrechargementVignettes(ThumbnailLoader* chargeur, ModeleVignettes* modele, QObject* parent)
-    : QObject(parent), chargeur_(chargeur), modele_(modele), objetModele_(modele ? modele->modeleQt() : nullptr) {
+    : QObject(parent),
+      chargeur_(chargeur),
+      modele_(modele),
+      objetModele_(modele ? modele->modeleQt() : nullptr),
+      retour_(std::make_shared<Retour>()) {
+    retour_->cible = this;
     minuterie_.setSingleShot(true);
     minuterie_.setInterval(250);
     connect(&minuterie_, &QTimer::timeout, this, &PrechargementVignettes::etapeMinuterie);
@@ -55,7 +58,17 @@ PrechargementVignettes::PrechargementVignettes(ThumbnailLoader* chargeur, Modele
                 &PrechargementVignettes::onModeleReinitialise);
 }
 
-PrechargementVignettes::~PrechargementVignettes() = default;
+PrechargementVignettes::~PrechargementVignettes() {
+    std::lock_guard<std::mutex> verrou(retour_->verrou);
+    retour_->cible = nullptr;  // answers posted before are dropped with this object
+}
+
+bool PrechargementVignettes::event(QEvent* e) {
+    passage::recu(e);
+    if (e->type() != EvenementFonction::type()) return QObject::event(e);
+    static_cast<EvenementFonction*>(e)->fonction();
+    return true;
+}
 
 QString PrechargementVignettes::cleReglage() { return QStringLiteral("bibliotheque/prechargementVignettes"); }
 
@@ -99,24 +112,25 @@ void PrechargementVignettes::relancer() {
     catalogue_ = std::move(catalogue);
     tous_.clear();
 
-    // The catalogue's photos are listed away from the interface thread.
-    struct Liste {
+    // The catalogue's photos are listed away from the interface thread and
+    // come back by an event, unless this preloader is gone by then.
+    const quint64 passe = ++numeroPasse_;
+    lancerSurPool(*QThreadPool::globalInstance(), 0, [retour = retour_, catalogue = catalogue_, passe] {
         std::vector<qint64> ids;
-    };
-    auto liste = std::make_shared<Liste>();
-    auto promesse = std::make_shared<QPromise<void>>();
-    QFuture<void> listee = promesse->future();
-    promesse->start();
-    lancerSurPool(*QThreadPool::globalInstance(), 0, [liste, promesse, catalogue = catalogue_] {
         if (catalogue->photoCount() <= kMaxListeComplete) {
             const std::vector<PhotoRecord> photos = catalogue->listPhotos(PhotoFilter{});
-            liste->ids.reserve(photos.size());
-            for (const PhotoRecord& p : photos) liste->ids.push_back(p.id);
+            ids.reserve(photos.size());
+            for (const PhotoRecord& p : photos) ids.push_back(p.id);
         }
-        passage::envoye(liste.get());
-        promesse->finish();
+        std::lock_guard<std::mutex> verrou(retour->verrou);
+        if (retour->cible == nullptr) return;
+        PrechargementVignettes* cible = retour->cible;
+        auto* e = new EvenementFonction([cible, passe, ids = std::move(ids)]() mutable {
+            cible->recevoirListe(passe, std::move(ids));
+        });
+        passage::envoye(e);
+        QCoreApplication::postEvent(cible, e);
     });
-    const quint64 passe = ++numeroPasse_;
     listageEnCours_ = true;
 
     preparees_ = dejaPretes_ = echecs_ = 0;
@@ -126,11 +140,6 @@ void PrechargementVignettes::relancer() {
     envoyes_ = 0;
     reconstruireFile();
     nourrir();
-    // Attached last: a list already made arrives here at once.
-    listee.then(this, [this, liste, passe] {
-        passage::recu(liste.get());
-        recevoirListe(passe, std::move(liste->ids));
-    });
 }
 
 void PrechargementVignettes::reconstruireFile() {

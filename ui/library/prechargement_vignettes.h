@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -81,7 +82,16 @@ public slots:
 signals:
     void passeTerminee(int preparees, int dejaPretes, int echecs, qint64 dureeMs);
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
+    // Where a worker thread posts its answer: this preloader until it is destroyed.
+    struct Retour {
+        std::mutex verrou;
+        PrechargementVignettes* cible = nullptr;
+    };
+
     void etapeMinuterie();
     void recevoirListe(quint64 passe, std::vector<qint64> ids);
 
@@ -111,6 +121,7 @@ private:
     int echecs_ = 0;
     qint64 dureeMs_ = 0;
     QTimer minuterie_;
+    std::shared_ptr<Retour> retour_;
 };
 
 }  // namespace vantorel
