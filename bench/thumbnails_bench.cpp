@@ -16,6 +16,7 @@
 #include <QAbstractListModel>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -25,6 +26,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -205,7 +207,7 @@ void BM_Relancer20000(benchmark::State& state) {
         return QImage(8, 8, QImage::Format_RGB888);
     });
     auto* p = vantorel::PrechargementVignettes::pour(&chargeur, &modele, [] { return std::pair<int, int>(5000, 5040); });
-    double etapeMax = 0;
+    std::vector<double> etapes;
     for (auto _ : state) {
         p->relancer();  // lists the catalogue, builds the queue, first feeding step
         state.PauseTiming();
@@ -214,12 +216,14 @@ void BM_Relancer20000(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             const auto t0 = std::chrono::steady_clock::now();
             p->nourrir();
-            etapeMax = std::max(etapeMax, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            etapes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             if (p->file().size() < 19000) p->arreter();
         }
         state.ResumeTiming();
     }
-    state.counters["etape_max_ms"] = etapeMax;
+    std::sort(etapes.begin(), etapes.end());
+    state.counters["etape_med_ms"] = etapes.empty() ? 0 : etapes[etapes.size() / 2];
+    state.counters["etape_max_ms"] = etapes.empty() ? 0 : etapes.back();
 }
 BENCHMARK(BM_Relancer20000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -293,7 +297,10 @@ void BM_FastPreviews(benchmark::State& state) {
 BENCHMARK(BM_FastPreviews)->Arg(1)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 1,000 preloads of 24 MP JPEGs (links to the srcN.jpg, each its own photo),
-// cold: wall time per photo, cores busy, memory above the start.
+// cold: through the preloader on a catalogue of those photos (range 0: as
+// many in flight as the preloader sends, from the loader's pool size), or
+// with n kept in flight by hand (range n). Wall time per photo, cores busy,
+// memory above the start.
 void BM_Preload1000(benchmark::State& state) {
     const std::vector<QString> jpegs = vignettesSources(QStringLiteral(".jpg"));
     if (jpegs.empty()) return state.SkipWithError("no srcN.jpg in ARL_BENCH_VIGNETTES");
@@ -305,7 +312,25 @@ void BM_Preload1000(benchmark::State& state) {
         if (!QFile::exists(photos.back())) ::link(QFile::encodeName(jpegs[size_t(k) % jpegs.size()]).constData(),
                                                   QFile::encodeName(photos.back()).constData());
     }
-    double coeurs = 0, memoireMo = 0;
+    const int aLaMain = int(state.range(0));
+    vantorel::testsupport::TempDir dir;
+    VignettesModele modele;
+    if (aLaMain == 0) {
+        std::string erreur;
+        modele.cat.reset(vantorel::Catalog::open(dir.file("c.vtcat"), &erreur).release());
+        std::vector<vantorel::PhotoRecord> enregistrements;
+        for (const QString& f : photos) {
+            vantorel::PhotoRecord r;
+            r.file_path = f.toStdString();
+            r.file_name = QFileInfo(f).fileName().toStdString();
+            r.ext = "jpg";
+            enregistrements.push_back(r);
+        }
+        modele.cat->addPhotosBatch(enregistrements);
+        modele.lignes = modele.cat->listPhotos(vantorel::PhotoFilter{});
+        for (size_t i = 0; i < modele.lignes.size(); ++i) modele.index[modele.lignes[i].id] = int(i);
+    }
+    double coeurs = 0, memoireMo = 0, enVol = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir cache;
@@ -317,16 +342,29 @@ void BM_Preload1000(benchmark::State& state) {
         const double cpuDebut = vignettesCpuSecondes();
         const auto debut = std::chrono::steady_clock::now();
         state.ResumeTiming();
-        // Two in flight, as the preloader sends them (1,000 after a queue rebuild: no memory copies past 200).
-        int envoyes = 0;
-        while (fini < 1000) {
-            while (envoyes < 1000 && envoyes - fini < 2) {
-                chargeur->precharger(envoyes, photos[size_t(envoyes)], 360, QStringLiteral("{}"), nullptr, envoyes < 200, 1);
-                ++envoyes;
+        if (aLaMain == 0) {
+            auto* p = vantorel::PrechargementVignettes::pour(chargeur.get(), &modele, [] { return std::pair<int, int>(0, 20); });
+            enVol = p->enVolMax();
+            bool termine = false;
+            QObject::connect(p, &vantorel::PrechargementVignettes::passeTerminee, [&] { termine = true; });
+            p->relancer();
+            while (!termine) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                rssMax = std::max(rssMax, vignettesRssKo());
             }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            if (envoyes - fini >= 2) std::this_thread::sleep_for(std::chrono::microseconds(200));
-            rssMax = std::max(rssMax, vignettesRssKo());
+            delete p;
+        } else {
+            enVol = aLaMain;
+            int envoyes = 0;
+            while (fini < 1000) {
+                while (envoyes < 1000 && envoyes - fini < aLaMain) {
+                    chargeur->precharger(envoyes, photos[size_t(envoyes)], 360, QStringLiteral("{}"), nullptr,
+                                         envoyes < 200, 1);
+                    ++envoyes;
+                }
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                rssMax = std::max(rssMax, vignettesRssKo());
+            }
         }
         state.PauseTiming();
         const double mur = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
@@ -339,8 +377,9 @@ void BM_Preload1000(benchmark::State& state) {
         benchmark::Counter(1000.0 * double(state.iterations()) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["coeurs"] = coeurs;
     state.counters["Mo_au_dessus"] = memoireMo;
+    state.counters["en_vol"] = enVol;
 }
-BENCHMARK(BM_Preload1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Preload1000)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // Destroying a loader while two 24 MP RAWs decode, the given number of ms
 // after both began (reading the sensor data, then LibRaw's processing).

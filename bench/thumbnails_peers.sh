@@ -32,21 +32,23 @@ trap 'rm -rf "$sortie"' EXIT
 duree_us() { local t0 t1; t0=$(date +%s%N); "$@" >/dev/null 2>&1; t1=$(date +%s%N); echo $(( (t1 - t0) / 1000 )); }
 ms() { awk -v us="$1" -v n="$2" 'BEGIN { printf "%.1f\n", us / 1000 / n }'; }
 
-echo "== vipsthumbnail -s 360, one process, ${#jpegs[@]} files (ms per file)"
-for r in 1 2 3; do
-  ms "$(duree_us taskset -c "$cpus" vipsthumbnail -s 360 -o "$sortie/%s.jpg" "${jpegs[@]}")" "${#jpegs[@]}"
-done
-echo "== dcraw_emu -h (ms per file)"
-for f in "${dngs[@]}"; do
-  ms "$(duree_us taskset -c "$cpus" dcraw_emu -h -Z - "$f")" 1
-done
-echo "== 1,000 JPEGs, vipsthumbnail -s 360 as 2 parallel processes (ms per photo)"
+# 1,000 photos: hard links to the JPEGs, each its own file name.
 mkdir -p "$dir/liens"
 for k in $(seq 0 999); do
   n=$(printf '%04d' "$k")
   [ -f "$dir/liens/p$n.jpg" ] || ln "${jpegs[$((k % ${#jpegs[@]}))]}" "$dir/liens/p$n.jpg"
 done
 liens=("$dir"/liens/p*.jpg)
+
+echo "== vipsthumbnail -s 360, one process, 100 files (ms per file)"
+for r in 1 2 3; do
+  ms "$(duree_us taskset -c "$cpus" vipsthumbnail -s 360 -o "$sortie/%s.jpg" "${liens[@]:0:100}")" 100
+done
+echo "== dcraw_emu -h (ms per file)"
+for f in "${dngs[@]}"; do
+  ms "$(duree_us taskset -c "$cpus" dcraw_emu -h -Z - "$f")" 1
+done
+echo "== 1,000 JPEGs, vipsthumbnail -s 360 as 2 parallel processes (ms per photo)"
 moitie=$(( ${#liens[@]} / 2 ))
 deux() {
   taskset -c "$cpus" vipsthumbnail -s 360 -o "$sortie/%s.jpg" "${liens[@]:0:$moitie}" &
