@@ -19,6 +19,7 @@
 #include "app/self_test.h"
 #include "engine/compute/compute_backend.h"
 #include "platform/apparence_systeme.h"
+#include "ui/library/services_vignettes.h"
 #include "ui/shell/widgets/langue.h"
 #include "ui/shell/widgets/modes_apparence.h"
 #include "ui/shell/widgets/profil_ecran.h"
@@ -223,6 +224,8 @@ int lancer(int argc, char** argv) {
     poserDossierRessources(QCoreApplication::applicationDirPath());
     ajouterDossiersGreffons(QCoreApplication::applicationDirPath());
     poserIdentite();
+    // Faithful previews read the thumbnail service's pyramids and files.
+    installerServicesVignettes();
 
     const bool isole =
         reglagesIsolesDemandes(QCoreApplication::arguments(), qEnvironmentVariableIsSet("ARL_PREFS_ISOLEES"));

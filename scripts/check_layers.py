@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fails when a library includes a header of a library above it or one it may
-not use, when engine, catalogue, metadata, preset or platform code includes Qt Widgets, or when
-engine or catalogue headers include Qt at all."""
+not use, when a library without Qt Widgets includes them, or when engine or
+catalogue headers include Qt at all."""
 import re
 import sys
 from pathlib import Path
@@ -10,10 +10,16 @@ root = Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 
 # Lowest first; each may include itself and those before it, unless ONLY
 # names the libraries it may use.
-LAYERS = ["engine/model", "catalog", "metadata", "ai", "engine", "presets", "platform", "ui/shell/widgets", "export", "plugins/avif", "app"]
+LAYERS = ["engine/model", "catalog", "metadata", "ai", "engine", "presets", "platform",
+          "ui/shell/widgets", "export", "plugins/avif", "ui/library", "app"]
 # The platform layer and the AVIF plug-in stand on Qt alone (the plug-in is
-# loaded at run time, never linked).
-ONLY = {"platform": set(), "plugins/avif": set()}
+# loaded at run time, never linked); the thumbnail library on the engine and
+# what is below it.
+ONLY = {"platform": set(), "plugins/avif": set(),
+        "ui/library": {"engine/model", "catalog", "ai", "engine"}}
+# Libraries that never use Qt Widgets, and those whose headers use no Qt at all.
+NO_WIDGETS = {"engine/model", "engine", "catalog", "metadata", "presets", "platform", "ui/library"}
+NO_QT_IN_HEADERS = {"engine/model", "engine", "catalog"}
 # Files that live beside the code that uses them but belong to a lower library.
 OWNED_BELOW = {"engine/ops/raster_mask.h": "engine/model", "engine/ops/raster_mask.cpp": "engine/model"}
 
@@ -47,11 +53,10 @@ for path in sorted(root.rglob("*")):
             problems.append(f"{rel}: {own} may not use {target}")
         elif target == "plugins/avif" and own != target:
             problems.append(f"{rel}: {inc} belongs to the plug-in, which the program never links")
-        if own in ("engine/model", "engine", "catalog", "metadata", "presets", "platform"):
-            if inc.startswith("QtWidgets") or inc.startswith("QWidget") or inc.startswith("QApplication"):
-                problems.append(f"{rel}: widgets header {inc} below the user interface")
-            if own not in ("platform", "metadata", "presets") and path.suffix == ".h" and (inc.startswith("Q") or inc.startswith("qt")):
-                problems.append(f"{rel}: Qt header {inc} in an engine or catalogue header")
+        if own in NO_WIDGETS and inc.startswith(("QtWidgets", "QWidget", "QApplication")):
+            problems.append(f"{rel}: widgets header {inc} in a library without Qt Widgets")
+        if own in NO_QT_IN_HEADERS and path.suffix == ".h" and inc.startswith(("Q", "qt")):
+            problems.append(f"{rel}: Qt header {inc} in an engine or catalogue header")
 
 for p in problems:
     print(p)

@@ -189,6 +189,46 @@ std::optional<ImageBuffer> rawDecoderVoieBayer(const std::string& path, const De
     }
 }
 
+constexpr const char kRawDecoderAnnule[] = "decodage annule";
+
+// LibRaw's progress callback: a non-zero answer stops the decode.
+int rawDecoderProgres(void* donnees, enum LibRaw_progress, int, int) {
+    const auto* annulation = static_cast<const std::function<bool()>*>(donnees);
+    return (*annulation)() ? 1 : 0;
+}
+
+// The file stream of a stoppable decode. Reading the sensor data is one
+// step of LibRaw's progress but its longest: every 16th read (every 64 KiB
+// of single bytes) asks the cancel test and, on true, raises LibRaw's cancel
+// flag, which its row loops test.
+class RawDecoderFluxAnnulable : public garde::FluxSurveille {
+public:
+    using garde::FluxSurveille::FluxSurveille;
+
+    void lier(LibRaw* raw, const std::function<bool()>* annulation) {
+        raw_ = raw;
+        annulation_ = annulation;
+    }
+    int read(void* ptr, size_t size, size_t nmemb) override {
+        if ((++lectures_ & 15) == 0) demander();
+        return garde::FluxSurveille::read(ptr, size, nmemb);
+    }
+    int get_char() override {
+        if ((++octets_ & 0xFFFF) == 0) demander();
+        return garde::FluxSurveille::get_char();
+    }
+
+private:
+    void demander() {
+        if (raw_ != nullptr && annulation_ != nullptr && *annulation_ && (*annulation_)()) raw_->setCancelFlag();
+    }
+
+    LibRaw* raw_ = nullptr;
+    const std::function<bool()>* annulation_ = nullptr;
+    unsigned lectures_ = 0;
+    unsigned octets_ = 0;
+};
+
 struct RawDecoderMemImage {
     libraw_processed_image_t* image = nullptr;
     ~RawDecoderMemImage() {
@@ -210,13 +250,29 @@ bool RawDecoder::isRawFile(const std::string& path) {
 
 std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const DecodeOptions& options,
                                               std::string* error) {
+    return decode(path, options, error, {});
+}
+
+std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const DecodeOptions& options,
+                                              std::string* error, const std::function<bool()>& annulation) {
+    const auto annule = [&] {
+        if (!annulation || !annulation()) return false;
+        rawDecoderFail(error, kRawDecoderAnnule);
+        return true;
+    };
+    if (annule()) return std::nullopt;
     if (!options.halfSize && options.demosaic == DecodeOptions::Menon) {
         if (auto image = rawDecoderVoieBayer(path, options)) return image;
+        if (annule()) return std::nullopt;
     }
-    garde::FluxSurveille flux(path);
+    RawDecoderFluxAnnulable flux(path);
     auto raw = std::make_unique<LibRawCopieOrdonnee>();
     bool erreurDonnees = false;
     detail::installerRappelDonnees(*raw, &erreurDonnees);
+    if (annulation) {
+        raw->set_progress_handler(&rawDecoderProgres, const_cast<std::function<bool()>*>(&annulation));
+        flux.lier(raw.get(), &annulation);
+    }
 
     libraw_output_params_t& p = raw->imgdata.params;
     p.output_bps = 16;
@@ -247,6 +303,7 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
         return avecJxl;
     };
     int rc = raw->open_datastream(&flux);
+    if (rc == LIBRAW_CANCELLED_BY_CALLBACK && annule()) return std::nullopt;
     if (rc == LIBRAW_FILE_UNSUPPORTED && estDng) {
         if (!ouvrirJxl()) return std::nullopt;
     } else if (rc != LIBRAW_SUCCESS) {
@@ -261,6 +318,7 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
         if (!ouvrirJxl()) return std::nullopt;
         rc = raw->unpack();
     }
+    if (rc == LIBRAW_CANCELLED_BY_CALLBACK && annule()) return std::nullopt;
     if (rc != LIBRAW_SUCCESS) {
         rawDecoderFail(error, "lecture des donnees RAW impossible : " + detail::messageLibRaw(rc));
         return std::nullopt;
@@ -280,6 +338,7 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
         if (!options.halfSize) verrou.lock();
         rc = raw->dcraw_process();
     }
+    if (annule()) return std::nullopt;
     if (rc != LIBRAW_SUCCESS) {
         rawDecoderFail(error, "dematricage impossible : " + detail::messageLibRaw(rc));
         return std::nullopt;
@@ -292,6 +351,7 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
     RawDecoderMemImage mem;
     int code = LIBRAW_SUCCESS;
     mem.image = raw->dcraw_make_mem_image(&code);
+    if (annule()) return std::nullopt;
     if (mem.image == nullptr) {
         rawDecoderFail(error, "rendu memoire impossible : " + detail::messageLibRaw(code));
         return std::nullopt;

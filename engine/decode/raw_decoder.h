@@ -3,6 +3,7 @@
 // the engine's input image, the embedded JPEG preview and capture metadata.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,13 @@ public:
     static std::optional<ImageBuffer> decode(const std::string& path,
                                              const DecodeOptions& options,
                                              std::string* error);
+    // The same, stopped when `annulation` (empty: never) answers true; it is
+    // asked before the work starts and at each step LibRaw reports. A
+    // stopped decode is empty with "decodage annule".
+    static std::optional<ImageBuffer> decode(const std::string& path,
+                                             const DecodeOptions& options,
+                                             std::string* error,
+                                             const std::function<bool()>& annulation);
 
     // The bytes of the embedded JPEG preview.
     static std::optional<std::vector<uint8_t>> extractEmbeddedJpeg(const std::string& path,

@@ -1,0 +1,407 @@
+// Thumbnails made for real: decoding, rendering, rendered files, embedded
+// previews, files not stored locally, and look checks with their watching.
+
+#include "ui/library/thumbnail_loader.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+
+#include <unistd.h>
+#include <utime.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "engine/looks/look_store.h"
+#include "engine/model/develop_json.h"
+#include "engine/model/develop_params.h"
+#include "engine/preview/faithful_preview.h"
+#include "tests/engine/looks/look_test_support.h"
+#include "tests/ui/library/vignettes_test_support.h"
+#include "ui/library/places_lecture_nuage.h"
+#include "ui/library/preview_pyramid.h"
+
+namespace vantorel {
+namespace {
+
+using namespace arl_vignettes;
+
+constexpr quint64 kProvisoire = quint64(1) << 63;
+
+// Settings with a look at render version 9, where RGB looks render.
+std::string reglagesAvecLook(const std::string& id) {
+    engine::DevelopParams p;
+    p.renderVersion = 9;
+    p.profilLookId = id;
+    return engine::toJson(p);
+}
+
+void vieillirFichier(const QString& chemin, int secondes) {
+    const time_t t = ::time(nullptr) - secondes;
+    utimbuf b{t, t};
+    ASSERT_EQ(::utime(QFile::encodeName(chemin).constData(), &b), 0);
+}
+
+// A file whose content is not on the disk: a size without allocated blocks.
+bool ecrirePlaceholder(const QString& chemin, qint64 taille) {
+    QFile f(chemin);
+    return f.open(QIODevice::WriteOnly) && f.resize(taille);
+}
+
+class ThumbnailGenerationTest : public VignettesTest {
+protected:
+    void SetUp() override {
+        VignettesTest::SetUp();
+        chargeur = std::make_unique<ThumbnailLoader>(nullptr, 3, cache.chemin());
+    }
+    void TearDown() override {
+        chargeur.reset();
+        VignettesTest::TearDown();
+    }
+    // The final (not provisional) thumbnail of a photo.
+    QImage attendreVignette(QSignalSpy& spy, qint64 id, int ms = 20000) {
+        QImage trouvee;
+        attendre(
+            [&] {
+                for (const auto& a : spy)
+                    if (a[0].toLongLong() == id && (a[2].toULongLong() & kProvisoire) == 0) trouvee = a[1].value<QImage>();
+                return !trouvee.isNull();
+            },
+            ms);
+        return trouvee;
+    }
+
+    Dossier photos, cache;
+    std::unique_ptr<ThumbnailLoader> chargeur;
+};
+
+TEST_F(ThumbnailGenerationTest, RenderedOnceThenServedFromMemoryAndFile) {
+    const QString photo = photos.fichier(QStringLiteral("a.jpg"));
+    ASSERT_TRUE(ecrireJpeg(photo, 1200, 800));
+    QSignalSpy prete(chargeur.get(), &ThumbnailLoader::thumbnailReadyVersionnee);
+    chargeur->request(1, photo, 360, QStringLiteral("{}"), nullptr);
+    const QImage vignette = attendreVignette(prete, 1);
+    ASSERT_FALSE(vignette.isNull());
+    EXPECT_EQ(vignette.size(), QSize(360, 240));
+    EXPECT_EQ(coinRouge(vignette), 0);
+    const quint64 hash = empreinteReglages("{}", nullptr);
+    const QString fichier = chargeur->cheminVignetteRendue(photo, hash, 360);
+    EXPECT_TRUE(QFile::exists(fichier));
+    EXPECT_TRUE(chargeur->hasMaster(photo));
+    EXPECT_FALSE(chargeur->vignetteEnMemoire(1, hash, 360).isNull());
+
+    // Another size of the same photo renders from the cached master.
+    chargeur->request(1, photo, 200, QStringLiteral("{}"), nullptr);
+    ASSERT_TRUE(attendre([&] { return prete.size() == 2; }));
+    EXPECT_EQ(prete[1][1].value<QImage>().width(), 200);
+
+    // A second loader on the same folder finds the file without decoding,
+    // and refreshes its time.
+    vieillirFichier(fichier, 7200);
+    ThumbnailLoader autre(nullptr, 3, cache.chemin());
+    QSignalSpy autrePrete(&autre, &ThumbnailLoader::thumbnailReadyVersionnee);
+    autre.request(1, photo, 360, QStringLiteral("{}"), nullptr);
+    const QImage relue = attendreVignette(autrePrete, 1);
+    EXPECT_EQ(relue.size(), QSize(360, 240));
+    EXPECT_FALSE(autre.hasMaster(photo));
+    EXPECT_LT(QFileInfo(fichier).lastModified().secsTo(QDateTime::currentDateTime()), 60);
+}
+
+TEST_F(ThumbnailGenerationTest, RawPhotosRenderFromAHalfSizeMaster) {
+    const QString dng = photos.fichier(QStringLiteral("r.dng"));
+    ASSERT_TRUE(ecrireDng(dng, 600, 400));
+    QSignalSpy prete(chargeur.get(), &ThumbnailLoader::thumbnailReadyVersionnee);
+    chargeur->request(2, dng, 120, QStringLiteral("{}"), nullptr);
+    const QImage vignette = attendreVignette(prete, 2);
+    EXPECT_EQ(vignette.size(), QSize(120, 80));
+}
+
+TEST_F(ThumbnailGenerationTest, PyramidLevelsGiveAnInterimPictureAndAFallback) {
+    const QString photo = photos.fichier(QStringLiteral("b.jpg"));
+    ASSERT_TRUE(ecrireJpeg(photo, 800, 600));
+    chargeur->pyramide().generateAll(photo);
+    QSignalSpy prete(chargeur.get(), &ThumbnailLoader::thumbnailReadyVersionnee);
+    chargeur->request(3, photo, 120, QStringLiteral("{}"), nullptr);
+    ASSERT_TRUE(attendreVignette(prete, 3).width() == 120);
+    ASSERT_GE(prete.size(), 2);
+    const quint64 hash = empreinteReglages("{}", nullptr);
+    EXPECT_EQ(prete[0][2].toULongLong(), hash ^ kProvisoire);  // provisional, first
+    EXPECT_EQ(prete[0][1].value<QImage>().width(), 120);
+    EXPECT_EQ(prete.last()[2].toULongLong(), hash);
+
+    // A photo that no longer decodes shows its cached level, kept nowhere.
+    const QString illisible = photos.fichier(QStringLiteral("illisible.jpg"));
+    ASSERT_TRUE(ecrire(illisible, QByteArray(5000, 'z')));
+    const int niveaux[2] = {PreviewPyramid::Quarter, PreviewPyramid::Eighth};
+    chargeur->pyramide().deriveEtStocke(illisible, imagePhoto(800, 600), niveaux, 2);
+    chargeur->request(4, illisible, 120, QStringLiteral("{}"), nullptr);
+    const QImage repli = attendreVignette(prete, 4);
+    EXPECT_EQ(repli.width(), 120);
+    EXPECT_FALSE(QFile::exists(chargeur->cheminVignetteRendue(illisible, hash, 120)));
+    EXPECT_TRUE(chargeur->vignetteEnMemoire(4, hash, 120).isNull());
+}
+
+TEST_F(ThumbnailGenerationTest, EmbeddedPreviews) {
+    struct Case {
+        const char* quoi;
+        int orientationRaw;
+        int orientationApercu;  // EXIF orientation inside the embedded JPEG
+        QSize taille;
+        int coin;               // where the red corner lands
+    };
+    const Case cas[] = {
+        {"upright", 1, 1, QSize(150, 100), 0},
+        {"the RAW's 6 turns a preview without its own", 6, 1, QSize(100, 150), 1},
+        {"the RAW's 8", 8, 1, QSize(100, 150), 3},
+        {"the RAW's 3", 3, 1, QSize(150, 100), 2},
+        {"the preview's own orientation wins", 6, 3, QSize(150, 100), 2},
+    };
+    for (const Case& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        const QString dng = photos.fichier(QStringLiteral("p%1%2.dng").arg(c.orientationRaw).arg(c.orientationApercu));
+        ASSERT_TRUE(ecrireDng(dng, 64, 40, 600, 400, c.orientationRaw, c.orientationApercu));
+        const QImage apercu = ThumbnailLoader::apercuIntegre(dng, 150);
+        EXPECT_EQ(apercu.size(), c.taille);
+        EXPECT_EQ(coinRouge(apercu), c.coin);
+    }
+    const QString sansApercu = photos.fichier(QStringLiteral("nu.dng"));
+    ASSERT_TRUE(ecrireDng(sansApercu, 64, 40));
+    EXPECT_TRUE(ThumbnailLoader::apercuIntegre(sansApercu, 150).isNull());
+    // A JPEG gives its own pixels, oriented.
+    const QString jpeg = photos.fichier(QStringLiteral("o.jpeg"));
+    ASSERT_TRUE(ecrireJpeg(jpeg, 300, 200, 6));
+    const QImage tournee = ThumbnailLoader::apercuIntegre(jpeg, 150);
+    EXPECT_EQ(tournee.size(), QSize(100, 150));
+    EXPECT_EQ(coinRouge(tournee), 1);
+    const QString png = photos.fichier(QStringLiteral("x.png"));
+    ASSERT_TRUE(imagePhoto(30, 20).save(png));
+    EXPECT_TRUE(ThumbnailLoader::apercuIntegre(png, 150).isNull());
+}
+
+TEST_F(ThumbnailGenerationTest, FastPreviewsOfFilesNotStoredLocallyComeOnlyFromRenderedFiles) {
+    QSignalSpy apercus(chargeur.get(), &ThumbnailLoader::apercuRapide);
+    const QString dng = photos.fichier(QStringLiteral("f.dng"));
+    ASSERT_TRUE(ecrireDng(dng, 64, 40, 600, 400));
+    chargeur->demanderApercuRapide(1, dng, 200, 0, true);
+    ASSERT_TRUE(apercus.wait(5000));
+    EXPECT_EQ(apercus[0][1].value<QImage>().width(), 200);
+    EXPECT_TRUE(apercus[0][3].toBool());
+
+    const QString nuage = photos.fichier(QStringLiteral("nuage.jpg"));
+    ASSERT_TRUE(ecrirePlaceholder(nuage, 3 << 20));
+    chargeur->demanderApercuRapide(2, nuage, 200, 7, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    vider();
+    EXPECT_EQ(apercus.size(), 1);
+    ASSERT_TRUE(imagePhoto(300, 200).save(chargeur->cheminVignetteRendue(nuage, 7, 200), "JPG"));
+    chargeur->demanderApercuRapide(2, nuage, 200, 7, true);
+    ASSERT_TRUE(apercus.wait(5000));
+    EXPECT_EQ(apercus[1][0].toLongLong(), 2);
+    EXPECT_EQ(apercus[1][1].value<QImage>().width(), 200);
+}
+
+TEST(PlacesDeLectureNuageTest, LocalFilesSkipTheGatePlaceholdersAreReadThrough) {
+    Dossier d;
+    PlacesDeLectureNuage places;
+    const QString local = d.fichier(QStringLiteral("local.jpg"));
+    ASSERT_TRUE(ecrireJpeg(local, 64, 64));
+    EXPECT_EQ(ThumbnailLoader::hydraterFichier(local, true, {}, places), 0);
+    EXPECT_EQ(ThumbnailLoader::hydraterFichier(d.fichier(QStringLiteral("absent")), true, {}, places), 0);
+    const QString nuage = d.fichier(QStringLiteral("nuage.raf"));
+    ASSERT_TRUE(ecrirePlaceholder(nuage, 3 << 20));
+    EXPECT_EQ(ThumbnailLoader::hydraterFichier(nuage, false, {}, places), 1);
+    EXPECT_EQ(ThumbnailLoader::hydraterFichier(nuage, false, [] { return true; }, places), 2);
+    int questions = 0;
+    EXPECT_EQ(ThumbnailLoader::hydraterFichier(nuage, false, [&] { return ++questions > 2; }, places), 2);
+    EXPECT_EQ(places.actives(), 0);
+}
+
+TEST(PlacesDeLectureNuageTest, BackgroundReadersKeepATurnForTheForegroundAndNeverPassIt) {
+    PlacesDeLectureNuage places(4, 1);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(places.entrer(false, {}));
+    // The fourth turn is the foreground's.
+    std::atomic<bool> fondEntre{false};
+    std::thread fond([&] {
+        EXPECT_TRUE(places.entrer(false, {}));
+        fondEntre = true;
+    });
+    while (places.enAttente(false) == 0) std::this_thread::yield();
+    ASSERT_TRUE(places.entrer(true, {}));
+    EXPECT_FALSE(fondEntre.load());
+    // A foreground reader waiting for a turn passes before the background one.
+    std::atomic<int> ordre{0}, rangAvant{-1}, rangFond{-1};
+    std::thread avant([&] {
+        EXPECT_TRUE(places.entrer(true, {}));
+        rangAvant = ordre++;
+    });
+    while (places.enAttente(true) == 0) std::this_thread::yield();
+    places.sortir();
+    places.sortir();
+    while (rangAvant.load() < 0) std::this_thread::yield();
+    places.sortir();
+    fond.join();
+    rangFond = ordre++;
+    avant.join();
+    EXPECT_EQ(rangAvant.load(), 0);
+    EXPECT_EQ(rangFond.load(), 1);
+    while (places.actives() > 0) places.sortir();
+
+    // Cancelling a waiting reader ends its wait within about 50 ms.
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(places.entrer(true, {}));
+    std::atomic<bool> annule{false};
+    std::chrono::steady_clock::time_point fin;
+    std::thread attente([&] {
+        EXPECT_FALSE(places.entrer(false, [&] { return annule.load(); }));
+        fin = std::chrono::steady_clock::now();
+    });
+    while (places.enAttente(false) == 0) std::this_thread::yield();
+    const auto debut = std::chrono::steady_clock::now();
+    annule = true;
+    attente.join();
+    EXPECT_LT(fin - debut, std::chrono::milliseconds(500));
+    EXPECT_EQ(places.enAttente(false), 0);
+}
+
+TEST(LimiteOpenMpTest, LimitsTheCallingThreadAndRestores) {
+    if (!ThumbnailLoader::LimiteOpenMp::disponible()) GTEST_SKIP() << "no OpenMP runtime loaded";
+    const int avant = ThumbnailLoader::LimiteOpenMp::courant();
+    {
+        ThumbnailLoader::LimiteOpenMp limite(1);
+        EXPECT_EQ(ThumbnailLoader::LimiteOpenMp::courant(), 1);
+    }
+    EXPECT_EQ(ThumbnailLoader::LimiteOpenMp::courant(), avant);
+    { ThumbnailLoader::LimiteOpenMp rien(0); }
+    EXPECT_EQ(ThumbnailLoader::LimiteOpenMp::courant(), avant);
+}
+
+// Looks from a store of the test's own.
+class ThumbnailLookTest : public ThumbnailGenerationTest {
+protected:
+    void SetUp() override {
+        ThumbnailGenerationTest::SetUp();
+        ancienneRacine = qgetenv("ARL_LOOK_STORE_ROOT");
+        racine = magasinDossier.chemin() + QStringLiteral("/store");
+        qputenv("ARL_LOOK_STORE_ROOT", QFile::encodeName(racine));
+    }
+    void TearDown() override {
+        ThumbnailGenerationTest::TearDown();
+        if (ancienneRacine.isEmpty())
+            qunsetenv("ARL_LOOK_STORE_ROOT");
+        else
+            qputenv("ARL_LOOK_STORE_ROOT", ancienneRacine);
+    }
+    std::string publier() {
+        std::string id, erreur;
+        engine::looks::ProfilLookStore magasin(racine.toStdString());
+        EXPECT_TRUE(magasin.publier(engine::looks::testlook::lookRgb(), &id, &erreur)) << erreur;
+        return id;
+    }
+    QFileSystemWatcher* surveillant() { return chargeur->findChild<QFileSystemWatcher*>(); }
+
+    Dossier magasinDossier;
+    QString racine;
+    QByteArray ancienneRacine;
+};
+
+TEST_F(ThumbnailLookTest, OnlyStoreIdsNameALookFile) {
+    const QString photo = photos.fichier(QStringLiteral("a.jpg"));
+    ASSERT_TRUE(ecrireJpeg(photo, 64, 48));
+    QSignalSpy refus(chargeur.get(), &ThumbnailLoader::renduRefuse);
+    QSignalSpy echecs(chargeur.get(), &ThumbnailLoader::echecVignette);
+    const std::string ids[] = {"look-sha256:../../../../etc/passwd", "look-sha256:" + std::string(64, 'A'),
+                               "look-sha256:" + std::string(63, 'a'), "look-sha256:" + std::string(64, 'a') + "/x"};
+    qint64 photoId = 10;
+    for (const std::string& id : ids) {
+        SCOPED_TRACE(id);
+        chargeur->request(photoId, photo, 64, QString::fromStdString(reglagesAvecLook(id)), nullptr);
+        ASSERT_TRUE(attendre([&] { return refus.size() == photoId - 9; }));
+        EXPECT_EQ(refus.last()[1].toString(), QStringLiteral("Identifiant ou racine de profil immuable invalide"));
+        EXPECT_EQ(echecs.last()[1].toInt(), 4);
+        ++photoId;
+    }
+    vider();
+    EXPECT_TRUE(surveillant()->files().isEmpty());
+    EXPECT_TRUE(surveillant()->directories().isEmpty());
+}
+
+TEST_F(ThumbnailLookTest, ReplacingALookFileInvalidatesEveryPhotoUsingIt) {
+    const std::string id = publier();
+    ASSERT_FALSE(id.empty());
+    const QString fichierLook = racine + QLatin1Char('/') + QString::fromStdString(id.substr(12)) + QStringLiteral(".json");
+    ASSERT_TRUE(QFile::exists(fichierLook));
+    const QString reglages = QString::fromStdString(reglagesAvecLook(id));
+    QSignalSpy prete(chargeur.get(), &ThumbnailLoader::thumbnailReadyVersionnee);
+    QSignalSpy refus(chargeur.get(), &ThumbnailLoader::renduRefuse);
+    QSignalSpy modifiee(chargeur.get(), &ThumbnailLoader::ressourceLookModifiee);
+    for (qint64 i = 1; i <= 2; ++i) {
+        const QString photo = photos.fichier(QStringLiteral("l%1.jpg").arg(i));
+        ASSERT_TRUE(ecrireJpeg(photo, 96, 64));
+        chargeur->request(i, photo, 64, reglages, nullptr);
+    }
+    ASSERT_TRUE(attendre([&] { return prete.size() + refus.size() == 2; }));
+    EXPECT_EQ(refus.size(), 0) << (refus.isEmpty() ? std::string() : refus[0][1].toString().toStdString());
+    ASSERT_TRUE(attendre([&] { return surveillant()->files().contains(fichierLook); }));
+
+    // Written aside, then renamed over the look.
+    QFile f(fichierLook);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray contenu = f.readAll();
+    f.close();
+    const QString temporaire = fichierLook + QStringLiteral(".tmp");
+    ASSERT_TRUE(ecrire(temporaire, contenu));
+    ASSERT_EQ(::rename(QFile::encodeName(temporaire).constData(), QFile::encodeName(fichierLook).constData()), 0);
+    ASSERT_TRUE(attendre([&] {
+        QSet<qint64> vues;
+        for (const auto& a : modifiee) vues.insert(a[0].toLongLong());
+        return vues == QSet<qint64>{1, 2};
+    }));
+    EXPECT_GE(chargeur->generationDependance(1), 1u);  // once per watcher report
+    EXPECT_TRUE(chargeur->vignetteEnMemoire(1, empreinteReglages(reglages.toStdString(), nullptr), 64).isNull());
+    EXPECT_TRUE(attendre([&] { return surveillant()->files().contains(fichierLook); }));
+}
+
+TEST_F(ThumbnailLookTest, ALookAppearingInAFolderThatDidNotExistIsNoticed) {
+    const std::string id = "look-sha256:" + std::string(64, 'b');
+    const QString photo = photos.fichier(QStringLiteral("a.jpg"));
+    ASSERT_TRUE(ecrireJpeg(photo, 64, 48));
+    QSignalSpy refus(chargeur.get(), &ThumbnailLoader::renduRefuse);
+    QSignalSpy modifiee(chargeur.get(), &ThumbnailLoader::ressourceLookModifiee);
+    chargeur->request(5, photo, 64, QString::fromStdString(reglagesAvecLook(id)), nullptr);
+    ASSERT_TRUE(refus.wait(10000));  // no such look yet
+    ASSERT_TRUE(attendre([&] { return surveillant()->directories().contains(magasinDossier.chemin()); }));
+    ASSERT_TRUE(QDir().mkpath(racine));
+    ASSERT_TRUE(modifiee.wait(5000));
+    EXPECT_EQ(modifiee[0][0].toLongLong(), 5);
+}
+
+TEST_F(ThumbnailLookTest, AStoredLookOnAnUndecodablePhotoIsRefused) {
+    const std::string id = publier();
+    const QString illisible = photos.fichier(QStringLiteral("x.jpg"));
+    ASSERT_TRUE(ecrire(illisible, QByteArray(3000, 'q')));
+    QSignalSpy refus(chargeur.get(), &ThumbnailLoader::renduRefuse);
+    chargeur->request(6, illisible, 64, QString::fromStdString(reglagesAvecLook(id)), nullptr);
+    ASSERT_TRUE(refus.wait(10000));
+    EXPECT_EQ(refus[0][1].toString(), QStringLiteral("L'original ne peut pas être décodé pour ce profil Look."));
+}
+
+TEST_F(ThumbnailGenerationTest, DestroyingTheLoaderStopsRawDecodes) {
+    const QString a = photos.fichier(QStringLiteral("a.dng")), b = photos.fichier(QStringLiteral("b.dng"));
+    ASSERT_TRUE(ecrireDng(a, 3000, 2000));
+    ASSERT_TRUE(ecrireDng(b, 3000, 2000));
+    QSignalSpy prete(chargeur.get(), &ThumbnailLoader::thumbnailReady);
+    chargeur->request(1, a, 360, QStringLiteral("{}"), nullptr);
+    chargeur->request(2, b, 360, QStringLiteral("{}"), nullptr);
+    ASSERT_TRUE(attendre([&] { return chargeur->pyramide().constructionsEnCours() == 2; }));
+    const auto debut = std::chrono::steady_clock::now();
+    chargeur.reset();
+    const auto duree = std::chrono::steady_clock::now() - debut;
+    EXPECT_LT(duree, std::chrono::milliseconds(1000));
+    vider();
+    EXPECT_EQ(prete.size(), 0);
+}
+
+}  // namespace
+}  // namespace vantorel

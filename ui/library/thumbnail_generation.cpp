@@ -1,0 +1,461 @@
+// The work steps of ThumbnailLoader run on its pool threads: making one
+// thumbnail, the linear master of a photo file, the embedded preview, the
+// read-through of files not stored locally, the OpenMP limit, and the look
+// checks with the watching of look files.
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QImageReader>
+#include <QTransform>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <vector>
+
+#include "catalog/resources/catalog_resources.h"
+#include "engine/decode/develop_loading.h"
+#include "engine/decode/image_file.h"
+#include "engine/decode/raw_decoder.h"
+#include "engine/decode/rendered_image.h"
+#include "engine/looks/look_prepare.h"
+#include "engine/looks/look_store.h"
+#include "engine/model/develop_params.h"
+#include "engine/preview/faithful_preview.h"
+#include "engine/render/gesture_preview.h"
+#include "engine/render/render.h"
+#include "ui/library/fichiers_cache.h"
+#include "ui/library/passage_fils.h"
+#include "ui/library/places_lecture_nuage.h"
+#include "ui/library/services_vignettes.h"
+#include "ui/library/thumbnail_loader_p.h"
+
+namespace vantorel {
+
+namespace {
+
+constexpr const char kGenerationPrefixeLook[] = "look-sha256:";
+
+bool generationLookStocke(const std::string& id) { return id.size() >= 12 && id.compare(0, 12, kGenerationPrefixeLook) == 0; }
+
+// The OpenMP entry points of the runtime already loaded (LibRaw's libgomp).
+struct GenerationOpenMp {
+    using Poser = void (*)(int);
+    using Lire = int (*)();
+    Poser poser = nullptr;
+    Lire lire = nullptr;
+};
+
+const GenerationOpenMp& generationOpenMp() {
+    static const GenerationOpenMp omp = [] {
+        GenerationOpenMp o;
+        o.poser = reinterpret_cast<GenerationOpenMp::Poser>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+        o.lire = reinterpret_cast<GenerationOpenMp::Lire>(::dlsym(RTLD_DEFAULT, "omp_get_max_threads"));
+        if (o.poser == nullptr || o.lire == nullptr) o = {};
+        return o;
+    }();
+    return omp;
+}
+
+// The slot of PlacesDeDecodage held until the end of the scope.
+class GenerationPlace {
+public:
+    explicit GenerationPlace(PlacesDeDecodage& p) : p_(p) {}
+    ~GenerationPlace() { p_.unlock(); }
+    GenerationPlace(const GenerationPlace&) = delete;
+    GenerationPlace& operator=(const GenerationPlace&) = delete;
+
+private:
+    PlacesDeDecodage& p_;
+};
+
+class GenerationConstruction {
+public:
+    explicit GenerationConstruction(PreviewPyramid& p) : p_(p) { p_.constructionCommence(); }
+    ~GenerationConstruction() { p_.constructionTerminee(); }
+    GenerationConstruction(const GenerationConstruction&) = delete;
+    GenerationConstruction& operator=(const GenerationConstruction&) = delete;
+
+private:
+    PreviewPyramid& p_;
+};
+
+// The linear master of a photo file for thumbnails of long side `taille`,
+// by the cheapest road that keeps it at least min(1152, max(taille, 720))
+// where the file allows: a RAW decoded at half size as the develop loader
+// does it (but stoppable), then halved; a rendered file read at a reduced
+// scale (a JPEG through its DCT scaling); a missing original through the
+// develop loader (its proxy). At most 1152 pixels on the long side.
+std::optional<MaitreLineaire> generationDecoderMaitre(const QString& path, int taille, const PreviewPyramid& pyramide,
+                                                      const std::function<bool()>& annulation) {
+    const int maxi = ThumbnailLoader::kCoteMaitre;
+    const int voulu = std::min(maxi, std::max(taille, ThumbnailLoader::kCoteMaitreMin));
+    const std::string chemin = path.toStdString();
+    std::string erreur;
+    std::optional<ImageBuffer> image;
+    bool complet = false;
+    if (!QFileInfo::exists(path)) {
+        image = loadLinearForDevelop(chemin, true, &erreur, DecodeOptions::Auto, false, nullptr);
+        complet = true;
+    } else if (RawDecoder::isRawFile(chemin)) {
+        DecodeOptions options;
+        options.halfSize = true;
+        options.useCameraWb = true;
+        options.demosaic = DecodeOptions::Auto;
+        options.primaries = DecodeOptions::SRGB;
+        options.highlightRecovery = true;
+        options.lateralCa = false;
+        image = RawDecoder::decode(chemin, options, &erreur, annulation);
+        if (image) {
+            complet = std::max(image->width, image->height) <= voulu;
+            while (std::max(image->width, image->height) / 2 >= voulu && !annulation()) *image = engine::downscaleHalf(*image);
+        }
+    } else {
+        // The largest DCT reduction that keeps the wanted size, read as it comes.
+        const int natif = pyramide.nativeLongEdge(path);
+        int cible = maxi;
+        if (natif > 0) {
+            int diviseur = 1;
+            for (const int dv : {8, 4, 2})
+                if (natif / dv >= voulu) {
+                    diviseur = dv;
+                    break;
+                }
+            cible = std::min(maxi, (natif + diviseur - 1) / diviseur);
+            complet = natif <= cible;
+        }
+        const auto lue = lireImageFichier(chemin, &erreur, cible);
+        if (!lue) return std::nullopt;
+        auto rendue = interpreterImageRendue(*lue, engine::PrimairesSortie::Srgb, OptionsImageRendue{}, &erreur);
+        if (!rendue) return std::nullopt;
+        image = std::move(rendue->image);
+    }
+    if (!image || image->width <= 0 || image->height <= 0 ||
+        image->pixels.size() != size_t(image->width) * size_t(image->height) * size_t(image->channels))
+        return std::nullopt;
+    MaitreLineaire m;
+    m.image = std::make_shared<const ImageBuffer>(std::max(image->width, image->height) > maxi
+                                                      ? engine::reduireAuGrandCote(*image, maxi)
+                                                      : std::move(*image));
+    m.complet = complet;
+    return m;
+}
+
+}  // namespace
+
+// ---- OpenMP limit ----
+
+ThumbnailLoader::LimiteOpenMp::LimiteOpenMp(int threads) {
+    const GenerationOpenMp& omp = generationOpenMp();
+    if (threads <= 0 || omp.poser == nullptr) return;
+    aRestaurer_ = omp.lire();
+    omp.poser(threads);
+}
+
+ThumbnailLoader::LimiteOpenMp::~LimiteOpenMp() {
+    if (aRestaurer_ > 0) generationOpenMp().poser(aRestaurer_);
+}
+
+bool ThumbnailLoader::LimiteOpenMp::disponible() { return generationOpenMp().poser != nullptr; }
+
+int ThumbnailLoader::LimiteOpenMp::courant() {
+    const GenerationOpenMp& omp = generationOpenMp();
+    return omp.lire != nullptr ? omp.lire() : 0;
+}
+
+// ---- making one thumbnail ----
+
+QImage ThumbnailLoader::generate(qint64 photoId, const QString& path, int size, const QString& paramsJson,
+                                 const engine::DevelopParams& params, const JetonRequete& jeton, QString* reason) {
+    if (arrete() || jeton.annule.load() || !verifierLook(photoId, params, reason)) return {};
+
+    const quint64 hash = empreinteReglages(paramsJson.toStdString(), params.catalogResources);
+    const QString cle = renderedKeyFor(photoId, hash, size);
+    const bool garder = !jeton.prechargement || jeton.garderEnMemoire;
+    auto generationInchangee = [&] {
+        std::lock_guard<std::mutex> verrou(d->etatMutex);
+        return d->generationsDependance.value(photoId, 0) == jeton.generationDependance;
+    };
+
+    {
+        std::lock_guard<std::mutex> verrou(d->cachesMutex);
+        if (const QImage* image = d->rendus.object(cle)) {
+            if (jeton.annule.load()) return {};
+            return generationInchangee() ? *image : QImage();
+        }
+    }
+
+    const QString fichier = cheminVignetteRendue(path, hash, size);
+    QImage surDisque;
+    if (surDisque.load(fichier, "JPG")) {
+        cache::toucher(fichier);
+        std::lock_guard<std::mutex> verrou(d->cachesMutex);
+        if (jeton.annule.load() || !generationInchangee()) return {};
+        if (garder) d->rendus.insert(cle, new QImage(surDisque), std::max<qsizetype>(1, surDisque.sizeInBytes() / 1024));
+        return surDisque;
+    }
+
+    const std::shared_ptr<const ImageBuffer> maitre = linearMaster(path, jeton);
+    if (arrete() || jeton.annule.load()) return {};
+
+    if (!maitre) {
+        if (params.hasCatalogResources || generationLookStocke(params.profilLookId)) {
+            if (reason != nullptr)
+                *reason = QCoreApplication::translate("ThumbnailLoader",
+                                                      "L'original ne peut pas être décodé pour ce profil Look.");
+            return {};
+        }
+        // Neither cached in memory nor written: it shows the photo, not its settings.
+        return cache::ajusterDans(d->pyramide.cachedLevel(path, size), size);
+    }
+
+    // The render reads its cancel flag as a volatile bool: an always
+    // lock-free atomic bool has that representation.
+    static_assert(sizeof(std::atomic<bool>) == sizeof(bool) && std::atomic<bool>::is_always_lock_free);
+    const bool volatile* annulation = reinterpret_cast<const bool volatile*>(&jeton.annule);
+    engine::RenderOutput sortie;
+    try {
+        sortie = engine::render(*maitre, engine::dragPreviewParams(params), annulation, 0.0f,
+                                engine::PrimairesSortie::Srgb, false, nullptr, nullptr);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    if (!sortie.error.empty()) {
+        if (reason != nullptr) *reason = localiserDiagnosticLook(sortie.error);
+        return {};
+    }
+    if (sortie.width < 1 || sortie.height < 1 || sortie.rgb.size() != size_t(sortie.width) * size_t(sortie.height) * 3)
+        return {};
+    if (jeton.annule.load()) return {};
+    QImage image = cache::ajusterDans(
+        QImage(sortie.rgb.data(), sortie.width, sortie.height, sortie.width * 3, QImage::Format_RGB888).copy(), size);
+    if (jeton.annule.load()) return {};
+    {
+        std::lock_guard<std::mutex> verrou(d->cachesMutex);
+        if (!generationInchangee()) return {};
+        if (garder) d->rendus.insert(cle, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    }
+    const int64_t octets = cache::ecrireJpegAtomique(fichier, image, 90);
+    if (octets >= 0) {
+        const int64_t total = d->octetsEcritsDepuisBudget.fetch_add(octets) + octets;
+        if (total >= kSeuilBudgetVignettes) {
+            d->octetsEcritsDepuisBudget.store(0);
+            d->pyramide.enforceBudget();
+        }
+    }
+    return image;
+}
+
+bool MaitreLineaire::suffit(int taille) const {
+    return image != nullptr &&
+           (complet || std::max(image->width, image->height) >= std::min(taille, ThumbnailLoader::kCoteMaitre));
+}
+
+std::shared_ptr<const ImageBuffer> ThumbnailLoader::linearMaster(const QString& path, const JetonRequete& jeton) {
+    auto enCache = [&]() -> std::shared_ptr<const ImageBuffer> {
+        std::lock_guard<std::mutex> verrou(d->cachesMutex);
+        const MaitreLineaire* m = d->maitres.object(path);
+        return m != nullptr && m->suffit(jeton.taille) ? m->image : nullptr;
+    };
+    if (auto m = enCache()) return m;
+    const std::function<bool()> annulation = [this, &jeton] { return arrete() || jeton.annule.load(); };
+    if (hydraterFichier(path, false, annulation, PlacesDeLectureNuage::partagees()) == 2) return {};
+    if (!d->places.lock(annulation)) return {};
+    GenerationPlace place(d->places);
+    if (annulation()) return {};
+    if (auto m = enCache()) return m;  // decoded by another task meanwhile
+    GenerationConstruction construction(d->pyramide);
+    // Parallel decodes share the cores: each then runs its OpenMP loops on one thread.
+    struct Compte {
+        std::atomic<int>& n;
+        ~Compte() { --n; }
+    } compte{d->decodagesEnCours};
+    const int autres = d->decodagesEnCours++;
+    std::optional<LimiteOpenMp> limite;
+    if (d->nbPlaces > 1 && autres > 0) limite.emplace(1);
+
+    std::optional<MaitreLineaire> maitre = generationDecoderMaitre(path, jeton.taille, d->pyramide, annulation);
+    if (!maitre || annulation()) return {};
+    const qsizetype octets = qsizetype(maitre->image->pixels.size() * sizeof(uint16_t));
+    const qsizetype cout = std::clamp<qsizetype>(octets / 1024, 1, 98304);
+    std::lock_guard<std::mutex> verrou(d->cachesMutex);
+    d->maitres.insert(path, new MaitreLineaire(*maitre), cout);
+    return maitre->image;
+}
+
+// ---- embedded previews ----
+
+QImage ThumbnailLoader::apercuIntegre(const QString& path, int size) {
+    const std::string chemin = path.toStdString();
+    auto lire = [size](QImageReader& lecteur) {
+        lecteur.setAutoTransform(true);
+        const QSize brute = lecteur.size();
+        if (brute.isValid() && size > 0 && std::max(brute.width(), brute.height()) > size)
+            lecteur.setScaledSize(brute.scaled(size, size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        return lecteur.read();
+    };
+    QImage image;
+    if (RawDecoder::isRawFile(chemin)) {
+        const auto octets = RawDecoder::extractEmbeddedJpeg(chemin, nullptr);
+        if (!octets) return {};
+        QByteArray donnees = QByteArray::fromRawData(reinterpret_cast<const char*>(octets->data()),
+                                                     qsizetype(octets->size()));
+        QBuffer tampon(&donnees);
+        tampon.open(QIODevice::ReadOnly);
+        QImageReader lecteur(&tampon, "jpg");
+        image = lire(lecteur);
+        if (image.isNull()) return {};
+        if (lecteur.transformation() == QImageIOHandler::TransformationNone) {
+            if (const auto meta = RawDecoder::readMetadata(chemin, nullptr)) {
+                const int degres = meta->orientation == 3 ? 180 : meta->orientation == 6 ? 90 : meta->orientation == 8 ? -90 : 0;
+                if (degres != 0) image = image.transformed(QTransform().rotate(degres), Qt::FastTransformation);
+            }
+        }
+    } else {
+        const QString ext = QFileInfo(path).suffix().toLower();
+        if (ext != QLatin1String("jpg") && ext != QLatin1String("jpeg")) return {};
+        QImageReader lecteur(path);
+        image = lire(lecteur);
+    }
+    return cache::ajusterDans(image, size);
+}
+
+// ---- files not stored locally ----
+
+int ThumbnailLoader::hydraterFichier(const QString& path, bool premierPlan, const std::function<bool()>& annulation,
+                                     PlacesDeLectureNuage& places) {
+    const QByteArray nom = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(nom.constData(), &st) != 0 || st.st_size <= 0 || int64_t(st.st_blocks) * 512 >= int64_t(st.st_size))
+        return 0;
+    if (annulation && annulation()) return 2;
+    if (!places.entrer(premierPlan, annulation)) return 2;
+    int resultat = 1;
+    const int fd = ::open(nom.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        resultat = 3;
+    } else {
+        std::vector<char> tampon(1 << 20);
+        for (bool premier = true;; premier = false) {
+            if (!premier && annulation && annulation()) {
+                resultat = 2;
+                break;
+            }
+            if (::read(fd, tampon.data(), tampon.size()) <= 0) break;
+        }
+        ::close(fd);
+    }
+    places.sortir();
+    return resultat;
+}
+
+// ---- looks ----
+
+QString ThumbnailLoader::cheminRessourcesLook(const QString& dossier) { return dossier + QStringLiteral("/look-resources"); }
+
+bool ThumbnailLoader::verifierLook(qint64 photoId, const engine::DevelopParams& params, QString* reason) {
+    const bool lie = params.hasCatalogResources && params.catalogResources != nullptr;
+    QStringList fichiers;
+    if (lie) {
+        for (const std::string& f : params.catalogResources->watchedFiles()) fichiers << QString::fromStdString(f);
+        if (!params.resourcesOriginalPath.empty()) fichiers << QString::fromStdString(params.resourcesOriginalPath);
+    }
+    const std::string& id = params.profilLookId;
+    const bool stocke = generationLookStocke(id);
+    QString fichierLook;
+    if (stocke) {
+        const std::filesystem::path racine =
+            lie ? std::filesystem::path(cheminRessourcesLook(QString::fromStdString(params.catalogResources->root))
+                                            .toStdString())
+                : engine::looks::ProfilLookStore::racineParDefaut();
+        const engine::looks::ProfilLookStore magasin(racine);
+        if (!engine::looks::ProfilLookStore::estId(id)) {
+            // Only a store id names a file: anything else is refused, its
+            // text never joined to a folder.
+            std::string erreur;
+            magasin.charger(id, &erreur);
+            if (reason != nullptr) *reason = localiserDiagnosticLook(erreur);
+            if (!fichiers.isEmpty()) posterSurveillance(photoId, fichiers, QString());
+            return false;
+        }
+        if (!magasin.racine().empty())
+            fichierLook = QString::fromStdString((magasin.racine() / (id.substr(12) + ".json")).string());
+    }
+    if (!fichiers.isEmpty() || !fichierLook.isEmpty()) posterSurveillance(photoId, fichiers, fichierLook);
+    if (!lie && !stocke) return true;
+
+    const engine::looks::LookPrepare prep = engine::looks::preparerLook(
+        params, engine::looks::ProfilLookStore(engine::looks::ProfilLookStore::racineParDefaut()), nullptr, {});
+    if (prep.estUtilisable()) return true;
+    if (reason != nullptr) *reason = localiserDiagnosticLook(prep.erreurCourante());
+    return false;
+}
+
+void ThumbnailLoader::posterSurveillance(qint64 photoId, const QStringList& fichiers, const QString& fichierLook) {
+    posterSurFil(this, [this, photoId, fichiers, fichierLook] { enregistrerSurveillance(photoId, fichiers, fichierLook); });
+}
+
+void ThumbnailLoader::enregistrerSurveillance(qint64 photoId, const QStringList& fichiers, const QString& fichierLook) {
+    if (arrete()) return;
+    QFileSystemWatcher* w = d->surveillant;
+    for (const QString& f : fichiers) {
+        d->dependancesLook[f].insert(photoId);
+        const QFileInfo info(f);
+        if (info.isDir()) {
+            if (!w->directories().contains(f)) w->addPath(f);
+        } else if (info.exists() && !w->files().contains(f)) {
+            w->addPath(f);
+        }
+    }
+    if (fichierLook.isEmpty()) return;
+    d->dependancesLook[fichierLook].insert(photoId);
+    if (QFileInfo::exists(fichierLook) && !w->files().contains(fichierLook)) w->addPath(fichierLook);
+    // A look file that does not exist yet is noticed through the nearest
+    // existing folder above it.
+    QString dossier = QFileInfo(fichierLook).absolutePath();
+    while (!QFileInfo(dossier).isDir()) {
+        const QString parent = QFileInfo(dossier).absolutePath();
+        if (parent == dossier) break;
+        dossier = parent;
+    }
+    if (QFileInfo(dossier).isDir() && !w->directories().contains(dossier)) w->addPath(dossier);
+}
+
+void ThumbnailLoader::invaliderLook(const QString& path) {
+    QFileSystemWatcher* w = d->surveillant;
+    QSet<qint64> touchees;
+    const QString prefixe = path + QLatin1Char('/');
+    for (auto it = d->dependancesLook.cbegin(); it != d->dependancesLook.cend(); ++it) {
+        if (it.key() != path && !it.key().startsWith(prefixe)) continue;
+        touchees.unite(it.value());
+        // A file replaced by a rename leaves the watcher: watch the new one.
+        if (QFileInfo::exists(it.key()) && !w->files().contains(it.key()) && !w->directories().contains(it.key()))
+            w->addPath(it.key());
+    }
+    if (touchees.isEmpty()) return;
+    {
+        std::lock_guard<std::mutex> verrou(d->cachesMutex);
+        d->rendus.clear();
+    }
+    {
+        std::lock_guard<std::mutex> verrou(d->etatMutex);
+        for (const qint64 id : std::as_const(touchees)) {
+            ++d->generationsDependance[id];
+            d->echecs.remove(id);
+            if (const auto jeton = d->jetons.take(id)) jeton->annule.store(true);
+            d->enCours.remove(id);
+        }
+    }
+    QList<qint64> ordre(touchees.cbegin(), touchees.cend());
+    std::sort(ordre.begin(), ordre.end());
+    for (const qint64 id : std::as_const(ordre)) emit ressourceLookModifiee(id);
+}
+
+}  // namespace vantorel
