@@ -10,7 +10,7 @@ root = Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 
 # Lowest first; each may include itself and those before it, unless ONLY
 # names the libraries it may use.
-LAYERS = ["engine/model", "catalog", "ai", "engine", "presets", "platform", "ui/shell/widgets", "app"]
+LAYERS = ["engine/model", "catalog", "ai", "engine", "presets", "platform", "ui/shell/widgets", "ui/shell/commands", "app"]
 # The platform layer stands on Qt alone.
 ONLY = {"platform": set()}
 # Files that live beside the code that uses them but belong to a lower library.
