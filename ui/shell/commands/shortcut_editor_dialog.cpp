@@ -26,6 +26,22 @@ namespace vantorel {
 
 namespace {
 
+// Rows of one context keep the registry's order, whatever the sort.
+class LigneEditeur : public QTreeWidgetItem {
+public:
+    explicit LigneEditeur(int rang) : rang_(rang) {}
+    bool operator<(const QTreeWidgetItem& autre) const override {
+        const int colonne = treeWidget() ? treeWidget()->sortColumn() : 0;
+        const int c = text(colonne).localeAwareCompare(autre.text(colonne));
+        if (c != 0) return c < 0;
+        const auto* ligne = dynamic_cast<const LigneEditeur*>(&autre);
+        return ligne && rang_ < ligne->rang_;
+    }
+
+private:
+    int rang_;
+};
+
 void remplirRaccourciEditeur(QTreeWidgetItem* item, const CommandRegistry::Command& c) {
     item->setText(2, c.shortcut.isEmpty() ? ShortcutEditorDialog::tr("-") : c.shortcut.toString(QKeySequence::NativeText));
     QFont police = item->font(2);
@@ -123,8 +139,9 @@ void ShortcutEditorDialog::reload() {
     const bool tri = list_->isSortingEnabled();
     list_->setSortingEnabled(false);
     list_->clear();
+    int rang = 0;
     for (const CommandRegistry::Command& c : registry_->commands()) {
-        auto* item = new QTreeWidgetItem;
+        auto* item = new LigneEditeur(rang++);
         item->setText(0, c.label);
         item->setData(0, kRoleId, c.id);
         item->setText(1, c.category);

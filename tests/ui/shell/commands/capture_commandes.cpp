@@ -7,8 +7,8 @@
 #include "ui/shell/commands/command_registry.h"
 #include "ui/shell/commands/shortcut_editor_dialog.h"
 #include "ui/shell/commands/speed_edit.h"
-#include "ui/shell/widgets/feuilles_style.h"
-#include "ui/shell/widgets/theme.h"
+#include "ui/shell/widgets/langue.h"
+#include "ui/shell/widgets/style_demarrage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,9 +60,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir dossier(QString::fromLocal8Bit(argv[1]));
-    vantorel::theme::poserTheme(1);
-    app.setPalette(vantorel::theme::paletteDuTheme());
-    app.setStyleSheet(vantorel::theme::feuilleStyleApplication(1));
+    vantorel::langue::installer(QStringLiteral("fr"));
+    vantorel::theme::appliquerStyleApplication(&app, 1, false);
     bool ok = true;
 
     {

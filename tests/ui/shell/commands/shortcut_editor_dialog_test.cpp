@@ -104,6 +104,22 @@ struct EditeurEssai {
     }
 };
 
+// Rows in context order, and within one context in registration order.
+bool rangeesParContexte(const EditeurEssai& e) {
+    QStringList ordre;
+    for (const auto& c : e.registre->commands()) ordre << c.id;
+    for (int i = 1; i < e.liste->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* a = e.liste->topLevelItem(i - 1);
+        const QTreeWidgetItem* b = e.liste->topLevelItem(i);
+        const int c = a->text(1).localeAwareCompare(b->text(1));
+        if (c > 0) return false;
+        if (c == 0 && ordre.indexOf(a->data(0, ShortcutEditorDialog::kRoleId).toString()) >
+                          ordre.indexOf(b->data(0, ShortcutEditorDialog::kRoleId).toString()))
+            return false;
+    }
+    return true;
+}
+
 QByteArray lireFichierEditeur(const QString& chemin) {
     QFile f(chemin);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -123,10 +139,7 @@ TEST_F(ShortcutEditorTest, DemoListsEveryCommandSortedByContextWithNothingSelect
     EditeurEssai e;
     ASSERT_NE(e.registre, nullptr);
     EXPECT_EQ(e.liste->topLevelItemCount(), 13);
-    QStringList contextes = e.colonne(1);
-    QStringList tries = contextes;
-    tries.sort();
-    EXPECT_EQ(contextes, tries);
+    EXPECT_TRUE(rangeesParContexte(e)) << e.colonne(0).join('|').toStdString();
     EXPECT_EQ(e.dialogue->windowTitle(), "Raccourcis clavier");
     EXPECT_TRUE(e.dialogue->currentId().isEmpty());
     EXPECT_EQ(e.selection(), u8e("Aucune commande sélectionnée"));
@@ -191,10 +204,7 @@ TEST_F(ShortcutEditorTest, ReloadSortsByContextAndKeepsTheSelection) {
     e.choisir("fichier.nouveau-catalogue");
     e.liste->sortByColumn(2, Qt::DescendingOrder);
     e.dialogue->reload();
-    QStringList contextes = e.colonne(1);
-    QStringList tries = contextes;
-    tries.sort();
-    EXPECT_EQ(contextes, tries);
+    EXPECT_TRUE(rangeesParContexte(e)) << e.colonne(0).join('|').toStdString();
     EXPECT_EQ(e.dialogue->currentId(), "fichier.nouveau-catalogue");
 }
 
