@@ -23,6 +23,17 @@ QString texteRegle(const QVariant& valeur) {
     return valeur.toString();
 }
 
+// Qt reads a text it cannot parse ("foo", "Ctrl+") as a key it does not know,
+// which shows as "" and matches no key press: that is no shortcut.
+QKeySequence sequencePortable(const QString& texte) {
+    if (texte.isEmpty()) return {};
+    const QKeySequence sequence = QKeySequence::fromString(texte, QKeySequence::PortableText);
+    for (int i = 0; i < sequence.count(); ++i) {
+        if (sequence[i].key() == Qt::Key_unknown) return {};
+    }
+    return sequence;
+}
+
 } // namespace
 
 CommandRegistry::CommandRegistry(QObject* parent) : QObject(parent) {}
@@ -197,8 +208,7 @@ void CommandRegistry::loadOverrides() {
         const bool present =
             c.id.contains(QLatin1Char('/')) ? reglages.contains(c.id) : presentes.contains(c.id);
         if (!present) continue;
-        const QString texte = texteRegle(reglages.value(c.id));
-        c.shortcut = texte.isEmpty() ? QKeySequence() : QKeySequence::fromString(texte, QKeySequence::PortableText);
+        c.shortcut = sequencePortable(texteRegle(reglages.value(c.id)));
         applyToAction(c);
     }
     reglages.endGroup();
@@ -241,8 +251,7 @@ bool CommandRegistry::applyJson(const QJsonObject& set, QStringList* messages, Q
             m.position = *trouve;
             m.accepte = true;
             // A value that is not a string reads as "" and removes the shortcut.
-            const QString texte = it.value().toString();
-            if (!texte.isEmpty()) m.sequence = QKeySequence::fromString(texte, QKeySequence::PortableText);
+            m.sequence = sequencePortable(it.value().toString());
         }
         liste.append(m);
     }

@@ -57,12 +57,104 @@ QByteArray WorkspaceManager::serialize(const WorkspaceLayout& layout) {
     return blob;
 }
 
+namespace {
+
+// Reading the stored map by hand: Qt's own reader reserves room for a
+// container's announced count before reading it, so four bad bytes of a
+// corrupt blob ask for gigabytes, and nested lists recurse without end.
+// Counts larger than the bytes left are refused, nesting stops at 16, and
+// only the types of the stored form and plain scalars are read; anything
+// else makes the blob unreadable.
+constexpr int kProfondeurDisposition = 16;
+
+bool lireVariantDisposition(QDataStream& flux, QVariant& valeur, int profondeur);
+
+bool compteDisposition(QDataStream& flux, quint32& n) {
+    flux >> n;
+    return flux.status() == QDataStream::Ok && qint64(n) <= flux.device()->bytesAvailable();
+}
+
+bool lireCarteDisposition(QDataStream& flux, QVariantMap& carte, int profondeur) {
+    quint32 n = 0;
+    if (!compteDisposition(flux, n)) return false;
+    for (quint32 i = 0; i < n; ++i) {
+        QString cle;
+        QVariant valeur;
+        flux >> cle;
+        if (flux.status() != QDataStream::Ok || !lireVariantDisposition(flux, valeur, profondeur)) return false;
+        carte.insert(cle, valeur);
+    }
+    return true;
+}
+
+bool lireVariantDisposition(QDataStream& flux, QVariant& valeur, int profondeur) {
+    if (profondeur > kProfondeurDisposition) return false;
+    quint32 type = 0;
+    qint8 nul = 0;
+    flux >> type >> nul;
+    if (flux.status() != QDataStream::Ok) return false;
+    switch (type) {
+    case QMetaType::UnknownType:
+        valeur = QVariant();
+        return true;
+    case QMetaType::QVariantList: {
+        quint32 n = 0;
+        if (!compteDisposition(flux, n)) return false;
+        QVariantList liste;
+        for (quint32 i = 0; i < n; ++i) {
+            QVariant element;
+            if (!lireVariantDisposition(flux, element, profondeur + 1)) return false;
+            liste.append(element);
+        }
+        valeur = liste;
+        return true;
+    }
+    case QMetaType::QVariantMap: {
+        QVariantMap carte;
+        if (!lireCarteDisposition(flux, carte, profondeur + 1)) return false;
+        valeur = carte;
+        return true;
+    }
+    case QMetaType::QStringList: {
+        quint32 n = 0;
+        if (!compteDisposition(flux, n)) return false;
+        QStringList liste;
+        for (quint32 i = 0; i < n; ++i) {
+            QString texte;
+            flux >> texte;
+            liste.append(texte);
+        }
+        valeur = liste;
+        return flux.status() == QDataStream::Ok;
+    }
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::QChar:
+    case QMetaType::QString:  // strings and byte arrays are read in slices of 1 MiB
+    case QMetaType::QByteArray: {
+        const QMetaType meta{int(type)};
+        QVariant lue(meta);
+        if (!meta.load(flux, lue.data()) || flux.status() != QDataStream::Ok) return false;
+        valeur = std::move(lue);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 WorkspaceLayout WorkspaceManager::deserialize(const QByteArray& blob) {
     QDataStream flux(blob);
     flux.setVersion(QDataStream::Qt_6_0);
     QVariantMap map;
-    flux >> map;
-    if (flux.status() != QDataStream::Ok) map.clear();
+    if (!lireCarteDisposition(flux, map, 0)) map.clear();
     return fromMap(map);
 }
 

@@ -224,6 +224,8 @@ TEST_F(CommandRegistryTest, ImportResetsFirstAndReportsUnknownIds) {
     const QJsonObject set{{"version", 7},
                           {"raccourcis", QJsonObject{{"zzz.inconnue", "Ctrl+Z"},
                                                      {"fichier.exporter", 3},
+                                                     {"fichier.ouvrir", "Ctrl+Pomme"},
+                                                     {"speededit.contraste", "   "},
                                                      {"speededit.saturation", "Y"}}}};
     QStringList messages;
     QString erreur;
@@ -231,6 +233,10 @@ TEST_F(CommandRegistryTest, ImportResetsFirstAndReportsUnknownIds) {
     EXPECT_EQ(messages, QStringList{QString::fromUtf8("Commande inconnue ignorée") + vantorel::theme::kNbsp +
                                     ": zzz.inconnue"});
     EXPECT_TRUE(e.registre.shortcut("fichier.exporter").isEmpty());  // a number removes the shortcut
+    // So does a text that names no key.
+    EXPECT_TRUE(e.registre.shortcut("fichier.ouvrir").isEmpty());
+    EXPECT_TRUE(e.registre.shortcut("speededit.contraste").isEmpty());
+    EXPECT_EQ(QSettings().value("raccourcis/fichier.ouvrir").toString(), "");
     EXPECT_EQ(e.registre.shortcut("speededit.saturation"), seqRe("Y"));
     EXPECT_EQ(e.registre.shortcut("affichage.mode-grille"), seqRe("G"));  // reset by the import
     EXPECT_EQ(QSettings().value("raccourcis/speededit.saturation").toString(), "Y");

@@ -2,6 +2,11 @@
 
 #include "ui/shell/commands/workspace_manager.h"
 
+#include <QDataStream>
+#include <QSize>
+
+#include <functional>
+
 using vantorel::WorkspaceLayout;
 using vantorel::WorkspaceManager;
 
@@ -103,6 +108,38 @@ TEST_F(WorkspaceManagerTest, LayoutsRoundTripThroughTheStoredBlob) {
     }
     QSettings().setValue("espaces-travail/Vide", QByteArray());
     attendreDisposition(*m.load(QStringLiteral("Vide")), defaut);
+}
+
+// A corrupt blob that announces a huge list, or nests lists deeply, reads as
+// the defaults without asking for the memory or the stack it announces.
+TEST_F(WorkspaceManagerTest, HostileBlobsReadAsDefaults) {
+    const auto blobDisposition = [](const std::function<void(QDataStream&)>& valeur) {
+        QByteArray blob;
+        QDataStream flux(&blob, QIODevice::WriteOnly);
+        flux.setVersion(QDataStream::Qt_6_0);
+        flux << quint32(2) << QStringLiteral("infos") << quint32(QMetaType::Bool) << qint8(0) << true
+             << QStringLiteral("sizes");
+        valeur(flux);
+        return blob;
+    };
+    const QByteArray enorme = blobDisposition([](QDataStream& f) {
+        f << quint32(QMetaType::QVariantList) << qint8(0) << quint32(0xffffffffu) << quint32(QMetaType::Int) << qint8(0)
+          << qint32(1);
+    });
+    const QByteArray profond = blobDisposition([](QDataStream& f) {
+        for (int i = 0; i < 200000; ++i) f << quint32(QMetaType::QVariantList) << qint8(0) << quint32(1);
+        f << quint32(QMetaType::Int) << qint8(0) << qint32(1);
+    });
+    const QByteArray etranger = blobDisposition([](QDataStream& f) { f << QVariant(QSize(3, 4)); });
+    const QByteArray lisible = blobDisposition([](QDataStream& f) { f << QVariant(QVariantList{7, QStringLiteral("8")}); });
+    for (const QByteArray& b : {enorme, profond, etranger}) {
+        const WorkspaceLayout l = WorkspaceManager::deserialize(b);
+        EXPECT_FALSE(l.infos);
+        EXPECT_TRUE(l.sizes.isEmpty());
+    }
+    const WorkspaceLayout l = WorkspaceManager::deserialize(lisible);
+    EXPECT_TRUE(l.infos);
+    EXPECT_EQ(l.sizes, (QList<int>{7, 8}));
 }
 
 TEST_F(WorkspaceManagerTest, MapsReadMissingKeysAsDefaults) {
