@@ -34,7 +34,10 @@ bool fromJson(const std::string& text, DevelopParams* out, std::string* error) {
     try {
         const Json root = Json::parse(text, nullptr, /*allow_exceptions=*/false);
         if (!root.is_object()) return fail("JSON de developpement illisible");
-        if (!jsonProfondeurAuPlus(root)) return fail("JSON de developpement trop imbrique");
+        // Room for an embedded camera rendering of the largest depth its own
+        // reader takes, two levels down.
+        if (!jsonProfondeurAuPlus(root, 2 * kJsonProfondeurMax))
+            return fail("parametres de developpement illisibles : JSON trop imbrique");
         const int version = jsonio::readInt(root, "v", 0);
         if (version != 1) return fail("version de parametres inconnue : " + std::to_string(version));
 

@@ -294,7 +294,7 @@ TEST(HostileFiles, DeeplyNestedTextsAreRefusedByEveryReader) {
              engine::DevelopParams p;
              return engine::fromJson(t, &p, m);
          },
-         "JSON de developpement trop imbrique"},
+         "parametres de developpement illisibles : JSON trop imbrique"},
         {"smart rules", R"({"match":"all","rules":[{"field":"iso","op":"=","value":)" + profond + "}]}",
          [](const std::string& t, std::string* m) { return compileSmartRules(t, m).has_value(); },
          "règles trop imbriquées"},
