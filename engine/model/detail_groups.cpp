@@ -186,11 +186,11 @@ void readDetailGroups(const Json& root, DevelopParams& r) {
 
 namespace vantorel::engine {
 
-// Real lenses move a point of the picture by a few tens of percent at most
-// and their falloff asks a corner gain of about 8 (three stops) at worst;
-// the fitted camera tables stay within the same. The bounds leave a wide
-// margin over that while keeping every sample of the correction finite and
-// of the picture's order: 1e300 renders an all-white picture.
+// Real lenses move a point of the picture by tens of percent at most, and
+// their falloff asks a corner gain of about 8 (three stops) at worst; the
+// Fujifilm tables read here stop at 10. The bounds leave a wide margin over
+// that and keep every sample of the correction finite and of the picture's
+// order (coefficients of 1e300 rendered an all-white picture).
 namespace {
 
 constexpr double kRayonSourceMax = 16;
