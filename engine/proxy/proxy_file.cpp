@@ -5,8 +5,7 @@
 #include <unistd.h>
 #include <libdeflate.h>
 
-#include <QSaveFile>
-#include <QString>
+#include "engine/model/file_access.h"
 
 #include <algorithm>
 #include <atomic>
@@ -445,18 +444,16 @@ bool ecrireProxy(const std::string& chemin, const EnteteProxy& entete, const Ima
                  std::string* erreur) {
     const std::vector<uint8_t> octets = detail::coderProxy(entete, image, erreur);
     if (octets.empty()) return false;
-    const std::filesystem::path cible(chemin);
-    if (cible.has_parent_path()) {
-        std::error_code ec;
-        std::filesystem::create_directories(cible.parent_path(), ec);
+    // The store folder may be reachable by others: never write through a
+    // link planted at the proxy's name, and create the folder closed to them.
+    std::string raison;
+    switch (engine::remplacerFichier(chemin, octets.data(), octets.size(), &raison)) {
+        case engine::EcritureFichier::ok: return true;
+        case engine::EcritureFichier::creationImpossible:
+            return pxEchec(erreur, "écriture de l'aperçu impossible (" + raison + ")");
+        case engine::EcritureFichier::ecritureImpossible: break;
     }
-    QSaveFile f(QString::fromStdString(chemin));
-    if (!f.open(QIODevice::WriteOnly))
-        return pxEchec(erreur, "écriture de l'aperçu impossible (" + f.errorString().toStdString() + ")");
-    if (f.write(reinterpret_cast<const char*>(octets.data()), qint64(octets.size())) != qint64(octets.size()) ||
-        !f.commit())
-        return pxEchec(erreur, kDisquePlein);
-    return true;
+    return pxEchec(erreur, kDisquePlein);
 }
 
 std::optional<EnteteProxy> lireEntete(const std::string& chemin, std::string* erreur) {

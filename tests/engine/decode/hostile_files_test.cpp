@@ -7,15 +7,23 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
+#include "catalog/smart_rules.h"
 #include "engine/decode/image_file.h"
 #include "engine/decode/rendered_image.h"
+#include "engine/looks/look_profile.h"
 #include "engine/model/develop_json.h"
+#include "engine/ops/dcp_profile.h"
+#include "engine/ops/embedded_lens_correction.h"
+#include "engine/ops/fine_calibration.h"
+#include "engine/ops/lut_files.h"
 #include "tests/engine/decode/decode_test_support.h"
 
 namespace vantorel {
@@ -203,6 +211,105 @@ TEST(HostileFiles, DevelopTextWhoseMasksAmplifyIsRefused) {
     EXPECT_FALSE(engine::fromJson(text, &p, &error));
     EXPECT_EQ(error, "parametres de developpement illisibles : masques de plus de 512 Mo une fois decodes");
     EXPECT_EQ(p.exposure, 1.5);  // untouched
+}
+
+// Each reader's answer to a file: true when accepted, the message otherwise.
+using HostileLecteur = std::function<bool(const std::string& octets, std::string* message)>;
+
+bool hostileLook(const std::string& o, std::string* m) { return engine::looks::lireJson(o, nullptr, m); }
+
+bool hostileLut(const std::string& o, std::string* m) { return engine::ops::parseCubeLut(o, m).size != 0; }
+
+bool hostileDcp(const std::string& o, std::string* m) {
+    engine::dcp::DcpProfile p;
+    return engine::dcp::parse(reinterpret_cast<const uint8_t*>(o.data()), o.size(), &p, m);
+}
+
+TEST(HostileFiles, ReaderFilesGiveAClearMessageQuickly) {
+    ARL_REQUIRE_TESTDATA();
+    struct Case {
+        const char* file;
+        HostileLecteur lire;
+        const char* message;  // null: accepted
+    } cases[] = {
+        // "version" nested 200,000 deep: copying it overflowed the stack.
+        {"look_hsv_version_deep.json", hostileLook, "profil Look trop imbriqué"},
+        // A table size of 1e300, converted to an integer before any check.
+        {"look_hsv_teintes_1e300.json", hostileLook, "dimensions de la table incohérentes"},
+        // Values beyond float range, once read as infinities.
+        {"lut_cube_float_overflow.cube", hostileLut,
+         "Ligne 2\u00a0: « 3.5e38 » hors bornes (±3.4e38 au plus)."},
+        // 43,000 entries naming one 480 KB table: read once, the first entry wins.
+        {"dcp_repeated_tag_quadratic.dcp", hostileDcp, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8_t> octets = hostileBytes(c.file);
+        ASSERT_FALSE(octets.empty());
+        std::string message;
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool accepte = c.lire(std::string(octets.begin(), octets.end()), &message);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+        EXPECT_EQ(accepte, c.message == nullptr) << message;
+        if (c.message != nullptr) { EXPECT_EQ(message, c.message); }
+    }
+}
+
+TEST(HostileFiles, LensTablesOutOfRangeAreRefusedWithTheirReason) {
+    ARL_REQUIRE_TESTDATA();
+    // Warp and vignetting coefficients of 1e300: once an all-white picture.
+    const std::string chemin = (testdecode::testdata() / "hostile" / "lens_dng_huge_coefficients.dng").string();
+    std::string ligne;
+    const engine::CorrectionObjectifFichier c = engine::ops::lireCorrectionObjectifEmbarquee(chemin, &ligne);
+    EXPECT_EQ(c, engine::CorrectionObjectifFichier{});
+    EXPECT_NE(ligne.find("DNG sans correction retenue"), std::string::npos) << ligne;
+    EXPECT_NE(ligne.find("hors limites"), std::string::npos) << ligne;
+}
+
+std::string hostileImbrique(std::size_t niveaux) { return std::string(niveaux, '[') + std::string(niveaux, ']'); }
+
+// Texts nested 200,000 deep: copying, comparing or writing them recursively
+// overflows the stack, so every reader refuses them right after parsing.
+TEST(HostileFiles, DeeplyNestedTextsAreRefusedByEveryReader) {
+    const std::string profond = hostileImbrique(200000);
+    struct Case {
+        const char* lecteur;
+        std::string texte;
+        HostileLecteur lire;
+        const char* message;
+    } cases[] = {
+        {"look text, version", R"({"format":"ardelune-profil-look","version":)" + profond + "}", hostileLook,
+         "profil Look trop imbriqué"},
+        {"look text, settings", R"({"format":"ardelune-profil-look","reglages":{"x":)" + profond + "}}", hostileLook,
+         "profil Look trop imbriqué"},
+        {"RGB look text, native settings",
+         R"({"format":"ardelune-profil-look","parametresNatifs":)" + profond + "}",
+         [](const std::string& t, std::string* m) { return engine::looks::lireJsonRgb(t, nullptr, m); },
+         "Profil RGB trop imbriqué"},
+        {"RGB native settings", R"({"attributs":{},"courbes":{},"autres":)" + profond + "}",
+         [](const std::string& t, std::string* m) { return engine::looks::qualifierParametresRgb(t, nullptr, m); },
+         "Paramètres internes trop imbriqués"},
+        {"develop text", R"({"v":1,"tone":{"x":)" + profond + "}}",
+         [](const std::string& t, std::string* m) {
+             engine::DevelopParams p;
+             return engine::fromJson(t, &p, m);
+         },
+         "parametres de developpement illisibles : JSON trop imbrique"},
+        {"smart rules", R"({"match":"all","rules":[{"field":"iso","op":"=","value":)" + profond + "}]}",
+         [](const std::string& t, std::string* m) { return compileSmartRules(t, m).has_value(); },
+         "règles trop imbriquées"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lecteur);
+        std::string message;
+        EXPECT_FALSE(c.lire(c.texte, &message));
+        EXPECT_EQ(message, c.message);
+    }
+    // Two camera renderings compared key by key: too deep counts as different.
+    engine::CameraProfile a, b;
+    a.boitierTramevoile = R"({"etalonnageFin":1,"x":)" + profond + "}";
+    b.boitierTramevoile = R"({"etalonnageFin":2,"x":)" + profond + "}";
+    EXPECT_FALSE(engine::ops::renduBoitierDiffereSeulementEnAval(a, b));
 }
 
 }  // namespace
