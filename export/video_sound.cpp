@@ -24,6 +24,8 @@ int64_t sonMaintenantNs() {
         .count();
 }
 
+constexpr int kSonBloc = 8192;  // output frames per conversion step
+
 int sonInterrompre(void* opaque) { return static_cast<const Echeance*>(opaque)->depassee() ? 1 : 0; }
 
 std::string sonLectureImpossible(const std::string& texte) { return "lecture impossible (" + texte + ")"; }
@@ -70,6 +72,10 @@ struct SourceSonore::Ffmpeg {
     int frequenceEntree = 0;
     AVChannelLayout dispositionEntree{};
     bool paquetsFinis = false;
+    bool decodeurFini = false;
+    bool trameEnCours = false;  // `trame` holds a decoded frame, converted up to `consommes`
+    int consommes = 0;
+    bool vidange = false;       // the resampler is being drained
 
     ~Ffmpeg() {
         swr_free(&swr);
@@ -152,95 +158,148 @@ float SourceSonore::gain(int64_t trame) const {
     return float(std::clamp((duree_ - t) / longueur, 0.0, 1.0));
 }
 
-bool SourceSonore::convertir(const void* trameBrute, std::string* raison) {
-    const AVFrame* trame = static_cast<const AVFrame*>(trameBrute);
-    Ffmpeg& av = *av_;
-    AVChannelLayout disposition{};
+// One frame's layout, the default one for its channel count when unspecified.
+static bool sonDisposition(const AVFrame* trame, AVChannelLayout& disposition) {
     if (trame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || trame->ch_layout.nb_channels <= 0) {
         av_channel_layout_default(&disposition, std::max(trame->ch_layout.nb_channels, 1));
-    } else if (av_channel_layout_copy(&disposition, &trame->ch_layout) < 0) {
-        return sonFail(raison, sonLectureImpossible(texteErreurAv(AVERROR(ENOMEM))));
-    }
-    std::vector<float>& sortie = tampon_;
-    const auto ajouter = [&](const uint8_t** entree, int n, std::string* r) {
-        const int place = swr_get_out_samples(av.swr, n);
-        if (place < 0) return sonFail(r, sonLectureImpossible(texteErreurAv(place)));
-        const std::size_t avant = sortie.size();
-        sortie.resize(avant + std::size_t(place) * kCanauxSon);
-        uint8_t* dest = reinterpret_cast<uint8_t*>(sortie.data() + avant);
-        const int faits = swr_convert(av.swr, &dest, place, entree, n);
-        if (faits < 0) {
-            sortie.resize(avant);
-            return sonFail(r, sonLectureImpossible(texteErreurAv(faits)));
-        }
-        sortie.resize(avant + std::size_t(faits) * kCanauxSon);
         return true;
-    };
-    const bool change = av.swr == nullptr || trame->format != av.formatEntree ||
-                        trame->sample_rate != av.frequenceEntree ||
-                        av_channel_layout_compare(&disposition, &av.dispositionEntree) != 0;
-    if (change) {
-        if (av.swr != nullptr && !ajouter(nullptr, 0, raison)) {
-            av_channel_layout_uninit(&disposition);
-            return false;
-        }
-        swr_free(&av.swr);
-        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        int r = swr_alloc_set_opts2(&av.swr, &stereo, AV_SAMPLE_FMT_FLT, kFrequenceSon, &disposition,
-                                    AVSampleFormat(trame->format), trame->sample_rate, 0, nullptr);
-        if (r >= 0 && disposition.nb_channels == 1) {
-            const double copie[2] = {1.0, 1.0};  // mono on both sides at full level
-            r = swr_set_matrix(av.swr, copie, 1);
-        }
-        if (r >= 0) r = swr_init(av.swr);
-        av_channel_layout_uninit(&av.dispositionEntree);
-        av.dispositionEntree = disposition;  // takes ownership
-        av.formatEntree = trame->format;
-        av.frequenceEntree = trame->sample_rate;
-        if (r < 0) {
-            swr_free(&av.swr);
-            return sonFail(raison, sonLectureImpossible(texteErreurAv(r)));
-        }
-    } else {
-        av_channel_layout_uninit(&disposition);
     }
-    return ajouter(const_cast<const uint8_t**>(trame->extended_data), trame->nb_samples, raison);
+    return av_channel_layout_copy(&disposition, &trame->ch_layout) >= 0;
+}
+
+bool SourceSonore::preparer(std::string* raison) {
+    Ffmpeg& av = *av_;
+    const AVFrame* trame = av.trame;
+    // Beyond the rates of real recordings, the resampler's filter for the
+    // ratio alone takes hundreds of megabytes.
+    if (trame->sample_rate < 1 || trame->sample_rate > kFrequenceMaxSon)
+        return sonFail(raison, "lecture impossible (fréquence d'échantillonnage non prise en charge : " +
+                                   std::to_string(trame->sample_rate) + " Hz)");
+    AVChannelLayout disposition{};
+    if (!sonDisposition(trame, disposition)) return sonFail(raison, sonLectureImpossible(texteErreurAv(AVERROR(ENOMEM))));
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    int r = swr_alloc_set_opts2(&av.swr, &stereo, AV_SAMPLE_FMT_FLT, kFrequenceSon, &disposition,
+                                AVSampleFormat(trame->format), trame->sample_rate, 0, nullptr);
+    if (r >= 0 && disposition.nb_channels == 1) {
+        const double copie[2] = {1.0, 1.0};  // mono on both sides at full level
+        r = swr_set_matrix(av.swr, copie, 1);
+    }
+    if (r >= 0) r = swr_init(av.swr);
+    av_channel_layout_uninit(&av.dispositionEntree);
+    av.dispositionEntree = disposition;  // takes ownership
+    av.formatEntree = trame->format;
+    av.frequenceEntree = trame->sample_rate;
+    if (r < 0) {
+        swr_free(&av.swr);
+        return sonFail(raison, sonLectureImpossible(texteErreurAv(r)));
+    }
+    return true;
+}
+
+bool SourceSonore::memeFormat() const {
+    const Ffmpeg& av = *av_;
+    AVChannelLayout disposition{};
+    if (!sonDisposition(av.trame, disposition)) return false;
+    const bool meme = av.trame->format == av.formatEntree && av.trame->sample_rate == av.frequenceEntree &&
+                      av_channel_layout_compare(&disposition, &av.dispositionEntree) == 0;
+    av_channel_layout_uninit(&disposition);
+    return meme;
+}
+
+// Runs the resampler on `n` input frames at `entree` (null: drains it) into
+// at most `place` output frames appended to tampon_. The number appended, or -1.
+int SourceSonore::convertir(const uint8_t** entree, int n, int place, std::string* raison) {
+    const std::size_t avant = tampon_.size();
+    tampon_.resize(avant + std::size_t(place) * kCanauxSon);
+    uint8_t* dest = reinterpret_cast<uint8_t*>(tampon_.data() + avant);
+    const int faits = swr_convert(av_->swr, &dest, place, entree, n);
+    if (faits < 0) {
+        tampon_.resize(avant);
+        sonFail(raison, sonLectureImpossible(texteErreurAv(faits)));
+        return -1;
+    }
+    tampon_.resize(avant + std::size_t(faits) * kCanauxSon);
+    return faits;
 }
 
 bool SourceSonore::remplir(std::string* raison) {
     Ffmpeg& av = *av_;
     if (raison != nullptr) raison->clear();
+    // Each step makes at most about kSonBloc output frames, whatever the
+    // input's sample rate or frame size: memory stays bounded.
     for (;;) {
         if (echeance_->depassee()) return sonFail(raison, sonLectureImpossible(texteErreurAv(AVERROR_EXIT)));
+        if (av.vidange) {
+            // The end of the stream, or a format change: what the resampler still holds.
+            const int faits = convertir(nullptr, 0, kSonBloc, raison);
+            if (faits < 0) return false;
+            if (faits > 0) return true;
+            av.vidange = false;
+            swr_free(&av.swr);
+            if (av.decodeurFini) {
+                finSource_ = true;
+                return false;
+            }
+            continue;
+        }
+        if (av.trameEnCours) {
+            if (av.swr == nullptr) {
+                if (!preparer(raison)) return false;
+            } else if (!memeFormat()) {
+                av.vidange = true;
+                continue;
+            }
+            const int reste = av.trame->nb_samples - av.consommes;
+            if (reste <= 0) {
+                av_frame_unref(av.trame);
+                av.trameEnCours = false;
+                continue;
+            }
+            const int64_t parBloc = std::max<int64_t>(1, int64_t(kSonBloc) * av.frequenceEntree / kFrequenceSon);
+            const int n = int(std::min<int64_t>(reste, parBloc));
+            const AVSampleFormat format = AVSampleFormat(av.trame->format);
+            const int octets = av_get_bytes_per_sample(format);
+            const int canaux = av.trame->ch_layout.nb_channels;
+            if (octets <= 0 || canaux <= 0) return sonFail(raison, sonLectureImpossible(texteErreurAv(AVERROR_INVALIDDATA)));
+            const bool plan = av_sample_fmt_is_planar(format) != 0;
+            std::vector<const uint8_t*> entree(plan ? std::size_t(canaux) : 1);
+            for (std::size_t c = 0; c < entree.size(); ++c)
+                entree[c] = av.trame->extended_data[c] + std::size_t(av.consommes) * std::size_t(octets) * (plan ? 1 : std::size_t(canaux));
+            const int place = swr_get_out_samples(av.swr, n);
+            if (place < 0) return sonFail(raison, sonLectureImpossible(texteErreurAv(place)));
+            const int faits = convertir(entree.data(), n, place, raison);
+            if (faits < 0) return false;
+            av.consommes += n;
+            if (faits > 0) return true;
+            continue;
+        }
         int r = avcodec_receive_frame(av.decodeur, av.trame);
         if (r >= 0) {
             echeance_->rafraichir();
-            const bool ok = convertir(av.trame, raison);
-            av_frame_unref(av.trame);
-            if (!ok) return false;
-            if (tampon_.size() > position_ * kCanauxSon) return true;
+            av.trameEnCours = true;
+            av.consommes = 0;
             continue;
         }
         if (r == AVERROR_EOF) {
-            finSource_ = true;
+            av.decodeurFini = true;
             if (av.swr != nullptr) {
-                const int place = swr_get_out_samples(av.swr, 0);
-                if (place > 0) {
-                    const std::size_t avant = tampon_.size();
-                    tampon_.resize(avant + std::size_t(place) * kCanauxSon);
-                    uint8_t* dest = reinterpret_cast<uint8_t*>(tampon_.data() + avant);
-                    const int faits = swr_convert(av.swr, &dest, place, nullptr, 0);
-                    tampon_.resize(avant + std::size_t(std::max(faits, 0)) * kCanauxSon);
-                }
+                av.vidange = true;
+                continue;
             }
-            return tampon_.size() > position_ * kCanauxSon;
+            finSource_ = true;
+            return false;
         }
         if (r == AVERROR_INVALIDDATA) continue;  // a damaged frame is skipped
         if (r != AVERROR(EAGAIN)) return sonFail(raison, sonLectureImpossible(texteErreurAv(r)));
         if (av.paquetsFinis) {
             // The decoder wants more after the end was announced: treat as the end.
-            finSource_ = true;
-            return false;
+            av.decodeurFini = true;
+            av.vidange = av.swr != nullptr;
+            if (!av.vidange) {
+                finSource_ = true;
+                return false;
+            }
+            continue;
         }
         r = av_read_frame(av.format, av.paquet);
         if (r == AVERROR_EOF || (r == AVERROR_INVALIDDATA && avio_feof(av.format->pb))) {
@@ -289,8 +348,11 @@ int SourceSonore::lire(float* dest, int trames, std::string* raison) {
         float* sortie = dest + std::size_t(produites) * kCanauxSon;
         for (std::size_t j = 0; j < k; ++j) {
             const float g = gain(lues_ + int64_t(j));
-            sortie[2 * j] = source[2 * j] * g;
-            sortie[2 * j + 1] = source[2 * j + 1] * g;
+            // A damaged float file may hold NaN or infinities, which the encoder refuses.
+            for (int c = 0; c < kCanauxSon; ++c) {
+                const float v = source[2 * j + std::size_t(c)];
+                sortie[2 * j + std::size_t(c)] = std::isfinite(v) ? v * g : 0.0f;
+            }
         }
         produites += int(k);
         position_ += k;

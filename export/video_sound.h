@@ -17,6 +17,7 @@ namespace vantorel::video::detail {
 
 inline constexpr int kFrequenceSon = 44100;
 inline constexpr int kCanauxSon = 2;
+inline constexpr int kFrequenceMaxSon = 768000;  // highest input sample rate read
 inline constexpr std::chrono::milliseconds kDelaiAttenteDefaut{60000};
 
 // A wait that makes no progress for `limite` ends: FFmpeg's I/O asks
@@ -52,8 +53,9 @@ std::string urlFichier(const std::string& chemin);
 
 // The soundtrack of a video: the first audio track of a regular file,
 // decoded, resampled by libswresample to interleaved float at 44.1 kHz in
-// stereo (mono is copied to both sides), cut after ⌊duree × 44100⌋ frames
-// and faded linearly from 1 to 0 over [max(duree − 1, 0), duree).
+// stereo (mono is copied to both sides, non-finite samples become 0), cut
+// after ⌊duree × 44100⌋ frames and faded linearly from 1 to 0 over
+// [max(duree − 1, 0), duree).
 class SourceSonore {
 public:
     SourceSonore();
@@ -74,7 +76,9 @@ public:
 private:
     struct Ffmpeg;
     bool remplir(std::string* raison);  // decodes more into tampon_; false at the end or on failure
-    bool convertir(const void* trame, std::string* raison);
+    bool preparer(std::string* raison);  // a resampler for the current frame's format
+    bool memeFormat() const;
+    int convertir(const uint8_t** entree, int n, int place, std::string* raison);
     float gain(int64_t trame) const;
 
     std::unique_ptr<Ffmpeg> av_;

@@ -19,6 +19,7 @@ extern "C" {
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <future>
@@ -474,6 +475,23 @@ TEST(VideoSon, MonoAt48kHzPlaysOnBothSidesAt44100) {
     EXPECT_LT(difference, 1e-6);
 }
 
+TEST(VideoSon, AbsurdSampleRatesStayWithinMemory) {
+    // 100,000 samples at 1 Hz would be 4.4 billion frames at 44.1 kHz: only
+    // what the video needs is made, a block at a time.
+    QTemporaryDir dossier;
+    const QString lent = dossier.filePath(QStringLiteral("lent.wav"));
+    vidTWav(lent, 1, 1, 100000.0, [](int64_t i, int) { return (i % 2) ? 0.3 : -0.3; });
+    const VidTSon s = vidTLireSon(lent, 2.0);
+    ASSERT_TRUE(s.ok) << s.raison;
+    EXPECT_EQ(s.echantillons.size(), std::size_t(2 * 88200));
+    // And a rate past any recording is refused rather than given a giant filter.
+    const QString rapide = dossier.filePath(QStringLiteral("rapide.wav"));
+    vidTWav(rapide, 65361442, 2, 0.0001, [](int64_t, int) { return 0.1; });
+    const VidTSon r = vidTLireSon(rapide, 2.0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.raison, "lecture impossible (fréquence d'échantillonnage non prise en charge : 65361442 Hz)");
+}
+
 TEST(VideoSon, UnreadableSoundFiles) {
     QTemporaryDir dossier;
     const QString texte = dossier.filePath(QStringLiteral("bruit.wav"));
@@ -486,6 +504,26 @@ TEST(VideoSon, UnreadableSoundFiles) {
     EXPECT_EQ(s.raison, "lecture impossible (No such file or directory)");
     s = vidTLireSon(dossier.path(), 2);
     EXPECT_EQ(s.raison, "lecture impossible (pas un fichier ordinaire)");
+    // A float WAV with NaN and infinities: silence in their place.
+    {
+        QByteArray o;
+        const auto u16 = [&](uint32_t v) { o += char(v & 0xFF), o += char((v >> 8) & 0xFF); };
+        const auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+        const float valeurs[4] = {0.25f, std::nanf(""), INFINITY, -0.5f};
+        o += "RIFF";
+        u32(36 + 4 * 4 * 1000);
+        o += "WAVEfmt ";
+        u32(16), u16(3), u16(1), u32(44100), u32(44100 * 4), u16(4), u16(32);
+        o += "data";
+        u32(4 * 4 * 1000);
+        for (int i = 0; i < 1000; ++i) o += QByteArray(reinterpret_cast<const char*>(valeurs), sizeof valeurs);
+        const QString flottant = dossier.filePath(QStringLiteral("flottant.wav"));
+        ecrireOctets(flottant, o);
+        s = vidTLireSon(flottant, 2.0);
+        ASSERT_TRUE(s.ok) << s.raison;
+        ASSERT_EQ(s.echantillons.size(), std::size_t(2 * 4000));
+        for (std::size_t i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(s.echantillons[i], (std::array<float, 4>{0.25f, 0, 0, -0.5f})[i / 2]);
+    }
     // A WAV cut in the middle of its data gives what it has.
     const QString entier = dossier.filePath(QStringLiteral("entier.wav"));
     vidTWav(entier, 44100, 2, 1.0, vidTLa);
