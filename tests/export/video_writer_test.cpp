@@ -261,6 +261,44 @@ TEST_F(VideoFichiers, SeventyFiveFramesWithAFadedSoundtrack) {
     EXPECT_LT(rms(2.8, 3.0), 0.2 * debut);
 }
 
+// Declared sound is read as the frames arrive, not all at once before them:
+// what the file holds past the first seconds is read only when the video
+// gets there (here it is silenced in place after the first frame).
+TEST_F(VideoFichiers, SoundIsReadAsTheFramesArrive) {
+    const QString son = chemin("long.wav");
+    vidTWav(son, 44100, 2, 60.0, vidTLa);
+    const QString c = chemin("lent.mp4");
+    EcrivainVideo e;
+    QString erreur;
+    ASSERT_TRUE(e.ouvrir(c, 64, 48, 1, &erreur));
+    ASSERT_TRUE(e.ajouterPisteAudio(son, 10.0, &erreur)) << erreur.toStdString();
+    ASSERT_TRUE(e.ecrireImage(vidTImage(64, 48, 0), &erreur));
+    {
+        const int fd = ::open(QFile::encodeName(son).constData(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const std::vector<char> zeros(std::size_t(44100) * 4 * 55, 0);
+        ASSERT_EQ(::pwrite(fd, zeros.data(), zeros.size(), 44 + off_t(44100) * 4 * 5), ssize_t(zeros.size()));
+        ::close(fd);
+    }
+    for (int n = 1; n < 10; ++n) ASSERT_TRUE(e.ecrireImage(vidTImage(64, 48, n), &erreur));
+    ASSERT_TRUE(e.finaliser(&erreur)) << erreur.toStdString();
+
+    detail::Echeance echeance;
+    detail::SourceSonore lecture;
+    std::string raison;
+    ASSERT_TRUE(lecture.ouvrir(QFile::encodeName(c).toStdString(), 100.0, echeance, &raison)) << raison;
+    std::vector<float> pcm(std::size_t(2) * 44100 * 10);
+    const int lus = lecture.lire(pcm.data(), 44100 * 10, &raison);
+    ASSERT_GT(lus, 44100 * 9);
+    const auto rms = [&](int t0, int t1) {
+        double somme = 0;
+        for (std::size_t i = std::size_t(t0) * 44100 * 2; i < std::size_t(t1) * 44100 * 2; ++i) somme += double(pcm[i]) * pcm[i];
+        return std::sqrt(somme / (double(t1 - t0) * 44100 * 2));
+    };
+    EXPECT_GT(rms(1, 3), 0.3);
+    EXPECT_LT(rms(6, 9), 0.01);
+}
+
 TEST_F(VideoFichiers, FailuresKeepThePreviousVideo) {
     const QString c = chemin("film.mp4");
     const QString part = c + QStringLiteral(".part");
