@@ -147,6 +147,9 @@ TEST_F(VideoFichiers, CallsOutOfOrderAreRefusedAndLeaveTheFileOpen) {
     EXPECT_FALSE(e.finaliser(&erreur));
     EXPECT_EQ(erreur, QStringLiteral("Aucun fichier vidéo ouvert."));
     e.abandonner();  // nothing open: nothing happens
+    EXPECT_FALSE(e.ouvrir(chemin("absent/x.mp4"), 64, 48, 10, &erreur));
+    EXPECT_EQ(erreur, QStringLiteral("Impossible de créer le fichier vidéo. (No such file or directory)"));
+    EXPECT_FALSE(e.estOuvert());
 
     ASSERT_TRUE(e.ouvrir(c, 64, 48, 10, &erreur));
     EXPECT_FALSE(e.ouvrir(c, 64, 48, 10, &erreur));
