@@ -182,9 +182,12 @@ TEST(DngJxl, LosslessTilesBecomeLevelledSamplesInBothByteOrders) {
                                                       : uint32_t(copie[7]) << 24 | uint32_t(copie[6]) << 16 |
                                                             uint32_t(copie[5]) << 8 | copie[4]);
         EXPECT_EQ(lireValeursTag(copie, k.be, ifd.at(259))[0], 1u);
-        EXPECT_EQ(std::vector<uint8_t>(copie.begin() + long(ifd.at(50707).position),
-                                       copie.begin() + long(ifd.at(50707).position) + 4),
-                  (std::vector<uint8_t>{1, 4, 0, 0}));
+        // DNGVersion and DNGBackwardVersion (1.7 in the file) both say 1.4.
+        for (uint16_t tag : {uint16_t(50706), uint16_t(50707)})
+            EXPECT_EQ(std::vector<uint8_t>(copie.begin() + long(ifd.at(tag).position),
+                                           copie.begin() + long(ifd.at(tag).position) + 4),
+                      (std::vector<uint8_t>{1, 4, 0, 0}))
+                << tag;
         if (k.niveaux) {
             EXPECT_EQ(ifd.count(51009), 0u);
             EXPECT_EQ(ifd.count(65000), 1u);
@@ -256,6 +259,86 @@ TEST(DngJxl, LargestQualifyingIfdIsRewrittenEqualAreasKeepIfd0) {
         EXPECT_EQ(lireValeursTag(copie, false, i0.at(259))[0], sousLargeur > 40 ? 52546u : 1u);
         EXPECT_EQ(lireValeursTag(copie, false, i1.at(259))[0], sousLargeur > 40 ? 1u : 52546u);
     }
+}
+
+TEST(DngJxl, EachIfdIsReadOnceAndTheirEntriesAreBounded) {
+    // IFD0 and `copies` SubIFDs of `tags` entries; `uneSeule` makes every
+    // SubIFDs value point at the first of them.
+    struct Case {
+        const char* nom;
+        int copies, tags;
+        bool uneSeule;
+        const char* message;
+    } cases[] = {
+        {"one large IFD referenced 17 times", 17, 4000, true, ""},
+        {"17 large distinct IFDs", 17, 4000, false, "IFD trop nombreux"},
+        {"70,000 empty IFDs", 70000, 0, false, "IFD trop nombreux"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.nom);
+        Builder b(false);
+        DngJxl d;
+        Ifd ifd0 = ifdImage(b, d);
+        ajouterTagsCamera(b, ifd0);
+        Ifd sous;
+        for (int t = 0; t < k.tags; ++t) sous.tags.push_back(b.shorts(uint16_t(1000 + t), {1}));
+        std::vector<Ifd> ifds(std::size_t(k.copies) + 1, sous);
+        ifds[0] = ifd0;
+        std::vector<uint8_t> octets = b.write(ifds);
+        const IfdDng lu = lireIfd(octets, false, octets[4] | octets[5] << 8 | octets[6] << 16 | uint32_t(octets[7]) << 24);
+        const EntreeIfd& e = lu.at(330);
+        if (k.uneSeule) {
+            const uint32_t premiere = lireValeursTag(octets, false, e)[0];
+            for (uint32_t i = 1; i < e.compte; ++i)
+                for (int o = 0; o < 4; ++o) octets[e.position + 4 * i + uint32_t(o)] = uint8_t(premiere >> (8 * o));
+        }
+        EXPECT_EQ(messageReecriture(octets), k.message);
+    }
+}
+
+TEST(DngJxl, HalfSizeDecodesHalveTheImageAndItsGeometry) {
+    // Odd sides: the last column and row of the half image mean fewer samples.
+    DngJxl d;
+    d.width = 61;
+    d.height = 47;
+    d.sample = [](int x, int y, int c) { return uint16_t(1000 + x * 100 + y * 80 + c * 500 + (x * y % 7) * 200); };
+    Builder b(false);
+    d.extra = {b.longs(50829, {0, 0, 47, 61}), b.shorts(50719, {1, 1}), b.shorts(50720, {59, 45})};
+    const fs::path p = fichierTemp("demi.dng");
+    ASSERT_TRUE(Builder::save(p.string(), ecrireDngJxl(d)));
+
+    const TamponDng copie = reecrireDngJxl(p.string(), true);
+    const IfdDng ifd = lireIfd(copie, false, copie[4] | copie[5] << 8 | copie[6] << 16 | uint32_t(copie[7]) << 24);
+    EXPECT_EQ(lireValeursTag(copie, false, ifd.at(256)), std::vector<uint32_t>{31});
+    EXPECT_EQ(lireValeursTag(copie, false, ifd.at(257)), std::vector<uint32_t>{24});
+    EXPECT_EQ(lireValeursTag(copie, false, ifd.at(50829)), (std::vector<uint32_t>{0, 0, 24, 31}));
+    EXPECT_EQ(lireValeursTag(copie, false, ifd.at(50719)), (std::vector<uint32_t>{0, 0}));
+    EXPECT_EQ(lireValeursTag(copie, false, ifd.at(50720)), (std::vector<uint32_t>{29, 22}));
+
+    DecodeOptions o;
+    o.halfSize = false;
+    std::string err;
+    const auto entiere = RawDecoder::decode(p.string(), o, &err);
+    ASSERT_TRUE(entiere) << err;
+    ASSERT_EQ(entiere->width, 61);
+    o.halfSize = true;
+    const auto demi = RawDecoder::decode(p.string(), o, &err);
+    ASSERT_TRUE(demi) << err;
+    ASSERT_EQ(demi->width, 31);
+    ASSERT_EQ(demi->height, 24);
+    // LibRaw's processing is linear here: the half image is the mean of the
+    // whole one, to rounding.
+    int pire = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 31; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int somme = 0, n = 0;
+                for (int v = 2 * y; v < std::min(2 * y + 2, 47); ++v)
+                    for (int u = 2 * x; u < std::min(2 * x + 2, 61); ++u, ++n)
+                        somme += entiere->pixels[(std::size_t(v) * 61 + u) * 3 + c];
+                pire = std::max(pire, std::abs(int(demi->pixels[(std::size_t(y) * 31 + x) * 3 + c]) - somme / n));
+            }
+    EXPECT_LE(pire, 3);
 }
 
 TEST(DngJxl, EveryRefusalGivesItsMessage) {
