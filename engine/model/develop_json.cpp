@@ -1,6 +1,7 @@
 #include "engine/model/develop_json.h"
 
 #include "engine/model/camera_rendering_check.h"
+#include "engine/model/develop_limits.h"
 #include "engine/model/json_fields.h"
 #include "engine/model/raster_mask_json.h"
 
@@ -46,6 +47,7 @@ bool fromJson(const std::string& text, DevelopParams* out, std::string* error) {
         jsonio::readLocalMasks(root, r);
         jsonio::readRetouchGroups(root, r);
         jsonio::readAiGroups(root, r);
+        if (!travailDeveloppementBorne(r, error)) return false;
 
         if (!r.cameraProfile.boitierTramevoile.empty() &&
             !verifierRenduBoitierLu(r.cameraProfile, error))
