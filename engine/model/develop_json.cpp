@@ -56,6 +56,8 @@ bool fromJson(const std::string& text, DevelopParams* out, std::string* error) {
         return true;
     } catch (const jsonio::MaskBudgetExceeded&) {
         return fail("parametres de developpement illisibles : masques de plus de 512 Mo une fois decodes");
+    } catch (const jsonio::MaskSofteningExceeded&) {
+        return fail("parametres de developpement illisibles : masques adoucis de plus de 134 millions de points");
     } catch (const jsonio::WrongKind&) {
         return fail("parametres de developpement illisibles : un champ n'a pas le type attendu");
     } catch (const Json::exception&) {
