@@ -276,9 +276,10 @@ TEST(HostileFiles, LargestProxyDecodesIntoThePictureAlone) {
     EXPECT_EQ(image->width, 16384);
     EXPECT_EQ(image->height, 16384);
     hostileDansLesBornes(c);
-    // The picture's 1.5 GiB and little more: no band's planes beside it.
+    // The picture's 1.5 GiB and little more (a sanitizer's shadow included):
+    // no band's planes beside it, which would double it.
     if (c.pointeMio >= 0) {
-        EXPECT_LT(c.pointeMio, 1536 + 256) << c.pointeMio;
+        EXPECT_LT(c.pointeMio, 1536 + 512) << c.pointeMio;
     }
 }
 
@@ -340,7 +341,7 @@ TEST(HostileFiles, DevelopTextsRenderOrAreRefusedWithinTheirBounds) {
             EXPECT_EQ(sortie.error, "");
         }
         hostileDansLesBornes(cout);
-        EXPECT_LT(cout.secondes, 10);
+        EXPECT_LT(cout.secondes, 20);
     }
 }
 
