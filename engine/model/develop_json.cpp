@@ -2,6 +2,7 @@
 
 #include "engine/model/camera_rendering_check.h"
 #include "engine/model/json_bounds.h"
+#include "engine/model/develop_limits.h"
 #include "engine/model/json_fields.h"
 #include "engine/model/raster_mask_json.h"
 
@@ -51,6 +52,7 @@ bool fromJson(const std::string& text, DevelopParams* out, std::string* error) {
         jsonio::readLocalMasks(root, r);
         jsonio::readRetouchGroups(root, r);
         jsonio::readAiGroups(root, r);
+        if (!travailDeveloppementBorne(r, error)) return false;
 
         if (!r.cameraProfile.boitierTramevoile.empty() &&
             !verifierRenduBoitierLu(r.cameraProfile, error))
@@ -61,6 +63,8 @@ bool fromJson(const std::string& text, DevelopParams* out, std::string* error) {
         return fail("parametres de developpement illisibles : masques de plus de 512 Mo une fois decodes");
     } catch (const jsonio::OutOfRange& e) {
         return fail(std::string("parametres de developpement illisibles : ") + e.what());
+    } catch (const jsonio::MaskSofteningExceeded&) {
+        return fail("parametres de developpement illisibles : masques adoucis de plus de 134 millions de points");
     } catch (const jsonio::WrongKind&) {
         return fail("parametres de developpement illisibles : un champ n'a pas le type attendu");
     } catch (const Json::exception&) {

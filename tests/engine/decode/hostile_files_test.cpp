@@ -8,15 +8,19 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <string>
 
 #include "catalog/smart_rules.h"
 #include "engine/decode/image_file.h"
+#include "engine/decode/raw_decoder.h"
 #include "engine/decode/rendered_image.h"
 #include "engine/looks/look_profile.h"
 #include "engine/model/develop_json.h"
@@ -24,6 +28,8 @@
 #include "engine/ops/embedded_lens_correction.h"
 #include "engine/ops/fine_calibration.h"
 #include "engine/ops/lut_files.h"
+#include "engine/proxy/proxy_file.h"
+#include "engine/render/render.h"
 #include "tests/engine/decode/decode_test_support.h"
 
 namespace vantorel {
@@ -199,6 +205,151 @@ TEST(HostileFiles, DeclaredSizesBeyondTheDataAreRefusedBeforeAllocating) {
     EXPECT_EQ(error, "TIFF tronqué : données trop courtes pour 20000 x 20000 pixels");
     // The forged JPEG's real size still reads.
     EXPECT_TRUE(lireImageMemoire(hostileJpegForge(16, 16, 16, 16), &error)) << error;
+}
+
+// What a call cost: its seconds and the peak of resident memory it added, in
+// MiB (-1 where the system does not let the peak be reset).
+struct HostileCout {
+    double secondes = 0;
+    long pointeMio = -1;
+};
+
+long hostileStatutKio(const char* cle) {
+    std::ifstream f("/proc/self/status");
+    std::string ligne;
+    while (std::getline(f, ligne))
+        if (ligne.rfind(cle, 0) == 0) return std::atol(ligne.c_str() + std::strlen(cle));
+    return -1;
+}
+
+template <class F>
+HostileCout hostileMesurer(F&& f) {
+    HostileCout c;
+    const bool remis = bool(std::ofstream("/proc/self/clear_refs") << "5");
+    const long avant = hostileStatutKio("VmRSS:");
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    c.secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const long pointe = hostileStatutKio("VmHWM:");
+    if (remis && avant >= 0 && pointe >= 0) c.pointeMio = (pointe - avant) / 1024;
+    return c;
+}
+
+// Every hostile file of this kind: within 30 s and 2.5 GB (2560 MiB).
+void hostileDansLesBornes(const HostileCout& c) {
+    EXPECT_LT(c.secondes, 30);
+    if (c.pointeMio >= 0) {
+        EXPECT_LT(c.pointeMio, 2560);
+    }
+}
+
+ImageBuffer hostileSource(int w, int h) {
+    ImageBuffer src;
+    src.width = w;
+    src.height = h;
+    src.channels = 3;
+    src.colorState = ImageBuffer::LinearSRGB;
+    src.pixels.resize(std::size_t(w) * h * 3);
+    for (std::size_t i = 0; i < src.pixels.size(); ++i) src.pixels[i] = uint16_t(8000 + (i * 7919) % 40000);
+    return src;
+}
+
+TEST(HostileFiles, DngWhoseSubIfdsRepeatOneLargeIfdIsRefusedQuickly) {
+    ARL_REQUIRE_TESTDATA();
+    std::string error;
+    DecodeOptions o;
+    o.halfSize = false;
+    const HostileCout c = hostileMesurer([&] {
+        EXPECT_FALSE(RawDecoder::decode((testdecode::testdata() / "hostile" / "dngjxl_subifd_amplification.dng").string(),
+                                        o, &error));
+    });
+    EXPECT_EQ(error, "DNG JPEG XL : RAW lineaire JXL absent ou trop grand");
+    hostileDansLesBornes(c);
+    if (c.pointeMio >= 0) {
+        EXPECT_LT(c.pointeMio, 200);
+    }
+}
+
+TEST(HostileFiles, LargestProxyDecodesIntoThePictureAlone) {
+    ARL_REQUIRE_TESTDATA();
+    std::string error;
+    proxy::EnteteProxy entete;
+    std::optional<ImageBuffer> image;
+    const HostileCout c = hostileMesurer([&] {
+        image = proxy::lireProxy((testdecode::testdata() / "hostile" / "proxy_16384sq_eight_bands.arpx").string(),
+                                 &entete, &error);
+    });
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(image->width, 16384);
+    EXPECT_EQ(image->height, 16384);
+    hostileDansLesBornes(c);
+    // The picture's 1.5 GiB and little more (a sanitizer's shadow included):
+    // no band's planes beside it, which would double it.
+    if (c.pointeMio >= 0) {
+        EXPECT_LT(c.pointeMio, 1536 + 512) << c.pointeMio;
+    }
+}
+
+TEST(HostileFiles, DevelopTextsRenderOrAreRefusedWithinTheirBounds) {
+    ARL_REQUIRE_TESTDATA();
+    auto texte = [](const std::string& nom) {
+        const std::vector<uint8_t> b = hostileBytes(nom);
+        return std::string(b.begin(), b.end());
+    };
+    auto trait = [](std::size_t n, double r) {
+        std::string t = R"({"v":1,"heals":[{"mode":"heal","radius":)" + std::to_string(r) + R"(,"dx":0.01,"stroke":[)";
+        for (std::size_t i = 0; i < n; ++i) {
+            char p[64];
+            std::snprintf(p, sizeof p, "%s{\"x\":%.5f,\"y\":%.5f}", i ? "," : "", double(i % 500) / 500,
+                          0.05 + 0.9 * double(i / 500) / double(n / 500 + 1));
+            t += p;
+        }
+        return t + "]}]}";
+    };
+    auto touches = [](std::size_t n, double r) {
+        std::string t = R"({"v":1,"masks":[{"type":"brush","adjust":{"exposure":1},"dabs":[)";
+        for (std::size_t i = 0; i < n; ++i) {
+            char p[96];
+            std::snprintf(p, sizeof p, R"(%s{"x":%.4f,"y":%.4f,"radius":%g,"flow":0.5})", i ? "," : "",
+                          double(i % 211) / 211, double(i % 199) / 199, r);
+            t += p;
+        }
+        return t + "]}]}";
+    };
+    struct Case {
+        const char* nom;
+        std::string texte;
+        const char* refus;  // nullptr: renders
+    } cases[] = {
+        // Centre at 1e10: skipped, never converted; the picture renders.
+        {"develop_heal_cx_1e10.json", texte("develop_heal_cx_1e10.json"), nullptr},
+        {"develop_heal_stroke_30k.json", texte("develop_heal_stroke_30k.json"),
+         "parametres de developpement illisibles : plus de 10000 points de trait de correction"},
+        // The largest stroke and dab lists allowed: every pixel once measured
+        // them all.
+        {"10,000-point stroke", trait(10000, 0.002), nullptr},
+        {"20,000 dabs", touches(20000, 0.01), nullptr},
+    };
+    const ImageBuffer source = hostileSource(1500, 1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nom);
+        engine::DevelopParams p;
+        std::string error;
+        engine::RenderOutput sortie;
+        const HostileCout cout = hostileMesurer([&] {
+            if (!engine::fromJson(c.texte, &p, &error)) return;
+            sortie = engine::render(source, p, nullptr, 0, PrimairesSortie::Srgb, false, nullptr, nullptr);
+        });
+        if (c.refus != nullptr) {
+            EXPECT_EQ(error, c.refus);
+        } else {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(sortie.width, 1500);
+            EXPECT_EQ(sortie.error, "");
+        }
+        hostileDansLesBornes(cout);
+        EXPECT_LT(cout.secondes, 20);
+    }
 }
 
 TEST(HostileFiles, DevelopTextWhoseMasksAmplifyIsRefused) {
