@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/looks/look_profile.h"
 #include "presets/c_numbers.h"
 #include "presets/camera_raw_tables.h"
 #include "presets/camera_raw_tree.h"
@@ -212,9 +213,9 @@ std::optional<LightroomPreset> parseLightroomXmp(const std::string& xmp, std::st
             if (!id.empty()) {
                 p.profilLookId = id;
                 p.profilLookIntensite = std::clamp(intensite, 0.0, 200.0);
-                const std::string montre = id == "ardelune"       ? "Ardelune profile"
-                                           : id == "ardelune-rgb" ? "Ardelune RGB"
-                                                                  : nomLook;
+                const std::string montre = id == engine::looks::kIdArdelune      ? "Ardelune profile"
+                                           : id == engine::looks::kIdArdeluneRgb ? "Ardelune RGB"
+                                                                                 : nomLook;
                 rapport.mapped("Look/Name (profil " + nomLook + " rendu par « " + montre + " »)");
             } else if (!nomLook.empty()) {
                 rapport.approximated("Look/Name (profil " + nomLook + " non appliqué)");

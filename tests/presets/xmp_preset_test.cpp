@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "engine/render/render.h"
+#include "presets/capture_one_style.h"
 #include "presets/camera_raw_tree.h"
 #include "presets/look_resolver.h"
+#include "presets/lrtemplate_preset.h"
 #include "tests/presets/presets_test_support.h"
 
 namespace vantorel::presets {
@@ -352,21 +354,42 @@ TEST(XmpPreset, UnboundedValuesRenderOrAreRefused) {
     }
 }
 
-TEST(XmpPreset, ConcurrentConversionsAgree) {
-    const std::filesystem::path f = testsupport::donneesTest("sidecars/IMG_5910.xmp");
-    if (!std::filesystem::exists(f)) GTEST_SKIP() << "testdata absent: " << f;
-    const std::string xmp = testsupport::lireTexte(f);
+// The three converters on eight threads at once, a look resolver installed:
+// every result equals the one-thread result.
+TEST_F(XmpLookTest, ConcurrentConversionsAgree) {
+    const std::filesystem::path racine = testsupport::donneesTest("");
+    if (!std::filesystem::exists(racine / "presets")) GTEST_SKIP() << "testdata absent: " << racine;
+    definirResolveurProfilLook([](const std::string& nom, const std::string&) { return "look:" + nom; });
+    const std::string sidecar = testsupport::lireTexte(racine / "sidecars/IMG_5910.xmp");
+    const std::string look = testsupport::lireTexte(racine / "presets/xmp/peva3_Ilford Delta 3200.xmp");
+    const std::string modele = testsupport::lireTexte(racine / "presets/lrtemplate/Ossington 2.lrtemplate");
+    const std::string style = testsupport::lireTexte(racine / "presets/costyle/Kodak Portra 400.costyle");
     PhotoContext contexte;
     contexte.anchor = {5200, false, true};
     contexte.orientation = 6;
-    const LightroomPreset attendu = xmpTestConvertir(xmp, &contexte);
+    const auto convertir = [&](int i) {
+        switch (i % 4) {
+            case 0: return parseLightroomXmp(sidecar, nullptr, &contexte);
+            case 1: return parseLightroomXmp(look);
+            case 2: return parseLightroomLrtemplate(modele);
+            default: return parseCaptureOneStyle(style);
+        }
+    };
+    std::vector<LightroomPreset> attendus;
+    for (int i = 0; i < 4; ++i) {
+        const auto p = convertir(i);
+        ASSERT_TRUE(p);
+        attendus.push_back(*p);
+    }
+    EXPECT_EQ(attendus[1].params.profilLookId.rfind("look:", 0), 0u);
     std::vector<std::thread> fils;
     std::atomic<int> ecarts{0};
     for (int t = 0; t < 8; ++t)
-        fils.emplace_back([&] {
-            for (int i = 0; i < 50; ++i) {
-                const auto p = parseLightroomXmp(xmp, nullptr, &contexte);
-                if (!p || p->params != attendu.params || !(p->report == attendu.report)) ++ecarts;
+        fils.emplace_back([&, t] {
+            for (int i = t; i < t + 40; ++i) {
+                const auto p = convertir(i);
+                const LightroomPreset& a = attendus[std::size_t(i % 4)];
+                if (!p || p->params != a.params || !(p->report == a.report) || p->name != a.name) ++ecarts;
             }
         });
     for (auto& f : fils) f.join();
