@@ -274,4 +274,15 @@ LectureMasquesLightroom installerLectureMasquesLightroom(LectureMasquesLightroom
     return gLectureMasques.exchange(lecture, std::memory_order_acq_rel);
 }
 
+bool NoeudCrs::estFeuille() const { return champs.empty() && elements.empty(); }
+
+NoeudCrs::NoeudCrs() = default;
+NoeudCrs::NoeudCrs(const NoeudCrs&) = default;
+NoeudCrs::NoeudCrs(NoeudCrs&&) noexcept = default;
+NoeudCrs& NoeudCrs::operator=(const NoeudCrs&) = default;
+NoeudCrs& NoeudCrs::operator=(NoeudCrs&&) noexcept = default;
+NoeudCrs::~NoeudCrs() = default;
+
+bool NoeudCrs::operator==(const NoeudCrs& o) const { return texte == o.texte && champs == o.champs && elements == o.elements; }
+
 }  // namespace vantorel::lrcat

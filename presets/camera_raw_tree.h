@@ -27,9 +27,19 @@ struct NoeudCrs {
     const NoeudCrs* champ(const std::string& cle) const;
     // That field's text, empty when there is none.
     std::string valeur(const std::string& cle) const;
-    bool estFeuille() const { return champs.empty() && elements.empty(); }
+    // Neither fields nor items.
+    bool estFeuille() const;
 
-    bool operator==(const NoeudCrs&) const = default;
+    // Special members and comparison defined out of the class: the member
+    // lists need the complete type (a pair of it is checked while the class
+    // is being defined otherwise).
+    NoeudCrs();
+    NoeudCrs(const NoeudCrs&);
+    NoeudCrs(NoeudCrs&&) noexcept;
+    NoeudCrs& operator=(const NoeudCrs&);
+    NoeudCrs& operator=(NoeudCrs&&) noexcept;
+    ~NoeudCrs();
+    bool operator==(const NoeudCrs& o) const;
 };
 
 // Reads the first element of xmp (leading blanks, comments and processing

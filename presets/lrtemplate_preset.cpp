@@ -485,4 +485,13 @@ std::optional<LightroomPreset> parseLightroomLrtemplate(const std::string& texte
     return parseLightroomXmp(*paquet, erreur, nullptr);
 }
 
+ValeurLua::ValeurLua() = default;
+ValeurLua::ValeurLua(const ValeurLua&) = default;
+ValeurLua::ValeurLua(ValeurLua&&) noexcept = default;
+ValeurLua& ValeurLua::operator=(const ValeurLua&) = default;
+ValeurLua& ValeurLua::operator=(ValeurLua&&) noexcept = default;
+ValeurLua::~ValeurLua() = default;
+
+bool ValeurLua::operator==(const ValeurLua& o) const { return genre == o.genre && texte == o.texte && entrees == o.entrees && elements == o.elements; }
+
 }  // namespace vantorel::presets

@@ -28,7 +28,16 @@ struct ValeurLua {
     std::vector<std::pair<std::string, ValeurLua>> entrees;  // named, in source order, repeats kept
     std::vector<ValeurLua> elements;                         // positional, in source order
 
-    bool operator==(const ValeurLua&) const = default;
+    // Special members and comparison defined out of the class: the member
+    // lists need the complete type (a pair of it is checked while the class
+    // is being defined otherwise).
+    ValeurLua();
+    ValeurLua(const ValeurLua&);
+    ValeurLua(ValeurLua&&) noexcept;
+    ValeurLua& operator=(const ValeurLua&);
+    ValeurLua& operator=(ValeurLua&&) noexcept;
+    ~ValeurLua();
+    bool operator==(const ValeurLua& o) const;
 };
 
 // A text and a position that only moves forward.
