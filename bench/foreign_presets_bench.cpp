@@ -4,9 +4,10 @@
 //   compare items_per_second), and, in the same run, Python's
 //   xml.etree.ElementTree parsing the same file and walking every attribute
 //   (counters us_per_file, python_us_per_file, ratio);
-// - LrTemplate: parseLightroomLrtemplate of "Ossington 2.lrtemplate";
+// - LrTemplate: parseLightroomLrtemplate of "Ossington 2.lrtemplate" and the
+//   XMP conversion of the packet it builds, alternated (counter ratio);
 //   TemplatePacket its Lua reading and packet alone, XmpOfTemplatePacket the
-//   XMP conversion of the packet it builds;
+//   packet's conversion alone;
 // - CaptureOneStyle: parseCaptureOneStyle of "Kodak Portra 400.costyle".
 //
 //   taskset -c 0 build/bench/arl_bench_foreign_presets --benchmark_filter='/threads:1$|LrTemplate|Packet|CaptureOne'
@@ -16,6 +17,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -102,10 +104,27 @@ void XmpSidecar(benchmark::State& state) {
 }
 BENCHMARK(XmpSidecar)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// The template and the XMP conversion of its packet, alternated in one loop
+// so that both meet the same caches: counters lrtemplate_us, packet_xmp_us
+// and their ratio.
 void LrTemplate(benchmark::State& state) {
     const std::string texte = foreignBenchLire("presets/lrtemplate/Ossington 2.lrtemplate");
-    if (texte.empty()) return state.SkipWithError("testdata absent");
-    for (auto _ : state) benchmark::DoNotOptimize(vantorel::presets::parseLightroomLrtemplate(texte));
+    const auto paquet = vantorel::presets::paquetXmpLrtemplate(texte);
+    if (!paquet) return state.SkipWithError("testdata absent");
+    double modele = 0, xmp = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(vantorel::presets::parseLightroomXmp(*paquet));
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(vantorel::presets::parseLightroomLrtemplate(texte));
+        const auto t2 = std::chrono::steady_clock::now();
+        xmp += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        modele += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["lrtemplate_us"] = modele / n;
+    state.counters["packet_xmp_us"] = xmp / n;
+    state.counters["ratio"] = modele / xmp;
 }
 BENCHMARK(LrTemplate)->Unit(benchmark::kMicrosecond);
 

@@ -12,6 +12,8 @@ namespace vantorel::presets {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr int kLuaProfondeurMax = 16;
 constexpr std::size_t kLuaNpos = std::string_view::npos;
 // A tone curve written as one flat list: (x, y) pairs, 2 to 4,096 points.
@@ -104,6 +106,12 @@ bool luaLireNombre(CurseurLua& c, std::string* texte, bool* jeton) {
         }
     }
     double v = 0;
+    if (!point && !exposant && entiers <= 10 && t[c.pos] != '+' && (entiers == 1 || t[debutChiffres] != '0')) {
+        // Already the %.10g form of its value ("-0" included).
+        if (texte) texte->assign(t.substr(c.pos, i - c.pos));
+        c.pos = i;
+        return true;
+    }
     if (!point && !exposant && entiers <= 15) {
         if (texte) {
             long long entier = 0;
@@ -222,7 +230,7 @@ bool luaLireValeur(CurseurLua& c, ValeurLua* out, ValeurLua::Genre& genre, int p
     } else {
         const std::string_view mot = luaIdentifiant(c);
         c.pos += mot.size();
-        if (mot == "true" || mot == "false") {
+        if (mot == "true"sv || mot == "false"sv) {
             genre = ValeurLua::Genre::Booleen;
             if constexpr (Construire) out->texte.assign(mot);
         } else {
@@ -252,11 +260,11 @@ bool luaLireValeur(CurseurLua& c, ValeurLua* out, ValeurLua::Genre& genre, int p
                     c, sous,
                     [releve](std::string_view cle, CurseurLua& cc, int p) {
                         const std::size_t pos = cc.pos;
-                        LuaReleve* dessous = releve && cle == "value" && releve->value.pos == kLuaNpos
+                        LuaReleve* dessous = releve && cle == "value"sv && releve->value.pos == kLuaNpos
                                                  ? releve->sousValue
                                                  : nullptr;
                         ValeurLua::Genre g;
-                        const bool reglages = releve && cle == "settings" && releve->settings.pos == kLuaNpos;
+                        const bool reglages = releve && cle == "settings"sv && releve->settings.pos == kLuaNpos;
                         if (reglages ? !luaEmettreReglages(cc, p, releve->emission, g)
                                      : !luaLireValeur<false>(cc, nullptr, g, p, dessous))
                             return false;
@@ -336,26 +344,52 @@ bool luaEmettreReglages(CurseurLua& c, int profondeur, LuaReleve::Emission& e, V
     const std::size_t debut = c.pos;
     const std::string_view mot = luaIdentifiant(c);
     c.pos += mot.size();
-    if (mot == "true" || mot == "false" || !attendreCaractereLua(c, '{')) {
+    if (mot == "true"sv || mot == "false"sv || !attendreCaractereLua(c, '{')) {
         c.pos = debut;
         return luaLireValeur<false>(c, nullptr, genre, profondeur, nullptr);
     }
     genre = ValeurLua::Genre::Table;
     ValeurLua v;
+    std::string scalaire;
+    // Numbers, booleans and strings alike become attributes: the XMP rules
+    // report them. Only tables are built as values.
+    const auto attribut = [&e](std::string_view cle, std::string_view valeur, bool echapper) {
+        e.attributs += " crs:"sv;
+        e.attributs += cle;
+        e.attributs += "=\""sv;
+        if (echapper) ajouterEchappeXml(e.attributs, valeur);
+        else e.attributs += valeur;
+        e.attributs += '"';
+    };
     return luaParcourirTable(
         c, profondeur + 1,
         [&](std::string_view cle, CurseurLua& cc, int p) {
             ++e.entrees;
+            if (p > kLuaProfondeurMax) return false;
+            luaSauter(cc);
+            bool jeton = false;
+            if (luaLireNombre(cc, &scalaire, &jeton)) {
+                attribut(cle, scalaire, false);
+                return true;
+            }
+            if (jeton) return false;
+            const std::size_t debutValeur = cc.pos;
+            if (debutValeur < cc.texte.size() && (cc.texte[debutValeur] == '"' || cc.texte[debutValeur] == '\'')) {
+                if (!luaLireChaine(cc, &scalaire)) return false;
+                attribut(cle, scalaire, true);
+                return true;
+            }
+            const std::string_view mot = luaIdentifiant(cc);
+            if (mot == "true"sv || mot == "false"sv) {
+                cc.pos += mot.size();
+                attribut(cle, mot, false);
+                return true;
+            }
             v.entrees.clear();
             v.elements.clear();
             if (!lireValeurLua(cc, v, p)) return false;
             if (v.genre != ValeurLua::Genre::Table) {
-                // Numbers, booleans and strings alike: the XMP rules report them.
-                e.attributs += " crs:";
-                e.attributs += cle;
-                e.attributs += "=\"";
-                ajouterEchappeXml(e.attributs, v.texte);
-                e.attributs += '"';
+                attribut(cle, v.texte, true);
             } else if (!(luaEstCourbe(cle) && luaEcrireCourbe(e.elements, cle, v)) &&
                        lrcat::estConteneurMasques(std::string(cle))) {
                 e.elements += lrcat::noeudVersXmp(std::string(cle), noeudDepuisValeurLua(v));
