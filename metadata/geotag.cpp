@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "catalog/catalog.h"
@@ -50,47 +51,109 @@ GpsCoord geoCoordOf(const GpxPoint& p) {
     return c;
 }
 
+// Element names compared without a call: sizes first, then the code units.
+bool geoNom(QStringView name, std::u16string_view literal) {
+    return std::size_t(name.size()) == literal.size() &&
+           std::equal(literal.begin(), literal.end(), name.utf16());
+}
+
+// The text of the element the reader stands on (its own text, child
+// elements skipped, as readElementText with SkipChildElements), collected
+// into a reused buffer; the reader is left on the element's end.
+void geoTexteElement(QXmlStreamReader& r, QString& tampon) {
+    tampon.clear();
+    int profondeur = 0;
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+            case QXmlStreamReader::Characters:
+                if (profondeur == 0) tampon.append(r.text());
+                break;
+            case QXmlStreamReader::StartElement: ++profondeur; break;
+            case QXmlStreamReader::EndElement:
+                if (profondeur-- == 0) return;
+                break;
+            default: break;
+        }
+    }
+}
+
+// The trimmed text as bytes: ASCII narrowed in place, anything else through
+// UTF-8. Time and number texts are ASCII.
+std::string_view geoOctets(QStringView texte, std::string& stockage) {
+    texte = texte.trimmed();
+    stockage.resize(std::size_t(texte.size()));
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        const char16_t c = texte[i].unicode();
+        if (c >= 0x80) {
+            stockage = texte.toString().toStdString();
+            break;
+        }
+        stockage[std::size_t(i)] = char(c);
+    }
+    return stockage;
+}
+
+// A decimal number as QString::toDouble reads one (an optional sign,
+// digits with a point and an exponent, "nan", "inf"), spaces around
+// ignored; nothing otherwise.
+std::optional<double> geoNombre(QStringView texte, std::string& stockage) {
+    std::string_view s = geoOctets(texte, stockage);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty() || s.front() == '+') return std::nullopt;
+    double v = 0;
+    const auto [fin, code] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (code != std::errc() || fin != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
 // Reads one point element; the reader stands on its start element and is
 // left on its end element (or on an error).
-void geoReadPoint(QXmlStreamReader& r, std::vector<GpxPoint>& points) {
-    const QXmlStreamAttributes attributes = r.attributes();
-    bool latOk = false, lonOk = false;
+void geoReadPoint(QXmlStreamReader& r, std::vector<GpxPoint>& points, QString& tampon, std::string& octets) {
+    std::optional<double> lat, lon;
+    for (const QXmlStreamAttribute& a : r.attributes()) {
+        const QStringView nom = a.qualifiedName();
+        if (geoNom(nom, u"lat")) lat = geoNombre(a.value(), octets);
+        else if (geoNom(nom, u"lon")) lon = geoNombre(a.value(), octets);
+    }
     GpxPoint p;
-    p.lat = attributes.value(QLatin1String("lat")).toDouble(&latOk);
-    p.lon = attributes.value(QLatin1String("lon")).toDouble(&lonOk);
     std::optional<std::int64_t> time;
     while (!r.atEnd()) {
         const QXmlStreamReader::TokenType token = r.readNext();
         if (token == QXmlStreamReader::EndElement) break;
         if (token != QXmlStreamReader::StartElement) continue;
         const QStringView name = r.name();
-        if (name == u"ele") {
-            bool ok = false;
-            const double ele = r.readElementText(QXmlStreamReader::SkipChildElements).trimmed().toDouble(&ok);
+        if (geoNom(name, u"ele")) {
+            geoTexteElement(r, tampon);
             // Qt reads "nan" and "inf" as numbers: such an elevation is absent.
-            if (ok && std::isfinite(ele)) {
-                p.ele = ele;
+            if (const auto ele = geoNombre(tampon, octets); ele && std::isfinite(*ele)) {
+                p.ele = *ele;
                 p.hasEle = true;
             }
-        } else if (name == u"time") {
-            p.timeText = r.readElementText(QXmlStreamReader::SkipChildElements).trimmed().toStdString();
+        } else if (geoNom(name, u"time")) {
+            geoTexteElement(r, tampon);
+            p.timeText = geoOctets(tampon, octets);
             time = iso8601ToEpoch(p.timeText);
         } else {
             r.skipCurrentElement();
         }
     }
-    if (r.hasError() || !latOk || !lonOk || !time || !std::isfinite(p.lat) || !std::isfinite(p.lon)) return;
+    // Positions that are not numbers are dropped like unreadable ones.
+    if (r.hasError() || !lat || !lon || !time || !std::isfinite(*lat) || !std::isfinite(*lon)) return;
+    p.lat = *lat;
+    p.lon = *lon;
     p.time = *time;
     points.push_back(std::move(p));
 }
 
 std::optional<GpxTrack> geoParse(QXmlStreamReader& r, std::string* error) {
     GpxTrack track;
+    QString tampon;
+    std::string octets;
     while (!r.atEnd()) {
         if (r.readNext() != QXmlStreamReader::StartElement) continue;
         const QStringView name = r.name();
-        if (name == u"trkpt" || name == u"rtept" || name == u"wpt") {
-            geoReadPoint(r, track.points);
+        if (geoNom(name, u"trkpt") || geoNom(name, u"rtept") || geoNom(name, u"wpt")) {
+            geoReadPoint(r, track.points, tampon, octets);
             if (track.points.size() > kMaxGpxPoints)
                 r.raiseError(QStringLiteral("plus de %1 points").arg(qulonglong(kMaxGpxPoints)));
         }
@@ -99,8 +162,9 @@ std::optional<GpxTrack> geoParse(QXmlStreamReader& r, std::string* error) {
         if (error) *error = "GPX illisible : " + r.errorString().toStdString();
         return std::nullopt;
     }
-    std::stable_sort(track.points.begin(), track.points.end(),
-                     [](const GpxPoint& a, const GpxPoint& b) { return a.time < b.time; });
+    const auto parTemps = [](const GpxPoint& a, const GpxPoint& b) { return a.time < b.time; };
+    if (!std::is_sorted(track.points.begin(), track.points.end(), parTemps))
+        std::stable_sort(track.points.begin(), track.points.end(), parTemps);
     return track;
 }
 
