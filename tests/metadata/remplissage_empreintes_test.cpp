@@ -65,6 +65,25 @@ TEST(RemplissageEmpreintes, FillsWhatIsMissingOnce) {
     EXPECT_EQ(avecEmpreinte(*cat), 12);
 }
 
+// The run shares the catalogue: closed by its other owner meanwhile, it
+// stays open until the run is stopped, and the batches still land in it.
+TEST(RemplissageEmpreintes, KeepsItsCatalogueUntilStopped) {
+    testmeta::applicationCoeur();
+    TempDir dir;
+    auto cat = catalogueSansEmpreintes(dir, 4);
+    const std::weak_ptr<Catalog> suivi = cat;
+    RemplissageEmpreintes filler(0, 1);
+    filler.demarrer(cat);
+    cat.reset();
+    ASSERT_TRUE(testmeta::attendreQue([&] {
+        const auto c = suivi.lock();
+        return c && avecEmpreinte(*c) == 4;
+    }));
+    EXPECT_FALSE(suivi.expired());
+    filler.arreter();
+    EXPECT_TRUE(suivi.expired());
+}
+
 TEST(RemplissageEmpreintes, StopDuringTheStartDelayIsImmediate) {
     testmeta::applicationCoeur();
     TempDir dir;
