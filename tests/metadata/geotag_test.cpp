@@ -118,6 +118,33 @@ TEST(Geotag, PointsOfEveryKindSortedByTime) {
     EXPECT_FALSE(correlate(*empty, "2024-06-01T10:00:00Z", 0, 300));
 }
 
+// The document's own encoding decides: a Latin-1 declaration, a UTF-16
+// byte-order mark.
+TEST(Geotag, EncodingsOfTheFileAreHonoured) {
+    const std::string points =
+        "<wpt lat=\"46.5\" lon=\"6.6\"><name>Caf\xE9 du L\xE9man</name><time>2024-06-01T12:00:00Z</time></wpt>"
+        "<wpt lat=\"46.6\" lon=\"6.7\"><time>2024-06-01T12:10:00Z</time></wpt></gpx>";
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><gpx>" + points;
+    std::string utf16 = "\xFF\xFE";  // each Latin-1 byte as one UTF-16LE code unit
+    for (char c : std::string("<?xml version=\"1.0\"?><gpx><wpt lat=\"46.5\" lon=\"6.6\"><name>Caf\xE9</name>"
+                              "<time>2024-06-01T12:00:00Z</time></wpt></gpx>")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    std::string error;
+    const auto a = parseGpx(latin1, &error);
+    ASSERT_TRUE(a) << error;
+    EXPECT_EQ(a->points.size(), 2u);
+    // The same bytes declared as UTF-8 are not a well-formed document.
+    std::string mislabelled = latin1;
+    mislabelled.replace(mislabelled.find("ISO-8859-1"), 10, "UTF-8");
+    EXPECT_FALSE(parseGpx(mislabelled, &error));
+    const auto b = parseGpx(utf16, &error);
+    ASSERT_TRUE(b) << error;
+    ASSERT_EQ(b->points.size(), 1u);
+    EXPECT_EQ(b->points[0].timeText, "2024-06-01T12:00:00Z");
+}
+
 // The twelve real tracks: points with a usable time, and the time span.
 TEST(Geotag, RealTracks) {
     struct Case {
