@@ -271,16 +271,17 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-Exiv2::URational rationalOf(double v) {
+// Tenths, as cameras label f-numbers and focal lengths.
+Exiv2::URational tenthsOf(double v) {
     if (!(v > 0) || !std::isfinite(v)) return {0, 1};
-    if (v < 1) {
-        const double inverse = 1.0 / v;
-        if (std::fabs(inverse - std::round(inverse)) < 1e-3 * inverse)
-            return {1, static_cast<uint32_t>(std::lround(inverse))};
-    }
-    const double scaled = std::round(v * 1000.0);
-    if (scaled > 4294967295.0) return {static_cast<uint32_t>(std::min(v, 4294967295.0)), 1};
-    return {static_cast<uint32_t>(scaled), 1000};
+    return {static_cast<uint32_t>(std::min(std::round(v * 10.0), 4294967295.0)), 10};
+}
+
+// 1/n below one second, tenths of a second above.
+Exiv2::URational exposureOf(double seconds) {
+    if (!(seconds > 0) || !std::isfinite(seconds)) return {0, 1};
+    if (seconds < 1) return {1, static_cast<uint32_t>(std::min(std::round(1.0 / seconds), 4294967295.0))};
+    return tenthsOf(seconds);
 }
 
 }  // namespace
@@ -320,9 +321,9 @@ std::shared_ptr<const OriginalMetadata> originalMetadataFromSummary(const ExifIn
         if (!summary.lens.empty()) exif["Exif.Photo.LensModel"] = summary.lens;
         if (summary.iso >= 1)
             exif["Exif.Photo.ISOSpeedRatings"] = static_cast<uint16_t>(std::min(65535.0f, std::round(summary.iso)));
-        if (summary.fNumber > 0) exif["Exif.Photo.FNumber"] = rationalOf(summary.fNumber);
-        if (summary.exposureTime > 0) exif["Exif.Photo.ExposureTime"] = rationalOf(summary.exposureTime);
-        if (summary.focalLength > 0) exif["Exif.Photo.FocalLength"] = rationalOf(summary.focalLength);
+        if (summary.fNumber > 0) exif["Exif.Photo.FNumber"] = tenthsOf(summary.fNumber);
+        if (summary.exposureTime > 0) exif["Exif.Photo.ExposureTime"] = exposureOf(summary.exposureTime);
+        if (summary.focalLength > 0) exif["Exif.Photo.FocalLength"] = tenthsOf(summary.focalLength);
         const std::string& d = summary.dateTimeOriginal;
         if (d.size() >= 19 && d[4] == '-' && d[7] == '-' && d[10] == 'T') {
             std::string date = d.substr(0, 19);

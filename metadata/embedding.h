@@ -69,6 +69,8 @@ std::shared_ptr<const OriginalMetadata> readOriginalMetadata(const std::string& 
 // The capture data of an EXIF summary as an original's metadata (for RAW
 // files libexiv2 does not read): make, model, lens, ISO, f-number, exposure
 // time, focal length and the capture time ("YYYY-MM-DDTHH:MM:SS" or longer).
+// F-numbers and focal lengths are kept to a tenth, exposures as 1/n below
+// one second and to a tenth above.
 std::shared_ptr<const OriginalMetadata> originalMetadataFromSummary(const ExifInfo& summary);
 
 // An editable XMP tree with libexiv2's document scope held (see above).

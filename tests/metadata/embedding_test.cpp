@@ -146,7 +146,8 @@ TEST(EmbeddingTree, ARawSummaryGivesItsCaptureData) {
     const auto tree = treeFromOriginal(*originalMetadataFromSummary(info));
     EXPECT_EQ(readXmpText(tree->xmp, "tiff:Make"), "Kodak");
     EXPECT_EQ(readXmpText(tree->xmp, "exif:ExposureTime"), "1/250");
-    EXPECT_EQ(readXmpText(tree->xmp, "exif:FNumber"), "5600/1000");
+    EXPECT_EQ(readXmpText(tree->xmp, "exif:FNumber"), "56/10");
+    EXPECT_EQ(readXmpText(tree->xmp, "exif:FocalLength"), "125/10");
     EXPECT_EQ(readXmpText(tree->xmp, "exif:DateTimeOriginal"), "1998-03-04T05:06:07");
     EXPECT_EQ(readXmpList(tree->xmp, "exif:ISOSpeedRatings"), std::vector<std::string>{"100"});
 }
