@@ -19,6 +19,11 @@
 #include "metadata/exiv2_xmp.h"
 #include "tests/export/export_test_support.h"
 
+// Failures print texts, not their UTF-16 units.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
 namespace vantorel::testexport {
 
 // While one lives, rename(2) of a source path ending in `suffixe` fails
