@@ -107,7 +107,10 @@ InsertionIptc insererIptcJpeg(std::string_view jpeg, std::string_view bloc, Asse
             if (octet(position + 1) == 0xED && jpeg.size() - position >= 17 &&
                 jpeg.substr(position + 4, 13) == kEntetePhotoshop.substr(0, 13))
                 return InsertionIptc::DejaPresente;
-            position += 2 + ((std::size_t(octet(position + 2)) << 8) | octet(position + 3));
+            const std::size_t longueur = (std::size_t(octet(position + 2)) << 8) | octet(position + 3);
+            // A length below 2 is no segment: inserting past it would cut its header.
+            if (longueur < 2) break;
+            position += 2 + longueur;
         }
     }
     if (position > jpeg.size()) {

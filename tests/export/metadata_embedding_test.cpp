@@ -475,6 +475,11 @@ TEST(IptcIim, InsertionRefusals) {
     const std::string nu = std::string("\xFF\xD8\xFF\xDB\x00\x02rest", 10);
     ASSERT_EQ(detail::insererIptcJpeg(nu, "BL", sortie, &message), detail::InsertionIptc::Inseree);
     EXPECT_EQ(sortie.enChaine(), std::string("\xFF\xD8\xFF\xED\x00\x04" "BL" "\xFF\xDB\x00\x02rest", 16));
+    // A segment length below 2 ends the walk: the block goes before it, never inside it.
+    detail::Assemblage avantCasse;
+    const std::string casse = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0\xFF\xE1\x00\x01zz", 26);
+    ASSERT_EQ(detail::insererIptcJpeg(casse, "BL", avantCasse, &message), detail::InsertionIptc::Inseree);
+    EXPECT_EQ(avantCasse.enChaine().substr(20, 4), std::string("\xFF\xED\x00\x04", 4));
     EXPECT_TRUE(incrusterIptcJpeg("/nulle/part.jpg", "", &message)) << "an empty block does nothing";
     EXPECT_FALSE(incrusterIptcJpeg("/nulle/part.jpg", "bloc", &message));
     EXPECT_EQ(message, "fichier exporté illisible pour l'IPTC");
