@@ -550,6 +550,14 @@ TEST(IncrustationRaw, LibRawGivesTheCaptureDataOfARaw) {
     EXPECT_EQ(metadata::readXmpText(arbre->xmp, "exif:FNumber"), "56/10");
     EXPECT_EQ(metadata::readXmpText(arbre->xmp, "exif:ExposureTime"), "50/10");
     EXPECT_FALSE(detail::metadonneesRaw(ARL_TESTDATA_DIR "/raw/SOURCE.md"));
+    // A CR3 whose boxes libexiv2 refuses still gives LibRaw's capture data.
+    const std::string cr3 = ARL_TESTDATA_DIR "/raw/metadata-only/exiftool_CanonRaw.cr3";
+    if (QFile::exists(QString::fromStdString(cr3))) {
+        ASSERT_FALSE(metadata::readOriginalMetadata(cr3, nullptr));
+        const auto parLibRaw = detail::lireMetadonneesOriginal(cr3);
+        ASSERT_TRUE(parLibRaw);
+        EXPECT_EQ(metadata::readXmpText(metadata::treeFromOriginal(*parLibRaw)->xmp, "tiff:Model"), "EOS M50");
+    }
     // libexiv2 reads this one itself, CIFF maker notes included.
     const auto complet = detail::lireMetadonneesOriginal(crw);
     ASSERT_TRUE(complet);

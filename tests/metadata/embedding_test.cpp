@@ -60,6 +60,18 @@ TEST(EmbeddingTree, AnOriginalGivesItsCaptureDataButNotItsStructureOrColourSpace
     EXPECT_FALSE(hasXmpProperty(x, "dc:creator"));
 }
 
+TEST(EmbeddingTree, IsoMediaOriginalsAreRead) {
+    const std::string path = testdata("jpeg/Apple_iPhone_XR_IMG_3578.HEIC").string();
+    if (readBytes(path).empty()) GTEST_SKIP() << "test material absent: " << path;
+    std::string error;
+    const auto original = readOriginalMetadata(path, &error);
+    ASSERT_TRUE(original) << error;
+    const auto tree = treeFromOriginal(*original);
+    EXPECT_EQ(readXmpText(tree->xmp, "tiff:Make"), "Apple");
+    EXPECT_FALSE(readOriginalMetadata(testdata("raw/SOURCE.md").string(), &error));
+    EXPECT_EQ(error, "original illisible");
+}
+
 TEST(EmbeddingTree, TheFilesXmpWinsOverItsExifAndIptc) {
     OriginalMetadata original;
     original.xmpPacket =
