@@ -34,31 +34,31 @@ bool gmEchec(QString* error, const QString& message) {
     return false;
 }
 
-unsigned octetA(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
-uint32_t gm16(std::string_view s, std::size_t i) { return (octetA(s, i) << 8) | octetA(s, i + 1); }
+unsigned gmOctet(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+uint32_t gm16(std::string_view s, std::size_t i) { return (gmOctet(s, i) << 8) | gmOctet(s, i + 1); }
 uint32_t gm32(std::string_view s, std::size_t i, bool grand = true) {
-    if (grand) return (uint32_t(octetA(s, i)) << 24) | (octetA(s, i + 1) << 16) | (octetA(s, i + 2) << 8) | octetA(s, i + 3);
-    return (uint32_t(octetA(s, i + 3)) << 24) | (octetA(s, i + 2) << 16) | (octetA(s, i + 1) << 8) | octetA(s, i);
+    if (grand) return (uint32_t(gmOctet(s, i)) << 24) | (gmOctet(s, i + 1) << 16) | (gmOctet(s, i + 2) << 8) | gmOctet(s, i + 3);
+    return (uint32_t(gmOctet(s, i + 3)) << 24) | (gmOctet(s, i + 2) << 16) | (gmOctet(s, i + 1) << 8) | gmOctet(s, i);
 }
 uint32_t gm16o(std::string_view s, std::size_t i, bool grand) {
-    return grand ? gm16(s, i) : (octetA(s, i + 1) << 8) | octetA(s, i);
+    return grand ? gm16(s, i) : (gmOctet(s, i + 1) << 8) | gmOctet(s, i);
 }
 
-void poser16(std::string& s, uint32_t v) {
+void gmPoser16(std::string& s, uint32_t v) {
     s += char((v >> 8) & 0xFF);
     s += char(v & 0xFF);
 }
-void poser32(std::string& s, uint32_t v) {
+void gmPoser32(std::string& s, uint32_t v) {
     for (int d : {24, 16, 8, 0}) s += char((v >> d) & 0xFF);
 }
 
 // Fractions over 65536, numerators rounded half away from zero.
-uint32_t fractionNonSignee(float v) {
+uint32_t gmFractionNonSignee(float v) {
     if (!(v > 0)) return 0;
     const double n = std::round(double(v) * 65536.0);
     return n >= 4294967295.0 ? 4294967295u : uint32_t(n);
 }
-int32_t fractionSignee(float v) {
+int32_t gmFractionSignee(float v) {
     if (std::isnan(v)) return 0;
     const double n = std::round(double(v) * 65536.0);
     if (n <= -2147483648.0) return INT32_MIN;
@@ -66,28 +66,28 @@ int32_t fractionSignee(float v) {
     return int32_t(n);
 }
 
-bool estJpeg(std::string_view s) { return s.size() > 4 && octetA(s, 0) == 0xFF && octetA(s, 1) == 0xD8; }
+bool gmEstJpeg(std::string_view s) { return s.size() > 4 && gmOctet(s, 0) == 0xFF && gmOctet(s, 1) == 0xD8; }
 
-// One marker segment; false when the payload cannot fit one.
-bool segment(unsigned marqueur, std::string_view charge, std::string& out) {
+// One marker gmSegment; false when the payload cannot fit one.
+bool gmSegment(unsigned marqueur, std::string_view charge, std::string& out) {
     if (charge.size() + 2 > 0xFFFF) return false;
     out.clear();
     out.reserve(charge.size() + 4);
     out += '\xFF';
     out += char(marqueur);
-    poser16(out, uint32_t(charge.size() + 2));
+    gmPoser16(out, uint32_t(charge.size() + 2));
     out.append(charge);
     return true;
 }
 
 // After SOI and the leading JFIF and Exif segments.
-std::size_t pointInsertion(std::string_view j) {
+std::size_t gmPointInsertion(std::string_view j) {
     std::size_t p = 2;
     while (p + 4 <= j.size()) {
-        if (octetA(j, p) != 0xFF) break;
+        if (gmOctet(j, p) != 0xFF) break;
         const std::size_t l = gm16(j, p + 2);
         if (l < 2 || p + 2 + l > j.size()) break;
-        const unsigned m = octetA(j, p + 1);
+        const unsigned m = gmOctet(j, p + 1);
         const bool exif = m == 0xE1 && l - 2 >= 6 && j.substr(p + 4, 6) == std::string_view("Exif\0\0", 6);
         if (m != 0xE0 && !exif) break;
         p += 2 + l;
@@ -97,11 +97,11 @@ std::size_t pointInsertion(std::string_view j) {
 
 // The header segments of the JPEG in [debut, fin): each with its marker,
 // the position of its payload and the payload's size.
-void parcourirSegments(std::string_view f, std::size_t debut, std::size_t fin,
+void gmParcourirSegments(std::string_view f, std::size_t debut, std::size_t fin,
                        const std::function<void(unsigned, std::size_t, std::size_t, std::size_t)>& visite) {
     std::size_t p = debut + 2;
-    while (p + 1 < fin && octetA(f, p) == 0xFF) {
-        const unsigned m = octetA(f, p + 1);
+    while (p + 1 < fin && gmOctet(f, p) == 0xFF) {
+        const unsigned m = gmOctet(f, p + 1);
         if (m == 0xD9 || m == 0xDA) break;
         if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
             p += 2;
@@ -116,11 +116,11 @@ void parcourirSegments(std::string_view f, std::size_t debut, std::size_t fin,
     }
 }
 
-bool commencePar(std::string_view s, std::size_t at, std::size_t n, std::string_view prefixe) {
+bool gmCommencePar(std::string_view s, std::size_t at, std::size_t n, std::string_view prefixe) {
     return n >= prefixe.size() && s.substr(at, prefixe.size()) == prefixe;
 }
 
-std::string nombreXmp(float v) { return QString::number(double(v), 'g', 9).toStdString(); }
+std::string gmNombreXmp(float v) { return QString::number(double(v), 'g', 9).toStdString(); }
 
 std::string paquetCarte(const Metadonnees& m) {
     std::string s = kEnteteXpacket;
@@ -131,7 +131,7 @@ std::string paquetCarte(const Metadonnees& m) {
         {"OffsetSDR", m.offsetSdr},           {"OffsetHDR", m.offsetHdr},   {"HDRCapacityMin", m.hdrCapacityMin},
         {"HDRCapacityMax", m.hdrCapacityMax},
     };
-    for (const auto& [nom, v] : valeurs) s += std::string(" hdrgm:") + nom + "=\"" + nombreXmp(v) + "\"";
+    for (const auto& [nom, v] : valeurs) s += std::string(" hdrgm:") + nom + "=\"" + gmNombreXmp(v) + "\"";
     s += std::string(" hdrgm:BaseRenditionIsHDR=\"") + (m.baseRenditionIsHdr ? "True" : "False") + "\"/>";
     s += "</rdf:RDF></x:xmpmeta>";
     s += kFinXpacket;
@@ -139,7 +139,7 @@ std::string paquetCarte(const Metadonnees& m) {
 }
 
 // The container directory: the primary, then the gain map of `longueur` bytes.
-std::string repertoire(std::size_t longueur) {
+std::string gmRepertoire(std::size_t longueur) {
     return "<Container:Directory><rdf:Seq><rdf:li rdf:parseType=\"Resource\"><Container:Item Item:Semantic=\"Primary\" "
            "Item:Mime=\"image/jpeg\"/></rdf:li><rdf:li rdf:parseType=\"Resource\"><Container:Item "
            "Item:Semantic=\"GainMap\" Item:Mime=\"image/jpeg\" Item:Length=\"" +
@@ -156,14 +156,14 @@ std::string paquetPrimaire(std::size_t longueurCarte) {
     s += "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
          "<rdf:Description rdf:about=\"\" ";
     s += kEspacesConteneur;
-    s += ">" + repertoire(longueurCarte) + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    s += ">" + gmRepertoire(longueurCarte) + "</rdf:Description></rdf:RDF></x:xmpmeta>";
     s += kFinXpacket;
     return s;
 }
 
 // The photo's own packet with the directory as one more description of the
 // same resource (right after the rdf:RDF start tag), its namespaces declared
-// on it. Padding before the packet's end gives way when the segment would
+// on it. Padding before the packet's end gives way when the gmSegment would
 // overflow. Nothing when the packet has no rdf:RDF element or cannot fit.
 std::optional<std::string> paquetAugmente(std::string_view paquet, std::size_t longueurCarte, QString* error) {
     const std::size_t rdf = paquet.find("<rdf:RDF");
@@ -185,7 +185,7 @@ std::optional<std::string> paquetAugmente(std::string_view paquet, std::size_t l
     }
     const std::string description =
         std::string("<rdf:Description rdf:about=\"\" xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" ") +
-        kEspacesConteneur + ">" + repertoire(longueurCarte) + "</rdf:Description>";
+        kEspacesConteneur + ">" + gmRepertoire(longueurCarte) + "</rdf:Description>";
     std::string s;
     s.reserve(paquet.size() + description.size());
     s.append(paquet.substr(0, fin + 1)).append(description).append(paquet.substr(fin + 1));
@@ -205,11 +205,11 @@ std::optional<std::string> paquetAugmente(std::string_view paquet, std::size_t l
     return s;
 }
 
-// The first XMP APP1 among the header segments: segment position and size.
-bool segmentXmp(std::string_view j, std::size_t* position, std::size_t* taille) {
+// The first XMP APP1 among the header segments: gmSegment position and size.
+bool gmSegmentXmp(std::string_view j, std::size_t* position, std::size_t* taille) {
     bool trouve = false;
-    parcourirSegments(j, 0, j.size(), [&](unsigned m, std::size_t debut, std::size_t charge, std::size_t n) {
-        if (!trouve && m == 0xE1 && commencePar(j, charge, n, kEspaceXmp)) {
+    gmParcourirSegments(j, 0, j.size(), [&](unsigned m, std::size_t debut, std::size_t charge, std::size_t n) {
+        if (!trouve && m == 0xE1 && gmCommencePar(j, charge, n, kEspaceXmp)) {
             trouve = true;
             *position = debut;
             *taille = n + 4;
@@ -218,22 +218,22 @@ bool segmentXmp(std::string_view j, std::size_t* position, std::size_t* taille) 
     return trouve;
 }
 
-std::string blocIso(const Metadonnees& m) {
+std::string gmBlocIso(const Metadonnees& m) {
     std::string b(kUrnIso);
     b += std::string("\0\0\0\0\x02", 5);
-    poser32(b, fractionNonSignee(m.baseRenditionIsHdr ? m.hdrCapacityMax : 0.0f));
-    poser32(b, 65536);
-    poser32(b, fractionNonSignee(m.baseRenditionIsHdr ? 0.0f : m.hdrCapacityMax));
-    poser32(b, 65536);
+    gmPoser32(b, gmFractionNonSignee(m.baseRenditionIsHdr ? m.hdrCapacityMax : 0.0f));
+    gmPoser32(b, 65536);
+    gmPoser32(b, gmFractionNonSignee(m.baseRenditionIsHdr ? 0.0f : m.hdrCapacityMax));
+    gmPoser32(b, 65536);
     for (int i = 0; i < 5; ++i) {
         const float v = i == 0 ? m.gainMapMin : i == 1 ? m.gainMapMax : i == 2 ? m.gamma : i == 3 ? m.offsetSdr : m.offsetHdr;
-        poser32(b, i == 2 ? fractionNonSignee(v) : uint32_t(fractionSignee(v)));
-        poser32(b, 65536);
+        gmPoser32(b, i == 2 ? gmFractionNonSignee(v) : uint32_t(gmFractionSignee(v)));
+        gmPoser32(b, 65536);
     }
     return b;
 }
 
-double fractionLue(std::string_view s, std::size_t i, bool signee) {
+double gmFractionLue(std::string_view s, std::size_t i, bool signee) {
     const uint32_t num = gm32(s, i), den = gm32(s, i + 4);
     if (den == 0) return 0;
     return (signee ? double(int32_t(num)) : double(num)) / double(den);
@@ -245,46 +245,46 @@ namespace detail {
 
 bool assemblerConteneurVues(std::string_view primaire, std::string_view carte, const Metadonnees& m,
                             Assemblage& sortie, QString* error) {
-    if (!estJpeg(primaire) || !estJpeg(carte))
+    if (!gmEstJpeg(primaire) || !gmEstJpeg(carte))
         return gmEchec(error, QStringLiteral("Gain map : l'une des deux images n'est pas un JPEG valide."));
     const QString incoherent = QStringLiteral("Gain map : index MPF incohérent.");
     // The gain map with its XMP and ISO metadata.
     std::string xmpCarte, isoCarte;
-    if (!segment(0xE1, std::string(kEspaceXmp) + paquetCarte(m), xmpCarte) || !segment(0xE2, blocIso(m), isoCarte))
+    if (!gmSegment(0xE1, std::string(kEspaceXmp) + paquetCarte(m), xmpCarte) || !gmSegment(0xE2, gmBlocIso(m), isoCarte))
         return gmEchec(error, incoherent);
-    const std::size_t pc = pointInsertion(carte);
+    const std::size_t pc = gmPointInsertion(carte);
     const std::size_t g = carte.size() + xmpCarte.size() + isoCarte.size();
 
     // The primary: its own packet takes the directory, or one is added.
     std::size_t q = 0, lq = 0;
     std::string xmpPrimaire;
-    if (segmentXmp(primaire, &q, &lq)) {
+    if (gmSegmentXmp(primaire, &q, &lq)) {
         const auto paquet = paquetAugmente(primaire.substr(q + 4 + kEspaceXmp.size(), lq - 4 - kEspaceXmp.size()), g, error);
         if (!paquet) return false;
-        if (!segment(0xE1, std::string(kEspaceXmp) + *paquet, xmpPrimaire)) return gmEchec(error, incoherent);
+        if (!gmSegment(0xE1, std::string(kEspaceXmp) + *paquet, xmpPrimaire)) return gmEchec(error, incoherent);
     } else {
-        q = pointInsertion(primaire);
+        q = gmPointInsertion(primaire);
         lq = 0;
-        if (!segment(0xE1, std::string(kEspaceXmp) + paquetPrimaire(g), xmpPrimaire)) return gmEchec(error, incoherent);
+        if (!gmSegment(0xE1, std::string(kEspaceXmp) + paquetPrimaire(g), xmpPrimaire)) return gmEchec(error, incoherent);
     }
     std::string versionIso;
-    segment(0xE2, std::string(kUrnIso) + std::string(4, '\0'), versionIso);
+    gmSegment(0xE2, std::string(kUrnIso) + std::string(4, '\0'), versionIso);
 
     const uint64_t s = uint64_t(primaire.size()) - lq + xmpPrimaire.size() + versionIso.size() + kTailleMpf;
     const uint64_t entete = uint64_t(q) + xmpPrimaire.size() + versionIso.size() + 8;
     const uint64_t d = s - entete;
     if (s > UINT32_MAX || g > UINT32_MAX) return gmEchec(error, incoherent);
     std::string mpf = "\xFF\xE2";
-    poser16(mpf, 88);
+    gmPoser16(mpf, 88);
     mpf.append(kMpf).append(kOrdreMm);
-    poser32(mpf, 8);
-    poser16(mpf, 3);
-    poser16(mpf, 0xB000), poser16(mpf, 7), poser32(mpf, 4), mpf += "0100";
-    poser16(mpf, 0xB001), poser16(mpf, 4), poser32(mpf, 1), poser32(mpf, 2);
-    poser16(mpf, 0xB002), poser16(mpf, 7), poser32(mpf, 32), poser32(mpf, 50);
-    poser32(mpf, 0);
-    poser32(mpf, 0x00030000), poser32(mpf, uint32_t(s)), poser32(mpf, 0), poser32(mpf, 0);
-    poser32(mpf, 0), poser32(mpf, uint32_t(g)), poser32(mpf, uint32_t(d)), poser32(mpf, 0);
+    gmPoser32(mpf, 8);
+    gmPoser16(mpf, 3);
+    gmPoser16(mpf, 0xB000), gmPoser16(mpf, 7), gmPoser32(mpf, 4), mpf += "0100";
+    gmPoser16(mpf, 0xB001), gmPoser16(mpf, 4), gmPoser32(mpf, 1), gmPoser32(mpf, 2);
+    gmPoser16(mpf, 0xB002), gmPoser16(mpf, 7), gmPoser32(mpf, 32), gmPoser32(mpf, 50);
+    gmPoser32(mpf, 0);
+    gmPoser32(mpf, 0x00030000), gmPoser32(mpf, uint32_t(s)), gmPoser32(mpf, 0), gmPoser32(mpf, 0);
+    gmPoser32(mpf, 0), gmPoser32(mpf, uint32_t(g)), gmPoser32(mpf, uint32_t(d)), gmPoser32(mpf, 0);
     if (mpf.size() != kTailleMpf) return gmEchec(error, incoherent);
 
     sortie.vue(primaire.substr(0, q));
@@ -356,19 +356,19 @@ bool analyserConteneur(const QByteArray& file, InfoConteneur* info, QString* err
     if (info == nullptr) return false;
     *info = InfoConteneur{};
     const std::string_view f(file.constData(), std::size_t(file.size()));
-    if (!estJpeg(f)) return gmEchec(error, QStringLiteral("Le fichier n'est pas un JPEG."));
+    if (!gmEstJpeg(f)) return gmEchec(error, QStringLiteral("Le fichier n'est pas un JPEG."));
     const QString sansIndex = QStringLiteral("Index MPF absent ou illisible : pas de gain map liée.");
     if (f.size() == 5) return gmEchec(error, sansIndex);
 
     bool entreesLues = false;
     uint64_t entete = 0, taille1 = 0, taille2 = 0, offset2 = 0;
-    parcourirSegments(f, 0, f.size(), [&](unsigned m, std::size_t, std::size_t charge, std::size_t n) {
-        if (m == 0xE1 && commencePar(f, charge, n, kEspaceXmp)) {
+    gmParcourirSegments(f, 0, f.size(), [&](unsigned m, std::size_t, std::size_t charge, std::size_t n) {
+        if (m == 0xE1 && gmCommencePar(f, charge, n, kEspaceXmp)) {
             const std::string_view paquet = f.substr(charge, n);
             if (paquet.find("Container:Directory") != std::string_view::npos ||
                 paquet.find("GContainer") != std::string_view::npos)
                 info->repertoireXmp = true;
-        } else if (m == 0xE2 && commencePar(f, charge, n, kMpf)) {
+        } else if (m == 0xE2 && gmCommencePar(f, charge, n, kMpf)) {
             info->indexMpf = true;
             const uint64_t h = charge + kMpf.size();
             if (h + 8 > f.size()) return;
@@ -395,7 +395,7 @@ bool analyserConteneur(const QByteArray& file, InfoConteneur* info, QString* err
                 entete = h;
                 entreesLues = true;
             }
-        } else if (m == 0xE2 && commencePar(f, charge, n, kUrnIso)) {
+        } else if (m == 0xE2 && gmCommencePar(f, charge, n, kUrnIso)) {
             info->isoPrimaire = true;
         }
     });
@@ -404,25 +404,25 @@ bool analyserConteneur(const QByteArray& file, InfoConteneur* info, QString* err
     if (offset2 == 0 || position + taille2 > f.size())
         return gmEchec(error, QStringLiteral("Offsets MPF hors du fichier (gain map introuvable)."));
     const std::string_view carte = f.substr(std::size_t(position), std::size_t(taille2));
-    if (!estJpeg(carte))
+    if (!gmEstJpeg(carte))
         return gmEchec(error, QStringLiteral("La donnée pointée par l'index MPF n'est pas un JPEG."));
     info->taillePrimaire = int64_t(taille1);
     info->positionGainMap = int64_t(position);
     info->tailleGainMap = int64_t(taille2);
 
-    parcourirSegments(carte, 0, carte.size(), [&](unsigned m, std::size_t, std::size_t charge, std::size_t n) {
-        if (m == 0xE1 && commencePar(carte, charge, n, kEspaceXmp)) {
+    gmParcourirSegments(carte, 0, carte.size(), [&](unsigned m, std::size_t, std::size_t charge, std::size_t n) {
+        if (m == 0xE1 && gmCommencePar(carte, charge, n, kEspaceXmp)) {
             if (carte.substr(charge, n).find("hdrgm:") != std::string_view::npos) info->xmpGainMap = true;
-        } else if (m == 0xE2 && commencePar(carte, charge, n, kUrnIso)) {
+        } else if (m == 0xE2 && gmCommencePar(carte, charge, n, kUrnIso)) {
             const std::size_t b = charge + kUrnIso.size();
-            if (n - kUrnIso.size() < 61 || (octetA(carte, b + 4) & 1) != 0) return;
-            const double base = fractionLue(carte, b + 5, false), alternative = fractionLue(carte, b + 13, false);
+            if (n - kUrnIso.size() < 61 || (gmOctet(carte, b + 4) & 1) != 0) return;
+            const double base = gmFractionLue(carte, b + 5, false), alternative = gmFractionLue(carte, b + 13, false);
             Metadonnees& md = info->metadonnees;
-            md.gainMapMin = float(fractionLue(carte, b + 21, true));
-            md.gainMapMax = float(fractionLue(carte, b + 29, true));
-            md.gamma = float(fractionLue(carte, b + 37, false));
-            md.offsetSdr = float(fractionLue(carte, b + 45, true));
-            md.offsetHdr = float(fractionLue(carte, b + 53, true));
+            md.gainMapMin = float(gmFractionLue(carte, b + 21, true));
+            md.gainMapMax = float(gmFractionLue(carte, b + 29, true));
+            md.gamma = float(gmFractionLue(carte, b + 37, false));
+            md.offsetSdr = float(gmFractionLue(carte, b + 45, true));
+            md.offsetHdr = float(gmFractionLue(carte, b + 53, true));
             md.baseRenditionIsHdr = base > alternative;
             md.hdrCapacityMax = float(std::max(base, alternative));
             md.hdrCapacityMin = 0;

@@ -20,20 +20,20 @@ bool sortieHdrUtilisable(const engine::RenderOutputHdr& h) {
     return h.rgb.size() / 3 == pixels && h.rgb.size() % 3 == 0 && h.gain.size() == pixels;
 }
 
-double srgbVersLineaire(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+double hdrSrgbVersLineaire(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
 
 // Linear value at which the sRGB byte b starts (b = 1..255): the encoded
 // value × 255 + 0.5 reaches b there.
-const std::array<float, 255>& seuilsOctets() {
+const std::array<float, 255>& hdrSeuilsOctets() {
     static const std::array<float, 255> seuils = [] {
         std::array<float, 255> s{};
-        for (int b = 1; b <= 255; ++b) s[std::size_t(b - 1)] = float(srgbVersLineaire((b - 0.5) / 255.0));
+        for (int b = 1; b <= 255; ++b) s[std::size_t(b - 1)] = float(hdrSrgbVersLineaire((b - 0.5) / 255.0));
         return s;
     }();
     return seuils;
 }
 
-void parLignes(int lignes, const std::function<void(int, int)>& corps) {
+void hdrParLignes(int lignes, const std::function<void(int, int)>& corps) {
     if (lignes > 1)
         engine::parallelForRowsImpl(lignes, corps);
     else
@@ -47,14 +47,14 @@ namespace detail {
 const float* tableSrgbVersLineaire() {
     static const std::array<float, 256> table = [] {
         std::array<float, 256> t{};
-        for (int i = 0; i < 256; ++i) t[std::size_t(i)] = float(srgbVersLineaire(i / 255.0));
+        for (int i = 0; i < 256; ++i) t[std::size_t(i)] = float(hdrSrgbVersLineaire(i / 255.0));
         return t;
     }();
     return table.data();
 }
 
 uint8_t octetSrgb(float lineaire) {
-    const auto& s = seuilsOctets();
+    const auto& s = hdrSeuilsOctets();
     return uint8_t(std::upper_bound(s.begin(), s.end(), lineaire) - s.begin());
 }
 
@@ -65,7 +65,7 @@ QImage imageEdrDepuisHdr(const engine::RenderOutputHdr& hdr) {
     QImage image(hdr.width, hdr.height, QImage::Format_RGBX16FPx4);
     if (image.isNull()) return {};
     const float* table = detail::tableSrgbVersLineaire();
-    parLignes(hdr.height, [&](int y0, int y1) {
+    hdrParLignes(hdr.height, [&](int y0, int y1) {
         float ligne[4 * 256];
         for (int y = y0; y < y1; ++y) {
             const uint8_t* rgb = hdr.rgb.data() + std::size_t(y) * std::size_t(hdr.width) * 3;
@@ -95,7 +95,7 @@ QImage imageAffichageDepuisHdr(const engine::RenderOutputHdr& hdr) {
     QImage image(hdr.width, hdr.height, QImage::Format_RGB888);
     if (image.isNull()) return {};
     const float* table = detail::tableSrgbVersLineaire();
-    parLignes(hdr.height, [&](int y0, int y1) {
+    hdrParLignes(hdr.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint8_t* rgb = hdr.rgb.data() + std::size_t(y) * std::size_t(hdr.width) * 3;
             const float* gain = hdr.gain.data() + std::size_t(y) * std::size_t(hdr.width);

@@ -20,7 +20,7 @@ bool iptcEchec(std::string* message, const char* texte) {
 
 // The longest prefix of `s` of at most `n` bytes that ends on a UTF-8
 // character boundary (a byte that is not a continuation byte follows it).
-std::size_t coupeUtf8(std::string_view s, std::size_t n) {
+std::size_t iptcCoupeUtf8(std::string_view s, std::size_t n) {
     if (n >= s.size()) return s.size();
     while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
     return n;
@@ -28,7 +28,7 @@ std::size_t coupeUtf8(std::string_view s, std::size_t n) {
 
 constexpr std::string_view kEntetePhotoshop{"Photoshop 3.0\0", 14};
 
-void ajouterU16(std::string& s, std::size_t v) {
+void iptcAjouterU16(std::string& s, std::size_t v) {
     s += static_cast<char>((v >> 8) & 0xFF);
     s += static_cast<char>(v & 0xFF);
 }
@@ -45,11 +45,11 @@ std::size_t tailleBlocIptc(const std::array<std::string_view, 4>& valeurs) {
 
 void ajouterDatasetIim(std::string& iim, int record, int dataset, std::string_view valeur) {
     if (valeur.empty()) return;
-    valeur = valeur.substr(0, coupeUtf8(valeur, kValeurIimMax));
+    valeur = valeur.substr(0, iptcCoupeUtf8(valeur, kValeurIimMax));
     iim += '\x1C';
     iim += static_cast<char>(record);
     iim += static_cast<char>(dataset);
-    ajouterU16(iim, valeur.size());
+    iptcAjouterU16(iim, valeur.size());
     iim.append(valeur);
 }
 
@@ -58,7 +58,7 @@ std::string blocIptcPhotoshop(const std::string& titre, const std::string& descr
     if (titre.empty() && description.empty() && droits.empty() && createur.empty()) return {};
     // In dataset order: 2:05, 2:80, 2:116, 2:120.
     std::array<std::string_view, 4> valeurs = {titre, createur, droits, description};
-    for (std::string_view& v : valeurs) v = v.substr(0, coupeUtf8(v, kValeurIimMax));
+    for (std::string_view& v : valeurs) v = v.substr(0, iptcCoupeUtf8(v, kValeurIimMax));
     // One APP13 segment at most: the longest value gives way first.
     for (std::size_t taille = tailleBlocIptc(valeurs); taille > kChargeSegmentJpegMax;
          taille = tailleBlocIptc(valeurs)) {
@@ -67,7 +67,7 @@ std::string blocIptcPhotoshop(const std::string& titre, const std::string& descr
             if (v.size() > plusLongue->size()) plusLongue = &v;
         const std::size_t exces = taille - kChargeSegmentJpegMax;
         const std::size_t garde = plusLongue->size() > exces ? plusLongue->size() - exces : 0;
-        *plusLongue = plusLongue->substr(0, coupeUtf8(*plusLongue, garde));
+        *plusLongue = plusLongue->substr(0, iptcCoupeUtf8(*plusLongue, garde));
     }
     std::string iim;
     ajouterDatasetIim(iim, 1, 90, "\x1B%G");
@@ -121,7 +121,7 @@ InsertionIptc insererIptcJpeg(std::string_view jpeg, std::string_view bloc, Asse
     segment.reserve(4);
     segment += '\xFF';
     segment += '\xED';
-    ajouterU16(segment, bloc.size() + 2);
+    iptcAjouterU16(segment, bloc.size() + 2);
     sortie.vue(jpeg.substr(0, position));
     sortie.ajouter(std::move(segment));
     sortie.ajouter(std::string(bloc));

@@ -30,16 +30,16 @@ namespace vantorel::exporter {
 
 namespace {
 
-using MetadonneesOriginal = std::shared_ptr<const metadata::OriginalMetadata>;
+using MetaOriginal = std::shared_ptr<const metadata::OriginalMetadata>;
 
 // This thread's read-ahead, owned by the LectureAnticipeeMetadonnees that
 // started it. The reading thread never touches it.
 struct LectureEnCours {
     bool active = false;
     std::string chemin;
-    std::future<MetadonneesOriginal> enAttente;
+    std::future<MetaOriginal> enAttente;
     bool prise = false;
-    MetadonneesOriginal resultat;
+    MetaOriginal resultat;
 };
 
 LectureEnCours& lectureEnCours() {
@@ -49,7 +49,7 @@ LectureEnCours& lectureEnCours() {
 
 // The read-ahead result for `chemin` when this thread has one; `trouvee`
 // tells whether the read-ahead read that file (its result may be null).
-MetadonneesOriginal resultatAnticipe(const std::string& chemin, bool* trouvee) {
+MetaOriginal resultatAnticipe(const std::string& chemin, bool* trouvee) {
     *trouvee = false;
     LectureEnCours& slot = lectureEnCours();
     if (!slot.active || slot.chemin != chemin) return nullptr;
@@ -66,7 +66,7 @@ MetadonneesOriginal resultatAnticipe(const std::string& chemin, bool* trouvee) {
 }
 
 // A regular file this process can open for reading.
-bool fichierLisible(const std::string& chemin) {
+bool metaFichierLisible(const std::string& chemin) {
     const int fd = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
@@ -75,7 +75,7 @@ bool fichierLisible(const std::string& chemin) {
     return ok;
 }
 
-bool cheminValide(const std::string& chemin) { return !chemin.empty() && chemin.find('\0') == std::string::npos; }
+bool metaCheminValide(const std::string& chemin) { return !chemin.empty() && chemin.find('\0') == std::string::npos; }
 
 // Writes the pieces to "<chemin>.iiometa" and renames it over `chemin` in
 // one step. False with the reason.
@@ -116,13 +116,13 @@ public:
             noterEchecMetadonnees(erreur, raison);
             return false;
         };
-        if (!cheminValide(d.targetPath) || (!d.noMetadata && !cheminValide(d.originalPath)))
+        if (!metaCheminValide(d.targetPath) || (!d.noMetadata && !metaCheminValide(d.originalPath)))
             return echec("chemin invalide");
         std::optional<detail::SourceOriginal> source;
         {
             diag::ChronoEtape etape("metadonnees.ouverture_original");
             if (!d.noMetadata) {
-                if (!fichierLisible(d.originalPath)) return echec("original illisible");
+                if (!metaFichierLisible(d.originalPath)) return echec("original illisible");
                 source = detail::SourceOriginal{d.originalPath};
             }
         }
@@ -312,7 +312,7 @@ std::unique_ptr<metadata::MetadataTree> composerMetadonnees(const metadata::Embe
                                                              const SourceOriginal* source, QString* message) {
     // The original's metadata first: waiting for the reading thread while
     // holding libexiv2 would stop it.
-    MetadonneesOriginal original;
+    MetaOriginal original;
     if (!d.noMetadata && source != nullptr) {
         bool anticipee = false;
         original = resultatAnticipe(source->chemin, &anticipee);
@@ -361,7 +361,7 @@ std::unique_ptr<metadata::MetadataTree> composerMetadonnees(const metadata::Embe
 QByteArray paquetXmpAvif(const metadata::EmbedRequest& d, QString* message) {
     std::optional<SourceOriginal> source;
     if (!d.noMetadata) {
-        if (!cheminValide(d.originalPath) || !fichierLisible(d.originalPath)) {
+        if (!metaCheminValide(d.originalPath) || !metaFichierLisible(d.originalPath)) {
             if (message) *message = QStringLiteral("original illisible");
             return {};
         }
@@ -383,7 +383,7 @@ LectureAnticipeeMetadonnees::LectureAnticipeeMetadonnees(std::string cheminOrigi
     if (!active || cheminOriginal.empty() || slot.active) return;
     // libexiv2 starts on this thread, before any reading thread exists.
     metadata::registerXmpNamespaces();
-    std::promise<MetadonneesOriginal> promesse;
+    std::promise<MetaOriginal> promesse;
     slot.enAttente = promesse.get_future();
     slot.active = true;
     slot.chemin = cheminOriginal;
@@ -392,7 +392,7 @@ LectureAnticipeeMetadonnees::LectureAnticipeeMetadonnees(std::string cheminOrigi
     proprietaire_ = true;
     try {
         std::thread([promesse = std::move(promesse), chemin = std::move(cheminOriginal)]() mutable {
-            MetadonneesOriginal lu;
+            MetaOriginal lu;
             try {
                 lu = lireMetadonneesOriginal(chemin);
             } catch (const std::exception&) {

@@ -41,12 +41,12 @@ void etendreBalisesDng(TIFF* tif) {
     if (extensionPrecedente != nullptr) extensionPrecedente(tif);
 }
 
-bool estReel(TIFFDataType t) {
+bool dngEstReel(TIFFDataType t) {
     return t == TIFF_RATIONAL || t == TIFF_SRATIONAL || t == TIFF_FLOAT || t == TIFF_DOUBLE;
 }
 
 template <typename T>
-std::vector<T> arrondis(const std::vector<double>& v) {
+std::vector<T> dngArrondis(const std::vector<double>& v) {
     std::vector<T> out;
     out.reserve(v.size());
     for (double x : v) out.push_back(static_cast<T>(std::lround(x)));
@@ -54,12 +54,12 @@ std::vector<T> arrondis(const std::vector<double>& v) {
 }
 
 template <typename T>
-int poserTableau(TIFF* tif, uint32_t balise, bool compte, const std::vector<T>& v) {
+int dngPoserTableau(TIFF* tif, uint32_t balise, bool compte, const std::vector<T>& v) {
     return compte ? TIFFSetField(tif, balise, static_cast<uint32_t>(v.size()), v.data())
                   : TIFFSetField(tif, balise, v.data());
 }
 
-std::string echapperXml(const std::string& s) {
+std::string dngEchapperXml(const std::string& s) {
     std::string out;
     out.reserve(s.size());
     for (char c : s) {
@@ -84,7 +84,7 @@ void installerExtensionDng() {
 bool poserBaliseNumerique(TIFF* tif, uint32_t balise, const std::vector<double>& valeurs) {
     const TIFFField* champ = TIFFFindField(tif, balise, TIFF_ANY);
     if (champ == nullptr || valeurs.empty()) return false;
-    const bool reel = estReel(TIFFFieldDataType(champ));
+    const bool reel = dngEstReel(TIFFFieldDataType(champ));
     const bool compte = TIFFFieldPassCount(champ) != 0;
     const int taille = TIFFFieldSetGetSize(champ);
     if (!compte && TIFFFieldReadCount(champ) == 1) {
@@ -94,14 +94,14 @@ bool poserBaliseNumerique(TIFF* tif, uint32_t balise, const std::vector<double>&
     }
     if (!reel) {
         switch (taille) {
-            case 4: return poserTableau(tif, balise, compte, arrondis<uint32_t>(valeurs)) == 1;
-            case 2: return poserTableau(tif, balise, compte, arrondis<uint16_t>(valeurs)) == 1;
-            case 1: return poserTableau(tif, balise, compte, arrondis<uint8_t>(valeurs)) == 1;
+            case 4: return dngPoserTableau(tif, balise, compte, dngArrondis<uint32_t>(valeurs)) == 1;
+            case 2: return dngPoserTableau(tif, balise, compte, dngArrondis<uint16_t>(valeurs)) == 1;
+            case 1: return dngPoserTableau(tif, balise, compte, dngArrondis<uint8_t>(valeurs)) == 1;
             default: return false;
         }
     }
-    if (taille == 8) return poserTableau(tif, balise, compte, valeurs) == 1;
-    return poserTableau(tif, balise, compte, std::vector<float>(valeurs.begin(), valeurs.end())) == 1;
+    if (taille == 8) return dngPoserTableau(tif, balise, compte, valeurs) == 1;
+    return dngPoserTableau(tif, balise, compte, std::vector<float>(valeurs.begin(), valeurs.end())) == 1;
 }
 
 bool ecrireExifDng(TIFF* tif, const DngExif& e, uint64_t* offset) {
@@ -132,7 +132,7 @@ std::string paquetXmpTypeSource(const std::string& typeSource) {
            "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
            "<rdf:Description rdf:about=\"\" xmlns:Iptc4xmpExt=\"http://iptc.org/std/Iptc4xmpExt/2008-02-29/\" "
            "Iptc4xmpExt:DigitalSourceType=\"" +
-           echapperXml(typeSource) + "\"/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+           dngEchapperXml(typeSource) + "\"/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
 }
 
 bool ecrireBalisesCommunes(TIFF* tif, const DngExif& e, const std::string& modeleUnique, const std::string& logiciel,

@@ -21,19 +21,19 @@ const char* const kEchecDonnees = "échec d'écriture des données du DNG (disqu
 const char* const kEchecBalises = "écriture des balises du DNG impossible";
 const char* const kEchecExif = "écriture des métadonnées EXIF du DNG impossible";
 
-void fermerEtSupprimer(TIFF* tif, const std::string& path) {
+void dngFermerEtSupprimer(TIFF* tif, const std::string& path) {
     TIFFClose(tif);
     ::unlink(path.c_str());
 }
 
 // Strips of about 256 KiB.
-uint32_t lignesParBande(int32_t largeur, int32_t hauteur, uint32_t octetsParPixel) {
+uint32_t dngLignesParBande(int32_t largeur, int32_t hauteur, uint32_t octetsParPixel) {
     const uint64_t ligne = std::max<uint64_t>(1, uint64_t(largeur) * octetsParPixel);
     return uint32_t(std::min<uint64_t>(uint64_t(hauteur), std::max<uint64_t>(1, 262144 / ligne)));
 }
 
 template <typename T>
-bool ecrireLignes(TIFF* tif, const std::string& path, const T* premier, std::size_t parLigne, uint32_t lignes,
+bool dngEcrireLignes(TIFF* tif, const std::string& path, const T* premier, std::size_t parLigne, uint32_t lignes,
                   std::string* error) {
     std::vector<T> brouillon(parLigne);
     bool ok = true;
@@ -49,18 +49,18 @@ bool ecrireLignes(TIFF* tif, const std::string& path, const T* premier, std::siz
     return dngEchec(error, kEchecDonnees);
 }
 
-bool poserEntier(TIFF* tif, uint32_t balise, uint32_t v) { return TIFFSetField(tif, balise, v) == 1; }
+bool dngPoserEntier(TIFF* tif, uint32_t balise, uint32_t v) { return TIFFSetField(tif, balise, v) == 1; }
 
 }  // namespace
 
 bool ecrireLignes16(TIFF* tif, const std::string& path, const uint16_t* premier, std::size_t parLigne, uint32_t lignes,
                     std::string* error) {
-    return ecrireLignes(tif, path, premier, parLigne, lignes, error);
+    return dngEcrireLignes(tif, path, premier, parLigne, lignes, error);
 }
 
 bool ecrireLignes32(TIFF* tif, const std::string& path, const float* premier, std::size_t parLigne, uint32_t lignes,
                     std::string* error) {
-    return ecrireLignes(tif, path, premier, parLigne, lignes, error);
+    return dngEcrireLignes(tif, path, premier, parLigne, lignes, error);
 }
 
 int32_t orientationDepuisFlip(int32_t flip) {
@@ -141,22 +141,22 @@ bool ecrireDngLineaire(const std::string& path, const DngLineaire& image, const 
     if (tif == nullptr) return dngEchec(error, "impossible d'ouvrir le fichier DNG en écriture : " + path);
     uint64_t offsetExif = 0;
     if (!ecrireExifDng(tif, exif, &offsetExif)) {
-        fermerEtSupprimer(tif, path);
+        dngFermerEtSupprimer(tif, path);
         return dngEchec(error, kEchecExif);
     }
     const bool flottant = image.pixels32 != nullptr;
     const uint32_t octets = flottant ? 4 : 2;
     bool ok = ecrireBalisesCommunes(tif, exif, image.modeleUnique, image.logiciel, offsetExif);
-    ok = ok && poserEntier(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.largeur));
-    ok = ok && poserEntier(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.hauteur));
-    ok = ok && poserEntier(tif, TIFFTAG_BITSPERSAMPLE, flottant ? 32 : 16);
-    ok = ok && poserEntier(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    ok = ok && poserEntier(tif, TIFFTAG_SAMPLEFORMAT, flottant ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
-    ok = ok && poserEntier(tif, TIFFTAG_PHOTOMETRIC, 34892);
-    ok = ok && poserEntier(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    ok = ok && poserEntier(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    ok = ok && poserEntier(tif, TIFFTAG_ORIENTATION, uint32_t(std::clamp(image.orientation, 1, 8)));
-    ok = ok && poserEntier(tif, TIFFTAG_ROWSPERSTRIP, lignesParBande(image.largeur, image.hauteur, 3 * octets));
+    ok = ok && dngPoserEntier(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.largeur));
+    ok = ok && dngPoserEntier(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.hauteur));
+    ok = ok && dngPoserEntier(tif, TIFFTAG_BITSPERSAMPLE, flottant ? 32 : 16);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_SAMPLEFORMAT, flottant ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_PHOTOMETRIC, 34892);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_ORIENTATION, uint32_t(std::clamp(image.orientation, 1, 8)));
+    ok = ok && dngPoserEntier(tif, TIFFTAG_ROWSPERSTRIP, dngLignesParBande(image.largeur, image.hauteur, 3 * octets));
     std::vector<double> matrice;
     for (const auto& ligne : image.matrice) matrice.insert(matrice.end(), ligne, ligne + 3);
     ok = ok && poserBaliseNumerique(tif, 50721, matrice);
@@ -166,7 +166,7 @@ bool ecrireDngLineaire(const std::string& path, const DngLineaire& image, const 
     ok = ok && poserBaliseNumerique(tif, 50717, {65535});
     ok = ok && poserBaliseNumerique(tif, 50730, {0});
     if (!ok) {
-        fermerEtSupprimer(tif, path);
+        dngFermerEtSupprimer(tif, path);
         return dngEchec(error, kEchecBalises);
     }
     const std::size_t parLigne = std::size_t(image.largeur) * 3;
@@ -210,20 +210,20 @@ bool ecrireDngMosaique(const std::string& path, const DonneesCapteur& c, const D
     if (tif == nullptr) return dngEchec(error, "impossible d'ouvrir le fichier DNG en écriture : " + path);
     uint64_t offsetExif = 0;
     if (!ecrireExifDng(tif, exif, &offsetExif)) {
-        fermerEtSupprimer(tif, path);
+        dngFermerEtSupprimer(tif, path);
         return dngEchec(error, kEchecExif);
     }
     bool ok = ecrireBalisesCommunes(tif, exif, boitier, "Ardelune Studio", offsetExif);
-    ok = ok && poserEntier(tif, TIFFTAG_IMAGEWIDTH, uint32_t(c.largeur));
-    ok = ok && poserEntier(tif, TIFFTAG_IMAGELENGTH, uint32_t(c.hauteur));
-    ok = ok && poserEntier(tif, TIFFTAG_BITSPERSAMPLE, 16);
-    ok = ok && poserEntier(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    ok = ok && poserEntier(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
-    ok = ok && poserEntier(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CFA);
-    ok = ok && poserEntier(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    ok = ok && poserEntier(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    ok = ok && poserEntier(tif, TIFFTAG_ORIENTATION, uint32_t(orientationDepuisFlip(c.flip)));
-    ok = ok && poserEntier(tif, TIFFTAG_ROWSPERSTRIP, lignesParBande(c.largeur, c.hauteur, 2));
+    ok = ok && dngPoserEntier(tif, TIFFTAG_IMAGEWIDTH, uint32_t(c.largeur));
+    ok = ok && dngPoserEntier(tif, TIFFTAG_IMAGELENGTH, uint32_t(c.hauteur));
+    ok = ok && dngPoserEntier(tif, TIFFTAG_BITSPERSAMPLE, 16);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CFA);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_ORIENTATION, uint32_t(orientationDepuisFlip(c.flip)));
+    ok = ok && dngPoserEntier(tif, TIFFTAG_ROWSPERSTRIP, dngLignesParBande(c.largeur, c.hauteur, 2));
     ok = ok && poserBaliseNumerique(tif, 33421, {2, 2});
     ok = ok && poserBaliseNumerique(tif, 33422, {double(c.cfa[0][0]), double(c.cfa[0][1]), double(c.cfa[1][0]),
                                                  double(c.cfa[1][1])});
@@ -247,7 +247,7 @@ bool ecrireDngMosaique(const std::string& path, const DonneesCapteur& c, const D
     ok = ok && poserBaliseNumerique(tif, 50728,
                                     {vert / double(c.balanceTelleQuelle[0]), 1.0, vert / double(c.balanceTelleQuelle[2])});
     if (!ok) {
-        fermerEtSupprimer(tif, path);
+        dngFermerEtSupprimer(tif, path);
         return dngEchec(error, kEchecBalises);
     }
     return ecrireLignes16(tif, path, c.echantillons.data(), std::size_t(c.largeur), uint32_t(c.hauteur), error);

@@ -35,10 +35,9 @@ constexpr std::array<ExifExMapping, 5> kExifExMappings = {{
     {"Exif.Photo.LensSerialNumber", "LensSerialNumber"},
     {"Exif.Photo.CameraOwnerName", "CameraOwnerName"},
 }};
-constexpr std::string_view kExifExUri = "http://cipa.jp/exif/1.0/";
-constexpr std::string_view kPhotoshopUri = "http://ns.adobe.com/photoshop/1.0/";
-constexpr std::string_view kIptcCoreUri = "http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/";
-constexpr std::string_view kXmpUri = "http://ns.adobe.com/xap/1.0/";
+constexpr std::string_view kEmbedExifExUri = "http://cipa.jp/exif/1.0/";
+constexpr std::string_view kEmbedPhotoshopUri = "http://ns.adobe.com/photoshop/1.0/";
+constexpr std::string_view kEmbedIptcCoreUri = "http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/";
 
 // Namespaces of a gain-map container: an export writes its own or none.
 constexpr std::array<std::string_view, 3> kGainMapNamespaces = {
@@ -56,7 +55,7 @@ constexpr std::array<std::string_view, 6> kExifNeverCopied = {
     "ColorSpace", "ComponentsConfiguration", "CompressedBitsPerPixel", "PixelXDimension", "PixelYDimension",
     "NativeDigest"};
 
-std::string prefixOfUri(std::string_view uri) {
+std::string embedPrefixOfUri(std::string_view uri) {
     try {
         return Exiv2::XmpProperties::prefix(std::string(uri));
     } catch (const Exiv2::AnyError&) {
@@ -64,7 +63,7 @@ std::string prefixOfUri(std::string_view uri) {
     }
 }
 
-std::string uriOfPrefix(const std::string& prefix) {
+std::string embedUriOfPrefix(const std::string& prefix) {
     try {
         return Exiv2::XmpProperties::ns(prefix);
     } catch (const Exiv2::AnyError&) {
@@ -73,7 +72,7 @@ std::string uriOfPrefix(const std::string& prefix) {
 }
 
 // "Xmp.dc.title" of "Xmp.dc.title[1]" or "Xmp.exif.Flash/exif:Fired".
-std::string topLevelKey(const std::string& key) {
+std::string embedTopLevelKey(const std::string& key) {
     const std::size_t cut = key.find_first_of("[/", 5);
     return cut == std::string::npos ? key : key.substr(0, cut);
 }
@@ -99,22 +98,22 @@ bool isEmptyXmpValue(const Exiv2::Xmpdatum& d) {
 // Adds the properties of `from` whose top-level key `into` lacks.
 void addAbsentProperties(Exiv2::XmpData& into, const Exiv2::XmpData& from) {
     std::set<std::string> present;
-    for (const Exiv2::Xmpdatum& d : into) present.insert(topLevelKey(d.key()));
+    for (const Exiv2::Xmpdatum& d : into) present.insert(embedTopLevelKey(d.key()));
     for (const Exiv2::Xmpdatum& d : from)
-        if (!present.count(topLevelKey(d.key()))) into.add(d);
+        if (!present.count(embedTopLevelKey(d.key()))) into.add(d);
 }
 
-void removeProperties(Exiv2::XmpData& meta, const std::string& prefix, const std::string_view* names, std::size_t n) {
+void embedRemoveProperties(Exiv2::XmpData& meta, const std::string& prefix, const std::string_view* names, std::size_t n) {
     if (prefix.empty()) return;
     for (std::size_t i = 0; i < n; ++i) removeXmpProperty(meta, "Xmp." + prefix + "." + std::string(names[i]));
 }
 
-void removeNamespaces(Exiv2::XmpData& meta, const std::set<std::string>& uris) {
+void embedRemoveNamespaces(Exiv2::XmpData& meta, const std::set<std::string>& uris) {
     std::map<std::string, bool> byPrefix;
     for (auto it = meta.begin(); it != meta.end();) {
         const std::string group = it->groupName();
         auto known = byPrefix.find(group);
-        if (known == byPrefix.end()) known = byPrefix.emplace(group, uris.count(uriOfPrefix(group)) > 0).first;
+        if (known == byPrefix.end()) known = byPrefix.emplace(group, uris.count(embedUriOfPrefix(group)) > 0).first;
         if (known->second)
             it = meta.erase(it);
         else
@@ -126,13 +125,13 @@ void removeNamespaces(Exiv2::XmpData& meta, const std::set<std::string>& uris) {
 // blank rights): they are dropped before a value from elsewhere may count.
 void removeEmptyProperties(Exiv2::XmpData& meta) {
     for (auto it = meta.begin(); it != meta.end();)
-        it = it->key() == topLevelKey(it->key()) && isEmptyXmpValue(*it) ? meta.erase(it) : std::next(it);
+        it = it->key() == embedTopLevelKey(it->key()) && isEmptyXmpValue(*it) ? meta.erase(it) : std::next(it);
 }
 
 void removeNeverCopied(Exiv2::XmpData& meta) {
-    removeProperties(meta, prefixOfUri(kXmpNamespaces[4].uri), kTiffNeverCopied.data(), kTiffNeverCopied.size());
-    removeProperties(meta, prefixOfUri(kXmpNamespaces[3].uri), kExifNeverCopied.data(), kExifNeverCopied.size());
-    removeNamespaces(meta, {std::string(kGainMapNamespaces[0]), std::string(kGainMapNamespaces[1]),
+    embedRemoveProperties(meta, embedPrefixOfUri(kXmpNamespaces[4].uri), kTiffNeverCopied.data(), kTiffNeverCopied.size());
+    embedRemoveProperties(meta, embedPrefixOfUri(kXmpNamespaces[3].uri), kExifNeverCopied.data(), kExifNeverCopied.size());
+    embedRemoveNamespaces(meta, {std::string(kGainMapNamespaces[0]), std::string(kGainMapNamespaces[1]),
                             std::string(kGainMapNamespaces[2])});
 }
 
@@ -209,13 +208,13 @@ std::optional<LocalDate> localDateOf(const std::string& xmp) {
     return d;
 }
 
-void setExifText(Exiv2::ExifData& exif, const char* key, const std::string& value) {
+void embedSetExifText(Exiv2::ExifData& exif, const char* key, const std::string& value) {
     const Exiv2::ExifKey k(key);
     for (auto it = exif.findKey(k); it != exif.end(); it = exif.findKey(k)) exif.erase(it);
     exif[key] = value;
 }
 
-void eraseExif(Exiv2::ExifData& exif, const char* key) {
+void embedEraseExif(Exiv2::ExifData& exif, const char* key) {
     const Exiv2::ExifKey k(key);
     for (auto it = exif.findKey(k); it != exif.end(); it = exif.findKey(k)) exif.erase(it);
 }
@@ -226,11 +225,11 @@ void eraseExif(Exiv2::ExifData& exif, const char* key) {
 Exiv2::ExifData exifFromTree(const Exiv2::XmpData& tree) {
     Exiv2::ExifData exif;
     Exiv2::copyXmpToExif(tree, exif);
-    const std::string exifEx = prefixOfUri(kExifExUri);
+    const std::string exifEx = embedPrefixOfUri(kEmbedExifExUri);
     if (!exifEx.empty())
         for (const ExifExMapping& m : kExifExMappings) {
             const auto it = tree.findKey(Exiv2::XmpKey("Xmp." + exifEx + "." + m.property));
-            if (it != tree.end() && it->value().typeId() == Exiv2::xmpText) setExifText(exif, m.exifKey, it->toString());
+            if (it != tree.end() && it->value().typeId() == Exiv2::xmpText) embedSetExifText(exif, m.exifKey, it->toString());
         }
     struct DateMapping {
         const char* date;
@@ -242,7 +241,7 @@ Exiv2::ExifData exifFromTree(const Exiv2::XmpData& tree) {
         {"Exif.Photo.DateTimeDigitized", "Exif.Photo.OffsetTimeDigitized", {"exif:DateTimeDigitized", "xmp:CreateDate"}},
         {"Exif.Image.DateTime", "Exif.Photo.OffsetTime", {"tiff:DateTime", "xmp:ModifyDate"}},
     }};
-    const std::string photoshop = prefixOfUri(kPhotoshopUri);
+    const std::string photoshop = embedPrefixOfUri(kEmbedPhotoshopUri);
     for (const DateMapping& m : kDates) {
         for (std::string_view path : m.sources) {
             std::string text;
@@ -254,11 +253,11 @@ Exiv2::ExifData exifFromTree(const Exiv2::XmpData& tree) {
             }
             if (text.empty()) continue;
             if (const auto local = localDateOf(text)) {
-                setExifText(exif, m.date, local->exif);
+                embedSetExifText(exif, m.date, local->exif);
                 if (!local->offset.empty())
-                    setExifText(exif, m.offset, local->offset);
+                    embedSetExifText(exif, m.offset, local->offset);
                 else
-                    eraseExif(exif, m.offset);
+                    embedEraseExif(exif, m.offset);
             }
             break;
         }
@@ -266,22 +265,22 @@ Exiv2::ExifData exifFromTree(const Exiv2::XmpData& tree) {
     return exif;
 }
 
-bool isRegularFile(const std::string& path) {
+bool embedIsRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Tenths, as cameras label f-numbers and focal lengths.
-Exiv2::URational tenthsOf(double v) {
+Exiv2::URational embedTenthsOf(double v) {
     if (!(v > 0) || !std::isfinite(v)) return {0, 1};
     return {static_cast<uint32_t>(std::min(std::round(v * 10.0), 4294967295.0)), 10};
 }
 
 // 1/n below one second, tenths of a second above.
-Exiv2::URational exposureOf(double seconds) {
+Exiv2::URational embedExposureOf(double seconds) {
     if (!(seconds > 0) || !std::isfinite(seconds)) return {0, 1};
     if (seconds < 1) return {1, static_cast<uint32_t>(std::min(std::round(1.0 / seconds), 4294967295.0))};
-    return tenthsOf(seconds);
+    return embedTenthsOf(seconds);
 }
 
 }  // namespace
@@ -291,7 +290,7 @@ std::shared_ptr<const OriginalMetadata> readOriginalMetadata(const std::string& 
         if (error) *error = "original illisible";
         return nullptr;
     };
-    if (path.empty() || path.find('\0') != std::string::npos || !isRegularFile(path)) return unreadable();
+    if (path.empty() || path.find('\0') != std::string::npos || !embedIsRegularFile(path)) return unreadable();
     auto out = std::make_shared<OriginalMetadata>();
     Exiv2DocumentScope scope;
     try {
@@ -321,9 +320,9 @@ std::shared_ptr<const OriginalMetadata> originalMetadataFromSummary(const ExifIn
         if (!summary.lens.empty()) exif["Exif.Photo.LensModel"] = summary.lens;
         if (summary.iso >= 1)
             exif["Exif.Photo.ISOSpeedRatings"] = static_cast<uint16_t>(std::min(65535.0f, std::round(summary.iso)));
-        if (summary.fNumber > 0) exif["Exif.Photo.FNumber"] = tenthsOf(summary.fNumber);
-        if (summary.exposureTime > 0) exif["Exif.Photo.ExposureTime"] = exposureOf(summary.exposureTime);
-        if (summary.focalLength > 0) exif["Exif.Photo.FocalLength"] = tenthsOf(summary.focalLength);
+        if (summary.fNumber > 0) exif["Exif.Photo.FNumber"] = embedTenthsOf(summary.fNumber);
+        if (summary.exposureTime > 0) exif["Exif.Photo.ExposureTime"] = embedExposureOf(summary.exposureTime);
+        if (summary.focalLength > 0) exif["Exif.Photo.FocalLength"] = embedTenthsOf(summary.focalLength);
         const std::string& d = summary.dateTimeOriginal;
         if (d.size() >= 19 && d[4] == '-' && d[7] == '-' && d[10] == 'T') {
             std::string date = d.substr(0, 19);
@@ -344,7 +343,7 @@ std::unique_ptr<MetadataTree> treeFromOriginal(const OriginalMetadata& original)
         const Exiv2::ExifData exif = exifToCopy(original.exif);
         Exiv2::XmpData fromExif;
         Exiv2::copyExifToXmp(exif, fromExif);
-        const std::string exifEx = prefixOfUri(kExifExUri);
+        const std::string exifEx = embedPrefixOfUri(kEmbedExifExUri);
         if (!exifEx.empty())
             for (const ExifExMapping& m : kExifExMappings)
                 if (const std::string text = exifTextOf(exif, m.exifKey); !text.empty())
@@ -372,9 +371,9 @@ void removeLocationTags(Exiv2::XmpData& meta) {
     static constexpr std::array<std::string_view, 3> kPhotoshop = {"City", "State", "Country"};
     static constexpr std::array<std::string_view, 2> kCore = {"Location", "CountryCode"};
     static constexpr std::array<std::string_view, 2> kExt = {"LocationCreated", "LocationShown"};
-    removeProperties(meta, prefixOfUri(kPhotoshopUri), kPhotoshop.data(), kPhotoshop.size());
-    removeProperties(meta, prefixOfUri(kIptcCoreUri), kCore.data(), kCore.size());
-    removeProperties(meta, prefixOfUri(kXmpNamespaces[5].uri), kExt.data(), kExt.size());
+    embedRemoveProperties(meta, embedPrefixOfUri(kEmbedPhotoshopUri), kPhotoshop.data(), kPhotoshop.size());
+    embedRemoveProperties(meta, embedPrefixOfUri(kEmbedIptcCoreUri), kCore.data(), kCore.size());
+    embedRemoveProperties(meta, embedPrefixOfUri(kXmpNamespaces[5].uri), kExt.data(), kExt.size());
 }
 
 bool hasXmpProperty(const Exiv2::XmpData& meta, std::string_view path) {
@@ -382,7 +381,7 @@ bool hasXmpProperty(const Exiv2::XmpData& meta, std::string_view path) {
     if (key.empty()) return false;
     auto lock = lockExiv2();
     for (const Exiv2::Xmpdatum& d : meta)
-        if (topLevelKey(d.key()) == key) return true;
+        if (embedTopLevelKey(d.key()) == key) return true;
     return false;
 }
 
@@ -435,14 +434,14 @@ ImageRewrite rewriteImageMetadata(std::string& bytes, const Exiv2::XmpData& tree
     try {
         Exiv2::XmpData& xmp = image->xmpData();
         std::set<std::string> replaced;
-        for (const Exiv2::Xmpdatum& d : tree) replaced.insert(topLevelKey(d.key()));
+        for (const Exiv2::Xmpdatum& d : tree) replaced.insert(embedTopLevelKey(d.key()));
         for (auto it = xmp.begin(); it != xmp.end();)
-            it = replaced.count(topLevelKey(it->key())) ? xmp.erase(it) : std::next(it);
+            it = replaced.count(embedTopLevelKey(it->key())) ? xmp.erase(it) : std::next(it);
         for (const Exiv2::Xmpdatum& d : tree) xmp.add(d);
 
         const Exiv2::ExifData fromTree = exifFromTree(tree);
         Exiv2::ExifData& exif = image->exifData();
-        for (const Exiv2::Exifdatum& d : fromTree) eraseExif(exif, d.key().c_str());
+        for (const Exiv2::Exifdatum& d : fromTree) embedEraseExif(exif, d.key().c_str());
         for (const Exiv2::Exifdatum& d : fromTree) exif.add(d);
         image->writeXmpFromPacket(false);
         image->writeMetadata();
