@@ -456,6 +456,25 @@ std::optional<std::string> serialiseSidecarMetadata(const SidecarMetadata& meta,
     return text;
 }
 
+std::optional<std::string> serialiseXmpText(const Exiv2::XmpData& xmp) {
+    std::string text;
+    int rc = -1;
+    {
+        auto lock = lockExiv2();
+        try {
+            rc = Exiv2::XmpParser::encode(text, xmp,
+                                          Exiv2::XmpParser::omitPacketWrapper | Exiv2::XmpParser::useCompactFormat);
+        } catch (const Exiv2::AnyError&) {
+            rc = -1;
+        } catch (const std::exception&) {
+            rc = -1;
+        }
+        if (rc == 0 && text.empty() && xmp.empty()) return std::string(kEmptyXmpDocument);
+    }
+    if (rc != 0 || text.empty() || !serialisedInTheirNamespaces(text, xmp)) return std::nullopt;
+    return text;
+}
+
 bool writeSidecarMetadata(const SidecarMetadata& meta, const std::string& sidecarPath, std::string* error) {
     const auto text = serialiseSidecarMetadata(meta, sidecarPath, error);
     return text && writeFileAtomic(sidecarPath, wrapXmpPacket(*text), error);

@@ -124,6 +124,10 @@ std::unique_ptr<SidecarMetadata> parseSidecarPropertiesIn(const std::string& byt
 // "serialisation du paquet XMP impossible (path)".
 std::optional<std::string> serialiseSidecarMetadata(const SidecarMetadata& meta, const std::string& sidecarPath,
                                                     std::string* error);
+// The serialised properties of any tree (compact form, no packet wrapper),
+// under the same checks; nothing on failure. The empty document for an
+// empty tree.
+std::optional<std::string> serialiseXmpText(const Exiv2::XmpData& xmp);
 // Serialises, wraps with wrapXmpPacket and stores with writeFileAtomic.
 bool writeSidecarMetadata(const SidecarMetadata& meta, const std::string& sidecarPath, std::string* error);
 

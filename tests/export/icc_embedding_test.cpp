@@ -450,7 +450,7 @@ QByteArray boite(const char* type, const QByteArray& charge) {
 
 QByteArray be(uint32_t v, int octets) {
     QByteArray b;
-    for (int i = octets - 1; i >= 0; --i) b += char((v >> (8 * i)) & 0xFF);
+    for (int i = octets - 1; i >= 0; --i) b += char(i < 4 ? (v >> (8 * i)) & 0xFF : 0);
     return b;
 }
 

@@ -1,0 +1,161 @@
+#include "export/iptc_iim.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+
+#include "export/assemblage_octets.h"
+
+namespace vantorel::exporter {
+
+namespace {
+
+bool iptcEchec(std::string* message, const char* texte) {
+    if (message) *message = texte;
+    return false;
+}
+
+// The longest prefix of `s` of at most `n` bytes that ends on a UTF-8
+// character boundary (a byte that is not a continuation byte follows it).
+std::size_t iptcCoupeUtf8(std::string_view s, std::size_t n) {
+    if (n >= s.size()) return s.size();
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
+
+constexpr std::string_view kEntetePhotoshop{"Photoshop 3.0\0", 14};
+
+void iptcAjouterU16(std::string& s, std::size_t v) {
+    s += static_cast<char>((v >> 8) & 0xFF);
+    s += static_cast<char>(v & 0xFF);
+}
+
+// Size of the block for these values (each at most kValeurIimMax).
+std::size_t tailleBlocIptc(const std::array<std::string_view, 4>& valeurs) {
+    std::size_t n = 8 + 7;  // 1:90 and 2:00
+    for (std::string_view v : valeurs)
+        if (!v.empty()) n += 5 + v.size();
+    return 26 + n + (n & 1);
+}
+
+}  // namespace
+
+void ajouterDatasetIim(std::string& iim, int record, int dataset, std::string_view valeur) {
+    if (valeur.empty()) return;
+    valeur = valeur.substr(0, iptcCoupeUtf8(valeur, kValeurIimMax));
+    iim += '\x1C';
+    iim += static_cast<char>(record);
+    iim += static_cast<char>(dataset);
+    iptcAjouterU16(iim, valeur.size());
+    iim.append(valeur);
+}
+
+std::string blocIptcPhotoshop(const std::string& titre, const std::string& description, const std::string& droits,
+                              const std::string& createur) {
+    if (titre.empty() && description.empty() && droits.empty() && createur.empty()) return {};
+    // In dataset order: 2:05, 2:80, 2:116, 2:120.
+    std::array<std::string_view, 4> valeurs = {titre, createur, droits, description};
+    for (std::string_view& v : valeurs) v = v.substr(0, iptcCoupeUtf8(v, kValeurIimMax));
+    // One APP13 segment at most: the longest value gives way first.
+    for (std::size_t taille = tailleBlocIptc(valeurs); taille > kChargeSegmentJpegMax;
+         taille = tailleBlocIptc(valeurs)) {
+        std::string_view* plusLongue = &valeurs[0];
+        for (std::string_view& v : valeurs)
+            if (v.size() > plusLongue->size()) plusLongue = &v;
+        const std::size_t exces = taille - kChargeSegmentJpegMax;
+        const std::size_t garde = plusLongue->size() > exces ? plusLongue->size() - exces : 0;
+        *plusLongue = plusLongue->substr(0, iptcCoupeUtf8(*plusLongue, garde));
+    }
+    std::string iim;
+    ajouterDatasetIim(iim, 1, 90, "\x1B%G");
+    ajouterDatasetIim(iim, 2, 0, std::string_view("\x00\x04", 2));
+    ajouterDatasetIim(iim, 2, 5, valeurs[0]);
+    ajouterDatasetIim(iim, 2, 80, valeurs[1]);
+    ajouterDatasetIim(iim, 2, 116, valeurs[2]);
+    ajouterDatasetIim(iim, 2, 120, valeurs[3]);
+
+    std::string bloc;
+    bloc.reserve(26 + iim.size() + 1);
+    bloc.append(kEntetePhotoshop);
+    bloc.append("8BIM\x04\x04\x00\x00", 8);
+    const std::size_t n = iim.size();
+    for (int decalage : {24, 16, 8, 0}) bloc += static_cast<char>((n >> decalage) & 0xFF);
+    bloc += iim;
+    if (n & 1) bloc += '\0';
+    return bloc;
+}
+
+namespace detail {
+
+InsertionIptc insererIptcJpeg(std::string_view jpeg, std::string_view bloc, Assemblage& sortie, std::string* message) {
+    auto octet = [&jpeg](std::size_t i) { return static_cast<unsigned char>(jpeg[i]); };
+    if (jpeg.size() < 4 || octet(0) != 0xFF || octet(1) != 0xD8) {
+        iptcEchec(message, "le fichier exporté n'est pas un JPEG");
+        return InsertionIptc::Echec;
+    }
+    if (bloc.size() + 2 > 0xFFFF) {
+        iptcEchec(message, "bloc IPTC trop long pour un segment JPEG");
+        return InsertionIptc::Echec;
+    }
+    std::size_t position = 2;
+    if (jpeg.size() >= 6) {
+        while (position + 4 <= jpeg.size() && octet(position) == 0xFF &&
+               (octet(position + 1) == 0xFE || (octet(position + 1) >= 0xE0 && octet(position + 1) <= 0xEF))) {
+            if (octet(position + 1) == 0xED && jpeg.size() - position >= 17 &&
+                jpeg.substr(position + 4, 13) == kEntetePhotoshop.substr(0, 13))
+                return InsertionIptc::DejaPresente;
+            const std::size_t longueur = (std::size_t(octet(position + 2)) << 8) | octet(position + 3);
+            // A length below 2 is no segment: inserting past it would cut its header.
+            if (longueur < 2) break;
+            position += 2 + longueur;
+        }
+    }
+    if (position > jpeg.size()) {
+        iptcEchec(message, "structure JPEG inattendue pour l'IPTC");
+        return InsertionIptc::Echec;
+    }
+    std::string segment;
+    segment.reserve(4);
+    segment += '\xFF';
+    segment += '\xED';
+    iptcAjouterU16(segment, bloc.size() + 2);
+    sortie.vue(jpeg.substr(0, position));
+    sortie.ajouter(std::move(segment));
+    sortie.ajouter(std::string(bloc));
+    sortie.vue(jpeg.substr(position));
+    return InsertionIptc::Inseree;
+}
+
+}  // namespace detail
+
+bool incrusterIptcJpeg(const std::string& chemin, const std::string& bloc, std::string* message) {
+    if (bloc.empty()) return true;
+    std::string jpeg;
+    if (!detail::lireFichierEntier(chemin, jpeg)) return iptcEchec(message, "fichier exporté illisible pour l'IPTC");
+    detail::Assemblage sortie;
+    switch (detail::insererIptcJpeg(jpeg, bloc, sortie, message)) {
+        case detail::InsertionIptc::DejaPresente: return true;
+        case detail::InsertionIptc::Echec: return false;
+        case detail::InsertionIptc::Inseree: break;
+    }
+    const std::string temporaire = chemin + ".iptctmp";
+    ::unlink(temporaire.c_str());
+    const int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return iptcEchec(message, "écriture du bloc IPTC impossible");
+    const bool ecrit = detail::ecrireMorceaux(fd, sortie.morceaux());
+    if (::close(fd) != 0 || !ecrit) {
+        ::unlink(temporaire.c_str());
+        return iptcEchec(message, "écriture du bloc IPTC impossible");
+    }
+    // rename(2) replaces the output in one step: it is never missing.
+    if (std::rename(temporaire.c_str(), chemin.c_str()) != 0) {
+        ::unlink(temporaire.c_str());
+        return iptcEchec(message, "remplacement du fichier pour l'IPTC impossible");
+    }
+    return true;
+}
+
+}  // namespace vantorel::exporter

@@ -1,0 +1,50 @@
+#pragma once
+// The IPTC-IIM block of an exported JPEG: title, caption, copyright and
+// creator as IIM datasets inside a Photoshop "8BIM" resource, put into one
+// APP13 segment after the leading APPn and COM segments. Never re-encodes
+// the picture. No state: any thread, one file per call.
+
+#include <string>
+#include <string_view>
+
+namespace vantorel::exporter {
+
+namespace detail {
+class Assemblage;
+}
+
+// Largest payload of one JPEG segment (its 16-bit length counts itself).
+inline constexpr std::size_t kChargeSegmentJpegMax = 65533;
+// Largest IIM dataset value.
+inline constexpr std::size_t kValeurIimMax = 32767;
+
+// Appends one dataset to IIM data: 1C, record, dataset, 16-bit big-endian
+// length, the value. An empty value is left out; a longer one than
+// kValeurIimMax is cut to it, at a UTF-8 character boundary.
+void ajouterDatasetIim(std::string& iim, int record, int dataset, std::string_view valeur);
+
+// The APP13 payload: "Photoshop 3.0", NUL, resource 0x0404 with the IIM
+// datasets 1:90 (UTF-8), 2:00 (version 4), 2:05 title, 2:80 creator,
+// 2:116 rights, 2:120 description. Empty when all four texts are empty. A
+// block that would not fit one segment has its longest values cut (at
+// UTF-8 boundaries) until it does.
+std::string blocIptcPhotoshop(const std::string& titre, const std::string& description, const std::string& droits,
+                              const std::string& createur);
+
+// Puts the block into the JPEG file at `chemin` through "<chemin>.iptctmp"
+// renamed over it in one step: on any failure the file is as it was. An
+// empty block, or a file whose leading segments already hold a Photoshop
+// APP13, succeeds without change. False with a French message in `message`.
+bool incrusterIptcJpeg(const std::string& chemin, const std::string& bloc, std::string* message);
+
+namespace detail {
+
+enum class InsertionIptc { Inseree, DejaPresente, Echec };
+
+// The segment walk and insertion on JPEG bytes: `sortie` gets the new
+// content as views into `jpeg` (which must outlive it) when Inseree.
+InsertionIptc insererIptcJpeg(std::string_view jpeg, std::string_view bloc, Assemblage& sortie, std::string* message);
+
+}  // namespace detail
+
+}  // namespace vantorel::exporter

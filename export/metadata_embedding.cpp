@@ -1,0 +1,422 @@
+#include "export/metadata_embedding.h"
+
+#include <exiv2/basicio.hpp>
+#include <exiv2/error.hpp>
+#include <exiv2/image.hpp>
+
+#include <QStringList>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include "engine/decode/raw_decoder.h"
+#include "engine/model/develop_json.h"
+#include "engine/model/develop_params.h"
+#include "engine/render/diag_export.h"
+#include "export/assemblage_octets.h"
+#include "export/iptc_iim.h"
+#include "export/webp_chunks.h"
+#include "metadata/exiv2_xmp.h"
+
+namespace vantorel::exporter {
+
+namespace {
+
+using MetaOriginal = std::shared_ptr<const metadata::OriginalMetadata>;
+
+// This thread's read-ahead, owned by the LectureAnticipeeMetadonnees that
+// started it. The reading thread never touches it.
+struct LectureEnCours {
+    bool active = false;
+    std::string chemin;
+    std::future<MetaOriginal> enAttente;
+    bool prise = false;
+    MetaOriginal resultat;
+};
+
+LectureEnCours& lectureEnCours() {
+    thread_local LectureEnCours slot;
+    return slot;
+}
+
+// The read-ahead result for `chemin` when this thread has one; `trouvee`
+// tells whether the read-ahead read that file (its result may be null).
+MetaOriginal resultatAnticipe(const std::string& chemin, bool* trouvee) {
+    *trouvee = false;
+    LectureEnCours& slot = lectureEnCours();
+    if (!slot.active || slot.chemin != chemin) return nullptr;
+    if (!slot.prise) {
+        try {
+            slot.resultat = slot.enAttente.get();
+        } catch (const std::exception&) {
+            return nullptr;  // the reading thread never ran: read here
+        }
+        slot.prise = true;
+    }
+    *trouvee = true;
+    return slot.resultat;
+}
+
+// A regular file this process can open for reading.
+bool metaFichierLisible(const std::string& chemin) {
+    const int fd = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return ok;
+}
+
+bool metaCheminValide(const std::string& chemin) { return !chemin.empty() && chemin.find('\0') == std::string::npos; }
+
+// Writes the pieces to "<chemin>.iiometa" and renames it over `chemin` in
+// one step. False with the reason.
+bool remplacerParIiometa(const std::string& chemin, const detail::Assemblage& contenu, std::string* raison) {
+    const std::string temporaire = chemin + ".iiometa";
+    ::unlink(temporaire.c_str());
+    const int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *raison = errno != 0 ? std::strerror(errno) : "écriture refusée par le système";
+        return false;
+    }
+    errno = 0;
+    const bool ecrit = detail::ecrireMorceaux(fd, contenu.morceaux());
+    const int erreurEcriture = errno;
+    if (::close(fd) != 0 || !ecrit) {
+        ::unlink(temporaire.c_str());
+        *raison = erreurEcriture != 0 ? std::strerror(erreurEcriture) : "écriture refusée par le système";
+        return false;
+    }
+    if (std::rename(temporaire.c_str(), chemin.c_str()) != 0) {
+        ::unlink(temporaire.c_str());
+        *raison = "remplacement du fichier impossible";
+        return false;
+    }
+    return true;
+}
+
+// The one embedding backend: libexiv2 standing in for the platform's image
+// metadata interface. No state.
+class ImageIOEmbedBackend final : public metadata::EmbedBackend {
+public:
+    metadata::BackendKind kind() const override { return metadata::BackendKind::ImageIO; }
+    bool available() const override { return true; }
+    bool ready() const override { return true; }
+
+    bool embed(const metadata::EmbedRequest& d, std::string* erreur) const override {
+        auto echec = [erreur](const std::string& raison) {
+            noterEchecMetadonnees(erreur, raison);
+            return false;
+        };
+        if (!metaCheminValide(d.targetPath) || (!d.noMetadata && !metaCheminValide(d.originalPath)))
+            return echec("chemin invalide");
+        std::optional<detail::SourceOriginal> source;
+        {
+            diag::ChronoEtape etape("metadonnees.ouverture_original");
+            if (!d.noMetadata) {
+                if (!metaFichierLisible(d.originalPath)) return echec("original illisible");
+                source = detail::SourceOriginal{d.originalPath};
+            }
+        }
+        const bool webp = estUnWebP(d.targetPath);
+        std::string octets;
+        int type = 0;
+        if (!webp) {
+            if (!detail::lireFichierEntier(d.targetPath, octets) || octets.empty())
+                return echec("fichier exporté illisible");
+            type = metadata::imageTypeOf(octets);
+            if (type == 0) return echec("format de sortie inconnu");
+        }
+        QString message;
+        std::unique_ptr<metadata::MetadataTree> arbre;
+        {
+            diag::ChronoEtape etape("metadonnees.paquet_depuis_original");
+            arbre = detail::composerMetadonnees(d, source ? &*source : nullptr, &message);
+        }
+        if (!arbre) return echec(message.toStdString());
+
+        std::string raison;
+        if (webp) {
+            const auto paquet = metadata::serialiseXmpPacket(arbre->xmp, nullptr);
+            arbre.reset();
+            if (!paquet) return true;  // nothing to write
+            if (!injecterMetadonneesWebP(d.targetPath, *paquet, std::string(), &raison)) return echec(raison);
+            return true;
+        }
+
+        std::string bloc;
+        {
+            diag::ChronoEtape etape("metadonnees.reecriture_imageio");
+            switch (metadata::rewriteImageMetadata(octets, arbre->xmp, &raison)) {
+                case metadata::ImageRewrite::Done: break;
+                case metadata::ImageRewrite::Unreadable: return echec("fichier exporté illisible");
+                case metadata::ImageRewrite::UnknownType: return echec("format de sortie inconnu");
+                case metadata::ImageRewrite::NotWritable: return echec("le format de sortie ne les accepte pas");
+                case metadata::ImageRewrite::Failed:
+                    return echec(raison.empty() ? std::string("écriture refusée par le système") : raison);
+            }
+            if (metadata::isJpegType(type) && !d.noMetadata)
+                bloc = blocIptcPhotoshop(texteXmp(arbre->xmp, "dc:title"), texteXmp(arbre->xmp, "dc:description"),
+                                         texteXmp(arbre->xmp, "dc:rights"), texteXmp(arbre->xmp, "dc:creator"));
+        }
+        arbre.reset();  // libexiv2 is free for the other tasks
+
+        // The IIM block goes into the same rewrite: one file written, one rename.
+        detail::Assemblage contenu;
+        std::string raisonIptc;
+        if (!bloc.empty()) {
+            diag::ChronoEtape etape("metadonnees.iptc_iim");
+            if (detail::insererIptcJpeg(octets, bloc, contenu, &raisonIptc) != detail::InsertionIptc::Inseree)
+                contenu = detail::Assemblage();
+        }
+        if (contenu.taille() == 0) contenu.vue(octets);
+        if (!remplacerParIiometa(d.targetPath, contenu, &raison)) return echec(raison);
+        if (!raisonIptc.empty()) return echec(raisonIptc);
+        return true;
+    }
+};
+
+const ImageIOEmbedBackend& dorsaleImageIO() {
+    static const ImageIOEmbedBackend instance;
+    return instance;
+}
+
+struct LigneAvif {
+    std::string_view chemin;
+    const char* libelle;
+};
+constexpr std::array<LigneAvif, 7> kLignesAvif = {{
+    {"Iptc4xmpExt:DigitalSourceType", "mention de retouche générative"},
+    {"dc:creator", "auteur"},
+    {"dc:rights", "droits"},
+    {"dc:title", "titre"},
+    {"dc:description", "légende"},
+    {"dc:subject", "mots-clés"},
+    {"exif:DateTimeOriginal", "date de prise de vue"},
+}};
+
+}  // namespace
+
+void noterEchecMetadonnees(std::string* erreur, const std::string& raison) {
+    if (erreur) *erreur = "Métadonnées non recopiées : " + raison + ".";
+}
+
+std::string texteXmp(const Exiv2::XmpData& arbre, std::string_view chemin) {
+    std::string texte = metadata::readXmpText(arbre, chemin);
+    if (texte.empty()) {
+        const auto liste = metadata::readXmpList(arbre, chemin);
+        if (!liste.empty()) texte = liste.front();
+    }
+    return texte;
+}
+
+const metadata::EmbedBackend* dorsaleMetadonneesPour(metadata::BackendKind kind) {
+    return kind == metadata::BackendKind::ImageIO ? &dorsaleImageIO() : nullptr;
+}
+
+QString incrusterMetadonnees(const PhotoRecord& photo, const ExportSettings& reglages, const QString& chemin,
+                             int largeur, int hauteur) {
+    bool generative = false;
+    const std::string& json = photo.develop_params;
+    if (json.size() >= 10 && json.find("\"genFills\"") != std::string::npos) {
+        engine::DevelopParams reglagesDev;
+        generative = engine::fromJson(json, &reglagesDev, nullptr) && !reglagesDev.genFills.empty();
+    }
+    return detail::incrusterMetadonneesDansFichier(photo, reglages, chemin, largeur, hauteur, generative);
+}
+
+QString avertissementMetadonneesAvif(const QByteArray& paquetXmp, const QString& chemin) {
+    if (paquetXmp.isEmpty()) return {};
+    // What the file kept, read before the expected tree takes libexiv2.
+    std::string trouve;
+    bool lu = false;
+    if (const auto fichier = metadata::readOriginalMetadata(chemin.toStdString(), nullptr)) {
+        trouve = fichier->xmpPacket;
+        lu = true;
+    }
+    QStringList manquants;
+    {
+        metadata::MetadataTree attendu;
+        if (!metadata::parseXmpPacket(std::string(paquetXmp.constData(), std::size_t(paquetXmp.size())), attendu.xmp))
+            return {};
+        Exiv2::XmpData present;
+        lu = lu && !trouve.empty() && metadata::parseXmpPacket(trouve, present);
+        for (const LigneAvif& ligne : kLignesAvif)
+            if (metadata::hasXmpProperty(attendu.xmp, ligne.chemin) &&
+                !(lu && metadata::hasXmpProperty(present, ligne.chemin)))
+                manquants << QString::fromUtf8(ligne.libelle);
+    }
+    if (manquants.isEmpty()) return {};
+    return QStringLiteral("Métadonnées non appliquées dans le fichier AVIF : %1.").arg(manquants.join(QStringLiteral(", ")));
+}
+
+namespace detail {
+
+metadata::EmbedRequest demandeIncrustation(const PhotoRecord& photo, const ExportSettings& reglages,
+                                           const QString& chemin, int largeur, int hauteur) {
+    metadata::EmbedRequest d;
+    d.originalPath = photo.file_path;
+    d.targetPath = chemin.toStdString();
+    d.stripGps = reglages.metadata == 2;
+    d.title = photo.title;
+    d.description = photo.caption;
+    d.rights = !photo.copyright.empty() ? photo.copyright : reglages.copyright.toStdString();
+    d.creator = !photo.creator.empty() ? photo.creator : reglages.auteur.toStdString();
+    d.width = largeur;
+    d.height = hauteur;
+    d.resolutionPpp = reglages.resolutionPpp;
+    d.noMetadata = reglages.metadata == 0;
+    d.sRgb = reglages.profile == 0;
+    return d;
+}
+
+QString incrusterMetadonneesDansFichier(const PhotoRecord& photo, const ExportSettings& reglages,
+                                        const QString& chemin, int largeur, int hauteur, bool retoucheGenerative) {
+    if (reglages.metadata == 0 && !retoucheGenerative) return {};
+    metadata::EmbedRequest d = demandeIncrustation(photo, reglages, chemin, largeur, hauteur);
+    if (retoucheGenerative) d.digitalSourceType = kSourceGenerative;
+    std::string erreur;
+    if (dorsaleMetadonneesPour(metadata::BackendKind::ImageIO)->embed(d, &erreur)) return {};
+    return QString::fromStdString(erreur);
+}
+
+std::shared_ptr<const metadata::OriginalMetadata> lireMetadonneesOriginal(const std::string& chemin) {
+    if (auto lu = metadata::readOriginalMetadata(chemin, nullptr)) return lu;
+    return RawDecoder::isRawFile(chemin) ? metadonneesRaw(chemin) : nullptr;
+}
+
+std::shared_ptr<const metadata::OriginalMetadata> metadonneesRaw(const std::string& chemin) {
+    const auto brut = RawDecoder::readMetadata(chemin, nullptr);
+    if (!brut) return nullptr;
+    metadata::ExifInfo resume;
+    resume.make = brut->make;
+    resume.model = brut->model;
+    resume.lens = brut->lens;
+    resume.iso = brut->iso;
+    resume.fNumber = brut->aperture;
+    resume.exposureTime = brut->shutter;
+    resume.focalLength = brut->focalLength;
+    resume.dateTimeOriginal = brut->captureTime;
+    return metadata::originalMetadataFromSummary(resume);
+}
+
+std::unique_ptr<metadata::MetadataTree> composerMetadonnees(const metadata::EmbedRequest& d,
+                                                             const SourceOriginal* source, QString* message) {
+    // The original's metadata first: waiting for the reading thread while
+    // holding libexiv2 would stop it.
+    MetaOriginal original;
+    if (!d.noMetadata && source != nullptr) {
+        bool anticipee = false;
+        original = resultatAnticipe(source->chemin, &anticipee);
+        if (!anticipee) original = lireMetadonneesOriginal(source->chemin);
+    }
+    std::unique_ptr<metadata::MetadataTree> arbre;
+    try {
+        arbre = original ? metadata::treeFromOriginal(*original) : std::make_unique<metadata::MetadataTree>();
+    } catch (const std::exception&) {
+        arbre.reset();
+    }
+    if (!arbre) {
+        if (message) *message = QStringLiteral("métadonnées de l'original illisibles");
+        return nullptr;
+    }
+    Exiv2::XmpData& x = arbre->xmp;
+    if (!d.noMetadata) {
+        if (d.stripGps) metadata::removeLocationTags(x);
+        metadata::removeXmpProperty(x, metadata::xmpKeyFor("tiff:PhotometricInterpretation"));
+        metadata::setXmpLangAlt(x, "dc:title", d.title);
+        metadata::setXmpLangAlt(x, "dc:description", d.description);
+        metadata::setXmpLangAlt(x, "dc:rights", d.rights);
+        if (!d.creator.empty())
+            metadata::setXmpArray(x, metadata::kXmpNamespaces[0].uri, "dc", "creator", "dc:creator", {d.creator}, true);
+        if (d.width > 0 && d.height > 0) {
+            metadata::setXmpText(x, "exif:PixelXDimension", std::to_string(d.width));
+            metadata::setXmpText(x, "exif:PixelYDimension", std::to_string(d.height));
+            metadata::setXmpText(x, "tiff:Orientation", "1");
+        }
+        if (d.resolutionPpp > 0) {
+            const std::string r = std::to_string(d.resolutionPpp) + "/1";
+            metadata::setXmpText(x, "tiff:XResolution", r);
+            metadata::setXmpText(x, "tiff:YResolution", r);
+            metadata::setXmpText(x, "tiff:ResolutionUnit", "2");
+        }
+        metadata::setXmpText(x, "exif:ColorSpace", d.sRgb ? "1" : "65535");
+    }
+    if (!d.digitalSourceType.empty() &&
+        !metadata::setXmpText(x, "Iptc4xmpExt:DigitalSourceType", d.digitalSourceType)) {
+        if (message) *message = QStringLiteral("mention de retouche générative refusée");
+        return nullptr;
+    }
+    return arbre;
+}
+
+QByteArray paquetXmpAvif(const metadata::EmbedRequest& d, QString* message) {
+    std::optional<SourceOriginal> source;
+    if (!d.noMetadata) {
+        if (!metaCheminValide(d.originalPath) || !metaFichierLisible(d.originalPath)) {
+            if (message) *message = QStringLiteral("original illisible");
+            return {};
+        }
+        source = SourceOriginal{d.originalPath};
+    }
+    auto arbre = composerMetadonnees(d, source ? &*source : nullptr, message);
+    if (!arbre) return {};
+    std::string erreur;
+    const auto paquet = metadata::serialiseXmpPacket(arbre->xmp, &erreur);
+    if (!paquet) {
+        if (message) *message = QString::fromStdString(erreur);
+        return {};
+    }
+    return QByteArray(paquet->data(), qsizetype(paquet->size()));
+}
+
+LectureAnticipeeMetadonnees::LectureAnticipeeMetadonnees(std::string cheminOriginal, bool active) {
+    LectureEnCours& slot = lectureEnCours();
+    if (!active || cheminOriginal.empty() || slot.active) return;
+    // libexiv2 starts on this thread, before any reading thread exists.
+    metadata::registerXmpNamespaces();
+    std::promise<MetaOriginal> promesse;
+    slot.enAttente = promesse.get_future();
+    slot.active = true;
+    slot.chemin = cheminOriginal;
+    slot.prise = false;
+    slot.resultat.reset();
+    proprietaire_ = true;
+    try {
+        std::thread([promesse = std::move(promesse), chemin = std::move(cheminOriginal)]() mutable {
+            MetaOriginal lu;
+            try {
+                lu = lireMetadonneesOriginal(chemin);
+            } catch (const std::exception&) {
+                lu.reset();
+            }
+            promesse.set_value(std::move(lu));
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread: the promise is gone, and the first need reads in place.
+    }
+}
+
+LectureAnticipeeMetadonnees::~LectureAnticipeeMetadonnees() {
+    if (!proprietaire_) return;
+    LectureEnCours& slot = lectureEnCours();
+    if (!slot.prise && slot.enAttente.valid()) {
+        try {
+            slot.enAttente.get();
+        } catch (const std::exception&) {
+        }
+    }
+    slot = LectureEnCours();
+}
+
+}  // namespace detail
+
+}  // namespace vantorel::exporter

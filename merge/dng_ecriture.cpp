@@ -1,0 +1,256 @@
+#include "merge/dng_ecriture.h"
+
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace vantorel::merge {
+
+namespace {
+
+bool dngEchec(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+}
+
+const char* const kEchecDonnees = "échec d'écriture des données du DNG (disque plein ?)";
+const char* const kEchecBalises = "écriture des balises du DNG impossible";
+const char* const kEchecExif = "écriture des métadonnées EXIF du DNG impossible";
+
+void dngFermerEtSupprimer(TIFF* tif, const std::string& path) {
+    TIFFClose(tif);
+    ::unlink(path.c_str());
+}
+
+// Strips of about 256 KiB.
+uint32_t dngLignesParBande(int32_t largeur, int32_t hauteur, uint32_t octetsParPixel) {
+    const uint64_t ligne = std::max<uint64_t>(1, uint64_t(largeur) * octetsParPixel);
+    return uint32_t(std::min<uint64_t>(uint64_t(hauteur), std::max<uint64_t>(1, 262144 / ligne)));
+}
+
+template <typename T>
+bool dngEcrireLignes(TIFF* tif, const std::string& path, const T* premier, std::size_t parLigne, uint32_t lignes,
+                  std::string* error) {
+    std::vector<T> brouillon(parLigne);
+    bool ok = true;
+    for (uint32_t y = 0; y < lignes && ok; ++y) {
+        std::memcpy(brouillon.data(), premier + std::size_t(y) * parLigne, parLigne * sizeof(T));
+        ok = TIFFWriteScanline(tif, brouillon.data(), y, 0) >= 0;
+    }
+    // The last strip and the directory reach the file here: a full disk shows now.
+    ok = ok && TIFFFlush(tif) == 1;
+    TIFFClose(tif);
+    if (ok) return true;
+    ::unlink(path.c_str());
+    return dngEchec(error, kEchecDonnees);
+}
+
+bool dngPoserEntier(TIFF* tif, uint32_t balise, uint32_t v) { return TIFFSetField(tif, balise, v) == 1; }
+
+}  // namespace
+
+bool ecrireLignes16(TIFF* tif, const std::string& path, const uint16_t* premier, std::size_t parLigne, uint32_t lignes,
+                    std::string* error) {
+    return dngEcrireLignes(tif, path, premier, parLigne, lignes, error);
+}
+
+bool ecrireLignes32(TIFF* tif, const std::string& path, const float* premier, std::size_t parLigne, uint32_t lignes,
+                    std::string* error) {
+    return dngEcrireLignes(tif, path, premier, parLigne, lignes, error);
+}
+
+int32_t orientationDepuisFlip(int32_t flip) {
+    static constexpr int32_t kOrientations[8] = {1, 2, 4, 3, 5, 8, 6, 7};
+    return kOrientations[flip & 7];
+}
+
+void matriceXyzD65VersRgb(const double rouge[2], const double vert[2], const double bleu[2], const double blanc[2],
+                          double sortie[3][3]) {
+    auto xyz = [](const double c[2], double out[3]) {
+        out[0] = c[0] / c[1];
+        out[1] = 1.0;
+        out[2] = (1.0 - c[0] - c[1]) / c[1];
+    };
+    auto inverse = [](const double m[3][3], double r[3][3]) {
+        const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        r[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
+        r[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
+        r[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
+        r[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) / det;
+        r[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
+        r[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det;
+        r[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) / det;
+        r[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
+        r[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
+    };
+    auto produit = [](const double a[3][3], const double b[3][3], double r[3][3]) {
+        double t[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) t[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+        std::memcpy(r, t, sizeof t);
+    };
+    double p[3][3], w[3];
+    double colonnes[3][3];
+    xyz(rouge, colonnes[0]);
+    xyz(vert, colonnes[1]);
+    xyz(bleu, colonnes[2]);
+    xyz(blanc, w);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) p[i][j] = colonnes[j][i];
+    double pi[3][3];
+    inverse(p, pi);
+    double s[3];
+    for (int i = 0; i < 3; ++i) s[i] = pi[i][0] * w[0] + pi[i][1] * w[1] + pi[i][2] * w[2];
+    double m[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[i][j] = p[i][j] * s[j];
+    if (std::fabs(blanc[0] - 0.3127) >= 0.0001 || std::fabs(blanc[1] - 0.329) >= 0.0001) {
+        static constexpr double kBradford[3][3] = {
+            {0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}};
+        double bi[3][3];
+        inverse(kBradford, bi);
+        const double d65[2] = {0.3127, 0.329};
+        double wd[3];
+        xyz(d65, wd);
+        double coneW[3], coneD[3];
+        for (int i = 0; i < 3; ++i) {
+            coneW[i] = kBradford[i][0] * w[0] + kBradford[i][1] * w[1] + kBradford[i][2] * w[2];
+            coneD[i] = kBradford[i][0] * wd[0] + kBradford[i][1] * wd[1] + kBradford[i][2] * wd[2];
+        }
+        double diag[3][3] = {};
+        for (int i = 0; i < 3; ++i) diag[i][i] = coneD[i] / coneW[i];
+        double a[3][3];
+        produit(bi, diag, a);
+        produit(a, kBradford, a);
+        produit(a, m, m);
+    }
+    inverse(m, sortie);
+}
+
+bool ecrireDngLineaire(const std::string& path, const DngLineaire& image, const DngExif& exif, std::string* error) {
+    if (image.largeur <= 0 || image.hauteur <= 0 || (image.pixels16 == nullptr) == (image.pixels32 == nullptr))
+        return dngEchec(error, "image à écrire en DNG invalide");
+    installerExtensionDng();
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (tif == nullptr) return dngEchec(error, "impossible d'ouvrir le fichier DNG en écriture : " + path);
+    uint64_t offsetExif = 0;
+    if (!ecrireExifDng(tif, exif, &offsetExif)) {
+        dngFermerEtSupprimer(tif, path);
+        return dngEchec(error, kEchecExif);
+    }
+    const bool flottant = image.pixels32 != nullptr;
+    const uint32_t octets = flottant ? 4 : 2;
+    bool ok = ecrireBalisesCommunes(tif, exif, image.modeleUnique, image.logiciel, offsetExif);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.largeur));
+    ok = ok && dngPoserEntier(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.hauteur));
+    ok = ok && dngPoserEntier(tif, TIFFTAG_BITSPERSAMPLE, flottant ? 32 : 16);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_SAMPLEFORMAT, flottant ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_PHOTOMETRIC, 34892);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_ORIENTATION, uint32_t(std::clamp(image.orientation, 1, 8)));
+    ok = ok && dngPoserEntier(tif, TIFFTAG_ROWSPERSTRIP, dngLignesParBande(image.largeur, image.hauteur, 3 * octets));
+    std::vector<double> matrice;
+    for (const auto& ligne : image.matrice) matrice.insert(matrice.end(), ligne, ligne + 3);
+    ok = ok && poserBaliseNumerique(tif, 50721, matrice);
+    ok = ok && poserBaliseNumerique(tif, 50778, {21});
+    ok = ok && poserBaliseNumerique(tif, 50728, {1, 1, 1});
+    ok = ok && poserBaliseNumerique(tif, 50714, {0});
+    ok = ok && poserBaliseNumerique(tif, 50717, {65535});
+    ok = ok && poserBaliseNumerique(tif, 50730, {0});
+    if (!ok) {
+        dngFermerEtSupprimer(tif, path);
+        return dngEchec(error, kEchecBalises);
+    }
+    const std::size_t parLigne = std::size_t(image.largeur) * 3;
+    if (!flottant) return ecrireLignes16(tif, path, image.pixels16, parLigne, uint32_t(image.hauteur), error);
+    const std::size_t n = parLigne * std::size_t(image.hauteur);
+    std::vector<float> copie(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float v = image.pixels32[i] * 65535.0f;
+        copie[i] = v > 0 ? std::min(v, 65535.0f) : 0.0f;  // NaN fails the test: 0
+    }
+    return ecrireLignes32(tif, path, copie.data(), parLigne, uint32_t(image.hauteur), error);
+}
+
+bool ecrireDngMosaique(const std::string& path, const DonneesCapteur& c, const DngExif& exif, std::string* error) {
+    const std::string boitier = c.marque + " " + c.modele;
+    const std::size_t motif = c.lignesMotifNoir > 0 && c.colonnesMotifNoir > 0
+                                  ? std::size_t(c.lignesMotifNoir) * std::size_t(c.colonnesMotifNoir)
+                                  : 0;
+    if (c.largeur <= 0 || c.hauteur <= 0 || c.echantillons.size() != std::size_t(c.largeur) * std::size_t(c.hauteur) ||
+        motif == 0 || c.niveauxNoir.size() != motif || c.niveauBlanc == 0)
+        return dngEchec(error, "données capteur incomplètes, DNG mosaïque non écrit");
+    double somme = 0;
+    for (const auto& ligne : c.camXyz)
+        for (float v : ligne) somme += std::fabs(double(v));
+    if (!(somme > 0.000001))
+        return dngEchec(error, "LibRaw ne fournit pas de matrice couleur pour ce boîtier (" + boitier +
+                                   ") : le DNG mosaïque n'est pas écrit, un lecteur ne saurait pas en interpréter les "
+                                   "couleurs.");
+    if (!(c.balanceTelleQuelle[0] > 0 && c.balanceTelleQuelle[1] > 0 && c.balanceTelleQuelle[2] > 0))
+        return dngEchec(error, "balance des blancs du boîtier illisible (" + boitier +
+                                   ") : le DNG mosaïque n'est pas écrit.");
+    int compte[3] = {0, 0, 0};
+    for (const auto& ligne : c.cfa)
+        for (uint32_t couleur : ligne)
+            if (couleur <= 2) ++compte[couleur];
+    if (compte[0] != 1 || compte[1] != 2 || compte[2] != 1)
+        return dngEchec(error, "motif CFA non Bayer 2 × 2, DNG mosaïque non écrit");
+
+    installerExtensionDng();
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (tif == nullptr) return dngEchec(error, "impossible d'ouvrir le fichier DNG en écriture : " + path);
+    uint64_t offsetExif = 0;
+    if (!ecrireExifDng(tif, exif, &offsetExif)) {
+        dngFermerEtSupprimer(tif, path);
+        return dngEchec(error, kEchecExif);
+    }
+    bool ok = ecrireBalisesCommunes(tif, exif, boitier, "Ardelune Studio", offsetExif);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_IMAGEWIDTH, uint32_t(c.largeur));
+    ok = ok && dngPoserEntier(tif, TIFFTAG_IMAGELENGTH, uint32_t(c.hauteur));
+    ok = ok && dngPoserEntier(tif, TIFFTAG_BITSPERSAMPLE, 16);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CFA);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    ok = ok && dngPoserEntier(tif, TIFFTAG_ORIENTATION, uint32_t(orientationDepuisFlip(c.flip)));
+    ok = ok && dngPoserEntier(tif, TIFFTAG_ROWSPERSTRIP, dngLignesParBande(c.largeur, c.hauteur, 2));
+    ok = ok && poserBaliseNumerique(tif, 33421, {2, 2});
+    ok = ok && poserBaliseNumerique(tif, 33422, {double(c.cfa[0][0]), double(c.cfa[0][1]), double(c.cfa[1][0]),
+                                                 double(c.cfa[1][1])});
+    ok = ok && poserBaliseNumerique(tif, 50710, {0, 1, 2});
+    ok = ok && poserBaliseNumerique(tif, 50711, {1});
+    const bool uniforme = std::all_of(c.niveauxNoir.begin(), c.niveauxNoir.end(),
+                                      [&](float v) { return v == c.niveauxNoir.front(); });
+    if (uniforme) {
+        ok = ok && poserBaliseNumerique(tif, 50713, {1, 1});
+        ok = ok && poserBaliseNumerique(tif, 50714, {double(c.niveauxNoir.front())});
+    } else {
+        ok = ok && poserBaliseNumerique(tif, 50713, {double(c.lignesMotifNoir), double(c.colonnesMotifNoir)});
+        ok = ok && poserBaliseNumerique(tif, 50714, std::vector<double>(c.niveauxNoir.begin(), c.niveauxNoir.end()));
+    }
+    ok = ok && poserBaliseNumerique(tif, 50717, {double(c.niveauBlanc)});
+    std::vector<double> matrice;
+    for (const auto& ligne : c.camXyz) matrice.insert(matrice.end(), ligne, ligne + 3);
+    ok = ok && poserBaliseNumerique(tif, 50721, matrice);
+    ok = ok && poserBaliseNumerique(tif, 50778, {21});
+    const double vert = c.balanceTelleQuelle[1];
+    ok = ok && poserBaliseNumerique(tif, 50728,
+                                    {vert / double(c.balanceTelleQuelle[0]), 1.0, vert / double(c.balanceTelleQuelle[2])});
+    if (!ok) {
+        dngFermerEtSupprimer(tif, path);
+        return dngEchec(error, kEchecBalises);
+    }
+    return ecrireLignes16(tif, path, c.echantillons.data(), std::size_t(c.largeur), uint32_t(c.hauteur), error);
+}
+
+}  // namespace vantorel::merge
