@@ -109,6 +109,27 @@ std::optional<double> compensationBlancDecodeur(const std::string& path) {
     return 0.0;
 }
 
+// LibRaw's XYZ-to-camera matrix. LibRaw leaves cam_xyz empty for a DNG and
+// keeps the file's own ColorMatrix tags in dng_color: take the D65 one when
+// there is one, else the second (usually daylight), else the first.
+static void cameraDataMatriceXyz(const libraw_colordata_t& c, float out[3][3]) {
+    const auto nonNulle = [](const float m[4][3]) {
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                if (m[i][j] != 0.0f && std::isfinite(m[i][j])) return true;
+        return false;
+    };
+    const float(*m)[3] = c.cam_xyz;
+    if (!nonNulle(c.cam_xyz)) {
+        const int d65 = c.dng_color[0].illuminant == 21 ? 0 : c.dng_color[1].illuminant == 21 ? 1 : -1;
+        if (d65 >= 0 && nonNulle(c.dng_color[d65].colormatrix)) m = c.dng_color[d65].colormatrix;
+        else if (nonNulle(c.dng_color[1].colormatrix)) m = c.dng_color[1].colormatrix;
+        else if (nonNulle(c.dng_color[0].colormatrix)) m = c.dng_color[0].colormatrix;
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) out[i][j] = m[i][j];
+}
+
 std::optional<DonneesCapteur> lireDonneesCapteur(const std::string& path, std::string* error) {
     garde::FluxSurveille flux(path);
     auto raw = std::make_unique<LibRaw>(0);
@@ -232,8 +253,7 @@ std::optional<DonneesCapteur> lireDonneesCapteur(const std::string& path, std::s
     out.largeur = s.width;
     out.hauteur = s.height;
     out.niveauBlanc = d.color.maximum;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out.camXyz[i][j] = d.color.cam_xyz[i][j];
+    cameraDataMatriceXyz(d.color, out.camXyz);
     double balance[3];
     cameraDataBalance(d.color, false, balance, &out.balanceDuFichier);
     for (int i = 0; i < 3; ++i) out.balanceTelleQuelle[i] = float(balance[i]);

@@ -126,6 +126,9 @@ TEST(CameraDataTest, SensorDataOfASyntheticMosaic) {
     EXPECT_NEAR(s->balanceTelleQuelle[2], 1.25f, 1e-4);
     EXPECT_EQ(s->flip, 6);
     EXPECT_EQ(s->marque, "Ardelune");
+    // A DNG's own ColorMatrix1 (D65) is the XYZ-to-camera matrix.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(s->camXyz[i][j], testdng::kXyzVersSrgb[size_t(3 * i + j)], 1e-4) << i << j;
 
     // Without AsShotNeutral the daylight multipliers stand in.
     d.asShotNeutral.reset();
