@@ -5,12 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -50,11 +51,18 @@ QImage abVignette(const QImage& image) {
     return image.scaled(kAbVignette, kAbVignette, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-// Written under a temporary name beside the file, then renamed over it: a
-// link planted under the final name is replaced, never followed.
+// Written under a temporary name beside the file, then renamed over it.
+// rename(2) replaces a link planted under the final name instead of writing
+// through it, which QSaveFile would do.
 bool abEcrire(const QString& chemin, const QByteArray& octets) {
-    QSaveFile fichier(chemin);
-    return fichier.open(QIODevice::WriteOnly) && fichier.write(octets) == octets.size() && fichier.commit();
+    QTemporaryFile temporaire(QFileInfo(chemin).absolutePath() + QStringLiteral("/.arl-ab-XXXXXX.tmp"));
+    if (!temporaire.open() || temporaire.write(octets) != octets.size() || !temporaire.flush()) return false;
+    temporaire.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                              QFileDevice::ReadOther);
+    if (std::rename(QFile::encodeName(temporaire.fileName()).constData(), QFile::encodeName(chemin).constData()) != 0)
+        return false;  // the temporary file goes with its object
+    temporaire.setAutoRemove(false);
+    return true;
 }
 
 QImage abEnRgb888(const QImage& image, QSize taille) {
