@@ -18,6 +18,7 @@
 
 #include "app/format_c.h"
 #include "engine/decode/raw_decoder.h"
+#include "engine/model/demosaic_names.h"
 #include "engine/model/develop_json.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
@@ -175,9 +176,17 @@ int benchDeroulement(const QString& fichier, int version, const ServicesBanc& se
     ecrireC(out, "# valeurs en millisecondes, une mesure par ligne\n");
     ecrireC(out, "version_rendu: %d\n", version);
 
-    // Decodes.
-    std::optional<ImageBuffer> demi;
+    // Decodes as a develop of the benchmark's settings does: their demosaic
+    // (at full size "menon" is the program's own Bayer road), the camera's
+    // white balance, sRGB primaries.
+    const DevelopParams base = reglagesBase(version);
     DecodeOptions options;
+    options.useCameraWb = true;
+    options.demosaic = engine::demosaicFromString(base.demosaic);
+    options.primaries = DecodeOptions::SRGB;
+    options.highlightRecovery = true;
+    options.lateralCa = engine::demosaicLateralCa(base.demosaic);
+    std::optional<ImageBuffer> demi;
     options.halfSize = true;
     ecrireC(out, "decodage_demi_taille: %.1f\n", benchChrono([&] {
                 demi = decoder(chemin, options, nullptr);
@@ -196,7 +205,6 @@ int benchDeroulement(const QString& fichier, int version, const ServicesBanc& se
     if (pleine) ecrireC(out, "megapixels_pleine: %.2f\n", double(pleine->width) * pleine->height / 1e6);
 
     // Half, quarter and gesture renders.
-    const DevelopParams base = reglagesBase(version);
     ecrireC(out, "rendu_pipeline_demi: %.1f\n", benchChrono([&] { return benchRendu(*demi, base); }));
     std::vector<double> serie;
     for (int i = 0; i < 5; ++i) serie.push_back(benchChrono([&] { return benchRendu(*demi, base); }));

@@ -139,7 +139,9 @@ TEST(Bench, FailedFullDecodeAndFailedExportLeaveTheirLinesOut) {
     const std::string raw = (testdecode::testdata() / kBenchTestPetitRaw).string();
     qputenv("ARL_BENCH_VERSION", "3");
     demarrage::ServicesBanc services;
-    services.decoder = [](const std::string& chemin, const DecodeOptions& o, std::string* e) -> std::optional<ImageBuffer> {
+    std::vector<DecodeOptions> decodages;
+    services.decoder = [&](const std::string& chemin, const DecodeOptions& o, std::string* e) -> std::optional<ImageBuffer> {
+        decodages.push_back(o);
         if (!o.halfSize) return std::nullopt;
         return RawDecoder::decode(chemin, o, e);
     };
@@ -170,6 +172,17 @@ TEST(Bench, FailedFullDecodeAndFailedExportLeaveTheirLinesOut) {
                                            "rendu_pipeline_pleine_chaud", "latence_affinage_zoom100_relache",
                                            "export_jpeg_pleine_resolution"}));
     EXPECT_EQ(err.str(), "--bench : export_jpeg_pleine_resolution omis, export en echec : disque plein\n");
+
+    // Decoded as a develop with the default demosaic: the own Bayer road at full size.
+    ASSERT_EQ(decodages.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(decodages[i].halfSize, i == 0);
+        EXPECT_EQ(decodages[i].demosaic, DecodeOptions::Menon);
+        EXPECT_TRUE(decodages[i].useCameraWb);
+        EXPECT_EQ(decodages[i].primaries, DecodeOptions::SRGB);
+        EXPECT_TRUE(decodages[i].highlightRecovery);
+        EXPECT_FALSE(decodages[i].lateralCa);
+    }
 
     ASSERT_EQ(appels.size(), 2u);
     const std::string jsons[] = {engine::toJson(demarrage::reglagesBase(3)),
