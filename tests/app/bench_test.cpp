@@ -86,6 +86,37 @@ TEST(Bench, ProgramRefusesUnusableInputs) {
     }
 }
 
+// The first mode present runs: self-test, (profile import, render), engine,
+// catalogue, then A/B bench.
+TEST(Bench, ProgramRunsTheFirstModeOnTheCommandLine) {
+    BenchTestDossiers dossiers;
+    struct Case {
+        QStringList args;
+        int code;
+        std::string debutOut;  // empty: nothing of a benchmark on standard output
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--bench-catalog", "3", "--ab-presets", "absent"}, 0, "# Ardelune --bench-catalog : N = 3 photos\n", ""},
+        {{"--ab-presets", "absent", "--bench"}, 2, "", "--bench : aucun ARW (argument, ou test-assets/local)\n"},
+        {{"--selftest", "absent.dng", "--bench"}, 1, "Ardelune Studio autotest\n", "ECHEC du decodage"},
+        // The render comes before the benchmarks and is not part of this version.
+        {{"--bench-catalog", "3", "--render", "x.dng"}, 2, "", "fenetre principale absente"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const testbanc::Execution r = testbanc::lancer(c.args, dossiers.d);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.debutOut.empty())
+            EXPECT_EQ(r.out.find("# Ardelune"), std::string::npos) << r.out;
+        else
+            EXPECT_EQ(r.out.rfind(c.debutOut, 0), 0u) << r.out;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        // The benchmarks run with the user's own settings store.
+        if (!c.args.contains("--selftest")) EXPECT_EQ(r.err.find("reglages isoles"), std::string::npos) << r.err;
+    }
+}
+
 TEST(Bench, ProgramMeasuresTheFirstArwOfTheLocalFolder) {
     ARL_REQUIRE_TESTDATA();
     BenchTestDossiers dossiers;
