@@ -112,8 +112,9 @@ TEST(Bench, ProgramRunsTheFirstModeOnTheCommandLine) {
         else
             EXPECT_EQ(r.out.rfind(c.debutOut, 0), 0u) << r.out;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-        // The benchmarks run with the user's own settings store.
-        if (!c.args.contains("--selftest")) EXPECT_EQ(r.err.find("reglages isoles"), std::string::npos) << r.err;
+        // The benchmarks run with the user's own settings store (the self-test
+        // and the render with the isolated one).
+        if (!c.args.contains("--selftest") && !c.args.contains("--render")) EXPECT_EQ(r.err.find("reglages isoles"), std::string::npos) << r.err;
     }
 }
 
