@@ -114,7 +114,8 @@ TEST(Bench, ProgramRunsTheFirstModeOnTheCommandLine) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         // The benchmarks run with the user's own settings store (the self-test
         // and the render with the isolated one).
-        if (!c.args.contains("--selftest") && !c.args.contains("--render")) EXPECT_EQ(r.err.find("reglages isoles"), std::string::npos) << r.err;
+        if (!c.args.contains("--selftest") && !c.args.contains("--render"))
+            EXPECT_EQ(r.err.find("reglages isoles"), std::string::npos) << r.err;
     }
 }
 
