@@ -22,7 +22,7 @@
 #include "engine/decode/raw_decoder.h"
 #include "engine/render/render.h"
 #include "presets/preset_store.h"
-#include "ui/shell/widgets/formulation.h"
+#include "metadata/formulation_comptes.h"
 
 namespace vantorel::abbench {
 

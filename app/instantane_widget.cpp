@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include "app/a_propos.h"
+#include "ui/shell/commands/command_palette.h"
+#include "ui/shell/commands/shortcut_editor_dialog.h"
 #include "ui/shell/widgets/feuilles_style.h"
 #include "ui/shell/widgets/style_demarrage.h"
 #include "ui/shell/widgets/theme.h"
@@ -102,6 +104,8 @@ std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
     if (nom == QLatin1String("workspaces")) return menuEspacesTravail();
     if (nom == QLatin1String("density")) return formulaireDensite();
     if (nom == QLatin1String("apropos")) return boiteAPropos();
+    if (nom == QLatin1String("palette")) return std::unique_ptr<QWidget>(CommandPalette::demo());
+    if (nom == QLatin1String("shortcuts")) return std::unique_ptr<QWidget>(ShortcutEditorDialog::demo());
     return nullptr;
 }
 

@@ -85,11 +85,11 @@ constexpr const char* kStartupWidgets[] = {
     "sliders",   "capsule",     "icones",  "etats",    "courbe",   "sections",   "auto",
     "galeries",  "albums",      "export",  "apropos"};
 
-// The temporary settings folder of this process, kept on disk at exit.
+// The temporary settings folder of this process, kept while it runs and
+// removed with its content at exit (a normal return or exit()), so that runs
+// leave nothing in the temporary folder.
 QTemporaryDir& startupDossierReglages() {
     static QTemporaryDir dossier;
-    static const bool garde = (dossier.setAutoRemove(false), true);
-    (void)garde;
     return dossier;
 }
 

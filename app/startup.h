@@ -36,8 +36,8 @@ void poserIdentite();
 bool reglagesIsolesDemandes(const QStringList& arguments, bool variableIsolement);
 
 // Makes every default QSettings of the process an INI file in the kept
-// temporary folder (created once per process, left on disk at exit) and
-// reports it on `err`. False, with "creation des reglages isoles
+// temporary folder (created once per process, kept while it runs, removed at
+// exit) and reports it on `err`. False, with "creation des reglages isoles
 // impossible", when the folder cannot be made.
 bool installerReglagesIsoles(std::ostream& err);
 

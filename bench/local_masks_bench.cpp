@@ -116,6 +116,23 @@ void BM_RasterSoften(benchmark::State& state) {
     }
 }
 
+// A brush mask of 2,000 painted dabs of 0.02 of the width spread over the
+// picture: each pixel takes the dabs that reach it only.
+void BM_MasksBrush2000Dabs(benchmark::State& state) {
+    LocalMask m;
+    m.type = LocalMask::Type::Brush;
+    m.adjust.exposure = 0.5;
+    for (int i = 0; i < 2000; ++i) {
+        LocalMask::BrushDab d;
+        d.x = (i % 50) / 50.0;
+        d.y = (i / 50) / 40.0;
+        d.radius = 0.02;
+        d.flow = 0.6;
+        m.dabs.push_back(d);
+    }
+    masquesBenchRun(state, m);
+}
+
 void BM_DepthMapCacheHit(benchmark::State& state) {
     const auto path = std::filesystem::temp_directory_path() / ("arl-bench-depth-" + std::to_string(::getpid()));
     {
@@ -138,6 +155,7 @@ BENCHMARK(BM_MasksRadialSinglePass)->Arg(2)->Unit(benchmark::kMillisecond)->Meas
 BENCHMARK(BM_MasksRadialEdgeFeather)->Args({2, 5})->Args({2, 160})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_MasksRasterBord30)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_RasterSoften)->Arg(48)->Arg(250)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MasksBrush2000Dabs)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_DepthMapCacheHit)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include <cstdint>
 #include <vector>
 
@@ -128,6 +130,15 @@ BENCHMARK(BM_HealMembraneLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HealResynthesis60(benchmark::State& state) { soigner(state, {retoucheSpot(2, 0.5, 0.5, 60, 3)}); }
 BENCHMARK(BM_HealResynthesis60)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A clone stroke of 2,000 points sweeping the picture, radius 12 px: each
+// pixel measures the segments near it only.
+void BM_HealLongStroke2000(benchmark::State& state) {
+    HealSpot s = retoucheSpot(0, 0.5, 0.5, 12);
+    for (int i = 0; i < 2000; ++i) s.stroke.push_back({0.05 + 0.9 * i / 2000.0, 0.5 + 0.3 * std::sin(i * 0.01)});
+    soigner(state, {s});
+}
+BENCHMARK(BM_HealLongStroke2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PortraitAllAmounts(benchmark::State& state) {
     RowPool pool(1);

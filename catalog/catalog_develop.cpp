@@ -14,6 +14,7 @@
 #include "catalog/param_payloads.h"
 #include "catalog/resources/resource_files.h"
 #include "catalog/sqlite_statement.h"
+#include "engine/model/json_bounds.h"
 
 namespace vantorel {
 
@@ -130,7 +131,7 @@ std::optional<Catalog::ResumeProfilBoitier> Catalog::resumerProfilBoitier(const 
     summary.fingerprint = resources::sha256(object);
     summary.bytes = std::int64_t(object.size());
     const nlohmann::json parsed = nlohmann::json::parse(object, nullptr, false);
-    if (parsed.is_object()) {
+    if (parsed.is_object() && engine::jsonProfondeurAuPlus(parsed)) {
         if (auto it = parsed.find("model"); it != parsed.end() && it->is_string()) summary.model = it->get<std::string>();
         if (auto it = parsed.find("origine"); it != parsed.end() && it->is_string()) {
             summary.origine = it->get<std::string>();

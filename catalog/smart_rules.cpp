@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalog/text_search.h"
+#include "engine/model/json_bounds.h"
 
 namespace vantorel {
 namespace {
@@ -432,6 +433,11 @@ std::optional<SqlCondition> compileSmartRules(const std::string& rulesJson, std:
     const RulesJson root = RulesJson::parse(rulesJson, nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
         if (error) *error = "règles illisibles (JSON invalide)";
+        return std::nullopt;
+    }
+    // Rules are copied and dumped into the filter text: recursive.
+    if (!engine::jsonProfondeurAuPlus(root)) {
+        if (error) *error = "règles trop imbriquées";
         return std::nullopt;
     }
     RulesCompiler compiler;

@@ -18,8 +18,11 @@ if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
 endif()
 
 if(ARL_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # GCC's "undefined" leaves out out-of-range float-to-integer conversions
+  # (clang's, in the fuzz build, has them): asked for by name.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow
+                      -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 # arl_library(NAME DIR [DEPS ...] [EXTRA_SOURCES ...] [ENGINE])

@@ -2,34 +2,65 @@
 // with the decoder's guards, then, for what it accepts (capped in size so
 // that a run stays short), the whole rendering with both options on.
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/decode/bayer_mosaic.h"
+#include "fuzz_support.h"
+#include "tests/engine/decode/dng_writer.h"
+
+ARL_FUZZ_SEEDS({
+    // Mosaics the road takes: each CFA layout, 16 and 12 bits, a 2 x 2 black
+    // pattern, a default crop, a turned picture, no white balance, textured
+    // samples with clipped highlights.
+    namespace fs = std::filesystem;
+    const fs::path tmp = arl_fuzz::scratchDir() / "seed.dng";
+    struct Variante {
+        const char* nom;
+        uint8_t cfa[4];
+        int bits;
+        int orientation;
+    } variantes[] = {{"rggb16", {0, 1, 1, 2}, 16, 1}, {"bggr12", {2, 1, 1, 0}, 12, 1},
+                     {"grbg16_turned", {1, 0, 2, 1}, 16, 6}, {"gbrg12", {1, 2, 0, 1}, 12, 8}};
+    for (const Variante& v : variantes) {
+        vantorel::testdng::Dng d;
+        d.width = 48;
+        d.height = 32;
+        std::copy(v.cfa, v.cfa + 4, d.cfa);
+        d.bits = v.bits;
+        d.white = v.bits == 12 ? 4095 : 16383;
+        d.orientation = v.orientation;
+        d.sample = [&d](int x, int y, int) {
+            const int c = vantorel::testdng::couleurSite(d, x, y);
+            return uint16_t(std::min<int>(d.white, 600 + (x * 211 + y * 97 + c * 1500) % 3000 + (x > 40 ? 20000 : 0)));
+        };
+        if (v.bits == 12) {
+            d.black = {128, 130, 126, 129};
+            d.blackRows = d.blackCols = 2;
+        }
+        if (v.orientation == 6) d.defaultCrop = std::array<float, 4>{2, 2, 44, 28};
+        if (v.orientation == 8) d.asShotNeutral.reset();
+        if (vantorel::testdng::write(tmp.string(), d)) arl_fuzz::seed(v.nom, arl_fuzz::readFile(tmp));
+    }
+    std::error_code ec;
+    std::filesystem::remove(tmp, ec);
+})
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    char chemin[] = "/tmp/arl-fuzz-bayer-XXXXXX";
-    const int fd = mkstemp(chemin);
-    if (fd < 0) return 0;
-    const bool ecrit = write(fd, data, size) == ssize_t(size);
-    close(fd);
-    if (ecrit) {
-        std::string erreur;
-        if (auto m = vantorel::unpackBayerMosaic(chemin, &erreur)) {
-            if (int64_t(m->width) * m->height <= 4'000'000) {
-                vantorel::BayerRenderOptions o;
-                o.highlightRecovery = true;
-                o.lateralCa = true;
-                o.symmetricClassifier = false;
-                auto image = vantorel::renderBayerMosaic(*m, o, vantorel::DecodeOptions::Rec2020, &erreur);
-                if (image && image->pixels.size() != size_t(image->width) * image->height * 3) std::abort();
-            }
+    const std::filesystem::path chemin = arl_fuzz::scratchDir() / "entree.dng";
+    if (!arl_fuzz::writeFile(chemin, data, size)) return 0;
+    std::string erreur;
+    if (auto m = vantorel::unpackBayerMosaic(chemin.string(), &erreur)) {
+        if (int64_t(m->width) * m->height <= 4'000'000) {
+            vantorel::BayerRenderOptions o;
+            o.highlightRecovery = true;
+            o.lateralCa = true;
+            o.symmetricClassifier = false;
+            auto image = vantorel::renderBayerMosaic(*m, o, vantorel::DecodeOptions::Rec2020, &erreur);
+            if (image && image->pixels.size() != size_t(image->width) * image->height * 3) std::abort();
         }
     }
-    unlink(chemin);
     return 0;
 }

@@ -1,28 +1,17 @@
 // DNG files with JPEG XL tiles come from anywhere: the structure readers on
-// the bytes as a buffer, and the whole rewrite on the bytes as a file. A
-// rewrite that succeeds keeps the original bytes and only grows the file.
-
-#include <unistd.h>
+// the bytes as a buffer, and the whole rewrite, at full or half size, on the
+// bytes as a file. A rewrite that succeeds keeps the original bytes and only
+// grows the file.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/ops/dng_jxl.h"
-
-namespace {
-
-const std::string& dngJxlFuzzChemin() {
-    static const std::string chemin = "/tmp/arl-dng-jxl-fuzz-" + std::to_string(::getpid()) + ".dng";
-    return chemin;
-}
-
-}  // namespace
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vantorel::engine::ops;
@@ -42,12 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } catch (const std::runtime_error&) {
         }
     }
-    std::FILE* f = std::fopen(dngJxlFuzzChemin().c_str(), "wb");
-    if (f == nullptr) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const std::filesystem::path chemin = arl_fuzz::scratchDir() / "entree.dng";
+    if (!arl_fuzz::writeFile(chemin, data, size)) return 0;
     try {
-        const auto copie = reecrireDngJxl(dngJxlFuzzChemin());
+        // Whole or half size, by the last byte.
+        const bool demi = size > 0 && (data[size - 1] & 1) != 0;
+        const auto copie = reecrireDngJxl(chemin.string(), demi);
         if (copie.size() < size || copie.size() > (size_t(1) << 30)) std::abort();
     } catch (const std::exception& e) {
         if (e.what()[0] == '\0') std::abort();  // every refusal carries its message

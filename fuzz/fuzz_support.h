@@ -6,8 +6,10 @@
 // ARL_FUZZ_SEEDS({ ... arl_fuzz::seed("name", bytes); ... }), which writes
 // them into that folder and exits. Without the variable the block is skipped.
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -51,14 +53,27 @@ inline void seedTestdata(const std::string& folder, const std::vector<std::strin
 }
 
 // A private scratch folder of the process (under /dev/shm when it can), for
-// readers that take a path; made once, emptied by the caller.
+// readers that take a path; removed at exit. Folders that processes which
+// ended without exiting (a crash, a timeout) left are removed when the next
+// one is made.
 inline const std::filesystem::path& scratchDir() {
     static const std::filesystem::path dir = [] {
         std::error_code ec;
         std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm"
                                                                                      : std::filesystem::temp_directory_path();
-        std::filesystem::path d = base / ("arl-fuzz-" + std::to_string(::getpid()));
+        const std::string prefixe = "arl-fuzz-";
+        for (const auto& e : std::filesystem::directory_iterator(base, ec)) {
+            const std::string nom = e.path().filename().string();
+            if (nom.rfind(prefixe, 0) != 0) continue;
+            const long pid = std::strtol(nom.c_str() + prefixe.size(), nullptr, 10);
+            if (pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(e.path(), ec);
+        }
+        std::filesystem::path d = base / (prefixe + std::to_string(::getpid()));
         std::filesystem::create_directories(d, ec);
+        std::atexit([] {
+            std::error_code e2;
+            std::filesystem::remove_all(scratchDir(), e2);
+        });
         return d;
     }();
     return dir;

@@ -325,6 +325,31 @@ std::string decoderEntitesXml(std::string_view texte) {
     return out;
 }
 
+void ajouterEchappeXml(std::string& out, std::string_view texte) {
+    std::size_t debut = 0;
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        const char* entite = nullptr;
+        switch (texte[i]) {
+            case '"': entite = "&quot;"; break;
+            case '&': entite = "&amp;"; break;
+            case '<': entite = "&lt;"; break;
+            case '>': entite = "&gt;"; break;
+            default: continue;
+        }
+        out.append(texte.data() + debut, i - debut);
+        out += entite;
+        debut = i + 1;
+    }
+    out.append(texte.data() + debut, texte.size() - debut);
+}
+
+std::string echapperXml(std::string_view texte) {
+    std::string out;
+    out.reserve(texte.size());
+    ajouterEchappeXml(out, texte);
+    return out;
+}
+
 std::string prefixeEspaceDeNoms(std::string_view xmp, std::string_view uri, std::string_view defaut) {
     // Occurrences that share one "=" share its value: each "=", value and
     // closing quote is searched once, which keeps the scan linear.
@@ -364,6 +389,16 @@ std::vector<PaireAttributXmp> lireAttributsXmp(std::string_view xmp, std::string
         paires.push_back({std::string(cle), xmpDecoderSiBesoin(brut)});
     });
     return paires;
+}
+
+void parcourirAttributsXmp(std::string_view xmp, std::string_view prefixe,
+                           const std::function<void(std::string_view cle, std::string_view valeur)>& visiter) {
+    std::string decode;
+    xmpParcourirAttributs(xmp, prefixe, [&](std::string_view cle, std::string_view brut) {
+        if (brut.find('&') == kNpos) return visiter(cle, brut);
+        decode = decoderEntitesXml(brut);
+        visiter(cle, decode);
+    });
 }
 
 int indiceCouleurHsl(std::string_view cle, std::string_view prefixe) {

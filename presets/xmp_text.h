@@ -7,6 +7,7 @@
 // or fewer points. Any thread.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,11 +41,22 @@ std::string decoderEntitesXml(std::string_view texte);
 // in text order with a non-empty prefix), else defaut.
 std::string prefixeEspaceDeNoms(std::string_view xmp, std::string_view uri, std::string_view defaut);
 
+// The text with each double quote, ampersand, less-than and greater-than
+// sign written "&quot;", "&amp;", "&lt;" and "&gt;"; every other byte, the
+// apostrophe included, is kept.
+std::string echapperXml(std::string_view texte);
+// The same, appended to out.
+void ajouterEchappeXml(std::string& out, std::string_view texte);
+
 // The (key, value) pairs of the attributes prefix:KEY="VALUE" (or '...') in
 // text order. An occurrence counts at the start of the text or after a blank
 // only (so elements are never listed); keys are letters, digits, "_" and
 // "-". An opening quote without its closing one ends the listing.
 std::vector<PaireAttributXmp> lireAttributsXmp(std::string_view xmp, std::string_view prefixe);
+// The same pairs handed one by one to visiter, without copies: the views are
+// valid during the call only.
+void parcourirAttributsXmp(std::string_view xmp, std::string_view prefixe,
+                           const std::function<void(std::string_view cle, std::string_view valeur)>& visiter);
 
 // 0 Red, 1 Orange, 2 Yellow, 3 Green, 4 Aqua, 5 Blue, 6 Purple, 7 Magenta
 // when cle is exactly prefixe followed by that name; -1 otherwise.

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalog/resources/catalog_resources_internal.h"
+#include "engine/model/json_bounds.h"
 
 namespace vantorel::resources {
 
@@ -80,6 +81,8 @@ std::shared_ptr<const CatalogResources> CatalogResources::openForCatalog(std::st
         const StableFile k = readRelative(s, kSetComplete, kCompleteMaxBytes);
         const json marker = json::parse(k.bytes);
         const json binding = json::parse(b.bytes);
+        if (!engine::jsonProfondeurAuPlus(marker) || !engine::jsonProfondeurAuPlus(binding))
+            bindRefuse("Contexte restauré trop imbriqué");
 
         if (binding.at("format") != "ardelune-resource-context-v1" ||
             marker.at("format") != "ardelune-resource-context-complete-v1" ||
@@ -107,7 +110,11 @@ std::shared_ptr<const CatalogResources> CatalogResources::openForCatalog(std::st
             entry.type = e.at("type").get<std::string>();
             entry.sha256 = e.at("sha256").get<std::string>();
             entry.file = e.at("file").get<std::string>();
-            entry.bytes = e.at("bytes").get<uint64_t>();
+            // A floating value is range-checked before it becomes an integer.
+            const json& bytes = e.at("bytes");
+            if (bytes.is_number_float() && !engine::jsonEntierDans(bytes, 0, int64_t(kResourceMaxBytes)))
+                bindRefuse(kBindBadTable);
+            entry.bytes = bytes.get<uint64_t>();
             const std::string key = e.at("key").get<std::string>();
             if ((entry.type != "clut" && entry.type != "depth") || entry.sha256.size() != 64 ||
                 key != entry.type + ":" + entry.sha256 || !isSafeRelativePath(entry.file) ||
@@ -133,7 +140,10 @@ std::shared_ptr<const CatalogResources> CatalogResources::openForCatalog(std::st
             if (found->second.type == "depth") {
                 const json& owner = o.at("owner");
                 Owner w;
-                w.photoId = owner.at("photoId").get<int64_t>();
+                const json& photoId = owner.at("photoId");
+                if (photoId.is_number_float() && !engine::jsonEntierDans(photoId, INT64_MIN, INT64_MAX))
+                    bindRefuse(kBindIncoherent);
+                w.photoId = photoId.get<int64_t>();
                 w.sha256 = owner.at("sha256").get<std::string>();
                 r->owners[value].push_back(std::move(w));
             }
@@ -221,6 +231,7 @@ bool CatalogResources::validateMetadata(std::string* error) const {
         const StableFile k = readStable(root / kSetComplete, kCompleteMaxBytes);
         observe(root / kSetComplete, k);
         const json marker = json::parse(k.bytes);
+        if (!engine::jsonProfondeurAuPlus(marker)) throw std::runtime_error("Contexte restauré trop imbriqué");
         if (b.sha256 != manifestSha256 || k.sha256 != completeSha256 ||
             marker.at("manifestSha256") != manifestSha256)
             throw std::runtime_error("Contexte restauré absent ou altéré");

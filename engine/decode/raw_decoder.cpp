@@ -44,6 +44,19 @@ public:
 
     void sortieRec2020(bool actif) { versRec2020_ = actif; }
 
+    // Once processed, only the processed image is read: the unpacked
+    // samples (as large as the picture again) go before the output copy.
+    void libererEchantillonsBruts() {
+        if (imgdata.rawdata.raw_alloc != nullptr) free(imgdata.rawdata.raw_alloc);
+        imgdata.rawdata.raw_alloc = nullptr;
+        imgdata.rawdata.raw_image = nullptr;
+        imgdata.rawdata.color4_image = nullptr;
+        imgdata.rawdata.color3_image = nullptr;
+        imgdata.rawdata.float_image = nullptr;
+        imgdata.rawdata.float3_image = nullptr;
+        imgdata.rawdata.float4_image = nullptr;
+    }
+
 protected:
     void copy_fuji_uncropped(unsigned short cblack[4], unsigned short* dmaxp) override {
         if (!libraw_internal_data.internal_output_params.shrink) {
@@ -292,13 +305,15 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
         return std::nullopt;
     }
     // A DNG that LibRaw calls unsupported may hold JPEG XL tiles: it is then
-    // opened from a rewritten copy in memory, which must outlive `raw`.
+    // opened from a rewritten copy in memory (at half size for a half-size
+    // decode, which LibRaw does not do for three-channel images), kept until
+    // LibRaw has unpacked it.
     engine::ops::TamponDng tamponJxl;
     bool avecJxl = false;
     const bool estDng = detail::extensionMinuscule(path) == "dng";
     auto ouvrirJxl = [&]() {
         std::string message;
-        avecJxl = engine::ops::ouvrirDngJxlBoitier(*raw, path, tamponJxl, &message);
+        avecJxl = engine::ops::ouvrirDngJxlBoitier(*raw, path, tamponJxl, &message, options.halfSize);
         if (!avecJxl) rawDecoderFail(error, "DNG JPEG XL : " + message);
         return avecJxl;
     };
@@ -322,6 +337,10 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
     if (rc != LIBRAW_SUCCESS) {
         rawDecoderFail(error, "lecture des donnees RAW impossible : " + detail::messageLibRaw(rc));
         return std::nullopt;
+    }
+    if (avecJxl) {  // the samples are LibRaw's own now
+        raw->recycle_datastream();
+        engine::ops::TamponDng().swap(tamponJxl);
     }
     if (!avecJxl && garde::donneesCapteurAbsentes(*raw, flux.octetsLus())) {
         rawDecoderFail(error, detail::kMessageDonneesIncompletes);
@@ -347,6 +366,7 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
         rawDecoderFail(error, detail::kMessageDonneesIncompletes);
         return std::nullopt;
     }
+    raw->libererEchantillonsBruts();
 
     RawDecoderMemImage mem;
     int code = LIBRAW_SUCCESS;

@@ -1,11 +1,8 @@
 #include "engine/looks/look_cache.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -13,13 +10,14 @@
 
 #include "engine/looks/look_store.h"
 #include "engine/model/develop_json.h"
+#include "engine/model/file_access.h"
 #include "engine/ops/curve_tables.h"
 
 namespace vantorel::engine::looks {
 
 namespace {
 
-constexpr off_t kTailleMaxFichierLook = 2097152;
+constexpr std::size_t kTailleMaxFichierLook = 2097152;
 
 struct EntreeCacheLook {
     std::shared_ptr<const ProfilLookDonnees> look;
@@ -40,22 +38,7 @@ CacheLooks& cacheLooks() {
 // Reads a look file: a regular file of at most 2 MiB, opened without
 // blocking so that a FIFO or a device never stalls the cache lock.
 bool lireFichierLook(const std::string& chemin, std::string& octets) {
-    const int fd = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kTailleMaxFichierLook;
-    if (ok) {
-        octets.assign(std::size_t(st.st_size), '\0');
-        std::size_t lu = 0;
-        while (ok && lu < octets.size()) {
-            const ssize_t n = ::read(fd, octets.data() + lu, octets.size() - lu);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) ok = false;
-            else lu += std::size_t(n);
-        }
-    }
-    ::close(fd);
-    return ok;
+    return lireFichierRegulier(chemin, kTailleMaxFichierLook, octets) == LectureFichier::ok;
 }
 
 bool memeTableHsvLook(const dcp::TableHsv& a, const dcp::TableHsv& b) {

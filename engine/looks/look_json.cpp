@@ -2,10 +2,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <optional>
 
 #include "engine/looks/look_profile.h"
 #include "engine/model/base64.h"
 #include "engine/model/develop_json.h"
+#include "engine/model/json_bounds.h"
 
 namespace vantorel::engine::looks {
 
@@ -41,10 +43,12 @@ bool decoderDonneesLook(const std::string& s, std::vector<uint8_t>& out) {
     return true;
 }
 
-uint32_t compteLook(const json& v) {
+// A table size: a boolean counts 0 or 1, a number is truncated toward zero;
+// nothing outside 0 .. 2^32 - 1 or of another kind.
+std::optional<uint32_t> compteLook(const json& v) {
     if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-    if (v.is_number_float()) return uint32_t(int64_t(v.get<double>()));
-    return v.get<uint32_t>();
+    if (const auto n = jsonEntierDans(v, 0, UINT32_MAX)) return uint32_t(*n);
+    return std::nullopt;
 }
 
 std::string donneesEnBase64Look(const std::vector<float>& f) {
@@ -117,6 +121,7 @@ bool lireJson(const std::string& texte, ProfilLookDonnees* donnees, std::string*
     } catch (const std::exception&) {
         return echec("le fichier n'est pas un JSON lisible");
     }
+    if (!jsonProfondeurAuPlus(j)) return echec("profil Look trop imbriqué");
     try {
         if (!j.is_object() || !j.contains("format") || !j["format"].is_string() ||
             j["format"].get<std::string>() != "ardelune-profil-look")
@@ -132,9 +137,13 @@ bool lireJson(const std::string& texte, ProfilLookDonnees* donnees, std::string*
         const json table = j.value("table", json::object());
         if (table.is_object() && !table.empty()) {
             dcp::TableHsv& t = r.table;
-            t.teintes = compteLook(table.value("teintes", json(0)));
-            t.saturations = compteLook(table.value("saturations", json(0)));
-            t.valeurs = compteLook(table.value("valeurs", json(1)));
+            const auto teintes = compteLook(table.value("teintes", json(0)));
+            const auto saturations = compteLook(table.value("saturations", json(0)));
+            const auto valeurs = compteLook(table.value("valeurs", json(1)));
+            if (!teintes || !saturations || !valeurs) return echec("dimensions de la table incohérentes");
+            t.teintes = *teintes;
+            t.saturations = *saturations;
+            t.valeurs = *valeurs;
             t.encodageSrgb = table.value("encodageSrgb", false);
             std::vector<uint8_t> octets;
             if (!decoderDonneesLook(table.value("donnees", std::string()), octets) || octets.size() % 4 != 0)

@@ -9,6 +9,7 @@
 #include "catalog/resources/catalog_resources.h"
 #include "catalog/resources/resource_files.h"
 #include "engine/looks/look_cache.h"
+#include "engine/model/json_bounds.h"
 
 namespace vantorel::engine::looks {
 
@@ -30,8 +31,16 @@ json manifesteBanc(const std::filesystem::path& dossier, resources::StableFile* 
     const resources::StableFile f = resources::readStable(dossier / "copie-manifeste.json", 65536);
     if (lu != nullptr) *lu = f;
     json j = json::parse(f.bytes);
+    if (!jsonProfondeurAuPlus(j)) throw std::runtime_error("Manifeste de copie du banc trop imbriqué");
     if (!j.is_object()) throw std::runtime_error("Manifeste de copie du banc illisible");
     return j;
+}
+
+// A device or inode number: an integer only (a floating value would be
+// converted out of range).
+uint64_t numeroBanc(const json& v) {
+    if (!v.is_number_integer()) throw std::runtime_error("Manifeste de copie du banc illisible");
+    return v.get<uint64_t>();
 }
 
 int versionBanc(const json& m) {
@@ -95,8 +104,8 @@ bool ContexteBancRgb::verifier(std::string* erreur) const {
         struct stat sc {};
         if (::lstat(cat.c_str(), &sc) != 0 || !S_ISREG(sc.st_mode) || sc.st_nlink != 1)
             return diagBanc(erreur, "Copie du banc non exclusive");
-        const uint64_t dev = m.at("copyDevice").get<uint64_t>(), ino = m.at("copyInode").get<uint64_t>();
-        const uint64_t sdev = m.at("sourceDevice").get<uint64_t>(), sino = m.at("sourceInode").get<uint64_t>();
+        const uint64_t dev = numeroBanc(m.at("copyDevice")), ino = numeroBanc(m.at("copyInode"));
+        const uint64_t sdev = numeroBanc(m.at("sourceDevice")), sino = numeroBanc(m.at("sourceInode"));
         if (dev != uint64_t(sc.st_dev) || ino != uint64_t(sc.st_ino) || (sdev == dev && sino == ino))
             return diagBanc(erreur, "Identité de la copie du banc modifiée");
         if (version == 2) {

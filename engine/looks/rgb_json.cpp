@@ -8,6 +8,7 @@
 
 #include "engine/looks/look_profile.h"
 #include "engine/model/develop_json.h"
+#include "engine/model/json_bounds.h"
 #include "engine/model/strict_number.h"
 
 namespace vantorel::engine::looks {
@@ -67,6 +68,7 @@ bool qualifierParametresRgb(const std::string& texte, bool* actif, std::string* 
     bool act = false;
     try {
         const json j = json::parse(texte);
+        if (!jsonProfondeurAuPlus(j)) return echecNat(erreur, actif, act, "Paramètres internes trop imbriqués");
         if (!j.is_object() || j.size() != 3 || !j.at("attributs").is_object() || !j.at("courbes").is_object() ||
             !j.at("autres").is_array())
             return echecNat(erreur, actif, act, "Structure des paramètres internes invalide");
@@ -232,13 +234,13 @@ std::string ecrireJsonRgb(const ProfilLookDonnees& d) {
     try {
         json o = json::object();
         const json natifs = json::parse(d.parametresNatifs);
-        if (!natifs.is_object()) return {};
+        if (!natifs.is_object() || !jsonProfondeurAuPlus(natifs)) return {};
         o["format"] = "ardelune-profil-look";
         o["parametresNatifs"] = natifs;
         o["recette"] = d.recette;
         if (avecReglages) {
             const json caches = json::parse(d.reglagesCaches);
-            if (!caches.is_object()) return {};
+            if (!caches.is_object() || !jsonProfondeurAuPlus(caches)) return {};
             o["reglages"] = caches;
         }
         o["supportsAmount"] = d.supportsAmountPresent ? d.intensiteReglable : false;
@@ -331,6 +333,8 @@ bool lireJsonRgbInterne(const std::string& texte, ProfilLookDonnees* donnees, st
     rapide = rapide && texte.size() <= kTailleMaxProfilRgb && extraireEchantillonsRgb(texte, allege, rapides);
     try {
         const json j = json::parse(rapide ? allege : texte);
+        // The native settings are dumped and compared below: recursive.
+        if (!jsonProfondeurAuPlus(j)) return echec("Profil RGB trop imbriqué");
         if (!j.is_object() || j.at("format") != "ardelune-profil-look" || j.at("version") != 2 ||
             j.at("type") != "rgb3d")
             return echec("Format RGB v2 invalide");

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "engine/model/json_bounds.h"
 #include "engine/model/json_fields.h"
-#include "engine/model/look_groups_json.h"
 
 namespace vantorel::engine {
 
@@ -16,7 +16,7 @@ constinit std::atomic<VerificationRenduBoitier> gVerificationRenduBoitier{nullpt
 void renderingCheckText(const std::string& text) {
     if (text.empty()) throw std::runtime_error("Rendu v13 sans préparation boîtier");
     const jsonio::Json value = jsonio::Json::parse(text);
-    if (!jsonio::depthAtMost(value, jsonio::kRenderingTextMaxDepth))
+    if (!jsonProfondeurAuPlus(value))
         throw std::runtime_error("Préparation boîtier trop imbriquée");
     if (!value.is_object()) throw std::runtime_error("Préparation boîtier : objet JSON attendu");
     // The catalogue finds and fingerprints the embedded object by its exact

@@ -1,5 +1,7 @@
 #include "engine/model/detail_groups.h"
 
+#include <cmath>
+
 #include "engine/model/develop_params.h"
 #include "engine/model/json_fields.h"
 #include "engine/model/json_number_arrays.h"
@@ -68,7 +70,8 @@ Json detailEmbeddedJson(const CorrectionObjectifFichier& e) {
 }
 
 // A coefficient set is kept only when whole; without any set the file's
-// correction is meaningless and returns to its defaults.
+// correction is meaningless and returns to its defaults. Numbers no lens
+// gives refuse the whole text (OutOfRange).
 CorrectionObjectifFichier detailEmbeddedRead(const Json& g) {
     CorrectionObjectifFichier e;
     e.source = readInt(g, "source", 0);
@@ -77,6 +80,7 @@ CorrectionObjectifFichier detailEmbeddedRead(const Json& g) {
     if (const Json* d = findMember(g, "distorsion")) e.avecDistorsion = takeNumberArray(*d, &e.distorsion);
     if (const Json* v = findMember(g, "vignetage")) e.avecVignetage = takeNumberArray(*v, &e.vignetage);
     if (!e.avecDistorsion && !e.avecVignetage) return CorrectionObjectifFichier();
+    if (!correctionObjectifPlausible(e)) throw OutOfRange("correction d'objectif embarquee hors limites");
     return e;
 }
 
@@ -179,3 +183,52 @@ void readDetailGroups(const Json& root, DevelopParams& r) {
 }
 
 }  // namespace vantorel::engine::jsonio
+
+namespace vantorel::engine {
+
+// Real lenses move a point of the picture by tens of percent at most, and
+// their falloff asks a corner gain of about 8 (three stops) at worst; the
+// Fujifilm tables read here stop at 10. The bounds leave a wide margin over
+// that and keep every sample of the correction finite and of the picture's
+// order (coefficients of 1e300 rendered an all-white picture).
+namespace {
+
+constexpr double kRayonSourceMax = 16;
+constexpr double kGainVignetageMax = 64;
+constexpr int kEchantillonsPlausibles = 1024;
+
+}  // namespace
+
+bool distorsionObjectifPlausible(const std::array<double, 4>& k) {
+    for (double c : k)
+        if (!std::isfinite(c)) return false;
+    for (int i = 0; i <= kEchantillonsPlausibles; ++i) {
+        const double r = double(i) / kEchantillonsPlausibles, f = r * r;
+        const double source = r * (k[0] + f * (k[1] + f * (k[2] + f * k[3])));
+        if (!(std::fabs(source) <= kRayonSourceMax)) return false;
+    }
+    return true;
+}
+
+bool vignetageObjectifPlausible(const std::array<double, 5>& v) {
+    for (double c : v)
+        if (!std::isfinite(c)) return false;
+    for (int i = 0; i <= kEchantillonsPlausibles; ++i) {
+        const double r = double(i) / kEchantillonsPlausibles, f = r * r;
+        const double gain = 1 + f * (v[0] + f * (v[1] + f * (v[2] + f * (v[3] + f * v[4]))));
+        if (!(gain > 0 && gain <= kGainVignetageMax)) return false;
+    }
+    return true;
+}
+
+bool correctionObjectifPlausible(const CorrectionObjectifFichier& c) {
+    if (c.avecDistorsion && !distorsionObjectifPlausible(c.distorsion)) return false;
+    if (c.avecVignetage && !vignetageObjectifPlausible(c.vignetage)) return false;
+    for (double x : c.centre)
+        if (!(x >= -1 && x <= 2)) return false;
+    // The radius normalises the corrected zone's half-diagonal: never a tiny
+    // part of the picture's.
+    return c.rayon >= 1.0 / 64 && c.rayon <= 4;
+}
+
+}  // namespace vantorel::engine

@@ -65,6 +65,15 @@ struct CorrectionObjectifFichier {
     bool operator==(const CorrectionObjectifFichier&) const = default;
 };
 
+// Whether the coefficients are ones a real lens gives, over the normalised
+// radius r from 0 to 1: all finite, a source radius r (k0 + k1 r^2 + k2 r^4 +
+// k3 r^6) within 16 of the centre, a gain 1 + v0 r^2 + ... + v4 r^10 above 0
+// and at most 64. For the record as a whole: each set it carries, a finite
+// centre within [-1, 2] and a radius within [1/64, 4].
+bool distorsionObjectifPlausible(const std::array<double, 4>& k);
+bool vignetageObjectifPlausible(const std::array<double, 5>& v);
+bool correctionObjectifPlausible(const CorrectionObjectifFichier& c);
+
 // "lens": correction from the Lensfun database (when enabled) and the
 // correction embedded in the file.
 struct LensCorrection {

@@ -1,6 +1,8 @@
 #include "engine/model/develop_json.h"
 
 #include "engine/model/camera_rendering_check.h"
+#include "engine/model/json_bounds.h"
+#include "engine/model/develop_limits.h"
 #include "engine/model/json_fields.h"
 #include "engine/model/raster_mask_json.h"
 
@@ -33,6 +35,10 @@ bool fromJson(const std::string& text, DevelopParams* out, std::string* error) {
     try {
         const Json root = Json::parse(text, nullptr, /*allow_exceptions=*/false);
         if (!root.is_object()) return fail("JSON de developpement illisible");
+        // Room for an embedded camera rendering of the largest depth its own
+        // reader takes, two levels down.
+        if (!jsonProfondeurAuPlus(root, 2 * kJsonProfondeurMax))
+            return fail("parametres de developpement illisibles : JSON trop imbrique");
         const int version = jsonio::readInt(root, "v", 0);
         if (version != 1) return fail("version de parametres inconnue : " + std::to_string(version));
 
@@ -46,6 +52,7 @@ bool fromJson(const std::string& text, DevelopParams* out, std::string* error) {
         jsonio::readLocalMasks(root, r);
         jsonio::readRetouchGroups(root, r);
         jsonio::readAiGroups(root, r);
+        if (!travailDeveloppementBorne(r, error)) return false;
 
         if (!r.cameraProfile.boitierTramevoile.empty() &&
             !verifierRenduBoitierLu(r.cameraProfile, error))
@@ -54,6 +61,10 @@ bool fromJson(const std::string& text, DevelopParams* out, std::string* error) {
         return true;
     } catch (const jsonio::MaskBudgetExceeded&) {
         return fail("parametres de developpement illisibles : masques de plus de 512 Mo une fois decodes");
+    } catch (const jsonio::OutOfRange& e) {
+        return fail(std::string("parametres de developpement illisibles : ") + e.what());
+    } catch (const jsonio::MaskSofteningExceeded&) {
+        return fail("parametres de developpement illisibles : masques adoucis de plus de 134 millions de points");
     } catch (const jsonio::WrongKind&) {
         return fail("parametres de developpement illisibles : un champ n'a pas le type attendu");
     } catch (const Json::exception&) {

@@ -20,6 +20,12 @@ struct WrongKind : std::runtime_error {
     WrongKind() : std::runtime_error("wrong JSON kind") {}
 };
 
+// A member holds a value no photo gives: the whole text is refused, the
+// reason (French) in what().
+struct OutOfRange : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // The object under key: an empty object when the key is absent, null when the
 // value is of another kind (the caller then leaves the whole group at its
 // defaults).

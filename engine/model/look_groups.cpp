@@ -111,27 +111,15 @@ void lookReadCameraProfile(const Json& obj, CameraProfile& c) {
 
 }  // namespace
 
-bool depthAtMost(const Json& v, int maxDepth) {
-    std::vector<std::pair<const Json*, int>> pending{{&v, 0}};
-    while (!pending.empty()) {
-        const auto [node, depth] = pending.back();
-        pending.pop_back();
-        if (!node->is_structured()) continue;
-        if (depth >= maxDepth) return false;
-        for (const auto& child : *node) pending.emplace_back(&child, depth + 1);
-    }
-    return true;
-}
-
 bool renderingTextOf(const Json& value, std::string* text) {
-    if (!depthAtMost(value, kRenderingTextMaxDepth)) return false;
+    if (!jsonProfondeurAuPlus(value)) return false;
     *text = value.dump();
     return true;
 }
 
 bool renderingValueOf(const std::string& text, Json* value) {
     Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded() || !depthAtMost(parsed, kRenderingTextMaxDepth)) return false;
+    if (parsed.is_discarded() || !jsonProfondeurAuPlus(parsed)) return false;
     *value = std::move(parsed);
     return true;
 }

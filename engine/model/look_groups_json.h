@@ -4,21 +4,13 @@
 
 #include <string>
 
+#include "engine/model/json_bounds.h"
 #include "engine/model/json_fields.h"
 
 namespace vantorel::engine::jsonio {
 
-// Copying or serialising a JSON value recurses once per nesting level, so a
-// hostile text nested a hundred thousand deep would overflow the stack of a
-// render thread. A prepared camera rendering is a few levels deep.
-constexpr int kRenderingTextMaxDepth = 128;
-
-// Whether no array or object in v is nested deeper than maxDepth levels
-// (a scalar is depth 0). Iterative: safe on any depth.
-bool depthAtMost(const Json& v, int maxDepth);
-
 // The compact text of a camera-rendering value. False, text untouched, when
-// the value is nested too deep to be serialised safely.
+// the value is nested too deep to be serialised safely (jsonProfondeurAuPlus).
 bool renderingTextOf(const Json& value, std::string* text);
 
 // The JSON value a camera-rendering text stands for. False when the text is

@@ -11,6 +11,7 @@ constexpr size_t kRasterJsonMaxRustines = 4;
 constexpr int kRasterJsonRustineSide = 1024;
 
 thread_local uint64_t* rasterJsonBudget = nullptr;
+thread_local uint64_t* rasterJsonAdoucissables = nullptr;
 
 bool rasterJsonGrilleValide(const ops::RasterMaskData& m) {
     return m.width > 0 && m.height > 0 && m.weights.size() == size_t(m.width) * size_t(m.height);
@@ -42,15 +43,17 @@ bool rasterJsonLireRustine(const Json& e, ops::RasterRustine* out) {
 
 }  // namespace
 
-MaskBudgetScope::MaskBudgetScope(uint64_t bytes) : remaining_(bytes) {
+MaskBudgetScope::MaskBudgetScope(uint64_t bytes, uint64_t softenedSamples)
+    : remaining_(bytes), softenable_(softenedSamples) {
     if (rasterJsonBudget == nullptr) {
         rasterJsonBudget = &remaining_;
+        rasterJsonAdoucissables = &softenable_;
         owner_ = true;
     }
 }
 
 MaskBudgetScope::~MaskBudgetScope() {
-    if (owner_) rasterJsonBudget = nullptr;
+    if (owner_) rasterJsonBudget = rasterJsonAdoucissables = nullptr;
 }
 
 namespace {
@@ -126,10 +129,15 @@ void readRasterCompanions(const Json& obj, ops::RasterMaskData& m) {
             const double b = bord->get<double>();
             m.bord = std::isfinite(b) ? std::clamp(b, -100.0, 100.0) : 0.0;
         }
-        // Softening keeps a second plane of every grid: charged like the grids.
+        // Softening keeps a second plane of every grid: charged like the grids,
+        // and its samples to the bound on softening work.
         if (m.bord > 0) {
             uint64_t planes = m.weights.size();
             for (const ops::RasterRustine& r : m.rustines) planes += r.weights.size();
+            if (uint64_t* reste = rasterJsonAdoucissables; reste != nullptr) {
+                if (planes > *reste) throw MaskSofteningExceeded{};
+                *reste -= planes;
+            }
             rasterJsonCharger(planes);
         }
     }

@@ -13,21 +13,28 @@ namespace vantorel::engine::jsonio {
 // allocating it.
 inline constexpr uint64_t kRecordMaskBytes = uint64_t(1) << 29;
 
+// Samples one record may soften (a pass over every one of them at reading):
+// 2^27, three masks of 45 megapixels.
+inline constexpr uint64_t kRecordSoftenedSamples = uint64_t(1) << 27;
+
 // Thrown by decodeRecordMask beyond the budget; fromJson turns it into its message.
 struct MaskBudgetExceeded {};
+// Thrown by readRasterCompanions beyond kRecordSoftenedSamples.
+struct MaskSofteningExceeded {};
 
 // Open while one record is read on this thread: the masks decoded meanwhile
 // share kRecordMaskBytes. A scope opened inside another leaves the outer one
 // in charge.
 class MaskBudgetScope {
 public:
-    explicit MaskBudgetScope(uint64_t bytes = kRecordMaskBytes);
+    explicit MaskBudgetScope(uint64_t bytes = kRecordMaskBytes, uint64_t softenedSamples = kRecordSoftenedSamples);
     ~MaskBudgetScope();
     MaskBudgetScope(const MaskBudgetScope&) = delete;
     MaskBudgetScope& operator=(const MaskBudgetScope&) = delete;
 
 private:
     uint64_t remaining_;
+    uint64_t softenable_;
     bool owner_ = false;
 };
 
@@ -45,7 +52,8 @@ void readRasterMask(const Json& obj, const char* key, ops::RasterMaskData& m);
 // "rustines" (up to 4 valid ones) and "bord" (finite, not 0).
 void writeRasterCompanions(Json& obj, const ops::RasterMaskData& m);
 // Read only when m is not empty; ends with rasterMaskPreparerBord(&m), whose
-// softened planes are charged to the open budget first (MaskBudgetExceeded).
+// softened planes are charged to the open budget first (MaskBudgetExceeded)
+// and their samples to the softening bound (MaskSofteningExceeded).
 void readRasterCompanions(const Json& obj, ops::RasterMaskData& m);
 
 }  // namespace vantorel::engine::jsonio

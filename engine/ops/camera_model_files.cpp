@@ -1,13 +1,11 @@
 #include "engine/ops/camera_model_files.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/model/file_access.h"
+#include "engine/model/json_bounds.h"
 #include "engine/ops/camera_profile_fit.h"
 #include "engine/ops/engine_resources.h"
 
@@ -41,16 +39,20 @@ std::optional<std::string> cheminModeleBoitier(const std::string& model) {
 
 namespace {
 
+// Largest model file read: room for the largest table the reader takes (a
+// million triples) written out at full precision.
+constexpr std::size_t kModeleBoitierOctetsMax = std::size_t(64) << 20;
+
 // The model of a file, or an invalid one for any problem with the file.
 ModeleBoitier lireFichierModeleBoitier(const std::string& chemin, const std::string& model) {
-    struct stat st {};
-    // Only a regular file: a FIFO or a device under that name must not block preparation.
-    if (::stat(chemin.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    std::ifstream f(chemin, std::ios::binary);
-    if (!f) return {};
-    const std::string texte((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    // Only a regular file of bounded size: a FIFO or a device under that
+    // name must not block preparation, nor a huge file exhaust memory.
+    std::string texte;
+    if (lireFichierRegulier(chemin, kModeleBoitierOctetsMax, texte) != LectureFichier::ok) return {};
     try {
-        return lireModeleBoitier(model, nlohmann::json::parse(texte));
+        const nlohmann::json objet = nlohmann::json::parse(texte);
+        if (!jsonProfondeurAuPlus(objet)) return {};
+        return lireModeleBoitier(model, objet);
     } catch (const std::exception&) {
         return {};
     }

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/model/json_bounds.h"
+
 namespace vantorel::engine::ops {
 
 namespace cpfit_detail {
@@ -116,9 +118,17 @@ std::optional<EntreeRepertoireTiff> trouverEntreeIfd(ContexteTiff& ctx, std::uin
 }
 
 void lireTableTeinte(const nlohmann::json& hueSat, boitier::Table& table) {
-    const long long h = hueSat.at("hue_divisions").get<long long>();
-    const long long s = hueSat.at("sat_divisions").get<long long>();
-    const long long v = hueSat.at("val_divisions").get<long long>();
+    // A number is range-checked as such before any conversion (a division of
+    // 1e300 must not become an integer); out of range it reads as 0, refused
+    // below with the other limits.
+    const auto division = [&](const char* cle) {
+        const json& d = hueSat.at(cle);
+        if (!d.is_number()) return d.get<long long>();  // a boolean, or the library's type error
+        return static_cast<long long>(jsonEntierDans(d, 1, 4096).value_or(0));
+    };
+    const long long h = division("hue_divisions");
+    const long long s = division("sat_divisions");
+    const long long v = division("val_divisions");
     const bool srgb = hueSat.value("srgb_value", false);
     const json& donnees = hueSat.at("data");
     std::vector<std::array<double, 3>> triples;

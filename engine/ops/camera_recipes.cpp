@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/model/file_access.h"
+#include "engine/model/json_bounds.h"
 #include "engine/ops/camera_rendering_tables.h"
 
 namespace vantorel::engine::ops {
@@ -18,6 +20,12 @@ using json = nlohmann::json;
 
 std::atomic<bool> ligneChampLocalEcrite{false};
 std::atomic<bool> ligneSurchargeEcrite{false};
+
+// Largest files read from the ARL_* variables (a residual correction of
+// 1521 triples is some 50 kB).
+constexpr std::size_t kCalibrationOctetsMax = std::size_t(1) << 20;
+constexpr std::size_t kChampLocalOctetsMax = std::size_t(4) << 20;
+constexpr std::size_t kSurchargeOctetsMax = std::size_t(8) << 20;
 
 constexpr const char* kCalibrationExports = "calibrationExports";
 constexpr const char* kCorrectionResiduelle = "correctionResiduelleExports";
@@ -47,31 +55,6 @@ std::string nomFichierModele(const std::string& modele) {
         if (!garde) c = '_';
     }
     return nom;
-}
-
-enum class Lecture { ok, illisible, tropGrand };
-
-// Reads at most `limite` bytes of a file.
-Lecture lireFichierBorne(const std::string& chemin, std::size_t limite, std::string& contenu) {
-    std::FILE* f = std::fopen(chemin.c_str(), "rb");
-    if (f == nullptr) return Lecture::illisible;
-    contenu.clear();
-    char tampon[65536];
-    Lecture r = Lecture::ok;
-    for (;;) {
-        const std::size_t n = std::fread(tampon, 1, sizeof tampon, f);
-        contenu.append(tampon, n);
-        if (contenu.size() > limite) {
-            r = Lecture::tropGrand;
-            break;
-        }
-        if (n < sizeof tampon) {
-            if (std::ferror(f)) r = Lecture::illisible;
-            break;
-        }
-    }
-    std::fclose(f);
-    return r;
 }
 
 // "To copy a key": a null value removes it, any other value replaces it, a
@@ -112,12 +95,13 @@ std::optional<json> trouverParEntete(const std::vector<std::string_view>& textes
 void calibrationDepuisFichier(json& objet, const char* dossier, const std::string& modele) {
     const std::string chemin = std::string(dossier) + "/" + nomFichierModele(modele) + ".json";
     std::string texte;
-    switch (lireFichierBorne(chemin, 1048576, texte)) {
-        case Lecture::illisible: throw std::runtime_error("Calibration exports absente pour " + modele);
-        case Lecture::tropGrand: throw std::runtime_error("Calibration exports trop grande");
-        case Lecture::ok: break;
+    switch (lireFichierRegulier(chemin, kCalibrationOctetsMax, texte)) {
+        case LectureFichier::illisible: throw std::runtime_error("Calibration exports absente pour " + modele);
+        case LectureFichier::tropGrand: throw std::runtime_error("Calibration exports trop grande");
+        case LectureFichier::ok: break;
     }
     json fichier = json::parse(texte);
+    if (!jsonProfondeurAuPlus(fichier)) throw std::runtime_error("Calibration exports trop imbriquée");
     if (fichier.at("model") != json(modele)) throw std::runtime_error("Boîtier calibration différent");
     objet[kCalibrationExports] = std::move(fichier);
     objet["origine"] = "calibration-exports";
@@ -128,12 +112,13 @@ void calibrationDepuisFichier(json& objet, const char* dossier, const std::strin
 std::string champLocal(json& objet, const char* chemin, const std::string& modele) {
     try {
         std::string texte;
-        switch (lireFichierBorne(chemin, 4194304, texte)) {
-            case Lecture::illisible: return "fichier illisible";
-            case Lecture::tropGrand: return "fichier trop grand";
-            case Lecture::ok: break;
+        switch (lireFichierRegulier(chemin, kChampLocalOctetsMax, texte)) {
+            case LectureFichier::illisible: return "fichier illisible";
+            case LectureFichier::tropGrand: return "fichier trop grand";
+            case LectureFichier::ok: break;
         }
         const json f = json::parse(texte);
+        if (!jsonProfondeurAuPlus(f)) return "json trop imbriqué";
         if (!f.is_object()) return "objet json attendu";
         if (const auto m = f.find("model"); m != f.end() && *m != json(modele))
             return "model " + m->dump() + " différent du RAW (" + modele + ")";
@@ -154,12 +139,13 @@ std::string surcharge(json& objet, const char* chemin, const std::string& modele
     erreur = true;
     try {
         std::string texte;
-        switch (lireFichierBorne(chemin, 8388608, texte)) {
-            case Lecture::illisible: return "fichier illisible";
-            case Lecture::tropGrand: return "fichier trop grand";
-            case Lecture::ok: break;
+        switch (lireFichierRegulier(chemin, kSurchargeOctetsMax, texte)) {
+            case LectureFichier::illisible: return "fichier illisible";
+            case LectureFichier::tropGrand: return "fichier trop grand";
+            case LectureFichier::ok: break;
         }
         const json f = json::parse(texte);
+        if (!jsonProfondeurAuPlus(f)) return "json trop imbriqué";
         if (!f.is_object()) return "objet json attendu";
         erreur = false;
         const auto entree = f.find(modele);

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/model/look_groups_json.h"
+#include "engine/model/json_bounds.h"
 #include "engine/ops/camera_profile_fit.h"
 
 namespace vantorel::engine::ops {
@@ -101,7 +101,7 @@ Entree preparer(const std::string& texte, Cache& c) {
     if (texte.size() > kTexteMax) refuser("Préparation boîtier trop grande");
     const json j = json::parse(texte);
     // Serialising and comparing JSON values recurses: keep the depth bounded.
-    if (!jsonio::depthAtMost(j, jsonio::kRenderingTextMaxDepth)) refuser("Préparation boîtier trop imbriquée");
+    if (!jsonProfondeurAuPlus(j)) refuser("Préparation boîtier trop imbriquée");
     const auto version = j.find("version");
     if (version == j.end() || !version->is_number() || version->get<double>() != 13.0)
         refuser("Version boîtier inconnue");

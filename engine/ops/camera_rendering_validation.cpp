@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/model/camera_rendering_check.h"
-#include "engine/model/look_groups_json.h"
+#include "engine/model/json_bounds.h"
 #include "engine/ops/camera_rendering_state.h"
 
 namespace vantorel::engine::ops {
@@ -22,7 +22,7 @@ bool doser(CameraProfile* profile, const Cles& cles) {
     try {
         nlohmann::json j = nlohmann::json::parse(profile->boitierTramevoile);
         // Serialising recurses; a text nested this deep never prepares anyway.
-        if (!jsonio::depthAtMost(j, jsonio::kRenderingTextMaxDepth)) return false;
+        if (!jsonProfondeurAuPlus(j)) return false;
         for (const auto& [cle, valeur] : cles) j[cle] = valeur;
         CameraProfile copie = *profile;
         copie.boitierTramevoile = j.dump();

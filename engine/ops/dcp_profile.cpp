@@ -1,17 +1,16 @@
 #include "engine/ops/dcp_profile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <bitset>
 #include <cmath>
 #include <cstring>
 #include <list>
 #include <mutex>
 
 #include "engine/compute/row_pool.h"
+#include "engine/model/file_access.h"
 #include "engine/ops/dcp_pixel.h"
 #include "engine/render/output_primaries.h"
 
@@ -153,9 +152,14 @@ bool parse(const uint8_t* data, std::size_t size, DcpProfile* profil, std::strin
 
     uint32_t dimsCartes[3] = {0, 0, 0}, dimsLook[3] = {0, 0, 0};
     uint32_t encCartes = 0, encLook = 0;
+    // The first entry of a tag wins and later ones are ignored: a directory
+    // of 65,535 entries that all name one large table reads it once.
+    std::bitset<65536> vus;
     for (uint64_t i = 0; i < nombre; ++i) {
         const std::size_t at = std::size_t(ifd + 2 + 12 * i);
         DcpEntree e{r.u16(at), r.u16(at + 2), r.u32(at + 4), at + 8};
+        if (vus.test(e.tag)) continue;
+        vus.set(e.tag);
         const uint64_t octets = uint64_t(dcpTailleType(e.type)) * e.count;  // 64 bits: no wrap
         if (octets > 4) e.valeur = r.u32(at + 8);
         if (uint64_t(e.valeur) + octets > size) continue;
@@ -209,31 +213,15 @@ bool parse(const uint8_t* data, std::size_t size, DcpProfile* profil, std::strin
 }
 
 bool load(const std::string& chemin, DcpProfile* profil, std::string* erreur) {
-    const std::string illisible = "fichier DCP introuvable ou illisible : " + chemin;
     // The path comes from settings: a FIFO or a device must neither block nor
-    // be read without end, so open without blocking and read regular files only.
-    const int fd = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return dcpFail(erreur, illisible);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return dcpFail(erreur, illisible);
+    // be read without end, so only regular files of bounded size are read.
+    std::string octets;
+    switch (lireFichierRegulier(chemin, kTailleMaxFichierDcp, octets)) {
+        case LectureFichier::ok: break;
+        case LectureFichier::tropGrand: return dcpFail(erreur, "fichier DCP trop volumineux : " + chemin);
+        case LectureFichier::illisible: return dcpFail(erreur, "fichier DCP introuvable ou illisible : " + chemin);
     }
-    if (st.st_size < 0 || uint64_t(st.st_size) > kTailleMaxFichierDcp) {
-        ::close(fd);
-        return dcpFail(erreur, "fichier DCP trop volumineux : " + chemin);
-    }
-    std::vector<uint8_t> octets(std::size_t(st.st_size));
-    std::size_t lus = 0;
-    while (lus < octets.size()) {
-        const ssize_t n = ::read(fd, octets.data() + lus, octets.size() - lus);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        lus += std::size_t(n);
-    }
-    ::close(fd);
-    if (lus != octets.size()) return dcpFail(erreur, illisible);
-    return parse(octets.data(), octets.size(), profil, erreur);
+    return parse(reinterpret_cast<const uint8_t*>(octets.data()), octets.size(), profil, erreur);
 }
 
 namespace {

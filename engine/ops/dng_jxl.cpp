@@ -3,8 +3,11 @@
 #include <jxl/decode.h>
 #include <libraw/libraw.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +15,11 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
+#include <utility>
+
+#include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::ops {
 
@@ -22,10 +29,17 @@ constexpr uint64_t kDngJxlFichierMax = 536870912;        // 512 MiB read
 constexpr uint64_t kDngJxlSortieMax = 1073741824;        // 1 GiB rewritten
 constexpr uint64_t kDngJxlPixelsMax = 128000000;
 constexpr uint32_t kDngJxlEntreesMax = 4096;
+// IFD0 and its SubIFDs together: every IFD visited costs its entries plus one.
+constexpr uint64_t kDngJxlEntreesTotalesMax = 65536;
+// LibRaw opens nothing with a side under 22 pixels: smaller halves stay whole.
+constexpr uint32_t kDngJxlDemiCoteMin = 22;
 constexpr uint32_t kDngJxlValeursMax = 1000000;
 constexpr uint32_t kDngJxlTuileMax = 4096;
 constexpr uint32_t kDngJxlOpcodesMax = 32;
 constexpr uint16_t kDngJxlTagRenumerote = 65000;
+// Tiles decoded at once: their decoders' budgets and buffers within 512 MiB.
+constexpr uint64_t kDngJxlMemoireParallele = 536870912;
+constexpr std::size_t kDngJxlPostesMax = 64;
 
 [[noreturn]] void dngJxlEchec(const char* message) { throw std::runtime_error(message); }
 
@@ -163,6 +177,11 @@ DngJxlNiveaux dngJxlLireNiveaux(std::span<const uint8_t> f, bool be, const IfdDn
     return n;
 }
 
+// libjxl's memory for one tile: 288 bytes a pixel, at most 256 MiB in all.
+std::size_t dngJxlBudgetTuile(uint32_t tw, uint32_t tl) {
+    return std::min<std::size_t>(std::size_t(288) * tw * tl, 266338304) + 2097152;
+}
+
 struct DngJxlDecodeurLibere {
     void operator()(JxlDecoder* d) const { JxlDecoderDestroy(d); }
 };
@@ -176,7 +195,7 @@ struct DngJxlTuileDecodee {
 DngJxlTuileDecodee dngJxlDecoderTuile(const uint8_t* octets, std::size_t taille, uint32_t tw,
                                       uint32_t tl, std::vector<float>& pixels) {
     BudgetJxl budget;
-    budget.limite = std::min<std::size_t>(std::size_t(288) * tw * tl, 266338304) + 2097152;
+    budget.limite = dngJxlBudgetTuile(tw, tl);
     const JxlMemoryManager gestion{&budget, &allouerBudgetJxl, &libererBudgetJxl};
     std::unique_ptr<JxlDecoder, DngJxlDecodeurLibere> dec(JxlDecoderCreate(&gestion));
     if (!dec) dngJxlEchec("creation JXL");
@@ -329,6 +348,64 @@ void dngJxlPoserLong(std::span<uint8_t> f, bool be, const EntreeIfd& e, uint32_t
     dngJxlEcrire32(f, e.positionEntree + 8, be, valeur);
 }
 
+// Value `i` of a SHORT or LONG entry, written in place with the entry's type.
+void dngJxlPoserValeur(std::span<uint8_t> f, bool be, const EntreeIfd& e, uint32_t i, uint32_t v) {
+    if (e.type == 3) dngJxlEcrire16(f, e.position + 2 * uint64_t(i), be, uint16_t(std::min<uint32_t>(v, 65535)));
+    else dngJxlEcrire32(f, e.position + 4 * uint64_t(i), be, v);
+}
+
+// A geometry entry of the image made half as large: each value halved,
+// rounding down for origins and up for the ends of the areas whose
+// positions `finArrondie` marks (index modulo 4). SHORT, LONG and RATIONAL
+// entries are rewritten in place; entries of other types are left.
+void dngJxlDiviserGeometrie(std::span<uint8_t> f, bool be, const EntreeIfd& e, bool finArrondie) {
+    if (e.compte > kDngJxlValeursMax) dngJxlEchec("type/compte");
+    if (e.type == 3 || e.type == 4) {
+        const std::vector<uint32_t> v = lireValeursTag(f, be, e);
+        for (uint32_t i = 0; i < e.compte; ++i) {
+            const bool fin = finArrondie && i % 4 >= 2;
+            dngJxlPoserValeur(f, be, e, i, fin ? uint32_t((uint64_t(v[i]) + 1) / 2) : v[i] / 2);
+        }
+    } else if (e.type == 5) {
+        for (uint32_t i = 0; i < e.compte; ++i) {
+            const uint64_t pos = e.position + 8 * uint64_t(i);
+            const uint32_t num = dngJxlLire32(f, pos, be), den = dngJxlLire32(f, pos + 4, be);
+            if (den <= 0x7FFFFFFFu) dngJxlEcrire32(f, pos + 4, be, den * 2);
+            else dngJxlEcrire32(f, pos, be, num / 2);
+        }
+    }
+}
+
+// Halves the decoded image in place, each pixel the rounded mean of the
+// (up to) four samples it covers; the half image starts where the whole one
+// did. Reading pixel (2i, 2j) never reads before the place of (i, j), which
+// comes after every place already written.
+void dngJxlDemiTaille(std::span<uint8_t> f, bool be, uint64_t base, uint32_t largeur, uint32_t hauteur) {
+    const uint32_t l2 = (largeur + 1) / 2, h2 = (hauteur + 1) / 2;
+    if (base + uint64_t(largeur) * hauteur * 6 > f.size()) dngJxlEchec("borne ecriture memoire");
+    uint8_t* p = f.data() + base;
+    auto lire = [&](uint64_t i) { return be ? uint32_t(p[i] << 8 | p[i + 1]) : uint32_t(p[i + 1] << 8 | p[i]); };
+    for (uint32_t j = 0; j < h2; ++j) {
+        const uint32_t ny = std::min(2u, hauteur - 2 * j);
+        for (uint32_t i = 0; i < l2; ++i) {
+            const uint32_t nx = std::min(2u, largeur - 2 * i);
+            uint32_t somme[3] = {0, 0, 0};
+            for (uint32_t dy = 0; dy < ny; ++dy)
+                for (uint32_t dx = 0; dx < nx; ++dx) {
+                    const uint64_t o = ((uint64_t(2 * j + dy)) * largeur + 2 * i + dx) * 6;
+                    for (int c = 0; c < 3; ++c) somme[c] += lire(o + 2 * c);
+                }
+            const uint32_t n = nx * ny;
+            const uint64_t o = (uint64_t(j) * l2 + i) * 6;
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t q = (somme[c] + n / 2) / n;
+                p[o + 2 * c + (be ? 1 : 0)] = uint8_t(q);
+                p[o + 2 * c + (be ? 0 : 1)] = uint8_t(q >> 8);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void* allouerBudgetJxl(void* opaque, std::size_t taille) {
@@ -359,6 +436,12 @@ void* reserverPagesDng(std::size_t octets) {
     madvise(p, octets, MADV_HUGEPAGE);  // fewer page faults over hundreds of MiB
 #endif
     return p;
+}
+
+void rendrePagesDng(void* adresse, std::size_t debut, std::size_t fin) {
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::size_t d = (debut + page - 1) / page * page;
+    if (adresse != nullptr && fin > d) madvise(static_cast<uint8_t*>(adresse) + d, fin - d, MADV_DONTNEED);
 }
 
 void libererPagesDng(void* adresse, std::size_t octets) {
@@ -410,7 +493,7 @@ std::vector<uint32_t> lireValeursTag(std::span<const uint8_t> f, bool be, const 
     return v;
 }
 
-TamponDng reecrireDngJxl(const std::string& chemin) {
+TamponDng reecrireDngJxl(const std::string& chemin, bool demiTaille) {
     TamponDng f;
     {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> fp(std::fopen(chemin.c_str(), "rb"), &std::fclose);
@@ -429,26 +512,33 @@ TamponDng reecrireDngJxl(const std::string& chemin) {
     else if (f[0] == 'M' && f[1] == 'M') be = true;
     else dngJxlEchec("endian");
     if (dngJxlLire16(f, 2, be) != 42) dngJxlEchec("TIFF classique requis");
-    const IfdDng ifd0 = lireIfd(f, be, dngJxlLire32(f, 4, be));
-
-    std::vector<IfdDng> candidats{ifd0};
-    if (auto it = ifd0.find(330); it != ifd0.end())
-        for (uint32_t pos : lireValeursTag(f, be, it->second)) candidats.push_back(lireIfd(f, be, pos));
-    const IfdDng* choisi = nullptr;
+    // Candidates: IFD0, then its SubIFDs, each IFD read once whatever the
+    // number of references to it, and only the best kept.
+    std::set<uint64_t> vus;
+    uint64_t entreesLues = 0;
+    std::optional<IfdDng> choisi;
     uint64_t aireChoisie = 0;
-    for (const IfdDng& ifd : candidats) {
-        if (dngJxlPremiere(f, be, ifd, 259) != 52546u || dngJxlPremiere(f, be, ifd, 262) != 34892u ||
-            dngJxlPremiere(f, be, ifd, 277) != 3u)
-            continue;
-        const uint64_t aire = uint64_t(dngJxlPremiere(f, be, ifd, 256).value_or(0)) *
-                              dngJxlPremiere(f, be, ifd, 257).value_or(0);
-        if (choisi == nullptr || aire > aireChoisie) {
-            choisi = &ifd;
-            aireChoisie = aire;
+    auto examiner = [&](uint64_t position) -> std::optional<IfdDng> {
+        if (!vus.insert(position).second) return std::nullopt;
+        entreesLues += uint64_t(dngJxlLire16(f, position, be)) + 1;
+        if (entreesLues > kDngJxlEntreesTotalesMax) dngJxlEchec("IFD trop nombreux");
+        IfdDng ifd = lireIfd(f, be, position);
+        if (dngJxlPremiere(f, be, ifd, 259) == 52546u && dngJxlPremiere(f, be, ifd, 262) == 34892u &&
+            dngJxlPremiere(f, be, ifd, 277) == 3u) {
+            const uint64_t aire = uint64_t(dngJxlPremiere(f, be, ifd, 256).value_or(0)) *
+                                  dngJxlPremiere(f, be, ifd, 257).value_or(0);
+            if (!choisi || aire > aireChoisie) {
+                aireChoisie = aire;
+                choisi = ifd;
+            }
         }
-    }
-    if (choisi == nullptr || aireChoisie > kDngJxlPixelsMax) dngJxlEchec("RAW lineaire JXL absent ou trop grand");
-    const IfdDng& ifd = *choisi;
+        return ifd;
+    };
+    const IfdDng ifd0 = *examiner(dngJxlLire32(f, 4, be));
+    if (auto it = ifd0.find(330); it != ifd0.end())
+        for (uint32_t pos : lireValeursTag(f, be, it->second)) examiner(pos);
+    if (!choisi || aireChoisie > kDngJxlPixelsMax) dngJxlEchec("RAW lineaire JXL absent ou trop grand");
+    const IfdDng ifd = std::move(*choisi);
 
     if (lireValeursTag(f, be, ifd.at(258)) != std::vector<uint32_t>{16, 16, 16}) dngJxlEchec("16 bits RGB requis");
     const uint32_t tw = lireValeursTag(f, be, ifd.at(322)).at(0);
@@ -473,31 +563,79 @@ TamponDng reecrireDngJxl(const std::string& chemin) {
     const uint64_t octetsTuile = uint64_t(tw) * tl * 6;
     if (tailleOrigine + offsets.size() * octetsTuile > kDngJxlSortieMax) dngJxlEchec("limite memoire DNG");
     DngJxlSortie sortie{tailleOrigine, largeur, hauteur};
-    std::vector<float> pixels;
-    std::vector<const OpcodePolynome*> opsTuile;
-    for (std::size_t i = 0; i < offsets.size(); ++i) {
-        if (uint64_t(offsets[i]) + comptes[i] > f.size()) dngJxlEchec("tuile hors fichier");
-        const DngJxlTuileDecodee t = dngJxlDecoderTuile(f.data() + offsets[i], comptes[i], tw, tl, pixels);
-        if (i == 0) f.resize(tailleOrigine + uint64_t(largeur) * hauteur * 6);
-        const uint32_t x0 = uint32_t(i % colonnes) * tw;
-        const uint32_t y0 = uint32_t(i / colonnes) * tl;
-        opsTuile.clear();
-        for (const OpcodePolynome& op : opcodes)
-            if (op.top < uint64_t(y0) + tl && op.bottom > y0 && op.left < uint64_t(x0) + tw && op.right > x0)
-                opsTuile.push_back(&op);
-        dngJxlPoserTuile(f, be, sortie, pixels, t, x0, y0, niveaux, opsTuile);
-        if (entreeOffsets.type != 4 || entreeComptes.type != 4) dngJxlEchec("offsets LONG requis");
+    if (!offsets.empty() && (entreeOffsets.type != 4 || entreeComptes.type != 4)) {
+        // Refused once the first tile is known to decode, as in turn.
+        std::vector<float> pixels;
+        if (uint64_t(offsets[0]) + comptes[0] > tailleOrigine) dngJxlEchec("tuile hors fichier");
+        dngJxlDecoderTuile(f.data() + offsets[0], comptes[0], tw, tl, pixels);
+        dngJxlEchec("offsets LONG requis");
     }
-    if (offsets.empty()) f.resize(tailleOrigine + uint64_t(largeur) * hauteur * 6);
+    f.resize(tailleOrigine + uint64_t(largeur) * hauteur * 6);
+    // Tiles decode side by side, each into its own place; the decoders' budgets
+    // and float buffers together stay under kDngJxlMemoireParallele. A tile
+    // lies in the file as read, never in the samples being written. The
+    // refusal reported is that of the first failing tile, whatever the order
+    // the tiles ran in.
+    const uint64_t parDecodeur = dngJxlBudgetTuile(tw, tl) + uint64_t(tw) * tl * 12;
+    const int postes = int(std::clamp<uint64_t>(kDngJxlMemoireParallele / parDecodeur, 1,
+                                                std::min<std::size_t>(offsets.size(), kDngJxlPostesMax)));
+    std::atomic<std::size_t> premierEchec{offsets.size()};
+    std::vector<std::pair<std::size_t, std::exception_ptr>> echecs(std::size_t(postes), {offsets.size(), nullptr});
+    parallelForRowsImpl(postes, [&](int p0, int p1) {
+        for (int poste = p0; poste < p1; ++poste) {
+            std::vector<float> pixels;
+            std::vector<const OpcodePolynome*> opsTuile;
+            for (std::size_t i = std::size_t(poste); i < offsets.size() && i < premierEchec.load(); i += postes) {
+                try {
+                    if (uint64_t(offsets[i]) + comptes[i] > tailleOrigine) dngJxlEchec("tuile hors fichier");
+                    const DngJxlTuileDecodee t =
+                        dngJxlDecoderTuile(f.data() + offsets[i], comptes[i], tw, tl, pixels);
+                    const uint32_t x0 = uint32_t(i % colonnes) * tw;
+                    const uint32_t y0 = uint32_t(i / colonnes) * tl;
+                    opsTuile.clear();
+                    for (const OpcodePolynome& op : opcodes)
+                        if (op.top < uint64_t(y0) + tl && op.bottom > y0 && op.left < uint64_t(x0) + tw &&
+                            op.right > x0)
+                            opsTuile.push_back(&op);
+                    dngJxlPoserTuile(f, be, sortie, pixels, t, x0, y0, niveaux, opsTuile);
+                } catch (...) {
+                    echecs[std::size_t(poste)] = {i, std::current_exception()};
+                    std::size_t vu = premierEchec.load();
+                    while (i < vu && !premierEchec.compare_exchange_weak(vu, i)) {
+                    }
+                    break;
+                }
+            }
+        }
+    });
+    for (const auto& [indice, echec] : echecs)
+        if (indice == premierEchec.load() && echec) std::rethrow_exception(echec);
+
+    // Half size: the copy describes an image half as large, its geometry
+    // tags halved with it.
+    uint32_t largeurSortie = largeur, hauteurSortie = hauteur;
+    if (demiTaille && (largeur + 1) / 2 >= kDngJxlDemiCoteMin && (hauteur + 1) / 2 >= kDngJxlDemiCoteMin) {
+        dngJxlDemiTaille(f, be, sortie.base, largeur, hauteur);
+        largeurSortie = (largeur + 1) / 2;
+        hauteurSortie = (hauteur + 1) / 2;
+        const std::size_t tailleEntiere = f.size();
+        f.resize(tailleOrigine + uint64_t(largeurSortie) * hauteurSortie * 6);
+        rendrePagesDng(f.data(), f.size(), tailleEntiere);
+        dngJxlPoserValeur(f, be, ifd.at(256), 0, largeurSortie);
+        dngJxlPoserValeur(f, be, ifd.at(257), 0, hauteurSortie);
+        for (uint16_t tag : {uint16_t(50719), uint16_t(50720), uint16_t(50829), uint16_t(50830)})
+            if (auto it = ifd.find(tag); it != ifd.end())
+                dngJxlDiviserGeometrie(f, be, it->second, tag == 50829 || tag == 50830);
+    }
 
     // Describe the copy: one uncompressed tile covering the image.
-    if (sortie.base > std::numeric_limits<uint32_t>::max() ||
-        uint64_t(largeur) * hauteur * 6 > std::numeric_limits<uint32_t>::max())
+    const uint64_t octetsSortie = uint64_t(largeurSortie) * hauteurSortie * 6;
+    if (sortie.base > std::numeric_limits<uint32_t>::max() || octetsSortie > std::numeric_limits<uint32_t>::max())
         dngJxlEchec("limite memoire DNG");
-    dngJxlPoserLong(f, be, ifd.at(322), largeur);
-    dngJxlPoserLong(f, be, ifd.at(323), hauteur);
+    dngJxlPoserLong(f, be, ifd.at(322), largeurSortie);
+    dngJxlPoserLong(f, be, ifd.at(323), hauteurSortie);
     dngJxlPoserLong(f, be, entreeOffsets, uint32_t(sortie.base));
-    dngJxlPoserLong(f, be, entreeComptes, uint32_t(uint64_t(largeur) * hauteur * 6));
+    dngJxlPoserLong(f, be, entreeComptes, uint32_t(octetsSortie));
 
     if (auto it = ifd.find(50714); it != ifd.end())
         for (uint32_t i = 0; i < it->second.compte; ++i) {
@@ -514,19 +652,22 @@ TamponDng reecrireDngJxl(const std::string& chemin) {
     else dngJxlEcrire32(f, compression.position, be, 1);
     if (auto it = ifd.find(51009); it != ifd.end())
         dngJxlEcrire16(f, it->second.positionEntree, be, kDngJxlTagRenumerote);
-    if (auto it = ifd0.find(50707); it != ifd0.end()) {
-        const uint8_t version[4] = {1, 4, 0, 0};
-        if (it->second.position > f.size() || f.size() - it->second.position < 4)
-            dngJxlEchec("borne ecriture memoire");
-        std::memcpy(f.data() + it->second.position, version, 4);
-    }
+    // DNGVersion, and DNGBackwardVersion with it: a reader must not be
+    // asked for a later version than the file now claims.
+    for (uint16_t tag : {uint16_t(50706), uint16_t(50707)})
+        if (auto it = ifd0.find(tag); it != ifd0.end()) {
+            const uint8_t version[4] = {1, 4, 0, 0};
+            if (it->second.position > f.size() || f.size() - it->second.position < 4)
+                dngJxlEchec("borne ecriture memoire");
+            std::memcpy(f.data() + it->second.position, version, 4);
+        }
     return f;
 }
 
 bool ouvrirDngJxlBoitier(LibRaw& raw, const std::string& chemin, TamponDng& tampon,
-                         std::string* erreur) {
+                         std::string* erreur, bool demiTaille) {
     try {
-        TamponDng copie = reecrireDngJxl(chemin);
+        TamponDng copie = reecrireDngJxl(chemin, demiTaille);
         raw.recycle();
         const int rc = raw.open_buffer(copie.data(), copie.size());
         if (rc != LIBRAW_SUCCESS) throw std::runtime_error(libraw_strerror(rc));

@@ -59,6 +59,9 @@ void libererBudgetJxl(void* budget, void* adresse);
 // so that growing the buffer neither copies nor clears it.
 void* reserverPagesDng(std::size_t octets);
 void libererPagesDng(void* adresse, std::size_t octets);
+// Gives back the pages of [debut, fin) of a block of reserverPagesDng that
+// lie wholly inside it; they read as zeros afterwards.
+void rendrePagesDng(void* adresse, std::size_t debut, std::size_t fin);
 
 template <class T>
 struct AllocateurPagesDng {
@@ -95,15 +98,19 @@ std::vector<uint32_t> lireValeursTag(std::span<const uint8_t> fichier, bool gran
 
 // The rewritten file: the JPEG XL tiles of the largest linear-raw IFD
 // decoded into plain 16-bit samples at the end of the copy, the tags patched
-// to describe an uncompressed DNG. Throws std::runtime_error with a short
-// French text on any refusal (limits: 512 MiB in, 1 GiB out, 256 MiB of
-// decoder memory per tile).
-TamponDng reecrireDngJxl(const std::string& chemin);
+// to describe an uncompressed DNG. With `demiTaille` the copy holds the image
+// at half its width and height (each pixel the mean of the 2 x 2 it covers,
+// the geometry tags halved), unless a half side would be under 22 pixels.
+// Throws std::runtime_error with a short French text on any refusal
+// (limits: 512 MiB in, 1 GiB out, 256 MiB of decoder memory per tile,
+// 128,000,000 pixels, 65,536 IFD entries in IFD0 and its SubIFDs together,
+// each IFD read once).
+TamponDng reecrireDngJxl(const std::string& chemin, bool demiTaille = false);
 
 // Rewrites the file and opens the copy with `raw.open_buffer`. On success
 // the copy is moved into `tampon`, which must outlive LibRaw's use of it; on
 // failure returns false, fills *erreur (when not null) and leaves `tampon`.
 bool ouvrirDngJxlBoitier(LibRaw& raw, const std::string& chemin, TamponDng& tampon,
-                         std::string* erreur);
+                         std::string* erreur, bool demiTaille = false);
 
 }  // namespace vantorel::engine::ops

@@ -547,7 +547,8 @@ CorrectionObjectifFichier correctionDng(const std::vector<uint8_t>* liste2, cons
     if (o.avecWarp) {
         const bool finis = std::isfinite(o.kr[0]) && std::isfinite(o.kr[1]) && std::isfinite(o.kr[2]) &&
                            std::isfinite(o.kr[3]) && std::isfinite(o.ktMax);
-        if (!finis || !objDansUnite(o.warpCx) || !objDansUnite(o.warpCy) || !(o.kr[0] > 0.5 && o.kr[0] < 2)) {
+        if (!finis || !objDansUnite(o.warpCx) || !objDansUnite(o.warpCy) || !(o.kr[0] > 0.5 && o.kr[0] < 2) ||
+            !distorsionObjectifPlausible({o.kr[0], o.kr[1], o.kr[2], o.kr[3]})) {
             message = "WarpRectilinear hors limites";
         } else if (o.ktMax > 1e-9) {
             message = "WarpRectilinear tangentiel non pris en charge";
@@ -559,7 +560,10 @@ CorrectionObjectifFichier correctionDng(const std::vector<uint8_t>* liste2, cons
     }
     if (o.avecVignette) {
         bool valide = objDansUnite(o.vigCx) && objDansUnite(o.vigCy);
-        for (double k : o.kv) valide = valide && std::isfinite(k);
+        if (valide && !vignetageObjectifPlausible({o.kv[0], o.kv[1], o.kv[2], o.kv[3], o.kv[4]})) {
+            valide = false;
+            if (message.empty()) message = "FixVignetteRadial hors limites";
+        }
         if (valide && c.avecDistorsion) {
             if (o.indexVignette < o.indexWarp && std::fabs(o.vigCx - o.warpCx) <= 1e-6 &&
                 std::fabs(o.vigCy - o.warpCy) <= 1e-6) {

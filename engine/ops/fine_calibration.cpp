@@ -14,6 +14,7 @@
 
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
+#include "engine/model/json_bounds.h"
 
 namespace vantorel::engine::ops {
 
@@ -83,7 +84,8 @@ std::deque<Comparaison>& comparaisons() {
 bool comparerTextes(const std::string& ta, const std::string& tb) {
     try {
         json a = json::parse(ta), b = json::parse(tb);
-        if (!a.is_object() || !b.is_object()) return false;
+        // Comparing recurses: too deep counts as different.
+        if (!a.is_object() || !b.is_object() || !jsonProfondeurAuPlus(a) || !jsonProfondeurAuPlus(b)) return false;
         static const char* const kAval[] = {"gainRouge", "gainVert", "gainBleu", "contraste", "vibrance",
                                             "saturation", "hautesLumieres", "blancs", "colorMatch",
                                             "equilibreRouges", "equilibreVerts", "equilibreRougeVert",
@@ -270,7 +272,7 @@ void appliquerEtalonnageFinBoitier(ImageF32& image, const CameraProfile& profil)
             prepare = it->second;
         } else {
             const json doc = json::parse(texte);
-            if (doc.is_object()) {
+            if (doc.is_object() && jsonProfondeurAuPlus(doc)) {
                 const auto e = doc.find(kCleEtalonnageFin);
                 if (e != doc.end() && !e->is_null())
                     prepare = std::make_shared<const EtalonnageFinPrepare>(lireEtalonnageFin(*e));

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <utility>
 
 #include "engine/compute/row_pool.h"
@@ -22,15 +24,114 @@ namespace heal_detail {
 
 constexpr float kPlancherLog = 0.0001f;
 
+// Segments of a long stroke by the cells of a grid over the stroke: each
+// segment is listed, by its packet of kSegmentsParPaquet consecutive
+// segments, in every cell whose points may lie within kPorteeForme radii of
+// it, so that a pixel measures only the packets of its own cell, and within
+// a packet whose box could hold a nearer segment only those segments. Point
+// 0 of the stroke counts as segment 0.
+struct GrilleTrait {
+    double x0 = 0, y0 = 0, cote = 1;
+    int nx = 0, ny = 0;
+    std::vector<uint32_t> debut;    // per cell, into `paquets`; one more at the end
+    std::vector<uint32_t> paquets;  // packet indices, cell after cell
+    std::vector<std::array<float, 4>> boites;  // per packet: x min, x max, y min, y max of its points
+};
+
+// Distances are exact up to this many radii; beyond, only known to be larger.
+constexpr float kPorteeForme = 2.f;
+// Strokes of fewer points are measured whole.
+constexpr std::size_t kPointsSansGrille = 16;
+constexpr std::size_t kSegmentsParPaquet = 16;
+
 struct HealShape {
     float cx = 0, cy = 0, r = 0.5f;
     std::vector<std::pair<float, float>> pts;
+    std::shared_ptr<const GrilleTrait> grille;
 };
 
 struct Bornes {
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     bool vide() const { return x1 < x0 || y1 < y0; }
 };
+
+std::shared_ptr<const GrilleTrait> grilleDe(const std::vector<std::pair<float, float>>& pts, float r) {
+    auto g = std::make_shared<GrilleTrait>();
+    // The reach, with room for the rounding of the float distances.
+    const double R = double(kPorteeForme) * double(r) * 1.001 + 1.0;
+    double mnx = pts[0].first, mxx = mnx, mny = pts[0].second, mxy = mny;
+    for (const auto& p : pts) {
+        mnx = std::min(mnx, double(p.first));
+        mxx = std::max(mxx, double(p.first));
+        mny = std::min(mny, double(p.second));
+        mxy = std::max(mxy, double(p.second));
+    }
+    g->x0 = mnx - R;
+    g->y0 = mny - R;
+    const double ex = mxx - mnx + 2 * R, ey = mxy - mny + 2 * R;
+    // Cells of a reach at least; no more cells than a few per segment.
+    const double cellulesMax = double(std::min<std::size_t>(8 * pts.size() + 1024, std::size_t(1) << 22));
+    g->cote = std::max({R, std::sqrt(ex * ey / cellulesMax), 1.0});
+    while (std::ceil(ex / g->cote) * std::ceil(ey / g->cote) > cellulesMax) g->cote *= 1.25;
+    g->nx = std::max(1, int(std::ceil(ex / g->cote)));
+    g->ny = std::max(1, int(std::ceil(ey / g->cote)));
+    const std::size_t nPaquets = (pts.size() + kSegmentsParPaquet - 1) / kSegmentsParPaquet;
+    g->boites.assign(nPaquets, {INFINITY, -INFINITY, INFINITY, -INFINITY});
+    for (std::size_t i = 0; i < pts.size(); ++i)
+        for (std::size_t j : {i == 0 ? std::size_t(0) : i - 1, i}) {
+            auto& b = g->boites[i / kSegmentsParPaquet];
+            b[0] = std::min(b[0], pts[j].first);
+            b[1] = std::max(b[1], pts[j].first);
+            b[2] = std::min(b[2], pts[j].second);
+            b[3] = std::max(b[3], pts[j].second);
+        }
+    auto colonne = [&](double x) { return std::clamp(int(std::floor((x - g->x0) / g->cote)), 0, g->nx - 1); };
+    auto rangee = [&](double y) { return std::clamp(int(std::floor((y - g->y0) / g->cote)), 0, g->ny - 1); };
+    // Calls f(cell) for every cell of segment i (point 0 for i = 0): row by
+    // row, the columns of the part of the segment within R of the row, +- R.
+    auto parcourir = [&](std::size_t i, auto&& f) {
+        const double ax = pts[i == 0 ? 0 : i - 1].first, ay = pts[i == 0 ? 0 : i - 1].second;
+        const double bx = pts[i].first, by = pts[i].second;
+        const int j0 = rangee(std::min(ay, by) - R), j1 = rangee(std::max(ay, by) + R);
+        for (int j = j0; j <= j1; ++j) {
+            const double bas = g->y0 + j * g->cote - R, haut = g->y0 + (j + 1) * g->cote + R;
+            double t0 = 0, t1 = 1;
+            if (by != ay) {
+                double ta = (bas - ay) / (by - ay), tb = (haut - ay) / (by - ay);
+                if (ta > tb) std::swap(ta, tb);
+                t0 = std::max(0.0, ta);
+                t1 = std::min(1.0, tb);
+                if (t0 > t1) continue;
+            } else if (ay < bas || ay > haut) {
+                continue;
+            }
+            const double xa = ax + t0 * (bx - ax), xb = ax + t1 * (bx - ax);
+            const int c0 = colonne(std::min(xa, xb) - R), c1 = colonne(std::max(xa, xb) + R);
+            for (int c = c0; c <= c1; ++c) f(std::size_t(j) * g->nx + c);
+        }
+    };
+    // A packet is listed once per cell: its segments come one after another.
+    const std::size_t cellules = std::size_t(g->nx) * g->ny;
+    std::vector<uint32_t> dernier(cellules, UINT32_MAX);
+    g->debut.assign(cellules + 1, 0);
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const auto m = uint32_t(i / kSegmentsParPaquet);
+        parcourir(i, [&](std::size_t k) {
+            if (dernier[k] != m) ++g->debut[k + 1], dernier[k] = m;
+        });
+    }
+    for (std::size_t k = 1; k < g->debut.size(); ++k) g->debut[k] += g->debut[k - 1];
+    g->paquets.resize(g->debut.back());
+    std::vector<uint32_t> rempli(g->debut.begin(), g->debut.end() - 1);
+    std::fill(dernier.begin(), dernier.end(), UINT32_MAX);
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const auto m = uint32_t(i / kSegmentsParPaquet);
+        parcourir(i, [&](std::size_t k) {
+            if (dernier[k] != m) g->paquets[rempli[k]++] = m, dernier[k] = m;
+        });
+    }
+    return g;
+}
 
 HealShape formeDe(const HealSpot& s, int W, int H) {
     HealShape f;
@@ -39,19 +140,73 @@ HealShape formeDe(const HealSpot& s, int W, int H) {
     f.r = std::max(float(s.radius * W), 0.5f);
     f.pts.reserve(s.stroke.size());
     for (const auto& p : s.stroke) f.pts.emplace_back(float(p.x * W), float(p.y * H));
+    if (f.pts.size() >= kPointsSansGrille) f.grille = grilleDe(f.pts, f.r);
     return f;
 }
 
-float healShapeDistance(const HealShape& f, float px, float py) {
+// Distance of (px, py) to segment i (point 0 for i = 0), as the whole scan
+// measures it.
+inline float healSegmentDistance(const HealShape& f, std::size_t i, float px, float py) {
+    if (i == 0) return std::hypot(px - f.pts[0].first, py - f.pts[0].second);
+    const float ax = f.pts[i - 1].first, ay = f.pts[i - 1].second;
+    const float bx = f.pts[i].first - ax, by = f.pts[i].second - ay;
+    const float l2 = bx * bx + by * by;
+    float t = 0.f;
+    if (l2 > 0.f) t = std::clamp(((px - ax) * bx + (py - ay) * by) / l2, 0.f, 1.f);
+    return std::hypot(px - (ax + t * bx), py - (ay + t * by));
+}
+
+// Distance to the shape in radii, every segment measured.
+float healShapeDistanceEntiere(const HealShape& f, float px, float py) {
     if (f.pts.empty()) return std::hypot(px - f.cx, py - f.cy) / f.r;
-    float best = std::hypot(px - f.pts[0].first, py - f.pts[0].second);
-    for (std::size_t i = 1; i < f.pts.size(); ++i) {
-        const float ax = f.pts[i - 1].first, ay = f.pts[i - 1].second;
-        const float bx = f.pts[i].first - ax, by = f.pts[i].second - ay;
-        const float l2 = bx * bx + by * by;
-        float t = 0.f;
-        if (l2 > 0.f) t = std::clamp(((px - ax) * bx + (py - ay) * by) / l2, 0.f, 1.f);
-        best = std::min(best, std::hypot(px - (ax + t * bx), py - (ay + t * by)));
+    float best = healSegmentDistance(f, 0, px, py);
+    for (std::size_t i = 1; i < f.pts.size(); ++i) best = std::min(best, healSegmentDistance(f, i, px, py));
+    return best / f.r;
+}
+
+// Distance to the shape in radii: exact up to kPorteeForme, larger (possibly
+// infinite) beyond, whatever the number of far segments.
+float healShapeDistance(const HealShape& f, float px, float py) {
+    if (!f.grille) return healShapeDistanceEntiere(f, px, py);
+    const GrilleTrait& g = *f.grille;
+    const double cx = std::floor((double(px) - g.x0) / g.cote), cy = std::floor((double(py) - g.y0) / g.cote);
+    if (!(cx >= 0 && cy >= 0 && cx < g.nx && cy < g.ny)) return INFINITY;
+    const std::size_t k = std::size_t(cy) * g.nx + std::size_t(cx);
+    // A box farther than the best distance so far holds no nearer segment:
+    // no hypot for it (the margin covers the rounding of both sides).
+    float best = INFINITY;
+    auto horsDePortee = [&](float x0, float x1, float y0, float y1) {
+        const float ex = std::max({x0 - px, px - x1, 0.f}), ey = std::max({y0 - py, py - y1, 0.f});
+        return ex * ex + ey * ey > best * best * 1.001f;
+    };
+    auto mesurerPaquet = [&](uint32_t m) {
+        const std::size_t fin = std::min(f.pts.size(), std::size_t(m + 1) * kSegmentsParPaquet);
+        for (std::size_t i = std::size_t(m) * kSegmentsParPaquet; i < fin; ++i) {
+            const auto& a = f.pts[i == 0 ? 0 : i - 1];
+            const auto& c = f.pts[i];
+            if (horsDePortee(std::min(a.first, c.first), std::max(a.first, c.first), std::min(a.second, c.second),
+                             std::max(a.second, c.second)))
+                continue;
+            best = std::min(best, healSegmentDistance(f, i, px, py));
+        }
+    };
+    // The packet whose box is nearest first: its distance then rules out
+    // most of the others by their boxes alone.
+    const uint32_t* const p0 = g.paquets.data() + g.debut[k];
+    const uint32_t* const p1 = g.paquets.data() + g.debut[k + 1];
+    const uint32_t* premier = nullptr;
+    float plusProche = INFINITY;
+    for (const uint32_t* p = p0; p != p1; ++p) {
+        const auto& b = g.boites[*p];
+        const float ex = std::max({b[0] - px, px - b[1], 0.f}), ey = std::max({b[2] - py, py - b[3], 0.f});
+        const float d2 = ex * ex + ey * ey;
+        if (d2 < plusProche) plusProche = d2, premier = p;
+    }
+    if (premier != nullptr) mesurerPaquet(*premier);
+    for (const uint32_t* p = p0; p != p1; ++p) {
+        if (p == premier) continue;
+        const auto& b = g.boites[*p];
+        if (!horsDePortee(b[0], b[1], b[2], b[3])) mesurerPaquet(*p);
     }
     return best / f.r;
 }
@@ -390,9 +545,34 @@ void resynthesizeSpot(ImageF32& img, const HealSpot& spot, const HealShape& f, i
     if (trace) ecrireTrace(index, spot, W, H, wx0, wy0, prov, votes);
 }
 
+// Spots whose position, radius and stroke stay within this many picture
+// widths are measured; any other is skipped, before any conversion (the
+// source offset is clamped where it is used).
+constexpr double kHealEtendueMax = 1e6;
+
 bool spotValide(const HealSpot& s) {
-    return s.opacity > 0 && s.radius > 0 && std::isfinite(s.cx) && std::isfinite(s.cy) && std::isfinite(s.radius) &&
-           std::isfinite(s.dx) && std::isfinite(s.dy) && std::isfinite(s.feather) && std::isfinite(s.opacity);
+    auto borne = [](double v) { return std::isfinite(v) && std::fabs(v) <= kHealEtendueMax; };
+    if (!(s.opacity > 0 && s.radius > 0 && borne(s.cx) && borne(s.cy) && borne(s.radius) && std::isfinite(s.dx) &&
+          std::isfinite(s.dy) && std::isfinite(s.feather) && std::isfinite(s.opacity)))
+        return false;
+    for (const HealStrokePoint& p : s.stroke)
+        if (!borne(p.x) || !borne(p.y)) return false;
+    return true;
+}
+
+// Whether a valid spot writes into the W x H picture: the box of its centre
+// and stroke, grown by its radius, meets the picture (in doubles, as the
+// bounds would be in pixels).
+bool spotDansImage(const HealSpot& s, int W, int H) {
+    double mnx = s.cx * W, mxx = mnx, mny = s.cy * H, mxy = mny;
+    for (const HealStrokePoint& p : s.stroke) {
+        mnx = std::min(mnx, p.x * W);
+        mxx = std::max(mxx, p.x * W);
+        mny = std::min(mny, p.y * H);
+        mxy = std::max(mxy, p.y * H);
+    }
+    const double r = std::max(s.radius * W, 0.5) + 1.0;
+    return mnx - r <= W && mxx + r >= 0 && mny - r <= H && mxy + r >= 0;
 }
 
 }  // namespace heal_detail
@@ -462,7 +642,7 @@ void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const volati
             executer();
             return;
         }
-        if (!spotValide(s)) continue;
+        if (!spotValide(s) || !spotDansImage(s, W, H)) continue;
         const float a = float(std::min(s.opacity, 100.0) / 100.0);
         const float fe = float(std::clamp(s.feather, 0.0, 1.0));
         const HealShape f = formeDe(s, image.width, image.height);
@@ -490,12 +670,30 @@ void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const volati
     executer();
 }
 
+std::vector<std::pair<float, float>> healDistancesPourTest(const HealSpot& spot, int W, int H,
+                                                           const std::vector<std::pair<float, float>>& positions) {
+    const heal_detail::HealShape f = heal_detail::formeDe(spot, W, H);
+    std::vector<std::pair<float, float>> d;
+    d.reserve(positions.size());
+    for (const auto& [x, y] : positions)
+        d.emplace_back(heal_detail::healShapeDistance(f, x, y), heal_detail::healShapeDistanceEntiere(f, x, y));
+    return d;
+}
+
 bool autoPickHealSource(const ImageBuffer& source, const HealSpot& spot, int pick, double* dx, double* dy) {
     using namespace heal_detail;
     const int W = source.width, H = source.height, C = source.channels;
     if (W < 3 || H < 3 || C < 3 || !dx || !dy) return false;
     if (source.pixels.size() != std::size_t(W) * H * C) return false;
     if (!std::isfinite(spot.cx) || !std::isfinite(spot.cy) || !std::isfinite(spot.radius)) return false;
+    // The source is only sought for a spot that could be applied; its offset
+    // and opacity do not matter here.
+    HealSpot mesure = spot;
+    mesure.dx = mesure.dy = 0;
+    mesure.opacity = 100;
+    mesure.feather = 0.5;
+    mesure.radius = std::max(spot.radius, 1e-9);
+    if (!spotValide(mesure) || !spotDansImage(mesure, W, H)) return false;
     const HealShape f = formeDe(spot, W, H);
     const Bornes b = healShapeBounds(f, 1.6f, W, H);
     if (b.vide()) return false;

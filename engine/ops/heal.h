@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/compute/image_f32.h"
@@ -14,9 +15,11 @@
 namespace vantorel::engine::ops {
 
 // Applies the spots in list order, each seeing the result of the previous
-// ones. Spots with opacity or radius <= 0 or any non-finite field are
-// skipped. The cancel flag (may be null) is tested before each spot and
-// inside each resynthesis; spots already applied stay. Channel values are
+// ones. Spots with opacity or radius <= 0, any non-finite field, a centre,
+// radius or stroke point beyond a million picture widths, or nothing to
+// write inside the picture are skipped. A pixel measures only the stroke
+// segments within reach of it. The cancel flag (may be null) is tested
+// before each spot and inside each resynthesis; spots already applied stay. Channel values are
 // expected non-negative (the heal membrane works on logarithms). Environment:
 // ARL_MEMBRANE_LINEAR=1 makes the membrane additive, ARL_HEAL_TRACE=1 writes
 // one trace file per resynthesised spot in the temporary folder
@@ -30,6 +33,12 @@ void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const volati
 // than 3 x 3 or has fewer than 3 channels, the ring holds fewer than 8
 // samples, no candidate fits in the image, or an output is null. Any thread.
 bool autoPickHealSource(const ImageBuffer& source, const HealSpot& spot, int pick, double* dx, double* dy);
+
+// For tests: the distances in radii from pixel positions to the shape of
+// `spot` on a W x H picture, as the spots measure them (exact up to two
+// radii, only larger beyond) and with every stroke segment measured.
+std::vector<std::pair<float, float>> healDistancesPourTest(const HealSpot& spot, int W, int H,
+                                                           const std::vector<std::pair<float, float>>& positions);
 
 // The trace file of the resynthesised spot number `index` of one call.
 std::string healTracePath(int index);

@@ -51,6 +51,65 @@ bool poidsPeint(const std::vector<LocalMask::BrushDab>& dabs) {
     return false;
 }
 
+// Dab lists shorter than this are taken whole at every pixel.
+constexpr std::size_t kTouchesSansGrille = 16;
+constexpr std::size_t kEntreesGrilleTouchesMax = std::size_t(1) << 22;
+
+// The cells a dab may reach, or none when it must be listed everywhere (a
+// number that is not finite, a disc as large as the picture). Its weight is
+// nothing unless the float distance is below R, so |dx| < R and
+// |dy| < R / hsw; the margins cover the rounding of both sides.
+bool poidsCasesTouche(const LocalMask::BrushDab& d, float hsw, int g, int* c0, int* c1, int* r0, int* r1) {
+    const float R = float(std::max(std::fabs(d.radius), 1e-4));
+    const float x = float(d.x), y = float(d.y);
+    if (!std::isfinite(R) || !std::isfinite(x) || !std::isfinite(y) || !(hsw > 0) || !std::isfinite(hsw))
+        return false;
+    const double ex = double(R) * 1.001 + 1e-6, ey = double(R) / double(hsw) * 1.001 + 1e-6;
+    if (ex >= 0.5 || ey >= 0.5) return false;
+    *c0 = std::clamp(int(std::floor((double(x) - ex) * g)), 0, g - 1);
+    *c1 = std::clamp(int(std::floor((double(x) + ex) * g)), 0, g - 1);
+    *r0 = std::clamp(int(std::floor((double(y) - ey) * g)), 0, g - 1);
+    *r1 = std::clamp(int(std::floor((double(y) + ey) * g)), 0, g - 1);
+    return true;
+}
+
+std::shared_ptr<const GrilleTouches> poidsGrilleTouches(const std::vector<LocalMask::BrushDab>& dabs, float hsw) {
+    if (dabs.size() < kTouchesSansGrille) return nullptr;
+    // Cells about the size of the median dab, fewer when the lists would be long.
+    std::vector<float> rayons;
+    rayons.reserve(dabs.size());
+    for (const auto& d : dabs) rayons.push_back(float(std::max(std::fabs(d.radius), 1e-4)));
+    std::nth_element(rayons.begin(), rayons.begin() + std::ptrdiff_t(rayons.size() / 2), rayons.end());
+    const float median = rayons[rayons.size() / 2];
+    int g = std::isfinite(median) ? std::clamp(int(std::lround(0.5 / median)), 1, 256) : 1;
+    auto compter = [&](int gg) {
+        std::size_t n = 0;
+        int c0, c1, r0, r1;
+        for (const auto& d : dabs)
+            n += poidsCasesTouche(d, hsw, gg, &c0, &c1, &r0, &r1) ? std::size_t(c1 - c0 + 1) * std::size_t(r1 - r0 + 1)
+                                                                    : std::size_t(gg) * gg;
+        return n;
+    };
+    while (g > 1 && compter(g) > kEntreesGrilleTouchesMax) g /= 2;
+    auto grille = std::make_shared<GrilleTouches>();
+    grille->g = g;
+    const std::size_t cases = std::size_t(g) * g;
+    grille->debut.assign(cases + 1, 0);
+    auto parcourir = [&](const LocalMask::BrushDab& d, auto&& f) {
+        int c0 = 0, c1 = g - 1, r0 = 0, r1 = g - 1;
+        poidsCasesTouche(d, hsw, g, &c0, &c1, &r0, &r1);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) f(std::size_t(r) * g + c);
+    };
+    for (const auto& d : dabs) parcourir(d, [&](std::size_t k) { ++grille->debut[k + 1]; });
+    for (std::size_t k = 1; k <= cases; ++k) grille->debut[k] += grille->debut[k - 1];
+    grille->touches.resize(grille->debut.back());
+    std::vector<uint32_t> rempli(grille->debut.begin(), grille->debut.end() - 1);
+    for (std::size_t i = 0; i < dabs.size(); ++i)
+        parcourir(dabs[i], [&](std::size_t k) { grille->touches[rempli[k]++] = uint32_t(i); });
+    return grille;
+}
+
 template <class M>
 FormePrete poidsPreparerForme(const M& m) {
     FormePrete f;
@@ -94,7 +153,7 @@ inline float poidsForme(const FormePrete& f, float hsw, float x, float y, const 
         }
         case LocalMask::Type::Brush: {
             float best = 0, u = 0;
-            for (const auto& dab : *f.dabs) {
+            auto toucher = [&](const LocalMask::BrushDab& dab) {
                 const float R = float(std::max(std::fabs(dab.radius), 1e-4));
                 const float rin = R * float(std::clamp(dab.hardness, 0.0, 1.0));
                 const float dx = x - float(dab.x), dy = hsw * (y - float(dab.y));
@@ -110,6 +169,15 @@ inline float poidsForme(const FormePrete& f, float hsw, float x, float y, const 
                         if (u < dd) u = u + fo * c * (dd - u);
                     }
                 }
+            };
+            const GrilleTouches* g = f.grilleTouches.get();
+            if (g != nullptr && x >= 0.0f && x < 1.0f && y >= 0.0f && y < 1.0f) {
+                const int col = std::min(int(double(x) * g->g), g->g - 1);
+                const int row = std::min(int(double(y) * g->g), g->g - 1);
+                const std::size_t k = std::size_t(row) * g->g + col;
+                for (uint32_t n = g->debut[k]; n < g->debut[k + 1]; ++n) toucher((*f.dabs)[g->touches[n]]);
+            } else {
+                for (const auto& dab : *f.dabs) toucher(dab);
             }
             return f.peint ? poidsClamp01(u) : best;
         }
@@ -144,6 +212,11 @@ PreparationMasque preparerMasque(const LocalMask& mask, int width, int height, c
     p.fenetreBas = float(std::clamp(mask.rangeLumMin, 0.0, 1.0));
     p.fenetreHaut = float(std::clamp(mask.rangeLumMax, 0.0, 1.0));
     p.hauteurSurLargeur = width > 0 ? float(height) / float(width) : 1.0f;
+    if (mask.type == LocalMask::Type::Brush && mask.components.empty())
+        p.forme.grilleTouches = poidsGrilleTouches(mask.dabs, p.hauteurSurLargeur);
+    for (std::size_t i = 0; i < mask.components.size(); ++i)
+        if (mask.components[i].type == LocalMask::Type::Brush)
+            p.composants[i].grilleTouches = poidsGrilleTouches(mask.components[i].dabs, p.hauteurSurLargeur);
     if (mask.type != LocalMask::Type::Depth) return p;
     if (carteFlouValide(passee)) {
         // Shares nothing: the caller keeps the map alive for the call.

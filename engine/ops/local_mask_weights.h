@@ -5,6 +5,7 @@
 // Pixel (j, i) of a W x H plane sits at x = (j + 0.5) / W, y = (i + 0.5) / H.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -31,6 +32,15 @@ bool refineLocalMaskWeights(std::vector<float>& weights, int width, int height, 
 
 namespace masque_detail {
 
+// The dabs of a brush shape by the cells of a g x g grid over [0, 1]^2:
+// each cell lists, in painting order, the dabs whose disc may reach it, so
+// that a pixel takes only those (the others add exactly nothing there).
+struct GrilleTouches {
+    int g = 1;
+    std::vector<uint32_t> debut;   // per cell, into `touches`; one more at the end
+    std::vector<uint32_t> touches;
+};
+
 // One shape (the mask's own fields or a component's) with its constants
 // converted and clamped once.
 struct FormePrete {
@@ -41,6 +51,7 @@ struct FormePrete {
     float lumBas = 0, lumHaut = 1, lumMarge = 0;            // luminance
     float teinte = 0, plage = 1, satMin = 0.001f;           // colour
     const std::vector<LocalMask::BrushDab>* dabs = nullptr;
+    std::shared_ptr<const GrilleTouches> grilleTouches;  // long dab lists only
     const RasterMaskData* raster = nullptr;
     std::shared_ptr<const RasterEchantillonneur> echantillonneur;  // raster shapes
 };

@@ -45,6 +45,10 @@ bool readNumber(std::string_view tok, double* out) {
     return true;
 }
 
+// Largest .3dl value: the largest code of the widest output depth the
+// "Mesh" header can declare (31 bits).
+constexpr double k3dlValeurMax = 2147483647;
+
 // One line's tokens: the first kMax kept, all of them counted, so that a
 // hostile line of millions of tokens costs nothing but the count.
 struct Tokens {
@@ -174,9 +178,14 @@ Clut3D parseCubeLut(const std::string& text, std::string* error) {
             return fail(error, ligne(lineNo) + "une rangée de la table attend trois nombres, elle en a " +
                                    std::to_string(t.count) + ".");
         double v[3];
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < 3; ++c) {
             if (!readNumber(t.tok[c], &v[c]))
                 return fail(error, ligne(lineNo) + quoted(t.tok[c]) + " n'est pas un nombre.");
+            // Values are stored as floats: beyond their range one would become
+            // an infinity (and be written back as "inf").
+            if (!std::isfinite(static_cast<float>(v[c])))
+                return fail(error, ligne(lineNo) + quoted(t.tok[c]) + " hors bornes (±3.4e38 au plus).");
+        }
         if (rows == needed)
             return fail(error, ligne(lineNo) + "la table est déjà complète, cette rangée est en trop.");
         for (double x : v) values.push_back(static_cast<float>(x));
@@ -294,6 +303,8 @@ Clut3D parse3dlLut(const std::string& text, std::string* error) {
                         fault = {rows, at + quoted(t.tok[c]) + " n'est pas un nombre."};
                     else if (v[c] < 0)
                         fault = {rows, at + "valeur négative dans la table."};
+                    else if (v[c] > k3dlValeurMax)
+                        fault = {rows, at + quoted(t.tok[c]) + " hors bornes (0 à 2147483647)."};
                 }
             }
         }

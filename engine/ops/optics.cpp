@@ -248,6 +248,7 @@ BilanCorrectionOptique appliquerCorrectionEmbarquee(ImageF32& image, const LensC
     const int W = image.width, H = image.height;
     if (W < 2 || H < 2) return bilan;
     const CorrectionObjectifFichier& t = lens.embarquee;
+    if (!correctionObjectifPlausible(t)) return bilan;  // never an all-white or folded picture
     const double cx = t.centre[0] * (W - 1), cy = t.centre[1] * (H - 1);
     const double R = t.rayon * std::hypot(W - 1.0, H - 1.0) * 0.5;
     if (!std::isfinite(cx) || !std::isfinite(cy) || !(R > 0)) return bilan;

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <libdeflate.h>
+#include <zlib.h>
 
-#include <QSaveFile>
-#include <QString>
+#include "engine/model/file_access.h"
 
 #include <algorithm>
 #include <atomic>
@@ -152,36 +152,69 @@ std::vector<uint8_t> pxCoderBande(const ImageBuffer& image, int y0, int y1) {
 }
 
 // Decodes one band into rows [y0, y0 + rows) of pixels; false when the
-// stream does not inflate to exactly the planes of those rows.
+// stream does not inflate to exactly the planes of those rows. The band's own
+// rows are its only large buffer: the high-byte plane inflates into their
+// second half, then the low-byte plane one row at a time, each row rebuilt
+// beside and copied into place. Row r lands on the high bytes of rows
+// 2r - rows and 2r - rows + 1, never after r: none is read again.
 bool pxDecoderBande(const uint8_t* comp, size_t c, int32_t largeur, int y0, int rows, uint16_t* pixels) {
     const size_t S = size_t(largeur) * 3;
     const size_t rs = size_t(rows) * S;
-    const size_t brut = 2 * rs;
-    std::vector<uint8_t> plans(brut);
-    libdeflate_decompressor* inflateur = libdeflate_alloc_decompressor();
-    if (inflateur == nullptr) return false;
-    // Without an output count the stream must fill the planes exactly.
-    const libdeflate_result resultat =
-        libdeflate_zlib_decompress(inflateur, comp + 4, c - 4, plans.data(), brut, nullptr);
-    libdeflate_free_decompressor(inflateur);
-    if (resultat != LIBDEFLATE_SUCCESS) return false;
-    const uint8_t* haut = plans.data();
-    const uint8_t* bas = plans.data() + rs;
-    for (int r = 0; r < rows; ++r) {
-        uint16_t* cur = pixels + size_t(y0 + r) * S;
-        const uint8_t* h = haut + size_t(r) * S;
-        const uint8_t* l = bas + size_t(r) * S;
-        auto z = [&](size_t x) { return uint16_t(h[x] << 8 | l[x]); };
-        if (r == 0) {
-            for (size_t x = 0; x < 3; ++x) cur[x] = pxDeplier(z(x), 0);
-            for (size_t x = 3; x < S; ++x) cur[x] = pxDeplier(z(x), cur[x - 3]);
-        } else {
-            const uint16_t* up = cur - S;
-            for (size_t x = 0; x < 3; ++x) cur[x] = pxDeplier(z(x), up[x]);
-            for (size_t x = 3; x < S; ++x) cur[x] = pxDeplier(z(x), pxMedian(cur[x - 3], up[x], up[x - 3]));
+    uint8_t* const bande = reinterpret_cast<uint8_t*>(pixels + size_t(y0) * S);
+    uint8_t* const haut = bande + rs;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    struct Fin {
+        z_stream* z;
+        ~Fin() { inflateEnd(z); }
+    } fin{&z};
+    const uint8_t* entree = comp + 4;
+    size_t resteEntree = c - 4;
+    // Inflates exactly n bytes into out; false on any error or early end.
+    auto remplir = [&](uint8_t* out, size_t n) {
+        while (n > 0) {
+            const uInt morceauEntree = uInt(std::min<size_t>(resteEntree, 1u << 30));
+            const uInt morceauSortie = uInt(std::min<size_t>(n, 1u << 30));
+            z.next_in = const_cast<Bytef*>(entree);
+            z.avail_in = morceauEntree;
+            z.next_out = out;
+            z.avail_out = morceauSortie;
+            const int r = inflate(&z, Z_NO_FLUSH);
+            const size_t lus = morceauEntree - z.avail_in, ecrits = morceauSortie - z.avail_out;
+            entree += lus;
+            resteEntree -= lus;
+            out += ecrits;
+            n -= ecrits;
+            if (n > 0 && r != Z_OK) return false;  // an end, an error or no progress before the planes are full
+            if (r != Z_OK && r != Z_STREAM_END) return false;
         }
+        return true;
+    };
+    if (!remplir(haut, rs)) return false;
+    std::vector<uint8_t> bas(S);
+    std::vector<uint16_t> ligne(S);
+    for (int r = 0; r < rows; ++r) {
+        if (!remplir(bas.data(), S)) return false;
+        const uint8_t* h = haut + size_t(r) * S;
+        auto zz = [&](size_t x) { return uint16_t(h[x] << 8 | bas[x]); };
+        uint16_t* cur = ligne.data();
+        if (r == 0) {
+            for (size_t x = 0; x < 3; ++x) cur[x] = pxDeplier(zz(x), 0);
+            for (size_t x = 3; x < S; ++x) cur[x] = pxDeplier(zz(x), cur[x - 3]);
+        } else {
+            const uint16_t* up = pixels + size_t(y0 + r - 1) * S;
+            for (size_t x = 0; x < 3; ++x) cur[x] = pxDeplier(zz(x), up[x]);
+            for (size_t x = 3; x < S; ++x) cur[x] = pxDeplier(zz(x), pxMedian(cur[x - 3], up[x], up[x - 3]));
+        }
+        std::memcpy(pixels + size_t(y0 + r) * S, cur, S * sizeof(uint16_t));
     }
-    return true;
+    // The stream must end here, its checksum verified, with nothing more.
+    uint8_t deTrop = 0;
+    z.next_in = const_cast<Bytef*>(entree);
+    z.avail_in = uInt(std::min<size_t>(resteEntree, 1u << 30));
+    z.next_out = &deTrop;
+    z.avail_out = 1;
+    return inflate(&z, Z_FINISH) == Z_STREAM_END && z.avail_out == 1;
 }
 
 // QJsonValue::toInt: an integral number within int32, else the default.
@@ -445,18 +478,16 @@ bool ecrireProxy(const std::string& chemin, const EnteteProxy& entete, const Ima
                  std::string* erreur) {
     const std::vector<uint8_t> octets = detail::coderProxy(entete, image, erreur);
     if (octets.empty()) return false;
-    const std::filesystem::path cible(chemin);
-    if (cible.has_parent_path()) {
-        std::error_code ec;
-        std::filesystem::create_directories(cible.parent_path(), ec);
+    // The store folder may be reachable by others: never write through a
+    // link planted at the proxy's name, and create the folder closed to them.
+    std::string raison;
+    switch (engine::remplacerFichier(chemin, octets.data(), octets.size(), &raison)) {
+        case engine::EcritureFichier::ok: return true;
+        case engine::EcritureFichier::creationImpossible:
+            return pxEchec(erreur, "écriture de l'aperçu impossible (" + raison + ")");
+        case engine::EcritureFichier::ecritureImpossible: break;
     }
-    QSaveFile f(QString::fromStdString(chemin));
-    if (!f.open(QIODevice::WriteOnly))
-        return pxEchec(erreur, "écriture de l'aperçu impossible (" + f.errorString().toStdString() + ")");
-    if (f.write(reinterpret_cast<const char*>(octets.data()), qint64(octets.size())) != qint64(octets.size()) ||
-        !f.commit())
-        return pxEchec(erreur, kDisquePlein);
-    return true;
+    return pxEchec(erreur, kDisquePlein);
 }
 
 std::optional<EnteteProxy> lireEntete(const std::string& chemin, std::string* erreur) {

@@ -44,8 +44,10 @@ struct EnteteProxy {
 
 // Writes `image` (3 channels, 1 to 16,384 pixels a side) with `entete`'s
 // fields; "largeur", "hauteur", "canaux" and "etatCouleur" are the image's and
-// "versionFormat" is 1. The folder is created when missing; a previous file is
-// replaced only when the new one is complete. False with a message on failure:
+// "versionFormat" is 1. The folder is created when missing, closed to group
+// and other writers; a previous file (or a link planted at the name, never
+// followed) is replaced only when the new one is complete. False with a
+// message on failure:
 // "tampon vide ou non RVB", "image trop grande pour un aperçu (16384 pixels
 // au plus par côté)", "écriture de l'aperçu impossible (%1)" or "écriture de
 // l'aperçu impossible (disque plein ?)".

@@ -327,6 +327,32 @@ TEST(Startup, IsolatedRunsLeaveTheUserStoreAlone) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / ".local/share/Ardelune"));
 }
 
+// The isolated settings folder lives as long as the run: headless runs,
+// proofs and refusals leave nothing in the temporary folder.
+TEST(Startup, IsolatedSettingsFolderIsRemovedAtExit) {
+    TempFolder dir;
+    const std::string png = dir.file("apropos.png");
+    struct Case {
+        QStringList args;
+        QStringList env;
+        int code;
+    } const cases[] = {
+        {{"--selftest", QString::fromStdString(dir.file("absent.dng"))}, {}, 1},
+        {{"--snapshot-widget", "apropos", "--snapshot", QString::fromStdString(png)}, {}, 0},
+        {{}, {"ARL_PREFS_ISOLEES=1", "ARL_PREUVE_REGLAGES=apparence/mode=gris"}, 2},
+        {{"--selftest"}, {}, 1},  // a missing value: the parser exits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString() + c.env.join(' ').toStdString());
+        const StartupRun r = startupRun(c.args, dir, c.env);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find("reglages isoles conserves : " + dir.path().string() + "/"), std::string::npos) << r.err;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(e.path().filename().string().rfind("Ardelune Studio-", 0), std::string::npos) << e.path();
+    }
+    EXPECT_TRUE(std::filesystem::exists(png));
+}
+
 // Every proof at once (each waits its 3 s), plus one whose picture cannot be written.
 TEST(Startup, WidgetProofsArePicturesOfTheirWidgets) {
     TempFolder dir;

@@ -12,6 +12,21 @@
 
 namespace vantorel::presets::testsupport {
 
+// A Camera Raw packet around attributes and elements, the Camera Raw
+// namespace bound to prefixe.
+inline std::string paquetCrs(const std::string& attributs, const std::string& elements = "",
+                             const std::string& prefixe = "crs") {
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:" +
+           prefixe + "=\"http://ns.adobe.com/camera-raw-settings/1.0/\" " + attributs + ">" + elements +
+           "</rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+// The path of a file under ../shared/testdata.
+inline std::filesystem::path donneesTest(const std::string& relatif) {
+    return std::filesystem::path(ARL_TESTDATA_DIR) / relatif;
+}
+
 // A fresh folder under /tmp, removed with everything in it.
 class DossierTemporaire {
 public:

@@ -7,15 +7,29 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
+#include <string>
 
+#include "catalog/smart_rules.h"
 #include "engine/decode/image_file.h"
+#include "engine/decode/raw_decoder.h"
 #include "engine/decode/rendered_image.h"
+#include "engine/looks/look_profile.h"
 #include "engine/model/develop_json.h"
+#include "engine/ops/dcp_profile.h"
+#include "engine/ops/embedded_lens_correction.h"
+#include "engine/ops/fine_calibration.h"
+#include "engine/ops/lut_files.h"
+#include "engine/proxy/proxy_file.h"
+#include "engine/render/render.h"
 #include "tests/engine/decode/decode_test_support.h"
 
 namespace vantorel {
@@ -193,6 +207,151 @@ TEST(HostileFiles, DeclaredSizesBeyondTheDataAreRefusedBeforeAllocating) {
     EXPECT_TRUE(lireImageMemoire(hostileJpegForge(16, 16, 16, 16), &error)) << error;
 }
 
+// What a call cost: its seconds and the peak of resident memory it added, in
+// MiB (-1 where the system does not let the peak be reset).
+struct HostileCout {
+    double secondes = 0;
+    long pointeMio = -1;
+};
+
+long hostileStatutKio(const char* cle) {
+    std::ifstream f("/proc/self/status");
+    std::string ligne;
+    while (std::getline(f, ligne))
+        if (ligne.rfind(cle, 0) == 0) return std::atol(ligne.c_str() + std::strlen(cle));
+    return -1;
+}
+
+template <class F>
+HostileCout hostileMesurer(F&& f) {
+    HostileCout c;
+    const bool remis = bool(std::ofstream("/proc/self/clear_refs") << "5");
+    const long avant = hostileStatutKio("VmRSS:");
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    c.secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const long pointe = hostileStatutKio("VmHWM:");
+    if (remis && avant >= 0 && pointe >= 0) c.pointeMio = (pointe - avant) / 1024;
+    return c;
+}
+
+// Every hostile file of this kind: within 30 s and 2.5 GB (2560 MiB).
+void hostileDansLesBornes(const HostileCout& c) {
+    EXPECT_LT(c.secondes, 30);
+    if (c.pointeMio >= 0) {
+        EXPECT_LT(c.pointeMio, 2560);
+    }
+}
+
+ImageBuffer hostileSource(int w, int h) {
+    ImageBuffer src;
+    src.width = w;
+    src.height = h;
+    src.channels = 3;
+    src.colorState = ImageBuffer::LinearSRGB;
+    src.pixels.resize(std::size_t(w) * h * 3);
+    for (std::size_t i = 0; i < src.pixels.size(); ++i) src.pixels[i] = uint16_t(8000 + (i * 7919) % 40000);
+    return src;
+}
+
+TEST(HostileFiles, DngWhoseSubIfdsRepeatOneLargeIfdIsRefusedQuickly) {
+    ARL_REQUIRE_TESTDATA();
+    std::string error;
+    DecodeOptions o;
+    o.halfSize = false;
+    const HostileCout c = hostileMesurer([&] {
+        EXPECT_FALSE(RawDecoder::decode((testdecode::testdata() / "hostile" / "dngjxl_subifd_amplification.dng").string(),
+                                        o, &error));
+    });
+    EXPECT_EQ(error, "DNG JPEG XL : RAW lineaire JXL absent ou trop grand");
+    hostileDansLesBornes(c);
+    if (c.pointeMio >= 0) {
+        EXPECT_LT(c.pointeMio, 200);
+    }
+}
+
+TEST(HostileFiles, LargestProxyDecodesIntoThePictureAlone) {
+    ARL_REQUIRE_TESTDATA();
+    std::string error;
+    proxy::EnteteProxy entete;
+    std::optional<ImageBuffer> image;
+    const HostileCout c = hostileMesurer([&] {
+        image = proxy::lireProxy((testdecode::testdata() / "hostile" / "proxy_16384sq_eight_bands.arpx").string(),
+                                 &entete, &error);
+    });
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(image->width, 16384);
+    EXPECT_EQ(image->height, 16384);
+    hostileDansLesBornes(c);
+    // The picture's 1.5 GiB and little more (a sanitizer's shadow included):
+    // no band's planes beside it, which would double it.
+    if (c.pointeMio >= 0) {
+        EXPECT_LT(c.pointeMio, 1536 + 512) << c.pointeMio;
+    }
+}
+
+TEST(HostileFiles, DevelopTextsRenderOrAreRefusedWithinTheirBounds) {
+    ARL_REQUIRE_TESTDATA();
+    auto texte = [](const std::string& nom) {
+        const std::vector<uint8_t> b = hostileBytes(nom);
+        return std::string(b.begin(), b.end());
+    };
+    auto trait = [](std::size_t n, double r) {
+        std::string t = R"({"v":1,"heals":[{"mode":"heal","radius":)" + std::to_string(r) + R"(,"dx":0.01,"stroke":[)";
+        for (std::size_t i = 0; i < n; ++i) {
+            char p[64];
+            std::snprintf(p, sizeof p, "%s{\"x\":%.5f,\"y\":%.5f}", i ? "," : "", double(i % 500) / 500,
+                          0.05 + 0.9 * double(i / 500) / double(n / 500 + 1));
+            t += p;
+        }
+        return t + "]}]}";
+    };
+    auto touches = [](std::size_t n, double r) {
+        std::string t = R"({"v":1,"masks":[{"type":"brush","adjust":{"exposure":1},"dabs":[)";
+        for (std::size_t i = 0; i < n; ++i) {
+            char p[96];
+            std::snprintf(p, sizeof p, R"(%s{"x":%.4f,"y":%.4f,"radius":%g,"flow":0.5})", i ? "," : "",
+                          double(i % 211) / 211, double(i % 199) / 199, r);
+            t += p;
+        }
+        return t + "]}]}";
+    };
+    struct Case {
+        const char* nom;
+        std::string texte;
+        const char* refus;  // nullptr: renders
+    } cases[] = {
+        // Centre at 1e10: skipped, never converted; the picture renders.
+        {"develop_heal_cx_1e10.json", texte("develop_heal_cx_1e10.json"), nullptr},
+        {"develop_heal_stroke_30k.json", texte("develop_heal_stroke_30k.json"),
+         "parametres de developpement illisibles : plus de 10000 points de trait de correction"},
+        // The largest stroke and dab lists allowed: every pixel once measured
+        // them all.
+        {"10,000-point stroke", trait(10000, 0.002), nullptr},
+        {"20,000 dabs", touches(20000, 0.01), nullptr},
+    };
+    const ImageBuffer source = hostileSource(1500, 1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nom);
+        engine::DevelopParams p;
+        std::string error;
+        engine::RenderOutput sortie;
+        const HostileCout cout = hostileMesurer([&] {
+            if (!engine::fromJson(c.texte, &p, &error)) return;
+            sortie = engine::render(source, p, nullptr, 0, PrimairesSortie::Srgb, false, nullptr, nullptr);
+        });
+        if (c.refus != nullptr) {
+            EXPECT_EQ(error, c.refus);
+        } else {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(sortie.width, 1500);
+            EXPECT_EQ(sortie.error, "");
+        }
+        hostileDansLesBornes(cout);
+        EXPECT_LT(cout.secondes, 20);
+    }
+}
+
 TEST(HostileFiles, DevelopTextWhoseMasksAmplifyIsRefused) {
     ARL_REQUIRE_TESTDATA();
     const std::vector<uint8_t> bytes = hostileBytes("develop_mask_amplification_3x23170.json");
@@ -203,6 +362,105 @@ TEST(HostileFiles, DevelopTextWhoseMasksAmplifyIsRefused) {
     EXPECT_FALSE(engine::fromJson(text, &p, &error));
     EXPECT_EQ(error, "parametres de developpement illisibles : masques de plus de 512 Mo une fois decodes");
     EXPECT_EQ(p.exposure, 1.5);  // untouched
+}
+
+// Each reader's answer to a file: true when accepted, the message otherwise.
+using HostileLecteur = std::function<bool(const std::string& octets, std::string* message)>;
+
+bool hostileLook(const std::string& o, std::string* m) { return engine::looks::lireJson(o, nullptr, m); }
+
+bool hostileLut(const std::string& o, std::string* m) { return engine::ops::parseCubeLut(o, m).size != 0; }
+
+bool hostileDcp(const std::string& o, std::string* m) {
+    engine::dcp::DcpProfile p;
+    return engine::dcp::parse(reinterpret_cast<const uint8_t*>(o.data()), o.size(), &p, m);
+}
+
+TEST(HostileFiles, ReaderFilesGiveAClearMessageQuickly) {
+    ARL_REQUIRE_TESTDATA();
+    struct Case {
+        const char* file;
+        HostileLecteur lire;
+        const char* message;  // null: accepted
+    } cases[] = {
+        // "version" nested 200,000 deep: copying it overflowed the stack.
+        {"look_hsv_version_deep.json", hostileLook, "profil Look trop imbriqué"},
+        // A table size of 1e300, converted to an integer before any check.
+        {"look_hsv_teintes_1e300.json", hostileLook, "dimensions de la table incohérentes"},
+        // Values beyond float range, once read as infinities.
+        {"lut_cube_float_overflow.cube", hostileLut,
+         "Ligne 2\u00a0: « 3.5e38 » hors bornes (±3.4e38 au plus)."},
+        // 43,000 entries naming one 480 KB table: read once, the first entry wins.
+        {"dcp_repeated_tag_quadratic.dcp", hostileDcp, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8_t> octets = hostileBytes(c.file);
+        ASSERT_FALSE(octets.empty());
+        std::string message;
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool accepte = c.lire(std::string(octets.begin(), octets.end()), &message);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+        EXPECT_EQ(accepte, c.message == nullptr) << message;
+        if (c.message != nullptr) { EXPECT_EQ(message, c.message); }
+    }
+}
+
+TEST(HostileFiles, LensTablesOutOfRangeAreRefusedWithTheirReason) {
+    ARL_REQUIRE_TESTDATA();
+    // Warp and vignetting coefficients of 1e300: once an all-white picture.
+    const std::string chemin = (testdecode::testdata() / "hostile" / "lens_dng_huge_coefficients.dng").string();
+    std::string ligne;
+    const engine::CorrectionObjectifFichier c = engine::ops::lireCorrectionObjectifEmbarquee(chemin, &ligne);
+    EXPECT_EQ(c, engine::CorrectionObjectifFichier{});
+    EXPECT_NE(ligne.find("DNG sans correction retenue"), std::string::npos) << ligne;
+    EXPECT_NE(ligne.find("hors limites"), std::string::npos) << ligne;
+}
+
+std::string hostileImbrique(std::size_t niveaux) { return std::string(niveaux, '[') + std::string(niveaux, ']'); }
+
+// Texts nested 200,000 deep: copying, comparing or writing them recursively
+// overflows the stack, so every reader refuses them right after parsing.
+TEST(HostileFiles, DeeplyNestedTextsAreRefusedByEveryReader) {
+    const std::string profond = hostileImbrique(200000);
+    struct Case {
+        const char* lecteur;
+        std::string texte;
+        HostileLecteur lire;
+        const char* message;
+    } cases[] = {
+        {"look text, version", R"({"format":"ardelune-profil-look","version":)" + profond + "}", hostileLook,
+         "profil Look trop imbriqué"},
+        {"look text, settings", R"({"format":"ardelune-profil-look","reglages":{"x":)" + profond + "}}", hostileLook,
+         "profil Look trop imbriqué"},
+        {"RGB look text, native settings",
+         R"({"format":"ardelune-profil-look","parametresNatifs":)" + profond + "}",
+         [](const std::string& t, std::string* m) { return engine::looks::lireJsonRgb(t, nullptr, m); },
+         "Profil RGB trop imbriqué"},
+        {"RGB native settings", R"({"attributs":{},"courbes":{},"autres":)" + profond + "}",
+         [](const std::string& t, std::string* m) { return engine::looks::qualifierParametresRgb(t, nullptr, m); },
+         "Paramètres internes trop imbriqués"},
+        {"develop text", R"({"v":1,"tone":{"x":)" + profond + "}}",
+         [](const std::string& t, std::string* m) {
+             engine::DevelopParams p;
+             return engine::fromJson(t, &p, m);
+         },
+         "parametres de developpement illisibles : JSON trop imbrique"},
+        {"smart rules", R"({"match":"all","rules":[{"field":"iso","op":"=","value":)" + profond + "}]}",
+         [](const std::string& t, std::string* m) { return compileSmartRules(t, m).has_value(); },
+         "règles trop imbriquées"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lecteur);
+        std::string message;
+        EXPECT_FALSE(c.lire(c.texte, &message));
+        EXPECT_EQ(message, c.message);
+    }
+    // Two camera renderings compared key by key: too deep counts as different.
+    engine::CameraProfile a, b;
+    a.boitierTramevoile = R"({"etalonnageFin":1,"x":)" + profond + "}";
+    b.boitierTramevoile = R"({"etalonnageFin":2,"x":)" + profond + "}";
+    EXPECT_FALSE(engine::ops::renduBoitierDiffereSeulementEnAval(a, b));
 }
 
 }  // namespace

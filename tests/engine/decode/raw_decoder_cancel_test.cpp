@@ -57,6 +57,13 @@ TEST(RawDecoderCancel, StopsAtAnyStepAndChangesNothingOtherwise) {
                 std::atomic<int> n{0};
                 std::string erreur;
                 const auto arrete = RawDecoder::decode(path, o, &erreur, [&] { return ++n >= k; });
+                // LibRaw's worker threads may ask fewer questions in another
+                // run: a decode never told to stop gives the same picture.
+                if (n.load() < k) {
+                    ASSERT_TRUE(arrete) << erreur;
+                    EXPECT_TRUE(*arrete == *reference);
+                    continue;
+                }
                 EXPECT_FALSE(arrete);
                 EXPECT_EQ(erreur, "decodage annule");
             }

@@ -56,6 +56,16 @@ TEST(LookJson, RefusalsInOrder) {
         {R"({"format":"ardelune-profil-look","table":{"teintes":1,"saturations":2,"valeurs":3,"donnees":")" +
              table2x2 + R"("}})",
          "dimensions de la table incohérentes"},
+        // Sizes are range-checked as numbers: 2^32 + 1 must not wrap to a valid 1.
+        {R"({"format":"ardelune-profil-look","table":{"teintes":4294967297.0,"saturations":2,"valeurs":2,"donnees":")" +
+             table2x2 + R"("}})",
+         "dimensions de la table incohérentes"},
+        {R"({"format":"ardelune-profil-look","table":{"teintes":1e300,"saturations":2,"valeurs":2,"donnees":")" +
+             table2x2 + R"("}})",
+         "dimensions de la table incohérentes"},
+        {R"({"format":"ardelune-profil-look","table":{"teintes":1,"saturations":-1e300,"valeurs":2,"donnees":")" +
+             table2x2 + R"("}})",
+         "dimensions de la table incohérentes"},
         {R"({"format":"ardelune-profil-look","reglages":{"tone":{"contrast":"fort"}}})",
          "réglages du profil illisibles : parametres de developpement illisibles : un champ n'a pas le type attendu"},
         {R"({"format":"ardelune-profil-look","version":2})", "JSON RGB v2 illisible"},

@@ -206,6 +206,36 @@ TEST(DetailGroups, EmbeddedCorrectionKeepsOnlyWholeCoefficientSets) {
     }
 }
 
+// The file's lens tables are checked when read; the same numbers in a
+// develop text refuse it (1e300 once rendered an all-white picture).
+TEST(DetailGroups, EmbeddedCorrectionOutOfRangeRefusesTheWholeText) {
+    const char* embarquees[] = {
+        R"({"source":3,"distorsion":[1,1e300,0,0]})",
+        R"({"source":3,"vignetage":[1e300,0,0,0,0]})",
+        R"({"source":3,"vignetage":[-1e300,1e300,0,0,0]})",
+        R"({"source":3,"vignetage":[63.5,0,0,0,0]})",    // a gain of 64.5 at the corner
+        R"({"source":3,"distorsion":[1,0,0,15.5]})",      // the corner sent 16.5 radii away
+        R"({"source":1,"centre":[1e300,0.5],"distorsion":[1,0,0,0]})",
+        R"({"source":1,"rayon":1e-300,"vignetage":[0.5,0,0,0,0]})",
+        R"({"source":1,"rayon":5,"vignetage":[0.5,0,0,0,0]})",
+    };
+    DevelopParams before;
+    before.exposure = 1.5;
+    for (const char* e : embarquees) {
+        SCOPED_TRACE(e);
+        DevelopParams out = before;
+        std::string err;
+        EXPECT_FALSE(fromJson(std::string(R"({"v":1,"lens":{"enabled":true,"embarquee":)") + e + "}}", &out, &err));
+        EXPECT_EQ(err, "parametres de developpement illisibles : correction d'objectif embarquee hors limites");
+        EXPECT_EQ(out, before);
+    }
+    // At the bounds: kept.
+    const DevelopParams r = detailRead(
+        R"("lens":{"embarquee":{"source":3,"centre":[-1,2],"rayon":4,"distorsion":[1,0,0,15],"vignetage":[63,0,0,0,0]}})");
+    EXPECT_TRUE(r.lens.embarquee.avecDistorsion);
+    EXPECT_TRUE(r.lens.embarquee.avecVignetage);
+}
+
 TEST(DetailGroups, GroupsOfAnotherKindAreIgnored) {
     const DevelopParams r =
         detailRead(R"("detail":5,"defringe":"x","captureSharpen":[1],"renderCurve":null,"lens":[true])");

@@ -300,7 +300,7 @@ TEST(LookGroups, DeeplyNestedRenderingValueIsRefusedWithoutCrashing) {
     const std::string text =
         R"({"v":1,"cameraProfile":{"boitierTramevoile":{"version":13,"x":)" + lookNested(200000) + "}}}";
     EXPECT_FALSE(fromJson(text, &p, &err));
-    EXPECT_EQ(err, "parametres de developpement illisibles");
+    EXPECT_EQ(err, "parametres de developpement illisibles : JSON trop imbrique");
     EXPECT_EQ(p, before);
 
     // A moderately nested value is an ordinary value.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/model/base64.h"
+#include "engine/model/develop_json.h"
 
 #include <limits>
 #include <string>
@@ -247,6 +248,34 @@ TEST(RasterMaskJson, RecordBudgetCountsGridsPatchesAndSoftenedPlanes) {
     EXPECT_TRUE(ops::rasterMaskVide(none));
     EXPECT_NO_THROW(readRasterMask(withPatch, "raster", none));
     EXPECT_EQ(none.weights, grid.weights);
+}
+
+TEST(RasterMaskJson, SofteningIsBoundedByTheSamplesOfTheRecord) {
+    const RasterMaskData grid = rmjMaskOf(20, 10);
+    const RasterRustine patch = rmjRustineOf(0.1, 5, 4, 7);
+    Json softened = Json::object();
+    writeRasterMask(softened, "raster", grid);
+    softened["rustines"] = Json::array({rmjRustineJson(patch)});
+    softened["bord"] = 30.0;
+    {
+        // Grid and patch: 220 samples to soften, twice.
+        const MaskBudgetScope scope(kRecordMaskBytes, 440);
+        EXPECT_FALSE(rmjRead(softened).weightsFlous.empty());
+        EXPECT_FALSE(rmjRead(softened).weightsFlous.empty());
+        EXPECT_THROW(rmjRead(softened), MaskSofteningExceeded);
+    }
+    // The develop text reader says so; the default bound is 2^27 samples.
+    RasterMaskData large;
+    large.width = large.height = 11586;  // 134,235,396 samples
+    large.weights.assign(std::size_t(large.width) * large.height, 0);
+    large.weights[12345] = 200;
+    const std::string text = R"({"v":1,"masks":[{"type":"raster","raster":")" + ops::encodeRasterMask(large) +
+                             R"(","bord":1}]})";
+    large = RasterMaskData();
+    DevelopParams p;
+    std::string message;
+    EXPECT_FALSE(fromJson(text, &p, &message));
+    EXPECT_EQ(message, "parametres de developpement illisibles : masques adoucis de plus de 134 millions de points");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "engine/ops/engine_resources.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,12 +87,18 @@ TEST(CameraModelFiles, ReaderRules) {
     EXPECT_EQ(m.hueSat.hue_divisions, 4);
     EXPECT_TRUE(m.hueSat.srgb_value);
     EXPECT_DOUBLE_EQ(m.matrix[0], 1.2);
-    o["hue_sat"]["sat_divisions"] = 1;
-    try {
-        lireModeleBoitier("X", o);
-        ADD_FAILURE() << "table accepted";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Table HSV Tramevoile invalide");
+    // Divisions out of range, 1e300 among them (checked as numbers before any
+    // conversion to an integer).
+    for (const json& d : {json(1), json(1e300), json(-1e300), json(1.8446744073709552e19), json(4097.0)}) {
+        SCOPED_TRACE(d.dump());
+        json t = o;
+        t["hue_sat"]["sat_divisions"] = d;
+        try {
+            lireModeleBoitier("X", t);
+            ADD_FAILURE() << "table accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Table HSV Tramevoile invalide");
+        }
     }
     o = modeleJson("X");
     o.erase("matrix");
@@ -164,6 +172,8 @@ TEST_F(CameraModelFilesDossier, FileFirstThenBuiltIn) {
         {"another model", autreModele.dump()},
         {"no matrix", sansMatrice.dump()},
         {"empty", ""},
+        {"nested too deep", R"({"version":1,"model":"ILCE-7M4","x":)" + std::string(200000, '[') +
+                                std::string(200000, ']') + "}"},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.quoi);
@@ -186,6 +196,13 @@ TEST_F(CameraModelFilesDossier, SpecialFilesAreIgnoredWithoutBlocking) {
     fs::remove(fifo);
     fs::create_directory(dossier_ / "ILCE-7M4.json");
     EXPECT_DOUBLE_EQ(trouverModeleBoitier("ILCE-7M4").matrix[0], 1.06975);
+    fs::remove(dossier_ / "ILCE-7M4.json");
+    // A sparse gigabyte is refused by its size, never read.
+    std::ofstream(dossier_ / "ILCE-7M4.json").close();
+    fs::resize_file(dossier_ / "ILCE-7M4.json", std::uintmax_t(1) << 30);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_DOUBLE_EQ(trouverModeleBoitier("ILCE-7M4").matrix[0], 1.06975);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
 }
 
 TEST(CameraModelFiles, ToneEvaluation) {

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <thread>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -358,6 +365,94 @@ TEST(CameraRecipes, PerModelOverrides) {
         appliquerSurchargesBoitier(encore, k.modele);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(encore, o);
+    }
+}
+
+// How long f takes. When it has not returned after two seconds (blocked on
+// opening the FIFO), the FIFO is opened for writing so that it ends.
+std::chrono::milliseconds dureeDebloquee(const std::string& fifo, const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::promise<void> fini;
+    std::future<void> attente = fini.get_future();
+    std::thread t([&] {
+        f();
+        fini.set_value();
+    });
+    if (attente.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+    }
+    t.join();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+}
+
+TEST(CameraRecipes, FilesOfTheVariablesAreRegularBoundedAndShallow) {
+    const Dossier d;
+    const std::string profond = std::string(200000, '[') + std::string(200000, ']');
+    const std::string fifo = d.chemin() + "/fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string gros = d.ecrire("gros.json", "");
+    fs::resize_file(gros, std::uintmax_t(3) << 30);  // sparse
+    // Built as text: writing a value this deep would overflow the stack here too.
+    std::string champ = champFichier("X-S10").dump();
+    champ.insert(champ.find("\"delta\":[") + 9, profond + ",");
+    const std::string champProfond = d.ecrire("champ-profond.json", champ);
+    const std::string surchargeProfonde = d.ecrire("surcharge-profonde.json", R"({"X-S10":{"contraste":)" + profond + "}}");
+    struct Cas {
+        const char* variable;
+        std::string chemin, erreur;
+    } const cas[] = {
+        {"ARL_CHAMP_LOCAL_BOITIER", fifo, "fichier illisible"},
+        {"ARL_CHAMP_LOCAL_BOITIER", gros, "fichier trop grand"},
+        {"ARL_CHAMP_LOCAL_BOITIER", champProfond, "json trop imbriqué"},
+        {"ARL_SURCHARGE_BOITIER", fifo, "fichier illisible"},
+        {"ARL_SURCHARGE_BOITIER", gros, "fichier trop grand"},
+        {"ARL_SURCHARGE_BOITIER", surchargeProfonde, "json trop imbriqué"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.variable) + " " + c.chemin);
+        Variable a("ARL_CHAMP_LOCAL_BOITIER", nullptr), b("ARL_SURCHARGE_BOITIER", nullptr);
+        Variable v(c.variable, c.chemin.c_str());
+        reinitialiserLignesBoitierPourTests();
+        json o = objetPrepare("X-S10");
+        testing::internal::CaptureStderr();
+        const auto duree = dureeDebloquee(fifo, [&] { appliquerSurchargesBoitier(o, "X-S10"); });
+        const std::string lignes = testing::internal::GetCapturedStderr();
+        EXPECT_LT(duree, std::chrono::seconds(1));
+        EXPECT_NE(lignes.find("invalide (" + c.erreur + "), ignorée"), std::string::npos) << lignes;
+        EXPECT_EQ(o, objetPrepare("X-S10"));
+    }
+
+    // The calibration exports folder: the camera's file under the same rules.
+    Variable b("ARL_REFERENCE_TRAMEVOILE", nullptr);
+    Variable c("ARL_CALIBRATION_EXPORTS", d.chemin().c_str());
+    const std::string fichier = d.chemin() + "/X-S10.json";
+    struct CasCalibration {
+        const char* quoi;
+        std::function<void()> preparer;
+        std::string erreur;
+    } const calibrations[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(fichier.c_str(), 0600), 0); }, "Calibration exports absente pour X-S10"},
+        {"sparse", [&] { d.ecrire("X-S10.json", ""), fs::resize_file(fichier, std::uintmax_t(3) << 30); },
+         "Calibration exports trop grande"},
+        {"nested", [&] { d.ecrire("X-S10.json", R"({"model":"X-S10","x":)" + profond + "}"); },
+         "Calibration exports trop imbriquée"},
+    };
+    for (const CasCalibration& k : calibrations) {
+        SCOPED_TRACE(k.quoi);
+        fs::remove(fichier);
+        k.preparer();
+        json o = objetPrepare("X-S10");
+        std::string erreur;
+        const auto duree = dureeDebloquee(fichier, [&] {
+            try {
+                appliquerRecettesBoitier(o, "X-S10", "X-S10", false, recettesTest());
+            } catch (const std::exception& e) {
+                erreur = e.what();
+            }
+        });
+        EXPECT_LT(duree, std::chrono::seconds(1));
+        EXPECT_EQ(erreur, k.erreur);
     }
 }
 

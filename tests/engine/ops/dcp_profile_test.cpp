@@ -187,6 +187,23 @@ TEST(DcpParse, MapsAreKeptOrEmptiedOneByOne) {
     }
 }
 
+// Tags are unique in a directory: a repeated one is ignored, so that one
+// large table named by thousands of entries is decoded once.
+TEST(DcpParse, RepeatedTagsKeepTheFirstEntry) {
+    const double autre[9] = {2, 0, 0, 0, 2, 0, 0, 0, 2};
+    DcpEcrivain e;
+    e.matrice(0xC621, kDcpIdentite).texte(0xC6F8, "premier").matrice(0xC621, autre).texte(0xC6F8, "second");
+    e.longs(0xC6F9, {1, 2, 1}).flottants(0xC6FA, {0, 1, 1, 0, 1, 1}).flottants(0xC6FA, {5, 5, 5, 5, 5, 5});
+    e.brut(0xC614, 2, 0xFFFFFFFFu, 8).texte(0xC614, "plus tard");  // the first, unreadable, still wins
+    dcp::DcpProfile p;
+    std::string err;
+    ASSERT_TRUE(dcpParse(e.octets(), p, err)) << err;
+    EXPECT_EQ(p.profileName, "premier");
+    EXPECT_EQ(p.colorMatrix1[0], 1);
+    EXPECT_EQ(p.hueSatMap1.donnees, (std::vector<float>{0, 1, 1, 0, 1, 1}));
+    EXPECT_TRUE(p.uniqueCameraModel.empty());
+}
+
 TEST(DcpParse, EntriesRunningPastTheDataAreSkipped) {
     // count x 4 wraps to 4 in 32 bits: read as an inline value it would claim
     // a billion floats; in 64 bits it is an offset past the end.

@@ -1,7 +1,6 @@
 #include "engine/ops/dng_jxl.h"
 
 #include <gtest/gtest.h>
-#include <jxl/encode.h>
 #include <libraw/libraw.h>
 
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "engine/decode/develop_loading.h"
 #include "engine/decode/raw_decoder.h"
 #include "tests/engine/decode/dng_writer.h"
+#include "tests/engine/ops/dng_jxl_writer.h"
 #include "tests/engine/ops/tiff_builder.h"
 
 namespace vantorel::engine::ops {
@@ -21,102 +21,11 @@ namespace fs = std::filesystem;
 using testtiff::Builder;
 using testtiff::Ifd;
 using testtiff::Tag;
-
-enum class CodageJxl { SansPerte, XybP3, XybPq };
-
-std::vector<uint8_t> coderJxl(int w, int h, const std::vector<uint16_t>& rgb, CodageJxl mode) {
-    std::unique_ptr<JxlEncoder, void (*)(JxlEncoder*)> enc(JxlEncoderCreate(nullptr), &JxlEncoderDestroy);
-    JxlBasicInfo info;
-    JxlEncoderInitBasicInfo(&info);
-    info.xsize = uint32_t(w);
-    info.ysize = uint32_t(h);
-    info.bits_per_sample = 16;
-    info.exponent_bits_per_sample = 0;
-    info.num_color_channels = 3;
-    info.uses_original_profile = mode == CodageJxl::SansPerte ? JXL_TRUE : JXL_FALSE;
-    EXPECT_EQ(JxlEncoderSetBasicInfo(enc.get(), &info), JXL_ENC_SUCCESS);
-    JxlColorEncoding ce;
-    JxlColorEncodingSetToSRGB(&ce, JXL_FALSE);
-    if (mode != CodageJxl::SansPerte) ce.primaries = JXL_PRIMARIES_P3;
-    if (mode == CodageJxl::XybPq) ce.transfer_function = JXL_TRANSFER_FUNCTION_PQ;
-    EXPECT_EQ(JxlEncoderSetColorEncoding(enc.get(), &ce), JXL_ENC_SUCCESS);
-    JxlEncoderFrameSettings* fsg = JxlEncoderFrameSettingsCreate(enc.get(), nullptr);
-    JxlEncoderFrameSettingsSetOption(fsg, JXL_ENC_FRAME_SETTING_EFFORT, 1);
-    if (mode == CodageJxl::SansPerte) JxlEncoderSetFrameLossless(fsg, JXL_TRUE);
-    else JxlEncoderSetFrameDistance(fsg, 0.1f);
-    const JxlPixelFormat pf{3, JXL_TYPE_UINT16, JXL_NATIVE_ENDIAN, 0};
-    EXPECT_EQ(JxlEncoderAddImageFrame(fsg, &pf, rgb.data(), rgb.size() * 2), JXL_ENC_SUCCESS);
-    JxlEncoderCloseInput(enc.get());
-    std::vector<uint8_t> out(65536);
-    uint8_t* next = out.data();
-    size_t avail = out.size();
-    for (;;) {
-        const JxlEncoderStatus s = JxlEncoderProcessOutput(enc.get(), &next, &avail);
-        if (s != JXL_ENC_NEED_MORE_OUTPUT) {
-            EXPECT_EQ(s, JXL_ENC_SUCCESS);
-            break;
-        }
-        const size_t used = size_t(next - out.data());
-        out.resize(out.size() * 2);
-        next = out.data() + used;
-        avail = out.size() - used;
-    }
-    out.resize(size_t(next - out.data()));
-    return out;
-}
-
-// A JPEG XL DNG: width x height, tw x th tiles, samples from `sample`.
-struct DngJxl {
-    bool be = false;
-    int width = 40, height = 24, tw = 16, th = 16;
-    CodageJxl mode = CodageJxl::SansPerte;
-    std::function<uint16_t(int, int, int)> sample = [](int x, int y, int c) {
-        return uint16_t((x * 1601 + y * 977 + c * 20011) % 65536);
-    };
-    std::vector<Tag> extra;           // added or replacing tags of the image IFD
-    std::vector<uint16_t> without;    // tags removed from the image IFD
-    int jxlWidthOverride = 0;         // codes every tile this wide
-};
-
-Ifd ifdImage(const Builder& b, const DngJxl& d) {
-    Ifd ifd;
-    ifd.tags = {b.longs(254, {0}), b.longs(256, {uint32_t(d.width)}), b.longs(257, {uint32_t(d.height)}),
-                b.shorts(258, {16, 16, 16}), b.shorts(259, {52546}), b.shorts(262, {34892}),
-                b.shorts(277, {3}), b.shorts(284, {1}), b.longs(322, {uint32_t(d.tw)}),
-                b.longs(323, {uint32_t(d.th)})};
-    const int cols = (d.width + d.tw - 1) / d.tw, rows = (d.height + d.th - 1) / d.th;
-    for (int ty = 0; ty < rows; ++ty)
-        for (int tx = 0; tx < cols; ++tx) {
-            const int w = d.jxlWidthOverride ? d.jxlWidthOverride : std::min(d.tw, d.width - tx * d.tw);
-            const int h = std::min(d.th, d.height - ty * d.th);
-            std::vector<uint16_t> px(size_t(w) * h * 3);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    for (int c = 0; c < 3; ++c) px[(size_t(y) * w + x) * 3 + c] = d.sample(tx * d.tw + x, ty * d.th + y, c);
-            ifd.tiles.push_back(coderJxl(w, h, px, d.mode));
-        }
-    for (const Tag& t : d.extra) Builder::replace(ifd, t);
-    for (uint16_t t : d.without)
-        ifd.tags.erase(std::remove_if(ifd.tags.begin(), ifd.tags.end(), [&](const Tag& x) { return x.tag == t; }),
-                       ifd.tags.end());
-    return ifd;
-}
-
-void ajouterTagsCamera(const Builder& b, Ifd& ifd) {
-    std::vector<double> m(testdng::kXyzVersSrgb.begin(), testdng::kXyzVersSrgb.end());
-    for (const Tag& t : {b.ascii(271, "Ardelune"), b.ascii(272, "Banc"), b.ascii(50708, "Ardelune Banc"),
-                         Builder::bytes(50706, {1, 7, 0, 0}, 1), Builder::bytes(50707, {1, 7, 0, 0}, 1),
-                         b.srationals(50721, m), b.shorts(50778, {21}),
-                         b.rationals(50728, {1, 2, 1, 1, 4, 5}), b.shorts(274, {1})})
-        Builder::replace(ifd, t);
-}
-
-std::vector<uint8_t> ecrireDngJxl(const DngJxl& d) {
-    Builder b(d.be);
-    Ifd ifd = ifdImage(b, d);
-    ajouterTagsCamera(b, ifd);
-    return b.write({ifd});
-}
+using testdngjxl::CodageJxl;
+using testdngjxl::DngJxl;
+using testdngjxl::ajouterTagsCamera;
+using testdngjxl::ecrireDngJxl;
+using testdngjxl::ifdImage;
 
 fs::path fichierTemp(const std::string& nom) {
     const fs::path dir = fs::temp_directory_path() / ("arl_dngjxl_" + std::to_string(::getpid()));
@@ -182,9 +91,12 @@ TEST(DngJxl, LosslessTilesBecomeLevelledSamplesInBothByteOrders) {
                                                       : uint32_t(copie[7]) << 24 | uint32_t(copie[6]) << 16 |
                                                             uint32_t(copie[5]) << 8 | copie[4]);
         EXPECT_EQ(lireValeursTag(copie, k.be, ifd.at(259))[0], 1u);
-        EXPECT_EQ(std::vector<uint8_t>(copie.begin() + long(ifd.at(50707).position),
-                                       copie.begin() + long(ifd.at(50707).position) + 4),
-                  (std::vector<uint8_t>{1, 4, 0, 0}));
+        // DNGVersion and DNGBackwardVersion (1.7 in the file) both say 1.4.
+        for (uint16_t tag : {uint16_t(50706), uint16_t(50707)})
+            EXPECT_EQ(std::vector<uint8_t>(copie.begin() + long(ifd.at(tag).position),
+                                           copie.begin() + long(ifd.at(tag).position) + 4),
+                      (std::vector<uint8_t>{1, 4, 0, 0}))
+                << tag;
         if (k.niveaux) {
             EXPECT_EQ(ifd.count(51009), 0u);
             EXPECT_EQ(ifd.count(65000), 1u);
@@ -256,6 +168,86 @@ TEST(DngJxl, LargestQualifyingIfdIsRewrittenEqualAreasKeepIfd0) {
         EXPECT_EQ(lireValeursTag(copie, false, i0.at(259))[0], sousLargeur > 40 ? 52546u : 1u);
         EXPECT_EQ(lireValeursTag(copie, false, i1.at(259))[0], sousLargeur > 40 ? 1u : 52546u);
     }
+}
+
+TEST(DngJxl, EachIfdIsReadOnceAndTheirEntriesAreBounded) {
+    // IFD0 and `copies` SubIFDs of `tags` entries; `uneSeule` makes every
+    // SubIFDs value point at the first of them.
+    struct Case {
+        const char* nom;
+        int copies, tags;
+        bool uneSeule;
+        const char* message;
+    } cases[] = {
+        {"one large IFD referenced 17 times", 17, 4000, true, ""},
+        {"17 large distinct IFDs", 17, 4000, false, "IFD trop nombreux"},
+        {"70,000 empty IFDs", 70000, 0, false, "IFD trop nombreux"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.nom);
+        Builder b(false);
+        DngJxl d;
+        Ifd ifd0 = ifdImage(b, d);
+        ajouterTagsCamera(b, ifd0);
+        Ifd sous;
+        for (int t = 0; t < k.tags; ++t) sous.tags.push_back(b.shorts(uint16_t(1000 + t), {1}));
+        std::vector<Ifd> ifds(std::size_t(k.copies) + 1, sous);
+        ifds[0] = ifd0;
+        std::vector<uint8_t> octets = b.write(ifds);
+        const IfdDng lu = lireIfd(octets, false, octets[4] | octets[5] << 8 | octets[6] << 16 | uint32_t(octets[7]) << 24);
+        const EntreeIfd& e = lu.at(330);
+        if (k.uneSeule) {
+            const uint32_t premiere = lireValeursTag(octets, false, e)[0];
+            for (uint32_t i = 1; i < e.compte; ++i)
+                for (int o = 0; o < 4; ++o) octets[e.position + 4 * i + uint32_t(o)] = uint8_t(premiere >> (8 * o));
+        }
+        EXPECT_EQ(messageReecriture(octets), k.message);
+    }
+}
+
+TEST(DngJxl, HalfSizeDecodesHalveTheImageAndItsGeometry) {
+    // Odd sides: the last column and row of the half image mean fewer samples.
+    DngJxl d;
+    d.width = 61;
+    d.height = 47;
+    d.sample = [](int x, int y, int c) { return uint16_t(1000 + x * 100 + y * 80 + c * 500 + (x * y % 7) * 200); };
+    Builder b(false);
+    d.extra = {b.longs(50829, {0, 0, 47, 61}), b.shorts(50719, {1, 1}), b.shorts(50720, {59, 45})};
+    const fs::path p = fichierTemp("demi.dng");
+    ASSERT_TRUE(Builder::save(p.string(), ecrireDngJxl(d)));
+
+    const TamponDng copie = reecrireDngJxl(p.string(), true);
+    const IfdDng ifd = lireIfd(copie, false, copie[4] | copie[5] << 8 | copie[6] << 16 | uint32_t(copie[7]) << 24);
+    EXPECT_EQ(lireValeursTag(copie, false, ifd.at(256)), std::vector<uint32_t>{31});
+    EXPECT_EQ(lireValeursTag(copie, false, ifd.at(257)), std::vector<uint32_t>{24});
+    EXPECT_EQ(lireValeursTag(copie, false, ifd.at(50829)), (std::vector<uint32_t>{0, 0, 24, 31}));
+    EXPECT_EQ(lireValeursTag(copie, false, ifd.at(50719)), (std::vector<uint32_t>{0, 0}));
+    EXPECT_EQ(lireValeursTag(copie, false, ifd.at(50720)), (std::vector<uint32_t>{29, 22}));
+
+    DecodeOptions o;
+    o.halfSize = false;
+    std::string err;
+    const auto entiere = RawDecoder::decode(p.string(), o, &err);
+    ASSERT_TRUE(entiere) << err;
+    ASSERT_EQ(entiere->width, 61);
+    o.halfSize = true;
+    const auto demi = RawDecoder::decode(p.string(), o, &err);
+    ASSERT_TRUE(demi) << err;
+    ASSERT_EQ(demi->width, 31);
+    ASSERT_EQ(demi->height, 24);
+    // LibRaw's processing is linear here: the half image is the mean of the
+    // whole one, to rounding.
+    int pire = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 31; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int somme = 0, n = 0;
+                for (int v = 2 * y; v < std::min(2 * y + 2, 47); ++v)
+                    for (int u = 2 * x; u < std::min(2 * x + 2, 61); ++u, ++n)
+                        somme += entiere->pixels[(std::size_t(v) * 61 + u) * 3 + c];
+                pire = std::max(pire, std::abs(int(demi->pixels[(std::size_t(y) * 31 + x) * 3 + c]) - somme / n));
+            }
+    EXPECT_LE(pire, 3);
 }
 
 TEST(DngJxl, EveryRefusalGivesItsMessage) {

@@ -31,6 +31,11 @@ TEST(CorrectionDng, OpcodeListsGiveTheirCorrectionOrTheReason) {
         {Plan{1.01, -0.03, 0, 0, 0, 0}, Plan{1.0, -0.02, 0.004, 0, 0, 0}, Plan{0.99, -0.01, 0, 0, 0, 0}}, 0.5, 0.5);
     Opcode vignetteCourte = vignette();
     vignetteCourte.params.resize(48);
+    // Coefficients no lens gives: once an all-white picture.
+    const Opcode warpEnorme = testtiff::warpRectilinear({Plan{1.0, 1e300, 0, 0, 0, 0}}, 0.5, 0.5);
+    const Opcode warpFort = testtiff::warpRectilinear({Plan{1.0, 0, 0, 16, 0, 0}}, 0.5, 0.5);
+    const Opcode vignetteEnorme = testtiff::fixVignetteRadial({1e300, 0, 0, 0, 0}, 0.5, 0.5);
+    const Opcode vignetteNegative = testtiff::fixVignetteRadial({-2, 0, 0, 0, 0}, 0.5, 0.5);
     struct Case {
         const char* nom;
         std::optional<std::vector<uint8_t>> l2, l3;
@@ -58,6 +63,12 @@ TEST(CorrectionDng, OpcodeListsGiveTheirCorrectionOrTheReason) {
         {"centre outside", std::nullopt, liste({warp(1.0, 0, 1.2)}), 64, false, false, "WarpRectilinear hors limites", 0},
         {"tangential 1e-9", std::nullopt, liste({warp(1.0, 1e-9)}), 64, true, false, "", 1.0},
         {"tangential 2e-9", std::nullopt, liste({warp(1.0, 2e-9)}), 64, false, false, "WarpRectilinear tangentiel non pris en charge", 0},
+        {"warp term of 1e300", std::nullopt, liste({warpEnorme}), 64, false, false, "WarpRectilinear hors limites", 0},
+        {"corner moved 17 radii", std::nullopt, liste({warpFort}), 64, false, false, "WarpRectilinear hors limites", 0},
+        {"vignette of 1e300", std::nullopt, liste({vignetteEnorme}), 64, false, false, "FixVignetteRadial hors limites", 0},
+        {"vignette of 1e300 beside a warp", liste({vignetteEnorme}), liste({warp(1.0)}), 64, true, false,
+         "FixVignetteRadial hors limites", 1.0},
+        {"gain below zero", std::nullopt, liste({vignetteNegative}), 64, false, false, "FixVignetteRadial hors limites", 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.nom);

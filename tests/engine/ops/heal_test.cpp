@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -104,6 +105,83 @@ TEST(Heal, InvalidSpotsAreSkippedAndTinyRadiusCoversHalfAPixel) {
     const volatile bool annule = true;
     applyHeal(img, {spot(0, 0.5, 0.5, 0.1, 0.2, 0)}, &annule);
     EXPECT_FLOAT_EQ(lire(img, 14, 14), lire(ref, 14, 14));
+}
+
+TEST(Heal, SpotsFarOutsideOrBeyondRangeAreSkippedWithoutThrowing) {
+    const ImageF32 ref = rampe(30, 20);
+    auto trait = [](HealSpot s, double x, double y) {
+        s.stroke = {{0.4, 0.5}, {x, y}};
+        return s;
+    };
+    const HealSpot base = spot(1, 0.5, 0.5, 0.05, 0.1, 0);
+    struct Case {
+        const char* nom;
+        HealSpot s;
+    } cases[] = {
+        {"centre at 1e10", spot(1, 1e10, 0.5, 0.05, 0.1, 0)},
+        {"centre at -1e10", spot(0, -1e10, 0.5, 0.05, 0.1, 0)},
+        {"row at 1e10", spot(2, 0.5, 1e10, 0.05, 0.1, 0)},
+        {"NaN centre", spot(1, std::nan(""), 0.5, 0.05, 0.1, 0)},
+        {"radius 1e300", spot(0, 0.5, 0.5, 1e300, 0.1, 0)},
+        {"just outside the right edge", spot(0, 1.1, 0.5, 0.05, -0.5, 0)},
+        {"stroke point at 1e300", trait(base, 1e300, 0.5)},
+        {"stroke point NaN", trait(base, 0.5, std::nan(""))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nom);
+        ImageF32 img = ref;
+        ASSERT_NO_THROW(applyHeal(img, {c.s}, nullptr));
+        EXPECT_EQ(img.data, ref.data);
+        ImageBuffer src;
+        src.width = 30, src.height = 20, src.channels = 3;
+        src.pixels.assign(30 * 20 * 3, 1000);
+        double dx = 7, dy = 7;
+        EXPECT_FALSE(autoPickHealSource(src, c.s, 0, &dx, &dy));
+        EXPECT_EQ(dx, 7);
+    }
+    // A spot whose disc only reaches into the picture is applied there.
+    ImageF32 img = ref;
+    applyHeal(img, {spot(0, 1.02, 0.5, 0.1, -0.5, 0)}, nullptr);
+    EXPECT_NE(lire(img, 29, 10), lire(ref, 29, 10));
+    EXPECT_EQ(lire(img, 20, 10), lire(ref, 20, 10));
+}
+
+TEST(Heal, LongStrokesMeasureOnlyNearbySegmentsToTheSameDistance) {
+    // Zigzags, a dense raster and a sparse long diagonal, with radii from a
+    // pixel to half the picture: within two radii the distance is the
+    // whole scan's to the bit, beyond it stays beyond.
+    struct Case {
+        const char* nom;
+        int points;
+        double rayon;
+        std::function<HealStrokePoint(int)> point;
+    } cases[] = {
+        {"zigzag", 400, 0.01, [](int i) { return HealStrokePoint{0.1 + i * 0.002, 0.5 + 0.2 * std::sin(i * 0.3)}; }},
+        {"raster", 1000, 0.5, [](int i) { return HealStrokePoint{(i % 100) / 100.0, (i / 100) * 0.03}; }},
+        {"sparse", 40, 0.002, [](int i) { return HealStrokePoint{-0.2 + i * 0.04, -0.1 + i * 0.03}; }},
+        {"one spot", 20, 0.05, [](int) { return HealStrokePoint{0.3, 0.3}; }},
+    };
+    const int W = 120, H = 80;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nom);
+        HealSpot s = spot(0, 0.5, 0.5, c.rayon, 0.1, 0);
+        for (int i = 0; i < c.points; ++i) s.stroke.push_back(c.point(i));
+        std::vector<std::pair<float, float>> positions;
+        for (int y = -10; y < H + 10; ++y)
+            for (int x = -10; x < W + 10; ++x) positions.emplace_back(x + 0.5f, y + 0.5f);
+        const auto d = healDistancesPourTest(s, W, H, positions);
+        int proches = 0;
+        for (std::size_t i = 0; i < d.size(); ++i) {
+            const auto [parGrille, entiere] = d[i];
+            if (entiere <= 2.f) {
+                ++proches;
+                ASSERT_EQ(parGrille, entiere) << positions[i].first << "," << positions[i].second;
+            } else {
+                ASSERT_GT(parGrille, 2.f) << positions[i].first << "," << positions[i].second;
+            }
+        }
+        EXPECT_GT(proches, 0);
+    }
 }
 
 TEST(Heal, HealOnFlatAreaComesOutAtTheRingLevelInEveryGeneration) {

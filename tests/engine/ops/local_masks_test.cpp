@@ -196,6 +196,63 @@ std::vector<float> lmwReference(const std::vector<float>& in, int W, int H, int 
     return out;
 }
 
+TEST(LocalMaskWeights, LongDabListsTakeOnlyTheDabsThatReachAPixel) {
+    // Painted and plain lists, components, dabs off the picture, huge and
+    // non-finite ones: every pixel weighs exactly what the whole list gives.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(0, 1);
+    auto dabs = [&](int n, bool peint) {
+        std::vector<LocalMask::BrushDab> v;
+        for (int i = 0; i < n; ++i) {
+            LocalMask::BrushDab d;
+            d.x = -0.2 + 1.4 * u(rng);
+            d.y = -0.2 + 1.4 * u(rng);
+            d.radius = std::array<double, 5>{0.002, 0.01, 0.04, 0.3, 0.9}[std::size_t(u(rng) * 5)];
+            d.hardness = u(rng);
+            if (peint) {
+                d.flow = u(rng);
+                d.erase = u(rng) < 0.25;
+                d.density = 0.5 + 0.5 * u(rng);
+            }
+            v.push_back(d);
+        }
+        v[3].x = NAN;
+        v[5].radius = INFINITY;
+        return v;
+    };
+    LocalMask plain;
+    plain.type = Type::Brush;
+    plain.dabs = dabs(300, false);
+    LocalMask peint = plain;
+    peint.dabs = dabs(300, true);
+    LocalMask composants;
+    composants.components.resize(2);
+    composants.components[0].type = Type::Brush;
+    composants.components[0].dabs = dabs(200, true);
+    composants.components[1].type = Type::Brush;
+    composants.components[1].op = LocalMask::ComponentOp::Sub;
+    composants.components[1].dabs = dabs(40, false);
+    composants.components[1].dabs[5].radius = 0.01;  // an infinite one would take everything away
+    for (const LocalMask* m : {&plain, &peint, &composants}) {
+        for (auto [W, H] : {std::pair{90, 60}, std::pair{40, 130}}) {
+            const auto prep = masque_detail::preparerMasque(*m, W, H, nullptr);
+            auto entier = prep;
+            entier.forme.grilleTouches = nullptr;
+            for (auto& c : entier.composants) c.grilleTouches = nullptr;
+            ASSERT_TRUE(prep.forme.grilleTouches || !prep.composants.empty());
+            int touches = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const float fx = (x + 0.5f) / W, fy = (y + 0.5f) / H;
+                    const float a = masque_detail::poidsMasque(*m, prep, fx, fy, nullptr);
+                    ASSERT_EQ(a, masque_detail::poidsMasque(*m, entier, fx, fy, nullptr)) << x << "," << y;
+                    touches += a > 0;
+                }
+            EXPECT_GT(touches, 0);
+        }
+    }
+}
+
 TEST(LocalMaskWeights, PlaneFiltersMatchTheReference) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(0, 1);

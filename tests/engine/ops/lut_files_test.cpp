@@ -1,6 +1,7 @@
 #include "engine/ops/lut_files.h"
 
 #include <gtest/gtest.h>
+
 #include <malloc.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <new>
 #include <sstream>
 #include <string>
@@ -117,12 +119,14 @@ TEST(CubeLut, SizeFormsValuesAndDomainsAccepted) {
         EXPECT_EQ(parseCubeLut(c.text, &err).size, c.size) << err;
     }
     std::string err;
-    const Clut3D lut = parseCubeLut("LUT_3D_SIZE 2\n-0.1 1.2 +1e-1\n" + lutRows(2).substr(lutRows(2).find('\n') + 1),
-                                    &err);
+    const Clut3D lut = parseCubeLut(
+        "LUT_3D_SIZE 2\n-0.1 1.2 +1e-1\n3.40282347e38 -3.40282347e38 0\n" + lutRows(2).substr(lutRows(2).find('\n', lutRows(2).find('\n') + 1) + 1),
+        &err);
     ASSERT_EQ(lut.size, 2u) << err;
     EXPECT_EQ(lut.values[0], -0.1f);
     EXPECT_EQ(lut.values[1], 1.2f);
     EXPECT_EQ(lut.values[2], 0.1f);
+    EXPECT_EQ(lut.values[3], std::numeric_limits<float>::max());  // the largest float still reads
 }
 
 TEST(CubeLut, RefusesWithTheFirstFaultsMessage) {
@@ -148,6 +152,9 @@ TEST(CubeLut, RefusesWithTheFirstFaultsMessage) {
          "Ligne 2" + kNb + ": une rangée de la table attend trois nombres, elle en a 5."},
         {"LUT_3D_SIZE 2\n0 1e999 nan\n", "Ligne 2" + kNb + ": « 1e999 » n'est pas un nombre."},
         {"LUT_3D_SIZE 2\n0 0 0x\n", "Ligne 2" + kNb + ": « 0x » n'est pas un nombre."},
+        // Beyond float range a value would be stored as an infinity.
+        {"LUT_3D_SIZE 2\n3.5e38 -1e39 0.5\n", "Ligne 2" + kNb + ": « 3.5e38 » hors bornes (±3.4e38 au plus)."},
+        {"LUT_3D_SIZE 2\n0 -1e39 0.5\n", "Ligne 2" + kNb + ": « -1e39 » hors bornes (±3.4e38 au plus)."},
         {"LUT_3D_SIZE 2\n" + full + "1 1 1\n",
          "Ligne 10" + kNb + ": la table est déjà complète, cette rangée est en trop."},
         {"", "Fichier vide."},
@@ -227,6 +234,8 @@ TEST(ThreeDlLut, RefusesWithTheFirstFaultsMessage) {
         {mesh2 + "1 2 3\n1 2\n" + seven.substr(6), "Rangée 2" + kNb + ": trois nombres attendus, elle en a 2."},
         {mesh2 + "1 2 3\n1 x 3\n" + seven.substr(6), "Rangée 2" + kNb + ": « x » n'est pas un nombre."},
         {mesh2 + "1 -2 x\n" + seven, "Rangée 1" + kNb + ": valeur négative dans la table."},
+        {mesh2 + "1 2 3\n1 2 2147483648\n" + seven.substr(6),
+         "Rangée 2" + kNb + ": « 2147483648 » hors bornes (0 à 2147483647)."},
         {mesh2 + "0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 -0\n", "Table entirement nulle."},
         // Keyword lines are only skipped after a headed table.
         {mesh2 + seven + "1 2 3\nLUT8\n", "Table incomplète" + kNb + ": 2³ = 8 rangées attendues, 9 lues."},

@@ -147,6 +147,20 @@ TEST(EmbeddedLens, VignettingDistortionAndRefusals) {
     b = appliquerCorrectionEmbarquee(h, bar, &stop);
     EXPECT_EQ(h.data, g0.data);
 
+    // Coefficients no lens gives (1e300, or a corner gain of 100) are not
+    // applied: the picture is neither white nor folded.
+    for (const auto& [k, v] : {std::pair{std::array<double, 4>{1, 1e300, 0, 0}, std::array<double, 5>{}},
+                               std::pair{std::array<double, 4>{1, 0, 0, 0}, std::array<double, 5>{1e300, 0, 0, 0, 0}},
+                               std::pair{std::array<double, 4>{1, 0, 0, 0}, std::array<double, 5>{99, 0, 0, 0, 0}}}) {
+        LensCorrection enorme = bar;
+        enorme.embarquee.distorsion = k;
+        enorme.embarquee.avecVignetage = true;
+        enorme.embarquee.vignetage = v;
+        b = appliquerCorrectionEmbarquee(h, enorme, nullptr);
+        EXPECT_EQ(b.recadre + b.geometrie + b.vignetage, 0);
+        EXPECT_EQ(h.data, g0.data);
+    }
+
     // Switched off, or a single row: nothing at all.
     LensCorrection off = bar;
     off.enabled = false;

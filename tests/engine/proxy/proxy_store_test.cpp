@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QCryptographicHash>
 #include <QByteArray>
 
@@ -276,6 +278,36 @@ TEST_F(ProxyStoreBuild, BuildsReusesFollowsMovesAndRebuilds) {
     int fichiers = 0;
     for (const auto& f : fs::directory_iterator(magasin->dossier)) fichiers += f.path().extension() == ".arpx";
     EXPECT_EQ(fichiers, 1);
+}
+
+// Someone who can write in the store folder plants a link at the proxy's
+// name: building replaces the link and never writes through it.
+TEST_F(ProxyStoreBuild, PlantedLinksAreReplacedNeverFollowed) {
+    const std::string victime = dir.file("victime.txt");
+    psEcrire(victime, "à garder");
+    fs::create_directories(magasin->dossier);
+    const std::string P = magasin->cheminProxy(9, empreinteOriginal(original, nullptr));
+    fs::create_symlink(victime, P);
+    std::string err;
+    ASSERT_TRUE(magasin->construire(9, original, 2, &err, nullptr, 64)) << err;
+    EXPECT_EQ(psLire(victime), "à garder");
+    EXPECT_FALSE(fs::is_symlink(P));
+    EXPECT_TRUE(lireProxy(P, nullptr, &err)) << err;
+}
+
+// A store folder made under a umask that leaves group write (002) is still
+// closed to other writers.
+TEST_F(ProxyStoreBuild, StoreFolderIsClosedToOtherWriters) {
+    fs::permissions(dir.path(), fs::perms(0775));
+    const mode_t avant = ::umask(002);
+    std::string err;
+    const bool ok = magasin->construire(9, original, 2, &err, nullptr, 64);
+    ::umask(avant);
+    ASSERT_TRUE(ok) << err;
+    const fs::perms p = fs::status(magasin->dossier).permissions();
+    EXPECT_EQ(p & (fs::perms::group_write | fs::perms::others_write), fs::perms::none);
+    const fs::perms f = fs::status(magasin->trouverParId(9)->chemin).permissions();
+    EXPECT_EQ(f & (fs::perms::group_write | fs::perms::others_write), fs::perms::none);
 }
 
 TEST_F(ProxyStoreBuild, RawOriginalsKeepTheirSensorSizeAndOrientation) {

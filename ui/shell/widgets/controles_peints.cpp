@@ -92,15 +92,27 @@ QString dossierPrive(const QString& base) {
     return dossierTemporaireUnique();
 }
 
-QString dossierImagesPeintes() {
-    static const QString dossier = dossierPrive(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+QString& dossierImagesCourant() {
+    static QString dossier = dossierPrive(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     return dossier;
+}
+
+QString dossierImagesPeintes() { return dossierImagesCourant(); }
+
+void poserDossierImagesPourTests(const QString& dossier) { dossierImagesCourant() = dossier; }
+
+QString cheminImagePeinte(const QString& nom) {
+    const QString dossier = dossierImagesPeintes();
+    // No private folder: no image, never one at the root.
+    if (dossier.isEmpty()) return {};
+    return dossier + QLatin1Char('/') + nom;
 }
 
 } // namespace detail
 
 QString comboChevronPath() {
-    const QString chemin = detail::dossierImagesPeintes() + QStringLiteral("/arl-chevron-down.png");
+    const QString chemin = detail::cheminImagePeinte(QStringLiteral("arl-chevron-down.png"));
+    if (chemin.isEmpty()) return {};
     if (!nomsDejaPeints().contains(QStringLiteral("\x01chevron-classique"))) {
         nomsDejaPeints().insert(QStringLiteral("\x01chevron-classique"));
         const auto peintre = [](QPainter& p, qreal s) {
@@ -127,7 +139,8 @@ namespace studio {
 
 QString imageStudio(const QString& nom, int largeur, int hauteur,
                     const std::function<void(QPainter&, qreal)>& peintre, const QString& signature) {
-    const QString chemin = detail::dossierImagesPeintes() + QStringLiteral("/arl-studio-") + nom + QStringLiteral(".png");
+    const QString chemin = detail::cheminImagePeinte(QStringLiteral("arl-studio-") + nom + QStringLiteral(".png"));
+    if (chemin.isEmpty()) return {};
     // The theme suffix of a name covers every token but the system accent,
     // which may change while the program runs: a new accent repaints.
     const QString accent = signature.isEmpty() ? detail::gJetons.acc.name(QColor::HexArgb) : signature;

@@ -16,7 +16,7 @@ class QWidget;
 namespace vantorel::theme {
 
 // The classic combo chevron, drawn in the classic txtdim (#9a9a96) whatever
-// theme is current: <folder>/arl-chevron-down.png.
+// theme is current: <folder>/arl-chevron-down.png; empty without a folder.
 QString comboChevronPath();
 
 // Adds to `mise` a section title label (child of `parent`) in txtdim, bold,
@@ -38,7 +38,8 @@ struct EtatIndicateur {
 // process, or when `signature` differs from the one it was painted for (the
 // colours a theme suffix cannot name: by default the system accent), paints
 // it through `peintre(painter, scale)` at scale 1 and 2 on a transparent image
-// of largeur x hauteur logical pixels and writes both PNGs.
+// of largeur x hauteur logical pixels and writes both PNGs. Empty, nothing
+// painted, when the process has no private images folder.
 QString imageStudio(const QString& nom, int largeur, int hauteur,
                     const std::function<void(QPainter&, qreal)>& peintre, const QString& signature = {});
 
@@ -62,6 +63,12 @@ QString dossierPrive(const QString& base);
 // The images' folder of this process, decided once: dossierPrive of the
 // per-user runtime folder.
 QString dossierImagesPeintes();
+// The path of a painted image in that folder; empty when there is no folder
+// (the painting then fails: the image functions return an empty path and
+// write nothing).
+QString cheminImagePeinte(const QString& nom);
+// Replaces the images' folder for the rest of the process (tests only).
+void poserDossierImagesPourTests(const QString& dossier);
 } // namespace detail
 
 } // namespace vantorel::theme

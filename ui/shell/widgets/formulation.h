@@ -1,25 +1,18 @@
 #pragma once
-// Wording helpers: counts and agreements in French or English, chosen at run
-// time from the application property arlLangueInterface ("en" is English;
-// anything else, or no application, is French); and the help text of a widget
-// for the mouse, the keyboard and assistive technologies. Interface thread.
+// Wording helpers: the counts and agreements of metadata/formulation_comptes.h
+// (Qt Core only, offered here to the widgets too) and the help text of a
+// widget for the mouse, the keyboard and assistive technologies. Interface
+// thread.
 
 #include <QObject>
 #include <QString>
+
+#include "metadata/formulation_comptes.h"
 
 class QWidget;
 
 namespace vantorel {
 
-// The word in the form that agrees with n: French plural from 2 up, English
-// for every n but 1; a few irregular forms of each language.
-QString accorderPluriel(int n, const QString& mot);
-// "3 photos", "1 photo", "0 photo" (French) or "0 photos" (English).
-QString compteEtNom(int n, const QString& nom);
-// English adjectives never agree; French ones take the noun's rules.
-QString accorderAdjectif(int n, const QString& adjectif);
-// "3 photos sélectionnées" in French, "3 selected photos" in English.
-QString compteNomEtAdjectif(int n, const QString& nom, const QString& adjectif);
 // Tooltip and accessible description; the keyboard-focus help filter is
 // installed once per widget. A null widget is ignored.
 void poserAideWidget(QWidget* widget, const QString& texte);

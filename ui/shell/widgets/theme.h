@@ -7,8 +7,12 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QString>
 
 namespace vantorel::theme {
+
+// One no-break space (U+00A0): French texts put it before ":", ";", "?" and "!".
+inline const QString kNbsp = QStringLiteral("\u00a0");
 
 // 32 colours then 7 integers. Names are those of the style-sheet templates.
 struct Jetons {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -35,6 +36,31 @@ TEST_F(ApparenceTest, ImagesGoToAFolderOnlyThisUserCanWrite) {
     EXPECT_TRUE(dossierFermeAuxAutres(dossier)) << dossier.toStdString();
     EXPECT_EQ(QFileInfo(chemin).fileName(), "arl-chevron-down.png");
     EXPECT_EQ(QFileInfo(studio::imageChevron()).fileName(), "arl-studio-chevron-v2-sombre.png");
+}
+
+// Without a private folder (dossierPrive gave an empty path) painting fails:
+// empty paths, and nothing is written at the root.
+TEST_F(ApparenceTest, NoPrivateFolderMeansNoImageAnywhere) {
+    const QString avant = detail::dossierImagesPeintes();
+    detail::poserDossierImagesPourTests(QString());
+    const QString chevron = comboChevronPath();
+    const QString studio = studio::imageStudio(QStringLiteral("essai-sans-dossier"), 4, 4, [](QPainter& p, qreal) {
+        p.fillRect(0, 0, 4, 4, Qt::red);
+    });
+    const QString indicateur = studio::imageIndicateur(studio::Indicateur::Case, {true, false, false, false});
+    detail::poserDossierImagesPourTests(avant);
+    EXPECT_TRUE(chevron.isEmpty()) << chevron.toStdString();
+    EXPECT_TRUE(studio.isEmpty()) << studio.toStdString();
+    EXPECT_TRUE(indicateur.isEmpty()) << indicateur.toStdString();
+    for (const char* nom : {"/arl-chevron-down.png", "/arl-studio-essai-sans-dossier.png",
+                            "/arl-studio-essai-sans-dossier@2x.png"})
+        EXPECT_FALSE(QFileInfo::exists(QString::fromLatin1(nom))) << nom;
+    // The folder back: the same image is painted there.
+    const QString peint = studio::imageStudio(QStringLiteral("essai-sans-dossier"), 4, 4, [](QPainter& p, qreal) {
+        p.fillRect(0, 0, 4, 4, Qt::red);
+    });
+    EXPECT_EQ(QFileInfo(peint).absolutePath(), QFileInfo(avant + "/x").absolutePath());
+    EXPECT_TRUE(QFileInfo::exists(peint));
 }
 
 TEST(DossierPrive, RefusesFoldersOthersCanReachOrLinks) {

@@ -34,7 +34,7 @@ private:
 };
 
 
-const QString kNbsp = QString(QChar(0x00A0));
+using vantorel::theme::kNbsp;
 
 // The logged line of a tagged window, up to the red sample.
 QString debutEtiquetee(const QString& ecran) {

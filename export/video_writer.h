@@ -1,0 +1,95 @@
+#pragma once
+// MP4 video writer (H.264 video, optional AAC soundtrack) fed one image at
+// a time, and the reading back of a video's main facts. Built on FFmpeg:
+// libx264 at profile High, no B-frames, a key frame at least every two
+// seconds; the native AAC encoder at 44.1 kHz stereo, 128 kb/s.
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+class QImage;
+
+namespace vantorel::video {
+
+// Average video bit rate: width × height × rate × 0.12 bit/s, within
+// 2,000,000 ... 60,000,000, truncated.
+int64_t debitVideo(int largeur, int hauteur, int cadence);
+
+// Writes one MP4 file at a time. Calling order: ouvrir, optionally
+// ajouterPisteAudio, ecrireImage once per frame, finaliser; abandonner at
+// any time. The file is written as "<path>.part" and renamed over the path
+// only by a successful finaliser, so an existing file at the path stays
+// until the new one is complete. Every operation returns false on failure
+// with a French message in `*erreur` when it is not null. One thread at a
+// time; several writers may run at once.
+class EcrivainVideo {
+public:
+    EcrivainVideo();
+    ~EcrivainVideo();  // abandonner()
+    EcrivainVideo(const EcrivainVideo&) = delete;
+    EcrivainVideo& operator=(const EcrivainVideo&) = delete;
+
+    bool estOuvert() const;
+
+    // Sides even, 32 ... 8192 px; 1 ... 120 frames per second. Refusals
+    // touch no file.
+    bool ouvrir(const QString& chemin, int largeur, int hauteur, int cadence, QString* erreur = nullptr);
+
+    // Declares the soundtrack, before the first frame: the first audio track
+    // of `fichierSon` cut at `dureeSecondes` (the video's duration) and faded
+    // out over its last second. The sound is read and encoded as the frames
+    // arrive, interleaved with them.
+    bool ajouterPisteAudio(const QString& fichierSon, double dureeSecondes, QString* erreur = nullptr);
+
+    // Appends the next frame (frame n shows at n / rate seconds); it must
+    // have the size given to ouvrir. Any QImage format.
+    bool ecrireImage(const QImage& image, QString* erreur = nullptr);
+
+    // Ends the streams and moves the finished file over the path.
+    bool finaliser(QString* erreur = nullptr);
+
+    // Releases the encoders and removes the unfinished ".part" file; any
+    // number of times.
+    void abandonner();
+
+    // Writes the file's header once per file; ajouterPisteAudio and the
+    // first ecrireImage call it.
+    bool demarrerSession(QString* erreur = nullptr);
+
+    // How long one wait on the encoders or the file system may go without
+    // progress before the operation fails (60 s unless changed).
+    void definirDelaiAttente(std::chrono::milliseconds delai);
+
+    int64_t imagesEcrites() const { return imagesEcrites_; }
+
+private:
+    struct Etat;
+    bool echouer(QString* erreur, const QString& message, bool abandon);
+    bool envoyerVideo(bool fin, QString* erreur);
+    bool envoyerSon(double jusqua, bool fin, QString* erreur);
+
+    std::unique_ptr<Etat> etat_;
+    int64_t imagesEcrites_ = 0;
+    std::chrono::milliseconds delai_;
+};
+
+// Facts of a video file.
+struct InfosVideo {
+    bool ok = false;
+    QString erreur;          // when not ok
+    double duree = 0;        // seconds
+    int largeur = 0;         // first video track, 0 without one
+    int hauteur = 0;
+    double cadence = 0;      // nominal frames per second of the first video track
+    int64_t nombreImages = -1;  // distinct presentation times in the first video track; -1 when unread
+    bool audio = false;      // the file has a sound track
+    double dureeAudio = 0;   // seconds of the first sound track
+};
+
+// Reads an MP4 or QuickTime file (no other container). Any thread.
+InfosVideo lireInfosVideo(const QString& chemin);
+
+}  // namespace vantorel::video

@@ -1,0 +1,125 @@
+#include "metadata/remplissage_empreintes.h"
+
+#include <QPointer>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "catalog/catalog.h"
+#include "metadata/retrouver.h"
+
+namespace vantorel::retrouver {
+
+namespace {
+
+// Taken by the worker around posting a batch and by the delivery before it
+// reads it: Qt's event queue orders the two with futexes, which
+// ThreadSanitizer does not see; this lock makes the hand-off visible to it.
+std::mutex& remplissagePassage() {
+    static std::mutex verrou;
+    return verrou;
+}
+
+}  // namespace
+
+// The stop request of one run, shared with its worker: the flag, and a
+// condition so that waits end as soon as it is set.
+struct RemplissageEmpreintes::Arret {
+    std::atomic<bool> demande{false};
+    std::mutex verrou;
+    std::condition_variable signal;
+    bool fini = false;  // the worker is done with everything it shares
+
+    void poser() {
+        {
+            std::lock_guard l(verrou);
+            demande.store(true);
+        }
+        signal.notify_all();
+    }
+    // Waits up to ms; true when stopped.
+    bool attendre(int ms) {
+        std::unique_lock l(verrou);
+        return signal.wait_for(l, std::chrono::milliseconds(ms > 0 ? ms : 0), [this] { return demande.load(); });
+    }
+    void terminer() {
+        std::lock_guard l(verrou);
+        fini = true;
+    }
+};
+
+RemplissageEmpreintes::RemplissageEmpreintes(int delaiMs, unsigned long tailleLot, QObject* parent)
+    : QObject(parent), delaiMs_(delaiMs), tailleLot_(tailleLot) {}
+
+RemplissageEmpreintes::~RemplissageEmpreintes() {
+    arreter();
+    arret_.reset();
+}
+
+void RemplissageEmpreintes::attendreFil() {
+    if (fil_ == nullptr) return;
+    if (arret_) arret_->poser();
+    fil_->wait();
+    if (arret_) {
+        std::lock_guard l(arret_->verrou);  // the worker's last writes happen before what follows
+    }
+    delete fil_;
+    fil_ = nullptr;
+}
+
+void RemplissageEmpreintes::demarrer(std::shared_ptr<Catalog> catalogue) {
+    ++generation_;
+    catalogue_.reset();
+    attendreFil();
+    if (!catalogue || catalogue->refuseIfReadOnly()) return;
+    std::vector<PhotoChemin> chemins = cheminsSansEmpreinte(*catalogue);
+    if (chemins.empty()) return;
+
+    catalogue_ = std::move(catalogue);
+    const std::uint64_t generation = ++generation_;
+    arret_ = std::make_shared<Arret>();
+    fil_ = QThread::create([chemins = std::move(chemins), arret = arret_, generation, delai = delaiMs_,
+                            taille = tailleLot_, cible = QPointer<RemplissageEmpreintes>(this)] {
+        if (!arret->attendre(delai)) {
+            lireEmpreintes(
+                chemins, &arret->demande,
+                [&](Lot lot) {
+                    if (cible.isNull()) return;
+                    {
+                        std::lock_guard passage(remplissagePassage());
+                        RemplissageEmpreintes* filler = cible.data();
+                        QMetaObject::invokeMethod(
+                            filler,
+                            [filler, generation, lot = std::move(lot)]() mutable {
+                                { std::lock_guard passage(remplissagePassage()); }
+                                filler->livrer(generation, std::move(lot));
+                            },
+                            Qt::QueuedConnection);
+                    }
+                    arret->attendre(20);
+                },
+                taille, nullptr);
+        }
+        arret->terminer();
+    });
+    fil_->start(QThread::LowestPriority);
+}
+
+void RemplissageEmpreintes::arreter() {
+    ++generation_;
+    catalogue_.reset();
+    attendreFil();
+}
+
+bool RemplissageEmpreintes::enCours() const { return fil_ != nullptr && fil_->isRunning(); }
+
+void RemplissageEmpreintes::livrer(std::uint64_t generation, Lot lot) {
+    if (generation != generation_ || !catalogue_) return;  // a stopped run, or another catalogue's
+    std::vector<std::pair<std::int64_t, std::string>> paires(lot.begin(), lot.end());
+    catalogue_->setEmpreintesContenu(paires);
+}
+
+}  // namespace vantorel::retrouver
