@@ -14,6 +14,9 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/ab_bench.h"
+#include "app/bench.h"
+#include "app/bench_catalog.h"
 #include "app/instantane_widget.h"
 #include "app/migrations.h"
 #include "app/self_test.h"
@@ -200,6 +203,12 @@ QStringList ajouterDossiersGreffons(const QString& dossierApplication) {
     return ajoutes;
 }
 
+long long nombrePhotosBancCatalogue(const QString& valeur) {
+    bool ok = false;
+    const long long n = valeur.toLongLong(&ok, 10);
+    return ok ? n : kBenchCataloguePhotosParDefaut;
+}
+
 ChoixTheme choisirTheme(bool themeDonne, const QString& valeur) {
     namespace th = theme;
     if (themeDonne) {
@@ -261,6 +270,22 @@ int lancer(int argc, char** argv) {
     if (!bascule && parseur.isSet(QStringLiteral("selftest")))
         return runSelfTest(parseur.value(QStringLiteral("selftest")), parseur.value(QStringLiteral("out")),
                            parseur.isSet(QStringLiteral("full")));
+    // The profile import and the headless render come before the benchmarks;
+    // neither is part of this version, so with one of them no benchmark runs.
+    const bool modeAnterieur =
+        bascule || parseur.isSet(QStringLiteral("importer-profil")) || parseur.isSet(QStringLiteral("render"));
+    if (!modeAnterieur && parseur.isSet(QStringLiteral("bench")))
+        return runBench(parseur.positionalArguments().value(0));
+    if (!modeAnterieur && parseur.isSet(QStringLiteral("bench-catalog")))
+        return runBenchCatalog(nombrePhotosBancCatalogue(parseur.value(QStringLiteral("bench-catalog"))));
+    if (!modeAnterieur && parseur.isSet(QStringLiteral("ab-presets"))) {
+        abbench::Options options;
+        options.dossierArw = parseur.value(QStringLiteral("ab-presets"));
+        options.dossierReferences = parseur.value(QStringLiteral("references"));
+        options.dossierSortie = parseur.isSet(QStringLiteral("out")) ? parseur.value(QStringLiteral("out"))
+                                                                      : abbench::dossierSortieParDefaut();
+        return abbench::run(options);
+    }
 
     // Interactive start: the session's appearance.
     theme::mac::releverSysteme();

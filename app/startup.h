@@ -71,6 +71,10 @@ struct ChoixTheme {
 };
 ChoixTheme choisirTheme(bool themeDonne, const QString& valeur);
 
+// The photo count of --bench-catalog: its value as a base-10 integer, else
+// 100000.
+long long nombrePhotosBancCatalogue(const QString& valeur);
+
 // The parser of the command line: description, help, the 24 options in
 // their order, the positional argument.
 void configurerParseur(QCommandLineParser& parseur);
