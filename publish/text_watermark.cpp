@@ -1,0 +1,83 @@
+#include "publish/text_watermark.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantorel::gallery {
+
+namespace {
+
+// Columns and rows of the nine anchors: 0 left/top, 1 centre/middle, 2 right/bottom.
+int colonneAncre(int anchor) { return anchor >= 0 && anchor <= 8 ? anchor % 3 : 0; }
+int rangeeAncre(int anchor) { return anchor >= 0 && anchor <= 8 ? anchor / 3 : 0; }
+
+void peindreFiligrane(QImage& image, const TextWatermark& wm) {
+    QPainter painter;
+    if (!painter.begin(&image)) return;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const int pt = pointSizeOf(wm, image.width(), image.height());
+    QFont font(QGuiApplication::font().family());
+    font.setWeight(QFont::Bold);
+    font.setPointSize(pt);
+    painter.setFont(font);
+    const QRect r = painter.fontMetrics().boundingRect(wm.text);
+    const int rw = r.width(), rh = r.height();
+    const int w = image.width(), h = image.height();
+    const int m = marginOf(wm, pt);
+    int x = m, y = m + rh;
+    switch (colonneAncre(wm.anchor)) {
+        case 1: x = (w - rw) / 2; break;
+        case 2: x = w - m - rw; break;
+        default: break;
+    }
+    switch (rangeeAncre(wm.anchor)) {
+        case 1: y = (rh + h) / 2; break;
+        case 2: y = h - m; break;
+        default: break;
+    }
+    if (wm.clampInside) {
+        x = std::clamp(x, 0, w);
+        y = std::clamp(y, 0, h);
+    }
+    const int o = std::clamp(wm.opacity, 0, 255);
+    painter.setPen(QColor(0, 0, 0, o / 2));
+    painter.drawText(QPoint(x + 1, y + 1), wm.text);
+    painter.setPen(QColor(255, 255, 255, o));
+    painter.drawText(QPoint(x, y), wm.text);
+    painter.end();
+}
+
+// The raster painter draws on every format but the palette one.
+bool formatPeignable(QImage::Format f) { return f != QImage::Format_Indexed8; }
+
+}  // namespace
+
+int pointSizeOf(const TextWatermark& wm, int width, int height) {
+    const int brut = wm.sizeFromWidth ? static_cast<int>(std::lround(wm.widthRatio * width))
+                                      : height / std::max(wm.heightDivisor, 1);
+    return std::max({brut, wm.minPointSize, 1});
+}
+
+int marginOf(const TextWatermark& wm, int pointSize) {
+    return std::max(pointSize / std::max(wm.marginDivisor, 1), wm.minMargin);
+}
+
+void drawTextWatermark(QImage& image, const TextWatermark& watermark) {
+    if (watermark.text.isEmpty() || image.isNull()) return;
+    if (formatPeignable(image.format())) {
+        peindreFiligrane(image, watermark);
+        return;
+    }
+    const QImage::Format format = image.format();
+    QImage copie = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    peindreFiligrane(copie, watermark);
+    image = copie.convertToFormat(format);
+}
+
+}  // namespace vantorel::gallery
