@@ -45,6 +45,16 @@ bool profondeurCartesPresentes(const engine::looks::LookPrepare& look, const eng
     return true;
 }
 
+// floor(clamp(x, 0, 1) * 65535 + 0.5), NaN giving 0; the count is a value
+// so the loop vectorises.
+void profondeurLigne16(const float* __restrict src, uint16_t* __restrict dst, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const float x = src[i];
+        const float c = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
+        dst[i] = static_cast<uint16_t>(static_cast<int>(c * 65535.0f + 0.5f));
+    }
+}
+
 }  // namespace
 
 namespace detail {
@@ -74,15 +84,7 @@ HighDepthOutput quantifier16(const engine::ImageF32& image) {
     out.width = image.width;
     out.height = image.height;
     const auto lignes = [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const float* src = image.row(y);
-            uint16_t* dst = out.samples.data() + w3 * std::size_t(y);
-            for (std::size_t i = 0; i < w3; ++i) {
-                const float x = src[i];
-                const float c = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;  // NaN gives 0
-                dst[i] = static_cast<uint16_t>(c * 65535.0f + 0.5f);
-            }
-        }
+        for (int y = y0; y < y1; ++y) profondeurLigne16(image.row(y), out.samples.data() + w3 * std::size_t(y), w3);
     };
     if (image.height == 1)
         lignes(0, 1);

@@ -33,6 +33,24 @@ void sortieIaParLignes(int rows, const Fn& fn) {
     });
 }
 
+// roundf(clamp(v, 0, 1) x echelle), NaN giving 0, in a form the compiler
+// vectorises: below 2^23, adding the float just under one half then
+// truncating rounds halves up and never lifts a value just under a half.
+inline int sortieIaArrondi(float v, float echelle) {
+    const float c = (v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f) * echelle;
+    return static_cast<int>(c + 0.49999997f);
+}
+
+// One row of samples to bytes and back; the count is a value so the loops
+// vectorise.
+void versOctets(const float* __restrict src, uchar* __restrict dst, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = uchar(sortieIaArrondi(src[i], 255.0f));
+}
+
+void depuisOctets(const uchar* __restrict src, float* __restrict dst, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = float(src[i]) / 255.0f;
+}
+
 // A 3-channel plane of an RGB888 picture, bytes / 255.
 ai::PlanF32 planDepuis8(const QImage& image) {
     ai::PlanF32 plan{image.width(), image.height(), 3, {}};
@@ -40,9 +58,7 @@ ai::PlanF32 planDepuis8(const QImage& image) {
     plan.data.resize(w3 * std::size_t(image.height()));
     sortieIaParLignes(image.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const uchar* src = image.constScanLine(y);
-            float* dst = plan.data.data() + w3 * std::size_t(y);
-            for (std::size_t i = 0; i < w3; ++i) dst[i] = float(src[i]) / 255.0f;
+            depuisOctets(image.constScanLine(y), plan.data.data() + w3 * std::size_t(y), w3);
         }
     });
     return plan;
@@ -62,15 +78,6 @@ ai::PlanF32 planDepuis16(const QImage& image) {
         }
     });
     return plan;
-}
-
-// roundf of a value of [0, 1] times `echelle` (NaN counts as 0), without the
-// library call: a biased truncation, stepped back where it rounded a value
-// just below a half up (the difference is exact for these magnitudes).
-inline int sortieIaArrondi(float v, float echelle) {
-    const float c = (v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f) * echelle;
-    const int i = static_cast<int>(c + 0.5f);
-    return static_cast<float>(i) - c > 0.5f ? i - 1 : i;
 }
 
 bool planComplet(const ai::PlanF32& p) {
@@ -95,10 +102,7 @@ bool passeAgrandissement(QImage& travail, ai::ModelId modele, const ai::ModelSto
     const std::size_t w3 = std::size_t(sortie.width) * 3;
     sortieIaParLignes(sortie.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const float* src = sortie.data.data() + w3 * std::size_t(y);
-            uchar* dst = resultat.scanLine(y);
-            for (std::size_t i = 0; i < w3; ++i)
-                dst[i] = uchar(sortieIaArrondi(src[i], 255.0f));
+            versOctets(sortie.data.data() + w3 * std::size_t(y), resultat.scanLine(y), w3);
         }
     });
     resultat.setColorSpace(travail.colorSpace());

@@ -10,6 +10,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "engine/compute/image_f32.h"
 #include "engine/compute/row_pool.h"
@@ -34,6 +36,14 @@ void filigraneParLignes(int rows, const Fn& fn) {
     engine::parallelForRowsImpl(rows, [&](int y0, int y1) {
         if (y1 > y0) fn(y0, y1);
     });
+}
+
+// roundf(clamp(v, 0, 1) x 65535), NaN giving 0: below 2^23, adding the
+// float just under one half then truncating rounds halves up and never
+// lifts a value just under a half.
+inline quint16 filigraneSeize(float v) {
+    const float c = (v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f) * 65535.0f;
+    return quint16(static_cast<int>(c + 0.49999997f));
 }
 
 // Draws the logo; false when the file does not read.
@@ -168,37 +178,90 @@ QImage alphaDuSujet(const engine::DevelopParams& params, int sw, int sh, int ow,
         masque.weights.size() != std::size_t(masque.width) * std::size_t(masque.height))
         return {};
     if (sw < 1 || sh < 1 || ow < 1 || oh < 1) return {};
-    int ww = 1, wh = 1;
-    detail::tailleEchantillonnageSujet(sw, sh, ow, oh, ww, wh);
-    engine::ImageF32 plan(ww, wh);
+    int pw = 1, ph = 1;
+    detail::tailleEchantillonnageSujet(sw, sh, ow, oh, pw, ph);
     const engine::ops::RasterEchantillonneur echantillon(masque);
-    filigraneParLignes(wh, [&](int y0, int y1) {
-        std::vector<float> ligne(static_cast<std::size_t>(ww));
-        for (int y = y0; y < y1; ++y) {
-            echantillon.ligne(0, ww, ww, (float(y) + 0.5f) / float(wh), ligne.data());
-            float* dst = plan.row(y);
-            for (int x = 0; x < ww; ++x) dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = ligne[std::size_t(x)];
-        }
-    });
-    // The mask follows the crop, rotation, perspective and flips of the photo.
-    engine::ops::applyGeometry(plan, params.geometry);
-    if (plan.empty() || plan.width < 1 || plan.height < 1) return {};
-    QImage alpha(plan.width, plan.height, QImage::Format_Grayscale16);
+    // The mask at the working size, one value per pixel.
+    std::unique_ptr<float[]> plan;
+    if (params.geometry == engine::DevelopParams::Geometry{}) {
+        // No geometry to follow: sampled straight into the plane.
+        plan.reset(new float[std::size_t(pw) * std::size_t(ph)]);
+        filigraneParLignes(ph, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                echantillon.ligne(0, pw, pw, (float(y) + 0.5f) / float(ph), plan.get() + std::size_t(y) * pw);
+        });
+    } else {
+        engine::ImageF32 rgb(pw, ph);
+        filigraneParLignes(ph, [&](int y0, int y1) {
+            std::vector<float> ligne(static_cast<std::size_t>(pw));
+            for (int y = y0; y < y1; ++y) {
+                echantillon.ligne(0, pw, pw, (float(y) + 0.5f) / float(ph), ligne.data());
+                float* dst = rgb.row(y);
+                for (int x = 0; x < pw; ++x) dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = ligne[std::size_t(x)];
+            }
+        });
+        // The mask follows the crop, rotation, perspective and flips of the photo.
+        engine::ops::applyGeometry(rgb, params.geometry);
+        if (rgb.empty() || rgb.width < 1 || rgb.height < 1) return {};
+        pw = rgb.width;
+        ph = rgb.height;
+        plan.reset(new float[std::size_t(pw) * std::size_t(ph)]);
+        filigraneParLignes(ph, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const float* src = rgb.row(y);
+                float* dst = plan.get() + std::size_t(y) * pw;
+                for (int x = 0; x < pw; ++x) dst[x] = src[3 * x];
+            }
+        });
+    }
+    if (pw >= ow && ph >= oh) {
+        QImage alpha(pw, ph, QImage::Format_Grayscale16);
+        if (alpha.isNull()) return {};
+        filigraneParLignes(ph, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const float* src = plan.get() + std::size_t(y) * pw;
+                auto* dst = reinterpret_cast<quint16*>(alpha.scanLine(y));
+                for (int x = 0; x < pw; ++x) dst[x] = filigraneSeize(src[x]);
+            }
+        });
+        // A reduction averages the areas each output pixel covers.
+        if (pw != ow || ph != oh) alpha = alpha.scaled(ow, oh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return alpha;
+    }
+    // An enlargement (a very large output) interpolates linearly between pixel
+    // centres, in parallel: Qt's smooth scaling takes about as long as the
+    // whole export step on 24 MP.
+    QImage alpha(ow, oh, QImage::Format_Grayscale16);
     if (alpha.isNull()) return {};
-    filigraneParLignes(plan.height, [&](int y0, int y1) {
+    struct Colonne {
+        int x0, x1;
+        float f;
+    };
+    const auto positions = [](int n, int source) {
+        std::vector<Colonne> c(static_cast<std::size_t>(n));
+        const double pas = double(source) / double(n);
+        for (int i = 0; i < n; ++i) {
+            const double v = std::clamp((i + 0.5) * pas - 0.5, 0.0, double(source - 1));
+            const int a = static_cast<int>(v);
+            c[std::size_t(i)] = {a, std::min(a + 1, source - 1), float(v - a)};
+        }
+        return c;
+    };
+    const std::vector<Colonne> colonnes = positions(ow, pw), rangees = positions(oh, ph);
+    filigraneParLignes(oh, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const float* src = plan.row(y);
+            const Colonne& r = rangees[std::size_t(y)];
+            const float* a = plan.get() + std::size_t(r.x0) * pw;
+            const float* b = plan.get() + std::size_t(r.x1) * pw;
             auto* dst = reinterpret_cast<quint16*>(alpha.scanLine(y));
-            for (int x = 0; x < plan.width; ++x) {
-                const float v = src[3 * x];
-                const float c = (v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f) * 65535.0f;
-                const int i = static_cast<int>(c + 0.5f);
-                dst[x] = quint16(static_cast<float>(i) - c > 0.5f ? i - 1 : i);  // roundf
+            for (int x = 0; x < ow; ++x) {
+                const Colonne& c = colonnes[std::size_t(x)];
+                const float haut = a[c.x0] + c.f * (a[c.x1] - a[c.x0]);
+                const float bas = b[c.x0] + c.f * (b[c.x1] - b[c.x0]);
+                dst[x] = filigraneSeize(haut + r.f * (bas - haut));
             }
         }
     });
-    if (alpha.width() != ow || alpha.height() != oh)
-        alpha = alpha.scaled(ow, oh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return alpha;
 }
 

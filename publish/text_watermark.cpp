@@ -17,16 +17,11 @@ int colonneAncre(int anchor) { return anchor >= 0 && anchor <= 8 ? anchor % 3 : 
 int rangeeAncre(int anchor) { return anchor >= 0 && anchor <= 8 ? anchor / 3 : 0; }
 
 void peindreFiligrane(QImage& image, const TextWatermark& wm) {
-    QPainter painter;
-    if (!painter.begin(&image)) return;
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
     const int pt = pointSizeOf(wm, image.width(), image.height());
     QFont font(QGuiApplication::font().family());
     font.setWeight(QFont::Bold);
     font.setPointSize(pt);
-    painter.setFont(font);
-    const QRect r = painter.fontMetrics().boundingRect(wm.text);
+    const QRect r = QFontMetrics(font, &image).boundingRect(wm.text);
     const int rw = r.width(), rh = r.height();
     const int w = image.width(), h = image.height();
     const int m = marginOf(wm, pt);
@@ -46,10 +41,38 @@ void peindreFiligrane(QImage& image, const TextWatermark& wm) {
         y = std::clamp(y, 0, h);
     }
     const int o = std::clamp(wm.opacity, 0, 255);
-    painter.setPen(QColor(0, 0, 0, o / 2));
-    painter.drawText(QPoint(x + 1, y + 1), wm.text);
-    painter.setPen(QColor(255, 255, 255, o));
-    painter.drawText(QPoint(x, y), wm.text);
+    if (o == 0 || rw <= 0 || rh <= 0) return;
+    // The glyphs are rasterised once, as coverage in a layer at the image's
+    // resolution (large text is filled as paths, the costly part), then laid
+    // down twice: black at half the opacity one pixel right and down, then
+    // white at the opacity.
+    constexpr int kBord = 3;  // antialiasing may spill past the measured box
+    QImage blanc(rw + 2 * kBord, rh + 2 * kBord, QImage::Format_ARGB32_Premultiplied);
+    if (blanc.isNull()) return;
+    blanc.setDotsPerMeterX(image.dotsPerMeterX());
+    blanc.setDotsPerMeterY(image.dotsPerMeterY());
+    blanc.fill(Qt::transparent);
+    {
+        QPainter calque(&blanc);
+        calque.setRenderHint(QPainter::Antialiasing, true);
+        calque.setRenderHint(QPainter::TextAntialiasing, true);
+        calque.setFont(font);
+        calque.setPen(Qt::white);
+        calque.drawText(QPoint(kBord - r.left(), kBord - r.top()), wm.text);
+    }
+    QImage noir = blanc;
+    {
+        QPainter teinte(&noir);
+        teinte.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        teinte.fillRect(noir.rect(), Qt::black);
+    }
+    QPainter painter;
+    if (!painter.begin(&image)) return;
+    const QPoint coin(x + r.left() - kBord, y + r.top() - kBord);
+    painter.setOpacity((o / 2) / 255.0);
+    painter.drawImage(coin + QPoint(1, 1), noir);
+    painter.setOpacity(o / 255.0);
+    painter.drawImage(coin, blanc);
     painter.end();
 }
 

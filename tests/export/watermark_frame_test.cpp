@@ -348,6 +348,38 @@ TEST(OutputSubjectAlpha, MaskFollowsTheGeometryAtTheOutputSize) {
     EXPECT_EQ(valeur(petite, 10, 100), 65535);
 }
 
+// An output larger than the sampling (a source smaller than twice the
+// output) is interpolated smoothly up to the output size: close to Qt's
+// smooth scaling of the sampled mask, with or without geometry.
+TEST(OutputSubjectAlpha, EnlargedSmoothlyToALargeOutput) {
+    engine::DevelopParams p = avecSujet(40, 32, 0.3);
+    const auto valeur = [](const QImage& im, int x, int y) {
+        return int(reinterpret_cast<const quint16*>(im.constScanLine(y))[x]);
+    };
+    for (bool miroir : {false, true}) {
+        SCOPED_TRACE(miroir);
+        p.geometry.flipH = miroir;
+        const QImage grand = alphaDuSujet(p, 1000, 800, 3000, 2400);
+        ASSERT_EQ(grand.size(), QSize(3000, 2400));
+        ASSERT_EQ(grand.format(), QImage::Format_Grayscale16);
+        const QImage echantillon = alphaDuSujet(p, 1000, 800, 1000, 800);  // the sampling itself
+        const QImage qt = echantillon.scaled(3000, 2400, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        double somme = 0;
+        int pire = 0;
+        for (int y = 0; y < 2400; y += 7)
+            for (int x = 0; x < 3000; ++x) {
+                const int d = std::abs(valeur(grand, x, y) - valeur(qt, x, y));
+                somme += d;
+                pire = std::max(pire, d);
+            }
+        EXPECT_LT(somme / (3000.0 * (2400 / 7 + 1)), 60.0);
+        EXPECT_LT(pire, 65535 / 2);
+        const int sujet = miroir ? 2900 : 100, fond = miroir ? 100 : 2900;
+        EXPECT_EQ(valeur(grand, sujet, 1200), 65535);
+        EXPECT_EQ(valeur(grand, fond, 1200), 0);
+    }
+}
+
 TEST(OutputSubjectAlpha, NullWithoutAValidMaskOrSize) {
     const engine::DevelopParams sans;
     EXPECT_TRUE(alphaDuSujet(sans, 600, 400, 600, 400).isNull());
