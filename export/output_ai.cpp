@@ -115,6 +115,7 @@ bool agrandirParApprentissage(QImage& image, int facteur, const ai::ModelStore& 
     if (facteur < 2) return true;
     if (facteur != 2 && facteur != 4 && facteur != 6)
         return sortieIaEchec(message, QStringLiteral("Facteur d'agrandissement inconnu\u00a0: x%1.").arg(facteur));
+    if (image.isNull()) return true;  // nothing to enlarge
     const int w = image.width(), h = image.height();
     const double mpx = double(facteur) * w * h * facteur / 1'000'000.0;
     if (mpx > kAgrandissementMaxMpx)

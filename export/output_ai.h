@@ -21,8 +21,8 @@ inline constexpr double kAgrandissementMaxMpx = 120.0;
 // Enlarges the picture `facteur` times in each direction (2, 4 or 6) with
 // the store's upscale models: x2 is one pass of the x2 model, x4 one pass of
 // the x4 model when installed or else two x2 passes, x6 the x4 result scaled
-// smoothly to x3 then one x2 pass. A factor below 2 does nothing and
-// succeeds. The result is Format_RGB888 (a 16-bit picture loses its depth).
+// smoothly to x3 then one x2 pass. A factor below 2, or a null picture with
+// a known factor, does nothing and succeeds. The result is Format_RGB888 (a 16-bit picture loses its depth).
 // False, the picture unchanged and a French message in *message (when not
 // null), for another factor, a result above 120 megapixels, missing models,
 // a failed pass or a result of another size.

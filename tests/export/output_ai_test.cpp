@@ -144,6 +144,9 @@ TEST(OutputUpscale, FailuresLeaveThePictureAsItWas) {
             EXPECT_EQ(image, avant);
         }
     }
+    QImage nulle;
+    EXPECT_TRUE(agrandirParApprentissage(nulle, 2, magasin(), nullptr, nullptr));
+    EXPECT_TRUE(nulle.isNull());
     // Factors 0 and 1 do nothing and succeed, without asking for models.
     for (int f : {0, 1, -4}) {
         ModelesFactices modeles;
