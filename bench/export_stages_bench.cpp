@@ -2,8 +2,9 @@
 // the engine's row pool:
 // - the 16-bit render against the 8-bit render of the same 24 MP DNG (a real
 //   photo through ../shared/tools/make-dng), neutral and with typical
-//   settings, both timed in every iteration (counters ms_8bits, ms_16bits
-//   and their ratio);
+//   settings, both timed in every iteration, taking turns at going first
+//   (counters ms_8bits, ms_16bits and their ratio, and the same in processor
+//   time of all threads, steadier on a busy machine);
 // - the watermark and frame on 24 MP at 8 and 16 bits: a logo of 20 % of the
 //   width, a line of text and a 20-pixel frame;
 // - the subject alpha of a 24 MP output;
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -110,17 +112,29 @@ void BM_RenduSeizeContreHuit24MP(benchmark::State& state) {
     engine::RowPool pool(static_cast<int>(state.range(1)) - 1);
     const engine::ScopedRowPool portee(pool);
     const engine::DevelopParams p = reglagesBanc(state.range(0) != 0);
-    double total8 = 0, total16 = 0;
+    double total8 = 0, total16 = 0, cpu8 = 0, cpu16 = 0;
+    bool huitDabord = true;  // the two renders take turns at going first
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        const engine::RenderOutput huit =
-            engine::render(*source, p, nullptr, 100, engine::PrimairesSortie::Srgb, true, nullptr, nullptr);
-        const double ms8 = depuisMs(t0);
-        t0 = std::chrono::steady_clock::now();
-        const exporter::HighDepthOutput seize =
-            exporter::renderHighDepth(*source, p, nullptr, 100, engine::PrimairesSortie::Srgb, true, nullptr, nullptr);
-        const double ms16 = depuisMs(t0);
-        if (huit.rgb.empty() || seize.samples.empty()) state.SkipWithError("rendu en echec");
+        double ms8 = 0, ms16 = 0;
+        bool ok = true;
+        for (int tour = 0; tour < 2; ++tour) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const std::clock_t c0 = std::clock();
+            if ((tour == 0) == huitDabord) {
+                ok = !engine::render(*source, p, nullptr, 100, engine::PrimairesSortie::Srgb, true, nullptr, nullptr)
+                          .rgb.empty() && ok;
+                ms8 = depuisMs(t0);
+                cpu8 += double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC;
+            } else {
+                ok = !exporter::renderHighDepth(*source, p, nullptr, 100, engine::PrimairesSortie::Srgb, true,
+                                                nullptr, nullptr)
+                          .samples.empty() && ok;
+                ms16 = depuisMs(t0);
+                cpu16 += double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC;
+            }
+        }
+        huitDabord = !huitDabord;
+        if (!ok) state.SkipWithError("rendu en echec");
         total8 += ms8;
         total16 += ms16;
         state.SetIterationTime((ms8 + ms16) / 1000.0);
@@ -129,13 +143,17 @@ void BM_RenduSeizeContreHuit24MP(benchmark::State& state) {
     state.counters["ms_8bits"] = total8 / n;
     state.counters["ms_16bits"] = total16 / n;
     state.counters["rapport"] = total16 / std::max(total8, 1e-9);
+    // Processor time of all threads: steadier than wall time on a busy machine.
+    state.counters["cpu_ms_8bits"] = cpu8 / n;
+    state.counters["cpu_ms_16bits"] = cpu16 / n;
+    state.counters["rapport_cpu"] = cpu16 / std::max(cpu8, 1e-9);
 }
 BENCHMARK(BM_RenduSeizeContreHuit24MP)
     ->ArgNames({"typique", "participants"})
     ->ArgsProduct({{0, 1}, {2, 8}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(4);
 
 QImage image24(QImage::Format format) {
     QImage im(6000, 4000, QImage::Format_RGB888);
