@@ -43,29 +43,29 @@ inline int sortieIaArrondi(float v, float echelle) {
 
 // One row of samples to bytes and back; the count is a value so the loops
 // vectorise.
-void versOctets(const float* __restrict src, uchar* __restrict dst, std::size_t n) {
+void sortieIaVersOctets(const float* __restrict src, uchar* __restrict dst, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) dst[i] = uchar(sortieIaArrondi(src[i], 255.0f));
 }
 
-void depuisOctets(const uchar* __restrict src, float* __restrict dst, std::size_t n) {
+void sortieIaDepuisOctets(const uchar* __restrict src, float* __restrict dst, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) dst[i] = float(src[i]) / 255.0f;
 }
 
 // A 3-channel plane of an RGB888 picture, bytes / 255.
-ai::PlanF32 planDepuis8(const QImage& image) {
+ai::PlanF32 sortieIaPlanDepuis8(const QImage& image) {
     ai::PlanF32 plan{image.width(), image.height(), 3, {}};
     const std::size_t w3 = std::size_t(image.width()) * 3;
     plan.data.resize(w3 * std::size_t(image.height()));
     sortieIaParLignes(image.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            depuisOctets(image.constScanLine(y), plan.data.data() + w3 * std::size_t(y), w3);
+            sortieIaDepuisOctets(image.constScanLine(y), plan.data.data() + w3 * std::size_t(y), w3);
         }
     });
     return plan;
 }
 
 // A 3-channel plane of an RGBX64 picture, samples / 65535 (alpha dropped).
-ai::PlanF32 planDepuis16(const QImage& image) {
+ai::PlanF32 sortieIaPlanDepuis16(const QImage& image) {
     ai::PlanF32 plan{image.width(), image.height(), 3, {}};
     const std::size_t w = std::size_t(image.width());
     plan.data.resize(w * 3 * std::size_t(image.height()));
@@ -80,7 +80,7 @@ ai::PlanF32 planDepuis16(const QImage& image) {
     return plan;
 }
 
-bool planComplet(const ai::PlanF32& p) {
+bool sortieIaPlanComplet(const ai::PlanF32& p) {
     return p.width >= 1 && p.height >= 1 && p.channels == 3 &&
            p.data.size() == std::size_t(p.width) * std::size_t(p.height) * 3;
 }
@@ -91,18 +91,18 @@ bool passeAgrandissement(QImage& travail, ai::ModelId modele, const ai::ModelSto
                          const bool volatile* cancel) {
     const QImage source = travail.convertToFormat(QImage::Format_RGB888);
     if (source.isNull()) return sortieIaEchec(message, QStringLiteral("Mémoire insuffisante pour l'agrandissement."));
-    const ai::PlanF32 entree = planDepuis8(source);
+    const ai::PlanF32 entree = sortieIaPlanDepuis8(source);
     ai::PlanF32 sortie;
     std::string erreur;
     if (!ai::restaurer(store, modele, entree, &sortie, &erreur, cancel))
         return sortieIaEchec(message, QString::fromStdString(erreur));
-    if (!planComplet(sortie)) return sortieIaEchec(message, QStringLiteral("L'agrandissement a rendu une taille inattendue."));
+    if (!sortieIaPlanComplet(sortie)) return sortieIaEchec(message, QStringLiteral("L'agrandissement a rendu une taille inattendue."));
     QImage resultat(sortie.width, sortie.height, QImage::Format_RGB888);
     if (resultat.isNull()) return sortieIaEchec(message, QStringLiteral("Mémoire insuffisante pour l'agrandissement."));
     const std::size_t w3 = std::size_t(sortie.width) * 3;
     sortieIaParLignes(sortie.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            versOctets(sortie.data.data() + w3 * std::size_t(y), resultat.scanLine(y), w3);
+            sortieIaVersOctets(sortie.data.data() + w3 * std::size_t(y), resultat.scanLine(y), w3);
         }
     });
     resultat.setColorSpace(travail.colorSpace());
@@ -169,13 +169,13 @@ bool debruitageIaSurImageDeSortie(QImage& image, const engine::DevelopParams::De
     const bool seize = image.depth() >= 64;
     const QImage source = image.convertToFormat(seize ? QImage::Format_RGBX64 : QImage::Format_RGB888);
     if (source.isNull()) return sortieIaEchec(message, QStringLiteral("Mémoire insuffisante pour le débruitage."));
-    const ai::PlanF32 entree = seize ? planDepuis16(source) : planDepuis8(source);
+    const ai::PlanF32 entree = seize ? sortieIaPlanDepuis16(source) : sortieIaPlanDepuis8(source);
     ai::PlanF32 sortie;
     std::string erreur;
     if (!ai::restaurer(ai::ModelStore(ai::ModelStore::racineParDefaut()), ai::kModeleDebruitage, entree, &sortie,
                        &erreur, cancel))
         return sortieIaEchec(message, QString::fromStdString(erreur));
-    if (sortie.width != entree.width || sortie.height != entree.height || !planComplet(sortie))
+    if (sortie.width != entree.width || sortie.height != entree.height || !sortieIaPlanComplet(sortie))
         return sortieIaEchec(message, QStringLiteral("Le débruitage a changé les dimensions de l'image."));
     const float s = float(std::clamp(detail.neuralStrength, 0.0, 100.0) / 100.0);
     QImage resultat(source.width(), source.height(), source.format());

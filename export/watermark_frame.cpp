@@ -47,7 +47,7 @@ inline quint16 filigraneSeize(float v) {
 }
 
 // Draws the logo; false when the file does not read.
-bool dessinerLogo(QImage& image, const ExportSettings& s, int marge, QString* message) {
+bool filigraneDessinerLogo(QImage& image, const ExportSettings& s, int marge, QString* message) {
     QImageReader lecteur(s.watermarkImage);
     lecteur.setDecideFormatFromContent(true);
     QImage logo = lecteur.read();
@@ -85,7 +85,7 @@ bool dessinerLogo(QImage& image, const ExportSettings& s, int marge, QString* me
 
 // The frame colour as pixel bytes of `image`'s format: opaque, converted from
 // sRGB into the image's colour space when it has another one.
-QByteArray pixelCadre(const QImage& image, QColor couleur) {
+QByteArray filigranePixelCadre(const QImage& image, QColor couleur) {
     couleur.setAlpha(255);
     const QColorSpace espace = image.colorSpace();
     if (espace.isValid() && espace != QColorSpace(QColorSpace::SRgb))
@@ -95,13 +95,13 @@ QByteArray pixelCadre(const QImage& image, QColor couleur) {
     return QByteArray(reinterpret_cast<const char*>(un.constScanLine(0)), image.depth() / 8);
 }
 
-void ajouterCadre(QImage& image, int e, const QColor& couleur) {
+void filigraneAjouterCadre(QImage& image, int e, const QColor& couleur) {
     const int w = image.width(), h = image.height();
     if (image.depth() % 8 != 0 || image.format() == QImage::Format_Indexed8) {
         // Bit and palette formats: framed as 32-bit pixels, then converted back.
         const QImage::Format format = image.format();
         QImage large = image.convertToFormat(QImage::Format_ARGB32);
-        ajouterCadre(large, e, couleur);
+        filigraneAjouterCadre(large, e, couleur);
         image = large.convertToFormat(format);
         return;
     }
@@ -112,7 +112,7 @@ void ajouterCadre(QImage& image, int e, const QColor& couleur) {
     cadre.setDotsPerMeterY(image.dotsPerMeterY());
     // One pass: the frame's pixels around a byte copy of each row, which is
     // what drawing the picture in "source" mode over a filled canvas gives.
-    const QByteArray pixel = pixelCadre(image, couleur);
+    const QByteArray pixel = filigranePixelCadre(image, couleur);
     const std::size_t bpp = std::size_t(pixel.size());
     const std::size_t ligneCadre = std::size_t(cadre.width()) * bpp;
     QByteArray motif(qsizetype(ligneCadre), '\0');
@@ -159,7 +159,7 @@ bool appliquerFiligraneEtCadre(QImage& image, const ExportSettings& s, QString* 
                           : static_cast<int>(std::lround(std::min(s.watermarkMargin, 25) * double(w) / 100.0));
     bool ok = true;
     if (s.watermarkKind != 0) {
-        if (!s.watermarkImage.isEmpty()) ok = dessinerLogo(image, s, marge, message);
+        if (!s.watermarkImage.isEmpty()) ok = filigraneDessinerLogo(image, s, marge, message);
     } else if (!s.watermarkText.isEmpty()) {
         gallery::TextWatermark wm = watermarkOf(s);
         if (s.watermarkMargin >= 0) {
@@ -168,7 +168,7 @@ bool appliquerFiligraneEtCadre(QImage& image, const ExportSettings& s, QString* 
         }
         gallery::drawTextWatermark(image, wm);
     }
-    if (s.borderWidth > 0) ajouterCadre(image, s.borderWidth, s.borderColor);
+    if (s.borderWidth > 0) filigraneAjouterCadre(image, s.borderWidth, s.borderColor);
     return ok;
 }
 

@@ -13,10 +13,10 @@ namespace vantorel::gallery {
 namespace {
 
 // Columns and rows of the nine anchors: 0 left/top, 1 centre/middle, 2 right/bottom.
-int colonneAncre(int anchor) { return anchor >= 0 && anchor <= 8 ? anchor % 3 : 0; }
-int rangeeAncre(int anchor) { return anchor >= 0 && anchor <= 8 ? anchor / 3 : 0; }
+int filigraneTexteColonne(int anchor) { return anchor >= 0 && anchor <= 8 ? anchor % 3 : 0; }
+int filigraneTexteRangee(int anchor) { return anchor >= 0 && anchor <= 8 ? anchor / 3 : 0; }
 
-void peindreFiligrane(QImage& image, const TextWatermark& wm) {
+void filigraneTextePeindre(QImage& image, const TextWatermark& wm) {
     const int pt = pointSizeOf(wm, image.width(), image.height());
     QFont font(QGuiApplication::font().family());
     font.setWeight(QFont::Bold);
@@ -26,12 +26,12 @@ void peindreFiligrane(QImage& image, const TextWatermark& wm) {
     const int w = image.width(), h = image.height();
     const int m = marginOf(wm, pt);
     int x = m, y = m + rh;
-    switch (colonneAncre(wm.anchor)) {
+    switch (filigraneTexteColonne(wm.anchor)) {
         case 1: x = (w - rw) / 2; break;
         case 2: x = w - m - rw; break;
         default: break;
     }
-    switch (rangeeAncre(wm.anchor)) {
+    switch (filigraneTexteRangee(wm.anchor)) {
         case 1: y = (rh + h) / 2; break;
         case 2: y = h - m; break;
         default: break;
@@ -77,7 +77,7 @@ void peindreFiligrane(QImage& image, const TextWatermark& wm) {
 }
 
 // The raster painter draws on every format but the palette one.
-bool formatPeignable(QImage::Format f) { return f != QImage::Format_Indexed8; }
+bool filigraneTextePeignable(QImage::Format f) { return f != QImage::Format_Indexed8; }
 
 }  // namespace
 
@@ -93,13 +93,13 @@ int marginOf(const TextWatermark& wm, int pointSize) {
 
 void drawTextWatermark(QImage& image, const TextWatermark& watermark) {
     if (watermark.text.isEmpty() || image.isNull()) return;
-    if (formatPeignable(image.format())) {
-        peindreFiligrane(image, watermark);
+    if (filigraneTextePeignable(image.format())) {
+        filigraneTextePeindre(image, watermark);
         return;
     }
     const QImage::Format format = image.format();
     QImage copie = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    peindreFiligrane(copie, watermark);
+    filigraneTextePeindre(copie, watermark);
     image = copie.convertToFormat(format);
 }
 
