@@ -4,22 +4,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "ai/model_catalogue.h"
+
 namespace vantorel::ai {
 
 namespace {
 
 std::atomic<ExecuteurModeles*> gExecuteur{nullptr};
-
-const char* outilsNomModele(ModelId id) {
-    switch (id) {
-        case kModeleDebruitage:
-            return "denoise-nafnet";
-        case kModeleDeflou:
-            return "deblur-nafnet";
-        default:
-            return nullptr;
-    }
-}
 
 bool outilsEchec(std::string* error, const std::string& message) {
     if (error != nullptr) *error = message;
@@ -52,9 +43,10 @@ bool ModelStore::present(ModelId id) const {
 }
 
 std::string ModelStore::chemin(ModelId id) const {
-    const char* nom = outilsNomModele(id);
-    if (nom == nullptr || root_.empty()) return {};
-    return (std::filesystem::path(root_) / (std::string(nom) + ".onnx")).string();
+    const ModelInfo* info = infoDuModele(id);
+    if (info == nullptr || root_.empty()) return {};
+    if (info->paquet.empty()) return (std::filesystem::path(root_) / (info->cle + ".onnx")).string();
+    return (std::filesystem::path(root_) / std::filesystem::path(info->paquet).stem() / info->fichier).string();
 }
 
 void installerExecuteurModeles(ExecuteurModeles* runner) { gExecuteur.store(runner, std::memory_order_release); }
@@ -68,7 +60,7 @@ std::string messageModeleDeflouAbsent() {
 
 bool restaurer(const ModelStore& store, ModelId id, const PlanF32& input, PlanF32* output, std::string* error,
                const bool volatile* cancel) {
-    if (outilsNomModele(id) == nullptr) return outilsEchec(error, "modele inconnu du catalogue");
+    if (infoDuModele(id) == nullptr) return outilsEchec(error, "modele inconnu du catalogue");
     if (cancel != nullptr && *cancel) return outilsEchec(error, "traitement annule");
     ExecuteurModeles* e = gExecuteur.load(std::memory_order_acquire);
     if (e == nullptr || !e->present(store, id)) return outilsEchec(error, messageModeleAbsent());

@@ -6,9 +6,12 @@
 
 namespace vantorel::ai {
 
-// A model of the catalogue: 0 is the denoise model, 16 the deblur model.
+// A model of the catalogue (model_catalogue.h): 0 is the denoise model, 1
+// and 2 the x2 and x4 upscale models, 16 the deblur model.
 using ModelId = int32_t;
 inline constexpr ModelId kModeleDebruitage = 0;
+inline constexpr ModelId kModeleAgrandissement2x = 1;
+inline constexpr ModelId kModeleAgrandissement4x = 2;
 inline constexpr ModelId kModeleDeflou = 16;
 
 class ModelStore {
@@ -22,7 +25,8 @@ public:
 
     // True when the installed runner can use the model from this store.
     bool present(ModelId id) const;
-    // Path of the model's graph file in the store ("<root>/<name>.onnx");
+    // Path of the model's graph file in the store: "<root>/<package
+    // stem>/<file>", or "<root>/<key>.onnx" for a model without a package;
     // empty for an unknown model or an empty root.
     std::string chemin(ModelId id) const;
 

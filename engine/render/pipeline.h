@@ -1,7 +1,8 @@
 #pragma once
 // The pieces of the render that its variants (cached, HDR, gesture and tile
-// renders) reuse. Internal to the engine.
+// renders, the 16-bit export render) reuse.
 
+#include <functional>
 #include <string>
 
 #include "engine/compute/image_f32.h"
@@ -42,16 +43,35 @@ bool contexteLookRendu(const DevelopParams& params, PrimairesSortie primaries, c
 // std::invalid_argument when the source holds fewer samples than its size.
 ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params);
 
+// How a render treats the GPU residency of its middle stages (exposure to
+// texture and clarity).
+struct SectionGpu {
+    bool ouvrir = true;  // false: no residency, every stage runs on the CPU
+    // Called once when the residency is tried, with whether it opened and the
+    // image size, in place of the engine's own timing line. May be empty.
+    std::function<void(bool ouverte, int width, int height)> essai;
+};
+
 // Runs stages [firstStage, endStage) in place with the effective settings of
 // the prepared look (prepared from the default store when null). With a
 // cache, records the image in front of each of the snapshotCount stages of
 // snapshotStages. imposedTone carries a tile context's tone knees (null for
-// a whole picture). False on a refusal (message in *error) or a
-// cancellation (no message).
+// a whole picture). section: null for the engine's own residency rule.
+// False on a refusal (message in *error) or a cancellation (no message).
 bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, const bool volatile* cancel,
                RenderCache* cache, const int* snapshotStages, int snapshotCount, PrimairesSortie primaries, float iso,
                int endStage, bool neural, const ContexteTuile* imposedTone, const looks::LookPrepare* prepared,
-               std::string* error);
+               std::string* error, const SectionGpu* section = nullptr);
+
+// render() up to its quantisation: the display-encoded float picture (not
+// clamped) that render() turns into bytes, every stage run once in order,
+// for a source and a look context `look` that the caller checked
+// (sourceRenduValide, contexteLookRendu). False on a refusal (message in
+// *error when not null), a cancellation or an invalid source (no message).
+// Throws std::bad_alloc when the working image cannot be allocated.
+bool renderFloat(const ImageBuffer& source, const DevelopParams& params, const bool volatile* cancel, float iso,
+                 PrimairesSortie primaries, bool neural, const looks::LookPrepare& look, const SectionGpu& section,
+                 ImageF32& out, std::string* error);
 
 // Runs one stage; false only when the RGB-table look refuses the image. A
 // stage number outside 0..30 does nothing and succeeds.
@@ -61,6 +81,9 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
 // Linear values to the sRGB transfer encoding through the 4096-entry table,
 // with linear interpolation; NaN stays NaN.
 void linearToDisplay(ImageF32& image);
+// The display encoding of the render: on the calling thread's residency when
+// it holds the image and the offload rule allows, else linearToDisplay.
+void encoderAffichage(ImageF32& image);
 // The 4096-entry display table (built once per process).
 const float* tableAffichage();
 

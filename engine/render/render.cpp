@@ -197,10 +197,7 @@ void renduEtageVersAffichage(ImageF32& image, const DevelopParams& p, PrimairesS
         ops::versAffichageBoitier(image);
     else if (rv >= 2)
         rec2020VersCibleEcretageDoux(image, primaries);
-    ComputeResidency* residence = currentResidency();
-    if (!(residence != nullptr && residence->holds(image) && computeShouldOffload(image.width, image.height, 12) &&
-          residence->toDisplayStage({kRenduTailleTable, tableAffichage()})))
-        linearToDisplay(image);
+    encoderAffichage(image);
     if (rv == 13) {
         ops::appliquerSoupconBoitier(image, p.cameraProfile, true, p.exposure);
         ops::convertirAffichageBoitier(image, primaries);
@@ -360,6 +357,13 @@ void linearToDisplay(ImageF32& image) {
     renduParLignes(image.height, [&](int y, int count) {
         renduAffichageLigne(image.row(y), w3 * static_cast<std::size_t>(count), table);
     });
+}
+
+void encoderAffichage(ImageF32& image) {
+    ComputeResidency* residence = currentResidency();
+    if (!(residence != nullptr && residence->holds(image) && computeShouldOffload(image.width, image.height, 12) &&
+          residence->toDisplayStage({kRenduTailleTable, tableAffichage()})))
+        linearToDisplay(image);
 }
 
 RenderOutput quantize(const ImageF32& image) {
@@ -577,7 +581,7 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
 bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, const bool volatile* cancel,
                RenderCache* cache, const int* snapshotStages, int snapshotCount, PrimairesSortie primaries, float iso,
                int endStage, bool neural, const ContexteTuile* imposedTone, const looks::LookPrepare* prepared,
-               std::string* error) {
+               std::string* error, const SectionGpu* section) {
 
     const bool timing = renduTimingActif();
     const bool diagnostics = diag::exportActif() && !diag::detail::photoCourante().empty();
@@ -621,10 +625,15 @@ bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, con
     for (int s = first; s < end; ++s) {
         if (!residenceOuverte && s >= kResidenceDebut && s <= kResidenceFin && !image.empty()) {
             residenceOuverte = true;
-            residence.emplace(image.data.data(), image.width, image.height);
-            if (timing && residence->active())
-                std::fprintf(stderr, "[ARL_TIMING] residence_gpu ouverte (%dx%d), etages %s..%s, zero copie hote\n",
-                             image.width, image.height, nomEtage(s), nomEtage(kResidenceFin));
+            if (section == nullptr || section->ouvrir) {
+                residence.emplace(image.data.data(), image.width, image.height);
+                if (section != nullptr && section->essai)
+                    section->essai(residence->active(), image.width, image.height);
+                else if (timing && residence->active())
+                    std::fprintf(stderr,
+                                 "[ARL_TIMING] residence_gpu ouverte (%dx%d), etages %s..%s, zero copie hote\n",
+                                 image.width, image.height, nomEtage(s), nomEtage(kResidenceFin));
+            }
         }
         if (residence && s > kResidenceFin) residence.reset();
         if (cache != nullptr && std::find(snapshotStages, finInstantanes, s) != finInstantanes) {
@@ -717,6 +726,26 @@ bool contexteLookRendu(const DevelopParams& params, PrimairesSortie primaries, c
     return true;
 }
 
+bool renderFloat(const ImageBuffer& source, const DevelopParams& params, const bool volatile* cancel, float iso,
+                 PrimairesSortie primaries, bool neural, const looks::LookPrepare& look, const SectionGpu& section,
+                 ImageF32& out, std::string* error) {
+    out = ImageF32();
+    if (!sourceRenduValide(source, params)) return false;
+    {
+        diag::ChronoEtape chrono("moteur.vers_flottant");
+        out = toFloat(source, params);
+    }
+    if (renduAnnule(cancel)) return false;
+    // What the camera-rendering stages throw is the render's failure.
+    try {
+        return runStages(out, params, 0, cancel, nullptr, nullptr, 0, primaries, iso, kNombreEtages, neural, nullptr,
+                         &look, error, &section);
+    } catch (const std::runtime_error& e) {
+        if (error != nullptr) *error = e.what();
+        return false;
+    }
+}
+
 RenderOutput render(const ImageBuffer& source, const DevelopParams& params, const bool volatile* cancel, float iso,
                     PrimairesSortie primaries, bool neural, const looks::ContexteBancRgb* bench,
                     const looks::LookPrepare* prepared) {
@@ -727,20 +756,9 @@ RenderOutput render(const ImageBuffer& source, const DevelopParams& params, cons
     if (!contexteLookRendu(params, primaries, bench, prepared, local, record, message)) return renduRefus(message);
 
     ImageF32 image;
-    {
-        diag::ChronoEtape chrono("moteur.vers_flottant");
-        image = toFloat(source, params);
-    }
-    if (renduAnnule(cancel)) return {};
     message.clear();
-    // What the camera-rendering stages throw is the render's failure.
-    try {
-        if (!runStages(image, params, 0, cancel, nullptr, nullptr, 0, primaries, iso, kNombreEtages, neural, nullptr,
-                       record, &message))
-            return renduRefus(message);
-    } catch (const std::runtime_error& e) {
-        return renduRefus(e.what());
-    }
+    if (!renderFloat(source, params, cancel, iso, primaries, neural, *record, SectionGpu{}, image, &message))
+        return renduRefus(message);
     RenderOutput out;
     {
         diag::ChronoEtape chrono("moteur.quantification_8bits");

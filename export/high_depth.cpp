@@ -1,0 +1,129 @@
+#include "export/high_depth.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "catalog/resources/resource_files.h"
+#include "engine/compute/row_pool.h"
+#include "engine/ops/adobe_standard.h"
+#include "engine/ops/carte_flou.h"
+#include "engine/ops/curve_tables.h"
+#include "engine/render/diag_export.h"
+#include "engine/render/pipeline.h"
+
+namespace vantorel::exporter {
+
+namespace {
+
+HighDepthOutput profondeurRefus(std::string message) {
+    HighDepthOutput out;
+    out.error = std::move(message);
+    return out;
+}
+
+bool profondeurSansSection() {
+    static const bool sans = detail::sansSectionGpu(std::getenv("ARL_EXPORT16_SANS_SECTION"));
+    return sans;
+}
+
+// Each depth map the effective settings use must be in a context that holds
+// catalogue resources: the render would otherwise go on without it.
+bool profondeurCartesPresentes(const engine::looks::LookPrepare& look, const engine::DevelopParams& params) {
+    if (look.ressources == nullptr) return true;
+    engine::DevelopParams copie;
+    const engine::DevelopParams& e =
+        engine::ops::paramsRenduEffectifs(look.profil != nullptr ? look.reglagesComposes : params, copie);
+    const std::pair<const std::string*, const engine::ops::CarteFlou*> cartes[] = {
+        {&e.flouObjectif.carte, look.carteFlou.get()},
+        {&e.lumiereProfondeur.carte, look.carteLumiere.get()},
+        {&e.atmosphere.carte, look.carteAtmosphere.get()},
+    };
+    for (const auto& [cle, carte] : cartes)
+        if (!cle->empty() && !engine::ops::carteFlouValide(carte)) return false;
+    return true;
+}
+
+// floor(clamp(x, 0, 1) * 65535 + 0.5), NaN giving 0; the count is a value
+// so the loop vectorises.
+void profondeurLigne16(const float* __restrict src, uint16_t* __restrict dst, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const float x = src[i];
+        const float c = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
+        dst[i] = static_cast<uint16_t>(static_cast<int>(c * 65535.0f + 0.5f));
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+bool sansSectionGpu(const char* valeur) { return valeur != nullptr && std::strcmp(valeur, "1") == 0; }
+
+engine::ImageF32 versFlottant(const ImageBuffer& source) {
+    const std::size_t n = std::size_t(std::max(source.width, 0)) * std::size_t(std::max(source.height, 0)) * 3;
+    if (source.width < 1 || source.height < 1 || source.pixels.size() < n) return {};
+    // The engine's conversion; render version 1 keeps the source's primaries.
+    engine::DevelopParams brut;
+    brut.renderVersion = 1;
+    return engine::toFloat(source, brut);
+}
+
+void versAffichage(engine::ImageF32& image) { engine::encoderAffichage(image); }
+
+void appliquerCourbes(engine::ImageF32& image, const engine::DevelopParams& params) {
+    engine::applyCurves(image, params);
+}
+
+HighDepthOutput quantifier16(const engine::ImageF32& image) {
+    HighDepthOutput out;
+    if (image.width <= 0 || image.height <= 0 || image.empty()) return out;
+    const std::size_t w3 = std::size_t(image.width) * 3;
+    out.samples.resize(w3 * std::size_t(image.height));
+    out.width = image.width;
+    out.height = image.height;
+    const auto lignes = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) profondeurLigne16(image.row(y), out.samples.data() + w3 * std::size_t(y), w3);
+    };
+    if (image.height == 1)
+        lignes(0, 1);
+    else
+        engine::parallelForRowsImpl(image.height, lignes);
+    return out;
+}
+
+}  // namespace detail
+
+HighDepthOutput renderHighDepth(const ImageBuffer& source, const engine::DevelopParams& params,
+                                const bool volatile* cancel, float iso, engine::PrimairesSortie primaries,
+                                bool neural, const engine::looks::ContexteBancRgb* bench,
+                                const engine::looks::LookPrepare* prepared) {
+    engine::looks::LookPrepare local;
+    const engine::looks::LookPrepare* look = nullptr;
+    std::string message;
+    if (!engine::contexteLookRendu(params, primaries, bench, prepared, local, look, message))
+        return profondeurRefus(message);
+    if (!profondeurCartesPresentes(*look, params))
+        return profondeurRefus(resources::diagnostic("Carte restaurée absente de la préparation haute profondeur"));
+    if (!engine::sourceRenduValide(source, params)) return {};
+
+    engine::SectionGpu section;
+    section.ouvrir = !profondeurSansSection();
+    if (engine::timingActif())
+        section.essai = [](bool ouverte, int w, int h) {
+            std::fprintf(stderr,
+                         "[ARL_TIMING] residence_gpu %s (%dx%d), export 16 bits, etages exposition..texture_clarte\n",
+                         ouverte ? "ouverte" : "refusee", w, h);
+        };
+    engine::ImageF32 image;
+    message.clear();
+    if (!engine::renderFloat(source, params, cancel, iso, primaries, neural, *look, section, image, &message))
+        return profondeurRefus(message);
+    // The resources may have changed while the stages ran.
+    if (!look->estUtilisable()) return profondeurRefus(look->erreurCourante());
+    diag::ChronoEtape chrono("moteur.quantification_16bits");
+    return detail::quantifier16(image);
+}
+
+}  // namespace vantorel::exporter
