@@ -1,6 +1,8 @@
 #include "presets/base85.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace vantorel::presets {
 
@@ -22,7 +24,28 @@ inline uint64_t valeurGroupe85(const int8_t* chiffres, int n) {
     return v;
 }
 
+// A full group with independent products (no chain of multiplications).
+inline uint64_t valeurGroupe85Plein(const int8_t* d) {
+    return uint64_t(d[0]) + uint64_t(d[1]) * 85 + uint64_t(d[2]) * 7225 + uint64_t(d[3]) * 614125 +
+           uint64_t(d[4]) * 52200625;
+}
+
+// The five characters at c when all are digits (values into chiffres).
+inline bool groupeBase85Direct(const unsigned char* c, int8_t* chiffres) {
+    chiffres[0] = kValeursBase85[c[0]];
+    chiffres[1] = kValeursBase85[c[1]];
+    chiffres[2] = kValeursBase85[c[2]];
+    chiffres[3] = kValeursBase85[c[3]];
+    chiffres[4] = kValeursBase85[c[4]];
+    return (chiffres[0] | chiffres[1] | chiffres[2] | chiffres[3] | chiffres[4]) >= 0;
+}
+
 inline uint8_t* ecrireOctetsLe(uint8_t* p, uint64_t v, int n) {
+    if (n == 4 && std::endian::native == std::endian::little) {
+        const uint32_t m = uint32_t(v);
+        std::memcpy(p, &m, 4);
+        return p + 4;
+    }
     for (int i = 0; i < n; ++i) *p++ = uint8_t(v >> (8 * i));
     return p;
 }
@@ -60,14 +83,23 @@ void ajouterBase85(std::string& out, const uint8_t* octets, std::size_t taille) 
 std::vector<uint8_t> lireBase85Souple(std::string_view texte) {
     std::vector<uint8_t> out(texte.size() / 5 * 4 + 3);
     uint8_t* p = out.data();
+    const auto* c = reinterpret_cast<const unsigned char*>(texte.data());
+    const unsigned char* const fin = c + texte.size();
     int8_t chiffres[5];
     int n = 0;
-    for (const char c : texte) {
-        const int8_t d = kValeursBase85[static_cast<unsigned char>(c)];
+    for (;;) {
+        // Runs of five digits in a row, the common case, go as whole groups.
+        if (n == 0)
+            while (fin - c >= 5 && groupeBase85Direct(c, chiffres)) {
+                p = ecrireOctetsLe(p, uint32_t(valeurGroupe85Plein(chiffres)), 4);  // low 32 bits
+                c += 5;
+            }
+        if (c == fin) break;
+        const int8_t d = kValeursBase85[*c++];
         if (d < 0) continue;
         chiffres[n++] = d;
         if (n == 5) {
-            p = ecrireOctetsLe(p, uint32_t(valeurGroupe85(chiffres, 5)), 4);  // low 32 bits
+            p = ecrireOctetsLe(p, uint32_t(valeurGroupe85(chiffres, 5)), 4);
             n = 0;
         }
     }
@@ -84,10 +116,20 @@ bool lireBase85Strict(std::string_view texte, std::vector<uint8_t>& out, std::st
         out.resize(std::size_t(p - debut));
         return refusBase85(erreur, message);
     };
+    const auto* c = reinterpret_cast<const unsigned char*>(texte.data());
+    const unsigned char* const fin = c + texte.size();
     int8_t chiffres[5];
     int n = 0;
-    for (const char c : texte) {
-        const int8_t d = kValeursBase85[static_cast<unsigned char>(c)];
+    for (;;) {
+        if (n == 0)
+            while (fin - c >= 5 && groupeBase85Direct(c, chiffres)) {
+                const uint64_t v = valeurGroupe85Plein(chiffres);
+                if (v > 0xFFFFFFFFu) return refus("Groupe base85 impossible");
+                p = ecrireOctetsLe(p, v, 4);
+                c += 5;
+            }
+        if (c == fin) break;
+        const int8_t d = kValeursBase85[*c++];
         if (d == -2) continue;
         if (d < 0) return refus("Caractère base85 inconnu");
         chiffres[n++] = d;

@@ -115,7 +115,10 @@ std::string empreinteTableLook(const engine::dcp::TableHsv& table) {
 }
 
 bool decoderTableLook(const std::string& texte, engine::dcp::TableHsv* table, std::string* erreur) {
-    const std::vector<uint8_t> flux = lireBase85Souple(remplacerEntitesXml(texte));
+    // Entities are rare in table texts: the text is copied only when it has one.
+    const std::vector<uint8_t> flux = texte.find('&') == std::string::npos
+                                          ? lireBase85Souple(texte)
+                                          : lireBase85Souple(remplacerEntitesXml(texte));
     if (flux.size() < 8) return refusTableLook(erreur, "table de profil vide");
     const uint32_t n = lireU32Hsv(flux.data());
     if (n < kEnteteBlocHsv || n > kTailleMaxBlocTableLook) return refusTableLook(erreur, "table de profil illisible");
