@@ -1,10 +1,15 @@
 #include "presets/xmp_tree.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <set>
 
 #include "presets/rgb_look_table.h"
@@ -112,15 +117,25 @@ bool estBlancXmp(std::string_view texte) {
     return true;
 }
 
-NoeudXmp lireElementXmp(QXmlStreamReader& lecteur, int profondeur, std::size_t& compteur) {
+namespace {
+
+// Reads the element the reader stands on. Finished children wait on pile
+// (shared by the whole subtree, used as a stack) and move into an exactly
+// sized list at the end tag: one allocation per parent, no growth.
+NoeudXmp lireElementArbre(QXmlStreamReader& lecteur, int profondeur, std::size_t& compteur,
+                          std::vector<NoeudXmp>& pile) {
     if (profondeur > kProfondeurMaxXmp || ++compteur > kElementsMaxXmp) refuserArbre("Structure XMP trop grande");
     NoeudXmp n;
     ajouterUtf8Arbre(n.uri, lecteur.namespaceUri());
     ajouterUtf8Arbre(n.nom, lecteur.name());
-    const QXmlStreamAttributes attributs = lecteur.attributes();
-    n.attributs.reserve(std::size_t(attributs.size()));
-    for (const QXmlStreamAttribute& a : attributs)
-        n.attributs.push_back({utf8Arbre(a.namespaceUri()), utf8Arbre(a.name()), utf8Arbre(a.value())});
+    {
+        // Released before the children are read, so the reader never copies its list.
+        const QXmlStreamAttributes attributs = lecteur.attributes();
+        n.attributs.reserve(std::size_t(attributs.size()));
+        for (const QXmlStreamAttribute& a : attributs)
+            n.attributs.push_back({utf8Arbre(a.namespaceUri()), utf8Arbre(a.name()), utf8Arbre(a.value())});
+    }
+    const std::size_t base = pile.size();
     for (;;) {
         if (lecteur.atEnd()) refuserArbre("XMP XML tronqué");
         switch (lecteur.readNext()) {
@@ -132,9 +147,14 @@ NoeudXmp lireElementXmp(QXmlStreamReader& lecteur, int profondeur, std::size_t& 
         case QXmlStreamReader::StartElement:
             // Checked before the call: the recursion never goes past the limit.
             if (profondeur + 1 > kProfondeurMaxXmp) refuserArbre("Structure XMP trop grande");
-            n.enfants.push_back(lireElementXmp(lecteur, profondeur + 1, compteur));
+            pile.push_back(lireElementArbre(lecteur, profondeur + 1, compteur, pile));
             break;
         case QXmlStreamReader::EndElement:
+            if (pile.size() > base) {
+                n.enfants.assign(std::make_move_iterator(pile.begin() + std::ptrdiff_t(base)),
+                                 std::make_move_iterator(pile.end()));
+                pile.resize(base);
+            }
             return n;
         case QXmlStreamReader::Characters:
             ajouterUtf8Arbre(n.texte, lecteur.text());
@@ -150,12 +170,32 @@ NoeudXmp lireElementXmp(QXmlStreamReader& lecteur, int profondeur, std::size_t& 
     }
 }
 
-NoeudXmp lireDocumentXmp(const std::string& texte) {
-    if (texte.size() > kTailleMaxXmp) refuserArbre("XMP trop grand");
-    const QString source = QString::fromUtf8(texte.data(), qsizetype(texte.size()));
-    QXmlStreamReader lecteur(source);
+}  // namespace
+
+NoeudXmp lireElementXmp(QXmlStreamReader& lecteur, int profondeur, std::size_t& compteur) {
+    std::vector<NoeudXmp> pile;
+    return lireElementArbre(lecteur, profondeur, compteur, pile);
+}
+
+namespace {
+
+// QXmlStreamReader decodes bytes as their BOM, their first bytes or their
+// XML declaration say. Valid UTF-8 that none of these can take for another
+// encoding reads as the same characters as its QString: it is handed over
+// as it is, without two conversions and two copies.
+bool utf8DirectArbre(const std::string& texte) {
+    std::string_view v(texte);
+    if (v.substr(0, 3) == "\xEF\xBB\xBF") v.remove_prefix(3);
+    if (v.size() < 4 || std::memchr(v.data(), 0, 4) != nullptr || v.substr(0, 2) == "\xFE\xFF" ||
+        v.substr(0, 2) == "\xFF\xFE" || v.substr(0, 5) == "<?xml")
+        return false;
+    return QByteArrayView(texte.data(), qsizetype(texte.size())).isValidUtf8();
+}
+
+NoeudXmp lireDocumentArbre(QXmlStreamReader& lecteur) {
     lecteur.setNamespaceProcessing(true);
     std::size_t compteur = 0;
+    std::vector<NoeudXmp> pile;
     NoeudXmp racine;
     bool racineLue = false;
     while (!lecteur.atEnd()) {
@@ -163,7 +203,7 @@ NoeudXmp lireDocumentXmp(const std::string& texte) {
         if (t == QXmlStreamReader::DTD || t == QXmlStreamReader::EntityReference)
             refuserArbre("DTD et entités XML interdites");
         if (t == QXmlStreamReader::StartElement) {
-            racine = lireElementXmp(lecteur, 0, compteur);
+            racine = lireElementArbre(lecteur, 0, compteur, pile);
             racineLue = true;
             break;
         }
@@ -179,6 +219,19 @@ NoeudXmp lireDocumentXmp(const std::string& texte) {
     }
     if (lecteur.hasError() || !racineLue) refuserArbre("XMP XML mal formé");
     return racine;
+}
+
+}  // namespace
+
+NoeudXmp lireDocumentXmp(const std::string& texte) {
+    if (texte.size() > kTailleMaxXmp) refuserArbre("XMP trop grand");
+    if (utf8DirectArbre(texte)) {
+        QXmlStreamReader lecteur(QByteArray::fromRawData(texte.data(), qsizetype(texte.size())));
+        return lireDocumentArbre(lecteur);
+    }
+    // Decoded as UTF-8 with replacement, whatever the text declares.
+    QXmlStreamReader lecteur(QString::fromUtf8(texte.data(), qsizetype(texte.size())));
+    return lireDocumentArbre(lecteur);
 }
 
 bool estElement(const NoeudXmp& noeud, std::string_view uri, std::string_view nom) {
