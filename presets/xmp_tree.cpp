@@ -99,7 +99,17 @@ void ecrireNoeudArbre(QXmlStreamWriter& w, const std::map<std::string, std::stri
         if (retirerLook && a.uri == kUriCameraRaw && a.nom == "Look") continue;
         w.writeAttribute(nomQualifieArbre(prefixes, a.uri, a.nom), QString::fromStdString(a.valeur));
     }
-    if (!n.texte.empty()) w.writeCharacters(QString::fromStdString(n.texte));
+    if (!n.texte.empty()) {
+        // A carriage return written as such would come back as a line feed.
+        std::size_t debut = 0;
+        for (std::size_t cr = n.texte.find('\r'); cr != std::string::npos; cr = n.texte.find('\r', debut)) {
+            if (cr > debut) w.writeCharacters(QString::fromUtf8(n.texte.data() + debut, qsizetype(cr - debut)));
+            w.writeEntityReference(QStringLiteral("#13"));
+            debut = cr + 1;
+        }
+        if (debut < n.texte.size())
+            w.writeCharacters(QString::fromUtf8(n.texte.data() + debut, qsizetype(n.texte.size() - debut)));
+    }
     for (const NoeudXmp& e : n.enfants) {
         if (retirerLook && (estElement(e, kUriCameraRaw, "Look") || estElement(e, kUriCameraRaw, "Preset") ||
                             estElement(e, kUriCameraRaw, "ColorVariance")))

@@ -93,6 +93,24 @@ TEST(XmpTree, ReadsElementsAttributesTextAndSpecialContent) {
     EXPECT_FALSE(estElement(d, kUriCameraRaw, "Description"));
 }
 
+TEST(XmpTree, TextIsReadAsUtf8WhateverItDeclares) {
+    const struct {
+        const char* nom;
+        std::string texte;
+    } cas[] = {
+        {"plain", "<r a=\"\xC3\xA9\"/>"},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF<r a=\"\xC3\xA9\"/>"},
+        {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xC3\xA9\"/>"},
+        {"UTF-16 declared", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<r a=\"\xC3\xA9\"/>"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(lireDocumentXmp(c.texte).attributs.at(0).valeur, "\xC3\xA9");
+    }
+    // UTF-16 bytes are not taken for UTF-16.
+    EXPECT_EQ(refusArbreTest([] { lireDocumentXmp(std::string("\xFF\xFE<\0r\0/\0>\0", 10)); }), "XMP XML mal formé");
+}
+
 TEST(XmpTree, Refusals) {
     const std::string crs = "xmlns:crs=\"" + kUriCrsTest + "\"";
     const struct {
@@ -363,6 +381,15 @@ TEST(XmpTree, ProjectionOfARealPhotoDescriptionReReads) {
         EXPECT_NE(p.find(" crs:Exposure2012=\"+0.12\" "), std::string::npos);
         EXPECT_NE(p.find(" xmlns:ns1=\"http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/\" "), std::string::npos);
     }
+}
+
+TEST(XmpTree, ProjectionKeepsCarriageReturns) {
+    const NoeudXmp n = lireDocumentXmp("<r a=\"x&#13;y\">a&#13;&#10;b&#13;</r>");
+    ASSERT_EQ(n.texte, "a\r\nb\r");
+    const std::string p = projeterXmp(n, false);
+    EXPECT_EQ(p, "<rdf:RDF xmlns:crs=\"" + kUriCrsTest + "\" xmlns:rdf=\"" + kUriRdfTest +
+                     "\"><r a=\"x&#13;y\">a&#13;\nb&#13;</r></rdf:RDF>");
+    EXPECT_EQ(lireDocumentXmp(p).enfants.at(0), n);
 }
 
 TEST(XmpTree, ProjectionRefusals) {
