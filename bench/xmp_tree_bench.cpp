@@ -2,7 +2,8 @@
 // - Read1MiB: lireDocumentXmp of a 1 MiB Camera Raw XMP (about 41,000
 //   elements: tone curves in rdf:Seq), and in the same run Python's
 //   xml.etree.ElementTree.fromstring of the same bytes (/usr/bin/python3,
-//   best of 20; counters python_ms and ratio);
+//   best of 20; counters python_ms, best_ms, ratio (our mean over Python's
+//   best), ratio_best (best over best) and page_faults per read);
 // - Read8MiB: a document at the 8 MiB limit (40,000 elements, long items);
 // - ProjectPhotoDescription: projeterXmp of IMG_5910.xmp's photo description;
 // - Refuse*: the hostile documents (billion laughs, 100,000 nested
@@ -21,6 +22,7 @@
 #include <QString>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -50,7 +52,7 @@ std::string documentXmpBench(std::size_t taille, std::size_t remplissage, std::s
     for (int c = 0;; ++c) {
         std::string courbe = "<crs:ToneCurvePV2012>\n<rdf:Seq>\n";
         for (int i = 0; i < 16; ++i)
-            courbe += " <rdf:li>" + std::to_string((i * 17 + c) % 256) + ", " + std::to_string(i * 16) + extra +
+            courbe += "<rdf:li>" + std::to_string((i * 17 + c) % 256) + ", " + std::to_string(i * 16) + extra +
                       "</rdf:li>\n";
         courbe += "</rdf:Seq>\n</crs:ToneCurvePV2012>\n";
         if (s.size() + courbe.size() + pied.size() > taille) break;
@@ -107,13 +109,15 @@ const std::string& document1MiBBench(std::size_t* elements) {
 void Read1MiB(benchmark::State& state) {
     std::size_t elements = 0;
     const std::string& doc = document1MiBBench(&elements);
-    double ms = 0;
+    double ms = 0, meilleur = 1e9;
     rusage avant{}, apres{};
     ::getrusage(RUSAGE_SELF, &avant);
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(vantorel::presets::lireDocumentXmp(doc));
-        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const double une = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        ms += une;
+        meilleur = std::min(meilleur, une);
     }
     ::getrusage(RUSAGE_SELF, &apres);
     state.counters["page_faults"] = double(apres.ru_minflt - avant.ru_minflt) / double(state.iterations());
@@ -121,7 +125,11 @@ void Read1MiB(benchmark::State& state) {
     state.counters["elements"] = double(elements);
     state.counters["bytes"] = double(doc.size());
     state.counters["python_ms"] = python;
+    // Python's figure is its best run: ratio_best compares like with like,
+    // ratio takes our mean.
+    state.counters["best_ms"] = meilleur;
     state.counters["ratio"] = python > 0 ? ms / double(state.iterations()) / python : 0;
+    state.counters["ratio_best"] = python > 0 ? meilleur / python : 0;
 }
 BENCHMARK(Read1MiB)->Unit(benchmark::kMillisecond);
 
