@@ -1,9 +1,10 @@
 // The bounded XMP element tree:
-// - Read1MiB: lireDocumentXmp of a 1 MiB Camera Raw XMP (about 41,000
-//   elements: tone curves in rdf:Seq), and in the same run Python's
-//   xml.etree.ElementTree.fromstring of the same bytes (/usr/bin/python3,
-//   best of 20; counters python_ms, best_ms, ratio (our mean over Python's
-//   best), ratio_best (best over best) and page_faults per read);
+// - Read1MiB: lireDocumentXmp of a 1 MiB Camera Raw XMP (39,000 elements:
+//   tone curves in rdf:Seq, items indented by one space), and in the same
+//   run Python's xml.etree.ElementTree.fromstring of the same bytes
+//   (/usr/bin/python3, best of 20; counters python_ms, best_ms, ratio (our
+//   mean over Python's best), ratio_best (best over best) and page_faults
+//   per read);
 // - Read8MiB: a document at the 8 MiB limit (40,000 elements, long items);
 // - ProjectPhotoDescription: projeterXmp of IMG_5910.xmp's photo description;
 // - Refuse*: the hostile documents (billion laughs, 100,000 nested
@@ -52,7 +53,7 @@ std::string documentXmpBench(std::size_t taille, std::size_t remplissage, std::s
     for (int c = 0;; ++c) {
         std::string courbe = "<crs:ToneCurvePV2012>\n<rdf:Seq>\n";
         for (int i = 0; i < 16; ++i)
-            courbe += "<rdf:li>" + std::to_string((i * 17 + c) % 256) + ", " + std::to_string(i * 16) + extra +
+            courbe += " <rdf:li>" + std::to_string((i * 17 + c) % 256) + ", " + std::to_string(i * 16) + extra +
                       "</rdf:li>\n";
         courbe += "</rdf:Seq>\n</crs:ToneCurvePV2012>\n";
         if (s.size() + courbe.size() + pied.size() > taille) break;
