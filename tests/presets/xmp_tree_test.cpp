@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "presets/look_table.h"
 #include "presets/xmp_text.h"
 #include "tests/presets/look_test_support.h"
 #include "tests/presets/presets_test_support.h"
@@ -315,6 +316,27 @@ TEST_F(TablesArbreTest, Refusals) {
         SCOPED_TRACE(c.nom);
         EXPECT_EQ(refusArbreTest([&] { collecte(c.attributs, c.elements); }), c.message);
     }
+}
+
+TEST(XmpTree, LookTableTextsSurviveTheTree) {
+    engine::dcp::TableHsv t;
+    t.teintes = 36;
+    t.saturations = 8;
+    t.valeurs = 16;
+    for (int i = 0; i < 36 * 8 * 16 * 3; ++i) t.donnees.push_back(float((i * 7919) % 1000) / 250.f - 2.f);
+    const std::string texte = encoderTableLook(t);
+    ASSERT_NE(texte.find('\''), std::string::npos);
+    const std::string id = empreinteTableLook(t);
+    const NoeudXmp r = lireDocumentXmp(
+        xmpLookTest("crs:PresetType=\"Look\" crs:LookTable=\"" + id + "\" crs:Table_" + id + "=\"" + texte + "\""));
+    const NoeudXmp& d = descriptionArbreTest(r);
+    EXPECT_EQ(valeurCrs(d, "LookTable"), id);
+    engine::dcp::TableHsv lue;
+    ASSERT_TRUE(decoderTableLook(valeurCrs(d, "Table_" + id), &lue, nullptr));
+    EXPECT_EQ(empreinteTableLook(lue), id);
+    std::map<std::string, std::string> tables;
+    collecterTablesRgb(r, tables);
+    EXPECT_EQ(tables.at(id), texte);
 }
 
 TEST(XmpTree, JsonForms) {
