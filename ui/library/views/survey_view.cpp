@@ -13,6 +13,7 @@
 
 #include "catalog/resources/catalog_resources.h"
 #include "engine/decode/develop_loading.h"
+#include "engine/decode/raw_decoder.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
 #include "engine/preview/faithful_preview.h"
@@ -46,7 +47,10 @@ QImage survolRendre(const QString& chemin, const std::string& reglages, int tail
     const std::string fichier = chemin.toStdString();
     engine::lierRessourcesCatalogue(&params, ressources, photoId, fichier);
     std::string erreur;
-    std::optional<ImageBuffer> source = loadLinearForDevelop(fichier, true, &erreur, DecodeOptions::Auto, false, nullptr);
+    // RAW files at half size (still above the preview size for today's
+    // sensors); other files whole, their decoders have no such reduction.
+    std::optional<ImageBuffer> source =
+        loadLinearForDevelop(fichier, RawDecoder::isRawFile(fichier), &erreur, DecodeOptions::Auto, false, nullptr);
     if (!source) {
         if (message != nullptr) *message = QString::fromStdString(erreur);
         return {};
@@ -322,7 +326,10 @@ void SurveyView::preparerDeNouveau() {
         c.charge = true;
         c.message = tr("Ressource restaurée modifiée, nouvelle préparation requise");
     }
-    // A file replaced by a rename is no longer watched: watch what exists again.
+    // inotify forgets a file replaced by a rename: every path is watched
+    // again, the new file in place of the old one.
+    const QStringList surveilles = surveillance_->files() + surveillance_->directories();
+    if (!surveilles.isEmpty()) surveillance_->removePaths(surveilles);
     surveillerFichiers();
     update();
 }

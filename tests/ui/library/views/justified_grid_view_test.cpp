@@ -305,7 +305,9 @@ TEST_F(GrilleTest, ZonesOfNarrowAndSquareCells) {
 
 TEST_F(GrilleTest, PaintingSetsTheTierAndRoundsTheGridsCorners) {
     const double ratio = grille->devicePixelRatioF();
-    if (qEnvironmentVariableIsSet("ARL_RATIO_ATTENDU")) ASSERT_EQ(ratio, qEnvironmentVariableIntValue("ARL_RATIO_ATTENDU"));
+    if (qEnvironmentVariableIsSet("ARL_RATIO_ATTENDU")) {
+        ASSERT_EQ(ratio, qEnvironmentVariableIntValue("ARL_RATIO_ATTENDU"));
+    }
     lister(photos({{6000, 4000}, {6000, 4000}, {6000, 4000}, {6000, 4000}, {6000, 4000}}));
     for (int id = 1; id <= 5; ++id)
         modele.recevoirVignette(id, uni(360, 240, qRgb(250, 250, 250)), empreinteReglages("{}", nullptr), 1152);

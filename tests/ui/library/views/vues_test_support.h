@@ -25,7 +25,7 @@ namespace arl_vues {
 
 inline int gArgc = 1;
 inline char gArg0[] = "vt_ui_library_views_tests";
-inline char* gArgv[2] = {gArg0, nullptr};
+inline char* gArgv[4] = {gArg0, nullptr};
 
 inline QApplication& application() {
     static QApplication* app = [] {
@@ -45,6 +45,21 @@ inline QApplication& application() {
     }();
     return *app;
 }
+
+// "--selftest" among the application's arguments while it lives: animations
+// are skipped (the application keeps references to argc and argv).
+class ArgumentPreuve {
+public:
+    ArgumentPreuve() {
+        application();
+        static char preuve[] = "--selftest";
+        gArgv[gArgc++] = preuve;
+        gArgv[gArgc] = nullptr;
+    }
+    ~ArgumentPreuve() {
+        gArgv[--gArgc] = nullptr;
+    }
+};
 
 inline void poserTheme(int theme) {
     using namespace vantorel::theme::detail;
