@@ -88,6 +88,7 @@ void LibraryModel::setRows(const PhotoFilter& filter, std::vector<PhotoRecord> r
 }
 
 void LibraryModel::reconstruireIndex() {
+    empreintesLignes_.clear();
     rowById_.clear();
     rowById_.reserve(qsizetype(rows_.size()));
     for (size_t i = 0; i < rows_.size(); ++i) rowById_.insert(rows_[i].id, int(i));
@@ -140,6 +141,7 @@ void LibraryModel::refreshRow(int row) {
     if (row < 0 || !catalogue || row >= int(rows_.size())) return;
     std::optional<PhotoRecord> frais = catalogue->photoById(rows_[size_t(row)].id);
     if (!frais) return;
+    empreintesLignes_.remove(frais->id);
     rows_[size_t(row)] = std::move(*frais);
     const QModelIndex i = index(row, 0);
     emit dataChanged(i, i, {});

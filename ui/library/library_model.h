@@ -138,6 +138,10 @@ public slots:
 
 private:
     QVariant decoration(const PhotoRecord& record) const;
+    // The record's develop fingerprint; remembered by photo id for records
+    // without resources (their fingerprint changes only with their text),
+    // forgotten whenever rows are replaced.
+    quint64 empreinteDe(const PhotoRecord& record) const;
     void refuser(qint64 photoId, const QString& raison);
     void reconstruireIndex();
     void signalerTout(int role);
@@ -157,6 +161,7 @@ private:
     mutable QSet<qint64> apercusDemandes_;
     int palierVignette_ = 360;
     mutable QHash<qint64, std::pair<quint64, bool>> memoGeneratif_;
+    mutable QHash<qint64, quint64> empreintesLignes_;
     bool badgeFlouActif_ = false;
     double seuilFlou_ = 0.0;
     QHash<qint64, double> nettetes_;

@@ -16,11 +16,14 @@
 
 namespace vantorel {
 
-namespace {
-
-quint64 vignettesEmpreinte(const PhotoRecord& r) { return empreinteReglages(r.develop_params, r.resources); }
-
-}  // namespace
+quint64 LibraryModel::empreinteDe(const PhotoRecord& r) const {
+    if (r.resources) return empreinteReglages(r.develop_params, r.resources);
+    const auto it = empreintesLignes_.constFind(r.id);
+    if (it != empreintesLignes_.constEnd()) return it.value();
+    const quint64 fp = empreinteReglages(r.develop_params, nullptr);
+    empreintesLignes_.insert(r.id, fp);
+    return fp;
+}
 
 void LibraryModel::definirPalierVignette(int palier) { palierVignette_ = palier < 2 ? 1 : palier; }
 
@@ -36,7 +39,7 @@ void LibraryModel::rangerPixmap(qint64 photoId, const QImage& image, int palier)
 
 QVariant LibraryModel::decoration(const PhotoRecord& r) const {
     if (loader_ == nullptr) return {};
-    const quint64 fp = vignettesEmpreinte(r);
+    const quint64 fp = empreinteDe(r);
     const QPixmap* pm = pixmaps_.object(r.id);
     const quint64 stockee = empreintes_.value(r.id, ~0ull);
     bool exacteInferieure = false;
@@ -71,7 +74,7 @@ void LibraryModel::recevoirVignette(qint64 photoId, const QImage& image, quint64
     if (ligne >= 0 && pixmaps_.contains(photoId)) {
         const quint64 e = empreintes_.value(photoId, ~0ull);
         if (e != kHashApercu && e != kHashRepli &&
-            paramsHash == (vignettesEmpreinte(rows_[size_t(ligne)]) ^ kBitInterim))
+            paramsHash == (empreinteDe(rows_[size_t(ligne)]) ^ kBitInterim))
             return;  // an interim image never replaces a real thumbnail
     }
     empreintes_.insert(photoId, paramsHash);

@@ -50,8 +50,14 @@ const std::array<int, 256>& table() {
 
 QImage appliquerCourbe(const QImage& image) {
     if (image.isNull()) return image;
-    QImage sortie = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (sortie.isNull()) return sortie;
+    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    // Read from the source in its 32-bit form, written into a new image: no
+    // copy of the source is made when it already has that form.
+    const QImage source = image.format() == format ? image : image.convertToFormat(format);
+    QImage sortie(source.size(), format);
+    if (source.isNull() || sortie.isNull()) return {};
+    sortie.setDotsPerMeterX(source.dotsPerMeterX());
+    sortie.setDotsPerMeterY(source.dotsPerMeterY());
     // One table per channel already shifted into place: a pixel is three
     // lookups and two ors.
     static const struct Tables {
@@ -65,12 +71,13 @@ QImage appliquerCourbe(const QImage& image) {
             }
         }
     } tables;
-    const int w = sortie.width();
-    const int h = sortie.height();
+    const int w = source.width();
+    const int h = source.height();
     for (int y = 0; y < h; ++y) {
+        const auto* entree = reinterpret_cast<const uint32_t*>(source.constScanLine(y));
         auto* ligne = reinterpret_cast<uint32_t*>(sortie.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const uint32_t p = ligne[x];
+            const uint32_t p = entree[x];
             ligne[x] = (p & 0xff000000u) | tables.r[(p >> 16) & 0xff] | tables.g[(p >> 8) & 0xff] | tables.b[p & 0xff];
         }
     }

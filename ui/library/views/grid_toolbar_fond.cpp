@@ -71,7 +71,8 @@ void fondBoites(double sigma, int largeurs[3]) {
 }
 
 // A running-sum box of the given radius, horizontal from a into b, then
-// vertical from b back into a, edges clamped.
+// vertical from b back into a, edges clamped. The vertical pass keeps one
+// running sum per column and walks the rows in memory order.
 void fondBoiteFlottante(std::vector<float>& a, std::vector<float>& b, int w, int h, int r) {
     const float inv = 1.0f / float(2 * r + 1);
     for (int y = 0; y < h; ++y) {
@@ -79,17 +80,34 @@ void fondBoiteFlottante(std::vector<float>& a, std::vector<float>& b, int w, int
         float* out = b.data() + size_t(y) * w;
         float s = 0;
         for (int i = -r; i <= r; ++i) s += in[std::clamp(i, 0, w - 1)];
-        for (int x = 0; x < w; ++x) {
+        // Edges clamped only where the window leaves the row.
+        const int debut = std::min(r, w), fin = std::max(debut, w - r - 1);
+        int x = 0;
+        for (; x < debut; ++x) {
             out[x] = s * inv;
-            s += in[std::min(x + r + 1, w - 1)] - in[std::max(x - r, 0)];
+            s += in[std::min(x + r + 1, w - 1)] - in[0];
+        }
+        for (; x < fin; ++x) {
+            out[x] = s * inv;
+            s += in[x + r + 1] - in[x - r];
+        }
+        for (; x < w; ++x) {
+            out[x] = s * inv;
+            s += in[w - 1] - in[std::max(x - r, 0)];
         }
     }
-    for (int x = 0; x < w; ++x) {
-        float s = 0;
-        for (int i = -r; i <= r; ++i) s += b[size_t(std::clamp(i, 0, h - 1)) * w + x];
-        for (int y = 0; y < h; ++y) {
-            a[size_t(y) * w + x] = s * inv;
-            s += b[size_t(std::min(y + r + 1, h - 1)) * w + x] - b[size_t(std::max(y - r, 0)) * w + x];
+    std::vector<float> sommes(size_t(w), 0.0f);
+    for (int i = -r; i <= r; ++i) {
+        const float* ligne = b.data() + size_t(std::clamp(i, 0, h - 1)) * w;
+        for (int x = 0; x < w; ++x) sommes[size_t(x)] += ligne[x];
+    }
+    for (int y = 0; y < h; ++y) {
+        float* out = a.data() + size_t(y) * w;
+        const float* entre = b.data() + size_t(std::min(y + r + 1, h - 1)) * w;
+        const float* sort = b.data() + size_t(std::max(y - r, 0)) * w;
+        for (int x = 0; x < w; ++x) {
+            out[x] = sommes[size_t(x)] * inv;
+            sommes[size_t(x)] += entre[x] - sort[x];
         }
     }
 }
@@ -226,13 +244,14 @@ void GridToolbar::Ombre::paintEvent(QPaintEvent*) {
         fondBoites(14.0 * d, largeurs);
         for (const int l : largeurs) fondBoiteFlottante(a, b, pw, ph, (l - 1) / 2);
         cache_ = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
-        const int ca = couleur.alpha();
+        const int ca = couleur.alpha(), cr = couleur.red(), cg = couleur.green(), cb = couleur.blue();
         for (int y = 0; y < ph; ++y) {
             auto* ligne = reinterpret_cast<QRgb*>(cache_.scanLine(y));
+            const float* v = a.data() + size_t(y) * pw;
             for (int x = 0; x < pw; ++x) {
-                const int al = int(std::lround(std::clamp(a[size_t(y) * pw + x], 0.0f, 1.0f) * ca));
-                ligne[x] = qRgba((couleur.red() * al + 127) / 255, (couleur.green() * al + 127) / 255,
-                                 (couleur.blue() * al + 127) / 255, al);
+                // Halves away from zero: the value is never negative here.
+                const int al = int(std::clamp(v[x], 0.0f, 1.0f) * float(ca) + 0.5f);
+                ligne[x] = qRgba((cr * al + 127) / 255, (cg * al + 127) / 255, (cb * al + 127) / 255, al);
             }
         }
         {
