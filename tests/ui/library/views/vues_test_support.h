@@ -69,6 +69,8 @@ inline void poserTheme(int theme) {
 
 class VuesTest : public ::testing::Test {
 protected:
+    // Before the fixtures' own widgets are made.
+    VuesTest() { application(); }
     void SetUp() override {
         application();
         QSettings().clear();
