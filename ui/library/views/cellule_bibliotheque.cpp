@@ -25,6 +25,12 @@ QColor celluleAlpha(QColor c, int alpha) {
 
 QColor celluleFondSombre() { return QColor(0, 0, 0, 165); }
 
+// Ink on the dark badges: the text colour, except in the studio light
+// theme, whose dark text would vanish on them.
+QColor celluleEncreSurSombre() {
+    return theme::detail::gTheme == 2 ? theme::detail::gJetons.accencre : theme::detail::gJetons.txt;
+}
+
 QColor celluleRejet() {
     switch (theme::detail::gTheme) {
     case 1:
@@ -179,7 +185,7 @@ void peindreCellule(QPainter& p, const QRect& R, const DonneesCellule& d) {
     }
     if (d.jumeauJpeg)
         celluleBadge(p, QRect(QPoint(T.right() - 30, T.top() + 4), QPoint(T.right() - 5, T.top() + 18)),
-                     celluleFondSombre(), QStringLiteral("+J"), celluleJeton(&Jetons::txt), cellulePolice(p, 8.5));
+                     celluleFondSombre(), QStringLiteral("+J"), celluleEncreSurSombre(), cellulePolice(p, 8.5));
     if (d.flou) {
         const QFont police = cellulePolice(p, 8, 700);
         const QString texte = celluleTexteFlou();
@@ -195,12 +201,13 @@ void peindreCellule(QPainter& p, const QRect& R, const DonneesCellule& d) {
         p.setPen(Qt::NoPen);
         p.setBrush(celluleFondSombre());
         p.drawRoundedRect(boite, 4, 4);
-        QPen tirets(celluleJeton(&Jetons::txt), 1);
+        const QColor encre = celluleEncreSurSombre();
+        QPen tirets(encre, 1);
         tirets.setDashPattern({1.5, 1.5});
         p.setPen(tirets);
         p.setBrush(Qt::NoBrush);
         p.drawRect(boite.adjusted(3.5, 3.5, -3.5, -3.5));
-        p.fillRect(boite.adjusted(6, 6, -6, -6), celluleJeton(&Jetons::txt));
+        p.fillRect(boite.adjusted(6, 6, -6, -6), encre);
         p.restore();
     }
 

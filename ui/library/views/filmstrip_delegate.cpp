@@ -123,7 +123,9 @@ void ThumbDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
             f.setPixelSize(8);
             f.setStyle(QFont::StyleNormal);
             painter->setFont(f);
-            painter->setPen(j.txtdim);
+            // On the dark strip: the secondary text colour, light in the
+            // studio light theme too.
+            painter->setPen(theme::detail::gTheme == 2 ? QColor(255, 255, 255, 200) : j.txtdim);
             const QString elide = painter->fontMetrics().elidedText(texte, Qt::ElideRight, boite.width() - 4);
             painter->drawText(bande, Qt::AlignCenter, elide);
         }

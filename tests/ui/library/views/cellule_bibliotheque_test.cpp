@@ -50,6 +50,19 @@ TEST_F(CelluleTest, ThumbnailAreaAndBadgeStack) {
     EXPECT_TRUE(contientCouleur(image, QRect(150, 24, 45, 15), theme::detail::gJetons.acc, 40));
 }
 
+// The "+J" badge and the generative mark are dark: their ink stays light in
+// the studio light theme, whose text colour is dark.
+TEST_F(CelluleTest, DarkBadgesKeepALightInkInTheLightTheme) {
+    poserTheme(2);
+    DonneesCellule d;
+    d.pixmap = QPixmap::fromImage(uni(400, 400, qRgb(40, 40, 40)));
+    d.jumeauJpeg = true;
+    d.generatif = true;
+    const QImage image = peindre(d);
+    EXPECT_TRUE(contientCouleur(image, QRect(168, 5, 26, 15), QColor(255, 255, 255), 60));
+    EXPECT_TRUE(contientCouleur(image, detail::zoneMarqueGenerative(QRect(0, 0, 200, 200), d), QColor(255, 255, 255), 60));
+}
+
 TEST_F(CelluleTest, FailureTextsAndBackground) {
     const QColor fond = theme::detail::gJetons.deep;
     DonneesCellule d;

@@ -330,6 +330,21 @@ TEST_F(GrilleTest, PaintingSetsTheTierAndRoundsTheGridsCorners) {
     }
 }
 
+TEST_F(GrilleTest, PaintingAsksTheLoaderForThePaintedCellsInOrder) {
+    lister(photos(std::vector<std::pair<int, int>>(500, {6000, 4000})));
+    grille->verticalScrollBar()->setValue(3000);
+    QCoreApplication::processEvents();
+    chargeur.effacer();
+    grille->viewport()->grab();
+    const auto [premier, dernier] = grille->plageAffichee();
+    ASSERT_GT(dernier, premier);
+    std::vector<qint64> attendus;
+    for (int i = premier; i <= dernier; ++i) attendus.push_back(modele.recordAt(i)->id);
+    std::vector<qint64> demandes;
+    for (const auto& d : chargeur.demandes) demandes.push_back(d.id);
+    EXPECT_EQ(demandes, attendus);
+}
+
 TEST_F(GrilleTest, DragCarriesTheSelectedIds) {
     lister(photos({{6000, 4000}, {6000, 4000}, {6000, 4000}}));
     grille->selectionModel()->select(QItemSelection(modele.index(0), modele.index(1)), QItemSelectionModel::Select);
