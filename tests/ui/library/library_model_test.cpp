@@ -17,6 +17,7 @@
 #include "tests/ui/library/vignettes_test_support.h"
 #include "ui/library/generatif.h"
 #include "ui/library/magasin_culling.h"
+#include "ui/library/prechargement_vignettes.h"
 #include "ui/library/reglages_culling.h"
 #include "ui/library/reglages_mode_auto.h"
 
@@ -206,6 +207,28 @@ TEST_F(LibraryModelTest, CatalogueIsHeldThroughTheSharedHandle) {
     EXPECT_EQ(modele->generationCatalogue(), generation + 2);
     EXPECT_EQ(modele->syncWithCatalog(), 0);
     modele->refreshRow(0);
+}
+
+// The thumbnail preloader reads the model through its interface and sees
+// the model switch catalogues.
+TEST_F(LibraryModelTest, PreloaderFollowsTheModelsCatalogue) {
+    QSettings().setValue(PrechargementVignettes::cleReglage(), false);  // no pass: only what it sees
+    modele->setCatalog(catalogueNomme(dir, {"a", "b"}));
+    PrechargementVignettes* p = PrechargementVignettes::pour(&chargeur, modele.get(), [] { return std::make_pair(0, 1); });
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->parent(), modele.get());
+    ModeleVignettes* interface = modele.get();
+    EXPECT_EQ(interface->nombreLignes(), 2);
+    EXPECT_EQ(interface->catalogue(), modele->catalogue());
+    EXPECT_EQ(interface->palierVignette(), 360);
+    EXPECT_TRUE(p->catalogueChange());  // never started
+    QSettings().setValue(PrechargementVignettes::cleReglage(), true);
+    p->relancer();
+    EXPECT_FALSE(p->catalogueChange());
+    p->arreter();
+    testsupport::TempDir autre;
+    modele->setCatalog(catalogueNomme(autre, {"c"}));
+    EXPECT_TRUE(p->catalogueChange());
 }
 
 TEST_F(LibraryModelTest, RefreshRowReadsThePhotoAgain) {
