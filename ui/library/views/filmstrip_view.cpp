@@ -22,7 +22,6 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/filmstrip_delegate_p.h"
 #include "ui/shell/widgets/apparence_vive.h"
-#include "ui/shell/widgets/fondu_surface.h"
 #include "ui/shell/widgets/preuve.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
