@@ -517,6 +517,8 @@ void ThumbnailLoader::jeterDemandesEnAttente() {
     emit demandesJetees();
 }
 
+quint64 ThumbnailLoader::generationCatalogue() const { return d->generationCatalogue.load(); }
+
 void ThumbnailLoader::oublierCatalogue() {
     d->generationCatalogue.fetch_add(1);
     d->poolApercus.clear();

@@ -89,8 +89,10 @@ public:
     // Queues the making of a thumbnail: thumbnailReadyVersionnee then
     // thumbnailReady, or echecVignette and/or renduRefuse, or nothing
     // (already in flight, failed too recently, dropped or superseded).
-    void request(qint64 photoId, const QString& path, int size, const QString& paramsJson,
-                 std::shared_ptr<const resources::CatalogResources> resources);
+    // The six calls below that the library model makes are virtual so that
+    // its tests can record them.
+    virtual void request(qint64 photoId, const QString& path, int size, const QString& paramsJson,
+                         std::shared_ptr<const resources::CatalogResources> resources);
     // Queues a low-priority preload; exactly one prechargementFini(photoId,
     // ticket, issue) follows unless it is dropped from the queue or the loader
     // is destroyed. issue: 0 made now, 1 already there, 2 failed, 3 not done.
@@ -99,10 +101,11 @@ public:
                     quint64 ticket);
     // A quick picture: the rendered file (rendus true), a cached pyramid level
     // (rendus true) or the embedded preview; answer apercuRapide or nothing.
-    void demanderApercuRapide(qint64 photoId, const QString& path, int size, quint64 paramsHash, bool rendus);
+    virtual void demanderApercuRapide(qint64 photoId, const QString& path, int size, quint64 paramsHash,
+                                      bool rendus);
 
     // The cached rendered thumbnail, or a null image; a hit counts as a use.
-    QImage vignetteEnMemoire(qint64 photoId, quint64 paramsHash, int size);
+    virtual QImage vignetteEnMemoire(qint64 photoId, quint64 paramsHash, int size);
     bool hasRendered(qint64 photoId, quint64 paramsHash, int size);
     bool hasMaster(const QString& path);
     // A copy into the memory cache at max(1, bytes / 1024) KB; an image
@@ -119,16 +122,18 @@ public:
     // 1 missing; 2 not a regular file, unreadable or empty at its start;
     // 3 readable (no thumbnail could be made from it).
     static int classerEchec(const QString& path);
-    quint64 generationDependance(qint64 photoId) const;
+    virtual quint64 generationDependance(qint64 photoId) const;
+    // Raised by oublierCatalogue; fast previews carry the value of their request.
+    virtual quint64 generationCatalogue() const;
 
     // Posts the delivery of a finished image to the loader's thread.
     void livrerVignette(qint64 photoId, const QImage& image, quint64 paramsHash,
                         const std::shared_ptr<JetonRequete>& jeton);
     // Drops all queued work and cancels running work silently; then emits demandesJetees.
-    void jeterDemandesEnAttente();
+    virtual void jeterDemandesEnAttente();
     // Forgets the previous catalogue: stale fast previews, the memory cache
     // of rendered thumbnails and the failure records.
-    void oublierCatalogue();
+    virtual void oublierCatalogue();
     void definirMemoireVignettesKo(int ko);
     qint64 memoireVignettesKo() const;
 

@@ -286,6 +286,20 @@ QIcon iconeSf(const QString& nom, double taille, Graisse graisse, const QColor& 
     return icone;
 }
 
+void peindreSf(QPainter& painter, const QString& nom, const QRectF& rect, const QColor& couleur, Graisse graisse,
+               double taillePoints) {
+    const QPaintDevice* appareil = painter.device();
+    const double ratio = appareil != nullptr ? std::max(appareil->devicePixelRatioF(), 2.0) : 2.0;
+    const QImage image = imageSf(nom, taillePoints, graisse, couleur, ratio);
+    if (image.isNull()) return;
+    const QSizeF logique = QSizeF(image.size()) / image.devicePixelRatio();
+    const QRectF cible(rect.center() - QPointF(logique.width() / 2.0, logique.height() / 2.0), logique);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(cible, image, QRectF(image.rect()));
+    painter.restore();
+}
+
 CouleursEtats couleursEtatsDuTheme() {
     using namespace theme::detail;
     CouleursEtats c;

@@ -14,6 +14,9 @@
 #include <QString>
 #include <QStringList>
 
+class QPainter;
+class QRectF;
+
 namespace vantorel::sf {
 
 // Weight of the symbol, 0 ultra-light to 8 black; other values count as
@@ -63,6 +66,12 @@ CouleursEtats couleursEtatsDuTheme();
 // states, desactivee for Disabled in both states.
 QIcon iconeSfEtats(const QString& nom, double taille, Graisse graisse, const CouleursEtats& couleurs);
 QIcon iconeSfEtats(const QString& nom, double taille, Graisse graisse);
+
+// Paints the symbol centred in `rect` at its logical size: rendered at the
+// device's pixel ratio but at least 2 (2 without a device), drawn with smooth
+// scaling, the painter's state kept. Nothing when the image is null.
+void peindreSf(QPainter& painter, const QString& nom, const QRectF& rect, const QColor& couleur, Graisse graisse,
+               double taillePoints);
 
 namespace detail {
 // Every name that has a drawing, sorted.

@@ -1,0 +1,309 @@
+// Screenshots of the library views over a catalogue built from the test
+// material (its JPEG and RAW files), with real thumbnails, for
+// scripts/captures-bibliotheque. Window grabs from the X server.
+//   arl_capture_bibliotheque grille <photo|carree> <classique|nuit|jour> <out.png>
+//       the grid under its floating toolbar: ratings, flags, labels, a copy,
+//       a "+J" twin and a generative mark; the pointer over one photo, a
+//       selection, and a rubber band being dragged with Command
+//   arl_capture_bibliotheque bande <classique|nuit|jour> <out.png>
+//       the filmstrip with its capture strips, the pointer over one thumbnail
+//   arl_capture_bibliotheque survol <classique|nuit|jour> <out.png>
+//       a survey of five photos
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QListView>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <memory>
+
+#include "catalog/catalog.h"
+#include "engine/decode/raw_decoder.h"
+#include "engine/model/develop_json.h"
+#include "metadata/metadata_backend.h"
+#include "platform/apparence_systeme.h"
+#include "ui/library/library_model.h"
+#include "ui/library/services_vignettes.h"
+#include "ui/library/thumbnail_loader.h"
+#include "ui/library/views/filmstrip_view.h"
+#include "ui/library/views/grid_toolbar.h"
+#include "ui/library/views/justified_grid_view.h"
+#include "ui/library/views/survey_view.h"
+#include "ui/shell/widgets/modes_apparence.h"
+#include "ui/shell/widgets/style_demarrage.h"
+#include "ui/shell/widgets/theme.h"
+
+using namespace vantorel;
+
+namespace {
+
+void styler(QApplication& app, const QString& mode) {
+    theme::mac::releverSysteme();
+    int numero = 0;
+    if (mode != QLatin1String("classique")) {
+        theme::detail::gModeSession = theme::modeDepuisNom(mode);
+        numero = theme::themeDuMode(theme::detail::gModeSession);
+    }
+    theme::appliquerStyleApplication(&app, numero, false);
+}
+
+// One catalogue photo per readable file of the test material.
+std::shared_ptr<Catalog> catalogueDeTest(const QString& dossier, QString* erreur) {
+    std::string e;
+    std::shared_ptr<Catalog> cat(Catalog::open((dossier + QStringLiteral("/Bibliotheque.vtcat")).toStdString(), &e).release());
+    if (!cat) {
+        *erreur = QString::fromStdString(e);
+        return nullptr;
+    }
+    const QString racine = QStringLiteral(ARL_TESTDATA_DIR);
+    for (const QString& sous : {QStringLiteral("jpeg"), QStringLiteral("raw")}) {
+        const QDir d(racine + QLatin1Char('/') + sous);
+        for (const QFileInfo& f : d.entryInfoList(QDir::Files, QDir::Name)) {
+            if (f.suffix() == QLatin1String("md")) continue;
+            PhotoRecord r;
+            r.file_path = f.absoluteFilePath().toStdString();
+            r.file_name = f.fileName().toStdString();
+            r.ext = f.suffix().toLower().toStdString();
+            r.file_size = f.size();
+            if (const auto exif = MetadataReader::read(r.file_path, nullptr)) {
+                r.camera_make = exif->make;
+                r.camera_model = exif->model;
+                r.lens = exif->lens;
+                r.iso = exif->iso;
+                r.aperture = exif->fNumber;
+                r.shutter = exif->exposureTime;
+                r.focal_len = exif->focalLength;
+                r.captured_at = exif->dateTimeOriginal;
+                r.width = exif->width;
+                r.height = exif->height;
+                r.orientation = exif->orientation;
+            }
+            if (RawDecoder::isRawFile(r.file_path)) {
+                if (const auto m = RawDecoder::readMetadata(r.file_path, nullptr)) {
+                    r.width = m->width;
+                    r.height = m->height;
+                    r.orientation = m->orientation;
+                    if (r.camera_model.empty()) r.camera_model = m->model;
+                    if (r.iso <= 0) r.iso = m->iso;
+                    if (r.aperture <= 0) r.aperture = m->aperture;
+                    if (r.focal_len <= 0) r.focal_len = m->focalLength;
+                }
+            } else if (r.width <= 0 || r.height <= 0) {
+                QImageReader lecteur(f.absoluteFilePath());
+                lecteur.setAutoTransform(false);
+                r.width = lecteur.size().width();
+                r.height = lecteur.size().height();
+            }
+            cat->addPhoto(r, &e);
+        }
+    }
+    // What a photographer has done to some of them.
+    const auto photos = cat->listPhotos(PhotoFilter{});
+    const int notes[] = {5, 3, 0, 4, 2, 0, 1, 3};
+    const char* labels[] = {"red", "", "green", "blue", "", "yellow", "purple", ""};
+    for (size_t i = 0; i < photos.size(); ++i) {
+        cat->setRating(photos[i].id, notes[i % 8]);
+        cat->setColorLabel(photos[i].id, labels[i % 8]);
+        if (i % 5 == 1) cat->setFlag(photos[i].id, 1);
+        if (i % 7 == 4) cat->setFlag(photos[i].id, -1);
+    }
+    if (photos.size() > 2) {
+        cat->createVirtualCopy(photos[2].id);
+        engine::DevelopParams p;
+        engine::DevelopParams::GenFill couche;
+        couche.side = 1;
+        couche.px = {128, 128, 128};
+        couche.wx = 0.1;
+        couche.wy = 0.1;
+        couche.ws = 0.01;
+        p.genFills.push_back(couche);
+        cat->setDevelopParams(photos[1].id, engine::toJson(p));
+    }
+    return cat;
+}
+
+// Runs the event loop until every photo in view (rows first to last) has a
+// thumbnail or a failure, or 120 s have passed.
+void attendreVignettes(LibraryModel& modele, QWidget* vue, std::function<std::pair<int, int>()> plage) {
+    QElapsedTimer montre;
+    montre.start();
+    while (montre.elapsed() < 120000) {
+        vue->update();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const auto [premier, dernier] = plage();
+        bool tout = premier <= dernier;
+        for (int i = premier; i <= dernier && tout; ++i) {
+            const qint64 id = modele.recordAt(i)->id;
+            const quint64 e = modele.empreinteStockee(id);
+            const bool vignette = modele.aPixmap(id) && e != LibraryModel::kHashApercu && e != LibraryModel::kHashRepli;
+            tout = vignette || modele.index(i).data(LibraryModel::ThumbFailureRole).toInt() != 0;
+        }
+        if (tout) break;
+        QThread::msleep(20);
+    }
+}
+
+int capturer(QApplication& app, QWidget& fenetre, const QString& sortie, std::function<void()> avant = {}) {
+    QTimer::singleShot(400, &app, [&] {
+        if (avant) avant();
+        QTimer::singleShot(500, &app, [&] {
+            const QPixmap image = app.primaryScreen()->grabWindow(fenetre.winId());
+            const bool ok = !image.isNull() && image.save(sortie, "PNG");
+            std::fprintf(stderr, "%s %s\n", ok ? "capture" : "echec de l'ecriture de", qPrintable(sortie));
+            app.exit(ok ? 0 : 1);
+        });
+    });
+    return app.exec();
+}
+
+void envoyerSouris(QWidget* cible, QEvent::Type type, QPoint p, Qt::MouseButtons boutons, Qt::KeyboardModifiers mods) {
+    QMouseEvent e(type, QPointF(p), cible->mapToGlobal(QPointF(p)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, boutons, mods);
+    QCoreApplication::sendEvent(cible, &e);
+}
+
+int grille(QApplication& app, LibraryModel& modele, bool carree, const QString& sortie) {
+    QWidget fenetre;
+    fenetre.setWindowTitle(QStringLiteral("Bibliothèque"));
+    fenetre.resize(1280, 760);
+    auto* couche = new QVBoxLayout(&fenetre);
+    couche->setContentsMargins(0, 0, 0, 0);
+    auto* vue = new JustifiedGridView(&fenetre);
+    couche->addWidget(vue);
+    vue->setModel(&modele);
+    vue->setTargetRowHeight(carree ? 190 : 210);
+    vue->setDisposition(carree ? JustifiedGridView::Disposition::Carree : JustifiedGridView::Disposition::Photo);
+    auto* barre = new GridToolbar;
+    barre->flotterSur(vue, [vue] { return vue->hauteurContenu(); }, &fenetre);
+    barre->setVueActive(carree ? GridToolbar::Vue::GrilleCarree : GridToolbar::Vue::GrillePhoto);
+    barre->setThumbSize(carree ? 190 : 210);
+    fenetre.show();
+    attendreVignettes(modele, vue->viewport(), [vue] { return vue->plageAffichee(); });
+    return capturer(app, fenetre, sortie, [&] {
+        // A selection of two photos, the pointer over a third.
+        vue->selectionModel()->select(modele.index(1), QItemSelectionModel::Select);
+        vue->setCurrentIndex(modele.index(3));
+        vue->selectionModel()->select(modele.index(1), QItemSelectionModel::Select);
+        barre->setNombreSelection(int(vue->selectionModel()->selectedIndexes().size()));
+        barre->setSelectionState(4, 0);
+        const QRect survol = vue->visualRect(modele.index(5));
+        QCursor::setPos(vue->viewport()->mapToGlobal(survol.center()));
+        envoyerSouris(vue->viewport(), QEvent::MouseMove, survol.center(), Qt::NoButton, Qt::NoModifier);
+        // A rubber band dragged with Command from the empty space after the last photo.
+        const int dernier = modele.rowCount() - 1;
+        const QRect fin = vue->visualRect(modele.index(dernier));
+        const QPoint depart(std::min(fin.right() + 60, vue->viewport()->width() - 10), fin.bottom() - 10);
+        envoyerSouris(vue->viewport(), QEvent::MouseButtonPress, depart, Qt::LeftButton, Qt::ControlModifier);
+        const QPoint arrivee = vue->visualRect(modele.index(std::max(0, dernier - 2))).center();
+        envoyerSouris(vue->viewport(), QEvent::MouseMove, arrivee, Qt::LeftButton, Qt::ControlModifier);
+        barre->setNombreSelection(int(vue->selectionModel()->selectedIndexes().size()));
+    });
+}
+
+int bande(QApplication& app, LibraryModel& modele, const QString& sortie) {
+    QWidget fenetre;
+    fenetre.setWindowTitle(QStringLiteral("Bande de vignettes"));
+    fenetre.resize(1280, 200);
+    fenetre.setAutoFillBackground(true);
+    auto* couche = new QVBoxLayout(&fenetre);
+    couche->setContentsMargins(0, 30, 0, 30);
+    auto* vue = new FilmstripView(&fenetre);
+    couche->addWidget(vue);
+    vue->setModel(&modele);
+    vue->setShowExif(true);
+    fenetre.show();
+    attendreVignettes(modele, vue->liste()->viewport(), [vue] {
+        QListView* l = vue->liste();
+        const QModelIndex a = l->indexAt(QPoint(2, l->viewport()->height() / 2));
+        const QModelIndex b = l->indexAt(QPoint(l->viewport()->width() - 2, l->viewport()->height() / 2));
+        return std::make_pair(a.isValid() ? a.row() : 0, b.isValid() ? b.row() : l->model()->rowCount() - 1);
+    });
+    return capturer(app, fenetre, sortie, [&] {
+        vue->setCurrentRow(2);
+        vue->liste()->selectionModel()->select(modele.index(4), QItemSelectionModel::Select);
+        const QRect r = vue->liste()->visualRect(modele.index(6));
+        QCursor::setPos(vue->liste()->viewport()->mapToGlobal(r.center()));
+        envoyerSouris(vue->liste()->viewport(), QEvent::MouseMove, r.center(), Qt::NoButton, Qt::NoModifier);
+    });
+}
+
+int survol(QApplication& app, LibraryModel& modele, const QString& sortie) {
+    SurveyView vue;
+    vue.setWindowTitle(QStringLiteral("Survol"));
+    vue.resize(1280, 760);
+    QList<PhotoRecord> cinq;
+    for (int i = 0; i < modele.rowCount() && cinq.size() < 5; ++i)
+        if (modele.recordAt(i)->ext == "jpg") cinq << *modele.recordAt(i);
+    vue.setPhotos(cinq);
+    vue.show();
+    QElapsedTimer montre;
+    montre.start();
+    while (montre.elapsed() < 120000 &&
+           !std::all_of(vue.cellules().begin(), vue.cellules().end(), [](const auto& c) { return c.charge; }))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return capturer(app, vue, sortie);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 4) {
+        std::fprintf(stderr, "usage : arl_capture_bibliotheque grille <photo|carree> <mode> <out.png> | "
+                             "bande <mode> <out.png> | survol <mode> <out.png>\n");
+        return 2;
+    }
+    const QString genre = args[1];
+    const bool aDisposition = genre == QLatin1String("grille");
+    const QString mode = args[aDisposition ? 3 : 2];
+    const QString sortie = args[aDisposition ? 4 : 3];
+    styler(app, mode);
+    installerServicesVignettes();
+
+    // The catalogue and the thumbnail cache live in a folder the script
+    // gives (so that its captures share one set of thumbnails), else a new one.
+    QTemporaryDir temporaire;
+    const QString dossier = qEnvironmentVariableIsSet("ARL_CAPTURE_DOSSIER")
+                                ? qEnvironmentVariable("ARL_CAPTURE_DOSSIER") : temporaire.path();
+    QDir().mkpath(dossier + QStringLiteral("/apercus"));
+    qputenv("ARL_CACHE_APERCUS", QFile::encodeName(dossier + QStringLiteral("/apercus")));
+    QFile::remove(dossier + QStringLiteral("/Bibliotheque.vtcat"));
+    QFile::remove(dossier + QStringLiteral("/Bibliotheque.vtcat-wal"));
+    QFile::remove(dossier + QStringLiteral("/Bibliotheque.vtcat-shm"));
+    QString erreur;
+    std::shared_ptr<Catalog> cat = catalogueDeTest(dossier, &erreur);
+    if (!cat) {
+        std::fprintf(stderr, "catalogue impossible : %s\n", qPrintable(erreur));
+        return 1;
+    }
+    ThumbnailLoader chargeur(nullptr, 3, dossier + QStringLiteral("/apercus"));
+    LibraryModel modele(&chargeur);
+    modele.setCatalog(cat);
+    // A "+J" twin: the filter's RAW+JPEG handling is not what this shows.
+    std::vector<PhotoRecord> lignes;
+    for (int i = 0; i < modele.rowCount(); ++i) lignes.push_back(*modele.recordAt(i));
+    for (PhotoRecord& r : lignes)
+        if (r.ext == "crw") {
+            r.has_jpeg = true;
+            break;
+        }
+    modele.setRows(modele.filter(), std::move(lignes));
+
+    if (genre == QLatin1String("grille")) return grille(app, modele, args[2] == QLatin1String("carree"), sortie);
+    if (genre == QLatin1String("bande")) return bande(app, modele, sortie);
+    if (genre == QLatin1String("survol")) return survol(app, modele, sortie);
+    std::fprintf(stderr, "genre inconnu : %s\n", qPrintable(genre));
+    return 2;
+}

@@ -1,0 +1,194 @@
+#include "ui/library/views/survey_view.h"
+
+#include <QDir>
+#include <QFileSystemWatcher>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+
+#include "catalog/resources/catalog_resources.h"
+#include "engine/model/develop_json.h"
+#include "tests/catalog/resources/resources_fixture.h"
+#include "tests/ui/library/views/vues_test_support.h"
+
+namespace vantorel {
+namespace {
+
+using namespace arl_vues;
+
+TEST(SurveyGrille, ChoiceOfColumns) {
+    struct Case {
+        const char* nom;
+        QList<double> aspects;
+        int w, h;
+        SurveyView::Grille attendue;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"two wide photos side by side", {1.5, 1.5}, 800, 600, {2, 1, 382, 576}},
+        {"five photos in three columns", {1.5, 1.5, 1.5, 1.5, 1.5}, 1200, 800, {3, 2, 384, 382}},
+        {"no height at all: one column", {1.5, 1.5}, 800, 20, {1, 2, 776, -8}},
+        {"cells too small to score keep the first count that fits", {1.5, 1.5}, 800, 30, {2, 1, 382, 6}},
+        {"no photo", {}, 800, 600, {1, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nom);
+        const SurveyView::Grille g = SurveyView::choisirGrille(c.aspects, c.w, c.h);
+        EXPECT_EQ(g.colonnes, c.attendue.colonnes);
+        EXPECT_EQ(g.rangees, c.attendue.rangees);
+        EXPECT_EQ(g.largeurCellule, c.attendue.largeurCellule);
+        EXPECT_EQ(g.hauteurCellule, c.attendue.hauteurCellule);
+    }
+    // An aspect of 0 or not a number counts as 1.
+    const auto a = SurveyView::choisirGrille({0.0, nan, 1.0}, 900, 300);
+    const auto b = SurveyView::choisirGrille({1.0, 1.0, 1.0}, 900, 300);
+    EXPECT_EQ(a.colonnes, b.colonnes);
+    EXPECT_EQ(a.largeurCellule, b.largeurCellule);
+}
+
+TEST(SurveyGrille, ExpectedRatio) {
+    PhotoRecord r;
+    EXPECT_EQ(SurveyView::ratioAttendu(r), 1.5);
+    r.width = 6000;
+    r.height = 4000;
+    EXPECT_EQ(SurveyView::ratioAttendu(r), 1.5);
+    r.orientation = 6;
+    EXPECT_NEAR(SurveyView::ratioAttendu(r), 4000.0 / 6000.0, 1e-12);
+    r.orientation = 1;
+    engine::DevelopParams p;
+    p.geometry.cropRight = 0.5;
+    r.develop_params = engine::toJson(p);
+    EXPECT_NEAR(SurveyView::ratioAttendu(r), 0.75, 1e-12);
+}
+
+class SurveyTest : public VuesTest {
+protected:
+    // A JPEG file of w x h in the test folder, listed as a photo.
+    PhotoRecord photoJpeg(qint64 id, int w, int h) {
+        const QString chemin = dossier.filePath(QStringLiteral("p%1.jpg").arg(id));
+        QImage image = uni(w, h, qRgb(120, 90, 60));
+        EXPECT_TRUE(image.save(chemin, "JPG", 90));
+        PhotoRecord r;
+        r.id = id;
+        r.file_path = chemin.toStdString();
+        r.file_name = "p" + std::to_string(id) + ".jpg";
+        r.width = w;
+        r.height = h;
+        return r;
+    }
+    bool charges(const SurveyView& vue) {
+        return QTest::qWaitFor([&] {
+            for (const auto& c : vue.cellules())
+                if (!c.charge) return false;
+            return true;
+        }, 120000);
+    }
+    QTemporaryDir dossier;
+};
+
+TEST_F(SurveyTest, CellsAreLaidOutAndCentred) {
+    SurveyView vue;
+    vue.resize(1200, 800);
+    QList<PhotoRecord> cinq;
+    for (int i = 1; i <= 5; ++i) {
+        PhotoRecord r;
+        r.id = i;
+        r.width = 3000;
+        r.height = 2000;
+        r.file_path = "/absent/p" + std::to_string(i) + ".jpg";
+        cinq << r;
+    }
+    vue.setPhotos(cinq);
+    const QPoint attendus[5] = {{12, 12}, {408, 12}, {804, 12}, {210, 406}, {606, 406}};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(vue.cellRect(i), QRect(attendus[i], QSize(384, 382))) << i;
+    EXPECT_TRUE(vue.cellRect(5).isNull());
+    vue.resize(800, 20);
+    vue.computeLayout();
+    EXPECT_TRUE(vue.cellRect(0).isNull());
+    ASSERT_TRUE(charges(vue));
+}
+
+TEST_F(SurveyTest, PreviewsAreBoundedAndTakenOnlyForTheCurrentPhotos) {
+    SurveyView vue;
+    vue.resize(1000, 700);
+    const PhotoRecord grande = photoJpeg(1, 4000, 3000), haute = photoJpeg(2, 1000, 1400), autre = photoJpeg(3, 900, 600);
+    // A first set replaced at once: its answers are dropped.
+    vue.setPhotos({autre});
+    const int premiere = vue.generation();
+    vue.setPhotos({grande, haute});
+    EXPECT_EQ(vue.generation(), premiere + 1);
+    ASSERT_TRUE(charges(vue));
+    ASSERT_EQ(vue.cellules().size(), 2);
+    EXPECT_EQ(vue.cellules()[0].apercu.size(), QSize(1400, 1050));
+    EXPECT_EQ(vue.cellules()[1].apercu.size(), QSize(1000, 1400));
+    EXPECT_NEAR(vue.cellules()[1].aspect, 1000.0 / 1400.0, 1e-9);
+    EXPECT_TRUE(vue.toolTip().isEmpty());
+
+    QSignalSpy retirees(&vue, &SurveyView::photoRetiree);
+    vue.retirerPhoto(99);
+    EXPECT_TRUE(retirees.isEmpty());
+    vue.retirerPhoto(1);
+    ASSERT_EQ(retirees.size(), 1);
+    ASSERT_EQ(vue.cellules().size(), 1);
+    EXPECT_EQ(vue.cellules()[0].photoId, 2);
+    EXPECT_EQ(vue.cellules()[0].generation, vue.generation());
+}
+
+TEST_F(SurveyTest, AFileThatCannotBeReadSaysWhy) {
+    SurveyView vue;
+    vue.resize(600, 400);
+    PhotoRecord absente;
+    absente.id = 7;
+    absente.file_name = "absente.jpg";
+    absente.file_path = dossier.filePath("absente.jpg").toStdString();
+    vue.setPhotos({absente});
+    ASSERT_TRUE(charges(vue));
+    EXPECT_TRUE(vue.cellules()[0].apercu.isNull());
+    EXPECT_FALSE(vue.cellules()[0].message.isEmpty());
+    EXPECT_TRUE(vue.toolTip().startsWith(QStringLiteral("absente.jpg\u00a0: ")));
+}
+
+TEST_F(SurveyTest, ChangedResourcesAskForANewPreparation) {
+    testres::TempDir tmp;
+    testres::RecoverySet set(tmp.path());
+    set.seal();
+    std::string chemin = (set.dir / "catalogue.vtcat").string(), erreur;
+    const auto ressources = resources::CatalogResources::openForCatalog(&chemin, &erreur);
+    ASSERT_TRUE(ressources) << erreur;
+    PhotoRecord lie = photoJpeg(1, 300, 200);
+    lie.resources = ressources;
+    const PhotoRecord libre = photoJpeg(2, 300, 200);
+
+    SurveyView vue;
+    vue.resize(800, 600);
+    vue.setPhotos({lie, libre});
+    ASSERT_TRUE(charges(vue));
+    const QStringList surveilles = vue.surveillance()->files();
+    ASSERT_FALSE(surveilles.isEmpty());
+    const QString fichier = surveilles.first();
+
+    // Replaced by a rename, as editors save: inotify forgets the file, the view watches it again.
+    const QString copie = fichier + QStringLiteral(".nouveau");
+    ASSERT_TRUE(QFile::copy(fichier, copie));
+    ASSERT_TRUE(QFile::setPermissions(copie, QFile::permissions(fichier) | QFile::WriteOwner));
+    {
+        QFile f(copie);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(" ");
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(copie).constData(), QFile::encodeName(fichier).constData()), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vue.cellules()[0].message.isEmpty(); }, 10000));
+    const SurveyView::Cellule& marquee = vue.cellules()[0];
+    EXPECT_TRUE(marquee.charge);
+    EXPECT_TRUE(marquee.apercu.isNull());
+    EXPECT_EQ(marquee.message, "Ressource restaurée modifiée, nouvelle préparation requise");
+    EXPECT_TRUE(vue.cellules()[1].message.isEmpty());
+    EXPECT_FALSE(vue.cellules()[1].apercu.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vue.surveillance()->files().contains(fichier); }, 5000));
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,229 @@
+// The rows of the library model: listing, installing, synchronising during
+// imports and re-reading one photo; the plain roles and the drag flags.
+
+#include "ui/library/library_model.h"
+
+#include <QCoreApplication>
+#include <QMimeData>
+
+#include "catalog/catalog.h"
+#include "ui/library/thumbnail_loader.h"
+
+namespace vantorel {
+
+namespace {
+
+// Width over height in display orientation; 0 when unknown.
+double modeleRapport(const PhotoRecord& r) {
+    if (r.width < 1 || r.height < 1) return 0.0;
+    const bool quart = r.orientation >= 5 && r.orientation <= 8;
+    return quart ? double(r.height) / double(r.width) : double(r.width) / double(r.height);
+}
+
+}  // namespace
+
+LibraryModel::LibraryModel(ThumbnailLoader* loader, QObject* parent)
+    : QAbstractListModel(parent), loader_(loader), pixmaps_(524288) {
+    if (loader_ != nullptr) {
+        connect(
+            loader_, &ThumbnailLoader::thumbnailReadyVersionnee, this,
+            [this](qint64 id, const QImage& image, quint64 hash, quint64 generation, int taille) {
+                if (loader_ != nullptr && generation == loader_->generationDependance(id))
+                    recevoirVignette(id, image, hash, taille);
+            },
+            Qt::QueuedConnection);
+        connect(loader_, &ThumbnailLoader::demandesJetees, this, &LibraryModel::onDemandesJetees, Qt::QueuedConnection);
+        connect(loader_, &ThumbnailLoader::echecVignette, this, &LibraryModel::onEchecVignette, Qt::QueuedConnection);
+        connect(loader_, &ThumbnailLoader::apercuRapide, this, &LibraryModel::onApercuRapide, Qt::QueuedConnection);
+        connect(
+            loader_, &ThumbnailLoader::renduRefuse, this,
+            [this](qint64 id, const QString& raison) { refuser(id, raison); }, Qt::QueuedConnection);
+        connect(
+            loader_, &ThumbnailLoader::ressourceLookModifiee, this,
+            [this](qint64 id) {
+                refuser(id, tr("Le profil Look doit être revérifié avant d'afficher le rendu courant."));
+            },
+            Qt::QueuedConnection);
+    }
+    refreshBlurBadgePrefs(false);
+}
+
+LibraryModel::~LibraryModel() = default;
+
+void LibraryModel::setCatalog(std::shared_ptr<Catalog> catalog) {
+    catalog_ = std::move(catalog);
+    pixmaps_.clear();
+    paliers_.clear();
+    echecs_.clear();
+    apercusDemandes_.clear();
+    refus_.clear();
+    if (loader_ != nullptr) loader_->oublierCatalogue();
+    ++generationCatalogue_;
+    reload();
+    refreshBlurBadgePrefs(true);
+}
+
+void LibraryModel::setFilter(const PhotoFilter& filter) {
+    filter_ = filter;
+    reload();
+}
+
+void LibraryModel::reload() {
+    if (loader_ != nullptr) loader_->jeterDemandesEnAttente();
+    beginResetModel();
+    rows_.clear();
+    rowById_.clear();
+    if (catalog_) rows_ = catalog_->listPhotos(filter_);
+    reconstruireIndex();
+    endResetModel();
+}
+
+void LibraryModel::setRows(const PhotoFilter& filter, std::vector<PhotoRecord> rows) {
+    filter_ = filter;
+    if (loader_ != nullptr) loader_->jeterDemandesEnAttente();
+    beginResetModel();
+    rows_ = std::move(rows);
+    reconstruireIndex();
+    endResetModel();
+}
+
+void LibraryModel::reconstruireIndex() {
+    empreintesLignes_.clear();
+    rowById_.clear();
+    rowById_.reserve(qsizetype(rows_.size()));
+    for (size_t i = 0; i < rows_.size(); ++i) rowById_.insert(rows_[i].id, int(i));
+}
+
+int LibraryModel::syncWithCatalog() {
+    const std::shared_ptr<Catalog> catalogue = catalog_;  // held for the whole pass
+    if (!catalogue) return 0;
+    std::vector<PhotoRecord> fresh = catalogue->listPhotos(filter_);
+
+    struct Groupe {
+        int position;
+        std::vector<PhotoRecord> photos;
+    };
+    std::vector<Groupe> groupes;
+    const int n = int(rows_.size());
+    int i = 0;
+    for (PhotoRecord& r : fresh) {
+        if (i < n && r.id == rows_[size_t(i)].id) {
+            ++i;
+            continue;
+        }
+        if (!groupes.empty() && groupes.back().position == i)
+            groupes.back().photos.push_back(r);
+        else
+            groupes.push_back(Groupe{i, {r}});
+    }
+    if (i != n) {
+        beginResetModel();
+        rows_ = std::move(fresh);
+        reconstruireIndex();
+        endResetModel();
+        return -1;
+    }
+    int inseres = 0;
+    for (auto g = groupes.rbegin(); g != groupes.rend(); ++g) {
+        const int nombre = int(g->photos.size());
+        beginInsertRows(QModelIndex(), g->position, g->position + nombre - 1);
+        rows_.insert(rows_.begin() + g->position, std::make_move_iterator(g->photos.begin()),
+                     std::make_move_iterator(g->photos.end()));
+        endInsertRows();
+        inseres += nombre;
+    }
+    if (!groupes.empty()) reconstruireIndex();
+    return inseres;
+}
+
+void LibraryModel::refreshRow(int row) {
+    const std::shared_ptr<Catalog> catalogue = catalog_;
+    if (row < 0 || !catalogue || row >= int(rows_.size())) return;
+    std::optional<PhotoRecord> frais = catalogue->photoById(rows_[size_t(row)].id);
+    if (!frais) return;
+    empreintesLignes_.remove(frais->id);
+    rows_[size_t(row)] = std::move(*frais);
+    const QModelIndex i = index(row, 0);
+    emit dataChanged(i, i, {});
+}
+
+const PhotoRecord* LibraryModel::recordAt(int row) const {
+    return row >= 0 && row < int(rows_.size()) ? &rows_[size_t(row)] : nullptr;
+}
+
+int LibraryModel::rowForId(qint64 photoId) const { return rowById_.value(photoId, -1); }
+
+int LibraryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+QVariant LibraryModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= int(rows_.size())) return {};
+    const PhotoRecord& r = rows_[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::fromStdString(r.file_name);
+    case Qt::DecorationRole:
+        return decoration(r);
+    case Qt::ToolTipRole: {
+        QString texte = tooltipFor(r);
+        const auto refus = refus_.constFind(r.id);
+        if (refus != refus_.constEnd()) texte += QLatin1Char('\n') + refus.value();
+        return texte;
+    }
+    case IdRole:
+        return qint64(r.id);
+    case PathRole:
+        return QString::fromStdString(r.file_path);
+    case RatingRole:
+        return int(r.rating);
+    case FlagRole:
+        return int(r.flag);
+    case ColorLabelRole:
+        return QString::fromStdString(r.color_label);
+    case CameraRole:
+        return QString::fromStdString(r.camera_model);
+    case HasJpegRole:
+        return r.has_jpeg;
+    case CopyNameRole:
+        return QString::fromStdString(r.copy_name);
+    case AspectRole:
+        return modeleRapport(r);
+    case BlurRole: {
+        if (!badgeFlouActif_) return false;
+        const auto it = nettetes_.constFind(r.id);
+        return it != nettetes_.constEnd() && it.value() < seuilFlou_;
+    }
+    case ExifRole:
+        return captureStrip(r);
+    case ThumbFailureRole:
+        return echecs_.value(r.id, 0);
+    case GenerativeRole:
+        return estGeneratif(r);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags LibraryModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractListModel::flags(index);
+    if (index.isValid()) f |= Qt::ItemIsDragEnabled;
+    return f;
+}
+
+QStringList LibraryModel::mimeTypes() const { return {photoIdsMime()}; }
+
+QMimeData* LibraryModel::mimeData(const QModelIndexList& indexes) const {
+    QList<qint64> ids;
+    for (const QModelIndex& i : indexes)
+        if (i.row() >= 0 && i.row() < int(rows_.size())) ids.append(rows_[size_t(i.row())].id);
+    if (ids.isEmpty()) return nullptr;
+    auto* donnees = new QMimeData;
+    donnees->setData(photoIdsMime(), encodePhotoIds(ids));
+    return donnees;
+}
+
+void LibraryModel::signalerTout(int role) {
+    if (rows_.empty()) return;
+    emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, 0), {role});
+}
+
+}  // namespace vantorel

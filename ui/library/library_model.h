@@ -1,0 +1,170 @@
+#pragma once
+// The one list model through which the library's views see the photos of the
+// open catalogue: one row per PhotoRecord of the current query, in the
+// catalogue's order, the whole result held in memory. It answers the
+// display, decoration (thumbnails from the loader, by size tier, with quick
+// previews standing in) and tooltip roles and the custom roles below, writes
+// the photo-id drag payload, and serves the thumbnail preloader.
+//
+// The catalogue is held through the shared handle every view and task uses
+// (docs/ARCHITECTURE.md), so a switch or a closing never leaves it dangling
+// under a running query. Interface thread only; the loader's answers arrive
+// through queued connections.
+
+#include <QAbstractListModel>
+#include <QCache>
+#include <QHash>
+#include <QPixmap>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "catalog/photo_filter.h"
+#include "catalog/photo_record.h"
+#include "ui/library/modele_vignettes.h"
+
+class QMimeData;
+
+namespace vantorel {
+
+class Catalog;
+class ThumbnailLoader;
+
+class LibraryModel : public QAbstractListModel, public ModeleVignettes {
+    Q_OBJECT
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,        // qint64 photo id
+        PathRole = Qt::UserRole + 2,      // QString file path
+        RatingRole = Qt::UserRole + 3,    // int 0..5
+        FlagRole = Qt::UserRole + 4,      // int: -1 rejected, 0 none, 1 picked
+        ColorLabelRole = Qt::UserRole + 5,
+        CameraRole = Qt::UserRole + 6,    // camera model
+        HasJpegRole = Qt::UserRole + 7,   // RAW with a JPEG/HEIC twin (filled only when the filter asks)
+        CopyNameRole = Qt::UserRole + 8,  // empty for a master
+        AspectRole = Qt::UserRole + 10,   // double width / height after orientation, 0 when unknown
+        BlurRole = Qt::UserRole + 11,     // bool blur badge
+        ExifRole = Qt::UserRole + 12,     // short capture strip "ISO · focal · aperture"
+        ThumbFailureRole = Qt::UserRole + 13,  // int 0 none, 1 missing, 2 unreadable, 3 no image, 4 refused
+        GenerativeRole = Qt::UserRole + 14,    // bool generative fills
+    };
+
+    // Placeholders' fingerprints: a quick preview answered from rendered
+    // files or the develop cache, and one answered from the file itself.
+    static constexpr quint64 kHashApercu = 0xFFFFFFFFFFFFFFFEull;
+    static constexpr quint64 kHashRepli = 0xFFFFFFFFFFFFFFFDull;
+    // Fingerprint bit inverted by interim answers from the develop cache.
+    static constexpr quint64 kBitInterim = 0x8000000000000000ull;
+
+    // The loader must outlive the model; it is required for thumbnails.
+    explicit LibraryModel(ThumbnailLoader* loader, QObject* parent = nullptr);
+    ~LibraryModel() override;
+
+    // Attaches a catalogue (null detaches): forgets the thumbnails of the
+    // previous one, raises generationCatalogue, lists and reloads the blur
+    // scores.
+    void setCatalog(std::shared_ptr<Catalog> catalog);
+    void setFilter(const PhotoFilter& filter);
+    // Lists the catalogue again for the current filter: one model reset.
+    void reload();
+    // Rows listed elsewhere (the background listing), installed in one reset.
+    void setRows(const PhotoFilter& filter, std::vector<PhotoRecord> rows);
+    // During an import: inserts the new photos of the current filter in
+    // place. Returns the rows inserted, 0 when nothing changed or no
+    // catalogue is open, -1 when a listed photo left the list (model reset).
+    int syncWithCatalog();
+    // Reads one photo again from the catalogue; nothing when it is gone.
+    void refreshRow(int row);
+
+    const PhotoRecord* recordAt(int row) const override;
+    int rowForId(qint64 photoId) const override;
+    const PhotoFilter& filter() const { return filter_; }
+    std::shared_ptr<Catalog> catalogue() const override { return catalog_; }
+    qint64 generationCatalogue() const override { return qint64(generationCatalogue_); }
+    int palierVignette() const override { return palierVignette_; }
+    ThumbnailLoader* loader() const { return loader_; }
+
+    // Qt model.
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Photo-id drag payload: a QDataStream of one QList<qint64>.
+    static const QString& photoIdsMime();
+    static QByteArray encodePhotoIds(const QList<qint64>& ids);
+    // Empty for corrupt or truncated data, never a partial list; a claimed
+    // count larger than the bytes can hold reserves nothing.
+    static QList<qint64> decodePhotoIds(const QByteArray& payload);
+
+    // HTML tooltip of a photo (lines joined by "<br>"), empty with nothing to show.
+    static QString tooltipFor(const PhotoRecord& record);
+    // "ISO · focal · aperture" without units, empty with no capture settings.
+    static QString captureStrip(const PhotoRecord& record);
+
+    // Thumbnail size tier asked of the loader (at least 1); no signal.
+    void definirPalierVignette(int palier);
+    // Re-reads the blur-badge setting and threshold; with reloadScores the
+    // culling memory's sharpness scores too. Signals role 267 of all rows.
+    void refreshBlurBadgePrefs(bool reloadScores);
+    // Generative fills in the record's settings, memoised by settings hash.
+    bool estGeneratif(const PhotoRecord& record) const;
+    // Keeps the image as the photo's pixmap for `palier` (cost in KiB).
+    void rangerPixmap(qint64 photoId, const QImage& image, int palier) const;
+    // A full thumbnail (or an interim one) for the photo.
+    void recevoirVignette(qint64 photoId, const QImage& image, quint64 paramsHash, int palier);
+
+    // State, for the views and the tests.
+    bool aPixmap(qint64 photoId) const { return pixmaps_.contains(photoId); }
+    int palierStocke(qint64 photoId) const { return paliers_.value(photoId, 0); }
+    quint64 empreinteStockee(qint64 photoId) const { return empreintes_.value(photoId, ~0ull); }
+    QString refusDe(qint64 photoId) const { return refus_.value(photoId); }
+    bool apercuDemande(qint64 photoId) const { return apercusDemandes_.contains(photoId); }
+
+    // ModeleVignettes.
+    QAbstractItemModel* modeleQt() override { return this; }
+    int nombreLignes() const override { return int(rows_.size()); }
+
+public slots:
+    void onThumbnailReady(qint64 photoId, const QImage& image, quint64 paramsHash);
+    void onDemandesJetees();
+    void onEchecVignette(qint64 photoId, int etat);
+    void onApercuRapide(qint64 photoId, const QImage& image, quint64 generationCatalogue, bool rendus);
+
+private:
+    QVariant decoration(const PhotoRecord& record) const;
+    // The record's develop fingerprint; remembered by photo id for records
+    // without resources (their fingerprint changes only with their text),
+    // forgotten whenever rows are replaced.
+    quint64 empreinteDe(const PhotoRecord& record) const;
+    void refuser(qint64 photoId, const QString& raison);
+    void reconstruireIndex();
+    void signalerTout(int role);
+
+    std::shared_ptr<Catalog> catalog_;
+    ThumbnailLoader* loader_ = nullptr;
+    PhotoFilter filter_;
+    quint64 generationCatalogue_ = 0;
+    std::vector<PhotoRecord> rows_;
+    QHash<qint64, int> rowById_;
+    // Thumbnail state, filled by the const decoration role.
+    mutable QHash<qint64, quint64> empreintes_;
+    mutable QHash<qint64, QString> refus_;
+    mutable QHash<qint64, int> echecs_;
+    mutable QCache<qint64, QPixmap> pixmaps_;
+    mutable QHash<qint64, int> paliers_;
+    mutable QSet<qint64> apercusDemandes_;
+    int palierVignette_ = 360;
+    mutable QHash<qint64, std::pair<quint64, bool>> memoGeneratif_;
+    mutable QHash<qint64, quint64> empreintesLignes_;
+    bool badgeFlouActif_ = false;
+    double seuilFlou_ = 0.0;
+    QHash<qint64, double> nettetes_;
+};
+
+}  // namespace vantorel

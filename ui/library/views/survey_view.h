@@ -1,0 +1,137 @@
+#pragma once
+// A few photos (at most 12) side by side, each in one cell of the grid whose
+// column count makes the previews largest, each with a faithful preview made
+// in the background (from the preview cache when it is there, else rendered
+// with the photo's settings) and checked by generation on its way back. The
+// restored resources the photos depend on are watched: a change marks the
+// cells for a new preparation. Interface thread only; previews on Qt's
+// global pool.
+
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "catalog/photo_record.h"
+
+class QFileSystemWatcher;
+
+namespace vantorel {
+
+namespace resources {
+class CatalogResources;
+}
+
+// What one preview task brings back.
+struct ResultatApercuFidele {
+    QImage image;     // null when none could be made
+    QString message;  // the explanation of the preview service, may be empty
+    std::shared_ptr<const resources::CatalogResources> ressources;
+    quint64 generationRessources = 0;
+    qint64 generation = 0;  // the view's generation when the load started
+};
+
+// The preview of a photo with its settings, at most `taille` pixels: the
+// faithful preview cache first, else a render of the photo; null with a
+// message when neither is possible. Any thread.
+QImage apercuFideleOuRendu(const QString& chemin, const std::string& reglages, int taille, QString* message,
+                           const std::shared_ptr<const resources::CatalogResources>& ressources, qint64 photoId,
+                           quint64* generationRessources);
+
+class SurveyView : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Cellule {
+        qint64 photoId = -1;
+        QString nomFichier;
+        QString chemin;
+        std::string reglages;
+        std::shared_ptr<const resources::CatalogResources> ressources;
+        int32_t note = 0;
+        int32_t drapeau = 0;
+        QString message;
+        QImage apercu;
+        double aspect = 1.5;
+        bool charge = false;
+        int generation = -1;
+    };
+
+    struct Grille {
+        int colonnes = 1;
+        int rangees = 1;
+        int largeurCellule = 0;
+        int hauteurCellule = 0;
+    };
+
+    static constexpr int kMaxPhotos = 12;
+    static constexpr int kEcart = 12;
+    static constexpr int kCoteApercu = 1400;
+
+    explicit SurveyView(QWidget* parent = nullptr);
+    // Waits for the preview tasks still running.
+    ~SurveyView() override;
+
+    // Shows the first 12 photos: a new generation, their cells, their loads.
+    void setPhotos(const QList<PhotoRecord>& photos);
+    // Removes a photo's cell (nothing when it is not shown), reloads the
+    // cells still waiting and emits photoRetiree.
+    void retirerPhoto(qint64 photoId);
+
+    // Expected width over height of a photo's preview: 1.5 without
+    // dimensions, else its upright size with its settings' crop applied.
+    static double ratioAttendu(const PhotoRecord& photo);
+    // Columns, rows and cell size that make the previews largest in a
+    // width x height view with 12-pixel gaps.
+    static Grille choisirGrille(const QList<double>& aspects, int largeur, int hauteur);
+
+    void ensureWatchers(int count);
+    void launchLoad(int index);
+    void onPreviewReady(int index);
+    void computeLayout();
+    QRect cellRect(int index) const;
+
+    const QList<Cellule>& cellules() const { return cells_; }
+    int generation() const { return generation_; }
+    Grille grille() const { return grille_; }
+    QFileSystemWatcher* surveillance() const { return surveillance_; }
+    QFutureWatcher<ResultatApercuFidele>* observateur(int i) const { return watchers_.value(i); }
+
+signals:
+    void ratingRequested(qint64 photoId, int rating);
+    void flagRequested(qint64 photoId, int flag);
+    void openInLoupe(qint64 photoId);
+    void closed();
+    void photoRetiree(qint64 photoId);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void preparerDeNouveau();
+    void surveillerFichiers();
+    void reconstruireInfobulle();
+
+    QList<Cellule> cells_;
+    QList<QFutureWatcher<ResultatApercuFidele>*> watchers_;
+    QTimer animation_;
+    QElapsedTimer horlogeAnimation_;
+    QFileSystemWatcher* surveillance_ = nullptr;
+    int generation_ = 0;
+    int focusIndex_ = -1;
+    int hoverIndex_ = -1;
+    bool survolRetrait_ = false;
+    bool clicEnCours_ = false;
+    QElapsedTimer horlogePointeur_;
+    Grille grille_;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,250 @@
+#include "ui/shell/widgets/tool_rail.h"
+
+#include "ui/shell/widgets/symboles_sf.h"
+#include "ui/shell/widgets/theme.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantorel {
+
+namespace {
+
+// System symbols by icon, preferred first.
+constexpr const char* kSymbolesOutils[ToolRail::kNombreIcones][2] = {
+    {"slider.horizontal.3", nullptr},
+    {"crop", nullptr},
+    {"bandage", nullptr},
+    {"circle.dashed.inset.filled", "circle.dashed"},
+    {"clock.arrow.circlepath", nullptr},
+    {"camera.filters", nullptr},
+    {"pencil.and.scribble", "pencil.tip"},
+    {"square.bottomhalf.filled", "rectangle.bottomhalf.filled"},
+    {"circle.circle", nullptr},
+    {"paintbrush.pointed", nullptr},
+    {"circle.lefthalf.filled", nullptr},
+    {"swatchpalette", "paintpalette"},
+    {"eyedropper", nullptr},
+    {"rotate.left", nullptr},
+    {"rotate.right", nullptr},
+    {"arrow.left.and.right.righttriangle.left.righttriangle.right", nullptr},
+    {"arrow.up.and.down.righttriangle.up.righttriangle.down", nullptr},
+    {"cursorarrow", nullptr},
+    {"hand.raised", nullptr},
+    {"rotate.right", nullptr},
+    {"plus.square.dashed", nullptr},
+    {"eraser", nullptr},
+    {"circle.righthalf.filled.inverse", "circle.righthalf.filled"},
+    {"cube.transparent", nullptr},
+    {"paintbrush.pointed.fill", nullptr},
+    {"person.2.crop.square.stack", "person.2"},
+    {"square.dashed.inset.filled", "square.dashed"},
+    {"rectangle.grid.3x2", nullptr},
+    {"square.grid.2x2", nullptr},
+    {"rectangle.split.2x1", nullptr},
+    {"plus.magnifyingglass", nullptr},
+    {"bandage", nullptr},
+    {"square.on.square", nullptr},
+    {"circle.hexagongrid", nullptr},
+    {"square.dashed.inset.filled", "square.dashed"},
+    {"square.and.arrow.up", nullptr},
+    {"sun.max", nullptr},
+    {"moon", nullptr},
+    {"wand.and.rays", nullptr},
+    {"aqi.medium", "circle.dotted"},
+    {"arrow.up.left.and.arrow.down.right", nullptr},
+    {"person.2", nullptr},
+    {"film", nullptr},
+    {"camera.aperture", nullptr},
+    {"printer", nullptr},
+    {"magnifyingglass", nullptr},
+    {"checkmark.rectangle.stack", nullptr},
+    {"face.smiling", nullptr},
+    {"sun.horizon", nullptr},
+    {"cloud.fog", nullptr},
+    {"person.and.background.dotted", "person.crop.rectangle"},
+    {"rectangle.inset.filled.and.person.filled", "photo"},
+    {"mountain.2", nullptr},
+    {"waveform.path", nullptr},
+    {"dot.circle.viewfinder", nullptr},
+    {"dial.medium", nullptr},
+    {"aqi.low", "circle.dotted"},
+    {"square.3.layers.3d", nullptr},
+    {"square.grid.2x2", nullptr},
+    {"arrow.up.arrow.down", nullptr},
+    {"lock", nullptr},
+    {"level", nullptr},
+    {"cloud", nullptr},
+    {"square.and.arrow.down", nullptr},
+    {"plus", nullptr},
+    {"arrow.counterclockwise", nullptr},
+    {"scribble.variable", "scribble"},
+    {"arrow.left", nullptr},
+};
+
+bool outilValide(int icon) { return icon >= 0 && icon < ToolRail::kNombreIcones; }
+
+// Diagonal strokes from upper right to lower left inside `chemin`, one of
+// them starting at `origineX`.
+void outilHachurer(QPainter& p, const QPainterPath& chemin, double m, const QColor& couleur, double origineX) {
+    const QRectF boite = chemin.boundingRect();
+    if (boite.isEmpty()) return;
+    p.save();
+    p.setClipPath(chemin, Qt::IntersectClip);
+    QPen stylo(couleur, std::max(0.045 * m, 1.2), Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    p.setPen(stylo);
+    p.setBrush(Qt::NoBrush);
+    const double pas = std::max(0.13 * m, 4.2);
+    const double h = boite.height();
+    double x = origineX - std::ceil((origineX - boite.left()) / pas) * pas;
+    for (; x <= boite.right() + h; x += pas) p.drawLine(QPointF(x, boite.top()), QPointF(x - h, boite.top() + h));
+    p.restore();
+}
+
+// The vector drawings; false for an icon that has none.
+bool outilDessiner(QPainter& p, int icon, const QRectF& r, const QColor& c) {
+    const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
+    const double m = std::min(w, h);
+    auto pt = [&](double a, double b) { return QPointF(x + a * w, y + b * h); };
+    switch (icon) {
+    case ToolRail::Edit: {
+        const double hauteurs[3] = {0.25, 0.5, 0.75};
+        const double boutons[3] = {0.30, 0.62, 0.46};
+        for (int k = 0; k < 3; ++k) {
+            p.setBrush(Qt::NoBrush);
+            p.drawLine(pt(0.12, hauteurs[k]), pt(0.88, hauteurs[k]));
+            p.setBrush(c);
+            p.drawEllipse(pt(boutons[k], hauteurs[k]), 2.4, 2.4);
+        }
+        return true;
+    }
+    case ToolRail::Layout: {
+        const double rayon = 0.05 * w;
+        const double ecart = 0.06 * w;
+        const double gauche = x + 0.1 * w, droite = x + 0.9 * w;
+        const double coupe = gauche + 0.62 * (droite - gauche);
+        const double haut = y + 0.2 * h, milieu = y + 0.48 * h;
+        p.drawRoundedRect(QRectF(QPointF(gauche, haut), QPointF(coupe - ecart / 2, milieu)), rayon, rayon);
+        p.drawRoundedRect(QRectF(QPointF(coupe + ecart / 2, haut), QPointF(droite, milieu)), rayon, rayon);
+        p.drawRoundedRect(QRectF(QPointF(gauche, milieu + ecart), QPointF(droite, y + 0.8 * h)), rayon, rayon);
+        return true;
+    }
+    case ToolRail::Grid: {
+        const double cote = 0.3 * w, ecart = 0.08 * w, rayon = 0.05 * w;
+        const double bloc = 2 * cote + ecart;
+        const double x0 = x + (w - bloc) / 2, y0 = y + (h - bloc) / 2;
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j)
+                p.drawRoundedRect(QRectF(x0 + i * (cote + ecart), y0 + j * (cote + ecart), cote, cote), rayon, rayon);
+        return true;
+    }
+    case ToolRail::BeforeAfter: {
+        const double rayon = 0.05 * w;
+        QPainterPath avant;
+        avant.addRoundedRect(QRectF(pt(0.08, 0.24), pt(0.4, 0.76)), rayon, rayon);
+        outilHachurer(p, avant, m, c, avant.boundingRect().left());
+        p.drawPath(avant);
+        p.drawRoundedRect(QRectF(pt(0.6, 0.24), pt(0.92, 0.76)), rayon, rayon);
+        p.drawLine(pt(0.5, 0.12), pt(0.5, 0.88));
+        return true;
+    }
+    case ToolRail::Loupe: {
+        const QPointF centre = pt(0.62, 0.6);
+        const double rayonLentille = 0.17 * w;
+        p.save();
+        QPainterPath zone;
+        zone.addRect(r.adjusted(-2, -2, 2, 2));
+        QPainterPath trou;
+        trou.addEllipse(centre, 0.23 * w, 0.23 * w);
+        p.setClipPath(zone.subtracted(trou), Qt::IntersectClip);
+        p.drawRoundedRect(QRectF(pt(0.08, 0.18), pt(0.74, 0.7)), 0.05 * w, 0.05 * w);
+        p.restore();
+        p.drawEllipse(centre, rayonLentille, rayonLentille);
+        const double d = rayonLentille / std::sqrt(2.0);
+        p.drawLine(centre + QPointF(d, d), pt(0.9, 0.88));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+QStringList ToolRail::symbolesSf(Icon icon) {
+    if (!outilValide(icon)) return {};
+    QStringList noms;
+    for (const char* nom : kSymbolesOutils[icon])
+        if (nom != nullptr) noms << QLatin1String(nom);
+    return noms;
+}
+
+QString ToolRail::symboleSf(Icon icon) {
+    static QHash<int, QString> choisis;
+    const auto it = choisis.constFind(int(icon));
+    if (it != choisis.constEnd()) return it.value();
+    QString choix;
+    for (const QString& nom : symbolesSf(icon))
+        if (sf::symboleExiste(nom)) {
+            choix = nom;
+            break;
+        }
+    choisis.insert(int(icon), choix);
+    return choix;
+}
+
+void ToolRail::peindreSymboleSf(QPainter& painter, const QString& nom, const QRectF& rect, const QColor& colour) {
+    static QHash<QString, QImage> images;
+    const QPaintDevice* appareil = painter.device();
+    const double r = appareil != nullptr ? appareil->devicePixelRatioF() : 2.0;
+    const double s = std::min(rect.width(), rect.height());
+    const double ratio = std::max(r, 2.0);
+    const QString cle = QStringLiteral("%1|%2|%3|%4")
+                            .arg(nom, QString::number(s, 'f', 2), QString::number(colour.rgba(), 16),
+                                 QString::number(ratio, 'f', 2));
+    auto it = images.constFind(cle);
+    if (it == images.constEnd()) {
+        if (images.size() > 512) images.clear();
+        it = images.insert(cle, sf::imageSf(nom, 0.78 * s, sf::Graisse::Regular, colour, ratio));
+    }
+    const QImage& image = it.value();
+    if (image.isNull()) return;
+    const double dpr = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
+    QSizeF taille = QSizeF(image.size()) / dpr;
+    if (taille.width() > rect.width() || taille.height() > rect.height())
+        taille.scale(rect.size(), Qt::KeepAspectRatio);
+    const QRectF cible(rect.center() - QPointF(taille.width() / 2, taille.height() / 2), taille);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(cible, image, QRectF(image.rect()));
+    painter.restore();
+}
+
+void ToolRail::paintToolIcon(QPainter& painter, Icon icon, const QRectF& rect, const QColor& colour) {
+    if (!outilValide(icon)) {
+        painter.save();
+        painter.restore();
+        return;
+    }
+    if (theme::detail::gTheme != 0) {
+        const QString nom = symboleSf(icon);
+        if (!nom.isEmpty()) {
+            peindreSymboleSf(painter, nom, rect, colour);
+            return;
+        }
+    }
+    painter.save();
+    QPen stylo(colour, theme::detail::gTheme == 0 ? 1.8 : 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(stylo);
+    painter.setBrush(Qt::NoBrush);
+    outilDessiner(painter, int(icon), rect, colour);
+    painter.restore();
+}
+
+}  // namespace vantorel
