@@ -25,7 +25,7 @@
 #include "engine/decode/bayer_mosaic.h"
 #include "engine/decode/raw_decoder.h"
 #include "engine/ops/demosaic_menon.h"
-#include "engine/render/diag_export.h"
+#include "engine/compute/diag_export.h"
 #include "engine/render/display_srgb.h"
 #include "tests/engine/decode/dng_writer.h"
 

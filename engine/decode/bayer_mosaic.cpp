@@ -8,14 +8,14 @@
 
 #include <sys/mman.h>
 
-#include "engine/decode/populated_buffer.h"
+#include "engine/compute/populated_buffer.h"
 #include "engine/decode/raw_guard.h"
 #include "engine/ops/demosaic_menon.h"
 #include "engine/ops/highlight_recovery.h"
 #include "engine/ops/lateral_ca.h"
-#include "engine/ops/point_simd.h"
-#include "engine/ops/short_threads.h"
-#include "engine/render/diag_export.h"
+#include "engine/compute/point_simd.h"
+#include "engine/compute/short_threads.h"
+#include "engine/compute/diag_export.h"
 
 namespace vantorel {
 

@@ -8,10 +8,10 @@
 
 #include "engine/decode/bayer_mosaic.h"
 #include "engine/decode/demosaic_lock.h"
-#include "engine/decode/large_buffer.h"
+#include "engine/compute/large_buffer.h"
 #include "engine/decode/raw_guard.h"
 #include "engine/ops/dng_jxl.h"
-#include "engine/render/diag_export.h"
+#include "engine/compute/diag_export.h"
 
 namespace vantorel {
 

@@ -9,7 +9,7 @@
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/flou_boite_flux.h"
-#include "engine/ops/point_simd.h"
+#include "engine/compute/point_simd.h"
 #include "engine/ops/white_balance.h"
 
 namespace vantorel::engine::ops {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/compute/row_pool.h"
-#include "engine/ops/table_fonction.h"
+#include "engine/compute/table_fonction.h"
 
 namespace vantorel::engine::ops {
 

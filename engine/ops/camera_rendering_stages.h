@@ -12,7 +12,7 @@
 #include "engine/compute/image_f32.h"
 #include "engine/model/look_groups.h"
 #include "engine/ops/camera_rendering_state.h"
-#include "engine/render/render_types.h"
+#include "engine/compute/render_types.h"
 
 namespace vantorel::engine::ops {
 

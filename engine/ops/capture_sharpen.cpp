@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/compute/row_pool.h"
-#include "engine/ops/plane_pool.h"
+#include "engine/compute/plane_pool.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

@@ -4,7 +4,7 @@
 
 #include "engine/compute/image_f32.h"
 #include "engine/model/develop_params.h"
-#include "engine/render/render_types.h"
+#include "engine/compute/render_types.h"
 
 namespace vantorel::engine::ops {
 

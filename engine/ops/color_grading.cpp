@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/compute/hsl.h"
-#include "engine/ops/point_simd.h"
+#include "engine/compute/point_simd.h"
 #include "engine/ops/point_support.h"
 
 namespace vantorel::engine::ops {

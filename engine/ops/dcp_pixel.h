@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/ops/dcp_profile.h"
-#include "engine/ops/table_fonction.h"
+#include "engine/compute/table_fonction.h"
 
 namespace vantorel::engine::dcp::dcpmath {
 

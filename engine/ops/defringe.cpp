@@ -7,7 +7,7 @@
 
 #include "engine/ops/point_hsl.h"
 #include "engine/compute/row_pool.h"
-#include "engine/ops/plane_pool.h"
+#include "engine/compute/plane_pool.h"
 
 namespace vantorel::engine::ops {
 

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "engine/compute/row_pool.h"
-#include "engine/ops/plane_pool.h"
+#include "engine/compute/plane_pool.h"
 
 namespace vantorel::engine::ops {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/compute/image_f32.h"
-#include "engine/render/render_types.h"
+#include "engine/compute/render_types.h"
 
 namespace vantorel::engine::ops {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/ops/point_simd.h"
-#include "engine/ops/short_threads.h"
+#include "engine/compute/point_simd.h"
+#include "engine/compute/short_threads.h"
 
 namespace vantorel::engine::demosaic {
 

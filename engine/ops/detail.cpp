@@ -12,8 +12,8 @@
 #include "engine/compute/compute_backend.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
-#include "engine/ops/plane_pool.h"
-#include "engine/ops/point_simd.h"
+#include "engine/compute/plane_pool.h"
+#include "engine/compute/point_simd.h"
 
 namespace vantorel::engine::ops {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/ops/short_threads.h"
+#include "engine/compute/short_threads.h"
 
 namespace vantorel::engine::ops {
 

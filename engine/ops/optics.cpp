@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "engine/compute/row_pool.h"
-#include "engine/render/diag_export.h"
+#include "engine/compute/diag_export.h"
 
 namespace vantorel::engine::ops {
 

@@ -8,7 +8,7 @@
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/flou_boite_flux.h"
-#include "engine/ops/plane_pool.h"
+#include "engine/compute/plane_pool.h"
 #include "engine/ops/heal.h"
 #include "engine/ops/raster_mask.h"
 

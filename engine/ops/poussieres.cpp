@@ -9,7 +9,7 @@
 
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
-#include "engine/ops/plane_pool.h"
+#include "engine/compute/plane_pool.h"
 
 namespace vantorel::engine::ops {
 

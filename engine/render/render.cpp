@@ -52,7 +52,7 @@
 #include "engine/ops/tone.h"
 #include "engine/ops/vibrance.h"
 #include "engine/ops/white_balance.h"
-#include "engine/render/diag_export.h"
+#include "engine/compute/diag_export.h"
 #include "engine/render/look_table.h"
 #include "engine/render/output_primaries.h"
 #include "engine/render/pipeline.h"

@@ -14,7 +14,7 @@
 
 #include "engine/decode/raw_decoder.h"
 #include "engine/decode/raw_guard.h"
-#include "engine/render/diag_export.h"
+#include "engine/compute/diag_export.h"
 #include "tests/engine/decode/decode_test_support.h"
 #include "tests/engine/decode/dng_writer.h"
 

@@ -11,7 +11,7 @@
 
 #include "engine/ops/adobe_standard.h"
 #include "engine/ops/dcp_pixel.h"
-#include "engine/ops/table_fonction.h"
+#include "engine/compute/table_fonction.h"
 #include "tests/engine/ops/dcp_test_support.h"
 #include "tests/engine/ops/point_test_support.h"
 

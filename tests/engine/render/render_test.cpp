@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine/compute/row_pool.h"
-#include "engine/render/diag_export.h"
+#include "engine/compute/diag_export.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/stages.h"
 

@@ -1,4 +1,4 @@
-#include "engine/decode/populated_buffer.h"
+#include "engine/compute/populated_buffer.h"
 
 #include <gtest/gtest.h>
 

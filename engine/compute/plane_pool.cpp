@@ -1,9 +1,9 @@
-#include "engine/ops/plane_pool.h"
+#include "engine/compute/plane_pool.h"
 
 #include <algorithm>
 #include <mutex>
 
-#include "engine/decode/large_buffer.h"
+#include "engine/compute/large_buffer.h"
 
 namespace vantorel::engine::ops {
 

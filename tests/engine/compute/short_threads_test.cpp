@@ -1,4 +1,4 @@
-#include "engine/ops/short_threads.h"
+#include "engine/compute/short_threads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ops/short_threads.h"
+#include "engine/compute/short_threads.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/decode/row_bands.h"
+#include "engine/compute/row_bands.h"
 
 namespace vantorel::engine::ops::detail {
 

@@ -1,4 +1,4 @@
-#include "engine/ops/plane_pool.h"
+#include "engine/compute/plane_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/render/diag_export.h"
+#include "engine/compute/diag_export.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/decode/large_buffer.h"
-#include "engine/decode/row_bands.h"
+#include "engine/compute/large_buffer.h"
+#include "engine/compute/row_bands.h"
 
 namespace vantorel::detail {
 

@@ -1,4 +1,4 @@
-#include "engine/decode/row_bands.h"
+#include "engine/compute/row_bands.h"
 
 #include <gtest/gtest.h>
 
