@@ -675,9 +675,10 @@ TEST_F(OutputHashes, RendersOfEverySettingsGroupAndVersion) {
         }
         EXPECT_EQ(empreintes[0], empreintes[1]) << "one participant and four differ";
         // A group row that leaves the picture neutral would check nothing.
-        if (ligne.version == 14 && ligne.nom != "neutre")
+        if (ligne.version == 14 && ligne.nom != "neutre") {
             EXPECT_NE(empreintes[1], empreinteImage(neutre.width, neutre.height, neutre.rgb.data(), neutre.rgb.size()))
                 << "the row changes nothing";
+        }
         verifier(ligne.nom, empreintes[1]);
     }
     fs::remove(carte);
