@@ -17,7 +17,7 @@
 #include "engine/compute/row_pool.h"
 #include "engine/ops/carte_flou.h"
 #include "engine/ops/local_masks.h"
-#include "engine/ops/raster_mask.h"
+#include "engine/model/raster_mask.h"
 
 namespace {
 

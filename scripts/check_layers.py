@@ -20,12 +20,8 @@ ONLY = {"platform": set(), "plugins/avif": set(),
 # Libraries that never use Qt Widgets, and those whose headers use no Qt at all.
 NO_WIDGETS = {"engine/model", "engine", "catalog", "metadata", "presets", "platform", "ui/library"}
 NO_QT_IN_HEADERS = {"engine/model", "engine", "catalog"}
-# Files that live beside the code that uses them but belong to a lower library.
-OWNED_BELOW = {"engine/ops/raster_mask.h": "engine/model", "engine/ops/raster_mask.cpp": "engine/model"}
 
 def layer_of(rel: str):
-    if rel in OWNED_BELOW:
-        return OWNED_BELOW[rel]
     best = None
     for name in LAYERS:
         if rel == name or rel.startswith(name + "/"):

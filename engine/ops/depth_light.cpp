@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/compute/row_pool.h"
-#include "engine/ops/raster_mask.h"
+#include "engine/model/raster_mask.h"
 
 namespace vantorel::engine::ops {
 

@@ -7,7 +7,7 @@
 #include "engine/compute/image_f32.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/carte_flou.h"
-#include "engine/ops/raster_mask.h"
+#include "engine/model/raster_mask.h"
 
 namespace vantorel::engine::ops {
 

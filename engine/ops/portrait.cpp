@@ -10,7 +10,7 @@
 #include "engine/ops/flou_boite_flux.h"
 #include "engine/compute/plane_pool.h"
 #include "engine/ops/heal.h"
-#include "engine/ops/raster_mask.h"
+#include "engine/model/raster_mask.h"
 
 namespace vantorel::engine::ops {
 

@@ -4,7 +4,7 @@
 
 #include "engine/compute/image_f32.h"
 #include "engine/model/ai_groups.h"
-#include "engine/ops/raster_mask.h"
+#include "engine/model/raster_mask.h"
 
 namespace vantorel::engine::ops {
 

@@ -1,5 +1,5 @@
 #include "engine/ops/lens_blur.h"
-#include "engine/ops/raster_mask.h"
+#include "engine/model/raster_mask.h"
 
 #include <gtest/gtest.h>
 

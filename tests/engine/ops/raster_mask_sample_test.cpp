@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ops/raster_mask.h"
+#include "engine/model/raster_mask.h"
 
 namespace vantorel::engine::ops {
 namespace {

@@ -35,7 +35,7 @@
 #include "engine/ops/dcp_profile.h"
 #include "engine/ops/film_sim.h"
 #include "engine/ops/lut_files.h"
-#include "engine/ops/raster_mask.h"
+#include "engine/model/raster_mask.h"
 #include "engine/render/render.h"
 #include "tests/catalog/resources/test_png.h"
 #include "tests/engine/ops/dcp_test_support.h"

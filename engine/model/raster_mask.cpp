@@ -1,4 +1,4 @@
-#include "engine/ops/raster_mask.h"
+#include "engine/model/raster_mask.h"
 
 #include <algorithm>
 #include <array>
