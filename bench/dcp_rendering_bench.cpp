@@ -17,7 +17,7 @@
 #include "engine/ops/adobe_standard.h"
 #include "engine/ops/base_rendering.h"
 #include "engine/ops/dcp_profile.h"
-#include "engine/render/output_primaries.h"
+#include "engine/color/output_primaries.h"
 
 namespace {
 

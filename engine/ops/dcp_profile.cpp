@@ -12,7 +12,7 @@
 #include "engine/compute/row_pool.h"
 #include "engine/model/file_access.h"
 #include "engine/ops/dcp_pixel.h"
-#include "engine/render/output_primaries.h"
+#include "engine/color/output_primaries.h"
 
 namespace vantorel::engine::dcp {
 

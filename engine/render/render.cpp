@@ -54,7 +54,7 @@
 #include "engine/ops/white_balance.h"
 #include "engine/compute/diag_export.h"
 #include "engine/render/look_table.h"
-#include "engine/render/output_primaries.h"
+#include "engine/color/output_primaries.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/render_cache.h"
 #include "engine/render/render_residency.h"

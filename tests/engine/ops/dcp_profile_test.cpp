@@ -11,7 +11,7 @@
 #include <random>
 #include <thread>
 
-#include "engine/render/output_primaries.h"
+#include "engine/color/output_primaries.h"
 #include "tests/engine/ops/dcp_test_support.h"
 #include "tests/engine/ops/point_test_support.h"
 

@@ -12,7 +12,7 @@
 #include "engine/ops/base_rendering.h"
 #include "engine/ops/dcp_profile.h"
 #include "engine/render/look_table.h"
-#include "engine/render/output_primaries.h"
+#include "engine/color/output_primaries.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/stages.h"
 #include "tests/engine/ops/dcp_test_support.h"

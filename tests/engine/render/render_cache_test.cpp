@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/model/image_buffer.h"
-#include "engine/render/output_primaries.h"
+#include "engine/color/output_primaries.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/render.h"
 #include "engine/render/render_cache.h"

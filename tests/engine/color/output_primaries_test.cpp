@@ -1,4 +1,4 @@
-#include "engine/render/output_primaries.h"
+#include "engine/color/output_primaries.h"
 
 #include <gtest/gtest.h>
 
