@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/ops/dng_jxl.h"
-#include "engine/ops/embedded_lens_correction.h"
+#include "engine/decode/dng_jxl.h"
+#include "engine/decode/embedded_lens_correction.h"
 #include "tests/engine/ops/tiff_builder.h"
 
 namespace {

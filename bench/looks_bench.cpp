@@ -14,7 +14,7 @@
 #include "engine/compute/row_pool.h"
 #include "engine/ops/film_sim.h"
 #include "engine/ops/grain.h"
-#include "engine/ops/lut_files.h"
+#include "engine/decode/lut_files.h"
 #include "engine/ops/match_look.h"
 #include "engine/ops/negative_film.h"
 #include "engine/ops/post_crop_vignette.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ops/embedded_lens_correction.h"
+#include "engine/decode/embedded_lens_correction.h"
 #include "fuzz_support.h"
 #include "tests/engine/ops/tiff_builder.h"
 

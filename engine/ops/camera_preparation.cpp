@@ -23,7 +23,7 @@
 #include "engine/ops/camera_spectral.h"
 #include "engine/ops/camera_tone_eval.h"
 #include "engine/ops/dcp_profile.h"
-#include "engine/ops/dng_jxl.h"
+#include "engine/decode/dng_jxl.h"
 
 namespace vantorel::engine::ops {
 

@@ -6,7 +6,7 @@
 
 #include "engine/compute/image_f32.h"
 #include "engine/compute/row_pool.h"
-#include "engine/ops/carte_flou.h"
+#include "engine/decode/carte_flou.h"
 #include "engine/model/raster_mask.h"
 
 namespace vantorel::engine::ops {

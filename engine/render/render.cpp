@@ -21,7 +21,7 @@
 #include "engine/ops/camera_rendering_stages.h"
 #include "engine/ops/camera_rendering_validation.h"
 #include "engine/ops/capture_sharpen.h"
-#include "engine/ops/carte_flou.h"
+#include "engine/decode/carte_flou.h"
 #include "engine/ops/color_grading.h"
 #include "engine/ops/curve_tables.h"
 #include "engine/ops/defringe.h"

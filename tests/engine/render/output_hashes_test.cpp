@@ -34,7 +34,7 @@
 #include "engine/model/image_buffer.h"
 #include "engine/ops/dcp_profile.h"
 #include "engine/ops/film_sim.h"
-#include "engine/ops/lut_files.h"
+#include "engine/decode/lut_files.h"
 #include "engine/model/raster_mask.h"
 #include "engine/render/render.h"
 #include "tests/catalog/resources/test_png.h"

@@ -1,4 +1,4 @@
-#include "engine/ops/dng_jxl.h"
+#include "engine/decode/dng_jxl.h"
 
 #include <gtest/gtest.h>
 #include <libraw/libraw.h>
@@ -11,7 +11,7 @@
 #include "engine/decode/develop_loading.h"
 #include "engine/decode/raw_decoder.h"
 #include "tests/engine/decode/dng_writer.h"
-#include "tests/engine/ops/dng_jxl_writer.h"
+#include "tests/engine/decode/dng_jxl_writer.h"
 #include "tests/engine/ops/tiff_builder.h"
 
 namespace vantorel::engine::ops {

@@ -1,4 +1,4 @@
-#include "engine/ops/lateral_ca.h"
+#include "engine/decode/bayer/lateral_ca.h"
 
 #include <algorithm>
 #include <array>

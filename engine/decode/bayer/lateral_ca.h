@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/ops/demosaic_menon.h"
+#include "engine/decode/bayer/demosaic_menon.h"
 
 namespace vantorel::engine::ops {
 

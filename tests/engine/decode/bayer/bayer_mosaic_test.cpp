@@ -1,4 +1,4 @@
-#include "engine/decode/bayer_mosaic.h"
+#include "engine/decode/bayer/bayer_mosaic.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "engine/ops/carte_flou.h"
+#include "engine/decode/carte_flou.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

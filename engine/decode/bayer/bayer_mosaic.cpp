@@ -1,4 +1,4 @@
-#include "engine/decode/bayer_mosaic.h"
+#include "engine/decode/bayer/bayer_mosaic.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,9 +10,9 @@
 
 #include "engine/compute/populated_buffer.h"
 #include "engine/decode/raw_guard.h"
-#include "engine/ops/demosaic_menon.h"
-#include "engine/ops/highlight_recovery.h"
-#include "engine/ops/lateral_ca.h"
+#include "engine/decode/bayer/demosaic_menon.h"
+#include "engine/decode/bayer/highlight_recovery.h"
+#include "engine/decode/bayer/lateral_ca.h"
 #include "engine/compute/point_simd.h"
 #include "engine/compute/short_threads.h"
 #include "engine/compute/diag_export.h"

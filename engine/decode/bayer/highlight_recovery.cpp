@@ -1,4 +1,4 @@
-#include "engine/ops/highlight_recovery.h"
+#include "engine/decode/bayer/highlight_recovery.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "engine/ops/embedded_lens_correction.h"
+#include "engine/decode/embedded_lens_correction.h"
 
 #include <gtest/gtest.h>
 

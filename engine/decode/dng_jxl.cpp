@@ -1,4 +1,4 @@
-#include "engine/ops/dng_jxl.h"
+#include "engine/decode/dng_jxl.h"
 
 #include <jxl/decode.h>
 #include <libraw/libraw.h>

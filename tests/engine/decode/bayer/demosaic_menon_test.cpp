@@ -1,4 +1,4 @@
-#include "engine/ops/demosaic_menon.h"
+#include "engine/decode/bayer/demosaic_menon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ops/lut_files.h"
+#include "engine/decode/lut_files.h"
 
 #include <algorithm>
 #include <array>
