@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/decode/develop_loading.h"
+#include "engine/proxy/develop_loading.h"
 #include "engine/decode/raw_decoder.h"
 #include "tests/engine/decode/dng_writer.h"
 #include "tests/engine/decode/dng_jxl_writer.h"

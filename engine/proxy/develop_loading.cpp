@@ -1,4 +1,4 @@
-#include "engine/decode/develop_loading.h"
+#include "engine/proxy/develop_loading.h"
 
 #include "engine/color/color_transform.h"
 #include "engine/decode/raw_decoder.h"

@@ -1,4 +1,4 @@
-#include "engine/decode/develop_loading.h"
+#include "engine/proxy/develop_loading.h"
 
 #include <gtest/gtest.h>
 
