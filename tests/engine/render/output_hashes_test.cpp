@@ -32,13 +32,13 @@
 #include "engine/decode/rendered_image.h"
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
-#include "engine/ops/dcp_profile.h"
+#include "engine/ops/camera/dcp_profile.h"
 #include "engine/ops/film_sim.h"
 #include "engine/decode/lut_files.h"
 #include "engine/model/raster_mask.h"
 #include "engine/render/render.h"
 #include "tests/catalog/resources/test_png.h"
-#include "tests/engine/ops/dcp_test_support.h"
+#include "tests/engine/ops/camera/dcp_test_support.h"
 
 namespace vantorel::engine {
 namespace {

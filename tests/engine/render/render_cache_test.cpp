@@ -20,7 +20,7 @@
 #include "engine/ops/film_sim.h"
 #include "tests/catalog/resources/resources_fixture.h"
 #include "tests/catalog/resources/test_png.h"
-#include "tests/engine/ops/dcp_test_support.h"
+#include "tests/engine/ops/camera/dcp_test_support.h"
 
 namespace vantorel::engine {
 namespace {
