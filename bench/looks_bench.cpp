@@ -16,9 +16,9 @@
 #include "engine/ops/grain.h"
 #include "engine/decode/lut_files.h"
 #include "engine/ops/match_look.h"
-#include "engine/ops/negative_film.h"
+#include "engine/ops/tone_color/negative_film.h"
 #include "engine/ops/post_crop_vignette.h"
-#include "engine/ops/targeted_color.h"
+#include "engine/ops/tone_color/targeted_color.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/flou_boite_flux.h"
 #include "engine/compute/point_simd.h"
-#include "engine/ops/white_balance.h"
+#include "engine/ops/tone_color/white_balance.h"
 
 namespace vantorel::engine::ops {
 

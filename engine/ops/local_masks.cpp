@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/compute/row_pool.h"
-#include "engine/ops/curve_tables.h"
+#include "engine/ops/tone_color/curve_tables.h"
 #include "engine/ops/local_mask_weights.h"
 
 namespace vantorel::engine::ops {

@@ -8,7 +8,7 @@
 
 #include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
-#include "engine/ops/white_balance.h"
+#include "engine/ops/tone_color/white_balance.h"
 
 namespace vantorel::engine::ops {
 

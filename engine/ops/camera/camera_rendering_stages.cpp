@@ -14,8 +14,8 @@
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/camera/fine_calibration.h"
-#include "engine/ops/tone.h"
-#include "engine/ops/vibrance.h"
+#include "engine/ops/tone_color/tone.h"
+#include "engine/ops/tone_color/vibrance.h"
 
 namespace vantorel::engine::ops {
 

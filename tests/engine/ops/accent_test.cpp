@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/ops/white_balance.h"
+#include "engine/ops/tone_color/white_balance.h"
 
 namespace vantorel::engine::ops {
 namespace {

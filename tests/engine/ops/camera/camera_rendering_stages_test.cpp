@@ -11,8 +11,8 @@
 #include <string>
 
 #include "engine/compute/row_pool.h"
-#include "engine/ops/tone.h"
-#include "engine/ops/vibrance.h"
+#include "engine/ops/tone_color/tone.h"
+#include "engine/ops/tone_color/vibrance.h"
 
 namespace vantorel::engine::ops {
 namespace {

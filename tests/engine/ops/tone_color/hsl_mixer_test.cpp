@@ -1,4 +1,4 @@
-#include "engine/ops/hsl_mixer.h"
+#include "engine/ops/tone_color/hsl_mixer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ops/curve_tables.h"
+#include "engine/ops/tone_color/curve_tables.h"
 
 #include <gtest/gtest.h>
 

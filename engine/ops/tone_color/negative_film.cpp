@@ -1,4 +1,4 @@
-#include "engine/ops/negative_film.h"
+#include "engine/ops/tone_color/negative_film.h"
 
 #include <algorithm>
 #include <cmath>

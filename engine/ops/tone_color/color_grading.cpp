@@ -1,4 +1,4 @@
-#include "engine/ops/color_grading.h"
+#include "engine/ops/tone_color/color_grading.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "engine/ops/calibration.h"
+#include "engine/ops/tone_color/calibration.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ops/white_balance.h"
+#include "engine/ops/tone_color/white_balance.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/ops/tone.h"
+#include "engine/ops/tone_color/tone.h"
 
 #include <algorithm>
 #include <cmath>

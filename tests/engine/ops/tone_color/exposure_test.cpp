@@ -1,4 +1,4 @@
-#include "engine/ops/exposure.h"
+#include "engine/ops/tone_color/exposure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ops/palette.h"
+#include "engine/ops/tone_color/palette.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/ops/vibrance.h"
+#include "engine/ops/tone_color/vibrance.h"
 
 #include <gtest/gtest.h>
 

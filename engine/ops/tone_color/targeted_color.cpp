@@ -1,4 +1,4 @@
-#include "engine/ops/targeted_color.h"
+#include "engine/ops/tone_color/targeted_color.h"
 
 #include <algorithm>
 #include <cmath>

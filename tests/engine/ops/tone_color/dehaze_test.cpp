@@ -1,4 +1,4 @@
-#include "engine/ops/dehaze.h"
+#include "engine/ops/tone_color/dehaze.h"
 
 #include <gtest/gtest.h>
 

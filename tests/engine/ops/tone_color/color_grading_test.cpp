@@ -1,10 +1,10 @@
-#include "engine/ops/color_grading.h"
+#include "engine/ops/tone_color/color_grading.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "engine/ops/palette.h"
+#include "engine/ops/tone_color/palette.h"
 #include "tests/engine/ops/point_test_support.h"
 
 namespace vantorel::engine::ops {
