@@ -14,7 +14,7 @@
 #include "engine/ops/paysage.h"
 #include "engine/ops/portrait.h"
 #include "engine/ops/poussieres.h"
-#include "engine/ops/relief.h"
+#include "engine/ops/detail/relief.h"
 
 namespace vantorel::engine::ops {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/ops/relief.h"
+#include "engine/ops/detail/relief.h"
 
 #include <gtest/gtest.h>
 

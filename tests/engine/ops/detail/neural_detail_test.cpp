@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "ai/image_tools.h"
-#include "engine/ops/neural_detail.h"
+#include "engine/ops/detail/neural_detail.h"
 #include "engine/render/render.h"
 #include "engine/render/render_cache.h"
 

@@ -1,4 +1,4 @@
-#include "engine/ops/neural_detail.h"
+#include "engine/ops/detail/neural_detail.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "engine/ops/detail.h"
+#include "engine/ops/detail/detail.h"
 
 #include <locale.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ops/defringe.h"
+#include "engine/ops/detail/defringe.h"
 
 #include <algorithm>
 #include <cmath>

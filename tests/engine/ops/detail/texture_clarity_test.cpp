@@ -1,4 +1,4 @@
-#include "engine/ops/texture_clarity.h"
+#include "engine/ops/detail/texture_clarity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ops/texture_clarity.h"
+#include "engine/ops/detail/texture_clarity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "engine/compute/compute_backend.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
-#include "engine/ops/detail.h"
+#include "engine/ops/detail/detail.h"
 #include "engine/compute/plane_pool.h"
 
 namespace vantorel::engine::ops {

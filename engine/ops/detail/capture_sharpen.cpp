@@ -1,4 +1,4 @@
-#include "engine/ops/capture_sharpen.h"
+#include "engine/ops/detail/capture_sharpen.h"
 
 #include <algorithm>
 #include <cmath>
