@@ -9,10 +9,10 @@
 
 #include "engine/compute/row_pool.h"
 #include "engine/ops/depth_light.h"
-#include "engine/ops/flat_field.h"
+#include "engine/ops/geometry/flat_field.h"
 #include "engine/ops/glow.h"
 #include "engine/ops/lens_blur.h"
-#include "engine/ops/optics.h"
+#include "engine/ops/geometry/optics.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/ops/flat_field.h"
+#include "engine/ops/geometry/flat_field.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ops/geometry.h"
+#include "engine/ops/geometry/geometry.h"
 
 namespace vantorel::engine::ops {
 

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/ops/upright.h"
+#include "engine/ops/geometry/upright.h"
 
 namespace vantorel::engine::ops {
 

@@ -1,4 +1,4 @@
-#include "engine/ops/geometry.h"
+#include "engine/ops/geometry/geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ops/geometry.h"
+#include "engine/ops/geometry/geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/compute/row_pool.h"
-#include "engine/ops/geometry_internal.h"
+#include "engine/ops/geometry/geometry_internal.h"
 
 namespace vantorel::engine::ops {
 

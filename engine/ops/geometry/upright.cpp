@@ -1,4 +1,4 @@
-#include "engine/ops/upright.h"
+#include "engine/ops/geometry/upright.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/ops/optics.h"
+#include "engine/ops/geometry/optics.h"
 
 #include <gtest/gtest.h>
 

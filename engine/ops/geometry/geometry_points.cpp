@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/ops/geometry.h"
-#include "engine/ops/geometry_internal.h"
+#include "engine/ops/geometry/geometry.h"
+#include "engine/ops/geometry/geometry_internal.h"
 
 namespace vantorel::engine::ops {
 
