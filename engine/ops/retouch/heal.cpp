@@ -1,4 +1,4 @@
-#include "engine/ops/heal.h"
+#include "engine/ops/retouch/heal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "engine/compute/row_pool.h"
-#include "engine/ops/patch_match.h"
+#include "engine/ops/retouch/patch_match.h"
 
 namespace vantorel::engine::ops {
 

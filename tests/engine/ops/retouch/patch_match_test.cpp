@@ -1,4 +1,4 @@
-#include "engine/ops/patch_match.h"
+#include "engine/ops/retouch/patch_match.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ops/portrait.h"
+#include "engine/ops/retouch/portrait.h"
 
 #include <gtest/gtest.h>
 

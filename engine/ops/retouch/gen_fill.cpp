@@ -1,4 +1,4 @@
-#include "engine/ops/gen_fill.h"
+#include "engine/ops/retouch/gen_fill.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/ops/poussieres.h"
+#include "engine/ops/retouch/poussieres.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ops/portrait.h"
+#include "engine/ops/retouch/portrait.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/flou_boite_flux.h"
 #include "engine/compute/plane_pool.h"
-#include "engine/ops/heal.h"
+#include "engine/ops/retouch/heal.h"
 #include "engine/model/raster_mask.h"
 
 namespace vantorel::engine::ops {

@@ -1,4 +1,4 @@
-#include "engine/ops/portrait_analysis.h"
+#include "engine/ops/retouch/portrait_analysis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "ai/face_regions.h"
-#include "engine/ops/imperfections.h"
+#include "engine/ops/retouch/imperfections.h"
 #include "engine/ops/raster_mask_poids.h"
 
 namespace vantorel::engine::ops {

@@ -1,4 +1,4 @@
-#include "engine/ops/imperfections.h"
+#include "engine/ops/retouch/imperfections.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/ops/heal.h"
+#include "engine/ops/retouch/heal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "engine/ops/portrait_analysis.h"
+#include "engine/ops/retouch/portrait_analysis.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "ai/face_regions.h"
-#include "engine/ops/portrait.h"
+#include "engine/ops/retouch/portrait.h"
 #include "engine/ops/raster_mask_poids.h"
 #include "tests/support/visage_synthetique.h"
 
