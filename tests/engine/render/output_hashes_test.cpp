@@ -33,7 +33,7 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "engine/ops/camera/dcp_profile.h"
-#include "engine/ops/film_sim.h"
+#include "engine/ops/effects/film_sim.h"
 #include "engine/decode/lut_files.h"
 #include "engine/model/raster_mask.h"
 #include "engine/render/render.h"

@@ -17,7 +17,7 @@
 #include "engine/render/render.h"
 #include "engine/render/render_cache.h"
 #include "engine/render/stages.h"
-#include "engine/ops/film_sim.h"
+#include "engine/ops/effects/film_sim.h"
 #include "tests/catalog/resources/resources_fixture.h"
 #include "tests/catalog/resources/test_png.h"
 #include "tests/engine/ops/camera/dcp_test_support.h"

@@ -1,4 +1,4 @@
-#include "engine/ops/glow.h"
+#include "engine/ops/effects/glow.h"
 
 #include <gtest/gtest.h>
 

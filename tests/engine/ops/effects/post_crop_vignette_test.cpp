@@ -1,4 +1,4 @@
-#include "engine/ops/post_crop_vignette.h"
+#include "engine/ops/effects/post_crop_vignette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ops/accent.h"
+#include "engine/ops/effects/accent.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/ops/match_look.h"
+#include "engine/ops/effects/match_look.h"
 
 #include <gtest/gtest.h>
 

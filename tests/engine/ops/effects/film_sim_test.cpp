@@ -1,4 +1,4 @@
-#include "engine/ops/film_sim.h"
+#include "engine/ops/effects/film_sim.h"
 
 #include <gtest/gtest.h>
 

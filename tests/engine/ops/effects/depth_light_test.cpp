@@ -1,4 +1,4 @@
-#include "engine/ops/depth_light.h"
+#include "engine/ops/effects/depth_light.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ops/grain.h"
+#include "engine/ops/effects/grain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ops/paysage.h"
+#include "engine/ops/effects/paysage.h"
 
 #include <algorithm>
 #include <cmath>

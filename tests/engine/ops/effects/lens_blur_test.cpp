@@ -1,4 +1,4 @@
-#include "engine/ops/lens_blur.h"
+#include "engine/ops/effects/lens_blur.h"
 #include "engine/model/raster_mask.h"
 
 #include <gtest/gtest.h>
