@@ -22,7 +22,7 @@
 
 #include "engine/decode/dng_jxl.h"
 #include "engine/decode/embedded_lens_correction.h"
-#include "tests/engine/ops/tiff_builder.h"
+#include "tests/engine/decode/tiff_builder.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "engine/compute/row_pool.h"
 #include "engine/decode/carte_flou.h"
-#include "engine/ops/local_masks.h"
+#include "engine/ops/masks/local_masks.h"
 #include "engine/model/raster_mask.h"
 
 namespace {

@@ -38,7 +38,7 @@
 #include "engine/ops/retouch/heal.h"
 #include "engine/ops/tone_color/hsl_mixer.h"
 #include "engine/ops/effects/lens_blur.h"
-#include "engine/ops/local_masks.h"
+#include "engine/ops/masks/local_masks.h"
 #include "engine/ops/effects/match_look.h"
 #include "engine/ops/tone_color/negative_film.h"
 #include "engine/ops/detail/neural_detail.h"

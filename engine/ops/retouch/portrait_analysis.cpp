@@ -8,7 +8,7 @@
 
 #include "ai/face_regions.h"
 #include "engine/ops/retouch/imperfections.h"
-#include "engine/ops/raster_mask_poids.h"
+#include "engine/ops/masks/raster_mask_poids.h"
 
 namespace vantorel::engine::ops {
 

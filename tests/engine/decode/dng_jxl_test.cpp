@@ -12,7 +12,7 @@
 #include "engine/decode/raw_decoder.h"
 #include "tests/engine/decode/dng_writer.h"
 #include "tests/engine/decode/dng_jxl_writer.h"
-#include "tests/engine/ops/tiff_builder.h"
+#include "tests/engine/decode/tiff_builder.h"
 
 namespace vantorel::engine::ops {
 namespace {

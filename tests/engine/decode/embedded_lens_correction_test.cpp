@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "tests/engine/ops/tiff_builder.h"
+#include "tests/engine/decode/tiff_builder.h"
 
 namespace vantorel::engine::ops {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "ai/face_regions.h"
 #include "engine/ops/retouch/portrait.h"
-#include "engine/ops/raster_mask_poids.h"
+#include "engine/ops/masks/raster_mask_poids.h"
 #include "tests/support/visage_synthetique.h"
 
 namespace vantorel::engine::ops {

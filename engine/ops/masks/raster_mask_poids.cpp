@@ -1,4 +1,4 @@
-#include "engine/ops/raster_mask_poids.h"
+#include "engine/ops/masks/raster_mask_poids.h"
 
 #include <algorithm>
 #include <cmath>

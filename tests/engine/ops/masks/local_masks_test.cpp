@@ -1,4 +1,4 @@
-#include "engine/ops/local_masks.h"
+#include "engine/ops/masks/local_masks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/compute/row_pool.h"
-#include "engine/ops/local_mask_weights.h"
+#include "engine/ops/masks/local_mask_weights.h"
 #include "tests/catalog/resources/test_png.h"
 
 namespace vantorel::engine::ops {

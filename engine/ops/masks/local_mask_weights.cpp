@@ -1,4 +1,4 @@
-#include "engine/ops/local_mask_weights.h"
+#include "engine/ops/masks/local_mask_weights.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/ops/local_masks.h"
+#include "engine/ops/masks/local_masks.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "engine/compute/row_pool.h"
 #include "engine/ops/tone_color/curve_tables.h"
-#include "engine/ops/local_mask_weights.h"
+#include "engine/ops/masks/local_mask_weights.h"
 
 namespace vantorel::engine::ops {
 
