@@ -1,6 +1,8 @@
 #pragma once
-// Byte raster masks (painted or AI-made) and their "ARRM" text form.
+// Byte raster masks (painted or AI-made) and their "ARRM" text form. The
+// sampler that reads them at image positions is engine/ops/masks/raster_mask_sample.h.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +54,15 @@ struct RasterMaskData {
 
 bool rasterRectValide(const RasterRect& r);
 bool rasterRustineValide(const RasterRustine& r);
+
+// Rustines that count: the first four a mask holds.
+inline constexpr int kRasterMaxRustines = 4;
+
+// A grid of w x h bytes held exactly in `bytes` bytes, both sides at least 1.
+inline bool rasterGrilleValide(int32_t w, int32_t h, size_t bytes) {
+    return w > 0 && h > 0 && bytes == size_t(w) * size_t(h);
+}
+
 // Empty: width or height below 1, or no weights (a default mask is empty).
 bool rasterMaskVide(const RasterMaskData& m);
 
@@ -67,47 +78,6 @@ int rasterMaskRustinesRendues(const RasterMaskData& mask);
 // at least -100), the main grid's size and the rustine count and sizes.
 // Bytes rewritten in a grid of unchanged size are not noticed.
 bool rasterMaskFlouPret(const RasterMaskData& mask);
-
-// Bilinear sample in [0, 1] of a byte plane at normalised (x, y) (0 the
-// outer edge of the first byte, 1 that of the last), edges repeated; 0 for
-// a null plane or a size <= 0. Any thread.
-float samplePlan8(const uint8_t* data, int width, int height, float x, float y);
-
-// The mask's value in [0, 1] at normalised (x, y): the largest of the valid
-// rustines covering the point (x0 <= x < x1, y0 <= y < y1) when any does,
-// else the main grid (0 when invalid). A bord above 0 samples the softened
-// caches when rasterMaskFlouPret holds (the raw bytes otherwise); below 0
-// hardens with a logistic contrast curve (a per-thread table). Reads only:
-// any number of threads may sample one mask at once.
-float sampleRasterMask(const RasterMaskData& mask, float x, float y);
-
-// sampleRasterMask with its per-mask decisions (which bytes, which
-// hardening curve) taken once, for loops sampling one mask many times. The
-// mask must outlive it and stay unchanged. Same values as sampleRasterMask.
-class RasterEchantillonneur {
-public:
-    explicit RasterEchantillonneur(const RasterMaskData& mask);
-    float operator()(float x, float y) const;
-    // out[j] = (*this)((float(x0 + j) + 0.5f) / float(width), y) for j in
-    // [0, n): the pixel centres of part of a row of a width-wide image, the
-    // row's share of the work done once.
-    void ligne(int x0, int n, int width, float y, float* out) const;
-
-private:
-    const RasterMaskData* mask_;
-    bool grille_ = false;
-    bool flous_ = false;
-    bool simple_ = false;  // no rustines, no curve: the main grid's bytes
-    const float* table_ = nullptr;
-    std::vector<float> contraste_;
-};
-
-// How two mask weights combine.
-enum class RasterCombineOp : int32_t { Union = 0, Subtract = 1, Intersect = 2 };
-
-// a and b clamped to [0, 1]; union max(a, b), subtract a (1 - b), intersect
-// a b, any other value a; the result in [0, 1].
-float combineMaskWeight(float a, float b, RasterCombineOp op);
 
 // Appends value as an unsigned LEB128 varint.
 void ajouterVarint(std::vector<uint8_t>& out, uint64_t value);

@@ -10,6 +10,7 @@
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/flou_boite_flux.h"
 #include "engine/compute/point_simd.h"
+#include "engine/ops/masks/raster_mask_sample.h"
 #include "engine/ops/tone_color/white_balance.h"
 
 namespace vantorel::engine::ops {

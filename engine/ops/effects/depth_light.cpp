@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/compute/row_pool.h"
-#include "engine/model/raster_mask.h"
+#include "engine/ops/masks/raster_mask_sample.h"
 
 namespace vantorel::engine::ops {
 

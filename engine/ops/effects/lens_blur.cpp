@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/compute/row_pool.h"
-#include "engine/model/raster_mask.h"
+#include "engine/ops/masks/raster_mask_sample.h"
 
 namespace vantorel::engine::ops {
 

@@ -12,6 +12,7 @@
 
 #include "engine/model/depth_map.h"
 #include "engine/model/local_mask.h"
+#include "engine/ops/masks/raster_mask_sample.h"
 
 namespace vantorel::engine::ops {
 

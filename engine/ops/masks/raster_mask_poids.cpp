@@ -1,4 +1,5 @@
 #include "engine/ops/masks/raster_mask_poids.h"
+#include "engine/ops/masks/raster_mask_sample.h"
 
 #include <algorithm>
 #include <cmath>

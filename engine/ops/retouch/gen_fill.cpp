@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/model/raster_mask.h"
+#include "engine/ops/masks/raster_mask_sample.h"
 
 namespace vantorel::engine::ops {
 

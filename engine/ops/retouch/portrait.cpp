@@ -10,7 +10,7 @@
 #include "engine/ops/flou_boite_flux.h"
 #include "engine/compute/plane_pool.h"
 #include "engine/ops/retouch/heal.h"
-#include "engine/model/raster_mask.h"
+#include "engine/ops/masks/raster_mask_sample.h"
 
 namespace vantorel::engine::ops {
 

@@ -1,5 +1,5 @@
 #include "engine/ops/effects/lens_blur.h"
-#include "engine/model/raster_mask.h"
+#include "engine/ops/masks/raster_mask_sample.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "engine/ops/masks/raster_mask_sample.h"
 #include "engine/ops/retouch/portrait_analysis.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/model/raster_mask.h"
+#include "engine/ops/masks/raster_mask_sample.h"
 
 namespace vantorel::engine::ops {
 namespace {
