@@ -24,7 +24,7 @@
 #include "engine/decode/rendered_image.h"
 #include "engine/looks/look_profile.h"
 #include "engine/model/develop_json.h"
-#include "engine/ops/camera/dcp_profile.h"
+#include "engine/decode/dcp_file.h"
 #include "engine/decode/embedded_lens_correction.h"
 #include "engine/ops/camera/fine_calibration.h"
 #include "engine/decode/lut_files.h"

@@ -32,7 +32,7 @@
 #include "engine/decode/rendered_image.h"
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
-#include "engine/ops/camera/dcp_profile.h"
+#include "engine/decode/dcp_file.h"
 #include "engine/ops/effects/film_sim.h"
 #include "engine/decode/lut_files.h"
 #include "engine/model/raster_mask.h"
