@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/model/camera_rendering_check.h"
 #include "engine/model/develop_json.h"
 #include "engine/ops/camera/camera_rendering_validation.h"
