@@ -5,15 +5,10 @@
 #include <cmath>
 
 #include "engine/ops/tone_color/white_balance.h"
+#include "tests/engine/support/test_images.h"
 
 namespace vantorel::engine::ops {
 namespace {
-
-ImageF32 accentUni(int w, int h, float r, float g, float b) {
-    ImageF32 img(w, h);
-    for (int i = 0; i < w * h; ++i) img.data[3 * i] = r, img.data[3 * i + 1] = g, img.data[3 * i + 2] = b;
-    return img;
-}
 
 TEST(Accent, ToneWeights) {
     const float peau[3] = {0.8f, 0.6f, 0.5f}, magenta[3] = {0.8f, 0.5f, 0.8f}, gris[3] = {0.5f, 0.5f, 0.5f},
@@ -30,7 +25,7 @@ TEST(Accent, SceneStepMovesPartOfTheWayAndNeverRaisesAGainAboveOne) {
     a.intensite = 50;
     a.analyse = true;
     a.temperature = 20;
-    const ImageF32 ref = accentUni(4, 4, 0.4f, 0.5f, 0.6f);
+    const ImageF32 ref = testimg::uni(4, 4, 0.4f, 0.5f, 0.6f);
     for (bool cat16 : {false, true}) {
         SCOPED_TRACE(cat16);
         ImageF32 img = ref, attendu = ref, sonde(1, 1);
@@ -63,11 +58,11 @@ TEST(Accent, ExposureFollowsTheMedianAndVibranceSparesGreys) {
     // Median luma 0.6: no brightening from the exposure step; the tone,
     // detail and vibrance passes leave a flat grey as it is apart from the
     // highlight compression, which needs p98 above 0.75.
-    ImageF32 clair = accentUni(16, 16, 0.6f, 0.6f, 0.6f);
+    ImageF32 clair = testimg::uni(16, 16, 0.6f, 0.6f, 0.6f);
     appliquerAccentAffichage(clair, a, 0, RasterMaskData{}, RasterMaskData{}, nullptr);
     for (float v : clair.data) ASSERT_NEAR(v, 0.6f, 1e-6);
     // Median 0.2: a full +1 EV through the table (sRGB-encoded values).
-    ImageF32 sombre = accentUni(16, 16, 0.2f, 0.2f, 0.2f);
+    ImageF32 sombre = testimg::uni(16, 16, 0.2f, 0.2f, 0.2f);
     appliquerAccentAffichage(sombre, a, 0, RasterMaskData{}, RasterMaskData{}, nullptr);
     auto dec = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
     auto enc = [](double t) { return t <= 0.0031308 ? 12.92 * t : 1.055 * std::pow(t, 1 / 2.4) - 0.055; };
@@ -75,14 +70,14 @@ TEST(Accent, ExposureFollowsTheMedianAndVibranceSparesGreys) {
     // The shadow lift then applies (p5 = the same grey, below 0.2 is not reached: 0).
     EXPECT_NEAR(sombre.data[0], expose, 2e-3);
     // A pixel at 0.98 is never brightened; grey pixels keep equal channels.
-    ImageF32 haut = accentUni(16, 16, 0.2f, 0.2f, 0.2f);
+    ImageF32 haut = testimg::uni(16, 16, 0.2f, 0.2f, 0.2f);
     haut.data[0] = 0.98f, haut.data[1] = 0.5f, haut.data[2] = 0.5f;
     appliquerAccentAffichage(haut, a, 0, RasterMaskData{}, RasterMaskData{}, nullptr);
     EXPECT_LE(haut.data[0], 0.98f + 1e-6f);
     EXPECT_NEAR(haut.data[3], haut.data[4], 1e-6);
     for (float v : haut.data) ASSERT_TRUE(v >= 0.f && v <= 1.f);
     a.intensite = 0;
-    ImageF32 rien = accentUni(8, 8, 0.3f, 0.2f, 0.1f), ref = rien;
+    ImageF32 rien = testimg::uni(8, 8, 0.3f, 0.2f, 0.1f), ref = rien;
     appliquerAccentAffichage(rien, a, 0, RasterMaskData{}, RasterMaskData{}, nullptr);
     EXPECT_EQ(rien.data, ref.data);
 }
@@ -90,7 +85,7 @@ TEST(Accent, ExposureFollowsTheMedianAndVibranceSparesGreys) {
 TEST(Accent, VibranceIsHeldBackOnSkin) {
     AccentSettings a;
     a.intensite = 100;
-    ImageF32 bleu = accentUni(8, 8, 0.3f, 0.4f, 0.5f), peau = accentUni(8, 8, 0.8f, 0.6f, 0.5f);
+    ImageF32 bleu = testimg::uni(8, 8, 0.3f, 0.4f, 0.5f), peau = testimg::uni(8, 8, 0.8f, 0.6f, 0.5f);
     const ImageF32 bleuRef = bleu, peauRef = peau;
     appliquerAccentAffichage(bleu, a, 0, RasterMaskData{}, RasterMaskData{}, nullptr);
     appliquerAccentAffichage(peau, a, 0, RasterMaskData{}, RasterMaskData{}, nullptr);

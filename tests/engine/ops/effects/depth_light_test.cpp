@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "tests/engine/support/test_images.h"
+
 namespace vantorel::engine::ops {
 namespace {
 
@@ -18,18 +20,12 @@ CarteFlou dlCarteMoities(int w, int h) {
     return c;
 }
 
-ImageF32 dlUni(int w, int h, float v) {
-    ImageF32 img(w, h);
-    std::fill(img.data.begin(), img.data.end(), v);
-    return img;
-}
-
 TEST(GuidedFilter, WorkGridSizesBoxMeanAndConstantPlanes) {
     struct Cas {
         int w, h, f, lw, lh;
     };
     for (const Cas& c : {Cas{1024, 10, 1, 1024, 10}, Cas{1025, 10, 2, 513, 5}, Cas{10, 2049, 3, 4, 683}}) {
-        const PlanTravail t = preparerTravail(dlUni(c.w, c.h, 0.25f));
+        const PlanTravail t = preparerTravail(testimg::gris(c.w, c.h, 0.25f));
         EXPECT_EQ(t.facteur, c.f);
         EXPECT_EQ(t.largeur, c.lw);
         EXPECT_EQ(t.hauteur, c.lh);
@@ -65,7 +61,7 @@ TEST(GuidedFilter, WorkGridSizesBoxMeanAndConstantPlanes) {
 
 TEST(DepthLight, ForegroundExposureFollowsDepth) {
     const CarteFlou carte = dlCarteMoities(40, 30);
-    ImageF32 img = dlUni(200, 150, 0.3f);
+    ImageF32 img = testimg::gris(200, 150, 0.3f);
     DevelopParams::LumiereProfondeur l;
     l.avant = 1;
     appliquerLumiereProfondeurAvecCarte(img, l, carte, nullptr);
@@ -76,7 +72,7 @@ TEST(DepthLight, ForegroundExposureFollowsDepth) {
     EXPECT_LT(milieu, 0.6f);
 
     // A whole-frame exclusion leaves the photo unchanged; an empty inclusion restricts nothing.
-    ImageF32 ex = dlUni(50, 40, 0.3f);
+    ImageF32 ex = testimg::gris(50, 40, 0.3f);
     l.zoneExclue.width = 2;
     l.zoneExclue.height = 2;
     l.zoneExclue.weights.assign(4, 255);
@@ -86,7 +82,7 @@ TEST(DepthLight, ForegroundExposureFollowsDepth) {
     DevelopParams::LumiereProfondeur sans;
     sans.avant = 1;
     sans.carte = "/nonexistent/depth.png";
-    ImageF32 im = dlUni(20, 10, 0.3f);
+    ImageF32 im = testimg::gris(20, 10, 0.3f);
     appliquerLumiereProfondeur(im, sans, nullptr);
     for (float v : im.data) ASSERT_EQ(v, 0.3f);
     EXPECT_EQ(chargerCarteVerifiee("", ""), nullptr);
@@ -148,7 +144,7 @@ TEST(Atmosphere, VeilColourAmountsAndMist) {
 
     // Applied: the far half veiled towards the colour, the near half clear.
     const CarteFlou carte = dlCarteMoities(40, 30);
-    ImageF32 img = dlUni(200, 150, 0.1f);
+    ImageF32 img = testimg::gris(200, 150, 0.1f);
     DevelopParams::Atmosphere f;
     f.densite = 100;
     f.saturation = 0;
@@ -181,7 +177,7 @@ TEST(Atmosphere, MaskFormPicksAMapFromTheSettings) {
 
     // With the render's map: used; told to use a map but given none: nothing.
     const CarteFlou carte = dlCarteMoities(10, 10);
-    ImageF32 img = dlUni(40, 40, 0.1f), sans = img;
+    ImageF32 img = testimg::gris(40, 40, 0.1f), sans = img;
     appliquerAtmosphereMasque(img, m, p, &carte, true, nullptr);
     EXPECT_GT(img.row(20)[38 * 3], 0.1f);
     appliquerAtmosphereMasque(sans, m, p, nullptr, true, nullptr);

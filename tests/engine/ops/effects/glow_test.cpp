@@ -5,14 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "tests/engine/support/test_images.h"
+
 namespace vantorel::engine::ops {
 namespace {
-
-ImageF32 uni(int w, int h, float v) {
-    ImageF32 img(w, h);
-    std::fill(img.data.begin(), img.data.end(), v);
-    return img;
-}
 
 Lueur lueurTest() {
     Lueur l;
@@ -39,7 +35,7 @@ TEST(Glow, NeutralSettingsLeaveTheImageBitForBit) {
         {"below threshold", 0.8f, 0.5f, 0.6f, 0.4f, 0.01f, 0.7f},  // lin(0.7) ~ 0.45
     };
     for (const Cas& c : cas) {
-        ImageF32 img = uni(120, 80, c.fond);
+        ImageF32 img = testimg::gris(120, 80, c.fond);
         img.row(3)[7] = -0.5f;
         const ImageF32 avant = img;
         Lueur l = lueurTest();
@@ -53,7 +49,7 @@ TEST(Glow, NeutralSettingsLeaveTheImageBitForBit) {
 }
 
 TEST(Glow, SinglePointSpreadsASmoothHaloPeakingAtIt) {
-    ImageF32 img = uni(201, 201, 0.0f);
+    ImageF32 img = testimg::gris(201, 201, 0.0f);
     for (int k = 0; k < 3; ++k) img.row(100)[100 * 3 + k] = 1.0f;
     Lueur l = lueurTest();
     l.rayon = {0.02f, 0.05f};
@@ -83,7 +79,7 @@ TEST(Glow, NeverDarkensAndKeepsOutOfRangeValues) {
     EXPECT_GT(img.row(24)[33 * 3], avant.row(24)[33 * 3]);  // the glow crossed the edge
     EXPECT_GE(img.row(0)[0], 1.5f);
     // A 1 x 1 image glows onto itself.
-    ImageF32 un = uni(1, 1, 0.8f);
+    ImageF32 un = testimg::gris(1, 1, 0.8f);
     appliquerLueur(un, lueurTest());
     EXPECT_GT(un.data[0], 0.8f);
 }
@@ -117,7 +113,7 @@ TEST(Glow, HalationAndDiffusionMapTheirSettings) {
     EXPECT_FALSE(lueurDiffusion({40, 20}).teinte);
 
     // Halation of white highlights is red-orange; diffusion stays near neutral.
-    ImageF32 a = uni(160, 120, 0.1f);
+    ImageF32 a = testimg::gris(160, 120, 0.1f);
     for (int y = 50; y < 70; ++y)
         for (int x = 70; x < 90; ++x)
             for (int k = 0; k < 3; ++k) a.row(y)[x * 3 + k] = 1.0f;

@@ -7,17 +7,12 @@
 #include <cstdint>
 
 #include "tests/engine/ops/point_test_support.h"
+#include "tests/engine/support/test_images.h"
 
 namespace vantorel::engine::ops {
 namespace {
 
 using namespace pointtest;
-
-ImageF32 grainFlat(int w, int h, float v) {
-    ImageF32 img(w, h);
-    std::fill(img.data.begin(), img.data.end(), v);
-    return img;
-}
 
 // The absolute-mode lattice noise written out from its definition.
 float grainRefV(int32_t i, int32_t j, uint32_t s) {
@@ -62,7 +57,7 @@ TEST(Grain, AbsoluteLayersFollowTheirCellSizes) {
     const uint32_t seed = 0x1234567u;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size + c.frequency / 1000);
-        ImageF32 img = grainFlat(23, 17, 0.5f);
+        ImageF32 img = testimg::gris(23, 17, 0.5f);
         applyGrain(img, {50, c.size, c.frequency, 0, 0}, seed, false);
         const float g = 0.5f * 0.12f, norm = std::sqrt(c.m * c.m + c.l * c.l);
         for (int y = 0; y < img.height; ++y)
@@ -84,7 +79,7 @@ TEST(Grain, FadesTowardsBlackAndWhiteAndTheMidTones) {
     for (const bool relative : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.luma);
-            ImageF32 mid = grainFlat(40, 30, 0.5f), img = grainFlat(40, 30, c.luma);
+            ImageF32 mid = testimg::gris(40, 30, 0.5f), img = testimg::gris(40, 30, c.luma);
             applyGrain(mid, {30, 25, 50, 0, 0}, 99, relative);
             applyGrain(img, {30, 25, 50, c.tonal, 0}, 99, relative);
             for (std::size_t i = 0; i < img.data.size(); ++i) {
@@ -128,7 +123,7 @@ TEST(Grain, SeededPatternIsRepeatableAndSplitFree) {
 // In the relative mode a preview and a full-size render carry the same grain
 // at the same place; its amplitude grows with the size until cells reach a pixel.
 TEST(Grain, RelativeModeKeepsItsPlaceAcrossSizes) {
-    ImageF32 small = grainFlat(300, 200, 0.5f), large = grainFlat(1200, 800, 0.5f);
+    ImageF32 small = testimg::gris(300, 200, 0.5f), large = testimg::gris(1200, 800, 0.5f);
     const Grain g{50, 0, 0, 0, 0};  // base layer only, cells of one unit
     applyGrain(small, g, kGrainSeedRelative, true);
     applyGrain(large, g, kGrainSeedRelative, true);

@@ -4,14 +4,10 @@
 
 #include <cmath>
 
+#include "tests/engine/support/test_images.h"
+
 namespace vantorel::engine::ops {
 namespace {
-
-ImageF32 paysageUni(int w, int h, float r, float g, float b) {
-    ImageF32 img(w, h);
-    for (int i = 0; i < w * h; ++i) img.data[3 * i] = r, img.data[3 * i + 1] = g, img.data[3 * i + 2] = b;
-    return img;
-}
 
 RasterMaskData paysagePlein() {
     RasterMaskData m;
@@ -37,7 +33,7 @@ TEST(Paysage, GoldenHourSkyAndVegetation) {
     // Golden hour 100 at Y = 0.85: R x 1.14, G x 1.03, B x 0.8; black stays black.
     PaysageSettings d;
     d.heureDoree = 100;
-    ImageF32 img = paysageUni(8, 8, 0.85f, 0.85f, 0.85f);
+    ImageF32 img = testimg::uni(8, 8, 0.85f, 0.85f, 0.85f);
     std::fill_n(img.data.begin(), 3, 0.f);
     appliquerPaysage(img, d, nullptr);
     EXPECT_EQ(img.data[0], 0.f);
@@ -49,12 +45,12 @@ TEST(Paysage, GoldenHourSkyAndVegetation) {
     PaysageSettings s;
     s.ciel = 100;
     s.masqueCiel = paysagePlein();
-    ImageF32 gris = paysageUni(8, 8, 0.5f, 0.5f, 0.5f);
+    ImageF32 gris = testimg::uni(8, 8, 0.5f, 0.5f, 0.5f);
     appliquerPaysage(gris, s, nullptr);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(gris.data[3 * 9 + c], 0.5f - 0.3f * 0.5f * 0.5f, 1e-5);
     // An empty sky mask with nothing else set changes nothing.
     s.masqueCiel = RasterMaskData{};
-    ImageF32 ref = paysageUni(8, 8, 0.2f, 0.3f, 0.9f), bleu = ref;
+    ImageF32 ref = testimg::uni(8, 8, 0.2f, 0.3f, 0.9f), bleu = ref;
     appliquerPaysage(bleu, s, nullptr);
     EXPECT_EQ(bleu.data, ref.data);
 
@@ -62,17 +58,17 @@ TEST(Paysage, GoldenHourSkyAndVegetation) {
     PaysageSettings v;
     v.vegetation = 100;
     v.masqueVegetation = paysagePlein();
-    ImageF32 vert = paysageUni(8, 8, 0.2f, 0.6f, 0.2f);
+    ImageF32 vert = testimg::uni(8, 8, 0.2f, 0.6f, 0.2f);
     appliquerPaysage(vert, v, nullptr);
     const float Y = 0.2126f * 0.2f + 0.7152f * 0.6f + 0.0722f * 0.2f;
     EXPECT_NEAR(vert.data[3 * 9 + 1], Y + (0.6f - Y) * 1.6f, 1e-5);
     EXPECT_NEAR(vert.data[3 * 9], std::max(Y + (0.2f - Y) * 1.6f, 0.f), 1e-5);
-    ImageF32 bleu2 = paysageUni(8, 8, 0.1f, 0.1f, 0.7f);
+    ImageF32 bleu2 = testimg::uni(8, 8, 0.1f, 0.1f, 0.7f);
     const ImageF32 bleuRef = bleu2;
     appliquerPaysage(bleu2, v, nullptr);
     for (std::size_t i = 0; i < bleu2.data.size(); ++i) ASSERT_NEAR(bleu2.data[i], bleuRef.data[i], 1e-6);
     // A textured blue area still receives the detail, clamped at 0.
-    ImageF32 texture = paysageUni(40, 40, 0.f, 0.f, 0.5f);
+    ImageF32 texture = testimg::uni(40, 40, 0.f, 0.f, 0.5f);
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x) texture.row(y)[3 * x + 2] = (x + y) % 2 ? 0.6f : 0.4f;
     const ImageF32 texRef = texture;

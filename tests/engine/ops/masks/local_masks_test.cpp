@@ -15,6 +15,7 @@
 #include "engine/compute/row_pool.h"
 #include "engine/ops/masks/local_mask_weights.h"
 #include "tests/catalog/resources/test_png.h"
+#include "tests/engine/support/test_images.h"
 
 namespace vantorel::engine::ops {
 namespace {
@@ -22,16 +23,6 @@ namespace {
 using Type = LocalMask::Type;
 
 float lmwS(float t) { return t * t * (3 - 2 * t); }
-
-ImageF32 lmwFlat(int w, int h, float r, float g, float b) {
-    ImageF32 im(w, h);
-    for (std::size_t i = 0; i < im.data.size(); i += 3) {
-        im.data[i] = r;
-        im.data[i + 1] = g;
-        im.data[i + 2] = b;
-    }
-    return im;
-}
 
 std::shared_ptr<CarteFlou> lmwDepth(int w, int h, float v) {
     auto c = std::make_shared<CarteFlou>();
@@ -131,7 +122,7 @@ TEST(LocalMaskWeights, ShapesAtChosenPixels) {
         SCOPED_TRACE(c.name);
         LocalMask m;
         c.setup(m);
-        const ImageF32 im = lmwFlat(W, H, c.r, c.g, c.b);
+        const ImageF32 im = testimg::uni(W, H, c.r, c.g, c.b);
         const auto p = localMaskWeights(m, W, H, im.data.data(), nullptr);
         ASSERT_EQ(p.size(), std::size_t(W * H));
         EXPECT_NEAR(lmwAt(p, W, c.x, c.y), c.expected, 1e-5);
@@ -332,7 +323,7 @@ TEST(LocalMasks, AdjustmentsOnAFullySelectedPixel) {
         m.y2 = 0;
         m.inverted = true;  // weight 1 everywhere
         c.setup(m);
-        ImageF32 im = lmwFlat(6, 4, c.in, c.in, c.in);
+        ImageF32 im = testimg::uni(6, 4, c.in, c.in, c.in);
         applyLocalMasks(im, {m}, nullptr, nullptr);
         for (float v : im.data) ASSERT_NEAR(v, c.out, 1e-5);
     }
@@ -363,7 +354,7 @@ TEST(LocalMasks, ColourAdjustmentsOnAFullySelectedPixel) {
         m.x2 = m.y2 = 0;
         m.inverted = true;
         c.setup(m.adjust);
-        ImageF32 im = lmwFlat(300, 2, c.in[0], c.in[1], c.in[2]);  // more than one block per row
+        ImageF32 im = testimg::uni(300, 2, c.in[0], c.in[1], c.in[2]);  // more than one block per row
         applyLocalMasks(im, {m}, nullptr, nullptr);
         for (std::size_t i = 0; i < im.data.size(); ++i) ASSERT_NEAR(im.data[i], c.out[i % 3], 2e-6) << i;
     }
@@ -380,10 +371,10 @@ TEST(LocalMasks, LaterMasksReadWhatEarlierOnesLeft) {
     onBright.lumMax = 1;
     onBright.lumFeather = 0;
     onBright.adjust.exposure = -1;
-    ImageF32 im = lmwFlat(4, 4, 0.3f, 0.3f, 0.3f);
+    ImageF32 im = testimg::uni(4, 4, 0.3f, 0.3f, 0.3f);
     applyLocalMasks(im, {brighten, onBright}, nullptr, nullptr);
     EXPECT_NEAR(im.data[0], 0.3f, 1e-6);
-    ImageF32 alone = lmwFlat(4, 4, 0.3f, 0.3f, 0.3f);
+    ImageF32 alone = testimg::uni(4, 4, 0.3f, 0.3f, 0.3f);
     applyLocalMasks(alone, {onBright}, nullptr, nullptr);
     EXPECT_EQ(alone.data[0], 0.3f);
 }
@@ -439,13 +430,13 @@ TEST(LocalMasks, DepthMasksUseThePreparedMapOnEveryPath) {
     for (double edge : {0.0, 100.0}) {
         SCOPED_TRACE(edge);
         m.edgeAmount = edge;
-        ImageF32 im = lmwFlat(40, 30, 0.2f, 0.2f, 0.2f);
+        ImageF32 im = testimg::uni(40, 30, 0.2f, 0.2f, 0.2f);
         applyLocalMasks(im, {m}, nullptr, prepared.get());
         EXPECT_NEAR(im.data[3 * (15 * 40 + 20)], 0.4f, 1e-6);
     }
     m.effets.halation.amount = 10;
     m.edgeAmount = 0;
-    ImageF32 im = lmwFlat(40, 30, 0.2f, 0.2f, 0.2f);
+    ImageF32 im = testimg::uni(40, 30, 0.2f, 0.2f, 0.2f);
     appliquerEffetsMasques(
         im, {m}, EtageEffetMasque::Halation, [](ImageF32& c, const LocalMask::Effets&) {
             for (float& v : c.data) v = 0.9f;
@@ -472,13 +463,13 @@ TEST(LocalMasks, EffectsRunOnlyForTheirStageAndBlendThroughTheWeights) {
         EXPECT_EQ(e.grain.amount, 20);
         for (float& v : c.data) v = 1.0f;
     };
-    ImageF32 im = lmwFlat(10, 2, 0, 0, 0);
+    ImageF32 im = testimg::uni(10, 2, 0, 0, 0);
     appliquerEffetsMasques(im, {grain, halation, outside}, EtageEffetMasque::Grain, effect, nullptr);
     EXPECT_EQ(calls, 2);
     for (int x = 0; x < 10; ++x) EXPECT_NEAR(im.row(1)[3 * x], (x + 0.5f) / 10.0f, 1e-6);
 
     const bool set = true;
-    ImageF32 untouched = lmwFlat(10, 2, 0, 0, 0);
+    ImageF32 untouched = testimg::uni(10, 2, 0, 0, 0);
     appliquerEffetsMasques(untouched, {grain}, EtageEffetMasque::Grain, effect, &set);
     EXPECT_EQ(untouched.data[27], 0.0f);
     appliquerEffetsMasques(untouched, {grain}, EtageEffetMasque(9), effect, nullptr);

@@ -4,14 +4,10 @@
 
 #include <algorithm>
 
+#include "tests/engine/support/test_images.h"
+
 namespace vantorel::engine::ops {
 namespace {
-
-ImageF32 gris(int w, int h) {
-    ImageF32 img(w, h);
-    std::fill(img.data.begin(), img.data.end(), 0.5f);
-    return img;
-}
 
 // Columns 0, 50, 100... across, the same on every row and channel.
 GenFillSettings patchColonnes(uint32_t side, double wx, double wy, double ws) {
@@ -30,7 +26,7 @@ GenFillSettings patchColonnes(uint32_t side, double wx, double wy, double ws) {
 TEST(GenFill, SquareInImageWidthsClippedAtTheEdgesAndSampledBilinearly) {
     // wx -0.2, ws 0.5 on 100 x 100: the square spans -20..30, so columns
     // 0..29 get the right three fifths of the patch.
-    ImageF32 img = gris(100, 100);
+    ImageF32 img = testimg::gris(100, 100, 0.5f);
     applyGenFills(img, {patchColonnes(5, -0.2, 0.1, 0.5)}, nullptr);
     // Column 0: u = 20.5 / 50, patch x = 1.55.
     EXPECT_NEAR(img.row(20)[0], 77.5f / 255, 1e-5);
@@ -42,7 +38,7 @@ TEST(GenFill, SquareInImageWidthsClippedAtTheEdgesAndSampledBilinearly) {
     EXPECT_FLOAT_EQ(img.row(60)[0], 0.5f);
 
     // 300 x 200 with ws 0.1: a 30-pixel square both ways, not 30 x 20.
-    ImageF32 large = gris(300, 200);
+    ImageF32 large = testimg::gris(300, 200, 0.5f);
     GenFillSettings un = patchColonnes(1, 0.5, 0.5, 0.1);
     un.px = {255, 0, 51};
     applyGenFills(large, {un}, nullptr);
@@ -82,12 +78,12 @@ TEST(GenFill, UnusableEntriesAreIgnoredAndMasksBlend) {
         GenFillSettings g = patchColonnes(1, 0.25, 0.25, 0.5);
         g.px = {255, 255, 255};
         c.modifie(g);
-        ImageF32 img = gris(40, 40);
+        ImageF32 img = testimg::gris(40, 40, 0.5f);
         applyGenFills(img, {g}, nullptr);
         EXPECT_NEAR(img.row(20)[20 * 3], c.attendu, 2e-3);
         EXPECT_FLOAT_EQ(img.row(5)[5 * 3], 0.5f);
     }
-    ImageF32 img = gris(40, 40);
+    ImageF32 img = testimg::gris(40, 40, 0.5f);
     const volatile bool annule = true;
     applyGenFills(img, {patchColonnes(2, 0, 0, 1)}, &annule);
     EXPECT_FLOAT_EQ(img.row(0)[0], 0.5f);

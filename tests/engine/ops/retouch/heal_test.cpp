@@ -13,16 +13,12 @@
 #include <sstream>
 #include <string>
 
+#include "tests/engine/support/test_images.h"
+
 namespace vantorel::engine::ops {
 namespace {
 
 namespace fs = std::filesystem;
-
-ImageF32 healUni(int w, int h, float v) {
-    ImageF32 img(w, h);
-    std::fill(img.data.begin(), img.data.end(), v);
-    return img;
-}
 
 void poser(ImageF32& img, int x, int y, float v) {
     for (int c = 0; c < 3; ++c) img.row(y)[3 * x + c] = v;
@@ -53,14 +49,6 @@ HealSpot spot(int mode, double cx, double cy, double r, double dx, double dy, in
     return s;
 }
 
-ImageF32 rampe(int w, int h) {
-    ImageF32 img(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) img.row(y)[3 * x + c] = 0.01f * float(x) + 0.003f * float(y) + 0.1f * c;
-    return img;
-}
-
 TEST(Heal, CloneCopiesTheSourceWithOpacityAndHardEdge) {
     struct Case {
         double opacity;
@@ -69,7 +57,7 @@ TEST(Heal, CloneCopiesTheSourceWithOpacityAndHardEdge) {
     const Case cases[] = {{100, 1.f}, {150, 1.f}, {50, 0.5f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.opacity);
-        const ImageF32 ref = rampe(40, 20);
+        const ImageF32 ref = testimg::rampe(40, 20);
         ImageF32 img = ref;
         // dy is in image widths: 0.1 of 40 is 4 rows down, not 2.
         HealSpot s = spot(0, 0.5, 0.5, 0.1, 0.2, 0.1);
@@ -86,7 +74,7 @@ TEST(Heal, CloneCopiesTheSourceWithOpacityAndHardEdge) {
 }
 
 TEST(Heal, InvalidSpotsAreSkippedAndTinyRadiusCoversHalfAPixel) {
-    const ImageF32 ref = rampe(30, 30);
+    const ImageF32 ref = testimg::rampe(30, 30);
     HealSpot base = spot(0, 0.5, 0.5, 0.1, 0.2, 0);
     HealSpot zeroOp = base, zeroR = base, nanX = base, infFeather = base;
     zeroOp.opacity = 0;
@@ -108,7 +96,7 @@ TEST(Heal, InvalidSpotsAreSkippedAndTinyRadiusCoversHalfAPixel) {
 }
 
 TEST(Heal, SpotsFarOutsideOrBeyondRangeAreSkippedWithoutThrowing) {
-    const ImageF32 ref = rampe(30, 20);
+    const ImageF32 ref = testimg::rampe(30, 20);
     auto trait = [](HealSpot s, double x, double y) {
         s.stroke = {{0.4, 0.5}, {x, y}};
         return s;
@@ -187,7 +175,7 @@ TEST(Heal, LongStrokesMeasureOnlyNearbySegmentsToTheSameDistance) {
 TEST(Heal, HealOnFlatAreaComesOutAtTheRingLevelInEveryGeneration) {
     for (int gen : {0, 1, 2}) {
         SCOPED_TRACE(gen);
-        ImageF32 img = healUni(80, 60, 0.2f);
+        ImageF32 img = testimg::gris(80, 60, 0.2f);
         for (int y = 0; y < 60; ++y)
             for (int x = 50; x < 80; ++x) poser(img, x, y, 0.4f);
         HealSpot s = spot(1, 0.25, 0.5, 0.1, 0.5, 0, gen);
@@ -211,7 +199,7 @@ TEST(Heal, MembraneIsLogarithmicUnlessTheVariableIsExactlyOne) {
         SCOPED_TRACE(c.valeur ? c.valeur : "(absent)");
         EnvScope env("ARL_MEMBRANE_LINEAR", c.valeur);
         for (int gen : {1, 2}) {
-            ImageF32 img = healUni(80, 60, 0.2f);
+            ImageF32 img = testimg::gris(80, 60, 0.2f);
             for (int y = 0; y < 60; ++y)
                 for (int x = 50; x < 80; ++x) poser(img, x, y, 0.4f);
             poser(img, 60, 30, c.centre);
@@ -222,7 +210,7 @@ TEST(Heal, MembraneIsLogarithmicUnlessTheVariableIsExactlyOne) {
 }
 
 TEST(Heal, ResynthesisFillsFlatAreasAndSkipsTinyImages) {
-    ImageF32 img = healUni(100, 100, 0.5f);
+    ImageF32 img = testimg::gris(100, 100, 0.5f);
     for (int y = 45; y < 55; ++y)
         for (int x = 45; x < 55; ++x) poser(img, x, y, 3.f);
     HealSpot s = spot(2, 0.5, 0.5, 0.06, 0, 0);
@@ -233,7 +221,7 @@ TEST(Heal, ResynthesisFillsFlatAreasAndSkipsTinyImages) {
         EXPECT_FLOAT_EQ(lire(copie, 50, 50), 0.5f);
         EXPECT_FLOAT_EQ(lire(copie, 47, 52), 0.5f);
     }
-    ImageF32 petit = healUni(6, 6, 0.5f);
+    ImageF32 petit = testimg::gris(6, 6, 0.5f);
     poser(petit, 3, 3, 2.f);
     applyHeal(petit, {spot(2, 0.5, 0.5, 0.2, 0, 0)}, nullptr);
     EXPECT_FLOAT_EQ(lire(petit, 3, 3), 2.f);
@@ -264,7 +252,7 @@ struct TraceFolder {
 
 TEST(Heal, TraceFilesAreNumberedBySynthesisOnly) {
     TraceFolder t;
-    ImageF32 img = rampe(60, 60);
+    ImageF32 img = testimg::rampe(60, 60);
     HealSpot a = spot(2, 0.3, 0.3, 0.05, 0, 0, 0), b = spot(2, 0.7, 0.7, 0.05, 0, 0, 2);
     a.seed = 9;
     applyHeal(img, {a, spot(0, 0.5, 0.5, 0.05, 0.1, 0), b}, nullptr);
@@ -308,7 +296,7 @@ TEST(Heal, TraceNeverFollowsALinkNorReplacesAnythingButAPlainFile) {
             case 3: std::ofstream(trace) << "ancienne trace ancienne trace ancienne trace"; break;
             case 4: fs::create_hard_link(cible, trace); break;
         }
-        ImageF32 img = rampe(40, 40);
+        ImageF32 img = testimg::rampe(40, 40);
         applyHeal(img, {spot(2, 0.5, 0.5, 0.05, 0, 0)}, nullptr);
         EXPECT_EQ(TraceFolder::premiereLigne(cible), "precieux");
         EXPECT_FALSE(fs::exists(t.dir / "absent.txt"));

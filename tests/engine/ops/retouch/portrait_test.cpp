@@ -4,14 +4,10 @@
 
 #include <cmath>
 
+#include "tests/engine/support/test_images.h"
+
 namespace vantorel::engine::ops {
 namespace {
-
-ImageF32 ptGris(int w, int h, float v) {
-    ImageF32 img(w, h);
-    std::fill(img.data.begin(), img.data.end(), v);
-    return img;
-}
 
 RasterMaskData ptMasque(int w, int h, uint8_t v) {
     RasterMaskData m;
@@ -31,7 +27,7 @@ PortraitSettings ptVisage() {
 
 // Two dark spots on a flat picture with clean sources to their right.
 ImageF32 ptTaches(PortraitSettings& p) {
-    ImageF32 img = ptGris(100, 100, 0.5f);
+    ImageF32 img = testimg::gris(100, 100, 0.5f);
     for (int y = 18; y < 23; ++y)
         for (int x = 18; x < 23; ++x) std::fill_n(img.row(y) + 3 * x, 3, 0.1f);
     for (int y = 68; y < 73; ++y)
@@ -69,7 +65,7 @@ TEST(Portrait, WriteBackClampsChangedValuesOnlyAndNarrowBoxesOnlyHeal) {
     // Left half of the face mask on, right half off.
     p.visage = ptMasque(2, 1, 0);
     p.visage.weights[0] = 255;
-    ImageF32 img = ptGris(100, 100, 0.5f);
+    ImageF32 img = testimg::gris(100, 100, 0.5f);
     std::fill_n(img.row(50) + 3 * 20, 3, 0.98f);  // brightened above 1 by nothing, clamped anyway
     std::fill_n(img.row(50) + 3 * 85, 3, 1.5f);   // untouched, kept out of range
     std::fill_n(img.row(50) + 3 * 5, 3, 1.5f);    // outside the box
@@ -97,7 +93,7 @@ TEST(Portrait, SmoothingKeepsFlatSkinAndRedEyesLoseTheirRed) {
     p.lissage = 100;
     p.brillance = 0;
     p.peau = ptMasque(4, 4, 255);
-    ImageF32 img = ptGris(60, 60, 0.4f);
+    ImageF32 img = testimg::gris(60, 60, 0.4f);
     appliquerPortrait(img, p, nullptr);
     for (float v : img.data) ASSERT_NEAR(v, 0.4f, 1e-5);
 
@@ -121,7 +117,7 @@ TEST(Portrait, SmoothingKeepsFlatSkinAndRedEyesLoseTheirRed) {
     PortraitSettings y = ptVisage();
     y.yeuxRouges = 100;
     y.masqueIris = ptMasque(4, 4, 255);
-    ImageF32 rouge = ptGris(40, 40, 0.f);
+    ImageF32 rouge = testimg::gris(40, 40, 0.f);
     for (int i = 0; i < 40 * 40; ++i) rouge.data[3 * i] = 1.f;
     appliquerPortrait(rouge, y, nullptr);
     EXPECT_NEAR(rouge.row(20)[60], 0.f, 1e-6);

@@ -5,17 +5,12 @@
 #include <cmath>
 
 #include "tests/engine/ops/point_test_support.h"
+#include "tests/engine/support/test_images.h"
 
 namespace vantorel::engine::ops {
 namespace {
 
 using namespace pointtest;
-
-ImageF32 dehazeUniform(int w, int h, float v) {
-    ImageF32 img(w, h);
-    for (float& s : img.data) s = v;
-    return img;
-}
 
 TEST(Dehaze, NeutralAmountsLeaveTheImageBitForBit) {
     for (double amount : {0.0, std::nan(""), HUGE_VAL}) {
@@ -47,11 +42,11 @@ TEST(Dehaze, GlobalRemovalStretchesFromTheVeil) {
 }
 
 TEST(Dehaze, VeilIsClampedAndHeadroomUsesTheExactPower) {
-    EXPECT_FLOAT_EQ(estimateDehazeVeil(dehazeUniform(6, 5, 0.7f), false), 0.6f);
+    EXPECT_FLOAT_EQ(estimateDehazeVeil(testimg::gris(6, 5, 0.7f), false), 0.6f);
     const float h = 0.6f * 0.85f * 0.5f, k = 1 / (1 - h), g = 1.15f;
     for (bool headroom : {true, false}) {
         SCOPED_TRACE(headroom);
-        ImageF32 img = dehazeUniform(6, 5, 0.7f);
+        ImageF32 img = testimg::gris(6, 5, 0.7f);
         for (int c = 0; c < 3; ++c) img.data[c] = 2.0f;
         applyDehaze(img, 50, kLumaRec2020, headroom, true, false);
         const float expected = headroom ? std::pow((2.0f - h) * k, g) : 1.0f;
@@ -86,19 +81,19 @@ TEST(Dehaze, AddingHaze) {
 
 TEST(DehazeLocal, TransmissionFloorAndAddedHaze) {
     // Air light 0.05 on a grey of 0.5: t is 1, T falls to its floor 0.12.
-    ImageF32 img = dehazeUniform(9, 7, 0.5f);
+    ImageF32 img = testimg::gris(9, 7, 0.5f);
     applyDehazeLocal(img, 100, true, 0.05f, 0);
     EXPECT_NEAR(img.data[10], (0.5f - 0.88f * 0.05f) / 0.12f, 1e-4f);
-    ImageF32 capped = dehazeUniform(9, 7, 0.5f);
+    ImageF32 capped = testimg::gris(9, 7, 0.5f);
     applyDehazeLocal(capped, 100, false, 0.05f, 0);
     EXPECT_EQ(capped.data[10], 1.0f);
     // Adding haze with air light 0.8: t = 0.625, q = 0.35 (0.35 + 0.65 t).
-    ImageF32 hazy = dehazeUniform(9, 7, 0.5f);
+    ImageF32 hazy = testimg::gris(9, 7, 0.5f);
     applyDehazeLocal(hazy, -50, false, 0.8f, 0);
     const float q = 0.35f * (0.35f + 0.65f * 0.625f);
     EXPECT_NEAR(hazy.data[10], 0.5f + (0.72f - 0.5f) * q, 1e-4f);
     // Non-finite samples are cleaned before anything else.
-    ImageF32 odd = dehazeUniform(3, 3, 0.5f);
+    ImageF32 odd = testimg::gris(3, 3, 0.5f);
     odd.data[0] = kInf, odd.data[1] = -kInf, odd.data[2] = kNaN;
     applyDehazeLocal(odd, -100, false, 0.5f, 0);
     for (float v : odd.data) EXPECT_TRUE(std::isfinite(v));
@@ -109,14 +104,14 @@ TEST(DehazeLocal, RowsInParallelAndEstimatedAirLight) {
     runOneAndFour(img, [](ImageF32& im) { applyDehazeLocal(im, 60, false, 0, 0); });
     runOneAndFour(noiseImage(80, 1, 0.1f, 0.9f), [](ImageF32& im) { applyDehazeLocal(im, 60, false, 0, 0); });
     runOneAndFour(img, [](ImageF32& im) { applyDehaze(im, 60, kLumaRec2020, true, true, true); });
-    EXPECT_NEAR(estimateDehazeAirLight(dehazeUniform(31, 17, 0.4f)), 0.4f, 1e-5f);
-    EXPECT_EQ(estimateDehazeAirLight(dehazeUniform(31, 17, 0.0f)), 0.05f);
+    EXPECT_NEAR(estimateDehazeAirLight(testimg::gris(31, 17, 0.4f)), 0.4f, 1e-5f);
+    EXPECT_EQ(estimateDehazeAirLight(testimg::gris(31, 17, 0.0f)), 0.05f);
     EXPECT_EQ(estimateDehazeAirLight(ImageF32()), 1.0f);
     EXPECT_EQ(estimateDehazeVeil(ImageF32(), true), 0.0f);
 }
 
 TEST(DehazeCaches, HitsCountersAndLeastRecentlyUsedEviction) {
-    auto image = [](int i) { return dehazeUniform(5, 7, 0.0123f + 0.01f * static_cast<float>(i)); };
+    auto image = [](int i) { return testimg::gris(5, 7, 0.0123f + 0.01f * static_cast<float>(i)); };
     const uint64_t veil0 = dehazeVeilComputeCount();
     for (int i = 0; i < 8; ++i) estimateDehazeVeil(image(i), false);
     EXPECT_EQ(dehazeVeilComputeCount(), veil0 + 8);
@@ -141,14 +136,14 @@ TEST(DehazeCaches, HitsCountersAndLeastRecentlyUsedEviction) {
 }
 
 TEST(DehazeCaches, FingerprintSamplesAtMost256APerSide) {
-    ImageF32 img = dehazeUniform(600, 3, 0.3f);
+    ImageF32 img = testimg::gris(600, 3, 0.3f);
     const uint64_t k = detail::dehazeEmpreinte(img, 1);
     img.data[3 * 1] = 0.9f;  // column 1 is not sampled (columns 0, 2, 4, 7...)
     EXPECT_EQ(detail::dehazeEmpreinte(img, 1), k);
     img.data[3 * 2] = 0.9f;
     EXPECT_NE(detail::dehazeEmpreinte(img, 1), k);
     EXPECT_NE(detail::dehazeEmpreinte(img, 1), detail::dehazeEmpreinte(img, 2));
-    EXPECT_NE(detail::dehazeEmpreinte(dehazeUniform(3, 600, 0.3f), 1), detail::dehazeEmpreinte(dehazeUniform(600, 3, 0.3f), 1));
+    EXPECT_NE(detail::dehazeEmpreinte(testimg::gris(3, 600, 0.3f), 1), detail::dehazeEmpreinte(testimg::gris(600, 3, 0.3f), 1));
 }
 
 TEST(DehazeProxy, LevelsAndBlockMeans) {
