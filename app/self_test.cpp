@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/startup.h"
-#include "engine/decode/develop_loading.h"
+#include "engine/proxy/develop_loading.h"
 #include "engine/decode/raw_decoder.h"
 #include "engine/render/display_srgb.h"
 

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/decode/bayer_mosaic.h"
+#include "engine/decode/bayer/bayer_mosaic.h"
 #include "engine/decode/raw_decoder.h"
-#include "engine/ops/demosaic_menon.h"
-#include "engine/render/diag_export.h"
+#include "engine/decode/bayer/demosaic_menon.h"
+#include "engine/compute/diag_export.h"
 #include "engine/render/display_srgb.h"
 #include "tests/engine/decode/dng_writer.h"
 

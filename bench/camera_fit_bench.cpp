@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/ops/camera_fit.h"
-#include "engine/ops/camera_tone_eval.h"
+#include "engine/ops/camera/camera_fit.h"
+#include "engine/ops/camera/camera_tone_eval.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/ops/camera_preparation.h"
-#include "engine/ops/camera_proxy.h"
+#include "engine/ops/camera/camera_preparation.h"
+#include "engine/ops/camera/camera_proxy.h"
 #include "tests/engine/decode/dng_writer.h"
 
 namespace {

@@ -24,9 +24,9 @@
 #include "bench_images.h"
 #include "engine/compute/row_pool.h"
 #include "engine/decode/raw_decoder.h"
-#include "engine/ops/camera_profile_fit.h"
-#include "engine/ops/camera_rendering_stages.h"
-#include "engine/ops/fine_calibration.h"
+#include "engine/ops/camera/camera_profile_fit.h"
+#include "engine/ops/camera/camera_rendering_stages.h"
+#include "engine/ops/camera/fine_calibration.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/render.h"
 

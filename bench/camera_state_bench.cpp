@@ -11,9 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/compute/row_pool.h"
-#include "engine/ops/camera_rendering_state.h"
-#include "engine/ops/camera_rendering_validation.h"
-#include "engine/ops/fine_calibration.h"
+#include "engine/ops/camera/camera_rendering_state.h"
+#include "engine/ops/camera/camera_rendering_validation.h"
+#include "engine/ops/camera/fine_calibration.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ops/camera_rendering_tables.h"
+#include "engine/ops/camera/camera_rendering_tables.h"
 
 namespace {
 

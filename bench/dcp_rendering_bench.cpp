@@ -14,10 +14,10 @@
 
 #include "bench/bench_images.h"
 #include "engine/compute/row_pool.h"
-#include "engine/ops/adobe_standard.h"
-#include "engine/ops/base_rendering.h"
-#include "engine/ops/dcp_profile.h"
-#include "engine/render/output_primaries.h"
+#include "engine/ops/camera/adobe_standard.h"
+#include "engine/ops/camera/base_rendering.h"
+#include "engine/ops/camera/dcp_profile.h"
+#include "engine/color/output_primaries.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/ops/dng_jxl.h"
-#include "engine/ops/embedded_lens_correction.h"
-#include "tests/engine/ops/tiff_builder.h"
+#include "engine/decode/dng_jxl.h"
+#include "engine/decode/embedded_lens_correction.h"
+#include "tests/engine/decode/tiff_builder.h"
 
 namespace {
 

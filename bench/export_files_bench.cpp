@@ -34,7 +34,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/render/diag_export.h"
+#include "engine/compute/diag_export.h"
 #include "export/icc_embedding.h"
 #include "export/webp_chunks.h"
 

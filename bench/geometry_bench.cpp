@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/compute/row_pool.h"
-#include "engine/ops/geometry.h"
+#include "engine/ops/geometry/geometry.h"
 
 namespace {
 

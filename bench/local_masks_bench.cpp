@@ -15,9 +15,9 @@
 #include <string>
 
 #include "engine/compute/row_pool.h"
-#include "engine/ops/carte_flou.h"
-#include "engine/ops/local_masks.h"
-#include "engine/ops/raster_mask.h"
+#include "engine/decode/carte_flou.h"
+#include "engine/ops/masks/local_masks.h"
+#include "engine/model/raster_mask.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 
 #include "bench/bench_images.h"
 #include "engine/compute/row_pool.h"
-#include "engine/ops/film_sim.h"
-#include "engine/ops/grain.h"
-#include "engine/ops/lut_files.h"
-#include "engine/ops/match_look.h"
-#include "engine/ops/negative_film.h"
-#include "engine/ops/post_crop_vignette.h"
-#include "engine/ops/targeted_color.h"
+#include "engine/ops/effects/film_sim.h"
+#include "engine/ops/effects/grain.h"
+#include "engine/decode/lut_files.h"
+#include "engine/ops/effects/match_look.h"
+#include "engine/ops/tone_color/negative_film.h"
+#include "engine/ops/effects/post_crop_vignette.h"
+#include "engine/ops/tone_color/targeted_color.h"
 
 namespace {
 

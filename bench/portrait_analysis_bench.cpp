@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ai/face_regions.h"
-#include "engine/ops/portrait_analysis.h"
+#include "engine/ops/retouch/portrait_analysis.h"
 #include "tests/support/visage_synthetique.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "engine/compute/row_pool.h"
-#include "engine/render/output_primaries.h"
+#include "engine/color/output_primaries.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/render.h"
 

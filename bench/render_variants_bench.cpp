@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/compute/row_pool.h"
-#include "engine/ops/neural_detail.h"
+#include "engine/ops/detail/neural_detail.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/render.h"

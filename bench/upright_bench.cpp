@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/ops/upright.h"
+#include "engine/ops/geometry/upright.h"
 
 namespace {
 

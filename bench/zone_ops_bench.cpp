@@ -16,13 +16,13 @@
 
 #include "bench/bench_images.h"
 #include "engine/compute/row_pool.h"
-#include "engine/ops/calibration.h"
-#include "engine/ops/capture_sharpen.h"
-#include "engine/ops/color_grading.h"
-#include "engine/ops/defringe.h"
-#include "engine/ops/dehaze.h"
-#include "engine/ops/detail.h"
-#include "engine/ops/texture_clarity.h"
+#include "engine/ops/tone_color/calibration.h"
+#include "engine/ops/detail/capture_sharpen.h"
+#include "engine/ops/tone_color/color_grading.h"
+#include "engine/ops/detail/defringe.h"
+#include "engine/ops/tone_color/dehaze.h"
+#include "engine/ops/detail/detail.h"
+#include "engine/ops/detail/texture_clarity.h"
 #include "engine/render/render.h"
 
 namespace {

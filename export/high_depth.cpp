@@ -7,10 +7,10 @@
 
 #include "catalog/resources/resource_files.h"
 #include "engine/compute/row_pool.h"
-#include "engine/ops/adobe_standard.h"
-#include "engine/ops/carte_flou.h"
-#include "engine/ops/curve_tables.h"
-#include "engine/render/diag_export.h"
+#include "engine/ops/camera/adobe_standard.h"
+#include "engine/decode/carte_flou.h"
+#include "engine/ops/tone_color/curve_tables.h"
+#include "engine/compute/diag_export.h"
 #include "engine/render/pipeline.h"
 
 namespace vantorel::exporter {

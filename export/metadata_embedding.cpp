@@ -20,7 +20,7 @@
 #include "engine/decode/raw_decoder.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
-#include "engine/render/diag_export.h"
+#include "engine/compute/diag_export.h"
 #include "export/assemblage_octets.h"
 #include "export/iptc_iim.h"
 #include "export/webp_chunks.h"

@@ -8,7 +8,7 @@
 
 #include "ai/image_tools.h"
 #include "engine/compute/row_pool.h"
-#include "engine/ops/neural_detail.h"
+#include "engine/ops/detail/neural_detail.h"
 #include "export/output_size.h"
 
 namespace vantorel::exporter::detail {

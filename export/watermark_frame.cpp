@@ -15,8 +15,9 @@
 
 #include "engine/compute/image_f32.h"
 #include "engine/compute/row_pool.h"
-#include "engine/ops/geometry.h"
-#include "engine/ops/raster_mask.h"
+#include "engine/ops/geometry/geometry.h"
+#include "engine/model/raster_mask.h"
+#include "engine/ops/masks/raster_mask_sample.h"
 
 namespace vantorel::exporter {
 

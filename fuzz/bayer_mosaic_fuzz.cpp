@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/decode/bayer_mosaic.h"
+#include "engine/decode/bayer/bayer_mosaic.h"
 #include "fuzz_support.h"
 #include "tests/engine/decode/dng_writer.h"
 

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ops/camera_model_files.h"
+#include "engine/ops/camera/camera_model_files.h"
 
 namespace {
 

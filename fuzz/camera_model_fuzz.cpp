@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ops/camera_rendering_tables.h"
-#include "engine/ops/fine_calibration.h"
+#include "engine/ops/camera/camera_rendering_tables.h"
+#include "engine/ops/camera/fine_calibration.h"
 
 namespace {
 

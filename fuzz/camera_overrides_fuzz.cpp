@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ops/camera_recipes.h"
+#include "engine/ops/camera/camera_recipes.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/ops/camera_proxy.h"
+#include "engine/ops/camera/camera_proxy.h"
 #include "fuzz_support.h"
 #include "tests/engine/decode/dng_writer.h"
 

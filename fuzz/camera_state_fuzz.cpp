@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ops/camera_rendering_state.h"
-#include "engine/ops/camera_rendering_validation.h"
+#include "engine/ops/camera/camera_rendering_state.h"
+#include "engine/ops/camera/camera_rendering_validation.h"
 #include "fuzz_support.h"
 
 namespace {

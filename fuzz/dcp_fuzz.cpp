@@ -12,7 +12,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/ops/dcp_profile.h"
+#include "engine/ops/camera/dcp_profile.h"
 
 namespace {
 

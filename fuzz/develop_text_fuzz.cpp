@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/model/develop_json.h"
-#include "engine/ops/raster_mask.h"
+#include "engine/model/raster_mask.h"
 #include "fuzz_support.h"
 #include "tests/support/catalog_generator.h"
 

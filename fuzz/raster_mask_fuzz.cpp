@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/ops/raster_mask.h"
+#include "engine/model/raster_mask.h"
 #include "fuzz_support.h"
 
 namespace {

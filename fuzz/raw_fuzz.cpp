@@ -9,7 +9,7 @@
 #include "engine/decode/raw_decoder.h"
 #include "fuzz_support.h"
 #include "tests/engine/decode/dng_writer.h"
-#include "tests/engine/ops/dng_jxl_writer.h"
+#include "tests/engine/decode/dng_jxl_writer.h"
 
 ARL_FUZZ_SEEDS({
     namespace fs = std::filesystem;

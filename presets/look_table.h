@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ops/dcp_profile.h"
+#include "engine/ops/camera/dcp_profile.h"
 
 namespace vantorel::presets {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/ops/wb_anchors.h"
+#include "engine/ops/camera/wb_anchors.h"
 
 namespace vantorel::presets {
 

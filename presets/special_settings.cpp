@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "engine/ops/wb_anchors.h"
+#include "engine/ops/camera/wb_anchors.h"
 #include "presets/c_numbers.h"
 #include "presets/camera_raw_tables.h"
 #include "presets/xmp_preset.h"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Fails when a library includes a header of a library above it or one it may
-not use, when a library without Qt Widgets includes them, or when engine or
-catalogue headers include Qt at all."""
+not use, when a sub-folder of the engine includes one above it, when a library
+without Qt Widgets includes them, or when engine or catalogue headers include
+Qt at all."""
 import re
 import sys
 from pathlib import Path
@@ -23,18 +24,31 @@ ONLY = {"platform": set(), "plugins/avif": set(),
 # Libraries that never use Qt Widgets, and those whose headers use no Qt at all.
 NO_WIDGETS = {"engine/model", "engine", "catalog", "metadata", "presets", "platform", "merge", "ui/library"}
 NO_QT_IN_HEADERS = {"engine/model", "engine", "catalog"}
-# Files that live beside the code that uses them but belong to a lower library.
-OWNED_BELOW = {"engine/ops/raster_mask.h": "engine/model", "engine/ops/raster_mask.cpp": "engine/model"}
+# The engine library's sub-folders, lowest first; each may include itself and
+# those before it (and engine/model, a library below them all). Folders that
+# share a rank stand side by side and include neither of each other.
+ENGINE_SUBLAYERS = [["compute"], ["color"], ["decode"], ["ops"], ["looks"], ["render"], ["proxy", "preview"]]
+
 
 def layer_of(rel: str):
-    if rel in OWNED_BELOW:
-        return OWNED_BELOW[rel]
     best = None
     for name in LAYERS:
         if rel == name or rel.startswith(name + "/"):
             if best is None or len(name) > len(best):
                 best = name
     return best
+
+
+def engine_sublayer(rel: str):
+    """(rank, folder) of a path in the engine library, or None."""
+    parts = rel.split("/")
+    if len(parts) < 3 or parts[0] != "engine":
+        return None
+    for rank, folders in enumerate(ENGINE_SUBLAYERS):
+        if parts[1] in folders:
+            return rank, parts[1]
+    return None
+
 
 include_re = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.M)
 problems = []
@@ -56,6 +70,14 @@ for path in sorted(root.rglob("*")):
             problems.append(f"{rel}: {own} may not use {target}")
         elif target == "plugins/avif" and own != target:
             problems.append(f"{rel}: {inc} belongs to the plug-in, which the program never links")
+        if own == "engine" and target == "engine":
+            mine, theirs = engine_sublayer(rel), engine_sublayer(inc)
+            if mine is None:
+                problems.append(f"{rel}: engine file outside the known sub-folders")
+            elif theirs is not None and theirs[0] > mine[0]:
+                problems.append(f"{rel}: engine/{mine[1]} includes {inc} from engine/{theirs[1]}, a higher sub-folder")
+            elif theirs is not None and theirs[0] == mine[0] and theirs[1] != mine[1]:
+                problems.append(f"{rel}: engine/{mine[1]} includes {inc} from engine/{theirs[1]}, beside it")
         if own in NO_WIDGETS and inc.startswith(("QtWidgets", "QWidget", "QApplication")):
             problems.append(f"{rel}: widgets header {inc} in a library without Qt Widgets")
         if own in NO_QT_IN_HEADERS and path.suffix == ".h" and inc.startswith(("Q", "qt")):

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "engine/color/lcms_support.h"
-#include "engine/decode/row_bands.h"
+#include "engine/compute/row_bands.h"
 
 namespace vantorel {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/decode/image_rgb.h"
+#include "engine/compute/image_rgb.h"
 #include "engine/model/image_buffer.h"
 
 namespace vantorel {

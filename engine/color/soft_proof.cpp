@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "engine/color/lcms_support.h"
-#include "engine/decode/row_bands.h"
+#include "engine/compute/row_bands.h"
 
 namespace vantorel {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/color/color_transform.h"
-#include "engine/decode/image_rgb.h"
+#include "engine/compute/image_rgb.h"
 
 namespace vantorel {
 

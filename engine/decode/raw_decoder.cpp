@@ -6,12 +6,12 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/decode/bayer_mosaic.h"
+#include "engine/decode/bayer/bayer_mosaic.h"
 #include "engine/decode/demosaic_lock.h"
-#include "engine/decode/large_buffer.h"
+#include "engine/compute/large_buffer.h"
 #include "engine/decode/raw_guard.h"
-#include "engine/ops/dng_jxl.h"
-#include "engine/render/diag_export.h"
+#include "engine/decode/dng_jxl.h"
+#include "engine/compute/diag_export.h"
 
 namespace vantorel {
 

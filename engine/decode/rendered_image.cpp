@@ -8,8 +8,8 @@
 
 #include "engine/color/lcms_support.h"
 #include "engine/decode/image_resample.h"
-#include "engine/decode/large_buffer.h"
-#include "engine/decode/row_bands.h"
+#include "engine/compute/large_buffer.h"
+#include "engine/compute/row_bands.h"
 
 namespace vantorel {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/decode/image_file.h"
-#include "engine/decode/image_rgb.h"
+#include "engine/compute/image_rgb.h"
 #include "engine/model/image_buffer.h"
-#include "engine/render/render_types.h"
+#include "engine/compute/render_types.h"
 
 namespace vantorel {
 

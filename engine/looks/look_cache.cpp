@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -11,7 +12,8 @@
 #include "engine/looks/look_store.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/file_access.h"
-#include "engine/ops/curve_tables.h"
+#include "engine/ops/camera/dcp_profile.h"
+#include "engine/ops/tone_color/curve_tables.h"
 
 namespace vantorel::engine::looks {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ops/raster_mask.h"
+#include "engine/model/raster_mask.h"
 
 namespace vantorel::engine {
 

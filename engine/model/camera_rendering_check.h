@@ -1,7 +1,7 @@
 #pragma once
 // The check the develop JSON reader runs on a record's camera-rendering text.
 // The full check prepares the text, which only the engine library can do: it
-// installs that check here when it is linked (engine/ops/
+// installs that check here when it is linked (engine/ops/camera/
 // camera_rendering_validation.h); a program built on this library alone gets
 // the structural check.
 

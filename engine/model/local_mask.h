@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/model/tone_groups.h"
-#include "engine/ops/raster_mask.h"
+#include "engine/model/raster_mask.h"
 
 namespace vantorel::engine {
 

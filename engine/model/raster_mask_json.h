@@ -3,7 +3,7 @@
 // (the mask text under its key, and the "rustines" and "bord" companions).
 
 #include "engine/model/json_fields.h"
-#include "engine/ops/raster_mask.h"
+#include "engine/model/raster_mask.h"
 
 namespace vantorel::engine::jsonio {
 

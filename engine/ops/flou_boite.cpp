@@ -11,10 +11,10 @@
 
 #include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
-#include "engine/decode/large_buffer.h"
+#include "engine/compute/large_buffer.h"
 #include "engine/ops/flou_boite_flux.h"
-#include "engine/ops/plane_pool.h"
-#include "engine/ops/point_simd.h"
+#include "engine/compute/plane_pool.h"
+#include "engine/compute/point_simd.h"
 
 namespace vantorel::engine::ops {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "catalog/photo_record.h"
-#include "engine/decode/image_rgb.h"
+#include "engine/compute/image_rgb.h"
 
 namespace vantorel {
 

@@ -17,7 +17,7 @@
 
 #include "engine/decode/raw_decoder.h"
 #include "engine/decode/rendered_image.h"
-#include "engine/decode/row_bands.h"
+#include "engine/compute/row_bands.h"
 
 namespace vantorel::proxy {
 

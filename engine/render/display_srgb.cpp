@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/decode/populated_buffer.h"
-#include "engine/decode/row_bands.h"
+#include "engine/compute/populated_buffer.h"
+#include "engine/compute/row_bands.h"
 
 namespace vantorel::engine {
 

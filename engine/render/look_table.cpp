@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/compute/row_pool.h"
-#include "engine/ops/base_rendering.h"
-#include "engine/ops/dcp_pixel.h"
+#include "engine/ops/camera/base_rendering.h"
+#include "engine/ops/camera/dcp_pixel.h"
 
 namespace vantorel::engine::looks {
 

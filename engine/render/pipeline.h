@@ -9,8 +9,8 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "engine/render/look_context.h"
-#include "engine/ops/tone.h"
-#include "engine/render/render_types.h"
+#include "engine/ops/tone_color/tone.h"
+#include "engine/compute/render_types.h"
 
 namespace vantorel::engine {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "engine/ops/adobe_standard.h"
-#include "engine/ops/fine_calibration.h"
+#include "engine/ops/camera/adobe_standard.h"
+#include "engine/ops/camera/fine_calibration.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/stages.h"
 

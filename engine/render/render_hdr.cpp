@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/compute/row_pool.h"
-#include "engine/ops/geometry.h"
+#include "engine/ops/geometry/geometry.h"
 #include "engine/render/look_context.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/stages.h"

@@ -8,7 +8,7 @@
 
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
-#include "engine/render/render_types.h"
+#include "engine/compute/render_types.h"
 
 namespace vantorel::engine {
 

@@ -67,9 +67,10 @@ inline std::string copyOf(const TempDir& dir, const std::string& relative, const
     return ec ? std::string() : to.string();
 }
 
-#define ARL_META_REQUIRE(path, relative)                                                   \
-    do {                                                                                     \
-        if ((path).empty()) GTEST_SKIP() << "test material absent: " << testdata(relative); \
+#define ARL_META_REQUIRE(path, relative)                                                       \
+    do {                                                                                         \
+        if ((path).empty())                                                                      \
+            GTEST_SKIP() << "test material absent: " << ::vantorel::testmeta::testdata(relative); \
     } while (0)
 
 }  // namespace vantorel::testmeta

@@ -6,7 +6,7 @@
 
 #include "engine/model/camera_rendering_check.h"
 #include "engine/model/develop_json.h"
-#include "engine/ops/camera_rendering_validation.h"
+#include "engine/ops/camera/camera_rendering_validation.h"
 
 namespace vantorel::presets {
 namespace {

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <map>
 
-#include "engine/ops/wb_anchors.h"
+#include "engine/ops/camera/wb_anchors.h"
 #include "presets/capture_one_style.h"
 #include "presets/lrtemplate_preset.h"
 #include "presets/xmp_preset.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ops/wb_anchors.h"
+#include "engine/ops/camera/wb_anchors.h"
 #include "presets/xmp_preset.h"
 #include "tests/presets/presets_test_support.h"
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "catalog/resources/catalog_resources.h"
-#include "engine/decode/develop_loading.h"
+#include "engine/proxy/develop_loading.h"
 #include "engine/decode/image_file.h"
 #include "engine/decode/raw_decoder.h"
 #include "engine/decode/rendered_image.h"

@@ -16,7 +16,7 @@
 #include "engine/compute/gpu_profile.h"
 #include "engine/compute/image_f32.h"
 #include "engine/compute/residency.h"
-#include "engine/ops/detail.h"
+#include "engine/ops/detail/detail.h"
 
 namespace vantorel::engine {
 namespace {

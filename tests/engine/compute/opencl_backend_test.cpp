@@ -14,11 +14,11 @@
 #include "engine/compute/compute_internal.h"
 #include "engine/compute/image_f32.h"
 #include "engine/compute/residency.h"
-#include "engine/ops/curve_tables.h"
-#include "engine/ops/exposure.h"
+#include "engine/ops/tone_color/curve_tables.h"
+#include "engine/ops/tone_color/exposure.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/render.h"
-#include "engine/ops/vibrance.h"
+#include "engine/ops/tone_color/vibrance.h"
 
 namespace vantorel::engine {
 namespace {

@@ -16,9 +16,9 @@
 #include "engine/compute/image_f32.h"
 #include "engine/compute/opencl_params.h"
 #include "engine/compute/residency.h"
-#include "engine/ops/hsl_mixer.h"
-#include "engine/ops/tone.h"
-#include "engine/ops/vibrance.h"
+#include "engine/ops/tone_color/hsl_mixer.h"
+#include "engine/ops/tone_color/tone.h"
+#include "engine/ops/tone_color/vibrance.h"
 #include "engine/render/render.h"
 
 namespace vantorel::engine {

@@ -10,7 +10,7 @@
 
 #include "engine/compute/row_pool.h"
 #include "engine/looks/look_profile.h"
-#include "engine/ops/base_rendering.h"
+#include "engine/ops/camera/base_rendering.h"
 #include "tests/engine/looks/look_test_support.h"
 
 namespace vantorel::engine::looks {

@@ -9,12 +9,12 @@
 #include <functional>
 
 #include "engine/compute/row_pool.h"
-#include "engine/ops/accent.h"
-#include "engine/ops/heal.h"
-#include "engine/ops/paysage.h"
-#include "engine/ops/portrait.h"
-#include "engine/ops/poussieres.h"
-#include "engine/ops/relief.h"
+#include "engine/ops/effects/accent.h"
+#include "engine/ops/retouch/heal.h"
+#include "engine/ops/effects/paysage.h"
+#include "engine/ops/retouch/portrait.h"
+#include "engine/ops/retouch/poussieres.h"
+#include "engine/ops/detail/relief.h"
 
 namespace vantorel::engine::ops {
 namespace {

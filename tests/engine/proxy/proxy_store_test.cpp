@@ -12,7 +12,7 @@
 #include <iterator>
 #include <random>
 
-#include "engine/decode/develop_loading.h"
+#include "engine/proxy/develop_loading.h"
 #include "engine/decode/raw_decoder.h"
 #include "tests/engine/decode/decode_test_support.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/render/diag_export.h"
+#include "engine/compute/diag_export.h"
 
 namespace vantorel::diag {
 namespace {

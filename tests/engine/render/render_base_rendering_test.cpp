@@ -8,14 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "engine/ops/adobe_standard.h"
-#include "engine/ops/base_rendering.h"
-#include "engine/ops/dcp_profile.h"
+#include "engine/ops/camera/adobe_standard.h"
+#include "engine/ops/camera/base_rendering.h"
+#include "engine/ops/camera/dcp_profile.h"
 #include "engine/render/look_table.h"
-#include "engine/render/output_primaries.h"
+#include "engine/color/output_primaries.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/stages.h"
-#include "tests/engine/ops/dcp_test_support.h"
+#include "tests/engine/ops/camera/dcp_test_support.h"
 
 namespace vantorel::engine {
 namespace {

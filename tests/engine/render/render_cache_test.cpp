@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "engine/model/image_buffer.h"
-#include "engine/render/output_primaries.h"
+#include "engine/color/output_primaries.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/render.h"
 #include "engine/render/render_cache.h"
 #include "engine/render/stages.h"
-#include "engine/ops/film_sim.h"
+#include "engine/ops/effects/film_sim.h"
 #include "tests/catalog/resources/resources_fixture.h"
 #include "tests/catalog/resources/test_png.h"
-#include "tests/engine/ops/dcp_test_support.h"
+#include "tests/engine/ops/camera/dcp_test_support.h"
 
 namespace vantorel::engine {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ops/camera_rendering_stages.h"
+#include "engine/ops/camera/camera_rendering_stages.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/render.h"
 #include "engine/render/render_cache.h"

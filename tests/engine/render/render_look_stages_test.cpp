@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/ops/film_sim.h"
-#include "engine/ops/grain.h"
-#include "engine/ops/match_look.h"
-#include "engine/ops/negative_film.h"
-#include "engine/ops/post_crop_vignette.h"
-#include "engine/ops/targeted_color.h"
+#include "engine/ops/effects/film_sim.h"
+#include "engine/ops/effects/grain.h"
+#include "engine/ops/effects/match_look.h"
+#include "engine/ops/tone_color/negative_film.h"
+#include "engine/ops/effects/post_crop_vignette.h"
+#include "engine/ops/tone_color/targeted_color.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/stages.h"
 

@@ -7,12 +7,12 @@
 #include <functional>
 #include <string>
 
-#include "engine/ops/curve_tables.h"
-#include "engine/ops/exposure.h"
-#include "engine/ops/hsl_mixer.h"
-#include "engine/ops/tone.h"
-#include "engine/ops/vibrance.h"
-#include "engine/ops/white_balance.h"
+#include "engine/ops/tone_color/curve_tables.h"
+#include "engine/ops/tone_color/exposure.h"
+#include "engine/ops/tone_color/hsl_mixer.h"
+#include "engine/ops/tone_color/tone.h"
+#include "engine/ops/tone_color/vibrance.h"
+#include "engine/ops/tone_color/white_balance.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/stages.h"
 

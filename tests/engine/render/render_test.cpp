@@ -12,27 +12,13 @@
 #include <string>
 
 #include "engine/compute/row_pool.h"
-#include "engine/render/diag_export.h"
+#include "engine/compute/diag_export.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/stages.h"
+#include "tests/engine/support/test_images.h"
 
 namespace vantorel::engine {
 namespace {
-
-ImageBuffer uniform(int w, int h, uint16_t r, uint16_t g, uint16_t b,
-                    ImageBuffer::ColorState state = ImageBuffer::LinearSRGB) {
-    ImageBuffer src;
-    src.width = w;
-    src.height = h;
-    src.colorState = state;
-    src.pixels.resize(static_cast<std::size_t>(w) * h * 3);
-    for (std::size_t i = 0; i < src.pixels.size(); i += 3) {
-        src.pixels[i] = r;
-        src.pixels[i + 1] = g;
-        src.pixels[i + 2] = b;
-    }
-    return src;
-}
 
 DevelopParams withVersion(int rv) {
     DevelopParams p;
@@ -63,7 +49,7 @@ TEST_F(Render, GreyRendersToExactBytesAtEveryVersion) {
     for (int rv : {1, 2, 7}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "rv " << rv << ", sample " << c.v);
-            const RenderOutput out = plainRender(uniform(1, 1, c.v, c.v, c.v), withVersion(rv));
+            const RenderOutput out = plainRender(testimg::uni16(1, 1, c.v, c.v, c.v), withVersion(rv));
             ASSERT_EQ(out.width, 1);
             ASSERT_EQ(out.height, 1);
             EXPECT_TRUE(out.error.empty());
@@ -84,21 +70,21 @@ TEST_F(Render, InvalidSourcesGiveTheEmptyOutputWithoutMessage) {
         ImageBuffer src;
         int rv;
     };
-    ImageBuffer shortBuffer = uniform(4, 3, 1, 2, 3);
+    ImageBuffer shortBuffer = testimg::uni16(4, 3, 1, 2, 3);
     shortBuffer.pixels.pop_back();
-    ImageBuffer longBuffer = uniform(4, 3, 1, 2, 3);
+    ImageBuffer longBuffer = testimg::uni16(4, 3, 1, 2, 3);
     longBuffer.pixels.push_back(0);
-    ImageBuffer fourChannels = uniform(2, 2, 1, 2, 3);
+    ImageBuffer fourChannels = testimg::uni16(2, 2, 1, 2, 3);
     fourChannels.channels = 4;
     fourChannels.pixels.resize(16);
     const Case cases[] = {
-        {"zero width", uniform(0, 3, 1, 1, 1), 1},
-        {"zero height", uniform(3, 0, 1, 1, 1), 1},
+        {"zero width", testimg::uni16(0, 3, 1, 1, 1), 1},
+        {"zero height", testimg::uni16(3, 0, 1, 1, 1), 1},
         {"one sample short", shortBuffer, 1},
         {"one sample over", longBuffer, 1},
         {"four channels", fourChannels, 1},
-        {"display-encoded", uniform(2, 2, 1, 1, 1, ImageBuffer::DisplaySRGB), 2},
-        {"Rec.2020 at version 1", uniform(2, 2, 1, 1, 1, ImageBuffer::LinearRec2020), 1},
+        {"display-encoded", testimg::uni16(2, 2, 1, 1, 1, ImageBuffer::DisplaySRGB), 2},
+        {"Rec.2020 at version 1", testimg::uni16(2, 2, 1, 1, 1, ImageBuffer::LinearRec2020), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,12 +99,12 @@ TEST_F(Render, InvalidSourcesGiveTheEmptyOutputWithoutMessage) {
 TEST_F(Render, CancelRaisedBeforeTheCallGivesNothing) {
     const bool volatile cancel = true;
     const RenderOutput out =
-        plainRender(uniform(16, 9, 500, 600, 700), withVersion(2), PrimairesSortie::Srgb, nullptr, nullptr, &cancel);
+        plainRender(testimg::uni16(16, 9, 500, 600, 700), withVersion(2), PrimairesSortie::Srgb, nullptr, nullptr, &cancel);
     EXPECT_EQ(out.width, 0);
     EXPECT_TRUE(out.rgb.empty());
     EXPECT_TRUE(out.error.empty());
 
-    ImageF32 img = toFloat(uniform(4, 4, 1000, 1000, 1000), withVersion(1));
+    ImageF32 img = toFloat(testimg::uni16(4, 4, 1000, 1000, 1000), withVersion(1));
     const ImageF32 before = img;
     std::string error = "inchangé";
     EXPECT_FALSE(runStages(img, withVersion(1), 0, &cancel, nullptr, nullptr, 0, PrimairesSortie::Srgb, 0, kNombreEtages, false, nullptr, nullptr,
@@ -136,11 +122,11 @@ TEST_F(Render, WorkingSpaceByVersionAndSourceState) {
     };
     const Case cases[] = {
         // sRGB red through Rec.2020 and back.
-        {"sRGB red, version 2", uniform(3, 2, 65535, 0, 0), 2, {255, 0, 0}},
-        {"sRGB red, version 1", uniform(3, 2, 65535, 0, 0), 1, {255, 0, 0}},
+        {"sRGB red, version 2", testimg::uni16(3, 2, 65535, 0, 0), 2, {255, 0, 0}},
+        {"sRGB red, version 1", testimg::uni16(3, 2, 65535, 0, 0), 1, {255, 0, 0}},
         // Rec.2020 red is outside sRGB: soft-clipped towards its luminance,
         // not taken through the entry conversion a second time.
-        {"Rec.2020 red, version 2", uniform(3, 2, 65535, 0, 0, ImageBuffer::LinearRec2020), 2, {255, 0, 76}},
+        {"Rec.2020 red, version 2", testimg::uni16(3, 2, 65535, 0, 0, ImageBuffer::LinearRec2020), 2, {255, 0, 76}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,7 +141,7 @@ TEST_F(Render, WorkingSpaceByVersionAndSourceState) {
 }
 
 TEST_F(Render, ParallelRenderEqualsSerialRender) {
-    ImageBuffer src = uniform(61, 47, 0, 0, 0);
+    ImageBuffer src = testimg::uni16(61, 47, 0, 0, 0);
     for (std::size_t i = 0; i < src.pixels.size(); ++i) src.pixels[i] = static_cast<uint16_t>((i * 2654435761u) >> 16);
     RowPool serial(0);
     RenderOutput one;
@@ -179,7 +165,7 @@ struct FixedBench final : looks::ContexteBancRgb {
 };
 
 TEST_F(Render, LookChecksRefuseWithTheirMessages) {
-    const ImageBuffer src = uniform(2, 2, 30000, 30000, 30000);
+    const ImageBuffer src = testimg::uni16(2, 2, 30000, 30000, 30000);
     const DevelopParams base = withVersion(9);
     DevelopParams other = base;
     other.exposure = 0.5;
@@ -257,7 +243,7 @@ TEST_F(Render, LookChecksRefuseWithTheirMessages) {
 }
 
 TEST_F(Render, RunStagesRangesAndRefusals) {
-    const ImageF32 linear = toFloat(uniform(5, 4, 20000, 20000, 20000), withVersion(2));
+    const ImageF32 linear = toFloat(testimg::uni16(5, 4, 20000, 20000, 20000), withVersion(2));
     ImageF32 img = linear;
     std::string error;
     EXPECT_TRUE(runStages(img, withVersion(2), 12, nullptr, nullptr, nullptr, 0, PrimairesSortie::Srgb, 0, 12, false, nullptr, nullptr, &error));
@@ -316,7 +302,7 @@ TEST(RenderPieces, QuantizeAndDisplayEncoding) {
     }
     EXPECT_TRUE(quantize(ImageF32()).rgb.empty());
 
-    ImageBuffer shortSource = uniform(3, 3, 1, 1, 1);
+    ImageBuffer shortSource = testimg::uni16(3, 3, 1, 1, 1);
     shortSource.pixels.pop_back();
     EXPECT_THROW(toFloat(shortSource, DevelopParams{}), std::invalid_argument) << "never reads past the samples";
 }
@@ -375,7 +361,7 @@ TEST(RenderDeathTest, TimingLinesWhenArlTimingIsOne) {
             setenv("ARL_TIMING", "1", 1);
             RowPool p(1);
             ScopedRowPool s(p);
-            const RenderOutput out = plainRender(uniform(512, 512, 9000, 9000, 9000), withVersion(2));
+            const RenderOutput out = plainRender(testimg::uni16(512, 512, 9000, 9000, 9000), withVersion(2));
             std::exit(out.rgb.size() == 512u * 512u * 3u ? 0 : 1);
         },
         testing::ExitedWithCode(0), "\\[ARL_TIMING\\] vers_affichage +[0-9]+\\.[0-9] ms \\(512x512\\)");
@@ -390,7 +376,7 @@ TEST(RenderDeathTest, ExportDiagnosticLinesForTheCurrentPhoto) {
             diag::detail::photoCourante() = "essai.raf";
             RowPool p(1);
             ScopedRowPool s(p);
-            plainRender(uniform(512, 512, 9000, 9000, 9000), withVersion(2));
+            plainRender(testimg::uni16(512, 512, 9000, 9000, 9000), withVersion(2));
             std::exit(0);
         },
         testing::ExitedWithCode(0),

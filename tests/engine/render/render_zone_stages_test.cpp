@@ -6,13 +6,13 @@
 #include <cstring>
 #include <functional>
 
-#include "engine/ops/calibration.h"
-#include "engine/ops/capture_sharpen.h"
-#include "engine/ops/color_grading.h"
-#include "engine/ops/defringe.h"
-#include "engine/ops/dehaze.h"
-#include "engine/ops/detail.h"
-#include "engine/ops/texture_clarity.h"
+#include "engine/ops/tone_color/calibration.h"
+#include "engine/ops/detail/capture_sharpen.h"
+#include "engine/ops/tone_color/color_grading.h"
+#include "engine/ops/detail/defringe.h"
+#include "engine/ops/tone_color/dehaze.h"
+#include "engine/ops/detail/detail.h"
+#include "engine/ops/detail/texture_clarity.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/stages.h"
 

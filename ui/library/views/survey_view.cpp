@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "catalog/resources/catalog_resources.h"
-#include "engine/decode/develop_loading.h"
+#include "engine/proxy/develop_loading.h"
 #include "engine/decode/raw_decoder.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"

@@ -1,0 +1,455 @@
+#include "engine/decode/bayer/bayer_mosaic.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include <sys/mman.h>
+
+#include "engine/compute/populated_buffer.h"
+#include "engine/decode/raw_guard.h"
+#include "engine/decode/bayer/demosaic_menon.h"
+#include "engine/decode/bayer/highlight_recovery.h"
+#include "engine/decode/bayer/lateral_ca.h"
+#include "engine/compute/point_simd.h"
+#include "engine/compute/short_threads.h"
+#include "engine/compute/diag_export.h"
+
+namespace vantorel {
+
+namespace {
+
+// The RAW decoder's cap on LibRaw's buffers: large enough for today's
+// sensors and pixel-shift composites, small enough to refuse a forged header.
+constexpr unsigned kBayerMaxRawMemoryMb = 4096;
+
+constexpr float kBayerRec709To2020[3][3] = {{0.6274039f, 0.32928303f, 0.043313067f},
+                                            {0.06909729f, 0.9195404f, 0.011362316f},
+                                            {0.01639144f, 0.088013306f, 0.89559525f}};
+
+bool bayerFail(std::string* error, const std::string& message) {
+    if (error != nullptr) *error = message;
+    return false;
+}
+
+// Row passes: under 256 rows on the calling thread, else min(processors,
+// rows / 256, 16) contiguous bands on short-lived threads.
+void bayerLignes(int rows, const std::function<void(int, int)>& body) {
+    if (rows <= 0) return;
+    int hw = engine::ops::detail::processeursDisponibles();
+    if (hw < 2) hw = 1;
+    const int n = rows < 256 ? 1 : std::min({hw, rows / 256, 16});
+    if (n <= 1) {
+        body(0, rows);
+        return;
+    }
+    const int bande = (rows + n - 1) / n;
+    engine::ops::detail::executerTravailleurs(n, [&](int i) {
+        const int a = i * bande, b = std::min(rows, a + bande);
+        if (a < b) body(a, b);
+    });
+}
+
+// A float plane left uninitialised: the demosaic writes every sample, and
+// its workers then take the first-touch page faults (and the kernel's page
+// clearing) in parallel instead of one thread zero-filling it beforehand.
+// Marked for transparent huge pages like the decoder's large buffers.
+class BayerPlan {
+public:
+    BayerPlan() = default;
+    explicit BayerPlan(size_t n) : data_(new float[n]) {
+        constexpr uintptr_t kPage = uintptr_t(1) << 21;
+        const uintptr_t debut = (reinterpret_cast<uintptr_t>(data_.get()) + kPage - 1) & ~(kPage - 1);
+        const uintptr_t fin = reinterpret_cast<uintptr_t>(data_.get() + n) & ~(kPage - 1);
+        if (fin > debut) madvise(reinterpret_cast<void*>(debut), fin - debut, MADV_HUGEPAGE);
+    }
+    float* data() { return data_.get(); }
+    const float* data() const { return data_.get(); }
+
+private:
+    std::unique_ptr<float[]> data_;
+};
+
+}  // namespace
+
+bool gainsBalanceBayer(const float camera[4], const float jour[4], float gains[3]) {
+    const auto utilisable = [](float v) { return v > 0 && std::isfinite(v); };
+    const float* mul = utilisable(camera[0]) && utilisable(camera[1]) && utilisable(camera[2]) ? camera : jour;
+    float vert = mul[1] > 0 ? mul[1] : 1.0f;
+    if (mul[3] > 0 && std::fabs(mul[3] - vert) > 1e-6f) vert = (vert + mul[3]) / 2;
+    const float plusPetit = std::min({mul[0], vert, mul[2]});
+    if (!(plusPetit > 0)) return false;
+    const float g[3] = {mul[0] / plusPetit, vert / plusPetit, mul[2] / plusPetit};
+    if (!std::isfinite(g[0]) || !std::isfinite(g[1]) || !std::isfinite(g[2])) return false;
+    std::copy(g, g + 3, gains);
+    return true;
+}
+
+std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::string* error) {
+    garde::FluxSurveille flux(path);
+    auto raw = std::make_unique<LibRaw>(0);
+    bool erreurDonnees = false;
+    detail::installerRappelDonnees(*raw, &erreurDonnees);
+    raw->imgdata.params.max_raw_memory_mb = kBayerMaxRawMemoryMb;
+    if (!flux.valid()) {
+        bayerFail(error, "ouverture impossible : " + detail::messageLibRaw(LIBRAW_IO_ERROR));
+        return std::nullopt;
+    }
+    int rc = raw->open_datastream(&flux);
+    if (rc != LIBRAW_SUCCESS) {
+        bayerFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
+        return std::nullopt;
+    }
+    flux.remettreAZero();
+    flux.compter(true);
+    rc = raw->unpack();
+    flux.compter(false);
+    if (rc != LIBRAW_SUCCESS) {
+        bayerFail(error, "lecture des donnees RAW impossible : " + detail::messageLibRaw(rc));
+        return std::nullopt;
+    }
+    if (erreurDonnees || garde::donneesCapteurAbsentes(*raw, flux.octetsLus())) {
+        bayerFail(error, detail::kMessageDonneesIncompletes);
+        return std::nullopt;
+    }
+    const libraw_data_t& d = raw->imgdata;
+    const libraw_image_sizes_t& s = d.sizes;
+    if (d.rawdata.raw_image == nullptr) {
+        bayerFail(error, "voie bayer indisponible : donnees capteur non Bayer 16 bits");
+        return std::nullopt;
+    }
+    if (d.idata.filters == 9) {
+        bayerFail(error, "voie bayer indisponible : capteur X-Trans (repli LibRaw)");
+        return std::nullopt;
+    }
+    if (d.idata.filters < 1000) {
+        bayerFail(error, "voie bayer indisponible : capteur sans mosaique Bayer");
+        return std::nullopt;
+    }
+    if (d.idata.colors != 3 && d.idata.colors != 4) {
+        bayerFail(error, "voie bayer indisponible : nombre de canaux inattendu");
+        return std::nullopt;
+    }
+    for (int i = 0; i < 4 && d.idata.cdesc[i] != 0; ++i) {
+        const char c = d.idata.cdesc[i];
+        if (c != 'R' && c != 'G' && c != 'B') {
+            bayerFail(error, "voie bayer indisponible : filtre couleur non RGB");
+            return std::nullopt;
+        }
+    }
+    const int W = s.width, H = s.height;
+    if (W <= 19 || H <= 19) {
+        bayerFail(error, "voie bayer indisponible : zone visible trop petite");
+        return std::nullopt;
+    }
+    // LibRaw stretches non-square pixels and unrotates 45-degree Fuji
+    // sensors; this road does neither, so it leaves them to LibRaw.
+    if (std::fabs(s.pixel_aspect - 1.0) > 1e-6) {
+        bayerFail(error, "voie bayer indisponible : pixels non carres");
+        return std::nullopt;
+    }
+    if (raw->is_fuji_rotated()) {
+        bayerFail(error, "voie bayer indisponible : capteur Fuji a 45 degres");
+        return std::nullopt;
+    }
+    if (d.color.maximum == 0) {
+        bayerFail(error, "voie bayer indisponible : niveau blanc inconnu");
+        return std::nullopt;
+    }
+    const size_t pas = s.raw_pitch != 0 ? s.raw_pitch / 2 : s.raw_width;
+    if (size_t(s.top_margin) + size_t(H) > s.raw_height || size_t(s.left_margin) + size_t(W) > pas ||
+        size_t(s.left_margin) + size_t(W) > s.raw_width) {
+        bayerFail(error, "voie bayer indisponible : donnees capteur non Bayer 16 bits");
+        return std::nullopt;
+    }
+    if (garde::finCapteurConstante(*raw) || garde::refuserLectureAuDela(path, flux.lecturesAuDela())) {
+        bayerFail(error, detail::kMessageFinConstante);
+        return std::nullopt;
+    }
+
+    BayerMosaic m;
+    int couleurRaw[2][2];
+    int comptes[3] = {0, 0, 0};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            const int c = raw->fcol(i, j);
+            if (c < 0 || c > 3) {
+                bayerFail(error, "voie bayer indisponible : motif CFA illisible");
+                return std::nullopt;
+            }
+            couleurRaw[i][j] = c;
+            m.cfa[i][j] = c == 3 ? 1u : uint32_t(c);
+            ++comptes[m.cfa[i][j]];
+        }
+    bool periodique = comptes[0] == 1 && comptes[1] == 2 && comptes[2] == 1;
+    // The filter word can describe patterns of 8 rows: only a 2 x 2 one is Bayer.
+    for (int i = 0; i < 16 && periodique; ++i)
+        for (int j = 0; j < 16 && periodique; ++j) periodique = raw->fcol(i, j) == couleurRaw[i & 1][j & 1];
+    if (!periodique) {
+        bayerFail(error, "voie bayer indisponible : motif CFA non Bayer RGGB");
+        return std::nullopt;
+    }
+
+    if (!gainsBalanceBayer(d.color.cam_mul, d.color.pre_mul, m.wb)) {
+        bayerFail(error, "voie bayer indisponible : balance des blancs illisible");
+        return std::nullopt;
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m.camToRgb[i][j] = d.color.rgb_cam[i][j] + (j == 1 && d.idata.colors == 4 ? d.color.rgb_cam[i][3] : 0.0f);
+    m.flip = s.flip;
+    m.width = W;
+    m.height = H;
+
+    // Black per site: global + per colour + the repeating pattern.
+    const unsigned* cb = d.color.cblack;
+    const unsigned motifLignes = cb[4], motifColonnes = cb[5];
+    const bool motif = motifLignes != 0 && motifColonnes != 0 && 6 + size_t(motifLignes) * motifColonnes <= LIBRAW_CBLACK_SIZE;
+    // The largest raw value first (read only), then one pass writing
+    // (raw - black) / range clamped to [0, 1]: the same values as
+    // subtracting in one pass and scaling in another, with one write.
+    std::atomic<unsigned> plusGrand{0};
+    const unsigned short* image = d.rawdata.raw_image;
+    bayerLignes(H, [&](int y0, int y1) {
+        unsigned short local = 0;
+        for (int y = y0; y < y1; ++y) {
+            const unsigned short* src = image + (size_t(y) + s.top_margin) * pas + s.left_margin;
+            for (int x = 0; x < W; ++x) local = src[x] > local ? src[x] : local;
+        }
+        unsigned vu = plusGrand.load(std::memory_order_relaxed);
+        while (local > vu && !plusGrand.compare_exchange_weak(vu, local, std::memory_order_relaxed)) {
+        }
+    });
+    double blanc = d.color.maximum;
+    const unsigned vu = plusGrand.load();
+    if (vu != 0 && vu > 0.75 * double(d.color.maximum) && vu < d.color.maximum) blanc = vu;
+    const double etendue = blanc - double(d.color.black);
+    if (!(etendue > 0)) {
+        bayerFail(error, "voie bayer indisponible : niveaux noir/blanc incoherents");
+        return std::nullopt;
+    }
+    const float inverse = float(1.0 / etendue);
+    detail::redimensionnerPeuple(m.data, size_t(W) * size_t(H));
+    bayerLignes(H, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const unsigned short* src = image + (size_t(y) + s.top_margin) * pas + s.left_margin;
+            float* out = m.data.data() + size_t(y) * W;
+            const float noir[2] = {float(d.color.black + cb[couleurRaw[y & 1][0]]),
+                                   float(d.color.black + cb[couleurRaw[y & 1][1]])};
+            const unsigned* ligne = motif ? cb + 6 + size_t(y % motifLignes) * motifColonnes : nullptr;
+            for (int x = 0; x < W; ++x) {
+                const float n = ligne == nullptr ? noir[x & 1] : noir[x & 1] + float(ligne[unsigned(x) % motifColonnes]);
+                out[x] = std::min(std::max((float(src[x]) - n) * inverse, 0.0f), 1.0f);
+            }
+        }
+    });
+    return m;
+}
+
+std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const BayerRenderOptions& options,
+                                             DecodeOptions::Primaries primaries, std::string* error) {
+    const int W = mosaic.width, H = mosaic.height;
+    if (W < 20 || H < 20 || mosaic.data.size() != size_t(W) * size_t(H)) {
+        bayerFail(error, "mosaïque bayer invalide ou trop petite");
+        return std::nullopt;
+    }
+    const float maxGain = std::max({mosaic.wb[0], mosaic.wb[1], mosaic.wb[2]});
+    if (!std::isfinite(maxGain) || maxGain < 1.0f) {
+        bayerFail(error, "gains de balance des blancs invalides");
+        return std::nullopt;
+    }
+    const float echelle = 65535.0f / maxGain;
+    const float clip[3] = {mosaic.wb[0] * echelle, mosaic.wb[1] * echelle, mosaic.wb[2] * echelle};
+    const size_t n = size_t(W) * size_t(H);
+
+    engine::demosaic::BayerPattern motif;
+    if (!engine::demosaic::bayerPatternFromCfa(mosaic.cfa, &motif)) {
+        bayerFail(error, "dématriçage Menon impossible : CFA non Bayer RGB");
+        return std::nullopt;
+    }
+    float gains[2][2];
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) gains[i][j] = echelle * mosaic.wb[mosaic.cfa[i][j] % 3];
+
+    // The gained mosaic is written out only for the lateral correction, which
+    // works on it in place; otherwise the demosaic applies the gains while it
+    // loads each tile (the same products).
+    std::vector<float> gagnee;
+    if (options.lateralCa) {
+        diag::ChronoEtape chrono("decodage.bayer.gains_balance");
+        detail::redimensionnerPeuple(gagnee, n);
+        bayerLignes(H, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const float* g = gains[y & 1];
+                const float* src = mosaic.data.data() + size_t(y) * W;
+                float* dst = gagnee.data() + size_t(y) * W;
+                for (int x = 0; x < W; ++x) dst[x] = src[x] * g[x & 1];
+            }
+        });
+    }
+    if (options.lateralCa) {
+        // Its report is not used: when it declines, the mosaic stays as it was.
+        diag::ChronoEtape chrono("decodage.bayer.ac_laterale");
+        engine::ops::LateralCaOptions co;
+        co.clipRed = clip[0];
+        co.clipGreen = clip[1];
+        co.clipBlue = clip[2];
+        co.centreX = -1;
+        co.centreY = -1;
+        co.blockSize = 32;
+        co.minBlockContrast = 0.002f;
+        co.saturationFraction = 0.97f;
+        co.darkFraction = 0.002f;
+        co.iterations = 4;
+        co.prefilter = true;
+        co.minShift = 0.1f;
+        co.maxShift = 12;
+        co.maxTangentialRatio = 0.5f;
+        co.minImprovement = 0.05f;
+        co.maxHalfDisagreement = 0.35f;
+        co.minBlocks = 24;
+        co.minOuterGradientFraction = 0.1f;
+        co.regularisation = 0.001f;
+        co.robustScale = 4;
+        co.threads = 0;
+        engine::ops::correctLateralCa(engine::ops::mosaicView(gagnee.data(), W, H, motif, W), co);
+    }
+
+    BayerPlan plans[3];
+    {
+        diag::ChronoEtape chrono("decodage.bayer.menon");
+        for (auto& p : plans) p = BayerPlan(n);
+        engine::demosaic::MenonOptions mo;
+        mo.refiningStep = true;
+        mo.symmetricClassifier = options.symmetricClassifier;
+        mo.tileSize = 256;
+        mo.threads = 0;
+        const float unite[2][2] = {{1, 1}, {1, 1}};
+        const int rc = engine::demosaic::detail::demosaicMenon2007PlanarGains(
+            options.lateralCa ? gagnee.data() : mosaic.data.data(), W, H, motif, mo,
+            options.lateralCa ? unite : gains, plans[0].data(), plans[1].data(), plans[2].data());
+        std::vector<float>().swap(gagnee);
+        if (rc != 0) {
+            bayerFail(error, "dématriçage Menon impossible : mosaïque trop petite");
+            return std::nullopt;
+        }
+    }
+
+    bool genou = false;
+    if (options.highlightRecovery) {
+        diag::ChronoEtape chrono("decodage.bayer.hautes_lumieres");
+        engine::ops::HighlightRecoveryOptions ho;
+        for (int c = 0; c < 3; ++c) ho.clip[c] = clip[c];
+        ho.maskFraction = 0.98f;
+        ho.detectFraction = 0.995f;
+        ho.statsFraction = 0.98f;
+        ho.tileSize = 16;
+        ho.fillBlockSize = 8;
+        ho.ridge = 0.03f;
+        ho.maxSlope = 8.0f;
+        ho.capFactor = 4.0f;
+        ho.minWeight = 64.0f;
+        ho.fillFullyClipped = true;
+        ho.threads = 0;
+        const auto r = engine::ops::recoverHighlights(
+            engine::ops::planarView(plans[0].data(), plans[1].data(), plans[2].data(), W, H, W), ho);
+        genou = r.changed;
+    }
+
+    float M[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            if (primaries == DecodeOptions::Rec2020) {
+                M[i][j] = 0;
+                for (int k = 0; k < 3; ++k) M[i][j] += kBayerRec709To2020[i][k] * mosaic.camToRgb[k][j];
+            } else {
+                M[i][j] = mosaic.camToRgb[i][j];
+            }
+        }
+
+    diag::ChronoEtape chrono("decodage.bayer.matrice_sortie_16bits");
+    const bool transpose = (mosaic.flip & 4) != 0;
+    const int OW = transpose ? H : W, OH = transpose ? W : H;
+    ImageBuffer out;
+    out.width = OW;
+    out.height = OH;
+    out.channels = 3;
+    out.colorState = primaries == DecodeOptions::Rec2020 ? ImageBuffer::LinearRec2020 : ImageBuffer::LinearSRGB;
+    detail::redimensionnerPeuple(out.pixels, size_t(OW) * size_t(OH) * 3);
+    const float versCamera = maxGain / 65535.0f;
+    // The knee brings camera values from 0.95 to 0.95 x maxGain (the most a
+    // rebuilt channel can reach relative to the least-gained one) into 0.95
+    // to 1; 0.050000012 is the float three steps above 0.05. With gains
+    // within 5 % of each other that span is shorter than 0.05 and the slope
+    // would exceed 1 (50 with equal gains), blowing every rebuilt highlight
+    // and its neighbours to white: the knee never steepens.
+    const float k = std::min(0.050000012f / (std::max(0.95f * maxGain, 0.951f) - 0.95f), 1.0f);
+    const float* R = plans[0].data();
+    const float* G = plans[1].data();
+    const float* B = plans[2].data();
+    namespace simd = engine::ops::simd;
+    const simd::F4 vc = simd::splat(versCamera), seuil = simd::splat(0.95f), pente = simd::splat(k);
+    const simd::F4 un = simd::splat(1.0f), zero = simd::splat(0.0f), max16 = simd::splat(65535.0f),
+                   demi = simd::splat(0.5f);
+    bayerLignes(OH, [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i) {
+            uint16_t* o = out.pixels.data() + size_t(i) * OW * 3;
+            auto source = [&](int j) {
+                int sr = transpose ? j : i;
+                int sc = transpose ? i : j;
+                if (mosaic.flip & 2) sr = H - 1 - sr;
+                if (mosaic.flip & 1) sc = W - 1 - sc;
+                return size_t(sr) * W + size_t(sc);
+            };
+            int j = 0;
+            // Four pixels at a time, lane by lane the operations of the
+            // scalar tail below.
+            for (; j + 4 <= OW; j += 4) {
+                simd::F4 cam[3];
+                if (!transpose && !(mosaic.flip & 1)) {
+                    const size_t si = source(j);
+                    cam[0] = simd::load(R + si);
+                    cam[1] = simd::load(G + si);
+                    cam[2] = simd::load(B + si);
+                } else {
+                    for (int q = 0; q < 4; ++q) {
+                        const size_t si = source(j + q);
+                        cam[0][q] = R[si];
+                        cam[1][q] = G[si];
+                        cam[2][q] = B[si];
+                    }
+                }
+                for (auto& v : cam) {
+                    v = v * vc;
+                    if (genou) v = simd::blend(v > seuil, seuil + (v - seuil) * pente, v);
+                }
+                for (int c = 0; c < 3; ++c) {
+                    simd::F4 v = simd::splat(M[c][0]) * cam[0] + simd::splat(M[c][1]) * cam[1] +
+                                 simd::splat(M[c][2]) * cam[2];
+                    v = simd::blend(v > un, un, v);
+                    v = simd::blend(v >= zero, v, zero);
+                    const simd::I4 q16 = __builtin_convertvector(v * max16 + demi, simd::I4);
+                    for (int q = 0; q < 4; ++q) o[size_t(j + q) * 3 + c] = uint16_t(q16[q]);
+                }
+            }
+            for (; j < OW; ++j) {
+                const size_t si = source(j);
+                float cam[3] = {R[si] * versCamera, G[si] * versCamera, B[si] * versCamera};
+                if (genou)
+                    for (float& v : cam)
+                        if (v > 0.95f) v = 0.95f + (v - 0.95f) * k;
+                for (int c = 0; c < 3; ++c) {
+                    float v = M[c][0] * cam[0] + M[c][1] * cam[1] + M[c][2] * cam[2];
+                    if (v > 1.0f) v = 1.0f;
+                    if (!(v >= 0.0f)) v = 0.0f;
+                    o[size_t(j) * 3 + c] = uint16_t(v * 65535.0f + 0.5f);
+                }
+            }
+        }
+    });
+    return out;
+}
+
+}  // namespace vantorel

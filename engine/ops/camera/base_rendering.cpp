@@ -1,0 +1,275 @@
+#include "engine/ops/camera/base_rendering.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/compute/row_pool.h"
+#include "engine/compute/table_fonction.h"
+
+namespace vantorel::engine::ops {
+
+namespace {
+
+constexpr int kBaseCourbePoints = 35;
+constexpr float kBaseCourbeX[kBaseCourbePoints] = {
+    0.0f,      0.000062f, 0.000117f, 0.000156f, 0.000208f, 0.000272f, 0.000373f, 0.0005f,   0.000663f,
+    0.000876f, 0.001167f, 0.001561f, 0.002083f, 0.002783f, 0.003702f, 0.004898f, 0.006526f, 0.008668f,
+    0.01168f,  0.015594f, 0.020736f, 0.027667f, 0.037115f, 0.048436f, 0.06387f,  0.087318f, 0.116667f,
+    0.150726f, 0.204899f, 0.272793f, 0.354174f, 0.488193f, 0.660912f, 0.923057f, 1.0f};
+constexpr float kBaseCourbeY[kBaseCourbePoints] = {
+    0.0f,      0.000021f, 0.000023f, 0.000023f, 0.000034f, 0.000065f, 0.000205f, 0.00025f,  0.000415f,
+    0.00058f,  0.000744f, 0.000944f, 0.001198f, 0.001463f, 0.001807f, 0.002456f, 0.003506f, 0.004596f,
+    0.006193f, 0.009627f, 0.015374f, 0.025229f, 0.043683f, 0.079113f, 0.101259f, 0.153808f, 0.250666f,
+    0.34401f,  0.433816f, 0.433816f, 0.51972f,  0.625819f, 0.761108f, 0.999592f, 1.0f};
+
+// Hue shift (degrees) and saturation factor of 24 hue divisions of 15
+// degrees by 6 saturation columns (0, 0.2 ... 1).
+struct BaseCellule {
+    float decalage, facteur;
+};
+constexpr BaseCellule kBaseTable[24][6] = {
+    {{0, 1}, {7.73f, 1.164f}, {14.86f, 1.179f}, {13.02f, 1.151f}, {4.94f, 1.001f}, {2.55f, 0.943f}},
+    {{0, 1}, {2.06f, 1.074f}, {2.57f, 1.136f}, {1.23f, 1.184f}, {-3.24f, 1.011f}, {-3.19f, 0.969f}},
+    {{0, 1}, {1.24f, 0.987f}, {-2.29f, 1.006f}, {-3.52f, 0.993f}, {-7.19f, 0.92f}, {-6.36f, 0.92f}},
+    {{0, 1}, {-3.78f, 1.019f}, {0.69f, 0.92f}, {-1.48f, 0.92f}, {-3.28f, 0.92f}, {-3.28f, 0.92f}},
+    {{0, 1}, {-5.42f, 1.013f}, {3.9f, 0.92f}, {2.14f, 0.92f}, {-1.76f, 0.92f}, {-1.76f, 0.92f}},
+    {{0, 1}, {-1.53f, 0.92f}, {3.72f, 1.012f}, {4.35f, 0.92f}, {4.41f, 0.92f}, {4.41f, 0.92f}},
+    {{0, 1}, {0.63f, 0.92f}, {-0.8f, 0.979f}, {1.44f, 0.92f}, {4.9f, 0.92f}, {4.9f, 0.92f}},
+    {{0, 1}, {2.08f, 1.016f}, {-2.45f, 1.008f}, {-1.28f, 0.992f}, {-0.29f, 0.92f}, {-0.29f, 0.92f}},
+    {{0, 1}, {10.08f, 1.24f}, {7.75f, 1.238f}, {7.75f, 1.238f}, {7.75f, 1.238f}, {7.75f, 1.238f}},
+    {{0, 1}, {15, 1.25f}, {15, 1.25f}, {15, 1.25f}, {15, 1.25f}, {15, 1.25f}},
+    {{0, 1}, {15, 1.25f}, {15, 1.25f}, {15, 1.25f}, {15, 1.25f}, {15, 1.25f}},
+    {{0, 1}, {13.72f, 1.25f}, {13.72f, 1.25f}, {13.72f, 1.25f}, {13.72f, 1.25f}, {13.72f, 1.25f}},
+    {{0, 1}, {6.59f, 1.25f}, {6.59f, 1.25f}, {6.59f, 1.25f}, {6.59f, 1.25f}, {6.59f, 1.25f}},
+    {{0, 1}, {0.09f, 1.16f}, {0.09f, 1.16f}, {0.09f, 1.16f}, {0.09f, 1.16f}, {0.09f, 1.16f}},
+    {{0, 1}, {-3.05f, 1.055f}, {0.03f, 1.029f}, {-2.65f, 0.938f}, {-2.65f, 0.938f}, {-2.65f, 0.938f}},
+    {{0, 1}, {-4.71f, 1.142f}, {-3.99f, 0.999f}, {-8.11f, 0.92f}, {-4.96f, 0.92f}, {-4.96f, 0.92f}},
+    {{0, 1}, {-8.32f, 0.981f}, {-9.6f, 0.92f}, {-9.32f, 0.92f}, {-3.03f, 0.92f}, {-3.03f, 0.92f}},
+    {{0, 1}, {-8.69f, 0.92f}, {-1.48f, 0.92f}, {0.75f, 0.92f}, {3.9f, 0.92f}, {3.9f, 0.92f}},
+    {{0, 1}, {-1.72f, 0.92f}, {12.8f, 0.92f}, {13.34f, 0.92f}, {13.34f, 0.92f}, {13.34f, 0.92f}},
+    {{0, 1}, {5.76f, 0.933f}, {15, 0.92f}, {15, 0.92f}, {15, 0.92f}, {15, 0.92f}},
+    {{0, 1}, {7.96f, 0.982f}, {15, 0.92f}, {15, 0.92f}, {15, 0.92f}, {15, 0.92f}},
+    {{0, 1}, {8.05f, 1.043f}, {15, 0.92f}, {15, 0.92f}, {15, 0.92f}, {15, 0.92f}},
+    {{0, 1}, {15, 1.058f}, {15, 0.92f}, {15, 0.92f}, {15, 0.92f}, {15, 0.92f}},
+    {{0, 1}, {15, 1.104f}, {15, 1.061f}, {15, 0.929f}, {15, 0.92f}, {15, 0.92f}},
+};
+
+// DaVinci spline knots: stops u, value, slope per stop.
+constexpr int kBaseNoeuds = 22;
+constexpr float kBaseNoeudU[kBaseNoeuds] = {
+    -12.003796f, -11.003796f, -10.003796f, -8.997797f, -8.000793f, -6.9992943f, -5.9999027f, -5.0000124f,
+    -3.9998736f, -2.9998796f, -2.0001144f, -1.0000353f, 8.764597e-05f, 1.0000378f, 2.000006f, 2.99992f,
+    4.0000772f,  5.000032f,   6.000091f,   7.0000978f, 8.000078f,  8.999941f};
+constexpr float kBaseNoeudV[kBaseNoeuds] = {
+    0.0002136263f, 0.0004272526f, 0.00086976425f, 0.0017395285f, 0.003463798f, 0.0069428547f,
+    0.013855192f,  0.02761883f,   0.05491722f,    0.106599525f,  0.17886625f,  0.2728771f,
+    0.38986802f,   0.5247425f,    0.6630808f,     0.7846952f,    0.8752117f,   0.93340963f,
+    0.96707106f,   0.98527503f,   0.9947662f,     0.99961853f};
+constexpr float kBaseNoeudM[kBaseNoeuds] = {
+    0.0002136263f, 0.0002881471f, 0.000585401f,  0.0011528361f, 0.0023092472f, 0.004624856f,
+    0.009206913f,  0.018300852f,  0.035723116f,  0.06027139f,   0.08172509f,   0.10423922f,
+    0.12529245f,   0.13659003f,   0.12944624f,   0.10378047f,   0.07084307f,   0.042651795f,
+    0.023628742f,  0.012477155f,  0.006422272f,  0.004853035f};
+
+// For each 1/1024 cell of [0, 1), the first point whose input exceeds the
+// cell's start: the search for x then starts there.
+struct BaseIndexCourbe {
+    uint8_t premier[1024];
+    BaseIndexCourbe() {
+        for (int k = 0; k < 1024; ++k) {
+            const float debut = float(k) / 1024.0f;
+            int i = 1;
+            while (i < kBaseCourbePoints - 1 && !(kBaseCourbeX[i] > debut)) ++i;
+            premier[k] = uint8_t(i);
+        }
+    }
+};
+const BaseIndexCourbe kBaseIndexCourbe;
+
+// First index in [1, n) whose value exceeds x (x inside the table's range).
+int basePremierSuperieur(const float* t, int n, float x) {
+    int lo = 1, hi = n - 1;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (t[mid] > x)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+template <class Fn>
+void baseParLignes(ImageF32& image, const Fn& fn) {
+    if (image.height <= 0 || image.width <= 0) return;
+    if (image.height == 1) {
+        fn(0, 1);
+        return;
+    }
+    parallelForRowsImpl(image.height, fn);
+}
+
+inline void baseMatrice(const std::array<float, 9>& m, const float* in, float* out) {
+    out[0] = m[0] * in[0] + m[1] * in[1] + m[2] * in[2];
+    out[1] = m[3] * in[0] + m[4] * in[1] + m[5] * in[2];
+    out[2] = m[6] * in[0] + m[7] * in[1] + m[8] * in[2];
+}
+
+// The hexcone rule back to RGB for a hue in [0, 6) sextants.
+inline void baseHexcone(float h, float s, float v, float* rgb) {
+    const float fl = float(int32_t(h));  // h in [0, 6): truncation is the floor
+    const int n = ((int(fl) % 6) + 6) % 6;
+    const float f = h - fl;
+    // (V, P, Q, T) picked by table rather than by branches on the sector.
+    const float vals[4] = {v, v * (1.0f - s), v * (1.0f - s * f), v * (1.0f - s * (1.0f - f))};
+    static constexpr uint8_t kSecteurs[6][3] = {{0, 3, 1}, {2, 0, 1}, {1, 0, 3}, {1, 2, 0}, {3, 1, 0}, {0, 1, 2}};
+    rgb[0] = vals[kSecteurs[n][0]];
+    rgb[1] = vals[kSecteurs[n][1]];
+    rgb[2] = vals[kSecteurs[n][2]];
+}
+
+inline void baseTableTeinteSaturation(float* rgb) {
+    const float r = rgb[0], g = rgb[1], b = rgb[2];
+    const float v = std::max(std::max(r, g), b), mn = std::min(std::min(r, g), b);
+    if (!(v > 0.0f) || v == mn) return;
+    const float c = v - mn, s = c / v;
+    // The numerator and offset of the maximum's case are selected: no branch
+    // on the colour.
+    const bool rMax = r == v, gMax = !rMax && g == v;
+    float h = (rMax ? g - b : (gMax ? b - r : r - g)) / c + (rMax ? 6.0f : (gMax ? 2.0f : 4.0f));
+    if (rMax && h >= 6.0f) h -= 6.0f;  // h in [5, 7]: fmod(h, 6) is exact
+    const float p = 4.0f * h, pf = float(int32_t(p));  // p in [0, 24]: truncation is the floor
+    const int i0 = ((int(pf) % 24) + 24) % 24, i1 = (i0 + 1) % 24;
+    const float fh = p - pf;
+    const float q = 5.0f * std::min(std::max(s, 0.0f), 1.0f);
+    const int j0 = std::min(int(q), 4), j1 = j0 + 1;
+    const float fs = q - float(j0);
+    const float w00 = (1.0f - fs) * (1.0f - fh), w01 = fs * (1.0f - fh), w10 = (1.0f - fs) * fh, w11 = fs * fh;
+    const BaseCellule &a = kBaseTable[i0][j0], &bb = kBaseTable[i0][j1], &cc = kBaseTable[i1][j0],
+                      &d = kBaseTable[i1][j1];
+    const float delta = w00 * a.decalage + w01 * bb.decalage + w10 * cc.decalage + w11 * d.decalage;
+    const float k = w00 * a.facteur + w01 * bb.facteur + w10 * cc.facteur + w11 * d.facteur;
+    // Shifts stay within 15 degrees: the sum lies in (-6, 12), where fmod is
+    // exact; the library call covers any other value.
+    float hp = h + delta / 60.0f;
+    if (hp >= 6.0f && hp < 12.0f)
+        hp -= 6.0f;
+    else if (!(hp > -6.0f && hp < 6.0f))
+        hp = std::fmod(hp, 6.0f);
+    if (hp < 0.0f) hp += 6.0f;
+    baseHexcone(hp, std::min(s * k, 1.0f), v, rgb);
+}
+
+// Tone applied to the largest and smallest channel, the middle one following.
+template <class Ton>
+inline void baseTonTeinteGardee(float* rgb, const Ton& ton) {
+    const float hi = std::max(std::max(rgb[0], rgb[1]), rgb[2]);
+    const float lo = std::min(std::min(rgb[0], rgb[1]), rgb[2]);
+    const float flo = ton(lo);
+    if (hi > lo) {
+        const float fhi = ton(hi);
+        for (int c = 0; c < 3; ++c) rgb[c] = flo + (fhi - flo) * (rgb[c] - lo) / (hi - lo);
+    } else {
+        rgb[0] = rgb[1] = rgb[2] = flo;
+    }
+}
+
+template <class Ton>
+void baseRendu(ImageF32& image, const Ton& ton, RappelLook rappel, const void* donnees) {
+    const std::size_t w = std::size_t(image.width);
+    baseParLignes(image, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            float* px = image.row(y);
+            for (std::size_t x = 0; x < w; ++x, px += 3) {
+                if (!std::isfinite(px[0]) || !std::isfinite(px[1]) || !std::isfinite(px[2])) continue;
+                float pp[3];
+                baseMatrice(kRec2020VersProPhoto, px, pp);
+                for (float& c : pp) c = std::max(c, 0.0f);
+                // Huge finite values can overflow the conversion: leave them.
+                if (!std::isfinite(pp[0]) || !std::isfinite(pp[1]) || !std::isfinite(pp[2])) continue;
+                baseTableTeinteSaturation(pp);
+                if (rappel != nullptr) rappel(donnees, pp);
+                baseTonTeinteGardee(pp, ton);
+                baseMatrice(kProPhotoVersRec2020, pp, px);
+            }
+        }
+    });
+}
+
+}  // namespace
+
+float baseCurve(float x) {
+    if (!(x > 0.0f) || !std::isfinite(x)) return x;
+    if (x >= 1.0f) return 1.0f + (x - 1.0f) * 0.0053025475f;
+    // x in (0, 1): the first point whose input exceeds x, from its cell on.
+    int i = kBaseIndexCourbe.premier[std::min(int(x * 1024.0f), 1023)];
+    while (i < kBaseCourbePoints - 1 && !(kBaseCourbeX[i] > x)) ++i;
+    const float x0 = kBaseCourbeX[i - 1], x1 = kBaseCourbeX[i];
+    const float y0 = kBaseCourbeY[i - 1], y1 = kBaseCourbeY[i];
+    if (x1 == x0) return y1;
+    return y0 + (x - x0) * (y1 - y0) / (x1 - x0);
+}
+
+void applyBaseCurve(ImageF32& image) {
+    const std::size_t n = std::size_t(image.width) * 3;
+    baseParLignes(image, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            float* p = image.row(y);
+            for (std::size_t i = 0; i < n; ++i) p[i] = baseCurve(p[i]);
+        }
+    });
+}
+
+float renduBaseTon(float x) {
+    if (!std::isfinite(x)) return x;
+    if (x > 0.4760439f) return 0.85f + 0.14999998f * (1.0f - std::exp(-(x - 0.4760439f) * 0.5833018f / 0.14999998f));
+    if (x < 0.001f) return x * 0.5365781f;
+    const float a = std::pow(x, 1.43495f);
+    return a * 1.10055f / (a + 0.101605f);
+}
+
+float renduBaseTonDaVinciPur(float x) {
+    if (!std::isfinite(x)) return x;
+    if (x <= 0.0f) return 0.0f;
+    const float s = 6.474932f * x;
+    const float u = std::log2(s / 0.18f);
+    float b;
+    if (u <= kBaseNoeudU[0]) {
+        b = (s / 4.382985e-5f) * 0.0002136263f;
+    } else if (u >= kBaseNoeudU[kBaseNoeuds - 1]) {
+        b = 1.0f - 0.00038146973f * std::exp(-(u - 8.999941f) * 0.004853035f / 0.00038146973f);
+    } else {
+        const int i = basePremierSuperieur(kBaseNoeudU, kBaseNoeuds, u), j = i - 1;
+        const float h = kBaseNoeudU[i] - kBaseNoeudU[j];
+        const float t = (u - kBaseNoeudU[j]) / h, t2 = t * t, t3 = t2 * t;
+        b = (2 * t3 - 3 * t2 + 1) * kBaseNoeudV[j] + (t3 - 2 * t2 + t) * h * kBaseNoeudM[j] +
+            (-2 * t3 + 3 * t2) * kBaseNoeudV[i] + (t3 - t2) * h * kBaseNoeudM[i];
+    }
+    return std::pow(std::min(b, 1.0f), 2.4f);
+}
+
+float renduBaseTonDaVinci(float x) {
+    if (!std::isfinite(x)) return x;
+    if (x <= 0.0f) return 0.0f;
+    return 0.65f * renduBaseTon(x) + 0.35f * renduBaseTonDaVinciPur(0.833369f * x);
+}
+
+void applyRenduBase(ImageF32& image, RappelLook rappel, const void* donnees) {
+    applyRenduBase(image, CourbeRenduStandard, rappel, donnees);
+}
+
+void applyRenduBase(ImageF32& image, CourbeRenduBase courbe, RappelLook rappel, const void* donnees) {
+    // The tones tabulated over [2^-9, 2^7), above the small step where the
+    // standard tone's toe meets its power segment; built on first use.
+    if (courbe == CourbeRenduDaVinci) {
+        static const TableFonction davinci(renduBaseTonDaVinci, -9, 7);
+        baseRendu(image, davinci, rappel, donnees);
+    } else {
+        static const TableFonction standard(renduBaseTon, -9, 7);
+        baseRendu(image, standard, rappel, donnees);
+    }
+}
+
+}  // namespace vantorel::engine::ops

@@ -1,0 +1,326 @@
+#include "engine/ops/camera/camera_rendering_stages.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "engine/compute/residency.h"
+#include "engine/compute/row_pool.h"
+#include "engine/ops/camera/fine_calibration.h"
+#include "engine/ops/tone_color/tone.h"
+#include "engine/ops/tone_color/vibrance.h"
+
+namespace vantorel::engine::ops {
+
+namespace crstages_detail {
+
+using Mat = std::array<double, 9>;
+
+// Output matrices from linear Rec. 2020, single precision, row by row.
+constexpr std::array<float, 9> kVersSrgb = {1.660491f,     -0.5876411f,   -0.07284986f,
+                                            -0.12455048f,  1.1328999f,    -0.008349423f,
+                                            -0.018150764f, -0.1005789f,   1.1187297f};
+constexpr std::array<float, 9> kVersDisplayP3 = {1.3435782f,   -0.28217968f,  -0.06139858f,
+                                                 -0.065297455f, 1.0757879f,    -0.010490463f,
+                                                 0.002821787f,  -0.019598495f, 1.0167767f};
+constexpr std::array<float, 9> kVersAdobeRgb = {1.1519784f,    -0.09750306f,  -0.054475337f,
+                                                -0.12455048f,  1.1328999f,    -0.008349423f,
+                                                -0.022530382f, -0.049806505f, 1.0723369f};
+constexpr std::array<float, 9> kVersProPhoto = {0.8351933f,    0.048865307f, 0.11594144f,
+                                                0.054034572f,  0.9289099f,   0.017055532f,
+                                                -0.002342039f, 0.036332153f, 0.9660099f};
+// Linear BT.709 to BT.2020 (ITU-R BT.2087), single precision.
+constexpr std::array<float, 9> kBt709VersBt2020 = {0.6274039f,  0.32928303f,  0.043313067f,
+                                                   0.06909729f, 0.9195404f,   0.011362316f,
+                                                   0.01639144f, 0.088013306f, 0.89559525f};
+
+Mat elargir(const std::array<float, 9>& m) {
+    Mat r{};
+    for (int i = 0; i < 9; ++i) r[i] = m[i];
+    return r;
+}
+
+Mat produit(const Mat& a, const Mat& b) {
+    Mat r{};
+    for (int l = 0; l < 3; ++l)
+        for (int c = 0; c < 3; ++c) r[l * 3 + c] = a[l * 3] * b[c] + a[l * 3 + 1] * b[3 + c] + a[l * 3 + 2] * b[6 + c];
+    return r;
+}
+
+inline Rvb fois(const Mat& m, double r, double g, double b) {
+    return {m[0] * r + m[1] * g + m[2] * b, m[3] * r + m[4] * g + m[5] * b, m[6] * r + m[7] * g + m[8] * b};
+}
+
+inline void stocker(float* p, const Rvb& c) {
+    p[0] = static_cast<float>(c[0]);
+    p[1] = static_cast<float>(c[1]);
+    p[2] = static_cast<float>(c[2]);
+}
+
+// Rows of the image on the pool, a one-row image on this thread; fn(y0, y1).
+template <class Fn>
+void parLignes(const ImageF32& image, const Fn& fn) {
+    if (image.height <= 0 || image.width <= 0) return;
+    if (image.height == 1) {
+        fn(0, 1);
+        return;
+    }
+    parallelForRowsImpl(image.height, [&](int y0, int y1) {
+        if (y1 > y0) fn(y0, y1);
+    });
+}
+
+// Completes pending GPU work when the thread's residency mirrors this image.
+void vidangerResidence(const ImageF32& image) {
+    if (ComputeResidency* r = currentResidency(); r != nullptr && r->holds(image)) r->flush();
+}
+
+void recadrer(ImageF32& image, const std::array<double, 4>& cadre) {
+    const auto arrondi = [](double f, int n) {
+        const double v = std::round(f * n);  // half away from zero
+        return static_cast<int>(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, static_cast<double>(n)));
+    };
+    const int x0 = arrondi(cadre[0], image.width), y0 = arrondi(cadre[1], image.height);
+    const int x1 = arrondi(cadre[2], image.width), y1 = arrondi(cadre[3], image.height);
+    if (!(x0 < x1 && y0 < y1)) return;
+    if (x0 == 0 && y0 == 0 && x1 == image.width && y1 == image.height) return;
+    ImageF32 cadree(x1 - x0, y1 - y0);
+    const std::size_t octets = static_cast<std::size_t>(x1 - x0) * 3 * sizeof(float);
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(cadree.row(y - y0), image.row(y) + static_cast<std::size_t>(x0) * 3, octets);
+    image = std::move(cadree);
+}
+
+// sRGB gain of one channel, E(clamp(D(max(v, 0)) × g, 0, 1)). Where both ends
+// lie on the power segments, E(D(x) × g) is (x + 0.055) × g^(1/2.4) − 0.055,
+// which spares the two powers; elsewhere the formula as it stands.
+inline double gainCanal(double v, double g, double gRacine) {
+    const double x = std::max(v, 0.0);
+    if (x > 0.05) {
+        const double r = (x + 0.055) * gRacine - 0.055;
+        if (r > 0.05 && r < 0.999) return r;
+    }
+    return encoderSrgbBoitier(std::clamp(decoderSrgbBoitier(x) * g, 0.0, 1.0));
+}
+
+bool espace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace crstages_detail
+
+namespace detail {
+
+bool lireGainsBoitier(const char* texte, std::array<double, 3>& gains) {
+    using crstages_detail::espace;
+    if (texte == nullptr) return false;
+    const char* p = texte;
+    const char* fin = texte + std::strlen(texte);
+    std::array<double, 3> lus{};
+    for (int i = 0; i < 3; ++i) {
+        while (p < fin && espace(*p)) ++p;
+        const auto [suite, erreur] = std::from_chars(p, fin, lus[i]);
+        if (erreur != std::errc() || !std::isfinite(lus[i]) || lus[i] < 0.5 || lus[i] > 2.0) return false;
+        p = suite;
+        while (p < fin && espace(*p)) ++p;
+        if (i < 2) {
+            if (p == fin || *p != ',') return false;
+            ++p;
+        }
+    }
+    if (p != fin) return false;
+    gains = lus;
+    return true;
+}
+
+}  // namespace detail
+
+using namespace crstages_detail;
+
+void appliquerCouleurBoitier(ImageF32& image, const CameraProfile& profil) {
+    const std::shared_ptr<const Etat> etat = etatRenduBoitier(profil);
+    appliquerCouleurBoitier(image, *etat);
+}
+
+void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
+    if (image.empty()) return;
+    recadrer(image, etat.crop);
+    const Mat m = produit(etat.matrix, etat.entree);
+    const bool avecTable = etat.calibration == nullptr && !etat.hueSat.data.empty();
+    const boitier::Table& table = etat.hueSat;
+    const std::size_t w = static_cast<std::size_t>(image.width);
+    parLignes(image, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            float* p = image.row(y);
+            for (std::size_t x = 0; x < w; ++x, p += 3) {
+                const Rvb c = fois(m, p[0], p[1], p[2]);
+                stocker(p, avecTable ? boitier::teinte(c, table) : c);
+            }
+        }
+    });
+}
+
+void appliquerTonBoitier(ImageF32& image, const CameraProfile& profil, double ev) {
+    const std::shared_ptr<const Etat> etat = etatRenduBoitier(profil);
+    appliquerTonBoitier(image, *etat, ev);
+}
+
+void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev) {
+    if (image.empty()) return;
+    const double rampe = ev > 0 && std::isfinite(ev) ? std::min(ev, 1.0) : 0.0;
+    const double b = etat.notIlce7rm3 ? rampe * std::clamp((5.0 - ev) / 2.0, 0.0, 1.0) : 0.0;
+    const double cPuissance = etat.calibrationFlag ? b : 0.0;
+    const GrilleBoitier* grille = etat.calibration.get();
+    const Mat& inverse = etat.matrixInverse;
+    const double rouges = etat.equilibreRouges, verts = etat.equilibreVerts;
+    const bool croissants = noeudsCroissants(etat.tone);
+    const std::size_t w = static_cast<std::size_t>(image.width);
+    parLignes(image, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            float* p = image.row(y);
+            for (std::size_t x = 0; x < w; ++x, p += 3) {
+                Rvb q;
+                if (grille == nullptr) {
+                    q = evaluerCourbeBoitier(etat.tone, {p[0], p[1], p[2]}, croissants);
+                } else {
+                    const Rvb t = fois(inverse, p[0], p[1], p[2]);
+                    const double v = std::max({t[0], t[1], t[2]});
+                    if (!(v > 1)) {
+                        q = interpolerGrilleExports(*grille, t);
+                    } else {
+                        const Rvb l = interpolerGrilleExports(*grille, {t[0] / v, t[1] / v, t[2] / v});
+                        q = etirerAvecEpaule(l, v);
+                        if (cPuissance > 0) {
+                            const Rvb qp = etirerAvecEpaulePuissance(l, v);
+                            for (int i = 0; i < 3; ++i) q[i] = q[i] + cPuissance * (qp[i] - q[i]);
+                        }
+                        if (b > 0) {
+                            const double mn = std::min({t[0], t[1], t[2]});
+                            const double s = std::clamp(((v - mn) / v - 0.04) / 0.11, 0.0, 1.0);
+                            const double d = (1.0 - s * s * (3.0 - 2.0 * s)) * b * std::min(std::log2(v), 1.0);
+                            if (d > 0) {
+                                const double lum = 0.2627 * q[0] + 0.678 * q[1] + 0.0593 * q[2];
+                                for (int i = 0; i < 3; ++i) q[i] = q[i] + d * (lum - q[i]);
+                            }
+                        }
+                    }
+                }
+                stocker(p, boitier::equilibrerRougeVert(q, rouges, verts));
+            }
+        }
+    });
+}
+
+void versAffichageBoitier(ImageF32& image) {
+    if (image.empty()) return;
+    static const Mat m = elargir(kVersSrgb);
+    const std::size_t w = static_cast<std::size_t>(image.width);
+    parLignes(image, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            float* p = image.row(y);
+            for (std::size_t x = 0; x < w; ++x, p += 3) {
+                const Rvb c = fois(m, p[0], p[1], p[2]);
+                const double lum = std::clamp(0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2], 0.0, 1.0);
+                double k = 1;
+                for (const double v : c) {
+                    if (v < 0) k = std::min(k, lum / std::max(lum - v, 1e-9));
+                    else if (v > 1) k = std::min(k, (1 - lum) / std::max(v - lum, 1e-9));
+                }
+                if (k < 1)
+                    stocker(p, {lum + k * (c[0] - lum), lum + k * (c[1] - lum), lum + k * (c[2] - lum)});
+                else
+                    stocker(p, c);
+            }
+        }
+    });
+}
+
+void appliquerSoupconBoitier(ImageF32& image, const CameraProfile& profil, bool srgb, double ev) {
+    const std::shared_ptr<const Etat> etat = etatRenduBoitier(profil);
+    appliquerSoupconBoitier(image, *etat, profil, srgb, ev);
+}
+
+void appliquerSoupconBoitier(ImageF32& image, const Etat& etat, const CameraProfile& profil, bool srgb, double ev) {
+    if (!srgb && etat.correction != nullptr)
+        throw std::runtime_error("Correction résiduelle de banc réservée à la sortie sRGB");
+    std::array<double, 3> gains = etat.gains;
+    if (const char* env = std::getenv("ARL_GAINS_RVB_BOITIER"); env != nullptr && *env != '\0') {
+        static std::atomic<bool> annonce{false};
+        std::array<double, 3> lus{};
+        const bool valide = detail::lireGainsBoitier(env, lus);
+        if (valide) gains = lus;
+        if (!annonce.exchange(true)) {
+            if (valide)
+                std::fprintf(stderr, "boitier-gains-rvb ARL_GAINS_RVB_BOITIER=%.4f,%.4f,%.4f remplace les gains du json\n",
+                             lus[0], lus[1], lus[2]);
+            else
+                std::fprintf(stderr,
+                             "boitier-gains-rvb ARL_GAINS_RVB_BOITIER=\"%s\" invalide (trois nombres entre 0,5 et 2), "
+                             "ignorée\n",
+                             env);
+        }
+    }
+    if (image.empty()) return;
+    const std::size_t w = static_cast<std::size_t>(image.width);
+
+    if (gains[0] != 1 || gains[1] != 1 || gains[2] != 1) {
+        vidangerResidence(image);
+        const std::array<double, 3> racines = {std::pow(gains[0], 1 / 2.4), std::pow(gains[1], 1 / 2.4),
+                                               std::pow(gains[2], 1 / 2.4)};
+        parLignes(image, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                float* p = image.row(y);
+                for (std::size_t x = 0; x < w; ++x, p += 3)
+                    for (int c = 0; c < 3; ++c) p[c] = static_cast<float>(gainCanal(p[c], gains[c], racines[c]));
+            }
+        });
+    }
+
+    const double f = etat.isIlce7cr ? (ev > 0 && std::isfinite(ev) ? 1.0 - std::min(ev, 1.0) : 1.0) : 1.0;
+    const double hautes = etat.hautesLumieres > 0 ? etat.hautesLumieres * f : etat.hautesLumieres;
+    const double blancs = etat.blancs > 0 ? etat.blancs * f : etat.blancs;
+    applyTone(image, {etat.contraste, hautes, 0, blancs, 0, false, false, false, false});
+    applyVibranceSaturation(image, etat.vibrance, etat.saturation);
+
+    if (const GrilleBoitier* grille = etat.correction.get(); grille != nullptr) {
+        vidangerResidence(image);
+        parLignes(image, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                float* p = image.row(y);
+                for (std::size_t x = 0; x < w; ++x, p += 3)
+                    stocker(p, interpolerGrilleResiduelle(*grille, {p[0], p[1], p[2]}));
+            }
+        });
+    }
+    appliquerEtalonnageFinBoitier(image, profil);
+}
+
+void convertirAffichageBoitier(ImageF32& image, PrimairesSortie primaires) {
+    if (primaires == PrimairesSortie::Srgb) return;
+    vidangerResidence(image);
+    const auto choix = static_cast<int32_t>(primaires);
+    if (choix < 0 || choix > 3) throw std::runtime_error("Primaires de sortie boîtier inconnues");
+    const std::array<float, 9>& cible =
+        choix == 1 ? kVersDisplayP3 : (choix == 2 ? kVersAdobeRgb : kVersProPhoto);
+    const Mat m = produit(elargir(cible), elargir(kBt709VersBt2020));
+    const std::size_t w = static_cast<std::size_t>(image.width);
+    parLignes(image, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            float* p = image.row(y);
+            for (std::size_t x = 0; x < w; ++x, p += 3) {
+                const Rvb c = fois(m, decoderSrgbBoitier(p[0]), decoderSrgbBoitier(p[1]), decoderSrgbBoitier(p[2]));
+                for (int i = 0; i < 3; ++i) {
+                    const double v = c[i] < 0 ? 0.0 : (c[i] > 1 ? 1.0 : c[i]);
+                    p[i] = static_cast<float>(encoderSrgbBoitier(v));
+                }
+            }
+        }
+    });
+}
+
+}  // namespace vantorel::engine::ops

@@ -1,0 +1,743 @@
+#include "engine/ops/camera/camera_rendering_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/compute/row_pool.h"
+
+namespace vantorel::engine::ops {
+
+namespace crtables_detail {
+
+using json = nlohmann::json;
+
+[[noreturn]] void echec(const char* message) { throw std::runtime_error(message); }
+
+[[gnu::always_inline]] inline int dominante(const Rvb& v) {
+    int d = v[1] > v[0] ? 1 : 0;
+    return v[2] > v[d] ? 2 : d;
+}
+
+[[gnu::always_inline]] inline int plusPetit(const Rvb& v) {
+    int d = v[1] < v[0] ? 1 : 0;
+    return v[2] < v[d] ? 2 : d;
+}
+
+// Hue-keeping map: largest and smallest channel through the tone function,
+// the middle one keeps its relative place.
+template <typename F>
+Rvb etirerTeinte(const Rvb& v, double k, F&& epaule, F&& inverse) {
+    auto canal = [&](double c) { return epaule(k * inverse(std::clamp(c, 0.0, 0.9999999))); };
+    const int hi = dominante(v);
+    const int lo = plusPetit(v);
+    if (v[hi] - v[lo] < 1e-9) return {canal(v[0]), canal(v[1]), canal(v[2])};
+    const int mi = 3 - hi - lo;
+    const double ratio = (v[mi] - v[lo]) / (v[hi] - v[lo]);
+    Rvb r{};
+    r[hi] = canal(v[hi]);
+    r[lo] = v[lo] < 0 ? v[lo] : canal(v[lo]);
+    r[mi] = r[lo] + ratio * (r[hi] - r[lo]);
+    return r;
+}
+
+[[gnu::always_inline]] inline double labF(double t) {
+    return t > 0.008856451679035631 ? std::cbrt(t) : (t * 903.2962962962963 + 16.0) / 116.0;
+}
+
+[[gnu::always_inline]] inline double labFInverse(double s) {
+    return s > 0.20689655172413793 ? s * s * s : (116.0 * s - 16.0) / 903.2962962962963;
+}
+
+double nombre(const json& v) { return v.get<double>(); }
+
+// Trilinear lookup at per-axis node and fraction.
+[[gnu::always_inline]] inline Rvb trilineaire(const GrilleBoitier& g, const std::array<int, 3>& n, const std::array<double, 3>& f) {
+    Rvb out{0, 0, 0};
+    for (int c = 0; c < 8; ++c) {
+        const int di = (c >> 2) & 1, dj = (c >> 1) & 1, dk = c & 1;
+        const double w = (di ? f[0] : 1.0 - f[0]) * (dj ? f[1] : 1.0 - f[1]) * (dk ? f[2] : 1.0 - f[2]);
+        const float* e = g.entree(n[0] + di, n[1] + dj, n[2] + dk);
+        out[0] += w * static_cast<double>(e[0]);
+        out[1] += w * static_cast<double>(e[1]);
+        out[2] += w * static_cast<double>(e[2]);
+    }
+    return out;
+}
+
+constexpr double kSrgbVers2020[3][3] = {{0.6274039f, 0.3292830f, 0.0433131f},
+                                        {0.0690973f, 0.9195404f, 0.0113623f},
+                                        {0.0163914f, 0.0880133f, 0.8955953f}};
+
+Rvb versRec2020(const Rvb& encode) {
+    Rvb lin{};
+    for (int c = 0; c < 3; ++c) lin[c] = decoderSrgbBoitier(std::clamp(encode[c], 0.0, 1.0));
+    Rvb r{};
+    for (int l = 0; l < 3; ++l)
+        r[l] = kSrgbVers2020[l][0] * lin[0] + kSrgbVers2020[l][1] * lin[1] + kSrgbVers2020[l][2] * lin[2];
+    return r;
+}
+
+struct Polynome {
+    std::vector<std::array<int, 3>> puissances;
+    std::vector<Rvb> poids;
+};
+
+// Sums per total degree 0..18 at one node, and P along the ray from black.
+// Powers 0..18 of cbrt(n / 48), formed by the same repeated products as
+// Rayon::valeur, so that the walk reads the same values without a cube root
+// and a dependent product chain per sample.
+using PuissancesPas = std::array<std::array<double, 19>, 49>;
+const PuissancesPas& puissancesPas() {
+    static const PuissancesPas table = [] {
+        PuissancesPas t{};
+        for (int n = 0; n <= 48; ++n) {
+            const double racine = std::cbrt(n / 48.0);
+            double p = 1.0;
+            for (int d = 0; d <= 18; ++d) {
+                t[n][d] = p;
+                p *= racine;
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+struct Rayon {
+    std::array<Rvb, 19> g{};
+    Rvb valeur(double s) const {
+        const double t = std::cbrt(s);
+        Rvb r{0, 0, 0};
+        double p = 1.0;
+        for (int d = 0; d <= 18; ++d) {
+            for (int c = 0; c < 3; ++c) r[c] += g[d][c] * p;
+            p *= t;
+        }
+        return r;
+    }
+    // valeur(n / 48) from the shared powers.
+    Rvb valeurAuPas(const std::array<double, 19>& p) const {
+        Rvb r{0, 0, 0};
+        for (int d = 0; d <= 18; ++d)
+            for (int c = 0; c < 3; ++c) r[c] += g[d][c] * p[d];
+        return r;
+    }
+    Rvb pente(double s) const {
+        const double t = std::cbrt(s);
+        Rvb r{0, 0, 0};
+        double p = 1.0;  // t^d
+        for (int d = 0; d <= 18; ++d) {
+            for (int c = 0; c < 3; ++c) r[c] += g[d][c] * (d / 3.0) * p / s;
+            p *= t;
+        }
+        return r;
+    }
+};
+
+double lisser(double q) { return q * q * (3.0 - 2.0 * q); }
+
+// Saturated-highlight continuation of one node's colour P.
+Rvb continuer(const Rayon& ray, const Rvb& p, double m) {
+    const double sRef = std::min(0.06 / std::max(m, 1e-9), 1.0);
+    const Rvb pRef = ray.valeur(sRef);
+    const int d = dominante(pRef);
+    double pic = pRef[d];
+    for (int n = 1; n <= 32; ++n) pic = std::max(pic, ray.valeur(n / 32.0)[d]);
+    const double depassement = pic - p[d];
+    if (!(pic > 0.35 && depassement > 0.01)) return p;
+    const double niveau = std::min(0.9 * pic, 0.98);
+    if (!(ray.valeur(0.0)[d] < niveau)) return p;
+    int trouve = 0;
+    for (int n = 1; n <= 32; ++n) {
+        if (ray.valeur(n / 32.0)[d] >= niveau) {
+            trouve = n;
+            break;
+        }
+    }
+    if (trouve == 0) return p;
+    double bas = (trouve - 1) / 32.0, haut = trouve / 32.0;
+    for (int it = 0; it < 18; ++it) {
+        const double mil = 0.5 * (bas + haut);
+        if (ray.valeur(mil)[d] >= niveau) haut = mil;
+        else bas = mil;
+    }
+    const double s = std::max(haut, 1e-8);
+    const Rvb v = ray.valeur(s);
+    const Rvb vp = ray.pente(s);
+    constexpr double w[3] = {0.2126, 0.7152, 0.0722};
+    Rvb lin{}, facteur{};
+    for (int c = 0; c < 3; ++c) {
+        const double vc = std::min(v[c], 0.98);
+        if (vc < 0) {
+            lin[c] = 0;
+            facteur[c] = w[c] / 12.92;
+        } else if (vc <= 0.04045) {
+            lin[c] = vc / 12.92;
+            facteur[c] = w[c] / 12.92;
+        } else {
+            const double b = (vc + 0.055) / 1.055;
+            lin[c] = std::pow(b, 2.4);
+            facteur[c] = w[c] * (2.4 / 1.055) * std::pow(b, 1.4);
+        }
+    }
+    double a = 0;
+    for (int c = 0; c < 3; ++c) a += facteur[c] * std::max(vp[c], 0.0);
+    a *= (1.0 - s);
+    const double h = 1.0 - (0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2]);
+    const double r = a / (a + std::max(h, 1e-9));
+    Rvb suite{};
+    for (int c = 0; c < 3; ++c) suite[c] = encoderSrgbBoitier(lin[c] + (1.0 - lin[c]) * r);
+    Rvb tri = v;
+    std::sort(tri.begin(), tri.end());
+    const double q1 = std::clamp((tri[2] - tri[1] - 0.04) / 0.08, 0.0, 1.0);
+    const double q2 = std::clamp((depassement - 0.01) / 0.08, 0.0, 1.0);
+    const double poids = lisser(q2) * lisser(q1);
+    Rvb out{};
+    for (int c = 0; c < 3; ++c) out[c] = (1.0 - poids) * p[c] + poids * suite[c];
+    return out;
+}
+
+// Walk along the ray with the limiter; true with the node colour when the walk
+// ended on a stretch.
+bool marcher(const Rayon& ray, bool garderDominante, Rvb& out) {
+    const PuissancesPas& pas = puissancesPas();
+    int d = 0;
+    Rvb garde{}, pic{};
+    double sGarde = 0, sPic = 0, yPic = -HUGE_VAL;
+    for (int n = 1; n <= 48; ++n) {
+        const double s = n / 48.0;
+        const Rvb e = versRec2020(ray.valeurAuPas(pas[n]));
+        const double y = 0.2627 * e[0] + 0.678 * e[1] + 0.0593 * e[2];
+        if (garderDominante) {
+            if (n == 1) {
+                d = dominante(e);
+                garde = e;
+                sGarde = s;
+            } else if (e[d] > garde[d]) {
+                if (yPic <= 0.15) d = dominante(e);
+                garde = e;
+                sGarde = s;
+            } else if (yPic > 0.15) {
+                const double autres = std::max(e[(d + 1) % 3], e[(d + 2) % 3]);
+                if (e[d] < autres) {
+                    out = etirerAvecEpaule(garde, 1.0 / sGarde);
+                    return true;
+                }
+            }
+        }
+        if (y > yPic) {
+            pic = e;
+            sPic = s;
+            yPic = y;
+        } else if (yPic > 0.15 && y < 0.99 * yPic - 0.0005) {
+            out = etirerAvecEpaule(pic, 1.0 / sPic);
+            return true;
+        }
+    }
+    return false;
+}
+
+void stocker(GrilleBoitier& g, std::size_t index, const Rvb& v) {
+    float* e = g.donnees.data() + index * 3;
+    e[0] = static_cast<float>(v[0]);
+    e[1] = static_cast<float>(v[1]);
+    e[2] = static_cast<float>(v[2]);
+}
+
+}  // namespace crtables_detail
+
+using namespace crtables_detail;
+
+double encoderSrgbBoitier(double c) {
+    return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 0.4166666666666667) - 0.055;
+}
+
+double decoderSrgbBoitier(double e) {
+    return e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4);
+}
+
+void lireCourbeBoitier(const nlohmann::json& tone, CourbeBoitier& courbe) {
+    const json& noeuds = tone.at("knots");
+    for (std::size_t i = 0; i < 32; ++i) {
+        const json& k = noeuds.at(i);
+        courbe.noeuds[i] = {nombre(k.at(0)), nombre(k.at(1))};
+    }
+    if (tone.contains("chroma")) {
+        const json& chroma = tone.at("chroma");
+        for (std::size_t i = 0; i < 8; ++i) courbe.chroma[i] = nombre(chroma.at(i));
+    }
+    double xp = 0, yp = 0;
+    for (const auto& [x, y] : courbe.noeuds) {
+        if (!std::isfinite(x) || !std::isfinite(y) || !(x > xp) || y < yp || !(y < 1.0))
+            echec("Courbe Tramevoile invalide");
+        xp = x;
+        yp = y;
+    }
+    for (double c : courbe.chroma)
+        if (!(c >= 0.0 && c <= 4.0)) echec("Courbe Tramevoile invalide");
+}
+
+GrilleBoitier preparerChampResiduelExports(const nlohmann::json& section) {
+    const char* inconnu = "Champ résiduel exports inconnu";
+    const json& format = section.at("format");
+    if (!format.is_string() || format.get<std::string>() != "ardelune-exports-residuel-lab-v1") echec(inconnu);
+    const double forme[3] = {9, 13, 13}, origine[3] = {0, -96, -96}, pas[3] = {12.5, 16, 16};
+    const json& jf = section.at("shape");
+    const json& jo = section.at("origin");
+    const json& jp = section.at("step");
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (nombre(jf.at(i)) != forme[i] || nombre(jo.at(i)) != origine[i] || nombre(jp.at(i)) != pas[i]) echec(inconnu);
+    }
+    const json& delta = section.at("delta");
+    if (!delta.is_array() || delta.size() != 1521) echec("Taille champ résiduel invalide");
+    std::vector<Rvb> champ(1521);
+    for (std::size_t i = 0; i < 1521; ++i) {
+        const json& t = delta.at(i);
+        Rvb v{nombre(t.at(0)), nombre(t.at(1)), nombre(t.at(2))};
+        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) || std::hypot(v[0], v[1], v[2]) > 6.000001)
+            echec("Correction résiduelle hors limites");
+        champ[i] = v;
+    }
+    constexpr double versXyz[3][3] = {{0.4124564, 0.3575761, 0.1804375},
+                                      {0.2126729, 0.7151522, 0.072175},
+                                      {0.0193339, 0.119192, 0.9503041}};
+    constexpr double versSrgb[3][3] = {{3.2404548360214087, -1.5371388501025751, -0.498531546868481},
+                                       {-0.9692663898756538, 1.8760109288424913, 0.041556082346673524},
+                                       {0.05564341960421366, -0.20402585426769815, 1.057225162457929}};
+    constexpr double blanc[3] = {0.95047, 1.0, 1.08883};
+    // The 49 node values decoded once.
+    std::array<double, 49> noeudLineaire{};
+    for (int n = 0; n < 49; ++n) noeudLineaire[n] = decoderSrgbBoitier(n / 48.0);
+    GrilleBoitier g;
+    g.donnees.resize(GrilleBoitier::kEntrees * 3);
+    // Nodes are independent: slices of the first channel run in parallel.
+    parallelForRowsImpl(49, [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i) {
+            std::size_t index = static_cast<std::size_t>(i) * 49 * 49;
+            for (int j = 0; j < 49; ++j) {
+                for (int k = 0; k < 49; ++k, ++index) {
+                    const double lin[3] = {noeudLineaire[i], noeudLineaire[j], noeudLineaire[k]};
+                    double f[3];
+                    for (int l = 0; l < 3; ++l)
+                        f[l] = labF((versXyz[l][0] * lin[0] + versXyz[l][1] * lin[1] + versXyz[l][2] * lin[2]) / blanc[l]);
+                    double L = 116.0 * f[1] - 16.0, a = 500.0 * (f[0] - f[1]), b = 200.0 * (f[1] - f[2]);
+                    const double pos[3] = {std::clamp(L / 12.5, 0.0, 8.0), std::clamp((a + 96.0) / 16.0, 0.0, 12.0),
+                                           std::clamp((b + 96.0) / 16.0, 0.0, 12.0)};
+                    const int cellule[3] = {std::min(static_cast<int>(std::floor(pos[0])), 7),
+                                            std::min(static_cast<int>(std::floor(pos[1])), 11),
+                                            std::min(static_cast<int>(std::floor(pos[2])), 11)};
+                    Rvb d{0, 0, 0};
+                    for (int c = 0; c < 8; ++c) {
+                        const int dl = (c >> 2) & 1, da = (c >> 1) & 1, db = c & 1;
+                        const double fr[3] = {pos[0] - cellule[0], pos[1] - cellule[1], pos[2] - cellule[2]};
+                        const double w = (dl ? fr[0] : 1 - fr[0]) * (da ? fr[1] : 1 - fr[1]) * (db ? fr[2] : 1 - fr[2]);
+                        const Rvb& t = champ[static_cast<std::size_t>(((cellule[0] + dl) * 13 + cellule[1] + da) * 13 + cellule[2] + db)];
+                        for (int l = 0; l < 3; ++l) d[l] += w * t[l];
+                    }
+                    L += d[0];
+                    a += d[1];
+                    b += d[2];
+                    const double fy = (L + 16.0) / 116.0, fx = fy + a / 500.0, fz = fy - b / 200.0;
+                    const double xyz[3] = {blanc[0] * labFInverse(fx), labFInverse(fy), blanc[2] * labFInverse(fz)};
+                    Rvb out{};
+                    for (int l = 0; l < 3; ++l) {
+                        double c = versSrgb[l][0] * xyz[0] + versSrgb[l][1] * xyz[1] + versSrgb[l][2] * xyz[2];
+                        if (c < 0) c = 0;
+                        c = std::min(c, 1.0);
+                        out[l] = encoderSrgbBoitier(c);
+                    }
+                    stocker(g, index, out);
+                }
+            }
+        }
+    });
+    return g;
+}
+
+GrilleBoitier preparerCalibrationExports(const nlohmann::json& section, bool limiter, bool garderDominante) {
+    const json& format = section.at("format");
+    if (!format.is_string() || format.get<std::string>() != "ardelune-exports-polynome-v1")
+        echec("Calibration exports inconnue");
+    const json& jp = section.at("powers");
+    const json& jw = section.at("weights");
+    if (!jp.is_array() || !jw.is_array() || jp.empty() || jp.size() > 84 || jw.size() != jp.size())
+        echec("Taille calibration exports invalide");
+    Polynome poly;
+    poly.puissances.resize(jp.size());
+    poly.poids.resize(jp.size());
+    for (std::size_t t = 0; t < jp.size(); ++t) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            const double e = nombre(jp.at(t).at(c));
+            if (!(e >= 0 && e <= 6) || e != std::floor(e)) echec("Degré calibration exports invalide");
+            poly.puissances[t][c] = static_cast<int>(e);
+        }
+    }
+    for (std::size_t t = 0; t < jw.size(); ++t) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            const double w = nombre(jw.at(t).at(c));
+            if (!std::isfinite(w) || std::fabs(w) > 100000.0) echec("Coefficient calibration exports invalide");
+            poly.poids[t][c] = w;
+        }
+    }
+    const bool continuation = section.value("continuationHautesLumieresSaturees", false);
+
+    GrilleBoitier g;
+    g.donnees.resize(GrilleBoitier::kEntrees * 3);
+    const double racine4 = std::cbrt(4.0);
+    // Nodes are independent: slices of the first channel run in parallel.
+    parallelForRowsImpl(49, [&](int i0, int i1) {
+        for (int i = i0; i < i1; ++i) {
+            std::size_t index = static_cast<std::size_t>(i) * 49 * 49;
+            for (int j = 0; j < 49; ++j) {
+                for (int k = 0; k < 49; ++k, ++index) {
+                    // Node n stands for the linear value 4 (n/48)³, so its cube root is cbrt(4) n / 48.
+                    const double xyz[3] = {racine4 * i / 48.0, racine4 * j / 48.0, racine4 * k / 48.0};
+                    double puis[3][7];
+                    for (int a = 0; a < 3; ++a) {
+                        puis[a][0] = 1.0;
+                        for (int p = 1; p <= 6; ++p) puis[a][p] = puis[a][p - 1] * xyz[a];
+                    }
+                    Rayon ray;
+                    Rvb p{0, 0, 0};
+                    for (std::size_t t = 0; t < poly.puissances.size(); ++t) {
+                        const auto& e = poly.puissances[t];
+                        const double m = puis[0][e[0]] * puis[1][e[1]] * puis[2][e[2]];
+                        const int deg = e[0] + e[1] + e[2];
+                        for (int c = 0; c < 3; ++c) {
+                            p[c] += poly.poids[t][c] * m;
+                            ray.g[deg][c] += poly.poids[t][c] * m;
+                        }
+                    }
+                    Rvb out{};
+                    if (continuation) {
+                        const double cubes = std::max({xyz[0] * xyz[0] * xyz[0], xyz[1] * xyz[1] * xyz[1], xyz[2] * xyz[2] * xyz[2]});
+                        out = versRec2020(continuer(ray, p, cubes));
+                    } else if (limiter && i < 32 && j < 32 && k < 32) {
+                        if (!marcher(ray, garderDominante, out)) out = versRec2020(p);
+                    } else {
+                        out = versRec2020(p);
+                    }
+                    stocker(g, index, out);
+                }
+            }
+        }
+    });
+    return g;
+}
+
+Rvb etirerAvecEpaule(const Rvb& v, double k) {
+    auto epaule = [](double u) { return u <= 0.65 ? u : 1.0 - 0.35 * std::exp(-(u - 0.65) / 0.35); };
+    auto inverse = [](double u) { return u <= 0.65 ? u : 0.65 - 0.35 * std::log((1.0 - u) / 0.35); };
+    return etirerTeinte(v, k, +epaule, +inverse);
+}
+
+Rvb etirerAvecEpaulePuissance(const Rvb& v, double k) {
+    auto epaule = [](double u) {
+        if (u <= 0.65) return u;
+        const double t = 1.0 + (u - 0.65) / 1.05;
+        return 1.0 - 0.35 / (t * t * t);
+    };
+    auto inverse = [](double u) {
+        return u <= 0.65 ? u : 0.65 + 1.05 * (std::pow((1.0 - u) / 0.35, -1.0 / 3.0) - 1.0);
+    };
+    return etirerTeinte(v, k, +epaule, +inverse);
+}
+
+bool noeudsCroissants(const CourbeBoitier& courbe) {
+    for (std::size_t i = 1; i < courbe.noeuds.size(); ++i)
+        if (!(courbe.noeuds[i - 1][0] <= courbe.noeuds[i][0])) return false;
+    return std::isfinite(courbe.noeuds[0][0]);
+}
+
+Rvb evaluerCourbeBoitier(const CourbeBoitier& courbe, const Rvb& entree) {
+    return evaluerCourbeBoitier(courbe, entree, noeudsCroissants(courbe));
+}
+
+Rvb evaluerCourbeBoitier(const CourbeBoitier& courbe, const Rvb& entree, bool croissants) {
+    const Rvb c{std::max(entree[0], 0.0), std::max(entree[1], 0.0), std::max(entree[2], 0.0)};
+    const double y = 0.2627 * c[0] + 0.678 * c[1] + 0.0593 * c[2];
+    if (!(y > 0)) return {0, 0, 0};
+    double t = 0;
+    if (std::isfinite(y)) {
+        // The first knot with y <= x: a bisection on ordered knots, else a walk.
+        std::size_t i = 0;
+        if (croissants) {
+            std::size_t n = courbe.noeuds.size();
+            while (n > 0) {
+                const std::size_t moitie = n / 2;
+                if (courbe.noeuds[i + moitie][0] < y) {
+                    i += moitie + 1;
+                    n -= moitie + 1;
+                } else {
+                    n = moitie;
+                }
+            }
+        } else {
+            while (i < courbe.noeuds.size() && !(y <= courbe.noeuds[i][0])) ++i;
+        }
+        if (i < courbe.noeuds.size()) {
+            const double xp = i > 0 ? courbe.noeuds[i - 1][0] : 0.0, yp = i > 0 ? courbe.noeuds[i - 1][1] : 0.0;
+            const auto& [x, yk] = courbe.noeuds[i];
+            t = yp + (y - xp) / (x - xp) * (yk - yp);
+        } else {
+            const auto& d = courbe.noeuds[31];
+            const auto& a = courbe.noeuds[30];
+            const double pente = std::clamp((d[1] - a[1]) / (d[0] - a[0]), 0.1, 16.0);
+            t = 1.0 - (1.0 - d[1]) * std::exp(-(y - d[0]) * pente / std::max(1.0 - d[1], 0.01));
+        }
+    }
+    const double q = std::clamp(t, 0.0, 1.0) * 7.0;
+    const int n = std::min(static_cast<int>(std::floor(q)), 6);
+    const double kappa = courbe.chroma[n] + (q - n) * (courbe.chroma[n + 1] - courbe.chroma[n]);
+    Rvb out{};
+    for (int i = 0; i < 3; ++i) out[i] = t + (t * c[i] / y - t) * kappa;
+    return out;
+}
+
+Rvb interpolerGrilleResiduelle(const GrilleBoitier& grille, const Rvb& c) {
+    if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) return c;
+    std::array<int, 3> n{};
+    std::array<double, 3> f{};
+    for (int a = 0; a < 3; ++a) {
+        const double t = std::clamp(c[a], 0.0, 1.0) * 48.0;
+        n[a] = std::min(static_cast<int>(t), 47);
+        f[a] = t - n[a];
+    }
+    return trilineaire(grille, n, f);
+}
+
+Rvb interpolerGrilleExports(const GrilleBoitier& grille, const Rvb& c) {
+    static const double echelle = 48.0 / std::cbrt(4.0);
+    std::array<int, 3> n{};
+    std::array<double, 3> f{};
+    for (int a = 0; a < 3; ++a) {
+        // A NaN channel reads as 0.
+        const double v = std::isnan(c[a]) ? 0.0 : std::clamp(c[a], 0.0, 4.0);
+        const double t = std::cbrt(v) * echelle;
+        n[a] = std::min(static_cast<int>(t), 47);
+        f[a] = t - n[a];
+    }
+    return trilineaire(grille, n, f);
+}
+
+Matrice3 multiplierMatrices3(const Matrice3& a, const Matrice3& b) {
+    Matrice3 r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
+    return r;
+}
+
+std::optional<Matrice3> inverserMatrice3(const Matrice3& m) {
+    const double c00 = m[4] * m[8] - m[5] * m[7];
+    const double c01 = m[5] * m[6] - m[3] * m[8];
+    const double c02 = m[3] * m[7] - m[4] * m[6];
+    const double det = m[0] * c00 + m[1] * c01 + m[2] * c02;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return std::nullopt;
+    return Matrice3{c00 / det,
+                    (m[2] * m[7] - m[1] * m[8]) / det,
+                    (m[1] * m[5] - m[2] * m[4]) / det,
+                    c01 / det,
+                    (m[0] * m[8] - m[2] * m[6]) / det,
+                    (m[2] * m[3] - m[0] * m[5]) / det,
+                    c02 / det,
+                    (m[1] * m[6] - m[0] * m[7]) / det,
+                    (m[0] * m[4] - m[1] * m[3]) / det};
+}
+
+namespace boitier {
+
+namespace crpixel_detail {
+
+using Mat = std::array<double, 9>;
+
+Mat inverser(const Mat& m) {
+    const double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7], i = m[8];
+    const double A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+    const double det = a * A + b * B + c * C;
+    return {A / det, -(b * i - c * h) / det, (b * f - c * e) / det,
+            B / det, (a * i - c * g) / det, -(a * f - c * d) / det,
+            C / det, -(a * h - b * g) / det, (a * e - b * d) / det};
+}
+
+Mat multiplier(const Mat& a, const Mat& b) {
+    Mat r{};
+    for (int l = 0; l < 3; ++l)
+        for (int c = 0; c < 3; ++c) r[l * 3 + c] = a[l * 3] * b[c] + a[l * 3 + 1] * b[3 + c] + a[l * 3 + 2] * b[6 + c];
+    return r;
+}
+
+[[gnu::always_inline]] inline Rvb appliquer(const Mat& m, const Rvb& v) {
+    return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
+            m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
+}
+
+const Mat kVersProPhoto = {0.8351703f, 0.04878922f, 0.1159975f, 0.05401982f, 0.92893374f,
+                           0.01705777f, -0.00233884f, 0.03632824f, 0.96621823f};
+const Mat kVersSrgb = {1.660491f,     -0.5876411f, -0.07284986f, -0.12455048f, 1.1328999f,
+                       -0.008349423f, -0.018150764f, -0.1005789f, 1.1187297f};
+
+[[gnu::always_inline]] inline double luminance(const Rvb& v) { return 0.2627 * v[0] + 0.678 * v[1] + 0.0593 * v[2]; }
+
+[[gnu::always_inline]] inline Rvb chercher(const Table& t, const Rvb& p) {
+    const double r = p[0], g = p[1], b = p[2];
+    if (!std::isfinite(r) || !std::isfinite(g) || !std::isfinite(b)) return p;
+    const double V = std::max({r, g, b});
+    if (V <= 0) return p;
+    const double C = V - std::min({r, g, b});
+    double H = 0, S = 0, Hcercle = 0;  // Hcercle: H wrapped into 0..360
+    if (C > 0) {
+        if (V == r) {
+            const double w = (g - b) / C;
+            H = 60.0 * (w - 6.0 * std::floor(w / 6.0));
+            Hcercle = H - 360.0 * std::floor(H / 360.0);
+        } else if (V == g) {
+            H = 60.0 * ((b - r) / C + 2.0);
+        } else {
+            H = 60.0 * ((r - g) / C + 4.0);
+        }
+        if (V != r) Hcercle = H;  // 60..300
+        S = C / V;
+    }
+    const double u = Hcercle * t.hue_divisions / 360.0;
+    const double fu = std::floor(u);
+    // fu >= 0: the hue is wrapped into 0..360 above.
+    const long long cellule = static_cast<long long>(fu);
+    const int i0 = cellule < t.hue_divisions ? static_cast<int>(cellule) : static_cast<int>(cellule % t.hue_divisions);
+    const int i1 = i0 + 1 == t.hue_divisions ? 0 : i0 + 1;
+    const double fh = u - fu;
+    const double Vp = t.srgb_value ? encoderSrgbBoitier(std::min(V, 1.0)) : V;  // encoded V when V <= 1
+    const double w = std::clamp(Vp, 0.0, 1.0) * (t.val_divisions - 1);
+    int k0 = 0;
+    double fk = 0;
+    const bool deuxValeurs = t.val_divisions >= 2;
+    if (deuxValeurs) {
+        k0 = std::min(t.val_divisions - 2, static_cast<int>(w));
+        fk = w - k0;
+    }
+    const double s = std::min(S, 1.0) * (t.sat_divisions - 1);
+    const int j0 = std::min(t.sat_divisions - 2, static_cast<int>(s));
+    const double fs = s - j0;
+    // Three register sums, in the order of the nodes.
+    double dh = 0, sigma = 0, nu = 0;
+    for (int dk = 0; dk < (deuxValeurs ? 2 : 1); ++dk) {
+        const double wk = deuxValeurs ? (dk ? fk : 1.0 - fk) : 1.0;
+        for (int di = 0; di < 2; ++di) {
+            const double wi = di ? fh : 1.0 - fh;
+            for (int dj = 0; dj < 2; ++dj) {
+                const double wj = dj ? fs : 1.0 - fs;
+                const auto& n = t.data[static_cast<std::size_t>(((k0 + dk) * t.hue_divisions + (di ? i1 : i0)) *
+                                                                    t.sat_divisions + j0 + dj)];
+                const double poids = wk * wi * wj;
+                dh += poids * n[0];
+                sigma += poids * n[1];
+                nu += poids * n[2];
+            }
+        }
+    }
+    const double S2 = S <= 1.0 ? std::min(S * sigma, 1.0) : S * std::min(sigma, 1.0);
+    double V2;
+    if (!t.srgb_value) {
+        V2 = V <= 1.0 ? std::min(V * nu, 1.0) : V * std::min(nu, 1.0);
+    } else if (V > 1.0) {
+        V2 = V * decoderSrgbBoitier(std::min(nu, 1.0));
+    } else if (nu != 1.0) {
+        V2 = decoderSrgbBoitier(std::min(nu * Vp, 1.0));
+    } else {
+        V2 = V;
+    }
+    double h6 = (H + dh) / 60.0;
+    h6 = h6 - 6.0 * std::floor(h6 / 6.0);
+    const double C2 = S2 * V2, m = V2 - C2;
+    const double X = C2 * (1.0 - std::fabs(h6 - 2.0 * std::floor(h6 / 2.0) - 1.0));
+    if (h6 < 1) return {m + C2, m + X, m};
+    if (h6 < 2) return {m + X, m + C2, m};
+    if (h6 < 3) return {m, m + C2, m + X};
+    if (h6 < 4) return {m, m + X, m + C2};
+    if (h6 < 5) return {m + X, m, m + C2};
+    return {m + C2, m, m + X};
+}
+
+}  // namespace crpixel_detail
+
+Rvb teinte(const Rvb& c, const Table& table) {
+    using namespace crpixel_detail;
+    if (table.data.empty() || table.hue_divisions < 1 || table.sat_divisions < 2 || table.val_divisions < 1 ||
+        table.data.size() != static_cast<std::size_t>(table.hue_divisions) * static_cast<std::size_t>(table.sat_divisions) *
+                                 static_cast<std::size_t>(table.val_divisions))
+        return c;
+    static const Mat retour = inverser(kVersProPhoto);
+    const Rvb p = appliquer(kVersProPhoto, c);
+    const Rvb p2 = chercher(table, p);
+    const Rvb r2 = appliquer(retour, p2);
+    const double yIn = luminance(c);
+    if (!(yIn > 0)) return c;
+    const double yOut = luminance(r2);
+    if (!(yOut > 0) || !std::isfinite(r2[0]) || !std::isfinite(r2[1]) || !std::isfinite(r2[2])) return c;
+    const double t = std::clamp((yOut / yIn - 0.15) / 0.1, 0.0, 1.0);
+    const double poids = t * t * (3.0 - 2.0 * t);
+    Rvb out{};
+    for (int i = 0; i < 3; ++i) out[i] = c[i] + poids * (r2[i] * yIn / yOut - c[i]);
+    return out;
+}
+
+Rvb equilibrerRougeVert(const Rvb& c, double forceRouges, double forceVerts) {
+    using namespace crpixel_detail;
+    if ((forceRouges == 0 && forceVerts == 0) || !std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]))
+        return c;
+    struct Constantes {
+        Mat m, inverse;
+        Rvb blanc;
+    };
+    static const Constantes k = [] {
+        const Mat xyzSrgb = {0.4123907992659595,  0.35758433938387796, 0.1804807884018343,
+                             0.21263900587151036, 0.7151686787677559,  0.07219231536073371,
+                             0.01933081871559185, 0.11919477979462599, 0.9505321522496607};
+        Constantes r;
+        r.m = multiplier(xyzSrgb, kVersSrgb);
+        r.inverse = inverser(r.m);
+        r.blanc = appliquer(r.m, {1, 1, 1});
+        return r;
+    }();
+    const double X = k.m[0] * c[0] + k.m[1] * c[1] + k.m[2] * c[2];
+    const double Y = k.m[3] * c[0] + k.m[4] * c[1] + k.m[5] * c[2];
+    const double fx = labF(X / k.blanc[0]), fy = labF(Y / k.blanc[1]);
+    const double a = 500.0 * (fx - fy);
+    if (std::fabs(a) < 1e-9) return c;
+    const double force = a >= 0 ? forceRouges : forceVerts;
+    if (force == 0) return c;
+    const Rvb ecran = appliquer(kVersSrgb, c);
+    double mx = -HUGE_VAL, mn = HUGE_VAL;
+    const Rvb borne{std::clamp(ecran[0], 0.0, 1.0), std::clamp(ecran[1], 0.0, 1.0), std::clamp(ecran[2], 0.0, 1.0)};
+    // The encoding rises everywhere but just past the join of its two pieces:
+    // away from it, only the largest and the smallest channel need encoding.
+    const auto pres = [](double v) { return !(v < 0.00312 || v > 0.00315); };
+    if (std::min({borne[0], borne[1], borne[2]}) >= 0.06) {
+        // Encoded smallest above 0.27 and largest at most 1: no guard.
+        mx = 1.0;
+        mn = 1.0;
+    } else if (pres(borne[0]) || pres(borne[1]) || pres(borne[2])) {
+        for (double v : borne) {
+            const double e = encoderSrgbBoitier(v);
+            mx = std::max(mx, e);
+            mn = std::min(mn, e);
+        }
+    } else {
+        mx = encoderSrgbBoitier(std::max({borne[0], borne[1], borne[2]}));
+        mn = encoderSrgbBoitier(std::min({borne[0], borne[1], borne[2]}));
+    }
+    const double q = mx <= 0 ? 0.0 : std::clamp(((mx - mn) / mx - 0.75) * 4.0, 0.0, 1.0);
+    const double garde = 1.0 - q * q * (3.0 - 2.0 * q);
+    const double a2 = a - garde * force * (std::sqrt(a * a + 1.0) - 1.0);
+    const double X2 = k.blanc[0] * labFInverse(fy + a2 / 500.0);
+    const double dX = X2 - X;
+    return {c[0] + dX * k.inverse[0], c[1] + dX * k.inverse[3], c[2] + dX * k.inverse[6]};
+}
+
+}  // namespace boitier
+
+}  // namespace vantorel::engine::ops

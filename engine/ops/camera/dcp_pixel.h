@@ -1,0 +1,225 @@
+#pragma once
+// Inner helpers of the DCP profiles, shared by their application and the
+// base renderings: 3x3 matrices in double and the per-pixel map application.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/ops/camera/dcp_profile.h"
+#include "engine/compute/table_fonction.h"
+
+namespace vantorel::engine::dcp::dcpmath {
+
+inline Mat3d mul(const Mat3d& a, const Mat3d& b) {
+    Mat3d r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r[std::size_t(i * 3 + j)] = a[std::size_t(i * 3)] * b[std::size_t(j)] +
+                                        a[std::size_t(i * 3 + 1)] * b[std::size_t(3 + j)] +
+                                        a[std::size_t(i * 3 + 2)] * b[std::size_t(6 + j)];
+    return r;
+}
+
+inline double determinant(const Mat3d& m) {
+    return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+           m[2] * (m[3] * m[7] - m[4] * m[6]);
+}
+
+// The inverse by cofactors; det is determinant(m), not zero.
+inline Mat3d inverse(const Mat3d& m, double det) {
+    return {(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det, (m[1] * m[5] - m[2] * m[4]) / det,
+            (m[5] * m[6] - m[3] * m[8]) / det, (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
+            (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det, (m[0] * m[4] - m[1] * m[3]) / det};
+}
+
+inline void appliquer(const Mat3d& m, const double in[3], double out[3]) {
+    for (int i = 0; i < 3; ++i)
+        out[i] = m[std::size_t(i * 3)] * in[0] + m[std::size_t(i * 3 + 1)] * in[1] + m[std::size_t(i * 3 + 2)] * in[2];
+}
+
+// (1 - w) a + w b
+inline Mat3d melange(const Mat3d& a, const Mat3d& b, double w) {
+    Mat3d r{};
+    for (std::size_t i = 0; i < 9; ++i) r[i] = (1.0 - w) * a[i] + w * b[i];
+    return r;
+}
+
+}  // namespace vantorel::engine::dcp::dcpmath
+
+namespace vantorel::engine::dcp::pixel {
+
+inline float versSrgbExact(float c) {
+    c = std::min(c, 1.0f);
+    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+}
+
+// 0 for NaN, else x clamped to [0, 1].
+inline float unite(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+
+inline float depuisSrgbExact(float c) {
+    c = unite(c);
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+// The sRGB transfer pair tabulated above the octave of their joins.
+inline const ops::TableFonction& tableVersSrgb() {
+    static const ops::TableFonction t(versSrgbExact, -8, 0);
+    return t;
+}
+inline const ops::TableFonction& tableDepuisSrgb() {
+    static const ops::TableFonction t(depuisSrgbExact, -4, 0);
+    return t;
+}
+
+// A valid map ready for the pixel loop.
+struct TablePrete {
+    const ops::TableFonction* versSrgb = nullptr;    // set for sRGB-encoded maps
+    const ops::TableFonction* depuisSrgb = nullptr;
+    const float* d = nullptr;
+    uint32_t teintes = 0, saturations = 0, valeurs = 0;
+    std::size_t pasTeinte = 0, pasValeur = 0;  // floats between hue divisions, value layers
+    bool srgb = false;
+};
+
+inline TablePrete preparer(const TableHsv& t) {
+    TablePrete p;
+    p.d = t.donnees.data();
+    p.teintes = t.teintes;
+    p.saturations = t.saturations;
+    p.valeurs = t.valeurs;
+    p.pasTeinte = std::size_t(t.saturations) * 3;
+    p.pasValeur = std::size_t(t.teintes) * p.pasTeinte;
+    p.srgb = t.encodageSrgb;
+    if (p.srgb) {
+        p.versSrgb = &tableVersSrgb();
+        p.depuisSrgb = &tableDepuisSrgb();
+    }
+    return p;
+}
+
+// floor of a finite x in [0, 2^63): truncation, without the library call
+// that floor costs on the baseline instruction set.
+inline float plancherPositif(float x) { return float(int64_t(x)); }
+
+// (hue shift, saturation factor, value factor) at hue h in [0, 360) degrees,
+// saturation s and value v; interpolated across hue, saturation, value.
+inline void chercher(const TablePrete& t, float h, float s, float v, float out[3]) {
+    const float g = h / 360.0f * float(t.teintes);
+    // h in [0, 360): g in [0, teintes], where truncation is the floor.
+    const float gf = plancherPositif(g);
+    std::size_t h0 = std::size_t(int64_t(gf));  // signed conversions: one instruction
+    if (h0 >= t.teintes) h0 %= t.teintes;
+    const std::size_t h1 = h0 + 1 == t.teintes ? 0 : h0 + 1;
+    const float fh = g - gf;
+    const float m = unite(s) * float(t.saturations - 1);
+    const std::size_t s0 = std::min<std::size_t>(std::size_t(int64_t(m)), t.saturations - 2);
+    const float fs = m - float(s0);
+    std::size_t z0 = 0;
+    float fv = 0;
+    const bool couches = t.valeurs >= 2;
+    if (couches) {
+        const float l = unite(v) * float(t.valeurs - 1);
+        z0 = std::min<std::size_t>(std::size_t(int64_t(l)), t.valeurs - 2);
+        fv = l - float(z0);
+    }
+    const float* a = t.d + z0 * t.pasValeur + h0 * t.pasTeinte + s0 * 3;
+    const float* b = t.d + z0 * t.pasValeur + h1 * t.pasTeinte + s0 * 3;
+    for (int c = 0; c < 3; ++c) {
+        const float lo = (1.0f - fh) * a[c] + fh * b[c];
+        const float hi = (1.0f - fh) * a[c + 3] + fh * b[c + 3];
+        out[c] = (1.0f - fs) * lo + fs * hi;
+    }
+    if (couches) {
+        const float* a2 = a + t.pasValeur;
+        const float* b2 = b + t.pasValeur;
+        for (int c = 0; c < 3; ++c) {
+            const float lo = (1.0f - fh) * a2[c] + fh * b2[c];
+            const float hi = (1.0f - fh) * a2[c + 3] + fh * b2[c + 3];
+            out[c] = (1.0f - fv) * out[c] + fv * ((1.0f - fs) * lo + fs * hi);
+        }
+    }
+}
+
+// The hexcone sectors: which of (V, P, Q, T) each of R, G, B takes.
+inline constexpr uint8_t kSecteursHexcone[6][3] = {{0, 3, 1}, {2, 0, 1}, {1, 0, 3}, {1, 2, 0}, {3, 1, 0}, {0, 1, 2}};
+
+// fmod(fmod(h, 360) + 360, 360) without the library calls in the usual
+// range; both fmod steps are exact, so the result is the same bits.
+inline float degres360(float h) {
+    float t;
+    if (h > -360.0f && h < 360.0f)
+        t = h;
+    else if (h >= 360.0f && h < 720.0f)
+        t = h - 360.0f;
+    else
+        t = std::fmod(h, 360.0f);
+    const float u = t + 360.0f;
+    return u >= 360.0f ? u - 360.0f : u;
+}
+
+// Applies map p to one linear triple at an intensity (1 = the factors as
+// they stand). A triple with a non-finite channel is left as it is.
+inline void appliquer(const TablePrete& p, float intensite, float* rgb) {
+    if (!std::isfinite(rgb[0]) || !std::isfinite(rgb[1]) || !std::isfinite(rgb[2])) return;
+    const float echelle = std::max(std::max(std::max(rgb[0], rgb[1]), rgb[2]), 1.0f);
+    float r = std::max(rgb[0], 0.0f), g = std::max(rgb[1], 0.0f), b = std::max(rgb[2], 0.0f);
+    if (echelle != 1.0f) {  // dividing by 1 changes nothing
+        r /= echelle;
+        g /= echelle;
+        b /= echelle;
+    }
+    if (p.srgb) {
+        const ops::TableFonction& e = *p.versSrgb;
+        r = e(std::min(r, 1.0f));
+        g = e(std::min(g, 1.0f));
+        b = e(std::min(b, 1.0f));
+    }
+    const float v = std::max(std::max(r, g), b);
+    const float range = v - std::min(std::min(r, g), b);
+    // The numerator and offset of the maximum's case are selected, so that the
+    // pixel loop does not branch on the colour (a grey gives 0 / 1, unused).
+    const bool rMax = r == v, gMax = !rMax && g == v;
+    const float num = rMax ? g - b : (gMax ? b - r : r - g);
+    float k = num / (range != 0.0f ? range : 1.0f) + (rMax ? 6.0f : (gMax ? 2.0f : 4.0f));
+    if (rMax && k >= 6.0f) k -= 6.0f;  // k in [5, 7]: fmod(k, 6) is exact
+    const float h = range != 0.0f ? 60.0f * k : 0.0f;
+    const float s = v > 0.0f ? range / v : 0.0f;
+    float f[3];
+    chercher(p, h, s, v, f);
+    float hp, sp, vp;
+    if (intensite == 1.0f) {
+        hp = h + f[0];
+        sp = s * f[1];
+        vp = v * f[2];
+    } else {
+        hp = h + f[0] * intensite;
+        sp = s * (1.0f + (f[1] - 1.0f) * intensite);
+        vp = v * (1.0f + (f[2] - 1.0f) * intensite);
+    }
+    sp = unite(sp);
+    vp = unite(vp);
+    hp = degres360(hp);
+    if (!(hp >= 0.0f && hp < 360.0f)) hp = h;  // a non-finite shift from the file keeps the hue
+    const float q6 = hp / 60.0f;
+    const float fl = plancherPositif(q6);  // hp in [0, 360)
+    const int secteur = int(fl) % 6;
+    const float fr = q6 - fl;
+    const float vals[4] = {vp, vp * (1.0f - sp), vp * (1.0f - sp * fr), vp * (1.0f - sp * (1.0f - fr))};
+    const uint8_t* sel = kSecteursHexcone[secteur];
+    r = vals[sel[0]];
+    g = vals[sel[1]];
+    b = vals[sel[2]];
+    if (p.srgb) {
+        const ops::TableFonction& d = *p.depuisSrgb;
+        r = d(unite(r));
+        g = d(unite(g));
+        b = d(unite(b));
+    }
+    rgb[0] = r * echelle;
+    rgb[1] = g * echelle;
+    rgb[2] = b * echelle;
+}
+
+}  // namespace vantorel::engine::dcp::pixel

@@ -1,0 +1,321 @@
+#include "engine/ops/camera/fine_calibration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/compute/residency.h"
+#include "engine/compute/row_pool.h"
+#include "engine/model/json_bounds.h"
+
+namespace vantorel::engine::ops {
+
+namespace finecal_detail {
+
+using json = nlohmann::json;
+
+[[noreturn]] void echouer(const std::string& m) { throw std::runtime_error(m); }
+
+void exigerObjet(const json& v, const std::string& niveau) {
+    if (!v.is_object()) echouer("Étalonnage fin : objet attendu pour " + niveau);
+}
+
+template <std::size_t N>
+void clesPermises(const json& v, const std::string& niveau, const std::array<const char*, N>& permises) {
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        if (std::none_of(permises.begin(), permises.end(), [&](const char* p) { return it.key() == p; }))
+            echouer("Étalonnage fin : clé inconnue « " + it.key() + " » dans " + niveau);
+    }
+}
+
+void lireNombre(const json& objet, const char* cle, double& sortie) {
+    const auto it = objet.find(cle);
+    if (it == objet.end()) return;
+    if (!it->is_number()) echouer(std::string("Étalonnage fin : « ") + cle + " » n'est pas un nombre");
+    const double v = it->get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > 100.0)
+        echouer(std::string("Étalonnage fin : « ") + cle + " » hors de [-100, 100]");
+    sortie = v;
+}
+
+double decoder(double v) {
+    v = std::clamp(v, 0.0, 1.0);
+    return v <= 0.04045 ? v / 12.92 : static_cast<double>(std::pow(static_cast<float>((v + 0.055) / 1.055), 2.4f));
+}
+
+double encoder(double c) {
+    if (c < 0) c = 0;
+    c = std::min(c, 1.0);
+    return c <= 0.0031308 ? 12.92 * c : 1.055 * static_cast<double>(std::pow(static_cast<float>(c), 0.41666666f)) - 0.055;
+}
+
+double lisserFin(double q) { return q * q * (3.0 - 2.0 * q); }
+
+std::mutex& mutexCache() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, std::shared_ptr<const EtalonnageFinPrepare>>& cache() {
+    static std::map<std::string, std::shared_ptr<const EtalonnageFinPrepare>> c;
+    return c;
+}
+
+struct Comparaison {
+    std::string a, b;
+    bool reponse;
+};
+std::mutex& mutexComparaisons() {
+    static std::mutex m;
+    return m;
+}
+std::deque<Comparaison>& comparaisons() {
+    static std::deque<Comparaison> d;
+    return d;
+}
+
+bool comparerTextes(const std::string& ta, const std::string& tb) {
+    try {
+        json a = json::parse(ta), b = json::parse(tb);
+        // Comparing recurses: too deep counts as different.
+        if (!a.is_object() || !b.is_object() || !jsonProfondeurAuPlus(a) || !jsonProfondeurAuPlus(b)) return false;
+        static const char* const kAval[] = {"gainRouge", "gainVert", "gainBleu", "contraste", "vibrance",
+                                            "saturation", "hautesLumieres", "blancs", "colorMatch",
+                                            "equilibreRouges", "equilibreVerts", "equilibreRougeVert",
+                                            "correctionResiduelleExports", "etalonnageFin", "surcharge",
+                                            "champLocal", "boucle", "renduValide", "origine"};
+        for (const char* cle : kAval) {
+            a.erase(cle);
+            b.erase(cle);
+        }
+        const bool dansA = a.erase("calibrationExports") > 0;
+        const bool dansB = b.erase("calibrationExports") > 0;
+        if (dansA != dansB) return false;
+        return a == b;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace finecal_detail
+
+using namespace finecal_detail;
+
+EtalonnageFinBoitier lireEtalonnageFin(const nlohmann::json& objet) {
+    exigerObjet(objet, "etalonnageFin");
+    clesPermises(objet, "etalonnageFin", std::array<const char*, 4>{"format", "ombresTeinte", "primaires", "teintes"});
+    const auto format = objet.find("format");
+    if (format == objet.end() || !format->is_string() || format->get<std::string>() != kFormatEtalonnageFin)
+        echouer(std::string("Étalonnage fin : format attendu ") + kFormatEtalonnageFin);
+    EtalonnageFinBoitier e;
+    lireNombre(objet, "ombresTeinte", e.ombresTeinte);
+    if (const auto p = objet.find("primaires"); p != objet.end()) {
+        exigerObjet(*p, "primaires");
+        clesPermises(*p, "primaires", kNomsPrimaires);
+        for (std::size_t i = 0; i < kNomsPrimaires.size(); ++i) {
+            const auto q = p->find(kNomsPrimaires[i]);
+            if (q == p->end()) continue;
+            exigerObjet(*q, kNomsPrimaires[i]);
+            clesPermises(*q, kNomsPrimaires[i], std::array<const char*, 2>{"teinte", "saturation"});
+            lireNombre(*q, "teinte", e.primaires[i][0]);
+            lireNombre(*q, "saturation", e.primaires[i][1]);
+        }
+    }
+    if (const auto t = objet.find("teintes"); t != objet.end()) {
+        exigerObjet(*t, "teintes");
+        clesPermises(*t, "teintes", kNomsPlages);
+        for (std::size_t i = 0; i < kNomsPlages.size(); ++i) {
+            const auto q = t->find(kNomsPlages[i]);
+            if (q == t->end()) continue;
+            exigerObjet(*q, kNomsPlages[i]);
+            clesPermises(*q, kNomsPlages[i], std::array<const char*, 3>{"teinte", "saturation", "luminance"});
+            lireNombre(*q, "teinte", e.plages[i][0]);
+            lireNombre(*q, "saturation", e.plages[i][1]);
+            lireNombre(*q, "luminance", e.plages[i][2]);
+        }
+    }
+    return e;
+}
+
+nlohmann::json ecrireEtalonnageFin(const EtalonnageFinBoitier& e) {
+    json o{{"format", kFormatEtalonnageFin}};
+    if (e.ombresTeinte != 0) o["ombresTeinte"] = e.ombresTeinte;
+    json primaires = json::object();
+    for (std::size_t i = 0; i < 3; ++i) {
+        json p = json::object();
+        if (e.primaires[i][0] != 0) p["teinte"] = e.primaires[i][0];
+        if (e.primaires[i][1] != 0) p["saturation"] = e.primaires[i][1];
+        if (!p.empty()) primaires[kNomsPrimaires[i]] = p;
+    }
+    if (!primaires.empty()) o["primaires"] = primaires;
+    json plages = json::object();
+    for (std::size_t i = 0; i < 6; ++i) {
+        json p = json::object();
+        if (e.plages[i][0] != 0) p["teinte"] = e.plages[i][0];
+        if (e.plages[i][1] != 0) p["saturation"] = e.plages[i][1];
+        if (e.plages[i][2] != 0) p["luminance"] = e.plages[i][2];
+        if (!p.empty()) plages[kNomsPlages[i]] = p;
+    }
+    if (!plages.empty()) o["teintes"] = plages;
+    return o;
+}
+
+EtalonnageFinPrepare::EtalonnageFinPrepare(const EtalonnageFinBoitier& e) : valeurs(e) {
+    primairesActives = e.ombresTeinte != 0;
+    for (const auto& p : e.primaires)
+        for (double v : p) primairesActives = primairesActives || v != 0;
+    for (const auto& p : e.plages)
+        for (double v : p) teintesActives = teintesActives || v != 0;
+    neutre = !primairesActives && !teintesActives;
+    constexpr double w[3] = {0.2126, 0.7152, 0.0722};
+    const double racine3 = std::sqrt(3.0);
+    for (int i = 0; i < 3; ++i) {
+        const double theta = e.primaires[i][0] / 100.0 * 30.0 * M_PI / 180.0;
+        const double s = 1.0 + e.primaires[i][1] / 100.0;
+        const double co = std::cos(theta), si = std::sin(theta);
+        double v[3];
+        for (int c = 0; c < 3; ++c) v[c] = ((c == i ? 1.0 : 0.0) - w[i]) * s;
+        for (int r = 0; r < 3; ++r) {
+            double somme = 0;
+            for (int c = 0; c < 3; ++c) {
+                double m;
+                if (r == c) m = co + (1.0 - co) / 3.0;
+                else if (c == (r + 1) % 3) m = (1.0 - co) / 3.0 - si / racine3;
+                else m = (1.0 - co) / 3.0 + si / racine3;
+                somme += m * v[c];
+            }
+            matricePrimaires[r * 3 + i] = somme + w[i];
+        }
+    }
+    for (int r = 0; r < 3; ++r) {
+        const double somme = matricePrimaires[r * 3] + matricePrimaires[r * 3 + 1] + matricePrimaires[r * 3 + 2];
+        if (std::fabs(somme) > 1e-9)
+            for (int c = 0; c < 3; ++c) matricePrimaires[r * 3 + c] /= somme;
+    }
+}
+
+std::array<double, 3> EtalonnageFinPrepare::appliquer(std::array<double, 3> c) const {
+    if (neutre) return c;
+    if (primairesActives) {
+        const double l[3] = {decoder(c[0]), decoder(c[1]), decoder(c[2])};
+        double m[3];
+        for (int r = 0; r < 3; ++r)
+            m[r] = matricePrimaires[r * 3] * l[0] + matricePrimaires[r * 3 + 1] * l[1] + matricePrimaires[r * 3 + 2] * l[2];
+        if (valeurs.ombresTeinte != 0) {
+            const double y = std::max(0.2126 * m[0] + 0.7152 * m[1] + 0.0722 * m[2], 0.0);
+            const double o = std::clamp(1.0 - y / 0.18, 0.0, 1.0);
+            const double t = std::exp(valeurs.ombresTeinte * 0.15 / 100.0 * o * o * 0.5);
+            m[0] *= t;
+            m[2] *= t;
+            m[1] /= t * t;
+        }
+        for (int i = 0; i < 3; ++i) c[i] = encoder(m[i]);
+    }
+    if (teintesActives) {
+        const double a = c[0], b = c[1], d = c[2];
+        double x = a - 0.5 * b - 0.5 * d;
+        double y = 0.8660254037844386 * (b - d);
+        const double chroma = std::hypot(x, y);
+        if (!(chroma > 1e-7)) {
+            for (double& v : c) v = std::clamp(v, 0.0, 1.0);
+            return c;
+        }
+        double h = std::atan2(y, x) * 180.0 / M_PI;
+        if (h < 0) h += 360.0;
+        if (h >= 360.0) h -= 360.0;
+        double yc = 0.2126 * a + 0.7152 * b + 0.0722 * d;
+        static constexpr double kCentres[7] = {0, 30, 60, 120, 240, 300, 360};
+        int bas = 5;
+        for (int i = 0; i < 6; ++i) {
+            if (h < kCentres[i + 1]) {
+                bas = i;
+                break;
+            }
+        }
+        const double f = 0.5 - 0.5 * std::cos(M_PI * (h - kCentres[bas]) / (kCentres[bas + 1] - kCentres[bas]));
+        const int haut = (bas + 1) % 6;
+        double dT = 0, dS = 0, dL = 0;
+        const auto& p = valeurs.plages;
+        dT = (1 - f) * p[bas][0] + f * p[haut][0];
+        dS = (1 - f) * p[bas][1] + f * p[haut][1];
+        dL = (1 - f) * p[bas][2] + f * p[haut][2];
+        const double theta = dT / 100.0 * 30.0 * M_PI / 180.0;
+        const double echelle = std::max(1.0 + dS / 100.0, 0.0);
+        const double co = std::cos(theta), si = std::sin(theta);
+        const double x2 = (x * co - y * si) * echelle, y2 = (x * si + y * co) * echelle;
+        x = x2;
+        y = y2;
+        yc *= 1.0 + dL * 0.5 / 100.0 * lisserFin(std::min(chroma / 0.15, 1.0));
+        c[0] = yc + 0.7874 * x - 0.3712362230889294 * y;
+        c[1] = yc - 0.2126 * x + 0.2061140461006964 * y;
+        c[2] = yc - 0.2126 * x - 0.9485864922785552 * y;
+        for (double& v : c) v = std::clamp(v, 0.0, 1.0);
+    }
+    return c;
+}
+
+void appliquerEtalonnageFinBoitier(ImageF32& image, const CameraProfile& profil) {
+    const std::string& texte = profil.boitierTramevoile;
+    if (texte.find("\"etalonnageFin\"") == std::string::npos) return;
+    std::shared_ptr<const EtalonnageFinPrepare> prepare;
+    {
+        std::lock_guard<std::mutex> verrou(mutexCache());
+        auto& c = cache();
+        if (const auto it = c.find(texte); it != c.end()) {
+            prepare = it->second;
+        } else {
+            const json doc = json::parse(texte);
+            if (doc.is_object() && jsonProfondeurAuPlus(doc)) {
+                const auto e = doc.find(kCleEtalonnageFin);
+                if (e != doc.end() && !e->is_null())
+                    prepare = std::make_shared<const EtalonnageFinPrepare>(lireEtalonnageFin(*e));
+            }
+            if (c.size() >= 64) c.erase(c.begin());
+            c.emplace(texte, prepare);
+        }
+    }
+    if (!prepare || prepare->neutre) return;
+    if (image.width <= 0 || image.height <= 0) return;
+    if (ComputeResidency* r = currentResidency(); r != nullptr && r->holds(image)) r->flush();
+    const std::size_t w = static_cast<std::size_t>(image.width);
+    auto lignes = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            float* p = image.row(y);
+            for (std::size_t x = 0; x < w; ++x, p += 3) {
+                const auto o = prepare->appliquer({p[0], p[1], p[2]});
+                p[0] = static_cast<float>(o[0]);
+                p[1] = static_cast<float>(o[1]);
+                p[2] = static_cast<float>(o[2]);
+            }
+        }
+    };
+    if (image.height == 1) lignes(0, 1);
+    else parallelForRowsImpl(image.height, lignes);
+}
+
+bool renduBoitierDiffereSeulementEnAval(const CameraProfile& a, const CameraProfile& b) {
+    if (a.dcp != b.dcp || a.camToSrgb != b.camToSrgb || a.wbMul != b.wbMul || a.baselineExposure != b.baselineExposure ||
+        a.compensationBlanc != b.compensationBlanc)
+        return false;
+    if (a.boitierTramevoile.empty() || b.boitierTramevoile.empty()) return false;
+    {
+        std::lock_guard<std::mutex> verrou(mutexComparaisons());
+        for (const Comparaison& c : comparaisons())
+            if (c.a == a.boitierTramevoile && c.b == b.boitierTramevoile) return c.reponse;
+    }
+    const bool reponse = comparerTextes(a.boitierTramevoile, b.boitierTramevoile);
+    std::lock_guard<std::mutex> verrou(mutexComparaisons());
+    auto& d = comparaisons();
+    while (d.size() >= 8) d.pop_front();
+    d.push_back({a.boitierTramevoile, b.boitierTramevoile, reponse});
+    return reponse;
+}
+
+}  // namespace vantorel::engine::ops

@@ -1,0 +1,187 @@
+#include "engine/ops/detail/capture_sharpen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "engine/compute/row_pool.h"
+#include "engine/compute/plane_pool.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ARL_CAPTURE_AVX2 1
+#else
+#define ARL_CAPTURE_AVX2 0
+#endif
+
+namespace vantorel::engine::ops {
+
+namespace {
+
+template <class Fn>
+void captureUnits(int units, const Fn& fn) {
+    if (units <= 0) return;
+    parallelForRowsImpl(units, [&](int a, int b) {
+        if (b > a) fn(a, b);
+    });
+}
+
+// One output of the horizontal pass near an edge: columns clamped.
+float captureTapH(const float* row, int x, int width, const float* w, int k) {
+    float acc = 0.0f;
+    for (int i = -k; i <= k; ++i) acc = std::fma(w[i + k], row[std::clamp(x + i, 0, width - 1)], acc);
+    return acc;
+}
+
+void captureRowHScalar(const float* row, float* out, int width, const float* w, int k) {
+    for (int x = 0; x < width; ++x) out[x] = captureTapH(row, x, width, w, k);
+}
+
+// Columns [x0, x1) of the vertical pass, handled row by row so that the
+// reads stay contiguous; source rows clamped.
+void captureColumnsVScalar(const float* src, float* dst, int width, int height, const float* w, int k, int x0,
+                           int x1) {
+    for (int y = 0; y < height; ++y) {
+        float* d = dst + static_cast<std::size_t>(y) * width;
+        for (int x = x0; x < x1; ++x) {
+            float acc = 0.0f;
+            for (int i = -k; i <= k; ++i)
+                acc = std::fma(w[i + k], src[static_cast<std::size_t>(std::clamp(y + i, 0, height - 1)) * width + x],
+                               acc);
+            d[x] = acc;
+        }
+    }
+}
+
+#if ARL_CAPTURE_AVX2
+// Eight outputs at a time with the same fused operations in the same tap
+// order as the scalar loops, so both give the same bits.
+__attribute__((target("avx2,fma"))) void captureRowHAvx2(const float* row, float* out, int width, const float* w,
+                                                         int k) {
+    int x = 0;
+    for (; x < std::min(k, width); ++x) out[x] = captureTapH(row, x, width, w, k);
+    for (; x + k + 8 <= width; x += 8) {
+        __m256 acc = _mm256_setzero_ps();
+        for (int i = -k; i <= k; ++i)
+            acc = _mm256_fmadd_ps(_mm256_set1_ps(w[i + k]), _mm256_loadu_ps(row + x + i), acc);
+        _mm256_storeu_ps(out + x, acc);
+    }
+    for (; x < width; ++x) out[x] = captureTapH(row, x, width, w, k);
+}
+
+__attribute__((target("avx2,fma"))) void captureColumnsVAvx2(const float* src, float* dst, int width, int height,
+                                                             const float* w, int k, int x0, int x1) {
+    for (int y = 0; y < height; ++y) {
+        float* d = dst + static_cast<std::size_t>(y) * width;
+        const float* rows[9];
+        for (int i = -k; i <= k; ++i)
+            rows[i + k] = src + static_cast<std::size_t>(std::clamp(y + i, 0, height - 1)) * width;
+        int x = x0;
+        for (; x + 8 <= x1; x += 8) {
+            __m256 acc = _mm256_setzero_ps();
+            for (int i = 0; i <= 2 * k; ++i)
+                acc = _mm256_fmadd_ps(_mm256_set1_ps(w[i]), _mm256_loadu_ps(rows[i] + x), acc);
+            _mm256_storeu_ps(d + x, acc);
+        }
+        for (; x < x1; ++x) {
+            float acc = 0.0f;
+            for (int i = 0; i <= 2 * k; ++i) acc = std::fma(w[i], rows[i][x], acc);
+            d[x] = acc;
+        }
+    }
+}
+
+bool captureAvx2() {
+    static const bool ok = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return ok;
+}
+#endif
+
+void captureRowH(const float* row, float* out, int width, const float* w, int k) {
+#if ARL_CAPTURE_AVX2
+    if (captureAvx2()) return captureRowHAvx2(row, out, width, w, k);
+#endif
+    captureRowHScalar(row, out, width, w, k);
+}
+
+void captureColumnsV(const float* src, float* dst, int width, int height, const float* w, int k, int x0, int x1) {
+#if ARL_CAPTURE_AVX2
+    if (captureAvx2()) return captureColumnsVAvx2(src, dst, width, height, w, k, x0, x1);
+#endif
+    captureColumnsVScalar(src, dst, width, height, w, k, x0, x1);
+}
+
+}  // namespace
+
+CaptureSharpenSettings captureSharpenOf(const DevelopParams& p) {
+    return {p.captureSharpen.amount, p.captureSharpenRadius};
+}
+
+std::vector<float> captureSharpenTaps(double radius) {
+    float rho = std::isfinite(radius) ? static_cast<float>(radius) : 1.0f;
+    rho = std::clamp(rho, 0.5f, 1.5f);
+    const int k = std::min(std::max(static_cast<int>(std::ceil(3.0f * rho)), 1), 4);
+    const float c = 1.0f / (2.0f * rho * rho);
+    std::vector<float> w(static_cast<std::size_t>(2 * k + 1));
+    float sum = 0.0f;
+    for (int i = -k; i <= k; ++i) {
+        w[static_cast<std::size_t>(i + k)] = std::exp(c * -static_cast<float>(i * i));
+        sum += w[static_cast<std::size_t>(i + k)];
+    }
+    for (float& v : w) v /= sum;
+    return w;
+}
+
+void applyCaptureSharpen(ImageF32& image, const CaptureSharpenSettings& s, const LumaCoeffs& luma, bool keepHeadroom) {
+    if (!(s.amount > 0.0) || image.width <= 0 || image.height <= 0) return;
+    const int width = image.width, height = image.height;
+    const std::size_t n = static_cast<std::size_t>(width) * height;
+    PlanEmprunte Yp(n), dRp(n), dGp(n), dBp(n), tmpp(n), Ybp(n);
+    float* const Y = Yp.data();
+    float* const dR = dRp.data();
+    float* const dG = dGp.data();
+    float* const dB = dBp.data();
+    float* const tmp = tmpp.data();
+    float* const Yb = Ybp.data();
+    captureUnits(height, [&](int y0, int y1) {
+        for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
+            const float* px = image.data.data() + 3 * i;
+            const float y = luma.r * px[0] + luma.g * px[1] + luma.b * px[2];
+            Y[i] = y;
+            dR[i] = px[0] - y;
+            dG[i] = px[1] - y;
+            dB[i] = px[2] - y;
+        }
+    });
+    const std::vector<float> w = captureSharpenTaps(s.radius);
+    const int k = static_cast<int>(w.size() / 2);
+    captureUnits(height, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            captureRowH(Y + static_cast<std::size_t>(y) * width, tmp + static_cast<std::size_t>(y) * width,
+                        width, w.data(), k);
+    });
+    captureUnits(width, [&](int x0, int x1) { captureColumnsV(tmp, Yb, width, height, w.data(), k, x0, x1); });
+
+    const float a = static_cast<float>(std::min(s.amount, 100.0)) / 100.0f * 1.5f;
+    const float eps = 1.44e-4f;
+    const float ceiling = keepHeadroom ? std::numeric_limits<float>::infinity() : 1.0f;
+    captureUnits(height, [&](int y0, int y1) {
+        for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
+            const float d = Y[i] - Yb[i];
+            const float d2 = d * d;
+            Y[i] = std::clamp(Y[i] + (a * d2 / (d2 + eps)) * d, 0.0f, ceiling);
+        }
+    });
+    captureUnits(height, [&](int y0, int y1) {
+        for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
+            float* px = image.data.data() + 3 * i;
+            px[0] = std::clamp(Y[i] + dR[i], 0.0f, ceiling);
+            px[1] = std::clamp(Y[i] + dG[i], 0.0f, ceiling);
+            px[2] = std::clamp(Y[i] + dB[i], 0.0f, ceiling);
+        }
+    });
+}
+
+}  // namespace vantorel::engine::ops

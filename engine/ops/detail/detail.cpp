@@ -1,0 +1,406 @@
+#include "engine/ops/detail/detail.h"
+
+#include <locale.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "engine/compute/compute_backend.h"
+#include "engine/compute/residency.h"
+#include "engine/compute/row_pool.h"
+#include "engine/compute/plane_pool.h"
+#include "engine/compute/point_simd.h"
+
+namespace vantorel::engine::ops {
+
+namespace {
+
+constexpr NoiseProfilePoint kDetailPointsA7cr[] = {{100, 10.15625, 18.75}, {1600, 13.671875, 18.75}};
+constexpr NoiseProfilePoint kDetailPointsM8[] = {{160, 10.9375, 18.75}};
+constexpr NoiseProfilePoint kDetailPointsZ6[] = {{100, 9.765625, 18.75}};
+constexpr NoiseProfilePoint kDetailPoints5d3[] = {{200, 10.15625, 18.75}};
+constexpr NoiseProfilePoint kDetailPointsR6[] = {{100, 12.890625, 19.140625}};
+constexpr NoiseProfilePoint kDetailPointsXt3[] = {{160, 10.15625, 18.75}};
+
+constexpr NoiseProfile kDetailProfiles[] = {
+    {"SONY", "ILCE-7CR", kDetailPointsA7cr, 2},
+    {"LEICA", "M8 DIGITAL CAMERA", kDetailPointsM8, 1},
+    {"NIKON", "NIKON Z 6", kDetailPointsZ6, 1},
+    {"CANON", "CANON EOS 5D MARK III", kDetailPoints5d3, 1},
+    {"CANON", "CANON EOS R6", kDetailPointsR6, 1},
+    {"FUJIFILM", "X-T3", kDetailPointsXt3, 1},
+};
+
+// Upper case, runs of white space as one space, none at either end.
+std::string detailNormalise(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool space = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            space = true;
+            continue;
+        }
+        if (space && !out.empty()) out.push_back(' ');
+        space = false;
+        out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+    return out;
+}
+
+const NoiseProfile* detailFindProfile(std::string_view maker, std::string_view model) {
+    std::string make = detailNormalise(maker);
+    const std::size_t cut = make.find(' ');
+    if (cut != std::string::npos) make.resize(cut);
+    const std::string mod = detailNormalise(model);
+    if (make.empty() || mod.empty()) return nullptr;
+    for (const NoiseProfile& p : kDetailProfiles)
+        if (make == p.maker && mod == p.model) return &p;
+    return nullptr;
+}
+
+// Rounding to nearest, halves away from zero.
+int detailRound(float v) { return static_cast<int>(std::lround(v)); }
+
+float detailLuma(const float* px) { return std::fma(px[2], 0.0722f, std::fma(px[0], 0.2126f, px[1] * 0.7152f)); }
+
+template <class Fn>
+void detailRows(int rows, const Fn& fn) {
+    if (rows <= 0) return;
+    parallelForRowsImpl(rows, [&](int y0, int y1) {
+        if (y1 > y0) fn(y0, y1);
+    });
+}
+
+// K rows at once: the running sums are independent chains, so the additions
+// of one row overlap those of the others; each row adds in the order of the
+// one-row loop.
+template <int K>
+void boxRowsH(const float* src, float* dst, int width, int radius, float inv) {
+    float sum[K];
+    for (int k = 0; k < K; ++k) sum[k] = 0.0f;
+    const int last = width - 1;
+    for (int i = -radius; i <= radius; ++i) {
+        const int c = std::clamp(i, 0, last);
+        for (int k = 0; k < K; ++k) sum[k] += src[static_cast<std::size_t>(k) * width + c];
+    }
+    for (int x = 0; x < width; ++x) {
+        const int add = std::min(x + radius + 1, last);
+        const int sub = std::max(x - radius, 0);
+        for (int k = 0; k < K; ++k) {
+            const float* s = src + static_cast<std::size_t>(k) * width;
+            dst[static_cast<std::size_t>(k) * width + x] = sum[k] * inv;
+            sum[k] += s[add] - s[sub];
+        }
+    }
+}
+
+// Columns [x0, x1) of the vertical pass, 4 columns per vector: every lane
+// adds in the order of its own column's loop. Each mean goes to the sink
+// (sink.put for a vector of 4 columns, sink.putOne for one column) with its
+// plane index, so that a per-value step can follow without another pass.
+template <class Sink>
+void boxColumnsV(const float* src, int width, int height, int radius, float inv, int x0, int x1, Sink& sink) {
+    using simd::F4;
+    constexpr int kBloc = 512;
+    F4 sums[kBloc / 4];
+    float tail[4];
+    const int last = height - 1;
+    const F4 vinv = simd::splat(inv);
+    for (int b0 = x0; b0 < x1; b0 += kBloc) {
+        const int b1 = std::min(b0 + kBloc, x1);
+        const int vec = (b1 - b0) / 4;
+        const int rem = (b1 - b0) - vec * 4;
+        for (int v = 0; v < vec; ++v) sums[v] = simd::splat(0.0f);
+        for (int t = 0; t < rem; ++t) tail[t] = 0.0f;
+        for (int i = -radius; i <= radius; ++i) {
+            const float* s = src + static_cast<std::size_t>(std::clamp(i, 0, last)) * width + b0;
+            for (int v = 0; v < vec; ++v) sums[v] += simd::load(s + 4 * v);
+            for (int t = 0; t < rem; ++t) tail[t] += s[4 * vec + t];
+        }
+        for (int y = 0; y < height; ++y) {
+            const float* a = src + static_cast<std::size_t>(std::min(y + radius + 1, last)) * width + b0;
+            const float* r = src + static_cast<std::size_t>(std::max(y - radius, 0)) * width + b0;
+            const std::size_t base = static_cast<std::size_t>(y) * width + b0;
+            for (int v = 0; v < vec; ++v) {
+                sink.put(base + 4 * v, sums[v] * vinv);
+                sums[v] += simd::load(a + 4 * v) - simd::load(r + 4 * v);
+            }
+            for (int t = 0; t < rem; ++t) {
+                const int o = 4 * vec + t;
+                sink.putOne(base + o, tail[t] * inv);
+                tail[t] += a[o] - r[o];
+            }
+        }
+    }
+}
+
+struct DetailStore {
+    float* dst;
+    void put(std::size_t i, simd::F4 v) { simd::store(dst + i, v); }
+    void putOne(std::size_t i, float v) { dst[i] = v; }
+};
+
+// d + S (blurred - d), in place.
+struct DetailChromaBlend {
+    float* d;
+    float strength;
+    static float one(float p, float b, float s) { return p + s * (b - p); }
+    void put(std::size_t i, simd::F4 b) {
+        const simd::F4 p = simd::load(d + i);
+        simd::store(d + i, p + simd::splat(strength) * (b - p));
+    }
+    void putOne(std::size_t i, float b) { d[i] = one(d[i], b, strength); }
+};
+
+// Luminance coring, in place: small deviations are pulled to the blur.
+struct DetailLumaCoring {
+    float* y;
+    float strength, t2;
+    static float one(float l, float b, float u, float t2) {
+        const float e = l - b;
+        const float e2 = e * e;
+        // e = 0 with T = 0 would divide 0 by 0: nothing to pull then.
+        const float den = e2 + t2;
+        return den > 0.0f ? l - u * e * (1.0f - e2 / den) : l;
+    }
+    void put(std::size_t i, simd::F4 b) {
+        using simd::splat;
+        const simd::F4 l = simd::load(y + i);
+        const simd::F4 e = l - b;
+        const simd::F4 e2 = e * e;
+        const simd::F4 den = e2 + splat(t2);
+        const simd::F4 pulled = l - splat(strength) * e * (splat(1.0f) - e2 / den);
+        simd::store(y + i, simd::blend(den > splat(0.0f), pulled, l));
+    }
+    void putOne(std::size_t i, float b) { y[i] = one(y[i], b, strength, t2); }
+};
+
+// Sharpening, in place, clamped to [0, 1].
+struct DetailSharpen {
+    float* y;
+    float amount, t2;
+    static float one(float l, float b, float a, float t2) {
+        const float e = l - b;
+        const float e2 = e * e;
+        const float wgt = t2 > 0.0f ? e2 / (e2 + t2) : 1.0f;
+        return std::clamp(l + a * wgt * e, 0.0f, 1.0f);
+    }
+    void put(std::size_t i, simd::F4 b) {
+        using simd::splat;
+        const simd::F4 l = simd::load(y + i);
+        const simd::F4 e = l - b;
+        const simd::F4 e2 = e * e;
+        const simd::F4 wgt = t2 > 0.0f ? e2 / (e2 + splat(t2)) : splat(1.0f);
+        simd::store(y + i, simd::clampKeepNaN(l + splat(amount) * wgt * e, 0.0f, 1.0f));
+    }
+    void putOne(std::size_t i, float b) { y[i] = one(y[i], b, amount, t2); }
+};
+
+// The vertical box pass of src into the sink, columns in parallel.
+template <class Sink>
+void detailPasseV(const float* src, int width, int height, int radius, Sink sink) {
+    const float inv = 1.0f / static_cast<float>(2 * std::max(radius, 0) + 1);
+    detailRows(width, [&](int x0, int x1) {
+        Sink local = sink;
+        boxColumnsV(src, width, height, std::max(radius, 0), inv, x0, x1, local);
+    });
+}
+
+float detailInverse(int radius) { return 1.0f / static_cast<float>(2 * radius + 1); }
+
+locale_t detailLocaleC() {
+    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+}  // namespace
+
+namespace detail {
+
+float detailSeuilLuminance(float strength) {
+    const char* env = std::getenv("ARL_DETAIL_T_LUM");
+    if (env != nullptr && env[0] != '\0') {
+        const locale_t loc = detailLocaleC();
+        if (loc != static_cast<locale_t>(nullptr)) {
+            char* end = nullptr;
+            const double v = strtod_l(env, &end, loc);
+            if (end != env && std::isfinite(v) && v > 0.0) return static_cast<float>(v);
+        }
+    }
+    return 0.02f + 0.06f * strength;
+}
+
+}  // namespace detail
+
+NoiseAmounts autoNoiseParamsForIso(float iso) {
+    if (!(iso >= 400.0f)) return {0.0, 0.0};  // NaN gives no reduction either
+    if (iso <= 3200.0f) {
+        const float t = (iso - 400.0f) / 2800.0f;
+        return {5.0 + 20.0 * t, 10.0 + 20.0 * t};
+    }
+    if (iso <= 12800.0f) {
+        const float t = (iso - 3200.0f) / 9600.0f;
+        return {25.0 + 10.0 * t, 30.0 + 10.0 * t};
+    }
+    return {35.0, 40.0};
+}
+
+NoiseAmounts profiledNoiseParams(std::string_view maker, std::string_view model, double iso) {
+    const NoiseAmounts base = autoNoiseParamsForIso(static_cast<float>(iso));
+    if (!(iso > 0.0)) return base;
+    const NoiseProfile* p = detailFindProfile(maker, model);
+    if (p == nullptr || p->pointCount <= 0) return base;
+    auto offset = [&](int i) {
+        const NoiseAmounts b = autoNoiseParamsForIso(static_cast<float>(p->points[i].iso));
+        return NoiseAmounts{p->points[i].luminance - b.luminance, p->points[i].color - b.color};
+    };
+    NoiseAmounts off;
+    const int n = p->pointCount;
+    if (iso <= p->points[0].iso) {
+        off = offset(0);
+    } else if (iso >= p->points[n - 1].iso) {
+        off = offset(n - 1);
+    } else {
+        int i = 0;
+        while (i + 1 < n && !(iso < p->points[i + 1].iso)) ++i;
+        const double t = (iso - p->points[i].iso) / (p->points[i + 1].iso - p->points[i].iso);
+        const NoiseAmounts a = offset(i), b = offset(i + 1);
+        off = {a.luminance + (b.luminance - a.luminance) * t, a.color + (b.color - a.color) * t};
+    }
+    return {std::clamp(base.luminance + off.luminance, 0.0, 100.0), std::clamp(base.color + off.color, 0.0, 100.0)};
+}
+
+bool hasNoiseProfile(std::string_view maker, std::string_view model) {
+    return detailFindProfile(maker, model) != nullptr;
+}
+
+int noiseProfileCount() { return static_cast<int>(std::size(kDetailProfiles)); }
+
+void boxBlurH(const std::vector<float>& src, std::vector<float>& dst, int width, int height, int radius) {
+    if (width <= 0 || height <= 0) return;
+    const std::size_t n = static_cast<std::size_t>(width) * height;
+    dst.resize(n);
+    radius = std::max(radius, 0);
+    const float inv = detailInverse(radius);
+    const float* s = src.data();
+    float* d = dst.data();
+    detailRows(height, [&](int y0, int y1) {
+        int y = y0;
+        for (; y + 4 <= y1; y += 4)
+            boxRowsH<4>(s + static_cast<std::size_t>(y) * width, d + static_cast<std::size_t>(y) * width, width,
+                        radius, inv);
+        for (; y < y1; ++y)
+            boxRowsH<1>(s + static_cast<std::size_t>(y) * width, d + static_cast<std::size_t>(y) * width, width,
+                        radius, inv);
+    });
+}
+
+void boxBlurV(const std::vector<float>& src, std::vector<float>& dst, int width, int height, int radius) {
+    if (width <= 0 || height <= 0) return;
+    dst.resize(static_cast<std::size_t>(width) * height);
+    radius = std::max(radius, 0);
+    const float inv = detailInverse(radius);
+    const float* s = src.data();
+    float* d = dst.data();
+    detailRows(width, [&](int x0, int x1) {
+        DetailStore sink{d};
+        boxColumnsV(s, width, height, radius, inv, x0, x1, sink);
+    });
+}
+
+std::vector<float> boxBlur(const std::vector<float>& plane, int width, int height, int radius) {
+    std::vector<float> tmp, out;
+    boxBlurH(plane, tmp, width, height, radius);
+    boxBlurV(tmp, out, width, height, radius);
+    return out;
+}
+
+void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
+    DevelopParams::Detail d = settings;
+    // An infinite or NaN setting counts as 0.
+    for (double* v : {&d.sharpenAmount, &d.sharpenRadius, &d.sharpenDetail, &d.luminanceNoise, &d.colorNoise})
+        if (!std::isfinite(*v)) *v = 0.0;
+    if (d.profiledNoise && d.profiledIso > 0.0) {
+        const NoiseAmounts p = profiledNoiseParams(d.profiledMaker, d.profiledModel, d.profiledIso);
+        d.luminanceNoise = std::max(d.luminanceNoise, p.luminance);
+        d.colorNoise = std::max(d.colorNoise, p.color);
+    }
+    if ((d.sharpenAmount == 0.0 && d.luminanceNoise == 0.0 && d.colorNoise == 0.0) || image.width <= 0 ||
+        image.height <= 0)
+        return;
+    const int w = image.width, h = image.height;
+    const float diag = std::sqrt(static_cast<float>(w) * static_cast<float>(w) +
+                                 static_cast<float>(h) * static_cast<float>(h));
+    const bool chroma = d.colorNoise != 0.0, luma = d.luminanceNoise != 0.0, sharpen = d.sharpenAmount != 0.0;
+    const int rc = chroma ? std::max(2, detailRound(diag * 0.005f)) : 0;
+    const float S = chroma ? static_cast<float>(std::clamp(d.colorNoise, 0.0, 100.0)) / 100.0f : 0.0f;
+    const int rl = luma ? std::max(1, detailRound(diag * 0.0015f)) : 0;
+    const float U = luma ? static_cast<float>(std::clamp(d.luminanceNoise, 0.0, 100.0)) / 100.0f : 0.0f;
+    const float T = detail::detailSeuilLuminance(U);
+    const float T2 = T * T;
+    const int rs =
+        sharpen ? std::max(1, detailRound(static_cast<float>(std::clamp(d.sharpenRadius, 0.5, 3.0)))) : 0;
+    const float A = sharpen ? static_cast<float>(std::clamp(d.sharpenAmount, 0.0, 150.0)) / 100.0f : 0.0f;
+    const float X = sharpen ? static_cast<float>(std::clamp(d.sharpenDetail, 0.0, 100.0)) / 100.0f : 0.0f;
+    const float Ts = (1.0f - X) * 0.05f;
+    const float Ts2 = Ts * Ts;
+
+    if (computeShouldOffload(w, h, std::max({rs, rl, rc}))) {
+        const compute::DetailStageParams gp{S, rc, U, rl, T2, A, rs, Ts2};
+        ComputeResidency* res = currentResidency();
+        if (res != nullptr && res->holds(image)) {
+            if (res->detailStage(gp)) return;
+        } else {
+            compute::Backend* backend = computeBackend();
+            if (backend->kind() == 1 && backend->detailStage(image.data.data(), w, h, gp)) return;
+        }
+    }
+
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    PlanEmprunte Yp(n), dRp(n), dGp(n), dBp(n);
+    float* const Y = Yp.data();
+    float* const dR = dRp.data();
+    float* const dG = dGp.data();
+    float* const dB = dBp.data();
+    detailRows(h, [&](int y0, int y1) {
+        for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
+            const float* px = image.data.data() + 3 * i;
+            const float l = detailLuma(px);
+            Y[i] = l;
+            dR[i] = px[0] - l;
+            dG[i] = px[1] - l;
+            dB[i] = px[2] - l;
+        }
+    });
+    // Each step follows its vertical pass in the same sweep over the plane.
+    PlanEmprunte tmp(chroma || luma || sharpen ? n : 0);
+    if (chroma) {
+        for (PlanEmprunte* plane : {&dRp, &dGp, &dBp}) {
+            boxBlurH(**plane, *tmp, w, h, rc);
+            detailPasseV(tmp.data(), w, h, rc, DetailChromaBlend{plane->data(), S});
+        }
+    }
+    if (luma) {
+        boxBlurH(*Yp, *tmp, w, h, rl);
+        detailPasseV(tmp.data(), w, h, rl, DetailLumaCoring{Y, U, T2});
+    }
+    if (sharpen) {
+        boxBlurH(*Yp, *tmp, w, h, rs);
+        detailPasseV(tmp.data(), w, h, rs, DetailSharpen{Y, A, Ts2});
+    }
+    detailRows(h, [&](int y0, int y1) {
+        for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
+            float* px = image.data.data() + 3 * i;
+            px[0] = std::clamp(Y[i] + dR[i], 0.0f, 1.0f);
+            px[1] = std::clamp(Y[i] + dG[i], 0.0f, 1.0f);
+            px[2] = std::clamp(Y[i] + dB[i], 0.0f, 1.0f);
+        }
+    });
+}
+
+}  // namespace vantorel::engine::ops

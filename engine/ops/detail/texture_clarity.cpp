@@ -1,0 +1,92 @@
+#include "engine/ops/detail/texture_clarity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "engine/compute/compute_backend.h"
+#include "engine/compute/residency.h"
+#include "engine/compute/row_pool.h"
+#include "engine/ops/detail/detail.h"
+#include "engine/compute/plane_pool.h"
+
+namespace vantorel::engine::ops {
+
+namespace {
+
+template <class Fn>
+void presenceRows(int rows, const Fn& fn) {
+    if (rows <= 0) return;
+    parallelForRowsImpl(rows, [&](int y0, int y1) {
+        if (y1 > y0) fn(y0, y1);
+    });
+}
+
+// A box applied twice (a tent), through the shared temporary.
+void presenceBlur2(const std::vector<float>& y, std::vector<float>& tmp, std::vector<float>& out, int w, int h,
+                   int r) {
+    boxBlurH(y, tmp, w, h, r);
+    boxBlurV(tmp, out, w, h, r);
+    boxBlurH(out, tmp, w, h, r);
+    boxBlurV(tmp, out, w, h, r);
+}
+
+float presenceRamp(float a) { return a * a * (3.0f - 2.0f * a); }
+
+}  // namespace
+
+void applyTextureClarity(ImageF32& image, double texture, double clarity) {
+    if (!std::isfinite(texture)) texture = 0.0;  // counts as 0
+    if (!std::isfinite(clarity)) clarity = 0.0;
+    if ((texture == 0.0 && clarity == 0.0) || image.width <= 0 || image.height <= 0) return;
+    const int w = image.width, h = image.height;
+    const bool hasTexture = texture != 0.0, hasClarity = clarity != 0.0;
+    const float tx = std::max(static_cast<float>(std::clamp(texture, -100.0, 100.0)) / 100.0f * 1.1f, -1.0f);
+    const float cl = std::max(static_cast<float>(std::clamp(clarity, -100.0, 100.0)) / 100.0f * 0.8f, -1.0f);
+    const float diag = std::sqrt(static_cast<float>(w) * static_cast<float>(w) +
+                                 static_cast<float>(h) * static_cast<float>(h));
+    const int rt = std::max(1, static_cast<int>(std::lround(diag * 0.004f)));
+    const int rc = std::max(1, static_cast<int>(std::lround(diag * 0.02f)));
+    const int largest = std::max(hasTexture ? rt : 0, hasClarity ? rc : 0);
+
+    if (computeShouldOffload(w, h, largest)) {
+        const compute::PresenceStageParams gp{tx, rt, cl, rc};
+        ComputeResidency* res = currentResidency();
+        if (res != nullptr && res->holds(image)) {
+            if (res->presenceStage(gp)) return;
+        } else {
+            compute::Backend* backend = computeBackend();
+            if (backend->kind() == 1 && backend->presenceStage(image.data.data(), w, h, gp)) return;
+        }
+    }
+
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    PlanEmprunte Yp(n), tmp(n), btp(hasTexture ? n : 0), bcp(hasClarity ? n : 0);
+    float* const Y = Yp.data();
+    const float* const bt = btp.data();
+    const float* const bc = bcp.data();
+    presenceRows(h, [&](int y0, int y1) {
+        for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
+            const float* px = image.data.data() + 3 * i;
+            Y[i] = std::fma(px[2], 0.0722f, std::fma(px[0], 0.2126f, px[1] * 0.7152f));
+        }
+    });
+    if (hasTexture) presenceBlur2(*Yp, *tmp, *btp, w, h, rt);
+    if (hasClarity) presenceBlur2(*Yp, *tmp, *bcp, w, h, rc);
+    presenceRows(h, [&](int y0, int y1) {
+        for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
+            const float l = Y[i];
+            float o = hasTexture ? tx * (l - bt[i]) : 0.0f;
+            if (hasClarity) o = o + cl * (l - bc[i]);
+            const float a = std::clamp(l / 0.15f, 0.0f, 1.0f);
+            const float b = std::clamp((l - 0.85f) / 0.15f, 0.0f, 1.0f);
+            const float f = presenceRamp(a) * (1.0f - presenceRamp(b));
+            const float u = f * std::clamp(o, -0.35f, 0.35f);
+            float* px = image.data.data() + 3 * i;
+            for (int c = 0; c < 3; ++c) px[c] = std::clamp(px[c] + u, 0.0f, 1.0f);
+        }
+    });
+}
+
+}  // namespace vantorel::engine::ops

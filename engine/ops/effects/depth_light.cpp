@@ -1,0 +1,412 @@
+#include "engine/ops/effects/depth_light.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/compute/row_pool.h"
+#include "engine/ops/masks/raster_mask_sample.h"
+
+namespace vantorel::engine::ops {
+
+namespace {
+
+inline float lpGuideDe(const float* p) {
+    const float Y = 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
+    return Y >= 0.0f ? std::sqrt(std::min(Y, 4.0f)) : 0.0f;
+}
+
+inline float lpLisse(float t) { return t * t * (3.0f - 2.0f * t); }
+
+inline double lpFini(double v, double repli) { return std::isfinite(v) ? v : repli; }
+
+// Interpolation position on the work grid of a pixel coordinate.
+struct LpPos {
+    int i0, i1;
+    float f;
+};
+
+inline LpPos lpPosition(int p, int facteur, int n) {
+    const float u = std::clamp((p + 0.5f) / facteur - 0.5f, 0.0f, static_cast<float>(n - 1));
+    const int i0 = static_cast<int>(u);
+    return {i0, std::min(i0 + 1, n - 1), u - i0};
+}
+
+inline float lpBilin(const std::vector<float>& P, int w, const LpPos& u, const LpPos& v) {
+    const float* r0 = P.data() + static_cast<std::size_t>(v.i0) * w;
+    const float* r1 = P.data() + static_cast<std::size_t>(v.i1) * w;
+    const float a0 = r0[u.i0] + (r0[u.i1] - r0[u.i0]) * u.f;
+    const float a1 = r1[u.i0] + (r1[u.i1] - r1[u.i0]) * u.f;
+    return a0 + (a1 - a0) * v.f;
+}
+
+inline float lpValeur(const PlanTravail& t, const std::vector<float>& A, const std::vector<float>& B, const float* rgb,
+                      const LpPos& u, const LpPos& v) {
+    const float q = lpBilin(A, t.largeur, u, v) * lpGuideDe(rgb) + lpBilin(B, t.largeur, u, v);
+    if (!std::isfinite(q) || q < 1e-6f) return 0.0f;
+    return q > 0.999999f ? 1.0f : q;
+}
+
+// Bilinear depth of the map at normalised (x, y), pixel-centre convention.
+float lpProfondeur(const CarteFlou& c, float x, float y) {
+    const float fx = std::clamp(x * c.largeur - 0.5f, 0.0f, static_cast<float>(c.largeur - 1));
+    const float fy = std::clamp(y * c.hauteur - 0.5f, 0.0f, static_cast<float>(c.hauteur - 1));
+    const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+    const int x1 = std::min(x0 + 1, c.largeur - 1), y1 = std::min(y0 + 1, c.hauteur - 1);
+    const float ax = fx - x0, ay = fy - y0;
+    const float* p = c.profondeurs.data();
+    const float a = p[y0 * c.largeur + x0] + (p[y0 * c.largeur + x1] - p[y0 * c.largeur + x0]) * ax;
+    const float b = p[y1 * c.largeur + x0] + (p[y1 * c.largeur + x1] - p[y1 * c.largeur + x0]) * ax;
+    return a + (b - a) * ay;
+}
+
+// A weight plane on the work grid from a function of (xo, yo, depth).
+template <class Fn>
+std::vector<float> lpPlan(const PlanTravail& t, int W, int H, const CarteFlou& carte, const Fn& fn) {
+    std::vector<float> plan(static_cast<std::size_t>(t.largeur) * t.hauteur);
+    const int f = t.facteur;
+    for (int io = 0; io < t.hauteur; ++io) {
+        const float yo = std::min((io + 0.5f) * f / H, 1.0f);
+        for (int jo = 0; jo < t.largeur; ++jo) {
+            const float xo = std::min((jo + 0.5f) * f / W, 1.0f);
+            plan[static_cast<std::size_t>(io) * t.largeur + jo] = fn(xo, yo, lpProfondeur(carte, xo, yo));
+        }
+    }
+    return plan;
+}
+
+bool lpZoneUtilisable(const RasterMaskData& z) { return z.width >= 1 && z.height >= 1 && !z.weights.empty(); }
+
+}  // namespace
+
+PlanTravail preparerTravail(const ImageF32& image) {
+    PlanTravail t;
+    const int W = image.width, H = image.height;
+    if (W <= 0 || H <= 0) return t;
+    const int L = std::max(W, H);
+    t.facteur = std::max(1, (L + 1023) / 1024);
+    const int f = t.facteur;
+    t.largeur = (W + f - 1) / f;
+    t.hauteur = (H + f - 1) / f;
+    t.guide.assign(static_cast<std::size_t>(t.largeur) * t.hauteur, 0.0f);
+    parallelForRowsImpl(t.hauteur, [&](int a, int b) {
+        std::vector<double> somme(static_cast<std::size_t>(t.largeur));
+        for (int io = a; io < b; ++io) {
+            std::fill(somme.begin(), somme.end(), 0.0);
+            const int y0 = io * f, y1 = std::min((io + 1) * f, H);
+            for (int y = y0; y < y1; ++y) {
+                const float* row = image.row(y);
+                for (int jo = 0; jo < t.largeur; ++jo) {
+                    double& sj = somme[static_cast<std::size_t>(jo)];
+                    const int xb = std::min((jo + 1) * f, W);
+                    for (int x = jo * f; x < xb; ++x) sj += lpGuideDe(row + x * 3);
+                }
+            }
+            for (int jo = 0; jo < t.largeur; ++jo) {
+                const int n = (std::min((jo + 1) * f, W) - jo * f) * (y1 - y0);
+                t.guide[static_cast<std::size_t>(io) * t.largeur + jo] =
+                    n > 0 ? static_cast<float>(somme[static_cast<std::size_t>(jo)] / n) : 0.0f;
+            }
+        }
+    });
+    return t;
+}
+
+void moyenneBoite(const std::vector<float>& source, std::vector<float>& result, int w, int h, int r) {
+    result.assign(source.size(), 0.0f);
+    if (w <= 0 || h <= 0) return;
+    const std::size_t tw = static_cast<std::size_t>(w) + 1;
+    std::vector<double> sat(tw * (static_cast<std::size_t>(h) + 1), 0.0);
+    for (int y = 0; y < h; ++y) {
+        double ligne = 0;
+        for (int x = 0; x < w; ++x) {
+            ligne += source[static_cast<std::size_t>(y) * w + x];
+            sat[(y + 1) * tw + x + 1] = sat[y * tw + x + 1] + ligne;
+        }
+    }
+    parallelForRowsImpl(h, [&](int a, int b) {
+        for (int y = a; y < b; ++y) {
+            const int y0 = std::max(0, y - r), y1 = std::min(h - 1, y + r);
+            for (int x = 0; x < w; ++x) {
+                const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
+                const double s = sat[(y1 + 1) * tw + x1 + 1] - sat[y0 * tw + x1 + 1] - sat[(y1 + 1) * tw + x0] +
+                                 sat[y0 * tw + x0];
+                result[static_cast<std::size_t>(y) * w + x] =
+                    static_cast<float>(s / ((x1 - x0 + 1) * static_cast<double>(y1 - y0 + 1)));
+            }
+        }
+    });
+}
+
+bool filtreGuide(const PlanTravail& t, const std::vector<float>& p, std::vector<float>& A, std::vector<float>& B,
+                 const bool volatile* cancel) {
+    const int w = t.largeur, h = t.hauteur;
+    int r = static_cast<int>(std::lround(std::max(w, h) * 0.006));
+    if (r < 2) r = 1;
+    const float eps = 0.002f;
+    const std::vector<float>& I = t.guide;
+    const std::size_t n = I.size();
+    std::vector<float> Ip(n), II(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        Ip[i] = I[i] * p[i];
+        II[i] = I[i] * I[i];
+    }
+    std::vector<float> mI, mp, mIp, mII;
+    moyenneBoite(I, mI, w, h, r);
+    moyenneBoite(p, mp, w, h, r);
+    if (cancel != nullptr && *cancel) return false;
+    moyenneBoite(Ip, mIp, w, h, r);
+    moyenneBoite(II, mII, w, h, r);
+    if (cancel != nullptr && *cancel) return false;
+    std::vector<float> a(n), b(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        a[i] = (mIp[i] - mI[i] * mp[i]) / (std::max(mII[i] - mI[i] * mI[i], 0.0f) + eps);
+        b[i] = mp[i] - a[i] * mI[i];
+    }
+    moyenneBoite(a, A, w, h, r);
+    moyenneBoite(b, B, w, h, r);
+    return !(cancel != nullptr && *cancel);
+}
+
+float valeurGuidee(const PlanTravail& t, const std::vector<float>& A, const std::vector<float>& B, const float* rgb,
+                   int column, int row) {
+    return lpValeur(t, A, B, rgb, lpPosition(column, t.facteur, t.largeur), lpPosition(row, t.facteur, t.hauteur));
+}
+
+std::shared_ptr<const CarteFlou> chargerCarteVerifiee(const std::string& path, const std::string& expected) {
+    if (path.empty()) return nullptr;
+    std::shared_ptr<const CarteFlou> c = chargerCarteFlou(path);
+    if (!carteFlouValide(c.get())) return nullptr;
+    if (!expected.empty() && c->empreinte != expected) return nullptr;
+    return c;
+}
+
+float poidsArrierePlan(float z, const DevelopParams::LumiereProfondeur& l) {
+    const float t = static_cast<float>(std::isfinite(l.transition) ? std::clamp(l.transition, 0.0, 100.0) / 100 : 0.5);
+    const float m =
+        static_cast<float>(std::max(std::isfinite(l.fondu) ? std::clamp(l.fondu, 0.0, 100.0) / 100 : 0.3, 0.02) * 0.5);
+    if (z <= t - m) return 0.0f;
+    if (z >= t + m) return 1.0f;
+    return lpLisse((z - (t - m)) / (2 * m));
+}
+
+float poidsSource(float x, float y, float z, const DevelopParams::LumiereProfondeur& l, float aspect) {
+    const float A = (aspect > 0 && std::isfinite(aspect)) ? aspect : 1.0f;
+    const float sx = static_cast<float>(std::isfinite(l.sourceX) ? std::clamp(l.sourceX, 0.0, 1.0) : 0.5);
+    const float sy = static_cast<float>(std::isfinite(l.sourceY) ? std::clamp(l.sourceY, 0.0, 1.0) : 0.5);
+    const float sz = static_cast<float>(std::isfinite(l.sourceProfondeur) ? std::clamp(l.sourceProfondeur, 0.0, 1.0) : 0.5);
+    const float ri = static_cast<float>(
+        std::max(std::isfinite(l.porteeImage) ? std::clamp(l.porteeImage, 0.0, 100.0) / 100 : 0.45, 0.02));
+    const float rz = static_cast<float>(
+        std::max(std::isfinite(l.porteeProfondeur) ? std::clamp(l.porteeProfondeur, 0.0, 100.0) / 100 : 0.3, 0.02));
+    const float s = static_cast<float>(
+        0.05 + 0.9 * (std::isfinite(l.douceurSource) ? std::clamp(l.douceurSource, 0.0, 100.0) / 100 : 0.5));
+    const float dist = std::hypot(A * (x - sx), y - sy) / std::hypot(A, 1.0f);
+    const float r = std::hypot(dist / ri, (z - sz) / rz);
+    const float inner = 1 - s, outer = 1 + s;
+    if (r <= inner) return 1.0f;
+    if (r >= outer) return 0.0f;
+    return 1.0f - lpLisse((r - inner) / (outer - inner));
+}
+
+namespace {
+float lpIntensite(const DevelopParams::LumiereProfondeur& l) {
+    return static_cast<float>(std::isfinite(l.intensite) ? std::clamp(l.intensite, 0.0, 100.0) / 100 : 0.0);
+}
+}  // namespace
+
+float expositionSource(float w, const DevelopParams::LumiereProfondeur& l) {
+    return (1.2f * w - 0.5f * (1 - w)) * lpIntensite(l);
+}
+
+void teinteSource(float w, const DevelopParams::LumiereProfondeur& l, float* gains) {
+    const float ws = static_cast<float>(std::isfinite(l.chaleurSource) ? std::clamp(l.chaleurSource, -100.0, 100.0) / 100 : 0.0);
+    const float k = w * ws * lpIntensite(l);
+    const float red = 1 + 0.3f * k, blue = 1 - 0.3f * k;
+    const float n = 0.2126f * red + 0.7152f + 0.0722f * blue;
+    gains[0] = red / n;
+    gains[1] = 1 / n;
+    gains[2] = blue / n;
+}
+
+void appliquerLumiereProfondeur(ImageF32& image, const DevelopParams::LumiereProfondeur& l,
+                                const bool volatile* cancel) {
+    if (!(l.intensite > 0) && l.avant == 0 && l.arriere == 0 && l.chaleurAvant == 0) return;
+    const auto carte = chargerCarteVerifiee(l.carte, l.empreinteCarte);
+    if (carte) appliquerLumiereProfondeurAvecCarte(image, l, *carte, cancel);
+}
+
+void appliquerLumiereProfondeurAvecCarte(ImageF32& image, const DevelopParams::LumiereProfondeur& l,
+                                         const CarteFlou& carte, const bool volatile* cancel) {
+    const bool plans = l.avant != 0 || l.arriere != 0 || l.chaleurAvant != 0;
+    const bool source = l.intensite > 0;
+    if ((!plans && !source) || !carteFlouValide(&carte) || image.empty()) return;
+    const int W = image.width, H = image.height;
+    const PlanTravail t = preparerTravail(image);
+    if (cancel != nullptr && *cancel) return;
+    std::vector<float> Aa, Ba, As, Bs;
+    if (plans) {
+        const auto p = lpPlan(t, W, H, carte, [&](float, float, float z) { return poidsArrierePlan(z, l); });
+        if (!filtreGuide(t, p, Aa, Ba, cancel)) return;
+    }
+    if (source) {
+        const float aspect = static_cast<float>(W) / H;
+        const auto p = lpPlan(t, W, H, carte, [&](float x, float y, float z) { return poidsSource(x, y, z, l, aspect); });
+        if (!filtreGuide(t, p, As, Bs, cancel)) return;
+    }
+    const float EVa = static_cast<float>(std::isfinite(l.avant) ? std::clamp(l.avant, -4.0, 4.0) : 0.0);
+    const float EVr = static_cast<float>(std::isfinite(l.arriere) ? std::clamp(l.arriere, -4.0, 4.0) : 0.0);
+    const float wa = static_cast<float>(std::isfinite(l.chaleurAvant) ? std::clamp(l.chaleurAvant, -100.0, 100.0) / 100 : 0.0);
+    const float ea = std::exp2(EVa), er = std::exp2(EVr);
+    const bool inclus = lpZoneUtilisable(l.zoneIncluse), exclus = lpZoneUtilisable(l.zoneExclue);
+    std::vector<LpPos> us(static_cast<std::size_t>(W));
+    for (int x = 0; x < W; ++x) us[static_cast<std::size_t>(x)] = lpPosition(x, t.facteur, t.largeur);
+    parallelForRowsImpl(H, [&](int ya, int yb) {
+        for (int y = ya; y < yb; ++y) {
+            const LpPos v = lpPosition(y, t.facteur, t.hauteur);
+            float* row = image.row(y);
+            for (int x = 0; x < W; ++x) {
+                float* p = row + x * 3;
+                const LpPos& u = us[static_cast<std::size_t>(x)];
+                float g[3] = {1, 1, 1};
+                const float c = plans ? lpValeur(t, Aa, Ba, p, u, v) : 0.0f;
+                const float w = source ? lpValeur(t, As, Bs, p, u, v) : 0.0f;
+                if (plans) {
+                    const float e = c == 0.0f ? ea : (c == 1.0f ? er : std::exp2((1 - c) * EVa + c * EVr));
+                    const float k = (1 - c) * wa;
+                    if (k != 0.0f) {
+                        const float red = 1 + 0.2f * k, blue = 1 - 0.2f * k;
+                        const float n = 0.2126f * red + 0.7152f + 0.0722f * blue;
+                        g[0] = e * (red / n);
+                        g[1] = e * (1 / n);
+                        g[2] = e * (blue / n);
+                    } else {
+                        g[0] = g[1] = g[2] = e;
+                    }
+                }
+                if (source) {
+                    const float ex = std::exp2(expositionSource(w, l));
+                    float ts[3];
+                    teinteSource(w, l, ts);
+                    for (int k = 0; k < 3; ++k) g[k] *= ex * ts[k];
+                }
+                if (inclus || exclus) {
+                    const float uu = (x + 0.5f) / W, vv = (y + 0.5f) / H;
+                    const float inc = inclus ? sampleRasterMask(l.zoneIncluse, uu, vv) : 1.0f;
+                    const float exc = exclus ? sampleRasterMask(l.zoneExclue, uu, vv) : 0.0f;
+                    const float q = std::clamp(inc * (1 - exc), 0.0f, 1.0f);
+                    for (float& gk : g) gk = 1 + q * (gk - 1);
+                }
+                p[0] *= g[0];
+                p[1] *= g[1];
+                p[2] *= g[2];
+            }
+        }
+    });
+}
+
+void couleurVoile(double teinte, double saturation, float* rgb) {
+    double h = 210;
+    if (std::isfinite(teinte)) {
+        h = std::fmod(teinte, 360.0);
+        if (h < 0) h += 360;
+    }
+    const double d = h / 60;
+    const double X = 1 - std::fabs(std::fmod(d, 2.0) - 1);
+    const double s = std::isfinite(saturation) ? std::clamp(saturation, 0.0, 100.0) / 100 * 0.6 : 0.096;
+    double pur[3];
+    if (d < 1) pur[0] = 1, pur[1] = X, pur[2] = 0;
+    else if (d < 2) pur[0] = X, pur[1] = 1, pur[2] = 0;
+    else if (d < 3) pur[0] = 0, pur[1] = 1, pur[2] = X;
+    else if (d < 4) pur[0] = 0, pur[1] = X, pur[2] = 1;
+    else if (d < 5) pur[0] = X, pur[1] = 0, pur[2] = 1;
+    else pur[0] = 1, pur[1] = 0, pur[2] = X;
+    double c[3];
+    for (int k = 0; k < 3; ++k) c[k] = 1 - s * (1 - pur[k]);
+    const double n = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+    for (int k = 0; k < 3; ++k) rgb[k] = static_cast<float>(0.7 * c[k] / n);
+}
+
+float voileAtmosphere(float z, float y, const DevelopParams::Atmosphere& a) {
+    const double F = (std::isfinite(a.densite) && a.densite >= 0) ? 12 * std::pow(std::min(a.densite, 100.0) / 100, 2.5) : 0;
+    if (!(F > 0)) return 0.0f;
+    const double h = std::isfinite(a.etendue) ? std::pow(std::clamp(a.etendue, 0.0, 100.0) / 100, 1.5) : 0.7975311906126306;
+    if (!a.brume) return static_cast<float>(1 - std::exp(-F * std::max(z - (1 - h), 0.0)));
+    return static_cast<float>(
+        1 - std::exp(-F * std::max(z - 0.05, 0.0) * std::exp(-3 * (1 - std::clamp(static_cast<double>(y), 0.0, 1.0)) / std::max(h, 0.02))));
+}
+
+void appliquerAtmosphere(ImageF32& image, const DevelopParams::Atmosphere& a, const bool volatile* cancel) {
+    if (!(a.densite > 0)) return;
+    const auto carte = chargerCarteVerifiee(a.carte, a.empreinteCarte);
+    if (carte) appliquerAtmosphereAvecCarte(image, a, *carte, cancel);
+}
+
+void appliquerAtmosphereAvecCarte(ImageF32& image, const DevelopParams::Atmosphere& a, const CarteFlou& carte,
+                                  const bool volatile* cancel) {
+    if (!(a.densite > 0) || !std::isfinite(a.densite) || !carteFlouValide(&carte) || image.empty()) return;
+    const int W = image.width, H = image.height;
+    float V[3];
+    couleurVoile(a.teinte, a.saturation, V);
+    const PlanTravail t = preparerTravail(image);
+    if (cancel != nullptr && *cancel) return;
+    const auto plan = lpPlan(t, W, H, carte, [&](float, float y, float z) { return voileAtmosphere(z, y, a); });
+    std::vector<float> A, B;
+    if (!filtreGuide(t, plan, A, B, cancel)) return;
+    std::vector<LpPos> us(static_cast<std::size_t>(W));
+    for (int x = 0; x < W; ++x) us[static_cast<std::size_t>(x)] = lpPosition(x, t.facteur, t.largeur);
+    parallelForRowsImpl(H, [&](int ya, int yb) {
+        for (int y = ya; y < yb; ++y) {
+            const LpPos v = lpPosition(y, t.facteur, t.hauteur);
+            float* row = image.row(y);
+            for (int x = 0; x < W; ++x) {
+                float* p = row + x * 3;
+                const float d = lpValeur(t, A, B, p, us[static_cast<std::size_t>(x)], v);
+                if (d == 0.0f) continue;
+                for (int k = 0; k < 3; ++k) p[k] = p[k] * (1 - d) + d * V[k];
+            }
+        }
+    });
+}
+
+DevelopParams::Atmosphere reglageAtmosphereMasque(const LocalMask::Effets::AtmosphereMasque& m,
+                                                  const DevelopParams& params) {
+    DevelopParams::Atmosphere r;
+    r.densite = m.densite;
+    r.etendue = m.etendue;
+    r.teinte = m.teinte;
+    r.saturation = m.saturation;
+    r.brume = m.brume;
+    if (!params.atmosphere.carte.empty()) {
+        r.carte = params.atmosphere.carte;
+        r.empreinteCarte = params.atmosphere.empreinteCarte;
+    } else if (!params.lumiereProfondeur.carte.empty()) {
+        r.carte = params.lumiereProfondeur.carte;
+        r.empreinteCarte = params.lumiereProfondeur.empreinteCarte;
+    } else if (!params.flouObjectif.carte.empty()) {
+        r.carte = params.flouObjectif.carte;
+        r.empreinteCarte = params.flouObjectif.empreinteCarte;
+    } else {
+        for (const LocalMask& lm : params.masks)
+            if (lm.type == LocalMask::Type::Depth && !lm.depth.map.empty()) {
+                r.carte = lm.depth.map;
+                r.empreinteCarte = lm.depth.mapHash;
+                break;
+            }
+    }
+    return r;
+}
+
+void appliquerAtmosphereMasque(ImageF32& image, const LocalMask::Effets::AtmosphereMasque& m,
+                               const DevelopParams& params, const CarteFlou* carte, bool utiliserCarte,
+                               const bool volatile* cancel) {
+    if (!(m.densite > 0)) return;
+    const DevelopParams::Atmosphere r = reglageAtmosphereMasque(m, params);
+    if (utiliserCarte) {
+        if (carteFlouValide(carte)) appliquerAtmosphereAvecCarte(image, r, *carte, cancel);
+        return;
+    }
+    const auto c = chargerCarteVerifiee(r.carte, r.empreinteCarte);
+    if (c) appliquerAtmosphereAvecCarte(image, r, *c, cancel);
+}
+
+}  // namespace vantorel::engine::ops

@@ -1,0 +1,215 @@
+#include "engine/ops/effects/grain.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/compute/kernel_clones.h"
+#include "engine/compute/row_pool.h"
+
+namespace vantorel::engine::ops {
+
+namespace grain_detail {
+
+constexpr uint32_t kPrimeX = 0x9E3779B1u;
+constexpr uint32_t kPrimeY = 0x85EBCA77u;
+constexpr uint32_t kPrimeS = 0xC2B2AE3Du;
+
+// The lowbias32 finaliser.
+inline uint32_t mix(uint32_t h) {
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    return h;
+}
+
+// A layer seed's two hashing keys.
+struct Keys {
+    uint32_t a;
+    uint32_t b;
+};
+
+inline Keys keys(uint32_t s) { return {s * kPrimeS, (s ^ 0x9E3779B9u) * kPrimeS}; }
+
+// A layer of the relative mode: its keys and its rotation over the cell size.
+struct Layer {
+    Keys k;
+    float cs, sn;
+};
+
+struct Prepared {
+    float g, h, l, m, o, norm, c, v;
+    Keys base, fine, colour[3];
+    // Relative mode.
+    Layer rBase, rFine, rColour[3];
+    float a1, a2, unit;  // unit: max(B, 1e-6), pixels per long-edge unit
+};
+
+float finiteOr(double v, double fallback) { return static_cast<float>(std::isfinite(v) ? v : fallback); }
+
+Prepared prepare(const Grain& grain, uint32_t seed, int width, int height) {
+    Prepared p{};
+    p.g = static_cast<float>(std::min(grain.amount, 100.0)) / 100.0f * 0.12f;
+    p.h = std::clamp(finiteOr(grain.size, 25), 0.0f, 100.0f) / 100.0f * 3.0f + 1.0f;
+    p.l = std::clamp(finiteOr(grain.frequency, 50), 0.0f, 100.0f) / 100.0f;
+    p.m = 1.0f - p.l;
+    p.o = std::max(0.5f * p.h, 1.0f);
+    p.norm = std::sqrt(p.m * p.m + p.l * p.l);
+    p.c = p.g * std::clamp(finiteOr(grain.chroma, 0), 0.0f, 100.0f) / 100.0f * 0.5f;
+    p.v = std::clamp(finiteOr(grain.tonal, 0), 0.0f, 100.0f) / 100.0f;
+    p.base = keys(seed);
+    p.fine = keys(seed ^ 0x51ED270Bu);
+    p.colour[0] = keys(seed ^ 0xB5297A4Du);
+    p.colour[1] = keys(seed ^ 0x1B56C4E9u);
+    p.colour[2] = keys(seed ^ 0x68E31DA4u);
+    // 23 degrees for the base and colour layers, -55 for the fine layer.
+    const float c23 = 0.92050487f, s23 = 0.39073113f, c55 = 0.57357645f, s55 = -0.81915206f;
+    p.rBase = {p.base, c23 / p.h, s23 / p.h};
+    p.rFine = {p.fine, c55 / p.o, s55 / p.o};
+    for (int ch = 0; ch < 3; ++ch) p.rColour[ch] = {p.colour[ch], c23 / p.h, s23 / p.h};
+    const float b = static_cast<float>(std::max(width, height)) / 3000.0f;
+    p.a1 = std::min(p.h * b, 1.0f);
+    p.a2 = std::min(p.o * b, 1.0f);
+    p.unit = std::max(b, 1e-6f);
+    return p;
+}
+
+inline __attribute__((always_inline)) float clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
+
+// The grain weight of a pixel's luma: faded towards black and white, then
+// concentrated in the mid-tones by v.
+inline __attribute__((always_inline)) float weight(float y, float v) {
+    const float a = clamp01(y / 0.08f);
+    const float b = clamp01((y - 0.92f) / 0.07999998f);
+    float w = a * a * (3.0f - 2.0f * a) * (1.0f - b * b * (3.0f - 2.0f * b));
+    if (v > 0.0f) w = (v * 4.0f * y * (1.0f - y) + (1.0f - v)) * w;
+    return w;
+}
+
+// Four lanes of the noise at once (GCC vector extensions; sixteen-byte
+// vectors keep the standard calling convention): every lane does the very
+// operations of the scalar definition, so the grain is the same whatever the
+// instruction set.
+using F8 = float __attribute__((vector_size(16)));
+using I8 = int32_t __attribute__((vector_size(16)));
+using U8 = uint32_t __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+// Inlined into each instruction-set clone of the row loop.
+#define GRAIN_INLINE inline __attribute__((always_inline))
+
+GRAIN_INLINE U8 mix8(U8 h) {
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    return h;
+}
+
+GRAIN_INLINE F8 lattice8(U8 pi, U8 pj, Keys k) {
+    const U8 a = pi ^ pj;
+    const U8 ha = mix8(a ^ k.a), hb = mix8(a ^ k.b);
+    const U8 sum = (ha >> 16) + ((ha & 0xFFFFu) ^ (ha >> 16)) + (hb >> 16) + ((hb & 0xFFFFu) ^ (hb >> 16));
+    return __builtin_convertvector(reinterpret_cast<const I8&>(sum), F8) * 7.629511e-6f - 1.0f;
+}
+
+GRAIN_INLINE F8 lerp8(F8 a, F8 b, F8 t) { return a + (b - a) * t; }
+
+// The four cells around (fx, fy) (both >= 0) with weights wx, wy.
+GRAIN_INLINE F8 cells8(Keys k, F8 fx, F8 fy, F8 wx, F8 wy) {
+    const I8 i = __builtin_convertvector(fx, I8), j = __builtin_convertvector(fy, I8);
+    const U8 pi = reinterpret_cast<const U8&>(i) * kPrimeX, pj = reinterpret_cast<const U8&>(j) * kPrimeY;
+    const U8 pi1 = pi + kPrimeX, pj1 = pj + kPrimeY;
+    return lerp8(lerp8(lattice8(pi, pj, k), lattice8(pi1, pj, k), wx),
+                 lerp8(lattice8(pi, pj1, k), lattice8(pi1, pj1, k), wx), wy);
+}
+
+GRAIN_INLINE F8 frac8(F8 v) { return v - __builtin_convertvector(__builtin_convertvector(v, I8), F8); }
+
+GRAIN_INLINE F8 noiseAbsolute8(Keys k, float scale, F8 x, float y) {
+    const F8 fx = scale * x;
+    const float fy = scale * y;
+    const F8 fy8 = F8{} + fy;
+    return cells8(k, fx, fy8, frac8(fx), fy8 - std::trunc(fy));
+}
+
+GRAIN_INLINE F8 quintic8(F8 f) { return f * f * f * (f * (6.0f * f - 15.0f) + 10.0f); }
+
+GRAIN_INLINE F8 noiseRelative8(const Layer& l, F8 t, float u) {
+    const F8 x = t * l.cs - u * l.sn + 65536.0f;
+    const F8 y = t * l.sn + u * l.cs + 65536.0f;
+    return cells8(l.k, x, y, quintic8(frac8(x)), quintic8(frac8(y)));
+}
+
+GRAIN_INLINE F8 clamp8(F8 v, float lo, float hi) {
+    v = v < lo ? lo : v;
+    return v > hi ? hi : v;
+}
+
+// One row: weights per pixel, the noise of four pixels at a time where any
+// of them takes grain, then the pixels.
+ARL_KERNEL_CLONES
+void grainRow(float* row, int width, int y, const Prepared& p, bool relative) {
+    const float fy = static_cast<float>(y);
+    const float u = fy / p.unit;
+    const bool colour = p.c > 0.0f;
+    for (int x0 = 0; x0 < width; x0 += kLanes) {
+        const int count = std::min(kLanes, width - x0);
+        float w[kLanes];
+        bool any = false;
+        for (int i = 0; i < count; ++i) {
+            const float* px = row + 3 * (x0 + i);
+            const float lum = std::fma(px[2], 0.0722f, std::fma(px[0], 0.2126f, px[1] * 0.7152f));
+            w[i] = weight(lum, p.v);
+            any = any || w[i] > 0.0f;
+        }
+        if (!any) continue;
+        F8 fx;
+        for (int i = 0; i < kLanes; ++i) fx[i] = static_cast<float>(x0 + i);
+        F8 n, k[3];
+        if (relative) {
+            const F8 t = fx / p.unit;
+            n = (p.m * p.a1 * noiseRelative8(p.rBase, t, u) + p.l * p.a2 * noiseRelative8(p.rFine, t, u)) /
+                (p.norm * 0.6785737f);
+            if (colour)
+                for (int c = 0; c < 3; ++c)
+                    k[c] = clamp8(p.a1 * noiseRelative8(p.rColour[c], t, u) * 1.4736792f, -1.0f, 1.0f);
+        } else {
+            n = (p.m * noiseAbsolute8(p.base, 1.0f / p.h, fx, fy) + p.l * noiseAbsolute8(p.fine, 1.0f / p.o, fx, fy)) /
+                p.norm;
+            if (colour)
+                for (int c = 0; c < 3; ++c) k[c] = noiseAbsolute8(p.colour[c], 1.0f / p.h, fx, fy);
+        }
+        n = clamp8(n, -1.0f, 1.0f);
+        for (int i = 0; i < count; ++i) {
+            if (!(w[i] > 0.0f)) continue;
+            float* px = row + 3 * (x0 + i);
+            const float d = w[i] * p.g * n[i];
+            if (colour) {
+                const float e = w[i] * p.c;
+                for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c] + d + e * k[c][i]);
+            } else {
+                for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c] + d);
+            }
+        }
+    }
+}
+
+}  // namespace grain_detail
+
+std::uint32_t grainSeedAbsolute(int width, int height) {
+    return static_cast<uint32_t>(height) ^ (static_cast<uint32_t>(width) * 0x9E3779B1u);
+}
+
+void applyGrain(ImageF32& image, const Grain& grain, std::uint32_t seed, bool relative) {
+    using namespace grain_detail;
+    if (!(grain.amount > 0.0) || image.width <= 0 || image.height <= 0) return;
+    const Prepared p = prepare(grain, seed, image.width, image.height);
+    const int w = image.width;
+    parallelForRowsImpl(image.height, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            grainRow(image.row(y), w, y, p, relative);
+        }
+    });
+}
+
+}  // namespace vantorel::engine::ops

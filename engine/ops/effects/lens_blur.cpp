@@ -1,0 +1,306 @@
+#include "engine/ops/effects/lens_blur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/compute/row_pool.h"
+#include "engine/ops/masks/raster_mask_sample.h"
+
+namespace vantorel::engine::ops {
+
+namespace {
+
+inline bool lbAnnule(const volatile bool* a) { return a != nullptr && *a; }
+
+bool lbMasquePresent(const RasterMaskData& m) { return m.width >= 1 && m.height >= 1 && !m.weights.empty(); }
+
+inline float lbLineaire(float v) {
+    if (!std::isfinite(v)) return 0.0f;
+    if (v <= 0.04045f) return v / 12.92f;
+    return std::pow((v + 0.055f) / 1.055f, 2.4f);
+}
+
+inline float lbEncode(float c) {
+    if (c <= 0.0031308f) return 12.92f * c;
+    return 1.055f * std::pow(c, 0.41666666f) - 0.055f;
+}
+
+// Running box of radius k over n elements of 4 channels spaced by `pas`
+// floats, outside counting as zero.
+void lbBoite(const float* src, float* dst, int n, std::size_t pas, int k) {
+    double s[4] = {0, 0, 0, 0};
+    const double inv = 1.0 / (2 * k + 1);
+    for (int i = 0; i <= std::min(n - 1, k); ++i)
+        for (int c = 0; c < 4; ++c) s[c] += src[i * pas + c];
+    for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < 4; ++c) dst[i * pas + c] = static_cast<float>(s[c] * inv);
+        if (i + k + 1 < n)
+            for (int c = 0; c < 4; ++c) s[c] += src[(i + k + 1) * pas + c];
+        if (i - k >= 0)
+            for (int c = 0; c < 4; ++c) s[c] -= src[(i - k) * pas + c];
+    }
+}
+
+void boiteH(const float* src, float* dst, int w, int h, int k) {
+    parallelForRowsImpl(h, [&](int a, int b) {
+        for (int y = a; y < b; ++y)
+            lbBoite(src + static_cast<std::size_t>(y) * w * 4, dst + static_cast<std::size_t>(y) * w * 4, w, 4, k);
+    });
+}
+
+// The column pass walks rows in order, a block of columns at a time, with
+// the same running sums per column as lbBoite.
+void boiteV(const float* src, float* dst, int w, int h, int k) {
+    const std::size_t rw = static_cast<std::size_t>(w) * 4;
+    const double inv = 1.0 / (2 * k + 1);
+    parallelForRowsImpl(w, [&](int a, int b) {
+        const std::size_t x0 = static_cast<std::size_t>(a) * 4, n = static_cast<std::size_t>(b - a) * 4;
+        std::vector<double> s(n, 0.0);
+        for (int i = 0; i <= std::min(h - 1, k); ++i) {
+            const float* r = src + static_cast<std::size_t>(i) * rw + x0;
+            for (std::size_t j = 0; j < n; ++j) s[j] += r[j];
+        }
+        for (int i = 0; i < h; ++i) {
+            float* d = dst + static_cast<std::size_t>(i) * rw + x0;
+            for (std::size_t j = 0; j < n; ++j) d[j] = static_cast<float>(s[j] * inv);
+            if (i + k + 1 < h) {
+                const float* r = src + static_cast<std::size_t>(i + k + 1) * rw + x0;
+                for (std::size_t j = 0; j < n; ++j) s[j] += r[j];
+            }
+            if (i - k >= 0) {
+                const float* r = src + static_cast<std::size_t>(i - k) * rw + x0;
+                for (std::size_t j = 0; j < n; ++j) s[j] -= r[j];
+            }
+        }
+    });
+}
+
+}  // namespace
+
+FlouResolu resoudreFlou(const DevelopParams::FlouObjectif& f, const CarteFlou& carte, int largeur, int hauteur) {
+    FlouResolu r;
+    r.plan = (!std::isfinite(f.plan) || f.plan < 0 || std::signbit(f.plan)) ? carte.mediane
+                                                                             : static_cast<float>(std::min(f.plan, 1.0));
+    r.pdc = static_cast<float>(!std::isfinite(f.pdc) ? 0.08 : (f.pdc < 0 ? 0.03 : 0.03 + 0.5 * std::min(f.pdc, 100.0) / 100));
+    const double t = !std::isfinite(f.transition) ? 0.5 : (f.transition < 0 ? 0.0 : std::min(f.transition, 100.0) / 100);
+    r.transition = static_cast<float>(std::max(t, 0.02));
+    r.rayonMax = (!std::isfinite(f.intensite) || f.intensite < 0)
+                     ? 0.0f
+                     : static_cast<float>(std::min(f.intensite, 100.0) / 100 * 0.03 * std::max(largeur, hauteur));
+    return r;
+}
+
+float facteurFlou(float profondeur, const FlouResolu& r) {
+    float t = std::fabs(profondeur - r.plan) - r.pdc;
+    if (!(t > 0)) return 0.0f;
+    t = std::min(t / r.transition, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+std::vector<float> champDesRayons(const DevelopParams::FlouObjectif& f, const CarteFlou& carte, int W, int H) {
+    if (W <= 0 || H <= 0) return {};
+    std::vector<float> champ(static_cast<std::size_t>(W) * H, 0.0f);
+    if (!carteFlouValide(&carte)) return champ;
+    const FlouResolu r = resoudreFlou(f, carte, W, H);
+    const bool nette = lbMasquePresent(f.nette), floue = lbMasquePresent(f.floue);
+    const int w = carte.largeur, h = carte.hauteur;
+    const float* p = carte.profondeurs.data();
+    parallelForRowsImpl(H, [&](int a, int b) {
+        for (int y = a; y < b; ++y) {
+            const float v = (y + 0.5f) / H;
+            const float fy = std::clamp(v * h - 0.5f, 0.0f, static_cast<float>(h - 1));
+            const int y0 = static_cast<int>(std::floor(fy)), y1 = std::min(y0 + 1, h - 1);
+            const float ay = fy - y0;
+            for (int x = 0; x < W; ++x) {
+                const float u = (x + 0.5f) / W;
+                const float fx = std::clamp(u * w - 0.5f, 0.0f, static_cast<float>(w - 1));
+                const int x0 = static_cast<int>(std::floor(fx)), x1 = std::min(x0 + 1, w - 1);
+                const float ax = fx - x0;
+                const float d0 = p[y0 * w + x0] + (p[y0 * w + x1] - p[y0 * w + x0]) * ax;
+                const float d1 = p[y1 * w + x0] + (p[y1 * w + x1] - p[y1 * w + x0]) * ax;
+                float bf = facteurFlou(d0 + (d1 - d0) * ay, r);
+                if (nette) bf *= 1 - sampleRasterMask(f.nette, u, v);
+                if (floue) bf = std::max(bf, sampleRasterMask(f.floue, u, v));
+                champ[static_cast<std::size_t>(y) * W + x] = bf * r.rayonMax;
+            }
+        }
+    });
+    return champ;
+}
+
+void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouObjectif& f, const CarteFlou& carte,
+                                    const volatile bool* annuler) {
+    const int W = image.width, H = image.height;
+    if (!f.actif || !carteFlouValide(&carte) || W < 1 || H < 1) return;
+    if (!(f.intensite > 0) || !std::isfinite(f.intensite)) return;
+    const double R = std::min(f.intensite, 100.0) / 100 * 0.03 * std::max(W, H);
+    if (!(R >= 0.5)) return;
+    const std::vector<float> r = champDesRayons(f, carte, W, H);
+    if (std::none_of(r.begin(), r.end(), [](float v) { return v > 0; })) return;
+    if (lbAnnule(annuler)) return;
+
+    const std::size_t n3 = static_cast<std::size_t>(W) * H * 3;
+    // Left uninitialised: only blurred pixels are written and read.
+    const std::unique_ptr<float[]> linBloc(new float[n3]), accBloc(new float[n3]);
+    float* const lin = linBloc.get();
+    float* const acc = accBloc.get();
+    const int N = std::min(std::max(static_cast<int>(std::ceil(R * 0.25)), 2), 10);
+    const float s = static_cast<float>(R / N);
+    parallelForRowsImpl(H, [&](int a, int b) {
+        for (std::size_t i = static_cast<std::size_t>(a) * W; i < static_cast<std::size_t>(b) * W; ++i) {
+            const float t0 = std::max(1 - r[i] / s, 0.0f);
+            if (!(r[i] > 0)) continue;  // kept as it is; never sampled by a layer
+            for (int c = 0; c < 3; ++c) {
+                lin[i * 3 + c] = lbLineaire(image.data[i * 3 + c]);
+                acc[i * 3 + c] = lin[i * 3 + c] * t0;
+            }
+        }
+    });
+
+    // Every cell is written by the reduction and by each box pass.
+    std::size_t capacite = 0;
+    std::unique_ptr<float[]> coucheBloc, tamponBloc;
+    for (int u = 1; u <= N; ++u) {
+        if (lbAnnule(annuler)) return;
+        const float v = u * s;
+        int C = static_cast<int>(std::floor(v * 0.5f / 3));
+        if (C < 2) C = 1;
+        const int Wr = (W + C - 1) / C, Hr = (H + C - 1) / C;
+        const std::size_t taille = static_cast<std::size_t>(Wr) * Hr * 4;
+        if (taille > capacite) {
+            coucheBloc.reset(new float[taille]);
+            tamponBloc.reset(new float[taille]);
+            capacite = taille;
+        }
+        float* const couche = coucheBloc.get();
+        float* const tampon = tamponBloc.get();
+        const float demi = v / 2;
+        parallelForRowsImpl(Hr, [&](int a, int b) {
+            std::vector<double> somme(static_cast<std::size_t>(Wr) * 4);
+            for (int cy = a; cy < b; ++cy) {
+                std::fill(somme.begin(), somme.end(), 0.0);
+                const int y0 = cy * C, y1 = std::min((cy + 1) * C, H);
+                for (int y = y0; y < y1; ++y)
+                    for (int cx = 0; cx < Wr; ++cx) {
+                        double* sc = somme.data() + static_cast<std::size_t>(cx) * 4;
+                        const int xb = std::min((cx + 1) * C, W);
+                        for (int x = cx * C; x < xb; ++x) {
+                            const std::size_t i = static_cast<std::size_t>(y) * W + x;
+                            if (!(r[i] > demi)) continue;  // no coverage
+                            const float al = std::min((r[i] - demi) / demi, 1.0f);
+                            sc[0] += al * lin[i * 3];
+                            sc[1] += al * lin[i * 3 + 1];
+                            sc[2] += al * lin[i * 3 + 2];
+                            sc[3] += al;
+                        }
+                    }
+                float* o = couche + static_cast<std::size_t>(cy) * Wr * 4;
+                for (int cx = 0; cx < Wr; ++cx) {
+                    const double nb = static_cast<double>(std::min((cx + 1) * C, W) - cx * C) * (y1 - y0);
+                    for (int c = 0; c < 4; ++c) o[cx * 4 + c] = static_cast<float>(somme[static_cast<std::size_t>(cx) * 4 + c] / nb);
+                }
+            }
+        });
+        const double sigma = v * 0.5 / C;
+        if (sigma > 0) {
+            const double s2 = 12 * sigma * sigma;
+            int wl = static_cast<int>(std::floor(std::sqrt(s2 / 3 + 1)));
+            if (wl % 2 == 0) --wl;
+            wl = std::max(wl, 1);
+            const int wu = wl + 2;
+            const int m = static_cast<int>(std::round((s2 - 3.0 * wl * wl - 12.0 * wl - 9) / (-4.0 * wl - 4)));
+            for (int i = 0; i < 3; ++i) {
+                const int k = ((i < m ? wl : wu) - 1) / 2;
+                if (k < 1) continue;
+                boiteH(couche, tampon, Wr, Hr, k);
+                boiteV(tampon, couche, Wr, Hr, k);
+            }
+        }
+        if (lbAnnule(annuler)) return;
+        parallelForRowsImpl(H, [&](int a, int b) {
+            for (int y = a; y < b; ++y) {
+                const float fy = std::clamp((y + 0.5f) / C - 0.5f, 0.0f, static_cast<float>(Hr - 1));
+                const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, Hr - 1);
+                const float ay = fy - y0;
+                for (int x = 0; x < W; ++x) {
+                    const std::size_t i = static_cast<std::size_t>(y) * W + x;
+                    const float t = 1 - std::fabs(r[i] - v) / s;
+                    if (!(t > 0)) continue;
+                    const float fx = std::clamp((x + 0.5f) / C - 0.5f, 0.0f, static_cast<float>(Wr - 1));
+                    const int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, Wr - 1);
+                    const float ax = fx - x0;
+                    float q[4];
+                    for (int c = 0; c < 4; ++c) {
+                        const float* c0 = couche + (static_cast<std::size_t>(y0) * Wr) * 4 + c;
+                        const float* c1 = couche + (static_cast<std::size_t>(y1) * Wr) * 4 + c;
+                        const float e0 = c0[x0 * 4] + (c0[x1 * 4] - c0[x0 * 4]) * ax;
+                        const float e1 = c1[x0 * 4] + (c1[x1 * 4] - c1[x0 * 4]) * ax;
+                        q[c] = e0 + (e1 - e0) * ay;
+                    }
+                    for (int c = 0; c < 3; ++c)
+                        acc[i * 3 + c] += t * (q[3] > 1e-6f ? q[c] / q[3] : lin[i * 3 + c]);
+                }
+            }
+        });
+    }
+    if (lbAnnule(annuler)) return;
+    parallelForRowsImpl(H, [&](int a, int b) {
+        for (std::size_t i = static_cast<std::size_t>(a) * W; i < static_cast<std::size_t>(b) * W; ++i) {
+            if (!(r[i] > 0)) continue;
+            for (int c = 0; c < 3; ++c) {
+                const float e = lbEncode(std::max(acc[i * 3 + c], 0.0f));
+                if (std::isfinite(e)) image.data[i * 3 + c] = e;
+            }
+        }
+    });
+}
+
+void appliquerFlouObjectif(ImageF32& image, const DevelopParams::FlouObjectif& f, const volatile bool* annuler) {
+    if (!f.actif || f.carte.empty() || !(f.intensite > 0) || !std::isfinite(f.intensite)) return;
+    const auto carte = chargerCarteFlou(f.carte);
+    if (!carte) return;
+    if (!f.empreinteCarte.empty() && f.empreinteCarte != carte->empreinte) return;
+    appliquerFlouObjectifAvecCarte(image, f, *carte, annuler);
+}
+
+void appliquerFond(ImageF32& image, const DevelopParams::Detourage& d, const volatile bool* annuler) {
+    const RasterMaskData& m = d.sujet;
+    if (m.width < 1 || m.height < 1 || m.weights.size() != static_cast<std::size_t>(m.width) * m.height) return;
+    if (!(d.fond == 2 || (d.fond == 1 && d.flou > 0))) return;
+    const int W = image.width, H = image.height;
+    if (W < 1 || H < 1 || lbAnnule(annuler)) return;
+    if (d.fond == 1) {
+        CarteFlou carte;
+        carte.largeur = m.width;
+        carte.hauteur = m.height;
+        carte.profondeurs.resize(m.weights.size());
+        for (std::size_t i = 0; i < m.weights.size(); ++i) carte.profondeurs[i] = 1.0f - m.weights[i] / 255.0f;
+        carte.mediane = 0.0f;
+        DevelopParams::FlouObjectif f;
+        f.actif = true;
+        f.plan = 0;
+        f.pdc = 0;
+        f.intensite = std::isfinite(d.flou) ? std::min(d.flou, 100.0) : 0.0;
+        f.transition = 100;
+        appliquerFlouObjectifAvecCarte(image, f, carte, annuler);
+        return;
+    }
+    float c[3];
+    for (int k = 0; k < 3; ++k)
+        c[k] = std::isfinite(d.couleur[k]) ? static_cast<float>(std::clamp(d.couleur[k], 0.0, 1.0)) : 0.0f;
+    const RasterEchantillonneur echantillon(m);
+    parallelForRowsImpl(H, [&](int a, int b) {
+        for (int y = a; y < b; ++y) {
+            float* row = image.row(y);
+            const float v = (y + 0.5f) / H;
+            for (int x = 0; x < W; ++x) {
+                const float w = echantillon((x + 0.5f) / W, v);
+                if (w >= 1.0f) continue;
+                for (int k = 0; k < 3; ++k) row[x * 3 + k] = w * row[x * 3 + k] + (1 - w) * c[k];
+            }
+        }
+    });
+}
+
+}  // namespace vantorel::engine::ops

@@ -1,0 +1,102 @@
+#include "engine/ops/effects/post_crop_vignette.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/compute/row_pool.h"
+
+namespace vantorel::engine::ops {
+
+namespace post_crop_vignette_detail {
+
+float unit(double v, double lo, double hi, double fallback) {
+    return static_cast<float>(std::clamp(std::isfinite(v) ? v : fallback, lo, hi)) / 100.0f;
+}
+
+inline float clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
+
+struct Prepared {
+    float a, hc;
+    float cx, cy, rx, ry, p;
+    bool ellipse;  // p == 2: radius by square root
+    float s;       // 1 / corner radius
+    float inner, outer;
+    bool hard;     // outer - inner < 1e-6
+};
+
+// (|d| / r)^p
+inline float axisTerm(float d, float r, const Prepared& pr) {
+    const float t = std::fabs(d) / r;
+    return pr.ellipse ? t * t : std::pow(t, pr.p);
+}
+
+inline float radius(float d, const Prepared& pr) { return pr.ellipse ? std::sqrt(d) : std::pow(d, 1.0f / pr.p); }
+
+Prepared prepare(const PostCropVignette& v, int width, int height) {
+    Prepared pr{};
+    pr.a = static_cast<float>(std::clamp(v.amount, -100.0, 100.0)) / 100.0f;
+    const float m = unit(v.midpoint, 0, 100, 50);
+    const float f = unit(v.feather, 0, 100, 50);
+    const float r = unit(v.roundness, -100, 100, 0);
+    pr.hc = unit(v.highlightContrast, 0, 100, 0);
+    pr.cx = static_cast<float>(width - 1) / 2.0f;
+    pr.cy = static_cast<float>(height - 1) / 2.0f;
+    const float mean = (pr.cx + pr.cy) / 2.0f;
+    const float rp = std::max(r, 0.0f);
+    pr.rx = std::max(pr.cx + (mean - pr.cx) * rp, 1e-6f);
+    pr.ry = std::max(pr.cy + (mean - pr.cy) * rp, 1e-6f);
+    pr.p = 2.0f + 6.0f * std::max(-r, 0.0f);
+    pr.ellipse = r >= 0.0f;
+    const float rhoMax = radius(axisTerm(pr.cx, pr.rx, pr) + axisTerm(pr.cy, pr.ry, pr), pr);
+    pr.s = rhoMax > 1e-6f ? 1.0f / rhoMax : 0.0f;
+    pr.inner = m * (1.0f - f);
+    pr.outer = m + f * (1.0f - m);
+    pr.hard = pr.outer - pr.inner < 1e-6f;
+    return pr;
+}
+
+inline void shade(float* px, float colTerm, float rowTerm, const Prepared& pr) {
+    const float q = radius(colTerm + rowTerm, pr) * pr.s;
+    float w;
+    if (pr.hard) {
+        if (!(q >= pr.inner)) return;
+        w = 1.0f;
+    } else {
+        const float t = clamp01((q - pr.inner) / (pr.outer - pr.inner));
+        w = t * t * (3.0f - 2.0f * t);
+        if (!(w > 0.0f)) return;
+    }
+    if (pr.a < 0.0f) {
+        if (pr.hc > 0.0f) {
+            const float l = 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2];
+            const float u = clamp01((l - 0.5f) * 2.0f);
+            w = w * (1.0f - pr.hc * u * u * (3.0f - 2.0f * u));
+        }
+        const float g = 1.0f - std::fabs(pr.a) * w;
+        for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c] * g);
+    } else {
+        const float o = 1.0f - pr.a * w;
+        for (int c = 0; c < 3; ++c) px[c] = clamp01(1.0f - (1.0f - px[c]) * o);
+    }
+}
+
+}  // namespace post_crop_vignette_detail
+
+void applyPostCropVignette(ImageF32& image, const PostCropVignette& v) {
+    using namespace post_crop_vignette_detail;
+    if (v.amount == 0.0 || !std::isfinite(v.amount) || image.width <= 0 || image.height <= 0) return;
+    const Prepared pr = prepare(v, image.width, image.height);
+    std::vector<float> columns(static_cast<std::size_t>(image.width));
+    for (int x = 0; x < image.width; ++x) columns[x] = axisTerm(static_cast<float>(x) - pr.cx, pr.rx, pr);
+    const int w = image.width;
+    parallelForRowsImpl(image.height, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            float* row = image.row(y);
+            const float rowTerm = axisTerm(static_cast<float>(y) - pr.cy, pr.ry, pr);
+            for (int x = 0; x < w; ++x) shade(row + 3 * x, columns[x], rowTerm, pr);
+        }
+    });
+}
+
+}  // namespace vantorel::engine::ops

@@ -1,0 +1,428 @@
+#include "engine/ops/geometry/optics.h"
+
+#include <lensfun/lensfun.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+#include "engine/compute/row_pool.h"
+#include "engine/compute/diag_export.h"
+
+namespace vantorel::engine::ops {
+
+namespace {
+
+inline bool optAnnule(const bool volatile* cancel) { return cancel != nullptr && *cancel; }
+
+// Bilinear sample of channel c at (x, y) inside [0, W-1] x [0, H-1], W, H >= 2.
+inline float optBilineaire(const ImageF32& im, float x, float y, int c) {
+    const int x0 = std::min(static_cast<int>(x), im.width - 2), y0 = std::min(static_cast<int>(y), im.height - 2);
+    const float fx = x - x0, fy = y - y0;
+    const float* r0 = im.row(y0) + x0 * 3 + c;
+    const float* r1 = im.row(y0 + 1) + x0 * 3 + c;
+    const float a = r0[0] + (r0[3] - r0[0]) * fx;
+    const float b = r1[0] + (r1[3] - r1[0]) * fx;
+    return a + (b - a) * fy;
+}
+
+// The three channels at once, same arithmetic as optBilineaire.
+inline void optBilineaire3(const ImageF32& im, float x, float y, float* out) {
+    const int x0 = std::min(static_cast<int>(x), im.width - 2), y0 = std::min(static_cast<int>(y), im.height - 2);
+    const float fx = x - x0, fy = y - y0;
+    const float* r0 = im.row(y0) + x0 * 3;
+    const float* r1 = im.row(y0 + 1) + x0 * 3;
+    for (int c = 0; c < 3; ++c) {
+        const float a = r0[c] + (r0[c + 3] - r0[c]) * fx;
+        const float b = r1[c] + (r1[c + 3] - r1[c]) * fx;
+        out[c] = a + (b - a) * fy;
+    }
+}
+
+struct MeilleurCadre {
+    double s = -1;
+    int64_t aire = 0;
+    double distance = std::numeric_limits<double>::infinity();
+    CadreOptique cadre;
+
+    bool remplacer(double s2, int64_t aire2, double d2) const {
+        if (s2 > s + 1e-12) return true;
+        if (std::fabs(s2 - s) <= 1e-12) return aire2 > aire || (aire2 == aire && d2 < distance);
+        return false;
+    }
+    void proposer(const MeilleurCadre& o) {
+        if (remplacer(o.s, o.aire, o.distance)) *this = o;
+    }
+};
+
+void cadreEvaluer(int f, int z, int g, int y, int W, int H, MeilleurCadre& best) {
+    const double s = std::min(static_cast<double>(g) / H, static_cast<double>(z) / W);
+    const int u = std::min(static_cast<int>(std::floor(s * W)), z), larg = std::max(u, 1);
+    const int x = f + (z - larg) / 2;
+    const int v = std::min(static_cast<int>(std::floor(s * H)), g), haut = std::max(v, 1);
+    const int yy = y + (g - haut) / 2 - g + 1;
+    const double d = std::hypot(x + std::max(u - 1, 0) * 0.5 - (W - 1) * 0.5, yy + std::max(v - 1, 0) * 0.5 - (H - 1) * 0.5);
+    const int64_t aire = static_cast<int64_t>(larg) * haut;
+    if (best.remplacer(s, aire, d)) {
+        best.s = s;
+        best.aire = aire;
+        best.distance = d;
+        best.cadre = {x, yy, larg, haut};
+    }
+}
+
+// Rows [first, end) from the given column heights; false when cancelled.
+bool cadreParBandes(const std::vector<uint8_t>& mask, int W, int H, int first, int end, std::vector<int32_t>& hauteurs,
+                    MeilleurCadre& best, const bool volatile* cancel, const std::atomic<bool>* arret) {
+    std::vector<std::pair<int, int>> pile;
+    pile.reserve(static_cast<std::size_t>(W) + 1);
+    for (int y = first; y < end; ++y) {
+        if (optAnnule(cancel) || (arret != nullptr && arret->load(std::memory_order_relaxed))) return false;
+        const uint8_t* m = mask.data() + static_cast<std::size_t>(y) * W;
+        for (int x = 0; x < W; ++x) hauteurs[static_cast<std::size_t>(x)] = m[x] ? hauteurs[static_cast<std::size_t>(x)] + 1 : 0;
+        pile.clear();
+        for (int i = 0; i <= W; ++i) {
+            const int d = i < W ? hauteurs[static_cast<std::size_t>(i)] : 0;
+            int debut = i;
+            while (!pile.empty() && pile.back().second > d) {
+                const auto [f, g] = pile.back();
+                pile.pop_back();
+                cadreEvaluer(f, i - f, g, y, W, H, best);
+                debut = f;
+            }
+            if (pile.empty() || pile.back().second < d) pile.emplace_back(debut, d);
+        }
+    }
+    (void)H;
+    return true;
+}
+
+}  // namespace
+
+CadreOptique plusGrandCadreOptiqueValide(const std::vector<uint8_t>& mask, int W, int H, const bool volatile* cancel) {
+    diag::ChronoEtape chrono("moteur.optique.recherche_cadre_valide");
+    if (W < 1 || H < 1 || mask.size() != static_cast<std::size_t>(W) * H) return {};
+    if (H <= 255) {
+        std::vector<int32_t> h(static_cast<std::size_t>(W), 0);
+        MeilleurCadre best;
+        if (!cadreParBandes(mask, W, H, 0, H, h, best, cancel, nullptr)) return {};
+        return best.cadre;
+    }
+    const int B = H < 8192 ? H / 128 : 64;
+    std::vector<int> bornes(static_cast<std::size_t>(B) + 1);
+    for (int k = 0; k <= B; ++k) bornes[static_cast<std::size_t>(k)] = static_cast<int>(static_cast<int64_t>(k) * H / B);
+    // Starting heights of every band, one downward pass per block of columns.
+    std::vector<std::vector<int32_t>> depart(static_cast<std::size_t>(B), std::vector<int32_t>(static_cast<std::size_t>(W), 0));
+    // Set by any worker: atomic, as several may set it at once.
+    std::atomic<bool> arret{false};
+    const int blocs = (W + 255) / 256;
+    parallelForRowsImpl(blocs, [&](int a, int b) {
+        std::vector<int32_t> h(256);
+        for (int blk = a; blk < b; ++blk) {
+            const int x0 = blk * 256, x1 = std::min(W, x0 + 256);
+            std::fill(h.begin(), h.end(), 0);
+            int k = 1;
+            for (int y = 0; y < H && k < B; ++y) {
+                if ((y & 255) == 0 && (optAnnule(cancel) || arret.load(std::memory_order_relaxed))) {
+                    arret.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                const uint8_t* m = mask.data() + static_cast<std::size_t>(y) * W;
+                for (int x = x0; x < x1; ++x) h[static_cast<std::size_t>(x - x0)] = m[x] ? h[static_cast<std::size_t>(x - x0)] + 1 : 0;
+                while (k < B && y == bornes[static_cast<std::size_t>(k)] - 1) {
+                    std::copy(h.begin(), h.begin() + (x1 - x0), depart[static_cast<std::size_t>(k)].begin() + x0);
+                    ++k;
+                }
+            }
+        }
+    });
+    if (arret.load() || optAnnule(cancel)) return {};
+    std::vector<MeilleurCadre> meilleurs(static_cast<std::size_t>(B));
+    parallelForRowsImpl(B, [&](int a, int b) {
+        for (int k = a; k < b; ++k) {
+            if (!cadreParBandes(mask, W, H, bornes[static_cast<std::size_t>(k)], bornes[static_cast<std::size_t>(k) + 1],
+                                depart[static_cast<std::size_t>(k)], meilleurs[static_cast<std::size_t>(k)], cancel, &arret)) {
+                arret.store(true, std::memory_order_relaxed);
+                return;
+            }
+        }
+    });
+    if (arret.load()) return {};
+    MeilleurCadre best;
+    for (const MeilleurCadre& m : meilleurs) best.proposer(m);
+    return best.cadre;
+}
+
+bool recadrerAuCadreValide(ImageF32& image, const CadreOptique& cadre, const bool volatile* cancel) {
+    diag::ChronoEtape chrono("moteur.optique.recadrage_pixels_valides");
+    const int W = image.width, H = image.height;
+    if (cadre.largeur < 1 || cadre.hauteur < 1) return true;
+    if (cadre.x == 0 && cadre.y == 0 && cadre.largeur == W && cadre.hauteur == H) return true;
+    const double s = std::min(std::max(cadre.hauteur - 1, 0) / static_cast<double>(std::max(H - 1, 1)),
+                              std::max(cadre.largeur - 1, 0) / static_cast<double>(std::max(W - 1, 1)));
+    const double ox = cadre.x + (cadre.largeur - 1) * 0.5, oy = cadre.y + (cadre.hauteur - 1) * 0.5;
+    ImageF32 out(W, H);
+    std::atomic<bool> annule{false};
+    parallelForRowsImpl(H, [&](int a, int b) {
+        for (int i = a; i < b; ++i) {
+            if (optAnnule(cancel)) {
+                annule.store(true, std::memory_order_relaxed);
+                return;
+            }
+            const double sy = (i - (H - 1) * 0.5) * s + oy;
+            float* o = out.row(i);
+            for (int j = 0; j < W; ++j) {
+                const double sx = (j - (W - 1) * 0.5) * s + ox;
+                if (sx >= 0 && sx <= W - 1 && sy >= 0 && sy <= H - 1)
+                    optBilineaire3(image, static_cast<float>(sx), static_cast<float>(sy), o + j * 3);
+            }
+        }
+    });
+    if (annule.load()) return false;
+    image = std::move(out);
+    return true;
+}
+
+int choisirSourceOptique(bool a, bool b) { return b ? 1 : (a ? 2 : 0); }
+
+namespace {
+
+// Drops the corrected copy unless its valid frame can fill the image.
+void optiqueAdopter(ImageF32& image, ImageF32& sortie, const std::vector<uint8_t>& masque, bool corrige,
+                    const bool volatile* cancel, BilanCorrectionOptique& bilan) {
+    if (optAnnule(cancel)) return;
+    const CadreOptique cadre = plusGrandCadreOptiqueValide(masque, image.width, image.height, cancel);
+    if (optAnnule(cancel)) return;
+    if (cadre.largeur < 1 || cadre.hauteur < 1) {
+        bilan.sansCadreValide = 1;
+        return;
+    }
+    if (cadre == CadreOptique{0, 0, image.width, image.height}) {
+        image = std::move(sortie);
+        bilan.geometrie = corrige;
+        return;
+    }
+    if (recadrerAuCadreValide(sortie, cadre, cancel)) {
+        image = std::move(sortie);
+        bilan.recadre = 1;
+        bilan.geometrie = corrige;
+    }
+}
+
+bool optiqueEmbarqueePresente(const LensCorrection& lens) {
+    return lens.embarquee.avecDistorsion || lens.embarquee.avecVignetage;
+}
+
+struct BaseObjectifs {
+    lfDatabase* db = nullptr;
+    std::mutex recherche;
+};
+
+BaseObjectifs& baseObjectifs() {
+    static BaseObjectifs base;
+    static std::once_flag une;
+    std::call_once(une, [] {
+        lfDatabase* db = lf_db_new();
+        if (db == nullptr) return;
+        db->Load();
+        const lfCamera* const* cams = db->GetCameras();
+        if (cams == nullptr || cams[0] == nullptr) {
+            delete db;
+            return;
+        }
+        base.db = db;
+    });
+    return base;
+}
+
+}  // namespace
+
+bool baseObjectifsChargee() { return baseObjectifs().db != nullptr; }
+
+BilanCorrectionOptique appliquerCorrectionEmbarquee(ImageF32& image, const LensCorrection& lens,
+                                                    const bool volatile* cancel) {
+    BilanCorrectionOptique bilan;
+    bilan.embarqueeUtilisee = 1;
+    const int W = image.width, H = image.height;
+    if (W < 2 || H < 2) return bilan;
+    const CorrectionObjectifFichier& t = lens.embarquee;
+    if (!correctionObjectifPlausible(t)) return bilan;  // never an all-white or folded picture
+    const double cx = t.centre[0] * (W - 1), cy = t.centre[1] * (H - 1);
+    const double R = t.rayon * std::hypot(W - 1.0, H - 1.0) * 0.5;
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !(R > 0)) return bilan;
+    const double invR = 1.0 / R, eps = 0.001 * R;
+
+    if (lens.vignetting && t.avecVignetage) {
+        if (optAnnule(cancel)) return bilan;
+        {
+            diag::ChronoEtape chrono("moteur.optique.vignettage_embarque");
+            const auto& g = t.vignetage;
+            parallelForRowsImpl(H, [&](int a, int b) {
+                for (int y = a; y < b; ++y) {
+                    if (optAnnule(cancel)) return;
+                    const double ey = (y - cy) * invR, ey2 = ey * ey;
+                    float* row = image.row(y);
+                    for (int x = 0; x < W; ++x) {
+                        const double ex = (x - cx) * invR;
+                        const double r2 = ex * ex + ey2;
+                        const float gain =
+                            static_cast<float>(1 + r2 * (g[0] + r2 * (g[1] + r2 * (g[2] + r2 * (g[3] + r2 * g[4])))));
+                        row[x * 3] *= gain;
+                        row[x * 3 + 1] *= gain;
+                        row[x * 3 + 2] *= gain;
+                    }
+                }
+            });
+        }
+        if (optAnnule(cancel)) return bilan;
+        bilan.vignetage = 1;
+    }
+
+    if (lens.distortion && t.avecDistorsion && !optAnnule(cancel)) {
+        ImageF32 sortie(W, H);
+        std::vector<uint8_t> masque(static_cast<std::size_t>(W) * H, 0);
+        {
+            diag::ChronoEtape chrono("moteur.optique.distorsion_embarquee");
+            const auto& k = t.distorsion;
+            parallelForRowsImpl(H, [&](int a, int b) {
+                for (int y = a; y < b; ++y) {
+                    if (optAnnule(cancel)) return;
+                    const double ey = (y - cy) * invR;
+                    float* o = sortie.row(y);
+                    uint8_t* m = masque.data() + static_cast<std::size_t>(y) * W;
+                    for (int x = 0; x < W; ++x) {
+                        const double ex = (x - cx) * invR;
+                        const double f = ex * ex + ey * ey;
+                        const double facteur = f > 0 ? k[0] + k[1] * f + k[2] * f * f + k[3] * f * f * f : k[0];
+                        float sx = static_cast<float>(ex * facteur * R + cx);
+                        float sy = static_cast<float>(ey * facteur * R + cy);
+                        const bool valide = sx >= -eps && sx <= W - 1 + eps && sy >= -eps && sy <= H - 1 + eps;
+                        if (valide) {
+                            sx = std::clamp(sx, 0.0f, static_cast<float>(W - 1));
+                            sy = std::clamp(sy, 0.0f, static_cast<float>(H - 1));
+                        }
+                        m[x] = valide;
+                        if (sx >= 0 && sx <= W - 1 && sy >= 0 && sy <= H - 1) optBilineaire3(image, sx, sy, o + x * 3);
+                    }
+                }
+            });
+        }
+        optiqueAdopter(image, sortie, masque, true, cancel, bilan);
+    }
+    return bilan;
+}
+
+BilanCorrectionOptique applyOpticalCorrection(ImageF32& image, const LensCorrection& lens,
+                                              const bool volatile* cancel) {
+    BilanCorrectionOptique bilan;
+    const int W = image.width, H = image.height;
+    if (!lens.enabled || W < 2 || H < 2) return bilan;
+    BaseObjectifs& base = baseObjectifs();
+    if (base.db == nullptr)
+        return optiqueEmbarqueePresente(lens) ? appliquerCorrectionEmbarquee(image, lens, cancel) : bilan;
+
+    const lfCamera* camera = nullptr;
+    const lfLens* objectif = nullptr;
+    {
+        std::lock_guard<std::mutex> verrou(base.recherche);
+        const lfCamera** cams =
+            base.db->FindCamerasExt(lens.cameraMaker.empty() ? nullptr : lens.cameraMaker.c_str(),
+                                    lens.cameraModel.empty() ? nullptr : lens.cameraModel.c_str(), 0);
+        if (cams != nullptr) {
+            camera = cams[0];
+            lf_free(cams);
+        }
+        if (!lens.lensModel.empty()) {
+            const lfLens** ls = base.db->FindLenses(camera, nullptr, lens.lensModel.c_str(), 0);
+            if (ls != nullptr) {
+                objectif = ls[0];
+                lf_free(ls);
+            }
+        }
+    }
+    bilan.base = 1;
+    bilan.boitierLensfun = camera != nullptr;
+    if (objectif == nullptr) {
+        if (!optiqueEmbarqueePresente(lens)) return bilan;
+        BilanCorrectionOptique e = appliquerCorrectionEmbarquee(image, lens, cancel);
+        e.base = bilan.base;
+        e.boitierLensfun = bilan.boitierLensfun;
+        return e;
+    }
+    bilan.objectifLensfun = 1;
+    if (optAnnule(cancel)) return bilan;
+
+    int flags = 0;
+    if (lens.distortion) flags |= LF_MODIFY_DISTORTION;
+    if (lens.vignetting) flags |= LF_MODIFY_VIGNETTING;
+    if (lens.chromaticAberration) flags |= LF_MODIFY_TCA;
+    if (lens.distortion || lens.chromaticAberration) flags |= LF_MODIFY_SCALE;
+    if (flags == 0) return bilan;
+
+    const float focale = lens.focalLen > 0 ? static_cast<float>(lens.focalLen) : objectif->MinFocal;
+    const float ouverture = lens.aperture > 0 ? static_cast<float>(lens.aperture) : objectif->MinAperture;
+    const float distance = static_cast<float>(std::max(lens.distanceM, 0.01));
+    float crop = 0;
+    if (camera != nullptr && camera->CropFactor > 0) {
+        crop = camera->CropFactor;
+    } else {
+        crop = objectif->CropFactor;
+        bilan.facteurDeLObjectif = 1;
+    }
+    bilan.facteurRecadrage = crop;
+
+    lfModifier mod(objectif, crop, W, H);
+    const int actifs = mod.Initialize(objectif, LF_PF_F32, focale, ouverture, distance, 0.0f, objectif->Type, flags, false);
+    if (actifs == 0) return bilan;
+
+    if (actifs & LF_MODIFY_VIGNETTING) {
+        if (optAnnule(cancel)) return bilan;
+        diag::ChronoEtape chrono("moteur.optique.vignettage_lensfun");
+        bilan.vignetage = mod.ApplyColorModification(image.data.data(), 0.0f, 0.0f, W, H,
+                                                     LF_CR_3(RED, GREEN, BLUE), 12 * W);
+    }
+
+    if ((actifs & (LF_MODIFY_DISTORTION | LF_MODIFY_TCA)) && !optAnnule(cancel)) {
+        ImageF32 sortie(W, H);
+        std::vector<uint8_t> masque(static_cast<std::size_t>(W) * H, 0);
+        // Rows set it from several threads at once.
+        std::atomic<bool> corrige{false};
+        {
+            diag::ChronoEtape chrono("moteur.optique.distorsion_lensfun");
+            parallelForRowsImpl(H, [&](int a, int b) {
+                std::vector<float> coords(static_cast<std::size_t>(W) * 6);
+                for (int y = a; y < b; ++y) {
+                    if (optAnnule(cancel)) return;
+                    float* o = sortie.row(y);
+                    uint8_t* m = masque.data() + static_cast<std::size_t>(y) * W;
+                    if (!mod.ApplySubpixelGeometryDistortion(0.0f, static_cast<float>(y), W, 1, coords.data())) {
+                        std::copy(image.row(y), image.row(y) + static_cast<std::size_t>(W) * 3, o);
+                        std::fill(m, m + W, uint8_t{1});
+                        continue;
+                    }
+                    corrige.store(true, std::memory_order_relaxed);
+                    const float xmax = static_cast<float>(W - 1), ymax = static_cast<float>(H - 1);
+                    for (int x = 0; x < W; ++x) {
+                        const float* p = coords.data() + static_cast<std::size_t>(x) * 6;
+                        bool tous = true;
+                        for (int c = 0; c < 3; ++c) {
+                            const float sx = p[c * 2], sy = p[c * 2 + 1];
+                            if (sx >= 0 && sx <= xmax && sy >= 0 && sy <= ymax) {
+                                o[x * 3 + c] = optBilineaire(image, sx, sy, c);
+                            } else {
+                                tous = false;
+                            }
+                        }
+                        m[x] = tous;
+                    }
+                }
+            });
+        }
+        optiqueAdopter(image, sortie, masque, corrige.load(), cancel, bilan);
+    }
+    return bilan;
+}
+
+}  // namespace vantorel::engine::ops

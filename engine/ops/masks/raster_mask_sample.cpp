@@ -1,0 +1,230 @@
+#include "engine/ops/masks/raster_mask_sample.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace vantorel::engine::ops {
+
+namespace {
+
+// The hardening curve for one e in [-1, 0): logit multiplied by 1 - 7e.
+struct RasterContraste {
+    double e = 1;  // never asked for
+    std::array<float, 256> t{};
+};
+
+const float* rasterTableContraste(double e) {
+    thread_local RasterContraste table;
+    if (table.e != e) {
+        for (int v = 0; v < 256; ++v) {
+            const double p = std::clamp(v / 255.0, 0.00196078431372549, 0.9980392156862745);
+            const double q = p / (1 - p);
+            table.t[size_t(v)] = float(1.0 / (1.0 + std::exp(std::log(q) * (7 * e - 1))));
+        }
+        table.t[0] = 0;
+        table.t[255] = 1;
+        table.e = e;
+    }
+    return table.t.data();
+}
+
+inline float rasterBilineaire(const uint8_t* d, int w, int h, float x, float y, const float* table) {
+    // Written so that a NaN position reads the first byte.
+    const float gx = x * float(w) - 0.5f, gy = y * float(h) - 0.5f;
+    const float fx = gx > 0.0f ? (gx < float(w - 1) ? gx : float(w - 1)) : 0.0f;
+    const float fy = gy > 0.0f ? (gy < float(h - 1) ? gy : float(h - 1)) : 0.0f;
+    const int ix = int(fx), iy = int(fy);
+    const int ix1 = std::min(ix + 1, w - 1), iy1 = std::min(iy + 1, h - 1);
+    const uint8_t* r0 = d + size_t(iy) * size_t(w);
+    const uint8_t* r1 = d + size_t(iy1) * size_t(w);
+    float a, b, c, e;
+    if (table) {
+        a = table[r0[ix]], b = table[r0[ix1]], c = table[r1[ix]], e = table[r1[ix1]];
+    } else {
+        a = r0[ix], b = r0[ix1], c = r1[ix], e = r1[ix1];
+    }
+    const float tx = fx - float(ix), ty = fy - float(iy);
+    const float top = a + tx * (b - a);
+    const float bottom = c + tx * (e - c);
+    const float v = top + ty * (bottom - top);
+    return table ? v : v * 0.003921569f;
+}
+
+}  // namespace
+
+float samplePlan8(const uint8_t* data, int width, int height, float x, float y) {
+    if (!data || width <= 0 || height <= 0) return 0;
+    return rasterBilineaire(data, width, height, x, y, nullptr);
+}
+
+float sampleRasterMask(const RasterMaskData& mask, float x, float y) {
+    const bool grille = rasterGrilleValide(mask.width, mask.height, mask.weights.size());
+    if (mask.rustines.empty() && mask.bord == 0)
+        return grille ? rasterBilineaire(mask.weights.data(), mask.width, mask.height, x, y, nullptr) : 0.0f;
+    const double b = mask.bord;
+    bool flous = false;
+    const float* table = nullptr;
+    if (std::isfinite(b)) {
+        const double e = b < -100 ? -1.0 : (b > 100 ? 1.0 : b / 100);
+        if (e > 0)
+            flous = rasterMaskFlouPret(mask);
+        else if (e < 0)
+            table = rasterTableContraste(e);
+    }
+    const size_t count = std::min(mask.rustines.size(), size_t(kRasterMaxRustines));
+    bool couvert = false;
+    float best = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const RasterRustine& r = mask.rustines[i];
+        if (!(r.rect.x0 <= x && x < r.rect.x1 && r.rect.y0 <= y && y < r.rect.y1) || !rasterRustineValide(r))
+            continue;
+        const float u = float((x - r.rect.x0) / (r.rect.x1 - r.rect.x0));
+        const float v = float((y - r.rect.y0) / (r.rect.y1 - r.rect.y0));
+        const uint8_t* d = flous ? mask.rustinesFloues[i].data() : r.weights.data();
+        const float s = rasterBilineaire(d, r.width, r.height, u, v, table);
+        best = couvert ? std::max(best, s) : s;
+        couvert = true;
+    }
+    if (couvert) return best;
+    if (!grille) return 0;
+    const uint8_t* d = flous ? mask.weightsFlous.data() : mask.weights.data();
+    return rasterBilineaire(d, mask.width, mask.height, x, y, table);
+}
+
+RasterEchantillonneur::RasterEchantillonneur(const RasterMaskData& mask) : mask_(&mask) {
+    grille_ = rasterGrilleValide(mask.width, mask.height, mask.weights.size());
+    const double b = mask.bord;
+    if (mask.rustines.empty() && b == 0) {
+        simple_ = true;
+        return;
+    }
+    if (std::isfinite(b)) {
+        const double e = b < -100 ? -1.0 : (b > 100 ? 1.0 : b / 100);
+        if (e > 0) {
+            flous_ = rasterMaskFlouPret(mask);
+        } else if (e < 0) {
+            const float* t = rasterTableContraste(e);
+            contraste_.assign(t, t + 256);
+            table_ = contraste_.data();
+        }
+    }
+    simple_ = mask.rustines.empty() && table_ == nullptr;
+}
+
+float RasterEchantillonneur::operator()(float x, float y) const {
+    const RasterMaskData& m = *mask_;
+    if (simple_) {
+        if (!grille_) return 0.0f;
+        return rasterBilineaire(flous_ ? m.weightsFlous.data() : m.weights.data(), m.width, m.height, x, y, nullptr);
+    }
+    const size_t count = std::min(m.rustines.size(), size_t(kRasterMaxRustines));
+    bool couvert = false;
+    float best = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const RasterRustine& r = m.rustines[i];
+        if (!(r.rect.x0 <= x && x < r.rect.x1 && r.rect.y0 <= y && y < r.rect.y1) || !rasterRustineValide(r))
+            continue;
+        const float u = float((x - r.rect.x0) / (r.rect.x1 - r.rect.x0));
+        const float v = float((y - r.rect.y0) / (r.rect.y1 - r.rect.y0));
+        const uint8_t* d = flous_ ? m.rustinesFloues[i].data() : r.weights.data();
+        const float s = rasterBilineaire(d, r.width, r.height, u, v, table_);
+        best = couvert ? std::max(best, s) : s;
+        couvert = true;
+    }
+    if (couvert) return best;
+    if (!grille_) return 0;
+    return rasterBilineaire(flous_ ? m.weightsFlous.data() : m.weights.data(), m.width, m.height, x, y, table_);
+}
+
+namespace rm_ligne {
+
+// Four-float lanes for the row sampler, each doing the scalar steps.
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+
+inline F4 splat(float v) { return F4{v, v, v, v}; }
+
+inline F4 blend(I4 m, F4 a, F4 b) {
+    return reinterpret_cast<F4>((m & reinterpret_cast<I4>(a)) | (~m & reinterpret_cast<I4>(b)));
+}
+
+}  // namespace rm_ligne
+
+void RasterEchantillonneur::ligne(int x0, int n, int width, float y, float* out) const {
+    const RasterMaskData& m = *mask_;
+    if (!simple_) {
+        for (int j = 0; j < n; ++j) out[j] = (*this)((float(x0 + j) + 0.5f) / float(width), y);
+        return;
+    }
+    if (!grille_) {
+        std::fill(out, out + std::max(n, 0), 0.0f);
+        return;
+    }
+    // rasterBilineaire without a table, its steps in the same order.
+    const uint8_t* d = flous_ ? m.weightsFlous.data() : m.weights.data();
+    const int w = m.width, h = m.height;
+    const float gy = y * float(h) - 0.5f;
+    const float fy = gy > 0.0f ? (gy < float(h - 1) ? gy : float(h - 1)) : 0.0f;
+    const int iy = int(fy), iy1 = std::min(iy + 1, h - 1);
+    const float ty = fy - float(iy);
+    const uint8_t* r0 = d + size_t(iy) * size_t(w);
+    const uint8_t* r1 = d + size_t(iy1) * size_t(w);
+    const float fw = float(w), fwidth = float(width), dernier = float(w - 1);
+    int j = 0;
+    {
+        // Four lanes, each the scalar steps below (a NaN position reads the
+        // first byte there too).
+        using F4 = rm_ligne::F4;
+        using I4 = rm_ligne::I4;
+        using rm_ligne::blend;
+        using rm_ligne::splat;
+        const F4 zero = splat(0.0f), fin = splat(dernier);
+        const I4 dernierI = {w - 1, w - 1, w - 1, w - 1}, un = {1, 1, 1, 1};
+        for (; j + 4 <= n; j += 4) {
+            const I4 xi = I4{x0 + j, x0 + j + 1, x0 + j + 2, x0 + j + 3};
+            const F4 x = (__builtin_convertvector(xi, F4) + splat(0.5f)) / splat(fwidth);
+            const F4 gx = x * splat(fw) - splat(0.5f);
+            const F4 fx = blend(gx > zero, blend(gx < fin, gx, fin), zero);
+            const I4 ix = __builtin_convertvector(fx, I4);
+            const I4 suivant = ix + un;
+            const I4 ix1 = suivant < dernierI ? suivant : dernierI;
+            F4 a, bb, c, e;
+            for (int k = 0; k < 4; ++k) {
+                a[k] = r0[ix[k]], bb[k] = r0[ix1[k]], c[k] = r1[ix[k]], e[k] = r1[ix1[k]];
+            }
+            const F4 tx = fx - __builtin_convertvector(ix, F4);
+            const F4 top = a + tx * (bb - a);
+            const F4 bottom = c + tx * (e - c);
+            const F4 v = (top + splat(ty) * (bottom - top)) * splat(0.003921569f);
+            std::memcpy(out + j, &v, sizeof v);
+        }
+    }
+    for (; j < n; ++j) {
+        const float x = (float(x0 + j) + 0.5f) / fwidth;
+        const float gx = x * fw - 0.5f;
+        const float fx = gx > 0.0f ? (gx < dernier ? gx : dernier) : 0.0f;
+        const int ix = int(fx);
+        const int ix1 = std::min(ix + 1, w - 1);
+        const float a = r0[ix], b = r0[ix1], c = r1[ix], e = r1[ix1];
+        const float tx = fx - float(ix);
+        const float top = a + tx * (b - a);
+        const float bottom = c + tx * (e - c);
+        out[j] = (top + ty * (bottom - top)) * 0.003921569f;
+    }
+}
+
+float combineMaskWeight(float a, float b, RasterCombineOp op) {
+    a = std::clamp(a, 0.0f, 1.0f);
+    b = std::clamp(b, 0.0f, 1.0f);
+    float r = a;
+    switch (op) {
+        case RasterCombineOp::Union: r = std::max(a, b); break;
+        case RasterCombineOp::Subtract: r = a * (1 - b); break;
+        case RasterCombineOp::Intersect: r = a * b; break;
+    }
+    return std::clamp(r, 0.0f, 1.0f);
+}
+
+}  // namespace vantorel::engine::ops

@@ -1,0 +1,56 @@
+#pragma once
+// Dehaze: removes atmospheric haze (positive amounts) or adds it (negative).
+// A global form subtracts one veil level and re-stretches the tones; a local
+// form follows a dark-channel haze model with a transmission that varies over
+// the picture. The veil level and the air light are cached by image content
+// (8 entries each, least recently used replaced), so repeated renders of one
+// picture pay only the pixel pass.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/compute/image_f32.h"
+#include "engine/compute/render_types.h"
+
+namespace vantorel::engine::ops {
+
+// Global form. amount -100..100 (0, infinite or NaN: the image stays bit for
+// bit); luma: the working space's weights; keepHeadroom keeps values above 1
+// (exact power there) instead of capping at 1; veilFromProxy estimates the
+// veil on a reduced copy; densityHaze gives dense (bright dark-channel)
+// pixels more of the added haze. Row-parallel; any thread.
+void applyDehaze(ImageF32& image, double amount, const LumaCoeffs& luma, bool keepHeadroom, bool veilFromProxy,
+                 bool densityHaze);
+
+// Local form. Non-finite samples become 1 (+inf) or 0 (-inf, NaN) first.
+// airLight: a positive finite value, else estimated; size < 1: the longer
+// image side (the dark channel is blurred at 2 % of it). Row-parallel; any
+// thread.
+void applyDehazeLocal(ImageF32& image, double amount, bool keepHeadroom, float airLight, int size);
+
+// The veil level, 0..0.6: the 20th percentile of the row minima of
+// min(R, G, B), on a reduced copy of at most 256 pixels a side when
+// veilFromProxy. 0 for an empty image. Cached; any thread.
+float estimateDehazeVeil(const ImageF32& image, bool veilFromProxy);
+// The air light, 0.05..1: the 99.5th percentile of the blurred dark channel
+// of a reduced copy. 1 for an empty image. Cached; any thread.
+float estimateDehazeAirLight(const ImageF32& image);
+// Blur radius of the dark channel for an image side: max(0.02 size, 1).
+float sigmaCanalSombre(int size);
+// Estimates computed (cache misses) since start.
+uint64_t dehazeVeilComputeCount();
+uint64_t dehazeAirComputeCount();
+
+namespace detail {
+// The content fingerprint of the caches: the size and at most 256 x 256
+// sampled pixels, mixed from `seed`.
+uint64_t dehazeEmpreinte(const ImageF32& image, uint64_t seed);
+// The level of the reduced copy: the smallest L with both sides shifted by L
+// at most 256, or a side that would vanish at L + 1.
+int dehazeNiveauProxy(int width, int height);
+ImageF32 proxyDyadique(const ImageF32& image, int level);
+// The three-box Gaussian approximation of a plane, in place.
+void flouGaussienPlan(std::vector<float>& plane, int width, int height, float sigma);
+}  // namespace detail
+
+}  // namespace vantorel::engine::ops

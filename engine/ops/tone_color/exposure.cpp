@@ -1,0 +1,43 @@
+#include "engine/ops/tone_color/exposure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "engine/ops/point_support.h"
+
+namespace vantorel::engine::ops {
+
+namespace {
+
+void exposurePureSpan(float* p, std::size_t n, float gain) {
+    for (std::size_t i = 0; i < n; ++i) p[i] *= gain;
+}
+
+// The shoulder 0.85 + 0.25 (1 - e^(-4 (v - 0.85))) has slope 1 at the knee
+// and tends to 1.1; the clamp cuts it at 1 (v = 0.85 + ln(2.5) / 4).
+void exposureShoulderSpan(float* p, std::size_t n, float gain) {
+    for (std::size_t i = 0; i < n; ++i) {
+        float v = p[i] * gain;
+        if (v > 0.85f) v = 0.85f + 0.25f * (1.0f - std::exp(-4.0f * (v - 0.85f)));
+        p[i] = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    }
+}
+
+}  // namespace
+
+void applyExposure(ImageF32& image, double ev, bool pureGain) {
+    if (ev == 0.0 || !std::isfinite(ev)) return;
+    const float gain = std::exp2(static_cast<float>(std::clamp(ev, -5.0, 5.0)));
+    if (ComputeResidency* r = point::residencyFor(image)) {
+        if (r->exposureStage(compute::ExposureStageParams{gain, pureGain})) return;
+    }
+    point::forEachSpan(image, [&](float* p, std::size_t n) {
+        if (pureGain)
+            exposurePureSpan(p, n, gain);
+        else
+            exposureShoulderSpan(p, n, gain);
+    });
+}
+
+}  // namespace vantorel::engine::ops

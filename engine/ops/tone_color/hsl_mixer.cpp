@@ -1,0 +1,197 @@
+#include "engine/ops/tone_color/hsl_mixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "engine/ops/point_hsl.h"
+#include "engine/compute/point_simd.h"
+#include "engine/compute/kernel_clones.h"
+#include "engine/ops/point_support.h"
+
+namespace vantorel::engine::ops {
+
+namespace {
+
+constexpr float kHslCentres[8] = {0.0f, 30.0f, 60.0f, 120.0f, 180.0f, 240.0f, 285.0f, 315.0f};
+
+// fmod(x, 360) moved into [0, 360) by adding 360 when negative; the fast
+// paths give the same floats (x - 360 is exact for x in [360, 720)).
+inline float hslWrapDegrees(float x) {
+    float r;
+    if (x >= 0.0f && x < 360.0f)
+        r = x;
+    else if (x >= 360.0f && x < 720.0f)
+        r = x - 360.0f;
+    else
+        r = std::fmod(x, 360.0f);
+    if (r < 0.0f) r += 360.0f;
+    return r;
+}
+
+// Band pair and smoothstep weight of a hue already wrapped to [0, 360].
+struct HslBandPos {
+    int i;
+    int j;
+    float u;
+};
+
+inline HslBandPos hslBandPosition(float h) {
+    HslBandPos pos{0, 1, 0.0f};
+    float t;
+    if (h >= 315.0f) {
+        pos.i = 7;
+        pos.j = 0;
+        t = (h - 315.0f) / 45.0f;
+    } else {
+        int i = 0;
+        for (int k = 1; k < 7; ++k)
+            if (h >= kHslCentres[k]) i = k;
+        pos.i = i;
+        pos.j = i + 1;
+        t = (h - kHslCentres[i]) / (kHslCentres[i + 1] - kHslCentres[i]);
+    }
+    pos.u = t * t * (3.0f - 2.0f * t);
+    return pos;
+}
+
+inline float hslBandAt(const float* a, const HslBandPos& pos) { return (1.0f - pos.u) * a[pos.i] + pos.u * a[pos.j]; }
+
+struct HslArrays {
+    float hue[8];
+    float sat[8];
+    float lum[8];
+};
+
+inline float hslClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// The end of each band's interval: the next centre, 360 after magenta.
+constexpr float kHslNextCentres[8] = {30.0f, 60.0f, 120.0f, 180.0f, 240.0f, 285.0f, 315.0f, 360.0f};
+
+// Four pixels of the mixer, lane for lane the scalar steps: a pixel that the
+// scalar code leaves alone keeps its lanes through the final select.
+void hslMixer4(float* px, const HslArrays& a) {
+    using simd::blend;
+    using simd::F4;
+    using simd::I4;
+    using simd::splat;
+    namespace v = point::simd4;
+    F4 r, g, b;
+    v::loadPixels(px, r, g, b);
+    const F4 chroma = v::maxOf(r, v::maxOf(g, b)) - v::minOf(r, v::minOf(g, b));
+    F4 h, s, l;
+    v::rgbToHsl(r, g, b, h, s, l);
+    const F4 g0 = v::minOf(chroma / splat(0.08f), splat(1.0f));
+    const F4 w = g0 * g0 * (splat(3.0f) - splat(2.0f) * g0);
+
+    // Band pair and smoothstep weight (hslBandPosition on the wrapped hue).
+    const F4 hw = F4{hslWrapDegrees(h[0]), hslWrapDegrees(h[1]), hslWrapDegrees(h[2]), hslWrapDegrees(h[3])};
+    I4 idx = I4{0, 0, 0, 0};
+    for (int k = 1; k < 7; ++k) idx -= hw >= splat(kHslCentres[k]);
+    idx = reinterpret_cast<I4>(blend(hw >= splat(315.0f), reinterpret_cast<F4>(I4{7, 7, 7, 7}), reinterpret_cast<F4>(idx)));
+    F4 lo, hi, bh0, bh1, bs0, bs1, bl0, bl1;
+    for (int j = 0; j < 4; ++j) {
+        const int i = idx[j], n = (i + 1) & 7;
+        lo[j] = kHslCentres[i];
+        hi[j] = kHslNextCentres[i];
+        bh0[j] = a.hue[i], bh1[j] = a.hue[n];
+        bs0[j] = a.sat[i], bs1[j] = a.sat[n];
+        bl0[j] = a.lum[i], bl1[j] = a.lum[n];
+    }
+    const F4 t = (hw - lo) / (hi - lo);
+    const F4 u = t * t * (splat(3.0f) - splat(2.0f) * t);
+    const F4 ru = splat(1.0f) - u;
+    const F4 dh = w * (ru * bh0 + u * bh1);
+    const F4 ds = w * (ru * bs0 + u * bs1);
+    const F4 dl = w * (ru * bl0 + u * bl1);
+    const F4 zero = splat(0.0f);
+    const I4 keep = (chroma < splat(1e-4f)) | ((dh == zero) & (ds == zero) & (dl == zero));
+    if (keep[0] & keep[1] & keep[2] & keep[3]) return;
+
+    const F4 turned = h + splat(30.0f) * dh;
+    const F4 h2 = F4{hslWrapDegrees(turned[0]), hslWrapDegrees(turned[1]), hslWrapDegrees(turned[2]),
+                     hslWrapDegrees(turned[3])};
+    const F4 k = splat(0.9f) * dl;
+    const F4 s2 = v::clamp01(s * (splat(1.0f) + ds));
+    const F4 l2 = v::clamp01((splat(1.0f) + k) * l / (splat(1.0f) + k * l));
+    F4 nr, ng, nb;
+    v::hslToRgb(h2, s2, l2, nr, ng, nb);
+    v::storePixels(px, blend(keep, r, v::clamp01(nr)), blend(keep, g, v::clamp01(ng)), blend(keep, b, v::clamp01(nb)));
+}
+
+void hslMixerSpan(float* p, std::size_t n, const HslArrays& a) {
+    const std::size_t pixels = n / 3;
+    std::size_t i = 0;
+    for (; i + 4 <= pixels; i += 4) hslMixer4(p + 3 * i, a);
+    if (i < pixels) {
+        float tail[12] = {};
+        std::copy(p + 3 * i, p + 3 * pixels, tail);
+        hslMixer4(tail, a);
+        std::copy(tail, tail + 3 * (pixels - i), p + 3 * i);
+    }
+}
+
+ARL_KERNEL_CLONES
+void hslBwSpan(float* p, std::size_t n, const float* weights, bool allZero) {
+    for (std::size_t i = 0; i + 3 <= n; i += 3) {
+        float* px = p + i;
+        float y = std::fma(px[2], 0.0722f, std::fma(px[0], 0.2126f, px[1] * 0.7152f));
+        if (!allZero) {
+            const float mx = std::max(px[0], std::max(px[1], px[2]));
+            const float mn = std::min(px[0], std::min(px[1], px[2]));
+            const float chroma = mx - mn;
+            if (chroma > 1e-4f) {
+                float hsl[3];
+                point::rgbToHslInline(px, hsl);
+                const float w = hslBandAt(weights, hslBandPosition(hslWrapDegrees(hsl[0])));
+                y = y + 0.6f * w * chroma;
+            }
+        }
+        px[0] = px[1] = px[2] = hslClamp01(y);
+    }
+}
+
+}  // namespace
+
+float hslBandValue(const std::array<float, 8>& bands, float hueDegrees) {
+    return hslBandAt(bands.data(), hslBandPosition(hslWrapDegrees(hueDegrees)));
+}
+
+void applyHslMixer(ImageF32& image, const std::array<HslBand, 8>& bands) {
+    HslArrays a{};
+    bool any = false;
+    for (std::size_t b = 0; b < 8; ++b) {
+        a.hue[b] = point::slider(bands[b].hue);
+        a.sat[b] = point::slider(bands[b].sat);
+        a.lum[b] = point::slider(bands[b].lum);
+        any = any || a.hue[b] != 0.0f || a.sat[b] != 0.0f || a.lum[b] != 0.0f;
+    }
+    if (!any) return;
+    if (ComputeResidency* r = point::residencyFor(image)) {
+        compute::HslMixStageParams gp;
+        std::copy(a.hue, a.hue + 8, gp.hue);
+        std::copy(a.sat, a.sat + 8, gp.sat);
+        std::copy(a.lum, a.lum + 8, gp.lum);
+        if (r->hslMixStage(gp)) return;
+    }
+    point::forEachSpan(image, [&](float* p, std::size_t n) { hslMixerSpan(p, n, a); });
+}
+
+void applyBwMix(ImageF32& image, const std::array<double, 8>& weights) {
+    if (image.height <= 0) return;
+    float w[8];
+    bool allZero = true;
+    for (std::size_t b = 0; b < 8; ++b) {
+        w[b] = point::slider(weights[b]);
+        allZero = allZero && w[b] == 0.0f;
+    }
+    if (ComputeResidency* r = point::residencyFor(image)) {
+        compute::BwMixStageParams gp;
+        std::copy(w, w + 8, gp.adj);
+        gp.flat = allZero;
+        if (r->bwMixStage(gp)) return;
+    }
+    point::forEachSpan(image, [&](float* p, std::size_t n) { hslBwSpan(p, n, w, allZero); });
+}
+
+}  // namespace vantorel::engine::ops

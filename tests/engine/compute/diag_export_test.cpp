@@ -1,0 +1,74 @@
+#include "engine/compute/diag_export.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vantorel::diag {
+namespace {
+
+std::vector<std::string> linesOf(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(DiagExportDeathTest, StageTimerWritesOneLinePerStageForTheCurrentPhoto) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Named after the test process: the child that runs the statement is
+    // started by it, so it finds the name through getppid.
+    auto logPath = [](pid_t testProcess) {
+        return testing::TempDir() + "diag-export-" + std::to_string(testProcess) + ".log";
+    };
+    const std::string path = logPath(getpid());
+    std::remove(path.c_str());
+    EXPECT_EXIT(
+        {
+            const std::string path = logPath(getppid());
+            setenv("ARL_DIAG_EXPORT", "1", 1);
+            setenv("ARL_DIAG_EXPORT_FICHIER", path.c_str(), 1);
+            {
+                ChronoEtape none("sans_photo");  // no photo yet: never runs
+            }
+            detail::photoCourante() = "IMG_0001.CR3";
+            ChronoEtape chrono("moteur.essai");
+            engine::finChronometrage(chrono);
+            engine::finChronometrage(chrono);  // ends once
+            tracerExport("valeur=%d", 42);
+            detail::photoCourante().clear();
+            tracerExport("perdu");
+            std::exit(exportActif() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    const auto lines = linesOf(path);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex(R"(\[diag-export\] t=[0-9]+\.[0-9] fil=1 photo=IMG_0001\.CR3 etage=moteur\.essai ms=[0-9]+\.[0-9] cpu_ms=-?[0-9]+)")))
+        << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\[diag-export\] t=[0-9.]+ fil=1 photo=IMG_0001\.CR3 valeur=42)")))
+        << lines[1];
+    std::remove(path.c_str());
+}
+
+TEST(DiagExportDeathTest, OnlyTheExactTextOneSwitchesItOn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* value : {"0", "11", "1 ", "oui", ""}) {
+        SCOPED_TRACE(value);
+        EXPECT_EXIT(
+            {
+                setenv("ARL_DIAG_EXPORT", value, 1);
+                std::exit(exportActif() ? 1 : 0);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
+
+}  // namespace
+}  // namespace vantorel::diag

@@ -1,0 +1,523 @@
+#include "engine/ops/camera/camera_rendering_stages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "engine/compute/row_pool.h"
+#include "engine/ops/tone_color/tone.h"
+#include "engine/ops/tone_color/vibrance.h"
+
+namespace vantorel::engine::ops {
+namespace {
+
+using Mat = std::array<double, 9>;
+
+constexpr Mat kIdentiteEtapes = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+// A state that changes nothing by itself: identity matrices, no tables, no
+// finishing.
+Etat etatNeutre() {
+    Etat e;
+    e.matrix = kIdentiteEtapes;
+    e.entree = kIdentiteEtapes;
+    e.matrixInverse = kIdentiteEtapes;
+    e.contraste = 0;
+    e.vibrance = 0;
+    for (int i = 0; i < 32; ++i) e.tone.noeuds[i] = {(i + 1) / 32.0, (i + 1) / 32.0};
+    return e;
+}
+
+boitier::Table tableTeintes() {
+    boitier::Table t;
+    t.hue_divisions = 6;
+    t.sat_divisions = 3;
+    t.val_divisions = 2;
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 3; ++j) t.data.push_back({4.0 * i - 10, 0.9 + 0.05 * j + 0.02 * k, 1.0 - 0.03 * i});
+    return t;
+}
+
+// Exports table whose node at axis value v holds 0.8 v, 0.7 v + 0.05, 0.9 v.
+std::shared_ptr<const GrilleBoitier> grilleExports() {
+    auto g = std::make_shared<GrilleBoitier>();
+    g->donnees.resize(GrilleBoitier::kEntrees * 3);
+    const auto axe = [](int n) { return std::pow(n * std::cbrt(4.0) / 48.0, 3.0); };
+    for (int i = 0; i < 49; ++i)
+        for (int j = 0; j < 49; ++j)
+            for (int k = 0; k < 49; ++k) {
+                float* e = g->donnees.data() + (static_cast<std::size_t>(i * 49 + j) * 49 + k) * 3;
+                e[0] = static_cast<float>(0.8 * axe(i));
+                e[1] = static_cast<float>(0.7 * axe(j) + 0.05);
+                e[2] = static_cast<float>(0.9 * axe(k));
+            }
+    return g;
+}
+
+// Residual table on sRGB-encoded axes: node (i, j, k) holds a slightly
+// cross-mixed colour.
+std::shared_ptr<const GrilleBoitier> grilleResiduelle() {
+    auto g = std::make_shared<GrilleBoitier>();
+    g->donnees.resize(GrilleBoitier::kEntrees * 3);
+    for (int i = 0; i < 49; ++i)
+        for (int j = 0; j < 49; ++j)
+            for (int k = 0; k < 49; ++k) {
+                float* e = g->donnees.data() + (static_cast<std::size_t>(i * 49 + j) * 49 + k) * 3;
+                const double r = i / 48.0, v = j / 48.0, b = k / 48.0;
+                e[0] = static_cast<float>(0.9 * r + 0.1 * v);
+                e[1] = static_cast<float>(0.95 * v + 0.05 * b);
+                e[2] = static_cast<float>(0.85 * b + 0.1 * r);
+            }
+    return g;
+}
+
+ImageF32 image(int w, int h, float bas = -0.05f, float haut = 1.3f) {
+    ImageF32 im(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float* p = im.row(y) + 3 * x;
+            const float fx = w > 1 ? static_cast<float>(x) / (w - 1) : 0.5f;
+            const float fy = h > 1 ? static_cast<float>(y) / (h - 1) : 0.5f;
+            p[0] = bas + (haut - bas) * fx;
+            p[1] = bas + (haut - bas) * (0.3f + 0.7f * fy) * (1 - 0.5f * fx);
+            p[2] = bas + (haut - bas) * (1 - fy) * 0.8f;
+        }
+    return im;
+}
+
+bool identiques(const ImageF32& a, const ImageF32& b) {
+    return a.width == b.width && a.height == b.height &&
+           std::memcmp(a.data.data(), b.data.data(), a.data.size() * sizeof(float)) == 0;
+}
+
+// The float a double result is stored as, with one float step of slack for
+// results that the stage reaches through an equal formula in another order.
+void attendreFloat(float obtenu, double attendu, const char* quoi) {
+    const float f = static_cast<float>(attendu);
+    if (std::isnan(attendu)) {
+        EXPECT_TRUE(std::isnan(obtenu)) << quoi;
+        return;
+    }
+    EXPECT_LE(std::fabs(obtenu - f), std::fabs(std::nextafter(f, 2 * f + 1) - f)) << quoi << " attendu " << attendu;
+}
+
+Rvb fois(const Mat& m, const Rvb& v) {
+    return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
+            m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
+}
+
+TEST(CameraRenderingStages, CropFrames) {
+    struct Cas {
+        int w, h;
+        std::array<double, 4> cadre;
+        int x0, y0, x1, y1;  // kept rectangle
+    };
+    const Cas cas[] = {
+        {8, 10, {0, 0, 1, 1}, 0, 0, 8, 10},
+        {400, 2, {0.001, 0, 1, 1}, 0, 0, 400, 2},          // rounds to the whole image
+        {8, 10, {0.25, 0.1, 0.75, 0.9}, 2, 1, 6, 9},
+        {4, 4, {0.125, 0.375, 0.875, 1}, 1, 2, 4, 4},      // halves round away from zero
+        {8, 10, {0.5, 0.2, 0.5, 0.8}, 0, 0, 8, 10},        // empty frame: uncropped
+        {8, 10, {0.7, 0.2, 0.3, 0.8}, 0, 0, 8, 10},        // reversed frame: uncropped
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << c.cadre[0] << "," << c.cadre[1] << ","
+                                        << c.cadre[2] << "," << c.cadre[3]);
+        Etat e = etatNeutre();
+        e.crop = c.cadre;
+        const ImageF32 avant = image(c.w, c.h, 0.1f, 0.9f);
+        ImageF32 im = avant;
+        const float* tampon = im.data.data();
+        appliquerCouleurBoitier(im, e);
+        ASSERT_EQ(im.width, c.x1 - c.x0);
+        ASSERT_EQ(im.height, c.y1 - c.y0);
+        if (im.width == c.w && im.height == c.h) {
+            EXPECT_EQ(im.data.data(), tampon);  // not reallocated
+        }
+        for (int y = 0; y < im.height; ++y)
+            EXPECT_EQ(0, std::memcmp(im.row(y), avant.row(y + c.y0) + 3 * c.x0, sizeof(float) * 3 * im.width));
+    }
+}
+
+TEST(CameraRenderingStages, ColourMatricesAndHueTable) {
+    Etat e = etatNeutre();
+    e.matrix = {1.2, -0.1, -0.1, 0.05, 0.9, 0.05, 0.0, -0.2, 1.2};
+    e.entree = {0.6, 0.3, 0.1, 0.2, 0.7, 0.1, 0.1, 0.1, 0.8};
+    e.hueSat = tableTeintes();
+    struct Cas {
+        const char* nom;
+        bool exports;
+    };
+    for (const Cas& c : {Cas{"table", false}, Cas{"exports: no table", true}}) {
+        SCOPED_TRACE(c.nom);
+        if (c.exports) e.calibration = grilleExports();
+        const ImageF32 avant = image(7, 3);
+        ImageF32 im = avant;
+        appliquerCouleurBoitier(im, e);
+        for (std::size_t i = 0; i < avant.data.size(); i += 3) {
+            // Entree first, then the camera matrix.
+            Rvb v = fois(e.matrix, fois(e.entree, {avant.data[i], avant.data[i + 1], avant.data[i + 2]}));
+            if (!c.exports) v = boitier::teinte(v, e.hueSat);
+            for (int k = 0; k < 3; ++k) attendreFloat(im.data[i + k], v[k], "couleur");
+        }
+    }
+}
+
+// The tone step of the exports table for given highlight amounts (b: the
+// desaturation, cp: the power-shoulder blend).
+Rvb tonExports(const Etat& e, const Rvb& p, double b, double cp) {
+    const Rvb t = fois(e.matrixInverse, p);
+    const double v = std::max({t[0], t[1], t[2]});
+    if (v <= 1) return interpolerGrilleExports(*e.calibration, t);
+    const Rvb l = interpolerGrilleExports(*e.calibration, {t[0] / v, t[1] / v, t[2] / v});
+    Rvb q = etirerAvecEpaule(l, v);
+    const Rvb qp = etirerAvecEpaulePuissance(l, v);
+    for (int i = 0; i < 3; ++i) q[i] += cp * (qp[i] - q[i]);
+    const double s = std::clamp(((v - std::min({t[0], t[1], t[2]})) / v - 0.04) / 0.11, 0.0, 1.0);
+    const double d = (1 - s * s * (3 - 2 * s)) * b * std::min(std::log2(v), 1.0);
+    const double y = 0.2627 * q[0] + 0.678 * q[1] + 0.0593 * q[2];
+    if (d > 0)
+        for (double& x : q) x += d * (y - x);
+    return q;
+}
+
+TEST(CameraRenderingStages, ToneHighlightAmountsFollowExposure) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Cas {
+        const char* nom;
+        double ev;
+        bool epaule, desaturer;
+        double b, cp;  // expected amounts
+    };
+    const Cas cas[] = {
+        {"ev 0", 0, true, true, 0, 0},
+        {"ev -1", -1, true, true, 0, 0},
+        {"ev NaN", nan, true, true, 0, 0},
+        {"ev inf", std::numeric_limits<double>::infinity(), true, true, 0, 0},
+        {"ev 0.5", 0.5, true, true, 0.5, 0.5},
+        {"ev 1", 1, true, true, 1, 1},
+        {"ev 3", 3, true, true, 1, 1},
+        {"ev 4", 4, true, true, 0.5, 0.5},
+        {"ev 5", 5, true, true, 0, 0},
+        {"ev 2, no power shoulder", 2, false, true, 1, 0},
+        {"ev 2, no desaturation", 2, true, false, 0, 0},
+    };
+    Etat e = etatNeutre();
+    e.matrixInverse = {1.1, -0.05, -0.05, -0.02, 1.04, -0.02, 0, -0.1, 1.1};
+    e.calibration = grilleExports();
+    e.equilibreRouges = 0.3;
+    e.equilibreVerts = -0.2;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        e.calibrationFlag = c.epaule;
+        e.notIlce7rm3 = c.desaturer;
+        // Bright weakly saturated highlights, saturated ones and mid-tones.
+        const ImageF32 avant = image(9, 4, 0.2f, 2.6f);
+        ImageF32 im = avant;
+        appliquerTonBoitier(im, e, c.ev);
+        for (std::size_t i = 0; i < avant.data.size(); i += 3) {
+            const Rvb q = boitier::equilibrerRougeVert(
+                tonExports(e, {avant.data[i], avant.data[i + 1], avant.data[i + 2]}, c.b, c.cp), 0.3, -0.2);
+            for (int k = 0; k < 3; ++k) attendreFloat(im.data[i + k], q[k], "ton");
+        }
+    }
+}
+
+TEST(CameraRenderingStages, ToneWithoutExportsIsTheCameraCurve) {
+    Etat e = etatNeutre();
+    for (int i = 0; i < 32; ++i) {
+        const double x = std::pow((i + 1) / 32.0, 2.0) * 2;
+        e.tone.noeuds[i] = {x, std::min(std::sqrt(x / 2), 1.0)};
+    }
+    e.tone.chroma = {1, 1.1, 1.2, 1.1, 1, 0.9, 0.8, 0.7};
+    e.notIlce7rm3 = true;  // has no effect without the exports table
+    const ImageF32 avant = image(11, 2, -0.1f, 3.0f);
+    ImageF32 im = avant;
+    appliquerTonBoitier(im, e, 2.0);
+    for (std::size_t i = 0; i < avant.data.size(); i += 3) {
+        const Rvb q = evaluerCourbeBoitier(e.tone, {avant.data[i], avant.data[i + 1], avant.data[i + 2]});
+        for (int k = 0; k < 3; ++k) attendreFloat(im.data[i + k], q[k], "courbe");
+    }
+}
+
+TEST(CameraRenderingStages, DisplayGamutCompression) {
+    struct Cas {
+        const char* nom;
+        Rvb p;
+    };
+    const Cas cas[] = {
+        {"grey", {0.5, 0.5, 0.5}},
+        {"saturated green (negative red)", {0.05, 0.6, 0.05}},
+        {"deep blue", {0.0, 0.0, 0.7}},
+        {"bright red (above 1)", {0.9, 0.1, 0.05}},
+        {"in gamut", {0.3, 0.35, 0.25}},
+    };
+    const Mat m = {1.660491f,     -0.5876411f, -0.07284986f, -0.12455048f, 1.1328999f,
+                   -0.008349423f, -0.018150764f, -0.1005789f, 1.1187297f};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ImageF32 im(1, 1);
+        for (int k = 0; k < 3; ++k) im.data[k] = static_cast<float>(c.p[k]);
+        versAffichageBoitier(im);
+        const Rvb s = fois(m, {static_cast<float>(c.p[0]), static_cast<float>(c.p[1]), static_cast<float>(c.p[2])});
+        const double lum = std::clamp(0.2126 * s[0] + 0.7152 * s[1] + 0.0722 * s[2], 0.0, 1.0);
+        const double mn = std::min({s[0], s[1], s[2]}), mx = std::max({s[0], s[1], s[2]});
+        if (mn >= 0 && mx <= 1) {
+            for (int k = 0; k < 3; ++k) attendreFloat(im.data[k], s[k], "in gamut");
+        } else {
+            const float lo = std::min({im.data[0], im.data[1], im.data[2]});
+            const float hi = std::max({im.data[0], im.data[1], im.data[2]});
+            EXPECT_GE(lo, -1e-7f);
+            EXPECT_LE(hi, 1 + 1e-7f);
+            EXPECT_TRUE(std::fabs(lo) < 1e-7f || std::fabs(hi - 1) < 1e-7f);  // just far enough
+            EXPECT_NEAR(0.2126 * im.data[0] + 0.7152 * im.data[1] + 0.0722 * im.data[2], lum, 1e-6);
+        }
+    }
+    ImageF32 gris(1, 1);
+    gris.data = {0.5f, 0.5f, 0.5f};
+    versAffichageBoitier(gris);
+    for (float v : gris.data) EXPECT_NEAR(v, 0.5f, 1e-6f);
+}
+
+double gainLitteral(double v, double g) {
+    return encoderSrgbBoitier(std::clamp(decoderSrgbBoitier(std::max(v, 0.0)) * g, 0.0, 1.0));
+}
+
+TEST(CameraRenderingStages, FinishingGainsAndNeutrality) {
+    Etat e = etatNeutre();
+    // Neutral finishing: bit-identical, NaN included.
+    ImageF32 im = image(13, 5, -0.2f, 1.4f);
+    im.data[4] = std::numeric_limits<float>::quiet_NaN();
+    const ImageF32 avant = im;
+    appliquerSoupconBoitier(im, e, CameraProfile{}, true, 0);
+    EXPECT_TRUE(identiques(im, avant));
+
+    // Gains against the formula as written, across every segment boundary.
+    e.gains = {1.3, 0.7, 2.0};
+    ImageF32 rampe(1000, 1);
+    for (int i = 0; i < 1000; ++i)
+        for (int k = 0; k < 3; ++k) rampe.data[3 * i + k] = static_cast<float>(-0.1 + 1.3 * i / 999.0 + 0.0001 * k);
+    rampe.data[0] = std::numeric_limits<float>::quiet_NaN();
+    const ImageF32 source = rampe;
+    appliquerSoupconBoitier(rampe, e, CameraProfile{}, true, 0);
+    for (std::size_t i = 0; i < source.data.size(); ++i)
+        attendreFloat(rampe.data[i], gainLitteral(source.data[i], e.gains[i % 3]), "gain");
+}
+
+TEST(CameraRenderingStages, FinishingToneAttenuatedByExposure) {
+    struct Cas {
+        double ev;
+        bool ilce7cr;
+        double facteur;  // applied to the positive highlights and whites
+    };
+    const Cas cas[] = {{0.5, true, 0.5}, {1, true, 0}, {3, true, 0}, {0, true, 1},
+                       {-1, true, 1},    {0.5, false, 1}};
+    for (const Cas& c : cas) {
+        for (const std::array<double, 2> hb : {std::array<double, 2>{40, 30}, std::array<double, 2>{-40, -30}}) {
+            SCOPED_TRACE(testing::Message() << "ev " << c.ev << " ILCE-7CR " << c.ilce7cr << " " << hb[0]);
+            Etat e = etatNeutre();
+            e.isIlce7cr = c.ilce7cr;
+            e.contraste = 3;
+            e.vibrance = 21;
+            e.saturation = -5;
+            e.hautesLumieres = hb[0];
+            e.blancs = hb[1];
+            ImageF32 im = image(16, 6, 0.0f, 1.0f);
+            ImageF32 attendu = im;
+            appliquerSoupconBoitier(im, e, CameraProfile{}, true, c.ev);
+            const double f = hb[0] > 0 ? c.facteur : 1.0;
+            applyTone(attendu, {3, hb[0] * f, 0, hb[1] * f, 0, false, false, false, false});
+            applyVibranceSaturation(attendu, 21, -5);
+            EXPECT_TRUE(identiques(im, attendu));
+        }
+    }
+}
+
+TEST(CameraRenderingStages, FinishingResidualTable) {
+    Etat e = etatNeutre();
+    e.correction = grilleResiduelle();
+    ImageF32 im = image(10, 3, 0.0f, 1.0f);
+    const ImageF32 avant = im;
+    try {
+        appliquerSoupconBoitier(im, e, CameraProfile{}, false, 0);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& err) {
+        EXPECT_STREQ(err.what(), "Correction résiduelle de banc réservée à la sortie sRGB");
+    }
+    EXPECT_TRUE(identiques(im, avant));
+    appliquerSoupconBoitier(im, e, CameraProfile{}, true, 0);
+    for (std::size_t i = 0; i < avant.data.size(); i += 3) {
+        const Rvb q = interpolerGrilleResiduelle(*e.correction, {avant.data[i], avant.data[i + 1], avant.data[i + 2]});
+        for (int k = 0; k < 3; ++k) attendreFloat(im.data[i + k], q[k], "résiduel");
+    }
+}
+
+TEST(CameraRenderingStages, GainOverrideText) {
+    struct Cas {
+        const char* texte;
+        bool valide;
+    };
+    const Cas cas[] = {
+        {"1.2,1,0.8", true},          {" 1.2 , 1 ,0.8  ", true},    {"0.5,2,1.0\t", true},
+        {"1.2,1", false},             {"1,1,1,1", false},           {"1;1;1", false},
+        {"0.49,1,1", false},          {"1,1,2.01", false},          {"1,1,1x", false},
+        {"1,0,1,1", false},           {"1 ,1, 1.5e0", true},        {"nan,1,1", false},
+        {"inf,1,1", false},           {"1,,1", false},              {"", false},
+    };
+    for (const Cas& c : cas) {
+        std::array<double, 3> g{7, 7, 7};
+        EXPECT_EQ(detail::lireGainsBoitier(c.texte, g), c.valide) << '"' << c.texte << '"';
+        if (!c.valide) {
+            EXPECT_EQ(g, (std::array<double, 3>{7, 7, 7}));
+        }
+    }
+    std::array<double, 3> g{};
+    ASSERT_TRUE(detail::lireGainsBoitier(" 1.25 , 0.75,1 ", g));
+    EXPECT_EQ(g, (std::array<double, 3>{1.25, 0.75, 1}));
+}
+
+TEST(CameraRenderingStages, GainOverrideReplacesProfileGainsAndSpeaksOnce) {
+    const Etat neutre = etatNeutre();
+    Etat remplace = etatNeutre();
+    remplace.gains = {1.25, 1, 0.75};
+    const ImageF32 source = image(6, 4, 0.0f, 1.0f);
+    ImageF32 attendu = source;
+    appliquerSoupconBoitier(attendu, remplace, CameraProfile{}, true, 0);
+
+    testing::internal::CaptureStderr();
+    ::setenv("ARL_GAINS_RVB_BOITIER", "1.25, 1 ,0.75 ", 1);
+    ImageF32 a = source;
+    appliquerSoupconBoitier(a, neutre, CameraProfile{}, true, 0);
+    ::setenv("ARL_GAINS_RVB_BOITIER", "1,1", 1);  // invalid: the state's gains
+    ImageF32 b = source;
+    appliquerSoupconBoitier(b, remplace, CameraProfile{}, true, 0);
+    ::unsetenv("ARL_GAINS_RVB_BOITIER");
+    const std::string sortie = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(identiques(a, attendu));
+    EXPECT_TRUE(identiques(b, attendu));
+    EXPECT_EQ(sortie, "boitier-gains-rvb ARL_GAINS_RVB_BOITIER=1.2500,1.0000,0.7500 remplace les gains du json\n");
+}
+
+TEST(CameraRenderingStages, OutputPrimaries) {
+    const ImageF32 avant = image(9, 3, -0.02f, 1.0f);
+    ImageF32 im = avant;
+    convertirAffichageBoitier(im, PrimairesSortie::Srgb);
+    EXPECT_TRUE(identiques(im, avant));
+    try {
+        convertirAffichageBoitier(im, static_cast<PrimairesSortie>(4));
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& err) {
+        EXPECT_STREQ(err.what(), "Primaires de sortie boîtier inconnues");
+    }
+    EXPECT_TRUE(identiques(im, avant));
+
+    ImageF32 rouge(1, 1);
+    rouge.data = {1, 0, 0};
+    convertirAffichageBoitier(rouge, PrimairesSortie::DisplayP3);
+    for (float v : rouge.data) {
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LE(v, 1.0f);
+    }
+    EXPECT_LT(rouge.data[0], 0.95f);  // inside the wider gamut
+    EXPECT_GT(rouge.data[1], 0.1f);
+
+    // Every target against its matrix composed with BT.709 to BT.2020.
+    const Mat bt2020 = {0.6274039f, 0.32928303f, 0.043313067f, 0.06909729f, 0.9195404f,
+                        0.011362316f, 0.01639144f, 0.088013306f, 0.89559525f};
+    struct Cas {
+        PrimairesSortie p;
+        Mat m;
+    };
+    const Cas cas[] = {
+        {PrimairesSortie::DisplayP3,
+         {1.3435782f, -0.28217968f, -0.06139858f, -0.065297455f, 1.0757879f, -0.010490463f, 0.002821787f,
+          -0.019598495f, 1.0167767f}},
+        {PrimairesSortie::AdobeRgb,
+         {1.1519784f, -0.09750306f, -0.054475337f, -0.12455048f, 1.1328999f, -0.008349423f, -0.022530382f,
+          -0.049806505f, 1.0723369f}},
+        {PrimairesSortie::ProPhoto,
+         {0.8351933f, 0.048865307f, 0.11594144f, 0.054034572f, 0.9289099f, 0.017055532f, -0.002342039f,
+          0.036332153f, 0.9660099f}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(static_cast<int>(c.p));
+        ImageF32 x = avant;
+        convertirAffichageBoitier(x, c.p);
+        for (std::size_t i = 0; i < avant.data.size(); i += 3) {
+            const Rvb lin = {decoderSrgbBoitier(avant.data[i]), decoderSrgbBoitier(avant.data[i + 1]),
+                             decoderSrgbBoitier(avant.data[i + 2])};
+            const Rvb v = fois(c.m, fois(bt2020, lin));
+            for (int k = 0; k < 3; ++k)
+                attendreFloat(x.data[i + k], encoderSrgbBoitier(std::clamp(v[k], 0.0, 1.0)), "primaires");
+        }
+    }
+}
+
+TEST(CameraRenderingStages, UnpreparedTextThrowsBeforeAnyPixelChanges) {
+    const CameraProfile vide;
+    const std::function<void(ImageF32&)> etapes[] = {
+        [&](ImageF32& im) { appliquerCouleurBoitier(im, vide); },
+        [&](ImageF32& im) { appliquerTonBoitier(im, vide, 1); },
+        [&](ImageF32& im) { appliquerSoupconBoitier(im, vide, true, 1); },
+    };
+    for (const auto& etape : etapes) {
+        const ImageF32 avant = image(5, 3);
+        ImageF32 im = avant;
+        try {
+            etape(im);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& err) {
+            EXPECT_STREQ(err.what(), "Rendu v13 sans préparation boîtier");
+        }
+        EXPECT_TRUE(identiques(im, avant));
+    }
+}
+
+TEST(CameraRenderingStages, ParallelRunMatchesRowByRow) {
+    Etat e = etatNeutre();
+    e.matrix = {1.2, -0.1, -0.1, 0.05, 0.9, 0.05, 0.0, -0.2, 1.2};
+    e.hueSat = tableTeintes();
+    e.matrixInverse = {1.1, -0.05, -0.05, -0.02, 1.04, -0.02, 0, -0.1, 1.1};
+    e.notIlce7rm3 = true;
+    e.calibrationFlag = true;
+    e.equilibreRouges = 0.4;
+    e.gains = {1.1, 1, 0.9};
+    e.contraste = 3;
+    e.vibrance = 21;
+    e.correction = grilleResiduelle();
+    Etat exports = e;
+    exports.calibration = grilleExports();
+    const auto etapes = [&](ImageF32& im) {
+        appliquerCouleurBoitier(im, e);
+        appliquerTonBoitier(im, exports, 1.5);
+        versAffichageBoitier(im);
+        for (float& v : im.data) v = static_cast<float>(encoderSrgbBoitier(std::clamp<double>(v, 0, 1)));
+        appliquerSoupconBoitier(im, e, CameraProfile{}, true, 1.5);
+        convertirAffichageBoitier(im, PrimairesSortie::AdobeRgb);
+    };
+    const ImageF32 source = image(48, 37, 0.0f, 2.5f);
+    ImageF32 ensemble = source;
+    RowPool pool(3);
+    {
+        ScopedRowPool portee(pool);
+        etapes(ensemble);
+    }
+    // The tone and vibrance operations read only their own pixel, so rows
+    // processed one by one must give the same bits.
+    for (int y = 0; y < source.height; ++y) {
+        ImageF32 ligne(source.width, 1);
+        std::memcpy(ligne.row(0), source.row(y), sizeof(float) * 3 * source.width);
+        etapes(ligne);
+        ASSERT_EQ(0, std::memcmp(ligne.row(0), ensemble.row(y), sizeof(float) * 3 * source.width)) << "row " << y;
+    }
+}
+
+}  // namespace
+}  // namespace vantorel::engine::ops

@@ -1,0 +1,188 @@
+#include "engine/ops/effects/depth_light.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/engine/support/test_images.h"
+
+namespace vantorel::engine::ops {
+namespace {
+
+// Left half near (0.2), right half far (0.8).
+CarteFlou dlCarteMoities(int w, int h) {
+    CarteFlou c;
+    c.largeur = w;
+    c.hauteur = h;
+    c.profondeurs.resize(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) c.profondeurs[y * w + x] = x < w / 2 ? 0.2f : 0.8f;
+    return c;
+}
+
+TEST(GuidedFilter, WorkGridSizesBoxMeanAndConstantPlanes) {
+    struct Cas {
+        int w, h, f, lw, lh;
+    };
+    for (const Cas& c : {Cas{1024, 10, 1, 1024, 10}, Cas{1025, 10, 2, 513, 5}, Cas{10, 2049, 3, 4, 683}}) {
+        const PlanTravail t = preparerTravail(testimg::gris(c.w, c.h, 0.25f));
+        EXPECT_EQ(t.facteur, c.f);
+        EXPECT_EQ(t.largeur, c.lw);
+        EXPECT_EQ(t.hauteur, c.lh);
+        EXPECT_FLOAT_EQ(t.guide.back(), 0.5f);  // sqrt of the luminance, edge block too
+    }
+    // Box mean against a direct sum, borders included.
+    const int w = 9, h = 7, r = 2;
+    std::vector<float> src(w * h), out;
+    for (int i = 0; i < w * h; ++i) src[i] = float((i * 37) % 11);
+    moyenneBoite(src, out, w, h, r);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double s = 0;
+            int n = 0;
+            for (int yy = std::max(0, y - r); yy <= std::min(h - 1, y + r); ++yy)
+                for (int xx = std::max(0, x - r); xx <= std::min(w - 1, x + r); ++xx) s += src[yy * w + xx], ++n;
+            EXPECT_NEAR(out[y * w + x], s / n, 1e-5) << x << "," << y;
+        }
+    // A constant weight plane comes back as itself on any photo, snapped at the ends.
+    ImageF32 img(64, 40);
+    for (std::size_t i = 0; i < img.data.size(); ++i) img.data[i] = float((i / 3 * 7919) % 100) / 100;
+    const PlanTravail t = preparerTravail(img);
+    for (float c : {0.0f, 0.37f, 1.0f}) {
+        std::vector<float> A, B;
+        ASSERT_TRUE(filtreGuide(t, std::vector<float>(t.guide.size(), c), A, B, nullptr));
+        for (int y : {0, 17, 39})
+            for (int x : {0, 31, 63}) EXPECT_NEAR(valeurGuidee(t, A, B, img.row(y) + 3 * x, x, y), c, 1e-5f);
+    }
+    const bool stop = true;
+    std::vector<float> A, B;
+    EXPECT_FALSE(filtreGuide(t, std::vector<float>(t.guide.size(), 0.5f), A, B, &stop));
+}
+
+TEST(DepthLight, ForegroundExposureFollowsDepth) {
+    const CarteFlou carte = dlCarteMoities(40, 30);
+    ImageF32 img = testimg::gris(200, 150, 0.3f);
+    DevelopParams::LumiereProfondeur l;
+    l.avant = 1;
+    appliquerLumiereProfondeurAvecCarte(img, l, carte, nullptr);
+    EXPECT_FLOAT_EQ(img.row(75)[20 * 3], 0.6f);   // near: doubled
+    EXPECT_FLOAT_EQ(img.row(75)[180 * 3], 0.3f);  // far: untouched
+    const float milieu = img.row(75)[100 * 3];
+    EXPECT_GT(milieu, 0.3f);
+    EXPECT_LT(milieu, 0.6f);
+
+    // A whole-frame exclusion leaves the photo unchanged; an empty inclusion restricts nothing.
+    ImageF32 ex = testimg::gris(50, 40, 0.3f);
+    l.zoneExclue.width = 2;
+    l.zoneExclue.height = 2;
+    l.zoneExclue.weights.assign(4, 255);
+    appliquerLumiereProfondeurAvecCarte(ex, l, carte, nullptr);
+    for (float v : ex.data) ASSERT_FLOAT_EQ(v, 0.3f);
+    // No map on disk, or nothing asked: unchanged.
+    DevelopParams::LumiereProfondeur sans;
+    sans.avant = 1;
+    sans.carte = "/nonexistent/depth.png";
+    ImageF32 im = testimg::gris(20, 10, 0.3f);
+    appliquerLumiereProfondeur(im, sans, nullptr);
+    for (float v : im.data) ASSERT_EQ(v, 0.3f);
+    EXPECT_EQ(chargerCarteVerifiee("", ""), nullptr);
+}
+
+TEST(DepthLight, SourceWeightsAndTint) {
+    DevelopParams::LumiereProfondeur l;
+    l.intensite = 100;
+    l.douceurSource = 0;  // s = 0.05
+    l.porteeImage = 20;
+    l.porteeProfondeur = 50;
+    struct Cas {
+        float x, y, z, poids;
+    };
+    // Normalised distance r: 1 up to 0.95, 0 from 1.05, half-way at 1.
+    // In the image plane hypot(dx, dy) / sqrt(2) / 0.2 (aspect 1).
+    for (const Cas& c : {Cas{0.5f, 0.5f, 0.5f, 1.0f}, Cas{0.5f, 0.5f, 0.97f, 1.0f}, Cas{0.5f, 0.5f, 1.0f, 0.5f},
+                         Cas{0.5f, 0.5f, 0.0f, 0.5f}, Cas{0.8f, 0.8f, 0.5f, 0.0f}, Cas{0.64f, 0.64f, 0.5f, 1.0f}})
+        EXPECT_NEAR(poidsSource(c.x, c.y, c.z, l, 1.0f), c.poids, 1e-5f) << c.x << " " << c.z;
+    EXPECT_FLOAT_EQ(expositionSource(1, l), 1.2f);
+    EXPECT_FLOAT_EQ(expositionSource(0, l), -0.5f);
+    l.chaleurSource = 100;
+    float g[3];
+    teinteSource(1, l, g);
+    const float n = 0.2126f * 1.3f + 0.7152f + 0.0722f * 0.7f;
+    EXPECT_NEAR(n, 1.04212f, 1e-5f);
+    EXPECT_FLOAT_EQ(g[0], 1.3f / n);
+    EXPECT_FLOAT_EQ(g[2], 0.7f / n);
+    EXPECT_NEAR(0.2126f * g[0] + 0.7152f * g[1] + 0.0722f * g[2], 1.0f, 1e-6f);
+    // Background weight: fondu 0 keeps a soft zone of +-0.01.
+    DevelopParams::LumiereProfondeur b;
+    b.fondu = 0;
+    EXPECT_EQ(poidsArrierePlan(0.489f, b), 0.0f);
+    EXPECT_EQ(poidsArrierePlan(0.511f, b), 1.0f);
+    EXPECT_NEAR(poidsArrierePlan(0.5f, b), 0.5f, 1e-5f);
+}
+
+TEST(Atmosphere, VeilColourAmountsAndMist) {
+    DevelopParams::Atmosphere a;
+    a.densite = 100;
+    EXPECT_EQ(voileAtmosphere(0.2f, 0.5f, a), 0.0f);
+    EXPECT_GT(voileAtmosphere(0.21f, 0.5f, a), 0.0f);
+    EXPECT_NEAR(voileAtmosphere(1.0f, 0.5f, a), 1 - std::exp(-12 * 0.7975311906126306), 1e-6);
+    a.densite = 0;
+    EXPECT_EQ(voileAtmosphere(1.0f, 0.5f, a), 0.0f);
+    float c1[3], c2[3], g[3];
+    couleurVoile(-30, 40, c1);
+    couleurVoile(330, 40, c2);
+    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(c1[k], c2[k]);
+    EXPECT_NEAR(0.2126f * c1[0] + 0.7152f * c1[1] + 0.0722f * c1[2], 0.7f, 1e-6f);
+    couleurVoile(123, 0, g);
+    for (float v : g) EXPECT_FLOAT_EQ(v, 0.7f);
+    DevelopParams::Atmosphere m;
+    m.densite = 60;
+    m.brume = true;
+    EXPECT_EQ(voileAtmosphere(0.049f, 1.0f, m), 0.0f);
+    EXPECT_GT(voileAtmosphere(0.6f, 1.0f, m), voileAtmosphere(0.6f, 0.5f, m));
+    EXPECT_GT(voileAtmosphere(0.6f, 0.5f, m), voileAtmosphere(0.6f, 0.0f, m));
+
+    // Applied: the far half veiled towards the colour, the near half clear.
+    const CarteFlou carte = dlCarteMoities(40, 30);
+    ImageF32 img = testimg::gris(200, 150, 0.1f);
+    DevelopParams::Atmosphere f;
+    f.densite = 100;
+    f.saturation = 0;
+    appliquerAtmosphereAvecCarte(img, f, carte, nullptr);
+    const float d = voileAtmosphere(0.8f, (75 + 0.5f) / 150, f);
+    EXPECT_NEAR(img.row(75)[190 * 3], 0.1f * (1 - d) + d * 0.7f, 2e-3f);
+    EXPECT_FLOAT_EQ(img.row(75)[10 * 3], 0.1f);
+}
+
+TEST(Atmosphere, MaskFormPicksAMapFromTheSettings) {
+    LocalMask::Effets::AtmosphereMasque m;
+    m.densite = 50;
+    DevelopParams p;
+    EXPECT_TRUE(reglageAtmosphereMasque(m, p).carte.empty());
+    LocalMask dm;
+    dm.type = LocalMask::Type::Depth;
+    dm.depth.map = "/maps/mask.png";
+    dm.depth.mapHash = "abc";
+    p.masks = {dm};
+    DevelopParams::Atmosphere r = reglageAtmosphereMasque(m, p);
+    EXPECT_EQ(r.carte, "/maps/mask.png");
+    EXPECT_EQ(r.empreinteCarte, "abc");
+    EXPECT_EQ(r.densite, 50);
+    p.flouObjectif.carte = "/maps/blur.png";
+    p.lumiereProfondeur.carte = "/maps/light.png";
+    p.lumiereProfondeur.empreinteCarte = "def";
+    r = reglageAtmosphereMasque(m, p);
+    EXPECT_EQ(r.carte, "/maps/light.png");
+    EXPECT_EQ(r.empreinteCarte, "def");
+
+    // With the render's map: used; told to use a map but given none: nothing.
+    const CarteFlou carte = dlCarteMoities(10, 10);
+    ImageF32 img = testimg::gris(40, 40, 0.1f), sans = img;
+    appliquerAtmosphereMasque(img, m, p, &carte, true, nullptr);
+    EXPECT_GT(img.row(20)[38 * 3], 0.1f);
+    appliquerAtmosphereMasque(sans, m, p, nullptr, true, nullptr);
+    for (float v : sans.data) ASSERT_EQ(v, 0.1f);
+}
+
+}  // namespace
+}  // namespace vantorel::engine::ops

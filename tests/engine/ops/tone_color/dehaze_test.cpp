@@ -1,0 +1,196 @@
+#include "engine/ops/tone_color/dehaze.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/engine/ops/point_test_support.h"
+#include "tests/engine/support/test_images.h"
+
+namespace vantorel::engine::ops {
+namespace {
+
+using namespace pointtest;
+
+TEST(Dehaze, NeutralAmountsLeaveTheImageBitForBit) {
+    for (double amount : {0.0, std::nan(""), HUGE_VAL}) {
+        const ImageF32 before = awkwardImage();
+        ImageF32 a = before, b = before;
+        applyDehaze(a, amount, kLumaRec2020, false, true, true);
+        applyDehazeLocal(b, amount, false, 0, 0);
+        EXPECT_TRUE(sameBytes(a, before)) << amount;
+        EXPECT_TRUE(sameBytes(b, before)) << amount;
+    }
+}
+
+TEST(Dehaze, GlobalRemovalStretchesFromTheVeil) {
+    // Ten rows: two hold 0.17, eight hold 0.2 as their darkest value, so the
+    // 20th percentile of the row minima is 0.2.
+    ImageF32 img(4, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 4; ++x)
+            for (int c = 0; c < 3; ++c) img.data[3 * (y * 4 + x) + c] = x == 0 ? (y < 2 ? 0.17f : 0.2f) : 1.0f;
+    EXPECT_FLOAT_EQ(estimateDehazeVeil(img, false), 0.2f);
+    const ImageF32 out = runOneAndFour(img, [](ImageF32& im) { applyDehaze(im, 100, kLumaRec709, false, false, false); });
+    EXPECT_LT(out.data[0], 1e-4f);
+    EXPECT_EQ(out.data[3], 1.0f);
+    // h = 0.17, k = 1 / 0.83, gamma = 1.3: a grey of 0.6.
+    ImageF32 grey = img;
+    for (int c = 0; c < 3; ++c) grey.data[3 * 5 + c] = 0.6f;  // row 1, column 1
+    applyDehaze(grey, 100, kLumaRec709, false, false, false);
+    EXPECT_NEAR(grey.data[3 * 5], std::pow((0.6f - 0.17f) / 0.83f, 1.3f), 2e-4f);
+}
+
+TEST(Dehaze, VeilIsClampedAndHeadroomUsesTheExactPower) {
+    EXPECT_FLOAT_EQ(estimateDehazeVeil(testimg::gris(6, 5, 0.7f), false), 0.6f);
+    const float h = 0.6f * 0.85f * 0.5f, k = 1 / (1 - h), g = 1.15f;
+    for (bool headroom : {true, false}) {
+        SCOPED_TRACE(headroom);
+        ImageF32 img = testimg::gris(6, 5, 0.7f);
+        for (int c = 0; c < 3; ++c) img.data[c] = 2.0f;
+        applyDehaze(img, 50, kLumaRec2020, headroom, true, false);
+        const float expected = headroom ? std::pow((2.0f - h) * k, g) : 1.0f;
+        EXPECT_NEAR(img.data[0], expected, 1e-4f);
+        if (headroom) {
+            EXPECT_GT(img.data[0], 1.0f);
+        }
+    }
+}
+
+TEST(Dehaze, AddingHaze) {
+    struct Case {
+        double amount;
+        bool density;
+        float in[3];
+        float weight;  // share of the way towards 0.65
+    };
+    const Case cases[] = {
+        {-100, true, {0.1f, 0.5f, 0.9f}, 0.35f},
+        {-100, false, {0.1f, 0.5f, 0.9f}, 0.35f},
+        {-50, true, {0.25f, 0.5f, 0.9f}, 0.175f * 0.5f},  // t^0.5 of the darkest channel
+        {-50, true, {0.0f, 0.5f, 0.9f}, 0.0f},
+        {-50, false, {0.0f, 0.5f, 0.9f}, 0.175f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.amount << " " << c.density << " " << c.in[0]);
+        ImageF32 img = pixels(1, 1, {c.in[0], c.in[1], c.in[2]});
+        applyDehaze(img, c.amount, kLumaRec2020, true, true, c.density);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(img.data[k], c.in[k] + c.weight * (0.65f - c.in[k]), 1e-6f) << k;
+    }
+}
+
+TEST(DehazeLocal, TransmissionFloorAndAddedHaze) {
+    // Air light 0.05 on a grey of 0.5: t is 1, T falls to its floor 0.12.
+    ImageF32 img = testimg::gris(9, 7, 0.5f);
+    applyDehazeLocal(img, 100, true, 0.05f, 0);
+    EXPECT_NEAR(img.data[10], (0.5f - 0.88f * 0.05f) / 0.12f, 1e-4f);
+    ImageF32 capped = testimg::gris(9, 7, 0.5f);
+    applyDehazeLocal(capped, 100, false, 0.05f, 0);
+    EXPECT_EQ(capped.data[10], 1.0f);
+    // Adding haze with air light 0.8: t = 0.625, q = 0.35 (0.35 + 0.65 t).
+    ImageF32 hazy = testimg::gris(9, 7, 0.5f);
+    applyDehazeLocal(hazy, -50, false, 0.8f, 0);
+    const float q = 0.35f * (0.35f + 0.65f * 0.625f);
+    EXPECT_NEAR(hazy.data[10], 0.5f + (0.72f - 0.5f) * q, 1e-4f);
+    // Non-finite samples are cleaned before anything else.
+    ImageF32 odd = testimg::gris(3, 3, 0.5f);
+    odd.data[0] = kInf, odd.data[1] = -kInf, odd.data[2] = kNaN;
+    applyDehazeLocal(odd, -100, false, 0.5f, 0);
+    for (float v : odd.data) EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(DehazeLocal, RowsInParallelAndEstimatedAirLight) {
+    ImageF32 img = noiseImage(70, 45, 0.1f, 0.9f);
+    runOneAndFour(img, [](ImageF32& im) { applyDehazeLocal(im, 60, false, 0, 0); });
+    runOneAndFour(noiseImage(80, 1, 0.1f, 0.9f), [](ImageF32& im) { applyDehazeLocal(im, 60, false, 0, 0); });
+    runOneAndFour(img, [](ImageF32& im) { applyDehaze(im, 60, kLumaRec2020, true, true, true); });
+    EXPECT_NEAR(estimateDehazeAirLight(testimg::gris(31, 17, 0.4f)), 0.4f, 1e-5f);
+    EXPECT_EQ(estimateDehazeAirLight(testimg::gris(31, 17, 0.0f)), 0.05f);
+    EXPECT_EQ(estimateDehazeAirLight(ImageF32()), 1.0f);
+    EXPECT_EQ(estimateDehazeVeil(ImageF32(), true), 0.0f);
+}
+
+TEST(DehazeCaches, HitsCountersAndLeastRecentlyUsedEviction) {
+    auto image = [](int i) { return testimg::gris(5, 7, 0.0123f + 0.01f * static_cast<float>(i)); };
+    const uint64_t veil0 = dehazeVeilComputeCount();
+    for (int i = 0; i < 8; ++i) estimateDehazeVeil(image(i), false);
+    EXPECT_EQ(dehazeVeilComputeCount(), veil0 + 8);
+    EXPECT_FLOAT_EQ(estimateDehazeVeil(image(0), false), 0.0123f);  // hit: image 1 is now the oldest
+    EXPECT_EQ(dehazeVeilComputeCount(), veil0 + 8);
+    estimateDehazeVeil(image(8), false);  // evicts image 1
+    EXPECT_EQ(dehazeVeilComputeCount(), veil0 + 9);
+    estimateDehazeVeil(image(0), false);
+    estimateDehazeVeil(image(2), false);
+    EXPECT_EQ(dehazeVeilComputeCount(), veil0 + 9);
+    estimateDehazeVeil(image(1), false);
+    EXPECT_EQ(dehazeVeilComputeCount(), veil0 + 10);
+    // The proxy seed keys another entry.
+    estimateDehazeVeil(image(0), true);
+    EXPECT_EQ(dehazeVeilComputeCount(), veil0 + 11);
+
+    const uint64_t air0 = dehazeAirComputeCount();
+    const ImageF32 a = image(20);
+    estimateDehazeAirLight(a);
+    estimateDehazeAirLight(a);
+    EXPECT_EQ(dehazeAirComputeCount(), air0 + 1);
+}
+
+TEST(DehazeCaches, FingerprintSamplesAtMost256APerSide) {
+    ImageF32 img = testimg::gris(600, 3, 0.3f);
+    const uint64_t k = detail::dehazeEmpreinte(img, 1);
+    img.data[3 * 1] = 0.9f;  // column 1 is not sampled (columns 0, 2, 4, 7...)
+    EXPECT_EQ(detail::dehazeEmpreinte(img, 1), k);
+    img.data[3 * 2] = 0.9f;
+    EXPECT_NE(detail::dehazeEmpreinte(img, 1), k);
+    EXPECT_NE(detail::dehazeEmpreinte(img, 1), detail::dehazeEmpreinte(img, 2));
+    EXPECT_NE(detail::dehazeEmpreinte(testimg::gris(3, 600, 0.3f), 1), detail::dehazeEmpreinte(testimg::gris(600, 3, 0.3f), 1));
+}
+
+TEST(DehazeProxy, LevelsAndBlockMeans) {
+    struct Case {
+        int w, h, level;
+    };
+    const Case cases[] = {{4000, 3000, 4}, {1, 1, 0}, {256, 256, 0}, {257, 10, 1}, {1000, 1, 0}, {6000, 4000, 5},
+                          {1000, 3, 1}};
+    for (const Case& c : cases) EXPECT_EQ(detail::dehazeNiveauProxy(c.w, c.h), c.level) << c.w << "x" << c.h;
+    ImageF32 img(5, 5);
+    for (int i = 0; i < 75; ++i) img.data[i] = static_cast<float>(i);
+    const ImageF32 p = detail::proxyDyadique(img, 1);
+    ASSERT_EQ(p.width, 2);
+    ASSERT_EQ(p.height, 2);
+    // Pixel (1, 1) of the proxy: source pixels (2..3, 2..3), red samples.
+    EXPECT_FLOAT_EQ(p.data[3 * 3], (36 + 39 + 51 + 54) / 4.0f);
+}
+
+TEST(DehazeBlur, ThreeBoxesApproachTheGaussian) {
+    struct Case {
+        int w, h;
+        float sigma;
+    };
+    const Case cases[] = {{301, 1, 10}, {1, 301, 10}, {121, 90, 4}, {401, 1, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma);
+        std::vector<float> plane(static_cast<std::size_t>(c.w) * c.h, 0.0f);
+        const int cx = c.w / 2, cy = c.h / 2;
+        plane[static_cast<std::size_t>(cy) * c.w + cx] = 1.0f;
+        detail::flouGaussienPlan(plane, c.w, c.h, c.sigma);
+        double sum = 0, var = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const double v = plane[static_cast<std::size_t>(y) * c.w + x];
+                sum += v;
+                var += v * (c.w > 1 ? (x - cx) * (x - cx) : (y - cy) * (y - cy));
+            }
+        EXPECT_NEAR(sum, 1.0, 1e-5);
+        EXPECT_NEAR(std::sqrt(var / sum), c.sigma, 0.06 * c.sigma);
+    }
+    std::vector<float> small{0, 1, 0};
+    detail::flouGaussienPlan(small, 3, 1, 0.3f);
+    EXPECT_EQ(small, (std::vector<float>{0, 1, 0}));
+    EXPECT_FLOAT_EQ(sigmaCanalSombre(6000), 120.0f);
+    EXPECT_FLOAT_EQ(sigmaCanalSombre(10), 1.0f);
+    EXPECT_FLOAT_EQ(sigmaCanalSombre(-5), 1.0f);
+}
+
+}  // namespace
+}  // namespace vantorel::engine::ops
