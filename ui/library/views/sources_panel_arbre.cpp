@@ -295,8 +295,11 @@ void SourcesPanel::construireEnTeteAlbums(QTreeWidgetItem* entete) {
 void SourcesPanel::onCouverture(qint64 photoId, const QImage& image) {
     const auto p = couverturesDemandees_.constFind(photoId);
     if (p == couverturesDemandees_.constEnd() || image.isNull()) return;
-    const QPixmap couverture = QPixmap::fromImage(
-        image.scaled(62, 62, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    // Filled to 62 x 62 and cut to its centred square: drawn at 31 x 31 on
+    // double-density screens.
+    const QImage remplie = image.scaled(62, 62, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QPixmap couverture =
+        QPixmap::fromImage(remplie.copy((remplie.width() - 62) / 2, (remplie.height() - 62) / 2, 62, 62));
     for (const qint64 collection : *p) {
         const QString cle = QStringLiteral("album:") + QString::number(collection);
         for (QTreeWidgetItemIterator it(tree_); *it; ++it)
