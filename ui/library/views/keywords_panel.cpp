@@ -29,17 +29,19 @@ namespace vantorel {
 
 namespace {
 
-// Runs `tache` on `pool`; its result comes back through the future.
-template <typename R>
-QFuture<R> motsClesSurPool(QThreadPool* pool, std::function<R()> tache) {
+// Runs `tache` on `pool` and `suite` with its result on the interface
+// thread, in `contexte`'s life only. The continuation is attached before the
+// task starts, so it always arrives through the event loop.
+template <typename R, typename Suite>
+void motsClesSurPool(QThreadPool* pool, std::function<R()> tache, QObject* contexte, Suite suite) {
     auto promesse = std::make_shared<QPromise<R>>();
     QFuture<R> futur = promesse->future();
+    futur.then(contexte, std::move(suite));
     promesse->start();
     pool->start([promesse, tache = std::move(tache)] {
         promesse->addResult(tache());
         promesse->finish();
     });
-    return futur;
 }
 
 QString motsClesStyleGris() {
@@ -233,15 +235,15 @@ void KeywordsPanel::reloadAssigned() {
     }
     setBusyUi(true);
     std::shared_ptr<Catalog> catalogue = catalog_;
-    QFuture<std::vector<Assigned>> futur = motsClesSurPool<std::vector<Assigned>>(
-        QThreadPool::globalInstance(),
-        [catalogue, ids = std::move(ids)] { return aggregateAssigned(catalogue.get(), ids); });
     QPointer<KeywordsPanel> garde(this);
-    futur.then(this, [garde, g](const std::vector<Assigned>& lignes) {
-        if (garde.isNull() || garde->assignedGeneration_ != g) return;
-        garde->setBusyUi(false);
-        garde->applyAssigned(lignes);
-    });
+    motsClesSurPool<std::vector<Assigned>>(
+        QThreadPool::globalInstance(),
+        [catalogue, ids = std::move(ids)] { return aggregateAssigned(catalogue.get(), ids); }, this,
+        [garde, g](const std::vector<Assigned>& lignes) {
+            if (garde.isNull() || garde->assignedGeneration_ != g) return;
+            garde->setBusyUi(false);
+            garde->applyAssigned(lignes);
+        });
 }
 
 void KeywordsPanel::applyAssigned(const std::vector<Assigned>& rows) {
@@ -441,9 +443,8 @@ void KeywordsPanel::performWrite(Ecriture write, const QString& message) {
     const qint64 g = ++writeGeneration_;
     ++ecrituresEnCours_;
     setBusyUi(true);
-    QFuture<QString> futur = motsClesSurPool<QString>(&ecritures_, std::move(write));
     QPointer<KeywordsPanel> garde(this);
-    futur.then(this, [garde, g, message](const QString& refus) {
+    motsClesSurPool<QString>(&ecritures_, std::move(write), this, [garde, g, message](const QString& refus) {
         if (garde.isNull()) return;
         --garde->ecrituresEnCours_;
         if (garde->writeGeneration_ != g) return;
