@@ -136,15 +136,13 @@ void FoldersPanel::rebuildTree(const LoadResult& result) {
     emit dossiersIntrouvablesRelus();
 
     const ArbreDossiers arbre = construireArbreDossiers(dossiers, result.missing);
+    // Items are linked while detached and given to the tree in one insertion.
+    QList<QTreeWidgetItem*> hauts;
     auto* tous = new QTreeWidgetItem(QStringList{tr("Tous les dossiers")});
     tous->setData(0, rolesvolet::Id, QString());
     tous->setData(0, rolesvolet::Genre, true);
     tous->setData(0, rolesvolet::Compte, qint64(arbre.total));
-    tree_->addTopLevelItem(tous);
-    if (arbre.noeuds.empty()) {
-        applyPendingSelection();
-        return;
-    }
+    hauts.append(tous);
     QHash<QString, QTreeWidgetItem*> parCle;
     parCle.reserve(qsizetype(arbre.noeuds.size()));
     for (const NoeudDossier& n : arbre.noeuds) {
@@ -158,10 +156,11 @@ void FoldersPanel::rebuildTree(const LoadResult& result) {
         if (parent != nullptr)
             parent->addChild(item);
         else
-            tree_->addTopLevelItem(item);
+            hauts.append(item);
         parCle.insert(n.cle, item);
     }
-    tree_->expandAll();
+    tree_->addTopLevelItems(hauts);
+    if (!arbre.noeuds.empty()) tree_->expandAll();
     applyPendingSelection();
 }
 

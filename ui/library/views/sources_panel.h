@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 #include "ui/library/decompte_volet.h"
 #include "ui/library/restriction_volet.h"
@@ -179,6 +180,8 @@ private:
     void onDefilement(int valeur);
     void restaurerDefilement(int valeur, int essais, std::shared_ptr<Catalog> catalogue);
     void onDecompteFini(QThread* thread);
+    void demanderCouvertures();
+    void envoyerCouvertures(qint64 generation);
 
     std::shared_ptr<Catalog> catalog_;
     QString cheminCatalogue_;
@@ -190,6 +193,8 @@ private:
     QString triAlbums_ = QStringLiteral("nom");
     bool restaurationDefilement_ = false;
     QHash<qint64, QList<qint64>> couverturesDemandees_;  // cover photo -> collections using it
+    std::vector<PhotoRecord> couverturesEnAttente_;        // covers still to ask the loader for
+    qint64 generationCouvertures_ = 0;
     DecompteVolet decompte_;
     QThread* threadDecompte_ = nullptr;
     qint64 generationDecompte_ = 0;

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -86,6 +87,8 @@ void SourcesPanel::buildTree() {
     tree_->clear();
     restaurationDefilement_ = restauration;
     couverturesDemandees_.clear();
+    couverturesEnAttente_.clear();
+    ++generationCouvertures_;
     if (!catalog_) return;
 
     const qint64 toutes = catalog_->countPhotos(PhotoFilter{});
@@ -169,14 +172,9 @@ void SourcesPanel::buildTree() {
         if (c.kind == 0) item->setData(0, rolesvolet::Compte, qint64(c.photoCount));
         parId.emplace(c.id, item);
         items.push_back(item);
-        if (c.kind != 2 && c.coverPhotoId > 0) {
-            if (const std::optional<PhotoRecord> photo = catalog_->photoById(c.coverPhotoId)) {
-                couverturesDemandees_[photo->id].append(c.id);
-                couvertures_->request(photo->id, QString::fromStdString(photo->file_path), 360,
-                                      QString::fromStdString(photo->develop_params), nullptr);
-            }
-        }
+        if (c.kind != 2 && c.coverPhotoId > 0) couverturesDemandees_[c.coverPhotoId].append(c.id);
     }
+    demanderCouvertures();
     // A parent loop (damaged or imported data) would leave its albums out of
     // the tree: they hang under the header instead.
     const std::unordered_set<qint64> enBoucle = arbreAlbumsEnBoucle(albums);
@@ -290,6 +288,38 @@ void SourcesPanel::construireEnTeteAlbums(QTreeWidgetItem* entete) {
     ajouter->setMenu(menu);
     disposition->addWidget(ajouter);
     tree_->setItemWidget(entete, 0, rangee);
+}
+
+void SourcesPanel::demanderCouvertures() {
+    couverturesEnAttente_.clear();
+    ++generationCouvertures_;
+    if (couverturesDemandees_.isEmpty()) return;
+    // The cover photos in one read; a photo gone since is dropped.
+    PhotoFilter filtre;
+    filtre.restrictToIds = true;
+    for (auto it = couverturesDemandees_.cbegin(); it != couverturesDemandees_.cend(); ++it)
+        filtre.photoIds.push_back(it.key());
+    std::vector<PhotoRecord> photos = catalog_->listPhotos(filtre);
+    QHash<qint64, QList<qint64>> trouvees;
+    for (const PhotoRecord& p : photos) trouvees.insert(p.id, couverturesDemandees_.value(p.id));
+    couverturesDemandees_ = std::move(trouvees);
+    couverturesEnAttente_ = std::move(photos);
+    envoyerCouvertures(generationCouvertures_);
+}
+
+void SourcesPanel::envoyerCouvertures(qint64 generation) {
+    if (generation != generationCouvertures_) return;
+    // A slice per turn of the event loop: a long album list never holds the
+    // interface while its covers are asked for.
+    const std::size_t n = std::min<std::size_t>(couverturesEnAttente_.size(), 150);
+    for (std::size_t i = 0; i < n; ++i) {
+        const PhotoRecord& p = couverturesEnAttente_[i];
+        couvertures_->request(p.id, QString::fromStdString(p.file_path), 360,
+                              QString::fromStdString(p.develop_params), nullptr);
+    }
+    couverturesEnAttente_.erase(couverturesEnAttente_.begin(), couverturesEnAttente_.begin() + std::ptrdiff_t(n));
+    if (!couverturesEnAttente_.empty())
+        QTimer::singleShot(0, this, [this, generation] { envoyerCouvertures(generation); });
 }
 
 void SourcesPanel::onCouverture(qint64 photoId, const QImage& image) {
