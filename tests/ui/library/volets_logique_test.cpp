@@ -214,6 +214,11 @@ TEST(ArbreDossiers, RootsLabelsTotalsAndMissingMarks) {
          {},
          {"/p/ 2", "/p/ > Zoo 1", "/p/ > alpha 1"},
          2},
+        {"repeated slashes make no level",
+         {{"/s//a/", 1}, {"/s/b//c/", 2}},
+         {},
+         {"/s/ 3", "/s/ > a 1", "/s/ > b 2", "/s/b/ > c 2"},
+         3},
         {"relative folders have an empty root", {{"a/", 1}, {"b/", 1}}, {}, {"(racine) 2", "a 1", "b 1"}, 2},
         {"nothing", {}, {}, {}, 0},
     };
