@@ -193,7 +193,8 @@ void SidebarItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     if (chevron)
         peindreChevron(painter, QRectF(gauche + 6, haut, 24, h), choisi ? gJetons.txt : gJetons.txtdim, ouvert);
 
-    double x = gauche + (index.data(rolesvolet::Entree).toBool() ? 12 : 30);
+    // An entry row that folds starts after its chevron, which it would cover.
+    double x = gauche + (index.data(rolesvolet::Entree).toBool() && !chevron ? 12 : 30);
     if (index.data(rolesvolet::Attention).toBool() && cleIcone.isEmpty()) {
         peindreTriangle(painter, QRectF(x, haut, 14, h));
         x += 18;

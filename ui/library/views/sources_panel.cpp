@@ -126,7 +126,8 @@ SourcesPanel::SourcesPanel(QWidget* parent, VoletPersonnes* personnes)
 
     auto* titre = new QLabel(tr("Sources"), pageBibliotheque_);
     titre->setObjectName(QStringLiteral("volet.titreSources"));
-    titre->setContentsMargins(12, 10, 0, 4);
+    // As padding: the studio style sheet's label padding would replace contents margins.
+    titre->setStyleSheet(QStringLiteral("QLabel{padding:10px 0px 4px 12px;}"));
     pageLayout_->addWidget(titre);
 
     ajouterSousPage(tr("Dossiers"), QStringLiteral("volet.dossiers"), sectionDossiers_);

@@ -65,6 +65,15 @@ TEST_F(SidebarDelegateTest, HeightsAndLabelStart) {
     EXPECT_FALSE(encre(peindre(mois), 0, 30));
     EXPECT_TRUE(encre(peindre(mois), 30, 40));
     EXPECT_TRUE(encre(peindre(entree), 12, 20));
+    // An album set with sub-albums: the chevron, then the label after it.
+    auto* ensemble = new QTreeWidgetItem(QStringList{"Clients 2024"});
+    ensemble->setData(0, rolesvolet::Entree, true);
+    ensemble->addChild(new QTreeWidgetItem(QStringList{"Durand"}));
+    arbre.addTopLevelItem(ensemble);
+    const QImage image = peindre(ensemble);
+    EXPECT_TRUE(encre(image, 14, 22));
+    EXPECT_FALSE(encre(image, 22, 30));
+    EXPECT_TRUE(encre(image, 30, 40));
 }
 
 TEST_F(SidebarDelegateTest, CountsAndElidedLabels) {
