@@ -122,6 +122,8 @@ SourcesPanel::SourcesPanel(QWidget* parent, VoletPersonnes* personnes)
     theme::reappliquerApparence(espace, sourcesStyleSousPage);
     connect(espace, &QPushButton::clicked, this, &SourcesPanel::galeriesDemandees);
     galeriesLayout_->addWidget(espace);
+    // The list and its button stay at the top of the page; hosted widgets go above the stretch.
+    galeriesLayout_->addStretch(1);
     sectionGaleries_->setContent(contenuGaleries);
 
     auto* titre = new QLabel(tr("Sources"), pageBibliotheque_);
@@ -262,7 +264,7 @@ void SourcesPanel::logerDossiers(FoldersPanel* panel) {
 void SourcesPanel::logerDansGaleries(QWidget* widget) {
     if (widget == nullptr) return;
     widget->setParent(galeriesLayout_->parentWidget());
-    galeriesLayout_->addWidget(widget, 0);
+    galeriesLayout_->insertWidget(galeriesLayout_->count() - 1, widget, 0);
 }
 
 void SourcesPanel::setCatalog(std::shared_ptr<Catalog> catalog) {

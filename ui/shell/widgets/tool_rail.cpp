@@ -144,6 +144,16 @@ bool outilDessiner(QPainter& p, int icon, const QRectF& r, const QColor& c) {
                 p.drawRoundedRect(QRectF(x0 + i * (cote + ecart), y0 + j * (cote + ecart), cote, cote), rayon, rayon);
         return true;
     }
+    case ToolRail::BackToGrid: {
+        p.drawPolyline(QPolygonF{pt(0.22, 0.32), pt(0.06, 0.5), pt(0.22, 0.68)});
+        const double cote = 0.24 * w, ecart = 0.08 * w, rayon = 0.28 * cote;
+        const double y0 = y + (h - (2 * cote + ecart)) / 2;
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j)
+                p.drawRoundedRect(QRectF(x + 0.38 * w + i * (cote + ecart), y0 + j * (cote + ecart), cote, cote),
+                                  rayon, rayon);
+        return true;
+    }
     case ToolRail::BeforeAfter: {
         const double rayon = 0.05 * w;
         QPainterPath avant;

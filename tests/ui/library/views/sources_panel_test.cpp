@@ -556,6 +556,20 @@ TEST_F(SourcesTest, GalleriesList) {
     QSignalSpy galeries(panneau.get(), &SourcesPanel::galeriesDemandees);
     emit liste->itemClicked(liste->item(2));
     EXPECT_EQ(galeries.count(), 1);
+
+    // On a tall page the list, its button and a hosted widget stay together at the top.
+    auto* loge = new QLabel("Galerie du client");
+    panneau->logerDansGaleries(loge);
+    panneau->resize(270, 900);
+    panneau->show();
+    panneau->findChild<QPushButton*>("volet.sourcesGaleries")->click();
+    QCoreApplication::processEvents();
+    auto* bouton = panneau->findChild<QPushButton*>("volet.espaceGaleries");
+    const int basListe = liste->mapTo(panneau.get(), QPoint(0, liste->height())).y();
+    const int hautBouton = bouton->mapTo(panneau.get(), QPoint(0, 0)).y();
+    EXPECT_LE(hautBouton - basListe, 12) << basListe << " " << hautBouton << " " << panneau->height();
+    const int basBouton = bouton->mapTo(panneau.get(), QPoint(0, bouton->height())).y();
+    EXPECT_LE(loge->mapTo(panneau.get(), QPoint(0, 0)).y() - basBouton, 12);
 }
 
 }  // namespace

@@ -72,6 +72,18 @@ TEST_F(ApparenceTest, ReturnButtonGlyphAndTooltip) {
     EXPECT_EQ(b.toolTip(), "Replier la colonne des presets");
     EXPECT_NE(b.icon().cacheKey(), avant);
     EXPECT_EQ(b.icon().pixmap(QSize(22, 22), 2.0).size(), QSize(44, 44));
+    // The back-to-library glyph is drawn in the classic theme too: a chevron
+    // at the left, four squares at the right.
+    b.poserGlyphe(58, "Revenir à la bibliothèque");
+    const QImage glyphe = b.icon().pixmap(QSize(22, 22), 2.0).toImage();
+    auto encre = [&](int x0, int x1) {
+        for (int y = 0; y < glyphe.height(); ++y)
+            for (int x = x0; x < x1; ++x)
+                if (qAlpha(glyphe.pixel(x, y)) > 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(encre(0, 12));
+    EXPECT_TRUE(encre(16, 44));
 }
 
 TEST_F(ApparenceTest, ReturnButtonColoursByThemeAndState) {
