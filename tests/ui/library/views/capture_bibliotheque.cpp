@@ -289,11 +289,13 @@ void garnirPourVolets(Catalog& cat) {
             cat.createCollection(nom, genre, parent,
                                  genre == 1 ? R"({"match":"all","rules":[{"field":"rating","op":">=","value":4}]})" : "")
                 .value_or(-1);
+        std::int64_t derniere = -1;
         for (size_t i : membres)
-            if (i < ids.size()) cat.addToCollection(id, ids[i]);
+            if (i < ids.size() && cat.addToCollection(id, ids[i])) derniere = ids[i];
+        if (derniere > 0) cat.setCollectionCover(id, derniere);
         return id;
     };
-    // The last photo added to an album is its cover.
+    // The last photo listed is the album's cover.
     album("Islande, été", 0, -1, {7, 9, 0, 3});
     album("Portraits", 0, -1, {8, 4, 1});
     const std::int64_t clients = album("Clients 2024", 2, -1, {});
@@ -404,7 +406,6 @@ int motscles(QApplication& app, LibraryModel& modele, std::shared_ptr<Catalog> c
     auto* panneau = new KeywordsPanel;
     FenetreVolet f(modele, panneau, false, 280);
     f.fenetre.setWindowTitle(QStringLiteral("Mots-clés"));
-    panneau->setCatalog(cat);
     QList<PhotoRecord> selection;
     std::vector<std::int64_t> ids;
     for (int i = 0; i < modele.rowCount() && selection.size() < 4; ++i) {
@@ -412,6 +413,7 @@ int motscles(QApplication& app, LibraryModel& modele, std::shared_ptr<Catalog> c
         ids.push_back(selection.back().id);
     }
     cat->assignKeywordsBatch(ids, {"Commandes/Tirages 2024"});
+    panneau->setCatalog(cat);
     panneau->setPhotos(selection);
     f.fenetre.show();
     attendreVignettes(modele, f.vue->viewport(), [&] { return f.vue->plageAffichee(); });
