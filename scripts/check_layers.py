@@ -11,14 +11,15 @@ root = Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 # Lowest first; each may include itself and those before it, unless ONLY
 # names the libraries it may use.
 LAYERS = ["engine/model", "catalog", "metadata", "ai", "engine", "presets", "platform",
-          "ui/shell/widgets", "ui/shell/commands", "merge", "publish", "export", "plugins/avif", "ui/library", "app"]
+          "ui/shell/widgets", "ui/shell/commands", "merge", "publish", "export", "automation", "plugins/avif", "ui/library", "app"]
 # The platform layer and the AVIF plug-in stand on Qt alone (the plug-in is
 # loaded at run time, never linked); the thumbnail library on the engine and
 # what is below it.
 ONLY = {"platform": set(), "plugins/avif": set(),
-        "ui/library": {"engine/model", "catalog", "ai", "engine"}}
+        "ui/library": {"engine/model", "catalog", "ai", "engine", "presets"}}
 # Libraries that never use Qt Widgets, and those whose headers use no Qt at all.
-NO_WIDGETS = {"engine/model", "engine", "catalog", "metadata", "presets", "platform", "merge", "ui/library"}
+NO_WIDGETS = {"engine/model", "engine", "catalog", "metadata", "presets", "platform", "merge", "ui/library",
+              "automation"}
 NO_QT_IN_HEADERS = {"engine/model", "engine", "catalog"}
 # Files that live beside the code that uses them but belong to a lower library.
 OWNED_BELOW = {"engine/ops/raster_mask.h": "engine/model", "engine/ops/raster_mask.cpp": "engine/model"}
