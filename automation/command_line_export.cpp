@@ -68,7 +68,8 @@ ResultatExportLigneCommande executerExportLigneCommande(const QStringList& argum
     record.file_size = infoPhoto.size();
     record.develop_params = engine::toJson(reglages);
 
-    if (!QDir().mkpath(sortie)) return ligneEchec(1, QStringLiteral("Dossier de sortie impossible à créer : %1\n").arg(sortie));
+    if (!QDir().mkpath(sortie))
+        return ligneEchec(1, QStringLiteral("Dossier de sortie impossible à créer : %1\n").arg(sortie));
 
     const QList<exporter::ExportResult> resultats = exporter::exportPhotoRecipes(
         record, {choisie}, QDir(sortie).absolutePath(), ecraser, false, nullptr, nullptr);

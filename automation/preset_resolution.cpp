@@ -37,7 +37,8 @@ bool resoudrePreset(const QString& argument, const QString& dossierMagasin, engi
     if (estCheminJson(argument)) {
         QFile fichier(argument);
         if (!fichier.open(QIODevice::ReadOnly))
-            return resolutionEchec(message, QStringLiteral("Preset illisible : %1 (%2)").arg(argument, fichier.errorString()));
+            return resolutionEchec(message,
+                                   QStringLiteral("Preset illisible : %1 (%2)").arg(argument, fichier.errorString()));
         const QByteArray texte = fichier.readAll();
         const nlohmann::json racine =
             nlohmann::json::parse(texte.constData(), texte.constData() + texte.size(), nullptr, false);
@@ -65,7 +66,8 @@ bool resoudrePreset(const QString& argument, const QString& dossierMagasin, engi
             return true;
         }
     return resolutionEchec(
-        message, QStringLiteral("Preset introuvable : « %1 » n'est pas dans le magasin (%2).").arg(argument, dossierMagasin));
+        message,
+        QStringLiteral("Preset introuvable : « %1 » n'est pas dans le magasin (%2).").arg(argument, dossierMagasin));
 }
 
 bool trouverRecette(const QString& argument, exporter::ExportRecipe* recette, QString* message) {
@@ -73,7 +75,8 @@ bool trouverRecette(const QString& argument, exporter::ExportRecipe* recette, QS
     if (estCheminJson(argument)) {
         QFile fichier(argument);
         if (!fichier.open(QIODevice::ReadOnly))
-            return resolutionEchec(message, QStringLiteral("Recette illisible : %1 (%2)").arg(argument, fichier.errorString()));
+            return resolutionEchec(message,
+                                   QStringLiteral("Recette illisible : %1 (%2)").arg(argument, fichier.errorString()));
         const QList<exporter::ExportRecipe> lues = exporter::recipesFromJson(QString::fromUtf8(fichier.readAll()));
         if (lues.isEmpty())
             return resolutionEchec(message, QStringLiteral("Recette illisible : %1 ne porte aucune recette.").arg(argument));

@@ -189,7 +189,8 @@ void BM_EcritureJpeg24MP(benchmark::State& state) {
         f.open(QIODevice::WriteOnly);
         f.write(QByteArray("P6\n") + QByteArray::number(image.width()) + " " + QByteArray::number(image.height()) +
                 "\n255\n");
-        for (int y = 0; y < image.height(); ++y) f.write(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 3);
+        for (int y = 0; y < image.height(); ++y)
+            f.write(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 3);
     }
     const std::string sortieCjpeg = dossier.filePath("cjpeg.jpg").toStdString();
     double totalQt = 0, totalCjpeg = 0;
@@ -246,8 +247,9 @@ void BM_Reprise1000(benchmark::State& state) {
     QDir().mkpath(s.destinationDir);
     std::vector<PhotoRecord> photos(1000);
     for (int i = 0; i < 1000; ++i) {
-        photos[std::size_t(i)].file_path = dossier.filePath(QString("absent/IMG_%1.ARW").arg(i, 4, 10, QChar('0'))).toStdString();
-        photos[std::size_t(i)].file_name = QString("IMG_%1.ARW").arg(i, 4, 10, QChar('0')).toStdString();
+        const QString nom = QString("IMG_%1.ARW").arg(i, 4, 10, QChar('0'));
+        photos[std::size_t(i)].file_path = dossier.filePath("absent/" + nom).toStdString();
+        photos[std::size_t(i)].file_name = nom.toStdString();
         QFile f(exporter::plannedOutputPath(photos[std::size_t(i)], s));
         f.open(QIODevice::WriteOnly);
     }

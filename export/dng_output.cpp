@@ -138,7 +138,8 @@ ExportResult ecrireSortieDng(const PhotoRecord& photo, const ExportSettings& s, 
     std::vector<uint16_t> echantillons;
     if (mosaique) {
         if (!RawDecoder::isRawFile(photo.file_path))
-            return dngEchec(QStringLiteral("Le DNG mosaïque se fait depuis un fichier RAW : %1 n'en est pas un.").arg(nomPhoto));
+            return dngEchec(
+                QStringLiteral("Le DNG mosaïque se fait depuis un fichier RAW : %1 n'en est pas un.").arg(nomPhoto));
         signalerEtape(stage, Etape::Rendu);
         std::string raison;
         capteur = lireDonneesCapteur(photo.file_path, &raison);

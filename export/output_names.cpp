@@ -48,15 +48,13 @@ QString nomCandidat(const QDir& dossier, const QString& base, const QString& suf
 
 constexpr int kNomNumeroMax = 1'000'000;
 
-// The first candidate from `depuis` that no export holds and, unless
-// `remplacer`, that no entry occupies. Under the lock. Empty past the last number.
+// The first candidate that no export holds and no entry occupies. Under the
+// lock. Empty past the last number.
 QString nomLibre(const QDir& dossier, const QString& base, const QString& suffixe, const QString& extension,
-                 bool remplacer, int depuis, const std::multiset<std::string>& tenus) {
-    for (int n = depuis; n <= kNomNumeroMax; ++n) {
+                 const std::multiset<std::string>& tenus) {
+    for (int n = 1; n <= kNomNumeroMax; ++n) {
         const QString p = nomCandidat(dossier, base, suffixe, extension, n);
-        if (tenus.count(nomCle(p)) != 0) continue;
-        if (!remplacer && nomEntreePresente(p)) continue;
-        return p;
+        if (tenus.count(nomCle(p)) == 0 && !nomEntreePresente(p)) return p;
     }
     return {};
 }
@@ -70,12 +68,13 @@ QString cheminDeSortie(const QDir& dossier, const QString& base, const QString& 
     if (overwrite) return nomCandidat(dossier, base, suffixe, extension, 1);
     NomsEnVol& vol = nomsEnVol();
     std::lock_guard<std::mutex> garde(vol.verrou);
-    return nomLibre(dossier, base, suffixe, extension, false, 1, vol.noms);
+    return nomLibre(dossier, base, suffixe, extension, vol.noms);
 }
 
 QString refusSuffixe(const QString& suffixe) {
     if (suffixe.contains(QLatin1Char('/')) || suffixe.contains(QChar(u'\0')))
-        return QStringLiteral("Suffixe de nom de fichier refusé : %1").arg(QString(suffixe).replace(QChar(u'\0'), QStringLiteral("\\0")));
+        return QStringLiteral("Suffixe de nom de fichier refusé : %1")
+            .arg(QString(suffixe).replace(QChar(u'\0'), QStringLiteral("\\0")));
     return {};
 }
 

@@ -296,7 +296,8 @@ RenduBrut rendreImageBrute(const PhotoRecord& photo, const ExportSettings& s, co
             renduEchec(error, QStringLiteral("Export impossible avec ce profil ICC. %1").arg(renduUtf8(raison)));
             return brut;
         }
-        brut.profilPerso = QByteArray(reinterpret_cast<const char*>(profil->octets.data()), qsizetype(profil->octets.size()));
+        brut.profilPerso =
+            QByteArray(reinterpret_cast<const char*>(profil->octets.data()), qsizetype(profil->octets.size()));
         const bool accepte = s.format <= ExportSettings::WebP ||
                              (s.format == ExportSettings::Avif && QColorSpace::fromIccProfile(brut.profilPerso).isValid());
         if (!accepte) {

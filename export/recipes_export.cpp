@@ -213,7 +213,8 @@ RecipeProof proofRecipe(const PhotoRecord& photo, const ExportRecipe& recipe, co
             const auto intention = s.intentionRendu == 1 ? ColorTransform::RelativeCompensee : ColorTransform::Perceptuelle;
             std::string raison;
             const ImageRgb sortie =
-                ColorTransform::convertirVersProfil(detail::versImageRgb(p.image), profil->octets, EpreuvageEcran::profilPredefini(EpreuvageEcran::Srgb),
+                ColorTransform::convertirVersProfil(detail::versImageRgb(p.image), profil->octets,
+                                                    EpreuvageEcran::profilPredefini(EpreuvageEcran::Srgb),
                                                     intention, seize ? 16 : 8, &raison);
             if (sortie.isNull()) {
                 p.displayConversion = 2;
