@@ -37,14 +37,13 @@ QString renduUtf8(const std::string& texte) { return QString::fromUtf8(texte.dat
 // offsets r, g, b. Rows are cut into fixed bands; each band streams three
 // rows of luminance and of horizontal sums, and reads the luminance of its
 // two outer neighbours from copies made before any band writes.
-template <class T>
-void accentuerPlans(uchar* bits, qsizetype ligne, int w, int h, int pas, int r, int g, int b, float maximum,
-                    int amount) {
+template <class T, int Pas, int R, int G, int B>
+void accentuerPlans(uchar* bits, qsizetype ligne, int w, int h, float maximum, int amount) {
     const float a = float(std::clamp(amount, 0, 100)) / 100.0f * 1.5f;
     const auto rangee = [&](int y) { return reinterpret_cast<T*>(bits + ligne * y); };
     const auto luminance = [&](int y, float* out) {
         const T* p = rangee(y);
-        for (int x = 0; x < w; ++x, p += pas) out[x] = 0.299f * float(p[r]) + 0.587f * float(p[g]) + 0.114f * float(p[b]);
+        for (int x = 0; x < w; ++x, p += Pas) out[x] = 0.299f * float(p[R]) + 0.587f * float(p[G]) + 0.114f * float(p[B]);
     };
     const auto sommeHorizontale = [&](const float* l, float* out) {
         out[0] = l[0] + l[0] + l[1];
@@ -87,12 +86,11 @@ void accentuerPlans(uchar* bits, qsizetype ligne, int w, int h, int pas, int r, 
                     delta[x] = a * (l[x] - flou);
                 }
                 T* p = rangee(y);
-                for (int x = 0; x < w; ++x, p += pas) {
+                for (int x = 0; x < w; ++x, p += Pas) {
                     const float d = delta[x];
-                    for (const int c : {r, g, b}) {
-                        const float v = std::clamp(float(p[c]) + d, 0.0f, maximum);
-                        p[c] = T(v);
-                    }
+                    p[R] = T(std::min(std::max(float(p[R]) + d, 0.0f), maximum));
+                    p[G] = T(std::min(std::max(float(p[G]) + d, 0.0f), maximum));
+                    p[B] = T(std::min(std::max(float(p[B]) + d, 0.0f), maximum));
                 }
                 std::rotate(lum, lum + 1, lum + 3);
                 std::rotate(som, som + 1, som + 3);
@@ -101,19 +99,25 @@ void accentuerPlans(uchar* bits, qsizetype ligne, int w, int h, int pas, int r, 
     });
 }
 
-// Offsets of R, G and B in a pixel of a format worked in place; false for
+// The unsharp mask in place on a picture of a format it knows; false for
 // the others.
-bool accentuerDisposition8(QImage::Format f, int& pas, int& r, int& g, int& b) {
-    switch (f) {
-        case QImage::Format_RGB888: pas = 3, r = 0, g = 1, b = 2; return true;
-        case QImage::Format_BGR888: pas = 3, r = 2, g = 1, b = 0; return true;
+bool accentuerEnPlace8(QImage& image, int amount) {
+    uchar* bits = image.bits();
+    const qsizetype l = image.bytesPerLine();
+    const int w = image.width(), h = image.height();
+    constexpr bool petit = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    switch (image.format()) {
+        case QImage::Format_RGB888: accentuerPlans<uchar, 3, 0, 1, 2>(bits, l, w, h, 255.0f, amount); return true;
+        case QImage::Format_BGR888: accentuerPlans<uchar, 3, 2, 1, 0>(bits, l, w, h, 255.0f, amount); return true;
         case QImage::Format_RGBX8888:
-        case QImage::Format_RGBA8888: pas = 4, r = 0, g = 1, b = 2; return true;
+        case QImage::Format_RGBA8888: accentuerPlans<uchar, 4, 0, 1, 2>(bits, l, w, h, 255.0f, amount); return true;
         case QImage::Format_RGB32:
         case QImage::Format_ARGB32:
             // 0xAARRGGBB in native order.
-            if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) pas = 4, r = 2, g = 1, b = 0;
-            else pas = 4, r = 1, g = 2, b = 3;
+            if constexpr (petit)
+                accentuerPlans<uchar, 4, 2, 1, 0>(bits, l, w, h, 255.0f, amount);
+            else
+                accentuerPlans<uchar, 4, 1, 2, 3>(bits, l, w, h, 255.0f, amount);
             return true;
         default: return false;
     }
@@ -242,18 +246,11 @@ void ajouterAvertissement(QString& warnings, const QString& texte) {
 
 void accentuerSortie8(QImage& image, int amount) {
     if (image.isNull() || image.width() <= 2 || image.height() <= 2) return;
-    int pas = 0, r = 0, g = 0, b = 0;
-    if (accentuerDisposition8(image.format(), pas, r, g, b)) {
-        accentuerPlans<uchar>(image.bits(), image.bytesPerLine(), image.width(), image.height(), pas, r, g, b, 255.0f,
-                              amount);
-        return;
-    }
+    if (accentuerEnPlace8(image, amount)) return;
     const QImage::Format origine = image.format();
     QImage travail = image.convertToFormat(QImage::Format_ARGB32);
     if (travail.isNull()) return;
-    accentuerDisposition8(QImage::Format_ARGB32, pas, r, g, b);
-    accentuerPlans<uchar>(travail.bits(), travail.bytesPerLine(), travail.width(), travail.height(), pas, r, g, b,
-                          255.0f, amount);
+    accentuerEnPlace8(travail, amount);
     image = travail.convertToFormat(origine);
 }
 
@@ -261,14 +258,14 @@ void accentuerSortie16(QImage& image, int amount) {
     if (image.isNull() || image.width() <= 2 || image.height() <= 2) return;
     const QImage::Format f = image.format();
     if (f == QImage::Format_RGBX64 || f == QImage::Format_RGBA64 || f == QImage::Format_RGBA64_Premultiplied) {
-        accentuerPlans<quint16>(image.bits(), image.bytesPerLine(), image.width(), image.height(), 4, 0, 1, 2,
-                                65535.0f, amount);
+        accentuerPlans<quint16, 4, 0, 1, 2>(image.bits(), image.bytesPerLine(), image.width(), image.height(),
+                                            65535.0f, amount);
         return;
     }
     QImage travail = image.convertToFormat(QImage::Format_RGBA64);
     if (travail.isNull()) return;
-    accentuerPlans<quint16>(travail.bits(), travail.bytesPerLine(), travail.width(), travail.height(), 4, 0, 1, 2,
-                            65535.0f, amount);
+    accentuerPlans<quint16, 4, 0, 1, 2>(travail.bits(), travail.bytesPerLine(), travail.width(), travail.height(),
+                                        65535.0f, amount);
     image = travail.convertToFormat(f);
 }
 
