@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "presets/rgb_look_texts.h"
 #include "tests/presets/look_test_support.h"
 
 namespace vantorel::presets::lookfix {
@@ -136,6 +137,22 @@ inline std::string presetCoherentFix() {
     return "<crs:Preset rdf:parseType=\"Resource\"><rdf:Description crs:Name=\"Mine\" crs:Amount=\"1\">"
            "<crs:Parameters rdf:parseType=\"Resource\"><rdf:Description crs:Version=\"15.4\" "
            "crs:Exposure2012=\"+0.35\"/></crs:Parameters></rdf:Description></crs:Preset>";
+}
+
+// Whether a diagnostic is a text of the "RgbLook" catalogue, whole or as one
+// of its "...%1..." templates with some variable part.
+inline bool dansCatalogueRgbFix(const std::string& diagnostic) {
+    for (const char* texte : textesRgbLook()) {
+        const std::string t = texte;
+        if (t == diagnostic) return true;
+        const std::size_t marque = t.find("%1");
+        if (marque == std::string::npos) continue;
+        const std::string avant = t.substr(0, marque), apres = t.substr(marque + 2);
+        if (diagnostic.size() >= avant.size() + apres.size() && diagnostic.compare(0, avant.size(), avant) == 0 &&
+            diagnostic.compare(diagnostic.size() - apres.size(), apres.size(), apres) == 0)
+            return true;
+    }
+    return false;
 }
 
 // --- Hostile documents every reader must refuse -----------------------------

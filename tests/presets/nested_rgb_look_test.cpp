@@ -276,6 +276,7 @@ TEST(NestedRgbLook, RefusalsKeepTheCallersRecord) {
         EXPECT_FALSE(extraireLookRgbImbrique(c.xmp, &r, &erreur));
         EXPECT_EQ(erreur, c.erreur);
         attendreTemoinImbrique(r);
+        EXPECT_TRUE(dansCatalogueRgbFix(c.erreur)) << c.erreur;
         EXPECT_FALSE(extraireLookRgbImbrique(c.xmp, nullptr, nullptr));
     }
 }

@@ -252,6 +252,7 @@ TEST(StandaloneRgbProfile, RefusalsLeaveTheRecordWithItsDiagnostic) {
         EXPECT_FALSE(convertirProfilRgbCameraRaw(c.xmp, &p, &erreur));
         EXPECT_EQ(erreur, c.erreur);
         EXPECT_EQ(p.diagnostic, c.erreur);
+        EXPECT_TRUE(dansCatalogueRgbFix(c.erreur)) << c.erreur;
         EXPECT_EQ(p.groupe.find("témoin"), std::string::npos);  // the partial record replaced it
         EXPECT_EQ(p.xmpSha256, sha256Test(c.xmp));
         EXPECT_FALSE(convertirProfilRgbCameraRaw(c.xmp, nullptr, nullptr));

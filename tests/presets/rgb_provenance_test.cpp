@@ -284,6 +284,7 @@ TEST_F(ProvenanceRgb, ReaderChecks) {
         EXPECT_EQ(ok, std::string(c.erreur).empty());
         EXPECT_EQ(erreur, c.erreur);
         EXPECT_EQ(lu, ok ? id : "ancien");
+        if (!ok) EXPECT_TRUE(dansCatalogueRgbFix(erreur));
         EXPECT_EQ(verifierProvenanceRgb(c.texte, *stocke, nullptr, nullptr), ok);
     }
     // The record of one profile against another stored profile.
