@@ -68,7 +68,11 @@ std::string lireAttributCrs(const std::string& xmp, const std::string& nom) {
 }
 
 bool estProfilLook(const std::string& xmp) {
-    return lireAttributCrs(xmp, "PresetType") == "Look" || estProfilRgbAutonome(xmp);
+    try {
+        return lireAttributCrs(xmp, "PresetType") == "Look" || estProfilRgbAutonome(xmp);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool convertirLookCameraRaw(const std::string& xmp, engine::looks::ProfilLookDonnees* out, std::string* error) {
