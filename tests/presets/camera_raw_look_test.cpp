@@ -125,7 +125,7 @@ TEST(CameraRawLook, Refusals) {
         const char* what;
         std::string xmp, erreurAvant, erreur;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"a preset", xmpLookTest("crs:PresetType=\"Normal\""), "", "ce fichier n'est pas un profil Look de Camera Raw"},
         {"no type", "<x/>", "", "ce fichier n'est pas un profil Look de Camera Raw"},
         {"an RGB table beside the HSV one",
@@ -140,6 +140,12 @@ TEST(CameraRawLook, Refusals) {
          xmpLookTest("crs:PresetType=\"Look\" crs:LookTable=\"ABCD\" crs:Table_ABCD=\"0000000000\""), "",
          "table de profil illisible"},
     };
+    // The text is scanned, not parsed: hostile documents are no look.
+    for (const DocumentHostileFix& h : documentsHostilesFix())
+        cases.push_back({"hostile", h.texte, "", "ce fichier n'est pas un profil Look de Camera Raw"});
+    // The text is scanned, not parsed: hostile documents are no look.
+    for (const DocumentHostileFix& h : documentsHostilesFix())
+        cases.push_back({"hostile", h.texte, "", "ce fichier n'est pas un profil Look de Camera Raw"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         engine::looks::ProfilLookDonnees d;

@@ -225,7 +225,7 @@ TEST_F(ProvenanceRgb, ReaderChecks) {
         std::string texte;
         const char* erreur;  // empty: accepted
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"as written", fiche, ""},
         {"exactly 65,536 bytes", taillePile, ""},
         {"65,537 bytes", taillePile + " ", invalide},
@@ -277,6 +277,7 @@ TEST_F(ProvenanceRgb, ReaderChecks) {
          }),
          ""},
     };
+    for (const DocumentHostileFix& h : documentsHostilesFix()) cases.push_back({"hostile", h.texte, invalide});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string lu = "ancien", erreur = "ancien";
