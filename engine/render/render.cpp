@@ -365,9 +365,8 @@ bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, con
 
     PlanEtages plan = planEtages(firstStage, endStage, cache, snapshotStages, snapshotCount, section);
     const ops::RessourcesEtages ressources = ressourcesEtages(record);
-    const ops::EntreeEtage entree{image,   effective, traits,    cancel,
-                                  iso,     primaries, neural,    ressources,
-                                  imposedTone != nullptr && imposedTone->valide ? &imposedTone->genoux : nullptr};
+    const ops::ToneV7Genoux* genoux = imposedTone != nullptr && imposedTone->valide ? &imposedTone->genoux : nullptr;
+    const ops::EntreeEtage entree{image, effective, traits, cancel, iso, primaries, neural, ressources, genoux};
     // The GPU residency: opened once, closed after its last stage or on any
     // return.
     std::optional<ComputeResidency> residence;
@@ -414,8 +413,9 @@ bool sourceRenduValide(const ImageBuffer& source, const DevelopParams& params) {
     const bool sizeOk = source.width >= 1 && source.height >= 1 && source.channels == 3 &&
                         source.pixels.size() ==
                             static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height) * 3;
+    const bool rec2020 = ops::traitsVersion(params.renderVersion).rec2020;
     const bool stateOk = source.colorState == ImageBuffer::LinearSRGB ||
-                         (source.colorState == ImageBuffer::LinearRec2020 && ops::traitsVersion(params.renderVersion).rec2020);
+                         (source.colorState == ImageBuffer::LinearRec2020 && rec2020);
     return sizeOk && stateOk;
 }
 
