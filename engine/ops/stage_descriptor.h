@@ -99,6 +99,8 @@ struct EntreeEtage {
     bool neural;                            // the AI detail tools are allowed
     const RessourcesEtages& ressources;
     const ToneV7Genoux* genouxImposes;      // a tile's tone knees at version 7, null for a whole picture
+
+    bool annule() const { return cancel != nullptr && *cancel; }
 };
 
 // What decides whether a GPU backend takes a stage of a resident image.

@@ -46,7 +46,7 @@ void etagesDetailNeuronal(const EntreeEtage& e, DevelopParams& copie, const Deve
         copie.detail.profiledNoise = false;
     }
     if (d.neuralDeblur) applyDeblurNeural(e.image, d, e.cancel, nullptr);
-    if (!(e.cancel != nullptr && *e.cancel)) deflouMasques();
+    if (!e.annule()) deflouMasques();
     copie.detail.neuralNoise = false;
     copie.detail.neuralDeblur = false;
     reglages = &copie;

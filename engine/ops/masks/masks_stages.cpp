@@ -19,7 +19,7 @@ constinit const DescripteurEtage kEtageMasques{
         appliquerPortrait(e.image, p.portrait, e.cancel);
         appliquerRelief(e.image, p.relief, p.portrait.visage, e.cancel);
         appliquerPaysage(e.image, p.paysage, e.cancel);
-        if (e.cancel != nullptr && *e.cancel) return true;
+        if (e.annule()) return true;
         applyLocalMasks(e.image, p.masks, e.cancel, e.ressources.carteMasques());
         return true;
     },

@@ -21,8 +21,6 @@ namespace vantorel::engine::ops {
 
 namespace {
 
-bool etagesTonsAnnule(const bool volatile* cancel) { return cancel != nullptr && *cancel; }
-
 bool etagesTonsAtmosphereMasque(const LocalMask::Effets& e) { return e.atmosphere.densite > 0; }
 
 // Depth light, atmosphere and the per-mask atmospheres, with the maps the
@@ -34,12 +32,12 @@ void etagesTonsProfondeur(const EntreeEtage& e) {
         appliquerLumiereProfondeurAvecCarte(e.image, p.lumiereProfondeur, *r.lumiere, e.cancel);
     else
         appliquerLumiereProfondeur(e.image, p.lumiereProfondeur, e.cancel);
-    if (etagesTonsAnnule(e.cancel)) return;
+    if (e.annule()) return;
     if (carteFlouValide(r.atmosphere))
         appliquerAtmosphereAvecCarte(e.image, p.atmosphere, *r.atmosphere, e.cancel);
     else
         appliquerAtmosphere(e.image, p.atmosphere, e.cancel);
-    if (etagesTonsAnnule(e.cancel)) return;
+    if (e.annule()) return;
     const CarteFlou* carte = r.carteAtmosphereMasques();
     appliquerEffetsMasques(
         e.image, p.masks, EtageEffetMasque::Atmosphere,
@@ -219,7 +217,7 @@ constinit const DescripteurEtage kEtageMelangeCouleur{
             applyBwMix(e.image, p.bwMix);
         } else {
             applyHslMixer(e.image, p.hsl);
-            if (!etagesTonsAnnule(e.cancel)) applyVibranceSaturation(e.image, p.vibrance, p.saturation);
+            if (!e.annule()) applyVibranceSaturation(e.image, p.vibrance, p.saturation);
         }
         return true;
     },
