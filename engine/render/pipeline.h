@@ -73,8 +73,9 @@ bool renderFloat(const ImageBuffer& source, const DevelopParams& params, const b
                  PrimairesSortie primaries, bool neural, const looks::LookPrepare& look, const SectionGpu& section,
                  ImageF32& out, std::string* error);
 
-// Runs one stage; false only when the RGB-table look refuses the image. A
-// stage number outside 0..30 does nothing and succeeds.
+// Runs one stage through its descriptor (stages.h), the AI detail tools
+// included when neural allows them; false only when the RGB-table look
+// refuses the image. A stage number outside 0..30 does nothing and succeeds.
 bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, const bool volatile* cancel, float iso,
                 PrimairesSortie primaries, bool neural, const looks::PreparationRessources* prepared);
 

@@ -51,10 +51,12 @@ struct RenderCache {
     uint64_t octetsNoeuds() const;
 };
 
-// First stage (0..30) whose output can differ between a and b; 31 when none.
-// Decides on what the stages really do: the effective render version (a
-// version 12 without a usable profile renders as 9) and, at version 12, the
-// tone mapper, which moves the profile's look table between stages 0 and 10.
+// First stage (0..30) whose output can differ between a and b; 31 when none:
+// the first whose descriptor (stages.h) finds a difference in the settings
+// it reads. Decides on what the stages really do: the effective render
+// version (a version 12 without a usable profile renders as 9) and, at
+// version 12, the tone mapper, which moves the profile's look table from the
+// camera profile stage to the base rendering.
 int premierEtageAffecte(const DevelopParams& a, const DevelopParams& b);
 
 // The snapshot can serve a render of params at iso.

@@ -47,7 +47,7 @@ RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params
         return out;
 
     const float limite = headroom < 0 ? 1.0f : std::exp2(std::min(headroom, 8.0f));
-    const LumaCoeffs k = params.renderVersion < 2 ? kLumaRec709 : kLumaRec2020;
+    const LumaCoeffs k = ops::traitsVersion(params.renderVersion).luma;
     const int w = image.width, h = image.height;
     std::vector<float> plan(std::size_t(w) * std::size_t(h));
     hdrParLignes(h, [&](int y0, int y1) {
