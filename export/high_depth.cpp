@@ -96,7 +96,7 @@ HighDepthOutput quantifier16(const engine::ImageF32& image) {
 }  // namespace detail
 
 HighDepthOutput renderHighDepth(const ImageBuffer& source, const engine::DevelopParams& params,
-                                const bool volatile* cancel, float iso, engine::PrimairesSortie primaries,
+                                const CancelToken* cancel, float iso, engine::PrimairesSortie primaries,
                                 bool neural, const engine::looks::ContexteBancRgb* bench,
                                 const engine::looks::LookPrepare* prepared) {
     engine::looks::LookPrepare local;

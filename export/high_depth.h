@@ -14,6 +14,7 @@
 #include "engine/model/image_buffer.h"
 #include "engine/render/look_context.h"
 #include "engine/compute/render_types.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::exporter {
 
@@ -61,7 +62,7 @@ struct HighDepthOutput {
 // read once per process. Throws std::bad_alloc when memory is refused. Any
 // thread, several at once.
 HighDepthOutput renderHighDepth(const ImageBuffer& source, const engine::DevelopParams& params,
-                                const bool volatile* cancel, float iso, engine::PrimairesSortie primaries,
+                                const CancelToken* cancel, float iso, engine::PrimairesSortie primaries,
                                 bool neural, const engine::looks::ContexteBancRgb* bench,
                                 const engine::looks::LookPrepare* prepared);
 

@@ -81,7 +81,7 @@ bool renduTimingActif() {
     return on;
 }
 
-bool renduAnnule(const bool volatile* cancel) { return cancel != nullptr && *cancel; }
+bool renduAnnule(const CancelToken* cancel) { return cancelRequested(cancel); }
 
 RenderOutput renduRefus(std::string message) {
     RenderOutput out;
@@ -276,7 +276,7 @@ bool tonsImposes(int stage, ImageF32& image, const DevelopParams& p, const Conte
 // deblur, then the deblur inside masks that carry one (at the mask's
 // strength). Points `reglages` at a copy whose classic noise reduction is off
 // after a successful denoise and whose neural switches are spent.
-void detailNeuronal(ImageF32& image, const DevelopParams& effective, const bool volatile* cancel,
+void detailNeuronal(ImageF32& image, const DevelopParams& effective, const CancelToken* cancel,
                     const ops::CarteFlou* carteMasques, DevelopParams& copie, const DevelopParams*& reglages) {
     const DetailSettings& d = effective.detail;
     const auto deflouMasques = [&] {
@@ -310,7 +310,7 @@ void detailNeuronal(ImageF32& image, const DevelopParams& effective, const bool 
 
 // Depth light, atmosphere and the per-mask atmospheres, with the maps the
 // render prepared when it has them.
-void renduEtageProfondeur(ImageF32& image, const DevelopParams& p, const bool volatile* cancel,
+void renduEtageProfondeur(ImageF32& image, const DevelopParams& p, const CancelToken* cancel,
                           const looks::PreparationRessources* prepared) {
     const ops::CarteFlou* lumiere = prepared != nullptr ? prepared->carteLumiere.get() : nullptr;
     if (ops::carteFlouValide(lumiere))
@@ -394,7 +394,7 @@ ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params) {
     return image;
 }
 
-bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, const bool volatile* cancel, float iso,
+bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, const CancelToken* cancel, float iso,
                 PrimairesSortie primaries, bool neural, const looks::PreparationRessources* prepared) {
     (void)neural;
     (void)prepared;
@@ -578,7 +578,7 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
     return true;
 }
 
-bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, const bool volatile* cancel,
+bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, const CancelToken* cancel,
                RenderCache* cache, const int* snapshotStages, int snapshotCount, PrimairesSortie primaries, float iso,
                int endStage, bool neural, const ContexteTuile* imposedTone, const looks::LookPrepare* prepared,
                std::string* error, const SectionGpu* section) {
@@ -726,7 +726,7 @@ bool contexteLookRendu(const DevelopParams& params, PrimairesSortie primaries, c
     return true;
 }
 
-bool renderFloat(const ImageBuffer& source, const DevelopParams& params, const bool volatile* cancel, float iso,
+bool renderFloat(const ImageBuffer& source, const DevelopParams& params, const CancelToken* cancel, float iso,
                  PrimairesSortie primaries, bool neural, const looks::LookPrepare& look, const SectionGpu& section,
                  ImageF32& out, std::string* error) {
     out = ImageF32();
@@ -746,7 +746,7 @@ bool renderFloat(const ImageBuffer& source, const DevelopParams& params, const b
     }
 }
 
-RenderOutput render(const ImageBuffer& source, const DevelopParams& params, const bool volatile* cancel, float iso,
+RenderOutput render(const ImageBuffer& source, const DevelopParams& params, const CancelToken* cancel, float iso,
                     PrimairesSortie primaries, bool neural, const looks::ContexteBancRgb* bench,
                     const looks::LookPrepare* prepared) {
     if (!sourceRenduValide(source, params)) return {};

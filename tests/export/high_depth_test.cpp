@@ -206,7 +206,7 @@ TEST(HighDepth, UnusableSourcesAndCancellationGiveNothing) {
     EXPECT_FALSE(renderHighDepth(rec2020, reglagesTypiques(2), nullptr, 0, PrimairesSortie::Srgb, false, nullptr,
                                  nullptr)
                      .samples.empty());
-    const bool volatile annule = true;
+    const CancelToken annule(true);
     const HighDepthOutput r =
         renderHighDepth(sourceEssai(8, 8), v1, &annule, 0, PrimairesSortie::Srgb, false, nullptr, nullptr);
     EXPECT_TRUE(r.samples.empty());

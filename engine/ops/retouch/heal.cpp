@@ -507,7 +507,7 @@ void ecrireTrace(int index, const HealSpot& spot, int W, int H, int wx0, int wy0
 }
 
 void resynthesizeSpot(ImageF32& img, const HealSpot& spot, const HealShape& f, int index,
-                      const volatile bool* cancel, float a, float fe) {
+                      const CancelToken* cancel, float a, float fe) {
     const int W = img.width, H = img.height;
     const Bornes b = healShapeBounds(f, 1.f, W, H);
     if (b.vide()) return;
@@ -601,7 +601,7 @@ int openTraceFileNoFollow(const std::string& path) {
     return fd;
 }
 
-void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const volatile bool* cancel) {
+void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const CancelToken* cancel) {
     using namespace heal_detail;
     if (spots.empty() || image.width < 1 || image.height < 1) return;
     const int W = image.width, H = image.height;
@@ -638,7 +638,7 @@ void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const volati
     };
     int synthIndex = 0;
     for (const HealSpot& s : spots) {
-        if (cancel && *cancel) {
+        if (cancelRequested(cancel)) {
             executer();
             return;
         }

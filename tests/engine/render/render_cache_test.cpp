@@ -216,7 +216,7 @@ TEST(StageCache, FailuresClearAndCancellationBeforeTheRunKeeps) {
     ASSERT_TRUE(cache.valide);
 
     // Cancelled inside the run (resumed from a node): cleared.
-    bool cancel = true;
+    CancelToken cancel(true);
     EXPECT_TRUE(renderCached(src, p, cache, 1, &cancel, 0, nullptr, nullptr).rgb.empty());
     EXPECT_FALSE(cache.valide);
     EXPECT_TRUE(cache.noeuds.empty());

@@ -29,7 +29,7 @@ DevelopParams withVersion(int rv) {
 RenderOutput plainRender(const ImageBuffer& src, const DevelopParams& p,
                          PrimairesSortie prim = PrimairesSortie::Srgb,
                          const looks::LookPrepare* prepared = nullptr,
-                         const looks::ContexteBancRgb* bench = nullptr, const bool volatile* cancel = nullptr) {
+                         const looks::ContexteBancRgb* bench = nullptr, const CancelToken* cancel = nullptr) {
     return render(src, p, cancel, 0.0f, prim, false, bench, prepared);
 }
 
@@ -97,7 +97,7 @@ TEST_F(Render, InvalidSourcesGiveTheEmptyOutputWithoutMessage) {
 }
 
 TEST_F(Render, CancelRaisedBeforeTheCallGivesNothing) {
-    const bool volatile cancel = true;
+    const CancelToken cancel(true);
     const RenderOutput out =
         plainRender(testimg::uni16(16, 9, 500, 600, 700), withVersion(2), PrimairesSortie::Srgb, nullptr, nullptr, &cancel);
     EXPECT_EQ(out.width, 0);

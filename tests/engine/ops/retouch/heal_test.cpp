@@ -90,7 +90,7 @@ TEST(Heal, InvalidSpotsAreSkippedAndTinyRadiusCoversHalfAPixel) {
     EXPECT_FLOAT_EQ(lire(img, 15, 15), lire(ref, 21, 15));
     EXPECT_FLOAT_EQ(lire(img, 16, 15), lire(ref, 16, 15));
     EXPECT_FLOAT_EQ(lire(img, 15, 16), lire(ref, 15, 16));
-    const volatile bool annule = true;
+    const CancelToken annule(true);
     applyHeal(img, {spot(0, 0.5, 0.5, 0.1, 0.2, 0)}, &annule);
     EXPECT_FLOAT_EQ(lire(img, 14, 14), lire(ref, 14, 14));
 }
