@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "catalog/resources/catalog_resources.h"
+#include "engine/compute/engine_options.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/effects/accent.h"
@@ -73,13 +74,7 @@ namespace {
 
 constexpr int kRenduTailleTable = 4096;
 
-bool renduTimingActif() {
-    static const bool on = [] {
-        const char* v = std::getenv("ARL_TIMING");
-        return v != nullptr && std::strcmp(v, "1") == 0;
-    }();
-    return on;
-}
+bool renduTimingActif() { return engineOptions().timing; }
 
 bool renduAnnule(const CancelToken* cancel) { return cancelRequested(cancel); }
 
