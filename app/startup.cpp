@@ -23,6 +23,7 @@
 #include "app/preset_panel.h"
 #include "app/self_test.h"
 #include "engine/compute/compute_backend.h"
+#include "engine/compute/engine_options.h"
 #include "platform/apparence_systeme.h"
 #include "ui/library/services_vignettes.h"
 #include "ui/shell/widgets/langue.h"
@@ -244,6 +245,9 @@ int executerModeExport(const QStringList& arguments, std::ostream& out, std::ost
 }
 
 int lancer(int argc, char** argv) {
+    // The engine's switches, read from the environment now, before any other
+    // thread starts; the engine reads them nowhere else.
+    engine::engineOptions();
     if (plateformeHorsEcran(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication application(argc, argv);

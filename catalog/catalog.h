@@ -20,6 +20,7 @@
 #include "catalog/stack_records.h"
 #include "catalog/session_records.h"
 #include "catalog/photo_filter.h"
+#include "engine/model/cancel_token.h"
 
 struct sqlite3;
 
@@ -300,7 +301,7 @@ public:
     // fails its quick check.
     RepairReport repairTo(const std::string& destination, std::string* error = nullptr,
                           const RepairProgressCallback& progress = {},
-                          const volatile bool* cancel = nullptr) const;
+                          const CancelToken* cancel = nullptr) const;
     // ---- end of backups, restores, recovery copies and repair
 
     // ---- Stacks, virtual copies, snapshots and photo facts

@@ -21,7 +21,7 @@ namespace vantorel::exporter::detail {
 
 namespace {
 
-bool dngAnnule(const bool volatile* cancel) { return cancel != nullptr && *cancel; }
+bool dngAnnule(const CancelToken* cancel) { return cancelRequested(cancel); }
 
 ExportResult dngEchec(const QString& message, const QString& warnings = {}) {
     ExportResult r;
@@ -127,7 +127,7 @@ std::vector<uint16_t> tableLinearisation(int32_t profile) {
 
 ExportResult ecrireSortieDng(const PhotoRecord& photo, const ExportSettings& s, const ImageBuffer& source,
                              const engine::DevelopParams& params, const QDir& destination,
-                             const bool volatile* cancel, const RappelEtape* stage) {
+                             const CancelToken* cancel, const RappelEtape* stage) {
     const QString nomPhoto = dngUtf8(photo.file_name.empty() ? photo.file_path : photo.file_name);
     const bool mosaique = s.format == ExportSettings::DngMosaique;
     const merge::DngExif exif = exifDng(photo, s, !mosaique && !params.genFills.empty());

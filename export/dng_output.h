@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/model/cancel_token.h"
 #include "catalog/photo_record.h"
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
@@ -24,7 +25,7 @@ namespace vantorel::exporter::detail {
 // ignores `source` and `params`. `skipped` is always false.
 ExportResult ecrireSortieDng(const PhotoRecord& photo, const ExportSettings& settings, const ImageBuffer& source,
                              const engine::DevelopParams& params, const QDir& destination,
-                             const bool volatile* cancel, const RappelEtape* stage);
+                             const CancelToken* cancel, const RappelEtape* stage);
 
 // The identity and capture data of the DNG: the record's, replaced as a
 // whole by the RAW file's own when it reads; the EXIF form of the date

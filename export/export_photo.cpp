@@ -25,7 +25,7 @@ namespace vantorel::exporter {
 
 namespace {
 
-bool photoAnnule(const bool volatile* cancel) { return cancel != nullptr && *cancel; }
+bool photoAnnule(const CancelToken* cancel) { return cancelRequested(cancel); }
 
 ExportResult photoEchec(const QString& message, const QString& warnings = {}) {
     ExportResult r;
@@ -54,7 +54,7 @@ QString photoGroupes(long long n) {
 }
 
 // The single export of the settings (no recipes), as exportPhoto runs it.
-ExportResult photoUnique(const PhotoRecord& photo, const ExportSettings& s, const bool volatile* cancel,
+ExportResult photoUnique(const PhotoRecord& photo, const ExportSettings& s, const CancelToken* cancel,
                          const RappelEtape* stage) {
     if (photoAnnule(cancel)) return photoAnnulation();
     if (s.destinationDir.isEmpty()) return photoEchec(QStringLiteral("Aucun dossier de destination n'a été indiqué."));
@@ -80,7 +80,7 @@ ExportResult photoUnique(const PhotoRecord& photo, const ExportSettings& s, cons
 
 }  // namespace
 
-ExportResult exportPhoto(const PhotoRecord& photo, const ExportSettings& s, const bool volatile* cancel,
+ExportResult exportPhoto(const PhotoRecord& photo, const ExportSettings& s, const CancelToken* cancel,
                          const RappelEtape* stage) {
     const diag::PorteePhoto portee(photo.file_name.empty() ? photo.file_path : photo.file_name);
     const std::optional<proxy::EnteteProxy> apercu =
@@ -208,7 +208,7 @@ QString noteOriginalAbsent(int lw, int lh, int ow, int oh) {
 }
 
 ExportResult exportRendered(const PhotoRecord& photo, const ExportSettings& s, const ImageBuffer& source,
-                            const engine::DevelopParams& params, const bool volatile* cancel,
+                            const engine::DevelopParams& params, const CancelToken* cancel,
                             const RappelEtape* stage) {
     if (photoAnnule(cancel)) return photoAnnulation();
     if (s.destinationDir.isEmpty()) return photoEchec(QStringLiteral("Aucun dossier de destination n'a été indiqué."));
@@ -253,7 +253,7 @@ ExportResult exportRendered(const PhotoRecord& photo, const ExportSettings& s, c
 
 ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s, QImage image,
                                bool retoucheGenerative, GainMapSortie* gain, const QString& avertissements,
-                               const bool volatile* cancel, const RappelEtape* stage) {
+                               const CancelToken* cancel, const RappelEtape* stage) {
     QString warnings = avertissements;
     if (const QString refus = refusFormat(s.format); !refus.isEmpty()) return photoEchec(refus, warnings);
     const FormatEcrivain f = formatEtExtension(s.format);

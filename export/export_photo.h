@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 
+#include "engine/model/cancel_token.h"
 #include "catalog/photo_record.h"
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
@@ -24,7 +25,7 @@ struct GainMapSortie;
 
 // Exports the photo under the settings. A missing original exported from
 // its proxy succeeds with a first warning that says so.
-ExportResult exportPhoto(const PhotoRecord& photo, const ExportSettings& settings, const bool volatile* cancel,
+ExportResult exportPhoto(const PhotoRecord& photo, const ExportSettings& settings, const CancelToken* cancel,
                          const RappelEtape* stage);
 
 // The path the export would write when nothing is in the way (without the
@@ -35,7 +36,7 @@ namespace detail {
 
 // Exports a source already decoded, with the develop settings to render.
 ExportResult exportRendered(const PhotoRecord& photo, const ExportSettings& settings, const ImageBuffer& source,
-                            const engine::DevelopParams& params, const bool volatile* cancel, const RappelEtape* stage);
+                            const engine::DevelopParams& params, const CancelToken* cancel, const RappelEtape* stage);
 
 // Writes a finished output picture into the settings' destination (which
 // must exist) under the photo's name: temporary file, image writer,
@@ -43,7 +44,7 @@ ExportResult exportRendered(const PhotoRecord& photo, const ExportSettings& sett
 // warnings gathered are appended to *warnings.
 ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& settings, QImage image,
                                bool retoucheGenerative, GainMapSortie* gain, const QString& warnings,
-                               const bool volatile* cancel, const RappelEtape* stage);
+                               const CancelToken* cancel, const RappelEtape* stage);
 
 // The image writer's format name and the file extension of a format (JPEG's
 // for a value outside 1..6).

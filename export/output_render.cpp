@@ -24,7 +24,7 @@ namespace vantorel::exporter::detail {
 
 namespace {
 
-bool renduAnnule(const bool volatile* cancel) { return cancel != nullptr && *cancel; }
+bool renduAnnule(const CancelToken* cancel) { return cancelRequested(cancel); }
 
 QImage renduEchec(QString* error, const QString& texte) {
     if (error != nullptr) *error = texte;
@@ -278,7 +278,7 @@ QImage imageDepuisRendu8(int width, int height, std::vector<uint8_t>&& rgb) {
 }
 
 RenduBrut rendreImageBrute(const PhotoRecord& photo, const ExportSettings& s, const ImageBuffer& source,
-                           const engine::DevelopParams& params, const bool volatile* cancel, QString* error,
+                           const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
                            GainMapSortie* gain, const RappelEtape* stage) {
     RenduBrut brut;
     signalerEtape(stage, Etape::Rendu);
@@ -402,7 +402,7 @@ RenduBrut rendreImageBrute(const PhotoRecord& photo, const ExportSettings& s, co
 }
 
 QImage finirImageSortie(RenduBrut brut, const ExportSettings& s, const engine::DevelopParams& params,
-                        const bool volatile* cancel, QString* error, GainMapSortie* gain, QString* warnings,
+                        const CancelToken* cancel, QString* error, GainMapSortie* gain, QString* warnings,
                         const RappelEtape* stage) {
     QImage image = std::move(brut.image);
     if (image.isNull()) return {};
@@ -495,7 +495,7 @@ QImage finirImageSortie(RenduBrut brut, const ExportSettings& s, const engine::D
 }
 
 QImage renderToOutputImage(const PhotoRecord& photo, const ExportSettings& settings, const ImageBuffer& source,
-                           const engine::DevelopParams& params, const bool volatile* cancel, QString* error,
+                           const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
                            GainMapSortie* gain, QString* warnings, const RappelEtape* stage) {
     RenduBrut brut = rendreImageBrute(photo, settings, source, params, cancel, error, gain, stage);
     if (brut.image.isNull()) return {};

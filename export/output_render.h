@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QString>
 
+#include "engine/model/cancel_token.h"
 #include "catalog/photo_record.h"
 #include "engine/model/develop_params.h"
 #include "engine/compute/image_rgb.h"
@@ -36,7 +37,7 @@ struct GainMapSortie {
 // picture (an export never enlarges a picture only to reduce it). `gain`
 // asks for the HDR render (JPEG only). Every pointer may be null.
 QImage renderToOutputImage(const PhotoRecord& photo, const ExportSettings& settings, const ImageBuffer& source,
-                           const engine::DevelopParams& params, const bool volatile* cancel, QString* error,
+                           const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
                            GainMapSortie* gain, QString* warnings, const RappelEtape* stage);
 
 // The two halves of renderToOutputImage, for callers that time them apart.
@@ -49,11 +50,11 @@ struct RenduBrut {
 };
 // Steps up to the render: depth, custom profile read, primaries, render.
 RenduBrut rendreImageBrute(const PhotoRecord& photo, const ExportSettings& settings, const ImageBuffer& source,
-                           const engine::DevelopParams& params, const bool volatile* cancel, QString* error,
+                           const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
                            GainMapSortie* gain, const RappelEtape* stage);
 // The steps after it, on brut.image; the finished picture or null.
 QImage finirImageSortie(RenduBrut brut, const ExportSettings& settings, const engine::DevelopParams& params,
-                        const bool volatile* cancel, QString* error, GainMapSortie* gain, QString* warnings,
+                        const CancelToken* cancel, QString* error, GainMapSortie* gain, QString* warnings,
                         const RappelEtape* stage);
 
 // The output depth of a format: 16 for the DNGs, for TIFF and PNG with

@@ -25,7 +25,7 @@ namespace vantorel::exporter {
 
 namespace {
 
-bool recetteAnnulee(const bool volatile* cancel) { return cancel != nullptr && *cancel; }
+bool recetteAnnulee(const CancelToken* cancel) { return cancelRequested(cancel); }
 
 ExportResult recetteEchec(const QString& message) {
     ExportResult r;
@@ -72,7 +72,7 @@ QString refusSousDossier(const QString& sousDossier) {
 
 QList<ExportResult> exportPhotoRecipes(const PhotoRecord& photo, const QList<ExportRecipe>& recipes,
                                        const QString& destinationRoot, bool overwrite, bool reprise,
-                                       const bool volatile* cancel, const RappelEtape* stage) {
+                                       const CancelToken* cancel, const RappelEtape* stage) {
     QList<ExportResult> resultats;
     if (recipes.isEmpty()) return resultats;
     resultats.reserve(recipes.size());
@@ -135,7 +135,7 @@ QList<ExportResult> exportPhotoRecipes(const PhotoRecord& photo, const QList<Exp
     return resultats;
 }
 
-RecipeProof proofRecipe(const PhotoRecord& photo, const ExportRecipe& recipe, const bool volatile* cancel) {
+RecipeProof proofRecipe(const PhotoRecord& photo, const ExportRecipe& recipe, const CancelToken* cancel) {
     RecipeProof p;
     const FormatEpreuve format = recetteFormatEpreuve(recipe.settings.format);
     p.formatName = QString::fromLatin1(format.nom);

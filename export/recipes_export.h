@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "engine/model/cancel_token.h"
 #include "catalog/photo_record.h"
 #include "export/export_result.h"
 #include "export/export_settings.h"
@@ -27,7 +28,7 @@ namespace vantorel::exporter {
 // the decode. `enabled` is not consulted.
 QList<ExportResult> exportPhotoRecipes(const PhotoRecord& photo, const QList<ExportRecipe>& recipes,
                                        const QString& destinationRoot, bool overwrite, bool reprise,
-                                       const bool volatile* cancel, const RappelEtape* stage);
+                                       const CancelToken* cancel, const RappelEtape* stage);
 
 struct RecipeProof {
     bool ok = false;
@@ -43,7 +44,7 @@ struct RecipeProof {
 
 // The proof of the recipe's settings for the photo, at full output size. A
 // DNG recipe is proofed as a JPEG at its quality.
-RecipeProof proofRecipe(const PhotoRecord& photo, const ExportRecipe& recipe, const bool volatile* cancel);
+RecipeProof proofRecipe(const PhotoRecord& photo, const ExportRecipe& recipe, const CancelToken* cancel);
 
 namespace detail {
 // The subfolder refusal: absolute, or with a ".." component. The message

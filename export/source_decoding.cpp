@@ -20,7 +20,7 @@ namespace vantorel::exporter::detail {
 
 namespace {
 
-bool decodageAnnule(const bool volatile* cancel) { return cancel != nullptr && *cancel; }
+bool decodageAnnule(const CancelToken* cancel) { return cancelRequested(cancel); }
 
 bool decodageJsonParDefaut(const std::string& json) { return json.empty() || json == "{}"; }
 
@@ -39,7 +39,7 @@ bool imageSourceUtilisable(const std::optional<ImageBuffer>& image) {
                std::size_t(image->width) * std::size_t(image->height) * std::size_t(image->channels);
 }
 
-DecodedSource decodeAndParse(const PhotoRecord& photo, const bool volatile* cancel) {
+DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel) {
     DecodedSource out;
     if (decodageAnnule(cancel)) {
         out.error = QStringLiteral("Export annulé.");

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "engine/model/cancel_token.h"
 #include "catalog/photo_record.h"
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
@@ -43,6 +44,6 @@ bool imageSourceUtilisable(const std::optional<ImageBuffer>& image);
 // other file as a rendered image in linear sRGB. "Décodage impossible : %1"
 // (the decoder's message, else "fichier illisible") for no image or an
 // inconsistent one. Never throws for an ordinary failure.
-DecodedSource decodeAndParse(const PhotoRecord& photo, const bool volatile* cancel);
+DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel);
 
 }  // namespace vantorel::exporter::detail

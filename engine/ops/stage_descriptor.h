@@ -6,6 +6,7 @@
 
 #include "engine/compute/image_f32.h"
 #include "engine/compute/render_types.h"
+#include "engine/model/cancel_token.h"
 #include "engine/model/develop_params.h"
 
 namespace vantorel::compute {
@@ -93,14 +94,14 @@ struct EntreeEtage {
     ImageF32& image;
     const DevelopParams& reglages;  // the effective settings
     const TraitsVersion& traits;    // of reglages.renderVersion
-    const bool volatile* cancel;    // raised by another thread (null: never)
+    const CancelToken* cancel;      // raised by another thread (null: never)
     float iso;                      // the photo's, 0 when unknown
     PrimairesSortie primaries;
     bool neural;                            // the AI detail tools are allowed
     const RessourcesEtages& ressources;
     const ToneV7Genoux* genouxImposes;      // a tile's tone knees at version 7, null for a whole picture
 
-    bool annule() const { return cancel != nullptr && *cancel; }
+    bool annule() const { return cancelRequested(cancel); }
 };
 
 // What decides whether a GPU backend takes a stage of a resident image.

@@ -15,6 +15,7 @@
 #include "catalog/resources/catalog_resources.h"
 #include "engine/color/output_primaries.h"
 #include "engine/compute/diag_export.h"
+#include "engine/compute/engine_options.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/camera/adobe_standard.h"
@@ -37,15 +38,9 @@ namespace {
 
 constexpr int kRenduTailleTable = 4096;
 
-bool renduTimingActif() {
-    static const bool on = [] {
-        const char* v = std::getenv("ARL_TIMING");
-        return v != nullptr && std::strcmp(v, "1") == 0;
-    }();
-    return on;
-}
+bool renduTimingActif() { return engineOptions().timing; }
 
-bool renduAnnule(const bool volatile* cancel) { return cancel != nullptr && *cancel; }
+bool renduAnnule(const CancelToken* cancel) { return cancelRequested(cancel); }
 
 RenderOutput renduRefus(std::string message) {
     RenderOutput out;
@@ -332,7 +327,7 @@ ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params) {
     return image;
 }
 
-bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, const bool volatile* cancel, float iso,
+bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, const CancelToken* cancel, float iso,
                 PrimairesSortie primaries, bool neural, const looks::PreparationRessources* prepared) {
     if (stage < 0 || stage >= kNombreEtages) return true;
     const ops::TraitsVersion traits = ops::traitsVersion(effective.renderVersion);
@@ -341,7 +336,7 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
         {image, effective, traits, cancel, iso, primaries, neural, ressources, nullptr});
 }
 
-bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, const bool volatile* cancel,
+bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, const CancelToken* cancel,
                RenderCache* cache, const int* snapshotStages, int snapshotCount, PrimairesSortie primaries, float iso,
                int endStage, bool neural, const ContexteTuile* imposedTone, const looks::LookPrepare* prepared,
                std::string* error, const SectionGpu* section) {
@@ -438,7 +433,7 @@ bool contexteLookRendu(const DevelopParams& params, PrimairesSortie primaries, c
     return verifierLook(*record, params, primaries, bench, true, message);
 }
 
-bool renderFloat(const ImageBuffer& source, const DevelopParams& params, const bool volatile* cancel, float iso,
+bool renderFloat(const ImageBuffer& source, const DevelopParams& params, const CancelToken* cancel, float iso,
                  PrimairesSortie primaries, bool neural, const looks::LookPrepare& look, const SectionGpu& section,
                  ImageF32& out, std::string* error) {
     out = ImageF32();
@@ -458,7 +453,7 @@ bool renderFloat(const ImageBuffer& source, const DevelopParams& params, const b
     }
 }
 
-RenderOutput render(const ImageBuffer& source, const DevelopParams& params, const bool volatile* cancel, float iso,
+RenderOutput render(const ImageBuffer& source, const DevelopParams& params, const CancelToken* cancel, float iso,
                     PrimairesSortie primaries, bool neural, const looks::ContexteBancRgb* bench,
                     const looks::LookPrepare* prepared) {
     if (!sourceRenduValide(source, params)) return {};

@@ -88,13 +88,13 @@ std::string cleLookPrepare(const looks::LookPrepare& record) {
 }
 
 RenderOutput renderCached(const ImageBuffer& source, const DevelopParams& params, RenderCache& cache,
-                          unsigned long long signature, const bool volatile* cancel, float iso,
+                          unsigned long long signature, const CancelToken* cancel, float iso,
                           const looks::ContexteBancRgb* bench, const looks::LookPrepare* prepared) {
     return renderCachedImpose(source, params, cache, signature, cancel, iso, bench, prepared, nullptr);
 }
 
 RenderOutput renderCachedImpose(const ImageBuffer& source, const DevelopParams& params, RenderCache& cache,
-                                unsigned long long signature, const bool volatile* cancel, float iso,
+                                unsigned long long signature, const CancelToken* cancel, float iso,
                                 const looks::ContexteBancRgb* bench, const looks::LookPrepare* prepared,
                                 const ContexteTuile* imposedTone) {
     if (!sourceRenduValide(source, params)) return {};
@@ -153,7 +153,7 @@ RenderOutput renderCachedImpose(const ImageBuffer& source, const DevelopParams& 
                            kCacheFin, false, imposedTone, record, &message);
         } else {
             cache.image = toFloat(source, params);
-            if (cancel != nullptr && *cancel) return {};
+            if (cancelRequested(cancel)) return {};
             ok = runStages(cache.image, params, 0, cancel, &cache, etages, nombre, PrimairesSortie::Srgb, iso,
                            kCacheFin, false, imposedTone, record, &message);
         }

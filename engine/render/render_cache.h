@@ -12,6 +12,7 @@
 #include "engine/model/image_buffer.h"
 #include "engine/render/look_context.h"
 #include "engine/compute/render_types.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine {
 
@@ -75,13 +76,13 @@ std::string cleLookPrepare(const looks::LookPrepare& record);
 // change whenever the source image changes. Any failure clears the cache; a
 // cancellation before the run leaves it untouched.
 RenderOutput renderCached(const ImageBuffer& source, const DevelopParams& params, RenderCache& cache,
-                          unsigned long long signature, const bool volatile* cancel, float iso,
+                          unsigned long long signature, const CancelToken* cancel, float iso,
                           const looks::ContexteBancRgb* bench, const looks::LookPrepare* prepared);
 
 // renderCached with a tile context's knees imposed on the tone stage (null:
 // none); the render of zoom tiles.
 RenderOutput renderCachedImpose(const ImageBuffer& source, const DevelopParams& params, RenderCache& cache,
-                                unsigned long long signature, const bool volatile* cancel, float iso,
+                                unsigned long long signature, const CancelToken* cancel, float iso,
                                 const looks::ContexteBancRgb* bench, const looks::LookPrepare* prepared,
                                 const ContexteTuile* imposedTone);
 

@@ -28,7 +28,7 @@ void hdrParLignes(int rows, const Fn& fn) {
 }  // namespace
 
 RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params, float headroom,
-                          const bool volatile* cancel, float iso, PrimairesSortie primaries, bool neural) {
+                          const CancelToken* cancel, float iso, PrimairesSortie primaries, bool neural) {
     RenderOutputHdr out;
     if (!sourceRenduValide(source, params)) return out;
     const looks::LookPrepare record =
@@ -40,7 +40,7 @@ RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params
         return out;
     }
     ImageF32 image = toFloat(source, params);
-    const auto annule = [&] { return cancel != nullptr && *cancel; };
+    const auto annule = [&] { return cancelRequested(cancel); };
     constexpr int kApresDehaze = static_cast<int>(Etage::CourbeRendu);
     if (annule() || !runStages(image, params, 0, cancel, nullptr, nullptr, 0, PrimairesSortie::Srgb, iso,
                                kApresDehaze, neural, nullptr, &record, nullptr))

@@ -171,9 +171,9 @@ TEST(ExportDng, MosaicDngCopiesTheSensorOfARawFile) {
     EXPECT_EQ(fichiersDe(s.destinationDir), (QStringList{"colorchart-capteur-2.dng", "colorchart-capteur.dng"}));
 
     // Cancelled during the sensor read: nothing written.
-    volatile bool annule = false;
+    CancelToken annule;
     const RappelEtape annuler = [&](Etape e) {
-        if (e == Etape::Rendu) annule = true;
+        if (e == Etape::Rendu) annule.cancel();
     };
     s.destinationDir = dossier.filePath("c");
     const ExportResult arrete = exportPhoto(recordDe(raw), s, &annule, &annuler);

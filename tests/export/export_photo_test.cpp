@@ -235,7 +235,7 @@ TEST(ExportPhotoNames, SuffixAndDestinationRefusedBeforeTheDecode) {
     EXPECT_EQ(detail::exportRendered(recordDe(photo), s, source, engine::DevelopParams(), nullptr, nullptr).error,
               QStringLiteral("Impossible de créer le dossier de destination : %1").arg(s.destinationDir));
     // Cancelled: nothing else.
-    volatile bool annule = true;
+    CancelToken annule(true);
     const ExportResult r = exportPhoto(recordDe(photo), reglagesVers(dossier.filePath("sortie")), &annule, nullptr);
     EXPECT_EQ(r.error, "Export annulé.");
     EXPECT_TRUE(r.warnings.isEmpty());

@@ -178,25 +178,25 @@ TEST(ExportDecode, SettingsLookAndFailures) {
     const DecodedSource absente = decodeAndParse(recordDe(dossier.filePath("absente.jpg")), nullptr);
     EXPECT_FALSE(absente.image);
     EXPECT_TRUE(absente.error.startsWith("Décodage impossible : ")) << absente.error.toStdString();
-    volatile bool annule = true;
+    CancelToken annule(true);
     EXPECT_EQ(decodeAndParse(recordDe(photo), &annule).error, "Export annulé.");
 }
 
 TEST(ExportDecode, CancelledWhileAnotherExportHoldsTheRawLock) {
     const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
     if (!QFileInfo::exists(raw)) GTEST_SKIP() << "absent: " << raw.toStdString();
-    volatile bool annule = false;
+    CancelToken annule;
     DecodedSource resultat;
     std::unique_lock<std::mutex> tenu(verrouDecodageExport());
     std::thread t([&] { resultat = decodeAndParse(recordDe(raw), &annule); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    annule = true;
+    annule.cancel();
     tenu.unlock();
     t.join();
     EXPECT_FALSE(resultat.image);
     EXPECT_EQ(resultat.error, "Export annulé.");
     // Free again: the RAW decodes.
-    annule = false;
+    annule.reset();
     engine::DevelopParams p;
     p.demosaic = "menon-ca";
     const DecodedSource libre = decodeAndParse(recordDe(raw, engine::toJson(p)), &annule);

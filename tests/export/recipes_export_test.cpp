@@ -90,7 +90,7 @@ TEST(ExportRecipes, ResumeAndCancelDecodeNothing) {
     // With overwrite, resume plays no part: the decode is tried and fails for each.
     const QList<ExportResult> ecrase = exportPhotoRecipes(recordDe(photo), recettes, racine, true, true, nullptr, nullptr);
     for (const ExportResult& r : ecrase) EXPECT_TRUE(r.error.startsWith("Décodage impossible : ")) << r.error.toStdString();
-    volatile bool annule = true;
+    CancelToken annule(true);
     const QList<ExportResult> arrete = exportPhotoRecipes(recordDe(photo), recettes, racine, false, true, &annule, nullptr);
     for (const ExportResult& r : arrete) EXPECT_EQ(r.error, "Export annulé.");
     EXPECT_EQ(lireOctets(racine + "/IMG_0042.tif"), "deja");
@@ -151,7 +151,7 @@ TEST(ProofRecipe, EncodedInMemoryAndReadBack) {
         EXPECT_EQ(avif.width, 64);
         EXPECT_EQ(avif.encodedBytes, 0);
     }
-    volatile bool annule = true;
+    CancelToken annule(true);
     EXPECT_EQ(proofRecipe(recordDe(photo), png, &annule).error, "Export annulé.");
     EXPECT_EQ(proofRecipe(recordDe(dossier.filePath("absente.jpg")), png, nullptr).error.left(22),
               "Décodage impossible : ");

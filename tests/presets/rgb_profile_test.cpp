@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/compute/engine_options.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -17,10 +19,17 @@ namespace {
 using namespace lookfix;
 
 // The Adobe RGB tables open only with the experimental switch.
+engine::EngineOptions optionsAdobeRgbOuvert() {
+    engine::EngineOptions o = engine::engineOptions();
+    o.adobeRgbTables = true;
+    return o;
+}
 class VerrouAdobeRgbOuvert {
 public:
-    VerrouAdobeRgbOuvert() { ::setenv("ARL_RGB_ADOBE_EXPERIMENTAL", "1", 1); }
-    ~VerrouAdobeRgbOuvert() { ::unsetenv("ARL_RGB_ADOBE_EXPERIMENTAL"); }
+    VerrouAdobeRgbOuvert() : options_(optionsAdobeRgbOuvert()) {}
+
+private:
+    engine::ScopedEngineOptions options_;
 };
 
 TEST(StandaloneRgbProfile, ConvertsEveryFact) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "engine/compute/engine_options.h"
+
 #include <stdlib.h>
 
 #include <nlohmann/json.hpp>
@@ -23,7 +27,13 @@ using engine::looks::ProfilLookStore;
 
 class ProvenanceRgb : public testing::Test {
 protected:
-    void SetUp() override { ::unsetenv("ARL_RGB_ADOBE_EXPERIMENTAL"); }
+    void SetUp() override {
+        engine::EngineOptions o = engine::engineOptions();
+        o.adobeRgbTables = false;
+        options_.emplace(o);
+    }
+    void TearDown() override { options_.reset(); }
+    std::optional<engine::ScopedEngineOptions> options_;
 
     // Converts and publishes; the stored profile comes back in *stocke.
     std::string publierProfil(const std::string& xmp, ProfilRgbAutonome& p,
@@ -159,14 +169,15 @@ TEST_F(ProvenanceRgb, WrittenRecordText) {
 }
 
 TEST_F(ProvenanceRgb, AdobeRgbContract) {
-    ::setenv("ARL_RGB_ADOBE_EXPERIMENTAL", "1", 1);
+    engine::EngineOptions ouvert = engine::engineOptions();
+    ouvert.adobeRgbTables = true;
+    const engine::ScopedEngineOptions verrouOuvert(ouvert);
     EnteteRgbTest adobe;
     adobe.primaires = 1;
     adobe.gamma = 3;
     ProfilRgbAutonome p;
     const std::string id = publierProfil(profilFix(tableRgbFix(900, adobe)), p);
     EXPECT_NE(ecrireProvenanceRgb(p, id).find("\"contrat\": \"adobe-rgb-experimental\""), std::string::npos);
-    ::unsetenv("ARL_RGB_ADOBE_EXPERIMENTAL");
 }
 
 TEST_F(ProvenanceRgb, WriterRefusals) {

@@ -29,6 +29,7 @@
 #include <memory>
 
 #include "catalog/catalog.h"
+#include "engine/compute/engine_options.h"
 #include "engine/decode/raw_decoder.h"
 #include "engine/model/develop_json.h"
 #include "metadata/metadata_backend.h"
@@ -278,7 +279,9 @@ int main(int argc, char** argv) {
     const QString dossier = qEnvironmentVariableIsSet("ARL_CAPTURE_DOSSIER")
                                 ? qEnvironmentVariable("ARL_CAPTURE_DOSSIER") : temporaire.path();
     QDir().mkpath(dossier + QStringLiteral("/apercus"));
-    qputenv("ARL_CACHE_APERCUS", QFile::encodeName(dossier + QStringLiteral("/apercus")));
+    engine::EngineOptions options = engine::engineOptions();
+    options.previewCache = QFile::encodeName(dossier + QStringLiteral("/apercus")).toStdString();
+    engine::setEngineOptions(options);
     QFile::remove(dossier + QStringLiteral("/Bibliotheque.vtcat"));
     QFile::remove(dossier + QStringLiteral("/Bibliotheque.vtcat-wal"));
     QFile::remove(dossier + QStringLiteral("/Bibliotheque.vtcat-shm"));
