@@ -59,17 +59,17 @@ std::string messageModeleDeflouAbsent() {
 }
 
 bool restaurer(const ModelStore& store, ModelId id, const PlanF32& input, PlanF32* output, std::string* error,
-               const bool volatile* cancel) {
+               const CancelToken* cancel) {
     if (infoDuModele(id) == nullptr) return outilsEchec(error, "modele inconnu du catalogue");
-    if (cancel != nullptr && *cancel) return outilsEchec(error, "traitement annule");
+    if (cancelRequested(cancel)) return outilsEchec(error, "traitement annule");
     ExecuteurModeles* e = gExecuteur.load(std::memory_order_acquire);
     if (e == nullptr || !e->present(store, id)) return outilsEchec(error, messageModeleAbsent());
     return e->executer(store, id, input, output, error, cancel);
 }
 
 bool deflouter(const ModelStore& store, const PlanF32& input, PlanF32* output, std::string* error,
-               const bool volatile* cancel) {
-    if (cancel != nullptr && *cancel) return outilsEchec(error, "traitement annule");
+               const CancelToken* cancel) {
+    if (cancelRequested(cancel)) return outilsEchec(error, "traitement annule");
     ExecuteurModeles* e = gExecuteur.load(std::memory_order_acquire);
     if (e == nullptr || !modeleDeflouPresent(store)) return outilsEchec(error, messageModeleDeflouAbsent());
     return e->executer(store, kModeleDeflou, input, output, error, cancel);

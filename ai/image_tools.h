@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ai/model_store.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::ai {
 
@@ -25,7 +26,7 @@ public:
     virtual ~ExecuteurModeles() = default;
     virtual bool present(const ModelStore& store, ModelId id) const = 0;
     virtual bool executer(const ModelStore& store, ModelId id, const PlanF32& input, PlanF32* output,
-                          std::string* error, const bool volatile* cancel) = 0;
+                          std::string* error, const CancelToken* cancel) = 0;
 };
 
 // Installs the runner the tools use from then on (not owned; null restores
@@ -35,10 +36,10 @@ void installerExecuteurModeles(ExecuteurModeles* runner);
 // Runs a restoration model of the catalogue over the plane; false with a
 // French message in *error (when not null) on failure or cancellation.
 bool restaurer(const ModelStore& store, ModelId id, const PlanF32& input, PlanF32* output, std::string* error,
-               const bool volatile* cancel);
+               const CancelToken* cancel);
 // Runs the deblur model; same contract.
 bool deflouter(const ModelStore& store, const PlanF32& input, PlanF32* output, std::string* error,
-               const bool volatile* cancel);
+               const CancelToken* cancel);
 // The deblur model: the regular file named by ARL_MODELE_DEFLOU, else the
 // store's path of the model when present, else empty.
 std::string cheminModeleDeflou(const ModelStore& store);

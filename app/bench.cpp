@@ -23,6 +23,7 @@
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
 #include "engine/render/zoom_tiles.h"
+#include "export/export_photo.h"
 #include "export/export_settings.h"
 #include "ui/library/preview_pyramid.h"
 
@@ -356,9 +357,12 @@ int benchDeroulement(const QString& fichier, int version, const ServicesBanc& se
 }  // namespace
 
 ExportateurBanc exportateurDuProgramme() {
-    return [](const PhotoRecord&, const exporter::ExportSettings&) {
+    return [](const PhotoRecord& photo, const exporter::ExportSettings& reglages) {
+        const exporter::ExportResult r = exporter::exportPhoto(photo, reglages, nullptr, nullptr);
         ResultatExportBanc resultat;
-        resultat.erreur = kExportAbsent;
+        resultat.ok = r.ok;
+        resultat.cheminSortie = QFile::encodeName(r.outputPath).toStdString();
+        resultat.erreur = r.error.toStdString();
         return resultat;
     };
 }

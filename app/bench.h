@@ -35,10 +35,8 @@ struct ResultatExportBanc {
 // destination folder; no cancel flag, no progress callback.
 using ExportateurBanc = std::function<ResultatExportBanc(const PhotoRecord&, const exporter::ExportSettings&)>;
 
-// The program's exporter. The export pipeline is not part of the program
-// yet: every call fails with kExportAbsent.
+// The program's exporter: exporter::exportPhoto.
 ExportateurBanc exportateurDuProgramme();
-inline constexpr const char* kExportAbsent = "pipeline d'export absent de cette version";
 
 // Decodes a RAW file (RawDecoder::decode's contract).
 using DecodeurBanc =

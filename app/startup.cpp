@@ -15,12 +15,15 @@
 #include <iostream>
 
 #include "app/ab_bench.h"
+#include "automation/command_line_export.h"
 #include "app/bench.h"
 #include "app/bench_catalog.h"
 #include "app/instantane_widget.h"
 #include "app/migrations.h"
+#include "app/preset_panel.h"
 #include "app/self_test.h"
 #include "engine/compute/compute_backend.h"
+#include "engine/compute/engine_options.h"
 #include "platform/apparence_systeme.h"
 #include "ui/library/services_vignettes.h"
 #include "ui/shell/widgets/langue.h"
@@ -225,7 +228,26 @@ ChoixTheme choisirTheme(bool themeDonne, const QString& valeur) {
     return {th::themeDuMode(mode), false};
 }
 
+int executerModeExport(const QStringList& arguments, std::ostream& out, std::ostream& err) {
+    const controle::ResultatExportLigneCommande r =
+        controle::executerExportLigneCommande(arguments, PresetPanel::storeDir());
+    if (!r.message.isEmpty()) {
+        const QByteArray texte = r.message.toUtf8();
+        err.write(texte.constData(), texte.size());
+        err.flush();
+    }
+    for (const QString& fichier : r.fichiers) {
+        const QByteArray ligne = QFile::encodeName(fichier) + '\n';
+        out.write(ligne.constData(), ligne.size());
+    }
+    out.flush();
+    return r.code;
+}
+
 int lancer(int argc, char** argv) {
+    // The engine's switches, read from the environment now, before any other
+    // thread starts; the engine reads them nowhere else.
+    engine::engineOptions();
     if (plateformeHorsEcran(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication application(argc, argv);
@@ -251,6 +273,10 @@ int lancer(int argc, char** argv) {
     langue::installer(qEnvironmentVariableIsSet("ARL_LANGUE") ? qEnvironmentVariable("ARL_LANGUE")
                                                              : lireLangueInterface());
     engine::setComputeEnabled(QSettings().value(QStringLiteral("rendu/gpu"), true).toBool());
+
+    // The command-line export comes before any option parsing.
+    if (argc >= 2 && std::strcmp(argv[1], "export") == 0)
+        return executerModeExport(QCoreApplication::arguments().mid(2), std::cout, std::cerr);
 
     QCommandLineParser parseur;
     configurerParseur(parseur);

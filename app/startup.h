@@ -27,6 +27,11 @@ int lancer(int argc, char** argv);
 // (whole arguments, byte for byte; "export" counts only first).
 bool plateformeHorsEcran(int argc, const char* const* argv);
 
+// The command-line export of the arguments after "export", with the user's
+// preset store: its message on `err` exactly as returned (UTF-8), each
+// written file on `out` followed by "\n"; returns its exit code.
+int executerModeExport(const QStringList& arguments, std::ostream& out, std::ostream& err);
+
 // Organisation name and domain, application name, version, display name.
 void poserIdentite();
 

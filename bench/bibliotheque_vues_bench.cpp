@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/compute/engine_options.h"
 #include "engine/preview/faithful_preview.h"
 #include "tests/support/catalog_generator.h"
 #include "tests/ui/library/chargeur_enregistreur.h"
@@ -275,7 +276,9 @@ BENCHMARK(BM_BandeDefilement)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 // left in the disk cache: from setPhotos to the last cell filled.
 void BM_SurveyDouzeEnCache(benchmark::State& state) {
     QTemporaryDir cache;
-    qputenv("ARL_CACHE_APERCUS", QFile::encodeName(cache.path()));
+    vantorel::engine::EngineOptions options = vantorel::engine::engineOptions();
+    options.previewCache = QFile::encodeName(cache.path()).toStdString();
+    vantorel::engine::setEngineOptions(options);
     vantorel::installerServicesVignettes();
     const QStringList fichiers =
         QDir(QStringLiteral(ARL_BENCH_TESTDATA "/jpeg")).entryList({QStringLiteral("*.JPG")}, QDir::Files, QDir::Name);

@@ -234,7 +234,7 @@ class ModeleInstantane final : public ai::ExecuteurModeles {
 public:
     bool present(const ai::ModelStore&, ai::ModelId) const override { return true; }
     bool executer(const ai::ModelStore&, ai::ModelId id, const ai::PlanF32& in, ai::PlanF32* out, std::string*,
-                  const bool volatile*) override {
+                  const CancelToken*) override {
         gEtatCourant->PauseTiming();
         const int f = ai::infoDuModele(id)->facteur;
         out->width = in.width * f;

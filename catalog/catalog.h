@@ -21,6 +21,7 @@
 #include "catalog/session_records.h"
 #include "catalog/sidebar_records.h"
 #include "catalog/photo_filter.h"
+#include "engine/model/cancel_token.h"
 
 struct sqlite3;
 
@@ -333,7 +334,7 @@ public:
     // fails its quick check.
     RepairReport repairTo(const std::string& destination, std::string* error = nullptr,
                           const RepairProgressCallback& progress = {},
-                          const volatile bool* cancel = nullptr) const;
+                          const CancelToken* cancel = nullptr) const;
     // ---- end of backups, restores, recovery copies and repair
 
     // ---- Stacks, virtual copies, snapshots and photo facts

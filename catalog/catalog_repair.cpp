@@ -162,12 +162,12 @@ void repairBindColumn(sqlite3_stmt* insert, sqlite3_stmt* select, int column) {
     }
 }
 
-bool repairCancelled(const volatile bool* cancel) { return cancel != nullptr && *cancel; }
+bool repairCancelled(const CancelToken* cancel) { return cancelRequested(cancel); }
 
 }  // namespace
 
 RepairReport Catalog::repairTo(const std::string& destination, std::string* error,
-                               const RepairProgressCallback& progress, const volatile bool* cancel) const {
+                               const RepairProgressCallback& progress, const CancelToken* cancel) const {
     RepairReport report;
     report.destination = destination;
     auto setError = [error](const std::string& message) {

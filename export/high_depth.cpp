@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "catalog/resources/resource_files.h"
+#include "engine/compute/engine_options.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/camera/adobe_standard.h"
 #include "engine/decode/carte_flou.h"
@@ -23,10 +24,7 @@ HighDepthOutput profondeurRefus(std::string message) {
     return out;
 }
 
-bool profondeurSansSection() {
-    static const bool sans = detail::sansSectionGpu(std::getenv("ARL_EXPORT16_SANS_SECTION"));
-    return sans;
-}
+bool profondeurSansSection() { return engine::engineOptions().export16WithoutSection; }
 
 // Each depth map the effective settings use must be in a context that holds
 // catalogue resources: the render would otherwise go on without it.
@@ -58,8 +56,6 @@ void profondeurLigne16(const float* __restrict src, uint16_t* __restrict dst, st
 }  // namespace
 
 namespace detail {
-
-bool sansSectionGpu(const char* valeur) { return valeur != nullptr && std::strcmp(valeur, "1") == 0; }
 
 engine::ImageF32 versFlottant(const ImageBuffer& source) {
     const std::size_t n = std::size_t(std::max(source.width, 0)) * std::size_t(std::max(source.height, 0)) * 3;
@@ -96,7 +92,7 @@ HighDepthOutput quantifier16(const engine::ImageF32& image) {
 }  // namespace detail
 
 HighDepthOutput renderHighDepth(const ImageBuffer& source, const engine::DevelopParams& params,
-                                const bool volatile* cancel, float iso, engine::PrimairesSortie primaries,
+                                const CancelToken* cancel, float iso, engine::PrimairesSortie primaries,
                                 bool neural, const engine::looks::ContexteBancRgb* bench,
                                 const engine::looks::LookPrepare* prepared) {
     engine::looks::LookPrepare local;

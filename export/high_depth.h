@@ -14,6 +14,7 @@
 #include "engine/model/image_buffer.h"
 #include "engine/render/look_context.h"
 #include "engine/compute/render_types.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::exporter {
 
@@ -58,10 +59,10 @@ struct HighDepthOutput {
 // ARL_EXPORT16_SANS_SECTION is exactly "1"; under ARL_TIMING=1 its attempt
 // writes "[ARL_TIMING] residence_gpu ouverte|refusee (WxH), export 16 bits,
 // etages exposition..texture_clarte" to standard error. Both variables are
-// read once per process. Throws std::bad_alloc when memory is refused. Any
+// read through the engine options. Throws std::bad_alloc when memory is refused. Any
 // thread, several at once.
 HighDepthOutput renderHighDepth(const ImageBuffer& source, const engine::DevelopParams& params,
-                                const bool volatile* cancel, float iso, engine::PrimairesSortie primaries,
+                                const CancelToken* cancel, float iso, engine::PrimairesSortie primaries,
                                 bool neural, const engine::looks::ContexteBancRgb* bench,
                                 const engine::looks::LookPrepare* prepared);
 
@@ -84,10 +85,6 @@ void appliquerCourbes(engine::ImageF32& image, const engine::DevelopParams& para
 // Every sample to floor(clamp(x, 0, 1) * 65535 + 0.5); NaN gives 0. Rows in
 // parallel.
 HighDepthOutput quantifier16(const engine::ImageF32& image);
-
-// Whether a value of ARL_EXPORT16_SANS_SECTION keeps the residency closed:
-// exactly "1".
-bool sansSectionGpu(const char* valeur);
 
 }  // namespace detail
 

@@ -88,7 +88,7 @@ bool sortieIaPlanComplet(const ai::PlanF32& p) {
 }  // namespace
 
 bool passeAgrandissement(QImage& travail, ai::ModelId modele, const ai::ModelStore& store, QString* message,
-                         const bool volatile* cancel) {
+                         const CancelToken* cancel) {
     const QImage source = travail.convertToFormat(QImage::Format_RGB888);
     if (source.isNull()) return sortieIaEchec(message, QStringLiteral("Mémoire insuffisante pour l'agrandissement."));
     const ai::PlanF32 entree = sortieIaPlanDepuis8(source);
@@ -111,7 +111,7 @@ bool passeAgrandissement(QImage& travail, ai::ModelId modele, const ai::ModelSto
 }
 
 bool agrandirParApprentissage(QImage& image, int facteur, const ai::ModelStore& store, QString* message,
-                              const bool volatile* cancel) {
+                              const CancelToken* cancel) {
     if (facteur < 2) return true;
     if (facteur != 2 && facteur != 4 && facteur != 6)
         return sortieIaEchec(message, QStringLiteral("Facteur d'agrandissement inconnu\u00a0: x%1.").arg(facteur));
@@ -163,7 +163,7 @@ bool secondOrdreSApplique(int width, int height, const ExportSettings& settings,
 }
 
 bool debruitageIaSurImageDeSortie(QImage& image, const engine::DevelopParams::Detail& detail, QString* message,
-                                  const bool volatile* cancel) {
+                                  const CancelToken* cancel) {
     if (!detail.neuralNoise || !(detail.neuralStrength > 0)) return true;
     if (image.width() == 0 || image.height() == 0) return true;
     const bool seize = image.depth() >= 64;

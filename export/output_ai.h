@@ -12,6 +12,7 @@
 #include "ai/model_store.h"
 #include "engine/model/develop_params.h"
 #include "export/export_settings.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::exporter::detail {
 
@@ -27,14 +28,14 @@ inline constexpr double kAgrandissementMaxMpx = 120.0;
 // null), for another factor, a result above 120 megapixels, missing models,
 // a failed pass or a result of another size.
 bool agrandirParApprentissage(QImage& image, int facteur, const ai::ModelStore& store, QString* message,
-                              const bool volatile* cancel);
+                              const CancelToken* cancel);
 
 // One pass of the upscale model `modele` (1: x2, 2: x4) on the working
 // picture, which it replaces with a Format_RGB888 picture of the model's
 // output size and the same colour space. False with the model's message,
 // the picture unchanged.
 bool passeAgrandissement(QImage& travail, ai::ModelId modele, const ai::ModelStore& store, QString* message,
-                         const bool volatile* cancel);
+                         const CancelToken* cancel);
 
 // Whether the AI denoise moves from the render to the output picture of a
 // width x height source: asked for (ordreDebruitageIA 1), on at a strength
@@ -52,6 +53,6 @@ bool secondOrdreSApplique(int width, int height, const ExportSettings& settings,
 // unchanged, with the model's message or "Le débruitage a changé les
 // dimensions de l'image." in *message (when not null).
 bool debruitageIaSurImageDeSortie(QImage& image, const engine::DevelopParams::Detail& detail, QString* message,
-                                  const bool volatile* cancel);
+                                  const CancelToken* cancel);
 
 }  // namespace vantorel::exporter::detail

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/compute/engine_options.h"
 #include "engine/ops/camera/camera_recipes.h"
 #include "fuzz_support.h"
 
@@ -40,8 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vantorel::engine::ops;
     const std::filesystem::path chemin = arl_fuzz::scratchDir() / "surcharge.json";
     if (!arl_fuzz::writeFile(chemin, data, size)) return 0;
-    ::setenv("ARL_CHAMP_LOCAL_BOITIER", chemin.c_str(), 1);
-    ::setenv("ARL_SURCHARGE_BOITIER", chemin.c_str(), 1);
+    vantorel::engine::EngineOptions options = vantorel::engine::engineOptions();
+    options.cameraLocalField = chemin.string();
+    options.cameraOverride = chemin.string();
+    vantorel::engine::setEngineOptions(options);
     nlohmann::json objet{{"version", 13}, {"model", "X-T4"}, {"contraste", 3}, {"vibrance", 21}};
     try {
         appliquerSurchargesBoitier(objet, "X-T4");

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/compute/compute_internal.h"
+#include "engine/compute/engine_options.h"
 
 namespace vantorel::compute {
 
@@ -26,10 +27,7 @@ std::atomic<compute::Backend*> gBackendOverride{nullptr};
 std::atomic<bool> gComputeSwitch{true};
 std::atomic<double> gComputeMinCost{5e7};
 
-bool computeEnvVeto() {
-    static const bool veto = detail::arlGpuVeto(std::getenv("ARL_GPU"));
-    return veto;
-}
+bool computeEnvVeto() { return engineOptions().gpuVeto; }
 
 compute::Backend* defaultComputeBackend() {
     static const std::unique_ptr<compute::Backend> backend = compute::makeBestBackend();
@@ -37,8 +35,6 @@ compute::Backend* defaultComputeBackend() {
 }
 
 }  // namespace
-
-bool detail::arlGpuVeto(const char* value) { return value != nullptr && std::strcmp(value, "0") == 0; }
 
 void setComputeBackend(compute::Backend* backend) { gBackendOverride.store(backend, std::memory_order_release); }
 

@@ -6,13 +6,6 @@
 
 #include "engine/compute/compute_backend.h"
 
-namespace vantorel::engine::detail {
-
-// The ARL_GPU veto: only the exact text "0" vetoes; null (unset) does not.
-bool arlGpuVeto(const char* value);
-
-}  // namespace vantorel::engine::detail
-
 namespace vantorel::compute {
 
 // Splits n units (rows, or columns of a vertical pass) over up to `threads`

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/compute/engine_options.h"
+
 namespace vantorel::diag {
 
 namespace {
@@ -34,9 +36,9 @@ std::mutex& diagJournalMutex() {
 // Under the journal mutex.
 FILE* diagStream() {
     static FILE* const f = [] {
-        const char* path = std::getenv("ARL_DIAG_EXPORT_FICHIER");
-        if (path != nullptr && path[0] != '\0') {
-            if (FILE* file = std::fopen(path, "a")) return file;
+        const std::string& path = engine::engineOptions().diagExportFile;
+        if (!path.empty()) {
+            if (FILE* file = std::fopen(path.c_str(), "a")) return file;
         }
         return stderr;
     }();
@@ -57,10 +59,7 @@ int diagThreadNumber() {
 
 }  // namespace
 
-bool detail::lireExportActif() {
-    const char* v = std::getenv("ARL_DIAG_EXPORT");
-    return v != nullptr && std::strcmp(v, "1") == 0;
-}
+bool exportActif() { return engine::engineOptions().diagExport; }
 
 std::string& detail::photoCourante() {
     thread_local std::string photo;

@@ -9,17 +9,9 @@
 
 namespace vantorel::diag {
 
-namespace detail {
-// ARL_DIAG_EXPORT is exactly "1".
-bool lireExportActif();
-}  // namespace detail
-
-// Read once per process. Inline, like the tests below that use it: when off,
-// a timer, a line and a memory line cost one test of this flag each.
-inline bool exportActif() {
-    static const bool actif = detail::lireExportActif();
-    return actif;
-}
+// The engine options' diagExport: when off, a timer, a line and a memory
+// line cost one test of this flag each.
+bool exportActif();
 
 // One printf-style line (message cut at 511 bytes), only while diagnostics
 // are on and a photo is current on this thread.

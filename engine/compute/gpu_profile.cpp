@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/compute/engine_options.h"
+
 namespace vantorel::compute {
 
 namespace {
@@ -32,13 +34,7 @@ int64_t profilGpuMaintenantNs() {
 
 }  // namespace
 
-bool profilGpuActif() {
-    static const bool on = [] {
-        const char* v = std::getenv("ARL_TIMING_GPU");
-        return v != nullptr && std::strcmp(v, "1") == 0;
-    }();
-    return on;
-}
+bool profilGpuActif() { return engine::engineOptions().timingGpu; }
 
 std::vector<ProfilGpuEnregistrement> profilGpuReleve(bool clear) {
     ProfilGpuJournal& j = profilGpuJournal();

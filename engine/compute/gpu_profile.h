@@ -31,7 +31,7 @@ struct ProfilGpuEnregistrement {
     uint32_t hauteur = 0;
 };
 
-// True when ARL_TIMING_GPU is exactly "1" (read once per process). Any thread.
+// The engine options' timingGpu (ARL_TIMING_GPU exactly "1"). Any thread.
 bool profilGpuActif();
 // A copy of the log; with clear, the log is emptied in the same locked
 // section. Any thread.

@@ -10,12 +10,14 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "engine/compute/compute_internal.h"
+#include "engine/compute/engine_options.h"
 #include "engine/compute/gpu_profile.h"
 #include "engine/compute/opencl_params.h"
 
@@ -348,11 +350,10 @@ private:
     std::atomic<double> lastGpuMs_{0.0};
 };
 
-const OclHorizontalPass& oclEnvironmentPass() {
-    static const OclHorizontalPass pass =
-        oclHorizontalPassFrom(std::getenv("ARL_GPU5_PASSE_H"), std::getenv("ARL_GPU5_SEGMENTS"),
-                              std::getenv("ARL_P3_TRANSPOSE"));
-    return pass;
+OclHorizontalPass oclEnvironmentPass() {
+    const engine::EngineOptions& o = engine::engineOptions();
+    const auto texte = [](const std::optional<std::string>& v) { return v ? v->c_str() : nullptr; };
+    return oclHorizontalPassFrom(texte(o.gpuHorizontalPass), texte(o.gpuSegments), texte(o.gpuTranspose));
 }
 
 std::unique_ptr<Backend> OpenClBackend::create(bool allowCpuDevice) {

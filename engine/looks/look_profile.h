@@ -23,7 +23,6 @@ inline constexpr const char* kNomArdeluneRgb = "Ardelune RGB";
 // Placeholder for the name early copies of "Ardelune RGB" were stored under.
 inline constexpr const char* kNomOrigineArdeluneRgb = "Ardelune RGB LUT profil 1";
 inline constexpr const char* kRecetteRgbReglages = "rgb-operator-reglages-v1";
-inline constexpr const char* kVariableVerrouAdobeRgb = "ARL_RGB_ADOBE_EXPERIMENTAL";
 inline constexpr const char* kPrefixeIdLook = "look-sha256:";
 
 // An RGB 3D table: divisions^3 grid points of three 16-bit outputs
@@ -80,6 +79,7 @@ const char* jsonProfilArdeluneRgb();
 const char* jsonProfilArdeluneRgbHistorique();
 
 // --- RGB table: contract, dose, curves, evaluation ------------------------
+// The engine options' adobeRgbTables (ARL_RGB_ADOBE_EXPERIMENTAL exactly "1").
 bool verrouAdobeRgbOuvert();
 std::string motifRefusContratRgb(const TableRgb3D& table, bool strict);
 // Validates quantite (0..2, -0 accepted) against a usable table and fills

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "engine/compute/engine_options.h"
+
 namespace vantorel::engine::looks {
 
 namespace {
@@ -58,15 +60,15 @@ bool lierDescripteurMagasin(int fd, int dir, const std::string& nom) {
 }  // namespace
 
 std::filesystem::path ProfilLookStore::racineParDefaut() {
-    const char* forced = std::getenv("ARL_LOOK_STORE_ROOT");
-    if (forced != nullptr && forced[0] != '\0') return std::filesystem::path(forced);
+    const EngineOptions& options = engineOptions();
+    if (!options.lookStoreRoot.empty()) return std::filesystem::path(options.lookStoreRoot);
     std::filesystem::path base;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && xdg[0] == '/') {
+    const std::string& xdg = options.xdgDataHome;
+    if (!xdg.empty() && xdg[0] == '/') {
         base = xdg;
     } else {
-        const char* home = std::getenv("HOME");
-        if (home == nullptr || home[0] == '\0') return {};
+        const std::string& home = options.home;
+        if (home.empty()) return {};
         base = std::filesystem::path(home) / ".local" / "share";
     }
     return base / "Ardelune Studio" / "look-store" / "v2";

@@ -15,7 +15,7 @@ class ProfilLookStore {
 public:
     // ARL_LOOK_STORE_ROOT when set and not empty; else XDG_DATA_HOME (or
     // HOME/.local/share) joined with "Ardelune Studio/look-store/v2"; empty
-    // when neither is known.
+    // when neither is known. All three as the engine options hold them.
     static std::filesystem::path racineParDefaut();
     // "look-sha256:" followed by 64 lowercase hexadecimal digits.
     static bool estId(const std::string& texte);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/compute/engine_options.h"
 #include "engine/compute/row_pool.h"
 #include "engine/looks/look_profile.h"
 #include "engine/ops/camera/base_rendering.h"
@@ -225,10 +226,7 @@ void ajouterDoubleRgb(std::vector<uint8_t>& o, double d) {
 
 }  // namespace
 
-bool verrouAdobeRgbOuvert() {
-    const char* v = std::getenv(kVariableVerrouAdobeRgb);
-    return v != nullptr && v[0] == '1' && v[1] == '\0';
-}
+bool verrouAdobeRgbOuvert() { return engineOptions().adobeRgbTables; }
 
 bool TableRgb3D::valide(bool strict) const { return formeRgbAcceptee(*this, strict) && primaires == 0 && gamma == 1; }
 

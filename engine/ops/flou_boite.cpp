@@ -295,7 +295,7 @@ std::vector<float> planLuminance(const ImageF32& image) {
 
 int rayonRelief(int longSide) { return std::max(1, int(std::lround(double(longSide) * 0.003))); }
 
-bool fluxDetailImage(const ImageF32& image, int radius, const volatile bool* cancel, const SortieDetailImage& sortie) {
+bool fluxDetailImage(const ImageF32& image, int radius, const CancelToken* cancel, const SortieDetailImage& sortie) {
     const int W = image.width;
     return fluxDetailAttenue(
         W, image.height, radius, 0.0016f, cancel,
@@ -310,7 +310,7 @@ bool fluxDetailImage(const ImageF32& image, int radius, const volatile bool* can
         });
 }
 
-bool fluxDetailAttenue(int width, int height, int radius, float epsilon, const volatile bool* cancel,
+bool fluxDetailAttenue(int width, int height, int radius, float epsilon, const CancelToken* cancel,
                        const SourceBoite& plan, const SortieDetail& sortie) {
     using namespace flou_boite_detail;
     if (width <= 0 || height <= 0) return false;
@@ -368,7 +368,7 @@ bool fluxDetailAttenue(int width, int height, int radius, float epsilon, const v
                 b[j] = mi * (1.0f - aj);
             }
         });
-    if (cancel && *cancel) return false;
+    if (cancelRequested(cancel)) return false;
     moyennes(
         [&](int y, int k, float*) -> const float* { return (k == 0 ? A : B) + std::size_t(y) * width; },
         [&](int y, int c0, int m, const float* const* moy) { sortie(y, c0, m, moy[0], moy[1]); });
@@ -376,7 +376,7 @@ bool fluxDetailAttenue(int width, int height, int radius, float epsilon, const v
 }
 
 std::vector<float> detailAttenue(const std::vector<float>& plane, int width, int height, int radius, float epsilon,
-                                 const volatile bool* cancel) {
+                                 const CancelToken* cancel) {
     if (width <= 0 || height <= 0) return {};
     const std::size_t n = std::size_t(width) * height;
     if (plane.size() != n) return {};
@@ -399,7 +399,7 @@ std::vector<float> detailAttenue(const std::vector<float>& plane, int width, int
             }
             for (; j < m; ++j) out[o + j] = detailDe(src[o + j], a[j], b[j]);
         });
-    if (!fait || (cancel && *cancel)) return {};
+    if (!fait || cancelRequested(cancel)) return {};
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/compute/image_f32.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {
 
@@ -27,6 +28,6 @@ int rayonRelief(int longSide);
 // against epsilon (edges): 0 on a constant plane. Empty for a plane of the
 // wrong length or when cancelled (the flag may be null).
 std::vector<float> detailAttenue(const std::vector<float>& plane, int width, int height, int radius, float epsilon,
-                                 const volatile bool* cancel);
+                                 const CancelToken* cancel);
 
 }  // namespace vantorel::engine::ops

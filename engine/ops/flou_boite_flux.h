@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/compute/image_f32.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {
 
@@ -50,7 +51,7 @@ inline float detailDe(float p, float a, float b) { return (1.0f - a) * (p - (a *
 // which is read once; the result goes to `sortie`, in the order fluxBoite
 // delivers. False, and nothing delivered, for a size <= 0 or when cancelled
 // before delivery starts (the flag may be null).
-bool fluxDetailAttenue(int width, int height, int radius, float epsilon, const volatile bool* cancel,
+bool fluxDetailAttenue(int width, int height, int radius, float epsilon, const CancelToken* cancel,
                        const SourceBoite& plan, const SortieDetail& sortie);
 
 // fluxDetailAttenue (epsilon 0.0016) of an image's luminance, read row by
@@ -58,6 +59,6 @@ bool fluxDetailAttenue(int width, int height, int radius, float epsilon, const v
 // before the sink changes that row, and the filter's coefficients there.
 // The sink may change the image's row y in place.
 using SortieDetailImage = std::function<void(int y, int c0, int n, const float* lum, const float* a, const float* b)>;
-bool fluxDetailImage(const ImageF32& image, int radius, const volatile bool* cancel, const SortieDetailImage& sortie);
+bool fluxDetailImage(const ImageF32& image, int radius, const CancelToken* cancel, const SortieDetailImage& sortie);
 
 }  // namespace vantorel::engine::ops

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "catalog/resources/catalog_resources.h"
+#include "engine/compute/engine_options.h"
 #include "engine/decode/image_file.h"
 #include "engine/model/develop_json.h"
 #include "engine/preview/city_hash.h"
@@ -113,10 +114,7 @@ ImageRgb apercuFideleEnCache(const std::string& chemin, const std::string& regla
     poserGeneration();
 
     std::string dossier = dossierCache;
-    if (dossier.empty()) {
-        const char* env = std::getenv("ARL_CACHE_APERCUS");
-        dossier = env != nullptr ? env : "";
-    }
+    if (dossier.empty()) dossier = engine::engineOptions().previewCache;
     std::shared_ptr<PyramideApercus> pyramide;
     {
         FpRegistre& r = fpRegistre();

@@ -59,8 +59,8 @@ struct ServicesApercus {
 void installerServicesApercus(ServicesApercus services);
 
 // The faithful preview of the photo at `chemin` with the settings text
-// `reglages`, for a long side of `taille`; `dossierCache` empty means
-// ARL_CACHE_APERCUS. Null without error when none is cached; null with
+// `reglages`, for a long side of `taille`; `dossierCache` empty means the
+// engine options' previewCache (ARL_CACHE_APERCUS). Null without error when none is cached; null with
 // "Réglages du profil Look illisibles" or the look's diagnostic when the
 // settings could not be rendered. `generation` (may be null) receives the
 // resources' generation, 0 without resources.

@@ -11,6 +11,7 @@
 #include "engine/render/look_context.h"
 #include "engine/ops/tone_color/tone.h"
 #include "engine/compute/render_types.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine {
 
@@ -58,7 +59,7 @@ struct SectionGpu {
 // snapshotStages. imposedTone carries a tile context's tone knees (null for
 // a whole picture). section: null for the engine's own residency rule.
 // False on a refusal (message in *error) or a cancellation (no message).
-bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, const bool volatile* cancel,
+bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, const CancelToken* cancel,
                RenderCache* cache, const int* snapshotStages, int snapshotCount, PrimairesSortie primaries, float iso,
                int endStage, bool neural, const ContexteTuile* imposedTone, const looks::LookPrepare* prepared,
                std::string* error, const SectionGpu* section = nullptr);
@@ -69,13 +70,14 @@ bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, con
 // (sourceRenduValide, contexteLookRendu). False on a refusal (message in
 // *error when not null), a cancellation or an invalid source (no message).
 // Throws std::bad_alloc when the working image cannot be allocated.
-bool renderFloat(const ImageBuffer& source, const DevelopParams& params, const bool volatile* cancel, float iso,
+bool renderFloat(const ImageBuffer& source, const DevelopParams& params, const CancelToken* cancel, float iso,
                  PrimairesSortie primaries, bool neural, const looks::LookPrepare& look, const SectionGpu& section,
                  ImageF32& out, std::string* error);
 
-// Runs one stage; false only when the RGB-table look refuses the image. A
-// stage number outside 0..30 does nothing and succeeds.
-bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, const bool volatile* cancel, float iso,
+// Runs one stage through its descriptor (stages.h), the AI detail tools
+// included when neural allows them; false only when the RGB-table look
+// refuses the image. A stage number outside 0..30 does nothing and succeeds.
+bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, const CancelToken* cancel, float iso,
                 PrimairesSortie primaries, bool neural, const looks::PreparationRessources* prepared);
 
 // Linear values to the sRGB transfer encoding through the 4096-entry table,

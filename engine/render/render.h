@@ -6,6 +6,7 @@
 #include "engine/model/image_buffer.h"
 #include "engine/render/look_context.h"
 #include "engine/compute/render_types.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine {
 
@@ -22,7 +23,7 @@ namespace vantorel::engine {
 // message; a refusal gives the empty output with a French message. Throws
 // std::bad_alloc when the working image cannot be allocated. Any thread,
 // several at once.
-RenderOutput render(const ImageBuffer& source, const DevelopParams& params, const bool volatile* cancel, float iso,
+RenderOutput render(const ImageBuffer& source, const DevelopParams& params, const CancelToken* cancel, float iso,
                     PrimairesSortie primaries, bool neural, const looks::ContexteBancRgb* bench,
                     const looks::LookPrepare* prepared);
 

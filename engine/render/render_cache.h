@@ -12,6 +12,7 @@
 #include "engine/model/image_buffer.h"
 #include "engine/render/look_context.h"
 #include "engine/compute/render_types.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine {
 
@@ -51,10 +52,12 @@ struct RenderCache {
     uint64_t octetsNoeuds() const;
 };
 
-// First stage (0..30) whose output can differ between a and b; 31 when none.
-// Decides on what the stages really do: the effective render version (a
-// version 12 without a usable profile renders as 9) and, at version 12, the
-// tone mapper, which moves the profile's look table between stages 0 and 10.
+// First stage (0..30) whose output can differ between a and b; 31 when none:
+// the first whose descriptor (stages.h) finds a difference in the settings
+// it reads. Decides on what the stages really do: the effective render
+// version (a version 12 without a usable profile renders as 9) and, at
+// version 12, the tone mapper, which moves the profile's look table from the
+// camera profile stage to the base rendering.
 int premierEtageAffecte(const DevelopParams& a, const DevelopParams& b);
 
 // The snapshot can serve a render of params at iso.
@@ -73,13 +76,13 @@ std::string cleLookPrepare(const looks::LookPrepare& record);
 // change whenever the source image changes. Any failure clears the cache; a
 // cancellation before the run leaves it untouched.
 RenderOutput renderCached(const ImageBuffer& source, const DevelopParams& params, RenderCache& cache,
-                          unsigned long long signature, const bool volatile* cancel, float iso,
+                          unsigned long long signature, const CancelToken* cancel, float iso,
                           const looks::ContexteBancRgb* bench, const looks::LookPrepare* prepared);
 
 // renderCached with a tile context's knees imposed on the tone stage (null:
 // none); the render of zoom tiles.
 RenderOutput renderCachedImpose(const ImageBuffer& source, const DevelopParams& params, RenderCache& cache,
-                                unsigned long long signature, const bool volatile* cancel, float iso,
+                                unsigned long long signature, const CancelToken* cancel, float iso,
                                 const looks::ContexteBancRgb* bench, const looks::LookPrepare* prepared,
                                 const ContexteTuile* imposedTone);
 

@@ -28,7 +28,7 @@ void hdrParLignes(int rows, const Fn& fn) {
 }  // namespace
 
 RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params, float headroom,
-                          const bool volatile* cancel, float iso, PrimairesSortie primaries, bool neural) {
+                          const CancelToken* cancel, float iso, PrimairesSortie primaries, bool neural) {
     RenderOutputHdr out;
     if (!sourceRenduValide(source, params)) return out;
     const looks::LookPrepare record =
@@ -40,14 +40,14 @@ RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params
         return out;
     }
     ImageF32 image = toFloat(source, params);
-    const auto annule = [&] { return cancel != nullptr && *cancel; };
+    const auto annule = [&] { return cancelRequested(cancel); };
     constexpr int kApresDehaze = static_cast<int>(Etage::CourbeRendu);
     if (annule() || !runStages(image, params, 0, cancel, nullptr, nullptr, 0, PrimairesSortie::Srgb, iso,
                                kApresDehaze, neural, nullptr, &record, nullptr))
         return out;
 
     const float limite = headroom < 0 ? 1.0f : std::exp2(std::min(headroom, 8.0f));
-    const LumaCoeffs k = params.renderVersion < 2 ? kLumaRec709 : kLumaRec2020;
+    const LumaCoeffs k = ops::traitsVersion(params.renderVersion).luma;
     const int w = image.width, h = image.height;
     std::vector<float> plan(std::size_t(w) * std::size_t(h));
     hdrParLignes(h, [&](int y0, int y1) {

@@ -9,6 +9,7 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "engine/compute/render_types.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine {
 
@@ -28,6 +29,6 @@ struct RenderOutputHdr {
 // is not neutral (the gain plane cannot follow it yet) give the empty result
 // without a message. Any thread.
 RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params, float headroom,
-                          const bool volatile* cancel, float iso, PrimairesSortie primaries, bool neural);
+                          const CancelToken* cancel, float iso, PrimairesSortie primaries, bool neural);
 
 }  // namespace vantorel::engine

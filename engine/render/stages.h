@@ -1,10 +1,20 @@
 #pragma once
 // The render's stages, declared once: the order never changes, and the index
-// of an entry is the stage number that the dispatcher, the timing lines and
-// the stage cache use.
+// of an entry is the stage number that the stage loop, the timing lines and
+// the stage cache use. What a stage does, reads and leaves to a GPU backend
+// is in its descriptor.
 
 #include <array>
 #include <cstddef>
+
+#include "engine/ops/camera/camera_stages.h"
+#include "engine/ops/detail/detail_stages.h"
+#include "engine/ops/effects/effects_stages.h"
+#include "engine/ops/geometry/geometry_stages.h"
+#include "engine/ops/masks/masks_stages.h"
+#include "engine/ops/retouch/retouch_stages.h"
+#include "engine/ops/tone_color/tone_color_stages.h"
+#include "engine/render/frame_stages.h"
 
 namespace vantorel::engine {
 
@@ -47,55 +57,61 @@ inline constexpr int kNombreEtages = static_cast<int>(Etage::Nombre);
 
 struct EtageRendu {
     Etage etage;
-    const char* nom;  // as in the timing lines
+    const ops::DescripteurEtage* descripteur;
 };
 
-inline constexpr std::array<EtageRendu, 31> kEtages{{
-    {Etage::ProfilAppareil, "profil_appareil"},
-    {Etage::LccFlatfield, "lcc_flatfield"},
-    {Etage::Negatif, "negatif"},
-    {Etage::BalanceBlancs, "balance_blancs"},
-    {Etage::Optique, "optique"},
-    {Etage::Correcteur, "correcteur"},
-    {Etage::NetteteCapture, "nettete_capture"},
-    {Etage::Exposition, "exposition"},
-    {Etage::Dehaze, "dehaze"},
-    {Etage::CourbeRendu, "courbe_rendu"},
-    {Etage::CourbeBase, "courbe_base"},
-    {Etage::ProfilLookRgb, "profil_look_rgb"},
-    {Etage::VersAffichage, "vers_affichage"},
-    {Etage::Detail, "detail"},
-    {Etage::Defringe, "defringe"},
-    {Etage::Tons, "tons"},
-    {Etage::Courbes, "courbes"},
-    {Etage::Calibration, "calibration"},
-    {Etage::MelangeCouleur, "melange_couleur"},
-    {Etage::CouleurCiblee, "couleur_ciblee"},
-    {Etage::Grading, "grading"},
-    {Etage::AccordModele, "accord_modele"},
-    {Etage::SimulationFilm, "simulation_film"},
-    {Etage::TextureClarte, "texture_clarte"},
-    {Etage::Masques, "masques"},
-    {Etage::RemplissageGeneratif, "remplissage_generatif"},
-    {Etage::Geometrie, "geometrie"},
-    {Etage::Halation, "halation"},
-    {Etage::Diffusion, "diffusion"},
-    {Etage::Grain, "grain"},
-    {Etage::Vignette, "vignette"},
-}};
+// Each entry's descriptor sits beside its operations.
+inline constexpr auto kEtages = std::to_array<EtageRendu>({
+    {Etage::ProfilAppareil, &ops::kEtageProfilAppareil},
+    {Etage::LccFlatfield, &ops::kEtageLccFlatfield},
+    {Etage::Negatif, &ops::kEtageNegatif},
+    {Etage::BalanceBlancs, &ops::kEtageBalanceBlancs},
+    {Etage::Optique, &ops::kEtageOptique},
+    {Etage::Correcteur, &ops::kEtageCorrecteur},
+    {Etage::NetteteCapture, &ops::kEtageNetteteCapture},
+    {Etage::Exposition, &ops::kEtageExposition},
+    {Etage::Dehaze, &ops::kEtageDehaze},
+    {Etage::CourbeRendu, &ops::kEtageCourbeRendu},
+    {Etage::CourbeBase, &kEtageCourbeBase},
+    {Etage::ProfilLookRgb, &kEtageProfilLookRgb},
+    {Etage::VersAffichage, &kEtageVersAffichage},
+    {Etage::Detail, &ops::kEtageDetail},
+    {Etage::Defringe, &ops::kEtageDefringe},
+    {Etage::Tons, &ops::kEtageTons},
+    {Etage::Courbes, &ops::kEtageCourbes},
+    {Etage::Calibration, &ops::kEtageCalibration},
+    {Etage::MelangeCouleur, &ops::kEtageMelangeCouleur},
+    {Etage::CouleurCiblee, &ops::kEtageCouleurCiblee},
+    {Etage::Grading, &ops::kEtageGrading},
+    {Etage::AccordModele, &ops::kEtageAccordModele},
+    {Etage::SimulationFilm, &ops::kEtageSimulationFilm},
+    {Etage::TextureClarte, &ops::kEtageTextureClarte},
+    {Etage::Masques, &ops::kEtageMasques},
+    {Etage::RemplissageGeneratif, &ops::kEtageRemplissageGeneratif},
+    {Etage::Geometrie, &ops::kEtageGeometrie},
+    {Etage::Halation, &ops::kEtageHalation},
+    {Etage::Diffusion, &ops::kEtageDiffusion},
+    {Etage::Grain, &ops::kEtageGrain},
+    {Etage::Vignette, &ops::kEtageVignette},
+});
 
 static_assert(kEtages.size() == static_cast<std::size_t>(kNombreEtages), "one entry per stage");
 
 constexpr bool etagesDansLOrdre() {
     for (std::size_t i = 0; i < kEtages.size(); ++i)
-        if (static_cast<std::size_t>(kEtages[i].etage) != i) return false;
+        if (static_cast<std::size_t>(kEtages[i].etage) != i || kEtages[i].descripteur == nullptr) return false;
     return true;
 }
 static_assert(etagesDansLOrdre(), "entry i describes stage i");
 
+// The descriptor of a stage in 0..30.
+inline const ops::DescripteurEtage& descripteurEtage(int stage) {
+    return *kEtages[static_cast<std::size_t>(stage)].descripteur;
+}
+
 // The stage's name, or "?" outside 0..30.
-constexpr const char* nomEtage(int stage) {
-    return stage >= 0 && stage < kNombreEtages ? kEtages[static_cast<std::size_t>(stage)].nom : "?";
+inline const char* nomEtage(int stage) {
+    return stage >= 0 && stage < kNombreEtages ? descripteurEtage(stage).nom : "?";
 }
 
 }  // namespace vantorel::engine

@@ -81,7 +81,7 @@ bool tuileFidele(const DevelopParams& p, float iso) {
 }
 
 ContexteTuile contexteTuile(const ImageBuffer& source, const DevelopParams& params, float iso,
-                            unsigned long long signature, CacheContexteTuile& cache, const bool volatile* cancel) {
+                            unsigned long long signature, CacheContexteTuile& cache, const CancelToken* cancel) {
     const ContexteTuile invalide;
     if (params.renderVersion != 7 || !sourceRenduValide(source, params)) return invalide;
     constexpr int kTons = static_cast<int>(Etage::Tons);
@@ -89,7 +89,7 @@ ContexteTuile contexteTuile(const ImageBuffer& source, const DevelopParams& para
         premierEtageAffecte(cache.reglages, params) >= kTons)
         return cache.contexte;
     ImageF32 image = toFloat(source, params);
-    if (cancel != nullptr && *cancel) return invalide;
+    if (cancelRequested(cancel)) return invalide;
     if (!runStages(image, params, 0, cancel, nullptr, nullptr, 0, PrimairesSortie::Srgb, iso, kTons, false, nullptr,
                    nullptr, nullptr))
         return invalide;
@@ -106,7 +106,7 @@ ContexteTuile contexteTuile(const ImageBuffer& source, const DevelopParams& para
 }
 
 RenderOutput renderTuile(const ImageBuffer& tile, const DevelopParams& params, const ContexteTuile& context,
-                         RenderCache& cache, unsigned long long signature, const bool volatile* cancel, float iso,
+                         RenderCache& cache, unsigned long long signature, const CancelToken* cancel, float iso,
                          const looks::ContexteBancRgb* bench, const looks::LookPrepare* prepared) {
     uint64_t s = signature;
     if (context.valide) {

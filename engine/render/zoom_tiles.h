@@ -10,6 +10,7 @@
 #include "engine/render/look_context.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/render_cache.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine {
 
@@ -37,13 +38,13 @@ bool tuileFidele(const DevelopParams& params, float iso);
 // tone stage and cached; the invalid context {false, defaults} for another
 // version, a bad source, a cancellation or a failure.
 ContexteTuile contexteTuile(const ImageBuffer& source, const DevelopParams& params, float iso,
-                            unsigned long long signature, CacheContexteTuile& cache, const bool volatile* cancel);
+                            unsigned long long signature, CacheContexteTuile& cache, const CancelToken* cancel);
 
 // The cached render of a tile with the context's knees imposed on its tone
 // stage; the knees are mixed into the signature so that another context
 // starts a fresh tile stream.
 RenderOutput renderTuile(const ImageBuffer& tile, const DevelopParams& params, const ContexteTuile& context,
-                         RenderCache& cache, unsigned long long signature, const bool volatile* cancel, float iso,
+                         RenderCache& cache, unsigned long long signature, const CancelToken* cancel, float iso,
                          const looks::ContexteBancRgb* bench, const looks::LookPrepare* prepared);
 
 // The settings of a zoom-tile preview during a gesture: the groups that read

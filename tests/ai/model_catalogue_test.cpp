@@ -62,7 +62,7 @@ public:
         return std::find(installes.begin(), installes.end(), id) != installes.end();
     }
     bool executer(const ModelStore&, ModelId id, const PlanF32& in, PlanF32* out, std::string*,
-                  const bool volatile*) override {
+                  const CancelToken*) override {
         const int f = infoDuModele(id)->facteur;
         out->width = in.width * f;
         out->height = in.height * f;

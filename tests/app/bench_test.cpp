@@ -133,14 +133,9 @@ TEST(Bench, ProgramMeasuresTheFirstArwOfTheLocalFolder) {
                           0),
               0u)
         << r.out;
-    // The exporter is not part of the program: both export lines are left out, with the reason.
-    EXPECT_EQ(testbanc::nomsDesMesures(r.out),
-              benchTestSans(kBenchToutes, {"export_jpeg_pleine_resolution", "export_jpeg_representatif"}));
-    for (const char* nom : {"export_jpeg_pleine_resolution", "export_jpeg_representatif"})
-        EXPECT_NE(r.err.find(std::string("--bench : ") + nom + " omis, export en echec : " + demarrage::kExportAbsent +
-                             "\n"),
-                  std::string::npos)
-            << r.err;
+    // Every line, the two exports through the program's exporter.
+    EXPECT_EQ(testbanc::nomsDesMesures(r.out), kBenchToutes);
+    EXPECT_EQ(r.err.find(" omis"), std::string::npos) << r.err;
 
     // Number formats; the 768 x 512 image is smaller than the tile: clamped at 0, 0.
     const struct {

@@ -216,7 +216,7 @@ TEST(CatalogRepair, CancellationKeepsAValidCatalogue) {
     auto cat = Catalog::openReadOnly(library);
     ASSERT_TRUE(cat);
 
-    volatile bool cancel = true;
+    CancelToken cancel(true);
     std::string error;
     const std::string before = dir.file("avant.vtcat");
     RepairReport report = cat->repairTo(before, &error, {}, &cancel);
@@ -231,10 +231,10 @@ TEST(CatalogRepair, CancellationKeepsAValidCatalogue) {
     ASSERT_TRUE(empty) << error;
     EXPECT_EQ(empty->schemaVersion(), Catalog::kSchemaVersion);
 
-    cancel = false;
+    cancel.reset();
     const std::string during = dir.file("pendant.vtcat");
     report = cat->repairTo(during, &error, [&](const RepairProgress& p) {
-        if (p.table == "photos" && p.rows == 500) cancel = true;
+        if (p.table == "photos" && p.rows == 500) cancel.cancel();
     }, &cancel);
     EXPECT_TRUE(report.cancelled);
     ASSERT_EQ(report.tables.size(), 1u);

@@ -23,6 +23,7 @@
 #include "engine/render/pipeline.h"
 #include "engine/render/render.h"
 #include "tests/catalog/resources/resources_fixture.h"
+#include "tests/engine/support/engine_options_support.h"
 
 namespace vantorel::exporter {
 namespace {
@@ -144,9 +145,12 @@ TEST(HighDepth, FloatConversionDisplayEncodingAndCurves) {
 }
 
 TEST(HighDepth, SectionSwitchIsExactlyOne) {
-    EXPECT_TRUE(detail::sansSectionGpu("1"));
-    for (const char* v : {"true", "", "0", "1 ", " 1", "yes", "11"}) EXPECT_FALSE(detail::sansSectionGpu(v)) << v;
-    EXPECT_FALSE(detail::sansSectionGpu(nullptr));
+    const auto sans = [](const char* v) {
+        return engine::testopt::optionsWith({{"ARL_EXPORT16_SANS_SECTION", v}}).export16WithoutSection;
+    };
+    EXPECT_TRUE(sans("1"));
+    for (const char* v : {"true", "", "0", "1 ", " 1", "yes", "11"}) EXPECT_FALSE(sans(v)) << v;
+    EXPECT_FALSE(sans(nullptr));
 }
 
 // The 8-bit and 16-bit renders run the same stages: versions, primaries and
@@ -206,7 +210,7 @@ TEST(HighDepth, UnusableSourcesAndCancellationGiveNothing) {
     EXPECT_FALSE(renderHighDepth(rec2020, reglagesTypiques(2), nullptr, 0, PrimairesSortie::Srgb, false, nullptr,
                                  nullptr)
                      .samples.empty());
-    const bool volatile annule = true;
+    const CancelToken annule(true);
     const HighDepthOutput r =
         renderHighDepth(sourceEssai(8, 8), v1, &annule, 0, PrimairesSortie::Srgb, false, nullptr, nullptr);
     EXPECT_TRUE(r.samples.empty());
@@ -349,12 +353,9 @@ protected:
         engine::setComputeBackend(nullptr);
         engine::setComputeMinCost(5e7);
     }
-    // The switch as this process reads it (the ctest runs set it).
-    static bool sansSection() { return detail::sansSectionGpu(std::getenv("ARL_EXPORT16_SANS_SECTION")); }
-    static bool timing() {
-        const char* v = std::getenv("ARL_TIMING");
-        return v != nullptr && std::strcmp(v, "1") == 0;
-    }
+    // The switches as this process reads them (the ctest runs set them).
+    static bool sansSection() { return engine::engineOptions().export16WithoutSection; }
+    static bool timing() { return engine::engineOptions().timing; }
     GpuFactice gpu;
 };
 

@@ -49,7 +49,7 @@ public:
         return std::find(installes.begin(), installes.end(), id) != installes.end();
     }
     bool executer(const ai::ModelStore&, ai::ModelId id, const ai::PlanF32& in, ai::PlanF32* out, std::string* erreur,
-                  const bool volatile*) override {
+                  const CancelToken*) override {
         appels.push_back({id, in.width, in.height});
         if (int(appels.size()) - 1 == echecAuAppel) {
             if (erreur != nullptr) *erreur = "panne du modele";

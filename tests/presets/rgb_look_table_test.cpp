@@ -6,6 +6,7 @@
 #include <random>
 
 #include "tests/presets/look_test_support.h"
+#include "tests/engine/support/engine_options_support.h"
 
 namespace vantorel::presets {
 namespace {
@@ -26,21 +27,13 @@ std::function<uint16_t(int, int, int, int)> deltasRgbTest(uint32_t graine) {
     };
 }
 
-// Keeps ARL_RGB_ADOBE_EXPERIMENTAL unset (or set) for one test.
+// Keeps ARL_RGB_ADOBE_EXPERIMENTAL unset (or set) in the engine options for one test.
 class VerrouAdobeRgbTest {
 public:
-    explicit VerrouAdobeRgbTest(const char* valeur) {
-        if (const char* v = ::getenv("ARL_RGB_ADOBE_EXPERIMENTAL")) avant_ = v;
-        if (valeur) ::setenv("ARL_RGB_ADOBE_EXPERIMENTAL", valeur, 1);
-        else ::unsetenv("ARL_RGB_ADOBE_EXPERIMENTAL");
-    }
-    ~VerrouAdobeRgbTest() {
-        if (avant_) ::setenv("ARL_RGB_ADOBE_EXPERIMENTAL", avant_->c_str(), 1);
-        else ::unsetenv("ARL_RGB_ADOBE_EXPERIMENTAL");
-    }
+    explicit VerrouAdobeRgbTest(const char* valeur) : variables_{{"ARL_RGB_ADOBE_EXPERIMENTAL", valeur}} {}
 
 private:
-    std::optional<std::string> avant_;
+    engine::testopt::Variables variables_;
 };
 
 TEST(RgbLookTable, IdentityGridAndDigests) {

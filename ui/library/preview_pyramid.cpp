@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "engine/color/color_transform.h"
+#include "engine/compute/engine_options.h"
 #include "engine/decode/raw_decoder.h"
 #include "ui/library/fichiers_cache.h"
 
@@ -59,7 +60,7 @@ private:
 
 QString pyramideDossierChoisi(const QString& configure) {
     if (!configure.isEmpty()) return configure;
-    const QString env = qEnvironmentVariable("ARL_CACHE_APERCUS");
+    const QString env = QFile::decodeName(QByteArray::fromStdString(engine::engineOptions().previewCache));
     if (!env.isEmpty()) return env;
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/previews");
 }

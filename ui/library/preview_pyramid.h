@@ -39,7 +39,7 @@ struct SuiviConstructions {
 class PreviewPyramid {
 public:
     struct Config {
-        QString cacheDir;          // empty: ARL_CACHE_APERCUS, else the user cache folder + "/previews"
+        QString cacheDir;          // empty: the engine options' previewCache (ARL_CACHE_APERCUS), else the user cache folder + "/previews"
         int32_t renderVersion = 2; // written after "rv" in every cache key
         int32_t jpegQuality = 90;
         int64_t budgetBytes = -1;  // negative: the setting "apercus/budgetDisqueMo", read at each enforcement

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/preview/faithful_preview.h"
+#include "presets/rgb_diagnostics.h"
 #include "ui/library/preview_pyramid.h"
 #include "ui/library/thumbnail_loader.h"
 
@@ -47,7 +48,7 @@ private:
 
 QString localiserDiagnosticLook(const std::string& diagnostic) {
     if (diagnostic.empty()) return {};
-    return QCoreApplication::translate("RgbLook", diagnostic.c_str());
+    return QString::fromStdString(presets::localiserDiagnosticRgb(diagnostic));
 }
 
 void installerServicesVignettes() {

@@ -174,7 +174,7 @@ int ThumbnailLoader::LimiteOpenMp::courant() {
 
 QImage ThumbnailLoader::generate(qint64 photoId, const QString& path, int size, const QString& paramsJson,
                                  const engine::DevelopParams& params, const JetonRequete& jeton, QString* reason) {
-    if (arrete() || jeton.annule.load() || !verifierLook(photoId, params, reason)) return {};
+    if (arrete() || jeton.annule.cancelled() || !verifierLook(photoId, params, reason)) return {};
 
     const quint64 hash = empreinteReglages(paramsJson.toStdString(), params.catalogResources);
     const QString cle = renderedKeyFor(photoId, hash, size);
@@ -187,7 +187,7 @@ QImage ThumbnailLoader::generate(qint64 photoId, const QString& path, int size, 
     {
         std::lock_guard<std::mutex> verrou(d->cachesMutex);
         if (const QImage* image = d->rendus.object(cle)) {
-            if (jeton.annule.load()) return {};
+            if (jeton.annule.cancelled()) return {};
             return generationInchangee() ? *image : QImage();
         }
     }
@@ -197,13 +197,13 @@ QImage ThumbnailLoader::generate(qint64 photoId, const QString& path, int size, 
     if (surDisque.load(fichier, "JPG")) {
         cache::toucher(fichier);
         std::lock_guard<std::mutex> verrou(d->cachesMutex);
-        if (jeton.annule.load() || !generationInchangee()) return {};
+        if (jeton.annule.cancelled() || !generationInchangee()) return {};
         if (garder) d->rendus.insert(cle, new QImage(surDisque), std::max<qsizetype>(1, surDisque.sizeInBytes() / 1024));
         return surDisque;
     }
 
     const std::shared_ptr<const ImageBuffer> maitre = linearMaster(path, jeton);
-    if (arrete() || jeton.annule.load()) return {};
+    if (arrete() || jeton.annule.cancelled()) return {};
 
     if (!maitre) {
         if (params.hasCatalogResources || generationLookStocke(params.profilLookId)) {
@@ -216,13 +216,9 @@ QImage ThumbnailLoader::generate(qint64 photoId, const QString& path, int size, 
         return cache::ajusterDans(d->pyramide.cachedLevel(path, size), size);
     }
 
-    // The render reads its cancel flag as a volatile bool: an always
-    // lock-free atomic bool has that representation.
-    static_assert(sizeof(std::atomic<bool>) == sizeof(bool) && std::atomic<bool>::is_always_lock_free);
-    const bool volatile* annulation = reinterpret_cast<const bool volatile*>(&jeton.annule);
     engine::RenderOutput sortie;
     try {
-        sortie = engine::render(*maitre, engine::dragPreviewParams(params), annulation, 0.0f,
+        sortie = engine::render(*maitre, engine::dragPreviewParams(params), &jeton.annule, 0.0f,
                                 engine::PrimairesSortie::Srgb, false, nullptr, nullptr);
     } catch (const std::bad_alloc&) {
         return {};
@@ -233,10 +229,10 @@ QImage ThumbnailLoader::generate(qint64 photoId, const QString& path, int size, 
     }
     if (sortie.width < 1 || sortie.height < 1 || sortie.rgb.size() != size_t(sortie.width) * size_t(sortie.height) * 3)
         return {};
-    if (jeton.annule.load()) return {};
+    if (jeton.annule.cancelled()) return {};
     QImage image = cache::ajusterDans(
         QImage(sortie.rgb.data(), sortie.width, sortie.height, sortie.width * 3, QImage::Format_RGB888).copy(), size);
-    if (jeton.annule.load()) return {};
+    if (jeton.annule.cancelled()) return {};
     {
         std::lock_guard<std::mutex> verrou(d->cachesMutex);
         if (!generationInchangee()) return {};
@@ -265,7 +261,7 @@ std::shared_ptr<const ImageBuffer> ThumbnailLoader::linearMaster(const QString& 
         return m != nullptr && m->suffit(jeton.taille) ? m->image : nullptr;
     };
     if (auto m = enCache()) return m;
-    const std::function<bool()> annulation = [this, &jeton] { return arrete() || jeton.annule.load(); };
+    const std::function<bool()> annulation = [this, &jeton] { return arrete() || jeton.annule.cancelled(); };
     if (hydraterFichier(path, false, annulation, PlacesDeLectureNuage::partagees()) == 2) return {};
     if (!d->places.lock(annulation)) return {};
     GenerationPlace place(d->places);
@@ -449,7 +445,7 @@ void ThumbnailLoader::invaliderLook(const QString& path) {
         for (const qint64 id : std::as_const(touchees)) {
             ++d->generationsDependance[id];
             d->echecs.remove(id);
-            if (const auto jeton = d->jetons.take(id)) jeton->annule.store(true);
+            if (const auto jeton = d->jetons.take(id)) jeton->annule.cancel();
             d->enCours.remove(id);
         }
     }

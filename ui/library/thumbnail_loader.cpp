@@ -114,7 +114,7 @@ ThumbnailLoader::~ThumbnailLoader() {
     d->arret.store(true);
     {
         std::lock_guard<std::mutex> verrou(d->etatMutex);
-        for (const auto& jeton : std::as_const(d->jetons)) jeton->annule.store(true);
+        for (const auto& jeton : std::as_const(d->jetons)) jeton->annule.cancel();
     }
     d->poolDecodage.clear();
     d->poolApercus.clear();
@@ -236,7 +236,7 @@ void ThumbnailLoader::request(qint64 photoId, const QString& path, int size, con
                 (*it)->livrer = true;  // the running preload is adopted
                 return;
             }
-            (*it)->annule.store(true);
+            (*it)->annule.cancel();
             d->jetons.erase(it);
             d->enCours.remove(photoId);
         }
@@ -278,7 +278,7 @@ void ThumbnailLoader::tacheRequete(qint64 photoId, const QString& path, int size
     QImage image;
     if (lu && verifierLook(photoId, params, &raison)) {
         // An interim picture from the pyramid when the render will be slow.
-        if (!jeton->ressources && !arrete() && !jeton->annule.load()) {
+        if (!jeton->ressources && !arrete() && !jeton->annule.cancelled()) {
             bool lent;
             {
                 std::lock_guard<std::mutex> verrou(d->cachesMutex);
@@ -287,7 +287,7 @@ void ThumbnailLoader::tacheRequete(qint64 photoId, const QString& path, int size
             }
             if (lent && !QFile::exists(cheminVignetteRendue(path, paramsHash, size))) {
                 const QImage niveau = d->pyramide.cachedLevel(path, size);
-                if (!niveau.isNull() && !jeton->annule.load())
+                if (!niveau.isNull() && !jeton->annule.cancelled())
                     livrerVignette(photoId, cache::ajusterDans(niveau, size), paramsHash ^ kBitProvisoire, jeton);
             }
         }
@@ -295,14 +295,14 @@ void ThumbnailLoader::tacheRequete(qint64 photoId, const QString& path, int size
     }
 
     int etat = 0;
-    if (image.isNull() && !jeton->annule.load() && !arrete())
+    if (image.isNull() && !jeton->annule.cancelled() && !arrete())
         etat = !raison.isEmpty() ? 4 : classerEchec(path);
 
     {
         std::lock_guard<std::mutex> verrou(d->etatMutex);
         const bool sien = d->jetons.value(photoId) == jeton;
         if (sien) d->enCours.remove(photoId);
-        if (!jeton->annule.load() && d->generationsDependance.value(photoId, 0) == jeton->generationDependance) {
+        if (!jeton->annule.cancelled() && d->generationsDependance.value(photoId, 0) == jeton->generationDependance) {
             if (etat != 0) {
                 FicheEchec& fiche = d->echecs[photoId];
                 fiche.etat = etat;
@@ -317,7 +317,7 @@ void ThumbnailLoader::tacheRequete(qint64 photoId, const QString& path, int size
         if (sien) d->jetons.remove(photoId);
     }
 
-    if (image.isNull() || jeton->annule.load()) {
+    if (image.isNull() || jeton->annule.cancelled()) {
         if (etat != 0 || !raison.isEmpty()) signalerEchec(photoId, etat, raison, jeton);
         return;
     }
@@ -327,14 +327,14 @@ void ThumbnailLoader::tacheRequete(qint64 photoId, const QString& path, int size
 void ThumbnailLoader::signalerEchec(qint64 photoId, int etat, const QString& reason,
                                     const std::shared_ptr<JetonRequete>& jeton) {
     posterSurFil(this, [this, photoId, etat, reason, jeton] {
-        if (arrete() || jeton->annule.load()) return;
+        if (arrete() || jeton->annule.cancelled()) return;
         {
             std::lock_guard<std::mutex> verrou(d->etatMutex);
             if (d->generationsDependance.value(photoId, 0) != jeton->generationDependance) return;
             if (!reason.isEmpty()) {
                 // A refused render: results of other attempts are stale.
                 ++d->generationsDependance[photoId];
-                if (const auto vivant = d->jetons.value(photoId)) vivant->annule.store(true);
+                if (const auto vivant = d->jetons.value(photoId)) vivant->annule.cancel();
                 d->jetons.remove(photoId);
                 d->enCours.remove(photoId);
             }
@@ -347,7 +347,7 @@ void ThumbnailLoader::signalerEchec(qint64 photoId, int etat, const QString& rea
 void ThumbnailLoader::livrerVignette(qint64 photoId, const QImage& image, quint64 paramsHash,
                                      const std::shared_ptr<JetonRequete>& jeton) {
     posterSurFil(this, [this, photoId, image, paramsHash, jeton] {
-        if (arrete() || jeton->annule.load()) return;
+        if (arrete() || jeton->annule.cancelled()) return;
         if (generationDependance(photoId) != jeton->generationDependance) return;
         if (jeton->ressources && jeton->ressources->generation() != jeton->generationRessources) return;
         emit thumbnailReadyVersionnee(photoId, image, paramsHash, jeton->generationDependance, jeton->taille);
@@ -400,7 +400,7 @@ void ThumbnailLoader::tachePrechargement(qint64 photoId, const QString& path, in
     bool demarre;
     {
         std::lock_guard<std::mutex> verrou(d->etatMutex);
-        if (!jeton->annule.load() && !arrete()) jeton->demarre = true;
+        if (!jeton->annule.cancelled() && !arrete()) jeton->demarre = true;
         demarre = jeton->demarre;
     }
     if (!demarre) {
@@ -433,7 +433,7 @@ void ThumbnailLoader::tachePrechargement(qint64 photoId, const QString& path, in
         if (!image.isNull()) {
             issue = 0;
         } else {
-            const bool perime = jeton->annule.load() || arrete() ||
+            const bool perime = jeton->annule.cancelled() || arrete() ||
                                 generationDependance(photoId) != jeton->generationDependance;
             issue = perime ? 3 : 2;
         }
@@ -442,7 +442,7 @@ void ThumbnailLoader::tachePrechargement(qint64 photoId, const QString& path, in
     bool livrer;
     {
         std::lock_guard<std::mutex> verrou(d->etatMutex);
-        livrer = jeton->livrer && !jeton->annule.load();
+        livrer = jeton->livrer && !jeton->annule.cancelled();
         if (d->jetons.value(photoId) == jeton) {
             d->jetons.remove(photoId);
             d->enCours.remove(photoId);
@@ -510,7 +510,7 @@ void ThumbnailLoader::jeterDemandesEnAttente() {
     d->poolApercus.clear();
     {
         std::lock_guard<std::mutex> verrou(d->etatMutex);
-        for (const auto& jeton : std::as_const(d->jetons)) jeton->annule.store(true);
+        for (const auto& jeton : std::as_const(d->jetons)) jeton->annule.cancel();
         d->jetons.clear();
         d->enCours.clear();
     }

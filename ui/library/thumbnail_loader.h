@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/model/cancel_token.h"
 #include "engine/model/image_buffer.h"
 
 class QFileSystemWatcher;
@@ -45,9 +46,9 @@ public:
     struct JetonRequete {
         std::shared_ptr<const resources::CatalogResources> ressources;
         quint64 generationRessources = 0;  // the resources' generation when made
-        // Cancelled: set under the state mutex, read by the task and by the
-        // render as its cancel flag.
-        std::atomic<bool> annule{false};
+        // Cancelled: raised under the state mutex, read by the task and by
+        // the render as its cancel token.
+        CancelToken annule;
         quint64 generationDependance = 0;  // the photo's dependency generation when made
         bool prechargement = false;
         bool garderEnMemoire = true;       // the image goes into the memory cache

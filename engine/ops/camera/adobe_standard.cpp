@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+#include "engine/compute/engine_options.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/camera/dcp_pixel.h"
 
@@ -198,8 +199,8 @@ std::string cheminAdobeStandardPour(const std::string& marque, const std::string
     namespace fs = std::filesystem;
     if (modele.empty()) return {};
     std::vector<fs::path> dossiers;
-    const char* home = std::getenv("HOME");
-    const bool avecHome = home != nullptr && home[0] != '\0';
+    const std::string& home = engineOptions().home;
+    const bool avecHome = !home.empty();
     if (avecHome)
         dossiers.push_back(fs::path(home) / "Library/Application Support/Adobe/CameraRaw/CameraProfiles/Adobe Standard");
     dossiers.emplace_back("/Library/Application Support/Adobe/CameraRaw/CameraProfiles/Adobe Standard");
@@ -207,9 +208,9 @@ std::string cheminAdobeStandardPour(const std::string& marque, const std::string
         "/Applications/Adobe Lightroom Classic/Adobe Lightroom Classic.app/Contents/Resources/CameraProfiles/Adobe "
         "Standard");
     // The program's own data folder on Linux, after the Camera Raw ones.
-    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const std::string& xdg = engineOptions().xdgDataHome;
     fs::path donnees;
-    if (xdg != nullptr && xdg[0] == '/')
+    if (!xdg.empty() && xdg[0] == '/')
         donnees = xdg;
     else if (avecHome)
         donnees = fs::path(home) / ".local/share";

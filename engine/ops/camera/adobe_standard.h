@@ -57,7 +57,8 @@ const DevelopParams& paramsRenduEffectifs(const DevelopParams& source, DevelopPa
 
 // Path of the camera's Adobe Standard DCP file, empty when none is found.
 // Looks in the Camera Raw folders, then in the program's data folder
-// ($XDG_DATA_HOME or ~/.local/share, "Ardelune/Ardelune Studio/CameraProfiles/Adobe Standard").
+// ($XDG_DATA_HOME or ~/.local/share, "Ardelune/Ardelune Studio/CameraProfiles/Adobe Standard"),
+// both as the engine options hold them.
 std::string cheminAdobeStandardPour(const std::string& marque, const std::string& modele);
 
 // The baseline exposure in stops: valeur when connue and finite, else a

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/compute/engine_options.h"
 #include "engine/model/file_access.h"
 #include "engine/model/json_bounds.h"
 #include "engine/ops/camera/camera_profile_fit.h"
@@ -32,9 +33,9 @@ std::string nomFichierModeleBoitier(const std::string& model) {
 }
 
 std::optional<std::string> cheminModeleBoitier(const std::string& model) {
-    const char* dossier = std::getenv("ARL_PROFILS_BOITIER");
-    if (dossier == nullptr) return std::nullopt;
-    return std::string(dossier) + "/" + nomFichierModeleBoitier(model) + ".json";
+    const std::optional<std::string>& dossier = engineOptions().cameraModelFolder;
+    if (!dossier) return std::nullopt;
+    return *dossier + "/" + nomFichierModeleBoitier(model) + ".json";
 }
 
 namespace {

@@ -24,7 +24,8 @@ ModeleBoitier lireModeleBoitier(const std::string& model, const nlohmann::json& 
 // letter or digit, '-' or '_' becomes '_' ("NIKON Z 6_2" -> "NIKON_Z_6_2").
 std::string nomFichierModeleBoitier(const std::string& model);
 
-// "$ARL_PROFILS_BOITIER/<name>.json" when the variable is set, else nothing.
+// "<folder>/<name>.json" when the engine options name a camera model folder
+// (ARL_PROFILS_BOITIER), else nothing.
 std::optional<std::string> cheminModeleBoitier(const std::string& model);
 
 // The per-camera model of a decoder model string: the file under

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/compute/engine_options.h"
 #include "engine/model/file_access.h"
 #include "engine/model/json_bounds.h"
 #include "engine/ops/camera/camera_rendering_tables.h"
@@ -38,13 +39,8 @@ constexpr const char* kClesSurcharge[] = {"gainRouge", "gainVert", "gainBleu", "
                                           "equilibreRouges", "equilibreVerts", "hautesLumieres", "blancs",
                                           "correctionResiduelleExports", "calibrationExports", "etalonnageFin"};
 
-bool variableDefinie(const char* nom) { return std::getenv(nom) != nullptr; }
-
-// Value of a variable that is set and not empty, else null.
-const char* variableNonVide(const char* nom) {
-    const char* v = std::getenv(nom);
-    return v != nullptr && *v != '\0' ? v : nullptr;
-}
+// An option's text when not empty, else null.
+const char* optionNonVide(const std::string& texte) { return texte.empty() ? nullptr : texte.c_str(); }
 
 // A model string as a file name: every character other than an ASCII letter,
 // digit, '-' or '_' becomes '_'.
@@ -171,8 +167,9 @@ using namespace camrecettes_detail;
 
 void appliquerRecettesBoitier(nlohmann::json& objet, const std::string& modele, const std::string& reference, bool mappe,
                               const RecettesBoitier& recettes) {
-    const char* dossierCalibration = std::getenv("ARL_CALIBRATION_EXPORTS");
-    const bool reference13 = variableDefinie("ARL_REFERENCE_TRAMEVOILE");
+    const EngineOptions& options = engineOptions();
+    const char* dossierCalibration = options.calibrationExports ? options.calibrationExports->c_str() : nullptr;
+    const bool reference13 = options.referenceTrameVoile;
     const bool ilce7cm2 = reference == "ILCE-7CM2";
 
     if (dossierCalibration != nullptr) {
@@ -237,7 +234,8 @@ void appliquerRecettesBoitier(nlohmann::json& objet, const std::string& modele, 
 }
 
 void appliquerSurchargesBoitier(nlohmann::json& objet, const std::string& modele) {
-    if (const char* chemin = variableNonVide("ARL_CHAMP_LOCAL_BOITIER")) {
+    const EngineOptions& options = engineOptions();
+    if (const char* chemin = optionNonVide(options.cameraLocalField)) {
         const std::string erreur = champLocal(objet, chemin, modele);
         if (!ligneChampLocalEcrite.exchange(true)) {
             if (erreur.empty()) {
@@ -249,7 +247,7 @@ void appliquerSurchargesBoitier(nlohmann::json& objet, const std::string& modele
         }
     }
     if (modele == "ILCE-7CM2") return;
-    if (const char* chemin = variableNonVide("ARL_SURCHARGE_BOITIER")) {
+    if (const char* chemin = optionNonVide(options.cameraOverride)) {
         bool erreur = false;
         const std::string etat = surcharge(objet, chemin, modele, erreur);
         if (!ligneSurchargeEcrite.exchange(true)) {
@@ -265,7 +263,7 @@ void appliquerSurchargesBoitier(nlohmann::json& objet, const std::string& modele
 
 void diagnostiquerProxyBoitier(const ProxyBoitier& proxy, int flip, const std::string& modele,
                                const std::array<double, 3>& wb, const std::array<double, 9>& wInverse) {
-    if (!variableDefinie("ARL_EXTRAIRE_PROXY")) return;
+    if (!engineOptions().extractProxy) return;
     json camera = json::array();
     const auto& m = wInverse;
     for (const Rvb& s : proxy.capteur)
@@ -279,7 +277,7 @@ void diagnostiquerProxyBoitier(const ProxyBoitier& proxy, int flip, const std::s
 }
 
 void diagnostiquerJsonBoitier(const std::string& texte) {
-    if (variableDefinie("ARL_DIAGNOSTIC_BOITIER")) std::fprintf(stderr, "boitier-json %s\n", texte.c_str());
+    if (engineOptions().cameraDiagnostic) std::fprintf(stderr, "boitier-json %s\n", texte.c_str());
 }
 
 void reinitialiserLignesBoitierPourTests() {

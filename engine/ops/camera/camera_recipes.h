@@ -4,7 +4,7 @@
 // cameras, the developer overrides read from files named by environment
 // variables, and the "boitier-" diagnostic lines on standard error.
 //
-// Environment variables, read at each call:
+// Environment variables, read through the engine options at each call:
 //   ARL_CALIBRATION_EXPORTS   folder of "<model>.json" exports calibrations;
 //                             disables every built-in recipe
 //   ARL_REFERENCE_TRAMEVOILE  any value: disables every built-in recipe

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/compute/engine_options.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/camera/fine_calibration.h"
@@ -249,7 +250,8 @@ void appliquerSoupconBoitier(ImageF32& image, const Etat& etat, const CameraProf
     if (!srgb && etat.correction != nullptr)
         throw std::runtime_error("Correction résiduelle de banc réservée à la sortie sRGB");
     std::array<double, 3> gains = etat.gains;
-    if (const char* env = std::getenv("ARL_GAINS_RVB_BOITIER"); env != nullptr && *env != '\0') {
+    if (const std::string& texte = engineOptions().cameraRgbGains; !texte.empty()) {
+        const char* env = texte.c_str();
         static std::atomic<bool> annonce{false};
         std::array<double, 3> lus{};
         const bool valide = detail::lireGainsBoitier(env, lus);

@@ -34,9 +34,10 @@ void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev);
 // their own BT.709 luminance just enough to fit. In-gamut colours pass.
 void versAffichageBoitier(ImageF32& image);
 
-// Residual finishing on sRGB-encoded values: channel gains (or the
-// ARL_GAINS_RVB_BOITIER override), tone, vibrance and saturation, the
-// residual table and the fine calibration of the profile's text. Throws
+// Residual finishing on sRGB-encoded values: channel gains (or the engine
+// options' cameraRgbGains, ARL_GAINS_RVB_BOITIER), tone, vibrance and
+// saturation, the residual table and the fine calibration of the profile's
+// text. Throws
 // "Correction résiduelle de banc réservée à la sortie sRGB" when srgb is
 // false and the state has a residual table, before any pixel changes.
 void appliquerSoupconBoitier(ImageF32& image, const CameraProfile& profil, bool srgb, double ev);

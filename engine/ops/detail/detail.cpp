@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "engine/compute/compute_backend.h"
+#include "engine/compute/engine_options.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/plane_pool.h"
@@ -213,25 +215,12 @@ void detailPasseV(const float* src, int width, int height, int radius, Sink sink
 
 float detailInverse(int radius) { return 1.0f / static_cast<float>(2 * radius + 1); }
 
-locale_t detailLocaleC() {
-    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return loc;
-}
-
 }  // namespace
 
 namespace detail {
 
 float detailSeuilLuminance(float strength) {
-    const char* env = std::getenv("ARL_DETAIL_T_LUM");
-    if (env != nullptr && env[0] != '\0') {
-        const locale_t loc = detailLocaleC();
-        if (loc != static_cast<locale_t>(nullptr)) {
-            char* end = nullptr;
-            const double v = strtod_l(env, &end, loc);
-            if (end != env && std::isfinite(v) && v > 0.0) return static_cast<float>(v);
-        }
-    }
+    if (const std::optional<float> t = engineOptions().detailLuminanceThreshold) return *t;
     return 0.02f + 0.06f * strength;
 }
 

@@ -68,8 +68,8 @@ std::vector<float> boxBlur(const std::vector<float>& plane, int width, int heigh
 void applyDetail(ImageF32& image, const DevelopParams::Detail& detail);
 
 namespace detail {
-// The luminance-noise threshold T for strength U (0..1): ARL_DETAIL_T_LUM
-// when it holds a finite positive number, else 0.02 + 0.06 U.
+// The luminance-noise threshold T for strength U (0..1): the engine options'
+// detailLuminanceThreshold (ARL_DETAIL_T_LUM) when set, else 0.02 + 0.06 U.
 float detailSeuilLuminance(float strength);
 }  // namespace detail
 

@@ -70,7 +70,7 @@ bool neuralEchec(std::string* erreur, const std::string& message) {
 
 // The steps shared by both operations; `deflou` selects the deblur's model,
 // counters and messages.
-bool neuralAppliquer(ImageF32& image, bool actif, double forcePct, bool deflou, const bool volatile* annuler,
+bool neuralAppliquer(ImageF32& image, bool actif, double forcePct, bool deflou, const CancelToken* annuler,
                      std::string* erreur) {
     if (!actif || !(forcePct > 0) || image.width <= 0 || image.height <= 0) return true;
     const auto echec = [&](const std::string& message) {
@@ -80,7 +80,7 @@ bool neuralAppliquer(ImageF32& image, bool actif, double forcePct, bool deflou, 
             ++tEchecsDebruitage;
         return neuralEchec(erreur, message);
     };
-    if (annuler != nullptr && *annuler) return echec("traitement annule");
+    if (cancelRequested(annuler)) return echec("traitement annule");
     const ai::ModelStore store(ai::ModelStore::racineParDefaut());
     const std::string chemin = deflou ? ai::cheminModeleDeflou(store) : store.chemin(ai::kModeleDebruitage);
     if (deflou && chemin.empty()) return echec(ai::messageModeleDeflouAbsent());
@@ -139,11 +139,11 @@ EmpreintesNeurales empreintesNeurales(const ImageF32& image) {
     return {fnv, sm};
 }
 
-bool applyDenoiseNeural(ImageF32& image, const DetailSettings& d, const bool volatile* annuler, std::string* erreur) {
+bool applyDenoiseNeural(ImageF32& image, const DetailSettings& d, const CancelToken* annuler, std::string* erreur) {
     return neuralAppliquer(image, d.neuralNoise, d.neuralStrength, false, annuler, erreur);
 }
 
-bool applyDeblurNeural(ImageF32& image, const DetailSettings& d, const bool volatile* annuler, std::string* erreur) {
+bool applyDeblurNeural(ImageF32& image, const DetailSettings& d, const CancelToken* annuler, std::string* erreur) {
     return neuralAppliquer(image, d.neuralDeblur, d.neuralDeblurStrength, true, annuler, erreur);
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/compute/image_f32.h"
 #include "engine/model/detail_groups.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {
 
@@ -20,10 +21,10 @@ float melangeEchantillonDebruite(float brut, float traite, float force);
 // when done or not asked (off, strength <= 0, empty image); false on
 // failure or cancellation, with the image unchanged and the message in
 // *erreur when not null. Every sample leaves clamped to [0, 1]. Any thread.
-bool applyDenoiseNeural(ImageF32& image, const DetailSettings& detail, const bool volatile* annuler,
+bool applyDenoiseNeural(ImageF32& image, const DetailSettings& detail, const CancelToken* annuler,
                         std::string* erreur);
 // Neural deblur at detail.neuralDeblurStrength percent; same contract.
-bool applyDeblurNeural(ImageF32& image, const DetailSettings& detail, const bool volatile* annuler,
+bool applyDeblurNeural(ImageF32& image, const DetailSettings& detail, const CancelToken* annuler,
                        std::string* erreur);
 
 // Whether each model is installed in the default model store.

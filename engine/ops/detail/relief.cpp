@@ -13,7 +13,7 @@
 namespace vantorel::engine::ops {
 
 void appliquerRelief(ImageF32& image, const ReliefSettings& r, const RasterMaskData& faces,
-                     const volatile bool* cancel) {
+                     const CancelToken* cancel) {
     if (!std::isfinite(r.force) || r.force == 0) return;
     const int W = image.width, H = image.height;
     if (W <= 2 || H <= 2 || image.data.size() != std::size_t(W) * H * 3) return;

@@ -5,6 +5,7 @@
 #include "engine/compute/image_f32.h"
 #include "engine/model/ai_groups.h"
 #include "engine/model/raster_mask.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {
 
@@ -15,6 +16,6 @@ namespace vantorel::engine::ops {
 // or less on a side are left alone; cancellation (flag may be null) before
 // the pixel pass leaves the image unchanged. Render thread; row pool.
 void appliquerRelief(ImageF32& image, const ReliefSettings& r, const RasterMaskData& faces,
-                     const volatile bool* cancel);
+                     const CancelToken* cancel);
 
 }  // namespace vantorel::engine::ops

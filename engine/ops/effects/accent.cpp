@@ -137,7 +137,7 @@ float poidsTeinteCiel(const float* p) {
 }
 
 void appliquerAccentScene(ImageF32& image, const AccentSettings& a, double temperature, double tint, bool cat16,
-                          const volatile bool* cancel) {
+                          const CancelToken* cancel) {
     using namespace accent_detail;
     (void)cancel;
     if (!std::isfinite(a.intensite)) return;
@@ -166,7 +166,7 @@ void appliquerAccentScene(ImageF32& image, const AccentSettings& a, double tempe
 }
 
 void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double exposure, const RasterMaskData& skin,
-                              const RasterMaskData& sky, const volatile bool* cancel) {
+                              const RasterMaskData& sky, const CancelToken* cancel) {
     using namespace accent_detail;
     if (!std::isfinite(a.intensite)) return;
     const float c = float(std::clamp(a.intensite, 0.0, 100.0) / 100.0);
@@ -233,7 +233,7 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
                     }
                 });
             }
-            if (cancel && *cancel) return;
+            if (cancelRequested(cancel)) return;
         }
     }
     const std::vector<float> ech = echantillonsLuma(image);

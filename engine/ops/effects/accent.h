@@ -6,6 +6,7 @@
 #include "engine/compute/image_f32.h"
 #include "engine/model/ai_groups.h"
 #include "engine/model/raster_mask.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {
 
@@ -21,7 +22,7 @@ float poidsTeinteCiel(const float* rgb);
 // raising a channel's gain above 1. Nothing unless analysed and intensite
 // > 0. Render thread.
 void appliquerAccentScene(ImageF32& image, const AccentSettings& a, double temperature, double tint, bool cat16,
-                          const volatile bool* cancel);
+                          const CancelToken* cancel);
 
 // Display-encoded step: exposure part of the way toward the analysed target
 // (not brightening bright images nor darkening dark ones), shadow lift and
@@ -29,6 +30,6 @@ void appliquerAccentScene(ImageF32& image, const AccentSettings& a, double tempe
 // protecting skin and sky (the masks when valid, else colour weights).
 // Results end in 0..1. Render thread; row pool.
 void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double exposure, const RasterMaskData& skin,
-                              const RasterMaskData& sky, const volatile bool* cancel);
+                              const RasterMaskData& sky, const CancelToken* cancel);
 
 }  // namespace vantorel::engine::ops

@@ -138,7 +138,7 @@ void moyenneBoite(const std::vector<float>& source, std::vector<float>& result, 
 }
 
 bool filtreGuide(const PlanTravail& t, const std::vector<float>& p, std::vector<float>& A, std::vector<float>& B,
-                 const bool volatile* cancel) {
+                 const CancelToken* cancel) {
     const int w = t.largeur, h = t.hauteur;
     int r = static_cast<int>(std::lround(std::max(w, h) * 0.006));
     if (r < 2) r = 1;
@@ -153,10 +153,10 @@ bool filtreGuide(const PlanTravail& t, const std::vector<float>& p, std::vector<
     std::vector<float> mI, mp, mIp, mII;
     moyenneBoite(I, mI, w, h, r);
     moyenneBoite(p, mp, w, h, r);
-    if (cancel != nullptr && *cancel) return false;
+    if (cancelRequested(cancel)) return false;
     moyenneBoite(Ip, mIp, w, h, r);
     moyenneBoite(II, mII, w, h, r);
-    if (cancel != nullptr && *cancel) return false;
+    if (cancelRequested(cancel)) return false;
     std::vector<float> a(n), b(n);
     for (std::size_t i = 0; i < n; ++i) {
         a[i] = (mIp[i] - mI[i] * mp[i]) / (std::max(mII[i] - mI[i] * mI[i], 0.0f) + eps);
@@ -164,7 +164,7 @@ bool filtreGuide(const PlanTravail& t, const std::vector<float>& p, std::vector<
     }
     moyenneBoite(a, A, w, h, r);
     moyenneBoite(b, B, w, h, r);
-    return !(cancel != nullptr && *cancel);
+    return !cancelRequested(cancel);
 }
 
 float valeurGuidee(const PlanTravail& t, const std::vector<float>& A, const std::vector<float>& B, const float* rgb,
@@ -229,20 +229,20 @@ void teinteSource(float w, const DevelopParams::LumiereProfondeur& l, float* gai
 }
 
 void appliquerLumiereProfondeur(ImageF32& image, const DevelopParams::LumiereProfondeur& l,
-                                const bool volatile* cancel) {
+                                const CancelToken* cancel) {
     if (!(l.intensite > 0) && l.avant == 0 && l.arriere == 0 && l.chaleurAvant == 0) return;
     const auto carte = chargerCarteVerifiee(l.carte, l.empreinteCarte);
     if (carte) appliquerLumiereProfondeurAvecCarte(image, l, *carte, cancel);
 }
 
 void appliquerLumiereProfondeurAvecCarte(ImageF32& image, const DevelopParams::LumiereProfondeur& l,
-                                         const CarteFlou& carte, const bool volatile* cancel) {
+                                         const CarteFlou& carte, const CancelToken* cancel) {
     const bool plans = l.avant != 0 || l.arriere != 0 || l.chaleurAvant != 0;
     const bool source = l.intensite > 0;
     if ((!plans && !source) || !carteFlouValide(&carte) || image.empty()) return;
     const int W = image.width, H = image.height;
     const PlanTravail t = preparerTravail(image);
-    if (cancel != nullptr && *cancel) return;
+    if (cancelRequested(cancel)) return;
     std::vector<float> Aa, Ba, As, Bs;
     if (plans) {
         const auto p = lpPlan(t, W, H, carte, [&](float, float, float z) { return poidsArrierePlan(z, l); });
@@ -335,20 +335,20 @@ float voileAtmosphere(float z, float y, const DevelopParams::Atmosphere& a) {
         1 - std::exp(-F * std::max(z - 0.05, 0.0) * std::exp(-3 * (1 - std::clamp(static_cast<double>(y), 0.0, 1.0)) / std::max(h, 0.02))));
 }
 
-void appliquerAtmosphere(ImageF32& image, const DevelopParams::Atmosphere& a, const bool volatile* cancel) {
+void appliquerAtmosphere(ImageF32& image, const DevelopParams::Atmosphere& a, const CancelToken* cancel) {
     if (!(a.densite > 0)) return;
     const auto carte = chargerCarteVerifiee(a.carte, a.empreinteCarte);
     if (carte) appliquerAtmosphereAvecCarte(image, a, *carte, cancel);
 }
 
 void appliquerAtmosphereAvecCarte(ImageF32& image, const DevelopParams::Atmosphere& a, const CarteFlou& carte,
-                                  const bool volatile* cancel) {
+                                  const CancelToken* cancel) {
     if (!(a.densite > 0) || !std::isfinite(a.densite) || !carteFlouValide(&carte) || image.empty()) return;
     const int W = image.width, H = image.height;
     float V[3];
     couleurVoile(a.teinte, a.saturation, V);
     const PlanTravail t = preparerTravail(image);
-    if (cancel != nullptr && *cancel) return;
+    if (cancelRequested(cancel)) return;
     const auto plan = lpPlan(t, W, H, carte, [&](float, float y, float z) { return voileAtmosphere(z, y, a); });
     std::vector<float> A, B;
     if (!filtreGuide(t, plan, A, B, cancel)) return;
@@ -398,7 +398,7 @@ DevelopParams::Atmosphere reglageAtmosphereMasque(const LocalMask::Effets::Atmos
 
 void appliquerAtmosphereMasque(ImageF32& image, const LocalMask::Effets::AtmosphereMasque& m,
                                const DevelopParams& params, const CarteFlou* carte, bool utiliserCarte,
-                               const bool volatile* cancel) {
+                               const CancelToken* cancel) {
     if (!(m.densite > 0)) return;
     const DevelopParams::Atmosphere r = reglageAtmosphereMasque(m, params);
     if (utiliserCarte) {

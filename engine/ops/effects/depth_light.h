@@ -11,6 +11,7 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/local_mask.h"
 #include "engine/decode/carte_flou.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {
 
@@ -29,7 +30,7 @@ void moyenneBoite(const std::vector<float>& source, std::vector<float>& result, 
 // Guided filter of the weight plane by the grid's guide into the
 // coefficient planes A and B. False when cancelled.
 bool filtreGuide(const PlanTravail& travail, const std::vector<float>& weights, std::vector<float>& A,
-                 std::vector<float>& B, const bool volatile* cancel);
+                 std::vector<float>& B, const CancelToken* cancel);
 // The smoothed weight in [0, 1] at pixel (column, row) of current colour rgb.
 float valeurGuidee(const PlanTravail& travail, const std::vector<float>& A, const std::vector<float>& B,
                    const float* rgb, int column, int row);
@@ -43,21 +44,21 @@ float poidsSource(float x, float y, float depth, const DevelopParams::LumierePro
 float expositionSource(float weight, const DevelopParams::LumiereProfondeur& lumiere);
 void teinteSource(float weight, const DevelopParams::LumiereProfondeur& lumiere, float* gains);
 void appliquerLumiereProfondeur(ImageF32& image, const DevelopParams::LumiereProfondeur& lumiere,
-                                const bool volatile* cancel);
+                                const CancelToken* cancel);
 void appliquerLumiereProfondeurAvecCarte(ImageF32& image, const DevelopParams::LumiereProfondeur& lumiere,
-                                         const CarteFlou& carte, const bool volatile* cancel);
+                                         const CarteFlou& carte, const CancelToken* cancel);
 
 void couleurVoile(double teinte, double saturation, float* rgb);
 float voileAtmosphere(float depth, float y, const DevelopParams::Atmosphere& atmosphere);
-void appliquerAtmosphere(ImageF32& image, const DevelopParams::Atmosphere& atmosphere, const bool volatile* cancel);
+void appliquerAtmosphere(ImageF32& image, const DevelopParams::Atmosphere& atmosphere, const CancelToken* cancel);
 void appliquerAtmosphereAvecCarte(ImageF32& image, const DevelopParams::Atmosphere& atmosphere, const CarteFlou& carte,
-                                  const bool volatile* cancel);
+                                  const CancelToken* cancel);
 DevelopParams::Atmosphere reglageAtmosphereMasque(const LocalMask::Effets::AtmosphereMasque& masque,
                                                   const DevelopParams& params);
 // The per-mask atmosphere: with utiliserCarte, only the given map (nothing
 // when null or unusable); otherwise the map the settings name.
 void appliquerAtmosphereMasque(ImageF32& image, const LocalMask::Effets::AtmosphereMasque& masque,
                                const DevelopParams& params, const CarteFlou* carte, bool utiliserCarte,
-                               const bool volatile* cancel);
+                               const CancelToken* cancel);
 
 }  // namespace vantorel::engine::ops

@@ -11,7 +11,7 @@ namespace vantorel::engine::ops {
 
 namespace {
 
-inline bool lbAnnule(const volatile bool* a) { return a != nullptr && *a; }
+inline bool lbAnnule(const CancelToken* a) { return cancelRequested(a); }
 
 bool lbMasquePresent(const RasterMaskData& m) { return m.width >= 1 && m.height >= 1 && !m.weights.empty(); }
 
@@ -130,7 +130,7 @@ std::vector<float> champDesRayons(const DevelopParams::FlouObjectif& f, const Ca
 }
 
 void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouObjectif& f, const CarteFlou& carte,
-                                    const volatile bool* annuler) {
+                                    const CancelToken* annuler) {
     const int W = image.width, H = image.height;
     if (!f.actif || !carteFlouValide(&carte) || W < 1 || H < 1) return;
     if (!(f.intensite > 0) || !std::isfinite(f.intensite)) return;
@@ -256,7 +256,7 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
     });
 }
 
-void appliquerFlouObjectif(ImageF32& image, const DevelopParams::FlouObjectif& f, const volatile bool* annuler) {
+void appliquerFlouObjectif(ImageF32& image, const DevelopParams::FlouObjectif& f, const CancelToken* annuler) {
     if (!f.actif || f.carte.empty() || !(f.intensite > 0) || !std::isfinite(f.intensite)) return;
     const auto carte = chargerCarteFlou(f.carte);
     if (!carte) return;
@@ -264,7 +264,7 @@ void appliquerFlouObjectif(ImageF32& image, const DevelopParams::FlouObjectif& f
     appliquerFlouObjectifAvecCarte(image, f, *carte, annuler);
 }
 
-void appliquerFond(ImageF32& image, const DevelopParams::Detourage& d, const volatile bool* annuler) {
+void appliquerFond(ImageF32& image, const DevelopParams::Detourage& d, const CancelToken* annuler) {
     const RasterMaskData& m = d.sujet;
     if (m.width < 1 || m.height < 1 || m.weights.size() != static_cast<std::size_t>(m.width) * m.height) return;
     if (!(d.fond == 2 || (d.fond == 1 && d.flou > 0))) return;

@@ -8,6 +8,7 @@
 #include "engine/compute/image_f32.h"
 #include "engine/model/develop_params.h"
 #include "engine/decode/carte_flou.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {
 
@@ -28,13 +29,13 @@ std::vector<float> champDesRayons(const DevelopParams::FlouObjectif& f, const Ca
 // In place, display-encoded values; a cancelled call leaves the image as it
 // was; sharp pixels keep their exact values.
 void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouObjectif& f, const CarteFlou& carte,
-                                    const volatile bool* annuler);
+                                    const CancelToken* annuler);
 // Loads the map the settings name (checking its fingerprint) first.
-void appliquerFlouObjectif(ImageF32& image, const DevelopParams::FlouObjectif& f, const volatile bool* annuler);
+void appliquerFlouObjectif(ImageF32& image, const DevelopParams::FlouObjectif& f, const CancelToken* annuler);
 
 // The background behind the cut-out subject ("sujet"): fond 1 blurs it with
 // the lens blur (subject at depth 0, background at 1), fond 2 paints it in
 // the solid colour; anything else, or an invalid mask, does nothing.
-void appliquerFond(ImageF32& image, const DevelopParams::Detourage& d, const volatile bool* annuler);
+void appliquerFond(ImageF32& image, const DevelopParams::Detourage& d, const CancelToken* annuler);
 
 }  // namespace vantorel::engine::ops

@@ -82,7 +82,7 @@ float poidsVertJaune(const float* p) {
     return lissePaysage((h - 40.f) / 20.f) * (1.f - lissePaysage((h - 150.f) / 20.f));
 }
 
-void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const volatile bool* cancel) {
+void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const CancelToken* cancel) {
     using namespace paysage_detail;
     auto present = [](const RasterMaskData& m) { return m.width >= 1 && m.height >= 1 && !m.weights.empty(); };
     if (!((p.ciel > 0 && present(p.masqueCiel)) || (p.vegetation > 0 && present(p.masqueVegetation)) ||

@@ -4,6 +4,7 @@
 
 #include "engine/compute/image_f32.h"
 #include "engine/model/ai_groups.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {
 
@@ -15,6 +16,6 @@ float poidsVertJaune(const float* rgb);
 // only through valid masks; heureDoree (0..100) needs none. Cancellation
 // (flag may be null) during the detail computation leaves the image
 // unchanged. Render thread; row pool.
-void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const volatile bool* cancel);
+void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const CancelToken* cancel);
 
 }  // namespace vantorel::engine::ops

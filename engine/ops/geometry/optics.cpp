@@ -15,7 +15,7 @@ namespace vantorel::engine::ops {
 
 namespace {
 
-inline bool optAnnule(const bool volatile* cancel) { return cancel != nullptr && *cancel; }
+inline bool optAnnule(const CancelToken* cancel) { return cancelRequested(cancel); }
 
 // Bilinear sample of channel c at (x, y) inside [0, W-1] x [0, H-1], W, H >= 2.
 inline float optBilineaire(const ImageF32& im, float x, float y, int c) {
@@ -75,7 +75,7 @@ void cadreEvaluer(int f, int z, int g, int y, int W, int H, MeilleurCadre& best)
 
 // Rows [first, end) from the given column heights; false when cancelled.
 bool cadreParBandes(const std::vector<uint8_t>& mask, int W, int H, int first, int end, std::vector<int32_t>& hauteurs,
-                    MeilleurCadre& best, const bool volatile* cancel, const std::atomic<bool>* arret) {
+                    MeilleurCadre& best, const CancelToken* cancel, const std::atomic<bool>* arret) {
     std::vector<std::pair<int, int>> pile;
     pile.reserve(static_cast<std::size_t>(W) + 1);
     for (int y = first; y < end; ++y) {
@@ -101,7 +101,7 @@ bool cadreParBandes(const std::vector<uint8_t>& mask, int W, int H, int first, i
 
 }  // namespace
 
-CadreOptique plusGrandCadreOptiqueValide(const std::vector<uint8_t>& mask, int W, int H, const bool volatile* cancel) {
+CadreOptique plusGrandCadreOptiqueValide(const std::vector<uint8_t>& mask, int W, int H, const CancelToken* cancel) {
     diag::ChronoEtape chrono("moteur.optique.recherche_cadre_valide");
     if (W < 1 || H < 1 || mask.size() != static_cast<std::size_t>(W) * H) return {};
     if (H <= 255) {
@@ -155,7 +155,7 @@ CadreOptique plusGrandCadreOptiqueValide(const std::vector<uint8_t>& mask, int W
     return best.cadre;
 }
 
-bool recadrerAuCadreValide(ImageF32& image, const CadreOptique& cadre, const bool volatile* cancel) {
+bool recadrerAuCadreValide(ImageF32& image, const CadreOptique& cadre, const CancelToken* cancel) {
     diag::ChronoEtape chrono("moteur.optique.recadrage_pixels_valides");
     const int W = image.width, H = image.height;
     if (cadre.largeur < 1 || cadre.hauteur < 1) return true;
@@ -191,7 +191,7 @@ namespace {
 
 // Drops the corrected copy unless its valid frame can fill the image.
 void optiqueAdopter(ImageF32& image, ImageF32& sortie, const std::vector<uint8_t>& masque, bool corrige,
-                    const bool volatile* cancel, BilanCorrectionOptique& bilan) {
+                    const CancelToken* cancel, BilanCorrectionOptique& bilan) {
     if (optAnnule(cancel)) return;
     const CadreOptique cadre = plusGrandCadreOptiqueValide(masque, image.width, image.height, cancel);
     if (optAnnule(cancel)) return;
@@ -242,7 +242,7 @@ BaseObjectifs& baseObjectifs() {
 bool baseObjectifsChargee() { return baseObjectifs().db != nullptr; }
 
 BilanCorrectionOptique appliquerCorrectionEmbarquee(ImageF32& image, const LensCorrection& lens,
-                                                    const bool volatile* cancel) {
+                                                    const CancelToken* cancel) {
     BilanCorrectionOptique bilan;
     bilan.embarqueeUtilisee = 1;
     const int W = image.width, H = image.height;
@@ -315,7 +315,7 @@ BilanCorrectionOptique appliquerCorrectionEmbarquee(ImageF32& image, const LensC
 }
 
 BilanCorrectionOptique applyOpticalCorrection(ImageF32& image, const LensCorrection& lens,
-                                              const bool volatile* cancel) {
+                                              const CancelToken* cancel) {
     BilanCorrectionOptique bilan;
     const int W = image.width, H = image.height;
     if (!lens.enabled || W < 2 || H < 2) return bilan;

@@ -8,6 +8,7 @@
 
 #include "engine/compute/image_f32.h"
 #include "engine/model/detail_groups.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {
 
@@ -32,11 +33,11 @@ struct CadreOptique {
 // Corrects the image in place; the output keeps the input's size. cancel
 // may be null. Any thread; the database is loaded once per process.
 BilanCorrectionOptique applyOpticalCorrection(ImageF32& image, const LensCorrection& lens,
-                                              const bool volatile* cancel);
+                                              const CancelToken* cancel);
 
 // The embedded-tables path alone.
 BilanCorrectionOptique appliquerCorrectionEmbarquee(ImageF32& image, const LensCorrection& lens,
-                                                    const bool volatile* cancel);
+                                                    const CancelToken* cancel);
 
 // 1 when b (database knows the lens), else 2 when a (settings hold tables),
 // else 0.
@@ -46,11 +47,11 @@ int choisirSourceOptique(bool a, bool b);
 // mask bytes, the one nearest the centre among equals; all zero when none,
 // on a mask of the wrong size or when cancelled.
 CadreOptique plusGrandCadreOptiqueValide(const std::vector<uint8_t>& mask, int W, int H,
-                                         const bool volatile* cancel);
+                                         const CancelToken* cancel);
 
 // Scales the frame up to the whole image, one scale for both axes. False
 // (image untouched) when cancelled.
-bool recadrerAuCadreValide(ImageF32& image, const CadreOptique& cadre, const bool volatile* cancel);
+bool recadrerAuCadreValide(ImageF32& image, const CadreOptique& cadre, const CancelToken* cancel);
 
 // Whether the process's lens database loaded and lists cameras.
 bool baseObjectifsChargee();

@@ -445,13 +445,13 @@ void poidsBoiteLignes(const float* in, float* out, int n, int r) {
 // i of line c at i * 16 + c), filtered side by side, and copied back, so
 // that the plane is read and written row-wise and no second plane is needed.
 template <class Fn>
-void poidsSepare(float* plane, int W, int H, const bool volatile* cancel, const Fn& fn) {
+void poidsSepare(float* plane, int W, int H, const CancelToken* cancel, const Fn& fn) {
     constexpr int L = kPoidsBande;
     const int paquetsLignes = (H + L - 1) / L;
     poidsParLignes(paquetsLignes, [&](int a, int b) {
         std::vector<float> in(std::size_t(W) * L, 0.0f), out(std::size_t(W) * L);
         for (int p = a; p < b; ++p) {
-            if (cancel && *cancel) return;
+            if (cancelRequested(cancel)) return;
             const int y0 = p * L, nb = std::min(L, H - y0);
             for (int c = 0; c < nb; ++c) {
                 const float* row = plane + std::size_t(y0 + c) * W;
@@ -464,12 +464,12 @@ void poidsSepare(float* plane, int W, int H, const bool volatile* cancel, const 
             }
         }
     });
-    if (cancel && *cancel) return;
+    if (cancelRequested(cancel)) return;
     const int bandes = (W + L - 1) / L;
     poidsParLignes(bandes, [&](int a, int b) {
         std::vector<float> in(std::size_t(H) * L, 0.0f), out(std::size_t(H) * L);
         for (int bl = a; bl < b; ++bl) {
-            if (cancel && *cancel) return;
+            if (cancelRequested(cancel)) return;
             const int x0 = bl * L, nb = std::min(L, W - x0);
             for (int y = 0; y < H; ++y)
                 std::memcpy(in.data() + std::size_t(y) * L, plane + std::size_t(y) * W + x0,
@@ -484,7 +484,7 @@ void poidsSepare(float* plane, int W, int H, const bool volatile* cancel, const 
 
 }  // namespace
 
-void extremumPlane(float* plane, int W, int H, int r, bool grow, const bool volatile* cancel) {
+void extremumPlane(float* plane, int W, int H, int r, bool grow, const CancelToken* cancel) {
     if (!plane || W < 1 || H < 1 || r < 1) return;
     poidsSepare(plane, W, H, cancel, [&](const float* in, float* out, int n) {
         constexpr int L = kPoidsBande;
@@ -505,26 +505,26 @@ void boxBlurPlane(float* plane, int W, int H, int r) {
                 [&](const float* in, float* out, int n) { poidsBoiteLignes<kPoidsBande>(in, out, n, r); });
 }
 
-bool affinerPlan(float* plane, int W, int H, const LocalMask& mask, const bool volatile* cancel) {
-    if (cancel && *cancel) return false;
+bool affinerPlan(float* plane, int W, int H, const LocalMask& mask, const CancelToken* cancel) {
+    if (cancelRequested(cancel)) return false;
     const int re = rayonBord(mask, W, H);
     if (re > 0) extremumPlane(plane, W, H, re, mask.edgeAmount > 0, cancel);
-    if (cancel && *cancel) return false;
+    if (cancelRequested(cancel)) return false;
     const int rf = rayonFlou(mask, W, H);
     if (rf > 0) boxBlurPlane(plane, W, H, rf);
-    return !(cancel && *cancel);
+    return !cancelRequested(cancel);
 }
 
-bool localMaskWeightsDans(const LocalMask& mask, int W, int H, const float* rgb, const bool volatile* cancel,
+bool localMaskWeightsDans(const LocalMask& mask, int W, int H, const float* rgb, const CancelToken* cancel,
                           const CarteFlou* depthMap, float* out) {
     const auto prep = preparerMasque(mask, W, H, depthMap);
     poidsParLignes(H, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
-            if (cancel && *cancel) continue;
+            if (cancelRequested(cancel)) continue;
             poidsLigne(mask, prep, y, W, H, rgb ? rgb + std::size_t(y) * W * 3 : nullptr, out + std::size_t(y) * W);
         }
     });
-    if (cancel && *cancel) return false;
+    if (cancelRequested(cancel)) return false;
     return affinerPlan(out, W, H, mask, cancel);
 }
 
@@ -535,14 +535,14 @@ PlanPoids::~PlanPoids() { pageAlignedFree(p_, n_ * sizeof(float)); }
 }  // namespace masque_detail
 
 bool refineLocalMaskWeights(std::vector<float>& weights, int W, int H, const LocalMask& mask,
-                            const bool volatile* cancel) {
+                            const CancelToken* cancel) {
     if (W < 1 || H < 1 || weights.size() != std::size_t(W) * std::size_t(H)) return false;
     return masque_detail::affinerPlan(weights.data(), W, H, mask, cancel);
 }
 
 std::vector<float> localMaskWeights(const LocalMask& mask, int W, int H, const float* rgb,
-                                    const bool volatile* cancel, const CarteFlou* depthMap) {
-    if (W < 1 || H < 1 || (cancel && *cancel)) return {};
+                                    const CancelToken* cancel, const CarteFlou* depthMap) {
+    if (W < 1 || H < 1 || cancelRequested(cancel)) return {};
     std::vector<float> plane(std::size_t(W) * std::size_t(H));
     if (!masque_detail::localMaskWeightsDans(mask, W, H, rgb, cancel, depthMap, plane.data())) return {};
     return plane;

@@ -13,6 +13,7 @@
 #include "engine/model/depth_map.h"
 #include "engine/model/local_mask.h"
 #include "engine/ops/masks/raster_mask_sample.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {
 
@@ -23,13 +24,13 @@ namespace vantorel::engine::ops {
 // "mapHash"), else loads its own "map" file through the depth-map cache.
 // Rows run on the row pool. Any thread.
 std::vector<float> localMaskWeights(const LocalMask& mask, int width, int height, const float* rgb,
-                                    const bool volatile* cancel, const CarteFlou* depthMap = nullptr);
+                                    const CancelToken* cancel, const CarteFlou* depthMap = nullptr);
 
 // Grows or shrinks (edgeAmount) and then feathers (featherRadius) a weight
 // plane in place. False for a size < 1, a plane of the wrong length, or
 // when cancelled (the plane may then be partly processed).
 bool refineLocalMaskWeights(std::vector<float>& weights, int width, int height, const LocalMask& mask,
-                            const bool volatile* cancel);
+                            const CancelToken* cancel);
 
 namespace masque_detail {
 
@@ -83,7 +84,7 @@ float poidsMasque(const LocalMask& mask, const PreparationMasque& prep, float x,
 // Fills out (width x height floats) with the weights of localMaskWeights,
 // edge and feather included. False when cancelled.
 bool localMaskWeightsDans(const LocalMask& mask, int width, int height, const float* rgb,
-                          const bool volatile* cancel, const CarteFlou* depthMap, float* out);
+                          const CancelToken* cancel, const CarteFlou* depthMap, float* out);
 
 // The weights of row y of a W x H plane into out (W floats); rgbRow holds
 // the row's W RGB triples (null reads black). Same values as poidsMasque.
@@ -98,9 +99,9 @@ int rayonFlou(const LocalMask& mask, int width, int height);
 // Separable square maximum (grow) or minimum filter of half-width r, the
 // window cut at the ends of each line. Stops taking lines once `cancel` is
 // set.
-void extremumPlane(float* plane, int width, int height, int r, bool grow, const bool volatile* cancel);
+void extremumPlane(float* plane, int width, int height, int r, bool grow, const CancelToken* cancel);
 // Edge then feather of a plane in place; false when cancelled.
-bool affinerPlan(float* plane, int width, int height, const LocalMask& mask, const bool volatile* cancel);
+bool affinerPlan(float* plane, int width, int height, const LocalMask& mask, const CancelToken* cancel);
 
 // A float plane in page-aligned memory, zero pages mapped on first touch,
 // so that row workers fault its pages in parallel.

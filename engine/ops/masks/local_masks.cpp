@@ -239,13 +239,13 @@ bool masquesParticipe(const LocalMask& m, EtageEffetMasque stage) {
 
 }  // namespace
 
-void applyLocalMasks(ImageF32& image, const std::vector<LocalMask>& masks, const bool volatile* cancel,
+void applyLocalMasks(ImageF32& image, const std::vector<LocalMask>& masks, const CancelToken* cancel,
                      const CarteFlou* depthMap) {
     const int W = image.width, H = image.height;
     if (masks.empty() || W < 1 || H < 1 || image.data.size() != std::size_t(W) * std::size_t(H) * 3) return;
     static const LocalMask::Adjust kNeutre{};
     for (const LocalMask& m : masks) {
-        if (cancel && *cancel) return;
+        if (cancelRequested(cancel)) return;
         if (!m.visible || m.adjust == kNeutre || !(m.opacity > 0)) continue;
         const MasquesReglage r = masquesPreparer(m);
         const int re = masque_detail::rayonBord(m, W, H);
@@ -275,15 +275,15 @@ void applyLocalMasks(ImageF32& image, const std::vector<LocalMask>& masks, const
             masque_detail::PlanPoids plane(std::size_t(W) * std::size_t(H));
             masquesParLignes(H, [&](int a, int b) {
                 for (int y = a; y < b; ++y) {
-                    if (cancel && *cancel) continue;
+                    if (cancelRequested(cancel)) continue;
                     masque_detail::poidsLigne(m, prep, y, W, H, image.row(y), plane.data() + std::size_t(y) * W);
                 }
             });
-            if (cancel && *cancel) return;
+            if (cancelRequested(cancel)) return;
             masque_detail::boxBlurPlane(plane.data(), W, H, rf);
             swap(weights, plane);
         }
-        if (cancel && *cancel) return;
+        if (cancelRequested(cancel)) return;
         masquesParLignes(H, [&](int a, int b) {
             for (int y = a; y < b; ++y) masquesAjusterLigne(image.row(y), weights.data() + std::size_t(y) * W, W, r);
         });
@@ -292,11 +292,11 @@ void applyLocalMasks(ImageF32& image, const std::vector<LocalMask>& masks, const
 
 void appliquerEffetsMasques(ImageF32& image, const std::vector<LocalMask>& masks, EtageEffetMasque stage,
                             const std::function<void(ImageF32&, const LocalMask::Effets&)>& effect,
-                            const bool volatile* cancel, const CarteFlou* depthMap) {
+                            const CancelToken* cancel, const CarteFlou* depthMap) {
     const int W = image.width, H = image.height;
     if (W < 1 || H < 1 || image.data.size() != std::size_t(W) * std::size_t(H) * 3 || !effect) return;
     for (const LocalMask& m : masks) {
-        if (cancel && *cancel) return;
+        if (cancelRequested(cancel)) return;
         if (!m.visible || !(m.opacity > 0) || !masquesParticipe(m, stage)) continue;
         masque_detail::PlanPoids weights(std::size_t(W) * std::size_t(H));
         if (!masque_detail::localMaskWeightsDans(m, W, H, image.data.data(), cancel, depthMap, weights.data()))

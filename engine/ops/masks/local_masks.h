@@ -10,6 +10,7 @@
 #include "engine/compute/image_f32.h"
 #include "engine/model/depth_map.h"
 #include "engine/model/local_mask.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {
 
@@ -19,7 +20,7 @@ namespace vantorel::engine::ops {
 // group that is not at its defaults. `depthMap`, when valid, is the map of
 // every depth mask. Stops before the next mask once `cancel` is set; a mask
 // is either applied whole or not at all. Rows run on the row pool.
-void applyLocalMasks(ImageF32& image, const std::vector<LocalMask>& masks, const bool volatile* cancel,
+void applyLocalMasks(ImageF32& image, const std::vector<LocalMask>& masks, const CancelToken* cancel,
                      const CarteFlou* depthMap);
 
 // The per-mask effect stages and the effect a mask must have switched on to
@@ -33,6 +34,6 @@ enum class EtageEffetMasque : int32_t { Halation = 0, Diffusion = 1, Grain = 2, 
 // effect runs on the calling thread. `depthMap` as for applyLocalMasks.
 void appliquerEffetsMasques(ImageF32& image, const std::vector<LocalMask>& masks, EtageEffetMasque stage,
                             const std::function<void(ImageF32&, const LocalMask::Effets&)>& effect,
-                            const bool volatile* cancel, const CarteFlou* depthMap = nullptr);
+                            const CancelToken* cancel, const CarteFlou* depthMap = nullptr);
 
 }  // namespace vantorel::engine::ops

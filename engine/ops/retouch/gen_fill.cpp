@@ -7,11 +7,11 @@
 
 namespace vantorel::engine::ops {
 
-void applyGenFills(ImageF32& image, const std::vector<GenFillSettings>& fills, const volatile bool* cancel) {
+void applyGenFills(ImageF32& image, const std::vector<GenFillSettings>& fills, const CancelToken* cancel) {
     const int W = image.width, H = image.height;
     if (fills.empty() || W < 1 || H < 1) return;
     for (const GenFillSettings& g : fills) {
-        if (cancel && *cancel) return;
+        if (cancelRequested(cancel)) return;
         if (!genFillUtilisable(g)) continue;
         const double left = g.wx * W, s = g.ws * W, top = g.wy * H;
         const int x0 = int(std::max(std::floor(left), 0.0));
@@ -24,7 +24,7 @@ void applyGenFills(ImageF32& image, const std::vector<GenFillSettings>& fills, c
         const float cote = float(side - 1);
         const uint8_t* px = g.px.data();
         for (int y = y0; y < y1; ++y) {
-            if (cancel && *cancel) return;
+            if (cancelRequested(cancel)) return;
             const float v = float((y + 0.5 - top) / s);
             if (!(v >= 0.f && v < 1.f)) continue;
             const float fy = std::clamp(v * float(side) - 0.5f, 0.f, cote);

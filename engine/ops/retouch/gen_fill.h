@@ -6,6 +6,7 @@
 
 #include "engine/compute/image_f32.h"
 #include "engine/model/retouch_groups.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {
 
@@ -15,6 +16,6 @@ namespace vantorel::engine::ops {
 // colour conversion, through the entry's mask when it has one. The cancel
 // flag (may be null) is tested before every row; what is done stays.
 // Calling thread only.
-void applyGenFills(ImageF32& image, const std::vector<GenFillSettings>& fills, const volatile bool* cancel);
+void applyGenFills(ImageF32& image, const std::vector<GenFillSettings>& fills, const CancelToken* cancel);
 
 }  // namespace vantorel::engine::ops

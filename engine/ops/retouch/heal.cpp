@@ -15,6 +15,7 @@
 #include <memory>
 #include <utility>
 
+#include "engine/compute/engine_options.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/retouch/patch_match.h"
 
@@ -235,11 +236,6 @@ float poidsBord(float d, float f) {
     return 1.f - t * t * (3.f - 2.f * t);
 }
 
-bool variableActive(const char* nom) {
-    const char* v = std::getenv(nom);
-    return v && std::strcmp(v, "1") == 0;
-}
-
 inline const float* pixelBorne(const ImageF32& img, int x, int y) {
     x = std::clamp(x, 0, img.width - 1);
     y = std::clamp(y, 0, img.height - 1);
@@ -451,7 +447,7 @@ void clonerOuSoigner(ImageF32& img, const HealSpot& spot, const HealShape& f, fl
     std::vector<float> m[3];
     if (spot.mode == 1) {
         if (spot.render >= 1) {
-            lineaire = variableActive("ARL_MEMBRANE_LINEAR");
+            lineaire = engineOptions().membraneLinear;
             avecMembrane = membrane(img, f, b, ix, iy, spot.render, lineaire, gx0, gy0, gw, m);
         }
         if (!avecMembrane) decalageMoyen(img, f, e, off);
@@ -507,7 +503,7 @@ void ecrireTrace(int index, const HealSpot& spot, int W, int H, int wx0, int wy0
 }
 
 void resynthesizeSpot(ImageF32& img, const HealSpot& spot, const HealShape& f, int index,
-                      const volatile bool* cancel, float a, float fe) {
+                      const CancelToken* cancel, float a, float fe) {
     const int W = img.width, H = img.height;
     const Bornes b = healShapeBounds(f, 1.f, W, H);
     if (b.vide()) return;
@@ -524,7 +520,7 @@ void resynthesizeSpot(ImageF32& img, const HealSpot& spot, const HealShape& f, i
         for (int x = 0; x < ww; ++x)
             if (healShapeDistance(f, wx0 + x + 0.5f, wy0 + y + 0.5f) < 1.f) trou[std::size_t(y) * ww + x] = 1;
     }
-    const bool trace = variableActive("ARL_HEAL_TRACE");
+    const bool trace = engineOptions().healTrace;
     std::vector<SynthProvenance> prov;
     std::vector<SynthVote> votes;
     const bool ok = spot.render < 1
@@ -601,7 +597,7 @@ int openTraceFileNoFollow(const std::string& path) {
     return fd;
 }
 
-void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const volatile bool* cancel) {
+void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const CancelToken* cancel) {
     using namespace heal_detail;
     if (spots.empty() || image.width < 1 || image.height < 1) return;
     const int W = image.width, H = image.height;
@@ -638,7 +634,7 @@ void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const volati
     };
     int synthIndex = 0;
     for (const HealSpot& s : spots) {
-        if (cancel && *cancel) {
+        if (cancelRequested(cancel)) {
             executer();
             return;
         }

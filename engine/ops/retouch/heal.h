@@ -11,6 +11,7 @@
 #include "engine/compute/image_f32.h"
 #include "engine/model/image_buffer.h"
 #include "engine/model/retouch_groups.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {
 
@@ -20,11 +21,12 @@ namespace vantorel::engine::ops {
 // write inside the picture are skipped. A pixel measures only the stroke
 // segments within reach of it. The cancel flag (may be null) is tested
 // before each spot and inside each resynthesis; spots already applied stay. Channel values are
-// expected non-negative (the heal membrane works on logarithms). Environment:
-// ARL_MEMBRANE_LINEAR=1 makes the membrane additive, ARL_HEAL_TRACE=1 writes
-// one trace file per resynthesised spot in the temporary folder
-// (healTracePath). Calling thread only; allocates per spot.
-void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const volatile bool* cancel);
+// expected non-negative (the heal membrane works on logarithms). Engine
+// options: membraneLinear (ARL_MEMBRANE_LINEAR=1) makes the membrane
+// additive, healTrace (ARL_HEAL_TRACE=1) writes one trace file per
+// resynthesised spot in the temporary folder (healTracePath). Calling thread
+// only; allocates per spot.
+void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const CancelToken* cancel);
 
 // Proposes a source offset (fractions of the width) for `spot` on `source`,
 // ranked by how well the ring around the spot matches the shifted ring;

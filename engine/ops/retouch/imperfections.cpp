@@ -12,7 +12,7 @@ namespace imperfections_detail {
 
 constexpr std::size_t kMaxTaches = 80;
 
-bool stop(const volatile bool* c) { return c && *c; }
+bool stop(const CancelToken* c) { return cancelRequested(c); }
 
 struct CandidatImp {
     float D;
@@ -23,7 +23,7 @@ struct CandidatImp {
 
 std::vector<PortraitSettings::Tache> detecterImperfections(const std::vector<float>& rgb, int width, int height,
                                                            const std::vector<float>& skin, float faceSize,
-                                                           const volatile bool* cancel) {
+                                                           const CancelToken* cancel) {
     using namespace imperfections_detail;
     if (width < 8 || height < 8) return {};
     const std::size_t N = std::size_t(width) * height;

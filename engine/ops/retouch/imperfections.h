@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/model/ai_groups.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {
 
@@ -17,6 +18,6 @@ namespace vantorel::engine::ops {
 // thread; the blurs use the row pool.
 std::vector<PortraitSettings::Tache> detecterImperfections(const std::vector<float>& rgb, int width, int height,
                                                            const std::vector<float>& skin, float faceSize,
-                                                           const volatile bool* cancel);
+                                                           const CancelToken* cancel);
 
 }  // namespace vantorel::engine::ops

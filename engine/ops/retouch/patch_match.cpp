@@ -39,7 +39,7 @@ struct NiveauSynthese {
     std::vector<int32_t> trous;    // x, y pairs of the hole pixels, row-major
 };
 
-bool rapide(const volatile bool* cancel) { return cancel && *cancel; }
+bool rapide(const CancelToken* cancel) { return cancelRequested(cancel); }
 
 NiveauSynthese reduireNiveau(const NiveauSynthese& f) {
     NiveauSynthese c;
@@ -208,7 +208,7 @@ void voterNiveau(NiveauSynthese& n, std::vector<SynthVote>* votes) {
 // Builds the pyramid and runs the search; on success `niveaux[0]` holds the
 // final offsets (and, when voting, the voted colours).
 bool synthetiser(const ImageF32& image, const std::vector<uint8_t>& hole, uint32_t seed, bool vote,
-                 std::vector<SynthVote>* votes, const volatile bool* cancel,
+                 std::vector<SynthVote>* votes, const CancelToken* cancel,
                  std::vector<NiveauSynthese>& niveaux, bool* vide) {
     *vide = false;
     const int W = image.width, H = image.height;
@@ -342,7 +342,7 @@ bool synthetiser(const ImageF32& image, const std::vector<uint8_t>& hole, uint32
 }  // namespace patch_match_detail
 
 bool patchMatchFill(ImageF32& image, const std::vector<uint8_t>& hole, uint32_t seed,
-                    std::vector<SynthProvenance>* provenance, const volatile bool* cancel) {
+                    std::vector<SynthProvenance>* provenance, const CancelToken* cancel) {
     using namespace patch_match_detail;
     std::vector<NiveauSynthese> niveaux;
     bool vide = false;
@@ -367,7 +367,7 @@ bool patchMatchFill(ImageF32& image, const std::vector<uint8_t>& hole, uint32_t 
 }
 
 bool patchMatchFillVote(ImageF32& image, const std::vector<uint8_t>& hole, uint32_t seed,
-                        std::vector<SynthVote>* votes, const volatile bool* cancel) {
+                        std::vector<SynthVote>* votes, const CancelToken* cancel) {
     using namespace patch_match_detail;
     std::vector<NiveauSynthese> niveaux;
     std::vector<SynthVote> recus;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/compute/image_f32.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {
 
@@ -40,13 +41,13 @@ struct SynthVote {
 // provenance list (may be null) is cleared and filled only on success, one
 // record per hole pixel in row-major order. Calling thread only.
 bool patchMatchFill(ImageF32& image, const std::vector<uint8_t>& hole, uint32_t seed,
-                    std::vector<SynthProvenance>* provenance, const volatile bool* cancel);
+                    std::vector<SynthProvenance>* provenance, const CancelToken* cancel);
 
 // As patchMatchFill, but each hole pixel becomes a weighted vote of every
 // overlapping match (weights falling with each match's patch distance),
 // which gives smoother fills. Votes (may be null) get one entry per hole
 // pixel in row-major order, filled only on success.
 bool patchMatchFillVote(ImageF32& image, const std::vector<uint8_t>& hole, uint32_t seed,
-                        std::vector<SynthVote>* votes, const volatile bool* cancel);
+                        std::vector<SynthVote>* votes, const CancelToken* cancel);
 
 }  // namespace vantorel::engine::ops

@@ -16,7 +16,7 @@ namespace vantorel::engine::ops {
 
 namespace portrait_detail {
 
-bool arret(const volatile bool* c) { return c && *c; }
+bool arret(const CancelToken* c) { return cancelRequested(c); }
 
 inline float lumaP(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
 
@@ -45,7 +45,7 @@ void parLignesPortrait(int h, const std::function<void(int, int)>& f) {
 }
 
 void lisserPeauZone(float* rgb, int width, int height, const float* weights, float amount, float preRadius,
-                    float guideRadius, const volatile bool* cancel);
+                    float guideRadius, const CancelToken* cancel);
 
 struct Boite {
     int left = 0, top = 0, w = 0, h = 0, W = 0, H = 0;
@@ -143,7 +143,7 @@ RayonsPortrait rayonsPortrait(const PortraitSettings& p, int imageHeight) {
 }
 
 void lisserPeau(std::vector<float>& rgb, int width, int height, const std::vector<float>& weights, float amount,
-                float preRadius, float guideRadius, const volatile bool* cancel) {
+                float preRadius, float guideRadius, const CancelToken* cancel) {
     using namespace portrait_detail;
     if (width <= 0 || height <= 0 || !(amount > 0.f)) return;
     const std::size_t n = std::size_t(width) * height;
@@ -154,7 +154,7 @@ void lisserPeau(std::vector<float>& rgb, int width, int height, const std::vecto
 namespace portrait_detail {
 
 void lisserPeauZone(float* rgb, int width, int height, const float* weights, float amount, float preRadius,
-                    float guideRadius, const volatile bool* cancel) {
+                    float guideRadius, const CancelToken* cancel) {
     const std::size_t n = std::size_t(width) * height;
     const int t = std::max(1, int(std::lround(2.f * preRadius)));
     PlanEmprunte P0(n), P1(n), P2(n);
@@ -232,7 +232,7 @@ void lisserPeauZone(float* rgb, int width, int height, const float* weights, flo
 
 }  // namespace portrait_detail
 
-void appliquerPortrait(ImageF32& image, const PortraitSettings& p, const volatile bool* cancel) {
+void appliquerPortrait(ImageF32& image, const PortraitSettings& p, const CancelToken* cancel) {
     using namespace portrait_detail;
     const double montants[9] = {p.lissage, p.brillance, p.imperfections, p.eclairer, p.blancYeux,
                                 p.iris,    p.dents,     p.cernes,        p.yeuxRouges};

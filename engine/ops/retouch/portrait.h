@@ -7,6 +7,7 @@
 
 #include "engine/compute/image_f32.h"
 #include "engine/model/ai_groups.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {
 
@@ -26,13 +27,13 @@ RayonsPortrait rayonsPortrait(const PortraitSettings& p, int imageHeight);
 // clamped to 0..1 (non-finite results never reach the image). A cancelled
 // run (flag may be null) keeps only the heal. Render thread; uses the row
 // pool.
-void appliquerPortrait(ImageF32& image, const PortraitSettings& p, const volatile bool* cancel);
+void appliquerPortrait(ImageF32& image, const PortraitSettings& p, const CancelToken* cancel);
 
 // Skin smoothing of an interleaved RGB box in place: frequency separation
 // whose middle layer is replaced by a guided-filter version, in proportion
 // amount * 0.85 * weight; fine texture stays. Nothing for bad sizes or
 // amount <= 0.
 void lisserPeau(std::vector<float>& rgb, int width, int height, const std::vector<float>& weights, float amount,
-                float preRadius, float guideRadius, const volatile bool* cancel);
+                float preRadius, float guideRadius, const CancelToken* cancel);
 
 }  // namespace vantorel::engine::ops

@@ -14,7 +14,7 @@ namespace vantorel::engine::ops {
 
 namespace {
 
-bool analyseArretee(const volatile bool* cancel) { return cancel != nullptr && *cancel; }
+bool analyseArretee(const CancelToken* cancel) { return cancelRequested(cancel); }
 
 void analyseProgres(std::atomic<int>* progress, int etape) {
     if (progress != nullptr) progress->store(etape, std::memory_order_seq_cst);
@@ -163,7 +163,7 @@ double analyseBorne01(double v) { return std::clamp(v, 0.0, 1.0); }
 
 bool analyserPortrait(const ai::PlanF32& image, ai::DetecteurVisage& detector, ai::SegmenteurCheveux* segmenter,
                       PortraitSettings* out, InfosAnalysePortrait* infos, std::string* error,
-                      const volatile bool* cancel, std::atomic<int>* progress) {
+                      const CancelToken* cancel, std::atomic<int>* progress) {
     if (infos != nullptr) *infos = {};
     analyseProgres(progress, 3);
     std::vector<ai::Visage> faces;
@@ -203,7 +203,7 @@ bool analyserPortrait(const ai::PlanF32& image, ai::DetecteurVisage& detector, a
 }
 
 bool regionsPortrait(const ai::PlanF32& image, const std::vector<ai::Visage>& faces, const ai::PlanF32* hair,
-                     PortraitSettings* out, InfosAnalysePortrait* infos, const volatile bool* cancel,
+                     PortraitSettings* out, InfosAnalysePortrait* infos, const CancelToken* cancel,
                      std::atomic<int>* progress) {
     using ai::RegionVisage;
     if (out == nullptr || faces.empty() || !analysePlanCoherent(image, 3)) return false;

@@ -12,6 +12,7 @@
 #include "ai/face_models.h"
 #include "ai/image_tools.h"
 #include "engine/model/ai_groups.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {
 
@@ -35,7 +36,7 @@ struct InfosAnalysePortrait {
 // worker thread; the cancel flag is only read.
 bool analyserPortrait(const ai::PlanF32& image, ai::DetecteurVisage& detector, ai::SegmenteurCheveux* segmenter,
                       PortraitSettings* out, InfosAnalysePortrait* infos, std::string* error,
-                      const volatile bool* cancel, std::atomic<int>* progress);
+                      const CancelToken* cancel, std::atomic<int>* progress);
 
 // Builds the face, skin, eye-white, iris, teeth and under-eye masks of the
 // faces at the image's size, the work box over their ovals (widened by 0.08
@@ -45,7 +46,7 @@ bool analyserPortrait(const ai::PlanF32& image, ai::DetecteurVisage& detector, a
 // and skin. False, nothing changed, for a null out, no face, an image that
 // is not RGB, faces wholly outside the image or cancellation.
 bool regionsPortrait(const ai::PlanF32& image, const std::vector<ai::Visage>& faces, const ai::PlanF32* hair,
-                     PortraitSettings* out, InfosAnalysePortrait* infos, const volatile bool* cancel,
+                     PortraitSettings* out, InfosAnalysePortrait* infos, const CancelToken* cancel,
                      std::atomic<int>* progress);
 
 }  // namespace vantorel::engine::ops

@@ -19,7 +19,7 @@ constexpr double kActiviteMax = 0.012;
 constexpr std::size_t kCandidatsMax = 4000;
 constexpr std::size_t kTachesMax = 60;
 
-bool annule(const volatile bool* c) { return c && *c; }
+bool annule(const CancelToken* c) { return cancelRequested(c); }
 
 struct Candidat {
     float L;
@@ -55,7 +55,7 @@ StatsAnneau statistiquesAnneau(const std::vector<float>& plane, int W, int H, do
     return st;
 }
 
-std::vector<Poussiere> detecterPoussieres(const ImageBuffer& image, const volatile bool* cancel) {
+std::vector<Poussiere> detecterPoussieres(const ImageBuffer& image, const CancelToken* cancel) {
     using namespace poussieres_detail;
     const int W = image.width, H = image.height, C = image.channels;
     if (W <= 0 || H <= 0 || C < 3 || image.pixels.size() != std::size_t(W) * H * C) return {};
@@ -89,7 +89,7 @@ std::vector<Poussiere> detecterPoussieres(const ImageBuffer& image, const volati
 }
 
 std::vector<Poussiere> detecterPoussieres(const std::vector<float>& plane, int W, int H,
-                                          const volatile bool* cancel) {
+                                          const CancelToken* cancel) {
     using namespace poussieres_detail;
     if (W < 32 || H < 32 || plane.size() != std::size_t(W) * H) return {};
     const std::size_t N = plane.size();

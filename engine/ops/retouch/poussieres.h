@@ -7,6 +7,7 @@
 
 #include "engine/model/image_buffer.h"
 #include "engine/model/retouch_groups.h"
+#include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {
 
@@ -28,11 +29,11 @@ struct Poussiere {
 // an unusable or too small image (plane under 32 x 32), too few smooth
 // areas to estimate the noise, or cancellation (flag may be null). Any
 // thread; the blurs use the row pool.
-std::vector<Poussiere> detecterPoussieres(const ImageBuffer& image, const volatile bool* cancel);
+std::vector<Poussiere> detecterPoussieres(const ImageBuffer& image, const CancelToken* cancel);
 
 // The same on a gamma-encoded luminance plane (values 0..1) of W x H.
 std::vector<Poussiere> detecterPoussieres(const std::vector<float>& plane, int W, int H,
-                                          const volatile bool* cancel);
+                                          const CancelToken* cancel);
 
 // One "heal" spot of generation 2 per dust spot, in the same order.
 std::vector<HealSpot> correctifsPoussieres(const std::vector<Poussiere>& spots);

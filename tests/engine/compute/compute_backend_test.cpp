@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/compute/compute_internal.h"
+#include "tests/engine/support/engine_options_support.h"
 
 namespace vantorel::engine {
 namespace {
@@ -58,19 +59,15 @@ TEST(ComputeEnv, OnlyTheExactTextZeroVetoes) {
                           {"false", false}, {" 0", false}, {"0 ", false}, {"1", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
-        EXPECT_EQ(detail::arlGpuVeto(c.value), c.veto);
+        EXPECT_EQ(testopt::optionsWith({{"ARL_GPU", c.value}}).gpuVeto, c.veto);
     }
 }
 
-TEST(ComputeEnvDeathTest, ArlGpuZeroDisablesEveryOffloadButKeepsTheBackend) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            setenv("ARL_GPU", "0", 1);
-            const bool ok = !computeEnabled() && !computeShouldOffload(6000, 4000, 12) && computeBackend() != nullptr;
-            std::exit(ok ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+TEST(ComputeEnv, ArlGpuZeroDisablesEveryOffloadButKeepsTheBackend) {
+    const testopt::Variables veto{{"ARL_GPU", "0"}};
+    EXPECT_FALSE(computeEnabled());
+    EXPECT_FALSE(computeShouldOffload(6000, 4000, 12));
+    EXPECT_NE(computeBackend(), nullptr);
 }
 
 // A CPU OpenCL device (as PoCL's) never displaces the CPU backend by default.

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/support/engine_options_support.h"
+
 namespace vantorel::diag {
 namespace {
 
@@ -32,8 +34,7 @@ TEST(DiagExportDeathTest, StageTimerWritesOneLinePerStageForTheCurrentPhoto) {
     EXPECT_EXIT(
         {
             const std::string path = logPath(getppid());
-            setenv("ARL_DIAG_EXPORT", "1", 1);
-            setenv("ARL_DIAG_EXPORT_FICHIER", path.c_str(), 1);
+            const engine::testopt::Variables diag({{"ARL_DIAG_EXPORT", "1"}, {"ARL_DIAG_EXPORT_FICHIER", path.c_str()}});
             {
                 ChronoEtape none("sans_photo");  // no photo yet: never runs
             }
@@ -57,17 +58,14 @@ TEST(DiagExportDeathTest, StageTimerWritesOneLinePerStageForTheCurrentPhoto) {
     std::remove(path.c_str());
 }
 
-TEST(DiagExportDeathTest, OnlyTheExactTextOneSwitchesItOn) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const char* value : {"0", "11", "1 ", "oui", ""}) {
-        SCOPED_TRACE(value);
-        EXPECT_EXIT(
-            {
-                setenv("ARL_DIAG_EXPORT", value, 1);
-                std::exit(exportActif() ? 1 : 0);
-            },
-            testing::ExitedWithCode(0), "");
+TEST(DiagExport, OnlyTheExactTextOneSwitchesItOn) {
+    for (const char* value : {"0", "11", "1 ", "oui", "", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(value != nullptr ? value : "(unset)");
+        const engine::testopt::Variables diag{{"ARL_DIAG_EXPORT", value}};
+        EXPECT_FALSE(exportActif());
     }
+    const engine::testopt::Variables diag{{"ARL_DIAG_EXPORT", "1"}};
+    EXPECT_TRUE(exportActif());
 }
 
 }  // namespace

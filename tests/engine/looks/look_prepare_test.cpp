@@ -11,6 +11,7 @@
 #include "engine/render/render.h"
 #include "engine/render/stages.h"
 #include "tests/catalog/resources/resources_fixture.h"
+#include "tests/engine/support/engine_options_support.h"
 #include "tests/engine/looks/look_test_support.h"
 
 namespace vantorel::engine::looks {
@@ -69,7 +70,6 @@ TEST(LookPreparation, HsvLookComposedAtItsAmount) {
 
 class RgbLookPreparation : public testing::Test {
 protected:
-    void SetUp() override { ::unsetenv(kVariableVerrouAdobeRgb); }
     std::string publier(const ProfilLookDonnees& d) {
         std::string id, e;
         EXPECT_TRUE(store.publier(d, &id, &e)) << e;
@@ -81,6 +81,7 @@ protected:
         p.profilLookId = id;
         return p;
     }
+    testopt::Variables verrouAdobeFerme{{"ARL_RGB_ADOBE_EXPERIMENTAL", nullptr}};
     testres::TempDir tmp;
     ProfilLookStore store{tmp.path() / "store"};
 };

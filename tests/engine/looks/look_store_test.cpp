@@ -10,6 +10,7 @@
 
 #include "engine/looks/look_store.h"
 #include "tests/catalog/resources/resources_fixture.h"
+#include "tests/engine/support/engine_options_support.h"
 #include "tests/engine/looks/look_test_support.h"
 
 namespace vantorel::engine::looks {
@@ -34,23 +35,20 @@ TEST(LookStore, Identifiers) {
 }
 
 TEST(LookStore, DefaultRoot) {
-    const char* oldHome = std::getenv("HOME");
-    const char* oldXdg = std::getenv("XDG_DATA_HOME");
-    const std::string home = oldHome ? oldHome : "", xdg = oldXdg ? oldXdg : "";
-    ::unsetenv("ARL_LOOK_STORE_ROOT");
-    ::unsetenv("XDG_DATA_HOME");
-    ::setenv("HOME", "/maison", 1);
-    EXPECT_EQ(ProfilLookStore::racineParDefaut(), fs::path("/maison/.local/share/Ardelune Studio/look-store/v2"));
-    ::setenv("XDG_DATA_HOME", "/donnees", 1);
-    EXPECT_EQ(ProfilLookStore::racineParDefaut(), fs::path("/donnees/Ardelune Studio/look-store/v2"));
-    ::setenv("ARL_LOOK_STORE_ROOT", "relatif/looks", 1);
-    EXPECT_EQ(ProfilLookStore::racineParDefaut(), fs::path("relatif/looks"));
-    ::unsetenv("ARL_LOOK_STORE_ROOT");
-    ::unsetenv("XDG_DATA_HOME");
-    ::setenv("HOME", "", 1);
-    EXPECT_TRUE(ProfilLookStore::racineParDefaut().empty());
-    if (oldHome) ::setenv("HOME", home.c_str(), 1); else ::unsetenv("HOME");
-    if (oldXdg) ::setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    struct Case {
+        const char *root, *xdg, *home, *expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "/maison", "/maison/.local/share/Ardelune Studio/look-store/v2"},
+        {nullptr, "/donnees", "/maison", "/donnees/Ardelune Studio/look-store/v2"},
+        {"relatif/looks", "/donnees", "/maison", "relatif/looks"},
+        {nullptr, nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const testopt::Variables v{{"ARL_LOOK_STORE_ROOT", c.root}, {"XDG_DATA_HOME", c.xdg}, {"HOME", c.home}};
+        EXPECT_EQ(ProfilLookStore::racineParDefaut(), fs::path(c.expected));
+    }
 }
 
 TEST(LookStore, PublishLoadAndRefuseDamage) {

@@ -12,6 +12,7 @@
 #include "engine/looks/look_profile.h"
 #include "engine/ops/camera/base_rendering.h"
 #include "tests/engine/looks/look_test_support.h"
+#include "tests/engine/support/engine_options_support.h"
 
 namespace vantorel::engine::looks {
 namespace {
@@ -20,11 +21,8 @@ using testlook::tableChaude;
 using testlook::tableIdentite;
 
 struct VerrouAdobe {
-    explicit VerrouAdobe(const char* v) {
-        if (v) ::setenv(kVariableVerrouAdobeRgb, v, 1);
-        else ::unsetenv(kVariableVerrouAdobeRgb);
-    }
-    ~VerrouAdobe() { ::unsetenv(kVariableVerrouAdobeRgb); }
+    explicit VerrouAdobe(const char* v) : variables{{"ARL_RGB_ADOBE_EXPERIMENTAL", v}} {}
+    testopt::Variables variables;
 };
 
 TEST(RgbTable, ContractsAndRefusalReasons) {

@@ -156,7 +156,7 @@ TEST(FlouBoite, LuminanceRadiusAndAttenuatedDetail) {
     ASSERT_EQ(d0.size(), cst.size());
     for (float v : d0) ASSERT_NEAR(v, 0.f, 1e-6);
     EXPECT_TRUE(detailAttenue(cst, 50, 41, 3, 0.0016f, nullptr).empty());
-    const volatile bool stop = true;
+    const CancelToken stop(true);
     EXPECT_TRUE(detailAttenue(cst, 50, 40, 3, 0.0016f, &stop).empty());
 
     // Fine texture of amplitude 0.01 is kept almost whole; a step of 0.5 is

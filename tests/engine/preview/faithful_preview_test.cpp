@@ -10,6 +10,7 @@
 #include "engine/preview/city_hash.h"
 #include "engine/render/look_context.h"
 #include "tests/catalog/resources/resources_fixture.h"
+#include "tests/engine/support/engine_options_support.h"
 
 namespace vantorel {
 namespace {
@@ -93,18 +94,15 @@ protected:
         };
         s.localiserDiagnosticRgb = [](const std::string& d) { return "[localisé] " + d; };
         installerServicesApercus(std::move(s));
-        ::unsetenv("ARL_CACHE_APERCUS");
     }
-    void TearDown() override {
-        installerServicesApercus({});
-        ::unsetenv("ARL_CACHE_APERCUS");
-    }
+    void TearDown() override { installerServicesApercus({}); }
     std::string vignette(const std::string& reglages, const std::shared_ptr<const resources::CatalogResources>& r,
                          int taille) const {
         return racine.string() + "/a.nef-" + std::to_string(empreinteReglages(reglages, r)) + "-" +
                std::to_string(taille) + ".ppm";
     }
 
+    engine::testopt::Variables sansDossier{{"ARL_CACHE_APERCUS", nullptr}};
     testres::TempDir tmp;
     fs::path racine;
     std::vector<std::string> dossiersDemandes;
@@ -150,7 +148,7 @@ TEST_F(FaithfulPreviewTest, PyramidFirstThenRenderedThumbnailsLargestFirst) {
 
 TEST_F(FaithfulPreviewTest, FolderFromEnvironmentOrTheEmptyText) {
     apercuFideleEnCache(photo, reglages, 100, "", nullptr, nullptr, 1, nullptr);
-    ::setenv("ARL_CACHE_APERCUS", (tmp.path() / "env").c_str(), 1);
+    const engine::testopt::Variables dossier{{"ARL_CACHE_APERCUS", (tmp.path() / "env").c_str()}};
     apercuFideleEnCache(photo, reglages, 100, "", nullptr, nullptr, 1, nullptr);
     apercuFideleEnCache(photo, reglages, 100, "/ailleurs", nullptr, nullptr, 1, nullptr);
     EXPECT_EQ(dossiersDemandes, (std::vector<std::string>{"", (tmp.path() / "env").string(), "/ailleurs"}));
@@ -163,7 +161,7 @@ TEST_F(FaithfulPreviewTest, SettingsThatCannotRenderGiveTheirMessage) {
     };
     const Case cases[] = {{"{\"tone\":", "Réglages du profil Look illisibles"},
                           {lookAbsent, "[localisé] Magasin Look immuable absent ou inaccessible"}};
-    ::setenv("ARL_LOOK_STORE_ROOT", (tmp.path() / "sans-magasin").c_str(), 1);
+    const engine::testopt::Variables magasin{{"ARL_LOOK_STORE_ROOT", (tmp.path() / "sans-magasin").c_str()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reglages);
         fpEcrirePpm(vignette(c.reglages, nullptr, 1152), 2, 2, 1);
@@ -171,7 +169,6 @@ TEST_F(FaithfulPreviewTest, SettingsThatCannotRenderGiveTheirMessage) {
         EXPECT_TRUE(apercuFideleEnCache(photo, c.reglages, 100, racine.string(), &err, nullptr, 5, nullptr).isNull());
         EXPECT_EQ(err, c.message);
     }
-    ::unsetenv("ARL_LOOK_STORE_ROOT");
     EXPECT_TRUE(dossiersDemandes.empty());
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/compute/diag_export.h"
+#include "tests/engine/support/engine_options_support.h"
 
 namespace vantorel::diag {
 namespace {
@@ -31,9 +32,8 @@ std::string diagMemoireFichier(pid_t processus, const char* nom) {
 // In the child: the diagnostics switched on, lines to `journal` (or to the
 // standard error when it is null), the standard error kept in a file.
 void diagMemoireEnfant(const char* valeur, const char* journal) {
-    setenv("ARL_DIAG_EXPORT", valeur, 1);
-    if (journal != nullptr) setenv("ARL_DIAG_EXPORT_FICHIER", journal, 1);
-    else unsetenv("ARL_DIAG_EXPORT_FICHIER");
+    engine::setEngineOptions(
+        engine::testopt::optionsWith({{"ARL_DIAG_EXPORT", valeur}, {"ARL_DIAG_EXPORT_FICHIER", journal}}));
     const std::string erreurs = diagMemoireFichier(getppid(), "stderr");
     if (!std::freopen(erreurs.c_str(), "w", stderr)) std::exit(3);
 }

@@ -21,6 +21,7 @@
 #include "tests/catalog/resources/resources_fixture.h"
 #include "tests/catalog/resources/test_png.h"
 #include "tests/engine/ops/camera/dcp_test_support.h"
+#include "tests/engine/support/engine_options_support.h"
 
 namespace vantorel::engine {
 namespace {
@@ -216,7 +217,7 @@ TEST(StageCache, FailuresClearAndCancellationBeforeTheRunKeeps) {
     ASSERT_TRUE(cache.valide);
 
     // Cancelled inside the run (resumed from a node): cleared.
-    bool cancel = true;
+    CancelToken cancel(true);
     EXPECT_TRUE(renderCached(src, p, cache, 1, &cancel, 0, nullptr, nullptr).rgb.empty());
     EXPECT_FALSE(cache.valide);
     EXPECT_TRUE(cache.noeuds.empty());
@@ -246,7 +247,7 @@ TEST(StageCacheDeathTest, TimingLinesNameTheResumePoint) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            setenv("ARL_TIMING", "1", 1);
+            const testopt::Variables timing({{"ARL_TIMING", "1"}});
             const ImageBuffer src = cacheSource();
             DevelopParams p = cacheVersion(11);
             RenderCache cache;

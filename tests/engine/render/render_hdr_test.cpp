@@ -62,7 +62,7 @@ TEST(RenderHdr, GainsFollowTheSceneLuminanceWithinTheHeadroom) {
 TEST(RenderHdr, RefusalsAndCancellationGiveNothing) {
     const ImageBuffer src = hdrSource();
     DevelopParams p;
-    bool cancel = true;
+    CancelToken cancel(true);
     const RenderOutputHdr annule = renderHdr(src, p, 2, &cancel, 0, PrimairesSortie::Srgb, false);
     EXPECT_EQ(annule.width, 0);
     EXPECT_TRUE(annule.gain.empty());

@@ -108,7 +108,7 @@ TEST(RenderPointStages, RaisedCancelSkipsVibranceAfterTheMixer) {
     DevelopParams p;
     p.hsl[0] = {30, 0, 0};
     p.saturation = 50;
-    const bool volatile cancel = true;
+    const CancelToken cancel(true);
     ImageF32 viaStage = pointStagesImage(), direct = pointStagesImage();
     ASSERT_TRUE(applyStage(static_cast<int>(Etage::MelangeCouleur), viaStage, p, &cancel, 0, PrimairesSortie::Srgb,
                            false, nullptr));

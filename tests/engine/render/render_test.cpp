@@ -15,6 +15,7 @@
 #include "engine/compute/diag_export.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/stages.h"
+#include "tests/engine/support/engine_options_support.h"
 #include "tests/engine/support/test_images.h"
 
 namespace vantorel::engine {
@@ -29,7 +30,7 @@ DevelopParams withVersion(int rv) {
 RenderOutput plainRender(const ImageBuffer& src, const DevelopParams& p,
                          PrimairesSortie prim = PrimairesSortie::Srgb,
                          const looks::LookPrepare* prepared = nullptr,
-                         const looks::ContexteBancRgb* bench = nullptr, const bool volatile* cancel = nullptr) {
+                         const looks::ContexteBancRgb* bench = nullptr, const CancelToken* cancel = nullptr) {
     return render(src, p, cancel, 0.0f, prim, false, bench, prepared);
 }
 
@@ -97,7 +98,7 @@ TEST_F(Render, InvalidSourcesGiveTheEmptyOutputWithoutMessage) {
 }
 
 TEST_F(Render, CancelRaisedBeforeTheCallGivesNothing) {
-    const bool volatile cancel = true;
+    const CancelToken cancel(true);
     const RenderOutput out =
         plainRender(testimg::uni16(16, 9, 500, 600, 700), withVersion(2), PrimairesSortie::Srgb, nullptr, nullptr, &cancel);
     EXPECT_EQ(out.width, 0);
@@ -358,7 +359,7 @@ TEST(RenderDeathTest, TimingLinesWhenArlTimingIsOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            setenv("ARL_TIMING", "1", 1);
+            const testopt::Variables timing({{"ARL_TIMING", "1"}});
             RowPool p(1);
             ScopedRowPool s(p);
             const RenderOutput out = plainRender(testimg::uni16(512, 512, 9000, 9000, 9000), withVersion(2));
@@ -371,8 +372,7 @@ TEST(RenderDeathTest, ExportDiagnosticLinesForTheCurrentPhoto) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            setenv("ARL_DIAG_EXPORT", "1", 1);
-            unsetenv("ARL_DIAG_EXPORT_FICHIER");
+            const testopt::Variables options({{"ARL_DIAG_EXPORT", "1"}, {"ARL_DIAG_EXPORT_FICHIER", nullptr}});
             diag::detail::photoCourante() = "essai.raf";
             RowPool p(1);
             ScopedRowPool s(p);

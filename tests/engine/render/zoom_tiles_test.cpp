@@ -116,7 +116,7 @@ TEST(ZoomTiles, ContextIsMeasuredOnceForTheToneInputs) {
     EXPECT_EQ(cache.calculs, 2u);
     EXPECT_NE(a.genoux.pivot, b.genoux.pivot);
 
-    bool cancel = true;
+    CancelToken cancel(true);
     EXPECT_FALSE(contexteTuile(src, p, 0, 9, cache, &cancel).valide);
     EXPECT_EQ(cache.signature, 1u);
 }

@@ -78,7 +78,7 @@ protected:
                 demandes.push_back(id);
                 if (jeton.garderEnMemoire) gardes.insert(id);
             }
-            while (retenir.load() && !jeton.annule.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (retenir.load() && !jeton.annule.cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return echouer.count(id) ? QImage() : QImage(8, 8, QImage::Format_RGB888);
         });
     }

@@ -1,6 +1,7 @@
 #include "ui/library/services_vignettes.h"
 
 #include "engine/preview/faithful_preview.h"
+#include "tests/engine/support/engine_options_support.h"
 #include "tests/ui/library/vignettes_test_support.h"
 #include "ui/library/preview_pyramid.h"
 #include "ui/library/thumbnail_loader.h"
@@ -49,10 +50,10 @@ TEST_F(ServicesVignettesTest, FaithfulPreviewsReadThePyramidAndTheRenderedThumbn
     EXPECT_EQ(vignette.width, 720);
 
     // The default folder is the pyramid's own choice.
-    qputenv("ARL_CACHE_APERCUS", QFile::encodeName(cache.chemin()));
+    const QByteArray dossier = QFile::encodeName(cache.chemin());
+    const engine::testopt::Variables options{{"ARL_CACHE_APERCUS", dossier.constData()}};
     installerServicesVignettes();
     EXPECT_EQ(apercuFideleEnCache(chemin, "{}", 300, "", &erreur, nullptr, 1, nullptr).width, 400);
-    qunsetenv("ARL_CACHE_APERCUS");
 }
 
 TEST(LocaliserDiagnosticLook, UntranslatedTextsComeBackUnchanged) {

@@ -14,12 +14,14 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <memory>
 
 #include "engine/looks/look_store.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
 #include "engine/preview/faithful_preview.h"
 #include "tests/engine/looks/look_test_support.h"
+#include "tests/engine/support/engine_options_support.h"
 #include "tests/ui/library/vignettes_test_support.h"
 #include "ui/library/places_lecture_nuage.h"
 #include "ui/library/preview_pyramid.h"
@@ -282,16 +284,14 @@ class ThumbnailLookTest : public ThumbnailGenerationTest {
 protected:
     void SetUp() override {
         ThumbnailGenerationTest::SetUp();
-        ancienneRacine = qgetenv("ARL_LOOK_STORE_ROOT");
         racine = magasinDossier.chemin() + QStringLiteral("/store");
-        qputenv("ARL_LOOK_STORE_ROOT", QFile::encodeName(racine));
+        const QByteArray texte = QFile::encodeName(racine);
+        magasinOptions = std::make_unique<engine::testopt::Variables>(
+            std::initializer_list<engine::testopt::Variable>{{"ARL_LOOK_STORE_ROOT", texte.constData()}});
     }
     void TearDown() override {
         ThumbnailGenerationTest::TearDown();
-        if (ancienneRacine.isEmpty())
-            qunsetenv("ARL_LOOK_STORE_ROOT");
-        else
-            qputenv("ARL_LOOK_STORE_ROOT", ancienneRacine);
+        magasinOptions.reset();
     }
     std::string publier() {
         std::string id, erreur;
@@ -303,7 +303,7 @@ protected:
 
     Dossier magasinDossier;
     QString racine;
-    QByteArray ancienneRacine;
+    std::unique_ptr<engine::testopt::Variables> magasinOptions;
 };
 
 TEST_F(ThumbnailLookTest, OnlyStoreIdsNameALookFile) {

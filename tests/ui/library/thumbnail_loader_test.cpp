@@ -41,7 +41,7 @@ public:
             garderVu_[id] = jeton.garderEnMemoire;
             cv_.notify_all();
             // Cancellation comes without a notification: look again now and then.
-            while (!cv_.wait_for(verrou, std::chrono::milliseconds(5), [&] { return ouverte_ || jeton.annule.load(); })) {
+            while (!cv_.wait_for(verrou, std::chrono::milliseconds(5), [&] { return ouverte_ || jeton.annule.cancelled(); })) {
             }
             --enCours_;
             const Reponse r = reponses_.count(id) ? reponses_[id] : Reponse{imagePhoto(36, 24), {}};

@@ -17,6 +17,7 @@
 #include "engine/compute/diag_export.h"
 #include "tests/engine/decode/decode_test_support.h"
 #include "tests/engine/decode/dng_writer.h"
+#include "tests/engine/support/engine_options_support.h"
 
 namespace vantorel {
 namespace {
@@ -298,8 +299,8 @@ TEST(BayerMosaicDeathTest, DecodeDiagnosticLinesNameEachStepOfTheOwnRoad) {
         EXPECT_EXIT(
             {
                 const std::string journal = nomJournal(c.file, ::getppid());
-                setenv("ARL_DIAG_EXPORT", "1", 1);
-                setenv("ARL_DIAG_EXPORT_FICHIER", journal.c_str(), 1);
+                const engine::testopt::Variables options({{"ARL_DIAG_EXPORT", "1"},
+                                                          {"ARL_DIAG_EXPORT_FICHIER", journal.c_str()}});
                 diag::detail::photoCourante() = c.file;
                 DecodeOptions o = bayerDecodeOptions(DecodeOptions::Menon);
                 o.lateralCa = true;

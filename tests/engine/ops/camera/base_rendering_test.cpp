@@ -14,6 +14,7 @@
 #include "engine/compute/table_fonction.h"
 #include "tests/engine/ops/camera/dcp_test_support.h"
 #include "tests/engine/ops/point_test_support.h"
+#include "tests/engine/support/engine_options_support.h"
 
 namespace vantorel::engine {
 namespace {
@@ -299,20 +300,10 @@ TEST(AdobeRendering, DefaultBaselineExposure) {
     }
 }
 
-// Sets an environment variable for one scope.
+// Sets a variable of the engine options for one scope.
 struct BaseEnv {
-    std::string nom;
-    std::optional<std::string> avant;
-    BaseEnv(const char* n, const std::string& v) : nom(n) {
-        if (const char* a = std::getenv(n)) avant = a;
-        ::setenv(n, v.c_str(), 1);
-    }
-    ~BaseEnv() {
-        if (avant)
-            ::setenv(nom.c_str(), avant->c_str(), 1);
-        else
-            ::unsetenv(nom.c_str());
-    }
+    BaseEnv(const char* n, const std::string& v) : variables{{n, v.c_str()}} {}
+    testopt::Variables variables;
 };
 
 TEST(AdobeRendering, FindsTheAdobeStandardProfileOfACamera) {

@@ -12,8 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "tests/engine/support/engine_options_support.h"
 
 namespace vantorel::engine::ops {
 namespace {
@@ -40,11 +43,12 @@ TEST(CameraModelFiles, SanitisedFileNames) {
     };
     for (const Cas& c : cas) EXPECT_EQ(nomFichierModeleBoitier(c.model), c.nom) << c.model;
 
-    ::unsetenv("ARL_PROFILS_BOITIER");
-    EXPECT_FALSE(cheminModeleBoitier("ILCE-7M4"));
-    ::setenv("ARL_PROFILS_BOITIER", "/profils", 1);
+    {
+        const testopt::Variables sans{{"ARL_PROFILS_BOITIER", nullptr}};
+        EXPECT_FALSE(cheminModeleBoitier("ILCE-7M4"));
+    }
+    const testopt::Variables profils{{"ARL_PROFILS_BOITIER", "/profils"}};
     EXPECT_EQ(cheminModeleBoitier("NIKON Z 6_2").value_or(""), "/profils/NIKON_Z_6_2.json");
-    ::unsetenv("ARL_PROFILS_BOITIER");
 }
 
 TEST(CameraModelFiles, ReaderRules) {
@@ -131,14 +135,16 @@ protected:
     void SetUp() override {
         dossier_ = fs::temp_directory_path() / ("arl-profils-boitier-" + std::to_string(::getpid()));
         fs::create_directories(dossier_);
-        ::setenv("ARL_PROFILS_BOITIER", dossier_.c_str(), 1);
+        variables_ = std::make_unique<testopt::Variables>(
+            std::initializer_list<testopt::Variable>{{"ARL_PROFILS_BOITIER", dossier_.c_str()}});
     }
     void TearDown() override {
-        ::unsetenv("ARL_PROFILS_BOITIER");
+        variables_.reset();
         fs::remove_all(dossier_);
     }
     void ecrire(const std::string& nom, const std::string& texte) { std::ofstream(dossier_ / nom) << texte; }
     fs::path dossier_;
+    std::unique_ptr<testopt::Variables> variables_;
 };
 
 TEST_F(CameraModelFilesDossier, FileFirstThenBuiltIn) {

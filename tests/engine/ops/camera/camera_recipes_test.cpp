@@ -18,34 +18,21 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/engine/support/engine_options_support.h"
+
 namespace vantorel::engine::ops {
 namespace {
 
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
-// Sets (or clears, with null) an environment variable for one scope.
+// Sets (or clears, with null) a variable of the engine options for one scope.
 class Variable {
 public:
-    Variable(const char* nom, const char* valeur) : nom_(nom) {
-        if (const char* v = std::getenv(nom)) avant_ = v;
-        if (valeur) {
-            ::setenv(nom, valeur, 1);
-        } else {
-            ::unsetenv(nom);
-        }
-    }
-    ~Variable() {
-        if (avant_) {
-            ::setenv(nom_, avant_->c_str(), 1);
-        } else {
-            ::unsetenv(nom_);
-        }
-    }
+    Variable(const char* nom, const char* valeur) : variables_{{nom, valeur}} {}
 
 private:
-    const char* nom_;
-    std::optional<std::string> avant_;
+    testopt::Variables variables_;
 };
 
 class Dossier {

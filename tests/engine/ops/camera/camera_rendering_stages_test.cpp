@@ -13,6 +13,7 @@
 #include "engine/compute/row_pool.h"
 #include "engine/ops/tone_color/tone.h"
 #include "engine/ops/tone_color/vibrance.h"
+#include "tests/engine/support/engine_options_support.h"
 
 namespace vantorel::engine::ops {
 namespace {
@@ -392,13 +393,16 @@ TEST(CameraRenderingStages, GainOverrideReplacesProfileGainsAndSpeaksOnce) {
     appliquerSoupconBoitier(attendu, remplace, CameraProfile{}, true, 0);
 
     testing::internal::CaptureStderr();
-    ::setenv("ARL_GAINS_RVB_BOITIER", "1.25, 1 ,0.75 ", 1);
     ImageF32 a = source;
-    appliquerSoupconBoitier(a, neutre, CameraProfile{}, true, 0);
-    ::setenv("ARL_GAINS_RVB_BOITIER", "1,1", 1);  // invalid: the state's gains
+    {
+        const testopt::Variables gains{{"ARL_GAINS_RVB_BOITIER", "1.25, 1 ,0.75 "}};
+        appliquerSoupconBoitier(a, neutre, CameraProfile{}, true, 0);
+    }
     ImageF32 b = source;
-    appliquerSoupconBoitier(b, remplace, CameraProfile{}, true, 0);
-    ::unsetenv("ARL_GAINS_RVB_BOITIER");
+    {
+        const testopt::Variables gains{{"ARL_GAINS_RVB_BOITIER", "1,1"}};  // invalid: the state's gains
+        appliquerSoupconBoitier(b, remplace, CameraProfile{}, true, 0);
+    }
     const std::string sortie = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(identiques(a, attendu));
     EXPECT_TRUE(identiques(b, attendu));

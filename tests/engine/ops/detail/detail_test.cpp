@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/engine/ops/point_test_support.h"
+#include "tests/engine/support/engine_options_support.h"
 
 namespace vantorel::engine::ops {
 namespace {
@@ -220,13 +221,9 @@ TEST(DetailThreshold, EnvironmentOverride) {
                           {"abc", slider},   {"inf", slider},   {"0.1", 0.1f},   {"0.25xyz", 0.25f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
-        if (c.value == nullptr)
-            unsetenv("ARL_DETAIL_T_LUM");
-        else
-            setenv("ARL_DETAIL_T_LUM", c.value, 1);
+        const testopt::Variables seuil{{"ARL_DETAIL_T_LUM", c.value}};
         EXPECT_FLOAT_EQ(detail::detailSeuilLuminance(0.5f), c.expected);
     }
-    unsetenv("ARL_DETAIL_T_LUM");
 }
 
 TEST(Detail, NeutralSettingsLeaveTheImageBitForBit) {

@@ -23,7 +23,7 @@ public:
 
     bool present(const ai::ModelStore&, ai::ModelId) const override { return installe; }
     bool executer(const ai::ModelStore&, ai::ModelId, const ai::PlanF32& input, ai::PlanF32* output,
-                  std::string* error, const bool volatile*) override {
+                  std::string* error, const CancelToken*) override {
         ++appels;
         if (echoue) {
             if (error != nullptr) *error = "échec du modèle";
@@ -124,7 +124,7 @@ TEST_F(NeuralDetail, FailuresLeaveTheImageAndCount) {
         d.neuralNoise = !c.deblur;
         d.neuralDeblur = c.deblur;
         const uint64_t fil = echecsDebruitageSurCeFil(), deflou = echecsDeflou();
-        bool annuler = c.annule;
+        const CancelToken annuler(c.annule);
         ImageF32 img = image();
         const ImageF32 avant = img;
         std::string erreur;

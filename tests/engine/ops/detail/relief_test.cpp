@@ -64,7 +64,7 @@ TEST(Relief, NeutralCasesAndSparedFaces) {
     }
     const ImageF32 ref = reliefMotif(60, 40);
     ImageF32 img = ref;
-    const volatile bool stop = true;
+    const CancelToken stop(true);
     appliquerRelief(img, r, RasterMaskData{}, &stop);
     EXPECT_EQ(img.data, ref.data);
 

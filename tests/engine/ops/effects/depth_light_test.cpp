@@ -54,7 +54,7 @@ TEST(GuidedFilter, WorkGridSizesBoxMeanAndConstantPlanes) {
         for (int y : {0, 17, 39})
             for (int x : {0, 31, 63}) EXPECT_NEAR(valeurGuidee(t, A, B, img.row(y) + 3 * x, x, y), c, 1e-5f);
     }
-    const bool stop = true;
+    const CancelToken stop(true);
     std::vector<float> A, B;
     EXPECT_FALSE(filtreGuide(t, std::vector<float>(t.guide.size(), 0.5f), A, B, &stop));
 }

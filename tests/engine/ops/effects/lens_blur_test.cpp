@@ -132,7 +132,7 @@ TEST(LensBlur, NeutralAndCancelledCallsLeaveTheImage) {
     appliquerFlouObjectifAvecCarte(img, f, carte, nullptr);
     EXPECT_EQ(img.data, avant.data);
     f.actif = true;
-    const bool stop = true;
+    const CancelToken stop(true);
     appliquerFlouObjectifAvecCarte(img, f, carte, &stop);
     EXPECT_EQ(img.data, avant.data);
     // A map that cannot be loaded, or whose fingerprint does not match: nothing.

@@ -70,7 +70,7 @@ TEST(ValidFrame, EdgeCases) {
         EXPECT_EQ(plusGrandCadreOptiqueValide(m, c.W, c.H, nullptr), c.attendu) << c.nom;
     }
     EXPECT_EQ(plusGrandCadreOptiqueValide(std::vector<uint8_t>(10, 1), 4, 4, nullptr), CadreOptique{});
-    const bool stop = true;
+    const CancelToken stop(true);
     EXPECT_EQ(plusGrandCadreOptiqueValide(std::vector<uint8_t>(400 * 300, 1), 300, 400, &stop), CadreOptique{});
 }
 
@@ -143,7 +143,7 @@ TEST(EmbeddedLens, VignettingDistortionAndRefusals) {
     EXPECT_EQ(b.embarqueeUtilisee, 1);
     EXPECT_EQ(b.recadre + b.geometrie + b.vignetage, 0);
     EXPECT_EQ(h.data, g0.data);
-    const bool stop = true;
+    const CancelToken stop(true);
     b = appliquerCorrectionEmbarquee(h, bar, &stop);
     EXPECT_EQ(h.data, g0.data);
 

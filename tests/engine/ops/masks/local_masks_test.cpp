@@ -290,7 +290,7 @@ TEST(LocalMaskWeights, EdgeAndFeatherRadiiAndCancel) {
     dot.edgeAmount = -50;
     for (float v : localMaskWeights(dot, 100, 100, nullptr, nullptr)) ASSERT_EQ(v, 0.0f);
 
-    const bool set = true;
+    const CancelToken set(true);
     EXPECT_TRUE(localMaskWeights(LocalMask{}, 10, 10, nullptr, &set).empty());
     EXPECT_TRUE(localMaskWeights(LocalMask{}, 0, 10, nullptr, nullptr).empty());
     std::vector<float> wrong(5);
@@ -468,7 +468,7 @@ TEST(LocalMasks, EffectsRunOnlyForTheirStageAndBlendThroughTheWeights) {
     EXPECT_EQ(calls, 2);
     for (int x = 0; x < 10; ++x) EXPECT_NEAR(im.row(1)[3 * x], (x + 0.5f) / 10.0f, 1e-6);
 
-    const bool set = true;
+    const CancelToken set(true);
     ImageF32 untouched = testimg::uni(10, 2, 0, 0, 0);
     appliquerEffetsMasques(untouched, {grain}, EtageEffetMasque::Grain, effect, &set);
     EXPECT_EQ(untouched.data[27], 0.0f);

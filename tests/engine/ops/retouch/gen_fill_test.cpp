@@ -84,7 +84,7 @@ TEST(GenFill, UnusableEntriesAreIgnoredAndMasksBlend) {
         EXPECT_FLOAT_EQ(img.row(5)[5 * 3], 0.5f);
     }
     ImageF32 img = testimg::gris(40, 40, 0.5f);
-    const volatile bool annule = true;
+    const CancelToken annule(true);
     applyGenFills(img, {patchColonnes(2, 0, 0, 1)}, &annule);
     EXPECT_FLOAT_EQ(img.row(0)[0], 0.5f);
 }

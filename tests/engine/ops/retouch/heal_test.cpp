@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/engine/support/engine_options_support.h"
 #include "tests/engine/support/test_images.h"
 
 namespace vantorel::engine::ops {
@@ -26,14 +27,10 @@ void poser(ImageF32& img, int x, int y, float v) {
 
 float lire(const ImageF32& img, int x, int y, int c = 0) { return img.row(y)[3 * x + c]; }
 
-// Sets a variable for one scope, restoring absence after.
+// Sets a variable of the engine options for one scope.
 struct EnvScope {
-    const char* nom;
-    EnvScope(const char* n, const char* v) : nom(n) {
-        if (v) setenv(n, v, 1);
-        else unsetenv(n);
-    }
-    ~EnvScope() { unsetenv(nom); }
+    EnvScope(const char* n, const char* v) : variables{{n, v}} {}
+    testopt::Variables variables;
 };
 
 HealSpot spot(int mode, double cx, double cy, double r, double dx, double dy, int render = 2) {
@@ -90,7 +87,7 @@ TEST(Heal, InvalidSpotsAreSkippedAndTinyRadiusCoversHalfAPixel) {
     EXPECT_FLOAT_EQ(lire(img, 15, 15), lire(ref, 21, 15));
     EXPECT_FLOAT_EQ(lire(img, 16, 15), lire(ref, 16, 15));
     EXPECT_FLOAT_EQ(lire(img, 15, 16), lire(ref, 15, 16));
-    const volatile bool annule = true;
+    const CancelToken annule(true);
     applyHeal(img, {spot(0, 0.5, 0.5, 0.1, 0.2, 0)}, &annule);
     EXPECT_FLOAT_EQ(lire(img, 14, 14), lire(ref, 14, 14));
 }
@@ -229,16 +226,15 @@ TEST(Heal, ResynthesisFillsFlatAreasAndSkipsTinyImages) {
 
 struct TraceFolder {
     fs::path dir;
+    testopt::Variables trace{{"ARL_HEAL_TRACE", "1"}};
     TraceFolder() {
         dir = fs::temp_directory_path() / ("heal_trace_test_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         setenv("TMPDIR", dir.c_str(), 1);
-        setenv("ARL_HEAL_TRACE", "1", 1);
     }
     ~TraceFolder() {
         unsetenv("TMPDIR");
-        unsetenv("ARL_HEAL_TRACE");
         std::error_code ec;
         fs::remove_all(dir, ec);
     }

@@ -77,7 +77,7 @@ TEST(Imperfections, CloseSpotsKeepTheUpperOneAndBadInputGivesNothing) {
     EXPECT_TRUE(detecterImperfections(std::vector<float>(7 * 7 * 3, 0.5f), 7, 7, std::vector<float>(49, 1.f), 500.f,
                                       nullptr).empty());
     EXPECT_TRUE(detecterImperfections(un, W, H, std::vector<float>(std::size_t(W) * H, 0.9f), 500.f, nullptr).empty());
-    const volatile bool stop = true;
+    const CancelToken stop(true);
     EXPECT_TRUE(detecterImperfections(un, W, H, peau, 500.f, &stop).empty());
 }
 

@@ -79,7 +79,7 @@ TEST(PatchMatch, RefusalsLeaveTheImageUnchanged) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nom);
-        const volatile bool annule = c.annule;
+        const CancelToken annule(c.annule);
         for (bool vote : {false, true}) {
             ImageF32 img = ref;
             std::vector<SynthVote> votes(2);

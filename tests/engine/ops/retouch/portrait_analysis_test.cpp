@@ -25,7 +25,7 @@ public:
     std::vector<ai::PlanF32> cheveux;  // one per face, in order; missing ones fail
     int appelsCheveux = 0;
     ai::OptionsCheveux optionsVues;
-    volatile bool* arretPendantCheveux = nullptr;  // set by the first hair call
+    CancelToken* arretPendantCheveux = nullptr;  // set by the first hair call
 
     bool detecter(const ai::PlanF32&, std::vector<ai::Visage>* out, std::string* erreur, int maxVisages) override {
         maxDemande = maxVisages;
@@ -43,7 +43,7 @@ public:
                        ai::MasqueCheveux* sortie, std::string* erreur) override {
         optionsVues = options;
         *sortie = {};
-        if (arretPendantCheveux != nullptr) *arretPendantCheveux = true;
+        if (arretPendantCheveux != nullptr) arretPendantCheveux->cancel();
         const std::size_t i = std::size_t(appelsCheveux++);
         if (i >= cheveux.size()) {
             if (erreur != nullptr) *erreur = "segmentation impossible";
@@ -330,7 +330,7 @@ TEST(PortraitAnalysis, UnusableInputAndCancellationChangeNothing) {
         SCOPED_TRACE(c.nom);
         PortraitSettings p = apAncien();
         InfosAnalysePortrait infos;
-        const bool arret = c.arret;
+        const CancelToken arret(c.arret);
         EXPECT_FALSE(regionsPortrait(c.image, c.visages, nullptr, &p, &infos, &arret, nullptr));
         EXPECT_EQ(p, apAncien());
         EXPECT_EQ(infos.visages, 0);
@@ -341,7 +341,7 @@ TEST(PortraitAnalysis, UnusableInputAndCancellationChangeNothing) {
     FakeFaceRunner runner;
     runner.visages = {visage};
     runner.cheveux = {apPlan(200, 200, 0.f)};
-    volatile bool arret = false;
+    CancelToken arret;
     runner.arretPendantCheveux = &arret;
     PortraitSettings p = apAncien();
     std::atomic<int> progres{0};

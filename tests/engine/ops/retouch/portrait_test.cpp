@@ -123,7 +123,7 @@ TEST(Portrait, SmoothingKeepsFlatSkinAndRedEyesLoseTheirRed) {
     EXPECT_NEAR(rouge.row(20)[60], 0.f, 1e-6);
     EXPECT_EQ(rouge.row(1)[3], 1.f);  // outside the box
 
-    const volatile bool stop = true;
+    const CancelToken stop(true);
     PortraitSettings tout = ptVisage();
     ImageF32 t = ptTaches(tout);
     const ImageF32 ref = t;

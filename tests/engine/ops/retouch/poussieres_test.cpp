@@ -82,7 +82,7 @@ TEST(Poussieres, RejectsLinesEdgeSpotsNeighboursAndFlatImages) {
         SCOPED_TRACE(c.nom);
         EXPECT_EQ(detecterPoussieres(ciel(W, H, c.taches), W, H, nullptr).size(), c.attendu);
     }
-    const volatile bool stop = true;
+    const CancelToken stop(true);
     EXPECT_TRUE(detecterPoussieres(ciel(W, H, {{100, 80, 2.5, 0.12}}), W, H, &stop).empty());
     EXPECT_TRUE(detecterPoussieres(std::vector<float>(31 * 40, 0.5f), 31, 40, nullptr).empty());
 }

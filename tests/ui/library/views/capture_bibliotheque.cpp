@@ -41,6 +41,7 @@
 #include <memory>
 
 #include "catalog/catalog.h"
+#include "engine/compute/engine_options.h"
 #include "engine/decode/raw_decoder.h"
 #include "engine/model/develop_json.h"
 #include "metadata/metadata_backend.h"
@@ -454,7 +455,9 @@ int main(int argc, char** argv) {
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dossier + QStringLiteral("/reglages"));
     QDir(dossier + QStringLiteral("/reglages")).removeRecursively();
-    qputenv("ARL_CACHE_APERCUS", QFile::encodeName(dossier + QStringLiteral("/apercus")));
+    engine::EngineOptions options = engine::engineOptions();
+    options.previewCache = QFile::encodeName(dossier + QStringLiteral("/apercus")).toStdString();
+    engine::setEngineOptions(options);
     QFile::remove(dossier + QStringLiteral("/Bibliotheque.vtcat"));
     QFile::remove(dossier + QStringLiteral("/Bibliotheque.vtcat-wal"));
     QFile::remove(dossier + QStringLiteral("/Bibliotheque.vtcat-shm"));

@@ -1,0 +1,233 @@
+#include "export/dng_output.h"
+
+#include <QColorSpace>
+#include <QColorTransform>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/decode/camera_data.h"
+#include "engine/decode/raw_decoder.h"
+#include "engine/compute/diag_export.h"
+#include "export/metadata_embedding.h"
+#include "export/output_names.h"
+#include "export/output_render.h"
+#include "export/output_size.h"
+#include "merge/dng_ecriture.h"
+
+namespace vantorel::exporter::detail {
+
+namespace {
+
+bool dngAnnule(const CancelToken* cancel) { return cancelRequested(cancel); }
+
+ExportResult dngEchec(const QString& message, const QString& warnings = {}) {
+    ExportResult r;
+    r.error = message;
+    r.warnings = warnings;
+    return r;
+}
+
+ExportResult dngAnnulation() { return dngEchec(QStringLiteral("Export annulé.")); }
+
+QString dngUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// Primaries and white (x, y) of the four output spaces.
+struct EspaceDng {
+    double rouge[2], vert[2], bleu[2], blanc[2];
+};
+EspaceDng dngEspace(int32_t profile) {
+    constexpr double d65[2] = {0.3127, 0.3290};
+    switch (profile) {
+        case 1: return {{0.68, 0.32}, {0.265, 0.69}, {0.15, 0.06}, {d65[0], d65[1]}};
+        case 2: return {{0.64, 0.33}, {0.21, 0.71}, {0.15, 0.06}, {d65[0], d65[1]}};
+        case 3: return {{0.7347, 0.2653}, {0.1596, 0.8404}, {0.0366, 0.0001}, {0.3457, 0.3585}};
+        default: return {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}, {d65[0], d65[1]}};
+    }
+}
+
+}  // namespace
+
+merge::DngExif exifDng(const PhotoRecord& photo, const ExportSettings& s, bool generative) {
+    std::string marque = photo.camera_make, modele = photo.camera_model, objectif = photo.lens;
+    double iso = photo.iso, ouverture = photo.aperture, pose = photo.shutter, focale = photo.focal_len;
+    std::string date = photo.captured_at;
+    if (RawDecoder::isRawFile(photo.file_path)) {
+        if (const auto brut = RawDecoder::readMetadata(photo.file_path, nullptr)) {
+            marque = brut->make;
+            modele = brut->model;
+            objectif = brut->lens;
+            iso = brut->iso;
+            ouverture = brut->aperture;
+            pose = brut->shutter;
+            focale = brut->focalLength;
+            date = brut->captureTime;
+        }
+    }
+    merge::DngExif e;
+    e.marque = marque;
+    e.modele = modele;
+    e.avecMetadonnees = s.metadata != 0;
+    e.objectif = objectif;
+    e.tempsPose = pose;
+    e.ouverture = ouverture;
+    e.focale = focale;
+    e.iso = static_cast<int32_t>(std::lround(std::clamp(iso, -2147483648.0, 2147483647.0)));
+    if (date.size() >= 19) {
+        e.dateOriginale = date.substr(0, 19);
+        e.dateOriginale[4] = ':';
+        e.dateOriginale[7] = ':';
+        e.dateOriginale[10] = ' ';
+    }
+    e.auteur = !photo.creator.empty() ? photo.creator : s.auteur.toStdString();
+    e.droitAuteur = !photo.copyright.empty() ? photo.copyright : s.copyright.toStdString();
+    if (generative) e.typeSource = kSourceGenerative;
+    return e;
+}
+
+std::vector<uint16_t> tableLinearisation(int32_t profile) {
+    const QColorSpace espace = espaceNommeDeSortie(profile);
+    std::vector<uint16_t> table(65536);
+    const auto ranger = [&](int i, double lineaire) {
+        table[std::size_t(i)] = uint16_t(std::clamp(std::lround(lineaire * 65535.0), 0L, 65535L));
+    };
+    switch (espace.transferFunction()) {
+        case QColorSpace::TransferFunction::Linear:
+            for (int i = 0; i < 65536; ++i) table[std::size_t(i)] = uint16_t(i);
+            break;
+        case QColorSpace::TransferFunction::Gamma: {
+            const double g = espace.gamma();
+            for (int i = 0; i < 65536; ++i) ranger(i, std::pow(i / 65535.0, g));
+            break;
+        }
+        case QColorSpace::TransferFunction::SRgb:
+            for (int i = 0; i < 65536; ++i) {
+                const double v = i / 65535.0;
+                ranger(i, v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+            }
+            break;
+        case QColorSpace::TransferFunction::ProPhotoRgb:
+            for (int i = 0; i < 65536; ++i) {
+                const double v = i / 65535.0;
+                ranger(i, v < 0.03125 ? v / 16.0 : std::pow(v, 1.8));
+            }
+            break;
+        default: {
+            const QColorTransform t =
+                espace.transformationToColorSpace(espace.withTransferFunction(QColorSpace::TransferFunction::Linear));
+            for (int i = 0; i < 65536; ++i)
+                table[std::size_t(i)] = t.map(QRgba64::fromRgba64(quint16(i), quint16(i), quint16(i), 65535)).red();
+            break;
+        }
+    }
+    return table;
+}
+
+ExportResult ecrireSortieDng(const PhotoRecord& photo, const ExportSettings& s, const ImageBuffer& source,
+                             const engine::DevelopParams& params, const QDir& destination,
+                             const CancelToken* cancel, const RappelEtape* stage) {
+    const QString nomPhoto = dngUtf8(photo.file_name.empty() ? photo.file_path : photo.file_name);
+    const bool mosaique = s.format == ExportSettings::DngMosaique;
+    const merge::DngExif exif = exifDng(photo, s, !mosaique && !params.genFills.empty());
+    QString warnings;
+
+    std::optional<DonneesCapteur> capteur;
+    merge::DngLineaire lineaire;
+    std::vector<uint16_t> echantillons;
+    if (mosaique) {
+        if (!RawDecoder::isRawFile(photo.file_path))
+            return dngEchec(
+                QStringLiteral("Le DNG mosaïque se fait depuis un fichier RAW : %1 n'en est pas un.").arg(nomPhoto));
+        signalerEtape(stage, Etape::Rendu);
+        std::string raison;
+        capteur = lireDonneesCapteur(photo.file_path, &raison);
+        if (!capteur)
+            return dngEchec(QStringLiteral("DNG mosaïque impossible pour %1. %2").arg(nomPhoto, dngUtf8(raison)));
+        if (dngAnnule(cancel)) return dngAnnulation();
+        if (!photo.develop_params.empty() && photo.develop_params != "{}")
+            ajouterAvertissement(warnings, QStringLiteral("%1 : réglages de développement non appliqués, le DNG "
+                                                          "mosaïque recopie les données du capteur.")
+                                               .arg(nomPhoto));
+        int w = 0, h = 0;
+        const bool options = tailleCibleExport(capteur->largeur, capteur->hauteur, s, w, h) ||
+                             s.outputSharpening > 0 || !s.watermarkText.isEmpty() || !s.watermarkImage.isEmpty() ||
+                             s.borderWidth > 0 || s.agrandissementIA != 0;
+        if (options)
+            ajouterAvertissement(warnings, QStringLiteral("%1 : taille, netteté, filigrane et agrandissement ne "
+                                                          "s'appliquent pas au DNG mosaïque.")
+                                               .arg(nomPhoto));
+    } else {
+        if (s.profile == 4)
+            return dngEchec(QStringLiteral("Le DNG linéaire se déclare dans l'un des quatre profils prédéfinis (sRVB, "
+                                           "Display P3, Adobe RVB, ProPhoto RVB) : choisissez l'un d'eux."));
+        ExportSettings copie = s;
+        copie.format = ExportSettings::Tiff;
+        copie.depth = 16;
+        copie.hdrGainMap = false;
+        QString erreur, notes;
+        QImage image = renderToOutputImage(photo, copie, source, params, cancel, &erreur, nullptr, &notes, stage);
+        if (image.isNull()) {
+            if (dngAnnule(cancel)) return dngAnnulation();
+            return dngEchec(erreur.isEmpty() ? QStringLiteral("Rendu impossible.") : erreur);
+        }
+        ajouterAvertissement(warnings, notes);
+        if (image.format() != QImage::Format_RGBX64) image = image.convertToFormat(QImage::Format_RGBX64);
+        const std::vector<uint16_t> table = tableLinearisation(s.profile);
+        const std::size_t w = std::size_t(image.width());
+        echantillons.resize(w * std::size_t(image.height()) * 3);
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* src = reinterpret_cast<const quint16*>(image.constScanLine(y));
+            uint16_t* dst = echantillons.data() + w * 3 * std::size_t(y);
+            for (std::size_t x = 0; x < w; ++x) {
+                dst[3 * x] = table[src[4 * x]];
+                dst[3 * x + 1] = table[src[4 * x + 1]];
+                dst[3 * x + 2] = table[src[4 * x + 2]];
+            }
+        }
+        lineaire.largeur = image.width();
+        lineaire.hauteur = image.height();
+        lineaire.pixels16 = echantillons.data();
+        const EspaceDng e = dngEspace(s.profile);
+        merge::matriceXyzD65VersRgb(e.rouge, e.vert, e.bleu, e.blanc, lineaire.matrice);
+        lineaire.orientation = 1;
+        lineaire.modeleUnique = "Ardelune Linear DNG";
+        lineaire.logiciel = "Ardelune Studio";
+    }
+
+    // Writing, under the export's naming rule.
+    const QString base = QFileInfo(nomPhoto).completeBaseName();
+    if (dngAnnule(cancel)) return dngAnnulation();
+    QString raison;
+    std::optional<NomReserve> nom =
+        NomReserve::reserver(destination, base, s.suffix, QStringLiteral("dng"), s.overwrite, &raison);
+    if (!nom)
+        return dngEchec(QStringLiteral("Échec de l'écriture du fichier : %1 (%2)")
+                            .arg(cheminDeSortie(destination, base, s.suffix, QStringLiteral("dng"), s.overwrite), raison),
+                        warnings);
+    signalerEtape(stage, Etape::Ecriture);
+    std::string erreur;
+    bool ecrit = false;
+    {
+        diag::ChronoEtape chrono("encodage_ecriture_fichier");
+        const std::string temporaire = QFile::encodeName(nom->temporaire()).toStdString();
+        ecrit = mosaique ? merge::ecrireDngMosaique(temporaire, *capteur, exif, &erreur)
+                         : merge::ecrireDngLineaire(temporaire, lineaire, exif, &erreur);
+    }
+    if (!ecrit) {
+        nom->abandonner();
+        return dngEchec(QStringLiteral("Échec de l'écriture du fichier : %1 (%2)").arg(nom->chemin(), dngUtf8(erreur)),
+                        warnings);
+    }
+    QString final;
+    if (!nom->finaliser(&final))
+        return dngEchec(QStringLiteral("Impossible de finaliser le fichier exporté : %1").arg(nom->chemin()), warnings);
+    ExportResult r;
+    r.ok = true;
+    r.outputPath = final;
+    r.warnings = warnings;
+    return r;
+}
+
+}  // namespace vantorel::exporter::detail

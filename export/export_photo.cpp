@@ -1,0 +1,346 @@
+#include "export/export_photo.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/proxy/proxy_file.h"
+#include "engine/proxy/proxy_store.h"
+#include "engine/compute/diag_export.h"
+#include "export/dng_output.h"
+#include "export/gain_map.h"
+#include "export/icc_embedding.h"
+#include "export/metadata_embedding.h"
+#include "export/output_names.h"
+#include "export/output_render.h"
+#include "export/recipes_export.h"
+#include "export/source_decoding.h"
+#include "export/watermark_frame.h"
+#include "engine/color/color_transform.h"
+
+namespace vantorel::exporter {
+
+namespace {
+
+bool photoAnnule(const CancelToken* cancel) { return cancelRequested(cancel); }
+
+ExportResult photoEchec(const QString& message, const QString& warnings = {}) {
+    ExportResult r;
+    r.error = message;
+    r.warnings = warnings;
+    return r;
+}
+
+ExportResult photoAnnulation() { return photoEchec(QStringLiteral("Export annulé.")); }
+
+ExportResult photoSautee(const QString& chemin) {
+    ExportResult r;
+    r.ok = true;
+    r.skipped = true;
+    r.outputPath = chemin;
+    return r;
+}
+
+QString photoUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// A decimal number with a no-break space between groups of three digits.
+QString photoGroupes(long long n) {
+    QString chiffres = QString::number(n < 0 ? -n : n);
+    for (qsizetype i = chiffres.size() - 3; i > 0; i -= 3) chiffres.insert(i, QChar(0x00A0));
+    return n < 0 ? QStringLiteral("-") + chiffres : chiffres;
+}
+
+// The single export of the settings (no recipes), as exportPhoto runs it.
+ExportResult photoUnique(const PhotoRecord& photo, const ExportSettings& s, const CancelToken* cancel,
+                         const RappelEtape* stage) {
+    if (photoAnnule(cancel)) return photoAnnulation();
+    if (s.destinationDir.isEmpty()) return photoEchec(QStringLiteral("Aucun dossier de destination n'a été indiqué."));
+    if (s.reprise && !s.overwrite) {
+        const QString prevu = plannedOutputPath(photo, s);
+        if (QFileInfo::exists(prevu)) return photoSautee(prevu);
+    }
+    // Refusals that need no picture come before the decode.
+    if (const QString refus = detail::refusSuffixe(s.suffix); !refus.isEmpty()) return photoEchec(refus);
+    if (const QString refus = detail::refusFormat(s.format); !refus.isEmpty()) return photoEchec(refus);
+    if (s.format == ExportSettings::DngMosaique) {
+        const ImageBuffer vide;
+        return detail::exportRendered(photo, s, vide, engine::DevelopParams(), cancel, stage);
+    }
+    const detail::LectureAnticipeeMetadonnees lecture(photo.file_path, s.metadata != 0);
+    detail::DecodedSource source = detail::decodeAndParse(photo, cancel);
+    if (!detail::imageSourceUtilisable(source.image)) {
+        if (photoAnnule(cancel)) return photoAnnulation();
+        return photoEchec(source.error);
+    }
+    return detail::exportRendered(photo, s, *source.image, source.params, cancel, stage);
+}
+
+}  // namespace
+
+ExportResult exportPhoto(const PhotoRecord& photo, const ExportSettings& s, const CancelToken* cancel,
+                         const RappelEtape* stage) {
+    const diag::PorteePhoto portee(photo.file_name.empty() ? photo.file_path : photo.file_name);
+    const std::optional<proxy::EnteteProxy> apercu =
+        photo.file_path.empty() ? std::nullopt : proxy::apercuPourOriginalAbsent(photo.file_path);
+
+    ExportResult r;
+    if (!s.recipes.empty()) {
+        const QList<ExportRecipe> recettes(s.recipes.begin(), s.recipes.end());
+        const QList<ExportResult> resultats =
+            exportPhotoRecipes(photo, recettes, s.destinationDir, s.overwrite, s.reprise, cancel, stage);
+        r.ok = true;
+        bool toutesSautees = !resultats.isEmpty();
+        bool ecriteVue = false;
+        QStringList erreurs;
+        for (const ExportResult& un : resultats) {
+            if (un.ok && un.skipped) {
+                if (r.outputPath.isEmpty()) r.outputPath = un.outputPath;
+            } else if (un.ok) {
+                toutesSautees = false;
+                if (!ecriteVue) r.outputPath = un.outputPath;
+                ecriteVue = true;
+            } else {
+                r.ok = false;
+                toutesSautees = false;
+                if (!un.error.isEmpty()) erreurs << un.error;
+            }
+            detail::ajouterAvertissement(r.warnings, un.warnings);
+        }
+        if (!r.ok) r.error = erreurs.join(QStringLiteral(" | "));
+        r.skipped = toutesSautees;
+    } else {
+        r = photoUnique(photo, s, cancel, stage);
+    }
+
+    if (apercu && r.ok && !r.skipped) {
+        const QString note =
+            detail::noteOriginalAbsent(apercu->largeur, apercu->hauteur, apercu->largeurOrigine, apercu->hauteurOrigine);
+        r.warnings = r.warnings.isEmpty() ? note : note + QStringLiteral(" | ") + r.warnings;
+    }
+    return r;
+}
+
+QString plannedOutputPath(const PhotoRecord& photo, const ExportSettings& s) {
+    if (!s.recipes.empty()) {
+        const ExportRecipe& premiere = s.recipes.front();
+        ExportSettings copie = premiere.settings;
+        copie.destinationDir = premiere.subfolder.isEmpty() ? s.destinationDir
+                                                            : QDir(s.destinationDir).filePath(premiere.subfolder);
+        return plannedOutputPath(photo, copie);
+    }
+    const detail::FormatEcrivain f = detail::formatEtExtension(s.format);
+    return QDir(s.destinationDir).filePath(detail::nomDeBase(photo) + s.suffix + QLatin1Char('.') + f.extension);
+}
+
+namespace detail {
+
+QString nomDeBase(const PhotoRecord& photo) {
+    return QFileInfo(photoUtf8(photo.file_name.empty() ? photo.file_path : photo.file_name)).completeBaseName();
+}
+
+FormatEcrivain formatEtExtension(ExportSettings::Format format) {
+    const InfoFormat info = infoFormat(format >= 1 && format <= 6 ? format : ExportSettings::Jpeg);
+    return {QByteArray(info.nomEcrivain), QString::fromLatin1(info.extension)};
+}
+
+QString refusFormat(ExportSettings::Format format) {
+    if (format == ExportSettings::DngLineaire || format == ExportSettings::DngMosaique) return {};
+    const FormatEcrivain f = formatEtExtension(format);
+    if (QImageWriter::supportedImageFormats().contains(f.nom)) return {};
+    return QStringLiteral("Format %1 non disponible dans cette installation (plugin d'image manquant).")
+        .arg(QString::fromLatin1(f.nom).toUpper());
+}
+
+void poserResolution(QImage& image, int32_t ppp) {
+    if (ppp <= 0) return;
+    const int dpm = static_cast<int>(std::lround(ppp / 0.0254));
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+}
+
+QImage appliquerAlphaDuSujet(const QImage& image, const QImage& masque) {
+    const bool seize = image.depth() >= 64;
+    QImage out = image.convertToFormat(seize ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
+    if (out.isNull()) return out;
+    out.setColorSpace(image.colorSpace());
+    const QImage m = masque.format() == QImage::Format_Grayscale16 ? masque
+                                                                   : masque.convertToFormat(QImage::Format_Grayscale16);
+    const int w = std::min(out.width(), m.width()), h = std::min(out.height(), m.height());
+    for (int y = 0; y < h; ++y) {
+        const auto* a = reinterpret_cast<const quint16*>(m.constScanLine(y));
+        if (seize) {
+            auto* p = reinterpret_cast<quint16*>(out.scanLine(y));
+            for (int x = 0; x < w; ++x) p[4 * x + 3] = a[x];
+        } else {
+            uchar* p = out.scanLine(y);
+            for (int x = 0; x < w; ++x) p[4 * x + 3] = uchar((uint32_t(a[x]) * 255u + 32767u) / 65535u);
+        }
+    }
+    return out;
+}
+
+QImage alphaSujetDeSortie(const engine::DevelopParams& params, int sw, int sh, int width, int height, int cadre) {
+    if (cadre <= 0 || width <= 2 * cadre || height <= 2 * cadre)
+        return alphaDuSujet(params, sw, sh, width, height);
+    const QImage interieur = alphaDuSujet(params, sw, sh, width - 2 * cadre, height - 2 * cadre);
+    if (interieur.isNull()) return {};
+    QImage masque(width, height, QImage::Format_Grayscale16);
+    if (masque.isNull()) return {};
+    masque.fill(Qt::white);
+    for (int y = 0; y < interieur.height(); ++y)
+        std::copy_n(interieur.constScanLine(y), std::size_t(interieur.width()) * 2, masque.scanLine(y + cadre) + 2 * cadre);
+    return masque;
+}
+
+QString noteOriginalAbsent(int lw, int lh, int ow, int oh) {
+    const QChar nbsp(0x00A0);
+    QString note = QStringLiteral("Original introuvable") + nbsp +
+                   QStringLiteral(": exporté depuis l'aperçu dynamique, résolution limitée à %1 × %2")
+                       .arg(photoGroupes(lw), photoGroupes(lh)) +
+                   nbsp + QStringLiteral("px");
+    if (ow > 0 && oh > 0)
+        note += QStringLiteral(" (original") + nbsp +
+                QStringLiteral(": %1 × %2").arg(photoGroupes(ow), photoGroupes(oh)) + nbsp + QStringLiteral("px)");
+    return note + QLatin1Char('.');
+}
+
+ExportResult exportRendered(const PhotoRecord& photo, const ExportSettings& s, const ImageBuffer& source,
+                            const engine::DevelopParams& params, const CancelToken* cancel,
+                            const RappelEtape* stage) {
+    if (photoAnnule(cancel)) return photoAnnulation();
+    if (s.destinationDir.isEmpty()) return photoEchec(QStringLiteral("Aucun dossier de destination n'a été indiqué."));
+    const QDir dossier(s.destinationDir);
+    if (!dossier.exists() && !QDir().mkpath(s.destinationDir))
+        return photoEchec(QStringLiteral("Impossible de créer le dossier de destination : %1").arg(s.destinationDir));
+    if (!QFileInfo(dossier.absolutePath()).isWritable())
+        return photoEchec(
+            QStringLiteral("Le dossier de destination n'est pas accessible en écriture : %1").arg(s.destinationDir));
+    if (s.reprise && !s.overwrite) {
+        const QString prevu = plannedOutputPath(photo, s);
+        if (QFileInfo::exists(prevu)) return photoSautee(prevu);
+    }
+    if (const QString refus = refusSuffixe(s.suffix); !refus.isEmpty()) return photoEchec(refus);
+    if (s.format == ExportSettings::DngLineaire || s.format == ExportSettings::DngMosaique)
+        return ecrireSortieDng(photo, s, source, params, dossier, cancel, stage);
+    // A format without a writer fails before the render.
+    if (const QString refus = refusFormat(s.format); !refus.isEmpty()) return photoEchec(refus);
+
+    const bool gainVoulu = s.hdrGainMap && s.format == ExportSettings::Jpeg;
+    GainMapSortie gain;
+    QString erreur, warnings;
+    QImage image = renderToOutputImage(photo, s, source, params, cancel, &erreur, gainVoulu ? &gain : nullptr,
+                                       &warnings, stage);
+    if (image.isNull()) {
+        if (photoAnnule(cancel)) return photoAnnulation();
+        return photoEchec(erreur.isEmpty() ? QStringLiteral("Rendu impossible.") : erreur);
+    }
+    if (s.fondTransparent && formatPorteAlpha(s.format)) {
+        const QImage masque = alphaSujetDeSortie(params, source.width, source.height, image.width(), image.height(),
+                                                 std::max(0, s.borderWidth));
+        if (masque.isNull())
+            ajouterAvertissement(warnings,
+                                 QStringLiteral("Fond transparent non appliqué : la photo n'a pas de sujet détouré."));
+        else
+            image = appliquerAlphaDuSujet(image, masque);
+    }
+    poserResolution(image, s.resolutionPpp);
+    return ecrireImageSortie(photo, s, std::move(image), !params.genFills.empty(), gainVoulu ? &gain : nullptr,
+                             warnings, cancel, stage);
+}
+
+ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s, QImage image,
+                               bool retoucheGenerative, GainMapSortie* gain, const QString& avertissements,
+                               const CancelToken* cancel, const RappelEtape* stage) {
+    QString warnings = avertissements;
+    if (const QString refus = refusFormat(s.format); !refus.isEmpty()) return photoEchec(refus, warnings);
+    const FormatEcrivain f = formatEtExtension(s.format);
+    const QDir dossier(s.destinationDir);
+    QString raison;
+    std::optional<NomReserve> nom =
+        NomReserve::reserver(dossier, nomDeBase(photo), s.suffix, f.extension, s.overwrite, &raison);
+    if (!nom)
+        return photoEchec(QStringLiteral("Échec de l'écriture du fichier : %1 (%2)")
+                              .arg(cheminDeSortie(dossier, nomDeBase(photo), s.suffix, f.extension, s.overwrite), raison),
+                          warnings);
+    if (photoAnnule(cancel)) return photoAnnulation();
+    signalerEtape(stage, Etape::Ecriture);
+    const QString& temporaire = nom->temporaire();
+
+    // AVIF carries its XMP through the encoder.
+    QByteArray paquetAvif;
+    if (s.format == ExportSettings::Avif && (s.metadata != 0 || retoucheGenerative)) {
+        metadata::EmbedRequest demande = demandeIncrustation(photo, s, temporaire, image.width(), image.height());
+        if (retoucheGenerative) demande.digitalSourceType = kSourceGenerative;
+        QString message;
+        paquetAvif = paquetXmpAvif(demande, &message);
+        if (!message.isEmpty())
+            ajouterAvertissement(warnings, QStringLiteral("Métadonnées non recopiées : %1.").arg(message));
+        else if (!paquetAvif.isEmpty())
+            image.setText(QStringLiteral("XML:com.adobe.xmp"), QString::fromUtf8(paquetAvif));
+    }
+
+    {
+        diag::ChronoEtape chrono("encodage_ecriture_fichier");
+        QImageWriter ecrivain(temporaire, f.nom);
+        if (s.format == ExportSettings::Jpeg || s.format == ExportSettings::WebP || s.format == ExportSettings::Avif)
+            ecrivain.setQuality(std::clamp(s.quality, 1, 100));
+        if (!ecrivain.write(image)) {
+            nom->abandonner();
+            return photoEchec(
+                QStringLiteral("Échec de l'écriture du fichier : %1 (%2)").arg(nom->chemin(), ecrivain.errorString()),
+                warnings);
+        }
+    }
+    {
+        diag::ChronoEtape chrono("metadonnees");
+        if (s.format == ExportSettings::Avif)
+            ajouterAvertissement(warnings, avertissementMetadonneesAvif(paquetAvif, temporaire));
+        else
+            ajouterAvertissement(warnings, incrusterMetadonneesDansFichier(photo, s, temporaire, image.width(),
+                                                                           image.height(), retoucheGenerative));
+    }
+    if (s.profile == 4) {
+        std::string texte;
+        const auto profil = ColorTransform::lireProfilSortie(QFile::encodeName(s.fichierIcc).toStdString(), &texte);
+        QString message = QString::fromUtf8(texte.data(), qsizetype(texte.size()));
+        bool incorpore = profil.has_value();
+        if (incorpore) {
+            const QByteArray octets(reinterpret_cast<const char*>(profil->octets.data()), qsizetype(profil->octets.size()));
+            if (profilIccIncorpore(temporaire, s.format) != octets)
+                incorpore = incorporerProfilIcc(temporaire, s.format, octets, &message);
+        }
+        if (!incorpore) {
+            nom->abandonner();
+            return photoEchec(QStringLiteral("Profil ICC non incorporé au fichier %1 (%2).").arg(nom->chemin(), message),
+                              warnings);
+        }
+    }
+    if (gain != nullptr) {
+        if (gain->presente) {
+            const gainmap::Metadonnees m{0, gain->gainMaxLog2, 1, 0, 0, 0, gain->gainMaxLog2, false};
+            QString message;
+            if (!gainmap::ecrireGainMapDansJpeg(temporaire, gain->carte, m, 85, &message))
+                ajouterAvertissement(warnings, QStringLiteral("Gain map HDR non intégrée (%1), le fichier reste un "
+                                                              "JPEG SDR valide.")
+                                                   .arg(message));
+        } else {
+            ajouterAvertissement(warnings,
+                                 QStringLiteral("Gain map HDR non calculée, le fichier reste un JPEG SDR valide."));
+        }
+    }
+    QString final;
+    if (!nom->finaliser(&final))
+        return photoEchec(QStringLiteral("Impossible de finaliser le fichier exporté : %1").arg(nom->chemin()), warnings);
+    ExportResult r;
+    r.ok = true;
+    r.outputPath = final;
+    r.warnings = warnings;
+    return r;
+}
+
+}  // namespace detail
+
+}  // namespace vantorel::exporter

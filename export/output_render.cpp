@@ -1,0 +1,505 @@
+#include "export/output_render.h"
+
+#include <QColorTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "ai/model_store.h"
+#include "engine/color/color_transform.h"
+#include "engine/compute/row_pool.h"
+#include "engine/decode/rendered_image.h"
+#include "engine/compute/diag_export.h"
+#include "engine/render/render.h"
+#include "engine/render/render_hdr.h"
+#include "export/high_depth.h"
+#include "export/output_ai.h"
+#include "export/output_size.h"
+#include "export/watermark_frame.h"
+#include "presets/rgb_diagnostics.h"
+
+namespace vantorel::exporter::detail {
+
+namespace {
+
+bool renduAnnule(const CancelToken* cancel) { return cancelRequested(cancel); }
+
+QImage renduEchec(QString* error, const QString& texte) {
+    if (error != nullptr) *error = texte;
+    return {};
+}
+
+QString renduUtf8(const std::string& texte) { return QString::fromUtf8(texte.data(), qsizetype(texte.size())); }
+
+// The unsharp mask on rows of pixels of `pas` samples of T, R, G and B at
+// offsets r, g, b. Rows are cut into fixed bands; each band streams three
+// rows of luminance and of horizontal sums, and reads the luminance of its
+// two outer neighbours from copies made before any band writes.
+template <class T, int Pas, int R, int G, int B>
+void accentuerPlans(uchar* bits, qsizetype ligne, int w, int h, float maximum, int amount) {
+    const float a = float(std::clamp(amount, 0, 100)) / 100.0f * 1.5f;
+    const auto rangee = [&](int y) { return reinterpret_cast<T*>(bits + ligne * y); };
+    const auto luminance = [&](int y, float* out) {
+        const T* p = rangee(y);
+        for (int x = 0; x < w; ++x, p += Pas) out[x] = 0.299f * float(p[R]) + 0.587f * float(p[G]) + 0.114f * float(p[B]);
+    };
+    const auto sommeHorizontale = [&](const float* l, float* out) {
+        out[0] = l[0] + l[0] + l[1];
+        for (int x = 1; x < w - 1; ++x) out[x] = l[x - 1] + l[x] + l[x + 1];
+        out[w - 1] = l[w - 2] + l[w - 1] + l[w - 1];
+    };
+    constexpr int kLignesParBande = 32;
+    const int bandes = (h + kLignesParBande - 1) / kLignesParBande;
+    // Luminance of the row above and below each band, read before any write.
+    std::vector<float> bords(std::size_t(bandes) * 2 * std::size_t(w));
+    engine::parallelForRowsImpl(bandes, [&](int b0, int b1) {
+        for (int k = b0; k < b1; ++k) {
+            const int y0 = k * kLignesParBande, y1 = std::min(h, y0 + kLignesParBande);
+            luminance(std::max(0, y0 - 1), bords.data() + std::size_t(2 * k) * w);
+            luminance(std::min(h - 1, y1), bords.data() + std::size_t(2 * k + 1) * w);
+        }
+    });
+    engine::parallelForRowsImpl(bandes, [&](int b0, int b1) {
+        std::vector<float> tampon(std::size_t(w) * 7);
+        float* lum[3] = {tampon.data(), tampon.data() + w, tampon.data() + 2 * std::size_t(w)};
+        float* som[3] = {tampon.data() + 3 * std::size_t(w), tampon.data() + 4 * std::size_t(w),
+                         tampon.data() + 5 * std::size_t(w)};
+        float* delta = tampon.data() + 6 * std::size_t(w);
+        for (int k = b0; k < b1; ++k) {
+            const int y0 = k * kLignesParBande, y1 = std::min(h, y0 + kLignesParBande);
+            // lum[0], lum[1], lum[2]: rows y - 1, y, y + 1 (edges repeated).
+            std::memcpy(lum[0], bords.data() + std::size_t(2 * k) * w, sizeof(float) * std::size_t(w));
+            luminance(y0, lum[1]);
+            sommeHorizontale(lum[0], som[0]);
+            sommeHorizontale(lum[1], som[1]);
+            for (int y = y0; y < y1; ++y) {
+                if (y + 1 < y1)
+                    luminance(y + 1, lum[2]);
+                else
+                    std::memcpy(lum[2], bords.data() + std::size_t(2 * k + 1) * w, sizeof(float) * std::size_t(w));
+                sommeHorizontale(lum[2], som[2]);
+                const float* l = lum[1];
+                for (int x = 0; x < w; ++x) {
+                    const float flou = (som[0][x] + som[1][x] + som[2][x]) * (1.0f / 9.0f);
+                    delta[x] = a * (l[x] - flou);
+                }
+                T* p = rangee(y);
+                for (int x = 0; x < w; ++x, p += Pas) {
+                    const float d = delta[x];
+                    p[R] = T(std::min(std::max(float(p[R]) + d, 0.0f), maximum));
+                    p[G] = T(std::min(std::max(float(p[G]) + d, 0.0f), maximum));
+                    p[B] = T(std::min(std::max(float(p[B]) + d, 0.0f), maximum));
+                }
+                std::rotate(lum, lum + 1, lum + 3);
+                std::rotate(som, som + 1, som + 3);
+            }
+        }
+    });
+}
+
+// The unsharp mask in place on a picture of a format it knows; false for
+// the others.
+bool accentuerEnPlace8(QImage& image, int amount) {
+    uchar* bits = image.bits();
+    const qsizetype l = image.bytesPerLine();
+    const int w = image.width(), h = image.height();
+    constexpr bool petit = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    switch (image.format()) {
+        case QImage::Format_RGB888: accentuerPlans<uchar, 3, 0, 1, 2>(bits, l, w, h, 255.0f, amount); return true;
+        case QImage::Format_BGR888: accentuerPlans<uchar, 3, 2, 1, 0>(bits, l, w, h, 255.0f, amount); return true;
+        case QImage::Format_RGBX8888:
+        case QImage::Format_RGBA8888: accentuerPlans<uchar, 4, 0, 1, 2>(bits, l, w, h, 255.0f, amount); return true;
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+            // 0xAARRGGBB in native order.
+            if constexpr (petit)
+                accentuerPlans<uchar, 4, 2, 1, 0>(bits, l, w, h, 255.0f, amount);
+            else
+                accentuerPlans<uchar, 4, 1, 2, 3>(bits, l, w, h, 255.0f, amount);
+            return true;
+        default: return false;
+    }
+}
+
+// The copied 16-bit samples of a render as an RGBX64 picture.
+QImage renduImage16(const HighDepthOutput& rendu) {
+    QImage image(rendu.width, rendu.height, QImage::Format_RGBX64);
+    if (image.isNull()) return {};
+    const std::size_t w = std::size_t(rendu.width);
+    const auto lignes = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint16_t* src = rendu.samples.data() + w * 3 * std::size_t(y);
+            auto* dst = reinterpret_cast<quint16*>(image.scanLine(y));
+            for (std::size_t x = 0; x < w; ++x) {
+                dst[4 * x] = src[3 * x];
+                dst[4 * x + 1] = src[3 * x + 1];
+                dst[4 * x + 2] = src[3 * x + 2];
+                dst[4 * x + 3] = 65535;
+            }
+        }
+    };
+    if (rendu.height > 1)
+        engine::parallelForRowsImpl(rendu.height, lignes);
+    else
+        lignes(0, rendu.height);
+    return image;
+}
+
+}  // namespace
+
+ImageRgb versImageRgb(const QImage& source) {
+    ImageRgb out;
+    const bool seize = source.depth() >= 64;
+    const QImage im = source.convertToFormat(seize ? QImage::Format_RGBX64 : QImage::Format_RGB888);
+    if (im.isNull()) return out;
+    out.width = im.width();
+    out.height = im.height();
+    out.bits = seize ? 16 : 8;
+    out.dotsPerMeterX = im.dotsPerMeterX();
+    out.dotsPerMeterY = im.dotsPerMeterY();
+    const std::size_t n = std::size_t(out.width) * (seize ? 8 : 3);
+    if (seize)
+        out.rgbx16.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
+    else
+        out.rgb8.resize(std::size_t(out.width) * std::size_t(out.height) * 3);
+    uchar* dst = seize ? reinterpret_cast<uchar*>(out.rgbx16.data()) : out.rgb8.data();
+    for (int y = 0; y < out.height; ++y) std::memcpy(dst + n * std::size_t(y), im.constScanLine(y), n);
+    return out;
+}
+
+QImage depuisImageRgb(const ImageRgb& image) {
+    if (image.isNull()) return {};
+    const bool seize = image.bits == 16;
+    QImage out(image.width, image.height, seize ? QImage::Format_RGBX64 : QImage::Format_RGB888);
+    if (out.isNull()) return {};
+    const std::size_t n = std::size_t(image.width) * (seize ? 8 : 3);
+    const uchar* src = seize ? reinterpret_cast<const uchar*>(image.rgbx16.data()) : image.rgb8.data();
+    for (int y = 0; y < image.height; ++y) std::memcpy(out.scanLine(y), src + n * std::size_t(y), n);
+    if (image.dotsPerMeterX > 0) out.setDotsPerMeterX(image.dotsPerMeterX);
+    if (image.dotsPerMeterY > 0) out.setDotsPerMeterY(image.dotsPerMeterY);
+    return out;
+}
+
+namespace {
+
+// The gain map after a frame: the old map placed in the middle of a new map
+// of the framed size, the frame without gain.
+QImage renduCarteEncadree(const QImage& ancienne, int w, int h, int W, int H) {
+    QImage carte(std::max(1, W / 4), std::max(1, H / 4), QImage::Format_Grayscale8);
+    carte.fill(0);
+    const int gauche = (W - w) / 2, haut = (H - h) / 2;
+    const int aw = ancienne.width(), ah = ancienne.height();
+    for (int i = 0; i < carte.height(); ++i) {
+        if (4 * i < haut) continue;
+        const int ya = (4 * i - haut) * ah / std::max(1, h);
+        if (ya < 0 || ya >= ah) continue;
+        const uchar* src = ancienne.constScanLine(ya);
+        uchar* dst = carte.scanLine(i);
+        for (int j = 0; j < carte.width(); ++j) {
+            if (4 * j < gauche) continue;
+            const int xa = (4 * j - gauche) * aw / std::max(1, w);
+            if (xa >= 0 && xa < aw) dst[j] = src[xa];
+        }
+    }
+    return carte;
+}
+
+}  // namespace
+
+int profondeurDeSortie(const ExportSettings& s) {
+    switch (s.format) {
+        case ExportSettings::DngLineaire:
+        case ExportSettings::DngMosaique: return 16;
+        case ExportSettings::Tiff:
+        case ExportSettings::Png: return s.depth >= 16 ? 16 : 8;
+        default: return 8;
+    }
+}
+
+QColorSpace espaceDeSortie(engine::PrimairesSortie primaires) {
+    switch (primaires) {
+        case engine::PrimairesSortie::DisplayP3: return QColorSpace(QColorSpace::DisplayP3);
+        case engine::PrimairesSortie::AdobeRgb:
+            return QColorSpace(QColorSpace::Primaries::AdobeRgb, QColorSpace::TransferFunction::SRgb);
+        case engine::PrimairesSortie::ProPhoto:
+            return QColorSpace(QColorSpace::Primaries::ProPhotoRgb, QColorSpace::TransferFunction::SRgb);
+        default: return QColorSpace(QColorSpace::SRgb);
+    }
+}
+
+QColorSpace espaceNommeDeSortie(int32_t profile) {
+    switch (profile) {
+        case 1: return QColorSpace(QColorSpace::DisplayP3);
+        case 2: return QColorSpace(QColorSpace::AdobeRgb);
+        case 3: return QColorSpace(QColorSpace::ProPhotoRgb);
+        default: return QColorSpace(QColorSpace::SRgb);
+    }
+}
+
+void ajouterAvertissement(QString& warnings, const QString& texte) {
+    if (texte.isEmpty()) return;
+    if (!warnings.isEmpty()) warnings += QStringLiteral(" | ");
+    warnings += texte;
+}
+
+void accentuerSortie8(QImage& image, int amount) {
+    if (image.isNull() || image.width() <= 2 || image.height() <= 2) return;
+    if (accentuerEnPlace8(image, amount)) return;
+    const QImage::Format origine = image.format();
+    QImage travail = image.convertToFormat(QImage::Format_ARGB32);
+    if (travail.isNull()) return;
+    accentuerEnPlace8(travail, amount);
+    image = travail.convertToFormat(origine);
+}
+
+void accentuerSortie16(QImage& image, int amount) {
+    if (image.isNull() || image.width() <= 2 || image.height() <= 2) return;
+    const QImage::Format f = image.format();
+    if (f == QImage::Format_RGBX64 || f == QImage::Format_RGBA64 || f == QImage::Format_RGBA64_Premultiplied) {
+        accentuerPlans<quint16, 4, 0, 1, 2>(image.bits(), image.bytesPerLine(), image.width(), image.height(),
+                                            65535.0f, amount);
+        return;
+    }
+    QImage travail = image.convertToFormat(QImage::Format_RGBA64);
+    if (travail.isNull()) return;
+    accentuerPlans<quint16, 4, 0, 1, 2>(travail.bits(), travail.bytesPerLine(), travail.width(), travail.height(),
+                                        65535.0f, amount);
+    image = travail.convertToFormat(f);
+}
+
+QImage imageDepuisRendu8(int width, int height, std::vector<uint8_t>&& rgb) {
+    if (width < 1 || height < 1 || rgb.size() != std::size_t(width) * std::size_t(height) * 3) return {};
+    auto* tenu = new std::vector<uint8_t>(std::move(rgb));
+    return QImage(
+        tenu->data(), width, height, qsizetype(width) * 3, QImage::Format_RGB888,
+        [](void* p) { delete static_cast<std::vector<uint8_t>*>(p); }, tenu);
+}
+
+RenduBrut rendreImageBrute(const PhotoRecord& photo, const ExportSettings& s, const ImageBuffer& source,
+                           const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
+                           GainMapSortie* gain, const RappelEtape* stage) {
+    RenduBrut brut;
+    signalerEtape(stage, Etape::Rendu);
+    brut.profondeur = profondeurDeSortie(s);
+
+    // A custom profile must be read, and be one the format can carry.
+    const bool perso = s.profile == 4;
+    if (perso) {
+        std::string raison;
+        const auto profil = ColorTransform::lireProfilSortie(QFile::encodeName(s.fichierIcc).toStdString(), &raison);
+        if (!profil) {
+            renduEchec(error, QStringLiteral("Export impossible avec ce profil ICC. %1").arg(renduUtf8(raison)));
+            return brut;
+        }
+        brut.profilPerso =
+            QByteArray(reinterpret_cast<const char*>(profil->octets.data()), qsizetype(profil->octets.size()));
+        const bool accepte = s.format <= ExportSettings::WebP ||
+                             (s.format == ExportSettings::Avif && QColorSpace::fromIccProfile(brut.profilPerso).isValid());
+        if (!accepte) {
+            renduEchec(error, QStringLiteral("Ce profil ICC ne peut pas être incorporé en AVIF, le module d'encodage "
+                                             "ne le transmet pas. Choisissez JPEG, PNG, TIFF ou WebP."));
+            return brut;
+        }
+    }
+
+    // The primaries to render in.
+    using P = engine::PrimairesSortie;
+    P primaires = P::Srgb;
+    if (params.renderVersion < 2) {
+        primaires = P::Srgb;
+    } else if (perso) {
+        const std::vector<uint8_t> profil(brut.profilPerso.begin(), brut.profilPerso.end());
+        primaires = P::ProPhoto;
+        for (const P candidat : {P::Srgb, P::DisplayP3, P::AdobeRgb})
+            if (ColorTransform::gamutContenu(profil, espaceDeTravailLineaire(candidat), 0.002)) {
+                primaires = candidat;
+                break;
+            }
+    } else if (s.profile >= 1 && s.profile <= 3) {
+        primaires = P(s.profile);
+    }
+    brut.primaires = primaires;
+
+    // All noise reduction of the render moves to the output picture when
+    // the AI denoise runs there.
+    engine::DevelopParams copie = params;
+    brut.debruitageDiffere = secondOrdreSApplique(source.width, source.height, s, params);
+    if (brut.debruitageDiffere) {
+        copie.detail.neuralNoise = false;
+        copie.detail.luminanceNoise = 0;
+        copie.detail.colorNoise = 0;
+        copie.detail.autoNoise = false;
+        copie.detail.profiledNoise = false;
+    }
+    if (renduAnnule(cancel)) return brut;
+
+    const float iso = photo.iso;
+    if (brut.profondeur == 16 || (gain == nullptr && perso)) {
+        HighDepthOutput rendu;
+        {
+            diag::ChronoEtape chrono("rendu_16bits_total");
+            rendu = renderHighDepth(source, copie, cancel, iso, primaires, true, nullptr, nullptr);
+        }
+        if (!rendu.error.empty()) {
+            renduEchec(error, renduUtf8(presets::localiserDiagnosticRgb(rendu.error)));
+            return brut;
+        }
+        if (rendu.width <= 0 || rendu.height <= 0 ||
+            rendu.samples.size() != std::size_t(rendu.width) * std::size_t(rendu.height) * 3) {
+            if (!renduAnnule(cancel))
+                renduEchec(error, QStringLiteral("Rendu 16 bits impossible : le moteur n'a produit aucune image."));
+            return brut;
+        }
+        diag::ChronoEtape chrono("copie_qimage_16bits");
+        brut.image = renduImage16(rendu);
+    } else if (gain != nullptr) {
+        engine::RenderOutputHdr rendu = engine::renderHdr(source, copie, 2.0f, cancel, iso, primaires, true);
+        if (!rendu.error.empty()) {
+            renduEchec(error, renduUtf8(presets::localiserDiagnosticRgb(rendu.error)));
+            return brut;
+        }
+        const std::size_t n = std::size_t(std::max(rendu.width, 0)) * std::size_t(std::max(rendu.height, 0));
+        if (rendu.width <= 0 || rendu.height <= 0 || rendu.rgb.size() != n * 3 || rendu.gain.size() != n) {
+            if (!renduAnnule(cancel))
+                renduEchec(error, QStringLiteral("Rendu impossible : le moteur n'a produit aucune image."));
+            return brut;
+        }
+        gain->gainMaxLog2 = std::log2(std::max(rendu.gainMax, 1.0f));
+        const float k = gain->gainMaxLog2 > 0 ? 255.0f / gain->gainMaxLog2 : 0.0f;
+        gain->carte = QImage(rendu.width, rendu.height, QImage::Format_Grayscale8);
+        for (int y = 0; y < rendu.height; ++y) {
+            uchar* dst = gain->carte.scanLine(y);
+            const float* g = rendu.gain.data() + std::size_t(y) * std::size_t(rendu.width);
+            for (int x = 0; x < rendu.width; ++x)
+                dst[x] = uchar(std::clamp(std::log2(std::max(g[x], 1.0f)) * k + 0.5f, 0.0f, 255.0f));
+        }
+        gain->presente = true;
+        brut.image = imageDepuisRendu8(rendu.width, rendu.height, std::move(rendu.rgb));
+    } else {
+        engine::RenderOutput rendu;
+        {
+            diag::ChronoEtape chrono("rendu_8bits_total");
+            rendu = engine::render(source, copie, cancel, iso, primaires, true, nullptr, nullptr);
+        }
+        diag::tracerMemoire("apres_rendu");
+        if (!rendu.error.empty()) {
+            renduEchec(error, renduUtf8(presets::localiserDiagnosticRgb(rendu.error)));
+            return brut;
+        }
+        if (rendu.width <= 0 || rendu.height <= 0 ||
+            rendu.rgb.size() != std::size_t(rendu.width) * std::size_t(rendu.height) * 3) {
+            if (!renduAnnule(cancel))
+                renduEchec(error, QStringLiteral("Rendu impossible : le moteur n'a produit aucune image."));
+            return brut;
+        }
+        diag::ChronoEtape chrono("copie_qimage_8bits");
+        brut.image = imageDepuisRendu8(rendu.width, rendu.height, std::move(rendu.rgb));
+    }
+    if (!brut.image.isNull()) brut.image.setColorSpace(espaceDeSortie(primaires));
+    return brut;
+}
+
+QImage finirImageSortie(RenduBrut brut, const ExportSettings& s, const engine::DevelopParams& params,
+                        const CancelToken* cancel, QString* error, GainMapSortie* gain, QString* warnings,
+                        const RappelEtape* stage) {
+    QImage image = std::move(brut.image);
+    if (image.isNull()) return {};
+    QString notes;
+    const auto noter = [&](const QString& texte) { ajouterAvertissement(notes, texte); };
+    const auto fin = [&](QImage resultat) {
+        if (warnings != nullptr && !resultat.isNull()) ajouterAvertissement(*warnings, notes);
+        return resultat;
+    };
+
+    // AI upscale, unless the resize reduces the rendered picture anyway.
+    int cw = 0, ch = 0;
+    if (s.agrandissementIA != 0 && !tailleCibleExport(image.width(), image.height(), s, cw, ch)) {
+        if (renduAnnule(cancel)) return {};
+        signalerEtape(stage, Etape::AgrandissementIA);
+        if (s.agrandissementIA >= 1 && s.agrandissementIA <= 3) {
+            QString message;
+            const ai::ModelStore magasin(ai::ModelStore::racineParDefaut());
+            if (!agrandirParApprentissage(image, 2 * s.agrandissementIA, magasin, &message, cancel)) noter(message);
+        }
+        if (renduAnnule(cancel)) return {};
+        signalerEtape(stage, Etape::Rendu);
+    }
+
+    if (tailleCibleExport(image.width(), image.height(), s, cw, ch)) {
+        if (renduAnnule(cancel)) return {};
+        diag::ChronoEtape chrono("redimensionnement");
+        const QColorSpace espace = image.colorSpace();
+        image = image.scaled(cw, ch, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (image.colorSpace() != espace) image.setColorSpace(espace);
+    }
+
+    if (brut.debruitageDiffere) {
+        if (renduAnnule(cancel)) return {};
+        QString message;
+        if (!debruitageIaSurImageDeSortie(image, params.detail, &message, cancel)) {
+            if (renduAnnule(cancel)) return {};
+            noter(QStringLiteral("Débruitage non appliqué : %1").arg(message));
+        }
+        if (renduAnnule(cancel)) return {};
+    }
+
+    if (gain != nullptr && gain->presente) {
+        const int gw = std::max(1, image.width() / 4), gh = std::max(1, image.height() / 4);
+        if (gain->carte.width() != gw || gain->carte.height() != gh)
+            gain->carte = gain->carte.scaled(gw, gh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+
+    if (s.outputSharpening > 0) {
+        if (renduAnnule(cancel)) return {};
+        diag::ChronoEtape chrono("nettete_sortie");
+        if (image.depth() < 64)
+            accentuerSortie8(image, s.outputSharpening);
+        else
+            accentuerSortie16(image, s.outputSharpening);
+    }
+
+    if (renduAnnule(cancel)) return {};
+    {
+        diag::ChronoEtape chrono("filigrane_cadre");
+        const int w = image.width(), h = image.height();
+        QString message;
+        if (!appliquerFiligraneEtCadre(image, s, &message)) noter(message);
+        if (gain != nullptr && gain->presente && (image.width() != w || image.height() != h))
+            gain->carte = renduCarteEncadree(gain->carte, w, h, image.width(), image.height());
+    }
+
+    if (renduAnnule(cancel)) return {};
+    if (s.profile == 4) {
+        std::string raison;
+        const std::vector<uint8_t> depuis = [&] {
+            const QByteArray icc = image.colorSpace().iccProfile();
+            return std::vector<uint8_t>(icc.begin(), icc.end());
+        }();
+        const std::vector<uint8_t> vers(brut.profilPerso.begin(), brut.profilPerso.end());
+        const auto intention = s.intentionRendu == 1 ? ColorTransform::RelativeCompensee : ColorTransform::Perceptuelle;
+        QImage converti = depuisImageRgb(
+            ColorTransform::convertirVersProfil(versImageRgb(image), depuis, vers, intention, brut.profondeur, &raison));
+        if (converti.isNull())
+            return renduEchec(error, QStringLiteral("Conversion vers le profil ICC impossible. %1").arg(renduUtf8(raison)));
+        converti.setColorSpace(QColorSpace::fromIccProfile(brut.profilPerso));
+        return fin(std::move(converti));
+    }
+    {
+        diag::ChronoEtape chrono("conversion_profil_sortie");
+        const QColorSpace cible = espaceNommeDeSortie(s.profile);
+        if (image.colorSpace() != cible) image.convertToColorSpace(cible);
+    }
+    return fin(std::move(image));
+}
+
+QImage renderToOutputImage(const PhotoRecord& photo, const ExportSettings& settings, const ImageBuffer& source,
+                           const engine::DevelopParams& params, const CancelToken* cancel, QString* error,
+                           GainMapSortie* gain, QString* warnings, const RappelEtape* stage) {
+    RenduBrut brut = rendreImageBrute(photo, settings, source, params, cancel, error, gain, stage);
+    if (brut.image.isNull()) return {};
+    return finirImageSortie(std::move(brut), settings, params, cancel, error, gain, warnings, stage);
+}
+
+}  // namespace vantorel::exporter::detail

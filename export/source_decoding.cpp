@@ -1,0 +1,114 @@
+#include "export/source_decoding.h"
+
+#include <QCoreApplication>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/decode/raw_decoder.h"
+#include "engine/decode/rendered_image.h"
+#include "engine/looks/look_prepare.h"
+#include "engine/looks/look_store.h"
+#include "engine/model/demosaic_names.h"
+#include "engine/model/develop_json.h"
+#include "engine/proxy/proxy_file.h"
+#include "engine/proxy/proxy_store.h"
+#include "engine/compute/diag_export.h"
+#include "presets/rgb_diagnostics.h"
+
+namespace vantorel::exporter::detail {
+
+namespace {
+
+bool decodageAnnule(const CancelToken* cancel) { return cancelRequested(cancel); }
+
+bool decodageJsonParDefaut(const std::string& json) { return json.empty() || json == "{}"; }
+
+QString decodageDepuisUtf8(const std::string& texte) { return QString::fromUtf8(texte.data(), qsizetype(texte.size())); }
+
+}  // namespace
+
+std::mutex& verrouDecodageExport() {
+    static std::mutex* verrou = new std::mutex;  // outlives every export thread
+    return *verrou;
+}
+
+bool imageSourceUtilisable(const std::optional<ImageBuffer>& image) {
+    return image && image->width >= 1 && image->height >= 1 && image->channels >= 1 &&
+           image->pixels.size() ==
+               std::size_t(image->width) * std::size_t(image->height) * std::size_t(image->channels);
+}
+
+DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel) {
+    DecodedSource out;
+    if (decodageAnnule(cancel)) {
+        out.error = QStringLiteral("Export annulé.");
+        return out;
+    }
+    const std::string& json = photo.develop_params;
+
+    // The look must prepare before anything is decoded.
+    {
+        diag::ChronoEtape chrono("lecture_reglages_look");
+        engine::DevelopParams verifies;
+        if (!engine::fromCatalogJson(json, &verifies, nullptr)) {
+            out.error = QCoreApplication::translate("ThumbnailLoader", "Réglages du profil Look illisibles");
+            return out;
+        }
+        engine::lierRessourcesCatalogue(&verifies, photo.resources, photo.id, photo.file_path);
+        const engine::looks::ProfilLookStore magasin(engine::looks::ProfilLookStore::racineParDefaut());
+        const engine::looks::LookPrepare look = engine::looks::preparerLook(verifies, magasin, nullptr, {});
+        if (!look.estUtilisable()) {
+            out.error = decodageDepuisUtf8(presets::localiserDiagnosticRgb(look.erreurCourante()));
+            return out;
+        }
+    }
+
+    std::optional<ImageBuffer> image;
+    std::string erreur;
+    {
+        diag::ChronoEtape chrono("decodage_total");
+        const std::optional<proxy::EnteteProxy> apercu =
+            photo.file_path.empty() ? std::nullopt : proxy::apercuPourOriginalAbsent(photo.file_path);
+        if (apercu) {
+            image = proxy::lireProxy(apercu->chemin, nullptr, &erreur);
+        } else if (RawDecoder::isRawFile(photo.file_path)) {
+            engine::DevelopParams demosaique;
+            if (!decodageJsonParDefaut(json)) engine::fromJson(json, &demosaique, nullptr);
+            DecodeOptions options;
+            options.halfSize = false;
+            options.useCameraWb = true;
+            options.demosaic = engine::demosaicFromString(demosaique.demosaic);
+            options.primaries = DecodeOptions::SRGB;
+            options.highlightRecovery = true;
+            options.lateralCa = engine::demosaicLateralCa(demosaique.demosaic);
+            std::unique_lock<std::mutex> verrou(verrouDecodageExport(), std::defer_lock);
+            {
+                diag::ChronoEtape attente("attente_verrou_decodage_export");
+                verrou.lock();
+            }
+            if (decodageAnnule(cancel)) {
+                out.error = QStringLiteral("Export annulé.");
+                return out;
+            }
+            image = RawDecoder::decode(photo.file_path, options, &erreur,
+                                       [cancel] { return decodageAnnule(cancel); });
+        } else {
+            if (auto rendue = decoderImageRendue(photo.file_path, engine::PrimairesSortie::Srgb, &erreur))
+                image = std::move(rendue->image);
+        }
+    }
+    diag::tracerMemoire("apres_decodage");
+
+    if (!imageSourceUtilisable(image)) {
+        out.error = QStringLiteral("Décodage impossible : %1")
+                        .arg(erreur.empty() ? QStringLiteral("fichier illisible") : decodageDepuisUtf8(erreur));
+        return out;
+    }
+    out.image = std::move(image);
+    if (!decodageJsonParDefaut(json)) engine::fromJson(json, &out.params, nullptr);
+    engine::lierRessourcesCatalogue(&out.params, photo.resources, photo.id, photo.file_path);
+    return out;
+}
+
+}  // namespace vantorel::exporter::detail

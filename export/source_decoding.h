@@ -1,0 +1,49 @@
+#pragma once
+// The source of an export: the photo's look checked, its original decoded
+// (or its proxy read when the original is missing) and its develop settings
+// read and bound to the catalogue's resources. RAW decodes of exports run
+// one at a time in the process; everything else runs on the calling thread
+// in parallel with the other exports.
+
+#include <QString>
+
+#include <mutex>
+#include <optional>
+
+#include "engine/model/cancel_token.h"
+#include "catalog/photo_record.h"
+#include "engine/model/develop_params.h"
+#include "engine/model/image_buffer.h"
+
+namespace vantorel::exporter::detail {
+
+struct DecodedSource {
+    // Absent on any failure; when present at least 1 x 1 with exactly
+    // width x height x channels samples.
+    std::optional<ImageBuffer> image;
+    // The photo's settings bound to its catalogue's resources; the defaults
+    // when it has none or on failure.
+    engine::DevelopParams params;
+    QString error;  // French, when image is absent
+};
+
+// The process-wide lock held around the RAW decode of an export; never
+// destroyed before exit.
+std::mutex& verrouDecodageExport();
+
+// Whether a decoded image can be rendered: at least 1 x 1, its samples
+// exactly width x height x channels.
+bool imageSourceUtilisable(const std::optional<ImageBuffer>& image);
+
+// In this order: "Export annulé." when the flag is set; the develop JSON read
+// ("Réglages du profil Look illisibles", context "ThumbnailLoader") and the
+// look prepared against the default look store (its localised diagnostic when
+// unusable); then the decode: the proxy of a missing original, a RAW file
+// with its demosaic under the export lock ("Export annulé." when the flag is
+// set once the lock is held; the flag also stops the decode itself), any
+// other file as a rendered image in linear sRGB. "Décodage impossible : %1"
+// (the decoder's message, else "fichier illisible") for no image or an
+// inconsistent one. Never throws for an ordinary failure.
+DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel);
+
+}  // namespace vantorel::exporter::detail

@@ -1,0 +1,120 @@
+// The command-line export: how its arguments are read, the order of its
+// refusals and their exit codes, and what it reports of the export.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include "automation/command_line_export.h"
+#include "engine/model/develop_json.h"
+#include "tests/automation/automation_test_support.h"
+
+namespace vantorel::controle {
+namespace {
+
+using namespace testautomation;
+
+TEST(ExportLigneCommande, ArgumentsAndRefusals) {
+    applicationAutomation();
+    QSettings().remove("export/recipes");
+    QTemporaryDir dossier;
+    const QString photo = dossier.filePath("IMG_0042.jpg");
+    ecrirePhoto(photo);
+    const QString usage = aideExportLigneCommande();
+    EXPECT_EQ(usage, "Usage : ardelune export <photo> [--preset <nom|fichier.json>] [--recette <nom|fichier.json>] "
+                     "--sortie <dossier> [--ecraser]\n");
+    const QString sortie = dossier.filePath("sortie");
+    const struct {
+        QStringList arguments;
+        int code;
+        QString message;
+    } cas[] = {
+        {{}, 2, usage},
+        {{photo}, 2, usage},
+        {{"--sortie", sortie}, 2, usage},
+        {{photo, "--sortie"}, 2, "--sortie attend une valeur.\n" + usage},
+        {{photo, "--preset"}, 2, "--preset attend une valeur.\n" + usage},
+        {{photo, "--sortie", sortie, "--verbeux"}, 2, "Option inconnue : --verbeux\n" + usage},
+        {{photo, photo + "2", "--sortie", sortie}, 2, "Une seule photo par commande : " + photo + "2 est en trop.\n"},
+        // A single dash makes a photo; a missing photo comes before an unknown preset...
+        {{"-x", "--sortie", sortie, "--preset", "Inconnu"}, 2, "Photo introuvable : -x\n"},
+        {{dossier.path(), "--sortie", sortie}, 2, "Photo introuvable : " + dossier.path() + "\n"},
+        // ... and an unknown preset before an unknown recipe.
+        {{photo, "--sortie", sortie, "--preset", "Inconnu", "--recette", "Inconnue"},
+         2,
+         "Preset introuvable : « Inconnu » n'est pas dans le magasin (" + dossier.filePath("magasin") + ").\n"},
+        {{photo, "--sortie", sortie, "--recette", "Inconnue"},
+         2,
+         "Recette introuvable : « Inconnue ». Recettes connues : « JPEG pleine résolution », « JPEG 2048 px (web) », "
+         "« TIFF 16 bits (archive) ».\n"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ResultatExportLigneCommande r = executerExportLigneCommande(c.arguments, dossier.filePath("magasin"));
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_TRUE(r.fichiers.isEmpty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(sortie));
+}
+
+TEST(ExportLigneCommande, ExportsThroughTheChosenRecipe) {
+    applicationAutomation();
+    QSettings().remove("export/recipes");
+    QTemporaryDir dossier;
+    const QString photo = dossier.filePath("IMG_0042.jpg");
+    ecrirePhoto(photo, 64, 48);
+    const QString sortie = dossier.filePath("a/b");
+
+    // The first default recipe, in its subfolder; created folders.
+    ResultatExportLigneCommande r = executerExportLigneCommande({photo, "--sortie", sortie}, dossier.path());
+    ASSERT_EQ(r.code, 0) << r.message.toStdString();
+    EXPECT_EQ(r.fichiers, QStringList{sortie + "/JPEG/IMG_0042.jpg"});
+    EXPECT_EQ(QImageReader(r.fichiers.value(0)).size(), QSize(64, 48));
+
+    // Again: a new name, unless told to overwrite. A repeated option keeps its last value.
+    r = executerExportLigneCommande({photo, "--sortie", dossier.filePath("x"), "--sortie", sortie}, dossier.path());
+    ASSERT_EQ(r.code, 0) << r.message.toStdString();
+    EXPECT_EQ(r.fichiers, QStringList{sortie + "/JPEG/IMG_0042-2.jpg"});
+    r = executerExportLigneCommande({photo, "--ecraser", "--sortie", sortie}, dossier.path());
+    EXPECT_EQ(r.fichiers, QStringList{sortie + "/JPEG/IMG_0042.jpg"});
+
+    // "--ecraser" as the value of --sortie is a folder name.
+    QDir::setCurrent(dossier.path());
+    r = executerExportLigneCommande({photo, "--sortie", "--ecraser", "--recette", "jpeg 2048 px (web)"}, dossier.path());
+    ASSERT_EQ(r.code, 0) << r.message.toStdString();
+    EXPECT_EQ(r.fichiers, QStringList{dossier.filePath("--ecraser/Web/IMG_0042-web.jpg")});
+
+    // A preset file develops the photo; a recipe file chooses the format.
+    const QString preset = dossier.filePath("clair.json");
+    engine::DevelopParams clair;
+    clair.exposure = 0.3;
+    ecrireTexte(preset, "{\"params\":" + QByteArray::fromStdString(engine::toJson(clair)) + "}");
+    const QString recette = dossier.filePath("png.json");
+    ecrireTexte(recette, R"([{"name":"png","subfolder":"","enabled":true,"settings":{"format":2,"metadata":0}}])");
+    r = executerExportLigneCommande({photo, "--preset", preset, "--recette", recette, "--sortie", sortie}, dossier.path());
+    ASSERT_EQ(r.code, 0) << r.message.toStdString();
+    EXPECT_EQ(r.fichiers, QStringList{sortie + "/IMG_0042.png"});
+}
+
+TEST(ExportLigneCommande, FailedExportsAreCodeOne) {
+    applicationAutomation();
+    QSettings().remove("export/recipes");
+    QTemporaryDir dossier;
+    const QString photo = dossier.filePath("IMG_0042.jpg");
+    ecrireTexte(photo, "pas une photo");
+    ResultatExportLigneCommande r = executerExportLigneCommande({photo, "--sortie", dossier.filePath("s")}, dossier.path());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.fichiers.isEmpty());
+    EXPECT_TRUE(r.message.startsWith("Export refusé : Décodage impossible : ")) << r.message.toStdString();
+    EXPECT_TRUE(r.message.endsWith('\n'));
+
+    ecrireTexte(dossier.filePath("fichier"), "x");
+    r = executerExportLigneCommande({photo, "--sortie", dossier.filePath("fichier/s")}, dossier.path());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.message, "Dossier de sortie impossible à créer : " + dossier.filePath("fichier/s") + "\n");
+}
+
+}  // namespace
+}  // namespace vantorel::controle

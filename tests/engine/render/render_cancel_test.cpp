@@ -1,0 +1,86 @@
+// A render cancelled from another thread while one of its stages runs: the
+// model runner of the neural denoise holds the render inside the detail
+// stage until the test thread has (or has not) raised the token.
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "ai/image_tools.h"
+#include "engine/ops/detail/neural_detail.h"
+#include "engine/render/render.h"
+#include "tests/engine/support/test_images.h"
+
+namespace vantorel::engine {
+namespace {
+
+class ModeleQuiAttend final : public ai::ExecuteurModeles {
+public:
+    std::promise<void> entre;          // the render reached the model
+    std::shared_future<void> reprise;  // the test lets the model return
+    const CancelToken* tokenVu = nullptr;
+
+    bool present(const ai::ModelStore&, ai::ModelId) const override { return true; }
+    bool executer(const ai::ModelStore&, ai::ModelId, const ai::PlanF32& input, ai::PlanF32* output, std::string*,
+                  const CancelToken* cancel) override {
+        tokenVu = cancel;
+        entre.set_value();
+        reprise.wait();
+        *output = input;
+        return true;
+    }
+};
+
+class RenderCancel : public testing::Test {
+protected:
+    void TearDown() override { ai::installerExecuteurModeles(nullptr); }
+
+    // Renders on a thread of its own with `token`; raises the token from this
+    // thread once the render is inside the model when `raise` is set.
+    RenderOutput renderHeldInTheModel(CancelToken& token, bool raise) {
+        ops::viderCacheDebruitage();
+        ModeleQuiAttend modele;
+        std::promise<void> go;
+        modele.reprise = go.get_future().share();
+        ai::installerExecuteurModeles(&modele);
+        std::future<void> entre = modele.entre.get_future();
+        RenderOutput out;
+        std::thread rendu([&] { out = render(src, params, &token, 0, PrimairesSortie::Srgb, true, nullptr, nullptr); });
+        entre.wait();
+        if (raise) token.cancel();
+        go.set_value();
+        rendu.join();
+        ai::installerExecuteurModeles(nullptr);
+        EXPECT_EQ(modele.tokenVu, &token) << "the model is handed the render's token";
+        return out;
+    }
+
+    const ImageBuffer src = testimg::uni16(64, 48, 9000, 12000, 15000);
+    const DevelopParams params = [] {
+        DevelopParams p;
+        p.detail.neuralNoise = true;
+        p.exposure = 0.5;
+        return p;
+    }();
+};
+
+TEST_F(RenderCancel, TokenRaisedFromAnotherThreadDuringAStageStopsTheRender) {
+    CancelToken quiet;
+    const RenderOutput complete = renderHeldInTheModel(quiet, false);
+    ASSERT_EQ(complete.width, 64);
+    ASSERT_EQ(complete.rgb.size(), 64u * 48u * 3u);
+
+    CancelToken token;
+    const RenderOutput cancelled = renderHeldInTheModel(token, true);
+    EXPECT_EQ(cancelled.width, 0);
+    EXPECT_TRUE(cancelled.rgb.empty());
+    EXPECT_TRUE(cancelled.error.empty()) << "a cancellation carries no message";
+
+    // The same token lowered again serves a new render, which completes.
+    token.reset();
+    EXPECT_EQ(renderHeldInTheModel(token, false).rgb, complete.rgb);
+}
+
+}  // namespace
+}  // namespace vantorel::engine

@@ -1,0 +1,207 @@
+// The output render's own steps: output sharpening against the unsharp-mask
+// formula, the colour spaces attached and converted to, and the source
+// decoding of an export (look check, decode lock, failures).
+#include <gtest/gtest.h>
+
+#include <QColorSpace>
+
+#include <random>
+#include <thread>
+
+#include "engine/model/develop_json.h"
+#include "export/output_render.h"
+#include "export/source_decoding.h"
+#include "tests/export/export_photo_support.h"
+
+namespace vantorel::exporter::detail {
+namespace {
+
+using namespace testexport;
+
+// The formula, plainly: luminance, 3 x 3 box mean with edges repeated,
+// each channel + a (L - B), clamped and truncated.
+template <class T>
+void accentuerReference(std::vector<double>& r, std::vector<double>& g, std::vector<double>& b, int w, int h,
+                        int amount, double maximum) {
+    std::vector<double> l(std::size_t(w) * h);
+    for (std::size_t i = 0; i < l.size(); ++i) l[i] = 0.299 * r[i] + 0.587 * g[i] + 0.114 * b[i];
+    const double a = std::clamp(amount, 0, 100) / 100.0 * 1.5;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double somme = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    somme += l[std::size_t(std::clamp(y + dy, 0, h - 1)) * w + std::clamp(x + dx, 0, w - 1)];
+            const std::size_t i = std::size_t(y) * w + x;
+            const double d = a * (l[i] - somme / 9);
+            for (auto* c : {&r, &g, &b}) (*c)[i] = std::floor(std::clamp((*c)[i] + d, 0.0, maximum));
+        }
+}
+
+TEST(OutputSharpening, FollowsTheUnsharpMaskAtBothDepths) {
+    std::mt19937 alea(5);
+    const int w = 67, h = 45;  // more than one band of rows, odd sizes
+    for (const QImage::Format format : {QImage::Format_RGB888, QImage::Format_ARGB32, QImage::Format_RGBX64,
+                                        QImage::Format_RGBA64}) {
+        SCOPED_TRACE(int(format));
+        const bool seize = format == QImage::Format_RGBX64 || format == QImage::Format_RGBA64;
+        QImage image(w, h, format);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int v = int(alea() % 256);
+                image.setPixelColor(x, y, QColor::fromRgb(v, (v * 7 + x) % 256, (y * 11 + x * 3) % 256, 100 + x));
+            }
+        std::vector<double> r(std::size_t(w) * h), g(r.size()), b(r.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgba64 p = image.pixelColor(x, y).rgba64();
+                const std::size_t i = std::size_t(y) * w + x;
+                r[i] = seize ? p.red() : p.red8();
+                g[i] = seize ? p.green() : p.green8();
+                b[i] = seize ? p.blue() : p.blue8();
+            }
+        for (const int amount : {40, 150}) {
+            QImage travail = image;
+            std::vector<double> rr = r, gg = g, bb = b;
+            accentuerReference<double>(rr, gg, bb, w, h, amount, seize ? 65535 : 255);
+            if (seize)
+                accentuerSortie16(travail, amount);
+            else
+                accentuerSortie8(travail, amount);
+            EXPECT_EQ(travail.format(), format);
+            int ecarts = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const QRgba64 p = travail.pixelColor(x, y).rgba64();
+                    const std::size_t i = std::size_t(y) * w + x;
+                    const double got[3] = {double(seize ? p.red() : p.red8()), double(seize ? p.green() : p.green8()),
+                                           double(seize ? p.blue() : p.blue8())};
+                    const double want[3] = {rr[i], gg[i], bb[i]};
+                    for (int c = 0; c < 3; ++c) {
+                        // Single against double precision: one level at most, rarely.
+                        ASSERT_LE(std::abs(got[c] - want[c]), 1.0) << x << "," << y;
+                        ecarts += got[c] != want[c];
+                    }
+                    EXPECT_EQ(travail.pixelColor(x, y).alpha(), image.pixelColor(x, y).alpha());
+                }
+            EXPECT_LT(ecarts, w * h * 3 / 100);
+        }
+        // 150 is 100.
+        QImage cent = image, centCinquante = image;
+        seize ? accentuerSortie16(cent, 100) : accentuerSortie8(cent, 100);
+        seize ? accentuerSortie16(centCinquante, 150) : accentuerSortie8(centCinquante, 150);
+        EXPECT_EQ(cent, centCinquante);
+    }
+    // Two pixels or less in one direction: untouched.
+    QImage etroite = imageEssai(2, 50);
+    const QImage avant = etroite;
+    accentuerSortie8(etroite, 100);
+    EXPECT_EQ(etroite, avant);
+}
+
+TEST(OutputRender, ColourSpacesAndWarnings) {
+    EXPECT_EQ(espaceDeSortie(engine::PrimairesSortie::Srgb), QColorSpace(QColorSpace::SRgb));
+    EXPECT_EQ(espaceDeSortie(engine::PrimairesSortie::DisplayP3), QColorSpace(QColorSpace::DisplayP3));
+    const QColorSpace adobe = espaceDeSortie(engine::PrimairesSortie::AdobeRgb);
+    EXPECT_EQ(adobe.primaries(), QColorSpace::Primaries::AdobeRgb);
+    EXPECT_EQ(adobe.transferFunction(), QColorSpace::TransferFunction::SRgb);
+    EXPECT_EQ(espaceDeSortie(engine::PrimairesSortie::ProPhoto).primaries(), QColorSpace::Primaries::ProPhotoRgb);
+    QString w;
+    ajouterAvertissement(w, "");
+    EXPECT_TRUE(w.isEmpty());
+    ajouterAvertissement(w, "a");
+    ajouterAvertissement(w, "b");
+    EXPECT_EQ(w, "a | b");
+    ExportSettings s;
+    for (const auto& [format, depth, attendu] :
+         {std::tuple{ExportSettings::Jpeg, 16, 8}, {ExportSettings::Tiff, 16, 16}, {ExportSettings::Png, 8, 8},
+          {ExportSettings::DngMosaique, 8, 16}, {ExportSettings::WebP, 16, 8}}) {
+        s.format = format;
+        s.depth = depth;
+        EXPECT_EQ(profondeurDeSortie(s), attendu);
+    }
+}
+
+TEST(OutputRender, RenderVersionOneRendersSrgbAndConvertsAtTheEnd) {
+    applicationGraphique();
+    ExportSettings s;
+    s.profile = 2;
+    engine::DevelopParams p;
+    p.renderVersion = 1;
+    PhotoRecord photo;
+    RenduBrut brut = rendreImageBrute(photo, s, sourceRampe(16, 8), p, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(brut.primaires, engine::PrimairesSortie::Srgb);
+    const QImage fin = finirImageSortie(std::move(brut), s, p, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(fin.colorSpace(), QColorSpace(QColorSpace::AdobeRgb));
+    p.renderVersion = 9;
+    EXPECT_EQ(rendreImageBrute(photo, s, sourceRampe(16, 8), p, nullptr, nullptr, nullptr, nullptr).primaires,
+              engine::PrimairesSortie::AdobeRgb);
+    // A custom profile narrower than sRGB renders in sRGB, a wider one than
+    // Adobe RGB in ProPhoto; either way through the 16-bit render.
+    const struct {
+        const char* fichier;
+        engine::PrimairesSortie primaires;
+    } perso[] = {{"/usr/share/color/icc/colord/Rec709.icc", engine::PrimairesSortie::Srgb},
+                 {"/usr/share/color/icc/colord/ProPhotoRGB.icc", engine::PrimairesSortie::ProPhoto}};
+    for (const auto& c : perso) {
+        if (!QFileInfo::exists(c.fichier)) continue;
+        s.profile = 4;
+        s.fichierIcc = c.fichier;
+        const RenduBrut b = rendreImageBrute(photo, s, sourceRampe(16, 8), p, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(b.primaires, c.primaires) << c.fichier;
+        EXPECT_EQ(b.image.format(), QImage::Format_RGBX64) << c.fichier;
+        const QImage finie = finirImageSortie(b, s, p, nullptr, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(finie.format(), QImage::Format_RGB888) << c.fichier;
+    }
+    s.fichierIcc = "/nulle/part.icc";
+    QString erreur;
+    EXPECT_TRUE(rendreImageBrute(photo, s, sourceRampe(16, 8), p, nullptr, &erreur, nullptr, nullptr).image.isNull());
+    EXPECT_TRUE(erreur.startsWith("Export impossible avec ce profil ICC. ")) << erreur.toStdString();
+}
+
+TEST(ExportDecode, SettingsLookAndFailures) {
+    applicationGraphique();
+    QTemporaryDir dossier;
+    const QString photo = dossier.filePath("IMG_1.jpg");
+    ecrirePhotoJpeg(photo, 30, 20);
+    for (const char* json : {"", "{}"}) {
+        const DecodedSource s = decodeAndParse(recordDe(photo, json), nullptr);
+        ASSERT_TRUE(imageSourceUtilisable(s.image)) << json << " " << s.error.toStdString();
+        EXPECT_EQ(s.image->width, 30);
+        EXPECT_EQ(s.params.renderVersion, engine::DevelopParams().renderVersion);
+    }
+    engine::DevelopParams p;
+    p.exposure = 0.5;
+    const DecodedSource reglee = decodeAndParse(recordDe(photo, engine::toJson(p)), nullptr);
+    EXPECT_DOUBLE_EQ(reglee.params.exposure, 0.5);
+    EXPECT_EQ(decodeAndParse(recordDe(photo, "{pas du json"), nullptr).error, "Réglages du profil Look illisibles");
+    const DecodedSource absente = decodeAndParse(recordDe(dossier.filePath("absente.jpg")), nullptr);
+    EXPECT_FALSE(absente.image);
+    EXPECT_TRUE(absente.error.startsWith("Décodage impossible : ")) << absente.error.toStdString();
+    CancelToken annule(true);
+    EXPECT_EQ(decodeAndParse(recordDe(photo), &annule).error, "Export annulé.");
+}
+
+TEST(ExportDecode, CancelledWhileAnotherExportHoldsTheRawLock) {
+    const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
+    if (!QFileInfo::exists(raw)) GTEST_SKIP() << "absent: " << raw.toStdString();
+    CancelToken annule;
+    DecodedSource resultat;
+    std::unique_lock<std::mutex> tenu(verrouDecodageExport());
+    std::thread t([&] { resultat = decodeAndParse(recordDe(raw), &annule); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    annule.cancel();
+    tenu.unlock();
+    t.join();
+    EXPECT_FALSE(resultat.image);
+    EXPECT_EQ(resultat.error, "Export annulé.");
+    // Free again: the RAW decodes.
+    annule.reset();
+    engine::DevelopParams p;
+    p.demosaic = "menon-ca";
+    const DecodedSource libre = decodeAndParse(recordDe(raw, engine::toJson(p)), &annule);
+    EXPECT_TRUE(imageSourceUtilisable(libre.image)) << libre.error.toStdString();
+}
+
+}  // namespace
+}  // namespace vantorel::exporter::detail
