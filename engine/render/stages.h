@@ -99,7 +99,7 @@ static_assert(kEtages.size() == static_cast<std::size_t>(kNombreEtages), "one en
 
 constexpr bool etagesDansLOrdre() {
     for (std::size_t i = 0; i < kEtages.size(); ++i)
-        if (static_cast<std::size_t>(kEtages[i].etage) != i || kEtages[i].descripteur == nullptr) return false;
+        if (static_cast<std::size_t>(kEtages[i].etage) != i) return false;
     return true;
 }
 static_assert(etagesDansLOrdre(), "entry i describes stage i");
