@@ -362,6 +362,11 @@ int lancer(int argc, char** argv) {
         return abbench::run(options);
     }
 
+    if (modeAnterieur) {
+        std::cerr << "mode absent de cette version : --render, --importer-profil et --poser-rendu-boitier\n";
+        return 2;
+    }
+
     // Interactive start: the session's appearance.
     theme::mac::releverSysteme();
     theme::migrerJourParDefaut();
@@ -372,7 +377,11 @@ int lancer(int argc, char** argv) {
         return executerInstantaneWidget(parseur.value(QStringLiteral("snapshot-widget")),
                                         parseur.value(QStringLiteral("snapshot")), std::cerr);
 
-    if (!isole && !demanderLanguePremierLancement()) return 0;
+    // ARL_FENETRE_FERMER=1 (tests): the window closes as soon as the event
+    // loop runs, and no first-run question waits for an answer.
+    const bool fermer = qEnvironmentVariable("ARL_FENETRE_FERMER") == QLatin1String("1");
+    if (!isole && !fermer && !demanderLanguePremierLancement()) return 0;
+    if (fermer) QTimer::singleShot(0, &application, [] { QCoreApplication::quit(); });
     return executerFenetre(parseur, std::cerr);
 }
 
