@@ -28,6 +28,9 @@ namespace vantorel {
 namespace resources {
 class CatalogResources;
 }
+namespace detail {
+class DeferredDevelopTexts;
+}
 
 // Why Catalog::open did not open a file. Untouched when the path belongs to a
 // recovery set, so callers initialise it before the call.
@@ -583,6 +586,7 @@ public:
 
 private:
     friend struct CatalogTestAccess;
+    friend class detail::DeferredDevelopTexts;
 
     Catalog(sqlite3* connection, std::string filePath);
 
@@ -603,6 +607,8 @@ private:
     std::shared_ptr<std::atomic<int>> importSuspension;
     bool sessionMode = false;
     std::string sessionRoot;
+    // Develop texts owed to the listings still alive (develop_text.h).
+    std::shared_ptr<detail::DeferredDevelopTexts> deferredTexts;
 };
 
 }  // namespace vantorel
