@@ -579,6 +579,8 @@ public:
     // State fixed at opening (session mode excepted, which only turns on).
     const std::string& catalogPath() const { return path; }
     bool isReadOnly() const { return readOnly; }
+    // True while an import holds writes suspended (suspendWritesForImport).
+    bool writesSuspended() const { return importSuspension->load() > 0; }
     bool keepsJournals() const { return keepJournals; }
     bool isSessionMode() const { return sessionMode; }
     const std::string& sessionRootPath() const { return sessionRoot; }
