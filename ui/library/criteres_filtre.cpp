@@ -59,7 +59,7 @@ QString formaterNombre(double valeur) {
 
 QString formaterVitesse(double valeur) {
     if (valeur >= 1) return formaterNombre(valeur);
-    return QStringLiteral("1/%1").arg(qRound64(1.0 / valeur));
+    return QStringLiteral("1/") + QString::number(std::round(1.0 / valeur), 'f', 0);
 }
 
 QString formaterOuverture(double valeur) {
