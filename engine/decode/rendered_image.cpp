@@ -5,10 +5,12 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/color/lcms_support.h"
 #include "engine/decode/image_resample.h"
 #include "engine/compute/large_buffer.h"
+#include "engine/compute/mat3.h"
 #include "engine/compute/row_bands.h"
 
 namespace vantorel {
@@ -96,23 +98,6 @@ bool renduColorants(cmsHPROFILE p, double m[3][3]) {
         m[1][c] = xyz->Y;
         m[2][c] = xyz->Z;
     }
-    return true;
-}
-
-bool renduInverser(const double a[3][3], double inv[3][3]) {
-    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-                       a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                       a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-    if (!(std::fabs(det) >= 1e-12)) return false;
-    inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det;
-    inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
-    inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
-    inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / det;
-    inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
-    inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
-    inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det;
-    inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
-    inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
     return true;
 }
 
@@ -447,14 +432,19 @@ std::optional<ImageRendue> renduInterpreter(const ImageLue& image, engine::Prima
         const auto* g = static_cast<const cmsToneCurve*>(cmsReadTag(profil.get(), cmsSigGreenTRCTag));
         const auto* b = static_cast<const cmsToneCurve*>(cmsReadTag(profil.get(), cmsSigBlueTRCTag));
         lcms::Profil travail = renduEspaceTravail(primaires);
-        double s[3][3], w[3][3], wInv[3][3];
-        if (r != nullptr && g != nullptr && b != nullptr && travail && renduColorants(profil.get(), s) &&
-            renduColorants(travail.get(), w) && renduInverser(w, wInv)) {
+        double s[3][3], w[3][3];
+        const bool lus = r != nullptr && g != nullptr && b != nullptr && travail && renduColorants(profil.get(), s) &&
+                         renduColorants(travail.get(), w);
+        const std::optional<engine::Mat3> wInv =
+            lus ? engine::mat3::inverse(
+                      {w[0][0], w[0][1], w[0][2], w[1][0], w[1][1], w[1][2], w[2][0], w[2][1], w[2][2]}, 1e-12)
+                : std::nullopt;
+        if (wInv) {
             float m[3][3];
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j) {
                     double v = 0;
-                    for (int k = 0; k < 3; ++k) v += wInv[i][k] * s[k][j];
+                    for (int k = 0; k < 3; ++k) v += (*wInv)[std::size_t(3 * i + k)] * s[k][j];
                     m[i][j] = float(v);
                 }
             const RenduPrepare p = renduPreparer(image, options.demiTaille);

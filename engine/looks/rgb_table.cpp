@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/compute/mat3.h"
 #include "engine/compute/row_pool.h"
 #include "engine/looks/look_profile.h"
 #include "engine/ops/camera/base_rendering.h"
@@ -18,7 +19,7 @@ namespace vantorel::engine::looks {
 namespace {
 
 using Mat3f = std::array<float, 9>;
-using Mat3dRgb = std::array<double, 9>;
+using Mat3dRgb = Mat3;
 
 bool formeRgbAcceptee(const TableRgb3D& t, bool strict) {
     const uint32_t n = t.divisions;
@@ -37,16 +38,8 @@ Mat3dRgb rgbXyzD50(const double m[9]) {
     return r;
 }
 
-Mat3dRgb inverseRgb(const Mat3dRgb& m) {
-    const double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7], i = m[8];
-    const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
-    return {(e * i - f * h) / det, (c * h - b * i) / det, (b * f - c * e) / det,
-            (f * g - d * i) / det, (a * i - c * g) / det, (c * d - a * f) / det,
-            (d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det};
-}
-
 Mat3f conversionRgb(const Mat3dRgb& depuis, const Mat3dRgb& vers) {
-    const Mat3dRgb inv = inverseRgb(vers);
+    const Mat3dRgb inv = *mat3::inverse(vers);
     Mat3f r{};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
