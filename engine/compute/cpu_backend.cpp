@@ -1,12 +1,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <exception>
-#include <thread>
 #include <vector>
 
 #include "engine/compute/compute_internal.h"
 #include "engine/compute/kernel_clones.h"
+#include "engine/compute/row_pool.h"
 
 namespace vantorel::compute {
 
@@ -20,6 +19,9 @@ float cpuSmooth(float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }
+
+// Up to `threads` participants (<= 0: all) of at least 128 rows or columns.
+engine::ParallelOptions cpuParts(int threads) { return {.maxThreads = threads, .minWorkPerThread = 128}; }
 
 // Sliding box sum along one row; the edge clamp repeats the border sample.
 void cpuBoxRowH(const float* row, float* out, int w, int r) {
@@ -56,11 +58,12 @@ void cpuBoxColumnsV(const float* in, float* out, int w, int h, int r, int c0, in
 // in -> horizontal pass -> vertical pass -> out (in and out may be the same).
 void cpuBoxBlur(const float* in, float* out, int w, int h, int r, int threads) {
     CpuPlane tmp(static_cast<std::size_t>(w) * h);
-    cpuSplitWork(h, threads, [&](int y0, int y1) {
+    engine::parallelForRows(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             cpuBoxRowH(in + static_cast<std::size_t>(y) * w, tmp.data() + static_cast<std::size_t>(y) * w, w, r);
-    });
-    cpuSplitWork(w, threads, [&](int c0, int c1) { cpuBoxColumnsV(tmp.data(), out, w, h, r, c0, c1); });
+    }, cpuParts(threads));
+    engine::parallelForRows(
+        w, [&](int c0, int c1) { cpuBoxColumnsV(tmp.data(), out, w, h, r, c0, c1); }, cpuParts(threads));
 }
 
 ARL_KERNEL_CLONES
@@ -93,50 +96,6 @@ void cpuCopyPlane(const float* src, float* dst, int w, int h) {
 
 }  // namespace
 
-void cpuSplitWork(int n, int threads, const std::function<void(int, int)>& body) {
-    if (n < 1) return;
-    const int t = std::min(std::max(threads, 1), n);
-    if (t < 2 || n < 256) {
-        body(0, n);
-        return;
-    }
-    const int chunk = (n + t - 1) / t;
-    // One slot per part: a thread's exception is kept and rethrown after the
-    // joins instead of ending the process.
-    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(t));
-    std::vector<std::thread> started;
-    started.reserve(static_cast<std::size_t>(t));
-    std::exception_ptr startFailure;
-    for (int k = 1; k < t; ++k) {
-        const int begin = k * chunk;
-        if (begin >= n) break;
-        const int end = std::min(begin + chunk, n);
-        try {
-            started.emplace_back([&body, &errors, k, begin, end] {
-                try {
-                    body(begin, end);
-                } catch (...) {
-                    errors[static_cast<std::size_t>(k)] = std::current_exception();
-                }
-            });
-        } catch (...) {
-            startFailure = std::current_exception();
-            break;
-        }
-    }
-    if (!startFailure) {
-        try {
-            body(0, std::min(chunk, n));
-        } catch (...) {
-            errors[0] = std::current_exception();
-        }
-    }
-    for (auto& th : started) th.join();
-    if (startFailure) std::rethrow_exception(startFailure);
-    for (auto& e : errors)
-        if (e) std::rethrow_exception(e);
-}
-
 std::vector<float> gaussianWeights(float sigma) {
     const int r = std::max(1, static_cast<int>(std::ceil(3.0f * sigma)));
     std::vector<float> wt(static_cast<std::size_t>(r) + 1);
@@ -157,8 +116,7 @@ int denoiseRadius(int width, int height) {
     return std::max(1, static_cast<int>(std::lround(diagonal * 0.0015)));
 }
 
-CpuBackend::CpuBackend(int threads)
-    : threads_(threads > 0 ? threads : static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u))) {}
+CpuBackend::CpuBackend(int threads) : threads_(threads) {}
 
 std::string CpuBackend::name() const { return "CPU (scalaire multithreadé)"; }
 
@@ -172,14 +130,14 @@ void CpuBackend::gaussianBlur(const float* src, float* dst, int width, int heigh
     const int r = static_cast<int>(wt.size()) - 1;
 
     CpuPlane tmp(static_cast<std::size_t>(width) * height);
-    cpuSplitWork(height, threads_, [&](int y0, int y1) {
+    engine::parallelForRows(height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             cpuGaussRowH(src + static_cast<std::size_t>(y) * width, tmp.data() + static_cast<std::size_t>(y) * width,
                          width, wt.data(), r);
-    });
-    cpuSplitWork(width, threads_, [&](int c0, int c1) {
+    }, cpuParts(threads_));
+    engine::parallelForRows(width, [&](int c0, int c1) {
         cpuGaussColumnsV(tmp.data(), dst, width, height, wt.data(), r, c0, c1);
-    });
+    }, cpuParts(threads_));
 }
 
 void CpuBackend::luminanceDenoise(const float* src, float* dst, int width, int height, float strength) {
@@ -194,7 +152,7 @@ void CpuBackend::luminanceDenoise(const float* src, float* dst, int width, int h
     cpuBoxBlur(src, blur.data(), width, height, r, threads_);
     const float t = strength * 0.06f + 0.02f;
     const float t2 = t * t;
-    cpuSplitWork(height, threads_, [&](int y0, int y1) {
+    engine::parallelForRows(height, [&](int y0, int y1) {
         const std::size_t end = static_cast<std::size_t>(y1) * width;
         for (std::size_t i = static_cast<std::size_t>(y0) * width; i < end; ++i) {
             const float y = src[i];
@@ -202,18 +160,18 @@ void CpuBackend::luminanceDenoise(const float* src, float* dst, int width, int h
             const float d2 = d * d;
             dst[i] = y - strength * (1.0f - d2 / (d2 + t2)) * d;
         }
-    });
+    }, cpuParts(threads_));
 }
 
 void CpuBackend::rgbToLuminance(const float* rgb, float* luma, int width, int height) {
     if (width < 1 || height < 1) return;
-    cpuSplitWork(height, threads_, [&](int y0, int y1) {
+    engine::parallelForRows(height, [&](int y0, int y1) {
         const std::size_t end = static_cast<std::size_t>(y1) * width;
         for (std::size_t i = static_cast<std::size_t>(y0) * width; i < end; ++i) {
             const float* p = rgb + 3 * i;
             luma[i] = 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
         }
-    });
+    }, cpuParts(threads_));
 }
 
 bool CpuBackend::detailStage(float* rgb, int width, int height, const DetailStageParams& p) {
@@ -228,7 +186,7 @@ bool CpuBackend::detailStage(float* rgb, int width, int height, const DetailStag
 
     const std::size_t n = static_cast<std::size_t>(width) * height;
     CpuPlane y(n), cr(n), cg(n), cb(n), blur(n);
-    cpuSplitWork(height, threads_, [&](int y0, int y1) {
+    engine::parallelForRows(height, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
             const float* px = rgb + 3 * i;
             const float l = 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2];
@@ -237,12 +195,12 @@ bool CpuBackend::detailStage(float* rgb, int width, int height, const DetailStag
             cg[i] = px[1] - l;
             cb[i] = px[2] - l;
         }
-    });
+    }, cpuParts(threads_));
     auto perValue = [&](const auto& fn) {
-        cpuSplitWork(height, threads_, [&](int y0, int y1) {
+        engine::parallelForRows(height, [&](int y0, int y1) {
             for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i)
                 fn(i);
-        });
+        }, cpuParts(threads_));
     };
     if (chroma) {
         for (CpuPlane* c : {&cr, &cg, &cb}) {
@@ -299,7 +257,7 @@ bool CpuBackend::presenceStage(float* rgb, int width, int height, const Presence
         cpuBoxBlur(l.data(), clarityBase.data(), width, height, p.clarityRadius, threads_);
         cpuBoxBlur(clarityBase.data(), clarityBase.data(), width, height, p.clarityRadius, threads_);
     }
-    cpuSplitWork(height, threads_, [&](int y0, int y1) {
+    engine::parallelForRows(height, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
             const float li = l[i];
             float delta;
@@ -314,7 +272,7 @@ bool CpuBackend::presenceStage(float* rgb, int width, int height, const Presence
             float* px = rgb + 3 * i;
             for (int c = 0; c < 3; ++c) px[c] = std::clamp(px[c] + delta * fade, 0.0f, 1.0f);
         }
-    });
+    }, cpuParts(threads_));
     return true;
 }
 

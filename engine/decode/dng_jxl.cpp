@@ -581,7 +581,7 @@ TamponDng reecrireDngJxl(const std::string& chemin, bool demiTaille) {
                                                 std::min<std::size_t>(offsets.size(), kDngJxlPostesMax)));
     std::atomic<std::size_t> premierEchec{offsets.size()};
     std::vector<std::pair<std::size_t, std::exception_ptr>> echecs(std::size_t(postes), {offsets.size(), nullptr});
-    parallelForRowsImpl(postes, [&](int p0, int p1) {
+    parallelForRows(postes, [&](int p0, int p1) {
         for (int poste = p0; poste < p1; ++poste) {
             std::vector<float> pixels;
             std::vector<const OpcodePolynome*> opsTuile;

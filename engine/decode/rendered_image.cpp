@@ -11,7 +11,7 @@
 #include "engine/decode/image_resample.h"
 #include "engine/compute/large_buffer.h"
 #include "engine/compute/mat3.h"
-#include "engine/compute/row_bands.h"
+#include "engine/compute/row_pool.h"
 
 namespace vantorel {
 
@@ -22,9 +22,9 @@ bool renduFail(std::string* erreur, const std::string& message) {
     return false;
 }
 
-// Rows in bands of up to eight threads, from 1,048,576 samples on.
-void renduBandes(int rows, int64_t samples, const std::function<void(int, int)>& body) {
-    detail::executerEnBandes(rows, samples, 1048576, 8, detail::filsMateriel(), body);
+// Row passes: up to eight participants of at least 131,072 samples each.
+engine::ParallelOptions renduOptionsLignes(int64_t samplesPerRow) {
+    return {.maxThreads = 8, .minWorkPerThread = 131072, .workPerRow = samplesPerRow};
 }
 
 // sRGB decoding, single precision: entry i of an n-entry table.
@@ -222,7 +222,7 @@ void renduTableLignes(const T* src, const uint16_t* table, uint16_t* out, size_t
 void renduRouteTable(const RenduPrepare& p, ImageBuffer& out) {
     const uint16_t* table = renduTableSrgb(p.bits == 16 ? 65536 : 256).data();
     const size_t largeur = size_t(p.width);
-    renduBandes(p.height, int64_t(p.height) * p.width * 3, [&](int y0, int y1) {
+    engine::parallelForRows(p.height, [&](int y0, int y1) {
         uint16_t* d = out.pixels.data() + size_t(y0) * largeur * 3;
         const size_t pixels = size_t(y1 - y0) * largeur;
         const size_t debut = size_t(y0) * largeur * p.canaux;
@@ -233,7 +233,7 @@ void renduRouteTable(const RenduPrepare& p, ImageBuffer& out) {
             if (p.canaux == 3) renduTableLignes<uint8_t, 3>(p.octets + debut, table, d, pixels);
             else renduTableLignes<uint8_t, 1>(p.octets + debut, table, d, pixels);
         }
-    });
+    }, renduOptionsLignes(int64_t(p.width) * 3));
 }
 
 // renduQuantifier for a finite v with |v| below 2^31 / 65535: the clamp done
@@ -309,7 +309,7 @@ void renduRouteCourbes(const RenduPrepare& p, const std::array<const cmsToneCurv
     const float* cg = cr + size_t(n) * 4;
     const float* cb = cg + size_t(n) * 4;
     const size_t largeur = size_t(p.width);
-    renduBandes(p.height, int64_t(p.height) * p.width * 3, [&](int y0, int y1) {
+    engine::parallelForRows(p.height, [&](int y0, int y1) {
         uint16_t* d = out.pixels.data() + size_t(y0) * largeur * 3;
         const size_t pixels = size_t(y1 - y0) * largeur;
         const size_t debut = size_t(y0) * largeur * p.canaux;
@@ -317,7 +317,7 @@ void renduRouteCourbes(const RenduPrepare& p, const std::array<const cmsToneCurv
             renduCourbesBande<true>(p, debut, cr, cg, cb, d, pixels);
         else
             renduCourbesBande<false>(p, debut, cr, cg, cb, d, pixels);
-    });
+    }, renduOptionsLignes(int64_t(p.width) * 3));
 }
 
 // Road 3: a Little CMS conversion of the picture as stored into the linear
@@ -345,23 +345,23 @@ bool renduRouteConversion(const ImageLue& src, cmsHPROFILE profil, engine::Prima
     const size_t pasLigne = largeur * size_t(ch) * octetsParCanal;
     if (!demiTaille || src.width <= 1) {
         out = renduTampon(src.width, src.height);
-        renduBandes(src.height, int64_t(src.height) * src.width * 3, [&](int y0, int y1) {
+        engine::parallelForRows(src.height, [&](int y0, int y1) {
             std::vector<float> ligne(largeur * 3);
             for (int y = y0; y < y1; ++y) {
                 cmsDoTransform(t.get(), base + size_t(y) * pasLigne, ligne.data(), cmsUInt32Number(largeur));
                 uint16_t* d = out.pixels.data() + size_t(y) * largeur * 3;
                 for (size_t i = 0; i < largeur * 3; ++i) d[i] = renduQuantifier(ligne[i]);
             }
-        });
+        }, renduOptionsLignes(int64_t(src.width) * 3));
         return true;
     }
     // Halved in linear light, after the conversion.
     std::vector<float> plein(largeur * size_t(src.height) * 3);
-    renduBandes(src.height, int64_t(src.height) * src.width * 3, [&](int y0, int y1) {
+    engine::parallelForRows(src.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             cmsDoTransform(t.get(), base + size_t(y) * pasLigne, plein.data() + size_t(y) * largeur * 3,
                            cmsUInt32Number(largeur));
-    });
+    }, renduOptionsLignes(int64_t(src.width) * 3));
     int nw = 0, nh = 0;
     renduMoitie(src.width, src.height, &nw, &nh);
     const std::vector<float> reduit = reechantillonnerSurface(plein.data(), src.width, src.height, 3, nw, nh);
@@ -508,10 +508,10 @@ ImageRgb apercuSRGB8(const std::string& chemin, int grandCote, std::string* erre
     out.bits = 8;
     out.rgb8.resize(rendue->image.pixels.size());
     const std::vector<uint16_t>& px = rendue->image.pixels;
-    renduBandes(out.height, int64_t(px.size()), [&](int y0, int y1) {
+    engine::parallelForRows(out.height, [&](int y0, int y1) {
         const size_t a = size_t(y0) * size_t(out.width) * 3, b = size_t(y1) * size_t(out.width) * 3;
         for (size_t i = a; i < b; ++i) out.rgb8[i] = table[px[i]];
-    });
+    }, renduOptionsLignes(int64_t(out.width) * 3));
     return out;
 }
 

@@ -299,15 +299,9 @@ bool appliquerRgbTable(ImageF32& image, const TableRgb3D& table, const DoseRgb& 
     const auto& versPro = ops::kRec2020VersProPhoto;
     const auto& retour = ops::kProPhotoVersRec2020;
     const std::size_t w = std::size_t(image.width);
-    const auto parLignes = [&](const std::function<void(int, int)>& corps) {
-        if (image.height == 1)
-            corps(0, 1);
-        else
-            parallelForRowsImpl(image.height, corps);
-    };
     // Every pixel is checked before any is changed.
     std::atomic<bool> fautif{false};
-    parLignes([&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1 && !fautif.load(std::memory_order_relaxed); ++y) {
             const float* px = image.data.data() + std::size_t(y) * w * 3;
             bool ok = true;
@@ -326,7 +320,7 @@ bool appliquerRgbTable(ImageF32& image, const TableRgb3D& table, const DoseRgb& 
     });
     if (fautif.load()) return false;
     const float d = float(dose.appliquee);
-    parLignes([&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* px = image.data.data() + std::size_t(y) * w * 3;
             for (std::size_t x = 0; x < w; ++x, px += 3) {

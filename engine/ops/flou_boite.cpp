@@ -219,8 +219,7 @@ void fluxBoiteT(int W, int H, int r, int K, const SourceBoite& source, const Sor
                     }
                 }
             };
-            if (groupes > 1) parallelForRowsImpl(groupes, lignes);
-            else lignes(0, groupes);
+            parallelForRows(groupes, lignes);
             prets = besoin;
         }
         auto colonnes = [&](int t0, int t1) {
@@ -242,14 +241,8 @@ void fluxBoiteT(int W, int H, int r, int K, const SourceBoite& source, const Sor
                 }
             }
         };
-        if (taches > 1) parallelForRowsImpl(taches, colonnes);
-        else colonnes(0, taches);
+        parallelForRows(taches, colonnes);
     }
-}
-
-void parLignes(int height, const std::function<void(int, int)>& corps) {
-    if (height > 1) parallelForRowsImpl(height, corps);
-    else corps(0, height);
 }
 
 }  // namespace flou_boite_detail
@@ -289,7 +282,7 @@ std::vector<float> planLuminance(const ImageF32& image) {
             luminanceLigne(image.row(y), w, out.data() + std::size_t(y) * w);
         }
     };
-    flou_boite_detail::parLignes(image.height, corps);
+    parallelForRows(image.height, corps);
     return out;
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/compute/populated_buffer.h"
-#include "engine/compute/row_bands.h"
+#include "engine/compute/row_pool.h"
 
 namespace vantorel::engine {
 
@@ -26,11 +26,13 @@ std::vector<uint8_t> linearSrgbToDisplay8(const ImageBuffer& image) {
     const uint16_t* src = image.pixels.data();
     uint8_t* dst = out.data();
     const uint8_t* t = table.data();
-    vantorel::detail::executerEnBandes(image.height, int64_t(image.pixels.size()), int64_t(1) << 18, 16,
-                                       vantorel::detail::filsMateriel(), [&](int y0, int y1) {
-                                           for (size_t i = size_t(y0) * ligne; i < size_t(y1) * ligne; ++i)
-                                               dst[i] = t[src[i]];
-                                       });
+    // Up to sixteen participants of at least 16,384 samples each.
+    parallelForRows(
+        image.height,
+        [&](int y0, int y1) {
+            for (size_t i = size_t(y0) * ligne; i < size_t(y1) * ligne; ++i) dst[i] = t[src[i]];
+        },
+        {.maxThreads = 16, .minWorkPerThread = 16384, .workPerRow = int64_t(ligne)});
     return out;
 }
 

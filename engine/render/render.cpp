@@ -95,19 +95,6 @@ int64_t renduMaintenantNs() {
         .count();
 }
 
-// Rows of the image in parallel, a one-row image inline; fn(firstRow, rowCount).
-template <class Fn>
-void renduParLignes(int rows, const Fn& fn) {
-    if (rows <= 0) return;
-    if (rows == 1) {
-        fn(0, 1);
-        return;
-    }
-    parallelForRowsImpl(rows, [&](int y0, int y1) {
-        if (y1 > y0) fn(y0, y1 - y0);
-    });
-}
-
 void renduVersFlottantLigne(const uint16_t* src, float* dst, std::size_t n) {
     const float k = std::bit_cast<float>(0x37800080u);  // 65537 * 2^-32, nearest float to 1/65535
     for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<float>(src[i]) * k;
@@ -354,8 +341,8 @@ void linearToDisplay(ImageF32& image) {
     if (image.width <= 0) return;
     const float* table = tableAffichage();
     const std::size_t w3 = static_cast<std::size_t>(image.width) * 3;
-    renduParLignes(image.height, [&](int y, int count) {
-        renduAffichageLigne(image.row(y), w3 * static_cast<std::size_t>(count), table);
+    parallelForRows(image.height, [&](int y, int fin) {
+        renduAffichageLigne(image.row(y), w3 * static_cast<std::size_t>(fin - y), table);
     });
 }
 
@@ -373,9 +360,9 @@ RenderOutput quantize(const ImageF32& image) {
     out.rgb.resize(w3 * static_cast<std::size_t>(image.height));
     out.width = image.width;
     out.height = image.height;
-    renduParLignes(image.height, [&](int y, int count) {
+    parallelForRows(image.height, [&](int y, int fin) {
         renduQuantifierLigne(image.row(y), out.rgb.data() + w3 * static_cast<std::size_t>(y),
-                             w3 * static_cast<std::size_t>(count));
+                             w3 * static_cast<std::size_t>(fin - y));
     });
     return out;
 }
@@ -386,9 +373,9 @@ ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params) {
         throw std::invalid_argument("toFloat: source plus courte que sa taille");
     ImageF32 image(source.width, source.height);
     if (image.empty()) return image;
-    renduParLignes(image.height, [&](int y, int count) {
+    parallelForRows(image.height, [&](int y, int fin) {
         renduVersFlottantLigne(source.pixels.data() + w3 * static_cast<std::size_t>(y), image.row(y),
-                               w3 * static_cast<std::size_t>(count));
+                               w3 * static_cast<std::size_t>(fin - y));
     });
     if (params.renderVersion >= 2 && source.colorState == ImageBuffer::LinearSRGB) srgbVersRec2020(image);
     return image;

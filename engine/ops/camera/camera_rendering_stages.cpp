@@ -64,19 +64,6 @@ inline void stocker(float* p, const Rvb& c) {
     p[2] = static_cast<float>(c[2]);
 }
 
-// Rows of the image on the pool, a one-row image on this thread; fn(y0, y1).
-template <class Fn>
-void parLignes(const ImageF32& image, const Fn& fn) {
-    if (image.height <= 0 || image.width <= 0) return;
-    if (image.height == 1) {
-        fn(0, 1);
-        return;
-    }
-    parallelForRowsImpl(image.height, [&](int y0, int y1) {
-        if (y1 > y0) fn(y0, y1);
-    });
-}
-
 // Completes pending GPU work when the thread's residency mirrors this image.
 void vidangerResidence(const ImageF32& image) {
     if (ComputeResidency* r = currentResidency(); r != nullptr && r->holds(image)) r->flush();
@@ -154,7 +141,7 @@ void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
     const bool avecTable = etat.calibration == nullptr && !etat.hueSat.data.empty();
     const boitier::Table& table = etat.hueSat;
     const std::size_t w = static_cast<std::size_t>(image.width);
-    parLignes(image, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
             for (std::size_t x = 0; x < w; ++x, p += 3) {
@@ -180,7 +167,7 @@ void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev) {
     const double rouges = etat.equilibreRouges, verts = etat.equilibreVerts;
     const bool croissants = noeudsCroissants(etat.tone);
     const std::size_t w = static_cast<std::size_t>(image.width);
-    parLignes(image, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
             for (std::size_t x = 0; x < w; ++x, p += 3) {
@@ -220,7 +207,7 @@ void versAffichageBoitier(ImageF32& image) {
     if (image.empty()) return;
     static const Mat m = elargir(kVersSrgb);
     const std::size_t w = static_cast<std::size_t>(image.width);
-    parLignes(image, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
             for (std::size_t x = 0; x < w; ++x, p += 3) {
@@ -272,7 +259,7 @@ void appliquerSoupconBoitier(ImageF32& image, const Etat& etat, const CameraProf
         vidangerResidence(image);
         const std::array<double, 3> racines = {std::pow(gains[0], 1 / 2.4), std::pow(gains[1], 1 / 2.4),
                                                std::pow(gains[2], 1 / 2.4)};
-        parLignes(image, [&](int y0, int y1) {
+        parallelForRows(image.height, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 float* p = image.row(y);
                 for (std::size_t x = 0; x < w; ++x, p += 3)
@@ -289,7 +276,7 @@ void appliquerSoupconBoitier(ImageF32& image, const Etat& etat, const CameraProf
 
     if (const GrilleBoitier* grille = etat.correction.get(); grille != nullptr) {
         vidangerResidence(image);
-        parLignes(image, [&](int y0, int y1) {
+        parallelForRows(image.height, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 float* p = image.row(y);
                 for (std::size_t x = 0; x < w; ++x, p += 3)
@@ -309,7 +296,7 @@ void convertirAffichageBoitier(ImageF32& image, PrimairesSortie primaires) {
         choix == 1 ? kVersDisplayP3 : (choix == 2 ? kVersAdobeRgb : kVersProPhoto);
     const Mat m = produit(elargir(cible), elargir(kBt709VersBt2020));
     const std::size_t w = static_cast<std::size_t>(image.width);
-    parLignes(image, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
             for (std::size_t x = 0; x < w; ++x, p += 3) {

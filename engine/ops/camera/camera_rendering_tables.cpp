@@ -315,7 +315,7 @@ GrilleBoitier preparerChampResiduelExports(const nlohmann::json& section) {
     GrilleBoitier g;
     g.donnees.resize(GrilleBoitier::kEntrees * 3);
     // Nodes are independent: slices of the first channel run in parallel.
-    parallelForRowsImpl(49, [&](int i0, int i1) {
+    parallelForRows(49, [&](int i0, int i1) {
         for (int i = i0; i < i1; ++i) {
             std::size_t index = static_cast<std::size_t>(i) * 49 * 49;
             for (int j = 0; j < 49; ++j) {
@@ -389,7 +389,7 @@ GrilleBoitier preparerCalibrationExports(const nlohmann::json& section, bool lim
     g.donnees.resize(GrilleBoitier::kEntrees * 3);
     const double racine4 = std::cbrt(4.0);
     // Nodes are independent: slices of the first channel run in parallel.
-    parallelForRowsImpl(49, [&](int i0, int i1) {
+    parallelForRows(49, [&](int i0, int i1) {
         for (int i = i0; i < i1; ++i) {
             std::size_t index = static_cast<std::size_t>(i) * 49 * 49;
             for (int j = 0; j < 49; ++j) {

@@ -198,10 +198,7 @@ void applyCameraProfileDcp(ImageF32& image, const CameraProfile& camera, const d
             }
         }
     };
-    if (image.height == 1)
-        lignes(0, 1);
-    else
-        parallelForRowsImpl(image.height, lignes);
+    parallelForRows(image.height, lignes);
 }
 
 }  // namespace vantorel::engine::ops

@@ -296,8 +296,7 @@ void appliquerEtalonnageFinBoitier(ImageF32& image, const CameraProfile& profil)
             }
         }
     };
-    if (image.height == 1) lignes(0, 1);
-    else parallelForRowsImpl(image.height, lignes);
+    parallelForRows(image.height, lignes);
 }
 
 bool renduBoitierDiffereSeulementEnAval(const CameraProfile& a, const CameraProfile& b) {

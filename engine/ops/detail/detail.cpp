@@ -68,14 +68,6 @@ int detailRound(float v) { return static_cast<int>(std::lround(v)); }
 
 float detailLuma(const float* px) { return std::fma(px[2], 0.0722f, std::fma(px[0], 0.2126f, px[1] * 0.7152f)); }
 
-template <class Fn>
-void detailRows(int rows, const Fn& fn) {
-    if (rows <= 0) return;
-    parallelForRowsImpl(rows, [&](int y0, int y1) {
-        if (y1 > y0) fn(y0, y1);
-    });
-}
-
 // K rows at once: the running sums are independent chains, so the additions
 // of one row overlap those of the others; each row adds in the order of the
 // one-row loop.
@@ -205,7 +197,7 @@ struct DetailSharpen {
 template <class Sink>
 void detailPasseV(const float* src, int width, int height, int radius, Sink sink) {
     const float inv = 1.0f / static_cast<float>(2 * std::max(radius, 0) + 1);
-    detailRows(width, [&](int x0, int x1) {
+    parallelForRows(width, [&](int x0, int x1) {
         Sink local = sink;
         boxColumnsV(src, width, height, std::max(radius, 0), inv, x0, x1, local);
     });
@@ -289,7 +281,7 @@ void boxBlurH(const std::vector<float>& src, std::vector<float>& dst, int width,
     const float inv = detailInverse(radius);
     const float* s = src.data();
     float* d = dst.data();
-    detailRows(height, [&](int y0, int y1) {
+    parallelForRows(height, [&](int y0, int y1) {
         int y = y0;
         for (; y + 4 <= y1; y += 4)
             boxRowsH<4>(s + static_cast<std::size_t>(y) * width, d + static_cast<std::size_t>(y) * width, width,
@@ -307,7 +299,7 @@ void boxBlurV(const std::vector<float>& src, std::vector<float>& dst, int width,
     const float inv = detailInverse(radius);
     const float* s = src.data();
     float* d = dst.data();
-    detailRows(width, [&](int x0, int x1) {
+    parallelForRows(width, [&](int x0, int x1) {
         DetailStore sink{d};
         boxColumnsV(s, width, height, radius, inv, x0, x1, sink);
     });
@@ -367,7 +359,7 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
     float* const dR = dRp.data();
     float* const dG = dGp.data();
     float* const dB = dBp.data();
-    detailRows(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
             const float* px = image.data.data() + 3 * i;
             const float l = detailLuma(px);
@@ -393,7 +385,7 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
         boxBlurH(*Yp, *tmp, w, h, rs);
         detailPasseV(tmp.data(), w, h, rs, DetailSharpen{Y, A, Ts2});
     }
-    detailRows(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
             float* px = image.data.data() + 3 * i;
             px[0] = std::clamp(Y[i] + dR[i], 0.0f, 1.0f);

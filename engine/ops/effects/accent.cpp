@@ -115,11 +115,6 @@ float centile(const std::vector<float>& v, double q) {
     return v[std::min(n - 1, std::size_t(std::floor(double(n - 1) * q + 0.5)))];
 }
 
-void parLignesAccent(int h, const std::function<void(int, int)>& f) {
-    if (h > 1) parallelForRowsImpl(h, f);
-    else f(0, h);
-}
-
 }  // namespace accent_detail
 
 float poidsTeintePeau(const float* p) {
@@ -157,7 +152,7 @@ void appliquerAccentScene(ImageF32& image, const AccentSettings& a, double tempe
     }
     const float mx = std::max({sonde.data[0], sonde.data[1], sonde.data[2]});
     if (mx > 1.f)
-        parLignesAccent(image.height, [&](int y0, int y1) {
+        parallelForRows(image.height, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 float* r = image.row(y);
                 for (int i = 0; i < image.width * 3; ++i) r[i] /= mx;
@@ -189,7 +184,7 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
                     const double u = tp <= 0.0031308 ? 12.92 * tp : 1.055 * std::pow(tp, 1 / 2.4) - 0.055;
                     table[std::size_t(i)] = float(u / v);
                 }
-                parLignesAccent(H, [&](int y0, int y1) {
+                parallelForRows(H, [&](int y0, int y1) {
                     for (int y = y0; y < y1; ++y) {
                         float* r = image.row(y);
                         int x = 0;
@@ -389,7 +384,7 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
                         });
         return;
     }
-    parLignesAccent(H, [&](int y0, int y1) {
+    parallelForRows(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) pixels(y, 0, W, nullptr);
     });
 }

@@ -88,7 +88,7 @@ PlanTravail preparerTravail(const ImageF32& image) {
     t.largeur = (W + f - 1) / f;
     t.hauteur = (H + f - 1) / f;
     t.guide.assign(static_cast<std::size_t>(t.largeur) * t.hauteur, 0.0f);
-    parallelForRowsImpl(t.hauteur, [&](int a, int b) {
+    parallelForRows(t.hauteur, [&](int a, int b) {
         std::vector<double> somme(static_cast<std::size_t>(t.largeur));
         for (int io = a; io < b; ++io) {
             std::fill(somme.begin(), somme.end(), 0.0);
@@ -123,7 +123,7 @@ void moyenneBoite(const std::vector<float>& source, std::vector<float>& result, 
             sat[(y + 1) * tw + x + 1] = sat[y * tw + x + 1] + ligne;
         }
     }
-    parallelForRowsImpl(h, [&](int a, int b) {
+    parallelForRows(h, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             const int y0 = std::max(0, y - r), y1 = std::min(h - 1, y + r);
             for (int x = 0; x < w; ++x) {
@@ -260,7 +260,7 @@ void appliquerLumiereProfondeurAvecCarte(ImageF32& image, const DevelopParams::L
     const bool inclus = lpZoneUtilisable(l.zoneIncluse), exclus = lpZoneUtilisable(l.zoneExclue);
     std::vector<LpPos> us(static_cast<std::size_t>(W));
     for (int x = 0; x < W; ++x) us[static_cast<std::size_t>(x)] = lpPosition(x, t.facteur, t.largeur);
-    parallelForRowsImpl(H, [&](int ya, int yb) {
+    parallelForRows(H, [&](int ya, int yb) {
         for (int y = ya; y < yb; ++y) {
             const LpPos v = lpPosition(y, t.facteur, t.hauteur);
             float* row = image.row(y);
@@ -354,7 +354,7 @@ void appliquerAtmosphereAvecCarte(ImageF32& image, const DevelopParams::Atmosphe
     if (!filtreGuide(t, plan, A, B, cancel)) return;
     std::vector<LpPos> us(static_cast<std::size_t>(W));
     for (int x = 0; x < W; ++x) us[static_cast<std::size_t>(x)] = lpPosition(x, t.facteur, t.largeur);
-    parallelForRowsImpl(H, [&](int ya, int yb) {
+    parallelForRows(H, [&](int ya, int yb) {
         for (int y = ya; y < yb; ++y) {
             const LpPos v = lpPosition(y, t.facteur, t.hauteur);
             float* row = image.row(y);

@@ -205,7 +205,7 @@ void applyGrain(ImageF32& image, const Grain& grain, std::uint32_t seed, bool re
     if (!(grain.amount > 0.0) || image.width <= 0 || image.height <= 0) return;
     const Prepared p = prepare(grain, seed, image.width, image.height);
     const int w = image.width;
-    parallelForRowsImpl(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             grainRow(image.row(y), w, y, p, relative);
         }

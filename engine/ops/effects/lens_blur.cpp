@@ -43,7 +43,7 @@ void lbBoite(const float* src, float* dst, int n, std::size_t pas, int k) {
 }
 
 void boiteH(const float* src, float* dst, int w, int h, int k) {
-    parallelForRowsImpl(h, [&](int a, int b) {
+    parallelForRows(h, [&](int a, int b) {
         for (int y = a; y < b; ++y)
             lbBoite(src + static_cast<std::size_t>(y) * w * 4, dst + static_cast<std::size_t>(y) * w * 4, w, 4, k);
     });
@@ -54,7 +54,7 @@ void boiteH(const float* src, float* dst, int w, int h, int k) {
 void boiteV(const float* src, float* dst, int w, int h, int k) {
     const std::size_t rw = static_cast<std::size_t>(w) * 4;
     const double inv = 1.0 / (2 * k + 1);
-    parallelForRowsImpl(w, [&](int a, int b) {
+    parallelForRows(w, [&](int a, int b) {
         const std::size_t x0 = static_cast<std::size_t>(a) * 4, n = static_cast<std::size_t>(b - a) * 4;
         std::vector<double> s(n, 0.0);
         for (int i = 0; i <= std::min(h - 1, k); ++i) {
@@ -106,7 +106,7 @@ std::vector<float> champDesRayons(const DevelopParams::FlouObjectif& f, const Ca
     const bool nette = lbMasquePresent(f.nette), floue = lbMasquePresent(f.floue);
     const int w = carte.largeur, h = carte.hauteur;
     const float* p = carte.profondeurs.data();
-    parallelForRowsImpl(H, [&](int a, int b) {
+    parallelForRows(H, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             const float v = (y + 0.5f) / H;
             const float fy = std::clamp(v * h - 0.5f, 0.0f, static_cast<float>(h - 1));
@@ -147,7 +147,7 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
     float* const acc = accBloc.get();
     const int N = std::min(std::max(static_cast<int>(std::ceil(R * 0.25)), 2), 10);
     const float s = static_cast<float>(R / N);
-    parallelForRowsImpl(H, [&](int a, int b) {
+    parallelForRows(H, [&](int a, int b) {
         for (std::size_t i = static_cast<std::size_t>(a) * W; i < static_cast<std::size_t>(b) * W; ++i) {
             const float t0 = std::max(1 - r[i] / s, 0.0f);
             if (!(r[i] > 0)) continue;  // kept as it is; never sampled by a layer
@@ -176,7 +176,7 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
         float* const couche = coucheBloc.get();
         float* const tampon = tamponBloc.get();
         const float demi = v / 2;
-        parallelForRowsImpl(Hr, [&](int a, int b) {
+        parallelForRows(Hr, [&](int a, int b) {
             std::vector<double> somme(static_cast<std::size_t>(Wr) * 4);
             for (int cy = a; cy < b; ++cy) {
                 std::fill(somme.begin(), somme.end(), 0.0);
@@ -218,7 +218,7 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
             }
         }
         if (lbAnnule(annuler)) return;
-        parallelForRowsImpl(H, [&](int a, int b) {
+        parallelForRows(H, [&](int a, int b) {
             for (int y = a; y < b; ++y) {
                 const float fy = std::clamp((y + 0.5f) / C - 0.5f, 0.0f, static_cast<float>(Hr - 1));
                 const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, Hr - 1);
@@ -245,7 +245,7 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
         });
     }
     if (lbAnnule(annuler)) return;
-    parallelForRowsImpl(H, [&](int a, int b) {
+    parallelForRows(H, [&](int a, int b) {
         for (std::size_t i = static_cast<std::size_t>(a) * W; i < static_cast<std::size_t>(b) * W; ++i) {
             if (!(r[i] > 0)) continue;
             for (int c = 0; c < 3; ++c) {
@@ -290,7 +290,7 @@ void appliquerFond(ImageF32& image, const DevelopParams::Detourage& d, const vol
     for (int k = 0; k < 3; ++k)
         c[k] = std::isfinite(d.couleur[k]) ? static_cast<float>(std::clamp(d.couleur[k], 0.0, 1.0)) : 0.0f;
     const RasterEchantillonneur echantillon(m);
-    parallelForRowsImpl(H, [&](int a, int b) {
+    parallelForRows(H, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             float* row = image.row(y);
             const float v = (y + 0.5f) / H;

@@ -230,7 +230,7 @@ LabStats computeLabStats(const ImageF32& image, int step) {
     // on how the rows were shared out.
     std::vector<double> sums(static_cast<std::size_t>(rows) * 3);
     const auto pass = [&](const double* mean) {
-        parallelForRowsImpl(rows, [&](int r0, int r1) {
+        parallelForRows(rows, [&](int r0, int r1) {
             for (int r = r0; r < r1; ++r) {
                 const float* row = image.row(r * s);
                 double acc[3] = {0, 0, 0};
@@ -286,7 +286,7 @@ void applyMatchLook(ImageF32& image, const MatchLook& look) {
     const PowTable& enc = encodeTable();
     const Transfer tr{{srcMean[0], srcMean[1], srcMean[2]}, {refMean[0], refMean[1], refMean[2]},
                       {ratio[0], ratio[1], ratio[2]}, k};
-    parallelForRowsImpl(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) matchLookRow(image.row(y), w, tr, dec, enc);
     });
 }

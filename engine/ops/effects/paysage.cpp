@@ -216,8 +216,7 @@ void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const volatile 
     auto corps = [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) pixels(y, 0, W, nullptr);
     };
-    if (H > 1) parallelForRowsImpl(H, corps);
-    else corps(0, H);
+    parallelForRows(H, corps);
 }
 
 }  // namespace vantorel::engine::ops

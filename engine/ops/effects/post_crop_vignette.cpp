@@ -90,7 +90,7 @@ void applyPostCropVignette(ImageF32& image, const PostCropVignette& v) {
     std::vector<float> columns(static_cast<std::size_t>(image.width));
     for (int x = 0; x < image.width; ++x) columns[x] = axisTerm(static_cast<float>(x) - pr.cx, pr.rx, pr);
     const int w = image.width;
-    parallelForRowsImpl(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* row = image.row(y);
             const float rowTerm = axisTerm(static_cast<float>(y) - pr.cy, pr.ry, pr);

@@ -220,7 +220,7 @@ void applyLcc(ImageF32& image, const LccCorrection& correction) {
     std::vector<double> dxs(static_cast<std::size_t>(W));
     for (int i = 0; i < W; ++i) dxs[static_cast<std::size_t>(i)] = (i + 0.5) / W - 0.5;
     const CoefLcc* coefs[3] = {&correction.coefR, &correction.coefG, &correction.coefB};
-    parallelForRowsImpl(H, [&](int ya, int yb) {
+    parallelForRows(H, [&](int ya, int yb) {
         std::vector<double> gains(static_cast<std::size_t>(W) * 3);
         for (int j = ya; j < yb; ++j) {
             const double dy = (j + 0.5) / H - 0.5, dy2 = dy * dy;

@@ -71,18 +71,6 @@ using geometrie_detail::clampD;
 
 constexpr double kGeometriePi = 3.14159265358979323846;
 
-// Rows of the output in parallel, a one-row image inline.
-template <class Fn>
-void geometrieParLignes(int rows, const Fn& fn) {
-    if (rows <= 1) {
-        if (rows == 1) fn(0, 1);
-        return;
-    }
-    parallelForRowsImpl(rows, [&](int y0, int y1) {
-        if (y1 > y0) fn(y0, y1);
-    });
-}
-
 void rotateQuarter(ImageF32& image, int quarterTurns) {
     const int q = quarterTurns & 3;
     if (q == 0) return;
@@ -95,7 +83,7 @@ void rotateQuarter(ImageF32& image, int quarterTurns) {
     const std::size_t sw3 = std::size_t(W) * 3;
     const std::size_t ow3 = std::size_t(ow) * 3;
     if (q == 2) {
-        geometrieParLignes(oh, [&](int y0, int y1) {
+        parallelForRows(oh, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const float* s = src + std::size_t(H - 1 - y) * sw3;
                 float* d = dst + std::size_t(y) * ow3;
@@ -106,7 +94,7 @@ void rotateQuarter(ImageF32& image, int quarterTurns) {
         // Output rows in bands of 16: each source row segment read is then
         // 16 pixels long, and the 16 output rows written stay in cache.
         constexpr int kBande = 16;
-        geometrieParLignes(oh, [&](int y0, int y1) {
+        parallelForRows(oh, [&](int y0, int y1) {
             for (int yb = y0; yb < y1; yb += kBande) {
                 const int ye = std::min(y1, yb + kBande);
                 for (int x = 0; x < ow; ++x) {
@@ -130,7 +118,7 @@ void rotateQuarter(ImageF32& image, int quarterTurns) {
 
 void flipHorizontal(ImageF32& image) {
     const int W = image.width;
-    geometrieParLignes(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* r = image.row(y);
             for (int i = 0; i < W / 2; ++i) {
@@ -183,7 +171,7 @@ void warpTransformation(ImageF32& image, const DevelopParams::Geometry& g) {
     const double cx = cxf, cy = cyf;
     const float* src = image.data.data();
     const std::size_t w3 = std::size_t(W) * 3;
-    geometrieParLignes(H, [&](int y0, int y1) {
+    parallelForRows(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* d = out.row(y);
             const double dy = double(y) - cy;
@@ -250,7 +238,7 @@ void warpRotatePerspective(ImageF32& image, double angleDeg, double perspVert, d
     ImageF32 out(W, H);
     const float* src = image.data.data();
     const std::size_t w3 = std::size_t(W) * 3;
-    geometrieParLignes(H, [&](int y0, int y1) {
+    parallelForRows(H, [&](int y0, int y1) {
         std::vector<float> sx(static_cast<std::size_t>(W)), sy(static_cast<std::size_t>(W));
         std::vector<uint8_t> ok(std::size_t(W), 1);
         for (int y = y0; y < y1; ++y) {

@@ -348,18 +348,6 @@ int rayonFlou(const LocalMask& mask, int width, int height) {
 
 namespace {
 
-// Lines of a plane in parallel, a single line inline.
-template <class Fn>
-void poidsParLignes(int lines, const Fn& fn) {
-    if (lines <= 1) {
-        if (lines == 1) fn(0, 1);
-        return;
-    }
-    parallelForRowsImpl(lines, [&](int a, int b) {
-        if (b > a) fn(a, b);
-    });
-}
-
 // Lines of L lanes stored lane-fastest (element y of lane c at y * L + c):
 // L = 1 is one row, L = kPoidsBande a strip of columns, whose lanes the
 // compiler processes side by side.
@@ -448,7 +436,7 @@ template <class Fn>
 void poidsSepare(float* plane, int W, int H, const bool volatile* cancel, const Fn& fn) {
     constexpr int L = kPoidsBande;
     const int paquetsLignes = (H + L - 1) / L;
-    poidsParLignes(paquetsLignes, [&](int a, int b) {
+    parallelForRows(paquetsLignes, [&](int a, int b) {
         std::vector<float> in(std::size_t(W) * L, 0.0f), out(std::size_t(W) * L);
         for (int p = a; p < b; ++p) {
             if (cancel && *cancel) return;
@@ -466,7 +454,7 @@ void poidsSepare(float* plane, int W, int H, const bool volatile* cancel, const 
     });
     if (cancel && *cancel) return;
     const int bandes = (W + L - 1) / L;
-    poidsParLignes(bandes, [&](int a, int b) {
+    parallelForRows(bandes, [&](int a, int b) {
         std::vector<float> in(std::size_t(H) * L, 0.0f), out(std::size_t(H) * L);
         for (int bl = a; bl < b; ++bl) {
             if (cancel && *cancel) return;
@@ -518,7 +506,7 @@ bool affinerPlan(float* plane, int W, int H, const LocalMask& mask, const bool v
 bool localMaskWeightsDans(const LocalMask& mask, int W, int H, const float* rgb, const bool volatile* cancel,
                           const CarteFlou* depthMap, float* out) {
     const auto prep = preparerMasque(mask, W, H, depthMap);
-    poidsParLignes(H, [&](int a, int b) {
+    parallelForRows(H, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             if (cancel && *cancel) continue;
             poidsLigne(mask, prep, y, W, H, rgb ? rgb + std::size_t(y) * W * 3 : nullptr, out + std::size_t(y) * W);

@@ -39,11 +39,6 @@ inline void eclaircirPixel(float* p, float k) {
     for (int c = 0; c < 3; ++c) p[c] *= g;
 }
 
-void parLignesPortrait(int h, const std::function<void(int, int)>& f) {
-    if (h > 1) parallelForRowsImpl(h, f);
-    else f(0, h);
-}
-
 void lisserPeauZone(float* rgb, int width, int height, const float* weights, float amount, float preRadius,
                     float guideRadius, const volatile bool* cancel);
 
@@ -58,7 +53,7 @@ bool poidsMasqueZone(const RasterMaskData& m, float radius, const Boite& b, Plan
         return false;
     const RasterEchantillonneur ech(m);
     float* o = out.data();
-    parLignesPortrait(b.h, [&](int y0, int y1) {
+    parallelForRows(b.h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             ech.ligne(b.left, b.w, b.W, (float(b.top + y) + 0.5f) / float(b.H), o + std::size_t(y) * b.w);
     });
@@ -71,7 +66,7 @@ bool poidsMasqueZone(const RasterMaskData& m, float radius, const Boite& b, Plan
 // f(i0, i1) over the pixel indices of whole rows of a w-wide box, on the
 // row pool.
 void parPixels(int w, int h, const std::function<void(std::size_t, std::size_t)>& f) {
-    parLignesPortrait(h, [&](int y0, int y1) { f(std::size_t(y0) * w, std::size_t(y1) * w); });
+    parallelForRows(h, [&](int y0, int y1) { f(std::size_t(y0) * w, std::size_t(y1) * w); });
 }
 
 // In place box means of `planes` planes of w x h at once (flouBoite on each).
@@ -85,7 +80,7 @@ void flouPlans(float* const* plans, int planes, int w, int h, int r) {
 }
 
 void reporterZone(ImageF32& img, const Boite& b, const float* zone, const float* avant) {
-    parLignesPortrait(b.h, [&](int y0, int y1) {
+    parallelForRows(b.h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* dst = img.row(b.top + y) + std::size_t(b.left) * 3;
             const std::size_t o = std::size_t(y) * b.w * 3;
@@ -282,7 +277,7 @@ void appliquerPortrait(ImageF32& image, const PortraitSettings& p, const volatil
     PlanEmprunte boxPlan(3 * n), avantPlan(3 * n);
     float* const box = boxPlan.data();
     float* const avant = avantPlan.data();
-    parLignesPortrait(b.h, [&](int y0, int y1) {
+    parallelForRows(b.h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const float* s = image.row(b.top + y) + std::size_t(b.left) * 3;
             std::copy(s, s + std::size_t(b.w) * 3, box + std::size_t(y) * b.w * 3);

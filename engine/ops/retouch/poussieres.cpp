@@ -66,7 +66,7 @@ std::vector<Poussiere> detecterPoussieres(const ImageBuffer& image, const volati
     std::vector<float>& plan = *planPlan;
     const double norme = double(d) * d * 65535.0;
     bool interrompu = false;
-    parallelForRowsImpl(h, [&](int i0, int i1) {
+    parallelForRows(h, [&](int i0, int i1) {
         for (int i = i0; i < i1; ++i) {
             if (annule(cancel)) {
                 interrompu = true;
@@ -101,10 +101,8 @@ std::vector<Poussiere> detecterPoussieres(const std::vector<float>& plane, int W
     std::vector<float>& B = *Bp;
     std::vector<float>& D = *Dp;
     std::vector<float>& E = *Ep;
-    auto parLignesP = [&](const std::function<void(std::size_t, std::size_t)>& f) {
-        parallelForRowsImpl(H, [&](int y0, int y1) { f(std::size_t(y0) * W, std::size_t(y1) * W); });
-    };
-    parLignesP([&](std::size_t i0, std::size_t i1) {
+    parallelForRows(H, [&](int y0, int y1) {
+        const std::size_t i0 = std::size_t(y0) * W, i1 = std::size_t(y1) * W;
         std::copy(plane.begin() + std::ptrdiff_t(i0), plane.begin() + std::ptrdiff_t(i1), A.begin() + std::ptrdiff_t(i0));
         std::copy(plane.begin() + std::ptrdiff_t(i0), plane.begin() + std::ptrdiff_t(i1), B.begin() + std::ptrdiff_t(i0));
     });
@@ -113,7 +111,8 @@ std::vector<Poussiere> detecterPoussieres(const std::vector<float>& plane, int W
     if (annule(cancel)) return {};
     for (int k = 0; k < 3; ++k) flouBoite(B, W, H, rl);
     if (annule(cancel)) return {};
-    parLignesP([&](std::size_t i0, std::size_t i1) {
+    parallelForRows(H, [&](int y0, int y1) {
+        const std::size_t i0 = std::size_t(y0) * W, i1 = std::size_t(y1) * W;
         for (std::size_t i = i0; i < i1; ++i) {
             D[i] = B[i] - A[i];
             E[i] = std::fabs(A[i] - B[i]);
@@ -137,7 +136,7 @@ std::vector<Poussiere> detecterPoussieres(const std::vector<float>& plane, int W
     // their order.
     std::vector<Candidat> cands;
     std::mutex candsMutex;
-    parallelForRowsImpl(H, [&](int y0, int y1) {
+    parallelForRows(H, [&](int y0, int y1) {
         std::vector<Candidat> locaux;
         for (int y = std::max(y0, 2); y < std::min(y1, H - 2); ++y)
             for (int x = 2; x <= W - 3; ++x) {

@@ -21,14 +21,6 @@ constexpr uint64_t kDehazeSeedVeilProxy = 0x4F82338BAED89116ull;
 constexpr uint64_t kDehazeMix = 0xBF58476D1CE4E5B9ull;
 constexpr uint64_t kDehazeAirXor = 0x94D049BB133111EBull;
 
-template <class Fn>
-void dehazeRows(int rows, const Fn& fn) {
-    if (rows <= 0) return;
-    parallelForRowsImpl(rows, [&](int a, int b) {
-        if (b > a) fn(a, b);
-    });
-}
-
 // Eight estimates keyed by fingerprint; the use counter stamps each hit and
 // store, so the smallest stamp is the least recently used (0: empty).
 struct DehazeCache {
@@ -85,7 +77,7 @@ DehazeCache& dehazeAirCache() {
 float dehazeVeilScan(const ImageF32& image) {
     const int w = image.width, h = image.height;
     std::vector<float> minima(static_cast<std::size_t>(h));
-    dehazeRows(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const float* row = image.row(y);
             float m = 1.0f;
@@ -107,7 +99,7 @@ float dehazeVeilScan(const ImageF32& image) {
 // reads stay contiguous.
 void boiteColonnes(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int r) {
     const double inv = 1.0 / static_cast<double>(2 * r + 1);
-    dehazeRows(w, [&](int x0, int x1) {
+    parallelForRows(w, [&](int x0, int x1) {
         constexpr int kBande = 512;
         double sums[kBande];
         for (int b0 = x0; b0 < x1; b0 += kBande) {
@@ -146,7 +138,7 @@ void dehazeBoxRow(const float* src, float* dst, int w, int r) {
 void canalSombreFloute(const ImageF32& image, int size, std::vector<float>& d) {
     const int w = image.width, h = image.height;
     d.resize(static_cast<std::size_t>(w) * h);
-    dehazeRows(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
             const float* px = image.data.data() + 3 * i;
             const float m = std::min(px[0], std::min(px[1], px[2]));
@@ -204,7 +196,7 @@ ImageF32 proxyDyadique(const ImageF32& image, int level) {
     ImageF32 out(w, h);
     const int s = 1 << level;
     const double inv = 1.0 / (static_cast<double>(s) * static_cast<double>(s));
-    dehazeRows(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             for (int x = 0; x < w; ++x) {
                 double sum[3] = {0, 0, 0};
@@ -233,7 +225,7 @@ void flouGaussienPlan(std::vector<float>& plane, int w, int h, float sigma) {
         const int width = i < m ? g - 1 : g + 1;
         radii[static_cast<std::size_t>(i)] = std::max(0, (width - 1) / 2);
     }
-    dehazeRows(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         std::vector<float> a(static_cast<std::size_t>(w)), b(static_cast<std::size_t>(w));
         for (int y = y0; y < y1; ++y) {
             float* row = plane.data() + static_cast<std::size_t>(y) * w;
@@ -297,7 +289,7 @@ void applyDehaze(ImageF32& image, double amount, const LumaCoeffs& luma, bool ke
     if (s < 0.0f) {
         const float d = -0.35f * s;
         const float power = 1.0f + s;
-        dehazeRows(image.height, [&](int y0, int y1) {
+        parallelForRows(image.height, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 float* row = image.row(y);
                 for (std::size_t i = 0; i < w3; i += 3) {
@@ -336,7 +328,7 @@ void applyDehaze(ImageF32& image, double amount, const LumaCoeffs& luma, bool ke
         const float f = x - static_cast<float>(i);
         return table[static_cast<std::size_t>(i)] * (1.0f - f) + table[static_cast<std::size_t>(i) + 1] * f;
     };
-    dehazeRows(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* row = image.row(y);
             for (std::size_t i = 0; i < w3; i += 3) {
@@ -356,7 +348,7 @@ void applyDehazeLocal(ImageF32& image, double amount, bool keepHeadroom, float a
     const float s = static_cast<float>(std::clamp(amount, -100.0, 100.0)) / 100.0f;
     const float ceiling = keepHeadroom ? std::numeric_limits<float>::infinity() : 1.0f;
     const std::size_t w3 = static_cast<std::size_t>(image.width) * 3;
-    dehazeRows(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* row = image.row(y);
             for (std::size_t i = 0; i < w3; ++i)
@@ -368,7 +360,7 @@ void applyDehazeLocal(ImageF32& image, double amount, bool keepHeadroom, float a
     canalSombreFloute(image, size < 1 ? std::max(image.width, image.height) : size, *Dp);
     const float* const D = Dp.data();
     const float invA = 1.0f / A;
-    dehazeRows(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* row = image.row(y);
             const float* dark = D + static_cast<std::size_t>(y) * image.width;

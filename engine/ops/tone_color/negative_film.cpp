@@ -90,7 +90,7 @@ void applyNegativeFilm(ImageF32& image, const NegativeConversion& conv) {
     if (image.width <= 0 || image.height <= 0) return;
     const Prepared p = prepare(conv, negativeFilmPreset(conv.filmType));
     const int w = image.width;
-    parallelForRowsImpl(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* row = image.row(y);
             for (int x = 0; x < w; ++x) convert(p, row + 3 * x, row + 3 * x);

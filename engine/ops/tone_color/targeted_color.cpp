@@ -124,7 +124,7 @@ void applyTargetedColor(ImageF32& image, const std::vector<TargetedColor>& list,
     if (!preview && active.empty()) return;
     const TargetedColorPrepared shown = preview ? prepareTargetedColor(list[previewIndex]) : TargetedColorPrepared{};
     const int w = image.width;
-    parallelForRowsImpl(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* row = image.row(y);
             for (int x = 0; x < w; ++x) {
