@@ -14,7 +14,7 @@
 #include "engine/compute/large_buffer.h"
 #include "engine/ops/flou_boite_flux.h"
 #include "engine/compute/plane_pool.h"
-#include "engine/compute/point_simd.h"
+#include "engine/compute/simd.h"
 
 namespace vantorel::engine::ops {
 
@@ -120,17 +120,12 @@ __attribute__((target("avx2"))) void sommesLignesAvx2(const float* const* src, f
     }
     pasLignes<A>(src, dst, s, kGroupe, n, r, x, n, invD, invF);
 }
-
-bool avx2Boite() {
-    static const bool oui = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return oui;
-}
 #endif
 
 template <ArrondiBoite A>
 inline void sommesLignes(const float* const* src, float* const* dst, int g, int n, int r, double invD, float invF) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (g == kGroupe && avx2Boite()) return sommesLignesAvx2<A>(src, dst, n, r, invD, invF);
+    if (g == kGroupe && simd::avx2()) return sommesLignesAvx2<A>(src, dst, n, r, invD, invF);
 #endif
     sommesLignesBase<A>(src, dst, g, n, r, invD, invF);
 }
@@ -177,7 +172,7 @@ template <ArrondiBoite A>
 inline void pasColonnes(double* s, const float* ajout, const float* retrait, float* out, int n, double invD,
                         float invF) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (avx2Boite()) return pasColonnesAvx2<A>(s, ajout, retrait, out, n, invD, invF);
+    if (simd::avx2()) return pasColonnesAvx2<A>(s, ajout, retrait, out, n, invD, invF);
 #endif
     pasColonnesBase<A>(s, ajout, retrait, out, 0, n, invD, invF);
 }

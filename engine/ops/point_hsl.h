@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/compute/point_simd.h"
+#include "engine/compute/simd.h"
 
 namespace vantorel::engine::ops::point {
 

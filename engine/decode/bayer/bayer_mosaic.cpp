@@ -13,7 +13,7 @@
 #include "engine/decode/bayer/demosaic_menon.h"
 #include "engine/decode/bayer/highlight_recovery.h"
 #include "engine/decode/bayer/lateral_ca.h"
-#include "engine/compute/point_simd.h"
+#include "engine/compute/simd.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/diag_export.h"
 
@@ -374,7 +374,7 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
     const float* R = plans[0].data();
     const float* G = plans[1].data();
     const float* B = plans[2].data();
-    namespace simd = engine::ops::simd;
+    namespace simd = engine::simd;
     const simd::F4 vc = simd::splat(versCamera), seuil = simd::splat(0.95f), pente = simd::splat(k);
     const simd::F4 un = simd::splat(1.0f), zero = simd::splat(0.0f), max16 = simd::splat(65535.0f),
                    demi = simd::splat(0.5f);

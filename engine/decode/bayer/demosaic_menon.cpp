@@ -5,14 +5,12 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/compute/point_simd.h"
+#include "engine/compute/simd.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::demosaic {
 
 namespace {
-
-namespace simd = vantorel::engine::ops::simd;
 
 constexpr int kMenonPad = 2;     // border of every working plane
 constexpr int kMenonApron = 8;   // context copied around each tile

@@ -8,6 +8,7 @@
 
 #include "engine/compute/row_pool.h"
 #include "engine/compute/plane_pool.h"
+#include "engine/compute/simd.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -85,22 +86,18 @@ __attribute__((target("avx2,fma"))) void captureColumnsVAvx2(const float* src, f
     }
 }
 
-bool captureAvx2() {
-    static const bool ok = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return ok;
-}
 #endif
 
 void captureRowH(const float* row, float* out, int width, const float* w, int k) {
 #if ARL_CAPTURE_AVX2
-    if (captureAvx2()) return captureRowHAvx2(row, out, width, w, k);
+    if (simd::avx2Fma()) return captureRowHAvx2(row, out, width, w, k);
 #endif
     captureRowHScalar(row, out, width, w, k);
 }
 
 void captureColumnsV(const float* src, float* dst, int width, int height, const float* w, int k, int x0, int x1) {
 #if ARL_CAPTURE_AVX2
-    if (captureAvx2()) return captureColumnsVAvx2(src, dst, width, height, w, k, x0, x1);
+    if (simd::avx2Fma()) return captureColumnsVAvx2(src, dst, width, height, w, k, x0, x1);
 #endif
     captureColumnsVScalar(src, dst, width, height, w, k, x0, x1);
 }

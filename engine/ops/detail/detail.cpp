@@ -13,7 +13,7 @@
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/plane_pool.h"
-#include "engine/compute/point_simd.h"
+#include "engine/compute/simd.h"
 
 namespace vantorel::engine::ops {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "engine/ops/point_hsl.h"
-#include "engine/compute/point_simd.h"
+#include "engine/compute/simd.h"
 #include "engine/compute/kernel_clones.h"
 #include "engine/ops/point_support.h"
 

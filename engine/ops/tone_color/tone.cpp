@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/ops/point_support.h"
-#include "engine/compute/point_simd.h"
+#include "engine/compute/simd.h"
 
 namespace vantorel::engine::ops {
 
