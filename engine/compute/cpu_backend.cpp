@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/compute/box_filter.h"
 #include "engine/compute/compute_internal.h"
 #include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
@@ -23,47 +24,12 @@ float cpuSmooth(float t) {
 // Up to `threads` participants (<= 0: all) of at least 128 rows or columns.
 engine::ParallelOptions cpuParts(int threads) { return {.maxThreads = threads, .minWorkPerThread = 128}; }
 
-// Sliding box sum along one row; the edge clamp repeats the border sample.
-void cpuBoxRowH(const float* row, float* out, int w, int r) {
-    const float inv = 1.0f / static_cast<float>(2 * r + 1);
-    float sum = 0.0f;
-    for (int k = -r; k <= r; ++k) sum += row[std::clamp(k, 0, w - 1)];
-    for (int x = 0; x < w; ++x) {
-        out[x] = sum * inv;
-        sum += row[std::min(x + r + 1, w - 1)] - row[std::max(x - r, 0)];
-    }
-}
-
-// The same sliding sum down columns [c0, c1), all columns advanced together
-// row by row: each column sees exactly the operations of a lone column pass.
-void cpuBoxColumnsV(const float* in, float* out, int w, int h, int r, int c0, int c1) {
-    const float inv = 1.0f / static_cast<float>(2 * r + 1);
-    const int n = c1 - c0;
-    std::vector<float> sum(static_cast<std::size_t>(n), 0.0f);
-    for (int k = -r; k <= r; ++k) {
-        const float* src = in + static_cast<std::size_t>(std::clamp(k, 0, h - 1)) * w + c0;
-        for (int i = 0; i < n; ++i) sum[i] += src[i];
-    }
-    for (int y = 0; y < h; ++y) {
-        float* dst = out + static_cast<std::size_t>(y) * w + c0;
-        const float* add = in + static_cast<std::size_t>(std::min(y + r + 1, h - 1)) * w + c0;
-        const float* sub = in + static_cast<std::size_t>(std::max(y - r, 0)) * w + c0;
-        for (int i = 0; i < n; ++i) {
-            dst[i] = sum[i] * inv;
-            sum[i] += add[i] - sub[i];
-        }
-    }
-}
-
-// in -> horizontal pass -> vertical pass -> out (in and out may be the same).
+// in -> row pass -> column pass -> out (in and out may be the same):
+// single-precision sums, ends repeated.
 void cpuBoxBlur(const float* in, float* out, int w, int h, int r, int threads) {
     CpuPlane tmp(static_cast<std::size_t>(w) * h);
-    engine::parallelForRows(h, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            cpuBoxRowH(in + static_cast<std::size_t>(y) * w, tmp.data() + static_cast<std::size_t>(y) * w, w, r);
-    }, cpuParts(threads));
-    engine::parallelForRows(
-        w, [&](int c0, int c1) { cpuBoxColumnsV(tmp.data(), out, w, h, r, c0, c1); }, cpuParts(threads));
+    engine::boite::flou<engine::boite::Regle<engine::boite::Cumul::Float>>(in, tmp.data(), out, w, h,
+                                                                           engine::boite::Fenetre(r), cpuParts(threads));
 }
 
 ARL_KERNEL_CLONES

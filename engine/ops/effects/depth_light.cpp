@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/compute/box_filter.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 
@@ -113,28 +114,7 @@ PlanTravail preparerTravail(const ImageF32& image) {
 
 void moyenneBoite(const std::vector<float>& source, std::vector<float>& result, int w, int h, int r) {
     result.assign(source.size(), 0.0f);
-    if (w <= 0 || h <= 0) return;
-    const std::size_t tw = static_cast<std::size_t>(w) + 1;
-    std::vector<double> sat(tw * (static_cast<std::size_t>(h) + 1), 0.0);
-    for (int y = 0; y < h; ++y) {
-        double ligne = 0;
-        for (int x = 0; x < w; ++x) {
-            ligne += source[static_cast<std::size_t>(y) * w + x];
-            sat[(y + 1) * tw + x + 1] = sat[y * tw + x + 1] + ligne;
-        }
-    }
-    parallelForRows(h, [&](int a, int b) {
-        for (int y = a; y < b; ++y) {
-            const int y0 = std::max(0, y - r), y1 = std::min(h - 1, y + r);
-            for (int x = 0; x < w; ++x) {
-                const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
-                const double s = sat[(y1 + 1) * tw + x1 + 1] - sat[y0 * tw + x1 + 1] - sat[(y1 + 1) * tw + x0] +
-                                 sat[y0 * tw + x0];
-                result[static_cast<std::size_t>(y) * w + x] =
-                    static_cast<float>(s / ((x1 - x0 + 1) * static_cast<double>(y1 - y0 + 1)));
-            }
-        }
-    });
+    boite::moyenneReduite(source.data(), result.data(), w, h, r);
 }
 
 bool filtreGuide(const PlanTravail& t, const std::vector<float>& p, std::vector<float>& A, std::vector<float>& B,

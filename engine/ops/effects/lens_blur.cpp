@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/compute/box_filter.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 
@@ -26,53 +27,26 @@ inline float lbEncode(float c) {
     return 1.055f * std::pow(c, 0.41666666f) - 0.055f;
 }
 
-// Running box of radius k over n elements of 4 channels spaced by `pas`
-// floats, outside counting as zero.
-void lbBoite(const float* src, float* dst, int n, std::size_t pas, int k) {
-    double s[4] = {0, 0, 0, 0};
-    const double inv = 1.0 / (2 * k + 1);
-    for (int i = 0; i <= std::min(n - 1, k); ++i)
-        for (int c = 0; c < 4; ++c) s[c] += src[i * pas + c];
-    for (int i = 0; i < n; ++i) {
-        for (int c = 0; c < 4; ++c) dst[i * pas + c] = static_cast<float>(s[c] * inv);
-        if (i + k + 1 < n)
-            for (int c = 0; c < 4; ++c) s[c] += src[(i + k + 1) * pas + c];
-        if (i - k >= 0)
-            for (int c = 0; c < 4; ++c) s[c] -= src[(i - k) * pas + c];
-    }
-}
+// The blur's box: double sums, outside counting as zero, over rows of w
+// pixels of four channels.
+using LbBoite = boite::Regle<boite::Cumul::Double, boite::Arrondi::Produit, boite::Bord::Zero>;
 
 void boiteH(const float* src, float* dst, int w, int h, int k) {
+    const boite::Fenetre f(k);
     parallelForRows(h, [&](int a, int b) {
-        for (int y = a; y < b; ++y)
-            lbBoite(src + static_cast<std::size_t>(y) * w * 4, dst + static_cast<std::size_t>(y) * w * 4, w, 4, k);
+        for (int y = a; y < b; ++y) {
+            const std::size_t o = static_cast<std::size_t>(y) * w * 4;
+            boite::bande<LbBoite, 4>(src + o, dst + o, w, 4, f);
+        }
     });
 }
 
 // The column pass walks rows in order, a block of columns at a time, with
-// the same running sums per column as lbBoite.
+// the same running sums per column as the row pass.
 void boiteV(const float* src, float* dst, int w, int h, int k) {
     const std::size_t rw = static_cast<std::size_t>(w) * 4;
-    const double inv = 1.0 / (2 * k + 1);
-    parallelForRows(w, [&](int a, int b) {
-        const std::size_t x0 = static_cast<std::size_t>(a) * 4, n = static_cast<std::size_t>(b - a) * 4;
-        std::vector<double> s(n, 0.0);
-        for (int i = 0; i <= std::min(h - 1, k); ++i) {
-            const float* r = src + static_cast<std::size_t>(i) * rw + x0;
-            for (std::size_t j = 0; j < n; ++j) s[j] += r[j];
-        }
-        for (int i = 0; i < h; ++i) {
-            float* d = dst + static_cast<std::size_t>(i) * rw + x0;
-            for (std::size_t j = 0; j < n; ++j) d[j] = static_cast<float>(s[j] * inv);
-            if (i + k + 1 < h) {
-                const float* r = src + static_cast<std::size_t>(i + k + 1) * rw + x0;
-                for (std::size_t j = 0; j < n; ++j) s[j] += r[j];
-            }
-            if (i - k >= 0) {
-                const float* r = src + static_cast<std::size_t>(i - k) * rw + x0;
-                for (std::size_t j = 0; j < n; ++j) s[j] -= r[j];
-            }
-        }
+    boite::passeColonnes<LbBoite>(src, int(rw), h, boite::Fenetre(k), [&](int y, int x0, int m, const float* moy) {
+        std::copy(moy, moy + m, dst + static_cast<std::size_t>(y) * rw + x0);
     });
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/compute/box_filter.h"
 #include "engine/compute/image_f32.h"
 #include "engine/compute/row_pool.h"
 #include "engine/decode/carte_flou.h"
@@ -406,28 +407,6 @@ void poidsExtremumLignes(const float* in, float* out, int n, int r, float* ext, 
     }
 }
 
-// Box mean of half-width r, indices clamped to the line, sums in double.
-template <int L>
-void poidsBoiteLignes(const float* in, float* out, int n, int r) {
-    const float inv = 1.0f / float(2 * r + 1);
-    double sum[L];
-    for (int c = 0; c < L; ++c) sum[c] = 0;
-    for (int i = -r; i <= r; ++i) {
-        const float* e = in + std::size_t(std::clamp(i, 0, n - 1)) * L;
-        for (int c = 0; c < L; ++c) sum[c] += e[c];
-    }
-    for (int k = 0; k < n; ++k) {
-        const float* add = in + std::size_t(std::min(k + r + 1, n - 1)) * L;
-        const float* sub = in + std::size_t(std::max(k - r, 0)) * L;
-        float* o = out + std::size_t(k) * L;
-        for (int c = 0; c < L; ++c) {
-            o[c] = float(double(inv) * sum[c]);
-            sum[c] += add[c];
-            sum[c] -= sub[c];
-        }
-    }
-}
-
 // Runs fn along every row, then along every column, in place, sixteen
 // lines at a time: the lines are copied into a lane-fastest bundle (element
 // i of line c at i * 16 + c), filtered side by side, and copied back, so
@@ -490,7 +469,11 @@ void extremumPlane(float* plane, int W, int H, int r, bool grow, const bool vola
 void boxBlurPlane(float* plane, int W, int H, int r) {
     if (!plane || W < 1 || H < 1 || r < 1) return;
     poidsSepare(plane, W, H, nullptr,
-                [&](const float* in, float* out, int n) { poidsBoiteLignes<kPoidsBande>(in, out, n, r); });
+                [&](const float* in, float* out, int n) {
+                    // Double sums, ends repeated, float(double(1.0f / n) * sum).
+                    using Boite = boite::Regle<boite::Cumul::Double, boite::Arrondi::InverseFloat>;
+                    boite::bande<Boite, kPoidsBande>(in, out, n, kPoidsBande, boite::Fenetre(r));
+                });
 }
 
 bool affinerPlan(float* plane, int W, int H, const LocalMask& mask, const bool volatile* cancel) {

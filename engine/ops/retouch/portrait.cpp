@@ -72,7 +72,7 @@ void parPixels(int w, int h, const std::function<void(std::size_t, std::size_t)>
 // In place box means of `planes` planes of w x h at once (flouBoite on each).
 void flouPlans(float* const* plans, int planes, int w, int h, int r) {
     fluxBoite(
-        w, h, r, planes, ArrondiBoite::Double,
+        w, h, r, planes, boite::Arrondi::Produit,
         [&](int y, int k, float*) -> const float* { return plans[k] + std::size_t(y) * w; },
         [&](int y, int c0, int n, const float* const* m) {
             for (int k = 0; k < planes; ++k) std::copy(m[k], m[k] + n, plans[k] + std::size_t(y) * w + c0);
@@ -171,7 +171,7 @@ void lisserPeauZone(float* rgb, int width, int height, const float* weights, flo
     const int g = std::max(2, int(std::lround(guideRadius)));
     // Means of I and I * I; the variance straight from them.
     fluxBoite(
-        width, height, g, 2, ArrondiBoite::Double,
+        width, height, g, 2, boite::Arrondi::Produit,
         [&](int y, int k, float* tampon) -> const float* {
             const float* l = I + std::size_t(y) * width;
             if (k == 0) return l;
@@ -193,7 +193,7 @@ void lisserPeauZone(float* rgb, int width, int height, const float* weights, flo
         const float* Pc = P[c];
         // The guided filter's a and b from the means of Pc and I * Pc.
         fluxBoite(
-            width, height, g, 2, ArrondiBoite::Double,
+            width, height, g, 2, boite::Arrondi::Produit,
             [&](int y, int k, float* tampon) -> const float* {
                 const float* l = Pc + std::size_t(y) * width;
                 if (k == 0) return l;
@@ -211,7 +211,7 @@ void lisserPeauZone(float* rgb, int width, int height, const float* weights, flo
                 }
             });
         fluxBoite(
-            width, height, g, 2, ArrondiBoite::Double,
+            width, height, g, 2, boite::Arrondi::Produit,
             [&](int y, int k, float*) -> const float* { return (k == 0 ? A : B) + std::size_t(y) * width; },
             [&](int y, int c0, int m, const float* const* moy) {
                 const std::size_t o = std::size_t(y) * width + c0;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <mutex>
 
+#include "engine/compute/box_filter.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/plane_pool.h"
 
@@ -93,46 +94,8 @@ float dehazeVeilScan(const ImageF32& image) {
     return std::clamp(minima[idx], 0.0f, 0.6f);
 }
 
-// One vertical box pass: double running sums per column, each column summed
-// from its top once, so the cost per value does not depend on the radius.
-// Strips of columns run in parallel, each handled row by row so that the
-// reads stay contiguous.
-void boiteColonnes(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int r) {
-    const double inv = 1.0 / static_cast<double>(2 * r + 1);
-    parallelForRows(w, [&](int x0, int x1) {
-        constexpr int kBande = 512;
-        double sums[kBande];
-        for (int b0 = x0; b0 < x1; b0 += kBande) {
-            const int cols = std::min(kBande, x1 - b0);
-            std::fill(sums, sums + cols, 0.0);
-            for (int i = -r; i <= r; ++i) {
-                const float* s = src.data() + static_cast<std::size_t>(std::clamp(i, 0, h - 1)) * w + b0;
-                for (int x = 0; x < cols; ++x) sums[x] += static_cast<double>(s[x]);
-            }
-            for (int y = 0; y < h; ++y) {
-                const float* add = src.data() + static_cast<std::size_t>(std::min(y + r + 1, h - 1)) * w + b0;
-                const float* sub = src.data() + static_cast<std::size_t>(std::max(y - r, 0)) * w + b0;
-                float* d = dst.data() + static_cast<std::size_t>(y) * w + b0;
-                for (int x = 0; x < cols; ++x) {
-                    d[x] = static_cast<float>(sums[x] * inv);
-                    sums[x] += static_cast<double>(add[x]);
-                    sums[x] -= static_cast<double>(sub[x]);
-                }
-            }
-        }
-    });
-}
-
-void dehazeBoxRow(const float* src, float* dst, int w, int r) {
-    const double inv = 1.0 / static_cast<double>(2 * r + 1);
-    double sum = 0.0;
-    for (int i = -r; i <= r; ++i) sum += static_cast<double>(src[std::clamp(i, 0, w - 1)]);
-    for (int x = 0; x < w; ++x) {
-        dst[x] = static_cast<float>(sum * inv);
-        sum += static_cast<double>(src[std::min(x + r + 1, w - 1)]);
-        sum -= static_cast<double>(src[std::max(x - r, 0)]);
-    }
-}
+// The box passes of the Gaussian stand-in: double sums, ends repeated.
+using DehazeBoite = boite::Regle<boite::Cumul::Double>;
 
 // The blurred dark channel of the image, into `d` (width x height values).
 void canalSombreFloute(const ImageF32& image, int size, std::vector<float>& d) {
@@ -232,7 +195,9 @@ void flouGaussienPlan(std::vector<float>& plane, int w, int h, float sigma) {
             std::copy(row, row + w, a.begin());
             for (int r : radii) {
                 if (r == 0) continue;
-                dehazeBoxRow(a.data(), b.data(), w, r);
+                const float* src = a.data();
+                float* dst = b.data();
+                boite::lignes<DehazeBoite, 1>(&src, &dst, w, boite::Fenetre(r));
                 a.swap(b);
             }
             std::copy(a.begin(), a.end(), row);
@@ -241,7 +206,12 @@ void flouGaussienPlan(std::vector<float>& plane, int w, int h, float sigma) {
     PlanEmprunte other(plane.size());
     for (int r : radii) {
         if (r == 0) continue;
-        boiteColonnes(plane, *other, w, h, r);
+        float* dst = other.data();
+        boite::passeColonnes<DehazeBoite>(plane.data(), w, h, boite::Fenetre(r),
+                                          [&](int y, int x0, int m, const float* moyennes) {
+                                              std::copy(moyennes, moyennes + m,
+                                                        dst + static_cast<std::size_t>(y) * w + x0);
+                                          });
         plane.swap(*other);
     }
 }
