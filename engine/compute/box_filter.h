@@ -73,6 +73,8 @@ ARL_SIMD_INLINE typename R::Somme etape(typename R::Somme s, float entrant, floa
 
 // Where the window of output i of a line of n values takes its next value
 // and drops its first one; -1 where nothing enters or leaves (Bord::Zero).
+// Where one value enters and one leaves, a step is etape; at the ends of
+// Bord::Zero a lone value is added or taken off.
 template <class R>
 ARL_SIMD_INLINE int entrant(int i, int n, int r) {
     if constexpr (R::bord == Bord::Repete) return std::min(i + r + 1, n - 1);
@@ -113,7 +115,7 @@ void bande(const float* in, float* out, int n, std::ptrdiff_t pas, const Fenetre
         float* o = out + i * pas;
         for (int l = 0; l < L; ++l) o[l] = moyenne<R>(s[l], f);
         const int a = entrant<R>(i, n, r), b = sortant<R>(i, r);
-        if constexpr (R::bord == Bord::Repete) {
+        if (R::bord == Bord::Repete || (a >= 0 && b >= 0)) {
             const float* ea = in + a * pas;
             const float* eb = in + b * pas;
             for (int l = 0; l < L; ++l) s[l] = etape<R>(s[l], ea[l], eb[l]);
@@ -244,7 +246,7 @@ void lignes(const float* const* src, float* const* dst, int n, const Fenetre& f)
         const int a = entrant<R>(x, n, r), b = sortant<R>(x, r);
         for (int j = 0; j < G; ++j) {
             dst[j][x] = moyenne<R>(s[j], f);
-            if constexpr (R::bord == Bord::Repete) {
+            if (R::bord == Bord::Repete || (a >= 0 && b >= 0)) {
                 s[j] = etape<R>(s[j], src[j][a], src[j][b]);
             } else {
                 if (a >= 0) s[j] += src[j][a];
