@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/ops/point_hsl.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/plane_pool.h"
 
@@ -86,7 +86,7 @@ void applyDefringe(ImageF32& image, const Defringe& d) {
             float* px = image.data.data() + 3 * i;
             if (!std::isfinite(px[0]) || !std::isfinite(px[1]) || !std::isfinite(px[2])) continue;
             float hsl[3];
-            point::rgbToHslInline(px, hsl);
+            couleur::rgbToHsl(px, hsl);
             if (!(hsl[1] > 0.02f)) continue;
             float delta = std::fabs(hsl[0] - h0);
             if (delta > 180.0f) delta = 360.0f - delta;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "engine/ops/point_hsl.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/point_support.h"
 
@@ -39,10 +39,10 @@ void applyCalibration(ImageF32& image, const Calibration& c) {
                 if (sum > 1e-6f) {
                     const float wR = px[0] / sum, wG = px[1] / sum, wB = px[2] / sum;
                     float hsl[3];
-                    point::rgbToHslInline(px, hsl);
+                    couleur::rgbToHsl(px, hsl);
                     hsl[0] = hsl[0] + wR * hR + wG * hG + wB * hB;
                     hsl[1] = std::clamp(hsl[1] * std::max(1.0f + wR * sR + wG * sG + wB * sB, 0.0f), 0.0f, 1.0f);
-                    point::hslToRgbInline(hsl, px);
+                    couleur::hslToRgb(hsl, px);
                 }
             }
             if (tint) {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/compute/hsl.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/simd.h"
 #include "engine/ops/point_support.h"
 

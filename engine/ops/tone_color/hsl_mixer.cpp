@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "engine/ops/point_hsl.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/simd.h"
 #include "engine/compute/kernel_clones.h"
 #include "engine/ops/point_support.h"
@@ -75,7 +75,7 @@ void hslMixer4(float* px, const HslArrays& a) {
     using simd::F4;
     using simd::I4;
     using simd::splat;
-    namespace v = point::simd4;
+    namespace v = couleur::simd4;
     F4 r, g, b;
     v::loadPixels(px, r, g, b);
     const F4 chroma = v::maxOf(r, v::maxOf(g, b)) - v::minOf(r, v::minOf(g, b));
@@ -142,7 +142,7 @@ void hslBwSpan(float* p, std::size_t n, const float* weights, bool allZero) {
             const float chroma = mx - mn;
             if (chroma > 1e-4f) {
                 float hsl[3];
-                point::rgbToHslInline(px, hsl);
+                couleur::rgbToHsl(px, hsl);
                 const float w = hslBandAt(weights, hslBandPosition(hslWrapDegrees(hsl[0])));
                 y = y + 0.6f * w * chroma;
             }
