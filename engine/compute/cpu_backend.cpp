@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/box_filter.h"
 #include "engine/compute/compute_internal.h"
 #include "engine/compute/kernel_clones.h"
@@ -135,7 +136,7 @@ void CpuBackend::rgbToLuminance(const float* rgb, float* luma, int width, int he
         const std::size_t end = static_cast<std::size_t>(y1) * width;
         for (std::size_t i = static_cast<std::size_t>(y0) * width; i < end; ++i) {
             const float* p = rgb + 3 * i;
-            luma[i] = 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
+            luma[i] = engine::couleur::luma(p[0], p[1], p[2]);
         }
     }, cpuParts(threads_));
 }
@@ -155,7 +156,7 @@ bool CpuBackend::detailStage(float* rgb, int width, int height, const DetailStag
     engine::parallelForRows(height, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
             const float* px = rgb + 3 * i;
-            const float l = 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2];
+            const float l = engine::couleur::luma(px[0], px[1], px[2]);
             y[i] = l;
             cr[i] = px[0] - l;
             cg[i] = px[1] - l;

@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/ops/flou_boite.h"
 
 #include <algorithm>
@@ -114,7 +115,7 @@ void flouBoite(std::vector<float>& plane, int width, int height, int radius) {
 
 ARL_KERNEL_CLONES void luminanceLigne(const float* rgb, int n, float* out) {
     for (int x = 0; x < n; ++x, rgb += 3)
-        out[x] = std::fma(0.0722f, rgb[2], std::fma(0.2126f, rgb[0], 0.7152f * rgb[1]));
+        out[x] = couleur::lumaFma(rgb[0], rgb[1], rgb[2]);
 }
 
 std::vector<float> planLuminance(const ImageF32& image) {

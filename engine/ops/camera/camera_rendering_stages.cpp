@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/ops/camera/camera_rendering_stages.h"
 
 #include <algorithm>
@@ -212,7 +213,7 @@ void versAffichageBoitier(ImageF32& image) {
             float* p = image.row(y);
             for (std::size_t x = 0; x < w; ++x, p += 3) {
                 const Rvb c = fois(m, p[0], p[1], p[2]);
-                const double lum = std::clamp(0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2], 0.0, 1.0);
+                const double lum = std::clamp(couleur::lumaD(c[0], c[1], c[2]), 0.0, 1.0);
                 double k = 1;
                 for (const double v : c) {
                     if (v < 0) k = std::min(k, lum / std::max(lum - v, 1e-9));

@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/ops/camera/camera_rendering_tables.h"
 
 #include <algorithm>
@@ -168,7 +169,7 @@ Rvb continuer(const Rayon& ray, const Rvb& p, double m) {
     const double s = std::max(haut, 1e-8);
     const Rvb v = ray.valeur(s);
     const Rvb vp = ray.pente(s);
-    constexpr double w[3] = {0.2126, 0.7152, 0.0722};
+    constexpr double w[3] = {couleur::kLumaRd, couleur::kLumaGd, couleur::kLumaBd};
     Rvb lin{}, facteur{};
     for (int c = 0; c < 3; ++c) {
         const double vc = std::min(v[c], 0.98);
@@ -187,7 +188,7 @@ Rvb continuer(const Rayon& ray, const Rvb& p, double m) {
     double a = 0;
     for (int c = 0; c < 3; ++c) a += facteur[c] * std::max(vp[c], 0.0);
     a *= (1.0 - s);
-    const double h = 1.0 - (0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2]);
+    const double h = 1.0 - couleur::lumaD(lin[0], lin[1], lin[2]);
     const double r = a / (a + std::max(h, 1e-9));
     Rvb suite{};
     for (int c = 0; c < 3; ++c) suite[c] = encoderSrgbBoitier(lin[c] + (1.0 - lin[c]) * r);

@@ -13,7 +13,7 @@ namespace vantorel::engine::ops {
 
 namespace {
 
-float defringeLuma(const float* px) { return 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2]; }
+float defringeLuma(const float* px) { return couleur::luma(px[0], px[1], px[2]); }
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/ops/detail/detail.h"
 
 #include <locale.h>
@@ -67,7 +68,7 @@ const NoiseProfile* detailFindProfile(std::string_view maker, std::string_view m
 // Rounding to nearest, halves away from zero.
 int detailRound(float v) { return static_cast<int>(std::lround(v)); }
 
-float detailLuma(const float* px) { return std::fma(px[2], 0.0722f, std::fma(px[0], 0.2126f, px[1] * 0.7152f)); }
+float detailLuma(const float* px) { return couleur::lumaFma(px[0], px[1], px[2]); }
 
 // d + S (blurred - d), in place.
 struct DetailChromaBlend {

@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/ops/detail/texture_clarity.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ void applyTextureClarity(ImageF32& image, double texture, double clarity) {
     parallelForRows(h, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
             const float* px = image.data.data() + 3 * i;
-            Y[i] = std::fma(px[2], 0.0722f, std::fma(px[0], 0.2126f, px[1] * 0.7152f));
+            Y[i] = couleur::lumaFma(px[0], px[1], px[2]);
         }
     });
     if (hasTexture) presenceBlur2(*Yp, *tmp, *btp, w, h, rt);

@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/ops/effects/accent.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ inline float lisseAccent(float t) {
     return t * t * (3.f - 2.f * t);
 }
 
-inline float lumaAccent(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
+inline float lumaAccent(const float* p) { return couleur::luma(p[0], p[1], p[2]); }
 
 // std::fmod(d / k + 6, 6): on [0, 12) the subtraction is exact, so only
 // other values need the library call.
@@ -55,7 +56,7 @@ inline F4 lisseA(F4 t) {
     t = clampA(t, splat(0.f), splat(1.f));
     return t * t * (splat(3.f) - splat(2.f) * t);
 }
-inline F4 lumaA(const F4* p) { return splat(0.2126f) * p[0] + splat(0.7152f) * p[1] + splat(0.0722f) * p[2]; }
+inline F4 lumaA(const F4* p) { return couleur::luma(p[0], p[1], p[2]); }
 inline F4 maxA3(const F4* p) { return maxA(maxA(p[0], p[1]), p[2]); }
 inline F4 minA3(const F4* p) { return minA(minA(p[0], p[1]), p[2]); }
 

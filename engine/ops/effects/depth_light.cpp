@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/ops/effects/depth_light.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ namespace vantorel::engine::ops {
 namespace {
 
 inline float lpGuideDe(const float* p) {
-    const float Y = 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
+    const float Y = couleur::luma(p[0], p[1], p[2]);
     return Y >= 0.0f ? std::sqrt(std::min(Y, 4.0f)) : 0.0f;
 }
 
@@ -202,7 +203,7 @@ void teinteSource(float w, const DevelopParams::LumiereProfondeur& l, float* gai
     const float ws = static_cast<float>(std::isfinite(l.chaleurSource) ? std::clamp(l.chaleurSource, -100.0, 100.0) / 100 : 0.0);
     const float k = w * ws * lpIntensite(l);
     const float red = 1 + 0.3f * k, blue = 1 - 0.3f * k;
-    const float n = 0.2126f * red + 0.7152f + 0.0722f * blue;
+    const float n = couleur::luma(red, 1.0f, blue);
     gains[0] = red / n;
     gains[1] = 1 / n;
     gains[2] = blue / n;
@@ -255,7 +256,7 @@ void appliquerLumiereProfondeurAvecCarte(ImageF32& image, const DevelopParams::L
                     const float k = (1 - c) * wa;
                     if (k != 0.0f) {
                         const float red = 1 + 0.2f * k, blue = 1 - 0.2f * k;
-                        const float n = 0.2126f * red + 0.7152f + 0.0722f * blue;
+                        const float n = couleur::luma(red, 1.0f, blue);
                         g[0] = e * (red / n);
                         g[1] = e * (1 / n);
                         g[2] = e * (blue / n);
@@ -302,7 +303,7 @@ void couleurVoile(double teinte, double saturation, float* rgb) {
     else pur[0] = 1, pur[1] = 0, pur[2] = X;
     double c[3];
     for (int k = 0; k < 3; ++k) c[k] = 1 - s * (1 - pur[k]);
-    const double n = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+    const double n = couleur::lumaD(c[0], c[1], c[2]);
     for (int k = 0; k < 3; ++k) rgb[k] = static_cast<float>(0.7 * c[k] / n);
 }
 

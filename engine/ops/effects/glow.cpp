@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/ops/effects/glow.h"
 
 #include <algorithm>
@@ -192,7 +193,7 @@ void appliquerLueur(ImageF32& image, const Lueur& lueur) {
                     if (!passe) continue;
                     for (int x = x0; x < x1; ++x) {
                         const float R = lueurLin(row[x * 3]), G = lueurLin(row[x * 3 + 1]), B = lueurLin(row[x * 3 + 2]);
-                        const float Y = 0.2126f * R + 0.7152f * G + 0.0722f * B;
+                        const float Y = couleur::luma(R, G, B);
                         const float P = std::clamp((Y - seuil) * invUn, 0.0f, 1.0f) * e;
                         if (!(P > 0.0f)) continue;
                         float v[3];
@@ -240,7 +241,7 @@ void appliquerLueur(ImageF32& image, const Lueur& lueur) {
     if (lueur.teinte) {
         float c[3];
         for (int q = 0; q < 3; ++q) c[q] = std::max(lueur.couleur[q], 0.0f);
-        const float Yt = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+        const float Yt = couleur::luma(c[0], c[1], c[2]);
         if (Yt > 0.0f)
             for (int q = 0; q < 3; ++q) t[q] = c[q] / Yt;
     }
@@ -254,7 +255,7 @@ void appliquerLueur(ImageF32& image, const Lueur& lueur) {
                 const std::size_t p = static_cast<std::size_t>(j) * Wr + i;
                 float c[3];
                 for (int q = 0; q < 3; ++q) c[q] = n == 1 ? A[p] * t[q] : A[p * 3 + q];
-                const float Yc = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+                const float Yc = couleur::luma(c[0], c[1], c[2]);
                 for (int q = 0; q < 3; ++q) {
                     const float g = std::max(lueur.force * (Yc + sat * (c[q] - Yc)), 0.0f);
                     G[p * 3 + q] = g;

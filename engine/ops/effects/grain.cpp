@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/ops/effects/grain.h"
 
 #include <algorithm>
@@ -156,7 +157,7 @@ void grainRow(float* row, int width, int y, const Prepared& p, bool relative) {
         bool any = false;
         for (int i = 0; i < count; ++i) {
             const float* px = row + 3 * (x0 + i);
-            const float lum = std::fma(px[2], 0.0722f, std::fma(px[0], 0.2126f, px[1] * 0.7152f));
+            const float lum = couleur::lumaFma(px[0], px[1], px[2]);
             w[i] = weight(lum, p.v);
             any = any || w[i] > 0.0f;
         }

@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/ops/effects/match_look.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ namespace match_look_detail {
 inline __attribute__((always_inline)) void toLab(const float* rgb, double* lab, const PowTable& t) {
     const double r = decode(clamp01(rgb[0]), t), g = decode(clamp01(rgb[1]), t), b = decode(clamp01(rgb[2]), t);
     const double x = 0.4124564 * r + 0.3575761 * g + 0.1804375 * b;
-    const double y = 0.2126729 * r + 0.7151522 * g + 0.072175 * b;
+    const double y = couleur::lumaXyz(r, g, b);
     const double z = 0.0193339 * r + 0.119192 * g + 0.9503041 * b;
     const double fy = labF(y);
     lab[0] = 116.0 * fy - 16.0;
@@ -165,7 +166,7 @@ ARL_SIMD_INLINE void matchLook4(float* px, const Transfer& tr, const PowTable& d
     for (int i = 0; i < 4; ++i)
         for (int c = 0; c < 3; ++c) rgb[c][i] = decode(clamp01(px[3 * i + c]), dec);
     const D4 x = 0.4124564 * rgb[0] + 0.3575761 * rgb[1] + 0.1804375 * rgb[2];
-    const D4 y = 0.2126729 * rgb[0] + 0.7151522 * rgb[1] + 0.072175 * rgb[2];
+    const D4 y = couleur::lumaXyz(rgb[0], rgb[1], rgb[2]);
     const D4 z = 0.0193339 * rgb[0] + 0.119192 * rgb[1] + 0.9503041 * rgb[2];
     const D4 xr = x * (1.0 / kWhiteX), zr = z * (1.0 / kWhiteZ);
     D4 fx0, fy0, fz0;

@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/ops/effects/paysage.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ inline float lissePaysage(float t) {
     return t * t * (3.f - 2.f * t);
 }
 
-inline float lumaPaysage(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
+inline float lumaPaysage(const float* p) { return couleur::luma(p[0], p[1], p[2]); }
 
 bool masqueValide(const RasterMaskData& m) {
     return m.width >= 1 && m.height >= 1 && m.weights.size() == std::size_t(m.width) * m.height;
@@ -44,7 +45,7 @@ inline F4 lisseP(F4 t) {
     t = clampP(t, 0.f, 1.f);
     return t * t * (splat(3.f) - splat(2.f) * t);
 }
-inline F4 lumaP4(F4 r, F4 g, F4 b) { return splat(0.2126f) * r + splat(0.7152f) * g + splat(0.0722f) * b; }
+inline F4 lumaP4(F4 r, F4 g, F4 b) { return couleur::luma(r, g, b); }
 
 F4 vertJaune4(F4 r, F4 g, F4 b) {
     const F4 mx = maxP(maxP(r, g), b), mn = minP(minP(r, g), b);

@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/ops/effects/post_crop_vignette.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ inline void shade(float* px, float colTerm, float rowTerm, const Prepared& pr) {
     }
     if (pr.a < 0.0f) {
         if (pr.hc > 0.0f) {
-            const float l = 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2];
+            const float l = couleur::luma(px[0], px[1], px[2]);
             const float u = clamp01((l - 0.5f) * 2.0f);
             w = w * (1.0f - pr.hc * u * u * (3.0f - 2.0f * u));
         }

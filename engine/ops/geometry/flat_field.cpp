@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/ops/geometry/flat_field.h"
 
 #include <algorithm>
@@ -267,10 +268,9 @@ std::vector<PoussiereLcc> lccDetectDust(const ImageF32& image, const LccCorrecti
             const int px = std::min(s * c, W - 1);
             const double x = (px + 0.5) / W;
             const float* p = row + px * 3;
-            const float lum = 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
-            const double modele = 0.2126 * lccField(correction.coefR, x, y) +
-                                  0.7152 * lccField(correction.coefG, x, y) +
-                                  0.0722 * lccField(correction.coefB, x, y);
+            const float lum = couleur::luma(p[0], p[1], p[2]);
+            const double modele = couleur::lumaD(lccField(correction.coefR, x, y), lccField(correction.coefG, x, y),
+                                                 lccField(correction.coefB, x, y));
             ratio[static_cast<std::size_t>(r) * C + c] = modele > 1e-6 ? static_cast<float>(lum / modele) : 1.0f;
         }
     }

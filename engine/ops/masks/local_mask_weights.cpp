@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/ops/masks/local_mask_weights.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ inline float poidsRampe(float v, float a, float b) {
     return poidsS(poidsClamp01((v - a) / (b - a)));
 }
 
-inline float poidsLuma(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
+inline float poidsLuma(const float* p) { return couleur::luma(p[0], p[1], p[2]); }
 
 // Saturation and hue (degrees) of a pixel.
 inline void poidsTsv(const float* p, float* sat, float* hue) {

@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/ops/masks/local_masks.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace {
 inline float masquesClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 inline float masquesS(float t) { return t * t * (3.0f - 2.0f * t); }
 inline double masquesCent(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -100.0, 100.0); }
-inline float masquesLuma(float r, float g, float b) { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
+inline float masquesLuma(float r, float g, float b) { return couleur::luma(r, g, b); }
 
 // One mask's adjustments with their constants, decided once per mask.
 struct MasquesReglage {

@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/ops/retouch/portrait.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace portrait_detail {
 
 bool arret(const volatile bool* c) { return c && *c; }
 
-inline float lumaP(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
+inline float lumaP(const float* p) { return couleur::luma(p[0], p[1], p[2]); }
 
 inline float lisse(float t) {
     t = std::clamp(t, 0.f, 1.f);
@@ -166,7 +167,7 @@ void lisserPeauZone(float* rgb, int width, int height, const float* weights, flo
     float* mI = mIp.data();
     float* var = varp.data();
     parPixels(width, height, [&](std::size_t i0, std::size_t i1) {
-        for (std::size_t i = i0; i < i1; ++i) I[i] = 0.2126f * P[0][i] + 0.7152f * P[1][i] + 0.0722f * P[2][i];
+        for (std::size_t i = i0; i < i1; ++i) I[i] = couleur::luma(P[0][i], P[1][i], P[2][i]);
     });
     const int g = std::max(2, int(std::lround(guideRadius)));
     // Means of I and I * I; the variance straight from them.

@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/ops/retouch/poussieres.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ std::vector<Poussiere> detecterPoussieres(const ImageBuffer& image, const volati
                 double s = 0;
                 for (int a = 0; a < d; ++a) {
                     const uint16_t* p = image.pixels.data() + (std::size_t(i * d + a) * W + std::size_t(j) * d) * C;
-                    for (int b = 0; b < d; ++b, p += C) s += 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
+                    for (int b = 0; b < d; ++b, p += C) s += couleur::lumaD(p[0], p[1], p[2]);
                 }
                 const double v = std::min(s / norme, 1.0);
                 o[j] = v > 0 ? float(std::pow(v, 1.0 / 2.2)) : 0.0f;

@@ -46,7 +46,7 @@ void applyCalibration(ImageF32& image, const Calibration& c) {
                 }
             }
             if (tint) {
-                const float y = 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2];
+                const float y = couleur::luma(px[0], px[1], px[2]);
                 const float u = std::clamp((0.25f - y) * 4.0f, 0.0f, 1.0f);
                 const float q = t * (u * u) * (3.0f - 2.0f * u);
                 if (q != 0.0f) {  // 2^0 = 1: nothing to scale at luminance 0.25 and above

@@ -19,7 +19,7 @@ namespace {
     return x * x * (3.0f - 2.0f * x);
 }
 
-float gradingLuma(const float* px) { return 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2]; }
+float gradingLuma(const float* px) { return couleur::luma(px[0], px[1], px[2]); }
 
 // The fully saturated colour of the hue minus its luminance, times k.
 std::array<float, 3> gradingTint(double hue, float k) {
@@ -170,7 +170,7 @@ template <class V>
 }
 template <class V>
 [[gnu::always_inline]] inline V luma(const V* c) {
-    return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+    return couleur::luma(c[0], c[1], c[2]);
 }
 template <class V>
 [[gnu::always_inline]] inline V protection(V y) {

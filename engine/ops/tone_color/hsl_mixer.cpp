@@ -135,7 +135,7 @@ ARL_KERNEL_CLONES
 void hslBwSpan(float* p, std::size_t n, const float* weights, bool allZero) {
     for (std::size_t i = 0; i + 3 <= n; i += 3) {
         float* px = p + i;
-        float y = std::fma(px[2], 0.0722f, std::fma(px[0], 0.2126f, px[1] * 0.7152f));
+        float y = couleur::lumaFma(px[0], px[1], px[2]);
         if (!allZero) {
             const float mx = std::max(px[0], std::max(px[1], px[2]));
             const float mn = std::min(px[0], std::min(px[1], px[2]));

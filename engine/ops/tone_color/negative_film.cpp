@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/ops/tone_color/negative_film.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ constexpr NegativeFilmPreset kPresets[] = {
 constexpr float kFloor = 1e-4f;
 constexpr float kCap = 8.0f;
 
-inline float luma(const float* p) { return std::fma(p[2], 0.0722f, std::fma(p[0], 0.2126f, p[1] * 0.7152f)); }
+inline float luma(const float* p) { return couleur::lumaFma(p[0], p[1], p[2]); }
 
 float trimFactor(double trim) {
     const float t = std::isfinite(trim) ? static_cast<float>(std::clamp(trim, -100.0, 100.0)) : 0.0f;

@@ -144,7 +144,7 @@ void applyTargetedColor(ImageF32& image, const std::vector<TargetedColor>& list,
                     for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c]);
                 }
                 if (preview) {
-                    const float lum = 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2];
+                    const float lum = couleur::luma(px[0], px[1], px[2]);
                     for (int c = 0; c < 3; ++c) px[c] = lum + (px[c] - lum) * e;
                 }
             }
