@@ -185,7 +185,7 @@ QString urlDonneesJpeg(const QImage& image) { return abUrl(abJpeg(image)); }
 Lab srgbVersLab(double r, double g, double b) {
     const auto lineaire = [](double c) {
         c = std::clamp(c, 0.0, 1.0);
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        return engine::couleur::decodeSrgb(c);
     };
     const double rl = lineaire(r), gl = lineaire(g), bl = lineaire(b);
     const double x = (0.4124564 * rl + 0.3575761 * gl + 0.1804375 * bl) / 0.95047;

@@ -49,21 +49,24 @@ inline constexpr double kSrgbSeuilDecodage = 0.04045;    // encoded side of the 
 static_assert(1.0 / 2.4 == 0.4166666666666667, "one encoding exponent in double");
 static_assert(1.0f / 2.4f == 0.41666666f, "one encoding exponent in float");
 
+// constexpr, so that a table whose initializer the compiler evaluates (pow
+// folded, correctly rounded) still is, and keeps its bits.
+
 // Linear to encoded, double: 12.92 c up to the join, then 1.055 c^(1/2.4) - 0.055.
-inline double encodeSrgb(double c) {
+constexpr double encodeSrgb(double c) {
     return c <= kSrgbSeuilEncodage ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
 }
 
 // Encoded to linear, double: e / 12.92 up to the join, then ((e + 0.055) / 1.055)^2.4.
-inline double decodeSrgb(double e) {
+constexpr double decodeSrgb(double e) {
     return e <= kSrgbSeuilDecodage ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4);
 }
 
 // The same in single precision (powf).
-inline float encodeSrgbF(float c) {
+constexpr float encodeSrgbF(float c) {
     return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
 }
-inline float decodeSrgbF(float e) {
+constexpr float decodeSrgbF(float e) {
     return e <= 0.04045f ? e / 12.92f : std::pow((e + 0.055f) / 1.055f, 2.4f);
 }
 

@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/decode/dng_jxl.h"
 
 #include <jxl/decode.h>
@@ -263,7 +264,7 @@ DngJxlTuileDecodee dngJxlDecoderTuile(const uint8_t* octets, std::size_t taille,
 
 double dngJxlEncodeSrgb(double s) {
     const double a = std::fabs(s);
-    const double e = a <= 0.0031308 ? 12.92 * a : 1.055 * std::pow(a, 1.0 / 2.4) - 0.055;
+    const double e = couleur::encodeSrgb(a);
     return s < 0 ? -e : e;
 }
 

@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/decode/rendered_image.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ engine::ParallelOptions renduOptionsLignes(int64_t samplesPerRow) {
 // sRGB decoding, single precision: entry i of an n-entry table.
 uint16_t renduDecodageSrgb(int i, int n) {
     const float v = std::min(float(i) / float(n - 1), 1.0f);
-    const float lineaire = v > 0.04045f ? std::pow((v + 0.055f) / 1.055f, 2.4f) : v / 12.92f;
+    const float lineaire = engine::couleur::decodeSrgbF(v);
     return uint16_t(std::round(lineaire * 65535.0f));
 }
 
@@ -51,7 +52,7 @@ const std::vector<uint8_t>& renduTableVersSrgb8() {
         std::vector<uint8_t> t(65536);
         for (int i = 0; i < 65536; ++i) {
             const double x = i / 65535.0;
-            const double y = x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1.0 / 2.4) - 0.055;
+            const double y = engine::couleur::encodeSrgb(x);
             t[size_t(i)] = uint8_t(std::round(std::clamp(y, 0.0, 1.0) * 255.0));
         }
         return t;
@@ -117,7 +118,7 @@ bool renduEquivautSrgb(cmsHPROFILE p) {
         if (courbe == nullptr) return false;
         for (int i = 0; i <= 256; ++i) {
             const float v = float(i) / 256.0f;
-            const float attendu = v > 0.04045f ? std::pow((v + 0.055f) / 1.055f, 2.4f) : v / 12.92f;
+            const float attendu = engine::couleur::decodeSrgbF(v);
             if (std::fabs(cmsEvalToneCurveFloat(courbe, v) - attendu) > 0.002f) return false;
         }
     }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/mat3.h"
 #include "engine/compute/row_pool.h"
 #include "engine/looks/look_profile.h"
@@ -100,8 +101,8 @@ const CourbesRgb& courbesRgb() {
         CourbesRgb r{};
         for (int i = 0; i <= kPointsCourbeRgb; ++i) {
             const double x = double(i) / kPointsCourbeRgb;
-            r.encSrgb[i] = float(x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055);
-            r.decSrgb[i] = float(x <= 0.040449936 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4));
+            r.encSrgb[i] = float(couleur::encodeSrgb(x));
+            r.decSrgb[i] = float(couleur::decodeSrgb(x));  // no i / 4096 lies between 0.040449936 and 0.04045
             r.encAdobe[i] = float(encoderAdobeExact(x));
             r.decAdobe[i] = float(decoderAdobeExact(x));
         }

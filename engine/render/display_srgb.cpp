@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/render/display_srgb.h"
 
 #include <cmath>
@@ -17,7 +18,7 @@ std::vector<uint8_t> linearSrgbToDisplay8(const ImageBuffer& image) {
     std::vector<uint8_t> table(65536);
     for (int v = 0; v < 65536; ++v) {
         const double x = v / 65535.0;
-        const double y = x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1.0 / 2.4) - 0.055;
+        const double y = engine::couleur::encodeSrgb(x);
         table[size_t(v)] = uint8_t(int(y * 255.0 + 0.5));
     }
     std::vector<uint8_t> out;

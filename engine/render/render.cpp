@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "catalog/resources/catalog_resources.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/effects/accent.h"
@@ -330,7 +331,7 @@ const float* tableAffichage() {
         std::array<float, kRenduTailleTable> t{};
         for (int i = 0; i < kRenduTailleTable; ++i) {
             const float v = std::min(static_cast<float>(i) / 4095.0f, 1.0f);
-            t[i] = v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 0.41666666f) - 0.055f;
+            t[i] = couleur::encodeSrgbF(v);
         }
         return t;
     }();

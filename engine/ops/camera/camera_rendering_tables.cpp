@@ -254,11 +254,11 @@ void stocker(GrilleBoitier& g, std::size_t index, const Rvb& v) {
 using namespace crtables_detail;
 
 double encoderSrgbBoitier(double c) {
-    return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 0.4166666666666667) - 0.055;
+    return couleur::encodeSrgb(c);
 }
 
 double decoderSrgbBoitier(double e) {
-    return e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4);
+    return couleur::decodeSrgb(e);
 }
 
 void lireCourbeBoitier(const nlohmann::json& tone, CourbeBoitier& courbe) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/compute/colour.h"
 #include "engine/ops/camera/dcp_profile.h"
 #include "engine/compute/table_fonction.h"
 
@@ -25,7 +26,7 @@ namespace vantorel::engine::dcp::pixel {
 
 inline float versSrgbExact(float c) {
     c = std::min(c, 1.0f);
-    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+    return couleur::encodeSrgbF(c);
 }
 
 // 0 for NaN, else x clamped to [0, 1].
@@ -33,7 +34,7 @@ inline float unite(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 
 inline float depuisSrgbExact(float c) {
     c = unite(c);
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    return couleur::decodeSrgbF(c);
 }
 
 // The sRGB transfer pair tabulated above the octave of their joins.

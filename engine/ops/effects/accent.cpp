@@ -180,9 +180,9 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
                 const double m = std::pow(2.0, double(e));
                 for (int i = 1; i <= 4096; ++i) {
                     const double v = i / 4096.0;
-                    const double t = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+                    const double t = couleur::decodeSrgb(v);
                     const double tp = m * t / ((m - 1) * t + 1);
-                    const double u = tp <= 0.0031308 ? 12.92 * tp : 1.055 * std::pow(tp, 1 / 2.4) - 0.055;
+                    const double u = couleur::encodeSrgb(tp);
                     table[std::size_t(i)] = float(u / v);
                 }
                 parallelForRows(H, [&](int y0, int y1) {

@@ -1,3 +1,4 @@
+#include "engine/compute/colour.h"
 #include "engine/ops/effects/lens_blur.h"
 
 #include <algorithm>
@@ -18,13 +19,11 @@ bool lbMasquePresent(const RasterMaskData& m) { return m.width >= 1 && m.height 
 
 inline float lbLineaire(float v) {
     if (!std::isfinite(v)) return 0.0f;
-    if (v <= 0.04045f) return v / 12.92f;
-    return std::pow((v + 0.055f) / 1.055f, 2.4f);
+    return couleur::decodeSrgbF(v);
 }
 
 inline float lbEncode(float c) {
-    if (c <= 0.0031308f) return 12.92f * c;
-    return 1.055f * std::pow(c, 0.41666666f) - 0.055f;
+    return couleur::encodeSrgbF(c);
 }
 
 // The blur's box: double sums, outside counting as zero, over rows of w
