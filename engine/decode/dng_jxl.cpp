@@ -1,4 +1,3 @@
-#include "engine/compute/colour.h"
 #include "engine/decode/dng_jxl.h"
 
 #include <jxl/decode.h>
@@ -20,6 +19,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::ops {

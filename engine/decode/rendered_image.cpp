@@ -1,4 +1,3 @@
-#include "engine/compute/colour.h"
 #include "engine/decode/rendered_image.h"
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 
 #include "engine/color/lcms_support.h"
 #include "engine/decode/image_resample.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/large_buffer.h"
 #include "engine/compute/mat3.h"
 #include "engine/compute/row_pool.h"

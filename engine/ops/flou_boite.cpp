@@ -1,4 +1,3 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/flou_boite.h"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 #include <functional>
 
 #include "engine/compute/box_filter.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/large_buffer.h"

@@ -1,8 +1,8 @@
-#include "engine/compute/colour.h"
 #include "engine/render/display_srgb.h"
 
 #include <cmath>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/populated_buffer.h"
 #include "engine/compute/row_pool.h"
 

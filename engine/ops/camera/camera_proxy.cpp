@@ -1,4 +1,3 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/camera/camera_proxy.h"
 
 #include <libraw/libraw.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "engine/ops/camera/camera_profile_fit.h"
+#include "engine/compute/colour.h"
 
 namespace vantorel::engine::ops {
 

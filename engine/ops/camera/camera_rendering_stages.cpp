@@ -1,4 +1,3 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/camera/camera_rendering_stages.h"
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/camera/fine_calibration.h"

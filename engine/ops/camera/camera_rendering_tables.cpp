@@ -1,4 +1,3 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/camera/camera_rendering_tables.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::ops {

@@ -1,4 +1,3 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/camera/fine_calibration.h"
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/model/json_bounds.h"

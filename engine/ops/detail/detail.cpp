@@ -1,4 +1,3 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/detail/detail.h"
 
 #include <locale.h>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/compute_backend.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"

@@ -1,4 +1,3 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/detail/texture_clarity.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/compute_backend.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"

@@ -1,4 +1,3 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/effects/accent.h"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/flou_boite_flux.h"

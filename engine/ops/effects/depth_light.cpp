@@ -1,10 +1,10 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/effects/depth_light.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/compute/box_filter.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 

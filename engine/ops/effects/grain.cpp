@@ -1,9 +1,9 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/effects/grain.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"

@@ -1,4 +1,3 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/effects/lens_blur.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <memory>
 
 #include "engine/compute/box_filter.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 

@@ -1,4 +1,3 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/effects/match_look.h"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"

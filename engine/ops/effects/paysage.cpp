@@ -1,10 +1,10 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/effects/paysage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/flou_boite_flux.h"

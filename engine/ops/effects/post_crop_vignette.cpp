@@ -1,10 +1,10 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/effects/post_crop_vignette.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::ops {

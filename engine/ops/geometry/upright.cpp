@@ -1,8 +1,9 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/geometry/upright.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "engine/compute/colour.h"
 
 namespace vantorel::engine::ops {
 

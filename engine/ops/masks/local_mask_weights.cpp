@@ -1,4 +1,3 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/masks/local_mask_weights.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <cstring>
 
 #include "engine/compute/box_filter.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/image_f32.h"
 #include "engine/compute/row_pool.h"
 #include "engine/decode/carte_flou.h"

@@ -1,4 +1,3 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/masks/local_masks.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/tone_color/curve_tables.h"
 #include "engine/ops/masks/local_mask_weights.h"

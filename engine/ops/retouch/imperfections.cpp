@@ -1,4 +1,3 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/retouch/imperfections.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <cstddef>
 
 #include "engine/ops/flou_boite.h"
+#include "engine/compute/colour.h"
 
 namespace vantorel::engine::ops {
 

@@ -1,4 +1,3 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/retouch/portrait.h"
 
 #include <algorithm>
@@ -6,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/flou_boite_flux.h"

@@ -1,4 +1,3 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/retouch/poussieres.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <functional>
 #include <mutex>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/compute/plane_pool.h"

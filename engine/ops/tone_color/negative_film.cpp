@@ -1,9 +1,9 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/tone_color/negative_film.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::ops {

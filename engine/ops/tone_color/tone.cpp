@@ -1,4 +1,3 @@
-#include "engine/compute/colour.h"
 #include "engine/ops/tone_color/tone.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "engine/ops/point_support.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/simd.h"
 
 namespace vantorel::engine::ops {
