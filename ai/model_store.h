@@ -7,11 +7,14 @@
 namespace vantorel::ai {
 
 // A model of the catalogue (model_catalogue.h): 0 is the denoise model, 1
-// and 2 the x2 and x4 upscale models, 16 the deblur model.
+// and 2 the x2 and x4 upscale models, 12 and 13 the CLIP image and text
+// models of the visual-similarity search, 16 the deblur model.
 using ModelId = int32_t;
 inline constexpr ModelId kModeleDebruitage = 0;
 inline constexpr ModelId kModeleAgrandissement2x = 1;
 inline constexpr ModelId kModeleAgrandissement4x = 2;
+inline constexpr ModelId kModeleClipImage = 12;
+inline constexpr ModelId kModeleClipTexte = 13;
 inline constexpr ModelId kModeleDeflou = 16;
 
 class ModelStore {

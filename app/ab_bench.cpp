@@ -19,6 +19,7 @@
 #include <set>
 
 #include "app/format_c.h"
+#include "engine/compute/colour.h"
 #include "engine/decode/raw_decoder.h"
 #include "engine/render/render.h"
 #include "presets/preset_store.h"
@@ -184,11 +185,11 @@ QString urlDonneesJpeg(const QImage& image) { return abUrl(abJpeg(image)); }
 Lab srgbVersLab(double r, double g, double b) {
     const auto lineaire = [](double c) {
         c = std::clamp(c, 0.0, 1.0);
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        return engine::couleur::decodeSrgb(c);
     };
     const double rl = lineaire(r), gl = lineaire(g), bl = lineaire(b);
     const double x = (0.4124564 * rl + 0.3575761 * gl + 0.1804375 * bl) / 0.95047;
-    const double y = 0.2126729 * rl + 0.7151522 * gl + 0.072175 * bl;
+    const double y = engine::couleur::lumaXyz(rl, gl, bl);
     const double z = (0.0193339 * rl + 0.119192 * gl + 0.9503041 * bl) / 1.08883;
     const auto f = [](double t) {
         return t > 0.008856451679035631 ? std::cbrt(t) : t / 0.12841854934601665 + 0.13793103448275862;
@@ -258,7 +259,7 @@ Comparaison comparer(const QImage& rendu, const QImage& reference) {
     uint64_t carres = 0;
     std::vector<int64_t> ha(64, 0), hb(64, 0);
     const auto bac = [](const uchar* p) {
-        const double y = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
+        const double y = engine::couleur::lumaD(p[0], p[1], p[2]);
         return std::clamp(int(y * 64 / 256), 0, 63);
     };
     for (int y = 0; y < hauteur; ++y) {

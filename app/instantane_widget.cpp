@@ -1,5 +1,7 @@
 #include "app/instantane_widget.h"
 
+#include "ui/shell/main_window.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -106,6 +108,7 @@ std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
     if (nom == QLatin1String("apropos")) return boiteAPropos();
     if (nom == QLatin1String("palette")) return std::unique_ptr<QWidget>(CommandPalette::demo());
     if (nom == QLatin1String("shortcuts")) return std::unique_ptr<QWidget>(ShortcutEditorDialog::demo());
+    if (nom == QLatin1String("accueil")) return std::make_unique<MainWindow>();
     return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstring>
 #include <iostream>
@@ -22,6 +23,8 @@
 #include "app/migrations.h"
 #include "app/preset_panel.h"
 #include "app/self_test.h"
+#include "catalog/catalog.h"
+#include "ui/shell/main_window.h"
 #include "engine/compute/compute_backend.h"
 #include "engine/compute/engine_options.h"
 #include "platform/apparence_systeme.h"
@@ -94,6 +97,14 @@ constexpr const char* kStartupWidgets[] = {
 QTemporaryDir& startupDossierReglages() {
     static QTemporaryDir dossier;
     return dossier;
+}
+
+// The window snapshot waits 12 s for the window to settle; ARL_SNAPSHOT_DELAI
+// (ms) shortens it for the tests.
+int delaiInstantaneFenetre() {
+    bool ok = false;
+    const int ms = qEnvironmentVariable("ARL_SNAPSHOT_DELAI").toInt(&ok);
+    return ok && ms >= 0 ? ms : 12000;
 }
 
 void startupEcrire(std::ostream& flux, const QString& texte) {
@@ -244,6 +255,70 @@ int executerModeExport(const QStringList& arguments, std::ostream& out, std::ost
     return r.code;
 }
 
+int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
+    auto fenetre = std::make_unique<MainWindow>();
+    const bool instantane = parseur.isSet(QStringLiteral("snapshot"));
+    bool explicite = instantane;
+    for (const char* o : {"new-session", "import", "develop-first", "detail-first", "loupe-first", "catalog"})
+        explicite = explicite || parseur.isSet(QString::fromLatin1(o));
+    const bool catalogueDonne = parseur.isSet(QStringLiteral("catalog"));
+    if (explicite && !catalogueDonne && !fenetre->catalogueDeDemarrage().isEmpty())
+        fenetre->openCatalogPath(fenetre->catalogueDeDemarrage());
+    if (catalogueDonne) {
+        const QString chemin = parseur.value(QStringLiteral("catalog"));
+        const bool existait = QFileInfo::exists(chemin);
+        if (fenetre->openCatalogPath(chemin))
+            startupEcrire(err, QStringLiteral("catalogue %1 : %2\n").arg(existait ? QStringLiteral("ouvert") : QStringLiteral("cree"), chemin));
+    }
+    if (parseur.isSet(QStringLiteral("new-session"))) {
+        std::string erreur, cree;
+        std::unique_ptr<Catalog> session =
+            Catalog::createSession(parseur.value(QStringLiteral("new-session")).toStdString(),
+                                   parseur.value(QStringLiteral("session-name")).toStdString(), &erreur, &cree);
+        if (session) {
+            session.reset();
+            const QString chemin = QString::fromStdString(cree);
+            if (fenetre->openCatalogPath(chemin)) startupEcrire(err, QStringLiteral("session creee : %1\n").arg(chemin));
+        } else {
+            startupEcrire(err, QStringLiteral("--new-session : %1\n").arg(QString::fromStdString(erreur)));
+        }
+    }
+    if (parseur.isSet(QStringLiteral("import")) && !fenetre->catalogue())
+        startupEcrire(err, QStringLiteral("--import ignore : aucun catalogue ouvert (utilisez --catalog)\n"));
+    fenetre->show();
+    if (!explicite && !fenetre->catalogueDeDemarrage().isEmpty()) {
+        MainWindow* f = fenetre.get();
+        QTimer::singleShot(120, f, [f] { f->openCatalogPath(f->catalogueDeDemarrage()); });
+    }
+    int code = 0;
+    if (instantane) {
+        const QString png = parseur.value(QStringLiteral("snapshot"));
+        const bool menuTri = qEnvironmentVariable("ARL_SNAP_SORTMENU") == QLatin1String("1");
+        const bool actif = qEnvironmentVariable("ARL_SNAPSHOT_ACTIVE") == QLatin1String("1");
+        MainWindow* f = fenetre.get();
+        QTimer::singleShot(delaiInstantaneFenetre(), Qt::CoarseTimer, f, [f, png, menuTri, actif, &code, &err] {
+            QWidget* cible = f;
+            if (menuTri && f->menuTri() != nullptr) {
+                cible = f->menuTri();
+            } else if (actif) {
+                if (QWidget* w = QApplication::activeModalWidget()) cible = w;
+                else if (QWidget* w = QApplication::activePopupWidget()) cible = w;
+                else
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (w->objectName() == QLatin1String("secondeFenetre")) cible = w;
+            }
+            if (!enregistrerInstantane(*cible, png)) {
+                startupEcrire(err, QStringLiteral("capture impossible a enregistrer : %1\n").arg(png));
+                code = 1;
+            }
+            QCoreApplication::quit();
+        });
+    }
+    const int boucle = QApplication::exec();
+    fenetre.reset();  // before the session marker closes
+    return code != 0 ? code : boucle;
+}
+
 int lancer(int argc, char** argv) {
     // The engine's switches, read from the environment now, before any other
     // thread starts; the engine reads them nowhere else.
@@ -313,6 +388,11 @@ int lancer(int argc, char** argv) {
         return abbench::run(options);
     }
 
+    if (modeAnterieur) {
+        std::cerr << "mode absent de cette version : --render, --importer-profil et --poser-rendu-boitier\n";
+        return 2;
+    }
+
     // Interactive start: the session's appearance.
     theme::mac::releverSysteme();
     theme::migrerJourParDefaut();
@@ -323,9 +403,12 @@ int lancer(int argc, char** argv) {
         return executerInstantaneWidget(parseur.value(QStringLiteral("snapshot-widget")),
                                         parseur.value(QStringLiteral("snapshot")), std::cerr);
 
-    std::cerr << "fenetre principale absente de cette version ; modes disponibles : --selftest <raw>, "
-                 "--snapshot-widget workspaces|density|apropos --snapshot <png>\n";
-    return 2;
+    // ARL_FENETRE_FERMER=1 (tests): the window closes as soon as the event
+    // loop runs, and no first-run question waits for an answer.
+    const bool fermer = qEnvironmentVariable("ARL_FENETRE_FERMER") == QLatin1String("1");
+    if (!isole && !fermer && !demanderLanguePremierLancement()) return 0;
+    if (fermer) QTimer::singleShot(0, &application, [] { QCoreApplication::quit(); });
+    return executerFenetre(parseur, std::cerr);
 }
 
 }  // namespace vantorel::demarrage

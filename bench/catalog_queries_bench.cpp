@@ -1,8 +1,12 @@
 // Photo filter queries on the generated 100,000-photo library (200 folders, 20
 // bodies, 30 % of photos with a develop text, 5 % with ~50 KB of brush masks,
 // 500 collapsed stacks). The file lives on the disk of the temporary folder
-// (TMPDIR). Targets: listPhotos with the default filter <= 1 s (its peak
-// resident memory is reported); countPhotos with a search text <= 200 ms.
+// (TMPDIR). Targets: listPhotos with the default filter <= 200 ms and <= 80 MB
+// of peak growth (reported); countPhotos with a search text <= 200 ms. The
+// same SELECT run by the sqlite3 shell (output to /dev/null) is timed beside
+// it as a reference: BM_Sqlite3ShellSameSelect, when the shell is installed.
+//
+//   taskset -c 0,1 build/bench/arl_bench_catalog_queries
 
 #include <benchmark/benchmark.h>
 
@@ -91,6 +95,50 @@ void BM_ListPhotosDefault(benchmark::State& state) {
     if (state.iterations() > 1) state.counters["release_ms"] = releaseMs / double(state.iterations() - 1);
 }
 BENCHMARK(BM_ListPhotosDefault)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The listing's SELECT, columns in the same order, as the sqlite3 shell runs
+// it on the same file (its ".timer" real time; the rows go to /dev/null).
+void BM_Sqlite3ShellSameSelect(benchmark::State& state) {
+    QueriesLibrary& lib = library();
+    const fs::path script = lib.dir / "select.sql";
+    {
+        std::FILE* f = std::fopen(script.c_str(), "w");
+        if (!f) {
+            state.SkipWithError("script impossible");
+            return;
+        }
+        std::fputs(".output /dev/null\n.timer on\nSELECT photos.id, photos.file_path, photos.file_name, photos.ext, "
+                   "photos.file_size, photos.captured_at, photos.imported_at, photos.camera_make, photos.camera_model, "
+                   "photos.lens, photos.iso, photos.aperture, photos.shutter, photos.focal_len, photos.width, "
+                   "photos.height, photos.orientation, photos.rating, photos.flag, photos.color_label, "
+                   "photos.master_id, photos.copy_name, photos.title, photos.caption, photos.copyright, "
+                   "photos.creator, photos.stack_id, photos.stack_pos, photos.blur_var, (CASE WHEN photos.stack_id "
+                   "IS NULL THEN 0 ELSE (SELECT COUNT(*) FROM photos sc WHERE sc.stack_id = photos.stack_id) END) "
+                   "FROM photos WHERE +rating >= CAST(0 AS INTEGER);\n",
+                   f);
+        std::fclose(f);
+    }
+    const std::string command = "sqlite3 '" + (lib.dir / "bibliotheque-100k.vtcat").string() + "' < '" +
+                                script.string() + "' 2>&1";
+    double realMs = 0;
+    for (auto _ : state) {
+        std::FILE* p = ::popen(command.c_str(), "r");
+        if (!p) {
+            state.SkipWithError("sqlite3 introuvable");
+            return;
+        }
+        char line[256];
+        double seconds = -1;
+        while (std::fgets(line, sizeof line, p)) std::sscanf(line, "Run Time: real %lf", &seconds);
+        if (::pclose(p) != 0 || seconds < 0) {
+            state.SkipWithError("sqlite3 absent ou en echec");
+            return;
+        }
+        realMs += seconds * 1000.0;
+    }
+    state.counters["shell_real_ms"] = realMs / double(state.iterations());
+}
+BENCHMARK(BM_Sqlite3ShellSameSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The filter drawer's count as the user types a search.
 void BM_CountPhotosSearch(benchmark::State& state) {

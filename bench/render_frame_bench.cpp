@@ -110,7 +110,7 @@ void BM_NeutralRender(benchmark::State& state) {
 void BM_EmptyDispatch(benchmark::State& state) {
     BenchPool pool(state);
     const std::function<void(int, int)> body = [](int, int) {};
-    for (auto _ : state) parallelForRowsImpl(kH, body);
+    for (auto _ : state) parallelForRows(kH, body);
 }
 
 BENCHMARK(BM_ToFloat)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -83,8 +83,9 @@ const Library& library() {
             PhotoRecord r;
             r.file_path = old.string();
             r.file_name = old.filename().string();
-            r.ext = fs::path(old).extension().string().substr(1);
-            for (char& c : r.ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+            std::string ext = fs::path(old).extension().string().substr(1);
+            for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+            r.ext = ext;
             r.file_size = std::int64_t(size);
             if (!l->catalogue->addPhoto(r, &error)) std::abort();
             const fs::path folder = l->tree / ("f" + std::to_string(i * kFolders / kMoved));

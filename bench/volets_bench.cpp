@@ -144,7 +144,7 @@ void BM_PasseDeDecompteAncienne(benchmark::State& state) {
                 ++rejetees;
                 continue;
             }
-            if (!p.imported_at.empty() && p.imported_at >= borne) ++imports;
+            if (!p.imported_at.empty() && p.imported_at.str() >= borne) ++imports;
         }
         vantorel::PhotoFilter editees;
         editees.edited = 1;

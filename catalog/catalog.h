@@ -30,6 +30,9 @@ namespace vantorel {
 namespace resources {
 class CatalogResources;
 }
+namespace detail {
+class DeferredDevelopTexts;
+}
 
 // Why Catalog::open did not open a file. Untouched when the path belongs to a
 // recovery set, so callers initialise it before the call.
@@ -610,6 +613,8 @@ public:
     // State fixed at opening (session mode excepted, which only turns on).
     const std::string& catalogPath() const { return path; }
     bool isReadOnly() const { return readOnly; }
+    // True while an import holds writes suspended (suspendWritesForImport).
+    bool writesSuspended() const { return importSuspension->load() > 0; }
     bool keepsJournals() const { return keepJournals; }
     bool isSessionMode() const { return sessionMode; }
     const std::string& sessionRootPath() const { return sessionRoot; }
@@ -617,6 +622,7 @@ public:
 
 private:
     friend struct CatalogTestAccess;
+    friend class detail::DeferredDevelopTexts;
 
     Catalog(sqlite3* connection, std::string filePath);
 
@@ -637,6 +643,8 @@ private:
     std::shared_ptr<std::atomic<int>> importSuspension;
     bool sessionMode = false;
     std::string sessionRoot;
+    // Develop texts owed to the listings still alive (develop_text.h).
+    std::shared_ptr<detail::DeferredDevelopTexts> deferredTexts;
 };
 
 }  // namespace vantorel

@@ -19,6 +19,7 @@
 #include <openssl/evp.h>
 
 #include "catalog/catalog.h"
+#include "catalog/deferred_develop_texts.h"
 #include "catalog/resources/catalog_resources.h"
 #include "catalog/resources/resource_files.h"
 #include "catalog/sqlite_statement.h"
@@ -385,6 +386,8 @@ bool Catalog::restoreFrom(const std::string& archive, std::string* error) {
     std::lock_guard<std::mutex> lock(mutex);
     if (error) error->clear();
     if (readOnly || importSuspension->load() > 0) return backupFail(error, kBackupRestoreReadOnlyText);
+    // Listings still alive keep the texts of the content being replaced.
+    deferredTexts->settleAll();
 
     const std::string uri = sqliteFileUri(archive, "mode=ro");
     sqlite3* handle = nullptr;
@@ -412,6 +415,7 @@ bool Catalog::restoreFromSnapshot(Catalog& snapshot, std::string* error) {
         if (!backupAbsent(snapshot.path + suffix)) return backupFail(error, kBackupRestoreCompanionText);
     }
 
+    deferredTexts->settleAll();
     sqlite3_backup* b = sqlite3_backup_init(db, "main", snapshot.db, "main");
     if (!b) return backupFail(error, sqlite::lastError(db));
     const int step = sqlite3_backup_step(b, -1);

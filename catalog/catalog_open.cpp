@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "catalog/catalog.h"
+#include "catalog/deferred_develop_texts.h"
 #include "catalog/resources/catalog_resources.h"
 #include "catalog/resources/resource_files.h"
 #include "catalog/sqlite_statement.h"
@@ -93,7 +94,10 @@ std::string sqliteFileUri(const std::string& path, const char* query) {
 }
 
 Catalog::Catalog(sqlite3* connection, std::string filePath)
-    : db(connection), path(std::move(filePath)), importSuspension(std::make_shared<std::atomic<int>>(0)) {
+    : db(connection),
+      path(std::move(filePath)),
+      importSuspension(std::make_shared<std::atomic<int>>(0)),
+      deferredTexts(std::make_shared<detail::DeferredDevelopTexts>(this)) {
     struct ::stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         fileDevice = std::uint64_t(st.st_dev);
@@ -102,6 +106,8 @@ Catalog::Catalog(sqlite3* connection, std::string filePath)
 }
 
 Catalog::~Catalog() {
+    // Listings that outlive the catalogue read their develop texts now.
+    if (db) deferredTexts->detach();
     if (db) sqlite3_close(db);
 }
 

@@ -3,6 +3,12 @@
 // suggestions; and the smart-collection rule text of a filter.
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +16,7 @@
 #include <vector>
 
 #include "catalog/catalog.h"
+#include "catalog/deferred_develop_texts.h"
 #include "catalog/param_payloads.h"
 #include "catalog/photo_filter.h"
 #include "catalog/photo_rows.h"
@@ -60,16 +67,6 @@ std::string queriesTwinTest(const char* alias, const char* twin, int rejectedVie
 
 void queriesAppend(std::vector<std::string>& to, const std::vector<std::string>& from) {
     to.insert(to.end(), from.begin(), from.end());
-}
-
-std::string queriesSortText(const PhotoFilter& filter) {
-    const std::string dir = filter.sortDescending ? " DESC" : " ASC";
-    switch (filter.sortKey) {
-    case 1: return "file_name COLLATE NOCASE" + dir;
-    case 2: return "rating" + dir + ", captured_at IS NULL, captured_at, file_name";
-    case 3: return "imported_at" + dir + ", file_name";
-    default: return "captured_at IS NULL, captured_at" + dir + ", file_name";
-    }
 }
 
 // The WHERE clause as the statements run it. A minimum rating of 0 or less
@@ -133,27 +130,403 @@ const char* queriesSuggestionColumn(Catalog::SuggestionField field) {
     return nullptr;
 }
 
-// A read transaction around the statements of one call, so that they all see
-// the same state of the file; nothing to do inside a transaction already open.
-class QueriesReadSnapshot {
+
+// ---- The listing: one pass over the rows, records built by an SQL function.
+
+// The record's columns, in the order listingCollect reads its arguments; then
+// the stack size, has_jpeg when twins are asked for, the develop text when
+// it is read with the rows.
+constexpr const char* kListingColumns =
+    "photos.id, photos.file_path, photos.file_name, photos.ext, photos.file_size, photos.captured_at, "
+    "photos.imported_at, photos.camera_make, photos.camera_model, photos.lens, photos.iso, photos.aperture, "
+    "photos.shutter, photos.focal_len, photos.width, photos.height, photos.orientation, photos.rating, photos.flag, "
+    "photos.color_label, photos.master_id, photos.copy_name, photos.title, photos.caption, photos.copyright, "
+    "photos.creator, photos.stack_id, photos.stack_pos, photos.blur_var";
+constexpr int kListingStackSize = 29;
+
+// Texts that repeat from row to row (a body, a lens, an import) become one
+// shared value; past kListingInternCap distinct values a field stops
+// remembering new ones.
+class ListingInterner {
 public:
-    explicit QueriesReadSnapshot(sqlite3* db) : db_(db) {
-        if (!sqlite3_get_autocommit(db_)) return;
-        open_ = sqlite::exec(db_, "BEGIN;", nullptr);
-        ok_ = open_;
+    SharedText get(std::string_view view) {
+        if (view.empty()) return {};
+        if (const auto it = known_.find(view); it != known_.end()) return it->second;
+        SharedText text(view);
+        if (known_.size() < kListingInternCap) known_.emplace(std::string_view(text.data(), text.size()), text);
+        return text;
     }
-    ~QueriesReadSnapshot() {
-        if (open_ && !sqlite::exec(db_, "COMMIT;", nullptr)) sqlite::exec(db_, "ROLLBACK;", nullptr);
+
+private:
+    static constexpr std::size_t kListingInternCap = 4096;
+    std::unordered_map<std::string_view, SharedText> known_;
+};
+
+// The texts of a row, in the order listingCollect stores them.
+enum ListingText : int {
+    kListingPath, kListingName, kListingExt, kListingCaptured, kListingImported, kListingMake, kListingModel,
+    kListingLens, kListingLabel, kListingCopy, kListingTitle, kListingCaption, kListingCopyright, kListingCreator,
+    kListingDevelop, kListingTextCount
+};
+
+// One row as the listing function read it: numbers, and texts as (offset,
+// length) in its chunk's bytes.
+struct ListingRaw {
+    std::int64_t id, fileSize, masterId, stackId;
+    double iso, aperture, shutter, focal, blur;
+    std::int32_t width, height, orientation, rating, flag, stackPos, stackSize;
+    bool hasJpeg, capturedNull, hasDevelop;
+    std::uint32_t text[kListingTextCount][2];
+};
+
+struct ListingChunk {
+    std::vector<ListingRaw> rows;
+    std::string bytes;
+};
+
+// The rows of one listing. The SQL function (the statement's thread) copies
+// each row's values into chunks; records are built from full chunks on a
+// thread of their own while the statement goes on, so that reading the file
+// and allocating the records' texts overlap.
+class ListingRows {
+public:
+    ListingRows(bool twins, bool eager, std::size_t expected) : twins_(twins), eager_(eager) {
+        rows.reserve(expected);
+        capturedNull.reserve(expected);
+        current_.rows.reserve(kListingChunkRows);
+        if (expected >= 4 * kListingChunkRows) worker_ = std::thread([this] { run(); });
     }
-    QueriesReadSnapshot(const QueriesReadSnapshot&) = delete;
-    QueriesReadSnapshot& operator=(const QueriesReadSnapshot&) = delete;
+    ~ListingRows() { stop(); }
+    ListingRows(const ListingRows&) = delete;
+    ListingRows& operator=(const ListingRows&) = delete;
+
+    int arguments() const { return kListingStackSize + 1 + (twins_ ? 1 : 0) + (eager_ ? 1 : 0); }
+
+    // Statement thread: copies one row.
+    void add(sqlite3_value** a) {
+        ListingRaw& r = current_.rows.emplace_back();
+        r.id = sqlite3_value_int64(a[0]);
+        r.fileSize = sqlite3_value_int64(a[4]);
+        r.iso = sqlite3_value_double(a[10]);
+        r.aperture = sqlite3_value_double(a[11]);
+        r.shutter = sqlite3_value_double(a[12]);
+        r.focal = sqlite3_value_double(a[13]);
+        r.width = sqlite3_value_int(a[14]);
+        r.height = sqlite3_value_int(a[15]);
+        r.orientation = sqlite3_value_int(a[16]);
+        r.rating = sqlite3_value_int(a[17]);
+        r.flag = sqlite3_value_int(a[18]);
+        r.masterId = sqlite3_value_type(a[20]) == SQLITE_NULL ? -1 : sqlite3_value_int64(a[20]);
+        r.stackId = sqlite3_value_type(a[26]) == SQLITE_NULL ? -1 : sqlite3_value_int64(a[26]);
+        r.stackPos = sqlite3_value_int(a[27]);
+        r.blur = sqlite3_value_type(a[28]) == SQLITE_NULL ? -1.0 : sqlite3_value_double(a[28]);
+        r.stackSize = sqlite3_value_int(a[kListingStackSize]);
+        r.capturedNull = sqlite3_value_type(a[5]) == SQLITE_NULL;
+        int next = kListingStackSize + 1;
+        r.hasJpeg = twins_ && sqlite3_value_int(a[next++]) != 0;
+        r.hasDevelop = eager_;
+        static constexpr int kColumnOf[kListingTextCount] = {1, 2, 3, 5, 6, 7, 8, 9, 19, 21, 22, 23, 24, 25, -1};
+        for (int t = 0; t < kListingTextCount; ++t) {
+            const int column = t == kListingDevelop ? (eager_ ? next : -1) : kColumnOf[t];
+            r.text[t][0] = std::uint32_t(current_.bytes.size());
+            r.text[t][1] = 0;
+            if (column < 0) continue;
+            const unsigned char* v = sqlite3_value_text(a[column]);
+            const int n = sqlite3_value_bytes(a[column]);
+            if (!v || n <= 0) continue;
+            current_.bytes.append(reinterpret_cast<const char*>(v), std::size_t(n));
+            r.text[t][1] = std::uint32_t(n);
+        }
+        if (current_.rows.size() >= kListingChunkRows) handOff();
+    }
+
+    // Statement thread, after the last row: true when every row was built.
+    bool finish() {
+        handOff();
+        stop();
+        return !failed_;
+    }
+    bool failed() const { return failed_; }
+    void fail() { failed_ = true; }
+
+    std::vector<PhotoRecord> rows;
+    std::vector<std::uint8_t> capturedNull;  // captured_at IS NULL, per row
+
+private:
+    static constexpr std::size_t kListingChunkRows = 1024;
+
+    void handOff() {
+        if (current_.rows.empty()) return;
+        if (!worker_.joinable()) {
+            build(current_);
+            current_.rows.clear();
+            current_.bytes.clear();
+            return;
+        }
+        {
+            std::lock_guard lock(m_);
+            queue_.push_back(std::move(current_));
+        }
+        cv_.notify_one();
+        current_ = ListingChunk();
+        current_.rows.reserve(kListingChunkRows);
+    }
+
+    void stop() {
+        if (!worker_.joinable()) return;
+        {
+            std::lock_guard lock(m_);
+            done_ = true;
+        }
+        cv_.notify_one();
+        worker_.join();
+    }
+
+    void run() {
+        while (true) {
+            ListingChunk chunk;
+            {
+                std::unique_lock lock(m_);
+                cv_.wait(lock, [&] { return done_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                chunk = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            build(chunk);
+        }
+    }
+
+    // Builder thread (or the statement's, without one).
+    void build(const ListingChunk& chunk) {
+        if (failed_) return;
+        try {
+            for (const ListingRaw& raw : chunk.rows) {
+                auto text = [&](int t) {
+                    return std::string_view(chunk.bytes.data() + raw.text[t][0], raw.text[t][1]);
+                };
+                PhotoRecord& r = rows.emplace_back();
+                r.id = raw.id;
+                r.file_path = SharedText(text(kListingPath));
+                r.file_name = SharedText(text(kListingName));
+                r.ext = ext_.get(text(kListingExt));
+                r.file_size = raw.fileSize;
+                r.captured_at = SharedText(text(kListingCaptured));
+                r.imported_at = imported_.get(text(kListingImported));
+                r.camera_make = make_.get(text(kListingMake));
+                r.camera_model = model_.get(text(kListingModel));
+                r.lens = lens_.get(text(kListingLens));
+                r.iso = float(raw.iso);
+                r.aperture = float(raw.aperture);
+                r.shutter = float(raw.shutter);
+                r.focal_len = float(raw.focal);
+                r.width = raw.width;
+                r.height = raw.height;
+                r.orientation = raw.orientation;
+                r.rating = raw.rating;
+                r.flag = raw.flag;
+                r.color_label = label_.get(text(kListingLabel));
+                if (raw.hasDevelop) r.develop_params = DevelopText(text(kListingDevelop));
+                r.has_jpeg = raw.hasJpeg;
+                r.master_id = raw.masterId;
+                r.copy_name = copyName_.get(text(kListingCopy));
+                r.stack_id = raw.stackId;
+                r.stack_pos = raw.stackPos;
+                r.stack_size = raw.stackSize;
+                r.title = title_.get(text(kListingTitle));
+                r.caption = caption_.get(text(kListingCaption));
+                r.copyright = copyright_.get(text(kListingCopyright));
+                r.creator = creator_.get(text(kListingCreator));
+                r.blur_var = raw.blur;
+                capturedNull.push_back(raw.capturedNull);
+            }
+        } catch (...) {
+            failed_ = true;
+        }
+    }
+
+    const bool twins_;
+    const bool eager_;
+    std::atomic<bool> failed_{false};
+    ListingChunk current_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<ListingChunk> queue_;
+    bool done_ = false;
+    ListingInterner ext_, imported_, make_, model_, lens_, label_, copyName_, title_, caption_, copyright_, creator_;
+    std::thread worker_;
+};
+
+void listingCollect(sqlite3_context* ctx, int argc, sqlite3_value** a) {
+    auto* out = static_cast<ListingRows*>(sqlite3_user_data(ctx));
+    sqlite3_result_null(ctx);
+    if (argc != out->arguments()) {
+        out->fail();
+        sqlite3_result_error(ctx, "arl_ligne_photo : arguments inattendus", -1);
+        return;
+    }
+    try {
+        out->add(a);
+    } catch (...) {
+        out->fail();
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
+// The listing function registered on the connection for one call, its rows
+// going to `rows`; removed again (with the statements it served finalised).
+class ListingFunction {
+public:
+    ListingFunction(sqlite3* db, ListingRows* rows) : db_(db) {
+        ok_ = sqlite3_create_function_v2(db_, "arl_ligne_photo", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, rows,
+                                         listingCollect, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~ListingFunction() {
+        if (ok_) sqlite3_create_function_v2(db_, "arl_ligne_photo", -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr);
+    }
+    ListingFunction(const ListingFunction&) = delete;
+    ListingFunction& operator=(const ListingFunction&) = delete;
     bool ok() const { return ok_; }
 
 private:
     sqlite3* db_;
-    bool open_ = false;
-    bool ok_ = true;
+    bool ok_ = false;
 };
+
+// SQLite's BINARY collation: bytes, then length. NOCASE folds ASCII letters.
+int listingCompare(std::string_view a, std::string_view b) {
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int listingCompareNoCase(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int listingCompareInt(std::int64_t a, std::int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+// The display order: by sortKey (0 "captured_at IS NULL, captured_at <d>,
+// file_name"; 1 "file_name COLLATE NOCASE <d>"; 2 "rating <d>, captured_at IS
+// NULL, captured_at, file_name"; 3 "imported_at <d>, file_name"), then
+// IFNULL(master_id, id), masters first, id: the order SQLite's ORDER BY of
+// these terms gives, TEXT columns compared as SQLite compares texts.
+void listingSort(const PhotoFilter& filter, std::vector<PhotoRecord>& rows, const std::vector<std::uint8_t>& nulls) {
+    const int dir = filter.sortDescending ? -1 : 1;
+    const int key = filter.sortKey;
+    // "captured_at IS NULL, captured_at <d>": rows with a date first; NULL
+    // below any text, so last in a descending order.
+    auto captured = [&](std::uint32_t x, std::uint32_t y, int d) {
+        if (nulls[x] != nulls[y]) return nulls[x] ? 1 : -1;
+        return nulls[x] ? 0 : d * listingCompare(rows[x].captured_at, rows[y].captured_at);
+    };
+    auto compare = [&](std::uint32_t x, std::uint32_t y) {
+        const PhotoRecord& a = rows[x];
+        const PhotoRecord& b = rows[y];
+        int c = 0;
+        switch (key) {
+        case 1: c = dir * listingCompareNoCase(a.file_name, b.file_name); break;
+        case 2:
+            c = dir * listingCompareInt(a.rating, b.rating);
+            if (c == 0) c = captured(x, y, 1);
+            if (c == 0) c = listingCompare(a.file_name, b.file_name);
+            break;
+        case 3:
+            c = dir * listingCompare(a.imported_at, b.imported_at);
+            if (c == 0) c = listingCompare(a.file_name, b.file_name);
+            break;
+        default:
+            c = captured(x, y, dir);
+            if (c == 0) c = listingCompare(a.file_name, b.file_name);
+            break;
+        }
+        if (c == 0) c = listingCompareInt(a.master_id < 0 ? a.id : a.master_id, b.master_id < 0 ? b.id : b.master_id);
+        if (c == 0) c = listingCompareInt(a.master_id >= 0, b.master_id >= 0);
+        if (c == 0) c = listingCompareInt(a.id, b.id);
+        return c < 0;
+    };
+    // Each row's leading term as integers compared before the full order:
+    // (group, first 16 bytes big-endian). The prefix order agrees with the
+    // full one wherever the prefixes differ; equal prefixes fall back to it.
+    struct Key {
+        std::uint64_t group, hi, lo;
+        std::uint32_t row;
+    };
+    auto prefix = [](std::string_view t, bool fold, bool invert, Key& k) {
+        unsigned char b[16] = {};
+        for (std::size_t i = 0; i < 16 && i < t.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(t[i]);
+            if (fold && c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+            b[i] = c;
+        }
+        k.hi = k.lo = 0;
+        for (int i = 0; i < 8; ++i) {
+            k.hi = (k.hi << 8) | b[i];
+            k.lo = (k.lo << 8) | b[i + 8];
+        }
+        if (invert) {
+            k.hi = ~k.hi;
+            k.lo = ~k.lo;
+        }
+    };
+    const bool desc = dir < 0;
+    std::vector<Key> keys(rows.size());
+    for (std::uint32_t i = 0; i < keys.size(); ++i) {
+        Key& k = keys[i];
+        const PhotoRecord& r = rows[i];
+        switch (key) {
+        case 1:
+            prefix(r.file_name, true, desc, k);
+            k.group = 0;
+            break;
+        case 2: {
+            const std::uint64_t rating = std::uint64_t(std::int64_t(r.rating) + (std::int64_t(1) << 32));
+            k.group = ((desc ? ~rating & 0xFFFFFFFFFFFFull : rating) << 1) | nulls[i];
+            prefix(nulls[i] ? std::string_view() : std::string_view(r.captured_at), false, false, k);
+            break;
+        }
+        case 3:
+            prefix(r.imported_at, false, desc, k);
+            k.group = 0;
+            break;
+        default:
+            k.group = nulls[i];
+            prefix(nulls[i] ? std::string_view() : std::string_view(r.captured_at), false, desc, k);
+            break;
+        }
+        k.row = i;
+    }
+    std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) {
+        if (x.group != y.group) return x.group < y.group;
+        if (x.hi != y.hi) return x.hi < y.hi;
+        if (x.lo != y.lo) return x.lo < y.lo;
+        return compare(x.row, y.row);
+    });
+    std::vector<std::uint32_t> order(rows.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].row;
+    std::vector<Key>().swap(keys);
+    // Records move to their places along the permutation's cycles.
+    std::vector<bool> placed(rows.size(), false);
+    for (std::size_t start = 0; start < rows.size(); ++start) {
+        if (placed[start] || order[start] == start) continue;
+        PhotoRecord held = std::move(rows[start]);
+        std::size_t at = start;
+        while (true) {
+            placed[at] = true;
+            const std::size_t from = order[at];
+            if (from == start) break;
+            rows[at] = std::move(rows[from]);
+            at = from;
+        }
+        rows[at] = std::move(held);
+    }
+}
 
 }  // namespace
 
@@ -220,67 +593,56 @@ std::vector<PhotoRecord> Catalog::listPhotos(const PhotoFilter& filter) const {
     PhotoQuery q;
     if (!buildPhotoQuery(filter, q)) return {};
 
-    // Display order is decided on the ids alone; the rows are then read by id
-    // and put in their places. Sorting whole rows would push every develop
-    // text (a third of a gigabyte in a large library) through SQLite's sorter
-    // and its temporary files. Both reads share one snapshot.
-    QueriesReadSnapshot snapshot(db);
-    if (!snapshot.ok()) return {};
-    std::vector<std::pair<std::int64_t, std::size_t>> places;  // (id, display position)
+    // Inside a transaction of the caller, rows may still be rolled back to
+    // texts no trigger would keep: the texts are read with the rows then.
+    const bool deferred = sqlite3_get_autocommit(db) && deferredTexts->guardWrites(db);
+    std::size_t expected = 0;
     {
-        const std::string sql = q.withClause + "SELECT photos.id FROM photos" + q.joins + queriesRunWhere(filter, q) +
-                                " ORDER BY " + queriesSortText(filter) +
-                                ", IFNULL(master_id, id), master_id IS NOT NULL, id;";
+        sqlite::Statement count(db, "SELECT COUNT(*) FROM photos;");
+        if (count.ok() && count.next()) expected = std::size_t(std::max<std::int64_t>(count.columnInt64(0), 0));
+    }
+    ListingRows listing(filter.hideJpegTwins, !deferred, expected);
+    // One pass in the table's order: every row is read where it lies, without
+    // a sorter or a second lookup by id, and its develop text stays in the
+    // file unless the caller is inside a transaction.
+    const ListingFunction function(db, &listing);
+    if (!function.ok()) return {};
+    std::string sql = q.withClause + "SELECT arl_ligne_photo(" + kListingColumns + ", " + photo_rows::kStackSizeExpr;
+    if (filter.hideJpegTwins) {
+        sql += std::string(", photos.ext IN ") + kQueriesRawList +
+               " AND EXISTS (SELECT 1 FROM photos j WHERE j.dir_path = photos.dir_path AND j.stem = photos.stem "
+               "AND j.ext IN " + kQueriesJpegList + ")";
+    }
+    if (!deferred) sql += ", photos.develop_params";
+    sql += ") FROM photos" + q.joins + queriesRunWhere(filter, q) + ";";
+    {
         sqlite::Statement st(db, sql.c_str());
         if (!st.ok()) return {};
         queriesBindTexts(st, q.params);
         int rc;
-        while ((rc = st.step()) == SQLITE_ROW) places.emplace_back(st.columnInt64(0), places.size());
-        if (rc != SQLITE_DONE) return {};
+        while ((rc = st.step()) == SQLITE_ROW) {
+        }
+        // A step that fails part-way (damaged page, I/O error) must not pass a
+        // truncated library off as the whole one.
+        if (!listing.finish() || rc != SQLITE_DONE) return {};
     }
-    if (places.empty()) return {};
-    std::sort(places.begin(), places.end());
-    std::string ids = "[";
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        if (i > 0 && places[i].first == places[i - 1].first) continue;
-        if (ids.size() > 1) ids += ',';
-        ids += std::to_string(places[i].first);
-    }
-    ids += ']';
+    std::vector<PhotoRecord>& rows = listing.rows;
+    listingSort(filter, rows, listing.capturedNull);
+    if (rows.capacity() > rows.size() + rows.size() / 4) rows.shrink_to_fit();
 
-    std::string columns = std::string(photo_rows::kColumns) + ", " + photo_rows::kStackSizeExpr;
-    if (filter.hideJpegTwins) {
-        columns += std::string(", (photos.ext IN ") + kQueriesRawList +
-                   " AND EXISTS (SELECT 1 FROM photos j WHERE j.dir_path = photos.dir_path AND j.stem = photos.stem "
-                   "AND j.ext IN " + kQueriesJpegList + ")) AS has_jpeg";
-    }
-    const std::string sql =
-        "SELECT " + columns + " FROM photos WHERE photos.id IN (SELECT value FROM json_each(?1));";
-    sqlite::Statement st(db, sql.c_str());
-    if (!st.ok()) return {};
-    st.bindText(1, ids);
-    std::vector<PhotoRecord> out(places.size());
-    std::size_t filled = 0;
-    int rc;
-    while ((rc = st.step()) == SQLITE_ROW) {
-        const std::int64_t id = st.columnInt64(0);
-        const auto first = std::lower_bound(places.begin(), places.end(), std::pair{id, std::size_t(0)});
-        if (first == places.end() || first->first != id) return {};
-        PhotoRecord& r = out[first->second];
-        photo_rows::readRow(st, &r);
-        r.stack_size = st.columnInt(30);
-        if (filter.hideJpegTwins) r.has_jpeg = st.columnInt(31) != 0;
-        resolveRecordPath(r);
-        if (payloads::hasReferenceForm(r.develop_params)) r.develop_params = rehydraterParams(r.develop_params);
-        ++filled;
-        for (auto same = first + 1; same != places.end() && same->first == id; ++same, ++filled) {
-            out[same->second] = r;
+    if (deferred && !rows.empty()) {
+        std::vector<std::int64_t> ids(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) ids[i] = rows[i].id;
+        detail::DevelopTextBatch* batch = deferredTexts->newBatch(std::move(ids));
+        for (std::size_t i = 0; i < rows.size(); ++i) rows[i].develop_params = DevelopText(batch, std::uint32_t(i));
+        batch->release();
+    } else {
+        for (PhotoRecord& r : rows) {
+            if (payloads::hasReferenceForm(r.develop_params)) r.develop_params = rehydraterParams(r.develop_params);
         }
     }
-    // A step that fails part-way (damaged page, I/O error) must not pass a
-    // truncated library off as the whole one.
-    if (rc != SQLITE_DONE || filled != out.size()) return {};
-    return out;
+    for (PhotoRecord& r : rows) resolveRecordPath(r);
+    return std::move(rows);
 }
 
 std::int64_t Catalog::countPhotos(const PhotoFilter& filter) const {

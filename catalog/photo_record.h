@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "catalog/develop_text.h"
+#include "catalog/shared_text.h"
+
 namespace vantorel {
 
 namespace resources {
@@ -16,17 +19,20 @@ class CatalogResources;
 }
 
 // One row of `photos`. Texts are UTF-8; a NULL text column reads as empty.
+// Texts are shared immutable values (shared_text.h) and the develop text of a
+// listed record may be read on first use (develop_text.h): copies are cheap
+// and a list of a hundred thousand records stays small.
 struct PhotoRecord {
     std::int64_t id = -1;           // -1: no photo
-    std::string file_path;          // absolute once read from a catalogue
-    std::string file_name;          // last component of the path
-    std::string ext;                // without the dot, stored in lower case
+    SharedText file_path;           // absolute once read from a catalogue
+    SharedText file_name;           // last component of the path
+    SharedText ext;                 // without the dot, stored in lower case
     std::int64_t file_size = 0;     // bytes
-    std::string captured_at;        // "AAAA-MM-JJTHH:MM:SS", empty when unknown
-    std::string imported_at;        // UTC, whole seconds
-    std::string camera_make;
-    std::string camera_model;
-    std::string lens;
+    SharedText captured_at;         // "AAAA-MM-JJTHH:MM:SS", empty when unknown
+    SharedText imported_at;         // UTC, whole seconds
+    SharedText camera_make;
+    SharedText camera_model;
+    SharedText lens;
     float iso = 0;
     float aperture = 0;             // f-number
     float shutter = 0;              // seconds
@@ -36,18 +42,18 @@ struct PhotoRecord {
     std::int32_t orientation = 1;   // EXIF orientation
     std::int32_t rating = 0;        // 0 to 5
     std::int32_t flag = 0;          // -1 rejected, 0 none, 1 picked
-    std::string color_label;
-    std::string develop_params = "{}";  // develop JSON, payloads rehydrated
+    SharedText color_label;
+    DevelopText develop_params;     // develop JSON, payloads rehydrated ("{}" by default)
     bool has_jpeg = false;          // RAW with a JPEG/HEIC twin; only the filtered list sets it
     std::int64_t master_id = -1;    // a virtual copy holds its master's id
-    std::string copy_name;
+    SharedText copy_name;
     std::int64_t stack_id = -1;
     std::int32_t stack_pos = 0;
     std::int32_t stack_size = 0;    // photos sharing stack_id, 0 outside a stack
-    std::string title;
-    std::string caption;
-    std::string copyright;
-    std::string creator;
+    SharedText title;
+    SharedText caption;
+    SharedText copyright;
+    SharedText creator;
     double blur_var = -1;           // -1: not measured
     // Resource binding of the catalogue that produced the record (null outside
     // a restored catalogue); copies share it.

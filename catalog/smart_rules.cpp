@@ -362,11 +362,12 @@ bool RulesCompiler::column(const std::string& field, std::string_view col, const
         out = c + " " + op + " ?";
         params.push_back(rulesBoundText(value));
     } else if (op == "contains") {
-        out = c + " LIKE '%' || ? || '%'";
-        params.push_back(rulesBoundText(value));
+        // The value is literal text: its "%", "_" and "\\" match themselves.
+        out = c + " LIKE '%' || ? || '%' ESCAPE '\\'";
+        params.push_back(echapperMotifLike(rulesBoundText(value)));
     } else if (op == "startsWith") {
-        out = c + " LIKE ? || '%'";
-        params.push_back(rulesBoundText(value));
+        out = c + " LIKE ? || '%' ESCAPE '\\'";
+        params.push_back(echapperMotifLike(rulesBoundText(value)));
     } else if (op == "between") {
         if (!value.is_array() || value.size() != 2) return fail("between attend exactement 2 valeurs");
         out = c + " BETWEEN ? AND ?";

@@ -81,8 +81,8 @@ merge::DngExif exifDng(const PhotoRecord& photo, const ExportSettings& s, bool g
         e.dateOriginale[7] = ':';
         e.dateOriginale[10] = ' ';
     }
-    e.auteur = !photo.creator.empty() ? photo.creator : s.auteur.toStdString();
-    e.droitAuteur = !photo.copyright.empty() ? photo.copyright : s.copyright.toStdString();
+    e.auteur = !photo.creator.empty() ? photo.creator.str() : s.auteur.toStdString();
+    e.droitAuteur = !photo.copyright.empty() ? photo.copyright.str() : s.copyright.toStdString();
     if (generative) e.typeSource = kSourceGenerative;
     return e;
 }

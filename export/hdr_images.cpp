@@ -35,7 +35,7 @@ const std::array<float, 255>& hdrSeuilsOctets() {
 
 void hdrParLignes(int lignes, const std::function<void(int, int)>& corps) {
     if (lignes > 1)
-        engine::parallelForRowsImpl(lignes, corps);
+        engine::parallelForRows(lignes, corps);
     else
         corps(0, lignes);
 }

@@ -85,7 +85,7 @@ HighDepthOutput quantifier16(const engine::ImageF32& image) {
     if (image.height == 1)
         lignes(0, 1);
     else
-        engine::parallelForRowsImpl(image.height, lignes);
+        engine::parallelForRows(image.height, lignes);
     return out;
 }
 

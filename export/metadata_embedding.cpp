@@ -268,8 +268,8 @@ metadata::EmbedRequest demandeIncrustation(const PhotoRecord& photo, const Expor
     d.stripGps = reglages.metadata == 2;
     d.title = photo.title;
     d.description = photo.caption;
-    d.rights = !photo.copyright.empty() ? photo.copyright : reglages.copyright.toStdString();
-    d.creator = !photo.creator.empty() ? photo.creator : reglages.auteur.toStdString();
+    d.rights = !photo.copyright.empty() ? photo.copyright.str() : reglages.copyright.toStdString();
+    d.creator = !photo.creator.empty() ? photo.creator.str() : reglages.auteur.toStdString();
     d.width = largeur;
     d.height = hauteur;
     d.resolutionPpp = reglages.resolutionPpp;

@@ -54,14 +54,14 @@ void accentuerPlans(uchar* bits, qsizetype ligne, int w, int h, float maximum, i
     const int bandes = (h + kLignesParBande - 1) / kLignesParBande;
     // Luminance of the row above and below each band, read before any write.
     std::vector<float> bords(std::size_t(bandes) * 2 * std::size_t(w));
-    engine::parallelForRowsImpl(bandes, [&](int b0, int b1) {
+    engine::parallelForRows(bandes, [&](int b0, int b1) {
         for (int k = b0; k < b1; ++k) {
             const int y0 = k * kLignesParBande, y1 = std::min(h, y0 + kLignesParBande);
             luminance(std::max(0, y0 - 1), bords.data() + std::size_t(2 * k) * w);
             luminance(std::min(h - 1, y1), bords.data() + std::size_t(2 * k + 1) * w);
         }
     });
-    engine::parallelForRowsImpl(bandes, [&](int b0, int b1) {
+    engine::parallelForRows(bandes, [&](int b0, int b1) {
         std::vector<float> tampon(std::size_t(w) * 7);
         float* lum[3] = {tampon.data(), tampon.data() + w, tampon.data() + 2 * std::size_t(w)};
         float* som[3] = {tampon.data() + 3 * std::size_t(w), tampon.data() + 4 * std::size_t(w),
@@ -141,7 +141,7 @@ QImage renduImage16(const HighDepthOutput& rendu) {
         }
     };
     if (rendu.height > 1)
-        engine::parallelForRowsImpl(rendu.height, lignes);
+        engine::parallelForRows(rendu.height, lignes);
     else
         lignes(0, rendu.height);
     return image;

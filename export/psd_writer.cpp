@@ -130,7 +130,7 @@ void psdCompresserPlans(PsdPlans& sortie, int width, int height, int canaux, con
     sortie.comptes.assign(std::size_t(canaux) * std::size_t(height), 0);
     sortie.blocs.clear();
     sortie.blocs.resize(std::size_t(nBlocs));
-    engine::parallelForRowsImpl(nBlocs, [&](int b0, int b1) {
+    engine::parallelForRows(nBlocs, [&](int b0, int b1) {
         std::vector<uint8_t> lignes(w * std::size_t(canaux));
         std::vector<uint8_t> paquets(psdBornePackBits(w));
         std::array<uint8_t*, 4> plans{};

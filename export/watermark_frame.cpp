@@ -34,7 +34,7 @@ void filigraneParLignes(int rows, const Fn& fn) {
         fn(0, 1);
         return;
     }
-    engine::parallelForRowsImpl(rows, [&](int y0, int y1) {
+    engine::parallelForRows(rows, [&](int y0, int y1) {
         if (y1 > y0) fn(y0, y1);
     });
 }

@@ -22,6 +22,7 @@ void catalogFuzzQuery(vantorel::Catalog& c) {
     vantorel::PhotoFilter filter;
     c.countPhotos(filter);
     for (const auto& photo : c.listPhotos(filter)) {
+        (void)photo.develop_params.size();  // a text deferred by the listing is read here
         c.photoById(photo.id);
         c.developHistory(photo.id, 5);
     }

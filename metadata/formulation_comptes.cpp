@@ -50,4 +50,12 @@ QString compteNomEtAdjectif(int n, const QString& nom, const QString& adjectif) 
     return compteEtNom(n, nom) + QLatin1Char(' ') + accorderAdjectif(n, adjectif);
 }
 
+QString suffixePourcentage() {
+    return formulationEnAnglais() ? QStringLiteral("%") : QStringLiteral("\u00a0%");
+}
+
+QString textePourcentage(int n) {
+    return QString::number(n) + suffixePourcentage();
+}
+
 }  // namespace vantorel

@@ -19,5 +19,10 @@ QString compteEtNom(int n, const QString& nom);
 QString accorderAdjectif(int n, const QString& adjectif);
 // "3 photos sélectionnées" in French, "3 selected photos" in English.
 QString compteNomEtAdjectif(int n, const QString& nom, const QString& adjectif);
+// The percent sign as the language writes it after a number: "%" in English,
+// a no-break space and "%" otherwise.
+QString suffixePourcentage();
+// "58 %" (no-break space) in French, "58%" in English.
+QString textePourcentage(int n);
 
 }  // namespace vantorel

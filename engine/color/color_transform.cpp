@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "engine/color/lcms_support.h"
-#include "engine/compute/row_bands.h"
+#include "engine/compute/row_pool.h"
 
 namespace vantorel {
 
@@ -35,9 +35,10 @@ void colorTransformIntention(ColorTransform::IntentionRendu intention, cmsUInt32
     }
 }
 
-// Bands of rows on up to eight threads, above 262,144 samples.
-void colorTransformBandes(int rows, int64_t samples, const std::function<void(int, int)>& body) {
-    detail::executerEnBandes(rows, samples, 262144, 8, detail::filsMateriel(), body);
+// Rows of samplesPerRow samples: up to eight participants of at least
+// 32,768 samples each.
+engine::ParallelOptions colorTransformOptions(int64_t samplesPerRow) {
+    return {.maxThreads = 8, .minWorkPerThread = 32768, .workPerRow = samplesPerRow};
 }
 
 enum class ColorTransformUsage { Sortie, Epreuve };
@@ -147,10 +148,10 @@ std::vector<uint8_t> ColorTransform::linearToDisplaySRGB(const ImageBuffer& imag
     if (!t) return {};
     std::vector<uint8_t> out(image.pixels.size());
     const size_t largeur = size_t(image.width);
-    colorTransformBandes(image.height, int64_t(image.pixels.size()), [&](int y0, int y1) {
+    engine::parallelForRows(image.height, [&](int y0, int y1) {
         cmsDoTransform(t.get(), image.pixels.data() + size_t(y0) * largeur * 3, out.data() + size_t(y0) * largeur * 3,
                        static_cast<cmsUInt32Number>(largeur * size_t(y1 - y0)));
-    });
+    }, colorTransformOptions(int64_t(largeur) * 3));
     return out;
 }
 
@@ -216,7 +217,7 @@ ImageRgb ColorTransform::convertirVersProfil(const ImageRgb& image, const std::v
         out.rgbx16.resize(pixels * 4);
     else
         out.rgb8.resize(pixels * 3);
-    colorTransformBandes(image.height, int64_t(pixels) * 3, [&](int y0, int y1) {
+    engine::parallelForRows(image.height, [&](int y0, int y1) {
         std::vector<float> ligne(largeur * 3);
         for (int y = y0; y < y1; ++y) {
             const void* src = entree16 ? static_cast<const void*>(image.rgbx16.data() + size_t(y) * largeur * 4)
@@ -239,7 +240,7 @@ ImageRgb ColorTransform::convertirVersProfil(const ImageRgb& image, const std::v
                 }
             }
         }
-    });
+    }, colorTransformOptions(int64_t(largeur) * 3));
     return out;
 }
 

@@ -14,7 +14,7 @@
 namespace vantorel {
 
 // Static functions without shared state; any thread, several at once. The
-// conversions run their rows on short-lived threads joined before returning.
+// conversions run their rows on the row pool.
 class ColorTransform {
 public:
     // 0 perceptual; 1 relative colorimetric with black point compensation

@@ -99,7 +99,7 @@ void primairesParLignes(ImageF32& image, const RowFn& fn) {
         fn(image.row(0), w);
         return;
     }
-    parallelForRowsImpl(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         if (y1 > y0) fn(image.row(y0), w * static_cast<std::size_t>(y1 - y0));
     });
 }

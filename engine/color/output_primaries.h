@@ -6,36 +6,12 @@
 #include <array>
 
 #include "engine/compute/image_f32.h"
+#include "engine/compute/mat3.h"
 #include "engine/compute/render_types.h"
 
 namespace vantorel::engine {
 
 namespace primaires_detail {
-
-using Mat3 = std::array<double, 9>;  // row-major, applied to a column (R, G, B)
-
-constexpr Mat3 mul(const Mat3& a, const Mat3& b) {
-    Mat3 r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
-    return r;
-}
-
-constexpr Mat3 inverse(const Mat3& m) {
-    const double c00 = m[4] * m[8] - m[5] * m[7];
-    const double c01 = m[5] * m[6] - m[3] * m[8];
-    const double c02 = m[3] * m[7] - m[4] * m[6];
-    const double det = m[0] * c00 + m[1] * c01 + m[2] * c02;
-    return {c00 / det,
-            (m[2] * m[7] - m[1] * m[8]) / det,
-            (m[1] * m[5] - m[2] * m[4]) / det,
-            c01 / det,
-            (m[0] * m[8] - m[2] * m[6]) / det,
-            (m[2] * m[3] - m[0] * m[5]) / det,
-            c02 / det,
-            (m[1] * m[6] - m[0] * m[7]) / det,
-            (m[0] * m[4] - m[1] * m[3]) / det};
-}
 
 struct Xy {
     double x;
@@ -48,10 +24,7 @@ constexpr std::array<double, 3> xyzOf(Xy c) { return {c.x / c.y, 1.0, (1.0 - c.x
 constexpr Mat3 rgbToXyz(Xy r, Xy g, Xy b, Xy white) {
     const auto xr = xyzOf(r), xg = xyzOf(g), xb = xyzOf(b), w = xyzOf(white);
     const Mat3 p{xr[0], xg[0], xb[0], xr[1], xg[1], xb[1], xr[2], xg[2], xb[2]};
-    const Mat3 pi = inverse(p);
-    const double s0 = pi[0] * w[0] + pi[1] * w[1] + pi[2] * w[2];
-    const double s1 = pi[3] * w[0] + pi[4] * w[1] + pi[5] * w[2];
-    const double s2 = pi[6] * w[0] + pi[7] * w[1] + pi[8] * w[2];
+    const auto [s0, s1, s2] = mat3::apply(*mat3::inverse(p), w);
     return {p[0] * s0, p[1] * s1, p[2] * s2, p[3] * s0, p[4] * s1, p[5] * s2, p[6] * s0, p[7] * s1, p[8] * s2};
 }
 
@@ -59,13 +32,9 @@ constexpr Mat3 rgbToXyz(Xy r, Xy g, Xy b, Xy white) {
 constexpr Mat3 bradford(Xy from, Xy to) {
     const Mat3 mb{0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685, 1.0296};
     const auto wf = xyzOf(from), wt = xyzOf(to);
-    double cf[3]{}, ct[3]{};
-    for (int i = 0; i < 3; ++i) {
-        cf[i] = mb[i * 3] * wf[0] + mb[i * 3 + 1] * wf[1] + mb[i * 3 + 2] * wf[2];
-        ct[i] = mb[i * 3] * wt[0] + mb[i * 3 + 1] * wt[1] + mb[i * 3 + 2] * wt[2];
-    }
+    const Vec3 cf = mat3::apply(mb, wf), ct = mat3::apply(mb, wt);
     const Mat3 d{ct[0] / cf[0], 0, 0, 0, ct[1] / cf[1], 0, 0, 0, ct[2] / cf[2]};
-    return mul(inverse(mb), mul(d, mb));
+    return mat3::product(*mat3::inverse(mb), mat3::product(d, mb));
 }
 
 inline constexpr Xy kD65{0.3127, 0.3290};
@@ -76,29 +45,22 @@ inline constexpr Mat3 kDisplayP3ToXyz = rgbToXyz({0.680, 0.320}, {0.265, 0.690},
 inline constexpr Mat3 kAdobeRgbToXyz = rgbToXyz({0.64, 0.33}, {0.21, 0.71}, {0.15, 0.06}, kD65);
 inline constexpr Mat3 kProPhotoToXyzD50 = rgbToXyz({0.7347, 0.2653}, {0.1596, 0.8404}, {0.0366, 0.0001}, kD50);
 
-constexpr std::array<float, 9> toFloat(const Mat3& m) {
-    std::array<float, 9> f{};
-    for (int i = 0; i < 9; ++i) f[i] = static_cast<float>(m[i]);
-    return f;
-}
-
 }  // namespace primaires_detail
 
 // Linear Rec.2020 to each target's linear RGB, single precision, row-major.
-inline constexpr std::array<float, 9> kMatRec2020ToSrgb = primaires_detail::toFloat(
-    primaires_detail::mul(primaires_detail::inverse(primaires_detail::kSrgbToXyz), primaires_detail::kRec2020ToXyz));
-inline constexpr std::array<float, 9> kMatRec2020ToDisplayP3 = primaires_detail::toFloat(primaires_detail::mul(
-    primaires_detail::inverse(primaires_detail::kDisplayP3ToXyz), primaires_detail::kRec2020ToXyz));
-inline constexpr std::array<float, 9> kMatRec2020ToAdobeRgb = primaires_detail::toFloat(primaires_detail::mul(
-    primaires_detail::inverse(primaires_detail::kAdobeRgbToXyz), primaires_detail::kRec2020ToXyz));
-inline constexpr std::array<float, 9> kMatRec2020ToProPhoto = primaires_detail::toFloat(
-    primaires_detail::mul(primaires_detail::inverse(primaires_detail::kProPhotoToXyzD50),
-                          primaires_detail::mul(primaires_detail::bradford(primaires_detail::kD65,
-                                                                           primaires_detail::kD50),
-                                                primaires_detail::kRec2020ToXyz)));
+inline constexpr std::array<float, 9> kMatRec2020ToSrgb =
+    mat3::toFloat(mat3::product(*mat3::inverse(primaires_detail::kSrgbToXyz), primaires_detail::kRec2020ToXyz));
+inline constexpr std::array<float, 9> kMatRec2020ToDisplayP3 =
+    mat3::toFloat(mat3::product(*mat3::inverse(primaires_detail::kDisplayP3ToXyz), primaires_detail::kRec2020ToXyz));
+inline constexpr std::array<float, 9> kMatRec2020ToAdobeRgb =
+    mat3::toFloat(mat3::product(*mat3::inverse(primaires_detail::kAdobeRgbToXyz), primaires_detail::kRec2020ToXyz));
+inline constexpr std::array<float, 9> kMatRec2020ToProPhoto = mat3::toFloat(
+    mat3::product(*mat3::inverse(primaires_detail::kProPhotoToXyzD50),
+                  mat3::product(primaires_detail::bradford(primaires_detail::kD65, primaires_detail::kD50),
+                                primaires_detail::kRec2020ToXyz)));
 // The inverse of the sRGB matrix above, built the same way.
-inline constexpr std::array<float, 9> kMatSrgbToRec2020 = primaires_detail::toFloat(
-    primaires_detail::mul(primaires_detail::inverse(primaires_detail::kRec2020ToXyz), primaires_detail::kSrgbToXyz));
+inline constexpr std::array<float, 9> kMatSrgbToRec2020 =
+    mat3::toFloat(mat3::product(*mat3::inverse(primaires_detail::kRec2020ToXyz), primaires_detail::kSrgbToXyz));
 
 // Luminance weights of the targets (the Y row of each RGB-to-XYZ matrix;
 // ProPhoto at D50), used by the soft clip.

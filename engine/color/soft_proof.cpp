@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "engine/color/lcms_support.h"
-#include "engine/compute/row_bands.h"
+#include "engine/compute/row_pool.h"
 
 namespace vantorel {
 
@@ -20,12 +20,12 @@ constexpr const char* kCibleIllisible = "Le profil cible est illisible, l'épreu
 constexpr const char* kEpreuveImpossible =
     "L'épreuve vers ce profil n'a pas pu être construite (profil incomplet ou corrompu).";
 constexpr const char* kGamutImpossible = "Le contrôle de gamut de ce profil n'a pas pu être construit.";
-// Below this many samples the rows run on the calling thread.
-constexpr int64_t kSeuilFils = 262144;
 constexpr int kCouleursParRangee = 65536;
 
-void seRangees(int rows, int64_t longueur, const std::function<void(int, int)>& corps) {
-    detail::executerEnBandes(rows, int64_t(rows) * longueur, kSeuilFils, 8, detail::filsMateriel(), corps);
+// Rows of `longueur` samples: up to eight participants of at least 32,768
+// samples each.
+engine::ParallelOptions seOptionsRangees(int64_t longueur) {
+    return {.maxThreads = 8, .minWorkPerThread = 32768, .workPerRow = longueur};
 }
 
 // The gamut alarm writes (65535, 0, 0): a Lab value no sRGB colour reaches.
@@ -147,7 +147,7 @@ std::shared_ptr<const EpreuvageEcran> EpreuvageEcran::construire(const Options& 
         e->tableHorsGamut_.assign(262144, 0);
         uint64_t* table = e->tableHorsGamut_.data();
         void* t = controle.get();
-        seRangees(256, kCouleursParRangee, [&](int r0, int r1) {
+        engine::parallelForRows(256, [&](int r0, int r1) {
             std::vector<uint8_t> entree(size_t(kCouleursParRangee) * 3);
             std::vector<uint16_t> sortie(size_t(kCouleursParRangee) * 3);
             for (int r = r0; r < r1; ++r) {
@@ -163,7 +163,7 @@ std::shared_ptr<const EpreuvageEcran> EpreuvageEcran::construire(const Options& 
                     if (lab16[0] == 65535 && lab16[1] == 0 && lab16[2] == 0) mots[i >> 6] |= uint64_t(1) << (i & 63);
                 }
             }
-        });
+        }, seOptionsRangees(kCouleursParRangee));
     }
     return e;
 }
@@ -196,7 +196,7 @@ ImageRgb EpreuvageEcran::appliquer(const ImageRgb& image, long long* horsGamut) 
     const size_t ligne = size_t(image.width) * 3;
     const uint64_t* table = tableHorsGamut_.empty() ? nullptr : tableHorsGamut_.data();
     std::atomic<long long> total{0};
-    seRangees(image.height, image.width, [&](int y0, int y1) {
+    engine::parallelForRows(image.height, [&](int y0, int y1) {
         // Photographs repeat colours: a per-thread cache of the colours
         // already proofed (result and gamut bit) sends only the others
         // through the transform. Entry: colour in bits 0-23, proofed colour
@@ -241,7 +241,7 @@ ImageRgb EpreuvageEcran::appliquer(const ImageRgb& image, long long* horsGamut) 
             }
         }
         total += compte;
-    });
+    }, seOptionsRangees(image.width));
     if (horsGamut != nullptr) *horsGamut = total.load();
     return out;
 }

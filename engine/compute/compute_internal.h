@@ -8,19 +8,14 @@
 
 namespace vantorel::compute {
 
-// Splits n units (rows, or columns of a vertical pass) over up to `threads`
-// threads of its own: fewer than 256 units, or fewer than two threads, run
-// body(0, n) on the caller. Started threads are joined before returning; the
-// first exception of any part is rethrown to the caller after the joins.
-void cpuSplitWork(int n, int threads, const std::function<void(int, int)>& body);
-
 // The normalised weights w[0..r] of the Gaussian blur of sigma > 0, with
 // r = max(1, ceil(3 sigma)).
 std::vector<float> gaussianWeights(float sigma);
 // The box radius of the luminance denoise of a width x height plane.
 int denoiseRadius(int width, int height);
 
-// The CPU backend; threads <= 0 uses the hardware thread count.
+// The CPU backend, on the row pool; threads: its most participants (<= 0:
+// all of them).
 class CpuBackend final : public Backend {
 public:
     explicit CpuBackend(int threads = 0);

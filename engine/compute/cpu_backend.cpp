@@ -1,12 +1,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <exception>
-#include <thread>
 #include <vector>
 
+#include "engine/compute/colour.h"
+#include "engine/compute/box_filter.h"
 #include "engine/compute/compute_internal.h"
 #include "engine/compute/kernel_clones.h"
+#include "engine/compute/row_pool.h"
 
 namespace vantorel::compute {
 
@@ -21,46 +22,15 @@ float cpuSmooth(float t) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-// Sliding box sum along one row; the edge clamp repeats the border sample.
-void cpuBoxRowH(const float* row, float* out, int w, int r) {
-    const float inv = 1.0f / static_cast<float>(2 * r + 1);
-    float sum = 0.0f;
-    for (int k = -r; k <= r; ++k) sum += row[std::clamp(k, 0, w - 1)];
-    for (int x = 0; x < w; ++x) {
-        out[x] = sum * inv;
-        sum += row[std::min(x + r + 1, w - 1)] - row[std::max(x - r, 0)];
-    }
-}
+// Up to `threads` participants (<= 0: all) of at least 128 rows or columns.
+engine::ParallelOptions cpuParts(int threads) { return {.maxThreads = threads, .minWorkPerThread = 128}; }
 
-// The same sliding sum down columns [c0, c1), all columns advanced together
-// row by row: each column sees exactly the operations of a lone column pass.
-void cpuBoxColumnsV(const float* in, float* out, int w, int h, int r, int c0, int c1) {
-    const float inv = 1.0f / static_cast<float>(2 * r + 1);
-    const int n = c1 - c0;
-    std::vector<float> sum(static_cast<std::size_t>(n), 0.0f);
-    for (int k = -r; k <= r; ++k) {
-        const float* src = in + static_cast<std::size_t>(std::clamp(k, 0, h - 1)) * w + c0;
-        for (int i = 0; i < n; ++i) sum[i] += src[i];
-    }
-    for (int y = 0; y < h; ++y) {
-        float* dst = out + static_cast<std::size_t>(y) * w + c0;
-        const float* add = in + static_cast<std::size_t>(std::min(y + r + 1, h - 1)) * w + c0;
-        const float* sub = in + static_cast<std::size_t>(std::max(y - r, 0)) * w + c0;
-        for (int i = 0; i < n; ++i) {
-            dst[i] = sum[i] * inv;
-            sum[i] += add[i] - sub[i];
-        }
-    }
-}
-
-// in -> horizontal pass -> vertical pass -> out (in and out may be the same).
+// in -> row pass -> column pass -> out (in and out may be the same):
+// single-precision sums, ends repeated.
 void cpuBoxBlur(const float* in, float* out, int w, int h, int r, int threads) {
     CpuPlane tmp(static_cast<std::size_t>(w) * h);
-    cpuSplitWork(h, threads, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            cpuBoxRowH(in + static_cast<std::size_t>(y) * w, tmp.data() + static_cast<std::size_t>(y) * w, w, r);
-    });
-    cpuSplitWork(w, threads, [&](int c0, int c1) { cpuBoxColumnsV(tmp.data(), out, w, h, r, c0, c1); });
+    engine::boite::flou<engine::boite::Regle<engine::boite::Cumul::Float>>(in, tmp.data(), out, w, h,
+                                                                           engine::boite::Fenetre(r), cpuParts(threads));
 }
 
 ARL_KERNEL_CLONES
@@ -93,50 +63,6 @@ void cpuCopyPlane(const float* src, float* dst, int w, int h) {
 
 }  // namespace
 
-void cpuSplitWork(int n, int threads, const std::function<void(int, int)>& body) {
-    if (n < 1) return;
-    const int t = std::min(std::max(threads, 1), n);
-    if (t < 2 || n < 256) {
-        body(0, n);
-        return;
-    }
-    const int chunk = (n + t - 1) / t;
-    // One slot per part: a thread's exception is kept and rethrown after the
-    // joins instead of ending the process.
-    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(t));
-    std::vector<std::thread> started;
-    started.reserve(static_cast<std::size_t>(t));
-    std::exception_ptr startFailure;
-    for (int k = 1; k < t; ++k) {
-        const int begin = k * chunk;
-        if (begin >= n) break;
-        const int end = std::min(begin + chunk, n);
-        try {
-            started.emplace_back([&body, &errors, k, begin, end] {
-                try {
-                    body(begin, end);
-                } catch (...) {
-                    errors[static_cast<std::size_t>(k)] = std::current_exception();
-                }
-            });
-        } catch (...) {
-            startFailure = std::current_exception();
-            break;
-        }
-    }
-    if (!startFailure) {
-        try {
-            body(0, std::min(chunk, n));
-        } catch (...) {
-            errors[0] = std::current_exception();
-        }
-    }
-    for (auto& th : started) th.join();
-    if (startFailure) std::rethrow_exception(startFailure);
-    for (auto& e : errors)
-        if (e) std::rethrow_exception(e);
-}
-
 std::vector<float> gaussianWeights(float sigma) {
     const int r = std::max(1, static_cast<int>(std::ceil(3.0f * sigma)));
     std::vector<float> wt(static_cast<std::size_t>(r) + 1);
@@ -157,8 +83,7 @@ int denoiseRadius(int width, int height) {
     return std::max(1, static_cast<int>(std::lround(diagonal * 0.0015)));
 }
 
-CpuBackend::CpuBackend(int threads)
-    : threads_(threads > 0 ? threads : static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u))) {}
+CpuBackend::CpuBackend(int threads) : threads_(threads) {}
 
 std::string CpuBackend::name() const { return "CPU (scalaire multithreadé)"; }
 
@@ -172,14 +97,14 @@ void CpuBackend::gaussianBlur(const float* src, float* dst, int width, int heigh
     const int r = static_cast<int>(wt.size()) - 1;
 
     CpuPlane tmp(static_cast<std::size_t>(width) * height);
-    cpuSplitWork(height, threads_, [&](int y0, int y1) {
+    engine::parallelForRows(height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             cpuGaussRowH(src + static_cast<std::size_t>(y) * width, tmp.data() + static_cast<std::size_t>(y) * width,
                          width, wt.data(), r);
-    });
-    cpuSplitWork(width, threads_, [&](int c0, int c1) {
+    }, cpuParts(threads_));
+    engine::parallelForRows(width, [&](int c0, int c1) {
         cpuGaussColumnsV(tmp.data(), dst, width, height, wt.data(), r, c0, c1);
-    });
+    }, cpuParts(threads_));
 }
 
 void CpuBackend::luminanceDenoise(const float* src, float* dst, int width, int height, float strength) {
@@ -194,7 +119,7 @@ void CpuBackend::luminanceDenoise(const float* src, float* dst, int width, int h
     cpuBoxBlur(src, blur.data(), width, height, r, threads_);
     const float t = strength * 0.06f + 0.02f;
     const float t2 = t * t;
-    cpuSplitWork(height, threads_, [&](int y0, int y1) {
+    engine::parallelForRows(height, [&](int y0, int y1) {
         const std::size_t end = static_cast<std::size_t>(y1) * width;
         for (std::size_t i = static_cast<std::size_t>(y0) * width; i < end; ++i) {
             const float y = src[i];
@@ -202,18 +127,18 @@ void CpuBackend::luminanceDenoise(const float* src, float* dst, int width, int h
             const float d2 = d * d;
             dst[i] = y - strength * (1.0f - d2 / (d2 + t2)) * d;
         }
-    });
+    }, cpuParts(threads_));
 }
 
 void CpuBackend::rgbToLuminance(const float* rgb, float* luma, int width, int height) {
     if (width < 1 || height < 1) return;
-    cpuSplitWork(height, threads_, [&](int y0, int y1) {
+    engine::parallelForRows(height, [&](int y0, int y1) {
         const std::size_t end = static_cast<std::size_t>(y1) * width;
         for (std::size_t i = static_cast<std::size_t>(y0) * width; i < end; ++i) {
             const float* p = rgb + 3 * i;
-            luma[i] = 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
+            luma[i] = engine::couleur::luma(p[0], p[1], p[2]);
         }
-    });
+    }, cpuParts(threads_));
 }
 
 bool CpuBackend::detailStage(float* rgb, int width, int height, const DetailStageParams& p) {
@@ -228,21 +153,21 @@ bool CpuBackend::detailStage(float* rgb, int width, int height, const DetailStag
 
     const std::size_t n = static_cast<std::size_t>(width) * height;
     CpuPlane y(n), cr(n), cg(n), cb(n), blur(n);
-    cpuSplitWork(height, threads_, [&](int y0, int y1) {
+    engine::parallelForRows(height, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
             const float* px = rgb + 3 * i;
-            const float l = 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2];
+            const float l = engine::couleur::luma(px[0], px[1], px[2]);
             y[i] = l;
             cr[i] = px[0] - l;
             cg[i] = px[1] - l;
             cb[i] = px[2] - l;
         }
-    });
+    }, cpuParts(threads_));
     auto perValue = [&](const auto& fn) {
-        cpuSplitWork(height, threads_, [&](int y0, int y1) {
+        engine::parallelForRows(height, [&](int y0, int y1) {
             for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i)
                 fn(i);
-        });
+        }, cpuParts(threads_));
     };
     if (chroma) {
         for (CpuPlane* c : {&cr, &cg, &cb}) {
@@ -299,7 +224,7 @@ bool CpuBackend::presenceStage(float* rgb, int width, int height, const Presence
         cpuBoxBlur(l.data(), clarityBase.data(), width, height, p.clarityRadius, threads_);
         cpuBoxBlur(clarityBase.data(), clarityBase.data(), width, height, p.clarityRadius, threads_);
     }
-    cpuSplitWork(height, threads_, [&](int y0, int y1) {
+    engine::parallelForRows(height, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
             const float li = l[i];
             float delta;
@@ -314,7 +239,7 @@ bool CpuBackend::presenceStage(float* rgb, int width, int height, const Presence
             float* px = rgb + 3 * i;
             for (int c = 0; c < 3; ++c) px[c] = std::clamp(px[c] + delta * fade, 0.0f, 1.0f);
         }
-    });
+    }, cpuParts(threads_));
     return true;
 }
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "engine/compute/large_buffer.h"
-#include "engine/compute/row_bands.h"
+#include "engine/compute/row_pool.h"
 
 namespace vantorel::detail {
 
 // v.resize(n) for an empty vector of a trivial type, its fresh pages first
-// populated (MADV_POPULATE_WRITE) by row bands on disjoint 2 MiB spans: the
+// populated (MADV_POPULATE_WRITE) on the row pool, disjoint 2 MiB spans: the
 // kernel's page clearing, the dearest part of a first touch here, is then
 // spread over the processors instead of falling on the one thread that
 // zero-fills the vector. Small or non-empty vectors, and kernels without the
@@ -33,10 +33,13 @@ void redimensionnerPeuple(std::vector<T>& v, size_t n) {
     if (fin > debut) {
         madvise(reinterpret_cast<void*>(debut), fin - debut, MADV_HUGEPAGE);
         const int pages = int((fin - debut) / kPage);
-        executerEnBandes(pages, int64_t(pages), 8, 16, filsMateriel(), [&](int a, int b) {
-            madvise(reinterpret_cast<void*>(debut + uintptr_t(a) * kPage), uintptr_t(b - a) * kPage,
-                    MADV_POPULATE_WRITE);
-        });
+        engine::parallelForRows(
+            pages,
+            [&](int a, int b) {
+                madvise(reinterpret_cast<void*>(debut + uintptr_t(a) * kPage), uintptr_t(b - a) * kPage,
+                        MADV_POPULATE_WRITE);
+            },
+            {.maxThreads = 16});
     }
     v.resize(n);
 }

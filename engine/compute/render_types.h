@@ -27,7 +27,7 @@ struct LumaCoeffs {
     float b;
 };
 
-inline constexpr LumaCoeffs kLumaRec709{0.2126f, 0.7152f, 0.0722f};
+inline constexpr LumaCoeffs kLumaRec709{0.2126f, 0.7152f, 0.0722f};  // couleur::kLumaR, G, B
 inline constexpr LumaCoeffs kLumaRec2020{0.2627f, 0.6780f, 0.0593f};
 
 }  // namespace vantorel::engine

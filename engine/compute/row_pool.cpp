@@ -1,9 +1,12 @@
 #include "engine/compute/row_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <system_error>
 
 namespace vantorel::engine {
 
@@ -27,7 +30,7 @@ struct RowPool::Etat {
     int chunks = 0;
     int chunkSize = 0;
     int rows = 0;
-    const std::function<void(int, int)>* body = nullptr;
+    const RowsBody* body = nullptr;
     std::mutex mutex;
     std::condition_variable done;
     std::atomic<int> remaining{0};
@@ -98,19 +101,43 @@ void RowPool::workerLoop() {
     }
 }
 
-void RowPool::run(int rows, const std::function<void(int, int)>& body) {
+int processeursDisponibles() {
+    // The affinity mask rather than the machine's count, so that a process
+    // confined to two cores (taskset, containers) starts two participants.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+void RowPool::run(int rows, RowsBody body, const ParallelOptions& options) {
+    if (rows <= 0) return;
     if (tlsInsidePool) {
         body(0, rows);
         return;
     }
-    const int participants = std::min(rows, workerCount() + 1);
+    int participants = std::min(rows, workerCount() + 1);
+    if (options.maxThreads > 0) participants = std::min(participants, options.maxThreads);
+    if (options.minWorkPerThread > 0) {
+        const std::int64_t work = std::int64_t(rows) * std::max<std::int64_t>(options.workPerRow, 0);
+        participants = int(std::clamp<std::int64_t>(work / options.minWorkPerThread, 1, participants));
+    }
     if (participants <= 1) {
         body(0, rows);
         return;
     }
-    const int target = std::min(4 * participants, rows);
-    const int size = (rows + target - 1) / target;
+    const int grain = std::max(options.grain, 1);
+    const int units = (rows + grain - 1) / grain;
+    const int target = std::min(4 * participants, units);
+    const int size = (units + target - 1) / target * grain;
     const int chunks = (rows + size - 1) / size;
+    if (chunks <= 1) {
+        body(0, rows);
+        return;
+    }
 
     auto etat = std::make_shared<Etat>();
     etat->chunks = chunks;
@@ -149,13 +176,19 @@ void RowPool::run(int rows, const std::function<void(int, int)>& body) {
 }
 
 RowPool& RowPool::global() {
-    static RowPool pool(static_cast<int>(std::max(std::thread::hardware_concurrency(), 2u)) - 1);
-    return pool;
+    static RowPool* const pool = [] {
+        try {
+            return new RowPool(std::max(processeursDisponibles(), 2) - 1);
+        } catch (const std::system_error&) {
+            return new RowPool(0);  // every call then runs on its caller
+        }
+    }();
+    return *pool;
 }
 
-void parallelForRowsImpl(int rows, const std::function<void(int, int)>& body) {
+void parallelForRows(int rows, RowsBody body, const ParallelOptions& options) {
     RowPool* pool = tlsChosenPool;
-    (pool != nullptr ? *pool : RowPool::global()).run(rows, body);
+    (pool != nullptr ? *pool : RowPool::global()).run(rows, body, options);
 }
 
 ScopedRowPool::ScopedRowPool(RowPool& pool) : previous_(tlsChosenPool) { tlsChosenPool = &pool; }

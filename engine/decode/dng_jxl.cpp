@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::ops {
@@ -263,7 +264,7 @@ DngJxlTuileDecodee dngJxlDecoderTuile(const uint8_t* octets, std::size_t taille,
 
 double dngJxlEncodeSrgb(double s) {
     const double a = std::fabs(s);
-    const double e = a <= 0.0031308 ? 12.92 * a : 1.055 * std::pow(a, 1.0 / 2.4) - 0.055;
+    const double e = couleur::encodeSrgb(a);
     return s < 0 ? -e : e;
 }
 
@@ -581,7 +582,7 @@ TamponDng reecrireDngJxl(const std::string& chemin, bool demiTaille) {
                                                 std::min<std::size_t>(offsets.size(), kDngJxlPostesMax)));
     std::atomic<std::size_t> premierEchec{offsets.size()};
     std::vector<std::pair<std::size_t, std::exception_ptr>> echecs(std::size_t(postes), {offsets.size(), nullptr});
-    parallelForRowsImpl(postes, [&](int p0, int p1) {
+    parallelForRows(postes, [&](int p0, int p1) {
         for (int poste = p0; poste < p1; ++poste) {
             std::vector<float> pixels;
             std::vector<const OpcodePolynome*> opsTuile;

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/color/lcms_support.h"
 #include "engine/decode/image_resample.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/large_buffer.h"
-#include "engine/compute/row_bands.h"
+#include "engine/compute/mat3.h"
+#include "engine/compute/row_pool.h"
 
 namespace vantorel {
 
@@ -20,15 +23,15 @@ bool renduFail(std::string* erreur, const std::string& message) {
     return false;
 }
 
-// Rows in bands of up to eight threads, from 1,048,576 samples on.
-void renduBandes(int rows, int64_t samples, const std::function<void(int, int)>& body) {
-    detail::executerEnBandes(rows, samples, 1048576, 8, detail::filsMateriel(), body);
+// Row passes: up to eight participants of at least 131,072 samples each.
+engine::ParallelOptions renduOptionsLignes(int64_t samplesPerRow) {
+    return {.maxThreads = 8, .minWorkPerThread = 131072, .workPerRow = samplesPerRow};
 }
 
 // sRGB decoding, single precision: entry i of an n-entry table.
 uint16_t renduDecodageSrgb(int i, int n) {
     const float v = std::min(float(i) / float(n - 1), 1.0f);
-    const float lineaire = v > 0.04045f ? std::pow((v + 0.055f) / 1.055f, 2.4f) : v / 12.92f;
+    const float lineaire = engine::couleur::decodeSrgbF(v);
     return uint16_t(std::round(lineaire * 65535.0f));
 }
 
@@ -49,7 +52,7 @@ const std::vector<uint8_t>& renduTableVersSrgb8() {
         std::vector<uint8_t> t(65536);
         for (int i = 0; i < 65536; ++i) {
             const double x = i / 65535.0;
-            const double y = x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1.0 / 2.4) - 0.055;
+            const double y = engine::couleur::encodeSrgb(x);
             t[size_t(i)] = uint8_t(std::round(std::clamp(y, 0.0, 1.0) * 255.0));
         }
         return t;
@@ -99,23 +102,6 @@ bool renduColorants(cmsHPROFILE p, double m[3][3]) {
     return true;
 }
 
-bool renduInverser(const double a[3][3], double inv[3][3]) {
-    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-                       a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                       a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-    if (!(std::fabs(det) >= 1e-12)) return false;
-    inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det;
-    inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
-    inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
-    inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / det;
-    inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
-    inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
-    inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det;
-    inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
-    inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
-    return true;
-}
-
 // An RGB matrix-shaper profile with sRGB's colorants and curves (within what
 // 8-bit data can tell apart): such a file counts as sRGB.
 bool renduEquivautSrgb(cmsHPROFILE p) {
@@ -132,7 +118,7 @@ bool renduEquivautSrgb(cmsHPROFILE p) {
         if (courbe == nullptr) return false;
         for (int i = 0; i <= 256; ++i) {
             const float v = float(i) / 256.0f;
-            const float attendu = v > 0.04045f ? std::pow((v + 0.055f) / 1.055f, 2.4f) : v / 12.92f;
+            const float attendu = engine::couleur::decodeSrgbF(v);
             if (std::fabs(cmsEvalToneCurveFloat(courbe, v) - attendu) > 0.002f) return false;
         }
     }
@@ -237,7 +223,7 @@ void renduTableLignes(const T* src, const uint16_t* table, uint16_t* out, size_t
 void renduRouteTable(const RenduPrepare& p, ImageBuffer& out) {
     const uint16_t* table = renduTableSrgb(p.bits == 16 ? 65536 : 256).data();
     const size_t largeur = size_t(p.width);
-    renduBandes(p.height, int64_t(p.height) * p.width * 3, [&](int y0, int y1) {
+    engine::parallelForRows(p.height, [&](int y0, int y1) {
         uint16_t* d = out.pixels.data() + size_t(y0) * largeur * 3;
         const size_t pixels = size_t(y1 - y0) * largeur;
         const size_t debut = size_t(y0) * largeur * p.canaux;
@@ -248,7 +234,7 @@ void renduRouteTable(const RenduPrepare& p, ImageBuffer& out) {
             if (p.canaux == 3) renduTableLignes<uint8_t, 3>(p.octets + debut, table, d, pixels);
             else renduTableLignes<uint8_t, 1>(p.octets + debut, table, d, pixels);
         }
-    });
+    }, renduOptionsLignes(int64_t(p.width) * 3));
 }
 
 // renduQuantifier for a finite v with |v| below 2^31 / 65535: the clamp done
@@ -324,7 +310,7 @@ void renduRouteCourbes(const RenduPrepare& p, const std::array<const cmsToneCurv
     const float* cg = cr + size_t(n) * 4;
     const float* cb = cg + size_t(n) * 4;
     const size_t largeur = size_t(p.width);
-    renduBandes(p.height, int64_t(p.height) * p.width * 3, [&](int y0, int y1) {
+    engine::parallelForRows(p.height, [&](int y0, int y1) {
         uint16_t* d = out.pixels.data() + size_t(y0) * largeur * 3;
         const size_t pixels = size_t(y1 - y0) * largeur;
         const size_t debut = size_t(y0) * largeur * p.canaux;
@@ -332,7 +318,7 @@ void renduRouteCourbes(const RenduPrepare& p, const std::array<const cmsToneCurv
             renduCourbesBande<true>(p, debut, cr, cg, cb, d, pixels);
         else
             renduCourbesBande<false>(p, debut, cr, cg, cb, d, pixels);
-    });
+    }, renduOptionsLignes(int64_t(p.width) * 3));
 }
 
 // Road 3: a Little CMS conversion of the picture as stored into the linear
@@ -360,23 +346,23 @@ bool renduRouteConversion(const ImageLue& src, cmsHPROFILE profil, engine::Prima
     const size_t pasLigne = largeur * size_t(ch) * octetsParCanal;
     if (!demiTaille || src.width <= 1) {
         out = renduTampon(src.width, src.height);
-        renduBandes(src.height, int64_t(src.height) * src.width * 3, [&](int y0, int y1) {
+        engine::parallelForRows(src.height, [&](int y0, int y1) {
             std::vector<float> ligne(largeur * 3);
             for (int y = y0; y < y1; ++y) {
                 cmsDoTransform(t.get(), base + size_t(y) * pasLigne, ligne.data(), cmsUInt32Number(largeur));
                 uint16_t* d = out.pixels.data() + size_t(y) * largeur * 3;
                 for (size_t i = 0; i < largeur * 3; ++i) d[i] = renduQuantifier(ligne[i]);
             }
-        });
+        }, renduOptionsLignes(int64_t(src.width) * 3));
         return true;
     }
     // Halved in linear light, after the conversion.
     std::vector<float> plein(largeur * size_t(src.height) * 3);
-    renduBandes(src.height, int64_t(src.height) * src.width * 3, [&](int y0, int y1) {
+    engine::parallelForRows(src.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             cmsDoTransform(t.get(), base + size_t(y) * pasLigne, plein.data() + size_t(y) * largeur * 3,
                            cmsUInt32Number(largeur));
-    });
+    }, renduOptionsLignes(int64_t(src.width) * 3));
     int nw = 0, nh = 0;
     renduMoitie(src.width, src.height, &nw, &nh);
     const std::vector<float> reduit = reechantillonnerSurface(plein.data(), src.width, src.height, 3, nw, nh);
@@ -447,14 +433,19 @@ std::optional<ImageRendue> renduInterpreter(const ImageLue& image, engine::Prima
         const auto* g = static_cast<const cmsToneCurve*>(cmsReadTag(profil.get(), cmsSigGreenTRCTag));
         const auto* b = static_cast<const cmsToneCurve*>(cmsReadTag(profil.get(), cmsSigBlueTRCTag));
         lcms::Profil travail = renduEspaceTravail(primaires);
-        double s[3][3], w[3][3], wInv[3][3];
-        if (r != nullptr && g != nullptr && b != nullptr && travail && renduColorants(profil.get(), s) &&
-            renduColorants(travail.get(), w) && renduInverser(w, wInv)) {
+        double s[3][3], w[3][3];
+        const bool lus = r != nullptr && g != nullptr && b != nullptr && travail && renduColorants(profil.get(), s) &&
+                         renduColorants(travail.get(), w);
+        const std::optional<engine::Mat3> wInv =
+            lus ? engine::mat3::inverse(
+                      {w[0][0], w[0][1], w[0][2], w[1][0], w[1][1], w[1][2], w[2][0], w[2][1], w[2][2]}, 1e-12)
+                : std::nullopt;
+        if (wInv) {
             float m[3][3];
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j) {
                     double v = 0;
-                    for (int k = 0; k < 3; ++k) v += wInv[i][k] * s[k][j];
+                    for (int k = 0; k < 3; ++k) v += (*wInv)[std::size_t(3 * i + k)] * s[k][j];
                     m[i][j] = float(v);
                 }
             const RenduPrepare p = renduPreparer(image, options.demiTaille);
@@ -518,10 +509,10 @@ ImageRgb apercuSRGB8(const std::string& chemin, int grandCote, std::string* erre
     out.bits = 8;
     out.rgb8.resize(rendue->image.pixels.size());
     const std::vector<uint16_t>& px = rendue->image.pixels;
-    renduBandes(out.height, int64_t(px.size()), [&](int y0, int y1) {
+    engine::parallelForRows(out.height, [&](int y0, int y1) {
         const size_t a = size_t(y0) * size_t(out.width) * 3, b = size_t(y1) * size_t(out.width) * 3;
         for (size_t i = a; i < b; ++i) out.rgb8[i] = table[px[i]];
-    });
+    }, renduOptionsLignes(int64_t(out.width) * 3));
     return out;
 }
 

@@ -2,7 +2,7 @@
 // Rendered files (JPEG, TIFF, PNG and the formats Qt's reader opens) into the
 // engine's linear 16-bit input image, honouring the embedded colour space,
 // its transfer curves and the bit depth. Any thread, several at once; the
-// pixel loops run on short-lived threads joined before returning.
+// pixel loops run on the row pool.
 
 #include <cstdint>
 #include <optional>

@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "engine/compute/engine_options.h"
+#include "engine/compute/colour.h"
+#include "engine/compute/mat3.h"
 #include "engine/compute/row_pool.h"
 #include "engine/looks/look_profile.h"
 #include "engine/ops/camera/base_rendering.h"
@@ -19,7 +21,7 @@ namespace vantorel::engine::looks {
 namespace {
 
 using Mat3f = std::array<float, 9>;
-using Mat3dRgb = std::array<double, 9>;
+using Mat3dRgb = Mat3;
 
 bool formeRgbAcceptee(const TableRgb3D& t, bool strict) {
     const uint32_t n = t.divisions;
@@ -38,16 +40,8 @@ Mat3dRgb rgbXyzD50(const double m[9]) {
     return r;
 }
 
-Mat3dRgb inverseRgb(const Mat3dRgb& m) {
-    const double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7], i = m[8];
-    const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
-    return {(e * i - f * h) / det, (c * h - b * i) / det, (b * f - c * e) / det,
-            (f * g - d * i) / det, (a * i - c * g) / det, (c * d - a * f) / det,
-            (d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det};
-}
-
 Mat3f conversionRgb(const Mat3dRgb& depuis, const Mat3dRgb& vers) {
-    const Mat3dRgb inv = inverseRgb(vers);
+    const Mat3dRgb inv = *mat3::inverse(vers);
     Mat3f r{};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
@@ -108,8 +102,8 @@ const CourbesRgb& courbesRgb() {
         CourbesRgb r{};
         for (int i = 0; i <= kPointsCourbeRgb; ++i) {
             const double x = double(i) / kPointsCourbeRgb;
-            r.encSrgb[i] = float(x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055);
-            r.decSrgb[i] = float(x <= 0.040449936 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4));
+            r.encSrgb[i] = float(couleur::encodeSrgb(x));
+            r.decSrgb[i] = float(couleur::decodeSrgb(x));  // no i / 4096 lies between 0.040449936 and 0.04045
             r.encAdobe[i] = float(encoderAdobeExact(x));
             r.decAdobe[i] = float(decoderAdobeExact(x));
         }
@@ -304,15 +298,9 @@ bool appliquerRgbTable(ImageF32& image, const TableRgb3D& table, const DoseRgb& 
     const auto& versPro = ops::kRec2020VersProPhoto;
     const auto& retour = ops::kProPhotoVersRec2020;
     const std::size_t w = std::size_t(image.width);
-    const auto parLignes = [&](const std::function<void(int, int)>& corps) {
-        if (image.height == 1)
-            corps(0, 1);
-        else
-            parallelForRowsImpl(image.height, corps);
-    };
     // Every pixel is checked before any is changed.
     std::atomic<bool> fautif{false};
-    parLignes([&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1 && !fautif.load(std::memory_order_relaxed); ++y) {
             const float* px = image.data.data() + std::size_t(y) * w * 3;
             bool ok = true;
@@ -331,7 +319,7 @@ bool appliquerRgbTable(ImageF32& image, const TableRgb3D& table, const DoseRgb& 
     });
     if (fautif.load()) return false;
     const float d = float(dose.appliquee);
-    parLignes([&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* px = image.data.data() + std::size_t(y) * w * 3;
             for (std::size_t x = 0; x < w; ++x, px += 3) {

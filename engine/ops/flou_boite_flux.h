@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "engine/compute/box_filter.h"
 #include "engine/compute/image_f32.h"
 #include "engine/model/cancel_token.h"
 
@@ -13,9 +14,6 @@ namespace vantorel::engine::ops {
 // The widest column range a sink receives.
 inline constexpr int kLargeurDetail = 256;
 
-// How a window sum (double) becomes a mean: float(sum * (1.0 / n)) or
-// (1.0f / n) * float(sum), n = 2 * radius + 1.
-enum class ArrondiBoite { Double, Float };
 
 // Row y (0 <= y < height) of source plane k (0 <= k < planes): a pointer to
 // width floats, either into the caller's data or into `tampon` (width floats
@@ -30,12 +28,13 @@ using SourceBoite = std::function<const float*(int y, int k, float* tampon)>;
 // that the source points to (an in-place blur).
 using SortieBoite = std::function<void(int y, int c0, int n, const float* const* moyennes)>;
 
-// The clamped (2 * radius + 1)^2 box mean of `planes` planes (1..4) at once,
-// a row pass then a column pass, each sum run left to right and top to
-// bottom in double exactly as one plain pass would: how the work is split
-// never changes a bit. Does nothing for a size or radius <= 0 or a plane
-// count outside 1..4. Runs on the row pool; any thread.
-void fluxBoite(int width, int height, int radius, int planes, ArrondiBoite arrondi, const SourceBoite& source,
+// The clamped (2 * radius + 1)^2 box mean (boite::Regle<Cumul::Double,
+// arrondi>) of `planes` planes (1..4) at once, a row pass then a column
+// pass, each sum run left to right and top to bottom exactly as one plain
+// pass would: how the work is split never changes a bit. Does nothing for a
+// size or radius <= 0 or a plane count outside 1..4. Runs on the row pool;
+// any thread.
+void fluxBoite(int width, int height, int radius, int planes, boite::Arrondi arrondi, const SourceBoite& source,
                const SortieBoite& sortie);
 
 // planLuminance of one row of n RGB pixels.

@@ -36,7 +36,7 @@ template <class Fn>
 void forEachSpan(ImageF32& image, const Fn& fn) {
     if (image.width <= 0 || image.height <= 0) return;
     const std::size_t w3 = static_cast<std::size_t>(image.width) * 3;
-    parallelForRowsImpl(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         if (y1 > y0) fn(image.row(y0), w3 * static_cast<std::size_t>(y1 - y0));
     });
 }

@@ -6,6 +6,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include "engine/compute/row_pool.h"
 #include "engine/model/file_access.h"
 
 #include <algorithm>
@@ -66,31 +67,6 @@ const char* pxNomEtat(ImageBuffer::ColorState e) {
         case ImageBuffer::LinearRec2020: return "LinearRec2020";
         default: return "LinearSRGB";
     }
-}
-
-// Runs job(i) for i in [0, n) on at most kMaxBandes threads.
-template <typename F>
-void pxEnParallele(int n, F&& job) {
-    const int fils = std::min(n, kMaxBandes);
-    if (fils <= 1) {
-        for (int i = 0; i < n; ++i) job(i);
-        return;
-    }
-    std::atomic<int> suivant{0};
-    auto boucle = [&] {
-        for (int i = suivant.fetch_add(1); i < n; i = suivant.fetch_add(1)) job(i);
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(size_t(fils));
-    for (int t = 0; t < fils; ++t) {
-        try {
-            pool.emplace_back(boucle);
-        } catch (const std::system_error&) {
-            break;  // the threads already started, and this one, share the work
-        }
-    }
-    boucle();
-    for (auto& th : pool) th.join();
 }
 
 // Median edge prediction from the left sample a, the one above b and the
@@ -376,11 +352,16 @@ std::vector<uint8_t> coderProxy(const EnteteProxy& entete, const ImageBuffer& im
     const int B = std::min(H, kMaxBandes);
     const int pas = (H + B - 1) / B;
     std::vector<std::vector<uint8_t>> bandes(static_cast<size_t>(B));
-    pxEnParallele(B, [&](int i) {
-        const int y0 = std::min(i * pas, H);
-        const int y1 = std::min(y0 + pas, H);
-        bandes[size_t(i)] = pxCoderBande(image, y0, y1);
-    });
+    engine::parallelForRows(
+        B,
+        [&](int i0, int i1) {
+            for (int i = i0; i < i1; ++i) {
+                const int y0 = std::min(i * pas, H);
+                const int y1 = std::min(y0 + pas, H);
+                bandes[size_t(i)] = pxCoderBande(image, y0, y1);
+            }
+        },
+        {.maxThreads = kMaxBandes});
 
     size_t total = 16 + texte.size();
     for (const auto& b : bandes) {
@@ -461,12 +442,17 @@ std::optional<ImageBuffer> lireProxyOctets(const uint8_t* p, size_t n, EntetePro
     image.colorState = e->etatCouleur;
     image.pixels.resize(size_t(S) * size_t(e->hauteur));
     std::atomic<bool> echec{false};
-    pxEnParallele(int(bandes.size()), [&](int i) {
-        const Bande& b = bandes[size_t(i)];
-        if (b.rows == 0 || echec.load(std::memory_order_relaxed)) return;
-        if (!pxDecoderBande(b.comp, b.c, e->largeur, int(b.y0), int(b.rows), image.pixels.data()))
-            echec.store(true);
-    });
+    engine::parallelForRows(
+        int(bandes.size()),
+        [&](int i0, int i1) {
+            for (int i = i0; i < i1; ++i) {
+                const Bande& b = bandes[size_t(i)];
+                if (b.rows == 0 || echec.load(std::memory_order_relaxed)) continue;
+                if (!pxDecoderBande(b.comp, b.c, e->largeur, int(b.y0), int(b.rows), image.pixels.data()))
+                    echec.store(true);
+            }
+        },
+        {.maxThreads = kMaxBandes});
     if (echec.load()) return pxRien(erreur, kCorrompu);
     if (entete != nullptr) *entete = *e;
     return image;

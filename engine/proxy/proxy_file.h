@@ -5,7 +5,7 @@
 // neighbours (median edge predictor), the residuals folded to unsigned values,
 // split into a high-byte and a low-byte plane and deflated per band of rows.
 // No shared state; any thread. Coding and decoding run their bands on at most
-// 8 short-lived threads joined before returning.
+// 8 participants of the row pool.
 
 #include <cstddef>
 #include <cstdint>

@@ -17,7 +17,7 @@
 
 #include "engine/decode/raw_decoder.h"
 #include "engine/decode/rendered_image.h"
-#include "engine/compute/row_bands.h"
+#include "engine/compute/row_pool.h"
 
 namespace vantorel::proxy {
 
@@ -368,7 +368,7 @@ ImageBuffer reduireAuGrandCote(const ImageBuffer& image, int grandCote) {
     // Rows of the horizontal pass are made once per band and kept while the
     // next output row still covers them (consecutive outputs share at most
     // their boundary input row).
-    vantorel::detail::executerEnBandes(H2, int64_t(W) * H, 0, 8, vantorel::detail::filsMateriel(), [&](int i0, int i1) {
+    engine::parallelForRows(H2, [&](int i0, int i1) {
         std::vector<float> acc(ligne), courant(ligne), garde(ligne);
         int ligneGardee = -1;
         for (int i = i0; i < i1; ++i) {
@@ -396,7 +396,7 @@ ImageBuffer reduireAuGrandCote(const ImageBuffer& image, int grandCote) {
             uint16_t* dst = out.pixels.data() + size_t(i) * ligne;
             for (size_t q = 0; q < ligne; ++q) dst[q] = uint16_t(std::clamp(std::round(acc[q]), 0.0f, 65535.0f));
         }
-    });
+    }, {.maxThreads = 8});
     return out;
 }
 

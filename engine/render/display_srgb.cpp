@@ -2,8 +2,9 @@
 
 #include <cmath>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/populated_buffer.h"
-#include "engine/compute/row_bands.h"
+#include "engine/compute/row_pool.h"
 
 namespace vantorel::engine {
 
@@ -17,7 +18,7 @@ std::vector<uint8_t> linearSrgbToDisplay8(const ImageBuffer& image) {
     std::vector<uint8_t> table(65536);
     for (int v = 0; v < 65536; ++v) {
         const double x = v / 65535.0;
-        const double y = x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1.0 / 2.4) - 0.055;
+        const double y = engine::couleur::encodeSrgb(x);
         table[size_t(v)] = uint8_t(int(y * 255.0 + 0.5));
     }
     std::vector<uint8_t> out;
@@ -26,11 +27,13 @@ std::vector<uint8_t> linearSrgbToDisplay8(const ImageBuffer& image) {
     const uint16_t* src = image.pixels.data();
     uint8_t* dst = out.data();
     const uint8_t* t = table.data();
-    vantorel::detail::executerEnBandes(image.height, int64_t(image.pixels.size()), int64_t(1) << 18, 16,
-                                       vantorel::detail::filsMateriel(), [&](int y0, int y1) {
-                                           for (size_t i = size_t(y0) * ligne; i < size_t(y1) * ligne; ++i)
-                                               dst[i] = t[src[i]];
-                                       });
+    // Up to sixteen participants of at least 16,384 samples each.
+    parallelForRows(
+        image.height,
+        [&](int y0, int y1) {
+            for (size_t i = size_t(y0) * ligne; i < size_t(y1) * ligne; ++i) dst[i] = t[src[i]];
+        },
+        {.maxThreads = 16, .minWorkPerThread = 16384, .workPerRow = int64_t(ligne)});
     return out;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The display picture of a decoded image: linear 16-bit sRGB samples through
 // the sRGB transfer curve to 8 bits, by a 65536-entry table built per call
-// (about a millisecond) and row bands on short-lived threads. Any thread.
+// (about a millisecond) and rows on the row pool. Any thread.
 
 #include <cstdint>
 #include <vector>

@@ -9,18 +9,6 @@ namespace vantorel::engine {
 
 namespace {
 
-template <class Fn>
-void gesteParLignes(int rows, const Fn& fn) {
-    if (rows <= 0) return;
-    if (rows == 1) {
-        fn(0, 1);
-        return;
-    }
-    parallelForRowsImpl(rows, [&](int y0, int y1) {
-        if (y1 > y0) fn(y0, y1);
-    });
-}
-
 // Area weights from a length s to d: output i covers [c i, min(c (i + 1), s)).
 struct GestePoids {
     std::vector<int> premier;     // first tap per output
@@ -71,7 +59,7 @@ ImageBuffer downscaleHalf(const ImageBuffer& source) {
     }
     out.pixels.resize(std::size_t(out.width) * out.height * ch);
     const std::size_t ligneSrc = std::size_t(source.width) * ch;
-    gesteParLignes(out.height, [&](int y0, int y1) {
+    parallelForRows(out.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint16_t* r0 = source.pixels.data() + std::size_t(std::min(2 * y, source.height - 1)) * ligneSrc;
             const uint16_t* r1 = source.pixels.data() + std::size_t(std::min(2 * y + 1, source.height - 1)) * ligneSrc;
@@ -126,7 +114,7 @@ ImageBuffer reduireAuGrandCote(const ImageBuffer& source, int longSide) {
     }
     const GestePoids wx = gestePoids(sw, dw), wy = gestePoids(sh, dh);
     std::vector<float> inter(std::size_t(dw) * sh * ch);
-    gesteParLignes(sh, [&](int y0, int y1) {
+    parallelForRows(sh, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint16_t* s = img->pixels.data() + std::size_t(y) * sw * ch;
             float* o = inter.data() + std::size_t(y) * dw * ch;
@@ -148,7 +136,7 @@ ImageBuffer reduireAuGrandCote(const ImageBuffer& source, int longSide) {
     out.colorState = img->colorState;
     out.pixels.resize(std::size_t(dw) * dh * ch);
     const std::size_t ligne = std::size_t(dw) * ch;
-    gesteParLignes(dh, [&](int y0, int y1) {
+    parallelForRows(dh, [&](int y0, int y1) {
         std::vector<float> acc(ligne);
         for (int y = y0; y < y1; ++y) {
             std::fill(acc.begin(), acc.end(), 0.0f);

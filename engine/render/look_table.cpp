@@ -33,10 +33,7 @@ void appliquerTable(ImageF32& image, const ProfilLookDonnees& look, double inten
             }
         }
     };
-    if (image.height == 1)
-        lignes(0, 1);
-    else
-        parallelForRowsImpl(image.height, lignes);
+    parallelForRows(image.height, lignes);
 }
 
 }  // namespace vantorel::engine::looks

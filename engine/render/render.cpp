@@ -16,6 +16,7 @@
 #include "engine/color/output_primaries.h"
 #include "engine/compute/diag_export.h"
 #include "engine/compute/engine_options.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/camera/adobe_standard.h"
@@ -52,19 +53,6 @@ int64_t renduMaintenantNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// Rows of the image in parallel, a one-row image inline; fn(firstRow, rowCount).
-template <class Fn>
-void renduParLignes(int rows, const Fn& fn) {
-    if (rows <= 0) return;
-    if (rows == 1) {
-        fn(0, 1);
-        return;
-    }
-    parallelForRowsImpl(rows, [&](int y0, int y1) {
-        if (y1 > y0) fn(y0, y1 - y0);
-    });
 }
 
 void renduVersFlottantLigne(const uint16_t* src, float* dst, std::size_t n) {
@@ -275,7 +263,7 @@ const float* tableAffichage() {
         std::array<float, kRenduTailleTable> t{};
         for (int i = 0; i < kRenduTailleTable; ++i) {
             const float v = std::min(static_cast<float>(i) / 4095.0f, 1.0f);
-            t[i] = v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 0.41666666f) - 0.055f;
+            t[i] = couleur::encodeSrgbF(v);
         }
         return t;
     }();
@@ -286,8 +274,8 @@ void linearToDisplay(ImageF32& image) {
     if (image.width <= 0) return;
     const float* table = tableAffichage();
     const std::size_t w3 = static_cast<std::size_t>(image.width) * 3;
-    renduParLignes(image.height, [&](int y, int count) {
-        renduAffichageLigne(image.row(y), w3 * static_cast<std::size_t>(count), table);
+    parallelForRows(image.height, [&](int y, int fin) {
+        renduAffichageLigne(image.row(y), w3 * static_cast<std::size_t>(fin - y), table);
     });
 }
 
@@ -305,9 +293,9 @@ RenderOutput quantize(const ImageF32& image) {
     out.rgb.resize(w3 * static_cast<std::size_t>(image.height));
     out.width = image.width;
     out.height = image.height;
-    renduParLignes(image.height, [&](int y, int count) {
+    parallelForRows(image.height, [&](int y, int fin) {
         renduQuantifierLigne(image.row(y), out.rgb.data() + w3 * static_cast<std::size_t>(y),
-                             w3 * static_cast<std::size_t>(count));
+                             w3 * static_cast<std::size_t>(fin - y));
     });
     return out;
 }
@@ -318,9 +306,9 @@ ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params) {
         throw std::invalid_argument("toFloat: source plus courte que sa taille");
     ImageF32 image(source.width, source.height);
     if (image.empty()) return image;
-    renduParLignes(image.height, [&](int y, int count) {
+    parallelForRows(image.height, [&](int y, int fin) {
         renduVersFlottantLigne(source.pixels.data() + w3 * static_cast<std::size_t>(y), image.row(y),
-                               w3 * static_cast<std::size_t>(count));
+                               w3 * static_cast<std::size_t>(fin - y));
     });
     if (ops::traitsVersion(params.renderVersion).rec2020 && source.colorState == ImageBuffer::LinearSRGB)
         srgbVersRec2020(image);

@@ -13,18 +13,6 @@ namespace vantorel::engine {
 
 namespace {
 
-template <class Fn>
-void hdrParLignes(int rows, const Fn& fn) {
-    if (rows <= 0) return;
-    if (rows == 1) {
-        fn(0, 1);
-        return;
-    }
-    parallelForRowsImpl(rows, [&](int y0, int y1) {
-        if (y1 > y0) fn(y0, y1);
-    });
-}
-
 }  // namespace
 
 RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params, float headroom,
@@ -50,7 +38,7 @@ RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params
     const LumaCoeffs k = ops::traitsVersion(params.renderVersion).luma;
     const int w = image.width, h = image.height;
     std::vector<float> plan(std::size_t(w) * std::size_t(h));
-    hdrParLignes(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const float* p = image.row(y);
             float* g = plan.data() + std::size_t(y) * w;
@@ -68,7 +56,7 @@ RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params
     int gw = w, gh = h;
     if (!(params.geometry == GeometrySettings{})) {
         ImageF32 gris(w, h);
-        hdrParLignes(h, [&](int y0, int y1) {
+        parallelForRows(h, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const float* g = plan.data() + std::size_t(y) * w;
                 float* q = gris.row(y);
@@ -80,7 +68,7 @@ RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params
         gw = gris.width;
         gh = gris.height;
         plan.resize(std::size_t(gw) * std::size_t(gh));
-        hdrParLignes(gh, [&](int y0, int y1) {
+        parallelForRows(gh, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const float* q = gris.row(y);
                 float* g = plan.data() + std::size_t(y) * gw;

@@ -99,7 +99,6 @@ static_assert(kEtages.size() == static_cast<std::size_t>(kNombreEtages), "one en
 
 constexpr bool etagesDansLOrdre() {
     for (std::size_t i = 0; i < kEtages.size(); ++i)
-        // (An object's address is never null; comparing it is not constant under the sanitizers.)
         if (static_cast<std::size_t>(kEtages[i].etage) != i) return false;
     return true;
 }

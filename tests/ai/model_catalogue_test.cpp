@@ -12,7 +12,7 @@
 namespace vantorel::ai {
 namespace {
 
-TEST(ModelCatalogue, UpscaleRecordsAndStorePaths) {
+TEST(ModelCatalogue, RecordsAndStorePaths) {
     struct Case {
         ModelId id;
         const char* cle;
@@ -27,6 +27,10 @@ TEST(ModelCatalogue, UpscaleRecordsAndStorePaths) {
          "/m/upscale-realplksr/model_x2.onnx"},
         {kModeleAgrandissement4x, "upscale-realplksr-4x", "Agrandissement 4x", 256, 4,
          "/m/upscale-realplksr/model_x4.onnx"},
+        {kModeleClipImage, "visuel-clip-image", "Ressemblance visuelle (image)", 224, 1,
+         "/m/recherche-visuelle-clip/vision_model_quantized.onnx"},
+        {kModeleClipTexte, "visuel-clip-texte", "Ressemblance visuelle (texte)", 77, 1,
+         "/m/recherche-visuelle-clip/text_model.onnx"},
         {kModeleDeflou, "deblur-nafnet", "Defloutage de mouvement (NAFNet GoPro)", 512, 1, "/m/deblur-nafnet.onnx"},
     };
     const ModelStore store("/m");
@@ -39,14 +43,15 @@ TEST(ModelCatalogue, UpscaleRecordsAndStorePaths) {
         EXPECT_EQ(info->titre, c.titre);
         EXPECT_EQ(info->cote, c.cote);
         EXPECT_EQ(info->facteur, c.facteur);
-        EXPECT_EQ(info->canauxEntree, 3);
-        EXPECT_EQ(info->canauxSortie, 3);
+        EXPECT_EQ(info->canauxEntree, c.id == kModeleClipTexte ? 1 : 3);
+        EXPECT_EQ(info->canauxSortie, c.id == kModeleClipImage || c.id == kModeleClipTexte ? 512 : 3);
         EXPECT_EQ(store.chemin(c.id), c.chemin);
         EXPECT_TRUE(ModelStore("").chemin(c.id).empty());
     }
     // The two upscale models share one package.
     EXPECT_EQ(infoDuModele(1)->paquet, "upscale-realplksr.dtmodel");
     EXPECT_EQ(infoDuModele(2)->paquet, infoDuModele(1)->paquet);
+    EXPECT_EQ(infoDuModele(kModeleClipTexte)->paquet, infoDuModele(kModeleClipImage)->paquet);
     for (ModelId inconnu : {-1, 3, 15, 19}) {
         EXPECT_EQ(infoDuModele(inconnu), nullptr) << inconnu;
         EXPECT_TRUE(store.chemin(inconnu).empty()) << inconnu;

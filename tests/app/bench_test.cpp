@@ -101,7 +101,7 @@ TEST(Bench, ProgramRunsTheFirstModeOnTheCommandLine) {
         {{"--ab-presets", "absent", "--bench"}, 2, "", "--bench : aucun ARW (argument, ou test-assets/local)\n"},
         {{"--selftest", "absent.dng", "--bench"}, 1, "Ardelune Studio autotest\n", "ECHEC du decodage"},
         // The render comes before the benchmarks and is not part of this version.
-        {{"--bench-catalog", "3", "--render", "x.dng"}, 2, "", "fenetre principale absente"},
+        {{"--bench-catalog", "3", "--render", "x.dng"}, 2, "", "mode absent de cette version"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -5,6 +5,8 @@
 #include <QColorSpace>
 #include <QImage>
 #include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <filesystem>
 
@@ -67,6 +69,22 @@ TEST(ModeExport, ProgramExportsOnePhotoAndSaysWhat) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, (sortie + "/JPEG/IMG_0042.jpg\n").toStdString());
     EXPECT_EQ(QImageReader(sortie + "/JPEG/IMG_0042.jpg").size(), QSize(40, 30));
+
+    // AVIF through the program's own image plug-in, with its profile.
+    const QString avif = dossiers.chemin("avif.json");
+    testbanc::ecrire(avif.toStdString(),
+                     R"([{"name":"avif","subfolder":"A","enabled":true,"settings":{"format":4,"quality":70}}])");
+    r = testbanc::lancer({"export", photo, "--sortie", sortie, "--recette", avif}, dossiers.d);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, (sortie + "/A/IMG_0042.avif\n").toStdString());
+    if (const QString exiftool = QStandardPaths::findExecutable("exiftool"); !exiftool.isEmpty()) {
+        QProcess p;
+        p.start(exiftool,
+                {"-s3", "-FileType", "-ImageSize", "-ICC_Profile:ProfileDescription", sortie + "/A/IMG_0042.avif"});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+                  (QStringList{"AVIF", "40x30", "sRGB"}));
+    }
 
     // A preset of the user's store, found by name.
     const std::filesystem::path magasin =

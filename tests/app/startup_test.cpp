@@ -161,6 +161,7 @@ QProcessEnvironment startupEnvironment(const TempFolder& dir, const QStringList&
     env.insert("TMPDIR", QString::fromStdString(dir.path().string()));
     env.insert("HOME", QString::fromStdString(dir.path().string()));
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/arl-bus");
+    env.insert("ARL_FENETRE_FERMER", "1");  // the main window closes at once
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "ARL_PREFS_ISOLEES",
                           "ARL_PREUVE_REGLAGES", "ARL_LANGUE", "ARL_DENSITY", "ARL_VERRE"})
         env.remove(v);
@@ -230,7 +231,7 @@ void startupEcrire(const std::filesystem::path& chemin, const std::string& conte
     f.write(contenu.data(), qint64(contenu.size()));
 }
 
-const char* const kSansFenetre = "fenetre principale absente de cette version";
+const char* const kSansMode = "mode absent de cette version";
 
 // The user's store of the fake home: its settings file and data folder.
 std::filesystem::path startupReglagesUtilisateur(const TempFolder& dir) {
@@ -256,12 +257,12 @@ TEST(Startup, NativeStoreStartTakesTheFormerStoreOverOnce) {
     TempFolder dir;
     startupAncienMagasin(dir);
     const StartupRun r = startupRun({}, dir);
-    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.code, 0) << r.err;
     const std::string ancienne = demarrage::ancienneOrganisation().toStdString();
     const std::string source = (dir.path() / ".local/share/Vantorel/Ardelune Studio").string();
     for (const std::string& ligne :
          {"reglages repris de " + ancienne + " : 2 cles\n", "donnees reprises de " + source + " : 2 fichiers\n",
-          std::string("dossier des profils d'appareil renomme en Camera Profiles\n"), std::string(kSansFenetre)})
+          std::string("dossier des profils d'appareil renomme en Camera Profiles\n")})
         EXPECT_NE(r.err.find(ligne), std::string::npos) << ligne << "\n" << r.err;
     EXPECT_EQ(r.err.find("reglages isoles"), std::string::npos) << r.err;
     EXPECT_EQ(startupLire(startupDonneesUtilisateur(dir) / "catalogue.vtcat"), "ancien catalogue");
@@ -278,7 +279,7 @@ TEST(Startup, NativeStoreStartTakesTheFormerStoreOverOnce) {
     // Nothing left to do: no line, and a file removed since is not copied again.
     std::filesystem::remove(startupDonneesUtilisateur(dir) / "catalogue.vtcat");
     const StartupRun encore = startupRun({}, dir);
-    EXPECT_EQ(encore.code, 2);
+    EXPECT_EQ(encore.code, 0) << encore.err;
     EXPECT_EQ(encore.err.find("reprise"), std::string::npos) << encore.err;
     EXPECT_EQ(encore.err.find("reglages repris"), std::string::npos) << encore.err;
     EXPECT_EQ(encore.err.find("renomme"), std::string::npos) << encore.err;
@@ -292,7 +293,7 @@ TEST(Startup, TwoFormerDataFoldersSuspendTheCopyAtEveryStart) {
     for (int essai = 0; essai < 2; ++essai) {
         SCOPED_TRACE(essai);
         const StartupRun r = startupRun({}, dir);
-        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_NE(r.err.find("reprise des donnees suspendue, plusieurs sources possibles : "), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(" ; "), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(startupDonneesUtilisateur(dir) / "catalogue.vtcat"));
@@ -307,18 +308,19 @@ TEST(Startup, IsolatedRunsLeaveTheUserStoreAlone) {
         QStringList args;
         QStringList env;
         std::string err;
+        int code;
     };
     const std::string png = dir.file("x.png");
     const Case cases[] = {
-        {{"--snapshot-widget", "menu", "--snapshot", QString::fromStdString(png)}, {}, "--snapshot-widget : nom inconnu menu\n"},
-        {{"--snapshot-widget", "apropos"}, {}, "--snapshot-widget requiert --snapshot <png>\n"},
-        {{}, {"ARL_PREFS_ISOLEES="}, kSansFenetre},
-        {{"--theme", " Studio-Hanken "}, {"ARL_PREFS_ISOLEES=1", "ARL_PREUVE_REGLAGES=apparence/mode=gris"}, kSansFenetre},
+        {{"--snapshot-widget", "menu", "--snapshot", QString::fromStdString(png)}, {}, "--snapshot-widget : nom inconnu menu\n", 2},
+        {{"--snapshot-widget", "apropos"}, {}, "--snapshot-widget requiert --snapshot <png>\n", 2},
+        {{}, {"ARL_PREFS_ISOLEES="}, "", 0},
+        {{"--theme", " Studio-Hanken "}, {"ARL_PREFS_ISOLEES=1", "ARL_PREUVE_REGLAGES=apparence/mode=gris"}, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString() + c.env.join(' ').toStdString());
         const StartupRun r = startupRun(c.args, dir, c.env);
-        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_NE(r.err.find("reglages isoles conserves : " + dir.path().string() + "/"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(png));
@@ -339,7 +341,7 @@ TEST(Startup, IsolatedSettingsFolderIsRemovedAtExit) {
     } const cases[] = {
         {{"--selftest", QString::fromStdString(dir.file("absent.dng"))}, {}, 1},
         {{"--snapshot-widget", "apropos", "--snapshot", QString::fromStdString(png)}, {}, 0},
-        {{}, {"ARL_PREFS_ISOLEES=1", "ARL_PREUVE_REGLAGES=apparence/mode=gris"}, 2},
+        {{}, {"ARL_PREFS_ISOLEES=1", "ARL_PREUVE_REGLAGES=apparence/mode=gris"}, 0},
         {{"--selftest"}, {}, 1},  // a missing value: the parser exits
     };
     for (const Case& c : cases) {

@@ -64,14 +64,16 @@ TEST(CompileSmartRules, CompilesGroupsAndRules) {
          R"({"match":"ANY","rules":[{"field":"flag","value":1},{"field":"rating","op":"<","value":2}]})",
          "(flag = ? AND rating < ?)", {"1", "2"}},
         {"non-objects skipped", group1(R"(5,"x",null,[1],{"field":"lens","op":"contains","value":"50mm"})"),
-         "(lens LIKE '%' || ? || '%')", {"50mm"}},
+         "(lens LIKE '%' || ? || '%' ESCAPE '\\')", {"50mm"}},
         {"nested group", R"({"rules":[{"field":"rating","op":">","value":2},{"match":"any","rules":[)"
                          R"({"field":"ext","value":"nef"},{"field":"ext","value":"cr3"}]}]})",
          "(rating > ? AND (ext = ? OR ext = ?))", {"2", "nef", "cr3"}},
         {"empty nested group", R"({"rules":[{"rules":[]}]})", "(1=1)", {}},
         {"eight levels", nested(8), "((((((((rating = ?))))))))", {"1"}},
         {"key order free", R"({"rules":[{"value":"x","op":"startsWith","field":"fileName"}],"match":"all"})",
-         "(file_name LIKE ? || '%')", {"x"}},
+         "(file_name LIKE ? || '%' ESCAPE '\\')", {"x"}},
+        {"pattern characters escaped", group1(R"({"field":"lens","op":"contains","value":"5_%\\"})"),
+         "(lens LIKE '%' || ? || '%' ESCAPE '\\')", {"5\\_\\%\\\\"}},
         {"between", group1(R"({"field":"iso","op":"between","value":[100,800]})"), "(iso BETWEEN ? AND ?)",
          {"100", "800"}},
         {"column in", group1(R"({"field":"cameraModel","op":"in","value":["X-T5","Z 8"]})"),
@@ -235,8 +237,8 @@ INSERT INTO photos(id, file_path, file_name, ext, captured_at, camera_model, iso
                    rating, flag, color_label, title) VALUES
   (1, '/p/a/x.nef', 'x.nef', 'nef', '2024-01-31T23:59:59', 'Z 8', 100, 6000, 4000, 1, 5, 1, 'rouge', 'rome'),
   (2, '/p/a/sub/y.jpg', 'y.jpg', 'jpg', '2024-02-01T00:00:00', 'X-T5', 99.99995, 6000, 4000, 6, 3, 0, '', ''),
-  (3, '/p/ab/z.png', 'z.png', 'png', NULL, 'a_b', 0, 100, 100, 1, 0, -1, '', ''),
-  (4, '/p/ab/w.tif', 'w.tif', 'tif', '', 'axb', 800, 0, 0, 1, 1, 0, '', ''),
+  (3, '/p/ab/z.png', 'z.png', 'png', NULL, 'A_C', 0, 100, 100, 1, 0, -1, '', ''),
+  (4, '/p/ab/w.tif', 'w.tif', 'tif', '', 'ABC', 800, 0, 0, 1, 1, 0, '', ''),
   (5, '/q/v.cr3', 'v.cr3', 'cr3', '2024-01-01T00:00:00', 'Z 8', 6400, 3000, 4000, 1, 2, 0, 'bleu', '');
 INSERT INTO collections(id, parent_id, name, kind) VALUES (1, -1, 'Parent', 2), (2, 1, 'Enfant', 0), (3, -1, 'Autre', 0);
 INSERT INTO collection_photos(collection_id, photo_id) VALUES (1, 1), (2, 2), (3, 3);
@@ -278,7 +280,14 @@ TEST_F(SmartRulesDb, ConditionsSelectTheRightPhotos) {
         {group1(R"({"field":"orientation","op":"!=","value":"square"})"), {1, 2, 5}},
         {group1(R"({"field":"fileKind","op":"in","value":["raw","tiff"]})"), {1, 4, 5}},
         {group1(R"({"field":"cameraModel","op":"contains","value":"z"})"), {1, 5}},
-        {group1(R"({"field":"cameraModel","op":"contains","value":"_"})"), {1, 2, 3, 4, 5}},  // LIKE wildcard
+        // "%", "_" and a backslash in a value are letters, not wildcards.
+        {group1(R"({"field":"cameraModel","op":"contains","value":"_"})"), {3}},
+        {group1(R"({"field":"cameraModel","op":"contains","value":"A_C"})"), {3}},
+        {group1(R"({"field":"cameraModel","op":"contains","value":"a_c"})"), {3}},  // ASCII case ignored
+        {group1(R"({"field":"cameraModel","op":"contains","value":"%"})"), {}},
+        {group1(R"({"field":"cameraModel","op":"contains","value":"\\"})"), {}},
+        {group1(R"({"field":"cameraModel","op":"startsWith","value":"A_"})"), {3}},
+        {group1(R"({"field":"cameraModel","op":"startsWith","value":"A"})"), {3, 4}},
         {group1(R"({"field":"cameraModel","op":"in","value":["Z 8","X-T5"]})"), {1, 2, 5}},
         {group1(R"({"field":"iso","op":"range","value":[100,null]})"), {1, 2, 4, 5}},  // widened: 99.99995 in
         {group1(R"({"field":"iso","op":"range","value":[null,800]})"), {1, 2, 4}},

@@ -17,6 +17,7 @@
 #include "export/gain_map.h"
 #include "export/icc_embedding.h"
 #include "export/output_names.h"
+#include "export/recipes_export.h"
 #include "tests/export/export_photo_support.h"
 
 namespace vantorel::exporter {
@@ -258,6 +259,14 @@ TEST(ExportPhotoNames, MissingWriterFailsBeforeTheDecode) {
     EXPECT_EQ(r.error, QStringLiteral("Format %1 non disponible dans cette installation (plugin d'image manquant).")
                            .arg(QString::fromLatin1(detail::formatEtExtension(absent).nom).toUpper()));
     EXPECT_TRUE(fichiersDe(dossier.filePath("sortie")).isEmpty());
+    // A recipe of that format fails alone, before the decode that the other needs.
+    ExportRecipe manque, jpeg;
+    manque.settings.format = absent;
+    const QList<ExportResult> recettes =
+        exportPhotoRecipes(recordDe(photo), {manque, jpeg}, dossier.filePath("recettes"), false, false, nullptr, nullptr);
+    ASSERT_EQ(recettes.size(), 2);
+    EXPECT_EQ(recettes[0].error, r.error);
+    EXPECT_TRUE(recettes[1].error.startsWith("Décodage impossible : ")) << recettes[1].error.toStdString();
 }
 
 TEST(ExportPhotoNames, OverwriteKeepsTheOldFileWhenTheRenameFails) {

@@ -5,8 +5,13 @@
 #include <QImageWriter>
 #include <QtEndian>
 
+#include <chrono>
+#include <future>
+#include <mutex>
+
 #include "engine/color/color_transform.h"
 #include "export/recipes_export.h"
+#include "export/source_decoding.h"
 #include "tests/export/export_photo_support.h"
 
 namespace vantorel::exporter {
@@ -113,9 +118,24 @@ TEST(ExportRecipes, MosaicDngNeedsNoDecode) {
     EXPECT_EQ(r[0].error, "Réglages du profil Look illisibles");
     ASSERT_TRUE(r[1].ok) << r[1].error.toStdString();
     EXPECT_EQ(r[1].outputPath, racine + "/colorchart.dng");
-    const QList<ExportResult> seule =
-        exportPhotoRecipes(photo, {recettes[1]}, dossier.filePath("seule"), false, false, nullptr, nullptr);
-    ASSERT_TRUE(seule[0].ok) << seule[0].error.toStdString();
+
+    // Mosaic DNGs alone decode nothing: a decode of the RAW file would wait
+    // for the export decode lock, held here.
+    std::unique_lock<std::mutex> verrou(detail::verrouDecodageExport());
+    auto seules = std::async(std::launch::async, [&] {
+        const QList<ExportRecipe> mosaiques = {recettes[1], recetteDe("aussi", "B", ExportSettings::DngMosaique)};
+        QList<ExportResult> l =
+            exportPhotoRecipes(recordDe(raw), mosaiques, dossier.filePath("seules"), false, false, nullptr, nullptr);
+        ExportSettings s;
+        s.destinationDir = dossier.filePath("unique");
+        s.format = ExportSettings::DngMosaique;
+        l.append(exportPhoto(recordDe(raw), s, nullptr, nullptr));
+        return l;
+    });
+    const bool fini = seules.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    verrou.unlock();
+    EXPECT_TRUE(fini) << "a mosaic DNG export waited for the decode lock";
+    for (const ExportResult& un : seules.get()) EXPECT_TRUE(un.ok) << un.error.toStdString();
 }
 
 TEST(ProofRecipe, EncodedInMemoryAndReadBack) {

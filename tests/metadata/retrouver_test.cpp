@@ -350,7 +350,7 @@ TEST(Retrouver, RelinkIntoFoldersWithAccents) {
     EXPECT_EQ(b.cat->photoById(ete)->file_path, b.chemin("rangées/" + eteNfc + "/IMG_0001.CR3"));
     EXPECT_EQ(b.cat->photoById(noel)->file_path, b.chemin("rangées/" + eteNfc + "/" + noelNfc + "/IMG_0002.CR3"));
     EXPECT_EQ(b.cat->photoById(decompose)->file_path, b.chemin("rangées/" + eteNfd + "/IMG_0003.CR3"));
-    for (auto id : {ete, noel, decompose}) EXPECT_TRUE(fs::exists(b.cat->photoById(id)->file_path));
+    for (auto id : {ete, noel, decompose}) EXPECT_TRUE(fs::exists(b.cat->photoById(id)->file_path.str()));
 }
 
 TEST(Retrouver, RelinkRefusedByTheCatalogue) {

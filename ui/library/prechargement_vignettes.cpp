@@ -115,13 +115,14 @@ void PrechargementVignettes::relancer() {
     // The catalogue's photos are listed away from the interface thread and
     // come back by an event, unless this preloader is gone by then.
     const quint64 passe = ++numeroPasse_;
-    lancerSurPool(*QThreadPool::globalInstance(), 0, [retour = retour_, catalogue = catalogue_, passe] {
+    lancerSurPool(*QThreadPool::globalInstance(), 0, [retour = retour_, catalogue = catalogue_, passe]() mutable {
         std::vector<qint64> ids;
         if (catalogue->photoCount() <= kMaxListeComplete) {
             const std::vector<PhotoRecord> photos = catalogue->listPhotos(PhotoFilter{});
             ids.reserve(photos.size());
             for (const PhotoRecord& p : photos) ids.push_back(p.id);
         }
+        catalogue.reset();  // before the pass can see its list and end
         std::lock_guard<std::mutex> verrou(retour->verrou);
         if (retour->cible == nullptr) return;
         PrechargementVignettes* cible = retour->cible;

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 
+#include "engine/compute/colour.h"
+
 namespace vantorel::renfort {
 
 namespace {
@@ -30,13 +32,13 @@ std::array<int, 256> calculerTable() {
     constexpr double kEpaule = 0.9984642193076356;  // (2^0.3 - 1) / (2^0.3 - 0.75)^2
     for (int i = 0; i < 256; ++i) {
         double v = std::min(i / 255.0, 1.0);
-        v = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        v = engine::couleur::decodeSrgb(v);
         v *= kGain;
         if (v > 0.75) {
             const double c = v - 0.75;
             v = 0.75 + c - kEpaule * c * c;
         }
-        v = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 0.4166666666666667) - 0.055;
+        v = engine::couleur::encodeSrgb(v);
         const int sortie = v < 0.0 ? 0 : int(std::lround(std::min(v, 1.0) * 255.0));
         t[size_t(i)] = std::clamp(sortie, 0, 255);
     }

@@ -19,7 +19,7 @@ bool RestrictionVolet::retient(const PhotoRecord& photo) const {
     switch (genre) {
     case 1:
         return !photo.imported_at.empty() &&
-               photo.imported_at.compare(0, std::string::npos, borneImport.constData(),
+               photo.imported_at.str().compare(0, std::string::npos, borneImport.constData(),
                                          std::size_t(borneImport.size())) >= 0;
     case 2:
     case 4:

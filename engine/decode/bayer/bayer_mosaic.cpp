@@ -13,8 +13,8 @@
 #include "engine/decode/bayer/demosaic_menon.h"
 #include "engine/decode/bayer/highlight_recovery.h"
 #include "engine/decode/bayer/lateral_ca.h"
-#include "engine/compute/point_simd.h"
-#include "engine/compute/short_threads.h"
+#include "engine/compute/simd.h"
+#include "engine/compute/row_pool.h"
 #include "engine/compute/diag_export.h"
 
 namespace vantorel {
@@ -34,23 +34,8 @@ bool bayerFail(std::string* error, const std::string& message) {
     return false;
 }
 
-// Row passes: under 256 rows on the calling thread, else min(processors,
-// rows / 256, 16) contiguous bands on short-lived threads.
-void bayerLignes(int rows, const std::function<void(int, int)>& body) {
-    if (rows <= 0) return;
-    int hw = engine::ops::detail::processeursDisponibles();
-    if (hw < 2) hw = 1;
-    const int n = rows < 256 ? 1 : std::min({hw, rows / 256, 16});
-    if (n <= 1) {
-        body(0, rows);
-        return;
-    }
-    const int bande = (rows + n - 1) / n;
-    engine::ops::detail::executerTravailleurs(n, [&](int i) {
-        const int a = i * bande, b = std::min(rows, a + bande);
-        if (a < b) body(a, b);
-    });
-}
+// Row passes: up to sixteen participants of at least 256 rows each.
+constexpr engine::ParallelOptions kBayerLignes{.maxThreads = 16, .minWorkPerThread = 256};
 
 // A float plane left uninitialised: the demosaic writes every sample, and
 // its workers then take the first-touch page faults (and the kernel's page
@@ -212,7 +197,7 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
     // subtracting in one pass and scaling in another, with one write.
     std::atomic<unsigned> plusGrand{0};
     const unsigned short* image = d.rawdata.raw_image;
-    bayerLignes(H, [&](int y0, int y1) {
+    engine::parallelForRows(H, [&](int y0, int y1) {
         unsigned short local = 0;
         for (int y = y0; y < y1; ++y) {
             const unsigned short* src = image + (size_t(y) + s.top_margin) * pas + s.left_margin;
@@ -221,7 +206,7 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
         unsigned vu = plusGrand.load(std::memory_order_relaxed);
         while (local > vu && !plusGrand.compare_exchange_weak(vu, local, std::memory_order_relaxed)) {
         }
-    });
+    }, kBayerLignes);
     double blanc = d.color.maximum;
     const unsigned vu = plusGrand.load();
     if (vu != 0 && vu > 0.75 * double(d.color.maximum) && vu < d.color.maximum) blanc = vu;
@@ -232,7 +217,7 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
     }
     const float inverse = float(1.0 / etendue);
     detail::redimensionnerPeuple(m.data, size_t(W) * size_t(H));
-    bayerLignes(H, [&](int y0, int y1) {
+    engine::parallelForRows(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const unsigned short* src = image + (size_t(y) + s.top_margin) * pas + s.left_margin;
             float* out = m.data.data() + size_t(y) * W;
@@ -244,7 +229,7 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
                 out[x] = std::min(std::max((float(src[x]) - n) * inverse, 0.0f), 1.0f);
             }
         }
-    });
+    }, kBayerLignes);
     return m;
 }
 
@@ -280,14 +265,14 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
     if (options.lateralCa) {
         diag::ChronoEtape chrono("decodage.bayer.gains_balance");
         detail::redimensionnerPeuple(gagnee, n);
-        bayerLignes(H, [&](int y0, int y1) {
+        engine::parallelForRows(H, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const float* g = gains[y & 1];
                 const float* src = mosaic.data.data() + size_t(y) * W;
                 float* dst = gagnee.data() + size_t(y) * W;
                 for (int x = 0; x < W; ++x) dst[x] = src[x] * g[x & 1];
             }
-        });
+        }, kBayerLignes);
     }
     if (options.lateralCa) {
         // Its report is not used: when it declines, the mosaic stays as it was.
@@ -389,11 +374,11 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
     const float* R = plans[0].data();
     const float* G = plans[1].data();
     const float* B = plans[2].data();
-    namespace simd = engine::ops::simd;
+    namespace simd = engine::simd;
     const simd::F4 vc = simd::splat(versCamera), seuil = simd::splat(0.95f), pente = simd::splat(k);
     const simd::F4 un = simd::splat(1.0f), zero = simd::splat(0.0f), max16 = simd::splat(65535.0f),
                    demi = simd::splat(0.5f);
-    bayerLignes(OH, [&](int i0, int i1) {
+    engine::parallelForRows(OH, [&](int i0, int i1) {
         for (int i = i0; i < i1; ++i) {
             uint16_t* o = out.pixels.data() + size_t(i) * OW * 3;
             auto source = [&](int j) {
@@ -448,7 +433,7 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
                 }
             }
         }
-    });
+    }, kBayerLignes);
     return out;
 }
 

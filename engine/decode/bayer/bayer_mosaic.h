@@ -3,10 +3,10 @@
 // LibRaw only reads and unpacks the sensor data; black and white levels,
 // white-balance gains, lateral chromatic aberration, Menon demosaicing,
 // highlight reconstruction, the camera matrix, orientation and 16-bit
-// quantisation are done here. Any thread; both functions bring their own
-// short-lived threads. Failures give an empty result and a French message
-// in *error when error is not null; exceptions (allocation, a thread that
-// cannot start) reach the caller after every thread has been joined.
+// quantisation are done here. Any thread; both functions run on the row
+// pool. Failures give an empty result and a French message in *error when
+// error is not null; exceptions (allocation) reach the caller once every
+// participant has finished.
 
 #include <cstdint>
 #include <optional>

@@ -5,14 +5,12 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/compute/point_simd.h"
-#include "engine/compute/short_threads.h"
+#include "engine/compute/simd.h"
+#include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::demosaic {
 
 namespace {
-
-namespace simd = vantorel::engine::ops::simd;
 
 constexpr int kMenonPad = 2;     // border of every working plane
 constexpr int kMenonApron = 8;   // context copied around each tile
@@ -427,8 +425,7 @@ int menonTuiles(const float* mosaic, int width, int height, BayerPattern pattern
     const int tilesX = (width + t - 1) / t;
     const int tilesY = (height + t - 1) / t;
     const int count = tilesX * tilesY;
-    const int workers = std::min(count, ops::detail::nombreTravailleurs(options.threads));
-    ops::detail::executerPlages(count, workers, [&](int first, int last) {
+    parallelForRows(count, [&](int first, int last) {
         MenonPlanes pl;
         for (int k = first; k < last; ++k) {
             const int tx0 = t * (k % tilesX), ty0 = t * (k / tilesX);
@@ -439,7 +436,7 @@ int menonTuiles(const float* mosaic, int width, int height, BayerPattern pattern
             menonPiece(pl, (rr - ay0) & 1, (rc - ax0) & 1, options.refiningStep, options.symmetricClassifier);
             sortie.ecrire(pl, tx0 - ax0, ty0 - ay0, tx0, ty0, tx1 - tx0, ty1 - ty0);
         }
-    });
+    }, {.maxThreads = options.threads});
     return 0;
 }
 

@@ -3,7 +3,7 @@
 // and Calvagno, 2007, with its refining step): green estimated along rows
 // and columns, the direction chosen a posteriori from colour-difference
 // gradients, red and blue interpolated on colour differences. Any linear
-// scale; nothing is clamped. Any thread; each call brings its own threads.
+// scale; nothing is clamped. Any thread; runs on the row pool.
 
 #include <cstdint>
 #include <vector>
@@ -19,7 +19,7 @@ struct MenonOptions {
     bool refiningStep = true;
     bool symmetricClassifier = false;  // symmetric direction kernels instead of the published ones
     int32_t tileSize = 256;            // odd values raised by 1; <= 0: the whole image in one piece
-    int32_t threads = 0;               // <= 0: the processors of the process's affinity mask
+    int32_t threads = 0;               // most row-pool participants; <= 0: all
 };
 
 // Intermediate planes of the whole-image form, one value per pixel.

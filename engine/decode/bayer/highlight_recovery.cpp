@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/compute/short_threads.h"
+#include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::ops {
 
@@ -119,7 +119,7 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
     float* const ch[3] = {view.r, view.g, view.b};
     const int T = std::clamp(o.tileSize, 4, 4096);
     const int F = std::clamp(o.fillBlockSize, 2, 4096);
-    const int workers = detail::nombreTravailleurs(o.threads);
+    const int workers = o.threads;  // most row-pool participants; <= 0: all
     const float* clip = o.clip;
     float seuil[3], apprentissage[3];
     for (int c = 0; c < 3; ++c) {
@@ -132,7 +132,7 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
     const int bands = (H + T - 1) / T;
     {
         std::vector<std::array<float, 3>> maxBandes(static_cast<size_t>(bands), std::array<float, 3>{0, 0, 0});
-        detail::executerPlages(bands, workers, [&](int b0, int b1) {
+        parallelForRows(bands, [&](int b0, int b1) {
             for (int bi = b0; bi < b1; ++bi) {
                 std::array<float, 3>& mx = maxBandes[size_t(bi)];
                 for (int y = bi * T; y < std::min(H, bi * T + T); ++y)
@@ -147,7 +147,7 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
                         mx[size_t(c)] = m;
                     }
             }
-        });
+        }, {.maxThreads = workers});
         bool atteint = false;
         for (int c = 0; c < 3; ++c) {
             float m = 0;
@@ -161,7 +161,7 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
     // Clip codes and their counts per band.
     std::vector<HlBand> bandes(static_cast<size_t>(bands));
     std::vector<uint8_t> codes(size_t(W) * size_t(H));
-    detail::executerPlages(bands, workers, [&](int b0, int b1) {
+    parallelForRows(bands, [&](int b0, int b1) {
         for (int bi = b0; bi < b1; ++bi) {
             HlBand& band = bandes[size_t(bi)];
             for (int y = bi * T; y < std::min(H, bi * T + T); ++y) {
@@ -177,7 +177,7 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
                 }
             }
         }
-    });
+    }, {.maxThreads = workers});
     HighlightRecoveryResult counts;
     for (const HlBand& b : bandes) {
         counts.full += b.full;
@@ -193,7 +193,7 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
     // Tile sums of the unclipped pixels, brighter ones weighing more.
     const int tx = (W + T - 1) / T, ty = (H + T - 1) / T;
     std::vector<double> sommes(size_t(tx) * ty * kHlSums, 0.0);
-    detail::executerPlages(ty, workers, [&](int r0, int r1) {
+    parallelForRows(ty, [&](int r0, int r1) {
         for (int tr = r0; tr < r1; ++tr)
             for (int y = tr * T; y < std::min(H, tr * T + T); ++y) {
                 const uint8_t* cr = codes.data() + size_t(y) * W;
@@ -220,7 +220,7 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
                     s[9] += w * G * B;
                 }
             }
-    });
+    }, {.maxThreads = workers});
 
     // Summed-area table over the tiles.
     const int sx = tx + 1;
@@ -236,7 +236,7 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
 
     // Per tile: slope and intercept of each channel from each other one.
     std::vector<float> pentes(size_t(tx) * ty * kHlPairs), origines(size_t(tx) * ty * kHlPairs);
-    detail::executerPlages(ty, workers, [&](int r0, int r1) {
+    parallelForRows(ty, [&](int r0, int r1) {
         for (int tr = r0; tr < r1; ++tr)
             for (int tc = 0; tc < tx; ++tc) {
                 double s[kHlSums];
@@ -278,11 +278,11 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
                     q[i] = float(mu[j] - pente * mu[k]);
                 }
             }
-    });
+    }, {.maxThreads = workers});
 
     // Channels clipped in part: the mean of the predictions from the others.
     std::atomic<bool> change{false};
-    detail::executerPlages(bands, workers, [&](int b0, int b1) {
+    parallelForRows(bands, [&](int b0, int b1) {
         bool local = false;
         for (int y = b0 * T; y < std::min(H, b1 * T); ++y) {
             const HlPlace v = hlPlace((y + 0.5) / T - 0.5, ty);
@@ -321,7 +321,7 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
             }
         }
         if (local) change.store(true, std::memory_order_relaxed);
-    });
+    }, {.maxThreads = workers});
 
     if (o.fillFullyClipped && res.full > 0) {
         // Colour shares of the pixels that kept some channel, per block.
@@ -330,7 +330,7 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
         std::vector<std::pair<int, int>> tailles;
         niveaux.emplace_back(size_t(bx) * by);
         tailles.emplace_back(bx, by);
-        detail::executerPlages(by, workers, [&](int r0, int r1) {
+        parallelForRows(by, [&](int r0, int r1) {
             std::vector<double> acc(size_t(bx) * 4);
             for (int br = r0; br < r1; ++br) {
                 std::fill(acc.begin(), acc.end(), 0.0);
@@ -354,14 +354,14 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
                     cell.w = float(acc[size_t(c) * 4 + 3]);
                 }
             }
-        });
+        }, {.maxThreads = workers});
         // Pyramid of sums up to one cell.
         while (tailles.back().first > 1 || tailles.back().second > 1) {
             const int nx = tailles.back().first, ny = tailles.back().second;
             const int mx = (nx + 1) / 2, my = (ny + 1) / 2;
             std::vector<HlCell> grossier(size_t(mx) * my);
             const std::vector<HlCell>& fin = niveaux.back();
-            detail::executerPlages(my, workers, [&](int r0, int r1) {
+            parallelForRows(my, [&](int r0, int r1) {
                 for (int r = r0; r < r1; ++r)
                     for (int c = 0; c < mx; ++c) {
                         HlCell& g = grossier[size_t(r) * mx + c];
@@ -374,7 +374,7 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
                                 g.w += f.w;
                             }
                     }
-            });
+            }, {.maxThreads = workers});
             niveaux.push_back(std::move(grossier));
             tailles.emplace_back(mx, my);
         }
@@ -386,7 +386,7 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
             const int mx = tailles[size_t(l) + 1].first, my = tailles[size_t(l) + 1].second;
             std::vector<HlCell> norm(size_t(nx) * ny);
             const std::vector<HlCell>& brut = niveaux[size_t(l)];
-            detail::executerPlages(ny, workers, [&](int r0, int r1) {
+            parallelForRows(ny, [&](int r0, int r1) {
                 for (int r = r0; r < r1; ++r)
                     for (int c = 0; c < nx; ++c) {
                         const HlCell& b = brut[size_t(r) * nx + c];
@@ -397,12 +397,12 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
                             norm[size_t(r) * nx + c] = hlNormalise(i, i.w > 0);
                         }
                     }
-            });
+            }, {.maxThreads = workers});
             dessus = std::move(norm);
         }
         // Fully clipped pixels: the neighbourhood's colour, bright enough
         // that every channel reaches its clip level.
-        detail::executerPlages(bands, workers, [&](int b0, int b1) {
+        parallelForRows(bands, [&](int b0, int b1) {
             bool local = false;
             for (int y = b0 * T; y < std::min(H, b1 * T); ++y) {
                 const uint8_t* cr = codes.data() + size_t(y) * W;
@@ -433,7 +433,7 @@ HighlightRecoveryResult recoverHighlights(const RgbView& view, const HighlightRe
                 }
             }
             if (local) change.store(true, std::memory_order_relaxed);
-        });
+        }, {.maxThreads = workers});
     }
     res.status = 0;
     res.changed = change.load();

@@ -3,7 +3,7 @@
 // predicted from the unclipped channels of the same pixel through linear
 // relations learned per tile from nearby unclipped pixels; pixels whose three
 // channels clipped may take the colour of their neighbourhood. Values are
-// only ever raised. Any thread; each call brings its own short-lived threads.
+// only ever raised. Any thread; runs on the row pool.
 
 #include <cstdint>
 
@@ -38,7 +38,7 @@ struct HighlightRecoveryOptions {
     float capFactor = 4.0f;              // a rebuilt value never exceeds clip x this
     float minWeight = 64.0f;             // least learning weight of a tile's neighbourhood
     bool fillFullyClipped = true;
-    int32_t threads = 0;                 // below 1: the processors of the affinity mask
+    int32_t threads = 0;                 // most row-pool participants; below 1: all
 };
 
 struct HighlightRecoveryResult {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/compute/short_threads.h"
+#include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::ops {
 
@@ -39,7 +39,7 @@ struct CaContext {
     const MosaicView& view;
     const LateralCaOptions& o;
     CaGeometry geo;
-    int workers;
+    int workers;  // most row-pool participants; <= 0: all
     float clip[3];
 
     float mosaic(int y, int x) const {
@@ -62,18 +62,18 @@ void caSiteParity(demosaic::BayerPattern p, int channel, int* row, int* col) {
 
 void caSmooth(std::vector<float>& p, int cols, int rows, int workers) {
     std::vector<float> tmp(p.size());
-    detail::executerPlages(rows, workers, [&](int r0, int r1) {
+    parallelForRows(rows, [&](int r0, int r1) {
         for (int i = r0; i < r1; ++i)
             for (int j = 0; j < cols; ++j)
                 tmp[size_t(i) * cols + j] = (p[size_t(i) * cols + caMirror(j - 1, cols)] + 2.0f * p[size_t(i) * cols + j] +
                                              p[size_t(i) * cols + caMirror(j + 1, cols)]) * 0.25f;
-    });
-    detail::executerPlages(rows, workers, [&](int r0, int r1) {
+    }, {.maxThreads = workers});
+    parallelForRows(rows, [&](int r0, int r1) {
         for (int i = r0; i < r1; ++i)
             for (int j = 0; j < cols; ++j)
                 p[size_t(i) * cols + j] = (tmp[size_t(caMirror(i - 1, rows)) * cols + j] + 2.0f * tmp[size_t(i) * cols + j] +
                                            tmp[size_t(caMirror(i + 1, rows)) * cols + j]) * 0.25f;
-    });
+    }, {.maxThreads = workers});
 }
 
 CaPlane caBuildPlane(const CaContext& ctx, int channel, bool estimation) {
@@ -91,7 +91,7 @@ CaPlane caBuildPlane(const CaContext& ctx, int channel, bool estimation) {
     const float clipC = ctx.clip[channel == 0 ? 0 : 2];
     const float lo = ctx.o.darkFraction * clipC, hi = ctx.o.saturationFraction * clipC;
     const float gLo = ctx.o.darkFraction * ctx.o.clipGreen, gHi = ctx.o.saturationFraction * ctx.o.clipGreen;
-    detail::executerPlages(pl.rows, ctx.workers, [&](int r0, int r1) {
+    parallelForRows(pl.rows, [&](int r0, int r1) {
         for (int i = r0; i < r1; ++i) {
             const int y = pl.row0 + 2 * i;
             for (int j = 0; j < pl.cols; ++j) {
@@ -108,7 +108,7 @@ CaPlane caBuildPlane(const CaContext& ctx, int channel, bool estimation) {
                 pl.usable[k] = ok ? 1 : 0;
             }
         }
-    });
+    }, {.maxThreads = ctx.workers});
     return pl;
 }
 
@@ -223,7 +223,7 @@ CaAccumulation caAccumulate(const CaContext& ctx, const CaPlane& pl, const std::
     std::vector<CaSums> blocs(static_cast<size_t>(count));
     const bool deplace = k[0] != 0 || k[1] != 0 || k[2] != 0;
     const double R = ctx.geo.radius;
-    detail::executerPlages(count, ctx.workers, [&](int b0, int b1) {
+    parallelForRows(count, [&](int b0, int b1) {
         std::vector<float> cb, gb;
         for (int bi = b0; bi < b1; ++bi) {
             const int bx = bi % nbx, by = bi / nbx;
@@ -314,7 +314,7 @@ CaAccumulation caAccumulate(const CaContext& ctx, const CaPlane& pl, const std::
                 }
             blocs[size_t(bi)] = out;
         }
-    });
+    }, {.maxThreads = ctx.workers});
     CaAccumulation acc;
     for (int bi = 0; bi < count; ++bi) {
         const CaSums& b = blocs[size_t(bi)];
@@ -416,7 +416,7 @@ void caCorrectChannel(const CaContext& ctx, int channel, const float k[3]) {
     const float clipC = ctx.clip[channel == 0 ? 0 : 2];
     const double R = ctx.geo.radius;
     const int64_t stride = ctx.view.stride != 0 ? ctx.view.stride : ctx.view.width;
-    detail::executerPlages(pl.rows, ctx.workers, [&](int r0, int r1) {
+    parallelForRows(pl.rows, [&](int r0, int r1) {
         for (int i = r0; i < r1; ++i)
             for (int j = 0; j < pl.cols; ++j) {
                 const int y = pl.row0 + 2 * i, x = pl.col0 + 2 * j;
@@ -429,7 +429,7 @@ void caCorrectChannel(const CaContext& ctx, int channel, const float k[3]) {
                 if (!std::isfinite(v)) continue;
                 ctx.view.data[int64_t(y) * stride + x] = std::clamp(v, 0.0f, clipC);
             }
-    });
+    }, {.maxThreads = ctx.workers});
 }
 
 bool caValid(const MosaicView& v, const LateralCaOptions& o) {
@@ -467,7 +467,7 @@ MosaicView mosaicView(float* data, int width, int height, demosaic::BayerPattern
 LateralCaReport estimateLateralCa(const MosaicView& view, const LateralCaOptions& o) {
     LateralCaReport rep;
     if (!caValid(view, o)) return rep;
-    CaContext ctx{view, o, caGeometry(view, o.centreX, o.centreY), detail::nombreTravailleurs(o.threads),
+    CaContext ctx{view, o, caGeometry(view, o.centreX, o.centreY), o.threads,
                   {o.clipRed, o.clipGreen, o.clipBlue}};
     rep.model.centreX = ctx.geo.cx;
     rep.model.centreY = ctx.geo.cy;
@@ -512,7 +512,7 @@ LateralCaReport applyLateralCaModel(const MosaicView& view, const LateralCaModel
         rep.status = 1;
         return rep;
     }
-    CaContext ctx{view, o, CaGeometry{model.centreX, model.centreY, model.radius}, detail::nombreTravailleurs(o.threads),
+    CaContext ctx{view, o, CaGeometry{model.centreX, model.centreY, model.radius}, o.threads,
                   {o.clipRed, o.clipGreen, o.clipBlue}};
     caCorrectChannel(ctx, 0, model.red);
     caCorrectChannel(ctx, 2, model.blue);
@@ -525,7 +525,7 @@ LateralCaReport correctLateralCa(const MosaicView& view, const LateralCaOptions&
     LateralCaReport rep = estimateLateralCa(view, o);
     if (rep.status != 0) return rep;
     CaContext ctx{view, o, CaGeometry{rep.model.centreX, rep.model.centreY, rep.model.radius},
-                  detail::nombreTravailleurs(o.threads), {o.clipRed, o.clipGreen, o.clipBlue}};
+                  o.threads, {o.clipRed, o.clipGreen, o.clipBlue}};
     caCorrectChannel(ctx, 0, rep.model.red);
     caCorrectChannel(ctx, 2, rep.model.blue);
     rep.applied = true;

@@ -3,8 +3,7 @@
 // before demosaicing: the magnification of the red and blue images against
 // green as a radial polynomial per channel, estimated from the image alone,
 // checked for trustworthiness, then the red and blue sites resampled in
-// place. Green sites never change. Any thread; each call brings its own
-// short-lived threads.
+// place. Green sites never change. Any thread; runs on the row pool.
 
 #include <cstdint>
 
@@ -40,7 +39,7 @@ struct LateralCaOptions {
     float minOuterGradientFraction = 0.1f;
     float regularisation = 0.001f;
     float robustScale = 4;
-    int32_t threads = 0;                // <= 0: the processors of the affinity mask
+    int32_t threads = 0;                // most row-pool participants; <= 0: all
 };
 
 // Displacement at distance r: radius x s x (k0 + k1 s^2 + k2 s^4), s = r /

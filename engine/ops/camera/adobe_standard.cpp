@@ -145,10 +145,7 @@ void applyRenduAdobeStandard(ImageF32& image, const ReglagesRenduAdobe& reglages
             }
         }
     };
-    if (image.height == 1)
-        lignes(0, 1);
-    else
-        parallelForRowsImpl(image.height, lignes);
+    parallelForRows(image.height, lignes);
 }
 
 ReglagesRenduAdobe reglagesRenduAdobe(const CameraProfile& camera, const dcp::DcpProfile& profil) {

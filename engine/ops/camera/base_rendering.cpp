@@ -101,16 +101,6 @@ int basePremierSuperieur(const float* t, int n, float x) {
     return lo;
 }
 
-template <class Fn>
-void baseParLignes(ImageF32& image, const Fn& fn) {
-    if (image.height <= 0 || image.width <= 0) return;
-    if (image.height == 1) {
-        fn(0, 1);
-        return;
-    }
-    parallelForRowsImpl(image.height, fn);
-}
-
 inline void baseMatrice(const std::array<float, 9>& m, const float* in, float* out) {
     out[0] = m[0] * in[0] + m[1] * in[1] + m[2] * in[2];
     out[1] = m[3] * in[0] + m[4] * in[1] + m[5] * in[2];
@@ -179,7 +169,7 @@ inline void baseTonTeinteGardee(float* rgb, const Ton& ton) {
 template <class Ton>
 void baseRendu(ImageF32& image, const Ton& ton, RappelLook rappel, const void* donnees) {
     const std::size_t w = std::size_t(image.width);
-    baseParLignes(image, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* px = image.row(y);
             for (std::size_t x = 0; x < w; ++x, px += 3) {
@@ -214,7 +204,7 @@ float baseCurve(float x) {
 
 void applyBaseCurve(ImageF32& image) {
     const std::size_t n = std::size_t(image.width) * 3;
-    baseParLignes(image, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
             for (std::size_t i = 0; i < n; ++i) p[i] = baseCurve(p[i]);

@@ -202,14 +202,14 @@ std::optional<Matrice3> ajusterMatriceProxy(const std::vector<PaireCouleur>& pai
     }
     const double trace = xx[0] + xx[4] + xx[8];
     if (!(trace > 0)) return std::nullopt;
-    const std::optional<Matrice3> inv = inverserMatrice3(xx);
+    const std::optional<Matrice3> inv = mat3::inverse(xx, kDeterminantMinBoitier);
     if (!inv) return std::nullopt;
     const double conditionnement = trace * (std::fabs((*inv)[0]) + std::fabs((*inv)[4]) + std::fabs((*inv)[8]));
     if (!std::isfinite(conditionnement) || conditionnement > 1e6) return std::nullopt;
     Matrice3 regularisee = xx;
     const double lambda = 1e-4 * trace;
     for (int d = 0; d < 3; ++d) regularisee[static_cast<std::size_t>(d * 4)] += lambda;
-    const std::optional<Matrice3> a = inverserMatrice3(regularisee);
+    const std::optional<Matrice3> a = mat3::inverse(regularisee, kDeterminantMinBoitier);
     if (!a) return std::nullopt;
     // M·XᵀX' = (XᵀY)ᵀ, XᵀX' symmetric: M[r][c] = Σ_k XᵀY[k][r]·A⁻¹[k][c].
     Matrice3 m{};

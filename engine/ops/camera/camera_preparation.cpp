@@ -74,13 +74,6 @@ constexpr GainsModele kGains[] = {
     {"X100S", {0.9212, 0.9216, 0.882}},
 };
 
-std::array<double, 3> prepAppliquer(const Matrice3& m, const std::array<double, 3>& v) {
-    return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
-            m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
-}
-
-Matrice3 prepDiagonale(double a, double b, double c) { return {a, 0, 0, 0, b, 0, 0, 0, c}; }
-
 }  // namespace
 
 std::string modeleDeReference(const std::string& modele, bool* mappe) {
@@ -96,17 +89,17 @@ std::string modeleDeReference(const std::string& modele, bool* mappe) {
 
 Matrice3 matriceContexteBalance(double r, double g, double b) {
     const std::array<double, 3> c{1.0 / r, 1.0 / g, 1.0 / b};
-    std::array<double, 3> blanc = prepAppliquer(kSrgbVersXyz, c);
+    std::array<double, 3> blanc = mat3::apply(kSrgbVersXyz, c);
     const double y = blanc[1];
     for (double& v : blanc) v /= y;
-    const std::array<double, 3> cones = prepAppliquer(kBradford, blanc);
-    const Matrice3 bradfordInverse = *inverserMatrice3(kBradford);
+    const std::array<double, 3> cones = mat3::apply(kBradford, blanc);
+    const Matrice3 bradfordInverse = *mat3::inverse(kBradford, kDeterminantMinBoitier);
     const Matrice3 adaptation =
-        multiplierMatrices3(bradfordInverse, multiplierMatrices3(prepDiagonale(kConesD65[0] / cones[0], kConesD65[1] / cones[1],
-                                                             kConesD65[2] / cones[2]),
-                                               kBradford));
-    const Matrice3 w = multiplierMatrices3(kXyzVersRec2020,
-                                  multiplierMatrices3(adaptation, multiplierMatrices3(kSrgbVersXyz, prepDiagonale(c[0], c[1], c[2]))));
+        mat3::product(bradfordInverse, mat3::product(mat3::diagonal(kConesD65[0] / cones[0], kConesD65[1] / cones[1],
+                                                                    kConesD65[2] / cones[2]),
+                                                     kBradford));
+    const Matrice3 w = mat3::product(kXyzVersRec2020,
+                                     mat3::product(adaptation, mat3::product(kSrgbVersXyz, mat3::diagonal(c[0], c[1], c[2]))));
     double somme = 0;
     for (double v : w) somme += v;
     Matrice3 resultat{};
@@ -234,8 +227,9 @@ CameraProfile prepPreparer(const std::string& chemin, std::string& resume) {
 
     // 9, 10. Colour context and input matrix.
     const Matrice3 w = matriceContexteBalance(r, g, b);
-    const std::optional<Matrice3> wInverseCalcule = inverserMatrice3(w);
-    const std::optional<Matrice3> entreeCalculee = inverserMatrice3(multiplierMatrices3(kSrgbVersRec2020, camVersSrgb));
+    const std::optional<Matrice3> wInverseCalcule = mat3::inverse(w, kDeterminantMinBoitier);
+    const std::optional<Matrice3> entreeCalculee =
+        mat3::inverse(mat3::product(kSrgbVersRec2020, camVersSrgb), kDeterminantMinBoitier);
     if (!wInverseCalcule || !entreeCalculee) throw std::runtime_error("Contexte couleur singulier");
     const Matrice3 wInverse = *wInverseCalcule;
     Matrice3 entree = *entreeCalculee;
@@ -289,13 +283,13 @@ CameraProfile prepPreparer(const std::string& chemin, std::string& resume) {
         Matrice3 p{};
         for (int k = 0; k < 3; ++k)
             for (int i = 0; i < 3; ++i) p[i * 3 + k] = primaires.data[k * 3 + i];
-        repli.matrix = multiplierMatrices3(p, wInverse);
+        repli.matrix = mat3::product(p, wInverse);
         repli.origin = "repli-spectral";
     }
 
     // 15. Per-camera model, brought into the balance context.
     ModeleBoitier parBoitier = trouverModeleBoitier(modele);
-    if (parBoitier.valid) parBoitier.matrix = multiplierMatrices3(parBoitier.matrix, wInverse);
+    if (parBoitier.valid) parBoitier.matrix = mat3::product(parBoitier.matrix, wInverse);
 
     // 16. Fit to the embedded JPEG.
     ModeleBoitier resultat;
@@ -311,7 +305,7 @@ CameraProfile prepPreparer(const std::string& chemin, std::string& resume) {
     // 18. Final model, applying to white-balanced camera values.
     ModeleBoitier final = resultat.valid ? resultat : repli;
     final.model = modele;
-    final.matrix = multiplierMatrices3(final.matrix, w);
+    final.matrix = mat3::product(final.matrix, w);
 
     // 19-21. The prepared object.
     const ReglagesBoitier reglages = reglagesBoitierParDefaut(reference, marque);

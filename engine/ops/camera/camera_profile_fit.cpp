@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/compute/mat3.h"
 #include "engine/model/json_bounds.h"
 
 namespace vantorel::engine::ops {
@@ -160,7 +161,7 @@ std::optional<ProfilModele> lireProfilModele(const std::string& modele, const nl
     for (std::size_t r = 0; r < 3; ++r)
         for (std::size_t c = 0; c < 3; ++c) p.matrice[r * 3 + c] = m.at(r).at(c).get<double>();
     const auto& a = p.matrice;
-    const double det = a[0] * (a[4] * a[8] - a[5] * a[7]) - a[1] * (a[3] * a[8] - a[5] * a[6]) + a[2] * (a[3] * a[7] - a[4] * a[6]);
+    const double det = mat3::determinant(a);
     if (!std::isfinite(det) || std::fabs(det) < 1e-12) return std::nullopt;
     for (double v : a)
         if (!std::isfinite(v) || !(std::fabs(v) < 8.0)) return std::nullopt;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/ops/camera/camera_profile_fit.h"
+#include "engine/compute/colour.h"
 
 namespace vantorel::engine::ops {
 
@@ -69,7 +70,7 @@ void deposerCellules(const std::vector<SommeProxy>& ligne, int cy, double invers
 
 double decoderSrgbProxy(int octet) {
     const double u = octet / 255.0;
-    return u <= 0.04045 ? u / 12.92 : std::pow((u + 0.055) / 1.055, 2.4);
+    return couleur::decodeSrgb(u);
 }
 
 void leverLimiteApercu() {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/compute/engine_options.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/camera/fine_calibration.h"
@@ -63,19 +64,6 @@ inline void stocker(float* p, const Rvb& c) {
     p[0] = static_cast<float>(c[0]);
     p[1] = static_cast<float>(c[1]);
     p[2] = static_cast<float>(c[2]);
-}
-
-// Rows of the image on the pool, a one-row image on this thread; fn(y0, y1).
-template <class Fn>
-void parLignes(const ImageF32& image, const Fn& fn) {
-    if (image.height <= 0 || image.width <= 0) return;
-    if (image.height == 1) {
-        fn(0, 1);
-        return;
-    }
-    parallelForRowsImpl(image.height, [&](int y0, int y1) {
-        if (y1 > y0) fn(y0, y1);
-    });
 }
 
 // Completes pending GPU work when the thread's residency mirrors this image.
@@ -155,7 +143,7 @@ void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
     const bool avecTable = etat.calibration == nullptr && !etat.hueSat.data.empty();
     const boitier::Table& table = etat.hueSat;
     const std::size_t w = static_cast<std::size_t>(image.width);
-    parLignes(image, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
             for (std::size_t x = 0; x < w; ++x, p += 3) {
@@ -181,7 +169,7 @@ void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev) {
     const double rouges = etat.equilibreRouges, verts = etat.equilibreVerts;
     const bool croissants = noeudsCroissants(etat.tone);
     const std::size_t w = static_cast<std::size_t>(image.width);
-    parLignes(image, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
             for (std::size_t x = 0; x < w; ++x, p += 3) {
@@ -221,12 +209,12 @@ void versAffichageBoitier(ImageF32& image) {
     if (image.empty()) return;
     static const Mat m = elargir(kVersSrgb);
     const std::size_t w = static_cast<std::size_t>(image.width);
-    parLignes(image, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
             for (std::size_t x = 0; x < w; ++x, p += 3) {
                 const Rvb c = fois(m, p[0], p[1], p[2]);
-                const double lum = std::clamp(0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2], 0.0, 1.0);
+                const double lum = std::clamp(couleur::lumaD(c[0], c[1], c[2]), 0.0, 1.0);
                 double k = 1;
                 for (const double v : c) {
                     if (v < 0) k = std::min(k, lum / std::max(lum - v, 1e-9));
@@ -274,7 +262,7 @@ void appliquerSoupconBoitier(ImageF32& image, const Etat& etat, const CameraProf
         vidangerResidence(image);
         const std::array<double, 3> racines = {std::pow(gains[0], 1 / 2.4), std::pow(gains[1], 1 / 2.4),
                                                std::pow(gains[2], 1 / 2.4)};
-        parLignes(image, [&](int y0, int y1) {
+        parallelForRows(image.height, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 float* p = image.row(y);
                 for (std::size_t x = 0; x < w; ++x, p += 3)
@@ -291,7 +279,7 @@ void appliquerSoupconBoitier(ImageF32& image, const Etat& etat, const CameraProf
 
     if (const GrilleBoitier* grille = etat.correction.get(); grille != nullptr) {
         vidangerResidence(image);
-        parLignes(image, [&](int y0, int y1) {
+        parallelForRows(image.height, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 float* p = image.row(y);
                 for (std::size_t x = 0; x < w; ++x, p += 3)
@@ -311,7 +299,7 @@ void convertirAffichageBoitier(ImageF32& image, PrimairesSortie primaires) {
         choix == 1 ? kVersDisplayP3 : (choix == 2 ? kVersAdobeRgb : kVersProPhoto);
     const Mat m = produit(elargir(cible), elargir(kBt709VersBt2020));
     const std::size_t w = static_cast<std::size_t>(image.width);
-    parLignes(image, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
             for (std::size_t x = 0; x < w; ++x, p += 3) {

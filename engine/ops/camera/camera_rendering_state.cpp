@@ -115,7 +115,7 @@ Entree preparer(const std::string& texte, Cache& c) {
     e.entree = lireMatrice(j.at("entree"));
 
     if (const auto cal = j.find("calibrationExports"); cal != j.end()) {
-        const std::optional<Matrice3> inverse = inverserMatrice3(e.matrix);
+        const std::optional<Matrice3> inverse = mat3::inverse(e.matrix, kDeterminantMinBoitier);
         if (!inverse) refuser("Matrice calibration singulière");
         e.matrixInverse = *inverse;
         const bool garderDominante = !modeleEst(j, "ILCE-7CM2");

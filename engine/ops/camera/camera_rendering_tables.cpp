@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::ops {
@@ -168,7 +169,7 @@ Rvb continuer(const Rayon& ray, const Rvb& p, double m) {
     const double s = std::max(haut, 1e-8);
     const Rvb v = ray.valeur(s);
     const Rvb vp = ray.pente(s);
-    constexpr double w[3] = {0.2126, 0.7152, 0.0722};
+    constexpr double w[3] = {couleur::kLumaRd, couleur::kLumaGd, couleur::kLumaBd};
     Rvb lin{}, facteur{};
     for (int c = 0; c < 3; ++c) {
         const double vc = std::min(v[c], 0.98);
@@ -187,7 +188,7 @@ Rvb continuer(const Rayon& ray, const Rvb& p, double m) {
     double a = 0;
     for (int c = 0; c < 3; ++c) a += facteur[c] * std::max(vp[c], 0.0);
     a *= (1.0 - s);
-    const double h = 1.0 - (0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2]);
+    const double h = 1.0 - couleur::lumaD(lin[0], lin[1], lin[2]);
     const double r = a / (a + std::max(h, 1e-9));
     Rvb suite{};
     for (int c = 0; c < 3; ++c) suite[c] = encoderSrgbBoitier(lin[c] + (1.0 - lin[c]) * r);
@@ -253,11 +254,11 @@ void stocker(GrilleBoitier& g, std::size_t index, const Rvb& v) {
 using namespace crtables_detail;
 
 double encoderSrgbBoitier(double c) {
-    return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 0.4166666666666667) - 0.055;
+    return couleur::encodeSrgb(c);
 }
 
 double decoderSrgbBoitier(double e) {
-    return e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4);
+    return couleur::decodeSrgb(e);
 }
 
 void lireCourbeBoitier(const nlohmann::json& tone, CourbeBoitier& courbe) {
@@ -315,7 +316,7 @@ GrilleBoitier preparerChampResiduelExports(const nlohmann::json& section) {
     GrilleBoitier g;
     g.donnees.resize(GrilleBoitier::kEntrees * 3);
     // Nodes are independent: slices of the first channel run in parallel.
-    parallelForRowsImpl(49, [&](int i0, int i1) {
+    parallelForRows(49, [&](int i0, int i1) {
         for (int i = i0; i < i1; ++i) {
             std::size_t index = static_cast<std::size_t>(i) * 49 * 49;
             for (int j = 0; j < 49; ++j) {
@@ -389,7 +390,7 @@ GrilleBoitier preparerCalibrationExports(const nlohmann::json& section, bool lim
     g.donnees.resize(GrilleBoitier::kEntrees * 3);
     const double racine4 = std::cbrt(4.0);
     // Nodes are independent: slices of the first channel run in parallel.
-    parallelForRowsImpl(49, [&](int i0, int i1) {
+    parallelForRows(49, [&](int i0, int i1) {
         for (int i = i0; i < i1; ++i) {
             std::size_t index = static_cast<std::size_t>(i) * 49 * 49;
             for (int j = 0; j < 49; ++j) {
@@ -524,57 +525,11 @@ Rvb interpolerGrilleExports(const GrilleBoitier& grille, const Rvb& c) {
     return trilineaire(grille, n, f);
 }
 
-Matrice3 multiplierMatrices3(const Matrice3& a, const Matrice3& b) {
-    Matrice3 r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            r[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
-    return r;
-}
-
-std::optional<Matrice3> inverserMatrice3(const Matrice3& m) {
-    const double c00 = m[4] * m[8] - m[5] * m[7];
-    const double c01 = m[5] * m[6] - m[3] * m[8];
-    const double c02 = m[3] * m[7] - m[4] * m[6];
-    const double det = m[0] * c00 + m[1] * c01 + m[2] * c02;
-    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return std::nullopt;
-    return Matrice3{c00 / det,
-                    (m[2] * m[7] - m[1] * m[8]) / det,
-                    (m[1] * m[5] - m[2] * m[4]) / det,
-                    c01 / det,
-                    (m[0] * m[8] - m[2] * m[6]) / det,
-                    (m[2] * m[3] - m[0] * m[5]) / det,
-                    c02 / det,
-                    (m[1] * m[6] - m[0] * m[7]) / det,
-                    (m[0] * m[4] - m[1] * m[3]) / det};
-}
-
 namespace boitier {
 
 namespace crpixel_detail {
 
-using Mat = std::array<double, 9>;
-
-Mat inverser(const Mat& m) {
-    const double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7], i = m[8];
-    const double A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
-    const double det = a * A + b * B + c * C;
-    return {A / det, -(b * i - c * h) / det, (b * f - c * e) / det,
-            B / det, (a * i - c * g) / det, -(a * f - c * d) / det,
-            C / det, -(a * h - b * g) / det, (a * e - b * d) / det};
-}
-
-Mat multiplier(const Mat& a, const Mat& b) {
-    Mat r{};
-    for (int l = 0; l < 3; ++l)
-        for (int c = 0; c < 3; ++c) r[l * 3 + c] = a[l * 3] * b[c] + a[l * 3 + 1] * b[3 + c] + a[l * 3 + 2] * b[6 + c];
-    return r;
-}
-
-[[gnu::always_inline]] inline Rvb appliquer(const Mat& m, const Rvb& v) {
-    return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
-            m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
-}
+using Mat = Mat3;
 
 const Mat kVersProPhoto = {0.8351703f, 0.04878922f, 0.1159975f, 0.05401982f, 0.92893374f,
                            0.01705777f, -0.00233884f, 0.03632824f, 0.96621823f};
@@ -670,10 +625,10 @@ Rvb teinte(const Rvb& c, const Table& table) {
         table.data.size() != static_cast<std::size_t>(table.hue_divisions) * static_cast<std::size_t>(table.sat_divisions) *
                                  static_cast<std::size_t>(table.val_divisions))
         return c;
-    static const Mat retour = inverser(kVersProPhoto);
-    const Rvb p = appliquer(kVersProPhoto, c);
+    static const Mat retour = *mat3::inverse(kVersProPhoto);
+    const Rvb p = mat3::apply(kVersProPhoto, c);
     const Rvb p2 = chercher(table, p);
-    const Rvb r2 = appliquer(retour, p2);
+    const Rvb r2 = mat3::apply(retour, p2);
     const double yIn = luminance(c);
     if (!(yIn > 0)) return c;
     const double yOut = luminance(r2);
@@ -698,9 +653,9 @@ Rvb equilibrerRougeVert(const Rvb& c, double forceRouges, double forceVerts) {
                              0.21263900587151036, 0.7151686787677559,  0.07219231536073371,
                              0.01933081871559185, 0.11919477979462599, 0.9505321522496607};
         Constantes r;
-        r.m = multiplier(xyzSrgb, kVersSrgb);
-        r.inverse = inverser(r.m);
-        r.blanc = appliquer(r.m, {1, 1, 1});
+        r.m = mat3::product(xyzSrgb, kVersSrgb);
+        r.inverse = *mat3::inverse(r.m);
+        r.blanc = mat3::apply(r.m, {1, 1, 1});
         return r;
     }();
     const double X = k.m[0] * c[0] + k.m[1] * c[1] + k.m[2] * c[2];
@@ -710,7 +665,7 @@ Rvb equilibrerRougeVert(const Rvb& c, double forceRouges, double forceVerts) {
     if (std::fabs(a) < 1e-9) return c;
     const double force = a >= 0 ? forceRouges : forceVerts;
     if (force == 0) return c;
-    const Rvb ecran = appliquer(kVersSrgb, c);
+    const Rvb ecran = mat3::apply(kVersSrgb, c);
     double mx = -HUGE_VAL, mn = HUGE_VAL;
     const Rvb borne{std::clamp(ecran[0], 0.0, 1.0), std::clamp(ecran[1], 0.0, 1.0), std::clamp(ecran[2], 0.0, 1.0)};
     // The encoding rises everywhere but just past the join of its two pieces:

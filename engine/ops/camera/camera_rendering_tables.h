@@ -11,16 +11,15 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/compute/mat3.h"
+
 namespace vantorel::engine::ops {
 
 using Rvb = std::array<double, 3>;
 // 3 × 3 matrix, row by row.
-using Matrice3 = std::array<double, 9>;
-
-Matrice3 multiplierMatrices3(const Matrice3& a, const Matrice3& b);
-// Inverse by cofactors; nothing when the determinant is not finite or below
-// 1e-12 in absolute value.
-std::optional<Matrice3> inverserMatrice3(const Matrice3& m);
+using Matrice3 = Mat3;
+// The smallest |determinant| of a camera-rendering matrix that is inverted.
+inline constexpr double kDeterminantMinBoitier = 1e-12;
 
 // Camera tone curve: 32 knots then 8 chroma factors for output luminance
 // 0, 1/7, ..., 1.

@@ -1,43 +1,17 @@
 #pragma once
 // Inner helpers of the DCP profiles, shared by their application and the
-// base renderings: 3x3 matrices in double and the per-pixel map application.
+// base renderings: the blend of two matrices and the per-pixel map application.
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/compute/colour.h"
 #include "engine/ops/camera/dcp_profile.h"
 #include "engine/compute/table_fonction.h"
 
 namespace vantorel::engine::dcp::dcpmath {
-
-inline Mat3d mul(const Mat3d& a, const Mat3d& b) {
-    Mat3d r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            r[std::size_t(i * 3 + j)] = a[std::size_t(i * 3)] * b[std::size_t(j)] +
-                                        a[std::size_t(i * 3 + 1)] * b[std::size_t(3 + j)] +
-                                        a[std::size_t(i * 3 + 2)] * b[std::size_t(6 + j)];
-    return r;
-}
-
-inline double determinant(const Mat3d& m) {
-    return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
-           m[2] * (m[3] * m[7] - m[4] * m[6]);
-}
-
-// The inverse by cofactors; det is determinant(m), not zero.
-inline Mat3d inverse(const Mat3d& m, double det) {
-    return {(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det, (m[1] * m[5] - m[2] * m[4]) / det,
-            (m[5] * m[6] - m[3] * m[8]) / det, (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
-            (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det, (m[0] * m[4] - m[1] * m[3]) / det};
-}
-
-inline void appliquer(const Mat3d& m, const double in[3], double out[3]) {
-    for (int i = 0; i < 3; ++i)
-        out[i] = m[std::size_t(i * 3)] * in[0] + m[std::size_t(i * 3 + 1)] * in[1] + m[std::size_t(i * 3 + 2)] * in[2];
-}
 
 // (1 - w) a + w b
 inline Mat3d melange(const Mat3d& a, const Mat3d& b, double w) {
@@ -52,7 +26,7 @@ namespace vantorel::engine::dcp::pixel {
 
 inline float versSrgbExact(float c) {
     c = std::min(c, 1.0f);
-    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+    return couleur::encodeSrgbF(c);
 }
 
 // 0 for NaN, else x clamped to [0, 1].
@@ -60,7 +34,7 @@ inline float unite(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 
 inline float depuisSrgbExact(float c) {
     c = unite(c);
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    return couleur::decodeSrgbF(c);
 }
 
 // The sRGB transfer pair tabulated above the octave of their joins.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/color/output_primaries.h"
+#include "engine/compute/mat3.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/camera/dcp_pixel.h"
 
@@ -34,11 +36,10 @@ double interpolationWeight(const DcpProfile& p, const double neutre[3]) {
     double w = 0.5;
     for (int i = 0; i < 4; ++i) {
         const Mat3d m = dcpmath::melange(p.colorMatrix1, p.colorMatrix2, w);
-        const double det = dcpmath::determinant(m);
-        if (!(std::abs(det) >= 1e-12)) break;
-        const Mat3d inv = dcpmath::inverse(m, det);
+        const std::optional<Mat3d> inv = mat3::inverse(m, 1e-12);
+        if (!inv) break;
         double xyz[3];
-        dcpmath::appliquer(inv, neutre, xyz);
+        mat3::apply(*inv, neutre, xyz);
         const double somme = xyz[0] + xyz[1] + xyz[2];
         if (!(somme > 0)) break;
         const double t = std::clamp(cctFromXy(xyz[0] / somme, xyz[1] / somme), std::min(t1, t2), std::max(t1, t2));
@@ -75,17 +76,17 @@ constexpr Mat3d kDcpRec2020VersXyz{0.6369580483012911, 0.14461690358620835, 0.16
                                    0,                  0.028072693049087435, 1.0609850577107909};
 
 const Mat3d& dcpXyzVersRec2020() {
-    static const Mat3d inv = dcpm::inverse(kDcpRec2020VersXyz, dcpm::determinant(kDcpRec2020VersXyz));
+    static const Mat3d inv = *mat3::inverse(kDcpRec2020VersXyz);
     return inv;
 }
 
 Mat3d dcpBradford(const double a[3], const double b[3]) {
     double ca[3], cb[3];
-    dcpm::appliquer(kDcpBradfordCone, a, ca);
-    dcpm::appliquer(kDcpBradfordCone, b, cb);
+    mat3::apply(kDcpBradfordCone, a, ca);
+    mat3::apply(kDcpBradfordCone, b, cb);
     const Mat3d d{cb[0] / ca[0], 0, 0, 0, cb[1] / ca[1], 0, 0, 0, cb[2] / ca[2]};
-    const Mat3d inv = dcpm::inverse(kDcpBradfordCone, dcpm::determinant(kDcpBradfordCone));
-    return dcpm::mul(inv, dcpm::mul(d, kDcpBradfordCone));
+    const Mat3d inv = *mat3::inverse(kDcpBradfordCone);
+    return mat3::product(inv, mat3::product(d, kDcpBradfordCone));
 }
 
 // The set-up of the pixel loop; false when a check fails.
@@ -104,10 +105,10 @@ bool dcpPreparer(const CameraProfile& camera, const dcp::DcpProfile& p, bool app
     if (!(somme >= 1e-9)) return false;
     Mat3d srgbVers2020{};
     for (int i = 0; i < 9; ++i) srgbVers2020[std::size_t(i)] = kMatSrgbToRec2020[std::size_t(i)];
-    const Mat3d c = dcpm::mul(srgbVers2020, camera.camToSrgb);
-    const double detC = dcpm::determinant(c);
-    if (!(std::abs(detC) >= 1e-12)) return false;
-    const Mat3d cInv = dcpm::inverse(c, detC);
+    const Mat3d c = mat3::product(srgbVers2020, camera.camToSrgb);
+    const std::optional<Mat3d> inverseC = mat3::inverse(c, 1e-12);
+    if (!inverseC) return false;
+    const Mat3d& cInv = *inverseC;
     double neutre[3];
     for (int i = 0; i < 3; ++i) neutre[i] = camera.wbMul[std::size_t(i)] > 1e-9 ? 1.0 / camera.wbMul[std::size_t(i)] : 1.0;
     const double w = dcp::interpolationWeight(p, neutre);
@@ -120,19 +121,19 @@ bool dcpPreparer(const CameraProfile& camera, const dcp::DcpProfile& p, bool app
         const Mat3d cm = p.hasColorMatrix1 && p.hasColorMatrix2 ? dcpm::melange(p.colorMatrix1, p.colorMatrix2, w)
                          : p.hasColorMatrix1                     ? p.colorMatrix1
                                                                  : p.colorMatrix2;
-        const double detCm = dcpm::determinant(cm);
-        if (!(std::abs(detCm) >= 1e-12)) return false;
-        const Mat3d cmInv = dcpm::inverse(cm, detCm);
+        const std::optional<Mat3d> inverseCm = mat3::inverse(cm, 1e-12);
+        if (!inverseCm) return false;
+        const Mat3d& cmInv = *inverseCm;
         double xyz[3];
-        dcpm::appliquer(cmInv, neutre, xyz);
+        mat3::apply(cmInv, neutre, xyz);
         if (!(xyz[1] > 0)) return false;
         const double blanc[3] = {xyz[0] / xyz[1], 1.0, xyz[2] / xyz[1]};
         const Mat3d diag{neutre[0], 0, 0, 0, neutre[1], 0, 0, 0, neutre[2]};
-        camVersXyz = dcpm::mul(dcpBradford(blanc, kDcpD50), dcpm::mul(cmInv, diag));
+        camVersXyz = mat3::product(dcpBradford(blanc, kDcpD50), mat3::product(cmInv, diag));
     }
-    const Mat3d pre = dcpm::mul(kDcpXyzD50VersProPhoto, dcpm::mul(camVersXyz, cInv));
-    const Mat3d post = dcpm::mul(dcpXyzVersRec2020(), dcpm::mul(dcpBradford(kDcpD50, kDcpD65), kDcpProPhotoVersXyzD50));
-    const Mat3d direct = dcpm::mul(post, pre);
+    const Mat3d pre = mat3::product(kDcpXyzD50VersProPhoto, mat3::product(camVersXyz, cInv));
+    const Mat3d post = mat3::product(dcpXyzVersRec2020(), mat3::product(dcpBradford(kDcpD50, kDcpD65), kDcpProPhotoVersXyzD50));
+    const Mat3d direct = mat3::product(post, pre);
     for (std::size_t i = 0; i < 9; ++i) {
         out.pre[i] = float(pre[i]);
         out.post[i] = float(post[i]);
@@ -197,10 +198,7 @@ void applyCameraProfileDcp(ImageF32& image, const CameraProfile& camera, const d
             }
         }
     };
-    if (image.height == 1)
-        lignes(0, 1);
-    else
-        parallelForRowsImpl(image.height, lignes);
+    parallelForRows(image.height, lignes);
 }
 
 }  // namespace vantorel::engine::ops

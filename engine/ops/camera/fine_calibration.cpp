@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/model/json_bounds.h"
@@ -174,7 +175,7 @@ EtalonnageFinPrepare::EtalonnageFinPrepare(const EtalonnageFinBoitier& e) : vale
     for (const auto& p : e.plages)
         for (double v : p) teintesActives = teintesActives || v != 0;
     neutre = !primairesActives && !teintesActives;
-    constexpr double w[3] = {0.2126, 0.7152, 0.0722};
+    constexpr double w[3] = {couleur::kLumaRd, couleur::kLumaGd, couleur::kLumaBd};
     const double racine3 = std::sqrt(3.0);
     for (int i = 0; i < 3; ++i) {
         const double theta = e.primaires[i][0] / 100.0 * 30.0 * M_PI / 180.0;
@@ -209,7 +210,7 @@ std::array<double, 3> EtalonnageFinPrepare::appliquer(std::array<double, 3> c) c
         for (int r = 0; r < 3; ++r)
             m[r] = matricePrimaires[r * 3] * l[0] + matricePrimaires[r * 3 + 1] * l[1] + matricePrimaires[r * 3 + 2] * l[2];
         if (valeurs.ombresTeinte != 0) {
-            const double y = std::max(0.2126 * m[0] + 0.7152 * m[1] + 0.0722 * m[2], 0.0);
+            const double y = std::max(couleur::lumaD(m[0], m[1], m[2]), 0.0);
             const double o = std::clamp(1.0 - y / 0.18, 0.0, 1.0);
             const double t = std::exp(valeurs.ombresTeinte * 0.15 / 100.0 * o * o * 0.5);
             m[0] *= t;
@@ -230,7 +231,7 @@ std::array<double, 3> EtalonnageFinPrepare::appliquer(std::array<double, 3> c) c
         double h = std::atan2(y, x) * 180.0 / M_PI;
         if (h < 0) h += 360.0;
         if (h >= 360.0) h -= 360.0;
-        double yc = 0.2126 * a + 0.7152 * b + 0.0722 * d;
+        double yc = couleur::lumaD(a, b, d);
         static constexpr double kCentres[7] = {0, 30, 60, 120, 240, 300, 360};
         int bas = 5;
         for (int i = 0; i < 6; ++i) {
@@ -254,8 +255,8 @@ std::array<double, 3> EtalonnageFinPrepare::appliquer(std::array<double, 3> c) c
         y = y2;
         yc *= 1.0 + dL * 0.5 / 100.0 * lisserFin(std::min(chroma / 0.15, 1.0));
         c[0] = yc + 0.7874 * x - 0.3712362230889294 * y;
-        c[1] = yc - 0.2126 * x + 0.2061140461006964 * y;
-        c[2] = yc - 0.2126 * x - 0.9485864922785552 * y;
+        c[1] = yc - couleur::kLumaRd * x + 0.2061140461006964 * y;
+        c[2] = yc - couleur::kLumaRd * x - 0.9485864922785552 * y;
         for (double& v : c) v = std::clamp(v, 0.0, 1.0);
     }
     return c;
@@ -296,8 +297,7 @@ void appliquerEtalonnageFinBoitier(ImageF32& image, const CameraProfile& profil)
             }
         }
     };
-    if (image.height == 1) lignes(0, 1);
-    else parallelForRowsImpl(image.height, lignes);
+    parallelForRows(image.height, lignes);
 }
 
 bool renduBoitierDiffereSeulementEnAval(const CameraProfile& a, const CameraProfile& b) {

@@ -8,6 +8,7 @@
 
 #include "engine/compute/row_pool.h"
 #include "engine/compute/plane_pool.h"
+#include "engine/compute/simd.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -19,14 +20,6 @@
 namespace vantorel::engine::ops {
 
 namespace {
-
-template <class Fn>
-void captureUnits(int units, const Fn& fn) {
-    if (units <= 0) return;
-    parallelForRowsImpl(units, [&](int a, int b) {
-        if (b > a) fn(a, b);
-    });
-}
 
 // One output of the horizontal pass near an edge: columns clamped.
 float captureTapH(const float* row, int x, int width, const float* w, int k) {
@@ -93,22 +86,18 @@ __attribute__((target("avx2,fma"))) void captureColumnsVAvx2(const float* src, f
     }
 }
 
-bool captureAvx2() {
-    static const bool ok = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return ok;
-}
 #endif
 
 void captureRowH(const float* row, float* out, int width, const float* w, int k) {
 #if ARL_CAPTURE_AVX2
-    if (captureAvx2()) return captureRowHAvx2(row, out, width, w, k);
+    if (simd::avx2Fma()) return captureRowHAvx2(row, out, width, w, k);
 #endif
     captureRowHScalar(row, out, width, w, k);
 }
 
 void captureColumnsV(const float* src, float* dst, int width, int height, const float* w, int k, int x0, int x1) {
 #if ARL_CAPTURE_AVX2
-    if (captureAvx2()) return captureColumnsVAvx2(src, dst, width, height, w, k, x0, x1);
+    if (simd::avx2Fma()) return captureColumnsVAvx2(src, dst, width, height, w, k, x0, x1);
 #endif
     captureColumnsVScalar(src, dst, width, height, w, k, x0, x1);
 }
@@ -145,7 +134,7 @@ void applyCaptureSharpen(ImageF32& image, const CaptureSharpenSettings& s, const
     float* const dB = dBp.data();
     float* const tmp = tmpp.data();
     float* const Yb = Ybp.data();
-    captureUnits(height, [&](int y0, int y1) {
+    parallelForRows(height, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
             const float* px = image.data.data() + 3 * i;
             const float y = luma.r * px[0] + luma.g * px[1] + luma.b * px[2];
@@ -157,24 +146,24 @@ void applyCaptureSharpen(ImageF32& image, const CaptureSharpenSettings& s, const
     });
     const std::vector<float> w = captureSharpenTaps(s.radius);
     const int k = static_cast<int>(w.size() / 2);
-    captureUnits(height, [&](int y0, int y1) {
+    parallelForRows(height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             captureRowH(Y + static_cast<std::size_t>(y) * width, tmp + static_cast<std::size_t>(y) * width,
                         width, w.data(), k);
     });
-    captureUnits(width, [&](int x0, int x1) { captureColumnsV(tmp, Yb, width, height, w.data(), k, x0, x1); });
+    parallelForRows(width, [&](int x0, int x1) { captureColumnsV(tmp, Yb, width, height, w.data(), k, x0, x1); });
 
     const float a = static_cast<float>(std::min(s.amount, 100.0)) / 100.0f * 1.5f;
     const float eps = 1.44e-4f;
     const float ceiling = keepHeadroom ? std::numeric_limits<float>::infinity() : 1.0f;
-    captureUnits(height, [&](int y0, int y1) {
+    parallelForRows(height, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
             const float d = Y[i] - Yb[i];
             const float d2 = d * d;
             Y[i] = std::clamp(Y[i] + (a * d2 / (d2 + eps)) * d, 0.0f, ceiling);
         }
     });
-    captureUnits(height, [&](int y0, int y1) {
+    parallelForRows(height, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * width; i < static_cast<std::size_t>(y1) * width; ++i) {
             float* px = image.data.data() + 3 * i;
             px[0] = std::clamp(Y[i] + dR[i], 0.0f, ceiling);

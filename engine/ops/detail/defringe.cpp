@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/ops/point_hsl.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/plane_pool.h"
 
@@ -13,15 +13,7 @@ namespace vantorel::engine::ops {
 
 namespace {
 
-template <class Fn>
-void defringeRows(int rows, const Fn& fn) {
-    if (rows <= 0) return;
-    parallelForRowsImpl(rows, [&](int a, int b) {
-        if (b > a) fn(a, b);
-    });
-}
-
-float defringeLuma(const float* px) { return 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2]; }
+float defringeLuma(const float* px) { return couleur::luma(px[0], px[1], px[2]); }
 
 }  // namespace
 
@@ -39,12 +31,12 @@ void applyDefringe(ImageF32& image, const Defringe& d) {
     float* const E = Ep.data();
     float* const Hm = Hmp.data();
     float* const M = Mp.data();
-    defringeRows(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i)
             L[i] = defringeLuma(image.data.data() + 3 * i);
     });
     // Sobel on the inner pixels; the border keeps E = 0.
-    defringeRows(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             if (y == 0 || y == h - 1) {
                 std::fill(E + static_cast<std::size_t>(y) * w, E + static_cast<std::size_t>(y + 1) * w, 0.0f);
@@ -66,7 +58,7 @@ void applyDefringe(ImageF32& image, const Defringe& d) {
         }
     });
     // 7 x 7 maximum, horizontal then vertical.
-    defringeRows(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const float* e = E + static_cast<std::size_t>(y) * w;
             float* o = Hm + static_cast<std::size_t>(y) * w;
@@ -77,7 +69,7 @@ void applyDefringe(ImageF32& image, const Defringe& d) {
             }
         }
     });
-    defringeRows(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* o = M + static_cast<std::size_t>(y) * w;
             for (int x = 0; x < w; ++x) o[x] = 0.0f;
@@ -87,14 +79,14 @@ void applyDefringe(ImageF32& image, const Defringe& d) {
             }
         }
     });
-    defringeRows(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
             const float m = M[i];
             if (!(m > 0.0f)) continue;
             float* px = image.data.data() + 3 * i;
             if (!std::isfinite(px[0]) || !std::isfinite(px[1]) || !std::isfinite(px[2])) continue;
             float hsl[3];
-            point::rgbToHslInline(px, hsl);
+            couleur::rgbToHsl(px, hsl);
             if (!(hsl[1] > 0.02f)) continue;
             float delta = std::fabs(hsl[0] - h0);
             if (delta > 180.0f) delta = 360.0f - delta;

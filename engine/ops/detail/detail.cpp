@@ -10,12 +10,14 @@
 #include <mutex>
 #include <optional>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/compute_backend.h"
 #include "engine/compute/engine_options.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/plane_pool.h"
-#include "engine/compute/point_simd.h"
+#include "engine/compute/box_filter.h"
+#include "engine/compute/simd.h"
 
 namespace vantorel::engine::ops {
 
@@ -68,84 +70,7 @@ const NoiseProfile* detailFindProfile(std::string_view maker, std::string_view m
 // Rounding to nearest, halves away from zero.
 int detailRound(float v) { return static_cast<int>(std::lround(v)); }
 
-float detailLuma(const float* px) { return std::fma(px[2], 0.0722f, std::fma(px[0], 0.2126f, px[1] * 0.7152f)); }
-
-template <class Fn>
-void detailRows(int rows, const Fn& fn) {
-    if (rows <= 0) return;
-    parallelForRowsImpl(rows, [&](int y0, int y1) {
-        if (y1 > y0) fn(y0, y1);
-    });
-}
-
-// K rows at once: the running sums are independent chains, so the additions
-// of one row overlap those of the others; each row adds in the order of the
-// one-row loop.
-template <int K>
-void boxRowsH(const float* src, float* dst, int width, int radius, float inv) {
-    float sum[K];
-    for (int k = 0; k < K; ++k) sum[k] = 0.0f;
-    const int last = width - 1;
-    for (int i = -radius; i <= radius; ++i) {
-        const int c = std::clamp(i, 0, last);
-        for (int k = 0; k < K; ++k) sum[k] += src[static_cast<std::size_t>(k) * width + c];
-    }
-    for (int x = 0; x < width; ++x) {
-        const int add = std::min(x + radius + 1, last);
-        const int sub = std::max(x - radius, 0);
-        for (int k = 0; k < K; ++k) {
-            const float* s = src + static_cast<std::size_t>(k) * width;
-            dst[static_cast<std::size_t>(k) * width + x] = sum[k] * inv;
-            sum[k] += s[add] - s[sub];
-        }
-    }
-}
-
-// Columns [x0, x1) of the vertical pass, 4 columns per vector: every lane
-// adds in the order of its own column's loop. Each mean goes to the sink
-// (sink.put for a vector of 4 columns, sink.putOne for one column) with its
-// plane index, so that a per-value step can follow without another pass.
-template <class Sink>
-void boxColumnsV(const float* src, int width, int height, int radius, float inv, int x0, int x1, Sink& sink) {
-    using simd::F4;
-    constexpr int kBloc = 512;
-    F4 sums[kBloc / 4];
-    float tail[4];
-    const int last = height - 1;
-    const F4 vinv = simd::splat(inv);
-    for (int b0 = x0; b0 < x1; b0 += kBloc) {
-        const int b1 = std::min(b0 + kBloc, x1);
-        const int vec = (b1 - b0) / 4;
-        const int rem = (b1 - b0) - vec * 4;
-        for (int v = 0; v < vec; ++v) sums[v] = simd::splat(0.0f);
-        for (int t = 0; t < rem; ++t) tail[t] = 0.0f;
-        for (int i = -radius; i <= radius; ++i) {
-            const float* s = src + static_cast<std::size_t>(std::clamp(i, 0, last)) * width + b0;
-            for (int v = 0; v < vec; ++v) sums[v] += simd::load(s + 4 * v);
-            for (int t = 0; t < rem; ++t) tail[t] += s[4 * vec + t];
-        }
-        for (int y = 0; y < height; ++y) {
-            const float* a = src + static_cast<std::size_t>(std::min(y + radius + 1, last)) * width + b0;
-            const float* r = src + static_cast<std::size_t>(std::max(y - radius, 0)) * width + b0;
-            const std::size_t base = static_cast<std::size_t>(y) * width + b0;
-            for (int v = 0; v < vec; ++v) {
-                sink.put(base + 4 * v, sums[v] * vinv);
-                sums[v] += simd::load(a + 4 * v) - simd::load(r + 4 * v);
-            }
-            for (int t = 0; t < rem; ++t) {
-                const int o = 4 * vec + t;
-                sink.putOne(base + o, tail[t] * inv);
-                tail[t] += a[o] - r[o];
-            }
-        }
-    }
-}
-
-struct DetailStore {
-    float* dst;
-    void put(std::size_t i, simd::F4 v) { simd::store(dst + i, v); }
-    void putOne(std::size_t i, float v) { dst[i] = v; }
-};
+float detailLuma(const float* px) { return couleur::lumaFma(px[0], px[1], px[2]); }
 
 // d + S (blurred - d), in place.
 struct DetailChromaBlend {
@@ -203,17 +128,23 @@ struct DetailSharpen {
     void putOne(std::size_t i, float b) { y[i] = one(y[i], b, amount, t2); }
 };
 
-// The vertical box pass of src into the sink, columns in parallel.
+// The box of the detail passes: single-precision sums, ends repeated.
+using DetailBoite = boite::Regle<boite::Cumul::Float>;
+
+// The vertical box pass of src into the sink (sink.put for four columns,
+// sink.putOne for one), columns in parallel.
 template <class Sink>
 void detailPasseV(const float* src, int width, int height, int radius, Sink sink) {
-    const float inv = 1.0f / static_cast<float>(2 * std::max(radius, 0) + 1);
-    detailRows(width, [&](int x0, int x1) {
-        Sink local = sink;
-        boxColumnsV(src, width, height, std::max(radius, 0), inv, x0, x1, local);
-    });
+    boite::passeColonnes<DetailBoite>(src, width, height, boite::Fenetre(std::max(radius, 0)),
+                                      [&](int y, int x0, int m, const float* moyennes) {
+                                          const std::size_t base = static_cast<std::size_t>(y) * width + x0;
+                                          int j = 0;
+                                          for (; j + simd::kLanes <= m; j += simd::kLanes)
+                                              sink.put(base + j, simd::load(moyennes + j));
+                                          for (; j < m; ++j) sink.putOne(base + j, moyennes[j]);
+                                      });
 }
 
-float detailInverse(int radius) { return 1.0f / static_cast<float>(2 * radius + 1); }
 
 }  // namespace
 
@@ -272,34 +203,18 @@ int noiseProfileCount() { return static_cast<int>(std::size(kDetailProfiles)); }
 
 void boxBlurH(const std::vector<float>& src, std::vector<float>& dst, int width, int height, int radius) {
     if (width <= 0 || height <= 0) return;
-    const std::size_t n = static_cast<std::size_t>(width) * height;
-    dst.resize(n);
-    radius = std::max(radius, 0);
-    const float inv = detailInverse(radius);
-    const float* s = src.data();
-    float* d = dst.data();
-    detailRows(height, [&](int y0, int y1) {
-        int y = y0;
-        for (; y + 4 <= y1; y += 4)
-            boxRowsH<4>(s + static_cast<std::size_t>(y) * width, d + static_cast<std::size_t>(y) * width, width,
-                        radius, inv);
-        for (; y < y1; ++y)
-            boxRowsH<1>(s + static_cast<std::size_t>(y) * width, d + static_cast<std::size_t>(y) * width, width,
-                        radius, inv);
-    });
+    dst.resize(static_cast<std::size_t>(width) * height);
+    boite::passeLignes<DetailBoite>(src.data(), dst.data(), width, height, boite::Fenetre(std::max(radius, 0)));
 }
 
 void boxBlurV(const std::vector<float>& src, std::vector<float>& dst, int width, int height, int radius) {
     if (width <= 0 || height <= 0) return;
     dst.resize(static_cast<std::size_t>(width) * height);
-    radius = std::max(radius, 0);
-    const float inv = detailInverse(radius);
-    const float* s = src.data();
     float* d = dst.data();
-    detailRows(width, [&](int x0, int x1) {
-        DetailStore sink{d};
-        boxColumnsV(s, width, height, radius, inv, x0, x1, sink);
-    });
+    boite::passeColonnes<DetailBoite>(src.data(), width, height, boite::Fenetre(std::max(radius, 0)),
+                                      [&](int y, int x0, int m, const float* moyennes) {
+                                          std::copy(moyennes, moyennes + m, d + static_cast<std::size_t>(y) * width + x0);
+                                      });
 }
 
 std::vector<float> boxBlur(const std::vector<float>& plane, int width, int height, int radius) {
@@ -356,7 +271,7 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
     float* const dR = dRp.data();
     float* const dG = dGp.data();
     float* const dB = dBp.data();
-    detailRows(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
             const float* px = image.data.data() + 3 * i;
             const float l = detailLuma(px);
@@ -382,7 +297,7 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
         boxBlurH(*Yp, *tmp, w, h, rs);
         detailPasseV(tmp.data(), w, h, rs, DetailSharpen{Y, A, Ts2});
     }
-    detailRows(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
             float* px = image.data.data() + 3 * i;
             px[0] = std::clamp(Y[i] + dR[i], 0.0f, 1.0f);

@@ -57,10 +57,7 @@ void neuralMelanger(ImageF32& image, const float* traite, float force) {
             for (std::size_t i = 0; i < ligne; ++i) p[i] = melangeEchantillonDebruite(p[i], t[i], force);
         }
     };
-    if (image.height == 1)
-        lignes(0, 1);
-    else
-        parallelForRowsImpl(image.height, lignes);
+    parallelForRows(image.height, lignes);
 }
 
 bool neuralEchec(std::string* erreur, const std::string& message) {

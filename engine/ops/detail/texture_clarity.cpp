@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/compute_backend.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
@@ -14,14 +15,6 @@
 namespace vantorel::engine::ops {
 
 namespace {
-
-template <class Fn>
-void presenceRows(int rows, const Fn& fn) {
-    if (rows <= 0) return;
-    parallelForRowsImpl(rows, [&](int y0, int y1) {
-        if (y1 > y0) fn(y0, y1);
-    });
-}
 
 // A box applied twice (a tent), through the shared temporary.
 void presenceBlur2(const std::vector<float>& y, std::vector<float>& tmp, std::vector<float>& out, int w, int h,
@@ -66,15 +59,15 @@ void applyTextureClarity(ImageF32& image, double texture, double clarity) {
     float* const Y = Yp.data();
     const float* const bt = btp.data();
     const float* const bc = bcp.data();
-    presenceRows(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
             const float* px = image.data.data() + 3 * i;
-            Y[i] = std::fma(px[2], 0.0722f, std::fma(px[0], 0.2126f, px[1] * 0.7152f));
+            Y[i] = couleur::lumaFma(px[0], px[1], px[2]);
         }
     });
     if (hasTexture) presenceBlur2(*Yp, *tmp, *btp, w, h, rt);
     if (hasClarity) presenceBlur2(*Yp, *tmp, *bcp, w, h, rc);
-    presenceRows(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
             const float l = Y[i];
             float o = hasTexture ? tx * (l - bt[i]) : 0.0f;

@@ -6,10 +6,11 @@
 #include <functional>
 #include <vector>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/flou_boite_flux.h"
-#include "engine/compute/point_simd.h"
+#include "engine/compute/simd.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 #include "engine/ops/tone_color/white_balance.h"
 
@@ -22,7 +23,7 @@ inline float lisseAccent(float t) {
     return t * t * (3.f - 2.f * t);
 }
 
-inline float lumaAccent(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
+inline float lumaAccent(const float* p) { return couleur::luma(p[0], p[1], p[2]); }
 
 // std::fmod(d / k + 6, 6): on [0, 12) the subtraction is exact, so only
 // other values need the library call.
@@ -55,7 +56,7 @@ inline F4 lisseA(F4 t) {
     t = clampA(t, splat(0.f), splat(1.f));
     return t * t * (splat(3.f) - splat(2.f) * t);
 }
-inline F4 lumaA(const F4* p) { return splat(0.2126f) * p[0] + splat(0.7152f) * p[1] + splat(0.0722f) * p[2]; }
+inline F4 lumaA(const F4* p) { return couleur::luma(p[0], p[1], p[2]); }
 inline F4 maxA3(const F4* p) { return maxA(maxA(p[0], p[1]), p[2]); }
 inline F4 minA3(const F4* p) { return minA(minA(p[0], p[1]), p[2]); }
 
@@ -115,11 +116,6 @@ float centile(const std::vector<float>& v, double q) {
     return v[std::min(n - 1, std::size_t(std::floor(double(n - 1) * q + 0.5)))];
 }
 
-void parLignesAccent(int h, const std::function<void(int, int)>& f) {
-    if (h > 1) parallelForRowsImpl(h, f);
-    else f(0, h);
-}
-
 }  // namespace accent_detail
 
 float poidsTeintePeau(const float* p) {
@@ -157,7 +153,7 @@ void appliquerAccentScene(ImageF32& image, const AccentSettings& a, double tempe
     }
     const float mx = std::max({sonde.data[0], sonde.data[1], sonde.data[2]});
     if (mx > 1.f)
-        parLignesAccent(image.height, [&](int y0, int y1) {
+        parallelForRows(image.height, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 float* r = image.row(y);
                 for (int i = 0; i < image.width * 3; ++i) r[i] /= mx;
@@ -184,12 +180,12 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
                 const double m = std::pow(2.0, double(e));
                 for (int i = 1; i <= 4096; ++i) {
                     const double v = i / 4096.0;
-                    const double t = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+                    const double t = couleur::decodeSrgb(v);
                     const double tp = m * t / ((m - 1) * t + 1);
-                    const double u = tp <= 0.0031308 ? 12.92 * tp : 1.055 * std::pow(tp, 1 / 2.4) - 0.055;
+                    const double u = couleur::encodeSrgb(tp);
                     table[std::size_t(i)] = float(u / v);
                 }
-                parLignesAccent(H, [&](int y0, int y1) {
+                parallelForRows(H, [&](int y0, int y1) {
                     for (int y = y0; y < y1; ++y) {
                         float* r = image.row(y);
                         int x = 0;
@@ -389,7 +385,7 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
                         });
         return;
     }
-    parLignesAccent(H, [&](int y0, int y1) {
+    parallelForRows(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) pixels(y, 0, W, nullptr);
     });
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/compute/box_filter.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 
@@ -11,7 +13,7 @@ namespace vantorel::engine::ops {
 namespace {
 
 inline float lpGuideDe(const float* p) {
-    const float Y = 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
+    const float Y = couleur::luma(p[0], p[1], p[2]);
     return Y >= 0.0f ? std::sqrt(std::min(Y, 4.0f)) : 0.0f;
 }
 
@@ -88,7 +90,7 @@ PlanTravail preparerTravail(const ImageF32& image) {
     t.largeur = (W + f - 1) / f;
     t.hauteur = (H + f - 1) / f;
     t.guide.assign(static_cast<std::size_t>(t.largeur) * t.hauteur, 0.0f);
-    parallelForRowsImpl(t.hauteur, [&](int a, int b) {
+    parallelForRows(t.hauteur, [&](int a, int b) {
         std::vector<double> somme(static_cast<std::size_t>(t.largeur));
         for (int io = a; io < b; ++io) {
             std::fill(somme.begin(), somme.end(), 0.0);
@@ -113,28 +115,7 @@ PlanTravail preparerTravail(const ImageF32& image) {
 
 void moyenneBoite(const std::vector<float>& source, std::vector<float>& result, int w, int h, int r) {
     result.assign(source.size(), 0.0f);
-    if (w <= 0 || h <= 0) return;
-    const std::size_t tw = static_cast<std::size_t>(w) + 1;
-    std::vector<double> sat(tw * (static_cast<std::size_t>(h) + 1), 0.0);
-    for (int y = 0; y < h; ++y) {
-        double ligne = 0;
-        for (int x = 0; x < w; ++x) {
-            ligne += source[static_cast<std::size_t>(y) * w + x];
-            sat[(y + 1) * tw + x + 1] = sat[y * tw + x + 1] + ligne;
-        }
-    }
-    parallelForRowsImpl(h, [&](int a, int b) {
-        for (int y = a; y < b; ++y) {
-            const int y0 = std::max(0, y - r), y1 = std::min(h - 1, y + r);
-            for (int x = 0; x < w; ++x) {
-                const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
-                const double s = sat[(y1 + 1) * tw + x1 + 1] - sat[y0 * tw + x1 + 1] - sat[(y1 + 1) * tw + x0] +
-                                 sat[y0 * tw + x0];
-                result[static_cast<std::size_t>(y) * w + x] =
-                    static_cast<float>(s / ((x1 - x0 + 1) * static_cast<double>(y1 - y0 + 1)));
-            }
-        }
-    });
+    boite::moyenneReduite(source.data(), result.data(), w, h, r);
 }
 
 bool filtreGuide(const PlanTravail& t, const std::vector<float>& p, std::vector<float>& A, std::vector<float>& B,
@@ -222,7 +203,7 @@ void teinteSource(float w, const DevelopParams::LumiereProfondeur& l, float* gai
     const float ws = static_cast<float>(std::isfinite(l.chaleurSource) ? std::clamp(l.chaleurSource, -100.0, 100.0) / 100 : 0.0);
     const float k = w * ws * lpIntensite(l);
     const float red = 1 + 0.3f * k, blue = 1 - 0.3f * k;
-    const float n = 0.2126f * red + 0.7152f + 0.0722f * blue;
+    const float n = couleur::luma(red, 1.0f, blue);
     gains[0] = red / n;
     gains[1] = 1 / n;
     gains[2] = blue / n;
@@ -260,7 +241,7 @@ void appliquerLumiereProfondeurAvecCarte(ImageF32& image, const DevelopParams::L
     const bool inclus = lpZoneUtilisable(l.zoneIncluse), exclus = lpZoneUtilisable(l.zoneExclue);
     std::vector<LpPos> us(static_cast<std::size_t>(W));
     for (int x = 0; x < W; ++x) us[static_cast<std::size_t>(x)] = lpPosition(x, t.facteur, t.largeur);
-    parallelForRowsImpl(H, [&](int ya, int yb) {
+    parallelForRows(H, [&](int ya, int yb) {
         for (int y = ya; y < yb; ++y) {
             const LpPos v = lpPosition(y, t.facteur, t.hauteur);
             float* row = image.row(y);
@@ -275,7 +256,7 @@ void appliquerLumiereProfondeurAvecCarte(ImageF32& image, const DevelopParams::L
                     const float k = (1 - c) * wa;
                     if (k != 0.0f) {
                         const float red = 1 + 0.2f * k, blue = 1 - 0.2f * k;
-                        const float n = 0.2126f * red + 0.7152f + 0.0722f * blue;
+                        const float n = couleur::luma(red, 1.0f, blue);
                         g[0] = e * (red / n);
                         g[1] = e * (1 / n);
                         g[2] = e * (blue / n);
@@ -322,7 +303,7 @@ void couleurVoile(double teinte, double saturation, float* rgb) {
     else pur[0] = 1, pur[1] = 0, pur[2] = X;
     double c[3];
     for (int k = 0; k < 3; ++k) c[k] = 1 - s * (1 - pur[k]);
-    const double n = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+    const double n = couleur::lumaD(c[0], c[1], c[2]);
     for (int k = 0; k < 3; ++k) rgb[k] = static_cast<float>(0.7 * c[k] / n);
 }
 
@@ -354,7 +335,7 @@ void appliquerAtmosphereAvecCarte(ImageF32& image, const DevelopParams::Atmosphe
     if (!filtreGuide(t, plan, A, B, cancel)) return;
     std::vector<LpPos> us(static_cast<std::size_t>(W));
     for (int x = 0; x < W; ++x) us[static_cast<std::size_t>(x)] = lpPosition(x, t.facteur, t.largeur);
-    parallelForRowsImpl(H, [&](int ya, int yb) {
+    parallelForRows(H, [&](int ya, int yb) {
         for (int y = ya; y < yb; ++y) {
             const LpPos v = lpPosition(y, t.facteur, t.hauteur);
             float* row = image.row(y);

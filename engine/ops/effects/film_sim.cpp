@@ -62,7 +62,7 @@ void applyFilmSim(ImageF32& image, const FilmSimulation& sim, const Clut3D* tabl
     if (image.width <= 0 || image.height <= 0) return;
     const Grid g{table->values.data(), n, static_cast<int>(n) - 2, static_cast<float>(n - 1)};
     const int w = image.width;
-    parallelForRowsImpl(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* row = image.row(y);
             for (int x = 0; x < w; ++x) filmSimPixel(row + 3 * x, g, k);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::ops {
@@ -26,7 +27,7 @@ inline float lueurEnc(float x) {
 std::vector<float> reduireParBlocs(const std::vector<float>& src, int w, int h, int c, int f) {
     const int wo = (w + f - 1) / f, ho = (h + f - 1) / f;
     std::vector<float> out(static_cast<std::size_t>(wo) * ho * c, 0.0f);
-    parallelForRowsImpl(ho, [&](int a, int b) {
+    parallelForRows(ho, [&](int a, int b) {
         std::vector<double> acc(static_cast<std::size_t>(wo) * c);
         for (int j = a; j < b; ++j) {
             std::fill(acc.begin(), acc.end(), 0.0);
@@ -61,7 +62,7 @@ std::vector<float> noyauGauss(double sigma) {
 void flouH(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int c, const std::vector<float>& ker) {
     const int k = static_cast<int>(ker.size() / 2);
     dst.assign(src.size(), 0.0f);
-    parallelForRowsImpl(h, [&](int a, int b) {
+    parallelForRows(h, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             const float* s = src.data() + static_cast<std::size_t>(y) * w * c;
             float* d = dst.data() + static_cast<std::size_t>(y) * w * c;
@@ -84,7 +85,7 @@ void flouV(const std::vector<float>& src, std::vector<float>& dst, int w, int h,
     const int k = static_cast<int>(ker.size() / 2);
     const std::size_t rw = static_cast<std::size_t>(w) * c;
     dst.assign(src.size(), 0.0f);
-    parallelForRowsImpl(h, [&](int a, int b) {
+    parallelForRows(h, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             const int i0 = std::max(-k, -y), i1 = std::min(k, h - 1 - y);
             float* d = dst.data() + static_cast<std::size_t>(y) * rw;
@@ -111,7 +112,7 @@ void ajouterAgrandi(const std::vector<float>& src, int ws, int hs, int c, float 
         u1[static_cast<std::size_t>(x)] = std::min(u0[static_cast<std::size_t>(x)] + 1, ws - 1);
         fu[static_cast<std::size_t>(x)] = static_cast<float>(u - u0[static_cast<std::size_t>(x)]);
     }
-    parallelForRowsImpl(hd, [&](int a, int b) {
+    parallelForRows(hd, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             const double v = std::clamp((y + 0.5) / f - 0.5, 0.0, static_cast<double>(hs - 1));
             const int v0 = static_cast<int>(v), v1 = std::min(v0 + 1, hs - 1);
@@ -176,7 +177,7 @@ void appliquerLueur(ImageF32& image, const Lueur& lueur) {
     std::vector<float> clair(static_cast<std::size_t>(Wr) * Hr * n, 0.0f);
     const float invS = static_cast<float>(1.0 / (sx * sy));
     const float invUn = 1.0f / (1.0f - seuil);
-    parallelForRowsImpl(Hr, [&](int a, int b) {
+    parallelForRows(Hr, [&](int a, int b) {
         for (int j = a; j < b; ++j) {
             float* cell = clair.data() + static_cast<std::size_t>(j) * Wr * n;
             const int ya = static_cast<int>(std::floor(sy * j));
@@ -192,7 +193,7 @@ void appliquerLueur(ImageF32& image, const Lueur& lueur) {
                     if (!passe) continue;
                     for (int x = x0; x < x1; ++x) {
                         const float R = lueurLin(row[x * 3]), G = lueurLin(row[x * 3 + 1]), B = lueurLin(row[x * 3 + 2]);
-                        const float Y = 0.2126f * R + 0.7152f * G + 0.0722f * B;
+                        const float Y = couleur::luma(R, G, B);
                         const float P = std::clamp((Y - seuil) * invUn, 0.0f, 1.0f) * e;
                         if (!(P > 0.0f)) continue;
                         float v[3];
@@ -240,21 +241,21 @@ void appliquerLueur(ImageF32& image, const Lueur& lueur) {
     if (lueur.teinte) {
         float c[3];
         for (int q = 0; q < 3; ++q) c[q] = std::max(lueur.couleur[q], 0.0f);
-        const float Yt = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+        const float Yt = couleur::luma(c[0], c[1], c[2]);
         if (Yt > 0.0f)
             for (int q = 0; q < 3; ++q) t[q] = c[q] / Yt;
     }
     const float sat = std::isnan(lueur.saturation) ? 1.0f : std::clamp(lueur.saturation, 0.0f, 1.0f);
     std::vector<float> G(static_cast<std::size_t>(Wr) * Hr * 3);
     std::vector<unsigned char> ligneNulle(static_cast<std::size_t>(Hr), 1);
-    parallelForRowsImpl(Hr, [&](int a, int b) {
+    parallelForRows(Hr, [&](int a, int b) {
         for (int j = a; j < b; ++j) {
             bool nul = true;
             for (int i = 0; i < Wr; ++i) {
                 const std::size_t p = static_cast<std::size_t>(j) * Wr + i;
                 float c[3];
                 for (int q = 0; q < 3; ++q) c[q] = n == 1 ? A[p] * t[q] : A[p * 3 + q];
-                const float Yc = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+                const float Yc = couleur::luma(c[0], c[1], c[2]);
                 for (int q = 0; q < 3; ++q) {
                     const float g = std::max(lueur.force * (Yc + sat * (c[q] - Yc)), 0.0f);
                     G[p * 3 + q] = g;
@@ -274,7 +275,7 @@ void appliquerLueur(ImageF32& image, const Lueur& lueur) {
         u1[i] = std::min(u0[i] + 1, Wr - 1);
         fu[i] = static_cast<float>(u - u0[i]);
     }
-    parallelForRowsImpl(H, [&](int a, int b) {
+    parallelForRows(H, [&](int a, int b) {
         std::vector<float> g0(static_cast<std::size_t>(W) * 3), g1(static_cast<std::size_t>(W) * 3);
         int dernier0 = -1, dernier1 = -1;
         auto interpoler = [&](int r, std::vector<float>& out) {

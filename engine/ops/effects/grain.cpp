@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
 
 namespace vantorel::engine::ops {
 
@@ -86,18 +88,15 @@ inline __attribute__((always_inline)) float weight(float y, float v) {
     return w;
 }
 
-// Four lanes of the noise at once (GCC vector extensions; sixteen-byte
-// vectors keep the standard calling convention): every lane does the very
-// operations of the scalar definition, so the grain is the same whatever the
-// instruction set.
-using F8 = float __attribute__((vector_size(16)));
-using I8 = int32_t __attribute__((vector_size(16)));
-using U8 = uint32_t __attribute__((vector_size(16)));
-constexpr int kLanes = 4;
-// Inlined into each instruction-set clone of the row loop.
-#define GRAIN_INLINE inline __attribute__((always_inline))
+// Four lanes of the noise at once: every lane does the very operations of
+// the scalar definition, so the grain is the same whatever the instruction
+// set. Inlined into each instruction-set clone of the row loop.
+using simd::F4;
+using simd::I4;
+using simd::kLanes;
+using simd::U4;
 
-GRAIN_INLINE U8 mix8(U8 h) {
+ARL_SIMD_INLINE U4 mix8(U4 h) {
     h ^= h >> 16;
     h *= 0x7FEB352Du;
     h ^= h >> 15;
@@ -105,42 +104,42 @@ GRAIN_INLINE U8 mix8(U8 h) {
     return h;
 }
 
-GRAIN_INLINE F8 lattice8(U8 pi, U8 pj, Keys k) {
-    const U8 a = pi ^ pj;
-    const U8 ha = mix8(a ^ k.a), hb = mix8(a ^ k.b);
-    const U8 sum = (ha >> 16) + ((ha & 0xFFFFu) ^ (ha >> 16)) + (hb >> 16) + ((hb & 0xFFFFu) ^ (hb >> 16));
-    return __builtin_convertvector(reinterpret_cast<const I8&>(sum), F8) * 7.629511e-6f - 1.0f;
+ARL_SIMD_INLINE F4 lattice8(U4 pi, U4 pj, Keys k) {
+    const U4 a = pi ^ pj;
+    const U4 ha = mix8(a ^ k.a), hb = mix8(a ^ k.b);
+    const U4 sum = (ha >> 16) + ((ha & 0xFFFFu) ^ (ha >> 16)) + (hb >> 16) + ((hb & 0xFFFFu) ^ (hb >> 16));
+    return __builtin_convertvector(reinterpret_cast<const I4&>(sum), F4) * 7.629511e-6f - 1.0f;
 }
 
-GRAIN_INLINE F8 lerp8(F8 a, F8 b, F8 t) { return a + (b - a) * t; }
+ARL_SIMD_INLINE F4 lerp8(F4 a, F4 b, F4 t) { return a + (b - a) * t; }
 
 // The four cells around (fx, fy) (both >= 0) with weights wx, wy.
-GRAIN_INLINE F8 cells8(Keys k, F8 fx, F8 fy, F8 wx, F8 wy) {
-    const I8 i = __builtin_convertvector(fx, I8), j = __builtin_convertvector(fy, I8);
-    const U8 pi = reinterpret_cast<const U8&>(i) * kPrimeX, pj = reinterpret_cast<const U8&>(j) * kPrimeY;
-    const U8 pi1 = pi + kPrimeX, pj1 = pj + kPrimeY;
+ARL_SIMD_INLINE F4 cells8(Keys k, F4 fx, F4 fy, F4 wx, F4 wy) {
+    const I4 i = __builtin_convertvector(fx, I4), j = __builtin_convertvector(fy, I4);
+    const U4 pi = reinterpret_cast<const U4&>(i) * kPrimeX, pj = reinterpret_cast<const U4&>(j) * kPrimeY;
+    const U4 pi1 = pi + kPrimeX, pj1 = pj + kPrimeY;
     return lerp8(lerp8(lattice8(pi, pj, k), lattice8(pi1, pj, k), wx),
                  lerp8(lattice8(pi, pj1, k), lattice8(pi1, pj1, k), wx), wy);
 }
 
-GRAIN_INLINE F8 frac8(F8 v) { return v - __builtin_convertvector(__builtin_convertvector(v, I8), F8); }
+ARL_SIMD_INLINE F4 frac8(F4 v) { return v - __builtin_convertvector(__builtin_convertvector(v, I4), F4); }
 
-GRAIN_INLINE F8 noiseAbsolute8(Keys k, float scale, F8 x, float y) {
-    const F8 fx = scale * x;
+ARL_SIMD_INLINE F4 noiseAbsolute8(Keys k, float scale, F4 x, float y) {
+    const F4 fx = scale * x;
     const float fy = scale * y;
-    const F8 fy8 = F8{} + fy;
+    const F4 fy8 = F4{} + fy;
     return cells8(k, fx, fy8, frac8(fx), fy8 - std::trunc(fy));
 }
 
-GRAIN_INLINE F8 quintic8(F8 f) { return f * f * f * (f * (6.0f * f - 15.0f) + 10.0f); }
+ARL_SIMD_INLINE F4 quintic8(F4 f) { return f * f * f * (f * (6.0f * f - 15.0f) + 10.0f); }
 
-GRAIN_INLINE F8 noiseRelative8(const Layer& l, F8 t, float u) {
-    const F8 x = t * l.cs - u * l.sn + 65536.0f;
-    const F8 y = t * l.sn + u * l.cs + 65536.0f;
+ARL_SIMD_INLINE F4 noiseRelative8(const Layer& l, F4 t, float u) {
+    const F4 x = t * l.cs - u * l.sn + 65536.0f;
+    const F4 y = t * l.sn + u * l.cs + 65536.0f;
     return cells8(l.k, x, y, quintic8(frac8(x)), quintic8(frac8(y)));
 }
 
-GRAIN_INLINE F8 clamp8(F8 v, float lo, float hi) {
+ARL_SIMD_INLINE F4 clamp8(F4 v, float lo, float hi) {
     v = v < lo ? lo : v;
     return v > hi ? hi : v;
 }
@@ -158,16 +157,16 @@ void grainRow(float* row, int width, int y, const Prepared& p, bool relative) {
         bool any = false;
         for (int i = 0; i < count; ++i) {
             const float* px = row + 3 * (x0 + i);
-            const float lum = std::fma(px[2], 0.0722f, std::fma(px[0], 0.2126f, px[1] * 0.7152f));
+            const float lum = couleur::lumaFma(px[0], px[1], px[2]);
             w[i] = weight(lum, p.v);
             any = any || w[i] > 0.0f;
         }
         if (!any) continue;
-        F8 fx;
+        F4 fx;
         for (int i = 0; i < kLanes; ++i) fx[i] = static_cast<float>(x0 + i);
-        F8 n, k[3];
+        F4 n, k[3];
         if (relative) {
-            const F8 t = fx / p.unit;
+            const F4 t = fx / p.unit;
             n = (p.m * p.a1 * noiseRelative8(p.rBase, t, u) + p.l * p.a2 * noiseRelative8(p.rFine, t, u)) /
                 (p.norm * 0.6785737f);
             if (colour)
@@ -205,7 +204,7 @@ void applyGrain(ImageF32& image, const Grain& grain, std::uint32_t seed, bool re
     if (!(grain.amount > 0.0) || image.width <= 0 || image.height <= 0) return;
     const Prepared p = prepare(grain, seed, image.width, image.height);
     const int w = image.width;
-    parallelForRowsImpl(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             grainRow(image.row(y), w, y, p, relative);
         }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/compute/box_filter.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 
@@ -17,62 +19,33 @@ bool lbMasquePresent(const RasterMaskData& m) { return m.width >= 1 && m.height 
 
 inline float lbLineaire(float v) {
     if (!std::isfinite(v)) return 0.0f;
-    if (v <= 0.04045f) return v / 12.92f;
-    return std::pow((v + 0.055f) / 1.055f, 2.4f);
+    return couleur::decodeSrgbF(v);
 }
 
 inline float lbEncode(float c) {
-    if (c <= 0.0031308f) return 12.92f * c;
-    return 1.055f * std::pow(c, 0.41666666f) - 0.055f;
+    return couleur::encodeSrgbF(c);
 }
 
-// Running box of radius k over n elements of 4 channels spaced by `pas`
-// floats, outside counting as zero.
-void lbBoite(const float* src, float* dst, int n, std::size_t pas, int k) {
-    double s[4] = {0, 0, 0, 0};
-    const double inv = 1.0 / (2 * k + 1);
-    for (int i = 0; i <= std::min(n - 1, k); ++i)
-        for (int c = 0; c < 4; ++c) s[c] += src[i * pas + c];
-    for (int i = 0; i < n; ++i) {
-        for (int c = 0; c < 4; ++c) dst[i * pas + c] = static_cast<float>(s[c] * inv);
-        if (i + k + 1 < n)
-            for (int c = 0; c < 4; ++c) s[c] += src[(i + k + 1) * pas + c];
-        if (i - k >= 0)
-            for (int c = 0; c < 4; ++c) s[c] -= src[(i - k) * pas + c];
-    }
-}
+// The blur's box: double sums, outside counting as zero, over rows of w
+// pixels of four channels.
+using LbBoite = boite::Regle<boite::Cumul::Double, boite::Arrondi::Produit, boite::Bord::Zero>;
 
 void boiteH(const float* src, float* dst, int w, int h, int k) {
-    parallelForRowsImpl(h, [&](int a, int b) {
-        for (int y = a; y < b; ++y)
-            lbBoite(src + static_cast<std::size_t>(y) * w * 4, dst + static_cast<std::size_t>(y) * w * 4, w, 4, k);
+    const boite::Fenetre f(k);
+    parallelForRows(h, [&](int a, int b) {
+        for (int y = a; y < b; ++y) {
+            const std::size_t o = static_cast<std::size_t>(y) * w * 4;
+            boite::bande<LbBoite, 4>(src + o, dst + o, w, 4, f);
+        }
     });
 }
 
 // The column pass walks rows in order, a block of columns at a time, with
-// the same running sums per column as lbBoite.
+// the same running sums per column as the row pass.
 void boiteV(const float* src, float* dst, int w, int h, int k) {
     const std::size_t rw = static_cast<std::size_t>(w) * 4;
-    const double inv = 1.0 / (2 * k + 1);
-    parallelForRowsImpl(w, [&](int a, int b) {
-        const std::size_t x0 = static_cast<std::size_t>(a) * 4, n = static_cast<std::size_t>(b - a) * 4;
-        std::vector<double> s(n, 0.0);
-        for (int i = 0; i <= std::min(h - 1, k); ++i) {
-            const float* r = src + static_cast<std::size_t>(i) * rw + x0;
-            for (std::size_t j = 0; j < n; ++j) s[j] += r[j];
-        }
-        for (int i = 0; i < h; ++i) {
-            float* d = dst + static_cast<std::size_t>(i) * rw + x0;
-            for (std::size_t j = 0; j < n; ++j) d[j] = static_cast<float>(s[j] * inv);
-            if (i + k + 1 < h) {
-                const float* r = src + static_cast<std::size_t>(i + k + 1) * rw + x0;
-                for (std::size_t j = 0; j < n; ++j) s[j] += r[j];
-            }
-            if (i - k >= 0) {
-                const float* r = src + static_cast<std::size_t>(i - k) * rw + x0;
-                for (std::size_t j = 0; j < n; ++j) s[j] -= r[j];
-            }
-        }
+    boite::passeColonnes<LbBoite>(src, int(rw), h, boite::Fenetre(k), [&](int y, int x0, int m, const float* moy) {
+        std::copy(moy, moy + m, dst + static_cast<std::size_t>(y) * rw + x0);
     });
 }
 
@@ -106,7 +79,7 @@ std::vector<float> champDesRayons(const DevelopParams::FlouObjectif& f, const Ca
     const bool nette = lbMasquePresent(f.nette), floue = lbMasquePresent(f.floue);
     const int w = carte.largeur, h = carte.hauteur;
     const float* p = carte.profondeurs.data();
-    parallelForRowsImpl(H, [&](int a, int b) {
+    parallelForRows(H, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             const float v = (y + 0.5f) / H;
             const float fy = std::clamp(v * h - 0.5f, 0.0f, static_cast<float>(h - 1));
@@ -147,7 +120,7 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
     float* const acc = accBloc.get();
     const int N = std::min(std::max(static_cast<int>(std::ceil(R * 0.25)), 2), 10);
     const float s = static_cast<float>(R / N);
-    parallelForRowsImpl(H, [&](int a, int b) {
+    parallelForRows(H, [&](int a, int b) {
         for (std::size_t i = static_cast<std::size_t>(a) * W; i < static_cast<std::size_t>(b) * W; ++i) {
             const float t0 = std::max(1 - r[i] / s, 0.0f);
             if (!(r[i] > 0)) continue;  // kept as it is; never sampled by a layer
@@ -176,7 +149,7 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
         float* const couche = coucheBloc.get();
         float* const tampon = tamponBloc.get();
         const float demi = v / 2;
-        parallelForRowsImpl(Hr, [&](int a, int b) {
+        parallelForRows(Hr, [&](int a, int b) {
             std::vector<double> somme(static_cast<std::size_t>(Wr) * 4);
             for (int cy = a; cy < b; ++cy) {
                 std::fill(somme.begin(), somme.end(), 0.0);
@@ -218,7 +191,7 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
             }
         }
         if (lbAnnule(annuler)) return;
-        parallelForRowsImpl(H, [&](int a, int b) {
+        parallelForRows(H, [&](int a, int b) {
             for (int y = a; y < b; ++y) {
                 const float fy = std::clamp((y + 0.5f) / C - 0.5f, 0.0f, static_cast<float>(Hr - 1));
                 const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, Hr - 1);
@@ -245,7 +218,7 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
         });
     }
     if (lbAnnule(annuler)) return;
-    parallelForRowsImpl(H, [&](int a, int b) {
+    parallelForRows(H, [&](int a, int b) {
         for (std::size_t i = static_cast<std::size_t>(a) * W; i < static_cast<std::size_t>(b) * W; ++i) {
             if (!(r[i] > 0)) continue;
             for (int c = 0; c < 3; ++c) {
@@ -290,7 +263,7 @@ void appliquerFond(ImageF32& image, const DevelopParams::Detourage& d, const Can
     for (int k = 0; k < 3; ++k)
         c[k] = std::isfinite(d.couleur[k]) ? static_cast<float>(std::clamp(d.couleur[k], 0.0, 1.0)) : 0.0f;
     const RasterEchantillonneur echantillon(m);
-    parallelForRowsImpl(H, [&](int a, int b) {
+    parallelForRows(H, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             float* row = image.row(y);
             const float v = (y + 0.5f) / H;

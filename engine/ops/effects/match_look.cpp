@@ -6,8 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
 #include "engine/ops/tone_color/white_balance.h"
 
 namespace vantorel::engine::ops {
@@ -99,7 +101,7 @@ namespace match_look_detail {
 inline __attribute__((always_inline)) void toLab(const float* rgb, double* lab, const PowTable& t) {
     const double r = decode(clamp01(rgb[0]), t), g = decode(clamp01(rgb[1]), t), b = decode(clamp01(rgb[2]), t);
     const double x = 0.4124564 * r + 0.3575761 * g + 0.1804375 * b;
-    const double y = 0.2126729 * r + 0.7151522 * g + 0.072175 * b;
+    const double y = couleur::lumaXyz(r, g, b);
     const double z = 0.0193339 * r + 0.119192 * g + 0.9503041 * b;
     const double fy = labF(y);
     lab[0] = 116.0 * fy - 16.0;
@@ -122,15 +124,14 @@ inline __attribute__((always_inline)) void fromLab(const double* lab, float* rgb
 
 // Four pixels at a time, lane for lane the operations of toLab, the transfer
 // and fromLab (so the result is the scalar one), with the divisions of the
-// cube roots shared by the lanes. GCC vector extensions; inlined into each
-// instruction-set clone of the row loop.
-using MlD4 = double __attribute__((vector_size(32)));
-using MlL4 = int64_t __attribute__((vector_size(32)));
-#define ML_INLINE inline __attribute__((always_inline))
+// cube roots shared by the lanes. Inlined into each instruction-set clone of
+// the row loop.
+using simd::D4;
+using simd::L4;
 
 // Vectors pass by reference: no vector crosses a call boundary.
-ML_INLINE void labF4(const MlD4& t, MlD4& out) {
-    MlD4 y;
+ARL_SIMD_INLINE void labF4(const D4& t, D4& out) {
+    D4 y;
     for (int i = 0; i < 4; ++i) {
         uint64_t b;
         const double v = t[i];
@@ -141,15 +142,15 @@ ML_INLINE void labF4(const MlD4& t, MlD4& out) {
         y[i] = g;
     }
     for (int i = 0; i < 2; ++i) {
-        const MlD4 y3 = y * y * y;
+        const D4 y3 = y * y * y;
         y = y * (y3 + 2.0 * t) / (2.0 * y3 + t);
     }
-    const MlL4 cube = t > kEpsilon;
+    const L4 cube = t > kEpsilon;
     out = cube ? y : (kKappa * t + 16.0) / 116.0;
 }
 
-ML_INLINE void labFInv4(const MlD4& t, MlD4& out) {
-    const MlL4 cube = t > 6.0 / 29.0;
+ARL_SIMD_INLINE void labFInv4(const D4& t, D4& out) {
+    const L4 cube = t > 6.0 / 29.0;
     out = cube ? t * t * t : (116.0 * t - 16.0) * 27.0 / 24389.0;
 }
 
@@ -160,38 +161,38 @@ struct Transfer {
     double k;
 };
 
-ML_INLINE void matchLook4(float* px, const Transfer& tr, const PowTable& dec, const PowTable& enc) {
-    MlD4 rgb[3];
+ARL_SIMD_INLINE void matchLook4(float* px, const Transfer& tr, const PowTable& dec, const PowTable& enc) {
+    D4 rgb[3];
     for (int i = 0; i < 4; ++i)
         for (int c = 0; c < 3; ++c) rgb[c][i] = decode(clamp01(px[3 * i + c]), dec);
-    const MlD4 x = 0.4124564 * rgb[0] + 0.3575761 * rgb[1] + 0.1804375 * rgb[2];
-    const MlD4 y = 0.2126729 * rgb[0] + 0.7151522 * rgb[1] + 0.072175 * rgb[2];
-    const MlD4 z = 0.0193339 * rgb[0] + 0.119192 * rgb[1] + 0.9503041 * rgb[2];
-    const MlD4 xr = x * (1.0 / kWhiteX), zr = z * (1.0 / kWhiteZ);
-    MlD4 fx0, fy0, fz0;
+    const D4 x = 0.4124564 * rgb[0] + 0.3575761 * rgb[1] + 0.1804375 * rgb[2];
+    const D4 y = couleur::lumaXyz(rgb[0], rgb[1], rgb[2]);
+    const D4 z = 0.0193339 * rgb[0] + 0.119192 * rgb[1] + 0.9503041 * rgb[2];
+    const D4 xr = x * (1.0 / kWhiteX), zr = z * (1.0 / kWhiteZ);
+    D4 fx0, fy0, fz0;
     labF4(xr, fx0);
     labF4(y, fy0);
     labF4(zr, fz0);
-    MlD4 lab[3] = {116.0 * fy0 - 16.0, 500.0 * (fx0 - fy0), 200.0 * (fy0 - fz0)};
+    D4 lab[3] = {116.0 * fy0 - 16.0, 500.0 * (fx0 - fy0), 200.0 * (fy0 - fz0)};
     for (int c = 0; c < 3; ++c) {
-        const MlD4 target = tr.refMean[c] + (lab[c] - tr.srcMean[c]) * tr.ratio[c];
+        const D4 target = tr.refMean[c] + (lab[c] - tr.srcMean[c]) * tr.ratio[c];
         lab[c] = lab[c] + tr.k * (target - lab[c]);
     }
-    const MlD4 fy = (lab[0] + 16.0) * (1.0 / 116.0);
-    const MlD4 fx = fy + lab[1] * (1.0 / 500.0), fz = fy - lab[2] * (1.0 / 200.0);
-    MlD4 X, Y, Z;
+    const D4 fy = (lab[0] + 16.0) * (1.0 / 116.0);
+    const D4 fx = fy + lab[1] * (1.0 / 500.0), fz = fy - lab[2] * (1.0 / 200.0);
+    D4 X, Y, Z;
     labFInv4(fx, X);
     labFInv4(fy, Y);
     labFInv4(fz, Z);
     X = kWhiteX * X;
     Z = kWhiteZ * Z;
-    const MlD4 lin[3] = {3.2404542 * X - 1.5371385 * Y - 0.4985314 * Z, -0.969266 * X + 1.8760108 * Y + 0.041556 * Z,
+    const D4 lin[3] = {3.2404542 * X - 1.5371385 * Y - 0.4985314 * Z, -0.969266 * X + 1.8760108 * Y + 0.041556 * Z,
                          0.0556434 * X - 0.2040259 * Y + 1.0572252 * Z};
     for (int c = 0; c < 3; ++c) {
-        const MlL4 pos = lin[c] > 0.0;
-        const MlD4 v = pos ? lin[c] : MlD4{} + 0.0;
-        const MlL4 below = v < 1.0;
-        const MlD4 w = below ? v : MlD4{} + 1.0;
+        const L4 pos = lin[c] > 0.0;
+        const D4 v = pos ? lin[c] : D4{} + 0.0;
+        const L4 below = v < 1.0;
+        const D4 w = below ? v : D4{} + 1.0;
         for (int i = 0; i < 4; ++i) px[3 * i + c] = encode(clamp01(static_cast<float>(w[i])), enc);
     }
 }
@@ -230,7 +231,7 @@ LabStats computeLabStats(const ImageF32& image, int step) {
     // on how the rows were shared out.
     std::vector<double> sums(static_cast<std::size_t>(rows) * 3);
     const auto pass = [&](const double* mean) {
-        parallelForRowsImpl(rows, [&](int r0, int r1) {
+        parallelForRows(rows, [&](int r0, int r1) {
             for (int r = r0; r < r1; ++r) {
                 const float* row = image.row(r * s);
                 double acc[3] = {0, 0, 0};
@@ -286,7 +287,7 @@ void applyMatchLook(ImageF32& image, const MatchLook& look) {
     const PowTable& enc = encodeTable();
     const Transfer tr{{srcMean[0], srcMean[1], srcMean[2]}, {refMean[0], refMean[1], refMean[2]},
                       {ratio[0], ratio[1], ratio[2]}, k};
-    parallelForRowsImpl(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) matchLookRow(image.row(y), w, tr, dec, enc);
     });
 }

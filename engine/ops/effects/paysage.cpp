@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstddef>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/flou_boite_flux.h"
-#include "engine/compute/point_simd.h"
+#include "engine/compute/simd.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 
 namespace vantorel::engine::ops {
@@ -19,7 +20,7 @@ inline float lissePaysage(float t) {
     return t * t * (3.f - 2.f * t);
 }
 
-inline float lumaPaysage(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
+inline float lumaPaysage(const float* p) { return couleur::luma(p[0], p[1], p[2]); }
 
 bool masqueValide(const RasterMaskData& m) {
     return m.width >= 1 && m.height >= 1 && m.weights.size() == std::size_t(m.width) * m.height;
@@ -44,7 +45,7 @@ inline F4 lisseP(F4 t) {
     t = clampP(t, 0.f, 1.f);
     return t * t * (splat(3.f) - splat(2.f) * t);
 }
-inline F4 lumaP4(F4 r, F4 g, F4 b) { return splat(0.2126f) * r + splat(0.7152f) * g + splat(0.0722f) * b; }
+inline F4 lumaP4(F4 r, F4 g, F4 b) { return couleur::luma(r, g, b); }
 
 F4 vertJaune4(F4 r, F4 g, F4 b) {
     const F4 mx = maxP(maxP(r, g), b), mn = minP(minP(r, g), b);
@@ -216,8 +217,7 @@ void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const CancelTok
     auto corps = [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) pixels(y, 0, W, nullptr);
     };
-    if (H > 1) parallelForRowsImpl(H, corps);
-    else corps(0, H);
+    parallelForRows(H, corps);
 }
 
 }  // namespace vantorel::engine::ops

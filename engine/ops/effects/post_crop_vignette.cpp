@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::ops {
@@ -69,7 +70,7 @@ inline void shade(float* px, float colTerm, float rowTerm, const Prepared& pr) {
     }
     if (pr.a < 0.0f) {
         if (pr.hc > 0.0f) {
-            const float l = 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2];
+            const float l = couleur::luma(px[0], px[1], px[2]);
             const float u = clamp01((l - 0.5f) * 2.0f);
             w = w * (1.0f - pr.hc * u * u * (3.0f - 2.0f * u));
         }
@@ -90,7 +91,7 @@ void applyPostCropVignette(ImageF32& image, const PostCropVignette& v) {
     std::vector<float> columns(static_cast<std::size_t>(image.width));
     for (int x = 0; x < image.width; ++x) columns[x] = axisTerm(static_cast<float>(x) - pr.cx, pr.rx, pr);
     const int w = image.width;
-    parallelForRowsImpl(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* row = image.row(y);
             const float rowTerm = axisTerm(static_cast<float>(y) - pr.cy, pr.ry, pr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::ops {
@@ -220,7 +221,7 @@ void applyLcc(ImageF32& image, const LccCorrection& correction) {
     std::vector<double> dxs(static_cast<std::size_t>(W));
     for (int i = 0; i < W; ++i) dxs[static_cast<std::size_t>(i)] = (i + 0.5) / W - 0.5;
     const CoefLcc* coefs[3] = {&correction.coefR, &correction.coefG, &correction.coefB};
-    parallelForRowsImpl(H, [&](int ya, int yb) {
+    parallelForRows(H, [&](int ya, int yb) {
         std::vector<double> gains(static_cast<std::size_t>(W) * 3);
         for (int j = ya; j < yb; ++j) {
             const double dy = (j + 0.5) / H - 0.5, dy2 = dy * dy;
@@ -267,10 +268,9 @@ std::vector<PoussiereLcc> lccDetectDust(const ImageF32& image, const LccCorrecti
             const int px = std::min(s * c, W - 1);
             const double x = (px + 0.5) / W;
             const float* p = row + px * 3;
-            const float lum = 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
-            const double modele = 0.2126 * lccField(correction.coefR, x, y) +
-                                  0.7152 * lccField(correction.coefG, x, y) +
-                                  0.0722 * lccField(correction.coefB, x, y);
+            const float lum = couleur::luma(p[0], p[1], p[2]);
+            const double modele = couleur::lumaD(lccField(correction.coefR, x, y), lccField(correction.coefG, x, y),
+                                                 lccField(correction.coefB, x, y));
             ratio[static_cast<std::size_t>(r) * C + c] = modele > 1e-6 ? static_cast<float>(lum / modele) : 1.0f;
         }
     }

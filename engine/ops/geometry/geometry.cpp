@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "engine/compute/mat3.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/geometry/geometry_internal.h"
 
@@ -15,29 +17,14 @@ namespace geometrie_detail {
 
 double clampD(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-std::array<double, 9> multiplier(const std::array<double, 9>& a, const std::array<double, 9>& b) {
-    std::array<double, 9> r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            r[size_t(i * 3 + j)] = a[size_t(i * 3)] * b[size_t(j)] + a[size_t(i * 3 + 1)] * b[size_t(3 + j)] +
-                                   a[size_t(i * 3 + 2)] * b[size_t(6 + j)];
-    return r;
-}
-
 bool inverser(const std::array<double, 9>& m, std::array<double, 9>* out) {
-    const double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7], i = m[8];
-    const double c00 = e * i - f * h, c01 = c * h - b * i, c02 = b * f - c * e;
-    const double c10 = f * g - d * i, c11 = a * i - c * g, c12 = c * d - a * f;
-    const double c20 = d * h - e * g, c21 = b * g - a * h, c22 = a * e - b * d;
-    const double det = a * c00 + b * c10 + c * c20;
-    if (!(std::fabs(det) > 1e-15)) return false;
-    std::array<double, 9> r{c00 / det, c01 / det, c02 / det, c10 / det, c11 / det,
-                            c12 / det, c20 / det, c21 / det, c22 / det};
-    if (r[8] > 1e-12) {
-        const double n = r[8];
-        for (double& v : r) v /= n;
+    std::optional<Mat3> r = mat3::inverse(m, std::nextafter(1e-15, 1.0));  // |det| > 1e-15
+    if (!r) return false;
+    if ((*r)[8] > 1e-12) {
+        const double n = (*r)[8];
+        for (double& v : *r) v /= n;
     }
-    *out = r;
+    *out = *r;
     return true;
 }
 
@@ -84,18 +71,6 @@ using geometrie_detail::clampD;
 
 constexpr double kGeometriePi = 3.14159265358979323846;
 
-// Rows of the output in parallel, a one-row image inline.
-template <class Fn>
-void geometrieParLignes(int rows, const Fn& fn) {
-    if (rows <= 1) {
-        if (rows == 1) fn(0, 1);
-        return;
-    }
-    parallelForRowsImpl(rows, [&](int y0, int y1) {
-        if (y1 > y0) fn(y0, y1);
-    });
-}
-
 void rotateQuarter(ImageF32& image, int quarterTurns) {
     const int q = quarterTurns & 3;
     if (q == 0) return;
@@ -108,7 +83,7 @@ void rotateQuarter(ImageF32& image, int quarterTurns) {
     const std::size_t sw3 = std::size_t(W) * 3;
     const std::size_t ow3 = std::size_t(ow) * 3;
     if (q == 2) {
-        geometrieParLignes(oh, [&](int y0, int y1) {
+        parallelForRows(oh, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const float* s = src + std::size_t(H - 1 - y) * sw3;
                 float* d = dst + std::size_t(y) * ow3;
@@ -119,7 +94,7 @@ void rotateQuarter(ImageF32& image, int quarterTurns) {
         // Output rows in bands of 16: each source row segment read is then
         // 16 pixels long, and the 16 output rows written stay in cache.
         constexpr int kBande = 16;
-        geometrieParLignes(oh, [&](int y0, int y1) {
+        parallelForRows(oh, [&](int y0, int y1) {
             for (int yb = y0; yb < y1; yb += kBande) {
                 const int ye = std::min(y1, yb + kBande);
                 for (int x = 0; x < ow; ++x) {
@@ -143,7 +118,7 @@ void rotateQuarter(ImageF32& image, int quarterTurns) {
 
 void flipHorizontal(ImageF32& image) {
     const int W = image.width;
-    geometrieParLignes(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* r = image.row(y);
             for (int i = 0; i < W / 2; ++i) {
@@ -196,7 +171,7 @@ void warpTransformation(ImageF32& image, const DevelopParams::Geometry& g) {
     const double cx = cxf, cy = cyf;
     const float* src = image.data.data();
     const std::size_t w3 = std::size_t(W) * 3;
-    geometrieParLignes(H, [&](int y0, int y1) {
+    parallelForRows(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* d = out.row(y);
             const double dy = double(y) - cy;
@@ -263,7 +238,7 @@ void warpRotatePerspective(ImageF32& image, double angleDeg, double perspVert, d
     ImageF32 out(W, H);
     const float* src = image.data.data();
     const std::size_t w3 = std::size_t(W) * 3;
-    geometrieParLignes(H, [&](int y0, int y1) {
+    parallelForRows(H, [&](int y0, int y1) {
         std::vector<float> sx(static_cast<std::size_t>(W)), sy(static_cast<std::size_t>(W));
         std::vector<uint8_t> ok(std::size_t(W), 1);
         for (int y = y0; y < y1; ++y) {
@@ -296,7 +271,6 @@ void geometrieRecadrer(ImageF32& image, const DevelopParams::Geometry& g) {
 }  // namespace
 
 std::array<double, 9> matriceDeformation(const DevelopParams::Geometry& g, double W, double H) {
-    using geometrie_detail::multiplier;
     const double rx = std::max((W - 1) / 2, 1.0), ry = std::max((H - 1) / 2, 1.0), R = std::max(rx, ry);
     const auto& u = g.uprightH;
     const std::array<double, 9> U{u[0], u[1], u[2] * R, u[3], u[4], u[5] * R, u[6] / R, u[7] / R, u[8]};
@@ -314,7 +288,8 @@ std::array<double, 9> matriceDeformation(const DevelopParams::Geometry& g, doubl
     const double tx = clampD(g.decalageX, -100, 100) * R / 200;
     const double ty = -clampD(g.decalageY, -100, 100) * R / 200;
     const std::array<double, 9> T{1, 0, tx, 0, 1, ty, 0, 0, 1};
-    return multiplier(multiplier(multiplier(multiplier(multiplier(T, A), Rr), P), Rz), U);
+    using mat3::product;
+    return product(product(product(product(product(T, A), Rr), P), Rz), U);
 }
 
 void applyGeometry(ImageF32& image, const DevelopParams::Geometry& g) {

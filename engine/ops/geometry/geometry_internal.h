@@ -9,10 +9,8 @@
 namespace vantorel::engine::ops::geometrie_detail {
 
 double clampD(double v, double lo, double hi);
-// a * b, row-major 3x3.
-std::array<double, 9> multiplier(const std::array<double, 9>& a, const std::array<double, 9>& b);
-// Inverse from the adjugate; false when |det| <= 1e-15. Divided by its own
-// m8 when that is above 1e-12, as the warp uses it.
+// The inverse (mat3::inverse); false when |det| <= 1e-15 or not finite.
+// Divided by its own m8 when that is above 1e-12, as the warp uses it.
 bool inverser(const std::array<double, 9>& m, std::array<double, 9>* out);
 
 // Crop edges in pixels of a W x H picture: clamped, ordered, rounded and

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/compute/colour.h"
 #include "engine/ops/geometry/upright.h"
 
 namespace vantorel::engine::ops {
@@ -34,7 +35,7 @@ LignesPlan lignesPreparer(const ImageF32& image, int f) {
             for (int cx = 0; cx < aw; ++cx) {
                 const float* q = row + 3 * std::size_t(cx) * f;
                 float s = 0;
-                for (int i = 0; i < f; ++i, q += 3) s += 0.2126f * q[0] + 0.7152f * q[1] + 0.0722f * q[2];
+                for (int i = 0; i < f; ++i, q += 3) s += couleur::luma(q[0], q[1], q[2]);
                 acc[std::size_t(cx)] += s;
             }
         }

@@ -118,7 +118,7 @@ CadreOptique plusGrandCadreOptiqueValide(const std::vector<uint8_t>& mask, int W
     // Set by any worker: atomic, as several may set it at once.
     std::atomic<bool> arret{false};
     const int blocs = (W + 255) / 256;
-    parallelForRowsImpl(blocs, [&](int a, int b) {
+    parallelForRows(blocs, [&](int a, int b) {
         std::vector<int32_t> h(256);
         for (int blk = a; blk < b; ++blk) {
             const int x0 = blk * 256, x1 = std::min(W, x0 + 256);
@@ -140,7 +140,7 @@ CadreOptique plusGrandCadreOptiqueValide(const std::vector<uint8_t>& mask, int W
     });
     if (arret.load() || optAnnule(cancel)) return {};
     std::vector<MeilleurCadre> meilleurs(static_cast<std::size_t>(B));
-    parallelForRowsImpl(B, [&](int a, int b) {
+    parallelForRows(B, [&](int a, int b) {
         for (int k = a; k < b; ++k) {
             if (!cadreParBandes(mask, W, H, bornes[static_cast<std::size_t>(k)], bornes[static_cast<std::size_t>(k) + 1],
                                 depart[static_cast<std::size_t>(k)], meilleurs[static_cast<std::size_t>(k)], cancel, &arret)) {
@@ -165,7 +165,7 @@ bool recadrerAuCadreValide(ImageF32& image, const CadreOptique& cadre, const Can
     const double ox = cadre.x + (cadre.largeur - 1) * 0.5, oy = cadre.y + (cadre.hauteur - 1) * 0.5;
     ImageF32 out(W, H);
     std::atomic<bool> annule{false};
-    parallelForRowsImpl(H, [&](int a, int b) {
+    parallelForRows(H, [&](int a, int b) {
         for (int i = a; i < b; ++i) {
             if (optAnnule(cancel)) {
                 annule.store(true, std::memory_order_relaxed);
@@ -259,7 +259,7 @@ BilanCorrectionOptique appliquerCorrectionEmbarquee(ImageF32& image, const LensC
         {
             diag::ChronoEtape chrono("moteur.optique.vignettage_embarque");
             const auto& g = t.vignetage;
-            parallelForRowsImpl(H, [&](int a, int b) {
+            parallelForRows(H, [&](int a, int b) {
                 for (int y = a; y < b; ++y) {
                     if (optAnnule(cancel)) return;
                     const double ey = (y - cy) * invR, ey2 = ey * ey;
@@ -286,7 +286,7 @@ BilanCorrectionOptique appliquerCorrectionEmbarquee(ImageF32& image, const LensC
         {
             diag::ChronoEtape chrono("moteur.optique.distorsion_embarquee");
             const auto& k = t.distorsion;
-            parallelForRowsImpl(H, [&](int a, int b) {
+            parallelForRows(H, [&](int a, int b) {
                 for (int y = a; y < b; ++y) {
                     if (optAnnule(cancel)) return;
                     const double ey = (y - cy) * invR;
@@ -391,7 +391,7 @@ BilanCorrectionOptique applyOpticalCorrection(ImageF32& image, const LensCorrect
         std::atomic<bool> corrige{false};
         {
             diag::ChronoEtape chrono("moteur.optique.distorsion_lensfun");
-            parallelForRowsImpl(H, [&](int a, int b) {
+            parallelForRows(H, [&](int a, int b) {
                 std::vector<float> coords(static_cast<std::size_t>(W) * 6);
                 for (int y = a; y < b; ++y) {
                     if (optAnnule(cancel)) return;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/compute/colour.h"
+
 namespace vantorel::engine::ops {
 
 namespace {
@@ -163,7 +165,7 @@ PerspectiveAuto autoPerspective(const ImageF32& image) {
         const float* row = image.row(y * d);
         for (int x = 0; x < sw; ++x) {
             const float* p = row + 3 * std::size_t(x) * d;
-            L[std::size_t(y) * sw + x] = 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
+            L[std::size_t(y) * sw + x] = couleur::luma(p[0], p[1], p[2]);
         }
     }
     constexpr int kA = 73, kB = 121;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/compute/box_filter.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/image_f32.h"
 #include "engine/compute/row_pool.h"
 #include "engine/decode/carte_flou.h"
@@ -24,7 +26,7 @@ inline float poidsRampe(float v, float a, float b) {
     return poidsS(poidsClamp01((v - a) / (b - a)));
 }
 
-inline float poidsLuma(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
+inline float poidsLuma(const float* p) { return couleur::luma(p[0], p[1], p[2]); }
 
 // Saturation and hue (degrees) of a pixel.
 inline void poidsTsv(const float* p, float* sat, float* hue) {
@@ -348,18 +350,6 @@ int rayonFlou(const LocalMask& mask, int width, int height) {
 
 namespace {
 
-// Lines of a plane in parallel, a single line inline.
-template <class Fn>
-void poidsParLignes(int lines, const Fn& fn) {
-    if (lines <= 1) {
-        if (lines == 1) fn(0, 1);
-        return;
-    }
-    parallelForRowsImpl(lines, [&](int a, int b) {
-        if (b > a) fn(a, b);
-    });
-}
-
 // Lines of L lanes stored lane-fastest (element y of lane c at y * L + c):
 // L = 1 is one row, L = kPoidsBande a strip of columns, whose lanes the
 // compiler processes side by side.
@@ -418,28 +408,6 @@ void poidsExtremumLignes(const float* in, float* out, int n, int r, float* ext, 
     }
 }
 
-// Box mean of half-width r, indices clamped to the line, sums in double.
-template <int L>
-void poidsBoiteLignes(const float* in, float* out, int n, int r) {
-    const float inv = 1.0f / float(2 * r + 1);
-    double sum[L];
-    for (int c = 0; c < L; ++c) sum[c] = 0;
-    for (int i = -r; i <= r; ++i) {
-        const float* e = in + std::size_t(std::clamp(i, 0, n - 1)) * L;
-        for (int c = 0; c < L; ++c) sum[c] += e[c];
-    }
-    for (int k = 0; k < n; ++k) {
-        const float* add = in + std::size_t(std::min(k + r + 1, n - 1)) * L;
-        const float* sub = in + std::size_t(std::max(k - r, 0)) * L;
-        float* o = out + std::size_t(k) * L;
-        for (int c = 0; c < L; ++c) {
-            o[c] = float(double(inv) * sum[c]);
-            sum[c] += add[c];
-            sum[c] -= sub[c];
-        }
-    }
-}
-
 // Runs fn along every row, then along every column, in place, sixteen
 // lines at a time: the lines are copied into a lane-fastest bundle (element
 // i of line c at i * 16 + c), filtered side by side, and copied back, so
@@ -448,7 +416,7 @@ template <class Fn>
 void poidsSepare(float* plane, int W, int H, const CancelToken* cancel, const Fn& fn) {
     constexpr int L = kPoidsBande;
     const int paquetsLignes = (H + L - 1) / L;
-    poidsParLignes(paquetsLignes, [&](int a, int b) {
+    parallelForRows(paquetsLignes, [&](int a, int b) {
         std::vector<float> in(std::size_t(W) * L, 0.0f), out(std::size_t(W) * L);
         for (int p = a; p < b; ++p) {
             if (cancelRequested(cancel)) return;
@@ -466,7 +434,7 @@ void poidsSepare(float* plane, int W, int H, const CancelToken* cancel, const Fn
     });
     if (cancelRequested(cancel)) return;
     const int bandes = (W + L - 1) / L;
-    poidsParLignes(bandes, [&](int a, int b) {
+    parallelForRows(bandes, [&](int a, int b) {
         std::vector<float> in(std::size_t(H) * L, 0.0f), out(std::size_t(H) * L);
         for (int bl = a; bl < b; ++bl) {
             if (cancelRequested(cancel)) return;
@@ -502,7 +470,11 @@ void extremumPlane(float* plane, int W, int H, int r, bool grow, const CancelTok
 void boxBlurPlane(float* plane, int W, int H, int r) {
     if (!plane || W < 1 || H < 1 || r < 1) return;
     poidsSepare(plane, W, H, nullptr,
-                [&](const float* in, float* out, int n) { poidsBoiteLignes<kPoidsBande>(in, out, n, r); });
+                [&](const float* in, float* out, int n) {
+                    // Double sums, ends repeated, float(double(1.0f / n) * sum).
+                    using Boite = boite::Regle<boite::Cumul::Double, boite::Arrondi::InverseFloat>;
+                    boite::bande<Boite, kPoidsBande>(in, out, n, kPoidsBande, boite::Fenetre(r));
+                });
 }
 
 bool affinerPlan(float* plane, int W, int H, const LocalMask& mask, const CancelToken* cancel) {
@@ -518,7 +490,7 @@ bool affinerPlan(float* plane, int W, int H, const LocalMask& mask, const Cancel
 bool localMaskWeightsDans(const LocalMask& mask, int W, int H, const float* rgb, const CancelToken* cancel,
                           const CarteFlou* depthMap, float* out) {
     const auto prep = preparerMasque(mask, W, H, depthMap);
-    poidsParLignes(H, [&](int a, int b) {
+    parallelForRows(H, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             if (cancelRequested(cancel)) continue;
             poidsLigne(mask, prep, y, W, H, rgb ? rgb + std::size_t(y) * W * 3 : nullptr, out + std::size_t(y) * W);

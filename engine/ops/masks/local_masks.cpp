@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/tone_color/curve_tables.h"
 #include "engine/ops/masks/local_mask_weights.h"
@@ -16,18 +17,7 @@ namespace {
 inline float masquesClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 inline float masquesS(float t) { return t * t * (3.0f - 2.0f * t); }
 inline double masquesCent(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -100.0, 100.0); }
-inline float masquesLuma(float r, float g, float b) { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
-
-template <class Fn>
-void masquesParLignes(int rows, const Fn& fn) {
-    if (rows <= 1) {
-        if (rows == 1) fn(0, 1);
-        return;
-    }
-    parallelForRowsImpl(rows, [&](int a, int b) {
-        if (b > a) fn(a, b);
-    });
-}
+inline float masquesLuma(float r, float g, float b) { return couleur::luma(r, g, b); }
 
 // One mask's adjustments with their constants, decided once per mask.
 struct MasquesReglage {
@@ -262,7 +252,7 @@ void applyLocalMasks(ImageF32& image, const std::vector<LocalMask>& masks, const
             if (rf <= 0) {
                 // One pass: each row's weights, read from the row as it is,
                 // then applied to it.
-                masquesParLignes(H, [&](int a, int b) {
+                parallelForRows(H, [&](int a, int b) {
                     std::vector<float> w(static_cast<std::size_t>(W));
                     for (int y = a; y < b; ++y) {
                         float* row = image.row(y);
@@ -273,7 +263,7 @@ void applyLocalMasks(ImageF32& image, const std::vector<LocalMask>& masks, const
                 continue;
             }
             masque_detail::PlanPoids plane(std::size_t(W) * std::size_t(H));
-            masquesParLignes(H, [&](int a, int b) {
+            parallelForRows(H, [&](int a, int b) {
                 for (int y = a; y < b; ++y) {
                     if (cancelRequested(cancel)) continue;
                     masque_detail::poidsLigne(m, prep, y, W, H, image.row(y), plane.data() + std::size_t(y) * W);
@@ -284,7 +274,7 @@ void applyLocalMasks(ImageF32& image, const std::vector<LocalMask>& masks, const
             swap(weights, plane);
         }
         if (cancelRequested(cancel)) return;
-        masquesParLignes(H, [&](int a, int b) {
+        parallelForRows(H, [&](int a, int b) {
             for (int y = a; y < b; ++y) masquesAjusterLigne(image.row(y), weights.data() + std::size_t(y) * W, W, r);
         });
     }
@@ -305,7 +295,7 @@ void appliquerEffetsMasques(ImageF32& image, const std::vector<LocalMask>& masks
         effect(copy, m.effets);
         if (copy.width != W || copy.height != H) continue;  // an effect may not resize
         const float alpha = float(std::clamp(m.opacity, 0.0, 100.0) / 100.0);
-        masquesParLignes(H, [&](int a, int b) {
+        parallelForRows(H, [&](int a, int b) {
             for (int y = a; y < b; ++y) {
                 float* d = image.row(y);
                 const float* s = copy.row(y);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/compute/simd.h"
+
 namespace vantorel::engine::ops {
 
 namespace {
@@ -138,20 +140,6 @@ float RasterEchantillonneur::operator()(float x, float y) const {
     return rasterBilineaire(flous_ ? m.weightsFlous.data() : m.weights.data(), m.width, m.height, x, y, table_);
 }
 
-namespace rm_ligne {
-
-// Four-float lanes for the row sampler, each doing the scalar steps.
-typedef float F4 __attribute__((vector_size(16)));
-typedef int32_t I4 __attribute__((vector_size(16)));
-
-inline F4 splat(float v) { return F4{v, v, v, v}; }
-
-inline F4 blend(I4 m, F4 a, F4 b) {
-    return reinterpret_cast<F4>((m & reinterpret_cast<I4>(a)) | (~m & reinterpret_cast<I4>(b)));
-}
-
-}  // namespace rm_ligne
-
 void RasterEchantillonneur::ligne(int x0, int n, int width, float y, float* out) const {
     const RasterMaskData& m = *mask_;
     if (!simple_) {
@@ -176,10 +164,10 @@ void RasterEchantillonneur::ligne(int x0, int n, int width, float y, float* out)
     {
         // Four lanes, each the scalar steps below (a NaN position reads the
         // first byte there too).
-        using F4 = rm_ligne::F4;
-        using I4 = rm_ligne::I4;
-        using rm_ligne::blend;
-        using rm_ligne::splat;
+        using simd::F4;
+        using simd::I4;
+        using simd::blend;
+        using simd::splat;
         const F4 zero = splat(0.0f), fin = splat(dernier);
         const I4 dernierI = {w - 1, w - 1, w - 1, w - 1}, un = {1, 1, 1, 1};
         for (; j + 4 <= n; j += 4) {

@@ -626,7 +626,7 @@ void applyHeal(ImageF32& image, const std::vector<HealSpot>& spots, const Cancel
         if (lot.size() == 1) {
             clonerOuSoigner(image, *lot[0].s, lot[0].f, lot[0].a, lot[0].fe);
         } else if (lot.size() > 1) {
-            parallelForRowsImpl(int(lot.size()), [&](int i0, int i1) {
+            parallelForRows(int(lot.size()), [&](int i0, int i1) {
                 for (int i = i0; i < i1; ++i) clonerOuSoigner(image, *lot[i].s, lot[i].f, lot[i].a, lot[i].fe);
             });
         }

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "engine/ops/flou_boite.h"
+#include "engine/compute/colour.h"
 
 namespace vantorel::engine::ops {
 
@@ -34,7 +35,7 @@ std::vector<PortraitSettings::Tache> detecterImperfections(const std::vector<flo
     std::vector<float> L(N), RG(N);
     for (std::size_t i = 0; i < N; ++i) {
         const float* p = rgb.data() + 3 * i;
-        L[i] = 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2];
+        L[i] = couleur::luma(p[0], p[1], p[2]);
         RG[i] = p[0] - p[1];
     }
     std::vector<float> Lc(L), RGc(RG);

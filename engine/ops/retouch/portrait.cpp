@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/flou_boite_flux.h"
@@ -18,7 +19,7 @@ namespace portrait_detail {
 
 bool arret(const CancelToken* c) { return cancelRequested(c); }
 
-inline float lumaP(const float* p) { return 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]; }
+inline float lumaP(const float* p) { return couleur::luma(p[0], p[1], p[2]); }
 
 inline float lisse(float t) {
     t = std::clamp(t, 0.f, 1.f);
@@ -39,11 +40,6 @@ inline void eclaircirPixel(float* p, float k) {
     for (int c = 0; c < 3; ++c) p[c] *= g;
 }
 
-void parLignesPortrait(int h, const std::function<void(int, int)>& f) {
-    if (h > 1) parallelForRowsImpl(h, f);
-    else f(0, h);
-}
-
 void lisserPeauZone(float* rgb, int width, int height, const float* weights, float amount, float preRadius,
                     float guideRadius, const CancelToken* cancel);
 
@@ -58,7 +54,7 @@ bool poidsMasqueZone(const RasterMaskData& m, float radius, const Boite& b, Plan
         return false;
     const RasterEchantillonneur ech(m);
     float* o = out.data();
-    parLignesPortrait(b.h, [&](int y0, int y1) {
+    parallelForRows(b.h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             ech.ligne(b.left, b.w, b.W, (float(b.top + y) + 0.5f) / float(b.H), o + std::size_t(y) * b.w);
     });
@@ -71,13 +67,13 @@ bool poidsMasqueZone(const RasterMaskData& m, float radius, const Boite& b, Plan
 // f(i0, i1) over the pixel indices of whole rows of a w-wide box, on the
 // row pool.
 void parPixels(int w, int h, const std::function<void(std::size_t, std::size_t)>& f) {
-    parLignesPortrait(h, [&](int y0, int y1) { f(std::size_t(y0) * w, std::size_t(y1) * w); });
+    parallelForRows(h, [&](int y0, int y1) { f(std::size_t(y0) * w, std::size_t(y1) * w); });
 }
 
 // In place box means of `planes` planes of w x h at once (flouBoite on each).
 void flouPlans(float* const* plans, int planes, int w, int h, int r) {
     fluxBoite(
-        w, h, r, planes, ArrondiBoite::Double,
+        w, h, r, planes, boite::Arrondi::Produit,
         [&](int y, int k, float*) -> const float* { return plans[k] + std::size_t(y) * w; },
         [&](int y, int c0, int n, const float* const* m) {
             for (int k = 0; k < planes; ++k) std::copy(m[k], m[k] + n, plans[k] + std::size_t(y) * w + c0);
@@ -85,7 +81,7 @@ void flouPlans(float* const* plans, int planes, int w, int h, int r) {
 }
 
 void reporterZone(ImageF32& img, const Boite& b, const float* zone, const float* avant) {
-    parLignesPortrait(b.h, [&](int y0, int y1) {
+    parallelForRows(b.h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* dst = img.row(b.top + y) + std::size_t(b.left) * 3;
             const std::size_t o = std::size_t(y) * b.w * 3;
@@ -171,12 +167,12 @@ void lisserPeauZone(float* rgb, int width, int height, const float* weights, flo
     float* mI = mIp.data();
     float* var = varp.data();
     parPixels(width, height, [&](std::size_t i0, std::size_t i1) {
-        for (std::size_t i = i0; i < i1; ++i) I[i] = 0.2126f * P[0][i] + 0.7152f * P[1][i] + 0.0722f * P[2][i];
+        for (std::size_t i = i0; i < i1; ++i) I[i] = couleur::luma(P[0][i], P[1][i], P[2][i]);
     });
     const int g = std::max(2, int(std::lround(guideRadius)));
     // Means of I and I * I; the variance straight from them.
     fluxBoite(
-        width, height, g, 2, ArrondiBoite::Double,
+        width, height, g, 2, boite::Arrondi::Produit,
         [&](int y, int k, float* tampon) -> const float* {
             const float* l = I + std::size_t(y) * width;
             if (k == 0) return l;
@@ -198,7 +194,7 @@ void lisserPeauZone(float* rgb, int width, int height, const float* weights, flo
         const float* Pc = P[c];
         // The guided filter's a and b from the means of Pc and I * Pc.
         fluxBoite(
-            width, height, g, 2, ArrondiBoite::Double,
+            width, height, g, 2, boite::Arrondi::Produit,
             [&](int y, int k, float* tampon) -> const float* {
                 const float* l = Pc + std::size_t(y) * width;
                 if (k == 0) return l;
@@ -216,7 +212,7 @@ void lisserPeauZone(float* rgb, int width, int height, const float* weights, flo
                 }
             });
         fluxBoite(
-            width, height, g, 2, ArrondiBoite::Double,
+            width, height, g, 2, boite::Arrondi::Produit,
             [&](int y, int k, float*) -> const float* { return (k == 0 ? A : B) + std::size_t(y) * width; },
             [&](int y, int c0, int m, const float* const* moy) {
                 const std::size_t o = std::size_t(y) * width + c0;
@@ -282,7 +278,7 @@ void appliquerPortrait(ImageF32& image, const PortraitSettings& p, const CancelT
     PlanEmprunte boxPlan(3 * n), avantPlan(3 * n);
     float* const box = boxPlan.data();
     float* const avant = avantPlan.data();
-    parLignesPortrait(b.h, [&](int y0, int y1) {
+    parallelForRows(b.h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const float* s = image.row(b.top + y) + std::size_t(b.left) * 3;
             std::copy(s, s + std::size_t(b.w) * 3, box + std::size_t(y) * b.w * 3);

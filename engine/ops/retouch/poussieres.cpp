@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/compute/plane_pool.h"
@@ -66,7 +67,7 @@ std::vector<Poussiere> detecterPoussieres(const ImageBuffer& image, const Cancel
     std::vector<float>& plan = *planPlan;
     const double norme = double(d) * d * 65535.0;
     bool interrompu = false;
-    parallelForRowsImpl(h, [&](int i0, int i1) {
+    parallelForRows(h, [&](int i0, int i1) {
         for (int i = i0; i < i1; ++i) {
             if (annule(cancel)) {
                 interrompu = true;
@@ -77,7 +78,7 @@ std::vector<Poussiere> detecterPoussieres(const ImageBuffer& image, const Cancel
                 double s = 0;
                 for (int a = 0; a < d; ++a) {
                     const uint16_t* p = image.pixels.data() + (std::size_t(i * d + a) * W + std::size_t(j) * d) * C;
-                    for (int b = 0; b < d; ++b, p += C) s += 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
+                    for (int b = 0; b < d; ++b, p += C) s += couleur::lumaD(p[0], p[1], p[2]);
                 }
                 const double v = std::min(s / norme, 1.0);
                 o[j] = v > 0 ? float(std::pow(v, 1.0 / 2.2)) : 0.0f;
@@ -101,10 +102,8 @@ std::vector<Poussiere> detecterPoussieres(const std::vector<float>& plane, int W
     std::vector<float>& B = *Bp;
     std::vector<float>& D = *Dp;
     std::vector<float>& E = *Ep;
-    auto parLignesP = [&](const std::function<void(std::size_t, std::size_t)>& f) {
-        parallelForRowsImpl(H, [&](int y0, int y1) { f(std::size_t(y0) * W, std::size_t(y1) * W); });
-    };
-    parLignesP([&](std::size_t i0, std::size_t i1) {
+    parallelForRows(H, [&](int y0, int y1) {
+        const std::size_t i0 = std::size_t(y0) * W, i1 = std::size_t(y1) * W;
         std::copy(plane.begin() + std::ptrdiff_t(i0), plane.begin() + std::ptrdiff_t(i1), A.begin() + std::ptrdiff_t(i0));
         std::copy(plane.begin() + std::ptrdiff_t(i0), plane.begin() + std::ptrdiff_t(i1), B.begin() + std::ptrdiff_t(i0));
     });
@@ -113,7 +112,8 @@ std::vector<Poussiere> detecterPoussieres(const std::vector<float>& plane, int W
     if (annule(cancel)) return {};
     for (int k = 0; k < 3; ++k) flouBoite(B, W, H, rl);
     if (annule(cancel)) return {};
-    parLignesP([&](std::size_t i0, std::size_t i1) {
+    parallelForRows(H, [&](int y0, int y1) {
+        const std::size_t i0 = std::size_t(y0) * W, i1 = std::size_t(y1) * W;
         for (std::size_t i = i0; i < i1; ++i) {
             D[i] = B[i] - A[i];
             E[i] = std::fabs(A[i] - B[i]);
@@ -137,7 +137,7 @@ std::vector<Poussiere> detecterPoussieres(const std::vector<float>& plane, int W
     // their order.
     std::vector<Candidat> cands;
     std::mutex candsMutex;
-    parallelForRowsImpl(H, [&](int y0, int y1) {
+    parallelForRows(H, [&](int y0, int y1) {
         std::vector<Candidat> locaux;
         for (int y = std::max(y0, 2); y < std::min(y1, H - 2); ++y)
             for (int x = 2; x <= W - 3; ++x) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "engine/ops/point_hsl.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/point_support.h"
 
@@ -39,14 +39,14 @@ void applyCalibration(ImageF32& image, const Calibration& c) {
                 if (sum > 1e-6f) {
                     const float wR = px[0] / sum, wG = px[1] / sum, wB = px[2] / sum;
                     float hsl[3];
-                    point::rgbToHslInline(px, hsl);
+                    couleur::rgbToHsl(px, hsl);
                     hsl[0] = hsl[0] + wR * hR + wG * hG + wB * hB;
                     hsl[1] = std::clamp(hsl[1] * std::max(1.0f + wR * sR + wG * sG + wB * sB, 0.0f), 0.0f, 1.0f);
-                    point::hslToRgbInline(hsl, px);
+                    couleur::hslToRgb(hsl, px);
                 }
             }
             if (tint) {
-                const float y = 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2];
+                const float y = couleur::luma(px[0], px[1], px[2]);
                 const float u = std::clamp((0.25f - y) * 4.0f, 0.0f, 1.0f);
                 const float q = t * (u * u) * (3.0f - 2.0f * u);
                 if (q != 0.0f) {  // 2^0 = 1: nothing to scale at luminance 0.25 and above

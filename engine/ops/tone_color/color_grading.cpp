@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/compute/hsl.h"
-#include "engine/compute/point_simd.h"
+#include "engine/compute/colour.h"
+#include "engine/compute/simd.h"
 #include "engine/ops/point_support.h"
 
 namespace vantorel::engine::ops {
@@ -19,7 +19,7 @@ namespace {
     return x * x * (3.0f - 2.0f * x);
 }
 
-float gradingLuma(const float* px) { return 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2]; }
+float gradingLuma(const float* px) { return couleur::luma(px[0], px[1], px[2]); }
 
 // The fully saturated colour of the hue minus its luminance, times k.
 std::array<float, 3> gradingTint(double hue, float k) {
@@ -152,24 +152,16 @@ ToningPrepare toningPrepare(const SplitToning& t) {
 // operations of the one-pixel functions above, selects standing for their
 // branches, so all paths give the same bits. V is a GCC vector of floats;
 // scalars in its expressions are broadcast.
-// The eight-lane helpers are always inlined into the AVX2 function, so the
-// ABI of 32-byte vector arguments never comes into play. GCC reports it at
-// the end of the translation unit, so the note stays off from here on.
-#pragma GCC diagnostic ignored "-Wpsabi"
+// The eight-lane helpers are always inlined into the AVX2 function, so no
+// 32-byte vector crosses a call.
 namespace gradingv {
 
-typedef float F8 __attribute__((vector_size(32)));
-
-template <class V>
-[[gnu::always_inline]] inline V sel(decltype(V{} < V{}) m, V a, V b) {
-    using M = decltype(V{} < V{});
-    return (V)((m & (M)a) | (~m & (M)b));
-}
+using simd::F8;
 // v < lo ? lo : (v > hi ? hi : v), as std::clamp: NaN passes through.
 template <class V>
 [[gnu::always_inline]] inline V clamp01(V v) {
     const V zero = V{} + 0.0f, one = V{} + 1.0f;
-    return sel<V>(v < zero, zero, sel<V>(v > one, one, v));
+    return simd::select<V>(v < zero, zero, simd::select<V>(v > one, one, v));
 }
 template <class V>
 [[gnu::always_inline]] inline V smooth(V x) {
@@ -178,7 +170,7 @@ template <class V>
 }
 template <class V>
 [[gnu::always_inline]] inline V luma(const V* c) {
-    return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+    return couleur::luma(c[0], c[1], c[2]);
 }
 template <class V>
 [[gnu::always_inline]] inline V protection(V y) {
@@ -191,10 +183,10 @@ template <class V>
     const auto on = w > 0.0f;
     if (z.hasGain) {
         const V g = 1.0f + w * (z.gain - 1.0f);
-        for (int k = 0; k < 3; ++k) c[k] = sel<V>(on, c[k] * g, c[k]);
+        for (int k = 0; k < 3; ++k) c[k] = simd::select<V>(on, c[k] * g, c[k]);
     }
     if (z.hasTint)
-        for (int k = 0; k < 3; ++k) c[k] = sel<V>(on, c[k] + z.tint[k] * p * w, c[k]);
+        for (int k = 0; k < 3; ++k) c[k] = simd::select<V>(on, c[k] + z.tint[k] * p * w, c[k]);
 }
 
 template <class V>
@@ -254,11 +246,6 @@ __attribute__((target("avx2"))) std::size_t runAvx2(float* data, std::size_t cou
     const std::size_t done = run<F8, 8>(data, count, g, t);
     return done + run<simd::F4, 4>(data + 3 * done, count - done, g, t);
 }
-
-bool avx2() {
-    static const bool ok = __builtin_cpu_supports("avx2");
-    return ok;
-}
 #endif
 
 }  // namespace gradingv
@@ -269,8 +256,8 @@ void gradingRun(ImageF32& image, const GradingPrepare& g, const ToningPrepare& t
     point::forEachSpan(image, [&](float* data, std::size_t n) {
         const std::size_t pixels = n / 3;
 #if defined(__x86_64__) && defined(__GNUC__)
-        std::size_t i = 3 * (gradingv::avx2() ? gradingv::runAvx2(data, pixels, g, t)
-                                              : gradingv::runSse(data, pixels, g, t));
+        std::size_t i = 3 * (simd::avx2() ? gradingv::runAvx2(data, pixels, g, t)
+                                          : gradingv::runSse(data, pixels, g, t));
 #else
         std::size_t i = 3 * gradingv::runSse(data, pixels, g, t);
 #endif

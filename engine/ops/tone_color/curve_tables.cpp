@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #endif
 
+#include "engine/compute/simd.h"
 #include "engine/ops/point_support.h"
 
 namespace vantorel::engine {
@@ -112,16 +113,11 @@ __attribute__((target("avx2"))) void curvesSpanAvx2(float* p, std::size_t n, con
     }
     curvesSpanScalar(p + i, n - i, 0, t);
 }
-
-bool curvesHaveAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 void curvesSpan(float* p, std::size_t n, const CurveTables& t) {
 #ifdef ARL_CURVES_AVX2
-    if (curvesHaveAvx2()) {
+    if (simd::avx2()) {
         curvesSpanAvx2(p, n, t);
         return;
     }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <mutex>
 
+#include "engine/compute/box_filter.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/plane_pool.h"
 
@@ -20,14 +21,6 @@ constexpr uint64_t kDehazeSeedVeil = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t kDehazeSeedVeilProxy = 0x4F82338BAED89116ull;
 constexpr uint64_t kDehazeMix = 0xBF58476D1CE4E5B9ull;
 constexpr uint64_t kDehazeAirXor = 0x94D049BB133111EBull;
-
-template <class Fn>
-void dehazeRows(int rows, const Fn& fn) {
-    if (rows <= 0) return;
-    parallelForRowsImpl(rows, [&](int a, int b) {
-        if (b > a) fn(a, b);
-    });
-}
 
 // Eight estimates keyed by fingerprint; the use counter stamps each hit and
 // store, so the smallest stamp is the least recently used (0: empty).
@@ -85,7 +78,7 @@ DehazeCache& dehazeAirCache() {
 float dehazeVeilScan(const ImageF32& image) {
     const int w = image.width, h = image.height;
     std::vector<float> minima(static_cast<std::size_t>(h));
-    dehazeRows(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const float* row = image.row(y);
             float m = 1.0f;
@@ -101,52 +94,14 @@ float dehazeVeilScan(const ImageF32& image) {
     return std::clamp(minima[idx], 0.0f, 0.6f);
 }
 
-// One vertical box pass: double running sums per column, each column summed
-// from its top once, so the cost per value does not depend on the radius.
-// Strips of columns run in parallel, each handled row by row so that the
-// reads stay contiguous.
-void boiteColonnes(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int r) {
-    const double inv = 1.0 / static_cast<double>(2 * r + 1);
-    dehazeRows(w, [&](int x0, int x1) {
-        constexpr int kBande = 512;
-        double sums[kBande];
-        for (int b0 = x0; b0 < x1; b0 += kBande) {
-            const int cols = std::min(kBande, x1 - b0);
-            std::fill(sums, sums + cols, 0.0);
-            for (int i = -r; i <= r; ++i) {
-                const float* s = src.data() + static_cast<std::size_t>(std::clamp(i, 0, h - 1)) * w + b0;
-                for (int x = 0; x < cols; ++x) sums[x] += static_cast<double>(s[x]);
-            }
-            for (int y = 0; y < h; ++y) {
-                const float* add = src.data() + static_cast<std::size_t>(std::min(y + r + 1, h - 1)) * w + b0;
-                const float* sub = src.data() + static_cast<std::size_t>(std::max(y - r, 0)) * w + b0;
-                float* d = dst.data() + static_cast<std::size_t>(y) * w + b0;
-                for (int x = 0; x < cols; ++x) {
-                    d[x] = static_cast<float>(sums[x] * inv);
-                    sums[x] += static_cast<double>(add[x]);
-                    sums[x] -= static_cast<double>(sub[x]);
-                }
-            }
-        }
-    });
-}
-
-void dehazeBoxRow(const float* src, float* dst, int w, int r) {
-    const double inv = 1.0 / static_cast<double>(2 * r + 1);
-    double sum = 0.0;
-    for (int i = -r; i <= r; ++i) sum += static_cast<double>(src[std::clamp(i, 0, w - 1)]);
-    for (int x = 0; x < w; ++x) {
-        dst[x] = static_cast<float>(sum * inv);
-        sum += static_cast<double>(src[std::min(x + r + 1, w - 1)]);
-        sum -= static_cast<double>(src[std::max(x - r, 0)]);
-    }
-}
+// The box passes of the Gaussian stand-in: double sums, ends repeated.
+using DehazeBoite = boite::Regle<boite::Cumul::Double>;
 
 // The blurred dark channel of the image, into `d` (width x height values).
 void canalSombreFloute(const ImageF32& image, int size, std::vector<float>& d) {
     const int w = image.width, h = image.height;
     d.resize(static_cast<std::size_t>(w) * h);
-    dehazeRows(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
             const float* px = image.data.data() + 3 * i;
             const float m = std::min(px[0], std::min(px[1], px[2]));
@@ -204,7 +159,7 @@ ImageF32 proxyDyadique(const ImageF32& image, int level) {
     ImageF32 out(w, h);
     const int s = 1 << level;
     const double inv = 1.0 / (static_cast<double>(s) * static_cast<double>(s));
-    dehazeRows(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             for (int x = 0; x < w; ++x) {
                 double sum[3] = {0, 0, 0};
@@ -233,14 +188,16 @@ void flouGaussienPlan(std::vector<float>& plane, int w, int h, float sigma) {
         const int width = i < m ? g - 1 : g + 1;
         radii[static_cast<std::size_t>(i)] = std::max(0, (width - 1) / 2);
     }
-    dehazeRows(h, [&](int y0, int y1) {
+    parallelForRows(h, [&](int y0, int y1) {
         std::vector<float> a(static_cast<std::size_t>(w)), b(static_cast<std::size_t>(w));
         for (int y = y0; y < y1; ++y) {
             float* row = plane.data() + static_cast<std::size_t>(y) * w;
             std::copy(row, row + w, a.begin());
             for (int r : radii) {
                 if (r == 0) continue;
-                dehazeBoxRow(a.data(), b.data(), w, r);
+                const float* src = a.data();
+                float* dst = b.data();
+                boite::lignes<DehazeBoite, 1>(&src, &dst, w, boite::Fenetre(r));
                 a.swap(b);
             }
             std::copy(a.begin(), a.end(), row);
@@ -249,7 +206,12 @@ void flouGaussienPlan(std::vector<float>& plane, int w, int h, float sigma) {
     PlanEmprunte other(plane.size());
     for (int r : radii) {
         if (r == 0) continue;
-        boiteColonnes(plane, *other, w, h, r);
+        float* dst = other.data();
+        boite::passeColonnes<DehazeBoite>(plane.data(), w, h, boite::Fenetre(r),
+                                          [&](int y, int x0, int m, const float* moyennes) {
+                                              std::copy(moyennes, moyennes + m,
+                                                        dst + static_cast<std::size_t>(y) * w + x0);
+                                          });
         plane.swap(*other);
     }
 }
@@ -297,7 +259,7 @@ void applyDehaze(ImageF32& image, double amount, const LumaCoeffs& luma, bool ke
     if (s < 0.0f) {
         const float d = -0.35f * s;
         const float power = 1.0f + s;
-        dehazeRows(image.height, [&](int y0, int y1) {
+        parallelForRows(image.height, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 float* row = image.row(y);
                 for (std::size_t i = 0; i < w3; i += 3) {
@@ -336,7 +298,7 @@ void applyDehaze(ImageF32& image, double amount, const LumaCoeffs& luma, bool ke
         const float f = x - static_cast<float>(i);
         return table[static_cast<std::size_t>(i)] * (1.0f - f) + table[static_cast<std::size_t>(i) + 1] * f;
     };
-    dehazeRows(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* row = image.row(y);
             for (std::size_t i = 0; i < w3; i += 3) {
@@ -356,7 +318,7 @@ void applyDehazeLocal(ImageF32& image, double amount, bool keepHeadroom, float a
     const float s = static_cast<float>(std::clamp(amount, -100.0, 100.0)) / 100.0f;
     const float ceiling = keepHeadroom ? std::numeric_limits<float>::infinity() : 1.0f;
     const std::size_t w3 = static_cast<std::size_t>(image.width) * 3;
-    dehazeRows(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* row = image.row(y);
             for (std::size_t i = 0; i < w3; ++i)
@@ -368,7 +330,7 @@ void applyDehazeLocal(ImageF32& image, double amount, bool keepHeadroom, float a
     canalSombreFloute(image, size < 1 ? std::max(image.width, image.height) : size, *Dp);
     const float* const D = Dp.data();
     const float invA = 1.0f / A;
-    dehazeRows(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* row = image.row(y);
             const float* dark = D + static_cast<std::size_t>(y) * image.width;

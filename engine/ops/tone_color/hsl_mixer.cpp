@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "engine/ops/point_hsl.h"
-#include "engine/compute/point_simd.h"
+#include "engine/compute/colour.h"
+#include "engine/compute/simd.h"
 #include "engine/compute/kernel_clones.h"
 #include "engine/ops/point_support.h"
 
@@ -14,20 +14,6 @@ namespace vantorel::engine::ops {
 namespace {
 
 constexpr float kHslCentres[8] = {0.0f, 30.0f, 60.0f, 120.0f, 180.0f, 240.0f, 285.0f, 315.0f};
-
-// fmod(x, 360) moved into [0, 360) by adding 360 when negative; the fast
-// paths give the same floats (x - 360 is exact for x in [360, 720)).
-inline float hslWrapDegrees(float x) {
-    float r;
-    if (x >= 0.0f && x < 360.0f)
-        r = x;
-    else if (x >= 360.0f && x < 720.0f)
-        r = x - 360.0f;
-    else
-        r = std::fmod(x, 360.0f);
-    if (r < 0.0f) r += 360.0f;
-    return r;
-}
 
 // Band pair and smoothstep weight of a hue already wrapped to [0, 360].
 struct HslBandPos {
@@ -75,7 +61,7 @@ void hslMixer4(float* px, const HslArrays& a) {
     using simd::F4;
     using simd::I4;
     using simd::splat;
-    namespace v = point::simd4;
+    namespace v = couleur::simd4;
     F4 r, g, b;
     v::loadPixels(px, r, g, b);
     const F4 chroma = v::maxOf(r, v::maxOf(g, b)) - v::minOf(r, v::minOf(g, b));
@@ -85,7 +71,7 @@ void hslMixer4(float* px, const HslArrays& a) {
     const F4 w = g0 * g0 * (splat(3.0f) - splat(2.0f) * g0);
 
     // Band pair and smoothstep weight (hslBandPosition on the wrapped hue).
-    const F4 hw = F4{hslWrapDegrees(h[0]), hslWrapDegrees(h[1]), hslWrapDegrees(h[2]), hslWrapDegrees(h[3])};
+    const F4 hw = F4{couleur::degres360(h[0]), couleur::degres360(h[1]), couleur::degres360(h[2]), couleur::degres360(h[3])};
     I4 idx = I4{0, 0, 0, 0};
     for (int k = 1; k < 7; ++k) idx -= hw >= splat(kHslCentres[k]);
     idx = reinterpret_cast<I4>(blend(hw >= splat(315.0f), reinterpret_cast<F4>(I4{7, 7, 7, 7}), reinterpret_cast<F4>(idx)));
@@ -109,8 +95,8 @@ void hslMixer4(float* px, const HslArrays& a) {
     if (keep[0] & keep[1] & keep[2] & keep[3]) return;
 
     const F4 turned = h + splat(30.0f) * dh;
-    const F4 h2 = F4{hslWrapDegrees(turned[0]), hslWrapDegrees(turned[1]), hslWrapDegrees(turned[2]),
-                     hslWrapDegrees(turned[3])};
+    const F4 h2 = F4{couleur::degres360(turned[0]), couleur::degres360(turned[1]), couleur::degres360(turned[2]),
+                     couleur::degres360(turned[3])};
     const F4 k = splat(0.9f) * dl;
     const F4 s2 = v::clamp01(s * (splat(1.0f) + ds));
     const F4 l2 = v::clamp01((splat(1.0f) + k) * l / (splat(1.0f) + k * l));
@@ -135,15 +121,15 @@ ARL_KERNEL_CLONES
 void hslBwSpan(float* p, std::size_t n, const float* weights, bool allZero) {
     for (std::size_t i = 0; i + 3 <= n; i += 3) {
         float* px = p + i;
-        float y = std::fma(px[2], 0.0722f, std::fma(px[0], 0.2126f, px[1] * 0.7152f));
+        float y = couleur::lumaFma(px[0], px[1], px[2]);
         if (!allZero) {
             const float mx = std::max(px[0], std::max(px[1], px[2]));
             const float mn = std::min(px[0], std::min(px[1], px[2]));
             const float chroma = mx - mn;
             if (chroma > 1e-4f) {
                 float hsl[3];
-                point::rgbToHslInline(px, hsl);
-                const float w = hslBandAt(weights, hslBandPosition(hslWrapDegrees(hsl[0])));
+                couleur::rgbToHsl(px, hsl);
+                const float w = hslBandAt(weights, hslBandPosition(couleur::degres360(hsl[0])));
                 y = y + 0.6f * w * chroma;
             }
         }
@@ -154,7 +140,7 @@ void hslBwSpan(float* p, std::size_t n, const float* weights, bool allZero) {
 }  // namespace
 
 float hslBandValue(const std::array<float, 8>& bands, float hueDegrees) {
-    return hslBandAt(bands.data(), hslBandPosition(hslWrapDegrees(hueDegrees)));
+    return hslBandAt(bands.data(), hslBandPosition(couleur::degres360(hueDegrees)));
 }
 
 void applyHslMixer(ImageF32& image, const std::array<HslBand, 8>& bands) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::ops {
@@ -20,7 +21,7 @@ constexpr NegativeFilmPreset kPresets[] = {
 constexpr float kFloor = 1e-4f;
 constexpr float kCap = 8.0f;
 
-inline float luma(const float* p) { return std::fma(p[2], 0.0722f, std::fma(p[0], 0.2126f, p[1] * 0.7152f)); }
+inline float luma(const float* p) { return couleur::lumaFma(p[0], p[1], p[2]); }
 
 float trimFactor(double trim) {
     const float t = std::isfinite(trim) ? static_cast<float>(std::clamp(trim, -100.0, 100.0)) : 0.0f;
@@ -90,7 +91,7 @@ void applyNegativeFilm(ImageF32& image, const NegativeConversion& conv) {
     if (image.width <= 0 || image.height <= 0) return;
     const Prepared p = prepare(conv, negativeFilmPreset(conv.filmType));
     const int w = image.width;
-    parallelForRowsImpl(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* row = image.row(y);
             for (int x = 0; x < w; ++x) convert(p, row + 3 * x, row + 3 * x);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/compute/hsl.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::ops {
@@ -17,20 +17,6 @@ float pct(double v, double lo, double hi) { return static_cast<float>(std::clamp
 inline float clamp01(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 
 inline float smooth(float t) { return t * t * (3.0f - 2.0f * t); }
-
-// fmod(x, 360) plus 360 when negative; the first two branches give the same
-// floats for the common ranges without the division.
-inline float wrap360(float x) {
-    float r;
-    if (x >= 0.0f && x < 360.0f)
-        r = x;
-    else if (x >= 360.0f && x < 720.0f)
-        r = x - 360.0f;
-    else
-        r = std::fmod(x, 360.0f);
-    if (r < 0.0f) r += 360.0f;
-    return r;
-}
 
 // A soft window of half-width w at distance d: 1 inside w * inner, 0 from w.
 inline float window(float w, float d, float inner) {
@@ -61,12 +47,12 @@ inline void correct(const TargetedColorPrepared& p, float w, float& h, float& s,
         float dh = std::fmod(h - p.refH, 360.0f);
         if (dh > 180.0f) dh -= 360.0f;
         if (dh < -180.0f) dh += 360.0f;
-        h = wrap360(h - p.uniHue * w * dh);
+        h = couleur::degres360(h - p.uniHue * w * dh);
         s = std::clamp(s + p.uniChroma * w * (p.refS - s), 0.0f, 1.0f);
         l = std::clamp(l + p.uniLum * w * (p.refL - l), 0.0f, 1.0f);
         return;
     }
-    h = wrap360(h + w * p.hueShiftDeg);
+    h = couleur::degres360(h + w * p.hueShiftDeg);
     s = s + w * (clamp01(p.satFactor * s) - s);
     const float k = p.lumAmount;
     l = l + w * (clamp01((1.0f + k) * l / (1.0f + k * l)) - l);
@@ -124,7 +110,7 @@ void applyTargetedColor(ImageF32& image, const std::vector<TargetedColor>& list,
     if (!preview && active.empty()) return;
     const TargetedColorPrepared shown = preview ? prepareTargetedColor(list[previewIndex]) : TargetedColorPrepared{};
     const int w = image.width;
-    parallelForRowsImpl(image.height, [&](int y0, int y1) {
+    parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* row = image.row(y);
             for (int x = 0; x < w; ++x) {
@@ -144,7 +130,7 @@ void applyTargetedColor(ImageF32& image, const std::vector<TargetedColor>& list,
                     for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c]);
                 }
                 if (preview) {
-                    const float lum = 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2];
+                    const float lum = couleur::luma(px[0], px[1], px[2]);
                     for (int c = 0; c < 3; ++c) px[c] = lum + (px[c] - lum) * e;
                 }
             }

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "engine/ops/point_support.h"
-#include "engine/compute/point_simd.h"
+#include "engine/compute/colour.h"
+#include "engine/compute/simd.h"
 
 namespace vantorel::engine::ops {
 
@@ -26,7 +27,7 @@ constexpr float kToneV7Strong = 2.5f;
 constexpr float kToneV7Soft = 0.75f;
 constexpr float kTonePivotLinearShare = 0.5f;
 
-inline float toneLuma(float r, float g, float b) { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
+inline float toneLuma(float r, float g, float b) { return couleur::luma(r, g, b); }
 
 inline float toneMax3(float r, float g, float b) { return std::max(r, std::max(g, b)); }
 
@@ -272,10 +273,10 @@ inline void toneV7Pixels4(float* px, const TonePrep& tp) {
     F4 r = {px[0], px[3], px[6], px[9]};
     F4 g = {px[1], px[4], px[7], px[10]};
     F4 b = {px[2], px[5], px[8], px[11]};
-    const F4 wr = splat(0.2126f), wg = splat(0.7152f), wb = splat(0.0722f), one = splat(1.0f);
+    const F4 one = splat(1.0f);
     if (tp.h != 0.0f) {
         const F4 knee = splat(tp.knees.genouHautes);
-        const F4 lum = wr * r + wg * g + wb * b;
+        const F4 lum = couleur::luma(r, g, b);
         const F4 t = (lum - knee) / (one - knee);
         const F4 curved = knee + (one - knee) * (t + splat(tp.cHautes) * (t * t) * (one - t));
         const F4 y = simd::blend((lum > knee) & (lum < one), curved, lum);
@@ -287,7 +288,7 @@ inline void toneV7Pixels4(float* px, const TonePrep& tp) {
     }
     if (tp.s != 0.0f) {
         const F4 knee = splat(tp.knees.genouOmbres);
-        const F4 lum = wr * r + wg * g + wb * b;
+        const F4 lum = couleur::luma(r, g, b);
         const F4 u = (knee - lum) / knee;
         const F4 curved = knee - knee * (u + splat(tp.cOmbres) * (u * u) * (one - u));
         const F4 d = simd::blend((lum < knee) & (lum > splat(0.0f)), curved, lum) - lum;

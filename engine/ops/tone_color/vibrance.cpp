@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "engine/ops/point_hsl.h"
-#include "engine/compute/point_simd.h"
+#include "engine/compute/colour.h"
+#include "engine/compute/simd.h"
 #include "engine/ops/point_support.h"
 
 namespace vantorel::engine::ops {
@@ -26,7 +26,7 @@ void vibSaturation4(float* px, float v, float f) {
     using simd::blend;
     using simd::F4;
     using simd::splat;
-    namespace q = point::simd4;
+    namespace q = couleur::simd4;
     F4 r, g, b;
     q::loadPixels(px, r, g, b);
     F4 h, s, l;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/compute/kernel_clones.h"
+#include "engine/compute/mat3.h"
 #include "engine/ops/point_support.h"
 
 namespace vantorel::engine::ops {
@@ -43,24 +44,13 @@ struct WbMatrix {
     double m[3][3];
 };
 
-// XYZ to Rec.2020 by cofactors over the determinant of the first row.
+// XYZ to Rec.2020.
 const WbMatrix& wbXyzToRec2020() {
     static const WbMatrix inv = [] {
         const auto& a = kWbRec2020ToXyz;
-        double c[3][3];
-        c[0][0] = a[1][1] * a[2][2] - a[1][2] * a[2][1];
-        c[0][1] = a[1][2] * a[2][0] - a[1][0] * a[2][2];
-        c[0][2] = a[1][0] * a[2][1] - a[1][1] * a[2][0];
-        c[1][0] = a[0][2] * a[2][1] - a[0][1] * a[2][2];
-        c[1][1] = a[0][0] * a[2][2] - a[0][2] * a[2][0];
-        c[1][2] = a[0][1] * a[2][0] - a[0][0] * a[2][1];
-        c[2][0] = a[0][1] * a[1][2] - a[0][2] * a[1][1];
-        c[2][1] = a[0][2] * a[1][0] - a[0][0] * a[1][2];
-        c[2][2] = a[0][0] * a[1][1] - a[0][1] * a[1][0];
-        const double det = a[0][0] * c[0][0] + a[0][1] * c[0][1] + a[0][2] * c[0][2];
+        const Mat3 i = *mat3::inverse({a[0][0], a[0][1], a[0][2], a[1][0], a[1][1], a[1][2], a[2][0], a[2][1], a[2][2]});
         WbMatrix r{};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) r.m[i][j] = c[j][i] / det;
+        for (int k = 0; k < 9; ++k) r.m[k / 3][k % 3] = i[std::size_t(k)];
         return r;
     }();
     return inv;

@@ -42,7 +42,7 @@ TEST(CancelToken, RaisedOnAnotherThreadStopsTheRowsOfAJob) {
             while (started.load() < kStarted) std::this_thread::yield();
             token.cancel();
         });
-        parallelForRowsImpl(kRows, [&](int y0, int y1) {
+        parallelForRows(kRows, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 if (cancelRequested(&token)) {
                     skipped.fetch_add(1);

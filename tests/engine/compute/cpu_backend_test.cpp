@@ -247,36 +247,5 @@ TEST(CpuBackend, RefusesEveryResidentOperation) {
     EXPECT_EQ(cpu.lastGpuMs(), 0.0);
 }
 
-TEST(CpuSplitWork, CoversTheRangeAndKeepsSmallWorkOnTheCaller) {
-    struct Case {
-        int n, threads, parts;
-    };
-    const Case cases[] = {{1000, 4, 4}, {1000, 3, 3}, {255, 8, 1}, {256, 8, 8}, {300, 1, 1}, {0, 4, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.n << " units, " << c.threads << " threads");
-        std::vector<std::atomic<int>> hits(static_cast<std::size_t>(std::max(c.n, 1)));
-        std::atomic<int> parts{0};
-        cpuSplitWork(c.n, c.threads, [&](int b, int e) {
-            parts.fetch_add(1);
-            for (int i = b; i < e; ++i) hits[i].fetch_add(1);
-        });
-        EXPECT_EQ(parts.load(), c.parts);
-        for (int i = 0; i < c.n; ++i) ASSERT_EQ(hits[i].load(), 1);
-    }
-}
-
-TEST(CpuSplitWork, AThreadsExceptionReachesTheCallerAfterTheJoins) {
-    std::atomic<int> finished{0};
-    try {
-        cpuSplitWork(1024, 4, [&](int b, int) {
-            if (b == 512) throw std::bad_alloc();  // a temporary plane refused on a started thread
-            finished.fetch_add(1);
-        });
-        FAIL() << "no exception";
-    } catch (const std::bad_alloc&) {
-    }
-    EXPECT_EQ(finished.load(), 3);
-}
-
 }  // namespace
 }  // namespace vantorel::compute

@@ -1,4 +1,4 @@
-#include "engine/compute/hsl.h"
+#include "engine/compute/colour.h"
 
 #include <gtest/gtest.h>
 

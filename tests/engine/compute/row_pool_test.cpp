@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -48,24 +50,85 @@ TEST(RowPool, ChunkingFollowsTheParticipantCount) {
     EXPECT_EQ(last.back(), Range(992, 1000));
 }
 
-TEST(RowPool, SmallOrSerialJobsRunInlineOnce) {
+TEST(RowPool, SmallOrSerialJobsRunInlineOnceAndEmptyOnesNotAtAll) {
     struct Case {
         int workers;
         int rows;
+        ParallelOptions options;
+        size_t calls;  // 0 or 1, on the calling thread
     };
-    const Case cases[] = {{7, 0}, {7, 1}, {7, -4}, {0, 50}, {1, 1}};
+    const Case cases[] = {
+        {7, 0, {}, 0},
+        {7, -4, {}, 0},
+        {7, 1, {}, 1},
+        {0, 50, {}, 1},
+        {1, 1, {}, 1},
+        {7, 50, {.maxThreads = 1}, 1},
+        {7, 255, {.minWorkPerThread = 128}, 1},  // one participant's worth of rows
+        {7, 50, {.minWorkPerThread = 1000, .workPerRow = 10}, 1},
+        {7, 8, {.grain = 8}, 1},  // one range of the grain
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.workers << " workers, " << c.rows << " rows");
         RowPool pool(c.workers);
         std::vector<Range> calls;
         std::thread::id where;
-        pool.run(c.rows, [&](int b, int e) {
-            calls.emplace_back(b, e);
-            where = std::this_thread::get_id();
-        });
-        ASSERT_EQ(calls.size(), 1u);
+        pool.run(
+            c.rows,
+            [&](int b, int e) {
+                calls.emplace_back(b, e);
+                where = std::this_thread::get_id();
+            },
+            c.options);
+        ASSERT_EQ(calls.size(), c.calls);
+        if (c.calls == 0) continue;
         EXPECT_EQ(calls[0], Range(0, c.rows));
         EXPECT_EQ(where, std::this_thread::get_id());
+    }
+}
+
+// The options bound the participants and align the ranges; every row is
+// still visited once, in non-empty ranges.
+TEST(RowPool, OptionsBoundTheParticipantsAndAlignTheRanges) {
+    RowPool pool(7);
+    struct Case {
+        const char* what;
+        int rows;
+        ParallelOptions options;
+        int participants;  // most threads seen
+        int grain;
+    };
+    const Case cases[] = {
+        {"two threads at most", 1000, {.maxThreads = 2}, 2, 1},
+        {"256 rows a thread", 1000, {.minWorkPerThread = 256}, 3, 1},
+        {"work units", 1000, {.minWorkPerThread = 3000, .workPerRow = 6}, 2, 1},
+        {"pairs of rows", 1001, {.grain = 2}, 8, 2},
+        {"blocks of 64 rows", 1000, {.grain = 64}, 8, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mutex m;
+        std::vector<Range> seen;
+        std::set<std::thread::id> threads;
+        pool.run(
+            c.rows,
+            [&](int b, int e) {
+                std::lock_guard<std::mutex> lock(m);
+                seen.emplace_back(b, e);
+                threads.insert(std::this_thread::get_id());
+            },
+            c.options);
+        std::sort(seen.begin(), seen.end());
+        int next = 0;
+        for (const Range& r : seen) {
+            EXPECT_EQ(r.first, next);
+            EXPECT_LT(r.first, r.second);
+            EXPECT_EQ(r.first % c.grain, 0);
+            next = r.second;
+        }
+        EXPECT_EQ(next, c.rows);
+        EXPECT_LE(static_cast<int>(threads.size()), c.participants);
+        EXPECT_GT(seen.size(), 1u);
     }
 }
 
@@ -76,7 +139,7 @@ TEST(RowPool, EveryRowVisitedOnceUnderConcurrentCallers) {
     std::vector<std::atomic<int>> hits(kRows * 4);
     auto job = [&](int slot) {
         ScopedRowPool inner(pool);
-        parallelForRowsImpl(kRows, [&](int b, int e) {
+        parallelForRows(kRows, [&](int b, int e) {
             for (int y = b; y < e; ++y) hits[slot * kRows + y].fetch_add(1);
         });
     };
@@ -111,10 +174,10 @@ TEST(RowPool, NestedCallsRunInlineWithoutDeadlock) {
     ScopedRowPool scope(pool);
     std::atomic<int> cells{0};
     std::atomic<int> innerCalls{0};
-    parallelForRowsImpl(64, [&](int b, int e) {
+    parallelForRows(64, [&](int b, int e) {
         for (int y = b; y < e; ++y) {
             const std::thread::id outer = std::this_thread::get_id();
-            parallelForRowsImpl(100, [&](int ib, int ie) {
+            parallelForRows(100, [&](int ib, int ie) {
                 EXPECT_EQ(std::this_thread::get_id(), outer);
                 EXPECT_EQ(ib, 0);
                 EXPECT_EQ(ie, 100);
@@ -133,7 +196,7 @@ TEST(RowPool, ScopesNestAndRestore) {
     auto threadsUsed = [] {
         std::mutex m;
         std::set<std::thread::id> ids;
-        parallelForRowsImpl(256, [&](int, int) {
+        parallelForRows(256, [&](int, int) {
             std::lock_guard<std::mutex> lock(m);
             ids.insert(std::this_thread::get_id());
         });
@@ -148,9 +211,12 @@ TEST(RowPool, ScopesNestAndRestore) {
     EXPECT_EQ(outer.workerCount(), 2);
 }
 
-TEST(RowPool, GlobalPoolHasOneWorkerLessThanHardwareThreads) {
-    const int hw = static_cast<int>(std::max(std::thread::hardware_concurrency(), 2u));
-    EXPECT_EQ(RowPool::global().workerCount(), hw - 1);
+TEST(RowPool, GlobalPoolHasOneWorkerLessThanTheProcessorsItMayUse) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    EXPECT_EQ(processeursDisponibles(), CPU_COUNT(&set));
+    EXPECT_EQ(RowPool::global().workerCount(), std::max(CPU_COUNT(&set), 2) - 1);
 }
 
 }  // namespace

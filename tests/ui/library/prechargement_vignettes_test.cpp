@@ -57,11 +57,12 @@ public:
 };
 
 // A catalogue of n photos (files that do not exist).
-std::shared_ptr<Catalog> catalogueDe(const testsupport::TempDir& dir, const std::string& nom, int n) {
+std::shared_ptr<Catalog> catalogueDe(const testsupport::TempDir& dir, const std::string& nom, int n,
+                                     const std::string& photos = "/photos") {
     std::string erreur;
     std::shared_ptr<Catalog> c(Catalog::open(dir.file(nom), &erreur).release());
     EXPECT_TRUE(c) << erreur;
-    if (c && n > 0) c->addPhotosBatch(testsupport::syntheticPhotoRecords(n, 0, dir.path().string() + "/photos", 1));
+    if (c && n > 0) c->addPhotosBatch(testsupport::syntheticPhotoRecords(n, 0, dir.path().string() + photos, 1));
     return c;
 }
 
@@ -269,16 +270,18 @@ TEST_F(PrechargementTest, APassHoldsItsCatalogueAndStopsWhenTheModelChangesIt) {
     ASSERT_TRUE(p->enMarche());
     // The model moves to another catalogue (without a reset yet): the running
     // pass keeps the old one alive until its next step, then stops and lets it go.
-    modele->cat = catalogueDe(dir, "b.vtcat", 5);
+    modele->cat = catalogueDe(dir, "b.vtcat", 5, "/photos-b");
     ++modele->generation;
     EXPECT_FALSE(temoin.expired());
     ASSERT_TRUE(attendre([&] { return !p->enMarche(); }));
-    EXPECT_TRUE(temoin.expired());
+    // Let go once the pass's background listing, if still running, ends too.
+    EXPECT_TRUE(attendre([&] { return temoin.expired(); }));
     EXPECT_TRUE(p->catalogueChange());
 
-    // The next pass on the new catalogue starts afresh.
+    // The next pass on the new catalogue (other files) starts afresh.
     modele->poserCatalogue(modele->cat);
     const QList<QVariant> compte = passe(p);
+    ASSERT_FALSE(compte.isEmpty());
     EXPECT_EQ(compte[0].toInt(), 5);
 
     // A model reset onto another catalogue stops a pass at once.

@@ -111,4 +111,14 @@ int migrerAnciennesCles(QSettings& r, bool systemeSombre, int mode) {
 
 } // namespace detail
 
+void enregistrerModeApparence(int mode) {
+    detail::gModeSession = -1;
+    QSettings reglages;
+    reglages.setValue(QStringLiteral("apparence/mode"), nomDuMode(mode));
+    reglages.setValue(QStringLiteral("apparence/jourParDefaut"), true);
+    if (mode == 1 || mode == 4) detail::gNuit = 0;
+    else if (mode == 2) detail::gNuit = 1;
+    poserTheme(themeDuMode(mode));
+}
+
 } // namespace vantorel::theme

@@ -25,6 +25,12 @@ int themeDepuisNom(const QString& nom);
 // The theme a mode shows: "classique" 0, "jour" 2, the others 1.
 int themeDuMode(int mode);
 
+// The user's choice: clears the run-only mode, stores the mode's name and
+// "apparence/jourParDefaut", sets the grey variant (mode 2) or clears it
+// (modes 1 and 4), and makes the mode's theme current (poserTheme). The
+// caller re-applies the appearance.
+void enregistrerModeApparence(int mode);
+
 namespace detail {
 // The mode that the older keys "apparence/theme", "apparence/themeAutomatique",
 // "apparence/nuit" and "apparence/fondVerre" stood for.

@@ -144,16 +144,6 @@ bool outilDessiner(QPainter& p, int icon, const QRectF& r, const QColor& c) {
                 p.drawRoundedRect(QRectF(x0 + i * (cote + ecart), y0 + j * (cote + ecart), cote, cote), rayon, rayon);
         return true;
     }
-    case ToolRail::BackToGrid: {
-        p.drawPolyline(QPolygonF{pt(0.22, 0.32), pt(0.06, 0.5), pt(0.22, 0.68)});
-        const double cote = 0.24 * w, ecart = 0.08 * w, rayon = 0.28 * cote;
-        const double y0 = y + (h - (2 * cote + ecart)) / 2;
-        for (int i = 0; i < 2; ++i)
-            for (int j = 0; j < 2; ++j)
-                p.drawRoundedRect(QRectF(x + 0.38 * w + i * (cote + ecart), y0 + j * (cote + ecart), cote, cote),
-                                  rayon, rayon);
-        return true;
-    }
     case ToolRail::BeforeAfter: {
         const double rayon = 0.05 * w;
         QPainterPath avant;
@@ -178,6 +168,36 @@ bool outilDessiner(QPainter& p, int icon, const QRectF& r, const QColor& c) {
         p.drawEllipse(centre, rayonLentille, rayonLentille);
         const double d = rayonLentille / std::sqrt(2.0);
         p.drawLine(centre + QPointF(d, d), pt(0.9, 0.88));
+        return true;
+    }
+    case ToolRail::Moon: {
+        // A crescent: a disc less a disc shifted up and right.
+        QPainterPath disque, ombre;
+        disque.addEllipse(pt(0.5, 0.5), 0.36 * w, 0.36 * h);
+        ombre.addEllipse(pt(0.68, 0.36), 0.3 * w, 0.3 * h);
+        p.drawPath(disque.subtracted(ombre));
+        return true;
+    }
+    case ToolRail::Sort: {
+        // Up and down arrows side by side.
+        p.drawLine(pt(0.34, 0.82), pt(0.34, 0.18));
+        p.drawLine(pt(0.34, 0.18), pt(0.18, 0.34));
+        p.drawLine(pt(0.34, 0.18), pt(0.5, 0.34));
+        p.drawLine(pt(0.66, 0.18), pt(0.66, 0.82));
+        p.drawLine(pt(0.66, 0.82), pt(0.5, 0.66));
+        p.drawLine(pt(0.66, 0.82), pt(0.82, 0.66));
+        return true;
+    }
+    case ToolRail::BackToGrid: {
+        // A 2 x 2 grid of rounded cells.
+        for (double a : {0.16, 0.54})
+            for (double b : {0.16, 0.54}) p.drawRoundedRect(QRectF(pt(a, b), pt(a + 0.3, b + 0.3)), 0.05 * m, 0.05 * m);
+        return true;
+    }
+    case ToolRail::Back: {
+        p.drawLine(pt(0.82, 0.5), pt(0.2, 0.5));
+        p.drawLine(pt(0.2, 0.5), pt(0.44, 0.26));
+        p.drawLine(pt(0.2, 0.5), pt(0.44, 0.74));
         return true;
     }
     default:

@@ -131,17 +131,6 @@ TEST(CameraPreparation, BalanceContextKeepsWhiteNeutral) {
     }
 }
 
-TEST(CameraPreparation, InverseRefusesSingularMatrices) {
-    const Matrice3 m{2, 1, 0, 0, 1, 0, 1, 0, 4};
-    const std::optional<Matrice3> inv = inverserMatrice3(m);
-    ASSERT_TRUE(inv);
-    const Matrice3 id = multiplierMatrices3(m, *inv);
-    for (int k = 0; k < 9; ++k) EXPECT_NEAR(id[k], k % 4 == 0 ? 1 : 0, 1e-14);
-    EXPECT_FALSE(inverserMatrice3({1, 2, 3, 2, 4, 6, 0, 0, 1}));
-    EXPECT_FALSE(inverserMatrice3({1e-5, 0, 0, 0, 1e-5, 0, 0, 0, 1e-3}));
-    EXPECT_FALSE(inverserMatrice3({NAN, 0, 0, 0, 1, 0, 0, 0, 1}));
-}
-
 TEST(CameraPreparation, NullTargetsAndUnreadableFiles) {
     std::string message = "inchangé";
     EXPECT_FALSE(preparerRenduBoitier("/nowhere.dng", nullptr, &message));

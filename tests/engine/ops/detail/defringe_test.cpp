@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/compute/hsl.h"
+#include "engine/compute/colour.h"
 #include "tests/engine/ops/point_test_support.h"
 
 namespace vantorel::engine::ops {

@@ -9,6 +9,10 @@
 //       the filmstrip with its capture strips, the pointer over one thumbnail
 //   arl_capture_bibliotheque survol <classique|nuit|jour> <out.png>
 //       a survey of five photos
+//   arl_capture_bibliotheque tiroir <vide|criteres|visuel> <classique|nuit|jour> <out.png>
+//       the filter drawer beside the grid: empty; with criteria, value
+//       lists, missing-value notes, chips with the scope switch and a save
+//       refused; scrolled to the visual family without its model
 //   arl_capture_bibliotheque volets <bibliotheque|calendrier|dossiers|galeries|personnes> <mode> <out.png>
 //       the sources panel beside the grid: entries with their counts, albums
 //       with covers (one current, the pointer over another), or one of its pages
@@ -22,19 +26,21 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QHBoxLayout>
 #include <QListView>
-#include <QPushButton>
-#include <QToolButton>
-#include <QSettings>
-#include <QStackedWidget>
 #include <QTreeWidget>
+#include <QStackedWidget>
+#include <QSettings>
+#include <QToolButton>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -49,12 +55,13 @@
 #include "ui/library/library_model.h"
 #include "ui/library/services_vignettes.h"
 #include "ui/library/thumbnail_loader.h"
+#include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/filmstrip_view.h"
-#include "ui/library/views/folders_panel.h"
-#include "ui/library/views/keywords_panel.h"
-#include "ui/library/views/sources_panel.h"
-#include "ui/library/views/sidebar_item_delegate.h"
 #include "ui/library/views/collection_tree.h"
+#include "ui/library/views/sidebar_item_delegate.h"
+#include "ui/library/views/sources_panel.h"
+#include "ui/library/views/keywords_panel.h"
+#include "ui/library/views/folders_panel.h"
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/library/views/survey_view.h"
@@ -273,6 +280,53 @@ int survol(QApplication& app, LibraryModel& modele, const QString& sortie) {
     return capturer(app, vue, sortie);
 }
 
+int tiroir(QApplication& app, LibraryModel& modele, std::shared_ptr<Catalog> cat, const QString& variante,
+           const QString& sortie) {
+    QWidget fenetre;
+    fenetre.setWindowTitle(QStringLiteral("Bibliothèque"));
+    fenetre.resize(1320, 860);
+    auto* couche = new QHBoxLayout(&fenetre);
+    couche->setContentsMargins(8, 8, 8, 8);
+    auto* vue = new JustifiedGridView(&fenetre);
+    auto* filtres = new FilterDrawer(&fenetre);
+    filtres->setFixedWidth(380);
+    couche->addWidget(vue, 1);
+    couche->addWidget(filtres);
+    vue->setModel(&modele);
+    vue->setTargetRowHeight(170);
+    filtres->setCatalog(cat);
+    QObject::connect(filtres, &FilterDrawer::listReady,
+                     [&modele](quint64, const PhotoFilter& f, std::shared_ptr<const std::vector<PhotoRecord>> p) {
+                         modele.setRows(f, *p);
+                     });
+    std::shared_ptr<void> suspension;
+    PhotoFilter base;
+    if (variante == QLatin1String("criteres")) {
+        for (const PhotoRecord& r : cat->listPhotos(PhotoFilter{}))
+            if (r.ext == "jpg") {
+                base.folderPrefix = r.file_path.str();
+                base.folderPrefix.erase(base.folderPrefix.rfind('/') + 1);
+                break;
+            }
+        FilterDrawer::Filter f;
+        f.rating = 1;
+        f.extensions = {QStringLiteral("jpg"), QStringLiteral("jpeg")};
+        f.focalMin = 20;
+        filtres->setFilter(f);
+        filtres->findChild<QLineEdit*>(QStringLiteral("filterdrawer.iso.min"))->setText(QStringLiteral("cent"));
+        suspension = cat->suspendWritesForImport();
+        filtres->setContext(base);
+    }
+    fenetre.show();
+    filtres->requestList(base);
+    attendreVignettes(modele, vue->viewport(), [vue] { return vue->plageAffichee(); });
+    return capturer(app, fenetre, sortie, [&] {
+        if (variante == QLatin1String("visuel")) {
+            auto* defilement = filtres->findChild<QScrollArea*>(QStringLiteral("filterdrawer.defilement"));
+            defilement->verticalScrollBar()->setValue(defilement->verticalScrollBar()->maximum());
+        }
+    });
+}
 
 // What a photographer keeps around the photos: albums (a set with one inside,
 // a smart album), develop steps, keywords, two published galleries and a
@@ -433,13 +487,13 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() < 4) {
         std::fprintf(stderr, "usage : arl_capture_bibliotheque grille <photo|carree> <mode> <out.png> | "
-                             "bande <mode> <out.png> | survol <mode> <out.png> | volets <page> <mode> <out.png> | "
-                             "motscles <liste|occupe> <mode> <out.png>\n");
+                             "bande <mode> <out.png> | survol <mode> <out.png> | tiroir <variante> <mode> <out.png> | "
+                             "volets <page> <mode> <out.png> | motscles <liste|occupe> <mode> <out.png>\n");
         return 2;
     }
     const QString genre = args[1];
-    const bool aDisposition = genre == QLatin1String("grille") || genre == QLatin1String("volets") ||
-                              genre == QLatin1String("motscles");
+    const bool aDisposition = genre == QLatin1String("grille") || genre == QLatin1String("tiroir") ||
+                              genre == QLatin1String("volets") || genre == QLatin1String("motscles");
     const QString mode = args[aDisposition ? 3 : 2];
     const QString sortie = args[aDisposition ? 4 : 3];
     styler(app, mode);
@@ -482,6 +536,7 @@ int main(int argc, char** argv) {
 
     if (genre == QLatin1String("grille")) return grille(app, modele, args[2] == QLatin1String("carree"), sortie);
     if (genre == QLatin1String("bande")) return bande(app, modele, sortie);
+    if (genre == QLatin1String("tiroir")) return tiroir(app, modele, cat, args[2], sortie);
     if (genre == QLatin1String("survol")) return survol(app, modele, sortie);
     if (genre == QLatin1String("volets") || genre == QLatin1String("motscles")) {
         garnirPourVolets(*cat);

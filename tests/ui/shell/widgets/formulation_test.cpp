@@ -124,3 +124,23 @@ TEST(Formulation, FrenchWithoutAnApplicationProperty) {
     EXPECT_EQ(compteEtNom(0, "photo"), "0 photo");
     EXPECT_EQ(compteNomEtAdjectif(2, "photo", "choisie"), "2 photos choisies");
 }
+
+TEST(Formulation, PercentagesFollowTheLanguage) {
+    arl_test::application();
+    struct Case {
+        const char* langue;
+        int n;
+        QString attendu;
+    } const cases[] = {
+        {"fr", 58, QStringLiteral("58\u00a0%")},
+        {"de", -3, QStringLiteral("-3\u00a0%")},
+        {"EN", 0, QStringLiteral("0\u00a0%")},  // only "en" exactly is English
+        {"en", 100, QStringLiteral("100%")},
+    };
+    for (const Case& c : cases) {
+        LangueDeTest langue(c.langue);
+        EXPECT_EQ(textePourcentage(c.n), c.attendu) << c.langue;
+    }
+    arl_test::application().setProperty("arlLangueInterface", QVariant());
+    EXPECT_EQ(suffixePourcentage(), QStringLiteral("\u00a0%"));
+}

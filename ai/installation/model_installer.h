@@ -1,0 +1,80 @@
+#pragma once
+// Installing AI models as the panels ask for it: a per-screen installer that
+// downloads and unpacks one model package on a worker, and the program's
+// automatic installation queue.
+//
+// The package transport (download, check, unpacking) is not part of this
+// build; a program that has one installs it (installerTransportModeles).
+// Without it an installer starts nothing and the queue handles no model.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+#include "ai/model_store.h"
+
+class QAbstractButton;
+class QLabel;
+
+namespace vantorel {
+
+// What downloads and installs model packages. Safe for calls from any thread.
+class TransportModeles {
+public:
+    virtual ~TransportModeles() = default;
+    // Starts installing the model; false when it does not start. Reports
+    // progress (label, bytes done, total below 1 when unknown) and the end
+    // (success, error text; empty on cancellation) from any thread.
+    virtual bool installer(ai::ModelId id, std::function<void(const QString&, qint64, qint64)> progression,
+                           std::function<void(bool, const QString&)> fin) = 0;
+};
+
+// Installs the transport used from then on (not owned; null: none).
+void installerTransportModeles(TransportModeles* transport);
+
+// One screen's installer: at most one installation at a time. UI thread.
+class ModelInstaller : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ModelInstaller(QObject* parent = nullptr);
+    ~ModelInstaller() override;
+
+    // True when an installation of the model starts; false while one runs or
+    // when none can start (no transport, unknown model).
+    bool lancer(ai::ModelId id);
+    // True from the start of an installation to its end.
+    bool enCours() const { return enCours_; }
+    // Dresses an install button: the label ("Réessayer" when the installer's
+    // last installation failed) and the help as tooltip and description.
+    static void habiller(const ModelInstaller* installer, QAbstractButton* bouton, const QString& libelle,
+                         const QString& aide);
+
+signals:
+    void progression(const QString& libelle, qint64 fait, qint64 total);
+    void termine(bool ok, const QString& erreur);
+
+private:
+    bool enCours_ = false;
+    bool echec_ = false;
+};
+
+// The program's automatic installation queue.
+class ServiceInstallation : public QObject {
+    Q_OBJECT
+
+public:
+    static ServiceInstallation* instance();
+    // True when the queue installs that model by itself (never in this build).
+    bool priseEnCharge(ai::ModelId id) const;
+    // When the queue handles the model, keeps the label and the button in
+    // step with its installation and calls fait once it is installed; false,
+    // doing nothing, otherwise.
+    bool habiller(ai::ModelId id, QLabel* libelle, QAbstractButton* bouton, std::function<void()> fait);
+
+private:
+    ServiceInstallation() = default;
+};
+
+}  // namespace vantorel

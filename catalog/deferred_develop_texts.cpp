@@ -1,0 +1,133 @@
+#include "catalog/deferred_develop_texts.h"
+
+#include <optional>
+
+#include <sqlite3.h>
+
+#include "catalog/catalog.h"
+#include "catalog/param_payloads.h"
+#include "catalog/sqlite_statement.h"
+
+namespace vantorel::detail {
+
+namespace {
+
+// Above this many owed texts a batch is settled by one pass over the table
+// rather than one query per photo.
+constexpr std::size_t kDeferredScanFrom = 256;
+
+constexpr const char* kDeferredGuardSql =
+    "CREATE TEMP TRIGGER IF NOT EXISTS arl_garde_reglages_maj BEFORE UPDATE OF develop_params, id ON main.photos "
+    "WHEN OLD.develop_params IS NOT NEW.develop_params OR OLD.id IS NOT NEW.id "
+    "BEGIN SELECT arl_garder_reglages(OLD.id, OLD.develop_params); END;"
+    "CREATE TEMP TRIGGER IF NOT EXISTS arl_garde_reglages_sup BEFORE DELETE ON main.photos "
+    "BEGIN SELECT arl_garder_reglages(OLD.id, OLD.develop_params); END;";
+
+std::string deferredTextOf(sqlite3_value* v) {
+    const unsigned char* t = sqlite3_value_text(v);
+    return t ? std::string(reinterpret_cast<const char*>(t), std::size_t(sqlite3_value_bytes(v))) : std::string();
+}
+
+void deferredKeepOldFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* self = static_cast<DeferredDevelopTexts*>(sqlite3_user_data(ctx));
+    sqlite3_result_null(ctx);
+    if (argc != 2) return;
+    try {
+        self->keepOld(sqlite3_value_int64(argv[0]), argv[1]);
+    } catch (...) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
+std::string deferredRehydrated(const Catalog& catalog, std::string stored) {
+    if (payloads::hasReferenceForm(stored)) return catalog.rehydraterParams(stored);
+    return stored;
+}
+
+}  // namespace
+
+DevelopTextBatch* DeferredDevelopTexts::newBatch(std::vector<std::int64_t> ids) {
+    auto* batch = new DevelopTextBatch(shared_from_this(), std::move(ids));
+    std::lock_guard lock(registry_);
+    batches_.push_back(batch);
+    liveBatches_.store(batches_.size(), std::memory_order_release);
+    return batch;
+}
+
+void DeferredDevelopTexts::forget(DevelopTextBatch* batch) noexcept {
+    std::lock_guard lock(registry_);
+    std::erase(batches_, batch);
+    liveBatches_.store(batches_.size(), std::memory_order_release);
+}
+
+bool DeferredDevelopTexts::guardWrites(sqlite3* db) {
+    if (guarded_) return true;
+    if (sqlite3_create_function_v2(db, "arl_garder_reglages", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, this,
+                                   deferredKeepOldFn, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return false;
+    }
+    if (sqlite::exec(db, kDeferredGuardSql, nullptr)) {
+        guarded_ = true;
+    } else if (sqlite3_db_readonly(db, "main") == 1) {
+        // Nothing can change through this connection: nothing to keep.
+        guarded_ = true;
+    }
+    return guarded_;
+}
+
+void DeferredDevelopTexts::keepOld(std::int64_t photoId, sqlite3_value* stored) {
+    if (liveBatches_.load(std::memory_order_acquire) == 0) return;
+    std::lock_guard lock(registry_);
+    std::optional<std::string> old;
+    for (DevelopTextBatch* batch : batches_) {
+        batch->forEachOwed(photoId, [&](std::uint32_t index) {
+            if (!old) old = deferredRehydrated(*catalog_, deferredTextOf(stored));
+            batch->fill(index, *old);
+        });
+    }
+}
+
+void DeferredDevelopTexts::load(DevelopTextBatch& batch, std::uint32_t index) {
+    std::lock_guard access(access_);
+    if (!catalog_) return;
+    std::lock_guard lock(catalog_->mutex);
+    if (batch.text(index)) return;
+    sqlite::Statement st(catalog_->db, "SELECT develop_params FROM photos WHERE id = ?1;");
+    if (!st.ok()) return;
+    st.bindInt64(1, batch.id(index));
+    if (!st.next()) return;
+    batch.fill(index, deferredRehydrated(*catalog_, st.columnText(0)));
+}
+
+void DeferredDevelopTexts::settleAll() {
+    std::lock_guard lock(registry_);
+    for (DevelopTextBatch* batch : batches_) {
+        if (batch->owed() >= kDeferredScanFrom) {
+            sqlite::Statement st(catalog_->db, "SELECT id, develop_params FROM photos;");
+            while (st.ok() && st.next()) {
+                batch->forEachOwed(st.columnInt64(0), [&](std::uint32_t index) {
+                    batch->fill(index, deferredRehydrated(*catalog_, st.columnText(1)));
+                });
+            }
+        }
+        sqlite::Statement one(catalog_->db, "SELECT develop_params FROM photos WHERE id = ?1;");
+        for (std::uint32_t i = 0; one.ok() && i < batch->size(); ++i) {
+            if (batch->text(i)) continue;
+            one.reset();
+            one.bindInt64(1, batch->id(i));
+            if (one.next()) batch->fill(i, deferredRehydrated(*catalog_, one.columnText(0)));
+        }
+    }
+}
+
+void DeferredDevelopTexts::detach() {
+    std::lock_guard access(access_);
+    if (!catalog_) return;
+    {
+        std::lock_guard lock(catalog_->mutex);
+        settleAll();
+    }
+    catalog_ = nullptr;
+}
+
+}  // namespace vantorel::detail

@@ -1,0 +1,61 @@
+#pragma once
+// Internal: the catalogue's side of the develop texts its listings owe (see
+// develop_text.h). Only the catalogue's own .cpp files include this header.
+//
+// Locks, always taken in this order: access_ (the catalogue pointer), the
+// catalogue's mutex, registry_ (the live batches). A text is read under the
+// first two; a write through the catalogue runs under its mutex and, through
+// the temporary triggers installed on its connection, keeps the old text of
+// the rows it changes or deletes for every live batch before the change.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "catalog/develop_text_batch.h"
+
+struct sqlite3;
+struct sqlite3_value;
+
+namespace vantorel {
+
+class Catalog;
+
+namespace detail {
+
+class DeferredDevelopTexts final : public DevelopTextSource,
+                                   public std::enable_shared_from_this<DeferredDevelopTexts> {
+public:
+    explicit DeferredDevelopTexts(Catalog* catalog) : catalog_(catalog) {}
+
+    // A new batch for the listed photos, registered. Caller holds the
+    // catalogue's mutex.
+    DevelopTextBatch* newBatch(std::vector<std::int64_t> ids);
+    // True once the old texts are kept on every write of this connection
+    // (installs the triggers on first call). Caller holds the catalogue's mutex.
+    bool guardWrites(sqlite3* db);
+    // Reads every text still owed. Caller holds the catalogue's mutex.
+    void settleAll();
+    // The catalogue goes away: settles what is owed and forgets it.
+    void detach();
+
+    void load(DevelopTextBatch& batch, std::uint32_t index) override;
+    void forget(DevelopTextBatch* batch) noexcept override;
+
+    // The triggers' function: the row's stored text is about to change or go.
+    void keepOld(std::int64_t photoId, sqlite3_value* storedText);
+
+private:
+    std::mutex access_;
+    Catalog* catalog_;
+    std::mutex registry_;
+    std::vector<DevelopTextBatch*> batches_;
+    std::atomic<std::size_t> liveBatches_{0};
+    bool guarded_ = false;
+};
+
+}  // namespace detail
+}  // namespace vantorel

@@ -1,0 +1,160 @@
+#include "engine/compute/box_filter.h"
+
+#include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+namespace vantorel::engine::boite {
+
+namespace detail {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+
+template <Arrondi A>
+__attribute__((target("avx2"), always_inline)) inline __m128 boiteMoyenneAvx2(__m256d v, __m256d invD, __m128 invF) {
+    if constexpr (A == Arrondi::Produit) return _mm256_cvtpd_ps(_mm256_mul_pd(v, invD));
+    else if constexpr (A == Arrondi::SommeArrondie) return _mm_mul_ps(invF, _mm256_cvtpd_ps(v));
+    else return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(invF), v));
+}
+
+// Eight rows: two vectors of four rows' sums; four positions at a time in
+// the interior (x - r >= 0 and x + r + 1 <= n - 1), the values brought
+// across rows by 4 x 4 transposes; the ends as lignes<R, 8> does them.
+template <Arrondi A>
+__attribute__((target("avx2"))) void boiteHuitAvx2(const float* const* src, float* const* dst, int n,
+                                                     const Fenetre& f) {
+    using R = Regle<Cumul::Double, A>;
+    const int r = f.r;
+    double s[8];
+    for (double& v : s) v = 0;
+    debut<R>(n, r, [&](int k) {
+        for (int j = 0; j < 8; ++j) s[j] += src[j][k];
+    });
+    auto scalaires = [&](int x0, int x1) {
+        for (int x = x0; x < x1; ++x) {
+            const int a = entrant<R>(x, n, r), b = sortant<R>(x, r);
+            for (int j = 0; j < 8; ++j) {
+                dst[j][x] = moyenne<R>(s[j], f);
+                s[j] = etape<R>(s[j], src[j][a], src[j][b]);
+            }
+        }
+    };
+    const int i0 = std::min(r, n), i1 = std::max(i0, n - r - 1);
+    scalaires(0, i0);
+    int x = i0;
+    if (x + 4 <= i1) {
+        const __m256d vD = _mm256_set1_pd(f.invD);
+        const __m128 vF = _mm_set1_ps(f.invF);
+        __m256d h[2] = {_mm256_loadu_pd(s), _mm256_loadu_pd(s + 4)};
+        for (; x + 4 <= i1; x += 4) {
+            for (int q = 0; q < 2; ++q) {
+                const float* const* l = src + 4 * q;
+                __m128 a0 = _mm_loadu_ps(l[0] + x + r + 1), a1 = _mm_loadu_ps(l[1] + x + r + 1),
+                       a2 = _mm_loadu_ps(l[2] + x + r + 1), a3 = _mm_loadu_ps(l[3] + x + r + 1);
+                __m128 b0 = _mm_loadu_ps(l[0] + x - r), b1 = _mm_loadu_ps(l[1] + x - r),
+                       b2 = _mm_loadu_ps(l[2] + x - r), b3 = _mm_loadu_ps(l[3] + x - r);
+                _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+                _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+                __m256d v = h[q];
+                __m128 m0 = boiteMoyenneAvx2<A>(v, vD, vF);
+                v = _mm256_sub_pd(_mm256_add_pd(v, _mm256_cvtps_pd(a0)), _mm256_cvtps_pd(b0));
+                __m128 m1 = boiteMoyenneAvx2<A>(v, vD, vF);
+                v = _mm256_sub_pd(_mm256_add_pd(v, _mm256_cvtps_pd(a1)), _mm256_cvtps_pd(b1));
+                __m128 m2 = boiteMoyenneAvx2<A>(v, vD, vF);
+                v = _mm256_sub_pd(_mm256_add_pd(v, _mm256_cvtps_pd(a2)), _mm256_cvtps_pd(b2));
+                __m128 m3 = boiteMoyenneAvx2<A>(v, vD, vF);
+                v = _mm256_sub_pd(_mm256_add_pd(v, _mm256_cvtps_pd(a3)), _mm256_cvtps_pd(b3));
+                h[q] = v;
+                _MM_TRANSPOSE4_PS(m0, m1, m2, m3);
+                float* const* d = dst + 4 * q;
+                _mm_storeu_ps(d[0] + x, m0);
+                _mm_storeu_ps(d[1] + x, m1);
+                _mm_storeu_ps(d[2] + x, m2);
+                _mm_storeu_ps(d[3] + x, m3);
+            }
+        }
+        _mm256_storeu_pd(s, h[0]);
+        _mm256_storeu_pd(s + 4, h[1]);
+    }
+    scalaires(x, n);
+}
+
+// The column step, four lanes a vector.
+template <Arrondi A>
+__attribute__((target("avx2"))) int boiteColonnesAvx2(double* s, const float* entre, const float* sort, float* out,
+                                                       int m, const Fenetre& f) {
+    const __m256d vD = _mm256_set1_pd(f.invD);
+    const __m128 vF = _mm_set1_ps(f.invF);
+    int j = 0;
+    for (; j + 4 <= m; j += 4) {
+        const __m256d v = _mm256_loadu_pd(s + j);
+        _mm_storeu_ps(out + j, boiteMoyenneAvx2<A>(v, vD, vF));
+        const __m256d a = _mm256_cvtps_pd(_mm_loadu_ps(entre + j));
+        const __m256d b = _mm256_cvtps_pd(_mm_loadu_ps(sort + j));
+        _mm256_storeu_pd(s + j, _mm256_sub_pd(_mm256_add_pd(v, a), b));
+    }
+    return j;
+}
+
+#endif
+
+template <Arrondi A>
+bool lignesHuitAvx2(const float* const* src, float* const* dst, int n, const Fenetre& f) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (!simd::avx2()) return false;
+    boiteHuitAvx2<A>(src, dst, n, f);
+    return true;
+#else
+    (void)src, (void)dst, (void)n, (void)f;
+    return false;
+#endif
+}
+
+template <Arrondi A>
+int pasColonnesAvx2(double* s, const float* entre, const float* sort, float* out, int m, const Fenetre& f) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (simd::avx2()) return boiteColonnesAvx2<A>(s, entre, sort, out, m, f);
+#endif
+    (void)s, (void)entre, (void)sort, (void)out, (void)m, (void)f;
+    return 0;
+}
+
+template bool lignesHuitAvx2<Arrondi::Produit>(const float* const*, float* const*, int, const Fenetre&);
+template bool lignesHuitAvx2<Arrondi::SommeArrondie>(const float* const*, float* const*, int, const Fenetre&);
+template bool lignesHuitAvx2<Arrondi::InverseFloat>(const float* const*, float* const*, int, const Fenetre&);
+template int pasColonnesAvx2<Arrondi::Produit>(double*, const float*, const float*, float*, int, const Fenetre&);
+template int pasColonnesAvx2<Arrondi::SommeArrondie>(double*, const float*, const float*, float*, int,
+                                                     const Fenetre&);
+template int pasColonnesAvx2<Arrondi::InverseFloat>(double*, const float*, const float*, float*, int,
+                                                    const Fenetre&);
+
+}  // namespace detail
+
+void moyenneReduite(const float* in, float* out, int w, int h, int r) {
+    if (w <= 0 || h <= 0) return;
+    const std::size_t tw = static_cast<std::size_t>(w) + 1;
+    std::vector<double> sat(tw * (static_cast<std::size_t>(h) + 1), 0.0);
+    for (int y = 0; y < h; ++y) {
+        double ligne = 0;
+        for (int x = 0; x < w; ++x) {
+            ligne += in[static_cast<std::size_t>(y) * w + x];
+            sat[(y + 1) * tw + x + 1] = sat[y * tw + x + 1] + ligne;
+        }
+    }
+    parallelForRows(h, [&](int a, int b) {
+        for (int y = a; y < b; ++y) {
+            const int y0 = std::max(0, y - r), y1 = std::min(h - 1, y + r);
+            for (int x = 0; x < w; ++x) {
+                const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
+                const double s = sat[(y1 + 1) * tw + x1 + 1] - sat[y0 * tw + x1 + 1] - sat[(y1 + 1) * tw + x0] +
+                                 sat[y0 * tw + x0];
+                out[static_cast<std::size_t>(y) * w + x] =
+                    static_cast<float>(s / ((x1 - x0 + 1) * static_cast<double>(y1 - y0 + 1)));
+            }
+        }
+    });
+}
+
+}  // namespace vantorel::engine::boite

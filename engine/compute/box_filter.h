@@ -1,0 +1,333 @@
+#pragma once
+// The engine's box mean: each value becomes the mean of the 2 r + 1 values
+// around it along a line, by a running sum whose cost per value does not
+// depend on r. Separable: a row pass then a column pass gives the
+// (2 r + 1)^2 window. Its three rules are named parameters, because the
+// operations built on it were tuned with different ones and keep their bits:
+// - Cumul: the sum in float (a step adds entering - leaving) or in double (a
+//   step adds entering, then takes leaving off);
+// - Arrondi: how a sum s becomes a mean;
+// - Bord: what lies past the ends of a line.
+// Each line's sum runs in line order whatever the lines' grouping, the lanes
+// of a vector or the participants: how the work is split never changes a
+// bit. The window cut at the ends (means over the values inside) is apart,
+// from a summed-area table: moyenneReduite.
+
+#include <algorithm>
+#include <cstddef>
+#include <type_traits>
+
+#include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
+
+namespace vantorel::engine::boite {
+
+enum class Cumul {
+    Float,   // float sum; s += (entering - leaving)
+    Double,  // double sum; s = (s + entering) - leaving
+};
+
+// How a window sum s of n = 2 r + 1 values becomes a float mean.
+enum class Arrondi {
+    Produit,        // s * (1 / n) in the sum's precision, then rounded to float
+    SommeArrondie,  // (1.0f / n) * float(s)
+    InverseFloat,   // float(double(1.0f / n) * s)
+};
+
+enum class Bord {
+    Repete,  // positions past an end take the end value
+    Zero,    // positions past an end count as zero; the mean still divides by n
+};
+
+template <Cumul C, Arrondi A = Arrondi::Produit, Bord B = Bord::Repete>
+struct Regle {
+    static_assert(C == Cumul::Double || A == Arrondi::Produit, "a float sum has one rounding");
+    static constexpr Cumul cumul = C;
+    static constexpr Arrondi arrondi = A;
+    static constexpr Bord bord = B;
+    using Somme = std::conditional_t<C == Cumul::Float, float, double>;
+};
+
+// A window of radius r >= 0 and its two reciprocals.
+struct Fenetre {
+    explicit Fenetre(int rayon)
+        : r(rayon), invF(1.0f / static_cast<float>(2 * rayon + 1)), invD(1.0 / static_cast<double>(2 * rayon + 1)) {}
+    int r;
+    float invF;
+    double invD;
+};
+
+template <class R>
+ARL_SIMD_INLINE float moyenne(typename R::Somme s, const Fenetre& f) {
+    if constexpr (R::cumul == Cumul::Float) return s * f.invF;
+    else if constexpr (R::arrondi == Arrondi::Produit) return static_cast<float>(s * f.invD);
+    else if constexpr (R::arrondi == Arrondi::SommeArrondie) return f.invF * static_cast<float>(s);
+    else return static_cast<float>(static_cast<double>(f.invF) * s);
+}
+
+template <class R>
+ARL_SIMD_INLINE typename R::Somme etape(typename R::Somme s, float entrant, float sortant) {
+    if constexpr (R::cumul == Cumul::Float) return s + (entrant - sortant);
+    else return (s + static_cast<double>(entrant)) - static_cast<double>(sortant);
+}
+
+// Where the window of output i of a line of n values takes its next value
+// and drops its first one; -1 where nothing enters or leaves (Bord::Zero).
+// Where one value enters and one leaves, a step is etape; at the ends of
+// Bord::Zero a lone value is added or taken off.
+template <class R>
+ARL_SIMD_INLINE int entrant(int i, int n, int r) {
+    if constexpr (R::bord == Bord::Repete) return std::min(i + r + 1, n - 1);
+    else return i + r + 1 < n ? i + r + 1 : -1;
+}
+template <class R>
+ARL_SIMD_INLINE int sortant(int i, int r) {
+    if constexpr (R::bord == Bord::Repete) return std::max(i - r, 0);
+    else return i - r;
+}
+
+// The positions summed before output 0, in order: [-r, r] clamped to the
+// line (Repete), or [0, min(n - 1, r)] (Zero).
+template <class R, class F>
+ARL_SIMD_INLINE void debut(int n, int r, F&& ajouter) {
+    if constexpr (R::bord == Bord::Repete) {
+        for (int k = -r; k <= r; ++k) ajouter(std::clamp(k, 0, n - 1));
+    } else {
+        for (int k = 0; k <= std::min(n - 1, r); ++k) ajouter(k);
+    }
+}
+
+// L lanes side by side along n positions: lane l of position i at
+// in[i * pas + l] and out[i * pas + l] (out must not be in). Small bundles:
+// the four channels of a pixel row, lane-fastest strips of lines.
+template <class R, int L>
+void bande(const float* in, float* out, int n, std::ptrdiff_t pas, const Fenetre& f) {
+    using S = typename R::Somme;
+    if (n <= 0) return;
+    const int r = f.r;
+    S s[L];
+    for (int l = 0; l < L; ++l) s[l] = 0;
+    debut<R>(n, r, [&](int k) {
+        const float* e = in + k * pas;
+        for (int l = 0; l < L; ++l) s[l] += e[l];
+    });
+    for (int i = 0; i < n; ++i) {
+        float* o = out + i * pas;
+        for (int l = 0; l < L; ++l) o[l] = moyenne<R>(s[l], f);
+        const int a = entrant<R>(i, n, r), b = sortant<R>(i, r);
+        if (R::bord == Bord::Repete || (a >= 0 && b >= 0)) {
+            const float* ea = in + a * pas;
+            const float* eb = in + b * pas;
+            for (int l = 0; l < L; ++l) s[l] = etape<R>(s[l], ea[l], eb[l]);
+        } else {
+            if (a >= 0)
+                for (int l = 0; l < L; ++l) s[l] += in[a * pas + l];
+            if (b >= 0)
+                for (int l = 0; l < L; ++l) s[l] -= in[b * pas + l];
+        }
+    }
+}
+
+// G rows of n contiguous values each (row j from src[j] to dst[j], dst[j]
+// not src[k]); the rows' sums advance together so that their additions
+// overlap. With a double sum, repeated ends and eight rows, the AVX2 form
+// takes four positions at a time across rows (same operations per row).
+template <class R, int G>
+void lignes(const float* const* src, float* const* dst, int n, const Fenetre& f);
+
+// The same for 1 <= g <= 8 rows.
+template <class R>
+void lignes(const float* const* src, float* const* dst, int g, int n, const Fenetre& f);
+
+// Column passes: `m` contiguous lanes (columns), one step per position.
+// debutColonnes sums the first window of each lane; pasColonnes writes the
+// means of position i and moves every sum on to position i + 1: `entre` and
+// `sort` are the rows that enter and leave there, null where none does
+// (Bord::Zero at the ends).
+template <class R>
+void debutColonnes(typename R::Somme* s, const float* ligne, int m);
+template <class R>
+void pasColonnes(typename R::Somme* s, const float* entre, const float* sort, float* out, int m, const Fenetre& f);
+
+// The widest lane range colonnes hands to its sink.
+inline constexpr int kLargeurColonnes = 512;
+
+// The running box down `positions` positions of `lanes` contiguous lanes
+// (lane l of position i at in[i * pas + l]), lane ranges of at most
+// kLargeurColonnes in turn: sortie(i, l0, m, means) gets, for each range,
+// positions in order, the means of lanes [l0, l0 + m). The sink may
+// overwrite what the pass has read (positions up to i's window end).
+template <class R, class Sortie>
+void colonnes(const float* in, std::ptrdiff_t pas, int positions, int lanes, const Fenetre& f, Sortie&& sortie) {
+    using S = typename R::Somme;
+    if (positions <= 0 || lanes <= 0) return;
+    const int r = f.r;
+    S s[kLargeurColonnes];
+    float moyennes[kLargeurColonnes];
+    for (int l0 = 0; l0 < lanes; l0 += kLargeurColonnes) {
+        const int m = std::min(kLargeurColonnes, lanes - l0);
+        const float* base = in + l0;
+        std::fill(s, s + m, S(0));
+        debut<R>(positions, r, [&](int k) { debutColonnes<R>(s, base + k * pas, m); });
+        for (int i = 0; i < positions; ++i) {
+            const int a = entrant<R>(i, positions, r), b = sortant<R>(i, r);
+            pasColonnes<R>(s, a >= 0 ? base + a * pas : nullptr, b >= 0 ? base + b * pas : nullptr, moyennes, m, f);
+            sortie(i, l0, m, static_cast<const float*>(moyennes));
+        }
+    }
+}
+
+// Plane passes on the row pool: each row of a width x height plane (from in
+// to out, not in place), or each column (its means to sortie(y, x0, m,
+// means), column ranges in parallel). `options` bounds the participants.
+template <class R>
+void passeLignes(const float* in, float* out, int width, int height, const Fenetre& f,
+                 const ParallelOptions& options = {});
+template <class R, class Sortie>
+void passeColonnes(const float* in, int width, int height, const Fenetre& f, Sortie&& sortie,
+                   const ParallelOptions& options = {}) {
+    parallelForRows(
+        width,
+        [&](int x0, int x1) {
+            colonnes<R>(in + x0, width, height, x1 - x0, f, [&](int y, int l0, int m, const float* moy) {
+                sortie(y, x0 + l0, m, moy);
+            });
+        },
+        options);
+}
+
+// The (2 r + 1)^2 box of a plane: the row pass into `tmp`, then the column
+// pass into out (which may be in). tmp holds width x height floats.
+template <class R>
+void flou(const float* in, float* tmp, float* out, int width, int height, const Fenetre& f,
+          const ParallelOptions& options = {}) {
+    if (width <= 0 || height <= 0) return;
+    passeLignes<R>(in, tmp, width, height, f, options);
+    passeColonnes<R>(
+        tmp, width, height, f,
+        [&](int y, int x0, int m, const float* moy) {
+            std::copy(moy, moy + m, out + static_cast<std::size_t>(y) * width + x0);
+        },
+        options);
+}
+
+// The window cut at the plane's edges: out (width x height) gets the mean
+// over the values of [x - r, x + r] x [y - r, y + r] inside the plane, from
+// a double summed-area table, float(sum / count). Rows of the output on the
+// row pool.
+void moyenneReduite(const float* in, float* out, int width, int height, int r);
+
+// ---- Implementation
+
+namespace detail {
+// Eight rows at once, double sums, repeated ends, on AVX2 (false: not run).
+template <Arrondi A>
+bool lignesHuitAvx2(const float* const* src, float* const* dst, int n, const Fenetre& f);
+// pasColonnes with double sums on AVX2 over the lanes it can (returns how
+// many lanes it did).
+template <Arrondi A>
+int pasColonnesAvx2(double* s, const float* entre, const float* sort, float* out, int m, const Fenetre& f);
+}  // namespace detail
+
+template <class R, int G>
+void lignes(const float* const* src, float* const* dst, int n, const Fenetre& f) {
+    using S = typename R::Somme;
+    if (n <= 0) return;
+    if constexpr (G == 8 && R::cumul == Cumul::Double && R::bord == Bord::Repete) {
+        if (detail::lignesHuitAvx2<R::arrondi>(src, dst, n, f)) return;
+    }
+    const int r = f.r;
+    S s[G];
+    for (int j = 0; j < G; ++j) s[j] = 0;
+    debut<R>(n, r, [&](int k) {
+        for (int j = 0; j < G; ++j) s[j] += src[j][k];
+    });
+    for (int x = 0; x < n; ++x) {
+        const int a = entrant<R>(x, n, r), b = sortant<R>(x, r);
+        for (int j = 0; j < G; ++j) {
+            dst[j][x] = moyenne<R>(s[j], f);
+            if (R::bord == Bord::Repete || (a >= 0 && b >= 0)) {
+                s[j] = etape<R>(s[j], src[j][a], src[j][b]);
+            } else {
+                if (a >= 0) s[j] += src[j][a];
+                if (b >= 0) s[j] -= src[j][b];
+            }
+        }
+    }
+}
+
+template <class R>
+void lignes(const float* const* src, float* const* dst, int g, int n, const Fenetre& f) {
+    switch (g) {
+        case 1: return lignes<R, 1>(src, dst, n, f);
+        case 2: return lignes<R, 2>(src, dst, n, f);
+        case 3: return lignes<R, 3>(src, dst, n, f);
+        case 4: return lignes<R, 4>(src, dst, n, f);
+        case 5: return lignes<R, 5>(src, dst, n, f);
+        case 6: return lignes<R, 6>(src, dst, n, f);
+        case 7: return lignes<R, 7>(src, dst, n, f);
+        case 8: return lignes<R, 8>(src, dst, n, f);
+        default: return;
+    }
+}
+
+template <class R>
+void debutColonnes(typename R::Somme* s, const float* ligne, int m) {
+    int j = 0;
+    if constexpr (R::cumul == Cumul::Float) {
+        for (; j + simd::kLanes <= m; j += simd::kLanes)
+            simd::store(s + j, simd::load(s + j) + simd::load(ligne + j));
+    }
+    for (; j < m; ++j) s[j] += ligne[j];
+}
+
+template <class R>
+void pasColonnes(typename R::Somme* s, const float* entre, const float* sort, float* out, int m, const Fenetre& f) {
+    int j = 0;
+    if (entre != nullptr && sort != nullptr) {
+        if constexpr (R::cumul == Cumul::Float) {
+            const simd::F4 inv = simd::splat(f.invF);
+            for (; j + simd::kLanes <= m; j += simd::kLanes) {
+                const simd::F4 v = simd::load(s + j);
+                simd::store(out + j, v * inv);
+                simd::store(s + j, v + (simd::load(entre + j) - simd::load(sort + j)));
+            }
+        } else {
+            j = detail::pasColonnesAvx2<R::arrondi>(s, entre, sort, out, m, f);
+        }
+        for (; j < m; ++j) {
+            out[j] = moyenne<R>(s[j], f);
+            s[j] = etape<R>(s[j], entre[j], sort[j]);
+        }
+        return;
+    }
+    for (; j < m; ++j) {
+        out[j] = moyenne<R>(s[j], f);
+        if (entre != nullptr) s[j] += entre[j];
+        if (sort != nullptr) s[j] -= sort[j];
+    }
+}
+
+template <class R>
+void passeLignes(const float* in, float* out, int width, int height, const Fenetre& f,
+                 const ParallelOptions& options) {
+    if (width <= 0 || height <= 0) return;
+    constexpr int G = R::cumul == Cumul::Double ? 8 : 4;
+    parallelForRows(
+        height,
+        [&](int y0, int y1) {
+            const float* src[G];
+            float* dst[G];
+            for (int y = y0; y < y1; y += G) {
+                const int g = std::min(G, y1 - y);
+                for (int j = 0; j < g; ++j) {
+                    src[j] = in + static_cast<std::size_t>(y + j) * width;
+                    dst[j] = out + static_cast<std::size_t>(y + j) * width;
+                }
+                lignes<R>(src, dst, g, width, f);
+            }
+        },
+        options);
+}
+
+}  // namespace vantorel::engine::boite

@@ -1,0 +1,48 @@
+#include "engine/compute/simd.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace vantorel::engine {
+namespace {
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Each lane gives the bits of the scalar form it stands for, NaN, infinities
+// and signed zeros included, in the four-lane and in the eight-lane types.
+TEST(Simd, LanesGiveTheScalarBits) {
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float values[8] = {kNan, -kInf, -3.0f, -0.0f, 0.0f, 0.25f, 2.0f, kInf};
+    for (int base = 0; base < 8; base += simd::kLanes) {
+        const simd::F4 v = simd::load(values + base);
+        float clamped[4], absolute[4], chosen[4];
+        simd::store(clamped, simd::clampKeepNaN(v, 0.0f, 1.0f));
+        simd::store(absolute, simd::absf(v));
+        simd::store(chosen, simd::select<simd::F4>(v < 0.0f, -v, v));
+        const simd::I4 finite = simd::finite(v);
+        for (int k = 0; k < simd::kLanes; ++k) {
+            const float x = values[base + k];
+            SCOPED_TRACE(x);
+            EXPECT_TRUE(sameBits(clamped[k], x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x)));
+            EXPECT_TRUE(sameBits(absolute[k], std::fabs(x)));
+            EXPECT_TRUE(sameBits(chosen[k], x < 0.0f ? -x : x));
+            EXPECT_EQ(finite[k] != 0, std::isfinite(x));
+        }
+    }
+    simd::F8 w;
+    std::memcpy(&w, values, sizeof w);
+    const simd::F8 one = simd::F8{} + 1.0f;
+    const simd::F8 wide = simd::select<simd::F8>(w > one, one, w * 0.5f);
+    for (int k = 0; k < 8; ++k) {
+        const float x = values[k];
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(sameBits(wide[k], x > 1.0f ? 1.0f : x * 0.5f));
+    }
+}
+
+}  // namespace
+}  // namespace vantorel::engine

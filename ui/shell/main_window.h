@@ -1,0 +1,450 @@
+#pragma once
+// The application's main window: it holds the open catalogue, the shared
+// library objects, every page of the central stack, the status surfaces and
+// the worker threads of long jobs. Interface thread only.
+//
+// Catalogue lifetime: the open catalogue is one std::shared_ptr<Catalog>.
+// Every view's setCatalog and every background task takes that handle and
+// keeps the one it started with; adoptCatalog cancels the window's running
+// tasks, detaches the views, then swaps the handle, so the previous catalogue
+// closes when its last holder lets go.
+//
+// Members that later features fill stay null or empty until they land; every
+// method tests what it uses.
+
+#include "catalog/photo_filter.h"
+#include "catalog/photo_record.h"
+#include "ui/shell/source_liste.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAbstractButton;
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QStackedWidget;
+class QThread;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+namespace vantorel {
+
+class AlbumsPanel;
+class BarreChargement;
+class BoutonAuto;
+class Catalog;
+class CommandRegistry;
+class CompareView;
+class DevelopView;
+class FilterDrawer;
+class FoldersPanel;
+class FondVerre;
+class FonduSurface;
+class GalleriesPanel;
+class GridToolbar;
+class ImportTriAssiste;
+class IndicateurPreparation;
+class JustifiedGridView;
+class KeywordsPanel;
+class LibelleBulle;
+class LibraryModel;
+class MetadataPanel;
+class PanneauAuto;
+class PileTravaux;
+class PilotageLocal;
+class SauvegardeCatalogue;
+class SourcesPanel;
+class SurveyView;
+class ThumbnailLoader;
+class ToolCapsule;
+class WelcomeView;
+namespace retrouver {
+class RemplissageEmpreintes;
+}
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The kind of a status text.
+    enum GenreEtat { Ordinaire = 0, Important = 1 };
+
+    // Pages of the central stack, in their fixed order.
+    enum Page {
+        PageAccueil = 0,
+        PageGrille = 1,
+        PageDeveloppement = 2,
+        PageEnquete = 3,
+        PageComparaison = 4,
+        PageDetail = 5,
+        PageAlbums = 6,
+        PageGaleries = 7,
+    };
+
+    // One action button of the status bubble; an empty action does nothing.
+    struct ActionNotification {
+        QString libelle;
+        std::function<void()> action;
+    };
+
+    MainWindow();
+    ~MainWindow() override;
+
+    // ---- catalogue
+    // Opens and adopts the catalogue file; false when refused or failed (the
+    // user has been told).
+    bool openCatalogPath(const QString& path);
+    // The corruption dialog; true only when the catalogue was adopted read-only.
+    bool handleCorruptCatalog(const QString& path, const QString& reason);
+    // Makes `catalog` (not null) the window's catalogue, recorded under `path`.
+    void adoptCatalog(std::shared_ptr<Catalog> catalog, const QString& path);
+    // The open catalogue's handle (null before the first adoption).
+    const std::shared_ptr<Catalog>& catalogue() const { return catalog; }
+    bool importEnCours() const;
+    // Start-up catalogue: "catalog/last" when reopening is allowed and the
+    // file exists, else empty.
+    const QString& catalogueDeDemarrage() const { return dernierCatalogue; }
+
+    // ---- status
+    void updateStatus(const QString& text, GenreEtat genre = Ordinaire);
+    void montrerConfirmation(const QString& texte, const QList<ActionNotification>& actions, bool forcer);
+    void montrerErreur(const QString& texte, const QString& titreDetails, const QList<QString>& details,
+                       const QList<ActionNotification>& actions);
+    void montrerEtatDiscret(const QString& texte, int dureeMs);
+    void montrerMessageEtat(const QString& texte);
+    void montrerConfirmationEnAttente();
+    void majVisibiliteBulle();
+    bool bulleDeDemandeAffichee() const;
+    void positionnerBulleEtat();
+    void positionnerEtatDiscret();
+    QList<QRect> ilotsDeCommandes() const;
+    bool relayerBulleInfo(QWidget* source, const QString& texte, int dureeMs);
+    static BarreChargement* creerBarrePassagere(QWidget* fenetre, const QString& texte, const QString& nom);
+
+    // ---- library list
+    PhotoFilter baseFilter() const;
+    bool restrictionVoletActive() const;
+    void appliquerRestrictionVolet();
+    void updateGridToolbarSelection();
+    QList<int> targetRows() const;
+    QList<PhotoRecord> selectedRecords() const;
+
+    // ---- navigation
+    void openDetailCurrent();
+    void showDetailForRow(int row);
+    void navigateDetail(int delta);
+    void setDetailNeighbors();
+    void resynchroniserPhotoDeveloppement();
+    void leaveDetail();
+    void rechargerGrilleEnGardantEtat();
+    void showLibrarySpace();
+    void revenirALaBibliotheque();
+    void majRevenirBibliotheque();
+    void majRetoursEspaces();
+    void ouvrirAlbums();
+    void ouvrirGaleries();
+    void abandonnerRevueAuto();
+    void showFilterPopup();
+    void hideFilterPopup();
+    void togglePanel();
+    void setInfosOpen(bool open);
+    void applyFilters();
+    bool canEnterReviewView(bool fromDevelop);
+    void setGridShortcutsEnabled(bool enabled);
+    void enterSurvey(bool fromDevelop);
+    void enterCompare(bool fromDevelop);
+    void ouvrirConsultation(int offset);
+    void leaveReviewView();
+    void basculerVue(int view);
+    void afficherGrille(bool squareCells);
+    void allerALaBibliotheque();
+    void ouvrirRecherche();
+
+    // ---- shell and appearance
+    void syncRailToStack();
+    void placerCapsule();
+    void actualiserReserveTitre();
+    void ajusterChassisRetouche();
+    void ouvrirSelecteurTheme();
+    void choisirFondVolet(const QString& cle);
+    void appliquerApparence();
+    void actualiserEnteteBibliotheque();
+    void updateFilterButton();
+    void onThumbSizeChanged(int size);
+    void appliquerThemeSysteme(int schema);  // Qt 6.4 has no colour-scheme signal
+
+    // The sort menu of the sort button (the snapshot shows it on demand).
+    QMenu* menuTri() const { return sortMenu; }
+
+    // The fixed hooks of the widget snapshot and the tests.
+    QStackedWidget* pileDePages() const { return pageStack; }
+    JustifiedGridView* grille() const { return grid; }
+    LibraryModel* modele() const { return libraryModel; }
+    SourceListe* listeur() const { return sourceListe; }
+    PileTravaux* pileDesTravaux() const { return pileTravaux; }
+
+public slots:
+    void signalerFermetureBrutale(const QString& dossier);
+    void newCatalog();
+    void openCatalog();
+    void openDefaultCatalog();
+    void newSession();
+    void openSession();
+    void importSessionIntoMaster();
+    void importFolder();
+    void onImportProgress(int done, int total);
+    void onImportBatchCommitted(int ajouteesEnTout);
+    void synchroniserGrillePendantImport();
+    void onImportCancelRequested();
+    void onImportErrors(const QList<QString>& messages);
+    void onCopyReport(int copied, int checksumOk, int checksumFailed);
+    void onImportFinished(int added, int duplicates, int);
+    void enterDetail(const QModelIndex& index);
+    void leaveDetailSlot() { leaveDetail(); }
+    void navigateDetailSlot(int delta) { navigateDetail(delta); }
+    void maybeAdvanceAfterRating();
+    void applyFiltersNow();
+    void fermerNotification();
+    void rafraichirRetourConstruction();
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    friend class MainWindowTestAccess;
+
+    // construction
+    void buildUi();
+    void construireBarreRetouche();
+    void construireColonneGauche();
+    void construireInfos();
+    void construirePages();
+    void construireBandeaux();
+    void construireZoneEtat();
+    void brancherListe();
+    void construirePageGrille();
+    QWidget* construireEnteteBibliotheque(QWidget* contenu);
+    QToolButton* construireBoutonTri(QWidget* parent);
+    void construireMenuTri();
+    QFrame* construireBarreEspaces();
+    void presentationRecherche();
+    FondVerre* construireCoquille();
+    void majSceneBiblio();
+    void peindreFondVerreBiblio(QPainter& painter, QWidget* widget);
+    void brancherSauvegarde();
+    void tourSauvegardeSession();
+    void backupCatalogOnClose();
+    void arreterTachesCatalogue();
+    void surListePrete(quint64 generation, const PhotoFilter& filter, SourceListe::Lignes rows);
+    void surSelectionGrille();
+    void surPageChangee();
+    void majCompte();
+    void majEtatVidePersonnes();
+    void appliquerBulleExpiree();
+    void reconstruireActionsBulle(const QList<ActionNotification>& actions);
+    void gererPauseBulle(QObject* objet, QEvent* evenement);
+    void majRejeteesParLeTri();
+    void basculerPleinEcranParLaBarre();
+
+    // ---- catalogue and shared services
+    std::shared_ptr<Catalog> catalog;
+    std::shared_ptr<Catalog> catalogueAReparer;
+    std::unique_ptr<retrouver::RemplissageEmpreintes> remplissageEmpreintes;
+    ThumbnailLoader* thumbLoader = nullptr;
+    LibraryModel* libraryModel = nullptr;
+    CommandRegistry* commandRegistry = nullptr;
+    PilotageLocal* pilotageLocal = nullptr;
+    IndicateurPreparation* indicateurPreparation = nullptr;
+    ImportTriAssiste* importTriAssiste = nullptr;
+    SauvegardeCatalogue* sauvegarde = nullptr;
+    QTimer* sauvegardeSessionTimer = nullptr;
+    PileTravaux* pileTravaux = nullptr;
+    SourceListe* sourceListe = nullptr;
+
+    // ---- pages, views and panels
+    QStackedWidget* pageStack = nullptr;
+    WelcomeView* welcomeView = nullptr;
+    QWidget* gridPage = nullptr;
+    JustifiedGridView* grid = nullptr;
+    GridToolbar* gridToolbar = nullptr;
+    DevelopView* developView = nullptr;
+    SurveyView* surveyView = nullptr;
+    CompareView* compareView = nullptr;
+    CompareView* detailView = nullptr;
+    AlbumsPanel* albumsPanel = nullptr;
+    GalleriesPanel* galleriesPanel = nullptr;
+    PanneauAuto* panneauAuto = nullptr;
+    QWidget* leftSidebar = nullptr;
+    QVBoxLayout* leftSidebarLayout = nullptr;
+    SourcesPanel* sourcesPanel = nullptr;
+    QWidget* emplacementSources = nullptr;  // the sources panel's place in the left column
+    FoldersPanel* foldersPanel = nullptr;
+    QWidget* sectionSourcesDossiers = nullptr;
+    KeywordsPanel* keywordsPanel = nullptr;
+    MetadataPanel* metadataPanel = nullptr;
+    QScrollArea* infosPanel = nullptr;
+    FilterDrawer* filterDrawer = nullptr;
+    QFrame* filterPopup = nullptr;
+    QWidget* etatVidePersonnes = nullptr;
+    QWidget* criteriaBar = nullptr;
+
+    // ---- frame, top bar and spaces bar
+    QFrame* retoucheToolbar = nullptr;
+    QAction* importAction = nullptr;
+    QAction* importerSessionAction = nullptr;
+    QAction* panelAction = nullptr;
+    QAction* revenirBibliothequeAction = nullptr;
+    QAction* empilerRawJpegAction = nullptr;
+    QAction* masquesAction = nullptr;
+    QToolButton* panelButton = nullptr;
+    QLineEdit* searchField = nullptr;
+    QTimer* searchTimer = nullptr;
+    QLabel* countLabel = nullptr;
+    ToolCapsule* toolCapsule = nullptr;
+    BoutonAuto* retoucheAutoTopButton = nullptr;
+    QToolButton* filterButton = nullptr;
+    QToolButton* infosButton = nullptr;
+    QPushButton* importButton = nullptr;
+    QPushButton* partagerAlbumButton = nullptr;
+    QPushButton* galeriesPublieesButton = nullptr;
+    QPushButton* themeButton = nullptr;
+    QMenu* themeMenu = nullptr;
+    QWidget* retoucheRetourButton = nullptr;
+    BoutonAuto* retoucheAutoButton = nullptr;
+    QList<QAction*> rotationActions;
+    QList<QAction*> actionsDeveloppement;
+    QList<QAction*> gridShortcuts;
+    QFrame* barreEspaces = nullptr;
+    QToolButton* searchToggle = nullptr;
+    QFrame* searchPopup = nullptr;
+    QComboBox* searchModeCombo = nullptr;
+    QLabel* searchVisualStatus = nullptr;
+    QPushButton* searchVisualManage = nullptr;
+    QString placeholderTexte;
+    QString infobulleTexte;
+    QToolButton* spaceLibraryButton = nullptr;
+    QToolButton* spaceEditButton = nullptr;
+    QLabel* sessionBanner = nullptr;
+    QWidget* importErrorsBanner = nullptr;
+    QLabel* importErrorsLabel = nullptr;
+    QSplitter* gridSplitter = nullptr;
+    QWidget* gridZone = nullptr;
+    QWidget* libraryHeader = nullptr;
+    QWidget* libraryHeaderZone = nullptr;
+    QToolButton* sortButton = nullptr;
+    QMenu* sortMenu = nullptr;
+    bool triInverse = false;
+    int triCourant = 0;
+    bool triDecroissant = false;
+    QWidget* centralWidget_ = nullptr;
+    FondVerre* fondVerre = nullptr;
+    QImage sceneBiblio;
+    QString cleSceneBiblio;
+    QElapsedTimer minuterieDoubleClic;
+
+    // ---- status area
+    QFrame* statusBubble = nullptr;
+    LibelleBulle* statusMessage = nullptr;
+    QWidget* statusBubbleActions = nullptr;
+    QToolButton* statusBubbleFermer = nullptr;
+    QTimer* minuterieBulle = nullptr;
+    FonduSurface* fonduBulle = nullptr;
+    bool bulleVisible = false;
+    int genreBulle = 0;
+    int dureeBulle = 0;
+    bool bulleSuspendue = false;
+    bool bulleDemande = false;
+    bool confirmationEnAttente = false;
+    QString texteEnAttente;
+    QList<ActionNotification> actionsEnAttente;
+    QLabel* statusDiscret = nullptr;
+    FonduSurface* fonduDiscret = nullptr;
+    QTimer* minuterieDiscret = nullptr;
+    BarreChargement* statusImportProgression = nullptr;
+    BarreChargement* statusExportProgression = nullptr;
+    BarreChargement* statusGalerieProgression = nullptr;
+    BarreChargement* statusConstructionApercus = nullptr;
+    BarreChargement* statusEtapeSynchrone = nullptr;
+    QTimer* minuterieRetourConstruction = nullptr;
+    bool retourConstructionAffiche = false;
+    QString texteProgressionImport;
+    int importNouvelles = 0;
+    int importDoublons = 0;
+    int importProblemes = 0;
+    bool annulationImportDemandee = false;
+    bool importAnnulable = false;
+    QString libelleExport;
+    bool annulationExportDemandee = false;
+    QString texteGalerie;
+    bool galerieIndeterminee = false;
+    bool galerieAnnulee = false;
+    QString etapeGalerie;
+    QString libelleEtapeSynchrone;
+    QString echecSauvegardeTexte;
+
+    // ---- worker threads (stopped by the destructor in this order)
+    struct Travailleur {
+        QThread* thread = nullptr;
+        QObject* worker = nullptr;
+        std::atomic<bool>* annulation = nullptr;
+    };
+    Travailleur importThread_, lotThread_, lrcatThread_, doublonsThread_, autoThread_;
+    std::vector<QString> importQueue;
+
+    // ---- state
+    bool rouvrirDernierCatalogue = false;
+    QString dernierCatalogue;
+    bool enBascule = false;
+    QString phaseTri;
+    QProgressBar* progressionImportBar = nullptr;
+    bool triEnCours = false;
+    QString cheminTriCatalogue;
+    QHash<qint64, int> drapeauxAvantTri;
+    QList<qint64> idsDernierImport;
+    QString catalogueReferenceAuto;
+    qint64 collectionCourante = -1;
+    QString dossierCourant;
+    bool restrictionEnAttente = false;
+    bool applicationRestrictionEnAttente = false;
+    QPointer<QWidget> retourEspace;
+    bool revueDepuisDeveloppement = false;
+    std::function<void()> rappelRevueAuto;
+    std::function<void()> rappelApresListe;
+    quint64 generationAttendue = 0;
+    std::function<void()> retourRevueAuto;
+    QString volumeAEjecter;
+    int ligneDeveloppement = -1;
+    bool resetModeleEnCours = false;
+    qint64 photoAResynchroniser = -1;
+    int ligneAResynchroniser = -1;
+    qint64 photoDeveloppement = -1;  // the photo shown on the develop page
+    int noteBarre = -1;
+};
+
+} // namespace vantorel

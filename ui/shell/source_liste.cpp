@@ -1,0 +1,55 @@
+#include "ui/shell/source_liste.h"
+
+#include "catalog/catalog.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace vantorel {
+
+SourceListe::SourceListe(QObject* parent) : QObject(parent) {
+    qRegisterMetaType<SourceListe::Lignes>("vantorel::SourceListe::Lignes");
+    qRegisterMetaType<PhotoFilter>("vantorel::PhotoFilter");
+}
+
+SourceListe::~SourceListe() = default;
+
+void SourceListe::setCatalog(std::shared_ptr<Catalog> catalog) { catalog_ = std::move(catalog); }
+
+void SourceListe::definirRaffinement(std::function<PhotoFilter(const PhotoFilter&)> raffiner) {
+    raffiner_ = std::move(raffiner);
+}
+
+quint64 SourceListe::requestList(const PhotoFilter& base) {
+    const quint64 generation = ++generation_;
+    const PhotoFilter filtre = raffiner_ ? raffiner_(base) : base;
+    ++enCours_;
+    // The task owns its handle: a catalogue switched meanwhile stays open
+    // until this listing ends, and its rows are then dropped as stale.
+    std::shared_ptr<Catalog> catalogue = catalog_;
+    QPointer<SourceListe> moi(this);
+    QThreadPool::globalInstance()->start([moi, generation, filtre, catalogue] {
+        auto lignes = std::make_shared<std::vector<PhotoRecord>>();
+        if (catalogue) *lignes = catalogue->listPhotos(filtre);
+        Lignes partage = std::move(lignes);
+        // Posted to the application object, which outlives the lister; the
+        // lister is looked up on the interface thread only.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [moi, generation, filtre, partage] {
+                if (moi) moi->recevoir(generation, filtre, partage);
+            },
+            Qt::QueuedConnection);
+    });
+    return generation;
+}
+
+void SourceListe::recevoir(quint64 generation, const PhotoFilter& filter, Lignes rows) {
+    --enCours_;
+    if (generation != generation_) return;  // a later request owns the grid
+    emit listReady(generation, filter, std::move(rows));
+}
+
+} // namespace vantorel

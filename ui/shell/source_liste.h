@@ -1,0 +1,61 @@
+#pragma once
+// Where the window's photo lists come from: a background listing of the
+// window's base filter, refined by the filter drawer's criteria when the
+// drawer is wired in. Each request copies the catalogue handle it starts with
+// and keeps it to its end; only the answer to the latest request is
+// delivered, carrying its generation. Interface thread only, except the
+// listing itself, which runs on Qt's global pool.
+
+#include "catalog/photo_filter.h"
+#include "catalog/photo_record.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vantorel {
+
+class Catalog;
+
+class SourceListe : public QObject {
+    Q_OBJECT
+public:
+    using Lignes = std::shared_ptr<const std::vector<PhotoRecord>>;
+
+    explicit SourceListe(QObject* parent = nullptr);
+    ~SourceListe() override;
+
+    // The catalogue that later requests list (null: they deliver no rows).
+    // A request already running keeps the handle it started with.
+    void setCatalog(std::shared_ptr<Catalog> catalog);
+    const std::shared_ptr<Catalog>& catalogue() const { return catalog_; }
+
+    // Starts a listing of `base` refined by the criteria (see definirRaffinement)
+    // and returns its generation (1, 2...). listReady follows, later, only for
+    // the latest generation; an earlier answer is dropped.
+    quint64 requestList(const PhotoFilter& base);
+    quint64 generation() const { return generation_; }
+    // Requests started and not yet answered or dropped.
+    int enCours() const { return enCours_; }
+
+    // The criteria of the filter drawer added to a base filter; identity by
+    // default.
+    void definirRaffinement(std::function<PhotoFilter(const PhotoFilter&)> raffiner);
+
+signals:
+    void listReady(quint64 generation, const vantorel::PhotoFilter& filter, vantorel::SourceListe::Lignes rows);
+
+private:
+    void recevoir(quint64 generation, const PhotoFilter& filter, Lignes rows);
+
+    std::shared_ptr<Catalog> catalog_;
+    std::function<PhotoFilter(const PhotoFilter&)> raffiner_;
+    quint64 generation_ = 0;
+    int enCours_ = 0;
+};
+
+} // namespace vantorel
+
+Q_DECLARE_METATYPE(vantorel::SourceListe::Lignes)
