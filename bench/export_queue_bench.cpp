@@ -73,13 +73,18 @@ QGuiApplication& applicationFile() {
     return *app;
 }
 
+// The run's scratch folder (DNGs, outputs, catalogues), removed at exit.
 const fs::path& dossierTravail() {
-    static const fs::path d = [] {
-        const fs::path p = fs::temp_directory_path() / ("arl-export-queue-" + std::to_string(::getpid()));
-        fs::create_directories(p);
+    static const fs::path* d = [] {
+        auto* p = new fs::path(fs::temp_directory_path() / ("arl-export-queue-" + std::to_string(::getpid())));
+        fs::create_directories(*p);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(dossierTravail(), ec);
+        });
         return p;
     }();
-    return d;
+    return *d;
 }
 
 int entierEnv(const char* nom, int defaut) {
@@ -189,8 +194,9 @@ bool installe(const char* nom) {
     return false;
 }
 
-// Wall time of one darktable-cli run (standard output and error discarded); -1 on failure.
-double lancerDarktable(std::vector<std::string> arguments) {
+// Wall time of one darktable-cli run (standard output and error discarded),
+// `confs` going after its core options; -1 on failure.
+double lancerDarktable(std::vector<std::string> arguments, const std::vector<std::string>& confs = {}) {
     const fs::path config = dossierTravail() / "dt-config";
     fs::create_directories(config);
     for (const std::string& a :
@@ -200,6 +206,7 @@ double lancerDarktable(std::vector<std::string> arguments) {
           std::string("plugins/imageio/format/jpeg/quality=90"), std::string("--conf"),
           std::string("plugins/imageio/storage/disk/overwrite=1")})
         arguments.push_back(a);
+    for (const std::string& c : confs) arguments.insert(arguments.end(), {"--conf", c});
     arguments.insert(arguments.begin(), "darktable-cli");
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
@@ -306,8 +313,8 @@ void BM_CopieEdition24MP(benchmark::State& state) {
         if (darktable) {
             state.PauseTiming();
             const double msDt = lancerDarktable(
-                {original.string(), (dossier / "darktable.tif").string(), "--icc-type", "ADOBERGB", "--conf",
-                 "plugins/imageio/format/tiff/bpp=16", "--conf", "plugins/imageio/format/tiff/compress=0"});
+                {original.string(), (dossier / "darktable.tif").string(), "--icc-type", "ADOBERGB"},
+                {"plugins/imageio/format/tiff/bpp=16", "plugins/imageio/format/tiff/compress=0"});
             state.ResumeTiming();
             if (msDt < 0) {
                 state.SkipWithError("darktable-cli en echec");
