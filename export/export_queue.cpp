@@ -67,6 +67,9 @@ void fileTache(ExportQueue* queue, std::shared_ptr<const FileLot> lot, std::shar
     emit queue->outputsReady(etat->outputPaths);
     if (!etat->warningLines.isEmpty()) emit queue->avertissements(etat->warningLines);
     emit queue->finished(etat->exported, etat->skipped, etat->errors);
+    // The next job starts from an event posted only now, behind the finished
+    // event of every receiver: none sees the next job begin before this one ends.
+    QMetaObject::invokeMethod(queue, &ExportQueue::demarrerSuivant, Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -152,9 +155,6 @@ void ExportQueue::cancel() {
     if (cancelFlag_) cancelFlag_->cancel();
 }
 
-void ExportQueue::surFinDeLot() {
-    running_.store(false);
-    if (!pending_.isEmpty()) QMetaObject::invokeMethod(this, &ExportQueue::demarrerSuivant, Qt::QueuedConnection);
-}
+void ExportQueue::surFinDeLot() { running_.store(false); }
 
 }  // namespace vantorel

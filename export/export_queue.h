@@ -7,8 +7,11 @@
 // there. Its signals (except lotDemarre, and finished of an empty job) are
 // emitted on pool threads; the end-of-job signals are emitted by the job's
 // last task while it holds the job's mutex, so every receiver, the queue's
-// own chaining slot included, must be connected with queued delivery (the
-// automatic connection to an object of the UI thread is).
+// own slot included, must be connected with queued delivery (the automatic
+// connection to an object of the UI thread is). The queue's own slot on
+// finished marks it idle; the next waiting job starts from an event that the
+// last task posts after finished, so every receiver gets a job's finished
+// before the next job's lotDemarre.
 
 #include <QFutureWatcher>
 #include <QList>
