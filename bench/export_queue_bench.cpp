@@ -254,7 +254,7 @@ void BM_FileExport24MP(benchmark::State& state) {
         if (darktable) {
             fs::remove_all(sortie);
             fs::create_directories(sortie);
-            const double ms = lancerDarktable({fs::path(photos[0].file_path).parent_path().string(),
+            const double ms = lancerDarktable({fs::path(photos[0].file_path.str()).parent_path().string(),
                                                (sortie / "$(FILE_NAME)").string(), "--out-ext", "jpg"});
             if (ms < 0) {
                 state.SkipWithError("darktable-cli en echec");
