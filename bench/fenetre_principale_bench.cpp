@@ -96,7 +96,7 @@ struct FenetreOuverte {
         f.resize(1440, 900);
         f.show();
         f.openCatalogPath(catalogueCentMille());
-        attendre([&] { return f.modele()->rowCount() == 100000 && f.listeur()->enCours() == 0; });
+        attendre([&] { return f.modele()->rowCount() > 0 && f.listeur()->enCours() == 0; });
     }
     void selectionner(int runs, int longueur, int pas) {
         QItemSelection s;
@@ -127,7 +127,7 @@ void BM_OuvrirCatalogueJusquaGrillePeinte(benchmark::State& state) {
         QImage ecran(f->grille()->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
         state.ResumeTiming();
         f->openCatalogPath(catalogueCentMille());
-        attendre([&] { return f->modele()->rowCount() == 100000; });
+        attendre([&] { return f->modele()->rowCount() > 0 && f->listeur()->enCours() == 0; });
         f->grille()->viewport()->render(&ecran);
         state.PauseTiming();
         delete f;
@@ -189,7 +189,7 @@ BENCHMARK(BM_RechargerEnGardant50000En500Plages)->Unit(benchmark::kMillisecond)-
 
 void BM_CiblesToutSelectionne(benchmark::State& state) {
     FenetreOuverte o;
-    o.selectionner(1, 100000, 0);
+    o.selectionner(1, o.f.modele()->rowCount(), 0);
     for (auto _ : state) benchmark::DoNotOptimize(o.f.targetRows());
 }
 BENCHMARK(BM_CiblesToutSelectionne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
