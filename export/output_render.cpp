@@ -1,6 +1,7 @@
 #include "export/output_render.h"
 
 #include <QColorTransform>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>

@@ -56,13 +56,17 @@ bool convertirLookCr(const std::string& xmp, engine::looks::ProfilLookDonnees* o
 }  // namespace
 
 std::string lireAttributCrs(const std::string& xmp, const std::string& nom) {
-    const std::string motif = "crs:" + nom + "=\"";
-    for (std::size_t pos = xmp.find(motif); pos != std::string::npos; pos = xmp.find(motif, pos + motif.size())) {
-        if (pos != 0 && !estBlancLookCr(xmp[pos - 1])) continue;
-        const std::size_t debut = pos + motif.size();
-        const std::size_t fin = xmp.find('"', debut);
-        if (fin == std::string::npos) return {};
-        return xmp.substr(debut, fin - debut);
+    try {
+        const std::string motif = "crs:" + nom + "=\"";
+        for (std::size_t pos = xmp.find(motif); pos != std::string::npos; pos = xmp.find(motif, pos + motif.size())) {
+            if (pos != 0 && !estBlancLookCr(xmp[pos - 1])) continue;
+            const std::size_t debut = pos + motif.size();
+            const std::size_t fin = xmp.find('"', debut);
+            if (fin == std::string::npos) return {};
+            return xmp.substr(debut, fin - debut);
+        }
+    } catch (const std::exception&) {
+        // Out of memory: read as no attribute.
     }
     return {};
 }

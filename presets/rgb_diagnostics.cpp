@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <exception>
 #include <string_view>
 
 namespace vantorel::presets {
@@ -50,9 +51,8 @@ std::string diagTraduit(const char* modele, std::string_view variable) {
         .toStdString();
 }
 
-}  // namespace
-
-std::string localiserDiagnosticRgb(const std::string& diagnostic) {
+// The three steps of the lookup; Qt's allocations may throw.
+std::string localiserDiag(const std::string& diagnostic) {
     const std::string_view d = diagnostic;
     if (d.size() >= kDiagParametres.size() && d.starts_with(kDiagParametres)) {
         for (const FormeSuffixe& f : kDiagSuffixes)
@@ -63,6 +63,16 @@ std::string localiserDiagnosticRgb(const std::string& diagnostic) {
     for (const FormePrefixe& f : kDiagPrefixes)
         if (d.starts_with(f.prefixe)) return diagTraduit(f.modele, d.substr(f.prefixe.size()));
     return QCoreApplication::translate("RgbLook", diagnostic.c_str()).toStdString();
+}
+
+}  // namespace
+
+std::string localiserDiagnosticRgb(const std::string& diagnostic) {
+    try {
+        return localiserDiag(diagnostic);
+    } catch (const std::exception&) {
+        return diagnostic;  // out of memory: the text as written
+    }
 }
 
 }  // namespace vantorel::presets

@@ -261,20 +261,25 @@ std::string ecrireJsonRgb(const ProfilLookDonnees& d) {
         o["table"] = std::move(table);
         o["type"] = "rgb3d";
         o["version"] = 2;
-        std::string texte = o.dump();
+        const std::string cadre = o.dump();
         const std::string jeton = std::string("\"samples\":\"") + kJetonEchantillons + "\"";
-        const std::size_t pos = texte.rfind(jeton);
+        const std::size_t pos = cadre.rfind(jeton);
         if (pos == std::string::npos) return {};
-        std::string tableau = "\"samples\":[";
-        tableau.reserve(t.samples.size() * 6 + 16);
-        char tampon[8];
+        // One pass into a buffer sized for the worst case (five digits and a
+        // comma per sample): the text is the id's input, so it is built often.
+        static constexpr std::string_view ouverture = "\"samples\":[";
+        const std::size_t fin = pos + jeton.size();
+        std::string texte;
+        texte.resize(cadre.size() - jeton.size() + ouverture.size() + t.samples.size() * 6 + 1);
+        char* p = std::copy_n(cadre.data(), pos, texte.data());
+        p = std::copy(ouverture.begin(), ouverture.end(), p);
         for (std::size_t i = 0; i < t.samples.size(); ++i) {
-            if (i != 0) tableau += ',';
-            const auto r = std::to_chars(tampon, tampon + sizeof tampon, unsigned(t.samples[i]));
-            tableau.append(tampon, r.ptr);
+            if (i != 0) *p++ = ',';
+            p = std::to_chars(p, p + 5, unsigned(t.samples[i])).ptr;
         }
-        tableau += ']';
-        texte.replace(pos, jeton.size(), tableau);
+        *p++ = ']';
+        p = std::copy(cadre.begin() + std::ptrdiff_t(fin), cadre.end(), p);
+        texte.resize(std::size_t(p - texte.data()));
         return texte;
     } catch (const std::exception&) {
         return {};

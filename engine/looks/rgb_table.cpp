@@ -342,16 +342,21 @@ std::vector<uint8_t> octetsCanoniquesRgb(const TableRgb3D& table) {
     ajouterU32Rgb(o, 1);
     ajouterU32Rgb(o, 3);
     ajouterU32Rgb(o, n);
-    std::size_t i = 0;
+    // The identity level of each index, once; the deltas straight into place.
+    std::array<uint32_t, 64> identites{};
+    for (uint32_t x = 0; x < n; ++x) identites[x] = (x * 65535u + n / 2) / (n - 1);
+    const std::size_t debut = o.size();
+    o.resize(debut + std::size_t(6) * n * n * n);
+    uint8_t* p = o.data() + debut;
+    const uint16_t* s = table.samples.data();
     for (uint32_t r = 0; r < n; ++r)
         for (uint32_t g = 0; g < n; ++g)
             for (uint32_t b = 0; b < n; ++b) {
-                const uint32_t idx[3] = {r, g, b};
-                for (int k = 0; k < 3; ++k, ++i) {
-                    const uint32_t identite = (idx[k] * 65535u + n / 2) / (n - 1);
-                    const uint16_t v = uint16_t(uint32_t(table.samples[i]) - identite);
-                    o.push_back(uint8_t(v));
-                    o.push_back(uint8_t(v >> 8));
+                const uint32_t identite[3] = {identites[r], identites[g], identites[b]};
+                for (int k = 0; k < 3; ++k) {
+                    const uint16_t v = uint16_t(uint32_t(*s++) - identite[k]);
+                    *p++ = uint8_t(v);
+                    *p++ = uint8_t(v >> 8);
                 }
             }
     ajouterU32Rgb(o, table.primaires);

@@ -57,6 +57,7 @@ TEST(CameraRawLook, Recognition) {
     // A standalone RGB profile counts, whatever its prefix.
     EXPECT_TRUE(estProfilLook(xmpLookTest("cr:PresetType=\"Look\" cr:RGBTable=\"" + t.MD5() + "\"", "", "cr")));
     EXPECT_FALSE(estProfilLook(""));
+    for (const DocumentHostileFix& h : documentsHostilesFix()) EXPECT_FALSE(estProfilLook(h.texte)) << h.quoi;
 }
 
 TEST(CameraRawLook, ConvertsAnHsvLook) {
@@ -140,9 +141,6 @@ TEST(CameraRawLook, Refusals) {
          xmpLookTest("crs:PresetType=\"Look\" crs:LookTable=\"ABCD\" crs:Table_ABCD=\"0000000000\""), "",
          "table de profil illisible"},
     };
-    // The text is scanned, not parsed: hostile documents are no look.
-    for (const DocumentHostileFix& h : documentsHostilesFix())
-        cases.push_back({"hostile", h.texte, "", "ce fichier n'est pas un profil Look de Camera Raw"});
     // The text is scanned, not parsed: hostile documents are no look.
     for (const DocumentHostileFix& h : documentsHostilesFix())
         cases.push_back({"hostile", h.texte, "", "ce fichier n'est pas un profil Look de Camera Raw"});

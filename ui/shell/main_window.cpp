@@ -7,6 +7,7 @@
 #include "platform/fenetre_native.h"
 #include "ui/library/library_model.h"
 #include "ui/library/thumbnail_loader.h"
+#include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/library/views/survey_view.h"
@@ -23,6 +24,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -124,6 +126,8 @@ MainWindow::~MainWindow() {
     rappelRevueAuto = {};
     rappelApresListe = {};
     pilotageLocal = nullptr;
+    removeEventFilter(this);
+    if (verreflottant::vuePubliee() == this) verreflottant::publierScene(nullptr, nullptr);
     for (Travailleur* t : {&importThread_, &lotThread_, &lrcatThread_, &doublonsThread_, &autoThread_}) {
         if (t->thread == nullptr) continue;
         if (t->worker != nullptr && t->annulation != nullptr) t->annulation->store(true);
@@ -174,13 +178,16 @@ void MainWindow::buildUi() {
     construireBarreRetouche();
     construireColonneGauche();
     construireInfos();
-    // The filter pop-up; the drawer lodges in it.
+    // The filter pop-up; the drawer lodges in it and serves every list.
+    filterDrawer = new FilterDrawer(this);
     filterPopup = new QFrame(this);
     filterPopup->setObjectName(QStringLiteral("filterPopup"));
     filterPopup->setFrameShape(QFrame::NoFrame);
     auto* popupLayout = new QVBoxLayout(filterPopup);
     popupLayout->setContentsMargins(0, 0, 0, 0);
+    popupLayout->addWidget(filterDrawer);
     filterPopup->hide();
+    sourceListe->brancherTiroir(filterDrawer);
     construirePageGrille();
     construirePages();
     barreEspaces = construireBarreEspaces();
@@ -241,6 +248,13 @@ void MainWindow::construireBarreRetouche() {
     searchTimer->setInterval(300);
     connect(searchField, &QLineEdit::textChanged, searchTimer, qOverload<>(&QTimer::start));
     connect(searchTimer, &QTimer::timeout, this, [this] {
+        if (filterDrawer != nullptr && searchModeCombo != nullptr && searchModeCombo->currentIndex() == 1) {
+            FilterDrawer::Filter f = filterDrawer->filter();
+            f.visualText = searchField->text();
+            f.visualEnabled = true;
+            filterDrawer->setFilter(f);
+            updateFilterButton();
+        }
         if (libraryModel != nullptr && sourceListe != nullptr) applyFilters();
     });
 

@@ -51,6 +51,7 @@ class QVBoxLayout;
 
 namespace vantorel {
 
+class ActiveCriteriaBar;
 class AlbumsPanel;
 class BarreChargement;
 class BoutonAuto;
@@ -270,6 +271,8 @@ private:
     void reconstruireActionsBulle(const QList<ActionNotification>& actions);
     void gererPauseBulle(QObject* objet, QEvent* evenement);
     void majRejeteesParLeTri();
+    void brancherTiroir();
+    void suivreRechercheVisuelle(bool visuelle, const QString& description);
     void basculerPleinEcranParLaBarre();
 
     // ---- catalogue and shared services
@@ -312,7 +315,7 @@ private:
     FilterDrawer* filterDrawer = nullptr;
     QFrame* filterPopup = nullptr;
     QWidget* etatVidePersonnes = nullptr;
-    QWidget* criteriaBar = nullptr;
+    ActiveCriteriaBar* criteriaBar = nullptr;
 
     // ---- frame, top bar and spaces bar
     QFrame* retoucheToolbar = nullptr;

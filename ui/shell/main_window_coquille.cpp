@@ -5,6 +5,8 @@
 #include "metadata/formulation_comptes.h"
 #include "platform/fenetre_native.h"
 #include "ui/library/library_model.h"
+#include "ui/library/views/active_criteria_bar.h"
+#include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/widgets/apparence_vive.h"
@@ -133,10 +135,8 @@ void MainWindow::construirePageGrille() {
     auto* pageLayout = new QVBoxLayout(gridPage);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
-    // The active-criteria bar of the filter drawer takes this place.
-    criteriaBar = new QWidget(gridPage);
+    criteriaBar = new ActiveCriteriaBar(filterDrawer, gridPage);
     criteriaBar->setContentsMargins(12, 6, 12, 6);
-    criteriaBar->hide();
     libraryHeaderZone = new QWidget(this);
     auto* zoneEntete = new QVBoxLayout(libraryHeaderZone);
     zoneEntete->setContentsMargins(0, 0, 0, 0);
@@ -234,7 +234,7 @@ void MainWindow::actualiserEnteteBibliotheque() {
 void MainWindow::updateFilterButton() {
     if (filterButton == nullptr) return;
     using namespace theme::detail;
-    const int n = 0;  // active criteria of the filter drawer
+    const int n = filterDrawer != nullptr ? filterDrawer->activeCount() : 0;
     const bool ouvert = filterPopup != nullptr && filterPopup->isVisible();
     const bool studio = gTheme == 1 || gTheme == 2;
     const QColor couleur = (!ouvert && n < 1) ? (studio ? gJetons.txtdim : gJetons.txt) : gJetons.acc;
@@ -328,12 +328,28 @@ QFrame* MainWindow::construireBarreEspaces() {
     popup->addWidget(searchVisualManage);
     connect(searchModeCombo, &QComboBox::currentIndexChanged, this, [this] {
         presentationRecherche();
+        if (filterDrawer != nullptr) {
+            const bool visuel = searchModeCombo->currentIndex() == 1;
+            FilterDrawer::Filter f = filterDrawer->filter();
+            f.visualEnabled = visuel;
+            f.visualText = visuel ? searchField->text() : QString();
+            filterDrawer->setFilter(f);
+        }
         if (libraryModel != nullptr && sourceListe != nullptr) applyFilters();
         updateFilterButton();
     });
+    if (filterDrawer != nullptr) {
+        connect(filterDrawer, &FilterDrawer::visualStateChanged, this, [this] { presentationRecherche(); });
+        connect(filterDrawer, &FilterDrawer::filterChanged, this, [this](const FilterDrawer::Filter& f) {
+            suivreRechercheVisuelle(f.visualEnabled, f.visualText);
+        });
+    }
     connect(searchVisualManage, &QPushButton::clicked, this, [this] {
         searchPopup->hide();
         if (filterPopup != nullptr && !filterPopup->isVisible()) showFilterPopup();
+        if (filterDrawer != nullptr)
+            if (auto* champ = filterDrawer->findChild<QLineEdit*>(QStringLiteral("filterdrawer.visuel.description")))
+                champ->setFocus(Qt::OtherFocusReason);
     });
     presentationRecherche();
     connect(searchToggle, &QToolButton::clicked, this, &MainWindow::ouvrirRecherche);
@@ -392,7 +408,26 @@ void MainWindow::presentationRecherche() {
                                    : infobulleTexte);
     searchVisualStatus->setVisible(visuel);
     searchVisualManage->setVisible(visuel);
+    if (filterDrawer != nullptr) searchVisualStatus->setText(filterDrawer->visualStatusText());
     searchPopup->adjustSize();
+}
+
+void MainWindow::suivreRechercheVisuelle(bool visuelle, const QString& description) {
+    int cible = -1;
+    if (visuelle && !description.trimmed().isEmpty())
+        cible = 1;
+    else if (searchModeCombo->currentIndex() == 1)
+        cible = 0;
+    if (cible < 0) return;
+    {
+        const QSignalBlocker b1(searchModeCombo);
+        const QSignalBlocker b2(searchField);
+        searchModeCombo->setCurrentIndex(cible);
+        searchField->setText(description);
+    }
+    searchTimer->stop();
+    presentationRecherche();
+    if (libraryModel != nullptr && sourceListe != nullptr) applyFilters();
 }
 
 void MainWindow::ouvrirRecherche() {
@@ -436,6 +471,7 @@ FondVerre* MainWindow::construireCoquille() {
     centralWidget_->setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, false);
     setCentralWidget(centralWidget_);
     centralWidget_->installEventFilter(this);
+    installEventFilter(this);
     verreflottant::habiller(leftSidebar, 19);
     verreflottant::habiller(infosPanel, 18);
     if (auto* segments = findChild<QWidget*>(QStringLiteral("spaceSegments"))) verreflottant::habiller(segments, -1);

@@ -6,10 +6,13 @@
 #include "metadata/remplissage_empreintes.h"
 #include "ui/library/library_model.h"
 #include "ui/library/prechargement_vignettes.h"
+#include "ui/library/magasin_culling.h"
+#include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/library/views/survey_view.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/shell/widgets/verre_flottant.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -23,6 +26,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -170,11 +174,35 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
 
 void MainWindow::majRejeteesParLeTri() {
     if (libraryModel != nullptr) libraryModel->refreshBlurBadgePrefs(true);
+    if (filterDrawer == nullptr) return;
+    QList<qint64> ids;
+    if (catalog) {
+        autotri::MagasinCulling magasin;
+        if (magasin.charger(autotri::MagasinCulling::cheminPourCatalogue(QString::fromStdString(catalog->catalogPath()))))
+            for (auto it = magasin.raisons.cbegin(); it != magasin.raisons.cend(); ++it) ids << it.key();
+    }
+    filterDrawer->rejeteesParLeTri = std::move(ids);
+}
+
+void MainWindow::brancherTiroir() {
+    if (filterDrawer == nullptr) return;
+    connect(filterDrawer, &FilterDrawer::clearSearchRequested, this, [this] {
+        if (searchField != nullptr) searchField->clear();
+    });
+    connect(filterDrawer, &FilterDrawer::filterChanged, this, [this] {
+        if (libraryModel != nullptr && sourceListe != nullptr) applyFilters();
+        updateFilterButton();
+    });
+    connect(filterDrawer, &FilterDrawer::criteriaChanged, this, [this] { updateFilterButton(); });
+    connect(filterDrawer, &FilterDrawer::smartAlbumCreated, this, [this](qint64, const QString& nom) {
+        updateStatus(tr("Album intelligent « %1 » créé").arg(nom), Ordinaire);
+    });
 }
 
 // ---- list handling
 
 void MainWindow::brancherListe() {
+    brancherTiroir();
     connect(sourceListe, &SourceListe::listReady, this,
             [this](quint64 generation, const PhotoFilter& filtre, SourceListe::Lignes lignes) {
                 surListePrete(generation, filtre, std::move(lignes));
@@ -637,6 +665,14 @@ bool MainWindow::eventFilter(QObject* objet, QEvent* evenement) {
     if ((objet == statusBubble || objet == statusBubbleFermer) &&
         (t == QEvent::Enter || t == QEvent::Leave || t == QEvent::FocusIn || t == QEvent::FocusOut))
         gererPauseBulle(objet, evenement);
+    if (t == QEvent::Paint && (objet == centralWidget_ || objet == this) && verreflottant::actif() &&
+        (pageStack == nullptr || pageStack->currentIndex() != PageDeveloppement)) {
+        auto* cible = static_cast<QWidget*>(objet);
+        if (objet == centralWidget_) majSceneBiblio();
+        QPainter painter(cible);
+        peindreFondVerreBiblio(painter, cible);
+        return false;
+    }
     if (objet == retoucheToolbar && t == QEvent::Resize) QTimer::singleShot(0, this, [this] { placerCapsule(); });
     if (objet == criteriaBar && (t == QEvent::ShowToParent || t == QEvent::HideToParent)) {
         if (libraryHeader != nullptr) libraryHeader->setVisible(t == QEvent::ShowToParent);
@@ -670,7 +706,7 @@ bool MainWindow::eventFilter(QObject* objet, QEvent* evenement) {
         if (t == QEvent::MouseButtonPress) {
             const QPoint global = static_cast<QMouseEvent*>(evenement)->globalPosition().toPoint();
             QWidget* sous = QApplication::widgetAt(global);
-            const bool dedans = sous != nullptr && (sous == filterPopup || filterPopup->isAncestorOf(sous));
+            const bool dedans = sous != nullptr && clicDansPopover(filterPopup, sous);
             if (!dedans) {
                 filterPopup->hide();
                 qApp->removeEventFilter(this);
@@ -706,7 +742,53 @@ void MainWindow::basculerPleinEcranParLaBarre() {
         showFullScreen();
 }
 
-void MainWindow::majSceneBiblio() {}
-void MainWindow::peindreFondVerreBiblio(QPainter&, QWidget*) {}
+// ---- glass backdrop of the library
+
+void MainWindow::majSceneBiblio() {
+    if (centralWidget_ == nullptr || libraryModel == nullptr || !verreflottant::actif() || width() < 1) return;
+    const bool developpement = pageStack != nullptr && pageStack->currentIndex() == PageDeveloppement;
+    int ligne = 0;
+    if (developpement && ligneDeveloppement >= 0)
+        ligne = ligneDeveloppement;
+    else if (grid != nullptr && grid->currentIndex().isValid())
+        ligne = grid->currentIndex().row();
+    const int lignes = libraryModel->rowCount();
+    QPixmap image;
+    if (lignes > 0)
+        image = libraryModel->index(std::clamp(ligne, 0, lignes - 1)).data(Qt::DecorationRole).value<QPixmap>();
+    const QString cle = QStringLiteral("%1|%2x%3|%4")
+                            .arg(image.cacheKey())
+                            .arg(width())
+                            .arg(height())
+                            .arg(theme::detail::gTheme);
+    if (cle == cleSceneBiblio) {
+        if (!developpement && verreflottant::vuePubliee() != this && !sceneBiblio.isNull())
+            verreflottant::publierScene(this, &sceneBiblio);
+        return;
+    }
+    cleSceneBiblio = cle;
+    QImage fond(std::max(width() / 4, 1), std::max(height() / 4, 1), QImage::Format_ARGB32_Premultiplied);
+    fond.fill(theme::detail::gJetons.fond);
+    if (!image.isNull()) {
+        QPainter p(&fond);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF couvre = QSizeF(image.size()).scaled(QSizeF(fond.size()), Qt::KeepAspectRatioByExpanding);
+        p.drawPixmap(QRectF(QPointF((fond.width() - couvre.width()) / 2, (fond.height() - couvre.height()) / 2), couvre),
+                     image, QRectF(image.rect()));
+    }
+    sceneBiblio = verreflottant::flouter(fond, 15);
+    if (!developpement) verreflottant::publierScene(this, &sceneBiblio);
+    centralWidget_->update();
+}
+
+void MainWindow::peindreFondVerreBiblio(QPainter& painter, QWidget* widget) {
+    if (widget == nullptr) return;
+    if (!sceneBiblio.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QPoint position = widget == this ? QPoint() : widget->mapTo(this, QPoint());
+        painter.drawImage(QRectF(-position.x(), -position.y(), width(), height()), sceneBiblio);
+    }
+    painter.fillRect(widget->rect(), QColor(16, 16, 18, 185));
+}
 
 } // namespace vantorel

@@ -1,6 +1,7 @@
 #include "ui/shell/source_liste.h"
 
 #include "catalog/catalog.h"
+#include "ui/library/views/filter_drawer.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -16,13 +17,41 @@ SourceListe::SourceListe(QObject* parent) : QObject(parent) {
 
 SourceListe::~SourceListe() = default;
 
-void SourceListe::setCatalog(std::shared_ptr<Catalog> catalog) { catalog_ = std::move(catalog); }
+FilterDrawer* SourceListe::tiroir() const { return tiroir_.data(); }
+
+void SourceListe::brancherTiroir(FilterDrawer* drawer) {
+    if (tiroir_) disconnect(tiroir_, nullptr, this, nullptr);
+    tiroir_ = drawer;
+    if (!drawer) return;
+    drawer->setCatalog(catalog_);
+    // The drawer emits only for its latest request.
+    connect(drawer, &FilterDrawer::listReady, this,
+            [this](quint64 generation, const PhotoFilter& filter, std::shared_ptr<const std::vector<PhotoRecord>> rows) {
+                enCours_ = 0;
+                generation_ = generation;
+                emit listReady(generation, filter, std::move(rows));
+            });
+}
+
+void SourceListe::setCatalog(std::shared_ptr<Catalog> catalog) {
+    catalog_ = std::move(catalog);
+    // The drawer waits for its running listing and drops what it brings.
+    if (tiroir_) {
+        tiroir_->setCatalog(catalog_);
+        enCours_ = 0;
+    }
+}
 
 void SourceListe::definirRaffinement(std::function<PhotoFilter(const PhotoFilter&)> raffiner) {
     raffiner_ = std::move(raffiner);
 }
 
 quint64 SourceListe::requestList(const PhotoFilter& base) {
+    if (tiroir_) {
+        enCours_ = 1;
+        generation_ = tiroir_->requestList(base);
+        return generation_;
+    }
     const quint64 generation = ++generation_;
     const PhotoFilter filtre = raffiner_ ? raffiner_(base) : base;
     ++enCours_;

@@ -1,15 +1,17 @@
 #pragma once
-// Where the window's photo lists come from: a background listing of the
-// window's base filter, refined by the filter drawer's criteria when the
-// drawer is wired in. Each request copies the catalogue handle it starts with
-// and keeps it to its end; only the answer to the latest request is
-// delivered, carrying its generation. Interface thread only, except the
-// listing itself, which runs on Qt's global pool.
+// Where the window's photo lists come from. With a filter drawer attached,
+// every request goes to the drawer, which refines the window's base filter by
+// its criteria (and its visual ranking) and lists on its own thread; without
+// one, a plain background listing of the base filter. Each request copies
+// the catalogue handle it starts with and keeps it to its end; only the
+// answer to the latest request is delivered, carrying its generation.
+// Interface thread only, except the listing itself.
 
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -18,6 +20,7 @@
 namespace vantorel {
 
 class Catalog;
+class FilterDrawer;
 
 class SourceListe : public QObject {
     Q_OBJECT
@@ -26,6 +29,11 @@ public:
 
     explicit SourceListe(QObject* parent = nullptr);
     ~SourceListe() override;
+
+    // Routes every later request through `drawer` (not owned; null detaches),
+    // which also receives each catalogue given to setCatalog.
+    void brancherTiroir(FilterDrawer* drawer);
+    FilterDrawer* tiroir() const;
 
     // The catalogue that later requests list (null: they deliver no rows).
     // A request already running keeps the handle it started with.
@@ -40,8 +48,8 @@ public:
     // Requests started and not yet answered or dropped.
     int enCours() const { return enCours_; }
 
-    // The criteria of the filter drawer added to a base filter; identity by
-    // default.
+    // Criteria added to a base filter by the plain listing (no drawer);
+    // identity by default.
     void definirRaffinement(std::function<PhotoFilter(const PhotoFilter&)> raffiner);
 
 signals:
@@ -52,6 +60,7 @@ private:
 
     std::shared_ptr<Catalog> catalog_;
     std::function<PhotoFilter(const PhotoFilter&)> raffiner_;
+    QPointer<FilterDrawer> tiroir_;
     quint64 generation_ = 0;
     int enCours_ = 0;
 };

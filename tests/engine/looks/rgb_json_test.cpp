@@ -93,6 +93,9 @@ TEST(RgbLookJson, CanonicalRoundTrip) {
     const std::string texte = ecrireJsonRgb(d);
     ASSERT_FALSE(texte.empty());
     EXPECT_EQ(texte.rfind("{\"format\":\"ardelune-profil-look\",\"parametresNatifs\":", 0), 0u);
+    // The samples written by hand: byte for byte the library's compact text
+    // (the content id hashes it).
+    EXPECT_EQ(json::parse(texte).dump(), texte);
     EXPECT_EQ(ecrireJson(d), texte);
     ProfilLookDonnees r;
     std::string e;

@@ -1,18 +1,36 @@
-// The main window offscreen: status routing and bubble states, catalogue
-// opening, refusal and switch, navigation and targets, and the start-up lines.
+// The main window offscreen: status routing and bubble states, job cards,
+// catalogue opening, refusal, corruption and switch, teardown order, the
+// filter drawer's lists, chips and visual search, list generations,
+// navigation and targets, the appearance chooser and glass backdrop, and the
+// start-up lines.
 #include "ui/shell/main_window.h"
 
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
+#include "ui/library/views/active_criteria_bar.h"
+#include "ui/library/views/filter_drawer.h"
 #include "ui/shell/libelle_bulle.h"
+#include "ui/shell/widgets/pile_travaux.h"
+#include "ui/shell/widgets/theme.h"
+#include "platform/fenetre_native.h"
+#include "ui/shell/widgets/verre_flottant.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QThread>
+#include <QToolButton>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStackedWidget>
@@ -33,6 +51,39 @@ public:
     static QTimer* minuterie(MainWindow& f) { return f.minuterieBulle; }
     static void mettreEnFile(MainWindow& f) { f.importQueue.push_back(QStringLiteral("/dossier")); }
     static int ligneDev(MainWindow& f) { return f.ligneDeveloppement; }
+    static FilterDrawer* tiroir(MainWindow& f) { return f.filterDrawer; }
+    static QWidget* entete(MainWindow& f) { return f.libraryHeader; }
+    static QWidget* barreCriteres(MainWindow& f) { return f.criteriaBar; }
+    static QToolButton* boutonFiltre(MainWindow& f) { return f.filterButton; }
+    static QComboBox* modeRecherche(MainWindow& f) { return f.searchModeCombo; }
+    static QLineEdit* champRecherche(MainWindow& f) { return f.searchField; }
+    static QAction* actionImport(MainWindow& f) { return f.importAction; }
+    static bool aReparer(MainWindow& f) { return bool(f.catalogueAReparer); }
+    static void attendreListe(MainWindow& f, quint64 generation, std::function<void()> rappel) {
+        f.generationAttendue = generation;
+        f.rappelApresListe = std::move(rappel);
+    }
+    static DetailTravail carte(MainWindow& f, int rang) { return f.pileTravaux->parRang(rang)->detail(); }
+    static void etatImport(MainWindow& f, bool tri, bool annulable, bool annulation) {
+        f.texteProgressionImport = QStringLiteral("Import de 12 photos");
+        f.importNouvelles = 3;
+        f.importDoublons = 1;
+        f.triEnCours = tri;
+        f.importAnnulable = annulable;
+        f.annulationImportDemandee = annulation;
+    }
+    static QMenu* menuTheme(MainWindow& f) { return f.themeMenu; }
+    static QAbstractButton* boutonTheme(MainWindow& f) { return f.themeButton; }
+    static const QImage& scene(MainWindow& f) { return f.sceneBiblio; }
+    static const QString& cleScene(MainWindow& f) { return f.cleSceneBiblio; }
+    static void majScene(MainWindow& f) { f.majSceneBiblio(); }
+    // Gives the window a running import worker whose end is recorded.
+    static void poserTravailleur(MainWindow& f, QObject* travailleur, std::atomic<bool>* annulation) {
+        f.importThread_.thread = new QThread(&f);
+        f.importThread_.worker = travailleur;
+        f.importThread_.annulation = annulation;
+        f.importThread_.thread->start();
+    }
 };
 
 namespace {
@@ -232,6 +283,260 @@ TEST_F(FenetreTest, NavigationTargetsAndReloadKeepingState) {
     f.leaveDetail();
     EXPECT_EQ(f.pileDePages()->currentIndex(), int(MainWindow::PageGrille));
     EXPECT_EQ(f.grille()->currentIndex().row(), 1);
+}
+
+TEST_F(FenetreTest, ImportJobCardFollowsTheRunAndTheSorting) {
+    MainWindow f;
+    // An import that may be cancelled offers it; once asked, it no longer does.
+    A::etatImport(f, false, true, false);
+    DetailTravail d = A::carte(f, 1);
+    EXPECT_EQ(d.titre, QStringLiteral("Import de 12 photos"));
+    EXPECT_TRUE(d.etat.startsWith(QStringLiteral("3 nouvelles"))) << d.etat.toStdString();
+    EXPECT_TRUE(d.annulable);
+    EXPECT_FALSE(d.ininterruptible);
+    A::etatImport(f, false, true, true);
+    EXPECT_FALSE(A::carte(f, 1).annulable);
+    // The sorting that follows an import cannot be stopped and shows no counts.
+    A::etatImport(f, true, true, false);
+    d = A::carte(f, 1);
+    EXPECT_FALSE(d.annulable);
+    EXPECT_TRUE(d.ininterruptible);
+    EXPECT_TRUE(d.etat.isEmpty());
+    // The preview and synchronous-step cards wait without a cancel.
+    for (int rang : {4, 5}) {
+        SCOPED_TRACE(rang);
+        EXPECT_TRUE(A::carte(f, rang).attente);
+        EXPECT_TRUE(A::carte(f, rang).ininterruptible);
+    }
+}
+
+TEST_F(FenetreTest, CorruptCatalogueOpensReadOnlyOrGoesToRepair) {
+    QTemporaryDir dossier;
+    const QString sain = fenetreCatalogue(dossier, "sain.vtcat", 2);
+    const QString abime = fenetreCatalogue(dossier, "abime.vtcat", 3000);
+    const auto pages = int(QFileInfo(abime).size() / 4096);
+    ASSERT_TRUE(testsupport::zeroPages(abime.toStdString(), pages / 2, 6, nullptr));
+
+    struct Cas {
+        const char* bouton;
+        bool ouvert;
+    } cas[] = {{"Annuler", false}, {"Réparer…", false}, {"Ouvrir en lecture seule", true}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.bouton);
+        MainWindow f;
+        ASSERT_TRUE(f.openCatalogPath(sain));
+        Catalog* avant = f.catalogue().get();
+        const QString texte = QString::fromUtf8(c.bouton);
+        QTimer::singleShot(0, [texte] {
+            auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (b == nullptr) return;
+            for (QAbstractButton* bouton : b->buttons())
+                if (bouton->text() == texte) bouton->click();
+        });
+        EXPECT_EQ(f.openCatalogPath(abime), c.ouvert);
+        if (c.ouvert) {
+            // Read-only: adopted, no import, not remembered as the last one.
+            EXPECT_NE(f.catalogue().get(), avant);
+            EXPECT_TRUE(f.catalogue()->refuseIfReadOnly());
+            EXPECT_FALSE(A::actionImport(f)->isEnabled());
+            EXPECT_EQ(QSettings().value(QStringLiteral("catalog/last")).toString(), sain);
+        } else {
+            EXPECT_EQ(f.catalogue().get(), avant);
+            EXPECT_TRUE(A::actionImport(f)->isEnabled());
+        }
+        EXPECT_EQ(A::aReparer(f), texte == QStringLiteral("Réparer…"));
+    }
+}
+
+// Records its end: the worker's deletion, then the catalogue's closing and
+// the model's destruction, in the order they happen.
+class TravailleurEnregistreur : public QObject {
+public:
+    explicit TravailleurEnregistreur(QStringList* journal) : journal_(journal) {}
+    ~TravailleurEnregistreur() override { *journal_ << QStringLiteral("travailleur"); }
+
+private:
+    QStringList* journal_;
+};
+
+TEST_F(FenetreTest, TeardownStopsWorkersThenViewsLetGoThenTheCatalogueCloses) {
+    QTemporaryDir dossier;
+    const QString a = fenetreCatalogue(dossier, "a.vtcat", 4);
+    QStringList journal;
+    std::atomic<bool> annulation{false};
+    std::weak_ptr<Catalog> garde;
+    {
+        auto* f = new MainWindow;
+        std::string erreur;
+        std::shared_ptr<Catalog> c(Catalog::open(a.toStdString(), &erreur).release(), [&journal](Catalog* cat) {
+            journal << QStringLiteral("catalogue");
+            delete cat;
+        });
+        ASSERT_TRUE(c) << erreur;
+        f->adoptCatalog(c, a);
+        garde = c;
+        c.reset();
+        QObject::connect(f->modele(), &QObject::destroyed, [&journal] { journal << QStringLiteral("modele"); });
+        A::poserTravailleur(*f, new TravailleurEnregistreur(&journal), &annulation);
+        delete f;
+    }
+    EXPECT_TRUE(annulation.load());
+    EXPECT_TRUE(garde.expired());
+    EXPECT_EQ(journal, (QStringList{QStringLiteral("travailleur"), QStringLiteral("catalogue"), QStringLiteral("modele")}));
+}
+
+TEST_F(FenetreTest, FilterDrawerListsKeepsSelectionAndShowsItsCriteria) {
+    QTemporaryDir dossier;
+    const QString a = fenetreCatalogue(dossier, "a.vtcat", 10);
+    {
+        std::string erreur;
+        auto c = Catalog::open(a.toStdString(), &erreur);
+        ASSERT_TRUE(c) << erreur;
+        for (std::int64_t id = 1; id <= 10; ++id) ASSERT_TRUE(c->setRating(id, id <= 6 ? 3 : 1));
+    }
+    MainWindow f;
+    f.resize(1100, 750);
+    f.show();
+    ASSERT_TRUE(f.openCatalogPath(a));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 10; }, 5000));
+    EXPECT_FALSE(A::entete(f)->isVisible());
+    EXPECT_EQ(A::boutonFiltre(f)->toolTip(), QStringLiteral("Filtres"));
+
+    // Three selected photos; a rating criterion drops one of them.
+    QItemSelectionModel* sel = f.grille()->selectionModel();
+    QList<qint64> choisis;
+    for (int r = 0; r < f.modele()->rowCount() && choisis.size() < 3; ++r) {
+        const PhotoRecord* rec = f.modele()->recordAt(r);
+        if ((choisis.size() < 2 && rec->rating == 3) || (choisis.size() == 2 && rec->rating == 1)) {
+            choisis << rec->id;
+            sel->select(f.modele()->index(r), QItemSelectionModel::Select);
+        }
+    }
+    ASSERT_EQ(choisis.size(), 3);
+    auto* note = A::tiroir(f)->findChild<QComboBox*>(QStringLiteral("filterdrawer.rating"));
+    ASSERT_NE(note, nullptr);
+    note->setCurrentIndex(3);  // three stars and more
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 6; }, 5000));
+    QList<qint64> restes;
+    for (const PhotoRecord& r : f.selectedRecords()) restes << r.id;
+    std::sort(restes.begin(), restes.end());
+    EXPECT_EQ(restes, (QList<qint64>{choisis[0], choisis[1]}));
+
+    // The chips bar and the library header show; the button counts it.
+    EXPECT_TRUE(A::barreCriteres(f)->isVisible());
+    EXPECT_TRUE(A::entete(f)->isVisible());
+    EXPECT_NE(A::boutonFiltre(f)->toolTip(), QStringLiteral("Filtres"));
+    EXPECT_TRUE(A::boutonFiltre(f)->toolTip().contains(QLatin1Char('1')));
+
+    // The filter pop-up holds the drawer and a press outside closes it.
+    f.showFilterPopup();
+    QWidget* popup = f.findChild<QWidget*>(QStringLiteral("filterPopup"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_TRUE(popup->isAncestorOf(A::tiroir(f)));
+    QTest::mouseClick(f.grille()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(popup->isVisible());
+
+    // Clearing everything lists the whole library again and hides the bar.
+    A::tiroir(f)->clearAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 10; }, 5000));
+    EXPECT_FALSE(A::entete(f)->isVisible());
+}
+
+TEST_F(FenetreTest, SearchFollowsTheDrawersVisualSearch) {
+    // The drawer's own edits announce themselves through filterChanged.
+    MainWindow f;
+    FilterDrawer::Filter critere = A::tiroir(f)->filter();
+    critere.visualEnabled = true;
+    critere.visualText = QStringLiteral("coucher de soleil");
+    A::tiroir(f)->setFilter(critere);
+    emit A::tiroir(f)->filterChanged(critere);
+    EXPECT_EQ(A::modeRecherche(f)->currentIndex(), 1);
+    EXPECT_EQ(A::champRecherche(f)->text(), QStringLiteral("coucher de soleil"));
+    // In visual mode the text is no search of names.
+    EXPECT_TRUE(f.baseFilter().searchText.empty());
+    critere.visualText.clear();
+    A::tiroir(f)->setFilter(critere);
+    emit A::tiroir(f)->filterChanged(critere);
+    EXPECT_EQ(A::modeRecherche(f)->currentIndex(), 0);
+    EXPECT_TRUE(A::champRecherche(f)->text().isEmpty());
+    // Choosing the text mode turns the drawer's visual search off.
+    A::modeRecherche(f)->setCurrentIndex(1);
+    A::champRecherche(f)->setText(QStringLiteral("plage"));
+    A::modeRecherche(f)->setCurrentIndex(0);
+    EXPECT_TRUE(A::tiroir(f)->filter().visualText.isEmpty());
+    EXPECT_FALSE(A::tiroir(f)->filter().visualEnabled);
+    EXPECT_EQ(f.baseFilter().searchText, "plage");
+}
+
+TEST_F(FenetreTest, AfterListCallbackRunsOnlyForItsGeneration) {
+    QTemporaryDir dossier;
+    const QString a = fenetreCatalogue(dossier, "a.vtcat", 6);
+    MainWindow f;
+    ASSERT_TRUE(f.openCatalogPath(a));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.listeur()->enCours() == 0; }, 5000));
+    int appels = 0;
+    // Awaited and delivered: runs once.
+    A::attendreListe(f, f.listeur()->requestList(f.baseFilter()), [&] { ++appels; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.listeur()->enCours() == 0; }, 5000));
+    EXPECT_EQ(appels, 1);
+    f.applyFilters();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.listeur()->enCours() == 0; }, 5000));
+    EXPECT_EQ(appels, 1);
+    // A later list arrives first: the callback is dropped unrun.
+    A::attendreListe(f, f.listeur()->requestList(f.baseFilter()), [&] { ++appels; });
+    f.applyFilters();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.listeur()->enCours() == 0; }, 5000));
+    f.applyFilters();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.listeur()->enCours() == 0; }, 5000));
+    EXPECT_EQ(appels, 1);
+}
+
+TEST_F(FenetreTest, AppearanceChooserAndGlassBackdrop) {
+    QTemporaryDir dossier;
+    const QString a = fenetreCatalogue(dossier, "a.vtcat", 3);
+    MainWindow f;
+    f.resize(1000, 700);
+    f.show();
+    ASSERT_TRUE(f.openCatalogPath(a));
+    f.ouvrirSelecteurTheme();
+    QMenu* menu = A::menuTheme(f);
+    ASSERT_NE(menu, nullptr);
+    QStringList entrees;
+    for (QAction* act : menu->actions()) entrees << act->data().toString();
+    EXPECT_EQ(entrees, (QStringList{"blanc", "noir", "gris", "verre"}));
+    menu->hide();
+    // Each choice lands in the theme and in the button's words.
+    struct Cas {
+        const char* cle;
+        int theme;
+        const char* mot;
+    } cas[] = {{"gris", 1, "Gris"}, {"blanc", 2, "Blanc"}, {"noir", 1, "Noir"}, {"verre", 1, "Verre"}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.cle);
+        f.choisirFondVolet(QString::fromLatin1(c.cle));
+        EXPECT_EQ(theme::detail::gTheme, c.theme);
+        EXPECT_TRUE(A::boutonTheme(f)->toolTip().endsWith(QString::fromLatin1(c.mot))) << A::boutonTheme(f)->toolTip().toStdString();
+        f.ouvrirSelecteurTheme();
+        for (QAction* act : menu->actions()) EXPECT_EQ(act->isChecked(), act->data().toString() == QLatin1String(c.cle));
+        menu->hide();
+    }
+    // Glass: one window-sized backdrop a quarter of the size, published, and
+    // rebuilt only when the window's size changes.
+    verre::detail::gOpaque = false;
+    ASSERT_TRUE(verreflottant::actif());
+    A::majScene(f);
+    EXPECT_EQ(A::scene(f).size(), QSize(f.width() / 4, f.height() / 4));
+    EXPECT_EQ(verreflottant::vuePubliee(), &f);
+    const QString cle = A::cleScene(f);
+    A::majScene(f);
+    EXPECT_EQ(A::cleScene(f), cle);
+    f.resize(1200, 760);
+    A::majScene(f);
+    EXPECT_NE(A::cleScene(f), cle);
+    EXPECT_EQ(A::scene(f).width(), 300);
+    verre::detail::gOpaque = true;
+    f.choisirFondVolet(QStringLiteral("noir"));
 }
 
 TEST_F(FenetreTest, StartupLinesOfTheProgram) {

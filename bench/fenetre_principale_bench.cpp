@@ -1,0 +1,242 @@
+// The main window's user roads, offscreen: construction; openCatalogPath of a
+// 100,000-photo catalogue to the listed, painted grid; the program started
+// with --catalog on it to its shown window (a --snapshot run, so the figure
+// holds the picture's saving too); a list delivery restoring 20,000 selected
+// photos; rechargerGrilleEnGardantEtat with 50,000 selected in 500 runs, next
+// to the bare reload; targetRows of a select-all of 100,000; an appearance
+// change of the whole window (the change itself, the longest event dispatched
+// afterwards, and everything until the queue is idle).
+//   taskset -c 0,1 build/bench/arl_bench_fenetre_principale
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QProcess>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+#include <string>
+
+#include "catalog/catalog.h"
+#include "tests/support/catalog_generator.h"
+#include "ui/library/library_model.h"
+#include "ui/library/views/justified_grid_view.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/widgets/theme.h"
+
+namespace vantorel {
+
+class MainWindowTestAccess {
+public:
+    static void livrer(MainWindow& f, const SourceListe::Lignes& lignes) {
+        f.surListePrete(f.sourceListe->generation(), f.baseFilter(), lignes);
+    }
+};
+
+}  // namespace vantorel
+
+namespace {
+
+using vantorel::MainWindow;
+
+// Time spent in the longest event dispatched from the event loop (nested
+// dispatches count in their outer one).
+class ApplicationChronometree : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* objet, QEvent* evenement) override {
+        if (profondeur_++ > 0) {
+            const bool r = QApplication::notify(objet, evenement);
+            --profondeur_;
+            return r;
+        }
+        QElapsedTimer t;
+        t.start();
+        const bool r = QApplication::notify(objet, evenement);
+        --profondeur_;
+        plusLong = std::max(plusLong, t.nsecsElapsed() / 1e6);
+        return r;
+    }
+    double plusLong = 0;
+
+private:
+    int profondeur_ = 0;
+};
+
+ApplicationChronometree* gApp = nullptr;
+
+const QString& catalogueCentMille() {
+    static QTemporaryDir dossier;
+    static const QString chemin = [] {
+        const QString p = dossier.filePath(QStringLiteral("banc.vtcat"));
+        std::string erreur;
+        if (!vantorel::testsupport::generateCatalog(p.toStdString(), vantorel::testsupport::SyntheticLibrary{}, &erreur))
+            qFatal("catalogue: %s", erreur.c_str());
+        return p;
+    }();
+    return chemin;
+}
+
+// Runs the event loop until `fini` holds (at most 60 s).
+template <class F>
+void attendre(F fini) {
+    QElapsedTimer t;
+    t.start();
+    while (!fini() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// A shown window listing the 100,000-photo catalogue.
+struct FenetreOuverte {
+    MainWindow f;
+    FenetreOuverte() {
+        f.resize(1440, 900);
+        f.show();
+        f.openCatalogPath(catalogueCentMille());
+        attendre([&] { return f.modele()->rowCount() > 0 && f.listeur()->enCours() == 0; });
+    }
+    void selectionner(int runs, int longueur, int pas) {
+        QItemSelection s;
+        for (int i = 0; i < runs; ++i)
+            s.select(f.modele()->index(i * pas), f.modele()->index(i * pas + longueur - 1));
+        f.grille()->selectionModel()->select(s, QItemSelectionModel::ClearAndSelect);
+    }
+};
+
+void BM_ConstructionFenetre(benchmark::State& state) {
+    for (auto _ : state) {
+        auto* f = new MainWindow;
+        state.PauseTiming();
+        delete f;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ConstructionFenetre)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_OuvrirCatalogueJusquaGrillePeinte(benchmark::State& state) {
+    catalogueCentMille();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* f = new MainWindow;
+        f->resize(1440, 900);
+        f->show();
+        QCoreApplication::processEvents();
+        QImage ecran(f->grille()->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        state.ResumeTiming();
+        f->openCatalogPath(catalogueCentMille());
+        attendre([&] { return f->modele()->rowCount() > 0 && f->listeur()->enCours() == 0; });
+        f->grille()->viewport()->render(&ecran);
+        state.PauseTiming();
+        delete f;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OuvrirCatalogueJusquaGrillePeinte)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_ProgrammeAvecCatalogue(benchmark::State& state) {
+    const QString programme = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/ardelune-studio");
+    QTemporaryDir sortie;
+    for (auto _ : state) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ARL_SNAPSHOT_DELAI"), QStringLiteral("0"));
+        p.setProcessEnvironment(env);
+        p.start(programme, {QStringLiteral("--catalog"), catalogueCentMille(), QStringLiteral("--snapshot"),
+                            sortie.filePath(QStringLiteral("f.png"))});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+            state.SkipWithError("the program did not end well");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ProgrammeAvecCatalogue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_LivraisonRestaurant20000Selectionnees(benchmark::State& state) {
+    FenetreOuverte o;
+    auto lignes = std::make_shared<std::vector<vantorel::PhotoRecord>>(o.f.catalogue()->listPhotos(o.f.baseFilter()));
+    const vantorel::SourceListe::Lignes partage = lignes;
+    for (auto _ : state) {
+        state.PauseTiming();
+        o.selectionner(20000, 1, 5);
+        state.ResumeTiming();
+        vantorel::MainWindowTestAccess::livrer(o.f, partage);
+    }
+    state.counters["selection"] = double(o.f.grille()->selectionModel()->selectedIndexes().size());
+}
+BENCHMARK(BM_LivraisonRestaurant20000Selectionnees)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_RechargementSeul(benchmark::State& state) {
+    FenetreOuverte o;
+    for (auto _ : state) o.f.modele()->reload();
+}
+BENCHMARK(BM_RechargementSeul)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_RechargerEnGardant50000En500Plages(benchmark::State& state) {
+    FenetreOuverte o;
+    for (auto _ : state) {
+        state.PauseTiming();
+        o.selectionner(500, 100, 200);
+        state.ResumeTiming();
+        o.f.rechargerGrilleEnGardantEtat();
+    }
+    state.counters["selection"] = double(o.f.grille()->selectionModel()->selectedIndexes().size());
+}
+BENCHMARK(BM_RechargerEnGardant50000En500Plages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_CiblesToutSelectionne(benchmark::State& state) {
+    FenetreOuverte o;
+    o.selectionner(1, o.f.modele()->rowCount(), 0);
+    for (auto _ : state) benchmark::DoNotOptimize(o.f.targetRows());
+}
+BENCHMARK(BM_CiblesToutSelectionne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_ChangementApparence(benchmark::State& state) {
+    FenetreOuverte o;
+    const char* cles[] = {"gris", "noir", "blanc", "verre"};
+    double pirePasse = 0, pireTotal = 0;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        gApp->plusLong = 0;
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        o.f.choisirFondVolet(QString::fromLatin1(cles[n++ % 4]));
+        state.PauseTiming();
+        gApp->plusLong = 0;
+        // Every deferred pass, until the queue stays empty.
+        for (int calme = 0; calme < 3;) {
+            const double avant = gApp->plusLong;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            calme = gApp->plusLong == avant ? calme + 1 : 0;
+        }
+        pirePasse = std::max(pirePasse, gApp->plusLong);
+        pireTotal = std::max(pireTotal, t.nsecsElapsed() / 1e6);
+        state.ResumeTiming();
+    }
+    state.counters["pire_passe_differee_ms"] = pirePasse;
+    state.counters["pire_total_ms"] = pireTotal;
+}
+BENCHMARK(BM_ChangementApparence)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QTemporaryDir reglages;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
+    ApplicationChronometree application(argc, argv);
+    application.setOrganizationName(QStringLiteral("ArdeluneBanc"));
+    application.setApplicationName(QStringLiteral("fenetre"));
+    gApp = &application;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,46 @@
+// Screenshot of the main window on a real X server: the window over a
+// catalogue in an appearance mode ("classique", "nuit", "gris", "jour",
+// "verre"), the grid page alone or with the filter or search pop-up open.
+// The screen is grabbed, so pop-up windows show.
+//   arl_capture_fenetre <catalogue> <mode> <grille|filtre|recherche> <png>
+#include "ui/library/library_model.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/widgets/modes_apparence.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: arl_capture_fenetre <catalogue> <mode> <grille|filtre|recherche> <png>\n");
+        return 2;
+    }
+    QTemporaryDir reglages;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
+    QApplication app(argc, argv);
+    app.setOrganizationName(QStringLiteral("ArdeluneCapture"));
+    vantorel::theme::enregistrerModeApparence(vantorel::theme::modeDepuisNom(QString::fromLocal8Bit(argv[2])));
+    vantorel::MainWindow f;
+    f.setGeometry(0, 0, 1400, 900);
+    f.appliquerApparence();
+    f.show();
+    if (!f.openCatalogPath(QString::fromLocal8Bit(argv[1]))) return 1;
+    QElapsedTimer t;
+    t.start();
+    // Thumbnails arrive in the background.
+    while (t.elapsed() < 4000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QString quoi = QString::fromLocal8Bit(argv[3]);
+    if (quoi == QLatin1String("filtre")) f.showFilterPopup();
+    if (quoi == QLatin1String("recherche")) f.ouvrirRecherche();
+    t.restart();
+    while (t.elapsed() < 1200) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QPixmap image = f.screen()->grabWindow(0, 0, 0, 1400, 900);
+    return image.save(QString::fromLocal8Bit(argv[4])) ? 0 : 1;
+}
