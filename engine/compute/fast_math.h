@@ -196,13 +196,13 @@ ARL_SIMD_INLINE V decodeSrgb(V e) {
 
 // ---- One float at a time (the four-lane form, one lane used).
 
-inline float exp2(float v) { return exp2(simd::splat(v))[0]; }
-inline float exp(float v) { return exp(simd::splat(v))[0]; }
-inline float log2(float v) { return log2(simd::splat(v))[0]; }
-inline float log(float v) { return log(simd::splat(v))[0]; }
-inline float pow(float x, float y) { return pow(simd::splat(x), simd::splat(y))[0]; }
-inline float cbrt(float v) { return cbrt(simd::splat(v))[0]; }
-inline float encodeSrgb(float v) { return encodeSrgb(simd::splat(v))[0]; }
-inline float decodeSrgb(float v) { return decodeSrgb(simd::splat(v))[0]; }
+ARL_SIMD_INLINE float exp2(float v) { return exp2(simd::splat(v))[0]; }
+ARL_SIMD_INLINE float exp(float v) { return exp(simd::splat(v))[0]; }
+ARL_SIMD_INLINE float log2(float v) { return log2(simd::splat(v))[0]; }
+ARL_SIMD_INLINE float log(float v) { return log(simd::splat(v))[0]; }
+ARL_SIMD_INLINE float pow(float x, float y) { return pow(simd::splat(x), simd::splat(y))[0]; }
+ARL_SIMD_INLINE float cbrt(float v) { return cbrt(simd::splat(v))[0]; }
+ARL_SIMD_INLINE float encodeSrgb(float v) { return encodeSrgb(simd::splat(v))[0]; }
+ARL_SIMD_INLINE float decodeSrgb(float v) { return decodeSrgb(simd::splat(v))[0]; }
 
 }  // namespace vantorel::engine::fastmath

@@ -437,8 +437,13 @@ GrilleBoitier preparerCalibrationExports(const nlohmann::json& section, bool lim
 }
 
 Rvb etirerAvecEpaule(const Rvb& v, double k) {
-    auto epaule = [](double u) { return u <= 0.65 ? u : 1.0 - 0.35 * std::exp(-(u - 0.65) / 0.35); };
-    auto inverse = [](double u) { return u <= 0.65 ? u : 0.65 - 0.35 * std::log((1.0 - u) / 0.35); };
+    // The exponential and logarithm in single precision (within 2e-7 relative).
+    auto epaule = [](double u) {
+        return u <= 0.65 ? u : 1.0 - 0.35 * fastmath::exp(static_cast<float>(-(u - 0.65) / 0.35));
+    };
+    auto inverse = [](double u) {
+        return u <= 0.65 ? u : 0.65 - 0.35 * fastmath::log(static_cast<float>((1.0 - u) / 0.35));
+    };
     return etirerTeinte(v, k, +epaule, +inverse);
 }
 
@@ -449,7 +454,8 @@ Rvb etirerAvecEpaulePuissance(const Rvb& v, double k) {
         return 1.0 - 0.35 / (t * t * t);
     };
     auto inverse = [](double u) {
-        return u <= 0.65 ? u : 0.65 + 1.05 * (std::pow((1.0 - u) / 0.35, -1.0 / 3.0) - 1.0);
+        // x^(-1/3) as the reciprocal of the single-precision cube root.
+        return u <= 0.65 ? u : 0.65 + 1.05 * (1.0 / fastmath::cbrt(static_cast<float>((1.0 - u) / 0.35)) - 1.0);
     };
     return etirerTeinte(v, k, +epaule, +inverse);
 }
