@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/compute/engine_options.h"
+#include "engine/compute/fast_math.h"
 #include "engine/compute/colour.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
@@ -302,12 +303,15 @@ void convertirAffichageBoitier(ImageF32& image, PrimairesSortie primaires) {
     parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
+            // The single-precision transfers (within 1e-6 of the double formula).
             for (std::size_t x = 0; x < w; ++x, p += 3) {
-                const Rvb c = fois(m, decoderSrgbBoitier(p[0]), decoderSrgbBoitier(p[1]), decoderSrgbBoitier(p[2]));
-                for (int i = 0; i < 3; ++i) {
-                    const double v = c[i] < 0 ? 0.0 : (c[i] > 1 ? 1.0 : c[i]);
-                    p[i] = static_cast<float>(encoderSrgbBoitier(v));
-                }
+                const simd::F4 l = fastmath::decodeSrgb(simd::F4{p[0], p[1], p[2], 0.0f});
+                const Rvb c = fois(m, l[0], l[1], l[2]);
+                const simd::F4 v{static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]), 0.0f};
+                const simd::F4 e = fastmath::encodeSrgb(simd::clampKeepNaN(v, 0.0f, 1.0f));
+                p[0] = e[0];
+                p[1] = e[1];
+                p[2] = e[2];
             }
         }
     });

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/compute/colour.h"
+#include "engine/compute/fast_math.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::ops {
@@ -47,6 +48,11 @@ Rvb etirerTeinte(const Rvb& v, double k, F&& epaule, F&& inverse) {
 
 [[gnu::always_inline]] inline double labF(double t) {
     return t > 0.008856451679035631 ? std::cbrt(t) : (t * 903.2962962962963 + 16.0) / 116.0;
+}
+
+// labF with the single-precision cube root (within 2e-7 relative), for pixel loops.
+[[gnu::always_inline]] inline double labFRapide(double t) {
+    return t > 0.008856451679035631 ? fastmath::cbrt(static_cast<float>(t)) : (t * 903.2962962962963 + 16.0) / 116.0;
 }
 
 [[gnu::always_inline]] inline double labFInverse(double s) {
@@ -431,8 +437,13 @@ GrilleBoitier preparerCalibrationExports(const nlohmann::json& section, bool lim
 }
 
 Rvb etirerAvecEpaule(const Rvb& v, double k) {
-    auto epaule = [](double u) { return u <= 0.65 ? u : 1.0 - 0.35 * std::exp(-(u - 0.65) / 0.35); };
-    auto inverse = [](double u) { return u <= 0.65 ? u : 0.65 - 0.35 * std::log((1.0 - u) / 0.35); };
+    // The exponential and logarithm in single precision (within 2e-7 relative).
+    auto epaule = [](double u) {
+        return u <= 0.65 ? u : 1.0 - 0.35 * fastmath::exp(static_cast<float>(-(u - 0.65) / 0.35));
+    };
+    auto inverse = [](double u) {
+        return u <= 0.65 ? u : 0.65 - 0.35 * fastmath::log(static_cast<float>((1.0 - u) / 0.35));
+    };
     return etirerTeinte(v, k, +epaule, +inverse);
 }
 
@@ -443,7 +454,8 @@ Rvb etirerAvecEpaulePuissance(const Rvb& v, double k) {
         return 1.0 - 0.35 / (t * t * t);
     };
     auto inverse = [](double u) {
-        return u <= 0.65 ? u : 0.65 + 1.05 * (std::pow((1.0 - u) / 0.35, -1.0 / 3.0) - 1.0);
+        // x^(-1/3) as the reciprocal of the single-precision cube root.
+        return u <= 0.65 ? u : 0.65 + 1.05 * (1.0 / fastmath::cbrt(static_cast<float>((1.0 - u) / 0.35)) - 1.0);
     };
     return etirerTeinte(v, k, +epaule, +inverse);
 }
@@ -518,7 +530,7 @@ Rvb interpolerGrilleExports(const GrilleBoitier& grille, const Rvb& c) {
     for (int a = 0; a < 3; ++a) {
         // A NaN channel reads as 0.
         const double v = std::isnan(c[a]) ? 0.0 : std::clamp(c[a], 0.0, 4.0);
-        const double t = std::cbrt(v) * echelle;
+        const double t = std::min(static_cast<double>(fastmath::cbrt(static_cast<float>(v))) * echelle, 48.0);
         n[a] = std::min(static_cast<int>(t), 47);
         f[a] = t - n[a];
     }
@@ -565,7 +577,8 @@ const Mat kVersSrgb = {1.660491f,     -0.5876411f, -0.07284986f, -0.12455048f, 1
     const int i0 = cellule < t.hue_divisions ? static_cast<int>(cellule) : static_cast<int>(cellule % t.hue_divisions);
     const int i1 = i0 + 1 == t.hue_divisions ? 0 : i0 + 1;
     const double fh = u - fu;
-    const double Vp = t.srgb_value ? encoderSrgbBoitier(std::min(V, 1.0)) : V;  // encoded V when V <= 1
+    // encoded V when V <= 1 (single-precision transfer, within 1e-6)
+    const double Vp = t.srgb_value ? fastmath::encodeSrgb(static_cast<float>(std::min(V, 1.0))) : V;
     const double w = std::clamp(Vp, 0.0, 1.0) * (t.val_divisions - 1);
     int k0 = 0;
     double fk = 0;
@@ -599,9 +612,9 @@ const Mat kVersSrgb = {1.660491f,     -0.5876411f, -0.07284986f, -0.12455048f, 1
     if (!t.srgb_value) {
         V2 = V <= 1.0 ? std::min(V * nu, 1.0) : V * std::min(nu, 1.0);
     } else if (V > 1.0) {
-        V2 = V * decoderSrgbBoitier(std::min(nu, 1.0));
+        V2 = V * fastmath::decodeSrgb(static_cast<float>(std::min(nu, 1.0)));
     } else if (nu != 1.0) {
-        V2 = decoderSrgbBoitier(std::min(nu * Vp, 1.0));
+        V2 = fastmath::decodeSrgb(static_cast<float>(std::min(nu * Vp, 1.0)));
     } else {
         V2 = V;
     }
@@ -660,7 +673,7 @@ Rvb equilibrerRougeVert(const Rvb& c, double forceRouges, double forceVerts) {
     }();
     const double X = k.m[0] * c[0] + k.m[1] * c[1] + k.m[2] * c[2];
     const double Y = k.m[3] * c[0] + k.m[4] * c[1] + k.m[5] * c[2];
-    const double fx = labF(X / k.blanc[0]), fy = labF(Y / k.blanc[1]);
+    const double fx = labFRapide(X / k.blanc[0]), fy = labFRapide(Y / k.blanc[1]);
     const double a = 500.0 * (fx - fy);
     if (std::fabs(a) < 1e-9) return c;
     const double force = a >= 0 ? forceRouges : forceVerts;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/compute/colour.h"
+#include "engine/compute/fast_math.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/model/json_bounds.h"
@@ -59,6 +60,55 @@ double encoder(double c) {
 }
 
 double lisserFin(double q) { return q * q * (3.0 - 2.0 * q); }
+
+// Single-precision forms for the pixel loop.
+// atan(x) for x >= 0: reduction by tan(pi/8) and tan(3pi/8), odd polynomial
+// (relative error below 2e-7).
+inline float atanPositif(float x) {
+    float base = 0.0f;
+    if (x > 2.414213562373095f) {
+        base = 1.5707963267948966f;
+        x = -1.0f / x;
+    } else if (x > 0.4142135623730950f) {
+        base = 0.7853981633974483f;
+        x = (x - 1.0f) / (x + 1.0f);
+    }
+    const float z = x * x;
+    return base + (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * x + x;
+}
+
+// atan2(y, x) in degrees, [0, 360).
+inline float angleDegres(float y, float x) {
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    float a = ay <= ax ? atanPositif(ay / ax) : 1.5707963267948966f - atanPositif(ax / ay);  // [0, pi/2]
+    if (x < 0.0f) a = 3.141592653589793f - a;
+    a *= 57.29577951308232f;
+    if (y < 0.0f) a = 360.0f - a;
+    return a >= 360.0f ? a - 360.0f : a;
+}
+
+// sin(v) for |v| <= pi/2, Taylor to v^11 (below 6e-8).
+inline float sinusCourt(float v) {
+    const float z = v * v;
+    float p = -2.5052108e-8f;
+    p = p * z + 2.7557319e-6f;
+    p = p * z - 1.9841270e-4f;
+    p = p * z + 8.3333333e-3f;
+    p = p * z - 1.6666667e-1f;
+    return v + v * z * p;
+}
+
+// cos(v) for |v| <= pi/2, Taylor to v^12.
+inline float cosinusCourt(float v) {
+    const float z = v * v;
+    float p = 2.0876757e-9f;
+    p = p * z - 2.7557319e-7f;
+    p = p * z + 2.4801587e-5f;
+    p = p * z - 1.3888889e-3f;
+    p = p * z + 4.1666667e-2f;
+    p = p * z - 0.5f;
+    return 1.0f + z * p;
+}
 
 std::mutex& mutexCache() {
     static std::mutex m;
@@ -200,6 +250,72 @@ EtalonnageFinPrepare::EtalonnageFinPrepare(const EtalonnageFinBoitier& e) : vale
         if (std::fabs(somme) > 1e-9)
             for (int c = 0; c < 3; ++c) matricePrimaires[r * 3 + c] /= somme;
     }
+    for (int i = 0; i < 9; ++i) matriceF_[i] = static_cast<float>(matricePrimaires[i]);
+    for (int i = 0; i < 6; ++i)
+        for (int c = 0; c < 3; ++c) plagesF_[i][c] = static_cast<float>(e.plages[i][c]);
+    ombresF_ = static_cast<float>(e.ombresTeinte * 0.15 / 100.0 * 0.5);
+}
+
+void EtalonnageFinPrepare::appliquerRapide(float* rgb) const {
+    if (neutre) return;
+    using simd::F4;
+    F4 c{rgb[0], rgb[1], rgb[2], 0.0f};
+    if (primairesActives) {
+        const F4 l = fastmath::decodeSrgb(simd::clampKeepNaN(c, 0.0f, 1.0f));
+        const float* k = matriceF_.data();
+        F4 m{k[0] * l[0] + k[1] * l[1] + k[2] * l[2], k[3] * l[0] + k[4] * l[1] + k[5] * l[2],
+             k[6] * l[0] + k[7] * l[1] + k[8] * l[2], 0.0f};
+        if (ombresF_ != 0) {
+            const float y = std::max(couleur::luma(m[0], m[1], m[2]), 0.0f);
+            const float o = std::clamp(1.0f - y / 0.18f, 0.0f, 1.0f);
+            const float t = fastmath::exp(ombresF_ * o * o);
+            m *= F4{t, 1.0f / (t * t), t, 1.0f};
+        }
+        c = fastmath::encodeSrgb(simd::clampKeepNaN(m, 0.0f, 1.0f));
+    }
+    if (teintesActives) {
+        const float a = c[0], b = c[1], d = c[2];
+        float x = a - 0.5f * b - 0.5f * d;
+        float y = 0.8660254037844386f * (b - d);
+        const float chroma = std::sqrt(x * x + y * y);
+        if (!(chroma > 1e-7f)) {
+            c = simd::clampKeepNaN(c, 0.0f, 1.0f);
+            rgb[0] = c[0], rgb[1] = c[1], rgb[2] = c[2];
+            return;
+        }
+        const float h = angleDegres(y, x);
+        static constexpr float kCentres[7] = {0, 30, 60, 120, 240, 300, 360};
+        int bas = 5;
+        for (int i = 0; i < 5; ++i) {
+            if (h < kCentres[i + 1]) {
+                bas = i;
+                break;
+            }
+        }
+        // 0.5 - 0.5 cos(pi u) = sin²(pi u / 2).
+        const float u = std::clamp((h - kCentres[bas]) / (kCentres[bas + 1] - kCentres[bas]), 0.0f, 1.0f);
+        const float sn = sinusCourt(1.5707963267948966f * u);
+        const float f = sn * sn;
+        const int haut = (bas + 1) % 6;
+        const auto& p = plagesF_;
+        const float dT = (1 - f) * p[bas][0] + f * p[haut][0];
+        const float dS = (1 - f) * p[bas][1] + f * p[haut][1];
+        const float dL = (1 - f) * p[bas][2] + f * p[haut][2];
+        const float theta = dT * (30.0f / 100.0f * 3.141592653589793f / 180.0f);  // |theta| <= pi/6
+        const float echelle = std::max(1.0f + dS / 100.0f, 0.0f);
+        const float co = cosinusCourt(theta), si = sinusCourt(theta);
+        const float x2 = (x * co - y * si) * echelle, y2 = (x * si + y * co) * echelle;
+        x = x2;
+        y = y2;
+        const float q = std::min(chroma / 0.15f, 1.0f);
+        const float yc = couleur::luma(a, b, d) * (1.0f + dL * 0.005f * (q * q * (3.0f - 2.0f * q)));
+        c = F4{yc + 0.7874f * x - 0.3712362230889294f * y, yc - couleur::kLumaR * x + 0.2061140461006964f * y,
+               yc - couleur::kLumaR * x - 0.9485864922785552f * y, 0.0f};
+        c = simd::clampKeepNaN(c, 0.0f, 1.0f);
+    }
+    rgb[0] = c[0];
+    rgb[1] = c[1];
+    rgb[2] = c[2];
 }
 
 std::array<double, 3> EtalonnageFinPrepare::appliquer(std::array<double, 3> c) const {
@@ -289,12 +405,7 @@ void appliquerEtalonnageFinBoitier(ImageF32& image, const CameraProfile& profil)
     auto lignes = [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
-            for (std::size_t x = 0; x < w; ++x, p += 3) {
-                const auto o = prepare->appliquer({p[0], p[1], p[2]});
-                p[0] = static_cast<float>(o[0]);
-                p[1] = static_cast<float>(o[1]);
-                p[2] = static_cast<float>(o[2]);
-            }
+            for (std::size_t x = 0; x < w; ++x, p += 3) prepare->appliquerRapide(p);
         }
     };
     parallelForRows(image.height, lignes);

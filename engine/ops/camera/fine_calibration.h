@@ -34,14 +34,22 @@ nlohmann::json ecrireEtalonnageFin(const EtalonnageFinBoitier& e);
 class EtalonnageFinPrepare {
 public:
     explicit EtalonnageFinPrepare(const EtalonnageFinBoitier& e);
-    // One display-encoded RGB colour.
+    // One display-encoded RGB colour: the formula in double.
     std::array<double, 3> appliquer(std::array<double, 3> c) const;
+    // The same in single precision with the fast transcendentals (within
+    // one 16-bit level of appliquer, typically 1e-6), in place.
+    void appliquerRapide(float* rgb) const;
 
     EtalonnageFinBoitier valeurs;
     bool neutre = true;
     bool primairesActives = false;
     bool teintesActives = false;
     std::array<double, 9> matricePrimaires{};
+
+private:
+    std::array<float, 9> matriceF_{};
+    std::array<std::array<float, 3>, 6> plagesF_{};
+    float ombresF_ = 0;  // exponent factor of the shadow tint
 };
 
 // Applies the profile's fine calibration, if any, to every pixel in place.

@@ -109,6 +109,17 @@ void attendreFloat(float obtenu, double attendu, const char* quoi) {
     EXPECT_LE(std::fabs(obtenu - f), std::fabs(std::nextafter(f, 2 * f + 1) - f)) << quoi << " attendu " << attendu;
 }
 
+// Where a stage runs the single-precision sRGB transfers: within 1e-5
+// relative of the double formula, plus 1e-6 near black (a fifteenth of a
+// 16-bit level).
+void attendreTransfert(float obtenu, double attendu, const char* quoi) {
+    if (std::isnan(attendu)) {
+        EXPECT_TRUE(std::isnan(obtenu)) << quoi;
+        return;
+    }
+    EXPECT_LE(std::fabs(obtenu - attendu), 1e-5 * std::fabs(attendu) + 1e-6) << quoi << " attendu " << attendu;
+}
+
 Rvb fois(const Mat& m, const Rvb& v) {
     return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
             m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
@@ -409,7 +420,7 @@ TEST(CameraRenderingStages, GainOverrideReplacesProfileGainsAndSpeaksOnce) {
     EXPECT_EQ(sortie, "boitier-gains-rvb ARL_GAINS_RVB_BOITIER=1.2500,1.0000,0.7500 remplace les gains du json\n");
 }
 
-TEST(CameraRenderingStages, OutputPrimaries) {
+TEST(CameraRenderingStages, OutputPrimariesWithinTransferToleranceOfTheFormula) {
     const ImageF32 avant = image(9, 3, -0.02f, 1.0f);
     ImageF32 im = avant;
     convertirAffichageBoitier(im, PrimairesSortie::Srgb);
@@ -459,7 +470,7 @@ TEST(CameraRenderingStages, OutputPrimaries) {
                              decoderSrgbBoitier(avant.data[i + 2])};
             const Rvb v = fois(c.m, fois(bt2020, lin));
             for (int k = 0; k < 3; ++k)
-                attendreFloat(x.data[i + k], encoderSrgbBoitier(std::clamp(v[k], 0.0, 1.0)), "primaires");
+                attendreTransfert(x.data[i + k], encoderSrgbBoitier(std::clamp(v[k], 0.0, 1.0)), "primaires");
         }
     }
 }

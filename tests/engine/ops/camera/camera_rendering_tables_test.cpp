@@ -218,12 +218,14 @@ TEST(CameraRenderingTables, ExportsTableNodesAndRayLimiter) {
     for (float v : cont.donnees) ASSERT_TRUE(v >= -0.1f && v <= 1.1f);
 }
 
-TEST(CameraRenderingTables, StretchesKeepHueAndAreNeutralAtOne) {
+// The shoulders run the single-precision exponential, logarithm and cube
+// root: neutral at one within float precision.
+TEST(CameraRenderingTables, StretchesKeepHueAndAreNeutralAtOneWithinSinglePrecision) {
     const Rvb cas[] = {{0.2, 0.5, 0.9}, {0.7, 0.3, 0.3}, {0.95, 0.95, 0.95}, {0.0, 0.66, 0.8}};
     for (const Rvb& v : cas) {
         for (auto f : {&etirerAvecEpaule, &etirerAvecEpaulePuissance}) {
             const Rvb un = f(v, 1.0);
-            for (int c = 0; c < 3; ++c) EXPECT_NEAR(un[c], v[c], 1e-12);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(un[c], v[c], 2e-7);
             const Rvb deux = f(v, 2.0);
             EXPECT_LT(deux[0], 1.0);
             // The middle channel keeps its relative place.

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -132,7 +135,7 @@ ImageF32 imageEssai(int w, int h) {
     return img;
 }
 
-TEST(FineCalibration, ImageStage) {
+TEST(FineCalibration, ImageStageRunsTheSinglePrecisionFormWithinToleranceOfTheFormula) {
     CameraProfile neutre;
     neutre.boitierTramevoile = R"({"model":"X","etalonnageFin":{"format":"ardelune-etalonnage-fin-v1"}})";
     const ImageF32 avant = imageEssai(17, 9);
@@ -159,8 +162,48 @@ TEST(FineCalibration, ImageStage) {
         appliquerEtalonnageFinBoitier(ligne, actif);
         EXPECT_EQ(std::memcmp(ligne.row(0), tout.row(y), sizeof(float) * 3 * avant.width), 0) << y;
         const float* a = avant.row(y) + 3 * 5;
+        float rapide[3] = {a[0], a[1], a[2]};
+        p.appliquerRapide(rapide);
+        EXPECT_EQ(std::memcmp(tout.row(y) + 15, rapide, sizeof rapide), 0) << y;
         const auto attendu = p.appliquer({a[0], a[1], a[2]});
-        EXPECT_EQ(tout.row(y)[15], static_cast<float>(attendu[0]));
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(rapide[c], attendu[c], 2e-6) << y;
+    }
+}
+
+// The single-precision form against the double formula, every setting active,
+// on random colours in and around [0, 1] and on edge values: within one
+// 16-bit level (strong primaries settings amplify the transfer's 1e-6).
+TEST(FineCalibration, SinglePrecisionFormWithinOneSixteenBitLevelOfTheFormula) {
+    std::mt19937 gen(42);
+    std::uniform_real_distribution<double> reglage(-100, 100);
+    std::uniform_real_distribution<float> canal(-0.05f, 1.05f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> bords = {0.0f, 1e-40f, 1.0f, 0.04045f, 0.5f, 1e30f, inf, -inf, -1.0f};
+    for (int essai = 0; essai < 12; ++essai) {
+        EtalonnageFinBoitier e;
+        e.ombresTeinte = reglage(gen);
+        for (auto& p : e.primaires)
+            for (double& v : p) v = reglage(gen);
+        for (auto& p : e.plages)
+            for (double& v : p) v = reglage(gen);
+        // One setting group alone as well as all together.
+        if (essai == 1) e.plages = {};
+        if (essai == 2) e.primaires = {}, e.ombresTeinte = 0;
+        const EtalonnageFinPrepare p(e);
+        for (int i = 0; i < 20000; ++i) {
+            float c[3] = {canal(gen), canal(gen), canal(gen)};
+            if (i % 97 == 0) c[i % 3] = bords[(i / 97) % bords.size()];
+            if (i % 89 == 0) c[0] = c[1] = c[2];  // greys
+            const auto attendu = p.appliquer({c[0], c[1], c[2]});
+            float r[3] = {c[0], c[1], c[2]};
+            p.appliquerRapide(r);
+            for (int k = 0; k < 3; ++k)
+                ASSERT_TRUE((std::isnan(r[k]) && std::isnan(attendu[k])) || std::fabs(r[k] - attendu[k]) <= 1.0 / 65535)
+                    << essai << ": " << c[0] << " " << c[1] << " " << c[2] << " gives " << r[k] << " for " << attendu[k];
+        }
+        float nan[3] = {std::nanf(""), 0.5f, 0.5f};
+        p.appliquerRapide(nan);
+        EXPECT_TRUE(std::isnan(nan[0])) << essai;
     }
 }
 
