@@ -19,6 +19,7 @@
 #include "catalog/publish_records.h"
 #include "catalog/stack_records.h"
 #include "catalog/session_records.h"
+#include "catalog/sidebar_records.h"
 #include "catalog/photo_filter.h"
 #include "engine/model/cancel_token.h"
 
@@ -254,6 +255,38 @@ public:
     bool assignKeywordsBatch(const std::vector<std::int64_t>& photoIds, const std::vector<std::string>& paths,
                              std::string* error = nullptr);
     // ---- end of collections and keywords
+
+    // ---- Figures and batch writes of the library's side panels
+    using SourceCounts = vantorel::SourceCounts;
+    using KeywordPathCount = vantorel::KeywordPathCount;
+
+    // The sources panel's figures for the bound `since` ("yyyy-MM-ddTHH:mm:ss",
+    // UTC, compared as text): rejected photos, recent imports, capture months
+    // and recently edited photos. Three short reads, the mutex released
+    // between them. False (and *out emptied) when a statement fails.
+    bool sourceCounts(const std::string& since, SourceCounts* out);
+    // Id of the last keyword of a path, split as ensureKeywordPath splits it,
+    // without creating anything: empty when a level is missing, when the path
+    // has no level or on failure.
+    std::optional<std::int64_t> findKeywordPath(const std::string& path);
+    // Removes the keyword of `path` (found, never created) from every photo,
+    // its parents and sub-keywords staying, in one transaction. A path the
+    // catalogue does not hold removes nothing and succeeds; a path without
+    // any level fails with "mot-clé illisible : " and the path.
+    bool unassignKeywordBatch(const std::vector<std::int64_t>& photoIds, const std::string& path,
+                              std::string* error = nullptr);
+    // Adds the photos to a manual collection in one transaction, ids of
+    // missing photos skipped, members kept. Returns how many distinct photos
+    // of the list are members afterwards; nothing on refusal, for a missing
+    // collection or another kind, or on failure, with the reason in *error.
+    std::optional<std::int64_t> addToCollectionBatch(std::int64_t collectionId,
+                                                     const std::vector<std::int64_t>& photoIds,
+                                                     std::string* error = nullptr);
+    // Every full keyword path assigned to the photos with the number of
+    // assignments found (one per photo that carries it), in byte order of the
+    // path. Chains whose parent links loop give no path. Empty on failure.
+    std::vector<KeywordPathCount> keywordPathCounts(const std::vector<std::int64_t>& photoIds);
+    // ---- end of side panels
 
     // ---- Backups, restores, recovery copies and repair
     // Copies the whole database through the online backup, in one step under

@@ -7,6 +7,7 @@
 #include <QMimeData>
 
 #include "catalog/catalog.h"
+#include "ui/library/origine_glisser.h"
 #include "ui/library/thumbnail_loader.h"
 
 namespace vantorel {
@@ -218,6 +219,7 @@ QMimeData* LibraryModel::mimeData(const QModelIndexList& indexes) const {
     if (ids.isEmpty()) return nullptr;
     auto* donnees = new QMimeData;
     donnees->setData(photoIdsMime(), encodePhotoIds(ids));
+    marquerOrigineGlisser(donnees);
     return donnees;
 }
 

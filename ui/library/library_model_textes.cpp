@@ -3,6 +3,7 @@
 
 #include <QDataStream>
 #include <QDateTime>
+#include <QIODevice>
 #include <QLocale>
 #include <QtEndian>
 

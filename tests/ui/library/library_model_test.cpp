@@ -17,6 +17,7 @@
 #include "tests/ui/library/vignettes_test_support.h"
 #include "ui/library/generatif.h"
 #include "ui/library/magasin_culling.h"
+#include "ui/library/origine_glisser.h"
 #include "ui/library/prechargement_vignettes.h"
 #include "ui/library/reglages_culling.h"
 #include "ui/library/reglages_mode_auto.h"
@@ -282,7 +283,9 @@ TEST_F(LibraryModelTest, MimeDataCarriesIdsInTheCallersOrder) {
     modele->setRows(PhotoFilter{}, lignes);
     std::unique_ptr<QMimeData> donnees(modele->mimeData({modele->index(5), modele->index(2), modele->index(5)}));
     ASSERT_TRUE(donnees);
-    EXPECT_EQ(donnees->formats(), QStringList{LibraryModel::photoIdsMime()});
+    // The ids, and the mark that tells this process's drags from another's.
+    EXPECT_EQ(donnees->formats(), (QStringList{LibraryModel::photoIdsMime(), formatOrigineGlisser()}));
+    EXPECT_TRUE(vientDeCetteApplication(donnees.get()));
     EXPECT_EQ(LibraryModel::decodePhotoIds(donnees->data(LibraryModel::photoIdsMime())), (QList<qint64>{105, 102, 105}));
     EXPECT_EQ(modele->mimeData({}), nullptr);
     EXPECT_EQ(modele->mimeData({QModelIndex()}), nullptr);

@@ -24,6 +24,7 @@
 #include "ui/library/views/cellule_bibliotheque.h"
 
 class QAbstractItemModel;
+class QHelpEvent;
 
 namespace vantorel {
 
@@ -142,7 +143,7 @@ protected:
 
 private:
     int itemCount() const;
-    bool toolTipEvent(class QHelpEvent* event);
+    bool toolTipEvent(QHelpEvent* event);
     void peindreBandeNom(QPainter& p, const QRect& R, int item) const;
     void peindreSurvol(QPainter& p, const ZonesCellule& zones, const detail::DonneesCellule& d) const;
     void peindreBadgeSelection(QPainter& p, const QRect& zone, bool selectionnee) const;

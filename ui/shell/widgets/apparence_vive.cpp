@@ -4,9 +4,11 @@
 #include "ui/shell/widgets/barres_progression.h"
 #include "ui/shell/widgets/feuilles_style.h"
 #include "ui/shell/widgets/filtre_pictogrammes.h"
+#include "ui/shell/widgets/icones_bascule.h"
 #include "ui/shell/widgets/style_demarrage.h"
 #include "ui/shell/widgets/theme.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFontDatabase>
@@ -226,6 +228,12 @@ void rafraichirApparence(bool differer) {
                    gGenerationApparence == generation)
                 passeEnAttente(generation, false);
         }
+    }
+
+    // The window's toggle buttons take their icon by name.
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (w->objectName().isEmpty() || !nomsDesBascules().contains(w->objectName())) continue;
+        if (auto* bouton = qobject_cast<QAbstractButton*>(w)) bouton->setIcon(iconeDeBascule(w->objectName()));
     }
 
     // A callback may delete widgets: the gestures are gathered first.

@@ -13,6 +13,12 @@
 //       the filter drawer beside the grid: empty; with criteria, value
 //       lists, missing-value notes, chips with the scope switch and a save
 //       refused; scrolled to the visual family without its model
+//   arl_capture_bibliotheque volets <bibliotheque|calendrier|dossiers|galeries|personnes> <mode> <out.png>
+//       the sources panel beside the grid: entries with their counts, albums
+//       with covers (one current, the pointer over another), or one of its pages
+//   arl_capture_bibliotheque motscles <liste|occupe> <mode> <out.png>
+//       the keywords panel beside the grid for a selection of four photos,
+//       paths carried by part of them marked; or while a write runs
 
 #include <QApplication>
 #include <QCursor>
@@ -21,6 +27,11 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QListView>
+#include <QTreeWidget>
+#include <QStackedWidget>
+#include <QSettings>
+#include <QToolButton>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -46,6 +57,11 @@
 #include "ui/library/thumbnail_loader.h"
 #include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/filmstrip_view.h"
+#include "ui/library/views/collection_tree.h"
+#include "ui/library/views/sidebar_item_delegate.h"
+#include "ui/library/views/sources_panel.h"
+#include "ui/library/views/keywords_panel.h"
+#include "ui/library/views/folders_panel.h"
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/library/views/survey_view.h"
@@ -312,6 +328,158 @@ int tiroir(QApplication& app, LibraryModel& modele, std::shared_ptr<Catalog> cat
     });
 }
 
+// What a photographer keeps around the photos: albums (a set with one inside,
+// a smart album), develop steps, keywords, two published galleries and a
+// photo whose folder is on a disk no longer plugged in.
+void garnirPourVolets(Catalog& cat) {
+    const auto photos = cat.listPhotos(PhotoFilter{});
+    // JPEG files first: their thumbnails never fail, so every album shows its cover.
+    std::vector<std::int64_t> ids;
+    for (const PhotoRecord& p : photos)
+        if (p.ext == "jpg" || p.ext == "jpeg") ids.push_back(p.id);
+    for (const PhotoRecord& p : photos)
+        if (p.ext != "jpg" && p.ext != "jpeg") ids.push_back(p.id);
+    auto album = [&](const char* nom, int genre, std::int64_t parent, std::initializer_list<size_t> membres) {
+        const std::int64_t id =
+            cat.createCollection(nom, genre, parent,
+                                 genre == 1 ? R"({"match":"all","rules":[{"field":"rating","op":">=","value":4}]})" : "")
+                .value_or(-1);
+        std::int64_t derniere = -1;
+        for (size_t i : membres)
+            if (i < ids.size() && cat.addToCollection(id, ids[i])) derniere = ids[i];
+        if (derniere > 0) cat.setCollectionCover(id, derniere);
+        return id;
+    };
+    // The last photo listed is the album's cover.
+    album("Islande, été", 0, -1, {7, 9, 0, 3});
+    album("Portraits", 0, -1, {8, 4, 1});
+    const std::int64_t clients = album("Clients 2024", 2, -1, {});
+    album("Mariage Durand", 0, clients, {10, 11, 6, 2});
+    album("Studio Lefèvre", 0, clients, {12, 5});
+    album("Quatre étoiles et plus", 1, -1, {});
+    for (size_t i = 0; i < ids.size() && i < 4; ++i) cat.appendDevelopHistory(ids[i], "{}", "Exposition");
+    for (size_t i = 0; i < ids.size(); ++i) {
+        std::vector<std::string> chemins;
+        if (i % 2 == 0) chemins.push_back("Lieux/Islande/Reykjavik");
+        if (i % 3 == 0) chemins.push_back("Nature/Cascade");
+        if (i < 4) chemins.push_back("Clients/Durand");
+        if (!chemins.empty()) cat.assignKeywordsBatch({ids[i]}, chemins);
+    }
+    Catalog::PublishedSetRecord galerie;
+    galerie.name = "Mariage Durand, sélection";
+    galerie.publicUrl = "https://galeries.example/durand";
+    if (const auto g = cat.createPublishedSet(galerie))
+        for (size_t i = 0; i < ids.size() && i < 6; ++i) cat.setPublishedPhoto(*g, ids[i], "photo.jpg", "");
+    Catalog::PublishedSetRecord locale;
+    locale.name = "Portfolio";
+    if (const auto g = cat.createPublishedSet(locale))
+        for (size_t i = 0; i < ids.size() && i < 3; ++i) cat.setPublishedPhoto(*g, ids[i], "photo.jpg", "");
+    PhotoRecord absente;
+    absente.file_path = "/media/Disque externe/2019/Norvege/IMG_0412.CR2";
+    absente.file_name = "IMG_0412.CR2";
+    absente.ext = "cr2";
+    absente.captured_at = "2019-06-21T22:41:00";
+    cat.addPhoto(absente, nullptr);
+}
+
+// The window of the side captures: the panel at the left or right of the grid.
+struct FenetreVolet {
+    QWidget fenetre;
+    JustifiedGridView* vue = nullptr;
+    explicit FenetreVolet(LibraryModel& modele, QWidget* volet, bool aGauche, int largeur) {
+        fenetre.resize(1180, 760);
+        auto* couche = new QHBoxLayout(&fenetre);
+        couche->setContentsMargins(0, 0, 0, 0);
+        couche->setSpacing(0);
+        vue = new JustifiedGridView(&fenetre);
+        vue->setModel(&modele);
+        vue->setTargetRowHeight(170);
+        volet->setParent(&fenetre);
+        volet->setFixedWidth(largeur);
+        if (aGauche) couche->addWidget(volet);
+        couche->addWidget(vue, 1);
+        if (!aGauche) couche->addWidget(volet);
+    }
+};
+
+int volets(QApplication& app, LibraryModel& modele, std::shared_ptr<Catalog> cat, const QString& page,
+           const QString& sortie) {
+    auto* panneau = new SourcesPanel;
+    auto* dossiers = new FoldersPanel;
+    FenetreVolet f(modele, panneau, true, 270);
+    f.fenetre.setWindowTitle(QStringLiteral("Sources"));
+    panneau->logerDossiers(dossiers);
+    panneau->setCatalog(cat);
+    dossiers->setCatalog(cat);
+    f.fenetre.show();
+    // Counts, folders and covers come back from their threads.
+    QElapsedTimer montre;
+    montre.start();
+    auto couverturesLa = [&] {
+        bool toutes = true;
+        for (QTreeWidgetItemIterator it(panneau->arbre()); *it; ++it) {
+            const QTreeWidgetItem* i = *it;
+            if (i->data(0, rolesvolet::Genre).toInt() == 0 && i->data(0, rolesvolet::Id).toLongLong() > 0 &&
+                i->data(0, rolesvolet::Compte).toLongLong() > 0)
+                toutes = toutes && !i->data(0, rolesvolet::Couverture).value<QPixmap>().isNull();
+        }
+        return toutes;
+    };
+    while (montre.elapsed() < 30000 && (!panneau->dernierDecompte().calcule || !couverturesLa()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    attendreVignettes(modele, f.vue->viewport(), [&] { return f.vue->plageAffichee(); });
+    return capturer(app, f.fenetre, sortie, [&, page] {
+        if (page == QLatin1String("calendrier")) {
+            panneau->ouvrirCalendrier();
+            QTreeWidget* arbre = panneau->arbre();
+            const QModelIndex racine = arbre->rootIndex();
+            if (arbre->model()->rowCount(racine) > 0) arbre->expand(arbre->model()->index(0, 0, racine));
+            if (QTreeWidgetItem* an = arbre->itemFromIndex(arbre->model()->index(0, 0, racine)))
+                if (an->childCount() > 0) arbre->setCurrentItem(an->child(0));
+        } else if (page == QLatin1String("dossiers")) {
+            panneau->findChild<QPushButton*>(QStringLiteral("volet.dossiers"))->click();
+        } else if (page == QLatin1String("galeries")) {
+            panneau->findChild<QPushButton*>(QStringLiteral("volet.sourcesGaleries"))->click();
+        } else if (page == QLatin1String("personnes")) {
+            panneau->choisirEntree(QStringLiteral("personnes"));
+        } else {
+            // An album current, the pointer over an entry.
+            for (QTreeWidgetItemIterator it(panneau->arbre()); *it; ++it)
+                if ((*it)->text(0) == QStringLiteral("Mariage Durand")) panneau->choisirEntree((*it)->data(0, rolesvolet::Cle).toString());
+            QTreeWidget* arbre = panneau->arbre();
+            if (QTreeWidgetItem* survol = panneau->itemParCle(QStringLiteral("retouches"))) {
+                const QPoint p = arbre->visualItemRect(survol).center();
+                QCursor::setPos(arbre->viewport()->mapToGlobal(p));
+                envoyerSouris(arbre->viewport(), QEvent::MouseMove, p, Qt::NoButton, Qt::NoModifier);
+            }
+        }
+    });
+}
+
+int motscles(QApplication& app, LibraryModel& modele, std::shared_ptr<Catalog> cat, bool occupe,
+             const QString& sortie) {
+    auto* panneau = new KeywordsPanel;
+    FenetreVolet f(modele, panneau, false, 280);
+    f.fenetre.setWindowTitle(QStringLiteral("Mots-clés"));
+    QList<PhotoRecord> selection;
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < modele.rowCount() && selection.size() < 4; ++i) {
+        selection << *modele.recordAt(i);
+        ids.push_back(selection.back().id);
+    }
+    cat->assignKeywordsBatch(ids, {"Commandes/Tirages 2024"});
+    panneau->setCatalog(cat);
+    panneau->setPhotos(selection);
+    f.fenetre.show();
+    attendreVignettes(modele, f.vue->viewport(), [&] { return f.vue->plageAffichee(); });
+    return capturer(app, f.fenetre, sortie, [&, occupe] {
+        for (int i = 0; i < selection.size(); ++i)
+            f.vue->selectionModel()->select(modele.index(i), QItemSelectionModel::Select);
+        panneau->basculeArbre()->click();
+        if (occupe) panneau->setBusyUi(true);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -319,11 +487,13 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() < 4) {
         std::fprintf(stderr, "usage : arl_capture_bibliotheque grille <photo|carree> <mode> <out.png> | "
-                             "bande <mode> <out.png> | survol <mode> <out.png>\n");
+                             "bande <mode> <out.png> | survol <mode> <out.png> | tiroir <variante> <mode> <out.png> | "
+                             "volets <page> <mode> <out.png> | motscles <liste|occupe> <mode> <out.png>\n");
         return 2;
     }
     const QString genre = args[1];
-    const bool aDisposition = genre == QLatin1String("grille") || genre == QLatin1String("tiroir");
+    const bool aDisposition = genre == QLatin1String("grille") || genre == QLatin1String("tiroir") ||
+                              genre == QLatin1String("volets") || genre == QLatin1String("motscles");
     const QString mode = args[aDisposition ? 3 : 2];
     const QString sortie = args[aDisposition ? 4 : 3];
     styler(app, mode);
@@ -335,6 +505,10 @@ int main(int argc, char** argv) {
     const QString dossier = qEnvironmentVariableIsSet("ARL_CAPTURE_DOSSIER")
                                 ? qEnvironmentVariable("ARL_CAPTURE_DOSSIER") : temporaire.path();
     QDir().mkpath(dossier + QStringLiteral("/apercus"));
+    // The panels remember entries and sections: in the folder, never in the user's settings.
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dossier + QStringLiteral("/reglages"));
+    QDir(dossier + QStringLiteral("/reglages")).removeRecursively();
     engine::EngineOptions options = engine::engineOptions();
     options.previewCache = QFile::encodeName(dossier + QStringLiteral("/apercus")).toStdString();
     engine::setEngineOptions(options);
@@ -364,6 +538,12 @@ int main(int argc, char** argv) {
     if (genre == QLatin1String("bande")) return bande(app, modele, sortie);
     if (genre == QLatin1String("tiroir")) return tiroir(app, modele, cat, args[2], sortie);
     if (genre == QLatin1String("survol")) return survol(app, modele, sortie);
+    if (genre == QLatin1String("volets") || genre == QLatin1String("motscles")) {
+        garnirPourVolets(*cat);
+        modele.setCatalog(cat);
+        if (genre == QLatin1String("volets")) return volets(app, modele, cat, args[2], sortie);
+        return motscles(app, modele, cat, args[2] == QLatin1String("occupe"), sortie);
+    }
     std::fprintf(stderr, "genre inconnu : %s\n", qPrintable(genre));
     return 2;
 }

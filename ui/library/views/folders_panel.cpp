@@ -1,0 +1,201 @@
+#include "ui/library/views/folders_panel.h"
+
+#include "catalog/catalog.h"
+#include "ui/library/arbre_dossiers.h"
+#include "ui/library/views/sidebar_item_delegate.h"
+#include "ui/shell/widgets/passage.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QThread>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace vantorel {
+
+namespace {
+
+QString dossiersInfobulle(const QString& cle, bool introuvable) {
+    return introuvable ? FoldersPanel::tr("Ce dossier a été déplacé ou supprimé. Reconnectez-le avec "
+                                          "« Reconnecter un dossier… ».")
+                       : infobulleTexteBrut(cle);
+}
+
+} // namespace
+
+FoldersPanel::FoldersPanel(QWidget* parent) : QWidget(parent) {
+    setMinimumWidth(180);
+    auto* colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(0);
+    tree_ = new QTreeWidget(this);
+    tree_->setObjectName(QStringLiteral("volet.dossiers.arbre"));
+    tree_->setHeaderHidden(true);
+    tree_->setColumnCount(1);
+    tree_->setIndentation(12);
+    tree_->setRootIsDecorated(false);
+    tree_->setExpandsOnDoubleClick(true);
+    tree_->setUniformRowHeights(true);
+    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    delegue_ = new SidebarItemDelegate(tree_);
+    tree_->setItemDelegate(delegue_);
+    tree_->setFrameShape(QFrame::NoFrame);
+    tree_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    tree_->setMinimumWidth(170);
+    tree_->setMouseTracking(true);
+    tree_->setStyleSheet(QStringLiteral(
+        "QTreeWidget{border:none;background:transparent;}QTreeView::item{padding:0px;}"
+        "QTreeView::item:hover,QTreeView::item:selected{background:transparent;border:0;}"
+        "QTreeView::branch{image:none;border-image:none;background:transparent;}"));
+    colonne->addWidget(tree_);
+    connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { onItemClicked(item); });
+}
+
+FoldersPanel::~FoldersPanel() {
+    if (chargement_ != nullptr) {
+        disconnect(chargement_, nullptr, this, nullptr);
+        chargement_->wait();
+    }
+}
+
+void FoldersPanel::poserSondeExistence(std::function<bool(const QString&)> sonde) { sonde_ = std::move(sonde); }
+
+void FoldersPanel::setCatalog(std::shared_ptr<Catalog> catalog) {
+    catalog_ = std::move(catalog);
+    currentFolder_.clear();
+    // A load still running reads the previous catalogue: its result is dropped.
+    ++generation_;
+    refresh();
+}
+
+void FoldersPanel::refresh() {
+    diag::noterPassage(QStringLiteral("dossiers : demande de relecture"));
+    if (catalog_) {
+        if (chargement_ == nullptr) {
+            lancerChargement();
+        } else {
+            diag::noterPassage(QStringLiteral("dossiers : relecture coalescée"));
+            reloadRequested_ = true;
+        }
+        return;
+    }
+    tree_->clear();
+    reloadRequested_ = false;
+    dossiersIntrouvables_.clear();
+    emit dossiersIntrouvablesRelus();
+}
+
+void FoldersPanel::lancerChargement() {
+    const qint64 generation = ++generation_;
+    std::shared_ptr<Catalog> catalog = catalog_;
+    std::function<bool(const QString&)> sonde = sonde_;
+    QThread* thread = QThread::create([this, catalog, generation, sonde] {
+        diag::noterPassage(QStringLiteral("dossiers : requête du catalogue (hors fil UI)"));
+        LoadResult result;
+        result.folders = catalog->listFolders();
+        diag::noterPassage(QStringLiteral("dossiers : stat par dossier (hors fil UI)"));
+        result.missing.reserve(result.folders.size());
+        for (const auto& f : result.folders) {
+            // Session catalogues store paths below their root: test the real place.
+            const QString chemin = QString::fromStdString(catalog->toResolvedPath(f.dir_path));
+            result.missing.push_back(sonde ? !sonde(chemin) : !QFileInfo::exists(chemin));
+        }
+        diag::noterPassage(QStringLiteral("dossiers : résultat posté au fil UI"));
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, result = std::move(result)] {
+                if (generation == generation_) rebuildTree(result);
+            },
+            Qt::QueuedConnection);
+    });
+    chargement_ = thread;
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [this, thread] { onChargementFini(thread); });
+    thread->start(QThread::InheritPriority);
+}
+
+void FoldersPanel::onChargementFini(QThread* thread) {
+    if (thread == chargement_) chargement_ = nullptr;
+    if (reloadRequested_) {
+        reloadRequested_ = false;
+        if (catalog_) lancerChargement();
+    }
+}
+
+void FoldersPanel::rebuildTree(const LoadResult& result) {
+    diag::noterPassage(QStringLiteral("dossiers : reconstruction de l'arbre (fil UI)"));
+    tree_->clear();
+    dossiersIntrouvables_.clear();
+    std::vector<std::pair<std::string, std::int64_t>> dossiers;
+    dossiers.reserve(result.folders.size());
+    for (std::size_t i = 0; i < result.folders.size(); ++i) {
+        dossiers.emplace_back(result.folders[i].dir_path, result.folders[i].count);
+        if (i < result.missing.size() && result.missing[i]) dossiersIntrouvables_.push_back(result.folders[i]);
+    }
+    emit dossiersIntrouvablesRelus();
+
+    const ArbreDossiers arbre = construireArbreDossiers(dossiers, result.missing);
+    // Items are linked while detached and given to the tree in one insertion.
+    QList<QTreeWidgetItem*> hauts;
+    auto* tous = new QTreeWidgetItem(QStringList{tr("Tous les dossiers")});
+    tous->setData(0, rolesvolet::Id, QString());
+    tous->setData(0, rolesvolet::Genre, true);
+    tous->setData(0, rolesvolet::Compte, qint64(arbre.total));
+    hauts.append(tous);
+    QHash<QString, QTreeWidgetItem*> parCle;
+    parCle.reserve(qsizetype(arbre.noeuds.size()));
+    for (const NoeudDossier& n : arbre.noeuds) {
+        auto* item = new QTreeWidgetItem(QStringList{n.libelle});
+        item->setData(0, rolesvolet::Id, n.cle);
+        item->setData(0, rolesvolet::Genre, true);
+        item->setData(0, rolesvolet::Compte, n.photos);
+        item->setData(0, rolesvolet::Attention, n.introuvable);
+        item->setToolTip(0, dossiersInfobulle(n.cle, n.introuvable));
+        QTreeWidgetItem* parent = n.racine ? nullptr : parCle.value(n.cleParent, nullptr);
+        if (parent != nullptr)
+            parent->addChild(item);
+        else
+            hauts.append(item);
+        parCle.insert(n.cle, item);
+    }
+    tree_->addTopLevelItems(hauts);
+    if (!arbre.noeuds.empty()) tree_->expandAll();
+    applyPendingSelection();
+}
+
+QTreeWidgetItem* FoldersPanel::itemParCle(const QString& cle) const {
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+        if ((*it)->data(0, rolesvolet::Genre).toBool() && (*it)->data(0, rolesvolet::Id).toString() == cle) return *it;
+    }
+    return nullptr;
+}
+
+void FoldersPanel::applyPendingSelection() {
+    const QString cible = pendingSelection_ ? pendingFolder_ : currentFolder_;
+    if (QTreeWidgetItem* item = itemParCle(cible)) {
+        tree_->setCurrentItem(item);
+        tree_->scrollToItem(item);
+    }
+    pendingSelection_ = false;
+}
+
+void FoldersPanel::selectFolder(const QString& path) {
+    currentFolder_ = path;
+    if (QTreeWidgetItem* item = itemParCle(path)) {
+        tree_->setCurrentItem(item);
+        tree_->scrollToItem(item);
+        pendingSelection_ = false;
+        return;
+    }
+    pendingFolder_ = path;
+    pendingSelection_ = true;
+}
+
+void FoldersPanel::onItemClicked(QTreeWidgetItem* item) {
+    if (item == nullptr || !item->data(0, rolesvolet::Genre).toBool()) return;
+    currentFolder_ = item->data(0, rolesvolet::Id).toString();
+    emit folderSelected(currentFolder_);
+}
+
+} // namespace vantorel

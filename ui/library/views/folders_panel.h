@@ -1,0 +1,86 @@
+#pragma once
+// The disk folders that hold the catalogue's photos, as a tree with the photos
+// at or below each folder, folders gone from the disk marked. The list is read
+// and each folder checked on disk on a load thread, so a slow or unplugged
+// disk never blocks the interface; refreshes during a load collapse into one
+// more load, and a result is shown only when no newer load (or catalogue)
+// came after it. Interface thread only, but for the load thread.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/photo_record.h"
+
+class QThread;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vantorel {
+
+class Catalog;
+class SidebarItemDelegate;
+
+class FoldersPanel : public QWidget {
+    Q_OBJECT
+public:
+    // What a load hands to the interface thread.
+    struct LoadResult {
+        std::vector<catalog_records::FolderCount> folders;  // Catalog::listFolders, in path order
+        std::vector<bool> missing;                          // one per folder: absent on disk
+    };
+
+    explicit FoldersPanel(QWidget* parent = nullptr);
+    // Waits for a running load thread.
+    ~FoldersPanel() override;
+
+    // Attaches a catalogue (null: none), forgets the current folder, drops the
+    // result of a load still running for the previous one, and reloads.
+    void setCatalog(std::shared_ptr<Catalog> catalog);
+    // Reloads the tree, or asks for one more load when one runs.
+    void refresh();
+    // Makes the folder item of that key current, or remembers it until the next rebuild.
+    void selectFolder(const QString& path);
+    // The missing folders of the last load, in catalogue order.
+    const std::vector<catalog_records::FolderCount>& dossiersIntrouvables() const { return dossiersIntrouvables_; }
+    // True while a load thread runs.
+    bool chargementEnCours() const { return chargement_ != nullptr; }
+    QTreeWidget* arbre() const { return tree_; }
+    qint64 generationChargement() const { return generation_; }
+
+    // How the load thread tests that a folder exists (QFileInfo::exists by
+    // default); taken when a load starts. Tests slow it down with it.
+    void poserSondeExistence(std::function<bool(const QString&)> sonde);
+
+    // Builds the tree from a load's result (interface thread).
+    void rebuildTree(const LoadResult& result);
+
+signals:
+    void folderSelected(const QString& prefix);
+    void dossiersIntrouvablesRelus();
+
+private:
+    void lancerChargement();
+    void onChargementFini(QThread* thread);
+    void applyPendingSelection();
+    void onItemClicked(QTreeWidgetItem* item);
+    QTreeWidgetItem* itemParCle(const QString& cle) const;
+
+    std::shared_ptr<Catalog> catalog_;
+    QTreeWidget* tree_ = nullptr;
+    SidebarItemDelegate* delegue_ = nullptr;
+    QThread* chargement_ = nullptr;
+    qint64 generation_ = 0;
+    QString currentFolder_;
+    QString pendingFolder_;
+    bool pendingSelection_ = false;
+    bool reloadRequested_ = false;
+    std::vector<catalog_records::FolderCount> dossiersIntrouvables_;
+    std::function<bool(const QString&)> sonde_;
+};
+
+} // namespace vantorel

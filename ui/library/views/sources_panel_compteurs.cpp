@@ -1,0 +1,129 @@
+// The counts beside the sources panel's entries: one counting pass on the
+// interface thread for a small catalogue, on a count thread above 3000 photos;
+// requests at once, coalesced to one a second, or deferred by 1.5 s.
+
+#include "ui/library/views/sources_panel.h"
+
+#include "catalog/catalog.h"
+#include "ui/library/views/collection_tree.h"
+#include "ui/library/views/folders_panel.h"
+#include "ui/library/views/sidebar_item_delegate.h"
+#include "ui/library/views/volet_personnes.h"
+
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidgetItemIterator>
+
+namespace vantorel {
+
+DecompteVolet SourcesPanel::calculerDecompte(Catalog* catalog, const QByteArray& borne) {
+    return calculerDecompteVolet(catalog, borne);
+}
+
+void SourcesPanel::actualiserCompteurs() {
+    if (!catalog_) return;
+    const qint64 total = catalog_->countPhotos(PhotoFilter{});
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+        if ((*it)->data(0, rolesvolet::Id).toLongLong() == -1) (*it)->setData(0, rolesvolet::Compte, total);
+    majCompteursAlbums();
+    lancerDecompte();
+}
+
+void SourcesPanel::actualiserCompteursDiffere() {
+    if (catalog_) minuteurDiffere_->start();
+}
+
+void SourcesPanel::actualiserCompteursCoalesces() {
+    if (!catalog_ || minuteurCoalescence_ == nullptr) return;
+    if (!horlogeCoalescence_.isValid() || horlogeCoalescence_.elapsed() >= 1000) {
+        minuteurCoalescence_->stop();
+        horlogeCoalescence_.restart();
+        actualiserCompteurs();
+        return;
+    }
+    if (!minuteurCoalescence_->isActive()) minuteurCoalescence_->start(int(1000 - horlogeCoalescence_.elapsed()));
+}
+
+void SourcesPanel::lancerDecompte() {
+    if (!catalog_) return;
+    const QByteArray borne = bornePourJours(30);
+    if (catalog_->photoCount() <= kSeuilDecompteSynchrone) {
+        DecompteVolet volet = calculerDecompte(catalog_.get(), borne);
+        volet.generation = ++generationDecompte_;
+        appliquerDecompte(volet);
+        return;
+    }
+    if (threadDecompte_ != nullptr) {
+        recompteEnAttente_ = true;
+        return;
+    }
+    const qint64 generation = ++generationDecompte_;
+    // The thread keeps the catalogue it counts alive, whatever is attached meanwhile.
+    std::shared_ptr<Catalog> catalogue = catalog_;
+    QThread* thread = QThread::create([this, catalogue, borne, generation] {
+        DecompteVolet volet = calculerDecompte(catalogue.get(), borne);
+        volet.generation = generation;
+        QMetaObject::invokeMethod(
+            this,
+            [this, volet = std::move(volet)] {
+                if (volet.generation == generationDecompte_) appliquerDecompte(volet);
+            },
+            Qt::QueuedConnection);
+    });
+    threadDecompte_ = thread;
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [this, thread] { onDecompteFini(thread); });
+    thread->start(QThread::InheritPriority);
+}
+
+void SourcesPanel::onDecompteFini(QThread* thread) {
+    if (thread == threadDecompte_) threadDecompte_ = nullptr;
+    if (recompteEnAttente_) {
+        recompteEnAttente_ = false;
+        lancerDecompte();
+    }
+}
+
+void SourcesPanel::appliquerDecompte(const DecompteVolet& volet) {
+    decompte_ = volet;
+    if (QTreeWidgetItem* item = itemParCle(QStringLiteral("rejetees")))
+        item->setData(0, rolesvolet::Compte, volet.rejetees);
+    if (QTreeWidgetItem* item = itemParCle(QStringLiteral("imports"))) item->setData(0, rolesvolet::Compte, volet.imports);
+    if (QTreeWidgetItem* item = itemParCle(QStringLiteral("retouches")))
+        item->setData(0, rolesvolet::Compte, qint64(volet.retouches.size()));
+    majCalendrier();
+    emettreRestrictionSiChangee();
+    restaurerEntreeEnAttente();
+    emit decompteTermine();
+}
+
+void SourcesPanel::majCompteursAlbums() {
+    if (!catalog_) return;
+    for (const CollectionRecord& c : catalog_->listCollections(false)) {
+        if (c.kind != kCollectionManual) continue;
+        if (QTreeWidgetItem* item = itemParCle(QStringLiteral("album:") + QString::number(c.id)))
+            item->setData(0, rolesvolet::Compte, qint64(c.photoCount));
+    }
+}
+
+void SourcesPanel::majCompteursIntrouvables() {
+    QTreeWidgetItem* item = itemParCle(QStringLiteral("introuvables"));
+    if (item == nullptr) return;
+    if (dossiers_ == nullptr) {
+        item->setData(0, rolesvolet::Compte, qint64(-1));
+        return;
+    }
+    qint64 compte = 0;
+    for (const auto& dossier : dossiers_->dossiersIntrouvables()) compte += dossier.count;
+    item->setData(0, rolesvolet::Compte, compte);
+    item->setData(0, rolesvolet::Attention, compte > 0);
+}
+
+void SourcesPanel::majCompteurPersonnes() {
+    QTreeWidgetItem* item = itemParCle(QStringLiteral("personnes"));
+    if (item == nullptr) return;
+    item->setData(0, rolesvolet::Compte,
+                  personnes_->indexOuvert() ? qint64(personnes_->personnesAffichees().size()) : qint64(-1));
+}
+
+} // namespace vantorel
