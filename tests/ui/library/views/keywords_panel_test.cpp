@@ -307,16 +307,24 @@ TEST_F(MotsClesTest, CatalogueSwitchedDuringBackgroundWork) {
     panneau->setPhotos(selection(ids));  // a reading in the background
     panneau->assignPaths({"Ecrit"}, "écrit");  // queued behind nothing, on the old catalogue
     const std::string chemin = ancien->chemin;
+    const std::weak_ptr<Catalog> temoin = ancien->catalogue;
     panneau->setCatalog(c->catalogue);
     ancien.reset();  // the tasks keep the old catalogue alive
     ASSERT_TRUE(attendreLibre());
+    // ...and let it go once they are done; only then can another connection read it.
+    ASSERT_TRUE(attendre([&] { return temoin.expired(); }));
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     EXPECT_TRUE(panneau->lignesAffichees().empty());
     EXPECT_FALSE(panneau->busy());
-    testsupport::RawDb relu(chemin);
-    EXPECT_EQ(relu.integer("SELECT COUNT(*) FROM photo_keywords pk JOIN keywords k ON k.id = pk.keyword_id "
-                           "WHERE k.name = 'Ecrit';"),
-              700);
+    // The write reached the old catalogue's file (read once its last holder closed it).
+    int ecrites = -1;
+    EXPECT_TRUE(attendre([&] {
+        testsupport::RawDb relu(chemin);
+        ecrites = int(relu.integer("SELECT COUNT(*) FROM photo_keywords pk JOIN keywords k ON k.id = pk.keyword_id "
+                                   "WHERE k.name = 'Ecrit';"));
+        return ecrites == 700;
+    }));
+    EXPECT_EQ(ecrites, 700);
 }
 
 }  // namespace
