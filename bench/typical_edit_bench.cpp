@@ -90,7 +90,7 @@ void BM_TypicalEdit24MP(benchmark::State& state) {
         benchmark::DoNotOptimize(out.rgb.data());
     }
 }
-BENCHMARK(BM_TypicalEdit24MP)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_TypicalEdit24MP)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10.0);
 
 }  // namespace
 
