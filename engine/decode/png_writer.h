@@ -1,10 +1,10 @@
 #pragma once
 // PNG encoding for the files the program writes: every row filtered with the
 // adaptive choice of the reference encoder (the filter of least sum of
-// absolute differences), the filtered rows deflated at the given zlib level
-// in independent strips on the row pool, joined into one zlib stream. The
-// strips are fixed by the image alone, so the bytes do not depend on the
-// number of threads.
+// absolute differences), the filtered rows deflated by libdeflate at the
+// given level in independent strips on the row pool, joined into one zlib
+// stream. The strips are fixed by the image alone, so the bytes do not
+// depend on the number of threads.
 
 #include <cstddef>
 #include <cstdint>
