@@ -69,9 +69,10 @@ TEST(PngWriter, DecodesToTheSamePixelsInEveryLayout) {
     struct Case {
         int w, h, channels, bits, level;
     };
-    // 2000-wide rows make several strips; 1 x 1 and one row the smallest.
+    // Rows of a few kilobytes make several strips at every level (0: stored
+    // blocks); 1 x 1 and one row the smallest.
     const Case cases[] = {{2000, 700, 3, 8, 4}, {1, 1, 3, 8, 4}, {333, 1, 1, 8, 9},
-                          {700, 900, 4, 16, 6}, {129, 65, 2, 8, 1}, {64, 40, 3, 16, 0}};
+                          {700, 900, 4, 16, 6}, {3000, 200, 2, 8, 1}, {700, 400, 3, 16, 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << " c" << k.channels << " b" << k.bits);
         const std::vector<uint16_t> s = pngTestSamples(k.w, k.h, k.channels, k.bits);
