@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
 #include <QSaveFile>
 
 #include <cstdarg>
@@ -12,6 +11,7 @@
 
 #include "app/startup.h"
 #include "engine/proxy/develop_loading.h"
+#include "engine/decode/png_writer.h"
 #include "engine/decode/raw_decoder.h"
 #include "engine/render/display_srgb.h"
 
@@ -87,9 +87,14 @@ int runSelfTest(const QString& raw, const QString& png, bool pleineTaille, std::
                    static_cast<long long>(chrono.elapsed()), image.width, image.height);
 
     if (!png.isEmpty()) {
-        const QImage vue(image.rgb8.data(), image.width, image.height, image.width * 3, QImage::Format_RGB888);
+        const std::vector<uint8_t> octets =
+            engine::encodePng({.data = image.rgb8.data(), .width = image.width, .height = image.height},
+                              {.dotsPerMeterX = 3780, .dotsPerMeterY = 3780});  // 96 dpi, as before
         QSaveFile fichier(png);  // written under a temporary name, then moved over the final one
-        const bool ecrit = fichier.open(QIODevice::WriteOnly) && vue.save(&fichier, "PNG") && fichier.commit();
+        const bool ecrit = !octets.empty() && fichier.open(QIODevice::WriteOnly) &&
+                           fichier.write(reinterpret_cast<const char*>(octets.data()), qint64(octets.size())) ==
+                               qint64(octets.size()) &&
+                           fichier.commit();
         const QByteArray pngLocal = png.toLocal8Bit();
         if (!ecrit) {
             selfTestPrintf(err, "ECHEC de l'ecriture PNG : %s\n", pngLocal.constData());

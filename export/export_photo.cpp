@@ -2,11 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QColorSpace>
 #include <QImageWriter>
 
 #include <algorithm>
 #include <cmath>
 
+#include "engine/decode/png_writer.h"
 #include "engine/proxy/proxy_file.h"
 #include "engine/proxy/proxy_store.h"
 #include "engine/compute/diag_export.h"
@@ -51,6 +53,60 @@ QString photoGroupes(long long n) {
     QString chiffres = QString::number(n < 0 ? -n : n);
     for (qsizetype i = chiffres.size() - 3; i > 0; i -= 3) chiffres.insert(i, QChar(0x00A0));
     return n < 0 ? QStringLiteral("-") + chiffres : chiffres;
+}
+
+// A PNG of the picture through the engine's parallel encoder, with what
+// Qt's writer would put in it: 8 or 16 bits, alpha when the picture has
+// it, the embedded profile and the resolution. False with the reason.
+bool photoEcrirePng(const QImage& image, const QString& chemin, QString* raison) {
+    const bool seize = image.depth() > 32 || image.format() == QImage::Format_Grayscale16;
+    const bool gris = image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16;
+    const bool alpha = image.hasAlphaChannel();
+    const int canaux = gris ? 1 : (alpha ? 4 : 3);
+    QImage source;
+    if (gris)
+        source = image.convertToFormat(seize ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
+    else if (seize)
+        source = image.convertToFormat(alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
+    else
+        source = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    // 16-bit RGB without alpha: the padding channel of RGBX64 dropped.
+    std::vector<uint16_t> rgb16;
+    const void* donnees = source.constBits();
+    std::size_t pas = std::size_t(source.bytesPerLine());
+    if (seize && !gris && !alpha) {
+        const std::size_t w = std::size_t(source.width());
+        rgb16.resize(w * 3 * std::size_t(source.height()));
+        for (int y = 0; y < source.height(); ++y) {
+            const auto* l = reinterpret_cast<const uint16_t*>(source.constScanLine(y));
+            uint16_t* o = rgb16.data() + std::size_t(y) * w * 3;
+            for (std::size_t x = 0; x < w; ++x) std::copy_n(l + 4 * x, 3, o + 3 * x);
+        }
+        donnees = rgb16.data();
+        pas = 0;
+    }
+    engine::PngOptions options;
+    options.dotsPerMeterX = source.dotsPerMeterX();
+    options.dotsPerMeterY = source.dotsPerMeterY();
+    if (image.colorSpace().isValid()) {
+        const QByteArray icc = image.colorSpace().iccProfile();
+        options.iccProfile.assign(icc.begin(), icc.end());
+    }
+    std::string erreur;
+    const std::vector<uint8_t> png =
+        engine::encodePng({donnees, source.width(), source.height(), canaux, seize ? 16 : 8, pas}, options, &erreur);
+    if (png.empty()) {
+        *raison = photoUtf8(erreur);
+        return false;
+    }
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        fichier.write(reinterpret_cast<const char*>(png.data()), qint64(png.size())) != qint64(png.size()) ||
+        !fichier.flush()) {
+        *raison = fichier.errorString();
+        return false;
+    }
+    return true;
 }
 
 // The single export of the settings (no recipes), as exportPhoto runs it.
@@ -284,14 +340,21 @@ ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s
 
     {
         diag::ChronoEtape chrono("encodage_ecriture_fichier");
-        QImageWriter ecrivain(temporaire, f.nom);
-        if (s.format == ExportSettings::Jpeg || s.format == ExportSettings::WebP || s.format == ExportSettings::Avif)
-            ecrivain.setQuality(std::clamp(s.quality, 1, 100));
-        if (!ecrivain.write(image)) {
+        QString raison;
+        bool ecrit = false;
+        if (s.format == ExportSettings::Png) {
+            ecrit = photoEcrirePng(image, temporaire, &raison);
+        } else {
+            QImageWriter ecrivain(temporaire, f.nom);
+            if (s.format == ExportSettings::Jpeg || s.format == ExportSettings::WebP || s.format == ExportSettings::Avif)
+                ecrivain.setQuality(std::clamp(s.quality, 1, 100));
+            ecrit = ecrivain.write(image);
+            if (!ecrit) raison = ecrivain.errorString();
+        }
+        if (!ecrit) {
             nom->abandonner();
-            return photoEchec(
-                QStringLiteral("Échec de l'écriture du fichier : %1 (%2)").arg(nom->chemin(), ecrivain.errorString()),
-                warnings);
+            return photoEchec(QStringLiteral("Échec de l'écriture du fichier : %1 (%2)").arg(nom->chemin(), raison),
+                              warnings);
         }
     }
     {

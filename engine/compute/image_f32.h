@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vantorel::engine {
@@ -31,6 +33,21 @@ struct PageAlignedAllocator {
         return static_cast<T*>(pageAlignedAlloc(n * sizeof(T)));
     }
     void deallocate(T* p, std::size_t n) noexcept { pageAlignedFree(p, n * sizeof(T)); }
+
+    // Value-initialised elements are left as the fresh mapping gives them,
+    // zero: a large image is then not cleared twice (kernel, then a memset
+    // on one thread), and its pages are first touched by the parallel passes
+    // that write them. Holds because an image's vector only ever grows from
+    // empty into a new block; shrinking one and growing it again in place
+    // would keep the old values.
+    template <class U>
+    void construct(U*) noexcept {
+        static_assert(std::is_trivially_default_constructible_v<U>);
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
 
     template <class U>
     bool operator==(const PageAlignedAllocator<U>&) const noexcept { return true; }

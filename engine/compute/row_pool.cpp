@@ -23,6 +23,19 @@ inline void rowPoolPause() {
 #endif
 }
 
+// Clears the upper halves of the vector registers before a range runs. Code
+// that leaves them set (a library routine on 256- or 512-bit registers
+// without the closing vzeroupper) makes every SSE instruction that follows
+// on the thread pay a merge with them: the detail stage ran eight times
+// slower inside a render than alone. The low 128 bits, all that code
+// compiled for SSE keeps, are untouched.
+inline void rowPoolRegistresPropres() {
+#if defined(__x86_64__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) __asm__ volatile("vzeroupper");
+#endif
+}
+
 }  // namespace
 
 struct RowPool::Etat {
@@ -42,6 +55,7 @@ struct RowPool::Etat {
             std::exception_ptr caught;
             const int begin = k * chunkSize;
             const int end = std::min(begin + chunkSize, rows);
+            rowPoolRegistresPropres();
             try {
                 (*body)(begin, end);
             } catch (...) {
@@ -116,6 +130,7 @@ int processeursDisponibles() {
 void RowPool::run(int rows, RowsBody body, const ParallelOptions& options) {
     if (rows <= 0) return;
     if (tlsInsidePool) {
+        rowPoolRegistresPropres();
         body(0, rows);
         return;
     }
@@ -126,6 +141,7 @@ void RowPool::run(int rows, RowsBody body, const ParallelOptions& options) {
         participants = int(std::clamp<std::int64_t>(work / options.minWorkPerThread, 1, participants));
     }
     if (participants <= 1) {
+        rowPoolRegistresPropres();
         body(0, rows);
         return;
     }
@@ -135,6 +151,7 @@ void RowPool::run(int rows, RowsBody body, const ParallelOptions& options) {
     const int size = (units + target - 1) / target * grain;
     const int chunks = (rows + size - 1) / size;
     if (chunks <= 1) {
+        rowPoolRegistresPropres();
         body(0, rows);
         return;
     }

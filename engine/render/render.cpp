@@ -17,6 +17,7 @@
 #include "engine/compute/diag_export.h"
 #include "engine/compute/engine_options.h"
 #include "engine/compute/colour.h"
+#include "engine/compute/populated_buffer.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/camera/adobe_standard.h"
@@ -290,7 +291,9 @@ RenderOutput quantize(const ImageF32& image) {
     RenderOutput out;
     if (image.width <= 0 || image.height <= 0) return out;
     const std::size_t w3 = static_cast<std::size_t>(image.width) * 3;
-    out.rgb.resize(w3 * static_cast<std::size_t>(image.height));
+    // Pages populated on the row pool: the clear that resize adds then runs
+    // on memory already mapped.
+    vantorel::detail::redimensionnerPeuple(out.rgb, w3 * static_cast<std::size_t>(image.height));
     out.width = image.width;
     out.height = image.height;
     parallelForRows(image.height, [&](int y, int fin) {

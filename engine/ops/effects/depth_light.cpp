@@ -127,10 +127,16 @@ bool filtreGuide(const PlanTravail& t, const std::vector<float>& p, std::vector<
     const std::vector<float>& I = t.guide;
     const std::size_t n = I.size();
     std::vector<float> Ip(n), II(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        Ip[i] = I[i] * p[i];
-        II[i] = I[i] * I[i];
-    }
+    // Element by element on the row pool: the same values for any cut.
+    const auto parLignes = [&](auto&& f) {
+        parallelForRows(h, [&](int y0, int y1) { f(std::size_t(y0) * std::size_t(w), std::size_t(y1) * std::size_t(w)); });
+    };
+    parLignes([&](std::size_t i0, std::size_t i1) {
+        for (std::size_t i = i0; i < i1; ++i) {
+            Ip[i] = I[i] * p[i];
+            II[i] = I[i] * I[i];
+        }
+    });
     std::vector<float> mI, mp, mIp, mII;
     moyenneBoite(I, mI, w, h, r);
     moyenneBoite(p, mp, w, h, r);
@@ -139,10 +145,12 @@ bool filtreGuide(const PlanTravail& t, const std::vector<float>& p, std::vector<
     moyenneBoite(II, mII, w, h, r);
     if (cancelRequested(cancel)) return false;
     std::vector<float> a(n), b(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        a[i] = (mIp[i] - mI[i] * mp[i]) / (std::max(mII[i] - mI[i] * mI[i], 0.0f) + eps);
-        b[i] = mp[i] - a[i] * mI[i];
-    }
+    parLignes([&](std::size_t i0, std::size_t i1) {
+        for (std::size_t i = i0; i < i1; ++i) {
+            a[i] = (mIp[i] - mI[i] * mp[i]) / (std::max(mII[i] - mI[i] * mI[i], 0.0f) + eps);
+            b[i] = mp[i] - a[i] * mI[i];
+        }
+    });
     moyenneBoite(a, A, w, h, r);
     moyenneBoite(b, B, w, h, r);
     return !cancelRequested(cancel);

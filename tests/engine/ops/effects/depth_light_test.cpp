@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+
+#include "engine/compute/row_pool.h"
 
 #include "tests/engine/support/test_images.h"
 
@@ -86,6 +89,33 @@ TEST(DepthLight, ForegroundExposureFollowsDepth) {
     appliquerLumiereProfondeur(im, sans, nullptr);
     for (float v : im.data) ASSERT_EQ(v, 0.3f);
     EXPECT_EQ(chargerCarteVerifiee("", ""), nullptr);
+}
+
+// The guided filter and the whole stage give the same bits on one thread
+// and on several, on a textured photo with a depth ramp.
+TEST(DepthLight, SameBitsForAnyParticipantCount) {
+    CarteFlou carte;
+    carte.largeur = 64;
+    carte.hauteur = 48;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) carte.profondeurs.push_back(float(x) / 63.f * 0.8f + float(y % 7) * 0.02f);
+    carte.mediane = 0.5f;
+    ImageF32 photo = testimg::rampe(1300, 900);
+    for (std::size_t i = 0; i < photo.data.size(); ++i) photo.data[i] += float((i * 2654435761u) >> 24) / 2048.f;
+    DevelopParams::LumiereProfondeur l;
+    l.intensite = 60;
+    l.avant = 0.7;
+    const auto rendre = [&](int ouvriers) {
+        RowPool pool(ouvriers);
+        ScopedRowPool scope(pool);
+        ImageF32 im = photo;
+        appliquerLumiereProfondeurAvecCarte(im, l, carte, nullptr);
+        return im;
+    };
+    const ImageF32 un = rendre(0), plusieurs = rendre(3);
+    ASSERT_EQ(un.data.size(), plusieurs.data.size());
+    EXPECT_EQ(std::memcmp(un.data.data(), plusieurs.data.data(), un.data.size() * sizeof(float)), 0);
+    EXPECT_NE(std::memcmp(un.data.data(), photo.data.data(), un.data.size() * sizeof(float)), 0);  // it did work
 }
 
 TEST(DepthLight, SourceWeightsAndTint) {
