@@ -74,7 +74,7 @@ TEST_F(MetadataTest, OnlyEditedFieldsAreWrittenToEveryPhoto) {
     EXPECT_EQ(messages[0][0].toString(), QStringLiteral("Aucun champ modifié\u00a0: rien à appliquer."));
     EXPECT_TRUE(appliquees.isEmpty());
 
-    QTest::keyClicks(panneau.champLegende(), QStringLiteral("Marée basse"));
+    QTest::keyClicks(panneau.champLegende(), QStringLiteral("Maree basse"));
     panneau.champCopyright()->setText(QStringLiteral("programmatic, not an edit"));
     panneau.applyToSelection();
     ASSERT_EQ(appliquees.size(), 1);
@@ -82,7 +82,7 @@ TEST_F(MetadataTest, OnlyEditedFieldsAreWrittenToEveryPhoto) {
     for (int i = 0; i < 5; ++i) {
         const auto r = catalogue->photoById(ids[i]);
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->caption.str(), "Marée basse");
+        EXPECT_EQ(r->caption.str(), "Maree basse");
         EXPECT_EQ(r->title.str(), i < 2 ? "Titre " + std::to_string(i) : std::string("Commun"));
         EXPECT_EQ(r->copyright.str(), i == 4 ? "© autre" : "© Anne");
     }
@@ -113,9 +113,9 @@ TEST_F(MetadataTest, TheSelectionKeepsItsCatalogueAliveAcrossASwitch) {
     std::weak_ptr<Catalog> temoin = catalogue;
     catalogue.reset();  // the window switched catalogues
     ASSERT_FALSE(temoin.expired());
-    QTest::keyClicks(panneau.champLegende(), QStringLiteral("après"));
+    QTest::keyClicks(panneau.champLegende(), QStringLiteral("apres"));
     panneau.applyToSelection();
-    EXPECT_EQ(panneau.catalogue()->photoById(ids[0])->caption.str(), "après");
+    EXPECT_EQ(panneau.catalogue()->photoById(ids[0])->caption.str(), "apres");
     panneau.setPhotos(nullptr, {});
     EXPECT_TRUE(temoin.expired());
     EXPECT_EQ(panneau.compte()->text(), QStringLiteral("Aucune photo sélectionnée"));

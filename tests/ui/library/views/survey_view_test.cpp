@@ -315,7 +315,8 @@ TEST_F(SurveyTest, StatesFallbackTextsAndTheEmptyView) {
     EXPECT_EQ(vue.focusIndex(), -1);
     const QImage vide = vue.grab().toImage().convertToFormat(QImage::Format_RGB32);
     int encre = 0;
-    for (int y = 280; y < 320; ++y)
+    const int milieu = vide.height() / 2, bande = 20 * int(vide.devicePixelRatio());
+    for (int y = milieu - bande; y < milieu + bande; ++y)
         for (int x = 0; x < vide.width(); ++x) encre += vide.pixel(x, y) != vide.pixel(2, 2) ? 1 : 0;
     EXPECT_GT(encre, 50) << "the empty text is drawn across the middle";
 }
