@@ -54,7 +54,7 @@ QFont accueilPoliceTaille(const QFont& base, int px, int poids) {
 
 QString accueilCss(const QColor& c) { return c.alpha() == 255 ? c.name(QColor::HexRgb) : theme::rgbaCss(c, c.alphaF()); }
 
-QString accueilLibelleModele(const QString& cle, const QString& repli) {
+QString accueilLibelleModele(const QString& cle) {
     struct Nom {
         const char* cle;
         const char* fr;
@@ -79,7 +79,6 @@ QString accueilLibelleModele(const QString& cle, const QString& repli) {
     for (const Nom& n : noms)
         if (cle == QLatin1String(n.cle))
             return QString::fromUtf8(langue == QLatin1String("fr") ? n.fr : n.en);
-    Q_UNUSED(repli);
     return cle;
 }
 
@@ -228,7 +227,7 @@ EcranAccueil::EcranAccueil(QWidget* parent) : QDialog(parent) {
     const QList<QString> choisis = ServiceInstallation::paquetsChoisis();
     const QList<ChoixInstallation> choix = ModelInstaller::choixInstallation();
     for (int i = 0; i < int(choix.size()); ++i) {
-        auto* c = new QCheckBox(accueilLibelleModele(choix[i].cle, choix[i].libelle), contenuModeles);
+        auto* c = new QCheckBox(accueilLibelleModele(choix[i].cle), contenuModeles);
         c->setProperty("cleModele", choix[i].cle);
         c->setChecked(choisis.contains(choix[i].cle));
         c->setCursor(Qt::PointingHandCursor);

@@ -63,7 +63,6 @@ private:
     QWidget* contenu_ = nullptr;
     QScrollArea* listeModeles_ = nullptr;
     QHash<QString, QCheckBox*> casesModeles_;
-    bool enregistre_ = false;
 };
 
 }  // namespace vantorel
