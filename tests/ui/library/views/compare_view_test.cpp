@@ -120,8 +120,8 @@ TEST_F(CompareTest, KeysInPairAndReviewModes) {
     EXPECT_EQ(vue.coteActif(), 0);
     QTest::keyClick(&vue, Qt::Key_G);
     EXPECT_EQ(fermee.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(0) == CompareView::Complet; }, 120000));
     ASSERT_TRUE(repos(vue));
-    EXPECT_EQ(vue.etatCote(0), CompareView::Complet);
     EXPECT_EQ(vue.etatCote(1), CompareView::EnAttente) << "review mode never loads side 1";
     PhotoRecord change = b;
     change.rating = 5;
@@ -144,16 +144,15 @@ TEST_F(CompareTest, AnUnreadableFileIsUnavailableWithItsReason) {
     r.develop_params = "{ pas du json";
     const PhotoRecord bonne = compareJpeg(dossier, 8, 120, 80);
     vue.setPhotos(r, bonne);
-    ASSERT_TRUE(repos(vue));
-    EXPECT_EQ(vue.etatCote(0), CompareView::Indisponible);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(1) == CompareView::Complet; }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(0) == CompareView::Indisponible; }, 120000));
     EXPECT_FALSE(vue.cote(0).erreur.isEmpty());
     EXPECT_TRUE(vue.cote(0).image.isNull());
     EXPECT_EQ(vue.etatCote(1), CompareView::Complet);
     // Alone, its reason stays the view's tooltip (a full render elsewhere
     // puts the help back).
     vue.setPhoto(r);
-    ASSERT_TRUE(repos(vue));
-    EXPECT_EQ(vue.etatCote(0), CompareView::Indisponible);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(0) == CompareView::Indisponible; }, 120000));
     EXPECT_EQ(vue.toolTip(), vue.cote(0).erreur);
     EXPECT_EQ(CompareView::texteDeRepli(CompareView::Indisponible), QStringLiteral("Rendu indisponible"));
     EXPECT_FALSE(vue.grab().isNull());
