@@ -19,6 +19,11 @@
 #include <QVBoxLayout>
 
 #include "app/a_propos.h"
+#include "ui/library/views/compare_view.h"
+#include "ui/library/views/ecran_accueil.h"
+#include "ui/library/views/map_dialog.h"
+#include "ui/library/views/metadata_panel.h"
+#include "ui/library/views/survey_view.h"
 #include "ui/shell/commands/command_palette.h"
 #include "ui/shell/commands/shortcut_editor_dialog.h"
 #include "ui/shell/widgets/feuilles_style.h"
@@ -109,6 +114,11 @@ std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
     if (nom == QLatin1String("palette")) return std::unique_ptr<QWidget>(CommandPalette::demo());
     if (nom == QLatin1String("shortcuts")) return std::unique_ptr<QWidget>(ShortcutEditorDialog::demo());
     if (nom == QLatin1String("accueil")) return std::make_unique<MainWindow>();
+    if (nom == QLatin1String("survey")) return std::unique_ptr<QWidget>(SurveyView::demo());
+    if (nom == QLatin1String("compare")) return std::unique_ptr<QWidget>(CompareView::demo());
+    if (nom == QLatin1String("metadata")) return std::make_unique<MetadataPanel>();
+    if (nom == QLatin1String("map")) return std::unique_ptr<QWidget>(MapDialog::demo());
+    if (nom == QLatin1String("bienvenue")) return std::make_unique<EcranAccueil>();
     return nullptr;
 }
 

@@ -286,6 +286,7 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
     if (parseur.isSet(QStringLiteral("import")) && !fenetre->catalogue())
         startupEcrire(err, QStringLiteral("--import ignore : aucun catalogue ouvert (utilisez --catalog)\n"));
     fenetre->show();
+    if (!instantane) QTimer::singleShot(0, fenetre.get(), [f = fenetre.get()] { f->proposerAccueil(); });
     if (!explicite && !fenetre->catalogueDeDemarrage().isEmpty()) {
         MainWindow* f = fenetre.get();
         QTimer::singleShot(120, f, [f] { f->openCatalogPath(f->catalogueDeDemarrage()); });

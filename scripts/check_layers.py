@@ -20,7 +20,7 @@ LAYERS = ["engine/model", "catalog", "metadata", "ai", "engine", "presets", "pla
 ONLY = {"platform": set(), "plugins/avif": set(), "ai/installation": {"ai"},
         "ui/library": {"engine/model", "catalog", "ai", "engine", "presets"},
         "ui/library/views": {"engine/model", "catalog", "ai", "engine", "presets", "platform", "ui/shell/widgets",
-                             "ui/library", "ai/installation"}}
+                             "ui/library", "ai/installation", "metadata"}}
 # Libraries that never use Qt Widgets, and those whose headers use no Qt at all.
 NO_WIDGETS = {"engine/model", "engine", "catalog", "metadata", "presets", "platform", "merge", "ui/library",
               "automation"}

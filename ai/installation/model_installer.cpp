@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSettings>
 
 #include <atomic>
 
@@ -65,6 +66,30 @@ void ModelInstaller::habiller(const ModelInstaller* installer, QAbstractButton* 
     const QString texte = reessayer ? QObject::tr("Relance le téléchargement là où il s'est arrêté.") : aide;
     bouton->setToolTip(texte);
     bouton->setAccessibleDescription(texte);
+}
+
+QList<ChoixInstallation> ModelInstaller::choixInstallation() {
+    TransportModeles* transport = gTransportModeles.load(std::memory_order_acquire);
+    return transport ? transport->paquets() : QList<ChoixInstallation>();
+}
+
+QList<QString> ModelInstaller::clesInstallation() {
+    QList<QString> cles;
+    for (const ChoixInstallation& c : choixInstallation()) cles.append(c.cle);
+    return cles;
+}
+
+QList<QString> ServiceInstallation::paquetsChoisis() {
+    const QSettings reglages;
+    if (reglages.contains(kClePaquetsChoisis)) return reglages.value(kClePaquetsChoisis).toStringList();
+    return ModelInstaller::clesInstallation();
+}
+
+void ServiceInstallation::demarrer(const QString& cle, const QList<QString>& cles) {
+    QList<QString> paquets = cles;
+    if (cle.isEmpty() && cles.isEmpty()) paquets = paquetsChoisis();
+    else if (!cle.isEmpty() && !paquets.contains(cle)) paquets.prepend(cle);
+    emit demarrageDemande(paquets);
 }
 
 ServiceInstallation* ServiceInstallation::instance() {

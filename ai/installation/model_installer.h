@@ -7,6 +7,7 @@
 // build; a program that has one installs it (installerTransportModeles).
 // Without it an installer starts nothing and the queue handles no model.
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -19,10 +20,19 @@ class QLabel;
 
 namespace vantorel {
 
+// One installable model package.
+struct ChoixInstallation {
+    QString cle;          // package file name
+    QString libelle;
+    QList<int> entrees;   // model catalogue entries it holds
+};
+
 // What downloads and installs model packages. Safe for calls from any thread.
 class TransportModeles {
 public:
     virtual ~TransportModeles() = default;
+    // The packages it can install, in catalogue order.
+    virtual QList<ChoixInstallation> paquets() const { return {}; }
     // Starts installing the model; false when it does not start. Reports
     // progress (label, bytes done, total below 1 when unknown) and the end
     // (success, error text; empty on cancellation) from any thread.
@@ -46,6 +56,10 @@ public:
     bool lancer(ai::ModelId id);
     // True from the start of an installation to its end.
     bool enCours() const { return enCours_; }
+    // The installable packages (those of the installed transport; none
+    // without one), and their keys in the same order.
+    static QList<ChoixInstallation> choixInstallation();
+    static QList<QString> clesInstallation();
     // Dresses an install button: the label ("Réessayer" when the installer's
     // last installation failed) and the help as tooltip and description.
     static void habiller(const ModelInstaller* installer, QAbstractButton* bouton, const QString& libelle,
@@ -65,13 +79,24 @@ class ServiceInstallation : public QObject {
     Q_OBJECT
 
 public:
+    static inline const QString kClePaquetsChoisis = QStringLiteral("installation/modelesSelectionnes");
+
     static ServiceInstallation* instance();
+    // The packages chosen for automatic installation: the saved selection,
+    // else every installable package.
+    static QList<QString> paquetsChoisis();
+    // Starts installing the chosen packages in the background (cle and cles
+    // empty: the saved choice); announced by demarrageDemande.
+    void demarrer(const QString& cle, const QList<QString>& cles);
     // True when the queue installs that model by itself (never in this build).
     bool priseEnCharge(ai::ModelId id) const;
     // When the queue handles the model, keeps the label and the button in
     // step with its installation and calls fait once it is installed; false,
     // doing nothing, otherwise.
     bool habiller(ai::ModelId id, QLabel* libelle, QAbstractButton* bouton, std::function<void()> fait);
+
+signals:
+    void demarrageDemande(const QList<QString>& paquets);
 
 private:
     ServiceInstallation() = default;

@@ -10,7 +10,10 @@
 #include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/library/views/justified_grid_view.h"
+#include "ui/library/views/compare_view.h"
+#include "ui/library/views/metadata_panel.h"
 #include "ui/library/views/survey_view.h"
+#include "ui/library/views/welcome_view.h"
 #include "ui/shell/commands/boutons_cochables.h"
 #include "ui/shell/commands/command_registry.h"
 #include "ui/shell/widgets/apparence_vive.h"
@@ -417,6 +420,8 @@ void MainWindow::construireInfos() {
     auto* colonne = new QVBoxLayout(contenu);
     colonne->setContentsMargins(8, 8, 8, 8);
     colonne->setSpacing(6);
+    metadataPanel = new MetadataPanel(contenu);
+    colonne->addWidget(metadataPanel);
     colonne->addStretch();
     contenu->setAutoFillBackground(false);
     infosPanel->setWidget(contenu);
@@ -438,7 +443,13 @@ void MainWindow::construirePages() {
         page->setObjectName(QString::fromLatin1(nom));
         return page;
     };
-    pageStack->addWidget(pageVide("welcomeView"));
+    welcomeView = new WelcomeView(this);
+    welcomeView->setObjectName(QStringLiteral("welcomeView"));
+    compareView = new CompareView(this);
+    compareView->setObjectName(QStringLiteral("libraryCompare"));
+    detailView = new CompareView(this);
+    detailView->setObjectName(QStringLiteral("libraryDetail"));
+    pageStack->addWidget(welcomeView);
     pageStack->addWidget(gridPage);
     // The develop page: the develop toolbar sits on top while the view is
     // not there to lodge it.
@@ -449,12 +460,13 @@ void MainWindow::construirePages() {
     devLayout->addStretch(1);
     pageStack->addWidget(pageDev);
     pageStack->addWidget(surveyView);
-    pageStack->addWidget(pageVide("libraryCompare"));
-    pageStack->addWidget(pageVide("libraryDetail"));
+    pageStack->addWidget(compareView);
+    pageStack->addWidget(detailView);
     pageStack->addWidget(pageVide("albumsPanel"));
     pageStack->addWidget(pageVide("galleriesPanel"));
     pageStack->setCurrentIndex(PageAccueil);
     connect(pageStack, &QStackedWidget::currentChanged, this, [this] { surPageChangee(); });
+    brancherVuesRevue();
     if (gridToolbar != nullptr) gridToolbar->flotterSur(grid, [this] { return grid->hauteurContenu(); }, pageStack);
 
     // The develop toolbar's return and Auto buttons.

@@ -178,6 +178,11 @@ public:
     void enterCompare(bool fromDevelop);
     void ouvrirConsultation(int offset);
     void leaveReviewView();
+    // The map of the selected photos; a status line when none is placed.
+    void ouvrirCarte();
+    // The first-run dialog when it is to be offered, else the background
+    // model installation.
+    void proposerAccueil();
     void basculerVue(int view);
     void afficherGrille(bool squareCells);
     void allerALaBibliotheque();
@@ -246,6 +251,12 @@ private:
     void construireColonneGauche();
     void construireInfos();
     void construirePages();
+    // Connects the survey, compare, detail and welcome views and the
+    // metadata panel to the catalogue and the navigation.
+    void brancherVuesRevue();
+    void noterDepuisRevue(qint64 photoId, int note);
+    void marquerDepuisRevue(qint64 photoId, int drapeau);
+    void actualiserVuesRevue(qint64 photoId);
     void construireBandeaux();
     void construireZoneEtat();
     void brancherListe();

@@ -10,6 +10,7 @@
 #include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/library/views/justified_grid_view.h"
+#include "ui/library/views/compare_view.h"
 #include "ui/library/views/survey_view.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
@@ -575,10 +576,15 @@ void MainWindow::enterSurvey(bool fromDevelop) {
 
 void MainWindow::enterCompare(bool fromDevelop) {
     if (!canEnterReviewView(fromDevelop)) return;
-    if (selectedRecords().size() != 2 || compareView == nullptr) {
+    const QList<PhotoRecord> records = selectedRecords();
+    if (records.size() != 2 || compareView == nullptr) {
         updateStatus(tr("Sélectionnez deux photos à comparer"), Ordinaire);
         return;
     }
+    compareView->setPhotos(records[0], records[1]);
+    setGridShortcutsEnabled(false);
+    pageStack->setCurrentIndex(PageComparaison);
+    compareView->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::ouvrirConsultation(int offset) {
@@ -592,7 +598,9 @@ void MainWindow::ouvrirConsultation(int offset) {
     grid->selectionModel()->setCurrentIndex(libraryModel->index(cible), QItemSelectionModel::NoUpdate);
     revueDepuisDeveloppement = false;
     setGridShortcutsEnabled(false);
+    if (detailView != nullptr) detailView->setPhoto(*libraryModel->recordAt(cible));
     pageStack->setCurrentIndex(PageDetail);
+    if (detailView != nullptr) detailView->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::leaveReviewView() {

@@ -4,6 +4,7 @@
 // and the rubber band; and the cell record and hit zones shared with input.
 
 #include <QFontMetrics>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>

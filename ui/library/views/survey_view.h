@@ -22,6 +22,7 @@
 #include "catalog/photo_record.h"
 
 class QFileSystemWatcher;
+class QPainter;
 
 namespace vantorel {
 
@@ -37,6 +38,11 @@ struct ResultatApercuFidele {
     quint64 generationRessources = 0;
     qint64 generation = 0;  // the view's generation when the load started
 };
+
+struct ImageRgb;
+
+// An 8- or 16-bit sRGB picture as a QImage (a copy); null for a null picture.
+QImage imageRgbVersQImage(const ImageRgb& rgb);
 
 // The preview of a photo with its settings, at most `taille` pixels: the
 // faithful preview cache first, else a render of the photo; null with a
@@ -71,6 +77,9 @@ public:
         int hauteurCellule = 0;
     };
 
+    // State of one cell; its fallback text by texteDeRepli.
+    enum Etat { EnAttente = 0, NonRendue = 1, Prete = 2, Indisponible = 3 };
+
     static constexpr int kMaxPhotos = 12;
     static constexpr int kEcart = 12;
     static constexpr int kCoteApercu = 1400;
@@ -81,9 +90,11 @@ public:
 
     // Shows the first 12 photos: a new generation, their cells, their loads.
     void setPhotos(const QList<PhotoRecord>& photos);
-    // Removes a photo's cell (nothing when it is not shown), reloads the
-    // cells still waiting and emits photoRetiree.
-    void retirerPhoto(qint64 photoId);
+    // Takes the rating and flag of a changed record (nothing when not shown).
+    void updatePhoto(const PhotoRecord& photo);
+    // Removes a photo's cell, reloads the cells still waiting and emits
+    // photoRetiree; false, nothing changed, when it is not shown.
+    bool retirerPhoto(qint64 photoId);
 
     // Expected width over height of a photo's preview: 1.5 without
     // dimensions, else its upright size with its settings' crop applied.
@@ -98,7 +109,30 @@ public:
     void computeLayout();
     QRect cellRect(int index) const;
 
+    Etat etatCellule(int index) const;
+    // True while the load task bound to that index runs.
+    bool rechercheEnCours(int index) const;
+    static QString texteDeRepli(Etat etat);
+    // The 16 x 16 removal square at a cell's bottom-right corner.
+    QRect zoneRetrait(int index) const;
+    // Cell whose removal cross (its square grown by 3 px) holds p, or -1.
+    int croixAt(const QPoint& p) const;
+    int cellAt(const QPoint& p) const;
+    // Moves the focus by columns and rows within the grid.
+    void moveFocus(int dx, int dy);
+    void majSurvol(const QPoint& p);
+    // Runs the spinner timer while a cell waits and the view is visible.
+    void majAttente();
+    // Spinner angle in degrees, one turn per 1.5 s; 0 with inert animations.
+    double angleAttente() const;
+    // Six photos of the test material, 1400 x 900, owned by the caller.
+    static SurveyView* demo();
+
     const QList<Cellule>& cellules() const { return cells_; }
+    int focusIndex() const { return focusIndex_; }
+    int survolIndex() const { return hoverIndex_; }
+    bool survolCroix() const { return survolRetrait_; }
+    bool minuterieActive() const { return animation_.isActive(); }
     int generation() const { return generation_; }
     Grille grille() const { return grille_; }
     QFileSystemWatcher* surveillance() const { return surveillance_; }
@@ -112,6 +146,12 @@ signals:
     void photoRetiree(qint64 photoId);
 
 protected:
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -119,6 +159,8 @@ private:
     void preparerDeNouveau();
     void surveillerFichiers();
     void reconstruireInfobulle();
+    bool gardeDoubleClic() const;
+    void peindreCellule(QPainter& p, int i);
 
     QList<Cellule> cells_;
     QList<QFutureWatcher<ResultatApercuFidele>*> watchers_;

@@ -190,5 +190,135 @@ TEST_F(SurveyTest, ChangedResourcesAskForANewPreparation) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return vue.surveillance()->files().contains(fichier); }, 5000));
 }
 
+
+// Photos at absent paths: their loads fail fast, the layout does not wait.
+QList<PhotoRecord> surveyAbsentes(int n) {
+    QList<PhotoRecord> l;
+    for (int i = 1; i <= n; ++i) {
+        PhotoRecord r;
+        r.id = i;
+        r.width = 3000;
+        r.height = 2000;
+        r.file_name = "p" + std::to_string(i) + ".jpg";
+        r.file_path = "/absent/" + r.file_name.str();
+        l << r;
+    }
+    return l;
+}
+
+TEST_F(SurveyTest, KeysRateFlagOpenCloseAndMoveWithinTheGrid) {
+    SurveyView vue;
+    vue.resize(1200, 800);
+    vue.setPhotos(surveyAbsentes(5));  // 3 columns, the last row holds 2
+    QSignalSpy notes(&vue, &SurveyView::ratingRequested), drapeaux(&vue, &SurveyView::flagRequested),
+        ouvertes(&vue, &SurveyView::openInLoupe), fermee(&vue, &SurveyView::closed);
+    QTest::keyClick(&vue, Qt::Key_Right);
+    QTest::keyClick(&vue, Qt::Key_Right);
+    EXPECT_EQ(vue.focusIndex(), 2);
+    QTest::keyClick(&vue, Qt::Key_Down);  // column 2 of a short last row: the last cell
+    EXPECT_EQ(vue.focusIndex(), 4);
+    QTest::keyClick(&vue, Qt::Key_Right);
+    EXPECT_EQ(vue.focusIndex(), 4);
+    QTest::keyClick(&vue, Qt::Key_4);
+    QTest::keyClick(&vue, Qt::Key_X);
+    QTest::keyClick(&vue, Qt::Key_P, Qt::ShiftModifier);
+    QTest::keyClick(&vue, Qt::Key_Return);
+    QTest::keyClick(&vue, Qt::Key_Escape);
+    QTest::keyClick(&vue, Qt::Key_9);  // not a rating
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0], (QList<QVariant>{qint64(5), 4}));
+    ASSERT_EQ(drapeaux.size(), 2);
+    EXPECT_EQ(drapeaux[0][1].toInt(), -1);
+    EXPECT_EQ(drapeaux[1][1].toInt(), 1);
+    EXPECT_EQ(ouvertes.size(), 1);
+    EXPECT_EQ(fermee.size(), 1);
+
+    PhotoRecord change = surveyAbsentes(5)[4];
+    change.rating = 3;
+    change.flag = 1;
+    vue.updatePhoto(change);
+    EXPECT_EQ(vue.cellules()[4].note, 3);
+    EXPECT_EQ(vue.cellules()[4].drapeau, 1);
+    vue.updatePhoto(PhotoRecord{});  // not shown: nothing
+}
+
+TEST_F(SurveyTest, RemovalByCrossKeepsFocusAndNeverOpensTheNextPhoto) {
+    SurveyView vue;
+    vue.resize(1200, 800);
+    vue.setPhotos(surveyAbsentes(3));
+    QSignalSpy retirees(&vue, &SurveyView::photoRetiree), ouvertes(&vue, &SurveyView::openInLoupe);
+    EXPECT_FALSE(vue.retirerPhoto(42));
+    QTest::mouseClick(&vue, Qt::LeftButton, {}, vue.cellRect(2).center());
+    ASSERT_EQ(vue.focusIndex(), 2);
+    const QPoint croix = vue.zoneRetrait(2).center();
+    EXPECT_EQ(vue.croixAt(croix), 2);
+    EXPECT_EQ(vue.croixAt(vue.zoneRetrait(2).topLeft() - QPoint(3, 3)), 2);  // the 3 px margin
+    EXPECT_EQ(vue.croixAt(vue.zoneRetrait(2).topLeft() - QPoint(4, 4)), -1);
+    // A quick double click on the cross: one removal, no opening.
+    QTest::mouseClick(&vue, Qt::LeftButton, {}, croix);
+    QTest::mouseClick(&vue, Qt::LeftButton, {}, croix);
+    QTest::mouseDClick(&vue, Qt::LeftButton, {}, croix);
+    ASSERT_EQ(retirees.size(), 1);
+    EXPECT_EQ(retirees[0][0].toLongLong(), 3);
+    EXPECT_TRUE(ouvertes.isEmpty());
+    EXPECT_EQ(vue.focusIndex(), 1);  // the focused last cell went: the new last one
+    // Hover: the cross flag follows the pointer.
+    vue.majSurvol(vue.zoneRetrait(0).center());
+    EXPECT_EQ(vue.survolIndex(), 0);
+    EXPECT_TRUE(vue.survolCroix());
+    vue.majSurvol(vue.cellRect(1).center());
+    EXPECT_EQ(vue.survolIndex(), 1);
+    EXPECT_FALSE(vue.survolCroix());
+    EXPECT_TRUE(vue.retirerPhoto(1));
+    EXPECT_TRUE(vue.retirerPhoto(2));
+    EXPECT_EQ(vue.focusIndex(), -1);
+    EXPECT_EQ(vue.survolIndex(), -1);
+}
+
+TEST_F(SurveyTest, DoubleClickAwayFromTheCrossOpensThePhoto) {
+    SurveyView vue;
+    vue.resize(1200, 800);
+    vue.setPhotos(surveyAbsentes(2));
+    QSignalSpy ouvertes(&vue, &SurveyView::openInLoupe);
+    QTest::mouseDClick(&vue, Qt::LeftButton, {}, vue.cellRect(1).center());
+    ASSERT_EQ(ouvertes.size(), 1);
+    EXPECT_EQ(ouvertes[0][0].toLongLong(), 2);
+    EXPECT_EQ(vue.focusIndex(), 1);
+}
+
+TEST_F(SurveyTest, StatesFallbackTextsAndTheEmptyView) {
+    SurveyView vue;
+    vue.resize(900, 600);
+    QList<PhotoRecord> treize = surveyAbsentes(13);
+    treize[0].file_path = photoJpeg(1, 600, 400).file_path;
+    vue.setPhotos(treize);
+    EXPECT_EQ(vue.cellules().size(), 12);
+    EXPECT_EQ(vue.etatCellule(-1), SurveyView::EnAttente);
+    ASSERT_TRUE(charges(vue));
+    EXPECT_EQ(vue.etatCellule(0), SurveyView::Prete);
+    EXPECT_EQ(vue.etatCellule(1), SurveyView::Indisponible);
+    EXPECT_EQ(SurveyView::texteDeRepli(SurveyView::Indisponible), QStringLiteral("Rendu indisponible"));
+    EXPECT_EQ(SurveyView::texteDeRepli(SurveyView::NonRendue), QStringLiteral("Pas encore rendue"));
+    EXPECT_TRUE(SurveyView::texteDeRepli(SurveyView::Prete).isEmpty());
+    // Each failed cell is listed in the view's tooltip, name first.
+    EXPECT_EQ(vue.toolTip().count(QLatin1Char('\n')), 10);
+    EXPECT_TRUE(vue.toolTip().startsWith(QStringLiteral("p2.jpg\u00a0: ")));
+    // Animations are reduced in the test programs: angle 0, no timer.
+    vue.majAttente();
+    EXPECT_EQ(vue.angleAttente(), 0.0);
+    EXPECT_FALSE(vue.minuterieActive());
+    // A painted rejected photo and the empty view do not fail.
+    treize[0].flag = -1;
+    vue.updatePhoto(treize[0]);
+    EXPECT_FALSE(vue.grab().isNull());
+    vue.setPhotos({});
+    EXPECT_EQ(vue.focusIndex(), -1);
+    const QImage vide = vue.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int encre = 0;
+    const int milieu = vide.height() / 2, bande = 20 * int(vide.devicePixelRatio());
+    for (int y = milieu - bande; y < milieu + bande; ++y)
+        for (int x = 0; x < vide.width(); ++x) encre += vide.pixel(x, y) != vide.pixel(2, 2) ? 1 : 0;
+    EXPECT_GT(encre, 50) << "the empty text is drawn across the middle";
+}
 }  // namespace
 }  // namespace vantorel

@@ -1,0 +1,162 @@
+#include "ui/library/views/compare_view.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "catalog/resources/catalog_resources.h"
+#include "tests/ui/library/views/vues_test_support.h"
+
+namespace vantorel {
+namespace {
+
+using namespace arl_vues;
+
+PhotoRecord compareJpeg(const QTemporaryDir& dossier, qint64 id, int w, int h) {
+    const QString chemin = dossier.filePath(QStringLiteral("c%1.jpg").arg(id));
+    EXPECT_TRUE(uni(w, h, qRgb(90, 120, 150)).save(chemin, "JPG", 90));
+    PhotoRecord r;
+    r.id = id;
+    r.file_path = chemin.toStdString();
+    r.file_name = "c" + std::to_string(id) + ".jpg";
+    r.width = w;
+    r.height = h;
+    return r;
+}
+
+class CompareTest : public VuesTest {
+protected:
+    static bool repos(const CompareView& vue) {
+        return QTest::qWaitFor([&] { return !vue.renduEnCours(0) && !vue.renduEnCours(1); }, 120000);
+    }
+    QTemporaryDir dossier;
+};
+
+TEST_F(CompareTest, SideRectanglesInBothLayouts) {
+    struct Case {
+        const char* nom;
+        bool une;
+        int reserve;
+        QRect cote0, cote1;
+    };
+    const Case cases[] = {
+        {"plain, two photos", false, 0, QRect(QPoint(0, 0), QPoint(498, 799)), QRect(QPoint(501, 0), QPoint(999, 799))},
+        {"panels, two photos", false, 100, QRect(28, 100, 467, 500), QRect(505, 100, 467, 500)},
+        {"panel, review", true, 100, QRect(135, 65, 730, 570), QRect()},
+    };
+    const PhotoRecord p = compareJpeg(dossier, 1, 64, 48);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nom);
+        CompareView vue;
+        vue.resize(1000, 800);
+        vue.reserveBas = c.reserve;
+        vue.poserPhotos(p, p, c.une);
+        EXPECT_EQ(vue.halfRect(0), c.cote0);
+        if (!c.une) EXPECT_EQ(vue.halfRect(1), c.cote1);
+        ASSERT_TRUE(repos(vue));
+    }
+}
+
+TEST_F(CompareTest, PanLimitsFollowTheLargerImage) {
+    struct Case {
+        QSize image;
+        QPoint limite;
+    };
+    // Sides of 467 x 500 (panel layout in 1000 x 800 with a 100 px reserve);
+    // the fast decode of the full render halves the files.
+    const Case cases[] = {{{3000, 2000}, {1306, 790}}, {{400, 300}, {7, 0}}};
+    for (const Case& c : cases) {
+        CompareView vue;
+        vue.resize(1000, 800);
+        vue.reserveBas = 100;
+        const PhotoRecord a = compareJpeg(dossier, 1, 2 * c.image.width(), 2 * c.image.height());
+        vue.setPhotos(a, a);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(0) == CompareView::Complet; }, 120000));
+        ASSERT_EQ(vue.cote(0).image.size(), c.image);
+        vue.poserDecalage(QPoint(100000, -100000));
+        vue.clampPan();
+        EXPECT_EQ(vue.decalage(), QPoint(c.limite.x(), -c.limite.y()));
+        ASSERT_TRUE(repos(vue));
+    }
+}
+
+TEST_F(CompareTest, KeysInPairAndReviewModes) {
+    CompareView vue;
+    vue.resize(800, 600);
+    const PhotoRecord a = compareJpeg(dossier, 1, 300, 200), b = compareJpeg(dossier, 2, 200, 300);
+    vue.setPhotos(a, b);
+    QSignalSpy navigation(&vue, &CompareView::navigationDemandee), notes(&vue, &CompareView::ratingRequested),
+        drapeaux(&vue, &CompareView::flagRequested), fermee(&vue, &CompareView::closed);
+    QTest::keyClick(&vue, Qt::Key_Right);
+    EXPECT_EQ(vue.coteActif(), 1);
+    QTest::keyClick(&vue, Qt::Key_2);
+    QTest::keyClick(&vue, Qt::Key_U);
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0], (QList<QVariant>{qint64(2), 2}));
+    EXPECT_EQ(drapeaux[0], (QList<QVariant>{qint64(2), 0}));
+    EXPECT_TRUE(navigation.isEmpty());
+    // Space twice: back to fitted with the pan reset; a drag in fitted mode does not pan.
+    QTest::keyClick(&vue, Qt::Key_Space);
+    EXPECT_FALSE(vue.ajuste());
+    vue.poserDecalage(QPoint(5, 5));
+    QTest::keyClick(&vue, Qt::Key_Space);
+    EXPECT_TRUE(vue.ajuste());
+    EXPECT_EQ(vue.decalage(), QPoint());
+    QTest::mousePress(&vue, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(&vue, QPoint(160, 130));
+    QTest::mouseRelease(&vue, Qt::LeftButton, {}, QPoint(160, 130));
+    EXPECT_EQ(vue.decalage(), QPoint());
+    EXPECT_EQ(vue.coteActif(), 0);
+    ASSERT_TRUE(repos(vue));
+
+    vue.setPhoto(b);
+    EXPECT_TRUE(vue.unePhoto());
+    QTest::keyClick(&vue, Qt::Key_Left);
+    QTest::keyClick(&vue, Qt::Key_Right);
+    ASSERT_EQ(navigation.size(), 2);
+    EXPECT_EQ(navigation[0][0].toInt(), -1);
+    EXPECT_EQ(navigation[1][0].toInt(), 1);
+    EXPECT_EQ(vue.coteActif(), 0);
+    QTest::keyClick(&vue, Qt::Key_G);
+    EXPECT_EQ(fermee.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(0) == CompareView::Complet; }, 120000));
+    ASSERT_TRUE(repos(vue));
+    EXPECT_EQ(vue.etatCote(1), CompareView::EnAttente) << "review mode never loads side 1";
+    PhotoRecord change = b;
+    change.rating = 5;
+    vue.updatePhoto(change);
+    EXPECT_EQ(vue.cote(0).note, 5);
+}
+
+TEST_F(CompareTest, AnUnreadableFileIsUnavailableWithItsReason) {
+    CompareView vue;
+    vue.resize(800, 600);
+    const QString faux = dossier.filePath(QStringLiteral("faux.jpg"));
+    QFile f(faux);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("pas une image");
+    f.close();
+    PhotoRecord r;
+    r.id = 7;
+    r.file_path = faux.toStdString();
+    r.file_name = "faux.jpg";
+    r.develop_params = "{ pas du json";
+    const PhotoRecord bonne = compareJpeg(dossier, 8, 120, 80);
+    vue.setPhotos(r, bonne);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(1) == CompareView::Complet; }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(0) == CompareView::Indisponible; }, 120000));
+    EXPECT_FALSE(vue.cote(0).erreur.isEmpty());
+    EXPECT_TRUE(vue.cote(0).image.isNull());
+    EXPECT_EQ(vue.etatCote(1), CompareView::Complet);
+    // Alone, its reason stays the view's tooltip (a full render elsewhere
+    // puts the help back).
+    vue.setPhoto(r);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue.etatCote(0) == CompareView::Indisponible; }, 120000));
+    EXPECT_EQ(vue.toolTip(), vue.cote(0).erreur);
+    EXPECT_EQ(CompareView::texteDeRepli(CompareView::Indisponible), QStringLiteral("Rendu indisponible"));
+    EXPECT_FALSE(vue.grab().isNull());
+}
+
+}  // namespace
+}  // namespace vantorel

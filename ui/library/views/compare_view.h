@@ -1,0 +1,143 @@
+#pragma once
+// Two photos side by side (A and B), or one alone for review: each side shows
+// its faithful preview first, then the full render of its original (fast
+// decode, its settings and look). Fitted or at one preview pixel per screen
+// pixel with one pan shared by both sides. Keys rate, flag, switch sides or,
+// in review, ask for the neighbouring photo. Interface thread only; loads on
+// Qt's global pool, checked by generation and side version on their return.
+
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "catalog/photo_record.h"
+
+class QFileSystemWatcher;
+
+namespace vantorel {
+
+namespace resources {
+class CatalogResources;
+}
+
+class CompareView : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Cote {
+        qint64 id = -1;
+        QString nom;
+        QString chemin;
+        std::string reglages;
+        std::shared_ptr<const resources::CatalogResources> ressources;
+        float iso = 0.0f;
+        int note = 0;
+        int drapeau = 0;
+        QString erreur;
+        QImage image;
+        bool complet = false;  // image is the full render
+        qint64 version = 0;    // results of older versions are dropped
+    };
+
+    struct ResultatCompare {
+        QImage image;
+        QString erreur;
+        std::shared_ptr<const resources::CatalogResources> ressources;
+        quint64 generationRessources = 0;
+        int generation = 0;
+        qint64 version = 0;
+    };
+
+    enum Etat { EnAttente = 0, Apercu = 1, Complet = 2, Indisponible = 3 };
+
+    static constexpr int kCoteApercu = 1600;
+
+    explicit CompareView(QWidget* parent = nullptr);
+    // Waits for the four tasks still running.
+    ~CompareView() override;
+
+    // Height in px kept free at the bottom for a floating toolbar; 0 gives the
+    // plain layout, a positive value the panel layout.
+    int reserveBas = 0;
+
+    void setPhotos(const PhotoRecord& a, const PhotoRecord& b);
+    // Review mode: one photo, Left and Right ask for its neighbours.
+    void setPhoto(const PhotoRecord& photo);
+    void poserPhotos(const PhotoRecord& a, const PhotoRecord& b, bool unePhoto);
+    // Takes the rating and flag of a shown record.
+    void updatePhoto(const PhotoRecord& photo);
+
+    Etat etatCote(int cote) const;
+    bool renduEnCours(int cote) const;
+    static QString texteDeRepli(Etat etat);
+    QRect halfRect(int cote) const;
+    // Keeps the shared pan within the limits of the images shown.
+    void clampPan();
+    void majAttente();
+    double angleAttente() const;
+
+    void loadSide(int cote);
+    void onPreviewReady(int cote);
+    void onFullReady(int cote);
+
+    // Two photos of the test material, 1400 x 800, owned by the caller.
+    static CompareView* demo();
+
+    const Cote& cote(int i) const { return cotes_[std::size_t(i & 1)]; }
+    bool unePhoto() const { return unePhoto_; }
+    bool ajuste() const { return ajuste_; }
+    QPoint decalage() const { return decalage_; }
+    void poserDecalage(const QPoint& d) { decalage_ = d; }
+    int coteActif() const { return coteActif_; }
+    int generation() const { return generation_; }
+    QFileSystemWatcher* surveillance() const { return surveillant_; }
+
+    // The full render of one side, as the view's task makes it. Any thread.
+    static ResultatCompare rendreComplet(const QString& chemin, const std::string& reglages,
+                                         const std::shared_ptr<const resources::CatalogResources>& ressources,
+                                         qint64 id, float iso);
+
+signals:
+    void navigationDemandee(int delta);
+    void ratingRequested(qint64 photoId, int rating);
+    void flagRequested(qint64 photoId, int flag);
+    void closed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void fichiersModifies();
+    bool prendre(int cote, const ResultatCompare& r) const;
+    bool attend(int cote) const;
+    void peindreCote(QPainter& p, int cote, bool survolee);
+
+    bool unePhoto_ = false;
+    std::array<Cote, 2> cotes_;
+    std::array<QFutureWatcher<ResultatCompare>*, 2> veilleursApercu_{};
+    std::array<QFutureWatcher<ResultatCompare>*, 2> veilleursComplet_{};
+    QFileSystemWatcher* surveillant_ = nullptr;
+    int generation_ = 0;
+    int coteActif_ = 0;
+    bool ajuste_ = true;
+    QPoint decalage_;
+    bool glisse_ = false;
+    QPoint dernierPoint_;
+    QTimer minuterieAttente_;
+    QElapsedTimer horlogeAttente_;
+};
+
+}  // namespace vantorel

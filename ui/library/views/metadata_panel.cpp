@@ -1,0 +1,211 @@
+#include "ui/library/views/metadata_panel.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <string>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "catalog/photo_filter.h"
+#include "platform/fenetre_native.h"
+#include "ui/library/library_model.h"
+#include "ui/library/views/identite.h"
+#include "ui/shell/widgets/apparence_vive.h"
+#include "ui/shell/widgets/feuilles_style.h"
+#include "ui/shell/widgets/theme.h"
+
+namespace vantorel {
+
+namespace {
+
+QString metadataFiletCouleur() {
+    using namespace theme::detail;
+    QColor c;
+    if (gTheme == 0)
+        c = gJetons.bord;
+    else if (gTheme == 2)
+        c = QColor(0xd0, 0xd0, 0xd0);
+    else if (gVerre && !verre::detail::gOpaque)
+        c = QColor(255, 255, 255, 26);
+    else
+        c = QColor(0x38, 0x38, 0x38);
+    return c.alpha() == 255 ? c.name(QColor::HexRgb) : theme::rgbaCss(c, c.alphaF());
+}
+
+std::string metadataValeur(const PhotoRecord& r, int champ) {
+    switch (champ) {
+    case 0: return r.title;
+    case 1: return r.caption;
+    case 2: return r.copyright;
+    default: return r.creator;
+    }
+}
+
+}  // namespace
+
+MetadataPanel::MetadataPanel(QWidget* parent) : QWidget(parent) {
+    buildUi();
+    updateInteractiveState();
+    const QByteArray fichier = qgetenv("ARL_METADATA_CATALOG");
+    if (!fichier.isEmpty()) {
+        std::shared_ptr<Catalog> demo = Catalog::open(QFile::decodeName(fichier).toStdString());
+        if (demo) {
+            QList<qint64> ids;
+            for (const PhotoRecord& r : demo->listPhotos(PhotoFilter{})) ids.append(r.id);
+            setPhotos(std::move(demo), ids);
+        }
+    }
+    if (qgetenv("ARL_METADATA_DEMO") == "1") {
+        const QString auteur = identite::auteurParDefaut();
+        const QString textes[4] = {QStringLiteral("Coucher de soleil sur la côte"),
+                                   QStringLiteral("Marée basse, lumière rasante, Finistère."),
+                                   identite::indicationCopyright(),
+                                   auteur.isEmpty() ? QCoreApplication::translate("Identite", "Votre nom") : auteur};
+        for (int i = 0; i < 4; ++i) {
+            champs_[i]->setText(textes[i]);
+            champs_[i]->setEnabled(true);
+            champs_[i]->setCursorPosition(0);
+        }
+        compte_->setText(tr("Aperçu de démonstration"));
+    }
+}
+
+MetadataPanel::~MetadataPanel() = default;
+
+void MetadataPanel::buildUi() {
+    setMinimumWidth(240);
+    auto* colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(8, 12, 8, 12);
+    colonne->setSpacing(8);
+    compte_ = new QLabel(this);
+    compte_->setWordWrap(true);
+    colonne->addWidget(compte_);
+    infos_ = new QLabel(this);
+    infos_->setObjectName(QStringLiteral("metadataInformationsPhoto"));
+    infos_->setTextFormat(Qt::RichText);
+    infos_->setWordWrap(true);
+    infos_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    colonne->addWidget(infos_);
+    filet_ = new QFrame(this);
+    filet_->setObjectName(QStringLiteral("metadataFiletGroupes"));
+    filet_->setFixedHeight(1);
+    filet_->hide();
+    theme::reappliquerApparence(filet_, [] {
+        return QStringLiteral("QFrame#metadataFiletGroupes { background:%1; border:none; }").arg(metadataFiletCouleur());
+    });
+    colonne->addWidget(filet_);
+    auto* formulaire = new QFormLayout;
+    formulaire->setLabelAlignment(Qt::AlignLeft);
+    formulaire->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    formulaire->setSpacing(8);
+    const QString libelles[4] = {tr("Titre"), tr("Légende"), tr("Copyright"), tr("Auteur")};
+    for (int i = 0; i < 4; ++i) {
+        champs_[i] = new QLineEdit(this);
+        champs_[i]->setClearButtonEnabled(true);
+        connect(champs_[i], &QLineEdit::textEdited, this, [this, i] { modifie_[i] = true; });
+        formulaire->addRow(libelles[i], champs_[i]);
+    }
+    colonne->addLayout(formulaire);
+    boutonAppliquer_ = new QPushButton(tr("Appliquer à la sélection"), this);
+    connect(boutonAppliquer_, &QPushButton::clicked, this, &MetadataPanel::applyToSelection);
+    colonne->addWidget(boutonAppliquer_);
+    colonne->addStretch();
+}
+
+void MetadataPanel::setPhotos(std::shared_ptr<Catalog> catalogue, const QList<qint64>& ids) {
+    catalogue_ = std::move(catalogue);
+    ids_ = ids;
+    infos_->clear();
+    if (catalogue_ && ids_.size() == 1) {
+        if (const std::optional<PhotoRecord> r = catalogue_->photoById(ids_.front())) {
+            const QString drapeau = r->flag == 1 ? tr("Retenue") : r->flag == -1 ? tr("Rejetée") : tr("Aucun");
+            QString ext = QString::fromStdString(r->ext);
+            if (ext.isEmpty()) ext = QFileInfo(QString::fromStdString(r->file_name)).suffix();
+            infos_->setText(LibraryModel::tooltipFor(*r) +
+                            tr("<p>Format : %1<br>Taille : %2 Mo<br>Note : %3 / 5<br>Drapeau : %4</p>")
+                                .arg(ext.toUpper().toHtmlEscaped(),
+                                     QString::number(double(r->file_size) / 1048576.0, 'f', 2),
+                                     QString::number(r->rating), drapeau) +
+                            tr("<p>Fichier : %1</p>").arg(QString::fromStdString(r->file_path).toHtmlEscaped()));
+        }
+    }
+    filet_->setVisible(!infos_->text().isEmpty());
+    modifie_.fill(false);
+    reloadFromSelection();
+    updateInteractiveState();
+}
+
+void MetadataPanel::reloadFromSelection() {
+    if (!catalogue_ || ids_.isEmpty()) {
+        for (QLineEdit* c : champs_) {
+            c->clear();
+            c->setPlaceholderText(QString());
+        }
+        compte_->setText(tr("Aucune photo sélectionnée"));
+        return;
+    }
+    std::vector<PhotoRecord> lus;
+    lus.reserve(std::size_t(ids_.size()));
+    for (qint64 id : std::as_const(ids_))
+        if (std::optional<PhotoRecord> r = catalogue_->photoById(id)) lus.push_back(std::move(*r));
+    for (int i = 0; i < 4; ++i) {
+        bool identiques = true;
+        const std::string premier = lus.empty() ? std::string() : metadataValeur(lus.front(), i);
+        for (std::size_t k = 1; k < lus.size() && identiques; ++k) identiques = metadataValeur(lus[k], i) == premier;
+        if (identiques) {
+            champs_[i]->setText(QString::fromStdString(premier));
+            champs_[i]->setCursorPosition(0);
+            champs_[i]->setPlaceholderText(QString());
+        } else {
+            champs_[i]->clear();
+            champs_[i]->setPlaceholderText(tr("(valeurs multiples)"));
+        }
+    }
+    const int n = int(lus.size());
+    compte_->setText(n == 1 ? tr("1 photo sélectionnée") : tr("%1 photos sélectionnées").arg(n));
+}
+
+void MetadataPanel::updateInteractiveState() {
+    const bool actif = catalogue_ != nullptr && !ids_.isEmpty();
+    for (QLineEdit* c : champs_) c->setEnabled(actif);
+    boutonAppliquer_->setEnabled(actif);
+}
+
+void MetadataPanel::applyToSelection() {
+    if (!catalogue_ || ids_.isEmpty()) return;
+    if (!(modifie_[0] || modifie_[1] || modifie_[2] || modifie_[3])) {
+        emit statusMessage(tr("Aucun champ modifié : rien à appliquer."));
+        return;
+    }
+    IptcFields champs;
+    champs.title = champs_[0]->text().toStdString();
+    champs.caption = champs_[1]->text().toStdString();
+    champs.copyright = champs_[2]->text().toStdString();
+    champs.creator = champs_[3]->text().toStdString();
+    IptcMask masque;
+    masque.title = modifie_[0];
+    masque.caption = modifie_[1];
+    masque.copyright = modifie_[2];
+    masque.creator = modifie_[3];
+    const std::vector<std::int64_t> ids(ids_.begin(), ids_.end());
+    std::string erreur;
+    if (!catalogue_->setIptcOnPhotos(ids, champs, masque, &erreur)) {
+        emit statusMessage(tr("Échec de l'écriture des métadonnées : %1").arg(QString::fromStdString(erreur)));
+        return;
+    }
+    modifie_.fill(false);
+    reloadFromSelection();
+    const QList<qint64> ecrits = ids_;
+    emit statusMessage(ecrits.size() == 1 ? tr("Métadonnées appliquées à 1 photo.")
+                                          : tr("Métadonnées appliquées à %1 photos.").arg(ecrits.size()));
+    emit metadataApplied(ecrits);
+}
+
+}  // namespace vantorel

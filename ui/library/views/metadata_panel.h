@@ -1,0 +1,69 @@
+#pragma once
+// The descriptive metadata of the selected photos: a summary of a single
+// photo, and title, caption, copyright and author edited for one or many
+// photos at once; only the fields the user changed are written, to every
+// selected photo in one catalogue transaction. Holds the shared catalogue
+// handle, so a catalogue switched under an open selection stays alive until
+// the next setPhotos. Interface thread only.
+
+#include <QList>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vantorel {
+
+class Catalog;
+
+class MetadataPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    // Then "ARL_METADATA_CATALOG" (a catalogue file shown whole) and
+    // "ARL_METADATA_DEMO" = "1" (demonstration texts) are honoured.
+    explicit MetadataPanel(QWidget* parent = nullptr);
+    ~MetadataPanel() override;
+
+    // A new selection: pending edits are dropped and the fields reloaded.
+    void setPhotos(std::shared_ptr<Catalog> catalogue, const QList<qint64>& ids);
+    // Writes the edited fields to the selection (one transaction).
+    void applyToSelection();
+    // Fields and count line from the catalogue; "(valeurs multiples)" where
+    // the selection differs.
+    void reloadFromSelection();
+    void updateInteractiveState();
+
+    QLineEdit* champTitre() const { return champs_[0]; }
+    QLineEdit* champLegende() const { return champs_[1]; }
+    QLineEdit* champCopyright() const { return champs_[2]; }
+    QLineEdit* champAuteur() const { return champs_[3]; }
+    QLabel* infos() const { return infos_; }
+    QFrame* filet() const { return filet_; }
+    QLabel* compte() const { return compte_; }
+    QPushButton* boutonAppliquer() const { return boutonAppliquer_; }
+    const std::shared_ptr<Catalog>& catalogue() const { return catalogue_; }
+
+signals:
+    void metadataApplied(const QList<qint64>& ids);
+    void statusMessage(const QString& text);
+
+private:
+    void buildUi();
+
+    std::shared_ptr<Catalog> catalogue_;
+    QList<qint64> ids_;
+    std::array<QLineEdit*, 4> champs_{};
+    QLabel* infos_ = nullptr;
+    QFrame* filet_ = nullptr;
+    QLabel* compte_ = nullptr;
+    QPushButton* boutonAppliquer_ = nullptr;
+    std::array<bool, 4> modifie_{};
+};
+
+}  // namespace vantorel

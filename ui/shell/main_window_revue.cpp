@@ -1,0 +1,102 @@
+// The review views (survey, compare, detail), the welcome views, the metadata
+// panel and the map, as the main window connects them.
+#include "ui/shell/main_window.h"
+
+#include <QItemSelectionModel>
+#include <QStackedWidget>
+
+#include "ai/installation/model_installer.h"
+#include "catalog/catalog.h"
+#include "ui/library/library_model.h"
+#include "ui/library/views/compare_view.h"
+#include "ui/library/views/ecran_accueil.h"
+#include "ui/library/views/justified_grid_view.h"
+#include "ui/library/views/map_dialog.h"
+#include "ui/library/views/metadata_panel.h"
+#include "ui/library/views/survey_view.h"
+#include "ui/library/views/welcome_view.h"
+
+namespace vantorel {
+
+void MainWindow::brancherVuesRevue() {
+    connect(welcomeView, &WelcomeView::newCatalogRequested, this, &MainWindow::newCatalog);
+    connect(welcomeView, &WelcomeView::openCatalogRequested, this, &MainWindow::openCatalog);
+
+    connect(surveyView, &SurveyView::ratingRequested, this, &MainWindow::noterDepuisRevue);
+    connect(surveyView, &SurveyView::flagRequested, this, &MainWindow::marquerDepuisRevue);
+    connect(surveyView, &SurveyView::closed, this, &MainWindow::leaveReviewView);
+    connect(surveyView, &SurveyView::openInLoupe, this, [this](qint64 id) {
+        const int ligne = libraryModel != nullptr ? libraryModel->rowForId(id) : -1;
+        setGridShortcutsEnabled(true);
+        if (ligne >= 0) showDetailForRow(ligne);
+    });
+    connect(surveyView, &SurveyView::photoRetiree, this, [this](qint64 id) {
+        const int ligne = libraryModel != nullptr ? libraryModel->rowForId(id) : -1;
+        if (ligne >= 0 && grid != nullptr)
+            grid->selectionModel()->select(libraryModel->index(ligne), QItemSelectionModel::Deselect);
+    });
+    for (CompareView* vue : {compareView, detailView}) {
+        connect(vue, &CompareView::ratingRequested, this, &MainWindow::noterDepuisRevue);
+        connect(vue, &CompareView::flagRequested, this, &MainWindow::marquerDepuisRevue);
+        connect(vue, &CompareView::closed, this, &MainWindow::leaveReviewView);
+    }
+    connect(detailView, &CompareView::navigationDemandee, this, &MainWindow::ouvrirConsultation);
+
+    connect(metadataPanel, &MetadataPanel::statusMessage, this, [this](const QString& texte) { updateStatus(texte); });
+    if (grid != nullptr && grid->selectionModel() != nullptr)
+        connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, metadataPanel, [this] {
+            QList<qint64> ids;
+            for (const PhotoRecord& r : selectedRecords()) ids.append(r.id);
+            metadataPanel->setPhotos(catalog, ids);
+        });
+}
+
+void MainWindow::actualiserVuesRevue(qint64 photoId) {
+    if (!catalog) return;
+    const std::optional<PhotoRecord> r = catalog->photoById(photoId);
+    if (!r) return;
+    surveyView->updatePhoto(*r);
+    compareView->updatePhoto(*r);
+    detailView->updatePhoto(*r);
+}
+
+void MainWindow::noterDepuisRevue(qint64 photoId, int note) {
+    if (!catalog || photoId < 0) return;
+    if (!catalog->setRating(photoId, note)) {
+        updateStatus(tr("Note non enregistrée"), Important);
+        return;
+    }
+    actualiserVuesRevue(photoId);
+}
+
+void MainWindow::marquerDepuisRevue(qint64 photoId, int drapeau) {
+    if (!catalog || photoId < 0) return;
+    if (!catalog->setFlag(photoId, drapeau)) {
+        updateStatus(tr("Drapeau non enregistré"), Important);
+        return;
+    }
+    actualiserVuesRevue(photoId);
+}
+
+void MainWindow::ouvrirCarte() {
+    const QList<PhotoRecord> records = selectedRecords();
+    if (records.isEmpty()) return;
+    const QList<MapDialog::Pin> pins = collectMapPins(catalog.get(), records);
+    if (pins.isEmpty()) {
+        updateStatus(tr("Carte : aucune photo géolocalisée dans la sélection (synchronisez une trace GPX d'abord)"));
+        return;
+    }
+    MapDialog carte(pins, this);
+    carte.exec();
+}
+
+void MainWindow::proposerAccueil() {
+    if (EcranAccueil::aProposer()) {
+        EcranAccueil accueil(this);
+        accueil.exec();
+        return;
+    }
+    ServiceInstallation::instance()->demarrer(QString(), {});
+}
+
+}  // namespace vantorel
