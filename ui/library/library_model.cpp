@@ -51,7 +51,7 @@ LibraryModel::LibraryModel(ThumbnailLoader* loader, QObject* parent)
 
 LibraryModel::~LibraryModel() = default;
 
-void LibraryModel::setCatalog(std::shared_ptr<Catalog> catalog) {
+void LibraryModel::setCatalog(std::shared_ptr<Catalog> catalog, bool lister) {
     catalog_ = std::move(catalog);
     pixmaps_.clear();
     paliers_.clear();
@@ -60,7 +60,15 @@ void LibraryModel::setCatalog(std::shared_ptr<Catalog> catalog) {
     refus_.clear();
     if (loader_ != nullptr) loader_->oublierCatalogue();
     ++generationCatalogue_;
-    reload();
+    if (lister) {
+        reload();
+    } else {
+        if (loader_ != nullptr) loader_->jeterDemandesEnAttente();
+        beginResetModel();
+        rows_.clear();
+        reconstruireIndex();
+        endResetModel();
+    }
     refreshBlurBadgePrefs(true);
 }
 

@@ -66,8 +66,10 @@ public:
 
     // Attaches a catalogue (null detaches): forgets the thumbnails of the
     // previous one, raises generationCatalogue, lists and reloads the blur
-    // scores.
-    void setCatalog(std::shared_ptr<Catalog> catalog);
+    // scores. With `lister` false the model starts empty and waits for the
+    // rows of whoever drives it (setRows): a window listing in the background
+    // does not pay for a second, blocking listing.
+    void setCatalog(std::shared_ptr<Catalog> catalog, bool lister = true);
     void setFilter(const PhotoFilter& filter);
     // Lists the catalogue again for the current filter: one model reset.
     void reload();

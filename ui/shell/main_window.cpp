@@ -11,13 +11,18 @@
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/library/views/compare_view.h"
+#include "ui/library/restriction_volet.h"
+#include "ui/library/views/folders_panel.h"
 #include "ui/library/views/metadata_panel.h"
+#include "ui/library/views/sources_panel.h"
 #include "ui/library/views/survey_view.h"
 #include "ui/library/views/welcome_view.h"
 #include "ui/shell/commands/boutons_cochables.h"
 #include "ui/shell/commands/command_registry.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/bouton_auto.h"
+#include "ui/shell/widgets/bouton_retour_bibliotheque.h"
+#include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/bulle_info.h"
 #include "ui/shell/widgets/symboles_sf.h"
 #include "ui/shell/widgets/theme.h"
@@ -43,6 +48,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace vantorel {
 
@@ -145,6 +152,13 @@ MainWindow::~MainWindow() {
     if (pageStack != nullptr) pageStack->blockSignals(true);
     backupCatalogOnClose();
     if (libraryModel != nullptr) libraryModel->setCatalog(nullptr);
+    // The side panels' count and load threads hold the catalogue until they
+    // end; the panels' destructors wait for them.
+    QPointer<FoldersPanel> dossiers(foldersPanel);
+    delete std::exchange(sourcesPanel, nullptr);
+    delete dossiers.data();
+    foldersPanel = nullptr;
+    sectionSourcesDossiers = nullptr;
     catalogueAReparer.reset();
     catalog.reset();
 }
@@ -341,9 +355,12 @@ void MainWindow::construireColonneGauche() {
     grid->viewport()->installEventFilter(this);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    // The sources panel takes this place when it is wired in.
-    emplacementSources = new QWidget(this);
-    emplacementSources->setObjectName(QStringLiteral("sourcesPanel"));
+    sourcesPanel = new SourcesPanel(this);
+    sourcesPanel->setObjectName(QStringLiteral("sourcesPanel"));
+    restrictionVolet = std::make_unique<RestrictionVolet>();
+    foldersPanel = new FoldersPanel(this);
+    sourcesPanel->logerDossiers(foldersPanel);
+    sectionSourcesDossiers = sourcesPanel->sectionDossiers();
 
     importButton = new QPushButton(tr("Importer des photos"), this);
     importButton->setObjectName(QStringLiteral("sidebarImport"));
@@ -367,7 +384,7 @@ void MainWindow::construireColonneGauche() {
     leftSidebarLayout = new QVBoxLayout(leftSidebar);
     leftSidebarLayout->setContentsMargins(11, 48, 11, 9);
     leftSidebarLayout->setSpacing(6);
-    leftSidebarLayout->addWidget(emplacementSources, 1);
+    leftSidebarLayout->addWidget(sourcesPanel, 1);
     leftSidebarLayout->addWidget(importButton);
 
     themeButton = new QPushButton(leftSidebar);
@@ -410,6 +427,20 @@ void MainWindow::construireColonneGauche() {
     piedLayout->setContentsMargins(10, 12, 2, 0);
     piedLayout->addStretch();
     piedLayout->addWidget(themeButton);
+    // The panel's settings button joins the theme button in the footer.
+    reglagesButton = sourcesPanel->findChild<QPushButton*>(QStringLiteral("volet.reglages"));
+    if (reglagesButton != nullptr) {
+        reglagesButton->setParent(leftSidebar);
+        reglagesButton->setText(QString());
+        reglagesButton->setAccessibleName(tr("Réglages"));
+        reglagesButton->setToolTip(tr("Réglages et apparence"));
+        reglagesButton->setFixedWidth(34);
+        theme::reappliquerApparence(reglagesButton, [] { return fenetreStyleBoutonVolet(); });
+        themeButton->setIconSize(reglagesButton->iconSize());
+        piedLayout->addWidget(reglagesButton);
+        // The preferences dialog is not part of this build: no dead button.
+        reglagesButton->hide();
+    }
     leftSidebarLayout->addWidget(pied);
 }
 
@@ -470,10 +501,8 @@ void MainWindow::construirePages() {
     if (gridToolbar != nullptr) gridToolbar->flotterSur(grid, [this] { return grid->hauteurContenu(); }, pageStack);
 
     // The develop toolbar's return and Auto buttons.
-    auto* retour = new QToolButton(retoucheToolbar);
-    retour->setObjectName(QStringLiteral("retoucheRetour"));
-    retour->setText(tr("Bibliothèque"));
-    retour->setCursor(Qt::PointingHandCursor);
+    auto* retour = new BoutonRetourBibliotheque(QStringLiteral("retoucheRetour"), retoucheToolbar);
+    retour->passerEnCompact();
     connect(retour, &QToolButton::clicked, this, [this] { leaveDetail(); });
     static_cast<QHBoxLayout*>(retoucheToolbar->layout())->insertWidget(0, retour);
     retoucheRetourButton = retour;
@@ -485,7 +514,6 @@ void MainWindow::construirePages() {
     retoucheAutoButton->setFocusPolicy(Qt::TabFocus);
     retoucheAutoButton->setCursor(Qt::PointingHandCursor);
     retoucheToolbar->layout()->addWidget(retoucheAutoButton);
-    verreflottant::habiller(retour, -1);
     verreflottant::habiller(retoucheAutoButton, 8);
 }
 

@@ -55,6 +55,7 @@ class ActiveCriteriaBar;
 class AlbumsPanel;
 class BarreChargement;
 class BoutonAuto;
+class BoutonRetourBibliotheque;
 class Catalog;
 class CommandRegistry;
 class CompareView;
@@ -74,6 +75,7 @@ class LibraryModel;
 class MetadataPanel;
 class PanneauAuto;
 class PileTravaux;
+struct RestrictionVolet;
 class PilotageLocal;
 class SauvegardeCatalogue;
 class SourcesPanel;
@@ -148,6 +150,12 @@ public:
     PhotoFilter baseFilter() const;
     bool restrictionVoletActive() const;
     void appliquerRestrictionVolet();
+    // Sources and folders panels: the source the grid lists.
+    void brancherVolets();
+    void surCollectionChoisie(qint64 id);
+    void surRestrictionChoisie(const RestrictionVolet& restriction);
+    void surRestrictionRecomptee(const RestrictionVolet& restriction);
+    void surDossierChoisi(const QString& chemin);
     void updateGridToolbarSelection();
     QList<int> targetRows() const;
     QList<PhotoRecord> selectedRecords() const;
@@ -317,7 +325,6 @@ private:
     QWidget* leftSidebar = nullptr;
     QVBoxLayout* leftSidebarLayout = nullptr;
     SourcesPanel* sourcesPanel = nullptr;
-    QWidget* emplacementSources = nullptr;  // the sources panel's place in the left column
     FoldersPanel* foldersPanel = nullptr;
     QWidget* sectionSourcesDossiers = nullptr;
     KeywordsPanel* keywordsPanel = nullptr;
@@ -349,7 +356,8 @@ private:
     QPushButton* galeriesPublieesButton = nullptr;
     QPushButton* themeButton = nullptr;
     QMenu* themeMenu = nullptr;
-    QWidget* retoucheRetourButton = nullptr;
+    BoutonRetourBibliotheque* retoucheRetourButton = nullptr;
+    QPushButton* reglagesButton = nullptr;
     BoutonAuto* retoucheAutoButton = nullptr;
     QList<QAction*> rotationActions;
     QList<QAction*> actionsDeveloppement;
@@ -444,6 +452,7 @@ private:
     QString catalogueReferenceAuto;
     qint64 collectionCourante = -1;
     QString dossierCourant;
+    std::unique_ptr<RestrictionVolet> restrictionVolet;
     bool restrictionEnAttente = false;
     bool applicationRestrictionEnAttente = false;
     QPointer<QWidget> retourEspace;

@@ -15,6 +15,7 @@
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/modes_apparence.h"
 #include "ui/shell/widgets/symboles_sf.h"
+#include "ui/shell/widgets/icones_bascule.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/tool_rail.h"
 #include "ui/shell/widgets/verre_flottant.h"
@@ -48,38 +49,6 @@ namespace {
 
 int coquilleLargeurVolet() {
     return std::max(QSettings().value(QStringLiteral("volet/largeur"), 270).toInt(), 270);
-}
-
-// The icon of a toggle button by its object name, in the current theme.
-QIcon coquilleIconeDeBascule(const QString& nom) {
-    using namespace theme::detail;
-    if (gTheme == 1 || gTheme == 2) {
-        QString symbole = sf::symboleExiste(QStringLiteral("photo.stack")) ? QStringLiteral("photo.stack")
-                                                                            : QStringLiteral("rectangle.stack");
-        if (nom == QLatin1String("topSearchToggle")) symbole = QStringLiteral("magnifyingglass");
-        if (nom == QLatin1String("topPanel")) symbole = QStringLiteral("sidebar.left");
-        return sf::iconeSf(symbole, 15, sf::Graisse::Regular, gJetons.txtdim);
-    }
-    QPixmap image(40, 40);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(gJetons.txtdim, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    if (nom == QLatin1String("topSearchToggle")) {
-        p.drawEllipse(QRectF(3, 3, 10, 10));
-        p.drawLine(QPointF(12, 12), QPointF(17, 17));
-    } else if (nom == QLatin1String("topPanel")) {
-        p.drawRoundedRect(QRectF(2, 3, 16, 14), 2, 2);
-        p.drawLine(QPointF(7, 3), QPointF(7, 17));
-    } else {
-        p.drawRoundedRect(QRectF(3, 3, 14, 14), 2, 2);
-        p.drawLine(QPointF(3, 8), QPointF(17, 8));
-        p.drawLine(QPointF(9, 8), QPointF(9, 17));
-    }
-    p.end();
-    return QIcon(image);
 }
 
 } // namespace
@@ -300,8 +269,8 @@ QFrame* MainWindow::construireBarreEspaces() {
     searchToggle->setCheckable(true);
     searchToggle->setFixedWidth(36);
     searchToggle->setMinimumHeight(36);
-    theme::attacherGesteApparence(searchToggle, [this] { searchToggle->setIcon(coquilleIconeDeBascule(searchToggle->objectName())); });
-    theme::attacherGesteApparence(panelButton, [this] { panelAction->setIcon(coquilleIconeDeBascule(panelButton->objectName())); });
+    theme::attacherGesteApparence(searchToggle, [this] { searchToggle->setIcon(theme::iconeDeBascule(searchToggle->objectName())); });
+    theme::attacherGesteApparence(panelButton, [this] { panelAction->setIcon(theme::iconeDeBascule(panelButton->objectName())); });
     gaucheLayout->addWidget(panelButton);
     gaucheLayout->addWidget(searchToggle);
     grille->addWidget(gauche, 0, 0, Qt::AlignLeft);

@@ -2,6 +2,10 @@
 // targets and the moves between the window's spaces.
 #include "ui/shell/main_window.h"
 
+#include "ui/library/restriction_volet.h"
+#include "ui/library/views/folders_panel.h"
+#include "ui/library/views/sources_panel.h"
+
 #include "catalog/catalog.h"
 #include "metadata/remplissage_empreintes.h"
 #include "ui/library/library_model.h"
@@ -129,13 +133,19 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
     }
     collectionCourante = -1;
     dossierCourant.clear();
+    if (restrictionVolet) *restrictionVolet = RestrictionVolet();
+    restrictionEnAttente = false;
     ligneDeveloppement = -1;
     photoDeveloppement = -1;
 
     // Holders first, in a fixed order: the model, then the list source.
-    libraryModel->setCatalog(catalog);
+    // The list source delivers the rows (applyFilters below): the model
+    // starts empty instead of listing the whole library a second time.
+    libraryModel->setCatalog(catalog, sourceListe == nullptr);
     if (sourceListe != nullptr) sourceListe->setCatalog(catalog);
     majRejeteesParLeTri();
+    if (sourcesPanel != nullptr) sourcesPanel->setCatalog(catalog);
+    if (foldersPanel != nullptr) foldersPanel->setCatalog(catalog);
 
     pageStack->setCurrentIndex(PageGrille);
     grid->setFocus(Qt::OtherFocusReason);
@@ -227,6 +237,22 @@ void MainWindow::brancherListe() {
             pageStack->currentIndex() == PageDeveloppement && ligneDeveloppement >= 0 ? photoDeveloppement : -1;
     });
     connect(libraryModel, &QAbstractItemModel::rowsInserted, this, [this] { majCompte(); });
+    // A model that lists again on its own (a reload) is restricted once more,
+    // in one queued pass however many resets come.
+    auto restreindreEnFile = [this] {
+        if (applicationRestrictionEnAttente || !restrictionVoletActive()) return;
+        applicationRestrictionEnAttente = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                applicationRestrictionEnAttente = false;
+                appliquerRestrictionVolet();
+            },
+            Qt::QueuedConnection);
+    };
+    connect(libraryModel, &QAbstractItemModel::modelReset, this, restreindreEnFile);
+    connect(libraryModel, &QAbstractItemModel::rowsInserted, this, restreindreEnFile);
+    brancherVolets();
     connect(libraryModel, &QAbstractItemModel::rowsRemoved, this, [this] { majCompte(); });
 }
 
@@ -237,7 +263,15 @@ void MainWindow::surListePrete(quint64 generation, const PhotoFilter& filter, So
     if (QItemSelectionModel* sel = grid->selectionModel())
         for (const QModelIndex& i : sel->selectedIndexes())
             if (const PhotoRecord* r = libraryModel->recordAt(i.row())) gardes << r->id;
-    libraryModel->setRows(filter, std::vector<PhotoRecord>(*rows));
+    std::vector<PhotoRecord> lignesGardees;
+    if (restrictionVoletActive()) {
+        lignesGardees.reserve(rows->size());
+        for (const PhotoRecord& r : *rows)
+            if (restrictionVolet->retient(r)) lignesGardees.push_back(r);
+    } else {
+        lignesGardees = *rows;
+    }
+    libraryModel->setRows(filter, std::move(lignesGardees));
     if (!gardes.isEmpty() && grid->selectionModel() != nullptr) {
         std::vector<int> lignes;
         lignes.reserve(size_t(gardes.size()));
@@ -267,21 +301,150 @@ void MainWindow::surSelectionGrille() { updateGridToolbarSelection(); }
 PhotoFilter MainWindow::baseFilter() const {
     PhotoFilter f;
     const bool revue = bool(retourRevueAuto);
-    f.rejectedView = 0;
+    const bool rejetees = restrictionVoletActive() && restrictionVolet->genre == 7;
+    f.rejectedView = rejetees && !revue ? 2 : 0;
     if (searchModeCombo == nullptr || searchModeCombo->currentIndex() == 0)
         f.searchText = searchField != nullptr ? searchField->text().trimmed().toStdString() : std::string();
     f.collectionId = collectionCourante;
     f.folderPrefix = dossierCourant.toStdString();
-    f.hideJpegTwins = empilerRawJpegAction != nullptr && empilerRawJpegAction->isChecked() && !revue;
-    f.collapseStacks = !revue;
+    f.hideJpegTwins = empilerRawJpegAction != nullptr && empilerRawJpegAction->isChecked() && !revue && !rejetees;
+    f.collapseStacks = !revue && !rejetees;
     f.sortKey = triCourant;
     f.sortDescending = triDecroissant;
     return f;
 }
 
-bool MainWindow::restrictionVoletActive() const { return false; }
+bool MainWindow::restrictionVoletActive() const {
+    return restrictionVolet && restrictionVolet->genre != 0 && collectionCourante == -1 && dossierCourant.isEmpty();
+}
 
-void MainWindow::appliquerRestrictionVolet() {}
+void MainWindow::appliquerRestrictionVolet() {
+    if (libraryModel == nullptr || sourceListe == nullptr || !restrictionVoletActive()) return;
+    const int n = libraryModel->rowCount();
+    if (n == 0) return;
+    std::vector<PhotoRecord> gardees;
+    gardees.reserve(size_t(n));
+    bool toutPasse = true;
+    for (int r = 0; r < n; ++r) {
+        const PhotoRecord* rec = libraryModel->recordAt(r);
+        if (rec == nullptr) continue;
+        if (restrictionVolet->retient(*rec))
+            gardees.push_back(*rec);
+        else
+            toutPasse = false;
+    }
+    if (toutPasse) return;
+    QSet<qint64> choisis;
+    if (QItemSelectionModel* sel = grid->selectionModel())
+        for (const QModelIndex& i : sel->selectedIndexes())
+            if (const PhotoRecord* rec = libraryModel->recordAt(i.row())) choisis.insert(rec->id);
+    libraryModel->setRows(libraryModel->filter(), std::move(gardees));
+    if (!choisis.isEmpty() && grid->selectionModel() != nullptr) {
+        QItemSelection selection;
+        for (qint64 id : choisis) {
+            const int ligne = libraryModel->rowForId(id);
+            if (ligne >= 0) selection.select(libraryModel->index(ligne), libraryModel->index(ligne));
+        }
+        grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    }
+    actualiserEnteteBibliotheque();
+}
+
+void MainWindow::brancherVolets() {
+    if (sourcesPanel != nullptr) {
+        connect(sourcesPanel, &SourcesPanel::albumsDemandes, this, &MainWindow::ouvrirAlbums);
+        connect(sourcesPanel, &SourcesPanel::navigationDemandee, this, &MainWindow::abandonnerRevueAuto);
+        connect(sourcesPanel, &SourcesPanel::galeriesDemandees, this, &MainWindow::ouvrirGaleries);
+        connect(sourcesPanel, &SourcesPanel::statusMessage, this,
+                [this](const QString& texte) { updateStatus(texte, Ordinaire); });
+        connect(sourcesPanel, &SourcesPanel::collectionSelected, this, &MainWindow::surCollectionChoisie);
+        connect(sourcesPanel, &SourcesPanel::restrictionChoisie, this, &MainWindow::surRestrictionChoisie);
+        connect(sourcesPanel, &SourcesPanel::restrictionRecomptee, this, &MainWindow::surRestrictionRecomptee);
+        connect(sourcesPanel, &SourcesPanel::personnesEntrees, this, [this] {
+            const int page = pageStack->currentIndex();
+            if (page == PageAlbums || page == PageGaleries) {
+                retourEspace = pageStack->currentWidget();
+                showLibrarySpace();
+            } else {
+                retourEspace = nullptr;
+            }
+            majEtatVidePersonnes();
+        });
+        connect(sourcesPanel, &SourcesPanel::personnesQuittees, this, [this] {
+            QWidget* retour = retourEspace.data();
+            retourEspace = nullptr;
+            if (retour != nullptr && pageStack->indexOf(retour) == PageAlbums) ouvrirAlbums();
+            if (retour != nullptr && pageStack->indexOf(retour) == PageGaleries) ouvrirGaleries();
+            majEtatVidePersonnes();
+        });
+        connect(sourcesPanel, &SourcesPanel::sousPageChangee, this, [this] {
+            majRevenirBibliotheque();
+            majEtatVidePersonnes();
+        });
+        connect(sourcesPanel, &SourcesPanel::retourClique, this, [this] {
+            const int page = pageStack->currentIndex();
+            if (page != PageAlbums && page != PageGaleries) return;
+            retourEspace = nullptr;
+            showLibrarySpace();
+        });
+    }
+    if (foldersPanel != nullptr) connect(foldersPanel, &FoldersPanel::folderSelected, this, &MainWindow::surDossierChoisi);
+}
+
+void MainWindow::surCollectionChoisie(qint64 id) {
+    abandonnerRevueAuto();
+    collectionCourante = id;
+    if (restrictionVolet) *restrictionVolet = RestrictionVolet();
+    if (!dossierCourant.isEmpty()) {
+        dossierCourant.clear();
+        if (foldersPanel != nullptr) foldersPanel->selectFolder(QString());
+    }
+    retourEspace = nullptr;
+    showLibrarySpace();
+    applyFilters();
+}
+
+void MainWindow::surRestrictionChoisie(const RestrictionVolet& restriction) {
+    if (rappelRevueAuto || !restrictionVolet) return;
+    *restrictionVolet = restriction;
+    if (restriction.genre == 7 && filterDrawer != nullptr) {
+        // The rejected view shows every rejected photo, whatever flag was chosen.
+        FilterDrawer::Filter f = filterDrawer->filter();
+        f.flag = 0;
+        filterDrawer->setFilter(f);
+    }
+    collectionCourante = -1;
+    if (!dossierCourant.isEmpty()) {
+        dossierCourant.clear();
+        if (foldersPanel != nullptr) foldersPanel->selectFolder(QString());
+    }
+    retourEspace = nullptr;
+    showLibrarySpace();
+    applyFilters();
+    if (!restriction.libelle.isEmpty()) updateStatus(restriction.libelle, Ordinaire);
+}
+
+void MainWindow::surRestrictionRecomptee(const RestrictionVolet& restriction) {
+    if (rappelRevueAuto || !restrictionVolet) return;
+    *restrictionVolet = restriction;
+    if (pageStack != nullptr && pageStack->currentIndex() == PageGrille)
+        applyFilters();
+    else
+        restrictionEnAttente = true;
+}
+
+void MainWindow::surDossierChoisi(const QString& chemin) {
+    abandonnerRevueAuto();
+    dossierCourant = chemin;
+    if (collectionCourante != -1 || (restrictionVolet && restrictionVolet->genre != 0)) {
+        collectionCourante = -1;
+        if (restrictionVolet) *restrictionVolet = RestrictionVolet();
+        if (sourcesPanel != nullptr) sourcesPanel->selectAllPhotos();
+    }
+    retourEspace = nullptr;
+    showLibrarySpace();
+    applyFilters();
+}
 
 void MainWindow::applyFilters() {
     if (libraryModel == nullptr || sourceListe == nullptr) return;

@@ -11,6 +11,7 @@
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/library/views/active_criteria_bar.h"
 #include "ui/library/views/filter_drawer.h"
+#include "ui/library/views/sources_panel.h"
 #include "ui/shell/libelle_bulle.h"
 #include "ui/shell/widgets/pile_travaux.h"
 #include "ui/shell/widgets/theme.h"
@@ -73,6 +74,7 @@ public:
         f.annulationImportDemandee = annulation;
     }
     static QMenu* menuTheme(MainWindow& f) { return f.themeMenu; }
+    static SourcesPanel* volet(MainWindow& f) { return f.sourcesPanel; }
     static QAbstractButton* boutonTheme(MainWindow& f) { return f.themeButton; }
     static const QImage& scene(MainWindow& f) { return f.sceneBiblio; }
     static const QString& cleScene(MainWindow& f) { return f.cleSceneBiblio; }
@@ -467,6 +469,69 @@ TEST_F(FenetreTest, SearchFollowsTheDrawersVisualSearch) {
     EXPECT_TRUE(A::tiroir(f)->filter().visualText.isEmpty());
     EXPECT_FALSE(A::tiroir(f)->filter().visualEnabled);
     EXPECT_EQ(f.baseFilter().searchText, "plage");
+}
+
+TEST_F(FenetreTest, SourcesPanelRestrictionNarrowsTheGridAndClearingRestoresIt) {
+    // Twelve photos: four taken in 2019, three others rejected.
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("r.vtcat"));
+    QList<qint64> rejetees;
+    {
+        std::string erreur;
+        auto c = Catalog::open(chemin.toStdString(), &erreur);
+        ASSERT_TRUE(c) << erreur;
+        auto photos = testsupport::syntheticPhotoRecords(12, 0, dossier.path().toStdString() + "/p", 7);
+        for (int i = 0; i < 4; ++i) photos[size_t(i)].captured_at = "2019-06-10T10:00:00";
+        ASSERT_TRUE(c->addPhotosBatch(photos, &erreur).ok) << erreur;
+        for (const PhotoRecord& r : c->listPhotos(PhotoFilter{}))
+            if (r.captured_at.str().rfind("2019", 0) != 0 && rejetees.size() < 3) {
+                ASSERT_TRUE(c->setFlag(r.id, -1));
+                rejetees << r.id;
+            }
+    }
+    MainWindow f;
+    f.resize(1100, 750);
+    f.show();
+    ASSERT_TRUE(f.openCatalogPath(chemin));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 12; }, 5000));
+    SourcesPanel* volet = A::volet(f);
+    ASSERT_NE(volet, nullptr);
+    EXPECT_TRUE(volet->isVisible());
+    EXPECT_EQ(volet->catalogue(), f.catalogue());
+
+    // One rejected and one kept photo selected; the rejected entry keeps only
+    // the rejected photos, and the selection that still has a row.
+    QItemSelectionModel* sel = f.grille()->selectionModel();
+    qint64 garde = -1;
+    for (int r = 0; r < f.modele()->rowCount(); ++r) {
+        const qint64 id = f.modele()->recordAt(r)->id;
+        if (id == rejetees[0] || (garde < 0 && !rejetees.contains(id))) {
+            if (id != rejetees[0]) garde = id;
+            sel->select(f.modele()->index(r), QItemSelectionModel::Select);
+        }
+    }
+    ASSERT_TRUE(volet->choisirEntree(QStringLiteral("rejetees")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 3 && f.listeur()->enCours() == 0; }, 5000));
+    EXPECT_TRUE(f.restrictionVoletActive());
+    for (int r = 0; r < f.modele()->rowCount(); ++r) EXPECT_EQ(f.modele()->recordAt(r)->flag, -1);
+    QList<qint64> choisis;
+    for (const PhotoRecord& r : f.selectedRecords()) choisis << r.id;
+    EXPECT_EQ(choisis, QList<qint64>{rejetees[0]});
+
+    // A restriction the catalogue query does not carry (a capture year) is
+    // applied again, once, after the model lists on its own.
+    emit volet->restrictionChoisie(volet->restrictionPour(QStringLiteral("calendrier:2019")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 4 && f.listeur()->enCours() == 0; }, 5000));
+    f.modele()->reload();
+    EXPECT_EQ(f.modele()->rowCount(), 12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 4; }, 5000));
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(f.modele()->recordAt(r)->captured_at.str().substr(0, 4), "2019");
+
+    // The whole library again: every photo, rejected ones included.
+    ASSERT_TRUE(volet->choisirEntree(QStringLiteral("toutes")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 12 && f.listeur()->enCours() == 0; }, 5000));
+    EXPECT_FALSE(f.restrictionVoletActive());
+    EXPECT_EQ(f.baseFilter().rejectedView, 0);
 }
 
 TEST_F(FenetreTest, AfterListCallbackRunsOnlyForItsGeneration) {
