@@ -11,6 +11,7 @@
 #include "ui/library/library_model.h"
 #include "ui/library/prechargement_vignettes.h"
 #include "ui/library/magasin_culling.h"
+#include "ui/library/views/active_criteria_bar.h"
 #include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/library/views/justified_grid_view.h"
