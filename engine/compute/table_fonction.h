@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/compute/simd.h"
+
 namespace vantorel::engine::ops {
 
 class TableFonction {
@@ -29,6 +31,22 @@ public:
         const uint32_t i = d >> kDecalage;
         const float f = float(d & kMasque) * (1.0f / float(1u << kDecalage));
         return t_[i] + (t_[i + 1] - t_[i]) * f;
+    }
+
+    // Four values at once: the same operations per lane, so the same bits.
+    simd::F4 operator()(simd::F4 x) const {
+        const simd::I4 dedans = (x >= lo_) & (x < hi_);
+        const simd::U4 d = reinterpret_cast<simd::U4>(x) - base_;
+        const simd::U4 i = reinterpret_cast<simd::U4>(dedans) & (d >> kDecalage);
+        const simd::F4 f = __builtin_convertvector(reinterpret_cast<simd::I4>(d & kMasque), simd::F4) *
+                           (1.0f / float(1u << kDecalage));
+        const simd::F4 a{t_[i[0]], t_[i[1]], t_[i[2]], t_[i[3]]};
+        const simd::F4 b{t_[i[0] + 1], t_[i[1] + 1], t_[i[2] + 1], t_[i[3] + 1]};
+        simd::F4 r = a + (b - a) * f;
+        if (!(dedans[0] & dedans[1] & dedans[2] & dedans[3]))
+            for (int l = 0; l < 4; ++l)
+                if (!dedans[l]) r[l] = f_(x[l]);
+        return r;
     }
 
 private:

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/compute/simd.h"
 #include "engine/compute/engine_options.h"
 #include "engine/compute/colour.h"
 #include "engine/compute/mat3.h"
@@ -178,6 +179,83 @@ inline bool evaluerChemin(const TableRgb3D& t, float dose, const CheminRgb& c, f
     return true;
 }
 
+// The evaluation above on four pixels, one per lane, with the same IEEE
+// operations in the same order: the same bits. Lanes whose conversions
+// fail keep their pixel.
+using simd::F4;
+using simd::I4;
+
+ARL_SIMD_INLINE F4 clampRgb4(F4 x, float lo, float hi) {  // std::clamp
+    return simd::select<F4>(x < lo, simd::splat(lo), simd::select<F4>(hi < x, simd::splat(hi), x));
+}
+
+ARL_SIMD_INLINE void produitRgb4(const Mat3f& m, const F4* in, F4* out) {
+    for (int k = 0; k < 3; ++k) out[k] = m[3 * k] * in[0] + m[3 * k + 1] * in[1] + m[3 * k + 2] * in[2];
+}
+
+ARL_SIMD_INLINE I4 finisRgb4(const F4* p) { return simd::finite(p[0]) & simd::finite(p[1]) & simd::finite(p[2]); }
+
+ARL_SIMD_INLINE F4 lireCourbeRgb4(const CourbeRgb& t, F4 x) {
+    const F4 v = clampRgb4(x, 0.0f, 1.0f) * float(kPointsCourbeRgb);
+    const I4 i = __builtin_convertvector(v, I4);
+    const F4 f = v - __builtin_convertvector(i, F4);
+    const I4 j = simd::select<I4>(i >= kPointsCourbeRgb, I4{} + (kPointsCourbeRgb - 1), i);
+    const F4 a{t[j[0]], t[j[1]], t[j[2]], t[j[3]]}, b{t[j[0] + 1], t[j[1] + 1], t[j[2] + 1], t[j[3] + 1]};
+    return simd::select<F4>(i >= kPointsCourbeRgb, simd::splat(t[kPointsCourbeRgb]), a * (1 - f) + b * f);
+}
+
+ARL_SIMD_INLINE void tetraedreRgb4(const TableRgb3D& t, const F4* in, F4* out) {
+    const int n = int(t.divisions);
+    I4 idx[3];
+    F4 fr[3];
+    for (int k = 0; k < 3; ++k) {
+        const F4 v = clampRgb4(in[k], 0.0f, 1.0f) * float(n - 1);
+        const I4 iv = __builtin_convertvector(v, I4);
+        idx[k] = simd::select<I4>(iv > n - 2, I4{} + (n - 2), iv);
+        fr[k] = v - __builtin_convertvector(idx[k], F4);
+    }
+    // The sorting network of the scalar form on (fraction, step) pairs.
+    F4 f[3] = {fr[0], fr[1], fr[2]};
+    I4 pas[3] = {I4{} + n * n * 3, I4{} + n * 3, I4{} + 3};
+    const I4 c0 = idx[0] * pas[0] + idx[1] * pas[1] + idx[2] * pas[2];
+    const auto echanger = [&](int a, int b) {
+        const I4 m = f[a] < f[b];
+        const F4 fa = f[a];
+        const I4 pa = pas[a];
+        f[a] = simd::select<F4>(m, f[b], f[a]);
+        f[b] = simd::select<F4>(m, fa, f[b]);
+        pas[a] = simd::select<I4>(m, pas[b], pas[a]);
+        pas[b] = simd::select<I4>(m, pa, pas[b]);
+    };
+    echanger(0, 1);
+    echanger(1, 2);
+    echanger(0, 1);
+    const I4 c1 = c0 + pas[0], c2 = c1 + pas[1], c3 = c2 + pas[2];
+    const uint16_t* s = t.samples.data();
+    constexpr float inv = 1.0f / 65535.0f;
+    for (int k = 0; k < 3; ++k) {
+        F4 s0, s1, s2, s3;
+        for (int l = 0; l < 4; ++l) {
+            s0[l] = s[c0[l] + k], s1[l] = s[c1[l] + k], s2[l] = s[c2[l] + k], s3[l] = s[c3[l] + k];
+        }
+        out[k] = ((1 - f[0]) * s0 + (f[0] - f[1]) * s1 + (f[1] - f[2]) * s2 + f[2] * s3) * inv;
+    }
+}
+
+// p: a finite ProPhoto pixel per lane (idle lanes hold any finite value).
+ARL_SIMD_INLINE void evaluerChemin4(const TableRgb3D& t, float dose, const CheminRgb& c, F4* px) {
+    F4 s[3], e[3], tt[3], o[3], r[3];
+    produitRgb4(*c.versTable, px, s);
+    I4 ok = finisRgb4(s);
+    for (int k = 0; k < 3; ++k) s[k] = simd::select<F4>(ok, s[k], simd::splat(0.0f));
+    for (int k = 0; k < 3; ++k) e[k] = lireCourbeRgb4(*c.enc, s[k]);
+    tetraedreRgb4(t, e, tt);
+    for (int k = 0; k < 3; ++k) o[k] = lireCourbeRgb4(*c.dec, clampRgb4(e[k] + dose * (tt[k] - e[k]), 0.0f, 1.0f));
+    produitRgb4(*c.versPro, o, r);
+    ok &= finisRgb4(r);
+    for (int k = 0; k < 3; ++k) px[k] = simd::select<F4>(ok, clampRgb4(r[k], 0.0f, 1.0f), px[k]);
+}
+
 CheminRgb cheminSrgb() {
     const auto& e = espacesRgb();
     const auto& c = courbesRgb();
@@ -322,11 +400,19 @@ bool appliquerRgbTable(ImageF32& image, const TableRgb3D& table, const DoseRgb& 
     parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* px = image.data.data() + std::size_t(y) * w * 3;
-            for (std::size_t x = 0; x < w; ++x, px += 3) {
-                float p[3];
-                produitRgb(versPro, px, p);
-                evaluerChemin(table, d, chemin, p);
-                produitRgb(retour, p, px);
+            // Four pixels at a time in lanes; all are finite (checked above).
+            for (std::size_t x = 0; x < w; x += 4) {
+                const int n = int(std::min<std::size_t>(4, w - x));
+                F4 c[3] = {};
+                for (int l = 0; l < n; ++l)
+                    for (int k = 0; k < 3; ++k) c[k][l] = px[3 * l + k];
+                F4 p[3];
+                produitRgb4(versPro, c, p);
+                evaluerChemin4(table, d, chemin, p);
+                produitRgb4(retour, p, c);
+                for (int l = 0; l < n; ++l)
+                    for (int k = 0; k < 3; ++k) px[3 * l + k] = c[k][l];
+                px += 3 * n;
             }
         }
     });

@@ -3,11 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::engine {
 
 namespace {
+
+// acc += w r over n values, fused; compiled twice so that fma is one
+// instruction where the CPU has it (same bits either way).
+ARL_KERNEL_CLONES
+void gesteAccumulerLigne(float* acc, const float* r, float w, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) acc[i] = std::fma(w, r[i], acc[i]);
+}
 
 // Area weights from a length s to d: output i covers [c i, min(c (i + 1), s)).
 struct GestePoids {
@@ -143,7 +151,7 @@ ImageBuffer reduireAuGrandCote(const ImageBuffer& source, int longSide) {
             const float* w = wy.poids.data() + std::size_t(y) * wy.pas;
             for (int k = 0; k < wy.nombre[std::size_t(y)]; ++k) {
                 const float* r = inter.data() + std::size_t(wy.premier[std::size_t(y)] + k) * ligne;
-                for (std::size_t i = 0; i < ligne; ++i) acc[i] = std::fma(w[k], r[i], acc[i]);
+                gesteAccumulerLigne(acc.data(), r, w[k], ligne);
             }
             uint16_t* o = out.pixels.data() + std::size_t(y) * ligne;
             for (std::size_t i = 0; i < ligne; ++i) o[i] = uint16_t(std::clamp(acc[i] + 0.5f, 0.0f, 65535.0f));

@@ -1,8 +1,10 @@
 #include "engine/render/look_table.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
 #include "engine/ops/camera/base_rendering.h"
 #include "engine/ops/camera/dcp_pixel.h"
 
@@ -21,15 +23,25 @@ void appliquerTable(ImageF32& image, const ProfilLookDonnees& look, double inten
     const std::size_t w = std::size_t(image.width);
     const auto& vers = ops::kRec2020VersProPhoto;
     const auto& retour = ops::kProPhotoVersRec2020;
+    // Four pixels at a time in lanes, the same operations as one by one.
     auto lignes = [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* px = image.row(y);
-            for (std::size_t x = 0; x < w; ++x, px += 3) {
-                float p[3];
-                for (int k = 0; k < 3; ++k) p[k] = vers[3 * k] * px[0] + vers[3 * k + 1] * px[1] + vers[3 * k + 2] * px[2];
-                if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
-                dcp::pixel::appliquer(t, i, p);
-                for (int k = 0; k < 3; ++k) px[k] = retour[3 * k] * p[0] + retour[3 * k + 1] * p[1] + retour[3 * k + 2] * p[2];
+            for (std::size_t x = 0; x < w; x += 4) {
+                const int n = int(std::min<std::size_t>(4, w - x));
+                simd::F4 c[3] = {};
+                for (int l = 0; l < n; ++l)
+                    for (int k = 0; k < 3; ++k) c[k][l] = px[3 * l + k];
+                simd::F4 p[3];
+                for (int k = 0; k < 3; ++k) p[k] = vers[3 * k] * c[0] + vers[3 * k + 1] * c[1] + vers[3 * k + 2] * c[2];
+                simd::I4 actif = simd::finite(p[0]) & simd::finite(p[1]) & simd::finite(p[2]);
+                for (int l = n; l < 4; ++l) actif[l] = 0;
+                dcp::pixel::appliquer4(t, i, p[0], p[1], p[2], actif);
+                for (int k = 0; k < 3; ++k) c[k] = retour[3 * k] * p[0] + retour[3 * k + 1] * p[1] + retour[3 * k + 2] * p[2];
+                for (int l = 0; l < n; ++l)
+                    if (actif[l])
+                        for (int k = 0; k < 3; ++k) px[3 * l + k] = c[k][l];
+                px += 3 * n;
             }
         }
     };

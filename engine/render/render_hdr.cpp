@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/geometry/geometry.h"
 #include "engine/render/look_context.h"
@@ -12,6 +13,16 @@
 namespace vantorel::engine {
 
 namespace {
+
+// The gain of one row: the luminance above 1, capped at the limit; 1 below
+// and for NaN. Compiled twice for the fused multiply-adds (same bits).
+ARL_KERNEL_CLONES
+void hdrGainLigne(const float* p, float* g, int w, LumaCoeffs k, float limite) {
+    for (int x = 0; x < w; ++x) {
+        const float yl = std::fma(k.b, p[3 * x + 2], std::fma(k.r, p[3 * x], k.g * p[3 * x + 1]));
+        g[x] = yl >= 1.0f ? std::min(yl, limite) : 1.0f;  // a NaN luminance gives 1
+    }
+}
 
 }  // namespace
 
@@ -42,10 +53,7 @@ RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params
         for (int y = y0; y < y1; ++y) {
             const float* p = image.row(y);
             float* g = plan.data() + std::size_t(y) * w;
-            for (int x = 0; x < w; ++x) {
-                const float yl = std::fma(k.b, p[3 * x + 2], std::fma(k.r, p[3 * x], k.g * p[3 * x + 1]));
-                g[x] = yl >= 1.0f ? std::min(yl, limite) : 1.0f;  // a NaN luminance gives 1
-            }
+            hdrGainLigne(p, g, w, k, limite);
         }
     });
     if (annule() || !runStages(image, params, kApresDehaze, cancel, nullptr, nullptr, 0, primaries, iso,

@@ -132,16 +132,30 @@ void applyRenduAdobeStandard(ImageF32& image, const ReglagesRenduAdobe& reglages
     auto lignes = [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* px = image.row(y);
-            for (std::size_t x = 0; x < w; ++x, px += 3) {
-                if (!std::isfinite(px[0]) || !std::isfinite(px[1]) || !std::isfinite(px[2])) continue;
-                float pp[3];
-                adobeMatrice(kRec2020VersProPhoto, px, pp);
-                for (float& c : pp) c = adobeRampe(rampe, std::max(c, 0.0f));
-                if (avecLook) dcp::pixel::appliquer(look, 1.0f, pp);
-                if (reglages.rappelLook != nullptr) reglages.rappelLook(reglages.donneesLook, pp);
-                for (float& c : pp) c = dcp::pixel::unite(c);
-                adobeTonTeinteGardee(rampe, pp);
-                adobeMatrice(kProPhotoVersRec2020, pp, px);
+            // Four pixels at a time: the look table in lanes, the rest per pixel.
+            for (std::size_t x = 0; x < w; x += 4) {
+                const int n = int(std::min<std::size_t>(4, w - x));
+                simd::F4 R{}, G{}, B{};
+                simd::I4 actif{};
+                for (int l = 0; l < n; ++l) {
+                    const float* q = px + 3 * l;
+                    if (!std::isfinite(q[0]) || !std::isfinite(q[1]) || !std::isfinite(q[2])) continue;
+                    float pp[3];
+                    adobeMatrice(kRec2020VersProPhoto, q, pp);
+                    for (float& c : pp) c = adobeRampe(rampe, std::max(c, 0.0f));
+                    R[l] = pp[0], G[l] = pp[1], B[l] = pp[2];
+                    actif[l] = -1;
+                }
+                if (avecLook) dcp::pixel::appliquer4(look, 1.0f, R, G, B, actif);
+                for (int l = 0; l < n; ++l) {
+                    if (!actif[l]) continue;
+                    float pp[3] = {R[l], G[l], B[l]};
+                    if (reglages.rappelLook != nullptr) reglages.rappelLook(reglages.donneesLook, pp);
+                    for (float& c : pp) c = dcp::pixel::unite(c);
+                    adobeTonTeinteGardee(rampe, pp);
+                    adobeMatrice(kProPhotoVersRec2020, pp, px + 3 * l);
+                }
+                px += 3 * n;
             }
         }
     };

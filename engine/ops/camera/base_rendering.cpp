@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
 #include "engine/compute/table_fonction.h"
 
 namespace vantorel::engine::ops {
@@ -152,6 +153,74 @@ inline void baseTableTeinteSaturation(float* rgb) {
     baseHexcone(hp, std::min(s * k, 1.0f), v, rgb);
 }
 
+// baseTableTeinteSaturation on four pixels, one per lane, with the same IEEE
+// operations in the same order: the same bits. Lanes that the scalar form
+// leaves alone (v <= 0, a grey, any lane outside `actif`) keep their values.
+void baseTableTeinteSaturation4(simd::F4& R, simd::F4& G, simd::F4& B, simd::I4 actif) {
+    using simd::F4;
+    using simd::I4;
+    using simd::select;
+    const auto maxi = [](F4 a, F4 b) { return select<F4>(a < b, b, a); };  // std::max
+    const auto mini = [](F4 a, F4 b) { return select<F4>(b < a, b, a); };  // std::min
+    const F4 zero = simd::splat(0.0f), un = simd::splat(1.0f);
+    const F4 v0 = maxi(maxi(R, G), B), mn0 = mini(mini(R, G), B);
+    actif &= (v0 > 0.0f) & (v0 != mn0);
+    if (!(actif[0] | actif[1] | actif[2] | actif[3])) return;
+    // Idle lanes compute a plain red, which keeps every index in range.
+    const F4 r = select<F4>(actif, R, un), g = select<F4>(actif, G, zero), b = select<F4>(actif, B, zero);
+    const F4 v = select<F4>(actif, v0, un), mn = select<F4>(actif, mn0, zero);
+    const F4 c = v - mn, s = c / v;
+    const I4 rMax = r == v, gMax = ~rMax & (g == v);
+    F4 h = select<F4>(rMax, g - b, select<F4>(gMax, b - r, r - g)) / c +
+           select<F4>(rMax, simd::splat(6.0f), select<F4>(gMax, simd::splat(2.0f), simd::splat(4.0f)));
+    h = select<F4>(rMax & (h >= 6.0f), h - 6.0f, h);
+    const F4 p = 4.0f * h;
+    const I4 ip = __builtin_convertvector(p, I4);  // p in [0, 24]
+    const F4 pf = __builtin_convertvector(ip, F4);
+    const I4 i0 = select<I4>(ip >= 24, ip - 24, ip);
+    const I4 i1 = select<I4>(i0 + 1 >= 24, i0 + 1 - 24, i0 + 1);
+    const F4 fh = p - pf;
+    const F4 q = 5.0f * mini(maxi(s, zero), un);
+    const I4 iq = __builtin_convertvector(q, I4);
+    const I4 j0 = select<I4>(iq > 4, I4{4, 4, 4, 4}, iq), j1 = j0 + 1;
+    const F4 fs = q - __builtin_convertvector(j0, F4);
+    const F4 w00 = (1.0f - fs) * (1.0f - fh), w01 = fs * (1.0f - fh), w10 = (1.0f - fs) * fh, w11 = fs * fh;
+    F4 ad, bd, cd, dd, af, bf, cf, df;
+    for (int l = 0; l < 4; ++l) {
+        const BaseCellule &a = kBaseTable[i0[l]][j0[l]], &bb = kBaseTable[i0[l]][j1[l]],
+                          &cc = kBaseTable[i1[l]][j0[l]], &d = kBaseTable[i1[l]][j1[l]];
+        ad[l] = a.decalage, bd[l] = bb.decalage, cd[l] = cc.decalage, dd[l] = d.decalage;
+        af[l] = a.facteur, bf[l] = bb.facteur, cf[l] = cc.facteur, df[l] = d.facteur;
+    }
+    const F4 delta = w00 * ad + w01 * bd + w10 * cd + w11 * dd;
+    const F4 k = w00 * af + w01 * bf + w10 * cf + w11 * df;
+    F4 hp = h + delta / 60.0f;
+    const I4 haut = (hp >= 6.0f) & (hp < 12.0f), dedans = (hp > -6.0f) & (hp < 6.0f);
+    hp = select<F4>(haut, hp - 6.0f, hp);
+    const I4 autre = ~haut & ~dedans;
+    if (autre[0] | autre[1] | autre[2] | autre[3])
+        for (int l = 0; l < 4; ++l)
+            if (autre[l]) hp[l] = std::fmod(hp[l], 6.0f);
+    hp = select<F4>(hp < 0.0f, hp + 6.0f, hp);
+    // The hexcone rule; hp in [0, 6], so the sector is n or n - 6.
+    const F4 sp = mini(s * k, un);
+    const I4 ih = __builtin_convertvector(hp, I4);
+    const F4 fl = __builtin_convertvector(ih, F4);
+    const I4 n = select<I4>(ih >= 6, ih - 6, ih);
+    const F4 f = hp - fl;
+    const F4 vals[4] = {v, v * (1.0f - sp), v * (1.0f - sp * f), v * (1.0f - sp * (1.0f - f))};
+    static constexpr uint8_t kSecteurs4[6][3] = {{0, 3, 1}, {2, 0, 1}, {1, 0, 3}, {1, 2, 0}, {3, 1, 0}, {0, 1, 2}};
+    F4 out[3];
+    for (int ch = 0; ch < 3; ++ch) {
+        F4 o = vals[kSecteurs4[0][ch]];
+        for (int sec = 1; sec < 6; ++sec) o = select<F4>(n == sec, vals[kSecteurs4[sec][ch]], o);
+        out[ch] = o;
+    }
+    R = select<F4>(actif, out[0], R);
+    G = select<F4>(actif, out[1], G);
+    B = select<F4>(actif, out[2], B);
+}
+
 // Tone applied to the largest and smallest channel, the middle one following.
 template <class Ton>
 inline void baseTonTeinteGardee(float* rgb, const Ton& ton) {
@@ -172,23 +241,46 @@ void baseRendu(ImageF32& image, const Ton& ton, RappelLook rappel, const void* d
     parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* px = image.row(y);
-            for (std::size_t x = 0; x < w; ++x, px += 3) {
-                if (!std::isfinite(px[0]) || !std::isfinite(px[1]) || !std::isfinite(px[2])) continue;
-                float pp[3];
-                baseMatrice(kRec2020VersProPhoto, px, pp);
-                for (float& c : pp) c = std::max(c, 0.0f);
-                // Huge finite values can overflow the conversion: leave them.
-                if (!std::isfinite(pp[0]) || !std::isfinite(pp[1]) || !std::isfinite(pp[2])) continue;
-                baseTableTeinteSaturation(pp);
-                if (rappel != nullptr) rappel(donnees, pp);
-                baseTonTeinteGardee(pp, ton);
-                baseMatrice(kProPhotoVersRec2020, pp, px);
+            // Four pixels at a time: conversion per pixel, the table in lanes,
+            // then the look and tone per pixel.
+            for (std::size_t x = 0; x < w; x += 4) {
+                const int n = int(std::min<std::size_t>(4, w - x));
+                simd::F4 R{}, G{}, B{};
+                simd::I4 actif{};
+                for (int l = 0; l < n; ++l) {
+                    const float* q = px + 3 * l;
+                    if (!std::isfinite(q[0]) || !std::isfinite(q[1]) || !std::isfinite(q[2])) continue;
+                    float pp[3];
+                    baseMatrice(kRec2020VersProPhoto, q, pp);
+                    for (float& c : pp) c = std::max(c, 0.0f);
+                    // Huge finite values can overflow the conversion: leave them.
+                    if (!std::isfinite(pp[0]) || !std::isfinite(pp[1]) || !std::isfinite(pp[2])) continue;
+                    R[l] = pp[0], G[l] = pp[1], B[l] = pp[2];
+                    actif[l] = -1;
+                }
+                baseTableTeinteSaturation4(R, G, B, actif);
+                for (int l = 0; l < n; ++l) {
+                    if (!actif[l]) continue;
+                    float pp[3] = {R[l], G[l], B[l]};
+                    if (rappel != nullptr) rappel(donnees, pp);
+                    baseTonTeinteGardee(pp, ton);
+                    baseMatrice(kProPhotoVersRec2020, pp, px + 3 * l);
+                }
+                px += 3 * n;
             }
         }
     });
 }
 
 }  // namespace
+
+void baseTableHsvUnPixel(float* rgb) { baseTableTeinteSaturation(rgb); }
+
+void baseTableHsvQuatre(float* r, float* g, float* b) {
+    simd::F4 R = simd::load(r), G = simd::load(g), B = simd::load(b);
+    baseTableTeinteSaturation4(R, G, B, simd::I4{-1, -1, -1, -1});
+    simd::store(r, R), simd::store(g, G), simd::store(b, B);
+}
 
 float baseCurve(float x) {
     if (!(x > 0.0f) || !std::isfinite(x)) return x;

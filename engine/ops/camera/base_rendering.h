@@ -27,6 +27,12 @@ enum CourbeRenduBase : int { CourbeRenduStandard = 0, CourbeRenduDaVinci = 1 };
 // Per-pixel look callback: edits one linear ProPhoto triple in place.
 using RappelLook = void (*)(const void* donnees, float* rgb);
 
+// The hue and saturation table of the base renderings on one linear ProPhoto
+// triple, and the same on four pixels at once (channel arrays of four):
+// both give the same bits. Finite input only.
+void baseTableHsvUnPixel(float* rgb);
+void baseTableHsvQuatre(float* r, float* g, float* b);
+
 // The built-in base curve: 35 points interpolated linearly on [0, 1], a
 // near-flat line above 1; 0, negative and non-finite values unchanged.
 float baseCurve(float x);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/compute/colour.h"
+#include "engine/compute/simd.h"
 #include "engine/ops/camera/dcp_profile.h"
 #include "engine/compute/table_fonction.h"
 
@@ -194,6 +195,131 @@ inline void appliquer(const TablePrete& p, float intensite, float* rgb) {
     rgb[0] = r * echelle;
     rgb[1] = g * echelle;
     rgb[2] = b * echelle;
+}
+
+// appliquer on four pixels, one per lane (channel vectors R, G, B), with the
+// same IEEE operations in the same order: the same bits. Lanes outside
+// `actif` or with a non-finite channel are left as they are.
+inline void appliquer4(const TablePrete& p, float intensite, simd::F4& R, simd::F4& G, simd::F4& B,
+                       simd::I4 actif) {
+    using simd::F4;
+    using simd::I4;
+    using simd::select;
+    actif &= simd::finite(R) & simd::finite(G) & simd::finite(B);
+    if (!(actif[0] | actif[1] | actif[2] | actif[3])) return;
+    const auto maxi = [](F4 a, F4 b) { return select<F4>(a < b, b, a); };  // std::max
+    const auto mini = [](F4 a, F4 b) { return select<F4>(b < a, b, a); };  // std::min
+    const auto uniteL = [](F4 x) {
+        return select<F4>(x > 0.0f, select<F4>(x < 1.0f, x, simd::splat(1.0f)), simd::splat(0.0f));
+    };
+    const F4 zero = simd::splat(0.0f), un = simd::splat(1.0f);
+    // Idle lanes compute black.
+    F4 r = select<F4>(actif, R, zero), g = select<F4>(actif, G, zero), b = select<F4>(actif, B, zero);
+    const F4 echelle = maxi(maxi(maxi(r, g), b), un);
+    r = maxi(r, zero) / echelle;  // dividing by 1 changes nothing
+    g = maxi(g, zero) / echelle;
+    b = maxi(b, zero) / echelle;
+    if (p.srgb) {
+        const ops::TableFonction& e = *p.versSrgb;
+        r = e(mini(r, un));
+        g = e(mini(g, un));
+        b = e(mini(b, un));
+    }
+    const F4 v = maxi(maxi(r, g), b);
+    const F4 range = v - mini(mini(r, g), b);
+    const I4 rMax = r == v, gMax = ~rMax & (g == v), plat = range == 0.0f;
+    const F4 num = select<F4>(rMax, g - b, select<F4>(gMax, b - r, r - g));
+    F4 k = num / select<F4>(plat, un, range) +
+           select<F4>(rMax, simd::splat(6.0f), select<F4>(gMax, simd::splat(2.0f), simd::splat(4.0f)));
+    k = select<F4>(rMax & (k >= 6.0f), k - 6.0f, k);
+    const F4 h = select<F4>(plat, zero, 60.0f * k);
+    const F4 s = select<F4>(v > 0.0f, range / select<F4>(v > 0.0f, v, un), zero);
+
+    // The lookup (chercher), lane by lane.
+    const F4 gh = h / 360.0f * float(p.teintes);
+    const I4 ig = __builtin_convertvector(gh, I4);
+    const F4 gf = __builtin_convertvector(ig, F4);
+    const int T = int(p.teintes);
+    const I4 h0 = select<I4>(ig >= T, ig % T, ig);
+    const I4 h1 = select<I4>(h0 + 1 == T, I4{0, 0, 0, 0}, h0 + 1);
+    const F4 fh = gh - gf;
+    const F4 m = uniteL(s) * float(p.saturations - 1);
+    const I4 im = __builtin_convertvector(m, I4), smax = I4{} + int(p.saturations - 2);
+    const I4 s0 = select<I4>(im > smax, smax, im);
+    const F4 fs = m - __builtin_convertvector(s0, F4);
+    const bool couches = p.valeurs >= 2;
+    I4 z0 = I4{};
+    F4 fv = zero;
+    if (couches) {
+        const F4 l = uniteL(v) * float(p.valeurs - 1);
+        const I4 il = __builtin_convertvector(l, I4), zmax = I4{} + int(p.valeurs - 2);
+        z0 = select<I4>(il > zmax, zmax, il);
+        fv = l - __builtin_convertvector(z0, F4);
+    }
+    const I4 pt = I4{} + int(p.pasTeinte), pv = I4{} + int(p.pasValeur);
+    const I4 oa = z0 * pv + h0 * pt + s0 * 3, ob = z0 * pv + h1 * pt + s0 * 3;
+    F4 f[3];
+    const auto interpoler = [&](int decalage, F4* out) {
+        for (int c = 0; c < 3; ++c) {
+            F4 a0, a1, b0, b1;
+            for (int l = 0; l < 4; ++l) {
+                const float* a = p.d + decalage + oa[l];
+                const float* bb = p.d + decalage + ob[l];
+                a0[l] = a[c], a1[l] = a[c + 3], b0[l] = bb[c], b1[l] = bb[c + 3];
+            }
+            const F4 lo = (1.0f - fh) * a0 + fh * b0;
+            const F4 hi = (1.0f - fh) * a1 + fh * b1;
+            out[c] = (1.0f - fs) * lo + fs * hi;
+        }
+    };
+    interpoler(0, f);
+    if (couches) {
+        F4 f2[3];
+        interpoler(int(p.pasValeur), f2);
+        for (int c = 0; c < 3; ++c) f[c] = (1.0f - fv) * f[c] + fv * f2[c];
+    }
+
+    F4 hp, sp, vp;
+    if (intensite == 1.0f) {
+        hp = h + f[0];
+        sp = s * f[1];
+        vp = v * f[2];
+    } else {
+        hp = h + f[0] * intensite;
+        sp = s * (1.0f + (f[1] - 1.0f) * intensite);
+        vp = v * (1.0f + (f[2] - 1.0f) * intensite);
+    }
+    sp = uniteL(sp);
+    vp = uniteL(vp);
+    // degres360: the usual range in lanes, the rest (and NaN) by the scalar form.
+    const I4 proche = (hp > -360.0f) & (hp < 360.0f), haut = (hp >= 360.0f) & (hp < 720.0f);
+    F4 t = select<F4>(haut, hp - 360.0f, hp);
+    const F4 u = t + 360.0f;
+    t = select<F4>(u >= 360.0f, u - 360.0f, u);
+    const I4 loin = ~(proche | haut);
+    if (loin[0] | loin[1] | loin[2] | loin[3])
+        for (int l = 0; l < 4; ++l)
+            if (loin[l]) t[l] = degres360(hp[l]);
+    hp = select<F4>((t >= 0.0f) & (t < 360.0f), t, h);  // a non-finite shift keeps the hue
+    const F4 q6 = hp / 60.0f;
+    const I4 iq = __builtin_convertvector(q6, I4);  // hp in [0, 360)
+    const F4 fl = __builtin_convertvector(iq, F4);
+    const I4 secteur = select<I4>(iq >= 6, iq - 6, iq);
+    const F4 fr = q6 - fl;
+    const F4 vals[4] = {vp, vp * (1.0f - sp), vp * (1.0f - sp * fr), vp * (1.0f - sp * (1.0f - fr))};
+    F4 o[3];
+    for (int c = 0; c < 3; ++c) {
+        F4 x = vals[kSecteursHexcone[0][c]];
+        for (int sec = 1; sec < 6; ++sec) x = select<F4>(secteur == sec, vals[kSecteursHexcone[sec][c]], x);
+        o[c] = x;
+    }
+    if (p.srgb) {
+        const ops::TableFonction& d = *p.depuisSrgb;
+        for (F4& c : o) c = d(uniteL(c));
+    }
+    R = select<F4>(actif, o[0] * echelle, R);
+    G = select<F4>(actif, o[1] * echelle, G);
+    B = select<F4>(actif, o[2] * echelle, B);
 }
 
 }  // namespace vantorel::engine::dcp::pixel

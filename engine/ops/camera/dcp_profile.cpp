@@ -182,19 +182,36 @@ void applyCameraProfileDcp(ImageF32& image, const CameraProfile& camera, const d
     auto lignes = [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* px = image.row(y);
-            for (std::size_t x = 0; x < w; ++x, px += 3) {
-                if (!std::isfinite(px[0]) || !std::isfinite(px[1]) || !std::isfinite(px[2])) continue;
-                if (!tables) {
+            if (!tables) {
+                for (std::size_t x = 0; x < w; ++x, px += 3) {
+                    if (!std::isfinite(px[0]) || !std::isfinite(px[1]) || !std::isfinite(px[2])) continue;
                     const float in[3] = {px[0], px[1], px[2]};
                     dcpMatrice3(s.direct, in, px);
-                    continue;
                 }
-                float v[3];
-                dcpMatrice3(s.pre, px, v);
-                if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) continue;
-                if (cartes) dcp::pixel::appliquer(primaire, 1.0f, v);
-                if (s.look != nullptr) dcp::pixel::appliquer(look, 1.0f, v);
-                dcpMatrice3(s.post, v, px);
+                continue;
+            }
+            // Four pixels at a time: matrices per pixel, the maps in lanes.
+            for (std::size_t x = 0; x < w; x += 4) {
+                const int n = int(std::min<std::size_t>(4, w - x));
+                simd::F4 R{}, G{}, B{};
+                simd::I4 actif{};
+                for (int l = 0; l < n; ++l) {
+                    const float* q = px + 3 * l;
+                    if (!std::isfinite(q[0]) || !std::isfinite(q[1]) || !std::isfinite(q[2])) continue;
+                    float v[3];
+                    dcpMatrice3(s.pre, q, v);
+                    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) continue;
+                    R[l] = v[0], G[l] = v[1], B[l] = v[2];
+                    actif[l] = -1;
+                }
+                if (cartes) dcp::pixel::appliquer4(primaire, 1.0f, R, G, B, actif);
+                if (s.look != nullptr) dcp::pixel::appliquer4(look, 1.0f, R, G, B, actif);
+                for (int l = 0; l < n; ++l) {
+                    if (!actif[l]) continue;
+                    const float v[3] = {R[l], G[l], B[l]};
+                    dcpMatrice3(s.post, v, px + 3 * l);
+                }
+                px += 3 * n;
             }
         }
     };

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/plane_pool.h"
 #include "engine/compute/simd.h"
@@ -21,7 +22,9 @@ namespace vantorel::engine::ops {
 
 namespace {
 
-// One output of the horizontal pass near an edge: columns clamped.
+// One output of the horizontal pass near an edge: columns clamped. Compiled
+// twice so that the AVX2 pass's edges get fma as one instruction.
+ARL_KERNEL_CLONES
 float captureTapH(const float* row, int x, int width, const float* w, int k) {
     float acc = 0.0f;
     for (int i = -k; i <= k; ++i) acc = std::fma(w[i + k], row[std::clamp(x + i, 0, width - 1)], acc);

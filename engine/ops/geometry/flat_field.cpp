@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/compute/colour.h"
+#include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::engine::ops {
@@ -111,6 +112,8 @@ bool lccEchec(std::string* erreur, const char* message) {
 
 }  // namespace
 
+// Compiled twice: fma is one instruction where the CPU has it.
+ARL_KERNEL_CLONES
 double lccField(const std::array<double, 9>& c, double x, double y) {
     const double dx = x - 0.5, dy = y - 0.5, r2 = dx * dx + dy * dy;
     double f = c[0];

@@ -147,7 +147,9 @@ TEST(RgbTable, ImageMatchesPixelEvaluationAndRefusesNonFinite) {
     DoseRgb d;
     ASSERT_TRUE(preparerDoseRgb(t, 0.75, &d, nullptr));
     ImageF32 img(37, 9);
-    for (std::size_t i = 0; i < img.data.size(); ++i) img.data[i] = float((i * 7919) % 1000) / 700.0f;
+    // Negatives, values above 1 and far above (every seventh), tiny values.
+    for (std::size_t i = 0; i < img.data.size(); ++i)
+        img.data[i] = (float((i * 7919) % 1000) - 80.0f) / 700.0f * (i % 7 == 0 ? 1e4f : i % 11 == 0 ? 1e-6f : 1.0f);
     ImageF32 ref = img;
     for (std::size_t i = 0; i < ref.data.size(); i += 3) {
         float* px = ref.data.data() + i;

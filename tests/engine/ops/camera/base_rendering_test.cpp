@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
+#include <vector>
 
 #include "engine/ops/camera/adobe_standard.h"
 #include "engine/ops/camera/dcp_pixel.h"
@@ -228,6 +232,38 @@ TEST(BaseRendering, ImagesRunAlikeOnAnyRowCountAndKeepNonFinitePixels) {
 void baseRappelGris(const void* donnees, float* rgb) {
     static_cast<std::atomic<int>*>(const_cast<void*>(donnees))->fetch_add(1);
     rgb[0] = rgb[1] = rgb[2] = 0.25f;
+}
+
+TEST(BaseRendering, HueSaturationTableInLanesGivesTheScalarBits) {
+    // Random colours over many octaves, then the edges: greys, black,
+    // primaries and secondaries (hue divisions and sector joins), a channel
+    // at zero, denormals, the largest floats.
+    std::vector<std::array<float, 3>> cas;
+    std::mt19937 gen(34);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f), e(-30.0f, 30.0f);
+    for (int i = 0; i < 40000; ++i) {
+        const float k = std::exp2(e(gen));
+        cas.push_back({u(gen) * k, u(gen) * k, u(gen) * k});
+    }
+    const float d = 1e-40f, M = 3e38f;
+    const std::array<float, 3> bords[] = {{0, 0, 0},  {0.5f, 0.5f, 0.5f}, {1, 0, 0},   {0, 1, 0},     {0, 0, 1},
+                                          {1, 1, 0},  {0, 1, 1},          {1, 0, 1},   {1, 0.5f, 0},  {0.5f, 1, 0},
+                                          {d, 0, 0},  {d, d, 0},          {M, 0, 0},   {M, M, 1},     {1, 1e-7f, 0},
+                                          {1, 0, 1e-7f}, {1, 1, 1 - 6e-8f}, {2, 1, 1e-30f}, {1e-30f, 2, 3}, {M, d, 1}};
+    for (const auto& b : bords) cas.push_back(b);
+    while (cas.size() % 4 != 0) cas.push_back({0.25f, 0.5f, 1});
+    for (std::size_t i = 0; i < cas.size(); i += 4) {
+        float r[4], g[4], b[4];
+        for (int l = 0; l < 4; ++l) r[l] = cas[i + l][0], g[l] = cas[i + l][1], b[l] = cas[i + l][2];
+        ops::baseTableHsvQuatre(r, g, b);
+        for (int l = 0; l < 4; ++l) {
+            float s[3] = {cas[i + l][0], cas[i + l][1], cas[i + l][2]};
+            ops::baseTableHsvUnPixel(s);
+            ASSERT_EQ(std::bit_cast<uint32_t>(r[l]), std::bit_cast<uint32_t>(s[0])) << i + l;
+            ASSERT_EQ(std::bit_cast<uint32_t>(g[l]), std::bit_cast<uint32_t>(s[1])) << i + l;
+            ASSERT_EQ(std::bit_cast<uint32_t>(b[l]), std::bit_cast<uint32_t>(s[2])) << i + l;
+        }
+    }
 }
 
 TEST(BaseRendering, TheLookCallbackSeesEachFinitePixel) {

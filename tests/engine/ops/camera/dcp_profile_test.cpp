@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -10,8 +12,10 @@
 #include <fstream>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "engine/color/output_primaries.h"
+#include "engine/ops/camera/dcp_pixel.h"
 #include "tests/engine/ops/camera/dcp_test_support.h"
 #include "tests/engine/ops/point_test_support.h"
 
@@ -406,6 +410,59 @@ TEST(DcpTableHsv, InterpolatesAcrossHueSaturationAndValue) {
     EXPECT_NEAR(q[0], 0.6f, 1e-6f);
     EXPECT_NEAR(q[1], 0.3f, 1e-6f);
     EXPECT_NEAR(q[2], 0.45f, 1e-5f);
+}
+
+TEST(DcpTableHsv, LanesGiveTheScalarBits) {
+    // Random maps with and without value layers and sRGB encoding, shifts
+    // that wrap once, far beyond and not at all (NaN), at full and half
+    // intensity; pixels over many octaves, negatives, greys, denormals,
+    // the largest floats and non-finite channels.
+    std::mt19937 gen(34);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f), e(-30.0f, 20.0f);
+    std::vector<std::array<float, 3>> px;
+    for (int i = 0; i < 8000; ++i) {
+        const float k = std::exp2(e(gen));
+        px.push_back({(u(gen) - 0.1f) * k, u(gen) * k, (u(gen) - 0.05f) * k});
+    }
+    const float d = 1e-40f, M = 3e38f;
+    const std::array<float, 3> bords[] = {{0, 0, 0},  {0.5f, 0.5f, 0.5f}, {1, 0, 0},  {0, 1, 0},   {0, 0, 1},
+                                          {1, 1, 0},  {0, 1, 1},          {1, 0, 1},  {4, 2, 1},   {1, 1, 1},
+                                          {d, 0, 0},  {d, d, d},          {M, 0, M},  {M, M, M},   {-1, -2, -3},
+                                          {kNaN, 1, 1}, {1, kInf, 0},     {0, 0, -kInf}, {1, 0.25f, 1e-30f}, {2, 1, 1}};
+    for (const auto& b : bords) px.push_back(b);
+    while (px.size() % 4 != 0) px.push_back({0.3f, 0.2f, 0.1f});
+    struct Cas {
+        uint32_t valeurs;
+        bool srgb;
+        float decalage;  // spread of the hue shifts
+        float intensite;
+    };
+    const Cas cas[] = {{1, false, 20, 1}, {3, false, 20, 1}, {3, true, 20, 1},     {1, true, 400, 1},
+                       {2, false, 5000, 0.5f}, {3, true, kNaN, 1}, {1, false, 20, 0.5f}};
+    for (const Cas& c : cas) {
+        dcp::TableHsv t;
+        t.teintes = 36;
+        t.saturations = 9;
+        t.valeurs = c.valeurs;
+        t.encodageSrgb = c.srgb;
+        for (uint32_t i = 0; i < t.teintes * t.saturations * t.valeurs; ++i)
+            t.donnees.insert(t.donnees.end(), {(u(gen) - 0.5f) * 2.0f * c.decalage, u(gen) * 2.0f, u(gen) * 1.5f});
+        const dcp::pixel::TablePrete p = dcp::pixel::preparer(t);
+        for (std::size_t i = 0; i < px.size(); i += 4) {
+            simd::F4 R, G, B;
+            for (int l = 0; l < 4; ++l) R[l] = px[i + l][0], G[l] = px[i + l][1], B[l] = px[i + l][2];
+            // The last lane idle: it must come back as it went in.
+            dcp::pixel::appliquer4(p, c.intensite, R, G, B, simd::I4{-1, -1, -1, 0});
+            for (int l = 0; l < 4; ++l) {
+                float ref[3] = {px[i + l][0], px[i + l][1], px[i + l][2]};
+                if (l < 3) dcp::pixel::appliquer(p, c.intensite, ref);
+                const float got[3] = {R[l], G[l], B[l]};
+                for (int ch = 0; ch < 3; ++ch)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(got[ch]), std::bit_cast<uint32_t>(ref[ch]))
+                        << "map " << (&c - cas) << " pixel " << i + l << " channel " << ch;
+            }
+        }
+    }
 }
 
 // Camera values equal to working Rec. 2020 values: camToSrgb = Rec. 2020 to sRGB.
