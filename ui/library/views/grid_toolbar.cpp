@@ -446,7 +446,9 @@ void GridToolbar::observerFond(QWidget* widget) {
 bool GridToolbar::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::Paint && !captureEnCours_ && flottant_ && isVisible()) fondAFaire_ = true;
-    if (flottant_ && zone_ && watched == zone_->viewport() && (type == QEvent::Paint || type == QEvent::Resize) &&
+    // The event type first: while the scroll area is being destroyed it still
+    // sends events here, and is no longer a scroll area.
+    if ((type == QEvent::Paint || type == QEvent::Resize) && flottant_ && zone_ && watched == zone_->viewport() &&
         !ajustementEnAttente_ && zone_->verticalScrollBar()->maximum() != maximumVoulu()) {
         ajustementEnAttente_ = true;
         QMetaObject::invokeMethod(this, &GridToolbar::ajusterDefilement, Qt::QueuedConnection);

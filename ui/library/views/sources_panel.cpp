@@ -200,6 +200,9 @@ SourcesPanel::SourcesPanel(QWidget* parent, VoletPersonnes* personnes)
 }
 
 SourcesPanel::~SourcesPanel() {
+    // The folder panel is a child: its destruction comes after this class's
+    // part is gone, so its signals must no longer reach this object.
+    if (dossiers_ != nullptr) disconnect(dossiers_, nullptr, this, nullptr);
     if (threadDecompte_ != nullptr) {
         disconnect(threadDecompte_, nullptr, this, nullptr);
         threadDecompte_->wait();
