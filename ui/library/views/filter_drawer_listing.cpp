@@ -144,7 +144,8 @@ void FilterDrawer::start(const std::shared_ptr<Job>& job) {
     listThread_ = fil;
     connect(fil, &QThread::finished, this, [this, fil, job, result] {
         if (fil == listThread_) listThread_ = nullptr;
-        fil->deleteLater();
+        fil->wait();  // returns at once: the thread has finished
+        delete fil;   // not deferred: no event loop may run after the last list
         receive(job, result);
         if (pendingJob_ && !listThread_) {
             std::shared_ptr<Job> suivant = std::move(pendingJob_);
@@ -324,7 +325,8 @@ void FilterDrawer::refreshVisualState() {
     countThread_ = fil;
     connect(fil, &QThread::finished, this, [this, fil, comptes, generation] {
         if (fil == countThread_) countThread_ = nullptr;
-        fil->deleteLater();
+        fil->wait();  // returns at once: the thread has finished
+        delete fil;   // not deferred: no event loop may run after the last list
         if (generation == indexGeneration_) {
             indexedCount_ = comptes->first;
             photoCount_ = comptes->second;
@@ -434,7 +436,8 @@ bool FilterDrawer::startVisualIndexing() {
     indexThread_ = fil;
     connect(fil, &QThread::finished, this, [this, fil, bilan, erreur, generation] {
         if (fil == indexThread_) indexThread_ = nullptr;
-        fil->deleteLater();
+        fil->wait();  // returns at once: the thread has finished
+        delete fil;   // not deferred: no event loop may run after the last list
         if (generation != indexGeneration_) return;
         const int n = bilan->rattachees + bilan->calculees;
         if (!erreur->empty()) {
