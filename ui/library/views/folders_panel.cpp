@@ -56,6 +56,7 @@ FoldersPanel::~FoldersPanel() {
     if (chargement_ != nullptr) {
         disconnect(chargement_, nullptr, this, nullptr);
         chargement_->wait();
+        delete chargement_;
     }
 }
 
@@ -110,13 +111,15 @@ void FoldersPanel::lancerChargement() {
             Qt::QueuedConnection);
     });
     chargement_ = thread;
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, [this, thread] { onChargementFini(thread); });
     thread->start(QThread::InheritPriority);
 }
 
 void FoldersPanel::onChargementFini(QThread* thread) {
     if (thread == chargement_) chargement_ = nullptr;
+    // Deleted here or by the destructor, never left to a deferred delete.
+    thread->wait();
+    delete thread;
     if (reloadRequested_) {
         reloadRequested_ = false;
         if (catalog_) lancerChargement();

@@ -206,6 +206,7 @@ SourcesPanel::~SourcesPanel() {
     if (threadDecompte_ != nullptr) {
         disconnect(threadDecompte_, nullptr, this, nullptr);
         threadDecompte_->wait();
+        delete threadDecompte_;
     }
 }
 

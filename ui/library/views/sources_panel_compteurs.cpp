@@ -71,13 +71,15 @@ void SourcesPanel::lancerDecompte() {
             Qt::QueuedConnection);
     });
     threadDecompte_ = thread;
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, [this, thread] { onDecompteFini(thread); });
     thread->start(QThread::InheritPriority);
 }
 
 void SourcesPanel::onDecompteFini(QThread* thread) {
     if (thread == threadDecompte_) threadDecompte_ = nullptr;
+    // Deleted here or by the destructor, never left to a deferred delete.
+    thread->wait();
+    delete thread;
     if (recompteEnAttente_) {
         recompteEnAttente_ = false;
         lancerDecompte();
