@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -142,7 +143,8 @@ void FilterDrawer::start(const std::shared_ptr<Job>& job) {
         result->photos = std::move(classees);
     });
     listThread_ = fil;
-    connect(fil, &QThread::finished, this, [this, fil, job, result] {
+    connect(fil, &QThread::finished, this, [this, fil, garde = QPointer<QThread>(fil), job, result] {
+        if (garde.isNull()) return;  // stopped and deleted meanwhile
         if (fil == listThread_) listThread_ = nullptr;
         fil->wait();  // returns at once: the thread has finished
         delete fil;   // not deferred: no event loop may run after the last list
@@ -180,15 +182,17 @@ void FilterDrawer::receive(const std::shared_ptr<Job>& job, const std::shared_pt
     emit listReady(job->generation, job->filter, photos);
 }
 
-void FilterDrawer::stopThreads(bool detruire) {
-    // Without destruction the threads' finish handlers still run: they take
-    // the thread objects and drop what an older generation produced.
+void FilterDrawer::stopThreads(bool) {
+    // What a stopped thread produced belongs to an older generation: its end
+    // handler is dropped and the thread deleted here, so that none outlives
+    // the drawer waiting for an event loop.
     pendingJob_.reset();
     if (visuel_) visuel_->annuler = true;
     for (QThread** fil : {&listThread_, &indexThread_, &countThread_}) {
         if (!*fil) continue;
         (*fil)->wait();
-        if (detruire) delete *fil;
+        disconnect(*fil, nullptr, this, nullptr);
+        delete *fil;
         *fil = nullptr;
     }
 }
@@ -323,7 +327,8 @@ void FilterDrawer::refreshVisualState() {
         *comptes = {indexees, qint64(photos.size())};
     });
     countThread_ = fil;
-    connect(fil, &QThread::finished, this, [this, fil, comptes, generation] {
+    connect(fil, &QThread::finished, this, [this, fil, garde = QPointer<QThread>(fil), comptes, generation] {
+        if (garde.isNull()) return;  // stopped and deleted meanwhile
         if (fil == countThread_) countThread_ = nullptr;
         fil->wait();  // returns at once: the thread has finished
         delete fil;   // not deferred: no event loop may run after the last list
@@ -434,7 +439,8 @@ bool FilterDrawer::startVisualIndexing() {
         });
     });
     indexThread_ = fil;
-    connect(fil, &QThread::finished, this, [this, fil, bilan, erreur, generation] {
+    connect(fil, &QThread::finished, this, [this, fil, garde = QPointer<QThread>(fil), bilan, erreur, generation] {
+        if (garde.isNull()) return;  // stopped and deleted meanwhile
         if (fil == indexThread_) indexThread_ = nullptr;
         fil->wait();  // returns at once: the thread has finished
         delete fil;   // not deferred: no event loop may run after the last list
