@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -18,6 +19,13 @@
 namespace vantorel::presets {
 
 namespace {
+
+// UTF-8 to a QString keeping a leading U+FEFF, which QString::fromUtf8 drops
+// as a byte-order mark: inside a tree it is a character of the text.
+QString depuisUtf8Arbre(std::string_view s) {
+    QStringDecoder decodeur(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decodeur(QByteArrayView(s.data(), qsizetype(s.size())));
+}
 
 [[noreturn]] void refuserArbre(const char* message) { throw RefusXmp(message); }
 
@@ -85,8 +93,8 @@ void urisArbre(const NoeudXmp& n, std::set<std::string>& uris) {
 
 QString nomQualifieArbre(const std::map<std::string, std::string>& prefixes, const std::string& uri,
                          const std::string& nom) {
-    if (uri.empty()) return QString::fromStdString(nom);
-    return QString::fromStdString(prefixes.at(uri) + ":" + nom);
+    if (uri.empty()) return depuisUtf8Arbre(nom);
+    return depuisUtf8Arbre(prefixes.at(uri) + ":" + nom);
 }
 
 bool estTableArbre(const AttributXmp& a) { return a.uri == kUriCameraRaw && a.nom.rfind("Table_", 0) == 0; }
@@ -97,18 +105,18 @@ void ecrireNoeudArbre(QXmlStreamWriter& w, const std::map<std::string, std::stri
     for (const AttributXmp& a : n.attributs) {
         if (estTableArbre(a)) continue;
         if (retirerLook && a.uri == kUriCameraRaw && a.nom == "Look") continue;
-        w.writeAttribute(nomQualifieArbre(prefixes, a.uri, a.nom), QString::fromStdString(a.valeur));
+        w.writeAttribute(nomQualifieArbre(prefixes, a.uri, a.nom), depuisUtf8Arbre(a.valeur));
     }
     if (!n.texte.empty()) {
         // A carriage return written as such would come back as a line feed.
         std::size_t debut = 0;
         for (std::size_t cr = n.texte.find('\r'); cr != std::string::npos; cr = n.texte.find('\r', debut)) {
-            if (cr > debut) w.writeCharacters(QString::fromUtf8(n.texte.data() + debut, qsizetype(cr - debut)));
+            if (cr > debut) w.writeCharacters(depuisUtf8Arbre(std::string_view(n.texte).substr(debut, cr - debut)));
             w.writeEntityReference(QStringLiteral("#13"));
             debut = cr + 1;
         }
         if (debut < n.texte.size())
-            w.writeCharacters(QString::fromUtf8(n.texte.data() + debut, qsizetype(n.texte.size() - debut)));
+            w.writeCharacters(depuisUtf8Arbre(std::string_view(n.texte).substr(debut)));
     }
     for (const NoeudXmp& e : n.enfants) {
         if (retirerLook && (estElement(e, kUriCameraRaw, "Look") || estElement(e, kUriCameraRaw, "Preset") ||
@@ -334,7 +342,7 @@ std::string projeterXmp(const NoeudXmp& noeud, bool retirerLook) {
         w.writeStartElement(QStringLiteral("rdf:RDF"));
         for (const auto& [uri, prefixe] : prefixes)
             if (prefixe != "xml")
-                w.writeAttribute(QString::fromStdString("xmlns:" + prefixe), QString::fromStdString(uri));
+                w.writeAttribute(QString::fromStdString("xmlns:" + prefixe), depuisUtf8Arbre(uri));
         ecrireNoeudArbre(w, prefixes, noeud, retirerLook);
         w.writeEndElement();
         if (w.hasError()) refuserArbre("Écriture de projection XMP impossible");

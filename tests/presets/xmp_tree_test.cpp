@@ -414,6 +414,17 @@ TEST(XmpTree, ProjectionKeepsCarriageReturns) {
     EXPECT_EQ(lireDocumentXmp(p).enfants.at(0), n);
 }
 
+// U+FEFF inside a tree is a character, not a byte-order mark: it stays at the
+// start of a text run (after a carriage return), of a text and of a value.
+TEST(XmpTree, ProjectionKeepsZeroWidthNoBreakSpaces) {
+    const NoeudXmp n = lireDocumentXmp(
+        "<r a=\"\xEF\xBB\xBF" "v\"><s>a&#13;\xEF\xBB\xBF" "b</s><t>\xEF\xBB\xBF" "c</t></r>");
+    ASSERT_EQ(n.attributs.at(0).valeur, "\xEF\xBB\xBF" "v");
+    ASSERT_EQ(n.enfants.at(0).texte, "a\r\xEF\xBB\xBF" "b");
+    ASSERT_EQ(n.enfants.at(1).texte, "\xEF\xBB\xBF" "c");
+    EXPECT_EQ(lireDocumentXmp(projeterXmp(n, false)).enfants.at(0), n);
+}
+
 TEST(XmpTree, ProjectionRefusals) {
     NoeudXmp n;
     n.nom = "a";
