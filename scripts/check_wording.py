@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when the README or the documents under docs/ speak of a design or
-specification outside the project ("the design", "the spec", numbered parts)
-instead of the program itself."""
+"""Fails when the README or the documents under docs/ send the reader to
+documents outside the project instead of describing the program itself."""
 import re
 import sys
 from pathlib import Path
