@@ -12,7 +12,7 @@ root = Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 # Lowest first; each may include itself and those before it, unless ONLY
 # names the libraries it may use.
 LAYERS = ["engine/model", "catalog", "metadata", "ai", "engine", "presets", "platform",
-          "ui/shell/widgets", "ui/shell/commands", "merge", "publish", "export", "automation", "plugins/avif", "ai/installation", "ui/library", "ui/library/views", "ui/shell", "app"]
+          "ui/shell/widgets", "ui/shell/commands", "merge", "publish", "export", "automation", "auto", "plugins/avif", "ai/installation", "ui/library", "ui/library/views", "ui/develop", "ui/shell", "app"]
 # The platform layer and the AVIF plug-in stand on Qt alone (the plug-in is
 # loaded at run time, never linked); the thumbnail library and the library
 # model on the engine and what is below it; the library's views on those and
