@@ -33,6 +33,28 @@
     </message>
 </context>
 <context>
+    <name>EtatFichierPhoto</name>
+    <message>
+        <source>Fichier introuvable</source>
+        <translation>File not found</translation>
+    </message>
+    <message>
+        <source>Fichier indisponible</source>
+        <translation>File unavailable</translation>
+    </message>
+    <message>
+        <source>Aperçu impossible</source>
+        <translation>Preview impossible</translation>
+    </message>
+</context>
+<context>
+    <name>Identite</name>
+    <message>
+        <source>Votre nom</source>
+        <translation>Your name</translation>
+    </message>
+</context>
+<context>
     <name>ProfilEcran</name>
     <message>
         <source>Affichage&#xa0;: fenêtres non étiquetées (ARL_AFFICHAGE_NON_GERE=1), le sRGB est envoyé à l&apos;écran sans conversion</source>
@@ -61,6 +83,45 @@
     <message>
         <source>%1&#xa0;; %2&#xa0;; codes sRGB envoyés sans conversion</source>
         <translation>%1; %2; sRGB codes sent without conversion</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>%1%2 ou moins</source>
+        <translation>%1%2 or less</translation>
+    </message>
+    <message>
+        <source>%1 à %2</source>
+        <translation>%1 to %2</translation>
+    </message>
+    <message>
+        <source>%1%2 ou plus</source>
+        <translation>%1%2 or more</translation>
+    </message>
+    <message>
+        <source> ou </source>
+        <translation> or </translation>
+    </message>
+    <message>
+        <source>portrait</source>
+        <translation>portrait</translation>
+    </message>
+    <message>
+        <source>paysage</source>
+        <translation>landscape</translation>
+    </message>
+    <message>
+        <source>carré</source>
+        <translation>square</translation>
+    </message>
+    <message>
+        <source>Réessayer</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>Relance le téléchargement là où il s&apos;est arrêté.</source>
+        <translation>Resumes the download where it stopped.</translation>
     </message>
 </context>
 <context>
@@ -627,6 +688,70 @@
     </message>
 </context>
 <context>
+    <name>ThumbnailLoader</name>
+    <message>
+        <source>L&apos;original ne peut pas être décodé pour ce profil Look.</source>
+        <translation>The original cannot be decoded for this Look profile.</translation>
+    </message>
+    <message>
+        <source>Réglages du profil Look illisibles</source>
+        <translation>Unreadable Look profile settings</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::ActiveCriteriaBar</name>
+    <message>
+        <source>Portée des critères%1: la source courante ou toute la bibliothèque.</source>
+        <translation>Criteria scope:%1the current source or the whole library.</translation>
+    </message>
+    <message>
+        <source>Toute la bibliothèque</source>
+        <translation>Whole library</translation>
+    </message>
+    <message>
+        <source>Tout effacer</source>
+        <translation>Clear all</translation>
+    </message>
+    <message>
+        <source>Retire tous les critères et la recherche.</source>
+        <translation>Removes every criterion and the search.</translation>
+    </message>
+    <message>
+        <source>Retirer ce critère</source>
+        <translation>Remove this criterion</translation>
+    </message>
+    <message>
+        <source>Retirer le critère %1</source>
+        <translation>Remove the criterion %1</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::BoutonRetourBibliotheque</name>
+    <message>
+        <source>Bibliothèque</source>
+        <translation>Library</translation>
+    </message>
+    <message>
+        <source>Retour à la Bibliothèque</source>
+        <translation>Back to the Library</translation>
+    </message>
+    <message>
+        <source>Revenir à la bibliothèque</source>
+        <translation>Return to the library</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::CollapsibleSection</name>
+    <message>
+        <source>réinit.</source>
+        <translation>reset</translation>
+    </message>
+    <message>
+        <source>Mode Solo (un panneau à la fois)</source>
+        <translation>Solo mode (one panel at a time)</translation>
+    </message>
+</context>
+<context>
     <name>vantorel::CommandPalette</name>
     <message>
         <source>%1 (%2)</source>
@@ -725,6 +850,1373 @@
     </message>
 </context>
 <context>
+    <name>vantorel::CompareView</name>
+    <message>
+        <source>Espace zoome, glisser déplace, les flèches naviguent, Échap ramène à la grille.</source>
+        <translation>Space zooms, drag pans, the arrows navigate, Esc returns to the grid.</translation>
+    </message>
+    <message>
+        <source>Rendu indisponible</source>
+        <translation>Render unavailable</translation>
+    </message>
+    <message>
+        <source>Mémoire insuffisante</source>
+        <translation>Not enough memory</translation>
+    </message>
+    <message>
+        <source>Décodage impossible pour le rendu avec profil Look</source>
+        <translation>Cannot decode for the render with a Look profile</translation>
+    </message>
+    <message>
+        <source>Ressource restaurée modifiée, nouvelle préparation requise</source>
+        <translation>Restored resource changed, new preparation needed</translation>
+    </message>
+    <message>
+        <source>ajusté (Espace&#xa0;: pixels de l&apos;aperçu)</source>
+        <translation>fitted (Space: preview pixels)</translation>
+    </message>
+    <message>
+        <source>pixels de l&apos;aperçu (Espace&#xa0;: ajusté · glisser pour déplacer)</source>
+        <translation>preview pixels (Space: fitted · drag to pan)</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::EcranAccueil</name>
+    <message>
+        <source>Premier lancement</source>
+        <translation>First launch</translation>
+    </message>
+    <message>
+        <source>Bienvenue dans %1</source>
+        <translation>Welcome to %1</translation>
+    </message>
+    <message>
+        <source>Trois réglages pour démarrer, modifiables ensuite dans les Préférences.</source>
+        <translation>Three settings to start with, which you can change later in Preferences.</translation>
+    </message>
+    <message>
+        <source>Oui, recommandé</source>
+        <translation>Yes, recommended</translation>
+    </message>
+    <message>
+        <source>Corrige la distorsion, le vignettage et les aberrations chromatiques.</source>
+        <translation>Corrects distortion, vignetting and chromatic aberration.</translation>
+    </message>
+    <message>
+        <source>Non</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Je corrige chaque photo moi-même.</source>
+        <translation>I correct each photo myself.</translation>
+    </message>
+    <message>
+        <source>Corriger l&apos;objectif à l&apos;import</source>
+        <translation>Correct the lens on import</translation>
+    </message>
+    <message>
+        <source>Distorsion, vignettage et aberrations chromatiques sont corrigés d&apos;après le profil de l&apos;objectif détecté.</source>
+        <translation>Distortion, vignetting and chromatic aberration are corrected from the profile of the detected lens.</translation>
+    </message>
+    <message>
+        <source>Tous les modèles</source>
+        <translation>All models</translation>
+    </message>
+    <message>
+        <source>Choisir</source>
+        <translation>Choose</translation>
+    </message>
+    <message>
+        <source>Déplier la liste des modèles pour en retirer.</source>
+        <translation>Unfold the list of models to remove some.</translation>
+    </message>
+    <message>
+        <source>Modèles d&apos;IA</source>
+        <translation>AI models</translation>
+    </message>
+    <message>
+        <source>Téléchargés en arrière-plan dès que cet écran se ferme, du plus petit au plus gros%1; ce qui manque est repris à chaque lancement.</source>
+        <translation>Downloaded in the background as soon as this screen closes, smallest first;%1whatever is missing is resumed at each launch.</translation>
+    </message>
+    <message>
+        <source>Échap garde aussi ces réglages.</source>
+        <translation>Esc keeps these settings too.</translation>
+    </message>
+    <message>
+        <source>Commencer</source>
+        <translation>Start</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::ExportQueue</name>
+    <message>
+        <source>échec inconnu</source>
+        <translation>unknown failure</translation>
+    </message>
+    <message>
+        <source>%1&#xa0;: %2</source>
+        <translation>:%1%2</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::FilmstripView</name>
+    <message>
+        <source>Faire défiler vers la gauche</source>
+        <translation>Scroll left</translation>
+    </message>
+    <message>
+        <source>Faire défiler vers la droite</source>
+        <translation>Scroll right</translation>
+    </message>
+    <message>
+        <source>Bandeau EXIF (ISO · focale · ouverture)</source>
+        <translation>EXIF strip (ISO · focal length · aperture)</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::FilterDrawer</name>
+    <message>
+        <source>à</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>Filtres</source>
+        <translation>Filters</translation>
+    </message>
+    <message>
+        <source>Plusieurs valeurs d&apos;une même famille%1: l&apos;une ou l&apos;autre. Familles différentes%1: toutes à la fois.</source>
+        <translation>Several values of one family:%1any of them. Different families:%1all at once.</translation>
+    </message>
+    <message>
+        <source>Toutes les notes</source>
+        <translation>All ratings</translation>
+    </message>
+    <message>
+        <source>★ et +</source>
+        <translation>★ and up</translation>
+    </message>
+    <message>
+        <source>★★ et +</source>
+        <translation>★★ and up</translation>
+    </message>
+    <message>
+        <source>★★★ et +</source>
+        <translation>★★★ and up</translation>
+    </message>
+    <message>
+        <source>★★★★ et +</source>
+        <translation>★★★★ and up</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Rating</translation>
+    </message>
+    <message>
+        <source>Tous les drapeaux</source>
+        <translation>All flags</translation>
+    </message>
+    <message>
+        <source>Retenues</source>
+        <translation>Picked</translation>
+    </message>
+    <message>
+        <source>Rejetées</source>
+        <translation>Rejected</translation>
+    </message>
+    <message>
+        <source>Sans les rejetées</source>
+        <translation>Without rejected</translation>
+    </message>
+    <message>
+        <source>Rejetées par le tri</source>
+        <translation>Rejected by culling</translation>
+    </message>
+    <message>
+        <source>Drapeau</source>
+        <translation>Flag</translation>
+    </message>
+    <message>
+        <source>Tous les libellés</source>
+        <translation>All labels</translation>
+    </message>
+    <message>
+        <source>Rouge</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>Jaune</source>
+        <translation>Yellow</translation>
+    </message>
+    <message>
+        <source>Vert</source>
+        <translation>Green</translation>
+    </message>
+    <message>
+        <source>Bleu</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>Violet</source>
+        <translation>Purple</translation>
+    </message>
+    <message>
+        <source>Libellé</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>Tous les types</source>
+        <translation>All types</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Appareil…</source>
+        <translation>Camera…</translation>
+    </message>
+    <message>
+        <source>Tapez pour filtrer les modèles. Une suggestion choisie s&apos;ajoute à la liste, reliée par «&#xa0;ou&#xa0;».</source>
+        <translation>Type to filter the models. A chosen suggestion is added to the list, joined by “or”.</translation>
+    </message>
+    <message>
+        <source>Appareil</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>Objectif…</source>
+        <translation>Lens…</translation>
+    </message>
+    <message>
+        <source>Objectif</source>
+        <translation>Lens</translation>
+    </message>
+    <message>
+        <source>arw, jpg, dng…</source>
+        <translation>arw, jpg, dng…</translation>
+    </message>
+    <message>
+        <source>Extension</source>
+        <translation>Extension</translation>
+    </message>
+    <message>
+        <source>Voyages/Espagne…</source>
+        <translation>Travel/Spain…</translation>
+    </message>
+    <message>
+        <source>Un mot-clé trouve aussi les photos de ses mots-clés descendants.</source>
+        <translation>A keyword also finds the photos of its descendant keywords.</translation>
+    </message>
+    <message>
+        <source>Mot-clé</source>
+        <translation>Keyword</translation>
+    </message>
+    <message>
+        <source>Dossier…</source>
+        <translation>Folder…</translation>
+    </message>
+    <message>
+        <source>Le dossier et ses sous-dossiers.</source>
+        <translation>The folder and its subfolders.</translation>
+    </message>
+    <message>
+        <source>Emplacement</source>
+        <translation>Location</translation>
+    </message>
+    <message>
+        <source>Ajouter un album…</source>
+        <translation>Add an album…</translation>
+    </message>
+    <message>
+        <source>Album</source>
+        <translation>Album</translation>
+    </message>
+    <message>
+        <source>Paysage</source>
+        <translation>Landscape</translation>
+    </message>
+    <message>
+        <source>Portrait</source>
+        <translation>Portrait</translation>
+    </message>
+    <message>
+        <source>Carré</source>
+        <translation>Square</translation>
+    </message>
+    <message>
+        <source>Orientation</source>
+        <translation>Orientation</translation>
+    </message>
+    <message>
+        <source>Retouchées ou non</source>
+        <translation>Edited or not</translation>
+    </message>
+    <message>
+        <source>Retouchées</source>
+        <translation>Edited</translation>
+    </message>
+    <message>
+        <source>Non retouchées</source>
+        <translation>Not edited</translation>
+    </message>
+    <message>
+        <source>Retouchée%1: au moins un réglage enregistré depuis l&apos;import.</source>
+        <translation>Edited:%1at least one setting saved since import.</translation>
+    </message>
+    <message>
+        <source>Retouche</source>
+        <translation>Editing</translation>
+    </message>
+    <message>
+        <source>Focale (mm)</source>
+        <translation>Focal length (mm)</translation>
+    </message>
+    <message>
+        <source>min</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>max</source>
+        <translation>max</translation>
+    </message>
+    <message>
+        <source>Ouverture (f/)</source>
+        <translation>Aperture (f/)</translation>
+    </message>
+    <message>
+        <source>Vitesse (s)</source>
+        <translation>Shutter speed (s)</translation>
+    </message>
+    <message>
+        <source>ISO</source>
+        <translation>ISO</translation>
+    </message>
+    <message>
+        <source>Prise de vue</source>
+        <translation>Capture date</translation>
+    </message>
+    <message>
+        <source>AAAA-MM-JJ</source>
+        <translation>YYYY-MM-DD</translation>
+    </message>
+    <message>
+        <source>Nom de l&apos;album intelligent</source>
+        <translation>Smart album name</translation>
+    </message>
+    <message>
+        <source>Réinitialiser les filtres</source>
+        <translation>Reset filters</translation>
+    </message>
+    <message>
+        <source>Dans « %1 »</source>
+        <translation>In “%1”</translation>
+    </message>
+    <message>
+        <source>Toute la bibliothèque</source>
+        <translation>Whole library</translation>
+    </message>
+    <message>
+        <source>aucun filtre</source>
+        <translation>no filter</translation>
+    </message>
+    <message>
+        <source>filtre</source>
+        <translation>filter</translation>
+    </message>
+    <message>
+        <source>actif</source>
+        <translation>active</translation>
+    </message>
+    <message>
+        <source>album supprimé</source>
+        <translation>album deleted</translation>
+    </message>
+    <message>
+        <source>Saisie illisible, borne ignorée.</source>
+        <translation>Unreadable entry, bound ignored.</translation>
+    </message>
+    <message>
+        <source>%1 sans valeur, hors filtre.</source>
+        <translation>%1 without a value, outside the filter.</translation>
+    </message>
+    <message>
+        <source>photo</source>
+        <translation>photo</translation>
+    </message>
+    <message>
+        <source>Aucun catalogue ouvert</source>
+        <translation>No catalogue open</translation>
+    </message>
+    <message>
+        <source>Non enregistrable%1:</source>
+        <translation>Cannot be saved:%1</translation>
+    </message>
+    <message>
+        <source>la ressemblance visuelle</source>
+        <translation>visual similarity</translation>
+    </message>
+    <message>
+        <source>Aucun critère à enregistrer</source>
+        <translation>No criterion to save</translation>
+    </message>
+    <message>
+        <source>Catalogue en lecture seule</source>
+        <translation>Read-only catalogue</translation>
+    </message>
+    <message>
+        <source>Enregistrer comme album intelligent</source>
+        <translation>Save as smart album</translation>
+    </message>
+    <message>
+        <source>Échec de l&apos;enregistrement de l&apos;album (catalogue verrouillé ou disque plein%1?) %2</source>
+        <translation>Could not save the album (catalogue locked or disk full%1?) %2</translation>
+    </message>
+    <message>
+        <source>Album intelligent « %1 » créé.</source>
+        <translation>Smart album “%1” created.</translation>
+    </message>
+    <message>
+        <source>texte</source>
+        <translation>text</translation>
+    </message>
+    <message>
+        <source>« %1 »</source>
+        <translation>“%1”</translation>
+    </message>
+    <message>
+        <source>note</source>
+        <translation>rating</translation>
+    </message>
+    <message>
+        <source>%1 étoiles ou plus</source>
+        <translation>%1 stars or more</translation>
+    </message>
+    <message>
+        <source>5 étoiles</source>
+        <translation>5 stars</translation>
+    </message>
+    <message>
+        <source>drapeau</source>
+        <translation>flag</translation>
+    </message>
+    <message>
+        <source>libellé</source>
+        <translation>label</translation>
+    </message>
+    <message>
+        <source>type</source>
+        <translation>type</translation>
+    </message>
+    <message>
+        <source>appareil contient « %1 »</source>
+        <translation>camera contains “%1”</translation>
+    </message>
+    <message>
+        <source>appareil</source>
+        <translation>camera</translation>
+    </message>
+    <message>
+        <source>objectif</source>
+        <translation>lens</translation>
+    </message>
+    <message>
+        <source>extension</source>
+        <translation>extension</translation>
+    </message>
+    <message>
+        <source>mot-clé</source>
+        <translation>keyword</translation>
+    </message>
+    <message>
+        <source>emplacement</source>
+        <translation>location</translation>
+    </message>
+    <message>
+        <source>album</source>
+        <translation>album</translation>
+    </message>
+    <message>
+        <source>orientation</source>
+        <translation>orientation</translation>
+    </message>
+    <message>
+        <source>retouchées</source>
+        <translation>edited</translation>
+    </message>
+    <message>
+        <source>non retouchées</source>
+        <translation>not edited</translation>
+    </message>
+    <message>
+        <source>focale</source>
+        <translation>focal length</translation>
+    </message>
+    <message>
+        <source>ouverture</source>
+        <translation>aperture</translation>
+    </message>
+    <message>
+        <source>vitesse</source>
+        <translation>shutter speed</translation>
+    </message>
+    <message>
+        <source>du %1 au %2</source>
+        <translation>from %1 to %2</translation>
+    </message>
+    <message>
+        <source>depuis le %1</source>
+        <translation>since %1</translation>
+    </message>
+    <message>
+        <source>jusqu&apos;au %1</source>
+        <translation>until %1</translation>
+    </message>
+    <message>
+        <source>prise de vue</source>
+        <translation>capture date</translation>
+    </message>
+    <message>
+        <source>ressemblance visuelle</source>
+        <translation>visual similarity</translation>
+    </message>
+    <message>
+        <source>Ressemblance non calculée%1: %2</source>
+        <translation>Similarity not computed:%1%2</translation>
+    </message>
+    <message>
+        <source>Aucune photo au-dessus du seuil de ressemblance.</source>
+        <translation>No photo above the similarity threshold.</translation>
+    </message>
+    <message>
+        <source>%1 au-dessus du seuil, de la plus ressemblante à la moins ressemblante.</source>
+        <translation>%1 above the threshold, from most to least similar.</translation>
+    </message>
+    <message>
+        <source>Ressemblance visuelle
+(approximative)</source>
+        <translation>Visual similarity
+(approximate)</translation>
+    </message>
+    <message>
+        <source>Classe les photos par ressemblance avec la description.</source>
+        <translation>Ranks the photos by similarity with the description.</translation>
+    </message>
+    <message>
+        <source>Une plage, une église, un portrait…</source>
+        <translation>A beach, a church, a portrait…</translation>
+    </message>
+    <message>
+        <source>Banc du 04/10/2026%1: sur dix descriptions en français, %2 des cinq premières photos étaient pertinentes.</source>
+        <translation>Benchmark of 04/10/2026:%1over ten descriptions in French, %2 of the first five photos were relevant.</translation>
+    </message>
+    <message>
+        <source>Indexer</source>
+        <translation>Index</translation>
+    </message>
+    <message>
+        <source>Indexe les photos pas encore analysées. L&apos;indexation reprend où elle s&apos;est arrêtée.</source>
+        <translation>Indexes the photos not yet analysed. Indexing resumes where it stopped.</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Supprimer l&apos;index</source>
+        <translation>Delete the index</translation>
+    </message>
+    <message>
+        <source>Efface l&apos;index de ressemblance, sans toucher aux photos.</source>
+        <translation>Erases the similarity index without touching the photos.</translation>
+    </message>
+    <message>
+        <source>Installer le modèle</source>
+        <translation>Install the model</translation>
+    </message>
+    <message>
+        <source>Télécharge une fois le modèle de ressemblance visuelle.</source>
+        <translation>Downloads the visual similarity model once.</translation>
+    </message>
+    <message>
+        <source>Contenu visuel</source>
+        <translation>Visual content</translation>
+    </message>
+    <message>
+        <source>Aucun catalogue ouvert.</source>
+        <translation>No catalogue open.</translation>
+    </message>
+    <message>
+        <source>Modèle non installé. La ressemblance visuelle demande un modèle local, téléchargé une fois par le bouton Installer le modèle.</source>
+        <translation>Model not installed. Visual similarity needs a local model, downloaded once with the Install the model button.</translation>
+    </message>
+    <message>
+        <source>Indexation en cours%1: %2 sur %3.</source>
+        <translation>Indexing:%1%2 of %3.</translation>
+    </message>
+    <message>
+        <source>Compte des photos indexées…</source>
+        <translation>Counting the indexed photos…</translation>
+    </message>
+    <message>
+        <source>%1 %2 sur %3</source>
+        <translation>%1 %2 of %3</translation>
+    </message>
+    <message>
+        <source>indexée</source>
+        <translation>indexed</translation>
+    </message>
+    <message>
+        <source>non indexée</source>
+        <translation>not indexed</translation>
+    </message>
+    <message>
+        <source>Indexation impossible%1: %2</source>
+        <translation>Indexing impossible:%1%2</translation>
+    </message>
+    <message>
+        <source>Indexation terminée%1: %2 %3</source>
+        <translation>Indexing finished:%1%2 %3</translation>
+    </message>
+    <message>
+        <source>, %1 en échec (image illisible)</source>
+        <translation>, %1 failed (unreadable image)</translation>
+    </message>
+    <message>
+        <source>Indexation annulée après %1 %2. La reprise saute les photos déjà indexées.</source>
+        <translation>Indexing cancelled after %1 %2. Resuming skips the photos already indexed.</translation>
+    </message>
+    <message>
+        <source>Annulez d&apos;abord l&apos;indexation en cours.</source>
+        <translation>Cancel the running indexing first.</translation>
+    </message>
+    <message>
+        <source>Suppression impossible%1: %2</source>
+        <translation>Deletion impossible:%1%2</translation>
+    </message>
+    <message>
+        <source>Index supprimé. Le catalogue n&apos;a pas changé.</source>
+        <translation>Index deleted. The catalogue has not changed.</translation>
+    </message>
+    <message>
+        <source>%1…</source>
+        <translation>%1…</translation>
+    </message>
+    <message>
+        <source>%1%2: %3 Mo sur %4 Mo</source>
+        <translation>%1%2: %3 MB of %4 MB</translation>
+    </message>
+    <message>
+        <source>Modèle installé.</source>
+        <translation>Model installed.</translation>
+    </message>
+    <message>
+        <source>Installation impossible%1: %2</source>
+        <translation>Installation impossible:%1%2</translation>
+    </message>
+    <message>
+        <source>Installation annulée.</source>
+        <translation>Installation cancelled.</translation>
+    </message>
+    <message>
+        <source>Installation du modèle en cours…</source>
+        <translation>Installing the model…</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::FoldersPanel</name>
+    <message>
+        <source>(racine)</source>
+        <translation>(root)</translation>
+    </message>
+    <message>
+        <source>Ce dossier a été déplacé ou supprimé. Reconnectez-le avec « Reconnecter un dossier… ».</source>
+        <translation>This folder was moved or deleted. Reconnect it with “Reconnect a folder…”.</translation>
+    </message>
+    <message>
+        <source>Tous les dossiers</source>
+        <translation>All folders</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::GridToolbar</name>
+    <message>
+        <source>Grille photo</source>
+        <translation>Photo grid</translation>
+    </message>
+    <message>
+        <source>chaque image garde ses proportions</source>
+        <translation>each image keeps its proportions</translation>
+    </message>
+    <message>
+        <source>Grille avec informations</source>
+        <translation>Grid with information</translation>
+    </message>
+    <message>
+        <source>cellules alignées, aperçu cadré au centre sans toucher à la photo</source>
+        <translation>aligned cells, preview framed in the centre without touching the photo</translation>
+    </message>
+    <message>
+        <source>Comparer</source>
+        <translation>Compare</translation>
+    </message>
+    <message>
+        <source>les deux photos sélectionnées côte à côte</source>
+        <translation>the two selected photos side by side</translation>
+    </message>
+    <message>
+        <source>Détail</source>
+        <translation>Detail</translation>
+    </message>
+    <message>
+        <source>la photo courante en consultation</source>
+        <translation>the current photo in review</translation>
+    </message>
+    <message>
+        <source>Retenir (P)</source>
+        <translation>Pick (P)</translation>
+    </message>
+    <message>
+        <source>Rejeter (X)</source>
+        <translation>Reject (X)</translation>
+    </message>
+    <message>
+        <source>Enlever le drapeau (U)</source>
+        <translation>Unflag (U)</translation>
+    </message>
+    <message>
+        <source>Taille des vignettes</source>
+        <translation>Thumbnail size</translation>
+    </message>
+    <message>
+        <source>0 sélectionnée</source>
+        <translation>0 selected</translation>
+    </message>
+    <message>
+        <source>Tri</source>
+        <translation>Sort</translation>
+    </message>
+    <message>
+        <source>Notes et drapeaux</source>
+        <translation>Ratings and flags</translation>
+    </message>
+    <message>
+        <source>Exporter…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>Vignettes plus petites</source>
+        <translation>Smaller thumbnails</translation>
+    </message>
+    <message>
+        <source>Vignettes plus grandes</source>
+        <translation>Larger thumbnails</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>sélectionnées</source>
+        <translation>selected</translation>
+    </message>
+    <message>
+        <source>sélectionnée</source>
+        <translation>selected</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::KeywordsPanel</name>
+    <message>
+        <source>Mise à jour des mots-clés</source>
+        <translation>Updating keywords</translation>
+    </message>
+    <message>
+        <source>Ajouter un mot-clé…</source>
+        <translation>Add a keyword…</translation>
+    </message>
+    <message>
+        <source>Appuyez sur Entrée pour assigner à la sélection. Séparez la hiérarchie par / ou |.</source>
+        <translation>Press Enter to assign to the selection. Separate the hierarchy with / or |.</translation>
+    </message>
+    <message>
+        <source>Tous les mots-clés</source>
+        <translation>All keywords</translation>
+    </message>
+    <message>
+        <source>Afficher l&apos;arbre complet des mots-clés du catalogue</source>
+        <translation>Show the catalogue&apos;s whole keyword tree</translation>
+    </message>
+    <message>
+        <source>Double-cliquez un mot-clé pour l&apos;assigner à la sélection</source>
+        <translation>Double-click a keyword to assign it to the selection</translation>
+    </message>
+    <message>
+        <source>Mise à jour…</source>
+        <translation>Updating…</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>photo</source>
+        <translation>photo</translation>
+    </message>
+    <message>
+        <source>sélectionnée</source>
+        <translation>selected</translation>
+    </message>
+    <message>
+        <source>Aucune photo sélectionnée</source>
+        <translation>No photo selected</translation>
+    </message>
+    <message>
+        <source>Aucun mot-clé sur la sélection.</source>
+        <translation>No keyword on the selection.</translation>
+    </message>
+    <message>
+        <source>Sélectionnez des photos pour gérer leurs mots-clés.</source>
+        <translation>Select photos to manage their keywords.</translation>
+    </message>
+    <message>
+        <source>(partiel)</source>
+        <translation>(partial)</translation>
+    </message>
+    <message>
+        <source>Porté par une partie seulement de la sélection</source>
+        <translation>Carried by only part of the selection</translation>
+    </message>
+    <message>
+        <source>Retirer ce mot-clé de la sélection</source>
+        <translation>Remove this keyword from the selection</translation>
+    </message>
+    <message>
+        <source>« %1 » ajouté à la sélection.</source>
+        <translation>“%1” added to the selection.</translation>
+    </message>
+    <message>
+        <source>« %1 » retiré de la sélection.</source>
+        <translation>“%1” removed from the selection.</translation>
+    </message>
+    <message>
+        <source>Mots-clés non modifiés&#xa0;: %1</source>
+        <translation>Keywords not changed: %1</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::LibraryItemDelegate</name>
+    <message>
+        <source>flou&#xa0;?</source>
+        <translation>blurry?</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::LibraryModel</name>
+    <message>
+        <source>Le profil Look doit être revérifié avant d&apos;afficher le rendu courant.</source>
+        <translation>The Look profile must be checked again before the current render is shown.</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::MainWindow</name>
+    <message>
+        <source>Bande de vignettes</source>
+        <translation>Filmstrip</translation>
+    </message>
+    <message>
+        <source>Afficher ou masquer la bande de vignettes (F)</source>
+        <translation>Show or hide the filmstrip (F)</translation>
+    </message>
+    <message>
+        <source>Copier les réglages…</source>
+        <translation>Copy settings…</translation>
+    </message>
+    <message>
+        <source>Coller les réglages</source>
+        <translation>Paste settings</translation>
+    </message>
+    <message>
+        <source>Adapter la photo à la fenêtre</source>
+        <translation>Fit the photo to the window</translation>
+    </message>
+    <message>
+        <source>Afficher à 100 %</source>
+        <translation>Show at 100 %</translation>
+    </message>
+    <message>
+        <source>Avant / Après (B)</source>
+        <translation>Before / After (B)</translation>
+    </message>
+    <message>
+        <source>Créez ou ouvrez un catalogue pour commencer</source>
+        <translation>Create or open a catalogue to start</translation>
+    </message>
+    <message>
+        <source>Importer des photos…</source>
+        <translation>Import photos…</translation>
+    </message>
+    <message>
+        <source>Importer la session dans le catalogue maître…</source>
+        <translation>Import the session into the master catalogue…</translation>
+    </message>
+    <message>
+        <source>Panneau</source>
+        <translation>Panel</translation>
+    </message>
+    <message>
+        <source>Afficher ou masquer la colonne latérale (Tab)</source>
+        <translation>Show or hide the side column (Tab)</translation>
+    </message>
+    <message>
+        <source>Rechercher : nom, mot-clé, titre, légende, auteur, crédit</source>
+        <translation>Search: name, keyword, title, caption, author, credit</translation>
+    </message>
+    <message>
+        <source>Cherche dans le nom, les mots-clés, le titre et la légende. Visez un champ avec nom:, titre:, auteur:…</source>
+        <translation>Searches the name, keywords, title and caption. Target a field with nom:, titre:, auteur:…</translation>
+    </message>
+    <message>
+        <source>Retouche auto</source>
+        <translation>Auto edit</translation>
+    </message>
+    <message>
+        <source>Infos</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Informations de la photo, mots-clés et IPTC (I).</source>
+        <translation>Photo information, keywords and IPTC (I).</translation>
+    </message>
+    <message>
+        <source>Masques et retouches locales</source>
+        <translation>Masks and local adjustments</translation>
+    </message>
+    <message>
+        <source>Empiler RAW + JPEG</source>
+        <translation>Stack RAW + JPEG</translation>
+    </message>
+    <message>
+        <source>Revenir à la Bibliothèque</source>
+        <translation>Back to the Library</translation>
+    </message>
+    <message>
+        <source>Importer des photos</source>
+        <translation>Import photos</translation>
+    </message>
+    <message>
+        <source>Partager l&apos;album…</source>
+        <translation>Share the album…</translation>
+    </message>
+    <message>
+        <source>Publie l&apos;album affiché, ou à défaut les photos de la grille, en galerie client</source>
+        <translation>Publishes the album shown, or else the photos of the grid, as a client gallery</translation>
+    </message>
+    <message>
+        <source>Galeries publiées…</source>
+        <translation>Published galleries…</translation>
+    </message>
+    <message>
+        <source>Rouvre une galerie publiée pour republier seulement ce qui a changé</source>
+        <translation>Reopens a published gallery to republish only what changed</translation>
+    </message>
+    <message>
+        <source>Noir</source>
+        <translation>Black</translation>
+    </message>
+    <message>
+        <source>Blanc</source>
+        <translation>White</translation>
+    </message>
+    <message>
+        <source>Verre</source>
+        <translation>Glass</translation>
+    </message>
+    <message>
+        <source>Gris</source>
+        <translation>Grey</translation>
+    </message>
+    <message>
+        <source>Apparence%1: %2</source>
+        <translation>Appearance:%1%2</translation>
+    </message>
+    <message>
+        <source>Réglages</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Réglages et apparence</source>
+        <translation>Settings and appearance</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Fermer</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Masquer ce rapport d&apos;erreurs d&apos;import</source>
+        <translation>Hide this import error report</translation>
+    </message>
+    <message>
+        <source>La session précédente ne s&apos;est pas terminée normalement. Rapports dans %1</source>
+        <translation>The previous session did not end normally. Reports in %1</translation>
+    </message>
+    <message>
+        <source>Retoucher la photo sélectionnée%1: l’original reste intact.</source>
+        <translation>Edit the selected photo:%1the original stays intact.</translation>
+    </message>
+    <message>
+        <source>Ordre inversé</source>
+        <translation>Reversed order</translation>
+    </message>
+    <message>
+        <source>Date de prise de vue</source>
+        <translation>Capture date</translation>
+    </message>
+    <message>
+        <source>Trier les photos</source>
+        <translation>Sort the photos</translation>
+    </message>
+    <message>
+        <source>Trier%1: Date de prise de vue</source>
+        <translation>Sort:%1Capture date</translation>
+    </message>
+    <message>
+        <source>Trier%1: %2, ordre inversé</source>
+        <translation>Sort:%1%2, reversed order</translation>
+    </message>
+    <message>
+        <source>Trier%1: %2</source>
+        <translation>Sort:%1%2</translation>
+    </message>
+    <message>
+        <source>Filtres</source>
+        <translation>Filters</translation>
+    </message>
+    <message>
+        <source>Filtres%1: %2 %3</source>
+        <translation>Filters:%1%2 %3</translation>
+    </message>
+    <message>
+        <source>actif</source>
+        <translation>active</translation>
+    </message>
+    <message>
+        <source>Rechercher des photos</source>
+        <translation>Search photos</translation>
+    </message>
+    <message>
+        <source>Rechercher des photos (%1)</source>
+        <translation>Search photos (%1)</translation>
+    </message>
+    <message>
+        <source>Texte et métadonnées</source>
+        <translation>Text and metadata</translation>
+    </message>
+    <message>
+        <source>Contenu visuel</source>
+        <translation>Visual content</translation>
+    </message>
+    <message>
+        <source>Mode de recherche</source>
+        <translation>Search mode</translation>
+    </message>
+    <message>
+        <source>Modèle et index…</source>
+        <translation>Model and index…</translation>
+    </message>
+    <message>
+        <source>Recherche active%1: %2</source>
+        <translation>Active search:%1%2</translation>
+    </message>
+    <message>
+        <source>Bibliothèque</source>
+        <translation>Library</translation>
+    </message>
+    <message>
+        <source>Retouche</source>
+        <translation>Develop</translation>
+    </message>
+    <message>
+        <source>Retoucher la sélection, l’original reste intact.</source>
+        <translation>Edit the selection; the original stays intact.</translation>
+    </message>
+    <message>
+        <source>Appliquer le mode auto</source>
+        <translation>Apply auto mode</translation>
+    </message>
+    <message>
+        <source>Décrivez ce que vous cherchez dans les photos</source>
+        <translation>Describe what you are looking for in the photos</translation>
+    </message>
+    <message>
+        <source>Classe les photos indexées par ressemblance avec votre description.</source>
+        <translation>Ranks the indexed photos by similarity with your description.</translation>
+    </message>
+    <message>
+        <source>Progression de l&apos;import</source>
+        <translation>Import progress</translation>
+    </message>
+    <message>
+        <source>nouvelle</source>
+        <translation>new</translation>
+    </message>
+    <message>
+        <source>doublon</source>
+        <translation>duplicate</translation>
+    </message>
+    <message>
+        <source>problème</source>
+        <translation>problem</translation>
+    </message>
+    <message>
+        <source>Arrêter l&apos;import. Les photos déjà entrées au catalogue y restent.</source>
+        <translation>Stop the import. The photos already in the catalogue stay there.</translation>
+    </message>
+    <message>
+        <source>Progression de l&apos;export</source>
+        <translation>Export progress</translation>
+    </message>
+    <message>
+        <source>Arrêter l&apos;export. Les fichiers déjà écrits restent sur le disque.</source>
+        <translation>Stop the export. The files already written stay on the disk.</translation>
+    </message>
+    <message>
+        <source>Création de la galerie</source>
+        <translation>Creating the gallery</translation>
+    </message>
+    <message>
+        <source>Arrêter la création de la galerie. Son dossier restera incomplet.</source>
+        <translation>Stop creating the gallery. Its folder will stay incomplete.</translation>
+    </message>
+    <message>
+        <source>Construction des aperçus</source>
+        <translation>Building previews</translation>
+    </message>
+    <message>
+        <source>Construction des aperçus…</source>
+        <translation>Building previews…</translation>
+    </message>
+    <message>
+        <source>Étape en cours</source>
+        <translation>Current step</translation>
+    </message>
+    <message>
+        <source>photographie</source>
+        <translation>photograph</translation>
+    </message>
+    <message>
+        <source>Détails</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Voir les détails</source>
+        <translation>Show the details</translation>
+    </message>
+    <message>
+        <source>Travail en cours</source>
+        <translation>Work in progress</translation>
+    </message>
+    <message>
+        <source>Attendez la fin de l&apos;import ou de la retouche auto avant de changer de catalogue.</source>
+        <translation>Wait for the import or the auto edit to finish before changing catalogue.</translation>
+    </message>
+    <message>
+        <source>Catalogue</source>
+        <translation>Catalogue</translation>
+    </message>
+    <message>
+        <source>Ouverture impossible%1:
+%2</source>
+        <translation>Cannot open:%1
+%2</translation>
+    </message>
+    <message>
+        <source>Catalogue corrompu</source>
+        <translation>Corrupt catalogue</translation>
+    </message>
+    <message>
+        <source>Le catalogue « %1 » est corrompu et ne peut pas être ouvert normalement.</source>
+        <translation>The catalogue “%1” is corrupt and cannot be opened normally.</translation>
+    </message>
+    <message>
+        <source>Vous pouvez l&apos;ouvrir en lecture seule (aucune modification possible) ou le réparer vers un nouveau catalogue (l&apos;original n&apos;est jamais modifié).
+
+%1</source>
+        <translation>You can open it read-only (no changes possible) or repair it into a new catalogue (the original is never changed).
+
+%1</translation>
+    </message>
+    <message>
+        <source>Ouvrir en lecture seule</source>
+        <translation>Open read-only</translation>
+    </message>
+    <message>
+        <source>Réparer…</source>
+        <translation>Repair…</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Ouverture en lecture seule impossible%1:
+%2</source>
+        <translation>Cannot open read-only:%1
+%2</translation>
+    </message>
+    <message>
+        <source>Réparer le catalogue</source>
+        <translation>Repair the catalogue</translation>
+    </message>
+    <message>
+        <source>Lecture du catalogue impossible%1:
+%2</source>
+        <translation>Cannot read the catalogue:%1
+%2</translation>
+    </message>
+    <message>
+        <source>Session%1: %2</source>
+        <translation>Session:%1%2</translation>
+    </message>
+    <message>
+        <source>Catalogue ouvert en lecture seule (corruption détectée)</source>
+        <translation>Catalogue opened read-only (corruption detected)</translation>
+    </message>
+    <message>
+        <source>Album intelligent « %1 » créé</source>
+        <translation>Smart album “%1” created</translation>
+    </message>
+    <message>
+        <source>Vue enquête : sélectionnez de 2 à 12 photos dans le bandeau du bas (N)</source>
+        <translation>Survey view: select 2 to 12 photos in the bottom strip (N)</translation>
+    </message>
+    <message>
+        <source>Vue enquête : sélectionnez de 2 à 12 photos (N)</source>
+        <translation>Survey view: select 2 to 12 photos (N)</translation>
+    </message>
+    <message>
+        <source>Sélectionnez deux photos à comparer</source>
+        <translation>Select two photos to compare</translation>
+    </message>
+    <message>
+        <source>Choisissez une photo à consulter</source>
+        <translation>Choose a photo to review</translation>
+    </message>
+    <message>
+        <source>Note non enregistrée</source>
+        <translation>Rating not saved</translation>
+    </message>
+    <message>
+        <source>Drapeau non enregistré</source>
+        <translation>Flag not saved</translation>
+    </message>
+    <message>
+        <source>Carte&#xa0;: aucune photo géolocalisée dans la sélection (synchronisez une trace GPX d&apos;abord)</source>
+        <translation>Map: no geotagged photo in the selection (sync a GPX track first)</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::MapDialog</name>
+    <message>
+        <source>Carte</source>
+        <translation>Map</translation>
+    </message>
+    <message>
+        <source>© les contributeurs d&apos;OpenStreetMap  ·  zoom %1  ·  %2 %3</source>
+        <translation>© OpenStreetMap contributors  ·  zoom %1  ·  %2 %3</translation>
+    </message>
+    <message>
+        <source>photo</source>
+        <translation>photo</translation>
+    </message>
+    <message>
+        <source>géolocalisée</source>
+        <translation>geotagged</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::MetadataPanel</name>
+    <message>
+        <source>Aperçu de démonstration</source>
+        <translation>Demo preview</translation>
+    </message>
+    <message>
+        <source>Titre</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <source>Légende</source>
+        <translation>Caption</translation>
+    </message>
+    <message>
+        <source>Copyright</source>
+        <translation>Copyright</translation>
+    </message>
+    <message>
+        <source>Auteur</source>
+        <translation>Author</translation>
+    </message>
+    <message>
+        <source>Appliquer à la sélection</source>
+        <translation>Apply to the selection</translation>
+    </message>
+    <message>
+        <source>Retenue</source>
+        <translation>Picked</translation>
+    </message>
+    <message>
+        <source>Rejetée</source>
+        <translation>Rejected</translation>
+    </message>
+    <message>
+        <source>Aucun</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Format&#xa0;: %1&lt;br&gt;Taille&#xa0;: %2 Mo&lt;br&gt;Note&#xa0;: %3 / 5&lt;br&gt;Drapeau&#xa0;: %4&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Format: %1&lt;br&gt;Size: %2 MB&lt;br&gt;Rating: %3 / 5&lt;br&gt;Flag: %4&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Fichier&#xa0;: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;File: %1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>Aucune photo sélectionnée</source>
+        <translation>No photo selected</translation>
+    </message>
+    <message>
+        <source>(valeurs multiples)</source>
+        <translation>(multiple values)</translation>
+    </message>
+    <message>
+        <source>1 photo sélectionnée</source>
+        <translation>1 photo selected</translation>
+    </message>
+    <message>
+        <source>%1 photos sélectionnées</source>
+        <translation>%1 photos selected</translation>
+    </message>
+    <message>
+        <source>Aucun champ modifié&#xa0;: rien à appliquer.</source>
+        <translation>No field changed: nothing to apply.</translation>
+    </message>
+    <message>
+        <source>Échec de l&apos;écriture des métadonnées&#xa0;: %1</source>
+        <translation>Writing the metadata failed: %1</translation>
+    </message>
+    <message>
+        <source>Métadonnées appliquées à 1 photo.</source>
+        <translation>Metadata applied to 1 photo.</translation>
+    </message>
+    <message>
+        <source>Métadonnées appliquées à %1 photos.</source>
+        <translation>Metadata applied to %1 photos.</translation>
+    </message>
+</context>
+<context>
     <name>vantorel::PileTravaux</name>
     <message>
         <source>Annuler</source>
@@ -737,6 +2229,13 @@
     <message>
         <source>Cette étape ne peut pas être interrompue.</source>
         <translation>This step cannot be interrupted.</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::PrechargementVignettes</name>
+    <message>
+        <source>Vignettes : %1 préparées en fond, %2 déjà prêtes, %3 laissées à l&apos;affichage, en %4 s</source>
+        <translation>Thumbnails: %1 prepared in the background, %2 already ready, %3 left for display, in %4 s</translation>
     </message>
 </context>
 <context>
@@ -912,6 +2411,352 @@
     <message>
         <source>Affichage</source>
         <translation>View</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::SourcesPanel</name>
+    <message>
+        <source>Dossiers</source>
+        <translation>Folders</translation>
+    </message>
+    <message>
+        <source>Galeries</source>
+        <translation>Galleries</translation>
+    </message>
+    <message>
+        <source>Ouvrir l&apos;espace Galeries</source>
+        <translation>Open the Galleries space</translation>
+    </message>
+    <message>
+        <source>Créez une galerie, importez une sélection client, republiez ou lisez les commentaires</source>
+        <translation>Create a gallery, import a client selection, republish or read the comments</translation>
+    </message>
+    <message>
+        <source>Sources</source>
+        <translation>Sources</translation>
+    </message>
+    <message>
+        <source>Réglages</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Préférences de Ardelune (%1)</source>
+        <translation>Ardelune preferences (%1)</translation>
+    </message>
+    <message>
+        <source>%1, galerie locale. Clic : ouvre Galeries.</source>
+        <translation>%1, local gallery. Click: opens Galleries.</translation>
+    </message>
+    <message>
+        <source>%1, galerie publique. Clic : ouvre Galeries.</source>
+        <translation>%1, public gallery. Click: opens Galleries.</translation>
+    </message>
+    <message>
+        <source>Aucune galerie publiée.</source>
+        <translation>No published gallery.</translation>
+    </message>
+    <message>
+        <source>Aucun catalogue ouvert.</source>
+        <translation>No catalogue open.</translation>
+    </message>
+    <message>
+        <source>Reconnecter un dossier…</source>
+        <translation>Reconnect a folder…</translation>
+    </message>
+    <message>
+        <source>Nouvelle collection…</source>
+        <translation>New collection…</translation>
+    </message>
+    <message>
+        <source>Nouvelle collection intelligente…</source>
+        <translation>New smart collection…</translation>
+    </message>
+    <message>
+        <source>Nouvel ensemble…</source>
+        <translation>New set…</translation>
+    </message>
+    <message>
+        <source>Renommer…</source>
+        <translation>Rename…</translation>
+    </message>
+    <message>
+        <source>Supprimer</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Nouvel ensemble</source>
+        <translation>New set</translation>
+    </message>
+    <message>
+        <source>Nouvelle collection</source>
+        <translation>New collection</translation>
+    </message>
+    <message>
+        <source>Nom&#xa0;:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Création impossible&#xa0;:
+%1</source>
+        <translation>Cannot create:
+%1</translation>
+    </message>
+    <message>
+        <source>« %1 » créé(e).</source>
+        <translation>“%1” created.</translation>
+    </message>
+    <message>
+        <source>Nouvelle collection intelligente</source>
+        <translation>New smart collection</translation>
+    </message>
+    <message>
+        <source> ★ et +</source>
+        <translation> ★ and up</translation>
+    </message>
+    <message>
+        <source>indifférent</source>
+        <translation>any</translation>
+    </message>
+    <message>
+        <source>sélectionnées</source>
+        <translation>picked</translation>
+    </message>
+    <message>
+        <source>non rejetées</source>
+        <translation>not rejected</translation>
+    </message>
+    <message>
+        <source>ex. A7CR</source>
+        <translation>e.g. A7CR</translation>
+    </message>
+    <message>
+        <source>Note minimum&#xa0;:</source>
+        <translation>Minimum rating:</translation>
+    </message>
+    <message>
+        <source>Drapeau&#xa0;:</source>
+        <translation>Flag:</translation>
+    </message>
+    <message>
+        <source>Appareil contient&#xa0;:</source>
+        <translation>Camera contains:</translation>
+    </message>
+    <message>
+        <source>Donnez un nom à la collection.</source>
+        <translation>Give the collection a name.</translation>
+    </message>
+    <message>
+        <source>Collection intelligente « %1 » créée.</source>
+        <translation>Smart collection “%1” created.</translation>
+    </message>
+    <message>
+        <source>Renommer</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Nouveau nom&#xa0;:</source>
+        <translation>New name:</translation>
+    </message>
+    <message>
+        <source>Renommage impossible (catalogue verrouillé&#xa0;?).</source>
+        <translation>Cannot rename (catalogue locked?).</translation>
+    </message>
+    <message>
+        <source>Supprimer « %1 »&#xa0;?
+Les sous-collections et les appartenances sont retirées&#xa0;; les photos et les originaux ne sont pas touchés.</source>
+        <translation>Delete “%1”?
+Sub-collections and memberships are removed; the photos and originals are not touched.</translation>
+    </message>
+    <message>
+        <source>Suppression impossible (catalogue verrouillé&#xa0;?).</source>
+        <translation>Cannot delete (catalogue locked?).</translation>
+    </message>
+    <message>
+        <source>%1 %2 à la collection.</source>
+        <translation>%1 %2 to the collection.</translation>
+    </message>
+    <message>
+        <source>photo</source>
+        <translation>photo</translation>
+    </message>
+    <message>
+        <source>ajoutée</source>
+        <translation>added</translation>
+    </message>
+    <message>
+        <source>Toutes les photos</source>
+        <translation>All photos</translation>
+    </message>
+    <message>
+        <source>Derniers imports</source>
+        <translation>Recent imports</translation>
+    </message>
+    <message>
+        <source>Dernières retouches</source>
+        <translation>Recent edits</translation>
+    </message>
+    <message>
+        <source>Personnes</source>
+        <translation>People</translation>
+    </message>
+    <message>
+        <source>Calendrier</source>
+        <translation>Calendar</translation>
+    </message>
+    <message>
+        <source>Fichiers à retrouver</source>
+        <translation>Files to find</translation>
+    </message>
+    <message>
+        <source>Rejetées</source>
+        <translation>Rejected</translation>
+    </message>
+    <message>
+        <source>Photos importées ces %1 derniers jours, d&apos;après leur date d&apos;import réelle</source>
+        <translation>Photos imported in the last %1 days, by their real import date</translation>
+    </message>
+    <message>
+        <source>Photos dont un réglage a été enregistré ces %1 derniers jours, d&apos;après l&apos;historique de développement</source>
+        <translation>Photos with a setting saved in the last %1 days, according to the develop history</translation>
+    </message>
+    <message>
+        <source>Visages regroupés sur cet ordinateur&#xa0;; vous nommez et confirmez</source>
+        <translation>Faces grouped on this computer; you name and confirm</translation>
+    </message>
+    <message>
+        <source>Par année puis par mois, d&apos;après la date de prise de vue</source>
+        <translation>By year then month, by capture date</translation>
+    </message>
+    <message>
+        <source>Photos dont le dossier d&apos;origine est introuvable sur le disque. Clic droit&#xa0;: « Reconnecter un dossier… »</source>
+        <translation>Photos whose original folder cannot be found on the disk. Right click: “Reconnect a folder…”</translation>
+    </message>
+    <message>
+        <source>Photos écartées du tri, conservées sans supprimer leurs fichiers</source>
+        <translation>Photos set aside by culling, kept without deleting their files</translation>
+    </message>
+    <message>
+        <source>Albums</source>
+        <translation>Albums</translation>
+    </message>
+    <message>
+        <source>Les albums classent les photos sans déplacer les originaux</source>
+        <translation>Albums sort photos without moving the originals</translation>
+    </message>
+    <message>
+        <source>Collection manuelle</source>
+        <translation>Manual collection</translation>
+    </message>
+    <message>
+        <source>Collection intelligente</source>
+        <translation>Smart collection</translation>
+    </message>
+    <message>
+        <source>Ensemble de collections</source>
+        <translation>Collection set</translation>
+    </message>
+    <message>
+        <source>Trier les albums</source>
+        <translation>Sort the albums</translation>
+    </message>
+    <message>
+        <source>Nom</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Plus récents d&apos;abord</source>
+        <translation>Newest first</translation>
+    </message>
+    <message>
+        <source>Ajouter un album</source>
+        <translation>Add an album</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message>
+        <source>Personne</source>
+        <translation>Person</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::SurveyView</name>
+    <message>
+        <source>Réglages illisibles</source>
+        <translation>Unreadable settings</translation>
+    </message>
+    <message>
+        <source>Mémoire insuffisante</source>
+        <translation>Not enough memory</translation>
+    </message>
+    <message>
+        <source>Pas encore rendue</source>
+        <translation>Not rendered yet</translation>
+    </message>
+    <message>
+        <source>Rendu indisponible</source>
+        <translation>Render unavailable</translation>
+    </message>
+    <message>
+        <source>Retirer du survol. La photo reste au catalogue.</source>
+        <translation>Remove from the survey. The photo stays in the catalogue.</translation>
+    </message>
+    <message>
+        <source>Ressource restaurée modifiée, nouvelle préparation requise</source>
+        <translation>Restored resource changed, new preparation needed</translation>
+    </message>
+    <message>
+        <source>Sélectionnez 2 à 12 photos, puis N pour l&apos;enquête.</source>
+        <translation>Select 2 to 12 photos, then N for the survey.</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::SymbolesBarres</name>
+    <message>
+        <source>Noter</source>
+        <translation>Rate</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::VoletPersonnes</name>
+    <message>
+        <source>Personnes</source>
+        <translation>People</translation>
+    </message>
+    <message>
+        <source>Aucune personne : l&apos;analyse des visages n&apos;est pas disponible dans cette version, aucun visage n&apos;a été regroupé sur ce catalogue.</source>
+        <translation>No people: face analysis is not available in this version, no face has been grouped in this catalogue.</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::WelcomeView</name>
+    <message>
+        <source>Nouveau catalogue</source>
+        <translation>New catalogue</translation>
+    </message>
+    <message>
+        <source>Ouvrir un catalogue…</source>
+        <translation>Open a catalogue…</translation>
+    </message>
+    <message>
+        <source>Catalogue et développement RAW non destructif</source>
+        <translation>Catalogue and non-destructive RAW development</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::retrouver</name>
+    <message>
+        <source>Aucune photo retrouvée.</source>
+        <translation>No photo found.</translation>
+    </message>
+    <message>
+        <source>1 photo retrouvée par son contenu.</source>
+        <translation>1 photo found by its content.</translation>
+    </message>
+    <message>
+        <source>%1 %2.</source>
+        <translation>%1 %2.</translation>
     </message>
 </context>
 </TS>
