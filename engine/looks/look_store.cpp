@@ -130,9 +130,10 @@ std::shared_ptr<const ProfilLookDonnees> ProfilLookStore::charger(const std::str
         }
         lu += std::size_t(n);
     }
+    // No change-time check: a publisher linking or removing another name of
+    // this file moves it without touching the bytes, which the hash proves.
     if (::fstat(f.fd, &apres) != 0 || apres.st_ino != avant.st_ino || apres.st_size != avant.st_size ||
-        !memeInstantMagasin(apres.st_mtim, avant.st_mtim) || !memeInstantMagasin(apres.st_ctim, avant.st_ctim) ||
-        sha256LookBytes(octets) != hex) {
+        !memeInstantMagasin(apres.st_mtim, avant.st_mtim) || sha256LookBytes(octets) != hex) {
         echecMagasin(erreur, kCorrompu);
         return nullptr;
     }

@@ -167,6 +167,36 @@ TEST(LookStore, ReplacedTemporaryNeverPublished) {
     }
 }
 
+// Another publisher links its temporary under the look's name and then
+// removes the temporary: the published file's link count, hence its change
+// time, moves while a reader holds it. Its bytes do not, so the load succeeds.
+TEST(LookStore, ALinkCountChangeDuringALoadIsNoCorruption) {
+    testres::TempDir tmp;
+    const fs::path root = tmp.path() / "store";
+    const ProfilLookDonnees look = lookRgb();
+    std::string id, e;
+    ASSERT_TRUE(ProfilLookStore(root).publier(look, &id, &e)) << e;
+    const fs::path publie = root / (id.substr(12) + ".json");
+    const pid_t p = ::fork();
+    ASSERT_GE(p, 0);
+    if (p == 0) {
+        const std::string autre = (root / ".autre-nom").string();
+        for (int k = 0; k < 20000; ++k) {
+            if (::link(publie.c_str(), autre.c_str()) != 0 || ::unlink(autre.c_str()) != 0) ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int echecs = 0;
+    std::string premier;
+    int status = 0;
+    while (::waitpid(p, &status, WNOHANG) == 0) {
+        std::string err;
+        if (!ProfilLookStore(root).charger(id, &err) && echecs++ == 0) premier = err;
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(echecs, 0) << premier;
+}
+
 TEST(LookStore, ConcurrentPublishersInSeveralProcesses) {
     testres::TempDir tmp;
     const fs::path root = tmp.path() / "store";
