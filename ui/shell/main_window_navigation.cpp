@@ -168,12 +168,7 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
     } else {
         reglages.setValue(QStringLiteral("catalog/last"), QFileInfo(path).absoluteFilePath());
     }
-    QStringList recents = reglages.value(QStringLiteral("catalog/recents")).toStringList();
-    const QString absolu = QFileInfo(path).absoluteFilePath();
-    recents.removeAll(absolu);
-    recents.prepend(absolu);
-    while (recents.size() > 10) recents.removeLast();
-    reglages.setValue(QStringLiteral("catalog/recents"), recents);
+    addToRecents(path);
     updateStatus(etat, Ordinaire);
     syncRailToStack();
     if (sourceListe != nullptr) applyFilters();
