@@ -94,6 +94,7 @@ using A = MainWindowTestAccess;
 
 QApplication& fenetreApplication() {
     static QApplication* app = [] {
+        if (auto* existante = qobject_cast<QApplication*>(QCoreApplication::instance())) return existante;
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static QTemporaryDir reglages;
         QSettings::setDefaultFormat(QSettings::IniFormat);
