@@ -82,6 +82,7 @@ struct RestrictionVolet;
 class PilotageLocal;
 class SauvegardeCatalogue;
 class SourcesPanel;
+class SurveillanceDossiers;
 class SurveyView;
 class ThumbnailLoader;
 class ToolCapsule;
@@ -237,6 +238,8 @@ public:
     static QString defaultCatalogPath();
     // The "Nouvelle session" dialog, not shown; the caller owns it.
     static QDialog* buildNewSessionDialog(QWidget* parent);
+    // Replaces the watched-folders service by one for the adopted catalogue.
+    void installerSurveillanceDossiers();
 
     // The sort menu of the sort button (the snapshot shows it on demand).
     QMenu* menuTri() const { return sortMenu; }
@@ -335,6 +338,7 @@ private:
     static QString resumeFusionSession(const SessionMergeReport& rapport);
     QMenu* recentsMenu = nullptr;
     bool demarrageTraite = false;
+    SurveillanceDossiers* surveillanceDossiers = nullptr;
 
     // ---- catalogue and shared services
     std::shared_ptr<Catalog> catalog;

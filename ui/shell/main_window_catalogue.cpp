@@ -4,6 +4,7 @@
 #include "ui/shell/main_window.h"
 #include "ui/shell/fichier_identite.h"
 #include "ui/shell/progression_annulable.h"
+#include "ui/shell/surveillance_dossiers.h"
 
 #include "catalog/backup_records.h"
 #include "catalog/catalog.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace vantorel {
 
@@ -214,6 +216,21 @@ void MainWindow::executerEtapeSynchrone(const QString& libelle, std::function<vo
         return;
     }
     executer();
+}
+
+// ---- watched folders
+
+void MainWindow::installerSurveillanceDossiers() {
+    delete std::exchange(surveillanceDossiers, nullptr);
+    if (!catalog || catalog->catalogPath().empty()) return;
+    surveillanceDossiers = SurveillanceDossiers::creer(QString::fromStdString(catalog->catalogPath()), this);
+    if (surveillanceDossiers == nullptr) return;
+    surveillanceDossiers->estOccupe = [this] {
+        return importThread_.thread != nullptr || autoThread_.thread != nullptr || !catalog || catalog->refuseIfReadOnly();
+    };
+    connect(surveillanceDossiers, &SurveillanceDossiers::messageBarreEtat, this,
+            [this](const QString& texte) { updateStatus(texte, Ordinaire); });
+    surveillanceDossiers->demarrer();
 }
 
 // ---- payload cleanup

@@ -169,6 +169,7 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
         reglages.setValue(QStringLiteral("catalog/last"), QFileInfo(path).absoluteFilePath());
     }
     addToRecents(path);
+    installerSurveillanceDossiers();
     updateStatus(etat, Ordinaire);
     syncRailToStack();
     if (sourceListe != nullptr) applyFilters();

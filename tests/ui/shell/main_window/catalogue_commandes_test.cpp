@@ -7,6 +7,7 @@
 #include "catalog/backup_records.h"
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
+#include "ui/shell/surveillance_dossiers.h"
 #include "ui/shell/widgets/theme.h"
 
 #include <QAction>
@@ -550,6 +551,51 @@ TEST_F(CatalogueCommandesTest, MergingASessionReportsAndOpensTheMasterOrStays) {
     f.importSessionIntoMaster();
     ASSERT_EQ(u.boites.size(), 1);
     EXPECT_TRUE(u.boites.at(0).startsWith(QStringLiteral("Importer la session / Ouvrez d'abord une session")));
+}
+
+// ---- watched folders
+
+class SurveillanceEssai : public SurveillanceDossiers {
+public:
+    SurveillanceEssai(const QString& c, QObject* parent) : SurveillanceDossiers(parent), chemin(c) {}
+    void demarrer() override { demarre = true; }
+    QString chemin;
+    bool demarre = false;
+};
+
+TEST_F(CatalogueCommandesTest, EachAdoptionReplacesTheWatchedFoldersServiceAndItsBusyTest) {
+    QList<QPointer<SurveillanceEssai>> faits;
+    SurveillanceDossiers::definirFabrique([&faits](const QString& c, QObject* parent) {
+        auto* s = new SurveillanceEssai(c, parent);
+        faits << s;
+        return s;
+    });
+    const QString a = chemin(QStringLiteral("a.vtcat"));
+    const QString b = chemin(QStringLiteral("b.vtcat"));
+    catalogueRempli(a, 1);
+    catalogueRempli(b, 1);
+    {
+        MainWindow f;
+        ASSERT_TRUE(f.openCatalogPath(a));
+        ASSERT_EQ(faits.size(), 1);
+        EXPECT_EQ(faits[0]->chemin.toStdString(), f.catalogue()->catalogPath());
+        EXPECT_TRUE(faits[0]->demarre);
+        EXPECT_FALSE(faits[0]->estOccupe());
+        emit faits[0]->messageBarreEtat(QStringLiteral("3 fichiers ajoutés au dossier surveillé"));
+        EXPECT_TRUE(CA::etat(f).contains(QStringLiteral("3 fichiers ajoutés au dossier surveillé")));
+
+        // A read-only catalogue holds the batches back.
+        f.adoptCatalog(std::shared_ptr<Catalog>(Catalog::openReadOnly(b.toStdString())), b);
+        ASSERT_EQ(faits.size(), 2);
+        EXPECT_TRUE(faits[0].isNull());
+        EXPECT_TRUE(faits[1]->estOccupe());
+        ASSERT_TRUE(f.openCatalogPath(b));
+        ASSERT_EQ(faits.size(), 3);
+        EXPECT_TRUE(faits[1].isNull());
+        EXPECT_FALSE(faits[2]->estOccupe());
+    }
+    EXPECT_TRUE(faits[2].isNull());
+    SurveillanceDossiers::definirFabrique({});
 }
 
 // ---- start-up catalogue
