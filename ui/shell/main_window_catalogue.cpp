@@ -287,6 +287,8 @@ void poserBoutonAnnulerProgression(QProgressDialog* dialogue) {
     bouton->setProperty("arAnnuler", true);
     bouton->setFixedHeight(24);
     dialogue->setCancelButton(bouton);
+    // The dialog connects its own cancel by name.
+    QObject::disconnect(dialogue, SIGNAL(canceled()), dialogue, SLOT(cancel()));
     QObject::disconnect(dialogue, &QProgressDialog::canceled, dialogue, &QProgressDialog::cancel);
     QObject::connect(dialogue, &QProgressDialog::canceled, bouton, [bouton] {
         bouton->setEnabled(false);

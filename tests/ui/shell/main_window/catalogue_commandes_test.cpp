@@ -7,6 +7,7 @@
 #include "catalog/backup_records.h"
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
+#include "ui/shell/progression_annulable.h"
 #include "ui/shell/surveillance_dossiers.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 
 namespace vantorel {
@@ -58,6 +60,8 @@ public:
         return textes.join(QLatin1Char('|'));
     }
     static QString resume(const SessionMergeReport& r) { return MainWindow::resumeFusionSession(r); }
+    static void annulationAuto(MainWindow& f, std::atomic<bool>* drapeau) { f.autoThread_.annulation = drapeau; }
+    static bool actionSession(MainWindow& f) { return f.importerSessionAction->isEnabled(); }
 };
 
 namespace {
@@ -431,7 +435,115 @@ TEST_F(CatalogueCommandesTest, AFailedRepairShowsTheStoresReason) {
     }
 }
 
+TEST_F(CatalogueCommandesTest, ProgressCancelButtonGreysOutAndKeepsTheDialog) {
+    QProgressDialog dialogue(QStringLiteral("Travail"), QStringLiteral("x"), 0, 0);
+    poserBoutonAnnulerProgression(&dialogue);
+    int arrets = 0;
+    QObject::connect(&dialogue, &QProgressDialog::canceled, [&arrets] { ++arrets; });
+    dialogue.show();
+    QPushButton* bouton = nullptr;
+    for (QPushButton* b : dialogue.findChildren<QPushButton*>())
+        if (b->property("arAnnuler").toBool()) bouton = b;
+    ASSERT_NE(bouton, nullptr);
+    EXPECT_EQ(bouton->text(), QStringLiteral("Annuler"));
+    EXPECT_EQ(bouton->height(), 24);
+    bouton->click();
+    EXPECT_EQ(arrets, 1);
+    EXPECT_TRUE(dialogue.isVisible());
+    EXPECT_FALSE(dialogue.wasCanceled());
+    EXPECT_FALSE(bouton->isEnabled());
+    EXPECT_EQ(bouton->toolTip(), QStringLiteral("Annulation en cours…"));
+}
+
+// ---- payload cleanup
+
+TEST_F(CatalogueCommandesTest, CleanupAsksFirstReportsItsCountAndIsDroppedBySwitch) {
+    struct Cas {
+        qint64 retirees;
+        std::string erreur;
+        QString texte;
+    } cas[] = {
+        {0, "", QStringLiteral("Rien à retirer")},
+        {1, "", QStringLiteral("Une charge utile retirée du catalogue.")},
+        {7, "", QStringLiteral("7 charges utiles retirées du catalogue.")},
+        {0, "lecture seule", QStringLiteral("Le balayage a échoué") + theme::kNbsp + QStringLiteral(": lecture seule")},
+    };
+    for (const Cas& c : cas) {
+        MainWindow f;
+        Utilisateur u;
+        u.boite();
+        f.afficherResultatVacuum(c.retirees, c.erreur);
+        ASSERT_EQ(u.boites.size(), 1);
+        EXPECT_TRUE(u.boites.at(0).startsWith(QStringLiteral("Libérer l'espace / ") + c.texte)) << u.boites.at(0).toStdString();
+    }
+    const QString a = chemin(QStringLiteral("a.vtcat"));
+    const QString b = chemin(QStringLiteral("b.vtcat"));
+    catalogueRempli(a, 1);
+    catalogueRempli(b, 1);
+    MainWindow f;
+    ASSERT_TRUE(f.openCatalogPath(a));
+    {
+        Utilisateur u;
+        u.boite(QStringLiteral("&No"));
+        f.vacuumParamBlobsInteractive();
+        u.boite();  // a result box would be answered here
+        QTest::qWait(300);
+        EXPECT_EQ(u.boites.size(), 1);
+    }
+    {
+        Utilisateur u;
+        u.boite();  // Yes, the default
+        u.boite();
+        f.vacuumParamBlobsInteractive();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return u.toutRepondu(); }, 5000));
+        EXPECT_TRUE(u.boites.at(1).startsWith(QStringLiteral("Libérer l'espace / Rien à retirer"))) << u.boites.at(1).toStdString();
+    }
+    {
+        // Confirmed for a, then b is opened before the step runs.
+        Utilisateur u;
+        u.boite();
+        u.boite();
+        f.vacuumParamBlobsInteractive();
+        ASSERT_TRUE(f.openCatalogPath(b));
+        QTest::qWait(300);
+        EXPECT_EQ(u.boites.size(), 1);
+    }
+}
+
 // ---- sessions
+
+TEST_F(CatalogueCommandesTest, ANewSessionStopsTheAutomaticBatchOfThePreviousCatalogue) {
+    MainWindow f;
+    std::atomic<bool> arret{false};
+    CA::annulationAuto(f, &arret);
+    Utilisateur u;
+    u.dialogue([this](QDialog* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("sessionName"))->setText(QStringLiteral("Lot"));
+        d->findChild<QLineEdit*>(QStringLiteral("sessionLocation"))->setText(dossier.path());
+        d->accept();
+    });
+    f.newSession();
+    CA::annulationAuto(f, nullptr);
+    ASSERT_TRUE(f.catalogue());
+    EXPECT_TRUE(f.catalogue()->isSessionMode());
+    EXPECT_TRUE(arret.load());
+    EXPECT_TRUE(CA::actionSession(f));
+}
+
+TEST_F(CatalogueCommandesTest, OpeningAnOrdinaryCatalogueAsASessionOpensItAndSaysSo) {
+    const QString ordinaire = chemin(QStringLiteral("ordinaire.vtcat"));
+    catalogueRempli(ordinaire, 2);
+    MainWindow f;
+    Utilisateur u;
+    u.fichier(ordinaire);
+    u.boite();
+    f.openSession();
+    ASSERT_EQ(u.boites.size(), 1);
+    EXPECT_TRUE(u.boites.at(0).startsWith(QStringLiteral("Ouvrir une session / Ce catalogue n'est pas une session")));
+    ASSERT_TRUE(f.catalogue());
+    EXPECT_EQ(f.catalogue()->catalogPath(), ordinaire.toStdString());
+    EXPECT_FALSE(CA::actionSession(f));
+}
 
 TEST_F(CatalogueCommandesTest, NewSessionRefusesEmptyAndBadNamesAndAdoptsANewOne) {
     const QString ouvert = chemin(QStringLiteral("ouvert.vtcat"));
