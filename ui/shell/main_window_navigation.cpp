@@ -100,6 +100,7 @@ bool MainWindow::handleCorruptCatalog(const QString& path, const QString& reason
     }
     // The repair flow releases it; the open catalogue stays as it is.
     catalogueAReparer = std::shared_ptr<Catalog>(std::move(ouvert));
+    repairCatalogInteractive(catalogueAReparer.get());
     return false;
 }
 

@@ -410,6 +410,37 @@ TEST_F(CatalogueCommandesTest, RepairRunsBehindItsProgressDialogAndOpensTheRebui
     EXPECT_EQ(cataloguePhotos(ouvert), 25);
 }
 
+TEST_F(CatalogueCommandesTest, ADamagedCatalogueIsRepairedFromTheCorruptionChoiceAndOpened) {
+    const QString sain = chemin(QStringLiteral("sain.vtcat"));
+    const QString abime = chemin(QStringLiteral("abime.vtcat"));
+    const QString repare = chemin(QStringLiteral("abime-repare.vtcat"));
+    catalogueRempli(sain, 2);
+    catalogueRempli(abime, 3000);
+    const auto pages = int(QFileInfo(abime).size() / 4096);
+    ASSERT_TRUE(testsupport::zeroPages(abime.toStdString(), pages / 2, 6, nullptr));
+    MainWindow f;
+    ASSERT_TRUE(f.openCatalogPath(sain));
+    Utilisateur u;
+    u.boite(QStringLiteral("Réparer…"));
+    u.fichier(repare);
+    QString rapport;
+    u.reponses.push_back([&rapport](QWidget* w) {
+        auto* b = qobject_cast<QMessageBox*>(w);
+        if (b == nullptr) return false;
+        rapport = b->windowTitle() + QLatin1Char('|') + b->text() + QLatin1Char('|') + b->detailedText();
+        for (QAbstractButton* bt : b->buttons())
+            if (bt->text().startsWith(QStringLiteral("Ouvrir"))) bt->click();
+        return true;
+    });
+    EXPECT_FALSE(f.openCatalogPath(abime));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return u.toutRepondu() && f.catalogue()->catalogPath() == repare.toStdString(); }, 60000))
+        << rapport.toStdString();
+    EXPECT_FALSE(CA::aReparer(f));
+    EXPECT_TRUE(rapport.startsWith(QStringLiteral("Réparation terminée|"))) << rapport.toStdString();
+    EXPECT_GT(f.catalogue()->photoCount(), 0);
+    EXPECT_FALSE(f.catalogue()->refuseIfReadOnly());
+}
+
 TEST_F(CatalogueCommandesTest, AFailedRepairShowsTheStoresReason) {
     RepairReport rapport;
     rapport.tables.push_back({"photos", 4, 1, true});
