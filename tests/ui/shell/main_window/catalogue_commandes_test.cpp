@@ -441,6 +441,60 @@ TEST_F(CatalogueCommandesTest, ADamagedCatalogueIsRepairedFromTheCorruptionChoic
     EXPECT_FALSE(f.catalogue()->refuseIfReadOnly());
 }
 
+TEST_F(CatalogueCommandesTest, RepairReportSaysWhenItWasStoppedAndWhatWasLeft) {
+    struct Cas {
+        const char* nom;
+        bool arretee;
+        std::vector<std::string> nonRepris;
+        QString titre;
+        QMessageBox::Icon icone;
+        bool fermerParDefaut;
+        QString finDetails;  // the details end with it
+    } cas[] = {
+        {"complète", false, {}, QStringLiteral("Réparation terminée"), QMessageBox::Information, false,
+         QStringLiteral("• keywords : 1 récupérée\n")},
+        {"arrêtée", true, {"stacks", "snapshots"}, QStringLiteral("Réparation interrompue"), QMessageBox::Warning, true,
+         QStringLiteral("\nNon repris : stacks, snapshots")},
+        {"arrêtée sur la dernière table", true, {}, QStringLiteral("Réparation interrompue"), QMessageBox::Warning, true,
+         QStringLiteral("• keywords : 1 récupérée\n")},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        RepairReport r;
+        r.tables.push_back({"photos", 12, 0, false});
+        r.tables.push_back({"keywords", 1, 0, false});
+        r.integrityOk = true;
+        r.rowsCopied = 13;
+        r.cancelled = c.arretee;
+        r.skippedTables = c.nonRepris;
+        MainWindow f;
+        Utilisateur u;
+        QString texte, details;
+        QMessageBox::Icon icone = QMessageBox::NoIcon;
+        bool fermerParDefaut = false;
+        u.reponses.push_back([&](QWidget* w) {
+            auto* b = qobject_cast<QMessageBox*>(w);
+            if (b == nullptr) return false;
+            texte = b->windowTitle() + QLatin1Char('|') + b->text() + QLatin1Char('|') + b->informativeText();
+            details = b->detailedText();
+            icone = b->icon();
+            fermerParDefaut = b->defaultButton() == b->button(QMessageBox::Close);
+            b->button(QMessageBox::Close)->click();
+            return true;
+        });
+        f.showRepairReport(r, chemin(QStringLiteral("r.vtcat")));
+        EXPECT_TRUE(texte.startsWith(c.titre + QLatin1Char('|'))) << texte.toStdString();
+        EXPECT_TRUE(texte.contains(QStringLiteral("13 lignes récupérées, 0 ignorée."))) << texte.toStdString();
+        EXPECT_EQ(texte.contains(QStringLiteral("Ce catalogue est incomplet")), c.arretee);
+        EXPECT_TRUE(texte.endsWith(QStringLiteral("Destination") + theme::kNbsp + QStringLiteral(": ") + chemin(QStringLiteral("r.vtcat"))));
+        EXPECT_EQ(icone, c.icone);
+        EXPECT_EQ(fermerParDefaut, c.fermerParDefaut);
+        EXPECT_TRUE(details.endsWith(c.finDetails)) << details.toStdString();
+        EXPECT_FALSE(details.contains(QStringLiteral("ignorée")));  // no skipped rows on any line
+        EXPECT_FALSE(f.catalogue());
+    }
+}
+
 TEST_F(CatalogueCommandesTest, AFailedRepairShowsTheStoresReason) {
     RepairReport rapport;
     rapport.tables.push_back({"photos", 4, 1, true});
