@@ -55,7 +55,8 @@ void BM_MergeSession2000(benchmark::State& state) {
             state.SkipWithError(erreur.c_str());
             return;
         }
-        const auto lignes = vantorel::testsupport::syntheticPhotoRecords(2000, 0, d.path().toStdString() + "/Banc/Capture", 11);
+        const auto lignes =
+            vantorel::testsupport::syntheticPhotoRecords(2000, 0, d.path().toStdString() + "/Banc/Capture", 11);
         if (!session->addPhotosBatch(lignes, &erreur).ok) {
             state.SkipWithError(erreur.c_str());
             return;

@@ -61,9 +61,8 @@ bool MainWindow::refuserBasculeCatalogue() {
 // ---- new and open
 
 void MainWindow::newCatalog() {
-    const QString chemin = QFileDialog::getSaveFileName(this, tr("Nouveau catalogue"),
-                                                        QDir::homePath() + QStringLiteral("/Photos.vtcat"),
-                                                        catalogueFiltreFichiers());
+    const QString chemin = QFileDialog::getSaveFileName(
+        this, tr("Nouveau catalogue"), QDir::homePath() + QStringLiteral("/Photos.vtcat"), catalogueFiltreFichiers());
     if (chemin.isEmpty()) return;
     // Refused switches leave the chosen file as it was.
     if (refuserBasculeCatalogue()) return;
@@ -121,7 +120,8 @@ void MainWindow::rebuildRecentsMenu() {
             action->setChecked(true);
         }
         // Queued: the opening rebuilds this menu, deleting the action.
-        connect(action, &QAction::triggered, this, [this, chemin] { openCatalogPath(chemin); }, Qt::QueuedConnection);
+        connect(
+            action, &QAction::triggered, this, [this, chemin] { openCatalogPath(chemin); }, Qt::QueuedConnection);
         if (++ajoutees == 10) break;
     }
     if (ajoutees == 0) recentsMenu->addAction(tr("(aucun catalogue récent)"))->setEnabled(false);
@@ -226,7 +226,8 @@ void MainWindow::installerSurveillanceDossiers() {
     surveillanceDossiers = SurveillanceDossiers::creer(QString::fromStdString(catalog->catalogPath()), this);
     if (surveillanceDossiers == nullptr) return;
     surveillanceDossiers->estOccupe = [this] {
-        return importThread_.thread != nullptr || autoThread_.thread != nullptr || !catalog || catalog->refuseIfReadOnly();
+        return importThread_.thread != nullptr || autoThread_.thread != nullptr || !catalog ||
+               catalog->refuseIfReadOnly();
     };
     connect(surveillanceDossiers, &SurveillanceDossiers::messageBarreEtat, this,
             [this](const QString& texte) { updateStatus(texte, Ordinaire); });
@@ -280,6 +281,8 @@ void MainWindow::afficherResultatVacuum(qint64 retirees, const std::string& erre
 }
 
 // ---- repair
+// The progress label and the report's title, text, open button and "Non
+// repris" line are translated in their own context.
 
 void poserBoutonAnnulerProgression(QProgressDialog* dialogue) {
     if (dialogue == nullptr) return;
@@ -376,10 +379,13 @@ void MainWindow::repairCatalogInteractive(Catalog* source) {
     veilleur->setFuture(QtConcurrent::run([tenu, source, cible, garde, annulation] {
         auto progression = [garde](const RepairProgress& p) {
             const int lignes = int(std::min<std::int64_t>(p.rows, std::numeric_limits<int>::max()));
-            QString texte = tr("Réparation%1: %2 (%3 %4)")
+            QString texte = QCoreApplication::translate("ReparationProgression", "Réparation%1: %2 (%3 %4)")
                                 .arg(theme::kNbsp, QString::fromStdString(p.table), compteEtNom(lignes, tr("ligne")),
                                      accorderAdjectif(lignes, tr("récupérée")));
-            if (p.tableCount > 0) texte += tr(", étape %1 sur %2").arg(p.tableIndex).arg(p.tableCount);
+            if (p.tableCount > 0)
+                texte += QCoreApplication::translate("ReparationProgression", ", étape %1 sur %2")
+                             .arg(p.tableIndex)
+                             .arg(p.tableCount);
             const int total = p.tableCount;
             const int valeur = p.tableIndex < 2 ? 0 : p.tableIndex - 1;
             QMetaObject::invokeMethod(
@@ -408,7 +414,9 @@ void MainWindow::showRepairReport(const RepairReport& report, const QString& des
                             .arg(QString::fromStdString(t.table), theme::kNbsp, QString::number(t.rowsCopied),
                                  accorderAdjectif(int(std::min<std::int64_t>(t.rowsCopied, 2)), tr("récupérée")));
         if (t.rowsFailed > 0)
-            ligne += tr(", %1 %2").arg(t.rowsFailed).arg(accorderAdjectif(int(std::min<std::int64_t>(t.rowsFailed, 2)), tr("ignorée")));
+            ligne += tr(", %1 %2")
+                         .arg(t.rowsFailed)
+                         .arg(accorderAdjectif(int(std::min<std::int64_t>(t.rowsFailed, 2)), tr("ignorée")));
         if (t.interrupted) ligne += tr(" (interrompu sur corruption)");
         details += ligne + QLatin1Char('\n');
     }
@@ -425,27 +433,38 @@ void MainWindow::showRepairReport(const RepairReport& report, const QString& des
     if (report.cancelled && !report.skippedTables.empty()) {
         QStringList noms;
         for (const std::string& n : report.skippedTables) noms << QString::fromStdString(n);
-        details += QLatin1Char('\n') + tr("Non repris%1: %2").arg(theme::kNbsp, noms.join(QStringLiteral(", ")));
+        details += QLatin1Char('\n') + QCoreApplication::translate("ReparationProgression", "Non repris%1: %2")
+                                           .arg(theme::kNbsp, noms.join(QStringLiteral(", ")));
     }
-    const QString resume = tr("%1 %2, %3 %4.")
-                               .arg(compteEtNom(int(std::min<std::int64_t>(report.rowsCopied, std::numeric_limits<int>::max())), tr("ligne")),
-                                    accorderAdjectif(int(std::min<std::int64_t>(report.rowsCopied, 2)), tr("récupérée")))
-                               .arg(report.rowsFailed)
-                               .arg(accorderAdjectif(int(std::min<std::int64_t>(report.rowsFailed, 2)), tr("ignorée")));
+    const QString resume =
+        QCoreApplication::translate("ReparationProgression", "%1 %2, %3 %4.")
+            .arg(compteEtNom(int(std::min<std::int64_t>(report.rowsCopied, std::numeric_limits<int>::max())),
+                             tr("ligne")),
+                 accorderAdjectif(int(std::min<std::int64_t>(report.rowsCopied, 2)), tr("récupérée")))
+            .arg(report.rowsFailed)
+            .arg(accorderAdjectif(int(std::min<std::int64_t>(report.rowsFailed, 2)), tr("ignorée")));
     const bool interrompue = report.cancelled;
     QMessageBox boite(this);
     boite.setObjectName(QStringLiteral("rapportReparation"));
     boite.setIcon(interrompue ? QMessageBox::Warning : QMessageBox::Information);
-    boite.setWindowTitle(interrompue ? tr("Réparation interrompue") : tr("Réparation terminée"));
+    boite.setWindowTitle(interrompue ? QCoreApplication::translate("ReparationProgression", "Réparation interrompue")
+                                     : QCoreApplication::translate("ReparationProgression", "Réparation terminée"));
     if (interrompue)
-        boite.setText(tr("Réparation interrompue%1: %2").arg(theme::kNbsp, resume) +
-                      tr(" Ce catalogue est incomplet%1: les tables restantes n'ont pas été reprises.").arg(theme::kNbsp));
+        boite.setText(
+            QCoreApplication::translate("ReparationProgression", "Réparation interrompue%1: %2")
+                .arg(theme::kNbsp, resume) +
+            QCoreApplication::translate("ReparationProgression",
+                                        " Ce catalogue est incomplet%1: les tables restantes n'ont pas été reprises.")
+                .arg(theme::kNbsp));
     else
-        boite.setText(tr("Catalogue réparé%1: %2").arg(theme::kNbsp, resume));
+        boite.setText(
+            QCoreApplication::translate("ReparationProgression", "Catalogue réparé%1: %2").arg(theme::kNbsp, resume));
     boite.setInformativeText(tr("Destination%1: %2").arg(theme::kNbsp, destination));
     boite.setDetailedText(details);
     QPushButton* ouvrir = boite.addButton(
-        interrompue ? tr("Ouvrir ce catalogue incomplet") : tr("Ouvrir le catalogue réparé"), QMessageBox::AcceptRole);
+        interrompue ? QCoreApplication::translate("ReparationProgression", "Ouvrir ce catalogue incomplet")
+                    : QCoreApplication::translate("ReparationProgression", "Ouvrir le catalogue réparé"),
+        QMessageBox::AcceptRole);
     QPushButton* fermer = boite.addButton(QMessageBox::Close);
     boite.setDefaultButton(interrompue ? fermer : ouvrir);
     boite.exec();

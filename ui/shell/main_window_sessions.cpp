@@ -27,7 +27,9 @@ namespace vantorel {
 
 namespace {
 
-int sessionCompte(std::int64_t n) { return int(std::clamp<std::int64_t>(n, 0, std::numeric_limits<int>::max())); }
+int sessionCompte(std::int64_t n) {
+    return int(std::clamp<std::int64_t>(n, 0, std::numeric_limits<int>::max()));
+}
 
 } // namespace
 
@@ -117,9 +119,9 @@ void MainWindow::newSession() {
 }
 
 void MainWindow::openSession() {
-    const QString chemin = QFileDialog::getOpenFileName(
-        this, tr("Ouvrir une session"), QDir::homePath(),
-        tr("Catalogue %1 (*.vtcat)").arg(QStringLiteral("Ardelune Studio")));
+    const QString chemin =
+        QFileDialog::getOpenFileName(this, tr("Ouvrir une session"), QDir::homePath(),
+                                     tr("Catalogue %1 (*.vtcat)").arg(QStringLiteral("Ardelune Studio")));
     if (chemin.isEmpty() || !openCatalogPath(chemin)) return;
     if (catalog && !catalog->isSessionMode())
         QMessageBox::information(this, tr("Ouvrir une session"),
@@ -155,34 +157,36 @@ void MainWindow::importSessionIntoMaster() {
                                  tr("Attendez la fin de l'import avant de fusionner la session."));
         return;
     }
-    const QString maitre = QFileDialog::getSaveFileName(
-        this, tr("Catalogue maître cible"), QDir::homePath(),
-        tr("Catalogue %1 (*.vtcat)").arg(QStringLiteral("Ardelune Studio")), nullptr,
-        QFileDialog::DontConfirmOverwrite);
+    const QString maitre =
+        QFileDialog::getSaveFileName(this, tr("Catalogue maître cible"), QDir::homePath(),
+                                     tr("Catalogue %1 (*.vtcat)").arg(QStringLiteral("Ardelune Studio")), nullptr,
+                                     QFileDialog::DontConfirmOverwrite);
     if (maitre.isEmpty()) return;
     // The merge works on the session it was asked for, even if the window
     // switches while a box is up.
     const std::shared_ptr<Catalog> session = catalog;
     const QString cheminSession = QString::fromStdString(session->catalogPath());
     if (maitre == cheminSession || memeFichierDisque(maitre, cheminSession)) {
-        QMessageBox::warning(this, tr("Importer la session"), tr("Choisissez un catalogue maître différent de la session."));
+        QMessageBox::warning(this, tr("Importer la session"),
+                             tr("Choisissez un catalogue maître différent de la session."));
         return;
     }
     std::string erreur;
     std::unique_ptr<Catalog> cible = Catalog::open(maitre.toStdString(), &erreur);
     if (!cible) {
-        QMessageBox::critical(this, tr("Importer la session"),
-                              tr("Ouverture du catalogue maître impossible%1:\n%2")
-                                  .arg(theme::kNbsp, QString::fromStdString(erreur)));
+        QMessageBox::critical(
+            this, tr("Importer la session"),
+            tr("Ouverture du catalogue maître impossible%1:\n%2").arg(theme::kNbsp, QString::fromStdString(erreur)));
         return;
     }
     erreur.clear();
     const SessionMergeReport rapport = session->mergeInto(*cible, &erreur);
     if (!rapport.committed) {
         cible.reset();
-        QMessageBox::critical(this, tr("Importer la session"),
-                              tr("Fusion échouée (rien n'a été écrit)%1:\n%2")
-                                  .arg(theme::kNbsp, erreur.empty() ? tr("erreur inconnue") : QString::fromStdString(erreur)));
+        QMessageBox::critical(
+            this, tr("Importer la session"),
+            tr("Fusion échouée (rien n'a été écrit)%1:\n%2")
+                .arg(theme::kNbsp, erreur.empty() ? tr("erreur inconnue") : QString::fromStdString(erreur)));
         return;
     }
     QMessageBox boite(this);

@@ -106,7 +106,7 @@ std::int64_t cataloguePhotos(const QString& chemin) {
 // answer; a message box's title and text are kept in `boites`.
 class Utilisateur : public QObject {
 public:
-    using Reponse = std::function<bool(QWidget*)>;  // false: not for this dialog, try again later
+    using Reponse = std::function<bool(QWidget*)>; // false: not for this dialog, try again later
     std::deque<Reponse> reponses;
     QStringList boites;
 
@@ -203,16 +203,21 @@ TEST_F(CatalogueCommandesTest, RecentsShowTenExistingFilesAndCheckTheOpenOneByCa
     struct Cas {
         const char* nom;
         QStringList recents;
-        QStringList textes;   // expected entries, in order
-        QStringList coches;   // texts of the checked entries
+        QStringList textes; // expected entries, in order
+        QStringList coches; // texts of the checked entries
     } cas[] = {
-        {"douze existants", liste, [&] {
+        {"douze existants",
+         liste,
+         [&] {
              QStringList t;
              for (int i = 0; i < 10; ++i) t << QStringLiteral("c%1.vtcat").arg(i);
              return t;
-         }(), {}},
-        {"tous absents", {chemin(QStringLiteral("absent1.vtcat")), chemin(QStringLiteral("absent2.vtcat"))},
-         {QStringLiteral("(aucun catalogue récent)")}, {}},
+         }(),
+         {}},
+        {"tous absents",
+         {chemin(QStringLiteral("absent1.vtcat")), chemin(QStringLiteral("absent2.vtcat"))},
+         {QStringLiteral("(aucun catalogue récent)")},
+         {}},
         {"absents sautés, autre chemin du catalogue ouvert coché",
          {chemin(QStringLiteral("absent.vtcat")), liste.at(3), detour, lien},
          {QStringLiteral("c3.vtcat"), QStringLiteral("ouvert.vtcat"), QStringLiteral("lien.vtcat")},
@@ -259,7 +264,7 @@ TEST_F(CatalogueCommandesTest, AddingToRecentsKeepsOneAbsoluteEntryPerPathAtTheF
     const QStringList liste = QSettings().value(QStringLiteral("catalog/recents")).toStringList();
     ASSERT_EQ(liste.size(), 10);
     EXPECT_EQ(liste.mid(0, 3), QStringList({chemin(QStringLiteral("r7.vtcat")), chemin(QStringLiteral("R5.vtcat")),
-                                             chemin(QStringLiteral("r5.vtcat"))}));
+                                            chemin(QStringLiteral("r5.vtcat"))}));
     EXPECT_EQ(liste.count(chemin(QStringLiteral("r5.vtcat"))), 1);
     EXPECT_EQ(liste.count(chemin(QStringLiteral("r7.vtcat"))), 1);
 }
@@ -277,25 +282,26 @@ TEST_F(CatalogueCommandesTest, NewCatalogReplacesAFileWithItsJournalsAndRefusesW
         std::string erreur;
         auto c = Catalog::open(source.toStdString(), &erreur);
         ASSERT_TRUE(c) << erreur;
-        ASSERT_TRUE(c->addPhotosBatch(testsupport::syntheticPhotoRecords(6, 0, dossier.path().toStdString() + "/q", 3), &erreur).ok);
+        ASSERT_TRUE(
+            c->addPhotosBatch(testsupport::syntheticPhotoRecords(6, 0, dossier.path().toStdString() + "/q", 3), &erreur)
+                .ok);
         for (const char* s : {"", "-wal", "-shm"})
             ASSERT_TRUE(QFile::copy(source + QLatin1String(s), cible + QLatin1String(s))) << s;
         ASSERT_GT(QFileInfo(cible + QStringLiteral("-wal")).size(), 0);
     }
-    ASSERT_EQ(cataloguePhotos(cible), 6);  // the log is part of the old file
+    ASSERT_EQ(cataloguePhotos(cible), 6); // the log is part of the old file
 
     struct Cas {
         const char* nom;
         QString choisi;
         bool importEnFile;
-        QString boite;          // box shown, empty: none
-        QString ouvertApres;    // catalogue open afterwards
+        QString boite;       // box shown, empty: none
+        QString ouvertApres; // catalogue open afterwards
         std::int64_t photosApres;
     } cas[] = {
         {"import en cours: rien n'est touché", cible, true, QStringLiteral("Travail en cours"), ouvert, 4},
         {"le catalogue ouvert lui-même, par un autre chemin", chemin(QStringLiteral("x/../ouvert.vtcat")), false,
-         QStringLiteral("Nouveau catalogue / Impossible de remplacer /"),
-         ouvert, 4},
+         QStringLiteral("Nouveau catalogue / Impossible de remplacer /"), ouvert, 4},
         {"fichier remplacé avec son journal", cible, false, QString(), cible, 0},
     };
     ASSERT_TRUE(QDir().mkpath(chemin(QStringLiteral("x"))));
@@ -393,19 +399,18 @@ TEST_F(CatalogueCommandesTest, RepairRunsBehindItsProgressDialogAndOpensTheRebui
         auto* b = qobject_cast<QMessageBox*>(w);
         if (b == nullptr) return false;
         details = b->windowTitle() + QLatin1Char('|') + b->text() + QLatin1Char('|') + b->detailedText();
-        b->defaultButton()->click();  // "Ouvrir le catalogue réparé"
+        b->defaultButton()->click(); // "Ouvrir le catalogue réparé"
         return true;
     });
     f.repairCurrentCatalog();
     EXPECT_EQ(QFileInfo(propose).fileName(), QStringLiteral("ouvert-repare.vtcat"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return u.toutRepondu() && f.catalogue() &&
-                                             f.catalogue()->catalogPath() == repare.toStdString(); },
-                                30000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return u.toutRepondu() && f.catalogue() && f.catalogue()->catalogPath() == repare.toStdString(); },
+        30000))
         << details.toStdString();
     EXPECT_TRUE(details.startsWith(QStringLiteral("Réparation terminée|Catalogue réparé"))) << details.toStdString();
     // The details box gives back no-break spaces as plain ones.
-    EXPECT_TRUE(details.contains(QStringLiteral("• photos : 25 récupérées\n")))
-        << details.toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("• photos : 25 récupérées\n"))) << details.toStdString();
     EXPECT_EQ(f.catalogue()->photoCount(), 25);
     EXPECT_EQ(cataloguePhotos(ouvert), 25);
 }
@@ -433,7 +438,8 @@ TEST_F(CatalogueCommandesTest, ADamagedCatalogueIsRepairedFromTheCorruptionChoic
         return true;
     });
     EXPECT_FALSE(f.openCatalogPath(abime));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return u.toutRepondu() && f.catalogue()->catalogPath() == repare.toStdString(); }, 60000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return u.toutRepondu() && f.catalogue()->catalogPath() == repare.toStdString(); }, 60000))
         << rapport.toStdString();
     EXPECT_FALSE(CA::aReparer(f));
     EXPECT_TRUE(rapport.startsWith(QStringLiteral("Réparation terminée|"))) << rapport.toStdString();
@@ -449,13 +455,28 @@ TEST_F(CatalogueCommandesTest, RepairReportSaysWhenItWasStoppedAndWhatWasLeft) {
         QString titre;
         QMessageBox::Icon icone;
         bool fermerParDefaut;
-        QString finDetails;  // the details end with it
+        QString finDetails; // the details end with it
     } cas[] = {
-        {"complète", false, {}, QStringLiteral("Réparation terminée"), QMessageBox::Information, false,
+        {"complète",
+         false,
+         {},
+         QStringLiteral("Réparation terminée"),
+         QMessageBox::Information,
+         false,
          QStringLiteral("• keywords : 1 récupérée\n")},
-        {"arrêtée", true, {"stacks", "snapshots"}, QStringLiteral("Réparation interrompue"), QMessageBox::Warning, true,
+        {"arrêtée",
+         true,
+         {"stacks", "snapshots"},
+         QStringLiteral("Réparation interrompue"),
+         QMessageBox::Warning,
+         true,
          QStringLiteral("\nNon repris : stacks, snapshots")},
-        {"arrêtée sur la dernière table", true, {}, QStringLiteral("Réparation interrompue"), QMessageBox::Warning, true,
+        {"arrêtée sur la dernière table",
+         true,
+         {},
+         QStringLiteral("Réparation interrompue"),
+         QMessageBox::Warning,
+         true,
          QStringLiteral("• keywords : 1 récupérée\n")},
     };
     for (const Cas& c : cas) {
@@ -486,11 +507,12 @@ TEST_F(CatalogueCommandesTest, RepairReportSaysWhenItWasStoppedAndWhatWasLeft) {
         EXPECT_TRUE(texte.startsWith(c.titre + QLatin1Char('|'))) << texte.toStdString();
         EXPECT_TRUE(texte.contains(QStringLiteral("13 lignes récupérées, 0 ignorée."))) << texte.toStdString();
         EXPECT_EQ(texte.contains(QStringLiteral("Ce catalogue est incomplet")), c.arretee);
-        EXPECT_TRUE(texte.endsWith(QStringLiteral("Destination") + theme::kNbsp + QStringLiteral(": ") + chemin(QStringLiteral("r.vtcat"))));
+        EXPECT_TRUE(texte.endsWith(QStringLiteral("Destination") + theme::kNbsp + QStringLiteral(": ") +
+                                   chemin(QStringLiteral("r.vtcat"))));
         EXPECT_EQ(icone, c.icone);
         EXPECT_EQ(fermerParDefaut, c.fermerParDefaut);
         EXPECT_TRUE(details.endsWith(c.finDetails)) << details.toStdString();
-        EXPECT_FALSE(details.contains(QStringLiteral("ignorée")));  // no skipped rows on any line
+        EXPECT_FALSE(details.contains(QStringLiteral("ignorée"))); // no skipped rows on any line
         EXPECT_FALSE(f.catalogue());
     }
 }
@@ -559,7 +581,8 @@ TEST_F(CatalogueCommandesTest, CleanupAsksFirstReportsItsCountAndIsDroppedBySwit
         u.boite();
         f.afficherResultatVacuum(c.retirees, c.erreur);
         ASSERT_EQ(u.boites.size(), 1);
-        EXPECT_TRUE(u.boites.at(0).startsWith(QStringLiteral("Libérer l'espace / ") + c.texte)) << u.boites.at(0).toStdString();
+        EXPECT_TRUE(u.boites.at(0).startsWith(QStringLiteral("Libérer l'espace / ") + c.texte))
+            << u.boites.at(0).toStdString();
     }
     const QString a = chemin(QStringLiteral("a.vtcat"));
     const QString b = chemin(QStringLiteral("b.vtcat"));
@@ -571,17 +594,18 @@ TEST_F(CatalogueCommandesTest, CleanupAsksFirstReportsItsCountAndIsDroppedBySwit
         Utilisateur u;
         u.boite(QStringLiteral("&No"));
         f.vacuumParamBlobsInteractive();
-        u.boite();  // a result box would be answered here
+        u.boite(); // a result box would be answered here
         QTest::qWait(300);
         EXPECT_EQ(u.boites.size(), 1);
     }
     {
         Utilisateur u;
-        u.boite();  // Yes, the default
+        u.boite(); // Yes, the default
         u.boite();
         f.vacuumParamBlobsInteractive();
         ASSERT_TRUE(QTest::qWaitFor([&] { return u.toutRepondu(); }, 5000));
-        EXPECT_TRUE(u.boites.at(1).startsWith(QStringLiteral("Libérer l'espace / Rien à retirer"))) << u.boites.at(1).toStdString();
+        EXPECT_TRUE(u.boites.at(1).startsWith(QStringLiteral("Libérer l'espace / Rien à retirer")))
+            << u.boites.at(1).toStdString();
     }
     {
         // Confirmed for a, then b is opened before the step runs.
@@ -635,12 +659,12 @@ TEST_F(CatalogueCommandesTest, NewSessionRefusesEmptyAndBadNamesAndAdoptsANewOne
     catalogueRempli(ouvert, 1);
     struct Cas {
         const char* nom;
-        QString boite;  // empty: the session is created and adopted
+        QString boite; // empty: the session is created and adopted
     } cas[] = {
         {"   ", QStringLiteral("Nouvelle session / Donnez un nom à la session.")},
         {"a/b", QStringLiteral("Nouvelle session / Création impossible")},
         {" Mariage 2026 ", QString()},
-        {"Mariage 2026", QStringLiteral("Nouvelle session / Création impossible")},  // the folder exists now
+        {"Mariage 2026", QStringLiteral("Nouvelle session / Création impossible")}, // the folder exists now
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -672,7 +696,8 @@ TEST_F(CatalogueCommandesTest, NewSessionRefusesEmptyAndBadNamesAndAdoptsANewOne
         for (const char* sous : {"Capture", "Selection", "Sortie", "Corbeille"})
             EXPECT_TRUE(QFileInfo(session + QLatin1Char('/') + QLatin1String(sous)).isDir()) << sous;
         EXPECT_TRUE(CA::banniere(f)->isVisibleTo(&f));
-        EXPECT_TRUE(CA::etat(f).contains(QStringLiteral("Session « Mariage 2026 » créée."))) << CA::etat(f).toStdString();
+        EXPECT_TRUE(CA::etat(f).contains(QStringLiteral("Session « Mariage 2026 » créée.")))
+            << CA::etat(f).toStdString();
     }
 }
 
@@ -684,7 +709,8 @@ TEST_F(CatalogueCommandesTest, NewSessionIsRefusedDuringAnImport) {
     f.newSession();
     CA::mettreImportEnFile(f, false);
     ASSERT_EQ(u.boites.size(), 1);
-    EXPECT_EQ(u.boites.at(0), QStringLiteral("Import en cours / Attendez la fin de l'import avant de créer une session."));
+    EXPECT_EQ(u.boites.at(0),
+              QStringLiteral("Import en cours / Attendez la fin de l'import avant de créer une session."));
 }
 
 TEST_F(CatalogueCommandesTest, MergeSummaryNamesDuplicatesAndFailuresOnlyWhenThereAreSome) {
@@ -694,9 +720,11 @@ TEST_F(CatalogueCommandesTest, MergeSummaryNamesDuplicatesAndFailuresOnlyWhenThe
     } cas[] = {
         {{1, 0, 0, 0, 0, 0, {}, true}, QStringLiteral("1 photo importée, 0 copie virtuelle, 0 mot-clé, 0 pile.")},
         {{12, 2, 0, 3, 5, 1, {}, true},
-         QStringLiteral("12 photos importées, 3 copies virtuelles, 5 mots-clés, 1 pile.\n2 doublons signalés (non écrasés).")},
+         QStringLiteral(
+             "12 photos importées, 3 copies virtuelles, 5 mots-clés, 1 pile.\n2 doublons signalés (non écrasés).")},
         {{0, 1, 4, 0, 0, 0, {}, true},
-         QStringLiteral("0 photo importée, 0 copie virtuelle, 0 mot-clé, 0 pile.\n1 doublon signalé (non écrasés).\n4 photos en échec.")},
+         QStringLiteral("0 photo importée, 0 copie virtuelle, 0 mot-clé, 0 pile.\n1 doublon signalé (non écrasés).\n4 "
+                        "photos en échec.")},
     };
     for (const Cas& c : cas) EXPECT_EQ(CA::resume(c.r), c.texte);
 }
@@ -706,7 +734,10 @@ TEST_F(CatalogueCommandesTest, MergingASessionReportsAndOpensTheMasterOrStays) {
     {
         auto s = Catalog::createSession(dossier.path().toStdString(), "Studio", &erreur, &cheminSession);
         ASSERT_TRUE(s) << erreur;
-        ASSERT_TRUE(s->addPhotosBatch(testsupport::syntheticPhotoRecords(5, 0, dossier.path().toStdString() + "/Studio/Capture", 9), &erreur).ok)
+        ASSERT_TRUE(
+            s->addPhotosBatch(
+                 testsupport::syntheticPhotoRecords(5, 0, dossier.path().toStdString() + "/Studio/Capture", 9), &erreur)
+                .ok)
             << erreur;
     }
     const QString session = QString::fromStdString(cheminSession);
@@ -715,7 +746,7 @@ TEST_F(CatalogueCommandesTest, MergingASessionReportsAndOpensTheMasterOrStays) {
         const char* nom;
         QString cible;
         QString bouton;
-        QString boite;       // start of the first box
+        QString boite; // start of the first box
         QString ouvertApres;
         std::int64_t photosMaitre;
     } cas[] = {
@@ -724,7 +755,8 @@ TEST_F(CatalogueCommandesTest, MergingASessionReportsAndOpensTheMasterOrStays) {
         {"nouveau maître, rester", maitre, QStringLiteral("Rester sur la session"),
          QStringLiteral("Session importée / 5 photos importées, 0 copie virtuelle, 0 mot-clé, 0 pile."), session, 5},
         {"même maître, ouvrir", maitre, QStringLiteral("Ouvrir le catalogue maître"),
-         QStringLiteral("Session importée / 0 photo importée, 0 copie virtuelle, 0 mot-clé, 0 pile.\n5 doublons signalés"),
+         QStringLiteral(
+             "Session importée / 0 photo importée, 0 copie virtuelle, 0 mot-clé, 0 pile.\n5 doublons signalés"),
          maitre, 5},
     };
     for (const Cas& c : cas) {
@@ -819,7 +851,7 @@ TEST_F(CatalogueCommandesTest, StartupReopensTheLastCatalogueElseCreatesTheDefau
         bool rouvrir;
         QString last;
         bool differer;
-        QString ouvertApres;  // empty: none
+        QString ouvertApres; // empty: none
         const char* etat;
     } cas[] = {
         {"dernier catalogue", true, dernier, false, dernier, ""},
