@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QImage>
@@ -119,6 +120,7 @@ std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
     if (nom == QLatin1String("metadata")) return std::make_unique<MetadataPanel>();
     if (nom == QLatin1String("map")) return std::unique_ptr<QWidget>(MapDialog::demo());
     if (nom == QLatin1String("bienvenue")) return std::make_unique<EcranAccueil>();
+    if (nom == QLatin1String("newsession")) return std::unique_ptr<QWidget>(MainWindow::buildNewSessionDialog(nullptr));
     return nullptr;
 }
 

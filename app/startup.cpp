@@ -260,11 +260,10 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
     auto fenetre = std::make_unique<MainWindow>();
     const bool instantane = parseur.isSet(QStringLiteral("snapshot"));
     bool explicite = instantane;
-    for (const char* o : {"new-session", "import", "develop-first", "detail-first", "loupe-first", "catalog"})
+    for (const char* o : {"new-session", "import", "develop-first", "detail-first", "loupe-first"})
         explicite = explicite || parseur.isSet(QString::fromLatin1(o));
     const bool catalogueDonne = parseur.isSet(QStringLiteral("catalog"));
-    if (explicite && !catalogueDonne && !fenetre->catalogueDeDemarrage().isEmpty())
-        fenetre->openCatalogPath(fenetre->catalogueDeDemarrage());
+    if (explicite && !catalogueDonne) fenetre->ouvrirCatalogueDeDemarrage(false);
     if (catalogueDonne) {
         const QString chemin = parseur.value(QStringLiteral("catalog"));
         const bool existait = QFileInfo::exists(chemin);
@@ -288,10 +287,7 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
         startupEcrire(err, QStringLiteral("--import ignore : aucun catalogue ouvert (utilisez --catalog)\n"));
     fenetre->show();
     if (!instantane) QTimer::singleShot(0, fenetre.get(), [f = fenetre.get()] { f->proposerAccueil(); });
-    if (!explicite && !fenetre->catalogueDeDemarrage().isEmpty()) {
-        MainWindow* f = fenetre.get();
-        QTimer::singleShot(120, f, [f] { f->openCatalogPath(f->catalogueDeDemarrage()); });
-    }
+    if (!explicite && !catalogueDonne) fenetre->ouvrirCatalogueDeDemarrage(true);
     int code = 0;
     if (instantane) {
         const QString png = parseur.value(QStringLiteral("snapshot"));

@@ -556,12 +556,6 @@ void MainWindow::signalerFermetureBrutale(const QString& dossier) {
     updateStatus(tr("La session précédente ne s'est pas terminée normalement. Rapports dans %1").arg(dossier),
                  Important);
 }
-void MainWindow::newCatalog() {}
-void MainWindow::openCatalog() {}
-void MainWindow::openDefaultCatalog() {}
-void MainWindow::newSession() {}
-void MainWindow::openSession() {}
-void MainWindow::importSessionIntoMaster() {}
 void MainWindow::importFolder() {}
 void MainWindow::onImportProgress(int, int) {}
 void MainWindow::onImportBatchCommitted(int) {}

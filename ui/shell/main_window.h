@@ -34,6 +34,7 @@ class QAbstractButton;
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QDialog;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -75,10 +76,13 @@ class LibraryModel;
 class MetadataPanel;
 class PanneauAuto;
 class PileTravaux;
+struct RepairReport;
+struct SessionMergeReport;
 struct RestrictionVolet;
 class PilotageLocal;
 class SauvegardeCatalogue;
 class SourcesPanel;
+class SurveillanceDossiers;
 class SurveyView;
 class ThumbnailLoader;
 class ToolCapsule;
@@ -209,6 +213,34 @@ public:
     void onThumbSizeChanged(int size);
     void appliquerThemeSysteme(int schema);  // Qt 6.4 has no colour-scheme signal
 
+    // ---- catalogue and session commands, start-up catalogue, upkeep
+    // The Fichier sub-menu "Ouvrir un catalogue récent", made on first call;
+    // it refills itself before it shows.
+    QMenu* menuCataloguesRecents();
+    // Refills the recents sub-menu from "catalog/recents" (nothing without it).
+    void rebuildRecentsMenu();
+    // Records a catalogue as the most recent one and refills the sub-menu.
+    void addToRecents(const QString& path);
+    void repairCurrentCatalog();
+    void vacuumParamBlobsInteractive();
+    // Asks for a destination and rebuilds source's file into it in the
+    // background, then reports; null does nothing.
+    void repairCatalogInteractive(Catalog* source);
+    // erreur: the store's reason when the rebuilt file could not be made.
+    void showRepairReport(const RepairReport& report, const QString& destination, const QString& erreur = QString());
+    void afficherResultatVacuum(qint64 retirees, const std::string& erreur);
+    // Opens the start-up catalogue once: the last one, else the default one.
+    void ouvrirCatalogueDeDemarrage(bool differer);
+    // Runs etape on the interface thread under a busy cursor while the job
+    // stack shows libelle; deferred by 120 ms when differer is true.
+    void executerEtapeSynchrone(const QString& libelle, std::function<void()> etape, bool differer);
+    // "<Pictures or home>/Ardelune Studio/Bibliothèque.vtcat".
+    static QString defaultCatalogPath();
+    // The "Nouvelle session" dialog, not shown; the caller owns it.
+    static QDialog* buildNewSessionDialog(QWidget* parent);
+    // Replaces the watched-folders service by one for the adopted catalogue.
+    void installerSurveillanceDossiers();
+
     // The sort menu of the sort button (the snapshot shows it on demand).
     QMenu* menuTri() const { return sortMenu; }
 
@@ -293,6 +325,20 @@ private:
     void brancherTiroir();
     void suivreRechercheVisuelle(bool visuelle, const QString& description);
     void basculerPleinEcranParLaBarre();
+
+    // ---- catalogue and session commands, start-up catalogue, upkeep
+    friend class CatalogueCommandesTestAccess;
+    void ouvrirCatalogueDeDemarrageMaintenant();
+    bool catalogueDeDemarrageEnAttente() const { return rouvrirDernierCatalogue && !demarrageTraite; }
+    // The "Travail en cours" refusal of a catalogue switch; true when refused.
+    bool refuserBasculeCatalogue();
+    // Stops the window's background work on the open catalogue before a switch.
+    void arreterTachesAvantBascule();
+    // The text of the "Session importée" box.
+    static QString resumeFusionSession(const SessionMergeReport& rapport);
+    QMenu* recentsMenu = nullptr;
+    bool demarrageTraite = false;
+    SurveillanceDossiers* surveillanceDossiers = nullptr;
 
     // ---- catalogue and shared services
     std::shared_ptr<Catalog> catalog;

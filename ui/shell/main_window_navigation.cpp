@@ -100,6 +100,7 @@ bool MainWindow::handleCorruptCatalog(const QString& path, const QString& reason
     }
     // The repair flow releases it; the open catalogue stays as it is.
     catalogueAReparer = std::shared_ptr<Catalog>(std::move(ouvert));
+    repairCatalogInteractive(catalogueAReparer.get());
     return false;
 }
 
@@ -168,12 +169,8 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
     } else {
         reglages.setValue(QStringLiteral("catalog/last"), QFileInfo(path).absoluteFilePath());
     }
-    QStringList recents = reglages.value(QStringLiteral("catalog/recents")).toStringList();
-    const QString absolu = QFileInfo(path).absoluteFilePath();
-    recents.removeAll(absolu);
-    recents.prepend(absolu);
-    while (recents.size() > 10) recents.removeLast();
-    reglages.setValue(QStringLiteral("catalog/recents"), recents);
+    addToRecents(path);
+    installerSurveillanceDossiers();
     updateStatus(etat, Ordinaire);
     syncRailToStack();
     if (sourceListe != nullptr) applyFilters();

@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QThread>
@@ -94,6 +95,7 @@ using A = MainWindowTestAccess;
 
 QApplication& fenetreApplication() {
     static QApplication* app = [] {
+        if (auto* existante = qobject_cast<QApplication*>(QCoreApplication::instance())) return existante;
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static QTemporaryDir reglages;
         QSettings::setDefaultFormat(QSettings::IniFormat);
@@ -335,7 +337,21 @@ TEST_F(FenetreTest, CorruptCatalogueOpensReadOnlyOrGoesToRepair) {
             for (QAbstractButton* bouton : b->buttons())
                 if (bouton->text() == texte) bouton->click();
         });
+        // "Réparer…" asks for the destination: the user cancels.
+        bool destinationDemandee = false;
+        QTimer repondeur;
+        repondeur.setInterval(5);
+        QObject::connect(&repondeur, &QTimer::timeout, [&destinationDemandee] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                d != nullptr && d->inherits("QFileDialog")) {
+                destinationDemandee = true;
+                d->reject();
+            }
+        });
+        repondeur.start();
         EXPECT_EQ(f.openCatalogPath(abime), c.ouvert);
+        repondeur.stop();
+        EXPECT_EQ(destinationDemandee, texte == QStringLiteral("Réparer…"));
         if (c.ouvert) {
             // Read-only: adopted, no import, not remembered as the last one.
             EXPECT_NE(f.catalogue().get(), avant);
@@ -346,7 +362,8 @@ TEST_F(FenetreTest, CorruptCatalogueOpensReadOnlyOrGoesToRepair) {
             EXPECT_EQ(f.catalogue().get(), avant);
             EXPECT_TRUE(A::actionImport(f)->isEnabled());
         }
-        EXPECT_EQ(A::aReparer(f), texte == QStringLiteral("Réparer…"));
+        // A cancelled destination lets the held source go.
+        EXPECT_FALSE(A::aReparer(f));
     }
 }
 
