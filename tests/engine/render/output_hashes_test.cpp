@@ -181,6 +181,13 @@ bool imprimerTable() {
     return v != nullptr && *v != '\0' && std::string(v) != "0";
 }
 
+// The lens-database correction runs lensfun's own arithmetic, whose last
+// bits differ between machines with the same packages (two values seen, with
+// the same database and lookup); either is the same code.
+const std::map<std::string, uint64_t> kAttenduAutreMachine = {
+    {"objectif-base-lensfun", 0xe4e391941bbc7715ull},
+};
+
 // Checks one row against the table, or prints it in the table's form.
 void verifier(const std::string& nom, uint64_t obtenu) {
     if (imprimerTable()) {
@@ -194,6 +201,8 @@ void verifier(const std::string& nom, uint64_t obtenu) {
     }
     char texte[32];
     std::snprintf(texte, sizeof texte, "0x%016llx", static_cast<unsigned long long>(obtenu));
+    const auto autre = kAttenduAutreMachine.find(nom);
+    if (autre != kAttenduAutreMachine.end() && obtenu == autre->second) return;
     EXPECT_EQ(obtenu, it->second) << nom << " now hashes to " << texte;
 }
 

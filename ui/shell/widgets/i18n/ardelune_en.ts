@@ -125,6 +125,53 @@
     </message>
 </context>
 <context>
+    <name>ReparationProgression</name>
+    <message>
+        <source>Réparation%1: %2 (%3 %4)</source>
+        <translation>Repair:%1%2 (%3 %4)</translation>
+    </message>
+    <message>
+        <source>, étape %1 sur %2</source>
+        <translation>, step %1 of %2</translation>
+    </message>
+    <message>
+        <source>Non repris%1: %2</source>
+        <translation>Not recovered:%1%2</translation>
+    </message>
+    <message>
+        <source>%1 %2, %3 %4.</source>
+        <translation>%1 %2, %3 %4.</translation>
+    </message>
+    <message>
+        <source>Réparation interrompue</source>
+        <translation>Repair stopped</translation>
+    </message>
+    <message>
+        <source>Réparation terminée</source>
+        <translation>Repair finished</translation>
+    </message>
+    <message>
+        <source>Réparation interrompue%1: %2</source>
+        <translation>Repair stopped:%1%2</translation>
+    </message>
+    <message>
+        <source> Ce catalogue est incomplet%1: les tables restantes n&apos;ont pas été reprises.</source>
+        <translation> This catalogue is incomplete:%1the remaining tables were not recovered.</translation>
+    </message>
+    <message>
+        <source>Catalogue réparé%1: %2</source>
+        <translation>Catalogue repaired:%1%2</translation>
+    </message>
+    <message>
+        <source>Ouvrir ce catalogue incomplet</source>
+        <translation>Open this incomplete catalogue</translation>
+    </message>
+    <message>
+        <source>Ouvrir le catalogue réparé</source>
+        <translation>Open the repaired catalogue</translation>
+    </message>
+</context>
+<context>
     <name>RgbLook</name>
     <message>
         <source>Look/Parameters/%1 n&apos;est pas un nombre fini</source>
@@ -2116,6 +2163,308 @@
     <message>
         <source>Carte&#xa0;: aucune photo géolocalisée dans la sélection (synchronisez une trace GPX d&apos;abord)</source>
         <translation>Map: no geotagged photo in the selection (sync a GPX track first)</translation>
+    </message>
+    <message>
+        <source>Catalogue %1 (*.vtcat)</source>
+        <translation>%1 catalogue (*.vtcat)</translation>
+    </message>
+    <message>
+        <source>Nouveau catalogue</source>
+        <translation>New Catalogue</translation>
+    </message>
+    <message>
+        <source>Impossible de remplacer %1</source>
+        <translation>Cannot replace %1</translation>
+    </message>
+    <message>
+        <source>Ouvrir un catalogue</source>
+        <translation>Open Catalogue</translation>
+    </message>
+    <message>
+        <source>Ouvrir un catalogue récent</source>
+        <translation>Open Recent Catalogue</translation>
+    </message>
+    <message>
+        <source>(aucun catalogue récent)</source>
+        <translation>(no recent catalogue)</translation>
+    </message>
+    <message>
+        <source>Bibliothèque créée%1: %2, importez vos photos pour commencer</source>
+        <translation>Library created:%1%2, import your photos to begin</translation>
+    </message>
+    <message>
+        <source>Ouverture du catalogue…</source>
+        <translation>Opening the catalogue…</translation>
+    </message>
+    <message>
+        <source>Libérer l&apos;espace</source>
+        <translation>Free Up Space</translation>
+    </message>
+    <message>
+        <source>Ouvrez d&apos;abord un catalogue.</source>
+        <translation>Open a catalogue first.</translation>
+    </message>
+    <message>
+        <source>Libérer l&apos;espace des retouches défaites</source>
+        <translation>Free the space of undone retouches</translation>
+    </message>
+    <message>
+        <source>Les pixels des remplissages génératifs que plus aucune photo ni aucun point d&apos;historique ne nomme seront retirés du catalogue.
+
+Ce qu&apos;un historique nomme encore est conservé%1: vous pourrez toujours annuler vos gestes.
+
+Continuer%1?</source>
+        <translation>The pixels of generative fills that no photo and no history step names any more will be removed from the catalogue.
+
+What a history still names is kept:%1you can always undo your gestures.
+
+Continue?</translation>
+    </message>
+    <message>
+        <source>Libération de l&apos;espace…</source>
+        <translation>Freeing up space…</translation>
+    </message>
+    <message>
+        <source>Le balayage a échoué%1: %2</source>
+        <translation>The sweep failed:%1%2</translation>
+    </message>
+    <message>
+        <source>Rien à retirer%1: toutes les retouches enregistrées sont encore nommées.</source>
+        <translation>Nothing to remove:%1every stored retouch is still named.</translation>
+    </message>
+    <message>
+        <source>Une charge utile retirée du catalogue.</source>
+        <translation>One payload removed from the catalogue.</translation>
+    </message>
+    <message>
+        <source>%1 charges utiles retirées du catalogue.</source>
+        <translation>%1 payloads removed from the catalogue.</translation>
+    </message>
+    <message>
+        <source>Annulation en cours…</source>
+        <translation>Cancelling…</translation>
+    </message>
+    <message>
+        <source>-repare.</source>
+        <translation>-repaired.</translation>
+    </message>
+    <message>
+        <source>Réparer le catalogue vers…</source>
+        <translation>Repair Catalogue To…</translation>
+    </message>
+    <message>
+        <source>Choisissez une destination différente de l&apos;original.</source>
+        <translation>Choose a destination other than the original.</translation>
+    </message>
+    <message>
+        <source>Cette destination est le catalogue ouvert. Choisissez un nouveau fichier.</source>
+        <translation>This destination is the open catalogue. Choose a new file.</translation>
+    </message>
+    <message>
+        <source>%1 existe déjà. La réparation écrit toujours un nouveau catalogue%2: choisissez un autre nom.</source>
+        <translation>%1 already exists. A repair always writes a new catalogue:%2choose another name.</translation>
+    </message>
+    <message>
+        <source>Réparation du catalogue en cours…</source>
+        <translation>Repairing the catalogue…</translation>
+    </message>
+    <message>
+        <source>Arrêt demandé, la table en cours se termine…</source>
+        <translation>Stop requested, the current table is finishing…</translation>
+    </message>
+    <message>
+        <source>ligne</source>
+        <translation>row</translation>
+    </message>
+    <message>
+        <source>récupérée</source>
+        <translation>recovered</translation>
+    </message>
+    <message>
+        <source>• %1%2: %3 %4</source>
+        <translation>• %1:%2%3 %4</translation>
+    </message>
+    <message>
+        <source>, %1 %2</source>
+        <translation>, %1 %2</translation>
+    </message>
+    <message>
+        <source>ignorée</source>
+        <translation>skipped</translation>
+    </message>
+    <message>
+        <source> (interrompu sur corruption)</source>
+        <translation> (stopped on corruption)</translation>
+    </message>
+    <message>
+        <source>La réparation a échoué%1: le catalogue reconstruit est invalide.
+
+%2</source>
+        <translation>The repair failed:%1the rebuilt catalogue is invalid.
+
+%2</translation>
+    </message>
+    <message>
+        <source>La réparation a échoué%1: %2
+
+%3</source>
+        <translation>The repair failed:%1%2
+
+%3</translation>
+    </message>
+    <message>
+        <source>Destination%1: %2</source>
+        <translation>Destination:%1%2</translation>
+    </message>
+    <message>
+        <source>Nouvelle session</source>
+        <translation>New Session</translation>
+    </message>
+    <message>
+        <source>Une session est un dossier de travail autonome (Capture, Sélection, Sortie, Corbeille) avec son propre catalogue à côté des images. Il reste portable%1: déplacez le dossier, tout suit.</source>
+        <translation>A session is a self-contained working folder (Capture, Selects, Output, Trash) with its own catalogue beside the images. It stays portable:%1move the folder and everything follows.</translation>
+    </message>
+    <message>
+        <source>Nom de la session (ex. 2026-07-25 Studio)</source>
+        <translation>Session name (e.g. 2026-07-25 Studio)</translation>
+    </message>
+    <message>
+        <source>Nom%1:</source>
+        <translation>Name:%1</translation>
+    </message>
+    <message>
+        <source>Parcourir…</source>
+        <translation>Browse…</translation>
+    </message>
+    <message>
+        <source>Emplacement%1:</source>
+        <translation>Location:%1</translation>
+    </message>
+    <message>
+        <source>Emplacement de la session</source>
+        <translation>Session Location</translation>
+    </message>
+    <message>
+        <source>Créer la session</source>
+        <translation>Create Session</translation>
+    </message>
+    <message>
+        <source>Import en cours</source>
+        <translation>Import in progress</translation>
+    </message>
+    <message>
+        <source>Attendez la fin de l&apos;import avant de créer une session.</source>
+        <translation>Wait for the import to finish before creating a session.</translation>
+    </message>
+    <message>
+        <source>Donnez un nom à la session.</source>
+        <translation>Give the session a name.</translation>
+    </message>
+    <message>
+        <source>Création impossible%1:
+%2</source>
+        <translation>Could not create it:%1
+%2</translation>
+    </message>
+    <message>
+        <source>Session « %1 » créée.</source>
+        <translation>Session “%1” created.</translation>
+    </message>
+    <message>
+        <source>Ouvrir une session</source>
+        <translation>Open Session</translation>
+    </message>
+    <message>
+        <source>Ce catalogue n&apos;est pas une session (dossier de travail portable), mais il a bien été ouvert.</source>
+        <translation>This catalogue is not a session (a portable working folder), but it has been opened.</translation>
+    </message>
+    <message>
+        <source>%1 %2, %3, %4, %5.</source>
+        <translation>%1 %2, %3, %4, %5.</translation>
+    </message>
+    <message>
+        <source>photo</source>
+        <translation>photo</translation>
+    </message>
+    <message>
+        <source>importée</source>
+        <translation>imported</translation>
+    </message>
+    <message>
+        <source>copie</source>
+        <translation>copy</translation>
+    </message>
+    <message>
+        <source>virtuelle</source>
+        <translation>virtual</translation>
+    </message>
+    <message>
+        <source>mot-clé</source>
+        <translation>keyword</translation>
+    </message>
+    <message>
+        <source>pile</source>
+        <translation>stack</translation>
+    </message>
+    <message>
+        <source>%1 %2 (non écrasés).</source>
+        <translation>%1 %2 (not overwritten).</translation>
+    </message>
+    <message>
+        <source>signalé</source>
+        <translation>flagged</translation>
+    </message>
+    <message>
+        <source>%1 en échec.</source>
+        <translation>%1 failed.</translation>
+    </message>
+    <message>
+        <source>Importer la session</source>
+        <translation>Import Session</translation>
+    </message>
+    <message>
+        <source>Ouvrez d&apos;abord une session (Fichier &gt; Ouvrir une session…).</source>
+        <translation>Open a session first (File &gt; Open Session…).</translation>
+    </message>
+    <message>
+        <source>Attendez la fin de l&apos;import avant de fusionner la session.</source>
+        <translation>Wait for the import to finish before merging the session.</translation>
+    </message>
+    <message>
+        <source>Catalogue maître cible</source>
+        <translation>Target master catalogue</translation>
+    </message>
+    <message>
+        <source>Choisissez un catalogue maître différent de la session.</source>
+        <translation>Choose a master catalogue other than the session.</translation>
+    </message>
+    <message>
+        <source>Ouverture du catalogue maître impossible%1:
+%2</source>
+        <translation>Could not open the master catalogue:%1
+%2</translation>
+    </message>
+    <message>
+        <source>Fusion échouée (rien n&apos;a été écrit)%1:
+%2</source>
+        <translation>Merge failed (nothing was written):%1
+%2</translation>
+    </message>
+    <message>
+        <source>erreur inconnue</source>
+        <translation>unknown error</translation>
+    </message>
+    <message>
+        <source>Session importée</source>
+        <translation>Session imported</translation>
+    </message>
+    <message>
+        <source>Ouvrir le catalogue maître</source>
+        <translation>Open the master catalogue</translation>
+    </message>
+    <message>
+        <source>Rester sur la session</source>
+        <translation>Stay on the session</translation>
     </message>
 </context>
 <context>
