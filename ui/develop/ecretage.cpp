@@ -1,0 +1,68 @@
+#include "ui/develop/ecretage.h"
+
+#include <QColor>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace vantorel::ecretage {
+
+namespace {
+
+// Branch-free forms of the two rules, so the row loops vectorise.
+inline uint32_t seuilCanaux(uint32_t p, int seuil, bool inclusif) {
+    const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+    const uint32_t R = inclusif ? uint32_t(r >= seuil) : uint32_t(r > seuil);
+    const uint32_t G = inclusif ? uint32_t(g >= seuil) : uint32_t(g > seuil);
+    const uint32_t B = inclusif ? uint32_t(b >= seuil) : uint32_t(b > seuil);
+    return 0xFF000000u | (R * 0xFF0000u) | (G * 0xFF00u) | (B * 0xFFu);
+}
+
+}  // namespace
+
+unsigned int pixelGeste(unsigned int pixel, Cote cote, int seuilHaut, int seuilBas) {
+    switch (cote) {
+        case HautesLumieres:
+            return seuilCanaux(pixel, seuilHaut, true);
+        case BassesLumieres:
+            return seuilCanaux(pixel, seuilBas, false);
+        default:
+            return pixel;
+    }
+}
+
+QImage masquePermanent(const QImage& image, unsigned int couleurHautes, unsigned int couleurOmbres, int seuilHaut,
+                       int seuilBas) {
+    if (image.isNull()) return {};
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
+    QImage sortie(source.size(), QImage::Format_ARGB32);
+    sortie.fill(Qt::transparent);
+    const int W = source.width();
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* s = reinterpret_cast<const uint32_t*>(source.constScanLine(y));
+        auto* d = reinterpret_cast<uint32_t*>(sortie.scanLine(y));
+        for (int x = 0; x < W; ++x) {
+            const uint32_t p = s[x];
+            const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+            const bool haut = std::max({r, g, b}) >= seuilHaut;
+            const bool bas = std::min({r, g, b}) <= seuilBas;
+            d[x] = haut ? couleurHautes : (bas ? couleurOmbres : 0u);
+        }
+    }
+    return sortie;
+}
+
+QImage masqueGeste(const QImage& image, Cote cote, int seuilHaut, int seuilBas) {
+    if (image.isNull() || cote == Aucun) return {};
+    const QImage source = image.convertToFormat(QImage::Format_RGB32);
+    QImage sortie(source.size(), QImage::Format_RGB32);
+    const int W = source.width();
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* s = reinterpret_cast<const uint32_t*>(source.constScanLine(y));
+        auto* d = reinterpret_cast<uint32_t*>(sortie.scanLine(y));
+        for (int x = 0; x < W; ++x) d[x] = pixelGeste(s[x], cote, seuilHaut, seuilBas);
+    }
+    return sortie;
+}
+
+}  // namespace vantorel::ecretage
