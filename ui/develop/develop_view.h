@@ -466,6 +466,7 @@ public:
     void poserApercuPourTest(std::optional<engine::DevelopParams> p) { paramsApercu_ = std::move(p); }
     QFileSystemWatcher* surveillantRessourcesPourTest() const { return surveillantRessources_; }
     QThreadPool* poolDecodagePourTest() { return &poolDecodage_; }
+    const QList<QString>& voisinsPourTest() const { return voisins_; }
 
 signals:
     void colonnePresetsVisibleChange(bool visible);
