@@ -175,7 +175,12 @@ TEST_F(DevTest, EachOpeningResetsThePhotoStateAndPublishesItsFirstStage) {
     EXPECT_EQ(vue.photoGenPourTest(), gen + 1);
     EXPECT_EQ(vue.nombreAnnulationsPourTest(), 0);
     EXPECT_TRUE(vue.etatCourantValidePourTest());
-    EXPECT_EQ(vue.etapesPublieesPourTest(), (QList<std::pair<int, int>>{{0, 1}}));
+    // A new loading record: its first stage is the opening's (the base load
+    // of the missing file may already have published its decode).
+    const QList<std::pair<int, int>> etapes = vue.etapesPublieesPourTest();
+    ASSERT_FALSE(etapes.isEmpty());
+    EXPECT_EQ(etapes.front(), std::make_pair(0, 1));
+    EXPECT_LE(etapes.size(), 2);
     EXPECT_TRUE(vue.minuteurChargementActifPourTest());
     EXPECT_EQ(vue.idPhotoAffichee(), a.id);
 }
