@@ -19,6 +19,13 @@ namespace {
 using arl_dev::attendre;
 using arl_dev::DevTest;
 
+// The failed decode is said: in the status text, which the loading stage
+// "Impossible de décoder cette photo" (9) then replaces.
+bool echecDecodageDit(const DevelopView& vue) {
+    return vue.messageRenduPourTest() == QStringLiteral("Impossible de décoder cette photo") ||
+           vue.etapesPublieesPourTest().contains(std::make_pair(0, 9));
+}
+
 std::string reglagesExposition(double ev) {
     engine::DevelopParams p;
     p.exposure = ev;
@@ -193,7 +200,7 @@ TEST_F(DevTest, TheBaseOfTheOpenPhotoLoadsAndAFileThatCannotBeDecodedIsSaid) {
     DevelopView vue;
     vue.setCatalog(c);
     vue.setPhoto(absent);
-    ASSERT_TRUE(attendre([&] { return vue.messageRenduPourTest() == "Impossible de décoder cette photo"; }));
+    ASSERT_TRUE(attendre([&] { return echecDecodageDit(vue); }));
     EXPECT_FALSE(vue.baseChargeePourTest());
     vue.setPhoto(bon);
     ASSERT_TRUE(attendre([&] { return vue.baseChargeePourTest(); })) << vue.messageRenduPourTest().toStdString();
@@ -218,7 +225,7 @@ TEST_F(DevTest, ABaseLoadOfAPreviousOpeningNeverReachesTheView) {
     ASSERT_TRUE(attendre([&] { return vue.poolDecodagePourTest()->activeThreadCount() == 0; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(vue.baseChargeePourTest());
-    EXPECT_EQ(vue.messageRenduPourTest(), QStringLiteral("Impossible de décoder cette photo"));
+    EXPECT_TRUE(echecDecodageDit(vue));
 }
 
 TEST_F(DevTest, DestroyingTheViewDuringALoadRunsNoHandlerAfterIt) {
