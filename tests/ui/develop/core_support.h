@@ -1,0 +1,101 @@
+#pragma once
+// Shared by the develop view's core tests: one offscreen QApplication with
+// the settings in a temporary INI store, a settings reset before each test,
+// and catalogues built in code with photos pointing at real test files.
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "catalog/catalog.h"
+#include "tests/support/catalog_generator.h"
+
+namespace arl_dev {
+
+inline int gArgc = 1;
+inline char gArg0[] = "vt_ui_develop_tests";
+inline char* gArgv[2] = {gArg0, nullptr};
+
+inline QApplication& application() {
+    static QApplication* app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QTemporaryDir reglages;
+        static QTemporaryDir execution;
+        static QTemporaryDir cache;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(execution.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
+        auto* a = new QApplication(gArgc, gArgv);
+        a->setOrganizationName(QStringLiteral("ArdeluneTests"));
+        a->setApplicationName(QStringLiteral("developpement"));
+        return a;
+    }();
+    return *app;
+}
+
+// Runs the event loop until `fait` holds or `ms` ran out; true when it held.
+inline bool attendre(const std::function<bool()>& fait, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!fait()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+inline std::string testdata(const std::string& relatif) { return std::string(ARL_TESTDATA_DIR) + "/" + relatif; }
+
+class DevTest : public ::testing::Test {
+protected:
+    DevTest() { application(); }
+    void SetUp() override { QSettings().clear(); }
+
+    // A new catalogue file in the fixture's folder.
+    std::shared_ptr<vantorel::Catalog> catalogue(const std::string& nom = "c.vtcat") {
+        std::string erreur;
+        std::shared_ptr<vantorel::Catalog> c = vantorel::Catalog::open(dossier.file(nom), &erreur);
+        EXPECT_TRUE(c) << erreur;
+        return c;
+    }
+
+    // Adds a photo to the catalogue and reads it back as the view gets it.
+    vantorel::PhotoRecord photo(vantorel::Catalog& c, const std::string& chemin, const std::string& reglages = "{}",
+                                const std::string& modele = "", float iso = 100) {
+        vantorel::PhotoRecord r;
+        r.file_path = chemin;
+        r.file_name = chemin.substr(chemin.find_last_of('/') + 1);
+        r.camera_make = modele.empty() ? "" : "Marque";
+        r.camera_model = modele;
+        r.lens = modele.empty() ? "" : "Objectif 50";
+        r.iso = iso;
+        r.aperture = 2.8f;
+        r.focal_len = 50.f;
+        std::string erreur;
+        const std::optional<std::int64_t> id = c.addPhoto(r, &erreur);
+        EXPECT_TRUE(id) << erreur;
+        if (!id) return r;
+        if (reglages != "{}") EXPECT_TRUE(c.setDevelopParams(*id, reglages));
+        std::optional<vantorel::PhotoRecord> lu = c.photoById(*id);
+        EXPECT_TRUE(lu);
+        return lu ? *lu : r;
+    }
+    std::string stocke(vantorel::Catalog& c, std::int64_t id) { return c.photoById(id)->develop_params.str(); }
+
+    vantorel::testsupport::TempDir dossier;
+    const std::string colorchart = testdata("raw/colorchart.dng");
+    // Skips the calling test when the real test files are not there.
+    bool sansFichiersDeTest() const { return !QFile::exists(QString::fromStdString(colorchart)); }
+};
+
+}  // namespace arl_dev
