@@ -7,7 +7,9 @@
 #include "ui/develop/develop_view.h"
 
 #include <QLocale>
+#include <QHBoxLayout>
 #include <QProgressBar>
+#include <QSlider>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -367,4 +369,48 @@ TEST_F(ToileVue, MiniatureJamaisPlusGrandeEtMiseEnCache) {
     EXPECT_EQ(vue_->minifieeEnAire(a, QSize(400, 300)).cacheKey(), ka);
     EXPECT_EQ(vue_->minifieeEnAire(b, QSize(400, 300)).cacheKey(), kb);
     EXPECT_EQ(vue_->minifieeEnAire(b, QSize(400, 300)).pixel(10, 10), qRgb(4, 5, 6));
+}
+
+TEST_F(ToileVue, CurseurDeTailleEtGlissement) {
+    auto* barre = new QWidget;
+    new QHBoxLayout(barre);
+    vue_->installerBarreFilmstrip(barre);
+    auto* curseur = vue_->findChild<QSlider*>(QStringLiteral("zoomPhoto"));
+    ASSERT_NE(curseur, nullptr);
+    vue_->poserImageAfficheePourTest(uniVue(3000, 2000, qRgb(90, 90, 90)));
+    vue_->synchroniserCurseurZoom();
+    const double ajuste = vue_->fitFactor();
+    EXPECT_EQ(curseur->value(), 0);
+    EXPECT_EQ(curseur->toolTip(),
+              QStringLiteral("Taille de la photo") + kNbVue + QStringLiteral(": %1 %").arg(std::lround(100 * ajuste)));
+    vue_->setZoom(1, nullptr);
+    EXPECT_EQ(curseur->value(), int(std::lround(1000 * std::log(1.0 / ajuste) / std::log(4.0 / ajuste))));
+    EXPECT_EQ(curseur->toolTip(), QStringLiteral("Taille de la photo") + kNbVue + QStringLiteral(": 100 %"));
+    // Back to 0: fit.
+    curseur->setValue(0);
+    EXPECT_EQ(vue_->niveauZoomPourTest(), 0);
+    EXPECT_FALSE(vue_->zoomActive());
+    curseur->setValue(1000);
+    EXPECT_DOUBLE_EQ(vue_->zoomPourTest()[0], 4.0);
+
+    // A pan drag moves the focus by the pointer's travel at the current factor.
+    vue_->setZoom(1, nullptr);
+    const auto avant = vue_->zoomPourTest();
+    vue_->deplacerPan(QPoint(0, 0));
+    vue_->deplacerPan(QPoint(-60, -30));
+    const auto apres = vue_->zoomPourTest();
+    EXPECT_NEAR(apres[1] - avant[1], 60.0 / 6000.0, 1e-12);
+    EXPECT_NEAR(apres[2] - avant[2], 30.0 / 4000.0, 1e-12);
+    vue_->deplacerPan(QPoint(100000, 100000));  // held inside the photo
+    EXPECT_GT(vue_->zoomDisplayRect().right(), vue_->imageZone().right());
+
+    // A photo so small that fit is 400 % or more: the slider always means fit.
+    vue_->setZoom(0, nullptr);
+    vue_->poserImageAfficheePourTest(uniVue(40, 30, qRgb(90, 90, 90)));
+    vue_->synchroniserCurseurZoom();
+    ASSERT_GE(vue_->fitFactor(), 4.0);
+    curseur->setValue(700);
+    EXPECT_EQ(vue_->niveauZoomPourTest(), 0);
+    EXPECT_EQ(vue_->zoomPourTest()[0], 0.0);
+    EXPECT_EQ(curseur->value(), 0);
 }
