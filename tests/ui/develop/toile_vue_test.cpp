@@ -414,3 +414,49 @@ TEST_F(ToileVue, CurseurDeTailleEtGlissement) {
     EXPECT_EQ(vue_->zoomPourTest()[0], 0.0);
     EXPECT_EQ(curseur->value(), 0);
 }
+
+TEST_F(ToileVue, BarreDOutilsEtIndicateur) {
+    auto* barre = new QWidget;
+    auto* l = new QHBoxLayout(barre);
+    l->setContentsMargins(10, 4, 10, 4);
+    auto* a = new QPushButton(QStringLiteral("A"));
+    auto* b = new QPushButton(QStringLiteral("B"));
+    auto* c = new QPushButton(QStringLiteral("C"));
+    l->addWidget(a);
+    l->addWidget(b);
+    l->addStretch(1);
+    l->addWidget(c);
+    barre->setMinimumHeight(40);
+    vue_->installerBarreOutils(barre);
+    QCoreApplication::processEvents();
+    vue_->alignerPanneauImage();
+    // The image zone starts under the tool bar.
+    EXPECT_EQ(vue_->imageZone().top(), barre->geometry().bottom() + 1);
+    EXPECT_EQ(barre->height(), 40);
+    EXPECT_GE(barre->property("reserveGauche").toInt(), 0);
+
+    // Loading: the indicator sits in the widest gap from the right, centred on the bar.
+    auto etat = ouvrir();
+    vue_->publierChargement(0, 3);
+    barre->layout()->activate();
+    vue_->placerIndicateurChargement();
+    QWidget* indicateur = vue_->indicateurChargementPourTest();
+    ASSERT_TRUE(indicateur->isVisible());
+    const QRect g = indicateur->geometry();
+    EXPECT_EQ(g.right(), barre->x() + c->geometry().left() - 8 - 1);
+    EXPECT_EQ(g.top(), barre->y() + (barre->height() - g.height()) / 2);
+    // It stays over the bar.
+    EXPECT_EQ(vue_->children().indexOf(indicateur) > vue_->children().indexOf(barre), true);
+}
+
+TEST_F(ToileVue, BarreDeStatutPeinteSurEchec) {
+    ouvrir();
+    vue_->poserImageAfficheePourTest(uniVue(300, 200, qRgb(10, 200, 10)));
+    const QRect z = vue_->imageZone();
+    const QRgb fond = vue_->grab().toImage().pixel(z.left() + 3, z.top() + 12);
+    vue_->publierChargement(0, 12);
+    const QImage vu = vue_->grab().toImage();
+    EXPECT_NE(vu.pixel(z.left() + 3, z.top() + 12), fond);  // the bar across the top of the zone
+    EXPECT_EQ(vu.pixel(z.left() + 3, z.top() + 30), fond);  // 26 px high
+    EXPECT_EQ(vue_->texteChargementPourTest(), QStringLiteral("Rendu impossible"));
+}
