@@ -466,6 +466,15 @@ public:
     void poserEcretagePourTest(bool actif, const QImage& masque);
     const QImage& masqueEcretagePourTest() const { return masqueEcretage_; }
     double fonduClipPourTest() const { return fonduClip_.valeur(); }
+    void poserTuilePourTest(const QImage& tuile, const std::array<double, 4>& rect) {
+        tuileZoom_ = tuile;
+        rectTuile_ = rect;
+    }
+    void poserAvantPourTest(const QImage& avant, bool actif, int mode) {
+        imageAvant_ = avant;
+        avantApresActif_ = actif;
+        modeAvantApres_ = mode;
+    }
     quint64 photoGenPourTest() const { return photoGen_; }
     const engine::DevelopParams& paramsPourTest() const { return params_; }
     const std::optional<PhotoRecord>& photoPourTest() const { return photo_; }

@@ -460,3 +460,27 @@ TEST_F(ToileVue, BarreDeStatutPeinteSurEchec) {
     EXPECT_EQ(vu.pixel(z.left() + 3, z.top() + 30), fond);  // 26 px high
     EXPECT_EQ(vue_->texteChargementPourTest(), QStringLiteral("Rendu impossible"));
 }
+
+TEST_F(ToileVue, TuileDeZoomEtLegendeAvant) {
+    vue_->poserImageAfficheePourTest(uniVue(3000, 2000, qRgb(10, 200, 10)));
+    vue_->setZoom(1, nullptr);
+    // A sharper tile of the middle of the photo is drawn over the preview.
+    vue_->poserTuilePourTest(uniVue(750, 500, qRgb(10, 10, 200)), {0.45, 0.45, 0.1, 0.1});
+    const QPoint c = vue_->zoneLibre().center();
+    QImage vu = vue_->grab().toImage();
+    EXPECT_EQ(vu.pixel(c), qRgb(10, 10, 200));
+    EXPECT_EQ(vu.pixel(c + QPoint(0, 300)), qRgb(10, 200, 10));  // the tile is 400 px high at 100 %
+    // A valid 1:1 render replaces both.
+    vue_->poserImagePleineResPourTest(uniVue(6000, 4000, qRgb(200, 200, 10)), true);
+    EXPECT_EQ(vue_->grab().toImage().pixel(c), qRgb(200, 200, 10));
+
+    // Before/after as a whole-image toggle at fit: the before image with its caption.
+    vue_->setZoom(0, nullptr);
+    vue_->poserPhotoPourTest(photoVue());
+    vue_->poserAvantPourTest(uniVue(3000, 2000, qRgb(200, 10, 200)), true, 0);
+    vu = vue_->grab().toImage();
+    const QRect r = vue_->rectImagePourTest();
+    EXPECT_EQ(vu.pixel(r.center()), qRgb(200, 10, 200));
+    EXPECT_NE(vu.pixel(r.center().x(), r.bottom() - 12), qRgb(200, 10, 200));  // the "Avant" caption
+    EXPECT_TRUE(vue_->badgeText().endsWith(QStringLiteral("  \u00b7  avant")));
+}
