@@ -438,6 +438,8 @@ public:
     void terminerTransitionGeometrieSiPrete();
     void majRatioActuelLabel();
     void launchDefectsView();
+    // Applies whole settings to the open photo as one committed edit.
+    void applyPreset(const engine::DevelopParams& params, const QString& label);
     // Pending delayed commits of the slider rows: stored now, or dropped.
     void flushPendingCommits();
     void cancelPendingCommits();
