@@ -1,5 +1,7 @@
 #include "ui/shell/main_window.h"
 
+#include "ui/develop/develop_view.h"
+
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
 #include "metadata/remplissage_empreintes.h"

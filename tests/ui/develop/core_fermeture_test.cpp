@@ -6,6 +6,7 @@
 
 #include "catalog/resources/catalog_resources.h"
 #include "engine/model/develop_json.h"
+#include "engine/proxy/proxy_store.h"
 #include "tests/catalog/resources/resources_fixture.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
@@ -103,8 +104,10 @@ TEST_F(DevTest, SetCatalogTakesTheHandleAndNeverWritesIntoTheNewOne) {
     vue.setCatalog(premier);
     premier.reset();
     EXPECT_FALSE(temoin.expired());
+    EXPECT_EQ(proxy::magasinActif(), proxy::magasinPourCatalogue(temoin.lock()->catalogPath()));
     vue.setCatalog(nullptr);
     EXPECT_TRUE(temoin.expired());
+    EXPECT_EQ(proxy::magasinActif(), nullptr);
 }
 
 TEST_F(DevTest, ResynchronisingReadsOnlyAChangedText) {

@@ -232,6 +232,25 @@ TEST_F(DevTest, DestroyingTheViewDuringALoadRunsNoHandlerAfterIt) {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     RecordProperty("destruction_ms", int(ms));
     EXPECT_LT(ms, 3000);
+
+    // Once the decode has begun it ends on its own copies; the view waits for
+    // it and none of its handlers runs afterwards.
+    qint64 pendantDecodage = 0;
+    {
+        auto vue = std::make_unique<DevelopView>();
+        vue->setCatalog(c);
+        vue->setPhoto(bon);
+        ASSERT_TRUE(arl_dev::attendre([&] {
+            return vue->etapesPublieesPourTest().contains(std::make_pair(0, 3));
+        }, 10000));
+        t.start();
+        vue.reset();
+        pendantDecodage = t.elapsed();
+    }
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::printf("destruction: %lld ms before the decode, %lld ms during it\n", static_cast<long long>(ms),
+                static_cast<long long>(pendantDecodage));
+    EXPECT_LT(pendantDecodage, 3000);
 }
 
 TEST_F(DevTest, SetPhotoKeepsTheUiThreadShort) {
