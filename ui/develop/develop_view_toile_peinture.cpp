@@ -274,7 +274,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
     const int th = theme::detail::gTheme;
     const theme::Jetons& j = theme::detail::gJetons;
     if (th == 2) {
-        p.fillRect(rect(), j.fond);
+        if (!peindreFondFenetre(p, this)) p.fillRect(rect(), j.fond);
     } else {
         p.fillRect(z, j.fondalt);
     }

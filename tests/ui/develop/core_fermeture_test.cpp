@@ -191,7 +191,8 @@ TEST_F(DevTest, ChangedRestoredResourceRefusesRendering) {
         << surveilles.join(' ').toStdString();
     testres::writeFile(fichierLook, R"({"nom":"autre"})");
     EXPECT_TRUE(attendre([&] {
-        return vue.messageRenduPourTest() == QStringLiteral("Ressource restaurée modifiée, nouvelle préparation requise");
+        return vue.messageRenduPourTest() ==
+               QStringLiteral("Rendu indisponible\u00a0: Ressource restaurée modifiée, nouvelle préparation requise");
     }));
 }
 
