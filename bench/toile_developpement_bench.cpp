@@ -1,6 +1,7 @@
 // The develop view's canvas: one repaint of an unchanged preview at
 // 2560 x 1440 (the reduced copy cached after the first paint), fitted and at
-// 100 %, and the first paint that builds the reduced copy.
+// 100 % (the preview enlarged, or the 1:1 render as it is), and the first
+// paint that builds the reduced copy.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -23,11 +24,12 @@ QImage apercu() {
     return image;
 }
 
-void repeindre(benchmark::State& state, int niveau, bool premiere) {
+void repeindre(benchmark::State& state, int niveau, bool premiere, bool pleineRes = false) {
     vantorel::DevelopView vue;
     vue.resize(2560, 1440);
     const QImage image = apercu();
     vue.poserImageAfficheePourTest(image);
+    if (pleineRes) vue.poserImagePleineResPourTest(image.scaled(image.size() * 2), true);
     vue.setZoom(niveau, nullptr);
     QImage cible(vue.size(), QImage::Format_ARGB32_Premultiplied);
     vue.render(&cible, QPoint(), QRegion(), QWidget::DrawWindowBackground);  // the view alone, not its panels
@@ -46,10 +48,12 @@ void repeindre(benchmark::State& state, int niveau, bool premiere) {
 void BM_ToileRepeintAjustee(benchmark::State& state) { repeindre(state, 0, false); }
 void BM_ToileRepeint100(benchmark::State& state) { repeindre(state, 1, false); }
 void BM_ToilePremierePeinture(benchmark::State& state) { repeindre(state, 0, true); }
+void BM_ToileRepeint100PleineRes(benchmark::State& state) { repeindre(state, 1, false, true); }
 
 BENCHMARK(BM_ToileRepeintAjustee)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToileRepeint100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToilePremierePeinture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToileRepeint100PleineRes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
