@@ -190,10 +190,12 @@ TEST_F(DevTest, ChangedRestoredResourceRefusesRendering) {
                 surveilles.contains(QString::fromStdString(fichierLook)))
         << surveilles.join(' ').toStdString();
     testres::writeFile(fichierLook, R"({"nom":"autre"})");
+    // Under a shortage of inotify instances Qt polls once a second instead.
     EXPECT_TRUE(attendre([&] {
         return vue.messageRenduPourTest() ==
                QStringLiteral("Rendu indisponible\u00a0: Ressource restaurée modifiée, nouvelle préparation requise");
-    }));
+    }, 20000)) << "watched: " << surveilles.join(' ').toStdString()
+               << " message: " << vue.messageRenduPourTest().toStdString();
 }
 
 }  // namespace

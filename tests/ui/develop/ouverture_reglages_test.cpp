@@ -19,6 +19,13 @@ namespace {
 using arl_dev::attendre;
 using arl_dev::DevTest;
 
+// The failed decode is said: in the status text, which the loading stage
+// "Impossible de décoder cette photo" (9) then replaces.
+bool echecDecodageDit(const DevelopView& vue) {
+    return vue.messageRenduPourTest() == QStringLiteral("Impossible de décoder cette photo") ||
+           vue.etapesPublieesPourTest().contains(std::make_pair(0, 9));
+}
+
 std::string reglagesExposition(double ev) {
     engine::DevelopParams p;
     p.exposure = ev;
@@ -175,7 +182,12 @@ TEST_F(DevTest, EachOpeningResetsThePhotoStateAndPublishesItsFirstStage) {
     EXPECT_EQ(vue.photoGenPourTest(), gen + 1);
     EXPECT_EQ(vue.nombreAnnulationsPourTest(), 0);
     EXPECT_TRUE(vue.etatCourantValidePourTest());
-    EXPECT_EQ(vue.etapesPublieesPourTest(), (QList<std::pair<int, int>>{{0, 1}}));
+    // A new loading record: its first stage is the opening's (the base load
+    // of the missing file may already have published its decode).
+    const QList<std::pair<int, int>> etapes = vue.etapesPublieesPourTest();
+    ASSERT_FALSE(etapes.isEmpty());
+    EXPECT_EQ(etapes.front(), std::make_pair(0, 1));
+    EXPECT_LE(etapes.size(), 2);
     EXPECT_TRUE(vue.minuteurChargementActifPourTest());
     EXPECT_EQ(vue.idPhotoAffichee(), a.id);
 }
@@ -188,7 +200,7 @@ TEST_F(DevTest, TheBaseOfTheOpenPhotoLoadsAndAFileThatCannotBeDecodedIsSaid) {
     DevelopView vue;
     vue.setCatalog(c);
     vue.setPhoto(absent);
-    ASSERT_TRUE(attendre([&] { return vue.messageRenduPourTest() == "Impossible de décoder cette photo"; }));
+    ASSERT_TRUE(attendre([&] { return echecDecodageDit(vue); }));
     EXPECT_FALSE(vue.baseChargeePourTest());
     vue.setPhoto(bon);
     ASSERT_TRUE(attendre([&] { return vue.baseChargeePourTest(); })) << vue.messageRenduPourTest().toStdString();
@@ -213,7 +225,7 @@ TEST_F(DevTest, ABaseLoadOfAPreviousOpeningNeverReachesTheView) {
     ASSERT_TRUE(attendre([&] { return vue.poolDecodagePourTest()->activeThreadCount() == 0; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(vue.baseChargeePourTest());
-    EXPECT_EQ(vue.messageRenduPourTest(), QStringLiteral("Impossible de décoder cette photo"));
+    EXPECT_TRUE(echecDecodageDit(vue));
 }
 
 TEST_F(DevTest, DestroyingTheViewDuringALoadRunsNoHandlerAfterIt) {
