@@ -61,6 +61,9 @@ class FilmstripView;
 class HistogramPanel;
 class PreviewPyramid;
 class SliderRow;
+namespace toile {
+struct EtatAide;
+}
 
 namespace engine {
 struct RenderCache;
@@ -449,6 +452,33 @@ public:
     void intervalleMinuteurChargementPourTest(int ms);
     QPoint decalageImagePourTest() const;
     QRect rectImagePourTest() const;
+    // Canvas
+    // One pointer move of a pan drag (widget pixels, rounded).
+    void deplacerPan(const QPoint& pointeur);
+    // Shows `image` as the finished render (no photo needed).
+    void poserImageAfficheePourTest(const QImage& image);
+    void poserZoomPourTest(int niveau, double continu, double fx, double fy);
+    std::array<double, 3> zoomPourTest() const { return {zoomContinu_, focusX_, focusY_}; }
+    int niveauZoomPourTest() const { return zoomIndex_; }
+    void poserImagePleineResPourTest(const QImage& image, bool valide);
+    void poserApercuRapidePourTest(const QImage& image) { apercuRapide_ = image; }
+    void poserEtatChargementPourTest(std::shared_ptr<EtatChargement> etat) { etatChargement_ = std::move(etat); }
+    void poserPhotoPourTest(std::optional<PhotoRecord> photo) { photo_ = std::move(photo); }
+    QString texteChargementPourTest() const { return texteChargement_; }
+    QWidget* indicateurChargementPourTest() const { return indicateurChargement_; }
+    QPushButton* boutonStopChargementPourTest() const { return boutonStopChargement_; }
+    void poserEcretagePourTest(bool actif, const QImage& masque);
+    const QImage& masqueEcretagePourTest() const { return masqueEcretage_; }
+    double fonduClipPourTest() const { return fonduClip_.valeur(); }
+    void poserTuilePourTest(const QImage& tuile, const std::array<double, 4>& rect) {
+        tuileZoom_ = tuile;
+        rectTuile_ = rect;
+    }
+    void poserAvantPourTest(const QImage& avant, bool actif, int mode) {
+        imageAvant_ = avant;
+        avantApresActif_ = actif;
+        modeAvantApres_ = mode;
+    }
     quint64 photoGenPourTest() const { return photoGen_; }
     const engine::DevelopParams& paramsPourTest() const { return params_; }
     const std::optional<PhotoRecord>& photoPourTest() const { return photo_; }
@@ -925,6 +955,27 @@ private:
 
     // Renders
     // Canvas
+    mutable int cacheMiniatureSuivant_ = 0;  // slot of cacheMiniature_ written next
+    // Zoomed in with a factor above the fit factor.
+    bool zoomeAuDelaAjuste() const;
+    // The preview (3 x 2 without one) fitted into the free zone.
+    QRect rectAjusteApercu() const;
+    // Sets the focus so that image point `a` stays under `ancre` (the free
+    // zone's centre without one) at `facteur`.
+    void placerFocusAncre(const std::array<double, 4>& a, const QPointF* ancre, double facteur);
+    // A zoom beyond fit: the 1:1 render is stale; its timer or the master load starts.
+    void demanderPleineResolution();
+    void placerBandeauProxy();
+    // The before image is shown instead of the render.
+    bool montreAvant() const;
+    // A loading stage in progress as the status bar sees it.
+    bool etapeStatutEnCours() const;
+    bool masqueValideSelectionne() const;
+    // The crop frame on screen: the displayed image fitted into the free zone.
+    QRect cadreRecadrage() const;
+    toile::EtatAide etatAide() const;
+    void peindreRecadrage(QPainter& p, const QRect& r);
+    void peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine);
 };
 
 }  // namespace vantorel

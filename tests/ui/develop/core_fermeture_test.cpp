@@ -192,7 +192,8 @@ TEST_F(DevTest, ChangedRestoredResourceRefusesRendering) {
     testres::writeFile(fichierLook, R"({"nom":"autre"})");
     // Under a shortage of inotify instances Qt polls once a second instead.
     EXPECT_TRUE(attendre([&] {
-        return vue.messageRenduPourTest() == QStringLiteral("Ressource restaurée modifiée, nouvelle préparation requise");
+        return vue.messageRenduPourTest() ==
+               QStringLiteral("Rendu indisponible\u00a0: Ressource restaurée modifiée, nouvelle préparation requise");
     }, 20000)) << "watched: " << surveilles.join(' ').toStdString()
                << " message: " << vue.messageRenduPourTest().toStdString();
 }

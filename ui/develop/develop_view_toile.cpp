@@ -1,0 +1,359 @@
+// Zoom, pan and canvas coordinates of the develop view: the image and free
+// zones, the fit and zoom factors, the focus point, widget points mapped to
+// image points, the photo-size slider and the upkeep of the image zone.
+
+#include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_toile_geometrie.h"
+#include "ui/develop/develop_view_toile_textes.h"
+
+#include "platform/fenetre_native.h"
+#include "ui/shell/widgets/verre_flottant.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSlider>
+#include <QTimer>
+#include <QVariant>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantorel {
+
+namespace {
+
+// A descendant's rectangle in the view's coordinates; its own geometry when
+// it is not a descendant.
+QRect rectDans(const QWidget* vue, const QWidget* w) {
+    if (w->parentWidget() == vue || !vue->isAncestorOf(w)) return w->geometry();
+    return QRect(w->mapTo(vue, QPoint(0, 0)), w->size());
+}
+
+} // namespace
+
+QRect DevelopView::imageZone() const {
+    const int bas = panneauFilmstrip_ && panneauFilmstrip_->isVisible()
+                        ? std::max(0, rectDans(this, panneauFilmstrip_).top())
+                        : height();
+    if (verreflottant::actif()) return QRect(0, 0, width(), bas);
+    int gauche = 0;
+    if (colonnePresets_ && hotePresets_ && !hotePresets_->isHidden()) {
+        const QRect h = rectDans(this, hotePresets_);
+        gauche = h.left() + h.width();
+    }
+    const int droite = panneauDev_ ? rectDans(this, panneauDev_).left() : width();
+    int haut = 0;
+    if (barreOutils_) {
+        const QRect b = rectDans(this, barreOutils_);
+        haut = b.top() + b.height();
+    }
+    return QRect(gauche, haut, std::max(0, droite - gauche), std::max(0, bas - haut));
+}
+
+QRect DevelopView::zoneLibre() const {
+    const QRect z = imageZone();
+    if (verreflottant::actif()) {
+        int gauche = z.left();
+        if (colonnePresets_ && hotePresets_ && !hotePresets_->isHidden()) {
+            const QRect h = rectDans(this, hotePresets_);
+            gauche = h.left() + h.width();
+        }
+        const int droite = panneauDev_ && panneauDev_->isVisible() ? rectDans(this, panneauDev_).left() : z.right() + 1;
+        if (droite - gauche >= 200) return toile::zoneAvecMarge(QRect(gauche, z.top(), droite - gauche, z.height()), true);
+    }
+    return toile::zoneAvecMarge(z, false);
+}
+
+QRect DevelopView::zoneZoom() const {
+    return verreflottant::actif() ? rect() : imageZone();
+}
+
+bool DevelopView::pleineResAuCadre() const {
+    return toile::pleineResAuCadre(imagePleineResAffichee_.size(), image_.size());
+}
+
+QSize DevelopView::referenceFullOutSize() const {
+    return toile::tailleReference(imagePleineResAffichee_.size(), image_.size(), pleineResAuCadre());
+}
+
+double DevelopView::fitFactor() const {
+    return toile::facteurAjuste(referenceFullOutSize(), zoneLibre());
+}
+
+double DevelopView::zoomFactor() const {
+    return toile::facteurZoom(zoomIndex_, zoomContinu_, fitFactor());
+}
+
+bool DevelopView::zoomActive() const {
+    return (zoomIndex_ > 0 || zoomContinu_ > 0.0) && !modeRecadrage_;
+}
+
+bool DevelopView::zoomeAuDelaAjuste() const {
+    return zoomActive() && zoomFactor() > fitFactor();
+}
+
+QString DevelopView::zoomLabel() const {
+    return toile::libelleZoom(zoomIndex_, zoomContinu_);
+}
+
+QRect DevelopView::rectAjusteApercu() const {
+    return toile::rectAjuste(image_.isNull() ? QSize(3, 2) : image_.size(), zoneLibre());
+}
+
+QRectF DevelopView::zoomDisplayRect() const {
+    return toile::rectZoom(zoomFactor(), zoneLibre(), QPointF(focusX_, focusY_), referenceFullOutSize());
+}
+
+std::array<double, 4> DevelopView::imagePointAtDev(const QPointF& point) const {
+    const QRectF r = zoomActive() ? zoomDisplayRect() : QRectF(rectAjusteApercu());
+    const toile::PointImage p = toile::pointImage(point, r);
+    return {p.x, p.y, p.w, p.h};
+}
+
+QRect DevelopView::annotTargetRect() const {
+    return zoomActive() ? toile::enPixels(zoomDisplayRect()) : rectAjusteApercu();
+}
+
+void DevelopView::placerFocusAncre(const std::array<double, 4>& a, const QPointF* ancre, double facteur) {
+    const QPointF q = ancre ? *ancre : toile::centre(zoneLibre());
+    const QPointF f = toile::focusAncre(QPointF(a[0], a[1]), q, zoneLibre(), facteur, referenceFullOutSize(),
+                                        QPointF(focusX_, focusY_));
+    focusX_ = f.x();
+    focusY_ = f.y();
+}
+
+void DevelopView::demanderPleineResolution() {
+    ensureFullMaster();
+    pleineResValide_ = false;
+    if (masterPlein_) {
+        if (fullResTimer_) fullResTimer_->start();
+    } else {
+        ensureFullMaster();
+    }
+}
+
+void DevelopView::setZoom(int niveau, const QPointF* ancre) {
+    if (modeRecadrage_) return;
+    const std::array<double, 4> a = ancre ? imagePointAtDev(*ancre) : std::array<double, 4>{0.5, 0.5, 0.0, 0.0};
+    zoomContinu_ = 0.0;
+    zoomIndex_ = std::clamp(niveau, 0, 3);
+    tuileZoom_ = QImage();
+    if (zoomIndex_ == 0) {
+        focusX_ = focusY_ = 0.5;
+        panEnCours_ = false;
+        setCursor(Qt::ArrowCursor);
+    } else {
+        placerFocusAncre(a, ancre, zoomFactor());
+        clampFocus();
+        setCursor(Qt::OpenHandCursor);
+        demanderPleineResolution();
+    }
+    update();
+    emit zoomChange();
+}
+
+void DevelopView::setZoomContinuous(double facteur, const QPointF* ancre) {
+    if (modeRecadrage_) return;
+    modeAvantApres_ = 0;  // the side-by-side comparison needs the fit layout
+    const double ajuste = fitFactor();
+    const double x = std::clamp(facteur, 0.05, 4.0);
+    if (std::abs(x - ajuste) <= 0.01 * ajuste) {
+        zoomContinu_ = 0.0;
+        setZoom(0, nullptr);
+        return;
+    }
+    const std::array<double, 4> a =
+        ancre ? imagePointAtDev(*ancre) : std::array<double, 4>{focusX_, focusY_, 0.0, 0.0};
+    zoomContinu_ = x;
+    placerFocusAncre(a, ancre, x);
+    clampFocus();
+    if (x > ajuste) {
+        setCursor(Qt::OpenHandCursor);
+        demanderPleineResolution();
+    } else {
+        setCursor(Qt::ArrowCursor);
+    }
+    update();
+    emit zoomChange();
+}
+
+void DevelopView::zoomBy(double ratio) {
+    if (ratio <= 0.0 || modeRecadrage_) return;
+    double base;
+    if (zoomIndex_ <= 0 && !(zoomContinu_ > 0.0))
+        base = fitFactor();
+    else if (zoomContinu_ > 0.0)
+        base = zoomContinu_;
+    else
+        base = toile::facteurNiveau(zoomIndex_);
+    const QPointF c = toile::centre(zoneLibre());
+    setZoomContinuous(ratio * base, &c);
+}
+
+void DevelopView::clampFocus() {
+    const QRect vue = verreflottant::actif() ? rect() : imageZone();
+    const QPointF f =
+        toile::borneFocus(QPointF(focusX_, focusY_), zoomFactor(), referenceFullOutSize(), zoneLibre(), vue);
+    focusX_ = f.x();
+    focusY_ = f.y();
+}
+
+void DevelopView::deplacerPan(const QPoint& pointeur) {
+    const QPoint d = pointeur - ancrePan_;
+    ancrePan_ = pointeur;
+    const double f = zoomFactor();
+    const QSize ref = referenceFullOutSize();
+    if (!(f * ref.width() > 0.0 && f * ref.height() > 0.0)) return;
+    focusX_ -= d.x() / (f * ref.width());
+    focusY_ -= d.y() / (f * ref.height());
+    clampFocus();
+    update();
+}
+
+void DevelopView::synchroniserCurseurZoom() {
+    if (!curseurTaillePhoto_) return;
+    const double b = fitFactor();
+    double s = b;
+    int v = 0;
+    if ((zoomIndex_ >= 1 || zoomContinu_ > 0.0) && !modeRecadrage_) {
+        s = zoomFactor();
+        v = toile::positionCurseur(b, s, true);
+    }
+    {
+        const QSignalBlocker bloque(curseurTaillePhoto_);
+        curseurTaillePhoto_->setValue(v);
+    }
+    curseurTaillePhoto_->setEnabled(!modeRecadrage_);
+    curseurTaillePhoto_->setToolTip(tr("Taille de la photo\u00a0: %1 %").arg(std::lround(100.0 * s)));
+}
+
+void DevelopView::alignerPanneauImage() {
+    if (!panneauDev_ || !hotePanneau_ || !rangeeHaut_) return;
+    bool change = false;
+    const bool verre = verreflottant::actif();
+    const int h = barreOutils_ ? std::max(barreOutils_->minimumHeight(), barreOutils_->sizeHint().height()) : 0;
+
+    const QMargins marges = verre ? QMargins(0, 0, 0, 6) : QMargins(12, barreOutils_ ? 0 : 5, 12, 7);
+    if (rangeeHaut_->contentsMargins() != marges) {
+        rangeeHaut_->setContentsMargins(marges);
+        rangeeHaut_->activate();
+        change = true;
+    }
+    if (panneauDev_->geometry() != hotePanneau_->contentsRect()) {
+        panneauDev_->setGeometry(hotePanneau_->contentsRect());
+        change = true;
+    }
+    const bool presets = colonnePresets_ && hotePresets_ && !hotePresets_->isHidden();
+
+    if (barreOutils_) {
+        int l = 0, t = 0;
+        if (layout()) {
+            l = layout()->contentsMargins().left();
+            t = layout()->contentsMargins().top();
+        }
+        const int borneDroite = rectDans(this, hotePanneau_).left();
+        if (QLayout* lb = barreOutils_->layout()) {
+            QMargins m = lb->contentsMargins();
+            const bool decalee = barreOutils_->property("verreDecalee").toBool();
+            if (!decalee) barreOutils_->setProperty("reserveGauche", m.left());
+            if (presets) {
+                const QRect hp = rectDans(this, hotePresets_);
+                l = hp.left() + hp.width() + 3;
+                m.setLeft(6);
+            } else if (decalee) {
+                m.setLeft(barreOutils_->property("reserveGauche").toInt());
+            }
+            barreOutils_->setProperty("verreDecalee", presets);
+            // Keep the tool bar's content clear of the window's title-bar buttons.
+            QWidget* fenetre = window();
+            if (fenetre && fenetre->windowHandle()) {
+                const double feux = reglages::bordDroitFeux(fenetre->windowHandle());
+                if (feux > 0.0) {
+                    const int xBarre = barreOutils_->mapTo(fenetre, QPoint(0, 0)).x();
+                    m.setLeft(std::max(m.left(), int(std::ceil(feux)) - xBarre + 12));
+                }
+            }
+            if (lb->contentsMargins() != m) {
+                lb->setContentsMargins(m);
+                change = true;
+            }
+        }
+        const QRect g(l, t, std::max(borneDroite - l, 0), h);
+        if (barreOutils_->geometry() != g) {
+            barreOutils_->setGeometry(g);
+            change = true;
+        }
+    }
+
+    if (colonnePresets_ && hotePresets_) {
+        const int t = presets ? 0 : (h > 0 ? h + 5 : 0);
+        if (QLayout* lh = hotePresets_->layout(); lh && lh->contentsMargins() != QMargins(0, t, 0, 0)) {
+            lh->setContentsMargins(0, t, 0, 0);
+            change = true;
+        }
+        const QRect c = hotePresets_->contentsRect().adjusted(0, t, 0, 0);
+        if (colonnePresets_->geometry() != c) {
+            colonnePresets_->setGeometry(c);
+            change = true;
+        }
+    }
+
+    placerIndicateurChargement();
+    placerBandeauProxy();
+
+    const QRect zone = imageZone();
+    if (change || zone != placementPanneau_) {
+        placementPanneau_ = zone;
+        emit zoneImageChangee();
+        update();
+    }
+}
+
+void DevelopView::placerBandeauProxy() {
+    if (!bandeauProxy_ || !bandeauProxy_->isVisible()) return;
+    bandeauProxy_->adjustSize();
+    const QSize s = bandeauProxy_->sizeHint();
+    const QRect z = imageZone();
+    bandeauProxy_->setGeometry(z.left() + std::max((z.width() - s.width()) / 2, 0), z.top() + 34,
+                               std::min(s.width(), z.width()), s.height());
+    bandeauProxy_->raise();
+}
+
+void DevelopView::relayerZoneImage() {
+    if (zoomActive()) clampFocus();
+    placerBandeauProxy();
+    alignerPanneauImage();
+    synchroniserCurseurZoom();
+    update();
+}
+
+} // namespace vantorel
+
+namespace vantorel {
+
+void DevelopView::poserImageAfficheePourTest(const QImage& image) {
+    image_ = image;
+    revisionAffichee_ = revisionRendue_;
+    update();
+}
+
+void DevelopView::poserZoomPourTest(int niveau, double continu, double fx, double fy) {
+    zoomIndex_ = niveau;
+    zoomContinu_ = continu;
+    focusX_ = fx;
+    focusY_ = fy;
+}
+
+void DevelopView::poserImagePleineResPourTest(const QImage& image, bool valide) {
+    imagePleineResAffichee_ = image;
+    pleineResValide_ = valide;
+}
+
+void DevelopView::poserEcretagePourTest(bool actif, const QImage& masque) {
+    ecretageActif_ = actif;
+    masqueEcretage_ = masque;
+    update();
+}
+
+} // namespace vantorel

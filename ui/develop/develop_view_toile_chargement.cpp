@@ -1,0 +1,305 @@
+// Loading stages of the develop view: the record the background jobs publish
+// into, the loading indicator with its stop button, the loading text the
+// canvas shows, the relay of final status texts, render refusals, and the
+// texts of model downloads.
+
+#include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_toile_textes.h"
+
+#include "presets/rgb_diagnostics.h"
+#include "ui/shell/widgets/barres_progression.h"
+#include "ui/shell/widgets/formulation.h"
+#include "ui/shell/widgets/theme.h"
+
+#include <QAbstractButton>
+#include <QLocale>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace vantorel {
+
+namespace {
+
+qint64 maintenantMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+const QString kNbspChargement = QStringLiteral("\u00a0");
+
+} // namespace
+
+void DevelopView::EtatChargement::publier(int piste, int etape) {
+    QMutexLocker verrouille(&verrou);
+    const bool pleine = piste == 1;
+    std::atomic<int32_t>& courante = pleine ? etapePleineRes : etapeApercu;
+    if (courante.load() == etape) return;
+    (pleine ? changementPleineResMs : changementApercuMs).store(maintenantMs());
+    courante.store(etape);
+    publiees.append({pleine ? 1 : 0, etape});
+}
+
+QString DevelopView::libelleEtapeChargement(int etape) {
+    return toile::libelleEtape(etape);
+}
+
+void DevelopView::publierChargement(int piste, int etape) {
+    if (!etatChargement_) return;
+    etatChargement_->publier(piste, etape);
+    majZoneChargement();
+}
+
+void DevelopView::armerMinuteurChargement() {
+    if (minuteurChargement_ && !minuteurChargement_->isActive()) minuteurChargement_->start();
+}
+
+bool DevelopView::chargementEnCours() const {
+    if (!photo_ || !etatChargement_) return false;
+    if (toile::etapeEnCours(etatChargement_->etapeApercu.load())) return true;
+    const int pleine = etatChargement_->etapePleineRes.load();
+    return zoomeAuDelaAjuste() && (toile::etapeEnCours(pleine) || pleine < 0 || pleine > 12);
+}
+
+void DevelopView::majZoneChargement() {
+    QString texte;
+    bool nuage = false;
+    if (photo_ && etatChargement_) {
+        const int e0 = etatChargement_->etapeApercu.load();
+        const int e1 = etatChargement_->etapePleineRes.load();
+        int etape = 0;
+        qint64 depuis = 0;
+        if (e0 != 0 && e0 != 8) {
+            etape = e0;
+            depuis = etatChargement_->changementApercuMs.load();
+        } else if (e1 != 0 && e1 != 8 && zoomeAuDelaAjuste()) {
+            etape = e1;
+            depuis = etatChargement_->changementPleineResMs.load();
+        }
+        texte = toile::texteEtape(etape, etatChargement_->tailleTelechargement.load(), maintenantMs() - depuis);
+        nuage = etape == toile::EtapeNuage;
+    }
+    const bool attenteAvant =
+        photo_ && imageAvant_.isNull() && !zoomActive() && (avantApresActif_ || modeAvantApres_ != 0);
+    const bool enCours = chargementEnCours();
+    bool afficher = enCours || attenteAvant;
+    const bool demo = !modeDemoChargement_.isEmpty();
+    if (demo) {
+        afficher = true;
+        nuage = modeDemoChargement_.startsWith(QStringLiteral("nuage"));
+        texte = nuage ? tr("téléchargement depuis le cloud (24,6%1Mo)… 4%1s").arg(kNbspChargement)
+                      : tr("décodage… 3%1s").arg(kNbspChargement);
+    }
+
+    if (indicateurChargement_ && afficher) {
+        QString montre = texte;
+        if (montre.isEmpty())
+            montre = attenteAvant ? tr("Avant/après%1: calcul de la référence…").arg(kNbspChargement) : tr("Chargement…");
+        montre[0] = montre[0].toUpper();
+        if (image_.isNull() && !apercuRapide_.isNull() && !zoomActive())
+            montre += QStringLiteral("  \u00b7  ") + tr("aperçu en cache");
+        if (rondChargement_) {
+            poserAideWidget(rondChargement_, montre);
+            rondChargement_->setAccessibleName(montre);
+            poserAideWidget(rondChargement_->parentWidget(), montre);
+        }
+        poserAideWidget(indicateurChargement_, montre);
+        if (boutonStopChargement_) {
+            if (nuage && boutonStopChargement_->isHidden()) {
+                boutonStopChargement_->show();
+                boutonStopChargement_->setEnabled(true);
+            } else if (!nuage && !boutonStopChargement_->isHidden()) {
+                boutonStopChargement_->hide();
+            }
+            if (modeDemoChargement_ == QStringLiteral("nuage-annule") && boutonStopChargement_->isEnabled()) {
+                boutonStopChargement_->setEnabled(false);
+                boutonStopChargement_->setToolTip(tr("Annulation en cours…"));
+            }
+            if (nuage && boutonStopChargement_->isEnabled()) {
+                const qint64 taille =
+                    demo ? 24600000 : (etatChargement_ ? etatChargement_->tailleTelechargement.load() : 0);
+                boutonStopChargement_->setToolTip(
+                    taille > 0 ? tr("Téléchargement de l'original (fichier de %1%2Mo)")
+                                     .arg(QLocale().toString(double(taille) / 1000000.0, 'f', 1), kNbspChargement)
+                               : tr("Téléchargement de l'original"));
+            }
+        }
+    } else if (boutonStopChargement_) {
+        boutonStopChargement_->hide();
+    }
+    if (indicateurChargement_) {
+        if (indicateurChargement_->isHidden() == afficher) indicateurChargement_->setVisible(afficher);
+        placerIndicateurChargement();
+    }
+    if (!enCours && minuteurChargement_) minuteurChargement_->stop();
+
+    if (demo) {
+        if (!texteChargement_.isEmpty()) {
+            texteChargement_.clear();
+            update();
+        }
+    } else if (texte != texteChargement_) {
+        texteChargement_ = texte;
+        update();
+    }
+}
+
+void DevelopView::placerIndicateurChargement() {
+    if (!indicateurChargement_ || indicateurChargement_->isHidden()) return;
+    const QSize s = indicateurChargement_->sizeHint();
+    QRect g;
+    if (barreOutils_ && !barreOutils_->isHidden()) {
+        QList<QRect> enfants;
+        for (QObject* o : barreOutils_->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && !w->isWindow() && !w->isHidden() && !w->geometry().isEmpty()) enfants.append(w->geometry());
+        }
+        std::sort(enfants.begin(), enfants.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+        int fin = barreOutils_->width() - 14;
+        for (int i = int(enfants.size()); i >= 0; --i) {
+            const int debut = i > 0 ? enfants[i - 1].right() + 9 : 0;
+            const int bout = i < enfants.size() ? enfants[i].left() - 8 : barreOutils_->width() - 14;
+            if (bout - debut >= s.width()) {
+                fin = bout;
+                break;
+            }
+        }
+        const QRect b = barreOutils_->geometry();
+        g = QRect(b.left() + fin - s.width(), b.top() + (b.height() - s.height()) / 2, s.width(), s.height());
+    } else {
+        const QRect z = imageZone();
+        g = QRect(z.right() - s.width() - 13, z.top() + 8, s.width(), s.height());
+    }
+    if (indicateurChargement_->geometry() != g) indicateurChargement_->setGeometry(g);
+    indicateurChargement_->raise();  // the indicator stays over the canvas and its bars
+}
+
+void DevelopView::relayerStatut() {
+    if (messageRendu_ == dernierStatutRelaye_) return;
+    dernierStatutRelaye_ = messageRendu_;
+    if (messageRendu_.isEmpty() || messageRendu_.endsWith(QStringLiteral("…"))) return;
+    const QString texte = messageRendu_;
+    QTimer::singleShot(0, this, [this, texte] { emit messageModeAuto(texte); });
+}
+
+void DevelopView::afficherRefusRendu(const std::string& raison) {
+    ++epoqueRefus_;
+    for (const DrapeauAnnulation& d : {renderCancel_, fullRenderCancel_, dragCancel_, debruitageIaCancel_, deflouCancel_})
+        if (d) d->store(true);
+    if (minuteurDebruitageIa_) minuteurDebruitageIa_->stop();
+    if (minuteurDeflou_) minuteurDeflou_->stop();
+    invaliderApercuDebruitageIa();
+
+    image_ = QImage();
+    imageAvant_ = QImage();
+    imagePleineResAffichee_ = QImage();
+    tuileZoom_ = QImage();
+    apercuRapide_ = QImage();
+    imageEdr_ = QImage();
+    imageEdrSecondaire_ = QImage();
+    imagePleineRes_ = QImage();
+    stockageImage_ = QImage();
+    pleineResValide_ = false;
+    avantApresActif_ = false;
+    stockageChemin_.clear();
+    if (previewStoreTimer_) previewStoreTimer_->stop();
+
+    messageRendu_ = tr("Rendu indisponible\u00a0: %1").arg(QString::fromStdString(presets::localiserDiagnosticRgb(raison)));
+    emit displayImageChanged(QImage());
+    update();
+}
+
+QString DevelopView::texteInstallation(const QString& libelle, qint64 recus, qint64 total) {
+    return toile::texteInstallation(libelle, recus, total);
+}
+
+void DevelopView::poserAvancementInstallation(QProgressBar* barre, qint64 recus, qint64 total) {
+    if (!barre) return;
+    if (total > 0) {
+        barre->setRange(0, 1000);
+        barre->setValue(int(std::clamp<qint64>(recus * 1000 / total, 0, 1000)));
+    } else {
+        barre->setRange(0, 0);
+    }
+    barre->setAccessibleName(texteInstallation(QString(), recus, total));
+}
+
+void DevelopView::peindreRondCalculBouton(QAbstractButton* bouton) {
+    if (!bouton) return;
+    const double dpr = bouton->devicePixelRatioF();
+    const int cote = int(std::lround(14.0 * dpr));
+    QPixmap pm(cote, cote);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const theme::Jetons& j = theme::detail::gJetons;
+        theme::peindreRondAttente(p, QRectF(0, 0, 14, 14), j.bord, j.txtdim, angleRondCalcul_, 1.5);
+    }
+    bouton->setIcon(QIcon(pm));
+    bouton->setIconSize(QSize(14, 14));
+}
+
+QList<std::pair<int, int>> DevelopView::etapesPublieesPourTest() const {
+    if (!etatChargement_) return {};
+    QMutexLocker verrouille(&etatChargement_->verrou);
+    QList<std::pair<int, int>> copie;
+    for (const auto& [piste, etape] : etatChargement_->publiees) copie.append({piste, etape});
+    return copie;
+}
+
+bool DevelopView::minuteurChargementActifPourTest() const {
+    return minuteurChargement_ && minuteurChargement_->isActive();
+}
+
+void DevelopView::intervalleMinuteurChargementPourTest(int ms) {
+    if (minuteurChargement_) minuteurChargement_->setInterval(ms);
+}
+
+void DevelopView::demanderArretChargement() {
+    if (!etatChargement_) return;
+    etatChargement_->arretDemande.store(true);
+    if (boutonStopChargement_) {
+        boutonStopChargement_->setEnabled(false);
+        poserAideWidget(boutonStopChargement_, tr("Annulation en cours…"));
+    }
+}
+
+void DevelopView::publierEtapeBase() {
+    if (photo_ && etatChargement_) {
+        // Only a load that has not reached its first render speaks for the
+        // photo: a late completion must not mark a later load as failed.
+        const int e0 = etatChargement_->etapeApercu.load();
+        if (!base_ && e0 >= toile::EtapeOuverture && e0 <= toile::EtapeDecodage) {
+            etatChargement_->publier(0, etatChargement_->arretDemande.load() ? toile::EtapeTelechargementArrete
+                                                                             : toile::EtapeDecodageImpossible);
+            majZoneChargement();
+            messageRendu_.clear();
+        }
+    }
+    majZoneChargement();
+}
+
+void DevelopView::publierEtapeMaster() {
+    if (photo_ && etatChargement_ && masterPhotoGen_ == photoGen_) {
+        if (!masterPlein_) {
+            etatChargement_->publier(1, toile::EtapePleinImpossible);
+            majZoneChargement();
+            messageRendu_.clear();
+        } else if (!zoomActive()) {
+            etatChargement_->publier(1, toile::EtapeAucune);
+            majZoneChargement();
+        }
+    }
+    majZoneChargement();
+}
+
+} // namespace vantorel

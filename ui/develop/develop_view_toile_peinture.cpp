@@ -1,0 +1,403 @@
+// Painting of the develop view's canvas: background, the photo fitted or
+// zoomed (or the cached quick preview while nothing is rendered), the
+// clipping and focus overlays with their fades, the crop frame, the "Avant"
+// caption and the status bar; and the texts that describe the canvas.
+
+#include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_toile_geometrie.h"
+#include "ui/develop/develop_view_toile_textes.h"
+
+#include "ui/shell/widgets/theme.h"
+#include "ui/shell/widgets/verre_flottant.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSettings>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantorel {
+
+namespace {
+
+// Starts a fade only when its target changes: the fade repaints the view,
+// which paints again.
+void viserFondu(FonduSuperposition& fondu, int ms, double cible) {
+    if (fondu.cible() == cible && (fondu.anime() || fondu.valeur() == cible)) return;
+    fondu.animerVers(ms, cible);
+}
+
+// The part of `image` shown in `visible` when the whole image covers `entier`.
+QRectF sourceProportionnelle(const QImage& image, const QRectF& entier, const QRectF& visible) {
+    return QRectF((visible.left() - entier.left()) / entier.width() * image.width(),
+                  (visible.top() - entier.top()) / entier.height() * image.height(),
+                  visible.width() / entier.width() * image.width(),
+                  visible.height() / entier.height() * image.height());
+}
+
+} // namespace
+
+bool DevelopView::montreAvant() const {
+    return avantApresActif_ && !imageAvant_.isNull() && !modeRecadrage_;
+}
+
+bool DevelopView::etapeStatutEnCours() const {
+    if (!etatChargement_) return false;
+    if (toile::etapeEnCours(etatChargement_->etapeApercu.load())) return true;
+    return zoomeAuDelaAjuste() && toile::etapeEnCours(etatChargement_->etapePleineRes.load());
+}
+
+bool DevelopView::masqueValideSelectionne() const {
+    return modeMasqueActif_ && masqueSelectionne_ >= 0 && masqueSelectionne_ < int(params_.masks.size());
+}
+
+const QImage& DevelopView::minifieeEnAire(const QImage& image, const QSize& cible) const {
+    if (image.isNull() || cible.width() <= 0 || cible.height() <= 0) return image;
+    if (cible.width() >= image.width() && cible.height() >= image.height()) return image;
+    const qint64 cle = image.cacheKey();
+    for (const CacheMiniature& c : cacheMiniature_)
+        if (!c.image.isNull() && c.cleSource == cle && c.taille == cible) return c.image;
+    CacheMiniature& slot = cacheMiniature_[std::size_t(cacheMiniatureSuivant_)];
+    cacheMiniatureSuivant_ = 1 - cacheMiniatureSuivant_;
+    slot.image = image.scaled(cible, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    slot.cleSource = cle;
+    slot.taille = cible;
+    return slot.image.isNull() ? image : slot.image;
+}
+
+QRect DevelopView::cadreRecadrage() const {
+    return toile::rectAjuste(image_.isNull() ? QSize(3, 2) : image_.size(), zoneLibre());
+}
+
+bool DevelopView::cadrePortrait() const {
+    QSize s = image_.isNull() ? QSize(3, 2) : image_.size();
+    if (base_ && base_->width > 0 && base_->height > 0) {
+        s = QSize(base_->width, base_->height);
+        if (brouillonGeometrie_.quarterTurns % 2 != 0) s.transpose();
+    }
+    const auto& g = brouillonGeometrie_;
+    const double haut = (g.cropBottom - g.cropTop) * s.height();
+    return haut > (g.cropRight - g.cropLeft) * s.width() && haut > 0.0;
+}
+
+QRectF DevelopView::cropRectOnScreen() const {
+    const QRect f = cadreRecadrage();
+    const auto& g = brouillonGeometrie_;
+    return QRectF(f.left() + g.cropLeft * f.width(), f.top() + g.cropTop * f.height(),
+                  (g.cropRight - g.cropLeft) * f.width(), (g.cropBottom - g.cropTop) * f.height());
+}
+
+QPoint DevelopView::decalageImageGlisser(const QRect&) const {
+    return QPoint();  // the image is never dragged under the crop frame here
+}
+
+QPoint DevelopView::decalageImagePourTest() const {
+    return decalageImageGlisser(cadreRecadrage());
+}
+
+QRect DevelopView::rectImagePourTest() const {
+    return rectAjusteApercu();
+}
+
+int DevelopView::largeurEpreuvage() const {
+    return 0;  // no proofing bar sits on the status bar
+}
+
+QString DevelopView::texteInfoOptique() const {
+    return QString();
+}
+
+QString DevelopView::texteInfoNegatif() const {
+    return QString();
+}
+
+QString DevelopView::texteInfoLcc() const {
+    return QString();
+}
+
+QStringList DevelopView::sectionIdsInOrder() const {
+    return {};
+}
+
+void DevelopView::paintAnnotOverlay(QPainter&, const QRectF&) const {}
+
+QString DevelopView::aideCanevas() const {
+    return toile::aideCanevas(etatAide());
+}
+
+toile::EtatAide DevelopView::etatAide() const {
+    toile::EtatAide e;
+    e.photo = photo_.has_value();
+    e.chargement = etapeStatutEnCours();
+    e.texteChargement = !texteChargement_.isEmpty();
+    e.recadrage = modeRecadrage_;
+    e.pipette = pipetteBlancsArmee_ ? 1 : pipetteCibleeArmee_ ? 2 : pipetteHarmonisationArmee_ ? 3 : pipetteNegatifArmee_ ? 4 : 0;
+    e.masque = masqueValideSelectionne();
+    e.correcteur = modeCorrecteurActif_;
+    e.generatif = genFillActif_;
+    e.zoome = zoomActive();
+    return e;
+}
+
+QString DevelopView::badgeText() const {
+    toile::EtatBadge e;
+    if (!photo_) return QString();
+    e.nomFichier = QString::fromStdString(photo_->file_name.str());
+    if (e.nomFichier.isEmpty()) e.nomFichier = QFileInfo(QString::fromStdString(photo_->file_path.str())).fileName();
+    e.texteChargement = texteChargement_;
+    e.apercuCacheSeul = image_.isNull() && !apercuRapide_.isNull() && !zoomActive();
+    e.recadrage = modeRecadrage_;
+    e.angle = brouillonGeometrie_.angleDeg;
+    e.cadrePortrait = cadrePortrait();
+    e.quartsDeTour = brouillonGeometrie_.quarterTurns;
+    e.pipettes[0] = pipetteBlancsArmee_;
+    e.pipettes[1] = pipetteCibleeArmee_;
+    e.pipettes[2] = pipetteHarmonisationArmee_;
+    e.pipettes[3] = pipetteNegatifArmee_;
+    e.isolationPlage = params_.targetedIsolation >= 0;
+    e.outilCible = outilCible_;
+    e.masque = masqueValideSelectionne();
+    e.indexMasque = masqueSelectionne_;
+    e.vueMasque = superpositionMasque_;
+    e.correcteur = modeCorrecteurActif_;
+    e.indexRetouche = healSelectionne_ < int(params_.heals.size()) ? healSelectionne_ : -1;
+    e.defautsAffiches = defautsActifs_ && !masqueDefauts_.isNull();
+    e.avant = avantApresActif_;
+    e.libelleAvant = libelleAvant_;
+    e.avantCopie = paramsAvant_.has_value();
+    e.apercuPreset = paramsApercu_.has_value();
+    e.zoome = zoomActive();
+    e.libelleZoom = zoomLabel();
+    e.pleineResolution = zoomFactor() > fitFactor() && pleineResValide_ && !imagePleineResAffichee_.isNull();
+    e.ecretage = ecretageActif_;
+    e.messageRendu = messageRendu_;
+    return toile::badgeText(e);
+}
+
+void DevelopView::peindreLegendeAvant(QPainter& p, const QRectF& rectImage) {
+    p.save();
+    QFont police = p.font();
+    police.setPointSizeF(std::max(police.pointSizeF() - 1.0, 9.0));
+    p.setFont(police);
+    const QFontMetrics fm(police);
+    const QString texte = tr("Avant");
+    const double w = fm.horizontalAdvance(texte) + 24, h = fm.height() + 6;
+    const QRectF boite(rectImage.center().x() - w / 2.0, rectImage.bottom() - 7.0 - h, w, h);
+    const int th = theme::detail::gTheme;
+    const bool verre = verreflottant::actif();
+    QColor fond, encre;
+    if (th == 0) {
+        fond = QColor(24, 24, 27, 200);
+        encre = theme::detail::gJetons.txt;
+    } else if (th == 2) {
+        fond = QColor(244, 244, 244);
+        encre = QColor(28, 28, 28);
+    } else {
+        fond = verre ? QColor(28, 28, 28, 230) : theme::detail::gNuit == 1 ? QColor(44, 44, 44) : QColor(28, 28, 28);
+        encre = Qt::white;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fond);
+    p.drawRoundedRect(boite, 8, 8);
+    p.setPen(encre);
+    p.drawText(boite, Qt::AlignCenter, texte);
+    p.restore();
+}
+
+void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
+    const theme::Jetons& j = theme::detail::gJetons;
+    const bool classique = theme::detail::gTheme == 0;
+    const QRectF c = cropRectOnScreen();
+
+    QPainterPath voile;
+    voile.setFillRule(Qt::OddEvenFill);
+    voile.addRect(QRectF(r));
+    voile.addRect(c);
+    p.fillPath(voile, QColor(0, 0, 0, 150));
+
+    const QColor trait = classique ? QColor(230, 230, 236) : j.acchi;
+    if (classique) {
+        p.setPen(QPen(trait, 1.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    } else {
+        QPen stylo(trait, 1);
+        stylo.setCosmetic(true);
+        p.setPen(stylo);
+    }
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(c);
+
+    QList<QLineF> lignes;
+    const auto verticales = [&](std::initializer_list<double> fr) {
+        for (double f : fr) {
+            lignes.append(QLineF(c.left() + f * c.width(), c.top(), c.left() + f * c.width(), c.bottom()));
+            lignes.append(QLineF(c.left(), c.top() + f * c.height(), c.right(), c.top() + f * c.height()));
+        }
+    };
+    switch (QSettings().value(QStringLiteral("recadrage/superposition"), 0).toInt()) {
+    case 0: verticales({1.0 / 3.0, 2.0 / 3.0}); break;
+    case 1: verticales({0.25, 0.5, 0.75}); break;
+    case 2: verticales({0.382, 0.618}); break;
+    case 3:
+        lignes.append(QLineF(c.topLeft(), c.bottomRight()));
+        lignes.append(QLineF(c.topRight(), c.bottomLeft()));
+        break;
+    default: break;
+    }
+    if (!lignes.isEmpty()) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0, 0, 0, 120), 2));
+        p.drawLines(lignes);
+        QColor clair = trait;
+        clair.setAlpha(210);
+        p.setPen(QPen(clair, 1));
+        p.drawLines(lignes);
+        p.restore();
+    }
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(j.acc);
+    const QPointF points[] = {c.topLeft(),    QPointF(c.center().x(), c.top()),    c.topRight(),
+                              QPointF(c.left(), c.center().y()),                    QPointF(c.right(), c.center().y()),
+                              c.bottomLeft(), QPointF(c.center().x(), c.bottom()), c.bottomRight()};
+    for (const QPointF& pt : points) p.drawRect(QRectF(pt.x() - 4.0, pt.y() - 4.0, 8.0, 8.0));
+}
+
+void DevelopView::paintEvent(QPaintEvent*) {
+    QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
+    QPainter p(this);
+    const QRect z = imageZone();
+    const int th = theme::detail::gTheme;
+    const theme::Jetons& j = theme::detail::gJetons;
+    if (th == 2) {
+        if (!peindreFondFenetre(p, this)) p.fillRect(rect(), j.fond);
+    } else {
+        p.fillRect(z, j.fondalt);
+    }
+
+    // Source image and overlay flags.
+    const bool avant = montreAvant();
+    const bool zoome = zoomActive();
+    const bool vueDefauts = modeCorrecteurActif_ && defautsActifs_ && !masqueDefauts_.isNull() && !avant &&
+                            !modeRecadrage_;
+    const QImage& ecran = vueDefauts ? masqueDefauts_ : avant ? imageAvant_ : image_;
+
+    const bool clipVoulu = ecretageActif_ && !masqueEcretage_.isNull() && !avant;
+    if (clipVoulu && !modeRecadrage_)
+        viserFondu(fonduClip_, 120, 1.0);
+    else
+        viserFondu(fonduClip_, 350, 0.0);
+    if (!ecretageActif_ && fonduClip_.valeur() <= 0.004 && !masqueEcretage_.isNull()) masqueEcretage_ = QImage();
+    const bool focusVoulu = focusActif_ && !masqueFocus_.isNull() && !avant && !modeRecadrage_;
+    viserFondu(fonduFocus_, focusVoulu ? 120 : 350, focusVoulu ? 1.0 : 0.0);
+    if (!focusActif_ && fonduFocus_.valeur() <= 0.004 && !masqueFocus_.isNull()) masqueFocus_ = QImage();
+    const bool clipDessine = !masqueEcretage_.isNull() && !avant && !modeRecadrage_ &&
+                             (ecretageActif_ || fonduClip_.valeur() > 0.004);
+
+    if (!zoome && !ecran.isNull()) {
+        // Fitted (crop mode always paints fitted).
+        const QRect r = toile::rectAjuste(ecran.size(), zoneLibre());
+        const QRect d = r;
+        if (revisionRendue_ < revisionAffichee_) {
+            p.drawImage(d, ecran);  // a gesture preview: drawn as it is, at once
+        } else {
+            const double dpr = devicePixelRatioF();
+            const QSize cible(std::max(1, int(std::lround(dpr * d.width()))),
+                              std::max(1, int(std::lround(dpr * d.height()))));
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.drawImage(d, minifieeEnAire(ecran, cible));
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        }
+        if (clipDessine) {
+            p.setOpacity(p.opacity() * fonduClip_.valeur());
+            p.drawImage(r, masqueEcretage_);
+            p.setOpacity(1.0);
+        }
+        if (!masqueFocus_.isNull() && !avant && !modeRecadrage_ &&
+            (fonduFocus_.cible() == 1.0 || fonduFocus_.valeur() > 0.004)) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.setOpacity(fonduFocus_.valeur());
+            p.drawImage(r, masqueFocus_);
+            p.setOpacity(1.0);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        }
+        if (modeRecadrage_) peindreRecadrage(p, r);
+    } else if (!zoome) {
+        if (!apercuRapide_.isNull()) {
+            const QRect d = toile::rectAjuste(apercuRapide_.size(), zoneLibre());
+            const double dpr = devicePixelRatioF();
+            const QSize cible(std::max(1, int(std::lround(dpr * d.width()))),
+                              std::max(1, int(std::lround(dpr * d.height()))));
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.drawImage(d, minifieeEnAire(apercuRapide_, cible));
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        }
+    } else {
+        peindreZoome(p, z, vueDefauts, avant, clipDessine);
+    }
+
+    // Status and captions.
+    const QString statut = photo_ && !etapeStatutEnCours() ? texteChargement_ : QString();
+    relayerStatut();
+    if (avant && modeAvantApres_ == 0 && photo_)
+        peindreLegendeAvant(p, QRectF(toile::rectAjuste(imageAvant_.size(), zoneLibre())));
+    // Only the gradient hint is painted; every other hint reaches the user as
+    // the view's accessible description.
+    int rang = -1;
+    const QString aide = toile::aideCanevas(etatAide(), &rang);
+    const QString indice = statut.isEmpty() && photo_ && rang == 0 ? aide : QString();
+    if (!statut.isEmpty() || !indice.isEmpty()) {
+        const QRect barre(z.left(), z.top(), z.width(), 26);
+        QColor fond;
+        if (th == 0) {
+            fond = QColor(0, 0, 0, 140);
+        } else {
+            fond = j.deep;
+            fond.setAlpha(th == 2 ? 235 : 140);
+        }
+        p.fillRect(barre, fond);
+        p.setPen(th == 0 ? QColor(210, 210, 216) : j.txt);
+        const toile::BarreStatut b =
+            toile::disposerBarreStatut(p.fontMetrics(), z.width(), barre.height(), -largeurEpreuvage(), statut, indice);
+        if (!b.aide.isEmpty())
+            p.drawText(b.rectAide.translated(barre.topLeft()), Qt::AlignRight | Qt::AlignVCenter, b.aide);
+        if (!b.statut.isEmpty())
+            p.drawText(b.rectStatut.translated(barre.topLeft()), Qt::AlignLeft | Qt::AlignVCenter, b.statut);
+    }
+    if (accessibleDescription() != aide) setAccessibleDescription(aide);
+}
+
+void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine) {
+    const bool pleine = pleineResValide_ && pleineResAuCadre() && !avant;
+    const QImage& source = vueDefauts ? masqueDefauts_ : pleine ? imagePleineResAffichee_ : avant ? imageAvant_ : image_;
+    const bool verre = verreflottant::actif();
+    const QRectF a = verre ? QRectF(rect()) : QRectF(z);
+    if (verre && theme::detail::gTheme != 2) p.fillRect(a, theme::detail::gJetons.fondalt);
+    if (source.isNull()) return;
+    const QRectF e = zoomDisplayRect();
+    const QRectF v = e.intersected(a);
+    if (!(v.width() > 0 && v.height() > 0 && e.width() > 0 && e.height() > 0)) return;
+    p.save();
+    p.setClipRect(a);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, vueDefauts || !pleine);
+    p.drawImage(v, source, sourceProportionnelle(source, e, v));
+    if (clipDessine) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.setOpacity(fonduClip_.valeur());
+        p.drawImage(v, masqueEcretage_, sourceProportionnelle(masqueEcretage_, e, v));
+        p.setOpacity(1.0);
+    }
+    if (!pleine && !vueDefauts && !tuileZoom_.isNull() && !avant) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        const QRectF t(e.left() + e.width() * rectTuile_[0], e.top() + e.height() * rectTuile_[1],
+                       e.width() * rectTuile_[2], e.height() * rectTuile_[3]);
+        p.drawImage(t, tuileZoom_);
+    }
+    p.restore();
+}
+
+} // namespace vantorel
