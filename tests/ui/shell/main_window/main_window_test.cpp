@@ -37,6 +37,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 #include <QTimer>
 
@@ -397,7 +398,11 @@ TEST_F(FenetreTest, TeardownStopsWorkersThenViewsLetGoThenTheCatalogueCloses) {
         c.reset();
         QObject::connect(f->modele(), &QObject::destroyed, [&journal] { journal << QStringLiteral("modele"); });
         A::poserTravailleur(*f, new TravailleurEnregistreur(&journal), &annulation);
+        // The thumbnail preloader's listing holds the catalogue to its own end,
+        // as any task may: let it finish so only the window's holders remain.
+        QThreadPool::globalInstance()->waitForDone();
         delete f;
+        QThreadPool::globalInstance()->waitForDone();
     }
     EXPECT_TRUE(annulation.load());
     EXPECT_TRUE(garde.expired());
