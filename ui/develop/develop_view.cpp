@@ -1,0 +1,592 @@
+// Construction, teardown, catalogue switching and the layout shell of the
+// develop view.
+
+#include "ui/develop/develop_view.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QComboBox>
+#include <QFileSystemWatcher>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSettings>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "catalog/catalog.h"
+#include "engine/proxy/proxy_store.h"
+#include "ui/library/preview_pyramid.h"
+#include "ui/library/views/filmstrip_view.h"
+#include "ui/shell/widgets/apparence_vive.h"
+#include "ui/shell/widgets/attente_ronde.h"
+#include "ui/shell/widgets/collapsible_section.h"
+#include "ui/shell/widgets/formulation.h"
+#include "ui/shell/widgets/profil_ecran.h"
+#include "ui/shell/widgets/theme.h"
+#include "ui/shell/widgets/verre_flottant.h"
+
+namespace vantorel {
+
+namespace {
+
+const char* const kCleMigrationRepli = "develop/repliModules-2026-10-28";
+
+// Margins of the filmstrip panel, by glass mode.
+QMargins margesBandeau(bool verre, bool barreFilmstrip) {
+    if (verre) return {10, 2, 10, 1};
+    return {12, 2, 12, barreFilmstrip ? 0 : 4};
+}
+
+template <typename T>
+void attendre(QFutureWatcher<T>& w) {
+    w.waitForFinished();
+}
+
+}  // namespace
+
+bool fondFlouRetoucheRegle() {
+    return QSettings().value(QStringLiteral("apparence/fondFlouRetouche"), false).toBool();
+}
+
+DevelopView::DevelopView(QWidget* parent)
+    : QWidget(parent),
+      fonduMaskField_([this] { update(); }),
+      fonduClip_([this] { update(); }),
+      fonduFocus_([this] { update(); }),
+      fonduZone_([this] { update(); }) {
+    pyramide_ = std::make_shared<PreviewPyramid>();
+    fondFlouActif_ = fondFlouRetoucheRegle();
+    diagRendu_ = qEnvironmentVariableIsSet("ARL_DIAG_RENDU");
+    setFocusPolicy(Qt::StrongFocus);
+    migrerEtatsRepli();
+    poolDecodage_.setMaxThreadCount(3);
+    ecretageActif_ = QSettings().value(QStringLiteral("affichage/ecretage"), false).toBool();
+    buildUi();
+    ProfilEcran::instance()->installer();
+
+    // Timers and connections, in order.
+    connect(&apercuWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onPreviewReady);
+    previewStoreTimer_ = new QTimer(this);
+    previewStoreTimer_->setSingleShot(true);
+    previewStoreTimer_->setInterval(1500);
+    connect(previewStoreTimer_, &QTimer::timeout, this, &DevelopView::flushPreviewStore);
+    connect(&ecretageWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onClipReady);
+    connect(&focusWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onFocusReady);
+    connect(&defautsWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onDefectsReady);
+    connect(&deskewWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onAutoDeskewReady);
+    connect(&infoOptiqueWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onInfoOptiquePrete);
+    connect(&uprightWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onUprightPret);
+    connect(&psdExportWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onPsdExportFinished);
+    connect(&temperatureAnchorWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onTemperatureAnchorReady);
+    connect(&segEncodeWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onSegEncodeReady);
+    connect(&segDecodeWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onSegDecodeReady);
+    connect(&faceWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onMasqueVisagePret);
+    minuteurVisage_ = new QTimer(this);
+    minuteurVisage_->setInterval(1000);
+    connect(minuteurVisage_, &QTimer::timeout, this, [this] {
+        ++ticsVisage_;
+        majEtatMasqueVisage();
+    });
+    connect(&selectionSemantiqueWatcher_, &QFutureWatcherBase::finished, this,
+            &DevelopView::onSelectionSemantiquePrete);
+    minuteurSemantique_ = new QTimer(this);
+    minuteurSemantique_->setInterval(1000);
+    connect(minuteurSemantique_, &QTimer::timeout, this, [this] {
+        ++ticsSemantique_;
+        majEtatSelectionSemantique();
+    });
+    renderTimer_ = new QTimer(this);
+    renderTimer_->setSingleShot(true);
+    renderTimer_->setInterval(80);
+    connect(renderTimer_, &QTimer::timeout, this, &DevelopView::startRender);
+    if (diagRendu_) {
+        chronoDiag_.start();
+        minuteurDiag_ = new QTimer(this);
+        minuteurDiag_->setInterval(1000);
+        connect(minuteurDiag_, &QTimer::timeout, this, &DevelopView::diagPeintureSeconde);
+        minuteurDiag_->start();
+    }
+    connect(&renderWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onRenderFinished);
+    connect(&dragWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onDragPreviewFinished);
+    connect(&baseWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onBaseLoaded);
+    fullResTimer_ = new QTimer(this);
+    fullResTimer_->setSingleShot(true);
+    fullResTimer_->setInterval(280);
+    connect(fullResTimer_, &QTimer::timeout, this, &DevelopView::startFullRender);
+    connect(&fullRenderWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onFullRenderFinished);
+    connect(&masterWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onMasterLoaded);
+    auto garderStatut = [this](const QString& m) {
+        if (!m.isEmpty()) dernierStatutRelaye_ = m;
+    };
+    connect(this, &DevelopView::messageModeAuto, this, garderStatut);
+    connect(this, &DevelopView::messageRetoucheGenerative, this, garderStatut);
+    minuteurChargement_ = new QTimer(this);
+    minuteurChargement_->setInterval(1000);
+    connect(minuteurChargement_, &QTimer::timeout, this, &DevelopView::majZoneChargement);
+
+    construireIndicateurChargement();
+    construireBandeauProxy();
+
+    connect(boutonStopChargement_, &QPushButton::clicked, this, &DevelopView::demanderArretChargement);
+    connect(&baseWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::publierEtapeBase);
+    connect(&masterWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::publierEtapeMaster);
+    connect(&autoWbWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onAutoWhiteBalanceReady);
+    connect(&baseAutoWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onBaseAutomatiqueReady);
+    connect(&autoWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onAutoReady);
+    connect(&calageWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onCalageReady);
+    connect(&debruitageIaWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onDebruitageIaReady);
+    connect(&deflouWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onDeflouReady);
+
+    construireActions();
+
+    for (QComboBox* liste : findChildren<QComboBox*>())
+        connect(liste, &QComboBox::activated, this, [this] { setFocus(Qt::OtherFocusReason); });
+    majEtatDebruitageIa();
+}
+
+DevelopView::~DevelopView() {
+    verreflottant::publierScene(nullptr, nullptr);
+    if (panneauPresets_ != nullptr) disconnect(reinterpret_cast<QObject*>(panneauPresets_), nullptr, this, nullptr);
+    if (panneauFilmSim_ != nullptr) disconnect(reinterpret_cast<QObject*>(panneauFilmSim_), nullptr, this, nullptr);
+    flushPreviewStore();
+    for (const DrapeauAnnulation& d : {renderCancel_, fullRenderCancel_, debruitageIaCancel_, deflouCancel_,
+                                       genFillPreparationCancel_, prechargementIaCancel_, dragCancel_})
+        if (d) d->store(true);
+    prefetchJeton_->store(0, std::memory_order_release);
+    if (etatChargement_) etatChargement_->arretDemande.store(true);
+
+    // No handler may run once the destructor began: every watcher lets go of
+    // its signals before the waits, so a job finishing meanwhile reports to nobody.
+    QFutureWatcherBase* watchers[] = {
+        &renderWatcher_, &fullRenderWatcher_, &baseWatcher_, &masterWatcher_, &autoWbWatcher_, &baseAutoWatcher_,
+        &autoWatcher_, &calageWatcher_, &accentWatcher_, &debruitageIaWatcher_, &deflouWatcher_,
+        &temperatureAnchorWatcher_, &segEncodeWatcher_, &segDecodeWatcher_, &apercuWatcher_, &ecretageWatcher_,
+        &focusWatcher_, &deskewWatcher_, &infoOptiqueWatcher_, &uprightWatcher_, &psdExportWatcher_,
+        &portraitWatcher_, &paysageReglWatcher_, &dragWatcher_, &defautsWatcher_, &faceWatcher_,
+        &selectionSemantiqueWatcher_, &detourageWatcher_, &profondeurWatcher_, &genFillWatcher_,
+        &decrireWatcher_, &segEncodeWatcher2_, &segDecodeWatcher2_, &lccFitWatcher_, &poussieresWatcher_};
+    for (QFutureWatcherBase* w : watchers) w->disconnect();
+    attendre(renderWatcher_);
+    attendre(fullRenderWatcher_);
+    attendre(baseWatcher_);
+    attendre(masterWatcher_);
+    attendre(autoWbWatcher_);
+    attendre(baseAutoWatcher_);
+    attendre(autoWatcher_);
+    attendre(calageWatcher_);
+    attendre(accentWatcher_);
+    attendre(debruitageIaWatcher_);
+    attendre(deflouWatcher_);
+    attendre(temperatureAnchorWatcher_);
+    attendre(segEncodeWatcher_);
+    attendre(segDecodeWatcher_);
+    attendre(apercuWatcher_);
+    attendre(ecretageWatcher_);
+    attendre(focusWatcher_);
+    attendre(deskewWatcher_);
+    attendre(infoOptiqueWatcher_);
+    attendre(uprightWatcher_);
+    attendre(psdExportWatcher_);
+    if (portraitCancel_) portraitCancel_->store(true);
+    attendre(portraitWatcher_);
+    attendre(paysageReglWatcher_);
+    poolDecodage_.clear();
+    poolDecodage_.waitForDone();
+}
+
+// ---- construction steps
+
+void DevelopView::migrerEtatsRepli() {
+    QSettings s;
+    if (s.value(QLatin1String(kCleMigrationRepli), false).toBool()) return;
+    s.beginGroup(QStringLiteral("sections"));
+    for (const QString& cle : s.childKeys())
+        if (cle.startsWith(QLatin1String("edition-"))) s.setValue(cle, false);
+    s.endGroup();
+    s.beginGroup(QStringLiteral("develop/carteIA"));
+    for (const QString& cle : s.childKeys()) s.setValue(cle, false);
+    s.endGroup();
+    s.setValue(QStringLiteral("develop/carteIA"), QString());
+    s.setValue(QLatin1String(kCleMigrationRepli), true);
+}
+
+QStringList DevelopView::ordreRail() {
+    static const QStringList integres = {"presets", "edit", "crop", "heal", "masks", "history", "export"};
+    QSettings s;
+    QStringList stocke = s.value(QStringLiteral("railOutils/ordre")).toStringList();
+    for (QString& id : stocke)
+        if (id == QLatin1String("annotations")) id = QStringLiteral("export");
+    if (stocke.isEmpty()) return integres;
+    if (!s.value(QStringLiteral("railOutils/presetsEnTeteR16"), false).toBool()) {
+        stocke.removeAll(QStringLiteral("presets"));
+        stocke.prepend(QStringLiteral("presets"));
+        s.setValue(QStringLiteral("railOutils/ordre"), stocke);
+        s.setValue(QStringLiteral("railOutils/presetsEnTeteR16"), true);
+    }
+    QStringList ordre;
+    for (const QString& id : stocke)
+        if (integres.contains(id) && !ordre.contains(id)) ordre << id;
+    for (const QString& id : integres)
+        if (!ordre.contains(id)) ordre << id;
+    return ordre;
+}
+
+void DevelopView::buildUi() {
+    setAttribute(Qt::WA_MouseTracking);
+    setMouseTracking(true);
+    auto* racine = new QVBoxLayout(this);
+    racine->setContentsMargins(0, 0, 0, 0);
+    racine->setSpacing(0);
+
+    rangeeHaut_ = new QHBoxLayout();
+    rangeeHaut_->setSpacing(12);
+    rangeeHaut_->addStretch(1);
+
+    hotePanneau_ = new QWidget(this);
+    hotePanneau_->setObjectName(QStringLiteral("devPanelHost"));
+    hotePanneau_->setFixedWidth(315);
+    hotePanneau_->setMinimumHeight(0);
+    hotePanneau_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    auto* lHote = new QVBoxLayout(hotePanneau_);
+    lHote->setContentsMargins(0, 0, 0, 0);
+    lHote->setSpacing(0);
+    panneauDev_ = new QWidget(hotePanneau_);
+    panneauDev_->setObjectName(QStringLiteral("devPanel"));
+    panneauDev_->setFixedWidth(315);
+    panneauDev_->setMinimumHeight(0);
+    panneauDev_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    panneauDev_->setAttribute(Qt::WA_StyledBackground);
+    panneauDev_->installEventFilter(this);
+    lHote->addWidget(panneauDev_);
+    auto* lPanneau = new QVBoxLayout(panneauDev_);
+    lPanneau->setContentsMargins(9, 12, 9, 12);
+    lPanneau->setSpacing(10);
+
+    // The histogram, the tab header and the pages' contents are installed by
+    // their own code; the stack holds the pages in their fixed order.
+    pilesModules_ = new QStackedWidget(panneauDev_);
+    pilesModules_->setObjectName(QStringLiteral("retoucheModules"));
+    const char* const pages[] = {"pageEdition", "pageRecadrage", "pageCorrecteur", "pageMasques",
+                                 "pageHistorique", "pagePresetsDeplacee", "pageExport"};
+    for (const char* nom : pages) {
+        auto* page = new QWidget(pilesModules_);
+        page->setObjectName(QLatin1String(nom));
+        pilesModules_->addWidget(page);
+    }
+    lPanneau->addWidget(pilesModules_, 1);
+    rangeeHaut_->addWidget(hotePanneau_);
+
+    hotePresets_ = new QWidget(this);
+    hotePresets_->setObjectName(QStringLiteral("devPresetsHost"));
+    hotePresets_->setFixedWidth(260);
+    hotePresets_->setMinimumHeight(0);
+    hotePresets_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    auto* lPresets = new QVBoxLayout(hotePresets_);
+    lPresets->setContentsMargins(0, 0, 0, 0);
+    colonnePresets_ = new QWidget(hotePresets_);
+    colonnePresets_->setObjectName(QStringLiteral("devPanel"));
+    colonnePresets_->setProperty("colonnePresets", true);
+    colonnePresets_->setAttribute(Qt::WA_StyledBackground);
+    colonnePresets_->setMinimumHeight(0);
+    colonnePresets_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    colonnePresets_->setAcceptDrops(true);
+    colonnePresets_->installEventFilter(this);
+    auto* lColonne = new QVBoxLayout(colonnePresets_);
+    lColonne->setContentsMargins(9, 0, 9, 12);
+    lColonne->setSpacing(0);
+    lPresets->addWidget(colonnePresets_);
+    rangeeHaut_->insertWidget(0, hotePresets_);
+    rangeeHaut_->setContentsMargins(12, 5, 12, 7);
+    {
+        const bool visible = QSettings().value(QStringLiteral("develop/presetsVisibles"), true).toBool();
+        hotePresets_->setVisible(visible);
+    }
+    racine->addLayout(rangeeHaut_, 1);
+
+    panneauFilmstrip_ = new QWidget(this);
+    panneauFilmstrip_->setObjectName(QStringLiteral("filmstripPanel"));
+    panneauFilmstrip_->setAttribute(Qt::WA_StyledBackground);
+    auto* lBandeau = new QVBoxLayout(panneauFilmstrip_);
+    lBandeau->setSpacing(0);
+    lBandeau->setContentsMargins(margesBandeau(verreflottant::actif(), false));
+
+    basculeFilmstrip_ = new QToolButton(panneauFilmstrip_);
+    basculeFilmstrip_->setObjectName(QStringLiteral("filmstripToggle"));
+    basculeFilmstrip_->setAutoRaise(true);
+    basculeFilmstrip_->setArrowType(Qt::DownArrow);
+    basculeFilmstrip_->setFixedSize(44, verreflottant::actif() ? 7 : 14);
+    basculeFilmstrip_->setToolTip(tr("Masquer ou afficher la bande de vignettes (F)"));
+    basculeFilmstrip_->setAccessibleName(tr("Bande de vignettes"));
+    theme::reappliquerApparence(basculeFilmstrip_, [] {
+        return QStringLiteral("QToolButton{background:transparent;border:none;border-radius:7px;padding:0;margin:0;"
+                              "min-height:0;min-width:0;color:%1;}QToolButton:hover{background:%2;}")
+            .arg(theme::detail::gJetons.txtdim.name(), theme::detail::gJetons.hoverbg.name());
+    });
+    connect(basculeFilmstrip_, &QToolButton::clicked, this, &DevelopView::toggleFilmstrip);
+    lBandeau->addWidget(basculeFilmstrip_, 0, Qt::AlignHCenter);
+    basculeFilmstrip_->hide();
+
+    filmstrip_ = new FilmstripView(panneauFilmstrip_);
+    connect(filmstrip_, &FilmstripView::photoClicked, this, &DevelopView::filmstripActivated);
+    connect(filmstrip_, &FilmstripView::selectionChanged, this, &DevelopView::filmstripSelectionChanged);
+    connect(filmstrip_, &FilmstripView::menuContextuelDemande, this,
+            [this](QPoint pos) { emit menuContextuelFilmstrip(pos, filmstrip_->selectedIds()); });
+    lBandeau->addWidget(filmstrip_);
+    lBandeau->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    panneauFilmstrip_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMinimumHeight(basculeFilmstrip_->minimumHeight() + filmstrip_->minimumHeight() + 220);
+    racine->addWidget(panneauFilmstrip_);
+
+    const QByteArray deplier = qgetenv("ARL_DEPLIER");
+    if (!deplier.isEmpty()) {
+        const QStringList titres = QString::fromUtf8(deplier).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        QTimer::singleShot(400, this, [this, titres] {
+            for (CollapsibleSection* section : findChildren<CollapsibleSection*>())
+                for (const QString& t : titres)
+                    if (section->titre().compare(t.trimmed(), Qt::CaseInsensitive) == 0)
+                        section->setExpandedSansPersister(true);
+        });
+    }
+    const bool bandeau = QSettings().value(QStringLiteral("develop/filmstripVisible"), true).toBool();
+    filmstrip_->setVisible(bandeau);
+    poserFlecheBandeau(bandeau);
+    reloadMaskList();
+    syncMaskControls();
+    reloadHealList();
+    syncHealControls();
+    for (CollapsibleSection* section : findChildren<CollapsibleSection*>())
+        if (!section->aUnEtatPersiste()) section->setExpandedSansPersister(false);
+}
+
+void DevelopView::construireIndicateurChargement() {
+    indicateurChargement_ = new QWidget(this);
+    indicateurChargement_->setObjectName(QStringLiteral("indicateurChargement"));
+    indicateurChargement_->setAttribute(Qt::WA_TranslucentBackground);
+    auto* l = new QHBoxLayout(indicateurChargement_);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(6);
+    auto* hote = new QWidget(indicateurChargement_);
+    hote->setFixedSize(18, 18);
+    auto* rond = new AttenteRonde(tr("Chargement…"), hote, 14);
+    rond->move(2, 2);
+    rond->setObjectName(QStringLiteral("chargementRond"));
+    rond->setFocusPolicy(Qt::TabFocus);
+    rondChargement_ = rond;
+    poserAideWidget(hote, tr("Chargement…"));
+    poserAideWidget(indicateurChargement_, tr("Chargement…"));
+    boutonStopChargement_ = new QPushButton(tr("Annuler"), indicateurChargement_);
+    boutonStopChargement_->setObjectName(QStringLiteral("chargementStopBtn"));
+    boutonStopChargement_->setProperty("arAnnuler", true);
+    boutonStopChargement_->setCursor(Qt::PointingHandCursor);
+    boutonStopChargement_->setMinimumHeight(24);
+    boutonStopChargement_->hide();
+    l->addWidget(hote, 0, Qt::AlignVCenter);
+    l->addWidget(boutonStopChargement_, 0, Qt::AlignVCenter);
+    indicateurChargement_->hide();
+}
+
+void DevelopView::construireBandeauProxy() {
+    bandeauProxy_ = new QLabel(tr("Original introuvable%1: retouche sur l'aperçu dynamique").arg(QChar(0x00A0)), this);
+    bandeauProxy_->setObjectName(QStringLiteral("bandeauApercuDynamique"));
+    bandeauProxy_->setToolTip(
+        tr("Vous retouchez une copie réduite. Reconnectez l'original pour la pleine résolution."));
+    bandeauProxy_->hide();
+    theme::reappliquerApparence(bandeauProxy_, [] {
+        const auto& j = theme::detail::gJetons;
+        return QStringLiteral("QLabel#bandeauApercuDynamique{background:%1;color:%2;border:1px solid %3;"
+                              "border-radius:6px;padding:4px 10px;}")
+            .arg(j.raised.name(), j.txt.name(), j.bord.name());
+    });
+}
+
+void DevelopView::construireActions() {
+    auto ajouter = [this](const QString& texte, const QList<QKeySequence>& touches, auto&& cible) {
+        auto* a = new QAction(texte, this);
+        a->setShortcuts(touches);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        connect(a, &QAction::triggered, this, cible);
+        return a;
+    };
+    actionAnnuler_ = ajouter(tr("Annuler le réglage"), {QKeySequence(QKeySequence::Undo)}, [this] { undo(); });
+    actionRetablir_ = ajouter(tr("Rétablir le réglage"), {QKeySequence(QKeySequence::Redo)}, [this] { redo(); });
+    QList<QKeySequence> avant = QKeySequence::keyBindings(QKeySequence::ZoomIn);
+    avant << QKeySequence(Qt::CTRL | Qt::Key_Equal) << QKeySequence(Qt::CTRL | Qt::Key_Plus);
+    ajouter(tr("Zoom avant"), avant, [this] { zoomBy(1.25); });
+    QList<QKeySequence> arriere = QKeySequence::keyBindings(QKeySequence::ZoomOut);
+    arriere << QKeySequence(Qt::CTRL | Qt::Key_Minus);
+    ajouter(tr("Zoom arrière"), arriere, [this] { zoomBy(0.8); });
+    ajouter(tr("Ajuster à la fenêtre"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { setZoom(0); });
+    ajouter(tr("Zoom 100 %"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_1)}, [this] { setZoom(1); });
+}
+
+// ---- catalogue
+
+void DevelopView::setCatalog(std::shared_ptr<Catalog> catalog) {
+    // The open photo is closed into the catalogue it came from (a pending
+    // crop is committed there) before the new one is taken.
+    clearPhoto();
+    ++generationCatalogue_;
+    catalog_ = std::move(catalog);
+    proxy::definirMagasinActif(catalog_ ? catalog_->catalogPath() : std::string());
+    rafraichirInfobulleBase();
+}
+
+// ---- layout shell
+
+void DevelopView::installerBarreOutils(QWidget* barre) {
+    if (barre == nullptr || barre == barreOutils_) return;
+    barreOutils_ = barre;
+    barre->setParent(this);
+    barre->installEventFilter(this);
+    barre->show();
+    setMinimumHeight(minimumHeight() + std::max(barre->sizeHint().height(), barre->minimumHeight()));
+    alignerPanneauImage();
+}
+
+void DevelopView::installerBarreFilmstrip(QWidget* barre) {
+    if (barre == nullptr || barre == barreFilmstrip_ || panneauFilmstrip_ == nullptr) return;
+    barreFilmstrip_ = barre;
+    auto* lBarre = qobject_cast<QHBoxLayout*>(barre->layout());
+    auto* lBandeau = qobject_cast<QVBoxLayout*>(panneauFilmstrip_->layout());
+    if (lBarre == nullptr || lBandeau == nullptr) return;
+    lBandeau->setContentsMargins(margesBandeau(verreflottant::actif(), true));
+    lBandeau->addWidget(barre);
+    curseurTaillePhoto_ = new QSlider(Qt::Horizontal, barre);
+    curseurTaillePhoto_->setObjectName(QStringLiteral("zoomPhoto"));
+    curseurTaillePhoto_->setRange(0, 1000);
+    curseurTaillePhoto_->setFixedWidth(92);
+    curseurTaillePhoto_->setFocusPolicy(Qt::NoFocus);
+    curseurTaillePhoto_->setAccessibleName(tr("Taille de la photo"));
+    lBarre->addWidget(curseurTaillePhoto_);
+    connect(curseurTaillePhoto_, &QSlider::valueChanged, this, [this](int v) {
+        if (modeRecadrage_) {
+            synchroniserCurseurZoom();
+            return;
+        }
+        const double fit = fitFactor();
+        if (v < 1 || fit >= 4.0 || fit <= 0.0)
+            setZoom(0);
+        else
+            setZoomContinuous(fit * std::pow(4.0 / fit, v / 1000.0));
+    });
+    connect(this, &DevelopView::zoomChange, this, &DevelopView::synchroniserCurseurZoom);
+    connect(this, &DevelopView::displayImageChanged, this, &DevelopView::synchroniserCurseurZoom);
+    connect(filmstrip_, &FilmstripView::hauteurVignettesChangee, this, &DevelopView::relayerApresVignettes);
+    synchroniserCurseurZoom();
+    relayerApresVignettes();
+}
+
+void DevelopView::relayerApresVignettes() {
+    if (panneauFilmstrip_ != nullptr && panneauFilmstrip_->layout() != nullptr)
+        panneauFilmstrip_->layout()->activate();
+    const int haut = barreOutils_ != nullptr ? barreOutils_->height() + 220 : 220;
+    setMinimumHeight(haut + (panneauFilmstrip_ != nullptr ? panneauFilmstrip_->minimumSizeHint().height() : 0));
+    if (layout() != nullptr) layout()->activate();
+    relayerZoneImage();
+}
+
+bool DevelopView::filmstripVisible() const { return filmstrip_ != nullptr && !filmstrip_->isHidden(); }
+
+void DevelopView::setFilmstripModel(QAbstractItemModel* modele) {
+    if (filmstrip_ != nullptr) filmstrip_->setModel(modele);
+}
+
+void DevelopView::setFilmstripCurrentRow(int ligne) {
+    if (filmstrip_ != nullptr) filmstrip_->setCurrentRow(ligne);
+}
+
+QList<int> DevelopView::filmstripSelectedRows() const {
+    return filmstrip_ != nullptr ? filmstrip_->selectedRows() : QList<int>();
+}
+
+QList<qint64> DevelopView::filmstripSelectedIds() const {
+    return filmstrip_ != nullptr ? filmstrip_->selectedIds() : QList<qint64>();
+}
+
+void DevelopView::ajouterBasculeExifFilmstrip(QMenu* menu) {
+    if (filmstrip_ != nullptr) filmstrip_->ajouterBasculeExif(menu);
+}
+
+void DevelopView::setMargeInterieure(int marge) {
+    QLayout* l = layout();
+    if (l == nullptr) return;
+    if (l->contentsMargins() == QMargins(marge, marge, marge, marge)) return;
+    l->setContentsMargins(marge, marge, marge, marge);
+    l->activate();
+    alignerPanneauImage();
+    if ((zoomIndex_ >= 1 || zoomContinu_ > 0.0) && !modeRecadrage_) clampFocus();
+}
+
+void DevelopView::setFondFlouActif(bool actif) {
+    if (actif == fondFlouActif_) return;
+    fondFlouActif_ = actif;
+    update();
+    emit fondFenetreChange();
+}
+
+void DevelopView::poserFlecheBandeau(bool visible) {
+    if (basculeFilmstrip_ == nullptr) return;
+    basculeFilmstrip_->setArrowType(visible ? Qt::DownArrow : Qt::UpArrow);
+}
+
+void DevelopView::toggleFilmstrip() {
+    if (filmstrip_ == nullptr) return;
+    const bool visible = filmstrip_->isHidden();
+    filmstrip_->setVisible(visible);
+    poserFlecheBandeau(visible);
+    QSettings().setValue(QStringLiteral("develop/filmstripVisible"), visible);
+    emit filmstripVisibleChanged(visible);
+    if (barreFilmstrip_ != nullptr) relayerApresVignettes();
+    relayerZoneImage();
+}
+
+void DevelopView::afficherColonnePresets(bool visible) {
+    if (hotePresets_ == nullptr || hotePresets_->isVisible() == visible) return;
+    hotePresets_->setVisible(visible);
+    QSettings().setValue(QStringLiteral("develop/presetsVisibles"), visible);
+    if (!visible) paramsApercu_.reset();
+    relayerZoneImage();
+    emit colonnePresetsVisibleChange(visible);
+}
+
+void DevelopView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
+    if ((zoomIndex_ >= 1 || zoomContinu_ > 0.0) && !modeRecadrage_) clampFocus();
+    placerIndicateurChargement();
+    if (bandeauProxy_ != nullptr && bandeauProxy_->isVisible()) {
+        bandeauProxy_->adjustSize();
+        const QRect zone = imageZone();
+        const QSize hint = bandeauProxy_->sizeHint();
+        bandeauProxy_->setGeometry(zone.left() + std::max(0, (zone.width() - hint.width()) / 2), zone.top() + 34,
+                                   std::min(hint.width(), zone.width()), hint.height());
+        bandeauProxy_->raise();
+    }
+    synchroniserCurseurZoom();
+    update();
+}
+
+// Canvas input belongs to the cursor tools; until they land the view keeps
+// Qt's own handling, with the keys the main window relies on.
+bool DevelopView::event(QEvent* e) { return QWidget::event(e); }
+bool DevelopView::eventFilter(QObject* objet, QEvent* e) { return QWidget::eventFilter(objet, e); }
+void DevelopView::mousePressEvent(QMouseEvent* e) { QWidget::mousePressEvent(e); }
+void DevelopView::mouseReleaseEvent(QMouseEvent* e) { QWidget::mouseReleaseEvent(e); }
+void DevelopView::mouseDoubleClickEvent(QMouseEvent* e) { QWidget::mouseDoubleClickEvent(e); }
+void DevelopView::mouseMoveEvent(QMouseEvent* e) { QWidget::mouseMoveEvent(e); }
+void DevelopView::wheelEvent(QWheelEvent* e) { QWidget::wheelEvent(e); }
+void DevelopView::showEvent(QShowEvent* e) { QWidget::showEvent(e); }
+void DevelopView::hideEvent(QHideEvent* e) { QWidget::hideEvent(e); }
+
+}  // namespace vantorel

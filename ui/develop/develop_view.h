@@ -1,0 +1,920 @@
+#pragma once
+// The develop view: one widget that owns the open photo, its live develop
+// settings, every background job that renders or analyses it, the canvas the
+// result is painted on and the side pages of editing tools.
+//
+// Threads: every member function runs on the UI thread, except the static
+// prefetch store functions and EtatChargement::publier. Jobs never touch the
+// view: they receive shared copies of their inputs and output slots and the
+// counters they started under; a result whose counters changed is dropped.
+
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QHash>
+#include <QImage>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QPointF>
+#include <QRect>
+#include <QString>
+#include <QThreadPool>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "catalog/photo_record.h"
+#include "engine/model/develop_params.h"
+#include "engine/model/image_buffer.h"
+#include "engine/render/gesture_preview.h"
+#include "ui/shell/widgets/fondu_surface.h"
+
+class QAbstractButton;
+class QAbstractItemModel;
+class QAction;
+class QCheckBox;
+class QFileSystemWatcher;
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QPainter;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+
+namespace vantorel {
+
+class Catalog;
+class ColorLoupe;
+class EpreuvageEcran;
+class FilmSimPanel;
+class FilmstripView;
+class HistogramPanel;
+class PresetPanel;
+class PreviewPyramid;
+class SliderRow;
+
+namespace engine {
+struct RenderCache;
+struct CacheContexteTuile;
+}  // namespace engine
+
+namespace resources {
+class CatalogResources;
+}
+
+using DrapeauAnnulation = std::shared_ptr<std::atomic<bool>>;
+
+// True for stored develop settings that say nothing: an empty text, "{}", or a
+// JSON object that is empty once its key "profilLook" is removed.
+bool reglagesDeveloppementVierges(const std::string& json);
+// The preference of the blurred window background ("apparence/fondFlouRetouche").
+bool fondFlouRetoucheRegle();
+
+class DevelopView : public QWidget {
+    Q_OBJECT
+
+public:
+    // ---- Nested types
+
+    // Loading stages of one opened photo, shared with its background jobs.
+    // Track 0: the preview; track 1: the full resolution. Stages 1 to 7 are in
+    // progress, 8 to 12 are final (texts: libelleEtapeChargement).
+    struct EtatChargement {
+        std::atomic<int32_t> etapeApercu{0};
+        std::atomic<int32_t> etapePleineRes{0};
+        std::atomic<int64_t> changementApercuMs{0};
+        std::atomic<int64_t> changementPleineResMs{0};
+        std::atomic<int64_t> tailleTelechargement{0};  // bytes, 0 when unknown
+        std::atomic<bool> arretDemande{false};
+        QBasicMutex verrou;
+        QList<std::pair<int32_t, int32_t>> publiees;  // (track, stage), in order
+
+        // Any thread: records a stage change of a track (1: full resolution,
+        // any other value: preview).
+        void publier(int piste, int etape);
+    };
+
+    // Neighbour prefetch store: decoded half-size masters by file path, at
+    // most 3, least recently used first in `ordre`.
+    struct MasterPrefetch {
+        QMutex verrou;
+        QHash<QString, std::shared_ptr<ImageBuffer>> masters;
+        QList<QString> ordre;
+    };
+
+    // Result of the quick preview and of the before and reference renders.
+    struct ResultatImageLook {
+        QImage image;
+        std::string erreur;
+        quint64 photoGen = 0;
+        quint64 epoqueRefus = 0;
+        std::shared_ptr<const resources::CatalogResources> ressources;
+        quint64 generationRessources = 0;
+    };
+
+    // Result of a gesture preview or a zoom tile.
+    struct DragPreviewResult {
+        QImage image;
+        std::string erreur;
+        std::shared_ptr<ImageBuffer> nouvelleBaseReduite;
+        double ecouleMs = 0.0;
+        quint64 revision = 0;
+        quint64 photoGen = 0;
+        quint64 epoqueRefus = 0;
+        std::shared_ptr<const resources::CatalogResources> ressources;
+        quint64 generationRessources = 0;
+        bool tuile = false;
+        std::array<double, 4> rectTuile{0.0, 0.0, 0.0, 0.0};
+        bool fidele = false;
+        bool affinage = false;
+        std::shared_ptr<ImageBuffer> nouvelleBaseContexte;
+        std::weak_ptr<ImageBuffer> sourceBaseContexte;
+    };
+
+    // Results of the jobs of the editing tools; each carries the counters it
+    // started under, the tools' own fields are added by the tools.
+    struct BaseResultat {
+        quint64 photoGen = 0;
+        quint64 autoGen = 0;
+        std::string json;  // settings found, empty when none
+        QString erreur;
+    };
+    struct AutoResultat {
+        quint64 photoGen = 0;
+        quint64 autoGen = 0;
+        std::optional<engine::DevelopParams> params;
+        QString erreur;
+    };
+    struct ResultatStatsLook {
+        quint64 photoGen = 0;
+        quint64 generationCatalogue = 0;
+        QJsonObject reference;
+        QString erreur;
+    };
+    struct LccFitResult {
+        quint64 photoGen = 0;
+        bool ok = false;
+        QString erreur;
+    };
+    struct SegEncodeResult {
+        quint64 photoGen = 0;
+        bool ok = false;
+        QString erreur;
+    };
+    struct SegDecodeResult {
+        quint64 photoGen = 0;
+        QImage masque;
+        QString erreur;
+    };
+    struct FaceResult {
+        quint64 photoGen = 0;
+        QImage masque;
+        QString erreur;
+    };
+    struct PaysageResult {
+        quint64 photoGen = 0;
+        QImage masque;
+        QString erreur;
+    };
+    struct DetourageResult {
+        quint64 photoGen = 0;
+        QImage masque;
+        QString erreur;
+    };
+    struct PortraitResult {
+        quint64 photoGen = 0;
+        QImage masque;
+        QString erreur;
+    };
+    struct AccentAnalyse {
+        quint64 photoGen = 0;
+        bool ok = false;
+        QString erreur;
+    };
+    struct PaysageReglResult {
+        quint64 photoGen = 0;
+        QImage masque;
+        QString erreur;
+    };
+    struct ProfondeurResult {
+        quint64 photoGen = 0;
+        QImage carte;
+        QString erreur;
+    };
+    struct GenFillResultat {
+        quint64 photoGen = 0;
+        qint64 photoId = -1;
+        QImage image;
+        QString erreur;
+    };
+    struct PsdExportResult {
+        bool ok = false;
+        QString chemin;
+        QString erreur;
+    };
+    struct InfoOptique {
+        quint64 photoGen = 0;
+        QString texte;
+    };
+    struct DecrireResult {
+        quint64 photoGen = 0;
+        QImage masque;
+        QString erreur;
+    };
+
+    // One state of the undo lists: a whole settings record as JSON and the
+    // gesture number it was taken under (lot::prochainNumeroGeste).
+    struct EntreeAnnulation {
+        QString json;
+        qint64 numero = 0;
+    };
+
+    // Split of the before/after display: 0 none, 1 left/right, 2 top/bottom.
+    using Split = int;
+    // Targeted-adjustment tool: 0 none, 1 tone curve, 2 HSL.
+    using TargetTool = int;
+
+    // Cache of the blurred window background.
+    struct CacheFondFlou {
+        QImage image;
+        QImage vide;
+        qint64 cle = 0;
+        QSize taille{-1, -1};
+        double ratio = 0.0;
+        quint64 photoGen = 0;
+        int reconstructions = 0;
+    };
+
+    // A reduced copy of a displayed image, for painting at a smaller size.
+    struct CacheMiniature {
+        qint64 cleSource = 0;
+        QSize taille{-1, -1};
+        QImage image;
+    };
+
+    // A recently proofed image.
+    struct ImageEpreuvee {
+        qint64 cleSource = 0;
+        QByteArray cleTransformation;
+        QSize taille{-1, -1};
+        QImage image;
+        qint64 horsGamut = 0;
+    };
+
+    // Options of the current soft-proofing target.
+    struct ReglagesCibleEpreuvage {
+        int intention = 0;
+        bool compensationNoir = false;
+        bool simulationPapier = false;
+    };
+
+    // Whether the current proofing profile supports paper simulation.
+    struct CapacitePapierEpreuvage {
+        bool possible = false;
+        QString raison;
+    };
+
+    explicit DevelopView(QWidget* parent = nullptr);
+    ~DevelopView() override;
+
+    // ---- Catalogue and photo
+
+    // Closes the open photo into the catalogue it was opened from, then takes
+    // `catalog` (may be null) and makes its proxy store the active one.
+    void setCatalog(std::shared_ptr<Catalog> catalog);
+    const std::shared_ptr<Catalog>& catalog() const { return catalog_; }
+    void setPhoto(const PhotoRecord& photo);
+    void clearPhoto();
+    void resynchroniserDepuisCatalogue();
+    std::optional<qint64> idPhotoAffichee() const;
+    void masquerLoupeImage();
+    // The settings every render of the view draws now.
+    engine::DevelopParams effectiveRenderParams() const;
+
+    // ---- Commit, undo and redo
+    void onParamsEdited();
+    void onParamsCommitted(const QString& label);
+    void recordUndoPoint(const std::string& json);
+    void undo();
+    void redo();
+    void applyUndoRedoState(const QString& json, const QString& label);
+    // Gesture numbers of the last undo and redo entries, 0 when none.
+    qint64 numeroAnnulable() const;
+    qint64 numeroRetablissable() const;
+    bool annulationLocaleEnAttente() const;
+
+    // ---- Renders (preview, gesture, 1:1, prefetch)
+    void scheduleRender();
+    void scheduleDragPreview();
+    void ensureFullMaster();
+    void scheduleFullRender();
+    void setNeighbors(const QList<PhotoRecord>& voisins);
+    void lancerPrefetchVoisins();
+    static std::shared_ptr<ImageBuffer> prefetchLire(const std::shared_ptr<MasterPrefetch>& etat,
+                                                     const QString& chemin);
+    static void prefetchInserer(const std::shared_ptr<MasterPrefetch>& etat, const QString& chemin,
+                                std::shared_ptr<ImageBuffer> image);
+    bool tuileZoomPossible() const;
+    bool tileCompatibleGeometry() const;
+    bool affinageTuileUtile() const;
+    int plafondGestePx(const engine::DevelopParams::Geometry& geometrie) const;
+
+    // ---- Zoom, pan and canvas coordinates
+    QRect imageZone() const;
+    QRect zoneLibre() const;
+    QRect zoneZoom() const;
+    bool pleineResAuCadre() const;
+    QSize referenceFullOutSize() const;
+    double fitFactor() const;
+    double zoomFactor() const;
+    bool zoomActive() const;
+    QString zoomLabel() const;
+    // Normalised point (x, y) and displayed size (w, h) under a widget point.
+    std::array<double, 4> imagePointAtDev(const QPointF& point) const;
+    QRect annotTargetRect() const;
+    QRectF zoomDisplayRect() const;
+    void setZoom(int niveau, const QPointF* ancre = nullptr);
+    void setZoomContinuous(double facteur, const QPointF* ancre = nullptr);
+    void zoomBy(double ratio);
+    void clampFocus();
+    void synchroniserCurseurZoom();
+    void alignerPanneauImage();
+    void relayerZoneImage();
+
+    // ---- Canvas
+    QString badgeText() const;
+    QString aideCanevas() const;
+    bool cadrePortrait() const;
+    QRectF cropRectOnScreen() const;
+    QPoint decalageImageGlisser(const QRect& cadre) const;
+    int largeurEpreuvage() const;
+    const QImage& minifieeEnAire(const QImage& image, const QSize& cible) const;
+    void peindreLegendeAvant(QPainter& p, const QRectF& rectImage);
+    void paintAnnotOverlay(QPainter& p, const QRectF& rectImage) const;
+    QString texteInfoOptique() const;
+    QString texteInfoNegatif() const;
+    QString texteInfoLcc() const;
+    QStringList sectionIdsInOrder() const;
+
+    // ---- Loading stages, status relay and render refusal
+    static QString libelleEtapeChargement(int etape);
+    void publierChargement(int piste, int etape);
+    void armerMinuteurChargement();
+    void majZoneChargement();
+    void placerIndicateurChargement();
+    bool chargementEnCours() const;
+    void relayerStatut();
+    void afficherRefusRendu(const std::string& raison);
+    static QString texteInstallation(const QString& libelle, qint64 recus, qint64 total);
+    static void poserAvancementInstallation(QProgressBar* barre, qint64 recus, qint64 total);
+    void peindreRondCalculBouton(QAbstractButton* bouton);
+
+    // ---- Layout shell
+    void installerBarreOutils(QWidget* barre);
+    void installerBarreFilmstrip(QWidget* barre);
+    bool filmstripVisible() const;
+    void setFilmstripModel(QAbstractItemModel* modele);
+    void setFilmstripCurrentRow(int ligne);
+    QList<int> filmstripSelectedRows() const;
+    QList<qint64> filmstripSelectedIds() const;
+    void ajouterBasculeExifFilmstrip(QMenu* menu);
+    void setMargeInterieure(int marge);
+    void setFondFlouActif(bool actif);
+    bool fondFlouActif() const { return fondFlouActif_; }
+    bool peindreFondFenetre(QPainter& painter, const QWidget* cible);
+    FilmstripView* filmstrip() const { return filmstrip_; }
+    // Ids of the tool rail's entries in display order, from the stored order
+    // ("railOutils/ordre"), which it may rewrite once.
+    static QStringList ordreRail();
+
+    // ---- Editing tools reached by the core (pages are filled by the tools)
+    void syncSlidersFromParams();
+    void collectParamsFromSliders();
+    void updateSectionActivity();
+    void selectToolUi(const QString& id);
+    void onToolRailSelected(const QString& id);
+    void afficherColonnePresets(bool visible);
+    void toggleFilmstrip();
+    void poserFlecheBandeau(bool visible);
+    void rafraichirInfobulleBase();
+    void reloadHistoryList();
+    void reloadSnapshotList();
+    void loadAnnotations();
+    void syncAnnotToolButtons();
+    void reloadMaskList();
+    void syncMaskControls();
+    void reloadHealList();
+    void syncHealControls();
+    void oublierDosagePreset();
+    void leaveCropMode(bool appliquer);
+    bool appliquerDematricageDesPreferences();
+    void invaliderApercuDebruitageIa();
+    void majEtatDebruitageIa();
+    void majEtatDeflou();
+    void majEtatFlouObjectif();
+    void majEtatPoussieres();
+    void updateKelvinDisplay();
+    void updateLccInfo();
+    void masquerZone(bool reinitialiserFondu);
+    void desarmerSegDesignation();
+    void sortirDesignationDetourage();
+    void annulerPointageMasque();
+    void majPointageMasque();
+    void annulerTirageDegrade(bool garder);
+    void terminerTransitionGeometrieSiPrete();
+    void majRatioActuelLabel();
+    void launchDefectsView();
+    // Pending delayed commits of the slider rows: stored now, or dropped.
+    void flushPendingCommits();
+    void cancelPendingCommits();
+
+    // ---- Accessors for automated checks (never used by the program)
+    QList<std::pair<int, int>> etapesPublieesPourTest() const;
+    bool minuteurChargementActifPourTest() const;
+    void intervalleMinuteurChargementPourTest(int ms);
+    QPoint decalageImagePourTest() const;
+    QRect rectImagePourTest() const;
+    quint64 photoGenPourTest() const { return photoGen_; }
+    const engine::DevelopParams& paramsPourTest() const { return params_; }
+    const std::optional<PhotoRecord>& photoPourTest() const { return photo_; }
+    QString messageRenduPourTest() const { return messageRendu_; }
+    int nombreAnnulationsPourTest() const { return int(undoEntries_.size()); }
+    int nombreRetablissementsPourTest() const { return int(redoEntries_.size()); }
+    QString etatCourantPourTest() const { return currentStateJson_; }
+    bool etatCourantValidePourTest() const { return hasCurrentState_; }
+    bool baseChargeePourTest() const { return base_ != nullptr; }
+    void poserBasePourTest(std::shared_ptr<ImageBuffer> base) { base_ = std::move(base); }
+    const engine::DevelopParams& reglagesAvantCommitPourTest() const { return reglagesAvantCommit_; }
+    bool balanceMesureeAuCommitPourTest() const { return balanceMesureeAuCommit_; }
+    void poserBalanceMesureePourTest() { balanceMesureeDepuisCommit_ = true; }
+    void poserParamsPourTest(const engine::DevelopParams& p) { params_ = p; }
+    void poserRecadragePourTest(bool actif, const engine::DevelopParams::Geometry& brouillon);
+    void poserGenFillPourTest(bool actif) { genFillActif_ = actif; }
+    void poserApercuPourTest(std::optional<engine::DevelopParams> p) { paramsApercu_ = std::move(p); }
+    QFileSystemWatcher* surveillantRessourcesPourTest() const { return surveillantRessources_; }
+    QThreadPool* poolDecodagePourTest() { return &poolDecodage_; }
+
+signals:
+    void colonnePresetsVisibleChange(bool visible);
+    void messageModeAuto(const QString& message);
+    void referenceAutoCalee(const QJsonObject& reference);
+    void messageRetoucheGenerative(const QString& message);
+    void remplissageGeneratifApplique(qint64 photoId);
+    void cursorToolChanged(const QString& outil);
+    void zoneImageChangee();
+    void zoomChange();
+    void fondFenetreChange();
+    void gesteAnnulableEnregistre();
+    void displayImageChanged(const QImage& image);
+    void backRequested();
+    void paramsCommitted(qint64 photoId);
+    void photoChangeRequested(int delta);
+    void filmstripActivated(int ligne);
+    void filmstripSelectionChanged();
+    void filmstripVisibleChanged(bool visible);
+    void menuContextuelFilmstrip(const QPoint& positionGlobale, const QList<qint64>& ids);
+    void exportAgrandissementDemande();
+    void exportNumeriqueDemande();
+    void impressionDemandee();
+    void impressionLibreDemandee();
+    void livrePhotoDemande();
+    void epreuvageActiveChanged(bool actif);
+    void bibliothequeDemandee(const QString& cible);
+
+public slots:
+    void relayerApresVignettes();
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* objet, QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    // ---- Construction and layout
+    void migrerEtatsRepli();
+    void buildUi();
+    void construireIndicateurChargement();
+    void construireBandeauProxy();
+    void construireActions();
+
+    // ---- Opening and closing
+    void etablirReglages();
+    void surveillerRessources();
+    void onRessourceModifiee();
+    std::shared_ptr<const resources::CatalogResources> ressourcesLiees() const;
+    void onBaseLoaded();
+    void reinitialiserEtatPhoto();
+
+    // ---- Renders
+    void startRender();
+    void onRenderFinished();
+    void launchPreview();
+    void onPreviewReady();
+    void flushPreviewStore();
+    void startDragPreview();
+    void onDragPreviewFinished();
+    void prechaufferApercuRapide();
+    void onMasterLoaded();
+    void startFullRender();
+    void onFullRenderFinished();
+
+    // ---- Loading stages wired by the constructor
+    void demanderArretChargement();
+    void publierEtapeBase();
+    void publierEtapeMaster();
+
+    // ---- Overlays and diagnostics wired by the constructor
+    void onClipReady();
+    void onFocusReady();
+    void onDefectsReady();
+    void diagPeintureSeconde();
+
+    // ---- Completion slots of the editing tools' jobs
+    void onAutoDeskewReady();
+    void onInfoOptiquePrete();
+    void onUprightPret();
+    void onPsdExportFinished();
+    void onTemperatureAnchorReady();
+    void onSegEncodeReady();
+    void onSegDecodeReady();
+    void onMasqueVisagePret();
+    void onSelectionSemantiquePrete();
+    void majEtatMasqueVisage();
+    void majEtatSelectionSemantique();
+    void onAutoWhiteBalanceReady();
+    void onBaseAutomatiqueReady();
+    void onAutoReady();
+    void onCalageReady();
+    void onDebruitageIaReady();
+    void onDeflouReady();
+
+    // ==== Photo, catalogue and settings
+    std::shared_ptr<Catalog> catalog_;
+    quint64 generationCatalogue_ = 0;
+    std::optional<PhotoRecord> photo_;
+    engine::DevelopParams params_;
+    std::optional<engine::DevelopParams> paramsApercu_;
+    std::optional<engine::DevelopParams> paramsAvant_;
+    struct DernierPreset {
+        qint64 photoId = -1;
+        engine::DevelopParams avant;
+        engine::DevelopParams applique;
+    };
+    std::optional<DernierPreset> dernierPreset_;
+    quint64 photoGen_ = 0;
+    quint64 autoGen_ = 0;
+    QFileSystemWatcher* surveillantRessources_ = nullptr;
+
+    // ==== Commit, undo and redo
+    QList<EntreeAnnulation> undoEntries_;
+    QList<EntreeAnnulation> redoEntries_;
+    QString currentStateJson_;
+    bool hasCurrentState_ = false;
+    bool undoRecordingSuspended_ = false;
+    engine::DevelopParams reglagesAvantCommit_;
+    bool balanceMesureeDepuisCommit_ = false;
+    bool balanceMesureeAuCommit_ = false;
+    bool synchronisationControles_ = false;
+
+    // ==== Render state
+    QThreadPool poolDecodage_;
+    std::shared_ptr<ImageBuffer> base_;
+    QFutureWatcher<std::shared_ptr<ImageBuffer>> baseWatcher_;
+    QImage image_;
+    QImage imageAvant_;
+    QTimer* renderTimer_ = nullptr;
+    QFutureWatcher<QImage> renderWatcher_;
+    DrapeauAnnulation renderCancel_;
+    quint64 renderGen_ = 0;
+    quint64 renderGenEnCours_ = 0;
+    bool renderPending_ = false;
+    quint64 revisionDemandee_ = 0;
+    quint64 revisionEnCours_ = 0;
+    quint64 revisionRendue_ = 0;
+    quint64 revisionAffichee_ = 0;
+    quint64 revisionRefusee_ = 0;
+    quint64 revisionMinimale_ = 0;
+    quint64 epoqueRefus_ = 0;
+    quint64 epoqueRefusRendu_ = 0;
+    std::shared_ptr<const resources::CatalogResources> ressourcesRendu_;
+    quint64 ressourcesGenRendu_ = 0;
+    bool renduParDefaut_ = false;
+    bool renduApercuOuRecadrage_ = false;
+    std::shared_ptr<std::string> refusRendu_;
+    QString messageRendu_;
+    std::shared_ptr<std::pair<QImage, QImage>> sortieEdr_;
+    std::shared_ptr<float> margeEdrMesuree_ = std::make_shared<float>(1.0f);
+    QImage imageEdr_;
+    QImage imageEdrSecondaire_;
+    quint64 revisionEdr_ = 0;
+    float margeEdrAffichee_ = -1.0f;
+    QString stockageChemin_;
+    QImage stockageImage_;
+
+    // Gesture previews and zoom tiles
+    QFutureWatcher<DragPreviewResult> dragWatcher_;
+    DrapeauAnnulation dragCancel_;
+    std::shared_ptr<ImageBuffer> dragSource_;
+    bool dragRejouer_ = false;
+    quint64 revisionGeste_ = 0;
+    bool gesteAnnulable_ = false;
+    bool affinageDemande_ = false;
+    quint64 revisionAffinage_ = 0;
+    std::shared_ptr<ImageBuffer> baseGestePremierNiveau_;
+    std::weak_ptr<ImageBuffer> sourceBasesGeste_;
+    std::weak_ptr<ImageBuffer> sourceGesteEnCours_;
+    const ImageBuffer* baseGesteEnCours_ = nullptr;
+    const ImageBuffer* baseGestePrecedente_ = nullptr;
+    int quartsTourGeste_ = -1;
+    int grandCoteGeste_ = 0;
+    std::shared_ptr<engine::RenderCache> cacheRenduGeste_;
+    std::shared_ptr<engine::RenderCache> cacheRenduAffinage_;
+    std::shared_ptr<engine::CacheContexteTuile> cacheContexteTuile_;
+    std::shared_ptr<engine::CacheContexteTuile> cacheContexteAffinage_;
+    std::shared_ptr<ImageBuffer> baseContexteTuile_;
+    std::weak_ptr<ImageBuffer> sourceContexteTuile_;
+    QImage tuileZoom_;
+    std::array<double, 4> rectTuile_{0.0, 0.0, 0.0, 0.0};
+    quint64 revisionTuile_ = 0;
+    bool tuileFidele_ = false;
+    engine::EchelleApercuGeste echelleGeste_;
+    QElapsedTimer chronoGeste_;
+
+    // Full-resolution master and 1:1 render
+    std::shared_ptr<ImageBuffer> masterPlein_;
+    QFutureWatcher<std::shared_ptr<ImageBuffer>> masterWatcher_;
+    bool masterEnCours_ = false;
+    quint64 masterPhotoGen_ = 0;
+    QImage imagePleineResAffichee_;
+    QTimer* fullResTimer_ = nullptr;
+    QFutureWatcher<QImage> fullRenderWatcher_;
+    DrapeauAnnulation fullRenderCancel_;
+    bool fullRenderPending_ = false;
+    quint64 fullRenderGen_ = 0;
+    quint64 fullRenderGenEnCours_ = 0;
+    quint64 epoqueRefusPlein_ = 0;
+    std::shared_ptr<const resources::CatalogResources> ressourcesPlein_;
+    quint64 ressourcesGenPlein_ = 0;
+    std::shared_ptr<std::string> refusRenduPlein_;
+    std::shared_ptr<QImage> sortieEdrPleine_;
+    QImage imagePleineRes_;
+    bool pleineResValide_ = false;
+
+    // Preview cache, quick preview, prefetch
+    std::shared_ptr<PreviewPyramid> pyramide_;
+    QImage apercuRapide_;
+    QFutureWatcher<ResultatImageLook> apercuWatcher_;
+    QTimer* previewStoreTimer_ = nullptr;
+    std::shared_ptr<std::atomic<qint64>> prefetchJeton_ = std::make_shared<std::atomic<qint64>>(0);
+    std::shared_ptr<MasterPrefetch> prefetchEtat_ = std::make_shared<MasterPrefetch>();
+    QList<QString> voisins_;
+    QList<PhotoRecord> voisinsRecords_;
+
+    // ==== View, overlays and status
+    int zoomIndex_ = 0;
+    double zoomContinu_ = 0.0;
+    double focusX_ = 0.5;
+    double focusY_ = 0.5;
+    bool panEnCours_ = false;
+    QPoint ancrePan_{0, 0};
+    QRect placementPanneau_{0, 0, -1, -1};
+    bool modeRecadrage_ = false;
+    engine::DevelopParams::Geometry brouillonGeometrie_;
+    bool avantApresActif_ = false;
+    bool avantDemande_ = false;
+    Split modeAvantApres_ = 0;
+    QString libelleAvant_;
+    quint64 serieAvant_ = 0;
+    quint64 avantRecus_ = 0;
+    bool ecretageActif_ = false;
+    QImage masqueEcretage_;
+    quint64 ecretageRevision_ = 0;
+    QFutureWatcher<std::pair<quint64, QImage>> ecretageWatcher_;
+    bool focusActif_ = false;
+    QImage masqueFocus_;
+    quint64 focusRevision_ = 0;
+    QFutureWatcher<std::pair<quint64, QImage>> focusWatcher_;
+    bool defautsActifs_ = false;
+    QImage masqueDefauts_;
+    quint64 defautsRevision_ = 0;
+    QFutureWatcher<std::pair<quint64, QImage>> defautsWatcher_;
+    qint64 cleDefautsAffiches_ = 0;
+    qint64 cleDefautsDemandes_ = 0;
+    int seuilDefauts_ = 0;
+    int statsDefauts_ = 0;
+    int coteEcretageGeste_ = 0;  // 0 none, 1 highlights, 2 shadows
+    QImage masqueEcretageGeste_;
+    qint64 cleMasqueGeste_ = 0;
+    int coteMasqueGeste_ = 0;
+    bool edrActif_ = false;
+    double edrMarge_ = 1.0;
+    QCheckBox* caseEdr_ = nullptr;
+    SliderRow* reserveEdr_ = nullptr;
+    QLabel* noteEdr_ = nullptr;
+    bool fondFlouActif_ = false;
+    mutable CacheFondFlou cacheFondFlou_;
+    mutable std::array<CacheMiniature, 2> cacheMiniature_;
+    bool diagRendu_ = false;
+    bool diagScenario_ = false;
+    QElapsedTimer chronoDiag_;
+    int peinturesDiag_ = 0;
+    QMap<quint64, qint64> diagJournal_;
+    QTimer* minuteurDiag_ = nullptr;
+    std::shared_ptr<EtatChargement> etatChargement_;
+    QTimer* minuteurChargement_ = nullptr;
+    QWidget* indicateurChargement_ = nullptr;
+    QWidget* rondChargement_ = nullptr;
+    QPushButton* boutonStopChargement_ = nullptr;
+    QString texteChargement_;
+    int etapeAffichee_[2] = {-1, -1};
+    QList<std::pair<int, int>> changementsObserves_;
+    QString modeDemoChargement_;
+    QString etatChargementPreuve_;
+    QString dernierStatutRelaye_;
+    QString dernierePipette_ = QStringLiteral("wb");
+    bool outilCurseurActif_ = false;
+    QString moduleActif_ = QStringLiteral("edit");
+    FonduSuperposition fonduMaskField_;
+    FonduSuperposition fonduClip_;
+    FonduSuperposition fonduFocus_;
+    FonduSuperposition fonduZone_;
+    QAction* actionAnnuler_ = nullptr;
+    QAction* actionRetablir_ = nullptr;
+    QAction* actionBaseReglages_ = nullptr;
+    double angleRondCalcul_ = 0.0;
+
+    // Canvas input, pipettes and target tools
+    bool pipetteBlancsArmee_ = false;
+    QAbstractButton* boutonPipetteBlancs_ = nullptr;
+    bool pipetteCibleeArmee_ = false;
+    QAbstractButton* boutonPipetteCiblee_ = nullptr;
+    bool pipetteHarmonisationArmee_ = false;
+    QAbstractButton* boutonPipetteHarmonisation_ = nullptr;
+    bool pipetteNegatifArmee_ = false;
+    QAbstractButton* boutonPipetteNegatif_ = nullptr;
+    int pipetteCible_ = -1;
+    TargetTool outilCible_ = 0;
+    bool outilCibleGlisse_ = false;
+    QAbstractButton* boutonOutilCourbe_ = nullptr;
+    QAbstractButton* boutonOutilTsl_ = nullptr;
+    bool appuiSurcouche_ = false;
+    QPointF dernierPointeur_{0.0, 0.0};
+    bool pointeurDansZone_ = false;
+    ColorLoupe* loupeCouleur_ = nullptr;
+    QTimer* minuteurRedressement_ = nullptr;
+
+    // Soft proofing
+    bool epreuvageActif_ = false;
+    bool survolEpreuvage_ = false;
+    bool epreuvePreparation_ = false;
+    int cibleEpreuvage_ = 0;
+    QString fichierIccEpreuvage_;
+    QString cleCibleEpreuvage_;
+    QByteArray profilEpreuvage_;
+    QString nomCibleEpreuvage_;
+    ReglagesCibleEpreuvage reglagesCibleEpreuvage_;
+    CapacitePapierEpreuvage capacitePapierEpreuvage_;
+    QString erreurEpreuvage_;
+    std::shared_ptr<EpreuvageEcran> epreuveCourante_;
+    QHash<QByteArray, std::shared_ptr<EpreuvageEcran>> cacheEpreuves_;
+    QList<QByteArray> ordreCacheEpreuves_;
+    quint64 serieEpreuvage_ = 0;
+    std::array<ImageEpreuvee, 4> imagesEpreuvees_;
+    int prochaineImageEpreuvee_ = 0;
+    double partHorsGamut_ = -1.0;
+    QToolButton* boutonEpreuvage_ = nullptr;
+    int largeurBoutonEpreuvage_ = 0;
+
+    // ==== Layout shell
+    QHBoxLayout* rangeeHaut_ = nullptr;
+    QWidget* hotePanneau_ = nullptr;
+    QWidget* panneauDev_ = nullptr;
+    QWidget* hotePresets_ = nullptr;
+    QWidget* colonnePresets_ = nullptr;
+    HistogramPanel* histogramme_ = nullptr;
+    QStackedWidget* pilesModules_ = nullptr;
+    QWidget* railOutils_ = nullptr;  // the tool rail widget, installed by the rail's own code
+    QWidget* enteteOnglets_ = nullptr;
+    QWidget* panneauFilmstrip_ = nullptr;
+    QToolButton* basculeFilmstrip_ = nullptr;
+    FilmstripView* filmstrip_ = nullptr;
+    QWidget* barreFilmstrip_ = nullptr;
+    QSlider* curseurTaillePhoto_ = nullptr;
+    QWidget* barreOutils_ = nullptr;
+    QLabel* bandeauProxy_ = nullptr;
+
+    // ==== Editing tools (their pages and jobs)
+    PresetPanel* panneauPresets_ = nullptr;
+    FilmSimPanel* panneauFilmSim_ = nullptr;
+    bool dosagePresetActif_ = false;
+    bool genFillActif_ = false;
+    bool modeCorrecteurActif_ = false;
+    bool modeMasqueActif_ = false;
+    bool modeAnnotationActif_ = false;
+    // Masks, gradients
+    int masqueSelectionne_ = -1;
+    int outilMasque_ = 0;
+    bool superpositionMasque_ = false;
+    int dragMasque_ = 0;
+    int degradeEnTirage_ = -1;
+    // Heal
+    int healSelectionne_ = -1;
+    int modeOutilCorrecteur_ = 0;
+    double rayonSurvolCorrecteur_ = 0.0;
+    bool dragCorrecteur_ = false;
+    QList<QPointF> traitCorrecteur_;
+    QList<int> modesCurseurCorrecteur_;
+    QList<QList<QPointF>> traitsGenFill_;
+    // Annotations
+    int outilAnnotation_ = 0;
+    QList<QPointF> traitAnnotationEnCours_;
+    QList<QList<QPointF>> calqueAnnotation_;
+    // Temperature, segmentation, AI selections
+    double temperatureEstimee_ = 0.0;
+    bool temperatureEstimeeValide_ = false;
+    bool temperatureEnCalcul_ = false;
+    bool segDesignationArmee_ = false;
+    std::shared_ptr<void> segImageEncodee_;
+    QList<std::pair<QPointF, bool>> segClics_;
+    int segCibleIndex_ = -1;
+    bool segOccupe_ = false;
+    bool designationDetourage_ = false;
+    std::shared_ptr<void> detourageImageEncodee_;
+    QImage masqueDesignation_;
+    bool zoneIAVisible_ = false;
+    QImage imageZoneIA_;
+    QString texteZoneIA_;
+    QTimer* minuteurZone_ = nullptr;
+    QTimer* minuteurVisage_ = nullptr;
+    int ticsVisage_ = 0;
+    QTimer* minuteurSemantique_ = nullptr;
+    int ticsSemantique_ = 0;
+    QLabel* etatMasqueVisage_ = nullptr;
+    QLabel* etatSelectionSemantique_ = nullptr;
+    bool pointageMasqueActif_ = false;
+    // AI denoise and deblur
+    DrapeauAnnulation debruitageIaCancel_;
+    QTimer* minuteurDebruitageIa_ = nullptr;
+    QImage apercuDebruitageIa_;
+    std::optional<engine::DevelopParams> reglagesApercuDebruitageIa_;
+    quint64 photoGenDebruitageIa_ = 0;
+    quint64 epoqueDebruitageIa_ = 0;
+    DrapeauAnnulation deflouCancel_;
+    QTimer* minuteurDeflou_ = nullptr;
+    DrapeauAnnulation portraitCancel_;
+    DrapeauAnnulation genFillPreparationCancel_;
+    DrapeauAnnulation prechargementIaCancel_;
+    std::shared_ptr<void> arretSemantique_;
+    // Jobs of the editing tools, each with its watcher
+    QFutureWatcher<AutoResultat> deskewWatcher_;
+    QFutureWatcher<InfoOptique> infoOptiqueWatcher_;
+    QFutureWatcher<AutoResultat> uprightWatcher_;
+    QFutureWatcher<PsdExportResult> psdExportWatcher_;
+    QFutureWatcher<AutoResultat> temperatureAnchorWatcher_;
+    QFutureWatcher<SegEncodeResult> segEncodeWatcher_;
+    QFutureWatcher<SegDecodeResult> segDecodeWatcher_;
+    QFutureWatcher<SegEncodeResult> segEncodeWatcher2_;
+    QFutureWatcher<SegDecodeResult> segDecodeWatcher2_;
+    QFutureWatcher<FaceResult> faceWatcher_;
+    QFutureWatcher<PaysageResult> selectionSemantiqueWatcher_;
+    QFutureWatcher<AutoResultat> autoWbWatcher_;
+    QFutureWatcher<BaseResultat> baseAutoWatcher_;
+    QFutureWatcher<AutoResultat> autoWatcher_;
+    QFutureWatcher<ResultatStatsLook> calageWatcher_;
+    QFutureWatcher<AccentAnalyse> accentWatcher_;
+    QFutureWatcher<ResultatImageLook> debruitageIaWatcher_;
+    QFutureWatcher<ResultatImageLook> deflouWatcher_;
+    QFutureWatcher<PortraitResult> portraitWatcher_;
+    QFutureWatcher<PaysageReglResult> paysageReglWatcher_;
+    QFutureWatcher<DetourageResult> detourageWatcher_;
+    QFutureWatcher<ProfondeurResult> profondeurWatcher_;
+    QFutureWatcher<GenFillResultat> genFillWatcher_;
+    QFutureWatcher<DecrireResult> decrireWatcher_;
+    QFutureWatcher<LccFitResult> lccFitWatcher_;
+    QFutureWatcher<std::pair<quint64, QImage>> poussieresWatcher_;
+
+    // Renders
+    // Canvas
+};
+
+}  // namespace vantorel

@@ -1,0 +1,207 @@
+// What the core of the develop view asks of its editing tools, done on what
+// exists of them: the pages start empty and each tool fills its own (its
+// controls, lists and jobs). Until a tool is there, its refresh has nothing
+// to refresh and its job never starts, so its completion slot never runs.
+
+#include "ui/develop/develop_view.h"
+
+#include <QKeyEvent>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "catalog/catalog.h"
+#include "engine/model/demosaic_names.h"
+#include "engine/model/develop_json.h"
+
+namespace vantorel {
+
+namespace {
+
+// Page of the stack for each rail entry; the presets page lives in its column.
+int indexPage(const QString& id) {
+    static const QStringList ids = {"edit", "crop", "heal", "masks", "history", "presets", "export"};
+    return int(ids.indexOf(id));
+}
+
+}  // namespace
+
+void DevelopView::syncSlidersFromParams() {
+    synchronisationControles_ = true;
+    // Each control row puts its own value back from params_ once it exists.
+    synchronisationControles_ = false;
+}
+
+void DevelopView::collectParamsFromSliders() {}
+void DevelopView::updateSectionActivity() {}
+void DevelopView::flushPendingCommits() {}
+void DevelopView::cancelPendingCommits() {}
+
+void DevelopView::selectToolUi(const QString& id) {
+    const int index = indexPage(id);
+    if (index < 0) return;
+    moduleActif_ = id;
+    if (pilesModules_ != nullptr && id != QLatin1String("presets")) pilesModules_->setCurrentIndex(index);
+}
+
+void DevelopView::onToolRailSelected(const QString& id) {
+    if (modeRecadrage_ && id != QLatin1String("crop")) leaveCropMode(true);
+    if (id == QLatin1String("presets")) {
+        afficherColonnePresets(true);
+        return;
+    }
+    selectToolUi(id);
+}
+
+void DevelopView::rafraichirInfobulleBase() {}
+void DevelopView::reloadHistoryList() {}
+void DevelopView::reloadSnapshotList() {}
+void DevelopView::loadAnnotations() { calqueAnnotation_.clear(); }
+void DevelopView::syncAnnotToolButtons() {}
+void DevelopView::reloadMaskList() {
+    if (masqueSelectionne_ >= int(params_.masks.size())) masqueSelectionne_ = -1;
+}
+void DevelopView::syncMaskControls() {}
+void DevelopView::reloadHealList() {
+    if (healSelectionne_ >= int(params_.heals.size())) healSelectionne_ = -1;
+}
+void DevelopView::syncHealControls() {}
+
+void DevelopView::oublierDosagePreset() { dosagePresetActif_ = false; }
+
+bool DevelopView::appliquerDematricageDesPreferences() {
+    if (!photo_ || params_.demosaic != "menon") return false;
+    const std::string voulu =
+        QSettings().value(QStringLiteral("rendu/dematricage"), QStringLiteral("menon")).toString().toStdString();
+    if (voulu == "menon" || engine::demosaicToString(engine::demosaicFromString(voulu)) != voulu) return false;
+    params_.demosaic = voulu;
+    if (catalog_) {
+        const std::string json = engine::toJson(params_);
+        const std::string ancien = photo_->develop_params.str();
+        if (catalog_->setDevelopParamsWithHistory(photo_->id, json, tr("Dématriçage (préférences)").toStdString(),
+                                                  ancien))
+            photo_->develop_params = json;
+        else
+            messageRendu_ = tr("Échec d'enregistrement des réglages (catalogue en lecture seule ?)");
+    }
+    return true;
+}
+
+void DevelopView::invaliderApercuDebruitageIa() {
+    apercuDebruitageIa_ = QImage();
+    reglagesApercuDebruitageIa_.reset();
+}
+
+void DevelopView::majEtatDebruitageIa() {}
+void DevelopView::majEtatDeflou() {}
+void DevelopView::majEtatFlouObjectif() {}
+void DevelopView::majEtatPoussieres() {}
+void DevelopView::updateKelvinDisplay() {}
+void DevelopView::updateLccInfo() {}
+
+void DevelopView::masquerZone(bool reinitialiserFondu) {
+    if (minuteurZone_ != nullptr) minuteurZone_->stop();
+    zoneIAVisible_ = false;
+    imageZoneIA_ = QImage();
+    texteZoneIA_.clear();
+    if (reinitialiserFondu) fonduZone_.poser(0.0);
+}
+
+void DevelopView::desarmerSegDesignation() { segDesignationArmee_ = false; }
+
+void DevelopView::sortirDesignationDetourage() {
+    designationDetourage_ = false;
+    majPointageMasque();
+}
+
+void DevelopView::annulerPointageMasque() { pointageMasqueActif_ = false; }
+void DevelopView::majPointageMasque() {}
+void DevelopView::annulerTirageDegrade(bool) { degradeEnTirage_ = -1; }
+void DevelopView::terminerTransitionGeometrieSiPrete() {}
+void DevelopView::majRatioActuelLabel() {}
+
+void DevelopView::launchDefectsView() {
+    if (!defautsActifs_) {
+        masqueDefauts_ = QImage();
+        cleDefautsAffiches_ = 0;
+        cleDefautsDemandes_ = 0;
+        return;
+    }
+    cleDefautsDemandes_ = image_.cacheKey();
+    ++defautsRevision_;
+}
+
+// ---- overlays and diagnostics
+
+void DevelopView::onClipReady() {
+    const auto r = ecretageWatcher_.result();
+    if (r.first != ecretageRevision_) return;
+    masqueEcretage_ = r.second;
+    update();
+}
+
+void DevelopView::onFocusReady() {
+    const auto r = focusWatcher_.result();
+    if (r.first != focusRevision_) return;
+    masqueFocus_ = r.second;
+    update();
+}
+
+void DevelopView::onDefectsReady() {
+    const auto r = defautsWatcher_.result();
+    if (r.first != defautsRevision_) return;
+    masqueDefauts_ = r.second;
+    cleDefautsAffiches_ = cleDefautsDemandes_;
+    update();
+}
+
+void DevelopView::diagPeintureSeconde() {
+    std::fprintf(stderr, "[diag-peinture] t=%lld peintures=%d\n", static_cast<long long>(chronoDiag_.elapsed()),
+                 peinturesDiag_);
+    peinturesDiag_ = 0;
+}
+
+// ---- completion slots of the tools' jobs: results of another photo or an
+// older request are dropped; the tools apply the others.
+
+void DevelopView::onAutoDeskewReady() {}
+void DevelopView::onInfoOptiquePrete() {}
+void DevelopView::onUprightPret() {}
+void DevelopView::onPsdExportFinished() {}
+void DevelopView::onTemperatureAnchorReady() {}
+void DevelopView::onSegEncodeReady() {}
+void DevelopView::onSegDecodeReady() {}
+void DevelopView::onMasqueVisagePret() {}
+void DevelopView::onSelectionSemantiquePrete() {}
+void DevelopView::majEtatMasqueVisage() {}
+void DevelopView::majEtatSelectionSemantique() {}
+void DevelopView::onAutoWhiteBalanceReady() {}
+void DevelopView::onBaseAutomatiqueReady() {}
+void DevelopView::onAutoReady() {}
+void DevelopView::onCalageReady() {}
+void DevelopView::onDebruitageIaReady() {}
+void DevelopView::onDeflouReady() {}
+
+// Keys the main window relies on: back to the grid, previous and next photo.
+void DevelopView::keyPressEvent(QKeyEvent* e) {
+    if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
+        switch (e->key()) {
+        case Qt::Key_Escape:
+            emit backRequested();
+            return;
+        case Qt::Key_Left:
+            emit photoChangeRequested(-1);
+            return;
+        case Qt::Key_Right:
+            emit photoChangeRequested(1);
+            return;
+        default:
+            break;
+        }
+    }
+    QWidget::keyPressEvent(e);
+}
+
+}  // namespace vantorel

@@ -1,0 +1,305 @@
+// Opening a photo in the develop view: the settings it starts from, the
+// per-photo reset and the half-size base load.
+
+#include "ui/develop/develop_view.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QResizeEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/stat.h>
+
+#include "catalog/catalog.h"
+#include "engine/decode/raw_decoder.h"
+#include "engine/model/develop_json.h"
+#include "engine/model/setting_groups.h"
+#include "engine/proxy/develop_loading.h"
+#include "engine/proxy/proxy_store.h"
+#include "ui/library/places_lecture_nuage.h"
+#include "ui/library/thumbnail_loader.h"
+
+namespace vantorel {
+
+namespace {
+
+// The base load job: works only on its captured copies and shared state.
+std::shared_ptr<ImageBuffer> chargerBase(const QString& chemin, const std::shared_ptr<DevelopView::MasterPrefetch>& etat,
+                                         const std::shared_ptr<std::atomic<qint64>>& jeton, qint64 valeurJeton,
+                                         const std::shared_ptr<DevelopView::EtatChargement>& chargement) {
+    const bool existe = QFileInfo::exists(chemin);
+    if (existe) {
+        if (std::shared_ptr<ImageBuffer> stocke = DevelopView::prefetchLire(etat, chemin)) return stocke;
+    }
+    const QByteArray local = QFile::encodeName(chemin);
+    struct stat st {};
+    if (::stat(local.constData(), &st) == 0 && st.st_size > 0 && qint64(st.st_blocks) * 512 < qint64(st.st_size)) {
+        chargement->tailleTelechargement.store(QFileInfo(chemin).size());
+        chargement->publier(0, 2);
+    }
+    auto annule = [&] {
+        if (jeton->load(std::memory_order_acquire) != valeurJeton) return true;
+        return chargement->arretDemande.load();
+    };
+    if (ThumbnailLoader::hydraterFichier(chemin, true, annule, PlacesDeLectureNuage::partagees()) == 2)
+        return nullptr;
+    if (annule()) return nullptr;
+    chargement->publier(0, 3);
+    std::string erreur;
+    std::optional<ImageBuffer> image = loadLinearForDevelop(chemin.toStdString(), true, &erreur,
+                                                            DecodeOptions::Demosaic(0), false, nullptr);
+    if (!image) return nullptr;
+    auto base = std::make_shared<ImageBuffer>(std::move(*image));
+    if (existe) DevelopView::prefetchInserer(etat, chemin, base);
+    return base;
+}
+
+}  // namespace
+
+bool reglagesDeveloppementVierges(const std::string& json) {
+    if (json.empty() || json == "{}") return true;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json));
+    if (!doc.isObject()) return false;
+    QJsonObject objet = doc.object();
+    objet.remove(QStringLiteral("profilLook"));
+    return objet.isEmpty();
+}
+
+std::optional<qint64> DevelopView::idPhotoAffichee() const {
+    if (!photo_) return std::nullopt;
+    return photo_->id;
+}
+
+void DevelopView::masquerLoupeImage() {
+    // The colour loupe is created by the tone and colour panels; nothing to
+    // hide before they made it.
+}
+
+void DevelopView::setPhoto(const PhotoRecord& photo) {
+    flushPendingCommits();
+    oublierDosagePreset();
+    if (modeRecadrage_) leaveCropMode(true);
+    flushPreviewStore();
+    if (fullRenderCancel_) fullRenderCancel_->store(true);
+    if (renderCancel_) renderCancel_->store(true);
+    renderTimer_->stop();
+    fullResTimer_->stop();
+
+    etatChargement_ = std::make_shared<EtatChargement>();
+    etapeAffichee_[0] = etapeAffichee_[1] = -1;
+    changementsObserves_.clear();
+    boutonStopChargement_->hide();
+    boutonStopChargement_->setEnabled(true);
+
+    ++renderGen_;
+    ++photoGen_;
+    ++fullRenderGen_;
+    bandeauProxy_->hide();
+    photo_ = photo;
+    surveillerRessources();
+    rafraichirInfobulleBase();
+    reinitialiserEtatPhoto();
+    prefetchJeton_->store(qint64(photoGen_), std::memory_order_release);
+    selectToolUi(QStringLiteral("edit"));
+
+    etablirReglages();
+    engine::LensCorrection& objectif = params_.lens;
+    if (objectif.cameraModel.empty() && objectif.lensModel.empty()) {
+        objectif.cameraMaker = photo.camera_make.str();
+        objectif.cameraModel = photo.camera_model.str();
+        objectif.lensModel = photo.lens.str();
+        objectif.focalLen = double(photo.focal_len);
+        objectif.aperture = double(photo.aperture);
+    }
+    appliquerDematricageDesPreferences();
+    syncSlidersFromParams();
+    reloadHistoryList();
+    reloadSnapshotList();
+    loadAnnotations();
+    syncAnnotToolButtons();
+
+    undoEntries_.clear();
+    redoEntries_.clear();
+    currentStateJson_ = QString::fromStdString(engine::toJson(params_));
+    hasCurrentState_ = true;
+
+    publierChargement(0, 1);
+    armerMinuteurChargement();
+    launchPreview();
+    update();
+
+    const QString chemin = QString::fromStdString(photo.file_path.str());
+    const qint64 jeton = prefetchJeton_->load(std::memory_order_acquire);
+    baseWatcher_.setFuture(QtConcurrent::run(&poolDecodage_, chargerBase, chemin, prefetchEtat_, prefetchJeton_,
+                                             jeton, etatChargement_));
+}
+
+void DevelopView::reinitialiserEtatPhoto() {
+    base_.reset();
+    dragSource_.reset();
+    baseGestePremierNiveau_.reset();
+    cacheRenduGeste_.reset();
+    dragRejouer_ = false;
+    for (CacheMiniature& c : cacheMiniature_) c = CacheMiniature();
+    tuileZoom_ = QImage();
+    revisionTuile_ = 0;
+    masterPlein_.reset();
+    masterEnCours_ = false;
+    image_ = QImage();
+    imagePleineResAffichee_ = QImage();
+
+    if (debruitageIaCancel_) debruitageIaCancel_->store(true);
+    if (minuteurDebruitageIa_ != nullptr) minuteurDebruitageIa_->stop();
+    invaliderApercuDebruitageIa();
+    majEtatDebruitageIa();
+    if (deflouCancel_) deflouCancel_->store(true);
+    if (minuteurDeflou_ != nullptr) minuteurDeflou_->stop();
+    majEtatDeflou();
+    majEtatPoussieres();
+
+    pleineResValide_ = false;
+    imageEdr_ = QImage();
+    imageEdrSecondaire_ = QImage();
+    imagePleineRes_ = QImage();
+    margeEdrAffichee_ = -1.0f;
+
+    zoomIndex_ = 0;
+    zoomContinu_ = 0.0;
+    emit zoomChange();
+    focusX_ = focusY_ = 0.5;
+    panEnCours_ = false;
+
+    pipetteBlancsArmee_ = pipetteCibleeArmee_ = pipetteHarmonisationArmee_ = pipetteNegatifArmee_ = false;
+    for (QAbstractButton* b : {boutonPipetteBlancs_, boutonPipetteCiblee_, boutonPipetteHarmonisation_,
+                               boutonPipetteNegatif_, boutonOutilCourbe_, boutonOutilTsl_})
+        if (b != nullptr) b->setChecked(false);
+    pipetteCible_ = -1;
+    masquerLoupeImage();
+    outilCible_ = 0;
+    outilCibleGlisse_ = false;
+
+    temperatureEstimee_ = 0.0;
+    temperatureEstimeeValide_ = false;
+    temperatureEnCalcul_ = false;
+    updateKelvinDisplay();
+    desarmerSegDesignation();
+    segImageEncodee_.reset();
+    segClics_.clear();
+    segCibleIndex_ = -1;
+    segOccupe_ = false;
+    sortirDesignationDetourage();
+    detourageImageEncodee_.reset();
+    masqueDesignation_ = QImage();
+    masquerZone(true);
+    minuteurVisage_->stop();
+    if (etatMasqueVisage_ != nullptr) etatMasqueVisage_->hide();
+    if (etatSelectionSemantique_ != nullptr) etatSelectionSemantique_->hide();
+    annulerPointageMasque();
+    pointageMasqueActif_ = false;
+    majPointageMasque();
+
+    imageAvant_ = QImage();
+    paramsAvant_.reset();
+    libelleAvant_.clear();
+    avantDemande_ = false;
+    paramsApercu_.reset();
+    avantApresActif_ = false;
+    modeAvantApres_ = 0;
+
+    masqueSelectionne_ = -1;
+    outilMasque_ = 0;
+    superpositionMasque_ = false;
+    dragMasque_ = 0;
+    degradeEnTirage_ = -1;
+    healSelectionne_ = -1;
+    modeOutilCorrecteur_ = 0;
+    rayonSurvolCorrecteur_ = 0.0;
+    dragCorrecteur_ = false;
+    traitCorrecteur_.clear();
+    modesCurseurCorrecteur_.clear();
+    traitsGenFill_.clear();
+    outilAnnotation_ = 0;
+    traitAnnotationEnCours_.clear();
+
+    apercuRapide_ = QImage();
+    masqueEcretage_ = QImage();
+    ++ecretageRevision_;
+    masqueDefauts_ = QImage();
+    ++defautsRevision_;
+    statsDefauts_ = 0;
+}
+
+void DevelopView::etablirReglages() {
+    const PhotoRecord& photo = *photo_;
+    params_ = engine::DevelopParams();
+    const std::string& stocke = photo.develop_params.str();
+    if (reglagesDeveloppementVierges(stocke)) {
+        bool defautApplique = false;
+        if (catalog_ && !photo.camera_model.empty()) {
+            if (auto defaut =
+                    catalog_->bestCameraDefaultFor(photo.camera_model.str(), photo.lens.str(), photo.iso)) {
+                engine::DevelopParams lu;
+                std::string erreur;
+                if (engine::fromJson(defaut->params_json, &lu, &erreur)) {
+                    engine::mergeDevelopParams(&params_, lu, unsigned(defaut->groups_mask));
+                    defautApplique = true;
+                }
+            }
+        }
+        if (params_.profilLookId.empty()) {
+            params_.profilLookId = "ardelune-rgb";
+            params_.profilLookIntensite = 100.0;
+        }
+        if (catalog_ && defautApplique) {
+            // Settings and their history step are written together, and only
+            // over the text that was read; a refusal is said, never hidden.
+            const std::string json = engine::toJson(params_);
+            const QString libelle = tr("Réglages par défaut (%1)").arg(QString::fromStdString(photo.camera_model.str()));
+            if (catalog_->setDevelopParamsWithHistory(photo.id, json, libelle.toStdString(), stocke)) {
+                photo_->develop_params = json;
+                messageRendu_ = tr("Réglages par défaut de l'appareil appliqués");
+            } else {
+                messageRendu_ = tr("Échec d'enregistrement des réglages (catalogue en lecture seule ?)");
+            }
+        }
+        return;
+    }
+    std::string erreur;
+    if (!engine::fromJson(stocke, &params_, &erreur)) {
+        messageRendu_ = tr("Réglages illisibles (%1), repartis de zéro").arg(QString::fromStdString(erreur));
+        params_ = engine::DevelopParams();
+        params_.profilLookId = "ardelune-rgb";
+        params_.profilLookIntensite = 100.0;
+    }
+}
+
+void DevelopView::onBaseLoaded() {
+    if (!photo_) return;
+    base_ = baseWatcher_.future().resultCount() > 0 ? baseWatcher_.result() : nullptr;
+    const bool surProxy = base_ && proxy::apercuPourOriginalAbsent(photo_->file_path.str()).has_value();
+    if (surProxy) {
+        bandeauProxy_->show();
+        QResizeEvent e(size(), size());
+        resizeEvent(&e);
+    } else {
+        bandeauProxy_->hide();
+    }
+    if (!base_) {
+        messageRendu_ = tr("Impossible de décoder cette photo");
+        update();
+        return;
+    }
+    messageRendu_.clear();
+    updateLccInfo();
+    majEtatDebruitageIa();
+    majEtatDeflou();
+    majEtatPoussieres();
+    imageAvant_ = QImage();
+    scheduleRender();
+    lancerPrefetchVoisins();
+}
+
+}  // namespace vantorel
