@@ -263,26 +263,6 @@ bool maitreValide(const ImageBuffer* image) {
            image->pixels.size() == size_t(image->width) * size_t(image->height) * size_t(image->channels);
 }
 
-std::shared_ptr<ImageBuffer> MagasinMaitres::lire(const std::shared_ptr<MagasinMaitres>& etat, const QString& chemin) {
-    if (!etat) return {};
-    QMutexLocker lock(&etat->verrou);
-    auto it = etat->masters.constFind(chemin);
-    if (it == etat->masters.constEnd()) return {};
-    etat->ordre.removeAll(chemin);
-    etat->ordre.append(chemin);
-    return it.value();
-}
-
-void MagasinMaitres::inserer(const std::shared_ptr<MagasinMaitres>& etat, const QString& chemin,
-                             std::shared_ptr<ImageBuffer> image) {
-    if (!etat || !maitreValide(image.get())) return;
-    QMutexLocker lock(&etat->verrou);
-    etat->ordre.removeAll(chemin);
-    etat->ordre.append(chemin);
-    etat->masters.insert(chemin, std::move(image));
-    while (etat->ordre.size() > kCapacite) etat->masters.remove(etat->ordre.takeFirst());
-}
-
 std::optional<engine::DevelopParams> reglagesVoisin(const VoisinPrefetch& voisin) {
     engine::DevelopParams params;
     if (!engine::fromCatalogJson(voisin.reglagesJson, &params, nullptr)) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QList>
 #include <QMutex>
+#include <QMutexLocker>
 #include <QRectF>
 #include <QString>
 
@@ -150,21 +151,47 @@ struct MoteurRendu {
     static std::shared_ptr<const MoteurRendu> courant();
 };
 
+// A decoded master that a store may hold: samples for its whole size.
+bool maitreValide(const ImageBuffer* image);
+
 // The store of decoded half-size masters, the three most recently used,
-// shared by the view, its base loads and its prefetch jobs. Any thread.
+// shared by the view, its base loads and its prefetch jobs. Any thread. The
+// two operations take any store with these three members.
+template <class Magasin>
+std::shared_ptr<ImageBuffer> lireMagasin(Magasin& etat, const QString& chemin) {
+    QMutexLocker lock(&etat.verrou);
+    auto it = etat.masters.constFind(chemin);
+    if (it == etat.masters.constEnd()) return {};
+    etat.ordre.removeAll(chemin);
+    etat.ordre.append(chemin);
+    return it.value();
+}
+
+inline constexpr int kCapaciteMagasin = 3;
+
+template <class Magasin>
+void insererMagasin(Magasin& etat, const QString& chemin, std::shared_ptr<ImageBuffer> image) {
+    if (!maitreValide(image.get())) return;
+    QMutexLocker lock(&etat.verrou);
+    etat.ordre.removeAll(chemin);
+    etat.ordre.append(chemin);
+    etat.masters.insert(chemin, std::move(image));
+    while (etat.ordre.size() > kCapaciteMagasin) etat.masters.remove(etat.ordre.takeFirst());
+}
+
 struct MagasinMaitres {
     QMutex verrou;
     QHash<QString, std::shared_ptr<ImageBuffer>> masters;
     QList<QString> ordre;  // least to most recently used
 
-    static constexpr int kCapacite = 3;
-    static std::shared_ptr<ImageBuffer> lire(const std::shared_ptr<MagasinMaitres>& etat, const QString& chemin);
+    static std::shared_ptr<ImageBuffer> lire(const std::shared_ptr<MagasinMaitres>& etat, const QString& chemin) {
+        return etat ? lireMagasin(*etat, chemin) : nullptr;
+    }
     static void inserer(const std::shared_ptr<MagasinMaitres>& etat, const QString& chemin,
-                        std::shared_ptr<ImageBuffer> image);
+                        std::shared_ptr<ImageBuffer> image) {
+        if (etat) insererMagasin(*etat, chemin, std::move(image));
+    }
 };
-
-// A decoded master that a store may hold: samples for its whole size.
-bool maitreValide(const ImageBuffer* image);
 
 // A neighbour of the open photo for the prefetch: its path and the settings
 // its faithful previews are read with.

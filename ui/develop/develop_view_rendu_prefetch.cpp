@@ -26,7 +26,7 @@ BilanPrefetch executerPrefetch(const TachePrefetch& t) {
         }
         const QString& p = v.chemin;
         if (p.isEmpty() || !QFileInfo::exists(p)) continue;
-        std::shared_ptr<ImageBuffer> m = MagasinMaitres::lire(t.etat, p);
+        std::shared_ptr<ImageBuffer> m = t.lire(p);
         // Previews rendered with restored resources are never stored: the
         // pyramid, keyed by path, cannot tell them apart.
         const bool stockable = t.pyramide && !v.ressources;
@@ -55,7 +55,7 @@ BilanPrefetch executerPrefetch(const TachePrefetch& t) {
                 bilan.abandonne = true;
                 return bilan;
             }
-            MagasinMaitres::inserer(t.etat, p, m);
+            t.inserer(p, m);
             if (complet) continue;
         }
         // The neighbour's own settings, as its faithful previews read them:

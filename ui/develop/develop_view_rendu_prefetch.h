@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "ui/develop/develop_view_rendu_outils.h"
@@ -21,7 +22,9 @@ struct TachePrefetch {
     std::shared_ptr<PreviewPyramid> pyramide;
     std::shared_ptr<std::atomic<qint64>> jeton;
     qint64 valeurJeton = 0;
-    std::shared_ptr<MagasinMaitres> etat;
+    // The store: a read that makes the path the most recent, an insertion.
+    std::function<std::shared_ptr<ImageBuffer>(const QString&)> lire;
+    std::function<void(const QString&, std::shared_ptr<ImageBuffer>)> inserer;
     QList<VoisinPrefetch> voisins;
     std::shared_ptr<const MoteurRendu> moteur;
 };

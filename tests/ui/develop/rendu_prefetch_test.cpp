@@ -40,7 +40,10 @@ protected:
         t.pyramide = pyramide_;
         t.jeton = jeton_;
         t.valeurJeton = jeton_->load();
-        t.etat = etat_;
+        t.lire = [e = etat_](const QString& p) { return MagasinMaitres::lire(e, p); };
+        t.inserer = [e = etat_](const QString& p, std::shared_ptr<ImageBuffer> i) {
+            MagasinMaitres::inserer(e, p, std::move(i));
+        };
         t.voisins = std::move(voisins);
         t.moteur = moteur_.moteur();
         return t;
