@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "catalog/resources/catalog_resources.h"
-#include "engine/preview/faithful_preview.h"
 #include "export/hdr_images.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_rendu_outils.h"
@@ -194,12 +193,12 @@ void DevelopView::launchPreview() {
         QThreadPool::globalInstance(),
         [pyramide = pyramide_, chemin = photo_->file_path.str(), cote,
          reglages = std::string(photo_->develop_params.str()), gen = photoGen_, epoque = epoqueRefus_, ressources,
-         id = photo_->id]() -> ResultatImageLook {
+         id = photo_->id, moteur = rendu::MoteurRendu::courant()]() -> ResultatImageLook {
             ResultatImageLook r;
             std::string erreur;
             unsigned long long generation = 0;
             const ImageRgb rgb =
-                apercuFideleEnCache(chemin, reglages, cote, pyramide ? pyramide->cacheDir().toStdString() : "",
+                moteur->apercuFidele(chemin, reglages, cote, pyramide ? pyramide->cacheDir().toStdString() : "",
                                     &erreur, ressources, id, &generation);
             if (!rgb.isNull() && rgb.bits == 8) {
                 QImage image(rgb.width, rgb.height, QImage::Format_RGB888);

@@ -10,6 +10,7 @@
 
 #include "engine/model/demosaic_names.h"
 #include "engine/model/develop_json.h"
+#include "engine/preview/faithful_preview.h"
 #include "engine/proxy/develop_loading.h"
 #include "engine/render/render.h"
 #include "engine/render/render_cache.h"
@@ -239,6 +240,13 @@ std::shared_ptr<const MoteurRendu> MoteurRendu::parDefaut() {
         m->rendreTuile = [](const ImageBuffer& b, const engine::DevelopParams& p, const engine::ContexteTuile& ctx,
                             engine::RenderCache& cache, uint64_t signature, const CancelToken* c, float iso) {
             return engine::renderTuile(b, p, ctx, cache, signature, c, iso, nullptr, nullptr);
+        };
+        m->apercuFidele = [](const std::string& chemin, const std::string& reglages, int taille,
+                             const std::string& dossier, std::string* erreur,
+                             std::shared_ptr<const resources::CatalogResources> ressources, long long id,
+                             unsigned long long* generation) {
+            return apercuFideleEnCache(chemin, reglages, taille, dossier, erreur, std::move(ressources), id,
+                                       generation);
         };
         m->decoder = [](const std::string& chemin, bool demiTaille, const CleDematricage& cle) {
             return loadLinearForDevelop(chemin, demiTaille, nullptr, cle.methode, cle.correctionCa, nullptr);

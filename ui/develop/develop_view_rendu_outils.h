@@ -23,6 +23,7 @@
 #include <string>
 
 #include "catalog/photo_record.h"
+#include "engine/compute/image_rgb.h"
 #include "engine/compute/render_types.h"
 #include "engine/model/cancel_token.h"
 #include "engine/model/develop_params.h"
@@ -142,6 +143,11 @@ struct MoteurRendu {
     std::function<engine::RenderOutput(const ImageBuffer&, const engine::DevelopParams&, const engine::ContexteTuile&,
                                        engine::RenderCache&, uint64_t, const CancelToken*, float)>
         rendreTuile;
+    // The quick preview: path, settings text, long side, cache folder, error
+    // out, resources, photo id, their generation out (apercuFideleEnCache).
+    std::function<ImageRgb(const std::string&, const std::string&, int, const std::string&, std::string*,
+                           std::shared_ptr<const resources::CatalogResources>, long long, unsigned long long*)>
+        apercuFidele;
     // path, half size, demosaic; nothing on failure.
     std::function<std::optional<ImageBuffer>(const std::string&, bool, const CleDematricage&)> decoder;
 

@@ -19,24 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 
 namespace arl_rendu {
 
-inline int gArgc = 1;
-inline char gArg0[] = "vt_ui_develop_tests";
-inline char* gArgv[2] = {gArg0, nullptr};
-
-inline void application() {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    auto* a = new QApplication(gArgc, gArgv);
-    a->setOrganizationName(QStringLiteral("ArdeluneTests"));
-    a->setApplicationName(QStringLiteral("rendu"));
-}
+// The one application of the develop tests.
+inline void application() { arl_dev::application(); }
 
 // Processes events until `fini` holds or `ms` pass; true when it held.
 inline bool attendre(const std::function<bool()>& fini, int ms = 10000) {
@@ -78,6 +67,8 @@ struct MoteurTest {
     std::vector<vantorel::engine::DevelopParams> reglagesVus;  // under verrou
     std::vector<vantorel::rendu::CleDematricage> dematricagesVus;   // under verrou
     std::function<void()> pendantDecode;          // under verrou; run inside each decode
+    std::function<std::string()> pendantApercu;   // under verrou; the quick preview's error
+    std::atomic<int> apercus{0};
     int largeur = 120, hauteur = 80;              // decoded size (full size twice that)
 
     vantorel::engine::RenderOutput rendre(const vantorel::ImageBuffer& b, const vantorel::engine::DevelopParams& p,
@@ -144,6 +135,19 @@ struct MoteurTest {
                                 const vantorel::CancelToken* c, float) {
             ++tuiles;
             return rendre(b, p, c);
+        };
+        m->apercuFidele = [this](const std::string&, const std::string&, int, const std::string&, std::string* e,
+                                 std::shared_ptr<const vantorel::resources::CatalogResources>, long long,
+                                 unsigned long long* g) {
+            ++apercus;
+            std::function<std::string()> f;
+            {
+                std::lock_guard<std::mutex> l(verrou);
+                f = pendantApercu;
+            }
+            if (g != nullptr) *g = 0;
+            if (e != nullptr) *e = f ? f() : std::string();
+            return vantorel::ImageRgb{};
         };
         m->decoder = [this](const std::string&, bool demi, const vantorel::rendu::CleDematricage& cle)
             -> std::optional<vantorel::ImageBuffer> {
