@@ -62,6 +62,7 @@ struct MoteurTest {
     std::atomic<int> rendus{0}, rendusHdr{0}, rendusCache{0}, tuiles{0}, decodes{0}, annules{0};
     std::atomic<int> delaiMs{0}, delaiDecodeMs{0};
     std::atomic<int> enCours{0}, maxEnCours{0};
+    std::atomic<int> gestesEnCours{0}, maxGestesEnCours{0};  // reduced previews and tiles
     std::mutex verrou;
     std::string erreur;                           // under verrou
     std::vector<vantorel::engine::DevelopParams> reglagesVus;  // under verrou
@@ -128,7 +129,12 @@ struct MoteurTest {
         m->rendreCache = [this](const vantorel::ImageBuffer& b, const vantorel::engine::DevelopParams& p,
                                 vantorel::engine::RenderCache&, uint64_t, float) {
             ++rendusCache;
-            return rendre(b, p, nullptr);
+            const int n = ++gestesEnCours;
+            for (int m = maxGestesEnCours.load(); n > m && !maxGestesEnCours.compare_exchange_weak(m, n);) {
+            }
+            vantorel::engine::RenderOutput o = rendre(b, p, nullptr);
+            --gestesEnCours;
+            return o;
         };
         m->rendreTuile = [this](const vantorel::ImageBuffer& b, const vantorel::engine::DevelopParams& p,
                                 const vantorel::engine::ContexteTuile&, vantorel::engine::RenderCache&, uint64_t,

@@ -141,6 +141,28 @@ TEST_F(RenduVue, AFailedQuickPreviewNeverRefusesNorDropsTheRender) {
     EXPECT_FALSE(vue_->messageRenduPourTest().contains("Look")) << vue_->messageRenduPourTest().toStdString();
 }
 
+TEST_F(RenduVue, ADragRunsOneGestureJobAtATimeAndShowsTheLastSettings) {
+    ouvrir(photo("a.dng"));
+    moteur_.delaiMs = 100;
+    engine::DevelopParams p = vue_->paramsPourTest();
+    for (int i = 1; i <= 30; ++i) {
+        p.exposure = i / 30.0;
+        vue_->poserParamsPourTest(p);
+        vue_->scheduleRender();
+        vue_->scheduleDragPreview();
+        QTest::qWait(10);
+    }
+    ASSERT_TRUE(attendre([&] { return calme() && !vue_->imagePourTest().isNull() && moteur_.rendus.load() > 0; }));
+    QTest::qWait(150);
+    ASSERT_TRUE(attendre([&] { return calme(); }));
+    EXPECT_EQ(moteur_.maxGestesEnCours.load(), 1) << "never two gesture jobs together";
+    // One job, then one replay per completion: far fewer jobs than steps.
+    EXPECT_GE(moteur_.rendusCache.load(), 2);
+    EXPECT_LE(moteur_.rendusCache.load(), 8);
+    EXPECT_EQ(gris(vue_->imagePourTest()), 140) << "the last step is on screen";
+    EXPECT_EQ(vue_->revisionAfficheePourTest(), vue_->revisionDemandeePourTest());
+}
+
 TEST_F(RenduVue, ZoomLoadsOneMasterAndRendersItAtFullResolution) {
     ouvrir(photo("a.dng"));
     vue_->intervallesRenduPourTest(0, 0);
