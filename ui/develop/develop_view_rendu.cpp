@@ -100,24 +100,28 @@ void DevelopView::startRender() {
         QThreadPool::globalInstance(),
         [base = base_, s, drapeau = renderCancel_, iso, hdr, marge, paire, mesure, etat = etatChargement_,
          erreur = refusRendu_, etape, moteur]() -> QImage {
-            if (etat) etat->publier(0, etape);
-            const CancelToken* jeton = rendu::jetonDe(drapeau);
-            if (hdr) {
-                const engine::RenderOutputHdr o = moteur->rendreHdr(*base, s, marge, jeton, iso);
-                if (!sortieHdrUtilisable(o)) {
+            return rendu::sansEpuisement(
+                [&]() -> QImage {
+                    if (etat) etat->publier(0, etape);
+                    const CancelToken* jeton = rendu::jetonDe(drapeau);
+                    if (hdr) {
+                        const engine::RenderOutputHdr o = moteur->rendreHdr(*base, s, marge, jeton, iso);
+                        if (!sortieHdrUtilisable(o)) {
+                            *erreur = o.error;
+                            return {};
+                        }
+                        if (mesure) *mesure = o.gainMax > 0 ? std::log2(o.gainMax) : 0.0f;
+                        if (paire) {
+                            paire->first = exporter::imageEdrDepuisHdr(o);
+                            paire->second = exporter::imageAffichageDepuisHdr(o);
+                        }
+                        return imageDepuisOctetsHdr(o);
+                    }
+                    const engine::RenderOutput o = moteur->rendre(*base, s, jeton, iso);
                     *erreur = o.error;
-                    return {};
-                }
-                if (mesure) *mesure = o.gainMax > 0 ? std::log2(o.gainMax) : 0.0f;
-                if (paire) {
-                    paire->first = exporter::imageEdrDepuisHdr(o);
-                    paire->second = exporter::imageAffichageDepuisHdr(o);
-                }
-                return imageDepuisOctetsHdr(o);
-            }
-            const engine::RenderOutput o = moteur->rendre(*base, s, jeton, iso);
-            *erreur = o.error;
-            return rendu::imageDepuisRendu(o);
+                    return rendu::imageDepuisRendu(o);
+                },
+                QImage());
         }));
 }
 
@@ -194,25 +198,29 @@ void DevelopView::launchPreview() {
         [pyramide = pyramide_, chemin = photo_->file_path.str(), cote,
          reglages = std::string(photo_->develop_params.str()), gen = photoGen_, epoque = epoqueRefus_, ressources,
          id = photo_->id, moteur = rendu::MoteurRendu::courant()]() -> ResultatImageLook {
-            ResultatImageLook r;
-            std::string erreur;
-            unsigned long long generation = 0;
-            const ImageRgb rgb =
-                moteur->apercuFidele(chemin, reglages, cote, pyramide ? pyramide->cacheDir().toStdString() : "",
-                                    &erreur, ressources, id, &generation);
-            if (!rgb.isNull() && rgb.bits == 8) {
-                QImage image(rgb.width, rgb.height, QImage::Format_RGB888);
-                const size_t ligne = size_t(rgb.width) * 3;
-                for (int y = 0; y < rgb.height; ++y)
-                    std::copy_n(rgb.rgb8.data() + ligne * size_t(y), ligne, image.scanLine(y));
-                r.image = image;
-            }
-            r.erreur = erreur;
-            r.photoGen = gen;
-            r.epoqueRefus = epoque;
-            r.ressources = ressources;
-            r.generationRessources = generation;
-            return r;
+            return rendu::sansEpuisement(
+                [&]() -> ResultatImageLook {
+                    ResultatImageLook r;
+                    std::string erreur;
+                    unsigned long long generation = 0;
+                    const ImageRgb rgb =
+                        moteur->apercuFidele(chemin, reglages, cote, pyramide ? pyramide->cacheDir().toStdString() : "",
+                                             &erreur, ressources, id, &generation);
+                    if (!rgb.isNull() && rgb.bits == 8) {
+                        QImage image(rgb.width, rgb.height, QImage::Format_RGB888);
+                        const size_t ligne = size_t(rgb.width) * 3;
+                        for (int y = 0; y < rgb.height; ++y)
+                            std::copy_n(rgb.rgb8.data() + ligne * size_t(y), ligne, image.scanLine(y));
+                        r.image = image;
+                    }
+                    r.erreur = erreur;
+                    r.photoGen = gen;
+                    r.epoqueRefus = epoque;
+                    r.ressources = ressources;
+                    r.generationRessources = generation;
+                    return r;
+                },
+                ResultatImageLook{QImage(), std::string(), gen, epoque, ressources, 0});
         }));
 }
 
@@ -244,8 +252,14 @@ void DevelopView::flushPreviewStore() {
     const QImage image = stockageImage_;
     stockageChemin_.clear();
     stockageImage_ = QImage();
-    (void)QtConcurrent::run(QThreadPool::globalInstance(),
-                            [pyramide, chemin, image] { pyramide->storeRenderedPreview(chemin, image); });
+    (void)QtConcurrent::run(QThreadPool::globalInstance(), [pyramide, chemin, image] {
+        rendu::sansEpuisement(
+            [&] {
+                pyramide->storeRenderedPreview(chemin, image);
+                return 0;
+            },
+            0);
+    });
 }
 
 void DevelopView::intervallesRenduPourTest(int apercuMs, int pleineResMs) {

@@ -20,7 +20,9 @@ namespace vantorel {
 
 namespace {
 
-int grandCoteGeste(const ImageBuffer& b) { return std::max(b.width, b.height); }
+int grandCoteGeste(const ImageBuffer& b) {
+    return std::max(b.width, b.height);
+}
 
 quint64 generationGeste(const std::shared_ptr<const resources::CatalogResources>& r) {
     return r ? r->generation() : 0;
@@ -57,8 +59,7 @@ DevelopView::DragPreviewResult executerTuile(const EntreeTuile& e) {
     engine::ContexteTuile contexte;
     if (baseContexte && e.cacheContexte)
         contexte = engine::contexteTuile(*baseContexte, e.reglages, e.iso, idContexte, *e.cacheContexte, jeton);
-    const ImageBuffer coupe =
-        engine::cropBuffer(*e.maitre, e.t.mx0, e.t.my0, e.t.mx1 - e.t.mx0, e.t.my1 - e.t.my0);
+    const ImageBuffer coupe = engine::cropBuffer(*e.maitre, e.t.mx0, e.t.my0, e.t.mx1 - e.t.mx0, e.t.my1 - e.t.my0);
     if (coupe.width > 0 && !cancelRequested(jeton)) {
         const engine::RenderOutput o =
             e.moteur->rendreTuile(coupe, e.reglages, contexte, *e.cache, e.signature, jeton, e.iso);
@@ -93,9 +94,9 @@ void DevelopView::scheduleDragPreview() {
 bool DevelopView::tileCompatibleGeometry() const {
     const engine::DevelopParams::Geometry& g = params_.geometry;
     static const std::array<double, 9> identite{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    return g.angleDeg == 0 && !g.flipH && !g.flipV && g.quarterTurns == 0 && g.perspVert == 0 &&
-           g.perspHorz == 0 && g.uprightH == identite && g.rotation == 0 && g.aspect == 0 && g.echelle == 100 &&
-           g.decalageX == 0 && g.decalageY == 0;
+    return g.angleDeg == 0 && !g.flipH && !g.flipV && g.quarterTurns == 0 && g.perspVert == 0 && g.perspHorz == 0 &&
+           g.uprightH == identite && g.rotation == 0 && g.aspect == 0 && g.echelle == 100 && g.decalageX == 0 &&
+           g.decalageY == 0;
 }
 
 bool DevelopView::tuileZoomPossible() const {
@@ -200,8 +201,9 @@ void DevelopView::startDragPreview() {
             e.iso = iso;
             e.resultatFidele = affinerMaintenant || pareil;
             e.moteur = moteur;
-            dragWatcher_.setFuture(
-                QtConcurrent::run(QThreadPool::globalInstance(), [e = std::move(e)] { return executerTuile(e); }));
+            dragWatcher_.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [e = std::move(e)] {
+                return rendu::sansEpuisement([&] { return executerTuile(e); }, e.modele);
+            }));
             return;
         }
     }
@@ -231,25 +233,28 @@ void DevelopView::startDragPreview() {
     dragWatcher_.setFuture(QtConcurrent::run(
         QThreadPool::globalInstance(),
         [prete, base = base_, cible, pp, m, cache = cacheRenduGeste_, moteur]() -> DragPreviewResult {
-            QElapsedTimer chrono;
-            chrono.start();
-            DragPreviewResult r = m;
-            std::shared_ptr<ImageBuffer> b = prete;
-            if (!b) {
-                b = std::make_shared<ImageBuffer>(engine::reduireAuGrandCote(*base, cible));
-                r.nouvelleBaseReduite = b;
-            }
-            const engine::RenderOutput o = moteur->rendreCache(*b, pp, *cache, rendu::identiteImage(b), 0.0f);
-            r.erreur = o.error;
-            r.image = rendu::imageDepuisRendu(o);
-            r.ecouleMs = double(chrono.nsecsElapsed()) / 1e6;
-            return r;
+            return rendu::sansEpuisement(
+                [&]() -> DragPreviewResult {
+                    QElapsedTimer chrono;
+                    chrono.start();
+                    DragPreviewResult r = m;
+                    std::shared_ptr<ImageBuffer> b = prete;
+                    if (!b) {
+                        b = std::make_shared<ImageBuffer>(engine::reduireAuGrandCote(*base, cible));
+                        r.nouvelleBaseReduite = b;
+                    }
+                    const engine::RenderOutput o = moteur->rendreCache(*b, pp, *cache, rendu::identiteImage(b), 0.0f);
+                    r.erreur = o.error;
+                    r.image = rendu::imageDepuisRendu(o);
+                    r.ecouleMs = double(chrono.nsecsElapsed()) / 1e6;
+                    return r;
+                },
+                m);
         }));
 }
 
 void DevelopView::onDragPreviewFinished() {
-    const DragPreviewResult r =
-        dragWatcher_.future().resultCount() > 0 ? dragWatcher_.result() : DragPreviewResult{};
+    const DragPreviewResult r = dragWatcher_.future().resultCount() > 0 ? dragWatcher_.result() : DragPreviewResult{};
     gesteAnnulable_ = false;
     dragCancel_.reset();
     const bool actuel = r.photoGen == photoGen_ && r.epoqueRefus == epoqueRefus_ &&
@@ -264,8 +269,8 @@ void DevelopView::onDragPreviewFinished() {
         if (r.tuile) {
             baseGestePrecedente_ = nullptr;
             idBaseGestePrecedente_ = 0;
-            const bool accepte = rendu::accepterTuile(r.revision, r.fidele, revisionTuile_, tuileFidele_,
-                                                      !tuileZoom_.isNull());
+            const bool accepte =
+                rendu::accepterTuile(r.revision, r.fidele, revisionTuile_, tuileFidele_, !tuileZoom_.isNull());
             if (accepte && r.erreur.empty() && !r.image.isNull() && zoomActive() && !modeRecadrage_ &&
                 !pleineResValide_) {
                 tuileZoom_ = r.image;
@@ -285,10 +290,12 @@ void DevelopView::onDragPreviewFinished() {
             }
             const uint64_t utilisee =
                 r.nouvelleBaseReduite ? rendu::identiteImage(r.nouvelleBaseReduite) : idBaseGesteEnCours_;
-            const bool chaud = !r.nouvelleBaseReduite && idBaseGesteEnCours_ != 0 &&
-                               idBaseGesteEnCours_ == idBaseGestePrecedente_;
+            const bool chaud =
+                !r.nouvelleBaseReduite && idBaseGesteEnCours_ != 0 && idBaseGesteEnCours_ == idBaseGestePrecedente_;
             if (diagRendu_)
-                std::fprintf(stderr, "[diag-rendu]   aperçu rapide : base %s (cible %d px), cache %s, %.0f ms dans le fil\n",
+                std::fprintf(stderr,
+                             "[diag-rendu]   aperçu rapide : base %s (cible %d px), "
+                             "cache %s, %.0f ms dans le fil\n",
                              r.nouvelleBaseReduite ? "construite" : "reprise", grandCoteGeste_,
                              chaud ? "chaud" : "froid", r.ecouleMs);
             idBaseGestePrecedente_ = utilisee;

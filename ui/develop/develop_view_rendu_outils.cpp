@@ -41,7 +41,9 @@ std::shared_ptr<const MoteurRendu> g_moteur;
 
 }  // namespace
 
-uint64_t nouvelleIdentite() { return g_sequenceIdentites.fetch_add(1, std::memory_order_relaxed) + 1; }
+uint64_t nouvelleIdentite() {
+    return g_sequenceIdentites.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 uint64_t identiteImage(const std::shared_ptr<const ImageBuffer>& image) {
     if (!image) return 0;
@@ -118,8 +120,8 @@ void tuileAxe(double u, double uw, int c, int& t0, int& t1) {
 
 }  // namespace
 
-TuileCalculee calculerTuile(const QRectF& affiche, const QRectF& zone, const FractionsRecadrage& rc,
-                            int largeurMaitre, int hauteurMaitre) {
+TuileCalculee calculerTuile(const QRectF& affiche, const QRectF& zone, const FractionsRecadrage& rc, int largeurMaitre,
+                            int hauteurMaitre) {
     TuileCalculee t;
     const QRectF v = affiche.intersected(zone);
     if (!(v.width() > 0 && v.height() > 0 && affiche.width() > 0 && affiche.height() > 0)) return t;
@@ -175,8 +177,7 @@ engine::DevelopParams sansGeometrie(engine::DevelopParams params) {
     return params;
 }
 
-bool accepterTuile(uint64_t revision, bool fidele, uint64_t revisionAffichee, bool fideleAffichee,
-                   bool tuileAffichee) {
+bool accepterTuile(uint64_t revision, bool fidele, uint64_t revisionAffichee, bool fideleAffichee, bool tuileAffichee) {
     if (revision > revisionAffichee) return true;
     if (revision < revisionAffichee) return false;
     return fidele || !fideleAffichee || !tuileAffichee;
@@ -221,7 +222,9 @@ void lever(const std::shared_ptr<std::atomic<bool>>& drapeau) {
     if (drapeau) drapeau->store(true, std::memory_order_release);
 }
 
-bool texteEnCours(const QString& texte) { return texte.endsWith(QChar(0x2026)); }
+bool texteEnCours(const QString& texte) {
+    return texte.endsWith(QChar(0x2026));
+}
 
 std::shared_ptr<const MoteurRendu> MoteurRendu::parDefaut() {
     static const std::shared_ptr<const MoteurRendu> moteur = [] {

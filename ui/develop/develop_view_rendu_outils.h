@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -103,8 +104,7 @@ engine::DevelopParams reglagesTuileAvecRetouches(engine::DevelopParams base, con
 engine::DevelopParams sansGeometrie(engine::DevelopParams params);
 
 // Whether a finished tile replaces the displayed one.
-bool accepterTuile(uint64_t revision, bool fidele, uint64_t revisionAffichee, bool fideleAffichee,
-                   bool tuileAffichee);
+bool accepterTuile(uint64_t revision, bool fidele, uint64_t revisionAffichee, bool fideleAffichee, bool tuileAffichee);
 
 // Whether a finished render may replace the displayed image.
 inline bool revisionAffichable(uint64_t revision, uint64_t revisionAffichee, uint64_t revisionMinimale) {
@@ -126,6 +126,18 @@ const CancelToken* jetonDe(const std::shared_ptr<std::atomic<bool>>& drapeau);
 // Raises a flag (release order) when it exists.
 void lever(const std::shared_ptr<std::atomic<bool>>& drapeau);
 
+// Runs a job's body; memory exhaustion (the engine throws std::bad_alloc
+// when a working image cannot be allocated) gives `echec` instead of an
+// exception rethrown on the view's thread.
+template <class F, class R>
+R sansEpuisement(F&& corps, R echec) {
+    try {
+        return corps();
+    } catch (const std::bad_alloc&) {
+        return echec;
+    }
+}
+
 // A status text that ends with "…" belongs to work still running.
 bool texteEnCours(const QString& texte);
 
@@ -137,8 +149,8 @@ struct MoteurRendu {
     std::function<engine::RenderOutputHdr(const ImageBuffer&, const engine::DevelopParams&, float, const CancelToken*,
                                           float)>
         rendreHdr;
-    std::function<engine::RenderOutput(const ImageBuffer&, const engine::DevelopParams&, engine::RenderCache&,
-                                       uint64_t, float)>
+    std::function<engine::RenderOutput(const ImageBuffer&, const engine::DevelopParams&, engine::RenderCache&, uint64_t,
+                                       float)>
         rendreCache;
     std::function<engine::RenderOutput(const ImageBuffer&, const engine::DevelopParams&, const engine::ContexteTuile&,
                                        engine::RenderCache&, uint64_t, const CancelToken*, float)>

@@ -48,14 +48,18 @@ void DevelopView::ensureFullMaster() {
         &poolDecodage_,
         [chemin = QString::fromStdString(photo_->file_path.str()), cle, jeton = prefetchJeton_, valeur,
          etat = etatChargement_, moteur = rendu::MoteurRendu::courant()]() -> std::shared_ptr<ImageBuffer> {
-            const auto abandon = [&] { return jeton->load(std::memory_order_acquire) != valeur; };
-            if (ThumbnailLoader::hydraterFichier(chemin, true, abandon, PlacesDeLectureNuage::partagees()) == 2)
-                return nullptr;
-            if (abandon()) return nullptr;
-            if (etat) etat->publier(1, 6);
-            std::optional<ImageBuffer> image = moteur->decoder(chemin.toStdString(), false, cle);
-            if (!image) return nullptr;
-            return std::make_shared<ImageBuffer>(std::move(*image));
+            return rendu::sansEpuisement(
+                [&]() -> std::shared_ptr<ImageBuffer> {
+                    const auto abandon = [&] { return jeton->load(std::memory_order_acquire) != valeur; };
+                    if (ThumbnailLoader::hydraterFichier(chemin, true, abandon, PlacesDeLectureNuage::partagees()) == 2)
+                        return nullptr;
+                    if (abandon()) return nullptr;
+                    if (etat) etat->publier(1, 6);
+                    std::optional<ImageBuffer> image = moteur->decoder(chemin.toStdString(), false, cle);
+                    if (!image) return nullptr;
+                    return std::make_shared<ImageBuffer>(std::move(*image));
+                },
+                std::shared_ptr<ImageBuffer>());
         }));
 }
 
@@ -131,25 +135,30 @@ void DevelopView::startFullRender() {
         QThreadPool::globalInstance(),
         [maitre = masterPlein_, s, drapeau = fullRenderCancel_, iso, hdr, marge, fente, etat = etatChargement_,
          erreur = refusRenduPlein_, moteur = rendu::MoteurRendu::courant()]() -> QImage {
-            if (etat) etat->publier(1, 7);
-            const CancelToken* jeton = rendu::jetonDe(drapeau);
-            if (hdr) {
-                const engine::RenderOutputHdr o = moteur->rendreHdr(*maitre, s, marge, jeton, iso);
-                const size_t n = size_t(std::max(o.width, 0)) * size_t(std::max(o.height, 0));
-                if (!o.error.empty() || o.width < 1 || o.height < 1 || o.rgb.size() != n * 3 || o.gain.size() != n) {
+            return rendu::sansEpuisement(
+                [&]() -> QImage {
+                    if (etat) etat->publier(1, 7);
+                    const CancelToken* jeton = rendu::jetonDe(drapeau);
+                    if (hdr) {
+                        const engine::RenderOutputHdr o = moteur->rendreHdr(*maitre, s, marge, jeton, iso);
+                        const size_t n = size_t(std::max(o.width, 0)) * size_t(std::max(o.height, 0));
+                        if (!o.error.empty() || o.width < 1 || o.height < 1 || o.rgb.size() != n * 3 ||
+                            o.gain.size() != n) {
+                            *erreur = o.error;
+                            return {};
+                        }
+                        if (fente) *fente = exporter::imageAffichageDepuisHdr(o);
+                        engine::RenderOutput sdr;
+                        sdr.width = o.width;
+                        sdr.height = o.height;
+                        sdr.rgb = o.rgb;
+                        return rendu::imageDepuisRendu(sdr);
+                    }
+                    const engine::RenderOutput o = moteur->rendre(*maitre, s, jeton, iso);
                     *erreur = o.error;
-                    return {};
-                }
-                if (fente) *fente = exporter::imageAffichageDepuisHdr(o);
-                engine::RenderOutput sdr;
-                sdr.width = o.width;
-                sdr.height = o.height;
-                sdr.rgb = o.rgb;
-                return rendu::imageDepuisRendu(sdr);
-            }
-            const engine::RenderOutput o = moteur->rendre(*maitre, s, jeton, iso);
-            *erreur = o.error;
-            return rendu::imageDepuisRendu(o);
+                    return rendu::imageDepuisRendu(o);
+                },
+                QImage());
         }));
 }
 

@@ -31,8 +31,8 @@ struct TachePrefetch {
 
 // What one run did, for tests and diagnostics.
 struct BilanPrefetch {
-    int decodes = 0;   // masters decoded
-    int rendus = 0;    // neighbours rendered into the pyramid
+    int decodes = 0;  // masters decoded
+    int rendus = 0;   // neighbours rendered into the pyramid
     bool abandonne = false;
 };
 

@@ -22,8 +22,7 @@ void DevelopView::lancerPrefetchVoisins() {
     const QString ouverte = photo_ ? QString::fromStdString(photo_->file_path.str()) : QString();
     // Each neighbour's settings are bound to the resources its own previews
     // are read with: the open catalogue's, else the record's.
-    const std::shared_ptr<const resources::CatalogResources> duCatalogue =
-        catalog_ ? ressourcesLiees() : nullptr;
+    const std::shared_ptr<const resources::CatalogResources> duCatalogue = catalog_ ? ressourcesLiees() : nullptr;
     QList<rendu::VoisinPrefetch> liste;
     for (const PhotoRecord& r : voisinsRecords_) {
         const QString chemin = QString::fromStdString(r.file_path.str());
@@ -47,11 +46,13 @@ void DevelopView::lancerPrefetchVoisins() {
     };
     t.voisins = std::move(liste);
     t.moteur = rendu::MoteurRendu::courant();
-    (void)QtConcurrent::run(QThreadPool::globalInstance(), [t = std::move(t)] { rendu::executerPrefetch(t); });
+    (void)QtConcurrent::run(QThreadPool::globalInstance(), [t = std::move(t)] {
+        rendu::sansEpuisement([&] { return rendu::executerPrefetch(t); }, rendu::BilanPrefetch{});
+    });
 }
 
 std::shared_ptr<ImageBuffer> DevelopView::prefetchLire(const std::shared_ptr<MasterPrefetch>& etat,
-                                                      const QString& chemin) {
+                                                       const QString& chemin) {
     return etat ? rendu::lireMagasin(*etat, chemin) : nullptr;
 }
 
