@@ -70,6 +70,7 @@ struct MoteurTest {
     std::function<void()> pendantDecode;          // under verrou; run inside each decode
     std::function<std::string()> pendantApercu;   // under verrou; the quick preview's error
     std::atomic<int> apercus{0};
+    std::atomic<bool> epuise{false};  // renders throw std::bad_alloc, as the engine does
     int largeur = 120, hauteur = 80;              // decoded size (full size twice that)
 
     vantorel::engine::RenderOutput rendre(const vantorel::ImageBuffer& b, const vantorel::engine::DevelopParams& p,
@@ -81,6 +82,7 @@ struct MoteurTest {
             std::atomic<int>& e;
             ~Fin() { --e; }
         } fin{enCours};
+        if (epuise.load()) throw std::bad_alloc();
         std::string err;
         {
             std::lock_guard<std::mutex> l(verrou);

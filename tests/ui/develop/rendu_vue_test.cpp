@@ -118,6 +118,20 @@ TEST_F(RenduVue, AFailedRenderShowsItsRefusalAndNoImage) {
     EXPECT_EQ(vue_->messageRenduPourTest(), "Profil refusé");
 }
 
+TEST_F(RenduVue, MemoryExhaustionInARenderIsAFailedRenderAndTheNextOneWorks) {
+    ouvrir(photo("a.dng"));
+    vue_->intervallesRenduPourTest(0, 0);
+    moteur_.epuise = true;
+    vue_->poserZoomPourTest(1, 0.0);
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendre([&] { return moteur_.rendus.load() >= 2 && calme(); }));
+    EXPECT_TRUE(vue_->imagePourTest().isNull());
+    EXPECT_FALSE(vue_->pleineResValidePourTest());
+    moteur_.epuise = false;
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendre([&] { return !vue_->imagePourTest().isNull() && vue_->pleineResValidePourTest() && calme(); }));
+}
+
 TEST_F(RenduVue, AFailedQuickPreviewNeverRefusesNorDropsTheRender) {
     // The quick preview of the next opening fails only once the real render
     // of the base is running.
