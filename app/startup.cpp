@@ -195,6 +195,16 @@ void configurerParseur(QCommandLineParser& parseur) {
                                   QStringLiteral("[arw]"));
 }
 
+QStringList argumentsValeursFacultatives(const QStringList& arguments) {
+    QStringList resultat;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        resultat << arguments[i];
+        if (i == 0 || arguments[i] != QLatin1String("--develop-first")) continue;
+        if (i + 1 == arguments.size() || arguments[i + 1].startsWith(QLatin1Char('-'))) resultat << QString();
+    }
+    return resultat;
+}
+
 QString ancienneOrganisation() { return QStringLiteral(ARL_ANCIENNE_ORGANISATION); }
 
 void poserDossierRessources(const QString& dossierApplication) {
@@ -285,6 +295,12 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
     }
     if (parseur.isSet(QStringLiteral("import")) && !fenetre->catalogue())
         startupEcrire(err, QStringLiteral("--import ignore : aucun catalogue ouvert (utilisez --catalog)\n"));
+    if (parseur.isSet(QStringLiteral("develop-first")) &&
+        !fenetre->openDevelopOnFirstPhoto(parseur.value(QStringLiteral("develop-first")), PresetPanel::storeDir()))
+        startupEcrire(err, QStringLiteral("--develop-first ignore (catalogue vide ?)\n"));
+    if ((parseur.isSet(QStringLiteral("detail-first")) || parseur.isSet(QStringLiteral("loupe-first"))) &&
+        !fenetre->openDetailOnFirstPhoto())
+        startupEcrire(err, QStringLiteral("--detail-first ignore (catalogue vide ?)\n"));
     fenetre->show();
     if (!instantane) QTimer::singleShot(0, fenetre.get(), [f = fenetre.get()] { f->proposerAccueil(); });
     if (!explicite && !catalogueDonne) fenetre->ouvrirCatalogueDeDemarrage(true);
@@ -353,7 +369,8 @@ int lancer(int argc, char** argv) {
 
     QCommandLineParser parseur;
     configurerParseur(parseur);
-    parseur.process(application);  // unknown option or missing value: exit 1; help: exit 0
+    // unknown option or missing value: exit 1; help: exit 0
+    parseur.process(argumentsValeursFacultatives(QCoreApplication::arguments()));
 
     const bool bascule = parseur.isSet(QStringLiteral("poser-rendu-boitier"));
     if (bascule) {

@@ -83,5 +83,8 @@ long long nombrePhotosBancCatalogue(const QString& valeur);
 // The parser of the command line: description, help, the 24 options in
 // their order, the positional argument.
 void configurerParseur(QCommandLineParser& parseur);
+// The arguments with an empty value given to a "--develop-first" that has
+// none (last, or followed by another option): its preset name is optional.
+QStringList argumentsValeursFacultatives(const QStringList& arguments);
 
 }  // namespace vantorel::demarrage

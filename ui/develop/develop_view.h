@@ -436,6 +436,8 @@ public:
     void terminerTransitionGeometrieSiPrete();
     void majRatioActuelLabel();
     void launchDefectsView();
+    // Applies whole settings to the open photo as one committed edit.
+    void applyPreset(const engine::DevelopParams& params, const QString& label);
     // Pending delayed commits of the slider rows: stored now, or dropped.
     void flushPendingCommits();
     void cancelPendingCommits();
@@ -465,6 +467,7 @@ public:
     void poserApercuPourTest(std::optional<engine::DevelopParams> p) { paramsApercu_ = std::move(p); }
     QFileSystemWatcher* surveillantRessourcesPourTest() const { return surveillantRessources_; }
     QThreadPool* poolDecodagePourTest() { return &poolDecodage_; }
+    const QList<QString>& voisinsPourTest() const { return voisins_; }
     // Renders
     const QImage& imagePourTest() const { return image_; }
     const QImage& imageAvantPourTest() const { return imageAvant_; }

@@ -105,6 +105,17 @@ void DevelopView::applyUndoRedoState(const QString& json, const QString& label) 
     update();
 }
 
+void DevelopView::applyPreset(const engine::DevelopParams& params, const QString& label) {
+    if (!photo_) return;
+    params_ = params;
+    paramsApercu_.reset();
+    syncSlidersFromParams();
+    updateSectionActivity();
+    scheduleRender();
+    onParamsCommitted(label);
+    update();
+}
+
 qint64 DevelopView::numeroAnnulable() const { return undoEntries_.isEmpty() ? 0 : undoEntries_.last().numero; }
 
 qint64 DevelopView::numeroRetablissable() const { return redoEntries_.isEmpty() ? 0 : redoEntries_.last().numero; }

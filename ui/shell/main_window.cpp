@@ -1,5 +1,7 @@
 #include "ui/shell/main_window.h"
 
+#include "ui/develop/develop_view.h"
+
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
 #include "metadata/remplissage_empreintes.h"
@@ -150,6 +152,8 @@ MainWindow::~MainWindow() {
     // Views and tasks let go of the catalogue before the window does.
     if (sourceListe != nullptr) sourceListe->setCatalog(nullptr);
     if (pageStack != nullptr) pageStack->blockSignals(true);
+    // The develop view stores what it still holds into the catalogue first.
+    delete std::exchange(developView, nullptr);
     backupCatalogOnClose();
     if (libraryModel != nullptr) libraryModel->setCatalog(nullptr);
     // The side panels' count and load threads hold the catalogue until they
@@ -482,14 +486,7 @@ void MainWindow::construirePages() {
     detailView->setObjectName(QStringLiteral("libraryDetail"));
     pageStack->addWidget(welcomeView);
     pageStack->addWidget(gridPage);
-    // The develop page: the develop toolbar sits on top while the view is
-    // not there to lodge it.
-    QWidget* pageDev = pageVide("developView");
-    auto* devLayout = new QVBoxLayout(pageDev);
-    devLayout->setContentsMargins(0, 0, 0, 0);
-    devLayout->addWidget(retoucheToolbar);
-    devLayout->addStretch(1);
-    pageStack->addWidget(pageDev);
+    pageStack->addWidget(construireVueDeveloppement());
     pageStack->addWidget(surveyView);
     pageStack->addWidget(compareView);
     pageStack->addWidget(detailView);

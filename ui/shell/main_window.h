@@ -119,6 +119,19 @@ public:
     MainWindow();
     ~MainWindow() override;
 
+    // Develop view
+    // The develop page: the view with the develop toolbar over its canvas and
+    // the library model in its filmstrip, connected to the window.
+    QWidget* construireVueDeveloppement();
+    DevelopView* vueDeveloppement() const { return developView; }
+    // Start-up: the develop view on the first listed photo, with the preset of
+    // that name (exact, then canonical) from the store at `dossierPresets`, or
+    // the settings file ARL_DEVELOP_JSON names; false on an empty catalogue or
+    // a preset or file that cannot be used (said on standard error).
+    bool openDevelopOnFirstPhoto(const QString& preset, const QString& dossierPresets = QString());
+    // Start-up: the develop page on the first listed photo; false when empty.
+    bool openDetailOnFirstPhoto();
+
     // ---- catalogue
     // Opens and adopts the catalogue file; false when refused or failed (the
     // user has been told).

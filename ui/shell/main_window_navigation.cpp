@@ -2,6 +2,8 @@
 // targets and the moves between the window's spaces.
 #include "ui/shell/main_window.h"
 
+#include "ui/develop/develop_view.h"
+
 #include "ui/library/restriction_volet.h"
 #include "ui/library/views/folders_panel.h"
 #include "ui/library/views/sources_panel.h"
@@ -128,6 +130,8 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
     // The previous catalogue closes when its last holder lets go: here, or
     // when the last task still holding it ends.
     catalog = std::move(nouveau);
+    // The develop view closes its photo into the catalogue it came from.
+    if (developView != nullptr) developView->setCatalog(catalog);
 
     if (!lectureSeule) {
         if (!remplissageEmpreintes) remplissageEmpreintes = std::make_unique<retrouver::RemplissageEmpreintes>(5000, 50);
@@ -527,6 +531,10 @@ void MainWindow::showDetailForRow(int row) {
     ligneDeveloppement = row;
     photoDeveloppement = r->id;
     setGridShortcutsEnabled(true);
+    if (developView != nullptr) {
+        developView->setPhoto(*r);
+        developView->setFilmstripCurrentRow(row);
+    }
     setDetailNeighbors();
     pageStack->setCurrentIndex(PageDeveloppement);
     pageStack->currentWidget()->setFocus(Qt::OtherFocusReason);
@@ -541,21 +549,25 @@ void MainWindow::navigateDetail(int delta) {
     ligneDeveloppement = suivante;
     photoDeveloppement = r->id;
     grid->setCurrentIndex(libraryModel->index(suivante));
+    if (developView != nullptr) {
+        developView->setPhoto(*r);
+        developView->setFilmstripCurrentRow(suivante);
+    }
     setDetailNeighbors();
     updateStatus(QString(), Ordinaire);
 }
-
-void MainWindow::setDetailNeighbors() {}
 
 void MainWindow::resynchroniserPhotoDeveloppement() {
     if (pageStack != nullptr && pageStack->currentIndex() == PageDeveloppement && photoAResynchroniser >= 0) {
         const int ligne = libraryModel->rowForId(photoAResynchroniser);
         if (ligne >= 0) {
             ligneDeveloppement = ligne;
+            if (developView != nullptr) developView->setFilmstripCurrentRow(ligne);
             setDetailNeighbors();
         } else if (libraryModel->rowCount() == 0) {
             ligneDeveloppement = -1;
             photoDeveloppement = -1;
+            if (developView != nullptr) developView->clearPhoto();
             pageStack->setCurrentIndex(PageGrille);
             grid->setFocus(Qt::OtherFocusReason);
         } else {
@@ -569,7 +581,8 @@ void MainWindow::resynchroniserPhotoDeveloppement() {
 }
 
 void MainWindow::leaveDetail() {
-    const qint64 id = photoDeveloppement;
+    const std::optional<qint64> affichee = developView != nullptr ? developView->idPhotoAffichee() : std::nullopt;
+    const qint64 id = affichee ? *affichee : -1;
     pageStack->setCurrentIndex(PageGrille);
     rechargerGrilleEnGardantEtat();
     const int ligne = id >= 0 ? libraryModel->rowForId(id) : -1;

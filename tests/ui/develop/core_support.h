@@ -69,7 +69,33 @@ protected:
         return c;
     }
 
+    // Adds a photo to the catalogue and reads it back as the view gets it.
+    vantorel::PhotoRecord photo(vantorel::Catalog& c, const std::string& chemin, const std::string& reglages = "{}",
+                                const std::string& modele = "", float iso = 100) {
+        vantorel::PhotoRecord r;
+        r.file_path = chemin;
+        r.file_name = chemin.substr(chemin.find_last_of('/') + 1);
+        r.camera_make = modele.empty() ? "" : "Marque";
+        r.camera_model = modele;
+        r.lens = modele.empty() ? "" : "Objectif 50";
+        r.iso = iso;
+        r.aperture = 2.8f;
+        r.focal_len = 50.f;
+        std::string erreur;
+        const std::optional<std::int64_t> id = c.addPhoto(r, &erreur);
+        EXPECT_TRUE(id) << erreur;
+        if (!id) return r;
+        if (reglages != "{}") EXPECT_TRUE(c.setDevelopParams(*id, reglages));
+        std::optional<vantorel::PhotoRecord> lu = c.photoById(*id);
+        EXPECT_TRUE(lu);
+        return lu ? *lu : r;
+    }
+    std::string stocke(vantorel::Catalog& c, std::int64_t id) { return c.photoById(id)->develop_params.str(); }
+
     vantorel::testsupport::TempDir dossier;
+    const std::string colorchart = testdata("raw/colorchart.dng");
+    // Skips the calling test when the real test files are not there.
+    bool sansFichiersDeTest() const { return !QFile::exists(QString::fromStdString(colorchart)); }
 };
 
 }  // namespace arl_dev

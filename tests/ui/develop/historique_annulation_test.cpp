@@ -1,0 +1,230 @@
+// Commit of an edit, the undo and redo lists, and the settings renders draw.
+
+#include <QSignalSpy>
+
+#include "auto/lot.h"
+#include "catalog/resources/catalog_resources.h"
+#include "engine/model/develop_json.h"
+#include "tests/ui/develop/core_support.h"
+#include "ui/develop/develop_view.h"
+
+namespace vantorel {
+namespace {
+
+using arl_dev::DevTest;
+
+class HistoriqueTest : public DevTest {
+protected:
+    void SetUp() override {
+        DevTest::SetUp();
+        c = catalogue();
+        engine::DevelopParams p;
+        p.exposure = 0.25;
+        ouvert = engine::toJson(p);
+        r = photo(*c, dossier.file("a.dng"), ouvert);
+        vue = std::make_unique<DevelopView>();
+        vue->setCatalog(c);
+        vue->setPhoto(r);
+        ouvert = vue->etatCourantPourTest().toStdString();  // with the lens identity filled
+    }
+    // Sets the exposure and commits it under a label.
+    void commit(double ev, const QString& libelle = QStringLiteral("Exposition")) {
+        engine::DevelopParams p = vue->paramsPourTest();
+        p.exposure = ev;
+        vue->poserParamsPourTest(p);
+        vue->onParamsCommitted(libelle);
+    }
+    double expositionStockee() {
+        engine::DevelopParams p;
+        EXPECT_TRUE(engine::fromJson(stocke(*c, r.id), &p, nullptr));
+        return p.exposure;
+    }
+
+    std::shared_ptr<Catalog> c;
+    PhotoRecord r;
+    std::string ouvert;
+    std::unique_ptr<DevelopView> vue;
+};
+
+TEST_F(HistoriqueTest, FirstCommitMakesOneUndoEntryAndUndoRedoStoreTheirStates) {
+    QSignalSpy commits(vue.get(), &DevelopView::paramsCommitted);
+    QSignalSpy points(vue.get(), &DevelopView::gesteAnnulableEnregistre);
+    commit(1.0);
+    EXPECT_EQ(commits.count(), 1);
+    EXPECT_EQ(commits.at(0).at(0).toLongLong(), r.id);
+    EXPECT_EQ(points.count(), 1);
+    EXPECT_EQ(vue->nombreAnnulationsPourTest(), 1);
+    EXPECT_DOUBLE_EQ(expositionStockee(), 1.0);
+    EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Exposition");
+
+    vue->undo();
+    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 0.25);
+    EXPECT_EQ(stocke(*c, r.id), ouvert);
+    EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Annuler");
+    EXPECT_EQ(vue->nombreAnnulationsPourTest(), 0);
+    EXPECT_EQ(vue->nombreRetablissementsPourTest(), 1);
+    EXPECT_EQ(points.count(), 1);  // undo records no undo point
+
+    vue->redo();
+    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 1.0);
+    EXPECT_DOUBLE_EQ(expositionStockee(), 1.0);
+    EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Rétablir");
+    EXPECT_EQ(vue->nombreAnnulationsPourTest(), 1);
+    EXPECT_EQ(vue->nombreRetablissementsPourTest(), 0);
+    EXPECT_EQ(commits.count(), 3);
+}
+
+TEST_F(HistoriqueTest, UndoListKeepsTheNewest200AndANewCommitEmptiesRedo) {
+    for (int i = 1; i <= 205; ++i) commit(i / 100.0);
+    EXPECT_EQ(vue->nombreAnnulationsPourTest(), 200);
+    for (int i = 0; i < 200; ++i) vue->undo();
+    // The five oldest states (the opened one and the first four commits) are gone.
+    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 0.05);
+    vue->undo();
+    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 0.05);
+    vue->redo();
+    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 0.06);
+    commit(3.0);
+    EXPECT_EQ(vue->nombreRetablissementsPourTest(), 0);
+    vue->redo();
+    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 3.0);
+}
+
+TEST_F(HistoriqueTest, GestureNumbersGrowWithEveryMove) {
+    commit(1.0);
+    const qint64 premier = vue->numeroAnnulable();
+    EXPECT_GT(premier, 0);
+    const qint64 lot = lot::prochainNumeroGeste();  // a batch drawn meanwhile
+    commit(2.0);
+    EXPECT_GT(vue->numeroAnnulable(), lot);
+    vue->undo();
+    EXPECT_GT(vue->numeroRetablissable(), lot);
+    EXPECT_EQ(vue->numeroAnnulable(), premier);
+}
+
+TEST_F(HistoriqueTest, UndoInCropModeFirstResetsTheDraft) {
+    commit(1.0);
+    engine::DevelopParams::Geometry brouillon = vue->paramsPourTest().geometry;
+    brouillon.cropLeft = 0.2;
+    vue->poserRecadragePourTest(true, brouillon);
+    EXPECT_TRUE(vue->annulationLocaleEnAttente());
+    vue->undo();
+    EXPECT_FALSE(vue->annulationLocaleEnAttente());
+    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 1.0);
+    EXPECT_EQ(vue->nombreAnnulationsPourTest(), 1);
+    vue->undo();
+    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 0.25);
+}
+
+TEST_F(HistoriqueTest, RefusedStoreIsSaidAndChangesNothingElse) {
+    commit(1.0);
+    QSignalSpy commits(vue.get(), &DevelopView::paramsCommitted);
+    const size_t historique = c->developHistory(r.id, -1).size();
+    const std::string avant = stocke(*c, r.id);
+    {
+        std::shared_ptr<void> suspension = c->suspendWritesForImport();
+        commit(2.0);
+    }
+    EXPECT_EQ(vue->messageRenduPourTest(), QStringLiteral("Échec d'enregistrement des réglages (catalogue en lecture seule ?)"));
+    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 2.0);  // the live edit stays
+    EXPECT_EQ(stocke(*c, r.id), avant);
+    EXPECT_EQ(vue->photoPourTest()->develop_params.str(), avant);
+    EXPECT_EQ(c->developHistory(r.id, -1).size(), historique);
+    EXPECT_EQ(vue->nombreAnnulationsPourTest(), 1);
+    EXPECT_EQ(commits.count(), 0);
+}
+
+TEST_F(HistoriqueTest, CommitRemembersTheStoredSettingsAndTheMeasuredBalance) {
+    vue->poserBalanceMesureePourTest();
+    commit(1.0);
+    EXPECT_DOUBLE_EQ(vue->reglagesAvantCommitPourTest().exposure, 0.25);
+    EXPECT_TRUE(vue->balanceMesureeAuCommitPourTest());
+    commit(2.0);
+    EXPECT_DOUBLE_EQ(vue->reglagesAvantCommitPourTest().exposure, 1.0);
+    EXPECT_FALSE(vue->balanceMesureeAuCommitPourTest());
+    // Without a photo nothing is stored, and the measured flag is used up.
+    vue->poserBalanceMesureePourTest();
+    vue->clearPhoto();
+    vue->onParamsCommitted(QStringLiteral("x"));
+    vue->setPhoto(*c->photoById(r.id));
+    commit(3.0);
+    EXPECT_FALSE(vue->balanceMesureeAuCommitPourTest());
+}
+
+TEST_F(HistoriqueTest, UnreadableStoredSettingsAreKeptInTheHistoryBeforeTheFirstCommit) {
+    const std::string illisible = "{\"exposure\": 1.5, \"tone\": [\xc3\xa9 coupé";
+    ASSERT_TRUE(c->setDevelopParams(r.id, illisible));
+    vue->setPhoto(*c->photoById(r.id));
+    commit(0.5);
+    const auto h = c->developHistory(r.id, 2);
+    ASSERT_EQ(h.size(), 2u);
+    EXPECT_EQ(h[0].label, "Exposition");
+    EXPECT_EQ(h[1].label, "Réglages illisibles conservés");
+    EXPECT_EQ(h[1].params_json, illisible);
+    EXPECT_DOUBLE_EQ(expositionStockee(), 0.5);
+    // Readable settings are never copied so.
+    const size_t n = c->developHistory(r.id, -1).size();
+    commit(0.6);
+    EXPECT_EQ(c->developHistory(r.id, -1).size(), n + 1);
+    // And when the copy cannot be kept, the commit does not overwrite them.
+    ASSERT_TRUE(c->setDevelopParams(r.id, illisible));
+    vue->setPhoto(*c->photoById(r.id));
+    {
+        std::shared_ptr<void> suspension = c->suspendWritesForImport();
+        commit(0.7);
+    }
+    EXPECT_EQ(stocke(*c, r.id), illisible);
+}
+
+TEST_F(HistoriqueTest, LiveEditEndsAHoverPreview) {
+    engine::DevelopParams survol;
+    survol.exposure = 4;
+    vue->poserApercuPourTest(survol);
+    EXPECT_DOUBLE_EQ(vue->effectiveRenderParams().exposure, 4);
+    vue->onParamsEdited();
+    EXPECT_DOUBLE_EQ(vue->effectiveRenderParams().exposure, 0.25);
+}
+
+TEST_F(HistoriqueTest, EffectiveRenderSettings) {
+    engine::DevelopParams p = vue->paramsPourTest();
+    p.geometry.cropLeft = 0.1;
+    p.geometry.angleDeg = 3;
+    p.grain.amount = 40;
+    p.vignette.amount = -20;
+    vue->poserParamsPourTest(p);
+
+    // Live settings; a catalogue without restored resources binds none.
+    engine::DevelopParams e = vue->effectiveRenderParams();
+    EXPECT_DOUBLE_EQ(e.geometry.cropLeft, 0.1);
+    EXPECT_FALSE(e.hasCatalogResources);
+
+    // Generative fill: geometry, grain and vignette at their defaults.
+    vue->poserGenFillPourTest(true);
+    e = vue->effectiveRenderParams();
+    EXPECT_EQ(e.geometry, engine::DevelopParams().geometry);
+    EXPECT_EQ(e.grain, engine::DevelopParams().grain);
+    EXPECT_EQ(e.vignette, engine::DevelopParams().vignette);
+    EXPECT_DOUBLE_EQ(e.exposure, 0.25);
+    vue->poserGenFillPourTest(false);
+
+    // Crop mode: the draft's geometry over the whole frame; grain and vignette stay.
+    engine::DevelopParams::Geometry brouillon = p.geometry;
+    brouillon.angleDeg = -5;
+    brouillon.cropRight = 0.6;
+    vue->poserRecadragePourTest(true, brouillon);
+    e = vue->effectiveRenderParams();
+    EXPECT_DOUBLE_EQ(e.geometry.angleDeg, -5);
+    EXPECT_DOUBLE_EQ(e.geometry.cropLeft, 0);
+    EXPECT_DOUBLE_EQ(e.geometry.cropRight, 1);
+    EXPECT_DOUBLE_EQ(e.grain.amount, 40);
+    vue->poserRecadragePourTest(false, p.geometry);
+
+    // No photo: the plain copy, unbound.
+    vue->clearPhoto();
+    e = vue->effectiveRenderParams();
+    EXPECT_EQ(e.resourcesPhotoId, -1);
+    EXPECT_FALSE(e.hasCatalogResources);
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,256 @@
+// Opening a photo: the settings it starts from, what is written back, the
+// per-photo reset and the half-size base load.
+
+#include <QElapsedTimer>
+#include <QLabel>
+
+#include <cstdio>
+#include <cstring>
+#include <QLabel>
+
+#include "engine/model/develop_json.h"
+#include "engine/model/setting_groups.h"
+#include "tests/ui/develop/core_support.h"
+#include "ui/develop/develop_view.h"
+
+namespace vantorel {
+namespace {
+
+using arl_dev::attendre;
+using arl_dev::DevTest;
+
+std::string reglagesExposition(double ev) {
+    engine::DevelopParams p;
+    p.exposure = ev;
+    return engine::toJson(p);
+}
+
+TEST(ReglagesVierges, BlankTexts) {
+    struct Cas {
+        const char* texte;
+        bool vierge;
+    };
+    for (const Cas c : {Cas{"", true}, Cas{"{}", true}, Cas{R"({"profilLook":{"id":"x"}})", true},
+                        Cas{R"({"exposure":1})", false}, Cas{"[]", false}, Cas{"{pas du json", false},
+                        Cas{R"({"profilLook":{},"tone":{}})", false}})
+        EXPECT_EQ(reglagesDeveloppementVierges(c.texte), c.vierge) << c.texte;
+}
+
+TEST_F(DevTest, BlankSettingsTakeTheCameraDefaultAndStoreItWithOneHistoryStep) {
+    auto c = catalogue();
+    engine::DevelopParams defaut;
+    defaut.exposure = 0.7;
+    defaut.contrast = 12;  // tone group
+    defaut.saturation = 30;  // presence group, not in the mask
+    ASSERT_TRUE(c->setCameraDefault("Boitier X", "", 0, 0, engine::toJson(defaut), engine::GroupeTons));
+    for (const char* texte : {"{}", R"({"profilLook":{"id":"","intensite":100}})"}) {
+        SCOPED_TRACE(texte);
+        const PhotoRecord r = photo(*c, dossier.file(std::string("p") + std::to_string(std::strlen(texte)) + ".dng"),
+                                    texte, "Boitier X");
+        const size_t historiqueAvant = c->developHistory(r.id, -1).size();
+        DevelopView vue;
+        vue.setCatalog(c);
+        vue.setPhoto(r);
+        EXPECT_DOUBLE_EQ(vue.paramsPourTest().exposure, 0.7);
+        EXPECT_DOUBLE_EQ(vue.paramsPourTest().contrast, 12);
+        EXPECT_DOUBLE_EQ(vue.paramsPourTest().saturation, 0);
+        EXPECT_EQ(vue.paramsPourTest().profilLookId, "ardelune-rgb");
+        EXPECT_EQ(vue.messageRenduPourTest(), QStringLiteral("Réglages par défaut de l'appareil appliqués"));
+        const auto h = c->developHistory(r.id, -1);
+        ASSERT_EQ(h.size(), historiqueAvant + 1);
+        EXPECT_EQ(h.front().label, "Réglages par défaut (Boitier X)");
+        engine::DevelopParams relu;
+        ASSERT_TRUE(engine::fromJson(stocke(*c, r.id), &relu, nullptr));
+        EXPECT_DOUBLE_EQ(relu.exposure, 0.7);
+        // The record and the undo state follow what was stored.
+        EXPECT_EQ(vue.photoPourTest()->develop_params.str(), stocke(*c, r.id));
+        EXPECT_EQ(vue.etatCourantPourTest().toStdString(), engine::toJson(vue.paramsPourTest()));
+    }
+}
+
+TEST_F(DevTest, RefusedCameraDefaultWriteIsSaidAndWritesNothing) {
+    auto c = catalogue();
+    engine::DevelopParams defaut;
+    defaut.exposure = 0.7;
+    ASSERT_TRUE(c->setCameraDefault("Boitier X", "", 0, 0, engine::toJson(defaut), engine::kTousLesGroupes));
+    const PhotoRecord r = photo(*c, dossier.file("a.dng"), "{}", "Boitier X");
+    const size_t historiqueAvant = c->developHistory(r.id, -1).size();
+    DevelopView vue;
+    vue.setCatalog(c);
+    {
+        std::shared_ptr<void> suspension = c->suspendWritesForImport();
+        vue.setPhoto(r);
+    }
+    EXPECT_EQ(vue.messageRenduPourTest(), QStringLiteral("Échec d'enregistrement des réglages (catalogue en lecture seule ?)"));
+    EXPECT_DOUBLE_EQ(vue.paramsPourTest().exposure, 0.7);  // shown, not stored
+    EXPECT_EQ(stocke(*c, r.id), "{}");
+    EXPECT_EQ(c->developHistory(r.id, -1).size(), historiqueAvant);
+    EXPECT_EQ(vue.photoPourTest()->develop_params.str(), "{}");
+}
+
+TEST_F(DevTest, BlankSettingsWithoutCatalogueOrDefaultTakeTheLookDefaultOnly) {
+    auto c = catalogue();
+    // An unreadable camera default is ignored without a message.
+    ASSERT_TRUE(c->setCameraDefault("Boitier Y", "", 0, 0, "{pas lisible", engine::kTousLesGroupes));
+    const PhotoRecord r = photo(*c, dossier.file("a.dng"), "{}", "Boitier Y");
+    for (bool avecCatalogue : {false, true}) {
+        DevelopView vue;
+        if (avecCatalogue) vue.setCatalog(c);
+        vue.setPhoto(r);
+        engine::DevelopParams attendu;
+        attendu.profilLookId = "ardelune-rgb";
+        attendu.profilLookIntensite = 100;
+        attendu.lens = vue.paramsPourTest().lens;
+        EXPECT_EQ(vue.paramsPourTest(), attendu);
+        EXPECT_TRUE(vue.messageRenduPourTest().isEmpty());
+        EXPECT_EQ(stocke(*c, r.id), "{}");
+    }
+}
+
+TEST_F(DevTest, UnreadableSettingsStartFromDefaultsAndStayStored) {
+    auto c = catalogue();
+    const std::string illisible = R"({"exposure": "beaucoup", "tone": )";
+    const PhotoRecord r = photo(*c, dossier.file("a.dng"));
+    ASSERT_TRUE(c->setDevelopParams(r.id, illisible));
+    DevelopView vue;
+    vue.setCatalog(c);
+    vue.setPhoto(*c->photoById(r.id));
+    EXPECT_TRUE(vue.messageRenduPourTest().startsWith(QStringLiteral("Réglages illisibles (")));
+    EXPECT_TRUE(vue.messageRenduPourTest().endsWith(QStringLiteral("), repartis de zéro")));
+    EXPECT_EQ(vue.paramsPourTest().profilLookId, "ardelune-rgb");
+    EXPECT_DOUBLE_EQ(vue.paramsPourTest().exposure, 0);
+    EXPECT_EQ(stocke(*c, r.id), illisible);
+}
+
+TEST_F(DevTest, OpeningFillsTheLensIdentityOnlyWhenNoneIsNamed) {
+    auto c = catalogue();
+    engine::DevelopParams nomme;
+    nomme.exposure = 0.1;
+    nomme.lens.cameraModel = "Autre boitier";
+    const PhotoRecord a = photo(*c, dossier.file("a.dng"), reglagesExposition(0.1), "Boitier X");
+    const PhotoRecord b = photo(*c, dossier.file("b.dng"), engine::toJson(nomme), "Boitier X");
+    DevelopView vue;
+    vue.setCatalog(c);
+    vue.setPhoto(a);
+    EXPECT_EQ(vue.paramsPourTest().lens.cameraMaker, "Marque");
+    EXPECT_EQ(vue.paramsPourTest().lens.cameraModel, "Boitier X");
+    EXPECT_EQ(vue.paramsPourTest().lens.lensModel, "Objectif 50");
+    EXPECT_DOUBLE_EQ(vue.paramsPourTest().lens.focalLen, 50);
+    EXPECT_DOUBLE_EQ(vue.paramsPourTest().lens.aperture, 2.8f);
+    EXPECT_EQ(stocke(*c, a.id), reglagesExposition(0.1));  // not written
+    vue.setPhoto(b);
+    EXPECT_EQ(vue.paramsPourTest().lens.cameraModel, "Autre boitier");
+    EXPECT_TRUE(vue.paramsPourTest().lens.lensModel.empty());
+}
+
+TEST_F(DevTest, PreferredDemosaicIsStoredWithItsHistoryStep) {
+    auto c = catalogue();
+    const PhotoRecord r = photo(*c, dossier.file("a.dng"), reglagesExposition(0.2));
+    for (const char* methode : {"nimporte", "menon", "rcd"}) {
+        QSettings().setValue("rendu/dematricage", methode);
+        DevelopView vue;
+        vue.setCatalog(c);
+        vue.setPhoto(*c->photoById(r.id));
+        EXPECT_EQ(vue.paramsPourTest().demosaic, "menon");
+    }
+    QSettings().setValue("rendu/dematricage", "ahd");
+    DevelopView vue;
+    vue.setCatalog(c);
+    vue.setPhoto(*c->photoById(r.id));
+    EXPECT_EQ(vue.paramsPourTest().demosaic, "ahd");
+    EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Dématriçage (préférences)");
+    EXPECT_EQ(vue.etatCourantPourTest().toStdString(), stocke(*c, r.id));
+}
+
+TEST_F(DevTest, EachOpeningResetsThePhotoStateAndPublishesItsFirstStage) {
+    auto c = catalogue();
+    const PhotoRecord a = photo(*c, dossier.file("a.dng"), reglagesExposition(0.3));
+    DevelopView vue;
+    vue.setCatalog(c);
+    vue.setPhoto(a);
+    vue.onParamsCommitted(QStringLiteral("x"));
+    EXPECT_EQ(vue.nombreAnnulationsPourTest(), 1);
+    const quint64 gen = vue.photoGenPourTest();
+    vue.setPhoto(a);  // the same photo again is a whole new opening
+    EXPECT_EQ(vue.photoGenPourTest(), gen + 1);
+    EXPECT_EQ(vue.nombreAnnulationsPourTest(), 0);
+    EXPECT_TRUE(vue.etatCourantValidePourTest());
+    EXPECT_EQ(vue.etapesPublieesPourTest(), (QList<std::pair<int, int>>{{0, 1}}));
+    EXPECT_TRUE(vue.minuteurChargementActifPourTest());
+    EXPECT_EQ(vue.idPhotoAffichee(), a.id);
+}
+
+TEST_F(DevTest, TheBaseOfTheOpenPhotoLoadsAndAFileThatCannotBeDecodedIsSaid) {
+    if (sansFichiersDeTest()) GTEST_SKIP() << "colorchart.dng absent";
+    auto c = catalogue();
+    const PhotoRecord bon = photo(*c, colorchart);
+    const PhotoRecord absent = photo(*c, dossier.file("absent.dng"));
+    DevelopView vue;
+    vue.setCatalog(c);
+    vue.setPhoto(absent);
+    ASSERT_TRUE(attendre([&] { return vue.messageRenduPourTest() == "Impossible de décoder cette photo"; }));
+    EXPECT_FALSE(vue.baseChargeePourTest());
+    vue.setPhoto(bon);
+    ASSERT_TRUE(attendre([&] { return vue.baseChargeePourTest(); })) << vue.messageRenduPourTest().toStdString();
+    EXPECT_TRUE(vue.messageRenduPourTest().isEmpty());
+    EXPECT_TRUE(vue.findChild<QLabel*>("bandeauApercuDynamique")->isHidden());
+    // Stages of the base load, in order.
+    const QList<std::pair<int, int>> etapes = vue.etapesPublieesPourTest();
+    ASSERT_GE(etapes.size(), 2);
+    EXPECT_EQ(etapes[0], std::make_pair(0, 1));
+    EXPECT_EQ(etapes[1], std::make_pair(0, 3));
+}
+
+TEST_F(DevTest, ABaseLoadOfAPreviousOpeningNeverReachesTheView) {
+    if (sansFichiersDeTest()) GTEST_SKIP() << "colorchart.dng absent";
+    auto c = catalogue();
+    const PhotoRecord bon = photo(*c, colorchart);
+    const PhotoRecord absent = photo(*c, dossier.file("absent.dng"));
+    DevelopView vue;
+    vue.setCatalog(c);
+    vue.setPhoto(bon);
+    vue.setPhoto(absent);
+    ASSERT_TRUE(attendre([&] { return vue.poolDecodagePourTest()->activeThreadCount() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(vue.baseChargeePourTest());
+    EXPECT_EQ(vue.messageRenduPourTest(), QStringLiteral("Impossible de décoder cette photo"));
+}
+
+TEST_F(DevTest, DestroyingTheViewDuringALoadRunsNoHandlerAfterIt) {
+    if (sansFichiersDeTest()) GTEST_SKIP() << "colorchart.dng absent";
+    auto c = catalogue();
+    const PhotoRecord bon = photo(*c, colorchart);
+    QElapsedTimer t;
+    {
+        auto vue = std::make_unique<DevelopView>();
+        vue->setCatalog(c);
+        vue->setPhoto(bon);
+        t.start();
+    }
+    const qint64 ms = t.elapsed();
+    // Nothing left to deliver: the event loop runs no handler of the dead view.
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    RecordProperty("destruction_ms", int(ms));
+    EXPECT_LT(ms, 3000);
+}
+
+TEST_F(DevTest, SetPhotoKeepsTheUiThreadShort) {
+    if (sansFichiersDeTest()) GTEST_SKIP() << "colorchart.dng absent";
+    auto c = catalogue();
+    const PhotoRecord bon = photo(*c, colorchart, reglagesExposition(0.4));
+    DevelopView vue;
+    vue.setCatalog(c);
+    vue.setPhoto(bon);  // warms the caches of the first opening
+    QElapsedTimer t;
+    qint64 pire = 0;
+    for (int i = 0; i < 5; ++i) {
+        t.start();
+        vue.setPhoto(bon);
+        pire = std::max(pire, t.nsecsElapsed() / 1000);
+    }
+    std::printf("setPhoto, UI thread: %lld us at worst of 5\n", static_cast<long long>(pire));
+    EXPECT_LT(pire, 15000 * 4);  // 15 ms asked; the margin absorbs a loaded machine
+}
+
+}  // namespace
+}  // namespace vantorel

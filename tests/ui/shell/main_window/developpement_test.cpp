@@ -1,0 +1,175 @@
+// The develop page of the main window: the develop view on it, opening,
+// stepping and leaving photos, neighbours, catalogue switches and the
+// start-up openings on the first photo.
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
+#include "presets/preset_store.h"
+#include "tests/support/catalog_generator.h"
+#include "ui/develop/develop_view.h"
+#include "ui/library/library_model.h"
+#include "ui/library/views/filmstrip_view.h"
+#include "ui/library/views/justified_grid_view.h"
+#include "ui/shell/main_window.h"
+
+namespace vantorel {
+namespace {
+
+QApplication& applicationDeveloppement() {
+    static QApplication* app = [] {
+        if (auto* existante = qobject_cast<QApplication*>(QCoreApplication::instance())) return existante;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QTemporaryDir reglages;
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
+        static int argc = 1;
+        static char nom[] = "vt_ui_shell_tests";
+        static char* argv[] = {nom, nullptr};
+        auto* a = new QApplication(argc, argv);
+        a->setOrganizationName(QStringLiteral("ArdeluneTests"));
+        a->setApplicationName(QStringLiteral("fenetre"));
+        return a;
+    }();
+    return *app;
+}
+
+class PageDeveloppementTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        applicationDeveloppement();
+        QSettings().clear();
+    }
+    // A catalogue of `n` photos (files that do not exist).
+    QString catalogue(const char* nom, int n) {
+        const QString chemin = dossier.filePath(QString::fromLatin1(nom));
+        std::string erreur;
+        auto c = Catalog::open(chemin.toStdString(), &erreur);
+        EXPECT_TRUE(c) << erreur;
+        if (c && n > 0)
+            EXPECT_TRUE(c->addPhotosBatch(testsupport::syntheticPhotoRecords(n, 0, dossier.path().toStdString() + "/p", 3),
+                                          &erreur)
+                            .ok)
+                << erreur;
+        return chemin;
+    }
+    QTemporaryDir dossier;
+};
+
+TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
+    const QString chemin = catalogue("a.vtcat", 6);
+    MainWindow f;
+    f.resize(1200, 800);
+    f.show();
+    ASSERT_TRUE(f.openCatalogPath(chemin));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 6; }, 5000));
+    DevelopView* vue = f.vueDeveloppement();
+    ASSERT_NE(vue, nullptr);
+    EXPECT_EQ(f.pileDePages()->widget(MainWindow::PageDeveloppement), vue);
+    EXPECT_EQ(vue->catalog(), f.catalogue());
+
+    auto chemin_ = [&](int ligne) { return QString::fromStdString(f.modele()->recordAt(ligne)->file_path.str()); };
+    f.showDetailForRow(3);
+    EXPECT_EQ(f.pileDePages()->currentWidget(), vue);
+    EXPECT_EQ(vue->idPhotoAffichee(), f.modele()->recordAt(3)->id);
+    EXPECT_EQ(vue->filmstrip()->currentRow(), 3);
+    EXPECT_EQ(vue->voisinsPourTest(), (QList<QString>{chemin_(2), chemin_(4)}));
+
+    // Keys of the view step through the list; the ends have one neighbour.
+    emit vue->photoChangeRequested(1);
+    emit vue->photoChangeRequested(1);
+    EXPECT_EQ(vue->idPhotoAffichee(), f.modele()->recordAt(5)->id);
+    EXPECT_EQ(vue->voisinsPourTest(), QList<QString>{chemin_(4)});
+    emit vue->photoChangeRequested(1);
+    EXPECT_EQ(vue->idPhotoAffichee(), f.modele()->recordAt(5)->id);
+
+    // A click in the filmstrip opens that row; back leaves to the grid on the photo.
+    emit vue->filmstripActivated(0);
+    EXPECT_EQ(vue->idPhotoAffichee(), f.modele()->recordAt(0)->id);
+    EXPECT_EQ(vue->voisinsPourTest(), QList<QString>{chemin_(1)});
+    emit vue->backRequested();
+    EXPECT_EQ(f.pileDePages()->currentIndex(), int(MainWindow::PageGrille));
+    EXPECT_EQ(f.grille()->currentIndex().row(), 0);
+
+    // Another catalogue: the view takes it and has no photo left.
+    const QString autre = catalogue("b.vtcat", 2);
+    f.showDetailForRow(1);
+    ASSERT_TRUE(f.openCatalogPath(autre));
+    EXPECT_EQ(vue->catalog(), f.catalogue());
+    EXPECT_FALSE(vue->idPhotoAffichee());
+}
+
+TEST_F(PageDeveloppementTest, StartupOpeningsOnTheFirstPhoto) {
+    MainWindow f;
+    f.resize(1200, 800);
+    EXPECT_FALSE(f.openDevelopOnFirstPhoto(QString()));
+    EXPECT_FALSE(f.openDetailOnFirstPhoto());
+    ASSERT_TRUE(f.openCatalogPath(catalogue("vide.vtcat", 0)));
+    EXPECT_FALSE(f.openDevelopOnFirstPhoto(QString()));
+    EXPECT_FALSE(f.vueDeveloppement()->idPhotoAffichee());
+
+    const QString chemin = catalogue("a.vtcat", 3);
+    std::string erreur;
+    const auto c = Catalog::open(chemin.toStdString(), &erreur);
+    ASSERT_TRUE(f.openCatalogPath(chemin));
+    // Straight after the opening, before any list arrived.
+    ASSERT_TRUE(f.openDetailOnFirstPhoto());
+    const qint64 premier = f.modele()->recordAt(0)->id;
+    EXPECT_EQ(f.vueDeveloppement()->idPhotoAffichee(), premier);
+    EXPECT_EQ(f.pileDePages()->currentIndex(), int(MainWindow::PageDeveloppement));
+
+    // A preset of the store, by its name.
+    QTemporaryDir magasin;
+    presets::LightroomPreset preset;
+    preset.name = "Chaud";
+    preset.params.exposure = 0.6;
+    preset.params.temperature = 20;
+    ASSERT_TRUE(presets::PresetStore(magasin.path().toStdString()).save(preset, &erreur)) << erreur;
+    ASSERT_TRUE(f.openDevelopOnFirstPhoto(QStringLiteral("Chaud"), magasin.path()));
+    engine::DevelopParams lu;
+    ASSERT_TRUE(engine::fromJson(c->photoById(premier)->develop_params.str(), &lu, nullptr));
+    EXPECT_DOUBLE_EQ(lu.exposure, 0.6);
+    EXPECT_EQ(c->developHistory(premier, 1).front().label, "Chaud");
+    EXPECT_FALSE(f.openDevelopOnFirstPhoto(QStringLiteral("Inconnu"), magasin.path()));
+
+    // The settings file of ARL_DEVELOP_JSON, or a refusal when it is unusable.
+    const QString json = magasin.filePath(QStringLiteral("r.json"));
+    QFile fichier(json);
+    ASSERT_TRUE(fichier.open(QIODevice::WriteOnly));
+    engine::DevelopParams p;
+    p.contrast = 33;
+    fichier.write(QByteArray::fromStdString(engine::toJson(p)));
+    fichier.close();
+    qputenv("ARL_DEVELOP_JSON", QFile::encodeName(json));
+    EXPECT_TRUE(f.openDevelopOnFirstPhoto(QString()));
+    EXPECT_EQ(c->developHistory(premier, 1).front().label, "Preuve");
+    qputenv("ARL_DEVELOP_JSON", QFile::encodeName(magasin.filePath(QStringLiteral("absent.json"))));
+    EXPECT_FALSE(f.openDevelopOnFirstPhoto(QString()));
+    qunsetenv("ARL_DEVELOP_JSON");
+}
+
+TEST_F(PageDeveloppementTest, DevelopFirstWithoutAPresetNameStartsTheProgram) {
+    const QString vide = catalogue("vide.vtcat", 0);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ARL_SNAPSHOT_DELAI"), QStringLiteral("0"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ARL_APP_BINARY), {QStringLiteral("--catalog"), vide, QStringLiteral("--develop-first"),
+                                             QStringLiteral("--snapshot"), dossier.filePath(QStringLiteral("x.png"))});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_FALSE(err.contains(QStringLiteral("Missing value"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("--develop-first ignore (catalogue vide ?)"))) << err.toStdString();
+    EXPECT_TRUE(QFile::exists(dossier.filePath(QStringLiteral("x.png")))) << err.toStdString();
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,91 @@
+// The main window's develop page: the develop view, its wiring to the
+// window, its neighbours and the start-up openings on the first photo.
+
+#include "ui/shell/main_window.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QStackedWidget>
+
+#include <cstdio>
+
+#include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
+#include "presets/preset_store.h"
+#include "ui/develop/develop_view.h"
+#include "ui/library/library_model.h"
+
+namespace vantorel {
+
+QWidget* MainWindow::construireVueDeveloppement() {
+    developView = new DevelopView(this);
+    developView->setObjectName(QStringLiteral("developView"));
+    developView->installerBarreOutils(retoucheToolbar);
+    developView->setFilmstripModel(libraryModel);
+    if (catalog) developView->setCatalog(catalog);
+    connect(developView, &DevelopView::backRequested, this, [this] { leaveDetail(); });
+    connect(developView, &DevelopView::photoChangeRequested, this, [this](int delta) { navigateDetail(delta); });
+    connect(developView, &DevelopView::filmstripActivated, this, [this](int ligne) { showDetailForRow(ligne); });
+    connect(developView, &DevelopView::messageModeAuto, this,
+            [this](const QString& texte) { updateStatus(texte, Ordinaire); });
+    connect(developView, &DevelopView::messageRetoucheGenerative, this,
+            [this](const QString& texte) { updateStatus(texte, Ordinaire); });
+    connect(developView, &DevelopView::zoneImageChangee, this, [this] { placerCapsule(); });
+    return developView;
+}
+
+void MainWindow::setDetailNeighbors() {
+    if (developView == nullptr || libraryModel == nullptr) return;
+    QList<PhotoRecord> voisins;
+    for (int ligne : {ligneDeveloppement - 1, ligneDeveloppement + 1})
+        if (ligne >= 0)
+            if (const PhotoRecord* r = libraryModel->recordAt(ligne)) voisins << *r;
+    developView->setNeighbors(voisins);
+}
+
+bool MainWindow::openDetailOnFirstPhoto() {
+    if (!catalog || libraryModel == nullptr) return false;
+    // At start-up the first list may still be on its way: list now.
+    if (libraryModel->rowCount() == 0) applyFiltersNow();
+    if (libraryModel->rowCount() == 0) return false;
+    showDetailForRow(0);
+    return true;
+}
+
+bool MainWindow::openDevelopOnFirstPhoto(const QString& preset, const QString& dossierPresets) {
+    if (!catalog || libraryModel == nullptr) return false;
+    if (libraryModel->rowCount() == 0) applyFiltersNow();
+    if (libraryModel->rowCount() == 0 || libraryModel->recordAt(0) == nullptr) return false;
+    showDetailForRow(0);
+    if (!preset.isEmpty()) {
+        const presets::PresetStore magasin(dossierPresets.toStdString());
+        const std::vector<presets::LightroomPreset> tous = magasin.loadAll();
+        const std::string nom = preset.toStdString();
+        const std::string canonique = presets::PresetStore::canonicalName(nom);
+        for (const std::string& cherche : {nom, canonique})
+            for (const presets::LightroomPreset& p : tous)
+                if (p.name == cherche) {
+                    developView->applyPreset(p.params, QString::fromStdString(cherche));
+                    return true;
+                }
+        std::fprintf(stderr, "preset introuvable : %s\n", nom.c_str());
+        return false;
+    }
+    const QByteArray chemin = qgetenv("ARL_DEVELOP_JSON");
+    if (chemin.isEmpty()) return true;
+    QFile fichier(QString::fromLocal8Bit(chemin));
+    if (!fichier.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "ARL_DEVELOP_JSON introuvable : %s\n", chemin.constData());
+        return false;
+    }
+    engine::DevelopParams params;
+    std::string erreur;
+    if (!engine::fromJson(fichier.readAll().toStdString(), &params, &erreur)) {
+        std::fprintf(stderr, "ARL_DEVELOP_JSON illisible : %s\n", erreur.c_str());
+        return false;
+    }
+    developView->applyPreset(params, QStringLiteral("Preuve"));
+    return true;
+}
+
+}  // namespace vantorel
