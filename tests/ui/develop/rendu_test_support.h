@@ -28,7 +28,7 @@ namespace arl_rendu {
 inline void application() { arl_dev::application(); }
 
 // Processes events until `fini` holds or `ms` pass; true when it held.
-inline bool attendre(const std::function<bool()>& fini, int ms = 10000) {
+inline bool attendreRendu(const std::function<bool()>& fini, int ms = 10000) {
     QElapsedTimer t;
     t.start();
     while (!fini()) {

@@ -15,7 +15,7 @@
 namespace vantorel {
 namespace {
 
-using arl_rendu::attendre;
+using arl_rendu::attendreRendu;
 using arl_rendu::MoteurTest;
 
 class RenduVue : public arl_dev::DevTest {
@@ -51,7 +51,7 @@ protected:
     // a base of its own, as the base-loaded handler would.
     void ouvrir(const PhotoRecord& r) {
         vue_->setPhoto(r);
-        ASSERT_TRUE(attendre([&] { return vue_->messageRenduPourTest() == "Impossible de décoder cette photo"; }));
+        ASSERT_TRUE(attendreRendu([&] { return vue_->messageRenduPourTest() == "Impossible de décoder cette photo"; }));
         vue_->poserBasePourTest(std::make_shared<ImageBuffer>(arl_rendu::tamponUni(120, 80)));
     }
 
@@ -75,9 +75,9 @@ TEST_F(RenduVue, ABurstOfRequestsStartsOneRenderEightyMillisecondsAfterTheLast) 
         QTest::qWait(10);
     }
     EXPECT_EQ(moteur_.rendus.load(), 0) << "nothing starts while requests keep coming";
-    ASSERT_TRUE(attendre([&] { return moteur_.rendus.load() > 0; }));
+    ASSERT_TRUE(attendreRendu([&] { return moteur_.rendus.load() > 0; }));
     EXPECT_GE(depuisDernier.elapsed(), 75);
-    ASSERT_TRUE(attendre([&] { return !vue_->imagePourTest().isNull() && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePourTest().isNull() && calme(); }));
     EXPECT_EQ(moteur_.rendus.load(), 1);
     EXPECT_EQ(vue_->revisionAfficheePourTest(), vue_->revisionDemandeePourTest());
     // Its store into the preview pyramid is pending.
@@ -89,7 +89,7 @@ TEST_F(RenduVue, ARequestDuringARenderCancelsItAndOneRenderFollowsWithTheSetting
     vue_->intervallesRenduPourTest(0, 280);
     moteur_.delaiMs = 2000;
     vue_->scheduleRender();
-    ASSERT_TRUE(attendre([&] { return vue_->renduEnCoursPourTest() && moteur_.enCours.load() > 0; }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->renduEnCoursPourTest() && moteur_.enCours.load() > 0; }));
     engine::DevelopParams p = vue_->paramsPourTest();
     p.exposure = 1.0;
     vue_->poserParamsPourTest(p);
@@ -97,7 +97,7 @@ TEST_F(RenduVue, ARequestDuringARenderCancelsItAndOneRenderFollowsWithTheSetting
     vue_->scheduleRender();
     QElapsedTimer t;
     t.start();
-    ASSERT_TRUE(attendre([&] { return !vue_->imagePourTest().isNull() && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePourTest().isNull() && calme(); }));
     EXPECT_LT(t.elapsed(), 1500) << "the first render stopped at its cancel flag";
     EXPECT_EQ(moteur_.annules.load(), 1);
     EXPECT_EQ(moteur_.rendus.load(), 2);
@@ -112,7 +112,7 @@ TEST_F(RenduVue, AFailedRenderShowsItsRefusalAndNoImage) {
         moteur_.erreur = "Profil refusé";
     }
     vue_->scheduleRender();
-    ASSERT_TRUE(attendre([&] { return moteur_.rendus.load() == 1 && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return moteur_.rendus.load() == 1 && calme(); }));
     QTest::qWait(50);
     EXPECT_TRUE(vue_->imagePourTest().isNull());
     EXPECT_EQ(vue_->messageRenduPourTest(), "Profil refusé");
@@ -124,12 +124,12 @@ TEST_F(RenduVue, MemoryExhaustionInARenderIsAFailedRenderAndTheNextOneWorks) {
     moteur_.epuise = true;
     vue_->poserZoomPourTest(1, 0.0);
     vue_->scheduleRender();
-    ASSERT_TRUE(attendre([&] { return moteur_.rendus.load() >= 2 && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return moteur_.rendus.load() >= 2 && calme(); }));
     EXPECT_TRUE(vue_->imagePourTest().isNull());
     EXPECT_FALSE(vue_->pleineResValidePourTest());
     moteur_.epuise = false;
     vue_->scheduleRender();
-    ASSERT_TRUE(attendre([&] { return !vue_->imagePourTest().isNull() && vue_->pleineResValidePourTest() && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePourTest().isNull() && vue_->pleineResValidePourTest() && calme(); }));
 }
 
 TEST_F(RenduVue, AFailedQuickPreviewNeverRefusesNorDropsTheRender) {
@@ -147,9 +147,9 @@ TEST_F(RenduVue, AFailedQuickPreviewNeverRefusesNorDropsTheRender) {
     moteur_.delaiMs = 400;
     vue_->intervallesRenduPourTest(0, 280);
     vue_->scheduleRender();
-    ASSERT_TRUE(attendre([&] { return vue_->renduEnCoursPourTest() && moteur_.enCours.load() > 0; }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->renduEnCoursPourTest() && moteur_.enCours.load() > 0; }));
     renduParti = true;
-    ASSERT_TRUE(attendre([&] { return !vue_->imagePourTest().isNull() && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePourTest().isNull() && calme(); }));
     EXPECT_EQ(moteur_.apercus.load(), 1);
     EXPECT_EQ(moteur_.rendus.load(), 1) << "the render was shown, not dropped and redone";
     EXPECT_FALSE(vue_->messageRenduPourTest().contains("Look")) << vue_->messageRenduPourTest().toStdString();
@@ -166,9 +166,9 @@ TEST_F(RenduVue, ADragRunsOneGestureJobAtATimeAndShowsTheLastSettings) {
         vue_->scheduleDragPreview();
         QTest::qWait(10);
     }
-    ASSERT_TRUE(attendre([&] { return calme() && !vue_->imagePourTest().isNull() && moteur_.rendus.load() > 0; }));
+    ASSERT_TRUE(attendreRendu([&] { return calme() && !vue_->imagePourTest().isNull() && moteur_.rendus.load() > 0; }));
     QTest::qWait(150);
-    ASSERT_TRUE(attendre([&] { return calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return calme(); }));
     EXPECT_EQ(moteur_.maxGestesEnCours.load(), 1) << "never two gesture jobs together";
     // One job, then one replay per completion: far fewer jobs than steps.
     EXPECT_GE(moteur_.rendusCache.load(), 2);
@@ -185,7 +185,7 @@ TEST_F(RenduVue, ZoomLoadsOneMasterAndRendersItAtFullResolution) {
     vue_->scheduleRender();
     vue_->scheduleRender();
     vue_->ensureFullMaster();
-    ASSERT_TRUE(attendre([&] { return vue_->pleineResValidePourTest() && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->pleineResValidePourTest() && calme(); }));
     EXPECT_EQ(moteur_.decodes.load(), 1) << "zooming in twice quickly loads one master";
     ASSERT_TRUE(vue_->maitrePourTest());
     EXPECT_EQ(vue_->imagePleineResPourTest().size(), QSize(240, 160));
@@ -194,7 +194,7 @@ TEST_F(RenduVue, ZoomLoadsOneMasterAndRendersItAtFullResolution) {
     vue_->poserZoomPourTest(0, 0.0);
     const int avant = moteur_.rendus.load();
     vue_->scheduleRender();
-    ASSERT_TRUE(attendre([&] { return calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return calme(); }));
     QTest::qWait(30);
     EXPECT_EQ(moteur_.rendus.load(), avant + 1) << "only the preview";
 }
@@ -207,14 +207,14 @@ TEST_F(RenduVue, AMasterOrALoadOfAnotherDemosaicIsDroppedAndDecodedAgain) {
     p.demosaic = "menon";
     vue_->poserParamsPourTest(p);
     vue_->scheduleRender();
-    ASSERT_TRUE(attendre([&] { return vue_->pleineResValidePourTest() && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->pleineResValidePourTest() && calme(); }));
     ASSERT_EQ(moteur_.decodes.load(), 1);
 
     // A master in place: another method drops it.
     p.demosaic = "menon-ca";
     vue_->poserParamsPourTest(p);
     vue_->scheduleRender();
-    ASSERT_TRUE(attendre([&] { return vue_->pleineResValidePourTest() && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->pleineResValidePourTest() && calme(); }));
     EXPECT_EQ(moteur_.decodes.load(), 2);
 
     // A load running: its result is dropped and the new method decoded.
@@ -222,11 +222,11 @@ TEST_F(RenduVue, AMasterOrALoadOfAnotherDemosaicIsDroppedAndDecodedAgain) {
     p.demosaic = "vng";
     vue_->poserParamsPourTest(p);
     vue_->scheduleRender();
-    ASSERT_TRUE(attendre([&] { return vue_->maitreEnCoursPourTest(); }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->maitreEnCoursPourTest(); }));
     p.demosaic = "dcb";
     vue_->poserParamsPourTest(p);
     vue_->scheduleRender();
-    ASSERT_TRUE(attendre([&] { return vue_->pleineResValidePourTest() && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->pleineResValidePourTest() && calme(); }));
     EXPECT_EQ(moteur_.decodes.load(), 4);
     std::lock_guard<std::mutex> l(moteur_.verrou);
     const std::vector<rendu::CleDematricage>& vus = moteur_.dematricagesVus;
@@ -245,7 +245,7 @@ TEST_F(RenduVue, NeighboursArePrefetchedWithTheirOwnStoredSettings) {
     vue_->setPhoto(ouverte);
     // Before the base: the list is only kept.
     vue_->setNeighbors({avant, ouverte, apres});
-    ASSERT_TRUE(attendre([&] { return vue_->messageRenduPourTest() == "Impossible de décoder cette photo"; }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->messageRenduPourTest() == "Impossible de décoder cette photo"; }));
     EXPECT_EQ(moteur_.decodes.load(), 0);
     vue_->poserBasePourTest(std::make_shared<ImageBuffer>(arl_rendu::tamponUni(120, 80)));
     vue_->lancerPrefetchVoisins();
@@ -253,7 +253,7 @@ TEST_F(RenduVue, NeighboursArePrefetchedWithTheirOwnStoredSettings) {
     const QString pa = QString::fromStdString(avant.file_path.str());
     const QString pb = QString::fromStdString(apres.file_path.str());
     PreviewPyramid pyramide;
-    ASSERT_TRUE(attendre([&] {
+    ASSERT_TRUE(attendreRendu([&] {
         return DevelopView::prefetchLire(etat, pa) && DevelopView::prefetchLire(etat, pb) &&
                pyramide.isCached(pb, PreviewPyramid::Eighth);
     }));
@@ -272,7 +272,7 @@ TEST_F(RenduVue, DestroyingTheViewDuringLoadsReturnsAtOnce) {
     vue_->poserZoomPourTest(1, 0.0);
     vue_->scheduleRender();
     vue_->setNeighbors({photo("v.dng", "{}", 9)});
-    ASSERT_TRUE(attendre([&] { return vue_->renduEnCoursPourTest() && vue_->maitreEnCoursPourTest(); }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->renduEnCoursPourTest() && vue_->maitreEnCoursPourTest(); }));
     QElapsedTimer t;
     t.start();
     vue_.reset();
