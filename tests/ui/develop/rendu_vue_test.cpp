@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "tests/ui/develop/rendu_test_support.h"
@@ -197,6 +199,43 @@ TEST_F(RenduVue, ZoomLoadsOneMasterAndRendersItAtFullResolution) {
     ASSERT_TRUE(attendreRendu([&] { return calme(); }));
     QTest::qWait(30);
     EXPECT_EQ(moteur_.rendus.load(), avant + 1) << "only the preview";
+}
+
+TEST_F(RenduVue, AtOneToOneTheVisibleAreaIsATileUnlessTheGeometryTurns) {
+    ouvrir(photo("a.dng"));
+    vue_->intervallesRenduPourTest(0, 600000);  // no 1:1 render covers the tiles
+    moteur_.largeur = 1200;
+    moteur_.hauteur = 800;
+    vue_->poserZoomPourTest(1, 0.0);
+    vue_->ensureFullMaster();
+    ASSERT_TRUE(attendreRendu([&] { return vue_->maitrePourTest() != nullptr && calme(); }));
+
+    // Any straightening: reduced previews only.
+    engine::DevelopParams p = vue_->paramsPourTest();
+    engine::DevelopParams tourne = p;
+    tourne.geometry.angleDeg = 2;
+    vue_->poserParamsPourTest(tourne);
+    EXPECT_FALSE(vue_->tuileZoomPossible());
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return calme() && !vue_->imagePourTest().isNull(); }));
+    EXPECT_EQ(moteur_.tuiles.load(), 0);
+
+    vue_->poserParamsPourTest(p);
+    ASSERT_TRUE(vue_->tuileZoomPossible());
+    if (vue_->zoomDisplayRect().isEmpty()) GTEST_SKIP() << "the canvas gives no zoomed rectangle yet";
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->tuileZoomPourTest().isNull() && calme(); }));
+    QTest::qWait(50);
+    ASSERT_TRUE(attendreRendu([&] { return calme(); }));
+    EXPECT_EQ(vue_->revisionTuilePourTest(), vue_->revisionDemandeePourTest());
+    const QRectF visible = vue_->zoomDisplayRect().intersected(QRectF(vue_->imageZone()));
+    EXPECT_LE(vue_->tuileZoomPourTest().width(), int(std::ceil(visible.width())) + 1);
+    EXPECT_LE(vue_->tuileZoomPourTest().height(), int(std::ceil(visible.height())) + 1);
+    // A simplified tile is refined once for its request; an exact one is not.
+    const int tuiles = moteur_.tuiles.load();
+    EXPECT_GE(tuiles, 1);
+    EXPECT_LE(tuiles, 2);
+    if (tuiles == 2) EXPECT_TRUE(vue_->tuileFidelePourTest());
 }
 
 TEST_F(RenduVue, AMasterOrALoadOfAnotherDemosaicIsDroppedAndDecodedAgain) {
