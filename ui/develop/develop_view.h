@@ -479,6 +479,7 @@ public:
     bool gesteEnCoursPourTest() const { return dragWatcher_.isRunning(); }
     bool pleineResEnCoursPourTest() const { return fullRenderWatcher_.isRunning(); }
     bool maitreEnCoursPourTest() const { return masterEnCours_; }
+    bool chargementBaseFiniPourTest() const { return baseWatcher_.isFinished(); }
     const std::shared_ptr<ImageBuffer>& maitrePourTest() const { return masterPlein_; }
     const QImage& imagePleineResPourTest() const { return imagePleineResAffichee_; }
     bool pleineResValidePourTest() const { return pleineResValide_; }

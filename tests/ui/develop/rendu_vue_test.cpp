@@ -53,7 +53,9 @@ protected:
     // a base of its own, as the base-loaded handler would.
     void ouvrir(const PhotoRecord& r) {
         vue_->setPhoto(r);
-        ASSERT_TRUE(attendreRendu([&] { return vue_->messageRenduPourTest() == "Impossible de décoder cette photo"; }));
+        ASSERT_TRUE(attendreRendu([&] { return vue_->chargementBaseFiniPourTest(); }));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(vue_->baseChargeePourTest());
         vue_->poserBasePourTest(std::make_shared<ImageBuffer>(arl_rendu::tamponUni(120, 80)));
     }
 
@@ -284,7 +286,8 @@ TEST_F(RenduVue, NeighboursArePrefetchedWithTheirOwnStoredSettings) {
     vue_->setPhoto(ouverte);
     // Before the base: the list is only kept.
     vue_->setNeighbors({avant, ouverte, apres});
-    ASSERT_TRUE(attendreRendu([&] { return vue_->messageRenduPourTest() == "Impossible de décoder cette photo"; }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->chargementBaseFiniPourTest(); }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(moteur_.decodes.load(), 0);
     vue_->poserBasePourTest(std::make_shared<ImageBuffer>(arl_rendu::tamponUni(120, 80)));
     vue_->lancerPrefetchVoisins();
