@@ -144,6 +144,9 @@ void DevelopView::startDragPreview() {
     dragRejouer_ = false;
     const bool affiner = affinageDemande_;
     affinageDemande_ = false;
+    // One refinement per request, even when no tile can be cut for it (the
+    // visible area is empty): otherwise each completion would ask again.
+    if (affiner) revisionAffinage_ = revisionDemandee_;
     const engine::DevelopParams s = effectiveRenderParams();
     DragPreviewResult modele;
     modele.revision = revisionDemandee_;

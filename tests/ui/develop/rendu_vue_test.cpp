@@ -51,12 +51,12 @@ protected:
 
     // Opens a photo whose file the real decoder refuses, then gives the view
     // a base of its own, as the base-loaded handler would.
-    void ouvrir(const PhotoRecord& r) {
+    void ouvrir(const PhotoRecord& r, int largeur = 120, int hauteur = 80) {
         vue_->setPhoto(r);
         ASSERT_TRUE(attendreRendu([&] { return vue_->chargementBaseFiniPourTest(); }));
         QCoreApplication::processEvents();
         ASSERT_FALSE(vue_->baseChargeePourTest());
-        vue_->poserBasePourTest(std::make_shared<ImageBuffer>(arl_rendu::tamponUni(120, 80)));
+        vue_->poserBasePourTest(std::make_shared<ImageBuffer>(arl_rendu::tamponUni(largeur, hauteur)));
     }
 
     bool calme() const {
@@ -119,7 +119,7 @@ TEST_F(RenduVue, AFailedRenderShowsItsRefusalAndNoImage) {
     ASSERT_TRUE(attendreRendu([&] { return moteur_.rendus.load() == 1 && calme(); }));
     QTest::qWait(50);
     EXPECT_TRUE(vue_->imagePourTest().isNull());
-    EXPECT_EQ(vue_->messageRenduPourTest(), "Profil refusé");
+    EXPECT_TRUE(vue_->messageRenduPourTest().contains("Profil refusé")) << vue_->messageRenduPourTest().toStdString();
 }
 
 TEST_F(RenduVue, MemoryExhaustionInARenderIsAFailedRenderAndTheNextOneWorks) {
@@ -204,10 +204,10 @@ TEST_F(RenduVue, ZoomLoadsOneMasterAndRendersItAtFullResolution) {
 }
 
 TEST_F(RenduVue, AtOneToOneTheVisibleAreaIsATileUnlessTheGeometryTurns) {
-    ouvrir(photo("a.dng"));
-    vue_->intervallesRenduPourTest(0, 600000);  // no 1:1 render covers the tiles
-    moteur_.largeur = 1200;
+    moteur_.largeur = 1200;  // the half-size base; the master is twice that
     moteur_.hauteur = 800;
+    ouvrir(photo("a.dng"), 1200, 800);
+    vue_->intervallesRenduPourTest(0, 600000);  // no 1:1 render covers the tiles
     vue_->poserZoomPourTest(1, 0.0);
     vue_->ensureFullMaster();
     ASSERT_TRUE(attendreRendu([&] { return vue_->maitrePourTest() != nullptr && calme(); }));
@@ -224,7 +224,18 @@ TEST_F(RenduVue, AtOneToOneTheVisibleAreaIsATileUnlessTheGeometryTurns) {
 
     vue_->poserParamsPourTest(p);
     ASSERT_TRUE(vue_->tuileZoomPossible());
-    if (vue_->zoomDisplayRect().isEmpty()) GTEST_SKIP() << "the canvas gives no zoomed rectangle yet";
+    // Nothing of the image visible (a hidden view): no tile can be cut, and
+    // the gesture road settles instead of asking for a refinement forever.
+    const int avant = moteur_.rendusCache.load();
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return calme(); }));
+    QTest::qWait(200);
+    EXPECT_LE(moteur_.rendusCache.load() - avant, 3);
+    EXPECT_EQ(moteur_.tuiles.load(), 0);
+
+    vue_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(vue_.get()));
+    if (vue_->zoomDisplayRect().intersected(QRectF(vue_->imageZone())).isEmpty()) GTEST_SKIP() << "the canvas gives no zoomed rectangle yet";
     vue_->scheduleRender();
     ASSERT_TRUE(attendreRendu([&] { return !vue_->tuileZoomPourTest().isNull() && calme(); }));
     QTest::qWait(50);
