@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "catalog/resources/catalog_resources.h"
+#include "engine/model/setting_groups.h"
 #include "export/hdr_images.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_rendu_outils.h"
