@@ -174,9 +174,11 @@ void DevelopView::onRenderFinished() {
             if (defautsActifs_ && modeCorrecteurActif_) launchDefectsView();
         }
     }
-    if (renderPending_) startRender();
+    const bool relance = renderPending_;
+    if (relance) startRender();
     if (!perime) {
-        if (!r.isNull() && !renderPending_) prechaufferApercuRapide();
+        // The reduced base is warmed only once no newer render follows.
+        if (!r.isNull() && !relance) prechaufferApercuRapide();
         if (etatChargement_ && !renderWatcher_.isRunning()) {
             if (!image_.isNull()) {
                 etatChargement_->publier(0, 8);

@@ -80,7 +80,7 @@ void DevelopView::scheduleDragPreview() {
     if (!base_) return;
     const double pause = chronoGeste_.isValid() ? double(chronoGeste_.elapsed()) : -1.0;
     echelleGeste_.demande(pause);
-    chronoGeste_.restart();
+    chronoGeste_.start();
     if (!dragWatcher_.isRunning()) {
         startDragPreview();
         return;

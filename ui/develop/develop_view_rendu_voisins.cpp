@@ -21,7 +21,7 @@ void DevelopView::lancerPrefetchVoisins() {
     if (!base_ || voisinsRecords_.isEmpty()) return;
     const QString ouverte = photo_ ? QString::fromStdString(photo_->file_path.str()) : QString();
     // Each neighbour's settings are bound to the resources its own previews
-    // are read with: the open catalogue's, else the record's.
+    // are read with: the record's, else the open catalogue's.
     const std::shared_ptr<const resources::CatalogResources> duCatalogue = catalog_ ? ressourcesLiees() : nullptr;
     QList<rendu::VoisinPrefetch> liste;
     for (const PhotoRecord& r : voisinsRecords_) {
@@ -30,7 +30,7 @@ void DevelopView::lancerPrefetchVoisins() {
         rendu::VoisinPrefetch v;
         v.chemin = chemin;
         v.reglagesJson = r.develop_params.str();
-        v.ressources = duCatalogue ? duCatalogue : r.resources;
+        v.ressources = r.resources ? r.resources : duCatalogue;
         v.photoId = r.id;
         v.iso = r.iso;
         liste << v;
