@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -30,6 +31,9 @@ protected:
     }
     void TearDown() override {
         vue_.reset();
+        // Jobs the view does not wait for (gesture previews, the prefetch,
+        // the preview store) still call the double: let them end first.
+        QThreadPool::globalInstance()->waitForDone();
         rendu::MoteurRendu::installer(nullptr);
     }
 
