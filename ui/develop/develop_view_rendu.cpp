@@ -255,7 +255,7 @@ void DevelopView::flushPreviewStore() {
     const QImage image = stockageImage_;
     stockageChemin_.clear();
     stockageImage_ = QImage();
-    (void)QtConcurrent::run(QThreadPool::globalInstance(), [pyramide, chemin, image] {
+    (void)QtConcurrent::run(rendu::poolEcritureApercus(), [pyramide, chemin, image] {
         rendu::sansEpuisement(
             [&] {
                 pyramide->storeRenderedPreview(chemin, image);

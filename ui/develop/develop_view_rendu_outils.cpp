@@ -222,6 +222,15 @@ void lever(const std::shared_ptr<std::atomic<bool>>& drapeau) {
     if (drapeau) drapeau->store(true, std::memory_order_release);
 }
 
+QThreadPool* poolEcritureApercus() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return pool;
+}
+
 bool texteEnCours(const QString& texte) {
     return texte.endsWith(QChar(0x2026));
 }

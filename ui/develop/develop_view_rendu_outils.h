@@ -12,6 +12,7 @@
 #include <QMutexLocker>
 #include <QRectF>
 #include <QString>
+#include <QThreadPool>
 
 #include <array>
 #include <atomic>
@@ -137,6 +138,13 @@ R sansEpuisement(F&& corps, R echec) {
         return echec;
     }
 }
+
+// The process's one thread that writes preview levels (neighbour prefetch,
+// stores of displayed previews). Those writes scale images through Qt, whose
+// smooth scaling waits for work it hands to the global pool: run from global
+// pool threads that are all busy (or blocked waiting for each other), it
+// would wait forever. Made on first use; lives until the process ends.
+QThreadPool* poolEcritureApercus();
 
 // A status text that ends with "…" belongs to work still running.
 bool texteEnCours(const QString& texte);

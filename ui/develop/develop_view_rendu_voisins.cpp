@@ -46,7 +46,9 @@ void DevelopView::lancerPrefetchVoisins() {
     };
     t.voisins = std::move(liste);
     t.moteur = rendu::MoteurRendu::courant();
-    (void)QtConcurrent::run(QThreadPool::globalInstance(), [t = std::move(t)] {
+    // Prefetch jobs queue on the preview writer's thread: one decodes or
+    // renders at a time without holding global pool threads that wait.
+    (void)QtConcurrent::run(rendu::poolEcritureApercus(), [t = std::move(t)] {
         rendu::sansEpuisement([&] { return rendu::executerPrefetch(t); }, rendu::BilanPrefetch{});
     });
 }

@@ -34,6 +34,7 @@ protected:
         // Jobs the view does not wait for (gesture previews, the prefetch,
         // the preview store) still call the double: let them end first.
         QThreadPool::globalInstance()->waitForDone();
+        rendu::poolEcritureApercus()->waitForDone();
         rendu::MoteurRendu::installer(nullptr);
     }
 
@@ -319,6 +320,26 @@ TEST_F(RenduVue, NeighboursArePrefetchedWithTheirOwnStoredSettings) {
     ASSERT_FALSE(niveau.isNull());
     EXPECT_NEAR(gris(niveau), 180, 6) << "the edited neighbour's levels show its own settings";
     EXPECT_NEAR(gris(pyramide.cachedLevel(pb, 1)), 100, 6);
+}
+
+TEST_F(RenduVue, PreviewLevelsAreWrittenEvenWithASingleGlobalPoolThread) {
+    // Writing levels scales images through Qt, which hands work to the
+    // global pool and waits for it: a writer that held the pool's only
+    // thread would wait forever.
+    const int fils = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    moteur_.largeur = 1600;
+    moteur_.hauteur = 1200;
+    ouvrir(photo("ouverte.dng"), 1600, 1200);
+    const PhotoRecord a = photo("a.dng", "{}", 2), b = photo("b.dng", "{}", 3);
+    vue_->setNeighbors({a, b});
+    PreviewPyramid pyramide;
+    const bool ecrits = attendreRendu([&] {
+        return pyramide.isCached(QString::fromStdString(a.file_path.str()), PreviewPyramid::Eighth) &&
+               pyramide.isCached(QString::fromStdString(b.file_path.str()), PreviewPyramid::Eighth);
+    });
+    QThreadPool::globalInstance()->setMaxThreadCount(fils);
+    EXPECT_TRUE(ecrits);
 }
 
 TEST_F(RenduVue, DestroyingTheViewDuringLoadsReturnsAtOnce) {
