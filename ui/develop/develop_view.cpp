@@ -156,8 +156,8 @@ DevelopView::DevelopView(QWidget* parent)
 
 DevelopView::~DevelopView() {
     verreflottant::publierScene(nullptr, nullptr);
-    if (panneauPresets_ != nullptr) disconnect(reinterpret_cast<QObject*>(panneauPresets_), nullptr, this, nullptr);
-    if (panneauFilmSim_ != nullptr) disconnect(reinterpret_cast<QObject*>(panneauFilmSim_), nullptr, this, nullptr);
+    if (panneauPresets_ != nullptr) disconnect(panneauPresets_, nullptr, this, nullptr);
+    if (panneauFilmSim_ != nullptr) disconnect(panneauFilmSim_, nullptr, this, nullptr);
     flushPreviewStore();
     for (const DrapeauAnnulation& d : {renderCancel_, fullRenderCancel_, debruitageIaCancel_, deflouCancel_,
                                        genFillPreparationCancel_, prechargementIaCancel_, dragCancel_})
@@ -575,6 +575,108 @@ void DevelopView::resizeEvent(QResizeEvent* e) {
     }
     synchroniserCurseurZoom();
     update();
+}
+
+// ---- blurred window background
+
+namespace {
+
+// One box blur of radius r along rows then columns; ends repeat.
+void flouBoite(QImage& img, int r) {
+    const int w = img.width(), h = img.height();
+    std::vector<QRgb> ligne(size_t(std::max(w, h)));
+    auto passe = [&](int n, auto&& lire, auto&& ecrire) {
+        for (int i = 0; i < n; ++i) ligne[size_t(i)] = lire(i);
+        const int fenetre = 2 * r + 1;
+        long sr = 0, sg = 0, sb = 0;
+        auto px = [&](int i) { return ligne[size_t(std::clamp(i, 0, n - 1))]; };
+        for (int k = -r; k <= r; ++k) {
+            const QRgb c = px(k);
+            sr += qRed(c);
+            sg += qGreen(c);
+            sb += qBlue(c);
+        }
+        for (int i = 0; i < n; ++i) {
+            ecrire(i, qRgba(int(sr / fenetre), int(sg / fenetre), int(sb / fenetre), 255));
+            const QRgb sort = px(i - r), entre = px(i + r + 1);
+            sr += qRed(entre) - qRed(sort);
+            sg += qGreen(entre) - qGreen(sort);
+            sb += qBlue(entre) - qBlue(sort);
+        }
+    };
+    for (int y = 0; y < h; ++y) {
+        auto* p = reinterpret_cast<QRgb*>(img.scanLine(y));
+        passe(w, [p](int i) { return p[i]; }, [p](int i, QRgb c) { p[i] = c; });
+    }
+    for (int x = 0; x < w; ++x)
+        passe(h, [&img, x](int i) { return reinterpret_cast<const QRgb*>(img.constScanLine(i))[x]; },
+              [&img, x](int i, QRgb c) { reinterpret_cast<QRgb*>(img.scanLine(i))[x] = c; });
+}
+
+}  // namespace
+
+QImage DevelopView::flouFondFenetre(const QImage& source, int tw, int th, double dpr) {
+    if (source.isNull() || tw <= 0 || th <= 0) return QImage();
+    QImage img = source;
+    if (std::max(img.width(), img.height()) > 512) img = img.scaled(512, 512, Qt::KeepAspectRatio, Qt::FastTransformation);
+    img = img.convertToFormat(QImage::Format_RGB32);
+    const double cible = double(tw) / th;
+    if (double(img.width()) / img.height() > cible) {
+        const int w = std::max(1, int(std::lround(cible * img.height())));
+        img = img.copy((img.width() - w) / 2, 0, w, img.height());
+    } else {
+        const int h = std::max(1, int(std::lround(img.width() * double(th) / tw)));
+        img = img.copy(0, (img.height() - h) / 2, img.width(), h);
+    }
+    QSize travail;
+    if (tw >= th)
+        travail = QSize(256, std::max(1, int(std::lround(th * 256.0 / tw))));
+    else
+        travail = QSize(std::max(1, int(std::lround(tw * 256.0 / th))), 256);
+    img = img.scaled(travail, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    const int r = std::max(2, int(std::lround(std::max(dpr, 1.0) * 50.0 * travail.width() / tw)));
+    for (int i = 0; i < 3; ++i) flouBoite(img, r);
+    {
+        QPainter p(&img);
+        p.fillRect(img.rect(), QColor(255, 255, 255, 71));
+    }
+    return img.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+}
+
+bool DevelopView::peindreFondFenetre(QPainter& painter, const QWidget* cible) {
+    if (cible == nullptr || theme::detail::gTheme != 2 || !fondFlouActif_) return false;
+    QWidget* fenetre = window();
+    if (fenetre == nullptr || (cible != fenetre && !fenetre->isAncestorOf(cible))) return false;
+    const QImage& source = !image_.isNull() ? image_ : apercuRapide_;
+    const double dpr = devicePixelRatioF();
+    const QSize taille(std::max(1, int(std::lround(fenetre->width() * dpr))),
+                       std::max(1, int(std::lround(fenetre->height() * dpr))));
+    CacheFondFlou& c = cacheFondFlou_;
+    const int avant = c.reconstructions;
+    const QImage* resultat = &c.vide;
+    if (!source.isNull()) {
+        const bool memes = !c.image.isNull() && c.taille == taille && c.ratio == dpr && c.photoGen == photoGen_;
+        const bool geste = revisionRendue_ < revisionAffichee_;
+        if (memes && (c.cle == source.cacheKey() || geste)) {
+            resultat = &c.image;
+        } else {
+            c.image = flouFondFenetre(source, taille.width(), taille.height(), dpr);
+            c.cle = source.cacheKey();
+            c.taille = taille;
+            c.ratio = dpr;
+            c.photoGen = photoGen_;
+            ++c.reconstructions;
+            resultat = &c.image;
+        }
+    }
+    if (c.reconstructions != avant) QTimer::singleShot(0, this, [this] { emit fondFenetreChange(); });
+    if (resultat->isNull()) return false;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPoint origine = cible->mapFrom(fenetre, QPoint(0, 0));
+    painter.drawImage(QRect(origine, fenetre->size()), *resultat);
+    painter.restore();
+    return true;
 }
 
 // Canvas input belongs to the cursor tools; until they land the view keeps

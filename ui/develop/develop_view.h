@@ -58,10 +58,8 @@ namespace vantorel {
 class Catalog;
 class ColorLoupe;
 class EpreuvageEcran;
-class FilmSimPanel;
 class FilmstripView;
 class HistogramPanel;
-class PresetPanel;
 class PreviewPyramid;
 class SliderRow;
 
@@ -394,6 +392,10 @@ public:
     void setFondFlouActif(bool actif);
     bool fondFlouActif() const { return fondFlouActif_; }
     bool peindreFondFenetre(QPainter& painter, const QWidget* cible);
+    // The blurred, veiled background of a window of tw x th device pixels
+    // made from `source` (RGB32; null for a null source or an empty size).
+    static QImage flouFondFenetre(const QImage& source, int tw, int th, double dpr);
+    int reconstructionsFondFlouPourTest() const { return cacheFondFlou_.reconstructions; }
     FilmstripView* filmstrip() const { return filmstrip_; }
     // Ids of the tool rail's entries in display order, from the stored order
     // ("railOutils/ordre"), which it may rewrite once.
@@ -468,6 +470,11 @@ public:
     QFileSystemWatcher* surveillantRessourcesPourTest() const { return surveillantRessources_; }
     QThreadPool* poolDecodagePourTest() { return &poolDecodage_; }
     const QList<QString>& voisinsPourTest() const { return voisins_; }
+    void poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee) {
+        image_ = image;
+        revisionRendue_ = revisionRendue;
+        revisionAffichee_ = revisionAffichee;
+    }
     // Renders
     const QImage& imagePourTest() const { return image_; }
     const QImage& imageAvantPourTest() const { return imageAvant_; }
@@ -854,8 +861,8 @@ private:
     QLabel* bandeauProxy_ = nullptr;
 
     // ==== Editing tools (their pages and jobs)
-    PresetPanel* panneauPresets_ = nullptr;
-    FilmSimPanel* panneauFilmSim_ = nullptr;
+    QWidget* panneauPresets_ = nullptr;  // the presets page, once built
+    QWidget* panneauFilmSim_ = nullptr;  // the film-simulation page, once built
     bool dosagePresetActif_ = false;
     bool genFillActif_ = false;
     bool modeCorrecteurActif_ = false;

@@ -14,6 +14,7 @@
 #include "presets/preset_store.h"
 #include "ui/develop/develop_view.h"
 #include "ui/library/library_model.h"
+#include "ui/library/views/sources_panel.h"
 
 namespace vantorel {
 
@@ -31,6 +32,15 @@ QWidget* MainWindow::construireVueDeveloppement() {
     connect(developView, &DevelopView::messageRetoucheGenerative, this,
             [this](const QString& texte) { updateStatus(texte, Ordinaire); });
     connect(developView, &DevelopView::zoneImageChangee, this, [this] { placerCapsule(); });
+    // A stored edit shows in the photo's library row, and later in the counts.
+    connect(developView, &DevelopView::paramsCommitted, this, [this](qint64 id) {
+        if (libraryModel == nullptr) return;
+        const int ligne = libraryModel->rowForId(id);
+        if (ligne >= 0) libraryModel->refreshRow(ligne);
+    });
+    connect(developView, &DevelopView::paramsCommitted, this, [this] {
+        if (sourcesPanel != nullptr) sourcesPanel->actualiserCompteursDiffere();
+    });
     return developView;
 }
 

@@ -54,6 +54,21 @@ TEST_F(DevTest, ConstructedViewHasNoPhotoAndItsShell) {
     for (QTimer* t : vue.findChildren<QTimer*>()) EXPECT_FALSE(t->isActive());
 }
 
+TEST_F(DevTest, RenderDiagnosticsTickEverySecondOnlyWhenAsked) {
+    qputenv("ARL_DIAG_RENDU", "");
+    {
+        DevelopView vue;
+        int actifs = 0;
+        for (QTimer* t : vue.findChildren<QTimer*>())
+            if (t->isActive()) {
+                ++actifs;
+                EXPECT_EQ(t->interval(), 1000);
+            }
+        EXPECT_EQ(actifs, 1);
+    }
+    qunsetenv("ARL_DIAG_RENDU");
+}
+
 TEST_F(DevTest, FoldedStatesAreResetOnceByTheMigration) {
     {
         QSettings s;

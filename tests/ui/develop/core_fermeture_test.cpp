@@ -6,6 +6,7 @@
 
 #include "catalog/resources/catalog_resources.h"
 #include "engine/model/develop_json.h"
+#include "engine/proxy/proxy_store.h"
 #include "tests/catalog/resources/resources_fixture.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
@@ -103,8 +104,10 @@ TEST_F(DevTest, SetCatalogTakesTheHandleAndNeverWritesIntoTheNewOne) {
     vue.setCatalog(premier);
     premier.reset();
     EXPECT_FALSE(temoin.expired());
+    EXPECT_EQ(proxy::magasinActif(), proxy::magasinPourCatalogue(temoin.lock()->catalogPath()));
     vue.setCatalog(nullptr);
     EXPECT_TRUE(temoin.expired());
+    EXPECT_EQ(proxy::magasinActif(), nullptr);
 }
 
 TEST_F(DevTest, ResynchronisingReadsOnlyAChangedText) {
@@ -187,9 +190,11 @@ TEST_F(DevTest, ChangedRestoredResourceRefusesRendering) {
                 surveilles.contains(QString::fromStdString(fichierLook)))
         << surveilles.join(' ').toStdString();
     testres::writeFile(fichierLook, R"({"nom":"autre"})");
+    // Under a shortage of inotify instances Qt polls once a second instead.
     EXPECT_TRUE(attendre([&] {
         return vue.messageRenduPourTest() == QStringLiteral("Ressource restaurée modifiée, nouvelle préparation requise");
-    }));
+    }, 20000)) << "watched: " << surveilles.join(' ').toStdString()
+               << " message: " << vue.messageRenduPourTest().toStdString();
 }
 
 }  // namespace

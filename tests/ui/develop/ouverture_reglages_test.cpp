@@ -19,6 +19,13 @@ namespace {
 using arl_dev::attendre;
 using arl_dev::DevTest;
 
+// The failed decode is said: in the status text, which the loading stage
+// "Impossible de décoder cette photo" (9) then replaces.
+bool echecDecodageDit(const DevelopView& vue) {
+    return vue.messageRenduPourTest() == QStringLiteral("Impossible de décoder cette photo") ||
+           vue.etapesPublieesPourTest().contains(std::make_pair(0, 9));
+}
+
 std::string reglagesExposition(double ev) {
     engine::DevelopParams p;
     p.exposure = ev;
@@ -175,7 +182,12 @@ TEST_F(DevTest, EachOpeningResetsThePhotoStateAndPublishesItsFirstStage) {
     EXPECT_EQ(vue.photoGenPourTest(), gen + 1);
     EXPECT_EQ(vue.nombreAnnulationsPourTest(), 0);
     EXPECT_TRUE(vue.etatCourantValidePourTest());
-    EXPECT_EQ(vue.etapesPublieesPourTest(), (QList<std::pair<int, int>>{{0, 1}}));
+    // A new loading record: its first stage is the opening's (the base load
+    // of the missing file may already have published its decode).
+    const QList<std::pair<int, int>> etapes = vue.etapesPublieesPourTest();
+    ASSERT_FALSE(etapes.isEmpty());
+    EXPECT_EQ(etapes.front(), std::make_pair(0, 1));
+    EXPECT_LE(etapes.size(), 2);
     EXPECT_TRUE(vue.minuteurChargementActifPourTest());
     EXPECT_EQ(vue.idPhotoAffichee(), a.id);
 }
@@ -188,7 +200,7 @@ TEST_F(DevTest, TheBaseOfTheOpenPhotoLoadsAndAFileThatCannotBeDecodedIsSaid) {
     DevelopView vue;
     vue.setCatalog(c);
     vue.setPhoto(absent);
-    ASSERT_TRUE(attendre([&] { return vue.messageRenduPourTest() == "Impossible de décoder cette photo"; }));
+    ASSERT_TRUE(attendre([&] { return echecDecodageDit(vue); }));
     EXPECT_FALSE(vue.baseChargeePourTest());
     vue.setPhoto(bon);
     ASSERT_TRUE(attendre([&] { return vue.baseChargeePourTest(); })) << vue.messageRenduPourTest().toStdString();
@@ -213,7 +225,7 @@ TEST_F(DevTest, ABaseLoadOfAPreviousOpeningNeverReachesTheView) {
     ASSERT_TRUE(attendre([&] { return vue.poolDecodagePourTest()->activeThreadCount() == 0; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(vue.baseChargeePourTest());
-    EXPECT_EQ(vue.messageRenduPourTest(), QStringLiteral("Impossible de décoder cette photo"));
+    EXPECT_TRUE(echecDecodageDit(vue));
 }
 
 TEST_F(DevTest, DestroyingTheViewDuringALoadRunsNoHandlerAfterIt) {
@@ -232,6 +244,25 @@ TEST_F(DevTest, DestroyingTheViewDuringALoadRunsNoHandlerAfterIt) {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     RecordProperty("destruction_ms", int(ms));
     EXPECT_LT(ms, 3000);
+
+    // Once the decode has begun it ends on its own copies; the view waits for
+    // it and none of its handlers runs afterwards.
+    qint64 pendantDecodage = 0;
+    {
+        auto vue = std::make_unique<DevelopView>();
+        vue->setCatalog(c);
+        vue->setPhoto(bon);
+        ASSERT_TRUE(arl_dev::attendre([&] {
+            return vue->etapesPublieesPourTest().contains(std::make_pair(0, 3));
+        }, 10000));
+        t.start();
+        vue.reset();
+        pendantDecodage = t.elapsed();
+    }
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::printf("destruction: %lld ms before the decode, %lld ms during it\n", static_cast<long long>(ms),
+                static_cast<long long>(pendantDecodage));
+    EXPECT_LT(pendantDecodage, 3000);
 }
 
 TEST_F(DevTest, SetPhotoKeepsTheUiThreadShort) {

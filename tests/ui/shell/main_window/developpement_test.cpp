@@ -99,6 +99,16 @@ TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
     EXPECT_EQ(f.pileDePages()->currentIndex(), int(MainWindow::PageGrille));
     EXPECT_EQ(f.grille()->currentIndex().row(), 0);
 
+    // A commit of the view shows in the photo's row of the library.
+    f.showDetailForRow(2);
+    engine::DevelopParams p = vue->paramsPourTest();
+    p.exposure = 1.25;
+    vue->poserParamsPourTest(p);
+    vue->onParamsCommitted(QStringLiteral("Exposition"));
+    engine::DevelopParams ligne;
+    ASSERT_TRUE(engine::fromJson(f.modele()->recordAt(2)->develop_params.str(), &ligne, nullptr));
+    EXPECT_DOUBLE_EQ(ligne.exposure, 1.25);
+
     // Another catalogue: the view takes it and has no photo left.
     const QString autre = catalogue("b.vtcat", 2);
     f.showDetailForRow(1);

@@ -1,0 +1,100 @@
+// The develop view's own road on the UI thread: the part of setPhoto that
+// runs before its jobs (settings, reset, job launches) on colorchart.dng, a
+// commit with its undo point, an undo, and the blurred window background of
+// a 2560 x 1440 window. Offscreen.
+//   taskset -c 0,1 build/bench/arl_bench_develop_vue_coeur
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+#include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
+#include "ui/develop/develop_view.h"
+
+namespace {
+
+using vantorel::Catalog;
+using vantorel::DevelopView;
+using vantorel::PhotoRecord;
+
+struct Banc {
+    QTemporaryDir dossier;
+    std::shared_ptr<Catalog> catalogue;
+    PhotoRecord photo;
+    std::unique_ptr<DevelopView> vue;
+
+    Banc() {
+        std::string erreur;
+        catalogue = Catalog::open(dossier.filePath("banc.vtcat").toStdString(), &erreur);
+        PhotoRecord r;
+        r.file_path = std::string(ARL_BENCH_TESTDATA) + "/raw/colorchart.dng";
+        r.camera_model = "Banc";
+        vantorel::engine::DevelopParams p;
+        p.exposure = 0.3;
+        const auto id = catalogue->addPhoto(r, &erreur);
+        catalogue->setDevelopParams(*id, vantorel::engine::toJson(p));
+        photo = *catalogue->photoById(*id);
+        vue = std::make_unique<DevelopView>();
+        vue->resize(2560, 1440);
+        vue->setCatalog(catalogue);
+        vue->setPhoto(photo);
+    }
+};
+
+Banc& banc() {
+    static Banc b;
+    return b;
+}
+
+void BM_SetPhotoFilUi(benchmark::State& state) {
+    Banc& b = banc();
+    for (auto _ : state) {
+        b.vue->setPhoto(b.photo);
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SetPhotoFilUi)->Unit(benchmark::kMicrosecond);
+
+void BM_CommitEtAnnulation(benchmark::State& state) {
+    Banc& b = banc();
+    b.vue->setPhoto(b.photo);
+    double ev = 0;
+    for (auto _ : state) {
+        vantorel::engine::DevelopParams p = b.vue->paramsPourTest();
+        p.exposure = (ev += 0.01);
+        b.vue->poserParamsPourTest(p);
+        b.vue->onParamsCommitted(QStringLiteral("Exposition"));
+        b.vue->undo();
+    }
+}
+BENCHMARK(BM_CommitEtAnnulation)->Unit(benchmark::kMicrosecond);
+
+void BM_FondFlou2560(benchmark::State& state) {
+    QImage source(1280, 853, QImage::Format_RGB32);
+    source.fill(QColor(90, 120, 160));
+    for (auto _ : state) benchmark::DoNotOptimize(DevelopView::flouFondFenetre(source, 2560, 1440, 1.0));
+}
+BENCHMARK(BM_FondFlou2560)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir reglages;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    banc().vue.reset();
+    return 0;
+}
