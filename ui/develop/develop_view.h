@@ -34,6 +34,7 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "engine/render/gesture_preview.h"
+#include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/shell/widgets/fondu_surface.h"
 
 class QAbstractButton;
@@ -504,6 +505,32 @@ public:
         revisionRendue_ = revisionRendue;
         revisionAffichee_ = revisionAffichee;
     }
+    // Renders
+    const QImage& imagePourTest() const { return image_; }
+    const QImage& imageAvantPourTest() const { return imageAvant_; }
+    const QImage& apercuRapidePourTest() const { return apercuRapide_; }
+    quint64 revisionDemandeePourTest() const { return revisionDemandee_; }
+    quint64 revisionAfficheePourTest() const { return revisionAffichee_; }
+    quint64 revisionRenduePourTest() const { return revisionRendue_; }
+    bool renduEnCoursPourTest() const { return renderWatcher_.isRunning(); }
+    bool gesteEnCoursPourTest() const { return dragWatcher_.isRunning(); }
+    bool pleineResEnCoursPourTest() const { return fullRenderWatcher_.isRunning(); }
+    bool maitreEnCoursPourTest() const { return masterEnCours_; }
+    bool chargementBaseFiniPourTest() const { return baseWatcher_.isFinished(); }
+    const std::shared_ptr<ImageBuffer>& maitrePourTest() const { return masterPlein_; }
+    const QImage& imagePleineResPourTest() const { return imagePleineResAffichee_; }
+    bool pleineResValidePourTest() const { return pleineResValide_; }
+    const QImage& tuileZoomPourTest() const { return tuileZoom_; }
+    bool tuileFidelePourTest() const { return tuileFidele_; }
+    quint64 revisionTuilePourTest() const { return revisionTuile_; }
+    const QString& stockageCheminPourTest() const { return stockageChemin_; }
+    const std::shared_ptr<MasterPrefetch>& prefetchEtatPourTest() const { return prefetchEtat_; }
+    // The zoom state alone, without the canvas's own reactions.
+    void poserZoomPourTest(int index, double continu) {
+        zoomIndex_ = index;
+        zoomContinu_ = continu;
+    }
+    void intervallesRenduPourTest(int apercuMs, int pleineResMs);
 
 signals:
     void colonnePresetsVisibleChange(bool visible);
@@ -954,6 +981,12 @@ private:
     QFutureWatcher<std::pair<quint64, QImage>> poussieresWatcher_;
 
     // Renders
+    quint64 idBaseGesteEnCours_ = 0;     // identity of the reduced base handed to the running preview
+    quint64 idBaseGestePrecedente_ = 0;  // identity of the one the previous preview used
+    rendu::SignaturesTuiles signaturesTuiles_;
+    rendu::CleDematricage dematricageMaitre_;         // demosaic of masterPlein_
+    rendu::CleDematricage dematricageMaitreEnCours_;  // demosaic of the running master load
+    bool masterARelancer_ = false;  // the running load's method is no longer asked for
     // Canvas
     mutable int cacheMiniatureSuivant_ = 0;  // slot of cacheMiniature_ written next
     // Zoomed in with a factor above the fit factor.

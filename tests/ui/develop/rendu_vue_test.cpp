@@ -1,0 +1,364 @@
+// The develop view's render road driven through the view, with the engine
+// double: renders the tests make slow, failing or cancellable.
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QThreadPool>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "tests/ui/develop/rendu_test_support.h"
+#include "ui/develop/develop_view.h"
+#include "ui/library/preview_pyramid.h"
+
+namespace vantorel {
+namespace {
+
+using arl_rendu::attendreRendu;
+using arl_rendu::MoteurTest;
+
+class RenduVue : public arl_dev::DevTest {
+protected:
+    void SetUp() override {
+        arl_dev::DevTest::SetUp();
+        rendu::MoteurRendu::installer(moteur_.moteur());
+        vue_ = std::make_unique<DevelopView>();
+        vue_->resize(800, 600);
+    }
+    void TearDown() override {
+        vue_.reset();
+        // Jobs the view does not wait for (gesture previews, the prefetch,
+        // the preview store) still call the double: let them end first.
+        QThreadPool::globalInstance()->waitForDone();
+        rendu::poolEcritureApercus()->waitForDone();
+        rendu::MoteurRendu::installer(nullptr);
+    }
+
+    QString fichier(const std::string& nom) {
+        const QString p = QString::fromStdString(dossier.file(nom));
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a photo");
+        return p;
+    }
+
+    PhotoRecord photo(const std::string& nom, const std::string& reglages = "{}", int64_t id = 1) {
+        PhotoRecord r;
+        r.id = id;
+        r.file_path = fichier(nom).toStdString();
+        r.develop_params = reglages;
+        return r;
+    }
+
+    // Opens a photo whose file the real decoder refuses, then gives the view
+    // a base of its own, as the base-loaded handler would.
+    void ouvrir(const PhotoRecord& r, int largeur = 120, int hauteur = 80) {
+        vue_->setPhoto(r);
+        ASSERT_TRUE(attendreRendu([&] { return vue_->chargementBaseFiniPourTest(); }));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(vue_->baseChargeePourTest());
+        vue_->poserBasePourTest(std::make_shared<ImageBuffer>(arl_rendu::tamponUni(largeur, hauteur)));
+    }
+
+    bool calme() const {
+        return !vue_->renduEnCoursPourTest() && !vue_->gesteEnCoursPourTest() && !vue_->pleineResEnCoursPourTest() &&
+               !vue_->maitreEnCoursPourTest();
+    }
+
+    static int gris(const QImage& i) { return qGray(i.pixel(i.width() / 2, i.height() / 2)); }
+
+    MoteurTest moteur_;
+    std::unique_ptr<DevelopView> vue_;
+};
+
+TEST_F(RenduVue, ABurstOfRequestsStartsOneRenderEightyMillisecondsAfterTheLast) {
+    ouvrir(photo("a.dng"));
+    QElapsedTimer depuisDernier;
+    for (int i = 0; i < 20; ++i) {
+        vue_->scheduleRender();
+        depuisDernier.start();
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(moteur_.rendus.load(), 0) << "nothing starts while requests keep coming";
+    ASSERT_TRUE(attendreRendu([&] { return moteur_.rendus.load() > 0; }));
+    EXPECT_GE(depuisDernier.elapsed(), 75);
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePourTest().isNull() && calme(); }));
+    EXPECT_EQ(moteur_.rendus.load(), 1);
+    EXPECT_EQ(vue_->revisionAfficheePourTest(), vue_->revisionDemandeePourTest());
+    // Its store into the preview pyramid is pending.
+    EXPECT_FALSE(vue_->stockageCheminPourTest().isEmpty());
+}
+
+TEST_F(RenduVue, ARequestDuringARenderCancelsItAndOneRenderFollowsWithTheSettingsOfThatMoment) {
+    ouvrir(photo("a.dng"));
+    vue_->intervallesRenduPourTest(0, 280);
+    moteur_.delaiMs = 2000;
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return vue_->renduEnCoursPourTest() && moteur_.enCours.load() > 0; }));
+    engine::DevelopParams p = vue_->paramsPourTest();
+    p.exposure = 1.0;
+    vue_->poserParamsPourTest(p);
+    moteur_.delaiMs = 20;
+    vue_->scheduleRender();
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePourTest().isNull() && calme(); }));
+    EXPECT_LT(t.elapsed(), 1500) << "the first render stopped at its cancel flag";
+    EXPECT_EQ(moteur_.annules.load(), 1);
+    EXPECT_EQ(moteur_.rendus.load(), 2);
+    EXPECT_EQ(moteur_.maxEnCours.load(), 1) << "never two renders of the view at once";
+    EXPECT_EQ(gris(vue_->imagePourTest()), 140);
+}
+
+TEST_F(RenduVue, AFailedRenderShowsItsRefusalAndNoImage) {
+    ouvrir(photo("a.dng"));
+    {
+        std::lock_guard<std::mutex> l(moteur_.verrou);
+        moteur_.erreur = "Profil refusé";
+    }
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return moteur_.rendus.load() == 1 && calme(); }));
+    QTest::qWait(50);
+    EXPECT_TRUE(vue_->imagePourTest().isNull());
+    EXPECT_TRUE(vue_->messageRenduPourTest().contains("Profil refusé")) << vue_->messageRenduPourTest().toStdString();
+}
+
+TEST_F(RenduVue, MemoryExhaustionInARenderIsAFailedRenderAndTheNextOneWorks) {
+    ouvrir(photo("a.dng"));
+    vue_->intervallesRenduPourTest(0, 0);
+    moteur_.epuise = true;
+    vue_->poserZoomPourTest(1, 0.0);
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return moteur_.rendus.load() >= 2 && calme(); }));
+    EXPECT_TRUE(vue_->imagePourTest().isNull());
+    EXPECT_FALSE(vue_->pleineResValidePourTest());
+    moteur_.epuise = false;
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePourTest().isNull() && vue_->pleineResValidePourTest() && calme(); }));
+}
+
+TEST_F(RenduVue, AFailedQuickPreviewNeverRefusesNorDropsTheRender) {
+    // The quick preview of the next opening fails only once the real render
+    // of the base is running.
+    std::atomic<bool> renduParti{false};
+    {
+        std::lock_guard<std::mutex> l(moteur_.verrou);
+        moteur_.pendantApercu = [&] {
+            for (int i = 0; i < 5000 && !renduParti.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return std::string("Réglages du profil Look illisibles");
+        };
+    }
+    ouvrir(photo("a.dng"));
+    moteur_.delaiMs = 400;
+    vue_->intervallesRenduPourTest(0, 280);
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return vue_->renduEnCoursPourTest() && moteur_.enCours.load() > 0; }));
+    renduParti = true;
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePourTest().isNull() && calme(); }));
+    EXPECT_EQ(moteur_.apercus.load(), 1);
+    EXPECT_EQ(moteur_.rendus.load(), 1) << "the render was shown, not dropped and redone";
+    EXPECT_FALSE(vue_->messageRenduPourTest().contains("Look")) << vue_->messageRenduPourTest().toStdString();
+}
+
+TEST_F(RenduVue, ADragRunsOneGestureJobAtATimeAndShowsTheLastSettings) {
+    ouvrir(photo("a.dng"));
+    moteur_.delaiMs = 100;
+    engine::DevelopParams p = vue_->paramsPourTest();
+    for (int i = 1; i <= 30; ++i) {
+        p.exposure = i / 30.0;
+        vue_->poserParamsPourTest(p);
+        vue_->scheduleRender();
+        vue_->scheduleDragPreview();
+        QTest::qWait(10);
+    }
+    ASSERT_TRUE(attendreRendu([&] { return calme() && !vue_->imagePourTest().isNull() && moteur_.rendus.load() > 0; }));
+    QTest::qWait(150);
+    ASSERT_TRUE(attendreRendu([&] { return calme(); }));
+    EXPECT_EQ(moteur_.maxGestesEnCours.load(), 1) << "never two gesture jobs together";
+    // One job, then one replay per completion: far fewer jobs than steps.
+    EXPECT_GE(moteur_.rendusCache.load(), 2);
+    EXPECT_LE(moteur_.rendusCache.load(), 8);
+    EXPECT_EQ(gris(vue_->imagePourTest()), 140) << "the last step is on screen";
+    EXPECT_EQ(vue_->revisionAfficheePourTest(), vue_->revisionDemandeePourTest());
+}
+
+TEST_F(RenduVue, ZoomLoadsOneMasterAndRendersItAtFullResolution) {
+    ouvrir(photo("a.dng"));
+    vue_->intervallesRenduPourTest(0, 0);
+    moteur_.delaiDecodeMs = 100;
+    vue_->poserZoomPourTest(1, 0.0);
+    vue_->scheduleRender();
+    vue_->scheduleRender();
+    vue_->ensureFullMaster();
+    ASSERT_TRUE(attendreRendu([&] { return vue_->pleineResValidePourTest() && calme(); }));
+    EXPECT_EQ(moteur_.decodes.load(), 1) << "zooming in twice quickly loads one master";
+    ASSERT_TRUE(vue_->maitrePourTest());
+    EXPECT_EQ(vue_->imagePleineResPourTest().size(), QSize(240, 160));
+
+    // Zoomed out, the next 1:1 request renders nothing.
+    vue_->poserZoomPourTest(0, 0.0);
+    const int avant = moteur_.rendus.load();
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return calme(); }));
+    QTest::qWait(30);
+    EXPECT_EQ(moteur_.rendus.load(), avant + 1) << "only the preview";
+}
+
+TEST_F(RenduVue, AtOneToOneTheVisibleAreaIsATileUnlessTheGeometryTurns) {
+    moteur_.largeur = 1200;  // the half-size base; the master is twice that
+    moteur_.hauteur = 800;
+    ouvrir(photo("a.dng"), 1200, 800);
+    vue_->intervallesRenduPourTest(0, 600000);  // no 1:1 render covers the tiles
+    vue_->poserZoomPourTest(1, 0.0);
+    vue_->ensureFullMaster();
+    ASSERT_TRUE(attendreRendu([&] { return vue_->maitrePourTest() != nullptr && calme(); }));
+
+    // Any straightening: reduced previews only.
+    engine::DevelopParams p = vue_->paramsPourTest();
+    engine::DevelopParams tourne = p;
+    tourne.geometry.angleDeg = 2;
+    vue_->poserParamsPourTest(tourne);
+    EXPECT_FALSE(vue_->tuileZoomPossible());
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return calme() && !vue_->imagePourTest().isNull(); }));
+    EXPECT_EQ(moteur_.tuiles.load(), 0);
+
+    vue_->poserParamsPourTest(p);
+    ASSERT_TRUE(vue_->tuileZoomPossible());
+    // Nothing of the image visible (a hidden view): no tile can be cut, and
+    // the gesture road settles instead of asking for a refinement forever.
+    const int avant = moteur_.rendusCache.load();
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return calme(); }));
+    QTest::qWait(200);
+    EXPECT_LE(moteur_.rendusCache.load() - avant, 3);
+    EXPECT_EQ(moteur_.tuiles.load(), 0);
+
+    vue_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(vue_.get()));
+    if (vue_->zoomDisplayRect().intersected(QRectF(vue_->imageZone())).isEmpty()) GTEST_SKIP() << "the canvas gives no zoomed rectangle yet";
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->tuileZoomPourTest().isNull() && calme(); }));
+    QTest::qWait(50);
+    ASSERT_TRUE(attendreRendu([&] { return calme(); }));
+    EXPECT_EQ(vue_->revisionTuilePourTest(), vue_->revisionDemandeePourTest());
+    const QRectF visible = vue_->zoomDisplayRect().intersected(QRectF(vue_->imageZone()));
+    EXPECT_LE(vue_->tuileZoomPourTest().width(), int(std::ceil(visible.width())) + 1);
+    EXPECT_LE(vue_->tuileZoomPourTest().height(), int(std::ceil(visible.height())) + 1);
+    // A simplified tile is refined once for its request; an exact one is not.
+    const int tuiles = moteur_.tuiles.load();
+    EXPECT_GE(tuiles, 1);
+    EXPECT_LE(tuiles, 2);
+    if (tuiles == 2) EXPECT_TRUE(vue_->tuileFidelePourTest());
+}
+
+TEST_F(RenduVue, AMasterOrALoadOfAnotherDemosaicIsDroppedAndDecodedAgain) {
+    ouvrir(photo("a.dng"));
+    vue_->intervallesRenduPourTest(0, 0);
+    vue_->poserZoomPourTest(1, 0.0);
+    engine::DevelopParams p = vue_->paramsPourTest();
+    p.demosaic = "menon";
+    vue_->poserParamsPourTest(p);
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return vue_->pleineResValidePourTest() && calme(); }));
+    ASSERT_EQ(moteur_.decodes.load(), 1);
+
+    // A master in place: another method drops it.
+    p.demosaic = "menon-ca";
+    vue_->poserParamsPourTest(p);
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return vue_->pleineResValidePourTest() && calme(); }));
+    EXPECT_EQ(moteur_.decodes.load(), 2);
+
+    // A load running: its result is dropped and the new method decoded.
+    moteur_.delaiDecodeMs = 300;
+    p.demosaic = "vng";
+    vue_->poserParamsPourTest(p);
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return vue_->maitreEnCoursPourTest(); }));
+    p.demosaic = "dcb";
+    vue_->poserParamsPourTest(p);
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return vue_->pleineResValidePourTest() && calme(); }));
+    EXPECT_EQ(moteur_.decodes.load(), 4);
+    std::lock_guard<std::mutex> l(moteur_.verrou);
+    const std::vector<rendu::CleDematricage>& vus = moteur_.dematricagesVus;
+    ASSERT_EQ(vus.size(), 4u);
+    EXPECT_EQ(vus[0].methode, DecodeOptions::Menon);
+    EXPECT_FALSE(vus[0].correctionCa);
+    EXPECT_TRUE(vus[1].correctionCa);
+    EXPECT_EQ(vus[2].methode, DecodeOptions::Vng);
+    EXPECT_EQ(vus[3].methode, DecodeOptions::Dcb);
+}
+
+TEST_F(RenduVue, NeighboursArePrefetchedWithTheirOwnStoredSettings) {
+    const PhotoRecord ouverte = photo("ouverte.dng");
+    const PhotoRecord avant = photo("avant.dng", R"({"v":1,"tone":{"exposure":2}})", 2);
+    const PhotoRecord apres = photo("apres.dng", "{}", 3);
+    vue_->setPhoto(ouverte);
+    // Before the base: the list is only kept.
+    vue_->setNeighbors({avant, ouverte, apres});
+    ASSERT_TRUE(attendreRendu([&] { return vue_->chargementBaseFiniPourTest(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(moteur_.decodes.load(), 0);
+    vue_->poserBasePourTest(std::make_shared<ImageBuffer>(arl_rendu::tamponUni(120, 80)));
+    vue_->lancerPrefetchVoisins();
+    const auto etat = vue_->prefetchEtatPourTest();
+    const QString pa = QString::fromStdString(avant.file_path.str());
+    const QString pb = QString::fromStdString(apres.file_path.str());
+    PreviewPyramid pyramide;
+    ASSERT_TRUE(attendreRendu([&] {
+        return DevelopView::prefetchLire(etat, pa) && DevelopView::prefetchLire(etat, pb) &&
+               pyramide.isCached(pb, PreviewPyramid::Eighth);
+    }));
+    EXPECT_EQ(moteur_.decodes.load(), 2) << "the open photo is not prefetched";
+    const QImage niveau = pyramide.cachedLevel(pa, 1);
+    ASSERT_FALSE(niveau.isNull());
+    EXPECT_NEAR(gris(niveau), 180, 6) << "the edited neighbour's levels show its own settings";
+    EXPECT_NEAR(gris(pyramide.cachedLevel(pb, 1)), 100, 6);
+}
+
+TEST_F(RenduVue, PreviewLevelsAreWrittenEvenWithASingleGlobalPoolThread) {
+    // Writing levels scales images through Qt, which hands work to the
+    // global pool and waits for it: a writer that held the pool's only
+    // thread would wait forever.
+    const int fils = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    moteur_.largeur = 1600;
+    moteur_.hauteur = 1200;
+    ouvrir(photo("ouverte.dng"), 1600, 1200);
+    const PhotoRecord a = photo("a.dng", "{}", 2), b = photo("b.dng", "{}", 3);
+    vue_->setNeighbors({a, b});
+    PreviewPyramid pyramide;
+    const bool ecrits = attendreRendu([&] {
+        return pyramide.isCached(QString::fromStdString(a.file_path.str()), PreviewPyramid::Eighth) &&
+               pyramide.isCached(QString::fromStdString(b.file_path.str()), PreviewPyramid::Eighth);
+    });
+    QThreadPool::globalInstance()->setMaxThreadCount(fils);
+    EXPECT_TRUE(ecrits);
+}
+
+TEST_F(RenduVue, DestroyingTheViewDuringLoadsReturnsAtOnce) {
+    ouvrir(photo("a.dng"));
+    vue_->intervallesRenduPourTest(0, 0);
+    moteur_.delaiMs = 5000;
+    moteur_.delaiDecodeMs = 200;
+    vue_->poserZoomPourTest(1, 0.0);
+    vue_->scheduleRender();
+    vue_->setNeighbors({photo("v.dng", "{}", 9)});
+    ASSERT_TRUE(attendreRendu([&] { return vue_->renduEnCoursPourTest() && vue_->maitreEnCoursPourTest(); }));
+    QElapsedTimer t;
+    t.start();
+    vue_.reset();
+    EXPECT_LT(t.elapsed(), 1500) << "the running render stopped at its cancel flag";
+    // Late completions find no view.
+    QTest::qWait(300);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,337 @@
+// Gesture previews of the develop view: while a control moves, one job at a
+// time renders either a reduced preview of the half-size base (out of zoom)
+// or the visible part of the full-resolution master as a zoom tile, then
+// one exact refinement of that tile once the gesture pauses.
+
+#include <QElapsedTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+#include <cstdio>
+
+#include "catalog/resources/catalog_resources.h"
+#include "engine/render/gesture_preview.h"
+#include "engine/render/render_cache.h"
+#include "engine/render/zoom_tiles.h"
+#include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_rendu_outils.h"
+
+namespace vantorel {
+
+namespace {
+
+int grandCoteGeste(const ImageBuffer& b) {
+    return std::max(b.width, b.height);
+}
+
+quint64 generationGeste(const std::shared_ptr<const resources::CatalogResources>& r) {
+    return r ? r->generation() : 0;
+}
+
+// What a tile job takes with it.
+struct EntreeTuile {
+    std::shared_ptr<ImageBuffer> maitre, base, baseContexte;
+    engine::DevelopParams reglages;
+    DevelopView::DragPreviewResult modele;  // stamps, rectangle, refinement
+    rendu::TuileCalculee t;
+    uint64_t signature = 0, identiteContexte = 0;
+    std::shared_ptr<engine::RenderCache> cache;
+    std::shared_ptr<engine::CacheContexteTuile> cacheContexte;
+    std::shared_ptr<std::atomic<bool>> drapeau;
+    float iso = 0;
+    bool resultatFidele = false;
+    std::shared_ptr<const rendu::MoteurRendu> moteur;
+};
+
+DevelopView::DragPreviewResult executerTuile(const EntreeTuile& e) {
+    QElapsedTimer chrono;
+    chrono.start();
+    DevelopView::DragPreviewResult r = e.modele;
+    const CancelToken* jeton = rendu::jetonDe(e.drapeau);
+    std::shared_ptr<ImageBuffer> baseContexte = e.baseContexte;
+    uint64_t idContexte = e.identiteContexte;
+    if (!baseContexte && e.reglages.renderVersion == 7 && e.base) {
+        baseContexte = std::make_shared<ImageBuffer>(engine::makeDragPreviewBase(*e.base, 1440));
+        idContexte = rendu::identiteImage(baseContexte);
+        r.nouvelleBaseContexte = baseContexte;
+        r.sourceBaseContexte = e.base;
+    }
+    engine::ContexteTuile contexte;
+    if (baseContexte && e.cacheContexte)
+        contexte = engine::contexteTuile(*baseContexte, e.reglages, e.iso, idContexte, *e.cacheContexte, jeton);
+    const ImageBuffer coupe = engine::cropBuffer(*e.maitre, e.t.mx0, e.t.my0, e.t.mx1 - e.t.mx0, e.t.my1 - e.t.my0);
+    if (coupe.width > 0 && !cancelRequested(jeton)) {
+        const engine::RenderOutput o =
+            e.moteur->rendreTuile(coupe, e.reglages, contexte, *e.cache, e.signature, jeton, e.iso);
+        r.erreur = o.error;
+        const QImage image = rendu::imageDepuisRendu(o);
+        if (!image.isNull() && !cancelRequested(jeton)) {
+            r.image = rendu::extraireTuile(image, e.t.ax0 - e.t.mx0, e.t.ay0 - e.t.my0, e.t.tw, e.t.th);
+            r.fidele = e.resultatFidele;
+        }
+    }
+    r.ecouleMs = double(chrono.nsecsElapsed()) / 1e6;
+    return r;
+}
+
+}  // namespace
+
+void DevelopView::scheduleDragPreview() {
+    if (!base_) return;
+    const double pause = chronoGeste_.isValid() ? double(chronoGeste_.elapsed()) : -1.0;
+    echelleGeste_.demande(pause);
+    chronoGeste_.start();
+    if (!dragWatcher_.isRunning()) {
+        startDragPreview();
+        return;
+    }
+    if (revisionGeste_ != revisionDemandee_ || gesteAnnulable_) dragRejouer_ = true;
+    // Only a refinement is interrupted: previews and plain tiles are short
+    // and still shown.
+    if (gesteAnnulable_ && dragCancel_ && !dragCancel_->load(std::memory_order_acquire)) rendu::lever(dragCancel_);
+}
+
+bool DevelopView::tileCompatibleGeometry() const {
+    const engine::DevelopParams::Geometry& g = params_.geometry;
+    static const std::array<double, 9> identite{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    return g.angleDeg == 0 && !g.flipH && !g.flipV && g.quarterTurns == 0 && g.perspVert == 0 && g.perspHorz == 0 &&
+           g.uprightH == identite && g.rotation == 0 && g.aspect == 0 && g.echelle == 100 && g.decalageX == 0 &&
+           g.decalageY == 0;
+}
+
+bool DevelopView::tuileZoomPossible() const {
+    if (!(zoomIndex_ > 0 || zoomContinu_ > 0) || modeRecadrage_) return false;
+    bool auMoinsUn;
+    if (zoomContinu_ > 0)
+        auMoinsUn = zoomContinu_ >= 1;
+    else
+        auMoinsUn = (zoomIndex_ >= 1 && zoomIndex_ <= 3) || fitFactor() >= 1;
+    return auMoinsUn && masterPlein_ && tileCompatibleGeometry();
+}
+
+bool DevelopView::affinageTuileUtile() const {
+    if (!base_ || !tuileZoomPossible()) return false;
+    if (pleineResValide_) return false;
+    if (!tuileZoom_.isNull() && tuileFidele_ && revisionTuile_ == revisionDemandee_) return false;
+    if (revisionAffinage_ == revisionDemandee_) return false;
+    return engine::tuileFidele(effectiveRenderParams(), photo_ ? photo_->iso : 0.0f);
+}
+
+int DevelopView::plafondGestePx(const engine::DevelopParams::Geometry& g) const {
+    if (!base_) return 0;
+    int w = base_->width, h = base_->height;
+    if (g.quarterTurns % 2 != 0) std::swap(w, h);
+    const double fl = std::abs(g.cropRight - g.cropLeft);
+    const double fh = std::abs(g.cropBottom - g.cropTop);
+    double echelle = 0;
+    if ((zoomIndex_ > 0 || zoomContinu_ > 0) && !modeRecadrage_) {
+        const int l = grandCoteGeste(*base_);
+        const double m = masterPlein_ ? grandCoteGeste(*masterPlein_) : 2.0 * l;
+        double facteur;
+        if (zoomContinu_ > 0)
+            facteur = zoomContinu_;
+        else if (zoomIndex_ >= 1 && zoomIndex_ <= 3)
+            facteur = double(1 << (zoomIndex_ - 1));
+        else
+            facteur = fitFactor();
+        echelle = facteur * m / std::max(l, 1);
+    }
+    const QRect zone = imageZone();
+    return engine::plafondApercuGeste(zone.width(), zone.height(), devicePixelRatioF(), w, h, fl, fh, echelle);
+}
+
+void DevelopView::startDragPreview() {
+    dragRejouer_ = false;
+    const bool affiner = affinageDemande_;
+    affinageDemande_ = false;
+    // One refinement per request, even when no tile can be cut for it (the
+    // visible area is empty): otherwise each completion would ask again.
+    if (affiner) revisionAffinage_ = revisionDemandee_;
+    const engine::DevelopParams s = effectiveRenderParams();
+    DragPreviewResult modele;
+    modele.revision = revisionDemandee_;
+    modele.photoGen = photoGen_;
+    modele.epoqueRefus = epoqueRefus_;
+    modele.ressources = s.catalogResources;
+    modele.generationRessources = generationGeste(s.catalogResources);
+    const float iso = photo_ ? photo_->iso : 0.0f;
+    revisionGeste_ = revisionDemandee_;
+    gesteAnnulable_ = false;
+    dragCancel_.reset();
+    if (!cacheRenduGeste_) cacheRenduGeste_ = std::make_shared<engine::RenderCache>();
+    auto moteur = rendu::MoteurRendu::courant();
+
+    if (tuileZoomPossible()) {
+        const int W = masterPlein_->width, H = masterPlein_->height;
+        const rendu::TuileCalculee t = rendu::calculerTuile(zoomDisplayRect(), QRectF(imageZone()),
+                                                            rendu::fractionsRecadrage(params_.geometry), W, H);
+        if (t.valide) {
+            const bool fidele = engine::tuileFidele(s, iso);
+            const engine::DevelopParams n = rendu::sansGeometrie(s);
+            const engine::DevelopParams tp =
+                rendu::reglagesTuileAvecRetouches(engine::zoomTilePreviewParams(s), s, t, W, H);
+            const bool pareil = fidele && tp == n;
+            const bool affinerMaintenant = affiner && fidele;
+            EntreeTuile e;
+            e.maitre = masterPlein_;
+            e.base = base_;
+            if (rendu::designe(sourceContexteTuile_, base_)) {
+                e.baseContexte = baseContexteTuile_;
+                e.identiteContexte = rendu::identiteImage(baseContexteTuile_);
+            }
+            e.reglages = affinerMaintenant ? n : tp;
+            e.t = t;
+            e.modele = modele;
+            e.modele.tuile = true;
+            e.modele.rectTuile = t.rect;
+            e.modele.affinage = affinerMaintenant;
+            e.signature = signaturesTuiles_.signature(rendu::identiteImage(masterPlein_), t.mx0, t.my0, t.mx1, t.my1);
+            std::shared_ptr<engine::CacheContexteTuile>* cacheContexte;
+            if (affinerMaintenant) {
+                if (!cacheRenduAffinage_) cacheRenduAffinage_ = std::make_shared<engine::RenderCache>();
+                e.cache = cacheRenduAffinage_;
+                dragCancel_ = rendu::nouveauDrapeau();
+                e.drapeau = dragCancel_;
+                gesteAnnulable_ = true;
+                revisionAffinage_ = modele.revision;
+                cacheContexte = &cacheContexteAffinage_;
+            } else {
+                e.cache = cacheRenduGeste_;
+                cacheContexte = &cacheContexteTuile_;
+            }
+            if (!*cacheContexte) *cacheContexte = std::make_shared<engine::CacheContexteTuile>();
+            e.cacheContexte = *cacheContexte;
+            e.iso = iso;
+            e.resultatFidele = affinerMaintenant || pareil;
+            e.moteur = moteur;
+            dragWatcher_.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [e = std::move(e)] {
+                return rendu::sansEpuisement([&] { return executerTuile(e); }, e.modele);
+            }));
+            return;
+        }
+    }
+
+    // Reduced preview.
+    const engine::DevelopParams pp = engine::dragPreviewParams(s);
+    if (!rendu::designe(sourceBasesGeste_, base_)) {
+        dragSource_.reset();
+        baseGestePremierNiveau_.reset();
+        sourceBasesGeste_ = base_;
+    }
+    echelleGeste_.viser(plafondGestePx(s.geometry));
+    const int cible = std::min(grandCoteGeste(*base_), echelleGeste_.grandCote());
+    grandCoteGeste_ = cible;
+    std::shared_ptr<ImageBuffer> prete;
+    if (dragSource_ && grandCoteGeste(*dragSource_) == cible)
+        prete = dragSource_;
+    else if (baseGestePremierNiveau_ && grandCoteGeste(*baseGestePremierNiveau_) == cible)
+        prete = baseGestePremierNiveau_;
+    const int quarts = ((s.geometry.quarterTurns % 4) + 4) % 4;
+    if (!prete && dragSource_ && quartsTourGeste_ >= 0 && quarts != quartsTourGeste_) prete = dragSource_;
+    quartsTourGeste_ = quarts;
+    idBaseGesteEnCours_ = rendu::identiteImage(prete);
+    baseGesteEnCours_ = prete.get();
+    sourceGesteEnCours_ = base_;
+    DragPreviewResult m = modele;
+    dragWatcher_.setFuture(QtConcurrent::run(
+        QThreadPool::globalInstance(),
+        [prete, base = base_, cible, pp, m, cache = cacheRenduGeste_, moteur]() -> DragPreviewResult {
+            return rendu::sansEpuisement(
+                [&]() -> DragPreviewResult {
+                    QElapsedTimer chrono;
+                    chrono.start();
+                    DragPreviewResult r = m;
+                    std::shared_ptr<ImageBuffer> b = prete;
+                    if (!b) {
+                        b = std::make_shared<ImageBuffer>(engine::reduireAuGrandCote(*base, cible));
+                        r.nouvelleBaseReduite = b;
+                    }
+                    const engine::RenderOutput o = moteur->rendreCache(*b, pp, *cache, rendu::identiteImage(b), 0.0f);
+                    r.erreur = o.error;
+                    r.image = rendu::imageDepuisRendu(o);
+                    r.ecouleMs = double(chrono.nsecsElapsed()) / 1e6;
+                    return r;
+                },
+                m);
+        }));
+}
+
+void DevelopView::onDragPreviewFinished() {
+    const DragPreviewResult r = dragWatcher_.future().resultCount() > 0 ? dragWatcher_.result() : DragPreviewResult{};
+    gesteAnnulable_ = false;
+    dragCancel_.reset();
+    const bool actuel = r.photoGen == photoGen_ && r.epoqueRefus == epoqueRefus_ &&
+                        (!r.ressources || r.ressources->generation() == r.generationRessources);
+    if (actuel) {
+        if (!r.erreur.empty() && r.revision >= revisionAffichee_) afficherRefusRendu(r.erreur);
+        if (r.nouvelleBaseContexte &&
+            (rendu::designe(r.sourceBaseContexte, base_) || (r.sourceBaseContexte.expired() && !base_))) {
+            baseContexteTuile_ = r.nouvelleBaseContexte;
+            sourceContexteTuile_ = r.sourceBaseContexte;
+        }
+        if (r.tuile) {
+            baseGestePrecedente_ = nullptr;
+            idBaseGestePrecedente_ = 0;
+            const bool accepte =
+                rendu::accepterTuile(r.revision, r.fidele, revisionTuile_, tuileFidele_, !tuileZoom_.isNull());
+            if (accepte && r.erreur.empty() && !r.image.isNull() && zoomActive() && !modeRecadrage_ &&
+                !pleineResValide_) {
+                tuileZoom_ = r.image;
+                rectTuile_ = r.rectTuile;
+                revisionTuile_ = r.revision;
+                tuileFidele_ = r.fidele;
+                update();
+            }
+        } else {
+            const bool baseInchangee = base_ && rendu::designe(sourceGesteEnCours_, base_);
+            if (r.nouvelleBaseReduite && baseInchangee) {
+                dragSource_ = r.nouvelleBaseReduite;
+                if (!echelleGeste_.niveaux.empty() &&
+                    grandCoteGeste(*r.nouvelleBaseReduite) ==
+                        std::min(grandCoteGeste(*base_), echelleGeste_.niveaux.front()))
+                    baseGestePremierNiveau_ = r.nouvelleBaseReduite;
+            }
+            const uint64_t utilisee =
+                r.nouvelleBaseReduite ? rendu::identiteImage(r.nouvelleBaseReduite) : idBaseGesteEnCours_;
+            const bool chaud =
+                !r.nouvelleBaseReduite && idBaseGesteEnCours_ != 0 && idBaseGesteEnCours_ == idBaseGestePrecedente_;
+            if (diagRendu_)
+                std::fprintf(stderr,
+                             "[diag-rendu]   aperçu rapide : base %s (cible %d px), "
+                             "cache %s, %.0f ms dans le fil\n",
+                             r.nouvelleBaseReduite ? "construite" : "reprise", grandCoteGeste_,
+                             chaud ? "chaud" : "froid", r.ecouleMs);
+            idBaseGestePrecedente_ = utilisee;
+            baseGestePrecedente_ = r.nouvelleBaseReduite ? r.nouvelleBaseReduite.get() : baseGesteEnCours_;
+            if (chaud && baseInchangee) echelleGeste_.apresTic(r.ecouleMs, 40.0);
+            if (r.erreur.empty() && !r.image.isNull() && r.revision >= revisionAffichee_ &&
+                r.revision > revisionRendue_ && r.revision >= revisionMinimale_) {
+                image_ = r.image;
+                revisionAffichee_ = r.revision;
+                if (!messageRendu_.isEmpty() && !rendu::texteEnCours(messageRendu_)) messageRendu_.clear();
+                apercuRapide_ = QImage();
+                emit displayImageChanged(image_);
+                if (modeRecadrage_) majRatioActuelLabel();
+                update();
+            }
+        }
+    }
+    if (dragRejouer_) {
+        if (base_)
+            startDragPreview();
+        else
+            dragRejouer_ = false;
+    } else if (affinageTuileUtile()) {
+        affinageDemande_ = true;
+        startDragPreview();
+    }
+}
+
+void DevelopView::prechaufferApercuRapide() {
+    if (!base_ || dragWatcher_.isRunning()) return;
+    if ((zoomIndex_ > 0 || zoomContinu_ > 0) && !modeRecadrage_) return;
+    if (rendu::designe(sourceBasesGeste_, base_)) return;
+    if (revisionAffichee_ == revisionDemandee_) startDragPreview();
+}
+
+}  // namespace vantorel

@@ -1,0 +1,189 @@
+// The full-resolution master of the open photo, decoded once with the
+// settings' demosaic when zoom needs it, and its debounced 1:1 render.
+
+#include <QFile>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "catalog/resources/catalog_resources.h"
+#include "export/hdr_images.h"
+#include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_rendu_outils.h"
+#include "ui/library/places_lecture_nuage.h"
+#include "ui/library/thumbnail_loader.h"
+
+namespace vantorel {
+
+namespace {
+
+quint64 generationPlein(const std::shared_ptr<const resources::CatalogResources>& r) {
+    return r ? r->generation() : 0;
+}
+
+}  // namespace
+
+void DevelopView::ensureFullMaster() {
+    if (!photo_) return;
+    const rendu::CleDematricage cle = rendu::cleDematricage(params_);
+    if (masterPlein_) {
+        if (dematricageMaitre_ == cle) return;
+        // Decoded with another demosaic: dropped with everything drawn from it.
+        masterPlein_.reset();
+        tuileZoom_ = QImage();
+        revisionTuile_ = 0;
+        pleineResValide_ = false;
+    }
+    if (masterEnCours_) {
+        // A load of another method finishes unseen and starts this one.
+        if (!(dematricageMaitreEnCours_ == cle)) masterARelancer_ = true;
+        return;
+    }
+    masterEnCours_ = true;
+    masterARelancer_ = false;
+    masterPhotoGen_ = photoGen_;
+    dematricageMaitreEnCours_ = cle;
+    const qint64 valeur = prefetchJeton_->load(std::memory_order_acquire);
+    if (minuteurChargement_ != nullptr && !minuteurChargement_->isActive()) minuteurChargement_->start();
+    masterWatcher_.setFuture(QtConcurrent::run(
+        &poolDecodage_,
+        [chemin = QString::fromStdString(photo_->file_path.str()), cle, jeton = prefetchJeton_, valeur,
+         etat = etatChargement_, moteur = rendu::MoteurRendu::courant()]() -> std::shared_ptr<ImageBuffer> {
+            return rendu::sansEpuisement(
+                [&]() -> std::shared_ptr<ImageBuffer> {
+                    const auto abandon = [&] { return jeton->load(std::memory_order_acquire) != valeur; };
+                    if (ThumbnailLoader::hydraterFichier(chemin, true, abandon, PlacesDeLectureNuage::partagees()) == 2)
+                        return nullptr;
+                    if (abandon()) return nullptr;
+                    if (etat) etat->publier(1, 6);
+                    std::optional<ImageBuffer> image = moteur->decoder(chemin.toStdString(), false, cle);
+                    if (!image) return nullptr;
+                    return std::make_shared<ImageBuffer>(std::move(*image));
+                },
+                std::shared_ptr<ImageBuffer>());
+        }));
+}
+
+void DevelopView::onMasterLoaded() {
+    masterEnCours_ = false;
+    std::shared_ptr<ImageBuffer> resultat =
+        masterWatcher_.future().resultCount() > 0 ? masterWatcher_.result() : nullptr;
+    if (!photo_ || masterPhotoGen_ != photoGen_) return;
+    if (masterARelancer_ || !(dematricageMaitreEnCours_ == rendu::cleDematricage(params_))) {
+        // Decoded with a method the settings no longer ask for.
+        masterARelancer_ = false;
+        ensureFullMaster();
+        return;
+    }
+    masterPlein_ = resultat;
+    dematricageMaitre_ = dematricageMaitreEnCours_;
+    if (!masterPlein_) {
+        messageRendu_ = tr("Décodage 1:1 impossible");
+        update();
+        return;
+    }
+    if (zoomActive() && !modeRecadrage_) {
+        pleineResValide_ = false;
+        fullResTimer_->start();
+    }
+}
+
+void DevelopView::scheduleFullRender() {
+    if (!zoomActive() || modeRecadrage_) return;
+    pleineResValide_ = false;
+    if (masterPlein_ && dematricageMaitre_ == rendu::cleDematricage(params_))
+        fullResTimer_->start();
+    else
+        ensureFullMaster();
+}
+
+void DevelopView::startFullRender() {
+    if (!masterPlein_) return;
+    if (!zoomActive() || modeRecadrage_) {
+        if (etatChargement_ && !fullRenderWatcher_.isRunning()) {
+            etatChargement_->publier(1, 0);
+            majZoneChargement();
+        }
+        return;
+    }
+    if (!(dematricageMaitre_ == rendu::cleDematricage(params_))) {
+        ensureFullMaster();
+        return;
+    }
+    if (fullRenderWatcher_.isRunning()) {
+        if (fullRenderCancel_ && !fullRenderCancel_->load(std::memory_order_acquire)) rendu::lever(fullRenderCancel_);
+        fullRenderPending_ = true;
+        return;
+    }
+    fullRenderPending_ = false;
+    ++fullRenderGen_;
+    fullRenderCancel_ = rendu::nouveauDrapeau();
+    epoqueRefusPlein_ = epoqueRefus_;
+    ressourcesPlein_ = ressourcesLiees();
+    ressourcesGenPlein_ = generationPlein(ressourcesPlein_);
+    fullRenderGenEnCours_ = fullRenderGen_;
+    engine::DevelopParams s = paramsApercu_ ? *paramsApercu_ : params_;
+    if (photo_) engine::lierRessourcesCatalogue(&s, ressourcesLiees(), photo_->id, photo_->file_path.str());
+    const float iso = photo_ ? photo_->iso : 0.0f;
+    const bool hdr = s.renderVersion >= 2 && edrActif_;
+    const float marge = float(edrMarge_);
+    auto fente = std::make_shared<QImage>();
+    sortieEdrPleine_ = hdr ? fente : nullptr;
+    if (!hdr) fente.reset();
+    if (minuteurChargement_ != nullptr && !minuteurChargement_->isActive()) minuteurChargement_->start();
+    refusRenduPlein_ = std::make_shared<std::string>();
+    fullRenderWatcher_.setFuture(QtConcurrent::run(
+        QThreadPool::globalInstance(),
+        [maitre = masterPlein_, s, drapeau = fullRenderCancel_, iso, hdr, marge, fente, etat = etatChargement_,
+         erreur = refusRenduPlein_, moteur = rendu::MoteurRendu::courant()]() -> QImage {
+            return rendu::sansEpuisement(
+                [&]() -> QImage {
+                    if (etat) etat->publier(1, 7);
+                    const CancelToken* jeton = rendu::jetonDe(drapeau);
+                    if (hdr) {
+                        const engine::RenderOutputHdr o = moteur->rendreHdr(*maitre, s, marge, jeton, iso);
+                        const size_t n = size_t(std::max(o.width, 0)) * size_t(std::max(o.height, 0));
+                        if (!o.error.empty() || o.width < 1 || o.height < 1 || o.rgb.size() != n * 3 ||
+                            o.gain.size() != n) {
+                            *erreur = o.error;
+                            return {};
+                        }
+                        if (fente) *fente = exporter::imageAffichageDepuisHdr(o);
+                        engine::RenderOutput sdr;
+                        sdr.width = o.width;
+                        sdr.height = o.height;
+                        sdr.rgb = o.rgb;
+                        return rendu::imageDepuisRendu(sdr);
+                    }
+                    const engine::RenderOutput o = moteur->rendre(*maitre, s, jeton, iso);
+                    *erreur = o.error;
+                    return rendu::imageDepuisRendu(o);
+                },
+                QImage());
+        }));
+}
+
+void DevelopView::onFullRenderFinished() {
+    const QImage r = fullRenderWatcher_.future().resultCount() > 0 ? fullRenderWatcher_.result() : QImage();
+    const std::string erreur = refusRenduPlein_ ? *refusRenduPlein_ : std::string();
+    const bool perime = fullRenderGenEnCours_ != fullRenderGen_ || epoqueRefusPlein_ != epoqueRefus_ ||
+                        (ressourcesPlein_ && ressourcesPlein_->generation() != ressourcesGenPlein_);
+    if (!perime && !erreur.empty()) afficherRefusRendu(erreur);
+    if (!perime && !r.isNull() && erreur.empty()) {
+        imagePleineResAffichee_ = r;
+        pleineResValide_ = true;
+        if (zoomActive() && !modeRecadrage_) clampFocus();
+        synchroniserCurseurZoom();
+        if (!messageRendu_.isEmpty() && !rendu::texteEnCours(messageRendu_)) messageRendu_.clear();
+        tuileZoom_ = QImage();
+        imagePleineRes_ = sortieEdrPleine_ ? *sortieEdrPleine_ : QImage();
+        if (defautsActifs_ && modeCorrecteurActif_) launchDefectsView();
+    }
+    if (fullRenderPending_) startFullRender();
+    if (!perime && etatChargement_ && !fullRenderWatcher_.isRunning()) {
+        etatChargement_->publier(1, r.isNull() ? 0 : 8);
+        majZoneChargement();
+    }
+    update();
+}
+
+}  // namespace vantorel
