@@ -100,6 +100,54 @@ inline double gainCanal(double v, double g, double gRacine) {
     return encoderSrgbBoitier(std::clamp(decoderSrgbBoitier(x) * g, 0.0, 1.0));
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ARL_CRSTAGES_AVX2 1
+// The output-primaries conversion on eight pixels at a time, each lane with
+// the one-pixel steps (single-precision transfers, the matrix in double):
+// the same bits. Returns how many pixels were done.
+__attribute__((target("avx2"))) std::size_t primairesHuitAvx2(const Mat& m, float* rgb, std::size_t n) {
+    using simd::D4;
+    using simd::F4;
+    using simd::F8;
+    std::size_t fait = 0;
+    for (; fait + 8 <= n; fait += 8) {
+        float* px = rgb + 3 * fait;
+        float plans[3][8];
+        for (int j = 0; j < 8; ++j)
+            for (int c = 0; c < 3; ++c) plans[c][j] = px[3 * j + c];
+        F8 l[3];
+        for (int c = 0; c < 3; ++c) {
+            std::memcpy(&l[c], plans[c], sizeof(F8));
+            l[c] = fastmath::decodeSrgb(l[c]);
+        }
+        for (int moitie = 0; moitie < 2; ++moitie) {
+            D4 d[3];
+            for (int c = 0; c < 3; ++c) {
+                F4 q;
+                std::memcpy(&q, reinterpret_cast<const float*>(&l[c]) + 4 * moitie, sizeof q);
+                d[c] = __builtin_convertvector(q, D4);
+            }
+            for (int r = 0; r < 3; ++r) {
+                const D4 v = m[r * 3] * d[0] + m[r * 3 + 1] * d[1] + m[r * 3 + 2] * d[2];
+                const F4 f = __builtin_convertvector(v, F4);
+                std::memcpy(plans[r] + 4 * moitie, &f, sizeof f);
+            }
+        }
+        for (int c = 0; c < 3; ++c) {
+            F8 v;
+            std::memcpy(&v, plans[c], sizeof v);
+            v = fastmath::encodeSrgb(simd::select<F8>(v < 0.0f, F8{} + 0.0f, simd::select<F8>(v > 1.0f, F8{} + 1.0f, v)));
+            std::memcpy(plans[c], &v, sizeof v);
+        }
+        for (int j = 0; j < 8; ++j)
+            for (int c = 0; c < 3; ++c) px[3 * j + c] = plans[c][j];
+    }
+    return fait;
+}
+#else
+#define ARL_CRSTAGES_AVX2 0
+#endif
+
 bool espace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace crstages_detail
@@ -303,8 +351,15 @@ void convertirAffichageBoitier(ImageF32& image, PrimairesSortie primaires) {
     parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
+            std::size_t x = 0;
+#if ARL_CRSTAGES_AVX2
+            if (simd::avx2()) {
+                x = primairesHuitAvx2(m, p, w);
+                p += 3 * x;
+            }
+#endif
             // The single-precision transfers (within 1e-6 of the double formula).
-            for (std::size_t x = 0; x < w; ++x, p += 3) {
+            for (; x < w; ++x, p += 3) {
                 const simd::F4 l = fastmath::decodeSrgb(simd::F4{p[0], p[1], p[2], 0.0f});
                 const Rvb c = fois(m, l[0], l[1], l[2]);
                 const simd::F4 v{static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]), 0.0f};

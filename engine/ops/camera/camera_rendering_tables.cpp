@@ -31,8 +31,8 @@ using json = nlohmann::json;
 
 // Hue-keeping map: largest and smallest channel through the tone function,
 // the middle one keeps its relative place.
-template <typename F>
-Rvb etirerTeinte(const Rvb& v, double k, F&& epaule, F&& inverse) {
+template <typename F, typename G>
+[[gnu::always_inline]] inline Rvb etirerTeinte(const Rvb& v, double k, const F& epaule, const G& inverse) {
     auto canal = [&](double c) { return epaule(k * inverse(std::clamp(c, 0.0, 0.9999999))); };
     const int hi = dominante(v);
     const int lo = plusPetit(v);
@@ -444,7 +444,7 @@ Rvb etirerAvecEpaule(const Rvb& v, double k) {
     auto inverse = [](double u) {
         return u <= 0.65 ? u : 0.65 - 0.35 * fastmath::log(static_cast<float>((1.0 - u) / 0.35));
     };
-    return etirerTeinte(v, k, +epaule, +inverse);
+    return etirerTeinte(v, k, epaule, inverse);
 }
 
 Rvb etirerAvecEpaulePuissance(const Rvb& v, double k) {
@@ -457,7 +457,7 @@ Rvb etirerAvecEpaulePuissance(const Rvb& v, double k) {
         // x^(-1/3) as the reciprocal of the single-precision cube root.
         return u <= 0.65 ? u : 0.65 + 1.05 * (1.0 / fastmath::cbrt(static_cast<float>((1.0 - u) / 0.35)) - 1.0);
     };
-    return etirerTeinte(v, k, +epaule, +inverse);
+    return etirerTeinte(v, k, epaule, inverse);
 }
 
 bool noeudsCroissants(const CourbeBoitier& courbe) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -471,6 +472,26 @@ TEST(CameraRenderingStages, OutputPrimariesWithinTransferToleranceOfTheFormula) 
             const Rvb v = fois(c.m, fois(bt2020, lin));
             for (int k = 0; k < 3; ++k)
                 attendreTransfert(x.data[i + k], encoderSrgbBoitier(std::clamp(v[k], 0.0, 1.0)), "primaires");
+        }
+    }
+}
+
+// Rows run several pixels per vector: a pixel converted alone (the one-pixel
+// path) must give the bits it gets inside a long row, edge values included.
+TEST(CameraRenderingStages, OutputPrimariesVectorRowsGiveThePixelsOwnBits) {
+    ImageF32 avant = image(37, 2, -0.3f, 1.4f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bords[] = {0.0f, -0.0f, 1e-40f, 0.04045f, 1.0f, inf, -inf, std::nanf(""), 1e30f};
+    for (std::size_t i = 0; i < std::size(bords); ++i) avant.data[7 * i + 1] = bords[i];
+    for (const PrimairesSortie p : {PrimairesSortie::DisplayP3, PrimairesSortie::AdobeRgb, PrimairesSortie::ProPhoto}) {
+        ImageF32 ligne = avant;
+        convertirAffichageBoitier(ligne, p);
+        for (std::size_t i = 0; i < avant.data.size(); i += 3) {
+            ImageF32 seul(1, 1);
+            seul.data = {avant.data[i], avant.data[i + 1], avant.data[i + 2]};
+            convertirAffichageBoitier(seul, p);
+            ASSERT_EQ(std::memcmp(seul.data.data(), ligne.data.data() + i, 3 * sizeof(float)), 0)
+                << static_cast<int>(p) << " pixel " << i / 3;
         }
     }
 }
