@@ -191,11 +191,15 @@ void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
     const Mat m = produit(etat.matrix, etat.entree);
     const bool avecTable = etat.calibration == nullptr && !etat.hueSat.data.empty();
     const boitier::Table& table = etat.hueSat;
+    // Eight pixels at a time in single precision where the CPU allows.
+    const boitier::TableLanes lanes = avecTable ? boitier::preparerTableLanes(table, m) : boitier::TableLanes{};
     const std::size_t w = static_cast<std::size_t>(image.width);
     parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
-            for (std::size_t x = 0; x < w; ++x, p += 3) {
+            std::size_t x = boitier::teinteHuit(lanes, p, w);
+            p += 3 * x;
+            for (; x < w; ++x, p += 3) {
                 const Rvb c = fois(m, p[0], p[1], p[2]);
                 stocker(p, avecTable ? boitier::teinte(c, table) : c);
             }

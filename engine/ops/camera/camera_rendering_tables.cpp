@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +11,11 @@
 #include "engine/compute/colour.h"
 #include "engine/compute/fast_math.h"
 #include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace vantorel::engine::ops {
 
@@ -630,14 +636,18 @@ const Mat kVersSrgb = {1.660491f,     -0.5876411f, -0.07284986f, -0.12455048f, 1
     return {m + C2, m, m + X};
 }
 
+bool tableValide(const Table& table) {
+    return !(table.data.empty() || table.hue_divisions < 1 || table.sat_divisions < 2 || table.val_divisions < 1 ||
+             table.data.size() != static_cast<std::size_t>(table.hue_divisions) *
+                                      static_cast<std::size_t>(table.sat_divisions) *
+                                      static_cast<std::size_t>(table.val_divisions));
+}
+
 }  // namespace crpixel_detail
 
 Rvb teinte(const Rvb& c, const Table& table) {
     using namespace crpixel_detail;
-    if (table.data.empty() || table.hue_divisions < 1 || table.sat_divisions < 2 || table.val_divisions < 1 ||
-        table.data.size() != static_cast<std::size_t>(table.hue_divisions) * static_cast<std::size_t>(table.sat_divisions) *
-                                 static_cast<std::size_t>(table.val_divisions))
-        return c;
+    if (!tableValide(table)) return c;
     static const Mat retour = *mat3::inverse(kVersProPhoto);
     const Rvb p = mat3::apply(kVersProPhoto, c);
     const Rvb p2 = chercher(table, p);
@@ -651,6 +661,183 @@ Rvb teinte(const Rvb& c, const Table& table) {
     Rvb out{};
     for (int i = 0; i < 3; ++i) out[i] = c[i] + poids * (r2[i] * yIn / yOut - c[i]);
     return out;
+}
+
+TableLanes preparerTableLanes(const Table& table, const Matrice3& avant) {
+    using namespace crpixel_detail;
+    TableLanes l;
+    if (!simd::avx2() || !tableValide(table)) return l;
+    l.valide = true;
+    l.teintes = table.hue_divisions;
+    l.saturations = table.sat_divisions;
+    l.valeurs = table.val_divisions;
+    l.srgb = table.srgb_value;
+    l.noeuds.resize(table.data.size() * 4);
+    for (std::size_t i = 0; i < table.data.size(); ++i)
+        for (int c = 0; c < 3; ++c) l.noeuds[4 * i + c] = static_cast<float>(table.data[i][c]);
+    const Mat retour = *mat3::inverse(kVersProPhoto);
+    for (int i = 0; i < 9; ++i) {
+        l.matrice[i] = static_cast<float>(avant[i]);
+        l.versProPhoto[i] = static_cast<float>(kVersProPhoto[i]);
+        l.retour[i] = static_cast<float>(retour[i]);
+    }
+    return l;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace crpixel_detail {
+
+using simd::F8;
+using simd::I8;
+
+__attribute__((target("avx2"), always_inline)) inline F8 cueillir(const float* base, I8 index) {
+    return reinterpret_cast<F8>(_mm256_i32gather_ps(base, reinterpret_cast<__m256i>(index), 4));
+}
+
+__attribute__((target("avx2"), always_inline)) inline F8 plancher(F8 x) {
+    return reinterpret_cast<F8>(_mm256_floor_ps(reinterpret_cast<__m256>(x)));
+}
+
+__attribute__((target("avx2"), always_inline)) inline F8 mini(F8 a, F8 b) { return simd::select<F8>(b < a, b, a); }
+__attribute__((target("avx2"), always_inline)) inline F8 maxi(F8 a, F8 b) { return simd::select<F8>(a < b, b, a); }
+__attribute__((target("avx2"), always_inline)) inline I8 entier(F8 x) { return __builtin_convertvector(x, I8); }
+
+// chercher, then teinte's return to the input primaries and luminance
+// blend, on eight pixels (one per lane) in single precision, selects for
+// its branches.
+__attribute__((target("avx2"))) std::size_t teinteHuitAvx2(const TableLanes& t, float* rgb, std::size_t n) {
+    const F8 zero = F8{} + 0.0f, un = F8{} + 1.0f;
+    const float* M = t.matrice.data();
+    const float* P = t.versProPhoto.data();
+    const float* Q = t.retour.data();
+    const int T = t.teintes;
+    const bool deuxValeurs = t.valeurs >= 2;
+    const float* base = t.noeuds.data();
+    std::size_t fait = 0;
+    for (; fait + 8 <= n; fait += 8) {
+        float* px = rgb + 3 * fait;
+        float plans[3][8];
+        for (int j = 0; j < 8; ++j)
+            for (int c = 0; c < 3; ++c) plans[c][j] = px[3 * j + c];
+        F8 e[3];
+        for (int c = 0; c < 3; ++c) std::memcpy(&e[c], plans[c], sizeof(F8));
+        const F8 c0 = M[0] * e[0] + M[1] * e[1] + M[2] * e[2];
+        const F8 c1 = M[3] * e[0] + M[4] * e[1] + M[5] * e[2];
+        const F8 c2 = M[6] * e[0] + M[7] * e[1] + M[8] * e[2];
+        F8 r = P[0] * c0 + P[1] * c1 + P[2] * c2;
+        F8 g = P[3] * c0 + P[4] * c1 + P[5] * c2;
+        F8 b = P[6] * c0 + P[7] * c1 + P[8] * c2;
+        const I8 fini = ((r - r) == 0.0f) & ((g - g) == 0.0f) & ((b - b) == 0.0f);
+        r = simd::select<F8>(fini, r, zero);
+        g = simd::select<F8>(fini, g, zero);
+        b = simd::select<F8>(fini, b, zero);
+        const F8 V = maxi(maxi(r, g), b);
+        const I8 positif = V > 0.0f;
+        const F8 C = V - mini(mini(r, g), b);
+        const I8 chroma = C > 0.0f;
+        const F8 Cs = simd::select<F8>(chroma, C, un);
+        const I8 estR = V == r, estG = ~estR & (V == g);
+        const F8 w = (g - b) / Cs;
+        const F8 Hr = 60.0f * (w - 6.0f * plancher(w / 6.0f));
+        const F8 Hrc = Hr - 360.0f * plancher(Hr / 360.0f);
+        const F8 Hg = 60.0f * ((b - r) / Cs + 2.0f), Hb = 60.0f * ((r - g) / Cs + 4.0f);
+        F8 H = simd::select<F8>(estR, Hr, simd::select<F8>(estG, Hg, Hb));
+        F8 Hc = simd::select<F8>(estR, Hrc, H);
+        H = simd::select<F8>(chroma, H, zero);
+        Hc = simd::select<F8>(chroma, Hc, zero);
+        const F8 S = simd::select<F8>(chroma, C / simd::select<F8>(positif, V, un), zero);
+        const F8 u = Hc * static_cast<float>(T) / 360.0f;
+        const I8 iu = entier(u);  // u >= 0
+        const I8 i0 = simd::select<I8>(iu >= T, iu - T, iu);
+        const I8 i1 = simd::select<I8>(i0 + 1 == T, I8{}, i0 + 1);
+        const F8 fh = u - __builtin_convertvector(iu, F8);
+        const F8 Vp = t.srgb ? fastmath::encodeSrgb(mini(V, un)) : V;
+        I8 k0 = I8{};
+        F8 fk = zero;
+        if (deuxValeurs) {
+            const F8 wv = maxi(mini(Vp, un), zero) * static_cast<float>(t.valeurs - 1);
+            const I8 kmax = I8{} + (t.valeurs - 2);
+            k0 = entier(wv);
+            k0 = simd::select<I8>(k0 > kmax, kmax, k0);
+            fk = wv - __builtin_convertvector(k0, F8);
+        }
+        const F8 sv = mini(S, un) * static_cast<float>(t.saturations - 1);
+        const I8 smax = I8{} + (t.saturations - 2);
+        I8 j0 = entier(sv);
+        j0 = simd::select<I8>(j0 > smax, smax, j0);
+        const F8 fs = sv - __builtin_convertvector(j0, F8);
+        F8 dh = zero, sigma = zero, nu = zero;
+        for (int dk = 0; dk < (deuxValeurs ? 2 : 1); ++dk) {
+            const F8 wk = deuxValeurs ? (dk ? fk : 1.0f - fk) : un;
+            for (int di = 0; di < 2; ++di) {
+                const F8 wi = di ? fh : 1.0f - fh;
+                const I8 ligne = ((k0 + dk) * T + (di ? i1 : i0)) * t.saturations + j0;
+                for (int dj = 0; dj < 2; ++dj) {
+                    const F8 poids = wk * wi * (dj ? fs : 1.0f - fs);
+                    const I8 index = (ligne + dj) * 4;
+                    dh += poids * cueillir(base, index);
+                    sigma += poids * cueillir(base + 1, index);
+                    nu += poids * cueillir(base + 2, index);
+                }
+            }
+        }
+        const F8 S2 = simd::select<F8>(S <= 1.0f, mini(S * sigma, un), S * mini(sigma, un));
+        F8 V2;
+        if (!t.srgb) {
+            V2 = simd::select<F8>(V <= 1.0f, mini(V * nu, un), V * mini(nu, un));
+        } else {
+            const F8 haut = V * fastmath::decodeSrgb(mini(nu, un));
+            const F8 bas = simd::select<F8>(nu != 1.0f, fastmath::decodeSrgb(mini(nu * Vp, un)), V);
+            V2 = simd::select<F8>(V > 1.0f, haut, bas);
+        }
+        F8 h6 = (H + dh) / 60.0f;
+        h6 = h6 - 6.0f * plancher(h6 / 6.0f);
+        const F8 C2 = S2 * V2, m = V2 - C2;
+        F8 d = h6 - 2.0f * plancher(h6 / 2.0f) - 1.0f;
+        d = simd::select<F8>(d < 0.0f, -d, d);
+        const F8 X = C2 * (1.0f - d);
+        const F8 a = m + C2, x = m + X;
+        const I8 s1 = h6 < 1.0f, s2 = h6 < 2.0f, s3 = h6 < 3.0f, s4 = h6 < 4.0f, s5 = h6 < 5.0f;
+        using simd::select;
+        F8 R2 = select<F8>(s1, a, select<F8>(s2, x, select<F8>(s4, m, select<F8>(s5, x, a))));
+        F8 G2 = select<F8>(s1, x, select<F8>(s3, a, select<F8>(s4, x, m)));
+        F8 B2 = select<F8>(s2, m, select<F8>(s3, x, select<F8>(s5, a, x)));
+        // chercher leaves V <= 0 as it is.
+        R2 = select<F8>(positif, R2, r);
+        G2 = select<F8>(positif, G2, g);
+        B2 = select<F8>(positif, B2, b);
+        const F8 q0 = Q[0] * R2 + Q[1] * G2 + Q[2] * B2;
+        const F8 q1 = Q[3] * R2 + Q[4] * G2 + Q[5] * B2;
+        const F8 q2 = Q[6] * R2 + Q[7] * G2 + Q[8] * B2;
+        const F8 yIn = 0.2627f * c0 + 0.678f * c1 + 0.0593f * c2;
+        const F8 yOut = 0.2627f * q0 + 0.678f * q1 + 0.0593f * q2;
+        const I8 garde = fini & (yIn > 0.0f) & (yOut > 0.0f) & ((q0 - q0) == 0.0f) & ((q1 - q1) == 0.0f) &
+                         ((q2 - q2) == 0.0f);
+        F8 tt = (yOut / yIn - 0.15f) / 0.1f;
+        tt = maxi(mini(tt, un), zero);
+        const F8 mel = tt * tt * (3.0f - 2.0f * tt);
+        const F8 rapport = yIn / yOut;  // a product first could overflow in single precision
+        const F8 o0 = c0 + mel * (q0 * rapport - c0);
+        const F8 o1 = c1 + mel * (q1 * rapport - c1);
+        const F8 o2 = c2 + mel * (q2 * rapport - c2);
+        const F8 sortie[3] = {select<F8>(garde, o0, c0), select<F8>(garde, o1, c1), select<F8>(garde, o2, c2)};
+        for (int c = 0; c < 3; ++c) std::memcpy(plans[c], &sortie[c], sizeof(F8));
+        for (int j = 0; j < 8; ++j)
+            for (int c = 0; c < 3; ++c) px[3 * j + c] = plans[c][j];
+    }
+    return fait;
+}
+
+}  // namespace crpixel_detail
+#endif
+
+std::size_t teinteHuit(const TableLanes& lanes, float* rgb, std::size_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (lanes.valide) return crpixel_detail::teinteHuitAvx2(lanes, rgb, n);
+#endif
+    (void)rgb;
+    (void)n;
+    return 0;
 }
 
 Rvb equilibrerRougeVert(const Rvb& c, double forceRouges, double forceVerts) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -179,6 +181,65 @@ TEST(CameraRenderingStages, ColourMatricesAndHueTable) {
             Rvb v = fois(e.matrix, fois(e.entree, {avant.data[i], avant.data[i + 1], avant.data[i + 2]}));
             if (!c.exports) v = boitier::teinte(v, e.hueSat);
             for (int k = 0; k < 3; ++k) attendreFloat(im.data[i + k], v[k], "couleur");
+        }
+    }
+}
+
+// The colour stage runs the table eight pixels at a time in single precision
+// where the CPU has AVX2: against the double form, pixel by pixel, within
+// 1e-5 of the pixel's largest channel (the table moves hue and saturation,
+// whose error scales with it) or one 16-bit level of the sRGB encoding.
+TEST(CameraRenderingStages, HueTableEightLanesWithinToleranceOfTheDoubleForm) {
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> canal(-0.1f, 1.6f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bords[] = {0.0f, -0.0f, 1e-40f, 1e-6f, 1.0f, 4.0f, 1e30f, inf, -inf, std::nanf("")};
+    struct Cas {
+        const char* nom;
+        int teintes, saturations, valeurs;
+        bool srgb;
+    };
+    for (const Cas& c : {Cas{"sRGB value", 72, 5, 5, true}, Cas{"linear value", 36, 4, 3, false},
+                         Cas{"one value layer", 6, 3, 1, true}}) {
+        SCOPED_TRACE(c.nom);
+        Etat e = etatNeutre();
+        e.matrix = {1.25, -0.15, -0.1, -0.05, 1.1, -0.05, 0.0, -0.12, 1.12};
+        e.entree = {0.7, 0.2, 0.1, 0.1, 0.8, 0.1, 0.05, 0.1, 0.85};
+        e.hueSat.hue_divisions = c.teintes;
+        e.hueSat.sat_divisions = c.saturations;
+        e.hueSat.val_divisions = c.valeurs;
+        e.hueSat.srgb_value = c.srgb;
+        for (int k = 0; k < c.valeurs; ++k)
+            for (int i = 0; i < c.teintes; ++i)
+                for (int j = 0; j < c.saturations; ++j)
+                    e.hueSat.data.push_back({std::sin(i * 0.9) * 8, 0.9 + 0.06 * j - 0.02 * k, 1.05 - 0.04 * k});
+        ImageF32 avant(67, 9);
+        for (std::size_t i = 0; i < avant.data.size(); ++i) {
+            avant.data[i] = canal(gen) * (i % 5 == 0 ? 0.01f : 1.0f);
+            if (i % 41 == 0) avant.data[i] = bords[(i / 41) % std::size(bords)];
+        }
+        for (std::size_t i = 0; i + 3 <= avant.data.size(); i += 3 * 13)
+            avant.data[i + 1] = avant.data[i + 2] = avant.data[i];  // greys
+        ImageF32 im = avant;
+        appliquerCouleurBoitier(im, e);
+        const Mat m = mat3::product(e.matrix, e.entree);  // the stage's one matrix
+        for (std::size_t i = 0; i < avant.data.size(); i += 3) {
+            const Rvb v = boitier::teinte(fois(m, {avant.data[i], avant.data[i + 1], avant.data[i + 2]}), e.hueSat);
+            const double grand = std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
+            for (int k = 0; k < 3; ++k) {
+                const float o = im.data[i + k];
+                if (std::isnan(v[k]) || std::isinf(v[k])) {
+                    EXPECT_TRUE(std::isnan(o) == std::isnan(v[k]) && std::isinf(o) == std::isinf(v[k]))
+                        << i / 3 << ": " << o << " for " << v[k];
+                    continue;
+                }
+                const double d = std::fabs(o - v[k]);
+                const double niveaux = std::fabs(encoderSrgbBoitier(std::clamp<double>(o, 0, 1)) -
+                                                 encoderSrgbBoitier(std::clamp(v[k], 0.0, 1.0))) * 65535;
+                const bool niveau = v[k] >= 0 && v[k] <= 1 && niveaux <= 1;
+                EXPECT_TRUE(d <= 1e-5 * grand || niveau) << i / 3 << " channel " << k << ": " << o << " for " << v[k]
+                                                         << " (" << niveaux << " levels)";
+            }
         }
     }
 }
