@@ -222,38 +222,44 @@ void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev) {
     const double rouges = etat.equilibreRouges, verts = etat.equilibreVerts;
     const bool croissants = noeudsCroissants(etat.tone);
     const std::size_t w = static_cast<std::size_t>(image.width);
+    const auto pixel = [&](float* p) {
+        Rvb q;
+        if (grille == nullptr) {
+            q = evaluerCourbeBoitier(etat.tone, {p[0], p[1], p[2]}, croissants);
+        } else {
+            const Rvb t = fois(inverse, p[0], p[1], p[2]);
+            const double v = std::max({t[0], t[1], t[2]});
+            if (!(v > 1)) {
+                q = interpolerGrilleExports(*grille, t);
+            } else {
+                const Rvb l = interpolerGrilleExports(*grille, {t[0] / v, t[1] / v, t[2] / v});
+                q = etirerAvecEpaule(l, v);
+                if (cPuissance > 0) {
+                    const Rvb qp = etirerAvecEpaulePuissance(l, v);
+                    for (int i = 0; i < 3; ++i) q[i] = q[i] + cPuissance * (qp[i] - q[i]);
+                }
+                if (b > 0) {
+                    const double mn = std::min({t[0], t[1], t[2]});
+                    const double s = std::clamp(((v - mn) / v - 0.04) / 0.11, 0.0, 1.0);
+                    const double d = (1.0 - s * s * (3.0 - 2.0 * s)) * b * std::min(std::log2(v), 1.0);
+                    if (d > 0) {
+                        const double lum = 0.2627 * q[0] + 0.678 * q[1] + 0.0593 * q[2];
+                        for (int i = 0; i < 3; ++i) q[i] = q[i] + d * (lum - q[i]);
+                    }
+                }
+            }
+        }
+        stocker(p, boitier::equilibrerRougeVert(q, rouges, verts));
+    };
+    using Pixel = decltype(pixel);
+    // The exports table eight pixels at a time where the CPU allows.
+    const boitier::TonLanes lanes = boitier::preparerTonLanes(grille, inverse, rouges, verts, cPuissance, b);
+    const auto seul = [](const void* f, float* p) { (*static_cast<const Pixel*>(f))(p); };
     parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
-            for (std::size_t x = 0; x < w; ++x, p += 3) {
-                Rvb q;
-                if (grille == nullptr) {
-                    q = evaluerCourbeBoitier(etat.tone, {p[0], p[1], p[2]}, croissants);
-                } else {
-                    const Rvb t = fois(inverse, p[0], p[1], p[2]);
-                    const double v = std::max({t[0], t[1], t[2]});
-                    if (!(v > 1)) {
-                        q = interpolerGrilleExports(*grille, t);
-                    } else {
-                        const Rvb l = interpolerGrilleExports(*grille, {t[0] / v, t[1] / v, t[2] / v});
-                        q = etirerAvecEpaule(l, v);
-                        if (cPuissance > 0) {
-                            const Rvb qp = etirerAvecEpaulePuissance(l, v);
-                            for (int i = 0; i < 3; ++i) q[i] = q[i] + cPuissance * (qp[i] - q[i]);
-                        }
-                        if (b > 0) {
-                            const double mn = std::min({t[0], t[1], t[2]});
-                            const double s = std::clamp(((v - mn) / v - 0.04) / 0.11, 0.0, 1.0);
-                            const double d = (1.0 - s * s * (3.0 - 2.0 * s)) * b * std::min(std::log2(v), 1.0);
-                            if (d > 0) {
-                                const double lum = 0.2627 * q[0] + 0.678 * q[1] + 0.0593 * q[2];
-                                for (int i = 0; i < 3; ++i) q[i] = q[i] + d * (lum - q[i]);
-                            }
-                        }
-                    }
-                }
-                stocker(p, boitier::equilibrerRougeVert(q, rouges, verts));
-            }
+            std::size_t x = boitier::tonHuit(lanes, p, w, seul, &pixel);
+            for (p += 3 * x; x < w; ++x, p += 3) pixel(p);
         }
     });
 }

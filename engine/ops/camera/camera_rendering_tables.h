@@ -94,6 +94,24 @@ TableLanes preparerTableLanes(const Table& table, const Matrice3& avant);
 // single precision (within 1e-5 relative of the double form); returns how
 // many were done, a multiple of eight (none when !lanes.valide).
 std::size_t teinteHuit(const TableLanes& lanes, float* rgb, std::size_t n);
+
+// The exports-table tone then equilibrerRougeVert, eight pixels at a time in
+// single precision (within 1e-5 relative of the double form); valide false
+// without a table or AVX2. puissance: the power-shoulder blend; desaturation:
+// the highlight desaturation amount.
+struct TonLanes {
+    bool valide = false;
+    const float* grille = nullptr;
+    float rouges = 0, verts = 0, puissance = 0, desaturation = 0;
+    std::array<float, 9> inverse{}, versXyz{}, depuisXyz{}, versSrgb{};
+    std::array<float, 3> blanc{};
+};
+TonLanes preparerTonLanes(const GrilleBoitier* grille, const Matrice3& inverse, double rouges, double verts,
+                          double puissance, double desaturation);
+// Pixels [0, n) eight at a time; a pixel not finite after the inverse matrix
+// goes to seul(contexte, pixel), the one-pixel form. Returns how many were done.
+std::size_t tonHuit(const TonLanes& lanes, float* rgb, std::size_t n, void (*seul)(const void*, float*),
+                    const void* contexte);
 // Red/green balance on a* (linear Rec. 2020); L* and b* are kept.
 Rvb equilibrerRougeVert(const Rvb& c, double forceRouges, double forceVerts);
 

@@ -123,6 +123,25 @@ void attendreTransfert(float obtenu, double attendu, const char* quoi) {
     EXPECT_LE(std::fabs(obtenu - attendu), 1e-5 * std::fabs(attendu) + 1e-6) << quoi << " attendu " << attendu;
 }
 
+// Where a stage runs eight pixels at a time in single precision: within 1e-5
+// of the pixel's largest channel (grand), or one 16-bit level of the sRGB
+// encoding for a value in 0..1; a value that is not finite as it is.
+void attendreLanes(float obtenu, double attendu, double grand, const char* quoi) {
+    if (!std::isfinite(attendu)) {
+        EXPECT_TRUE(std::isnan(obtenu) == std::isnan(attendu) && std::isinf(obtenu) == std::isinf(attendu) &&
+                    (std::isnan(attendu) || (obtenu > 0) == (attendu > 0)))
+            << quoi << ": " << obtenu << " for " << attendu;
+        return;
+    }
+    const double d = std::fabs(obtenu - attendu);
+    const double niveaux = std::fabs(encoderSrgbBoitier(std::clamp<double>(obtenu, 0, 1)) -
+                                     encoderSrgbBoitier(std::clamp(attendu, 0.0, 1.0))) * 65535;
+    EXPECT_TRUE(d <= 1e-5 * grand || (attendu >= 0 && attendu <= 1 && niveaux <= 1))
+        << quoi << ": " << obtenu << " for " << attendu << " (" << niveaux << " levels)";
+}
+
+double plusGrand(const Rvb& v) { return std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])}); }
+
 Rvb fois(const Mat& m, const Rvb& v) {
     return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
             m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
@@ -186,9 +205,8 @@ TEST(CameraRenderingStages, ColourMatricesAndHueTable) {
 }
 
 // The colour stage runs the table eight pixels at a time in single precision
-// where the CPU has AVX2: against the double form, pixel by pixel, within
-// 1e-5 of the pixel's largest channel (the table moves hue and saturation,
-// whose error scales with it) or one 16-bit level of the sRGB encoding.
+// where the CPU has AVX2: against the double form, pixel by pixel (the table
+// moves hue and saturation, whose error scales with the largest channel).
 TEST(CameraRenderingStages, HueTableEightLanesWithinToleranceOfTheDoubleForm) {
     std::mt19937 gen(11);
     std::uniform_real_distribution<float> canal(-0.1f, 1.6f);
@@ -225,21 +243,7 @@ TEST(CameraRenderingStages, HueTableEightLanesWithinToleranceOfTheDoubleForm) {
         const Mat m = mat3::product(e.matrix, e.entree);  // the stage's one matrix
         for (std::size_t i = 0; i < avant.data.size(); i += 3) {
             const Rvb v = boitier::teinte(fois(m, {avant.data[i], avant.data[i + 1], avant.data[i + 2]}), e.hueSat);
-            const double grand = std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
-            for (int k = 0; k < 3; ++k) {
-                const float o = im.data[i + k];
-                if (std::isnan(v[k]) || std::isinf(v[k])) {
-                    EXPECT_TRUE(std::isnan(o) == std::isnan(v[k]) && std::isinf(o) == std::isinf(v[k]))
-                        << i / 3 << ": " << o << " for " << v[k];
-                    continue;
-                }
-                const double d = std::fabs(o - v[k]);
-                const double niveaux = std::fabs(encoderSrgbBoitier(std::clamp<double>(o, 0, 1)) -
-                                                 encoderSrgbBoitier(std::clamp(v[k], 0.0, 1.0))) * 65535;
-                const bool niveau = v[k] >= 0 && v[k] <= 1 && niveaux <= 1;
-                EXPECT_TRUE(d <= 1e-5 * grand || niveau) << i / 3 << " channel " << k << ": " << o << " for " << v[k]
-                                                         << " (" << niveaux << " levels)";
-            }
+            for (int k = 0; k < 3; ++k) attendreLanes(im.data[i + k], v[k], plusGrand(v), "couleur");
         }
     }
 }
@@ -262,7 +266,7 @@ Rvb tonExports(const Etat& e, const Rvb& p, double b, double cp) {
     return q;
 }
 
-TEST(CameraRenderingStages, ToneHighlightAmountsFollowExposure) {
+TEST(CameraRenderingStages, ToneHighlightAmountsFollowExposureWithinToleranceOfTheDoubleForm) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Cas {
         const char* nom;
@@ -299,7 +303,41 @@ TEST(CameraRenderingStages, ToneHighlightAmountsFollowExposure) {
         for (std::size_t i = 0; i < avant.data.size(); i += 3) {
             const Rvb q = boitier::equilibrerRougeVert(
                 tonExports(e, {avant.data[i], avant.data[i + 1], avant.data[i + 2]}, c.b, c.cp), 0.3, -0.2);
-            for (int k = 0; k < 3; ++k) attendreFloat(im.data[i + k], q[k], "ton");
+            for (int k = 0; k < 3; ++k) attendreLanes(im.data[i + k], q[k], plusGrand(q), "ton");
+        }
+    }
+}
+
+// With an exports table the tone stage runs eight pixels at a time in single
+// precision where the CPU has AVX2, highlight shoulder included: against each
+// pixel alone (the double form).
+TEST(CameraRenderingStages, ExportsToneEightLanesWithinToleranceOfTheDoubleForm) {
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> canal(-0.05f, 1.25f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bords[] = {0.0f, -0.0f, 1e-40f, 1e-6f, 1.0f, 3.0f, 1e30f, inf, -inf, std::nanf("")};
+    Etat e = etatNeutre();
+    e.calibration = grilleExports();
+    e.matrixInverse = {1.1, -0.05, -0.05, -0.02, 1.04, -0.02, 0, -0.1, 1.1};
+    e.notIlce7rm3 = true;
+    e.calibrationFlag = true;
+    for (const std::array<double, 2> equilibre : {std::array<double, 2>{0.4, 0.25}, std::array<double, 2>{0, -0.6},
+                                                  std::array<double, 2>{0, 0}}) {
+        e.equilibreRouges = equilibre[0];
+        e.equilibreVerts = equilibre[1];
+        ImageF32 avant(61, 7);
+        for (std::size_t i = 0; i < avant.data.size(); ++i) {
+            avant.data[i] = canal(gen) * (i % 7 == 0 ? 0.02f : 1.0f);
+            if (i % 43 == 0) avant.data[i] = bords[(i / 43) % std::size(bords)];
+        }
+        ImageF32 im = avant;
+        appliquerTonBoitier(im, e, 1.5);
+        for (std::size_t i = 0; i < avant.data.size(); i += 3) {
+            ImageF32 seul(1, 1);
+            seul.data = {avant.data[i], avant.data[i + 1], avant.data[i + 2]};
+            appliquerTonBoitier(seul, e, 1.5);
+            const Rvb v = {seul.data[0], seul.data[1], seul.data[2]};
+            for (int k = 0; k < 3; ++k) attendreLanes(im.data[i + k], v[k], plusGrand(v), "ton");
         }
     }
 }
