@@ -341,7 +341,8 @@ void appliquerSoupconBoitier(ImageF32& image, const Etat& etat, const CameraProf
         parallelForRows(image.height, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 float* p = image.row(y);
-                for (std::size_t x = 0; x < w; ++x, p += 3)
+                std::size_t x = boitier::residuelleHuit(*grille, p, w);
+                for (p += 3 * x; x < w; ++x, p += 3)
                     stocker(p, interpolerGrilleResiduelle(*grille, {p[0], p[1], p[2]}));
             }
         });

@@ -1030,6 +1030,61 @@ __attribute__((target("avx2"))) std::size_t tonHuitAvx2(const TonLanes& L, float
 }  // namespace crpixel_detail
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace crpixel_detail {
+
+__attribute__((target("avx2"))) std::size_t residuelleHuitAvx2(const float* grille, float* rgb, std::size_t n) {
+    using simd::select;
+    const F8 zero = F8{} + 0.0f, un = F8{} + 1.0f;
+    std::size_t fait = 0;
+    for (; fait + 8 <= n; fait += 8) {
+        float* px = rgb + 3 * fait;
+        float plans[3][8];
+        for (int j = 0; j < 8; ++j)
+            for (int c = 0; c < 3; ++c) plans[c][j] = px[3 * j + c];
+        F8 e[3];
+        for (int c = 0; c < 3; ++c) std::memcpy(&e[c], plans[c], sizeof(F8));
+        const I8 fini = ((e[0] - e[0]) == 0.0f) & ((e[1] - e[1]) == 0.0f) & ((e[2] - e[2]) == 0.0f);
+        I8 noeud[3];
+        F8 frac[3];
+        for (int a = 0; a < 3; ++a) {
+            const F8 u = maxi(mini(select<F8>(fini, e[a], zero), un), zero) * 48.0f;
+            I8 k = entier(u);
+            k = select<I8>(k > 47, I8{} + 47, k);
+            noeud[a] = k;
+            frac[a] = u - __builtin_convertvector(k, F8);
+        }
+        F8 q[3] = {zero, zero, zero};
+        for (int c = 0; c < 8; ++c) {
+            const int di = (c >> 2) & 1, dj = (c >> 1) & 1, dk = c & 1;
+            const F8 w = (di ? frac[0] : 1.0f - frac[0]) * (dj ? frac[1] : 1.0f - frac[1]) *
+                         (dk ? frac[2] : 1.0f - frac[2]);
+            const I8 index = (((noeud[0] + di) * 49 + noeud[1] + dj) * 49 + noeud[2] + dk) * 3;
+            for (int ch = 0; ch < 3; ++ch) q[ch] += w * cueillir(grille + ch, index);
+        }
+        for (int c = 0; c < 3; ++c) {
+            const F8 o = select<F8>(fini, q[c], e[c]);  // not finite: as it is
+            std::memcpy(plans[c], &o, sizeof(F8));
+        }
+        for (int j = 0; j < 8; ++j)
+            for (int c = 0; c < 3; ++c) px[3 * j + c] = plans[c][j];
+    }
+    return fait;
+}
+
+}  // namespace crpixel_detail
+#endif
+
+std::size_t residuelleHuit(const GrilleBoitier& grille, float* rgb, std::size_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (simd::avx2() && grille.donnees.size() == GrilleBoitier::kEntrees * 3)
+        return crpixel_detail::residuelleHuitAvx2(grille.donnees.data(), rgb, n);
+#endif
+    (void)rgb;
+    (void)n;
+    return 0;
+}
+
 std::size_t tonHuit(const TonLanes& lanes, float* rgb, std::size_t n, void (*seul)(const void*, float*),
                     const void* contexte) {
 #if defined(__x86_64__) && defined(__GNUC__)

@@ -110,6 +110,11 @@ TonLanes preparerTonLanes(const GrilleBoitier* grille, const Matrice3& inverse, 
                           double puissance, double desaturation);
 // Pixels [0, n) eight at a time; a pixel not finite after the inverse matrix
 // goes to seul(contexte, pixel), the one-pixel form. Returns how many were done.
+// interpolerGrilleResiduelle on the interleaved pixels [0, n), eight at a
+// time in single precision where the CPU has AVX2 (within 1e-5 relative of
+// the double form); returns how many were done, a multiple of eight.
+std::size_t residuelleHuit(const GrilleBoitier& grille, float* rgb, std::size_t n);
+
 std::size_t tonHuit(const TonLanes& lanes, float* rgb, std::size_t n, void (*seul)(const void*, float*),
                     const void* contexte);
 // Red/green balance on a* (linear Rec. 2020); L* and b* are kept.

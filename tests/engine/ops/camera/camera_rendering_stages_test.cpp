@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/compute/row_pool.h"
 #include "engine/ops/tone_color/tone.h"
@@ -452,7 +454,7 @@ TEST(CameraRenderingStages, FinishingToneAttenuatedByExposure) {
     }
 }
 
-TEST(CameraRenderingStages, FinishingResidualTable) {
+TEST(CameraRenderingStages, FinishingResidualTableWithinToleranceOfTheDoubleForm) {
     Etat e = etatNeutre();
     e.correction = grilleResiduelle();
     ImageF32 im = image(10, 3, 0.0f, 1.0f);
@@ -467,8 +469,31 @@ TEST(CameraRenderingStages, FinishingResidualTable) {
     appliquerSoupconBoitier(im, e, CameraProfile{}, true, 0);
     for (std::size_t i = 0; i < avant.data.size(); i += 3) {
         const Rvb q = interpolerGrilleResiduelle(*e.correction, {avant.data[i], avant.data[i + 1], avant.data[i + 2]});
-        for (int k = 0; k < 3; ++k) attendreFloat(im.data[i + k], q[k], "résiduel");
+        for (int k = 0; k < 3; ++k) attendreLanes(im.data[i + k], q[k], plusGrand(q), "résiduel");
     }
+}
+
+// The residual table eight pixels at a time in single precision where the
+// CPU has AVX2, against the double form pixel by pixel.
+TEST(CameraRenderingStages, ResidualTableEightLanesWithinToleranceOfTheDoubleForm) {
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<float> canal(-0.1f, 1.1f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bords[] = {0.0f, -0.0f, 1e-40f, 1.0f, 47.0f / 48.0f, 1e30f, inf, -inf, std::nanf("")};
+    const auto grille = grilleResiduelle();
+    std::vector<float> ligne(3 * 83);
+    for (std::size_t i = 0; i < ligne.size(); ++i) {
+        ligne[i] = canal(gen);
+        if (i % 29 == 0) ligne[i] = bords[(i / 29) % std::size(bords)];
+    }
+    const std::vector<float> avant = ligne;
+    const std::size_t fait = boitier::residuelleHuit(*grille, ligne.data(), ligne.size() / 3);
+    EXPECT_EQ(fait % 8, 0u);
+    for (std::size_t i = 0; i < 3 * fait; i += 3) {
+        const Rvb v = interpolerGrilleResiduelle(*grille, {avant[i], avant[i + 1], avant[i + 2]});
+        for (int k = 0; k < 3; ++k) attendreLanes(ligne[i + k], v[k], plusGrand(v), "résiduelle");
+    }
+    EXPECT_EQ(std::memcmp(ligne.data() + 3 * fait, avant.data() + 3 * fait, (ligne.size() - 3 * fait) * sizeof(float)), 0);
 }
 
 TEST(CameraRenderingStages, GainOverrideText) {
