@@ -766,7 +766,10 @@ __attribute__((target("avx2"))) std::size_t teinteHuitAvx2(const TableLanes& t, 
         Hc = simd::select<F8>(chroma, Hc, zero);
         const F8 S = simd::select<F8>(chroma, C / simd::select<F8>(positif, V, un), zero);
         const F8 u = Hc * static_cast<float>(T) / 360.0f;
-        const I8 iu = entier(u);  // u >= 0
+        I8 iu = entier(u);
+        // A NaN hue (from an overflow of finite channels) reads node 0; its
+        // pixel is kept as it is below.
+        iu = simd::select<I8>((iu >= 0) & (iu <= T), iu, I8{});
         const I8 i0 = simd::select<I8>(iu >= T, iu - T, iu);
         const I8 i1 = simd::select<I8>(i0 + 1 == T, I8{}, i0 + 1);
         const F8 fh = u - __builtin_convertvector(iu, F8);
@@ -777,13 +780,13 @@ __attribute__((target("avx2"))) std::size_t teinteHuitAvx2(const TableLanes& t, 
             const F8 wv = maxi(mini(Vp, un), zero) * static_cast<float>(t.valeurs - 1);
             const I8 kmax = I8{} + (t.valeurs - 2);
             k0 = entier(wv);
-            k0 = simd::select<I8>(k0 > kmax, kmax, k0);
+            k0 = simd::select<I8>(k0 > kmax, kmax, simd::select<I8>(k0 < 0, I8{}, k0));
             fk = wv - __builtin_convertvector(k0, F8);
         }
         const F8 sv = mini(S, un) * static_cast<float>(t.saturations - 1);
         const I8 smax = I8{} + (t.saturations - 2);
         I8 j0 = entier(sv);
-        j0 = simd::select<I8>(j0 > smax, smax, j0);
+        j0 = simd::select<I8>(j0 > smax, smax, simd::select<I8>(j0 < 0, I8{}, j0));
         const F8 fs = sv - __builtin_convertvector(j0, F8);
         F8 dh = zero, sigma = zero, nu = zero;
         for (int dk = 0; dk < (deuxValeurs ? 2 : 1); ++dk) {
@@ -950,7 +953,7 @@ __attribute__((target("avx2"))) std::size_t tonHuitAvx2(const TonLanes& L, float
             const F8 x = maxi(mini(select<F8>(ici, t[a] / diviseur, zero), F8{} + 4.0f), zero);
             const F8 u = mini(fastmath::cbrt(x) * echelle, F8{} + 48.0f);
             I8 k = entier(u);
-            k = select<I8>(k > 47, I8{} + 47, k);
+            k = select<I8>(k > 47, I8{} + 47, select<I8>(k < 0, I8{}, k));  // in the table whatever u
             noeud[a] = k;
             frac[a] = u - __builtin_convertvector(k, F8);
         }
@@ -1050,7 +1053,7 @@ __attribute__((target("avx2"))) std::size_t residuelleHuitAvx2(const float* gril
         for (int a = 0; a < 3; ++a) {
             const F8 u = maxi(mini(select<F8>(fini, e[a], zero), un), zero) * 48.0f;
             I8 k = entier(u);
-            k = select<I8>(k > 47, I8{} + 47, k);
+            k = select<I8>(k > 47, I8{} + 47, select<I8>(k < 0, I8{}, k));  // in the table whatever u
             noeud[a] = k;
             frac[a] = u - __builtin_convertvector(k, F8);
         }

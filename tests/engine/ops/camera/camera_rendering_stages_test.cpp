@@ -213,7 +213,7 @@ TEST(CameraRenderingStages, HueTableEightLanesWithinToleranceOfTheDoubleForm) {
     std::mt19937 gen(11);
     std::uniform_real_distribution<float> canal(-0.1f, 1.6f);
     const float inf = std::numeric_limits<float>::infinity();
-    const float bords[] = {0.0f, -0.0f, 1e-40f, 1e-6f, 1.0f, 4.0f, 1e30f, inf, -inf, std::nanf("")};
+    const float bords[] = {0.0f, -0.0f, 1e-40f, 1e-6f, 1.0f, 4.0f, 1e30f, inf, -inf, std::nanf(""), 3e38f, -3e38f};
     struct Cas {
         const char* nom;
         int teintes, saturations, valeurs;
@@ -245,6 +245,8 @@ TEST(CameraRenderingStages, HueTableEightLanesWithinToleranceOfTheDoubleForm) {
         const Mat m = mat3::product(e.matrix, e.entree);  // the stage's one matrix
         for (std::size_t i = 0; i < avant.data.size(); i += 3) {
             const Rvb v = boitier::teinte(fois(m, {avant.data[i], avant.data[i + 1], avant.data[i + 2]}), e.hueSat);
+            // Beyond the float range (the extreme edges) the stage only has to come through.
+            if (std::isfinite(plusGrand(v)) && plusGrand(v) > std::numeric_limits<float>::max()) continue;
             for (int k = 0; k < 3; ++k) attendreLanes(im.data[i + k], v[k], plusGrand(v), "couleur");
         }
     }
