@@ -228,6 +228,113 @@ inline void storePixels(float* px, F4 r, F4 g, F4 b) {
 
 }  // namespace simd4
 
+// The simd4 helpers for any float lane type V (F8 in AVX2 code, always
+// inlined there): the same operations lane for lane, so the same bits.
+namespace simdv {
+
+template <class V>
+using Masque = decltype(V{} < V{});
+
+template <class V>
+ARL_SIMD_INLINE V bcv(float x) {
+    return V{} + x;
+}
+template <class V>
+ARL_SIMD_INLINE V maxOf(V a, V b) {
+    return simd::select<V>(a < b, b, a);
+}
+template <class V>
+ARL_SIMD_INLINE V minOf(V a, V b) {
+    return simd::select<V>(b < a, b, a);
+}
+template <class V>
+ARL_SIMD_INLINE V clamp01(V v) {
+    return simd::select<V>(v < 0.0f, bcv<V>(0.0f), simd::select<V>(v > 1.0f, bcv<V>(1.0f), v));
+}
+
+template <class V>
+ARL_SIMD_INLINE void rgbToHsl(V r, V g, V b, V& h, V& s, V& l) {
+    using simd::select;
+    const V mx = maxOf(r, maxOf(g, b));
+    const V mn = minOf(r, minOf(g, b));
+    const V d = mx - mn;
+    l = (mx + mn) * 0.5f;
+    const V tiny = bcv<V>(1e-6f);
+    const V den = select<V>(l > 0.5f, maxOf(tiny, 2.0f - mx - mn), maxOf(tiny, mx + mn));
+    const Masque<V> onR = mx == r, onG = mx == g;
+    const V num = select<V>(onR, g - b, select<V>(onG, b - r, r - g));
+    const V add = select<V>(onR, select<V>(g < b, bcv<V>(6.0f), bcv<V>(0.0f)), select<V>(onG, bcv<V>(2.0f), bcv<V>(4.0f)));
+    const Masque<V> coloured = d > tiny;
+    h = select<V>(coloured, (num / d + add) * 60.0f, bcv<V>(0.0f));
+    s = clamp01(select<V>(coloured, d / den, bcv<V>(0.0f)));
+    l = clamp01(l);
+}
+
+template <class V>
+ARL_SIMD_INLINE V hueChannel(V p, V q, V t) {
+    using simd::select;
+    constexpr float kSixieme = 1.0f / 6.0f;
+    constexpr float kDeuxTiers = 2.0f / 3.0f;
+    t = select<V>(t < 0.0f, t + 1.0f, t);
+    t = select<V>(t > 1.0f, t - 1.0f, t);
+    V out = p;
+    out = select<V>(t < kDeuxTiers, p + (q - p) * (kDeuxTiers - t) * 6.0f, out);
+    out = select<V>(t < 0.5f, q, out);
+    return select<V>(t < kSixieme, p + (q - p) * 6.0f * t, out);
+}
+
+template <class V>
+ARL_SIMD_INLINE V turns(V h) {
+    using simd::select;
+    constexpr int n = int(sizeof(V) / sizeof(float));
+    const Masque<V> near = (h > -360.0f) & (h < 360.0f);
+    bool tous = true;
+    for (int i = 0; i < n; ++i) tous = tous && near[i] != 0;
+    if (!tous) {
+        V r;
+        for (int i = 0; i < n; ++i) r[i] = toursHsl(h[i]);
+        return r;
+    }
+    const V b = h + 360.0f;
+    const V c = select<V>(b >= 360.0f, select<V>(b >= 720.0f, b - 720.0f, b - 360.0f), b);
+    return c / 360.0f;
+}
+
+template <class V>
+ARL_SIMD_INLINE void hslToRgb(V hue, V sat, V lig, V& r, V& g, V& b) {
+    using simd::select;
+    const V h = turns(hue);
+    const V s = clamp01(sat);
+    const V l = clamp01(lig);
+    const V q = select<V>(l < 0.5f, l * (1.0f + s), l + s - l * s);
+    const V p = 2.0f * l - q;
+    constexpr float kTiers = 1.0f / 3.0f;
+    const Masque<V> grey = s <= 1e-6f;
+    r = select<V>(grey, l, hueChannel(p, q, h + kTiers));
+    g = select<V>(grey, l, hueChannel(p, q, h));
+    b = select<V>(grey, l, hueChannel(p, q, h - kTiers));
+}
+
+template <class V>
+ARL_SIMD_INLINE void loadPixels(const float* px, V& r, V& g, V& b) {
+    for (int j = 0; j < int(sizeof(V) / sizeof(float)); ++j) {
+        r[j] = px[3 * j];
+        g[j] = px[3 * j + 1];
+        b[j] = px[3 * j + 2];
+    }
+}
+
+template <class V>
+ARL_SIMD_INLINE void storePixels(float* px, V r, V g, V b) {
+    for (int j = 0; j < int(sizeof(V) / sizeof(float)); ++j) {
+        px[3 * j] = r[j];
+        px[3 * j + 1] = g[j];
+        px[3 * j + 2] = b[j];
+    }
+}
+
+}  // namespace simdv
+
 }  // namespace vantorel::engine::couleur
 
 namespace vantorel::engine {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "engine/compute/large_buffer.h"
+#include "engine/compute/populated_buffer.h"
 
 namespace vantorel::engine::ops {
 
@@ -38,7 +38,9 @@ PlanEmprunte::PlanEmprunte(std::size_t n) {
             pool.plans.erase(std::next(it).base());
         }
     }
-    vantorel::detail::redimensionnerGrand(plane_, n);
+    // A fresh plane's pages are faulted in on the row pool: on one thread the
+    // kernel's clearing of a first render's planes cost more than the passes.
+    vantorel::detail::redimensionnerPeuple(plane_, n);
 }
 
 PlanEmprunte::~PlanEmprunte() {

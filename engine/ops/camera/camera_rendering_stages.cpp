@@ -100,6 +100,54 @@ inline double gainCanal(double v, double g, double gRacine) {
     return encoderSrgbBoitier(std::clamp(decoderSrgbBoitier(x) * g, 0.0, 1.0));
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ARL_CRSTAGES_AVX2 1
+// The output-primaries conversion on eight pixels at a time, each lane with
+// the one-pixel steps (single-precision transfers, the matrix in double):
+// the same bits. Returns how many pixels were done.
+__attribute__((target("avx2"))) std::size_t primairesHuitAvx2(const Mat& m, float* rgb, std::size_t n) {
+    using simd::D4;
+    using simd::F4;
+    using simd::F8;
+    std::size_t fait = 0;
+    for (; fait + 8 <= n; fait += 8) {
+        float* px = rgb + 3 * fait;
+        float plans[3][8];
+        for (int j = 0; j < 8; ++j)
+            for (int c = 0; c < 3; ++c) plans[c][j] = px[3 * j + c];
+        F8 l[3];
+        for (int c = 0; c < 3; ++c) {
+            std::memcpy(&l[c], plans[c], sizeof(F8));
+            l[c] = fastmath::decodeSrgb(l[c]);
+        }
+        for (int moitie = 0; moitie < 2; ++moitie) {
+            D4 d[3];
+            for (int c = 0; c < 3; ++c) {
+                F4 q;
+                std::memcpy(&q, reinterpret_cast<const float*>(&l[c]) + 4 * moitie, sizeof q);
+                d[c] = __builtin_convertvector(q, D4);
+            }
+            for (int r = 0; r < 3; ++r) {
+                const D4 v = m[r * 3] * d[0] + m[r * 3 + 1] * d[1] + m[r * 3 + 2] * d[2];
+                const F4 f = __builtin_convertvector(v, F4);
+                std::memcpy(plans[r] + 4 * moitie, &f, sizeof f);
+            }
+        }
+        for (int c = 0; c < 3; ++c) {
+            F8 v;
+            std::memcpy(&v, plans[c], sizeof v);
+            v = fastmath::encodeSrgb(simd::select<F8>(v < 0.0f, F8{} + 0.0f, simd::select<F8>(v > 1.0f, F8{} + 1.0f, v)));
+            std::memcpy(plans[c], &v, sizeof v);
+        }
+        for (int j = 0; j < 8; ++j)
+            for (int c = 0; c < 3; ++c) px[3 * j + c] = plans[c][j];
+    }
+    return fait;
+}
+#else
+#define ARL_CRSTAGES_AVX2 0
+#endif
+
 bool espace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace crstages_detail
@@ -143,11 +191,15 @@ void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
     const Mat m = produit(etat.matrix, etat.entree);
     const bool avecTable = etat.calibration == nullptr && !etat.hueSat.data.empty();
     const boitier::Table& table = etat.hueSat;
+    // Eight pixels at a time in single precision where the CPU allows.
+    const boitier::TableLanes lanes = avecTable ? boitier::preparerTableLanes(table, m) : boitier::TableLanes{};
     const std::size_t w = static_cast<std::size_t>(image.width);
     parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
-            for (std::size_t x = 0; x < w; ++x, p += 3) {
+            std::size_t x = boitier::teinteHuit(lanes, p, w);
+            p += 3 * x;
+            for (; x < w; ++x, p += 3) {
                 const Rvb c = fois(m, p[0], p[1], p[2]);
                 stocker(p, avecTable ? boitier::teinte(c, table) : c);
             }
@@ -170,38 +222,44 @@ void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev) {
     const double rouges = etat.equilibreRouges, verts = etat.equilibreVerts;
     const bool croissants = noeudsCroissants(etat.tone);
     const std::size_t w = static_cast<std::size_t>(image.width);
+    const auto pixel = [&](float* p) {
+        Rvb q;
+        if (grille == nullptr) {
+            q = evaluerCourbeBoitier(etat.tone, {p[0], p[1], p[2]}, croissants);
+        } else {
+            const Rvb t = fois(inverse, p[0], p[1], p[2]);
+            const double v = std::max({t[0], t[1], t[2]});
+            if (!(v > 1)) {
+                q = interpolerGrilleExports(*grille, t);
+            } else {
+                const Rvb l = interpolerGrilleExports(*grille, {t[0] / v, t[1] / v, t[2] / v});
+                q = etirerAvecEpaule(l, v);
+                if (cPuissance > 0) {
+                    const Rvb qp = etirerAvecEpaulePuissance(l, v);
+                    for (int i = 0; i < 3; ++i) q[i] = q[i] + cPuissance * (qp[i] - q[i]);
+                }
+                if (b > 0) {
+                    const double mn = std::min({t[0], t[1], t[2]});
+                    const double s = std::clamp(((v - mn) / v - 0.04) / 0.11, 0.0, 1.0);
+                    const double d = (1.0 - s * s * (3.0 - 2.0 * s)) * b * std::min(std::log2(v), 1.0);
+                    if (d > 0) {
+                        const double lum = 0.2627 * q[0] + 0.678 * q[1] + 0.0593 * q[2];
+                        for (int i = 0; i < 3; ++i) q[i] = q[i] + d * (lum - q[i]);
+                    }
+                }
+            }
+        }
+        stocker(p, boitier::equilibrerRougeVert(q, rouges, verts));
+    };
+    using Pixel = decltype(pixel);
+    // The exports table eight pixels at a time where the CPU allows.
+    const boitier::TonLanes lanes = boitier::preparerTonLanes(grille, inverse, rouges, verts, cPuissance, b);
+    const auto seul = [](const void* f, float* p) { (*static_cast<const Pixel*>(f))(p); };
     parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
-            for (std::size_t x = 0; x < w; ++x, p += 3) {
-                Rvb q;
-                if (grille == nullptr) {
-                    q = evaluerCourbeBoitier(etat.tone, {p[0], p[1], p[2]}, croissants);
-                } else {
-                    const Rvb t = fois(inverse, p[0], p[1], p[2]);
-                    const double v = std::max({t[0], t[1], t[2]});
-                    if (!(v > 1)) {
-                        q = interpolerGrilleExports(*grille, t);
-                    } else {
-                        const Rvb l = interpolerGrilleExports(*grille, {t[0] / v, t[1] / v, t[2] / v});
-                        q = etirerAvecEpaule(l, v);
-                        if (cPuissance > 0) {
-                            const Rvb qp = etirerAvecEpaulePuissance(l, v);
-                            for (int i = 0; i < 3; ++i) q[i] = q[i] + cPuissance * (qp[i] - q[i]);
-                        }
-                        if (b > 0) {
-                            const double mn = std::min({t[0], t[1], t[2]});
-                            const double s = std::clamp(((v - mn) / v - 0.04) / 0.11, 0.0, 1.0);
-                            const double d = (1.0 - s * s * (3.0 - 2.0 * s)) * b * std::min(std::log2(v), 1.0);
-                            if (d > 0) {
-                                const double lum = 0.2627 * q[0] + 0.678 * q[1] + 0.0593 * q[2];
-                                for (int i = 0; i < 3; ++i) q[i] = q[i] + d * (lum - q[i]);
-                            }
-                        }
-                    }
-                }
-                stocker(p, boitier::equilibrerRougeVert(q, rouges, verts));
-            }
+            std::size_t x = boitier::tonHuit(lanes, p, w, seul, &pixel);
+            for (p += 3 * x; x < w; ++x, p += 3) pixel(p);
         }
     });
 }
@@ -283,7 +341,8 @@ void appliquerSoupconBoitier(ImageF32& image, const Etat& etat, const CameraProf
         parallelForRows(image.height, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 float* p = image.row(y);
-                for (std::size_t x = 0; x < w; ++x, p += 3)
+                std::size_t x = boitier::residuelleHuit(*grille, p, w);
+                for (p += 3 * x; x < w; ++x, p += 3)
                     stocker(p, interpolerGrilleResiduelle(*grille, {p[0], p[1], p[2]}));
             }
         });
@@ -303,8 +362,15 @@ void convertirAffichageBoitier(ImageF32& image, PrimairesSortie primaires) {
     parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
+            std::size_t x = 0;
+#if ARL_CRSTAGES_AVX2
+            if (simd::avx2()) {
+                x = primairesHuitAvx2(m, p, w);
+                p += 3 * x;
+            }
+#endif
             // The single-precision transfers (within 1e-6 of the double formula).
-            for (std::size_t x = 0; x < w; ++x, p += 3) {
+            for (; x < w; ++x, p += 3) {
                 const simd::F4 l = fastmath::decodeSrgb(simd::F4{p[0], p[1], p[2], 0.0f});
                 const Rvb c = fois(m, l[0], l[1], l[2]);
                 const simd::F4 v{static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]), 0.0f};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +11,11 @@
 #include "engine/compute/colour.h"
 #include "engine/compute/fast_math.h"
 #include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace vantorel::engine::ops {
 
@@ -31,8 +37,8 @@ using json = nlohmann::json;
 
 // Hue-keeping map: largest and smallest channel through the tone function,
 // the middle one keeps its relative place.
-template <typename F>
-Rvb etirerTeinte(const Rvb& v, double k, F&& epaule, F&& inverse) {
+template <typename F, typename G>
+[[gnu::always_inline]] inline Rvb etirerTeinte(const Rvb& v, double k, const F& epaule, const G& inverse) {
     auto canal = [&](double c) { return epaule(k * inverse(std::clamp(c, 0.0, 0.9999999))); };
     const int hi = dominante(v);
     const int lo = plusPetit(v);
@@ -444,7 +450,7 @@ Rvb etirerAvecEpaule(const Rvb& v, double k) {
     auto inverse = [](double u) {
         return u <= 0.65 ? u : 0.65 - 0.35 * fastmath::log(static_cast<float>((1.0 - u) / 0.35));
     };
-    return etirerTeinte(v, k, +epaule, +inverse);
+    return etirerTeinte(v, k, epaule, inverse);
 }
 
 Rvb etirerAvecEpaulePuissance(const Rvb& v, double k) {
@@ -457,7 +463,7 @@ Rvb etirerAvecEpaulePuissance(const Rvb& v, double k) {
         // x^(-1/3) as the reciprocal of the single-precision cube root.
         return u <= 0.65 ? u : 0.65 + 1.05 * (1.0 / fastmath::cbrt(static_cast<float>((1.0 - u) / 0.35)) - 1.0);
     };
-    return etirerTeinte(v, k, +epaule, +inverse);
+    return etirerTeinte(v, k, epaule, inverse);
 }
 
 bool noeudsCroissants(const CourbeBoitier& courbe) {
@@ -630,14 +636,37 @@ const Mat kVersSrgb = {1.660491f,     -0.5876411f, -0.07284986f, -0.12455048f, 1
     return {m + C2, m, m + X};
 }
 
+// The red/green balance's matrices: linear Rec. 2020 to XYZ, back, and white.
+struct ConstantesEquilibre {
+    Mat m, inverse;
+    Rvb blanc;
+};
+const ConstantesEquilibre& constantesEquilibre() {
+    static const ConstantesEquilibre k = [] {
+        const Mat xyzSrgb = {0.4123907992659595,  0.35758433938387796, 0.1804807884018343,
+                             0.21263900587151036, 0.7151686787677559,  0.07219231536073371,
+                             0.01933081871559185, 0.11919477979462599, 0.9505321522496607};
+        ConstantesEquilibre r;
+        r.m = mat3::product(xyzSrgb, kVersSrgb);
+        r.inverse = *mat3::inverse(r.m);
+        r.blanc = mat3::apply(r.m, {1, 1, 1});
+        return r;
+    }();
+    return k;
+}
+
+bool tableValide(const Table& table) {
+    return !(table.data.empty() || table.hue_divisions < 1 || table.sat_divisions < 2 || table.val_divisions < 1 ||
+             table.data.size() != static_cast<std::size_t>(table.hue_divisions) *
+                                      static_cast<std::size_t>(table.sat_divisions) *
+                                      static_cast<std::size_t>(table.val_divisions));
+}
+
 }  // namespace crpixel_detail
 
 Rvb teinte(const Rvb& c, const Table& table) {
     using namespace crpixel_detail;
-    if (table.data.empty() || table.hue_divisions < 1 || table.sat_divisions < 2 || table.val_divisions < 1 ||
-        table.data.size() != static_cast<std::size_t>(table.hue_divisions) * static_cast<std::size_t>(table.sat_divisions) *
-                                 static_cast<std::size_t>(table.val_divisions))
-        return c;
+    if (!tableValide(table)) return c;
     static const Mat retour = *mat3::inverse(kVersProPhoto);
     const Rvb p = mat3::apply(kVersProPhoto, c);
     const Rvb p2 = chercher(table, p);
@@ -653,24 +682,438 @@ Rvb teinte(const Rvb& c, const Table& table) {
     return out;
 }
 
+TableLanes preparerTableLanes(const Table& table, const Matrice3& avant) {
+    using namespace crpixel_detail;
+    TableLanes l;
+    if (!simd::avx2() || !tableValide(table)) return l;
+    l.valide = true;
+    l.teintes = table.hue_divisions;
+    l.saturations = table.sat_divisions;
+    l.valeurs = table.val_divisions;
+    l.srgb = table.srgb_value;
+    l.noeuds.resize(table.data.size() * 4);
+    for (std::size_t i = 0; i < table.data.size(); ++i)
+        for (int c = 0; c < 3; ++c) l.noeuds[4 * i + c] = static_cast<float>(table.data[i][c]);
+    const Mat retour = *mat3::inverse(kVersProPhoto);
+    for (int i = 0; i < 9; ++i) {
+        l.matrice[i] = static_cast<float>(avant[i]);
+        l.versProPhoto[i] = static_cast<float>(kVersProPhoto[i]);
+        l.retour[i] = static_cast<float>(retour[i]);
+    }
+    return l;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace crpixel_detail {
+
+using simd::F8;
+using simd::I8;
+
+__attribute__((target("avx2"), always_inline)) inline F8 cueillir(const float* base, I8 index) {
+    return reinterpret_cast<F8>(_mm256_i32gather_ps(base, reinterpret_cast<__m256i>(index), 4));
+}
+
+__attribute__((target("avx2"), always_inline)) inline F8 plancher(F8 x) {
+    return reinterpret_cast<F8>(_mm256_floor_ps(reinterpret_cast<__m256>(x)));
+}
+
+__attribute__((target("avx2"), always_inline)) inline F8 mini(F8 a, F8 b) { return simd::select<F8>(b < a, b, a); }
+__attribute__((target("avx2"), always_inline)) inline F8 maxi(F8 a, F8 b) { return simd::select<F8>(a < b, b, a); }
+__attribute__((target("avx2"), always_inline)) inline I8 entier(F8 x) { return __builtin_convertvector(x, I8); }
+
+// chercher, then teinte's return to the input primaries and luminance
+// blend, on eight pixels (one per lane) in single precision, selects for
+// its branches.
+__attribute__((target("avx2"))) std::size_t teinteHuitAvx2(const TableLanes& t, float* rgb, std::size_t n) {
+    const F8 zero = F8{} + 0.0f, un = F8{} + 1.0f;
+    const float* M = t.matrice.data();
+    const float* P = t.versProPhoto.data();
+    const float* Q = t.retour.data();
+    const int T = t.teintes;
+    const bool deuxValeurs = t.valeurs >= 2;
+    const float* base = t.noeuds.data();
+    std::size_t fait = 0;
+    for (; fait + 8 <= n; fait += 8) {
+        float* px = rgb + 3 * fait;
+        float plans[3][8];
+        for (int j = 0; j < 8; ++j)
+            for (int c = 0; c < 3; ++c) plans[c][j] = px[3 * j + c];
+        F8 e[3];
+        for (int c = 0; c < 3; ++c) std::memcpy(&e[c], plans[c], sizeof(F8));
+        const F8 c0 = M[0] * e[0] + M[1] * e[1] + M[2] * e[2];
+        const F8 c1 = M[3] * e[0] + M[4] * e[1] + M[5] * e[2];
+        const F8 c2 = M[6] * e[0] + M[7] * e[1] + M[8] * e[2];
+        F8 r = P[0] * c0 + P[1] * c1 + P[2] * c2;
+        F8 g = P[3] * c0 + P[4] * c1 + P[5] * c2;
+        F8 b = P[6] * c0 + P[7] * c1 + P[8] * c2;
+        const I8 fini = ((r - r) == 0.0f) & ((g - g) == 0.0f) & ((b - b) == 0.0f);
+        r = simd::select<F8>(fini, r, zero);
+        g = simd::select<F8>(fini, g, zero);
+        b = simd::select<F8>(fini, b, zero);
+        const F8 V = maxi(maxi(r, g), b);
+        const I8 positif = V > 0.0f;
+        const F8 C = V - mini(mini(r, g), b);
+        const I8 chroma = C > 0.0f;
+        const F8 Cs = simd::select<F8>(chroma, C, un);
+        const I8 estR = V == r, estG = ~estR & (V == g);
+        const F8 w = (g - b) / Cs;
+        const F8 Hr = 60.0f * (w - 6.0f * plancher(w / 6.0f));
+        const F8 Hrc = Hr - 360.0f * plancher(Hr / 360.0f);
+        const F8 Hg = 60.0f * ((b - r) / Cs + 2.0f), Hb = 60.0f * ((r - g) / Cs + 4.0f);
+        F8 H = simd::select<F8>(estR, Hr, simd::select<F8>(estG, Hg, Hb));
+        F8 Hc = simd::select<F8>(estR, Hrc, H);
+        H = simd::select<F8>(chroma, H, zero);
+        Hc = simd::select<F8>(chroma, Hc, zero);
+        const F8 S = simd::select<F8>(chroma, C / simd::select<F8>(positif, V, un), zero);
+        const F8 u = Hc * static_cast<float>(T) / 360.0f;
+        I8 iu = entier(u);
+        // A NaN hue (from an overflow of finite channels) reads node 0; its
+        // pixel is kept as it is below.
+        iu = simd::select<I8>((iu >= 0) & (iu <= T), iu, I8{});
+        const I8 i0 = simd::select<I8>(iu >= T, iu - T, iu);
+        const I8 i1 = simd::select<I8>(i0 + 1 == T, I8{}, i0 + 1);
+        const F8 fh = u - __builtin_convertvector(iu, F8);
+        const F8 Vp = t.srgb ? fastmath::encodeSrgb(mini(V, un)) : V;
+        I8 k0 = I8{};
+        F8 fk = zero;
+        if (deuxValeurs) {
+            const F8 wv = maxi(mini(Vp, un), zero) * static_cast<float>(t.valeurs - 1);
+            const I8 kmax = I8{} + (t.valeurs - 2);
+            k0 = entier(wv);
+            k0 = simd::select<I8>(k0 > kmax, kmax, simd::select<I8>(k0 < 0, I8{}, k0));
+            fk = wv - __builtin_convertvector(k0, F8);
+        }
+        const F8 sv = mini(S, un) * static_cast<float>(t.saturations - 1);
+        const I8 smax = I8{} + (t.saturations - 2);
+        I8 j0 = entier(sv);
+        j0 = simd::select<I8>(j0 > smax, smax, simd::select<I8>(j0 < 0, I8{}, j0));
+        const F8 fs = sv - __builtin_convertvector(j0, F8);
+        F8 dh = zero, sigma = zero, nu = zero;
+        for (int dk = 0; dk < (deuxValeurs ? 2 : 1); ++dk) {
+            const F8 wk = deuxValeurs ? (dk ? fk : 1.0f - fk) : un;
+            for (int di = 0; di < 2; ++di) {
+                const F8 wi = di ? fh : 1.0f - fh;
+                const I8 ligne = ((k0 + dk) * T + (di ? i1 : i0)) * t.saturations + j0;
+                for (int dj = 0; dj < 2; ++dj) {
+                    const F8 poids = wk * wi * (dj ? fs : 1.0f - fs);
+                    const I8 index = (ligne + dj) * 4;
+                    dh += poids * cueillir(base, index);
+                    sigma += poids * cueillir(base + 1, index);
+                    nu += poids * cueillir(base + 2, index);
+                }
+            }
+        }
+        const F8 S2 = simd::select<F8>(S <= 1.0f, mini(S * sigma, un), S * mini(sigma, un));
+        F8 V2;
+        if (!t.srgb) {
+            V2 = simd::select<F8>(V <= 1.0f, mini(V * nu, un), V * mini(nu, un));
+        } else {
+            const F8 haut = V * fastmath::decodeSrgb(mini(nu, un));
+            const F8 bas = simd::select<F8>(nu != 1.0f, fastmath::decodeSrgb(mini(nu * Vp, un)), V);
+            V2 = simd::select<F8>(V > 1.0f, haut, bas);
+        }
+        F8 h6 = (H + dh) / 60.0f;
+        h6 = h6 - 6.0f * plancher(h6 / 6.0f);
+        const F8 C2 = S2 * V2, m = V2 - C2;
+        F8 d = h6 - 2.0f * plancher(h6 / 2.0f) - 1.0f;
+        d = simd::select<F8>(d < 0.0f, -d, d);
+        const F8 X = C2 * (1.0f - d);
+        const F8 a = m + C2, x = m + X;
+        const I8 s1 = h6 < 1.0f, s2 = h6 < 2.0f, s3 = h6 < 3.0f, s4 = h6 < 4.0f, s5 = h6 < 5.0f;
+        using simd::select;
+        F8 R2 = select<F8>(s1, a, select<F8>(s2, x, select<F8>(s4, m, select<F8>(s5, x, a))));
+        F8 G2 = select<F8>(s1, x, select<F8>(s3, a, select<F8>(s4, x, m)));
+        F8 B2 = select<F8>(s2, m, select<F8>(s3, x, select<F8>(s5, a, x)));
+        // chercher leaves V <= 0 as it is.
+        R2 = select<F8>(positif, R2, r);
+        G2 = select<F8>(positif, G2, g);
+        B2 = select<F8>(positif, B2, b);
+        const F8 q0 = Q[0] * R2 + Q[1] * G2 + Q[2] * B2;
+        const F8 q1 = Q[3] * R2 + Q[4] * G2 + Q[5] * B2;
+        const F8 q2 = Q[6] * R2 + Q[7] * G2 + Q[8] * B2;
+        const F8 yIn = 0.2627f * c0 + 0.678f * c1 + 0.0593f * c2;
+        const F8 yOut = 0.2627f * q0 + 0.678f * q1 + 0.0593f * q2;
+        const I8 garde = fini & (yIn > 0.0f) & (yOut > 0.0f) & ((q0 - q0) == 0.0f) & ((q1 - q1) == 0.0f) &
+                         ((q2 - q2) == 0.0f);
+        F8 tt = (yOut / yIn - 0.15f) / 0.1f;
+        tt = maxi(mini(tt, un), zero);
+        const F8 mel = tt * tt * (3.0f - 2.0f * tt);
+        const F8 rapport = yIn / yOut;  // a product first could overflow in single precision
+        const F8 o0 = c0 + mel * (q0 * rapport - c0);
+        const F8 o1 = c1 + mel * (q1 * rapport - c1);
+        const F8 o2 = c2 + mel * (q2 * rapport - c2);
+        const F8 sortie[3] = {select<F8>(garde, o0, c0), select<F8>(garde, o1, c1), select<F8>(garde, o2, c2)};
+        for (int c = 0; c < 3; ++c) std::memcpy(plans[c], &sortie[c], sizeof(F8));
+        for (int j = 0; j < 8; ++j)
+            for (int c = 0; c < 3; ++c) px[3 * j + c] = plans[c][j];
+    }
+    return fait;
+}
+
+}  // namespace crpixel_detail
+#endif
+
+TonLanes preparerTonLanes(const GrilleBoitier* grille, const Matrice3& inverse, double rouges, double verts,
+                          double puissance, double desaturation) {
+    using namespace crpixel_detail;
+    TonLanes l;
+    if (!simd::avx2() || grille == nullptr || grille->donnees.size() != GrilleBoitier::kEntrees * 3) return l;
+    l.valide = true;
+    l.puissance = static_cast<float>(puissance);
+    l.desaturation = static_cast<float>(desaturation);
+    l.grille = grille->donnees.data();
+    l.rouges = static_cast<float>(rouges);
+    l.verts = static_cast<float>(verts);
+    const ConstantesEquilibre& k = constantesEquilibre();
+    for (int i = 0; i < 9; ++i) {
+        l.inverse[i] = static_cast<float>(inverse[i]);
+        l.versXyz[i] = static_cast<float>(k.m[i]);
+        l.depuisXyz[i] = static_cast<float>(k.inverse[i]);
+        l.versSrgb[i] = static_cast<float>(kVersSrgb[i]);
+    }
+    for (int i = 0; i < 3; ++i) l.blanc[i] = static_cast<float>(k.blanc[i]);
+    return l;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace crpixel_detail {
+
+__attribute__((target("avx2"), always_inline)) inline F8 labF8(F8 t) {
+    return simd::select<F8>(t > 0.008856451679035631f, fastmath::cbrt(t), (t * 903.2962962962963f + 16.0f) / 116.0f);
+}
+
+__attribute__((target("avx2"), always_inline)) inline F8 labFInverse8(F8 s) {
+    return simd::select<F8>(s > 0.20689655172413793f, s * s * s, (116.0f * s - 16.0f) / 903.2962962962963f);
+}
+
+// etirerAvecEpaule (puissance false) or etirerAvecEpaulePuissance on eight
+// colours v by k, single precision: the largest and smallest channel through
+// the shoulder, the middle one at its relative place.
+__attribute__((target("avx2"), always_inline)) inline void etirer8(const F8* v, F8 k, bool puissance, F8* r) {
+    F8 cc[3];
+    for (int c = 0; c < 3; ++c) {
+        const F8 x = maxi(mini(v[c], F8{} + 0.9999999f), F8{} + 0.0f);
+        F8 u;
+        if (!puissance) {
+            u = simd::select<F8>(x <= 0.65f, x, 0.65f - 0.35f * fastmath::log((1.0f - x) / 0.35f));
+            u = k * u;
+            u = simd::select<F8>(u <= 0.65f, u, 1.0f - 0.35f * fastmath::exp(-(u - 0.65f) / 0.35f));
+        } else {
+            u = simd::select<F8>(x <= 0.65f, x, 0.65f + 1.05f * (1.0f / fastmath::cbrt((1.0f - x) / 0.35f) - 1.0f));
+            u = k * u;
+            const F8 t = 1.0f + (u - 0.65f) / 1.05f;
+            u = simd::select<F8>(u <= 0.65f, u, 1.0f - 0.35f / (t * t * t));
+        }
+        cc[c] = u;
+    }
+    const F8 hi = maxi(maxi(v[0], v[1]), v[2]), lo = mini(mini(v[0], v[1]), v[2]);
+    const F8 rHi = simd::select<F8>(v[0] == hi, cc[0], simd::select<F8>(v[1] == hi, cc[1], cc[2]));
+    F8 rLo = simd::select<F8>(v[0] == lo, cc[0], simd::select<F8>(v[1] == lo, cc[1], cc[2]));
+    rLo = simd::select<F8>(lo < 0.0f, lo, rLo);
+    const I8 plat = (hi - lo) < 1e-9f;
+    const F8 ecart = simd::select<F8>(plat, F8{} + 1.0f, hi - lo);
+    for (int c = 0; c < 3; ++c) {
+        const F8 milieu = rLo + ((v[c] - lo) / ecart) * (rHi - rLo);
+        r[c] = simd::select<F8>(plat, cc[c],
+                                simd::select<F8>(v[c] == hi, rHi, simd::select<F8>(v[c] == lo, rLo, milieu)));
+    }
+}
+
+// The exports-table tone (highlight shoulder included) and the red/green
+// balance on eight pixels, single precision; lanes not finite after the
+// inverse matrix go to `seul`, the one-pixel form.
+__attribute__((target("avx2"))) std::size_t tonHuitAvx2(const TonLanes& L, float* rgb, std::size_t n,
+                                                        void (*seul)(const void*, float*), const void* contexte) {
+    using simd::select;
+    const F8 zero = F8{} + 0.0f, un = F8{} + 1.0f;
+    const float* M = L.inverse.data();
+    const float echelle = static_cast<float>(48.0 / std::cbrt(4.0));
+    const bool equilibre = L.rouges != 0 || L.verts != 0;
+    std::size_t fait = 0;
+    for (; fait + 8 <= n; fait += 8) {
+        float* px = rgb + 3 * fait;
+        float plans[3][8];
+        for (int j = 0; j < 8; ++j)
+            for (int c = 0; c < 3; ++c) plans[c][j] = px[3 * j + c];
+        F8 e[3];
+        for (int c = 0; c < 3; ++c) std::memcpy(&e[c], plans[c], sizeof(F8));
+        F8 t[3];
+        for (int r = 0; r < 3; ++r) t[r] = M[3 * r] * e[0] + M[3 * r + 1] * e[1] + M[3 * r + 2] * e[2];
+        const F8 v = maxi(maxi(t[0], t[1]), t[2]);
+        const I8 ici = ((t[0] - t[0]) == 0.0f) & ((t[1] - t[1]) == 0.0f) & ((t[2] - t[2]) == 0.0f);
+        const I8 epaule = ici & (v > 1.0f);
+        bool uneEpaule = false;
+        for (int j = 0; j < 8; ++j) uneEpaule = uneEpaule || epaule[j] != 0;
+        // Above 1 the table is read at the colour over its brightest channel.
+        const F8 diviseur = select<F8>(epaule, v, un);
+        // The table at cube-root axes: node and fraction per axis.
+        I8 noeud[3];
+        F8 frac[3];
+        for (int a = 0; a < 3; ++a) {
+            const F8 x = maxi(mini(select<F8>(ici, t[a] / diviseur, zero), F8{} + 4.0f), zero);
+            const F8 u = mini(fastmath::cbrt(x) * echelle, F8{} + 48.0f);
+            I8 k = entier(u);
+            k = select<I8>(k > 47, I8{} + 47, select<I8>(k < 0, I8{}, k));  // in the table whatever u
+            noeud[a] = k;
+            frac[a] = u - __builtin_convertvector(k, F8);
+        }
+        F8 q[3] = {zero, zero, zero};
+        for (int c = 0; c < 8; ++c) {
+            const int di = (c >> 2) & 1, dj = (c >> 1) & 1, dk = c & 1;
+            const F8 w = (di ? frac[0] : 1.0f - frac[0]) * (dj ? frac[1] : 1.0f - frac[1]) *
+                         (dk ? frac[2] : 1.0f - frac[2]);
+            const I8 index = (((noeud[0] + di) * 49 + noeud[1] + dj) * 49 + noeud[2] + dk) * 3;
+            for (int ch = 0; ch < 3; ++ch) q[ch] += w * cueillir(L.grille + ch, index);
+        }
+        if (uneEpaule) {
+            // The highlight shoulder, its power twin and the desaturation.
+            F8 s[3];
+            etirer8(q, v, false, s);
+            if (L.puissance > 0) {
+                F8 sp[3];
+                etirer8(q, v, true, sp);
+                for (int c = 0; c < 3; ++c) s[c] = s[c] + L.puissance * (sp[c] - s[c]);
+            }
+            if (L.desaturation > 0) {
+                const F8 mn = mini(mini(t[0], t[1]), t[2]);
+                F8 g = (((v - mn) / v - 0.04f) / 0.11f);
+                g = maxi(mini(g, un), zero);
+                const F8 d = (1.0f - g * g * (3.0f - 2.0f * g)) * L.desaturation * mini(fastmath::log2(v), un);
+                const F8 lum = 0.2627f * s[0] + 0.678f * s[1] + 0.0593f * s[2];
+                for (int c = 0; c < 3; ++c) s[c] = select<F8>(d > 0.0f, s[c] + d * (lum - s[c]), s[c]);
+            }
+            for (int c = 0; c < 3; ++c) q[c] = select<F8>(epaule, s[c], q[c]);
+        }
+        if (equilibre) {
+            const float* X3 = L.versXyz.data();
+            const F8 X = X3[0] * q[0] + X3[1] * q[1] + X3[2] * q[2];
+            const F8 Y = X3[3] * q[0] + X3[4] * q[1] + X3[5] * q[2];
+            const F8 fx = labF8(X / L.blanc[0]), fy = labF8(Y / L.blanc[1]);
+            const F8 a = 500.0f * (fx - fy);
+            const F8 force = select<F8>(a >= 0.0f, F8{} + L.rouges, F8{} + L.verts);
+            const F8 absA = select<F8>(a < 0.0f, -a, a);
+            const I8 bouge = (absA >= 1e-9f) & (force != 0.0f);
+            const float* S = L.versSrgb.data();
+            F8 borne[3];
+            for (int r = 0; r < 3; ++r)
+                borne[r] = maxi(mini(S[3 * r] * q[0] + S[3 * r + 1] * q[1] + S[3 * r + 2] * q[2], un), zero);
+            F8 mx = un, mn = un;
+            const I8 sombre = bouge & (mini(mini(borne[0], borne[1]), borne[2]) < 0.06f);
+            bool unSombre = false;
+            for (int j = 0; j < 8; ++j) unSombre = unSombre || sombre[j] != 0;
+            if (unSombre) {
+                // Encoded smallest above 0.27 and largest at most 1 elsewhere: no guard there.
+                const F8 e0 = fastmath::encodeSrgb(borne[0]), e1 = fastmath::encodeSrgb(borne[1]),
+                         e2 = fastmath::encodeSrgb(borne[2]);
+                mx = select<F8>(sombre, maxi(maxi(e0, e1), e2), un);
+                mn = select<F8>(sombre, mini(mini(e0, e1), e2), un);
+            }
+            F8 g = ((mx - mn) / select<F8>(mx <= 0.0f, un, mx) - 0.75f) * 4.0f;
+            g = select<F8>(mx <= 0.0f, zero, maxi(mini(g, un), zero));
+            const F8 garde = 1.0f - g * g * (3.0f - 2.0f * g);
+            F8 racine = a * a + 1.0f;
+            for (int j = 0; j < 8; ++j) racine[j] = __builtin_sqrtf(racine[j]);
+            const F8 a2 = a - garde * force * (racine - 1.0f);
+            const F8 dX = L.blanc[0] * labFInverse8(fy + a2 / 500.0f) - X;
+            const float* D = L.depuisXyz.data();
+            for (int c = 0; c < 3; ++c) q[c] = select<F8>(bouge, q[c] + dX * D[3 * c], q[c]);
+        }
+        for (int c = 0; c < 3; ++c) {
+            const F8 o = select<F8>(ici, q[c], e[c]);
+            std::memcpy(plans[c], &o, sizeof(F8));
+        }
+        for (int j = 0; j < 8; ++j)
+            for (int c = 0; c < 3; ++c) px[3 * j + c] = plans[c][j];
+        for (int j = 0; j < 8; ++j)
+            if (ici[j] == 0) seul(contexte, px + 3 * j);
+    }
+    return fait;
+}
+
+}  // namespace crpixel_detail
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace crpixel_detail {
+
+__attribute__((target("avx2"))) std::size_t residuelleHuitAvx2(const float* grille, float* rgb, std::size_t n) {
+    using simd::select;
+    const F8 zero = F8{} + 0.0f, un = F8{} + 1.0f;
+    std::size_t fait = 0;
+    for (; fait + 8 <= n; fait += 8) {
+        float* px = rgb + 3 * fait;
+        float plans[3][8];
+        for (int j = 0; j < 8; ++j)
+            for (int c = 0; c < 3; ++c) plans[c][j] = px[3 * j + c];
+        F8 e[3];
+        for (int c = 0; c < 3; ++c) std::memcpy(&e[c], plans[c], sizeof(F8));
+        const I8 fini = ((e[0] - e[0]) == 0.0f) & ((e[1] - e[1]) == 0.0f) & ((e[2] - e[2]) == 0.0f);
+        I8 noeud[3];
+        F8 frac[3];
+        for (int a = 0; a < 3; ++a) {
+            const F8 u = maxi(mini(select<F8>(fini, e[a], zero), un), zero) * 48.0f;
+            I8 k = entier(u);
+            k = select<I8>(k > 47, I8{} + 47, select<I8>(k < 0, I8{}, k));  // in the table whatever u
+            noeud[a] = k;
+            frac[a] = u - __builtin_convertvector(k, F8);
+        }
+        F8 q[3] = {zero, zero, zero};
+        for (int c = 0; c < 8; ++c) {
+            const int di = (c >> 2) & 1, dj = (c >> 1) & 1, dk = c & 1;
+            const F8 w = (di ? frac[0] : 1.0f - frac[0]) * (dj ? frac[1] : 1.0f - frac[1]) *
+                         (dk ? frac[2] : 1.0f - frac[2]);
+            const I8 index = (((noeud[0] + di) * 49 + noeud[1] + dj) * 49 + noeud[2] + dk) * 3;
+            for (int ch = 0; ch < 3; ++ch) q[ch] += w * cueillir(grille + ch, index);
+        }
+        for (int c = 0; c < 3; ++c) {
+            const F8 o = select<F8>(fini, q[c], e[c]);  // not finite: as it is
+            std::memcpy(plans[c], &o, sizeof(F8));
+        }
+        for (int j = 0; j < 8; ++j)
+            for (int c = 0; c < 3; ++c) px[3 * j + c] = plans[c][j];
+    }
+    return fait;
+}
+
+}  // namespace crpixel_detail
+#endif
+
+std::size_t residuelleHuit(const GrilleBoitier& grille, float* rgb, std::size_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (simd::avx2() && grille.donnees.size() == GrilleBoitier::kEntrees * 3)
+        return crpixel_detail::residuelleHuitAvx2(grille.donnees.data(), rgb, n);
+#endif
+    (void)rgb;
+    (void)n;
+    return 0;
+}
+
+std::size_t tonHuit(const TonLanes& lanes, float* rgb, std::size_t n, void (*seul)(const void*, float*),
+                    const void* contexte) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (lanes.valide) return crpixel_detail::tonHuitAvx2(lanes, rgb, n, seul, contexte);
+#endif
+    (void)rgb;
+    (void)n;
+    (void)seul;
+    (void)contexte;
+    return 0;
+}
+
+std::size_t teinteHuit(const TableLanes& lanes, float* rgb, std::size_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (lanes.valide) return crpixel_detail::teinteHuitAvx2(lanes, rgb, n);
+#endif
+    (void)rgb;
+    (void)n;
+    return 0;
+}
+
 Rvb equilibrerRougeVert(const Rvb& c, double forceRouges, double forceVerts) {
     using namespace crpixel_detail;
     if ((forceRouges == 0 && forceVerts == 0) || !std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]))
         return c;
-    struct Constantes {
-        Mat m, inverse;
-        Rvb blanc;
-    };
-    static const Constantes k = [] {
-        const Mat xyzSrgb = {0.4123907992659595,  0.35758433938387796, 0.1804807884018343,
-                             0.21263900587151036, 0.7151686787677559,  0.07219231536073371,
-                             0.01933081871559185, 0.11919477979462599, 0.9505321522496607};
-        Constantes r;
-        r.m = mat3::product(xyzSrgb, kVersSrgb);
-        r.inverse = *mat3::inverse(r.m);
-        r.blanc = mat3::apply(r.m, {1, 1, 1});
-        return r;
-    }();
+    const ConstantesEquilibre& k = constantesEquilibre();
     const double X = k.m[0] * c[0] + k.m[1] * c[1] + k.m[2] * c[2];
     const double Y = k.m[3] * c[0] + k.m[4] * c[1] + k.m[5] * c[2];
     const double fx = labFRapide(X / k.blanc[0]), fy = labFRapide(Y / k.blanc[1]);

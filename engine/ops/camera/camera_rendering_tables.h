@@ -5,6 +5,7 @@
 // the per-pixel colour functions that read them.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -78,6 +79,44 @@ struct Table {
 
 // Table lookup on linear Rec. 2020, at constant luminance.
 Rvb teinte(const Rvb& c, const Table& table);
+
+// The table in single precision for the eight-lane form of matrix then
+// teinte; valide false when the table is the identity or the CPU lacks AVX2.
+struct TableLanes {
+    bool valide = false;
+    std::int32_t teintes = 0, saturations = 0, valeurs = 0;
+    bool srgb = false;
+    std::vector<float> noeuds;  // four floats per entry: hue shift, saturation and value scales, 0
+    std::array<float, 9> matrice{}, versProPhoto{}, retour{};
+};
+TableLanes preparerTableLanes(const Table& table, const Matrice3& avant);
+// teinte(avant × pixel) on the interleaved pixels [0, n), eight at a time in
+// single precision (within 1e-5 relative of the double form); returns how
+// many were done, a multiple of eight (none when !lanes.valide).
+std::size_t teinteHuit(const TableLanes& lanes, float* rgb, std::size_t n);
+
+// The exports-table tone then equilibrerRougeVert, eight pixels at a time in
+// single precision (within 1e-5 relative of the double form); valide false
+// without a table or AVX2. puissance: the power-shoulder blend; desaturation:
+// the highlight desaturation amount.
+struct TonLanes {
+    bool valide = false;
+    const float* grille = nullptr;
+    float rouges = 0, verts = 0, puissance = 0, desaturation = 0;
+    std::array<float, 9> inverse{}, versXyz{}, depuisXyz{}, versSrgb{};
+    std::array<float, 3> blanc{};
+};
+TonLanes preparerTonLanes(const GrilleBoitier* grille, const Matrice3& inverse, double rouges, double verts,
+                          double puissance, double desaturation);
+// Pixels [0, n) eight at a time; a pixel not finite after the inverse matrix
+// goes to seul(contexte, pixel), the one-pixel form. Returns how many were done.
+// interpolerGrilleResiduelle on the interleaved pixels [0, n), eight at a
+// time in single precision where the CPU has AVX2 (within 1e-5 relative of
+// the double form); returns how many were done, a multiple of eight.
+std::size_t residuelleHuit(const GrilleBoitier& grille, float* rgb, std::size_t n);
+
+std::size_t tonHuit(const TonLanes& lanes, float* rgb, std::size_t n, void (*seul)(const void*, float*),
+                    const void* contexte);
 // Red/green balance on a* (linear Rec. 2020); L* and b* are kept.
 Rvb equilibrerRougeVert(const Rvb& c, double forceRouges, double forceVerts);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -318,6 +319,198 @@ void EtalonnageFinPrepare::appliquerRapide(float* rgb) const {
     rgb[2] = c[2];
 }
 
+namespace finecal_detail {
+
+// appliquerRapide on several pixels at a time (4 lanes, or 8 with AVX2), one
+// pixel per lane: every lane does the one-pixel form's IEEE operations in
+// its order, selects standing for its branches, so both give the same bits.
+// Always inlined into the AVX2 function: no 32-byte vector crosses a call.
+template <class V>
+struct Lanes {
+    using I = fastmath::IntOf<V>;
+    static ARL_SIMD_INLINE V bc(float v) { return V{} + v; }
+    static ARL_SIMD_INLINE V sel(I m, V a, V b) { return simd::select<V>(m, a, b); }
+    // v < lo ? lo : (v > hi ? hi : v): NaN passes.
+    static ARL_SIMD_INLINE V borner(V v, float lo, float hi) { return sel(v < lo, bc(lo), sel(v > hi, bc(hi), v)); }
+    // std::clamp(v, lo, hi): v < lo ? lo : (hi < v ? hi : v).
+    static ARL_SIMD_INLINE V serrer(V v, float lo, float hi) { return sel(v < lo, bc(lo), sel(hi < v, bc(hi), v)); }
+
+    // std::sqrt lane by lane (correctly rounded, as the scalar).
+    static ARL_SIMD_INLINE V racine(V v) {
+        V r;
+        for (int i = 0; i < int(sizeof(V) / sizeof(float)); ++i) r[i] = __builtin_sqrtf(v[i]);
+        return r;
+    }
+    static ARL_SIMD_INLINE V atanPositif(V x) {
+        const I grand = x > 2.414213562373095f;
+        const I moyen = ~grand & (x > 0.4142135623730950f);
+        const V base = sel(grand, bc(1.5707963267948966f), sel(moyen, bc(0.7853981633974483f), bc(0.0f)));
+        x = sel(grand, -1.0f / x, sel(moyen, (x - 1.0f) / (x + 1.0f), x));
+        const V z = x * x;
+        return base + (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) *
+                          z * x +
+               x;
+    }
+    static ARL_SIMD_INLINE V angleDegres(V y, V x) {
+        const V ax = fastmath::bits<V>(fastmath::bitsOf(x) & 0x7fffffff);  // std::fabs
+        const V ay = fastmath::bits<V>(fastmath::bitsOf(y) & 0x7fffffff);
+        const I proche = ay <= ax;
+        const V t = atanPositif(sel(proche, ay / ax, ax / ay));
+        V a = sel(proche, t, 1.5707963267948966f - t);
+        a = sel(x < 0.0f, 3.141592653589793f - a, a);
+        a *= 57.29577951308232f;
+        a = sel(y < 0.0f, 360.0f - a, a);
+        return sel(a >= 360.0f, a - 360.0f, a);
+    }
+    static ARL_SIMD_INLINE V sinusCourt(V v) {
+        const V z = v * v;
+        V p = bc(-2.5052108e-8f);
+        p = p * z + 2.7557319e-6f;
+        p = p * z - 1.9841270e-4f;
+        p = p * z + 8.3333333e-3f;
+        p = p * z - 1.6666667e-1f;
+        return v + v * z * p;
+    }
+    static ARL_SIMD_INLINE V cosinusCourt(V v) {
+        const V z = v * v;
+        V p = bc(2.0876757e-9f);
+        p = p * z - 2.7557319e-7f;
+        p = p * z + 2.4801587e-5f;
+        p = p * z - 1.3888889e-3f;
+        p = p * z + 4.1666667e-2f;
+        p = p * z - 0.5f;
+        return 1.0f + z * p;
+    }
+    // t[i] in the lanes where i == lane's index (0..5).
+    static ARL_SIMD_INLINE V choisir(I i, float t0, float t1, float t2, float t3, float t4, float t5) {
+        V r = bc(t5);
+        r = sel(i == 4, bc(t4), r);
+        r = sel(i == 3, bc(t3), r);
+        r = sel(i == 2, bc(t2), r);
+        r = sel(i == 1, bc(t1), r);
+        return sel(i == 0, bc(t0), r);
+    }
+
+    static ARL_SIMD_INLINE void appliquer(const bool primaires, const bool teintes, const float* k, float ombres,
+                                          const std::array<std::array<float, 3>, 6>& p, V& R, V& G, V& B) {
+        V c0 = R, c1 = G, c2 = B;
+        if (primaires) {
+            const V l0 = fastmath::decodeSrgb(borner(c0, 0.0f, 1.0f));
+            const V l1 = fastmath::decodeSrgb(borner(c1, 0.0f, 1.0f));
+            const V l2 = fastmath::decodeSrgb(borner(c2, 0.0f, 1.0f));
+            V m0 = k[0] * l0 + k[1] * l1 + k[2] * l2;
+            V m1 = k[3] * l0 + k[4] * l1 + k[5] * l2;
+            V m2 = k[6] * l0 + k[7] * l1 + k[8] * l2;
+            if (ombres != 0) {
+                V y = couleur::luma(m0, m1, m2);
+                y = sel(y < 0.0f, bc(0.0f), y);  // std::max(y, 0)
+                const V o = serrer(1.0f - y / 0.18f, 0.0f, 1.0f);
+                const V t = fastmath::exp(ombres * o * o);
+                m0 *= t;
+                m1 *= 1.0f / (t * t);
+                m2 *= t;
+            }
+            c0 = fastmath::encodeSrgb(borner(m0, 0.0f, 1.0f));
+            c1 = fastmath::encodeSrgb(borner(m1, 0.0f, 1.0f));
+            c2 = fastmath::encodeSrgb(borner(m2, 0.0f, 1.0f));
+        }
+        if (teintes) {
+            const V a = c0, b = c1, d = c2;
+            V x = a - 0.5f * b - 0.5f * d;
+            V y = 0.8660254037844386f * (b - d);
+            const V chroma = racine(x * x + y * y);
+            const I gris = ~(chroma > 1e-7f);
+            const V h = angleDegres(y, x);
+            // The first of 0..4 whose upper centre h is below, else 5.
+            I bas = fastmath::bci<V>(5);
+            static constexpr float kCentres[7] = {0, 30, 60, 120, 240, 300, 360};
+            for (int i = 4; i >= 0; --i) bas = simd::select<I>(h < kCentres[i + 1], fastmath::bci<V>(i), bas);
+            const V cBas = choisir(bas, kCentres[0], kCentres[1], kCentres[2], kCentres[3], kCentres[4], kCentres[5]);
+            const V cHaut = choisir(bas, kCentres[1], kCentres[2], kCentres[3], kCentres[4], kCentres[5], kCentres[6]);
+            const V u = serrer((h - cBas) / (cHaut - cBas), 0.0f, 1.0f);
+            const V sn = sinusCourt(1.5707963267948966f * u);
+            const V f = sn * sn;
+            const I haut = simd::select<I>(bas == 5, fastmath::bci<V>(0), bas + 1);
+            const auto plage = [&](int q) {
+                const V vb = choisir(bas, p[0][q], p[1][q], p[2][q], p[3][q], p[4][q], p[5][q]);
+                const V vh = choisir(haut, p[0][q], p[1][q], p[2][q], p[3][q], p[4][q], p[5][q]);
+                return (1.0f - f) * vb + f * vh;
+            };
+            const V dT = plage(0), dS = plage(1), dL = plage(2);
+            const V theta = dT * (30.0f / 100.0f * 3.141592653589793f / 180.0f);
+            V echelle = 1.0f + dS / 100.0f;
+            echelle = sel(echelle < 0.0f, bc(0.0f), echelle);  // std::max(e, 0)
+            const V co = cosinusCourt(theta), si = sinusCourt(theta);
+            const V x2 = (x * co - y * si) * echelle, y2 = (x * si + y * co) * echelle;
+            x = x2;
+            y = y2;
+            V q = chroma / 0.15f;
+            q = sel(1.0f < q, bc(1.0f), q);  // std::min(q, 1)
+            const V yc = couleur::luma(a, b, d) * (1.0f + dL * 0.005f * (q * q * (3.0f - 2.0f * q)));
+            const V n0 = yc + 0.7874f * x - 0.3712362230889294f * y;
+            const V n1 = yc - couleur::kLumaR * x + 0.2061140461006964f * y;
+            const V n2 = yc - couleur::kLumaR * x - 0.9485864922785552f * y;
+            c0 = sel(gris, c0, n0);
+            c1 = sel(gris, c1, n1);
+            c2 = sel(gris, c2, n2);
+            c0 = borner(c0, 0.0f, 1.0f);
+            c1 = borner(c1, 0.0f, 1.0f);
+            c2 = borner(c2, 0.0f, 1.0f);
+        }
+        R = c0;
+        G = c1;
+        B = c2;
+    }
+
+    // Pixels [0, n) of an interleaved row, N at a time; returns how many were done.
+    template <int N>
+    static ARL_SIMD_INLINE std::size_t ligne(const EtalonnageFinPrepare& e, const std::array<float, 9>& k, float ombres,
+                                             const std::array<std::array<float, 3>, 6>& p, float* rgb,
+                                             std::size_t n) {
+        std::size_t fait = 0;
+        for (; fait + N <= n; fait += N) {
+            float* px = rgb + 3 * fait;
+            float plans[3][N];
+            for (int j = 0; j < N; ++j)
+                for (int c = 0; c < 3; ++c) plans[c][j] = px[3 * j + c];
+            V c[3];
+            for (int i = 0; i < 3; ++i) std::memcpy(&c[i], plans[i], sizeof(V));
+            appliquer(e.primairesActives, e.teintesActives, k.data(), ombres, p, c[0], c[1], c[2]);
+            for (int i = 0; i < 3; ++i) std::memcpy(plans[i], &c[i], sizeof(V));
+            for (int j = 0; j < N; ++j)
+                for (int i = 0; i < 3; ++i) px[3 * j + i] = plans[i][j];
+        }
+        return fait;
+    }
+};
+
+std::size_t lignesSse(const EtalonnageFinPrepare& e, const std::array<float, 9>& k, float ombres,
+                      const std::array<std::array<float, 3>, 6>& p, float* rgb, std::size_t n) {
+    return Lanes<simd::F4>::ligne<4>(e, k, ombres, p, rgb, n);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) std::size_t lignesAvx2(const EtalonnageFinPrepare& e, const std::array<float, 9>& k,
+                                                       float ombres, const std::array<std::array<float, 3>, 6>& p,
+                                                       float* rgb, std::size_t n) {
+    const std::size_t fait = Lanes<simd::F8>::ligne<8>(e, k, ombres, p, rgb, n);
+    return fait + Lanes<simd::F4>::ligne<4>(e, k, ombres, p, rgb + 3 * fait, n - fait);
+}
+#endif
+
+}  // namespace finecal_detail
+
+void EtalonnageFinPrepare::appliquerLigne(float* rgb, std::size_t n) const {
+    if (neutre) return;
+#if defined(__x86_64__) && defined(__GNUC__)
+    std::size_t fait = simd::avx2() ? lignesAvx2(*this, matriceF_, ombresF_, plagesF_, rgb, n)
+                                    : lignesSse(*this, matriceF_, ombresF_, plagesF_, rgb, n);
+#else
+    std::size_t fait = lignesSse(*this, matriceF_, ombresF_, plagesF_, rgb, n);
+#endif
+    for (; fait < n; ++fait) appliquerRapide(rgb + 3 * fait);
+}
+
 std::array<double, 3> EtalonnageFinPrepare::appliquer(std::array<double, 3> c) const {
     if (neutre) return c;
     if (primairesActives) {
@@ -404,8 +597,7 @@ void appliquerEtalonnageFinBoitier(ImageF32& image, const CameraProfile& profil)
     const std::size_t w = static_cast<std::size_t>(image.width);
     auto lignes = [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            float* p = image.row(y);
-            for (std::size_t x = 0; x < w; ++x, p += 3) prepare->appliquerRapide(p);
+            prepare->appliquerLigne(image.row(y), w);
         }
     };
     parallelForRows(image.height, lignes);

@@ -5,6 +5,7 @@
 // and applied on display-encoded pixels.
 
 #include <array>
+#include <cstddef>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -39,6 +40,8 @@ public:
     // The same in single precision with the fast transcendentals (within
     // one 16-bit level of appliquer, typically 1e-6), in place.
     void appliquerRapide(float* rgb) const;
+    // appliquerRapide on n interleaved pixels, several at a time: the same bits.
+    void appliquerLigne(float* rgb, std::size_t n) const;
 
     EtalonnageFinBoitier valeurs;
     bool neutre = true;

@@ -105,9 +105,67 @@ void hslMixer4(float* px, const HslArrays& a) {
     v::storePixels(px, blend(keep, r, v::clamp01(nr)), blend(keep, g, v::clamp01(ng)), blend(keep, b, v::clamp01(nb)));
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ARL_HSL_AVX2 1
+// hslMixer4 on eight pixels, lane for lane the same operations: the same bits.
+__attribute__((target("avx2"))) void hslMixer8(float* px, const HslArrays& a) {
+    using simd::F8;
+    using simd::I8;
+    using simd::select;
+    namespace v = couleur::simdv;
+    F8 r, g, b;
+    v::loadPixels(px, r, g, b);
+    const F8 chroma = v::maxOf(r, v::maxOf(g, b)) - v::minOf(r, v::minOf(g, b));
+    F8 h, s, l;
+    v::rgbToHsl(r, g, b, h, s, l);
+    const F8 g0 = v::minOf(chroma / 0.08f, v::bcv<F8>(1.0f));
+    const F8 w = g0 * g0 * (3.0f - 2.0f * g0);
+    F8 hw;
+    for (int j = 0; j < 8; ++j) hw[j] = couleur::degres360(h[j]);
+    I8 idx = I8{};
+    for (int k = 1; k < 7; ++k) idx -= hw >= kHslCentres[k];
+    idx = select<I8>(hw >= 315.0f, I8{} + 7, idx);
+    F8 lo, hi, bh0, bh1, bs0, bs1, bl0, bl1;
+    for (int j = 0; j < 8; ++j) {
+        const int i = idx[j], n = (i + 1) & 7;
+        lo[j] = kHslCentres[i];
+        hi[j] = kHslNextCentres[i];
+        bh0[j] = a.hue[i], bh1[j] = a.hue[n];
+        bs0[j] = a.sat[i], bs1[j] = a.sat[n];
+        bl0[j] = a.lum[i], bl1[j] = a.lum[n];
+    }
+    const F8 t = (hw - lo) / (hi - lo);
+    const F8 u = t * t * (3.0f - 2.0f * t);
+    const F8 ru = 1.0f - u;
+    const F8 dh = w * (ru * bh0 + u * bh1);
+    const F8 ds = w * (ru * bs0 + u * bs1);
+    const F8 dl = w * (ru * bl0 + u * bl1);
+    const I8 keep = (chroma < 1e-4f) | ((dh == 0.0f) & (ds == 0.0f) & (dl == 0.0f));
+    bool tous = true;
+    for (int j = 0; j < 8; ++j) tous = tous && keep[j] != 0;
+    if (tous) return;
+    const F8 turned = h + 30.0f * dh;
+    F8 h2;
+    for (int j = 0; j < 8; ++j) h2[j] = couleur::degres360(turned[j]);
+    const F8 k = 0.9f * dl;
+    const F8 s2 = v::clamp01(s * (1.0f + ds));
+    const F8 l2 = v::clamp01((1.0f + k) * l / (1.0f + k * l));
+    F8 nr, ng, nb;
+    v::hslToRgb(h2, s2, l2, nr, ng, nb);
+    v::storePixels(px, select<F8>(keep, r, v::clamp01(nr)), select<F8>(keep, g, v::clamp01(ng)),
+                   select<F8>(keep, b, v::clamp01(nb)));
+}
+#else
+#define ARL_HSL_AVX2 0
+#endif
+
 void hslMixerSpan(float* p, std::size_t n, const HslArrays& a) {
     const std::size_t pixels = n / 3;
     std::size_t i = 0;
+#if ARL_HSL_AVX2
+    if (simd::avx2())
+        for (; i + 8 <= pixels; i += 8) hslMixer8(p + 3 * i, a);
+#endif
     for (; i + 4 <= pixels; i += 4) hslMixer4(p + 3 * i, a);
     if (i < pixels) {
         float tail[12] = {};

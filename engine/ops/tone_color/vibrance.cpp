@@ -49,9 +49,43 @@ void vibSaturation4(float* px, float v, float f) {
     q::storePixels(px, q::clamp01(nr), q::clamp01(ng), q::clamp01(nb));
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ARL_VIB_AVX2 1
+// vibSaturation4 on eight pixels, lane for lane the same operations: the same bits.
+__attribute__((target("avx2"))) void vibSaturation8(float* px, float v, float f) {
+    using simd::F8;
+    using simd::select;
+    namespace q = couleur::simdv;
+    F8 r, g, b;
+    q::loadPixels(px, r, g, b);
+    F8 h, s, l;
+    q::rgbToHsl(r, g, b, h, s, l);
+    if (v != 0.0f) {
+        const F8 up = (h - 15.0f) / 10.0f;
+        const F8 down = (50.0f - h) / 10.0f;
+        F8 k = q::bcv<F8>(0.0f);
+        k = select<F8>((h > 15.0f) & (h < 25.0f), up * up * (3.0f - 2.0f * up), k);
+        k = select<F8>((h >= 25.0f) & (h <= 40.0f), q::bcv<F8>(1.0f), k);
+        k = select<F8>((h > 40.0f) & (h < 50.0f), down * down * (3.0f - 2.0f * down), k);
+        const F8 gk = 1.0f - kVibSkinProtection * k;
+        s = select<F8>(s > 0.0f, s * (1.0f + v * (1.0f - s) * gk), s);
+    }
+    s = q::clamp01(s * f);
+    F8 nr, ng, nb;
+    q::hslToRgb(h, s, l, nr, ng, nb);
+    q::storePixels(px, q::clamp01(nr), q::clamp01(ng), q::clamp01(nb));
+}
+#else
+#define ARL_VIB_AVX2 0
+#endif
+
 void vibSaturationSpan(float* p, std::size_t n, float v, float f) {
     const std::size_t pixels = n / 3;
     std::size_t i = 0;
+#if ARL_VIB_AVX2
+    if (simd::avx2())
+        for (; i + 8 <= pixels; i += 8) vibSaturation8(p + 3 * i, v, f);
+#endif
     for (; i + 4 <= pixels; i += 4) vibSaturation4(p + 3 * i, v, f);
     if (i < pixels) {
         float tail[12] = {};

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/compute/row_pool.h"
 #include "engine/ops/tone_color/tone.h"
@@ -120,6 +125,25 @@ void attendreTransfert(float obtenu, double attendu, const char* quoi) {
     EXPECT_LE(std::fabs(obtenu - attendu), 1e-5 * std::fabs(attendu) + 1e-6) << quoi << " attendu " << attendu;
 }
 
+// Where a stage runs eight pixels at a time in single precision: within 1e-5
+// of the pixel's largest channel (grand), or one 16-bit level of the sRGB
+// encoding for a value in 0..1; a value that is not finite as it is.
+void attendreLanes(float obtenu, double attendu, double grand, const char* quoi) {
+    if (!std::isfinite(attendu)) {
+        EXPECT_TRUE(std::isnan(obtenu) == std::isnan(attendu) && std::isinf(obtenu) == std::isinf(attendu) &&
+                    (std::isnan(attendu) || (obtenu > 0) == (attendu > 0)))
+            << quoi << ": " << obtenu << " for " << attendu;
+        return;
+    }
+    const double d = std::fabs(obtenu - attendu);
+    const double niveaux = std::fabs(encoderSrgbBoitier(std::clamp<double>(obtenu, 0, 1)) -
+                                     encoderSrgbBoitier(std::clamp(attendu, 0.0, 1.0))) * 65535;
+    EXPECT_TRUE(d <= 1e-5 * grand || (attendu >= 0 && attendu <= 1 && niveaux <= 1))
+        << quoi << ": " << obtenu << " for " << attendu << " (" << niveaux << " levels)";
+}
+
+double plusGrand(const Rvb& v) { return std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])}); }
+
 Rvb fois(const Mat& m, const Rvb& v) {
     return {m[0] * v[0] + m[1] * v[1] + m[2] * v[2], m[3] * v[0] + m[4] * v[1] + m[5] * v[2],
             m[6] * v[0] + m[7] * v[1] + m[8] * v[2]};
@@ -182,6 +206,52 @@ TEST(CameraRenderingStages, ColourMatricesAndHueTable) {
     }
 }
 
+// The colour stage runs the table eight pixels at a time in single precision
+// where the CPU has AVX2: against the double form, pixel by pixel (the table
+// moves hue and saturation, whose error scales with the largest channel).
+TEST(CameraRenderingStages, HueTableEightLanesWithinToleranceOfTheDoubleForm) {
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> canal(-0.1f, 1.6f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bords[] = {0.0f, -0.0f, 1e-40f, 1e-6f, 1.0f, 4.0f, 1e30f, inf, -inf, std::nanf(""), 3e38f, -3e38f};
+    struct Cas {
+        const char* nom;
+        int teintes, saturations, valeurs;
+        bool srgb;
+    };
+    for (const Cas& c : {Cas{"sRGB value", 72, 5, 5, true}, Cas{"linear value", 36, 4, 3, false},
+                         Cas{"one value layer", 6, 3, 1, true}}) {
+        SCOPED_TRACE(c.nom);
+        Etat e = etatNeutre();
+        e.matrix = {1.25, -0.15, -0.1, -0.05, 1.1, -0.05, 0.0, -0.12, 1.12};
+        e.entree = {0.7, 0.2, 0.1, 0.1, 0.8, 0.1, 0.05, 0.1, 0.85};
+        e.hueSat.hue_divisions = c.teintes;
+        e.hueSat.sat_divisions = c.saturations;
+        e.hueSat.val_divisions = c.valeurs;
+        e.hueSat.srgb_value = c.srgb;
+        for (int k = 0; k < c.valeurs; ++k)
+            for (int i = 0; i < c.teintes; ++i)
+                for (int j = 0; j < c.saturations; ++j)
+                    e.hueSat.data.push_back({std::sin(i * 0.9) * 8, 0.9 + 0.06 * j - 0.02 * k, 1.05 - 0.04 * k});
+        ImageF32 avant(67, 9);
+        for (std::size_t i = 0; i < avant.data.size(); ++i) {
+            avant.data[i] = canal(gen) * (i % 5 == 0 ? 0.01f : 1.0f);
+            if (i % 41 == 0) avant.data[i] = bords[(i / 41) % std::size(bords)];
+        }
+        for (std::size_t i = 0; i + 3 <= avant.data.size(); i += 3 * 13)
+            avant.data[i + 1] = avant.data[i + 2] = avant.data[i];  // greys
+        ImageF32 im = avant;
+        appliquerCouleurBoitier(im, e);
+        const Mat m = mat3::product(e.matrix, e.entree);  // the stage's one matrix
+        for (std::size_t i = 0; i < avant.data.size(); i += 3) {
+            const Rvb v = boitier::teinte(fois(m, {avant.data[i], avant.data[i + 1], avant.data[i + 2]}), e.hueSat);
+            // Beyond the float range (the extreme edges) the stage only has to come through.
+            if (std::isfinite(plusGrand(v)) && plusGrand(v) > std::numeric_limits<float>::max()) continue;
+            for (int k = 0; k < 3; ++k) attendreLanes(im.data[i + k], v[k], plusGrand(v), "couleur");
+        }
+    }
+}
+
 // The tone step of the exports table for given highlight amounts (b: the
 // desaturation, cp: the power-shoulder blend).
 Rvb tonExports(const Etat& e, const Rvb& p, double b, double cp) {
@@ -200,7 +270,7 @@ Rvb tonExports(const Etat& e, const Rvb& p, double b, double cp) {
     return q;
 }
 
-TEST(CameraRenderingStages, ToneHighlightAmountsFollowExposure) {
+TEST(CameraRenderingStages, ToneHighlightAmountsFollowExposureWithinToleranceOfTheDoubleForm) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Cas {
         const char* nom;
@@ -237,7 +307,41 @@ TEST(CameraRenderingStages, ToneHighlightAmountsFollowExposure) {
         for (std::size_t i = 0; i < avant.data.size(); i += 3) {
             const Rvb q = boitier::equilibrerRougeVert(
                 tonExports(e, {avant.data[i], avant.data[i + 1], avant.data[i + 2]}, c.b, c.cp), 0.3, -0.2);
-            for (int k = 0; k < 3; ++k) attendreFloat(im.data[i + k], q[k], "ton");
+            for (int k = 0; k < 3; ++k) attendreLanes(im.data[i + k], q[k], plusGrand(q), "ton");
+        }
+    }
+}
+
+// With an exports table the tone stage runs eight pixels at a time in single
+// precision where the CPU has AVX2, highlight shoulder included: against each
+// pixel alone (the double form).
+TEST(CameraRenderingStages, ExportsToneEightLanesWithinToleranceOfTheDoubleForm) {
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> canal(-0.05f, 1.25f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bords[] = {0.0f, -0.0f, 1e-40f, 1e-6f, 1.0f, 3.0f, 1e30f, inf, -inf, std::nanf("")};
+    Etat e = etatNeutre();
+    e.calibration = grilleExports();
+    e.matrixInverse = {1.1, -0.05, -0.05, -0.02, 1.04, -0.02, 0, -0.1, 1.1};
+    e.notIlce7rm3 = true;
+    e.calibrationFlag = true;
+    for (const std::array<double, 2> equilibre : {std::array<double, 2>{0.4, 0.25}, std::array<double, 2>{0, -0.6},
+                                                  std::array<double, 2>{0, 0}}) {
+        e.equilibreRouges = equilibre[0];
+        e.equilibreVerts = equilibre[1];
+        ImageF32 avant(61, 7);
+        for (std::size_t i = 0; i < avant.data.size(); ++i) {
+            avant.data[i] = canal(gen) * (i % 7 == 0 ? 0.02f : 1.0f);
+            if (i % 43 == 0) avant.data[i] = bords[(i / 43) % std::size(bords)];
+        }
+        ImageF32 im = avant;
+        appliquerTonBoitier(im, e, 1.5);
+        for (std::size_t i = 0; i < avant.data.size(); i += 3) {
+            ImageF32 seul(1, 1);
+            seul.data = {avant.data[i], avant.data[i + 1], avant.data[i + 2]};
+            appliquerTonBoitier(seul, e, 1.5);
+            const Rvb v = {seul.data[0], seul.data[1], seul.data[2]};
+            for (int k = 0; k < 3; ++k) attendreLanes(im.data[i + k], v[k], plusGrand(v), "ton");
         }
     }
 }
@@ -352,7 +456,7 @@ TEST(CameraRenderingStages, FinishingToneAttenuatedByExposure) {
     }
 }
 
-TEST(CameraRenderingStages, FinishingResidualTable) {
+TEST(CameraRenderingStages, FinishingResidualTableWithinToleranceOfTheDoubleForm) {
     Etat e = etatNeutre();
     e.correction = grilleResiduelle();
     ImageF32 im = image(10, 3, 0.0f, 1.0f);
@@ -367,8 +471,31 @@ TEST(CameraRenderingStages, FinishingResidualTable) {
     appliquerSoupconBoitier(im, e, CameraProfile{}, true, 0);
     for (std::size_t i = 0; i < avant.data.size(); i += 3) {
         const Rvb q = interpolerGrilleResiduelle(*e.correction, {avant.data[i], avant.data[i + 1], avant.data[i + 2]});
-        for (int k = 0; k < 3; ++k) attendreFloat(im.data[i + k], q[k], "résiduel");
+        for (int k = 0; k < 3; ++k) attendreLanes(im.data[i + k], q[k], plusGrand(q), "résiduel");
     }
+}
+
+// The residual table eight pixels at a time in single precision where the
+// CPU has AVX2, against the double form pixel by pixel.
+TEST(CameraRenderingStages, ResidualTableEightLanesWithinToleranceOfTheDoubleForm) {
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<float> canal(-0.1f, 1.1f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bords[] = {0.0f, -0.0f, 1e-40f, 1.0f, 47.0f / 48.0f, 1e30f, inf, -inf, std::nanf("")};
+    const auto grille = grilleResiduelle();
+    std::vector<float> ligne(3 * 83);
+    for (std::size_t i = 0; i < ligne.size(); ++i) {
+        ligne[i] = canal(gen);
+        if (i % 29 == 0) ligne[i] = bords[(i / 29) % std::size(bords)];
+    }
+    const std::vector<float> avant = ligne;
+    const std::size_t fait = boitier::residuelleHuit(*grille, ligne.data(), ligne.size() / 3);
+    EXPECT_EQ(fait % 8, 0u);
+    for (std::size_t i = 0; i < 3 * fait; i += 3) {
+        const Rvb v = interpolerGrilleResiduelle(*grille, {avant[i], avant[i + 1], avant[i + 2]});
+        for (int k = 0; k < 3; ++k) attendreLanes(ligne[i + k], v[k], plusGrand(v), "résiduelle");
+    }
+    EXPECT_EQ(std::memcmp(ligne.data() + 3 * fait, avant.data() + 3 * fait, (ligne.size() - 3 * fait) * sizeof(float)), 0);
 }
 
 TEST(CameraRenderingStages, GainOverrideText) {
@@ -471,6 +598,26 @@ TEST(CameraRenderingStages, OutputPrimariesWithinTransferToleranceOfTheFormula) 
             const Rvb v = fois(c.m, fois(bt2020, lin));
             for (int k = 0; k < 3; ++k)
                 attendreTransfert(x.data[i + k], encoderSrgbBoitier(std::clamp(v[k], 0.0, 1.0)), "primaires");
+        }
+    }
+}
+
+// Rows run several pixels per vector: a pixel converted alone (the one-pixel
+// path) must give the bits it gets inside a long row, edge values included.
+TEST(CameraRenderingStages, OutputPrimariesVectorRowsGiveThePixelsOwnBits) {
+    ImageF32 avant = image(37, 2, -0.3f, 1.4f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bords[] = {0.0f, -0.0f, 1e-40f, 0.04045f, 1.0f, inf, -inf, std::nanf(""), 1e30f};
+    for (std::size_t i = 0; i < std::size(bords); ++i) avant.data[7 * i + 1] = bords[i];
+    for (const PrimairesSortie p : {PrimairesSortie::DisplayP3, PrimairesSortie::AdobeRgb, PrimairesSortie::ProPhoto}) {
+        ImageF32 ligne = avant;
+        convertirAffichageBoitier(ligne, p);
+        for (std::size_t i = 0; i < avant.data.size(); i += 3) {
+            ImageF32 seul(1, 1);
+            seul.data = {avant.data[i], avant.data[i + 1], avant.data[i + 2]};
+            convertirAffichageBoitier(seul, p);
+            ASSERT_EQ(std::memcmp(seul.data.data(), ligne.data.data() + i, 3 * sizeof(float)), 0)
+                << static_cast<int>(p) << " pixel " << i / 3;
         }
     }
 }

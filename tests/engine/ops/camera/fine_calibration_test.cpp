@@ -207,6 +207,42 @@ TEST(FineCalibration, SinglePrecisionFormWithinOneSixteenBitLevelOfTheFormula) {
     }
 }
 
+// The row form runs several pixels per vector: each pixel must come out with
+// the one-pixel form's very bits, whatever its place in the row (vector body
+// or tail), for every group of settings and for edge values.
+TEST(FineCalibration, RowFormGivesTheOnePixelFormsBits) {
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> reglage(-100, 100);
+    std::uniform_real_distribution<float> canal(-0.05f, 1.05f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> bords = {0.0f, -0.0f, 1e-40f, 1.0f, 0.04045f, 0.0031308f, 0.5f, 1e30f, inf, -inf, -1.0f,
+                                      std::nanf("")};
+    for (int essai = 0; essai < 8; ++essai) {
+        EtalonnageFinBoitier e;
+        e.ombresTeinte = reglage(gen);
+        for (auto& p : e.primaires)
+            for (double& v : p) v = reglage(gen);
+        for (auto& p : e.plages)
+            for (double& v : p) v = reglage(gen);
+        if (essai == 1) e.plages = {};
+        if (essai == 2) e.primaires = {}, e.ombresTeinte = 0;
+        if (essai == 3) e.ombresTeinte = 0;
+        const EtalonnageFinPrepare p(e);
+        for (const std::size_t n : {std::size_t(1), std::size_t(7), std::size_t(8), std::size_t(13), std::size_t(4099)}) {
+            std::vector<float> ligne(3 * n);
+            for (std::size_t i = 0; i < ligne.size(); ++i) {
+                ligne[i] = canal(gen);
+                if (i % 31 == 0) ligne[i] = bords[(i / 31) % bords.size()];
+            }
+            for (std::size_t i = 0; i + 3 <= ligne.size(); i += 3 * 11) ligne[i + 1] = ligne[i + 2] = ligne[i];  // greys
+            std::vector<float> attendu = ligne;
+            for (std::size_t i = 0; i < n; ++i) p.appliquerRapide(attendu.data() + 3 * i);
+            p.appliquerLigne(ligne.data(), n);
+            ASSERT_EQ(std::memcmp(ligne.data(), attendu.data(), ligne.size() * sizeof(float)), 0) << essai << " " << n;
+        }
+    }
+}
+
 TEST(FineCalibration, DownstreamOnlyComparison) {
     auto profil = [](const std::string& texte) {
         CameraProfile p;
