@@ -210,6 +210,7 @@ void MainWindow::buildUi() {
     barreEspaces = construireBarreEspaces();
     construireBandeaux();
     fondVerre = construireCoquille();
+    construireMenus();
     construireZoneEtat();
     brancherListe();
 }
@@ -336,9 +337,6 @@ void MainWindow::construireBarreRetouche() {
             actionsDeveloppement << action;
     }
     masquesAction = new QAction(tr("Masques et retouches locales"), this);
-    empilerRawJpegAction = new QAction(tr("Empiler RAW + JPEG"), this);
-    empilerRawJpegAction->setCheckable(true);
-    empilerRawJpegAction->setChecked(QSettings().value(QStringLiteral("bibliotheque/empilerRawJpeg"), true).toBool());
     revenirBibliothequeAction = new QAction(tr("Revenir à la Bibliothèque"), this);
     revenirBibliothequeAction->setShortcut(QKeySequence(Qt::Key_Escape));
     revenirBibliothequeAction->setShortcutContext(Qt::WindowShortcut);

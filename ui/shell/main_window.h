@@ -40,6 +40,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -339,6 +340,55 @@ private:
     QMenu* recentsMenu = nullptr;
     bool demarrageTraite = false;
     SurveillanceDossiers* surveillanceDossiers = nullptr;
+
+    // ---- Menus
+public:
+    // The About box texts, given by the start-up code (the window falls back
+    // on the program's name and version without them).
+    static void poserTextesAPropos(std::function<QString()> titre, std::function<QString()> texte);
+    // Moves the given entries of menu, in order, into a new sub-menu appended
+    // to it; null entries are skipped. The sub-menu re-emits the parent's
+    // aboutToShow and shows its tooltips.
+    static QMenu* regrouperEnSousMenu(QMenu* menu, const QString& titre, const QList<QAction*>& actions);
+    // Removes leading separators and runs of separators; a trailing one stays.
+    static void nettoyerSeparateurs(QMenu* menu);
+    // One line per top-level menu and one per entry that is not a separator,
+    // each beginning with "[menus]".
+    static QString listeDesMenus(const QMenuBar* barre);
+
+private:
+    friend class MenusTestAccess;
+    void construireMenus();
+    void construireMenuFichier(QMenu* menu);
+    void construireMenuAffichage(QMenu* menu);
+    void construireMenuPhoto(QMenu* menu);
+    void construireMenuMetadonnees(QMenu* menu);
+    void construireMenuAide(QMenu* menu);
+    void regrouperMenus();
+    void enregistrerReglagesParDefautAppareil();
+    void afficherCarteSelection();
+    void supprimerCoordonneesGpsSelection();
+    void afficherBienDemarrer();
+    QMenu* menuFichier = nullptr;
+    QMenu* menuAffichage = nullptr;
+    QMenu* menuPhoto = nullptr;
+    QMenu* menuMetadonnees = nullptr;
+    QMenu* menuAide = nullptr;
+    QMenu* menuTrierPar = nullptr;
+    QMenu* menuLibelleCouleur = nullptr;
+    QMenu* menuFusion = nullptr;
+    QMenu* workspacesMenu = nullptr;
+    QActionGroup* densityGroup = nullptr;
+    QAction* secondeFenetreAction = nullptr;
+    QAction* deplacerSecondeFenetreAction = nullptr;
+    QAction* masqueMiseAuPointAction = nullptr;
+    QAction* epreuvageAction = nullptr;
+    QAction* pleinEcranAction = nullptr;
+    QAction* syncAutoAction = nullptr;
+    QAction* moderniserRetouchesAction = nullptr;
+    QAction* envoiArdeluneAction = nullptr;
+    QAction* fusionMiseAuPointAction = nullptr;
+    QAction* preferencesAction = nullptr;
 
     // ---- catalogue and shared services
     std::shared_ptr<Catalog> catalog;
