@@ -168,6 +168,7 @@ void MainWindow::construireMenuAffichage(QMenu* menu) {
     menu->addSeparator();
 
     menuTrierPar = menu->addMenu(tr("Trier par"));
+    menusIndisponible(menuTrierPar->menuAction());
     menu->addSeparator();
 
     masqueMiseAuPointAction = menu->addAction(tr("Masque de mise au point"));
@@ -194,9 +195,11 @@ void MainWindow::construireMenuAffichage(QMenu* menu) {
     pleinEcranAction = menu->addAction(tr("Plein écran"));
     pleinEcranAction->setShortcut(QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F));
     pleinEcranAction->setCheckable(true);
+    menusIndisponible(pleinEcranAction);
     menu->addSeparator();
 
     workspacesMenu = menu->addMenu(tr("Espaces de travail"));
+    menusIndisponible(workspacesMenu->menuAction());
     QMenu* densite = menu->addMenu(tr("Densité de l'interface"));
     densityGroup = new QActionGroup(this);
     densityGroup->setExclusive(true);
@@ -214,11 +217,13 @@ void MainWindow::construireMenuAffichage(QMenu* menu) {
         entree->setChecked(stockee == QLatin1String(d.valeur));
         entree->setData(QString::fromLatin1(d.valeur));
         densityGroup->addAction(entree);
+        menusIndisponible(entree);
     }
     menu->addSeparator();
 
     a = menu->addAction(tr("Raccourcis clavier…"));
     a->setToolTip(tr("Réassigner les raccourcis et importer ou exporter un jeu"));
+    menusIndisponible(a);
 }
 
 // ---- Photo
@@ -228,17 +233,21 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     QAction* a = menu->addAction(tr("Annuler", "menu Photo, défaire la dernière modification"));
     a->setShortcut(QKeySequence::Undo);
     a->setObjectName(QStringLiteral("menuAnnuler"));
+    menusIndisponible(a);
     a = menu->addAction(tr("Rétablir"));
     a->setShortcut(QKeySequence::Redo);
     a->setObjectName(QStringLiteral("menuRetablir"));
+    menusIndisponible(a);
     menu->addSeparator();
     // No develop view in this build: no undo shortcuts to take over from it.
 
     a = menu->addAction(tr("Copier les réglages…"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+    menusIndisponible(a);
     a = menu->addAction(tr("Créer une copie virtuelle"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+'")));
     a->setToolTip(tr("Crée une seconde version de la photo sans dupliquer le fichier"));
+    menusIndisponible(a);
     menu->addSeparator();
 
     // Merges and the flat-field reference are not part of this build.
@@ -279,11 +288,14 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     menusIndisponible(a);
     a = menu->addAction(tr("Retouche auto…"));
     a->setToolTip(tr("Pose une base globale (exposition, balance des blancs, tons) apprise de vos retouches"));
+    menusIndisponible(a);
     a = menu->addAction(tr("Corriger la base"));
     a->setObjectName(QStringLiteral("menuCorrigerBase"));
+    menusIndisponible(a);
     a = menu->addAction(tr("Mettre à jour le rendu (version 9)"));
     a->setObjectName(QStringLiteral("menuRenduHuit"));
     a->setToolTip(tr("Rendu de base calé sur le JPEG du boîtier, pour les photos sélectionnées."));
+    menusIndisponible(a);
     // The Auto panel is not part of this build.
     a = menu->addAction(tr("Recadrage automatique…"));
     a->setObjectName(QStringLiteral("menuRecadrageAuto"));
@@ -291,9 +303,12 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     menusIndisponible(a);
     a = menu->addAction(tr("Coller les réglages"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+V")));
+    menusIndisponible(a);
     a = menu->addAction(tr("Coller les réglages de la photo précédente"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+V")));
+    menusIndisponible(a);
     moderniserRetouchesAction = menu->addAction(tr("Moderniser les retouches"));
+    menusIndisponible(moderniserRetouchesAction);
     menu->addSeparator();
 
     // Before/after references belong to a photo open in the develop view,
