@@ -129,6 +129,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
         updateStatus(tr("Créez ou ouvrez un catalogue pour commencer"), Ordinaire);
     }
     brancherSauvegarde();
+    appliquerRaccourcisPersonnalises();
     reglages.remove(QStringLiteral("profils/rawTherapee"));
 }
 
@@ -212,6 +213,7 @@ void MainWindow::buildUi() {
     fondVerre = construireCoquille();
     construireZoneEtat();
     brancherListe();
+    brancherCommandes();
 }
 
 void MainWindow::construireBarreRetouche() {
