@@ -129,6 +129,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
         updateStatus(tr("Créez ou ouvrez un catalogue pour commencer"), Ordinaire);
     }
     brancherSauvegarde();
+    appliquerRaccourcisPersonnalises();
     reglages.remove(QStringLiteral("profils/rawTherapee"));
 }
 
@@ -213,6 +214,7 @@ void MainWindow::buildUi() {
     construireMenus();
     construireZoneEtat();
     brancherListe();
+    brancherCommandes();
 }
 
 void MainWindow::construireBarreRetouche() {

@@ -14,6 +14,8 @@
 
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
+#include "ui/shell/cible_developpement.h"
+#include "ui/shell/commands/workspace_manager.h"
 #include "ui/shell/source_liste.h"
 
 #include <QElapsedTimer>
@@ -83,6 +85,7 @@ struct RestrictionVolet;
 class PilotageLocal;
 class SauvegardeCatalogue;
 class SourcesPanel;
+class SpeedEdit;
 class SurveillanceDossiers;
 class SurveyView;
 class ThumbnailLoader;
@@ -564,6 +567,84 @@ private:
     int ligneAResynchroniser = -1;
     qint64 photoDeveloppement = -1;  // the photo shown on the develop page
     int noteBarre = -1;
+
+    // Commands, shortcuts and workspaces
+public:
+    // Registers every menu entry (under its top-level menu), the window's own
+    // actions, the develop view's two tab actions and the four speed-edit
+    // commands in the command registry; once, at the end of construction.
+    void registerBuiltinCommands();
+    // One menu's entries, recursively, as slug(category) + "." + slug(text);
+    // the recents and workspaces sub-menus are left out.
+    void registerMenuActions(QMenu* menu, const QString& category);
+    // The actions the command palette offers: the window's own, then the menu
+    // bar's depth first, each once.
+    QList<QAction*> collectCommands() const;
+    // Opens the develop section of one setting ("exposure"...), bringing the
+    // current photo into the develop page first when needed.
+    void ouvrirReglageDepuisPalette(const QString& key);
+    // Arms a speed-edit command chosen in the palette, or explains where
+    // speed edit works.
+    void armSpeedEditCommand(const QString& id);
+    // One speed-edit step: the status line, then the develop view's setting.
+    void applySpeedEditAdjustment(const QString& setting, double delta, bool final);
+    // Records each shortcut-bearing action's default ("defautRaccourci") and
+    // applies the user's "raccourcis/<object name or text>" values.
+    void appliquerRaccourcisPersonnalises();
+    // Shortcut-bearing actions sorted by text (UTF-16 order).
+    QList<QAction*> actionsRaccourcis() const;
+    // The four view actions' shortcuts to the grid toolbar's tooltips.
+    void majRaccourcisVues();
+    WorkspaceLayout captureLayout() const;
+    void applyLayout(const WorkspaceLayout& layout);
+    void applyWorkspaceNamed(const QString& nom);
+    void removeWorkspaceNamed(const QString& nom);
+    // Refills the "Espaces de travail" sub-menu from the stored workspaces.
+    void rebuildWorkspacesMenu();
+    // Fills the sort menu from "bibliotheque/triCle" and "bibliotheque/triInverse".
+    void buildSortMenu(QMenu* menu);
+    // The develop view's side of undo, speed edit and setting sections; the
+    // window owns it. Null leaves those commands to the batch history alone.
+    void poserCibleDeveloppement(std::unique_ptr<CibleDeveloppement> cible);
+    CommandRegistry* registreCommandes() const { return commandRegistry; }
+
+public slots:
+    void openCommandPalette();
+    void saveCurrentWorkspace();
+    void resetWorkspaces();
+    // "compact", "normale" or "confortable" (any other key reads as normale).
+    void applyDensity(const QString& cle);
+    void toggleFullScreen(bool plein);
+    // Window-wide undo and redo: the develop view's history or the batch
+    // history, whichever holds the larger gesture number.
+    void annuler();
+    void retablir();
+    void openShortcutEditor();
+
+private:
+    friend class CommandesTestAccess;
+    // End of construction: registration, saved overrides, view shortcuts and
+    // the speed-edit filter.
+    void brancherCommandes();
+    // The view actions' changes reach the grid toolbar at once.
+    void brancherRaccourcisVues();
+    bool developpementAffiche() const;
+    bool speedEditActif() const;
+    void choisirCleTri(int cle);
+    void choisirOrdreInverse(bool inverse);
+    // Gesture number of the newest batch that undo (redo) would restore; 0: none.
+    qint64 numeroLotAnnulable() const;
+    qint64 numeroLotRetablissable() const;
+    // Keeps a text as the status bubble's message without showing it.
+    void memoriserMessageEtat(const QString& texte);
+    // Made by the menus and the window-wide shortcuts; null until they exist.
+    QMenu* workspacesMenu = nullptr;
+    QActionGroup* densityGroup = nullptr;
+    QAction* pleinEcranAction = nullptr;
+    QAction* retoucheAction = nullptr;
+    QAction* filmstripViewActions[4] = {nullptr, nullptr, nullptr, nullptr};
+    SpeedEdit* speedEdit = nullptr;
+    std::unique_ptr<CibleDeveloppement> cibleDeveloppement;
 };
 
 } // namespace vantorel
