@@ -377,16 +377,12 @@ private:
     QMenu* menuPhoto = nullptr;
     QMenu* menuMetadonnees = nullptr;
     QMenu* menuAide = nullptr;
-    QMenu* menuTrierPar = nullptr;
     QMenu* menuLibelleCouleur = nullptr;
     QMenu* menuFusion = nullptr;
-    QMenu* workspacesMenu = nullptr;
-    QActionGroup* densityGroup = nullptr;
     QAction* secondeFenetreAction = nullptr;
     QAction* deplacerSecondeFenetreAction = nullptr;
     QAction* masqueMiseAuPointAction = nullptr;
     QAction* epreuvageAction = nullptr;
-    QAction* pleinEcranAction = nullptr;
     QAction* syncAutoAction = nullptr;
     QAction* moderniserRetouchesAction = nullptr;
     QAction* envoiArdeluneAction = nullptr;

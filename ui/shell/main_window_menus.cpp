@@ -167,8 +167,11 @@ void MainWindow::construireMenuAffichage(QMenu* menu) {
     });
     menu->addSeparator();
 
-    menuTrierPar = menu->addMenu(tr("Trier par"));
-    menusIndisponible(menuTrierPar->menuAction());
+    // The sort button's menu, filled once when the grid header was built.
+    if (sortMenu != nullptr) {
+        sortMenu->setTitle(tr("Trier par"));
+        menu->addMenu(sortMenu);
+    }
     menu->addSeparator();
 
     masqueMiseAuPointAction = menu->addAction(tr("Masque de mise au point"));
@@ -195,11 +198,11 @@ void MainWindow::construireMenuAffichage(QMenu* menu) {
     pleinEcranAction = menu->addAction(tr("Plein écran"));
     pleinEcranAction->setShortcut(QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F));
     pleinEcranAction->setCheckable(true);
-    menusIndisponible(pleinEcranAction);
+    connect(pleinEcranAction, &QAction::toggled, this, &MainWindow::toggleFullScreen);
     menu->addSeparator();
 
     workspacesMenu = menu->addMenu(tr("Espaces de travail"));
-    menusIndisponible(workspacesMenu->menuAction());
+    rebuildWorkspacesMenu();
     QMenu* densite = menu->addMenu(tr("Densité de l'interface"));
     densityGroup = new QActionGroup(this);
     densityGroup->setExclusive(true);
@@ -215,15 +218,15 @@ void MainWindow::construireMenuAffichage(QMenu* menu) {
         QAction* entree = densite->addAction(tr(d.libelle));
         entree->setCheckable(true);
         entree->setChecked(stockee == QLatin1String(d.valeur));
-        entree->setData(QString::fromLatin1(d.valeur));
         densityGroup->addAction(entree);
-        menusIndisponible(entree);
+        const QString valeur = QString::fromLatin1(d.valeur);
+        connect(entree, &QAction::triggered, this, [this, valeur] { applyDensity(valeur); });
     }
     menu->addSeparator();
 
     a = menu->addAction(tr("Raccourcis clavier…"));
     a->setToolTip(tr("Réassigner les raccourcis et importer ou exporter un jeu"));
-    menusIndisponible(a);
+    connect(a, &QAction::triggered, this, &MainWindow::openShortcutEditor);
 }
 
 // ---- Photo
@@ -233,11 +236,11 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     QAction* a = menu->addAction(tr("Annuler", "menu Photo, défaire la dernière modification"));
     a->setShortcut(QKeySequence::Undo);
     a->setObjectName(QStringLiteral("menuAnnuler"));
-    menusIndisponible(a);
+    connect(a, &QAction::triggered, this, &MainWindow::annuler);
     a = menu->addAction(tr("Rétablir"));
     a->setShortcut(QKeySequence::Redo);
     a->setObjectName(QStringLiteral("menuRetablir"));
-    menusIndisponible(a);
+    connect(a, &QAction::triggered, this, &MainWindow::retablir);
     menu->addSeparator();
     // No develop view in this build: no undo shortcuts to take over from it.
 
