@@ -31,8 +31,16 @@ const QString& groupeEspaces() {
 
 WorkspaceLayout MainWindow::captureLayout() const {
     WorkspaceLayout l;
-    l.sidebar = leftSidebar == nullptr || leftSidebar->isVisible();
-    l.infos = infosPanel != nullptr && infosPanel->isVisible();
+    // The user's choices, not what the current page happens to show: the
+    // develop and welcome pages hide both panels.
+    if (panelAction != nullptr)
+        l.sidebar = panelAction->isChecked();
+    else
+        l.sidebar = leftSidebar == nullptr || !leftSidebar->isHidden();
+    if (infosButton != nullptr)
+        l.infos = infosButton->isChecked();
+    else
+        l.infos = infosPanel != nullptr && !infosPanel->isHidden();
     l.fullscreen = isFullScreen();
     l.density = QSettings().value(QStringLiteral("interface/densite"), QStringLiteral("normale")).toString();
     l.thumb = gridToolbar != nullptr ? gridToolbar->thumbSize() : 0;
@@ -49,6 +57,7 @@ void MainWindow::applyLayout(const WorkspaceLayout& layout) {
         infosButton->setChecked(layout.infos);
     else if (infosPanel != nullptr)
         infosPanel->setVisible(layout.infos);
+    syncRailToStack();  // the current page's own rule for both panels
     if (!layout.geometry.isEmpty()) restoreGeometry(layout.geometry);  // a rejected one leaves the window
     if (layout.fullscreen && !isFullScreen())
         showFullScreen();
@@ -139,11 +148,11 @@ void MainWindow::applyDensity(const QString& cle) {
             libelle = tr("Confortable");
         else if (cle == QLatin1String("compact"))
             libelle = tr("Compacte");
-        for (QAction* a : densityGroup->actions()) {
-            if (a->text() != libelle) continue;
-            const QSignalBlocker bloque(a);
-            a->setChecked(true);
-        }
+        // Checked through the group, which unchecks the others: with the
+        // entry's signals blocked the group would keep two entries checked.
+        // The entries act on triggered, which setChecked does not emit.
+        for (QAction* a : densityGroup->actions())
+            if (a->text() == libelle) a->setChecked(true);
     }
     updateStatus(tr("Densité de l'interface : %1").arg(cle));
 }
