@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -281,6 +282,32 @@ TEST_F(MenusTest, ShortcutsObjectNamesAndEnabledStatesAtStart) {
         QAction* a = menusEntree(f, e.chemin);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->isEnabled(), e.actif);
+    }
+}
+
+// Entries moved into sub-menus keep their shortcuts live: the key reaches the
+// entry through the menu bar of the window, two levels down.
+TEST_F(MenusTest, KeysReachEntriesOfSubMenus) {
+    MainWindow f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    struct Cas {
+        std::initializer_list<const char*> chemin;
+        QKeySequence touches;
+        bool declenche;
+    } cas[] = {
+        {{"Photo", "Avant/Après", "Permuter Avant/Après"}, QKeySequence(QStringLiteral("Ctrl+Alt+Shift+B")), true},
+        {{"Affichage", "Masque de mise au point"}, QKeySequence(QStringLiteral("Shift+F")), true},
+        {{"Photo", "Livraison", "Exporter…"}, QKeySequence(QStringLiteral("Ctrl+Shift+E")), false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(*(c.chemin.end() - 1));
+        QAction* a = menusEntree(f, c.chemin);
+        ASSERT_NE(a, nullptr);
+        QSignalSpy declenchee(a, &QAction::triggered);
+        QTest::keySequence(&f, c.touches);
+        EXPECT_EQ(declenchee.count(), c.declenche ? 1 : 0);
     }
 }
 
