@@ -585,6 +585,9 @@ public:
     // Quarter turn of the selection: negative sens to the left, else right.
     void rotateSelection(int sens);
     RetouchesHeritees modernizeHealsLot() const;
+    // The end of a batch summary: photos left for unreadable settings (when
+    // avecEcartees), photos edited since, failed writes, then the cancel.
+    static QString finDeResume(const lot::Bilan& bilan, bool avecEcartees);
     // Reload, deferred recount and develop resynchronisation after a batch.
     void finDeLotDeveloppement(const std::vector<int64_t>& ids);
     void pasteSettingsFromPreviousPhoto();

@@ -22,7 +22,7 @@ namespace vantorel {
 
 bool MainWindow::ensureWritable() {
     if (!catalog || !catalog->refuseIfReadOnly()) return true;
-    updateStatus(tr("Catalogue en lecture seule (corruption détectée) : modification impossible"), Ordinaire);
+    updateStatus(tr("Catalogue en lecture seule (corruption détectée)\u00a0: modification impossible"), Ordinaire);
     return false;
 }
 
