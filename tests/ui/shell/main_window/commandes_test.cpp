@@ -297,6 +297,16 @@ TEST_F(CommandesTest, PaletteRunsEnabledActionsOnlyAndOpensSettingsThroughDetail
     f.openCommandPalette();
     EXPECT_EQ(f.pileDePages()->currentIndex(), MainWindow::PageDeveloppement);
     EXPECT_EQ(appels, QStringList{QStringLiteral("reglage presence-clarte")});
+
+    // A develop tab picked while the grid shows brings the photo into Details.
+    auto* onglet = new QAction(QStringLiteral("IA"), f.pileDePages()->widget(MainWindow::PageDeveloppement));
+    onglet->setObjectName(QStringLiteral("actionOngletIA"));
+    CommandRegistry* r = CT::nouveauRegistre(f);
+    f.registerBuiltinCommands();
+    ASSERT_NE(r->find(QStringLiteral("edition.onglet-ia")), nullptr);
+    f.pileDePages()->setCurrentIndex(MainWindow::PageGrille);
+    onglet->trigger();
+    EXPECT_EQ(f.pileDePages()->currentIndex(), MainWindow::PageDeveloppement);
 }
 
 TEST_F(CommandesTest, SettingFromThePaletteWithoutAPhotoOpensNothing) {
