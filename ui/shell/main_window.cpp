@@ -212,6 +212,8 @@ void MainWindow::buildUi() {
     fondVerre = construireCoquille();
     construireZoneEtat();
     brancherListe();
+    construireRaccourcis();
+    construireBarreFilmstrip();
 }
 
 void MainWindow::construireBarreRetouche() {
@@ -564,7 +566,6 @@ void MainWindow::onImportCancelRequested() {}
 void MainWindow::onImportErrors(const QList<QString>&) {}
 void MainWindow::onCopyReport(int, int, int) {}
 void MainWindow::onImportFinished(int, int, int) {}
-void MainWindow::maybeAdvanceAfterRating() {}
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
