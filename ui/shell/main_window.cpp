@@ -214,7 +214,9 @@ void MainWindow::buildUi() {
     fondVerre = construireCoquille();
     construireZoneEtat();
     brancherListe();
+    construireRaccourcis();
     brancherCommandes();
+    construireBarreFilmstrip();
 }
 
 void MainWindow::construireBarreRetouche() {
@@ -567,7 +569,6 @@ void MainWindow::onImportCancelRequested() {}
 void MainWindow::onImportErrors(const QList<QString>&) {}
 void MainWindow::onCopyReport(int, int, int) {}
 void MainWindow::onImportFinished(int, int, int) {}
-void MainWindow::maybeAdvanceAfterRating() {}
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);

@@ -58,6 +58,7 @@ namespace vantorel {
 
 class ActiveCriteriaBar;
 class AlbumsPanel;
+class BarreFilmstrip;
 class BarreChargement;
 class BoutonAuto;
 class BoutonRetourBibliotheque;
@@ -94,6 +95,9 @@ class ToolCapsule;
 class WelcomeView;
 namespace retrouver {
 class RemplissageEmpreintes;
+}
+namespace engine {
+struct DevelopParams;
 }
 
 class MainWindow : public QMainWindow {
@@ -586,12 +590,10 @@ private:
     void choisirOrdreInverse(bool inverse);
     // Keeps a text as the status bubble's message without showing it.
     void memoriserMessageEtat(const QString& texte);
-    // Made by the menus and the window-wide shortcuts; null until they exist.
+    // Made by the menus; null until they exist.
     QMenu* workspacesMenu = nullptr;
     QActionGroup* densityGroup = nullptr;
     QAction* pleinEcranAction = nullptr;
-    QAction* retoucheAction = nullptr;
-    QAction* filmstripViewActions[4] = {nullptr, nullptr, nullptr, nullptr};
     SpeedEdit* speedEdit = nullptr;
     std::unique_ptr<CibleDeveloppement> cibleDeveloppement;
 
@@ -678,6 +680,50 @@ private:
     std::vector<LotEnregistre> lotsRetablissables;
     QAction* moderniserRetouchesAction = nullptr;
     QProgressDialog* progressionLot = nullptr;  // the running batch's, until its end
+
+    // Selection keys, copy and paste
+public:
+    // Rating 0..5 (0 removes it) on the targets, then maybe the next photo.
+    void setRatingOnSelection(int note);
+    // Pick flag on the targets: 1 picked, -1 rejected, 0 none.
+    void setFlagOnSelection(int drapeau);
+    // Writes the rating on each target row; avancer: may show the next photo.
+    void appliquerNote(int note, bool avancer);
+    // Colour label key on the targets ("red"…, empty for none).
+    void setColorLabelOnSelection(const QString& libelle);
+    static QString styleProfilePathFor(const QString& cheminCatalogue);
+    QString styleProfilePath() const;
+    void copySettingsFromSelection();
+    void pasteSettingsOnSelection();
+    // Enabled, checked and star states of the filmstrip bar from the targets.
+    void actualiserBarreFilmstrip();
+    BarreFilmstrip* barreFilmstrip() const { return filmstripBar; }
+    // The develop view's requests. A committed edit of photo `id`: its row is
+    // refreshed, then, with automatic synchronisation on and several photos
+    // selected, the edit goes to the others (`avant`: the photo's settings
+    // before the commit; `pipetteBalance`: the commit was a white-balance pick).
+    void apresValidationDeveloppement(qint64 id, const engine::DevelopParams& avant, bool pipetteBalance);
+    // "tri", "auto", "personnes", "recherche", "mise-au-point"; any other name
+    // only goes back to the library.
+    void demandeBibliotheque(const QString& nom);
+    void apresRemplissageGeneratif(qint64 id);
+    // K: the develop view's masks, opening the current photo first.
+    void commandeMasques();
+
+private:
+    friend class ClesTestAccess;
+    QAction* ajouterRaccourciFenetre(const QKeySequence& touche, const QString& texte, std::function<void()> action);
+    void ajouterRaccourciFenetreMaj(Qt::Key touche, const QString& texte, std::function<void()> action);
+    void construireRaccourcis();
+    void construireBarreFilmstrip();
+    void synchroniserSelection(qint64 id, const engine::DevelopParams& avant, bool pipetteBalance);
+    QString texteEcartees(int ecartees) const;
+    QAction* filmstripViewActions[4] = {};
+    QAction* retoucheAction = nullptr;
+    BarreFilmstrip* filmstripBar = nullptr;
+    QString reglagesCopies;
+    quint32 groupesCopies = 0;
+    bool barreEnFile = false;  // a refresh of the filmstrip bar is queued
 };
 
 } // namespace vantorel
