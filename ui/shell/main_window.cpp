@@ -99,6 +99,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
     resize(1280, 800);
 
     buildUi();
+    construireActionsLots();
 
     theme::mac::suivreChangementsSysteme(this, [this] {
         const theme::Jetons avant = theme::detail::gJetons;
@@ -214,7 +215,9 @@ void MainWindow::buildUi() {
     construireMenus();
     construireZoneEtat();
     brancherListe();
+    construireRaccourcis();
     brancherCommandes();
+    construireBarreFilmstrip();
 }
 
 void MainWindow::construireBarreRetouche() {
@@ -564,7 +567,6 @@ void MainWindow::onImportCancelRequested() {}
 void MainWindow::onImportErrors(const QList<QString>&) {}
 void MainWindow::onCopyReport(int, int, int) {}
 void MainWindow::onImportFinished(int, int, int) {}
-void MainWindow::maybeAdvanceAfterRating() {}
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);

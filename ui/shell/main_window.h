@@ -12,6 +12,7 @@
 // Members that later features fill stay null or empty until they land; every
 // method tests what it uses.
 
+#include "auto/lot.h"
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
 #include "ui/shell/cible_developpement.h"
@@ -41,6 +42,7 @@ class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QMenu;
 class QMenuBar;
 class QProgressBar;
@@ -57,6 +59,7 @@ namespace vantorel {
 
 class ActiveCriteriaBar;
 class AlbumsPanel;
+class BarreFilmstrip;
 class BarreChargement;
 class BoutonAuto;
 class BoutonRetourBibliotheque;
@@ -93,6 +96,9 @@ class ToolCapsule;
 class WelcomeView;
 namespace retrouver {
 class RemplissageEmpreintes;
+}
+namespace engine {
+struct DevelopParams;
 }
 
 class MainWindow : public QMainWindow {
@@ -628,19 +634,142 @@ private:
     bool speedEditActif() const;
     void choisirCleTri(int cle);
     void choisirOrdreInverse(bool inverse);
-    // Gesture number of the newest batch that undo (redo) would restore; 0: none.
-    qint64 numeroLotAnnulable() const;
-    qint64 numeroLotRetablissable() const;
     // Keeps a text as the status bubble's message without showing it.
     void memoriserMessageEtat(const QString& texte);
-    // Made by the menus and the window-wide shortcuts; null until they exist.
+    // Made by the menus; null until they exist.
     QMenu* workspacesMenu = nullptr;
     QActionGroup* densityGroup = nullptr;
     QAction* pleinEcranAction = nullptr;
-    QAction* retoucheAction = nullptr;
-    QAction* filmstripViewActions[4] = {nullptr, nullptr, nullptr, nullptr};
     SpeedEdit* speedEdit = nullptr;
     std::unique_ptr<CibleDeveloppement> cibleDeveloppement;
+
+    // Selection batches
+    // Every command that rewrites the develop settings of many photos runs
+    // as one batch on a thread of its own (BatchDevelopWorker), one batch at
+    // a time; finished batches are kept for undo and redo, ordered against
+    // the develop view's undo by gesture numbers (lot::prochainNumeroGeste).
+public:
+    // One photo of a recorded batch: its text before ("{}" for an empty one)
+    // and the text the batch wrote.
+    struct ElementEnregistre {
+        qint64 id = -1;
+        std::string avant;
+        std::string apres;
+    };
+    // One recorded batch, tied to the catalogue it ran on.
+    struct LotEnregistre {
+        QString libelle;
+        std::vector<ElementEnregistre> elements;
+        qint64 numero = 0;
+        std::weak_ptr<Catalog> catalogue;
+    };
+    // Legacy heal spots of the selection.
+    struct RetouchesHeritees {
+        quint32 photos = 0;     // selected photos with at least one
+        quint32 retouches = 0;  // legacy spots among them
+    };
+    // Longest undo memory of batches.
+    static constexpr int kLotsMemorises = 50;
+
+    // False, with the read-only message, when the open catalogue refuses
+    // writes; true otherwise (also without a catalogue).
+    bool ensureWritable();
+    // One element per selected record, in order: id and the row's develop text.
+    std::vector<lot::Element> elementsDeLaSelection() const;
+    // Runs calcul over the elements on the batch thread, each written photo
+    // getting a history step named libelle; fin runs once on this thread
+    // with the outcome (after enregistrerLot under titre when enregistrer is
+    // set). progression: a window-modal dialog shown after 150 ms with a
+    // cancel button. Refused, with "Une commande de lot est déjà en cours…",
+    // while a batch runs; silent without a catalogue, elements, calcul or fin.
+    void lancerLotDeveloppement(const QString& titre, const QString& libelle, std::vector<lot::Element> elements,
+                                lot::FonctionCalcul calcul, std::function<void(const lot::Bilan&)> fin,
+                                bool enregistrer, bool progression);
+    // A batch runs (from its start until its thread has finished).
+    bool lotEnCours() const { return lotThread_.thread != nullptr; }
+    // The running batch's progress dialog, null without one.
+    QProgressDialog* dialogueProgressionLot() const { return progressionLot; }
+    // Records a finished batch for undo (nothing for an outcome without
+    // written photos or with lists of different lengths).
+    void enregistrerLot(const QString& libelle, const lot::Bilan& bilan);
+    // Undoes (true) or redoes the most recent recorded batch as a new batch;
+    // photos whose settings changed since are left alone.
+    void restaurerLot(bool annuler);
+    // Gesture numbers of the newest undoable and redoable batch, 0 for none.
+    qint64 numeroLotAnnulable() const { return lotsAnnulables.empty() ? 0 : lotsAnnulables.back().numero; }
+    qint64 numeroLotRetablissable() const {
+        return lotsRetablissables.empty() ? 0 : lotsRetablissables.back().numero;
+    }
+    const std::vector<LotEnregistre>& lotsAAnnuler() const { return lotsAnnulables; }
+    const std::vector<LotEnregistre>& lotsARetablir() const { return lotsRetablissables; }
+    // Both lists emptied: the window adopts another catalogue.
+    void oublierLots();
+    // Quarter turn of the selection: negative sens to the left, else right.
+    void rotateSelection(int sens);
+    RetouchesHeritees modernizeHealsLot() const;
+    // The end of a batch summary: photos left for unreadable settings (when
+    // avecEcartees), photos edited since, failed writes, then the cancel.
+    static QString finDeResume(const lot::Bilan& bilan, bool avecEcartees);
+    // Reload, deferred recount and develop resynchronisation after a batch.
+    void finDeLotDeveloppement(const std::vector<int64_t>& ids);
+    void pasteSettingsFromPreviousPhoto();
+    void mettreAJourLeRendu();
+    void modernizeHealsOnSelection();
+    void updateModernizeHealsAction();
+    void createVirtualCopiesOnSelection();
+    // The Photo menu's "Moderniser les retouches" (made with the window).
+    QAction* actionModerniserRetouches() const { return moderniserRetouchesAction; }
+
+private:
+    void construireActionsLots();
+    std::vector<LotEnregistre> lotsAnnulables;
+    std::vector<LotEnregistre> lotsRetablissables;
+    QAction* moderniserRetouchesAction = nullptr;
+    QProgressDialog* progressionLot = nullptr;  // the running batch's, until its end
+
+    // Selection keys, copy and paste
+public:
+    // Rating 0..5 (0 removes it) on the targets, then maybe the next photo.
+    void setRatingOnSelection(int note);
+    // Pick flag on the targets: 1 picked, -1 rejected, 0 none.
+    void setFlagOnSelection(int drapeau);
+    // Writes the rating on each target row; avancer: may show the next photo.
+    void appliquerNote(int note, bool avancer);
+    // Colour label key on the targets ("red"…, empty for none).
+    void setColorLabelOnSelection(const QString& libelle);
+    static QString styleProfilePathFor(const QString& cheminCatalogue);
+    QString styleProfilePath() const;
+    void copySettingsFromSelection();
+    void pasteSettingsOnSelection();
+    // Enabled, checked and star states of the filmstrip bar from the targets.
+    void actualiserBarreFilmstrip();
+    BarreFilmstrip* barreFilmstrip() const { return filmstripBar; }
+    // The develop view's requests. A committed edit of photo `id`: its row is
+    // refreshed, then, with automatic synchronisation on and several photos
+    // selected, the edit goes to the others (`avant`: the photo's settings
+    // before the commit; `pipetteBalance`: the commit was a white-balance pick).
+    void apresValidationDeveloppement(qint64 id, const engine::DevelopParams& avant, bool pipetteBalance);
+    // "tri", "auto", "personnes", "recherche", "mise-au-point"; any other name
+    // only goes back to the library.
+    void demandeBibliotheque(const QString& nom);
+    void apresRemplissageGeneratif(qint64 id);
+    // K: the develop view's masks, opening the current photo first.
+    void commandeMasques();
+
+private:
+    friend class ClesTestAccess;
+    QAction* ajouterRaccourciFenetre(const QKeySequence& touche, const QString& texte, std::function<void()> action);
+    void ajouterRaccourciFenetreMaj(Qt::Key touche, const QString& texte, std::function<void()> action);
+    void construireRaccourcis();
+    void construireBarreFilmstrip();
+    void synchroniserSelection(qint64 id, const engine::DevelopParams& avant, bool pipetteBalance);
+    QString texteEcartees(int ecartees) const;
+    QAction* filmstripViewActions[4] = {};
+    QAction* retoucheAction = nullptr;
+    BarreFilmstrip* filmstripBar = nullptr;
+    QString reglagesCopies;
+    quint32 groupesCopies = 0;
+    bool barreEnFile = false;  // a refresh of the filmstrip bar is queued
 };
 
 } // namespace vantorel

@@ -252,6 +252,7 @@ void MainWindow::annuler() {
         cibleDeveloppement->undo();
         break;
     case CibleGeste::Lots:
+        restaurerLot(true);
         break;
     }
 }
@@ -266,12 +267,10 @@ void MainWindow::retablir() {
         cibleDeveloppement->redo();
         break;
     case CibleGeste::Lots:
+        restaurerLot(false);
         break;
     }
 }
-
-qint64 MainWindow::numeroLotAnnulable() const { return 0; }
-qint64 MainWindow::numeroLotRetablissable() const { return 0; }
 
 void MainWindow::memoriserMessageEtat(const QString& texte) {
     if (statusMessage == nullptr) return;

@@ -23,7 +23,8 @@ public:
         return f.commandRegistry;
     }
     static void vue(MainWindow& f, int i, QAction* a) { f.filmstripViewActions[i] = a; }
-    static void retouche(MainWindow& f, QAction* a) { f.retoucheAction = a; }
+    static QAction* vue(MainWindow& f, int i) { return f.filmstripViewActions[i]; }
+    static QAction* retouche(MainWindow& f) { return f.retoucheAction; }
     static void menuEspaces(MainWindow& f, QMenu* m) { f.workspacesMenu = m; }
     static SpeedEdit* vitesse(MainWindow& f) { return f.speedEdit; }
     static void brancherVues(MainWindow& f) { f.brancherRaccourcisVues(); }

@@ -33,7 +33,7 @@ namespace vantorel {
 
 namespace {
 
-using CT = CommandesTestAccess;
+using CmdT = CommandesTestAccess;
 
 QApplication& commandesApplication() {
     static QApplication* app = [] {
@@ -125,22 +125,23 @@ TEST_F(CommandesTest, RegisteredIdsFollowMenusWindowActionsTabsAndSpeedEdit) {
     fichier->addMenu(recents);
     QAction* recent = recents->addAction(QStringLiteral("/photos/ancien.vtcat"));
     QMenu* espaces = fichier->addMenu(QStringLiteral("Espaces de travail"));
-    CT::menuEspaces(f, espaces);
+    CmdT::menuEspaces(f, espaces);
     QAction* espace = espaces->addAction(QStringLiteral("Atelier"));
     f.menuBar()->addMenu(QStringLiteral("Photo"))->addAction(QStringLiteral("Copier les réglages…"));
     f.menuBar()->addMenu(QStringLiteral("Métadonnées"))->addAction(QStringLiteral("Carte…"));
     f.menuBar()->addMenu(QStringLiteral(" & "))->addAction(QStringLiteral("Sans titre"));
 
     QAction* esperluette = cmdAction(&f, QStringLiteral("&"));
-    QAction* comparer = cmdAction(&f, QStringLiteral("Comparer"), QStringLiteral("C"));
-    QAction* retouche = cmdAction(&f, QStringLiteral("Retouche"), QStringLiteral("Ctrl+2"));
-    f.addActions({esperluette, comparer, retouche});
-    CT::vue(f, 2, comparer);
-    CT::retouche(f, retouche);
+    f.addAction(esperluette);
+    // The window-wide "Comparer" (C) and "Retouche" (Ctrl+2).
+    QAction* comparer = CmdT::vue(f, 2);
+    QAction* retouche = CmdT::retouche(f);
+    ASSERT_NE(comparer, nullptr);
+    ASSERT_NE(retouche, nullptr);
     auto* onglet = new QAction(QStringLiteral("Standard"), f.pileDePages()->widget(MainWindow::PageDeveloppement));
     onglet->setObjectName(QStringLiteral("actionOngletStandard"));
 
-    CommandRegistry* r = CT::nouveauRegistre(f);
+    CommandRegistry* r = CmdT::nouveauRegistre(f);
     f.registerBuiltinCommands();
 
     struct Attendu {
@@ -159,6 +160,8 @@ TEST_F(CommandesTest, RegisteredIdsFollowMenusWindowActionsTabsAndSpeedEdit) {
         {"bibliotheque.comparer-deux-photos", comparer, "Bibliothèque"},
         {"bibliotheque.mode-details", retouche, "Bibliothèque"},
         {"bibliotheque.pivoter-a-gauche", nullptr, "Bibliothèque"},
+        {"bibliotheque.palette-de-commandes", nullptr, "Bibliothèque"},
+        {"bibliotheque.drapeau-selectionnee", nullptr, "Bibliothèque"},
         {"edition.onglet-standard", onglet, "Édition"},
     };
     for (const Attendu& a : attendus) {
@@ -176,6 +179,7 @@ TEST_F(CommandesTest, RegisteredIdsFollowMenusWindowActionsTabsAndSpeedEdit) {
     EXPECT_LT(ordre.indexOf(QStringLiteral("metadonnees.carte")), ordre.indexOf(QStringLiteral("bibliotheque.comparer-deux-photos")));
     // Registered once; run-time sub-menus and text-less actions are not commands.
     EXPECT_EQ(r->find(QStringLiteral("bibliotheque.comparer")), nullptr);
+    EXPECT_EQ(r->find(QStringLiteral("bibliotheque.retouche")), nullptr);
     for (const CommandRegistry::Command& c : r->commands()) {
         EXPECT_NE(c.action, recent) << c.id.toStdString();
         EXPECT_NE(c.action, espace) << c.id.toStdString();
@@ -216,8 +220,8 @@ TEST_F(CommandesTest, ConstructionRegistersAndLoadsTheRegistrysOverrides) {
     EXPECT_EQ(c->action->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+L")));
     EXPECT_EQ(c->defaultShortcut, QKeySequence(QStringLiteral("Ctrl+Shift+Left")));
     EXPECT_NE(r->find(QStringLiteral("speededit.temperature")), nullptr);
-    ASSERT_NE(CT::vitesse(f), nullptr);
-    EXPECT_FALSE(CT::vitesse(f)->contextActive());  // no develop view
+    ASSERT_NE(CmdT::vitesse(f), nullptr);
+    EXPECT_FALSE(CmdT::vitesse(f)->contextActive());  // no develop view
 }
 
 TEST_F(CommandesTest, CollectCommandsTakesWindowActionsThenMenusDepthFirstOnce) {
@@ -297,6 +301,32 @@ TEST_F(CommandesTest, PaletteRunsEnabledActionsOnlyAndOpensSettingsThroughDetail
     f.openCommandPalette();
     EXPECT_EQ(f.pileDePages()->currentIndex(), MainWindow::PageDeveloppement);
     EXPECT_EQ(appels, QStringList{QStringLiteral("reglage presence-clarte")});
+
+    // A develop tab picked while the grid shows brings the photo into Details.
+    auto* onglet = new QAction(QStringLiteral("IA"), f.pileDePages()->widget(MainWindow::PageDeveloppement));
+    onglet->setObjectName(QStringLiteral("actionOngletIA"));
+    CommandRegistry* r = CmdT::nouveauRegistre(f);
+    f.registerBuiltinCommands();
+    ASSERT_NE(r->find(QStringLiteral("edition.onglet-ia")), nullptr);
+    f.pileDePages()->setCurrentIndex(MainWindow::PageGrille);
+    onglet->trigger();
+    EXPECT_EQ(f.pileDePages()->currentIndex(), MainWindow::PageDeveloppement);
+}
+
+TEST_F(CommandesTest, CtrlKOpensThePaletteOverTheWindowsCommands) {
+    MainWindow f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QStringList vus;
+    cmdDansLaPalette([&](CommandPalette* p) {
+        vus = p->visibleLabels();
+        p->reject();
+    });
+    QTest::keyClick(&f, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(vus.contains(QStringLiteral("Mode Grille")));
+    EXPECT_TRUE(vus.contains(QStringLiteral("Température (Édition rapide)")));
+    EXPECT_TRUE(vus.contains(QStringLiteral("Courbe (réglage)")));
 }
 
 TEST_F(CommandesTest, SettingFromThePaletteWithoutAPhotoOpensNothing) {
@@ -315,33 +345,33 @@ TEST_F(CommandesTest, SpeedEditArmedFromThePaletteDragsThenCommitsOnRelease) {
 
     // Outside Details: the explanation, nothing armed.
     f.armSpeedEditCommand(QStringLiteral("speededit.exposition"));
-    EXPECT_EQ(CT::bulle(f), QStringLiteral("Speed Edit, Exposition s'utilise dans la vue Détails, sur une photo "
+    EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Speed Edit, Exposition s'utilise dans la vue Détails, sur une photo "
                                            "ouverte : maintenez E et glissez horizontalement"));
-    EXPECT_FALSE(CT::vitesse(f)->dragging());
+    EXPECT_FALSE(CmdT::vitesse(f)->dragging());
     // No photo open on the develop page: the same.
     f.pileDePages()->setCurrentIndex(MainWindow::PageDeveloppement);
     vue->photo = false;
     f.updateStatus(QStringLiteral("-"));
     f.armSpeedEditCommand(QStringLiteral("speededit.contraste"));
-    EXPECT_TRUE(CT::bulle(f).startsWith(QStringLiteral("Speed Edit, Contraste s'utilise dans la vue Détails")));
+    EXPECT_TRUE(CmdT::bulle(f).startsWith(QStringLiteral("Speed Edit, Contraste s'utilise dans la vue Détails")));
     // An unknown id: nothing, no message.
     f.updateStatus(QStringLiteral("-"));
     f.armSpeedEditCommand(QStringLiteral("speededit.inconnu"));
-    EXPECT_EQ(CT::bulle(f), QStringLiteral("-"));
+    EXPECT_EQ(CmdT::bulle(f), QStringLiteral("-"));
 
     // A photo in Details: armed from the palette.
     vue->photo = true;
     const int x0 = QCursor::pos().x();
     cmdDansLaPalette([](CommandPalette* p) { EXPECT_TRUE(p->chooseByLabel(QStringLiteral("Exposition (Édition rapide)"))); });
     f.openCommandPalette();
-    EXPECT_EQ(CT::bulle(f),
+    EXPECT_EQ(CmdT::bulle(f),
               QStringLiteral("Speed Edit, Exposition armé : glissez horizontalement, puis relâchez E pour valider"));
-    ASSERT_TRUE(CT::vitesse(f)->dragging());
-    CT::vitesse(f)->mouseMovedTo(x0 + 10);
-    EXPECT_EQ(CT::bulle(f), QStringLiteral("Speed Edit, exposure : Δ 0.05 (à valider)"));
+    ASSERT_TRUE(CmdT::vitesse(f)->dragging());
+    CmdT::vitesse(f)->mouseMovedTo(x0 + 10);
+    EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Speed Edit, exposure : Δ 0.05 (à valider)"));
     QTest::keyRelease(&f, Qt::Key_E);
-    EXPECT_FALSE(CT::vitesse(f)->dragging());
-    EXPECT_EQ(CT::bulle(f), QStringLiteral("Speed Edit, exposure : Δ 0.05"));
+    EXPECT_FALSE(CmdT::vitesse(f)->dragging());
+    EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Speed Edit, exposure : Δ 0.05"));
     EXPECT_EQ(appels, (QStringList{QStringLiteral("nudge exposure 0.050 temp"), QStringLiteral("nudge exposure 0.050 final")}));
 }
 
@@ -361,7 +391,7 @@ TEST_F(CommandesTest, SpeedEditStatusTexts) {
     for (const auto& c : cas) {
         SCOPED_TRACE(c.texte);
         f.applySpeedEditAdjustment(QString::fromUtf8(c.reglage), c.delta, c.final);
-        EXPECT_EQ(CT::bulle(f), QString::fromUtf8(c.texte));
+        EXPECT_EQ(CmdT::bulle(f), QString::fromUtf8(c.texte));
     }
 }
 
@@ -409,9 +439,9 @@ TEST_F(CommandesTest, UndoAndRedoReachTheDevelopHistoryOnlyOnTheDevelopPage) {
     MainWindow f;
     // Nothing anywhere: the status text is kept, the bubble stays hidden.
     f.annuler();
-    EXPECT_EQ(CT::bulle(f), QStringLiteral("Rien à annuler"));
+    EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Rien à annuler"));
     f.retablir();
-    EXPECT_EQ(CT::bulle(f), QStringLiteral("Rien à rétablir"));
+    EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Rien à rétablir"));
 
     QStringList appels;
     FausseVueDeveloppement* vue = cmdPoserVue(f, &appels);
@@ -422,7 +452,7 @@ TEST_F(CommandesTest, UndoAndRedoReachTheDevelopHistoryOnlyOnTheDevelopPage) {
     f.annuler();
     f.retablir();
     EXPECT_TRUE(appels.isEmpty());
-    EXPECT_EQ(CT::bulle(f), QStringLiteral("Rien à rétablir"));
+    EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Rien à rétablir"));
 
     f.pileDePages()->setCurrentIndex(MainWindow::PageDeveloppement);
     f.annuler();

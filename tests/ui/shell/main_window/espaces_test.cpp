@@ -313,6 +313,10 @@ TEST_F(EspacesTest, LayoutsCaptureAndApplyTheArrangementTheThumbnailSizeAsASlide
     EXPECT_FALSE(f.isFullScreen());
     EXPECT_FALSE(plein->isChecked());
     EXPECT_EQ(basculesPlein, 0);
+    f.toggleFullScreen(true);
+    EXPECT_TRUE(f.isFullScreen());
+    f.toggleFullScreen(false);
+    EXPECT_FALSE(f.isFullScreen());
 }
 
 TEST_F(EspacesTest, WorkspacesAreSavedAppliedRemovedAndResetThroughTheirSubMenu) {
