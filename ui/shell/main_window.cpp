@@ -99,7 +99,6 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
     resize(1280, 800);
 
     buildUi();
-    construireActionsLots();
 
     theme::mac::suivreChangementsSysteme(this, [this] {
         const theme::Jetons avant = theme::detail::gJetons;
@@ -212,6 +211,8 @@ void MainWindow::buildUi() {
     barreEspaces = construireBarreEspaces();
     construireBandeaux();
     fondVerre = construireCoquille();
+    // The batch actions first: the Photo menu holds one of them.
+    construireActionsLots();
     construireMenus();
     construireZoneEtat();
     brancherListe();

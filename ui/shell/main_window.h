@@ -390,7 +390,6 @@ private:
     QAction* masqueMiseAuPointAction = nullptr;
     QAction* epreuvageAction = nullptr;
     QAction* syncAutoAction = nullptr;
-    QAction* moderniserRetouchesAction = nullptr;
     QAction* envoiArdeluneAction = nullptr;
     QAction* fusionMiseAuPointAction = nullptr;
     QAction* preferencesAction = nullptr;

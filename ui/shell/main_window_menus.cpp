@@ -246,11 +246,11 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
 
     a = menu->addAction(tr("Copier les réglages…"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
-    menusIndisponible(a);
+    connect(a, &QAction::triggered, this, &MainWindow::copySettingsFromSelection);
     a = menu->addAction(tr("Créer une copie virtuelle"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+'")));
     a->setToolTip(tr("Crée une seconde version de la photo sans dupliquer le fichier"));
-    menusIndisponible(a);
+    connect(a, &QAction::triggered, this, &MainWindow::createVirtualCopiesOnSelection);
     menu->addSeparator();
 
     // Merges and the flat-field reference are not part of this build.
@@ -298,7 +298,7 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     a = menu->addAction(tr("Mettre à jour le rendu (version 9)"));
     a->setObjectName(QStringLiteral("menuRenduHuit"));
     a->setToolTip(tr("Rendu de base calé sur le JPEG du boîtier, pour les photos sélectionnées."));
-    menusIndisponible(a);
+    connect(a, &QAction::triggered, this, &MainWindow::mettreAJourLeRendu);
     // The Auto panel is not part of this build.
     a = menu->addAction(tr("Recadrage automatique…"));
     a->setObjectName(QStringLiteral("menuRecadrageAuto"));
@@ -306,12 +306,13 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     menusIndisponible(a);
     a = menu->addAction(tr("Coller les réglages"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+V")));
-    menusIndisponible(a);
+    connect(a, &QAction::triggered, this, &MainWindow::pasteSettingsOnSelection);
     a = menu->addAction(tr("Coller les réglages de la photo précédente"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+V")));
-    menusIndisponible(a);
-    moderniserRetouchesAction = menu->addAction(tr("Moderniser les retouches"));
-    menusIndisponible(moderniserRetouchesAction);
+    connect(a, &QAction::triggered, this, &MainWindow::pasteSettingsFromPreviousPhoto);
+    // Made with the batch actions; its state follows the selection.
+    if (moderniserRetouchesAction != nullptr) menu->addAction(moderniserRetouchesAction);
+    connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateModernizeHealsAction);
     menu->addSeparator();
 
     // Before/after references belong to a photo open in the develop view,
@@ -380,12 +381,7 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
 }
 
 void MainWindow::enregistrerReglagesParDefautAppareil() {
-    if (!catalog) return;
-    std::string refus;
-    if (catalog->refuseIfReadOnly(&refus)) {
-        updateStatus(QString::fromStdString(refus), Important);
-        return;
-    }
+    if (!catalog || !ensureWritable()) return;
     const QList<PhotoRecord> records = selectedRecords();
     if (records.isEmpty() || records.first().camera_model.empty()) {
         updateStatus(tr("Réglages par défaut%1: photo sans modèle de boîtier connu").arg(theme::kNbsp));

@@ -113,6 +113,7 @@ protected:
 
 TEST_F(CommandesTest, RegisteredIdsFollowMenusWindowActionsTabsAndSpeedEdit) {
     MainWindow f;
+    f.menuBar()->clear();  // the menus below stand in for the window's own
     QMenu* fichier = f.menuBar()->addMenu(QStringLiteral("&Fichier"));
     QAction* nouveau = fichier->addAction(QStringLiteral("Nouveau catalogue"));
     nouveau->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vantorel {
 namespace {
 
@@ -267,6 +269,20 @@ TEST_F(MenusTest, ShortcutsObjectNamesAndEnabledStatesAtStart) {
         {{"Affichage", "Masque de mise au point"}, true},
         {{"Affichage", "Épreuvage écran"}, true},
         {{"Affichage", "Réglages d’épreuvage…"}, false},
+        {{"Photo", "Annuler"}, true},
+        {{"Photo", "Rétablir"}, true},
+        {{"Photo", "Réglages", "Copier les réglages…"}, true},
+        {{"Photo", "Réglages", "Coller les réglages"}, true},
+        {{"Photo", "Réglages", "Coller les réglages de la photo précédente"}, true},
+        {{"Photo", "Réglages", "Créer une copie virtuelle"}, true},
+        {{"Photo", "Réglages", "Mettre à jour le rendu (version 9)"}, true},
+        {{"Photo", "Réglages", "Moderniser les retouches"}, false},
+        {{"Photo", "Réglages", "Développement rapide…"}, false},
+        {{"Photo", "Réglages", "Corriger la base"}, false},
+        {{"Photo", "Auto", "Retouche auto…"}, false},
+        {{"Affichage", "Plein écran"}, true},
+        {{"Affichage", "Trier par"}, true},
+        {{"Affichage", "Organisation de l’espace", "Raccourcis clavier…"}, true},
         {{"Photo", "Réglages", "Synchronisation automatique de la sélection"}, true},
         {{"Photo", "Réglages", "Enregistrer comme réglages par défaut de l'appareil…"}, true},
         {{"Photo", "Avant/Après", "Permuter Avant/Après"}, true},
@@ -309,6 +325,29 @@ TEST_F(MenusTest, KeysReachEntriesOfSubMenus) {
         QTest::keySequence(&f, c.touches);
         EXPECT_EQ(declenchee.count(), c.declenche ? 1 : 0);
     }
+}
+
+// Qt fires neither of two window shortcuts that share a key: no menu entry
+// may share its key with another action of the window.
+TEST_F(MenusTest, MenuKeysAreNotSharedWithOtherWindowActions) {
+    MainWindow f;
+    QList<QAction*> entrees;
+    std::function<void(QMenu*)> parcourir = [&](QMenu* menu) {
+        for (QAction* a : menu->actions())
+            if (a->menu() != nullptr)
+                parcourir(a->menu());
+            else if (!a->isSeparator() && !a->shortcut().isEmpty())
+                entrees << a;
+    };
+    for (QAction* titre : f.menuBar()->actions()) parcourir(titre->menu());
+    ASSERT_GT(entrees.size(), 15);
+    for (QAction* e : entrees)
+        for (QAction* autre : f.findChildren<QAction*>()) {
+            if (autre == e || autre->shortcut().isEmpty()) continue;
+            if (autre->shortcut() == e->shortcut() && autre->shortcutContext() != Qt::WidgetShortcut)
+                ADD_FAILURE() << e->text().toStdString() << " and " << autre->text().toStdString() << " share "
+                              << e->shortcut().toString().toStdString();
+        }
 }
 
 TEST_F(MenusTest, GroupingSkipsNullEntriesAndCleanupLeavesNoDoubledSeparator) {

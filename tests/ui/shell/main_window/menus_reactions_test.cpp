@@ -5,6 +5,7 @@
 #include "ui/shell/main_window.h"
 
 #include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
 #include "metadata/geotag.h"
 #include "metadata/sidecar.h"
 #include "tests/support/catalog_generator.h"
@@ -427,6 +428,36 @@ TEST_F(MenusReactionsTest, FocusStackingEntryCountsTheSelectionWhenFusionOpens) 
     reactionsEntree(f, {"Photo"})->menu()->popup(QPoint(10, 10));
     reactionsEntree(f, {"Photo"})->menu()->hide();
     EXPECT_EQ(pile->text(), reactionsTexte("Fusion de mise au point (0 photo)…"));
+}
+
+// Opening only the Réglages sub-menu refreshes the heal modernisation entry,
+// as opening Photo does.
+TEST_F(MenusReactionsTest, OpeningReglagesRefreshesTheHealEntry) {
+    const QString chemin = catalogue({{"a.jpg", "", ""}, {"b.jpg", "", ""}});
+    {
+        std::string erreur;
+        auto c = Catalog::open(chemin.toStdString(), &erreur);
+        ASSERT_TRUE(c) << erreur;
+        engine::DevelopParams p;
+        engine::HealSpot ancienne;
+        ancienne.render = 0;
+        p.heals.push_back(ancienne);
+        for (const PhotoRecord& r : c->listPhotos(PhotoFilter{}))
+            if (r.file_name == "a.jpg") ASSERT_TRUE(c->setDevelopParams(r.id, engine::toJson(p)));
+    }
+    MainWindow f;
+    ouvrirEtChoisir(f, chemin, {QStringLiteral("a.jpg")}, 2);
+    QAction* moderniser = reactionsEntree(f, {"Photo", "Réglages", "Moderniser les retouches"});
+    ASSERT_NE(moderniser, nullptr);
+    EXPECT_FALSE(moderniser->isEnabled()) << "state of the empty selection at construction";
+    QMenu* reglages = reactionsEntree(f, {"Photo", "Réglages"})->menu();
+    reglages->popup(QPoint(10, 10));
+    reglages->hide();
+    EXPECT_TRUE(moderniser->isEnabled());
+    ouvrirEtChoisir(f, chemin, {QStringLiteral("b.jpg")}, 2);
+    reactionsEntree(f, {"Photo"})->menu()->popup(QPoint(10, 10));
+    reactionsEntree(f, {"Photo"})->menu()->hide();
+    EXPECT_FALSE(moderniser->isEnabled());
 }
 
 TEST_F(MenusReactionsTest, HelpBoxes) {
