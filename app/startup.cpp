@@ -258,8 +258,8 @@ int executerModeExport(const QStringList& arguments, std::ostream& out, std::ost
 }
 
 int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
-    MainWindow::poserTextesAPropos(titreAPropos, texteAPropos);
     auto fenetre = std::make_unique<MainWindow>();
+    fenetre->poserTextesAPropos(titreAPropos(), texteAPropos);
     const bool instantane = parseur.isSet(QStringLiteral("snapshot"));
     bool explicite = instantane;
     for (const char* o : {"new-session", "import", "develop-first", "detail-first", "loupe-first"})

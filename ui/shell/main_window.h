@@ -352,9 +352,9 @@ private:
 
     // ---- Menus
 public:
-    // The About box texts, given by the start-up code (the window falls back
-    // on the program's name and version without them).
-    static void poserTextesAPropos(std::function<QString()> titre, std::function<QString()> texte);
+    // The About entry's title and the About box text, given by the start-up
+    // code (without them the box shows the program's name and version).
+    void poserTextesAPropos(const QString& titre, std::function<QString()> texte);
     // Moves the given entries of menu, in order, into a new sub-menu appended
     // to it; null entries are skipped. The sub-menu re-emits the parent's
     // aboutToShow and shows its tooltips.
@@ -393,6 +393,8 @@ private:
     QAction* envoiArdeluneAction = nullptr;
     QAction* fusionMiseAuPointAction = nullptr;
     QAction* preferencesAction = nullptr;
+    QAction* aProposAction = nullptr;
+    std::function<QString()> texteAPropos;
 
     // ---- catalogue and shared services
     std::shared_ptr<Catalog> catalog;

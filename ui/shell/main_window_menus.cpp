@@ -27,24 +27,14 @@ namespace vantorel {
 
 namespace {
 
-std::function<QString()>& menusTitreAPropos() {
-    static std::function<QString()> f;
-    return f;
-}
-
-std::function<QString()>& menusTexteAPropos() {
-    static std::function<QString()> f;
-    return f;
-}
-
 // An entry whose service is not part of this build: shown, never triggered.
 void menusIndisponible(QAction* action) { action->setEnabled(false); }
 
 } // namespace
 
-void MainWindow::poserTextesAPropos(std::function<QString()> titre, std::function<QString()> texte) {
-    menusTitreAPropos() = std::move(titre);
-    menusTexteAPropos() = std::move(texte);
+void MainWindow::poserTextesAPropos(const QString& titre, std::function<QString()> texte) {
+    if (aProposAction != nullptr) aProposAction->setText(titre);
+    texteAPropos = std::move(texte);
 }
 
 void MainWindow::construireMenus() {
@@ -479,18 +469,14 @@ void MainWindow::construireMenuAide(QMenu* menu) {
     menusIndisponible(menu->addAction(tr("Rapports de diagnostic…")));
     menu->addSeparator();
 
-    const QString titre = menusTitreAPropos()
-                              ? menusTitreAPropos()()
-                              : QCoreApplication::translate("AProposTexte", "À propos de %1")
-                                    .arg(QStringLiteral("Ardelune Studio"));
-    a = menu->addAction(titre);
-    a->setMenuRole(QAction::AboutRole);
-    connect(a, &QAction::triggered, this, [this, titre] {
-        const QString texte =
-            menusTexteAPropos()
-                ? menusTexteAPropos()()
-                : QStringLiteral("<b>Ardelune Studio</b> %1").arg(QCoreApplication::applicationVersion());
-        QMessageBox::about(this, titre, texte);
+    aProposAction = menu->addAction(
+        QCoreApplication::translate("AProposTexte", "À propos de %1").arg(QStringLiteral("Ardelune Studio")));
+    aProposAction->setMenuRole(QAction::AboutRole);
+    connect(aProposAction, &QAction::triggered, this, [this] {
+        const QString texte = texteAPropos ? texteAPropos()
+                                           : QStringLiteral("<b>Ardelune Studio</b> %1")
+                                                 .arg(QCoreApplication::applicationVersion());
+        QMessageBox::about(this, aProposAction->text(), texte);
     });
 }
 
