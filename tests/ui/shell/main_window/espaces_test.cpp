@@ -6,6 +6,7 @@
 
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/commands/workspace_manager.h"
+#include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/bouton_retour_bibliotheque.h"
 
 #include <QAbstractButton>
@@ -112,7 +113,12 @@ protected:
         QSettings().clear();
         QSettings().setValue(QStringLiteral("general/rouvrirDernierCatalogue"), false);
     }
-    void TearDown() override { QSettings().clear(); }
+    void TearDown() override {
+        // The application's style follows the stored density: back to normal
+        // for the tests that come after.
+        QSettings().clear();
+        theme::rafraichirApparence(false);
+    }
 };
 
 TEST_F(EspacesTest, DensityIsStoredCheckedWithoutSignalsAndAnnounced) {
