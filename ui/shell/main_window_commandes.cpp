@@ -93,7 +93,8 @@ void MainWindow::registerBuiltinCommands() {
         if (a->isSeparator() || a->menu() != nullptr || dejaPrises.contains(a)) continue;
         const QString texte = texteSansEsperluette(a).trimmed();
         if (texte.isEmpty()) continue;
-        commandRegistry->registerAction(QStringLiteral("bibliotheque.") + CommandRegistry::slug(texte), bibliotheque, a);
+        commandRegistry->registerAction(QStringLiteral("bibliotheque.") + CommandRegistry::slug(texte), bibliotheque,
+                                        a);
     }
 
     // The develop view's tab actions, found by name on the develop page.
@@ -126,8 +127,8 @@ void MainWindow::registerMenuActions(QMenu* menu, const QString& category) {
         }
         const QString texte = texteSansEsperluette(a).trimmed();
         if (texte.isEmpty()) continue;
-        commandRegistry->registerAction(CommandRegistry::slug(category) + QLatin1Char('.') + CommandRegistry::slug(texte),
-                                        category, a);
+        const QString id = CommandRegistry::slug(category) + QLatin1Char('.') + CommandRegistry::slug(texte);
+        commandRegistry->registerAction(id, category, a);
     }
 }
 
@@ -179,7 +180,8 @@ void MainWindow::armSpeedEditCommand(const QString& id) {
     const QString libelle = commande->label;
     if (speedEdit != nullptr && speedEdit->armCommand(id, QCursor::pos().x())) {
         grabMouse();  // released by the controller with the key
-        updateStatus(tr("Speed Edit, %1 armé : glissez horizontalement, puis relâchez %2 pour valider").arg(libelle, touche));
+        updateStatus(
+            tr("Speed Edit, %1 armé : glissez horizontalement, puis relâchez %2 pour valider").arg(libelle, touche));
         return;
     }
     updateStatus(tr("Speed Edit, %1 s'utilise dans la vue Détails, sur une photo ouverte : maintenez %2 et glissez "

@@ -126,7 +126,8 @@ void MainWindow::rebuildWorkspacesMenu() {
     if (!noms.isEmpty()) {
         workspacesMenu->addSeparator();
         for (const QString& nom : noms)
-            connect(workspacesMenu->addAction(nom), &QAction::triggered, this, [this, nom] { applyWorkspaceNamed(nom); });
+            connect(workspacesMenu->addAction(nom), &QAction::triggered, this,
+                    [this, nom] { applyWorkspaceNamed(nom); });
         workspacesMenu->addSeparator();
         QMenu* supprimer = workspacesMenu->addMenu(tr("Supprimer"));
         for (const QString& nom : noms)

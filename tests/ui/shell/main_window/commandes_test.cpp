@@ -171,12 +171,14 @@ TEST_F(CommandesTest, RegisteredIdsFollowMenusWindowActionsTabsAndSpeedEdit) {
         EXPECT_EQ(c->category, QString::fromUtf8(a.categorie));
         if (a.action != nullptr) EXPECT_EQ(c->action, a.action);
     }
-    EXPECT_EQ(r->find(QStringLiteral("essais.nouveau-catalogue"))->defaultShortcut, QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_EQ(r->find(QStringLiteral("essais.nouveau-catalogue"))->defaultShortcut,
+              QKeySequence(QStringLiteral("Ctrl+N")));
     // Ids in menu order, then the window's.
     QStringList ordre;
     for (const CommandRegistry::Command& c : r->commands()) ordre << c.id;
     EXPECT_LT(ordre.indexOf(QStringLiteral("essais.doublon")), ordre.indexOf(QStringLiteral("essais.doublon-2")));
-    EXPECT_LT(ordre.indexOf(QStringLiteral("menu.sans-titre")), ordre.indexOf(QStringLiteral("bibliotheque.comparer-deux-photos")));
+    EXPECT_LT(ordre.indexOf(QStringLiteral("menu.sans-titre")),
+              ordre.indexOf(QStringLiteral("bibliotheque.comparer-deux-photos")));
     // Registered once; run-time sub-menus and text-less actions are not commands.
     EXPECT_EQ(r->find(QStringLiteral("bibliotheque.comparer")), nullptr);
     EXPECT_EQ(r->find(QStringLiteral("bibliotheque.retouche")), nullptr);
@@ -397,7 +399,8 @@ TEST_F(CommandesTest, SpeedEditArmedFromThePaletteDragsThenCommitsOnRelease) {
     // A photo in Details: armed from the palette.
     vue->photo = true;
     const int x0 = QCursor::pos().x();
-    cmdDansLaPalette([](CommandPalette* p) { EXPECT_TRUE(p->chooseByLabel(QStringLiteral("Exposition (Édition rapide)"))); });
+    cmdDansLaPalette(
+        [](CommandPalette* p) { EXPECT_TRUE(p->chooseByLabel(QStringLiteral("Exposition (Édition rapide)"))); });
     f.openCommandPalette();
     EXPECT_EQ(CmdT::bulle(f),
               QStringLiteral("Speed Edit, Exposition armé : glissez horizontalement, puis relâchez E pour valider"));
@@ -407,7 +410,8 @@ TEST_F(CommandesTest, SpeedEditArmedFromThePaletteDragsThenCommitsOnRelease) {
     QTest::keyRelease(&f, Qt::Key_E);
     EXPECT_FALSE(CmdT::vitesse(f)->dragging());
     EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Speed Edit, exposure : Δ 0.05"));
-    EXPECT_EQ(appels, (QStringList{QStringLiteral("nudge exposure 0.050 temp"), QStringLiteral("nudge exposure 0.050 final")}));
+    EXPECT_EQ(appels, (QStringList{QStringLiteral("nudge exposure 0.050 temp"),
+                                   QStringLiteral("nudge exposure 0.050 final")}));
 }
 
 TEST_F(CommandesTest, SpeedEditStatusTexts) {

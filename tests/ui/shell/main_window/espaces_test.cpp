@@ -174,9 +174,10 @@ TEST_F(EspacesTest, SortMenuReadsItsStoredKeyAndKeepsMembersAndSettingsInStep) {
         MainWindow f;
         QMenu* menu = f.menuTri();
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(espTextes(menu), (QStringList{QStringLiteral("Date de prise de vue"), QStringLiteral("Nom de fichier"),
-                                                QStringLiteral("Note"), QStringLiteral("Date d'import"),
-                                                QStringLiteral("--"), QStringLiteral("Ordre inversé")}));
+        EXPECT_EQ(espTextes(menu),
+                  (QStringList{QStringLiteral("Date de prise de vue"), QStringLiteral("Nom de fichier"),
+                               QStringLiteral("Note"), QStringLiteral("Date d'import"), QStringLiteral("--"),
+                               QStringLiteral("Ordre inversé")}));
         EXPECT_EQ(CE::cleTri(f), c.cle);
         EXPECT_EQ(f.baseFilter().sortKey, c.cle);
         int cochees = 0;
@@ -330,8 +331,8 @@ TEST_F(EspacesTest, WorkspacesAreSavedAppliedRemovedAndResetThroughTheirSubMenu)
     auto* menu = new QMenu(&f);
     CE::menuEspaces(f, menu);
     f.rebuildWorkspacesMenu();
-    EXPECT_EQ(espTextes(menu), (QStringList{QStringLiteral("Enregistrer la disposition actuelle…"), QStringLiteral("--"),
-                                            QStringLiteral("Réinitialiser (tout supprimer)")}));
+    EXPECT_EQ(espTextes(menu), (QStringList{QStringLiteral("Enregistrer la disposition actuelle…"),
+                                            QStringLiteral("--"), QStringLiteral("Réinitialiser (tout supprimer)")}));
     EspUtilisateur u;
     WorkspaceManager espaces(QStringLiteral("espaces-travail"));
 
@@ -406,7 +407,8 @@ TEST_F(EspacesTest, SortMenuSnapshotOfTheProgramShowsTheStoredKey) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ARL_SNAPSHOT_DELAI"), QStringLiteral("0"));
     env.insert(QStringLiteral("ARL_SNAP_SORTMENU"), QStringLiteral("1"));
-    env.insert(QStringLiteral("ARL_PREUVE_REGLAGES"), QStringLiteral("bibliotheque/triCle=9;general/rouvrirDernierCatalogue=false"));
+    env.insert(QStringLiteral("ARL_PREUVE_REGLAGES"),
+               QStringLiteral("bibliotheque/triCle=9;general/rouvrirDernierCatalogue=false"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(ARL_APP_BINARY), {QStringLiteral("--snapshot"), png});
