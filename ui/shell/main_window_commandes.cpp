@@ -29,17 +29,17 @@ namespace vantorel {
 
 namespace {
 
-QString texteSansEsperluette(const QAction* action) {
+QString commandesTexteNu(const QAction* action) {
     QString texte = action->text();
     texte.remove(QLatin1Char('&'));
     return texte;
 }
 
-void collecterCommandes(const QList<QAction*>& actions, QSet<QAction*>& prises, QList<QAction*>& sortie) {
+void commandesCollecter(const QList<QAction*>& actions, QSet<QAction*>& prises, QList<QAction*>& sortie) {
     for (QAction* a : actions) {
         if (a == nullptr || a->isSeparator()) continue;
         if (QMenu* sous = a->menu()) {
-            collecterCommandes(sous->actions(), prises, sortie);
+            commandesCollecter(sous->actions(), prises, sortie);
             continue;
         }
         if (prises.contains(a)) continue;
@@ -76,7 +76,7 @@ void MainWindow::registerBuiltinCommands() {
     const QString bibliotheque = tr("Bibliothèque");
     for (QAction* a : menuBar()->actions()) {
         if (a->menu() == nullptr) continue;
-        QString titre = texteSansEsperluette(a).trimmed();
+        QString titre = commandesTexteNu(a).trimmed();
         if (titre.isEmpty()) titre = tr("Menu");
         registerMenuActions(a->menu(), titre);
     }
@@ -91,9 +91,10 @@ void MainWindow::registerBuiltinCommands() {
         if (c.action != nullptr) dejaPrises.insert(c.action);
     for (QAction* a : actions()) {
         if (a->isSeparator() || a->menu() != nullptr || dejaPrises.contains(a)) continue;
-        const QString texte = texteSansEsperluette(a).trimmed();
+        const QString texte = commandesTexteNu(a).trimmed();
         if (texte.isEmpty()) continue;
-        commandRegistry->registerAction(QStringLiteral("bibliotheque.") + CommandRegistry::slug(texte), bibliotheque, a);
+        commandRegistry->registerAction(QStringLiteral("bibliotheque.") + CommandRegistry::slug(texte), bibliotheque,
+                                        a);
     }
 
     // The develop view's tab actions, found by name on the develop page.
@@ -124,18 +125,18 @@ void MainWindow::registerMenuActions(QMenu* menu, const QString& category) {
             registerMenuActions(a->menu(), category);
             continue;
         }
-        const QString texte = texteSansEsperluette(a).trimmed();
+        const QString texte = commandesTexteNu(a).trimmed();
         if (texte.isEmpty()) continue;
-        commandRegistry->registerAction(CommandRegistry::slug(category) + QLatin1Char('.') + CommandRegistry::slug(texte),
-                                        category, a);
+        const QString id = CommandRegistry::slug(category) + QLatin1Char('.') + CommandRegistry::slug(texte);
+        commandRegistry->registerAction(id, category, a);
     }
 }
 
 QList<QAction*> MainWindow::collectCommands() const {
     QSet<QAction*> prises;
     QList<QAction*> sortie;
-    collecterCommandes(actions(), prises, sortie);
-    collecterCommandes(menuBar()->actions(), prises, sortie);
+    commandesCollecter(actions(), prises, sortie);
+    commandesCollecter(menuBar()->actions(), prises, sortie);
     return sortie;
 }
 
@@ -179,7 +180,8 @@ void MainWindow::armSpeedEditCommand(const QString& id) {
     const QString libelle = commande->label;
     if (speedEdit != nullptr && speedEdit->armCommand(id, QCursor::pos().x())) {
         grabMouse();  // released by the controller with the key
-        updateStatus(tr("Speed Edit, %1 armé : glissez horizontalement, puis relâchez %2 pour valider").arg(libelle, touche));
+        updateStatus(
+            tr("Speed Edit, %1 armé : glissez horizontalement, puis relâchez %2 pour valider").arg(libelle, touche));
         return;
     }
     updateStatus(tr("Speed Edit, %1 s'utilise dans la vue Détails, sur une photo ouverte : maintenez %2 et glissez "
@@ -214,7 +216,7 @@ QList<QAction*> MainWindow::actionsRaccourcis() const {
         if (a->property("defautRaccourci").isValid() || !a->shortcut().isEmpty()) retenues.append(a);
     }
     std::sort(retenues.begin(), retenues.end(), [](const QAction* a, const QAction* b) {
-        return QString::compare(texteSansEsperluette(a), texteSansEsperluette(b), Qt::CaseSensitive) < 0;
+        return QString::compare(commandesTexteNu(a), commandesTexteNu(b), Qt::CaseSensitive) < 0;
     });
     return retenues;
 }

@@ -20,7 +20,7 @@ namespace vantorel {
 
 namespace {
 
-const QString& groupeEspaces() {
+const QString& espacesGroupe() {
     static const QString groupe = QStringLiteral("espaces-travail");
     return groupe;
 }
@@ -83,13 +83,13 @@ void MainWindow::saveCurrentWorkspace() {
                               QLineEdit::Normal, QString(), &ok)
             .trimmed();
     if (!ok || nom.isEmpty()) return;
-    WorkspaceManager(groupeEspaces()).save(nom, captureLayout());
+    WorkspaceManager(espacesGroupe()).save(nom, captureLayout());
     rebuildWorkspacesMenu();
     updateStatus(tr("Espace de travail « %1 » enregistré").arg(nom));
 }
 
 void MainWindow::applyWorkspaceNamed(const QString& nom) {
-    const std::optional<WorkspaceLayout> layout = WorkspaceManager(groupeEspaces()).load(nom);
+    const std::optional<WorkspaceLayout> layout = WorkspaceManager(espacesGroupe()).load(nom);
     if (!layout) {
         updateStatus(tr("Espace de travail introuvable : %1").arg(nom));
         return;
@@ -102,7 +102,7 @@ void MainWindow::removeWorkspaceNamed(const QString& nom) {
     if (QMessageBox::question(this, tr("Supprimer l'espace de travail"), tr("Supprimer « %1 » ?").arg(nom),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    WorkspaceManager(groupeEspaces()).remove(nom);
+    WorkspaceManager(espacesGroupe()).remove(nom);
     rebuildWorkspacesMenu();
     updateStatus(tr("Espace de travail « %1 » supprimé").arg(nom));
 }
@@ -112,7 +112,7 @@ void MainWindow::resetWorkspaces() {
                               tr("Supprimer tous les espaces de travail enregistrés ?"),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    WorkspaceManager(groupeEspaces()).clear();
+    WorkspaceManager(espacesGroupe()).clear();
     rebuildWorkspacesMenu();
     updateStatus(tr("Espaces de travail réinitialisés"));
 }
@@ -122,11 +122,12 @@ void MainWindow::rebuildWorkspacesMenu() {
     workspacesMenu->clear();
     connect(workspacesMenu->addAction(tr("Enregistrer la disposition actuelle…")), &QAction::triggered, this,
             &MainWindow::saveCurrentWorkspace);
-    const QStringList noms = WorkspaceManager(groupeEspaces()).names();
+    const QStringList noms = WorkspaceManager(espacesGroupe()).names();
     if (!noms.isEmpty()) {
         workspacesMenu->addSeparator();
         for (const QString& nom : noms)
-            connect(workspacesMenu->addAction(nom), &QAction::triggered, this, [this, nom] { applyWorkspaceNamed(nom); });
+            connect(workspacesMenu->addAction(nom), &QAction::triggered, this,
+                    [this, nom] { applyWorkspaceNamed(nom); });
         workspacesMenu->addSeparator();
         QMenu* supprimer = workspacesMenu->addMenu(tr("Supprimer"));
         for (const QString& nom : noms)

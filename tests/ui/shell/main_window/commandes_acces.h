@@ -26,6 +26,7 @@ public:
     static QAction* vue(MainWindow& f, int i) { return f.filmstripViewActions[i]; }
     static QAction* retouche(MainWindow& f) { return f.retoucheAction; }
     static void menuEspaces(MainWindow& f, QMenu* m) { f.workspacesMenu = m; }
+    static QMenu* menuEspaces(MainWindow& f) { return f.workspacesMenu; }
     static SpeedEdit* vitesse(MainWindow& f) { return f.speedEdit; }
     static void brancherVues(MainWindow& f) { f.brancherRaccourcisVues(); }
     static GridToolbar* barre(MainWindow& f) { return f.gridToolbar; }

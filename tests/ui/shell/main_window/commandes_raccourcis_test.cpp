@@ -72,7 +72,8 @@ TEST_F(RaccourcisTest, KeyIsTheObjectNameElseTheTextWithoutAmpersands) {
 
 TEST_F(RaccourcisTest, StoredValuesReplaceShortcutsAndDefaultsAreRecordedOnce) {
     MainWindow f;
-    QAction* nommee = raccAction(&f, QStringLiteral("Exporter"), QStringLiteral("Ctrl+E"), QStringLiteral("actionExporter"));
+    QAction* nommee =
+        raccAction(&f, QStringLiteral("Exporter"), QStringLiteral("Ctrl+E"), QStringLiteral("actionExporter"));
     QAction* vide = raccAction(&f, QStringLiteral("Imprimer"), QStringLiteral("Ctrl+P"));
     QAction* jumelle1 = raccAction(&f, QStringLiteral("&Jumelle"), QStringLiteral("Ctrl+J"));
     QAction* jumelle2 = raccAction(&f, QStringLiteral("Jumelle"), QStringLiteral("Ctrl+Shift+J"));

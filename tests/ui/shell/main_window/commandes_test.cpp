@@ -113,8 +113,8 @@ protected:
 
 TEST_F(CommandesTest, RegisteredIdsFollowMenusWindowActionsTabsAndSpeedEdit) {
     MainWindow f;
-    f.menuBar()->clear();  // the menus below stand in for the window's own
-    QMenu* fichier = f.menuBar()->addMenu(QStringLiteral("&Fichier"));
+    // Menus of their own, beside whatever menus the window has.
+    QMenu* fichier = f.menuBar()->addMenu(QStringLiteral("&Essais"));
     QAction* nouveau = fichier->addAction(QStringLiteral("Nouveau catalogue"));
     nouveau->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
     fichier->addSeparator();
@@ -125,11 +125,11 @@ TEST_F(CommandesTest, RegisteredIdsFollowMenusWindowActionsTabsAndSpeedEdit) {
     QMenu* recents = f.menuCataloguesRecents();
     fichier->addMenu(recents);
     QAction* recent = recents->addAction(QStringLiteral("/photos/ancien.vtcat"));
-    QMenu* espaces = fichier->addMenu(QStringLiteral("Espaces de travail"));
+    QMenu* espaces = new QMenu(QStringLiteral("Espaces de travail"), &f);
+    fichier->addMenu(espaces);
     CmdT::menuEspaces(f, espaces);
     QAction* espace = espaces->addAction(QStringLiteral("Atelier"));
-    f.menuBar()->addMenu(QStringLiteral("Photo"))->addAction(QStringLiteral("Copier les réglages…"));
-    f.menuBar()->addMenu(QStringLiteral("Métadonnées"))->addAction(QStringLiteral("Carte…"));
+    f.menuBar()->addMenu(QStringLiteral("Réglages d’essai"))->addAction(QStringLiteral("Copier les réglages…"));
     f.menuBar()->addMenu(QStringLiteral(" & "))->addAction(QStringLiteral("Sans titre"));
 
     QAction* esperluette = cmdAction(&f, QStringLiteral("&"));
@@ -151,12 +151,11 @@ TEST_F(CommandesTest, RegisteredIdsFollowMenusWindowActionsTabsAndSpeedEdit) {
         const char* categorie;
     };
     const Attendu attendus[] = {
-        {"fichier.nouveau-catalogue", nouveau, "Fichier"},
-        {"fichier.doublon", doublon1, "Fichier"},
-        {"fichier.doublon-2", doublon2, "Fichier"},
-        {"fichier.nouvelle-session", session, "Fichier"},
-        {"photo.copier-les-reglages", nullptr, "Photo"},
-        {"metadonnees.carte", nullptr, "Métadonnées"},
+        {"essais.nouveau-catalogue", nouveau, "Essais"},
+        {"essais.doublon", doublon1, "Essais"},
+        {"essais.doublon-2", doublon2, "Essais"},
+        {"essais.nouvelle-session", session, "Essais"},
+        {"reglages-d-essai.copier-les-reglages", nullptr, "Réglages d’essai"},
         {"menu.sans-titre", nullptr, "Menu"},
         {"bibliotheque.comparer-deux-photos", comparer, "Bibliothèque"},
         {"bibliotheque.mode-details", retouche, "Bibliothèque"},
@@ -172,12 +171,14 @@ TEST_F(CommandesTest, RegisteredIdsFollowMenusWindowActionsTabsAndSpeedEdit) {
         EXPECT_EQ(c->category, QString::fromUtf8(a.categorie));
         if (a.action != nullptr) EXPECT_EQ(c->action, a.action);
     }
-    EXPECT_EQ(r->find(QStringLiteral("fichier.nouveau-catalogue"))->defaultShortcut, QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_EQ(r->find(QStringLiteral("essais.nouveau-catalogue"))->defaultShortcut,
+              QKeySequence(QStringLiteral("Ctrl+N")));
     // Ids in menu order, then the window's.
     QStringList ordre;
     for (const CommandRegistry::Command& c : r->commands()) ordre << c.id;
-    EXPECT_LT(ordre.indexOf(QStringLiteral("fichier.doublon")), ordre.indexOf(QStringLiteral("fichier.doublon-2")));
-    EXPECT_LT(ordre.indexOf(QStringLiteral("metadonnees.carte")), ordre.indexOf(QStringLiteral("bibliotheque.comparer-deux-photos")));
+    EXPECT_LT(ordre.indexOf(QStringLiteral("essais.doublon")), ordre.indexOf(QStringLiteral("essais.doublon-2")));
+    EXPECT_LT(ordre.indexOf(QStringLiteral("menu.sans-titre")),
+              ordre.indexOf(QStringLiteral("bibliotheque.comparer-deux-photos")));
     // Registered once; run-time sub-menus and text-less actions are not commands.
     EXPECT_EQ(r->find(QStringLiteral("bibliotheque.comparer")), nullptr);
     EXPECT_EQ(r->find(QStringLiteral("bibliotheque.retouche")), nullptr);
@@ -206,6 +207,41 @@ TEST_F(CommandesTest, RegisteredIdsFollowMenusWindowActionsTabsAndSpeedEdit) {
         EXPECT_EQ(c.paramId, QString::fromUtf8(vitesses[i].reglage));
         EXPECT_EQ(c.shortcut, QKeySequence(vitesses[i].touche));
         EXPECT_EQ(c.kind, 1);
+    }
+}
+
+// The window's own menus, once they are built.
+TEST_F(CommandesTest, TheWindowsMenusGiveTheirEntriesIdsUnderTheTopLevelTitle) {
+    MainWindow f;
+    if (f.menuBar()->actions().isEmpty()) GTEST_SKIP() << "no menus in this build";
+    const CommandRegistry* r = f.registreCommandes();
+    const struct {
+        const char* id;
+        const char* texte;
+        const char* categorie;
+    } cas[] = {{"fichier.nouveau-catalogue", "Nouveau catalogue…", "Fichier"},
+               {"fichier.nouvelle-session", "Nouvelle session…", "Fichier"},  // from the "Sessions" sub-menu
+               {"photo.copier-les-reglages", "Copier les réglages…", "Photo"},
+               {"metadonnees.carte", "Carte…", "Métadonnées"}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.id);
+        const CommandRegistry::Command* commande = r->find(QString::fromUtf8(c.id));
+        ASSERT_NE(commande, nullptr);
+        EXPECT_EQ(commande->category, QString::fromUtf8(c.categorie));
+        ASSERT_NE(commande->action, nullptr);
+        EXPECT_TRUE(commande->action->text().remove(QLatin1Char('&')).startsWith(
+            QString::fromUtf8(c.texte).chopped(1)))
+            << commande->action->text().toStdString();
+    }
+    // Every registered action is in the palette's list; the entries of the
+    // recents and workspaces sub-menus are not commands.
+    const QList<QAction*> palette = f.collectCommands();
+    QList<QAction*> changeantes = f.menuCataloguesRecents()->actions();
+    if (QMenu* espaces = CmdT::menuEspaces(f)) changeantes += espaces->actions();
+    for (const CommandRegistry::Command& c : r->commands()) {
+        if (c.action == nullptr || c.id.startsWith(QLatin1String("edition."))) continue;
+        EXPECT_TRUE(palette.contains(c.action)) << c.id.toStdString();
+        EXPECT_FALSE(changeantes.contains(c.action)) << c.id.toStdString();
     }
 }
 
@@ -363,7 +399,8 @@ TEST_F(CommandesTest, SpeedEditArmedFromThePaletteDragsThenCommitsOnRelease) {
     // A photo in Details: armed from the palette.
     vue->photo = true;
     const int x0 = QCursor::pos().x();
-    cmdDansLaPalette([](CommandPalette* p) { EXPECT_TRUE(p->chooseByLabel(QStringLiteral("Exposition (Édition rapide)"))); });
+    cmdDansLaPalette(
+        [](CommandPalette* p) { EXPECT_TRUE(p->chooseByLabel(QStringLiteral("Exposition (Édition rapide)"))); });
     f.openCommandPalette();
     EXPECT_EQ(CmdT::bulle(f),
               QStringLiteral("Speed Edit, Exposition armé : glissez horizontalement, puis relâchez E pour valider"));
@@ -373,7 +410,8 @@ TEST_F(CommandesTest, SpeedEditArmedFromThePaletteDragsThenCommitsOnRelease) {
     QTest::keyRelease(&f, Qt::Key_E);
     EXPECT_FALSE(CmdT::vitesse(f)->dragging());
     EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Speed Edit, exposure : Δ 0.05"));
-    EXPECT_EQ(appels, (QStringList{QStringLiteral("nudge exposure 0.050 temp"), QStringLiteral("nudge exposure 0.050 final")}));
+    EXPECT_EQ(appels, (QStringList{QStringLiteral("nudge exposure 0.050 temp"),
+                                   QStringLiteral("nudge exposure 0.050 final")}));
 }
 
 TEST_F(CommandesTest, SpeedEditStatusTexts) {

@@ -6,6 +6,7 @@
 
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/commands/workspace_manager.h"
+#include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/bouton_retour_bibliotheque.h"
 
 #include <QAbstractButton>
@@ -112,7 +113,12 @@ protected:
         QSettings().clear();
         QSettings().setValue(QStringLiteral("general/rouvrirDernierCatalogue"), false);
     }
-    void TearDown() override { QSettings().clear(); }
+    void TearDown() override {
+        // The application's style follows the stored density: back to normal
+        // for the tests that come after.
+        QSettings().clear();
+        theme::rafraichirApparence(false);
+    }
 };
 
 TEST_F(EspacesTest, DensityIsStoredCheckedWithoutSignalsAndAnnounced) {
@@ -168,9 +174,10 @@ TEST_F(EspacesTest, SortMenuReadsItsStoredKeyAndKeepsMembersAndSettingsInStep) {
         MainWindow f;
         QMenu* menu = f.menuTri();
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(espTextes(menu), (QStringList{QStringLiteral("Date de prise de vue"), QStringLiteral("Nom de fichier"),
-                                                QStringLiteral("Note"), QStringLiteral("Date d'import"),
-                                                QStringLiteral("--"), QStringLiteral("Ordre inversé")}));
+        EXPECT_EQ(espTextes(menu),
+                  (QStringList{QStringLiteral("Date de prise de vue"), QStringLiteral("Nom de fichier"),
+                               QStringLiteral("Note"), QStringLiteral("Date d'import"), QStringLiteral("--"),
+                               QStringLiteral("Ordre inversé")}));
         EXPECT_EQ(CE::cleTri(f), c.cle);
         EXPECT_EQ(f.baseFilter().sortKey, c.cle);
         int cochees = 0;
@@ -324,8 +331,8 @@ TEST_F(EspacesTest, WorkspacesAreSavedAppliedRemovedAndResetThroughTheirSubMenu)
     auto* menu = new QMenu(&f);
     CE::menuEspaces(f, menu);
     f.rebuildWorkspacesMenu();
-    EXPECT_EQ(espTextes(menu), (QStringList{QStringLiteral("Enregistrer la disposition actuelle…"), QStringLiteral("--"),
-                                            QStringLiteral("Réinitialiser (tout supprimer)")}));
+    EXPECT_EQ(espTextes(menu), (QStringList{QStringLiteral("Enregistrer la disposition actuelle…"),
+                                            QStringLiteral("--"), QStringLiteral("Réinitialiser (tout supprimer)")}));
     EspUtilisateur u;
     WorkspaceManager espaces(QStringLiteral("espaces-travail"));
 
@@ -400,7 +407,8 @@ TEST_F(EspacesTest, SortMenuSnapshotOfTheProgramShowsTheStoredKey) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ARL_SNAPSHOT_DELAI"), QStringLiteral("0"));
     env.insert(QStringLiteral("ARL_SNAP_SORTMENU"), QStringLiteral("1"));
-    env.insert(QStringLiteral("ARL_PREUVE_REGLAGES"), QStringLiteral("bibliotheque/triCle=9;general/rouvrirDernierCatalogue=false"));
+    env.insert(QStringLiteral("ARL_PREUVE_REGLAGES"),
+               QStringLiteral("bibliotheque/triCle=9;general/rouvrirDernierCatalogue=false"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(ARL_APP_BINARY), {QStringLiteral("--snapshot"), png});
