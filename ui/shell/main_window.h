@@ -600,6 +600,12 @@ public:
 
 private:
     void construireActionsLots();
+    void enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements);
+    // Rows of written photos wait here for their refresh, done in slices.
+    void rafraichirLignesEcrites();
+    std::vector<qint64> lignesEcrites;
+    bool rafraichissementPrevu = false;
+    bool actionRetouchesAActualiser = false;  // reworded when the rows come back
     std::vector<LotEnregistre> lotsAnnulables;
     std::vector<LotEnregistre> lotsRetablissables;
     QAction* moderniserRetouchesAction = nullptr;

@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QStackedWidget>
 
+#include <utility>
+
 namespace vantorel {
 
 QString MainWindow::finDeResume(const lot::Bilan& bilan, bool avecEcartees) {
@@ -44,6 +46,14 @@ void MainWindow::construireActionsLots() {
         });
     }
     updateModernizeHealsAction();
+    // After a batch the rows are listed again in the background: the action
+    // is worded anew once they are back (and the selection with them).
+    connect(
+        libraryModel, &QAbstractItemModel::modelReset, this,
+        [this] {
+            if (std::exchange(actionRetouchesAActualiser, false)) updateModernizeHealsAction();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- quarter turns
@@ -137,6 +147,7 @@ void MainWindow::modernizeHealsOnSelection() {
                          finDeResume(bilan, false),
                      Ordinaire);
         updateModernizeHealsAction();
+        actionRetouchesAActualiser = true;
     };
     const QString titre = tr("Moderniser les retouches");
     lancerLotDeveloppement(titre, titre, std::move(elements), std::move(calcul), std::move(fin), true, true);
@@ -206,7 +217,7 @@ void MainWindow::createVirtualCopiesOnSelection() {
     for (const PhotoRecord& r : selectedRecords())
         if (catalog->createVirtualCopy(r.id, nullptr)) ++faites;
     if (faites == 0) return;
-    if (libraryModel != nullptr) rechargerGrilleEnGardantEtat();
+    finDeLotDeveloppement({});
     updateStatus(tr("%1 %2").arg(compteNomEtAdjectif(faites, tr("copie"), tr("virtuelle")),
                                  accorderAdjectif(faites, tr("créée"))),
                  Ordinaire);
