@@ -193,6 +193,13 @@ void BM_ModernizeHealsLot5000(benchmark::State& state) {
         state.SkipWithError("catalogue or grid not ready");
         return;
     }
+    // The menu opens a second after the selection was made (argument 1), or
+    // at once, before the texts the listing owes were read (argument 0).
+    if (state.range(0) == 1) {
+        QElapsedTimer attente;
+        attente.start();
+        lotsBenchAttendre([&] { return attente.elapsed() > 1000; }, 2000);
+    }
     QElapsedTimer premier;
     premier.start();
     MainWindow::RetouchesHeritees c = w.f.modernizeHealsLot();
@@ -203,7 +210,7 @@ void BM_ModernizeHealsLot5000(benchmark::State& state) {
     }
     if (c.photos != 500 || c.retouches != 1000) state.SkipWithError("unexpected legacy count");
 }
-BENCHMARK(BM_ModernizeHealsLot5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModernizeHealsLot5000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The batch writer alone on its thread's side, without the window.
 void BM_ExecuterCollage10000(benchmark::State& state) {

@@ -9,9 +9,13 @@
 #include "engine/model/setting_groups.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/library/library_model.h"
+#include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/widgets/theme.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QSettings>
 #include <QStackedWidget>
 
@@ -46,6 +50,13 @@ void MainWindow::construireActionsLots() {
         });
     }
     updateModernizeHealsAction();
+    prechargementTextes = new QTimer(this);
+    prechargementTextes->setSingleShot(true);
+    prechargementTextes->setInterval(150);
+    connect(prechargementTextes, &QTimer::timeout, this, &MainWindow::prechargerTextesSelection);
+    if (grid != nullptr && grid->selectionModel() != nullptr)
+        connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, prechargementTextes,
+                qOverload<>(&QTimer::start));
     // After a batch the rows are listed again in the background: the action
     // is worded anew once they are back (and the selection with them).
     connect(
@@ -105,6 +116,24 @@ MainWindow::RetouchesHeritees MainWindow::modernizeHealsLot() const {
         comptes.retouches += quint32(n);
     }
     return comptes;
+}
+
+void MainWindow::prechargerTextesSelection() {
+    if (!catalog || libraryModel == nullptr) return;
+    if (!generationPrechargement) generationPrechargement = std::make_shared<std::atomic<int>>(0);
+    const int generation = ++*generationPrechargement;
+    std::vector<DevelopText> textes;
+    for (int ligne : targetRows())
+        if (const PhotoRecord* r = libraryModel->recordAt(ligne); r != nullptr && r->develop_params.deferred())
+            textes.push_back(r->develop_params);
+    if (textes.size() < 64) return;  // read at once when asked
+    // A text read here is the one the listing holds: every copy shares it.
+    (void)QtConcurrent::run([textes = std::move(textes), drapeau = generationPrechargement, generation] {
+        for (size_t i = 0; i < textes.size(); ++i) {
+            if (i % 64 == 0 && drapeau->load() != generation) return;
+            (void)textes[i].str();
+        }
+    });
 }
 
 void MainWindow::updateModernizeHealsAction() {
