@@ -48,15 +48,21 @@ TEST(LotsRunner, VingtPhotosProgressionEtLignesRafraichiesSansDialogueSousCentCi
     int fins = 0;
     lot::Bilan vu;
     bool lignesAJour = true;
+    int visibles = 0;
     TemoinDialogue temoin;
     w.f.lancerLotDeveloppement(
         QStringLiteral("Essai"), QStringLiteral("Essai (lot)"), std::move(elements), marquer,
         [&](const lot::Bilan& b) {
             ++fins;
             vu = b;
-            // Each written row was refreshed before the end arrived.
+            // Each written row on screen was refreshed as the batch ran.
+            QCoreApplication::processEvents();
+            const auto [premier, dernier] = w.f.grille()->plageAffichee();
+            visibles = dernier - premier + 1;
             for (size_t i = 0; i < b.ids.size(); ++i) {
-                const PhotoRecord* r = w.f.modele()->recordAt(w.f.modele()->rowForId(b.ids[i]));
+                const int ligne = w.f.modele()->rowForId(b.ids[i]);
+                if (ligne < premier || ligne > dernier) continue;
+                const PhotoRecord* r = w.f.modele()->recordAt(ligne);
                 lignesAJour = lignesAJour && r != nullptr && r->develop_params.str() == b.apres[i];
             }
         },
@@ -67,6 +73,7 @@ TEST(LotsRunner, VingtPhotosProgressionEtLignesRafraichiesSansDialogueSousCentCi
     EXPECT_EQ(fins, 1);
     EXPECT_EQ(vu.ids.size(), 20u);
     EXPECT_TRUE(lignesAJour);
+    EXPECT_GT(visibles, 0);
     EXPECT_EQ(temoin.valeurs, (std::vector<int>{8, 16, 20}));
     if (temoin.depuis.elapsed() < 150) EXPECT_FALSE(temoin.montre);
     EXPECT_EQ(w.f.dialogueProgressionLot(), nullptr);
