@@ -770,6 +770,7 @@ public:
 
 private:
     friend class ClesTestAccess;
+    friend class CopieTestAccess;
     QAction* ajouterRaccourciFenetre(const QKeySequence& touche, const QString& texte, std::function<void()> action);
     void ajouterRaccourciFenetreMaj(Qt::Key touche, const QString& texte, std::function<void()> action);
     void construireRaccourcis();
