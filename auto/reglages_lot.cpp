@@ -4,6 +4,7 @@
 #include "engine/model/setting_groups.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace vantorel {
 
@@ -40,10 +41,83 @@ void reglagesLotQuartHoraire(engine::GeometrySettings& g) {
     }
 }
 
-// A text without the key holds no heal spot. Keys may be written with
-// escapes, so a text holding one is read whole.
-bool reglagesLotSansRetouches(const std::string& json) {
-    return json.find("\"heals\"") == std::string::npos && json.find("\\u") == std::string::npos;
+size_t reglagesLotBlancs(std::string_view t, size_t i) {
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\n' || t[i] == '\r' || t[i] == '\t')) ++i;
+    return i;
+}
+
+// Index just past the string opening at i (a quote), npos when unclosed.
+size_t reglagesLotApresTexte(std::string_view t, size_t i) {
+    for (++i; i < t.size(); ++i) {
+        if (t[i] == '\\')
+            ++i;
+        else if (t[i] == '"')
+            return i + 1;
+    }
+    return std::string_view::npos;
+}
+
+// Index just past the JSON value starting at i, npos when it does not end.
+size_t reglagesLotApresValeur(std::string_view t, size_t i) {
+    if (i >= t.size()) return std::string_view::npos;
+    if (t[i] == '"') return reglagesLotApresTexte(t, i);
+    if (t[i] != '{' && t[i] != '[') {
+        while (i < t.size() && t[i] != ',' && t[i] != '}' && t[i] != ']') ++i;
+        return i;
+    }
+    int profondeur = 0;
+    while (i < t.size()) {
+        const char c = t[i];
+        if (c == '"') {
+            i = reglagesLotApresTexte(t, i);
+            if (i == std::string_view::npos) return i;
+            continue;
+        }
+        if (c == '{' || c == '[') ++profondeur;
+        if ((c == '}' || c == ']') && --profondeur == 0) return i + 1;
+        ++i;
+    }
+    return std::string_view::npos;
+}
+
+// The heal list of a settings text, read by the develop reader itself but
+// without the rest of the text: the menu counts thousands of photos. Answers
+// -1 when the text must be read whole (keys written with escapes, or a shape
+// this scan does not follow), else the number of legacy spots (0 for an
+// unreadable list or a text whose version is not 1).
+int reglagesLotRetouchesSeules(const std::string& json) {
+    const std::string_view t(json);
+    if (t.find("\\u") != std::string_view::npos) return -1;
+    if (t.find("heals") == std::string_view::npos) return 0;
+    size_t i = reglagesLotBlancs(t, 0);
+    if (i >= t.size() || t[i] != '{') return 0;
+    std::string_view version, retouches;
+    i = reglagesLotBlancs(t, i + 1);
+    while (i < t.size() && t[i] != '}') {
+        if (t[i] != '"') return -1;
+        const size_t finCle = reglagesLotApresTexte(t, i);
+        if (finCle == std::string_view::npos) return 0;
+        const std::string_view cle = t.substr(i + 1, finCle - i - 2);
+        i = reglagesLotBlancs(t, finCle);
+        if (i >= t.size() || t[i] != ':') return -1;
+        const size_t debut = reglagesLotBlancs(t, i + 1);
+        const size_t fin = reglagesLotApresValeur(t, debut);
+        if (fin == std::string_view::npos) return 0;
+        if (cle == "v") version = t.substr(debut, fin - debut);
+        if (cle == "heals") retouches = t.substr(debut, fin - debut);
+        i = reglagesLotBlancs(t, fin);
+        if (i < t.size() && t[i] == ',') i = reglagesLotBlancs(t, i + 1);
+    }
+    while (!version.empty() && (version.back() == ' ' || version.back() == '\n')) version.remove_suffix(1);
+    if (version != "1" || retouches.empty()) return retouches.empty() && version == "1" ? 0 : -1;
+    engine::DevelopParams p;
+    std::string seul = "{\"v\":1,\"heals\":";
+    seul.append(retouches);
+    seul += '}';
+    if (!engine::fromJson(seul, &p, nullptr)) return 0;
+    int n = 0;
+    for (const auto& h : p.heals) n += h.render < 2;
+    return n;
 }
 
 }  // namespace
@@ -64,7 +138,9 @@ int tournerReglagesQuartDeTour(const std::string& json, int sens, std::string* s
 }
 
 int compterRetouchesHeritees(const std::string& json) {
-    if (reglagesLotVides(json) || reglagesLotSansRetouches(json)) return 0;
+    if (reglagesLotVides(json)) return 0;
+    const int rapide = reglagesLotRetouchesSeules(json);
+    if (rapide >= 0) return rapide;
     engine::DevelopParams p;
     if (!engine::fromJson(json, &p, nullptr)) return 0;
     int n = 0;
@@ -73,7 +149,7 @@ int compterRetouchesHeritees(const std::string& json) {
 }
 
 int moderniserRetouches(const std::string& json, std::string* sortie) {
-    if (reglagesLotVides(json) || reglagesLotSansRetouches(json)) return 0;
+    if (reglagesLotVides(json) || reglagesLotRetouchesSeules(json) == 0) return 0;
     engine::DevelopParams p;
     if (!engine::fromJson(json, &p, nullptr)) return 0;
     int n = 0;

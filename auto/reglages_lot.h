@@ -16,7 +16,10 @@ namespace vantorel {
 int tournerReglagesQuartDeTour(const std::string& json, int sens, std::string* sortie);
 
 // Heal spots of the text whose rendering generation is below 2; 0 for an
-// empty text, "{}" or an unreadable one.
+// empty text, "{}", an unreadable heal list or a version other than 1. Only
+// the heal list is read (the Photo menu counts thousands of photos as it
+// opens): a text whose other settings are unreadable still has its spots
+// counted, and moderniserRetouches then leaves it alone.
 int compterRetouchesHeritees(const std::string& json);
 
 // Moves every legacy heal spot to the improved rendering (2) and writes the

@@ -676,6 +676,17 @@ public:
 
 private:
     void construireActionsLots();
+    void enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements);
+    // Rows of written photos wait here for their refresh, done in slices.
+    void rafraichirLignesEcrites();
+    std::vector<qint64> lignesEcrites;
+    bool rafraichissementPrevu = false;
+    bool actionRetouchesAActualiser = false;  // reworded when the rows come back
+    // The develop texts of a new selection that its listing still owes are
+    // read in the background, so that the Photo menu's count finds them.
+    void prechargerTextesSelection();
+    QTimer* prechargementTextes = nullptr;
+    std::shared_ptr<std::atomic<int>> generationPrechargement;
     std::vector<LotEnregistre> lotsAnnulables;
     std::vector<LotEnregistre> lotsRetablissables;
     QAction* moderniserRetouchesAction = nullptr;

@@ -9,11 +9,17 @@
 #include "engine/model/setting_groups.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/library/library_model.h"
+#include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/widgets/theme.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QSettings>
 #include <QStackedWidget>
+
+#include <utility>
 
 namespace vantorel {
 
@@ -44,6 +50,21 @@ void MainWindow::construireActionsLots() {
         });
     }
     updateModernizeHealsAction();
+    prechargementTextes = new QTimer(this);
+    prechargementTextes->setSingleShot(true);
+    prechargementTextes->setInterval(150);
+    connect(prechargementTextes, &QTimer::timeout, this, &MainWindow::prechargerTextesSelection);
+    if (grid != nullptr && grid->selectionModel() != nullptr)
+        connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, prechargementTextes,
+                qOverload<>(&QTimer::start));
+    // After a batch the rows are listed again in the background: the action
+    // is worded anew once they are back (and the selection with them).
+    connect(
+        libraryModel, &QAbstractItemModel::modelReset, this,
+        [this] {
+            if (std::exchange(actionRetouchesAActualiser, false)) updateModernizeHealsAction();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- quarter turns
@@ -97,6 +118,24 @@ MainWindow::RetouchesHeritees MainWindow::modernizeHealsLot() const {
     return comptes;
 }
 
+void MainWindow::prechargerTextesSelection() {
+    if (!catalog || libraryModel == nullptr) return;
+    if (!generationPrechargement) generationPrechargement = std::make_shared<std::atomic<int>>(0);
+    const int generation = ++*generationPrechargement;
+    std::vector<DevelopText> textes;
+    for (int ligne : targetRows())
+        if (const PhotoRecord* r = libraryModel->recordAt(ligne); r != nullptr && r->develop_params.deferred())
+            textes.push_back(r->develop_params);
+    if (textes.size() < 64) return;  // read at once when asked
+    // A text read here is the one the listing holds: every copy shares it.
+    (void)QtConcurrent::run([textes = std::move(textes), drapeau = generationPrechargement, generation] {
+        for (size_t i = 0; i < textes.size(); ++i) {
+            if (i % 64 == 0 && drapeau->load() != generation) return;
+            (void)textes[i].str();
+        }
+    });
+}
+
 void MainWindow::updateModernizeHealsAction() {
     if (moderniserRetouchesAction == nullptr) return;
     const RetouchesHeritees comptes = modernizeHealsLot();
@@ -137,6 +176,7 @@ void MainWindow::modernizeHealsOnSelection() {
                          finDeResume(bilan, false),
                      Ordinaire);
         updateModernizeHealsAction();
+        actionRetouchesAActualiser = true;
     };
     const QString titre = tr("Moderniser les retouches");
     lancerLotDeveloppement(titre, titre, std::move(elements), std::move(calcul), std::move(fin), true, true);
@@ -206,7 +246,7 @@ void MainWindow::createVirtualCopiesOnSelection() {
     for (const PhotoRecord& r : selectedRecords())
         if (catalog->createVirtualCopy(r.id, nullptr)) ++faites;
     if (faites == 0) return;
-    if (libraryModel != nullptr) rechargerGrilleEnGardantEtat();
+    finDeLotDeveloppement({});
     updateStatus(tr("%1 %2").arg(compteNomEtAdjectif(faites, tr("copie"), tr("virtuelle")),
                                  accorderAdjectif(faites, tr("créée"))),
                  Ordinaire);

@@ -4,6 +4,11 @@
 // a batch runs.
 #include "tests/ui/shell/main_window/lots_support.h"
 
+#include "ui/shell/widgets/modes_apparence.h"
+#include "ui/shell/widgets/theme.h"
+
+#include <QDir>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -48,15 +53,21 @@ TEST(LotsRunner, VingtPhotosProgressionEtLignesRafraichiesSansDialogueSousCentCi
     int fins = 0;
     lot::Bilan vu;
     bool lignesAJour = true;
+    int visibles = 0;
     TemoinDialogue temoin;
     w.f.lancerLotDeveloppement(
         QStringLiteral("Essai"), QStringLiteral("Essai (lot)"), std::move(elements), marquer,
         [&](const lot::Bilan& b) {
             ++fins;
             vu = b;
-            // Each written row was refreshed before the end arrived.
+            // Each written row on screen was refreshed as the batch ran.
+            QCoreApplication::processEvents();
+            const auto [premier, dernier] = w.f.grille()->plageAffichee();
+            visibles = dernier - premier + 1;
             for (size_t i = 0; i < b.ids.size(); ++i) {
-                const PhotoRecord* r = w.f.modele()->recordAt(w.f.modele()->rowForId(b.ids[i]));
+                const int ligne = w.f.modele()->rowForId(b.ids[i]);
+                if (ligne < premier || ligne > dernier) continue;
+                const PhotoRecord* r = w.f.modele()->recordAt(ligne);
                 lignesAJour = lignesAJour && r != nullptr && r->develop_params.str() == b.apres[i];
             }
         },
@@ -67,6 +78,7 @@ TEST(LotsRunner, VingtPhotosProgressionEtLignesRafraichiesSansDialogueSousCentCi
     EXPECT_EQ(fins, 1);
     EXPECT_EQ(vu.ids.size(), 20u);
     EXPECT_TRUE(lignesAJour);
+    EXPECT_GT(visibles, 0);
     EXPECT_EQ(temoin.valeurs, (std::vector<int>{8, 16, 20}));
     if (temoin.depuis.elapsed() < 150) EXPECT_FALSE(temoin.montre);
     EXPECT_EQ(w.f.dialogueProgressionLot(), nullptr);
@@ -84,7 +96,11 @@ TEST(LotsRunner, UnLotLentMontreSonDialogueApresCentCinquanteMs) {
             return marquer(j);
         },
         [](const lot::Bilan&) {}, false, true);
-    temoin.suivre(w.f.dialogueProgressionLot());
+    QProgressDialog* d = w.f.dialogueProgressionLot();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->labelText(), QStringLiteral("Lent\u00a0: 24 photos…"));
+    EXPECT_EQ(d->windowModality(), Qt::WindowModal);
+    temoin.suivre(d);
     ASSERT_TRUE(w.attendreFin());
     EXPECT_TRUE(temoin.montre);
     EXPECT_GE(temoin.montreApresMs, 140);
@@ -228,6 +244,30 @@ TEST(LotsRunner, UneBasculeDeCataloguePendantUnLotNeLEnregistrePas) {
     w.effacerEtat();
     w.f.annuler();
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Rien à annuler")));
+}
+
+// Pictures of a real command's progress dialog over the window, in the
+// classic and studio dark appearances, where ARL_CAPTURES_LOTS names a folder.
+TEST(LotsRunner, CaptureDuDialogueDeProgression) {
+    const QString captures = qEnvironmentVariable("ARL_CAPTURES_LOTS");
+    if (captures.isEmpty()) GTEST_SKIP() << "ARL_CAPTURES_LOTS not set";
+    QDir().mkpath(captures);
+    for (const char* mode : {"classique", "nuit"}) {
+        theme::enregistrerModeApparence(theme::modeDepuisNom(QString::fromLatin1(mode)));
+        Fenetre w(600);
+        w.f.setGeometry(0, 0, 1200, 760);
+        w.f.appliquerApparence();
+        w.choisir();
+        w.f.rotateSelection(1);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return w.f.dialogueProgressionLot() != nullptr && w.f.dialogueProgressionLot()->isVisible() &&
+                         w.f.dialogueProgressionLot()->value() >= 40; },
+            20000));
+        QTest::qWait(50);
+        w.f.screen()->grabWindow(0, 0, 0, 1200, 760).save(captures + QStringLiteral("/lot-progression-%1.png").arg(mode));
+        w.f.dialogueProgressionLot()->grab().save(captures + QStringLiteral("/lot-progression-%1-dialogue.png").arg(mode));
+        ASSERT_TRUE(w.attendreFin(60000));
+    }
 }
 
 }  // namespace

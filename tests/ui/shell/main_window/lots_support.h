@@ -93,7 +93,12 @@ struct Fenetre {
         sel->clearSelection();
         for (int l : lignes) sel->select(f.modele()->index(l), QItemSelectionModel::Select);
     }
-    bool attendreFin(int ms = 10000) { return QTest::qWaitFor([&] { return !f.lotEnCours(); }, ms); }
+    // The batch has ended and the library listed again after it.
+    bool attendreFin(int ms = 10000) {
+        const bool fini = QTest::qWaitFor([&] { return !f.lotEnCours() && f.listeur()->enCours() == 0; }, ms);
+        QCoreApplication::processEvents();
+        return fini;
+    }
     void effacerEtat() {
         for (QLabel* l : f.findChildren<QLabel*>())
             if (l->objectName() == QLatin1String("statusMessage") || l->objectName() == QLatin1String("statusDiscret"))
