@@ -6,11 +6,7 @@
 namespace vantorel::collage {
 
 bool lireReglagesStockes(const std::string& json, engine::DevelopParams* out) {
-    if (json.empty() || json == "{}") {
-        *out = engine::DevelopParams();
-        return true;
-    }
-    return engine::fromJson(json, out, nullptr);
+    return engine::fromCatalogJson(json, out, nullptr);
 }
 
 lot::Calcul collerSurPhoto(const std::string& json, const engine::DevelopParams& copie, unsigned masque) {

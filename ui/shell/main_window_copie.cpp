@@ -95,9 +95,10 @@ void MainWindow::pasteSettingsOnSelection() {
         updateStatus(tr("Coller les réglages\u00a0: aucune photo sélectionnée"), Ordinaire);
         return;
     }
+    // The text of a photo never edited ("{}") stands for the defaults.
     engine::DevelopParams copie;
     std::string erreur;
-    if (!engine::fromJson(reglagesCopies.toStdString(), &copie, &erreur)) {
+    if (!engine::fromCatalogJson(reglagesCopies.toStdString(), &copie, &erreur)) {
         updateStatus(tr("Réglages copiés illisibles (%1)").arg(QString::fromStdString(erreur)), Ordinaire);
         return;
     }

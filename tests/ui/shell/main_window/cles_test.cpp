@@ -8,7 +8,9 @@
 #include "tests/support/catalog_generator.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/barres.h"
+#include "ui/library/views/compare_view.h"
 #include "ui/library/views/justified_grid_view.h"
+#include "ui/library/views/survey_view.h"
 #include "ui/shell/barre_filmstrip.h"
 #include "ui/shell/libelle_bulle.h"
 
@@ -33,6 +35,8 @@ public:
     static QAction* retouche(MainWindow& f) { return f.retoucheAction; }
     static QAction* masques(MainWindow& f) { return f.masquesAction; }
     static int noteBarre(MainWindow& f) { return f.noteBarre; }
+    static void depuisDeveloppement(MainWindow& f, bool oui) { f.revueDepuisDeveloppement = oui; }
+    static QWidget* popupFiltres(MainWindow& f) { return f.filterPopup; }
     // The discreet line (ordinary texts) and the bubble (failures).
     static QString etat(MainWindow& f) { return f.statusDiscret->accessibleName(); }
     static QString bulle(MainWindow& f) { return f.statusMessage->text(); }
@@ -238,6 +242,55 @@ TEST_F(ClesTest, RatingFlagAndLabelCommandsReportEachRefusedPhotoAndAdvanceOnlyW
     f->setRatingOnSelection(1);
     EXPECT_EQ(f->targetRows(), QList<int>{2});
     EXPECT_EQ(stocke(2)->rating, 1);
+}
+
+TEST_F(ClesTest, ReviewAndDevelopRequestsReachTheCatalogueAndThePages) {
+    ouvrir(6);
+    auto* enquete = qobject_cast<SurveyView*>(f->pileDePages()->widget(MainWindow::PageEnquete));
+    auto* comparaison = qobject_cast<CompareView*>(f->pileDePages()->widget(MainWindow::PageComparaison));
+    ASSERT_NE(enquete, nullptr);
+    ASSERT_NE(comparaison, nullptr);
+
+    // A survey opened from the grid: removing a photo deselects it there;
+    // as seen from the develop page, the grid's selection stays.
+    choisir({0, 1, 2});
+    f->enterSurvey(false);
+    ASSERT_EQ(f->pileDePages()->currentIndex(), int(MainWindow::PageEnquete));
+    const qint64 premier = ligne(0).id, second = ligne(1).id;
+    emit enquete->photoRetiree(premier);
+    EXPECT_FALSE(f->grille()->selectionModel()->isRowSelected(0));
+    CT::depuisDeveloppement(*f, true);
+    emit enquete->photoRetiree(second);
+    EXPECT_TRUE(f->grille()->selectionModel()->isRowSelected(1));
+    CT::depuisDeveloppement(*f, false);
+    // Rating and flag requests write the catalogue; the loupe request leaves
+    // the survey for the develop page on that photo.
+    emit enquete->ratingRequested(second, 4);
+    EXPECT_EQ(stocke(1)->rating, 4);
+    emit comparaison->flagRequested(second, -1);
+    EXPECT_EQ(stocke(1)->flag, -1);
+    emit enquete->openInLoupe(second);
+    EXPECT_EQ(f->pileDePages()->currentIndex(), int(MainWindow::PageDeveloppement));
+    EXPECT_EQ(f->targetRows(), QList<int>{f->modele()->rowForId(second)});
+    for (QAction* a : CT::raccourcis(*f)) EXPECT_TRUE(a->isEnabled());
+
+    // Library requests of the develop view: "recherche" opens the filter
+    // pop-up once; any other name only goes back to the library.
+    f->demandeBibliotheque(QStringLiteral("inconnue"));
+    EXPECT_EQ(f->pileDePages()->currentIndex(), int(MainWindow::PageGrille));
+    EXPECT_FALSE(CT::popupFiltres(*f)->isVisible());
+    f->showDetailForRow(2);
+    f->demandeBibliotheque(QStringLiteral("recherche"));
+    EXPECT_EQ(f->pileDePages()->currentIndex(), int(MainWindow::PageGrille));
+    EXPECT_TRUE(CT::popupFiltres(*f)->isVisible());
+    f->demandeBibliotheque(QStringLiteral("recherche"));
+    EXPECT_TRUE(CT::popupFiltres(*f)->isVisible());
+
+    // A generative fill refreshes the photo's row.
+    f->catalogue()->setRating(ligne(3).id, 2);
+    EXPECT_EQ(ligne(3).rating, 0);
+    f->apresRemplissageGeneratif(ligne(3).id);
+    EXPECT_EQ(ligne(3).rating, 2);
 }
 
 TEST_F(ClesTest, StyleProfileLivesNextToTheOpenCatalogue) {
