@@ -150,6 +150,20 @@ TEST(ReglagesLot, RetouchesHeriteesCompteesEtModernisees) {
         for (const auto& h : p.heals) EXPECT_GE(h.render, 2);
         EXPECT_EQ(compterRetouchesHeritees(sortie), 0);
     }
+    // Only the heal list is read for the count; the modernisation reads the
+    // whole text and leaves an unreadable one alone.
+    const std::string autreIllisible = "{\"heals\":[{\"render\":0}],\"tone\":{\"exposure\":\"x\"},\"v\":1}";
+    EXPECT_EQ(compterRetouchesHeritees(autreIllisible), 1);
+    EXPECT_EQ(moderniserRetouches(autreIllisible, nullptr), 0);
+    for (const std::string& zero : {std::string("{\"heals\":[{\"render\":0}],\"v\":2}"),
+                                    std::string("{\"masks\":[{\"heals\":[{\"render\":0}]}],\"v\":1}"),
+                                    std::string("{\"v\":1,\"name\":\"heals\"}")}) {
+        SCOPED_TRACE(zero);
+        EXPECT_EQ(compterRetouchesHeritees(zero), 0);
+        EXPECT_EQ(moderniserRetouches(zero, nullptr), 0);
+    }
+    EXPECT_EQ(compterRetouchesHeritees("{ \"v\" : 1.0 , \"heals\" : [ {\"render\": 1} , 3 ] }"), 1);
+
     // Only the heal generations change.
     std::string sortie;
     ASSERT_EQ(moderniserRetouches(avecRetouches({1, 5}), &sortie), 1);

@@ -776,6 +776,8 @@ private:
     void construireRaccourcis();
     void construireBarreFilmstrip();
     void synchroniserSelection(qint64 id, const engine::DevelopParams& avant, bool pipetteBalance);
+    // The target rows that still have a record, with their photo ids.
+    std::pair<QList<int>, std::vector<std::int64_t>> lignesEtIdsCibles() const;
     QString texteEcartees(int ecartees) const;
     QAction* filmstripViewActions[4] = {};
     QAction* retoucheAction = nullptr;

@@ -127,18 +127,27 @@ void MainWindow::commandeMasques() {
 
 // ---- rating, flag and label commands
 
+std::pair<QList<int>, std::vector<std::int64_t>> MainWindow::lignesEtIdsCibles() const {
+    std::pair<QList<int>, std::vector<std::int64_t>> cibles;
+    for (int ligne : targetRows()) {
+        const PhotoRecord* r = libraryModel->recordAt(ligne);
+        if (r == nullptr) continue;  // the row went away since the selection
+        cibles.first << ligne;
+        cibles.second.push_back(r->id);
+    }
+    return cibles;
+}
+
 void MainWindow::setRatingOnSelection(int note) { appliquerNote(note, true); }
 
 void MainWindow::appliquerNote(int note, bool avancer) {
     if (!catalog || !ensureWritable()) return;
-    const QList<int> lignes = targetRows();
-    for (int ligne : lignes) {
-        const PhotoRecord* r = libraryModel->recordAt(ligne);
-        if (r == nullptr) continue;
-        if (!catalog->setRating(r->id, note))
-            updateStatus(tr("Échec d'écriture de la note (disque plein ou catalogue verrouillé ?)"), Ordinaire);
-        libraryModel->refreshRow(ligne);
-    }
+    const auto [lignes, ids] = lignesEtIdsCibles();
+    // One transaction for the selection: a whole selection costs one disk
+    // sync, and a refusal leaves every photo as it was.
+    if (!ids.empty() && !catalog->setRatingOfPhotos(ids, note))
+        updateStatus(tr("Échec d'écriture de la note (disque plein ou catalogue verrouillé ?)"), Ordinaire);
+    for (int ligne : lignes) libraryModel->refreshRow(ligne);
     updateGridToolbarSelection();
     if (avancer) maybeAdvanceAfterRating();
 }
@@ -152,13 +161,10 @@ void MainWindow::maybeAdvanceAfterRating() {
 
 void MainWindow::setFlagOnSelection(int drapeau) {
     if (!catalog || !ensureWritable()) return;
-    for (int ligne : targetRows()) {
-        const PhotoRecord* r = libraryModel->recordAt(ligne);
-        if (r == nullptr) continue;
-        if (!catalog->setFlag(r->id, drapeau))
-            updateStatus(tr("Échec d'écriture du drapeau (disque plein ou catalogue verrouillé ?)"), Ordinaire);
-        libraryModel->refreshRow(ligne);
-    }
+    const auto [lignes, ids] = lignesEtIdsCibles();
+    if (!ids.empty() && !catalog->setFlagOfPhotos(ids, drapeau))
+        updateStatus(tr("Échec d'écriture du drapeau (disque plein ou catalogue verrouillé ?)"), Ordinaire);
+    for (int ligne : lignes) libraryModel->refreshRow(ligne);
     updateGridToolbarSelection();
     if (sourcesPanel != nullptr) sourcesPanel->refresh();
     // A filter on flags updates the grid at once.
@@ -167,19 +173,14 @@ void MainWindow::setFlagOnSelection(int drapeau) {
 
 void MainWindow::setColorLabelOnSelection(const QString& libelle) {
     if (!catalog || !ensureWritable()) return;
-    const QList<int> lignes = targetRows();
-    if (lignes.isEmpty()) {
+    if (targetRows().isEmpty()) {
         updateStatus(tr("Libellé\u00a0: aucune photo sélectionnée"), Ordinaire);
         return;
     }
-    const std::string cle = libelle.toStdString();
-    for (int ligne : lignes) {
-        const PhotoRecord* r = libraryModel->recordAt(ligne);
-        if (r == nullptr) continue;
-        if (!catalog->setColorLabel(r->id, cle))
-            updateStatus(tr("Échec d'écriture du libellé (disque plein ou catalogue verrouillé ?)"), Ordinaire);
-        libraryModel->refreshRow(ligne);
-    }
+    const auto [lignes, ids] = lignesEtIdsCibles();
+    if (!ids.empty() && !catalog->setColorLabelOfPhotos(ids, libelle.toStdString()))
+        updateStatus(tr("Échec d'écriture du libellé (disque plein ou catalogue verrouillé ?)"), Ordinaire);
+    for (int ligne : lignes) libraryModel->refreshRow(ligne);
     updateGridToolbarSelection();
 }
 

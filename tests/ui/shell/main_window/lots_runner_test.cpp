@@ -4,6 +4,11 @@
 // a batch runs.
 #include "tests/ui/shell/main_window/lots_support.h"
 
+#include "ui/shell/widgets/modes_apparence.h"
+#include "ui/shell/widgets/theme.h"
+
+#include <QDir>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -91,7 +96,11 @@ TEST(LotsRunner, UnLotLentMontreSonDialogueApresCentCinquanteMs) {
             return marquer(j);
         },
         [](const lot::Bilan&) {}, false, true);
-    temoin.suivre(w.f.dialogueProgressionLot());
+    QProgressDialog* d = w.f.dialogueProgressionLot();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->labelText(), QStringLiteral("Lent\u00a0: 24 photos…"));
+    EXPECT_EQ(d->windowModality(), Qt::WindowModal);
+    temoin.suivre(d);
     ASSERT_TRUE(w.attendreFin());
     EXPECT_TRUE(temoin.montre);
     EXPECT_GE(temoin.montreApresMs, 140);
@@ -235,6 +244,30 @@ TEST(LotsRunner, UneBasculeDeCataloguePendantUnLotNeLEnregistrePas) {
     w.effacerEtat();
     w.f.annuler();
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Rien à annuler")));
+}
+
+// Pictures of a real command's progress dialog over the window, in the
+// classic and studio dark appearances, where ARL_CAPTURES_LOTS names a folder.
+TEST(LotsRunner, CaptureDuDialogueDeProgression) {
+    const QString captures = qEnvironmentVariable("ARL_CAPTURES_LOTS");
+    if (captures.isEmpty()) GTEST_SKIP() << "ARL_CAPTURES_LOTS not set";
+    QDir().mkpath(captures);
+    for (const char* mode : {"classique", "nuit"}) {
+        theme::enregistrerModeApparence(theme::modeDepuisNom(QString::fromLatin1(mode)));
+        Fenetre w(600);
+        w.f.setGeometry(0, 0, 1200, 760);
+        w.f.appliquerApparence();
+        w.choisir();
+        w.f.rotateSelection(1);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return w.f.dialogueProgressionLot() != nullptr && w.f.dialogueProgressionLot()->isVisible() &&
+                         w.f.dialogueProgressionLot()->value() >= 40; },
+            20000));
+        QTest::qWait(50);
+        w.f.screen()->grabWindow(0, 0, 0, 1200, 760).save(captures + QStringLiteral("/lot-progression-%1.png").arg(mode));
+        w.f.dialogueProgressionLot()->grab().save(captures + QStringLiteral("/lot-progression-%1-dialogue.png").arg(mode));
+        ASSERT_TRUE(w.attendreFin(60000));
+    }
 }
 
 }  // namespace
