@@ -23,6 +23,9 @@ void BatchDevelopWorker::run() {
         *catalog, elements, calcul, libelle.toStdString(), [this] { return annule.load(); },
         [this](int fait, int total) { emit progress(fait, total); },
         [this](long long id) { emit photoEcrite(qint64(id)); });
+    // The inputs go with this thread, not with the owner's.
+    std::vector<lot::Element>().swap(elements);
+    calcul = nullptr;
     emit terminee();
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vantorel {
@@ -30,6 +31,8 @@ public:
     std::atomic<bool>* drapeauAnnulation() { return &annule; }
     // The outcome; valid once terminee has been emitted.
     const lot::Bilan& bilan() const { return bilan_; }
+    // The outcome moved out, leaving the worker's empty; once terminee.
+    lot::Bilan prendreBilan() { return std::move(bilan_); }
     // The catalogue the batch writes into.
     const std::shared_ptr<Catalog>& catalogue() const { return catalog; }
 

@@ -99,6 +99,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
     resize(1280, 800);
 
     buildUi();
+    construireActionsLots();
 
     theme::mac::suivreChangementsSysteme(this, [this] {
         const theme::Jetons avant = theme::detail::gJetons;

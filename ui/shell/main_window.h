@@ -589,6 +589,9 @@ public:
     // Quarter turn of the selection: negative sens to the left, else right.
     void rotateSelection(int sens);
     RetouchesHeritees modernizeHealsLot() const;
+    // The end of a batch summary: photos left for unreadable settings (when
+    // avecEcartees), photos edited since, failed writes, then the cancel.
+    static QString finDeResume(const lot::Bilan& bilan, bool avecEcartees);
     // Reload, deferred recount and develop resynchronisation after a batch.
     void finDeLotDeveloppement(const std::vector<int64_t>& ids);
     void pasteSettingsFromPreviousPhoto();
@@ -601,6 +604,17 @@ public:
 
 private:
     void construireActionsLots();
+    void enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements);
+    // Rows of written photos wait here for their refresh, done in slices.
+    void rafraichirLignesEcrites();
+    std::vector<qint64> lignesEcrites;
+    bool rafraichissementPrevu = false;
+    bool actionRetouchesAActualiser = false;  // reworded when the rows come back
+    // The develop texts of a new selection that its listing still owes are
+    // read in the background, so that the Photo menu's count finds them.
+    void prechargerTextesSelection();
+    QTimer* prechargementTextes = nullptr;
+    std::shared_ptr<std::atomic<int>> generationPrechargement;
     std::vector<LotEnregistre> lotsAnnulables;
     std::vector<LotEnregistre> lotsRetablissables;
     QAction* moderniserRetouchesAction = nullptr;

@@ -8,11 +8,15 @@
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/library/library_model.h"
+#include "ui/library/views/justified_grid_view.h"
 #include "ui/library/views/sources_panel.h"
 #include "ui/shell/widgets/theme.h"
 
 #include <QProgressDialog>
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <unordered_set>
@@ -22,7 +26,7 @@ namespace vantorel {
 
 bool MainWindow::ensureWritable() {
     if (!catalog || !catalog->refuseIfReadOnly()) return true;
-    updateStatus(tr("Catalogue en lecture seule (corruption détectée) : modification impossible"), Ordinaire);
+    updateStatus(tr("Catalogue en lecture seule (corruption détectée)\u00a0: modification impossible"), Ordinaire);
     return false;
 }
 
@@ -37,6 +41,23 @@ std::vector<lot::Element> MainWindow::elementsDeLaSelection() const {
     return elements;
 }
 
+namespace {
+
+// The undo record of a finished batch, made from the outcome on the batch's
+// thread so that the interface thread never copies every text.
+std::vector<MainWindow::ElementEnregistre> lotsElementsEnregistres(const lot::Bilan& bilan) {
+    std::vector<MainWindow::ElementEnregistre> elements;
+    if (bilan.ids.empty() || bilan.avant.size() != bilan.ids.size() || bilan.apres.size() != bilan.ids.size())
+        return elements;
+    elements.reserve(bilan.ids.size());
+    for (size_t i = 0; i < bilan.ids.size(); ++i)
+        elements.push_back({bilan.ids[i], bilan.avant[i].empty() ? std::string("{}") : bilan.avant[i],
+                            bilan.apres[i]});
+    return elements;
+}
+
+} // namespace
+
 void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& libelle,
                                         std::vector<lot::Element> elements, lot::FonctionCalcul calcul,
                                         std::function<void(const lot::Bilan&)> fin, bool enregistrer,
@@ -49,9 +70,10 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
     // The batch belongs to the catalogue it starts on: a switch meanwhile
     // neither records it nor lets its rows touch the new library.
     const std::weak_ptr<Catalog> source = catalog;
+    auto prepare = std::make_shared<std::vector<ElementEnregistre>>();
     if (enregistrer)
-        fin = [this, titre, source, suite = std::move(fin)](const lot::Bilan& bilan) {
-            if (source.lock() == catalog) enregistrerLot(titre, bilan);
+        fin = [this, titre, source, prepare, suite = std::move(fin)](const lot::Bilan& bilan) {
+            if (source.lock() == catalog) enregistrerElements(titre, std::move(*prepare));
             suite(bilan);
         };
 
@@ -76,6 +98,7 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
     lotThread_.thread = thread;
     lotThread_.worker = worker;
     lotThread_.annulation = worker->drapeauAnnulation();
+    lignesEcrites.clear();
 
     connect(thread, &QThread::started, worker, &BatchDevelopWorker::run);
     if (dialogue != nullptr) {
@@ -91,19 +114,30 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
     }
     connect(worker, &BatchDevelopWorker::photoEcrite, this, [this, source](qint64 id) {
         if (libraryModel == nullptr || source.lock() != catalog) return;
-        const int ligne = libraryModel->rowForId(id);
-        if (ligne >= 0) libraryModel->refreshRow(ligne);
+        lignesEcrites.push_back(id);
+        if (!rafraichissementPrevu) {
+            rafraichissementPrevu = true;
+            QTimer::singleShot(0, this, &MainWindow::rafraichirLignesEcrites);
+        }
     });
+    // Connected before the end handler: it runs, on the batch's thread,
+    // before the handler's queued call is posted.
+    if (enregistrer)
+        connect(
+            worker, &BatchDevelopWorker::terminee, worker,
+            [worker, prepare] { *prepare = lotsElementsEnregistres(worker->bilan()); }, Qt::DirectConnection);
     QPointer<QProgressDialog> garde(dialogue);
     connect(worker, &BatchDevelopWorker::terminee, this, [this, garde, fin = std::move(fin)] {
-        const auto* w = static_cast<const BatchDevelopWorker*>(lotThread_.worker);
-        const lot::Bilan bilan = w != nullptr ? w->bilan() : lot::Bilan();
+        auto* w = static_cast<BatchDevelopWorker*>(lotThread_.worker);
+        lot::Bilan bilan = w != nullptr ? w->prendreBilan() : lot::Bilan();
         if (garde) {
             garde->reset();
             garde->deleteLater();
         }
         progressionLot = nullptr;
         fin(bilan);
+        // Every text of a large batch is freed away from the interface thread.
+        if (bilan.ids.size() > 256) (void)QtConcurrent::run([b = std::move(bilan)] { (void)b; });
     });
     connect(worker, &BatchDevelopWorker::terminee, thread, &QThread::quit);
     connect(thread, &QThread::finished, this, [this, thread] {
@@ -117,17 +151,38 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
     thread->start(QThread::InheritPriority);
 }
 
+void MainWindow::rafraichirLignesEcrites() {
+    rafraichissementPrevu = false;
+    if (libraryModel == nullptr || grid == nullptr) {
+        lignesEcrites.clear();
+        return;
+    }
+    // Only rows on screen are read again, a few milliseconds at a time; the
+    // reload that ends each command brings the others.
+    const auto [premier, dernier] = grid->plageAffichee();
+    QElapsedTimer tranche;
+    tranche.start();
+    size_t i = 0;
+    for (; i < lignesEcrites.size() && tranche.elapsed() < 4; ++i) {
+        const int ligne = libraryModel->rowForId(lignesEcrites[i]);
+        if (ligne >= premier && ligne <= dernier) libraryModel->refreshRow(ligne);
+    }
+    lignesEcrites.erase(lignesEcrites.begin(), lignesEcrites.begin() + std::ptrdiff_t(i));
+    if (!lignesEcrites.empty()) {
+        rafraichissementPrevu = true;
+        QTimer::singleShot(0, this, &MainWindow::rafraichirLignesEcrites);
+    }
+}
+
 // ---- undo memory
 
 void MainWindow::enregistrerLot(const QString& libelle, const lot::Bilan& bilan) {
-    if (bilan.ids.empty() || bilan.avant.size() != bilan.ids.size() || bilan.apres.size() != bilan.ids.size())
-        return;
-    LotEnregistre lot{libelle, {}, 0, catalog};
-    lot.elements.reserve(bilan.ids.size());
-    for (size_t i = 0; i < bilan.ids.size(); ++i)
-        lot.elements.push_back({bilan.ids[i], bilan.avant[i].empty() ? std::string("{}") : bilan.avant[i],
-                                bilan.apres[i]});
-    lot.numero = lot::prochainNumeroGeste();
+    enregistrerElements(libelle, lotsElementsEnregistres(bilan));
+}
+
+void MainWindow::enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements) {
+    if (elements.empty()) return;
+    LotEnregistre lot{libelle, std::move(elements), lot::prochainNumeroGeste(), catalog};
     lotsAnnulables.push_back(std::move(lot));
     if (lotsAnnulables.size() > size_t(kLotsMemorises)) lotsAnnulables.erase(lotsAnnulables.begin());
     lotsRetablissables.clear();
@@ -189,8 +244,8 @@ void MainWindow::restaurerLot(bool annulerLot) {
     auto fin = [this, restaure, annulerLot, tete, retouchees](const lot::Bilan& bilan) {
         const std::unordered_set<int64_t> ecrits(bilan.ids.begin(), bilan.ids.end());
         LotEnregistre suite{restaure->libelle, {}, 0, restaure->catalogue};
-        for (const ElementEnregistre& e : restaure->elements)
-            if (ecrits.count(e.id) != 0) suite.elements.push_back(e);
+        for (ElementEnregistre& e : restaure->elements)
+            if (ecrits.count(e.id) != 0) suite.elements.push_back(std::move(e));
         if (!suite.elements.empty() && restaure->catalogue.lock() == catalog) {
             suite.numero = lot::prochainNumeroGeste();
             (annulerLot ? lotsRetablissables : lotsAnnulables).push_back(std::move(suite));
@@ -234,7 +289,13 @@ void MainWindow::retablir() {
 
 void MainWindow::finDeLotDeveloppement(const std::vector<int64_t>& ids) {
     (void)ids;  // the develop view resynchronises on them once it is built
-    if (libraryModel != nullptr) rechargerGrilleEnGardantEtat();
+    // In the background when the window lists that way; the selection stays.
+    // The library is listed again in the background (a blocking reload of a
+    // large library takes far longer than a frame); the selection stays.
+    if (libraryModel != nullptr && sourceListe != nullptr)
+        applyFilters();
+    else if (libraryModel != nullptr)
+        rechargerGrilleEnGardantEtat();
     if (sourcesPanel != nullptr) sourcesPanel->actualiserCompteursDiffere();
 }
 
