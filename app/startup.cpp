@@ -16,6 +16,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/a_propos.h"
 #include "app/ab_bench.h"
 #include "automation/command_line_export.h"
 #include "app/bench.h"
@@ -268,6 +269,7 @@ int executerModeExport(const QStringList& arguments, std::ostream& out, std::ost
 
 int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
     auto fenetre = std::make_unique<MainWindow>();
+    fenetre->poserTextesAPropos(titreAPropos(), texteAPropos);
     const bool instantane = parseur.isSet(QStringLiteral("snapshot"));
     bool explicite = instantane;
     for (const char* o : {"new-session", "import", "develop-first", "detail-first", "loupe-first"})

@@ -181,6 +181,12 @@ public:
     bool setColorLabel(std::int64_t id, const std::string& label);
     // All or nothing: every photo must still have its expected flag.
     bool setFlagsIfUnchanged(const std::vector<FlagChange>& changes);
+    // setRating, setFlag and setColorLabel of many photos in one transaction
+    // (one disk sync for a whole selection): all or nothing; false when
+    // refused, out of range or on failure. Unknown ids are skipped.
+    bool setRatingOfPhotos(const std::vector<std::int64_t>& ids, int rating);
+    bool setFlagOfPhotos(const std::vector<std::int64_t>& ids, int flag);
+    bool setColorLabelOfPhotos(const std::vector<std::int64_t>& ids, const std::string& label);
     // Writes the fields chosen by mask on every photo, in one transaction.
     bool setIptcOnPhotos(const std::vector<std::int64_t>& ids, const IptcFields& fields, const IptcMask& mask,
                          std::string* error = nullptr);

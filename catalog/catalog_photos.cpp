@@ -81,6 +81,24 @@ bool photosUpdate(sqlite3* db, const char* sql, Bind bind) {
     return st.done();
 }
 
+// The same one-row update for many photos, in one transaction.
+template <typename Bind>
+bool photosUpdateMany(sqlite3* db, const char* sql, const std::vector<std::int64_t>& ids, Bind bind) {
+    if (ids.empty()) return true;
+    sqlite::Transaction tx(db);
+    if (!tx.ok()) return false;
+    sqlite::Statement st(db, sql);
+    if (!st.ok()) return false;
+    for (std::int64_t id : ids) {
+        st.reset();
+        bind(st);
+        st.bindInt64(2, id);
+        if (!st.done()) return false;
+    }
+    st.reset();
+    return tx.commit(nullptr);
+}
+
 }  // namespace
 
 namespace photo_rows {
@@ -324,6 +342,27 @@ bool Catalog::setColorLabel(std::int64_t id, const std::string& label) {
         st.bindText(1, label);
         st.bindInt64(2, id);
     });
+}
+
+bool Catalog::setRatingOfPhotos(const std::vector<std::int64_t>& ids, int rating) {
+    if (refuseIfReadOnly(nullptr) || rating < 0 || rating > 5) return false;
+    std::lock_guard lock(mutex);
+    return photosUpdateMany(db, "UPDATE photos SET rating=?1 WHERE id=?2;", ids,
+                            [&](sqlite::Statement& st) { st.bindInt(1, rating); });
+}
+
+bool Catalog::setFlagOfPhotos(const std::vector<std::int64_t>& ids, int flag) {
+    if (refuseIfReadOnly(nullptr) || flag < -1 || flag > 1) return false;
+    std::lock_guard lock(mutex);
+    return photosUpdateMany(db, "UPDATE photos SET flag=?1 WHERE id=?2;", ids,
+                            [&](sqlite::Statement& st) { st.bindInt(1, flag); });
+}
+
+bool Catalog::setColorLabelOfPhotos(const std::vector<std::int64_t>& ids, const std::string& label) {
+    if (refuseIfReadOnly(nullptr)) return false;
+    std::lock_guard lock(mutex);
+    return photosUpdateMany(db, "UPDATE photos SET color_label=?1 WHERE id=?2;", ids,
+                            [&](sqlite::Statement& st) { st.bindText(1, label); });
 }
 
 bool Catalog::setFlagsIfUnchanged(const std::vector<FlagChange>& changes) {

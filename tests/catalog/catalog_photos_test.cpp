@@ -263,6 +263,9 @@ TEST_F(CatalogPhotos, WritesAreRefusedWhenReadOnlyOrSuspended) {
         EXPECT_FALSE(target->setFlag(id, 1));
         EXPECT_FALSE(target->setColorLabel(id, "rouge"));
         EXPECT_FALSE(target->setFlagsIfUnchanged({{id, 0, 1}}));
+        EXPECT_FALSE(target->setRatingOfPhotos({id}, 3));
+        EXPECT_FALSE(target->setFlagOfPhotos({id}, 1));
+        EXPECT_FALSE(target->setColorLabelOfPhotos({id}, "rouge"));
         error.clear();
         EXPECT_FALSE(target->setIptcOnPhotos({id}, {"t", "", "", ""}, {true, false, false, false}, &error));
         EXPECT_EQ(error, c.message);
@@ -321,6 +324,31 @@ TEST_F(CatalogPhotos, ConditionalFlagsAreAllOrNothing) {
     EXPECT_FALSE(cat->setFlagsIfUnchanged({{a, 1, 0}, {a + 10, 0, 1}}));
     EXPECT_EQ(cat->photoById(a)->flag, 1);
     EXPECT_FALSE(cat->setFlagsIfUnchanged({}));
+}
+
+TEST_F(CatalogPhotos, SelectionMarksAreWrittenTogetherOrNotAtAll) {
+    const std::int64_t a = add("/p/a.nef"), b = add("/p/b.nef"), c = add("/p/c.nef");
+    EXPECT_TRUE(cat->setRatingOfPhotos({a, b, b + 100}, 4));
+    EXPECT_TRUE(cat->setFlagOfPhotos({b, c}, -1));
+    EXPECT_TRUE(cat->setColorLabelOfPhotos({a, c}, "green"));
+    EXPECT_EQ(cat->photoById(a)->rating, 4);
+    EXPECT_EQ(cat->photoById(b)->rating, 4);
+    EXPECT_EQ(cat->photoById(c)->rating, 0);
+    EXPECT_EQ(cat->photoById(a)->flag, 0);
+    EXPECT_EQ(cat->photoById(c)->flag, -1);
+    EXPECT_EQ(cat->photoById(a)->color_label, "green");
+    EXPECT_EQ(cat->photoById(b)->color_label, "");
+    // Out of range: nothing written.
+    EXPECT_FALSE(cat->setRatingOfPhotos({a, c}, 6));
+    EXPECT_FALSE(cat->setFlagOfPhotos({a}, 2));
+    EXPECT_EQ(cat->photoById(c)->rating, 0);
+    EXPECT_TRUE(cat->setRatingOfPhotos({}, 1));
+    // A write that fails half-way keeps none of the selection.
+    const std::string declencheur = "CREATE TRIGGER refus BEFORE UPDATE OF rating ON photos WHEN NEW.id = " +
+                                    std::to_string(c) + " BEGIN SELECT RAISE(ABORT, 'refus'); END;";
+    ASSERT_TRUE(cat->exec(declencheur.c_str()));
+    EXPECT_FALSE(cat->setRatingOfPhotos({a, c}, 1));
+    EXPECT_EQ(cat->photoById(a)->rating, 4);
 }
 
 TEST_F(CatalogPhotos, IptcWritesOnlyTheChosenFieldsAndRollsBackOnFailure) {

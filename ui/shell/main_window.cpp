@@ -131,6 +131,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
         updateStatus(tr("Créez ou ouvrez un catalogue pour commencer"), Ordinaire);
     }
     brancherSauvegarde();
+    appliquerRaccourcisPersonnalises();
     reglages.remove(QStringLiteral("profils/rawTherapee"));
 }
 
@@ -214,8 +215,14 @@ void MainWindow::buildUi() {
     barreEspaces = construireBarreEspaces();
     construireBandeaux();
     fondVerre = construireCoquille();
+    // The batch actions first: the Photo menu holds one of them.
+    construireActionsLots();
+    construireMenus();
     construireZoneEtat();
     brancherListe();
+    construireRaccourcis();
+    brancherCommandes();
+    construireBarreFilmstrip();
 }
 
 void MainWindow::construireBarreRetouche() {
@@ -340,9 +347,6 @@ void MainWindow::construireBarreRetouche() {
             actionsDeveloppement << action;
     }
     masquesAction = new QAction(tr("Masques et retouches locales"), this);
-    empilerRawJpegAction = new QAction(tr("Empiler RAW + JPEG"), this);
-    empilerRawJpegAction->setCheckable(true);
-    empilerRawJpegAction->setChecked(QSettings().value(QStringLiteral("bibliotheque/empilerRawJpeg"), true).toBool());
     revenirBibliothequeAction = new QAction(tr("Revenir à la Bibliothèque"), this);
     revenirBibliothequeAction->setShortcut(QKeySequence(Qt::Key_Escape));
     revenirBibliothequeAction->setShortcutContext(Qt::WindowShortcut);
@@ -561,7 +565,6 @@ void MainWindow::onImportCancelRequested() {}
 void MainWindow::onImportErrors(const QList<QString>&) {}
 void MainWindow::onCopyReport(int, int, int) {}
 void MainWindow::onImportFinished(int, int, int) {}
-void MainWindow::maybeAdvanceAfterRating() {}
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);

@@ -12,8 +12,11 @@
 // Members that later features fill stay null or empty until they land; every
 // method tests what it uses.
 
+#include "auto/lot.h"
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
+#include "ui/shell/cible_developpement.h"
+#include "ui/shell/commands/workspace_manager.h"
 #include "ui/shell/source_liste.h"
 
 #include <QElapsedTimer>
@@ -39,7 +42,9 @@ class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QMenu;
+class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -54,6 +59,7 @@ namespace vantorel {
 
 class ActiveCriteriaBar;
 class AlbumsPanel;
+class BarreFilmstrip;
 class BarreChargement;
 class BoutonAuto;
 class BoutonRetourBibliotheque;
@@ -82,6 +88,7 @@ struct RestrictionVolet;
 class PilotageLocal;
 class SauvegardeCatalogue;
 class SourcesPanel;
+class SpeedEdit;
 class SurveillanceDossiers;
 class SurveyView;
 class ThumbnailLoader;
@@ -89,6 +96,9 @@ class ToolCapsule;
 class WelcomeView;
 namespace retrouver {
 class RemplissageEmpreintes;
+}
+namespace engine {
+struct DevelopParams;
 }
 
 class MainWindow : public QMainWindow {
@@ -353,6 +363,52 @@ private:
     bool demarrageTraite = false;
     SurveillanceDossiers* surveillanceDossiers = nullptr;
 
+    // ---- Menus
+public:
+    // The About entry's title and the About box text, given by the start-up
+    // code (without them the box shows the program's name and version).
+    void poserTextesAPropos(const QString& titre, std::function<QString()> texte);
+    // Moves the given entries of menu, in order, into a new sub-menu appended
+    // to it; null entries are skipped. The sub-menu re-emits the parent's
+    // aboutToShow and shows its tooltips.
+    static QMenu* regrouperEnSousMenu(QMenu* menu, const QString& titre, const QList<QAction*>& actions);
+    // Removes leading separators and runs of separators; a trailing one stays.
+    static void nettoyerSeparateurs(QMenu* menu);
+    // One line per top-level menu and one per entry that is not a separator,
+    // each beginning with "[menus]".
+    static QString listeDesMenus(const QMenuBar* barre);
+
+private:
+    friend class MenusTestAccess;
+    void construireMenus();
+    void construireMenuFichier(QMenu* menu);
+    void construireMenuAffichage(QMenu* menu);
+    void construireMenuPhoto(QMenu* menu);
+    void construireMenuMetadonnees(QMenu* menu);
+    void construireMenuAide(QMenu* menu);
+    void regrouperMenus();
+    void enregistrerReglagesParDefautAppareil();
+    void afficherCarteSelection();
+    void supprimerCoordonneesGpsSelection();
+    void afficherBienDemarrer();
+    QMenu* menuFichier = nullptr;
+    QMenu* menuAffichage = nullptr;
+    QMenu* menuPhoto = nullptr;
+    QMenu* menuMetadonnees = nullptr;
+    QMenu* menuAide = nullptr;
+    QMenu* menuLibelleCouleur = nullptr;
+    QMenu* menuFusion = nullptr;
+    QAction* secondeFenetreAction = nullptr;
+    QAction* deplacerSecondeFenetreAction = nullptr;
+    QAction* masqueMiseAuPointAction = nullptr;
+    QAction* epreuvageAction = nullptr;
+    QAction* syncAutoAction = nullptr;
+    QAction* envoiArdeluneAction = nullptr;
+    QAction* fusionMiseAuPointAction = nullptr;
+    QAction* preferencesAction = nullptr;
+    QAction* aProposAction = nullptr;
+    std::function<QString()> texteAPropos;
+
     // ---- catalogue and shared services
     std::shared_ptr<Catalog> catalog;
     std::shared_ptr<Catalog> catalogueAReparer;
@@ -527,6 +583,221 @@ private:
     int ligneAResynchroniser = -1;
     qint64 photoDeveloppement = -1;  // the photo shown on the develop page
     int noteBarre = -1;
+
+    // Commands, shortcuts and workspaces
+public:
+    // Registers every menu entry (under its top-level menu), the window's own
+    // actions, the develop view's two tab actions and the four speed-edit
+    // commands in the command registry; once, at the end of construction.
+    void registerBuiltinCommands();
+    // One menu's entries, recursively, as slug(category) + "." + slug(text);
+    // the recents and workspaces sub-menus are left out.
+    void registerMenuActions(QMenu* menu, const QString& category);
+    // The actions the command palette offers: the window's own, then the menu
+    // bar's depth first, each once.
+    QList<QAction*> collectCommands() const;
+    // Opens the develop section of one setting ("exposure"...), bringing the
+    // current photo into the develop page first when needed.
+    void ouvrirReglageDepuisPalette(const QString& key);
+    // Arms a speed-edit command chosen in the palette, or explains where
+    // speed edit works.
+    void armSpeedEditCommand(const QString& id);
+    // One speed-edit step: the status line, then the develop view's setting.
+    void applySpeedEditAdjustment(const QString& setting, double delta, bool final);
+    // Records each shortcut-bearing action's default ("defautRaccourci") and
+    // applies the user's "raccourcis/<object name or text>" values.
+    void appliquerRaccourcisPersonnalises();
+    // Shortcut-bearing actions sorted by text (UTF-16 order).
+    QList<QAction*> actionsRaccourcis() const;
+    // The four view actions' shortcuts to the grid toolbar's tooltips.
+    void majRaccourcisVues();
+    WorkspaceLayout captureLayout() const;
+    void applyLayout(const WorkspaceLayout& layout);
+    void applyWorkspaceNamed(const QString& nom);
+    void removeWorkspaceNamed(const QString& nom);
+    // Refills the "Espaces de travail" sub-menu from the stored workspaces.
+    void rebuildWorkspacesMenu();
+    // Fills the sort menu from "bibliotheque/triCle" and "bibliotheque/triInverse".
+    void buildSortMenu(QMenu* menu);
+    // The develop view's side of undo, speed edit and setting sections; the
+    // window owns it. Null leaves those commands to the batch history alone.
+    void poserCibleDeveloppement(std::unique_ptr<CibleDeveloppement> cible);
+    CommandRegistry* registreCommandes() const { return commandRegistry; }
+
+public slots:
+    void openCommandPalette();
+    void saveCurrentWorkspace();
+    void resetWorkspaces();
+    // "compact", "normale" or "confortable" (any other key reads as normale).
+    void applyDensity(const QString& cle);
+    void toggleFullScreen(bool plein);
+    // Window-wide undo and redo: the develop view's history or the batch
+    // history, whichever holds the larger gesture number.
+    void annuler();
+    void retablir();
+    void openShortcutEditor();
+
+private:
+    friend class CommandesTestAccess;
+    // End of construction: registration, saved overrides, view shortcuts and
+    // the speed-edit filter.
+    void brancherCommandes();
+    // The view actions' changes reach the grid toolbar at once.
+    void brancherRaccourcisVues();
+    bool developpementAffiche() const;
+    bool speedEditActif() const;
+    void choisirCleTri(int cle);
+    void choisirOrdreInverse(bool inverse);
+    // Keeps a text as the status bubble's message without showing it.
+    void memoriserMessageEtat(const QString& texte);
+    // Made by the menus; null until they exist.
+    QMenu* workspacesMenu = nullptr;
+    QActionGroup* densityGroup = nullptr;
+    QAction* pleinEcranAction = nullptr;
+    SpeedEdit* speedEdit = nullptr;
+    std::unique_ptr<CibleDeveloppement> cibleDeveloppement;
+
+    // Selection batches
+    // Every command that rewrites the develop settings of many photos runs
+    // as one batch on a thread of its own (BatchDevelopWorker), one batch at
+    // a time; finished batches are kept for undo and redo, ordered against
+    // the develop view's undo by gesture numbers (lot::prochainNumeroGeste).
+public:
+    // One photo of a recorded batch: its text before ("{}" for an empty one)
+    // and the text the batch wrote.
+    struct ElementEnregistre {
+        qint64 id = -1;
+        std::string avant;
+        std::string apres;
+    };
+    // One recorded batch, tied to the catalogue it ran on.
+    struct LotEnregistre {
+        QString libelle;
+        std::vector<ElementEnregistre> elements;
+        qint64 numero = 0;
+        std::weak_ptr<Catalog> catalogue;
+    };
+    // Legacy heal spots of the selection.
+    struct RetouchesHeritees {
+        quint32 photos = 0;     // selected photos with at least one
+        quint32 retouches = 0;  // legacy spots among them
+    };
+    // Longest undo memory of batches.
+    static constexpr int kLotsMemorises = 50;
+
+    // False, with the read-only message, when the open catalogue refuses
+    // writes; true otherwise (also without a catalogue).
+    bool ensureWritable();
+    // One element per selected record, in order: id and the row's develop text.
+    std::vector<lot::Element> elementsDeLaSelection() const;
+    // Runs calcul over the elements on the batch thread, each written photo
+    // getting a history step named libelle; fin runs once on this thread
+    // with the outcome (after enregistrerLot under titre when enregistrer is
+    // set). progression: a window-modal dialog shown after 150 ms with a
+    // cancel button. Refused, with "Une commande de lot est déjà en cours…",
+    // while a batch runs; silent without a catalogue, elements, calcul or fin.
+    void lancerLotDeveloppement(const QString& titre, const QString& libelle, std::vector<lot::Element> elements,
+                                lot::FonctionCalcul calcul, std::function<void(const lot::Bilan&)> fin,
+                                bool enregistrer, bool progression);
+    // A batch runs (from its start until its thread has finished).
+    bool lotEnCours() const { return lotThread_.thread != nullptr; }
+    // The running batch's progress dialog, null without one.
+    QProgressDialog* dialogueProgressionLot() const { return progressionLot; }
+    // Records a finished batch for undo (nothing for an outcome without
+    // written photos or with lists of different lengths).
+    void enregistrerLot(const QString& libelle, const lot::Bilan& bilan);
+    // Undoes (true) or redoes the most recent recorded batch as a new batch;
+    // photos whose settings changed since are left alone.
+    void restaurerLot(bool annuler);
+    // Gesture numbers of the newest undoable and redoable batch, 0 for none.
+    qint64 numeroLotAnnulable() const { return lotsAnnulables.empty() ? 0 : lotsAnnulables.back().numero; }
+    qint64 numeroLotRetablissable() const {
+        return lotsRetablissables.empty() ? 0 : lotsRetablissables.back().numero;
+    }
+    const std::vector<LotEnregistre>& lotsAAnnuler() const { return lotsAnnulables; }
+    const std::vector<LotEnregistre>& lotsARetablir() const { return lotsRetablissables; }
+    // Both lists emptied: the window adopts another catalogue.
+    void oublierLots();
+    // Quarter turn of the selection: negative sens to the left, else right.
+    void rotateSelection(int sens);
+    RetouchesHeritees modernizeHealsLot() const;
+    // The end of a batch summary: photos left for unreadable settings (when
+    // avecEcartees), photos edited since, failed writes, then the cancel.
+    static QString finDeResume(const lot::Bilan& bilan, bool avecEcartees);
+    // Reload, deferred recount and develop resynchronisation after a batch.
+    void finDeLotDeveloppement(const std::vector<int64_t>& ids);
+    void pasteSettingsFromPreviousPhoto();
+    void mettreAJourLeRendu();
+    void modernizeHealsOnSelection();
+    void updateModernizeHealsAction();
+    void createVirtualCopiesOnSelection();
+    // The Photo menu's "Moderniser les retouches" (made with the window).
+    QAction* actionModerniserRetouches() const { return moderniserRetouchesAction; }
+
+private:
+    void construireActionsLots();
+    void enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements);
+    // Rows of written photos wait here for their refresh, done in slices.
+    void rafraichirLignesEcrites();
+    std::vector<qint64> lignesEcrites;
+    bool rafraichissementPrevu = false;
+    bool actionRetouchesAActualiser = false;  // reworded when the rows come back
+    // The develop texts of a new selection that its listing still owes are
+    // read in the background, so that the Photo menu's count finds them.
+    void prechargerTextesSelection();
+    QTimer* prechargementTextes = nullptr;
+    std::shared_ptr<std::atomic<int>> generationPrechargement;
+    std::vector<LotEnregistre> lotsAnnulables;
+    std::vector<LotEnregistre> lotsRetablissables;
+    QAction* moderniserRetouchesAction = nullptr;
+    QProgressDialog* progressionLot = nullptr;  // the running batch's, until its end
+
+    // Selection keys, copy and paste
+public:
+    // Rating 0..5 (0 removes it) on the targets, then maybe the next photo.
+    void setRatingOnSelection(int note);
+    // Pick flag on the targets: 1 picked, -1 rejected, 0 none.
+    void setFlagOnSelection(int drapeau);
+    // Writes the rating on each target row; avancer: may show the next photo.
+    void appliquerNote(int note, bool avancer);
+    // Colour label key on the targets ("red"…, empty for none).
+    void setColorLabelOnSelection(const QString& libelle);
+    static QString styleProfilePathFor(const QString& cheminCatalogue);
+    QString styleProfilePath() const;
+    void copySettingsFromSelection();
+    void pasteSettingsOnSelection();
+    // Enabled, checked and star states of the filmstrip bar from the targets.
+    void actualiserBarreFilmstrip();
+    BarreFilmstrip* barreFilmstrip() const { return filmstripBar; }
+    // The develop view's requests. A committed edit of photo `id`: its row is
+    // refreshed, then, with automatic synchronisation on and several photos
+    // selected, the edit goes to the others (`avant`: the photo's settings
+    // before the commit; `pipetteBalance`: the commit was a white-balance pick).
+    void apresValidationDeveloppement(qint64 id, const engine::DevelopParams& avant, bool pipetteBalance);
+    // "tri", "auto", "personnes", "recherche", "mise-au-point"; any other name
+    // only goes back to the library.
+    void demandeBibliotheque(const QString& nom);
+    void apresRemplissageGeneratif(qint64 id);
+    // K: the develop view's masks, opening the current photo first.
+    void commandeMasques();
+
+private:
+    friend class ClesTestAccess;
+    friend class CopieTestAccess;
+    QAction* ajouterRaccourciFenetre(const QKeySequence& touche, const QString& texte, std::function<void()> action);
+    void ajouterRaccourciFenetreMaj(Qt::Key touche, const QString& texte, std::function<void()> action);
+    void construireRaccourcis();
+    void construireBarreFilmstrip();
+    void synchroniserSelection(qint64 id, const engine::DevelopParams& avant, bool pipetteBalance);
+    // The target rows that still have a record, with their photo ids.
+    std::pair<QList<int>, std::vector<std::int64_t>> lignesEtIdsCibles() const;
+    QString texteEcartees(int ecartees) const;
+    QAction* filmstripViewActions[4] = {};
+    QAction* retoucheAction = nullptr;
+    BarreFilmstrip* filmstripBar = nullptr;
+    QString reglagesCopies;
+    quint32 groupesCopies = 0;
+    bool barreEnFile = false;  // a refresh of the filmstrip bar is queued
 };
 
 } // namespace vantorel

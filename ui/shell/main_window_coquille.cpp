@@ -134,30 +134,9 @@ QWidget* MainWindow::construireEnteteBibliotheque(QWidget* contenu) {
 }
 
 void MainWindow::construireMenuTri() {
-    sortMenu = new QMenu(this);
-    sortMenu->setObjectName(QStringLiteral("librarySort.menu"));
-    auto* groupe = new QActionGroup(sortMenu);
-    const char* cles[] = {"Date de prise de vue", "Nom de fichier", "Note", "Date d'import"};
-    for (int i = 0; i < 4; ++i) {
-        QAction* a = sortMenu->addAction(tr(cles[i]));
-        a->setCheckable(true);
-        a->setChecked(i == 0);
-        groupe->addAction(a);
-        connect(a, &QAction::triggered, this, [this, i] {
-            triCourant = i;
-            actualiserEnteteBibliotheque();
-            applyFilters();
-        });
-    }
-    sortMenu->addSeparator();
-    QAction* inverse = sortMenu->addAction(tr("Ordre inversé"));
-    inverse->setCheckable(true);
-    connect(inverse, &QAction::toggled, this, [this](bool oui) {
-        triInverse = oui;
-        triDecroissant = oui;
-        actualiserEnteteBibliotheque();
-        applyFilters();
-    });
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("librarySort.menu"));
+    buildSortMenu(menu);
 }
 
 QToolButton* MainWindow::construireBoutonTri(QWidget* parent) {
@@ -188,7 +167,7 @@ QToolButton* MainWindow::construireBoutonTri(QWidget* parent) {
         p.end();
         sortButton->setIcon(QIcon(image));
     });
-    sortButton->setToolTip(tr("Trier%1: Date de prise de vue").arg(theme::kNbsp));
+    actualiserEnteteBibliotheque();
     return sortButton;
 }
 

@@ -124,6 +124,8 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
     generationAttendue = 0;
     idsDernierImport.clear();
     drapeauxAvantTri.clear();
+    // Recorded batches name photos of the previous catalogue by id.
+    oublierLots();
     if (sourceListe != nullptr) sourceListe->setCatalog(nullptr);
     arreterTachesCatalogue();
 

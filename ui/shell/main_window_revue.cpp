@@ -13,6 +13,7 @@
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/library/views/map_dialog.h"
 #include "ui/library/views/metadata_panel.h"
+#include "ui/library/views/sources_panel.h"
 #include "ui/library/views/survey_view.h"
 #include "ui/library/views/welcome_view.h"
 
@@ -26,11 +27,13 @@ void MainWindow::brancherVuesRevue() {
     connect(surveyView, &SurveyView::flagRequested, this, &MainWindow::marquerDepuisRevue);
     connect(surveyView, &SurveyView::closed, this, &MainWindow::leaveReviewView);
     connect(surveyView, &SurveyView::openInLoupe, this, [this](qint64 id) {
+        leaveReviewView();
         const int ligne = libraryModel != nullptr ? libraryModel->rowForId(id) : -1;
-        setGridShortcutsEnabled(true);
         if (ligne >= 0) showDetailForRow(ligne);
     });
+    // A survey opened from the develop page leaves the grid's selection alone.
     connect(surveyView, &SurveyView::photoRetiree, this, [this](qint64 id) {
+        if (revueDepuisDeveloppement) return;
         const int ligne = libraryModel != nullptr ? libraryModel->rowForId(id) : -1;
         if (ligne >= 0 && grid != nullptr)
             grid->selectionModel()->select(libraryModel->index(ligne), QItemSelectionModel::Deselect);
@@ -60,22 +63,20 @@ void MainWindow::actualiserVuesRevue(qint64 photoId) {
     detailView->updatePhoto(*r);
 }
 
+// The views are given the photo as the catalogue holds it, so a refused
+// write shows the unchanged value.
 void MainWindow::noterDepuisRevue(qint64 photoId, int note) {
     if (!catalog || photoId < 0) return;
-    if (!catalog->setRating(photoId, note)) {
-        updateStatus(tr("Note non enregistrée"), Important);
-        return;
-    }
+    if (!catalog->setRating(photoId, note)) updateStatus(tr("Note non enregistrée"), Important);
     actualiserVuesRevue(photoId);
 }
 
 void MainWindow::marquerDepuisRevue(qint64 photoId, int drapeau) {
     if (!catalog || photoId < 0) return;
-    if (!catalog->setFlag(photoId, drapeau)) {
-        updateStatus(tr("Drapeau non enregistré"), Important);
-        return;
-    }
+    if (!catalog->setFlag(photoId, drapeau)) updateStatus(tr("Drapeau non enregistré"), Important);
     actualiserVuesRevue(photoId);
+    if (sourcesPanel != nullptr) sourcesPanel->refresh();
+    applyFilters();
 }
 
 void MainWindow::ouvrirCarte() {

@@ -5,6 +5,7 @@
 
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
+#include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/theme.h"
 
 #include <QDialog>

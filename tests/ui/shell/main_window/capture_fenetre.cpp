@@ -1,8 +1,8 @@
 // Screenshot of the main window on a real X server: the window over a
 // catalogue in an appearance mode ("classique", "nuit", "gris", "jour",
-// "verre"), the grid page alone or with the filter or search pop-up open.
-// The screen is grabbed, so pop-up windows show.
-//   arl_capture_fenetre <catalogue> <mode> <grille|filtre|recherche> <png>
+// "verre"), the grid page alone or with the filter or search pop-up or the
+// command palette open. The screen is grabbed, so pop-up windows show.
+//   arl_capture_fenetre <catalogue> <mode> <grille|filtre|recherche|palette> <png>
 #include "ui/library/library_model.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/widgets/modes_apparence.h"
@@ -18,7 +18,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: arl_capture_fenetre <catalogue> <mode> <grille|filtre|recherche> <png>\n");
+        std::fprintf(stderr, "usage: arl_capture_fenetre <catalogue> <mode> <grille|filtre|recherche|palette> <png>\n");
         return 2;
     }
     QTemporaryDir reglages;
@@ -39,6 +39,16 @@ int main(int argc, char** argv) {
     const QString quoi = QString::fromLocal8Bit(argv[3]);
     if (quoi == QLatin1String("filtre")) f.showFilterPopup();
     if (quoi == QLatin1String("recherche")) f.ouvrirRecherche();
+    if (quoi == QLatin1String("palette")) {
+        // The palette is modal: grabbed from inside its own loop.
+        bool ecrite = false;
+        QTimer::singleShot(1200, &f, [&] {
+            ecrite = f.screen()->grabWindow(0, 0, 0, 1400, 900).save(QString::fromLocal8Bit(argv[4]));
+            if (QWidget* palette = QApplication::activeModalWidget()) palette->close();
+        });
+        f.openCommandPalette();
+        return ecrite ? 0 : 1;
+    }
     t.restart();
     while (t.elapsed() < 1200) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const QPixmap image = f.screen()->grabWindow(0, 0, 0, 1400, 900);

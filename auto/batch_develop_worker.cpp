@@ -1,0 +1,32 @@
+#include "auto/batch_develop_worker.h"
+
+#include "catalog/catalog.h"
+
+#include <utility>
+
+namespace vantorel {
+
+BatchDevelopWorker::BatchDevelopWorker(std::shared_ptr<Catalog> catalog_, std::vector<lot::Element> elements_,
+                                       lot::FonctionCalcul calcul_, QString libelle_, QObject* parent)
+    : QObject(parent),
+      catalog(std::move(catalog_)),
+      elements(std::move(elements_)),
+      calcul(std::move(calcul_)),
+      libelle(std::move(libelle_)) {}
+
+void BatchDevelopWorker::run() {
+    if (!catalog) {
+        emit terminee();
+        return;
+    }
+    bilan_ = lot::executer(
+        *catalog, elements, calcul, libelle.toStdString(), [this] { return annule.load(); },
+        [this](int fait, int total) { emit progress(fait, total); },
+        [this](long long id) { emit photoEcrite(qint64(id)); });
+    // The inputs go with this thread, not with the owner's.
+    std::vector<lot::Element>().swap(elements);
+    calcul = nullptr;
+    emit terminee();
+}
+
+}  // namespace vantorel

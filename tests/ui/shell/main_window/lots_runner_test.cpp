@@ -1,0 +1,274 @@
+// The window's batch runner offscreen: progress every eight photos, the
+// progress dialog's 150 ms delay, statuses, row refresh before the end,
+// cancellation, one batch at a time, recording, and a catalogue switch while
+// a batch runs.
+#include "tests/ui/shell/main_window/lots_support.h"
+
+#include "ui/shell/widgets/modes_apparence.h"
+#include "ui/shell/widgets/theme.h"
+
+#include <QDir>
+#include <QScreen>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include <atomic>
+#include <semaphore>
+
+namespace vantorel {
+namespace {
+
+using lots_test::Fenetre;
+
+lot::Calcul marquer(const std::string& json) { return {0, json + "!", 1}; }
+
+// Records the values the dialog's bar takes and whether it ever showed.
+struct TemoinDialogue : QObject {
+    std::vector<int> valeurs;
+    bool montre = false;
+    qint64 montreApresMs = -1;
+    QElapsedTimer depuis;
+    void suivre(QProgressDialog* d) {
+        depuis.start();
+        d->installEventFilter(this);
+        if (auto* barre = d->findChild<QProgressBar*>())
+            connect(barre, &QProgressBar::valueChanged, this, [this](int v) { valeurs.push_back(v); });
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show && !montre) {
+            montre = true;
+            montreApresMs = depuis.elapsed();
+        }
+        return false;
+    }
+};
+
+TEST(LotsRunner, VingtPhotosProgressionEtLignesRafraichiesSansDialogueSousCentCinquanteMs) {
+    Fenetre w(20);
+    w.choisir();
+    std::vector<lot::Element> elements = w.f.elementsDeLaSelection();
+    ASSERT_EQ(elements.size(), 20u);
+    int fins = 0;
+    lot::Bilan vu;
+    bool lignesAJour = true;
+    int visibles = 0;
+    TemoinDialogue temoin;
+    w.f.lancerLotDeveloppement(
+        QStringLiteral("Essai"), QStringLiteral("Essai (lot)"), std::move(elements), marquer,
+        [&](const lot::Bilan& b) {
+            ++fins;
+            vu = b;
+            // Each written row on screen was refreshed as the batch ran.
+            QCoreApplication::processEvents();
+            const auto [premier, dernier] = w.f.grille()->plageAffichee();
+            visibles = dernier - premier + 1;
+            for (size_t i = 0; i < b.ids.size(); ++i) {
+                const int ligne = w.f.modele()->rowForId(b.ids[i]);
+                if (ligne < premier || ligne > dernier) continue;
+                const PhotoRecord* r = w.f.modele()->recordAt(ligne);
+                lignesAJour = lignesAJour && r != nullptr && r->develop_params.str() == b.apres[i];
+            }
+        },
+        false, true);
+    ASSERT_NE(w.f.dialogueProgressionLot(), nullptr);
+    temoin.suivre(w.f.dialogueProgressionLot());
+    ASSERT_TRUE(w.attendreFin());
+    EXPECT_EQ(fins, 1);
+    EXPECT_EQ(vu.ids.size(), 20u);
+    EXPECT_TRUE(lignesAJour);
+    EXPECT_GT(visibles, 0);
+    EXPECT_EQ(temoin.valeurs, (std::vector<int>{8, 16, 20}));
+    if (temoin.depuis.elapsed() < 150) EXPECT_FALSE(temoin.montre);
+    EXPECT_EQ(w.f.dialogueProgressionLot(), nullptr);
+    EXPECT_EQ(w.cat().developHistory(vu.ids[0], 1).at(0).label, "Essai (lot)");
+}
+
+TEST(LotsRunner, UnLotLentMontreSonDialogueApresCentCinquanteMs) {
+    Fenetre w(24);
+    w.choisir();
+    TemoinDialogue temoin;
+    w.f.lancerLotDeveloppement(
+        QStringLiteral("Lent"), QStringLiteral("Lent"), w.f.elementsDeLaSelection(),
+        [](const std::string& j) {
+            QThread::msleep(15);
+            return marquer(j);
+        },
+        [](const lot::Bilan&) {}, false, true);
+    QProgressDialog* d = w.f.dialogueProgressionLot();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->labelText(), QStringLiteral("Lent\u00a0: 24 photos…"));
+    EXPECT_EQ(d->windowModality(), Qt::WindowModal);
+    temoin.suivre(d);
+    ASSERT_TRUE(w.attendreFin());
+    EXPECT_TRUE(temoin.montre);
+    EXPECT_GE(temoin.montreApresMs, 140);
+}
+
+TEST(LotsRunner, StatutsZeroUnDeuxEtToutEnUnNeRienEnregistre) {
+    Fenetre w(6);
+    w.choisir();
+    const std::vector<int64_t> ids = w.ids();
+    auto position = std::make_shared<std::atomic<int>>(0);
+    lot::Bilan vu;
+    w.f.lancerLotDeveloppement(
+        QStringLiteral("Statuts"), QStringLiteral("Statuts"), w.f.elementsDeLaSelection(),
+        [position](const std::string& j) {
+            const int k = (*position)++;
+            return lot::Calcul{k % 3, j + "!", 2};
+        },
+        [&](const lot::Bilan& b) { vu = b; }, true, false);
+    ASSERT_TRUE(w.attendreFin());
+    EXPECT_EQ(vu.ids.size(), 2u);
+    EXPECT_EQ(vu.ecartees, 2);
+    EXPECT_EQ(vu.total, 4);
+    ASSERT_EQ(w.f.lotsAAnnuler().size(), 1u);
+    EXPECT_EQ(w.f.lotsAAnnuler().back().libelle, QStringLiteral("Statuts"));
+    EXPECT_EQ(w.f.lotsAAnnuler().back().elements.size(), 2u);
+
+    int fins = 0;
+    w.f.lancerLotDeveloppement(
+        QStringLiteral("Rien"), QStringLiteral("Rien"), w.f.elementsDeLaSelection(),
+        [](const std::string&) { return lot::Calcul{1, {}, 0}; }, [&](const lot::Bilan& b) {
+            ++fins;
+            EXPECT_TRUE(b.ids.empty());
+        },
+        true, true);
+    ASSERT_TRUE(w.attendreFin());
+    EXPECT_EQ(fins, 1);
+    EXPECT_EQ(w.f.lotsAAnnuler().size(), 1u);
+}
+
+TEST(LotsRunner, UnSecondLotEstRefuseMemeDepuisLaFinDuPremier) {
+    Fenetre w(4);
+    w.choisir();
+    auto porte = std::make_shared<std::binary_semaphore>(0);
+    int finsPremier = 0, finsRefuses = 0;
+    w.f.lancerLotDeveloppement(
+        QStringLiteral("Premier"), QStringLiteral("Premier"), w.f.elementsDeLaSelection(),
+        [porte](const std::string& j) {
+            porte->acquire();
+            porte->release();
+            return marquer(j);
+        },
+        [&](const lot::Bilan& b) {
+            ++finsPremier;
+            EXPECT_EQ(b.ids.size(), 4u);
+            w.effacerEtat();
+            w.f.lancerLotDeveloppement(QStringLiteral("Depuis la fin"), QStringLiteral("x"),
+                                       w.f.elementsDeLaSelection(), marquer, [&](const lot::Bilan&) { ++finsRefuses; },
+                                       false, false);
+            EXPECT_TRUE(w.etat().contains(QStringLiteral("Une commande de lot est déjà en cours…")));
+        },
+        false, false);
+    EXPECT_TRUE(w.f.lotEnCours());
+    w.effacerEtat();
+    w.f.lancerLotDeveloppement(QStringLiteral("Second"), QStringLiteral("x"), w.f.elementsDeLaSelection(), marquer,
+                               [&](const lot::Bilan&) { ++finsRefuses; }, false, false);
+    EXPECT_TRUE(w.etat().contains(QStringLiteral("Une commande de lot est déjà en cours…")));
+    porte->release();
+    ASSERT_TRUE(w.attendreFin());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finsPremier, 1);
+    EXPECT_EQ(finsRefuses, 0);
+    // Every photo was written once, by the first batch only.
+    for (int64_t id : w.ids()) EXPECT_EQ(w.cat().developHistory(id, -1).size(), 1u);
+}
+
+TEST(LotsRunner, AnnulerApresLaPremierePhotoGardeCeQuiEstEcrit) {
+    Fenetre w(10);
+    w.choisir();
+    auto porte = std::make_shared<std::binary_semaphore>(0);
+    auto appels = std::make_shared<std::atomic<int>>(0);
+    lot::Bilan vu;
+    int fins = 0;
+    w.f.lancerLotDeveloppement(
+        QStringLiteral("Pivoter à droite"), QStringLiteral("Pivoter à droite"), w.f.elementsDeLaSelection(),
+        [porte, appels](const std::string& j) {
+            if ((*appels)++ == 0) porte->acquire();
+            return marquer(j);
+        },
+        [&](const lot::Bilan& b) {
+            ++fins;
+            vu = b;
+        },
+        true, true);
+    QProgressDialog* d = w.f.dialogueProgressionLot();
+    ASSERT_NE(d, nullptr);
+    auto* bouton = d->findChild<QPushButton*>();
+    ASSERT_NE(bouton, nullptr);
+    EXPECT_TRUE(bouton->property("arAnnuler").toBool());
+    // The first photo is being computed when the user cancels.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return appels->load() == 1; }, 5000));
+    emit d->canceled();
+    EXPECT_FALSE(bouton->isEnabled());
+    porte->release();
+    ASSERT_TRUE(w.attendreFin());
+    EXPECT_EQ(fins, 1);
+    EXPECT_TRUE(vu.annule);
+    EXPECT_EQ(vu.ids.size(), 1u);
+    EXPECT_EQ(appels->load(), 1);
+    ASSERT_EQ(w.f.lotsAAnnuler().size(), 1u);
+    EXPECT_EQ(w.f.lotsAAnnuler().back().elements.size(), 1u);
+}
+
+TEST(LotsRunner, UneBasculeDeCataloguePendantUnLotNeLEnregistrePas) {
+    Fenetre w(3, "a.vtcat");
+    w.choisir();
+    const std::vector<int64_t> idsA = w.ids();
+    std::weak_ptr<Catalog> a = w.f.catalogue();
+    // A recorded batch of A, then a second one still running when B comes.
+    w.f.lancerLotDeveloppement(QStringLiteral("Fait"), QStringLiteral("Fait"), w.f.elementsDeLaSelection(), marquer,
+                               [](const lot::Bilan&) {}, true, false);
+    ASSERT_TRUE(w.attendreFin());
+    ASSERT_EQ(w.f.lotsAAnnuler().size(), 1u);
+    auto porte = std::make_shared<std::binary_semaphore>(0);
+    w.f.lancerLotDeveloppement(
+        QStringLiteral("En cours"), QStringLiteral("En cours"), w.f.elementsDeLaSelection(),
+        [porte](const std::string& j) {
+            porte->acquire();
+            porte->release();
+            return marquer(j);
+        },
+        [](const lot::Bilan&) {}, true, false);
+    const QString b = lots_test::catalogue(w.dossier, "b.vtcat", 3);
+    ASSERT_TRUE(w.f.openCatalogPath(b));
+    EXPECT_TRUE(w.f.lotsAAnnuler().empty());
+    porte->release();
+    ASSERT_TRUE(w.attendreFin());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.f.lotsAAnnuler().empty());
+    // B's photos share A's ids and were never touched; an undo finds nothing.
+    for (int64_t id : idsA) EXPECT_EQ(w.stocke(id), "{}");
+    w.effacerEtat();
+    w.f.annuler();
+    EXPECT_TRUE(w.etat().contains(QStringLiteral("Rien à annuler")));
+}
+
+// Pictures of a real command's progress dialog over the window, in the
+// classic and studio dark appearances, where ARL_CAPTURES_LOTS names a folder.
+TEST(LotsRunner, CaptureDuDialogueDeProgression) {
+    const QString captures = qEnvironmentVariable("ARL_CAPTURES_LOTS");
+    if (captures.isEmpty()) GTEST_SKIP() << "ARL_CAPTURES_LOTS not set";
+    QDir().mkpath(captures);
+    for (const char* mode : {"classique", "nuit"}) {
+        theme::enregistrerModeApparence(theme::modeDepuisNom(QString::fromLatin1(mode)));
+        Fenetre w(600);
+        w.f.setGeometry(0, 0, 1200, 760);
+        w.f.appliquerApparence();
+        w.choisir();
+        w.f.rotateSelection(1);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return w.f.dialogueProgressionLot() != nullptr && w.f.dialogueProgressionLot()->isVisible() &&
+                         w.f.dialogueProgressionLot()->value() >= 40; },
+            20000));
+        QTest::qWait(50);
+        w.f.screen()->grabWindow(0, 0, 0, 1200, 760).save(captures + QStringLiteral("/lot-progression-%1.png").arg(mode));
+        w.f.dialogueProgressionLot()->grab().save(captures + QStringLiteral("/lot-progression-%1-dialogue.png").arg(mode));
+        ASSERT_TRUE(w.attendreFin(60000));
+    }
+}
+
+}  // namespace
+}  // namespace vantorel

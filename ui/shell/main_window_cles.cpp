@@ -1,0 +1,320 @@
+// The window's keyboard (single keys for rating, flags, labels and views,
+// and a few command shortcuts), the rating, flag and label commands on the
+// targets, and the filmstrip bar of the develop page.
+#include "ui/shell/main_window.h"
+
+#include "catalog/catalog.h"
+#include "metadata/formulation_comptes.h"
+#include "ui/library/library_model.h"
+#include "ui/library/views/barres.h"
+#include "ui/library/views/grid_toolbar.h"
+#include "ui/library/views/justified_grid_view.h"
+#include "ui/library/views/sources_panel.h"
+#include "ui/shell/barre_filmstrip.h"
+#include "ui/shell/widgets/apparence_vive.h"
+#include "ui/shell/widgets/pile_travaux.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace vantorel {
+
+// ---- shortcuts
+
+QAction* MainWindow::ajouterRaccourciFenetre(const QKeySequence& touche, const QString& texte,
+                                             std::function<void()> action) {
+    auto* a = new QAction(texte, this);
+    a->setShortcut(touche);
+    a->setAutoRepeat(false);
+    connect(a, &QAction::triggered, this, [action = std::move(action)] { action(); });
+    addAction(a);
+    gridShortcuts << a;
+    return a;
+}
+
+void MainWindow::ajouterRaccourciFenetreMaj(Qt::Key touche, const QString& texte, std::function<void()> action) {
+    ajouterRaccourciFenetre(QKeySequence(Qt::SHIFT | touche), texte, std::move(action));
+}
+
+void MainWindow::construireRaccourcis() {
+    ajouterRaccourciFenetre(QKeySequence(QStringLiteral("0")), tr("Retirer la note"), [this] { appliquerNote(0, true); });
+    for (int n = 1; n <= 5; ++n)
+        ajouterRaccourciFenetre(QKeySequence(QString::number(n)), tr("Noter %1").arg(compteEtNom(n, tr("étoile"))),
+                                [this, n] { appliquerNote(n, true); });
+    ajouterRaccourciFenetre(QKeySequence(Qt::Key_P), tr("Drapeau\u00a0: sélectionnée"), [this] { setFlagOnSelection(1); });
+    ajouterRaccourciFenetre(QKeySequence(Qt::Key_X), tr("Drapeau\u00a0: rejetée"), [this] { setFlagOnSelection(-1); });
+    ajouterRaccourciFenetre(QKeySequence(Qt::Key_U), tr("Drapeau\u00a0: neutre"), [this] { setFlagOnSelection(0); });
+    ajouterRaccourciFenetre(QKeySequence(Qt::Key_E), tr("Ouvrir en Détails"), [this] {
+        if (pageStack->currentWidget() == gridPage && grid->currentIndex().isValid())
+            showDetailForRow(grid->currentIndex().row());
+    });
+    ajouterRaccourciFenetre(QKeySequence(Qt::Key_D), tr("Développer la photo courante"), [this] { openDetailCurrent(); });
+    ajouterRaccourciFenetre(QKeySequence(Qt::Key_N), tr("Vue enquête"), [this] { enterSurvey(false); });
+    filmstripViewActions[2] =
+        ajouterRaccourciFenetre(QKeySequence(Qt::Key_C), tr("Comparer"), [this] { enterCompare(false); });
+    ajouterRaccourciFenetreMaj(Qt::Key_N, tr("Vue enquête (depuis le Développement)"), [this] { enterSurvey(true); });
+    ajouterRaccourciFenetreMaj(Qt::Key_C, tr("Comparer (depuis le Développement)"), [this] { enterCompare(true); });
+    ajouterRaccourciFenetre(QKeySequence(Qt::Key_I), tr("Informations (mots-clés, IPTC)"), [this] {
+        if (infosButton != nullptr) infosButton->toggle();
+    });
+    struct Libelle {
+        Qt::Key touche;
+        const char* texte;
+        const char* cle;
+    };
+    static const Libelle kLibelles[] = {{Qt::Key_6, QT_TR_NOOP("Libellé\u00a0: Rouge"), "red"},
+                                        {Qt::Key_7, QT_TR_NOOP("Libellé\u00a0: Jaune"), "yellow"},
+                                        {Qt::Key_8, QT_TR_NOOP("Libellé\u00a0: Vert"), "green"},
+                                        {Qt::Key_9, QT_TR_NOOP("Libellé\u00a0: Bleu"), "blue"}};
+    for (const Libelle& l : kLibelles) {
+        const QString cle = QString::fromLatin1(l.cle);
+        ajouterRaccourciFenetre(QKeySequence(l.touche), tr(l.texte), [this, cle] { setColorLabelOnSelection(cle); });
+    }
+
+    // Command shortcuts: not silenced with the single keys.
+    auto commande = [this](const QKeySequence& touche, const QString& texte, bool repetition, auto action) {
+        auto* a = new QAction(texte, this);
+        if (!touche.isEmpty()) a->setShortcut(touche);
+        if (!repetition) a->setAutoRepeat(false);
+        connect(a, &QAction::triggered, this, action);
+        addAction(a);
+        return a;
+    };
+    commande(QKeySequence(Qt::CTRL | Qt::Key_K), tr("Palette de commandes"), true, [this] { openCommandPalette(); });
+    commande(QKeySequence(Qt::CTRL | Qt::Key_1), tr("Mode Grille"), true, [this] { showLibrarySpace(); });
+    retoucheAction = commande(QKeySequence(Qt::CTRL | Qt::Key_2), tr("Retouche"), true, [this] { openDetailCurrent(); });
+    filmstripViewActions[3] = commande(QKeySequence(), tr("Détail"), true, [this] { ouvrirConsultation(0); });
+    filmstripViewActions[0] = commande(QKeySequence(), GridToolbar::libelleVue(GridToolbar::Vue::GrillePhoto), false,
+                                       [this] { afficherGrille(false); });
+    filmstripViewActions[1] = commande(QKeySequence(), GridToolbar::libelleVue(GridToolbar::Vue::GrilleCarree), false,
+                                       [this] { afficherGrille(true); });
+    // The masks action was made with the develop toolbar; K is its key.
+    masquesAction->setShortcut(QKeySequence(Qt::Key_K));
+    masquesAction->setAutoRepeat(false);
+    connect(masquesAction, &QAction::triggered, this, &MainWindow::commandeMasques);
+    addAction(masquesAction);
+    commande(QKeySequence::Find, tr("Rechercher un nom de fichier"), true, [this] {
+        if (pageStack->currentWidget() == gridPage && searchField != nullptr) ouvrirRecherche();
+    });
+
+    // The grid's and its toolbar's own rating and flag requests.
+    connect(grid, &JustifiedGridView::ratingRequested, this, &MainWindow::setRatingOnSelection);
+    connect(grid, &JustifiedGridView::flagRequested, this, &MainWindow::setFlagOnSelection);
+    if (gridToolbar != nullptr) {
+        connect(gridToolbar, &GridToolbar::ratingRequested, this, &MainWindow::setRatingOnSelection);
+        connect(gridToolbar, &GridToolbar::flagRequested, this, &MainWindow::setFlagOnSelection);
+    }
+}
+
+void MainWindow::commandeMasques() {
+    if (pageStack->currentIndex() != PageDeveloppement) openDetailCurrent();
+    // The develop view answers for its tool rail once it fills the page.
+    if (developView == nullptr || pageStack->currentIndex() != PageDeveloppement)
+        updateStatus(tr("Masques et retouches locales\u00a0: ouvrez d'abord une photo"), Ordinaire);
+}
+
+// ---- rating, flag and label commands
+
+std::pair<QList<int>, std::vector<std::int64_t>> MainWindow::lignesEtIdsCibles() const {
+    std::pair<QList<int>, std::vector<std::int64_t>> cibles;
+    for (int ligne : targetRows()) {
+        const PhotoRecord* r = libraryModel->recordAt(ligne);
+        if (r == nullptr) continue;  // the row went away since the selection
+        cibles.first << ligne;
+        cibles.second.push_back(r->id);
+    }
+    return cibles;
+}
+
+void MainWindow::setRatingOnSelection(int note) { appliquerNote(note, true); }
+
+void MainWindow::appliquerNote(int note, bool avancer) {
+    if (!catalog || !ensureWritable()) return;
+    const auto [lignes, ids] = lignesEtIdsCibles();
+    // One transaction for the selection: a whole selection costs one disk
+    // sync, and a refusal leaves every photo as it was.
+    if (!ids.empty() && !catalog->setRatingOfPhotos(ids, note))
+        updateStatus(tr("Échec d'écriture de la note (disque plein ou catalogue verrouillé ?)"), Ordinaire);
+    for (int ligne : lignes) libraryModel->refreshRow(ligne);
+    updateGridToolbarSelection();
+    if (avancer) maybeAdvanceAfterRating();
+}
+
+void MainWindow::maybeAdvanceAfterRating() {
+    if (pageStack == nullptr || pageStack->currentIndex() != PageDeveloppement) return;
+    if (targetRows().size() != 1) return;
+    if (!QSettings().value(QStringLiteral("derushage/avanceApresNotation"), true).toBool()) return;
+    navigateDetail(1);
+}
+
+void MainWindow::setFlagOnSelection(int drapeau) {
+    if (!catalog || !ensureWritable()) return;
+    const auto [lignes, ids] = lignesEtIdsCibles();
+    if (!ids.empty() && !catalog->setFlagOfPhotos(ids, drapeau))
+        updateStatus(tr("Échec d'écriture du drapeau (disque plein ou catalogue verrouillé ?)"), Ordinaire);
+    for (int ligne : lignes) libraryModel->refreshRow(ligne);
+    updateGridToolbarSelection();
+    if (sourcesPanel != nullptr) sourcesPanel->refresh();
+    // A filter on flags updates the grid at once.
+    if (libraryModel != nullptr && filterDrawer != nullptr) applyFilters();
+}
+
+void MainWindow::setColorLabelOnSelection(const QString& libelle) {
+    if (!catalog || !ensureWritable()) return;
+    if (targetRows().isEmpty()) {
+        updateStatus(tr("Libellé\u00a0: aucune photo sélectionnée"), Ordinaire);
+        return;
+    }
+    const auto [lignes, ids] = lignesEtIdsCibles();
+    if (!ids.empty() && !catalog->setColorLabelOfPhotos(ids, libelle.toStdString()))
+        updateStatus(tr("Échec d'écriture du libellé (disque plein ou catalogue verrouillé ?)"), Ordinaire);
+    for (int ligne : lignes) libraryModel->refreshRow(ligne);
+    updateGridToolbarSelection();
+}
+
+QString MainWindow::styleProfilePathFor(const QString& cheminCatalogue) {
+    if (cheminCatalogue.isEmpty()) return QString();
+    return cheminCatalogue + QStringLiteral(".profil-style.json");
+}
+
+QString MainWindow::styleProfilePath() const {
+    if (!catalog) return QString();
+    return styleProfilePathFor(QString::fromStdString(catalog->catalogPath()));
+}
+
+// ---- filmstrip bar
+
+void MainWindow::construireBarreFilmstrip() {
+    // Lodged at the foot of the develop page; the develop view takes it in
+    // when it fills the page.
+    QWidget* pageDev = pageStack->widget(PageDeveloppement);
+    filmstripBar = new BarreFilmstrip(pageDev);
+    if (auto* colonne = qobject_cast<QVBoxLayout*>(pageDev->layout())) colonne->addWidget(filmstripBar);
+    BarreFilmstrip* barre = filmstripBar;
+
+    for (int n = 0; n < 3; ++n) {
+        if (QAction* vue = filmstripViewActions[n]) {
+            barre->marquerVue(n, vue->shortcut());
+            connect(vue, &QAction::changed, barre, [barre, vue, n] { barre->marquerVue(n, vue->shortcut()); });
+        }
+    }
+    connect(barre->boutonVue(0), &QToolButton::clicked, this, [this] { afficherGrille(false); });
+    connect(barre->boutonVue(1), &QToolButton::clicked, this, [this] { afficherGrille(true); });
+    connect(barre->boutonVue(2), &QToolButton::clicked, this, [this] { enterCompare(true); });
+
+    // Screen proof of the toggle: "ax" goes through the accessibility layer.
+    const QString preuve = qEnvironmentVariable("ARL_PREUVE_FILMSTRIP");
+    if (!preuve.isEmpty()) {
+        QTimer::singleShot(7000, Qt::CoarseTimer, this, [this, preuve] {
+            QToolButton* bascule = filmstripBar->bascule();
+            auto mots = [this, bascule] {
+                return std::pair(QByteArray(bascule->isChecked() ? "coche" : "decoche"),
+                                 QByteArray(filmstripBar->bandeVisible() ? "visible" : "masquee"));
+            };
+            if (preuve == QLatin1String("ax")) {
+                QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(bascule);
+                QAccessibleActionInterface* actions = ai != nullptr ? ai->actionInterface() : nullptr;
+                const QStringList noms = actions != nullptr ? actions->actionNames() : QStringList();
+                std::fprintf(stderr, "[preuve] bouton bande : actions accessibles = %s\n",
+                             noms.isEmpty() ? "aucune" : noms.join(QLatin1Char(',')).toUtf8().constData());
+                if (!noms.isEmpty())
+                    actions->doAction(noms.contains(QAccessibleActionInterface::toggleAction())
+                                          ? QAccessibleActionInterface::toggleAction()
+                                          : noms.first());
+                const auto [coche, bande] = mots();
+                std::fprintf(stderr, "[preuve] apres l'appui accessible : bouton %s, bande %s\n", coche.constData(),
+                             bande.constData());
+                return;
+            }
+            bascule->click();
+            const auto [coche, bande] = mots();
+            std::fprintf(stderr, "[preuve] apres le clic : bouton %s, bande %s\n", coche.constData(), bande.constData());
+            if (preuve == QLatin1String("f"))
+                QTimer::singleShot(1500, this, [this] {
+                    QWidget* cible = filmstripBar->parentWidget();
+                    QKeyEvent appui(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier, QStringLiteral("f"));
+                    QApplication::sendEvent(cible, &appui);
+                });
+        });
+    }
+
+    for (int n = 0; n < 5; ++n)
+        connect(barre->bouton(n), &QToolButton::clicked, this, [this, n] {
+            appliquerNote(noteBarre == n + 1 ? 0 : n + 1, false);
+            actualiserBarreFilmstrip();
+        });
+    connect(barre->bouton(BarreFilmstrip::Retenir), &QToolButton::clicked, this, [this] {
+        setFlagOnSelection(1);
+        actualiserBarreFilmstrip();
+    });
+    connect(barre->bouton(BarreFilmstrip::EnleverDrapeau), &QToolButton::clicked, this, [this] {
+        setFlagOnSelection(0);
+        actualiserBarreFilmstrip();
+    });
+    connect(barre->bouton(BarreFilmstrip::Copier), &QToolButton::clicked, this, &MainWindow::copySettingsFromSelection);
+    connect(barre->bouton(BarreFilmstrip::Coller), &QToolButton::clicked, this, &MainWindow::pasteSettingsOnSelection);
+
+    barre->installEventFilter(this);
+    if (pileTravaux != nullptr) QTimer::singleShot(0, this, [this] { pileTravaux->placer(); });
+
+    // A command on many photos changes many rows: one refresh for them all.
+    connect(libraryModel, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (barreEnFile) return;
+                if (!roles.isEmpty() && !roles.contains(LibraryModel::RatingRole) && !roles.contains(LibraryModel::FlagRole))
+                    return;
+                barreEnFile = true;
+                QMetaObject::invokeMethod(this, [this] { actualiserBarreFilmstrip(); }, Qt::QueuedConnection);
+            });
+    // The develop page's targets follow the grid's current row.
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (pageStack->currentIndex() == PageDeveloppement) actualiserBarreFilmstrip();
+    });
+    // The develop photo is remembered across a reset by the list handling;
+    // the bar shows the state of the moment.
+    connect(libraryModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] { actualiserBarreFilmstrip(); });
+    connect(libraryModel, &QAbstractItemModel::modelReset, this, [this] { actualiserBarreFilmstrip(); });
+    connect(pageStack, &QStackedWidget::currentChanged, this, [this] { actualiserBarreFilmstrip(); });
+    theme::attacherGesteApparence(barre, [this] { actualiserBarreFilmstrip(); });
+
+    bool lu = false;
+    const int note = qEnvironmentVariableIntValue("ARL_BARRE_NOTE", &lu);
+    if (lu && note >= 1 && note <= 5)
+        QTimer::singleShot(6000, Qt::CoarseTimer, this, [this, note] {
+            if (filmstripBar != nullptr) filmstripBar->bouton(note - 1)->click();
+        });
+}
+
+void MainWindow::actualiserBarreFilmstrip() {
+    barreEnFile = false;
+    if (filmstripBar == nullptr) return;
+    const QList<PhotoRecord> cibles = selectedRecords();
+    BarreFilmstrip::Etat etat;
+    etat.actif = !cibles.isEmpty();
+    if (etat.actif) {
+        etat.note = cibles.first().rating;
+        etat.drapeau = cibles.first().flag;
+        for (const PhotoRecord& r : cibles) {
+            if (r.rating != etat.note) etat.note = -1;
+            if (r.flag != etat.drapeau) etat.drapeau = 2;
+        }
+    }
+    noteBarre = etat.note;
+    etat.arme = !reglagesCopies.isEmpty() ||
+                !QSettings().value(QStringLiteral("developpement/reglagesCopies")).toString().isEmpty();
+    filmstripBar->appliquerEtat(etat);
+}
+
+}  // namespace vantorel

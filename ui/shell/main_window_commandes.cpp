@@ -1,0 +1,289 @@
+// The window's commands: registration in the command registry, the command
+// palette and speed edit, the shortcut-bearing actions and their "raccourcis/"
+// values, the shortcut editor, and the window-wide undo and redo.
+#include "ui/shell/main_window.h"
+
+#include "ui/library/views/grid_toolbar.h"
+#include "ui/shell/commands/cle_raccourci.h"
+#include "ui/shell/commands/command_palette.h"
+#include "ui/shell/commands/command_registry.h"
+#include "ui/shell/commands/shortcut_editor_dialog.h"
+#include "ui/shell/commands/speed_edit.h"
+#include "ui/shell/libelle_bulle.h"
+#include "ui/shell/widgets/fondu_surface.h"
+#include "ui/shell/widgets/pile_travaux.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace vantorel {
+
+namespace {
+
+QString commandesTexteNu(const QAction* action) {
+    QString texte = action->text();
+    texte.remove(QLatin1Char('&'));
+    return texte;
+}
+
+void commandesCollecter(const QList<QAction*>& actions, QSet<QAction*>& prises, QList<QAction*>& sortie) {
+    for (QAction* a : actions) {
+        if (a == nullptr || a->isSeparator()) continue;
+        if (QMenu* sous = a->menu()) {
+            commandesCollecter(sous->actions(), prises, sortie);
+            continue;
+        }
+        if (prises.contains(a)) continue;
+        prises.insert(a);
+        sortie.append(a);
+    }
+}
+
+} // namespace
+
+// ---- registration
+
+void MainWindow::brancherCommandes() {
+    registerBuiltinCommands();
+    if (commandRegistry != nullptr) commandRegistry->loadOverrides();
+    brancherRaccourcisVues();
+    speedEdit = new SpeedEdit(commandRegistry, this, this);
+    speedEdit->setActiveContextPredicate([this] { return speedEditActif(); });
+    speedEdit->setAdjuster([this](const QString& reglage, double delta, bool final) {
+        applySpeedEditAdjustment(reglage, delta, final);
+    });
+    qApp->installEventFilter(speedEdit);
+}
+
+void MainWindow::brancherRaccourcisVues() {
+    for (QAction* vue : filmstripViewActions)
+        if (vue != nullptr)
+            connect(vue, &QAction::changed, this, &MainWindow::majRaccourcisVues, Qt::UniqueConnection);
+    majRaccourcisVues();
+}
+
+void MainWindow::registerBuiltinCommands() {
+    if (commandRegistry == nullptr) return;
+    const QString bibliotheque = tr("Bibliothèque");
+    for (QAction* a : menuBar()->actions()) {
+        if (a->menu() == nullptr) continue;
+        QString titre = commandesTexteNu(a).trimmed();
+        if (titre.isEmpty()) titre = tr("Menu");
+        registerMenuActions(a->menu(), titre);
+    }
+    if (filmstripViewActions[2] != nullptr)
+        commandRegistry->registerAction(QStringLiteral("bibliotheque.comparer-deux-photos"), bibliotheque,
+                                        filmstripViewActions[2]);
+    if (retoucheAction != nullptr)
+        commandRegistry->registerAction(QStringLiteral("bibliotheque.mode-details"), bibliotheque, retoucheAction);
+
+    QSet<QAction*> dejaPrises;
+    for (const CommandRegistry::Command& c : commandRegistry->commands())
+        if (c.action != nullptr) dejaPrises.insert(c.action);
+    for (QAction* a : actions()) {
+        if (a->isSeparator() || a->menu() != nullptr || dejaPrises.contains(a)) continue;
+        const QString texte = commandesTexteNu(a).trimmed();
+        if (texte.isEmpty()) continue;
+        commandRegistry->registerAction(QStringLiteral("bibliotheque.") + CommandRegistry::slug(texte), bibliotheque,
+                                        a);
+    }
+
+    // The develop view's tab actions, found by name on the develop page.
+    QWidget* pageDev = pageStack != nullptr ? pageStack->widget(PageDeveloppement) : nullptr;
+    if (pageDev != nullptr) {
+        const struct {
+            const char* nom;
+            const char* id;
+        } onglets[] = {{"actionOngletStandard", "edition.onglet-standard"}, {"actionOngletIA", "edition.onglet-ia"}};
+        for (const auto& o : onglets) {
+            auto* action = pageDev->findChild<QAction*>(QString::fromLatin1(o.nom));
+            if (action == nullptr) continue;
+            commandRegistry->registerAction(QString::fromLatin1(o.id), tr("Édition"), action);
+            connect(action, &QAction::triggered, this, [this] {
+                if (!developpementAffiche()) openDetailCurrent();
+            });
+        }
+    }
+    registerDefaultSpeedEdits(*commandRegistry);
+}
+
+void MainWindow::registerMenuActions(QMenu* menu, const QString& category) {
+    if (menu == nullptr || commandRegistry == nullptr) return;
+    if (menu == recentsMenu || menu == workspacesMenu) return;  // refilled at run time
+    for (QAction* a : menu->actions()) {
+        if (a == nullptr || a->isSeparator()) continue;
+        if (a->menu() != nullptr) {
+            registerMenuActions(a->menu(), category);
+            continue;
+        }
+        const QString texte = commandesTexteNu(a).trimmed();
+        if (texte.isEmpty()) continue;
+        const QString id = CommandRegistry::slug(category) + QLatin1Char('.') + CommandRegistry::slug(texte);
+        commandRegistry->registerAction(id, category, a);
+    }
+}
+
+QList<QAction*> MainWindow::collectCommands() const {
+    QSet<QAction*> prises;
+    QList<QAction*> sortie;
+    commandesCollecter(actions(), prises, sortie);
+    commandesCollecter(menuBar()->actions(), prises, sortie);
+    return sortie;
+}
+
+// ---- palette and speed edit
+
+void MainWindow::openCommandPalette() {
+    CommandPalette palette(collectCommands(), commandRegistry, this);
+    palette.ajouterEntrees(CommandPalette::entriesReglages());
+    if (palette.exec() != QDialog::Accepted) return;
+    if (QAction* action = palette.chosenAction()) {
+        action->activate(QAction::Trigger);  // a disabled action does nothing
+        return;
+    }
+    const QString id = palette.chosenId();
+    static const QString kReglage = QStringLiteral("reglage.");
+    if (id.startsWith(kReglage))
+        ouvrirReglageDepuisPalette(id.mid(kReglage.size()));
+    else if (!id.isEmpty())
+        armSpeedEditCommand(id);
+}
+
+void MainWindow::ouvrirReglageDepuisPalette(const QString& key) {
+    if (!cibleDeveloppement) return;
+    if (!developpementAffiche()) openDetailCurrent();
+    if (developpementAffiche() && cibleDeveloppement) cibleDeveloppement->ouvrirReglage(key);
+}
+
+bool MainWindow::developpementAffiche() const {
+    return pageStack != nullptr && pageStack->currentIndex() == PageDeveloppement;
+}
+
+bool MainWindow::speedEditActif() const {
+    return cibleDeveloppement && developpementAffiche() && cibleDeveloppement->photoOuverte();
+}
+
+void MainWindow::armSpeedEditCommand(const QString& id) {
+    if (commandRegistry == nullptr) return;
+    const CommandRegistry::Command* commande = commandRegistry->find(id);
+    if (commande == nullptr) return;
+    const QString touche = commande->shortcut.toString(QKeySequence::NativeText);
+    const QString libelle = commande->label;
+    if (speedEdit != nullptr && speedEdit->armCommand(id, QCursor::pos().x())) {
+        grabMouse();  // released by the controller with the key
+        updateStatus(
+            tr("Speed Edit, %1 armé : glissez horizontalement, puis relâchez %2 pour valider").arg(libelle, touche));
+        return;
+    }
+    updateStatus(tr("Speed Edit, %1 s'utilise dans la vue Détails, sur une photo ouverte : maintenez %2 et glissez "
+                    "horizontalement")
+                     .arg(libelle, touche));
+}
+
+void MainWindow::applySpeedEditAdjustment(const QString& setting, double delta, bool final) {
+    updateStatus(tr("Speed Edit, %1 : Δ %2%3")
+                     .arg(setting, QString::number(delta, 'f', 2), final ? QString() : tr(" (à valider)")));
+    if (cibleDeveloppement) cibleDeveloppement->nudgeParam(setting, delta, final);
+}
+
+// ---- shortcut-bearing actions
+
+void MainWindow::appliquerRaccourcisPersonnalises() {
+    QSettings reglages;
+    for (QAction* a : findChildren<QAction*>()) {
+        if (a->text().isEmpty() || a->shortcut().isEmpty()) continue;
+        if (!a->property("defautRaccourci").isValid())
+            a->setProperty("defautRaccourci", a->shortcut().toString(QKeySequence::PortableText));
+        const QString cle = QStringLiteral("raccourcis/") + cleRaccourci(a);
+        if (!reglages.contains(cle)) continue;
+        a->setShortcut(QKeySequence(reglages.value(cle).toString(), QKeySequence::NativeText));
+    }
+}
+
+QList<QAction*> MainWindow::actionsRaccourcis() const {
+    QList<QAction*> retenues;
+    for (QAction* a : findChildren<QAction*>()) {
+        if (a->text().isEmpty()) continue;
+        if (a->property("defautRaccourci").isValid() || !a->shortcut().isEmpty()) retenues.append(a);
+    }
+    std::sort(retenues.begin(), retenues.end(), [](const QAction* a, const QAction* b) {
+        return QString::compare(commandesTexteNu(a), commandesTexteNu(b), Qt::CaseSensitive) < 0;
+    });
+    return retenues;
+}
+
+void MainWindow::majRaccourcisVues() {
+    if (gridToolbar == nullptr) return;
+    for (int i = 0; i < 4; ++i)
+        if (filmstripViewActions[i] != nullptr)
+            gridToolbar->setRaccourciVue(GridToolbar::Vue(i), filmstripViewActions[i]->shortcut());
+}
+
+void MainWindow::openShortcutEditor() {
+    ShortcutEditorDialog editeur(commandRegistry, this);
+    editeur.exec();
+}
+
+// ---- undo and redo
+
+void MainWindow::poserCibleDeveloppement(std::unique_ptr<CibleDeveloppement> cible) {
+    cibleDeveloppement = std::move(cible);
+}
+
+void MainWindow::annuler() {
+    qint64 d = 0;
+    bool local = false;
+    if (cibleDeveloppement && developpementAffiche()) {
+        local = cibleDeveloppement->annulationLocaleEnAttente();
+        if (!local) d = cibleDeveloppement->numeroAnnulable();
+    }
+    switch (cibleAnnulation(d, local, numeroLotAnnulable())) {
+    case CibleGeste::Aucune:
+        memoriserMessageEtat(tr("Rien à annuler"));
+        break;
+    case CibleGeste::Developpement:
+        cibleDeveloppement->undo();
+        break;
+    case CibleGeste::Lots:
+        restaurerLot(true);
+        break;
+    }
+}
+
+void MainWindow::retablir() {
+    const qint64 d = cibleDeveloppement && developpementAffiche() ? cibleDeveloppement->numeroRetablissable() : 0;
+    switch (cibleRetablissement(d, numeroLotRetablissable())) {
+    case CibleGeste::Aucune:
+        memoriserMessageEtat(tr("Rien à rétablir"));
+        break;
+    case CibleGeste::Developpement:
+        cibleDeveloppement->redo();
+        break;
+    case CibleGeste::Lots:
+        restaurerLot(false);
+        break;
+    }
+}
+
+void MainWindow::memoriserMessageEtat(const QString& texte) {
+    if (statusMessage == nullptr) return;
+    if ((genreBulle == 1 && statusBubble != nullptr && statusBubble->isVisible()) || bulleDeDemandeAffichee()) return;
+    statusMessage->setText(texte);
+    bulleVisible = false;
+    if (minuterieBulle != nullptr) minuterieBulle->stop();
+    if (statusBubble != nullptr && fonduBulle != nullptr) {
+        fonduBulle->disparaitre();
+        if (pileTravaux != nullptr) pileTravaux->placer();
+    }
+}
+
+} // namespace vantorel

@@ -1,0 +1,215 @@
+// Workspaces (named window arrangements), the interface density, full screen
+// and the library's sort menu.
+#include "ui/shell/main_window.h"
+
+#include "ui/library/views/grid_toolbar.h"
+#include "ui/shell/commands/workspace_manager.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QToolButton>
+
+namespace vantorel {
+
+namespace {
+
+const QString& espacesGroupe() {
+    static const QString groupe = QStringLiteral("espaces-travail");
+    return groupe;
+}
+
+} // namespace
+
+// ---- workspaces
+
+WorkspaceLayout MainWindow::captureLayout() const {
+    WorkspaceLayout l;
+    // The user's choices, not what the current page happens to show: the
+    // develop and welcome pages hide both panels.
+    if (panelAction != nullptr)
+        l.sidebar = panelAction->isChecked();
+    else
+        l.sidebar = leftSidebar == nullptr || !leftSidebar->isHidden();
+    if (infosButton != nullptr)
+        l.infos = infosButton->isChecked();
+    else
+        l.infos = infosPanel != nullptr && !infosPanel->isHidden();
+    l.fullscreen = isFullScreen();
+    l.density = QSettings().value(QStringLiteral("interface/densite"), QStringLiteral("normale")).toString();
+    l.thumb = gridToolbar != nullptr ? gridToolbar->thumbSize() : 0;
+    if (gridSplitter != nullptr) l.sizes = gridSplitter->sizes();
+    l.geometry = saveGeometry();
+    return l;
+}
+
+void MainWindow::applyLayout(const WorkspaceLayout& layout) {
+    applyDensity(layout.density);
+    if (leftSidebar != nullptr) leftSidebar->setVisible(layout.sidebar);
+    if (panelAction != nullptr) panelAction->setChecked(layout.sidebar);
+    if (infosButton != nullptr)
+        infosButton->setChecked(layout.infos);
+    else if (infosPanel != nullptr)
+        infosPanel->setVisible(layout.infos);
+    syncRailToStack();  // the current page's own rule for both panels
+    if (!layout.geometry.isEmpty()) restoreGeometry(layout.geometry);  // a rejected one leaves the window
+    if (layout.fullscreen && !isFullScreen())
+        showFullScreen();
+    else if (!layout.fullscreen && isFullScreen())
+        showNormal();
+    if (pleinEcranAction != nullptr) {
+        const QSignalBlocker bloque(pleinEcranAction);
+        pleinEcranAction->setChecked(isFullScreen());
+    }
+    if (layout.thumb > 0 && gridToolbar != nullptr) {
+        // As a slider move: the grid and the stored size follow.
+        gridToolbar->setThumbSize(layout.thumb);
+        onThumbSizeChanged(gridToolbar->thumbSize());
+    }
+    if (gridSplitter != nullptr && !layout.sizes.isEmpty()) gridSplitter->setSizes(layout.sizes);
+    updateStatus(tr("Espace de travail appliqué"));
+}
+
+void MainWindow::saveCurrentWorkspace() {
+    bool ok = false;
+    const QString nom =
+        QInputDialog::getText(this, tr("Enregistrer l'espace de travail"), tr("Nom de la disposition :"),
+                              QLineEdit::Normal, QString(), &ok)
+            .trimmed();
+    if (!ok || nom.isEmpty()) return;
+    WorkspaceManager(espacesGroupe()).save(nom, captureLayout());
+    rebuildWorkspacesMenu();
+    updateStatus(tr("Espace de travail « %1 » enregistré").arg(nom));
+}
+
+void MainWindow::applyWorkspaceNamed(const QString& nom) {
+    const std::optional<WorkspaceLayout> layout = WorkspaceManager(espacesGroupe()).load(nom);
+    if (!layout) {
+        updateStatus(tr("Espace de travail introuvable : %1").arg(nom));
+        return;
+    }
+    applyLayout(*layout);
+    updateStatus(tr("Espace de travail « %1 » appliqué").arg(nom));
+}
+
+void MainWindow::removeWorkspaceNamed(const QString& nom) {
+    if (QMessageBox::question(this, tr("Supprimer l'espace de travail"), tr("Supprimer « %1 » ?").arg(nom),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    WorkspaceManager(espacesGroupe()).remove(nom);
+    rebuildWorkspacesMenu();
+    updateStatus(tr("Espace de travail « %1 » supprimé").arg(nom));
+}
+
+void MainWindow::resetWorkspaces() {
+    if (QMessageBox::question(this, tr("Réinitialiser les espaces de travail"),
+                              tr("Supprimer tous les espaces de travail enregistrés ?"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    WorkspaceManager(espacesGroupe()).clear();
+    rebuildWorkspacesMenu();
+    updateStatus(tr("Espaces de travail réinitialisés"));
+}
+
+void MainWindow::rebuildWorkspacesMenu() {
+    if (workspacesMenu == nullptr) return;
+    workspacesMenu->clear();
+    connect(workspacesMenu->addAction(tr("Enregistrer la disposition actuelle…")), &QAction::triggered, this,
+            &MainWindow::saveCurrentWorkspace);
+    const QStringList noms = WorkspaceManager(espacesGroupe()).names();
+    if (!noms.isEmpty()) {
+        workspacesMenu->addSeparator();
+        for (const QString& nom : noms)
+            connect(workspacesMenu->addAction(nom), &QAction::triggered, this,
+                    [this, nom] { applyWorkspaceNamed(nom); });
+        workspacesMenu->addSeparator();
+        QMenu* supprimer = workspacesMenu->addMenu(tr("Supprimer"));
+        for (const QString& nom : noms)
+            connect(supprimer->addAction(nom), &QAction::triggered, this, [this, nom] { removeWorkspaceNamed(nom); });
+    }
+    workspacesMenu->addSeparator();
+    connect(workspacesMenu->addAction(tr("Réinitialiser (tout supprimer)")), &QAction::triggered, this,
+            &MainWindow::resetWorkspaces);
+}
+
+// ---- density and full screen
+
+void MainWindow::applyDensity(const QString& cle) {
+    QSettings().setValue(QStringLiteral("interface/densite"), cle);
+    if (QCoreApplication::instance() != nullptr) appliquerApparence();
+    if (densityGroup != nullptr) {
+        QString libelle = tr("Normale");
+        if (cle == QLatin1String("confortable"))
+            libelle = tr("Confortable");
+        else if (cle == QLatin1String("compact"))
+            libelle = tr("Compacte");
+        // Checked through the group, which unchecks the others: with the
+        // entry's signals blocked the group would keep two entries checked.
+        // The entries act on triggered, which setChecked does not emit.
+        for (QAction* a : densityGroup->actions())
+            if (a->text() == libelle) a->setChecked(true);
+    }
+    updateStatus(tr("Densité de l'interface : %1").arg(cle));
+}
+
+void MainWindow::toggleFullScreen(bool plein) {
+    if (plein)
+        showFullScreen();
+    else
+        showNormal();
+}
+
+// ---- sort menu
+
+void MainWindow::buildSortMenu(QMenu* menu) {
+    sortMenu = menu;
+    if (sortMenu == nullptr) return;
+    if (sortButton != nullptr) sortButton->setMenu(sortMenu);
+    QSettings reglages;
+    const int cle = reglages.value(QStringLiteral("bibliotheque/triCle"), 0).toInt();
+    triCourant = cle >= 0 && cle <= 3 ? cle : 0;
+    triInverse = reglages.value(QStringLiteral("bibliotheque/triInverse"), false).toBool();
+    triDecroissant = triInverse;
+
+    auto* groupe = new QActionGroup(this);
+    groupe->setExclusive(true);
+    const char* libelles[] = {QT_TR_NOOP("Date de prise de vue"), QT_TR_NOOP("Nom de fichier"), QT_TR_NOOP("Note"),
+                              QT_TR_NOOP("Date d'import")};
+    for (int i = 0; i < 4; ++i) {
+        QAction* a = sortMenu->addAction(tr(libelles[i]));
+        a->setCheckable(true);
+        a->setChecked(i == triCourant);
+        groupe->addAction(a);
+        connect(a, &QAction::triggered, this, [this, i] { choisirCleTri(i); });
+    }
+    sortMenu->addSeparator();
+    QAction* inverse = sortMenu->addAction(tr("Ordre inversé"));
+    inverse->setCheckable(true);
+    inverse->setChecked(triInverse);
+    inverse->setToolTip(tr("Inverse le sens du tri (croissant / décroissant)"));
+    connect(inverse, &QAction::toggled, this, [this](bool oui) { choisirOrdreInverse(oui); });
+    actualiserEnteteBibliotheque();
+}
+
+void MainWindow::choisirCleTri(int cle) {
+    triCourant = cle;
+    QSettings().setValue(QStringLiteral("bibliotheque/triCle"), cle);
+    actualiserEnteteBibliotheque();
+    if (libraryModel != nullptr && filterDrawer != nullptr) applyFilters();
+}
+
+void MainWindow::choisirOrdreInverse(bool inverse) {
+    triInverse = inverse;
+    triDecroissant = inverse;
+    QSettings().setValue(QStringLiteral("bibliotheque/triInverse"), inverse);
+    actualiserEnteteBibliotheque();
+    if (libraryModel != nullptr && filterDrawer != nullptr) applyFilters();
+}
+
+} // namespace vantorel

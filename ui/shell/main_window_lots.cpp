@@ -1,0 +1,281 @@
+// Selection batches: the runner that carries one batch develop command to
+// its thread and back, the undo memory of finished batches and the window's
+// undo and redo over it.
+#include "ui/shell/main_window.h"
+#include "ui/shell/progression_annulable.h"
+
+#include "auto/batch_develop_worker.h"
+#include "catalog/catalog.h"
+#include "metadata/formulation_comptes.h"
+#include "ui/library/library_model.h"
+#include "ui/library/views/justified_grid_view.h"
+#include "ui/library/views/sources_panel.h"
+#include "ui/shell/widgets/theme.h"
+
+#include <QProgressDialog>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+namespace vantorel {
+
+bool MainWindow::ensureWritable() {
+    if (!catalog || !catalog->refuseIfReadOnly()) return true;
+    updateStatus(tr("Catalogue en lecture seule (corruption détectée)\u00a0: modification impossible"), Ordinaire);
+    return false;
+}
+
+std::vector<lot::Element> MainWindow::elementsDeLaSelection() const {
+    std::vector<lot::Element> elements;
+    if (libraryModel == nullptr) return elements;
+    const QList<int> lignes = targetRows();
+    elements.reserve(size_t(lignes.size()));
+    // The texts a listing still owes are read on the batch's thread.
+    for (int ligne : lignes)
+        if (const PhotoRecord* r = libraryModel->recordAt(ligne)) elements.push_back({r->id, r->develop_params});
+    return elements;
+}
+
+namespace {
+
+// The undo record of a finished batch, made from the outcome on the batch's
+// thread so that the interface thread never copies every text.
+std::vector<MainWindow::ElementEnregistre> lotsElementsEnregistres(const lot::Bilan& bilan) {
+    std::vector<MainWindow::ElementEnregistre> elements;
+    if (bilan.ids.empty() || bilan.avant.size() != bilan.ids.size() || bilan.apres.size() != bilan.ids.size())
+        return elements;
+    elements.reserve(bilan.ids.size());
+    for (size_t i = 0; i < bilan.ids.size(); ++i)
+        elements.push_back({bilan.ids[i], bilan.avant[i].empty() ? std::string("{}") : bilan.avant[i],
+                            bilan.apres[i]});
+    return elements;
+}
+
+} // namespace
+
+void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& libelle,
+                                        std::vector<lot::Element> elements, lot::FonctionCalcul calcul,
+                                        std::function<void(const lot::Bilan&)> fin, bool enregistrer,
+                                        bool progression) {
+    if (!catalog || elements.empty() || !calcul || !fin) return;
+    if (lotEnCours()) {
+        updateStatus(tr("Une commande de lot est déjà en cours…"), Ordinaire);
+        return;
+    }
+    // The batch belongs to the catalogue it starts on: a switch meanwhile
+    // neither records it nor lets its rows touch the new library.
+    const std::weak_ptr<Catalog> source = catalog;
+    auto prepare = std::make_shared<std::vector<ElementEnregistre>>();
+    if (enregistrer)
+        fin = [this, titre, source, prepare, suite = std::move(fin)](const lot::Bilan& bilan) {
+            if (source.lock() == catalog) enregistrerElements(titre, std::move(*prepare));
+            suite(bilan);
+        };
+
+    const int n = int(elements.size());
+    QProgressDialog* dialogue = nullptr;
+    if (progression) {
+        dialogue = new QProgressDialog(tr("%1%2: %3…").arg(titre, theme::kNbsp, compteEtNom(n, tr("photo"))),
+                                       tr("Annuler"), 0, n, this);
+        dialogue->setObjectName(QStringLiteral("lotProgression"));
+        dialogue->setWindowTitle(titre);
+        dialogue->setWindowModality(Qt::WindowModal);
+        dialogue->setAutoClose(false);
+        dialogue->setAutoReset(false);
+        dialogue->setMinimumDuration(150);
+        poserBoutonAnnulerProgression(dialogue);
+        progressionLot = dialogue;
+    }
+
+    auto* thread = new QThread(this);
+    auto* worker = new BatchDevelopWorker(catalog, std::move(elements), std::move(calcul), libelle);
+    worker->moveToThread(thread);
+    lotThread_.thread = thread;
+    lotThread_.worker = worker;
+    lotThread_.annulation = worker->drapeauAnnulation();
+    lignesEcrites.clear();
+
+    connect(thread, &QThread::started, worker, &BatchDevelopWorker::run);
+    if (dialogue != nullptr) {
+        QPointer<QProgressDialog> garde(dialogue);
+        connect(worker, &BatchDevelopWorker::progress, this, [garde](int fait, int total) {
+            if (!garde) return;
+            garde->setMaximum(std::max(total, 0));
+            garde->setValue(fait);
+        });
+        connect(dialogue, &QProgressDialog::canceled, this, [this] {
+            if (lotThread_.annulation != nullptr) lotThread_.annulation->store(true);
+        });
+    }
+    connect(worker, &BatchDevelopWorker::photoEcrite, this, [this, source](qint64 id) {
+        if (libraryModel == nullptr || source.lock() != catalog) return;
+        lignesEcrites.push_back(id);
+        if (!rafraichissementPrevu) {
+            rafraichissementPrevu = true;
+            QTimer::singleShot(0, this, &MainWindow::rafraichirLignesEcrites);
+        }
+    });
+    // Connected before the end handler: it runs, on the batch's thread,
+    // before the handler's queued call is posted.
+    if (enregistrer)
+        connect(
+            worker, &BatchDevelopWorker::terminee, worker,
+            [worker, prepare] { *prepare = lotsElementsEnregistres(worker->bilan()); }, Qt::DirectConnection);
+    QPointer<QProgressDialog> garde(dialogue);
+    connect(worker, &BatchDevelopWorker::terminee, this, [this, garde, fin = std::move(fin)] {
+        auto* w = static_cast<BatchDevelopWorker*>(lotThread_.worker);
+        lot::Bilan bilan = w != nullptr ? w->prendreBilan() : lot::Bilan();
+        if (garde) {
+            garde->reset();
+            garde->deleteLater();
+        }
+        progressionLot = nullptr;
+        fin(bilan);
+        // Every text of a large batch is freed away from the interface thread.
+        if (bilan.ids.size() > 256) (void)QtConcurrent::run([b = std::move(bilan)] { (void)b; });
+    });
+    connect(worker, &BatchDevelopWorker::terminee, thread, &QThread::quit);
+    connect(thread, &QThread::finished, this, [this, thread] {
+        thread->deleteLater();
+        if (lotThread_.thread == thread) {
+            lotThread_.thread = nullptr;
+            lotThread_.annulation = nullptr;
+            delete std::exchange(lotThread_.worker, nullptr);
+        }
+    });
+    thread->start(QThread::InheritPriority);
+}
+
+void MainWindow::rafraichirLignesEcrites() {
+    rafraichissementPrevu = false;
+    if (libraryModel == nullptr || grid == nullptr) {
+        lignesEcrites.clear();
+        return;
+    }
+    // Only rows on screen are read again, a few milliseconds at a time; the
+    // reload that ends each command brings the others.
+    const auto [premier, dernier] = grid->plageAffichee();
+    QElapsedTimer tranche;
+    tranche.start();
+    size_t i = 0;
+    for (; i < lignesEcrites.size() && tranche.elapsed() < 4; ++i) {
+        const int ligne = libraryModel->rowForId(lignesEcrites[i]);
+        if (ligne >= premier && ligne <= dernier) libraryModel->refreshRow(ligne);
+    }
+    lignesEcrites.erase(lignesEcrites.begin(), lignesEcrites.begin() + std::ptrdiff_t(i));
+    if (!lignesEcrites.empty()) {
+        rafraichissementPrevu = true;
+        QTimer::singleShot(0, this, &MainWindow::rafraichirLignesEcrites);
+    }
+}
+
+// ---- undo memory
+
+void MainWindow::enregistrerLot(const QString& libelle, const lot::Bilan& bilan) {
+    enregistrerElements(libelle, lotsElementsEnregistres(bilan));
+}
+
+void MainWindow::enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements) {
+    if (elements.empty()) return;
+    LotEnregistre lot{libelle, std::move(elements), lot::prochainNumeroGeste(), catalog};
+    lotsAnnulables.push_back(std::move(lot));
+    if (lotsAnnulables.size() > size_t(kLotsMemorises)) lotsAnnulables.erase(lotsAnnulables.begin());
+    lotsRetablissables.clear();
+    // The develop view's redo list empties here too once the view is built.
+}
+
+void MainWindow::oublierLots() {
+    lotsAnnulables.clear();
+    lotsRetablissables.clear();
+}
+
+void MainWindow::restaurerLot(bool annulerLot) {
+    if (!catalog || !ensureWritable()) return;
+    if (lotEnCours()) {
+        updateStatus(tr("Une commande de lot est déjà en cours…"), Ordinaire);
+        return;
+    }
+    std::vector<LotEnregistre>& liste = annulerLot ? lotsAnnulables : lotsRetablissables;
+    if (liste.empty()) return;
+    LotEnregistre lot = std::move(liste.back());
+    liste.pop_back();
+    // A batch of another catalogue never touches this one (the lists are
+    // emptied on a switch; this holds should one survive).
+    if (lot.catalogue.lock() != catalog) return;
+
+    std::vector<lot::Element> elements;
+    auto cibles = std::make_shared<std::vector<std::string>>();
+    int retouchees = 0;
+    for (const ElementEnregistre& e : lot.elements) {
+        const std::optional<PhotoRecord> r = catalog->photoById(e.id);
+        // The stored text as it is: the write compares with it byte for byte.
+        const std::string stocke = r ? r->develop_params.str() : std::string();
+        const std::string actuel = stocke.empty() ? std::string("{}") : stocke;
+        const std::string& attendu = annulerLot ? e.apres : e.avant;
+        if (!r || actuel != attendu) {
+            ++retouchees;
+            continue;
+        }
+        elements.push_back({e.id, stocke});
+        cibles->push_back(annulerLot ? e.avant : e.apres);
+    }
+    const QString tete = (annulerLot ? tr("Annulé%1: %2") : tr("Rétabli%1: %2")).arg(theme::kNbsp, lot.libelle);
+    if (elements.empty()) {
+        updateStatus(tr("%1, rien à faire%2: photos retouchées depuis").arg(tete, theme::kNbsp), Ordinaire);
+        return;
+    }
+    auto position = std::make_shared<size_t>(0);
+    auto calcul = [cibles, position](const std::string&) {
+        lot::Calcul c;
+        if (*position < cibles->size()) {
+            c.json = (*cibles)[*position];
+        } else {
+            c.statut = 1;
+        }
+        ++*position;
+        return c;
+    };
+    auto restaure = std::make_shared<LotEnregistre>(std::move(lot));
+    auto fin = [this, restaure, annulerLot, tete, retouchees](const lot::Bilan& bilan) {
+        const std::unordered_set<int64_t> ecrits(bilan.ids.begin(), bilan.ids.end());
+        LotEnregistre suite{restaure->libelle, {}, 0, restaure->catalogue};
+        for (ElementEnregistre& e : restaure->elements)
+            if (ecrits.count(e.id) != 0) suite.elements.push_back(std::move(e));
+        if (!suite.elements.empty() && restaure->catalogue.lock() == catalog) {
+            suite.numero = lot::prochainNumeroGeste();
+            (annulerLot ? lotsRetablissables : lotsAnnulables).push_back(std::move(suite));
+        }
+        finDeLotDeveloppement(bilan.ids);
+        QString texte = tete + QStringLiteral(" (") + compteEtNom(int(bilan.ids.size()), tr("photo")) +
+                        QStringLiteral(")");
+        const int laissees = retouchees + bilan.retouchees;
+        if (laissees == 1)
+            texte += tr(", 1 retouchée depuis, laissée telle quelle");
+        else if (laissees > 1)
+            texte += tr(", %1 retouchées depuis, laissées telles quelles").arg(laissees);
+        updateStatus(texte, Ordinaire);
+    };
+    const QString libelle =
+        (annulerLot ? tr("Annuler%1: %2") : tr("Rétablir%1: %2")).arg(theme::kNbsp, restaure->libelle);
+    lancerLotDeveloppement(annulerLot ? tr("Annuler") : tr("Rétablir"), libelle, std::move(elements),
+                           std::move(calcul), std::move(fin), false, true);
+}
+
+void MainWindow::finDeLotDeveloppement(const std::vector<int64_t>& ids) {
+    (void)ids;  // the develop view resynchronises on them once it is built
+    // In the background when the window lists that way; the selection stays.
+    // The library is listed again in the background (a blocking reload of a
+    // large library takes far longer than a frame); the selection stays.
+    if (libraryModel != nullptr && sourceListe != nullptr)
+        applyFilters();
+    else if (libraryModel != nullptr)
+        rechargerGrilleEnGardantEtat();
+    if (sourcesPanel != nullptr) sourcesPanel->actualiserCompteursDiffere();
+}
+
+} // namespace vantorel

@@ -1,0 +1,255 @@
+// The develop-settings batch commands of the selection: quarter turns, heal
+// modernisation, the rendering update, the paste from the previous photo,
+// and the virtual copies.
+#include "ui/shell/main_window.h"
+
+#include "auto/reglages_lot.h"
+#include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
+#include "engine/model/setting_groups.h"
+#include "metadata/formulation_comptes.h"
+#include "ui/library/library_model.h"
+#include "ui/library/views/justified_grid_view.h"
+#include "ui/shell/widgets/theme.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QSettings>
+#include <QStackedWidget>
+
+#include <utility>
+
+namespace vantorel {
+
+QString MainWindow::finDeResume(const lot::Bilan& bilan, bool avecEcartees) {
+    QString texte;
+    if (avecEcartees && bilan.ecartees > 0)
+        texte += tr(", %1 %2\u00a0: réglages illisibles")
+                     .arg(bilan.ecartees)
+                     .arg(accorderAdjectif(bilan.ecartees, tr("ignorée")));
+    if (bilan.retouchees == 1)
+        texte += tr(", 1 retouchée depuis, laissée telle quelle");
+    else if (bilan.retouchees > 1)
+        texte += tr(", %1 retouchées depuis, laissées telles quelles").arg(bilan.retouchees);
+    if (bilan.echecs > 0) texte += tr(", échec d'écriture sur %1").arg(compteEtNom(bilan.echecs, tr("photo")));
+    if (bilan.annule) texte += tr(", lot annulé, le reste est intact");
+    return texte;
+}
+
+void MainWindow::construireActionsLots() {
+    moderniserRetouchesAction = new QAction(tr("Moderniser les retouches"), this);
+    moderniserRetouchesAction->setObjectName(QStringLiteral("moderniserRetouches"));
+    connect(moderniserRetouchesAction, &QAction::triggered, this, &MainWindow::modernizeHealsOnSelection);
+    // The develop view turns its own crop; everywhere else the selection turns.
+    for (QAction* action : rotationActions) {
+        const int sens = rotationActions.indexOf(action) == 0 ? -1 : 1;
+        connect(action, &QAction::triggered, this, [this, sens] {
+            if (pageStack != nullptr && pageStack->currentIndex() != PageDeveloppement) rotateSelection(sens);
+        });
+    }
+    updateModernizeHealsAction();
+    prechargementTextes = new QTimer(this);
+    prechargementTextes->setSingleShot(true);
+    prechargementTextes->setInterval(150);
+    connect(prechargementTextes, &QTimer::timeout, this, &MainWindow::prechargerTextesSelection);
+    if (grid != nullptr && grid->selectionModel() != nullptr)
+        connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, prechargementTextes,
+                qOverload<>(&QTimer::start));
+    // After a batch the rows are listed again in the background: the action
+    // is worded anew once they are back (and the selection with them).
+    connect(
+        libraryModel, &QAbstractItemModel::modelReset, this,
+        [this] {
+            if (std::exchange(actionRetouchesAActualiser, false)) updateModernizeHealsAction();
+        },
+        Qt::QueuedConnection);
+}
+
+// ---- quarter turns
+
+void MainWindow::rotateSelection(int sens) {
+    if (!catalog || !ensureWritable() || libraryModel == nullptr) return;
+    const QString titre = sens < 0 ? tr("Pivoter à gauche") : tr("Pivoter à droite");
+    std::vector<lot::Element> elements = elementsDeLaSelection();
+    if (elements.empty()) {
+        updateStatus(tr("%1\u00a0: aucune photo sélectionnée").arg(titre), Ordinaire);
+        return;
+    }
+    auto calcul = [sens](const std::string& json) {
+        lot::Calcul c;
+        const int r = tournerReglagesQuartDeTour(json, sens, &c.json);
+        c.statut = r == 0 ? 0 : (r == 2 ? 2 : 1);
+        return c;
+    };
+    auto fin = [this, titre](const lot::Bilan& bilan) {
+        const int n = int(bilan.ids.size());
+        if (n == 0) {
+            updateStatus((bilan.annule ? tr("%1\u00a0: annulé, aucune photo pivotée")
+                                       : tr("%1\u00a0: rien à faire dans la sélection"))
+                             .arg(titre) +
+                             finDeResume(lot::Bilan{{}, {}, {}, 0, 0, false, bilan.retouchees, bilan.echecs}, false),
+                         Ordinaire);
+            return;
+        }
+        finDeLotDeveloppement(bilan.ids);
+        updateStatus(tr("%1\u00a0: %2 %3")
+                             .arg(titre, compteEtNom(n, tr("photo")), accorderAdjectif(n, tr("pivotée"))) +
+                         finDeResume(bilan, true),
+                     Ordinaire);
+    };
+    lancerLotDeveloppement(titre, titre, std::move(elements), std::move(calcul), std::move(fin), true, true);
+}
+
+// ---- legacy heal spots
+
+MainWindow::RetouchesHeritees MainWindow::modernizeHealsLot() const {
+    RetouchesHeritees comptes;
+    if (!catalog || libraryModel == nullptr || pageStack == nullptr) return comptes;
+    for (int ligne : targetRows()) {
+        const PhotoRecord* r = libraryModel->recordAt(ligne);
+        if (r == nullptr) continue;
+        const int n = compterRetouchesHeritees(r->develop_params.str());
+        if (n <= 0) continue;
+        ++comptes.photos;
+        comptes.retouches += quint32(n);
+    }
+    return comptes;
+}
+
+void MainWindow::prechargerTextesSelection() {
+    if (!catalog || libraryModel == nullptr) return;
+    if (!generationPrechargement) generationPrechargement = std::make_shared<std::atomic<int>>(0);
+    const int generation = ++*generationPrechargement;
+    std::vector<DevelopText> textes;
+    for (int ligne : targetRows())
+        if (const PhotoRecord* r = libraryModel->recordAt(ligne); r != nullptr && r->develop_params.deferred())
+            textes.push_back(r->develop_params);
+    if (textes.size() < 64) return;  // read at once when asked
+    // A text read here is the one the listing holds: every copy shares it.
+    (void)QtConcurrent::run([textes = std::move(textes), drapeau = generationPrechargement, generation] {
+        for (size_t i = 0; i < textes.size(); ++i) {
+            if (i % 64 == 0 && drapeau->load() != generation) return;
+            (void)textes[i].str();
+        }
+    });
+}
+
+void MainWindow::updateModernizeHealsAction() {
+    if (moderniserRetouchesAction == nullptr) return;
+    const RetouchesHeritees comptes = modernizeHealsLot();
+    moderniserRetouchesAction->setEnabled(comptes.photos > 0);
+    moderniserRetouchesAction->setToolTip(
+        comptes.photos == 0 ? tr("La sélection ne contient aucune retouche héritée.")
+                            : tr("Repasse %1 dans le rendu amélioré, sur %2.")
+                                  .arg(compteEtNom(int(comptes.retouches), tr("retouche")),
+                                       compteEtNom(int(comptes.photos), tr("photo"))));
+}
+
+void MainWindow::modernizeHealsOnSelection() {
+    if (!catalog || !ensureWritable() || libraryModel == nullptr) return;
+    std::vector<lot::Element> elements = elementsDeLaSelection();
+    if (elements.empty()) {
+        updateStatus(tr("Moderniser les retouches\u00a0: aucune photo sélectionnée"), Ordinaire);
+        return;
+    }
+    auto calcul = [](const std::string& json) {
+        lot::Calcul c;
+        c.compte = moderniserRetouches(json, &c.json);
+        c.statut = c.compte > 0 ? 0 : 1;
+        return c;
+    };
+    auto fin = [this](const lot::Bilan& bilan) {
+        const int n = int(bilan.ids.size());
+        if (n == 0) {
+            updateStatus((bilan.annule ? tr("Moderniser les retouches\u00a0: annulé, aucune photo modifiée")
+                                       : tr("Moderniser les retouches\u00a0: rien à faire dans la sélection")) +
+                             finDeResume(lot::Bilan{{}, {}, {}, 0, 0, false, bilan.retouchees, bilan.echecs}, false),
+                         Ordinaire);
+            return;
+        }
+        finDeLotDeveloppement(bilan.ids);
+        updateStatus(tr("%1 %2 sur %3")
+                             .arg(compteEtNom(bilan.total, tr("retouche")),
+                                  accorderAdjectif(bilan.total, tr("modernisée")), compteEtNom(n, tr("photo"))) +
+                         finDeResume(bilan, false),
+                     Ordinaire);
+        updateModernizeHealsAction();
+        actionRetouchesAActualiser = true;
+    };
+    const QString titre = tr("Moderniser les retouches");
+    lancerLotDeveloppement(titre, titre, std::move(elements), std::move(calcul), std::move(fin), true, true);
+}
+
+// ---- rendering update
+
+void MainWindow::mettreAJourLeRendu() {
+    if (!catalog || !ensureWritable()) return;
+    std::vector<lot::Element> elements = elementsDeLaSelection();
+    if (elements.empty()) {
+        updateStatus(tr("Mettre à jour le rendu%1: aucune photo sélectionnée").arg(theme::kNbsp), Ordinaire);
+        return;
+    }
+    auto fin = [this](const lot::Bilan& bilan) {
+        finDeLotDeveloppement(bilan.ids);
+        updateStatus(tr("Rendu version 9 sur %1").arg(compteEtNom(int(bilan.ids.size()), tr("photo"))) +
+                         finDeResume(bilan, true),
+                     Ordinaire);
+    };
+    lancerLotDeveloppement(tr("Mettre à jour le rendu"), tr("Rendu version 9"), std::move(elements),
+                           calculRenduVersion9, std::move(fin), true, true);
+}
+
+// ---- paste from the previous photo
+
+void MainWindow::pasteSettingsFromPreviousPhoto() {
+    if (!catalog || !ensureWritable() || libraryModel == nullptr) return;
+    std::vector<lot::Element> elements = elementsDeLaSelection();
+    if (elements.empty()) {
+        updateStatus(tr("Coller de la précédente\u00a0: aucune photo sélectionnée"), Ordinaire);
+        return;
+    }
+    const int ligne = libraryModel->rowForId(elements.front().id);
+    if (ligne <= 0) {
+        updateStatus(tr("Coller de la précédente\u00a0: pas de photo avant celle-ci"), Ordinaire);
+        return;
+    }
+    const PhotoRecord* precedente = libraryModel->recordAt(ligne - 1);
+    if (precedente == nullptr) return;
+    engine::DevelopParams source;
+    const std::string& texteSource = precedente->develop_params.str();
+    if (texteSource.empty() || !engine::fromJson(texteSource, &source, nullptr)) {
+        updateStatus(tr("Coller de la précédente\u00a0: réglages illisibles"), Ordinaire);
+        return;
+    }
+    const unsigned masque = QSettings()
+                                .value(QStringLiteral("developpement/groupesColler"), engine::kGroupesCollerParDefaut)
+                                .toUInt();
+    const QString nom = QString::fromStdString(precedente->file_name);
+    auto calcul = [source, masque](const std::string& json) { return calculCollage(source, masque, json); };
+    auto fin = [this, nom](const lot::Bilan& bilan) {
+        finDeLotDeveloppement(bilan.ids);
+        updateStatus(tr("Réglages de %1 collés sur %2").arg(nom, compteEtNom(int(bilan.ids.size()), tr("photo"))) +
+                         finDeResume(bilan, true),
+                     Ordinaire);
+    };
+    lancerLotDeveloppement(tr("Coller de la précédente"), tr("Réglages de la photo précédente"), std::move(elements),
+                           std::move(calcul), std::move(fin), true, false);
+}
+
+// ---- virtual copies
+
+void MainWindow::createVirtualCopiesOnSelection() {
+    if (!catalog) return;
+    int faites = 0;
+    for (const PhotoRecord& r : selectedRecords())
+        if (catalog->createVirtualCopy(r.id, nullptr)) ++faites;
+    if (faites == 0) return;
+    finDeLotDeveloppement({});
+    updateStatus(tr("%1 %2").arg(compteNomEtAdjectif(faites, tr("copie"), tr("virtuelle")),
+                                 accorderAdjectif(faites, tr("créée"))),
+                 Ordinaire);
+}
+
+} // namespace vantorel

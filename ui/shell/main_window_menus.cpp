@@ -1,0 +1,483 @@
+// The window's five menus, built flat in creation order: Fichier, Affichage,
+// Photo, Métadonnées (then the preferences entry of Fichier) and Aide. Entries
+// whose service is not part of this build exist, disabled, so that the menus
+// keep their shape and their commands their ids.
+#include "ui/shell/main_window.h"
+
+#include "catalog/catalog.h"
+#include "metadata/formulation_comptes.h"
+#include "metadata/geotag.h"
+#include "metadata/sidecar.h"
+#include "ui/library/library_model.h"
+#include "ui/library/views/filter_drawer.h"
+#include "ui/library/views/map_dialog.h"
+#include "ui/shell/widgets/theme.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+
+namespace vantorel {
+
+namespace {
+
+// An entry whose service is not part of this build: shown, never triggered.
+void menusIndisponible(QAction* action) { action->setEnabled(false); }
+
+} // namespace
+
+void MainWindow::poserTextesAPropos(const QString& titre, std::function<QString()> texte) {
+    if (aProposAction != nullptr) aProposAction->setText(titre);
+    texteAPropos = std::move(texte);
+}
+
+void MainWindow::construireMenus() {
+    QMenuBar* barre = menuBar();
+    menuFichier = barre->addMenu(tr("Fichier"));
+    construireMenuFichier(menuFichier);
+    menuAffichage = barre->addMenu(tr("Affichage"));
+    construireMenuAffichage(menuAffichage);
+    menuPhoto = barre->addMenu(tr("Photo"));
+    construireMenuPhoto(menuPhoto);
+    menuMetadonnees = barre->addMenu(tr("Métadonnées"));
+    construireMenuMetadonnees(menuMetadonnees);
+
+    // Appended to Fichier once Métadonnées exists; the standard key is empty
+    // on this platform and stays so.
+    preferencesAction = menuFichier->addAction(tr("Préférences…"));
+    preferencesAction->setShortcut(QKeySequence::Preferences);
+    preferencesAction->setToolTip(tr("Règle le démarrage, les aperçus, les XMP, l'import et l'impression"));
+    preferencesAction->setMenuRole(QAction::PreferencesRole);
+    menusIndisponible(preferencesAction);
+
+    menuAide = barre->addMenu(tr("Aide"));
+    construireMenuAide(menuAide);
+    regrouperMenus();
+}
+
+// ---- Fichier
+
+void MainWindow::construireMenuFichier(QMenu* menu) {
+    QAction* a = menu->addAction(tr("Nouveau catalogue"));
+    a->setShortcut(QKeySequence::New);
+    connect(a, &QAction::triggered, this, &MainWindow::newCatalog);
+    a = menu->addAction(tr("Ouvrir un catalogue…"));
+    a->setShortcut(QKeySequence::Open);
+    connect(a, &QAction::triggered, this, &MainWindow::openCatalog);
+    menu->addSeparator();
+
+    a = menu->addAction(tr("Nouvelle session…"));
+    a->setToolTip(tr("Crée un dossier de travail portable (Capture, Sélection, Sortie, Corbeille) avec son propre "
+                     "catalogue."));
+    connect(a, &QAction::triggered, this, &MainWindow::newSession);
+    a = menu->addAction(tr("Ouvrir une session…"));
+    connect(a, &QAction::triggered, this, &MainWindow::openSession);
+    menu->addSeparator();
+
+    menu->addAction(importAction);
+    menusIndisponible(menu->addAction(tr("Reconnecter un dossier…")));
+    a = menu->addAction(tr("Importer un catalogue Lightroom…"));
+    a->setToolTip(tr("Importe dossiers, collections, notes et mots-clés d'un catalogue Lightroom Classic."));
+    menusIndisponible(a);
+    a = menu->addAction(tr("Importer une LUT .cube…"));
+    a->setObjectName(QStringLiteral("fichier.importerLutCube"));
+    a->setToolTip(tr("Ajoute des fichiers .cube à la bibliothèque des simulations, groupe « LUT importées ». Vous "
+                     "pouvez aussi les déposer sur la fenêtre."));
+    menusIndisponible(a);
+    a = menu->addAction(tr("Capture connectée…"));
+    a->setToolTip(tr("Pilote un boîtier branché en USB, les photos arrivent directement au catalogue."));
+    menusIndisponible(a);
+    // Created disabled; adoptCatalog enables it for a session opened writable.
+    menu->addAction(importerSessionAction);
+    importerSessionAction->setToolTip(
+        tr("Copie les photos de la session et leurs réglages dans un catalogue maître de votre choix."));
+    connect(importerSessionAction, &QAction::triggered, this, &MainWindow::importSessionIntoMaster);
+    a = menu->addAction(tr("Dossiers surveillés…"));
+    a->setToolTip(tr("Importe automatiquement les nouveaux fichiers des dossiers choisis."));
+    menusIndisponible(a);
+    menu->addSeparator();
+
+    a = menu->addAction(tr("Synchroniser le catalogue…"));
+    a->setToolTip(tr("Synchronise réglages et métadonnées entre vos machines via un dossier commun (Drive, NAS…)"));
+    menusIndisponible(a);
+    a = menu->addAction(tr("Extensions…"));
+    a->setToolTip(tr("Activer les extensions, régler leurs permissions et lire leurs journaux"));
+    menusIndisponible(a);
+    menu->addSeparator();
+
+    menu->addMenu(menuCataloguesRecents());
+    menu->addSeparator();
+
+    a = menu->addAction(tr("Réparer le catalogue…"));
+    a->setToolTip(tr("Reconstruit un catalogue neuf avec tout ce qui reste lisible dans l'original"));
+    connect(a, &QAction::triggered, this, &MainWindow::repairCurrentCatalog);
+    a = menu->addAction(tr("Nettoyer les données inutilisées…"));
+    a->setToolTip(tr("Supprime les remplissages génératifs que plus aucune photo ni aucun historique n'utilise"));
+    connect(a, &QAction::triggered, this, &MainWindow::vacuumParamBlobsInteractive);
+}
+
+// ---- Affichage
+
+void MainWindow::construireMenuAffichage(QMenu* menu) {
+    menu->addAction(revenirBibliothequeAction);
+    revenirBibliothequeAction->setEnabled(false);
+    majRevenirBibliotheque();
+    menu->addSeparator();
+
+    // The second library window is not part of this build.
+    secondeFenetreAction = menu->addAction(tr("Seconde fenêtre"));
+    secondeFenetreAction->setCheckable(true);
+    secondeFenetreAction->setToolTip(
+        tr("Ouvre une seconde fenêtre de la bibliothèque, en plein écran sur l'autre moniteur s'il existe"));
+    menusIndisponible(secondeFenetreAction);
+    deplacerSecondeFenetreAction = menu->addAction(tr("Déplacer la seconde fenêtre sur l'écran suivant"));
+    deplacerSecondeFenetreAction->setToolTip(tr("Passe la seconde fenêtre sur le moniteur suivant"));
+    menusIndisponible(deplacerSecondeFenetreAction);
+    menu->addSeparator();
+
+    // The develop view's panel customisation; no develop view in this build.
+    menusIndisponible(menu->addAction(tr("Personnaliser le panneau d'édition…")));
+    menu->addSeparator();
+
+    empilerRawJpegAction = menu->addAction(tr("Empiler RAW + JPEG"));
+    empilerRawJpegAction->setToolTip(
+        tr("Masque le JPEG boîtier quand son RAW est au catalogue (pastille +J sur le RAW)"));
+    empilerRawJpegAction->setCheckable(true);
+    empilerRawJpegAction->setChecked(QSettings().value(QStringLiteral("bibliotheque/empilerRawJpeg"), false).toBool());
+    connect(empilerRawJpegAction, &QAction::toggled, this, [this](bool on) {
+        QSettings().setValue(QStringLiteral("bibliotheque/empilerRawJpeg"), on);
+        // baseFilter copies the check state into the listing.
+        if (catalog && libraryModel != nullptr && filterDrawer != nullptr) applyFilters();
+    });
+    menu->addSeparator();
+
+    // The sort button's menu, filled once when the grid header was built.
+    if (sortMenu != nullptr) {
+        sortMenu->setTitle(tr("Trier par"));
+        menu->addMenu(sortMenu);
+    }
+    menu->addSeparator();
+
+    masqueMiseAuPointAction = menu->addAction(tr("Masque de mise au point"));
+    masqueMiseAuPointAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F));
+    masqueMiseAuPointAction->setToolTip(tr("Superpose une carte des zones nettes sur l'aperçu de la vue Détails"));
+    masqueMiseAuPointAction->setCheckable(true);
+    connect(masqueMiseAuPointAction, &QAction::toggled, this, [this](bool on) {
+        updateStatus(on ? tr("Masque de mise au point activé") : tr("Masque de mise au point désactivé"));
+    });
+    epreuvageAction = menu->addAction(tr("Épreuvage écran"));
+    epreuvageAction->setObjectName(QStringLiteral("epreuvageAction"));
+    epreuvageAction->setToolTip(
+        tr("Montre l'image comme le profil réglé dans les Préférences la rendrait (Général, Épreuvage écran)"));
+    epreuvageAction->setCheckable(true);
+    connect(epreuvageAction, &QAction::toggled, this, [this](bool on) {
+        updateStatus(on ? tr("Épreuvage écran activé") : tr("Épreuvage écran désactivé"));
+    });
+    // The proofing settings live in the preferences dialog.
+    QAction* a = menu->addAction(tr("Réglages d’épreuvage…"));
+    a->setObjectName(QStringLiteral("epreuvageReglagesAction"));
+    menusIndisponible(a);
+    menu->addSeparator();
+
+    pleinEcranAction = menu->addAction(tr("Plein écran"));
+    pleinEcranAction->setShortcut(QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F));
+    pleinEcranAction->setCheckable(true);
+    connect(pleinEcranAction, &QAction::toggled, this, &MainWindow::toggleFullScreen);
+    menu->addSeparator();
+
+    workspacesMenu = menu->addMenu(tr("Espaces de travail"));
+    rebuildWorkspacesMenu();
+    QMenu* densite = menu->addMenu(tr("Densité de l'interface"));
+    densityGroup = new QActionGroup(this);
+    densityGroup->setExclusive(true);
+    const QString stockee =
+        QSettings().value(QStringLiteral("interface/densite"), QStringLiteral("normale")).toString();
+    const struct {
+        const char* libelle;
+        const char* valeur;
+    } densites[] = {{QT_TR_NOOP("Compacte"), "compact"},
+                    {QT_TR_NOOP("Normale"), "normale"},
+                    {QT_TR_NOOP("Confortable"), "confortable"}};
+    for (const auto& d : densites) {
+        QAction* entree = densite->addAction(tr(d.libelle));
+        entree->setCheckable(true);
+        entree->setChecked(stockee == QLatin1String(d.valeur));
+        densityGroup->addAction(entree);
+        const QString valeur = QString::fromLatin1(d.valeur);
+        connect(entree, &QAction::triggered, this, [this, valeur] { applyDensity(valeur); });
+    }
+    menu->addSeparator();
+
+    a = menu->addAction(tr("Raccourcis clavier…"));
+    a->setToolTip(tr("Réassigner les raccourcis et importer ou exporter un jeu"));
+    connect(a, &QAction::triggered, this, &MainWindow::openShortcutEditor);
+}
+
+// ---- Photo
+
+void MainWindow::construireMenuPhoto(QMenu* menu) {
+    menu->setToolTipsVisible(true);
+    QAction* a = menu->addAction(tr("Annuler", "menu Photo, défaire la dernière modification"));
+    a->setShortcut(QKeySequence::Undo);
+    a->setObjectName(QStringLiteral("menuAnnuler"));
+    connect(a, &QAction::triggered, this, &MainWindow::annuler);
+    a = menu->addAction(tr("Rétablir"));
+    a->setShortcut(QKeySequence::Redo);
+    a->setObjectName(QStringLiteral("menuRetablir"));
+    connect(a, &QAction::triggered, this, &MainWindow::retablir);
+    menu->addSeparator();
+    // No develop view in this build: no undo shortcuts to take over from it.
+
+    a = menu->addAction(tr("Copier les réglages…"));
+    a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+    connect(a, &QAction::triggered, this, &MainWindow::copySettingsFromSelection);
+    a = menu->addAction(tr("Créer une copie virtuelle"));
+    a->setShortcut(QKeySequence(QStringLiteral("Ctrl+'")));
+    a->setToolTip(tr("Crée une seconde version de la photo sans dupliquer le fichier"));
+    connect(a, &QAction::triggered, this, &MainWindow::createVirtualCopiesOnSelection);
+    menu->addSeparator();
+
+    // Merges and the flat-field reference are not part of this build.
+    a = menu->addAction(tr("Fusionner en HDR…"));
+    a->setToolTip(tr("Fusionne un bracketing d'expositions en un DNG HDR retouchable comme un RAW"));
+    menusIndisponible(a);
+    a = menu->addAction(tr("Fusionner les séries HDR…"));
+    a->setObjectName(QStringLiteral("actionFusionSeriesHdr"));
+    a->setToolTip(tr("Trouve les bracketings de la sélection et fusionne chacun en un DNG HDR"));
+    menusIndisponible(a);
+    a = menu->addAction(tr("Assembler en panorama…"));
+    a->setToolTip(tr("Assemble des vues qui se chevauchent en un panorama DNG retouchable"));
+    menusIndisponible(a);
+    fusionMiseAuPointAction = menu->addAction(tr("Fusion de mise au point…"));
+    fusionMiseAuPointAction->setObjectName(QStringLiteral("actionFusionMiseAuPoint"));
+    fusionMiseAuPointAction->setToolTip(
+        tr("Fusionne des vues nettes sur des plans différents en une image nette partout"));
+    menusIndisponible(fusionMiseAuPointAction);
+    a = menu->addAction(tr("Cadre de référence (LCC)…"));
+    a->setToolTip(tr("Mémorisez une photo de plaque diffusante pour corriger l'éclairage inégal de la série"));
+    menusIndisponible(a);
+    menu->addSeparator();
+
+    a = menu->addAction(tr("Enregistrer comme réglages par défaut de l'appareil…"));
+    a->setToolTip(tr("Fait de ces réglages le défaut des photos non retouchées de ce boîtier"));
+    connect(a, &QAction::triggered, this, &MainWindow::enregistrerReglagesParDefautAppareil);
+    syncAutoAction = menu->addAction(tr("Synchronisation automatique de la sélection"));
+    syncAutoAction->setToolTip(tr("Avec plusieurs photos sélectionnées, chaque réglage s'applique aussi aux autres"));
+    syncAutoAction->setCheckable(true);
+    syncAutoAction->setChecked(QSettings().value(QStringLiteral("developpement/syncAuto"), false).toBool());
+    connect(syncAutoAction, &QAction::toggled, this, [this](bool on) {
+        QSettings().setValue(QStringLiteral("developpement/syncAuto"), on);
+        updateStatus(on ? tr("Synchronisation automatique activée") : tr("Synchronisation automatique désactivée"));
+    });
+    // The quick develop dialog's window is not part of this build.
+    a = menu->addAction(tr("Développement rapide…"));
+    a->setToolTip(tr("Ajuste toute la sélection en relatif (+/-) sans ouvrir la vue Détails"));
+    menusIndisponible(a);
+    a = menu->addAction(tr("Retouche auto…"));
+    a->setToolTip(tr("Pose une base globale (exposition, balance des blancs, tons) apprise de vos retouches"));
+    menusIndisponible(a);
+    a = menu->addAction(tr("Corriger la base"));
+    a->setObjectName(QStringLiteral("menuCorrigerBase"));
+    menusIndisponible(a);
+    a = menu->addAction(tr("Mettre à jour le rendu (version 9)"));
+    a->setObjectName(QStringLiteral("menuRenduHuit"));
+    a->setToolTip(tr("Rendu de base calé sur le JPEG du boîtier, pour les photos sélectionnées."));
+    connect(a, &QAction::triggered, this, &MainWindow::mettreAJourLeRendu);
+    // The Auto panel is not part of this build.
+    a = menu->addAction(tr("Recadrage automatique…"));
+    a->setObjectName(QStringLiteral("menuRecadrageAuto"));
+    a->setToolTip(tr("Recadre la sélection d'après la ligne des yeux, au format choisi."));
+    menusIndisponible(a);
+    a = menu->addAction(tr("Coller les réglages"));
+    a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+V")));
+    connect(a, &QAction::triggered, this, &MainWindow::pasteSettingsOnSelection);
+    a = menu->addAction(tr("Coller les réglages de la photo précédente"));
+    a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+V")));
+    connect(a, &QAction::triggered, this, &MainWindow::pasteSettingsFromPreviousPhoto);
+    // Made with the batch actions; its state follows the selection.
+    if (moderniserRetouchesAction != nullptr) menu->addAction(moderniserRetouchesAction);
+    connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateModernizeHealsAction);
+    menu->addSeparator();
+
+    // Before/after references belong to a photo open in the develop view,
+    // which this build does not have: the entries say so.
+    a = menu->addAction(tr("Copier l'état courant vers Avant"));
+    a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+B")));
+    a->setToolTip(tr("Fige les réglages actuels comme « avant » de comparaison (B)"));
+    connect(a, &QAction::triggered, this,
+            [this] { updateStatus(tr("Avant/Après%1: aucune photo ouverte en Détails").arg(theme::kNbsp)); });
+    a = menu->addAction(tr("Utiliser comme référence Avant (vue Détails)"));
+    a->setToolTip(tr("Prend la photo sélectionnée comme « avant » de la photo ouverte (B pour comparer)"));
+    connect(a, &QAction::triggered, this,
+            [this] { updateStatus(tr("Référence Avant%1: aucune photo ouverte en Détails").arg(theme::kNbsp)); });
+    a = menu->addAction(tr("Permuter Avant/Après"));
+    a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+Shift+B")));
+    a->setToolTip(tr("Échange les réglages courants et la référence Avant"));
+    connect(a, &QAction::triggered, this,
+            [this] { updateStatus(tr("Avant/Après%1: aucune photo ouverte en Détails").arg(theme::kNbsp)); });
+
+    // Delivery: export, external editing, galleries, print, books and
+    // slideshows are not part of this build.
+    a = menu->addAction(tr("Exporter…"));
+    a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
+    menusIndisponible(a);
+    a = menu->addAction(tr("Modifier dans une autre application…"));
+    a->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+    a->setToolTip(tr("Ouvre une copie TIFF 16 bits retouchée dans l'application de votre choix"));
+    menusIndisponible(a);
+    menusIndisponible(menu->addAction(tr("Choisir l'application d'édition externe…")));
+    a = menu->addAction(tr("Galerie web…"));
+    a->setToolTip(tr("Crée une galerie web où le client choisit ses photos par cœurs"));
+    menusIndisponible(a);
+    a = menu->addAction(tr("Rouvrir un ensemble publié…"));
+    a->setToolTip(tr("Ouvre une galerie publiée pour republier seulement les photos nouvelles ou modifiées"));
+    menusIndisponible(a);
+    menusIndisponible(menu->addAction(tr("Planche-contact PDF…")));
+    a = menu->addAction(tr("Imprimer…"));
+    a->setShortcut(QKeySequence::Print);
+    a->setToolTip(tr("Imprime la sélection en pleine résolution, sur papier ou en PDF"));
+    menusIndisponible(a);
+    a = menu->addAction(tr("Livre photo…"));
+    a->setToolTip(tr("Compose un livre photo et l'exporte en PDF"));
+    menusIndisponible(a);
+    a = menu->addAction(tr("Diaporama…"));
+    a->setToolTip(tr("Compose un diaporama et l'exporte en vidéo MP4"));
+    menusIndisponible(a);
+    menu->addSeparator();
+
+    // Duplicate search and removal from the catalogue are not part of this
+    // build, nor are the Auto panel and culling docks.
+    a = menu->addAction(tr("Rechercher les doublons…"));
+    a->setToolTip(tr("Repère les photos semblables par leur contenu et propose des piles à valider"));
+    menusIndisponible(a);
+    a = menu->addAction(tr("Retirer du catalogue…"));
+    a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Backspace")));
+    a->setToolTip(tr("Retire la sélection du catalogue, les fichiers restent sur le disque"));
+    menusIndisponible(a);
+    menu->addSeparator();
+
+    // The feedback upload service is not part of this build.
+    const QString marque = QStringLiteral("Ardelune");
+    envoiArdeluneAction = menu->addAction(tr("Envoyer cette photo à %1…").arg(marque));
+    envoiArdeluneAction->setToolTip(
+        tr("Envoie l'original, ses réglages et un commentaire à %1, après votre accord").arg(marque));
+    menusIndisponible(envoiArdeluneAction);
+}
+
+void MainWindow::enregistrerReglagesParDefautAppareil() {
+    if (!catalog || !ensureWritable()) return;
+    const QList<PhotoRecord> records = selectedRecords();
+    if (records.isEmpty() || records.first().camera_model.empty()) {
+        updateStatus(tr("Réglages par défaut%1: photo sans modèle de boîtier connu").arg(theme::kNbsp));
+        return;
+    }
+    const PhotoRecord& premiere = records.first();
+    const QString modele = QString::fromStdString(premiere.camera_model.str());
+    QMessageBox boite(this);
+    boite.setWindowTitle(tr("Réglages par défaut de l'appareil"));
+    boite.setText(tr("Figer les réglages de %1 comme point de départ ?")
+                      .arg(QString::fromStdString(premiere.file_name.str())));
+    boite.setInformativeText(
+        tr("Boîtier%1: %2. La géométrie et les retouches locales ne sont jamais reprises.").arg(theme::kNbsp, modele));
+    boite.addButton(tr("Pour ce boîtier"), QMessageBox::AcceptRole);
+    QPushButton* avecObjectif =
+        premiere.lens.empty() ? nullptr : boite.addButton(tr("Boîtier + objectif"), QMessageBox::AcceptRole);
+    QPushButton* annuler = boite.addButton(QMessageBox::Cancel);
+    annuler->setText(tr("Annuler"));
+    boite.setEscapeButton(annuler);
+    boite.exec();
+    QAbstractButton* choisi = boite.clickedButton();
+    if (choisi == nullptr || choisi == annuler) return;
+    const std::string objectif = choisi == avecObjectif ? premiere.lens.str() : std::string();
+    // Every setting group but geometry (128) and healing (2048).
+    constexpr std::int64_t kGroupesDefautAppareil = 0x77F;
+    std::string erreur;
+    if (catalog->setCameraDefault(premiere.camera_model.str(), objectif, 0.f, 0.f, premiere.develop_params.str(),
+                                  kGroupesDefautAppareil, &erreur))
+        updateStatus(tr("Réglages par défaut enregistrés pour %1").arg(modele));
+    else
+        updateStatus(tr("Réglages par défaut%1: %2").arg(theme::kNbsp, QString::fromStdString(erreur)));
+}
+
+// ---- Métadonnées
+
+void MainWindow::construireMenuMetadonnees(QMenu* menu) {
+    // XMP writing, colour labels and GPX sync are not part of this build.
+    QAction* a = menu->addAction(tr("Écrire les sidecars XMP de la sélection"));
+    a->setToolTip(tr("Écrit note, libellé et mots-clés dans un fichier .xmp à côté de chaque original"));
+    menusIndisponible(a);
+    menuLibelleCouleur = menu->addMenu(tr("Libellé couleur"));
+    menusIndisponible(menuLibelleCouleur->menuAction());
+    menu->addSeparator();
+    a = menu->addAction(tr("Synchroniser une trace GPX…"));
+    a->setToolTip(tr("Géolocalise la sélection d'après une trace GPS (.gpx)"));
+    menusIndisponible(a);
+    a = menu->addAction(tr("Carte…"));
+    a->setToolTip(tr("Affiche sur une carte les photos géolocalisées de la sélection"));
+    connect(a, &QAction::triggered, this, &MainWindow::afficherCarteSelection);
+    a = menu->addAction(tr("Supprimer les coordonnées GPS"));
+    a->setToolTip(tr("Retire les coordonnées GPS des sidecars XMP de la sélection"));
+    connect(a, &QAction::triggered, this, &MainWindow::supprimerCoordonneesGpsSelection);
+}
+
+void MainWindow::afficherCarteSelection() {
+    const QList<PhotoRecord> records = selectedRecords();
+    const QList<MapDialog::Pin> pins = collectMapPins(catalog.get(), records);
+    if (pins.isEmpty() && !records.isEmpty())
+        updateStatus(
+            tr("Carte%1: aucune photo géolocalisée dans la sélection (synchronisez une trace GPX d'abord)")
+                .arg(theme::kNbsp));
+    MapDialog carte(pins, this);
+    carte.exec();
+}
+
+void MainWindow::supprimerCoordonneesGpsSelection() {
+    const QList<PhotoRecord> records = selectedRecords();
+    if (records.isEmpty()) {
+        updateStatus(tr("GPS%1: aucune photo sélectionnée").arg(theme::kNbsp));
+        return;
+    }
+    // Only the sidecars change; the catalogue keeps its stored positions.
+    int retirees = 0;
+    for (const PhotoRecord& r : records) {
+        std::string erreur;
+        if (geo::stripGps(metadata::sidecarPathFor(r.file_path.str()), &erreur)) ++retirees;
+    }
+    updateStatus(tr("Coordonnées GPS retirées de %1").arg(compteEtNom(retirees, tr("sidecar"))));
+}
+
+// ---- Aide
+
+void MainWindow::construireMenuAide(QMenu* menu) {
+    // No updater on this platform: the system's packages bring new versions.
+    QAction* a = menu->addAction(tr("Rechercher les mises à jour…"));
+    a->setMenuRole(QAction::ApplicationSpecificRole);
+    connect(a, &QAction::triggered, this, [this] {
+        QMessageBox::information(this, tr("Mises à jour"),
+                                 tr("Ardelune Studio est mis à jour avec les paquets du système%1: utilisez le "
+                                    "gestionnaire de paquets de votre distribution.")
+                                     .arg(theme::kNbsp),
+                                 QMessageBox::Ok);
+    });
+    // Crash reports are not part of this build.
+    menusIndisponible(menu->addAction(tr("Rapports de diagnostic…")));
+    menu->addSeparator();
+
+    aProposAction = menu->addAction(
+        QCoreApplication::translate("AProposTexte", "À propos de %1").arg(QStringLiteral("Ardelune Studio")));
+    aProposAction->setMenuRole(QAction::AboutRole);
+    connect(aProposAction, &QAction::triggered, this, [this] {
+        const QString texte = texteAPropos ? texteAPropos()
+                                           : QStringLiteral("<b>Ardelune Studio</b> %1")
+                                                 .arg(QCoreApplication::applicationVersion());
+        QMessageBox::about(this, aProposAction->text(), texte);
+    });
+}
+
+} // namespace vantorel
