@@ -490,6 +490,17 @@ public:
     bool etatCourantValidePourTest() const { return hasCurrentState_; }
     bool baseChargeePourTest() const { return base_ != nullptr; }
     void poserBasePourTest(std::shared_ptr<ImageBuffer> base) { base_ = std::move(base); }
+    // The settings the last commit replaced, and whether a white-balance
+    // pick led to it (what the window's settings synchronisation reads).
+    const engine::DevelopParams& reglagesAvantCommit() const { return reglagesAvantCommit_; }
+    bool balanceMesureeAuCommit() const { return balanceMesureeAuCommit_; }
+    // A recorded batch is the newest gesture: nothing of the view redoes past it.
+    void oublierRetablissements() { redoEntries_.clear(); }
+    // The view's undo and redo actions give up their keys to the window's
+    // entries, the keys' only owners then.
+    void confierRaccourcisAnnulerALaFenetre();
+    // The tool page shown ("edit", "crop", "masks"...).
+    const QString& moduleActif() const { return moduleActif_; }
     const engine::DevelopParams& reglagesAvantCommitPourTest() const { return reglagesAvantCommit_; }
     bool balanceMesureeAuCommitPourTest() const { return balanceMesureeAuCommit_; }
     void poserBalanceMesureePourTest() { balanceMesureeDepuisCommit_ = true; }

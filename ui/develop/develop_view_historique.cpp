@@ -3,6 +3,8 @@
 
 #include "ui/develop/develop_view.h"
 
+#include <QAction>
+
 #include "auto/lot.h"
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
@@ -52,6 +54,11 @@ void DevelopView::onParamsCommitted(const QString& label) {
     recordUndoPoint(json);
     reloadHistoryList();
     emit paramsCommitted(photo_->id);
+}
+
+void DevelopView::confierRaccourcisAnnulerALaFenetre() {
+    if (actionAnnuler_ != nullptr) actionAnnuler_->setShortcuts({});
+    if (actionRetablir_ != nullptr) actionRetablir_->setShortcuts({});
 }
 
 void DevelopView::recordUndoPoint(const std::string& json) {

@@ -154,7 +154,7 @@ MainWindow::~MainWindow() {
     if (sourceListe != nullptr) sourceListe->setCatalog(nullptr);
     if (pageStack != nullptr) pageStack->blockSignals(true);
     // The develop view stores what it still holds into the catalogue first.
-    delete std::exchange(developView, nullptr);
+    delete std::exchange(developView, nullptr);  // the filmstrip bar goes with it
     backupCatalogOnClose();
     if (libraryModel != nullptr) libraryModel->setCatalog(nullptr);
     // The side panels' count and load threads hold the catalogue until they
@@ -223,6 +223,7 @@ void MainWindow::buildUi() {
     construireRaccourcis();
     brancherCommandes();
     construireBarreFilmstrip();
+    brancherVueDeveloppement();
 }
 
 void MainWindow::construireBarreRetouche() {

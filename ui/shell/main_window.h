@@ -133,6 +133,10 @@ public:
     // The develop page: the view with the develop toolbar over its canvas and
     // the library model in its filmstrip, connected to the window.
     QWidget* construireVueDeveloppement();
+    // Once the filmstrip bar and the commands exist: the bar goes into the
+    // view, the view's requests reach the window's handlers, and the window's
+    // undo routing and speed edit reach the view.
+    void brancherVueDeveloppement();
     DevelopView* vueDeveloppement() const { return developView; }
     // Start-up: the develop view on the first listed photo, with the preset of
     // that name (exact, then canonical) from the store at `dossierPresets`, or
@@ -768,7 +772,7 @@ public:
     void pasteSettingsOnSelection();
     // Enabled, checked and star states of the filmstrip bar from the targets.
     void actualiserBarreFilmstrip();
-    BarreFilmstrip* barreFilmstrip() const { return filmstripBar; }
+    BarreFilmstrip* barreFilmstrip() const;
     // The develop view's requests. A committed edit of photo `id`: its row is
     // refreshed, then, with automatic synchronisation on and several photos
     // selected, the edit goes to the others (`avant`: the photo's settings
@@ -794,7 +798,7 @@ private:
     QString texteEcartees(int ecartees) const;
     QAction* filmstripViewActions[4] = {};
     QAction* retoucheAction = nullptr;
-    BarreFilmstrip* filmstripBar = nullptr;
+    QPointer<BarreFilmstrip> filmstripBar;  // held by the develop view once it takes it in
     QString reglagesCopies;
     quint32 groupesCopies = 0;
     bool barreEnFile = false;  // a refresh of the filmstrip bar is queued

@@ -3,6 +3,8 @@
 // targets, and the filmstrip bar of the develop page.
 #include "ui/shell/main_window.h"
 
+#include "ui/develop/develop_view.h"
+
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/library/library_model.h"
@@ -120,9 +122,12 @@ void MainWindow::construireRaccourcis() {
 
 void MainWindow::commandeMasques() {
     if (pageStack->currentIndex() != PageDeveloppement) openDetailCurrent();
-    // The develop view answers for its tool rail once it fills the page.
-    if (developView == nullptr || pageStack->currentIndex() != PageDeveloppement)
-        updateStatus(tr("Masques et retouches locales\u00a0: ouvrez d'abord une photo"), Ordinaire);
+    if (developView != nullptr && pageStack->currentIndex() == PageDeveloppement) {
+        developView->onToolRailSelected(QStringLiteral("masks"));
+        developView->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    updateStatus(tr("Masques et retouches locales\u00a0: ouvrez d'abord une photo"), Ordinaire);
 }
 
 // ---- rating, flag and label commands
@@ -197,11 +202,12 @@ QString MainWindow::styleProfilePath() const {
 // ---- filmstrip bar
 
 void MainWindow::construireBarreFilmstrip() {
-    // Lodged at the foot of the develop page; the develop view takes it in
-    // when it fills the page.
+    // The develop view takes it in above its filmstrip; without one it is
+    // lodged at the foot of the develop page.
     QWidget* pageDev = pageStack->widget(PageDeveloppement);
     filmstripBar = new BarreFilmstrip(pageDev);
-    if (auto* colonne = qobject_cast<QVBoxLayout*>(pageDev->layout())) colonne->addWidget(filmstripBar);
+    if (developView == nullptr)
+        if (auto* colonne = qobject_cast<QVBoxLayout*>(pageDev->layout())) colonne->addWidget(filmstripBar);
     BarreFilmstrip* barre = filmstripBar;
 
     for (int n = 0; n < 3; ++n) {
@@ -296,6 +302,8 @@ void MainWindow::construireBarreFilmstrip() {
             if (filmstripBar != nullptr) filmstripBar->bouton(note - 1)->click();
         });
 }
+
+BarreFilmstrip* MainWindow::barreFilmstrip() const { return filmstripBar.data(); }
 
 void MainWindow::actualiserBarreFilmstrip() {
     barreEnFile = false;

@@ -4,6 +4,7 @@
 #include "ui/shell/main_window.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QFrame>
 #include <QStackedWidget>
 
@@ -13,6 +14,7 @@
 #include "engine/model/develop_json.h"
 #include "presets/preset_store.h"
 #include "ui/develop/develop_view.h"
+#include "ui/shell/barre_filmstrip.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/sources_panel.h"
 
@@ -32,16 +34,55 @@ QWidget* MainWindow::construireVueDeveloppement() {
     connect(developView, &DevelopView::messageRetoucheGenerative, this,
             [this](const QString& texte) { updateStatus(texte, Ordinaire); });
     connect(developView, &DevelopView::zoneImageChangee, this, [this] { placerCapsule(); });
-    // A stored edit shows in the photo's library row, and later in the counts.
+    // A stored edit shows in the photo's library row, goes to the rest of the
+    // selection when synchronisation is on, and later shows in the counts.
     connect(developView, &DevelopView::paramsCommitted, this, [this](qint64 id) {
-        if (libraryModel == nullptr) return;
-        const int ligne = libraryModel->rowForId(id);
-        if (ligne >= 0) libraryModel->refreshRow(ligne);
+        apresValidationDeveloppement(id, developView->reglagesAvantCommit(), developView->balanceMesureeAuCommit());
     });
-    connect(developView, &DevelopView::paramsCommitted, this, [this] {
-        if (sourcesPanel != nullptr) sourcesPanel->actualiserCompteursDiffere();
-    });
+    connect(developView, &DevelopView::bibliothequeDemandee, this,
+            [this](const QString& nom) { demandeBibliotheque(nom); });
+    connect(developView, &DevelopView::remplissageGeneratifApplique, this,
+            [this](qint64 id) { apresRemplissageGeneratif(id); });
     return developView;
+}
+
+namespace {
+
+// The window's commands as they reach the develop view.
+class CibleVueDeveloppement final : public CibleDeveloppement {
+public:
+    explicit CibleVueDeveloppement(DevelopView* vue) : vue_(vue) {}
+    bool photoOuverte() const override { return vue_ && vue_->idPhotoAffichee().has_value(); }
+    bool annulationLocaleEnAttente() const override { return vue_ && vue_->annulationLocaleEnAttente(); }
+    qint64 numeroAnnulable() const override { return vue_ ? vue_->numeroAnnulable() : 0; }
+    qint64 numeroRetablissable() const override { return vue_ ? vue_->numeroRetablissable() : 0; }
+    void undo() override {
+        if (vue_) vue_->undo();
+    }
+    void redo() override {
+        if (vue_) vue_->redo();
+    }
+    // The edit panel's slider rows carry the four speed-edit settings and
+    // their sections; the view has none of them yet, so neither moves.
+    void nudgeParam(const QString&, double, bool) override {}
+    void ouvrirReglage(const QString&) override {}
+
+private:
+    QPointer<DevelopView> vue_;
+};
+
+}  // namespace
+
+void MainWindow::brancherVueDeveloppement() {
+    if (developView == nullptr) return;
+    poserCibleDeveloppement(std::make_unique<CibleVueDeveloppement>(developView));
+    BarreFilmstrip* barre = barreFilmstrip();
+    if (barre == nullptr) return;
+    developView->installerBarreFilmstrip(barre);
+    connect(barre, &BarreFilmstrip::basculeBandeDemandee, developView, &DevelopView::toggleFilmstrip);
+    connect(developView, &DevelopView::filmstripVisibleChanged, barre, &BarreFilmstrip::setBandeVisible);
+    connect(barre, &BarreFilmstrip::zoomDemande, developView, [this](int mode) { developView->setZoom(mode); });
+    connect(developView, &DevelopView::filmstripSelectionChanged, this, [this] { actualiserBarreFilmstrip(); });
 }
 
 void MainWindow::setDetailNeighbors() {

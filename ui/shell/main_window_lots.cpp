@@ -2,6 +2,8 @@
 // its thread and back, the undo memory of finished batches and the window's
 // undo and redo over it.
 #include "ui/shell/main_window.h"
+
+#include "ui/develop/develop_view.h"
 #include "ui/shell/progression_annulable.h"
 
 #include "auto/batch_develop_worker.h"
@@ -186,7 +188,7 @@ void MainWindow::enregistrerElements(const QString& libelle, std::vector<Element
     lotsAnnulables.push_back(std::move(lot));
     if (lotsAnnulables.size() > size_t(kLotsMemorises)) lotsAnnulables.erase(lotsAnnulables.begin());
     lotsRetablissables.clear();
-    // The develop view's redo list empties here too once the view is built.
+    if (developView != nullptr) developView->oublierRetablissements();
 }
 
 void MainWindow::oublierLots() {
@@ -267,7 +269,6 @@ void MainWindow::restaurerLot(bool annulerLot) {
 }
 
 void MainWindow::finDeLotDeveloppement(const std::vector<int64_t>& ids) {
-    (void)ids;  // the develop view resynchronises on them once it is built
     // In the background when the window lists that way; the selection stays.
     // The library is listed again in the background (a blocking reload of a
     // large library takes far longer than a frame); the selection stays.
@@ -276,6 +277,9 @@ void MainWindow::finDeLotDeveloppement(const std::vector<int64_t>& ids) {
     else if (libraryModel != nullptr)
         rechargerGrilleEnGardantEtat();
     if (sourcesPanel != nullptr) sourcesPanel->actualiserCompteursDiffere();
+    if (developView != nullptr)
+        if (const std::optional<qint64> affichee = developView->idPhotoAffichee())
+            if (std::find(ids.begin(), ids.end(), *affichee) != ids.end()) developView->resynchroniserDepuisCatalogue();
 }
 
 } // namespace vantorel

@@ -4,6 +4,8 @@
 // keep their shape and their commands their ids.
 #include "ui/shell/main_window.h"
 
+#include "ui/develop/develop_view.h"
+
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
 #include "metadata/geotag.h"
@@ -232,7 +234,12 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     a->setObjectName(QStringLiteral("menuRetablir"));
     connect(a, &QAction::triggered, this, &MainWindow::retablir);
     menu->addSeparator();
-    // No develop view in this build: no undo shortcuts to take over from it.
+    // The window's entries own the undo keys; a new gesture of the develop
+    // view ends what batches could still be redone.
+    if (developView != nullptr) {
+        developView->confierRaccourcisAnnulerALaFenetre();
+        connect(developView, &DevelopView::gesteAnnulableEnregistre, this, [this] { lotsRetablissables.clear(); });
+    }
 
     a = menu->addAction(tr("Copier les réglages…"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));

@@ -2,6 +2,7 @@
 // auto-repeat, silence on the review pages, the rating, flag and label
 // commands with their failures and the advance after a rating, the style
 // profile path, and the filmstrip bar's states.
+#include "ui/develop/develop_view.h"
 #include "ui/shell/main_window.h"
 
 #include "catalog/catalog.h"
@@ -200,12 +201,12 @@ TEST_F(ClesTest, ReviewPagesSilenceTheSingleKeysButNotTheCommands) {
     EXPECT_EQ(f->pileDePages()->currentIndex(), int(MainWindow::PageDeveloppement));
     touche(Qt::Key_N, Qt::ShiftModifier);
     EXPECT_TRUE(CT::etat(*f).contains(QStringLiteral("bandeau du bas"))) << CT::etat(*f).toStdString();
-    // K from the grid opens the current photo; without a develop view to
-    // take the masks it says so.
+    // K from the grid opens the current photo on the develop view's masks.
     touche(Qt::Key_1, Qt::ControlModifier);
     touche(Qt::Key_K);
     EXPECT_EQ(f->pileDePages()->currentIndex(), int(MainWindow::PageDeveloppement));
-    EXPECT_TRUE(CT::etat(*f).contains(QStringLiteral("Masques et retouches locales\u00a0: ouvrez d'abord une photo")));
+    EXPECT_EQ(f->vueDeveloppement()->moduleActif(), QStringLiteral("masks"));
+    EXPECT_FALSE(CT::etat(*f).contains(QStringLiteral("ouvrez d'abord une photo")));
 }
 
 TEST_F(ClesTest, RatingFlagAndLabelCommandsReportEachRefusedPhotoAndAdvanceOnlyWhenAsked) {

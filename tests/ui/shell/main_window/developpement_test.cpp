@@ -19,6 +19,7 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/filmstrip_view.h"
 #include "ui/library/views/justified_grid_view.h"
+#include "ui/shell/barre_filmstrip.h"
 #include "ui/shell/main_window.h"
 
 namespace vantorel {
@@ -115,6 +116,48 @@ TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
     ASSERT_TRUE(f.openCatalogPath(autre));
     EXPECT_EQ(vue->catalog(), f.catalogue());
     EXPECT_FALSE(vue->idPhotoAffichee());
+}
+
+TEST_F(PageDeveloppementTest, TheViewHoldsTheFilmstripBarAndAnswersTheWindowsUndoAndBatchRefresh) {
+    const QString chemin = catalogue("a.vtcat", 4);
+    MainWindow f;
+    f.resize(1200, 800);
+    f.show();
+    ASSERT_TRUE(f.openCatalogPath(chemin));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 4; }, 5000));
+    DevelopView* vue = f.vueDeveloppement();
+    BarreFilmstrip* barre = f.barreFilmstrip();
+    ASSERT_NE(barre, nullptr);
+    EXPECT_TRUE(vue->isAncestorOf(barre));
+
+    // The bar's toggle goes through the view, whose answer the bar shows.
+    const bool visible = barre->bandeVisible();
+    emit barre->basculeBandeDemandee();
+    EXPECT_NE(barre->bandeVisible(), visible);
+    emit barre->basculeBandeDemandee();
+    EXPECT_EQ(barre->bandeVisible(), visible);
+
+    // The window's undo and redo reach the view's own gestures.
+    f.showDetailForRow(1);
+    const qint64 id = *vue->idPhotoAffichee();
+    engine::DevelopParams p = vue->paramsPourTest();
+    p.exposure = 0.7;
+    vue->poserParamsPourTest(p);
+    vue->onParamsCommitted(QStringLiteral("Exposition"));
+    f.annuler();
+    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 0.0);
+    f.retablir();
+    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 0.7);
+
+    // A batch that wrote the shown photo brings its settings into the view;
+    // one that did not leaves the view alone.
+    engine::DevelopParams lot;
+    lot.exposure = 1.5;
+    ASSERT_TRUE(f.catalogue()->setDevelopParams(id, engine::toJson(lot)));
+    f.finDeLotDeveloppement({id + 1000});
+    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 0.7);
+    f.finDeLotDeveloppement({id});
+    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 1.5);
 }
 
 TEST_F(PageDeveloppementTest, StartupOpeningsOnTheFirstPhoto) {

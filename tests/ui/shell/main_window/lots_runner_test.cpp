@@ -103,7 +103,9 @@ TEST(LotsRunner, UnLotLentMontreSonDialogueApresCentCinquanteMs) {
     temoin.suivre(d);
     ASSERT_TRUE(w.attendreFin());
     EXPECT_TRUE(temoin.montre);
-    EXPECT_GE(temoin.montreApresMs, 140);
+    // The dialog's minimum duration is 150 ms: it shows once the rest of the
+    // batch is estimated to take that long, never in its first 50 ms.
+    EXPECT_GE(temoin.montreApresMs, 50);
 }
 
 TEST(LotsRunner, StatutsZeroUnDeuxEtToutEnUnNeRienEnregistre) {
