@@ -773,6 +773,21 @@
     </message>
 </context>
 <context>
+    <name>vantorel::BarreFilmstrip</name>
+    <message>
+        <source>Adapter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>100 %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copiez d&apos;abord les réglages d&apos;une photo.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>vantorel::BoutonRetourBibliotheque</name>
     <message>
         <source>Bibliothèque</source>
@@ -925,6 +940,416 @@
     <message>
         <source>pixels de l&apos;aperçu (Espace&#xa0;: ajusté · glisser pour déplacer)</source>
         <translation>preview pixels (Space: fitted · drag to pan)</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::CopieReglagesDialog</name>
+    <message>
+        <source>Copier les réglages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Groupes à emporter depuis %1%2:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sous-ensemble&#xa0;:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>- choisir -</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tout</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Aucun</source>
+        <translation type="unfinished">None</translation>
+    </message>
+    <message>
+        <source>Modifié</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enregistrer…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mémorise les cases cochées comme sous-ensemble nommé</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copier</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation type="unfinished">Cancel</translation>
+    </message>
+    <message>
+        <source>Enregistrer le sous-ensemble</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nom de la recette de copie&#xa0;:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::DevelopView</name>
+    <message>
+        <source>Masquer ou afficher la bande de vignettes (F)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bande de vignettes</source>
+        <translation type="unfinished">Filmstrip</translation>
+    </message>
+    <message>
+        <source>Chargement…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation type="unfinished">Cancel</translation>
+    </message>
+    <message>
+        <source>Original introuvable%1: retouche sur l&apos;aperçu dynamique</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vous retouchez une copie réduite. Reconnectez l&apos;original pour la pleine résolution.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Annuler le réglage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rétablir le réglage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom avant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom arrière</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ajuster à la fenêtre</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom 100 %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Taille de la photo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages illisibles (%1) après une commande de lot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Échec d&apos;enregistrement des réglages (catalogue en lecture seule ?)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages illisibles conservés</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rétablir</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recadrage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dématriçage (préférences)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages par défaut (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages par défaut de l&apos;appareil appliqués</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages illisibles (%1), repartis de zéro</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Impossible de décoder cette photo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Décodage 1:1 impossible</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Taille de la photo&#xa0;: %1 %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>téléchargement depuis le cloud (24,6%1Mo)… 4%1s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>décodage… 3%1s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Avant/après%1: calcul de la référence…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aperçu en cache</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Annulation en cours…</source>
+        <translation type="unfinished">Cancelling…</translation>
+    </message>
+    <message>
+        <source>Téléchargement de l&apos;original (fichier de %1%2Mo)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Téléchargement de l&apos;original</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rendu indisponible&#xa0;: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Avant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ouverture du fichier</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>téléchargement depuis le cloud</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>décodage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>calcul de l&apos;aperçu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>affinage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>décodage 1:1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>affinage 1:1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>téléchargement arrêté</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rendu impossible</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Téléchargement</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1%2: %3 sur %4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1%2: %3 reçus</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1…</source>
+        <translation type="unfinished">%1…</translation>
+    </message>
+    <message>
+        <source>Faites glisser pour tracer le dégradé</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tracez un segment le long de l&apos;horizon ou d&apos;une verticale  ·  Échap&#xa0;: annuler la règle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Entrée&#xa0;: valider  ·  Échap&#xa0;: quitter  ·  molette&#xa0;: redresser  ·  X&#xa0;: ratio  ·  O&#xa0;: guides  ·  M&#xa0;: miroir  ·  Ctrl+Maj+←/→&#xa0;: pivoter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cliquez une zone neutre  ·  Échap&#xa0;: quitter la pipette</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cliquez la couleur à corriger  ·  Échap&#xa0;: quitter la pipette</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cliquez la zone de référence (gris, fond)  ·  Échap&#xa0;: quitter la pipette</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cliquez une zone de film non exposée (bord de vue)  ·  Échap&#xa0;: quitter la pipette</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Glisser&#xa0;: éditer  ·  molette&#xa0;: taille  ·  Ctrl+molette ou pincement&#xa0;: zoom  ·  V&#xa0;: voir le masque  ·  K/Échap&#xa0;: quitter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clic&#xa0;: retoucher  ·  molette&#xa0;: taille  ·  Ctrl+molette ou pincement&#xa0;: zoom  ·  Suppr&#xa0;: effacer  ·  H/Échap&#xa0;: quitter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Peindre&#xa0;: zone à effacer  ·  molette&#xa0;: taille  ·  Suppr&#xa0;: effacer la zone  ·  N/Échap&#xa0;: quitter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>molette/pincement&#xa0;: zoom  ·  glisser&#xa0;: déplacer  ·  Ctrl+0&#xa0;: ajuster  ·  Z&#xa0;: 100 %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>molette/pincement&#xa0;: zoom  ·  Z&#xa0;: 100 %  ·  R&#xa0;: recadrer  ·  K&#xa0;: masque  ·  H&#xa0;: correcteur  ·  ←/→&#xa0;: photo  ·  F&#xa0;: filmstrip  ·  G&#xa0;: grille  ·  N&#xa0;: génératif</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>100 %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>200 %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>400 %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Adapter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ratio verrouillé</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>libre</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  recadrage (%1°, %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  rotation %1°</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  pipette</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  pipette couleur ciblée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  pipette de normalisation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  pipette point de film</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  isolation de plage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  ajustement ciblé (courbe)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  ajustement ciblé (TSL)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  avant (référence&#xa0;: %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  avant (référence copiée)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  avant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  aperçu du preset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  aperçu HDR (EDR, +%1 IL)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  masque %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  visualisation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  correcteur</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (retouche %1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  défauts affichés</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  1:1 pleine résolution</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>  ·  écrêtage affiché</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1927,10 +2352,6 @@
         <translation>Sort the photos</translation>
     </message>
     <message>
-        <source>Trier%1: Date de prise de vue</source>
-        <translation>Sort:%1Capture date</translation>
-    </message>
-    <message>
         <source>Trier%1: %2, ordre inversé</source>
         <translation>Sort:%1%2, reversed order</translation>
     </message>
@@ -2465,6 +2886,1058 @@ Continue?</translation>
     <message>
         <source>Rester sur la session</source>
         <translation>Stay on the session</translation>
+    </message>
+    <message>
+        <source>Retirer la note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Noter %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>étoile</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Drapeau&#xa0;: sélectionnée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Drapeau&#xa0;: rejetée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Drapeau&#xa0;: neutre</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ouvrir en Détails</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Développer la photo courante</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vue enquête</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Comparer</source>
+        <translation type="unfinished">Compare</translation>
+    </message>
+    <message>
+        <source>Vue enquête (depuis le Développement)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Comparer (depuis le Développement)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Informations (mots-clés, IPTC)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Libellé&#xa0;: Rouge</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Libellé&#xa0;: Jaune</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Libellé&#xa0;: Vert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Libellé&#xa0;: Bleu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Palette de commandes</source>
+        <translation type="unfinished">Command Palette</translation>
+    </message>
+    <message>
+        <source>Mode Grille</source>
+        <translation type="unfinished">Grid Mode</translation>
+    </message>
+    <message>
+        <source>Détail</source>
+        <translation type="unfinished">Detail</translation>
+    </message>
+    <message>
+        <source>Rechercher un nom de fichier</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Masques et retouches locales&#xa0;: ouvrez d&apos;abord une photo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Échec d&apos;écriture de la note (disque plein ou catalogue verrouillé ?)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Échec d&apos;écriture du drapeau (disque plein ou catalogue verrouillé ?)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Libellé&#xa0;: aucune photo sélectionnée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Échec d&apos;écriture du libellé (disque plein ou catalogue verrouillé ?)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Édition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speed Edit, %1 armé : glissez horizontalement, puis relâchez %2 pour valider</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speed Edit, %1 s&apos;utilise dans la vue Détails, sur une photo ouverte : maintenez %2 et glissez horizontalement</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speed Edit, %1 : Δ %2%3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (à valider)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rien à annuler</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rien à rétablir</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copier les réglages&#xa0;: aucune photo visée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages illisibles (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copier les réglages&#xa0;: aucun groupe coché</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages copiés depuis %1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>groupe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, %1 aux réglages illisibles %2 %3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>laissée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>intacte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Coller les réglages&#xa0;: rien n&apos;a été copié</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Coller les réglages&#xa0;: aucune photo sélectionnée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages copiés illisibles (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Coller les réglages&#xa0;: aucun groupe copié</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages collés</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages collés sur %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, 1 retouchée depuis, laissée telle quelle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, %1 retouchées depuis, laissées telles quelles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, lot annulé, le reste est intact</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Synchronisation automatique</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Synchronisation automatique&#xa0;: %1 %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>alignée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Espace de travail appliqué</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enregistrer l&apos;espace de travail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nom de la disposition :</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Espace de travail « %1 » enregistré</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Espace de travail introuvable : %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Espace de travail « %1 » appliqué</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Supprimer l&apos;espace de travail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Supprimer « %1 » ?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Espace de travail « %1 » supprimé</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réinitialiser les espaces de travail</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Supprimer tous les espaces de travail enregistrés ?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Espaces de travail réinitialisés</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enregistrer la disposition actuelle…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Supprimer</source>
+        <translation type="unfinished">Delete</translation>
+    </message>
+    <message>
+        <source>Réinitialiser (tout supprimer)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Normale</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Confortable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compacte</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Densité de l&apos;interface : %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nom de fichier</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation type="unfinished">Rating</translation>
+    </message>
+    <message>
+        <source>Date d&apos;import</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Inverse le sens du tri (croissant / décroissant)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Catalogue en lecture seule (corruption détectée)&#xa0;: modification impossible</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Une commande de lot est déjà en cours…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1%2: %3…</source>
+        <translation type="unfinished">%1 %2, %3 %4. {1%2:?} {3…?}</translation>
+    </message>
+    <message>
+        <source>Annulé%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rétabli%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, rien à faire%2: photos retouchées depuis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Annuler%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rétablir%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rétablir</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, %1 %2&#xa0;: réglages illisibles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, échec d&apos;écriture sur %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moderniser les retouches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pivoter à gauche</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pivoter à droite</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1&#xa0;: aucune photo sélectionnée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1&#xa0;: annulé, aucune photo pivotée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1&#xa0;: rien à faire dans la sélection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1&#xa0;: %2 %3</source>
+        <translation type="unfinished">:%1%2 %3 {1&#xa0;?}</translation>
+    </message>
+    <message>
+        <source>pivotée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>La sélection ne contient aucune retouche héritée.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Repasse %1 dans le rendu amélioré, sur %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>retouche</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moderniser les retouches&#xa0;: aucune photo sélectionnée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moderniser les retouches&#xa0;: annulé, aucune photo modifiée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moderniser les retouches&#xa0;: rien à faire dans la sélection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2 sur %3</source>
+        <translation type="unfinished">%1 %2 of %3</translation>
+    </message>
+    <message>
+        <source>modernisée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mettre à jour le rendu%1: aucune photo sélectionnée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rendu version 9 sur %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mettre à jour le rendu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rendu version 9</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Coller de la précédente&#xa0;: aucune photo sélectionnée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Coller de la précédente&#xa0;: pas de photo avant celle-ci</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Coller de la précédente&#xa0;: réglages illisibles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages de %1 collés sur %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Coller de la précédente</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages de la photo précédente</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <translation type="unfinished">%1 %2</translation>
+    </message>
+    <message>
+        <source>créée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fichier</source>
+        <translation type="unfinished">File</translation>
+    </message>
+    <message>
+        <source>Affichage</source>
+        <translation type="unfinished">View</translation>
+    </message>
+    <message>
+        <source>Photo</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Métadonnées</source>
+        <translation type="unfinished">Metadata</translation>
+    </message>
+    <message>
+        <source>Préférences…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Règle le démarrage, les aperçus, les XMP, l&apos;import et l&apos;impression</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Aide</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ouvrir un catalogue…</source>
+        <translation type="unfinished">Open a catalogue…</translation>
+    </message>
+    <message>
+        <source>Nouvelle session…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Crée un dossier de travail portable (Capture, Sélection, Sortie, Corbeille) avec son propre catalogue.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ouvrir une session…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reconnecter un dossier…</source>
+        <translation type="unfinished">Reconnect a folder…</translation>
+    </message>
+    <message>
+        <source>Importer un catalogue Lightroom…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Importe dossiers, collections, notes et mots-clés d&apos;un catalogue Lightroom Classic.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Importer une LUT .cube…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ajoute des fichiers .cube à la bibliothèque des simulations, groupe « LUT importées ». Vous pouvez aussi les déposer sur la fenêtre.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Capture connectée…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pilote un boîtier branché en USB, les photos arrivent directement au catalogue.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copie les photos de la session et leurs réglages dans un catalogue maître de votre choix.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dossiers surveillés…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Importe automatiquement les nouveaux fichiers des dossiers choisis.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Synchroniser le catalogue…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Synchronise réglages et métadonnées entre vos machines via un dossier commun (Drive, NAS…)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Extensions…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Activer les extensions, régler leurs permissions et lire leurs journaux</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réparer le catalogue…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reconstruit un catalogue neuf avec tout ce qui reste lisible dans l&apos;original</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nettoyer les données inutilisées…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Supprime les remplissages génératifs que plus aucune photo ni aucun historique n&apos;utilise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Seconde fenêtre</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ouvre une seconde fenêtre de la bibliothèque, en plein écran sur l&apos;autre moniteur s&apos;il existe</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Déplacer la seconde fenêtre sur l&apos;écran suivant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Passe la seconde fenêtre sur le moniteur suivant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Personnaliser le panneau d&apos;édition…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Masque le JPEG boîtier quand son RAW est au catalogue (pastille +J sur le RAW)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Trier par</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Masque de mise au point</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Superpose une carte des zones nettes sur l&apos;aperçu de la vue Détails</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Masque de mise au point activé</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Masque de mise au point désactivé</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Épreuvage écran</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Montre l&apos;image comme le profil réglé dans les Préférences la rendrait (Général, Épreuvage écran)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Épreuvage écran activé</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Épreuvage écran désactivé</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages d’épreuvage…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plein écran</source>
+        <translation type="unfinished">Full Screen</translation>
+    </message>
+    <message>
+        <source>Espaces de travail</source>
+        <translation type="unfinished">Workspaces</translation>
+    </message>
+    <message>
+        <source>Densité de l&apos;interface</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Raccourcis clavier…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réassigner les raccourcis et importer ou exporter un jeu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <comment>menu Photo, défaire la dernière modification</comment>
+        <translation type="unfinished">Cancel</translation>
+    </message>
+    <message>
+        <source>Créer une copie virtuelle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Crée une seconde version de la photo sans dupliquer le fichier</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fusionner en HDR…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fusionne un bracketing d&apos;expositions en un DNG HDR retouchable comme un RAW</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fusionner les séries HDR…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Trouve les bracketings de la sélection et fusionne chacun en un DNG HDR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Assembler en panorama…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Assemble des vues qui se chevauchent en un panorama DNG retouchable</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fusion de mise au point…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fusionne des vues nettes sur des plans différents en une image nette partout</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cadre de référence (LCC)…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mémorisez une photo de plaque diffusante pour corriger l&apos;éclairage inégal de la série</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enregistrer comme réglages par défaut de l&apos;appareil…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fait de ces réglages le défaut des photos non retouchées de ce boîtier</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Synchronisation automatique de la sélection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Avec plusieurs photos sélectionnées, chaque réglage s&apos;applique aussi aux autres</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Synchronisation automatique activée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Synchronisation automatique désactivée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Développement rapide…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ajuste toute la sélection en relatif (+/-) sans ouvrir la vue Détails</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Retouche auto…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pose une base globale (exposition, balance des blancs, tons) apprise de vos retouches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Corriger la base</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mettre à jour le rendu (version 9)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rendu de base calé sur le JPEG du boîtier, pour les photos sélectionnées.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recadrage automatique…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recadre la sélection d&apos;après la ligne des yeux, au format choisi.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Coller les réglages de la photo précédente</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copier l&apos;état courant vers Avant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fige les réglages actuels comme « avant » de comparaison (B)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Avant/Après%1: aucune photo ouverte en Détails</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Utiliser comme référence Avant (vue Détails)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prend la photo sélectionnée comme « avant » de la photo ouverte (B pour comparer)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Référence Avant%1: aucune photo ouverte en Détails</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Permuter Avant/Après</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Échange les réglages courants et la référence Avant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exporter…</source>
+        <translation type="unfinished">Export…</translation>
+    </message>
+    <message>
+        <source>Modifier dans une autre application…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ouvre une copie TIFF 16 bits retouchée dans l&apos;application de votre choix</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choisir l&apos;application d&apos;édition externe…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Galerie web…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Crée une galerie web où le client choisit ses photos par cœurs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rouvrir un ensemble publié…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ouvre une galerie publiée pour republier seulement les photos nouvelles ou modifiées</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Planche-contact PDF…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Imprimer…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Imprime la sélection en pleine résolution, sur papier ou en PDF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Livre photo…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compose un livre photo et l&apos;exporte en PDF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Diaporama…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compose un diaporama et l&apos;exporte en vidéo MP4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rechercher les doublons…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Repère les photos semblables par leur contenu et propose des piles à valider</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Retirer du catalogue…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Retire la sélection du catalogue, les fichiers restent sur le disque</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Envoyer cette photo à %1…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Envoie l&apos;original, ses réglages et un commentaire à %1, après votre accord</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages par défaut%1: photo sans modèle de boîtier connu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages par défaut de l&apos;appareil</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Figer les réglages de %1 comme point de départ ?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Boîtier%1: %2. La géométrie et les retouches locales ne sont jamais reprises.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pour ce boîtier</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Boîtier + objectif</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages par défaut enregistrés pour %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages par défaut%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Écrire les sidecars XMP de la sélection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Écrit note, libellé et mots-clés dans un fichier .xmp à côté de chaque original</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Libellé couleur</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Synchroniser une trace GPX…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Géolocalise la sélection d&apos;après une trace GPS (.gpx)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Carte…</source>
+        <translation type="unfinished">Map…</translation>
+    </message>
+    <message>
+        <source>Affiche sur une carte les photos géolocalisées de la sélection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Supprimer les coordonnées GPS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Retire les coordonnées GPS des sidecars XMP de la sélection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Carte%1: aucune photo géolocalisée dans la sélection (synchronisez une trace GPX d&apos;abord)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>GPS%1: aucune photo sélectionnée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Coordonnées GPS retirées de %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>sidecar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rechercher les mises à jour…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mises à jour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ardelune Studio est mis à jour avec les paquets du système%1: utilisez le gestionnaire de paquets de votre distribution.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rapports de diagnostic…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Catalogues</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sessions</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Maintenance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Organisation de l’espace</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Réglages</source>
+        <comment>sous-menu du menu Photo</comment>
+        <translation type="unfinished">Settings</translation>
+    </message>
+    <message>
+        <source>Fusion</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fusion de mise au point (%1)…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Avant/Après</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Livraison</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bien démarrer…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bien démarrer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1. Importez votre séance. Copiez les fichiers depuis une carte, ou référencez un dossier déjà sur votre disque.
+
+2. Ouvrez Auto et choisissez la portée. Tri propose une sélection sans supprimer les fichiers. Relisez les cas à vérifier et les rafales, puis validez les retenues.
+
+3. Recadrage cadre les retenues, puis Rendu applique le style. Les réglages restent modifiables dans Retouche. Comparez avec Avant/Après (B).
+
+4. Relisez les photos, puis exportez une copie au format souhaité. Les originaux restent conservés.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
