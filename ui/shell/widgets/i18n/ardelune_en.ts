@@ -776,15 +776,15 @@
     <name>vantorel::BarreFilmstrip</name>
     <message>
         <source>Adapter</source>
-        <translation type="unfinished"></translation>
+        <translation>Fit</translation>
     </message>
     <message>
         <source>100 %</source>
-        <translation type="unfinished"></translation>
+        <translation>100%</translation>
     </message>
     <message>
         <source>Copiez d&apos;abord les réglages d&apos;une photo.</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy a photo&apos;s settings first.</translation>
     </message>
 </context>
 <context>
@@ -946,410 +946,410 @@
     <name>vantorel::CopieReglagesDialog</name>
     <message>
         <source>Copier les réglages</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy Settings</translation>
     </message>
     <message>
         <source>Groupes à emporter depuis %1%2:</source>
-        <translation type="unfinished"></translation>
+        <translation>Groups to copy from %1:%2</translation>
     </message>
     <message>
         <source>Sous-ensemble&#xa0;:</source>
-        <translation type="unfinished"></translation>
+        <translation>Subset:</translation>
     </message>
     <message>
         <source>- choisir -</source>
-        <translation type="unfinished"></translation>
+        <translation>- choose -</translation>
     </message>
     <message>
         <source>Tout</source>
-        <translation type="unfinished"></translation>
+        <translation>All</translation>
     </message>
     <message>
         <source>Aucun</source>
-        <translation type="unfinished">None</translation>
+        <translation>None</translation>
     </message>
     <message>
         <source>Modifié</source>
-        <translation type="unfinished"></translation>
+        <translation>Modified</translation>
     </message>
     <message>
         <source>Enregistrer…</source>
-        <translation type="unfinished"></translation>
+        <translation>Save…</translation>
     </message>
     <message>
         <source>Mémorise les cases cochées comme sous-ensemble nommé</source>
-        <translation type="unfinished"></translation>
+        <translation>Saves the ticked boxes as a named subset</translation>
     </message>
     <message>
         <source>Copier</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy</translation>
     </message>
     <message>
         <source>Annuler</source>
-        <translation type="unfinished">Cancel</translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Enregistrer le sous-ensemble</source>
-        <translation type="unfinished"></translation>
+        <translation>Save Subset</translation>
     </message>
     <message>
         <source>Nom de la recette de copie&#xa0;:</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy recipe name:</translation>
     </message>
 </context>
 <context>
     <name>vantorel::DevelopView</name>
     <message>
         <source>Masquer ou afficher la bande de vignettes (F)</source>
-        <translation type="unfinished"></translation>
+        <translation>Hide or show the filmstrip (F)</translation>
     </message>
     <message>
         <source>Bande de vignettes</source>
-        <translation type="unfinished">Filmstrip</translation>
+        <translation>Filmstrip</translation>
     </message>
     <message>
         <source>Chargement…</source>
-        <translation type="unfinished"></translation>
+        <translation>Loading…</translation>
     </message>
     <message>
         <source>Annuler</source>
-        <translation type="unfinished">Cancel</translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Original introuvable%1: retouche sur l&apos;aperçu dynamique</source>
-        <translation type="unfinished"></translation>
+        <translation>Original not found:%1editing the smart preview</translation>
     </message>
     <message>
         <source>Vous retouchez une copie réduite. Reconnectez l&apos;original pour la pleine résolution.</source>
-        <translation type="unfinished"></translation>
+        <translation>You are editing a reduced copy. Reconnect the original for full resolution.</translation>
     </message>
     <message>
         <source>Annuler le réglage</source>
-        <translation type="unfinished"></translation>
+        <translation>Undo Adjustment</translation>
     </message>
     <message>
         <source>Rétablir le réglage</source>
-        <translation type="unfinished"></translation>
+        <translation>Redo Adjustment</translation>
     </message>
     <message>
         <source>Zoom avant</source>
-        <translation type="unfinished"></translation>
+        <translation>Zoom In</translation>
     </message>
     <message>
         <source>Zoom arrière</source>
-        <translation type="unfinished"></translation>
+        <translation>Zoom Out</translation>
     </message>
     <message>
         <source>Ajuster à la fenêtre</source>
-        <translation type="unfinished"></translation>
+        <translation>Fit to Window</translation>
     </message>
     <message>
         <source>Zoom 100 %</source>
-        <translation type="unfinished"></translation>
+        <translation>Zoom 100%</translation>
     </message>
     <message>
         <source>Taille de la photo</source>
-        <translation type="unfinished"></translation>
+        <translation>Photo size</translation>
     </message>
     <message>
         <source>Réglages illisibles (%1) après une commande de lot</source>
-        <translation type="unfinished"></translation>
+        <translation>Unreadable settings (%1) after a batch command</translation>
     </message>
     <message>
         <source>Échec d&apos;enregistrement des réglages (catalogue en lecture seule ?)</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to save settings (read-only catalogue?)</translation>
     </message>
     <message>
         <source>Réglages illisibles conservés</source>
-        <translation type="unfinished"></translation>
+        <translation>Unreadable settings kept</translation>
     </message>
     <message>
         <source>Rétablir</source>
-        <translation type="unfinished"></translation>
+        <translation>Redo</translation>
     </message>
     <message>
         <source>Recadrage</source>
-        <translation type="unfinished"></translation>
+        <translation>Crop</translation>
     </message>
     <message>
         <source>Dématriçage (préférences)</source>
-        <translation type="unfinished"></translation>
+        <translation>Demosaicing (preferences)</translation>
     </message>
     <message>
         <source>Réglages par défaut (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Default settings (%1)</translation>
     </message>
     <message>
         <source>Réglages par défaut de l&apos;appareil appliqués</source>
-        <translation type="unfinished"></translation>
+        <translation>Camera default settings applied</translation>
     </message>
     <message>
         <source>Réglages illisibles (%1), repartis de zéro</source>
-        <translation type="unfinished"></translation>
+        <translation>Unreadable settings (%1), started from scratch</translation>
     </message>
     <message>
         <source>Impossible de décoder cette photo</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot decode this photo</translation>
     </message>
     <message>
         <source>Décodage 1:1 impossible</source>
-        <translation type="unfinished"></translation>
+        <translation>1:1 decoding failed</translation>
     </message>
     <message>
         <source>Taille de la photo&#xa0;: %1 %</source>
-        <translation type="unfinished"></translation>
+        <translation>Photo size: %1%</translation>
     </message>
     <message>
         <source>téléchargement depuis le cloud (24,6%1Mo)… 4%1s</source>
-        <translation type="unfinished"></translation>
+        <translation>downloading from the cloud (24.6%1MB)… 4%1s</translation>
     </message>
     <message>
         <source>décodage… 3%1s</source>
-        <translation type="unfinished"></translation>
+        <translation>decoding… 3%1s</translation>
     </message>
     <message>
         <source>Avant/après%1: calcul de la référence…</source>
-        <translation type="unfinished"></translation>
+        <translation>Before/after:%1computing the reference…</translation>
     </message>
     <message>
         <source>aperçu en cache</source>
-        <translation type="unfinished"></translation>
+        <translation>cached preview</translation>
     </message>
     <message>
         <source>Annulation en cours…</source>
-        <translation type="unfinished">Cancelling…</translation>
+        <translation>Cancelling…</translation>
     </message>
     <message>
         <source>Téléchargement de l&apos;original (fichier de %1%2Mo)</source>
-        <translation type="unfinished"></translation>
+        <translation>Downloading the original (%1%2MB file)</translation>
     </message>
     <message>
         <source>Téléchargement de l&apos;original</source>
-        <translation type="unfinished"></translation>
+        <translation>Downloading the original</translation>
     </message>
     <message>
         <source>Rendu indisponible&#xa0;: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Rendering unavailable: %1</translation>
     </message>
     <message>
         <source>Avant</source>
-        <translation type="unfinished"></translation>
+        <translation>Before</translation>
     </message>
     <message>
         <source>ouverture du fichier</source>
-        <translation type="unfinished"></translation>
+        <translation>opening the file</translation>
     </message>
     <message>
         <source>téléchargement depuis le cloud</source>
-        <translation type="unfinished"></translation>
+        <translation>downloading from the cloud</translation>
     </message>
     <message>
         <source>décodage</source>
-        <translation type="unfinished"></translation>
+        <translation>decoding</translation>
     </message>
     <message>
         <source>calcul de l&apos;aperçu</source>
-        <translation type="unfinished"></translation>
+        <translation>computing the preview</translation>
     </message>
     <message>
         <source>affinage</source>
-        <translation type="unfinished"></translation>
+        <translation>refining</translation>
     </message>
     <message>
         <source>décodage 1:1</source>
-        <translation type="unfinished"></translation>
+        <translation>1:1 decoding</translation>
     </message>
     <message>
         <source>affinage 1:1</source>
-        <translation type="unfinished"></translation>
+        <translation>1:1 refining</translation>
     </message>
     <message>
         <source>téléchargement arrêté</source>
-        <translation type="unfinished"></translation>
+        <translation>download stopped</translation>
     </message>
     <message>
         <source>Rendu impossible</source>
-        <translation type="unfinished"></translation>
+        <translation>Rendering failed</translation>
     </message>
     <message>
         <source>Mo</source>
-        <translation type="unfinished"></translation>
+        <translation>MB</translation>
     </message>
     <message>
         <source>Téléchargement</source>
-        <translation type="unfinished"></translation>
+        <translation>Downloading</translation>
     </message>
     <message>
         <source>%1%2: %3 sur %4</source>
-        <translation type="unfinished"></translation>
+        <translation>%1:%2%3 of %4</translation>
     </message>
     <message>
         <source>%1%2: %3 reçus</source>
-        <translation type="unfinished"></translation>
+        <translation>%1:%2%3 received</translation>
     </message>
     <message>
         <source>%1…</source>
-        <translation type="unfinished">%1…</translation>
+        <translation>%1…</translation>
     </message>
     <message>
         <source>Faites glisser pour tracer le dégradé</source>
-        <translation type="unfinished"></translation>
+        <translation>Drag to draw the gradient</translation>
     </message>
     <message>
         <source>Tracez un segment le long de l&apos;horizon ou d&apos;une verticale  ·  Échap&#xa0;: annuler la règle</source>
-        <translation type="unfinished"></translation>
+        <translation>Draw a line along the horizon or a vertical  ·  Esc: cancel the ruler</translation>
     </message>
     <message>
         <source>Entrée&#xa0;: valider  ·  Échap&#xa0;: quitter  ·  molette&#xa0;: redresser  ·  X&#xa0;: ratio  ·  O&#xa0;: guides  ·  M&#xa0;: miroir  ·  Ctrl+Maj+←/→&#xa0;: pivoter</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter: apply  ·  Esc: exit  ·  wheel: straighten  ·  X: ratio  ·  O: guides  ·  M: mirror  ·  Ctrl+Shift+←/→: rotate</translation>
     </message>
     <message>
         <source>Cliquez une zone neutre  ·  Échap&#xa0;: quitter la pipette</source>
-        <translation type="unfinished"></translation>
+        <translation>Click a neutral area  ·  Esc: exit the eyedropper</translation>
     </message>
     <message>
         <source>Cliquez la couleur à corriger  ·  Échap&#xa0;: quitter la pipette</source>
-        <translation type="unfinished"></translation>
+        <translation>Click the colour to correct  ·  Esc: exit the eyedropper</translation>
     </message>
     <message>
         <source>Cliquez la zone de référence (gris, fond)  ·  Échap&#xa0;: quitter la pipette</source>
-        <translation type="unfinished"></translation>
+        <translation>Click the reference area (grey, background)  ·  Esc: exit the eyedropper</translation>
     </message>
     <message>
         <source>Cliquez une zone de film non exposée (bord de vue)  ·  Échap&#xa0;: quitter la pipette</source>
-        <translation type="unfinished"></translation>
+        <translation>Click an unexposed area of film (frame edge)  ·  Esc: exit the eyedropper</translation>
     </message>
     <message>
         <source>Glisser&#xa0;: éditer  ·  molette&#xa0;: taille  ·  Ctrl+molette ou pincement&#xa0;: zoom  ·  V&#xa0;: voir le masque  ·  K/Échap&#xa0;: quitter</source>
-        <translation type="unfinished"></translation>
+        <translation>Drag: edit  ·  wheel: size  ·  Ctrl+wheel or pinch: zoom  ·  V: show mask  ·  K/Esc: exit</translation>
     </message>
     <message>
         <source>Clic&#xa0;: retoucher  ·  molette&#xa0;: taille  ·  Ctrl+molette ou pincement&#xa0;: zoom  ·  Suppr&#xa0;: effacer  ·  H/Échap&#xa0;: quitter</source>
-        <translation type="unfinished"></translation>
+        <translation>Click: heal  ·  wheel: size  ·  Ctrl+wheel or pinch: zoom  ·  Del: erase  ·  H/Esc: exit</translation>
     </message>
     <message>
         <source>Peindre&#xa0;: zone à effacer  ·  molette&#xa0;: taille  ·  Suppr&#xa0;: effacer la zone  ·  N/Échap&#xa0;: quitter</source>
-        <translation type="unfinished"></translation>
+        <translation>Paint: area to remove  ·  wheel: size  ·  Del: remove the area  ·  N/Esc: exit</translation>
     </message>
     <message>
         <source>molette/pincement&#xa0;: zoom  ·  glisser&#xa0;: déplacer  ·  Ctrl+0&#xa0;: ajuster  ·  Z&#xa0;: 100 %</source>
-        <translation type="unfinished"></translation>
+        <translation>wheel/pinch: zoom  ·  drag: pan  ·  Ctrl+0: fit  ·  Z: 100%</translation>
     </message>
     <message>
         <source>molette/pincement&#xa0;: zoom  ·  Z&#xa0;: 100 %  ·  R&#xa0;: recadrer  ·  K&#xa0;: masque  ·  H&#xa0;: correcteur  ·  ←/→&#xa0;: photo  ·  F&#xa0;: filmstrip  ·  G&#xa0;: grille  ·  N&#xa0;: génératif</source>
-        <translation type="unfinished"></translation>
+        <translation>wheel/pinch: zoom  ·  Z: 100%  ·  R: crop  ·  K: mask  ·  H: healing  ·  ←/→: photo  ·  F: filmstrip  ·  G: grid  ·  N: generative</translation>
     </message>
     <message>
         <source>%1 %</source>
-        <translation type="unfinished"></translation>
+        <translation>%1%</translation>
     </message>
     <message>
         <source>100 %</source>
-        <translation type="unfinished"></translation>
+        <translation>100%</translation>
     </message>
     <message>
         <source>200 %</source>
-        <translation type="unfinished"></translation>
+        <translation>200%</translation>
     </message>
     <message>
         <source>400 %</source>
-        <translation type="unfinished"></translation>
+        <translation>400%</translation>
     </message>
     <message>
         <source>Adapter</source>
-        <translation type="unfinished"></translation>
+        <translation>Fit</translation>
     </message>
     <message>
         <source>ratio verrouillé</source>
-        <translation type="unfinished"></translation>
+        <translation>ratio locked</translation>
     </message>
     <message>
         <source>libre</source>
-        <translation type="unfinished"></translation>
+        <translation>free</translation>
     </message>
     <message>
         <source>  ·  recadrage (%1°, %2)</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  crop (%1°, %2)</translation>
     </message>
     <message>
         <source>  ·  rotation %1°</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  rotation %1°</translation>
     </message>
     <message>
         <source>  ·  pipette</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  eyedropper</translation>
     </message>
     <message>
         <source>  ·  pipette couleur ciblée</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  targeted colour eyedropper</translation>
     </message>
     <message>
         <source>  ·  pipette de normalisation</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  normalisation eyedropper</translation>
     </message>
     <message>
         <source>  ·  pipette point de film</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  film base eyedropper</translation>
     </message>
     <message>
         <source>  ·  isolation de plage</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  range isolation</translation>
     </message>
     <message>
         <source>  ·  ajustement ciblé (courbe)</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  targeted adjustment (curve)</translation>
     </message>
     <message>
         <source>  ·  ajustement ciblé (TSL)</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  targeted adjustment (HSL)</translation>
     </message>
     <message>
         <source>  ·  avant (référence&#xa0;: %1)</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  before (reference: %1)</translation>
     </message>
     <message>
         <source>  ·  avant (référence copiée)</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  before (copied reference)</translation>
     </message>
     <message>
         <source>  ·  avant</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  before</translation>
     </message>
     <message>
         <source>  ·  aperçu du preset</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  preset preview</translation>
     </message>
     <message>
         <source>  ·  aperçu HDR (EDR, +%1 IL)</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  HDR preview (EDR, +%1 EV)</translation>
     </message>
     <message>
         <source>  ·  masque %1</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  mask %1</translation>
     </message>
     <message>
         <source>  ·  visualisation</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  visualisation</translation>
     </message>
     <message>
         <source>  ·  correcteur</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  healing</translation>
     </message>
     <message>
         <source> (retouche %1)</source>
-        <translation type="unfinished"></translation>
+        <translation> (edit %1)</translation>
     </message>
     <message>
         <source>  ·  défauts affichés</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  defects shown</translation>
     </message>
     <message>
         <source>  ·  1:1 pleine résolution</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  1:1 full resolution</translation>
     </message>
     <message>
         <source>  ·  écrêtage affiché</source>
-        <translation type="unfinished"></translation>
+        <translation>  ·  clipping shown</translation>
     </message>
 </context>
 <context>
@@ -2889,1045 +2889,1045 @@ Continue?</translation>
     </message>
     <message>
         <source>Retirer la note</source>
-        <translation type="unfinished"></translation>
+        <translation>Clear Rating</translation>
     </message>
     <message>
         <source>Noter %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Rate %1</translation>
     </message>
     <message>
         <source>étoile</source>
-        <translation type="unfinished"></translation>
+        <translation>star</translation>
     </message>
     <message>
         <source>Drapeau&#xa0;: sélectionnée</source>
-        <translation type="unfinished"></translation>
+        <translation>Flag: Picked</translation>
     </message>
     <message>
         <source>Drapeau&#xa0;: rejetée</source>
-        <translation type="unfinished"></translation>
+        <translation>Flag: Rejected</translation>
     </message>
     <message>
         <source>Drapeau&#xa0;: neutre</source>
-        <translation type="unfinished"></translation>
+        <translation>Flag: Unflagged</translation>
     </message>
     <message>
         <source>Ouvrir en Détails</source>
-        <translation type="unfinished"></translation>
+        <translation>Open in Detail View</translation>
     </message>
     <message>
         <source>Développer la photo courante</source>
-        <translation type="unfinished"></translation>
+        <translation>Develop Current Photo</translation>
     </message>
     <message>
         <source>Vue enquête</source>
-        <translation type="unfinished"></translation>
+        <translation>Survey View</translation>
     </message>
     <message>
         <source>Comparer</source>
-        <translation type="unfinished">Compare</translation>
+        <translation>Compare</translation>
     </message>
     <message>
         <source>Vue enquête (depuis le Développement)</source>
-        <translation type="unfinished"></translation>
+        <translation>Survey View (from Develop)</translation>
     </message>
     <message>
         <source>Comparer (depuis le Développement)</source>
-        <translation type="unfinished"></translation>
+        <translation>Compare (from Develop)</translation>
     </message>
     <message>
         <source>Informations (mots-clés, IPTC)</source>
-        <translation type="unfinished"></translation>
+        <translation>Information (Keywords, IPTC)</translation>
     </message>
     <message>
         <source>Libellé&#xa0;: Rouge</source>
-        <translation type="unfinished"></translation>
+        <translation>Label: Red</translation>
     </message>
     <message>
         <source>Libellé&#xa0;: Jaune</source>
-        <translation type="unfinished"></translation>
+        <translation>Label: Yellow</translation>
     </message>
     <message>
         <source>Libellé&#xa0;: Vert</source>
-        <translation type="unfinished"></translation>
+        <translation>Label: Green</translation>
     </message>
     <message>
         <source>Libellé&#xa0;: Bleu</source>
-        <translation type="unfinished"></translation>
+        <translation>Label: Blue</translation>
     </message>
     <message>
         <source>Palette de commandes</source>
-        <translation type="unfinished">Command Palette</translation>
+        <translation>Command Palette</translation>
     </message>
     <message>
         <source>Mode Grille</source>
-        <translation type="unfinished">Grid Mode</translation>
+        <translation>Grid Mode</translation>
     </message>
     <message>
         <source>Détail</source>
-        <translation type="unfinished">Detail</translation>
+        <translation>Detail</translation>
     </message>
     <message>
         <source>Rechercher un nom de fichier</source>
-        <translation type="unfinished"></translation>
+        <translation>Search for a file name</translation>
     </message>
     <message>
         <source>Masques et retouches locales&#xa0;: ouvrez d&apos;abord une photo</source>
-        <translation type="unfinished"></translation>
+        <translation>Masks and local adjustments: open a photo first</translation>
     </message>
     <message>
         <source>Échec d&apos;écriture de la note (disque plein ou catalogue verrouillé ?)</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to write the rating (disk full or catalogue locked?)</translation>
     </message>
     <message>
         <source>Échec d&apos;écriture du drapeau (disque plein ou catalogue verrouillé ?)</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to write the flag (disk full or catalogue locked?)</translation>
     </message>
     <message>
         <source>Libellé&#xa0;: aucune photo sélectionnée</source>
-        <translation type="unfinished"></translation>
+        <translation>Label: no photo selected</translation>
     </message>
     <message>
         <source>Échec d&apos;écriture du libellé (disque plein ou catalogue verrouillé ?)</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed to write the label (disk full or catalogue locked?)</translation>
     </message>
     <message>
         <source>Menu</source>
-        <translation type="unfinished"></translation>
+        <translation>Menu</translation>
     </message>
     <message>
         <source>Édition</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit</translation>
     </message>
     <message>
         <source>Speed Edit, %1 armé : glissez horizontalement, puis relâchez %2 pour valider</source>
-        <translation type="unfinished"></translation>
+        <translation>Speed Edit, %1 armed: drag horizontally, then release %2 to apply</translation>
     </message>
     <message>
         <source>Speed Edit, %1 s&apos;utilise dans la vue Détails, sur une photo ouverte : maintenez %2 et glissez horizontalement</source>
-        <translation type="unfinished"></translation>
+        <translation>Speed Edit, %1 works in the Detail view, on an open photo: hold %2 and drag horizontally</translation>
     </message>
     <message>
         <source>Speed Edit, %1 : Δ %2%3</source>
-        <translation type="unfinished"></translation>
+        <translation>Speed Edit, %1: Δ %2%3</translation>
     </message>
     <message>
         <source> (à valider)</source>
-        <translation type="unfinished"></translation>
+        <translation> (to apply)</translation>
     </message>
     <message>
         <source>Rien à annuler</source>
-        <translation type="unfinished"></translation>
+        <translation>Nothing to undo</translation>
     </message>
     <message>
         <source>Rien à rétablir</source>
-        <translation type="unfinished"></translation>
+        <translation>Nothing to redo</translation>
     </message>
     <message>
         <source>Copier les réglages&#xa0;: aucune photo visée</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy settings: no target photo</translation>
     </message>
     <message>
         <source>Réglages illisibles (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Unreadable settings (%1)</translation>
     </message>
     <message>
         <source>Copier les réglages&#xa0;: aucun groupe coché</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy settings: no group ticked</translation>
     </message>
     <message>
         <source>Réglages copiés depuis %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings copied from %1 (%2)</translation>
     </message>
     <message>
         <source>groupe</source>
-        <translation type="unfinished"></translation>
+        <translation>group</translation>
     </message>
     <message>
         <source>, %1 aux réglages illisibles %2 %3</source>
-        <translation type="unfinished"></translation>
+        <translation>, %1 with unreadable settings %2 %3</translation>
     </message>
     <message>
         <source>laissée</source>
-        <translation type="unfinished"></translation>
+        <translation>left</translation>
     </message>
     <message>
         <source>intacte</source>
-        <translation type="unfinished"></translation>
+        <translation>intact</translation>
     </message>
     <message>
         <source>Coller les réglages&#xa0;: rien n&apos;a été copié</source>
-        <translation type="unfinished"></translation>
+        <translation>Paste settings: nothing has been copied</translation>
     </message>
     <message>
         <source>Coller les réglages&#xa0;: aucune photo sélectionnée</source>
-        <translation type="unfinished"></translation>
+        <translation>Paste settings: no photo selected</translation>
     </message>
     <message>
         <source>Réglages copiés illisibles (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Copied settings unreadable (%1)</translation>
     </message>
     <message>
         <source>Coller les réglages&#xa0;: aucun groupe copié</source>
-        <translation type="unfinished"></translation>
+        <translation>Paste settings: no group copied</translation>
     </message>
     <message>
         <source>Réglages collés</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings pasted</translation>
     </message>
     <message>
         <source>Réglages collés sur %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings pasted to %1</translation>
     </message>
     <message>
         <source>, 1 retouchée depuis, laissée telle quelle</source>
-        <translation type="unfinished"></translation>
+        <translation>, 1 edited since, left as is</translation>
     </message>
     <message>
         <source>, %1 retouchées depuis, laissées telles quelles</source>
-        <translation type="unfinished"></translation>
+        <translation>, %1 edited since, left as is</translation>
     </message>
     <message>
         <source>, lot annulé, le reste est intact</source>
-        <translation type="unfinished"></translation>
+        <translation>, batch cancelled, the rest is untouched</translation>
     </message>
     <message>
         <source>Synchronisation automatique</source>
-        <translation type="unfinished"></translation>
+        <translation>Auto Sync</translation>
     </message>
     <message>
         <source>Synchronisation automatique&#xa0;: %1 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Auto sync: %1 %2</translation>
     </message>
     <message>
         <source>alignée</source>
-        <translation type="unfinished"></translation>
+        <translation>synced</translation>
     </message>
     <message>
         <source>Espace de travail appliqué</source>
-        <translation type="unfinished"></translation>
+        <translation>Workspace applied</translation>
     </message>
     <message>
         <source>Enregistrer l&apos;espace de travail</source>
-        <translation type="unfinished"></translation>
+        <translation>Save Workspace</translation>
     </message>
     <message>
         <source>Nom de la disposition :</source>
-        <translation type="unfinished"></translation>
+        <translation>Layout name:</translation>
     </message>
     <message>
         <source>Espace de travail « %1 » enregistré</source>
-        <translation type="unfinished"></translation>
+        <translation>Workspace “%1” saved</translation>
     </message>
     <message>
         <source>Espace de travail introuvable : %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Workspace not found: %1</translation>
     </message>
     <message>
         <source>Espace de travail « %1 » appliqué</source>
-        <translation type="unfinished"></translation>
+        <translation>Workspace “%1” applied</translation>
     </message>
     <message>
         <source>Supprimer l&apos;espace de travail</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete Workspace</translation>
     </message>
     <message>
         <source>Supprimer « %1 » ?</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete “%1”?</translation>
     </message>
     <message>
         <source>Espace de travail « %1 » supprimé</source>
-        <translation type="unfinished"></translation>
+        <translation>Workspace “%1” deleted</translation>
     </message>
     <message>
         <source>Réinitialiser les espaces de travail</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset Workspaces</translation>
     </message>
     <message>
         <source>Supprimer tous les espaces de travail enregistrés ?</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete all saved workspaces?</translation>
     </message>
     <message>
         <source>Espaces de travail réinitialisés</source>
-        <translation type="unfinished"></translation>
+        <translation>Workspaces reset</translation>
     </message>
     <message>
         <source>Enregistrer la disposition actuelle…</source>
-        <translation type="unfinished"></translation>
+        <translation>Save Current Layout…</translation>
     </message>
     <message>
         <source>Supprimer</source>
-        <translation type="unfinished">Delete</translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>Réinitialiser (tout supprimer)</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset (Delete All)</translation>
     </message>
     <message>
         <source>Normale</source>
-        <translation type="unfinished"></translation>
+        <translation>Normal</translation>
     </message>
     <message>
         <source>Confortable</source>
-        <translation type="unfinished"></translation>
+        <translation>Comfortable</translation>
     </message>
     <message>
         <source>Compacte</source>
-        <translation type="unfinished"></translation>
+        <translation>Compact</translation>
     </message>
     <message>
         <source>Densité de l&apos;interface : %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Interface density: %1</translation>
     </message>
     <message>
         <source>Nom de fichier</source>
-        <translation type="unfinished"></translation>
+        <translation>File Name</translation>
     </message>
     <message>
         <source>Note</source>
-        <translation type="unfinished">Rating</translation>
+        <translation>Rating</translation>
     </message>
     <message>
         <source>Date d&apos;import</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Date</translation>
     </message>
     <message>
         <source>Inverse le sens du tri (croissant / décroissant)</source>
-        <translation type="unfinished"></translation>
+        <translation>Reverses the sort order (ascending / descending)</translation>
     </message>
     <message>
         <source>Catalogue en lecture seule (corruption détectée)&#xa0;: modification impossible</source>
-        <translation type="unfinished"></translation>
+        <translation>Read-only catalogue (corruption detected): cannot make changes</translation>
     </message>
     <message>
         <source>Une commande de lot est déjà en cours…</source>
-        <translation type="unfinished"></translation>
+        <translation>A batch command is already running…</translation>
     </message>
     <message>
         <source>%1%2: %3…</source>
-        <translation type="unfinished">%1 %2, %3 %4. {1%2:?} {3…?}</translation>
+        <translation>%1:%2%3…</translation>
     </message>
     <message>
         <source>Annulé%1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Undone:%1%2</translation>
     </message>
     <message>
         <source>Rétabli%1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Redone:%1%2</translation>
     </message>
     <message>
         <source>%1, rien à faire%2: photos retouchées depuis</source>
-        <translation type="unfinished"></translation>
+        <translation>%1, nothing to do:%2photos edited since</translation>
     </message>
     <message>
         <source>Annuler%1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Undo:%1%2</translation>
     </message>
     <message>
         <source>Rétablir%1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Redo:%1%2</translation>
     </message>
     <message>
         <source>Rétablir</source>
-        <translation type="unfinished"></translation>
+        <translation>Redo</translation>
     </message>
     <message>
         <source>, %1 %2&#xa0;: réglages illisibles</source>
-        <translation type="unfinished"></translation>
+        <translation>, %1 %2: unreadable settings</translation>
     </message>
     <message>
         <source>, échec d&apos;écriture sur %1</source>
-        <translation type="unfinished"></translation>
+        <translation>, failed to write to %1</translation>
     </message>
     <message>
         <source>Moderniser les retouches</source>
-        <translation type="unfinished"></translation>
+        <translation>Modernise Edits</translation>
     </message>
     <message>
         <source>Pivoter à gauche</source>
-        <translation type="unfinished"></translation>
+        <translation>Rotate Left</translation>
     </message>
     <message>
         <source>Pivoter à droite</source>
-        <translation type="unfinished"></translation>
+        <translation>Rotate Right</translation>
     </message>
     <message>
         <source>%1&#xa0;: aucune photo sélectionnée</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: no photo selected</translation>
     </message>
     <message>
         <source>%1&#xa0;: annulé, aucune photo pivotée</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: cancelled, no photo rotated</translation>
     </message>
     <message>
         <source>%1&#xa0;: rien à faire dans la sélection</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: nothing to do in the selection</translation>
     </message>
     <message>
         <source>%1&#xa0;: %2 %3</source>
-        <translation type="unfinished">:%1%2 %3 {1&#xa0;?}</translation>
+        <translation>%1: %2 %3</translation>
     </message>
     <message>
         <source>pivotée</source>
-        <translation type="unfinished"></translation>
+        <translation>rotated</translation>
     </message>
     <message>
         <source>La sélection ne contient aucune retouche héritée.</source>
-        <translation type="unfinished"></translation>
+        <translation>The selection contains no legacy edits.</translation>
     </message>
     <message>
         <source>Repasse %1 dans le rendu amélioré, sur %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Moves %1 to the improved rendering, across %2.</translation>
     </message>
     <message>
         <source>retouche</source>
-        <translation type="unfinished"></translation>
+        <translation>edit</translation>
     </message>
     <message>
         <source>Moderniser les retouches&#xa0;: aucune photo sélectionnée</source>
-        <translation type="unfinished"></translation>
+        <translation>Modernise edits: no photo selected</translation>
     </message>
     <message>
         <source>Moderniser les retouches&#xa0;: annulé, aucune photo modifiée</source>
-        <translation type="unfinished"></translation>
+        <translation>Modernise edits: cancelled, no photo changed</translation>
     </message>
     <message>
         <source>Moderniser les retouches&#xa0;: rien à faire dans la sélection</source>
-        <translation type="unfinished"></translation>
+        <translation>Modernise edits: nothing to do in the selection</translation>
     </message>
     <message>
         <source>%1 %2 sur %3</source>
-        <translation type="unfinished">%1 %2 of %3</translation>
+        <translation>%1 %2 across %3</translation>
     </message>
     <message>
         <source>modernisée</source>
-        <translation type="unfinished"></translation>
+        <translation>modernised</translation>
     </message>
     <message>
         <source>Mettre à jour le rendu%1: aucune photo sélectionnée</source>
-        <translation type="unfinished"></translation>
+        <translation>Update rendering:%1no photo selected</translation>
     </message>
     <message>
         <source>Rendu version 9 sur %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Rendering version 9 applied to %1</translation>
     </message>
     <message>
         <source>Mettre à jour le rendu</source>
-        <translation type="unfinished"></translation>
+        <translation>Update Rendering</translation>
     </message>
     <message>
         <source>Rendu version 9</source>
-        <translation type="unfinished"></translation>
+        <translation>Rendering Version 9</translation>
     </message>
     <message>
         <source>Coller de la précédente&#xa0;: aucune photo sélectionnée</source>
-        <translation type="unfinished"></translation>
+        <translation>Paste from previous: no photo selected</translation>
     </message>
     <message>
         <source>Coller de la précédente&#xa0;: pas de photo avant celle-ci</source>
-        <translation type="unfinished"></translation>
+        <translation>Paste from previous: no photo before this one</translation>
     </message>
     <message>
         <source>Coller de la précédente&#xa0;: réglages illisibles</source>
-        <translation type="unfinished"></translation>
+        <translation>Paste from previous: unreadable settings</translation>
     </message>
     <message>
         <source>Réglages de %1 collés sur %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings from %1 pasted to %2</translation>
     </message>
     <message>
         <source>Coller de la précédente</source>
-        <translation type="unfinished"></translation>
+        <translation>Paste from Previous</translation>
     </message>
     <message>
         <source>Réglages de la photo précédente</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings from the Previous Photo</translation>
     </message>
     <message>
         <source>%1 %2</source>
-        <translation type="unfinished">%1 %2</translation>
+        <translation>%1 %2</translation>
     </message>
     <message>
         <source>créée</source>
-        <translation type="unfinished"></translation>
+        <translation>created</translation>
     </message>
     <message>
         <source>Fichier</source>
-        <translation type="unfinished">File</translation>
+        <translation>File</translation>
     </message>
     <message>
         <source>Affichage</source>
-        <translation type="unfinished">View</translation>
+        <translation>View</translation>
     </message>
     <message>
         <source>Photo</source>
-        <translation type="unfinished"></translation>
+        <translation>Photo</translation>
     </message>
     <message>
         <source>Métadonnées</source>
-        <translation type="unfinished">Metadata</translation>
+        <translation>Metadata</translation>
     </message>
     <message>
         <source>Préférences…</source>
-        <translation type="unfinished"></translation>
+        <translation>Preferences…</translation>
     </message>
     <message>
         <source>Règle le démarrage, les aperçus, les XMP, l&apos;import et l&apos;impression</source>
-        <translation type="unfinished"></translation>
+        <translation>Sets up startup, previews, XMP, import and printing</translation>
     </message>
     <message>
         <source>Aide</source>
-        <translation type="unfinished"></translation>
+        <translation>Help</translation>
     </message>
     <message>
         <source>Ouvrir un catalogue…</source>
-        <translation type="unfinished">Open a catalogue…</translation>
+        <translation>Open Catalogue…</translation>
     </message>
     <message>
         <source>Nouvelle session…</source>
-        <translation type="unfinished"></translation>
+        <translation>New Session…</translation>
     </message>
     <message>
         <source>Crée un dossier de travail portable (Capture, Sélection, Sortie, Corbeille) avec son propre catalogue.</source>
-        <translation type="unfinished"></translation>
+        <translation>Creates a portable working folder (Capture, Selects, Output, Trash) with its own catalogue.</translation>
     </message>
     <message>
         <source>Ouvrir une session…</source>
-        <translation type="unfinished"></translation>
+        <translation>Open Session…</translation>
     </message>
     <message>
         <source>Reconnecter un dossier…</source>
-        <translation type="unfinished">Reconnect a folder…</translation>
+        <translation>Reconnect Folder…</translation>
     </message>
     <message>
         <source>Importer un catalogue Lightroom…</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Lightroom Catalogue…</translation>
     </message>
     <message>
         <source>Importe dossiers, collections, notes et mots-clés d&apos;un catalogue Lightroom Classic.</source>
-        <translation type="unfinished"></translation>
+        <translation>Imports folders, collections, ratings and keywords from a Lightroom Classic catalogue.</translation>
     </message>
     <message>
         <source>Importer une LUT .cube…</source>
-        <translation type="unfinished"></translation>
+        <translation>Import .cube LUT…</translation>
     </message>
     <message>
         <source>Ajoute des fichiers .cube à la bibliothèque des simulations, groupe « LUT importées ». Vous pouvez aussi les déposer sur la fenêtre.</source>
-        <translation type="unfinished"></translation>
+        <translation>Adds .cube files to the simulation library, in the “Imported LUTs” group. You can also drop them onto the window.</translation>
     </message>
     <message>
         <source>Capture connectée…</source>
-        <translation type="unfinished"></translation>
+        <translation>Tethered Capture…</translation>
     </message>
     <message>
         <source>Pilote un boîtier branché en USB, les photos arrivent directement au catalogue.</source>
-        <translation type="unfinished"></translation>
+        <translation>Controls a camera connected over USB; photos go straight into the catalogue.</translation>
     </message>
     <message>
         <source>Copie les photos de la session et leurs réglages dans un catalogue maître de votre choix.</source>
-        <translation type="unfinished"></translation>
+        <translation>Copies the session&apos;s photos and their settings into a master catalogue of your choice.</translation>
     </message>
     <message>
         <source>Dossiers surveillés…</source>
-        <translation type="unfinished"></translation>
+        <translation>Watched Folders…</translation>
     </message>
     <message>
         <source>Importe automatiquement les nouveaux fichiers des dossiers choisis.</source>
-        <translation type="unfinished"></translation>
+        <translation>Automatically imports new files from the chosen folders.</translation>
     </message>
     <message>
         <source>Synchroniser le catalogue…</source>
-        <translation type="unfinished"></translation>
+        <translation>Sync Catalogue…</translation>
     </message>
     <message>
         <source>Synchronise réglages et métadonnées entre vos machines via un dossier commun (Drive, NAS…)</source>
-        <translation type="unfinished"></translation>
+        <translation>Syncs settings and metadata between your computers via a shared folder (Drive, NAS…)</translation>
     </message>
     <message>
         <source>Extensions…</source>
-        <translation type="unfinished"></translation>
+        <translation>Extensions…</translation>
     </message>
     <message>
         <source>Activer les extensions, régler leurs permissions et lire leurs journaux</source>
-        <translation type="unfinished"></translation>
+        <translation>Enable extensions, set their permissions and read their logs</translation>
     </message>
     <message>
         <source>Réparer le catalogue…</source>
-        <translation type="unfinished"></translation>
+        <translation>Repair Catalogue…</translation>
     </message>
     <message>
         <source>Reconstruit un catalogue neuf avec tout ce qui reste lisible dans l&apos;original</source>
-        <translation type="unfinished"></translation>
+        <translation>Rebuilds a fresh catalogue with everything still readable in the original</translation>
     </message>
     <message>
         <source>Nettoyer les données inutilisées…</source>
-        <translation type="unfinished"></translation>
+        <translation>Clean Up Unused Data…</translation>
     </message>
     <message>
         <source>Supprime les remplissages génératifs que plus aucune photo ni aucun historique n&apos;utilise</source>
-        <translation type="unfinished"></translation>
+        <translation>Deletes generative fills that no photo or history uses any more</translation>
     </message>
     <message>
         <source>Seconde fenêtre</source>
-        <translation type="unfinished"></translation>
+        <translation>Second Window</translation>
     </message>
     <message>
         <source>Ouvre une seconde fenêtre de la bibliothèque, en plein écran sur l&apos;autre moniteur s&apos;il existe</source>
-        <translation type="unfinished"></translation>
+        <translation>Opens a second library window, full screen on the other monitor if there is one</translation>
     </message>
     <message>
         <source>Déplacer la seconde fenêtre sur l&apos;écran suivant</source>
-        <translation type="unfinished"></translation>
+        <translation>Move Second Window to Next Screen</translation>
     </message>
     <message>
         <source>Passe la seconde fenêtre sur le moniteur suivant</source>
-        <translation type="unfinished"></translation>
+        <translation>Moves the second window to the next monitor</translation>
     </message>
     <message>
         <source>Personnaliser le panneau d&apos;édition…</source>
-        <translation type="unfinished"></translation>
+        <translation>Customise Edit Panel…</translation>
     </message>
     <message>
         <source>Masque le JPEG boîtier quand son RAW est au catalogue (pastille +J sur le RAW)</source>
-        <translation type="unfinished"></translation>
+        <translation>Hides the camera JPEG when its RAW is in the catalogue (+J badge on the RAW)</translation>
     </message>
     <message>
         <source>Trier par</source>
-        <translation type="unfinished"></translation>
+        <translation>Sort By</translation>
     </message>
     <message>
         <source>Masque de mise au point</source>
-        <translation type="unfinished"></translation>
+        <translation>Focus Mask</translation>
     </message>
     <message>
         <source>Superpose une carte des zones nettes sur l&apos;aperçu de la vue Détails</source>
-        <translation type="unfinished"></translation>
+        <translation>Overlays a map of the sharp areas on the Detail view preview</translation>
     </message>
     <message>
         <source>Masque de mise au point activé</source>
-        <translation type="unfinished"></translation>
+        <translation>Focus mask on</translation>
     </message>
     <message>
         <source>Masque de mise au point désactivé</source>
-        <translation type="unfinished"></translation>
+        <translation>Focus mask off</translation>
     </message>
     <message>
         <source>Épreuvage écran</source>
-        <translation type="unfinished"></translation>
+        <translation>Soft Proofing</translation>
     </message>
     <message>
         <source>Montre l&apos;image comme le profil réglé dans les Préférences la rendrait (Général, Épreuvage écran)</source>
-        <translation type="unfinished"></translation>
+        <translation>Shows the image as the profile set in Preferences would render it (General, Soft Proofing)</translation>
     </message>
     <message>
         <source>Épreuvage écran activé</source>
-        <translation type="unfinished"></translation>
+        <translation>Soft proofing on</translation>
     </message>
     <message>
         <source>Épreuvage écran désactivé</source>
-        <translation type="unfinished"></translation>
+        <translation>Soft proofing off</translation>
     </message>
     <message>
         <source>Réglages d’épreuvage…</source>
-        <translation type="unfinished"></translation>
+        <translation>Soft Proofing Settings…</translation>
     </message>
     <message>
         <source>Plein écran</source>
-        <translation type="unfinished">Full Screen</translation>
+        <translation>Full Screen</translation>
     </message>
     <message>
         <source>Espaces de travail</source>
-        <translation type="unfinished">Workspaces</translation>
+        <translation>Workspaces</translation>
     </message>
     <message>
         <source>Densité de l&apos;interface</source>
-        <translation type="unfinished"></translation>
+        <translation>Interface Density</translation>
     </message>
     <message>
         <source>Raccourcis clavier…</source>
-        <translation type="unfinished"></translation>
+        <translation>Keyboard Shortcuts…</translation>
     </message>
     <message>
         <source>Réassigner les raccourcis et importer ou exporter un jeu</source>
-        <translation type="unfinished"></translation>
+        <translation>Reassign shortcuts and import or export a set</translation>
     </message>
     <message>
         <source>Annuler</source>
         <comment>menu Photo, défaire la dernière modification</comment>
-        <translation type="unfinished">Cancel</translation>
+        <translation>Undo</translation>
     </message>
     <message>
         <source>Créer une copie virtuelle</source>
-        <translation type="unfinished"></translation>
+        <translation>Create Virtual Copy</translation>
     </message>
     <message>
         <source>Crée une seconde version de la photo sans dupliquer le fichier</source>
-        <translation type="unfinished"></translation>
+        <translation>Creates a second version of the photo without duplicating the file</translation>
     </message>
     <message>
         <source>Fusionner en HDR…</source>
-        <translation type="unfinished"></translation>
+        <translation>Merge to HDR…</translation>
     </message>
     <message>
         <source>Fusionne un bracketing d&apos;expositions en un DNG HDR retouchable comme un RAW</source>
-        <translation type="unfinished"></translation>
+        <translation>Merges an exposure bracket into an HDR DNG that can be edited like a RAW</translation>
     </message>
     <message>
         <source>Fusionner les séries HDR…</source>
-        <translation type="unfinished"></translation>
+        <translation>Merge HDR Series…</translation>
     </message>
     <message>
         <source>Trouve les bracketings de la sélection et fusionne chacun en un DNG HDR</source>
-        <translation type="unfinished"></translation>
+        <translation>Finds the brackets in the selection and merges each one into an HDR DNG</translation>
     </message>
     <message>
         <source>Assembler en panorama…</source>
-        <translation type="unfinished"></translation>
+        <translation>Merge to Panorama…</translation>
     </message>
     <message>
         <source>Assemble des vues qui se chevauchent en un panorama DNG retouchable</source>
-        <translation type="unfinished"></translation>
+        <translation>Stitches overlapping shots into an editable panorama DNG</translation>
     </message>
     <message>
         <source>Fusion de mise au point…</source>
-        <translation type="unfinished"></translation>
+        <translation>Focus Stacking…</translation>
     </message>
     <message>
         <source>Fusionne des vues nettes sur des plans différents en une image nette partout</source>
-        <translation type="unfinished"></translation>
+        <translation>Merges shots focused at different distances into an image sharp throughout</translation>
     </message>
     <message>
         <source>Cadre de référence (LCC)…</source>
-        <translation type="unfinished"></translation>
+        <translation>Reference Frame (LCC)…</translation>
     </message>
     <message>
         <source>Mémorisez une photo de plaque diffusante pour corriger l&apos;éclairage inégal de la série</source>
-        <translation type="unfinished"></translation>
+        <translation>Store a photo of a diffuser plate to correct uneven lighting across the series</translation>
     </message>
     <message>
         <source>Enregistrer comme réglages par défaut de l&apos;appareil…</source>
-        <translation type="unfinished"></translation>
+        <translation>Save as Camera Default Settings…</translation>
     </message>
     <message>
         <source>Fait de ces réglages le défaut des photos non retouchées de ce boîtier</source>
-        <translation type="unfinished"></translation>
+        <translation>Makes these settings the default for unedited photos from this camera</translation>
     </message>
     <message>
         <source>Synchronisation automatique de la sélection</source>
-        <translation type="unfinished"></translation>
+        <translation>Auto Sync Selection</translation>
     </message>
     <message>
         <source>Avec plusieurs photos sélectionnées, chaque réglage s&apos;applique aussi aux autres</source>
-        <translation type="unfinished"></translation>
+        <translation>With several photos selected, each adjustment also applies to the others</translation>
     </message>
     <message>
         <source>Synchronisation automatique activée</source>
-        <translation type="unfinished"></translation>
+        <translation>Auto sync on</translation>
     </message>
     <message>
         <source>Synchronisation automatique désactivée</source>
-        <translation type="unfinished"></translation>
+        <translation>Auto sync off</translation>
     </message>
     <message>
         <source>Développement rapide…</source>
-        <translation type="unfinished"></translation>
+        <translation>Quick Develop…</translation>
     </message>
     <message>
         <source>Ajuste toute la sélection en relatif (+/-) sans ouvrir la vue Détails</source>
-        <translation type="unfinished"></translation>
+        <translation>Adjusts the whole selection relatively (+/-) without opening the Detail view</translation>
     </message>
     <message>
         <source>Retouche auto…</source>
-        <translation type="unfinished"></translation>
+        <translation>Auto Edit…</translation>
     </message>
     <message>
         <source>Pose une base globale (exposition, balance des blancs, tons) apprise de vos retouches</source>
-        <translation type="unfinished"></translation>
+        <translation>Sets a global base (exposure, white balance, tones) learnt from your edits</translation>
     </message>
     <message>
         <source>Corriger la base</source>
-        <translation type="unfinished"></translation>
+        <translation>Correct Base</translation>
     </message>
     <message>
         <source>Mettre à jour le rendu (version 9)</source>
-        <translation type="unfinished"></translation>
+        <translation>Update Rendering (Version 9)</translation>
     </message>
     <message>
         <source>Rendu de base calé sur le JPEG du boîtier, pour les photos sélectionnées.</source>
-        <translation type="unfinished"></translation>
+        <translation>Base rendering matched to the camera JPEG, for the selected photos.</translation>
     </message>
     <message>
         <source>Recadrage automatique…</source>
-        <translation type="unfinished"></translation>
+        <translation>Auto Crop…</translation>
     </message>
     <message>
         <source>Recadre la sélection d&apos;après la ligne des yeux, au format choisi.</source>
-        <translation type="unfinished"></translation>
+        <translation>Crops the selection based on the eye line, to the chosen ratio.</translation>
     </message>
     <message>
         <source>Coller les réglages de la photo précédente</source>
-        <translation type="unfinished"></translation>
+        <translation>Paste Settings from Previous Photo</translation>
     </message>
     <message>
         <source>Copier l&apos;état courant vers Avant</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy Current State to Before</translation>
     </message>
     <message>
         <source>Fige les réglages actuels comme « avant » de comparaison (B)</source>
-        <translation type="unfinished"></translation>
+        <translation>Freezes the current settings as the comparison “before” (B)</translation>
     </message>
     <message>
         <source>Avant/Après%1: aucune photo ouverte en Détails</source>
-        <translation type="unfinished"></translation>
+        <translation>Before/After:%1no photo open in Detail view</translation>
     </message>
     <message>
         <source>Utiliser comme référence Avant (vue Détails)</source>
-        <translation type="unfinished"></translation>
+        <translation>Use as Before Reference (Detail View)</translation>
     </message>
     <message>
         <source>Prend la photo sélectionnée comme « avant » de la photo ouverte (B pour comparer)</source>
-        <translation type="unfinished"></translation>
+        <translation>Uses the selected photo as the “before” of the open photo (B to compare)</translation>
     </message>
     <message>
         <source>Référence Avant%1: aucune photo ouverte en Détails</source>
-        <translation type="unfinished"></translation>
+        <translation>Before reference:%1no photo open in Detail view</translation>
     </message>
     <message>
         <source>Permuter Avant/Après</source>
-        <translation type="unfinished"></translation>
+        <translation>Swap Before/After</translation>
     </message>
     <message>
         <source>Échange les réglages courants et la référence Avant</source>
-        <translation type="unfinished"></translation>
+        <translation>Swaps the current settings and the Before reference</translation>
     </message>
     <message>
         <source>Exporter…</source>
-        <translation type="unfinished">Export…</translation>
+        <translation>Export…</translation>
     </message>
     <message>
         <source>Modifier dans une autre application…</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit in Another Application…</translation>
     </message>
     <message>
         <source>Ouvre une copie TIFF 16 bits retouchée dans l&apos;application de votre choix</source>
-        <translation type="unfinished"></translation>
+        <translation>Opens an edited 16-bit TIFF copy in the application of your choice</translation>
     </message>
     <message>
         <source>Choisir l&apos;application d&apos;édition externe…</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose External Editor…</translation>
     </message>
     <message>
         <source>Galerie web…</source>
-        <translation type="unfinished"></translation>
+        <translation>Web Gallery…</translation>
     </message>
     <message>
         <source>Crée une galerie web où le client choisit ses photos par cœurs</source>
-        <translation type="unfinished"></translation>
+        <translation>Creates a web gallery where the client picks photos with hearts</translation>
     </message>
     <message>
         <source>Rouvrir un ensemble publié…</source>
-        <translation type="unfinished"></translation>
+        <translation>Reopen Published Set…</translation>
     </message>
     <message>
         <source>Ouvre une galerie publiée pour republier seulement les photos nouvelles ou modifiées</source>
-        <translation type="unfinished"></translation>
+        <translation>Opens a published gallery to republish only new or changed photos</translation>
     </message>
     <message>
         <source>Planche-contact PDF…</source>
-        <translation type="unfinished"></translation>
+        <translation>PDF Contact Sheet…</translation>
     </message>
     <message>
         <source>Imprimer…</source>
-        <translation type="unfinished"></translation>
+        <translation>Print…</translation>
     </message>
     <message>
         <source>Imprime la sélection en pleine résolution, sur papier ou en PDF</source>
-        <translation type="unfinished"></translation>
+        <translation>Prints the selection at full resolution, on paper or to PDF</translation>
     </message>
     <message>
         <source>Livre photo…</source>
-        <translation type="unfinished"></translation>
+        <translation>Photo Book…</translation>
     </message>
     <message>
         <source>Compose un livre photo et l&apos;exporte en PDF</source>
-        <translation type="unfinished"></translation>
+        <translation>Lays out a photo book and exports it as PDF</translation>
     </message>
     <message>
         <source>Diaporama…</source>
-        <translation type="unfinished"></translation>
+        <translation>Slideshow…</translation>
     </message>
     <message>
         <source>Compose un diaporama et l&apos;exporte en vidéo MP4</source>
-        <translation type="unfinished"></translation>
+        <translation>Lays out a slideshow and exports it as an MP4 video</translation>
     </message>
     <message>
         <source>Rechercher les doublons…</source>
-        <translation type="unfinished"></translation>
+        <translation>Find Duplicates…</translation>
     </message>
     <message>
         <source>Repère les photos semblables par leur contenu et propose des piles à valider</source>
-        <translation type="unfinished"></translation>
+        <translation>Finds photos with similar content and suggests stacks to confirm</translation>
     </message>
     <message>
         <source>Retirer du catalogue…</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove from Catalogue…</translation>
     </message>
     <message>
         <source>Retire la sélection du catalogue, les fichiers restent sur le disque</source>
-        <translation type="unfinished"></translation>
+        <translation>Removes the selection from the catalogue; the files stay on disk</translation>
     </message>
     <message>
         <source>Envoyer cette photo à %1…</source>
-        <translation type="unfinished"></translation>
+        <translation>Send This Photo to %1…</translation>
     </message>
     <message>
         <source>Envoie l&apos;original, ses réglages et un commentaire à %1, après votre accord</source>
-        <translation type="unfinished"></translation>
+        <translation>Sends the original, its settings and a comment to %1, after your approval</translation>
     </message>
     <message>
         <source>Réglages par défaut%1: photo sans modèle de boîtier connu</source>
-        <translation type="unfinished"></translation>
+        <translation>Default settings:%1photo has no known camera model</translation>
     </message>
     <message>
         <source>Réglages par défaut de l&apos;appareil</source>
-        <translation type="unfinished"></translation>
+        <translation>Camera Default Settings</translation>
     </message>
     <message>
         <source>Figer les réglages de %1 comme point de départ ?</source>
-        <translation type="unfinished"></translation>
+        <translation>Freeze the settings of %1 as a starting point?</translation>
     </message>
     <message>
         <source>Boîtier%1: %2. La géométrie et les retouches locales ne sont jamais reprises.</source>
-        <translation type="unfinished"></translation>
+        <translation>Camera:%1%2. Geometry and local adjustments are never carried over.</translation>
     </message>
     <message>
         <source>Pour ce boîtier</source>
-        <translation type="unfinished"></translation>
+        <translation>For This Camera</translation>
     </message>
     <message>
         <source>Boîtier + objectif</source>
-        <translation type="unfinished"></translation>
+        <translation>Camera + Lens</translation>
     </message>
     <message>
         <source>Réglages par défaut enregistrés pour %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Default settings saved for %1</translation>
     </message>
     <message>
         <source>Réglages par défaut%1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Default settings:%1%2</translation>
     </message>
     <message>
         <source>Écrire les sidecars XMP de la sélection</source>
-        <translation type="unfinished"></translation>
+        <translation>Write XMP Sidecars for Selection</translation>
     </message>
     <message>
         <source>Écrit note, libellé et mots-clés dans un fichier .xmp à côté de chaque original</source>
-        <translation type="unfinished"></translation>
+        <translation>Writes rating, label and keywords to an .xmp file next to each original</translation>
     </message>
     <message>
         <source>Libellé couleur</source>
-        <translation type="unfinished"></translation>
+        <translation>Colour Label</translation>
     </message>
     <message>
         <source>Synchroniser une trace GPX…</source>
-        <translation type="unfinished"></translation>
+        <translation>Sync GPX Track…</translation>
     </message>
     <message>
         <source>Géolocalise la sélection d&apos;après une trace GPS (.gpx)</source>
-        <translation type="unfinished"></translation>
+        <translation>Geotags the selection from a GPS track (.gpx)</translation>
     </message>
     <message>
         <source>Carte…</source>
-        <translation type="unfinished">Map…</translation>
+        <translation>Map…</translation>
     </message>
     <message>
         <source>Affiche sur une carte les photos géolocalisées de la sélection</source>
-        <translation type="unfinished"></translation>
+        <translation>Shows the selection&apos;s geotagged photos on a map</translation>
     </message>
     <message>
         <source>Supprimer les coordonnées GPS</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove GPS Coordinates</translation>
     </message>
     <message>
         <source>Retire les coordonnées GPS des sidecars XMP de la sélection</source>
-        <translation type="unfinished"></translation>
+        <translation>Removes the GPS coordinates from the selection&apos;s XMP sidecars</translation>
     </message>
     <message>
         <source>Carte%1: aucune photo géolocalisée dans la sélection (synchronisez une trace GPX d&apos;abord)</source>
-        <translation type="unfinished"></translation>
+        <translation>Map:%1no geotagged photo in the selection (sync a GPX track first)</translation>
     </message>
     <message>
         <source>GPS%1: aucune photo sélectionnée</source>
-        <translation type="unfinished"></translation>
+        <translation>GPS:%1no photo selected</translation>
     </message>
     <message>
         <source>Coordonnées GPS retirées de %1</source>
-        <translation type="unfinished"></translation>
+        <translation>GPS coordinates removed from %1</translation>
     </message>
     <message>
         <source>sidecar</source>
-        <translation type="unfinished"></translation>
+        <translation>sidecar</translation>
     </message>
     <message>
         <source>Rechercher les mises à jour…</source>
-        <translation type="unfinished"></translation>
+        <translation>Check for Updates…</translation>
     </message>
     <message>
         <source>Mises à jour</source>
-        <translation type="unfinished"></translation>
+        <translation>Updates</translation>
     </message>
     <message>
         <source>Ardelune Studio est mis à jour avec les paquets du système%1: utilisez le gestionnaire de paquets de votre distribution.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ardelune Studio is updated with the system packages:%1use your distribution&apos;s package manager.</translation>
     </message>
     <message>
         <source>Rapports de diagnostic…</source>
-        <translation type="unfinished"></translation>
+        <translation>Diagnostic Reports…</translation>
     </message>
     <message>
         <source>Catalogues</source>
-        <translation type="unfinished"></translation>
+        <translation>Catalogues</translation>
     </message>
     <message>
         <source>Sessions</source>
-        <translation type="unfinished"></translation>
+        <translation>Sessions</translation>
     </message>
     <message>
         <source>Maintenance</source>
-        <translation type="unfinished"></translation>
+        <translation>Maintenance</translation>
     </message>
     <message>
         <source>Organisation de l’espace</source>
-        <translation type="unfinished"></translation>
+        <translation>Layout</translation>
     </message>
     <message>
         <source>Réglages</source>
         <comment>sous-menu du menu Photo</comment>
-        <translation type="unfinished">Settings</translation>
+        <translation>Settings</translation>
     </message>
     <message>
         <source>Fusion</source>
-        <translation type="unfinished"></translation>
+        <translation>Merge</translation>
     </message>
     <message>
         <source>Fusion de mise au point (%1)…</source>
-        <translation type="unfinished"></translation>
+        <translation>Focus Stacking (%1)…</translation>
     </message>
     <message>
         <source>Avant/Après</source>
-        <translation type="unfinished"></translation>
+        <translation>Before/After</translation>
     </message>
     <message>
         <source>Livraison</source>
-        <translation type="unfinished"></translation>
+        <translation>Output</translation>
     </message>
     <message>
         <source>Bien démarrer…</source>
-        <translation type="unfinished"></translation>
+        <translation>Getting Started…</translation>
     </message>
     <message>
         <source>Bien démarrer</source>
-        <translation type="unfinished"></translation>
+        <translation>Getting Started</translation>
     </message>
     <message>
         <source>1. Importez votre séance. Copiez les fichiers depuis une carte, ou référencez un dossier déjà sur votre disque.
@@ -3937,7 +3937,13 @@ Continue?</translation>
 3. Recadrage cadre les retenues, puis Rendu applique le style. Les réglages restent modifiables dans Retouche. Comparez avec Avant/Après (B).
 
 4. Relisez les photos, puis exportez une copie au format souhaité. Les originaux restent conservés.</source>
-        <translation type="unfinished"></translation>
+        <translation>1. Import your shoot. Copy the files from a card, or reference a folder already on your disk.
+
+2. Open Auto and choose the scope. Cull suggests a selection without deleting files. Review the cases to check and the bursts, then confirm the keepers.
+
+3. Crop frames the keepers, then Look applies the style. Settings remain editable in Edit. Compare with Before/After (B).
+
+4. Review the photos, then export a copy in the format you want. The originals are kept.</translation>
     </message>
 </context>
 <context>
