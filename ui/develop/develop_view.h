@@ -602,6 +602,7 @@ private:
     std::shared_ptr<const resources::CatalogResources> ressourcesLiees() const;
     void onBaseLoaded();
     void reinitialiserEtatPhoto();
+    void reinitialiserZoomEtOutils();
 
     // ---- Renders
     void startRender();

@@ -3,6 +3,7 @@
 
 #include "ui/develop/develop_view.h"
 
+#include <QAbstractButton>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
@@ -62,34 +63,7 @@ void DevelopView::clearPhoto() {
     avantApresActif_ = false;
     modeAvantApres_ = 0;
 
-    zoomIndex_ = 0;
-    zoomContinu_ = 0.0;
-    emit zoomChange();
-    focusX_ = focusY_ = 0.5;
-    panEnCours_ = false;
-
-    pipetteBlancsArmee_ = pipetteCibleeArmee_ = pipetteHarmonisationArmee_ = pipetteNegatifArmee_ = false;
-    for (QAbstractButton* b : {boutonPipetteBlancs_, boutonPipetteCiblee_, boutonPipetteHarmonisation_,
-                               boutonPipetteNegatif_, boutonOutilCourbe_, boutonOutilTsl_})
-        if (b != nullptr) b->setChecked(false);
-    pipetteCible_ = -1;
-    masquerLoupeImage();
-    outilCible_ = 0;
-    outilCibleGlisse_ = false;
-    temperatureEstimee_ = 0.0;
-    temperatureEstimeeValide_ = false;
-    temperatureEnCalcul_ = false;
-    updateKelvinDisplay();
-    desarmerSegDesignation();
-    segImageEncodee_.reset();
-    segClics_.clear();
-    segCibleIndex_ = -1;
-    segOccupe_ = false;
-    sortirDesignationDetourage();
-    detourageImageEncodee_.reset();
-    masqueDesignation_ = QImage();
-    masquerZone(true);
-    minuteurVisage_->stop();
+    reinitialiserZoomEtOutils();
     annulerPointageMasque();
     pointageMasqueActif_ = false;
     majPointageMasque();
@@ -194,6 +168,38 @@ void DevelopView::onRessourceModifiee() {
     (void)liees->generation();
     afficherRefusRendu("Ressource restaurée modifiée, nouvelle préparation requise");
     majEtatFlouObjectif();
+}
+
+// Fit zoom, no armed picker or cursor tool, no designation under way: the
+// state every photo starts from and a closed one ends in.
+void DevelopView::reinitialiserZoomEtOutils() {
+    zoomIndex_ = 0;
+    zoomContinu_ = 0.0;
+    emit zoomChange();
+    focusX_ = focusY_ = 0.5;
+    panEnCours_ = false;
+    pipetteBlancsArmee_ = pipetteCibleeArmee_ = pipetteHarmonisationArmee_ = pipetteNegatifArmee_ = false;
+    for (QAbstractButton* b : {boutonPipetteBlancs_, boutonPipetteCiblee_, boutonPipetteHarmonisation_,
+                               boutonPipetteNegatif_, boutonOutilCourbe_, boutonOutilTsl_})
+        if (b != nullptr) b->setChecked(false);
+    pipetteCible_ = -1;
+    masquerLoupeImage();
+    outilCible_ = 0;
+    outilCibleGlisse_ = false;
+    temperatureEstimee_ = 0.0;
+    temperatureEstimeeValide_ = false;
+    temperatureEnCalcul_ = false;
+    updateKelvinDisplay();
+    desarmerSegDesignation();
+    segImageEncodee_.reset();
+    segClics_.clear();
+    segCibleIndex_ = -1;
+    segOccupe_ = false;
+    sortirDesignationDetourage();
+    detourageImageEncodee_.reset();
+    masqueDesignation_ = QImage();
+    masquerZone(true);
+    minuteurVisage_->stop();
 }
 
 }  // namespace vantorel

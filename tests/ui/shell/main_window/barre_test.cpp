@@ -1,6 +1,7 @@
 // Pictures of the filmstrip bar in the four appearances and of the copy
 // dialog, taken offscreen when ARL_CAPTURES names a folder (else skipped):
 //   ARL_CAPTURES=/tmp/captures build/tests/vt_ui_shell_tests --gtest_filter='BarreCaptures.*'
+#include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
 
 #include "catalog/catalog.h"
@@ -26,23 +27,7 @@
 namespace vantorel {
 namespace {
 
-QApplication& barreApplication() {
-    static QApplication* app = [] {
-        if (auto* existante = qobject_cast<QApplication*>(QCoreApplication::instance())) return existante;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QTemporaryDir reglages;
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-        static int argc = 1;
-        static char nom[] = "vt_ui_shell_tests";
-        static char* argv[] = {nom, nullptr};
-        auto* a = new QApplication(argc, argv);
-        a->setOrganizationName(QStringLiteral("ArdeluneTests"));
-        a->setApplicationName(QStringLiteral("fenetre"));
-        return a;
-    }();
-    return *app;
-}
+QApplication& barreApplication() { return testsfenetre::application(); }
 
 TEST(BarreCaptures, FilmstripBarInEachAppearanceAndTheCopyDialog) {
     const QString sortie = qEnvironmentVariable("ARL_CAPTURES");

@@ -2,6 +2,7 @@
 // catalogues, a new catalogue over an existing file, the interactive repair's
 // refusals and report, sessions and their merge, and the start-up catalogue.
 // File dialogs and boxes are answered by a poller that plays the user.
+#include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
 
 #include "catalog/backup_records.h"
@@ -68,23 +69,7 @@ namespace {
 
 using CA = CatalogueCommandesTestAccess;
 
-QApplication& catalogueApplication() {
-    static QApplication* app = [] {
-        if (auto* existante = qobject_cast<QApplication*>(QCoreApplication::instance())) return existante;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QTemporaryDir reglages;
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-        static int argc = 1;
-        static char nom[] = "vt_ui_shell_tests";
-        static char* argv[] = {nom, nullptr};
-        auto* a = new QApplication(argc, argv);
-        a->setOrganizationName(QStringLiteral("ArdeluneTests"));
-        a->setApplicationName(QStringLiteral("fenetre"));
-        return a;
-    }();
-    return *app;
-}
+QApplication& catalogueApplication() { return testsfenetre::application(); }
 
 // A catalogue of n photos (files that need not exist) at chemin.
 void catalogueRempli(const QString& chemin, int n, int premier = 0) {

@@ -2,6 +2,7 @@
 // auto-repeat, silence on the review pages, the rating, flag and label
 // commands with their failures and the advance after a rating, the style
 // profile path, and the filmstrip bar's states.
+#include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/develop/develop_view.h"
 #include "ui/shell/main_window.h"
 
@@ -47,23 +48,7 @@ namespace {
 
 using CT = ClesTestAccess;
 
-QApplication& clesApplication() {
-    static QApplication* app = [] {
-        if (auto* existante = qobject_cast<QApplication*>(QCoreApplication::instance())) return existante;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QTemporaryDir reglages;
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-        static int argc = 1;
-        static char nom[] = "vt_ui_shell_tests";
-        static char* argv[] = {nom, nullptr};
-        auto* a = new QApplication(argc, argv);
-        a->setOrganizationName(QStringLiteral("ArdeluneTests"));
-        a->setApplicationName(QStringLiteral("fenetre"));
-        return a;
-    }();
-    return *app;
-}
+QApplication& clesApplication() { return testsfenetre::application(); }
 
 class ClesTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // text>" values and the "defautRaccourci" mark, the display order of
 // actionsRaccourcis, the view shortcuts reaching the grid toolbar, and the
 // time a shortcut takes to reach its action.
+#include "tests/ui/shell/main_window/application_fenetre.h"
 #include "tests/ui/shell/main_window/commandes_acces.h"
 
 #include "ui/library/views/grid_toolbar.h"
@@ -26,23 +27,7 @@ namespace {
 
 using CTR = CommandesTestAccess;
 
-QApplication& raccourcisApplication() {
-    static QApplication* app = [] {
-        if (auto* existante = qobject_cast<QApplication*>(QCoreApplication::instance())) return existante;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QTemporaryDir reglages;
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-        static int argc = 1;
-        static char nom[] = "vt_ui_shell_tests";
-        static char* argv[] = {nom, nullptr};
-        auto* a = new QApplication(argc, argv);
-        a->setOrganizationName(QStringLiteral("ArdeluneTests"));
-        a->setApplicationName(QStringLiteral("fenetre"));
-        return a;
-    }();
-    return *app;
-}
+QApplication& raccourcisApplication() { return testsfenetre::application(); }
 
 QAction* raccAction(QObject* parent, const QString& texte, const QString& touche, const QString& nom = QString()) {
     auto* a = new QAction(texte, parent);

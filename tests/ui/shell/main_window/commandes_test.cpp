@@ -1,6 +1,7 @@
 // The window's commands offscreen: the ids it registers, the palette's list
 // and choices, speed edit armed from the palette and its status texts, the
 // shortcut editor, and undo and redo routed by gesture numbers.
+#include "tests/ui/shell/main_window/application_fenetre.h"
 #include "tests/ui/shell/main_window/commandes_acces.h"
 
 #include "catalog/catalog.h"
@@ -35,23 +36,7 @@ namespace {
 
 using CmdT = CommandesTestAccess;
 
-QApplication& commandesApplication() {
-    static QApplication* app = [] {
-        if (auto* existante = qobject_cast<QApplication*>(QCoreApplication::instance())) return existante;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QTemporaryDir reglages;
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-        static int argc = 1;
-        static char nom[] = "vt_ui_shell_tests";
-        static char* argv[] = {nom, nullptr};
-        auto* a = new QApplication(argc, argv);
-        a->setOrganizationName(QStringLiteral("ArdeluneTests"));
-        a->setApplicationName(QStringLiteral("fenetre"));
-        return a;
-    }();
-    return *app;
-}
+QApplication& commandesApplication() { return testsfenetre::application(); }
 
 // The develop view as the commands see it; every call is written down.
 struct FausseVueDeveloppement : CibleDeveloppement {

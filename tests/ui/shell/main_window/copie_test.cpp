@@ -3,6 +3,7 @@
 // masks, photos whose settings cannot be read, a paste after a restart), and
 // the automatic synchronisation of a committed edit with its white-balance
 // rule.
+#include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
 
 #include "catalog/catalog.h"
@@ -41,23 +42,7 @@ namespace {
 
 using CP = CopieTestAccess;
 
-QApplication& copieApplication() {
-    static QApplication* app = [] {
-        if (auto* existante = qobject_cast<QApplication*>(QCoreApplication::instance())) return existante;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QTemporaryDir reglages;
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-        static int argc = 1;
-        static char nom[] = "vt_ui_shell_tests";
-        static char* argv[] = {nom, nullptr};
-        auto* a = new QApplication(argc, argv);
-        a->setOrganizationName(QStringLiteral("ArdeluneTests"));
-        a->setApplicationName(QStringLiteral("fenetre"));
-        return a;
-    }();
-    return *app;
-}
+QApplication& copieApplication() { return testsfenetre::application(); }
 
 engine::DevelopParams copieReglagesTypes() {
     engine::DevelopParams p;

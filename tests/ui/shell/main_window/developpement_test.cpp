@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ui/shell/main_window/application_fenetre.h"
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "presets/preset_store.h"
@@ -25,23 +26,7 @@
 namespace vantorel {
 namespace {
 
-QApplication& applicationDeveloppement() {
-    static QApplication* app = [] {
-        if (auto* existante = qobject_cast<QApplication*>(QCoreApplication::instance())) return existante;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QTemporaryDir reglages;
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-        static int argc = 1;
-        static char nom[] = "vt_ui_shell_tests";
-        static char* argv[] = {nom, nullptr};
-        auto* a = new QApplication(argc, argv);
-        a->setOrganizationName(QStringLiteral("ArdeluneTests"));
-        a->setApplicationName(QStringLiteral("fenetre"));
-        return a;
-    }();
-    return *app;
-}
+QApplication& applicationDeveloppement() { return testsfenetre::application(); }
 
 class PageDeveloppementTest : public ::testing::Test {
 protected:

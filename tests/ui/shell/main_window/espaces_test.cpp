@@ -2,6 +2,7 @@
 // offscreen: layouts captured and applied (the thumbnail size as a slider
 // move), the "Espaces de travail" sub-menu and its boxes, the density
 // entries, stored sort keys out of range, and the sort-menu snapshot.
+#include "tests/ui/shell/main_window/application_fenetre.h"
 #include "tests/ui/shell/main_window/commandes_acces.h"
 
 #include "ui/library/views/justified_grid_view.h"
@@ -36,23 +37,7 @@ namespace {
 
 using CE = CommandesTestAccess;
 
-QApplication& espacesApplication() {
-    static QApplication* app = [] {
-        if (auto* existante = qobject_cast<QApplication*>(QCoreApplication::instance())) return existante;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QTemporaryDir reglages;
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-        static int argc = 1;
-        static char nom[] = "vt_ui_shell_tests";
-        static char* argv[] = {nom, nullptr};
-        auto* a = new QApplication(argc, argv);
-        a->setOrganizationName(QStringLiteral("ArdeluneTests"));
-        a->setApplicationName(QStringLiteral("fenetre"));
-        return a;
-    }();
-    return *app;
-}
+QApplication& espacesApplication() { return testsfenetre::application(); }
 
 // Answers the modal dialogs as they come, in order.
 class EspUtilisateur : public QObject {

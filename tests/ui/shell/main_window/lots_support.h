@@ -3,6 +3,7 @@
 // a catalogue file of numbered photos, the window on it with its rows
 // selected, and the status texts.
 
+#include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
 
 #include "catalog/catalog.h"
@@ -26,23 +27,7 @@
 
 namespace vantorel::lots_test {
 
-inline QApplication& application() {
-    static QApplication* app = [] {
-        if (auto* existante = qobject_cast<QApplication*>(QCoreApplication::instance())) return existante;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QTemporaryDir reglages;
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-        static int argc = 1;
-        static char nom[] = "vt_ui_shell_tests";
-        static char* argv[] = {nom, nullptr};
-        auto* a = new QApplication(argc, argv);
-        a->setOrganizationName(QStringLiteral("ArdeluneTests"));
-        a->setApplicationName(QStringLiteral("fenetre"));
-        return a;
-    }();
-    return *app;
-}
+inline QApplication& application() { return testsfenetre::application(); }
 
 // A catalogue file of n photos (files that need not exist).
 inline QString catalogue(const QTemporaryDir& dossier, const char* nom, int n) {

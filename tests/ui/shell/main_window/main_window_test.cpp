@@ -3,6 +3,7 @@
 // filter drawer's lists, chips and visual search, list generations,
 // navigation and targets, the appearance chooser and glass backdrop, and the
 // start-up lines.
+#include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
 
 #include "catalog/catalog.h"
@@ -94,23 +95,7 @@ namespace {
 
 using A = MainWindowTestAccess;
 
-QApplication& fenetreApplication() {
-    static QApplication* app = [] {
-        if (auto* existante = qobject_cast<QApplication*>(QCoreApplication::instance())) return existante;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QTemporaryDir reglages;
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-        static int argc = 1;
-        static char nom[] = "vt_ui_shell_tests";
-        static char* argv[] = {nom, nullptr};
-        auto* a = new QApplication(argc, argv);
-        a->setOrganizationName(QStringLiteral("ArdeluneTests"));
-        a->setApplicationName(QStringLiteral("fenetre"));
-        return a;
-    }();
-    return *app;
-}
+QApplication& fenetreApplication() { return testsfenetre::application(); }
 
 // A catalogue of `n` photos (files that do not exist) in `dossier`.
 QString fenetreCatalogue(const QTemporaryDir& dossier, const char* nom, int n) {

@@ -2,6 +2,7 @@
 // sub-menus), the sub-menus relaying their parent's opening, shortcuts,
 // object names and enabled states, the grouping and cleanup helpers, and the
 // ARL_PREUVE_MENUS listing printed by the program.
+#include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
 
 #include <QAction>
@@ -22,23 +23,7 @@
 namespace vantorel {
 namespace {
 
-QApplication& menusApplication() {
-    static QApplication* app = [] {
-        if (auto* existante = qobject_cast<QApplication*>(QCoreApplication::instance())) return existante;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QTemporaryDir reglages;
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-        static int argc = 1;
-        static char nom[] = "vt_ui_shell_tests";
-        static char* argv[] = {nom, nullptr};
-        auto* a = new QApplication(argc, argv);
-        a->setOrganizationName(QStringLiteral("ArdeluneTests"));
-        a->setApplicationName(QStringLiteral("fenetre"));
-        return a;
-    }();
-    return *app;
-}
+QApplication& menusApplication() { return testsfenetre::application(); }
 
 QString menusTexte(const char* utf8) { return QString::fromUtf8(utf8); }
 

@@ -2,6 +2,7 @@
 // states, the density entries, status texts, the camera-default box, GPS
 // removal from sidecars, the map, the focus-stacking count and the Aide boxes.
 // Modal boxes are answered by a poller that plays the user.
+#include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
 
 #include "catalog/catalog.h"
@@ -36,23 +37,7 @@
 namespace vantorel {
 namespace {
 
-QApplication& reactionsApplication() {
-    static QApplication* app = [] {
-        if (auto* existante = qobject_cast<QApplication*>(QCoreApplication::instance())) return existante;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QTemporaryDir reglages;
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-        static int argc = 1;
-        static char nom[] = "vt_ui_shell_tests";
-        static char* argv[] = {nom, nullptr};
-        auto* a = new QApplication(argc, argv);
-        a->setOrganizationName(QStringLiteral("ArdeluneTests"));
-        a->setApplicationName(QStringLiteral("fenetre"));
-        return a;
-    }();
-    return *app;
-}
+QApplication& reactionsApplication() { return testsfenetre::application(); }
 
 QString reactionsTexte(const char* utf8) { return QString::fromUtf8(utf8); }
 
