@@ -5,6 +5,7 @@
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/shell/commands/workspace_manager.h"
 
+#include <QScrollArea>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>

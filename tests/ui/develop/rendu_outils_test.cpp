@@ -30,7 +30,9 @@ TEST(RenduIdentites, FreedBuffersNeverLendTheirIdentityToTheNextAtTheSameAddress
         EXPECT_EQ(identiteImage(b), id) << "stable while the buffer lives";
         EXPECT_TRUE(vues.insert(id).second) << "identity given twice at iteration " << i;
     }
+#if !defined(__SANITIZE_ADDRESS__)  // its quarantine never hands an address back this soon
     EXPECT_GT(reutilisees, 0) << "the allocator reused no address: the case is not exercised";
+#endif
     EXPECT_EQ(identiteImage(nullptr), 0u);
 }
 
