@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QTest>
+#include <QTest>
 #include <QPushButton>
 
 #include <atomic>
@@ -60,21 +62,26 @@ TEST(LotsRunner, VingtPhotosProgressionEtLignesRafraichiesSansDialogueSousCentCi
         [&](const lot::Bilan& b) {
             ++fins;
             vu = b;
-            // Each written row on screen was refreshed as the batch ran.
-            QCoreApplication::processEvents();
-            const auto [premier, dernier] = w.f.grille()->plageAffichee();
-            visibles = dernier - premier + 1;
-            for (size_t i = 0; i < b.ids.size(); ++i) {
-                const int ligne = w.f.modele()->rowForId(b.ids[i]);
-                if (ligne < premier || ligne > dernier) continue;
-                const PhotoRecord* r = w.f.modele()->recordAt(ligne);
-                lignesAJour = lignesAJour && r != nullptr && r->develop_params.str() == b.apres[i];
-            }
         },
         false, true);
     ASSERT_NE(w.f.dialogueProgressionLot(), nullptr);
     temoin.suivre(w.f.dialogueProgressionLot());
     ASSERT_TRUE(w.attendreFin());
+    // Each written row on screen is refreshed in slices of the interface
+    // thread's time, without a reload of the library.
+    auto aJour = [&] {
+        const auto [premier, dernier] = w.f.grille()->plageAffichee();
+        visibles = dernier - premier + 1;
+        bool tous = true;
+        for (size_t i = 0; i < vu.ids.size(); ++i) {
+            const int ligne = w.f.modele()->rowForId(vu.ids[i]);
+            if (ligne < premier || ligne > dernier) continue;
+            const PhotoRecord* r = w.f.modele()->recordAt(ligne);
+            tous = tous && r != nullptr && r->develop_params.str() == vu.apres[i];
+        }
+        return tous;
+    };
+    lignesAJour = QTest::qWaitFor(aJour, 3000);
     EXPECT_EQ(fins, 1);
     EXPECT_EQ(vu.ids.size(), 20u);
     EXPECT_TRUE(lignesAJour);
