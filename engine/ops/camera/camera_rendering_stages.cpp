@@ -100,7 +100,7 @@ inline double gainCanal(double v, double g, double gRacine) {
     return encoderSrgbBoitier(std::clamp(decoderSrgbBoitier(x) * g, 0.0, 1.0));
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_CRSTAGES_AVX2 1
 // The output-primaries conversion on eight pixels at a time, each lane with
 // the one-pixel steps (single-precision transfers, the matrix in double):

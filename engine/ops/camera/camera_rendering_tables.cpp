@@ -13,7 +13,7 @@
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #include <immintrin.h>
 #endif
 
@@ -703,7 +703,7 @@ TableLanes preparerTableLanes(const Table& table, const Matrice3& avant) {
     return l;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 namespace crpixel_detail {
 
 using simd::F8;
@@ -875,7 +875,7 @@ TonLanes preparerTonLanes(const GrilleBoitier* grille, const Matrice3& inverse, 
     return l;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 namespace crpixel_detail {
 
 __attribute__((target("avx2"), always_inline)) inline F8 labF8(F8 t) {
@@ -1033,7 +1033,7 @@ __attribute__((target("avx2"))) std::size_t tonHuitAvx2(const TonLanes& L, float
 }  // namespace crpixel_detail
 #endif
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 namespace crpixel_detail {
 
 __attribute__((target("avx2"))) std::size_t residuelleHuitAvx2(const float* grille, float* rgb, std::size_t n) {
@@ -1079,7 +1079,7 @@ __attribute__((target("avx2"))) std::size_t residuelleHuitAvx2(const float* gril
 #endif
 
 std::size_t residuelleHuit(const GrilleBoitier& grille, float* rgb, std::size_t n) {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
     if (simd::avx2() && grille.donnees.size() == GrilleBoitier::kEntrees * 3)
         return crpixel_detail::residuelleHuitAvx2(grille.donnees.data(), rgb, n);
 #endif
@@ -1090,7 +1090,7 @@ std::size_t residuelleHuit(const GrilleBoitier& grille, float* rgb, std::size_t 
 
 std::size_t tonHuit(const TonLanes& lanes, float* rgb, std::size_t n, void (*seul)(const void*, float*),
                     const void* contexte) {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
     if (lanes.valide) return crpixel_detail::tonHuitAvx2(lanes, rgb, n, seul, contexte);
 #endif
     (void)rgb;
@@ -1101,7 +1101,7 @@ std::size_t tonHuit(const TonLanes& lanes, float* rgb, std::size_t n, void (*seu
 }
 
 std::size_t teinteHuit(const TableLanes& lanes, float* rgb, std::size_t n) {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
     if (lanes.valide) return crpixel_detail::teinteHuitAvx2(lanes, rgb, n);
 #endif
     (void)rgb;

@@ -489,7 +489,7 @@ std::size_t lignesSse(const EtalonnageFinPrepare& e, const std::array<float, 9>&
     return Lanes<simd::F4>::ligne<4>(e, k, ombres, p, rgb, n);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 __attribute__((target("avx2"))) std::size_t lignesAvx2(const EtalonnageFinPrepare& e, const std::array<float, 9>& k,
                                                        float ombres, const std::array<std::array<float, 3>, 6>& p,
                                                        float* rgb, std::size_t n) {
@@ -502,7 +502,7 @@ __attribute__((target("avx2"))) std::size_t lignesAvx2(const EtalonnageFinPrepar
 
 void EtalonnageFinPrepare::appliquerLigne(float* rgb, std::size_t n) const {
     if (neutre) return;
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
     std::size_t fait = simd::avx2() ? lignesAvx2(*this, matriceF_, ombresF_, plagesF_, rgb, n)
                                     : lignesSse(*this, matriceF_, ombresF_, plagesF_, rgb, n);
 #else

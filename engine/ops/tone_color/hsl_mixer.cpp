@@ -105,7 +105,7 @@ void hslMixer4(float* px, const HslArrays& a) {
     v::storePixels(px, blend(keep, r, v::clamp01(nr)), blend(keep, g, v::clamp01(ng)), blend(keep, b, v::clamp01(nb)));
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_HSL_AVX2 1
 // hslMixer4 on eight pixels, lane for lane the same operations: the same bits.
 __attribute__((target("avx2"))) void hslMixer8(float* px, const HslArrays& a) {

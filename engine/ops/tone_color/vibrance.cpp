@@ -49,7 +49,7 @@ void vibSaturation4(float* px, float v, float f) {
     q::storePixels(px, q::clamp01(nr), q::clamp01(ng), q::clamp01(nb));
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_VIB_AVX2 1
 // vibSaturation4 on eight pixels, lane for lane the same operations: the same bits.
 __attribute__((target("avx2"))) void vibSaturation8(float* px, float v, float f) {
