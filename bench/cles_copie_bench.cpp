@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "bench/application_chronometree.h"
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
@@ -30,30 +31,7 @@ namespace {
 
 using vantorel::MainWindow;
 
-// Time spent in the longest event dispatched from the event loop.
-class ApplicationChronometreeCles : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* objet, QEvent* evenement) override {
-        if (profondeur_++ > 0) {
-            const bool r = QApplication::notify(objet, evenement);
-            --profondeur_;
-            return r;
-        }
-        QElapsedTimer t;
-        t.start();
-        const bool r = QApplication::notify(objet, evenement);
-        --profondeur_;
-        plusLong = std::max(plusLong, t.nsecsElapsed() / 1e6);
-        return r;
-    }
-    double plusLong = 0;
-
-private:
-    int profondeur_ = 0;
-};
-
-ApplicationChronometreeCles* gAppCles = nullptr;
+arlbench::ApplicationChronometree* gAppCles = nullptr;
 
 // A develop text of about 3 KB: curves, colour bands and heal spots.
 std::string texteTroisKo(int graine) {
@@ -192,7 +170,7 @@ int main(int argc, char** argv) {
     static QTemporaryDir reglages;
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    ApplicationChronometreeCles application(argc, argv);
+    arlbench::ApplicationChronometree application(argc, argv);
     application.setOrganizationName(QStringLiteral("ArdeluneBanc"));
     application.setApplicationName(QStringLiteral("cles"));
     gAppCles = &application;

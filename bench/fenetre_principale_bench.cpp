@@ -21,6 +21,7 @@
 
 #include <string>
 
+#include "bench/application_chronometree.h"
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
 #include "ui/library/library_model.h"
@@ -43,31 +44,7 @@ namespace {
 
 using vantorel::MainWindow;
 
-// Time spent in the longest event dispatched from the event loop (nested
-// dispatches count in their outer one).
-class ApplicationChronometree : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* objet, QEvent* evenement) override {
-        if (profondeur_++ > 0) {
-            const bool r = QApplication::notify(objet, evenement);
-            --profondeur_;
-            return r;
-        }
-        QElapsedTimer t;
-        t.start();
-        const bool r = QApplication::notify(objet, evenement);
-        --profondeur_;
-        plusLong = std::max(plusLong, t.nsecsElapsed() / 1e6);
-        return r;
-    }
-    double plusLong = 0;
-
-private:
-    int profondeur_ = 0;
-};
-
-ApplicationChronometree* gApp = nullptr;
+arlbench::ApplicationChronometree* gApp = nullptr;
 
 const QString& catalogueCentMille() {
     static QTemporaryDir dossier;
@@ -231,7 +208,7 @@ int main(int argc, char** argv) {
     static QTemporaryDir reglages;
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    ApplicationChronometree application(argc, argv);
+    arlbench::ApplicationChronometree application(argc, argv);
     application.setOrganizationName(QStringLiteral("ArdeluneBanc"));
     application.setApplicationName(QStringLiteral("fenetre"));
     gApp = &application;

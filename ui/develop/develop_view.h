@@ -602,7 +602,6 @@ private:
     std::shared_ptr<const resources::CatalogResources> ressourcesLiees() const;
     void onBaseLoaded();
     void reinitialiserEtatPhoto();
-    void reinitialiserZoomEtOutils();
 
     // ---- Renders
     void startRender();

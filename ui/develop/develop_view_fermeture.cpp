@@ -3,7 +3,6 @@
 
 #include "ui/develop/develop_view.h"
 
-#include <QAbstractButton>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
@@ -25,48 +24,8 @@ void DevelopView::clearPhoto() {
     ++photoGen_;
     ++fullRenderGen_;
     photo_.reset();
-
-    base_.reset();
-    dragSource_.reset();
-    baseGestePremierNiveau_.reset();
-    cacheRenduGeste_.reset();
-    dragRejouer_ = false;
-    for (CacheMiniature& c : cacheMiniature_) c = CacheMiniature();
-    tuileZoom_ = QImage();
-    revisionTuile_ = 0;
-    masterPlein_.reset();
-    masterEnCours_ = false;
-    image_ = QImage();
-    imagePleineResAffichee_ = QImage();
-
-    if (debruitageIaCancel_) debruitageIaCancel_->store(true);
-    if (minuteurDebruitageIa_ != nullptr) minuteurDebruitageIa_->stop();
-    invaliderApercuDebruitageIa();
-    majEtatDebruitageIa();
-    if (deflouCancel_) deflouCancel_->store(true);
-    if (minuteurDeflou_ != nullptr) minuteurDeflou_->stop();
-    majEtatDeflou();
-    majEtatPoussieres();
-
-    pleineResValide_ = false;
-    imageEdr_ = QImage();
-    imageEdrSecondaire_ = QImage();
-    imagePleineRes_ = QImage();
-    margeEdrAffichee_ = -1.0f;
+    reinitialiserEtatPhoto();
     updateLccInfo();
-
-    imageAvant_ = QImage();
-    paramsAvant_.reset();
-    libelleAvant_.clear();
-    avantDemande_ = false;
-    paramsApercu_.reset();
-    avantApresActif_ = false;
-    modeAvantApres_ = 0;
-
-    reinitialiserZoomEtOutils();
-    annulerPointageMasque();
-    pointageMasqueActif_ = false;
-    majPointageMasque();
 
     params_ = engine::DevelopParams();
     messageRendu_.clear();
@@ -75,29 +34,7 @@ void DevelopView::clearPhoto() {
     redoEntries_.clear();
     currentStateJson_.clear();
     hasCurrentState_ = false;
-
-    masqueSelectionne_ = -1;
-    outilMasque_ = 0;
-    superpositionMasque_ = false;
-    dragMasque_ = 0;
-    degradeEnTirage_ = -1;
-    healSelectionne_ = -1;
-    modeOutilCorrecteur_ = 0;
-    rayonSurvolCorrecteur_ = 0.0;
-    dragCorrecteur_ = false;
-    traitCorrecteur_.clear();
-    modesCurseurCorrecteur_.clear();
-    traitsGenFill_.clear();
-    outilAnnotation_ = 0;
-    traitAnnotationEnCours_.clear();
     calqueAnnotation_.clear();
-
-    apercuRapide_ = QImage();
-    masqueEcretage_ = QImage();
-    ++ecretageRevision_;
-    masqueDefauts_ = QImage();
-    ++defautsRevision_;
-    statsDefauts_ = 0;
 
     reloadMaskList();
     syncMaskControls();
@@ -168,38 +105,6 @@ void DevelopView::onRessourceModifiee() {
     (void)liees->generation();
     afficherRefusRendu("Ressource restaurée modifiée, nouvelle préparation requise");
     majEtatFlouObjectif();
-}
-
-// Fit zoom, no armed picker or cursor tool, no designation under way: the
-// state every photo starts from and a closed one ends in.
-void DevelopView::reinitialiserZoomEtOutils() {
-    zoomIndex_ = 0;
-    zoomContinu_ = 0.0;
-    emit zoomChange();
-    focusX_ = focusY_ = 0.5;
-    panEnCours_ = false;
-    pipetteBlancsArmee_ = pipetteCibleeArmee_ = pipetteHarmonisationArmee_ = pipetteNegatifArmee_ = false;
-    for (QAbstractButton* b : {boutonPipetteBlancs_, boutonPipetteCiblee_, boutonPipetteHarmonisation_,
-                               boutonPipetteNegatif_, boutonOutilCourbe_, boutonOutilTsl_})
-        if (b != nullptr) b->setChecked(false);
-    pipetteCible_ = -1;
-    masquerLoupeImage();
-    outilCible_ = 0;
-    outilCibleGlisse_ = false;
-    temperatureEstimee_ = 0.0;
-    temperatureEstimeeValide_ = false;
-    temperatureEnCalcul_ = false;
-    updateKelvinDisplay();
-    desarmerSegDesignation();
-    segImageEncodee_.reset();
-    segClics_.clear();
-    segCibleIndex_ = -1;
-    segOccupe_ = false;
-    sortirDesignationDetourage();
-    detourageImageEncodee_.reset();
-    masqueDesignation_ = QImage();
-    masquerZone(true);
-    minuteurVisage_->stop();
 }
 
 }  // namespace vantorel

@@ -3,6 +3,7 @@
 
 #include "ui/develop/develop_view.h"
 
+#include <QAbstractButton>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QResizeEvent>
@@ -166,7 +167,33 @@ void DevelopView::reinitialiserEtatPhoto() {
     imagePleineRes_ = QImage();
     margeEdrAffichee_ = -1.0f;
 
-    reinitialiserZoomEtOutils();
+    zoomIndex_ = 0;
+    zoomContinu_ = 0.0;
+    emit zoomChange();
+    focusX_ = focusY_ = 0.5;
+    panEnCours_ = false;
+    pipetteBlancsArmee_ = pipetteCibleeArmee_ = pipetteHarmonisationArmee_ = pipetteNegatifArmee_ = false;
+    for (QAbstractButton* b : {boutonPipetteBlancs_, boutonPipetteCiblee_, boutonPipetteHarmonisation_,
+                               boutonPipetteNegatif_, boutonOutilCourbe_, boutonOutilTsl_})
+        if (b != nullptr) b->setChecked(false);
+    pipetteCible_ = -1;
+    masquerLoupeImage();
+    outilCible_ = 0;
+    outilCibleGlisse_ = false;
+    temperatureEstimee_ = 0.0;
+    temperatureEstimeeValide_ = false;
+    temperatureEnCalcul_ = false;
+    updateKelvinDisplay();
+    desarmerSegDesignation();
+    segImageEncodee_.reset();
+    segClics_.clear();
+    segCibleIndex_ = -1;
+    segOccupe_ = false;
+    sortirDesignationDetourage();
+    detourageImageEncodee_.reset();
+    masqueDesignation_ = QImage();
+    masquerZone(true);
+    minuteurVisage_->stop();
     if (etatMasqueVisage_ != nullptr) etatMasqueVisage_->hide();
     if (etatSelectionSemantique_ != nullptr) etatSelectionSemantique_->hide();
     annulerPointageMasque();

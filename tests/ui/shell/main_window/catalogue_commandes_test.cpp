@@ -2,6 +2,7 @@
 // catalogues, a new catalogue over an existing file, the interactive repair's
 // refusals and report, sessions and their merge, and the start-up catalogue.
 // File dialogs and boxes are answered by a poller that plays the user.
+#include "tests/ui/shell/main_window/repondeur_modal.h"
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
 
@@ -89,17 +90,9 @@ std::int64_t cataloguePhotos(const QString& chemin) {
 
 // Plays the user: each modal dialog that appears is handed to the next
 // answer; a message box's title and text are kept in `boites`.
-class Utilisateur : public QObject {
+class Utilisateur : public testsfenetre::RepondeurModal {
 public:
-    using Reponse = std::function<bool(QWidget*)>; // false: not for this dialog, try again later
-    std::deque<Reponse> reponses;
     QStringList boites;
-
-    Utilisateur() {
-        minuterie.setInterval(5);
-        QObject::connect(&minuterie, &QTimer::timeout, this, [this] { regarder(); });
-        minuterie.start();
-    }
 
     void fichier(const QString& chemin) {
         reponses.push_back([chemin](QWidget* w) {
@@ -142,19 +135,6 @@ public:
             return true;
         });
     }
-    bool toutRepondu() const { return reponses.empty(); }
-
-private:
-    void regarder() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w == nullptr || w == traite || reponses.empty() || !w->isVisible()) return;
-        if (reponses.front()(w)) {
-            traite = w;
-            reponses.pop_front();
-        }
-    }
-    QTimer minuterie;
-    QPointer<QWidget> traite;
 };
 
 class CatalogueCommandesTest : public ::testing::Test {

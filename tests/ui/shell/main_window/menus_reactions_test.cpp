@@ -2,6 +2,7 @@
 // states, the density entries, status texts, the camera-default box, GPS
 // removal from sidecars, the map, the focus-stacking count and the Aide boxes.
 // Modal boxes are answered by a poller that plays the user.
+#include "tests/ui/shell/main_window/repondeur_modal.h"
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
 
@@ -64,17 +65,10 @@ QString reactionsEtat(MainWindow& f) {
 }
 
 // Plays the user: each modal dialog that appears goes to the next answer.
-class ReactionsUtilisateur : public QObject {
+class ReactionsUtilisateur : public testsfenetre::RepondeurModal {
 public:
-    using Reponse = std::function<bool(QWidget*)>;  // false: not for this dialog
-    std::deque<Reponse> reponses;
     QStringList vus;  // "title / text" of each box answered, a dialog's class otherwise
 
-    ReactionsUtilisateur() {
-        minuterie.setInterval(5);
-        QObject::connect(&minuterie, &QTimer::timeout, this, [this] { regarder(); });
-        minuterie.start();
-    }
     // Clicks the button with this text (Escape when empty) and keeps the
     // texts of the buttons offered.
     void boite(const QString& bouton, QStringList* boutons = nullptr, QString* informatif = nullptr) {
@@ -109,19 +103,6 @@ public:
             return true;
         });
     }
-    bool toutRepondu() const { return reponses.empty(); }
-
-private:
-    void regarder() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w == nullptr || w == traite || reponses.empty() || !w->isVisible()) return;
-        if (reponses.front()(w)) {
-            traite = w;
-            reponses.pop_front();
-        }
-    }
-    QTimer minuterie;
-    QPointer<QWidget> traite;
 };
 
 class MenusReactionsTest : public ::testing::Test {
