@@ -618,6 +618,8 @@ private:
     void progressionApercusImport(int fait, int total);
     // Assisted sorting of an import's new photos, one analysis at a time.
     void creerTriAssiste();
+    void phaseTriImport(const QString& phase);
+    void premierPassageTriImport(const QList<qint64>& ids);
     void lancerTriImport(const QList<qint64>& ids);
     void declencherTriSuivant();
     std::vector<QList<qint64>> triImportsEnAttente;

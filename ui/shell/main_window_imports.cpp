@@ -461,7 +461,39 @@ void MainWindow::finFilImport() {
 void MainWindow::creerTriAssiste() {
     if (importTriAssiste != nullptr || !fabriqueTriAssiste()) return;
     importTriAssiste = fabriqueTriAssiste()(this);
-    if (importTriAssiste != nullptr) importTriAssiste->setObjectName(QStringLiteral("importTriAssiste"));
+    if (importTriAssiste == nullptr) return;
+    importTriAssiste->setObjectName(QStringLiteral("importTriAssiste"));
+    connect(importTriAssiste, &ImportTriAssiste::phaseChangee, this, &MainWindow::phaseTriImport);
+    connect(importTriAssiste, &ImportTriAssiste::premierPassage, this, &MainWindow::premierPassageTriImport);
+}
+
+void MainWindow::phaseTriImport(const QString& phase) {
+    phaseTri = phase;
+    if (barreImport != nullptr) demarrerChargement(barreImport);
+    if (barreImport == nullptr || pileTravaux == nullptr) return;
+    arretImportPossible = false;
+    if (!phase.isEmpty()) texteImport = phase;
+    barreImport->setAccessibleDescription(texteImport);
+    barreImport->setToolTip(texteImport);
+    pileTravaux->montrer(1);
+    pileTravaux->rafraichir();
+}
+
+void MainWindow::premierPassageTriImport(const QList<qint64>& ids) {
+    // Results for a catalogue that is no longer open change nothing.
+    if (!catalog || QString::fromStdString(catalog->catalogPath()) != catalogueTriImport) return;
+    for (qint64 id : ids) {
+        const std::optional<PhotoRecord> p = catalog->photoById(id);
+        const auto avant = drapeauxAvantTri.find(id);
+        if (!p || avant == drapeauxAvantTri.end() || *avant != p->flag) continue;  // left alone only
+        if (!catalog->setFlag(id, -1)) continue;
+        *avant = -1;
+        if (libraryModel != nullptr)
+            if (const int ligne = libraryModel->rowForId(id); ligne >= 0) libraryModel->refreshRow(ligne);
+    }
+    updateGridToolbarSelection();
+    if (sourcesPanel != nullptr) sourcesPanel->refresh();
+    if (libraryModel != nullptr && filterDrawer != nullptr) filterDrawer->requestList(baseFilter());
 }
 
 void MainWindow::lancerTriImport(const QList<qint64>& ids) {

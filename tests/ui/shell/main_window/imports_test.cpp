@@ -48,6 +48,9 @@ public:
     static void triSuivant(MainWindow& f) { f.declencherTriSuivant(); }
     static const QHash<qint64, int>& drapeaux(MainWindow& f) { return f.drapeauxAvantTri; }
     static bool triAffiche(MainWindow& f) { return f.triImportAffiche; }
+    static void premierPassage(MainWindow& f, const QList<qint64>& ids) { f.premierPassageTriImport(ids); }
+    static void phase(MainWindow& f, const QString& t) { f.phaseTriImport(t); }
+    static bool arretPossible(MainWindow& f) { return f.arretImportPossible; }
 };
 
 namespace {
@@ -382,6 +385,39 @@ TEST_F(ImportsTest, AssistedSortingSkipsCopiesAndRejectsQueuesWhenBusyAndReports
     ASSERT_TRUE(QTest::qWaitFor([&] { return IA::bulle(*f).contains("pas pu"); }, 2000));
     EXPECT_EQ(IA::bulle(*f), QString::fromUtf8("Le tri assisté n'a pas pu démarrer."));
     EXPECT_FALSE(IA::triAffiche(*f));
+    IA::tri(*f, nullptr);
+}
+
+TEST_F(ImportsTest, FirstPassRejectsOnlyPhotosLeftAloneInTheSameCatalogue) {
+    TriDouble tri(f.get());
+    IA::tri(*f, &tri);
+    Catalog& c = *f->catalogue();
+    IA::lancerTri(*f, {1, 2, 3});
+    ASSERT_EQ(tri.lances.size(), 1u);
+    IA::phase(*f, QString::fromUtf8("Netteté des yeux"));
+    EXPECT_EQ(IA::texte(*f), QString::fromUtf8("Netteté des yeux"));
+    EXPECT_FALSE(IA::arretPossible(*f));
+
+    // The user picks photo 2 meanwhile, and changes photo 3 and back.
+    ASSERT_TRUE(c.setFlag(2, 1));
+    ASSERT_TRUE(c.setFlag(3, 1));
+    ASSERT_TRUE(c.setFlag(3, 0));
+    IA::premierPassage(*f, {1, 2, 3, 999});
+    EXPECT_EQ(c.photoById(1)->flag, -1);
+    EXPECT_EQ(c.photoById(2)->flag, 1);
+    EXPECT_EQ(c.photoById(3)->flag, -1);
+
+    // Another catalogue open: nothing is written into it.
+    const QString autre = dossier.filePath(QStringLiteral("autre.vtcat"));
+    {
+        std::string e;
+        auto a = Catalog::open(autre.toStdString(), &e);
+        ASSERT_TRUE(a) << e;
+        ASSERT_TRUE(a->addPhotosBatch(testsupport::syntheticPhotoRecords(3, 0, "/autre", 4), &e).ok) << e;
+    }
+    ASSERT_TRUE(f->openCatalogPath(autre));
+    IA::premierPassage(*f, {1, 2, 3});
+    for (qint64 id : {1, 2, 3}) EXPECT_EQ(f->catalogue()->photoById(id)->flag, 0) << id;
     IA::tri(*f, nullptr);
 }
 
