@@ -331,9 +331,10 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
 
     // Delivery: export, external editing, galleries, print, books and
     // slideshows are not part of this build.
-    a = menu->addAction(tr("Exporter…"));
-    a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
-    menusIndisponible(a);
+    exporterAction = menu->addAction(tr("Exporter…"));
+    exporterAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
+    exporterAction->setEnabled(serviceExport != nullptr);  // until the export dialog's service is installed
+    connect(exporterAction, &QAction::triggered, this, &MainWindow::exportSelection);
     a = menu->addAction(tr("Modifier dans une autre application…"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     a->setToolTip(tr("Ouvre une copie TIFF 16 bits retouchée dans l'application de votre choix"));
