@@ -836,6 +836,12 @@ public:
     // `dossierPresets`; the number stored. Presets without effect are named
     // on standard error.
     int importPresetsFromDir(const QString& dossier, const QString& dossierPresets);
+    // The Auto button: shows or hides the Auto panel, or says that a
+    // catalogue is needed.
+    void cliquerAuto();
+    // Texts of both Auto buttons; while an Auto run goes on or the panel is
+    // shown they are refreshed every 120 ms.
+    void majBoutonsAuto();
 
 public slots:
     // Assisted sorting of an import: progress on job card 1, then the
@@ -864,6 +870,7 @@ private:
     std::shared_ptr<ServiceExport> serviceExport;
     std::shared_ptr<ServiceExtensionsExport> extensionsExport;
     bool extensionsDecouvertes = false;
+    QTimer* minuterieBoutonsAuto = nullptr;
 };
 
 } // namespace vantorel

@@ -2,8 +2,14 @@
 // view reach the export, and metadata changes reach the XMP sidecars.
 #include "ui/shell/main_window.h"
 
+#include <QEvent>
 #include <QFuture>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QSettings>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -12,9 +18,61 @@
 #include "metadata/formulation_comptes.h"
 #include "metadata/xmp_sync.h"
 #include "ui/develop/develop_view.h"
+#include "ui/library/library_model.h"
 #include "ui/library/views/grid_toolbar.h"
+#include "ui/library/views/justified_grid_view.h"
+#include "ui/library/views/sources_panel.h"
+#include "ui/library/views/volet_personnes.h"
+#include "ui/shell/widgets/bouton_auto.h"
+#include "ui/shell/widgets/formulation.h"
+#include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
+
+namespace {
+
+// The message and action laid over the grid when the people view lists no
+// photo. It covers its host and follows the host's size; hidden at first.
+class EtatVidePersonnes final : public QWidget {
+public:
+    explicit EtatVidePersonnes(QWidget* hote) : QWidget(hote), hote_(hote) {
+        setObjectName(QStringLiteral("personnes.etatVide"));
+        setAttribute(Qt::WA_TranslucentBackground);
+        auto* colonne = new QVBoxLayout(this);
+        colonne->setContentsMargins(32, 32, 32, 32);
+        colonne->setSpacing(14);
+        colonne->addStretch();
+        message = new QLabel(this);
+        message->setObjectName(QStringLiteral("personnes.etatVide.message"));
+        message->setAlignment(Qt::AlignCenter);
+        message->setWordWrap(true);
+        theme::reappliquerApparence(message, [] {
+            return QStringLiteral("color:%1; font-size:%2px; background:transparent;")
+                .arg(theme::detail::gJetons.txtdim.name())
+                .arg(theme::detail::gJetons.fontpetite + 2);
+        });
+        colonne->addWidget(message);
+        action = new QPushButton(this);
+        action->setObjectName(QStringLiteral("personnes.etatVide.action"));
+        action->setCursor(Qt::PointingHandCursor);
+        colonne->addWidget(action, 0, Qt::AlignHCenter);
+        colonne->addStretch();
+        hote_->installEventFilter(this);
+        setGeometry(0, 0, hote_->width(), hote_->height());
+        hide();
+    }
+    bool eventFilter(QObject* objet, QEvent* evenement) override {
+        if (objet == hote_ && evenement->type() == QEvent::Resize) setGeometry(0, 0, hote_->width(), hote_->height());
+        return false;
+    }
+    QLabel* message = nullptr;
+    QPushButton* action = nullptr;
+
+private:
+    QWidget* hote_;
+};
+
+}  // namespace
 
 void MainWindow::brancherEntrees() {
     if (gridToolbar != nullptr) connect(gridToolbar, &GridToolbar::exportDemande, this, &MainWindow::exportSelection);
@@ -23,6 +81,99 @@ void MainWindow::brancherEntrees() {
         connect(developView, &DevelopView::exportAgrandissementDemande, this,
                 [this] { exporterPhotos(selectedRecords(), true); });
     }
+    for (BoutonAuto* bouton : {retoucheAutoTopButton, retoucheAutoButton})
+        if (bouton != nullptr) connect(bouton, &QToolButton::clicked, this, &MainWindow::cliquerAuto);
+    majBoutonsAuto();
+
+    if (etatVidePersonnes == nullptr && grid != nullptr) {
+        auto* etat = new EtatVidePersonnes(grid);
+        etatVidePersonnes = etat;
+        // Photos to analyse: the people analysis, which this build does not
+        // have; none: the import.
+        connect(etat->action, &QPushButton::clicked, this, [this] {
+            if (!catalog || sourcesPanel == nullptr) return;
+            if (catalog->photoCount() == 0 && importAction != nullptr && importAction->isEnabled()) importAction->trigger();
+            majEtatVidePersonnes();
+        });
+    }
+    if (libraryModel != nullptr) {
+        connect(libraryModel, &QAbstractItemModel::modelReset, this, [this] { majEtatVidePersonnes(); });
+        connect(libraryModel, &QAbstractItemModel::rowsInserted, this, [this] { majEtatVidePersonnes(); });
+        connect(libraryModel, &QAbstractItemModel::rowsRemoved, this, [this] { majEtatVidePersonnes(); });
+    }
+    if (sourcesPanel != nullptr && sourcesPanel->voletPersonnes() != nullptr)
+        connect(sourcesPanel->voletPersonnes(), &VoletPersonnes::personnesRelues, this,
+                [this] { majEtatVidePersonnes(); });
+}
+
+void MainWindow::majEtatVidePersonnes() {
+    auto* etat = static_cast<EtatVidePersonnes*>(etatVidePersonnes);
+    if (etat == nullptr) return;
+    const bool montrer = sourcesPanel != nullptr && sourcesPanel->personnesOuvertes() && catalog &&
+                         pageStack != nullptr && pageStack->currentIndex() == PageGrille && libraryModel != nullptr &&
+                         libraryModel->rowCount() == 0;
+    VoletPersonnes* volet = sourcesPanel != nullptr ? sourcesPanel->voletPersonnes() : nullptr;
+    if (!montrer || (volet != nullptr && !volet->personnesAffichees().isEmpty())) {
+        etat->hide();
+        return;
+    }
+    QString texte;
+    QString bouton;
+    bool actif = true;
+    if (catalog->photoCount() == 0) {
+        texte = tr("Ce catalogue ne contient aucune photo.");
+        bouton = tr("Importer des photos");
+        actif = importAction != nullptr && importAction->isEnabled();
+    } else if (volet != nullptr) {
+        // The face model is not part of this build: the panel's own word.
+        if (auto* mot = volet->findChild<QLabel*>(QStringLiteral("volet.personnes.vide"))) texte = mot->text();
+    }
+    etat->message->setText(texte);
+    etat->action->setText(bouton);
+    etat->action->setEnabled(actif);
+    etat->action->setVisible(!bouton.isEmpty());
+    if (QWidget* hote = etat->parentWidget()) etat->setGeometry(0, 0, hote->width(), hote->height());
+    etat->show();
+    etat->raise();
+}
+
+void MainWindow::cliquerAuto() {
+    if (!catalog || libraryModel == nullptr) {
+        updateStatus(tr("Auto%1: ouvrez d'abord un catalogue").arg(theme::kNbsp), Ordinaire);
+        return;
+    }
+    // The Auto panel is not part of this build: nothing to show or hide.
+}
+
+void MainWindow::majBoutonsAuto() {
+    const bool enCours = autoThread_.thread != nullptr;
+    const QString suite = enCours ? QStringLiteral("\n") + tr("Auto en cours…") : QString();
+    const QString nomAccessible = tr("Ouvrir ou fermer le panneau Auto");
+    if (auto* bouton = findChild<QToolButton*>(QStringLiteral("retoucheAuto"))) {
+        bouton->setAccessibleName(nomAccessible);
+        poserAideWidget(bouton, tr("Ouvre ou ferme le panneau Auto. Choisissez un mode puis appliquez-le aux photos "
+                                   "visées.") +
+                                    suite);
+    }
+    if (retoucheAutoTopButton != nullptr) {
+        retoucheAutoTopButton->setAccessibleName(nomAccessible);
+        QString aide;
+        if (!catalog)
+            aide = tr("Ouvrez un catalogue pour utiliser l'Auto.");
+        else if (catalog->isReadOnly() || catalog->writesSuspended())
+            aide = tr("Le catalogue est en lecture seule.");
+        else
+            aide = tr("Ouvre ou ferme le panneau Auto. Appui long, clic droit ou touche Menu%1: paramètres.")
+                       .arg(theme::kNbsp);
+        poserAideWidget(retoucheAutoTopButton, aide + suite);
+    }
+    if (minuterieBoutonsAuto == nullptr) {
+        minuterieBoutonsAuto = new QTimer(this);
+        minuterieBoutonsAuto->setSingleShot(true);
+        minuterieBoutonsAuto->setInterval(120);
+        connect(minuterieBoutonsAuto, &QTimer::timeout, this, &MainWindow::majBoutonsAuto);
+    }
+    if (enCours) minuterieBoutonsAuto->start();
 }
 
 void MainWindow::maybeAutoWriteXmp() {

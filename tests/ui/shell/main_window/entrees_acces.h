@@ -26,6 +26,8 @@ public:
     static void progressionExport(MainWindow& f, int fait, int total, const QString& nom) {
         f.surProgressionExport(fait, total, nom);
     }
+    // Stands for a running Auto-mode batch (null: none).
+    static void poserThreadAuto(MainWindow& f, QThread* thread) { f.autoThread_.thread = thread; }
     static void etapeExport(MainWindow& f, const QString& nom, int etape) { f.surEtapeExport(nom, etape); }
 };
 

@@ -1,0 +1,131 @@
+// Library entries: the people empty state over the grid, the Auto buttons'
+// texts and the automatic sidecars of a metadata change.
+#include "tests/ui/shell/main_window/entrees_acces.h"
+#include "tests/ui/shell/main_window/lots_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+#include <QToolButton>
+
+#include "metadata/sidecar.h"
+#include "ui/library/views/sources_panel.h"
+#include "ui/library/views/volet_personnes.h"
+
+namespace vantorel {
+namespace {
+
+using lots_test::Fenetre;
+
+class EntreesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lots_test::application();
+        QSettings().clear();
+    }
+};
+
+TEST_F(EntreesTest, PeopleEmptyStateOverTheGrid) {
+    const struct {
+        int photos;
+        const char* message;  // empty: the people panel's own text
+        const char* bouton;   // empty: no button
+    } cas[] = {
+        {0, "Ce catalogue ne contient aucune photo.", "Importer des photos"},
+        {3, "", ""},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.photos);
+        Fenetre w(c.photos);
+        auto* etat = w.f.findChild<QWidget*>(QStringLiteral("personnes.etatVide"));
+        ASSERT_NE(etat, nullptr);
+        EXPECT_FALSE(etat->isVisible());
+        auto* sources = w.f.findChild<SourcesPanel*>();
+        ASSERT_NE(sources, nullptr);
+        ASSERT_TRUE(sources->choisirEntree(QStringLiteral("personnes")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return etat->isVisible(); }, 5000));
+        EXPECT_EQ(w.f.modele()->rowCount(), 0);
+        EXPECT_EQ(etat->geometry(), w.f.grille()->rect());
+        auto* message = etat->findChild<QLabel*>(QStringLiteral("personnes.etatVide.message"));
+        auto* bouton = etat->findChild<QPushButton*>(QStringLiteral("personnes.etatVide.action"));
+        const QString attendu =
+            *c.message ? QString::fromUtf8(c.message)
+                       : sources->voletPersonnes()->findChild<QLabel*>(QStringLiteral("volet.personnes.vide"))->text();
+        EXPECT_FALSE(attendu.isEmpty());
+        EXPECT_EQ(message->text(), attendu);
+        EXPECT_EQ(bouton->isVisible(), *c.bouton != 0);
+        if (*c.bouton) {
+            EXPECT_EQ(bouton->text(), QString::fromUtf8(c.bouton));
+            EXPECT_TRUE(bouton->isEnabled());
+        }
+        // Back to the library: the grid lists again and the overlay goes.
+        sources->revenirALaBibliotheque();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !etat->isVisible(); }, 5000));
+    }
+}
+
+TEST_F(EntreesTest, AutoButtonTextsFollowTheCatalogueAndTheRun) {
+    lots_test::application();
+    MainWindow sans;
+    auto* haut = sans.findChild<QToolButton*>(QStringLiteral("topRetoucheAuto"));
+    ASSERT_NE(haut, nullptr);
+    EXPECT_EQ(haut->toolTip(), QStringLiteral("Ouvrez un catalogue pour utiliser l'Auto."));
+    EXPECT_EQ(haut->accessibleName(), QStringLiteral("Ouvrir ou fermer le panneau Auto"));
+    sans.cliquerAuto();
+    EXPECT_EQ(sans.findChild<QLabel*>(QStringLiteral("statusDiscret"))->accessibleName(),
+              QStringLiteral("Auto%1: ouvrez d'abord un catalogue").arg(QChar(0x00A0)));
+
+    Fenetre w(2);
+    auto* dessus = w.f.findChild<QToolButton*>(QStringLiteral("topRetoucheAuto"));
+    auto* retouche = w.f.findChild<QToolButton*>(QStringLiteral("retoucheAuto"));
+    ASSERT_NE(retouche, nullptr);
+    w.f.majBoutonsAuto();
+    const QString ouvert = QStringLiteral("Ouvre ou ferme le panneau Auto. Appui long, clic droit ou touche Menu%1: "
+                                          "paramètres.")
+                               .arg(QChar(0x00A0));
+    EXPECT_EQ(dessus->toolTip(), ouvert);
+    {
+        std::shared_ptr<void> suspension = w.cat().suspendWritesForImport();
+        w.f.majBoutonsAuto();
+        EXPECT_EQ(dessus->toolTip(), QStringLiteral("Le catalogue est en lecture seule."));
+    }
+    // A running Auto batch adds a line to both, gone within 120 ms of its end.
+    QThread lot;
+    EntreesTestAccess::poserThreadAuto(w.f, &lot);
+    w.f.majBoutonsAuto();
+    EXPECT_EQ(dessus->toolTip(), ouvert + QStringLiteral("\nAuto en cours…"));
+    EXPECT_TRUE(retouche->toolTip().endsWith(QStringLiteral("\nAuto en cours…")));
+    EntreesTestAccess::poserThreadAuto(w.f, nullptr);
+    QTest::qWait(200);
+    EXPECT_EQ(dessus->toolTip(), ouvert);
+    EXPECT_FALSE(retouche->toolTip().contains(QStringLiteral("Auto en cours")));
+}
+
+TEST_F(EntreesTest, AutomaticSidecarsOfTheSelectionOnlyWhenAskedFor) {
+    for (const bool auto_ : {false, true}) {
+        SCOPED_TRACE(auto_);
+        QSettings().setValue(QStringLiteral("xmp/ecritureAuto"), auto_);
+        Fenetre w(3);
+        auto sidecar = [&](int ligne) {
+            return QString::fromStdString(metadata::sidecarPathFor(w.f.modele()->recordAt(ligne)->file_path.str()));
+        };
+        for (int i = 0; i < 3; ++i) QDir().mkpath(QFileInfo(sidecar(i)).path());
+        w.choisir({0, 2});
+        w.effacerEtat();
+        w.f.maybeAutoWriteXmp();
+        if (auto_)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.etat().contains(QStringLiteral("Sidecars XMP : 2 écrits")); },
+                                        5000))
+                << w.etat().toStdString();
+        else
+            QTest::qWait(100);
+        EXPECT_EQ(QFileInfo::exists(sidecar(0)), auto_);
+        EXPECT_FALSE(QFileInfo::exists(sidecar(1)));
+        EXPECT_EQ(QFileInfo::exists(sidecar(2)), auto_);
+    }
+}
+
+}  // namespace
+}  // namespace vantorel
