@@ -559,7 +559,6 @@ void MainWindow::signalerFermetureBrutale(const QString& dossier) {
     updateStatus(tr("La session précédente ne s'est pas terminée normalement. Rapports dans %1").arg(dossier),
                  Important);
 }
-void MainWindow::importFolder() {}
 void MainWindow::onImportProgress(int, int) {}
 void MainWindow::onImportBatchCommitted(int) {}
 void MainWindow::synchroniserGrillePendantImport() {}

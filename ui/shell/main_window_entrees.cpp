@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFuture>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -174,6 +175,17 @@ void MainWindow::majBoutonsAuto() {
         connect(minuterieBoutonsAuto, &QTimer::timeout, this, &MainWindow::majBoutonsAuto);
     }
     if (enCours) minuterieBoutonsAuto->start();
+}
+
+void MainWindow::importFolder() {
+    if (!catalog) {
+        QMessageBox::information(
+            this, tr("Import"),
+            tr("Créez d'abord un catalogue (%1).").arg(QKeySequence(QKeySequence::New).toString(QKeySequence::NativeText)),
+            QMessageBox::Ok);
+        return;
+    }
+    // The import dialog and its runs come with the import flow, not yet in this build.
 }
 
 void MainWindow::maybeAutoWriteXmp() {

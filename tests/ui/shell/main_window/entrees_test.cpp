@@ -2,6 +2,9 @@
 // texts and the automatic sidecars of a metadata change.
 #include "tests/ui/shell/main_window/entrees_acces.h"
 #include "tests/ui/shell/main_window/lots_support.h"
+#include "tests/ui/shell/main_window/repondeur_modal.h"
+
+#include <QMessageBox>
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +29,27 @@ protected:
         QSettings().clear();
     }
 };
+
+TEST_F(EntreesTest, ImportWithoutACatalogueAsksForOne) {
+    MainWindow f;
+    testsfenetre::RepondeurModal repondeur;
+    QString titre, texte;
+    repondeur.reponses.push_back([&](QWidget* w) {
+        auto* boite = qobject_cast<QMessageBox*>(w);
+        if (boite == nullptr) return false;
+        titre = boite->windowTitle();
+        texte = boite->text();
+        boite->accept();
+        return true;
+    });
+    f.importFolder();
+    EXPECT_TRUE(repondeur.toutRepondu());
+    EXPECT_EQ(titre, QStringLiteral("Import"));
+    // The platform's own text of the New key.
+    EXPECT_EQ(texte, QStringLiteral("Créez d'abord un catalogue (%1).")
+                         .arg(QKeySequence(QKeySequence::New).toString(QKeySequence::NativeText)));
+    EXPECT_FALSE(texte.contains(QStringLiteral("Cmd")));
+}
 
 TEST_F(EntreesTest, PeopleEmptyStateOverTheGrid) {
     const struct {
