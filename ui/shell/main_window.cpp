@@ -567,17 +567,4 @@ void MainWindow::onImportErrors(const QList<QString>&) {}
 void MainWindow::onCopyReport(int, int, int) {}
 void MainWindow::onImportFinished(int, int, int) {}
 
-void MainWindow::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    if (statusBubble != nullptr && statusBubble->isVisible()) positionnerBulleEtat();
-    if (statusDiscret != nullptr && statusDiscret->isVisible()) positionnerEtatDiscret();
-}
-
-void MainWindow::closeEvent(QCloseEvent* event) { QMainWindow::closeEvent(event); }
-void MainWindow::showEvent(QShowEvent* event) { QMainWindow::showEvent(event); }
-void MainWindow::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) actualiserReserveTitre();
-}
-
 } // namespace vantorel

@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -37,6 +38,9 @@ class QAbstractButton;
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QDialog;
 class QFrame;
 class QHBoxLayout;
@@ -312,6 +316,27 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Window events and LUT drops
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+public:
+    // The local paths of the dragged files when every one is a regular file
+    // ending in ".cube" (any case); empty otherwise, and for null data.
+    static QStringList lutsCubeDeposees(const QMimeData* donnees);
+    // Files the LUTs into the film simulations and shows the summary.
+    void importerLutsCube(const QStringList& fichiers);
+
+private:
+    void choisirLutsCube();
+    void mesurerBasculeTheme(int numero);
+    // ARL_MESURE_THEME read as a count above 0; 0 for anything else.
+    static int mesuresThemeDemandees();
+    // Quitting during an import: the queued runs are dropped when the running
+    // one ends, and the running one is stopped.
+    bool viderFileImports = false;
+    bool importAnnule = false;
+    friend class EvenementsTestAccess;
 
 private:
     friend class MainWindowTestAccess;

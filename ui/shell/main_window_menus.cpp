@@ -5,6 +5,7 @@
 #include "ui/shell/main_window.h"
 
 #include "ui/develop/develop_view.h"
+#include "ui/shell/service_simulations.h"
 
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
@@ -91,7 +92,10 @@ void MainWindow::construireMenuFichier(QMenu* menu) {
     a->setObjectName(QStringLiteral("fichier.importerLutCube"));
     a->setToolTip(tr("Ajoute des fichiers .cube à la bibliothèque des simulations, groupe « LUT importées ». Vous "
                      "pouvez aussi les déposer sur la fenêtre."));
-    menusIndisponible(a);
+    if (serviceSimulations() != nullptr)
+        connect(a, &QAction::triggered, this, &MainWindow::choisirLutsCube);
+    else
+        menusIndisponible(a);
     a = menu->addAction(tr("Capture connectée…"));
     a->setToolTip(tr("Pilote un boîtier branché en USB, les photos arrivent directement au catalogue."));
     menusIndisponible(a);
