@@ -102,6 +102,7 @@ class WelcomeView;
 class ExportQueue;
 class ServiceExport;
 class ServiceExtensionsExport;
+class ServiceLivrePhoto;
 namespace retrouver {
 class RemplissageEmpreintes;
 }
@@ -861,6 +862,11 @@ public:
     // `dossierPresets`; the number stored. Presets without effect are named
     // on standard error.
     int importPresetsFromDir(const QString& dossier, const QString& dossierPresets);
+    // The photo-book dialog's service; null keeps "Livre photo…" disabled.
+    void poserServiceLivre(std::shared_ptr<ServiceLivrePhoto> service);
+    // A photo book of the selection, or of the whole grid when fewer than
+    // two photos are selected.
+    void livreSelection();
     // The Auto button: shows or hides the Auto panel, or says that a
     // catalogue is needed.
     void cliquerAuto();
@@ -896,6 +902,8 @@ private:
     std::shared_ptr<ServiceExtensionsExport> extensionsExport;
     bool extensionsDecouvertes = false;
     QTimer* minuterieBoutonsAuto = nullptr;
+    std::shared_ptr<ServiceLivrePhoto> serviceLivre;
+    QAction* livreAction = nullptr;
 };
 
 } // namespace vantorel

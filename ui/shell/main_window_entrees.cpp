@@ -24,6 +24,7 @@
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/library/views/sources_panel.h"
 #include "ui/library/views/volet_personnes.h"
+#include "ui/shell/service_livre.h"
 #include "ui/shell/widgets/bouton_auto.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/theme.h"
@@ -82,6 +83,7 @@ void MainWindow::brancherEntrees() {
         connect(developView, &DevelopView::exportAgrandissementDemande, this,
                 [this] { exporterPhotos(selectedRecords(), true); });
     }
+    if (developView != nullptr) connect(developView, &DevelopView::livrePhotoDemande, this, &MainWindow::livreSelection);
     for (BoutonAuto* bouton : {retoucheAutoTopButton, retoucheAutoButton})
         if (bouton != nullptr) connect(bouton, &QToolButton::clicked, this, &MainWindow::cliquerAuto);
     majBoutonsAuto();
@@ -186,6 +188,27 @@ void MainWindow::importFolder() {
         return;
     }
     // The import dialog and its runs come with the import flow, not yet in this build.
+}
+
+void MainWindow::poserServiceLivre(std::shared_ptr<ServiceLivrePhoto> service) {
+    serviceLivre = std::move(service);
+    if (livreAction != nullptr) livreAction->setEnabled(serviceLivre != nullptr);
+}
+
+void MainWindow::livreSelection() {
+    if (!catalog || !serviceLivre) return;
+    QList<PhotoRecord> photos = selectedRecords();
+    if (photos.size() < 2) {
+        photos.clear();
+        if (libraryModel != nullptr)
+            for (int ligne = 0; ligne < libraryModel->rowCount(); ++ligne)
+                if (const PhotoRecord* r = libraryModel->recordAt(ligne)) photos << *r;
+    }
+    if (photos.isEmpty()) {
+        updateStatus(tr("Livre photo : aucune photo"), Ordinaire);
+        return;
+    }
+    serviceLivre->ouvrir(this, QString::fromStdString(catalog->catalogPath()), photos);
 }
 
 void MainWindow::maybeAutoWriteXmp() {

@@ -355,9 +355,10 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     a->setShortcut(QKeySequence::Print);
     a->setToolTip(tr("Imprime la sélection en pleine résolution, sur papier ou en PDF"));
     menusIndisponible(a);
-    a = menu->addAction(tr("Livre photo…"));
-    a->setToolTip(tr("Compose un livre photo et l'exporte en PDF"));
-    menusIndisponible(a);
+    livreAction = menu->addAction(tr("Livre photo…"));
+    livreAction->setToolTip(tr("Compose un livre photo et l'exporte en PDF"));
+    livreAction->setEnabled(serviceLivre != nullptr);  // until the photo-book dialog's service is installed
+    connect(livreAction, &QAction::triggered, this, &MainWindow::livreSelection);
     a = menu->addAction(tr("Diaporama…"));
     a->setToolTip(tr("Compose un diaporama et l'exporte en vidéo MP4"));
     menusIndisponible(a);

@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "metadata/sidecar.h"
+#include "ui/shell/service_livre.h"
 #include "ui/library/views/sources_panel.h"
 #include "ui/library/views/volet_personnes.h"
 
@@ -21,6 +22,21 @@ namespace vantorel {
 namespace {
 
 using lots_test::Fenetre;
+
+// Records each book it is asked to open.
+class LivreDouble final : public ServiceLivrePhoto {
+public:
+    struct Appel {
+        QString catalogue;
+        QList<qint64> ids;
+    };
+    QList<Appel> appels;
+    void ouvrir(QWidget*, const QString& chemin, const QList<PhotoRecord>& photos) override {
+        Appel a{chemin, {}};
+        for (const PhotoRecord& p : photos) a.ids << p.id;
+        appels << a;
+    }
+};
 
 class EntreesTest : public ::testing::Test {
 protected:
@@ -49,6 +65,40 @@ TEST_F(EntreesTest, ImportWithoutACatalogueAsksForOne) {
     EXPECT_EQ(texte, QStringLiteral("Créez d'abord un catalogue (%1).")
                          .arg(QKeySequence(QKeySequence::New).toString(QKeySequence::NativeText)));
     EXPECT_FALSE(texte.contains(QStringLiteral("Cmd")));
+}
+
+// A book takes the selection from two photos up, else the whole grid.
+TEST_F(EntreesTest, PhotoBookOfTheSelectionOrOfTheGrid) {
+    auto livre = std::make_shared<LivreDouble>();
+    {
+        Fenetre w(0, "vide.vtcat");
+        QAction* livreAction = nullptr;
+        for (QAction* a : w.f.findChildren<QAction*>())
+            if (a->text() == QStringLiteral("Livre photo…")) livreAction = a;
+        ASSERT_NE(livreAction, nullptr);
+        EXPECT_FALSE(livreAction->isEnabled());
+        w.f.poserServiceLivre(livre);
+        EXPECT_TRUE(livreAction->isEnabled());
+        livreAction->trigger();
+        EXPECT_TRUE(livre->appels.isEmpty());
+        EXPECT_TRUE(w.etat().contains(QStringLiteral("Livre photo : aucune photo"))) << w.etat().toStdString();
+    }
+    Fenetre w(3);
+    w.f.poserServiceLivre(livre);
+    auto id = [&](int ligne) { return w.f.modele()->recordAt(ligne)->id; };
+    const struct {
+        std::vector<int> lignes;
+        QList<int> attendues;
+    } cas[] = {{{1}, {0, 1, 2}}, {{0, 2}, {0, 2}}};
+    for (const auto& c : cas) {
+        w.choisir(c.lignes);
+        w.f.livreSelection();
+        ASSERT_FALSE(livre->appels.isEmpty());
+        QList<qint64> attendus;
+        for (int l : c.attendues) attendus << id(l);
+        EXPECT_EQ(livre->appels.last().ids, attendus);
+        EXPECT_EQ(livre->appels.last().catalogue, QString::fromStdString(w.cat().catalogPath()));
+    }
 }
 
 TEST_F(EntreesTest, PeopleEmptyStateOverTheGrid) {
