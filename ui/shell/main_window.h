@@ -103,6 +103,7 @@ class ExportQueue;
 class ServiceExport;
 class ServiceExtensionsExport;
 class ServiceLivrePhoto;
+class ServiceGalerie;
 namespace retrouver {
 class RemplissageEmpreintes;
 }
@@ -867,6 +868,11 @@ public:
     // A photo book of the selection, or of the whole grid when fewer than
     // two photos are selected.
     void livreSelection();
+    // The gallery wizard's service; null keeps the published-set entries disabled.
+    void poserServiceGalerie(std::shared_ptr<ServiceGalerie> service);
+    // Offers the catalogue's published sets and reopens the chosen one in
+    // the gallery wizard.
+    void openPublishedSet();
     // The Auto button: shows or hides the Auto panel, or says that a
     // catalogue is needed.
     void cliquerAuto();
@@ -904,6 +910,8 @@ private:
     QTimer* minuterieBoutonsAuto = nullptr;
     std::shared_ptr<ServiceLivrePhoto> serviceLivre;
     QAction* livreAction = nullptr;
+    std::shared_ptr<ServiceGalerie> serviceGalerie;
+    QAction* ensemblePublieAction = nullptr;
 };
 
 } // namespace vantorel

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFuture>
+#include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
@@ -24,6 +25,7 @@
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/library/views/sources_panel.h"
 #include "ui/library/views/volet_personnes.h"
+#include "ui/shell/service_galerie.h"
 #include "ui/shell/service_livre.h"
 #include "ui/shell/widgets/bouton_auto.h"
 #include "ui/shell/widgets/formulation.h"
@@ -84,6 +86,10 @@ void MainWindow::brancherEntrees() {
                 [this] { exporterPhotos(selectedRecords(), true); });
     }
     if (developView != nullptr) connect(developView, &DevelopView::livrePhotoDemande, this, &MainWindow::livreSelection);
+    if (galeriesPublieesButton != nullptr) {
+        galeriesPublieesButton->setEnabled(serviceGalerie != nullptr);
+        connect(galeriesPublieesButton, &QPushButton::clicked, this, &MainWindow::openPublishedSet);
+    }
     for (BoutonAuto* bouton : {retoucheAutoTopButton, retoucheAutoButton})
         if (bouton != nullptr) connect(bouton, &QToolButton::clicked, this, &MainWindow::cliquerAuto);
     majBoutonsAuto();
@@ -209,6 +215,37 @@ void MainWindow::livreSelection() {
         return;
     }
     serviceLivre->ouvrir(this, QString::fromStdString(catalog->catalogPath()), photos);
+}
+
+void MainWindow::poserServiceGalerie(std::shared_ptr<ServiceGalerie> service) {
+    serviceGalerie = std::move(service);
+    if (ensemblePublieAction != nullptr) ensemblePublieAction->setEnabled(serviceGalerie != nullptr);
+    if (galeriesPublieesButton != nullptr) galeriesPublieesButton->setEnabled(serviceGalerie != nullptr);
+}
+
+void MainWindow::openPublishedSet() {
+    if (!catalog || !serviceGalerie) return;
+    const std::vector<Catalog::PublishedSetRecord> ensembles = catalog->listPublishedSets();
+    if (ensembles.empty()) {
+        updateStatus(tr("Aucun ensemble publié pour l'instant"), Ordinaire);
+        QMessageBox::information(this, tr("Ensembles publiés"),
+                                 tr("Aucune galerie n'a encore été publiée. Publiez une galerie (Photo > Galerie "
+                                    "web…) : elle apparaîtra ici comme ensemble republiable."),
+                                 QMessageBox::Ok);
+        return;
+    }
+    QStringList entrees;
+    for (const Catalog::PublishedSetRecord& e : ensembles)
+        entrees << QString::fromStdString(e.name.empty() ? e.remotePath : e.name);
+    bool choisi = false;
+    const QString texte = QInputDialog::getItem(this, tr("Ensembles publiés"),
+                                                tr("Rouvrir un ensemble publié (état et republication) :"), entrees, 0,
+                                                false, &choisi);
+    if (!choisi) return;
+    // Two sets of one text: the first listed, the smaller id.
+    const qsizetype rang = entrees.indexOf(texte);
+    if (rang < 0) return;
+    serviceGalerie->rouvrirEnsemble(this, catalog.get(), ensembles[size_t(rang)].id);
 }
 
 void MainWindow::maybeAutoWriteXmp() {

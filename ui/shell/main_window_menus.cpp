@@ -347,9 +347,11 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     a = menu->addAction(tr("Galerie web…"));
     a->setToolTip(tr("Crée une galerie web où le client choisit ses photos par cœurs"));
     menusIndisponible(a);
-    a = menu->addAction(tr("Rouvrir un ensemble publié…"));
-    a->setToolTip(tr("Ouvre une galerie publiée pour republier seulement les photos nouvelles ou modifiées"));
-    menusIndisponible(a);
+    ensemblePublieAction = menu->addAction(tr("Rouvrir un ensemble publié…"));
+    ensemblePublieAction->setToolTip(
+        tr("Ouvre une galerie publiée pour republier seulement les photos nouvelles ou modifiées"));
+    ensemblePublieAction->setEnabled(serviceGalerie != nullptr);  // until the gallery wizard's service is installed
+    connect(ensemblePublieAction, &QAction::triggered, this, &MainWindow::openPublishedSet);
     menusIndisponible(menu->addAction(tr("Planche-contact PDF…")));
     a = menu->addAction(tr("Imprimer…"));
     a->setShortcut(QKeySequence::Print);

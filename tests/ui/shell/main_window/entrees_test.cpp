@@ -4,6 +4,7 @@
 #include "tests/ui/shell/main_window/lots_support.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QToolButton>
 
 #include "metadata/sidecar.h"
+#include "ui/shell/service_galerie.h"
 #include "ui/shell/service_livre.h"
 #include "ui/library/views/sources_panel.h"
 #include "ui/library/views/volet_personnes.h"
@@ -98,6 +100,66 @@ TEST_F(EntreesTest, PhotoBookOfTheSelectionOrOfTheGrid) {
         for (int l : c.attendues) attendus << id(l);
         EXPECT_EQ(livre->appels.last().ids, attendus);
         EXPECT_EQ(livre->appels.last().catalogue, QString::fromStdString(w.cat().catalogPath()));
+    }
+}
+
+class GalerieDouble final : public ServiceGalerie {
+public:
+    QList<qint64> rouverts;
+    void rouvrirEnsemble(QWidget*, Catalog*, qint64 id) override { rouverts << id; }
+};
+
+TEST_F(EntreesTest, PublishedSetsAreOfferedByNameAndTheFirstOfANameReopens) {
+    Fenetre w(1);
+    auto galerie = std::make_shared<GalerieDouble>();
+    QAction* entree = nullptr;
+    for (QAction* a : w.f.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("Rouvrir un ensemble publié…")) entree = a;
+    ASSERT_NE(entree, nullptr);
+    EXPECT_FALSE(entree->isEnabled());
+    w.f.poserServiceGalerie(galerie);
+    EXPECT_TRUE(entree->isEnabled());
+
+    testsfenetre::RepondeurModal repondeur;
+    QString boite;
+    repondeur.reponses.push_back([&](QWidget* widget) {
+        auto* b = qobject_cast<QMessageBox*>(widget);
+        if (b == nullptr) return false;
+        boite = b->windowTitle();
+        b->accept();
+        return true;
+    });
+    entree->trigger();
+    EXPECT_EQ(boite, QStringLiteral("Ensembles publiés"));
+    EXPECT_TRUE(w.etat().contains(QStringLiteral("Aucun ensemble publié pour l'instant"))) << w.etat().toStdString();
+    EXPECT_TRUE(galerie->rouverts.isEmpty());
+
+    std::vector<qint64> ids;
+    for (const auto& [nom, chemin] : std::vector<std::pair<std::string, std::string>>{
+             {"Mariage", "m1"}, {"Mariage", "m2"}, {"", "clients/dupont"}}) {
+        Catalog::PublishedSetRecord e;
+        e.name = nom;
+        e.remotePath = chemin;
+        std::string erreur;
+        const auto id = w.cat().createPublishedSet(e, &erreur);
+        ASSERT_TRUE(id) << erreur;
+        ids.push_back(*id);
+    }
+    for (const auto& [choix, attendu] : std::vector<std::pair<QString, qint64>>{
+             {QStringLiteral("Mariage"), ids[0]}, {QStringLiteral("clients/dupont"), ids[2]}}) {
+        QStringList offerts;
+        repondeur.reponses.push_back([&, choix = choix](QWidget* widget) {
+            auto* d = qobject_cast<QInputDialog*>(widget);
+            if (d == nullptr) return false;
+            offerts = d->comboBoxItems();
+            d->setTextValue(choix);
+            d->accept();
+            return true;
+        });
+        w.f.openPublishedSet();
+        EXPECT_EQ(offerts, (QStringList{"Mariage", "Mariage", "clients/dupont"}));
+        ASSERT_FALSE(galerie->rouverts.isEmpty());
+        EXPECT_EQ(galerie->rouverts.last(), attendu);
     }
 }
 
