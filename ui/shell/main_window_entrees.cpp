@@ -80,6 +80,7 @@ private:
 
 void MainWindow::brancherEntrees() {
     if (gridToolbar != nullptr) connect(gridToolbar, &GridToolbar::exportDemande, this, &MainWindow::exportSelection);
+    poserServiceExport(serviceExport);  // the export buttons follow the service
     if (developView != nullptr) {
         connect(developView, &DevelopView::exportNumeriqueDemande, this, &MainWindow::exportSelection);
         connect(developView, &DevelopView::exportAgrandissementDemande, this,

@@ -13,12 +13,14 @@
 #include <QSet>
 #include <QSettings>
 #include <QThreadPool>
+#include <QToolButton>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "export/export_photo.h"
 #include "export/export_queue.h"
 #include "metadata/formulation_comptes.h"
+#include "ui/library/views/grid_toolbar.h"
 #include "ui/shell/service_export.h"
 #include "ui/shell/service_export_extensions.h"
 #include "ui/shell/widgets/barre_chargement.h"
@@ -38,6 +40,9 @@ QString trExport(const char* texte) { return QCoreApplication::translate("Export
 void MainWindow::poserServiceExport(std::shared_ptr<ServiceExport> service) {
     serviceExport = std::move(service);
     if (exporterAction != nullptr) exporterAction->setEnabled(serviceExport != nullptr);
+    if (gridToolbar != nullptr)
+        if (auto* bouton = gridToolbar->findChild<QToolButton*>(QStringLiteral("gridtoolbar.export")))
+            bouton->setEnabled(serviceExport != nullptr);
 }
 
 void MainWindow::poserExtensionsExport(std::shared_ptr<ServiceExtensionsExport> hote) {

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QMutex>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "export/export_photo.h"
 #include "export/export_queue.h"
@@ -98,11 +99,16 @@ TEST_F(ExportTest, TheEntryFollowsItsServiceAndHandsTheSelectionToTheDialog) {
     Fenetre w(3);
     QAction* entree = EntreesTestAccess::exporter(w.f);
     ASSERT_NE(entree, nullptr);
+    auto* bouton = w.f.findChild<QToolButton*>(QStringLiteral("gridtoolbar.export"));
+    ASSERT_NE(bouton, nullptr);
     EXPECT_FALSE(entree->isEnabled());
+    EXPECT_FALSE(bouton->isEnabled());
     installer(w.f);
     EXPECT_TRUE(entree->isEnabled());
+    EXPECT_TRUE(bouton->isEnabled());
     w.f.poserServiceExport(nullptr);
     EXPECT_FALSE(entree->isEnabled());
+    EXPECT_FALSE(bouton->isEnabled());
     installer(w.f);
 
     w.f.grille()->selectionModel()->clearSelection();
@@ -114,7 +120,7 @@ TEST_F(ExportTest, TheEntryFollowsItsServiceAndHandsTheSelectionToTheDialog) {
     w.choisir({0, 2});
     etat->accepter = false;
     etat->afficherDossier = true;
-    entree->trigger();
+    bouton->click();
     EXPECT_EQ(etat->crees, 1);
     EXPECT_EQ(etat->nombre, 2);
     EXPECT_EQ(etat->selection, 2);
