@@ -304,6 +304,10 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
         else
             fenetre->importFolderPath(parseur.value(QStringLiteral("import")));
     }
+    if (parseur.isSet(QStringLiteral("import-presets")))
+        startupEcrire(err, QStringLiteral("presets importes : %1\n")
+                               .arg(fenetre->importPresetsFromDir(parseur.value(QStringLiteral("import-presets")),
+                                                                  PresetPanel::storeDir())));
     if (parseur.isSet(QStringLiteral("develop-first")) &&
         !fenetre->openDevelopOnFirstPhoto(parseur.value(QStringLiteral("develop-first")), PresetPanel::storeDir()))
         startupEcrire(err, QStringLiteral("--develop-first ignore (catalogue vide ?)\n"));

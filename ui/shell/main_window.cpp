@@ -233,6 +233,7 @@ void MainWindow::buildUi() {
     brancherCommandes();
     construireBarreFilmstrip();
     brancherVueDeveloppement();
+    brancherEntrees();
 }
 
 void MainWindow::construireBarreRetouche() {
@@ -567,6 +568,5 @@ void MainWindow::signalerFermetureBrutale(const QString& dossier) {
     updateStatus(tr("La session précédente ne s'est pas terminée normalement. Rapports dans %1").arg(dossier),
                  Important);
 }
-void MainWindow::importFolder() {}
 
 } // namespace vantorel

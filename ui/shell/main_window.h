@@ -99,6 +99,12 @@ class SurveyView;
 class ThumbnailLoader;
 class ToolCapsule;
 class WelcomeView;
+// Library entries, export hand-off, start-up options and sorting results
+class ExportQueue;
+class ServiceExport;
+class ServiceExtensionsExport;
+class ServiceLivrePhoto;
+class ServiceGalerie;
 namespace retrouver {
 class RemplissageEmpreintes;
 }
@@ -589,7 +595,6 @@ private:
     QString dernierCatalogue;
     bool enBascule = false;
     QString phaseTri;
-    QProgressBar* progressionImportBar = nullptr;
     bool triImportAffiche = false;
     // Import runs: one at a time on its thread, later ones queued.
     QThread* filImport = nullptr;
@@ -860,6 +865,85 @@ private:
     QString reglagesCopies;
     quint32 groupesCopies = 0;
     bool barreEnFile = false;  // a refresh of the filmstrip bar is queued
+
+    // Library entries, export hand-off, start-up options and sorting results
+public:
+    // The export dialog's service; null (the default) keeps the export
+    // entries disabled.
+    void poserServiceExport(std::shared_ptr<ServiceExport> service);
+    // The plug-in host the export's last step calls; null runs no plug-in.
+    void poserExtensionsExport(std::shared_ptr<ServiceExtensionsExport> hote);
+    // The library's export command: the selection, without enlargement.
+    void exportSelection();
+    // Sets the export up in the dialog, offers to resume an interrupted
+    // batch, and hands the job to the window's one export queue.
+    void exporterPhotos(const QList<PhotoRecord>& photos, bool ouvrirAgrandissement);
+    // Resets and shows job card 2 for a batch of `total` photos.
+    void armerProgressionExport(int total);
+    // Calls every enabled "export-post" plug-in once per written file, in
+    // the background; the summary goes to the status line.
+    void runExportPostPlugins(const QList<QString>& fichiers);
+    // "Export 3/12 : name, stage…" of job card 2.
+    static QString libelleProgressionExport(int fait, int total, const QString& nom, const QString& etape);
+    ExportQueue* fileExport() const { return exportQueue; }
+    const QString& libelleCarteExport() const { return libelleExport; }
+    // With "xmp/ecritureAuto" on: the sidecars of the selection, or of the
+    // given photos.
+    void maybeAutoWriteXmp();
+    void maybeAutoWriteXmp(const QList<qint64>& ids);
+    // Start-up: every "*.xmp" preset of `dossier` into the store at
+    // `dossierPresets`; the number stored. Presets without effect are named
+    // on standard error.
+    int importPresetsFromDir(const QString& dossier, const QString& dossierPresets);
+    // The photo-book dialog's service; null keeps "Livre photo…" disabled.
+    void poserServiceLivre(std::shared_ptr<ServiceLivrePhoto> service);
+    // A photo book of the selection, or of the whole grid when fewer than
+    // two photos are selected.
+    void livreSelection();
+    // The gallery wizard's service; null keeps the published-set entries disabled.
+    void poserServiceGalerie(std::shared_ptr<ServiceGalerie> service);
+    // Offers the catalogue's published sets and reopens the chosen one in
+    // the gallery wizard.
+    void openPublishedSet();
+    // The Auto button: shows or hides the Auto panel, or says that a
+    // catalogue is needed.
+    void cliquerAuto();
+    // Texts of both Auto buttons; while an Auto run goes on or the panel is
+    // shown they are refreshed every 120 ms.
+    void majBoutonsAuto();
+
+public slots:
+    // Assisted sorting of an import: progress on job card 1, then the
+    // proposed flags, never over a flag changed while it ran.
+    void onImportTriProgression(int fait, int total);
+    void onImportTriTermine(int retenues, int rejetees, int sansAvis, const QList<qint64>& idsRetenus,
+                            const QList<qint64>& idsRejetes);
+
+private:
+    friend class EntreesTestAccess;
+    // The library's and the develop view's requests reach the entries.
+    void brancherEntrees();
+    void surProgressionExport(int fait, int total, const QString& nom);
+    void surEtapeExport(const QString& nom, int etape);
+    void surAvertissementsExport(const QList<QString>& lignes);
+    void surFinExport(int ecrits, int sautes, const QList<QString>& erreurs);
+    void annulerExport();
+    // Writes the photos' sidecars on the global pool, with the catalogue
+    // handle of the moment, and reports the counts.
+    void ecrireSidecarsXmp(const QList<PhotoRecord>& photos);
+    void majProgressionTri(const QString& texte);
+    ExportQueue* exportQueue = nullptr;
+    QAction* exporterAction = nullptr;
+    QString dossierApresExport;
+    QString etapeExport;
+    std::shared_ptr<ServiceExport> serviceExport;
+    std::shared_ptr<ServiceExtensionsExport> extensionsExport;
+    bool extensionsDecouvertes = false;
+    QTimer* minuterieBoutonsAuto = nullptr;
+    std::shared_ptr<ServiceLivrePhoto> serviceLivre;
+    QAction* livreAction = nullptr;
+    std::shared_ptr<ServiceGalerie> serviceGalerie;
+    QAction* ensemblePublieAction = nullptr;
 };
 
 } // namespace vantorel

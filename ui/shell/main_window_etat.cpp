@@ -195,6 +195,8 @@ void MainWindow::construireZoneEtat() {
         DetailTravail d;
         d.titre = libelleExport;
         d.annulationEnCours = annulationExportDemandee;
+        d.annulable = exportQueue != nullptr && !annulationExportDemandee;
+        d.annuler = [this] { annulerExport(); };
         d.aideAnnuler = tr("Arrêter l'export. Les fichiers déjà écrits restent sur le disque.");
         return d;
     });

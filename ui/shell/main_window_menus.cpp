@@ -335,9 +335,10 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
 
     // Delivery: export, external editing, galleries, print, books and
     // slideshows are not part of this build.
-    a = menu->addAction(tr("Exporter…"));
-    a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
-    menusIndisponible(a);
+    exporterAction = menu->addAction(tr("Exporter…"));
+    exporterAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
+    exporterAction->setEnabled(serviceExport != nullptr);  // until the export dialog's service is installed
+    connect(exporterAction, &QAction::triggered, this, &MainWindow::exportSelection);
     a = menu->addAction(tr("Modifier dans une autre application…"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     a->setToolTip(tr("Ouvre une copie TIFF 16 bits retouchée dans l'application de votre choix"));
@@ -346,17 +347,20 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     a = menu->addAction(tr("Galerie web…"));
     a->setToolTip(tr("Crée une galerie web où le client choisit ses photos par cœurs"));
     menusIndisponible(a);
-    a = menu->addAction(tr("Rouvrir un ensemble publié…"));
-    a->setToolTip(tr("Ouvre une galerie publiée pour republier seulement les photos nouvelles ou modifiées"));
-    menusIndisponible(a);
+    ensemblePublieAction = menu->addAction(tr("Rouvrir un ensemble publié…"));
+    ensemblePublieAction->setToolTip(
+        tr("Ouvre une galerie publiée pour republier seulement les photos nouvelles ou modifiées"));
+    ensemblePublieAction->setEnabled(serviceGalerie != nullptr);  // until the gallery wizard's service is installed
+    connect(ensemblePublieAction, &QAction::triggered, this, &MainWindow::openPublishedSet);
     menusIndisponible(menu->addAction(tr("Planche-contact PDF…")));
     a = menu->addAction(tr("Imprimer…"));
     a->setShortcut(QKeySequence::Print);
     a->setToolTip(tr("Imprime la sélection en pleine résolution, sur papier ou en PDF"));
     menusIndisponible(a);
-    a = menu->addAction(tr("Livre photo…"));
-    a->setToolTip(tr("Compose un livre photo et l'exporte en PDF"));
-    menusIndisponible(a);
+    livreAction = menu->addAction(tr("Livre photo…"));
+    livreAction->setToolTip(tr("Compose un livre photo et l'exporte en PDF"));
+    livreAction->setEnabled(serviceLivre != nullptr);  // until the photo-book dialog's service is installed
+    connect(livreAction, &QAction::triggered, this, &MainWindow::livreSelection);
     a = menu->addAction(tr("Diaporama…"));
     a->setToolTip(tr("Compose un diaporama et l'exporte en vidéo MP4"));
     menusIndisponible(a);

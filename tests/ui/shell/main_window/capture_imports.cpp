@@ -53,6 +53,7 @@ public:
         return new TravailleurCapture(runs++ == 1);
     }
     vantorel::ReglagesNouveauxImports reglagesNouveauxImports() override { return {}; }
+    bool demander(QWidget*, const std::shared_ptr<vantorel::Catalog>&, vantorel::ImportRequest*) override { return false; }
 };
 
 void patienter(int ms) {
