@@ -16,6 +16,7 @@
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
 #include "ui/shell/cible_developpement.h"
+#include "ui/shell/service_auto_edition.h"
 #include "ui/shell/commands/workspace_manager.h"
 #include "ui/shell/source_liste.h"
 
@@ -802,6 +803,49 @@ private:
     QString reglagesCopies;
     quint32 groupesCopies = 0;
     bool barreEnFile = false;  // a refresh of the filmstrip bar is queued
+
+    // Auto mode: the Auto menu, auto-mode batches and their return, the
+    // auto-edit page and the base correction, through the automatic-editing
+    // service (none installed: nothing of it is offered).
+public:
+    // The Auto menu, built on the first call, refreshed at every call.
+    QMenu* menuAuto();
+    void majMenuAuto();
+    void ouvrirPanneauAuto();
+    void calerAutoSurPhoto();
+    void revenirAutoParDefaut();
+    void appliquerModeAutoAppris();
+    void appliquerAutoALaSelection();
+    void corrigerLaBase();
+    void autoEditSelection();
+    void majBoutonsAuto();
+    // Starts a batch on the open catalogue; silent without ids, catalogue,
+    // service or while an auto-mode job runs.
+    void lancerLotModeAuto(const std::vector<int64_t>& ids, const QString& profilJson, bool includeEdited,
+                           const QString& libelleCouleur, bool baseSeule, const ReglagesAuto* reglages);
+    // Puts a batch's photos back to their settings from before it.
+    void lancerRetourModeAuto(const QList<qint64>& ids, const QList<QString>& avant, const QList<QString>& ecrits);
+    void brancherFinModeAuto(QThread* fil);
+    void libererModeAutoMaintenant();
+    bool modeAutoEnCours() const { return autoThread_.thread != nullptr; }
+    PageModeAuto* pageModeAuto() const { return pageAuto.data(); }
+    QProgressDialog* dialogueProgressionModeAuto() const { return progressionModeAuto; }
+    void poserAutoDeveloppement(std::unique_ptr<AutoDeveloppement> cote);
+
+private:
+    friend class ModeAutoTestAccess;
+    bool photoDeveloppementOuverte() const;
+    bool autoEcrivable() const;
+    QString lireProfilStyle() const;
+    void lancerRetourModeAutoSur(std::shared_ptr<Catalog> cible, const QList<qint64>& ids,
+                                 const QList<QString>& avant, const QList<QString>& ecrits);
+    QProgressDialog* creerProgressionModeAuto(const QString& libelle, int n);
+    void reconstruireListePresetsAuto(const ReglagesAuto& reglages);
+    QMenu* menuAuto_ = nullptr;
+    QPointer<PageModeAuto> pageAuto;
+    QProgressDialog* progressionModeAuto = nullptr;  // the running job's, until its end
+    QString catalogueCalageAuto;
+    std::unique_ptr<AutoDeveloppement> autoDeveloppement;
 };
 
 } // namespace vantorel
