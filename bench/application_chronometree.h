@@ -19,14 +19,23 @@ public:
             --profondeur_;
             return r;
         }
+        // What held the loop, read before the event may delete its receiver.
+        const char* classe = objet->metaObject()->className();
+        const QString nom = objet->objectName();
+        const int type = int(evenement->type());
         QElapsedTimer t;
         t.start();
         const bool r = QApplication::notify(objet, evenement);
         --profondeur_;
-        plusLong = std::max(plusLong, t.nsecsElapsed() / 1e6);
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (ms > plusLong) {
+            plusLong = ms;
+            pire = QString::fromLatin1("%1 \"%2\" type %3").arg(QString::fromLatin1(classe), nom).arg(type);
+        }
         return r;
     }
     double plusLong = 0;  // milliseconds
+    QString pire;
 
 private:
     int profondeur_ = 0;

@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <string>
 
 #include "bench/application_chronometree.h"
@@ -150,6 +151,9 @@ void BM_SynchronisationAuto500(benchmark::State& state) {
         attendreCles([&] { return !o.f.lotEnCours(); });
         calmer();
         pireTotal = std::max(pireTotal, t.nsecsElapsed() / 1e6);
+        if (gAppCles->plusLong > pireEvenement && qEnvironmentVariableIsSet("ARL_BENCH_DETAIL"))
+            std::fprintf(stderr, "pire evenement %.1f ms : %s\n", gAppCles->plusLong,
+                         qPrintable(gAppCles->pire));
         pireEvenement = std::max(pireEvenement, gAppCles->plusLong);
         avant = apres;
     }

@@ -730,7 +730,9 @@ public:
     // avecEcartees), photos edited since, failed writes, then the cancel.
     static QString finDeResume(const lot::Bilan& bilan, bool avecEcartees);
     // Reload, deferred recount and develop resynchronisation after a batch.
-    void finDeLotDeveloppement(const std::vector<int64_t>& ids);
+    // enPlace false: the library is always listed again (new rows, or
+    // turns that change every cell's shape).
+    void finDeLotDeveloppement(const std::vector<int64_t>& ids, bool enPlace = true);
     void pasteSettingsFromPreviousPhoto();
     void mettreAJourLeRendu();
     void modernizeHealsOnSelection();
@@ -741,10 +743,17 @@ public:
 
 private:
     void construireActionsLots();
+    // Largest batch whose rows are read again in place at its end.
+    static constexpr int kLotRafraichiEnPlace = 2000;
+    // The grid's listing depends on develop settings (a criterion reads them).
+    bool listeSuitLesReglages() const;
     void enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements);
     // Rows of written photos wait here for their refresh, done in slices.
     void rafraichirLignesEcrites();
     std::vector<qint64> lignesEcrites;
+    // Rows of a finished batch read again wherever they are, in slices too.
+    std::vector<qint64> lignesEnPlace;
+    bool formeChangee = false;  // one of them changed its shape in the grid
     bool rafraichissementPrevu = false;
     bool actionRetouchesAActualiser = false;  // reworded when the rows come back
     // The develop texts of a new selection that its listing still owes are
