@@ -21,7 +21,10 @@ public:
         }
         // What held the loop, read before the event may delete its receiver.
         const char* classe = objet->metaObject()->className();
-        const QString nom = objet->objectName();
+        const QString nom = objet->parent() != nullptr
+                                ? objet->objectName() + QLatin1String(" < ") +
+                                      QLatin1String(objet->parent()->metaObject()->className())
+                                : objet->objectName();
         const int type = int(evenement->type());
         QElapsedTimer t;
         t.start();
