@@ -589,3 +589,32 @@ TEST(ModeAuto, PageAutoOuvertureRemplacementEtFin) {
 }
 
 }  // namespace vantorel
+
+namespace vantorel {
+
+TEST(ModeAutoCaptures, MenuAutoOuvertEtSaListeDePresets) {
+    const QString sortie = qEnvironmentVariable("ARL_CAPTURES");
+    if (sortie.isEmpty()) GTEST_SKIP() << "ARL_CAPTURES not set";
+    AvecService s;
+    s.service->presets = {{"Looks", "Ardelune Auto"}, {"couleur", "Doux"}, {"couleur", "Lumineux"},
+                          {"nb", "Gris profond"}, {"", "Brut"}};
+    s.service->enregistres = {QStringLiteral("Doux"), 2, -250, false, {}};
+    Fenetre w(6);
+    w.choisir({0, 1, 2});
+    QDir().mkpath(sortie);
+    QMenu* m = w.f.menuAuto();
+    m->popup(w.f.mapToGlobal(QPoint(40, 60)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+    QTest::qWait(150);
+    EXPECT_TRUE(m->grab().save(QDir(sortie).filePath(QStringLiteral("menu-auto.png"))));
+    QMenu* liste = m->findChild<QMenu*>(QStringLiteral("autoMenuPresetListe"));
+    ASSERT_NE(liste, nullptr);
+    liste->popup(m->mapToGlobal(m->actionGeometry(liste->menuAction()).topRight()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(liste));
+    QTest::qWait(150);
+    EXPECT_TRUE(liste->grab().save(QDir(sortie).filePath(QStringLiteral("menu-auto-presets.png"))));
+    liste->hide();
+    m->hide();
+}
+
+}  // namespace vantorel
