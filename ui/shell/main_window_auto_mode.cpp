@@ -287,10 +287,13 @@ void MainWindow::majBoutonsAuto() {
         // Each button keeps its own label until a job gives it another.
         if (!bouton->property("texteAuto").isValid()) bouton->setProperty("texteAuto", bouton->text());
         bouton->setText(enCours ? tr("Auto en cours…") : bouton->property("texteAuto").toString());
+        if (!bouton->property("infobulleAuto").isValid()) bouton->setProperty("infobulleAuto", bouton->toolTip());
         if (!catalog)
             bouton->setToolTip(tr("Ouvrez d'abord un catalogue"));
         else if (catalog->refuseIfReadOnly())
             bouton->setToolTip(tr("Catalogue en lecture seule"));
+        else
+            bouton->setToolTip(bouton->property("infobulleAuto").toString());
     }
 }
 

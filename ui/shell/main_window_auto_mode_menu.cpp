@@ -185,6 +185,9 @@ void MainWindow::majMenuAuto() {
             a->setEnabled(ecrivable && service->referenceExiste(cheminDe(catalog)));
         } else if (nom == QLatin1String("autoCaler")) {
             a->setEnabled(ecrivable && develop && !(autoDeveloppement && autoDeveloppement->calageEnCours()));
+        } else if (nom == QLatin1String("autoPanneau")) {
+            // Offered once the window has its Auto panel.
+            a->setEnabled(panneauAuto != nullptr);
         } else if (nom.startsWith(QLatin1String("autoAncien"))) {
             // Always offered, once the automatic editing is there.
             a->setEnabled(service != nullptr);
@@ -249,8 +252,7 @@ void MainWindow::reconstruireListePresetsAuto(const ReglagesAuto& reglages) {
 }
 
 void MainWindow::ouvrirPanneauAuto() {
-    // The Auto panel is not part of this build: the entry does nothing
-    // until it lands.
+    // Without an Auto panel nothing happens; its entry is then disabled.
     if (panneauAuto == nullptr) return;
 }
 

@@ -8,6 +8,7 @@
 
 #include "ui/shell/cible_developpement.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -166,7 +167,8 @@ TEST(ModeAuto, EtatsDuMenuSelonCatalogueSelectionEtDeveloppement) {
         EXPECT_EQ(actif(m, "autoCaler"), c.attendus[3]);
         EXPECT_EQ(actif(m, "autoRevenirDefaut"), c.attendus[4]);
         EXPECT_EQ(actif(m, "autoMenuChaleur"), c.attendus[5]);
-        for (const char* nom : {"autoPanneau", "autoAncienAppliquer", "autoAncienBase", "autoAncienReglagesBase",
+        EXPECT_FALSE(actif(m, "autoPanneau")) << "no Auto panel in this window";
+        for (const char* nom : {"autoAncienAppliquer", "autoAncienBase", "autoAncienReglagesBase",
                                 "autoAncienModule"})
             EXPECT_TRUE(actif(m, nom)) << nom;
         if (c.developpement) {
@@ -377,8 +379,12 @@ TEST(ModeAuto, UnSeulTravailALaFoisEtLeCatalogueDeDepart) {
     w.choisir();
     s.journal().retenir = true;
     s.journal().signales = {ids[1]};
+    auto* bouton = w.f.findChild<QAbstractButton*>(QStringLiteral("topRetoucheAuto"));
+    ASSERT_NE(bouton, nullptr);
+    const QString texte = bouton->text();
     w.f.lancerLotModeAuto(ids, QString(), true, QStringLiteral("purple"), true, nullptr);
     ASSERT_TRUE(w.f.modeAutoEnCours());
+    EXPECT_EQ(bouton->text(), "Auto en cours…");
 
     // Every command that would start another job is refused.
     const std::function<void()> commandes[] = {
@@ -402,6 +408,7 @@ TEST(ModeAuto, UnSeulTravailALaFoisEtLeCatalogueDeDepart) {
     w.f.adoptCatalog(nouveau, autre);
     s.journal().retenir = false;
     ASSERT_TRUE(attendreFinAuto(w));
+    EXPECT_EQ(bouton->text(), texte) << "its own label once the job is released";
     ASSERT_EQ(s.journal().catalogues.size(), 1u);
     Catalog* depart = s.journal().catalogues.front().get();
     EXPECT_EQ(depart->catalogPath(), cheminDepart);
