@@ -26,7 +26,7 @@ public:
                                       QLatin1String(objet->parent()->metaObject()->className())
                                 : objet->objectName();
         const int type = int(evenement->type());
-        QElapsedTimer t;
+        QElapsedTimer& t = debutEvenement;
         t.start();
         const bool r = QApplication::notify(objet, evenement);
         --profondeur_;
@@ -39,6 +39,8 @@ public:
     }
     double plusLong = 0;  // milliseconds
     QString pire;
+    // Start of the outermost event being dispatched.
+    QElapsedTimer debutEvenement;
 
 private:
     int profondeur_ = 0;

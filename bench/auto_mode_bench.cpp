@@ -2,7 +2,8 @@
 // offscreen: the Auto menu refreshed with 60 presets in six groups (the
 // first call builds it), and the end of an auto-mode batch of 50 photos in a
 // catalogue of 100,000 photos on disk, read as the longest event the window
-// dispatched while the batch ran and ended (its report closes itself). The
+// dispatched while the batch ran and ended (its report closes itself), and
+// as the end handler's own time until the report is built. The
 // whole catalogue's listing that the report needs is timed apart: the
 // worker's thread reads it, not the window.
 //   taskset -c 0,1 build/bench/arl_bench_auto_mode
@@ -92,7 +93,9 @@ void BM_FinLotModeAuto100000(benchmark::State& state) {
     std::vector<int64_t> ids;
     for (int i = 0; i < 50; ++i) ids.push_back(o.f.modele()->recordAt(i)->id);
     o.service->journal->signales = {ids[3], ids[7]};
-    double pire = 0;
+    double pire = 0, fin = 0;
+    // The end handler is the event that builds the report.
+    o.service->journal->auRapport = [&fin] { fin = std::max(fin, gAppAuto->debutEvenement.nsecsElapsed() / 1e6); };
     for (auto _ : state) {
         gAppAuto->plusLong = 0;
         o.f.lancerLotModeAuto(ids, QString(), true, QStringLiteral("red"), false, nullptr);
@@ -103,6 +106,8 @@ void BM_FinLotModeAuto100000(benchmark::State& state) {
             std::fprintf(stderr, "pire evenement %.1f ms : %s\n", gAppAuto->plusLong, qPrintable(gAppAuto->pire));
     }
     state.counters["pire_evenement_ms"] = pire;
+    // The end's own interface time, until its report shows.
+    state.counters["fin_ms"] = fin;
     QElapsedTimer t;
     t.start();
     const size_t n = o.f.catalogue()->listPhotos(vantorel::PhotoFilter()).size();

@@ -36,6 +36,7 @@ struct FinModeAuto {
     QList<QString> chemins;
     QList<QString> reglages;
     std::shared_ptr<const std::vector<PhotoRecord>> photos;
+    bool couleurPosee = false;  // the flagged photos carry the batch's colour label
 };
 
 } // namespace
@@ -112,10 +113,16 @@ void MainWindow::lancerLotModeAuto(const std::vector<int64_t>& ids, const QStrin
                 fin->ecrits = e;
             });
     // On the worker's thread, before the end handler's call is posted: the
-    // flagged photos and the catalogue's records for the report.
+    // colour label on the flagged photos, then what the report shows of
+    // them and the catalogue's records. The window waits on none of it.
     connect(
         ouvrier, &OuvrierModeAuto::applyFinished, ouvrier,
-        [fin, source](int, int, int, const QList<qlonglong>& signales) {
+        [fin, source, libelleCouleur](int, int, int, const QList<qlonglong>& signales) {
+            bool couleur = false;
+            if (!libelleCouleur.isEmpty() && !signales.isEmpty()) {
+                const std::vector<int64_t> marques(signales.begin(), signales.end());
+                couleur = source->setColorLabelOfPhotos(marques, libelleCouleur.toStdString());
+            }
             QList<QString> chemins, reglagesSignales;
             for (qlonglong id : signales) {
                 const std::optional<PhotoRecord> r = source->photoById(id);
@@ -127,11 +134,12 @@ void MainWindow::lancerLotModeAuto(const std::vector<int64_t>& ids, const QStrin
             fin->chemins = std::move(chemins);
             fin->reglages = std::move(reglagesSignales);
             fin->photos = std::move(photos);
+            fin->couleurPosee = couleur;
         },
         Qt::DirectConnection);
     connect(ouvrier, &OuvrierModeAuto::applyFinished, this,
             [this, garde, fin, source, libelleCouleur, ids](int appliquees, int ignorees, int illisibles,
-                                                             const QList<qlonglong>& signales,
+                                                             const QList<qlonglong>& /*signales*/,
                                                              const QList<QString>& noms,
                                                              const QList<QString>& raisons, bool annule) {
                 if (garde) {
@@ -139,12 +147,12 @@ void MainWindow::lancerLotModeAuto(const std::vector<int64_t>& ids, const QStrin
                     garde->deleteLater();
                 }
                 const bool ici = source == catalog;
-                QString couleur;
-                if (!libelleCouleur.isEmpty() && !signales.isEmpty()) {
-                    std::vector<int64_t> marques(signales.begin(), signales.end());
-                    source->setColorLabelOfPhotos(marques, libelleCouleur.toStdString());
-                    couleur = libelleCouleur;
+                bool couleurPosee = false;
+                {
+                    std::lock_guard<std::mutex> verrou(fin->verrou);
+                    couleurPosee = fin->couleurPosee;
                 }
+                const QString couleur = couleurPosee ? libelleCouleur : QString();
                 if (appliquees > 0 && ici) finDeLotDeveloppement(ids);
                 QString texte = tr("Retouche auto\u00a0: %1 %2")
                                     .arg(compteEtNom(appliquees, tr("photo")),

@@ -30,6 +30,7 @@ struct Journal {
     std::set<int64_t> signales;   // ids the worker flags
     std::atomic<bool> retenir{false};  // the worker waits while set
     std::vector<std::shared_ptr<Catalog>> catalogues;  // each worker's handle
+    std::function<void()> auRapport;  // called as the report is built
 };
 
 // The text the double writes on a photo.
@@ -154,6 +155,7 @@ public:
         return page;
     }
     QDialog* creerRapport(const RapportModeAuto& rapport, QWidget* parent, std::function<void()> retour) override {
+        if (journal->auRapport) journal->auRapport();
         journal->rapports.push_back(rapport);
         auto* d = new QDialog(parent);
         const bool demander = journal->demanderRetour && rapport.ecrites > 0 && retour;
