@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <string>
 
 #include "bench/application_chronometree.h"
@@ -111,12 +112,20 @@ void BM_ToucheDrapeauSur1000Selectionnees(benchmark::State& state) {
     FenetreCles o;
     o.selectionner(1000);
     int n = 0;
+    double appel = 0, liste = 0;
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
         o.f.setFlagOnSelection(n++ % 2 == 0 ? 1 : 0);
+        appel += t.nsecsElapsed() / 1e6;
         attendreCles([&] { return o.f.listeur()->enCours() == 0; });
+        liste += t.nsecsElapsed() / 1e6;
         o.f.grille()->viewport()->repaint();
         calmer();
     }
+    // The call itself, and until the grid has its new list.
+    state.counters["appel_ms"] = appel / double(state.iterations());
+    state.counters["liste_ms"] = liste / double(state.iterations());
 }
 BENCHMARK(BM_ToucheDrapeauSur1000Selectionnees)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
@@ -142,6 +151,9 @@ void BM_SynchronisationAuto500(benchmark::State& state) {
         attendreCles([&] { return !o.f.lotEnCours(); });
         calmer();
         pireTotal = std::max(pireTotal, t.nsecsElapsed() / 1e6);
+        if (gAppCles->plusLong > pireEvenement && qEnvironmentVariableIsSet("ARL_BENCH_DETAIL"))
+            std::fprintf(stderr, "pire evenement %.1f ms : %s\n", gAppCles->plusLong,
+                         qPrintable(gAppCles->pire));
         pireEvenement = std::max(pireEvenement, gAppCles->plusLong);
         avant = apres;
     }

@@ -16,6 +16,33 @@
 namespace vantorel {
 
 namespace {
+// The groups' names by bit, marked for the translation tools in the dialog's
+// context (the record's table names them in its own library, without Qt).
+constexpr const char* kLibellesGroupes[12] = {
+    QT_TRANSLATE_NOOP("vantorel::CopieReglagesDialog", "Balance des blancs"),
+    QT_TRANSLATE_NOOP("vantorel::CopieReglagesDialog", "Tons"),
+    QT_TRANSLATE_NOOP("vantorel::CopieReglagesDialog", "Présence"),
+    QT_TRANSLATE_NOOP("vantorel::CopieReglagesDialog", "Courbes"),
+    QT_TRANSLATE_NOOP("vantorel::CopieReglagesDialog", "Couleur (HSL, grading, étalonnage)"),
+    QT_TRANSLATE_NOOP("vantorel::CopieReglagesDialog", "Noir et blanc"),
+    QT_TRANSLATE_NOOP("vantorel::CopieReglagesDialog", "Effets (grain, vignette)"),
+    QT_TRANSLATE_NOOP("vantorel::CopieReglagesDialog", "Géométrie (recadrage)"),
+    QT_TRANSLATE_NOOP("vantorel::CopieReglagesDialog", "Détail (netteté, bruit)"),
+    QT_TRANSLATE_NOOP("vantorel::CopieReglagesDialog", "Masques locaux"),
+    QT_TRANSLATE_NOOP("vantorel::CopieReglagesDialog", "Optique (Lensfun)"),
+    QT_TRANSLATE_NOOP("vantorel::CopieReglagesDialog", "Correcteur"),
+};
+constexpr bool memesTextes(const char* a, const char* b) {
+    while (*a != 0 && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+constexpr bool libellesAccordes() {
+    for (const engine::GroupeReglagesLibelle& g : engine::kGroupesReglages)
+        if (g.bit >= 12 || !memesTextes(kLibellesGroupes[g.bit], g.libelle)) return false;
+    return true;
+}
+static_assert(libellesAccordes(), "the dialog's group names follow the record's table");
+
 const QString kCleSousEnsembles = QStringLiteral("developpement/sousEnsemblesColler");
 constexpr int kPremierSousEnsemble = 4;
 }  // namespace
@@ -31,7 +58,7 @@ CopieReglagesDialog::CopieReglagesDialog(const QString& nomSource, std::function
     auto* colonne = new QVBoxLayout(this);
     colonne->addWidget(new QLabel(tr("Groupes à emporter depuis %1%2:").arg(nomSource, theme::kNbsp), this));
     for (const engine::GroupeReglagesLibelle& g : engine::kGroupesReglages) {
-        auto* c = new QCheckBox(tr(g.libelle), this);
+        auto* c = new QCheckBox(tr(kLibellesGroupes[g.bit]), this);
         c->setProperty("bitGroupe", 1u << g.bit);
         colonne->addWidget(c);
         cases_ << c;

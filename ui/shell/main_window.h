@@ -17,6 +17,7 @@
 #include "catalog/photo_record.h"
 #include "ui/shell/cible_developpement.h"
 #include "ui/shell/service_import.h"
+#include "ui/shell/service_auto_edition.h"
 #include "ui/shell/commands/workspace_manager.h"
 #include "ui/shell/source_liste.h"
 
@@ -792,7 +793,9 @@ public:
     // avecEcartees), photos edited since, failed writes, then the cancel.
     static QString finDeResume(const lot::Bilan& bilan, bool avecEcartees);
     // Reload, deferred recount and develop resynchronisation after a batch.
-    void finDeLotDeveloppement(const std::vector<int64_t>& ids);
+    // enPlace false: the library is always listed again (new rows, or
+    // turns that change every cell's shape).
+    void finDeLotDeveloppement(const std::vector<int64_t>& ids, bool enPlace = true);
     void pasteSettingsFromPreviousPhoto();
     void mettreAJourLeRendu();
     void modernizeHealsOnSelection();
@@ -803,10 +806,17 @@ public:
 
 private:
     void construireActionsLots();
+    // Largest batch whose rows are read again in place at its end.
+    static constexpr int kLotRafraichiEnPlace = 2000;
+    // The grid's listing depends on develop settings (a criterion reads them).
+    bool listeSuitLesReglages() const;
     void enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements);
     // Rows of written photos wait here for their refresh, done in slices.
     void rafraichirLignesEcrites();
     std::vector<qint64> lignesEcrites;
+    // Rows of a finished batch read again wherever they are, in slices too.
+    std::vector<qint64> lignesEnPlace;
+    bool formeChangee = false;  // one of them changed its shape in the grid
     bool rafraichissementPrevu = false;
     bool actionRetouchesAActualiser = false;  // reworded when the rows come back
     // The develop texts of a new selection that its listing still owes are
@@ -944,6 +954,47 @@ private:
     QAction* livreAction = nullptr;
     std::shared_ptr<ServiceGalerie> serviceGalerie;
     QAction* ensemblePublieAction = nullptr;
+    // Auto mode: the Auto menu, auto-mode batches and their return, the
+    // auto-edit page and the base correction, through the automatic-editing
+    // service (none installed: nothing of it is offered).
+public:
+    // The Auto menu, built on the first call, refreshed at every call.
+    QMenu* menuAuto();
+    void majMenuAuto();
+    void ouvrirPanneauAuto();
+    void calerAutoSurPhoto();
+    void revenirAutoParDefaut();
+    void appliquerModeAutoAppris();
+    void appliquerAutoALaSelection();
+    void corrigerLaBase();
+    void autoEditSelection();
+    // Starts a batch on the open catalogue; silent without ids, catalogue,
+    // service or while an auto-mode job runs.
+    void lancerLotModeAuto(const std::vector<int64_t>& ids, const QString& profilJson, bool includeEdited,
+                           const QString& libelleCouleur, bool baseSeule, const ReglagesAuto* reglages);
+    // Puts a batch's photos back to their settings from before it.
+    void lancerRetourModeAuto(const QList<qint64>& ids, const QList<QString>& avant, const QList<QString>& ecrits);
+    void brancherFinModeAuto(QThread* fil);
+    void libererModeAutoMaintenant();
+    bool modeAutoEnCours() const { return autoThread_.thread != nullptr; }
+    PageModeAuto* pageModeAuto() const { return pageAuto.data(); }
+    QProgressDialog* dialogueProgressionModeAuto() const { return progressionModeAuto; }
+    void poserAutoDeveloppement(std::unique_ptr<AutoDeveloppement> cote);
+
+private:
+    friend class ModeAutoTestAccess;
+    bool photoDeveloppementOuverte() const;
+    bool autoEcrivable() const;
+    QString lireProfilStyle() const;
+    void lancerRetourModeAutoSur(std::shared_ptr<Catalog> cible, const QList<qint64>& ids,
+                                 const QList<QString>& avant, const QList<QString>& ecrits);
+    QProgressDialog* creerProgressionModeAuto(const QString& libelle, int n);
+    void reconstruireListePresetsAuto(const ReglagesAuto& reglages);
+    QMenu* menuAuto_ = nullptr;
+    QPointer<PageModeAuto> pageAuto;
+    QProgressDialog* progressionModeAuto = nullptr;  // the running job's, until its end
+    QString catalogueCalageAuto;
+    std::unique_ptr<AutoDeveloppement> autoDeveloppement;
 };
 
 } // namespace vantorel

@@ -16,6 +16,8 @@
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/pile_travaux.h"
 
+#include <climits>
+
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAction>
@@ -169,11 +171,18 @@ void MainWindow::setFlagOnSelection(int drapeau) {
     const auto [lignes, ids] = lignesEtIdsCibles();
     if (!ids.empty() && !catalog->setFlagOfPhotos(ids, drapeau))
         updateStatus(tr("Échec d'écriture du drapeau (disque plein ou catalogue verrouillé ?)"), Ordinaire);
-    for (int ligne : lignes) libraryModel->refreshRow(ligne);
+    // A filter on flags updates the grid at once: the library is listed
+    // again, which brings every row. Of a large selection only the rows on
+    // the grid's screen are read now.
+    const bool relister = libraryModel != nullptr && filterDrawer != nullptr;
+    const bool toutes = !relister || grid == nullptr || lignes.size() <= 64;
+    const auto [premier, dernier] = toutes ? std::pair<int, int>(0, INT_MAX) : grid->plageAffichee();
+    for (int ligne : lignes)
+        if (ligne >= premier && ligne <= dernier) libraryModel->refreshRow(ligne);
     updateGridToolbarSelection();
-    if (sourcesPanel != nullptr) sourcesPanel->refresh();
-    // A filter on flags updates the grid at once.
-    if (libraryModel != nullptr && filterDrawer != nullptr) applyFilters();
+    // Flags change counts, not the tree's entries.
+    if (sourcesPanel != nullptr) sourcesPanel->actualiserCompteursDiffere();
+    if (relister) applyFilters();
 }
 
 void MainWindow::setColorLabelOnSelection(const QString& libelle) {

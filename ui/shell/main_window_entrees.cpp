@@ -27,6 +27,7 @@
 #include "ui/library/views/volet_personnes.h"
 #include "ui/shell/service_galerie.h"
 #include "ui/shell/service_livre.h"
+#include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/bouton_auto.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/theme.h"

@@ -157,10 +157,12 @@ void MainWindow::rafraichirLignesEcrites() {
     rafraichissementPrevu = false;
     if (libraryModel == nullptr || grid == nullptr) {
         lignesEcrites.clear();
+        lignesEnPlace.clear();
         return;
     }
-    // Only rows on screen are read again, a few milliseconds at a time; the
-    // reload that ends each command brings the others.
+    // While a batch runs only rows on screen are read again, a few
+    // milliseconds at a time; its end brings the others (below, or by
+    // listing the library again).
     const auto [premier, dernier] = grid->plageAffichee();
     QElapsedTimer tranche;
     tranche.start();
@@ -170,7 +172,27 @@ void MainWindow::rafraichirLignesEcrites() {
         if (ligne >= premier && ligne <= dernier) libraryModel->refreshRow(ligne);
     }
     lignesEcrites.erase(lignesEcrites.begin(), lignesEcrites.begin() + std::ptrdiff_t(i));
-    if (!lignesEcrites.empty()) {
+    size_t j = 0;
+    for (; lignesEcrites.empty() && j < lignesEnPlace.size() && tranche.elapsed() < 4; ++j) {
+        const int ligne = libraryModel->rowForId(lignesEnPlace[j]);
+        const QModelIndex index = libraryModel->index(ligne);
+        const QVariant forme = index.data(LibraryModel::AspectRole);
+        libraryModel->refreshRow(ligne);
+        // A new crop or turn changes the cell: the grid lays out anew from a
+        // fresh listing once the rows are read.
+        if (index.data(LibraryModel::AspectRole) != forme) formeChangee = true;
+    }
+    lignesEnPlace.erase(lignesEnPlace.begin(), lignesEnPlace.begin() + std::ptrdiff_t(j));
+    if (j > 0 && lignesEnPlace.empty() && std::exchange(formeChangee, false)) {
+        if (sourceListe != nullptr)
+            applyFilters();
+        else
+            rechargerGrilleEnGardantEtat();
+    }
+    // The Photo menu's heal count reads the rows: worded anew once they are all back.
+    if (j > 0 && lignesEnPlace.empty() && std::exchange(actionRetouchesAActualiser, false))
+        updateModernizeHealsAction();
+    if (!lignesEcrites.empty() || !lignesEnPlace.empty()) {
         rafraichissementPrevu = true;
         QTimer::singleShot(0, this, &MainWindow::rafraichirLignesEcrites);
     }
@@ -268,14 +290,35 @@ void MainWindow::restaurerLot(bool annulerLot) {
                            std::move(calcul), std::move(fin), false, true);
 }
 
-void MainWindow::finDeLotDeveloppement(const std::vector<int64_t>& ids) {
-    // In the background when the window lists that way; the selection stays.
-    // The library is listed again in the background (a blocking reload of a
-    // large library takes far longer than a frame); the selection stays.
-    if (libraryModel != nullptr && sourceListe != nullptr)
+bool MainWindow::listeSuitLesReglages() const {
+    // Criteria that may read the develop settings or their history: the
+    // edited state, text search, rule-based collections, the side panels'
+    // restrictions.
+    if (libraryModel == nullptr) return true;
+    const PhotoFilter& f = libraryModel->filter();
+    return f.edited != 0 || !f.searchText.empty() || f.collectionId >= 0 || !f.albumIds.empty() ||
+           !f.orientations.empty() || restrictionVoletActive();
+}
+
+void MainWindow::finDeLotDeveloppement(const std::vector<int64_t>& ids, bool enPlace) {
+    // Settings do not change which photos the grid lists nor their order:
+    // unless a criterion reads them, a batch of moderate size reads its rows
+    // again in place, a few milliseconds at a time, and the window never
+    // waits on a whole new listing. Otherwise the library is listed again in
+    // the background (a blocking reload takes far longer than a frame); the
+    // selection stays.
+    if (enPlace && libraryModel != nullptr && grid != nullptr && ids.size() <= size_t(kLotRafraichiEnPlace) &&
+        !listeSuitLesReglages()) {
+        lignesEnPlace.insert(lignesEnPlace.end(), ids.begin(), ids.end());
+        if (!rafraichissementPrevu) {
+            rafraichissementPrevu = true;
+            QTimer::singleShot(0, this, &MainWindow::rafraichirLignesEcrites);
+        }
+    } else if (libraryModel != nullptr && sourceListe != nullptr) {
         applyFilters();
-    else if (libraryModel != nullptr)
+    } else if (libraryModel != nullptr) {
         rechargerGrilleEnGardantEtat();
+    }
     if (sourcesPanel != nullptr) sourcesPanel->actualiserCompteursDiffere();
     if (developView != nullptr)
         if (const std::optional<qint64> affichee = developView->idPhotoAffichee())

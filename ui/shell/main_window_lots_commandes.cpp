@@ -93,7 +93,7 @@ void MainWindow::rotateSelection(int sens) {
                          Ordinaire);
             return;
         }
-        finDeLotDeveloppement(bilan.ids);
+        finDeLotDeveloppement(bilan.ids, false);
         updateStatus(tr("%1\u00a0: %2 %3")
                              .arg(titre, compteEtNom(n, tr("photo")), accorderAdjectif(n, tr("pivotée"))) +
                          finDeResume(bilan, true),
@@ -246,7 +246,7 @@ void MainWindow::createVirtualCopiesOnSelection() {
     for (const PhotoRecord& r : selectedRecords())
         if (catalog->createVirtualCopy(r.id, nullptr)) ++faites;
     if (faites == 0) return;
-    finDeLotDeveloppement({});
+    finDeLotDeveloppement({}, false);  // new rows: listed again
     updateStatus(tr("%1 %2").arg(compteNomEtAdjectif(faites, tr("copie"), tr("virtuelle")),
                                  accorderAdjectif(faites, tr("créée"))),
                  Ordinaire);

@@ -292,10 +292,12 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     menusIndisponible(a);
     a = menu->addAction(tr("Retouche auto…"));
     a->setToolTip(tr("Pose une base globale (exposition, balance des blancs, tons) apprise de vos retouches"));
-    menusIndisponible(a);
+    connect(a, &QAction::triggered, this, &MainWindow::autoEditSelection);
+    a->setEnabled(serviceAutoEdition() != nullptr);
     a = menu->addAction(tr("Corriger la base"));
     a->setObjectName(QStringLiteral("menuCorrigerBase"));
-    menusIndisponible(a);
+    connect(a, &QAction::triggered, this, &MainWindow::corrigerLaBase);
+    a->setEnabled(serviceAutoEdition() != nullptr);
     a = menu->addAction(tr("Mettre à jour le rendu (version 9)"));
     a->setObjectName(QStringLiteral("menuRenduHuit"));
     a->setToolTip(tr("Rendu de base calé sur le JPEG du boîtier, pour les photos sélectionnées."));

@@ -95,6 +95,28 @@ protected:
     std::unique_ptr<MainWindow> f;
 };
 
+TEST_F(ClesTest, FlagKeyOnALargeSelectionReachesEveryRowThroughTheNewListing) {
+    // Beyond a few dozen photos only the rows on screen are read at once;
+    // the listing that follows brings the others, on screen or not.
+    ouvrir(300);
+    QItemSelectionModel* sel = f->grille()->selectionModel();
+    sel->select(QItemSelection(f->modele()->index(0), f->modele()->index(249)), QItemSelectionModel::ClearAndSelect);
+    for (int drapeau : {-1, 1, 0}) {
+        f->setFlagOnSelection(drapeau);
+        const auto [premier, dernier] = f->grille()->plageAffichee();
+        for (int l = premier; l <= std::min(dernier, 249); ++l) EXPECT_EQ(ligne(l).flag, drapeau) << l;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->listeur()->enCours() == 0; }, 5000));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(f->modele()->rowCount(), 300);
+        int justes = 0;
+        for (int l = 0; l < 300; ++l) {
+            const PhotoRecord& r = ligne(l);
+            if (r.flag == (f->catalogue()->photoById(r.id)->flag) && (l >= 250 || r.flag == drapeau)) ++justes;
+        }
+        EXPECT_EQ(justes, 300) << drapeau;
+    }
+}
+
 TEST_F(ClesTest, SingleKeysAreWindowActionsInTheirOrderWithoutAutoRepeat) {
     ouvrir(6);
     struct Cas {

@@ -166,6 +166,45 @@ TEST(LotsCommandes, CollerDeLaPrecedenteLaissePhotoIllisible) {
     EXPECT_TRUE(w.etat().contains(QStringLiteral("Coller de la précédente\u00a0: réglages illisibles")));
 }
 
+TEST(LotsCommandes, FinDeLotRelitSesLignesSurPlaceSaufTournerEtCopies) {
+    // A settings batch leaves the listing as it was: its rows are read again
+    // in place, every one, with no new listing; turns and new copies list
+    // the library again.
+    Fenetre w(120);
+    const std::vector<int64_t> ids = w.ids();
+    int remises = 0;
+    QObject::connect(w.f.modele(), &QAbstractItemModel::modelReset, [&] { ++remises; });
+    struct Cas {
+        const char* nom;
+        std::function<void()> commande;
+        bool relistee;
+    };
+    const Cas cas[] = {
+        {"rendu version 9", [&] { w.f.mettreAJourLeRendu(); }, false},
+        {"pivoter", [&] { w.f.rotateSelection(1); }, true},
+        {"copies virtuelles", [&] { w.f.createVirtualCopiesOnSelection(); }, true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        w.choisir({0, 5, 100, 119});
+        remises = 0;
+        c.commande();
+        ASSERT_TRUE(w.attendreFin());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.relistee ? remises > 0 : true; }, 5000));
+        QTest::qWait(50);
+        EXPECT_EQ(remises > 0, c.relistee);
+        // Every row, on screen or not, holds what the catalogue holds.
+        int justes = 0;
+        for (int l = 0; l < w.f.modele()->rowCount(); ++l) {
+            const PhotoRecord* r = w.f.modele()->recordAt(l);
+            if (r->develop_params.str() == w.stocke(r->id)) ++justes;
+        }
+        EXPECT_EQ(justes, w.f.modele()->rowCount());
+    }
+    EXPECT_EQ(w.f.modele()->rowCount(), 124);
+    EXPECT_NE(w.stocke(ids[119]), "{}");
+}
+
 TEST(LotsCommandes, CopiesVirtuellesEtCatalogueEnLectureSeule) {
     Fenetre w(3);
     w.choisir({0, 2});

@@ -3,6 +3,8 @@
 // handed to the next answer of the queue; an answer that returns false is
 // not for that dialog and is tried again on the next one.
 
+#include "tests/ui/shell/main_window/application_fenetre.h"
+
 #include <QApplication>
 #include <QObject>
 #include <QPointer>
@@ -20,6 +22,7 @@ public:
     std::deque<Reponse> reponses;
 
     RepondeurModal() {
+        application();  // its timer needs the application's event loop
         minuterie_.setInterval(5);
         QObject::connect(&minuterie_, &QTimer::timeout, this, [this] { regarder(); });
         minuterie_.start();

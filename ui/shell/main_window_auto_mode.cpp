@@ -1,0 +1,292 @@
+// Auto-mode batches: the worker on its thread with its progress dialog, the
+// end with its report, the return to the settings from before, the release
+// of the job, and the Auto applied to the selection.
+#include "ui/shell/main_window.h"
+
+#include "catalog/catalog.h"
+#include "metadata/formulation_comptes.h"
+#include "ui/develop/develop_view.h"
+#include "ui/library/library_model.h"
+#include "ui/library/views/sources_panel.h"
+#include "ui/shell/progression_annulable.h"
+#include "ui/shell/widgets/bouton_auto.h"
+#include "ui/shell/widgets/theme.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QThread>
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+namespace vantorel {
+
+namespace {
+
+// What one batch leaves for its end: the lists of ecrituresFaites, and what
+// the worker's thread reads of the batch's catalogue for the report, so that
+// the interface thread never lists the whole catalogue.
+struct FinModeAuto {
+    QList<qint64> ids;
+    QList<QString> avant;
+    QList<QString> ecrits;
+    std::mutex verrou;
+    QList<QString> chemins;
+    QList<QString> reglages;
+    std::shared_ptr<const std::vector<PhotoRecord>> photos;
+    bool couleurPosee = false;  // the flagged photos carry the batch's colour label
+};
+
+} // namespace
+
+bool MainWindow::photoDeveloppementOuverte() const {
+    return developpementAffiche() && cibleDeveloppement && cibleDeveloppement->photoOuverte();
+}
+
+bool MainWindow::autoEcrivable() const { return catalog && !catalog->refuseIfReadOnly(); }
+
+QString MainWindow::lireProfilStyle() const {
+    QFile fichier(styleProfilePath());
+    if (fichier.fileName().isEmpty() || !fichier.exists() || !fichier.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(fichier.readAll());
+}
+
+void MainWindow::poserAutoDeveloppement(std::unique_ptr<AutoDeveloppement> cote) {
+    autoDeveloppement = std::move(cote);
+}
+
+QProgressDialog* MainWindow::creerProgressionModeAuto(const QString& libelle, int n) {
+    auto* dialogue = new QProgressDialog(libelle, tr("Annuler"), 0, n, this);
+    dialogue->setObjectName(QStringLiteral("modeAutoProgression"));
+    dialogue->setWindowModality(Qt::WindowModal);
+    dialogue->setMinimumDuration(0);
+    dialogue->setAutoClose(false);
+    dialogue->setAutoReset(false);
+    poserBoutonAnnulerProgression(dialogue);
+    progressionModeAuto = dialogue;
+    connect(dialogue, &QObject::destroyed, this, [this, dialogue] {
+        if (progressionModeAuto == dialogue) progressionModeAuto = nullptr;
+    });
+    return dialogue;
+}
+
+void MainWindow::lancerLotModeAuto(const std::vector<int64_t>& ids, const QString& profilJson, bool includeEdited,
+                                   const QString& libelleCouleur, bool baseSeule, const ReglagesAuto* reglages) {
+    ServiceAutoEdition* service = serviceAutoEdition();
+    if (ids.empty() || !catalog || service == nullptr || modeAutoEnCours()) return;
+    const int n = int(ids.size());
+    const QString libelle = (reglages != nullptr ? tr("Auto sur %1…") : tr("Retouche auto de %1…"))
+                                .arg(compteEtNom(n, tr("photo")));
+    QProgressDialog* dialogue = creerProgressionModeAuto(libelle, n);
+
+    // The job keeps the catalogue it starts on: it writes, labels and reports
+    // there even when the window has moved to another one meanwhile.
+    const std::shared_ptr<Catalog> source = catalog;
+    auto* fil = new QThread(this);
+    OuvrierModeAuto* ouvrier = service->creerOuvrier(source);
+    ouvrier->application = {profilJson, ids, includeEdited, baseSeule,
+                            reglages != nullptr ? std::optional<ReglagesAuto>(*reglages) : std::nullopt};
+    ouvrier->moveToThread(fil);
+    autoThread_ = {fil, ouvrier, &ouvrier->annule};
+    majBoutonsAuto();
+
+    auto fin = std::make_shared<FinModeAuto>();
+    QPointer<QProgressDialog> garde(dialogue);
+    connect(fil, &QThread::started, ouvrier, &OuvrierModeAuto::runApply);
+    connect(ouvrier, &OuvrierModeAuto::phase, this, [garde](const QString& nom) {
+        if (garde) garde->setLabelText(nom + QStringLiteral("…"));
+    });
+    connect(ouvrier, &OuvrierModeAuto::progress, this, [garde](int fait, int total) {
+        if (!garde) return;
+        garde->setMaximum(std::max(total, 0));
+        garde->setValue(fait);
+    });
+    connect(dialogue, &QProgressDialog::canceled, this, [this] {
+        if (autoThread_.annulation != nullptr) autoThread_.annulation->store(true);
+    });
+    connect(ouvrier, &OuvrierModeAuto::ecrituresFaites, this,
+            [fin](const QList<qlonglong>& i, const QList<QString>& a, const QList<QString>& e) {
+                fin->ids = i;
+                fin->avant = a;
+                fin->ecrits = e;
+            });
+    // On the worker's thread, before the end handler's call is posted: the
+    // colour label on the flagged photos, then what the report shows of
+    // them and the catalogue's records. The window waits on none of it.
+    connect(
+        ouvrier, &OuvrierModeAuto::applyFinished, ouvrier,
+        [fin, source, libelleCouleur](int, int, int, const QList<qlonglong>& signales) {
+            bool couleur = false;
+            if (!libelleCouleur.isEmpty() && !signales.isEmpty()) {
+                const std::vector<int64_t> marques(signales.begin(), signales.end());
+                couleur = source->setColorLabelOfPhotos(marques, libelleCouleur.toStdString());
+            }
+            QList<QString> chemins, reglagesSignales;
+            for (qlonglong id : signales) {
+                const std::optional<PhotoRecord> r = source->photoById(id);
+                chemins << (r ? QString::fromStdString(r->file_path) : QString());
+                reglagesSignales << (r ? QString::fromStdString(r->develop_params.str()) : QStringLiteral("{}"));
+            }
+            auto photos = std::make_shared<const std::vector<PhotoRecord>>(source->listPhotos(PhotoFilter()));
+            std::lock_guard<std::mutex> verrou(fin->verrou);
+            fin->chemins = std::move(chemins);
+            fin->reglages = std::move(reglagesSignales);
+            fin->photos = std::move(photos);
+            fin->couleurPosee = couleur;
+        },
+        Qt::DirectConnection);
+    connect(ouvrier, &OuvrierModeAuto::applyFinished, this,
+            [this, garde, fin, source, libelleCouleur, ids](int appliquees, int ignorees, int illisibles,
+                                                             const QList<qlonglong>& /*signales*/,
+                                                             const QList<QString>& noms,
+                                                             const QList<QString>& raisons, bool annule) {
+                if (garde) {
+                    garde->reset();
+                    garde->deleteLater();
+                }
+                const bool ici = source == catalog;
+                bool couleurPosee = false;
+                {
+                    std::lock_guard<std::mutex> verrou(fin->verrou);
+                    couleurPosee = fin->couleurPosee;
+                }
+                const QString couleur = couleurPosee ? libelleCouleur : QString();
+                if (appliquees > 0 && ici) finDeLotDeveloppement(ids);
+                QString texte = tr("Retouche auto\u00a0: %1 %2")
+                                    .arg(compteEtNom(appliquees, tr("photo")),
+                                         accorderAdjectif(appliquees, tr("réglée")));
+                if (!noms.isEmpty()) texte += tr(", %1 à vérifier").arg(noms.size());
+                updateStatus(texte, Ordinaire);
+
+                ServiceAutoEdition* service = serviceAutoEdition();
+                if (service == nullptr) return;
+                RapportModeAuto rapport;
+                rapport.ecrites = appliquees;
+                rapport.ignorees = ignorees;
+                rapport.illisibles = illisibles;
+                rapport.nomsSignales = noms;
+                rapport.raisonsSignalees = raisons;
+                rapport.annule = annule;
+                rapport.libelleCouleur = couleur;
+                {
+                    std::lock_guard<std::mutex> verrou(fin->verrou);
+                    rapport.cheminsSignales = fin->chemins;
+                    rapport.reglagesSignales = fin->reglages;
+                    rapport.photos = fin->photos;
+                }
+                auto retourDemande = std::make_shared<bool>(false);
+                QDialog* dialogueRapport = service->creerRapport(rapport, this, [retourDemande] { *retourDemande = true; });
+                if (dialogueRapport == nullptr) return;
+                dialogueRapport->setAttribute(Qt::WA_DeleteOnClose);
+                dialogueRapport->exec();
+                if (*retourDemande) lancerRetourModeAutoSur(source, fin->ids, fin->avant, fin->ecrits);
+            });
+    connect(ouvrier, &OuvrierModeAuto::applyFinished, fil, &QThread::quit);
+    brancherFinModeAuto(fil);
+    fil->start(QThread::InheritPriority);
+}
+
+void MainWindow::lancerRetourModeAuto(const QList<qint64>& ids, const QList<QString>& avant,
+                                      const QList<QString>& ecrits) {
+    lancerRetourModeAutoSur(catalog, ids, avant, ecrits);
+}
+
+void MainWindow::lancerRetourModeAutoSur(std::shared_ptr<Catalog> cible, const QList<qint64>& ids,
+                                         const QList<QString>& avant, const QList<QString>& ecrits) {
+    ServiceAutoEdition* service = serviceAutoEdition();
+    if (ids.isEmpty() || !cible || service == nullptr) return;
+    if (modeAutoEnCours()) libererModeAutoMaintenant();
+    QProgressDialog* dialogue = creerProgressionModeAuto(tr("Retour aux réglages d'avant…"), int(ids.size()));
+
+    auto* fil = new QThread(this);
+    OuvrierModeAuto* ouvrier = service->creerOuvrier(cible);
+    ouvrier->retour = {ids, avant, ecrits};
+    ouvrier->moveToThread(fil);
+    autoThread_ = {fil, ouvrier, &ouvrier->annule};
+    majBoutonsAuto();
+
+    QPointer<QProgressDialog> garde(dialogue);
+    connect(fil, &QThread::started, ouvrier, &OuvrierModeAuto::runRestore);
+    connect(ouvrier, &OuvrierModeAuto::phase, this, [garde](const QString& nom) {
+        if (garde) garde->setLabelText(nom + QStringLiteral("…"));
+    });
+    connect(ouvrier, &OuvrierModeAuto::progress, this, [garde](int fait, int total) {
+        if (!garde) return;
+        garde->setMaximum(std::max(total, 0));
+        garde->setValue(fait);
+    });
+    connect(dialogue, &QProgressDialog::canceled, this, [this] {
+        if (autoThread_.annulation != nullptr) autoThread_.annulation->store(true);
+    });
+    const std::vector<int64_t> liste(ids.begin(), ids.end());
+    connect(ouvrier, &OuvrierModeAuto::restoreFinished, this,
+            [this, garde, cible, liste](int restaurees, int modifiees, int echecs, bool annule) {
+                if (garde) {
+                    garde->reset();
+                    garde->deleteLater();
+                }
+                if (restaurees > 0 && cible == catalog) finDeLotDeveloppement(liste);
+                QString texte = tr("Retouche auto%1: %2 %3 à leurs réglages d'avant")
+                                    .arg(theme::kNbsp, compteEtNom(restaurees, tr("photo")),
+                                         accorderAdjectif(restaurees, tr("revenue")));
+                if (modifiees == 1)
+                    texte += tr(", 1 retouchée depuis, laissée telle quelle");
+                else if (modifiees > 1)
+                    texte += tr(", %1 retouchées depuis, laissées telles quelles").arg(modifiees);
+                if (echecs > 0)
+                    texte += tr(", %1 d'écriture (catalogue verrouillé ou disque plein%2?)")
+                                 .arg(compteEtNom(echecs, tr("échec")), theme::kNbsp);
+                if (annule) texte += tr(", retour annulé");
+                updateStatus(texte, Ordinaire);
+            });
+    connect(ouvrier, &OuvrierModeAuto::restoreFinished, fil, &QThread::quit);
+    brancherFinModeAuto(fil);
+    fil->start(QThread::InheritPriority);
+}
+
+void MainWindow::brancherFinModeAuto(QThread* fil) {
+    connect(fil, &QThread::finished, this, [this, fil] {
+        // A late notice of an older job never frees the current one.
+        if (autoThread_.thread != fil) return;
+        fil->deleteLater();
+        QObject* ouvrier = std::exchange(autoThread_.worker, nullptr);
+        autoThread_ = {};
+        delete ouvrier;
+        majBoutonsAuto();
+    });
+}
+
+void MainWindow::libererModeAutoMaintenant() {
+    if (autoThread_.thread == nullptr) return;
+    QThread* fil = autoThread_.thread;
+    fil->quit();
+    fil->wait();
+    QObject* ouvrier = autoThread_.worker;
+    autoThread_ = {};
+    delete ouvrier;
+    fil->deleteLater();
+    majBoutonsAuto();
+}
+
+void MainWindow::appliquerAutoALaSelection() {
+    if (!catalog || !ensureWritable() || libraryModel == nullptr) return;
+    ServiceAutoEdition* service = serviceAutoEdition();
+    if (service == nullptr) return;
+    std::vector<int64_t> ids;
+    for (const PhotoRecord& r : selectedRecords()) ids.push_back(r.id);
+    if (ids.empty()) {
+        updateStatus(tr("Auto%1: aucune photo sélectionnée").arg(theme::kNbsp), Ordinaire);
+        return;
+    }
+    if (modeAutoEnCours()) {
+        updateStatus(tr("Retouche auto déjà en cours…"), Ordinaire);
+        return;
+    }
+    const ReglagesAuto reglages = service->lirePour(QString::fromStdString(catalog->catalogPath()));
+    lancerLotModeAuto(ids, QString(), true, QString(), false, &reglages);
+}
+
+
+} // namespace vantorel

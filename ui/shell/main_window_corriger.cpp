@@ -1,0 +1,102 @@
+// The base correction of the selection and the auto-edit page: opening it,
+// handing it a new selection, and its end (the learned profile saved beside
+// the catalogue, the batch of an accepted page).
+#include "ui/shell/main_window.h"
+
+#include "catalog/catalog.h"
+#include "ui/shell/widgets/theme.h"
+
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QStackedWidget>
+
+#include <utility>
+
+namespace vantorel {
+
+void MainWindow::corrigerLaBase() {
+    if (!catalog || !ensureWritable() || libraryModel == nullptr) return;
+    if (photoDeveloppementOuverte()) {
+        if (autoDeveloppement) autoDeveloppement->baseAutomatique();
+        return;
+    }
+    if (modeAutoEnCours()) {
+        updateStatus(tr("Retouche auto déjà en cours…"), Ordinaire);
+        return;
+    }
+    std::vector<int64_t> ids;
+    for (const PhotoRecord& r : selectedRecords()) ids.push_back(r.id);
+    if (ids.empty()) {
+        updateStatus(tr("Corriger la base%1: sélectionnez des photos dans la bibliothèque").arg(theme::kNbsp),
+                     Ordinaire);
+        return;
+    }
+    lancerLotModeAuto(ids, lireProfilStyle(), false, QString(), true, nullptr);
+}
+
+void MainWindow::autoEditSelection() {
+    if (!catalog || !ensureWritable() || libraryModel == nullptr) return;
+    ServiceAutoEdition* service = serviceAutoEdition();
+    if (service == nullptr || pageStack == nullptr) return;
+    if (modeAutoEnCours()) {
+        updateStatus(tr("Retouche auto déjà en cours…"), Ordinaire);
+        return;
+    }
+    std::vector<int64_t> ids;
+    const QList<PhotoRecord> selection = selectedRecords();
+    for (const PhotoRecord& r : selection) ids.push_back(r.id);
+    if (pageAuto) {
+        if (pageStack->currentWidget() != pageAuto) {
+            PageModeAuto::remplacerLotSiDifferent(pageAuto, ids);
+            pageStack->setCurrentWidget(pageAuto);
+        }
+        return;
+    }
+    if (ids.empty())
+        updateStatus(tr("Retouche auto%1: aucune photo sélectionnée, choisissez-les dans le mode auto")
+                         .arg(theme::kNbsp),
+                     Ordinaire);
+
+    PageModeAuto* page = service->creerPage(catalog, lireProfilStyle(), int(selection.size()), this);
+    if (page == nullptr) return;
+    page->setAttribute(Qt::WA_DeleteOnClose);
+    page->setLotIds(ids);
+    page->setWindowFlags(Qt::WindowFlags());
+    page->setModal(false);
+    page->setObjectName(QStringLiteral("autoPage"));
+    pageAuto = page;
+    pageStack->addWidget(page);
+    // The page belongs to the catalogue it opened on: its profile is saved
+    // beside that catalogue and its batch runs only while it is still open.
+    const std::weak_ptr<Catalog> source = catalog;
+    const QString cheminProfil = styleProfilePath();
+    connect(page, &QDialog::finished, this, [this, page, source, cheminProfil](int resultat) {
+        if (pageStack->currentWidget() == page) showLibrarySpace();
+        pageStack->removeWidget(page);
+        if (pageAuto == page) pageAuto = nullptr;
+
+        const int palier = page->palier();
+        if (page->profilModifie() && palier != 0 && !cheminProfil.isEmpty()) {
+            // Written whole beside the catalogue, and said saved only once
+            // the new file has replaced the old one.
+            QSaveFile fichier(cheminProfil);
+            const bool ecrit = fichier.open(QIODevice::WriteOnly) &&
+                               fichier.write(page->profileJson().toUtf8()) >= 0 && fichier.commit();
+            if (ecrit) {
+                updateStatus(tr("Profil de style enregistré à côté du catalogue"), Ordinaire);
+            } else {
+                QMessageBox::warning(
+                    this, tr("Profil de style"),
+                    tr("Échec d'écriture du profil de style (%1)%2: dossier en lecture seule ou disque plein%2?")
+                        .arg(cheminProfil, theme::kNbsp));
+            }
+        }
+        if (resultat == QDialog::Accepted && palier != 0 && source.lock() == catalog)
+            lancerLotModeAuto(page->lotIds(), page->profileJson(), page->includeEdited(), page->flagLabel(), false,
+                              nullptr);
+    });
+    pageStack->setCurrentWidget(page);
+    page->show();
+}
+
+} // namespace vantorel

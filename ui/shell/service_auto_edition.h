@@ -1,0 +1,182 @@
+#pragma once
+// What the window asks of the automatic editing: the auto-mode worker, the
+// auto-edit page, the batch report, the Auto settings record with its
+// calibrated reference, the Auto presets and the learned style profile's
+// stage. One process-wide service, installed once; while none is installed
+// the window offers no automatic editing. Interface thread, except the
+// worker's run slots.
+
+#include "catalog/photo_record.h"
+
+#include <QDialog>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QWidget;
+
+namespace vantorel {
+
+class Catalog;
+
+// Name of the default Auto preset.
+inline const QString kPresetAutoDefaut = QStringLiteral("Ardelune Auto");
+
+// The Auto settings record (settings group "auto/"), with the calibrated
+// reference of one catalogue when read for it.
+struct ReglagesAuto {
+    QString preset = kPresetAutoDefaut;
+    int balance = 0;         // 0 camera, 1 automatic, 2 adjusted camera, 3 keep current
+    int chaleurKelvins = 0;  // multiple of 50 within -1500..+1500
+    bool avecReference = false;
+    QByteArray reference;    // the reference record as the service stores it
+};
+
+// One auto-mode job (a batch or its return), moved to a thread of its own.
+// Signals reach the window queued, in emission order.
+class OuvrierModeAuto : public QObject {
+    Q_OBJECT
+
+public:
+    struct Application {
+        QString profilJson;
+        std::vector<int64_t> ids;
+        bool includeEdited = false;
+        bool baseSeule = false;
+        std::optional<ReglagesAuto> reglages;
+    };
+    struct Retour {
+        QList<qint64> ids;
+        QList<QString> avant;
+        QList<QString> ecrits;
+    };
+
+    using QObject::QObject;
+    ~OuvrierModeAuto() override = default;
+
+    // Inputs, set before the worker moves to its thread.
+    Application application;
+    Retour retour;
+    // Read between photos; set from the interface thread.
+    std::atomic<bool> annule{false};
+
+public slots:
+    virtual void runApply() = 0;
+    virtual void runRestore() = 0;
+
+signals:
+    void progress(int done, int total);
+    void phase(const QString& libelle);
+    void ecrituresFaites(const QList<qlonglong>& ids, const QList<QString>& avant, const QList<QString>& ecrits);
+    void applyFinished(int applied, int skipped, int unreadable, const QList<qlonglong>& flaggedIds,
+                       const QList<QString>& flaggedNames, const QList<QString>& flaggedReasons, bool cancelled);
+    void restoreFinished(int restaurees, int modifieesDepuis, int echecs, bool cancelled);
+};
+
+// The automatic-editing page shown in the window's page stack.
+class PageModeAuto : public QDialog {
+    Q_OBJECT
+
+public:
+    using QDialog::QDialog;
+    ~PageModeAuto() override = default;
+
+    // Sets the photos the page works on (its list mode).
+    virtual void setLotIds(const std::vector<int64_t>& ids) = 0;
+    virtual std::vector<int64_t> lotIds() const = 0;
+    // The list came from the grid selection (not chosen inside the page).
+    virtual bool lotDepuisSelection() const = 0;
+    virtual QString profileJson() const = 0;
+    virtual bool includeEdited() const = 0;
+    virtual QString flagLabel() const = 0;
+    // The style profile was learned or edited on the page.
+    virtual bool profilModifie() const = 0;
+    // The profile's learning stage, 0 to 2.
+    virtual int palier() const = 0;
+
+    // Hands the page a new selection only when its list still comes from the
+    // grid selection and differs, element by element in order.
+    static void remplacerLotSiDifferent(PageModeAuto* page, const std::vector<int64_t>& ids) {
+        if (page == nullptr || !page->lotDepuisSelection() || page->lotIds() == ids) return;
+        page->setLotIds(ids);
+    }
+};
+
+// What the report of a finished batch shows.
+struct RapportModeAuto {
+    int ecrites = 0;
+    int ignorees = 0;
+    int illisibles = 0;
+    QList<QString> nomsSignales;
+    QList<QString> raisonsSignalees;
+    bool annule = false;
+    QString libelleCouleur;  // put on the flagged photos, empty for none
+    QList<QString> cheminsSignales;
+    QList<QString> reglagesSignales;
+    // Every photo of the batch's catalogue.
+    std::shared_ptr<const std::vector<PhotoRecord>> photos;
+};
+
+class ServiceAutoEdition {
+public:
+    virtual ~ServiceAutoEdition() = default;
+
+    // A worker on that catalogue, without parent; it keeps the handle.
+    virtual OuvrierModeAuto* creerOuvrier(std::shared_ptr<Catalog> catalogue) = 0;
+    virtual PageModeAuto* creerPage(std::shared_ptr<Catalog> catalogue, const QString& profilJson, int selection,
+                                    QWidget* parent) = 0;
+    // The report dialog ("Mode auto, rapport"); retour, when given, backs
+    // its return button, offered only when some photo was written.
+    virtual QDialog* creerRapport(const RapportModeAuto& rapport, QWidget* parent, std::function<void()> retour) = 0;
+
+    // The Auto presets as (group, name), in the store's order.
+    virtual QList<QPair<QString, QString>> presetsDuMagasin() = 0;
+    // The learning stage of a style profile text; -1 when it cannot be read.
+    virtual int palierProfil(const QString& profilJson) = 0;
+
+    virtual ReglagesAuto lire() = 0;
+    // lire plus the reference of that catalogue.
+    virtual ReglagesAuto lirePour(const QString& cheminCatalogue) = 0;
+    virtual void ecrire(const ReglagesAuto& reglages) = 0;
+    virtual bool referenceExiste(const QString& cheminCatalogue) = 0;
+    // True when no reference file remains.
+    virtual bool effacerReference(const QString& cheminCatalogue) = 0;
+
+    // "+1 500 K", "−50 K" (non-zero warmth).
+    virtual QString libelleChaleur(int kelvins) = 0;
+    // Display label of a preset, the key it is filed under and that key's title.
+    virtual QString libellePresetTraduit(const QString& groupe, const QString& nom) = 0;
+    virtual QString groupeRangementPreset(const QString& groupe, const QString& nom) = 0;
+    virtual QString libelleGroupePresetTraduit(const QString& cle) = 0;
+};
+
+// The installed service; null until one is installed.
+ServiceAutoEdition* serviceAutoEdition();
+void installerServiceAutoEdition(std::shared_ptr<ServiceAutoEdition> service);
+
+// The develop view's side of the Auto: its Auto, base, white-balance pipette
+// and calibration on the open photo.
+class AutoDeveloppement {
+public:
+    virtual ~AutoDeveloppement() = default;
+    virtual void appliquerAuto() = 0;
+    virtual void appliquerModeAuto() = 0;
+    virtual void baseAutomatique() = 0;
+    virtual void armerPipetteBalance() = 0;
+    virtual void balanceAutomatique() = 0;
+    virtual void calerAutoSurPhoto() = 0;
+    virtual bool calageEnCours() const = 0;
+    // The view's "Réglages de la base…" action, null without one.
+    virtual QAction* actionReglagesBase() const = 0;
+};
+
+}  // namespace vantorel
