@@ -129,5 +129,35 @@ TEST_F(XmpFenetreTest, JobsSharingASidecarRunOneAfterTheOther) {
     }
 }
 
+
+TEST_F(XmpFenetreTest, AJobKeepsTheCatalogueItStartedWith) {
+    // Two catalogues with the same photo ids; only the first gives a.jpg a
+    // keyword.
+    QTemporaryDir autre;
+    ASSERT_TRUE(autre.isValid());
+    const QString premier = testsservices::catalogue(dossier.path(), dossier.path(), {{"a.jpg"}});
+    const QString second = testsservices::catalogue(autre.path(), autre.path(), {{"a.jpg"}});
+    testsservices::Fenetre w;
+    w.ouvrir(premier, 1);
+    const PhotoRecord a = w.photo("a.jpg");
+    const std::optional<std::int64_t> motCle = w.f.catalogue()->ensureKeywordPath("Lieux/Bretagne");
+    ASSERT_TRUE(motCle.has_value());
+    ASSERT_TRUE(w.f.catalogue()->assignKeyword(a.id, *motCle));
+
+    w.f.writeXmpSidecarsFor({a});
+    w.f.writeXmpSidecarsFor({a});  // waits for the first, then runs after the switch
+    std::weak_ptr<Catalog> ancien = w.f.catalogue();
+    w.ouvrir(second, 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ServicesTestAccess::tachesEnAttente(w.f) + ServicesTestAccess::sidecarsOccupes(w.f) == 0; },
+        10000));
+    std::string erreur;
+    const std::optional<metadata::XmpData> lu = metadata::readSidecar(sidecar("a.jpg").toStdString(), &erreur);
+    ASSERT_TRUE(lu.has_value()) << erreur;
+    EXPECT_EQ(lu->hierarchicalKeywords, std::vector<std::string>{"Lieux|Bretagne"}) << "the first catalogue's keywords";
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(metadata::sidecarPathFor(autre.filePath(QStringLiteral("a.jpg")).toStdString()))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ancien.expired(); }, 5000)) << "released once its jobs have ended";
+}
+
 } // namespace
 } // namespace vantorel
