@@ -64,7 +64,7 @@ constexpr int kToleranceTraceS = 300;
 const QString kCleDossierSynchro = QStringLiteral("sync/dossier");
 
 // This machine's identifier, made and stored on first use.
-QString identiteMachine(const QString& fichier) {
+QString identiteMachineSynchro(const QString& fichier) {
     QFile lu(fichier);
     if (lu.open(QIODevice::ReadOnly)) {
         const QString id = QString::fromUtf8(lu.read(256)).trimmed();
@@ -81,10 +81,10 @@ QString identiteMachine(const QString& fichier) {
 }
 
 // Sends, then applies the others' changes; the status text of the outcome.
-QString synchroniser(ServiceSynchro& service, const std::shared_ptr<Catalog>& catalogue, const QString& dossier,
+QString executerSynchro(ServiceSynchro& service, const std::shared_ptr<Catalog>& catalogue, const QString& dossier,
                      const QString& fichierIdentite) {
     const QString nbsp = theme::kNbsp;
-    std::unique_ptr<MoteurSynchro> moteur = service.ouvrir(catalogue, dossier, identiteMachine(fichierIdentite));
+    std::unique_ptr<MoteurSynchro> moteur = service.ouvrir(catalogue, dossier, identiteMachineSynchro(fichierIdentite));
     if (!moteur) return MainWindow::tr("Synchronisation%1: échec d'envoi (%2)").arg(nbsp, dossier);
     const qint64 maintenant = QDateTime::currentSecsSinceEpoch();
     const MoteurSynchro::Envoi envoi = moteur->envoyer(maintenant);
@@ -104,7 +104,7 @@ QString synchroniser(ServiceSynchro& service, const std::shared_ptr<Catalog>& ca
     return texte;
 }
 
-QStringList sidecarsDe(const QList<PhotoRecord>& photos) {
+QStringList sidecarsDesPhotos(const QList<PhotoRecord>& photos) {
     QStringList sidecars;
     sidecars.reserve(photos.size());
     for (const PhotoRecord& p : photos) sidecars << QString::fromStdString(metadata::sidecarPathFor(p.file_path.str()));
@@ -244,7 +244,7 @@ void MainWindow::syncCatalog() {
     const QString identite =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/machine-id");
     std::shared_ptr<Catalog> tenu = catalog;
-    QtConcurrent::run([service, tenu, dossier, identite] { return synchroniser(*service, tenu, dossier, identite); })
+    QtConcurrent::run([service, tenu, dossier, identite] { return executerSynchro(*service, tenu, dossier, identite); })
         .then(this, [this, tenu](const QString& texte) {
             synchroEnCours = false;
             if (tenu == catalog) rechargerGrilleEnGardantEtat();
@@ -367,7 +367,7 @@ void MainWindow::syncGpxTrack() {
     updateStatus(tr("Géolocalisation en cours…"));
     auto points = std::make_shared<const geo::GpxTrack>(std::move(*trace));
     std::shared_ptr<Catalog> tenu = catalog;
-    lancerTacheSidecars(sidecarsDe(photos), [this, tenu, copie, points, decalage](std::function<void()> fin) {
+    lancerTacheSidecars(sidecarsDesPhotos(photos), [this, tenu, copie, points, decalage](std::function<void()> fin) {
         QtConcurrent::run([tenu, copie, points, decalage] {
             return geo::applyTrackToPhotos(copie, *points, decalage, kToleranceTraceS, true, tenu.get());
         }).then(this, [this, fin](const geo::GeotagReport& bilan) {
