@@ -337,8 +337,8 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     connect(a, &QAction::triggered, this,
             [this] { updateStatus(tr("Avant/Après%1: aucune photo ouverte en Détails").arg(theme::kNbsp)); });
 
-    // Delivery: export, external editing, galleries, print, books and
-    // slideshows are not part of this build.
+    // Delivery: export, galleries, print and books are not part of this
+    // build; the contact sheet and the slideshow wait for their service.
     a = menu->addAction(tr("Exporter…"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
     menusIndisponible(a);
@@ -438,7 +438,7 @@ void MainWindow::enregistrerReglagesParDefautAppareil() {
 // ---- Métadonnées
 
 void MainWindow::construireMenuMetadonnees(QMenu* menu) {
-    // XMP writing, colour labels and GPX sync are not part of this build.
+    // Colour labels are not part of this build.
     QAction* a = menu->addAction(tr("Écrire les sidecars XMP de la sélection"));
     a->setToolTip(tr("Écrit note, libellé et mots-clés dans un fichier .xmp à côté de chaque original"));
     connect(a, &QAction::triggered, this, &MainWindow::writeXmpSidecarsForSelection);

@@ -329,8 +329,9 @@ void MainWindow::syncGpxTrack() {
     std::string erreur;
     std::optional<geo::GpxTrack> trace = geo::parseGpxFile(QFile::encodeName(chemin).toStdString(), &erreur);
     if (!trace || trace->points.empty()) {
-        QMessageBox boite(QMessageBox::Warning, tr("Trace GPX"),
-                          tr("Trace illisible ou vide%1: %2").arg(theme::kNbsp, QString::fromStdString(erreur)),
+        // A readable track without timed points has no parser message.
+        const QString raison = erreur.empty() ? QFileInfo(chemin).fileName() : QString::fromStdString(erreur);
+        QMessageBox boite(QMessageBox::Warning, tr("Trace GPX"), tr("Trace illisible ou vide%1: %2").arg(theme::kNbsp, raison),
                           QMessageBox::Ok, this);
         boite.setTextFormat(Qt::PlainText);
         boite.exec();

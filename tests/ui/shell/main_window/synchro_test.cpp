@@ -122,7 +122,11 @@ TEST_F(SynchroFenetreTest, GeotaggingRefusesAnEmptySelectionAndAnUnreadableTrack
     f.write("<gpx><trk><trkpt lat=");
     f.close();
     const QString sansTemps = QStringLiteral(ARL_TESTDATA_DIR "/gpx/gpxpy_route.gpx");
-    for (const QString& trace : {illisible, sansTemps}) {
+    const struct {
+        QString trace;
+        const char* raison;
+    } cas[] = {{illisible, "GPX illisible"}, {sansTemps, "gpxpy_route.gpx"}};
+    for (const auto& [trace, raison] : cas) {
         SCOPED_TRACE(trace.toStdString());
         w.choisir({QStringLiteral("a.jpg")});
         testsservices::Utilisateur u;
@@ -131,7 +135,8 @@ TEST_F(SynchroFenetreTest, GeotaggingRefusesAnEmptySelectionAndAnUnreadableTrack
         testsservices::entree(w.f, texte("Synchroniser une trace GPX…"))->trigger();
         ASSERT_TRUE(u.attendre());
         ASSERT_EQ(u.vus.size(), 1);
-        EXPECT_TRUE(u.vus.first().startsWith(texte("Trace GPX / Trace illisible ou vide\u00a0: "))) << u.vus.first().toStdString();
+        EXPECT_TRUE(u.vus.first().startsWith(texte("Trace GPX / Trace illisible ou vide\u00a0: ") + texte(raison)))
+            << u.vus.first().toStdString();
     }
 }
 
