@@ -45,6 +45,7 @@ public:
         return f.externalEditWatcher != nullptr ? f.externalEditWatcher->files() : QStringList();
     }
     static bool importLightroom(const MainWindow& f) { return f.lrcatThread_.thread != nullptr; }
+    static bool synchroEnCours(const MainWindow& f) { return f.synchroEnCours; }
 };
 
 namespace testsservices {

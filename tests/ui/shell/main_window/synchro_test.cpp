@@ -146,7 +146,10 @@ struct SynchroDouble : ServiceSynchro {
     struct Moteur : MoteurSynchro {
         SynchroDouble* s;
         explicit Moteur(SynchroDouble* d) : s(d) {}
-        Envoi envoyer(qint64) override { return s->envoi; }
+        Envoi envoyer(qint64) override {
+            while (s->retenu.load()) QThread::msleep(5);
+            return s->envoi;
+        }
         Reception recevoir(qint64) override { return s->reception; }
     };
     std::unique_ptr<MoteurSynchro> ouvrir(std::shared_ptr<Catalog> catalogue, const QString& dossier,
@@ -162,6 +165,7 @@ struct SynchroDouble : ServiceSynchro {
     QStringList dossiers, identites;
     MoteurSynchro::Envoi envoi;
     MoteurSynchro::Reception reception;
+    std::atomic<bool> retenu{false};  // holds the send until released
 };
 
 TEST_F(SynchroFenetreTest, SyncAsksForAMissingFolderAndReportsTheEngine) {
@@ -208,6 +212,17 @@ TEST_F(SynchroFenetreTest, SyncAsksForAMissingFolderAndReportsTheEngine) {
         ASSERT_TRUE(w.attendreEtat(texte(c.attendu))) << testsservices::etat(w.f).toStdString();
     }
     EXPECT_EQ(QSettings().value(QStringLiteral("sync/dossier")).toString(), partage.path());
+
+    // One run at a time.
+    service.retenu = true;
+    synchroniser->trigger();
+    synchroniser->trigger();
+    EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Synchronisation déjà en cours…")));
+    service.retenu = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ServicesTestAccess::synchroEnCours(w.f); }, 5000));
+    ASSERT_EQ(service.dossiers.size(), 5);
+    service.dossiers.removeLast();
+    service.identites.removeLast();
     ASSERT_EQ(service.dossiers.size(), 4);
     EXPECT_EQ(service.dossiers.first(), partage.path());
     EXPECT_EQ(service.catalogues.front(), w.f.catalogue().get());
