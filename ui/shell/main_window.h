@@ -19,6 +19,7 @@
 #include "ui/shell/service_import.h"
 #include "ui/shell/service_auto_edition.h"
 #include "ui/shell/commands/workspace_manager.h"
+#include "ui/shell/service_extensions.h"
 #include "ui/shell/source_liste.h"
 
 #include <QElapsedTimer>
@@ -44,6 +45,7 @@ class QDragEnterEvent;
 class QDropEvent;
 class QMimeData;
 class QDialog;
+class QFileSystemWatcher;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -995,6 +997,64 @@ private:
     QProgressDialog* progressionModeAuto = nullptr;  // the running job's, until its end
     QString catalogueCalageAuto;
     std::unique_ptr<AutoDeveloppement> autoDeveloppement;
+    // Catalogue services, external editing, sidecars and outputs
+public slots:
+    // Lightroom import, catalogue sync, plug-ins and GPX geotagging.
+    void importLightroomCatalog();
+    void syncCatalog();
+    void openPluginsDialog();
+    void syncGpxTrack();
+    // The first selected photo as a TIFF with its settings, opened in the
+    // chosen outside application; its saves come back to the library.
+    void editInExternalApp();
+    // Asks for the outside application (a desktop entry or an executable),
+    // stores and returns it; empty when cancelled.
+    QString pickExternalEditor();
+    // The first selected photo's file in the file manager.
+    void revealSelectionInFinder();
+    void writeXmpSidecarsForSelection();
+    // Outputs: the selection from two photos on, else every row of the grid.
+    void makeContactSheet();
+    void diaporamaSelection();
+    void ouvrirImpression(bool libre);
+    void declencherEnvoiArdelune();
+
+public:
+    // Watches a TIFF handed to an outside application (once per path).
+    void watchExternalEdit(const QString& chemin);
+    // Writes the photos' sidecars in the background; a job sharing a sidecar
+    // with one that runs or waits starts after it.
+    void writeXmpSidecarsFor(const QList<PhotoRecord>& photos);
+    // The photos of the contact sheet, slideshow and print commands.
+    QList<PhotoRecord> photosDesSorties() const;
+    // The build line added to the version of an upload.
+    void poserLigneBuild(std::function<QString()> ligne) { ligneBuild = std::move(ligne); }
+
+private:
+    friend class ServicesTestAccess;
+    void onLrcatImportFinished();
+    void surFichierEditionChange(const QString& chemin);
+    void surRetourEdition();
+    // Runs demarrer now, or once no task that runs or waits holds one of
+    // its sidecars; demarrer hands its end callback to the task's end.
+    void lancerTacheSidecars(const QStringList& sidecars, std::function<void(std::function<void()>)> demarrer);
+    void demarrerTachesSidecarsPretes();
+    struct TacheSidecars {
+        QStringList sidecars;
+        std::function<void(std::function<void()>)> demarrer;
+    };
+    std::vector<TacheSidecars> tachesSidecarsEnAttente;
+    QHash<QString, int> sidecarsOccupes;  // sidecar path -> running tasks holding it
+    QPointer<QProgressDialog> lrcatProgression;
+    std::shared_ptr<void> lrcatCopieZip;
+    bool lrcatAnnule = false;
+    bool synchroEnCours = false;
+    std::unique_ptr<HoteExtensions> pluginHost;
+    bool preparationEditionExterne = false;
+    QFileSystemWatcher* externalEditWatcher = nullptr;
+    QTimer* externalEditTimer = nullptr;
+    QString fichierEditionRevenu;
+    std::function<QString()> ligneBuild;
 };
 
 } // namespace vantorel

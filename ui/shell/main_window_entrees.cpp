@@ -268,20 +268,9 @@ void MainWindow::maybeAutoWriteXmp(const QList<qint64>& ids) {
 }
 
 void MainWindow::ecrireSidecarsXmp(const QList<PhotoRecord>& photos) {
+    // Through the window's XMP jobs: those sharing a sidecar run in turn.
     if (!catalog || photos.isEmpty()) return;
-    updateStatus(tr("Écriture de %1 XMP…").arg(compteEtNom(int(photos.size()), tr("sidecar"))), Ordinaire);
-    // The task keeps the catalogue it started with, even across a switch.
-    std::shared_ptr<Catalog> catalogue = catalog;
-    QtConcurrent::run(QThreadPool::globalInstance(),
-                      [catalogue, photos] { return XmpSync::writeSidecars(*catalogue, photos); })
-        .then(this, [this](const XmpSync::WriteReport& r) {
-            updateStatus(tr("Sidecars XMP : %1 %2, %3 %4")
-                             .arg(QString::number(r.written), accorderAdjectif(r.written, tr("écrit")),
-                                  QString::number(r.unchanged), accorderAdjectif(r.unchanged, tr("inchangé"))),
-                         Ordinaire);
-            if (!r.errors.isEmpty())
-                QMessageBox::warning(this, tr("Erreurs d'écriture XMP"), r.errors.mid(0, 10).join(QLatin1Char('\n')));
-        });
+    writeXmpSidecarsFor(photos);
 }
 
 }  // namespace vantorel

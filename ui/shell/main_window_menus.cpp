@@ -11,9 +11,14 @@
 #include "metadata/formulation_comptes.h"
 #include "metadata/geotag.h"
 #include "metadata/sidecar.h"
+#include "platform/application_externe.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/map_dialog.h"
+#include "ui/shell/service_envoi.h"
+#include "ui/shell/service_impression.h"
+#include "ui/shell/service_import_lightroom.h"
+#include "ui/shell/service_synchro.h"
 #include "ui/shell/widgets/theme.h"
 
 #include <QAction>
@@ -87,7 +92,8 @@ void MainWindow::construireMenuFichier(QMenu* menu) {
     menusIndisponible(menu->addAction(tr("Reconnecter un dossier…")));
     a = menu->addAction(tr("Importer un catalogue Lightroom…"));
     a->setToolTip(tr("Importe dossiers, collections, notes et mots-clés d'un catalogue Lightroom Classic."));
-    menusIndisponible(a);
+    a->setEnabled(serviceImportLightroom() != nullptr);
+    connect(a, &QAction::triggered, this, &MainWindow::importLightroomCatalog);
     a = menu->addAction(tr("Importer une LUT .cube…"));
     a->setObjectName(QStringLiteral("fichier.importerLutCube"));
     a->setToolTip(tr("Ajoute des fichiers .cube à la bibliothèque des simulations, groupe « LUT importées ». Vous "
@@ -111,10 +117,12 @@ void MainWindow::construireMenuFichier(QMenu* menu) {
 
     a = menu->addAction(tr("Synchroniser le catalogue…"));
     a->setToolTip(tr("Synchronise réglages et métadonnées entre vos machines via un dossier commun (Drive, NAS…)"));
-    menusIndisponible(a);
+    a->setEnabled(serviceSynchro() != nullptr);
+    connect(a, &QAction::triggered, this, &MainWindow::syncCatalog);
     a = menu->addAction(tr("Extensions…"));
     a->setToolTip(tr("Activer les extensions, régler leurs permissions et lire leurs journaux"));
-    menusIndisponible(a);
+    a->setEnabled(hoteExtensionsDisponible());
+    connect(a, &QAction::triggered, this, &MainWindow::openPluginsDialog);
     menu->addSeparator();
 
     menu->addMenu(menuCataloguesRecents());
@@ -335,8 +343,8 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     connect(a, &QAction::triggered, this,
             [this] { updateStatus(tr("Avant/Après%1: aucune photo ouverte en Détails").arg(theme::kNbsp)); });
 
-    // Delivery: export, external editing, galleries, print, books and
-    // slideshows are not part of this build.
+    // Delivery: each entry waits for its service (export dialog, galleries,
+    // print, books, contact sheet and slideshow).
     exporterAction = menu->addAction(tr("Exporter…"));
     exporterAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
     exporterAction->setEnabled(serviceExport != nullptr);  // until the export dialog's service is installed
@@ -344,8 +352,14 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     a = menu->addAction(tr("Modifier dans une autre application…"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     a->setToolTip(tr("Ouvre une copie TIFF 16 bits retouchée dans l'application de votre choix"));
-    menusIndisponible(a);
-    menusIndisponible(menu->addAction(tr("Choisir l'application d'édition externe…")));
+    connect(a, &QAction::triggered, this, &MainWindow::editInExternalApp);
+    a = menu->addAction(tr("Choisir l'application d'édition externe…"));
+    connect(a, &QAction::triggered, this, [this] {
+        const QString application = pickExternalEditor();
+        if (!application.isEmpty())
+            updateStatus(tr("Application d'édition externe%1: %2")
+                             .arg(theme::kNbsp, plateforme::nomApplication(application)));
+    });
     a = menu->addAction(tr("Galerie web…"));
     a->setToolTip(tr("Crée une galerie web où le client choisit ses photos par cœurs"));
     menusIndisponible(a);
@@ -354,7 +368,9 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
         tr("Ouvre une galerie publiée pour republier seulement les photos nouvelles ou modifiées"));
     ensemblePublieAction->setEnabled(serviceGalerie != nullptr);  // until the gallery wizard's service is installed
     connect(ensemblePublieAction, &QAction::triggered, this, &MainWindow::openPublishedSet);
-    menusIndisponible(menu->addAction(tr("Planche-contact PDF…")));
+    a = menu->addAction(tr("Planche-contact PDF…"));
+    a->setEnabled(serviceImpression() != nullptr);
+    connect(a, &QAction::triggered, this, &MainWindow::makeContactSheet);
     a = menu->addAction(tr("Imprimer…"));
     a->setShortcut(QKeySequence::Print);
     a->setToolTip(tr("Imprime la sélection en pleine résolution, sur papier ou en PDF"));
@@ -365,7 +381,8 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     connect(livreAction, &QAction::triggered, this, &MainWindow::livreSelection);
     a = menu->addAction(tr("Diaporama…"));
     a->setToolTip(tr("Compose un diaporama et l'exporte en vidéo MP4"));
-    menusIndisponible(a);
+    a->setEnabled(serviceImpression() != nullptr);
+    connect(a, &QAction::triggered, this, &MainWindow::diaporamaSelection);
     menu->addSeparator();
 
     // Duplicate search and removal from the catalogue are not part of this
@@ -384,7 +401,13 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     envoiArdeluneAction = menu->addAction(tr("Envoyer cette photo à %1…").arg(marque));
     envoiArdeluneAction->setToolTip(
         tr("Envoie l'original, ses réglages et un commentaire à %1, après votre accord").arg(marque));
-    menusIndisponible(envoiArdeluneAction);
+    // Enabled when the menu opens on a selection, once the service exists.
+    envoiArdeluneAction->setEnabled(false);
+    connect(envoiArdeluneAction, &QAction::triggered, this, &MainWindow::declencherEnvoiArdelune);
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        envoiArdeluneAction->setEnabled(serviceEnvoi() != nullptr && catalog && libraryModel != nullptr &&
+                                        !targetRows().isEmpty());
+    });
 }
 
 void MainWindow::enregistrerReglagesParDefautAppareil() {
@@ -425,16 +448,16 @@ void MainWindow::enregistrerReglagesParDefautAppareil() {
 // ---- Métadonnées
 
 void MainWindow::construireMenuMetadonnees(QMenu* menu) {
-    // XMP writing, colour labels and GPX sync are not part of this build.
+    // Colour labels are not part of this build.
     QAction* a = menu->addAction(tr("Écrire les sidecars XMP de la sélection"));
     a->setToolTip(tr("Écrit note, libellé et mots-clés dans un fichier .xmp à côté de chaque original"));
-    menusIndisponible(a);
+    connect(a, &QAction::triggered, this, &MainWindow::writeXmpSidecarsForSelection);
     menuLibelleCouleur = menu->addMenu(tr("Libellé couleur"));
     menusIndisponible(menuLibelleCouleur->menuAction());
     menu->addSeparator();
     a = menu->addAction(tr("Synchroniser une trace GPX…"));
     a->setToolTip(tr("Géolocalise la sélection d'après une trace GPS (.gpx)"));
-    menusIndisponible(a);
+    connect(a, &QAction::triggered, this, &MainWindow::syncGpxTrack);
     a = menu->addAction(tr("Carte…"));
     a->setToolTip(tr("Affiche sur une carte les photos géolocalisées de la sélection"));
     connect(a, &QAction::triggered, this, &MainWindow::afficherCarteSelection);

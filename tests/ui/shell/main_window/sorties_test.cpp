@@ -1,0 +1,239 @@
+// Output commands of the window through doubles of their services: the photo
+// set (the selection from two photos, else the whole grid in row order), the
+// contact sheet's settings, folder and result, the empty-set texts, and the
+// upload request of the first selected photo.
+#include "tests/ui/shell/main_window/services_support.h"
+
+#include "engine/model/develop_json.h"
+#include "engine/model/develop_params.h"
+#include "ui/shell/service_envoi.h"
+#include "ui/shell/service_impression.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QUrl>
+
+#include <mutex>
+
+namespace vantorel {
+namespace {
+
+using testsservices::texte;
+
+class AttrapeAdressesSorties : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> ouvertes;
+public slots:
+    void ouvrir(const QUrl& url) { ouvertes << url; }
+};
+
+struct ImpressionDouble : ServiceImpression {
+    std::mutex mutex;
+    QStringList planche, diaporama, impression;  // file names given, in order
+    ReglagesPlancheContact reglages;
+    ResultatPlancheContact resultat;
+    QString cheminCatalogue;
+    bool libre = false;
+    static QStringList noms(const QList<PhotoRecord>& photos) {
+        QStringList n;
+        for (const PhotoRecord& p : photos) n << QString::fromStdString(p.file_name.str());
+        return n;
+    }
+    ResultatPlancheContact genererPlancheContact(const QList<PhotoRecord>& photos,
+                                                 const ReglagesPlancheContact& r) override {
+        std::lock_guard<std::mutex> verrou(mutex);
+        planche = noms(photos);
+        reglages = r;
+        return resultat;
+    }
+    void ouvrirDiaporama(QWidget*, const QString& catalogue, const QList<PhotoRecord>& photos) override {
+        diaporama = noms(photos);
+        cheminCatalogue = catalogue;
+    }
+    void ouvrirImpression(QWidget*, const QList<PhotoRecord>& photos, bool l) override {
+        impression = noms(photos);
+        libre = l;
+    }
+};
+
+class SortiesFenetreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsfenetre::application();
+        QSettings().clear();
+        QSettings().setValue(QStringLiteral("general/rouvrirDernierCatalogue"), false);
+        ASSERT_TRUE(dossier.isValid());
+        installerServiceImpression(&impression);
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &attrape, "ouvrir");
+    }
+    void TearDown() override {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        installerServiceImpression(nullptr);
+        installerServiceEnvoi(nullptr);
+        QSettings().clear();
+    }
+    QTemporaryDir dossier;
+    ImpressionDouble impression;
+    AttrapeAdressesSorties attrape;
+};
+
+TEST_F(SortiesFenetreTest, OutputsTakeTheSelectionFromTwoPhotosElseTheWholeGrid) {
+    testsservices::Fenetre w;
+    w.ouvrir(testsservices::catalogue(dossier.path(), dossier.path(), {{"a.jpg"}, {"b.jpg"}, {"c.jpg"}}), 3);
+    QStringList grille;
+    for (int i = 0; i < 3; ++i) grille << QString::fromStdString(w.f.modele()->recordAt(i)->file_name.str());
+    QTemporaryDir sortie;
+    impression.resultat = {true, sortie.filePath(QStringLiteral("planche-contact.pdf")), QString(), 2};
+    struct Cas {
+        QStringList choisies;
+        QStringList attendues;  // empty: the grid's rows
+    } cas[] = {{{}, {}},
+               {{QStringLiteral("b.jpg")}, {}},
+               {{QStringLiteral("a.jpg"), QStringLiteral("c.jpg")}, {QStringLiteral("a.jpg"), QStringLiteral("c.jpg")}}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.choisies.join(QLatin1Char(',')).toStdString());
+        const QStringList attendues = c.attendues.isEmpty() ? grille : c.attendues;
+        w.choisir(c.choisies);
+        testsservices::Utilisateur u;
+        QStringList vu;
+        u.fichier(sortie.path(), &vu);
+        testsservices::entree(w.f, texte("Planche-contact PDF…"))->trigger();
+        ASSERT_TRUE(u.attendre());
+        EXPECT_EQ(vu.value(0), texte("Dossier de la planche-contact"));
+        ASSERT_TRUE(w.attendreEtat(texte("Planche-contact\u00a0: 2 pages → ") + impression.resultat.cheminPdf));
+        EXPECT_EQ(impression.planche, attendues);
+        testsservices::entree(w.f, texte("Diaporama…"))->trigger();
+        EXPECT_EQ(impression.diaporama, attendues);
+        for (bool libre : {false, true}) {
+            w.f.ouvrirImpression(libre);
+            EXPECT_EQ(impression.impression, attendues);
+            EXPECT_EQ(impression.libre, libre);
+        }
+    }
+    EXPECT_EQ(impression.cheminCatalogue, QString::fromStdString(w.f.catalogue()->catalogPath()));
+    const ReglagesPlancheContact& r = impression.reglages;
+    EXPECT_EQ(r.colonnes, 5);
+    EXPECT_EQ(r.lignes, 6);
+    EXPECT_EQ(r.titre, QStringLiteral("Ardelune Studio"));
+    EXPECT_TRUE(r.legendes);
+    EXPECT_EQ(r.margeMm, 12);
+    EXPECT_EQ(r.dossier, sortie.path());
+    EXPECT_EQ(r.nomFichier, QStringLiteral("planche-contact.pdf"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("print/dir")).toString(), sortie.path());
+    EXPECT_EQ(attrape.ouvertes.size(), 3);
+    EXPECT_EQ(attrape.ouvertes.value(0), QUrl::fromLocalFile(impression.resultat.cheminPdf)) << "the PDF opens";
+
+    // A cancelled folder choice writes nothing and keeps the folder; a
+    // failed sheet shows the writer's message.
+    QSettings().setValue(QStringLiteral("print/dir"), QStringLiteral("/ailleurs"));
+    impression.planche.clear();
+    testsservices::Utilisateur u;
+    u.fichier(QString());
+    testsservices::entree(w.f, texte("Planche-contact PDF…"))->trigger();
+    ASSERT_TRUE(u.attendre());
+    QTest::qWait(50);
+    EXPECT_TRUE(impression.planche.isEmpty());
+    EXPECT_EQ(QSettings().value(QStringLiteral("print/dir")).toString(), QStringLiteral("/ailleurs"));
+    impression.resultat = {false, QString(), QStringLiteral("Dossier de destination inaccessible : /x"), 0};
+    u.fichier(sortie.path());
+    u.boite(QStringLiteral("OK"));
+    testsservices::entree(w.f, texte("Planche-contact PDF…"))->trigger();
+    ASSERT_TRUE(u.attendre());
+    EXPECT_EQ(u.vus, QStringList{QStringLiteral("Planche-contact / Dossier de destination inaccessible : /x")});
+    EXPECT_EQ(attrape.ouvertes.size(), 3);
+}
+
+TEST_F(SortiesFenetreTest, AnEmptyGridIsSaidByEachCommandAndEntriesNeedTheirService) {
+    testsservices::Fenetre w;
+    w.ouvrir(testsservices::catalogue(dossier.path(), dossier.path(), {}), 0);
+    const struct {
+        std::function<void()> commande;
+        const char* texte;
+    } cas[] = {
+        {[&] { w.f.makeContactSheet(); }, "Planche-contact\u00a0: aucune photo"},
+        {[&] { w.f.diaporamaSelection(); }, "Diaporama\u00a0: aucune photo"},
+        {[&] { w.f.ouvrirImpression(false); }, "Imprimer\u00a0: aucune photo"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.texte);
+        w.f.updateStatus(QStringLiteral("-"));
+        c.commande();
+        EXPECT_TRUE(testsservices::etat(w.f).contains(texte(c.texte)));
+    }
+    EXPECT_TRUE(impression.planche.isEmpty() && impression.diaporama.isEmpty() && impression.impression.isEmpty());
+
+    installerServiceImpression(nullptr);
+    testsservices::Fenetre sans;
+    for (const char* libelle : {"Planche-contact PDF…", "Diaporama…"})
+        EXPECT_FALSE(testsservices::entree(sans.f, texte(libelle))->isEnabled()) << libelle;
+}
+
+struct EnvoiDouble : ServiceEnvoi {
+    QList<EnvoiArdelune> demandes;
+    void envoyer(QWidget*, const EnvoiArdelune& d) override { demandes << d; }
+};
+
+TEST_F(SortiesFenetreTest, UploadRequestCarriesTheStoredOrDefaultSettings) {
+    EnvoiDouble envoi;
+    installerServiceEnvoi(&envoi);
+    for (const char* nom : {"brut.jpg", "retouche.jpg"}) {
+        QFile f(dossier.filePath(QString::fromLatin1(nom)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("jpeg");
+    }
+    testsservices::Fenetre w;
+    w.ouvrir(testsservices::catalogue(dossier.path(), dossier.path(), {{"brut.jpg"}, {"retouche.jpg"}, {"perdu.jpg"}}),
+             3);
+    const std::string retouche = testsupport::syntheticDevelopText(7, 400, false);
+    ASSERT_TRUE(w.f.catalogue()->setDevelopParams(w.photo("retouche.jpg").id, retouche));
+    ASSERT_TRUE(w.f.catalogue()->setDevelopParams(w.photo("brut.jpg").id, "{}"));
+    w.f.poserLigneBuild([] { return QStringLiteral("Build abc du 2026-12-17, branche essai"); });
+    QAction* entree = testsservices::entree(w.f, texte("Envoyer cette photo à Ardelune…"));
+    ASSERT_NE(entree, nullptr);
+
+    // Enabled when its menu opens on a selection.
+    QMenu* menu = testsservices::entree(w.f, QStringLiteral("Photo"))->menu();
+    w.choisir({});
+    emit menu->aboutToShow();
+    EXPECT_FALSE(entree->isEnabled());
+    w.f.declencherEnvoiArdelune();
+    EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Envoi à Ardelune\u00a0: aucune photo sélectionnée")));
+    w.choisir({QStringLiteral("perdu.jpg")});
+    emit menu->aboutToShow();
+    EXPECT_TRUE(entree->isEnabled());
+    entree->trigger();
+    EXPECT_TRUE(testsservices::etat(w.f).contains(
+        texte("Envoi impossible\u00a0: fichier original introuvable (perdu.jpg)")));
+    EXPECT_TRUE(envoi.demandes.isEmpty());
+
+    engine::DevelopParams lus;
+    ASSERT_TRUE(engine::fromJson(retouche, &lus, nullptr));
+    const struct {
+        const char* nom;
+        std::string reglages;
+        int version;
+    } cas[] = {{"brut.jpg", engine::toJson(engine::DevelopParams{}), 1}, {"retouche.jpg", retouche, lus.renderVersion}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        w.choisir({QString::fromLatin1(c.nom)});
+        entree->trigger();
+        ASSERT_FALSE(envoi.demandes.isEmpty());
+        const EnvoiArdelune& d = envoi.demandes.last();
+        EXPECT_EQ(d.cheminOriginal, dossier.filePath(QString::fromLatin1(c.nom)));
+        EXPECT_EQ(d.reglagesJson.toStdString(), c.reglages);
+        EXPECT_EQ(d.versionRendu, c.version);
+        const PhotoRecord p = w.photo(c.nom);
+        EXPECT_EQ(d.marque.toStdString(), p.camera_make.str());
+        EXPECT_EQ(d.modele.toStdString(), p.camera_model.str());
+        EXPECT_EQ(d.versionApplication, QCoreApplication::applicationVersion() +
+                                            QStringLiteral(" (Build abc du 2026-12-17, branche essai)"));
+    }
+    EXPECT_EQ(envoi.demandes.size(), 2);
+}
+
+} // namespace
+} // namespace vantorel
+
+#include "sorties_test.moc"

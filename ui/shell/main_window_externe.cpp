@@ -1,0 +1,124 @@
+// External editing and reveal: the selected photo becomes a TIFF with its
+// settings that joins the catalogue and opens in the outside application the
+// user chose (a desktop entry or an executable); that application's saves
+// bring one library refresh each burst. Files are shown in the desktop's
+// file manager.
+#include "ui/shell/main_window.h"
+
+#include "catalog/catalog.h"
+#include "export/external_edit.h"
+#include "platform/application_externe.h"
+#include "platform/revelation_fichier.h"
+#include "ui/shell/widgets/theme.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QFuture>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace vantorel {
+
+namespace {
+
+const QString kCleApplication = QStringLiteral("editionExterne/app");
+// Quiet time after the last save before the library is refreshed.
+constexpr int kAttenteRetourMs = 1200;
+
+} // namespace
+
+void MainWindow::editInExternalApp() {
+    if (!catalog || !ensureWritable()) return;
+    if (preparationEditionExterne) {
+        updateStatus(tr("Édition externe%1: une préparation est déjà en cours").arg(theme::kNbsp));
+        return;
+    }
+    const QList<PhotoRecord> photos = selectedRecords();
+    if (photos.isEmpty()) {
+        updateStatus(tr("Édition externe%1: aucune photo visée").arg(theme::kNbsp));
+        return;
+    }
+    QString application = QSettings().value(kCleApplication).toString();
+    if (application.isEmpty() || !QFileInfo::exists(application)) {
+        application = pickExternalEditor();
+        if (application.isEmpty()) return;
+    }
+    preparationEditionExterne = true;
+    updateStatus(tr("Édition externe%1: préparation du TIFF (réglages appliqués)…").arg(theme::kNbsp));
+    std::shared_ptr<Catalog> tenu = catalog;
+    const PhotoRecord photo = photos.first();
+    QtConcurrent::run([tenu, photo] { return externaledit::prepareForExternalEdit(tenu.get(), photo, nullptr); })
+        .then(this, [this, tenu, application](const externaledit::PrepareResult& r) {
+            preparationEditionExterne = false;
+            if (!r.ok) {
+                updateStatus(tr("Édition externe%1: échec").arg(theme::kNbsp));
+                QMessageBox boite(QMessageBox::Warning, tr("Édition externe"), r.error, QMessageBox::Ok, this);
+                boite.setTextFormat(Qt::PlainText);
+                boite.exec();
+                return;
+            }
+            if (tenu == catalog) rechargerGrilleEnGardantEtat();
+            watchExternalEdit(r.tiffPath);
+            QString erreur;
+            if (!plateforme::ouvrirAvecApplication(application, r.tiffPath, &erreur)) {
+                updateStatus(tr("Édition externe%1: %2").arg(theme::kNbsp, erreur));
+                return;
+            }
+            updateStatus(tr("Édition externe%1: %2 ouvert dans %3, la modification sera détectée automatiquement")
+                             .arg(theme::kNbsp, QFileInfo(r.tiffPath).fileName(),
+                                  plateforme::nomApplication(application)));
+        });
+}
+
+QString MainWindow::pickExternalEditor() {
+    const QString chemin =
+        QFileDialog::getOpenFileName(this, tr("Choisir l'application d'édition externe"),
+                                     QStringLiteral("/usr/share/applications"), tr("Applications (*.desktop)"));
+    if (chemin.isEmpty()) return QString();
+    QSettings().setValue(kCleApplication, chemin);
+    return chemin;
+}
+
+void MainWindow::watchExternalEdit(const QString& chemin) {
+    if (externalEditWatcher == nullptr) {
+        externalEditWatcher = new QFileSystemWatcher(this);
+        externalEditTimer = new QTimer(this);
+        externalEditTimer->setSingleShot(true);
+        externalEditTimer->setInterval(kAttenteRetourMs);
+        connect(externalEditTimer, &QTimer::timeout, this, &MainWindow::surRetourEdition);
+        connect(externalEditWatcher, &QFileSystemWatcher::fileChanged, this, &MainWindow::surFichierEditionChange);
+    }
+    if (!externalEditWatcher->files().contains(chemin)) externalEditWatcher->addPath(chemin);
+}
+
+void MainWindow::surFichierEditionChange(const QString& chemin) {
+    fichierEditionRevenu = chemin;
+    externalEditTimer->start();
+}
+
+void MainWindow::surRetourEdition() {
+    if (fichierEditionRevenu.isEmpty()) return;
+    // A save that replaces the file drops it from the watch list.
+    if (QFileInfo::exists(fichierEditionRevenu) && !externalEditWatcher->files().contains(fichierEditionRevenu))
+        externalEditWatcher->addPath(fichierEditionRevenu);
+    rechargerGrilleEnGardantEtat();
+    updateStatus(tr("Retour d'édition%1: %2 actualisé au catalogue")
+                     .arg(theme::kNbsp, QFileInfo(fichierEditionRevenu).fileName()));
+}
+
+void MainWindow::revealSelectionInFinder() {
+    const QList<PhotoRecord> photos = selectedRecords();
+    if (photos.isEmpty()) return;
+    const QString chemin = QString::fromStdString(photos.first().file_path.str());
+    if (QFileInfo::exists(chemin)) {
+        plateforme::revelerFichier(chemin);
+        return;
+    }
+    updateStatus(tr("Afficher dans le gestionnaire de fichiers%1: fichier introuvable (%2)")
+                     .arg(theme::kNbsp, QString::fromStdString(photos.first().file_name.str())));
+}
+
+} // namespace vantorel

@@ -1,0 +1,151 @@
+// Output commands: contact sheet, slideshow, print and the upload of one
+// photo to the maker's render-feedback service. Their features are reached
+// through installed ports; without one, the entry stays disabled.
+#include "ui/shell/main_window.h"
+
+#include "ui/shell/service_envoi.h"
+#include "ui/shell/service_impression.h"
+
+#include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
+#include "engine/model/develop_params.h"
+#include "metadata/formulation_comptes.h"
+#include "ui/library/library_model.h"
+#include "ui/shell/widgets/theme.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QMessageBox>
+#include <QSettings>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+
+namespace vantorel {
+
+namespace {
+
+std::atomic<ServiceImpression*> gImpression{nullptr};
+std::atomic<ServiceEnvoi*> gEnvoi{nullptr};
+
+const QString kCleDossierPlanche = QStringLiteral("print/dir");
+
+} // namespace
+
+void installerServiceImpression(ServiceImpression* service) { gImpression.store(service); }
+ServiceImpression* serviceImpression() { return gImpression.load(); }
+void installerServiceEnvoi(ServiceEnvoi* service) { gEnvoi.store(service); }
+ServiceEnvoi* serviceEnvoi() { return gEnvoi.load(); }
+
+QList<PhotoRecord> MainWindow::photosDesSorties() const {
+    QList<PhotoRecord> photos = selectedRecords();
+    if (photos.size() >= 2) return photos;
+    photos.clear();
+    if (libraryModel == nullptr) return photos;
+    const int lignes = libraryModel->rowCount();
+    photos.reserve(lignes);
+    for (int i = 0; i < lignes; ++i)
+        if (const PhotoRecord* r = libraryModel->recordAt(i)) photos << *r;
+    return photos;
+}
+
+void MainWindow::makeContactSheet() {
+    ServiceImpression* service = serviceImpression();
+    if (!catalog || service == nullptr) return;
+    const QList<PhotoRecord> photos = photosDesSorties();
+    if (photos.isEmpty()) {
+        updateStatus(tr("Planche-contact%1: aucune photo").arg(theme::kNbsp));
+        return;
+    }
+    const QString dossier = QFileDialog::getExistingDirectory(
+        this, tr("Dossier de la planche-contact"), QSettings().value(kCleDossierPlanche, QDir::homePath()).toString(),
+        QFileDialog::ShowDirsOnly);
+    if (dossier.isEmpty()) return;
+    QSettings().setValue(kCleDossierPlanche, dossier);
+
+    ReglagesPlancheContact reglages;
+    reglages.colonnes = 5;
+    reglages.lignes = 6;
+    reglages.titre = QStringLiteral("Ardelune Studio");
+    reglages.legendes = true;
+    reglages.margeMm = 12;
+    reglages.dossier = dossier;
+    reglages.nomFichier = QStringLiteral("planche-contact.pdf");
+    updateStatus(tr("Génération de la planche-contact (%1)…").arg(compteEtNom(int(photos.size()), tr("photo"))));
+
+    auto* veilleur = new QFutureWatcher<ResultatPlancheContact>(this);
+    connect(veilleur, &QFutureWatcher<ResultatPlancheContact>::finished, this, [this, veilleur] {
+        const ResultatPlancheContact resultat = veilleur->result();
+        veilleur->deleteLater();
+        if (!resultat.reussi) {
+            QMessageBox boite(QMessageBox::Warning, tr("Planche-contact"), resultat.erreur, QMessageBox::Ok, this);
+            boite.setTextFormat(Qt::PlainText);
+            boite.exec();
+            return;
+        }
+        updateStatus(tr("Planche-contact%1: %2 → %3")
+                         .arg(theme::kNbsp, compteEtNom(resultat.pages, tr("page")), resultat.cheminPdf));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(resultat.cheminPdf));
+    });
+    veilleur->setFuture(
+        QtConcurrent::run([service, photos, reglages] { return service->genererPlancheContact(photos, reglages); }));
+}
+
+void MainWindow::diaporamaSelection() {
+    ServiceImpression* service = serviceImpression();
+    if (!catalog || service == nullptr) return;
+    const QList<PhotoRecord> photos = photosDesSorties();
+    if (photos.isEmpty()) {
+        updateStatus(tr("Diaporama%1: aucune photo").arg(theme::kNbsp));
+        return;
+    }
+    service->ouvrirDiaporama(this, QString::fromStdString(catalog->catalogPath()), photos);
+}
+
+void MainWindow::ouvrirImpression(bool libre) {
+    ServiceImpression* service = serviceImpression();
+    if (!catalog || service == nullptr) return;
+    const QList<PhotoRecord> photos = photosDesSorties();
+    if (photos.isEmpty()) {
+        updateStatus(tr("Imprimer%1: aucune photo").arg(theme::kNbsp));
+        return;
+    }
+    service->ouvrirImpression(this, photos, libre);
+}
+
+void MainWindow::declencherEnvoiArdelune() {
+    ServiceEnvoi* service = serviceEnvoi();
+    if (!catalog || libraryModel == nullptr || service == nullptr) return;
+    const QList<PhotoRecord> choisies = selectedRecords();
+    if (choisies.isEmpty()) {
+        updateStatus(tr("Envoi à %1%2: aucune photo sélectionnée").arg(QStringLiteral("Ardelune"), theme::kNbsp));
+        return;
+    }
+    const std::optional<PhotoRecord> photo = catalog->photoById(choisies.first().id);
+    if (!photo) return;
+    const QString chemin = QString::fromStdString(photo->file_path.str());
+    if (!QFileInfo::exists(chemin)) {
+        updateStatus(tr("Envoi impossible%1: fichier original introuvable (%2)")
+                         .arg(theme::kNbsp, QString::fromStdString(photo->file_name.str())));
+        return;
+    }
+    EnvoiArdelune demande;
+    demande.cheminOriginal = chemin;
+    const std::string texte = photo->develop_params.str();
+    const bool sansReglages = texte.empty() || texte == "{}";
+    engine::DevelopParams reglages;
+    demande.reglagesJson = QString::fromStdString(sansReglages ? engine::toJson(engine::DevelopParams{}) : texte);
+    demande.versionRendu = !sansReglages && engine::fromJson(texte, &reglages, nullptr) ? reglages.renderVersion : 1;
+    demande.marque = QString::fromStdString(photo->camera_make.str());
+    demande.modele = QString::fromStdString(photo->camera_model.str());
+    demande.versionApplication = QCoreApplication::applicationVersion();
+    if (ligneBuild) demande.versionApplication += QStringLiteral(" (%1)").arg(ligneBuild());
+    service->envoyer(this, demande);
+}
+
+} // namespace vantorel

@@ -1,0 +1,389 @@
+// Commands that hand the open catalogue to a larger service: the Lightroom
+// catalogue import on its own thread, the sync with the other machines, the
+// plug-ins dialog and GPX geotagging. The services not part of this build
+// are reached through their installed ports; without one, the entry stays
+// disabled.
+#include "ui/shell/main_window.h"
+
+#include "ui/shell/progression_annulable.h"
+#include "ui/shell/service_import_lightroom.h"
+#include "ui/shell/service_synchro.h"
+
+#include "catalog/catalog.h"
+#include "metadata/formulation_comptes.h"
+#include "metadata/geotag.h"
+#include "metadata/sidecar.h"
+#include "ui/shell/widgets/theme.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFuture>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <atomic>
+
+namespace vantorel {
+
+namespace {
+
+std::atomic<ServiceImportLightroom*> gImportLightroom{nullptr};
+std::atomic<ServiceSynchro*> gSynchro{nullptr};
+
+std::function<std::unique_ptr<HoteExtensions>()>& fabriqueHote() {
+    static std::function<std::unique_ptr<HoteExtensions>()> fabrique;
+    return fabrique;
+}
+
+// Lives on the import thread; the window reads it once the run has ended.
+class TravailleurLightroom : public QObject {
+public:
+    std::unique_ptr<ImportLightroom> import;
+    std::atomic<bool> annulation{false};
+};
+
+// Photos placed when their capture time is this close outside the track.
+constexpr int kToleranceTraceS = 300;
+const QString kCleDossierSynchro = QStringLiteral("sync/dossier");
+
+// This machine's identifier, made and stored on first use.
+QString identiteMachineSynchro(const QString& fichier) {
+    QFile lu(fichier);
+    if (lu.open(QIODevice::ReadOnly)) {
+        const QString id = QString::fromUtf8(lu.read(256)).trimmed();
+        if (!id.isEmpty()) return id;
+    }
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QDir().mkpath(QFileInfo(fichier).absolutePath());
+    QSaveFile ecrit(fichier);
+    if (ecrit.open(QIODevice::WriteOnly)) {
+        ecrit.write(id.toUtf8());
+        ecrit.commit();
+    }
+    return id;
+}
+
+// Sends, then applies the others' changes; the status text of the outcome.
+QString executerSynchro(ServiceSynchro& service, const std::shared_ptr<Catalog>& catalogue, const QString& dossier,
+                     const QString& fichierIdentite) {
+    const QString nbsp = theme::kNbsp;
+    std::unique_ptr<MoteurSynchro> moteur = service.ouvrir(catalogue, dossier, identiteMachineSynchro(fichierIdentite));
+    if (!moteur) return MainWindow::tr("Synchronisation%1: échec d'envoi (%2)").arg(nbsp, dossier);
+    const qint64 maintenant = QDateTime::currentSecsSinceEpoch();
+    const MoteurSynchro::Envoi envoi = moteur->envoyer(maintenant);
+    if (!envoi.reussi) return MainWindow::tr("Synchronisation%1: échec d'envoi (%2)").arg(nbsp, envoi.erreur);
+    const MoteurSynchro::Reception reception = moteur->recevoir(maintenant);
+    if (!reception.reussi)
+        return MainWindow::tr("Synchronisation%1: échec de réception (%2)").arg(nbsp, reception.erreur);
+    QString texte = MainWindow::tr("Synchronisation terminée%1: %2 %3, %4 %5 en local")
+                        .arg(nbsp, compteEtNom(envoi.champs, MainWindow::tr("champ")),
+                             accorderAdjectif(envoi.champs, MainWindow::tr("envoyé")))
+                        .arg(reception.appliques)
+                        .arg(accorderAdjectif(reception.appliques, MainWindow::tr("appliqué")));
+    if (reception.conflits > 0)
+        texte += MainWindow::tr(" · %1 %2")
+                     .arg(compteEtNom(reception.conflits, MainWindow::tr("conflit")),
+                          accorderAdjectif(reception.conflits, MainWindow::tr("journalisé")));
+    return texte;
+}
+
+QStringList sidecarsDesPhotos(const QList<PhotoRecord>& photos) {
+    QStringList sidecars;
+    sidecars.reserve(photos.size());
+    for (const PhotoRecord& p : photos) sidecars << QString::fromStdString(metadata::sidecarPathFor(p.file_path.str()));
+    return sidecars;
+}
+
+} // namespace
+
+void installerServiceImportLightroom(ServiceImportLightroom* service) { gImportLightroom.store(service); }
+ServiceImportLightroom* serviceImportLightroom() { return gImportLightroom.load(); }
+void installerServiceSynchro(ServiceSynchro* service) { gSynchro.store(service); }
+ServiceSynchro* serviceSynchro() { return gSynchro.load(); }
+void installerHoteExtensions(std::function<std::unique_ptr<HoteExtensions>()> fabrique) {
+    fabriqueHote() = std::move(fabrique);
+}
+bool hoteExtensionsDisponible() { return static_cast<bool>(fabriqueHote()); }
+std::unique_ptr<HoteExtensions> creerHoteExtensions() {
+    return fabriqueHote() ? fabriqueHote()() : nullptr;
+}
+
+// ---- Lightroom catalogue import
+
+void MainWindow::importLightroomCatalog() {
+    if (!catalog) {
+        QMessageBox::information(this, tr("Importer un catalogue Lightroom"),
+                                 tr("Ouvrez d'abord un catalogue Ardelune."));
+        return;
+    }
+    if (!ensureWritable() || lrcatThread_.thread != nullptr) return;
+    ServiceImportLightroom* service = serviceImportLightroom();
+    if (service == nullptr) return;
+    ChoixImportLightroom choix = service->choisir(this, catalog);
+    if (choix.cheminCatalogue.isEmpty() || !choix.import) return;
+
+    lrcatCopieZip = std::move(choix.copieZip);
+    updateStatus(tr("Import du catalogue Lightroom…"));
+    lrcatAnnule = false;
+
+    auto* thread = new QThread(this);
+    auto* travailleur = new TravailleurLightroom;
+    travailleur->import = std::move(choix.import);
+    travailleur->moveToThread(thread);
+    lrcatThread_.thread = thread;
+    lrcatThread_.worker = travailleur;
+    lrcatThread_.annulation = &travailleur->annulation;
+
+    auto* dialogue = new QProgressDialog(tr("Import du catalogue Lightroom…"), tr("Annuler"), 0, 0, this);
+    dialogue->setObjectName(QStringLiteral("lrcatProgression"));
+    dialogue->setWindowModality(Qt::WindowModal);
+    dialogue->setMinimumDuration(0);
+    dialogue->setAutoClose(false);
+    dialogue->setAutoReset(false);
+    dialogue->setValue(0);
+    poserBoutonAnnulerProgression(dialogue);
+    lrcatProgression = dialogue;
+    QPointer<QProgressDialog> garde(dialogue);
+
+    // The destructor raises the flag and waits for the thread, so the window
+    // outlives every call posted from it.
+    connect(thread, &QThread::started, travailleur, [this, travailleur, garde] {
+        travailleur->import->executer(
+            [this, garde](int fait, int total, const QString& libelle) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [garde, fait, total, libelle] {
+                        if (!garde) return;
+                        garde->setLabelText(tr("Import Lightroom, %1").arg(libelle));
+                        garde->setMaximum(std::max(total, 0));
+                        garde->setValue(fait);
+                    },
+                    Qt::QueuedConnection);
+            },
+            travailleur->annulation);
+        QMetaObject::invokeMethod(
+            this,
+            [this, garde, thread = QThread::currentThread()] {
+                if (garde) {
+                    garde->reset();
+                    garde->deleteLater();
+                }
+                onLrcatImportFinished();
+                thread->quit();
+            },
+            Qt::QueuedConnection);
+    });
+    connect(dialogue, &QProgressDialog::canceled, this, [this] {
+        if (lrcatThread_.annulation != nullptr) lrcatThread_.annulation->store(true);
+        lrcatAnnule = true;
+    });
+    connect(thread, &QThread::finished, this, [this, thread, travailleur] {
+        thread->deleteLater();
+        delete travailleur;
+        if (lrcatThread_.thread == thread) lrcatThread_ = Travailleur{};
+        lrcatCopieZip.reset();
+    });
+    dialogue->show();
+    thread->start(QThread::InheritPriority);
+}
+
+void MainWindow::onLrcatImportFinished() {
+    auto* travailleur = static_cast<TravailleurLightroom*>(lrcatThread_.worker);
+    if (travailleur == nullptr || !travailleur->import) return;
+    rechargerGrilleEnGardantEtat();
+    const ImportLightroom::Bilan bilan = travailleur->import->bilan();
+    if (lrcatAnnule)
+        updateStatus(tr("Import Lightroom annulé, ce qui était déjà importé est conservé."));
+    else if (!bilan.reussi)
+        updateStatus(tr("Import Lightroom interrompu."));
+    else
+        updateStatus(tr("Import Lightroom terminé%1: %2, %3, %4, %5")
+                         .arg(theme::kNbsp, compteEtNom(bilan.photos, tr("photo")),
+                              compteEtNom(bilan.collections, tr("collection")),
+                              compteEtNom(bilan.motsCles, tr("mot-clé")), compteEtNom(bilan.piles, tr("pile"))));
+    travailleur->import->montrerRapport(this);
+}
+
+// ---- sync
+
+void MainWindow::syncCatalog() {
+    if (!catalog || !ensureWritable()) return;
+    ServiceSynchro* service = serviceSynchro();
+    if (service == nullptr) return;
+    // One run at a time: two would send and apply the same changes twice.
+    if (synchroEnCours) {
+        updateStatus(tr("Synchronisation déjà en cours…"));
+        return;
+    }
+    QString dossier = QSettings().value(kCleDossierSynchro).toString();
+    if (dossier.isEmpty() || !QFileInfo(dossier).isDir()) {
+        dossier = QFileDialog::getExistingDirectory(this, tr("Dossier de synchronisation (partagé entre vos machines)"),
+                                                    QDir::homePath(), QFileDialog::ShowDirsOnly);
+        if (dossier.isEmpty()) return;
+        QSettings().setValue(kCleDossierSynchro, dossier);
+    }
+    updateStatus(tr("Synchronisation en cours…"));
+    synchroEnCours = true;
+    const QString identite =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/machine-id");
+    std::shared_ptr<Catalog> tenu = catalog;
+    QtConcurrent::run([service, tenu, dossier, identite] { return executerSynchro(*service, tenu, dossier, identite); })
+        .then(this, [this, tenu](const QString& texte) {
+            synchroEnCours = false;
+            if (tenu == catalog) rechargerGrilleEnGardantEtat();
+            updateStatus(texte, Ordinaire);
+        });
+}
+
+// ---- plug-ins
+
+void MainWindow::openPluginsDialog() {
+    if (!pluginHost) pluginHost = creerHoteExtensions();
+    if (!pluginHost) return;
+    pluginHost->decouvrir();
+
+    QDialog dialogue(this);
+    dialogue.setWindowTitle(tr("Extensions"));
+    dialogue.setMinimumSize(460, 380);
+    auto* pile = new QVBoxLayout(&dialogue);
+    auto* note = new QLabel(tr("Les extensions tournent dans un processus séparé%1: une extension défaillante ne fait "
+                               "jamais tomber l'application. Cochez pour activer (les permissions demandées sont alors "
+                               "accordées).")
+                                .arg(theme::kNbsp),
+                            &dialogue);
+    note->setWordWrap(true);
+    pile->addWidget(note);
+    auto* liste = new QListWidget(&dialogue);
+    liste->setObjectName(QStringLiteral("extensionsListe"));
+    pile->addWidget(liste);
+    auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialogue);
+    boutons->button(QDialogButtonBox::Ok)->setText(tr("Appliquer"));
+    boutons->button(QDialogButtonBox::Cancel)->setText(tr("Fermer"));
+    connect(boutons, &QDialogButtonBox::accepted, &dialogue, &QDialog::accept);
+    connect(boutons, &QDialogButtonBox::rejected, &dialogue, &QDialog::reject);
+    pile->addWidget(boutons);
+
+    const QList<ExtensionConnue> extensions = pluginHost->extensions();
+    for (const ExtensionConnue& e : extensions) {
+        QString texte = e.manifesteValide
+                            ? tr("%1 %2, %3").arg(e.nom, e.version, e.pointsExtension.join(QStringLiteral(", ")))
+                            : tr("%1 (manifeste invalide%2: %3)").arg(e.id, theme::kNbsp, e.erreurManifeste);
+        if (e.permissions.contains(2)) texte += tr("  ·  réseau demandé");
+        auto* item = new QListWidgetItem(texte, liste);
+        item->setData(Qt::UserRole, e.id);
+        item->setFlags(e.manifesteValide ? Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                                         : Qt::ItemIsUserCheckable);
+        item->setCheckState(e.activee ? Qt::Checked : Qt::Unchecked);
+    }
+    if (extensions.isEmpty()) {
+        auto* item = new QListWidgetItem(tr("Aucune extension trouvée (dossiers%1: %2)")
+                                             .arg(theme::kNbsp, pluginHost->dossiers().join(QStringLiteral(" · "))),
+                                         liste);
+        item->setFlags(Qt::NoItemFlags);
+    }
+    if (dialogue.exec() != QDialog::Accepted) return;
+
+    for (int i = 0; i < liste->count(); ++i) {
+        const QListWidgetItem* item = liste->item(i);
+        const QString id = item->data(Qt::UserRole).toString();
+        if (id.isEmpty()) continue;
+        const bool cochee = item->checkState() == Qt::Checked;
+        pluginHost->activer(id, cochee);
+        if (!cochee) continue;
+        for (const ExtensionConnue& e : extensions)
+            if (e.id == id)
+                for (int permission : e.permissions) pluginHost->accorder(id, permission);
+    }
+    updateStatus(tr("Extensions mises à jour"));
+}
+
+// ---- GPX geotagging
+
+void MainWindow::syncGpxTrack() {
+    if (!catalog) return;
+    const QList<PhotoRecord> photos = selectedRecords();
+    if (photos.isEmpty()) {
+        updateStatus(tr("Trace GPX%1: aucune photo sélectionnée").arg(theme::kNbsp));
+        return;
+    }
+    const QString chemin =
+        QFileDialog::getOpenFileName(this, tr("Choisir une trace GPS"), QDir::homePath(), tr("Traces GPS (*.gpx)"));
+    if (chemin.isEmpty()) return;
+    std::string erreur;
+    std::optional<geo::GpxTrack> trace = geo::parseGpxFile(QFile::encodeName(chemin).toStdString(), &erreur);
+    if (!trace || trace->points.empty()) {
+        // A readable track without timed points has no parser message.
+        const QString raison = erreur.empty() ? QFileInfo(chemin).fileName() : QString::fromStdString(erreur);
+        QMessageBox boite(QMessageBox::Warning, tr("Trace GPX"), tr("Trace illisible ou vide%1: %2").arg(theme::kNbsp, raison),
+                          QMessageBox::Ok, this);
+        boite.setTextFormat(Qt::PlainText);
+        boite.exec();
+        return;
+    }
+    bool accepte = false;
+    const int minutes = QInputDialog::getInt(
+        this, tr("Décalage horaire"),
+        tr("Décalage appareil - trace, en minutes (ex. 120 si l'appareil est en heure d'été et la trace en UTC)%1:")
+            .arg(theme::kNbsp),
+        0, -1440, 1440, 1, &accepte);
+    if (!accepte) return;
+    // The minutes the camera is ahead of the track: a photo belongs on the
+    // track at its capture time minus that lead.
+    const int decalage = -minutes * 60;
+    const std::vector<PhotoRecord> copie(photos.cbegin(), photos.cend());
+    const geo::GeotagReport apercu = geo::applyTrackToPhotos(copie, *trace, decalage, kToleranceTraceS, false, nullptr);
+
+    QMessageBox question(this);
+    question.setWindowTitle(tr("Trace GPX"));
+    question.setText(tr("%1 %2, %3 hors trace, %4 sans date de prise de vue.")
+                         .arg(compteEtNom(apercu.tagged, tr("photo")), accorderAdjectif(apercu.tagged, tr("géolocalisable")))
+                         .arg(apercu.unmatched)
+                         .arg(apercu.withoutTime));
+    question.setInformativeText(tr("Écrire les positions dans les sidecars XMP%1? Les originaux ne sont jamais modifiés.")
+                                    .arg(theme::kNbsp));
+    QPushButton* ecrire = question.addButton(tr("Écrire"), QMessageBox::AcceptRole);
+    QAbstractButton* annuler = question.addButton(QMessageBox::Cancel);
+    annuler->setText(tr("Annuler"));
+    question.setEscapeButton(annuler);
+    question.exec();
+    if (question.clickedButton() != ecrire) return;
+
+    updateStatus(tr("Géolocalisation en cours…"));
+    auto points = std::make_shared<const geo::GpxTrack>(std::move(*trace));
+    std::shared_ptr<Catalog> tenu = catalog;
+    lancerTacheSidecars(sidecarsDesPhotos(photos), [this, tenu, copie, points, decalage](std::function<void()> fin) {
+        QtConcurrent::run([tenu, copie, points, decalage] {
+            return geo::applyTrackToPhotos(copie, *points, decalage, kToleranceTraceS, true, tenu.get());
+        }).then(this, [this, fin](const geo::GeotagReport& bilan) {
+            fin();
+            QString texte = tr("Géolocalisation%1: %2 %3, %4 hors trace, %5 sans date")
+                                .arg(theme::kNbsp)
+                                .arg(bilan.tagged)
+                                .arg(accorderAdjectif(bilan.tagged, tr("écrite")))
+                                .arg(bilan.unmatched)
+                                .arg(bilan.withoutTime);
+            if (bilan.writeFailures > 0)
+                texte += tr(", %1 d'écriture").arg(compteEtNom(bilan.writeFailures, tr("échec")));
+            updateStatus(texte);
+        });
+    });
+}
+
+} // namespace vantorel

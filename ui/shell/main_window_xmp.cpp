@@ -1,0 +1,102 @@
+// XMP sidecar writing in the background, and the order of every task that
+// writes sidecars: two tasks that share a sidecar never run at once, the
+// later one waits for the earlier (a task waits behind any earlier one that
+// still waits on one of its sidecars, so that they end in request order).
+#include "ui/shell/main_window.h"
+
+#include "catalog/catalog.h"
+#include "metadata/formulation_comptes.h"
+#include "metadata/sidecar.h"
+#include "metadata/xmp_sync.h"
+#include "ui/shell/widgets/theme.h"
+
+#include <QFutureWatcher>
+#include <QMessageBox>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace vantorel {
+
+namespace {
+
+// Lines beyond these are left out of the error box.
+constexpr int kLignesErreurXmp = 10;
+
+} // namespace
+
+void MainWindow::writeXmpSidecarsForSelection() {
+    if (!catalog) return;
+    const QList<PhotoRecord> photos = selectedRecords();
+    if (photos.isEmpty()) {
+        updateStatus(tr("Sidecars XMP : aucune photo sélectionnée"));
+        return;
+    }
+    writeXmpSidecarsFor(photos);
+}
+
+void MainWindow::writeXmpSidecarsFor(const QList<PhotoRecord>& photos) {
+    if (!catalog || photos.isEmpty()) return;
+    updateStatus(tr("Écriture de %1 XMP…").arg(compteEtNom(int(photos.size()), tr("sidecar"))));
+    QStringList sidecars;
+    sidecars.reserve(photos.size());
+    for (const PhotoRecord& p : photos) sidecars << QString::fromStdString(metadata::sidecarPathFor(p.file_path.str()));
+    // The job writes into the catalogue's photos it started with, whatever
+    // the window holds by then.
+    std::shared_ptr<Catalog> tenu = catalog;
+    lancerTacheSidecars(sidecars, [this, tenu, photos](std::function<void()> fin) {
+        auto* veilleur = new QFutureWatcher<XmpSync::WriteReport>(this);
+        connect(veilleur, &QFutureWatcher<XmpSync::WriteReport>::finished, this, [this, veilleur, fin] {
+            const XmpSync::WriteReport bilan = veilleur->result();
+            veilleur->deleteLater();
+            fin();
+            updateStatus(tr("Sidecars XMP : %1 %2, %3 %4")
+                             .arg(bilan.written)
+                             .arg(accorderAdjectif(bilan.written, tr("écrit")))
+                             .arg(bilan.unchanged)
+                             .arg(accorderAdjectif(bilan.unchanged, tr("inchangé"))));
+            if (bilan.errors.isEmpty()) return;
+            // File names are shown as they are, never as markup.
+            QMessageBox boite(QMessageBox::Warning, tr("Erreurs d'écriture XMP"),
+                              bilan.errors.mid(0, kLignesErreurXmp).join(QLatin1Char('\n')), QMessageBox::Ok, this);
+            boite.setTextFormat(Qt::PlainText);
+            boite.exec();
+        });
+        veilleur->setFuture(QtConcurrent::run([tenu, photos] { return XmpSync::writeSidecars(*tenu, photos); }));
+    });
+}
+
+void MainWindow::lancerTacheSidecars(const QStringList& sidecars,
+                                     std::function<void(std::function<void()>)> demarrer) {
+    const QSet<QString> uniques(sidecars.cbegin(), sidecars.cend());
+    tachesSidecarsEnAttente.push_back({QStringList(uniques.cbegin(), uniques.cend()), std::move(demarrer)});
+    demarrerTachesSidecarsPretes();
+}
+
+void MainWindow::demarrerTachesSidecarsPretes() {
+    std::vector<TacheSidecars> pretes;
+    QSet<QString> retenus;  // sidecars of earlier tasks that still wait
+    for (auto it = tachesSidecarsEnAttente.begin(); it != tachesSidecarsEnAttente.end();) {
+        bool libre = true;
+        for (const QString& s : it->sidecars)
+            if (sidecarsOccupes.contains(s) || retenus.contains(s)) {
+                libre = false;
+                break;
+            }
+        if (!libre) {
+            for (const QString& s : it->sidecars) retenus.insert(s);
+            ++it;
+            continue;
+        }
+        for (const QString& s : it->sidecars) ++sidecarsOccupes[s];
+        pretes.push_back(std::move(*it));
+        it = tachesSidecarsEnAttente.erase(it);
+    }
+    for (TacheSidecars& t : pretes)
+        t.demarrer([this, tenus = t.sidecars] {
+            for (const QString& s : tenus)
+                if (--sidecarsOccupes[s] <= 0) sidecarsOccupes.remove(s);
+            demarrerTachesSidecarsPretes();
+        });
+}
+
+} // namespace vantorel
