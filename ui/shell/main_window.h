@@ -16,6 +16,7 @@
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
 #include "ui/shell/cible_developpement.h"
+#include "ui/shell/service_import.h"
 #include "ui/shell/commands/workspace_manager.h"
 #include "ui/shell/source_liste.h"
 
@@ -104,6 +105,7 @@ class ServiceExport;
 class ServiceExtensionsExport;
 class ServiceLivrePhoto;
 class ServiceGalerie;
+class ServiceDialogueImport;
 namespace retrouver {
 class RemplissageEmpreintes;
 }
@@ -303,7 +305,15 @@ public slots:
     void onImportCancelRequested();
     void onImportErrors(const QList<QString>& messages);
     void onCopyReport(int copied, int checksumOk, int checksumFailed);
-    void onImportFinished(int added, int duplicates, int);
+    void onImportFinished(int importees, int dejaAuCatalogue, int fichiers);
+    // Import runs
+    void startImport(const vantorel::ImportRequest& demande);
+    void runImport(const vantorel::ImportOptions& options);
+    void importFolderPath(const QString& dossier);
+    void mettreAJourProgressionImport(const QString& texte, bool montrer, bool arretPossible);
+    void noterBilanCarte(const vantorel::import_logic::BilanCarte& bilan);
+    void afficherBilanImport(int importees, int = 0, int = 0);
+    void positionnerProgressionImport();
     void enterDetail(const QModelIndex& index);
     void leaveDetailSlot() { leaveDetail(); }
     void navigateDetailSlot(int delta) { navigateDetail(delta); }
@@ -337,7 +347,6 @@ private:
     // Quitting during an import: the queued runs are dropped when the running
     // one ends, and the running one is stopped.
     bool viderFileImports = false;
-    bool importAnnule = false;
     friend class EvenementsTestAccess;
 
 private:
@@ -558,19 +567,13 @@ private:
     QLabel* statusDiscret = nullptr;
     FonduSurface* fonduDiscret = nullptr;
     QTimer* minuterieDiscret = nullptr;
-    BarreChargement* statusImportProgression = nullptr;
+    BarreChargement* barreImport = nullptr;
     BarreChargement* statusExportProgression = nullptr;
     BarreChargement* statusGalerieProgression = nullptr;
     BarreChargement* statusConstructionApercus = nullptr;
     BarreChargement* statusEtapeSynchrone = nullptr;
     QTimer* minuterieRetourConstruction = nullptr;
     bool retourConstructionAffiche = false;
-    QString texteProgressionImport;
-    int importNouvelles = 0;
-    int importDoublons = 0;
-    int importProblemes = 0;
-    bool annulationImportDemandee = false;
-    bool importAnnulable = false;
     QString libelleExport;
     bool annulationExportDemandee = false;
     QString texteGalerie;
@@ -586,8 +589,7 @@ private:
         QObject* worker = nullptr;
         std::atomic<bool>* annulation = nullptr;
     };
-    Travailleur importThread_, lotThread_, lrcatThread_, doublonsThread_, autoThread_;
-    std::vector<QString> importQueue;
+    Travailleur lotThread_, lrcatThread_, doublonsThread_, autoThread_;
 
     // ---- state
     bool rouvrirDernierCatalogue = false;
@@ -595,10 +597,42 @@ private:
     bool enBascule = false;
     QString phaseTri;
     QProgressBar* progressionImportBar = nullptr;
-    bool triEnCours = false;
-    QString cheminTriCatalogue;
+    bool triImportAffiche = false;
+    // Import runs: one at a time on its thread, later ones queued.
+    QThread* filImport = nullptr;
+    ImportWorker* travailleurImport = nullptr;
+    std::vector<ImportOptions> fileImports;
+    int rangImport = 0;
+    int totalImports = 0;
+    bool importAnnule = false;
+    bool arretImportPossible = false;
+    QString texteImport;
+    QList<qint64> idsImportes;
+    QList<qint64> derniersImportes;
+    int nouvellesImport = 0, doublonsImport = 0, problemesImport = 0;
+    bool afficherPhotosApresImport = false;
+    bool lancerTriApresImport = false;
+    bool ouvrirAutoApresImport = false;
+    QString carteImport;
+    bool ejectionCarteProposee = false;
+    QString carteAEjecter;
+    QElapsedTimer chronoImport;
+    QElapsedTimer chronoGrilleImport;
+    int intervalleGrilleImportMs = 120;
+    QTimer* minuterieGrilleImport = nullptr;
+    QElapsedTimer chronoDossiersImport;
+    void finFilImport();
+    void progressionApercusImport(int fait, int total);
+    // Assisted sorting of an import's new photos, one analysis at a time.
+    void creerTriAssiste();
+    void phaseTriImport(const QString& phase);
+    void premierPassageTriImport(const QList<qint64>& ids);
+    void lancerTriImport(const QList<qint64>& ids);
+    void declencherTriSuivant();
+    std::vector<QList<qint64>> triImportsEnAttente;
+    friend class ImportsTestAccess;
+    QString catalogueTriImport;
     QHash<qint64, int> drapeauxAvantTri;
-    QList<qint64> idsDernierImport;
     QString catalogueReferenceAuto;
     qint64 collectionCourante = -1;
     QString dossierCourant;
@@ -863,6 +897,8 @@ public:
     // `dossierPresets`; the number stored. Presets without effect are named
     // on standard error.
     int importPresetsFromDir(const QString& dossier, const QString& dossierPresets);
+    // The import dialog's service; null opens no import dialog.
+    void poserServiceDialogueImport(std::shared_ptr<ServiceDialogueImport> service);
     // The photo-book dialog's service; null keeps "Livre photo…" disabled.
     void poserServiceLivre(std::shared_ptr<ServiceLivrePhoto> service);
     // A photo book of the selection, or of the whole grid when fewer than
@@ -911,6 +947,7 @@ private:
     std::shared_ptr<ServiceLivrePhoto> serviceLivre;
     QAction* livreAction = nullptr;
     std::shared_ptr<ServiceGalerie> serviceGalerie;
+    std::shared_ptr<ServiceDialogueImport> serviceDialogueImport;
     QAction* ensemblePublieAction = nullptr;
 };
 

@@ -2,6 +2,7 @@
 // view reach the export, and metadata changes reach the XMP sidecars.
 #include "ui/shell/main_window.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QFuture>
 #include <QInputDialog>
@@ -26,6 +27,8 @@
 #include "ui/library/views/sources_panel.h"
 #include "ui/library/views/volet_personnes.h"
 #include "ui/shell/service_galerie.h"
+#include "ui/shell/service_import_dialogue.h"
+#include "ui/shell/service_tri.h"
 #include "ui/shell/service_livre.h"
 #include "ui/shell/widgets/bouton_auto.h"
 #include "ui/shell/widgets/formulation.h"
@@ -90,6 +93,10 @@ void MainWindow::brancherEntrees() {
     if (galeriesPublieesButton != nullptr) {
         galeriesPublieesButton->setEnabled(serviceGalerie != nullptr);
         connect(galeriesPublieesButton, &QPushButton::clicked, this, &MainWindow::openPublishedSet);
+    }
+    if (importTriAssiste != nullptr) {
+        connect(importTriAssiste, &ImportTriAssiste::progression, this, &MainWindow::onImportTriProgression);
+        connect(importTriAssiste, &ImportTriAssiste::termine, this, &MainWindow::onImportTriTermine);
     }
     for (BoutonAuto* bouton : {retoucheAutoTopButton, retoucheAutoButton})
         if (bouton != nullptr) connect(bouton, &QToolButton::clicked, this, &MainWindow::cliquerAuto);
@@ -194,7 +201,17 @@ void MainWindow::importFolder() {
             QMessageBox::Ok);
         return;
     }
-    // The import dialog and its runs come with the import flow, not yet in this build.
+    if (!serviceDialogueImport) return;
+    std::unique_ptr<DialogueImport> dialogue = serviceDialogueImport->creerDialogue(this);
+    if (!dialogue) return;
+    if (catalog->isSessionMode())
+        dialogue->setCopyDestination(QString::fromStdString(catalog->sessionRootPath()) + QStringLiteral("/Capture"));
+    dialogue->signalerImportsEnCours(int(fileImports.size()) + (filImport != nullptr ? 1 : 0));
+    if (dialogue->exec() == QDialog::Accepted) startImport(dialogue->request());
+}
+
+void MainWindow::poserServiceDialogueImport(std::shared_ptr<ServiceDialogueImport> service) {
+    serviceDialogueImport = std::move(service);
 }
 
 void MainWindow::poserServiceLivre(std::shared_ptr<ServiceLivrePhoto> service) {

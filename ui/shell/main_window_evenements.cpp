@@ -110,7 +110,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     viderFileImports = true;
-    if (importThread_.annulation != nullptr) importThread_.annulation->store(true, std::memory_order_release);
+    if (travailleurImport != nullptr) travailleurImport->arret.store(true, std::memory_order_release);
     importAnnule = true;
     QMainWindow::closeEvent(event);
 }

@@ -16,20 +16,21 @@
 namespace vantorel {
 
 void MainWindow::majProgressionTri(const QString& texte) {
-    QProgressBar* barre = progressionImportBar != nullptr ? progressionImportBar : statusImportProgression;
+    QProgressBar* barre = progressionImportBar != nullptr ? progressionImportBar : barreImport;
     if (barre == nullptr || pileTravaux == nullptr) return;
-    if (!texte.isEmpty()) texteProgressionImport = texte;
-    barre->setAccessibleDescription(texteProgressionImport);
-    barre->setToolTip(texteProgressionImport);
+    arretImportPossible = false;
+    if (!texte.isEmpty()) texteImport = texte;
+    barre->setAccessibleDescription(texteImport);
+    barre->setToolTip(texteImport);
     pileTravaux->montrer(1);
     pileTravaux->rafraichir();
 }
 
 void MainWindow::onImportTriProgression(int fait, int total) {
     const QString phase = phaseTri.isEmpty() ? tr("Tri assisté") : phaseTri;
-    texteProgressionImport = tr("%1%2: %3 sur %4").arg(phase, theme::kNbsp, QString::number(fait), QString::number(total));
-    majProgressionTri(texteProgressionImport);
-    QProgressBar* barre = progressionImportBar != nullptr ? progressionImportBar : statusImportProgression;
+    texteImport = tr("%1%2: %3 sur %4").arg(phase, theme::kNbsp, QString::number(fait), QString::number(total));
+    majProgressionTri(texteImport);
+    QProgressBar* barre = progressionImportBar != nullptr ? progressionImportBar : barreImport;
     if (barre != nullptr) {
         if (barre->maximum() != total) barre->setRange(0, total);
         barre->setValue(fait);
@@ -39,10 +40,11 @@ void MainWindow::onImportTriProgression(int fait, int total) {
 
 void MainWindow::onImportTriTermine(int retenues, int rejetees, int sansAvis, const QList<qint64>& idsRetenus,
                                     const QList<qint64>& idsRejetes) {
-    triEnCours = false;
+    triImportAffiche = false;
     if (pileTravaux != nullptr) pileTravaux->retirerApresSucces(1);
-    if (!catalog || QString::fromStdString(catalog->catalogPath()) != cheminTriCatalogue) {
+    if (!catalog || QString::fromStdString(catalog->catalogPath()) != catalogueTriImport) {
         updateStatus(tr("Tri de l'import annulé%1: le catalogue a changé.").arg(theme::kNbsp), Ordinaire);
+        declencherTriSuivant();
         return;
     }
 
@@ -103,6 +105,7 @@ void MainWindow::onImportTriTermine(int retenues, int rejetees, int sansAvis, co
         updateStatus(tr("Tri de l'import%1: %2 drapeaux non posés (catalogue verrouillé ?).")
                          .arg(theme::kNbsp, QString::number(echecs)),
                      Important);
+    declencherTriSuivant();
 }
 
 }  // namespace vantorel

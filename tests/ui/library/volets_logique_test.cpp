@@ -68,8 +68,14 @@ TEST(RestrictionVolet, WhatEachKindLetsThrough) {
     rejetees.genre = 7;
     EXPECT_TRUE(rejetees.retient(voletPhoto(1, "", "", -1)));
     EXPECT_FALSE(rejetees.retient(voletPhoto(1, "", "", 0)));
+    RestrictionVolet dernierImport;
+    dernierImport.genre = 6;
+    EXPECT_FALSE(dernierImport.retient(voletPhoto(1, "")));
+    dernierImport.ids = QSet<qint64>{1};
+    EXPECT_TRUE(dernierImport.retient(voletPhoto(1, "")));
+    EXPECT_FALSE(dernierImport.retient(voletPhoto(2, "")));
     RestrictionVolet inconnue;
-    inconnue.genre = 6;
+    inconnue.genre = 9;
     EXPECT_TRUE(inconnue.retient(voletPhoto(1, "")));
 }
 

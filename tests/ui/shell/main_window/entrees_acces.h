@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include "ui/shell/main_window.h"
+#include "ui/shell/service_import.h"
 
 namespace vantorel {
 
@@ -13,12 +14,12 @@ class EntreesTestAccess {
 public:
     // A sorting started on the catalogue at `chemin`, the photos' flags then.
     static void commencerTri(MainWindow& f, const QString& chemin, const QHash<qint64, int>& avant) {
-        f.triEnCours = true;
-        f.cheminTriCatalogue = chemin;
+        f.triImportAffiche = true;
+        f.catalogueTriImport = chemin;
         f.drapeauxAvantTri = avant;
     }
-    static bool triEnCours(const MainWindow& f) { return f.triEnCours; }
-    static const QString& texteCarteImport(const MainWindow& f) { return f.texteProgressionImport; }
+    static bool triEnCours(const MainWindow& f) { return f.triImportAffiche; }
+    static const QString& texteCarteImport(const MainWindow& f) { return f.texteImport; }
     static void poserPhaseTri(MainWindow& f, const QString& phase) { f.phaseTri = phase; }
     static QAction* masqueMiseAuPoint(const MainWindow& f) { return f.masqueMiseAuPointAction; }
     static QAction* exporter(const MainWindow& f) { return f.exporterAction; }
@@ -28,6 +29,11 @@ public:
     }
     // Stands for a running Auto-mode batch (null: none).
     static void poserThreadAuto(MainWindow& f, QThread* thread) { f.autoThread_.thread = thread; }
+    // Stands for a running import (null: none) and `attente` waiting ones.
+    static void poserImports(MainWindow& f, QThread* enCours, int attente) {
+        f.filImport = enCours;
+        f.fileImports.assign(std::size_t(attente), ImportOptions{});
+    }
     static void etapeExport(MainWindow& f, const QString& nom, int etape) { f.surEtapeExport(nom, etape); }
 };
 

@@ -31,8 +31,8 @@ namespace vantorel {
 
 class EvenementsTestAccess {
 public:
-    static std::vector<QString>& file(MainWindow& f) { return f.importQueue; }
-    static void annulation(MainWindow& f, std::atomic<bool>* a) { f.importThread_.annulation = a; }
+    static std::vector<ImportOptions>& file(MainWindow& f) { return f.fileImports; }
+    static void travailleur(MainWindow& f, ImportWorker* t) { f.travailleurImport = t; }
     static bool vider(MainWindow& f) { return f.viderFileImports; }
     static bool annule(MainWindow& f) { return f.importAnnule; }
     static QAction* pleinEcran(MainWindow& f) { return f.pleinEcranAction; }
@@ -44,6 +44,12 @@ public:
 namespace {
 
 using EA = EvenementsTestAccess;
+
+// A worker that never runs: only its stop flag is read.
+class TravailleurImmobile : public ImportWorker {
+public:
+    void run() override {}
+};
 
 class SimulationsDouble : public ServiceSimulations {
 public:
@@ -148,10 +154,10 @@ TEST_F(EvenementsTest, ClosingDuringAnImportAsksAndStopsOnlyWhenTold) {
     auto* f = new MainWindow;
     f->setAttribute(Qt::WA_DeleteOnClose, false);
     f->show();
-    std::atomic<bool> arret{false};
-    EA::annulation(*f, &arret);
+    TravailleurImmobile travailleur;
+    EA::travailleur(*f, &travailleur);
     // Only a queued run, none running: the question still comes.
-    EA::file(*f).push_back(QStringLiteral("/photos/carte"));
+    EA::file(*f).push_back(ImportOptions{});
     QString texte, defaut;
     const auto repondre = [&](const char* bouton) {
         repondeur.reponses.push_back([&, bouton](QWidget* w) {
@@ -170,13 +176,14 @@ TEST_F(EvenementsTest, ClosingDuringAnImportAsksAndStopsOnlyWhenTold) {
     EXPECT_EQ(texte, QString::fromUtf8("Un import est en cours|Quitter l'arrête. Les photos déjà copiées, vérifiées et "
                                        "cataloguées sont gardées."));
     EXPECT_EQ(defaut, QStringLiteral("Continuer l'import"));
-    EXPECT_FALSE(EA::vider(*f) || EA::annule(*f) || arret.load());
+    EXPECT_FALSE(EA::vider(*f) || EA::annule(*f) || travailleur.arret.load());
 
     repondre("Arrêter et quitter");
     EXPECT_TRUE(f->close());
-    EXPECT_TRUE(EA::vider(*f) && EA::annule(*f) && arret.load());
+    EXPECT_TRUE(EA::vider(*f) && EA::annule(*f) && travailleur.arret.load());
     EXPECT_TRUE(repondeur.toutRepondu());
-    EA::annulation(*f, nullptr);
+    EA::travailleur(*f, nullptr);
+    EA::file(*f).clear();
     delete f;
 
     // No import: closes without a question.
