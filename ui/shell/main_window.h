@@ -596,7 +596,6 @@ private:
     QString dernierCatalogue;
     bool enBascule = false;
     QString phaseTri;
-    QProgressBar* progressionImportBar = nullptr;
     bool triImportAffiche = false;
     // Import runs: one at a time on its thread, later ones queued.
     QThread* filImport = nullptr;

@@ -201,17 +201,10 @@ void MainWindow::importFolder() {
             QMessageBox::Ok);
         return;
     }
-    if (!serviceDialogueImport) return;
-    std::unique_ptr<DialogueImport> dialogue = serviceDialogueImport->creerDialogue(this);
-    if (!dialogue) return;
-    if (catalog->isSessionMode())
-        dialogue->setCopyDestination(QString::fromStdString(catalog->sessionRootPath()) + QStringLiteral("/Capture"));
-    dialogue->signalerImportsEnCours(int(fileImports.size()) + (filImport != nullptr ? 1 : 0));
-    if (dialogue->exec() == QDialog::Accepted) startImport(dialogue->request());
-}
-
-void MainWindow::poserServiceDialogueImport(std::shared_ptr<ServiceDialogueImport> service) {
-    serviceDialogueImport = std::move(service);
+    ServiceImport* service = serviceImport();
+    if (service == nullptr || !ensureWritable()) return;
+    ImportRequest demande;
+    if (service->demander(this, catalog, &demande)) startImport(demande);
 }
 
 void MainWindow::poserServiceLivre(std::shared_ptr<ServiceLivrePhoto> service) {

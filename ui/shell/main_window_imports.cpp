@@ -463,6 +463,8 @@ void MainWindow::creerTriAssiste() {
     importTriAssiste = fabriqueTriAssiste()(this);
     if (importTriAssiste == nullptr) return;
     importTriAssiste->setObjectName(QStringLiteral("importTriAssiste"));
+    connect(importTriAssiste, &ImportTriAssiste::progression, this, &MainWindow::onImportTriProgression);
+    connect(importTriAssiste, &ImportTriAssiste::termine, this, &MainWindow::onImportTriTermine);
     connect(importTriAssiste, &ImportTriAssiste::phaseChangee, this, &MainWindow::phaseTriImport);
     connect(importTriAssiste, &ImportTriAssiste::premierPassage, this, &MainWindow::premierPassageTriImport);
 }

@@ -16,9 +16,8 @@
 namespace vantorel {
 
 void MainWindow::majProgressionTri(const QString& texte) {
-    QProgressBar* barre = progressionImportBar != nullptr ? progressionImportBar : barreImport;
+    QProgressBar* barre = barreImport;
     if (barre == nullptr || pileTravaux == nullptr) return;
-    arretImportPossible = false;
     if (!texte.isEmpty()) texteImport = texte;
     barre->setAccessibleDescription(texteImport);
     barre->setToolTip(texteImport);
@@ -30,7 +29,7 @@ void MainWindow::onImportTriProgression(int fait, int total) {
     const QString phase = phaseTri.isEmpty() ? tr("Tri assisté") : phaseTri;
     texteImport = tr("%1%2: %3 sur %4").arg(phase, theme::kNbsp, QString::number(fait), QString::number(total));
     majProgressionTri(texteImport);
-    QProgressBar* barre = progressionImportBar != nullptr ? progressionImportBar : barreImport;
+    QProgressBar* barre = barreImport;
     if (barre != nullptr) {
         if (barre->maximum() != total) barre->setRange(0, total);
         barre->setValue(fait);

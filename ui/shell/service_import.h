@@ -12,6 +12,8 @@
 #include <atomic>
 #include <memory>
 
+class QWidget;
+
 namespace vantorel {
 
 class Catalog;
@@ -123,6 +125,8 @@ public:
     // its end.
     virtual ImportWorker* creerTravailleur(std::shared_ptr<Catalog> catalogue, const ImportOptions& options) = 0;
     virtual ReglagesNouveauxImports reglagesNouveauxImports() = 0;
+    // The import dialog over `catalogue`; false when the user starts nothing.
+    virtual bool demander(QWidget* parent, const std::shared_ptr<Catalog>& catalogue, ImportRequest* demande) = 0;
 };
 
 // Ejects a memory card; the removable-volume service.

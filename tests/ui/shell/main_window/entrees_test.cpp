@@ -231,6 +231,13 @@ TEST_F(EntreesTest, PeopleEmptyStateOverTheGrid) {
         {0, "Ce catalogue ne contient aucune photo.", "Importer des photos"},
         {3, "", ""},
     };
+    // The import button works when the program has an import.
+    struct ImportPresent : ServiceImport {
+        ImportWorker* creerTravailleur(std::shared_ptr<Catalog>, const ImportOptions&) override { return nullptr; }
+        ReglagesNouveauxImports reglagesNouveauxImports() override { return {}; }
+        bool demander(QWidget*, const std::shared_ptr<Catalog>&, ImportRequest*) override { return false; }
+    } importPresent;
+    installerServiceImport(&importPresent);
     for (const auto& c : cas) {
         SCOPED_TRACE(c.photos);
         Fenetre w(c.photos);
@@ -264,6 +271,7 @@ TEST_F(EntreesTest, PeopleEmptyStateOverTheGrid) {
         sources->revenirALaBibliotheque();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !etat->isVisible(); }, 5000));
     }
+    installerServiceImport(nullptr);
 }
 
 TEST_F(EntreesTest, AutoButtonTextsFollowTheCatalogueAndTheRun) {

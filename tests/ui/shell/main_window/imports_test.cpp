@@ -106,6 +106,15 @@ public:
         return t;
     }
     ReglagesNouveauxImports reglagesNouveauxImports() override { return {13, 2, 0.5, QStringLiteral("Adobe"), true}; }
+    // The dialog answers with one card folder.
+    bool demander(QWidget*, const std::shared_ptr<Catalog>& c, ImportRequest* d) override {
+        dialogueSur = c;
+        d->fichiers = {QStringLiteral("/cartes/e/1.nef"), QStringLiteral("/cartes/e/2.nef")};
+        d->dossierSource = QStringLiteral("/cartes/e");
+        d->apresLancerTri = true;
+        return true;
+    }
+    std::shared_ptr<Catalog> dialogueSur;
 };
 
 class TriDouble : public ImportTriAssiste {
@@ -233,11 +242,11 @@ TEST_F(ImportsTest, QueuedRunsCarryTheirPlaceInTheSeriesAndTheLastShowsItsPhotos
     EXPECT_EQ(IA::discret(*f), QString::fromUtf8("Import terminé") + nb + ": 4 nouvelles photos");
 
     // A run from the import dialog shows them.
-    ImportRequest d;
-    d.fichiers = {QStringLiteral("/cartes/d/1.nef")};
-    d.dossierSource = QStringLiteral("/cartes/d");
-    f->startImport(d);
+    f->importFolder();
     ASSERT_TRUE(enCours(1));
+    EXPECT_EQ(service.dialogueSur, f->catalogue());
+    EXPECT_EQ(service.demandes.back().fichiers.size(), 2);
+    EXPECT_TRUE(service.demandes.back().lancerTri);
     EXPECT_EQ(service.demandes.back().versionRendu, 13);
     EXPECT_TRUE(service.demandes.back().afficherPhotos);
     service.ouverts = 1;

@@ -316,6 +316,7 @@ TEST_F(FenetreTest, CorruptCatalogueOpensReadOnlyOrGoesToRepair) {
     struct ImportPresent : ServiceImport {
         ImportWorker* creerTravailleur(std::shared_ptr<Catalog>, const ImportOptions&) override { return nullptr; }
         ReglagesNouveauxImports reglagesNouveauxImports() override { return {}; }
+        bool demander(QWidget*, const std::shared_ptr<Catalog>&, ImportRequest*) override { return false; }
     } importPresent;
     installerServiceImport(&importPresent);
     for (const Cas& c : cas) {
