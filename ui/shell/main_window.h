@@ -105,7 +105,6 @@ class ServiceExport;
 class ServiceExtensionsExport;
 class ServiceLivrePhoto;
 class ServiceGalerie;
-class ServiceDialogueImport;
 namespace retrouver {
 class RemplissageEmpreintes;
 }
@@ -896,8 +895,6 @@ public:
     // `dossierPresets`; the number stored. Presets without effect are named
     // on standard error.
     int importPresetsFromDir(const QString& dossier, const QString& dossierPresets);
-    // The import dialog's service; null opens no import dialog.
-    void poserServiceDialogueImport(std::shared_ptr<ServiceDialogueImport> service);
     // The photo-book dialog's service; null keeps "Livre photo…" disabled.
     void poserServiceLivre(std::shared_ptr<ServiceLivrePhoto> service);
     // A photo book of the selection, or of the whole grid when fewer than
@@ -946,7 +943,6 @@ private:
     std::shared_ptr<ServiceLivrePhoto> serviceLivre;
     QAction* livreAction = nullptr;
     std::shared_ptr<ServiceGalerie> serviceGalerie;
-    std::shared_ptr<ServiceDialogueImport> serviceDialogueImport;
     QAction* ensemblePublieAction = nullptr;
 };
 

@@ -2,7 +2,6 @@
 // view reach the export, and metadata changes reach the XMP sidecars.
 #include "ui/shell/main_window.h"
 
-#include <QDialog>
 #include <QEvent>
 #include <QFuture>
 #include <QInputDialog>
@@ -27,8 +26,6 @@
 #include "ui/library/views/sources_panel.h"
 #include "ui/library/views/volet_personnes.h"
 #include "ui/shell/service_galerie.h"
-#include "ui/shell/service_import_dialogue.h"
-#include "ui/shell/service_tri.h"
 #include "ui/shell/service_livre.h"
 #include "ui/shell/widgets/bouton_auto.h"
 #include "ui/shell/widgets/formulation.h"
@@ -93,10 +90,6 @@ void MainWindow::brancherEntrees() {
     if (galeriesPublieesButton != nullptr) {
         galeriesPublieesButton->setEnabled(serviceGalerie != nullptr);
         connect(galeriesPublieesButton, &QPushButton::clicked, this, &MainWindow::openPublishedSet);
-    }
-    if (importTriAssiste != nullptr) {
-        connect(importTriAssiste, &ImportTriAssiste::progression, this, &MainWindow::onImportTriProgression);
-        connect(importTriAssiste, &ImportTriAssiste::termine, this, &MainWindow::onImportTriTermine);
     }
     for (BoutonAuto* bouton : {retoucheAutoTopButton, retoucheAutoButton})
         if (bouton != nullptr) connect(bouton, &QToolButton::clicked, this, &MainWindow::cliquerAuto);

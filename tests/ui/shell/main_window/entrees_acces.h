@@ -6,7 +6,6 @@
 #include <QHash>
 
 #include "ui/shell/main_window.h"
-#include "ui/shell/service_import.h"
 
 namespace vantorel {
 
@@ -29,11 +28,6 @@ public:
     }
     // Stands for a running Auto-mode batch (null: none).
     static void poserThreadAuto(MainWindow& f, QThread* thread) { f.autoThread_.thread = thread; }
-    // Stands for a running import (null: none) and `attente` waiting ones.
-    static void poserImports(MainWindow& f, QThread* enCours, int attente) {
-        f.filImport = enCours;
-        f.fileImports.assign(std::size_t(attente), ImportOptions{});
-    }
     static void etapeExport(MainWindow& f, const QString& nom, int etape) { f.surEtapeExport(nom, etape); }
 };
 

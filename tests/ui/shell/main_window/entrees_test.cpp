@@ -16,7 +16,6 @@
 
 #include "metadata/sidecar.h"
 #include "ui/shell/service_galerie.h"
-#include "ui/shell/service_import_dialogue.h"
 #include "ui/shell/service_livre.h"
 #include "ui/library/views/sources_panel.h"
 #include "ui/library/views/volet_personnes.h"
@@ -68,64 +67,6 @@ TEST_F(EntreesTest, ImportWithoutACatalogueAsksForOne) {
     EXPECT_EQ(texte, QStringLiteral("Créez d'abord un catalogue (%1).")
                          .arg(QKeySequence(QKeySequence::New).toString(QKeySequence::NativeText)));
     EXPECT_FALSE(texte.contains(QStringLiteral("Cmd")));
-}
-
-// What the import dialog double was told.
-struct EtatImport {
-    QString destination;
-    int enCours = -1;
-    int lectures = 0;
-};
-
-class DialogueImportDouble final : public DialogueImport {
-public:
-    explicit DialogueImportDouble(std::shared_ptr<EtatImport> e) : e_(std::move(e)) {}
-    void setCopyDestination(const QString& d) override { e_->destination = d; }
-    void signalerImportsEnCours(int n) override { e_->enCours = n; }
-    int exec() override { return QDialog::Accepted; }
-    ImportRequest request() const override {
-        ++e_->lectures;
-        return {};
-    }
-
-private:
-    std::shared_ptr<EtatImport> e_;
-};
-
-class ServiceDialogueImportDouble final : public ServiceDialogueImport {
-public:
-    explicit ServiceDialogueImportDouble(std::shared_ptr<EtatImport> e) : e_(std::move(e)) {}
-    std::unique_ptr<DialogueImport> creerDialogue(QWidget*) override {
-        return std::make_unique<DialogueImportDouble>(e_);
-    }
-
-private:
-    std::shared_ptr<EtatImport> e_;
-};
-
-TEST_F(EntreesTest, ImportDialogKnowsTheImportsUnderWayAndTheSessionsCaptureFolder) {
-    auto etat = std::make_shared<EtatImport>();
-    {
-        Fenetre w(1);
-        w.f.poserServiceDialogueImport(std::make_shared<ServiceDialogueImportDouble>(etat));
-        QThread enCours;
-        EntreesTestAccess::poserImports(w.f, &enCours, 2);
-        w.f.importFolder();
-        EntreesTestAccess::poserImports(w.f, nullptr, 0);
-        EXPECT_EQ(etat->enCours, 3);
-        EXPECT_TRUE(etat->destination.isEmpty());
-        EXPECT_EQ(etat->lectures, 1);
-    }
-    QTemporaryDir dossier;
-    std::string erreur, cree;
-    ASSERT_TRUE(Catalog::createSession(dossier.path().toStdString(), "Reportage", &erreur, &cree)) << erreur;
-    MainWindow f;
-    ASSERT_TRUE(f.openCatalogPath(QString::fromStdString(cree)));
-    f.poserServiceDialogueImport(std::make_shared<ServiceDialogueImportDouble>(etat));
-    f.importFolder();
-    EXPECT_EQ(etat->enCours, 0);
-    EXPECT_EQ(etat->destination, QString::fromStdString(f.catalogue()->sessionRootPath()) + QStringLiteral("/Capture"));
-    EXPECT_EQ(etat->lectures, 2);
 }
 
 // A book takes the selection from two photos up, else the whole grid.
@@ -260,12 +201,7 @@ TEST_F(EntreesTest, PeopleEmptyStateOverTheGrid) {
         EXPECT_EQ(bouton->isVisible(), *c.bouton != 0);
         if (*c.bouton) {
             EXPECT_EQ(bouton->text(), QString::fromUtf8(c.bouton));
-            // As the import entry is: off while this build has no import.
-            QAction* importer = nullptr;
-            for (QAction* a : w.f.findChildren<QAction*>())
-                if (a->text() == QStringLiteral("Importer des photos…")) importer = a;
-            ASSERT_NE(importer, nullptr);
-            EXPECT_EQ(bouton->isEnabled(), importer->isEnabled());
+            EXPECT_TRUE(bouton->isEnabled());
         }
         // Back to the library: the grid lists again and the overlay goes.
         sources->revenirALaBibliotheque();
