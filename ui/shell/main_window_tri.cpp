@@ -18,6 +18,7 @@ namespace vantorel {
 void MainWindow::majProgressionTri(const QString& texte) {
     QProgressBar* barre = barreImport;
     if (barre == nullptr || pileTravaux == nullptr) return;
+    arretImportPossible = false;  // the sorting is not the import's to stop
     if (!texte.isEmpty()) texteImport = texte;
     barre->setAccessibleDescription(texteImport);
     barre->setToolTip(texteImport);
