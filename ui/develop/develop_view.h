@@ -492,6 +492,9 @@ public:
     double partHorsGamutPourTest() const { return partHorsGamut_; }
     bool epreuvePreparationPourTest() const { return epreuvePreparation_; }
     bool epreuveCourantePourTest() const { return epreuveCourante_ != nullptr; }
+    // Proofing on, a transform in use, none being built, and it is the
+    // transform of the current options.
+    bool epreuvePretePourTest() const;
     int constructionsEpreuvePourTest() const { return constructionsEpreuve_; }
     int imagesEpreuveesPourTest() const { return imagesEpreuveesFaites_; }
     // No image proof is running or waiting.

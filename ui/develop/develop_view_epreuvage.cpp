@@ -409,6 +409,11 @@ void DevelopView::majCommandesEpreuvage() {
     update();
 }
 
+bool DevelopView::epreuvePretePourTest() const {
+    return epreuvageActif_ && epreuveCourante_ && !epreuvePreparation_ &&
+           cleEpreuveDe(epreuveCourante_) == QByteArray::fromStdString(EpreuvageEcran::cle(optionsEpreuvage()));
+}
+
 void DevelopView::placerEpreuvage() {
     if (!boutonEpreuvage_) return;
     const int w = std::max(boutonEpreuvage_->sizeHint().width(), largeurBoutonEpreuvage_);
