@@ -495,6 +495,10 @@ public:
     // Proofing on, a transform in use, none being built, and it is the
     // transform of the current options.
     bool epreuvePretePourTest() const;
+    // A synthetic pointer enter (true) or leave (false) on the proof button.
+    void survolEpreuvagePourTest(bool entrer);
+    // The displayed render (the quick preview without one) as it goes to the screen.
+    QImage imageEcranPourTest() const { return versEcran(image_.isNull() ? apercuRapide_ : image_, true); }
     int constructionsEpreuvePourTest() const { return constructionsEpreuve_; }
     int imagesEpreuveesPourTest() const { return imagesEpreuveesFaites_; }
     // No image proof is running or waiting.

@@ -6,6 +6,8 @@
 
 #include "ui/develop/develop_view.h"
 
+#include <QCoreApplication>
+#include <QEnterEvent>
 #include <QEvent>
 #include <QLocale>
 #include <QSettings>
@@ -412,6 +414,18 @@ void DevelopView::majCommandesEpreuvage() {
 bool DevelopView::epreuvePretePourTest() const {
     return epreuvageActif_ && epreuveCourante_ && !epreuvePreparation_ &&
            cleEpreuveDe(epreuveCourante_) == QByteArray::fromStdString(EpreuvageEcran::cle(optionsEpreuvage()));
+}
+
+void DevelopView::survolEpreuvagePourTest(bool entrer) {
+    if (!boutonEpreuvage_) return;
+    if (entrer) {
+        const QPointF centre = QRectF(boutonEpreuvage_->rect()).center();
+        QEnterEvent e(centre, centre, boutonEpreuvage_->mapToGlobal(centre));
+        QCoreApplication::sendEvent(boutonEpreuvage_, &e);
+    } else {
+        QEvent e(QEvent::Leave);
+        QCoreApplication::sendEvent(boutonEpreuvage_, &e);
+    }
 }
 
 void DevelopView::placerEpreuvage() {

@@ -312,14 +312,13 @@ TEST_F(Epreuvage, TheOutOfGamutShareIsMeasuredOnWholeImagesAndHoverShowsTheWorki
 
     // Hovering shows the working render without the button shrinking.
     const int largeur = b->width();
-    QEnterEvent entree(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QCoreApplication::sendEvent(b, &entree);
+    v.poserImageAfficheePourTest(derniere);
+    v.survolEpreuvagePourTest(true);
     EXPECT_EQ(b->text(), QStringLiteral("Rendu de travail"));
-    EXPECT_EQ(v.versEcran(derniere, true).cacheKey(), derniere.cacheKey());
+    EXPECT_EQ(v.imageEcranPourTest().cacheKey(), derniere.cacheKey());
     EXPECT_GE(b->width(), largeur);
-    QEvent sortie(QEvent::Leave);
-    QCoreApplication::sendEvent(b, &sortie);
-    EXPECT_NE(v.versEcran(derniere, true).cacheKey(), derniere.cacheKey());
+    v.survolEpreuvagePourTest(false);
+    EXPECT_NE(v.imageEcranPourTest().cacheKey(), derniere.cacheKey());
 
     // Other formats are shown unproofed and start no proof.
     for (const QImage::Format f : {QImage::Format_Grayscale8, QImage::Format_RGBA64}) {
