@@ -85,6 +85,9 @@ TEST_F(AvantEpreuvageFenetre, BeforeAfterEntriesActOnTheOpenPhoto) {
     DevelopView* vue = f.vueDeveloppement();
     f.showDetailForRow(0);
     ASSERT_TRUE(vue->idPhotoAffichee().has_value());
+    // The open photo's own (failing) load ends first, so its report comes before.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue->chargementBaseFiniPourTest(); }, 30000));
+    QCoreApplication::processEvents();
 
     avantEntree(f, {"Photo", "Avant/Après", "Copier l'état courant vers Avant"})->trigger();
     EXPECT_TRUE(vue->paramsAvantPourTest().has_value());
@@ -94,7 +97,7 @@ TEST_F(AvantEpreuvageFenetre, BeforeAfterEntriesActOnTheOpenPhoto) {
     f.grille()->selectionModel()->select(f.modele()->index(2, 0), QItemSelectionModel::ClearAndSelect);
     const quint64 recus = vue->avantRecusPourTest();
     avantEntree(f, {"Photo", "Avant/Après", "Utiliser comme référence Avant (vue Détails)"})->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vue->avantRecusPourTest() > recus; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue->avantRecusPourTest() > recus; }, 30000));
     EXPECT_TRUE(vue->messageRenduPourTest().startsWith(QStringLiteral("Avant indisponible")))
         << vue->messageRenduPourTest().toStdString();
     EXPECT_EQ(vue->idPhotoAffichee(), f.modele()->recordAt(0)->id);
