@@ -148,6 +148,7 @@ DevelopView::DevelopView(QWidget* parent)
     connect(&deflouWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onDeflouReady);
 
     construireActions();
+    construireEpreuvage();
 
     for (QComboBox* liste : findChildren<QComboBox*>())
         connect(liste, &QComboBox::activated, this, [this] { setFocus(Qt::OtherFocusReason); });
@@ -574,6 +575,7 @@ void DevelopView::resizeEvent(QResizeEvent* e) {
         bandeauProxy_->raise();
     }
     synchroniserCurseurZoom();
+    placerEpreuvage();
     update();
 }
 

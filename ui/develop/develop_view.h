@@ -31,10 +31,12 @@
 #include <utility>
 
 #include "catalog/photo_record.h"
+#include "engine/color/soft_proof.h"
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "engine/render/gesture_preview.h"
 #include "ui/develop/develop_view_rendu_outils.h"
+#include "ui/develop/epreuvage.h"
 #include "ui/shell/widgets/fondu_surface.h"
 
 class QAbstractButton;
@@ -275,11 +277,7 @@ public:
     };
 
     // Options of the current soft-proofing target.
-    struct ReglagesCibleEpreuvage {
-        int intention = 0;
-        bool compensationNoir = false;
-        bool simulationPapier = false;
-    };
+    using ReglagesCibleEpreuvage = epreuvage::ReglagesCible;
 
     // Whether the current proofing profile supports paper simulation.
     struct CapacitePapierEpreuvage {
@@ -447,6 +445,65 @@ public:
     void flushPendingCommits();
     void cancelPendingCommits();
 
+    // ---- Before/after comparison and reference photo
+    // Toggles the full-canvas before display.
+    void basculerAvantApres();
+    // 0 ends the side-by-side comparison, 1 left/right, 2 top/bottom.
+    void setBeforeSplit(Split s);
+    bool beforeSplitActive() const;
+    // The two halves, their captions and the divider, into `r`.
+    void paintBeforeAfterSplit(QPainter& p, const QRect& r) const;
+    void renderBeforeReference();
+    void copyCurrentToBefore();
+    void swapBeforeAfter();
+    // Another photo, developed with its own stored settings, as the before image.
+    void setReferencePhoto(const PhotoRecord& record);
+    void recevoirReference(const ResultatImageLook& r, quint64 serie,
+                           const std::shared_ptr<const resources::CatalogResources>& ressources, quint64 generation,
+                           const QString& libelle, bool reference);
+    bool gardeAnnexeCourante(const ResultatImageLook& r) const;
+    Split modeAvantApres() const { return modeAvantApres_; }
+    bool avantApresActif() const { return avantApresActif_; }
+    const QString& libelleAvantPourTest() const { return libelleAvant_; }
+    const std::optional<engine::DevelopParams>& paramsAvantPourTest() const { return paramsAvant_; }
+    quint64 avantRecusPourTest() const { return avantRecus_; }
+    bool avantDemandePourTest() const { return avantDemande_; }
+
+    // ---- Soft proofing
+    bool choisirCibleEpreuvage(epreuvage::Cible cible, QString* erreur = nullptr);
+    bool choisirFichierIccEpreuvage(const QString& chemin, QString* erreur = nullptr);
+    void reglerIntentionEpreuvage(int intention);
+    void reglerAlerteGamut(bool alerte);
+    void reglerSimulationPapier(bool papier);
+    void sauverReglagesEpreuvage() const;
+    // The options the transform of the current target is built from.
+    EpreuvageEcran::Options optionsEpreuvage() const;
+    // The image to paint for `image`: its proofed copy once made (off the
+    // paint), else the image itself. `mesurer`: a whole-image source whose
+    // out-of-gamut share the button shows.
+    QImage versEcran(const QImage& image, bool mesurer) const;
+    bool epreuvageActif() const { return epreuvageActif_; }
+    epreuvage::Cible cibleEpreuvage() const { return cibleEpreuvage_; }
+    const QString& erreurEpreuvagePourTest() const { return erreurEpreuvage_; }
+    const QString& nomCibleEpreuvagePourTest() const { return nomCibleEpreuvage_; }
+    const QString& cleCibleEpreuvagePourTest() const { return cleCibleEpreuvage_; }
+    const ReglagesCibleEpreuvage& reglagesEpreuvagePourTest() const { return reglagesCibleEpreuvage_; }
+    QToolButton* boutonEpreuvagePourTest() const { return boutonEpreuvage_; }
+    double partHorsGamutPourTest() const { return partHorsGamut_; }
+    bool epreuvePreparationPourTest() const { return epreuvePreparation_; }
+    bool epreuveCourantePourTest() const { return epreuveCourante_ != nullptr; }
+    // Proofing on, a transform in use, none being built, and it is the
+    // transform of the current options.
+    bool epreuvePretePourTest() const;
+    // A synthetic pointer enter (true) or leave (false) on the proof button.
+    void survolEpreuvagePourTest(bool entrer);
+    // The displayed render (the quick preview without one) as it goes to the screen.
+    QImage imageEcranPourTest() const { return versEcran(image_.isNull() ? apercuRapide_ : image_, true); }
+    int constructionsEpreuvePourTest() const { return constructionsEpreuve_; }
+    int imagesEpreuveesPourTest() const { return imagesEpreuveesFaites_; }
+    // No image proof is running or waiting.
+    bool epreuvesImagesFiniesPourTest() const { return !travailEpreuveEnCours_ && !travailEpreuveSuivant_; }
+
     // ---- Accessors for automated checks (never used by the program)
     QList<std::pair<int, int>> etapesPublieesPourTest() const;
     bool minuteurChargementActifPourTest() const;
@@ -572,6 +629,9 @@ signals:
 
 public slots:
     void relayerApresVignettes();
+    // Soft proofing
+    void relireReglagesEpreuvage();
+    void activerEpreuvage(bool actif);
 
 protected:
     bool event(QEvent* e) override;
@@ -645,6 +705,32 @@ private:
     void onCalageReady();
     void onDebruitageIaReady();
     void onDeflouReady();
+
+    // ---- Soft proofing
+    void construireEpreuvage();
+    void majCommandesEpreuvage();
+    void majEpreuvage();
+    void placerEpreuvage();
+    void surEpreuveConstruite(quint64 serie, const QByteArray& cle,
+                              const std::shared_ptr<const EpreuvageEcran>& epreuve, const QString& message);
+    void surSurvolEpreuvage(bool dedans);
+    // An image proof made off the paint: what it was asked for and its result.
+    struct TravailEpreuve {
+        QImage source;
+        qint64 cleSource = 0;
+        QByteArray cleTransformation;
+        std::shared_ptr<const EpreuvageEcran> epreuve;
+        bool mesurer = false;
+    };
+    void lancerEpreuveImage(TravailEpreuve travail) const;
+    void surEpreuveImage();
+    mutable std::optional<TravailEpreuve> travailEpreuveEnCours_;
+    mutable std::optional<TravailEpreuve> travailEpreuveSuivant_;
+    mutable QFutureWatcher<ImageEpreuvee> epreuveImageWatcher_;
+    mutable QImage derniereImageEpreuvee_;  // shown for a new image of the same shape until its proof is ready
+    mutable QByteArray cleDerniereImageEpreuvee_;
+    int constructionsEpreuve_ = 0;
+    int imagesEpreuveesFaites_ = 0;
 
     // ==== Photo, catalogue and settings
     std::shared_ptr<Catalog> catalog_;
@@ -873,13 +959,13 @@ private:
     ReglagesCibleEpreuvage reglagesCibleEpreuvage_;
     CapacitePapierEpreuvage capacitePapierEpreuvage_;
     QString erreurEpreuvage_;
-    std::shared_ptr<EpreuvageEcran> epreuveCourante_;
-    QHash<QByteArray, std::shared_ptr<EpreuvageEcran>> cacheEpreuves_;
+    std::shared_ptr<const EpreuvageEcran> epreuveCourante_;
+    QHash<QByteArray, std::shared_ptr<const EpreuvageEcran>> cacheEpreuves_;
     QList<QByteArray> ordreCacheEpreuves_;
     quint64 serieEpreuvage_ = 0;
-    std::array<ImageEpreuvee, 4> imagesEpreuvees_;
-    int prochaineImageEpreuvee_ = 0;
-    double partHorsGamut_ = -1.0;
+    mutable std::array<ImageEpreuvee, 4> imagesEpreuvees_;
+    mutable int prochaineImageEpreuvee_ = 0;
+    mutable double partHorsGamut_ = -1.0;
     QToolButton* boutonEpreuvage_ = nullptr;
     int largeurBoutonEpreuvage_ = 0;
 

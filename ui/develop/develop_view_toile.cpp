@@ -325,6 +325,7 @@ void DevelopView::relayerZoneImage() {
     placerBandeauProxy();
     alignerPanneauImage();
     synchroniserCurseurZoom();
+    placerEpreuvage();
     update();
 }
 

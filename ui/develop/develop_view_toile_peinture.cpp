@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QSettings>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -103,7 +104,8 @@ QRect DevelopView::rectImagePourTest() const {
 }
 
 int DevelopView::largeurEpreuvage() const {
-    return 0;  // no proofing bar sits on the status bar
+    if (boutonEpreuvage_ == nullptr || !epreuvageActif_) return 0;
+    return std::max(boutonEpreuvage_->sizeHint().width(), boutonEpreuvage_->minimumWidth()) + 4;
 }
 
 QString DevelopView::texteInfoOptique() const {
@@ -284,7 +286,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
     const bool zoome = zoomActive();
     const bool vueDefauts = modeCorrecteurActif_ && defautsActifs_ && !masqueDefauts_.isNull() && !avant &&
                             !modeRecadrage_;
-    const QImage& ecran = vueDefauts ? masqueDefauts_ : avant ? imageAvant_ : image_;
+    const QImage ecran = vueDefauts ? masqueDefauts_ : versEcran(avant ? imageAvant_ : image_, !zoome);
 
     const bool clipVoulu = ecretageActif_ && !masqueEcretage_.isNull() && !avant;
     if (clipVoulu && !modeRecadrage_)
@@ -298,7 +300,9 @@ void DevelopView::paintEvent(QPaintEvent*) {
     const bool clipDessine = !masqueEcretage_.isNull() && !avant && !modeRecadrage_ &&
                              (ecretageActif_ || fonduClip_.valeur() > 0.004);
 
-    if (!zoome && !ecran.isNull()) {
+    if (!zoome && modeAvantApres_ != 0 && !modeRecadrage_ && !image_.isNull() && !imageAvant_.isNull()) {
+        paintBeforeAfterSplit(p, z);
+    } else if (!zoome && !ecran.isNull()) {
         // Fitted (crop mode always paints fitted).
         const QRect r = toile::rectAjuste(ecran.size(), zoneLibre());
         const QRect d = r;
@@ -333,7 +337,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
             const QSize cible(std::max(1, int(std::lround(dpr * d.width()))),
                               std::max(1, int(std::lround(dpr * d.height()))));
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            p.drawImage(d, minifieeEnAire(apercuRapide_, cible));
+            p.drawImage(d, minifieeEnAire(versEcran(apercuRapide_, true), cible));
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         }
     } else {
@@ -373,7 +377,8 @@ void DevelopView::paintEvent(QPaintEvent*) {
 
 void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine) {
     const bool pleine = pleineResValide_ && pleineResAuCadre() && !avant;
-    const QImage& source = vueDefauts ? masqueDefauts_ : pleine ? imagePleineResAffichee_ : avant ? imageAvant_ : image_;
+    const QImage source = vueDefauts ? masqueDefauts_
+                                     : versEcran(pleine ? imagePleineResAffichee_ : avant ? imageAvant_ : image_, true);
     const bool verre = verreflottant::actif();
     const QRectF a = verre ? QRectF(rect()) : QRectF(z);
     if (verre && theme::detail::gTheme != 2) p.fillRect(a, theme::detail::gJetons.fondalt);
@@ -395,7 +400,7 @@ void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, boo
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
         const QRectF t(e.left() + e.width() * rectTuile_[0], e.top() + e.height() * rectTuile_[1],
                        e.width() * rectTuile_[2], e.height() * rectTuile_[3]);
-        p.drawImage(t, tuileZoom_);
+        p.drawImage(t, versEcran(tuileZoom_, false));
     }
     p.restore();
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "catalog/photo_record.h"
+
 namespace vantorel {
 
 class CibleDeveloppement {
@@ -24,6 +26,12 @@ public:
     // final commits it to the catalogue and the history.
     virtual void nudgeParam(const QString& setting, double delta, bool final) = 0;
     virtual void ouvrirReglage(const QString& key) = 0;
+
+    // Before/after comparison and soft proofing (nothing by default).
+    virtual void copierVersAvant() {}
+    virtual void prendreReferenceAvant(const PhotoRecord&) {}
+    virtual void permuterAvantApres() {}
+    virtual void activerEpreuvage(bool) {}
 };
 
 // Which history a window-wide undo or redo goes to.

@@ -44,6 +44,12 @@ QWidget* MainWindow::construireVueDeveloppement() {
             [this](const QString& nom) { demandeBibliotheque(nom); });
     connect(developView, &DevelopView::remplissageGeneratifApplique, this,
             [this](qint64 id) { apresRemplissageGeneratif(id); });
+    // The proof button switches proofing too: the menu entry follows it.
+    connect(developView, &DevelopView::epreuvageActiveChanged, this, [this](bool actif) {
+        if (epreuvageAction == nullptr || epreuvageAction->isChecked() == actif) return;
+        const QSignalBlocker bloque(epreuvageAction);
+        epreuvageAction->setChecked(actif);
+    });
     return developView;
 }
 
@@ -67,6 +73,19 @@ public:
     // their sections; the view has none of them yet, so neither moves.
     void nudgeParam(const QString&, double, bool) override {}
     void ouvrirReglage(const QString&) override {}
+    // Before/after comparison and soft proofing
+    void copierVersAvant() override {
+        if (vue_) vue_->copyCurrentToBefore();
+    }
+    void prendreReferenceAvant(const PhotoRecord& r) override {
+        if (vue_) vue_->setReferencePhoto(r);
+    }
+    void permuterAvantApres() override {
+        if (vue_) vue_->swapBeforeAfter();
+    }
+    void activerEpreuvage(bool actif) override {
+        if (vue_) vue_->activerEpreuvage(actif);
+    }
 
 private:
     QPointer<DevelopView> vue_;

@@ -191,6 +191,7 @@ void MainWindow::construireMenuAffichage(QMenu* menu) {
         tr("Montre l'image comme le profil réglé dans les Préférences la rendrait (Général, Épreuvage écran)"));
     epreuvageAction->setCheckable(true);
     connect(epreuvageAction, &QAction::toggled, this, [this](bool on) {
+        if (cibleDeveloppement) cibleDeveloppement->activerEpreuvage(on);
         updateStatus(on ? tr("Épreuvage écran activé") : tr("Épreuvage écran désactivé"));
     });
     // The proofing settings live in the preferences dialog.
@@ -326,22 +327,40 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateModernizeHealsAction);
     menu->addSeparator();
 
-    // Before/after references belong to a photo open in the develop view,
-    // which this build does not have: the entries say so.
+    // Before/after references belong to the photo open in the develop view;
+    // without one the entries say so.
     a = menu->addAction(tr("Copier l'état courant vers Avant"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+B")));
     a->setToolTip(tr("Fige les réglages actuels comme « avant » de comparaison (B)"));
-    connect(a, &QAction::triggered, this,
-            [this] { updateStatus(tr("Avant/Après%1: aucune photo ouverte en Détails").arg(theme::kNbsp)); });
+    connect(a, &QAction::triggered, this, [this] {
+        if (cibleDeveloppement && cibleDeveloppement->photoOuverte())
+            cibleDeveloppement->copierVersAvant();
+        else
+            updateStatus(tr("Avant/Après%1: aucune photo ouverte en Détails").arg(theme::kNbsp));
+    });
     a = menu->addAction(tr("Utiliser comme référence Avant (vue Détails)"));
     a->setToolTip(tr("Prend la photo sélectionnée comme « avant » de la photo ouverte (B pour comparer)"));
-    connect(a, &QAction::triggered, this,
-            [this] { updateStatus(tr("Référence Avant%1: aucune photo ouverte en Détails").arg(theme::kNbsp)); });
+    connect(a, &QAction::triggered, this, [this] {
+        if (!cibleDeveloppement || !cibleDeveloppement->photoOuverte()) {
+            updateStatus(tr("Référence Avant%1: aucune photo ouverte en Détails").arg(theme::kNbsp));
+            return;
+        }
+        const QList<PhotoRecord> choix = selectedRecords();
+        if (choix.isEmpty()) {
+            updateStatus(tr("Référence Avant%1: aucune photo sélectionnée").arg(theme::kNbsp));
+            return;
+        }
+        cibleDeveloppement->prendreReferenceAvant(choix.first());
+    });
     a = menu->addAction(tr("Permuter Avant/Après"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+Shift+B")));
     a->setToolTip(tr("Échange les réglages courants et la référence Avant"));
-    connect(a, &QAction::triggered, this,
-            [this] { updateStatus(tr("Avant/Après%1: aucune photo ouverte en Détails").arg(theme::kNbsp)); });
+    connect(a, &QAction::triggered, this, [this] {
+        if (cibleDeveloppement && cibleDeveloppement->photoOuverte())
+            cibleDeveloppement->permuterAvantApres();
+        else
+            updateStatus(tr("Avant/Après%1: aucune photo ouverte en Détails").arg(theme::kNbsp));
+    });
 
     // Delivery: each entry waits for its service (export dialog, galleries,
     // print, books, contact sheet and slideshow).

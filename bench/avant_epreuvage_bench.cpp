@@ -1,0 +1,130 @@
+// Before/after and soft proofing on the develop view's canvas at 2560 x 1440:
+// a repaint of an unchanged image with proofing on (its proofed copy cached),
+// the first paint after a new 1:1 render of 24 MP with proofing on (the proof
+// runs off the paint), the proof of that render off the paint, and a
+// side-by-side before/after paint of two 6 MP previews.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "ui/develop/develop_view.h"
+
+namespace {
+
+QImage motifAvant(int w, int h, int graine) {
+    QImage image(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y) {
+        uchar* ligne = image.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            ligne[3 * x] = uchar((x * 7 + graine) & 255);
+            ligne[3 * x + 1] = uchar((y * 5) & 255);
+            ligne[3 * x + 2] = uchar(((x ^ y) * 3) & 255);
+        }
+    }
+    return image;
+}
+
+void attendreAvant(const std::function<bool()>& fini) {
+    QElapsedTimer t;
+    t.start();
+    while (!fini() && t.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+// A view with proofing on towards Adobe RGB, gamut warning on, its transform built.
+void epreuvageEnService(vantorel::DevelopView& vue) {
+    vue.resize(2560, 1440);
+    vue.choisirCibleEpreuvage(2);
+    vue.reglerAlerteGamut(true);
+    vue.activerEpreuvage(true);
+    attendreAvant([&] { return vue.epreuvePretePourTest(); });
+}
+
+void peindre(vantorel::DevelopView& vue, QImage& cible) {
+    vue.render(&cible, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    benchmark::DoNotOptimize(cible.constBits());
+}
+
+void BM_EpreuveRepeintImageInchangee(benchmark::State& state) {
+    vantorel::DevelopView vue;
+    epreuvageEnService(vue);
+    vue.poserImageAfficheePourTest(motifAvant(3000, 2000, 0));
+    QImage cible(vue.size(), QImage::Format_ARGB32_Premultiplied);
+    peindre(vue, cible);
+    attendreAvant([&] { return vue.epreuvesImagesFiniesPourTest(); });
+    peindre(vue, cible);
+    for (auto _ : state) peindre(vue, cible);
+    state.counters["epreuves"] = vue.imagesEpreuveesPourTest();
+}
+
+void BM_EpreuvePremierePeinture24MP(benchmark::State& state) {
+    vantorel::DevelopView vue;
+    epreuvageEnService(vue);
+    const QImage apercu = motifAvant(3000, 2000, 0);
+    const QImage plein = motifAvant(6000, 4000, 1);
+    vue.poserImageAfficheePourTest(apercu);
+    vue.poserImagePleineResPourTest(plein, true);
+    vue.setZoom(1, nullptr);
+    QImage cible(vue.size(), QImage::Format_ARGB32_Premultiplied);
+    peindre(vue, cible);
+    attendreAvant([&] { return vue.epreuvesImagesFiniesPourTest(); });
+    for (auto _ : state) {
+        state.PauseTiming();
+        attendreAvant([&] { return vue.epreuvesImagesFiniesPourTest(); });
+        QImage copie = plein.copy();  // a new render: a new cache key
+        vue.poserImagePleineResPourTest(copie, true);
+        state.ResumeTiming();
+        peindre(vue, cible);
+    }
+    attendreAvant([&] { return vue.epreuvesImagesFiniesPourTest(); });
+}
+
+void BM_EpreuveRendu24MPHorsPeinture(benchmark::State& state) {
+    vantorel::DevelopView vue;
+    epreuvageEnService(vue);
+    const QImage plein = motifAvant(6000, 4000, 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QImage copie = plein.copy();
+        state.ResumeTiming();
+        vue.versEcran(copie, true);
+        attendreAvant([&] { return vue.epreuvesImagesFiniesPourTest(); });
+    }
+}
+
+void BM_AvantApresCoteACote(benchmark::State& state) {
+    vantorel::DevelopView vue;
+    vue.resize(2560, 1440);
+    vue.poserImageAfficheePourTest(motifAvant(3000, 2000, 0));
+    vue.poserAvantPourTest(motifAvant(3000, 2000, 90), false, 1);
+    QImage cible(vue.size(), QImage::Format_ARGB32_Premultiplied);
+    peindre(vue, cible);
+    for (auto _ : state) peindre(vue, cible);
+}
+
+BENCHMARK(BM_EpreuveRepeintImageInchangee)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EpreuvePremierePeinture24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EpreuveRendu24MPHorsPeinture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_AvantApresCoteACote)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QTemporaryDir reglages;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,338 @@
+// Soft proofing: targets resolved with Debian's ICC profiles, their settings
+// keys and remembered options, and the develop view's transforms, proofed
+// images, out-of-gamut share and floating button.
+
+#include <QCryptographicHash>
+#include <QEnterEvent>
+#include <QFile>
+#include <QLocale>
+#include <QSettings>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/rendu_test_support.h"
+#include "ui/develop/develop_view.h"
+#include "ui/develop/epreuvage.h"
+
+namespace vantorel {
+namespace {
+
+using arl_rendu::attendreRendu;
+
+const QString kCmjn = QStringLiteral("/usr/share/color/icc/ghostscript/default_cmyk.icc");
+const QString kGris = QStringLiteral("/usr/share/color/icc/Gray.icc");
+const QString kLab = QStringLiteral("/usr/share/color/icc/ITULab.icc");
+
+class Epreuvage : public arl_dev::DevTest {
+protected:
+    void SetUp() override {
+        arl_dev::DevTest::SetUp();
+        for (const QString& f : {kCmjn, kGris, kLab})
+            if (!QFile::exists(f)) GTEST_SKIP() << "Debian ICC profile missing: " << f.toStdString();
+    }
+    void TearDown() override {
+        vue_.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    DevelopView& vue() {
+        if (!vue_) {
+            vue_ = std::make_unique<DevelopView>();
+            vue_->resize(900, 640);
+        }
+        return *vue_;
+    }
+
+    bool attendrePrete() {
+        return attendreRendu([&] { return vue_->epreuvePretePourTest(); }, 60000);
+    }
+
+    // A copy of Debian's grey profile named `nom` and without a description,
+    // so that the file's base name becomes the target's name.
+    QString grisSansDescription(const QString& nom) {
+        QFile source(kGris);
+        EXPECT_TRUE(source.open(QIODevice::ReadOnly));
+        QByteArray octets = source.readAll();
+        const int n = qFromBigEndian<qint32>(octets.constData() + 128);
+        for (int i = 0; i < n; ++i)
+            if (octets.mid(132 + 12 * i, 4) == "desc") octets.replace(132 + 12 * i, 4, "zzzz");
+        const QString chemin = QString::fromStdString(dossier.file(nom.toStdString() + ".icc"));
+        QFile f(chemin);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(octets);
+        return chemin;
+    }
+
+    std::unique_ptr<DevelopView> vue_;
+};
+
+TEST_F(Epreuvage, TargetsResolveToTheirProfileNameAndKey) {
+    QSettings().setValue(QStringLiteral("printdirect/icc"), QStringLiteral("  ") + kCmjn + QStringLiteral("\n"));
+    struct Cas {
+        epreuvage::Cible cible;
+        QString chemin;
+        QString nom;  // empty: the profile's own description, not checked here
+        QString cle;
+    };
+    const QString cleCmjn = QStringLiteral("icc-") +
+                            QCryptographicHash::hash(kCmjn.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    const Cas cas[] = {
+        {0, {}, QStringLiteral("sRGB"), QStringLiteral("srgb")},
+        {1, {}, QStringLiteral("Display P3"), QStringLiteral("display-p3")},
+        {2, {}, QStringLiteral("Adobe RGB"), QStringLiteral("adobe-rgb")},
+        {3, {}, QStringLiteral("ProPhoto RGB"), QStringLiteral("prophoto")},
+        {4, {}, {}, cleCmjn},
+        {5, kCmjn, {}, cleCmjn},  // the same file as the printer profile shares its options
+        {5, kGris, {}, {}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.cible);
+        QString erreur;
+        const auto profil = epreuvage::profilDeCible(c.cible, c.chemin, &erreur);
+        ASSERT_TRUE(profil) << erreur.toStdString();
+        EXPECT_FALSE(profil->icc.isEmpty());
+        EXPECT_FALSE(profil->nom.isEmpty());
+        if (!c.nom.isEmpty()) EXPECT_EQ(profil->nom, c.nom);
+        EXPECT_EQ(profil->chemin.isEmpty(), c.cible < 4);
+        const QString cle = epreuvage::cleDeCible(c.cible, profil->chemin);
+        if (!c.cle.isEmpty()) EXPECT_EQ(cle, c.cle);
+        EXPECT_TRUE(cle.startsWith(QStringLiteral("icc-")) == (c.cible >= 4));
+    }
+    // Without a description the name is the file's base name.
+    const QString sansNom = grisSansDescription(QStringLiteral("Papier.mat"));
+    const auto profil = epreuvage::profilDeCible(5, sansNom, nullptr);
+    ASSERT_TRUE(profil);
+    EXPECT_EQ(profil->nom, QStringLiteral("Papier.mat"));
+}
+
+TEST_F(Epreuvage, TargetsThatCannotBeResolvedSayWhy) {
+    struct Cas {
+        epreuvage::Cible cible;
+        QString chemin;
+        QString message;  // empty: a message from the profile reader
+    };
+    const Cas cas[] = {
+        {4, {}, QStringLiteral("Aucun profil d'impression n'est réglé. Choisissez-le dans le dialogue Imprimer.")},
+        {6, {}, QStringLiteral("Ce profil n'a pas pu être lu.")},
+        {-1, {}, QStringLiteral("Ce profil n'a pas pu être lu.")},
+        {5, {}, QStringLiteral("Aucun fichier de profil ICC n'a été choisi.")},
+        {5, QStringLiteral("/nulle/part/absent.icc"), {}},
+        {5, kLab, {}},  // a Lab profile is neither RGB, CMYK nor grey
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.cible);
+        QString erreur;
+        EXPECT_FALSE(epreuvage::profilDeCible(c.cible, c.chemin, &erreur));
+        if (c.message.isEmpty())
+            EXPECT_FALSE(erreur.isEmpty());
+        else
+            EXPECT_EQ(erreur, c.message);
+    }
+}
+
+TEST_F(Epreuvage, OptionsAreRememberedPerTargetKey) {
+    const epreuvage::ReglagesCible defaut = epreuvage::lireReglagesCible(QStringLiteral("srgb"));
+    EXPECT_EQ(defaut, epreuvage::ReglagesCible{});
+    const epreuvage::ReglagesCible r{1, true, true};
+    epreuvage::ecrireReglagesCible(QStringLiteral("icc-0123456789abcdef"), r);
+    EXPECT_EQ(epreuvage::lireReglagesCible(QStringLiteral("icc-0123456789abcdef")), r);
+    EXPECT_EQ(epreuvage::lireReglagesCible(QStringLiteral("srgb")), defaut);
+    EXPECT_EQ(QSettings().value(QStringLiteral("epreuvage/cibles/icc-0123456789abcdef/alerte")).toBool(), true);
+}
+
+TEST_F(Epreuvage, AnUnresolvableTargetKeepsThePreviousOneAndAReloadFallsBackToSrgb) {
+    QSettings().setValue(QStringLiteral("epreuvage/cible"), 4);  // printer target, no printer profile
+    DevelopView& v = vue();
+    EXPECT_EQ(v.cibleEpreuvage(), 0);
+    EXPECT_EQ(QSettings().value(QStringLiteral("epreuvage/cible")).toInt(), 0);
+    EXPECT_TRUE(v.erreurEpreuvagePourTest().isEmpty()) << "the fallback is silent";
+
+    ASSERT_TRUE(v.choisirCibleEpreuvage(2));
+    QString erreur;
+    EXPECT_FALSE(v.choisirCibleEpreuvage(4, &erreur));
+    EXPECT_EQ(erreur, QStringLiteral("Aucun profil d'impression n'est réglé. Choisissez-le dans le dialogue Imprimer."));
+    EXPECT_EQ(v.cibleEpreuvage(), 2);
+    EXPECT_EQ(v.nomCibleEpreuvagePourTest(), QStringLiteral("Adobe RGB"));
+    EXPECT_TRUE(v.boutonEpreuvagePourTest()->toolTip().startsWith(erreur));
+    EXPECT_EQ(QSettings().value(QStringLiteral("epreuvage/cible")).toInt(), 2);
+
+    EXPECT_FALSE(v.choisirFichierIccEpreuvage(kLab, &erreur));
+    EXPECT_EQ(v.cibleEpreuvage(), 2);
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("epreuvage/fichier")));
+}
+
+TEST_F(Epreuvage, TheChosenFileAndThePrinterProfileShareTheirOptions) {
+    DevelopView& v = vue();
+    ASSERT_TRUE(v.choisirFichierIccEpreuvage(kCmjn));
+    EXPECT_EQ(QSettings().value(QStringLiteral("epreuvage/fichier")).toString(), kCmjn);
+    EXPECT_EQ(v.cibleEpreuvage(), 5);
+    v.reglerAlerteGamut(true);
+    v.reglerIntentionEpreuvage(1);
+    ASSERT_TRUE(v.choisirCibleEpreuvage(0));
+    EXPECT_EQ(v.reglagesEpreuvagePourTest(), epreuvage::ReglagesCible{}) << "sRGB has options of its own";
+    QSettings().setValue(QStringLiteral("printdirect/icc"), kCmjn);
+    ASSERT_TRUE(v.choisirCibleEpreuvage(4));
+    EXPECT_EQ(v.reglagesEpreuvagePourTest(), (epreuvage::ReglagesCible{1, true, false}));
+}
+
+TEST_F(Epreuvage, TheButtonShowsTheTargetNameCutAfterTwentyFourCharacters) {
+    DevelopView& v = vue();
+    QToolButton* b = v.boutonEpreuvagePourTest();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->objectName(), QStringLiteral("epreuvageEcran"));
+    EXPECT_TRUE(b->isHidden());
+    v.activerEpreuvage(true);
+    EXPECT_FALSE(b->isHidden());
+    EXPECT_TRUE(b->isChecked());
+    struct Cas {
+        QString nom, montre;
+    };
+    const Cas cas[] = {
+        {QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWX"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWX")},
+        {QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVW\u2026")},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom.toStdString());
+        ASSERT_TRUE(v.choisirFichierIccEpreuvage(grisSansDescription(c.nom)));
+        ASSERT_TRUE(attendrePrete());
+        EXPECT_EQ(b->text(), QStringLiteral("Épreuve  ·  ") + c.montre);
+    }
+    // Placed 4 px from the image zone's right edge and 2 px below its top, 22 high.
+    const QRect z = v.imageZone();
+    EXPECT_EQ(b->geometry().right(), z.right() - 4);
+    EXPECT_EQ(b->geometry().top(), z.top() + 2);
+    EXPECT_EQ(b->geometry().height(), 22);
+    // Clicking the button switches proofing off.
+    b->click();
+    EXPECT_FALSE(v.epreuvageActif());
+    EXPECT_TRUE(b->isHidden());
+}
+
+TEST_F(Epreuvage, TransformsAreCachedAcrossSwitchingAndOptionChanges) {
+    DevelopView& v = vue();
+    ASSERT_TRUE(v.choisirCibleEpreuvage(2));
+    EXPECT_EQ(v.constructionsEpreuvePourTest(), 0) << "nothing is built while proofing is off";
+    v.activerEpreuvage(true);
+    EXPECT_TRUE(v.epreuvePreparationPourTest());
+    EXPECT_TRUE(v.boutonEpreuvagePourTest()->text().endsWith(QStringLiteral("  ·  préparation…")));
+    ASSERT_TRUE(attendrePrete());
+    EXPECT_EQ(v.constructionsEpreuvePourTest(), 1);
+    v.activerEpreuvage(false);
+    v.activerEpreuvage(true);
+    EXPECT_TRUE(v.epreuvePretePourTest()) << "the transform survives switching off and on";
+    v.reglerIntentionEpreuvage(1);
+    ASSERT_TRUE(attendrePrete());
+    v.reglerIntentionEpreuvage(0);
+    EXPECT_TRUE(v.epreuvePretePourTest()) << "back to a built option set: no build";
+    v.reglerIntentionEpreuvage(1);
+    EXPECT_TRUE(v.epreuvePretePourTest());
+    EXPECT_EQ(v.constructionsEpreuvePourTest(), 2);
+}
+
+TEST_F(Epreuvage, ATargetChosenWhileABuildRunsWinsOverTheEarlierBuild) {
+    DevelopView& v = vue();
+    ASSERT_TRUE(v.choisirFichierIccEpreuvage(kCmjn));
+    v.reglerAlerteGamut(true);  // the gamut table makes the build long
+    v.activerEpreuvage(true);
+    ASSERT_TRUE(v.epreuvePreparationPourTest());
+    ASSERT_TRUE(v.choisirCibleEpreuvage(3));
+    ASSERT_TRUE(attendrePrete());
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(v.epreuvePretePourTest()) << "the CMYK build's late result did not replace ProPhoto's";
+    EXPECT_EQ(v.nomCibleEpreuvagePourTest(), QStringLiteral("ProPhoto RGB"));
+}
+
+// With the gamut warning on a CMYK target: a picture one eighth of which lies
+// outside the target; a quarter under an English locale; zoom tiles, hovering
+// and other formats.
+TEST_F(Epreuvage, TheOutOfGamutShareIsMeasuredOnWholeImagesAndHoverShowsTheWorkingRender) {
+    DevelopView& v = vue();
+    ASSERT_TRUE(v.choisirFichierIccEpreuvage(kCmjn));
+    v.reglerAlerteGamut(true);
+    v.activerEpreuvage(true);
+    ASSERT_TRUE(attendrePrete());
+    const auto temoin = EpreuvageEcran::construire(v.optionsEpreuvage(), nullptr);
+    ASSERT_TRUE(temoin);
+    ASSERT_TRUE(temoin->horsGamut(0, 0, 255)) << "saturated blue lies outside a press CMYK gamut";
+    ASSERT_FALSE(temoin->horsGamut(128, 128, 128));
+    QToolButton* b = v.boutonEpreuvagePourTest();
+
+    const auto image = [](int rangeesHors) {
+        QImage i(64, 8, QImage::Format_RGB32);
+        i.fill(qRgb(128, 128, 128));
+        for (int y = 0; y < rangeesHors; ++y)
+            for (int x = 0; x < 64; ++x) i.setPixel(x, y, qRgb(0, 0, 255));
+        return i;
+    };
+    const auto epreuver = [&](const QImage& i, bool mesurer) {
+        v.versEcran(i, mesurer);
+        EXPECT_TRUE(attendreRendu([&] { return v.epreuvesImagesFiniesPourTest(); }));
+        const QImage r = v.versEcran(i, mesurer);
+        QCoreApplication::processEvents();  // the button changes after the paint
+        return r;
+    };
+    struct Cas {
+        QLocale locale;
+        int rangees;
+        QString suffixe;
+    };
+    const Cas cas[] = {
+        {QLocale(QLocale::French, QLocale::France), 1, QStringLiteral("  ·  12,5 % hors gamut")},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 2, QStringLiteral("  ·  25.0 % hors gamut")},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.suffixe.toStdString());
+        QLocale::setDefault(c.locale);
+        const QImage source = image(c.rangees);
+        const QImage montree = epreuver(source, true);
+        EXPECT_NE(montree.cacheKey(), source.cacheKey());
+        EXPECT_EQ(montree.pixel(3, 0), qRgb(128, 128, 128)) << "out-of-gamut pixels are painted grey";
+        EXPECT_TRUE(b->text().endsWith(c.suffixe)) << b->text().toStdString();
+    }
+    const QImage derniere = image(2);
+    epreuver(derniere, true);
+    const double part = v.partHorsGamutPourTest();
+    EXPECT_DOUBLE_EQ(part, 0.25);
+    const int faites = v.imagesEpreuveesPourTest();
+    for (int i = 0; i < 5; ++i) v.versEcran(derniere, true);
+    EXPECT_TRUE(v.epreuvesImagesFiniesPourTest());
+    EXPECT_EQ(v.imagesEpreuveesPourTest(), faites) << "an unchanged image is not proofed again";
+
+    // A zoom tile entirely out of gamut leaves the share alone.
+    epreuver(image(8), false);
+    EXPECT_DOUBLE_EQ(v.partHorsGamutPourTest(), part);
+
+    // Hovering shows the working render without the button shrinking.
+    const int largeur = b->width();
+    v.poserImageAfficheePourTest(derniere);
+    v.survolEpreuvagePourTest(true);
+    EXPECT_EQ(b->text(), QStringLiteral("Rendu de travail"));
+    EXPECT_EQ(v.imageEcranPourTest().cacheKey(), derniere.cacheKey());
+    EXPECT_GE(b->width(), largeur);
+    v.survolEpreuvagePourTest(false);
+    EXPECT_NE(v.imageEcranPourTest().cacheKey(), derniere.cacheKey());
+
+    // Other formats are shown unproofed and start no proof.
+    for (const QImage::Format f : {QImage::Format_Grayscale8, QImage::Format_RGBA64}) {
+        const QImage autre = image(1).convertToFormat(f);
+        EXPECT_EQ(v.versEcran(autre, true).cacheKey(), autre.cacheKey());
+        EXPECT_TRUE(v.epreuvesImagesFiniesPourTest());
+    }
+
+    // Off: images unproofed, the share forgotten, the button hidden.
+    v.activerEpreuvage(false);
+    EXPECT_EQ(v.versEcran(derniere, true).cacheKey(), derniere.cacheKey());
+    EXPECT_DOUBLE_EQ(v.partHorsGamutPourTest(), -1.0);
+    EXPECT_TRUE(b->isHidden());
+}
+
+}  // namespace
+}  // namespace vantorel
