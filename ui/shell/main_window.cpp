@@ -224,6 +224,7 @@ void MainWindow::buildUi() {
     brancherCommandes();
     construireBarreFilmstrip();
     brancherVueDeveloppement();
+    brancherCalquesDeveloppement();
 }
 
 void MainWindow::construireBarreRetouche() {

@@ -3,6 +3,7 @@
 
 #include "ui/shell/main_window.h"
 
+#include <QAction>
 #include <QFile>
 #include <QPointer>
 #include <QFrame>
@@ -83,6 +84,11 @@ void MainWindow::brancherVueDeveloppement() {
     connect(developView, &DevelopView::filmstripVisibleChanged, barre, &BarreFilmstrip::setBandeVisible);
     connect(barre, &BarreFilmstrip::zoomDemande, developView, [this](int mode) { developView->setZoom(mode); });
     connect(developView, &DevelopView::filmstripSelectionChanged, this, [this] { actualiserBarreFilmstrip(); });
+}
+
+void MainWindow::brancherCalquesDeveloppement() {
+    if (developView == nullptr || masqueMiseAuPointAction == nullptr) return;
+    connect(masqueMiseAuPointAction, &QAction::toggled, developView, &DevelopView::setFocusMaskEnabled);
 }
 
 void MainWindow::setDetailNeighbors() {
