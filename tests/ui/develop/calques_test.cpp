@@ -244,3 +244,35 @@ TEST_F(Calques, LaCaseEdrRevientEteinteSansRienJournaliser) {
     EXPECT_EQ(caseEdr.toolTip(), attendue);
     vue_->poserControlesEdr(nullptr, nullptr);
 }
+
+TEST_F(Calques, ChaqueRenduAccepteRelanceLesCalquesAllumes) {
+    if (sansFichiersDeTest()) GTEST_SKIP() << "test files missing";
+    auto c = catalogue();
+    ASSERT_TRUE(c);
+    const vantorel::PhotoRecord r = photo(*c, colorchart);
+    gAppelsCarte = 0;
+    vantorel::calques::installerCarteNettete(&carteVerte);
+    vue_->toggleClipping();
+    vue_->setFocusMaskEnabled(true);
+    vue_->setCatalog(c);
+    vue_->setPhoto(r);
+    // The overlays follow the displayed render, at its size.
+    ASSERT_TRUE(attendre([&] {
+        const QImage& image = vue_->imagePourTest();
+        return !image.isNull() && !vue_->calquesEnCoursPourTest() &&
+               vue_->masqueEcretagePourTest().size() == image.size() &&
+               vue_->masqueFocusPourTest().size() == image.size();
+    }, 20000));
+    EXPECT_GE(gAppelsCarte.load(), 1);
+    // Off, a later render starts nothing.
+    vue_->toggleClipping();
+    vue_->setFocusMaskEnabled(false);
+    const quint64 serie = vue_->revisionEcretagePourTest();
+    const int appels = gAppelsCarte.load();
+    vue_->scheduleRender();
+    const quint64 revision = vue_->revisionDemandeePourTest();
+    ASSERT_TRUE(attendre([&] { return vue_->revisionAfficheePourTest() >= revision && !vue_->renduEnCoursPourTest(); },
+                         20000));
+    EXPECT_EQ(vue_->revisionEcretagePourTest(), serie);
+    EXPECT_EQ(gAppelsCarte.load(), appels);
+}
