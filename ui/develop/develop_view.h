@@ -35,6 +35,7 @@
 #include "engine/model/image_buffer.h"
 #include "engine/render/gesture_preview.h"
 #include "ui/develop/develop_view_rendu_outils.h"
+#include "ui/develop/ecretage.h"
 #include "ui/shell/widgets/fondu_surface.h"
 
 class QAbstractButton;
@@ -458,8 +459,8 @@ public:
     // the overlay when it is off or nothing is displayed).
     void launchClipMask();
     void launchFocusMask();
-    // Side of the threshold view while a tone slider is dragged (0 none).
-    void majApercuEcretageGeste(int cote);
+    // Side of the threshold view while a tone slider is dragged.
+    void majApercuEcretageGeste(ecretage::Cote cote);
     // The threshold view of the displayed render for the current side,
     // cached on the render and the side; null without side or render.
     const QImage& masqueGesteCourant();

@@ -125,7 +125,7 @@ void DevelopView::lancerDefautsPourTest(const QImage& image) {
 
 // ---- threshold view of a tone-slider drag
 
-void DevelopView::majApercuEcretageGeste(int cote) {
+void DevelopView::majApercuEcretageGeste(ecretage::Cote cote) {
     if (cote == coteEcretageGeste_) return;
     coteEcretageGeste_ = cote;
     if (cote == ecretage::Aucun) {

@@ -32,6 +32,7 @@ void DevelopView::syncSlidersFromParams() {
     synchronisationControles_ = true;
     // Each control row puts its own value back from params_ once it exists.
     synchronisationControles_ = false;
+    updateEdrControls();
 }
 
 void DevelopView::collectParamsFromSliders() {}
