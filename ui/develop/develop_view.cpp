@@ -396,20 +396,6 @@ void DevelopView::construireIndicateurChargement() {
     indicateurChargement_->hide();
 }
 
-void DevelopView::construireBandeauProxy() {
-    bandeauProxy_ = new QLabel(tr("Original introuvable%1: retouche sur l'aperçu dynamique").arg(QChar(0x00A0)), this);
-    bandeauProxy_->setObjectName(QStringLiteral("bandeauApercuDynamique"));
-    bandeauProxy_->setToolTip(
-        tr("Vous retouchez une copie réduite. Reconnectez l'original pour la pleine résolution."));
-    bandeauProxy_->hide();
-    theme::reappliquerApparence(bandeauProxy_, [] {
-        const auto& j = theme::detail::gJetons;
-        return QStringLiteral("QLabel#bandeauApercuDynamique{background:%1;color:%2;border:1px solid %3;"
-                              "border-radius:6px;padding:4px 10px;}")
-            .arg(j.raised.name(), j.txt.name(), j.bord.name());
-    });
-}
-
 void DevelopView::construireActions() {
     auto ajouter = [this](const QString& texte, const QList<QKeySequence>& touches, auto&& cible) {
         auto* a = new QAction(texte, this);
@@ -566,14 +552,7 @@ void DevelopView::resizeEvent(QResizeEvent* e) {
     QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
     if ((zoomIndex_ >= 1 || zoomContinu_ > 0.0) && !modeRecadrage_) clampFocus();
     placerIndicateurChargement();
-    if (bandeauProxy_ != nullptr && bandeauProxy_->isVisible()) {
-        bandeauProxy_->adjustSize();
-        const QRect zone = imageZone();
-        const QSize hint = bandeauProxy_->sizeHint();
-        bandeauProxy_->setGeometry(zone.left() + std::max(0, (zone.width() - hint.width()) / 2), zone.top() + 34,
-                                   std::min(hint.width(), zone.width()), hint.height());
-        bandeauProxy_->raise();
-    }
+    placerBandeauProxy();
     synchroniserCurseurZoom();
     placerEpreuvage();
     update();

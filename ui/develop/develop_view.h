@@ -37,6 +37,7 @@
 #include "engine/render/gesture_preview.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/epreuvage.h"
+#include "ui/develop/ecretage.h"
 #include "ui/shell/widgets/fondu_surface.h"
 
 class QAbstractButton;
@@ -503,6 +504,59 @@ public:
     int imagesEpreuveesPourTest() const { return imagesEpreuveesFaites_; }
     // No image proof is running or waiting.
     bool epreuvesImagesFiniesPourTest() const { return !travailEpreuveEnCours_ && !travailEpreuveSuivant_; }
+    // ---- Clipping, focus and defect overlays, EDR display
+    // J and the histogram's request: flips the clipping overlay, remembered
+    // in "affichage/ecretage".
+    void toggleClipping();
+    bool ecretageActif() const { return ecretageActif_; }
+    void setFocusMaskEnabled(bool actif);
+    bool focusMaskEnabled() const { return focusActif_; }
+    // Start the overlay's background task on the displayed render (or clear
+    // the overlay when it is off or nothing is displayed).
+    void launchClipMask();
+    void launchFocusMask();
+    // Side of the threshold view while a tone slider is dragged.
+    void majApercuEcretageGeste(ecretage::Cote cote);
+    // The threshold view of the displayed render for the current side,
+    // cached on the render and the side; null without side or render.
+    const QImage& masqueGesteCourant();
+    bool edrActif() const;
+    void updateEdrControls();
+    void activerAffichageEdrNatif();
+    // The EDR check box's handler: the state is taken, then refused again.
+    void basculerEdr(bool actif);
+    // The edit panel hands its EDR controls over (any may be null).
+    void poserControlesEdr(QCheckBox* caseEdr, QLabel* note);
+    const QImage& masqueFocusPourTest() const { return masqueFocus_; }
+    const QImage& masqueDefautsPourTest() const { return masqueDefauts_; }
+    quint64 revisionEcretagePourTest() const { return ecretageRevision_; }
+    bool calquesEnCoursPourTest() const { return ecretageWatcher_.isRunning() || focusWatcher_.isRunning(); }
+    void poserDefautsPourTest(bool actif, qint64 cleDemandee) {
+        defautsActifs_ = actif;
+        cleDefautsDemandes_ = cleDemandee;
+    }
+    // Runs a defects task that returns `image` under a new serial.
+    void lancerDefautsPourTest(const QImage& image);
+    qint64 cleDefautsAffichesPourTest() const { return cleDefautsAffiches_; }
+    int coteEcretageGestePourTest() const { return coteEcretageGeste_; }
+    int nombreInfosEdrPourTest() const { return infosEdr_; }
+
+    // ---- Floating glass scene and overlay stacking
+    // After the photo is drawn: rebuilds and publishes the blurred scene
+    // behind the floating panels when glass is on and something changed.
+    void majSceneVerre(const QImage& image, const QRectF& cible, const QRectF& source);
+    // The appearance changed: glass spacing, filmstrip margins, scene.
+    void actualiserVerre();
+    // Keeps the tool bar, the proofing button and the loading indicator on
+    // top of the other children, in that order.
+    void ordonnerSurcouches();
+    const QImage& sceneVerrePourTest() const { return sceneVerre_; }
+    const QString& cleSceneVerrePourTest() const { return cleSceneVerre_; }
+
+    // ---- Dynamic-preview banner
+    // Shows the banner when a base is loaded from the proxy of a missing
+    // original, places it, and describes the proxy in the history panel.
+    void majBandeauApercuDynamique();
 
     // ---- Accessors for automated checks (never used by the program)
     QList<std::pair<int, int>> etapesPublieesPourTest() const;
@@ -1106,6 +1160,11 @@ private:
     toile::EtatAide etatAide() const;
     void peindreRecadrage(QPainter& p, const QRect& r);
     void peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine);
+
+    // Overlays, EDR and glass scene
+    int infosEdr_ = 0;            // info lines the native EDR request logged
+    QImage sceneVerre_;           // the last published glass scene
+    QString cleSceneVerre_;       // what it was built from
 };
 
 }  // namespace vantorel

@@ -32,6 +32,7 @@ void DevelopView::syncSlidersFromParams() {
     synchronisationControles_ = true;
     // Each control row puts its own value back from params_ once it exists.
     synchronisationControles_ = false;
+    updateEdrControls();
 }
 
 void DevelopView::collectParamsFromSliders() {}
@@ -134,28 +135,6 @@ void DevelopView::launchDefectsView() {
 }
 
 // ---- overlays and diagnostics
-
-void DevelopView::onClipReady() {
-    const auto r = ecretageWatcher_.result();
-    if (r.first != ecretageRevision_) return;
-    masqueEcretage_ = r.second;
-    update();
-}
-
-void DevelopView::onFocusReady() {
-    const auto r = focusWatcher_.result();
-    if (r.first != focusRevision_) return;
-    masqueFocus_ = r.second;
-    update();
-}
-
-void DevelopView::onDefectsReady() {
-    const auto r = defautsWatcher_.result();
-    if (r.first != defautsRevision_) return;
-    masqueDefauts_ = r.second;
-    cleDefautsAffiches_ = cleDefautsDemandes_;
-    update();
-}
 
 void DevelopView::diagPeintureSeconde() {
     std::fprintf(stderr, "[diag-peinture] t=%lld peintures=%d\n", static_cast<long long>(chronoDiag_.elapsed()),

@@ -278,14 +278,7 @@ void DevelopView::etablirReglages() {
 void DevelopView::onBaseLoaded() {
     if (!photo_) return;
     base_ = baseWatcher_.future().resultCount() > 0 ? baseWatcher_.result() : nullptr;
-    const bool surProxy = base_ && proxy::apercuPourOriginalAbsent(photo_->file_path.str()).has_value();
-    if (surProxy) {
-        bandeauProxy_->show();
-        QResizeEvent e(size(), size());
-        resizeEvent(&e);
-    } else {
-        bandeauProxy_->hide();
-    }
+    majBandeauApercuDynamique();
     if (!base_) {
         messageRendu_ = tr("Impossible de décoder cette photo");
         update();

@@ -155,6 +155,8 @@ void DevelopView::onRenderFinished() {
             if (!messageRendu_.isEmpty() && !rendu::texteEnCours(messageRendu_)) messageRendu_.clear();
             if (ressourcesLiees()) majEtatFlouObjectif();
             emit displayImageChanged(image_);
+            if (ecretageActif_) launchClipMask();
+            if (focusActif_) launchFocusMask();
             if (modeRecadrage_) majRatioActuelLabel();
             if (sortieEdr_ && !sortieEdr_->second.isNull()) {
                 imageEdr_ = sortieEdr_->first;
@@ -165,6 +167,7 @@ void DevelopView::onRenderFinished() {
                 imageEdr_ = QImage();
                 imageEdrSecondaire_ = QImage();
             }
+            updateEdrControls();
             apercuRapide_ = QImage();
             if (!renduApercuOuRecadrage_ && photo_) {
                 stockageChemin_ = QString::fromStdString(photo_->file_path.str());

@@ -301,6 +301,7 @@ void DevelopView::alignerPanneauImage() {
 
     placerIndicateurChargement();
     placerBandeauProxy();
+    ordonnerSurcouches();
 
     const QRect zone = imageZone();
     if (change || zone != placementPanneau_) {
@@ -311,7 +312,7 @@ void DevelopView::alignerPanneauImage() {
 }
 
 void DevelopView::placerBandeauProxy() {
-    if (!bandeauProxy_ || !bandeauProxy_->isVisible()) return;
+    if (!bandeauProxy_ || bandeauProxy_->isHidden()) return;
     bandeauProxy_->adjustSize();
     const QSize s = bandeauProxy_->sizeHint();
     const QRect z = imageZone();

@@ -178,7 +178,7 @@ void DevelopView::placerIndicateurChargement() {
         g = QRect(z.right() - s.width() - 13, z.top() + 8, s.width(), s.height());
     }
     if (indicateurChargement_->geometry() != g) indicateurChargement_->setGeometry(g);
-    indicateurChargement_->raise();  // the indicator stays over the canvas and its bars
+    ordonnerSurcouches();  // the indicator stays over the canvas and its bars
 }
 
 void DevelopView::relayerStatut() {

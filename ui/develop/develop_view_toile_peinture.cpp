@@ -299,6 +299,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
     if (!focusActif_ && fonduFocus_.valeur() <= 0.004 && !masqueFocus_.isNull()) masqueFocus_ = QImage();
     const bool clipDessine = !masqueEcretage_.isNull() && !avant && !modeRecadrage_ &&
                              (ecretageActif_ || fonduClip_.valeur() > 0.004);
+    const bool masqueGesteDessine = coteEcretageGeste_ != 0 && !avant && !modeRecadrage_ && !vueDefauts;
 
     if (!zoome && modeAvantApres_ != 0 && !modeRecadrage_ && !image_.isNull() && !imageAvant_.isNull()) {
         paintBeforeAfterSplit(p, z);
@@ -315,11 +316,19 @@ void DevelopView::paintEvent(QPaintEvent*) {
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
             p.drawImage(d, minifieeEnAire(ecran, cible));
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            majSceneVerre(ecran, QRectF(d), QRectF(ecran.rect()));
         }
         if (clipDessine) {
             p.setOpacity(p.opacity() * fonduClip_.valeur());
             p.drawImage(r, masqueEcretage_);
             p.setOpacity(1.0);
+        }
+        if (masqueGesteDessine) {
+            if (const QImage& geste = masqueGesteCourant(); !geste.isNull()) {
+                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                p.drawImage(r, geste);
+                p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            }
         }
         if (!masqueFocus_.isNull() && !avant && !modeRecadrage_ &&
             (fonduFocus_.cible() == 1.0 || fonduFocus_.valeur() > 0.004)) {
@@ -342,6 +351,14 @@ void DevelopView::paintEvent(QPaintEvent*) {
         }
     } else {
         peindreZoome(p, z, vueDefauts, avant, clipDessine);
+        if (masqueGesteDessine) {
+            // The threshold view over the visible part, unsmoothed.
+            const QImage& geste = masqueGesteCourant();
+            const QRectF e = zoomDisplayRect();
+            const QRectF v = e.intersected(verreflottant::actif() ? QRectF(rect()) : QRectF(z));
+            if (!geste.isNull() && v.width() > 0 && v.height() > 0 && e.width() > 0 && e.height() > 0)
+                p.drawImage(v, geste, sourceProportionnelle(geste, e, v));
+        }
     }
 
     // Status and captions.
@@ -390,6 +407,7 @@ void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, boo
     p.setClipRect(a);
     p.setRenderHint(QPainter::SmoothPixmapTransform, vueDefauts || !pleine);
     p.drawImage(v, source, sourceProportionnelle(source, e, v));
+    if (pleine) majSceneVerre(source, v, sourceProportionnelle(source, e, v));
     if (clipDessine) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.setOpacity(fonduClip_.valeur());

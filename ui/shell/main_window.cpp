@@ -234,6 +234,7 @@ void MainWindow::buildUi() {
     construireBarreFilmstrip();
     brancherVueDeveloppement();
     brancherEntrees();
+    brancherCalquesDeveloppement();
 }
 
 void MainWindow::construireBarreRetouche() {

@@ -152,6 +152,8 @@ public:
     // undo routing and speed edit reach the view.
     void brancherVueDeveloppement();
     DevelopView* vueDeveloppement() const { return developView; }
+    // Develop view overlays: the focus-mask entry drives the view's focus overlay.
+    void brancherCalquesDeveloppement();
     // Start-up: the develop view on the first listed photo, with the preset of
     // that name (exact, then canonical) from the store at `dossierPresets`, or
     // the settings file ARL_DEVELOP_JSON names; false on an empty catalogue or

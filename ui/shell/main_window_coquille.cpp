@@ -9,6 +9,7 @@
 #include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/library/views/justified_grid_view.h"
+#include "ui/develop/develop_view.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/bouton_auto.h"
 #include "ui/shell/widgets/fond_verre.h"
@@ -538,6 +539,7 @@ void MainWindow::appliquerApparence() {
     updateFilterButton();
     for (QWidget* w : QApplication::allWidgets()) w->update();
     if (fondVerre != nullptr) fondVerre->actualiser();
+    if (developView != nullptr) developView->actualiserVerre();
 }
 
 } // namespace vantorel

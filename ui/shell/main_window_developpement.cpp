@@ -105,6 +105,11 @@ void MainWindow::brancherVueDeveloppement() {
     connect(developView, &DevelopView::filmstripSelectionChanged, this, [this] { actualiserBarreFilmstrip(); });
 }
 
+void MainWindow::brancherCalquesDeveloppement() {
+    if (developView == nullptr || masqueMiseAuPointAction == nullptr) return;
+    connect(masqueMiseAuPointAction, &QAction::toggled, developView, &DevelopView::setFocusMaskEnabled);
+}
+
 void MainWindow::setDetailNeighbors() {
     if (developView == nullptr || libraryModel == nullptr) return;
     QList<PhotoRecord> voisins;

@@ -5,6 +5,7 @@
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 
+#include "ui/shell/libelle_bulle.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/service_simulations.h"
 #include "ui/shell/widgets/modes_apparence.h"

@@ -9,6 +9,7 @@
 #include "catalog/catalog.h"
 #include "ui/library/library_model.h"
 #include "ui/library/restriction_volet.h"
+#include "ui/shell/libelle_bulle.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/service_import.h"
 #include "ui/shell/service_tri.h"

@@ -1,0 +1,278 @@
+// The analysis overlays of the develop view: the clipping overlay and its
+// thresholds, the newest request winning, results dropped once the overlay is
+// off, the focus heat map through its installable source, the defects image,
+// the threshold view of a slider drag and the EDR switch that stays off.
+
+#include "tests/ui/develop/core_support.h"
+
+#include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_calques.h"
+#include "ui/develop/ecretage.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSettings>
+#include <QTest>
+
+#include <atomic>
+#include <vector>
+
+using arl_dev::attendre;
+using arl_dev::DevTest;
+using vantorel::DevelopView;
+
+namespace {
+
+QImage uni(int w, int h, QRgb c) {
+    QImage i(w, h, QImage::Format_RGB32);
+    i.fill(c);
+    return i;
+}
+
+// A sharpness map double: the image's size, one colour, and a count of calls.
+std::atomic<int> gAppelsCarte{0};
+QImage carteVerte(const QImage& image) {
+    ++gAppelsCarte;
+    QImage c(image.size(), QImage::Format_ARGB32);
+    c.fill(qRgba(0, 255, 0, 255));
+    return c;
+}
+
+class Calques : public DevTest {
+protected:
+    void SetUp() override {
+        DevTest::SetUp();
+        vantorel::calques::installerCarteNettete(nullptr);
+        vue_ = std::make_unique<DevelopView>();
+        vue_->resize(1200, 800);
+        vue_->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        vue_.reset();
+        vantorel::calques::installerCarteNettete(nullptr);
+    }
+    // Waits until no overlay task runs and their finished slots have run.
+    bool calme() {
+        return attendre([&] { return !vue_->calquesEnCoursPourTest(); }, 5000) &&
+               (QCoreApplication::processEvents(), true);
+    }
+    std::unique_ptr<DevelopView> vue_;
+};
+
+} // namespace
+
+TEST_F(Calques, SeuilsDuMasqueDEcretage) {
+    struct Cas {
+        QRgb pixel;
+        QRgb attendu;
+    } cas[] = {
+        {qRgb(255, 2, 100), qRgba(255, 0, 0, 255)},  // highlights win over a dark channel
+        {qRgb(250, 250, 250), qRgba(255, 0, 0, 255)},
+        {qRgb(100, 252, 3), qRgba(255, 0, 0, 255)},
+        {qRgb(249, 4, 100), qRgba(0, 0, 255, 255)},
+        {qRgb(3, 3, 3), qRgba(0, 0, 255, 255)},
+        {qRgb(249, 5, 100), 0u},
+        {qRgb(128, 128, 128), 0u},
+    };
+    QImage image(int(std::size(cas)), 1, QImage::Format_RGB32);
+    for (int i = 0; i < int(std::size(cas)); ++i) image.setPixel(i, 0, cas[i].pixel);
+    vue_->poserImagePourTest(image, 1, 1);
+    ASSERT_FALSE(vue_->ecretageActif());
+    vue_->toggleClipping();
+    EXPECT_TRUE(QSettings().value(QStringLiteral("affichage/ecretage")).toBool());
+    ASSERT_TRUE(calme());
+    const QImage m = vue_->masqueEcretagePourTest();
+    ASSERT_EQ(m.size(), image.size());
+    for (int i = 0; i < int(std::size(cas)); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m.pixel(i, 0), cas[i].attendu);
+    }
+    // The state outlives the view.
+    vue_->toggleClipping();
+    EXPECT_FALSE(QSettings().value(QStringLiteral("affichage/ecretage")).toBool());
+    QSettings().setValue(QStringLiteral("affichage/ecretage"), true);
+    EXPECT_TRUE(DevelopView().ecretageActif());
+}
+
+TEST_F(Calques, LaDerniereDemandeGagneEtUnResultatApresExtinctionEstIgnore) {
+    // Two renders in quick succession: two tasks, only the newest is kept.
+    vue_->toggleClipping();
+    const quint64 avant = vue_->revisionEcretagePourTest();
+    vue_->poserImagePourTest(uni(400, 300, qRgb(255, 255, 255)), 1, 1);
+    vue_->launchClipMask();
+    vue_->poserImagePourTest(uni(200, 100, qRgb(0, 0, 0)), 2, 2);
+    vue_->launchClipMask();
+    EXPECT_EQ(vue_->revisionEcretagePourTest(), avant + 2);
+    ASSERT_TRUE(calme());
+    ASSERT_EQ(vue_->masqueEcretagePourTest().size(), QSize(200, 100));
+    EXPECT_EQ(vue_->masqueEcretagePourTest().pixel(10, 10), qRgba(0, 0, 255, 255));
+
+    // J turns it off while a task runs: the result never lands.
+    vue_->poserEcretagePourTest(true, QImage());
+    vue_->poserImagePourTest(uni(3000, 2000, qRgb(255, 255, 255)), 3, 3);
+    vue_->launchClipMask();
+    vue_->toggleClipping();
+    ASSERT_TRUE(calme());
+    EXPECT_TRUE(vue_->masqueEcretagePourTest().isNull());
+
+    // On without a displayed render: no task, no overlay.
+    vue_->poserImagePourTest(QImage(), 0, 0);
+    const quint64 serie = vue_->revisionEcretagePourTest();
+    vue_->toggleClipping();
+    EXPECT_EQ(vue_->revisionEcretagePourTest(), serie);
+    EXPECT_TRUE(vue_->masqueEcretagePourTest().isNull());
+}
+
+TEST_F(Calques, MasqueDeMiseAuPointSelonLaCarteInstallee) {
+    vue_->poserImagePourTest(uni(300, 200, qRgb(90, 90, 90)), 1, 1);
+    // No sharpness map in the build: on, but nothing to lay over.
+    vue_->setFocusMaskEnabled(true);
+    EXPECT_TRUE(vue_->focusMaskEnabled());
+    ASSERT_TRUE(calme());
+    EXPECT_TRUE(vue_->masqueFocusPourTest().isNull());
+    vue_->setFocusMaskEnabled(false);
+
+    gAppelsCarte = 0;
+    vantorel::calques::installerCarteNettete(&carteVerte);
+    vue_->setFocusMaskEnabled(true);
+    ASSERT_TRUE(calme());
+    ASSERT_EQ(vue_->masqueFocusPourTest().size(), QSize(300, 200));
+    EXPECT_EQ(gAppelsCarte.load(), 1);
+    vue_->setFocusMaskEnabled(true);  // unchanged: nothing recomputed
+    ASSERT_TRUE(calme());
+    EXPECT_EQ(gAppelsCarte.load(), 1);
+    // Drawn over the photo once faded in.
+    ASSERT_TRUE(attendre([&] {
+        vue_->repaint();
+        const QImage g = vue_->grab().toImage();
+        return g.pixel(vue_->rectImagePourTest().center()) == qRgb(0, 255, 0);
+    }, 3000));
+
+    // Switched off while a newer map is computed: the old one fades out and
+    // the late map never comes back.
+    vue_->poserImagePourTest(uni(600, 400, qRgb(90, 90, 90)), 2, 2);
+    vue_->launchFocusMask();
+    vue_->setFocusMaskEnabled(false);
+    ASSERT_TRUE(calme());
+    ASSERT_TRUE(attendre([&] {
+        vue_->repaint();
+        return vue_->masqueFocusPourTest().isNull();
+    }, 3000));
+    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectImagePourTest().center()), qRgb(90, 90, 90));
+}
+
+TEST_F(Calques, UnResultatDeDefautsNulGardeLImagePrecedente) {
+    vue_->poserDefautsPourTest(true, 11);
+    vue_->lancerDefautsPourTest(uni(50, 40, qRgb(1, 2, 3)));
+    ASSERT_TRUE(attendre([&] { return !vue_->masqueDefautsPourTest().isNull(); }, 5000));
+    EXPECT_EQ(vue_->cleDefautsAffichesPourTest(), 11);
+    const qint64 cle = vue_->masqueDefautsPourTest().cacheKey();
+
+    vue_->poserDefautsPourTest(true, 12);
+    vue_->lancerDefautsPourTest(QImage());
+    ASSERT_TRUE(attendre([&] { return vue_->cleDefautsAffichesPourTest() == 12; }, 5000));
+    EXPECT_EQ(vue_->masqueDefautsPourTest().cacheKey(), cle);
+
+    // Off: a late result is dropped whole.
+    vue_->poserDefautsPourTest(true, 13);
+    vue_->lancerDefautsPourTest(uni(10, 10, qRgb(9, 9, 9)));
+    vue_->poserDefautsPourTest(false, 13);
+    QTest::qWait(200);
+    EXPECT_EQ(vue_->cleDefautsAffichesPourTest(), 12);
+    EXPECT_EQ(vue_->masqueDefautsPourTest().cacheKey(), cle);
+}
+
+TEST_F(Calques, VueDeSeuilPendantUnGlissement) {
+    QImage image = uni(300, 200, qRgb(252, 100, 3));
+    vue_->poserImageAfficheePourTest(image);
+    EXPECT_TRUE(vue_->masqueGesteCourant().isNull());
+
+    vue_->majApercuEcretageGeste(vantorel::ecretage::HautesLumieres);
+    const QImage& vueSeuil = vue_->masqueGesteCourant();
+    ASSERT_FALSE(vueSeuil.isNull());
+    EXPECT_EQ(vueSeuil, vantorel::ecretage::masqueGeste(image, vantorel::ecretage::HautesLumieres, 250, 4));
+    const qint64 cle = vueSeuil.cacheKey();
+    // Repaints of the same render reuse it; the canvas shows it over the photo.
+    vue_->repaint();
+    EXPECT_EQ(vue_->masqueGesteCourant().cacheKey(), cle);
+    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectImagePourTest().center()), qRgb(255, 0, 0));
+
+    // The other side is another view; a new render another one again.
+    vue_->majApercuEcretageGeste(vantorel::ecretage::BassesLumieres);
+    EXPECT_EQ(vue_->masqueGesteCourant().pixel(5, 5), qRgb(255, 255, 0));
+    vue_->poserImageAfficheePourTest(uni(300, 200, qRgb(2, 2, 2)));
+    EXPECT_EQ(vue_->masqueGesteCourant().pixel(5, 5), qRgb(0, 0, 0));
+
+    // Releasing the slider drops the view at once.
+    vue_->majApercuEcretageGeste(vantorel::ecretage::Aucun);
+    EXPECT_EQ(vue_->coteEcretageGestePourTest(), 0);
+    EXPECT_TRUE(vue_->masqueGesteCourant().isNull());
+    EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectImagePourTest().center()), qRgb(2, 2, 2));
+}
+
+namespace {
+std::vector<QString> gMessages;
+void noterMessage(QtMsgType, const QMessageLogContext&, const QString& m) { gMessages.push_back(m); }
+} // namespace
+
+TEST_F(Calques, LaCaseEdrRevientEteinteSansRienJournaliser) {
+    QCheckBox caseEdr(QStringLiteral("Aperçu HDR (EDR)"));
+    QLabel note;
+    note.hide();
+    vue_->poserControlesEdr(&caseEdr, &note);
+    const QString base = caseEdr.property("infobulleBase").toString();
+    ASSERT_FALSE(base.isEmpty());
+    EXPECT_FALSE(caseEdr.isEnabled());
+    const QString attendue = base + QStringLiteral("\n\n") + note.text().trimmed();
+    EXPECT_EQ(caseEdr.toolTip(), attendue);
+    EXPECT_TRUE(note.text().contains(QStringLiteral("indisponible\u00a0:")));
+
+    gMessages.clear();
+    const QtMessageHandler ancien = qInstallMessageHandler(noterMessage);
+    caseEdr.setChecked(true);  // only possible from code: the box is disabled
+    qInstallMessageHandler(ancien);
+    EXPECT_FALSE(caseEdr.isChecked());
+    EXPECT_FALSE(caseEdr.isEnabled());
+    EXPECT_FALSE(vue_->edrActif());
+    EXPECT_TRUE(note.isHidden());
+    // Not a macOS window layer: the native request does nothing and says nothing.
+    EXPECT_EQ(vue_->nombreInfosEdrPourTest(), 0);
+    EXPECT_TRUE(gMessages.empty()) << gMessages.front().toStdString();
+    // Any later update leaves the same tooltip, never a note added twice.
+    vue_->updateEdrControls();
+    EXPECT_EQ(caseEdr.toolTip(), attendue);
+    vue_->poserControlesEdr(nullptr, nullptr);
+}
+
+TEST_F(Calques, ChaqueRenduAccepteRelanceLesCalquesAllumes) {
+    if (sansFichiersDeTest()) GTEST_SKIP() << "test files missing";
+    auto c = catalogue();
+    ASSERT_TRUE(c);
+    const vantorel::PhotoRecord r = photo(*c, colorchart);
+    gAppelsCarte = 0;
+    vantorel::calques::installerCarteNettete(&carteVerte);
+    vue_->toggleClipping();
+    vue_->setFocusMaskEnabled(true);
+    vue_->setCatalog(c);
+    vue_->setPhoto(r);
+    // The overlays follow the displayed render, at its size.
+    ASSERT_TRUE(attendre([&] {
+        const QImage& image = vue_->imagePourTest();
+        return !image.isNull() && !vue_->calquesEnCoursPourTest() &&
+               vue_->masqueEcretagePourTest().size() == image.size() &&
+               vue_->masqueFocusPourTest().size() == image.size();
+    }, 20000));
+    EXPECT_GE(gAppelsCarte.load(), 1);
+    // Off, a later render starts nothing.
+    vue_->toggleClipping();
+    vue_->setFocusMaskEnabled(false);
+    const quint64 serie = vue_->revisionEcretagePourTest();
+    const int appels = gAppelsCarte.load();
+    vue_->scheduleRender();
+    const quint64 revision = vue_->revisionDemandeePourTest();
+    ASSERT_TRUE(attendre([&] { return vue_->revisionAfficheePourTest() >= revision && !vue_->renduEnCoursPourTest(); },
+                         20000));
+    EXPECT_EQ(vue_->revisionEcretagePourTest(), serie);
+    EXPECT_EQ(gAppelsCarte.load(), appels);
+}

@@ -1,0 +1,160 @@
+// The floating glass scene of the develop view (built only when glass is
+// on and what it shows changed, published again when another view took the
+// glass), its withdrawal on an appearance change, and the stacking of the
+// overlays that float over the canvas.
+
+#include "tests/ui/develop/core_support.h"
+
+#include "ui/develop/develop_view.h"
+
+#include <QFrame>
+#include <QLabel>
+
+#include "platform/fenetre_native.h"
+#include "ui/shell/widgets/theme.h"
+#include "ui/shell/widgets/verre_flottant.h"
+
+using arl_dev::DevTest;
+using vantorel::DevelopView;
+namespace vf = vantorel::verreflottant;
+
+namespace {
+
+QImage uni(int w, int h, QRgb c) {
+    QImage i(w, h, QImage::Format_RGB32);
+    i.fill(c);
+    return i;
+}
+
+// Floating glass on (studio dark, glass, translucent) for one test.
+class Verre : public DevTest {
+protected:
+    void SetUp() override {
+        DevTest::SetUp();
+        theme_ = vantorel::theme::detail::gTheme;
+        verre_ = vantorel::theme::detail::gVerre;
+        opaque_ = vantorel::verre::detail::gOpaque;
+        poserVerre(true);
+        vue_ = std::make_unique<DevelopView>();
+        vue_->resize(1400, 900);
+        vue_->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        vue_.reset();
+        vf::publierScene(nullptr, nullptr);
+        vantorel::theme::detail::gTheme = theme_;
+        vantorel::theme::detail::gVerre = verre_;
+        vantorel::verre::detail::gOpaque = opaque_;
+    }
+    static void poserVerre(bool actif) {
+        vantorel::theme::detail::gTheme = 1;
+        vantorel::theme::detail::gVerre = actif;
+        vantorel::verre::detail::gOpaque = false;
+        ASSERT_EQ(vf::actif(), actif);
+    }
+    std::unique_ptr<DevelopView> vue_;
+    int theme_ = 0;
+    bool verre_ = false, opaque_ = false;
+};
+
+} // namespace
+
+TEST_F(Verre, SceneFloueAuQuartPublieeUneFoisParEtat) {
+    const QImage photo = uni(600, 400, qRgb(230, 20, 20));
+    const QRectF cible(200, 100, 900, 600);
+    vue_->majSceneVerre(photo, cible, QRectF(photo.rect()));
+    const QImage& scene = vue_->sceneVerrePourTest();
+    ASSERT_EQ(scene.size(), QSize(350, 225));
+    EXPECT_EQ(vf::vuePubliee(), vue_.get());
+    EXPECT_EQ(vue_->cleSceneVerrePourTest(),
+              QStringLiteral("%1|200,100,900,600|0,0,600,400|1400x900|1").arg(photo.cacheKey()));
+    // The photo covers the whole scene (stretched behind, in place on top).
+    for (const QPoint& p : {QPoint(2, 2), QPoint(175, 112), QPoint(347, 222)}) {
+        SCOPED_TRACE(p.x());
+        const QColor c = scene.pixelColor(p);
+        EXPECT_GT(c.red(), 200);
+        EXPECT_LT(c.green(), 50);
+    }
+
+    // Another widget took the glass: the same paint publishes ours again,
+    // without rebuilding it.
+    const qint64 cle = scene.cacheKey();
+    QWidget autre;
+    const QImage sienne = uni(10, 10, qRgb(0, 0, 0));
+    vf::publierScene(&autre, &sienne);
+    vue_->majSceneVerre(photo, cible, QRectF(photo.rect()));
+    EXPECT_EQ(vf::vuePubliee(), vue_.get());
+    EXPECT_EQ(vue_->sceneVerrePourTest().cacheKey(), cle);
+    // Any change of the target rebuilds it.
+    vue_->majSceneVerre(photo, cible.translated(1, 0), QRectF(photo.rect()));
+    EXPECT_NE(vue_->sceneVerrePourTest().cacheKey(), cle);
+}
+
+TEST_F(Verre, LaPeintureDuCanevasPublieLaScene) {
+    vue_->poserImageAfficheePourTest(uni(600, 400, qRgb(20, 20, 230)));
+    vue_->repaint();
+    EXPECT_EQ(vf::vuePubliee(), vue_.get());
+    ASSERT_FALSE(vue_->sceneVerrePourTest().isNull());
+    EXPECT_GT(vue_->sceneVerrePourTest().pixelColor(175, 112).blue(), 200);
+}
+
+TEST_F(Verre, TailleMinimaleEtVerreEteint) {
+    const QImage photo = uni(60, 40, qRgb(1, 2, 3));
+    // Inside a window, the view takes any size its parent gives it.
+    QWidget fenetre;
+    vue_->setParent(&fenetre);
+    vue_->setMinimumSize(0, 0);
+    vue_->resize(3, 50);
+    ASSERT_EQ(vue_->size(), QSize(3, 50));
+    vue_->majSceneVerre(photo, QRectF(0, 0, 3, 2), QRectF(photo.rect()));
+    EXPECT_EQ(vue_->sceneVerrePourTest().size(), QSize(1, 12));
+
+    // Glass turned off: the scene is withdrawn and no paint publishes one.
+    poserVerre(false);
+    vue_->actualiserVerre();
+    EXPECT_EQ(vf::vuePubliee(), nullptr);
+    EXPECT_TRUE(vue_->sceneVerrePourTest().isNull());
+    vue_->majSceneVerre(photo, QRectF(0, 0, 3, 2), QRectF(photo.rect()));
+    EXPECT_TRUE(vue_->sceneVerrePourTest().isNull());
+    EXPECT_EQ(vf::vuePubliee(), nullptr);
+    // Back on: the next paint builds it again.
+    poserVerre(true);
+    vue_->actualiserVerre();
+    vue_->majSceneVerre(photo, QRectF(0, 0, 3, 2), QRectF(photo.rect()));
+    EXPECT_EQ(vf::vuePubliee(), vue_.get());
+    vue_.reset();
+}
+
+TEST_F(Verre, LesSurcouchesRestentAuDessus) {
+    auto* barre = new QFrame;
+    barre->setMinimumHeight(30);
+    vue_->installerBarreOutils(barre);
+    QWidget* indicateur = vue_->indicateurChargementPourTest();
+    ASSERT_NE(indicateur, nullptr);
+    auto dessus = [&] {
+        QList<QWidget*> enfants;
+        for (QObject* o : vue_->children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow()) enfants << w;
+        return enfants;
+    };
+    vue_->ordonnerSurcouches();
+    QList<QWidget*> e = dessus();
+    ASSERT_GE(e.size(), 3);
+    EXPECT_EQ(e.last(), indicateur);
+    EXPECT_EQ(e[e.size() - 2], barre);
+
+    // A new child raised above the indicator is put back under the overlays.
+    auto* nouveau = new QLabel(QStringLiteral("x"), vue_.get());
+    nouveau->raise();
+    ASSERT_EQ(dessus().last(), nouveau);
+    vue_->ordonnerSurcouches();
+    e = dessus();
+    EXPECT_EQ(e.last(), indicateur);
+    EXPECT_EQ(e[e.size() - 2], barre);
+    EXPECT_LT(e.indexOf(nouveau), e.indexOf(barre));
+    // In order already: nothing moves.
+    const QList<QWidget*> avant = dessus();
+    vue_->ordonnerSurcouches();
+    EXPECT_EQ(dessus(), avant);
+}

@@ -1,0 +1,83 @@
+// The develop view's overlays as the window drives them: the focus-mask
+// entry switches the view's focus overlay, and an appearance change reaches
+// the view's floating glass.
+#include <QAction>
+#include <QApplication>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "tests/ui/shell/main_window/application_fenetre.h"
+#include "platform/fenetre_native.h"
+#include "ui/develop/develop_view.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/widgets/modes_apparence.h"
+#include "ui/shell/widgets/theme.h"
+#include "ui/shell/widgets/verre_flottant.h"
+
+namespace vantorel {
+namespace {
+
+class CalquesFenetreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsfenetre::application();
+        QSettings().clear();
+        theme_ = theme::detail::gTheme;
+        verre_ = theme::detail::gVerre;
+        opaque_ = verre::detail::gOpaque;
+    }
+    void TearDown() override {
+        theme::detail::gTheme = theme_;
+        theme::detail::gVerre = verre_;
+        verre::detail::gOpaque = opaque_;
+        verreflottant::publierScene(nullptr, nullptr);
+    }
+    int theme_ = 0;
+    bool verre_ = false, opaque_ = false;
+};
+
+QAction* entree(MainWindow& f, const QString& texte) {
+    for (QAction* a : f.findChildren<QAction*>())
+        if (a->text() == texte) return a;
+    return nullptr;
+}
+
+TEST_F(CalquesFenetreTest, LEntreeMasqueDeMiseAuPointPiloteLaVue) {
+    MainWindow f;
+    DevelopView* vue = f.vueDeveloppement();
+    ASSERT_NE(vue, nullptr);
+    QAction* a = entree(f, QStringLiteral("Masque de mise au point"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(vue->focusMaskEnabled());
+    a->setChecked(true);
+    EXPECT_TRUE(vue->focusMaskEnabled());
+    a->setChecked(false);
+    EXPECT_FALSE(vue->focusMaskEnabled());
+}
+
+TEST_F(CalquesFenetreTest, UnChangementDApparenceRetireLaSceneDeVerre) {
+    MainWindow f;
+    f.resize(1200, 800);
+    f.show();
+    DevelopView* vue = f.vueDeveloppement();
+    ASSERT_NE(vue, nullptr);
+    theme::detail::gTheme = 1;
+    theme::detail::gVerre = true;
+    verre::detail::gOpaque = false;
+    ASSERT_TRUE(verreflottant::actif());
+    const QImage photo(64, 48, QImage::Format_RGB32);
+    vue->majSceneVerre(photo, QRectF(0, 0, 64, 48), QRectF(photo.rect()));
+    ASSERT_EQ(verreflottant::vuePubliee(), vue);
+
+    // The classic appearance: no glass, the view withdraws its scene.
+    theme::enregistrerModeApparence(3);
+    f.appliquerApparence();
+    EXPECT_FALSE(verreflottant::actif());
+    EXPECT_EQ(verreflottant::vuePubliee(), nullptr);
+    EXPECT_TRUE(vue->sceneVerrePourTest().isNull());
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,103 @@
+// The banner over a photo developed on its dynamic preview, its place over
+// the image zone, the proxy description of the history panel and the
+// colour text shared with other views.
+
+#include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_bandeau.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+
+#include <algorithm>
+
+#include "engine/proxy/proxy_store.h"
+#include "platform/fenetre_native.h"
+#include "ui/shell/widgets/apparence_vive.h"
+#include "ui/shell/widgets/theme.h"
+
+namespace vantorel {
+
+namespace {
+
+const QChar kInsecable(0x00A0);
+
+// Decimal digits grouped by three from the right with no-break spaces.
+QString groupe(int n) {
+    QString chiffres = QString::number(std::abs(n));
+    for (int i = int(chiffres.size()) - 3; i > 0; i -= 3) chiffres.insert(i, kInsecable);
+    return n < 0 ? QStringLiteral("-") + chiffres : chiffres;
+}
+
+}  // namespace
+
+QString couleurCss(const QColor& c) {
+    const QColor rgb = c.toRgb();
+    if (rgb.alpha() == 255) return QStringLiteral("rgb(%1,%2,%3)").arg(rgb.red()).arg(rgb.green()).arg(rgb.blue());
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(rgb.red()).arg(rgb.green()).arg(rgb.blue()).arg(rgb.alpha());
+}
+
+QString texteApercuDynamique(int largeur, int hauteur, const QString& construitLe) {
+    QDateTime quand = QDateTime::fromString(construitLe, Qt::ISODate);
+    const QString date = quand.isValid() ? QLocale().toString(quand.toLocalTime(), QLocale::ShortFormat) : construitLe;
+    return DevelopView::tr("Aperçu dynamique de %1%2×%2%3%2px, construit le %4.")
+        .arg(groupe(largeur), kInsecable, groupe(hauteur), date);
+}
+
+QString texteApercuDynamique(qint64 photoId) {
+    if (photoId < 0) return {};
+    const std::shared_ptr<proxy::MagasinProxys> magasin = proxy::magasinActif();
+    if (!magasin) return {};
+    const std::optional<proxy::EnteteProxy> entree = magasin->trouverParId(photoId);
+    if (!entree) return DevelopView::tr("Aucun aperçu dynamique pour cette photo.");
+    return texteApercuDynamique(entree->largeur, entree->hauteur, QString::fromStdString(entree->construitLe));
+}
+
+QString styleBandeauApercuDynamique() {
+    const int theme = theme::detail::gTheme;
+    const bool verre = theme::detail::gVerre;
+    QColor texte(255, 255, 255), fond(28, 28, 28), bord(56, 56, 56);
+    if (theme == 0) {
+        texte = QColor(232, 232, 236);
+        fond = QColor(20, 20, 24, 200);
+        bord = QColor(210, 210, 216, 90);
+    } else if (theme == 2) {
+        texte = QColor(28, 28, 28);
+        fond = QColor(244, 244, 244);
+        bord = QColor(208, 208, 208);
+    } else if (verre && !verre::detail::gOpaque) {
+        fond = QColor(28, 28, 28, 230);
+        bord = QColor(255, 255, 255, 26);
+    } else if (!verre && theme::detail::gNuit == 0) {
+        fond = QColor(44, 44, 44);  // the black night variant
+    }
+    return QStringLiteral("QLabel { color: %1; background: %2; border: %4px solid %3; border-radius: %5px; "
+                          "padding: 3px %6px; }")
+        .arg(couleurCss(texte), couleurCss(fond), couleurCss(bord))
+        .arg(1)
+        .arg(8)
+        .arg(12);
+}
+
+void DevelopView::construireBandeauProxy() {
+    bandeauProxy_ = new QLabel(tr("Original introuvable%1: retouche sur l'aperçu dynamique").arg(kInsecable), this);
+    bandeauProxy_->setObjectName(QStringLiteral("bandeauApercuDynamique"));
+    bandeauProxy_->setToolTip(
+        tr("Vous retouchez une copie réduite. Reconnectez l'original pour la pleine résolution."));
+    bandeauProxy_->hide();
+    theme::reappliquerApparence(bandeauProxy_, styleBandeauApercuDynamique);
+}
+
+void DevelopView::majBandeauApercuDynamique() {
+    auto* bandeau = findChild<QLabel*>(QStringLiteral("bandeauApercuDynamique"));
+    if (bandeau != nullptr) {
+        const bool surProxy =
+            base_ && photo_ && proxy::apercuPourOriginalAbsent(photo_->file_path.str()).has_value();
+        bandeau->setVisible(surProxy);
+        if (surProxy) placerBandeauProxy();
+    }
+    if (auto* etat = findChild<QLabel*>(QStringLiteral("apercuDynamiqueEtat")))
+        etat->setText(texteApercuDynamique(photo_ ? qint64(photo_->id) : -1));
+}
+
+}  // namespace vantorel
