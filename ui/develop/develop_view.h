@@ -685,11 +685,13 @@ public:
         if (actif && !chronoDiag_.isValid()) chronoDiag_.start();
     }
     int peinturesDiagPourTest() const { return peinturesDiag_; }
+    quint64 epoqueRefusPourTest() const { return epoqueRefus_; }
     const QString& etatChargementPreuvePourTest() const { return etatChargementPreuve_; }
     int seuilDefautsPourTest() const { return seuilDefauts_; }
     bool defautsActifsPourTest() const { return defautsActifs_; }
     int masqueSelectionnePourTest() const { return masqueSelectionne_; }
     int healSelectionnePourTest() const { return healSelectionne_; }
+    int composantMasqueSelectionnePourTest() const { return composantMasqueSelectionne_; }
     bool pointeurOutilPresentPourTest() const { return pointeurOutilPresent_; }
     QPointF pointeurOutilPourTest() const { return pointeurOutil_; }
 
