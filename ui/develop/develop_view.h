@@ -1208,6 +1208,8 @@ private:
     bool outilsArmesSansPipette() const;
     void commencerPan(const QPointF& p);
     double baseZoom() const;
+    // Drops the press, stroke or drag in progress (a new photo is opening).
+    void oublierGestesEnCours();
 
     // ==== Scenarios and diagnostics
     QPointF pointeurOutil_;

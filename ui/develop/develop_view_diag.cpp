@@ -234,6 +234,16 @@ void DevelopView::lancerEtapesPreuve() {
                          presetPuisSim);
         std::fprintf(stderr, "preuve preset/simulation : clutId=\"%s\"\n", params_.filmSim.clut.c_str());
     }
+    if (nonVide("ARL_DEVELOP_CROPUNDO")) {
+        const bool apres = qgetenv("ARL_DEVELOP_CROPUNDO") == "apres";
+        QTimer::singleShot(400, this, [this, apres] {
+            setCursorTool(QStringLiteral("crop"));
+            // setValue emits valueChanged, which the sliders' own handlers take.
+            if (auto* c = findChild<QAbstractSlider*>(QStringLiteral("perspVertSlider")); c != nullptr) c->setValue(35);
+            if (auto* c = findChild<QAbstractSlider*>(QStringLiteral("perspHorzSlider")); c != nullptr) c->setValue(-20);
+            if (apres) QTimer::singleShot(600, this, &DevelopView::undo);
+        });
+    }
     if (nonVide("ARL_DEVELOP_DEPLIER")) {
         const QString valeur = QString::fromUtf8(qgetenv("ARL_DEVELOP_DEPLIER"));
         QTimer::singleShot(300, this, [this, valeur] {

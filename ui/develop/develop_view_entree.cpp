@@ -73,6 +73,25 @@ void DevelopView::poserRedressementMoletteEnAttente() {
     onParamsCommitted(tr("Redressement"));
 }
 
+void DevelopView::oublierGestesEnCours() {
+    appuiSurcouche_ = false;
+    panEnCours_ = false;
+    partieRecadrage_ = 0;
+    regleEnTrace_ = false;
+    guideEnCreation_ = false;
+    guideDeplace_ = -1;
+    guideSurvole_ = -1;
+    partieMasque_ = 0;
+    poseLineaireEnAttente_ = false;
+    tirageDegrade_ = false;
+    traitGenFill_ = false;
+    traitCorrecteurEnCours_ = false;
+    partieCorrecteur_ = 0;
+    annotationEnTrace_ = false;
+    pointeurOutilPresent_ = false;
+    if (minuteurRedressement_ != nullptr) minuteurRedressement_->stop();
+}
+
 // ---- Mouse
 
 void DevelopView::mousePressEvent(QMouseEvent* e) {

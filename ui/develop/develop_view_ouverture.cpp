@@ -174,6 +174,7 @@ void DevelopView::reinitialiserEtatPhoto() {
         if (b != nullptr) b->setChecked(false);
     pipetteCible_ = -1;
     masquerLoupeImage();
+    oublierGestesEnCours();
     outilCible_ = 0;
     outilCibleGlisse_ = false;
     temperatureEstimee_ = 0.0;

@@ -462,3 +462,13 @@ TEST_F(EntreeCatalogue, TenQuickWheelNotchesInCropModeMakeOneStraighteningStep) 
     QTest::qWait(800);
     EXPECT_EQ(c->developHistory(r.id, 100).size(), avant + 2);
 }
+
+TEST_F(EntreeCatalogue, OpeningAPhotoDropsTheStrokeInProgress) {
+    vue->enterAnnotMode();
+    ASSERT_TRUE(vue->modeAnnotationPourTest());
+    const QPoint c = vue->imageZone().center();
+    QTest::mousePress(vue.get(), Qt::LeftButton, Qt::NoModifier, c);
+    vue->setPhoto(r);  // an arrow key while the button is held
+    QTest::mouseRelease(vue.get(), Qt::LeftButton, Qt::NoModifier, c + QPoint(40, 0));
+    EXPECT_TRUE(vue->calqueAnnotationPourTest().isEmpty());
+}
