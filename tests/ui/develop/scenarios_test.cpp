@@ -60,12 +60,14 @@ TEST_F(Scenarios, ZoomValuesPickALevelOrAContinuousFactorOrNothing) {
 
 TEST_F(Scenarios, ZoomSequenceStepsEveryPointTwoSeconds) {
     Env e("ARL_DEVELOP_ZOOM_SUITE", "100 , 0,250");
-    QElapsedTimer t;  // started before the opening that starts the steps
-    t.start();
-    ouvrir();
+    // Run as the end of an opening does, without a photo: zooming in then
+    // starts no full-resolution load of it.
     QImage image(3000, 2000, QImage::Format_RGB32);
     image.fill(Qt::gray);
     vue->poserImageAfficheePourTest(image);
+    QElapsedTimer t;
+    t.start();
+    vue->lancerScenariosOuverture();
     ASSERT_TRUE(attendre([&] { return vue->zoomPourTest()[0] == 1.0; }, 2000));
     EXPECT_GE(t.elapsed(), 1140);  // coarse timers: 5 % early at most
     ASSERT_TRUE(attendre([&] { return !vue->zoomActive(); }, 2000));
