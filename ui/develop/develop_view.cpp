@@ -660,15 +660,6 @@ bool DevelopView::peindreFondFenetre(QPainter& painter, const QWidget* cible) {
     return true;
 }
 
-// Canvas input belongs to the cursor tools; until they land the view keeps
-// Qt's own handling, with the keys the main window relies on.
-bool DevelopView::event(QEvent* e) { return QWidget::event(e); }
-bool DevelopView::eventFilter(QObject* objet, QEvent* e) { return QWidget::eventFilter(objet, e); }
-void DevelopView::mousePressEvent(QMouseEvent* e) { QWidget::mousePressEvent(e); }
-void DevelopView::mouseReleaseEvent(QMouseEvent* e) { QWidget::mouseReleaseEvent(e); }
-void DevelopView::mouseDoubleClickEvent(QMouseEvent* e) { QWidget::mouseDoubleClickEvent(e); }
-void DevelopView::mouseMoveEvent(QMouseEvent* e) { QWidget::mouseMoveEvent(e); }
-void DevelopView::wheelEvent(QWheelEvent* e) { QWidget::wheelEvent(e); }
 void DevelopView::showEvent(QShowEvent* e) { QWidget::showEvent(e); }
 void DevelopView::hideEvent(QHideEvent* e) { QWidget::hideEvent(e); }
 

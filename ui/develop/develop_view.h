@@ -654,6 +654,153 @@ public:
     }
     void intervallesRenduPourTest(int apercuMs, int pleineResMs);
 
+    // ---- Canvas input, cursor tools and pipettes
+    // Cursor tool ids: "hand", "crop", "heal", "pipette"; any other id selects.
+    void setCursorTool(const QString& id);
+    QString cursorTool() const;
+    void announceCursorTool();
+    // Picker kinds: "harmonisation", "negatif", "tsl"; anything else is white balance.
+    void armPipette(const QString& kind);
+    void desarmerToutesPipettes();
+    void toggleWbPicker();
+    void toggleTargetedPicker();
+    void toggleNormalizePicker();
+    void toggleNegativePicker();
+    void armTargetTool(TargetTool t);
+    // A picker is effectively armed: outside crop, mask and heal modes.
+    bool pipetteArmee() const;
+    void leaveMaskMode();
+    void enterAnnotMode();
+    void majLoupeImage(const QPointF& p);
+    bool appuiSurSurcouche(const QPointF& p) const;
+    bool pointeurSurPanneau(const QPointF& p) const;
+    // Commits the straightening of wheel notches not yet stored.
+    void poserRedressementMoletteEnAttente();
+    // Pixel of the preview the colour loupe samples (-1, -1 when it is hidden)
+    // and the mean colour of its 5 x 5 neighbourhood.
+    QPoint pixelLoupePourTest() const { return pixelLoupe_; }
+    QRgb couleurLoupePourTest() const { return couleurLoupe_; }
+    bool pointeurDansZonePourTest() const { return pointeurDansZone_; }
+    bool panEnCoursPourTest() const { return panEnCours_; }
+    bool pipetteBlancsPourTest() const { return pipetteBlancsArmee_; }
+    bool pipetteCibleePourTest() const { return pipetteCibleeArmee_; }
+    bool pipetteHarmonisationPourTest() const { return pipetteHarmonisationArmee_; }
+    bool pipetteNegatifPourTest() const { return pipetteNegatifArmee_; }
+    TargetTool outilCiblePourTest() const { return outilCible_; }
+    const QString& dernierePipettePourTest() const { return dernierePipette_; }
+    bool outilMainPourTest() const { return outilCurseurActif_; }
+    void poserModesPourTest(bool masque, bool correcteur, bool annotation) {
+        modeMasqueActif_ = masque;
+        modeCorrecteurActif_ = correcteur;
+        modeAnnotationActif_ = annotation;
+    }
+    bool modeMasquePourTest() const { return modeMasqueActif_; }
+    bool modeCorrecteurPourTest() const { return modeCorrecteurActif_; }
+    bool modeAnnotationPourTest() const { return modeAnnotationActif_; }
+    bool modeRecadragePourTest() const { return modeRecadrage_; }
+    bool genFillPourTest() const { return genFillActif_; }
+    void poserHealSelectionnePourTest(int index) { healSelectionne_ = index; }
+    const engine::DevelopParams::Geometry& brouillonGeometriePourTest() const { return brouillonGeometrie_; }
+    const QList<QList<QPointF>>& calqueAnnotationPourTest() const { return calqueAnnotation_; }
+    bool avantApresPourTest() const { return avantApresActif_; }
+    int modeAvantApresPourTest() const { return modeAvantApres_; }
+    bool ecretagePourTest() const { return ecretageActif_; }
+    QTimer* minuteurRedressementPourTest() const { return minuteurRedressement_; }
+
+    // ---- Operations of the editing tools that the canvas input hands events
+    // to. Crop, masks, heal, generative fill, annotations and the pickers'
+    // sampling live with those tools; until a tool is there its operation
+    // refuses (returns false, an empty rectangle, part 0) and changes nothing.
+    void enterCropMode();
+    void flipCropAxis(bool vertical);
+    void cycleCropOverlay();
+    void cyclerFormatRecadrage();
+    void rotateCrop(int sens);
+    void reinitialiserGeometrie();
+    int hitTestCrop(const QPointF& p) const;
+    void dragCropTo(const QPointF& p);
+    void limiterCadreSiDemande();
+    void applyRulerSegment(const QPointF& debut, const QPointF& fin);
+    int guideSousPointeur(const QPointF& p, int* extremite) const;
+    QPointF pointEcranVersSource(const QPointF& p) const;
+    void ajouterGuideUpright(const QPointF& debut, const QPointF& fin);
+    void recalculerUprightGuide(bool relancer);
+    void pointerMasque(const QPointF& p);
+    void clicDesignation(const QPointF& p, bool ajout);
+    bool degradeArmeEffectif() const;
+    bool commencerTirageDegrade(const QPointF& p);
+    void tirerDegradeVers(const QPointF& p);
+    void terminerTirageDegrade(const QPointF& p);
+    int hitTestMask(const QPointF& p) const;
+    void dragMaskTo(const QPointF& p);
+    bool commencerPoseLineaire(const QPointF& p);
+    void annulerPoseLineaire();
+    void terminerTraitMasque();
+    void pulseMaskField();
+    void toggleMaskMode();
+    void cocherPointageMasque();
+    void pickTargetedColorAt(const QPointF& p);
+    void pickNormalizeAt(const QPointF& p);
+    void pickNegativeBaseAt(const QPointF& p);
+    void pickWhiteBalanceAt(const QPointF& p);
+    bool targetToolPressAt(const QPointF& p);
+    void targetToolDragTo(const QPointF& p);
+    void targetToolRelease();
+    QRectF genFillTargetRect() const;
+    void genFillBeginStroke(const QPointF& normalise);
+    void genFillExtendStroke(const QPointF& p);
+    void genFillEndStroke();
+    void genFillMolette(int sens);
+    bool genFillCalculVisible() const;
+    bool genFillMasquePeint() const;
+    void genFillAnnuler();
+    void genFillEffacerMasque();
+    void leaveGenFillMode();
+    void toggleGenFillMode();
+    bool basculerPoussiereAuPoint(const QPointF& p);
+    int hitTestHeal(const QPointF& p, int* index) const;
+    QRectF healTargetRect() const;
+    bool pointCorrecteurDepuisEcran(const QPointF& p, QPointF* q) const;
+    QPointF pointEcranDepuisCorrecteur(const QPointF& q) const;
+    void dragHealTo(const QPointF& p);
+    void addHealStroke(const QList<QPointF>& points);
+    void addHealSpot(const QPointF& point);
+    void deleteSelectedHeal();
+    void enterHealMode();
+    void leaveHealMode();
+    void ouvrirCorrecteur();
+    void leaveAnnotMode(bool enregistrer);
+    void saveAnnotations();
+    void importerFichiersPresets(const QStringList& chemins);
+
+    // ---- Scenarios run when a photo is opened, diagnostics and proof hooks
+    void lancerScenariosOuverture();
+    void lancerEtapesPreuve();
+    void diagDemandeRendu();
+    void diagRevisionAffichee(const char* libelle);
+    void diagLancerScenario();
+    void effacerStatutApresRendu();
+    int delaiAffinagePourTest() const;
+    int delaiPleineResPourTest() const;
+    void poserDelaisPourTest(int affinage, int pleineRes);
+    void retourApercuInitialPourTest(const QImage& image, quint64 etiquette);
+    void retourPleinPourTest(const QImage& image, quint64 etiquette);
+    const QMap<quint64, qint64>& diagJournalPourTest() const { return diagJournal_; }
+    void poserDiagPourTest(bool actif) {
+        diagRendu_ = actif;
+        if (actif && !chronoDiag_.isValid()) chronoDiag_.start();
+    }
+    int peinturesDiagPourTest() const { return peinturesDiag_; }
+    quint64 epoqueRefusPourTest() const { return epoqueRefus_; }
+    const QString& etatChargementPreuvePourTest() const { return etatChargementPreuve_; }
+    int seuilDefautsPourTest() const { return seuilDefauts_; }
+    bool defautsActifsPourTest() const { return defautsActifs_; }
+    int masqueSelectionnePourTest() const { return masqueSelectionne_; }
+    int healSelectionnePourTest() const { return healSelectionne_; }
+    int composantMasqueSelectionnePourTest() const { return composantMasqueSelectionne_; }
+    bool pointeurOutilPresentPourTest() const { return pointeurOutilPresent_; }
+    QPointF pointeurOutilPourTest() const { return pointeurOutil_; }
+
 signals:
     void colonnePresetsVisibleChange(bool visible);
     void messageModeAuto(const QString& message);
@@ -1165,6 +1312,50 @@ private:
     int infosEdr_ = 0;            // info lines the native EDR request logged
     QImage sceneVerre_;           // the last published glass scene
     QString cleSceneVerre_;       // what it was built from
+
+    // ==== Canvas input, cursor tools and pipettes
+    QPoint pixelLoupe_{-1, -1};
+    QRgb couleurLoupe_ = 0;
+    bool loupeVisible_ = false;
+    int partieRecadrage_ = 0;  // crop part under a press, 0 none
+    QPointF appuiRecadrage_;
+    engine::DevelopParams::Geometry geometrieDepartRecadrage_;
+    bool regleArmee_ = false;
+    bool regleEnTrace_ = false;
+    QPointF debutRegle_;
+    QPointF finRegle_;
+    bool outilGuides_ = false;
+    bool guideEnCreation_ = false;
+    int guideDeplace_ = -1;
+    int extremiteGuide_ = 0;
+    int guideSurvole_ = -1;
+    int extremiteSurvolee_ = 0;
+    int partieMasque_ = 0;  // mask part under a press, 0 none; 8 brush painting
+    bool poseLineaireEnAttente_ = false;
+    bool poseLineaireDeplacee_ = false;
+    QPointF appuiMasque_;
+    bool tirageDegrade_ = false;
+    bool traitGenFill_ = false;
+    QPointF survolGenFill_;
+    bool survolGenFillDedans_ = false;
+    bool traitCorrecteurEnCours_ = false;
+    int partieCorrecteur_ = 0;
+    bool annotationEnTrace_ = false;
+    bool gommeAnnotation_ = false;
+    int couleurAnnotation_ = 0;
+    int epaisseurAnnotation_ = 1;
+    void curseurRepos();
+    bool outilsArmesSansPipette() const;
+    void commencerPan(const QPointF& p);
+    double baseZoom() const;
+    // Drops the press, stroke or drag in progress (a new photo is opening).
+    void oublierGestesEnCours();
+
+    // ==== Scenarios and diagnostics
+    QPointF pointeurOutil_;
+    bool pointeurOutilPresent_ = false;
+    double tailleCorrecteur_ = 0.05;
+    int composantMasqueSelectionne_ = -1;
 };
 
 }  // namespace vantorel

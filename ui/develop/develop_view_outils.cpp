@@ -110,16 +110,12 @@ void DevelopView::masquerZone(bool reinitialiserFondu) {
     if (reinitialiserFondu) fonduZone_.poser(0.0);
 }
 
-void DevelopView::desarmerSegDesignation() { segDesignationArmee_ = false; }
-
 void DevelopView::sortirDesignationDetourage() {
     designationDetourage_ = false;
     majPointageMasque();
 }
 
-void DevelopView::annulerPointageMasque() { pointageMasqueActif_ = false; }
 void DevelopView::majPointageMasque() {}
-void DevelopView::annulerTirageDegrade(bool) { degradeEnTirage_ = -1; }
 void DevelopView::terminerTransitionGeometrieSiPrete() {}
 void DevelopView::majRatioActuelLabel() {}
 
@@ -136,11 +132,6 @@ void DevelopView::launchDefectsView() {
 
 // ---- overlays and diagnostics
 
-void DevelopView::diagPeintureSeconde() {
-    std::fprintf(stderr, "[diag-peinture] t=%lld peintures=%d\n", static_cast<long long>(chronoDiag_.elapsed()),
-                 peinturesDiag_);
-    peinturesDiag_ = 0;
-}
 
 // ---- completion slots of the tools' jobs: results of another photo or an
 // older request are dropped; the tools apply the others.
@@ -162,25 +153,5 @@ void DevelopView::onAutoReady() {}
 void DevelopView::onCalageReady() {}
 void DevelopView::onDebruitageIaReady() {}
 void DevelopView::onDeflouReady() {}
-
-// Keys the main window relies on: back to the grid, previous and next photo.
-void DevelopView::keyPressEvent(QKeyEvent* e) {
-    if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
-        switch (e->key()) {
-        case Qt::Key_Escape:
-            emit backRequested();
-            return;
-        case Qt::Key_Left:
-            emit photoChangeRequested(-1);
-            return;
-        case Qt::Key_Right:
-            emit photoChangeRequested(1);
-            return;
-        default:
-            break;
-        }
-    }
-    QWidget::keyPressEvent(e);
-}
 
 }  // namespace vantorel

@@ -74,11 +74,6 @@ std::optional<qint64> DevelopView::idPhotoAffichee() const {
     return photo_->id;
 }
 
-void DevelopView::masquerLoupeImage() {
-    // The colour loupe is created by the tone and colour panels; nothing to
-    // hide before they made it.
-}
-
 void DevelopView::setPhoto(const PhotoRecord& photo) {
     flushPendingCommits();
     oublierDosagePreset();
@@ -136,6 +131,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     const qint64 jeton = prefetchJeton_->load(std::memory_order_acquire);
     baseWatcher_.setFuture(QtConcurrent::run(&poolDecodage_, chargerBase, chemin, prefetchEtat_, prefetchJeton_,
                                              jeton, etatChargement_));
+    lancerScenariosOuverture();
 }
 
 void DevelopView::reinitialiserEtatPhoto() {
@@ -178,6 +174,7 @@ void DevelopView::reinitialiserEtatPhoto() {
         if (b != nullptr) b->setChecked(false);
     pipetteCible_ = -1;
     masquerLoupeImage();
+    oublierGestesEnCours();
     outilCible_ = 0;
     outilCibleGlisse_ = false;
     temperatureEstimee_ = 0.0;
@@ -292,6 +289,7 @@ void DevelopView::onBaseLoaded() {
     imageAvant_ = QImage();
     scheduleRender();
     lancerPrefetchVoisins();
+    lancerEtapesPreuve();
 }
 
 }  // namespace vantorel

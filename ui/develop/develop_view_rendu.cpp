@@ -48,6 +48,7 @@ void DevelopView::scheduleRender() {
     if (!base_) return;
     revisionRefusee_ = 0;
     ++revisionDemandee_;
+    if (diagRendu_) diagDemandeRendu();
     renderTimer_->start();
     if (zoomActive() && !modeRecadrage_) {
         pleineResValide_ = false;
@@ -175,7 +176,9 @@ void DevelopView::onRenderFinished() {
                 previewStoreTimer_->start();
             }
             if (defautsActifs_ && modeCorrecteurActif_) launchDefectsView();
+            diagRevisionAffichee("affinage demi-taille");
         }
+        diagLancerScenario();
     }
     const bool relance = renderPending_;
     if (relance) startRender();

@@ -308,7 +308,8 @@ void DevelopView::onDragPreviewFinished() {
                 r.revision > revisionRendue_ && r.revision >= revisionMinimale_) {
                 image_ = r.image;
                 revisionAffichee_ = r.revision;
-                if (!messageRendu_.isEmpty() && !rendu::texteEnCours(messageRendu_)) messageRendu_.clear();
+                effacerStatutApresRendu();
+                diagRevisionAffichee("aperçu rapide");
                 apercuRapide_ = QImage();
                 emit displayImageChanged(image_);
                 if (modeRecadrage_) majRatioActuelLabel();

@@ -270,6 +270,7 @@ void DevelopView::peindreRecadrage(QPainter& p, const QRect& r) {
 }
 
 void DevelopView::paintEvent(QPaintEvent*) {
+    if (diagRendu_) ++peinturesDiag_;
     QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
     QPainter p(this);
     const QRect z = imageZone();

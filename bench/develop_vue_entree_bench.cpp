@@ -1,0 +1,112 @@
+// Canvas input of the develop view on a 6 MP preview: one pointer move (with
+// and without an armed picker sampling under the pointer), and one zoom step
+// by key or wheel with the repaint it causes. Offscreen.
+//   taskset -c 0,1 build/bench/arl_bench_develop_vue_entree
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+#include <memory>
+
+#include "ui/develop/develop_view.h"
+
+namespace {
+
+using vantorel::DevelopView;
+
+struct Banc {
+    std::unique_ptr<DevelopView> vue;
+
+    Banc() {
+        vue = std::make_unique<DevelopView>();
+        vue->resize(1600, 1000);
+        vue->show();
+        QImage image(3000, 2000, QImage::Format_RGB32);  // 6 MP
+        for (int y = 0; y < image.height(); ++y) {
+            auto* ligne = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) ligne[x] = qRgb(x & 255, y & 255, (x + y) & 255);
+        }
+        vue->poserImageAfficheePourTest(image);
+        QCoreApplication::processEvents();
+    }
+};
+
+Banc& banc() {
+    static Banc b;
+    return b;
+}
+
+void deplacer(DevelopView* vue, const QPointF& p) {
+    QMouseEvent e(QEvent::MouseMove, p, vue->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(vue, &e);
+}
+
+void BM_DeplacementPointeur(benchmark::State& state) {
+    Banc& b = banc();
+    const bool pipette = state.range(0) != 0;
+    vantorel::PhotoRecord r;
+    r.id = 1;
+    b.vue->poserPhotoPourTest(pipette ? std::optional<vantorel::PhotoRecord>(r) : std::nullopt);
+    if (pipette) b.vue->armPipette(QStringLiteral("wb"));
+    const QPointF c(b.vue->imageZone().center());
+    int i = 0;
+    for (auto _ : state) {
+        deplacer(b.vue.get(), c + QPointF((i & 63) - 32, ((i >> 6) & 31) - 16));
+        ++i;
+    }
+    b.vue->desarmerToutesPipettes();
+    b.vue->poserPhotoPourTest(std::nullopt);
+}
+BENCHMARK(BM_DeplacementPointeur)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// One step in, one step out, each repainted before the next.
+void BM_PasZoomClavierEtPeinture(benchmark::State& state) {
+    Banc& b = banc();
+    b.vue->setZoom(0);
+    bool dedans = true;
+    for (auto _ : state) {
+        QKeyEvent e(QEvent::KeyPress, dedans ? Qt::Key_Plus : Qt::Key_Minus, Qt::NoModifier,
+                    dedans ? QStringLiteral("+") : QStringLiteral("-"));
+        QApplication::sendEvent(b.vue.get(), &e);
+        b.vue->repaint();
+        dedans = !dedans;
+    }
+    b.vue->setZoom(0);
+}
+BENCHMARK(BM_PasZoomClavierEtPeinture)->Unit(benchmark::kMillisecond);
+
+void BM_PasZoomMoletteEtPeinture(benchmark::State& state) {
+    Banc& b = banc();
+    b.vue->setZoom(0);
+    const QPointF c(b.vue->imageZone().center());
+    bool dedans = true;
+    for (auto _ : state) {
+        QWheelEvent e(c, b.vue->mapToGlobal(c), QPoint(), QPoint(0, dedans ? 120 : -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(b.vue.get(), &e);
+        b.vue->repaint();
+        dedans = !dedans;
+    }
+    b.vue->setZoom(0);
+}
+BENCHMARK(BM_PasZoomMoletteEtPeinture)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir reglages;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    banc().vue.reset();
+    return 0;
+}

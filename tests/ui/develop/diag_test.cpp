@@ -1,0 +1,219 @@
+// Developer instruments of the develop view: the render and paint traces on
+// standard error, the gesture scenario, the proof steps run once a photo's
+// base has loaded and the hooks that inject finished results.
+
+#include "tests/ui/develop/environnement_support.h"
+#include "tests/ui/develop/rendu_test_support.h"
+
+#include "ui/develop/develop_view.h"
+#include "ui/shell/widgets/collapsible_section.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <set>
+
+using arl_dev::CaptureErreur;
+using arl_dev::Env;
+using arl_rendu::attendreRendu;
+using arl_rendu::MoteurTest;
+using vantorel::DevelopView;
+using vantorel::ImageBuffer;
+using vantorel::PhotoRecord;
+namespace rendu = vantorel::rendu;
+
+namespace {
+
+QImage uniDiag(int w, int h, QRgb c) {
+    QImage i(w, h, QImage::Format_RGB32);
+    i.fill(c);
+    return i;
+}
+
+class Diag : public arl_dev::DevTest {
+protected:
+    void SetUp() override {
+        arl_dev::DevTest::SetUp();
+        rendu::MoteurRendu::installer(moteur_.moteur());
+    }
+    void TearDown() override {
+        vue_.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        rendu::poolEcritureApercus()->waitForDone();
+        rendu::MoteurRendu::installer(nullptr);
+    }
+    // A view (made after the test set its variables), a photo whose file the
+    // decoder refuses, and a base of the test's own.
+    void ouvrir() {
+        vue_ = std::make_unique<DevelopView>();
+        vue_->resize(1000, 700);
+        vue_->show();
+        const QString chemin = QString::fromStdString(dossier.file("a.dng"));
+        QFile f(chemin);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a photo");
+        f.close();
+        PhotoRecord r;
+        r.id = 3;
+        r.file_path = chemin.toStdString();
+        vue_->setPhoto(r);
+        ASSERT_TRUE(attendreRendu([&] { return vue_->chargementBaseFiniPourTest(); }));
+        QCoreApplication::processEvents();
+        vue_->poserBasePourTest(std::make_shared<ImageBuffer>(arl_rendu::tamponUni(120, 80)));
+    }
+
+    MoteurTest moteur_;
+    std::unique_ptr<DevelopView> vue_;
+};
+
+}  // namespace
+
+TEST_F(Diag, AnEmptyValueTurnsTracesOnAndPaintsAreCountedPerSecond) {
+    CaptureErreur erreur;
+    {
+        Env e("ARL_DIAG_RENDU", "");
+        ouvrir();
+    }
+    vue_->update();
+    QTest::qWait(1300);
+    const QString t = QString::fromStdString(erreur.texte());
+    const QRegularExpression ligne(QStringLiteral("^\\[diag-peinture\\] t=(\\d+) ms (\\d+) paintEvent/s$"),
+                                   QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = ligne.match(t);
+    ASSERT_TRUE(m.hasMatch()) << t.toStdString();
+    EXPECT_GE(m.captured(1).toLongLong(), 900);
+    EXPECT_GE(m.captured(2).toInt(), 1);
+
+    // Without the variable the view traces nothing.
+    CaptureErreur rien;
+    vue_ = std::make_unique<DevelopView>();
+    vue_->show();
+    QTest::qWait(1200);
+    EXPECT_EQ(rien.texte().find("[diag-"), std::string::npos);
+}
+
+TEST_F(Diag, TheJournalKeepsSixtyFourRequestsAndADisplayReportsThemInOrder) {
+    Env e("ARL_DIAG_RENDU", "1");
+    ouvrir();
+    vue_->poserDelaisPourTest(600000, 600000);
+    const quint64 depart = vue_->revisionDemandeePourTest();
+    for (int i = 0; i < 65; ++i) vue_->scheduleRender();
+    const QMap<quint64, qint64>& journal = vue_->diagJournalPourTest();
+    ASSERT_EQ(journal.size(), 64);
+    EXPECT_EQ(journal.firstKey(), depart + 2);
+    EXPECT_EQ(journal.lastKey(), depart + 65);
+
+    CaptureErreur erreur;
+    vue_->poserDelaisPourTest(0, 600000);
+    vue_->scheduleRender();
+    ASSERT_TRUE(attendreRendu([&] { return vue_->revisionAfficheePourTest() == depart + 66; }));
+    const QString t = QString::fromStdString(erreur.texte());
+    const QRegularExpression ligne(QStringLiteral(
+        "^\\[diag-rendu\\] t=\\d+ ms révision (\\d+) affichée \\((affinage demi-taille|aperçu rapide)\\), "
+        "(-?\\d+) ms après la demande$"));
+    std::vector<quint64> vues;
+    for (const QString& l : t.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = ligne.match(l);
+        if (!m.hasMatch()) continue;
+        vues.push_back(m.captured(1).toULongLong());
+        EXPECT_GE(m.captured(3).toLongLong(), 0);
+    }
+    // The 66th request pushed the oldest out: 64 lines, oldest first.
+    ASSERT_EQ(vues.size(), 64u) << t.toStdString();
+    for (size_t i = 0; i < vues.size(); ++i) EXPECT_EQ(vues[i], depart + 3 + i);
+    EXPECT_TRUE(journal.isEmpty());
+}
+
+TEST_F(Diag, TheGestureScenarioRunsOncePerViewAndOnlyWhenAsked) {
+    CaptureErreur erreur;
+    Env e("ARL_DIAG_RENDU", "1");
+    ouvrir();
+    vue_->diagLancerScenario();  // the scenario variable is not set
+    {
+        Env s("ARL_DIAG_RENDU_SCENARIO", "");
+        vue_->diagLancerScenario();
+        vue_->diagLancerScenario();
+    }
+    QTest::qWait(3300);
+    const std::string t = erreur.texte();
+    const std::string pas = "geste : rotation à gauche (bouton Rotate)\n[diag-rendu]   révision demandée : ";
+    const size_t premier = t.find(pas);
+    ASSERT_NE(premier, std::string::npos) << t;
+    EXPECT_EQ(t.find(pas, premier + 1), std::string::npos);
+}
+
+TEST_F(Diag, ProofStepsAfterTheBaseHasLoaded) {
+    ouvrir();
+    const double ajuste = vue_->fitFactor();
+    for (const char* v : {"1", "0.5", "abc"}) {
+        Env e("ARL_PREUVE_ZOOM", v);
+        vue_->lancerEtapesPreuve();
+        EXPECT_FALSE(vue_->zoomActive()) << v;
+    }
+    {
+        Env e("ARL_PREUVE_ZOOM", "2");
+        vue_->lancerEtapesPreuve();
+        EXPECT_NEAR(vue_->zoomFactor(), 2.0 * ajuste, 1e-9);
+        vue_->setZoom(0);
+    }
+    {
+        Env e("ARL_PREUVE_LOT2", "avant");
+        vue_->lancerEtapesPreuve();
+        EXPECT_TRUE(vue_->avantApresPourTest());
+    }
+    {
+        Env e("ARL_PREUVE_LOT2", "decodage");
+        vue_->lancerEtapesPreuve();
+        EXPECT_EQ(vue_->etatChargementPreuvePourTest(), QStringLiteral("decodage"));
+    }
+
+    std::map<QString, vantorel::CollapsibleSection*> sections;
+    for (const char* id : {"detail", "courbe", "autre"}) {
+        auto* s = new vantorel::CollapsibleSection(QString::fromLatin1(id), QString::fromLatin1(id), vue_.get());
+        s->setObjectName(QStringLiteral("section-") + QString::fromLatin1(id));
+        sections[QString::fromLatin1(id)] = s;
+    }
+    {
+        Env e("ARL_DEVELOP_DEPLIER", "detail, ,courbe");
+        Env p("ARL_DEVELOP_PERSP", "250");
+        vue_->lancerEtapesPreuve();
+    }
+    EXPECT_FALSE(sections[QStringLiteral("detail")]->isExpanded());  // after 300 ms only
+    ASSERT_TRUE(attendreRendu([&] { return sections[QStringLiteral("detail")]->isExpanded(); }, 2000));
+    EXPECT_TRUE(sections[QStringLiteral("courbe")]->isExpanded());
+    EXPECT_FALSE(sections[QStringLiteral("autre")]->isExpanded());
+    EXPECT_TRUE(vue_->modeRecadragePourTest());
+    EXPECT_DOUBLE_EQ(vue_->brouillonGeometriePourTest().perspVert, 100.0);
+
+    // Nothing runs without a base.
+    vue_->poserBasePourTest(nullptr);
+    vue_->leaveCropMode(false);
+    Env e("ARL_DEVELOP_CROPROT", "1");
+    vue_->lancerEtapesPreuve();
+    EXPECT_FALSE(vue_->modeRecadragePourTest());
+}
+
+TEST_F(Diag, InjectedResultsReachTheirSlotsOnlyUnderTheCurrentEpoch) {
+    ouvrir();
+    EXPECT_EQ(vue_->delaiAffinagePourTest(), 80);
+    EXPECT_EQ(vue_->delaiPleineResPourTest(), 280);
+    vue_->poserDelaisPourTest(600000, 600000);
+    EXPECT_EQ(vue_->delaiAffinagePourTest(), 600000);
+
+    const quint64 epoque = vue_->epoqueRefusPourTest();
+    const QImage rouge = uniDiag(60, 40, qRgb(200, 0, 0));
+    vue_->retourApercuInitialPourTest(rouge, epoque + 1);
+    QTest::qWait(50);
+    EXPECT_TRUE(vue_->apercuRapidePourTest().isNull());
+    vue_->retourApercuInitialPourTest(rouge, epoque);
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->apercuRapidePourTest().isNull(); }, 2000));
+    EXPECT_EQ(vue_->apercuRapidePourTest().pixel(1, 1), qRgb(200, 0, 0));
+
+    const QImage bleu = uniDiag(240, 160, qRgb(0, 0, 200));
+    vue_->retourPleinPourTest(bleu, epoque + 7);
+    QTest::qWait(50);
+    EXPECT_TRUE(vue_->imagePleineResPourTest().isNull());
+    vue_->retourPleinPourTest(bleu, epoque);
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePleineResPourTest().isNull(); }, 2000));
+    EXPECT_TRUE(vue_->pleineResValidePourTest());
+}

@@ -1,0 +1,474 @@
+// The develop view's canvas input as the user meets it: which tool a press,
+// a wheel turn, a pinch or a key goes to, the Escape cascade, the cursor
+// tools and pickers, and the colour sample under an armed picker.
+
+#include "tests/ui/develop/core_support.h"
+
+#include "ui/develop/develop_view.h"
+#include "ui/shell/widgets/collapsible_section.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <functional>
+
+#include "engine/model/develop_json.h"
+
+using arl_dev::attendre;
+using arl_dev::DevTest;
+using vantorel::DevelopView;
+
+namespace {
+
+const QString kRienADeplacer = QStringLiteral(
+    "Rien à déplacer : l'image tient entière dans la zone. Zoomez (molette ou Z) pour la parcourir.");
+
+QImage uniEntree(int w, int h, QRgb c) {
+    QImage i(w, h, QImage::Format_RGB32);
+    i.fill(c);
+    return i;
+}
+
+vantorel::PhotoRecord photoEntree() {
+    vantorel::PhotoRecord r;
+    r.id = 11;
+    r.file_path = std::string("/absente/a.dng");
+    r.file_name = std::string("a.dng");
+    return r;
+}
+
+class Entree : public DevTest {
+protected:
+    void SetUp() override {
+        DevTest::SetUp();
+        vue_ = std::make_unique<DevelopView>();
+        vue_->resize(1400, 900);
+        vue_->show();
+        QCoreApplication::processEvents();
+        vue_->poserImageAfficheePourTest(uniEntree(3000, 2000, qRgb(90, 90, 90)));
+    }
+    void TearDown() override { vue_.reset(); }
+
+    QPointF centre() const { return QPointF(vue_->imageZone().center()); }
+
+    void souris(QEvent::Type t, Qt::MouseButton b, Qt::MouseButtons tenus, const QPointF& p,
+                Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QMouseEvent e(t, p, vue_->mapToGlobal(p), b, tenus, m);
+        QApplication::sendEvent(vue_.get(), &e);
+    }
+    void glisser(Qt::MouseButton b, const QPointF& de, const QPointF& a) {
+        souris(QEvent::MouseButtonPress, b, b, de);
+        souris(QEvent::MouseMove, Qt::NoButton, b, a);
+        souris(QEvent::MouseButtonRelease, b, Qt::NoButton, a);
+    }
+    bool molette(const QPointF& p, int angle, Qt::KeyboardModifiers m = Qt::NoModifier, int pixels = 0) {
+        QWheelEvent e(p, vue_->mapToGlobal(p), QPoint(0, pixels), QPoint(0, angle), Qt::NoButton, m, Qt::NoScrollPhase,
+                      false);
+        e.setAccepted(false);
+        QApplication::sendEvent(vue_.get(), &e);
+        return e.isAccepted();
+    }
+    double facteur() const { return vue_->zoomFactor(); }
+
+    std::unique_ptr<DevelopView> vue_;
+};
+
+}  // namespace
+
+TEST_F(Entree, HandToolAtFitExplainsAndPansOnlyWhenZoomedIn) {
+    vue_->setCursorTool(QStringLiteral("hand"));
+    EXPECT_EQ(vue_->cursorTool(), QStringLiteral("hand"));
+    QTest::mouseClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
+    EXPECT_EQ(vue_->messageRenduPourTest(), kRienADeplacer);
+    EXPECT_FALSE(vue_->panEnCoursPourTest());
+    EXPECT_DOUBLE_EQ(vue_->zoomPourTest()[1], 0.5);
+
+    vue_->setZoom(1);
+    const auto avant = vue_->zoomPourTest();
+    glisser(Qt::LeftButton, centre(), centre() + QPointF(120, 80));
+    const auto apres = vue_->zoomPourTest();
+    EXPECT_LT(apres[1], avant[1]);  // dragging right shows what lies left
+    EXPECT_LT(apres[2], avant[2]);
+    EXPECT_FALSE(vue_->panEnCoursPourTest());
+}
+
+TEST_F(Entree, ClickDuringSideBySideEndsItAndDoesNothingElse) {
+    vue_->poserAvantPourTest(uniEntree(3000, 2000, qRgb(10, 10, 10)), false, 1);
+    vue_->setCursorTool(QStringLiteral("hand"));
+    QTest::mouseClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
+    EXPECT_EQ(vue_->modeAvantApresPourTest(), 0);
+    EXPECT_TRUE(vue_->messageRenduPourTest().isEmpty());  // the hand tool's message did not come
+}
+
+TEST_F(Entree, MiddleDragPansWhenZoomedInWhateverPickerIsArmed) {
+    vue_->poserPhotoPourTest(photoEntree());
+    vue_->setZoom(2);
+    vue_->armPipette(QStringLiteral("wb"));
+    ASSERT_TRUE(vue_->pipetteBlancsPourTest());
+    const auto avant = vue_->zoomPourTest();
+    glisser(Qt::MiddleButton, centre(), centre() - QPointF(100, 0));
+    EXPECT_GT(vue_->zoomPourTest()[1], avant[1]);
+
+    // A left press goes to the armed picker, not to a pan.
+    const auto pose = vue_->zoomPourTest();
+    glisser(Qt::LeftButton, centre(), centre() - QPointF(100, 0));
+    EXPECT_DOUBLE_EQ(vue_->zoomPourTest()[1], pose[1]);
+}
+
+TEST_F(Entree, WheelZoomsOverTheImageOnlyAndNeverOverPanelControls) {
+    const double ajuste = vue_->fitFactor();
+    EXPECT_TRUE(molette(centre(), 120));
+    EXPECT_NEAR(facteur(), ajuste * 1.18, 1e-9);
+    EXPECT_TRUE(molette(centre(), 0, Qt::NoModifier, -50));  // a trackpad's pixel delta: one step
+    EXPECT_NEAR(facteur(), ajuste, 0.011 * ajuste);
+
+    const QRect z = vue_->imageZone();
+    ASSERT_LT(z.right() + 3, vue_->width());
+    vue_->setZoom(0);
+    EXPECT_FALSE(molette(QPointF(z.right() + 3, z.center().y()), 120));
+    EXPECT_FALSE(vue_->zoomActive());
+
+    const std::vector<std::function<QWidget*(QWidget*)>> controles = {
+        [](QWidget* v) { return new QPushButton(QStringLiteral("x"), v); },
+        [](QWidget* v) { return new QSlider(Qt::Horizontal, v); },
+        [](QWidget* v) { return new QScrollArea(v); },
+        [](QWidget* v) { return new vantorel::CollapsibleSection(QStringLiteral("essai"), QStringLiteral("Essai"), v); },
+    };
+    for (const auto& fabrique : controles) {
+        QWidget* w = fabrique(vue_.get());
+        w->setGeometry(QRect(z.center() - QPoint(60, 20), QSize(120, 40)));
+        w->show();
+        EXPECT_FALSE(molette(centre(), 120)) << w->metaObject()->className();
+        EXPECT_FALSE(vue_->zoomActive()) << w->metaObject()->className();
+        delete w;
+    }
+}
+
+TEST_F(Entree, PinchZoomsFromTheCurrentFactor) {
+    const double ajuste = vue_->fitFactor();
+    QNativeGestureEvent e(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, centre(),
+                          centre(), vue_->mapToGlobal(centre()), 0.5, QPointF());
+    QApplication::sendEvent(vue_.get(), &e);
+    EXPECT_TRUE(e.isAccepted());
+    EXPECT_NEAR(facteur(), ajuste * 1.5, 1e-9);
+}
+
+TEST_F(Entree, DoubleClickTogglesZoomUnlessAToolIsArmed) {
+    vue_->poserPhotoPourTest(photoEntree());
+    vue_->toggleTargetedPicker();
+    QTest::mouseDClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
+    EXPECT_FALSE(vue_->zoomActive());
+    vue_->toggleTargetedPicker();
+    QTest::mouseDClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
+    EXPECT_EQ(vue_->niveauZoomPourTest(), 1);
+    QTest::mouseDClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
+    EXPECT_FALSE(vue_->zoomActive());
+}
+
+TEST_F(Entree, HealWheelResizesTheSelectedSpotWithinItsBounds) {
+    struct Cas {
+        double rayon;
+        int angle;
+        Qt::KeyboardModifiers mods;
+        double attendu;
+    };
+    const Cas cas[] = {
+        {0.05, 120, Qt::AltModifier, 0.051},
+        {0.05, -120, Qt::NoModifier, 0.044},
+        {0.248, 120, Qt::NoModifier, 0.25},
+        {0.0015, -120, Qt::AltModifier, 0.001},
+        {0.001, -120, Qt::NoModifier, 0.001},
+    };
+    for (const Cas& c : cas) {
+        vantorel::engine::DevelopParams p;
+        vantorel::engine::HealSpot s;
+        s.radius = c.rayon;
+        p.heals = {s};
+        vue_->poserParamsPourTest(p);
+        vue_->poserModesPourTest(false, true, false);
+        vue_->poserHealSelectionnePourTest(0);
+        EXPECT_TRUE(molette(centre(), c.angle, c.mods));
+        EXPECT_NEAR(vue_->paramsPourTest().heals.front().radius, c.attendu, 1e-12) << c.rayon << " " << c.angle;
+        EXPECT_FALSE(vue_->zoomActive());
+    }
+}
+
+TEST_F(Entree, EscapeCancelsOneThingAtATimeThenGoesBack) {
+    QSignalSpy retour(vue_.get(), &DevelopView::backRequested);
+    vue_->poserPhotoPourTest(photoEntree());
+    vue_->poserModesPourTest(true, false, false);
+    vue_->toggleTargetedPicker();
+    ASSERT_TRUE(vue_->pipetteCibleePourTest());
+    ASSERT_TRUE(vue_->modeMasquePourTest());  // this picker leaves mask mode alone
+
+    QTest::keyClick(vue_.get(), Qt::Key_Escape);
+    EXPECT_FALSE(vue_->pipetteCibleePourTest());
+    EXPECT_TRUE(vue_->modeMasquePourTest());
+    EXPECT_EQ(retour.count(), 0);
+    QTest::keyClick(vue_.get(), Qt::Key_Escape);
+    EXPECT_FALSE(vue_->modeMasquePourTest());
+    EXPECT_EQ(retour.count(), 0);
+    QTest::keyClick(vue_.get(), Qt::Key_Escape);
+    EXPECT_EQ(retour.count(), 1);
+
+    // Then the target tool, heal, mask and annotation modes, one per press.
+    vue_->poserModesPourTest(true, true, true);
+    vue_->armTargetTool(1);
+    const std::vector<std::function<bool()>> ordre = {
+        [&] { return vue_->outilCiblePourTest() != 0; },
+        [&] { return vue_->modeCorrecteurPourTest(); },
+        [&] { return vue_->modeMasquePourTest(); },
+        [&] { return vue_->modeAnnotationPourTest(); },
+    };
+    for (size_t i = 0; i < ordre.size(); ++i) {
+        ASSERT_TRUE(ordre[i]()) << i;
+        QTest::keyClick(vue_.get(), Qt::Key_Escape);
+        EXPECT_FALSE(ordre[i]()) << i;
+        for (size_t j = i + 1; j < ordre.size(); ++j) EXPECT_TRUE(ordre[j]()) << i << " " << j;
+    }
+    EXPECT_EQ(retour.count(), 1);
+    QTest::keyClick(vue_.get(), Qt::Key_Escape);
+    EXPECT_EQ(retour.count(), 2);
+}
+
+TEST_F(Entree, KeysOutsideCropModeReachTheirOperations) {
+    vue_->poserPhotoPourTest(photoEntree());
+    QSignalSpy retour(vue_.get(), &DevelopView::backRequested);
+    QSignalSpy photo(vue_.get(), &DevelopView::photoChangeRequested);
+
+    QTest::keyClick(vue_.get(), Qt::Key_Z);
+    EXPECT_EQ(vue_->niveauZoomPourTest(), 1);
+    QTest::keyClick(vue_.get(), Qt::Key_Plus);
+    EXPECT_EQ(vue_->niveauZoomPourTest(), 2);
+    QTest::keyClick(vue_.get(), Qt::Key_Minus);
+    EXPECT_EQ(vue_->niveauZoomPourTest(), 1);
+    QTest::keyClick(vue_.get(), Qt::Key_Space);
+    EXPECT_FALSE(vue_->zoomActive());
+
+    QTest::keyClick(vue_.get(), Qt::Key_B);
+    EXPECT_TRUE(vue_->avantApresPourTest());
+    QTest::keyClick(vue_.get(), Qt::Key_Backslash);
+    EXPECT_FALSE(vue_->avantApresPourTest());
+    QTest::keyClick(vue_.get(), Qt::Key_Y);
+    EXPECT_EQ(vue_->modeAvantApresPourTest(), 1);
+    QTest::keyClick(vue_.get(), Qt::Key_Y, Qt::ShiftModifier);
+    EXPECT_EQ(vue_->modeAvantApresPourTest(), 2);
+    QTest::keyClick(vue_.get(), Qt::Key_Y, Qt::ShiftModifier);
+    EXPECT_EQ(vue_->modeAvantApresPourTest(), 0);
+    QTest::keyClick(vue_.get(), Qt::Key_J);
+    EXPECT_TRUE(vue_->ecretagePourTest());
+
+    QTest::keyClick(vue_.get(), Qt::Key_W);
+    EXPECT_TRUE(vue_->pipetteBlancsPourTest());
+    EXPECT_EQ(vue_->cursorTool(), QStringLiteral("pipette"));
+    QTest::keyClick(vue_.get(), Qt::Key_K);
+    EXPECT_TRUE(vue_->modeMasquePourTest());
+    QTest::keyClick(vue_.get(), Qt::Key_H);
+    EXPECT_TRUE(vue_->modeCorrecteurPourTest());
+    EXPECT_FALSE(vue_->modeMasquePourTest());
+    QTest::keyClick(vue_.get(), Qt::Key_H);
+    EXPECT_FALSE(vue_->modeCorrecteurPourTest());
+    QTest::keyClick(vue_.get(), Qt::Key_A);
+    EXPECT_TRUE(vue_->modeAnnotationPourTest());
+    QTest::keyClick(vue_.get(), Qt::Key_A);
+    EXPECT_FALSE(vue_->modeAnnotationPourTest());
+
+    QTest::keyClick(vue_.get(), Qt::Key_Left);
+    QTest::keyClick(vue_.get(), Qt::Key_Right);
+    ASSERT_EQ(photo.count(), 2);
+    EXPECT_EQ(photo.at(0).at(0).toInt(), -1);
+    EXPECT_EQ(photo.at(1).at(0).toInt(), 1);
+    QTest::keyClick(vue_.get(), Qt::Key_G);
+    EXPECT_EQ(retour.count(), 1);
+
+    // Ctrl combinations are the window's shortcuts.
+    QTest::keyClick(vue_.get(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_FALSE(vue_->avantApresPourTest());
+}
+
+TEST_F(Entree, CropModeKeepsZoomArrowAndBeforeKeysFromTheCanvas) {
+    vue_->poserPhotoPourTest(photoEntree());
+    QTest::keyClick(vue_.get(), Qt::Key_R);
+    ASSERT_TRUE(vue_->modeRecadragePourTest());
+    QSignalSpy photo(vue_.get(), &DevelopView::photoChangeRequested);
+    for (const Qt::Key k : {Qt::Key_Z, Qt::Key_Plus, Qt::Key_B, Qt::Key_Y, Qt::Key_Left, Qt::Key_J})
+        QTest::keyClick(vue_.get(), k);
+    EXPECT_FALSE(vue_->zoomActive());
+    EXPECT_FALSE(vue_->avantApresPourTest());
+    EXPECT_EQ(vue_->modeAvantApresPourTest(), 0);
+    EXPECT_FALSE(vue_->ecretagePourTest());
+    EXPECT_EQ(photo.count(), 0);
+    QTest::keyClick(vue_.get(), Qt::Key_Escape);
+    EXPECT_FALSE(vue_->modeRecadragePourTest());
+}
+
+TEST_F(Entree, NReachesTheCanvasBeforeAWindowShortcut) {
+    QMainWindow fenetre;
+    vue_->setParent(&fenetre);
+    fenetre.setCentralWidget(vue_.get());
+    auto* action = new QAction(&fenetre);
+    action->setShortcut(QKeySequence(Qt::Key_N));
+    fenetre.addAction(action);
+    QSignalSpy declenche(action, &QAction::triggered);
+    fenetre.show();
+    fenetre.activateWindow();
+    vue_->setFocus();
+    ASSERT_TRUE(attendre([&] { return vue_->hasFocus(); }, 2000));
+    vue_->poserPhotoPourTest(photoEntree());
+
+    QTest::keyClick(vue_.get(), Qt::Key_N);
+    EXPECT_EQ(declenche.count(), 0);
+    EXPECT_TRUE(vue_->genFillPourTest());
+    QTest::keyClick(vue_.get(), Qt::Key_N);
+    EXPECT_FALSE(vue_->genFillPourTest());
+    vue_->setParent(nullptr);
+}
+
+TEST_F(Entree, PickersArmOneAtATimeAndTheCursorToolFollows) {
+    vue_->poserPhotoPourTest(photoEntree());
+    QSignalSpy outils(vue_.get(), &DevelopView::cursorToolChanged);
+    struct Cas {
+        const char* sorte;
+        std::function<bool()> arme;
+    };
+    const Cas cas[] = {
+        {"harmonisation", [&] { return vue_->pipetteHarmonisationPourTest(); }},
+        {"negatif", [&] { return vue_->pipetteNegatifPourTest(); }},
+        {"tsl", [&] { return vue_->outilCiblePourTest() == 2; }},
+        {"wb", [&] { return vue_->pipetteBlancsPourTest(); }},
+        {"autre", [&] { return vue_->pipetteBlancsPourTest(); }},
+    };
+    for (const Cas& c : cas) {
+        vue_->armPipette(QString::fromLatin1(c.sorte));
+        EXPECT_TRUE(c.arme()) << c.sorte;
+        const int armes = int(vue_->pipetteBlancsPourTest()) + int(vue_->pipetteCibleePourTest()) +
+                          int(vue_->pipetteHarmonisationPourTest()) + int(vue_->pipetteNegatifPourTest()) +
+                          int(vue_->outilCiblePourTest() == 2);
+        EXPECT_EQ(armes, 1) << c.sorte;
+        EXPECT_EQ(vue_->cursorTool(), QStringLiteral("pipette"));
+        ASSERT_FALSE(outils.isEmpty());
+        EXPECT_EQ(outils.last().at(0).toString(), QStringLiteral("pipette"));
+    }
+
+    // "pipette" again disarms; once more re-arms the last kind.
+    vue_->armPipette(QStringLiteral("negatif"));
+    vue_->setCursorTool(QStringLiteral("pipette"));
+    EXPECT_FALSE(vue_->pipetteNegatifPourTest());
+    EXPECT_EQ(vue_->cursorTool(), QStringLiteral("select"));
+    vue_->setCursorTool(QStringLiteral("pipette"));
+    EXPECT_TRUE(vue_->pipetteNegatifPourTest());
+
+    // White balance leaves mask and heal modes; the three others do not.
+    vue_->desarmerToutesPipettes();
+    vue_->poserModesPourTest(true, false, false);
+    vue_->toggleNormalizePicker();
+    EXPECT_TRUE(vue_->modeMasquePourTest());
+    vue_->toggleNormalizePicker();
+    vue_->toggleWbPicker();
+    EXPECT_FALSE(vue_->modeMasquePourTest());
+    vue_->poserModesPourTest(false, true, false);
+    EXPECT_EQ(vue_->cursorTool(), QStringLiteral("pipette"));
+    vue_->toggleWbPicker();
+    vue_->toggleWbPicker();
+    EXPECT_FALSE(vue_->modeCorrecteurPourTest());
+
+    vue_->setCursorTool(QStringLiteral("hand"));
+    EXPECT_FALSE(vue_->pipetteBlancsPourTest());
+    EXPECT_EQ(vue_->cursorTool(), QStringLiteral("hand"));
+    vue_->setCursorTool(QStringLiteral("n'importe"));
+    EXPECT_EQ(vue_->cursorTool(), QStringLiteral("select"));
+}
+
+TEST_F(Entree, LoupeSamplesTheMeanUnderAnArmedPickerOnly) {
+    // Left half black, right half white: a pixel at the border averages both.
+    QImage image = uniEntree(300, 200, qRgb(0, 0, 0));
+    for (int y = 0; y < 200; ++y)
+        for (int x = 150; x < 300; ++x) image.setPixel(x, y, qRgb(250, 250, 250));
+    vue_->poserImageAfficheePourTest(image);
+    vue_->poserPhotoPourTest(photoEntree());
+    const QPointF c = centre();
+
+    souris(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, c);
+    EXPECT_EQ(vue_->pixelLoupePourTest(), QPoint(-1, -1));  // nothing armed
+    EXPECT_TRUE(vue_->pointeurDansZonePourTest());
+
+    vue_->armPipette(QStringLiteral("wb"));
+    souris(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, c);
+    const QPoint px = vue_->pixelLoupePourTest();
+    ASSERT_GE(px.x(), 0);
+    const std::array<double, 4> a = vue_->imagePointAtDev(c);
+    EXPECT_EQ(px, QPoint(int(std::floor(a[0] * 300)), int(std::floor(a[1] * 200))));
+    // A 5 x 5 window across the border mixes black and white columns.
+    const int blancs = std::clamp(px.x() + 2, 149, 299) - 149;
+    EXPECT_NEAR(qRed(vue_->couleurLoupePourTest()), 250.0 * std::clamp(blancs, 0, 5) / 5.0, 1.0);
+
+    vue_->poserModesPourTest(true, false, false);
+    souris(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, c);
+    EXPECT_EQ(vue_->pixelLoupePourTest(), QPoint(-1, -1));
+}
+
+// Straightening by wheel and a selected heal spot's resize store their steps
+// in the catalogue's history.
+class EntreeCatalogue : public DevTest {
+protected:
+    void SetUp() override {
+        DevTest::SetUp();
+        c = catalogue();
+        r = photo(*c, dossier.file("absente.dng"));
+        vue = std::make_unique<DevelopView>();
+        vue->resize(1400, 900);
+        vue->show();
+        vue->setCatalog(c);
+        vue->setPhoto(r);
+        vue->poserImageAfficheePourTest(uniEntree(3000, 2000, qRgb(90, 90, 90)));
+    }
+    bool molette(int angle, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        const QPointF p(vue->imageZone().center());
+        QWheelEvent e(p, vue->mapToGlobal(p), QPoint(), QPoint(0, angle), Qt::NoButton, m, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(vue.get(), &e);
+        return e.isAccepted();
+    }
+    std::shared_ptr<vantorel::Catalog> c;
+    vantorel::PhotoRecord r;
+    std::unique_ptr<DevelopView> vue;
+};
+
+TEST_F(EntreeCatalogue, TenQuickWheelNotchesInCropModeMakeOneStraighteningStep) {
+    vue->enterCropMode();
+    ASSERT_TRUE(vue->modeRecadragePourTest());
+    const size_t avant = c->developHistory(r.id, 100).size();
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(molette(120));
+    EXPECT_NEAR(vue->brouillonGeometriePourTest().angleDeg, 2.5, 1e-9);
+    EXPECT_EQ(c->developHistory(r.id, 100).size(), avant);  // nothing before the pause
+    ASSERT_TRUE(attendre([&] { return c->developHistory(r.id, 100).size() == avant + 1; }, 3000));
+    EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Redressement");
+    EXPECT_NEAR(vue->paramsPourTest().geometry.angleDeg, 2.5, 1e-9);
+
+    molette(-120, Qt::AltModifier);
+    EXPECT_NEAR(vue->brouillonGeometriePourTest().angleDeg, 2.45, 1e-9);
+    for (int i = 0; i < 200; ++i) molette(120);
+    EXPECT_DOUBLE_EQ(vue->brouillonGeometriePourTest().angleDeg, 45.0);
+    QTest::qWait(800);
+    EXPECT_EQ(c->developHistory(r.id, 100).size(), avant + 2);
+}
+
+TEST_F(EntreeCatalogue, OpeningAPhotoDropsTheStrokeInProgress) {
+    vue->enterAnnotMode();
+    ASSERT_TRUE(vue->modeAnnotationPourTest());
+    const QPoint c = vue->imageZone().center();
+    QTest::mousePress(vue.get(), Qt::LeftButton, Qt::NoModifier, c);
+    vue->setPhoto(r);  // an arrow key while the button is held
+    QTest::mouseRelease(vue.get(), Qt::LeftButton, Qt::NoModifier, c + QPoint(40, 0));
+    EXPECT_TRUE(vue->calqueAnnotationPourTest().isEmpty());
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Shared by the develop view's scenario and diagnostic tests: a process
+// environment variable set for one scope, and standard error captured.
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace arl_dev {
+
+// Sets a variable for one scope.
+class Env {
+public:
+    Env(const char* nom, const QByteArray& valeur) : nom_(nom) { qputenv(nom, valeur); }
+    ~Env() { qunsetenv(nom_); }
+
+private:
+    const char* nom_;
+};
+
+// Captures what the process writes to standard error.
+class CaptureErreur {
+public:
+    CaptureErreur() {
+        std::fflush(stderr);
+        sauve_ = dup(2);
+        fichier_ = std::tmpfile();
+        dup2(fileno(fichier_), 2);
+    }
+    ~CaptureErreur() { rendre(); }
+    std::string texte() {
+        rendre();
+        std::string t;
+        std::rewind(fichier_);
+        char tampon[4096];
+        for (size_t n; (n = std::fread(tampon, 1, sizeof tampon, fichier_)) > 0;) t.append(tampon, n);
+        return t;
+    }
+
+private:
+    void rendre() {
+        if (sauve_ < 0) return;
+        std::fflush(stderr);
+        dup2(sauve_, 2);
+        close(sauve_);
+        sauve_ = -1;
+    }
+    int sauve_ = -1;
+    std::FILE* fichier_ = nullptr;
+};
+
+}  // namespace arl_dev

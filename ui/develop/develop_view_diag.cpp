@@ -1,0 +1,296 @@
+// Developer instruments of the develop view: render-latency and paint-rate
+// traces on standard error ("ARL_DIAG_RENDU"), the timed gesture scenario
+// ("ARL_DIAG_RENDU_SCENARIO"), the proof steps run once a photo's base has
+// loaded, and the hooks through which a proof tool injects finished results.
+// Nothing here acts unless its variable is set or a hook is called.
+
+#include "ui/develop/develop_view.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QScrollArea>
+#include <QFutureInterface>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "engine/model/local_mask.h"
+#include "ui/shell/widgets/collapsible_section.h"
+
+namespace vantorel {
+
+namespace {
+
+// "is 1": exactly the one character 1.
+bool vautUn(const char* nom) { return qgetenv(nom) == "1"; }
+
+bool nonVide(const char* nom) { return !qgetenv(nom).isEmpty(); }
+
+template <typename T>
+QFuture<T> futurFini(const T& valeur) {
+    QFutureInterface<T> fi;
+    fi.reportStarted();
+    fi.reportResult(valeur);
+    fi.reportFinished();
+    return fi.future();
+}
+
+// The leaf items a preset or simulation tree can apply; the one under the
+// smallest group wins (the first met on a tie).
+QTreeWidgetItem* choisirFeuille(QTreeWidget* arbre, bool simulations) {
+    QTreeWidgetItem* choisi = nullptr;
+    int meilleur = 0;
+    std::function<void(QTreeWidgetItem*)> parcourir = [&](QTreeWidgetItem* item) {
+        for (int i = 0; i < item->childCount(); ++i) {
+            QTreeWidgetItem* c = item->child(i);
+            if (c->childCount() > 0) {
+                parcourir(c);
+                continue;
+            }
+            const QVariant v = c->data(0, Qt::UserRole);
+            const bool candidat = simulations ? (v.typeId() == QMetaType::QString && !v.toString().isEmpty())
+                                              : (v.typeId() == QMetaType::Int && v.toInt() >= 1);
+            if (candidat && (choisi == nullptr || item->childCount() < meilleur)) {
+                choisi = c;
+                meilleur = item->childCount();
+            }
+        }
+    };
+    for (int i = 0; i < arbre->topLevelItemCount(); ++i) parcourir(arbre->topLevelItem(i));
+    return choisi;
+}
+
+void choisirDansArbre(QWidget* vue, const QString& nom, bool simulations) {
+    auto* arbre = vue->findChild<QTreeWidget*>(nom);
+    if (arbre == nullptr) return;
+    QTreeWidgetItem* item = choisirFeuille(arbre, simulations);
+    if (item == nullptr) return;
+    std::function<void(QTreeWidgetItem*)> replier = [&](QTreeWidgetItem* i) {
+        if (i->childCount() > 0) i->setExpanded(false);
+        for (int k = 0; k < i->childCount(); ++k) replier(i->child(k));
+    };
+    for (int i = 0; i < arbre->topLevelItemCount(); ++i) replier(arbre->topLevelItem(i));
+    for (QTreeWidgetItem* a = item->parent(); a != nullptr; a = a->parent()) a->setExpanded(true);
+    arbre->setCurrentItem(item);
+    arbre->scrollToItem(item);
+    emit arbre->itemClicked(item, 0);
+}
+
+}  // namespace
+
+// ---- Render traces
+
+void DevelopView::diagPeintureSeconde() {
+    std::fprintf(stderr, "[diag-peinture] t=%lld ms %d paintEvent/s\n", static_cast<long long>(chronoDiag_.elapsed()),
+                 peinturesDiag_);
+    peinturesDiag_ = 0;
+}
+
+void DevelopView::diagDemandeRendu() {
+    diagJournal_.insert(revisionDemandee_, chronoDiag_.elapsed());
+    while (diagJournal_.size() > 64) diagJournal_.erase(diagJournal_.begin());
+}
+
+void DevelopView::diagRevisionAffichee(const char* libelle) {
+    if (!diagRendu_) return;
+    const qint64 maintenant = chronoDiag_.elapsed();
+    for (auto it = diagJournal_.begin(); it != diagJournal_.end() && it.key() <= revisionAffichee_;) {
+        std::fprintf(stderr, "[diag-rendu] t=%lld ms révision %llu affichée (%s), %lld ms après la demande\n",
+                     static_cast<long long>(maintenant), static_cast<unsigned long long>(it.key()), libelle,
+                     static_cast<long long>(maintenant - it.value()));
+        it = diagJournal_.erase(it);
+    }
+}
+
+void DevelopView::diagLancerScenario() {
+    if (!diagRendu_ || diagScenario_ || !qEnvironmentVariableIsSet("ARL_DIAG_RENDU_SCENARIO")) return;
+    diagScenario_ = true;
+    struct Pas {
+        int ms;
+        const char* libelle;
+        std::function<void()> action;
+    };
+    const auto masque = [this]() -> engine::LocalMask* {
+        if (masqueSelectionne_ < 0 || masqueSelectionne_ >= int(params_.masks.size())) return nullptr;
+        return &params_.masks[size_t(masqueSelectionne_)];
+    };
+    const QList<Pas> pas = {
+        {3000, "rotation à gauche (bouton Rotate)", [this] { rotateCrop(-1); }},
+        {11000, "miroir horizontal (bouton Flip)", [this] { flipCropAxis(false); }},
+        {19000, "réinitialisation du recadrage (bouton Reset)",
+         [this] {
+             if (auto* b = findChild<QAbstractButton*>(QStringLiteral("cropResetBtn")); b != nullptr) b->click();
+         }},
+        {27000, "ajout d'un masque radial",
+         [this] {
+             leaveCropMode(true);
+             engine::LocalMask m;
+             m.type = engine::LocalMask::Type::Radial;
+             params_.masks.push_back(m);
+             masqueSelectionne_ = int(params_.masks.size()) - 1;
+             reloadMaskList();
+             syncMaskControls();
+             scheduleRender();
+         }},
+        {35000, "œil du masque (masquer)",
+         [this, masque] {
+             if (auto* m = masque()) {
+                 m->visible = false;
+                 scheduleRender();
+             }
+         }},
+        {43000, "Inverser le masque",
+         [this, masque] {
+             if (auto* m = masque()) {
+                 m->inverted = true;
+                 scheduleRender();
+             }
+         }},
+        {51000, "deuxième rotation à gauche (bouton Rotate)", [this] { rotateCrop(-1); }},
+        {59000, "rotation à droite (bouton Rotate)", [this] { rotateCrop(1); }},
+    };
+    for (const Pas& p : pas) {
+        QTimer::singleShot(p.ms, this, [this, p] {
+            std::fprintf(stderr, "[diag-rendu] t=%lld ms geste : %s\n", static_cast<long long>(chronoDiag_.elapsed()),
+                         p.libelle);
+            p.action();
+            std::fprintf(stderr, "[diag-rendu]   révision demandée : %llu\n",
+                         static_cast<unsigned long long>(revisionDemandee_));
+        });
+    }
+}
+
+void DevelopView::effacerStatutApresRendu() {
+    if (!messageRendu_.isEmpty() && !rendu::texteEnCours(messageRendu_)) messageRendu_.clear();
+}
+
+// ---- Proof steps after the base has loaded
+
+void DevelopView::lancerEtapesPreuve() {
+    if (!base_) return;
+    if (vautUn("ARL_DEVELOP_RULER")) {
+        enterCropMode();
+        applyRulerSegment(QPointF(100, 300), QPointF(300, 335));
+    }
+    if (vautUn("ARL_DEVELOP_CROPROT")) {
+        enterCropMode();
+        brouillonGeometrie_.quarterTurns = 1;
+        scheduleRender();
+        update();
+    }
+    if (nonVide("ARL_DETAIL_TOOL")) onToolRailSelected(QString::fromLatin1(qgetenv("ARL_DETAIL_TOOL")));
+    if (vautUn("ARL_PREUVE_DEPLIER")) {
+        for (const char* nom : {"section-edition-debruitage-ia", "section-edition-deflou", "section-masque-sujet-fond",
+                                "section-edition-portrait", "section-edition-paysage", "section-edition-flou-objectif",
+                                "section-edition-detail"})
+            if (auto* s = findChild<CollapsibleSection*>(QString::fromLatin1(nom)); s != nullptr)
+                s->setExpandedSansPersister(true);
+    }
+    {
+        bool ok = false;
+        const double x = qgetenv("ARL_PREUVE_ZOOM").toDouble(&ok);
+        if (ok && x > 1.0) {
+            setZoomContinuous(x * fitFactor());
+            if (vautUn("ARL_PREUVE_ZOOM_COIN")) {
+                focusX_ = 1.0;
+                focusY_ = 1.0;
+                clampFocus();
+                update();
+            }
+        }
+    }
+    if (nonVide("ARL_PREUVE_LOT2")) {
+        const QByteArray v = qgetenv("ARL_PREUVE_LOT2");
+        if (v == "avant") {
+            basculerAvantApres();
+        } else {
+            etatChargementPreuve_ = QString::fromUtf8(v);
+            majZoneChargement();
+        }
+    }
+    if (nonVide("ARL_CAPTURE_PANNEAU")) {
+        const QString chemin = QString::fromLocal8Bit(qgetenv("ARL_CAPTURE_PANNEAU"));
+        QTimer::singleShot(6000, this, [this, chemin] {
+            if (pilesModules_ == nullptr || pilesModules_->currentWidget() == nullptr) return;
+            QWidget* page = pilesModules_->currentWidget();
+            if (auto* zone = qobject_cast<QScrollArea*>(page); zone != nullptr && zone->widget() != nullptr)
+                page = zone->widget();
+            page->grab().save(chemin, "PNG");
+        });
+    }
+    if (nonVide("ARL_PREUVE_PRESET_SIM")) {
+        for (const char* nom : {"section-presets-classics", "section-presets-simulations"})
+            if (auto* s = findChild<CollapsibleSection*>(QString::fromLatin1(nom)); s != nullptr)
+                s->setExpandedSansPersister(true);
+        const bool presetPuisSim = qgetenv("ARL_PREUVE_PRESET_SIM") == "preset-puis-sim";
+        choisirDansArbre(this, presetPuisSim ? QStringLiteral("presetsArbre") : QStringLiteral("simulationsArbre"),
+                         !presetPuisSim);
+        choisirDansArbre(this, presetPuisSim ? QStringLiteral("simulationsArbre") : QStringLiteral("presetsArbre"),
+                         presetPuisSim);
+        std::fprintf(stderr, "preuve preset/simulation : clutId=\"%s\"\n", params_.filmSim.clut.c_str());
+    }
+    if (nonVide("ARL_DEVELOP_CROPUNDO")) {
+        const bool apres = qgetenv("ARL_DEVELOP_CROPUNDO") == "apres";
+        QTimer::singleShot(400, this, [this, apres] {
+            setCursorTool(QStringLiteral("crop"));
+            // setValue emits valueChanged, which the sliders' own handlers take.
+            if (auto* c = findChild<QAbstractSlider*>(QStringLiteral("perspVertSlider")); c != nullptr) c->setValue(35);
+            if (auto* c = findChild<QAbstractSlider*>(QStringLiteral("perspHorzSlider")); c != nullptr) c->setValue(-20);
+            if (apres) QTimer::singleShot(600, this, &DevelopView::undo);
+        });
+    }
+    if (nonVide("ARL_DEVELOP_DEPLIER")) {
+        const QString valeur = QString::fromUtf8(qgetenv("ARL_DEVELOP_DEPLIER"));
+        QTimer::singleShot(300, this, [this, valeur] {
+            for (const QString& partie : valeur.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const QString nom = partie.trimmed();
+                if (nom.isEmpty()) continue;
+                if (auto* s = findChild<CollapsibleSection*>(QStringLiteral("section-") + nom); s != nullptr)
+                    s->setExpandedSansPersister(true);
+            }
+        });
+    }
+    if (nonVide("ARL_DEVELOP_PERSP")) {
+        const QByteArray v = qgetenv("ARL_DEVELOP_PERSP");
+        QTimer::singleShot(300, this, [this, v] {
+            if (!modeRecadrage_) enterCropMode();
+            if (v == "auto") return;  // the automatic Upright comes with the crop tool
+            brouillonGeometrie_.perspVert = std::clamp(v.toDouble(), -100.0, 100.0);
+            if (auto* c = findChild<QAbstractSlider*>(QStringLiteral("perspVertSlider")); c != nullptr) {
+                synchronisationControles_ = true;
+                c->setValue(int(std::lround(brouillonGeometrie_.perspVert)));
+                synchronisationControles_ = false;
+            }
+            scheduleRender();
+            update();
+        });
+    }
+}
+
+// ---- Proof hooks
+
+int DevelopView::delaiAffinagePourTest() const { return renderTimer_->interval(); }
+int DevelopView::delaiPleineResPourTest() const { return fullResTimer_->interval(); }
+void DevelopView::poserDelaisPourTest(int affinage, int pleineRes) { intervallesRenduPourTest(affinage, pleineRes); }
+
+void DevelopView::retourApercuInitialPourTest(const QImage& image, quint64 etiquette) {
+    ResultatImageLook r;
+    r.image = image;
+    r.photoGen = photoGen_;
+    r.epoqueRefus = etiquette;
+    apercuWatcher_.setFuture(futurFini(r));
+}
+
+void DevelopView::retourPleinPourTest(const QImage& image, quint64 etiquette) {
+    epoqueRefusPlein_ = etiquette;
+    fullRenderGenEnCours_ = fullRenderGen_;
+    refusRenduPlein_.reset();
+    fullRenderWatcher_.setFuture(futurFini(image));
+}
+
+}  // namespace vantorel

@@ -1,0 +1,883 @@
+// Canvas input of the develop view: every press, move, release, wheel turn,
+// pinch and key of the canvas goes to the first tool that owns it, in a fixed
+// order; what is left goes to QWidget.
+
+#include "ui/develop/develop_view.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QTimer>
+#include <QToolTip>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/shell/widgets/collapsible_section.h"
+
+namespace vantorel {
+
+namespace {
+
+bool estDans(const QWidget* w, const QWidget* conteneur) {
+    return conteneur != nullptr && conteneur->isVisible() && (w == conteneur || conteneur->isAncestorOf(w));
+}
+
+double distance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
+}  // namespace
+
+// ---- Hit tests
+
+bool DevelopView::appuiSurSurcouche(const QPointF& p) const {
+    const QWidget* w = childAt(p.toPoint());
+    if (w == nullptr) return false;
+    return estDans(w, barreOutils_) || estDans(w, findChild<QWidget*>(QStringLiteral("epreuvageEcran"))) ||
+           estDans(w, indicateurChargement_);
+}
+
+bool DevelopView::pointeurSurPanneau(const QPointF& p) const {
+    for (const QWidget* w = childAt(p.toPoint()); w != nullptr && w != this; w = w->parentWidget()) {
+        if (!w->isVisible()) continue;
+        if (qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+            qobject_cast<const QAbstractSlider*>(w) || w->inherits("vantorel::SliderRow") ||
+            qobject_cast<const CollapsibleSection*>(w))
+            return true;
+    }
+    return false;
+}
+
+// ---- Helpers
+
+void DevelopView::commencerPan(const QPointF& p) {
+    panEnCours_ = true;
+    ancrePan_ = p.toPoint();
+    setCursor(Qt::ClosedHandCursor);
+}
+
+double DevelopView::baseZoom() const { return (!zoomActive() || modeRecadrage_) ? fitFactor() : zoomFactor(); }
+
+void DevelopView::poserRedressementMoletteEnAttente() {
+    if (minuteurRedressement_ == nullptr || !minuteurRedressement_->isActive()) return;
+    minuteurRedressement_->stop();
+    if (!modeRecadrage_ || !photo_ || brouillonGeometrie_.angleDeg == params_.geometry.angleDeg) return;
+    params_.geometry.angleDeg = brouillonGeometrie_.angleDeg;
+    onParamsCommitted(tr("Redressement"));
+}
+
+void DevelopView::oublierGestesEnCours() {
+    appuiSurcouche_ = false;
+    panEnCours_ = false;
+    partieRecadrage_ = 0;
+    regleEnTrace_ = false;
+    guideEnCreation_ = false;
+    guideDeplace_ = -1;
+    guideSurvole_ = -1;
+    partieMasque_ = 0;
+    poseLineaireEnAttente_ = false;
+    tirageDegrade_ = false;
+    traitGenFill_ = false;
+    traitCorrecteurEnCours_ = false;
+    partieCorrecteur_ = 0;
+    annotationEnTrace_ = false;
+    pointeurOutilPresent_ = false;
+    if (minuteurRedressement_ != nullptr) minuteurRedressement_->stop();
+}
+
+// ---- Mouse
+
+void DevelopView::mousePressEvent(QMouseEvent* e) {
+    const QPointF p = e->position();
+    const bool gauche = e->button() == Qt::LeftButton;
+    if (appuiSurSurcouche(p)) {
+        appuiSurcouche_ = true;
+        e->ignore();
+        return;
+    }
+    appuiSurcouche_ = false;
+    setFocus(Qt::MouseFocusReason);
+
+    // A click ends the side-by-side comparison and does nothing else.
+    if (modeAvantApres_ != 0 && !modeRecadrage_ && !zoomActive() && !image_.isNull() && !imageAvant_.isNull() &&
+        gauche) {
+        modeAvantApres_ = 0;
+        messageRendu_.clear();
+        majZoneChargement();
+        update();
+        return;
+    }
+    if (pointageMasqueActif_ && gauche) {
+        pointerMasque(p);
+        return;
+    }
+    if (outilCurseurActif_ && gauche && !modeRecadrage_ && !modeMasqueActif_ && !modeCorrecteurActif_ &&
+        !modeAnnotationActif_ && !pipetteArmee()) {
+        if (!zoomActive()) {
+            messageRendu_ = tr("Rien à déplacer : l'image tient entière dans la zone. "
+                               "Zoomez (molette ou Z) pour la parcourir.");
+            update();
+        } else {
+            commencerPan(p);
+        }
+        return;
+    }
+    if (!modeRecadrage_) {
+        if (!modeMasqueActif_ && !modeCorrecteurActif_ && gauche) {
+            if (pipetteCibleeArmee_) {
+                pickTargetedColorAt(p);
+                return;
+            }
+            if (pipetteHarmonisationArmee_) {
+                pickNormalizeAt(p);
+                return;
+            }
+            if (pipetteNegatifArmee_) {
+                pickNegativeBaseAt(p);
+                return;
+            }
+            if (pipetteBlancsArmee_) {
+                pickWhiteBalanceAt(p);
+                return;
+            }
+        }
+        if (segDesignationArmee_ && !modeCorrecteurActif_ && gauche) {
+            clicDesignation(p, !(e->modifiers() & Qt::AltModifier));
+            return;
+        }
+    }
+    if (degradeArmeEffectif() && gauche) {
+        if (commencerTirageDegrade(p)) {
+            tirageDegrade_ = true;
+            return;
+        }
+    }
+    if (outilCible_ != 0 && !modeRecadrage_ && !modeMasqueActif_ && !modeCorrecteurActif_ && gauche) {
+        if (targetToolPressAt(p)) {
+            outilCibleGlisse_ = true;
+            return;
+        }
+    }
+    bool versAnnotation = false;
+    if (modeRecadrage_) {
+        if (regleArmee_) {
+            if (gauche) {
+                regleEnTrace_ = true;
+                debutRegle_ = finRegle_ = p;
+                update();
+                return;
+            }
+            versAnnotation = true;
+        } else if (outilGuides_ && gauche) {
+            int extremite = 0;
+            const int guide = guideSousPointeur(p, &extremite);
+            if (guide < 0) {
+                guideEnCreation_ = true;
+                debutRegle_ = finRegle_ = p;
+            } else {
+                guideDeplace_ = guide;
+                extremiteGuide_ = extremite;
+            }
+            update();
+            return;
+        } else if (gauche) {
+            partieRecadrage_ = hitTestCrop(p);
+            appuiRecadrage_ = p;
+            if (partieRecadrage_ != 0) {
+                poserRedressementMoletteEnAttente();
+                geometrieDepartRecadrage_ = brouillonGeometrie_;
+                return;
+            }
+            versAnnotation = true;
+        } else {
+            versAnnotation = true;
+        }
+    }
+    if (!versAnnotation) {
+        if (modeMasqueActif_ && masqueValideSelectionne() && gauche) {
+            partieMasque_ = hitTestMask(p);
+            appuiMasque_ = p;
+            poseLineaireEnAttente_ = false;
+            if (partieMasque_ == 8) {
+                dragMaskTo(p);
+                if (partieMasque_ != 0) return;
+            }
+            if (partieMasque_ != 0) return;
+            if (commencerPoseLineaire(p)) {
+                poseLineaireEnAttente_ = true;
+                poseLineaireDeplacee_ = false;
+                partieMasque_ = 1;
+                return;
+            }
+            if (partieMasque_ != 0) return;
+        }
+        if (zoomActive() && e->button() == Qt::MiddleButton) {
+            commencerPan(p);
+            return;
+        }
+        if (genFillActif_ && gauche) {
+            const QRectF r = genFillTargetRect();
+            if (!r.isEmpty()) {
+                genFillBeginStroke(QPointF((p.x() - r.left()) / r.width(), (p.y() - r.top()) / r.height()));
+                traitGenFill_ = true;
+            }
+            return;
+        }
+        if (modeCorrecteurActif_ && gauche) {
+            if (basculerPoussiereAuPoint(p)) return;
+            int index = -1;
+            const int partie = hitTestHeal(p, &index);
+            if (partie != 0 && index >= 0) {
+                healSelectionne_ = index;
+                partieCorrecteur_ = partie;
+                syncHealControls();
+                update();
+                return;
+            }
+            if (healTargetRect().contains(p)) {
+                QPointF q;
+                if (pointCorrecteurDepuisEcran(p, &q)) {
+                    traitCorrecteur_ = {q};
+                    traitCorrecteurEnCours_ = true;
+                    update();
+                }
+                return;
+            }
+        }
+    }
+    const QRect cible = annotTargetRect();
+    if (modeAnnotationActif_ && gauche && cible.contains(p.toPoint()) && cible.width() > 0 && cible.height() > 0) {
+        const QPointF q((p.x() - cible.left()) / cible.width(), (p.y() - cible.top()) / cible.height());
+        if (gommeAnnotation_) {
+            for (int i = 0; i < calqueAnnotation_.size(); ++i) {
+                const auto& trait = calqueAnnotation_[i];
+                if (std::any_of(trait.begin(), trait.end(), [&](const QPointF& t) { return distance(t, q) <= 0.01; })) {
+                    calqueAnnotation_.removeAt(i);
+                    saveAnnotations();
+                    break;
+                }
+            }
+        } else {
+            annotationEnTrace_ = true;
+            traitAnnotationEnCours_ = {q};
+        }
+        update();
+        return;
+    }
+    if (zoomActive() && gauche) {
+        commencerPan(p);
+        return;
+    }
+    QWidget::mousePressEvent(e);
+}
+
+void DevelopView::mouseMoveEvent(QMouseEvent* e) {
+    const QPointF p = e->position();
+    const bool bouton = e->buttons() != Qt::NoButton;
+    if (!bouton) appuiSurcouche_ = false;
+    if ((appuiSurcouche_ && bouton) || (!bouton && appuiSurSurcouche(p))) {
+        if (pointeurDansZone_) {
+            pointeurDansZone_ = false;
+            update();
+        }
+        e->ignore();
+        return;
+    }
+    dernierPointeur_ = p;
+    majLoupeImage(p);
+    const bool dedans = imageZone().contains(p.toPoint());
+    if (dedans != pointeurDansZone_) {
+        pointeurDansZone_ = dedans;
+        update();
+    } else if (dedans && (modeCorrecteurActif_ || modeMasqueActif_)) {
+        update();
+    }
+    if (outilCibleGlisse_) {
+        targetToolDragTo(p);
+        return;
+    }
+    if (modeRecadrage_) {
+        bool traite = true;
+        if (regleEnTrace_ || guideEnCreation_) {
+            finRegle_ = p;
+        } else if (guideDeplace_ >= 0) {
+            const QPointF s = pointEcranVersSource(p);
+            if (guideDeplace_ < int(brouillonGeometrie_.guides.size())) {
+                auto& g = brouillonGeometrie_.guides[size_t(guideDeplace_)];
+                (extremiteGuide_ == 0 ? g.x1 : g.x2) = s.x();
+                (extremiteGuide_ == 0 ? g.y1 : g.y2) = s.y();
+            }
+        } else if (outilGuides_ && !bouton) {
+            guideSurvole_ = guideSousPointeur(p, &extremiteSurvolee_);
+        } else if (partieRecadrage_ != 0) {
+            dragCropTo(p);
+        } else if (tirageDegrade_) {
+            tirerDegradeVers(p);
+        } else {
+            traite = false;
+        }
+        if (traite) {
+            update();
+            return;
+        }
+    } else {
+        bool traite = true;
+        if (tirageDegrade_) {
+            tirerDegradeVers(p);
+        } else if (modeMasqueActif_ && partieMasque_ != 0) {
+            if (poseLineaireEnAttente_) poseLineaireDeplacee_ = true;
+            dragMaskTo(p);
+        } else if (modeCorrecteurActif_ && traitCorrecteurEnCours_) {
+            QPointF q;
+            if (healTargetRect().isEmpty() || !pointCorrecteurDepuisEcran(p, &q)) return;
+            if (!traitCorrecteur_.isEmpty() && distance(p, pointEcranDepuisCorrecteur(traitCorrecteur_.last())) < 4.0)
+                return;
+            traitCorrecteur_.append(q);
+        } else if (modeCorrecteurActif_ && partieCorrecteur_ != 0 && !genFillActif_) {
+            dragHealTo(p);
+        } else if (genFillActif_) {
+            const QRectF r = genFillTargetRect();
+            if (!r.isEmpty()) {
+                survolGenFill_ = QPointF((p.x() - r.left()) / r.width(), (p.y() - r.top()) / r.height());
+                survolGenFillDedans_ = survolGenFill_.x() >= 0.0 && survolGenFill_.x() <= 1.0 &&
+                                       survolGenFill_.y() >= 0.0 && survolGenFill_.y() <= 1.0;
+            }
+            if (traitGenFill_) genFillExtendStroke(p);
+        } else {
+            traite = false;
+        }
+        if (traite) {
+            update();
+            return;
+        }
+    }
+    if (annotationEnTrace_ && !traitAnnotationEnCours_.isEmpty()) {
+        const QRect cible = annotTargetRect();
+        if (cible.width() > 0 && cible.height() > 0) {
+            const QPointF& d = traitAnnotationEnCours_.last();
+            const QPointF dernierEcran(cible.left() + d.x() * cible.width(), cible.top() + d.y() * cible.height());
+            if (distance(p, dernierEcran) >= 3.0) {
+                traitAnnotationEnCours_.append(QPointF(std::clamp((p.x() - cible.left()) / cible.width(), 0.0, 1.0),
+                                                       std::clamp((p.y() - cible.top()) / cible.height(), 0.0, 1.0)));
+                update();
+            }
+        }
+        return;
+    }
+    if (panEnCours_) {
+        deplacerPan(p.toPoint());
+        return;
+    }
+    QWidget::mouseMoveEvent(e);
+}
+
+void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
+    const QPointF p = e->position();
+    const bool gauche = e->button() == Qt::LeftButton;
+    if (appuiSurcouche_) {
+        if (e->buttons() == Qt::NoButton) appuiSurcouche_ = false;
+        e->ignore();
+        return;
+    }
+    if (outilCibleGlisse_ && gauche) {
+        outilCibleGlisse_ = false;
+        targetToolRelease();
+        return;
+    }
+    if (modeRecadrage_) {
+        if (regleEnTrace_ && gauche) {
+            regleEnTrace_ = false;
+            regleArmee_ = false;
+            applyRulerSegment(debutRegle_, finRegle_);
+            if (auto* b = findChild<QAbstractButton*>(QStringLiteral("cropRulerBtn")); b != nullptr) b->setChecked(false);
+            setCursor(Qt::ArrowCursor);
+            update();
+            return;
+        }
+        if (guideEnCreation_ && gauche) {
+            guideEnCreation_ = false;
+            ajouterGuideUpright(debutRegle_, finRegle_);
+            update();
+            return;
+        }
+        if (guideDeplace_ >= 0 && gauche) {
+            guideDeplace_ = -1;
+            recalculerUprightGuide(true);
+            update();
+            return;
+        }
+        if (partieRecadrage_ != 0) {
+            partieRecadrage_ = 0;
+            limiterCadreSiDemande();
+            if (photo_) {
+                if (minuteurRedressement_ != nullptr) minuteurRedressement_->stop();
+                if (!(brouillonGeometrie_ == params_.geometry)) {
+                    params_.geometry = brouillonGeometrie_;
+                    onParamsCommitted(tr("Recadrage"));
+                }
+            }
+            scheduleRender();
+            update();
+            return;
+        }
+    }
+    if (tirageDegrade_ && gauche) {
+        tirageDegrade_ = false;
+        terminerTirageDegrade(p);
+        return;
+    }
+    if (modeMasqueActif_ && poseLineaireEnAttente_ && partieMasque_ == 1 && gauche) {
+        poseLineaireEnAttente_ = false;
+        if (distance(p, appuiMasque_) <= 4.0) {
+            partieMasque_ = 0;
+            annulerPoseLineaire();
+            update();
+            return;
+        }
+    }
+    if (!modeRecadrage_) {
+        bool traite = false;
+        if (modeMasqueActif_ && partieMasque_ != 0) {
+            if (partieMasque_ == 8) {
+                dragMaskTo(p);
+                terminerTraitMasque();
+            }
+            partieMasque_ = 0;
+            onParamsCommitted(tr("Masque"));
+            pulseMaskField();
+            traite = true;
+        } else if (traitGenFill_) {
+            traitGenFill_ = false;
+            genFillEndStroke();
+            traite = true;
+        } else if (traitCorrecteurEnCours_) {
+            traitCorrecteurEnCours_ = false;
+            const QList<QPointF> points = std::exchange(traitCorrecteur_, {});
+            if (points.size() > 2)
+                addHealStroke(points);
+            else if (!points.isEmpty())
+                addHealSpot(points.first());
+            traite = true;
+        } else if (partieCorrecteur_ != 0) {
+            partieCorrecteur_ = 0;
+            onParamsCommitted(tr("Correcteur"));
+            traite = true;
+        }
+        if (traite) {
+            update();
+            return;
+        }
+    }
+    if (annotationEnTrace_ && gauche) {
+        annotationEnTrace_ = false;
+        if (!traitAnnotationEnCours_.isEmpty()) {
+            calqueAnnotation_.append(traitAnnotationEnCours_);
+            saveAnnotations();
+        }
+        traitAnnotationEnCours_.clear();
+        update();
+        return;
+    }
+    if (panEnCours_ && (gauche || e->button() == Qt::MiddleButton)) {
+        panEnCours_ = false;
+        curseurRepos();
+        return;
+    }
+    QWidget::mouseReleaseEvent(e);
+}
+
+void DevelopView::mouseDoubleClickEvent(QMouseEvent* e) {
+    const QPointF p = e->position();
+    if (appuiSurSurcouche(p)) {
+        appuiSurcouche_ = true;
+        e->ignore();
+        return;
+    }
+    const bool outil = modeRecadrage_ || modeCorrecteurActif_ || modeMasqueActif_ || modeAnnotationActif_ ||
+                       pipetteBlancsArmee_ || pipetteCibleeArmee_ || pipetteHarmonisationArmee_ ||
+                       pipetteNegatifArmee_ || outilCible_ != 0;
+    if (!outil && e->button() == Qt::LeftButton && imageZone().contains(p.toPoint())) {
+        if (zoomActive())
+            setZoom(0, nullptr);
+        else
+            setZoom(1, &p);
+        e->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(e);
+}
+
+// ---- Wheel and pinch
+
+void DevelopView::wheelEvent(QWheelEvent* e) {
+    const QPointF p = e->position();
+    if (!imageZone().contains(p.toPoint()) || pointeurSurPanneau(p)) {
+        e->ignore();
+        return;
+    }
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    // X11 and Wayland turn a vertical wheel into a horizontal one under Alt.
+    int angle = e->angleDelta().y();
+    if (angle == 0 && alt) angle = e->angleDelta().x();
+    int pixels = e->pixelDelta().y();
+    if (pixels == 0 && alt) pixels = e->pixelDelta().x();
+    const int sens = (angle != 0 ? angle : pixels) > 0 ? 1 : -1;
+
+    if (modeRecadrage_) {
+        if (angle == 0 && pixels == 0) {
+            e->ignore();
+            return;
+        }
+        const double pas = alt ? 0.05 : 0.25;
+        brouillonGeometrie_.angleDeg = std::clamp(brouillonGeometrie_.angleDeg + sens * pas, -45.0, 45.0);
+        limiterCadreSiDemande();
+        scheduleRender();
+        scheduleDragPreview();
+        if (minuteurRedressement_ == nullptr) {
+            minuteurRedressement_ = new QTimer(this);
+            minuteurRedressement_->setSingleShot(true);
+            minuteurRedressement_->setInterval(600);
+            connect(minuteurRedressement_, &QTimer::timeout, this, [this] {
+                if (!modeRecadrage_ || !photo_ || brouillonGeometrie_.angleDeg == params_.geometry.angleDeg) return;
+                params_.geometry.angleDeg = brouillonGeometrie_.angleDeg;
+                onParamsCommitted(tr("Redressement"));
+            });
+        }
+        minuteurRedressement_->start();
+        update();
+        e->accept();
+        return;
+    }
+    if (genFillActif_ && !ctrl) {
+        genFillMolette(sens > 0 ? 1 : -1);
+        e->accept();
+        return;
+    }
+    if (modeCorrecteurActif_ && !ctrl) {
+        const double pas = (alt ? 0.001 : 0.006) * sens;
+        if (healSelectionne_ >= 0 && healSelectionne_ < int(params_.heals.size())) {
+            auto& spot = params_.heals[size_t(healSelectionne_)];
+            spot.radius = std::clamp(spot.radius + pas, 0.001, 0.25);
+            syncHealControls();
+            scheduleRender();
+            scheduleDragPreview();
+            onParamsCommitted(tr("Correcteur"));
+        } else {
+            auto* curseur = findChild<QAbstractSlider*>(QStringLiteral("healSizeSlider"));
+            const double taille = curseur != nullptr ? curseur->value() / 100.0 : tailleCorrecteur_;
+            tailleCorrecteur_ = std::clamp(taille + pas, 0.001, 0.25);
+            if (curseur != nullptr) {
+                synchronisationControles_ = true;
+                curseur->setValue(int(std::lround(tailleCorrecteur_ * 100.0)));
+                synchronisationControles_ = false;
+            }
+        }
+        update();
+        e->accept();
+        return;
+    }
+    if (modeMasqueActif_ && !ctrl) {
+        auto* curseur = findChild<QAbstractSlider*>(QStringLiteral("maskBrushSizeSlider"));
+        if (curseur != nullptr && curseur->isVisible()) {
+            const double pas = alt ? 0.5 : 1.5;
+            synchronisationControles_ = true;
+            curseur->setValue(int(std::lround(std::clamp(curseur->value() + sens * pas, 1.0, 40.0))));
+            synchronisationControles_ = false;
+            update();
+            e->accept();
+            return;
+        }
+    }
+    double pas = angle / 120.0;
+    if (pas == 0.0) pas = pixels / 50.0;
+    if (pas == 0.0) {
+        e->ignore();
+        return;
+    }
+    setZoomContinuous(baseZoom() * std::pow(1.18, pas), &p);
+    e->accept();
+}
+
+bool DevelopView::event(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::NativeGesture: {
+        auto* g = static_cast<QNativeGestureEvent*>(e);
+        if (g->gestureType() != Qt::ZoomNativeGesture) break;
+        const QPointF p = g->position();
+        if (!modeRecadrage_ && !pointeurSurPanneau(p)) setZoomContinuous(baseZoom() * (1.0 + g->value()), &p);
+        e->accept();
+        return true;
+    }
+    case QEvent::ShortcutOverride: {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_N && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            e->accept();
+            return true;
+        }
+        break;
+    }
+    case QEvent::ToolTip:
+        if (QToolTip::isVisible()) QToolTip::hideText();
+        e->accept();
+        return true;
+    case QEvent::Leave:
+        masquerLoupeImage();
+        if (pointeurDansZone_) {
+            pointeurDansZone_ = false;
+            update();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(e);
+}
+
+bool DevelopView::eventFilter(QObject* objet, QEvent* e) {
+    const QEvent::Type t = e->type();
+    if (objet == barreOutils_ && barreOutils_ != nullptr &&
+        (t == QEvent::LayoutRequest || t == QEvent::FontChange || t == QEvent::StyleChange || t == QEvent::Show)) {
+        QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
+    } else if (objet == colonnePresets_ && colonnePresets_ != nullptr) {
+        if (t == QEvent::DragEnter || t == QEvent::DragMove) {
+            auto* d = static_cast<QDragMoveEvent*>(e);
+            if (d->mimeData() != nullptr && d->mimeData()->hasUrls())
+                d->acceptProposedAction();
+            else
+                d->ignore();
+        } else if (t == QEvent::Drop) {
+            auto* d = static_cast<QDropEvent*>(e);
+            QStringList chemins;
+            if (d->mimeData() != nullptr)
+                for (const QUrl& u : d->mimeData()->urls())
+                    if (u.isLocalFile()) chemins.append(u.toLocalFile());
+            if (!chemins.isEmpty()) {
+                importerFichiersPresets(chemins);
+                d->acceptProposedAction();
+            }
+        }
+    } else if (objet == panneauFilmstrip_ && panneauFilmstrip_ != nullptr &&
+               (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide)) {
+        relayerZoneImage();
+    }
+    return QWidget::eventFilter(objet, e);
+}
+
+// ---- Keys
+
+void DevelopView::keyPressEvent(QKeyEvent* e) {
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    const bool shift = mods & Qt::ShiftModifier;
+    // Ctrl, Alt and Meta combinations belong to the window's shortcuts.
+    if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        if (!modeRecadrage_ && e->matches(QKeySequence::ZoomIn)) {
+            setZoom(zoomIndex_ + 1, nullptr);
+            return;
+        }
+        if (!modeRecadrage_ && e->matches(QKeySequence::ZoomOut)) {
+            setZoom(zoomIndex_ - 1, nullptr);
+            return;
+        }
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    const int k = e->key();
+    if (modeRecadrage_) {
+        switch (k) {
+        case Qt::Key_M:
+            flipCropAxis(shift);
+            return;
+        case Qt::Key_O:
+            cycleCropOverlay();
+            return;
+        case Qt::Key_X:
+            cyclerFormatRecadrage();
+            return;
+        case Qt::Key_BracketLeft:
+            rotateCrop(-1);
+            return;
+        case Qt::Key_BracketRight:
+            rotateCrop(1);
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            leaveCropMode(true);
+            update();
+            return;
+        case Qt::Key_Escape:
+            if (outilGuides_ || guideEnCreation_) {
+                outilGuides_ = guideEnCreation_ = false;
+                guideDeplace_ = -1;
+                guideSurvole_ = -1;
+                setCursor(Qt::ArrowCursor);
+            } else if (regleArmee_ || regleEnTrace_) {
+                regleArmee_ = regleEnTrace_ = false;
+                if (auto* b = findChild<QAbstractButton*>(QStringLiteral("cropRulerBtn")); b != nullptr)
+                    b->setChecked(false);
+                setCursor(Qt::ArrowCursor);
+            } else {
+                leaveCropMode(false);
+            }
+            update();
+            return;
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+            if (outilGuides_ && guideSurvole_ >= 0) {
+                if (guideSurvole_ < int(brouillonGeometrie_.guides.size()))
+                    brouillonGeometrie_.guides.erase(brouillonGeometrie_.guides.begin() + guideSurvole_);
+                guideSurvole_ = -1;
+                recalculerUprightGuide(true);
+                update();
+                return;
+            }
+            if (k == Qt::Key_Backspace) {
+                reinitialiserGeometrie();
+                return;
+            }
+            break;  // Delete outside the guides: as outside crop mode
+        default:
+            QWidget::keyPressEvent(e);
+            return;
+        }
+    }
+    switch (k) {
+    case Qt::Key_Space:
+    case Qt::Key_Z:
+        setZoom(zoomActive() ? 0 : 1, nullptr);
+        return;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        setZoom(zoomIndex_ + 1, nullptr);
+        return;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore:
+        setZoom(zoomIndex_ - 1, nullptr);
+        return;
+    case Qt::Key_B:
+    case Qt::Key_Backslash:
+    case Qt::Key_Colon:
+        basculerAvantApres();
+        return;
+    case Qt::Key_Y: {
+        const Split voulu = shift ? 2 : 1;
+        setBeforeSplit(modeAvantApres_ == voulu ? 0 : voulu);
+        return;
+    }
+    case Qt::Key_A:
+        if (modeAnnotationActif_) {
+            leaveAnnotMode(true);
+        } else {
+            onToolRailSelected(QStringLiteral("export"));
+            if (!modeAnnotationActif_) enterAnnotMode();
+        }
+        return;
+    case Qt::Key_F:
+        toggleFilmstrip();
+        return;
+    case Qt::Key_G:
+        emit backRequested();
+        return;
+    case Qt::Key_H:
+        if (modeCorrecteurActif_)
+            leaveHealMode();
+        else if (genFillActif_)
+            toggleGenFillMode();
+        else
+            ouvrirCorrecteur();
+        return;
+    case Qt::Key_N:
+        toggleGenFillMode();
+        return;
+    case Qt::Key_J:
+        toggleClipping();
+        return;
+    case Qt::Key_K:
+        toggleMaskMode();
+        return;
+    case Qt::Key_R:
+        enterCropMode();
+        return;
+    case Qt::Key_V:
+        if (modeMasqueActif_ && masqueValideSelectionne()) {
+            superpositionMasque_ = !superpositionMasque_;
+            if (auto* c = findChild<QAbstractButton*>(QStringLiteral("maskOverlayToggle")); c != nullptr) {
+                const QSignalBlocker bloque(c);
+                c->setChecked(superpositionMasque_);
+            }
+            update();
+        }
+        return;
+    case Qt::Key_W:
+        toggleWbPicker();
+        return;
+    case Qt::Key_Left:
+        emit photoChangeRequested(-1);
+        return;
+    case Qt::Key_Right:
+        emit photoChangeRequested(1);
+        return;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        if (genFillActif_ && genFillMasquePeint()) {
+            genFillEffacerMasque();
+            return;
+        }
+        if (modeCorrecteurActif_ && healSelectionne_ >= 0) {
+            deleteSelectedHeal();
+            return;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (tirageDegrade_ || degradeArmeEffectif()) {
+            annulerTirageDegrade(false);
+            announceCursorTool();
+        } else if (outilCible_ != 0) {
+            armTargetTool(outilCible_);
+        } else if (pipetteCibleeArmee_) {
+            toggleTargetedPicker();
+        } else if (pipetteHarmonisationArmee_) {
+            toggleNormalizePicker();
+        } else if (pipetteNegatifArmee_) {
+            toggleNegativePicker();
+        } else if (pipetteBlancsArmee_) {
+            toggleWbPicker();
+        } else if (pointageMasqueActif_) {
+            annulerPointageMasque();
+        } else if (segDesignationArmee_) {
+            desarmerSegDesignation();
+            announceCursorTool();
+            update();
+        } else if (genFillActif_) {
+            if (genFillCalculVisible())
+                genFillAnnuler();
+            else if (genFillMasquePeint())
+                genFillEffacerMasque();
+            else {
+                leaveGenFillMode();
+                selectToolUi(QStringLiteral("edit"));
+            }
+        } else if (modeCorrecteurActif_) {
+            leaveHealMode();
+        } else if (modeMasqueActif_) {
+            leaveMaskMode();
+        } else if (modeAnnotationActif_) {
+            leaveAnnotMode(true);
+        } else {
+            emit backRequested();
+        }
+        return;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+}  // namespace vantorel
