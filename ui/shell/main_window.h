@@ -82,6 +82,7 @@ class LibraryModel;
 class MetadataPanel;
 class PanneauAuto;
 class PileTravaux;
+class SecondeFenetre;
 struct RepairReport;
 struct SessionMergeReport;
 struct RestrictionVolet;
@@ -802,6 +803,19 @@ private:
     QString reglagesCopies;
     quint32 groupesCopies = 0;
     bool barreEnFile = false;  // a refresh of the filmstrip bar is queued
+
+    // Second window
+public:
+    // Opens the second library window (true), or shows the open one; false
+    // forgets and closes it. The move entry follows either way.
+    void setSecondScreenEnabled(bool active);
+    SecondeFenetre* secondeFenetreOuverte() const;
+
+private:
+    // The two menu entries' connections and the move entry's screen rule.
+    void brancherSecondeFenetre();
+    void majDeplacerSecondeFenetre();
+    QPointer<SecondeFenetre> secondeFenetre;
 };
 
 } // namespace vantorel
