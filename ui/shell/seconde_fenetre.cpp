@@ -350,7 +350,10 @@ void SecondeFenetre::majDetail() {
         return;
     }
     if (photo->id == idRendu_ && !imageRendu_.isNull()) {
-        ++generation_;  // a pending background result is dropped
+        // A pending background result is dropped; nothing waits for it any
+        // more, so the page renders again once the develop image goes.
+        ++generation_;
+        detailEnAttente_ = false;
         afficheRendu_ = true;
         plan_->setToolTip(QString());
         plan_->poser(imageRendu_, QString());
@@ -363,12 +366,13 @@ void SecondeFenetre::majDetail() {
             plan_->poser(QImage(), tr("Rendu indisponible"));
             plan_->setToolTip(erreurDetail_);
             majBarre();
-        } else if (detailEnAttente_ || !imageDetail_.isNull()) {
+            return;
+        }
+        if (detailEnAttente_ || !imageDetail_.isNull()) {
             plan_->poser(imageDetail_, QString());
             majBarre();
+            return;
         }
-        // A render wanted again waits for a change of data or of photo.
-        if (!erreurDetail_.isEmpty() || detailEnAttente_ || !imageDetail_.isNull()) return;
     }
     idDetail_ = photo->id;
     imageDetail_ = QImage();

@@ -157,8 +157,9 @@ TEST_F(SecondeFenetreTest, LinkedFollowsTheMainSelectionAndIgnoresItsOwnInput) {
     f.resize(900, 600);
     f.show();
     QCoreApplication::processEvents();
-    const QRect cellule = f.grille()->visualRect(modele.index(8, 0));
-    if (cellule.isValid()) QTest::mouseClick(f.grille()->viewport(), Qt::LeftButton, {}, cellule.center());
+    const QRect cellule = f.grille()->visualRect(modele.index(0, 0));
+    ASSERT_TRUE(cellule.isValid());
+    QTest::mouseClick(f.grille()->viewport(), Qt::LeftButton, {}, cellule.center());
     touche(f.grille(), Qt::Key_Right);
     EXPECT_EQ(f.ligneCourante(), 2);
     EXPECT_EQ(f.lignesSelectionnees(), (QList<int>{1, 2, 7}));
@@ -176,6 +177,16 @@ TEST_F(SecondeFenetreTest, IndependentKeepsItsOwnPhotoAndNeverChangesTheMainWind
     EXPECT_EQ(f.ligneCourante(), 2);
     EXPECT_EQ(selPrincipale.currentIndex().row(), 6);
     EXPECT_EQ(f.texteEtat(), QStringLiteral("10 photos, 1 sélectionnée"));
+    // A click selects in this window only.
+    f.resize(900, 600);
+    f.show();
+    QCoreApplication::processEvents();
+    const QRect cellule = f.grille()->visualRect(modele.index(0, 0));
+    ASSERT_TRUE(cellule.isValid());
+    QTest::mouseClick(f.grille()->viewport(), Qt::LeftButton, {}, cellule.center());
+    EXPECT_EQ(f.ligneCourante(), 0);
+    EXPECT_EQ(selPrincipale.currentIndex().row(), 6);
+    f.naviguer(2);
 
     // Return on a cell opens the detail page; keys step there; Escape returns.
     touche(f.grille(), Qt::Key_Return);
@@ -236,14 +247,15 @@ TEST_F(SecondeFenetreTest, PairsStepWrapAndCountFromTheCurrentPhoto) {
 }
 
 TEST_F(SecondeFenetreTest, TheDevelopRenderReplacesThePreviewAndALateResultIsDropped) {
+    // Each render waits for its go, then paints red for the first, green after.
     QSemaphore feu;
     std::atomic<int> rendus{0};
     SecondeFenetre::installerRendu([&](const PhotoRecord&, int generation) {
-        ++rendus;
+        const int n = ++rendus;
         feu.acquire();
         SecondeFenetre::ResultatDetail r;
         r.image = QImage(20, 20, QImage::Format_RGB32);
-        r.image.fill(Qt::red);
+        r.image.fill(n == 1 ? Qt::red : Qt::green);
         r.generation = generation;
         return r;
     });
@@ -257,21 +269,27 @@ TEST_F(SecondeFenetreTest, TheDevelopRenderReplacesThePreviewAndALateResultIsDro
     rendu.fill(Qt::blue);
     f.recevoirRenduDeveloppement(3, rendu);  // the photo of row 2
     EXPECT_TRUE(f.afficheRenduDeveloppement());
+    EXPECT_EQ(f.imageDetail().pixel(0, 0), QColor(Qt::blue).rgb());
     feu.release();
-    QTest::qWait(50);
     QTRY_VERIFY(f.veilleurDetail()->isFinished());
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.imageDetail().pixel(0, 0), QColor(Qt::blue).rgb()) << "the late background result is dropped";
+    EXPECT_EQ(f.imageDetail().pixel(0, 0), QColor(Qt::blue).rgb());
 
-    // Another photo: no develop image for it, a new background render.
+    // The develop view leaves the photo: the late red result was dropped, so
+    // a new render starts (and is not left waiting for the dropped one).
+    feu.release();
+    f.recevoirRenduDeveloppement(-1, QImage());
+    EXPECT_FALSE(f.afficheRenduDeveloppement());
+    ASSERT_TRUE(attendreDetail(f));
+    EXPECT_EQ(f.imageDetail().pixel(0, 0), QColor(Qt::green).rgb());
+    EXPECT_EQ(rendus.load(), 2);
+
+    // Another photo without a develop image: a background render of its own.
     feu.release();
     selectionner({4}, 4);
     ASSERT_TRUE(attendreDetail(f));
-    EXPECT_EQ(f.imageDetail().pixel(0, 0), QColor(Qt::red).rgb());
-    EXPECT_EQ(rendus.load(), 2);
-    // The develop view leaves the photo: the render is not reused for it.
-    f.recevoirRenduDeveloppement(-1, QImage());
-    EXPECT_FALSE(f.afficheRenduDeveloppement());
+    EXPECT_EQ(rendus.load(), 3);
+    EXPECT_EQ(f.texteEtat(), QStringLiteral("%1 (5 sur 10), suit la fenêtre principale").arg(nom(4)));
 }
 
 TEST_F(SecondeFenetreTest, AFailedRenderAndNoCurrentPhotoAreSaid) {
