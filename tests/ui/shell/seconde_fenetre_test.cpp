@@ -363,7 +363,9 @@ TEST_F(SecondeFenetreTest, BarButtonsTakeTheirTextWidthAndTheHeightRule) {
 }
 
 TEST_F(SecondeFenetreTest, OnOneScreenItOpensWindowedWithoutScreenButtons) {
-    if (QGuiApplication::screens().size() != 1) GTEST_SKIP() << "one screen only";
+    if (QGuiApplication::screens().size() != 1 ||
+        QGuiApplication::primaryScreen()->availableGeometry().size() != QSize(1920, 1080))
+        GTEST_SKIP() << "one screen of 1920 x 1080 only (the one-screen file)";
     auto* f = new SecondeFenetre(&modele, &selPrincipale, &principale);
     f->placerALOuverture();
     QCoreApplication::processEvents();
