@@ -205,6 +205,9 @@ void SecondeFenetre::construireBarre() {
     etat_->setObjectName(QStringLiteral("secondeFenetre.etat"));
     etat_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     etat_->setMinimumWidth(0);
+    theme::reappliquerApparence(etat_, [] {
+        return QStringLiteral("color:%1;").arg(theme::detail::gJetons.txtdim.name(QColor::HexRgb));
+    });
 
     l->addWidget(boutonGrille_);
     l->addWidget(boutonDetail_);
