@@ -2,9 +2,10 @@
 // for the main window, 2560 x 1440 for the second): opening it over a
 // library of 100,000 photos to its first painted grid; the detail page of a
 // photo whose faithful preview is in the disk cache, from the step to the
-// image shown; a linked window following a change of the main selection,
-// painted; and a comparison pair step with both previews cached, to both
-// sides shown. The cached photos are the test material's JPEG files, their
+// first image shown (the cached preview; the original is rendered after it
+// when the preview is smaller than the page needs); a linked window
+// following a change of the main selection, painted; and a comparison pair
+// step with both previews cached, to both sides shown. The cached photos are the test material's JPEG files, their
 // rendered thumbnails of 1152 pixels standing for the faithful preview.
 //   taskset -c 0,1 build/bench/arl_bench_seconde_fenetre
 //   ARL_TESTDATA=/path/to/testdata taskset -c 0,1 build/bench/arl_bench_seconde_fenetre
@@ -140,7 +141,9 @@ const std::vector<PhotoRecord>& centMille() {
 void BM_OuvertureCentMille(benchmark::State& state) {
     QSettings().setValue(SecondeFenetre::cleMode(), QStringLiteral("grille"));
     QSettings().setValue(SecondeFenetre::cleLiaison(), QStringLiteral("liee"));
-    SecondeFenetre::installerRendu([](const PhotoRecord&, int g) { return SecondeFenetre::ResultatDetail{{}, {}, {}, g, 0}; });
+    SecondeFenetre::installerRendu([](const PhotoRecord&, int g, QPromise<SecondeFenetre::ResultatDetail>& p) {
+        p.addResult(SecondeFenetre::ResultatDetail{{}, {}, {}, g, 0, false});
+    });
     Banc banc;
     banc.modele.setRows(vantorel::PhotoFilter{}, centMille());
     banc.selectionner({50000}, 50000);
@@ -176,10 +179,13 @@ void BM_DetailEnCache(benchmark::State& state) {
     int ligne = 0;
     for (auto _ : state) {
         ligne = (ligne + 1) % n;
+        // The previous photo's render of its original is left to finish.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
         QElapsedTimer t;
         t.start();
         f.naviguer(ligne);
-        attendre([&] { return !f.detailEnAttente(); });
+        attendre([&] { return !f.imageDetail().isNull(); });
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
         if (f.imageDetail().isNull()) state.SkipWithError("the detail page shows no image");
     }

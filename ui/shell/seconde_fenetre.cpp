@@ -51,7 +51,7 @@ QString SecondeFenetre::cleLiaison() { return QStringLiteral("secondeFenetre/lia
 
 void SecondeFenetre::installerRendu(FonctionRendu rendu) { renduInstalle() = std::move(rendu); }
 
-SecondeFenetre::ResultatDetail SecondeFenetre::rendreParDefaut(const PhotoRecord& photo, int generation) {
+void SecondeFenetre::rendreParDefaut(const PhotoRecord& photo, int generation, QPromise<ResultatDetail>& promesse) {
     ResultatDetail r;
     r.generation = generation;
     r.ressources = photo.resources;
@@ -61,10 +61,22 @@ SecondeFenetre::ResultatDetail SecondeFenetre::rendreParDefaut(const PhotoRecord
                                                 std::string(), &erreur, photo.resources, photo.id, &genRessources);
     r.generationRessources = genRessources;
     r.erreur = QString::fromStdString(erreur);
-    if (!r.erreur.isEmpty()) return r;
     r.image = imageRgbVersQImage(apercu);
-    if (!r.image.isNull()) return r;
-    // Nothing cached: render the original as the comparison does.
+    // The caches may hold only a smaller level than the page shows: the
+    // original is rendered after it (its long side, capped at kCoteDetail).
+    const int coteVoulu = std::min(kCoteDetail, std::max(photo.width, photo.height) > 0
+                                                    ? std::max(photo.width, photo.height) / 2
+                                                    : kCoteDetail);
+    if (!r.erreur.isEmpty() || (!r.image.isNull() && std::max(r.image.width(), r.image.height()) >= coteVoulu)) {
+        promesse.addResult(r);
+        return;
+    }
+    if (!r.image.isNull()) {
+        r.provisoire = true;
+        promesse.addResult(r);
+        r.provisoire = false;
+    }
+    if (promesse.isCanceled()) return;
     const CompareView::ResultatCompare complet =
         CompareView::rendreComplet(QString::fromStdString(photo.file_path.str()), photo.develop_params.str(),
                                    photo.resources, photo.id, photo.iso);
@@ -74,7 +86,7 @@ SecondeFenetre::ResultatDetail SecondeFenetre::rendreParDefaut(const PhotoRecord
         r.erreur = QCoreApplication::translate("vantorel::SecondeFenetre", "Fichier illisible");
     if (!r.image.isNull() && std::max(r.image.width(), r.image.height()) > kCoteDetail)
         r.image = r.image.scaled(kCoteDetail, kCoteDetail, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return r;
+    promesse.addResult(r);
 }
 
 SecondeFenetre::SecondeFenetre(LibraryModel* modele, QItemSelectionModel* selectionPrincipale,
@@ -83,7 +95,7 @@ SecondeFenetre::SecondeFenetre(LibraryModel* modele, QItemSelectionModel* select
       modele_(modele),
       selectionPrincipale_(selectionPrincipale),
       fenetrePrincipale_(fenetrePrincipale),
-      rendu_(renduInstalle() ? renduInstalle() : FonctionRendu(&SecondeFenetre::rendreParDefaut)) {
+      rendu_(renduInstalle()) {
     setAttribute(Qt::WA_DeleteOnClose, true);
     setAttribute(Qt::WA_QuitOnClose, false);
     setObjectName(QStringLiteral("secondeFenetre"));
@@ -150,7 +162,7 @@ SecondeFenetre::SecondeFenetre(LibraryModel* modele, QItemSelectionModel* select
     });
     connect(surveillant_, &QFileSystemWatcher::fileChanged, this, &SecondeFenetre::ressourceModifiee);
     connect(surveillant_, &QFileSystemWatcher::directoryChanged, this, &SecondeFenetre::ressourceModifiee);
-    connect(veilleur_, &QFutureWatcher<ResultatDetail>::finished, this, &SecondeFenetre::resultatDetail);
+    connect(veilleur_, &QFutureWatcher<ResultatDetail>::resultReadyAt, this, &SecondeFenetre::resultatDetail);
     if (modele_ != nullptr) {
         connect(modele_, &QObject::destroyed, this, &SecondeFenetre::modeleDetruit);
         connect(modele_, &QAbstractItemModel::modelAboutToBeReset, this, &SecondeFenetre::avantReinitialisation);
@@ -377,7 +389,10 @@ void SecondeFenetre::majDetail() {
             return;
         }
     }
+    if (veilleur_->isRunning()) veilleur_->future().cancel();  // the render of a step left behind
     idDetail_ = photo->id;
+    reglagesDetail_ = photo->develop_params.str();
+    cheminDetail_ = photo->file_path.str();
     imageDetail_ = QImage();
     detailEnAttente_ = true;
     ++generation_;
@@ -401,17 +416,26 @@ void SecondeFenetre::majDetail() {
     const int generation = generation_;
     const FonctionRendu rendu = rendu_;
     veilleur_->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-                                           [rendu, copie, generation] { return rendu(copie, generation); }));
+                                           [rendu, copie, generation](QPromise<ResultatDetail>& promesse) {
+                                               if (rendu) rendu(copie, generation, promesse);
+                                               else rendreParDefaut(copie, generation, promesse);
+                                           }));
     plan_->poser(QImage(), QString());
     majBarre();
 }
 
-void SecondeFenetre::resultatDetail() {
-    if (veilleur_->future().resultCount() < 1) return;
-    const ResultatDetail r = veilleur_->result();
+void SecondeFenetre::resultatDetail(int index) {
+    if (index < 0 || index >= veilleur_->future().resultCount()) return;
+    const ResultatDetail r = veilleur_->resultAt(index);
     if (r.generation != generation_) return;
     if (r.ressources && r.ressources->generation() != r.generationRessources) return;
-    detailEnAttente_ = false;
+    detailEnAttente_ = r.provisoire;
+    if (!r.erreur.isEmpty() && !imageDetail_.isNull()) {
+        // The render failed after a cached preview: the preview stays.
+        plan_->setToolTip(r.erreur);
+        majDetail();
+        return;
+    }
     imageDetail_ = r.image;
     erreurDetail_ = r.erreur;
     plan_->setToolTip(r.erreur);
@@ -544,10 +568,16 @@ void SecondeFenetre::donneesModifiees(const QModelIndex& hautGauche, const QMode
     if (mode_ != Detail) return;
     const int ligne = ligneCourante();
     if (ligne < 0 || ligne < hautGauche.row() || ligne > basDroite.row()) return;
-    if (photoCourante() != idRendu_ || imageRendu_.isNull()) {
-        idDetail_ = -1;
-        majDetail();
-    }
+    if (photoCourante() == idRendu_ && !imageRendu_.isNull()) return;
+    // Thumbnails, ratings and badges change rows too: only a change of what
+    // the render reads (settings, file) starts it again, or any change once
+    // the render failed.
+    const PhotoRecord* p = modele_->recordAt(ligne);
+    if (p != nullptr && p->id == idDetail_ && erreurDetail_.isEmpty() && p->develop_params.str() == reglagesDetail_ &&
+        p->file_path.str() == cheminDetail_)
+        return;
+    idDetail_ = -1;
+    majDetail();
 }
 
 // ---- queries

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
+#include <QPromise>
 #include <QScreen>
 #include <QString>
 #include <QWidget>
@@ -55,9 +56,11 @@ public:
         std::shared_ptr<const resources::CatalogResources> ressources;
         int generation = 0;
         quint64 generationRessources = 0;  // seen when the render started
+        bool provisoire = false;           // a smaller cached preview; the render follows
     };
-    // Renders the detail preview of a photo for a generation. Any thread.
-    using FonctionRendu = std::function<ResultatDetail(const PhotoRecord&, int generation)>;
+    // Renders the detail preview of a photo for a generation, adding one
+    // result, or a provisional one then the final one. Any thread.
+    using FonctionRendu = std::function<void(const PhotoRecord&, int generation, QPromise<ResultatDetail>&)>;
     static constexpr int kCoteDetail = 2560;
 
     // The top bar, painted.
@@ -161,7 +164,10 @@ public:
     // The detail renders of the windows made from now on; null restores the
     // default (cached faithful preview, else a render of the original).
     static void installerRendu(FonctionRendu rendu);
-    static ResultatDetail rendreParDefaut(const PhotoRecord& photo, int generation);
+    // The cached faithful preview when it is as large as the page needs;
+    // else that preview first (provisional, when there is one), then the
+    // original rendered and fitted in kCoteDetail. Any thread.
+    static void rendreParDefaut(const PhotoRecord& photo, int generation, QPromise<ResultatDetail>& promesse);
 
 signals:
     void fermee();
@@ -179,7 +185,7 @@ private:
     QWidget* separateur();
     BoutonBarre* bouton(const QString& nom, const QString& texte, const QString& description, int pictogramme,
                         bool checkable);
-    void resultatDetail();
+    void resultatDetail(int index);
     void ressourceModifiee();
     void modeleDetruit();
     void avantReinitialisation();
@@ -213,6 +219,8 @@ private:
     qint64 idRendu_ = -1;
     QImage imageRendu_;
     qint64 idDetail_ = -1;
+    std::string reglagesDetail_;  // what the detail render read
+    std::string cheminDetail_;
     QImage imageDetail_;
     bool afficheRendu_ = false;
     bool detailEnAttente_ = false;

@@ -33,11 +33,11 @@ protected:
         testsfenetre::application();
         QSettings().clear();
         // The detail page renders nothing here (the files do not exist).
-        SecondeFenetre::installerRendu([](const PhotoRecord&, int generation) {
+        SecondeFenetre::installerRendu([](const PhotoRecord&, int generation, auto& promesse) {
             SecondeFenetre::ResultatDetail r;
             r.generation = generation;
             r.erreur = QStringLiteral("absent");
-            return r;
+            promesse.addResult(r);
         });
     }
     void TearDown() override { SecondeFenetre::installerRendu(nullptr); }

@@ -44,12 +44,12 @@ protected:
     void SetUp() override {
         testsfenetre::application();
         QSettings().clear();
-        SecondeFenetre::installerRendu([](const PhotoRecord& p, int generation) {
+        SecondeFenetre::installerRendu([](const PhotoRecord& p, int generation, auto& promesse) {
             SecondeFenetre::ResultatDetail r;
             r.image = QImage(40, 30, QImage::Format_RGB32);
             r.image.fill(QColor::fromRgb(uint(0xff000000u | quint32(p.id))));
             r.generation = generation;
-            return r;
+            promesse.addResult(r);
         });
         lister(10);
         principale.resize(800, 600);
@@ -250,14 +250,14 @@ TEST_F(SecondeFenetreTest, TheDevelopRenderReplacesThePreviewAndALateResultIsDro
     // Each render waits for its go, then paints red for the first, green after.
     QSemaphore feu;
     std::atomic<int> rendus{0};
-    SecondeFenetre::installerRendu([&](const PhotoRecord&, int generation) {
+    SecondeFenetre::installerRendu([&](const PhotoRecord&, int generation, auto& promesse) {
         const int n = ++rendus;
         feu.acquire();
         SecondeFenetre::ResultatDetail r;
         r.image = QImage(20, 20, QImage::Format_RGB32);
         r.image.fill(n == 1 ? Qt::red : Qt::green);
         r.generation = generation;
-        return r;
+        promesse.addResult(r);
     });
     selectionner({2}, 2);
     SecondeFenetre f(&modele, &selPrincipale, &principale);
@@ -293,11 +293,11 @@ TEST_F(SecondeFenetreTest, TheDevelopRenderReplacesThePreviewAndALateResultIsDro
 }
 
 TEST_F(SecondeFenetreTest, AFailedRenderAndNoCurrentPhotoAreSaid) {
-    SecondeFenetre::installerRendu([](const PhotoRecord&, int generation) {
+    SecondeFenetre::installerRendu([](const PhotoRecord&, int generation, auto& promesse) {
         SecondeFenetre::ResultatDetail r;
         r.erreur = QStringLiteral("Décodage impossible");
         r.generation = generation;
-        return r;
+        promesse.addResult(r);
     });
     SecondeFenetre f(&modele, &selPrincipale, &principale);
     EXPECT_EQ(f.texteDetail(), QStringLiteral("Aucune photo courante"));
@@ -307,6 +307,76 @@ TEST_F(SecondeFenetreTest, AFailedRenderAndNoCurrentPhotoAreSaid) {
     EXPECT_EQ(f.texteDetail(), QStringLiteral("Rendu indisponible"));
     EXPECT_EQ(f.planDetail()->toolTip(), QStringLiteral("Décodage impossible"));
     EXPECT_TRUE(f.imageDetail().isNull());
+}
+
+TEST_F(SecondeFenetreTest, AProvisionalPreviewShowsFirstAndStaysWhenTheRenderFails) {
+    // Photo 2: a small preview, then the render; photo 3: the preview, then a failure.
+    QSemaphore feu;
+    SecondeFenetre::installerRendu([&](const PhotoRecord& p, int generation, auto& promesse) {
+        SecondeFenetre::ResultatDetail r;
+        r.generation = generation;
+        r.image = QImage(8, 6, QImage::Format_RGB32);
+        r.image.fill(Qt::gray);
+        r.provisoire = true;
+        promesse.addResult(r);
+        feu.acquire();
+        r.provisoire = false;
+        if (p.id == 2) {
+            r.image = QImage(80, 60, QImage::Format_RGB32);
+            r.image.fill(Qt::white);
+        } else {
+            r.image = QImage();
+            r.erreur = QStringLiteral("Décodage impossible");
+        }
+        promesse.addResult(r);
+    });
+    struct Cas {
+        int ligne;
+        QSize taille;
+        QString bulle;
+    };
+    for (const Cas& c : {Cas{1, QSize(80, 60), QString()}, Cas{2, QSize(8, 6), QStringLiteral("Décodage impossible")}}) {
+        selectionner({c.ligne}, c.ligne);
+        SecondeFenetre f(&modele, &selPrincipale, &principale);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.imageDetail().isNull(); }, 5000));
+        EXPECT_EQ(f.imageDetail().size(), QSize(8, 6));
+        EXPECT_TRUE(f.detailEnAttente()) << "the render still runs";
+        feu.release();
+        ASSERT_TRUE(attendreDetail(f));
+        EXPECT_EQ(f.imageDetail().size(), c.taille) << c.ligne;
+        EXPECT_EQ(f.texteDetail(), QString());
+        EXPECT_EQ(f.planDetail()->toolTip(), c.bulle);
+    }
+}
+
+TEST_F(SecondeFenetreTest, RowChangesRenderAgainOnlyAfterAFailure) {
+    std::atomic<int> rendus{0};
+    std::atomic<bool> echec{true};
+    SecondeFenetre::installerRendu([&](const PhotoRecord&, int generation, auto& promesse) {
+        ++rendus;
+        SecondeFenetre::ResultatDetail r;
+        r.generation = generation;
+        if (echec) r.erreur = QStringLiteral("Décodage impossible");
+        else r.image = QImage(4, 4, QImage::Format_RGB32);
+        promesse.addResult(r);
+    });
+    selectionner({3}, 3);
+    SecondeFenetre f(&modele, &selPrincipale, &principale);
+    ASSERT_TRUE(attendreDetail(f));
+    ASSERT_EQ(f.texteDetail(), QStringLiteral("Rendu indisponible"));
+    // A failed render is tried again on a change of the row...
+    echec = false;
+    emit modele.dataChanged(modele.index(2, 0), modele.index(4, 0));
+    ASSERT_TRUE(attendreDetail(f));
+    EXPECT_EQ(rendus.load(), 2);
+    EXPECT_FALSE(f.imageDetail().isNull());
+    // ...but a thumbnail or a badge of a rendered photo starts nothing, nor a row elsewhere.
+    emit modele.dataChanged(modele.index(3, 0), modele.index(3, 0));
+    emit modele.dataChanged(modele.index(5, 0), modele.index(9, 0));
+    QTest::qWait(20);
+    EXPECT_FALSE(f.detailEnAttente());
+    EXPECT_EQ(rendus.load(), 2);
+    EXPECT_FALSE(f.imageDetail().isNull());
 }
 
 TEST_F(SecondeFenetreTest, AnIndependentWindowKeepsItsSelectionAcrossAReset) {
