@@ -31,12 +31,12 @@ namespace vantorel {
 
 namespace {
 
-SecondeFenetre::FonctionRendu& renduInstalle() {
+SecondeFenetre::FonctionRendu& renduDetailInstalle() {
     static SecondeFenetre::FonctionRendu rendu;
     return rendu;
 }
 
-QString texteMode(SecondeFenetre::Mode m) {
+QString texteModeSeconde(SecondeFenetre::Mode m) {
     switch (m) {
     case SecondeFenetre::Grille: return QStringLiteral("grille");
     case SecondeFenetre::Comparaison: return QStringLiteral("comparaison");
@@ -49,7 +49,7 @@ QString texteMode(SecondeFenetre::Mode m) {
 QString SecondeFenetre::cleMode() { return QStringLiteral("secondeFenetre/mode"); }
 QString SecondeFenetre::cleLiaison() { return QStringLiteral("secondeFenetre/liaison"); }
 
-void SecondeFenetre::installerRendu(FonctionRendu rendu) { renduInstalle() = std::move(rendu); }
+void SecondeFenetre::installerRendu(FonctionRendu rendu) { renduDetailInstalle() = std::move(rendu); }
 
 void SecondeFenetre::rendreParDefaut(const PhotoRecord& photo, int generation, QPromise<ResultatDetail>& promesse) {
     ResultatDetail r;
@@ -95,7 +95,7 @@ SecondeFenetre::SecondeFenetre(LibraryModel* modele, QItemSelectionModel* select
       modele_(modele),
       selectionPrincipale_(selectionPrincipale),
       fenetrePrincipale_(fenetrePrincipale),
-      rendu_(renduInstalle()) {
+      rendu_(renduDetailInstalle()) {
     setAttribute(Qt::WA_DeleteOnClose, true);
     setAttribute(Qt::WA_QuitOnClose, false);
     setObjectName(QStringLiteral("secondeFenetre"));
@@ -272,7 +272,7 @@ SecondeFenetre::BoutonBarre* SecondeFenetre::bouton(const QString& nom, const QS
 void SecondeFenetre::setMode(Mode m) {
     const bool change = m != mode_;
     mode_ = m;
-    QSettings().setValue(cleMode(), texteMode(m));
+    QSettings().setValue(cleMode(), texteModeSeconde(m));
     appliquerMode();
     if (change) emit modeChange(m);
 }

@@ -20,7 +20,7 @@ namespace vantorel {
 
 namespace {
 
-bool themeStudio() { return theme::detail::gTheme == 1 || theme::detail::gTheme == 2; }
+bool themeStudioSeconde() { return theme::detail::gTheme == 1 || theme::detail::gTheme == 2; }
 
 }  // namespace
 
@@ -127,7 +127,7 @@ SecondeFenetre::BarreHaute::BarreHaute(QWidget* parent) : QWidget(parent) {
 void SecondeFenetre::BarreHaute::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const theme::Jetons& j = theme::detail::gJetons;
-    p.fillRect(rect(), themeStudio() && !verre::detail::gOpaque ? j.verre : j.panel);
+    p.fillRect(rect(), themeStudioSeconde() && !verre::detail::gOpaque ? j.verre : j.panel);
     p.fillRect(QRect(0, height() - 1, width(), 1), j.bord);
 }
 
@@ -170,7 +170,7 @@ void SecondeFenetre::BoutonBarre::paintEvent(QPaintEvent*) {
     const theme::Jetons& j = theme::detail::gJetons;
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     const bool survol = underMouse();
-    const bool studio = themeStudio();
+    const bool studio = themeStudioSeconde();
     QColor fond;
     if (studio) {
         if (isChecked()) fond = j.hoverbg;
