@@ -153,11 +153,17 @@ TEST_F(SecondeFenetrePrincipaleTest, TheDevelopImageOfTheCurrentPhotoReachesTheD
     f.showDetailForRow(1);
     DevelopView* vue = f.vueDeveloppement();
     ASSERT_TRUE(vue->idPhotoAffichee().has_value());
+    f.grille()->setCurrentIndex(f.modele()->index(1, 0));
+    // The image on display when the window opens is handed over at once.
+    QImage affichee(16, 9, QImage::Format_RGB32);
+    affichee.fill(Qt::red);
+    vue->poserImagePourTest(affichee, 1, 1);
     entree->setChecked(true);
     SecondeFenetre* seconde = f.secondeFenetreOuverte();
     ASSERT_NE(seconde, nullptr);
     ASSERT_EQ(seconde->mode(), SecondeFenetre::Detail);
-    f.grille()->setCurrentIndex(f.modele()->index(1, 0));
+    EXPECT_TRUE(seconde->afficheRenduDeveloppement());
+    EXPECT_EQ(seconde->imageDetail().pixel(0, 0), QColor(Qt::red).rgb());
     QImage image(16, 9, QImage::Format_RGB32);
     image.fill(Qt::green);
     emit vue->displayImageChanged(image);
