@@ -400,18 +400,7 @@ void SecondeFenetre::majDetail() {
     erreurDetail_.clear();
     plan_->setToolTip(QString());
     ressources_ = photo->resources;
-    const QStringList suivis = surveillant_->files() + surveillant_->directories();
-    if (!suivis.isEmpty()) surveillant_->removePaths(suivis);
-    if (ressources_) {
-        QStringList fichiers;
-        for (const std::string& f : ressources_->watchedFiles()) {
-            const QString q = QString::fromStdString(f);
-            if (QFileInfo::exists(q)) fichiers << q;
-        }
-        const QString propre = QString::fromStdString(photo->file_path.str());
-        if (QFileInfo::exists(propre)) fichiers << propre;
-        if (!fichiers.isEmpty()) surveillant_->addPaths(fichiers);
-    }
+    surveillerFichiers();
     const PhotoRecord copie = *photo;
     const int generation = generation_;
     const FonctionRendu rendu = rendu_;
@@ -442,9 +431,25 @@ void SecondeFenetre::resultatDetail(int index) {
     majDetail();
 }
 
+void SecondeFenetre::surveillerFichiers() {
+    const QStringList suivis = surveillant_->files() + surveillant_->directories();
+    if (!suivis.isEmpty()) surveillant_->removePaths(suivis);
+    if (!ressources_) return;
+    QStringList fichiers;
+    for (const std::string& f : ressources_->watchedFiles()) {
+        const QString q = QString::fromStdString(f);
+        if (!fichiers.contains(q) && QFileInfo::exists(q)) fichiers << q;
+    }
+    const QString propre = QString::fromStdString(cheminDetail_);
+    if (!fichiers.contains(propre) && QFileInfo::exists(propre)) fichiers << propre;
+    if (!fichiers.isEmpty()) surveillant_->addPaths(fichiers);
+}
+
 void SecondeFenetre::ressourceModifiee() {
     if (!ressources_) return;
     ressources_->generation();  // re-examines the files, advances on a change
+    // inotify forgets a file replaced by a rename: everything is watched again.
+    surveillerFichiers();
     ++generation_;
     detailEnAttente_ = false;
     imageDetail_ = QImage();

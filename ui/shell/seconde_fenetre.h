@@ -187,6 +187,8 @@ private:
                         bool checkable);
     void resultatDetail(int index);
     void ressourceModifiee();
+    // Watches the detail photo's resource files and its own file.
+    void surveillerFichiers();
     void modeleDetruit();
     void avantReinitialisation();
     void apresReinitialisation();

@@ -4,6 +4,8 @@
 #include "ui/shell/seconde_fenetre.h"
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QFileSystemWatcher>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -24,8 +26,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 
+#include "catalog/resources/catalog_resources.h"
+#include "tests/catalog/resources/resources_fixture.h"
 #include "tests/support/catalog_generator.h"
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "tests/ui/shell/seconde_fenetre_support.h"
@@ -377,6 +382,54 @@ TEST_F(SecondeFenetreTest, RowChangesRenderAgainOnlyAfterAFailure) {
     EXPECT_FALSE(f.detailEnAttente());
     EXPECT_EQ(rendus.load(), 2);
     EXPECT_FALSE(f.imageDetail().isNull());
+}
+
+TEST_F(SecondeFenetreTest, AChangedResourceFileAsksForANewPreparation) {
+    testres::TempDir tmp;
+    testres::RecoverySet set(tmp.path());
+    set.seal();
+    std::string chemin = (set.dir / "catalogue.vtcat").string(), erreur;
+    const auto ressources = resources::CatalogResources::openForCatalog(&chemin, &erreur);
+    ASSERT_TRUE(ressources) << erreur;
+    std::atomic<int> rendus{0};
+    SecondeFenetre::installerRendu([&](const PhotoRecord& p, int generation, auto& promesse) {
+        ++rendus;
+        SecondeFenetre::ResultatDetail r;
+        r.generation = generation;
+        r.ressources = p.resources;
+        r.generationRessources = p.resources ? p.resources->generation() : 0;
+        r.image = QImage(4, 4, QImage::Format_RGB32);
+        promesse.addResult(r);
+    });
+    auto lignes = testsupport::syntheticPhotoRecords(3, 0, dossier.path().toStdString() + "/p", 3);
+    for (int i = 0; i < 3; ++i) lignes[std::size_t(i)].id = i + 1;
+    lignes[1].resources = ressources;
+    modele.setRows(PhotoFilter{}, std::move(lignes));
+    selectionner({1}, 1);
+    SecondeFenetre f(&modele, &selPrincipale, &principale);
+    ASSERT_TRUE(attendreDetail(f));
+    ASSERT_FALSE(f.imageDetail().isNull());
+    const QStringList surveilles = f.surveillanceFichiers()->files();
+    ASSERT_FALSE(surveilles.isEmpty());
+    const QString fichier = surveilles.first();
+
+    // Replaced by a rename, as editors save.
+    const QString copie = fichier + QStringLiteral(".nouveau");
+    ASSERT_TRUE(QFile::copy(fichier, copie));
+    ASSERT_TRUE(QFile::setPermissions(copie, QFile::permissions(fichier) | QFile::WriteOwner));
+    {
+        QFile fc(copie);
+        ASSERT_TRUE(fc.open(QIODevice::Append));
+        fc.write(" ");
+    }
+    ASSERT_EQ(std::rename(QFile::encodeName(copie).constData(), QFile::encodeName(fichier).constData()), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.texteDetail() == QStringLiteral("Rendu indisponible"); }, 10000));
+    EXPECT_TRUE(f.imageDetail().isNull());
+    EXPECT_EQ(f.planDetail()->toolTip(), QStringLiteral("Ressource restaurée modifiée, nouvelle préparation requise"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.surveillanceFichiers()->files().contains(fichier); }, 5000))
+        << "the replaced file is watched again";
+    QTest::qWait(50);
+    EXPECT_EQ(rendus.load(), 1) << "no new render before the data change";
 }
 
 TEST_F(SecondeFenetreTest, AnIndependentWindowKeepsItsSelectionAcrossAReset) {
