@@ -43,6 +43,11 @@ using vantorel::LibraryModel;
 using vantorel::PhotoRecord;
 using vantorel::SecondeFenetre;
 
+// Width given to the cached photos: at 3000 their 1152-pixel previews are
+// too small for the page and the original is rendered after them; at 2304
+// or less (ARL_LARGEUR_PHOTOS) the preview is enough.
+int gLargeur = 3000;
+
 // Counts the paints of one widget.
 class CompteurPeintures : public QObject {
 public:
@@ -88,7 +93,7 @@ struct Materiel {
             r.id = i + 1;
             r.file_path = (jpeg + fichiers[i]).toStdString();
             r.file_name = fichiers[i].toStdString();
-            r.width = 3000;
+            r.width = gLargeur;
             r.height = 2000;
             photos.push_back(r);
             chargeur.request(r.id, QString::fromStdString(r.file_path), 1152, QStringLiteral("{}"), nullptr);
@@ -255,6 +260,7 @@ BENCHMARK(BM_PaireComparaison)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->U
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("ARL_LARGEUR_PHOTOS")) gLargeur = qEnvironmentVariableIntValue("ARL_LARGEUR_PHOTOS");
     static QTemporaryDir dossier;
     const QString ecran = dossier.filePath(QStringLiteral("ecrans.json"));
     {
