@@ -1,9 +1,10 @@
-// Screenshots of the second window on a real X server with two monitors:
+// Screenshots of the second window on a real X server with two screens:
 // the main window over a catalogue, "Seconde fenêtre" checked, then each
 // page (grid, detail, comparison) linked and independent. Each picture is
-// the second window's screen area; "bureau.png" is the whole desktop.
-//   xvfb-run -a -s "+xinerama -screen 0 3200x1000x24" ... (see the report)
-//   arl_capture_seconde_fenetre <catalogue> <folder>
+// the second window's screen area; "bureau.png" is the first screen. Xvfb's
+// Xinerama shows Qt one screen, two X screens show it two:
+//   xvfb-run -a -s "-screen 0 1600x1000x24 -screen 1 1600x1000x24" \
+//     build/tests/arl_capture_seconde_fenetre build/demo/demo.vtcat /tmp/captures
 #include <QAction>
 #include <QApplication>
 #include <QDir>
