@@ -299,6 +299,8 @@ public:
     void clearPhoto();
     void resynchroniserDepuisCatalogue();
     std::optional<qint64> idPhotoAffichee() const;
+    // The image on display (what displayImageChanged last carried).
+    const QImage& imageAffichee() const { return image_; }
     void masquerLoupeImage();
     // The settings every render of the view draws now.
     engine::DevelopParams effectiveRenderParams() const;

@@ -90,6 +90,7 @@ class LibraryModel;
 class MetadataPanel;
 class PanneauAuto;
 class PileTravaux;
+class SecondeFenetre;
 struct RepairReport;
 struct SessionMergeReport;
 struct RestrictionVolet;
@@ -1057,6 +1058,18 @@ private:
     QTimer* externalEditTimer = nullptr;
     QString fichierEditionRevenu;
     std::function<QString()> ligneBuild;
+    // Second window
+public:
+    // Opens the second library window (true), or shows the open one; false
+    // forgets and closes it. The move entry follows either way.
+    void setSecondScreenEnabled(bool active);
+    SecondeFenetre* secondeFenetreOuverte() const;
+
+private:
+    // The two menu entries' connections and the move entry's screen rule.
+    void brancherSecondeFenetre();
+    void majDeplacerSecondeFenetre();
+    QPointer<SecondeFenetre> secondeFenetre;
 };
 
 } // namespace vantorel

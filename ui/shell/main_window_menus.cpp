@@ -144,15 +144,13 @@ void MainWindow::construireMenuAffichage(QMenu* menu) {
     majRevenirBibliotheque();
     menu->addSeparator();
 
-    // The second library window is not part of this build.
     secondeFenetreAction = menu->addAction(tr("Seconde fenêtre"));
     secondeFenetreAction->setCheckable(true);
     secondeFenetreAction->setToolTip(
         tr("Ouvre une seconde fenêtre de la bibliothèque, en plein écran sur l'autre moniteur s'il existe"));
-    menusIndisponible(secondeFenetreAction);
     deplacerSecondeFenetreAction = menu->addAction(tr("Déplacer la seconde fenêtre sur l'écran suivant"));
     deplacerSecondeFenetreAction->setToolTip(tr("Passe la seconde fenêtre sur le moniteur suivant"));
-    menusIndisponible(deplacerSecondeFenetreAction);
+    brancherSecondeFenetre();
     menu->addSeparator();
 
     // The develop view's panel customisation; no develop view in this build.
