@@ -23,6 +23,7 @@ bool RestrictionVolet::retient(const PhotoRecord& photo) const {
                                          std::size_t(borneImport.size())) >= 0;
     case 2:
     case 4:
+    case 6:
         return ids.has_value() && ids->contains(photo.id);
     case 3:
         return !prefixeDate.isEmpty() && restrictionCommencePar(photo.captured_at, prefixeDate);

@@ -22,13 +22,14 @@ namespace vantorel {
 
 struct RestrictionVolet {
     // 0 none, 1 imported recently, 2 edited recently, 3 capture year or month,
-    // 4 people, 5 files to find again, 7 rejected; any other value keeps all.
+    // 4 people, 5 files to find again, 6 a set of photos (Auto review), 7
+    // rejected; any other value keeps all.
     int genre = 0;
     QString cle;       // the entry key it was made for
     QString libelle;   // for the status line and titles; not compared
     QByteArray borneImport;   // kind 1: lowest import time, "yyyy-MM-ddTHH:mm:ss" UTC
     QByteArray prefixeDate;   // kind 3: "yyyy" or "yyyy-MM"
-    std::optional<QSet<qint64>> ids;   // kinds 2 and 4
+    std::optional<QSet<qint64>> ids;   // kinds 2, 4 and 6
     QList<QByteArray> prefixesChemin;  // kind 5: folders ending with "/"
 
     // Whether the photo passes. Times are compared as bytes: the catalogue
