@@ -77,7 +77,7 @@ void MainWindow::removeSelectionFromCatalog() {
         return;
     }
     if (auto magasin = proxy::magasinPourCatalogue(catalogue->catalogPath()))
-        for (qint64 id : proxys) magasin->retirer(id);
+        magasin->retirer(std::vector<long long>(proxys.begin(), proxys.end()));
 
     if (pageStack != nullptr && pageStack->currentIndex() == PageDeveloppement) leaveDetail();
     if (sourceListe != nullptr)

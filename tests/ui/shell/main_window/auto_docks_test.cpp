@@ -4,11 +4,13 @@
 // the library state and restores it, only once and only in its catalogue.
 #include "tests/ui/shell/main_window/fusions_acces.h"
 
+#include "ui/library/views/sources_panel.h"
 #include "ui/shell/service_docks_auto.h"
 #include "ui/shell/widgets/bouton_auto.h"
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QDir>
 #include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -168,6 +170,25 @@ TEST_F(AutoDocksTest, EndingAReviewAfterACatalogueSwitchChangesNothing) {
     QTest::qWait(100);
     EXPECT_EQ(f->modele()->rowCount(), 3);
     EXPECT_EQ(idsChoisis(), idsLignes({2}));
+}
+
+}  // namespace
+}  // namespace vantorel
+
+namespace vantorel {
+namespace {
+
+// The people page as the library shows it on a catalogue without faces,
+// saved for the review of the empty state.
+TEST_F(AutoDocksTest, PeoplePageOfACatalogueWithoutFacesIsGrabbed) {
+    ouvrir(3);
+    auto* sources = f->findChild<SourcesPanel*>();
+    ASSERT_NE(sources, nullptr);
+    f->demandeBibliotheque(QStringLiteral("personnes"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sources->personnesOuvertes(); }, 3000));
+    QTest::qWait(200);
+    QDir().mkpath(QStringLiteral("/tmp/i57shots"));
+    EXPECT_TRUE(f->grab().save(QStringLiteral("/tmp/i57shots/personnes_etat_vide.png")));
 }
 
 }  // namespace
