@@ -41,7 +41,7 @@ struct ContextePanneauAuto {
 };
 
 // The window's answers to the Auto panel's signals, which the panel's code
-// connects.
+// connects; an empty one is not called.
 struct ReponsesPanneauAuto {
     std::function<void()> albumRejeteesActualise;
     std::function<void()> revueDemandee;

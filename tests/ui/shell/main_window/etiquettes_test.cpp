@@ -22,6 +22,7 @@ protected:
     void TearDown() override {
         f.reset();
         theme::poserTheme(0);
+        theme::rafraichirApparence(false);
     }
 };
 

@@ -148,6 +148,30 @@ TEST_F(RetraitTest, ReturnCancelsAndAnEmptySelectionIsRefused) {
     EXPECT_EQ(idsAvecProxy(), avant);
 }
 
+TEST_F(RetraitTest, ARemovalTheCatalogueRefusesKeepsPhotosAndProxiesAndSaysWhy) {
+    ouvrir(2);
+    for (int l = 0; l < 2; ++l) ecrireProxy(ligne(l).id);
+    {
+        testsupport::RawDb db(chemin.toStdString());
+        std::string erreur;
+        ASSERT_TRUE(db.exec("CREATE TRIGGER garde BEFORE DELETE ON photos BEGIN SELECT RAISE(ABORT, 'photo gardée'); END;",
+                            &erreur))
+            << erreur;
+    }
+    choisir({1});
+    RepondeurModal repondeur;
+    QString texte, informatif, parDefaut;
+    repondeur.reponses.push_back(
+        repondreConfirmation(&texte, &informatif, &parDefaut, QStringLiteral("Retirer du catalogue")));
+    f->removeSelectionFromCatalog();
+    EXPECT_TRUE(repondeur.toutRepondu());
+    EXPECT_EQ(cat().photoCount(), 2);
+    EXPECT_EQ(idsAvecProxy().size(), 2u) << "no proxy dropped for a refused removal";
+    EXPECT_TRUE(FA::etat(*f).startsWith(QStringLiteral("Retrait du catalogue\u00a0: ")) &&
+                FA::etat(*f).contains(QStringLiteral("photo gardée")))
+        << FA::etat(*f).toStdString();
+}
+
 TEST_F(RetraitTest, ProxiesToDropListEachPhotoOnceSelectionFirst) {
     ouvrir(3);
     const qint64 a = ligne(0).id, b = ligne(1).id, c = ligne(2).id;
