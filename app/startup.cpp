@@ -27,6 +27,7 @@
 #include "app/self_test.h"
 #include "catalog/catalog.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/service_import.h"
 #include "engine/compute/compute_backend.h"
 #include "engine/compute/engine_options.h"
 #include "platform/apparence_systeme.h"
@@ -295,8 +296,18 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
             startupEcrire(err, QStringLiteral("--new-session : %1\n").arg(QString::fromStdString(erreur)));
         }
     }
-    if (parseur.isSet(QStringLiteral("import")) && !fenetre->catalogue())
-        startupEcrire(err, QStringLiteral("--import ignore : aucun catalogue ouvert (utilisez --catalog)\n"));
+    if (parseur.isSet(QStringLiteral("import"))) {
+        if (!fenetre->catalogue())
+            startupEcrire(err, QStringLiteral("--import ignore : aucun catalogue ouvert (utilisez --catalog)\n"));
+        else if (serviceImport() == nullptr)
+            startupEcrire(err, QStringLiteral("--import ignore : import indisponible dans cette version\n"));
+        else
+            fenetre->importFolderPath(parseur.value(QStringLiteral("import")));
+    }
+    if (parseur.isSet(QStringLiteral("import-presets")))
+        startupEcrire(err, QStringLiteral("presets importes : %1\n")
+                               .arg(fenetre->importPresetsFromDir(parseur.value(QStringLiteral("import-presets")),
+                                                                  PresetPanel::storeDir())));
     if (parseur.isSet(QStringLiteral("develop-first")) &&
         !fenetre->openDevelopOnFirstPhoto(parseur.value(QStringLiteral("develop-first")), PresetPanel::storeDir()))
         startupEcrire(err, QStringLiteral("--develop-first ignore (catalogue vide ?)\n"));

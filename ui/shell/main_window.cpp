@@ -95,6 +95,8 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
         return fenetre != nullptr && fenetre->relayerBulleInfo(widget, texte, duree);
     });
     qRegisterMetaType<QList<qint64>>("QList<qint64>");
+    qRegisterMetaType<import_logic::BilanCarte>();
+    creerTriAssiste();
     // Qt 6.4 has neither the expanded client area nor the transparent title
     // bar hints: the window keeps the desktop's frame.
     setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, false);
@@ -141,7 +143,14 @@ MainWindow::~MainWindow() {
     pilotageLocal = nullptr;
     removeEventFilter(this);
     if (verreflottant::vuePubliee() == this) verreflottant::publierScene(nullptr, nullptr);
-    for (Travailleur* t : {&importThread_, &lotThread_, &lrcatThread_, &doublonsThread_, &autoThread_}) {
+    if (filImport != nullptr) {
+        fileImports.clear();
+        if (travailleurImport != nullptr) travailleurImport->arret.store(true, std::memory_order_release);
+        filImport->quit();
+        filImport->wait();
+        delete std::exchange(travailleurImport, nullptr);
+    }
+    for (Travailleur* t : {&lotThread_, &lrcatThread_, &doublonsThread_, &autoThread_}) {
         if (t->thread == nullptr) continue;
         if (t->worker != nullptr && t->annulation != nullptr) t->annulation->store(true);
         t->thread->quit();
@@ -168,7 +177,7 @@ MainWindow::~MainWindow() {
     catalog.reset();
 }
 
-bool MainWindow::importEnCours() const { return importThread_.thread != nullptr || !importQueue.empty(); }
+bool MainWindow::importEnCours() const { return filImport != nullptr || !fileImports.empty(); }
 
 void MainWindow::appliquerThemeSysteme(int) {}
 
@@ -224,6 +233,7 @@ void MainWindow::buildUi() {
     brancherCommandes();
     construireBarreFilmstrip();
     brancherVueDeveloppement();
+    brancherEntrees();
 }
 
 void MainWindow::construireBarreRetouche() {
@@ -557,27 +567,6 @@ void MainWindow::construireBandeaux() {
 void MainWindow::signalerFermetureBrutale(const QString& dossier) {
     updateStatus(tr("La session précédente ne s'est pas terminée normalement. Rapports dans %1").arg(dossier),
                  Important);
-}
-void MainWindow::importFolder() {}
-void MainWindow::onImportProgress(int, int) {}
-void MainWindow::onImportBatchCommitted(int) {}
-void MainWindow::synchroniserGrillePendantImport() {}
-void MainWindow::onImportCancelRequested() {}
-void MainWindow::onImportErrors(const QList<QString>&) {}
-void MainWindow::onCopyReport(int, int, int) {}
-void MainWindow::onImportFinished(int, int, int) {}
-
-void MainWindow::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    if (statusBubble != nullptr && statusBubble->isVisible()) positionnerBulleEtat();
-    if (statusDiscret != nullptr && statusDiscret->isVisible()) positionnerEtatDiscret();
-}
-
-void MainWindow::closeEvent(QCloseEvent* event) { QMainWindow::closeEvent(event); }
-void MainWindow::showEvent(QShowEvent* event) { QMainWindow::showEvent(event); }
-void MainWindow::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) actualiserReserveTitre();
 }
 
 } // namespace vantorel

@@ -16,6 +16,7 @@
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
 #include "ui/shell/cible_developpement.h"
+#include "ui/shell/service_import.h"
 #include "ui/shell/commands/workspace_manager.h"
 #include "ui/shell/source_liste.h"
 
@@ -27,6 +28,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -39,6 +41,9 @@ class QActionGroup;
 class QComboBox;
 class QDockWidget;
 class QPixmap;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QDialog;
 class QFrame;
 class QHBoxLayout;
@@ -100,6 +105,12 @@ class ServiceDoublons;
 class ServiceFusions;
 enum class ModeFusion;
 struct OptionsGaleriePubliee;
+// Library entries, export hand-off, start-up options and sorting results
+class ExportQueue;
+class ServiceExport;
+class ServiceExtensionsExport;
+class ServiceLivrePhoto;
+class ServiceGalerie;
 namespace retrouver {
 class RemplissageEmpreintes;
 }
@@ -299,7 +310,15 @@ public slots:
     void onImportCancelRequested();
     void onImportErrors(const QList<QString>& messages);
     void onCopyReport(int copied, int checksumOk, int checksumFailed);
-    void onImportFinished(int added, int duplicates, int);
+    void onImportFinished(int importees, int dejaAuCatalogue, int fichiers);
+    // Import runs
+    void startImport(const vantorel::ImportRequest& demande);
+    void runImport(const vantorel::ImportOptions& options);
+    void importFolderPath(const QString& dossier);
+    void mettreAJourProgressionImport(const QString& texte, bool montrer, bool arretPossible);
+    void noterBilanCarte(const vantorel::import_logic::BilanCarte& bilan);
+    void afficherBilanImport(int importees, int = 0, int = 0);
+    void positionnerProgressionImport();
     void enterDetail(const QModelIndex& index);
     void leaveDetailSlot() { leaveDetail(); }
     void navigateDetailSlot(int delta) { navigateDetail(delta); }
@@ -314,6 +333,26 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Window events and LUT drops
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+public:
+    // The local paths of the dragged files when every one is a regular file
+    // ending in ".cube" (any case); empty otherwise, and for null data.
+    static QStringList lutsCubeDeposees(const QMimeData* donnees);
+    // Files the LUTs into the film simulations and shows the summary.
+    void importerLutsCube(const QStringList& fichiers);
+
+private:
+    void choisirLutsCube();
+    void mesurerBasculeTheme(int numero);
+    // ARL_MESURE_THEME read as a count above 0; 0 for anything else.
+    static int mesuresThemeDemandees();
+    // Quitting during an import: the queued runs are dropped when the running
+    // one ends, and the running one is stopped.
+    bool viderFileImports = false;
+    friend class EvenementsTestAccess;
 
 private:
     friend class MainWindowTestAccess;
@@ -533,19 +572,13 @@ private:
     QLabel* statusDiscret = nullptr;
     FonduSurface* fonduDiscret = nullptr;
     QTimer* minuterieDiscret = nullptr;
-    BarreChargement* statusImportProgression = nullptr;
+    BarreChargement* barreImport = nullptr;
     BarreChargement* statusExportProgression = nullptr;
     BarreChargement* statusGalerieProgression = nullptr;
     BarreChargement* statusConstructionApercus = nullptr;
     BarreChargement* statusEtapeSynchrone = nullptr;
     QTimer* minuterieRetourConstruction = nullptr;
     bool retourConstructionAffiche = false;
-    QString texteProgressionImport;
-    int importNouvelles = 0;
-    int importDoublons = 0;
-    int importProblemes = 0;
-    bool annulationImportDemandee = false;
-    bool importAnnulable = false;
     QString libelleExport;
     bool annulationExportDemandee = false;
     QString texteGalerie;
@@ -561,19 +594,49 @@ private:
         QObject* worker = nullptr;
         std::atomic<bool>* annulation = nullptr;
     };
-    Travailleur importThread_, lotThread_, lrcatThread_, doublonsThread_, autoThread_;
-    std::vector<QString> importQueue;
+    Travailleur lotThread_, lrcatThread_, doublonsThread_, autoThread_;
 
     // ---- state
     bool rouvrirDernierCatalogue = false;
     QString dernierCatalogue;
     bool enBascule = false;
     QString phaseTri;
-    QProgressBar* progressionImportBar = nullptr;
-    bool triEnCours = false;
-    QString cheminTriCatalogue;
+    bool triImportAffiche = false;
+    // Import runs: one at a time on its thread, later ones queued.
+    QThread* filImport = nullptr;
+    ImportWorker* travailleurImport = nullptr;
+    std::vector<ImportOptions> fileImports;
+    int rangImport = 0;
+    int totalImports = 0;
+    bool importAnnule = false;
+    bool arretImportPossible = false;
+    QString texteImport;
+    QList<qint64> idsImportes;
+    QList<qint64> derniersImportes;
+    int nouvellesImport = 0, doublonsImport = 0, problemesImport = 0;
+    bool afficherPhotosApresImport = false;
+    bool lancerTriApresImport = false;
+    bool ouvrirAutoApresImport = false;
+    QString carteImport;
+    bool ejectionCarteProposee = false;
+    QString carteAEjecter;
+    QElapsedTimer chronoImport;
+    QElapsedTimer chronoGrilleImport;
+    int intervalleGrilleImportMs = 120;
+    QTimer* minuterieGrilleImport = nullptr;
+    QElapsedTimer chronoDossiersImport;
+    void finFilImport();
+    void progressionApercusImport(int fait, int total);
+    // Assisted sorting of an import's new photos, one analysis at a time.
+    void creerTriAssiste();
+    void phaseTriImport(const QString& phase);
+    void premierPassageTriImport(const QList<qint64>& ids);
+    void lancerTriImport(const QList<qint64>& ids);
+    void declencherTriSuivant();
+    std::vector<QList<qint64>> triImportsEnAttente;
+    friend class ImportsTestAccess;
+    QString catalogueTriImport;
     QHash<qint64, int> drapeauxAvantTri;
-    QList<qint64> idsDernierImport;
     QString catalogueReferenceAuto;
     qint64 collectionCourante = -1;
     QString dossierCourant;
@@ -865,6 +928,84 @@ private:
     QDockWidget* dockTriAssiste = nullptr;
     QDockWidget* dockPanneauAuto = nullptr;
     QWidget* barreRevueAuto = nullptr;
+    // Library entries, export hand-off, start-up options and sorting results
+public:
+    // The export dialog's service; null (the default) keeps the export
+    // entries disabled.
+    void poserServiceExport(std::shared_ptr<ServiceExport> service);
+    // The plug-in host the export's last step calls; null runs no plug-in.
+    void poserExtensionsExport(std::shared_ptr<ServiceExtensionsExport> hote);
+    // The library's export command: the selection, without enlargement.
+    void exportSelection();
+    // Sets the export up in the dialog, offers to resume an interrupted
+    // batch, and hands the job to the window's one export queue.
+    void exporterPhotos(const QList<PhotoRecord>& photos, bool ouvrirAgrandissement);
+    // Resets and shows job card 2 for a batch of `total` photos.
+    void armerProgressionExport(int total);
+    // Calls every enabled "export-post" plug-in once per written file, in
+    // the background; the summary goes to the status line.
+    void runExportPostPlugins(const QList<QString>& fichiers);
+    // "Export 3/12 : name, stage…" of job card 2.
+    static QString libelleProgressionExport(int fait, int total, const QString& nom, const QString& etape);
+    ExportQueue* fileExport() const { return exportQueue; }
+    const QString& libelleCarteExport() const { return libelleExport; }
+    // With "xmp/ecritureAuto" on: the sidecars of the selection, or of the
+    // given photos.
+    void maybeAutoWriteXmp();
+    void maybeAutoWriteXmp(const QList<qint64>& ids);
+    // Start-up: every "*.xmp" preset of `dossier` into the store at
+    // `dossierPresets`; the number stored. Presets without effect are named
+    // on standard error.
+    int importPresetsFromDir(const QString& dossier, const QString& dossierPresets);
+    // The photo-book dialog's service; null keeps "Livre photo…" disabled.
+    void poserServiceLivre(std::shared_ptr<ServiceLivrePhoto> service);
+    // A photo book of the selection, or of the whole grid when fewer than
+    // two photos are selected.
+    void livreSelection();
+    // The gallery wizard's service; null keeps the published-set entries disabled.
+    void poserServiceGalerie(std::shared_ptr<ServiceGalerie> service);
+    // Offers the catalogue's published sets and reopens the chosen one in
+    // the gallery wizard.
+    void openPublishedSet();
+    // The Auto button: shows or hides the Auto panel, or says that a
+    // catalogue is needed.
+    void cliquerAuto();
+    // Texts of both Auto buttons; while an Auto run goes on or the panel is
+    // shown they are refreshed every 120 ms.
+    void majBoutonsAuto();
+
+public slots:
+    // Assisted sorting of an import: progress on job card 1, then the
+    // proposed flags, never over a flag changed while it ran.
+    void onImportTriProgression(int fait, int total);
+    void onImportTriTermine(int retenues, int rejetees, int sansAvis, const QList<qint64>& idsRetenus,
+                            const QList<qint64>& idsRejetes);
+
+private:
+    friend class EntreesTestAccess;
+    // The library's and the develop view's requests reach the entries.
+    void brancherEntrees();
+    void surProgressionExport(int fait, int total, const QString& nom);
+    void surEtapeExport(const QString& nom, int etape);
+    void surAvertissementsExport(const QList<QString>& lignes);
+    void surFinExport(int ecrits, int sautes, const QList<QString>& erreurs);
+    void annulerExport();
+    // Writes the photos' sidecars on the global pool, with the catalogue
+    // handle of the moment, and reports the counts.
+    void ecrireSidecarsXmp(const QList<PhotoRecord>& photos);
+    void majProgressionTri(const QString& texte);
+    ExportQueue* exportQueue = nullptr;
+    QAction* exporterAction = nullptr;
+    QString dossierApresExport;
+    QString etapeExport;
+    std::shared_ptr<ServiceExport> serviceExport;
+    std::shared_ptr<ServiceExtensionsExport> extensionsExport;
+    bool extensionsDecouvertes = false;
+    QTimer* minuterieBoutonsAuto = nullptr;
+    std::shared_ptr<ServiceLivrePhoto> serviceLivre;
+    QAction* livreAction = nullptr;
+    std::shared_ptr<ServiceGalerie> serviceGalerie;
+    QAction* ensemblePublieAction = nullptr;
 };
 
 } // namespace vantorel

@@ -78,7 +78,7 @@ void MainWindow::construireDocksAuto(QMenu* menu) {
         majRejeteesParLeTri();
         actualiserListesAuto();
     };
-    contexte.dernierImport = [this] { return idsDernierImport; };
+    contexte.dernierImport = [this] { return derniersImportes; };
     contexte.montrerPhotos = [this](const QList<qint64>& ids) { montrerPhotosPourRevue(ids); };
 
     ReponsesPanneauAuto reponses;

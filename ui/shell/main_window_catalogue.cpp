@@ -226,7 +226,7 @@ void MainWindow::installerSurveillanceDossiers() {
     surveillanceDossiers = SurveillanceDossiers::creer(QString::fromStdString(catalog->catalogPath()), this);
     if (surveillanceDossiers == nullptr) return;
     surveillanceDossiers->estOccupe = [this] {
-        return importThread_.thread != nullptr || autoThread_.thread != nullptr || !catalog ||
+        return filImport != nullptr || autoThread_.thread != nullptr || !catalog ||
                catalog->refuseIfReadOnly();
     };
     connect(surveillanceDossiers, &SurveillanceDossiers::messageBarreEtat, this,

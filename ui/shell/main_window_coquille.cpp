@@ -221,8 +221,6 @@ void MainWindow::onThumbSizeChanged(int size) {
     QSettings().setValue(QStringLiteral("bibliotheque/tailleVignette"), size);
 }
 
-void MainWindow::majEtatVidePersonnes() {}
-
 // ---- spaces bar
 
 QFrame* MainWindow::construireBarreEspaces() {
@@ -471,6 +469,7 @@ void MainWindow::syncRailToStack() {
         retoucheAutoTopButton->setVisible(!dev);
         retoucheAutoTopButton->setEnabled(bool(catalog));
     }
+    majBoutonsAuto();
     if (panelButton != nullptr) panelButton->setVisible(!dev);
     actualiserReserveTitre();
 }

@@ -3,6 +3,7 @@
 
 #include "ui/shell/main_window.h"
 
+#include <QAction>
 #include <QFile>
 #include <QPointer>
 #include <QFrame>
@@ -100,6 +101,8 @@ bool MainWindow::openDetailOnFirstPhoto() {
     if (libraryModel->rowCount() == 0) applyFiltersNow();
     if (libraryModel->rowCount() == 0) return false;
     showDetailForRow(0);
+    if (masqueMiseAuPointAction != nullptr && qEnvironmentVariable("ARL_FOCUS_MASK") == QLatin1String("1"))
+        masqueMiseAuPointAction->setChecked(true);
     return true;
 }
 

@@ -168,24 +168,24 @@ void MainWindow::construireZoneEtat() {
             });
         });
 
-    statusImportProgression = creerBarrePassagere(this, tr("Progression de l'import"), QStringLiteral("statusImportProgression"));
-    statusImportProgression->setAccessibleName(tr("Progression de l'import"));
-    pileTravaux->ajouter(1, statusImportProgression, [this] {
+    barreImport = creerBarrePassagere(this, tr("Progression de l'import"), QStringLiteral("statusImportProgression"));
+    barreImport->setAccessibleName(tr("Progression de l'import"));
+    pileTravaux->ajouter(1, barreImport, [this] {
         DetailTravail d;
-        d.titre = texteProgressionImport;
-        if (!triEnCours && importNouvelles + importDoublons + importProblemes > 0)
+        d.titre = texteImport;
+        if (!triImportAffiche && nouvellesImport + doublonsImport + problemesImport > 0)
             d.etat = QStringLiteral("%1, %2, %3")
-                         .arg(compteEtNom(importNouvelles, tr("nouvelle")), compteEtNom(importDoublons, tr("doublon")),
-                              compteEtNom(importProblemes, tr("problème")));
-        d.attente = statusImportProgression->maximum() <= statusImportProgression->minimum();
-        if (triEnCours) {
+                         .arg(compteEtNom(nouvellesImport, tr("nouvelle")), compteEtNom(doublonsImport, tr("doublon")),
+                              compteEtNom(problemesImport, tr("problème")));
+        d.attente = barreImport->maximum() <= barreImport->minimum();
+        if (triImportAffiche) {
             d.annulationEnCours = false;
             d.annulable = false;
         } else {
-            d.annulationEnCours = annulationImportDemandee && importThread_.worker != nullptr;
-            d.annulable = importAnnulable && !annulationImportDemandee;
+            d.annulationEnCours = importAnnule && travailleurImport != nullptr;
+            d.annulable = arretImportPossible && !importAnnule;
         }
-        d.ininterruptible = triEnCours;
+        d.ininterruptible = triImportAffiche;
         d.annuler = [this] { onImportCancelRequested(); };
         d.aideAnnuler = tr("Arrêter l'import. Les photos déjà entrées au catalogue y restent.");
         return d;
@@ -195,6 +195,8 @@ void MainWindow::construireZoneEtat() {
         DetailTravail d;
         d.titre = libelleExport;
         d.annulationEnCours = annulationExportDemandee;
+        d.annulable = exportQueue != nullptr && !annulationExportDemandee;
+        d.annuler = [this] { annulerExport(); };
         d.aideAnnuler = tr("Arrêter l'export. Les fichiers déjà écrits restent sur le disque.");
         return d;
     });

@@ -5,6 +5,7 @@
 #include "ui/shell/main_window.h"
 
 #include "ui/develop/develop_view.h"
+#include "ui/shell/service_simulations.h"
 
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
@@ -92,7 +93,10 @@ void MainWindow::construireMenuFichier(QMenu* menu) {
     a->setObjectName(QStringLiteral("fichier.importerLutCube"));
     a->setToolTip(tr("Ajoute des fichiers .cube à la bibliothèque des simulations, groupe « LUT importées ». Vous "
                      "pouvez aussi les déposer sur la fenêtre."));
-    menusIndisponible(a);
+    if (serviceSimulations() != nullptr)
+        connect(a, &QAction::triggered, this, &MainWindow::choisirLutsCube);
+    else
+        menusIndisponible(a);
     a = menu->addAction(tr("Capture connectée…"));
     a->setToolTip(tr("Pilote un boîtier branché en USB, les photos arrivent directement au catalogue."));
     menusIndisponible(a);
@@ -338,9 +342,10 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
 
     // Delivery: export, external editing, galleries, print, books and
     // slideshows are not part of this build.
-    a = menu->addAction(tr("Exporter…"));
-    a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
-    menusIndisponible(a);
+    exporterAction = menu->addAction(tr("Exporter…"));
+    exporterAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
+    exporterAction->setEnabled(serviceExport != nullptr);  // until the export dialog's service is installed
+    connect(exporterAction, &QAction::triggered, this, &MainWindow::exportSelection);
     a = menu->addAction(tr("Modifier dans une autre application…"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     a->setToolTip(tr("Ouvre une copie TIFF 16 bits retouchée dans l'application de votre choix"));
@@ -349,17 +354,20 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     a = menu->addAction(tr("Galerie web…"));
     a->setToolTip(tr("Crée une galerie web où le client choisit ses photos par cœurs"));
     menusIndisponible(a);
-    a = menu->addAction(tr("Rouvrir un ensemble publié…"));
-    a->setToolTip(tr("Ouvre une galerie publiée pour republier seulement les photos nouvelles ou modifiées"));
-    menusIndisponible(a);
+    ensemblePublieAction = menu->addAction(tr("Rouvrir un ensemble publié…"));
+    ensemblePublieAction->setToolTip(
+        tr("Ouvre une galerie publiée pour republier seulement les photos nouvelles ou modifiées"));
+    ensemblePublieAction->setEnabled(serviceGalerie != nullptr);  // until the gallery wizard's service is installed
+    connect(ensemblePublieAction, &QAction::triggered, this, &MainWindow::openPublishedSet);
     menusIndisponible(menu->addAction(tr("Planche-contact PDF…")));
     a = menu->addAction(tr("Imprimer…"));
     a->setShortcut(QKeySequence::Print);
     a->setToolTip(tr("Imprime la sélection en pleine résolution, sur papier ou en PDF"));
     menusIndisponible(a);
-    a = menu->addAction(tr("Livre photo…"));
-    a->setToolTip(tr("Compose un livre photo et l'exporte en PDF"));
-    menusIndisponible(a);
+    livreAction = menu->addAction(tr("Livre photo…"));
+    livreAction->setToolTip(tr("Compose un livre photo et l'exporte en PDF"));
+    livreAction->setEnabled(serviceLivre != nullptr);  // until the photo-book dialog's service is installed
+    connect(livreAction, &QAction::triggered, this, &MainWindow::livreSelection);
     a = menu->addAction(tr("Diaporama…"));
     a->setToolTip(tr("Compose un diaporama et l'exporte en vidéo MP4"));
     menusIndisponible(a);

@@ -122,7 +122,8 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
     rappelRevueAuto = {};
     rappelApresListe = {};
     generationAttendue = 0;
-    idsDernierImport.clear();
+    derniersImportes.clear();
+    triImportsEnAttente.clear();  // ids of the previous catalogue
     drapeauxAvantTri.clear();
     // Recorded batches name photos of the previous catalogue by id.
     oublierLots();
@@ -157,7 +158,7 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
 
     pageStack->setCurrentIndex(PageGrille);
     grid->setFocus(Qt::OtherFocusReason);
-    importAction->setEnabled(!lectureSeule);
+    importAction->setEnabled(!lectureSeule && serviceImport() != nullptr);
     if (sessionBanner != nullptr) {
         if (session) {
             sessionBanner->setText(tr("Session%1: %2").arg(theme::kNbsp, QFileInfo(path).completeBaseName()));

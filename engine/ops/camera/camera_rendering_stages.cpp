@@ -90,12 +90,16 @@ void recadrer(ImageF32& image, const std::array<double, 4>& cadre) {
 
 // sRGB gain of one channel, E(clamp(D(max(v, 0)) × g, 0, 1)). Where both ends
 // lie on the power segments, E(D(x) × g) is (x + 0.055) × g^(1/2.4) − 0.055,
-// which spares the two powers; elsewhere the formula as it stands.
+// which spares the two powers. Well above 1 that value means D(x) × g clips
+// at 1: the result is E(1), the formula's own bits. Elsewhere the formula as
+// it stands.
 inline double gainCanal(double v, double g, double gRacine) {
+    static const double kUnEncode = encoderSrgbBoitier(1.0);
     const double x = std::max(v, 0.0);
     if (x > 0.05) {
         const double r = (x + 0.055) * gRacine - 0.055;
         if (r > 0.05 && r < 0.999) return r;
+        if (r > 1.0 + 1e-9) return kUnEncode;
     }
     return encoderSrgbBoitier(std::clamp(decoderSrgbBoitier(x) * g, 0.0, 1.0));
 }

@@ -68,13 +68,12 @@ TEST(RestrictionVolet, WhatEachKindLetsThrough) {
     rejetees.genre = 7;
     EXPECT_TRUE(rejetees.retient(voletPhoto(1, "", "", -1)));
     EXPECT_FALSE(rejetees.retient(voletPhoto(1, "", "", 0)));
-    // Kind 6: the photos an Auto review shows, by id.
-    RestrictionVolet relecture;
-    relecture.genre = 6;
-    EXPECT_FALSE(relecture.retient(voletPhoto(3, "")));
-    relecture.ids = QSet<qint64>{3, 5};
-    EXPECT_TRUE(relecture.retient(voletPhoto(5, "")));
-    EXPECT_FALSE(relecture.retient(voletPhoto(4, "")));
+    RestrictionVolet dernierImport;
+    dernierImport.genre = 6;
+    EXPECT_FALSE(dernierImport.retient(voletPhoto(1, "")));
+    dernierImport.ids = QSet<qint64>{1};
+    EXPECT_TRUE(dernierImport.retient(voletPhoto(1, "")));
+    EXPECT_FALSE(dernierImport.retient(voletPhoto(2, "")));
     RestrictionVolet inconnue;
     inconnue.genre = 9;
     EXPECT_TRUE(inconnue.retient(voletPhoto(1, "")));

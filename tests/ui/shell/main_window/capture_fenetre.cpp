@@ -1,9 +1,11 @@
 // Screenshot of the main window on a real X server: the window over a
 // catalogue in an appearance mode ("classique", "nuit", "gris", "jour",
 // "verre"), the grid page alone or with the filter or search pop-up or the
-// command palette open. The screen is grabbed, so pop-up windows show.
-//   arl_capture_fenetre <catalogue> <mode> <grille|filtre|recherche|palette> <png>
+// command palette open, or the people view. The screen is grabbed, so pop-up
+// windows show.
+//   arl_capture_fenetre <catalogue> <mode> <grille|filtre|recherche|palette|personnes> <png>
 #include "ui/library/library_model.h"
+#include "ui/library/views/sources_panel.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/widgets/modes_apparence.h"
 
@@ -18,7 +20,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: arl_capture_fenetre <catalogue> <mode> <grille|filtre|recherche|palette> <png>\n");
+        std::fprintf(stderr, "usage: arl_capture_fenetre <catalogue> <mode> <grille|filtre|recherche|palette|personnes> <png>\n");
         return 2;
     }
     QTemporaryDir reglages;
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
     const QString quoi = QString::fromLocal8Bit(argv[3]);
     if (quoi == QLatin1String("filtre")) f.showFilterPopup();
     if (quoi == QLatin1String("recherche")) f.ouvrirRecherche();
+    if (quoi == QLatin1String("personnes"))
+        if (auto* sources = f.findChild<vantorel::SourcesPanel*>()) sources->choisirEntree(QStringLiteral("personnes"));
     if (quoi == QLatin1String("palette")) {
         // The palette is modal: grabbed from inside its own loop.
         bool ecrite = false;

@@ -50,9 +50,9 @@ public:
     }
     static void mettreImportEnFile(MainWindow& f, bool oui) {
         if (oui)
-            f.importQueue.push_back(QStringLiteral("/dossier"));
+            f.fileImports.push_back(ImportOptions{});
         else
-            f.importQueue.clear();
+            f.fileImports.clear();
     }
     static QString etat(MainWindow& f) {
         QStringList textes;

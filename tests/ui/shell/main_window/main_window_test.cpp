@@ -5,6 +5,7 @@
 // start-up lines.
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/service_import.h"
 
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
@@ -53,7 +54,7 @@ public:
     static int genre(MainWindow& f) { return f.genreBulle; }
     static bool affichee(MainWindow& f) { return f.bulleVisible; }
     static QTimer* minuterie(MainWindow& f) { return f.minuterieBulle; }
-    static void mettreEnFile(MainWindow& f) { f.importQueue.push_back(QStringLiteral("/dossier")); }
+    static void mettreEnFile(MainWindow& f) { f.fileImports.push_back(ImportOptions{}); }
     static int ligneDev(MainWindow& f) { return f.ligneDeveloppement; }
     static FilterDrawer* tiroir(MainWindow& f) { return f.filterDrawer; }
     static QWidget* entete(MainWindow& f) { return f.libraryHeader; }
@@ -69,12 +70,12 @@ public:
     }
     static DetailTravail carte(MainWindow& f, int rang) { return f.pileTravaux->parRang(rang)->detail(); }
     static void etatImport(MainWindow& f, bool tri, bool annulable, bool annulation) {
-        f.texteProgressionImport = QStringLiteral("Import de 12 photos");
-        f.importNouvelles = 3;
-        f.importDoublons = 1;
-        f.triEnCours = tri;
-        f.importAnnulable = annulable;
-        f.annulationImportDemandee = annulation;
+        f.texteImport = QStringLiteral("Import de 12 photos");
+        f.nouvellesImport = 3;
+        f.doublonsImport = 1;
+        f.triImportAffiche = tri;
+        f.arretImportPossible = annulable;
+        f.importAnnule = annulation;
     }
     static QMenu* menuTheme(MainWindow& f) { return f.themeMenu; }
     static SourcesPanel* volet(MainWindow& f) { return f.sourcesPanel; }
@@ -84,10 +85,10 @@ public:
     static void majScene(MainWindow& f) { f.majSceneBiblio(); }
     // Gives the window a running import worker whose end is recorded.
     static void poserTravailleur(MainWindow& f, QObject* travailleur, std::atomic<bool>* annulation) {
-        f.importThread_.thread = new QThread(&f);
-        f.importThread_.worker = travailleur;
-        f.importThread_.annulation = annulation;
-        f.importThread_.thread->start();
+        f.lotThread_.thread = new QThread(&f);
+        f.lotThread_.worker = travailleur;
+        f.lotThread_.annulation = annulation;
+        f.lotThread_.thread->start();
     }
 };
 
@@ -311,6 +312,13 @@ TEST_F(FenetreTest, CorruptCatalogueOpensReadOnlyOrGoesToRepair) {
         const char* bouton;
         bool ouvert;
     } cas[] = {{"Annuler", false}, {"Réparer…", false}, {"Ouvrir en lecture seule", true}};
+    // The import is offered on a writable catalogue when the program has one.
+    struct ImportPresent : ServiceImport {
+        ImportWorker* creerTravailleur(std::shared_ptr<Catalog>, const ImportOptions&) override { return nullptr; }
+        ReglagesNouveauxImports reglagesNouveauxImports() override { return {}; }
+        bool demander(QWidget*, const std::shared_ptr<Catalog>&, ImportRequest*) override { return false; }
+    } importPresent;
+    installerServiceImport(&importPresent);
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.bouton);
         MainWindow f;
@@ -351,6 +359,10 @@ TEST_F(FenetreTest, CorruptCatalogueOpensReadOnlyOrGoesToRepair) {
         // A cancelled destination lets the held source go.
         EXPECT_FALSE(A::aReparer(f));
     }
+    installerServiceImport(nullptr);
+    MainWindow sansImport;
+    ASSERT_TRUE(sansImport.openCatalogPath(sain));
+    EXPECT_FALSE(A::actionImport(sansImport)->isEnabled());
 }
 
 // Records its end: the worker's deletion, then the catalogue's closing and

@@ -1,0 +1,128 @@
+// Import runs on a 100,000-photo catalogue, offscreen: the interface time of
+// one committed batch while the grid synchronisation waits for its interval
+// (the folders panel refreshed at most once a second is timed apart), and one
+// grid synchronisation after a batch of 100 new photos. The interval between
+// synchronisations is four times the last one's cost, so they take at most
+// a fifth of an import's wall time.
+//   taskset -c 0,1 build/bench/arl_bench_imports
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "catalog/catalog.h"
+#include "tests/support/catalog_generator.h"
+#include "ui/library/library_model.h"
+#include "ui/library/views/folders_panel.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/source_liste.h"
+
+namespace vantorel {
+
+// Reaches the run state the way the window's tests do.
+class ImportsTestAccess {
+public:
+    static void simulerRun(MainWindow& f, QThread* fil) {
+        f.filImport = fil;
+        f.chronoGrilleImport.start();
+        f.intervalleGrilleImportMs = 1 << 30;  // the synchronisation stays deferred
+        f.chronoDossiersImport.start();
+    }
+    static void finRun(MainWindow& f) { f.filImport = nullptr; }
+    static FoldersPanel* dossiers(MainWindow& f) { return f.foldersPanel; }
+};
+
+}  // namespace vantorel
+
+namespace {
+
+using vantorel::ImportsTestAccess;
+using vantorel::MainWindow;
+
+const QString& catalogueImports() {
+    static QTemporaryDir dossier;
+    static const QString chemin = [] {
+        const QString p = dossier.filePath(QStringLiteral("imports.vtcat"));
+        std::string erreur;
+        if (!vantorel::testsupport::generateCatalog(p.toStdString(), vantorel::testsupport::SyntheticLibrary{}, &erreur))
+            qFatal("catalogue: %s", erreur.c_str());
+        return p;
+    }();
+    return chemin;
+}
+
+template <class F>
+void attendre(F fini) {
+    QElapsedTimer t;
+    t.start();
+    while (!fini() && t.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct FenetreImports {
+    MainWindow f;
+    QThread fil;
+    FenetreImports() {
+        f.resize(1440, 900);
+        f.show();
+        f.openCatalogPath(catalogueImports());
+        attendre([&] { return f.modele()->rowCount() > 0 && f.listeur()->enCours() == 0; });
+    }
+    ~FenetreImports() { ImportsTestAccess::finRun(f); }
+    void ajouter(int n, int premier) {
+        std::string e;
+        f.catalogue()->addPhotosBatch(vantorel::testsupport::syntheticPhotoRecords(n, premier, "/import/bench", 9), &e);
+    }
+};
+
+void BM_LotImportHorsSynchronisation(benchmark::State& state) {
+    FenetreImports o;
+    ImportsTestAccess::simulerRun(o.f, &o.fil);
+    int premier = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        o.ajouter(100, 200000 + premier);
+        premier += 100;
+        state.ResumeTiming();
+        o.f.onImportBatchCommitted(100);
+    }
+}
+BENCHMARK(BM_LotImportHorsSynchronisation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+void BM_VoletDossiersPendantImport(benchmark::State& state) {
+    FenetreImports o;
+    for (auto _ : state) ImportsTestAccess::dossiers(o.f)->refresh();
+}
+BENCHMARK(BM_VoletDossiersPendantImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_SynchronisationGrilleApres100(benchmark::State& state) {
+    FenetreImports o;
+    int premier = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        o.ajouter(100, 300000 + premier);
+        premier += 100;
+        state.ResumeTiming();
+        o.f.modele()->syncWithCatalog();
+    }
+}
+BENCHMARK(BM_SynchronisationGrilleApres100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QTemporaryDir reglages;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
+    QApplication app(argc, argv);
+    app.setOrganizationName(QStringLiteral("ArdeluneBench"));
+    app.setApplicationName(QStringLiteral("imports"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

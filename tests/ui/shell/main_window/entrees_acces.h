@@ -1,0 +1,34 @@
+#pragma once
+// The window's private state that the entry, export, start-up and sorting
+// tests set up or read.
+
+#include <QAction>
+#include <QHash>
+
+#include "ui/shell/main_window.h"
+
+namespace vantorel {
+
+class EntreesTestAccess {
+public:
+    // A sorting started on the catalogue at `chemin`, the photos' flags then.
+    static void commencerTri(MainWindow& f, const QString& chemin, const QHash<qint64, int>& avant) {
+        f.triImportAffiche = true;
+        f.catalogueTriImport = chemin;
+        f.drapeauxAvantTri = avant;
+    }
+    static bool triEnCours(const MainWindow& f) { return f.triImportAffiche; }
+    static const QString& texteCarteImport(const MainWindow& f) { return f.texteImport; }
+    static void poserPhaseTri(MainWindow& f, const QString& phase) { f.phaseTri = phase; }
+    static QAction* masqueMiseAuPoint(const MainWindow& f) { return f.masqueMiseAuPointAction; }
+    static QAction* exporter(const MainWindow& f) { return f.exporterAction; }
+    static const QString& dossierApresExport(const MainWindow& f) { return f.dossierApresExport; }
+    static void progressionExport(MainWindow& f, int fait, int total, const QString& nom) {
+        f.surProgressionExport(fait, total, nom);
+    }
+    // Stands for a running Auto-mode batch (null: none).
+    static void poserThreadAuto(MainWindow& f, QThread* thread) { f.autoThread_.thread = thread; }
+    static void etapeExport(MainWindow& f, const QString& nom, int etape) { f.surEtapeExport(nom, etape); }
+};
+
+}  // namespace vantorel

@@ -1,0 +1,275 @@
+// Library entries: the people empty state over the grid, the Auto buttons'
+// texts and the automatic sidecars of a metadata change.
+#include "tests/ui/shell/main_window/entrees_acces.h"
+#include "tests/ui/shell/main_window/lots_support.h"
+#include "tests/ui/shell/main_window/repondeur_modal.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+#include <QToolButton>
+
+#include "metadata/sidecar.h"
+#include "ui/shell/service_galerie.h"
+#include "ui/shell/service_livre.h"
+#include "ui/library/views/sources_panel.h"
+#include "ui/library/views/volet_personnes.h"
+
+namespace vantorel {
+namespace {
+
+using lots_test::Fenetre;
+
+// Records each book it is asked to open.
+class LivreDouble final : public ServiceLivrePhoto {
+public:
+    struct Appel {
+        QString catalogue;
+        QList<qint64> ids;
+    };
+    QList<Appel> appels;
+    void ouvrir(QWidget*, const QString& chemin, const QList<PhotoRecord>& photos) override {
+        Appel a{chemin, {}};
+        for (const PhotoRecord& p : photos) a.ids << p.id;
+        appels << a;
+    }
+};
+
+class EntreesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lots_test::application();
+        QSettings().clear();
+    }
+};
+
+TEST_F(EntreesTest, ImportWithoutACatalogueAsksForOne) {
+    MainWindow f;
+    testsfenetre::RepondeurModal repondeur;
+    QString titre, texte;
+    repondeur.reponses.push_back([&](QWidget* w) {
+        auto* boite = qobject_cast<QMessageBox*>(w);
+        if (boite == nullptr) return false;
+        titre = boite->windowTitle();
+        texte = boite->text();
+        boite->accept();
+        return true;
+    });
+    f.importFolder();
+    EXPECT_TRUE(repondeur.toutRepondu());
+    EXPECT_EQ(titre, QStringLiteral("Import"));
+    // The platform's own text of the New key.
+    EXPECT_EQ(texte, QStringLiteral("Créez d'abord un catalogue (%1).")
+                         .arg(QKeySequence(QKeySequence::New).toString(QKeySequence::NativeText)));
+    EXPECT_FALSE(texte.contains(QStringLiteral("Cmd")));
+}
+
+// A book takes the selection from two photos up, else the whole grid.
+TEST_F(EntreesTest, PhotoBookOfTheSelectionOrOfTheGrid) {
+    auto livre = std::make_shared<LivreDouble>();
+    {
+        Fenetre w(0, "vide.vtcat");
+        QAction* livreAction = nullptr;
+        for (QAction* a : w.f.findChildren<QAction*>())
+            if (a->text() == QStringLiteral("Livre photo…")) livreAction = a;
+        ASSERT_NE(livreAction, nullptr);
+        EXPECT_FALSE(livreAction->isEnabled());
+        w.f.poserServiceLivre(livre);
+        EXPECT_TRUE(livreAction->isEnabled());
+        livreAction->trigger();
+        EXPECT_TRUE(livre->appels.isEmpty());
+        EXPECT_TRUE(w.etat().contains(QStringLiteral("Livre photo : aucune photo"))) << w.etat().toStdString();
+    }
+    Fenetre w(3);
+    w.f.poserServiceLivre(livre);
+    auto id = [&](int ligne) { return w.f.modele()->recordAt(ligne)->id; };
+    const struct {
+        std::vector<int> lignes;
+        QList<int> attendues;
+    } cas[] = {{{1}, {0, 1, 2}}, {{0, 2}, {0, 2}}};
+    for (const auto& c : cas) {
+        w.choisir(c.lignes);
+        w.f.livreSelection();
+        ASSERT_FALSE(livre->appels.isEmpty());
+        QList<qint64> attendus;
+        for (int l : c.attendues) attendus << id(l);
+        EXPECT_EQ(livre->appels.last().ids, attendus);
+        EXPECT_EQ(livre->appels.last().catalogue, QString::fromStdString(w.cat().catalogPath()));
+    }
+}
+
+class GalerieDouble final : public ServiceGalerie {
+public:
+    QList<qint64> rouverts;
+    void rouvrirEnsemble(QWidget*, Catalog*, qint64 id) override { rouverts << id; }
+};
+
+TEST_F(EntreesTest, PublishedSetsAreOfferedByNameAndTheFirstOfANameReopens) {
+    Fenetre w(1);
+    auto galerie = std::make_shared<GalerieDouble>();
+    QAction* entree = nullptr;
+    for (QAction* a : w.f.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("Rouvrir un ensemble publié…")) entree = a;
+    ASSERT_NE(entree, nullptr);
+    EXPECT_FALSE(entree->isEnabled());
+    w.f.poserServiceGalerie(galerie);
+    EXPECT_TRUE(entree->isEnabled());
+
+    testsfenetre::RepondeurModal repondeur;
+    QString boite;
+    repondeur.reponses.push_back([&](QWidget* widget) {
+        auto* b = qobject_cast<QMessageBox*>(widget);
+        if (b == nullptr) return false;
+        boite = b->windowTitle();
+        b->accept();
+        return true;
+    });
+    entree->trigger();
+    EXPECT_EQ(boite, QStringLiteral("Ensembles publiés"));
+    EXPECT_TRUE(w.etat().contains(QStringLiteral("Aucun ensemble publié pour l'instant"))) << w.etat().toStdString();
+    EXPECT_TRUE(galerie->rouverts.isEmpty());
+
+    std::vector<qint64> ids;
+    for (const auto& [nom, chemin] : std::vector<std::pair<std::string, std::string>>{
+             {"Mariage", "m1"}, {"Mariage", "m2"}, {"", "clients/dupont"}}) {
+        Catalog::PublishedSetRecord e;
+        e.name = nom;
+        e.remotePath = chemin;
+        std::string erreur;
+        const auto id = w.cat().createPublishedSet(e, &erreur);
+        ASSERT_TRUE(id) << erreur;
+        ids.push_back(*id);
+    }
+    for (const auto& [choix, attendu] : std::vector<std::pair<QString, qint64>>{
+             {QStringLiteral("Mariage"), ids[0]}, {QStringLiteral("clients/dupont"), ids[2]}}) {
+        QStringList offerts;
+        repondeur.reponses.push_back([&, choix = choix](QWidget* widget) {
+            auto* d = qobject_cast<QInputDialog*>(widget);
+            if (d == nullptr) return false;
+            offerts = d->comboBoxItems();
+            d->setTextValue(choix);
+            d->accept();
+            return true;
+        });
+        w.f.openPublishedSet();
+        EXPECT_EQ(offerts, (QStringList{"Mariage", "Mariage", "clients/dupont"}));
+        ASSERT_FALSE(galerie->rouverts.isEmpty());
+        EXPECT_EQ(galerie->rouverts.last(), attendu);
+    }
+}
+
+TEST_F(EntreesTest, PeopleEmptyStateOverTheGrid) {
+    const struct {
+        int photos;
+        const char* message;  // empty: the people panel's own text
+        const char* bouton;   // empty: no button
+    } cas[] = {
+        {0, "Ce catalogue ne contient aucune photo.", "Importer des photos"},
+        {3, "", ""},
+    };
+    // The import button works when the program has an import.
+    struct ImportPresent : ServiceImport {
+        ImportWorker* creerTravailleur(std::shared_ptr<Catalog>, const ImportOptions&) override { return nullptr; }
+        ReglagesNouveauxImports reglagesNouveauxImports() override { return {}; }
+        bool demander(QWidget*, const std::shared_ptr<Catalog>&, ImportRequest*) override { return false; }
+    } importPresent;
+    installerServiceImport(&importPresent);
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.photos);
+        Fenetre w(c.photos);
+        auto* etat = w.f.findChild<QWidget*>(QStringLiteral("personnes.etatVide"));
+        ASSERT_NE(etat, nullptr);
+        EXPECT_FALSE(etat->isVisible());
+        auto* sources = w.f.findChild<SourcesPanel*>();
+        ASSERT_NE(sources, nullptr);
+        ASSERT_TRUE(sources->choisirEntree(QStringLiteral("personnes")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return etat->isVisible(); }, 5000));
+        EXPECT_EQ(w.f.modele()->rowCount(), 0);
+        EXPECT_EQ(etat->geometry(), w.f.grille()->rect());
+        auto* message = etat->findChild<QLabel*>(QStringLiteral("personnes.etatVide.message"));
+        auto* bouton = etat->findChild<QPushButton*>(QStringLiteral("personnes.etatVide.action"));
+        const QString attendu =
+            *c.message ? QString::fromUtf8(c.message)
+                       : sources->voletPersonnes()->findChild<QLabel*>(QStringLiteral("volet.personnes.vide"))->text();
+        EXPECT_FALSE(attendu.isEmpty());
+        EXPECT_EQ(message->text(), attendu);
+        EXPECT_EQ(bouton->isVisible(), *c.bouton != 0);
+        if (*c.bouton) {
+            EXPECT_EQ(bouton->text(), QString::fromUtf8(c.bouton));
+            EXPECT_TRUE(bouton->isEnabled());
+        }
+        // Back to the library: the grid lists again and the overlay goes.
+        sources->revenirALaBibliotheque();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !etat->isVisible(); }, 5000));
+    }
+    installerServiceImport(nullptr);
+}
+
+TEST_F(EntreesTest, AutoButtonTextsFollowTheCatalogueAndTheRun) {
+    lots_test::application();
+    MainWindow sans;
+    auto* haut = sans.findChild<QToolButton*>(QStringLiteral("topRetoucheAuto"));
+    ASSERT_NE(haut, nullptr);
+    EXPECT_EQ(haut->toolTip(), QStringLiteral("Ouvrez un catalogue pour utiliser l'Auto."));
+    EXPECT_EQ(haut->accessibleName(), QStringLiteral("Ouvrir ou fermer le panneau Auto"));
+    sans.cliquerAuto();
+    EXPECT_EQ(sans.findChild<QLabel*>(QStringLiteral("statusDiscret"))->accessibleName(),
+              QStringLiteral("Auto%1: ouvrez d'abord un catalogue").arg(QChar(0x00A0)));
+
+    Fenetre w(2);
+    auto* dessus = w.f.findChild<QToolButton*>(QStringLiteral("topRetoucheAuto"));
+    auto* retouche = w.f.findChild<QToolButton*>(QStringLiteral("retoucheAuto"));
+    ASSERT_NE(retouche, nullptr);
+    w.f.majBoutonsAuto();
+    const QString ouvert = QStringLiteral("Ouvre ou ferme le panneau Auto. Appui long, clic droit ou touche Menu%1: "
+                                          "paramètres.")
+                               .arg(QChar(0x00A0));
+    EXPECT_EQ(dessus->toolTip(), ouvert);
+    {
+        std::shared_ptr<void> suspension = w.cat().suspendWritesForImport();
+        w.f.majBoutonsAuto();
+        EXPECT_EQ(dessus->toolTip(), QStringLiteral("Le catalogue est en lecture seule."));
+    }
+    // A running Auto batch adds a line to both, gone within 120 ms of its end.
+    QThread lot;
+    EntreesTestAccess::poserThreadAuto(w.f, &lot);
+    w.f.majBoutonsAuto();
+    EXPECT_EQ(dessus->toolTip(), ouvert + QStringLiteral("\nAuto en cours…"));
+    EXPECT_TRUE(retouche->toolTip().endsWith(QStringLiteral("\nAuto en cours…")));
+    EntreesTestAccess::poserThreadAuto(w.f, nullptr);
+    QTest::qWait(200);
+    EXPECT_EQ(dessus->toolTip(), ouvert);
+    EXPECT_FALSE(retouche->toolTip().contains(QStringLiteral("Auto en cours")));
+}
+
+TEST_F(EntreesTest, AutomaticSidecarsOfTheSelectionOnlyWhenAskedFor) {
+    for (const bool auto_ : {false, true}) {
+        SCOPED_TRACE(auto_);
+        QSettings().setValue(QStringLiteral("xmp/ecritureAuto"), auto_);
+        Fenetre w(3);
+        auto sidecar = [&](int ligne) {
+            return QString::fromStdString(metadata::sidecarPathFor(w.f.modele()->recordAt(ligne)->file_path.str()));
+        };
+        for (int i = 0; i < 3; ++i) QDir().mkpath(QFileInfo(sidecar(i)).path());
+        w.choisir({0, 2});
+        w.effacerEtat();
+        w.f.maybeAutoWriteXmp();
+        if (auto_)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.etat().contains(QStringLiteral("Sidecars XMP : 2 écrits")); },
+                                        5000))
+                << w.etat().toStdString();
+        else
+            QTest::qWait(100);
+        EXPECT_EQ(QFileInfo::exists(sidecar(0)), auto_);
+        EXPECT_FALSE(QFileInfo::exists(sidecar(1)));
+        EXPECT_EQ(QFileInfo::exists(sidecar(2)), auto_);
+    }
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,349 @@
+// The window's export hand-off: the menu entry and its service, the resume
+// question of an interrupted batch, the one queue with its record and job
+// card 2, and the post-export plug-ins.
+#include "tests/ui/shell/main_window/entrees_acces.h"
+#include "tests/ui/shell/main_window/lots_support.h"
+#include "tests/ui/shell/main_window/repondeur_modal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QMutex>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "export/export_photo.h"
+#include "export/export_queue.h"
+#include "ui/develop/develop_view.h"
+#include "ui/shell/service_export.h"
+#include "ui/shell/service_export_extensions.h"
+#include "ui/shell/widgets/pile_travaux.h"
+
+namespace vantorel {
+namespace {
+
+using lots_test::Fenetre;
+using testsfenetre::RepondeurModal;
+
+// What the dialog double answers, and what the window asked of it.
+struct EtatDialogue {
+    bool accepter = true;
+    bool afficherDossier = false;
+    exporter::ExportSettings reglages;
+    int crees = 0;
+    int nombre = -1;
+    bool agrandissement = false;
+    qint64 preuve = -1;
+    int selection = -1;
+};
+
+class DialogueDouble final : public DialogueExport {
+public:
+    explicit DialogueDouble(std::shared_ptr<EtatDialogue> e) : e_(std::move(e)) {}
+    void ouvrirAgrandissement() override { e_->agrandissement = true; }
+    void setProofPhoto(const PhotoRecord& p) override { e_->preuve = p.id; }
+    void setSelectionPhotos(const std::vector<PhotoRecord>& v) override { e_->selection = int(v.size()); }
+    int exec() override { return e_->accepter ? QDialog::Accepted : QDialog::Rejected; }
+    exporter::ExportSettings settings() const override { return e_->reglages; }
+    bool afficherDossierApresExport() const override { return e_->afficherDossier; }
+
+private:
+    std::shared_ptr<EtatDialogue> e_;
+};
+
+class ServiceDouble final : public ServiceExport {
+public:
+    explicit ServiceDouble(std::shared_ptr<EtatDialogue> e) : e_(std::move(e)) {}
+    std::unique_ptr<DialogueExport> creerDialogue(int n, QWidget*) override {
+        ++e_->crees;
+        e_->nombre = n;
+        return std::make_unique<DialogueDouble>(e_);
+    }
+
+private:
+    std::shared_ptr<EtatDialogue> e_;
+};
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lots_test::application();
+        QSettings().clear();
+        etat->reglages.destinationDir = sortie.path();
+    }
+    void installer(MainWindow& f) { f.poserServiceExport(std::make_shared<ServiceDouble>(etat)); }
+    QList<PhotoRecord> photos(Fenetre& w) {
+        QList<PhotoRecord> r;
+        for (int i = 0; i < w.f.modele()->rowCount(); ++i) r << *w.f.modele()->recordAt(i);
+        return r;
+    }
+    QStringList prevus(const QList<PhotoRecord>& p) {
+        QStringList r;
+        for (const PhotoRecord& x : p) r << exporter::plannedOutputPath(x, etat->reglages);
+        return r;
+    }
+    static bool attendreExport(MainWindow& f) {
+        const bool fini = QTest::qWaitFor(
+            [&] { return f.fileExport() == nullptr || (!f.fileExport()->isRunning() && f.fileExport()->pendingCount() == 0); },
+            20000);
+        QCoreApplication::processEvents();
+        return fini;
+    }
+    static QStringList enregistrement() { return QSettings().value(QStringLiteral("export/lotInacheve")).toStringList(); }
+
+    std::shared_ptr<EtatDialogue> etat = std::make_shared<EtatDialogue>();
+    QTemporaryDir sortie;
+};
+
+TEST_F(ExportTest, TheEntryFollowsItsServiceAndHandsTheSelectionToTheDialog) {
+    Fenetre w(3);
+    QAction* entree = EntreesTestAccess::exporter(w.f);
+    ASSERT_NE(entree, nullptr);
+    auto* bouton = w.f.findChild<QToolButton*>(QStringLiteral("gridtoolbar.export"));
+    ASSERT_NE(bouton, nullptr);
+    EXPECT_FALSE(entree->isEnabled());
+    EXPECT_FALSE(bouton->isEnabled());
+    installer(w.f);
+    EXPECT_TRUE(entree->isEnabled());
+    EXPECT_TRUE(bouton->isEnabled());
+    w.f.poserServiceExport(nullptr);
+    EXPECT_FALSE(entree->isEnabled());
+    EXPECT_FALSE(bouton->isEnabled());
+    installer(w.f);
+
+    w.f.grille()->selectionModel()->clearSelection();
+    entree->trigger();
+    EXPECT_EQ(etat->crees, 0);
+    EXPECT_TRUE(w.etat().contains(QStringLiteral("Exporter : aucune photo sélectionnée"))) << w.etat().toStdString();
+
+    // A refused dialog queues nothing and records nothing.
+    w.choisir({0, 2});
+    etat->accepter = false;
+    etat->afficherDossier = true;
+    bouton->click();
+    EXPECT_EQ(etat->crees, 1);
+    EXPECT_EQ(etat->nombre, 2);
+    EXPECT_EQ(etat->selection, 2);
+    EXPECT_EQ(etat->preuve, w.f.modele()->recordAt(0)->id);
+    EXPECT_FALSE(etat->agrandissement);
+    EXPECT_EQ(w.f.fileExport(), nullptr);
+    EXPECT_TRUE(enregistrement().isEmpty());
+    EXPECT_TRUE(EntreesTestAccess::dossierApresExport(w.f).isEmpty());
+
+    // The develop view's export with enlargement opens the upscale settings.
+    emit w.f.vueDeveloppement()->exportAgrandissementDemande();
+    EXPECT_EQ(etat->crees, 2);
+    EXPECT_TRUE(etat->agrandissement);
+}
+
+// The question appears only for a partly exported batch of the record; its
+// answer decides whether existing files are skipped.
+TEST_F(ExportTest, ResumeQuestionOfAnInterruptedBatch) {
+    enum Reponse { Aucune, Reprendre, ToutReexporter, Annuler };
+    const struct Cas {
+        const char* nom;
+        std::vector<int> enregistres;  // photos whose planned file is in the record
+        std::vector<int> presents;     // photos whose planned file exists
+        bool remplacer;
+        Reponse reponse;
+        const char* texte;   // the question's text, empty: no question
+        const char* bouton;  // the resume button
+        int sautes;          // skipped by the export
+    } cas[] = {
+        {"no record", {}, {0, 1}, false, Aucune, "", "", 0},
+        {"whole batch there", {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, false, Aucune, "", "", 0},
+        {"files not in the record", {0}, {1, 2}, false, Aucune, "", "", 0},
+        {"overwrite", {0, 1, 2, 3, 4}, {0, 1}, true, Aucune, "", "", 0},
+        {"two of five, resume", {0, 1, 2, 3, 4}, {0, 1}, false, Reprendre,
+         "2 fichiers de ce lot existent déjà dans le dossier de destination.", "Reprendre (3 restantes)", 2},
+        {"one of five, export all", {0, 1, 2, 3, 4}, {3}, false, ToutReexporter,
+         "1 fichier de ce lot existe déjà dans le dossier de destination.", "Reprendre (4 restantes)", 0},
+        {"cancelled", {0, 1, 2, 3, 4}, {0, 1}, false, Annuler,
+         "2 fichiers de ce lot existent déjà dans le dossier de destination.", "Reprendre (3 restantes)", 0},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        QSettings().clear();
+        QDir(sortie.path()).removeRecursively();
+        QDir().mkpath(sortie.path());
+        Fenetre w(5);
+        installer(w.f);
+        etat->reglages.overwrite = c.remplacer;
+        etat->afficherDossier = true;
+        const QList<PhotoRecord> lot = photos(w);
+        const QStringList chemins = prevus(lot);
+        QStringList record;
+        for (int i : c.enregistres) record << chemins[i];
+        if (!record.isEmpty()) QSettings().setValue(QStringLiteral("export/lotInacheve"), record);
+        for (int i : c.presents) {
+            QFile fichier(chemins[i]);
+            ASSERT_TRUE(fichier.open(QIODevice::WriteOnly));
+            fichier.write("x");
+        }
+
+        RepondeurModal repondeur;
+        QString texte, bouton, defaut;
+        if (c.reponse != Aucune)
+            repondeur.reponses.push_back([&](QWidget* widget) {
+                auto* boite = qobject_cast<QMessageBox*>(widget);
+                if (boite == nullptr) return false;
+                texte = boite->text();
+                auto* reprendre = boite->findChild<QPushButton*>(QStringLiteral("repriseReprendre"));
+                if (reprendre == nullptr) return false;
+                bouton = reprendre->text();
+                defaut = boite->defaultButton() ? boite->defaultButton()->text() : QString();
+                if (c.reponse == Reprendre) reprendre->click();
+                if (c.reponse == ToutReexporter)
+                    boite->findChild<QPushButton*>(QStringLiteral("repriseToutReexporter"))->click();
+                if (c.reponse == Annuler) boite->button(QMessageBox::Cancel)->click();
+                return true;
+            });
+        w.effacerEtat();
+        w.f.exporterPhotos(lot, false);
+        EXPECT_TRUE(repondeur.toutRepondu());
+        EXPECT_EQ(texte, QString::fromUtf8(c.texte));
+        if (c.reponse != Aucune) {
+            EXPECT_EQ(bouton, QString::fromUtf8(c.bouton));
+            EXPECT_EQ(defaut, bouton);
+        }
+        if (c.reponse == Annuler) {
+            EXPECT_EQ(w.f.fileExport(), nullptr);
+            EXPECT_EQ(enregistrement(), record);
+            EXPECT_TRUE(EntreesTestAccess::dossierApresExport(w.f).isEmpty());
+            continue;
+        }
+        // Started at once: the record names the whole batch, card 2 reads 0/5.
+        EXPECT_EQ(enregistrement(), chemins);
+        EXPECT_EQ(w.f.libelleCarteExport(), QStringLiteral("Export 0/5"));
+        EXPECT_TRUE(w.f.pileDesTravaux()->present(2));
+        EXPECT_EQ(EntreesTestAccess::dossierApresExport(w.f), sortie.path());
+        ASSERT_TRUE(attendreExport(w.f));
+        EXPECT_TRUE(enregistrement().isEmpty());
+        const QString fin = w.etat();
+        EXPECT_TRUE(fin.contains(QStringLiteral("Export terminé"))) << fin.toStdString();
+        EXPECT_EQ(fin.contains(QStringLiteral("%1 déjà exportés, sautés").arg(c.sautes)), c.sautes > 0)
+            << fin.toStdString();
+    }
+}
+
+TEST_F(ExportTest, AQueuedBatchIsNotRecordedAndACancelledOneKeepsItsRecord) {
+    Fenetre w(4);
+    installer(w.f);
+    const QList<PhotoRecord> tout = photos(w);
+    etat->afficherDossier = false;
+    w.f.exporterPhotos({tout[0]}, false);
+    const QStringList premier = prevus({tout[0]});
+    EXPECT_EQ(enregistrement(), premier);
+    EXPECT_EQ(w.f.libelleCarteExport(), QStringLiteral("Export 0/1"));
+    // The running batch's end has not been delivered yet: this one waits.
+    etat->afficherDossier = true;
+    w.f.exporterPhotos(tout.mid(1), false);
+    EXPECT_TRUE(w.etat().contains(QStringLiteral("Export mis en file (3 photos)…"))) << w.etat().toStdString();
+    EXPECT_EQ(enregistrement(), premier);
+    EXPECT_EQ(w.f.fileExport()->pendingCount(), 1);
+    EXPECT_EQ(EntreesTestAccess::dossierApresExport(w.f), sortie.path());
+    ASSERT_TRUE(attendreExport(w.f));
+    EXPECT_TRUE(enregistrement().isEmpty());
+    EXPECT_EQ(w.f.libelleCarteExport().left(10), QStringLiteral("Export 3/3"));
+
+    // Stopped from its job card: the record survives for a later resume.
+    w.f.exporterPhotos(tout, false);
+    PileTravaux::Travail* carte = w.f.pileDesTravaux()->parRang(2);
+    ASSERT_NE(carte, nullptr);
+    DetailTravail d = carte->detail();
+    ASSERT_TRUE(d.annulable);
+    d.annuler();
+    EXPECT_FALSE(carte->detail().annulable);
+    ASSERT_TRUE(attendreExport(w.f));
+    EXPECT_EQ(enregistrement(), prevus(tout));
+    EXPECT_TRUE(w.etat().contains(QStringLiteral("Export annulé"))) << w.etat().toStdString();
+}
+
+TEST_F(ExportTest, JobCardLabels) {
+    const QString nbsp(QChar(0x00A0));
+    const struct {
+        int fait, total;
+        const char* nom;
+        const char* etape;
+        QString attendu;
+    } cas[] = {
+        {0, 1, "", "", QStringLiteral("Export 0/1")},
+        {3, 12, "a.jpg", "", QStringLiteral("Export 3/12") + nbsp + QStringLiteral(": a.jpg")},
+        {3, 12, "a.jpg", "agrandissement IA",
+         QStringLiteral("Export 3/12") + nbsp + QStringLiteral(": a.jpg, agrandissement IA…")},
+        {2, 5, "", "agrandissement IA", QStringLiteral("Export 2/5, agrandissement IA…")},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(MainWindow::libelleProgressionExport(c.fait, c.total, QString::fromUtf8(c.nom),
+                                                       QString::fromUtf8(c.etape)),
+                  c.attendu);
+
+    // The stage joins the label of the photo in progress; the next progress drops it.
+    Fenetre w(1);
+    EntreesTestAccess::progressionExport(w.f, 3, 12, QStringLiteral("a.jpg"));
+    EntreesTestAccess::etapeExport(w.f, QStringLiteral("a.jpg"), 1);
+    EXPECT_EQ(w.f.libelleCarteExport(), cas[2].attendu);
+    EntreesTestAccess::progressionExport(w.f, 4, 12, QStringLiteral("b.jpg"));
+    EXPECT_EQ(w.f.libelleCarteExport(), QStringLiteral("Export 4/12") + nbsp + QStringLiteral(": b.jpg"));
+}
+
+// A host double: its plug-ins, and the calls it received in order.
+class HoteDouble final : public ServiceExtensionsExport {
+public:
+    QList<Extension> liste;
+    QString echoue;  // "plug-in|file" of a call that fails
+    int decouvertes = 0;
+    QMutex verrou;
+    QStringList appels;
+    void discover() override { ++decouvertes; }
+    QList<Extension> plugins() const override { return liste; }
+    bool call(const QString& nom, const QString& methode, const QJsonObject& params) override {
+        const QString appel = nom + QLatin1Char('|') + params.value(QStringLiteral("fichier")).toString();
+        QMutexLocker l(&verrou);
+        appels << appel + QLatin1Char('|') + methode;
+        return appel != echoue;
+    }
+};
+
+TEST_F(ExportTest, PostExportPluginsRunInTheHostsOrderOncePerFile) {
+    Fenetre w(1);
+    auto hote = std::make_shared<HoteDouble>();
+    const QStringList post{QStringLiteral("export-post")};
+    hote->liste = {{QStringLiteral("B"), true, true, post},
+                   {QStringLiteral("off"), true, false, post},
+                   {QStringLiteral("bad"), false, true, post},
+                   {QStringLiteral("other"), true, true, {QStringLiteral("import-post")}},
+                   {QStringLiteral("A"), true, true, {QStringLiteral("menu"), QStringLiteral("export-post")}}};
+    // Without a host nothing runs.
+    w.f.runExportPostPlugins({QStringLiteral("/x/1.jpg")});
+    w.f.poserExtensionsExport(hote);
+    w.f.runExportPostPlugins({});
+    EXPECT_EQ(hote->decouvertes, 0);
+
+    w.effacerEtat();
+    w.f.runExportPostPlugins({QStringLiteral("/x/1.jpg"), QStringLiteral("/x/2.jpg")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.etat().contains(QStringLiteral("Extensions export")); }, 5000));
+    EXPECT_EQ(hote->appels, (QStringList{"B|/x/1.jpg|export-post", "B|/x/2.jpg|export-post",
+                                         "A|/x/1.jpg|export-post", "A|/x/2.jpg|export-post"}));
+    EXPECT_TRUE(w.etat().contains(QStringLiteral("Extensions export : 4 appels réussis"))) << w.etat().toStdString();
+
+    // A failed call is counted and the others still run; discovery happened once.
+    hote->echoue = QStringLiteral("B|/x/3.jpg");
+    w.effacerEtat();
+    w.f.runExportPostPlugins({QStringLiteral("/x/3.jpg")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.etat().contains(QStringLiteral("Extensions export")); }, 5000));
+    EXPECT_TRUE(w.etat().contains(QStringLiteral("Extensions export : 1 réussi, 1 échec"))) << w.etat().toStdString();
+    EXPECT_EQ(hote->appels.size(), 6);
+    EXPECT_EQ(hote->decouvertes, 1);
+
+    // No plug-in of the point: no task, no text.
+    hote->liste = {hote->liste[3]};
+    w.effacerEtat();
+    w.f.runExportPostPlugins({QStringLiteral("/x/4.jpg")});
+    QTest::qWait(50);
+    EXPECT_EQ(hote->appels.size(), 6);
+    EXPECT_FALSE(w.etat().contains(QStringLiteral("Extensions export")));
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,434 @@
+// Import runs of the main window, offscreen, with scripted workers: the
+// texts of a run, a series of queued runs with their progress lines, the
+// stop menu that empties the queue, a refused queued run ending the series,
+// the error banner, the "Dernier import" view, the command-line options and
+// the assisted sorting handed the new photos.
+#include "tests/support/catalog_generator.h"
+#include "tests/ui/shell/main_window/application_fenetre.h"
+
+#include "catalog/catalog.h"
+#include "ui/library/library_model.h"
+#include "ui/library/restriction_volet.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/service_import.h"
+#include "ui/shell/service_tri.h"
+#include "ui/shell/textes_import.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace vantorel {
+
+class ImportsTestAccess {
+public:
+    static int rang(MainWindow& f) { return f.rangImport; }
+    static int total(MainWindow& f) { return f.totalImports; }
+    static int enFile(MainWindow& f) { return int(f.fileImports.size()); }
+    static const QString& texte(MainWindow& f) { return f.texteImport; }
+    static bool actif(MainWindow& f) { return f.filImport != nullptr; }
+    static QWidget* banniere(MainWindow& f) { return f.importErrorsBanner; }
+    static QLabel* banniereTexte(MainWindow& f) { return f.importErrorsLabel; }
+    static const RestrictionVolet& restriction(MainWindow& f) { return *f.restrictionVolet; }
+    static QString bulle(MainWindow& f) { return f.statusMessage->text(); }
+    static QString discret(MainWindow& f) { return f.statusDiscret->text(); }
+    static void arreter(MainWindow& f) { f.onImportCancelRequested(); }
+    static void tri(MainWindow& f, ImportTriAssiste* t) { f.importTriAssiste = t; }
+    static void lancerTri(MainWindow& f, const QList<qint64>& ids) { f.lancerTriImport(ids); }
+    static void triSuivant(MainWindow& f) { f.declencherTriSuivant(); }
+    static const QHash<qint64, int>& drapeaux(MainWindow& f) { return f.drapeauxAvantTri; }
+    static bool triAffiche(MainWindow& f) { return f.triImportAffiche; }
+    static void premierPassage(MainWindow& f, const QList<qint64>& ids) { f.premierPassageTriImport(ids); }
+    static void phase(MainWindow& f, const QString& t) { f.phaseTriImport(t); }
+    static bool arretPossible(MainWindow& f) { return f.arretImportPossible; }
+};
+
+namespace {
+
+using IA = ImportsTestAccess;
+
+// Adds `n` photos to the catalogue it was given, between two gates the test
+// opens, and reports as the import does.
+class TravailleurScripte : public ImportWorker {
+public:
+    TravailleurScripte(std::shared_ptr<Catalog> c, ImportOptions o, int n, int premier, std::atomic<int>* ouverts)
+        : catalogue_(std::move(c)), options_(std::move(o)), n_(n), premier_(premier), ouverts_(ouverts) {}
+    QList<QString> erreurs;
+
+    void run() override {
+        emit progress(0, n_);
+        std::string e;
+        const catalog_records::BatchInsertResult r =
+            catalogue_->addPhotosBatch(testsupport::syntheticPhotoRecords(n_, premier_, "/import/lot", 5), &e);
+        QList<qint64> ids;
+        for (const catalog_records::BatchInsertItem& i : r.items) ids << i.id;
+        emit photosAjoutees(ids);
+        emit comptesValides(n_, 0, 0);
+        emit batchCommitted(n_);
+        emit progress(n_ / 2, n_);
+        // Held here until the test lets this run end (or stops it).
+        while (ouverts_->load() <= 0 && !arret.load()) QThread::msleep(2);
+        ouverts_->fetch_sub(1);
+        if (!erreurs.isEmpty()) emit importErrors(erreurs);
+        if (arret.load()) emit cancelled();
+        emit finished(arret.load() ? n_ / 2 : n_, 0, n_);
+    }
+
+private:
+    std::shared_ptr<Catalog> catalogue_;
+    ImportOptions options_;
+    int n_, premier_;
+    std::atomic<int>* ouverts_;
+};
+
+class ImportDouble : public ServiceImport {
+public:
+    std::vector<ImportOptions> demandes;
+    std::vector<std::weak_ptr<Catalog>> catalogues;
+    std::atomic<int> ouverts{0};
+    QList<QString> erreurs;
+    int parRun = 4;
+    ImportWorker* creerTravailleur(std::shared_ptr<Catalog> c, const ImportOptions& o) override {
+        demandes.push_back(o);
+        catalogues.push_back(c);
+        auto* t = new TravailleurScripte(std::move(c), o, parRun, int(demandes.size()) * 100, &ouverts);
+        t->erreurs = erreurs;
+        return t;
+    }
+    ReglagesNouveauxImports reglagesNouveauxImports() override { return {13, 2, 0.5, QStringLiteral("Adobe"), true}; }
+    // The dialog answers with one card folder.
+    bool demander(QWidget*, const std::shared_ptr<Catalog>& c, ImportRequest* d) override {
+        dialogueSur = c;
+        d->fichiers = {QStringLiteral("/cartes/e/1.nef"), QStringLiteral("/cartes/e/2.nef")};
+        d->dossierSource = QStringLiteral("/cartes/e");
+        d->apresLancerTri = true;
+        return true;
+    }
+    std::shared_ptr<Catalog> dialogueSur;
+};
+
+class TriDouble : public ImportTriAssiste {
+public:
+    using ImportTriAssiste::ImportTriAssiste;
+    bool occupeVal = false;
+    bool accepte = true;
+    std::vector<std::vector<tri::PhotoATrier>> lances;
+    bool lancer(const QString&, std::vector<tri::PhotoATrier> photos) override {
+        if (!accepte) return false;
+        lances.push_back(std::move(photos));
+        return true;
+    }
+    bool occupe() const override { return occupeVal; }
+};
+
+TEST(TextesImport, ProgressRemainingTimeAndEndTexts) {
+    testsfenetre::application();
+    const QString nb = QString(QChar(0x00A0));
+    EXPECT_EQ(texteProgressionImport(4, 20, 1, 3, 2), "Import 1/3" + nb + ": 4 / 20, 2 dossiers en attente");
+    EXPECT_EQ(texteProgressionImport(4, 20, 2, 3, 1), "Import 2/3" + nb + ": 4 / 20, 1 dossier en attente");
+    EXPECT_EQ(texteProgressionImport(4, 20, 3, 3, 0), "Import 3/3" + nb + ": 4 / 20");
+    EXPECT_EQ(texteProgressionImport(4, 20, 1, 1, 0), "Import" + nb + ": 4 / 20");
+
+    struct Cas {
+        qint64 ms;
+        QString attendu;
+    } cas[] = {{-1, {}},
+               {59999, QString::fromUtf8("moins d'une minute restante")},
+               {60000, "environ 1" + nb + "min restante"},
+               {60001, "environ 2" + nb + "min restantes"},
+               {3540000, "environ 59" + nb + "min restantes"},
+               {3600000, "environ 1" + nb + "h" + nb + "00 restantes"},
+               {5460000, "environ 1" + nb + "h" + nb + "31 restantes"}};
+    for (const Cas& c : cas) EXPECT_EQ(texteTempsRestantImport(c.ms), c.attendu) << c.ms;
+
+    // No estimate before 3 files and 2 s; then the elapsed rate.
+    EXPECT_EQ(ligneProgressionImport(2, 20, 1, 1, 0, 10000), "Import" + nb + ": 2 / 20");
+    EXPECT_EQ(ligneProgressionImport(5, 20, 1, 1, 0, 1999), "Import" + nb + ": 5 / 20");
+    EXPECT_EQ(ligneProgressionImport(5, 20, 1, 1, 0, 20000),
+              "Import" + nb + ": 5 / 20 \u00b7 environ 1" + nb + "min restante");
+    EXPECT_EQ(ligneProgressionImport(20, 20, 1, 1, 0, 20000), "Import" + nb + ": 20 / 20");
+
+    EXPECT_EQ(texteFinImport(1, 0, 3, false), QString::fromUtf8("Import terminé") + nb + ": 1 nouvelle photo sur 3 fichiers");
+    EXPECT_EQ(texteFinImport(2, 5, 7, true),
+              QString::fromUtf8("Import annulé") + nb + QString::fromUtf8(": 2 nouvelles photos conservées sur 7 fichiers "
+                                                                       "(5 déjà au catalogue)"));
+    EXPECT_EQ(texteBilanFinImport(3, false), QString::fromUtf8("Import terminé") + nb + ": 3 nouvelles photos");
+    EXPECT_EQ(texteBilanFinImport(1, true), QString::fromUtf8("Import annulé") + nb + QString::fromUtf8(": 1 photo conservée"));
+    EXPECT_EQ(texteViderFileImport(1), QString::fromUtf8("Arrêter et vider la file (1 dossier en attente)"));
+}
+
+class ImportsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsfenetre::application();
+        QSettings().clear();
+        installerServiceImport(&service);
+        chemin = dossier.filePath(QStringLiteral("imports.vtcat"));
+        {
+            std::string e;
+            auto c = Catalog::open(chemin.toStdString(), &e);
+            ASSERT_TRUE(c) << e;
+            ASSERT_TRUE(c->addPhotosBatch(testsupport::syntheticPhotoRecords(3, 0, "/deja", 3), &e).ok) << e;
+        }
+        f = std::make_unique<MainWindow>();
+        f->resize(1100, 700);
+        f->show();
+        ASSERT_TRUE(f->openCatalogPath(chemin));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == 3; }, 5000));
+    }
+    void TearDown() override {
+        service.ouverts = 1000;
+        QTest::qWaitFor([&] { return !IA::actif(*f) && IA::enFile(*f) == 0; }, 5000);
+        f.reset();
+        installerServiceImport(nullptr);
+    }
+    static ImportOptions dossierOptions(const char* d) {
+        ImportOptions o;
+        o.dossierSource = QString::fromUtf8(d);
+        return o;
+    }
+    // Waits until the running run has reported its first progress.
+    bool enCours(int rang) {
+        return QTest::qWaitFor([&] { return IA::actif(*f) && IA::rang(*f) == rang && IA::texte(*f).contains(" / "); },
+                               5000);
+    }
+
+    ImportDouble service;
+    QTemporaryDir dossier;
+    QString chemin;
+    std::unique_ptr<MainWindow> f;
+};
+
+TEST_F(ImportsTest, QueuedRunsCarryTheirPlaceInTheSeriesAndTheLastShowsItsPhotos) {
+    f->runImport(dossierOptions("/cartes/a"));
+    ASSERT_TRUE(enCours(1));
+    f->runImport(dossierOptions("/cartes/b"));
+    EXPECT_EQ(IA::bulle(*f), QString::fromUtf8("Import ajouté à la file (1 dossier en attente)."));
+    f->runImport(dossierOptions("/cartes/c"));
+    EXPECT_EQ(IA::bulle(*f), QString::fromUtf8("Import ajouté à la file (2 dossiers en attente)."));
+    EXPECT_TRUE(f->importEnCours());
+
+    const QString nb = QString(QChar(0x00A0));
+    QStringList lignes;
+    for (int rang = 1; rang <= 3; ++rang) {
+        ASSERT_TRUE(enCours(rang));
+        f->onImportProgress(2, 4);
+        lignes << IA::texte(*f);
+        service.ouverts = 1;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !IA::actif(*f) || IA::rang(*f) > rang; }, 5000));
+    }
+    EXPECT_EQ(lignes, (QStringList{"Import 1/3" + nb + ": 2 / 4, 2 dossiers en attente",
+                                   "Import 2/3" + nb + ": 2 / 4, 1 dossier en attente", "Import 3/3" + nb + ": 2 / 4"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
+    EXPECT_EQ(IA::rang(*f), 0);
+    EXPECT_EQ(IA::total(*f), 0);
+    // Every worker was given the window's catalogue handle.
+    ASSERT_EQ(service.catalogues.size(), 3u);
+    for (const auto& c : service.catalogues) EXPECT_EQ(c.lock(), f->catalogue());
+
+    // Runs from runImport do not show their photos: no "Dernier import" and
+    // a discreet summary line.
+    EXPECT_EQ(IA::restriction(*f).genre, 0);
+    EXPECT_EQ(IA::discret(*f), QString::fromUtf8("Import terminé") + nb + ": 4 nouvelles photos");
+
+    // A run from the import dialog shows them.
+    f->importFolder();
+    ASSERT_TRUE(enCours(1));
+    EXPECT_EQ(service.dialogueSur, f->catalogue());
+    EXPECT_EQ(service.demandes.back().fichiers.size(), 2);
+    EXPECT_TRUE(service.demandes.back().lancerTri);
+    EXPECT_EQ(service.demandes.back().versionRendu, 13);
+    EXPECT_TRUE(service.demandes.back().afficherPhotos);
+    service.ouverts = 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
+    const RestrictionVolet& r = IA::restriction(*f);
+    EXPECT_EQ(r.genre, 6);
+    EXPECT_EQ(r.cle, QStringLiteral("derniere-seance"));
+    ASSERT_TRUE(r.ids.has_value());
+    EXPECT_EQ(r.ids->size(), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == 4; }, 5000));
+}
+
+TEST_F(ImportsTest, StoppingAndEmptyingTheQueueEndsTheSeries) {
+    for (const char* d : {"/a", "/b", "/c", "/d"}) f->runImport(dossierOptions(d));
+    ASSERT_TRUE(enCours(1));
+    service.ouverts = 1;
+    ASSERT_TRUE(enCours(2));
+    EXPECT_EQ(IA::enFile(*f), 2);
+
+    // The stop menu: closing it without a choice leaves the run going.
+    QTimer::singleShot(50, [] {
+        if (QMenu* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) m->close();
+    });
+    IA::arreter(*f);
+    EXPECT_TRUE(IA::actif(*f));
+    EXPECT_EQ(service.demandes.size(), 2u);
+
+    QStringList entrees;
+    QTimer::singleShot(50, [&] {
+        if (QMenu* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : m->actions()) entrees << a->text();
+            m->setActiveAction(m->actions().last());
+            QTest::keyClick(m, Qt::Key_Return);
+        }
+    });
+    IA::arreter(*f);
+    EXPECT_EQ(entrees, (QStringList{QString::fromUtf8("Arrêter l'import en cours (la file continue)"),
+                                    QString::fromUtf8("Arrêter et vider la file (2 dossiers en attente)")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
+    EXPECT_EQ(service.demandes.size(), 2u);  // runs 3 and 4 never started
+    EXPECT_EQ(IA::rang(*f), 0);
+    EXPECT_EQ(IA::total(*f), 0);
+    EXPECT_TRUE(IA::discret(*f).startsWith(QString::fromUtf8("Import annulé"))) << IA::discret(*f).toStdString();
+}
+
+TEST_F(ImportsTest, AQueuedRunThatCannotStartEndsTheSeriesAndSaysSo) {
+    f->runImport(dossierOptions("/a"));
+    ASSERT_TRUE(enCours(1));
+    f->runImport(dossierOptions("/b"));
+    f->runImport(dossierOptions("/c"));
+    // The import is gone when the next run would start.
+    installerServiceImport(nullptr);
+    service.ouverts = 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
+    EXPECT_EQ(IA::enFile(*f), 0);
+    EXPECT_EQ(IA::total(*f), 0);
+    EXPECT_EQ(IA::bulle(*f), QString::fromUtf8("Import impossible : 1 dossier de la file abandonné."));
+}
+
+TEST_F(ImportsTest, ErrorBannerShowsThreeLinesAndTheTooltipFifty) {
+    for (int n : {4, 51}) {
+        service.erreurs.clear();
+        for (int i = 1; i <= n; ++i) service.erreurs << QStringLiteral("ligne %1").arg(i);
+        f->runImport(dossierOptions("/a"));
+        ASSERT_TRUE(enCours(1));
+        EXPECT_FALSE(IA::banniere(*f)->isVisible());  // a new run hides the last one's
+        service.ouverts = 1;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
+        ASSERT_TRUE(IA::banniere(*f)->isVisible());
+        const QStringList texte = IA::banniereTexte(*f)->text().split('\n');
+        const QStringList bulle = IA::banniereTexte(*f)->toolTip().split('\n');
+        EXPECT_EQ(texte.first(), QString::fromUtf8("Import : %1 problèmes signalés.").arg(n));
+        EXPECT_EQ(texte.size(), 5);
+        EXPECT_EQ(texte.last(), QString::fromUtf8("… et %1 autre%2 erreur%2").arg(n - 3).arg(n - 3 > 1 ? "s" : ""));
+        EXPECT_EQ(bulle.size(), std::min(n, 50) + (n > 50 ? 1 : 0));
+        if (n > 50) EXPECT_EQ(bulle.last(), QString::fromUtf8("… et 1 autre erreur"));
+    }
+}
+
+TEST_F(ImportsTest, CommandLineFolderReadsTheImportVariables) {
+    struct Cas {
+        std::vector<std::pair<const char*, const char*>> env;
+        bool sousDossiers, copier, ranger;
+        QString destination;
+        QStringList motsCles;
+    } cas[] = {
+        {{}, true, false, true, {}, {}},
+        {{{"ARL_IMPORT_RECURSIVE", "0"}, {"ARL_IMPORT_KEYWORDS", "a,b"}}, false, false, true, {}, {}},
+        {{{"ARL_IMPORT_COPY_DEST", "/dest"}, {"ARL_IMPORT_ORGANIZE", "0"}, {"ARL_IMPORT_KEYWORDS", "mer,, ciel "}},
+         true, true, false, "/dest", {"mer", " ciel "}},
+    };
+    const char* variables[] = {"ARL_IMPORT_RECURSIVE", "ARL_IMPORT_COPY_DEST", "ARL_IMPORT_ORGANIZE", "ARL_IMPORT_KEYWORDS"};
+    for (const Cas& c : cas) {
+        for (const char* v : variables) qunsetenv(v);
+        for (const auto& [k, v] : c.env) qputenv(k, v);
+        f->importFolderPath(QStringLiteral("/photos"));
+        ASSERT_TRUE(enCours(1));
+        const ImportOptions& o = service.demandes.back();
+        EXPECT_EQ(o.dossierSource, QStringLiteral("/photos"));
+        EXPECT_EQ(o.sousDossiers, c.sousDossiers);
+        EXPECT_EQ(o.copier, c.copier);
+        EXPECT_EQ(o.rangerParDate, c.ranger);
+        EXPECT_EQ(o.destination, c.destination);
+        EXPECT_EQ(o.motsCles, c.motsCles);
+        EXPECT_FALSE(o.afficherPhotos || o.ouvrirAuto || o.lancerTri);
+        EXPECT_EQ(o.versionRendu, 13);
+        service.ouverts = 1;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
+    }
+    for (const char* v : variables) qunsetenv(v);
+}
+
+TEST_F(ImportsTest, AssistedSortingSkipsCopiesAndRejectsQueuesWhenBusyAndReportsARefusal) {
+    TriDouble tri(f.get());
+    IA::tri(*f, &tri);
+    Catalog& c = *f->catalogue();
+    std::string e;
+    const std::optional<std::int64_t> copieLue = c.createVirtualCopy(1, &e);
+    ASSERT_TRUE(copieLue) << e;
+    const qint64 copie = *copieLue;
+    ASSERT_TRUE(c.setFlag(2, -1));
+    ASSERT_TRUE(c.setFlag(3, 1));
+
+    // Only copies and rejected photos: nothing starts, nothing shows.
+    IA::lancerTri(*f, {copie, 2});
+    EXPECT_TRUE(tri.lances.empty());
+    EXPECT_FALSE(IA::triAffiche(*f));
+
+    IA::lancerTri(*f, {1, 2, 3, copie});
+    ASSERT_EQ(tri.lances.size(), 1u);
+    std::vector<qint64> ids;
+    for (const auto& p : tri.lances[0]) ids.push_back(p.id);
+    EXPECT_EQ(ids, (std::vector<qint64>{1, 3}));
+    EXPECT_EQ(IA::drapeaux(*f), (QHash<qint64, int>{{1, 0}, {3, 1}}));
+    EXPECT_TRUE(IA::triAffiche(*f));
+    EXPECT_EQ(IA::texte(*f), QString::fromUtf8("Tri assisté\u00a0: analyse de 2 photos…"));
+
+    tri.occupeVal = true;
+    IA::lancerTri(*f, {1});
+    EXPECT_EQ(IA::bulle(*f), QString::fromUtf8("Tri assisté de l'import suivant mis en file."));
+    EXPECT_EQ(tri.lances.size(), 1u);
+    tri.occupeVal = false;
+    tri.accepte = false;
+    IA::triSuivant(*f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return IA::bulle(*f).contains("pas pu"); }, 2000));
+    EXPECT_EQ(IA::bulle(*f), QString::fromUtf8("Le tri assisté n'a pas pu démarrer."));
+    EXPECT_FALSE(IA::triAffiche(*f));
+    IA::tri(*f, nullptr);
+}
+
+TEST_F(ImportsTest, FirstPassRejectsOnlyPhotosLeftAloneInTheSameCatalogue) {
+    TriDouble tri(f.get());
+    IA::tri(*f, &tri);
+    Catalog& c = *f->catalogue();
+    IA::lancerTri(*f, {1, 2, 3});
+    ASSERT_EQ(tri.lances.size(), 1u);
+    IA::phase(*f, QString::fromUtf8("Netteté des yeux"));
+    EXPECT_EQ(IA::texte(*f), QString::fromUtf8("Netteté des yeux"));
+    EXPECT_FALSE(IA::arretPossible(*f));
+
+    // The user picks photo 2 meanwhile, and changes photo 3 and back.
+    ASSERT_TRUE(c.setFlag(2, 1));
+    ASSERT_TRUE(c.setFlag(3, 1));
+    ASSERT_TRUE(c.setFlag(3, 0));
+    IA::premierPassage(*f, {1, 2, 3, 999});
+    EXPECT_EQ(c.photoById(1)->flag, -1);
+    EXPECT_EQ(c.photoById(2)->flag, 1);
+    EXPECT_EQ(c.photoById(3)->flag, -1);
+
+    // Another catalogue open: nothing is written into it.
+    const QString autre = dossier.filePath(QStringLiteral("autre.vtcat"));
+    {
+        std::string e;
+        auto a = Catalog::open(autre.toStdString(), &e);
+        ASSERT_TRUE(a) << e;
+        ASSERT_TRUE(a->addPhotosBatch(testsupport::syntheticPhotoRecords(3, 0, "/autre", 4), &e).ok) << e;
+    }
+    ASSERT_TRUE(f->openCatalogPath(autre));
+    IA::premierPassage(*f, {1, 2, 3});
+    for (qint64 id : {1, 2, 3}) EXPECT_EQ(f->catalogue()->photoById(id)->flag, 0) << id;
+    IA::tri(*f, nullptr);
+}
+
+}  // namespace
+}  // namespace vantorel

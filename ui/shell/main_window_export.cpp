@@ -1,0 +1,247 @@
+// The window's side of exporting: the dialog, the resume question of an
+// interrupted batch, the one export queue with job card 2, and the
+// post-export plug-ins.
+#include "ui/shell/main_window.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFuture>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSet>
+#include <QSettings>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "export/export_photo.h"
+#include "export/export_queue.h"
+#include "metadata/formulation_comptes.h"
+#include "ui/library/views/grid_toolbar.h"
+#include "ui/shell/service_export.h"
+#include "ui/shell/service_export_extensions.h"
+#include "ui/shell/widgets/barre_chargement.h"
+#include "ui/shell/widgets/pile_travaux.h"
+#include "ui/shell/widgets/theme.h"
+
+namespace vantorel {
+
+namespace {
+
+const QString kCleLotInacheve = QStringLiteral("export/lotInacheve");
+
+QString trExport(const char* texte) { return QCoreApplication::translate("ExportProgression", texte); }
+
+}  // namespace
+
+void MainWindow::poserServiceExport(std::shared_ptr<ServiceExport> service) {
+    serviceExport = std::move(service);
+    if (exporterAction != nullptr) exporterAction->setEnabled(serviceExport != nullptr);
+    if (gridToolbar != nullptr)
+        if (auto* bouton = gridToolbar->findChild<QToolButton*>(QStringLiteral("gridtoolbar.export")))
+            bouton->setEnabled(serviceExport != nullptr);
+}
+
+void MainWindow::poserExtensionsExport(std::shared_ptr<ServiceExtensionsExport> hote) {
+    extensionsExport = std::move(hote);
+    extensionsDecouvertes = false;
+}
+
+void MainWindow::exportSelection() { exporterPhotos(selectedRecords(), false); }
+
+void MainWindow::exporterPhotos(const QList<PhotoRecord>& photos, bool ouvrirAgrandissement) {
+    if (!catalog) return;
+    if (photos.isEmpty()) {
+        updateStatus(tr("Exporter : aucune photo sélectionnée"), Ordinaire);
+        return;
+    }
+    if (!serviceExport) return;
+    std::unique_ptr<DialogueExport> dialogue = serviceExport->creerDialogue(int(photos.size()), this);
+    if (!dialogue) return;
+    if (ouvrirAgrandissement) dialogue->ouvrirAgrandissement();
+    dialogue->setProofPhoto(photos.first());
+    dialogue->setSelectionPhotos(std::vector<PhotoRecord>(photos.begin(), photos.end()));
+    if (dialogue->exec() != QDialog::Accepted) return;
+    exporter::ExportSettings reglages = dialogue->settings();
+    const QString dossierApres = dialogue->afficherDossierApresExport() ? reglages.destinationDir : QString();
+    dialogue.reset();
+
+    QStringList prevus;
+    prevus.reserve(photos.size());
+    for (const PhotoRecord& p : photos) prevus << exporter::plannedOutputPath(p, reglages);
+
+    // Files of the last batch that started at once and are on disk already.
+    const QStringList enregistre = QSettings().value(kCleLotInacheve).toStringList();
+    int dejaLa = 0;
+    if (!enregistre.isEmpty()) {
+        const QSet<QString> lot(enregistre.begin(), enregistre.end());
+        for (const QString& chemin : prevus)
+            if (lot.contains(chemin) && QFileInfo::exists(chemin)) ++dejaLa;
+    }
+    const int n = int(photos.size());
+    if (dejaLa >= 1 && dejaLa < n && !reglages.overwrite) {
+        QMessageBox boite(this);
+        boite.setObjectName(QStringLiteral("repriseExport"));
+        boite.setIcon(QMessageBox::Question);
+        boite.setWindowTitle(tr("Export"));
+        const QString fichiers = compteEtNom(dejaLa, tr("fichier"));
+        boite.setText(dejaLa == 1 ? tr("%1 de ce lot existe déjà dans le dossier de destination.").arg(fichiers)
+                                  : tr("%1 de ce lot existent déjà dans le dossier de destination.").arg(fichiers));
+        boite.setInformativeText(tr("Reprendre saute les photos déjà exportées (reprise d'un lot interrompu). Tout "
+                                    "ré-exporter crée des copies numérotées (-2, -3…)."));
+        const int restantes = n - dejaLa;
+        QPushButton* reprendre = boite.addButton(
+            tr("Reprendre (%1 %2)").arg(QString::number(restantes), accorderAdjectif(restantes, tr("restante"))),
+            QMessageBox::AcceptRole);
+        reprendre->setObjectName(QStringLiteral("repriseReprendre"));
+        QPushButton* tout = boite.addButton(tr("Tout ré-exporter"), QMessageBox::DestructiveRole);
+        tout->setObjectName(QStringLiteral("repriseToutReexporter"));
+        QPushButton* annuler = boite.addButton(QMessageBox::Cancel);
+        annuler->setText(tr("Annuler"));
+        boite.setDefaultButton(reprendre);
+        boite.setEscapeButton(annuler);
+        boite.exec();
+        QAbstractButton* choisi = boite.clickedButton();
+        if (choisi == reprendre)
+            reglages.reprise = true;
+        else if (choisi != tout)
+            return;
+    }
+
+    if (exportQueue == nullptr) {
+        exportQueue = new ExportQueue(this);
+        connect(exportQueue, &ExportQueue::progress, this, &MainWindow::surProgressionExport);
+        connect(exportQueue, &ExportQueue::etapeChangee, this, &MainWindow::surEtapeExport);
+        connect(exportQueue, &ExportQueue::outputsReady, this, &MainWindow::runExportPostPlugins);
+        connect(exportQueue, &ExportQueue::lotDemarre, this, &MainWindow::armerProgressionExport);
+        connect(exportQueue, &ExportQueue::avertissements, this, &MainWindow::surAvertissementsExport);
+        connect(exportQueue, &ExportQueue::finished, this, &MainWindow::surFinExport);
+    }
+    dossierApresExport = dossierApres;
+    if (exportQueue->isRunning() || exportQueue->pendingCount() > 0) {
+        exportQueue->enqueue(photos, reglages);
+        updateStatus(tr("Export mis en file (%1)…").arg(compteEtNom(n, tr("photo"))), Ordinaire);
+        return;
+    }
+    armerProgressionExport(n);
+    QSettings().setValue(kCleLotInacheve, prevus);
+    exportQueue->enqueue(photos, reglages);
+}
+
+void MainWindow::armerProgressionExport(int total) {
+    etapeExport.clear();
+    annulationExportDemandee = false;
+    libelleExport = libelleProgressionExport(0, total, QString(), QString());
+    if (statusExportProgression != nullptr) {
+        demarrerChargement(statusExportProgression);
+        statusExportProgression->setRange(0, total);
+        statusExportProgression->setValue(0);
+    }
+    if (pileTravaux != nullptr) pileTravaux->montrer(2);
+}
+
+QString MainWindow::libelleProgressionExport(int fait, int total, const QString& nom, const QString& etape) {
+    QString texte = trExport("Export %1/%2").arg(fait).arg(total);
+    if (!nom.isEmpty()) texte += QStringLiteral("%1: %2").arg(theme::kNbsp, nom);
+    if (!etape.isEmpty()) texte += trExport(", %1…").arg(etape);
+    return texte;
+}
+
+void MainWindow::surProgressionExport(int fait, int total, const QString& nom) {
+    etapeExport.clear();
+    libelleExport = libelleProgressionExport(fait, total, nom, QString());
+    if (statusExportProgression != nullptr) {
+        if (statusExportProgression->maximum() != total) statusExportProgression->setRange(0, total);
+        statusExportProgression->setValue(fait);
+        statusExportProgression->setAccessibleDescription(libelleExport);
+    }
+    if (pileTravaux != nullptr) pileTravaux->rafraichir();
+}
+
+void MainWindow::surEtapeExport(const QString& nom, int etape) {
+    const QString texte = etape == 1 ? trExport("agrandissement IA") : QString();
+    if (texte == etapeExport) return;
+    etapeExport = texte;
+    if (texte.isEmpty()) return;
+    const int fait = statusExportProgression != nullptr ? statusExportProgression->value() : 0;
+    const int total = statusExportProgression != nullptr ? statusExportProgression->maximum() : 0;
+    libelleExport = libelleProgressionExport(qMax(0, fait), total, nom, texte);
+    if (pileTravaux != nullptr) pileTravaux->rafraichir();
+}
+
+void MainWindow::surAvertissementsExport(const QList<QString>& lignes) {
+    montrerErreur(tr("Export terminé avec %1").arg(compteEtNom(int(lignes.size()), tr("avertissement"))),
+                  tr("Avertissements d'export"), lignes, {});
+}
+
+void MainWindow::annulerExport() {
+    if (exportQueue == nullptr || annulationExportDemandee) return;
+    exportQueue->cancel();
+    annulationExportDemandee = true;
+    if (pileTravaux != nullptr) pileTravaux->rafraichir();
+}
+
+void MainWindow::surFinExport(int ecrits, int sautes, const QList<QString>& erreurs) {
+    const bool annule = exportQueue != nullptr && exportQueue->cancelRequested();
+    if (!annule) QSettings().remove(kCleLotInacheve);
+    etapeExport.clear();
+    if (pileTravaux != nullptr) {
+        if (annule || !erreurs.isEmpty())
+            pileTravaux->retirer(2);
+        else
+            pileTravaux->retirerApresSucces(2);
+    }
+    annulationExportDemandee = false;
+    QString resume = annule ? trExport("Export annulé%1: %2 %3")
+                                  .arg(theme::kNbsp, QString::number(ecrits), accorderAdjectif(ecrits, trExport("conservé")))
+                            : trExport("Export terminé%1: %2").arg(theme::kNbsp, compteEtNom(ecrits, trExport("fichier")));
+    if (sautes > 0)
+        resume += trExport(" · %1 déjà %2, %3")
+                      .arg(QString::number(sautes), accorderAdjectif(sautes, trExport("exporté")),
+                           accorderAdjectif(sautes, trExport("sauté")));
+    if (!annule && ecrits > 0 && !dossierApresExport.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(dossierApresExport));
+    if (!erreurs.isEmpty() && !annule)
+        montrerErreur(resume, tr("Erreurs d'export"), erreurs, {});
+    else
+        updateStatus(resume, Ordinaire);
+}
+
+void MainWindow::runExportPostPlugins(const QList<QString>& fichiers) {
+    if (fichiers.isEmpty() || !extensionsExport) return;
+    if (!extensionsDecouvertes) {
+        extensionsExport->discover();
+        extensionsDecouvertes = true;
+    }
+    QList<QString> retenues;
+    for (const ServiceExtensionsExport::Extension& e : extensionsExport->plugins())
+        if (e.manifesteValide && e.active && e.pointsExtension.contains(QStringLiteral("export-post")))
+            retenues << e.nom;
+    if (retenues.isEmpty()) return;
+    // The task holds the host, so the window may close while it runs.
+    std::shared_ptr<ServiceExtensionsExport> hote = extensionsExport;
+    QtConcurrent::run(QThreadPool::globalInstance(), [hote, retenues, fichiers] {
+        int reussis = 0;
+        int echecs = 0;
+        for (const QString& nom : retenues)
+            for (const QString& fichier : fichiers) {
+                if (hote->call(nom, QStringLiteral("export-post"), QJsonObject{{QStringLiteral("fichier"), fichier}}))
+                    ++reussis;
+                else
+                    ++echecs;
+            }
+        const QString reussi = QCoreApplication::translate("MainWindow", "réussi");
+        if (echecs > 0)
+            return QCoreApplication::translate("MainWindow", "Extensions export : %1 %2, %3")
+                .arg(QString::number(reussis), accorderAdjectif(reussis, reussi),
+                     compteEtNom(echecs, QCoreApplication::translate("MainWindow", "échec")));
+        return QCoreApplication::translate("MainWindow", "Extensions export : %1 %2")
+            .arg(compteEtNom(reussis, QCoreApplication::translate("MainWindow", "appel")),
+                 accorderAdjectif(reussis, reussi));
+    }).then(this, [this](const QString& resume) { updateStatus(resume, Ordinaire); });
+}
+
+}  // namespace vantorel

@@ -1,0 +1,53 @@
+#pragma once
+// Assisted culling of an import as the window reaches it: the photos handed
+// to the analysis and the service that measures them on its own thread and
+// proposes photos to keep and to reject. Made by a factory installed once
+// at start-up; without one the window offers no assisted sorting.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+
+namespace resources {
+class CatalogResources;
+}
+
+namespace tri {
+struct PhotoATrier {
+    qint64 id = -1;
+    QString chemin;
+    std::string reglages;  // develop JSON
+    QString dateCapture;
+    std::shared_ptr<const resources::CatalogResources> ressources;
+};
+}  // namespace tri
+
+class ImportTriAssiste : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // False when an analysis runs already or the list is empty.
+    virtual bool lancer(const QString& catalogue, std::vector<tri::PhotoATrier> photos) = 0;
+    // Its worker thread exists.
+    virtual bool occupe() const = 0;
+
+signals:
+    void progression(int fait, int total);
+    void phaseChangee(const QString& phase);
+    void premierPassage(const QList<qint64>& rejetes);
+    void termine(int retenues, int rejetees, int sansAvis, const QList<qint64>& retenus, const QList<qint64>& rejetes);
+};
+
+// The factory gives the window its service, parented to the window.
+using FabriqueTriAssiste = std::function<ImportTriAssiste*(QObject* parent)>;
+void installerFabriqueTriAssiste(FabriqueTriAssiste fabrique);
+const FabriqueTriAssiste& fabriqueTriAssiste();
+
+}  // namespace vantorel
