@@ -359,6 +359,10 @@ public:
     // the master's copy count plus one, with the source's row texts, develop
     // settings and import baseline. "photo introuvable" for an unknown id.
     std::optional<std::int64_t> createVirtualCopy(std::int64_t photoId, std::string* error = nullptr);
+    // The virtual copies of the given masters that are not themselves in the
+    // list, in the order of their masters, then by id; each once. Empty on
+    // failure.
+    std::vector<std::int64_t> virtualCopiesOf(const std::vector<std::int64_t>& masterIds);
     // Named copy of develop settings, stored with its payloads moved out.
     // Nothing when refused or when the photo does not exist.
     std::optional<std::int64_t> createSnapshot(std::int64_t photoId, const std::string& name,

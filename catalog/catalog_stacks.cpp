@@ -2,6 +2,7 @@
 // elected cover.
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "catalog/catalog.h"
@@ -62,6 +63,27 @@ bool stacksTidyAndCommit(sqlite3* db, sqlite::Transaction& tx, std::string* erro
 }
 
 }  // namespace
+
+std::vector<std::int64_t> Catalog::virtualCopiesOf(const std::vector<std::int64_t>& masterIds) {
+    std::lock_guard lock(mutex);
+    std::vector<std::int64_t> copies;
+    if (masterIds.empty()) return copies;
+    const std::unordered_set<std::int64_t> listed(masterIds.begin(), masterIds.end());
+    std::unordered_set<std::int64_t> seenMasters;
+    // One indexed lookup per master (idx_photos_master): never a catalogue scan.
+    sqlite::Statement st(db, "SELECT id FROM photos WHERE master_id=?1 ORDER BY id;");
+    if (!st.ok()) return {};
+    for (const std::int64_t master : masterIds) {
+        if (!seenMasters.insert(master).second) continue;
+        st.reset();
+        st.bindInt64(1, master);
+        while (st.next()) {
+            const std::int64_t copy = st.columnInt64(0);
+            if (listed.count(copy) == 0) copies.push_back(copy);
+        }
+    }
+    return copies;
+}
 
 std::optional<std::int64_t> Catalog::createVirtualCopy(std::int64_t photoId, std::string* error) {
     using Result = std::optional<std::int64_t>;

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <unordered_set>
 
 #include "engine/decode/raw_decoder.h"
 #include "engine/decode/rendered_image.h"
@@ -170,6 +171,35 @@ int MagasinProxys::retirer(long long photoId) {
         if (fs::remove(e.chemin, ec)) ++n;
     }
     invaliderIndex();
+    return n;
+}
+
+int MagasinProxys::retirer(const std::vector<long long>& photoIds) {
+    std::lock_guard<std::mutex> lock(verrou);
+    rafraichirIndexSiBesoin();
+    const std::unordered_set<long long> cibles(photoIds.begin(), photoIds.end());
+    int n = 0;
+    bool echec = false;
+    for (const auto& e : index_) {
+        if (cibles.count(e.photoId) == 0) continue;
+        std::error_code ec;
+        if (fs::remove(e.chemin, ec))
+            ++n;
+        else if (ec)
+            echec = true;
+    }
+    if (n == 0 && !echec) return 0;
+    // The index stays valid without the removed entries: a writer of this
+    // process invalidates it after writing, so nothing written meanwhile is
+    // missed, and the next lookup does not reread every header.
+    if (echec) {
+        invaliderIndex();
+    } else {
+        index_.erase(std::remove_if(index_.begin(), index_.end(),
+                                    [&](const EnteteProxy& e) { return cibles.count(e.photoId) != 0; }),
+                     index_.end());
+        horodatageIndex_ = msHorodatageDossier(dossier);
+    }
     return n;
 }
 

@@ -57,6 +57,8 @@ public:
     EtatProxy etat(long long photoId, const std::string& cheminOriginal) const;
     // Deletes the photo's proxy files; the number deleted.
     int retirer(long long photoId);
+    // The same for many photos, the folder's index read once.
+    int retirer(const std::vector<long long>& photoIds);
 
     // Makes the photo's proxy current: reuses an existing proxy of the same
     // fingerprint that reads whole (rewriting its header when the original

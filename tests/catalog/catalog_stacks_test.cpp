@@ -111,6 +111,30 @@ TEST_F(CatalogStacks, VirtualCopiesAreNamedFromTheMastersCountAndCopyTheSourceRo
     EXPECT_EQ(error, "photo introuvable");
 }
 
+TEST_F(CatalogStacks, VirtualCopiesOfGivenMastersLeaveOutListedCopiesAndOtherMasters) {
+    std::vector<std::int64_t> copiesOf0, copiesOf2;
+    for (int i = 0; i < 2; ++i) copiesOf0.push_back(*cat->createVirtualCopy(photo[0]));
+    copiesOf2.push_back(*cat->createVirtualCopy(photo[2]));
+    const std::int64_t copyOf3 = *cat->createVirtualCopy(photo[3]);
+
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> masters;
+        std::vector<std::int64_t> expected;
+    };
+    const Case cases[] = {
+        {"one master, both copies", {photo[0]}, copiesOf0},
+        {"a listed copy is not repeated", {photo[0], copiesOf0[1]}, {copiesOf0[0]}},
+        {"masters' order, a master twice", {photo[2], photo[0], photo[2]}, {copiesOf2[0], copiesOf0[0], copiesOf0[1]}},
+        {"a master without copies, a copy alone", {photo[1], copyOf3}, {}},
+        {"none", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cat->virtualCopiesOf(c.masters), c.expected);
+    }
+}
+
 TEST_F(CatalogStacks, VirtualCopyTakesTheImportBaselineWithItsRow) {
     const std::string baseline = R"({"tone":{"exposure":0.5},"v":1})";
     {

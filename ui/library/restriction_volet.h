@@ -22,8 +22,8 @@ namespace vantorel {
 
 struct RestrictionVolet {
     // 0 none, 1 imported recently, 2 edited recently, 3 capture year or month,
-    // 4 people, 5 files to find again, 6 a set of photos (the last import),
-    // 7 rejected; any other value keeps all.
+    // 4 people, 5 files to find again, 6 a set of photos (the last import, an
+    // Auto review), 7 rejected; any other value keeps all.
     int genre = 0;
     QString cle;       // the entry key it was made for
     QString libelle;   // for the status line and titles; not compared

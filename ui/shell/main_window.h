@@ -41,6 +41,8 @@ class QAbstractButton;
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QDockWidget;
+class QPixmap;
 class QDragEnterEvent;
 class QDropEvent;
 class QMimeData;
@@ -103,6 +105,10 @@ class SurveyView;
 class ThumbnailLoader;
 class ToolCapsule;
 class WelcomeView;
+class ServiceDoublons;
+class ServiceFusions;
+enum class ModeFusion;
+struct OptionsGaleriePubliee;
 // Library entries, export hand-off, start-up options and sorting results
 class ExportQueue;
 class ServiceExport;
@@ -881,6 +887,62 @@ private:
     quint32 groupesCopies = 0;
     bool barreEnFile = false;  // a refresh of the filmstrip bar is queued
 
+    // Merges, removal and duplicates, colour labels, gallery selections,
+    // published sets and the Auto docks
+public:
+    // Merge of the selection through the merge dialog (mode: its start).
+    void mergePhotos(ModeFusion mode);
+    void mergeHdrSeries();
+    void mergeFocusStack();
+    // Adds a merged file to the open catalogue, stacked first with its sources.
+    void importMergedDng(const QString& path, const QList<PhotoRecord>& sources);
+    // "-HDR", "-Pano" or "-HDR-Pano".
+    static QString suffixeFusion(ModeFusion mode);
+    // The record a merged file gets: its file facts, the metadata read from
+    // it, else the first source's capture time.
+    static PhotoRecord enregistrementFusion(const QString& chemin, const QList<PhotoRecord>& sources);
+    // After a confirmation: the selection leaves the catalogue with its proxies.
+    void removeSelectionFromCatalog();
+    // The ids whose proxies a removal drops: the given ones, then the copies
+    // of those that are masters, each once.
+    static std::vector<qint64> proxysARetirer(Catalog& catalogue, const std::vector<qint64>& ids);
+    void findDuplicates();
+    // "Doublons : 3 groupes proposés (120 empreintes calculées)".
+    static QString resumeDoublons(int groupes, int empreintes);
+    // Five colour labels with their swatches, a separator and "Aucun".
+    void addLabelActions(QMenu* menu);
+    static QPixmap pastilleEtiquette(const QString& cle);
+    // Asks for a client's selection file and applies it.
+    void importGallerySelection();
+    // The same on a chosen file.
+    void importerSelectionGalerie(const QString& chemin);
+    // Records a gallery published at `adresse` as a published set.
+    void recordPublishedSet(const OptionsGaleriePubliee& options, const QList<PhotoRecord>& photos,
+                            const QString& adresse);
+    // The services of the merge and duplicate code; null keeps their entries
+    // disabled.
+    void poserServiceDoublons(std::shared_ptr<ServiceDoublons> service);
+    void poserServiceFusions(std::shared_ptr<ServiceFusions> service);
+    // The Auto panel's answers (also reached through its context).
+    void photosModifieesParAuto(const QList<qint64>& ids, bool resynchroniser);
+    void actualiserListesAuto();
+    void montrerPhotosPourRevue(const QList<qint64>& ids);
+    void surRevueDemandee();
+    void surRevueQuittee();
+    bool revueAutoEnCours() const { return bool(rappelRevueAuto); }
+
+private:
+    friend class FusionsTestAccess;
+    void construireDocksAuto(QMenu* menu);
+    void importerFusionDans(const std::shared_ptr<Catalog>& catalogue, const QString& path,
+                            const QList<PhotoRecord>& sources);
+    std::shared_ptr<ServiceDoublons> serviceDoublons;
+    std::shared_ptr<ServiceFusions> serviceFusions;
+    QList<QAction*> actionsFusion;
+    QAction* rechercheDoublonsAction = nullptr;
+    QDockWidget* dockTriAssiste = nullptr;
+    QDockWidget* dockPanneauAuto = nullptr;
+    QWidget* barreRevueAuto = nullptr;
     // Library entries, export hand-off, start-up options and sorting results
 public:
     // The export dialog's service; null (the default) keeps the export

@@ -19,6 +19,7 @@
 #include "ui/shell/service_impression.h"
 #include "ui/shell/service_import_lightroom.h"
 #include "ui/shell/service_synchro.h"
+#include "ui/shell/service_fusions.h"
 #include "ui/shell/widgets/theme.h"
 
 #include <QAction>
@@ -261,22 +262,28 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     connect(a, &QAction::triggered, this, &MainWindow::createVirtualCopiesOnSelection);
     menu->addSeparator();
 
-    // Merges and the flat-field reference are not part of this build.
+    // Merges wait for the merge service; the flat-field reference is not
+    // part of this build.
     a = menu->addAction(tr("Fusionner en HDR…"));
     a->setToolTip(tr("Fusionne un bracketing d'expositions en un DNG HDR retouchable comme un RAW"));
-    menusIndisponible(a);
+    connect(a, &QAction::triggered, this, [this] { mergePhotos(ModeFusion::Hdr); });
+    actionsFusion << a;
     a = menu->addAction(tr("Fusionner les séries HDR…"));
     a->setObjectName(QStringLiteral("actionFusionSeriesHdr"));
     a->setToolTip(tr("Trouve les bracketings de la sélection et fusionne chacun en un DNG HDR"));
-    menusIndisponible(a);
+    connect(a, &QAction::triggered, this, &MainWindow::mergeHdrSeries);
+    actionsFusion << a;
     a = menu->addAction(tr("Assembler en panorama…"));
     a->setToolTip(tr("Assemble des vues qui se chevauchent en un panorama DNG retouchable"));
-    menusIndisponible(a);
+    connect(a, &QAction::triggered, this, [this] { mergePhotos(ModeFusion::Panorama); });
+    actionsFusion << a;
     fusionMiseAuPointAction = menu->addAction(tr("Fusion de mise au point…"));
     fusionMiseAuPointAction->setObjectName(QStringLiteral("actionFusionMiseAuPoint"));
     fusionMiseAuPointAction->setToolTip(
         tr("Fusionne des vues nettes sur des plans différents en une image nette partout"));
-    menusIndisponible(fusionMiseAuPointAction);
+    connect(fusionMiseAuPointAction, &QAction::triggered, this, &MainWindow::mergeFocusStack);
+    actionsFusion << fusionMiseAuPointAction;
+    for (QAction* fusion : actionsFusion) fusion->setEnabled(serviceFusions != nullptr);
     a = menu->addAction(tr("Cadre de référence (LCC)…"));
     a->setToolTip(tr("Mémorisez une photo de plaque diffusante pour corriger l'éclairage inégal de la série"));
     menusIndisponible(a);
@@ -402,15 +409,18 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     connect(a, &QAction::triggered, this, &MainWindow::diaporamaSelection);
     menu->addSeparator();
 
-    // Duplicate search and removal from the catalogue are not part of this
-    // build, nor are the Auto panel and culling docks.
-    a = menu->addAction(tr("Rechercher les doublons…"));
-    a->setToolTip(tr("Repère les photos semblables par leur contenu et propose des piles à valider"));
-    menusIndisponible(a);
+    // The duplicate search waits for its service; the Auto docks come
+    // right after it when theirs is installed.
+    rechercheDoublonsAction = menu->addAction(tr("Rechercher les doublons…"));
+    rechercheDoublonsAction->setToolTip(
+        tr("Repère les photos semblables par leur contenu et propose des piles à valider"));
+    rechercheDoublonsAction->setEnabled(serviceDoublons != nullptr);
+    connect(rechercheDoublonsAction, &QAction::triggered, this, &MainWindow::findDuplicates);
+    construireDocksAuto(menu);
     a = menu->addAction(tr("Retirer du catalogue…"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Backspace")));
     a->setToolTip(tr("Retire la sélection du catalogue, les fichiers restent sur le disque"));
-    menusIndisponible(a);
+    connect(a, &QAction::triggered, this, &MainWindow::removeSelectionFromCatalog);
     menu->addSeparator();
 
     // The feedback upload service is not part of this build.
@@ -465,12 +475,11 @@ void MainWindow::enregistrerReglagesParDefautAppareil() {
 // ---- Métadonnées
 
 void MainWindow::construireMenuMetadonnees(QMenu* menu) {
-    // Colour labels are not part of this build.
     QAction* a = menu->addAction(tr("Écrire les sidecars XMP de la sélection"));
     a->setToolTip(tr("Écrit note, libellé et mots-clés dans un fichier .xmp à côté de chaque original"));
     connect(a, &QAction::triggered, this, &MainWindow::writeXmpSidecarsForSelection);
     menuLibelleCouleur = menu->addMenu(tr("Libellé couleur"));
-    menusIndisponible(menuLibelleCouleur->menuAction());
+    addLabelActions(menuLibelleCouleur);
     menu->addSeparator();
     a = menu->addAction(tr("Synchroniser une trace GPX…"));
     a->setToolTip(tr("Géolocalise la sélection d'après une trace GPS (.gpx)"));

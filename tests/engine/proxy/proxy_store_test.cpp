@@ -204,6 +204,33 @@ TEST(ProxyStoreTest, IndexLookupsStatesAndRemoval) {
     EXPECT_TRUE(fs::exists(dir.file("cat.proxys/bruit.arpx")));  // the indexer deletes nothing
 }
 
+TEST(ProxyStoreTest, RemovingManyPhotosDeletesEachOnesFilesOnly) {
+    TempFolder dir;
+    MagasinProxys m(dir.file("cat.proxys"));
+    fs::create_directories(m.dossier);
+    const ImageBuffer im = psRampe(2, 2);
+    for (long long id : {1, 2, 3, 4})
+        for (const char* empreinte : {"aaaaaaaaaaaaaaaa1", "bbbbbbbbbbbbbbbb2"})
+            ASSERT_TRUE(ecrireProxy(m.cheminProxy(id, empreinte), psEntete(id, empreinte, "/o", "2026-01-01T00:00:00Z"),
+                                    im, nullptr));
+    struct Case {
+        std::vector<long long> ids;
+        int deleted;
+        std::vector<long long> left;
+    } cases[] = {{{3, 1, 3, 99}, 4, {2, 4}}, {{}, 0, {2, 4}}, {{4}, 2, {2}}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(m.retirer(c.ids), c.deleted);
+        // The store's own index after the removal, and a fresh reading of the folder.
+        std::vector<long long> left, leftOnDisk;
+        for (long long id : {1, 2, 3, 4}) {
+            if (m.trouverParId(id)) left.push_back(id);
+            if (MagasinProxys(m.dossier).trouverParId(id)) leftOnDisk.push_back(id);
+        }
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(leftOnDisk, c.left);
+    }
+}
+
 class ProxyStoreBuild : public ::testing::Test {
 protected:
     void SetUp() override {

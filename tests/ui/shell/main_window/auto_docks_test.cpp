@@ -1,0 +1,195 @@
+// The culling dock and the Auto panel, offscreen, with a double of their
+// service: the contexts the window hands them, the review bar's place, the
+// dock's visibility on the top bar's button, and the review cycle that saves
+// the library state and restores it, only once and only in its catalogue.
+#include "tests/ui/shell/main_window/fusions_acces.h"
+
+#include "ui/library/views/sources_panel.h"
+#include "ui/shell/service_docks_auto.h"
+#include "ui/shell/widgets/bouton_auto.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QDir>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStackedWidget>
+
+namespace vantorel {
+namespace {
+
+using FA = FusionsTestAccess;
+
+class DocksDouble : public ServiceDocksAuto {
+public:
+    ContexteTriAssiste tri;
+    ContextePanneauAuto contexte;
+    ReponsesPanneauAuto reponses;
+    QWidget* barre = nullptr;
+
+    QDockWidget* creerDockTriAssiste(QMainWindow* fenetre, ContexteTriAssiste c) override {
+        tri = std::move(c);
+        auto* dock = new QDockWidget(QStringLiteral("Tri assisté"), fenetre);
+        fenetre->addDockWidget(Qt::RightDockWidgetArea, dock);
+        dock->hide();
+        return dock;
+    }
+    PanneauAutoCree creerPanneauAuto(QMainWindow* fenetre, ContextePanneauAuto c, ReponsesPanneauAuto r) override {
+        contexte = std::move(c);
+        reponses = std::move(r);
+        auto* dock = new QDockWidget(QStringLiteral("Auto"), fenetre);
+        fenetre->addDockWidget(Qt::RightDockWidgetArea, dock);
+        dock->hide();
+        barre = new QWidget(dock);
+        barre->setObjectName(QStringLiteral("autoRevueBibliotheque"));
+        return {dock, barre};
+    }
+};
+
+class AutoDocksTest : public testsfusions::FenetreCatalogue {
+protected:
+    void SetUp() override {
+        FenetreCatalogue::SetUp();
+        double_ = std::make_shared<DocksDouble>();
+        installerServiceDocksAuto(double_);
+    }
+    void TearDown() override {
+        f.reset();
+        installerServiceDocksAuto(nullptr);
+    }
+    QList<qint64> idsLignes(std::initializer_list<int> lignes) {
+        QList<qint64> ids;
+        for (int l : lignes) ids << ligne(l).id;
+        return ids;
+    }
+    QList<qint64> idsChoisis() { return double_->contexte.selection(); }
+    QSet<qint64> ensembleChoisi() {
+        const QList<qint64> ids = idsChoisis();
+        return QSet<qint64>(ids.begin(), ids.end());
+    }
+    std::shared_ptr<DocksDouble> double_;
+};
+
+TEST_F(AutoDocksTest, ContextsAnswerFromTheWindowAndTheReviewBarSitsAboveThePages) {
+    ouvrir(5);
+    // Both show/hide entries in the Photo menu, the panel's under its name.
+    QStringList entrees;
+    std::function<void(QMenu*)> parcourir = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+            if (a->menu() != nullptr) parcourir(a->menu());
+            entrees << a->text();
+        }
+    };
+    for (QAction* a : f->menuBar()->actions())
+        if (a->text() == QStringLiteral("Photo")) parcourir(a->menu());
+    EXPECT_TRUE(entrees.contains(QStringLiteral("Panneau Auto")));
+    EXPECT_TRUE(entrees.contains(QStringLiteral("Tri assisté")));
+
+    auto* disposition = qobject_cast<QBoxLayout*>(f->pileDePages()->parentWidget()->layout());
+    ASSERT_NE(disposition, nullptr);
+    EXPECT_EQ(disposition->indexOf(double_->barre) + 1, disposition->indexOf(f->pileDePages()));
+    EXPECT_TRUE(double_->barre->isHidden());
+
+    EXPECT_EQ(double_->contexte.catalogue(), f->catalogue().get());
+    EXPECT_EQ(double_->tri.catalogue(), f->catalogue().get());
+    choisir({3, 1});
+    EXPECT_EQ(double_->contexte.selection(), double_->tri.selection());
+    EXPECT_EQ(ensembleChoisi(), QSet<qint64>({ligne(1).id, ligne(3).id}));
+    EXPECT_EQ(double_->contexte.photosListees(), idsLignes({0, 1, 2, 3, 4}));
+    EXPECT_TRUE(double_->contexte.dernierImport().isEmpty());
+    EXPECT_FALSE(double_->contexte.ouvrirReglages) << "left empty";
+
+    // Flags written behind the model reach its rows through the dock's call.
+    ASSERT_TRUE(f->catalogue()->setFlag(ligne(2).id, -1));
+    double_->tri.drapeauxModifies(idsLignes({2}));
+    EXPECT_EQ(ligne(2).flag, -1);
+    double_->contexte.message(QStringLiteral("Tri terminé"));
+    EXPECT_EQ(FA::etat(*f), QStringLiteral("Tri terminé"));
+}
+
+TEST_F(AutoDocksTest, DockVisibilityChecksTheTopBarButton) {
+    ouvrir(1);
+    QDockWidget* dock = FA::dockAuto(*f);
+    ASSERT_NE(dock, nullptr);
+    auto* bouton = f->findChild<BoutonAuto*>();
+    ASSERT_NE(bouton, nullptr);
+    dock->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->isVisible(); }, 2000));
+    EXPECT_TRUE(bouton->isChecked());
+    dock->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dock->isVisible(); }, 2000));
+    EXPECT_FALSE(bouton->isChecked());
+}
+
+TEST_F(AutoDocksTest, ReviewShowsItsPhotosThenRestoresTheLibraryOnce) {
+    ouvrir(60);
+    choisir({1, 3, 40});
+    const QSet<qint64> selectionAvant = ensembleChoisi();
+    f->grille()->verticalScrollBar()->setValue(f->grille()->verticalScrollBar()->maximum() / 2);
+    const int defilement = f->grille()->verticalScrollBar()->value();
+
+    double_->reponses.revueDemandee();
+    EXPECT_TRUE(f->revueAutoEnCours());
+    double_->contexte.montrerPhotos(idsLignes({0, 5}));
+    attendreLignes(2);
+    ASSERT_NE(FA::restriction(*f), nullptr);
+    EXPECT_EQ(FA::restriction(*f)->genre, 6);
+    EXPECT_EQ(FA::restriction(*f)->libelle, QStringLiteral("Relecture Auto"));
+    // A second request during the review keeps the first saved state.
+    f->grille()->selectionModel()->clearSelection();
+    double_->reponses.revueDemandee();
+
+    double_->reponses.revueQuittee();
+    EXPECT_FALSE(f->revueAutoEnCours());
+    attendreLignes(60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !idsChoisis().isEmpty(); }, 5000));
+    EXPECT_EQ(ensembleChoisi(), selectionAvant);
+    EXPECT_EQ(FA::restriction(*f)->genre, 0);
+    EXPECT_EQ(f->grille()->verticalScrollBar()->value(), defilement);
+    EXPECT_EQ(f->pileDePages()->currentIndex(), int(MainWindow::PageGrille));
+
+    // Ending again, or without a start, changes nothing.
+    choisir({7});
+    double_->reponses.revueQuittee();
+    QTest::qWait(100);
+    EXPECT_EQ(idsChoisis(), idsLignes({7}));
+}
+
+TEST_F(AutoDocksTest, EndingAReviewAfterACatalogueSwitchChangesNothing) {
+    ouvrir(4);
+    choisir({0, 1});
+    double_->reponses.revueDemandee();
+    double_->contexte.montrerPhotos(idsLignes({2}));
+    attendreLignes(1);
+    ouvrir(3, QStringLiteral("autre.vtcat"));
+    EXPECT_FALSE(f->revueAutoEnCours()) << "a catalogue switch drops the review";
+    choisir({2});
+    double_->reponses.revueQuittee();
+    QTest::qWait(100);
+    EXPECT_EQ(f->modele()->rowCount(), 3);
+    EXPECT_EQ(idsChoisis(), idsLignes({2}));
+}
+
+}  // namespace
+}  // namespace vantorel
+
+namespace vantorel {
+namespace {
+
+// The people page as the library shows it on a catalogue without faces,
+// saved for the review of the empty state.
+TEST_F(AutoDocksTest, PeoplePageOfACatalogueWithoutFacesIsGrabbed) {
+    ouvrir(3);
+    auto* sources = f->findChild<SourcesPanel*>();
+    ASSERT_NE(sources, nullptr);
+    f->demandeBibliotheque(QStringLiteral("personnes"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sources->personnesOuvertes(); }, 3000));
+    QTest::qWait(200);
+    QDir().mkpath(QStringLiteral("/tmp/i57shots"));
+    EXPECT_TRUE(f->grab().save(QStringLiteral("/tmp/i57shots/personnes_etat_vide.png")));
+}
+
+}  // namespace
+}  // namespace vantorel

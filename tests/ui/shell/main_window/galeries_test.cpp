@@ -1,0 +1,137 @@
+// A client's gallery selection, offscreen, with a double of the gallery
+// service: the imported summary and its details (lines without a photo id,
+// the client's comments shown as plain text, never as markup), and the
+// warnings of a file that cannot be read, parsed or applied.
+#include "tests/ui/shell/main_window/fusions_acces.h"
+#include "tests/ui/shell/main_window/repondeur_modal.h"
+
+#include "ui/shell/service_galeries.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+
+namespace vantorel {
+namespace {
+
+using testsfenetre::RepondeurModal;
+
+class GaleriesDouble : public ServiceGaleries {
+public:
+    SelectionGalerie lue;
+    RapportSelection rapport;
+    QByteArray contenuRecu;
+    int appliquee = 0;
+    int actualisee = 0;
+    SelectionGalerie lireSelection(const QByteArray& contenu) override {
+        contenuRecu = contenu;
+        return lue;
+    }
+    RapportSelection appliquerSelection(Catalog&, const SelectionGalerie&) override {
+        ++appliquee;
+        return rapport;
+    }
+    void actualiserGaleries() override { ++actualisee; }
+};
+
+// What a message box showed, as the user saw it.
+struct BoiteVue {
+    QString titre, texte, informatif;
+    Qt::TextFormat formatInformatif = Qt::AutoText;
+};
+
+RepondeurModal::Reponse lireBoite(BoiteVue* vue) {
+    return [vue](QWidget* w) {
+        auto* boite = qobject_cast<QMessageBox*>(w);
+        if (boite == nullptr) return false;
+        vue->titre = boite->windowTitle();
+        vue->texte = boite->text();
+        vue->informatif = boite->informativeText();
+        if (auto* l = boite->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            vue->formatInformatif = l->textFormat();
+        boite->accept();
+        return true;
+    };
+}
+
+class GaleriesTest : public testsfusions::FenetreCatalogue {
+protected:
+    void SetUp() override {
+        FenetreCatalogue::SetUp();
+        double_ = std::make_shared<GaleriesDouble>();
+        installerServiceGaleries(double_);
+    }
+    void TearDown() override { installerServiceGaleries(nullptr); }
+    QString fichierSelection() {
+        const QString p = dossier.filePath(QStringLiteral("selection.json"));
+        QFile e(p);
+        e.open(QIODevice::WriteOnly);
+        e.write("{\"lists\":[]}");
+        return p;
+    }
+    BoiteVue importer(const QString& p) {
+        BoiteVue vue;
+        RepondeurModal repondeur;
+        repondeur.reponses.push_back(lireBoite(&vue));
+        f->importerSelectionGalerie(p);
+        EXPECT_TRUE(repondeur.toutRepondu());
+        return vue;
+    }
+    std::shared_ptr<GaleriesDouble> double_;
+};
+
+TEST_F(GaleriesTest, SummaryWithSkippedLinesAndCommentsShownAsPlainText) {
+    ouvrir(2);
+    double_->lue.sansIdentifiant = 2;
+    double_->rapport.importees = 5;
+    double_->rapport.resume = {QStringLiteral("Favoris : 4 photos"), QStringLiteral("Tirages : 1 photo")};
+    double_->rapport.commentaires = {QStringLiteral("IMG_1.jpg : <b>plus</b> clair <img src=x>"),
+                                     QStringLiteral("IMG_2.jpg : recadrer")};
+    const BoiteVue vue = importer(fichierSelection());
+    EXPECT_EQ(double_->contenuRecu, QByteArray("{\"lists\":[]}"));
+    EXPECT_EQ(vue.titre, QStringLiteral("Sélection importée"));
+    EXPECT_EQ(vue.texte, QStringLiteral("5 photos importées."));
+    EXPECT_EQ(vue.informatif,
+              QStringLiteral("Favoris : 4 photos\nTirages : 1 photo\n\n2 lignes sans identifiant de photo\u00a0: non "
+                             "importables. Une sélection ne s'importe jamais par nom de fichier.\n\nCommentaires du "
+                             "client, enregistrés (menu contextuel de la galerie, « Commentaires du client… »)\u00a0:\n"
+                             "IMG_1.jpg : <b>plus</b> clair <img src=x>\nIMG_2.jpg : recadrer"));
+    EXPECT_EQ(vue.formatInformatif, Qt::PlainText) << "the client's text is never read as markup";
+    EXPECT_EQ(double_->actualisee, 1);
+}
+
+TEST_F(GaleriesTest, WithoutCommentsOrSkippedLinesTheDetailsAreTheSummaryAlone) {
+    ouvrir(1);
+    double_->rapport.importees = 1;
+    double_->rapport.resume = {QStringLiteral("Favoris : 1 photo")};
+    const BoiteVue vue = importer(fichierSelection());
+    EXPECT_EQ(vue.texte, QStringLiteral("1 photo importée."));
+    EXPECT_EQ(vue.informatif, QStringLiteral("Favoris : 1 photo"));
+}
+
+TEST_F(GaleriesTest, UnreadableUnparsableAndUnappliedSelectionsEndInAWarning) {
+    ouvrir(1);
+    const QString absent = dossier.filePath(QStringLiteral("absent.json"));
+    BoiteVue vue = importer(absent);
+    EXPECT_EQ(vue.titre, QStringLiteral("Importer une sélection"));
+    EXPECT_EQ(vue.texte, QStringLiteral("Lecture impossible\u00a0: %1").arg(absent));
+    EXPECT_EQ(double_->appliquee, 0);
+
+    double_->lue.erreur = QStringLiteral("Ce fichier n'est pas une sélection de galerie.");
+    vue = importer(fichierSelection());
+    EXPECT_EQ(vue.texte, double_->lue.erreur);
+    EXPECT_EQ(double_->appliquee, 0);
+    EXPECT_EQ(double_->actualisee, 0);
+
+    // Photos of another catalogue: applied, nothing matched; the panel is refreshed anyway.
+    double_->lue.erreur.clear();
+    double_->rapport.erreur = QStringLiteral("Aucune photo de cette sélection n'est dans ce catalogue.");
+    vue = importer(fichierSelection());
+    EXPECT_EQ(vue.titre, QStringLiteral("Importer une sélection"));
+    EXPECT_EQ(vue.texte, double_->rapport.erreur);
+    EXPECT_EQ(double_->appliquee, 1);
+    EXPECT_EQ(double_->actualisee, 1);
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,189 @@
+// Merges of the selected photos (HDR, panorama, HDR series, focus stacking)
+// and the import of every merged DNG, stacked with its sources.
+#include "ui/shell/main_window.h"
+
+#include "catalog/catalog.h"
+#include "engine/decode/raw_decoder.h"
+#include "export/output_names.h"
+#include "metadata/formulation_comptes.h"
+#include "ui/library/library_model.h"
+#include "ui/shell/service_fusions.h"
+#include "ui/shell/widgets/theme.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QFuture>
+#include <QMessageBox>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace vantorel {
+
+namespace {
+
+struct MergeItResult {
+    bool ok = false;
+    QString erreur;
+    QString chemin;
+};
+
+}  // namespace
+
+QString MainWindow::suffixeFusion(ModeFusion mode) {
+    switch (mode) {
+    case ModeFusion::Panorama:
+        return QStringLiteral("-Pano");
+    case ModeFusion::HdrPanorama:
+        return QStringLiteral("-HDR-Pano");
+    case ModeFusion::Hdr:
+        break;
+    }
+    return QStringLiteral("-HDR");
+}
+
+void MainWindow::poserServiceFusions(std::shared_ptr<ServiceFusions> service) {
+    serviceFusions = std::move(service);
+    for (QAction* a : actionsFusion)
+        if (a != nullptr) a->setEnabled(serviceFusions != nullptr);
+}
+
+void MainWindow::mergePhotos(ModeFusion mode) {
+    if (!catalog || !ensureWritable() || !serviceFusions) return;
+    const QList<PhotoRecord> records = selectedRecords();
+    if (records.size() < 2) {
+        updateStatus(tr("Fusion%1: sélectionnez au moins deux photos").arg(theme::kNbsp));
+        return;
+    }
+    const std::shared_ptr<ServiceFusions> service = serviceFusions;
+    std::optional<ChoixFusion> choix = service->choisirFusion(records, mode, this);
+    if (!choix || !catalog) return;
+    // The merge and its import belong to the catalogue it started on.
+    const std::shared_ptr<Catalog> catalogue = catalog;
+
+    // The output name is taken now, its file created exclusively: two merges
+    // from the same first photo never share a name, nor replace a file.
+    const QFileInfo premiere(QString::fromStdString(records.first().file_path.str()));
+    QString raison;
+    std::optional<exporter::detail::NomReserve> nom = exporter::detail::NomReserve::reserver(
+        premiere.absoluteDir(), premiere.completeBaseName(), suffixeFusion(choix->mode), QStringLiteral("dng"), false,
+        &raison);
+    if (!nom) {
+        updateStatus(tr("Fusion%1: échec").arg(theme::kNbsp));
+        QMessageBox::warning(this, tr("Fusion"), raison.isEmpty() ? tr("Échec de la fusion") : raison);
+        return;
+    }
+    updateStatus(tr("Fusion en cours (%1)…").arg(compteEtNom(int(records.size()), tr("photo"))));
+
+    auto reserve = std::make_shared<exporter::detail::NomReserve>(std::move(*nom));
+    auto tache = [service, choix = std::move(*choix), reserve]() -> MergeItResult {
+        MergeItResult r;
+        std::string erreur;
+        if (!service->fusionner(choix, reserve->temporaire().toStdString(), &erreur)) {
+            reserve->abandonner();
+            r.erreur = erreur.empty() ? QStringLiteral("échec de la fusion") : QString::fromStdString(erreur);
+            return r;
+        }
+        QString final;
+        if (!reserve->finaliser(&final)) {
+            r.erreur = QStringLiteral("écriture du DNG impossible : %1").arg(reserve->chemin());
+            return r;
+        }
+        r.ok = true;
+        r.chemin = final;
+        return r;
+    };
+    QtConcurrent::run(std::move(tache)).then(this, [this, catalogue, records](const MergeItResult& r) {
+        if (r.ok) {
+            importerFusionDans(catalogue, r.chemin, records);
+            return;
+        }
+        updateStatus(tr("Fusion%1: échec").arg(theme::kNbsp));
+        QMessageBox::warning(this, tr("Fusion"), r.erreur.isEmpty() ? tr("Échec de la fusion") : r.erreur);
+    });
+}
+
+void MainWindow::mergeHdrSeries() {
+    if (!catalog || !ensureWritable() || !serviceFusions) return;
+    const QList<PhotoRecord> records = selectedRecords();
+    if (records.size() < 2) {
+        updateStatus(tr("Séries HDR%1: sélectionnez les photos des bracketings").arg(theme::kNbsp));
+        return;
+    }
+    const std::shared_ptr<Catalog> catalogue = catalog;
+    QPointer<MainWindow> fenetre(this);
+    serviceFusions->fusionnerSeriesHdr(records, this,
+                                       [fenetre, catalogue](const QString& chemin, const QList<PhotoRecord>& sources) {
+                                           if (fenetre) fenetre->importerFusionDans(catalogue, chemin, sources);
+                                       });
+}
+
+void MainWindow::mergeFocusStack() {
+    if (!catalog || !ensureWritable() || !serviceFusions) return;
+    const QList<PhotoRecord> records = selectedRecords();
+    if (records.size() < 2) {
+        updateStatus(tr("Fusion de mise au point%1: sélectionnez de 2 à 30 vues de la même scène").arg(theme::kNbsp));
+        return;
+    }
+    const std::shared_ptr<Catalog> catalogue = catalog;
+    QPointer<MainWindow> fenetre(this);
+    serviceFusions->fusionnerMiseAuPoint(records, this,
+                                         [fenetre, catalogue](const QString& chemin, const QList<PhotoRecord>& sources) {
+                                             if (fenetre) fenetre->importerFusionDans(catalogue, chemin, sources);
+                                         });
+}
+
+PhotoRecord MainWindow::enregistrementFusion(const QString& chemin, const QList<PhotoRecord>& sources) {
+    const QFileInfo info(chemin);
+    PhotoRecord r;
+    r.file_path = info.absoluteFilePath().toStdString();
+    r.file_name = info.fileName().toStdString();
+    r.ext = info.suffix().toLower().toStdString();
+    r.file_size = info.size();
+    if (const auto m = RawDecoder::readMetadata(r.file_path.str(), nullptr)) {
+        r.camera_make = m->make;
+        r.camera_model = m->model;
+        r.lens = m->lens;
+        r.iso = m->iso;
+        r.aperture = m->aperture;
+        r.shutter = m->shutter;
+        r.focal_len = m->focalLength;
+        r.captured_at = m->captureTime;
+        r.width = m->width;
+        r.height = m->height;
+        r.orientation = m->orientation;
+    }
+    if (r.captured_at.empty() && !sources.isEmpty()) r.captured_at = sources.first().captured_at;
+    return r;
+}
+
+void MainWindow::importMergedDng(const QString& path, const QList<PhotoRecord>& sources) {
+    importerFusionDans(catalog, path, sources);
+}
+
+void MainWindow::importerFusionDans(const std::shared_ptr<Catalog>& catalogue, const QString& path,
+                                    const QList<PhotoRecord>& sources) {
+    if (!catalogue) return;
+    const PhotoRecord record = enregistrementFusion(path, sources);
+    std::string erreur;
+    const std::optional<std::int64_t> id = catalogue->addPhoto(record, &erreur);
+    if (!id) {
+        updateStatus(tr("Fusion créée mais import impossible%1: %2").arg(theme::kNbsp, QString::fromStdString(erreur)));
+        return;
+    }
+    std::vector<std::int64_t> pile{*id};
+    for (const PhotoRecord& s : sources) pile.push_back(s.id);
+    catalogue->createStack(pile);
+    // A merge that ends after a catalogue switch lands in its own catalogue,
+    // which this window no longer lists.
+    if (catalogue == catalog && libraryModel != nullptr) {
+        if (sourceListe != nullptr)
+            applyFilters();
+        else
+            libraryModel->reload();
+    }
+    updateStatus(tr("Fusion importée%1: %2 (empilée avec %3)")
+                     .arg(theme::kNbsp, QString::fromStdString(record.file_name.str()),
+                          compteEtNom(int(sources.size()), tr("source"))));
+}
+
+}  // namespace vantorel

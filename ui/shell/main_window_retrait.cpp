@@ -1,0 +1,199 @@
+// Removal of the selection from the catalogue (files stay on disk, proxies
+// go) and the duplicate search with its results dialog.
+#include "ui/shell/main_window.h"
+
+#include "catalog/catalog.h"
+#include "engine/proxy/proxy_store.h"
+#include "metadata/formulation_comptes.h"
+#include "ui/library/library_model.h"
+#include "ui/library/views/sources_panel.h"
+#include "ui/shell/progression_annulable.h"
+#include "ui/shell/service_doublons.h"
+
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QThread>
+
+#include <unordered_set>
+
+namespace vantorel {
+
+void MainWindow::poserServiceDoublons(std::shared_ptr<ServiceDoublons> service) {
+    serviceDoublons = std::move(service);
+    if (rechercheDoublonsAction != nullptr) rechercheDoublonsAction->setEnabled(serviceDoublons != nullptr);
+}
+
+std::vector<qint64> MainWindow::proxysARetirer(Catalog& catalogue, const std::vector<qint64>& ids) {
+    // The selected photos, then the copies that leave with their master.
+    std::vector<qint64> liste;
+    std::unordered_set<qint64> vus;
+    for (qint64 id : ids)
+        if (vus.insert(id).second) liste.push_back(id);
+    for (qint64 copie : catalogue.virtualCopiesOf(std::vector<std::int64_t>(ids.begin(), ids.end())))
+        if (vus.insert(copie).second) liste.push_back(copie);
+    return liste;
+}
+
+void MainWindow::removeSelectionFromCatalog() {
+    if (!catalog || !ensureWritable() || libraryModel == nullptr) return;
+    const QList<PhotoRecord> records = selectedRecords();
+    if (records.isEmpty()) {
+        updateStatus(tr("Retirer du catalogue%1: aucune photo sélectionnée").arg(theme::kNbsp));
+        return;
+    }
+    QMessageBox boite(this);
+    boite.setObjectName(QStringLiteral("confirmationRetrait"));
+    boite.setIcon(QMessageBox::Question);
+    boite.setWindowTitle(tr("Retirer du catalogue"));
+    boite.setText(tr("Retirer %1 du catalogue").arg(compteEtNom(int(records.size()), tr("photo"))));
+    boite.setInformativeText(tr("Les fichiers restent sur le disque."));
+    QPushButton* retirer = boite.addButton(tr("Retirer du catalogue"), QMessageBox::AcceptRole);
+    QPushButton* annuler = boite.addButton(QMessageBox::Cancel);
+    annuler->setText(tr("Annuler"));
+    boite.setDefaultButton(annuler);
+    boite.setEscapeButton(annuler);
+    boite.exec();
+    if (boite.clickedButton() != retirer) return;
+    // The dialog ran the event loop: the catalogue may have changed meanwhile.
+    if (!catalog) return;
+    const std::shared_ptr<Catalog> catalogue = catalog;
+
+    std::vector<qint64> ids;
+    ids.reserve(size_t(records.size()));
+    for (const PhotoRecord& r : records) ids.push_back(r.id);
+    const std::vector<qint64> proxys = proxysARetirer(*catalogue, ids);
+
+    std::string erreur;
+    const std::int64_t retirees =
+        catalogue->removeFromCatalog(std::vector<std::int64_t>(ids.begin(), ids.end()), &erreur);
+    if (retirees <= 0) {
+        if (erreur.empty())
+            updateStatus(tr("Retrait du catalogue%1: aucune photo retirée").arg(theme::kNbsp));
+        else
+            updateStatus(tr("Retrait du catalogue%1: %2").arg(theme::kNbsp, QString::fromStdString(erreur)));
+        return;
+    }
+    if (auto magasin = proxy::magasinPourCatalogue(catalogue->catalogPath()))
+        magasin->retirer(std::vector<long long>(proxys.begin(), proxys.end()));
+
+    if (pageStack != nullptr && pageStack->currentIndex() == PageDeveloppement) leaveDetail();
+    if (sourceListe != nullptr)
+        applyFilters();
+    else
+        libraryModel->reload();
+    if (sourcesPanel != nullptr) sourcesPanel->actualiserCompteurs();
+    const int n = int(std::min<std::int64_t>(retirees, std::numeric_limits<int>::max()));
+    updateStatus(tr("%1 %2 du catalogue (fichiers conservés sur le disque)")
+                     .arg(compteEtNom(n, tr("photo")), accorderAdjectif(n, tr("retirée"))));
+}
+
+QString MainWindow::resumeDoublons(int groupes, int empreintes) {
+    QString texte = tr("Doublons%1: %2 %3")
+                        .arg(theme::kNbsp, compteEtNom(groupes, tr("groupe")), accorderAdjectif(groupes, tr("proposé")));
+    if (empreintes > 0)
+        texte += tr(" (%1 %2)").arg(compteEtNom(empreintes, tr("empreinte")), accorderAdjectif(empreintes, tr("calculée")));
+    return texte;
+}
+
+namespace {
+
+// The search thread's object: its cancel flag lives as long as the search.
+struct RechercheDoublons : QObject {
+    std::atomic<bool> annulation{false};
+};
+
+}  // namespace
+
+void MainWindow::findDuplicates() {
+    if (!catalog || !ensureWritable() || !serviceDoublons) return;
+    if (doublonsThread_.thread != nullptr) {
+        updateStatus(tr("Recherche de doublons déjà en cours…"));
+        return;
+    }
+    const int seuil = QSettings().value(QStringLiteral("bibliotheque/doublonsSeuilHamming"), 6).toInt();
+    // The search and its results hold the catalogue they started with.
+    const std::shared_ptr<Catalog> catalogue = catalog;
+    const std::shared_ptr<ServiceDoublons> service = serviceDoublons;
+
+    auto* dialogue = new QProgressDialog(tr("Analyse des empreintes (doublons par contenu)…"), tr("Annuler"), 0, 0, this);
+    dialogue->setObjectName(QStringLiteral("progressionDoublons"));
+    dialogue->setWindowModality(Qt::WindowModal);
+    dialogue->setMinimumDuration(0);
+    dialogue->setAutoClose(false);
+    dialogue->setAutoReset(false);
+    poserBoutonAnnulerProgression(dialogue);
+
+    auto* thread = new QThread(this);
+    auto* recherche = new RechercheDoublons;
+    doublonsThread_.thread = thread;
+    doublonsThread_.worker = recherche;
+    doublonsThread_.annulation = &recherche->annulation;
+    recherche->moveToThread(thread);
+
+    QPointer<QProgressDialog> progression(dialogue);
+    connect(dialogue, &QProgressDialog::canceled, this, [this] {
+        if (doublonsThread_.annulation != nullptr) doublonsThread_.annulation->store(true);
+    });
+    QPointer<MainWindow> fenetre(this);
+    auto fin = [this, progression, catalogue, service](const ResultatDoublons& resultat) {
+        if (progression) {
+            progression->reset();
+            progression->deleteLater();
+        }
+        QList<VueGroupeDoublons> vues;
+        for (const GroupeDoublons& groupe : resultat.groupes) {
+            VueGroupeDoublons vue;
+            for (qint64 id : groupe) {
+                EntreeDoublon e;
+                e.id = id;
+                if (const auto r = catalogue->photoById(id)) {
+                    e.chemin = QString::fromStdString(r->file_path.str());
+                    e.nom = QString::fromStdString(r->file_name.str());
+                    e.reglages = QString::fromStdString(r->develop_params.str());
+                }
+                vue << e;
+            }
+            vues << vue;
+        }
+        updateStatus(resumeDoublons(int(vues.size()), resultat.empreintesCalculees));
+        const int piles = service->montrerGroupes(*catalogue, vues, this);
+        // Stacks made in a catalogue the window no longer shows change nothing here.
+        if (piles > 0 && catalogue == catalog) {
+            if (sourceListe != nullptr)
+                applyFilters();
+            else if (libraryModel != nullptr)
+                libraryModel->reload();
+            updateStatus(tr("%1 %2 de doublons").arg(compteEtNom(piles, tr("pile")), accorderAdjectif(piles, tr("créée"))));
+        }
+    };
+    connect(thread, &QThread::started, recherche, [fenetre, recherche, thread, catalogue, service, seuil, progression, fin] {
+        auto avancer = [fenetre, progression](int faits, int total) {
+            QMetaObject::invokeMethod(
+                fenetre.data(),
+                [progression, faits, total] {
+                    if (!progression) return;
+                    progression->setMaximum(std::max(0, total));
+                    progression->setValue(faits);
+                },
+                Qt::QueuedConnection);
+        };
+        ResultatDoublons resultat = service->chercher(catalogue, seuil, recherche->annulation, avancer);
+        if (recherche->annulation.load()) resultat.groupes.clear();
+        QMetaObject::invokeMethod(fenetre.data(), [fin, resultat = std::move(resultat)] { fin(resultat); },
+                                  Qt::QueuedConnection);
+        thread->quit();
+    });
+    connect(thread, &QThread::finished, this, [this, thread] {
+        if (doublonsThread_.thread != thread) return;
+        thread->deleteLater();
+        delete std::exchange(doublonsThread_.worker, nullptr);
+        doublonsThread_.thread = nullptr;
+        doublonsThread_.annulation = nullptr;
+    });
+    thread->start(QThread::InheritPriority);
+}
+
+}  // namespace vantorel

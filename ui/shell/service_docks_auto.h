@@ -1,0 +1,73 @@
+#pragma once
+// The two docks that work on the library for the window: the assisted-culling
+// dock and the Auto panel. Supplied by the Auto code through a process-wide
+// installer read when a window builds its menus; without it neither dock
+// exists.
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QDockWidget;
+class QMainWindow;
+class QWidget;
+
+namespace vantorel {
+
+class Catalog;
+
+// What the culling dock reads of the window and tells it.
+struct ContexteTriAssiste {
+    std::function<Catalog*()> catalogue;
+    std::function<QList<qint64>()> selection;
+    std::function<void(const QList<qint64>&)> drapeauxModifies;
+};
+
+// What the Auto panel reads of the window and tells it; the last two are
+// left empty by the window.
+struct ContextePanneauAuto {
+    std::function<Catalog*()> catalogue;
+    std::function<QList<qint64>()> selection;
+    std::function<QList<qint64>()> photosListees;
+    std::function<void(const QList<qint64>&)> photosModifiees;
+    std::function<void(const QString&)> message;
+    std::function<void(const QList<qint64>&)> rejetsActualises;
+    std::function<QList<qint64>()> dernierImport;
+    std::function<void(const QList<qint64>&)> montrerPhotos;
+    std::function<void()> ouvrirReglages;
+    std::function<void()> ouvrirAide;
+};
+
+// The window's answers to the Auto panel's signals, which the panel's code
+// connects; an empty one is not called.
+struct ReponsesPanneauAuto {
+    std::function<void()> albumRejeteesActualise;
+    std::function<void()> revueDemandee;
+    std::function<void()> revueQuittee;
+    std::function<void()> referenceCalee;
+    std::function<void()> defautRetabli;
+    std::function<void()> sensibiliteCullingChanged;
+};
+
+struct PanneauAutoCree {
+    QDockWidget* dock = nullptr;  // docked on the right, hidden
+    QWidget* barreRevue = nullptr;  // "autoRevueBibliotheque", for the window to place
+};
+
+class ServiceDocksAuto {
+public:
+    virtual ~ServiceDocksAuto() = default;
+    // Docked on the right of the window, hidden.
+    virtual QDockWidget* creerDockTriAssiste(QMainWindow* fenetre, ContexteTriAssiste contexte) = 0;
+    // The panel with its automatic-crop presets seeded and its crop editing mode.
+    virtual PanneauAutoCree creerPanneauAuto(QMainWindow* fenetre, ContextePanneauAuto contexte,
+                                             ReponsesPanneauAuto reponses) = 0;
+};
+
+// The service windows built from now on use; null for none.
+void installerServiceDocksAuto(std::shared_ptr<ServiceDocksAuto> service);
+std::shared_ptr<ServiceDocksAuto> serviceDocksAuto();
+
+}  // namespace vantorel
