@@ -434,7 +434,7 @@ void DevelopView::placerEpreuvage() {
     const QRect z = imageZone();
     const QRect g(QPoint(z.right() - w - 3, z.top() + 2), QPoint(z.right() - 4, z.top() + 23));
     if (boutonEpreuvage_->geometry() != g) boutonEpreuvage_->setGeometry(g);
-    if (epreuvageActif_) boutonEpreuvage_->raise();
+    if (epreuvageActif_) ordonnerSurcouches();
 }
 
 }  // namespace vantorel

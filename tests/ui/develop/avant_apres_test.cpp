@@ -23,7 +23,7 @@ TEST_F(AvantApres, SideBySideRequestsTheBeforeRenderThenNamesItsModeAndIsRefused
     const quint64 recus = vue_->avantRecusPourTest();
     vue_->setBeforeSplit(1);
     EXPECT_EQ(vue_->modeAvantApres(), 1);
-    EXPECT_TRUE(vue_->messageRenduPourTest().isEmpty());
+    EXPECT_TRUE(vue_->messageRenduPourTest().isEmpty()) << vue_->messageRenduPourTest().toStdString();
     EXPECT_FALSE(vue_->beforeSplitActive()) << "nothing to compare until the before image arrives";
     ASSERT_TRUE(attendreAvant(recus));
     EXPECT_EQ(gris(vue_->imageAvantPourTest()), 100) << "the before image is the photo at default settings";

@@ -7,6 +7,8 @@
 
 #include "ui/develop/develop_view.h"
 
+#include <QToolButton>
+
 #include <QFrame>
 #include <QLabel>
 
@@ -138,11 +140,15 @@ TEST_F(Verre, LesSurcouchesRestentAuDessus) {
             if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow()) enfants << w;
         return enfants;
     };
+    // From the bottom up: the tool bar, the proofing button, the indicator.
+    QList<QWidget*> ordre{barre};
+    if (QWidget* epreuve = vue_->boutonEpreuvagePourTest()) ordre << epreuve;
+    ordre << indicateur;
+    const auto auDessus = [&](const QList<QWidget*>& e) { return e.mid(e.size() - ordre.size()); };
     vue_->ordonnerSurcouches();
     QList<QWidget*> e = dessus();
-    ASSERT_GE(e.size(), 3);
-    EXPECT_EQ(e.last(), indicateur);
-    EXPECT_EQ(e[e.size() - 2], barre);
+    ASSERT_GE(e.size(), ordre.size());
+    EXPECT_EQ(auDessus(e), ordre);
 
     // A new child raised above the indicator is put back under the overlays.
     auto* nouveau = new QLabel(QStringLiteral("x"), vue_.get());
@@ -150,8 +156,7 @@ TEST_F(Verre, LesSurcouchesRestentAuDessus) {
     ASSERT_EQ(dessus().last(), nouveau);
     vue_->ordonnerSurcouches();
     e = dessus();
-    EXPECT_EQ(e.last(), indicateur);
-    EXPECT_EQ(e[e.size() - 2], barre);
+    EXPECT_EQ(auDessus(e), ordre);
     EXPECT_LT(e.indexOf(nouveau), e.indexOf(barre));
     // In order already: nothing moves.
     const QList<QWidget*> avant = dessus();
