@@ -1,5 +1,7 @@
 #include "ui/develop/ecretage.h"
 
+#include "engine/compute/row_pool.h"
+
 #include <QColor>
 
 #include <algorithm>
@@ -18,6 +20,14 @@ inline uint32_t seuilCanaux(uint32_t p, int seuil, bool inclusif) {
     return 0xFF000000u | (R * 0xFF0000u) | (G * 0xFF00u) | (B * 0xFFu);
 }
 
+// The 32-bit formats whose pixels read as 0xAARRGGBB with plain colour
+// values: used as they are, without a converted copy.
+QImage en32Bits(const QImage& image, QImage::Format sinon) {
+    const QImage::Format f = image.format();
+    if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32) return image;
+    return image.convertToFormat(sinon);
+}
+
 }  // namespace
 
 unsigned int pixelGeste(unsigned int pixel, Cote cote, int seuilHaut, int seuilBas) {
@@ -34,34 +44,41 @@ unsigned int pixelGeste(unsigned int pixel, Cote cote, int seuilHaut, int seuilB
 QImage masquePermanent(const QImage& image, unsigned int couleurHautes, unsigned int couleurOmbres, int seuilHaut,
                        int seuilBas) {
     if (image.isNull()) return {};
-    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
+    const QImage source = en32Bits(image, QImage::Format_ARGB32);
     QImage sortie(source.size(), QImage::Format_ARGB32);
-    sortie.fill(Qt::transparent);
+    if (sortie.isNull()) return {};
     const int W = source.width();
-    for (int y = 0; y < source.height(); ++y) {
-        const auto* s = reinterpret_cast<const uint32_t*>(source.constScanLine(y));
-        auto* d = reinterpret_cast<uint32_t*>(sortie.scanLine(y));
-        for (int x = 0; x < W; ++x) {
-            const uint32_t p = s[x];
-            const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
-            const bool haut = std::max({r, g, b}) >= seuilHaut;
-            const bool bas = std::min({r, g, b}) <= seuilBas;
-            d[x] = haut ? couleurHautes : (bas ? couleurOmbres : 0u);
+    // Every pixel is written; the rows (and the first touch of the new
+    // image's pages) are shared out.
+    engine::parallelForRows(source.height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const auto* s = reinterpret_cast<const uint32_t*>(source.constScanLine(y));
+            auto* d = reinterpret_cast<uint32_t*>(sortie.scanLine(y));
+            for (int x = 0; x < W; ++x) {
+                const uint32_t p = s[x];
+                const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+                const bool haut = std::max({r, g, b}) >= seuilHaut;
+                const bool bas = std::min({r, g, b}) <= seuilBas;
+                d[x] = haut ? couleurHautes : (bas ? couleurOmbres : 0u);
+            }
         }
-    }
+    });
     return sortie;
 }
 
 QImage masqueGeste(const QImage& image, Cote cote, int seuilHaut, int seuilBas) {
     if (image.isNull() || cote == Aucun) return {};
-    const QImage source = image.convertToFormat(QImage::Format_RGB32);
+    const QImage source = en32Bits(image, QImage::Format_RGB32);
     QImage sortie(source.size(), QImage::Format_RGB32);
+    if (sortie.isNull()) return {};
     const int W = source.width();
-    for (int y = 0; y < source.height(); ++y) {
-        const auto* s = reinterpret_cast<const uint32_t*>(source.constScanLine(y));
-        auto* d = reinterpret_cast<uint32_t*>(sortie.scanLine(y));
-        for (int x = 0; x < W; ++x) d[x] = pixelGeste(s[x], cote, seuilHaut, seuilBas);
-    }
+    engine::parallelForRows(source.height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const auto* s = reinterpret_cast<const uint32_t*>(source.constScanLine(y));
+            auto* d = reinterpret_cast<uint32_t*>(sortie.scanLine(y));
+            for (int x = 0; x < W; ++x) d[x] = pixelGeste(s[x], cote, seuilHaut, seuilBas);
+        }
+    });
     return sortie;
 }
 
