@@ -1113,6 +1113,12 @@ private:
     QPointer<QProgressDialog> lrcatProgression;
     std::shared_ptr<void> lrcatCopieZip;
     bool lrcatAnnule = false;
+    QString lrcatSource;                  // the chosen catalogue or archive
+    std::weak_ptr<Catalog> lrcatCatalogue;  // the catalogue the import went into
+    // The report dialog's restore action: into a new catalogue, or in place
+    // into the catalogue the import went into.
+    bool restaurerApresLightroom(const QString& archive, QString* erreur, bool nouveauCatalogue,
+                                 const std::weak_ptr<Catalog>& cible);
     bool synchroEnCours = false;
     std::unique_ptr<HoteExtensions> pluginHost;
     bool preparationEditionExterne = false;

@@ -13,6 +13,10 @@
 #include "metadata/formulation_comptes.h"
 #include "metadata/geotag.h"
 #include "metadata/sidecar.h"
+#include "ui/library/library_model.h"
+#include "ui/library/views/folders_panel.h"
+#include "ui/library/views/keywords_panel.h"
+#include "ui/library/views/sources_panel.h"
 #include "ui/shell/widgets/theme.h"
 
 #include <QDateTime>
@@ -27,6 +31,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
@@ -140,6 +145,8 @@ void MainWindow::importLightroomCatalog() {
     if (choix.cheminCatalogue.isEmpty() || !choix.import) return;
 
     lrcatCopieZip = std::move(choix.copieZip);
+    lrcatSource = choix.cheminCatalogue;
+    lrcatCatalogue = catalog;
     updateStatus(tr("Import du catalogue Lightroom…"));
     lrcatAnnule = false;
 
@@ -207,18 +214,85 @@ void MainWindow::importLightroomCatalog() {
 void MainWindow::onLrcatImportFinished() {
     auto* travailleur = static_cast<TravailleurLightroom*>(lrcatThread_.worker);
     if (travailleur == nullptr || !travailleur->import) return;
-    rechargerGrilleEnGardantEtat();
     const ImportLightroom::Bilan bilan = travailleur->import->bilan();
-    if (lrcatAnnule)
-        updateStatus(tr("Import Lightroom annulé, ce qui était déjà importé est conservé."));
-    else if (!bilan.reussi)
-        updateStatus(tr("Import Lightroom interrompu."));
-    else
-        updateStatus(tr("Import Lightroom terminé%1: %2, %3, %4, %5")
-                         .arg(theme::kNbsp, compteEtNom(bilan.photos, tr("photo")),
-                              compteEtNom(bilan.collections, tr("collection")),
+    rechargerGrilleEnGardantEtat();  // the library listed again in the background
+    if (sourcesPanel != nullptr) sourcesPanel->refresh();
+    if (foldersPanel != nullptr) foldersPanel->refresh();
+    if (keywordsPanel != nullptr) keywordsPanel->setCatalog(catalog);
+    if (bilan.reussi) {
+        lrcatAnnule = false;
+        updateStatus(tr("Import Lightroom terminé : %1, %2, %3, %4")
+                         .arg(compteEtNom(bilan.photos, tr("photo")), compteEtNom(bilan.collections, tr("collection")),
                               compteEtNom(bilan.motsCles, tr("mot-clé")), compteEtNom(bilan.piles, tr("pile"))));
-    travailleur->import->montrerRapport(this);
+    } else if (lrcatAnnule) {
+        updateStatus(tr("Import Lightroom annulé, ce qui était déjà importé est conservé."));
+        lrcatAnnule = false;
+    } else {
+        updateStatus(tr("Import Lightroom interrompu."));
+    }
+    const bool aRevoir = bilan.reglagesParPhoto > 0 || bilan.collectionsDynamiquesEcartees > 0 || !bilan.reussi ||
+                         bilan.fichiersIntrouvables > 0 || bilan.fichiersManquantsIgnores > 0 ||
+                         bilan.listeManquants > 0 || bilan.avertissements > 0 || bilan.collectionsDynamiquesCreees > 0;
+    if (!aRevoir) return;
+    // A base-render import or a cloud library is restored into a new
+    // catalogue; any other in place, into the catalogue the import went into.
+    const bool nouveau = lrcatSource == QLatin1String("::base-v8") || lrcatSource.endsWith(QLatin1String(".mcat"));
+    const QPointer<MainWindow> fenetre(this);
+    const std::weak_ptr<Catalog> cible = lrcatCatalogue;
+    travailleur->import->montrerRapport(
+        this, lrcatSource,
+        [fenetre, nouveau, cible](const QString& archive, QString* erreur) {
+            return fenetre && fenetre->restaurerApresLightroom(archive, erreur, nouveau, cible);
+        },
+        nouveau);
+}
+
+bool MainWindow::restaurerApresLightroom(const QString& archive, QString* erreur, bool nouveauCatalogue,
+                                         const std::weak_ptr<Catalog>& cible) {
+    const auto refuser = [erreur](const QString& texte) {
+        if (erreur != nullptr) *erreur = texte;
+        return false;
+    };
+    ServiceImportLightroom* service = serviceImportLightroom();
+    if (!catalog || service == nullptr) return false;
+    if (lrcatThread_.thread != nullptr) return refuser(tr("un import Lightroom est en cours"));
+    const auto travailEnCours = [this] {
+        return filImport != nullptr || !fileImports.empty() || autoThread_.thread != nullptr ||
+               lotThread_.thread != nullptr;
+    };
+    const QString attendre = tr("Attendez la fin du travail en cours avant de restaurer une copie.");
+    if (travailEnCours()) return refuser(attendre);
+    if (nouveauCatalogue) {
+        const QString propose = QFileInfo(archive).absolutePath() + QStringLiteral("/Catalogue-restauré-") +
+                                QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                                QStringLiteral(".ar-recovery");
+        QString chemin = QFileDialog::getSaveFileName(this, tr("Restaurer dans un nouveau catalogue"), propose,
+                                                      tr("Ensemble Ardelune (*.ar-recovery)"), nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
+        if (chemin.isEmpty()) return false;
+        if (!catalog || travailEnCours()) return refuser(attendre);
+        if (!chemin.endsWith(QLatin1String(".ar-recovery"))) chemin += QStringLiteral(".ar-recovery");
+        QString message;
+        std::shared_ptr<Catalog> restaure = service->restaurerEnNouveauCatalogue(archive, chemin, &message);
+        if (!restaure) return refuser(message);
+        const QString fichier = QString::fromStdString(restaure->catalogPath());
+        adoptCatalog(std::move(restaure), fichier);
+        updateStatus(tr("La copie restaurée est ouverte. Le catalogue précédent est conservé."));
+        return true;
+    }
+    // In place only into the catalogue the import went into, while it is the
+    // open one: another catalogue is never overwritten with its archive.
+    const std::shared_ptr<Catalog> importe = cible.lock();
+    if (!importe || importe != catalog)
+        return refuser(tr("Le catalogue de cet import n'est plus ouvert : rouvrez-le pour le restaurer."));
+    QString message;
+    if (!service->restaurerArchive(*importe, archive, &message)) return refuser(message);
+    rechargerGrilleEnGardantEtat();  // the library listed again in the background
+    if (sourcesPanel != nullptr) sourcesPanel->refresh();
+    if (foldersPanel != nullptr) foldersPanel->refresh();
+    if (keywordsPanel != nullptr) keywordsPanel->setCatalog(catalog);
+    updateStatus(tr("Catalogue restauré dans son état d'avant l'import Lightroom."));
+    return true;
 }
 
 // ---- sync

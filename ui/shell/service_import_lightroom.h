@@ -32,10 +32,25 @@ public:
         int collections = 0;
         int motsCles = 0;
         int piles = 0;
+        // What the report holds for the user to review.
+        int reglagesParPhoto = 0;            // per-photo develop entries
+        int collectionsDynamiquesEcartees = 0;  // smart collections not taken over
+        int fichiersIntrouvables = 0;
+        int fichiersManquantsIgnores = 0;
+        int listeManquants = 0;               // missing files listed
+        int avertissements = 0;
+        int collectionsDynamiquesCreees = 0;
+        QString versionCatalogue;             // Lightroom catalogue version read
+        QString versionCameraRaw;
     };
     virtual Bilan bilan() const = 0;
-    // The import report, modal, once the run has ended.
-    virtual void montrerRapport(QWidget* parent) = 0;
+    // Restores the catalogue from the recovery archive; false with the reason.
+    using Restauration = std::function<bool(const QString& archive, QString* erreur)>;
+    // The report dialog, not blocking, once the run has ended; `source` is
+    // the chosen catalogue or archive. It offers `restaurer` when the report
+    // names a recovery archive, labelled for a new catalogue or in place.
+    virtual void montrerRapport(QWidget* parent, const QString& source, Restauration restaurer,
+                                bool nouveauCatalogue) = 0;
 };
 
 // The user's choice in the import dialog.
@@ -53,6 +68,12 @@ public:
     // Runs the import dialog; nothing (or an empty path) when the user does
     // not start an import. The run holds the catalogue handle it is given.
     virtual ChoixImportLightroom choisir(QWidget* parent, const std::shared_ptr<Catalog>& catalogue) = 0;
+    // Puts `catalogue` back in the state saved in the recovery archive.
+    virtual bool restaurerArchive(Catalog& catalogue, const QString& archive, QString* message) = 0;
+    // A new catalogue set built from the archive at `cible`, opened; null on
+    // failure with the reason.
+    virtual std::shared_ptr<Catalog> restaurerEnNouveauCatalogue(const QString& archive, const QString& cible,
+                                                                 QString* message) = 0;
 };
 
 // Installs the service used from then on (not owned; null: none).

@@ -45,6 +45,12 @@ public:
         return f.externalEditWatcher != nullptr ? f.externalEditWatcher->files() : QStringList();
     }
     static bool importLightroom(const MainWindow& f) { return f.lrcatThread_.thread != nullptr; }
+    static void mettreImportEnFile(MainWindow& f, bool oui) {
+        if (oui)
+            f.fileImports.push_back(ImportOptions{});
+        else
+            f.fileImports.clear();
+    }
     static bool synchroEnCours(const MainWindow& f) { return f.synchroEnCours; }
 };
 

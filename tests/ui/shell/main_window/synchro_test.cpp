@@ -10,6 +10,8 @@
 #include "ui/shell/service_import_lightroom.h"
 #include "ui/shell/service_synchro.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QListWidget>
@@ -343,8 +345,26 @@ struct ImportDouble : ImportLightroom {
         while (!annulation.load() && !termine->load()) QThread::msleep(5);
         annule = annulation.load();
     }
-    Bilan bilan() const override { return {!annule, 12, 2, 5, 1}; }
-    void montrerRapport(QWidget*) override { ++*rapports; }
+    Bilan bilan() const override {
+        Bilan b;
+        b.reussi = !annule;
+        b.photos = 12;
+        b.collections = 2;
+        b.motsCles = 5;
+        b.piles = 1;
+        b.avertissements = avertissements;
+        return b;
+    }
+    int avertissements = 0;
+    ImportLightroom::Restauration* restauration = nullptr;
+    bool* nouveauCatalogue = nullptr;
+    QString* source = nullptr;
+    void montrerRapport(QWidget*, const QString& s, Restauration restaurer, bool nouveau) override {
+        ++*rapports;
+        if (restauration != nullptr) *restauration = std::move(restaurer);
+        if (nouveauCatalogue != nullptr) *nouveauCatalogue = nouveau;
+        if (source != nullptr) *source = s;
+    }
 };
 
 struct LightroomDouble : ServiceImportLightroom {
@@ -352,15 +372,38 @@ struct LightroomDouble : ServiceImportLightroom {
     std::weak_ptr<void> copie;
     std::atomic<bool> termine{false};
     std::atomic<int> rapports{0};
+    QString cheminSource = QStringLiteral("/sauvegardes/Catalogue.lrcat");
+    int avertissements = 0;
+    ImportLightroom::Restauration restauration;
+    bool nouveauCatalogue = false;
+    QString sourceRapport;
+    QStringList restaurations;  // "sur place <catalogue>" or "nouveau <target>"
+    std::shared_ptr<Catalog> nouveau;
     ChoixImportLightroom choisir(QWidget*, const std::shared_ptr<Catalog>&) override {
         ++dialogues;
         ChoixImportLightroom choix;
-        choix.cheminCatalogue = QStringLiteral("/sauvegardes/Catalogue.lrcat");
+        choix.cheminCatalogue = cheminSource;
         auto zip = std::make_shared<int>(1);
         copie = zip;
         choix.copieZip = zip;
-        choix.import = std::make_unique<ImportDouble>(&termine, &rapports);
+        auto import = std::make_unique<ImportDouble>(&termine, &rapports);
+        import->avertissements = avertissements;
+        import->restauration = &restauration;
+        import->nouveauCatalogue = &nouveauCatalogue;
+        import->source = &sourceRapport;
+        choix.import = std::move(import);
         return choix;
+    }
+    bool restaurerArchive(Catalog& c, const QString& archive, QString*) override {
+        restaurations << QStringLiteral("sur place ") + QString::fromStdString(c.catalogPath()) + QStringLiteral(" ") +
+                             archive;
+        return true;
+    }
+    std::shared_ptr<Catalog> restaurerEnNouveauCatalogue(const QString& archive, const QString& cible,
+                                                         QString* message) override {
+        restaurations << QStringLiteral("nouveau ") + cible + QStringLiteral(" ") + archive;
+        if (!nouveau) *message = QStringLiteral("archive illisible");
+        return nouveau;
     }
 };
 
@@ -383,7 +426,7 @@ TEST_F(SynchroFenetreTest, LightroomImportRunsOnItsThreadKeepsTheCopyAndCancels)
         bool annuler;
         const char* attendu;
     } cas[] = {{true, "Import Lightroom annulé, ce qui était déjà importé est conservé."},
-               {false, "Import Lightroom terminé\u00a0: 12 photos, 2 collections, 5 mots-clés, 1 pile"}};
+               {false, "Import Lightroom terminé : 12 photos, 2 collections, 5 mots-clés, 1 pile"}};
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.attendu);
         service.termine = false;
@@ -407,7 +450,69 @@ TEST_F(SynchroFenetreTest, LightroomImportRunsOnItsThreadKeepsTheCopyAndCancels)
         EXPECT_TRUE(service.copie.expired()) << "released once the thread has finished";
         EXPECT_TRUE(testsservices::etat(w.f).contains(texte(c.attendu))) << testsservices::etat(w.f).toStdString();
     }
-    EXPECT_EQ(service.rapports.load(), 2);
+    // The cancelled run did not complete: its report opens; the completed
+    // one has nothing to review.
+    EXPECT_EQ(service.rapports.load(), 1);
+}
+
+TEST_F(SynchroFenetreTest, LightroomReportRestoresOnlyIntoTheImportsCatalogue) {
+    LightroomDouble service;
+    installerServiceImportLightroom(&service);
+    testsservices::Fenetre w;
+    w.ouvrir(testsservices::catalogue(dossier.path(), dossier.path(), {{"a.jpg"}}), 1);
+    const std::string importe = w.f.catalogue()->catalogPath();
+    QAction* importer = testsservices::entree(w.f, texte("Importer un catalogue Lightroom…"));
+    const auto lancer = [&](const QString& source) {
+        service.cheminSource = source;
+        service.avertissements = 1;  // something to review: the report opens
+        service.termine = true;
+        const int avant = service.rapports.load();
+        importer->trigger();
+        return QTest::qWaitFor([&] { return !ServicesTestAccess::importLightroom(w.f) && service.rapports > avant; },
+                               5000);
+    };
+    ASSERT_TRUE(lancer(QStringLiteral("/sauvegardes/Catalogue.lrcat")));
+    EXPECT_FALSE(service.nouveauCatalogue);
+    EXPECT_EQ(service.sourceRapport, QStringLiteral("/sauvegardes/Catalogue.lrcat"));
+    ASSERT_TRUE(service.restauration);
+    QString erreur;
+    EXPECT_TRUE(service.restauration(QStringLiteral("/a/avant.ar-recovery"), &erreur)) << erreur.toStdString();
+    EXPECT_EQ(service.restaurations, QStringList{QStringLiteral("sur place ") + QString::fromStdString(importe) +
+                                                 QStringLiteral(" /a/avant.ar-recovery")});
+    EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Catalogue restauré dans son état d'avant l'import Lightroom.")));
+
+    // Another catalogue open: the archive is never poured into it.
+    const ImportLightroom::Restauration restaurer = service.restauration;
+    ASSERT_TRUE(QDir().mkpath(dossier.path() + QStringLiteral("/autre")));
+    w.ouvrir(testsservices::catalogue(dossier.path() + QStringLiteral("/autre"), dossier.path(), {{"b.jpg"}}), 1);
+    ASSERT_NE(w.f.catalogue()->catalogPath(), importe);
+    EXPECT_FALSE(restaurer(QStringLiteral("/a/avant.ar-recovery"), &erreur));
+    EXPECT_EQ(erreur, texte("Le catalogue de cet import n'est plus ouvert : rouvrez-le pour le restaurer."));
+    EXPECT_EQ(service.restaurations.size(), 1);
+
+    // A cloud library restores into a new catalogue, refused while an import
+    // waits, then created under the name typed (".ar-recovery" added) and opened.
+    ASSERT_TRUE(lancer(QStringLiteral("/nuage/bibliotheque.mcat")));
+    EXPECT_TRUE(service.nouveauCatalogue);
+    ServicesTestAccess::mettreImportEnFile(w.f, true);
+    EXPECT_FALSE(service.restauration(QStringLiteral("/a/nuage.ar-recovery"), &erreur));
+    EXPECT_EQ(erreur, texte("Attendez la fin du travail en cours avant de restaurer une copie."));
+    ServicesTestAccess::mettreImportEnFile(w.f, false);
+    const QString nouveauChemin = dossier.path() + QStringLiteral("/restaure.vtcat");
+    service.nouveau = std::shared_ptr<Catalog>(Catalog::open(nouveauChemin.toStdString()).release());
+    ASSERT_TRUE(service.nouveau);
+    testsservices::Utilisateur u;
+    u.reponses.push_back([&](QWidget* m) {
+        auto* d = qobject_cast<QFileDialog*>(m);
+        if (d == nullptr) return false;
+        d->selectFile(dossier.path() + QStringLiteral("/Restaure.AR-RECOVERY"));
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        return true;
+    });
+    EXPECT_TRUE(service.restauration(QStringLiteral("/a/nuage.ar-recovery"), &erreur)) << erreur.toStdString();
+    EXPECT_EQ(service.restaurations.last(), QStringLiteral("nouveau ") + dossier.path() +
+                                                QStringLiteral("/Restaure.AR-RECOVERY.ar-recovery /a/nuage.ar-recovery"));
+    EXPECT_EQ(w.f.catalogue(), service.nouveau);
 }
 
 } // namespace
