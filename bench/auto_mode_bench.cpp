@@ -20,6 +20,7 @@
 #include <string>
 
 #include "bench/application_chronometree.h"
+#include "bench/banc_fenetre.h"
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
 #include "tests/ui/shell/main_window/auto_mode_doubles.h"
@@ -119,16 +120,8 @@ BENCHMARK(BM_FinLotModeAuto100000)->Unit(benchmark::kMillisecond)->UseRealTime()
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    arlbench::ApplicationChronometree application(argc, argv);
-    application.setOrganizationName(QStringLiteral("ArdeluneBanc"));
-    application.setApplicationName(QStringLiteral("auto"));
-    gAppAuto = &application;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return arlbench::executerBancFenetre<arlbench::ApplicationChronometree>(
+        argc, argv, "auto", [](arlbench::ApplicationChronometree& a) {
+        gAppAuto = &a;
+    });
 }

@@ -5,6 +5,8 @@
 // side-by-side before/after paint of two 6 MP previews.
 #include <benchmark/benchmark.h>
 
+#include "bench/banc_fenetre.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -117,14 +119,4 @@ BENCHMARK(BM_AvantApresCoteACote)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "avant-epreuvage"); }

@@ -4,6 +4,8 @@
 // floating glass scene of a 2560 x 1440 view.
 #include <benchmark/benchmark.h>
 
+#include "bench/banc_fenetre.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QSettings>
@@ -70,14 +72,4 @@ BENCHMARK(BM_SceneVerre2560x1440)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "calques"); }

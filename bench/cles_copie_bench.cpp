@@ -18,6 +18,7 @@
 #include <string>
 
 #include "bench/application_chronometree.h"
+#include "bench/banc_fenetre.h"
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
@@ -178,16 +179,8 @@ BENCHMARK(BM_OuvertureDialogueCopie)->Unit(benchmark::kMillisecond)->UseRealTime
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    arlbench::ApplicationChronometree application(argc, argv);
-    application.setOrganizationName(QStringLiteral("ArdeluneBanc"));
-    application.setApplicationName(QStringLiteral("cles"));
-    gAppCles = &application;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return arlbench::executerBancFenetre<arlbench::ApplicationChronometree>(
+        argc, argv, "cles", [](arlbench::ApplicationChronometree& a) {
+        gAppCles = &a;
+    });
 }

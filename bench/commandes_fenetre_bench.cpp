@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/banc_fenetre.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -93,16 +95,4 @@ BENCHMARK(BM_RaccourciJusquALAction)->Unit(benchmark::kMicrosecond)->UseRealTime
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    QApplication application(argc, argv);
-    application.setOrganizationName(QStringLiteral("ArdeluneBanc"));
-    application.setApplicationName(QStringLiteral("commandes"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "commandes"); }

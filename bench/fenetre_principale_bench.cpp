@@ -22,6 +22,7 @@
 #include <string>
 
 #include "bench/application_chronometree.h"
+#include "bench/banc_fenetre.h"
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
 #include "ui/library/library_model.h"
@@ -204,16 +205,8 @@ BENCHMARK(BM_ChangementApparence)->Unit(benchmark::kMillisecond)->UseRealTime()-
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    arlbench::ApplicationChronometree application(argc, argv);
-    application.setOrganizationName(QStringLiteral("ArdeluneBanc"));
-    application.setApplicationName(QStringLiteral("fenetre"));
-    gApp = &application;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return arlbench::executerBancFenetre<arlbench::ApplicationChronometree>(
+        argc, argv, "fenetre", [](arlbench::ApplicationChronometree& a) {
+        gApp = &a;
+    });
 }

@@ -5,6 +5,8 @@
 //   taskset -c 0,1 build/bench/arl_bench_fusions_retrait
 #include <benchmark/benchmark.h>
 
+#include "bench/banc_fenetre.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -174,16 +176,4 @@ BENCHMARK(BM_AjoutEtPileSeuls)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    QApplication application(argc, argv);
-    application.setOrganizationName(QStringLiteral("ArdeluneBanc"));
-    application.setApplicationName(QStringLiteral("fusions"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "fusions"); }

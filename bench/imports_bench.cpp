@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/banc_fenetre.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSettings>
@@ -113,16 +115,4 @@ BENCHMARK(BM_SynchronisationGrilleApres100)->Unit(benchmark::kMillisecond)->UseR
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    QApplication app(argc, argv);
-    app.setOrganizationName(QStringLiteral("ArdeluneBench"));
-    app.setApplicationName(QStringLiteral("imports"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "imports"); }

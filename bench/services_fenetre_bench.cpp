@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "bench/application_chronometree.h"
+#include "bench/banc_fenetre.h"
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
 #include "ui/library/library_model.h"
@@ -119,17 +120,9 @@ BENCHMARK(BM_PhotosDesSortiesGrille20000)->Unit(benchmark::kMillisecond)->UseRea
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QTemporaryDir reglages;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, reglages.path());
-    arlbench::ApplicationChronometree application(argc, argv);
-    application.setOrganizationName(QStringLiteral("ArdeluneBanc"));
-    application.setApplicationName(QStringLiteral("services"));
-    QSettings().setValue(QStringLiteral("general/rouvrirDernierCatalogue"), false);
-    gAppServices = &application;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return arlbench::executerBancFenetre<arlbench::ApplicationChronometree>(
+        argc, argv, "services", [](arlbench::ApplicationChronometree& a) {
+        QSettings().setValue(QStringLiteral("general/rouvrirDernierCatalogue"), false);
+        gAppServices = &a;
+    });
 }

@@ -1043,6 +1043,8 @@ public:
     void lancerRetourModeAuto(const QList<qint64>& ids, const QList<QString>& avant, const QList<QString>& ecrits);
     void brancherFinModeAuto(QThread* fil);
     void libererModeAutoMaintenant();
+    // The job's phase and progress on its dialog, and the dialog's cancel on the job.
+    void brancherProgressionModeAuto(OuvrierModeAuto* ouvrier, QProgressDialog* dialogue);
     bool modeAutoEnCours() const { return autoThread_.thread != nullptr; }
     PageModeAuto* pageModeAuto() const { return pageAuto.data(); }
     QProgressDialog* dialogueProgressionModeAuto() const { return progressionModeAuto; }

@@ -95,17 +95,7 @@ void MainWindow::lancerLotModeAuto(const std::vector<int64_t>& ids, const QStrin
     auto fin = std::make_shared<FinModeAuto>();
     QPointer<QProgressDialog> garde(dialogue);
     connect(fil, &QThread::started, ouvrier, &OuvrierModeAuto::runApply);
-    connect(ouvrier, &OuvrierModeAuto::phase, this, [garde](const QString& nom) {
-        if (garde) garde->setLabelText(nom + QStringLiteral("…"));
-    });
-    connect(ouvrier, &OuvrierModeAuto::progress, this, [garde](int fait, int total) {
-        if (!garde) return;
-        garde->setMaximum(std::max(total, 0));
-        garde->setValue(fait);
-    });
-    connect(dialogue, &QProgressDialog::canceled, this, [this] {
-        if (autoThread_.annulation != nullptr) autoThread_.annulation->store(true);
-    });
+    brancherProgressionModeAuto(ouvrier, dialogue);
     connect(ouvrier, &OuvrierModeAuto::ecrituresFaites, this,
             [fin](const QList<qlonglong>& i, const QList<QString>& a, const QList<QString>& e) {
                 fin->ids = i;
@@ -193,6 +183,21 @@ void MainWindow::lancerRetourModeAuto(const QList<qint64>& ids, const QList<QStr
     lancerRetourModeAutoSur(catalog, ids, avant, ecrits);
 }
 
+void MainWindow::brancherProgressionModeAuto(OuvrierModeAuto* ouvrier, QProgressDialog* dialogue) {
+    QPointer<QProgressDialog> garde(dialogue);
+    connect(ouvrier, &OuvrierModeAuto::phase, this, [garde](const QString& nom) {
+        if (garde) garde->setLabelText(nom + QStringLiteral("…"));
+    });
+    connect(ouvrier, &OuvrierModeAuto::progress, this, [garde](int fait, int total) {
+        if (!garde) return;
+        garde->setMaximum(std::max(total, 0));
+        garde->setValue(fait);
+    });
+    connect(dialogue, &QProgressDialog::canceled, this, [this] {
+        if (autoThread_.annulation != nullptr) autoThread_.annulation->store(true);
+    });
+}
+
 void MainWindow::lancerRetourModeAutoSur(std::shared_ptr<Catalog> cible, const QList<qint64>& ids,
                                          const QList<QString>& avant, const QList<QString>& ecrits) {
     ServiceAutoEdition* service = serviceAutoEdition();
@@ -209,17 +214,7 @@ void MainWindow::lancerRetourModeAutoSur(std::shared_ptr<Catalog> cible, const Q
 
     QPointer<QProgressDialog> garde(dialogue);
     connect(fil, &QThread::started, ouvrier, &OuvrierModeAuto::runRestore);
-    connect(ouvrier, &OuvrierModeAuto::phase, this, [garde](const QString& nom) {
-        if (garde) garde->setLabelText(nom + QStringLiteral("…"));
-    });
-    connect(ouvrier, &OuvrierModeAuto::progress, this, [garde](int fait, int total) {
-        if (!garde) return;
-        garde->setMaximum(std::max(total, 0));
-        garde->setValue(fait);
-    });
-    connect(dialogue, &QProgressDialog::canceled, this, [this] {
-        if (autoThread_.annulation != nullptr) autoThread_.annulation->store(true);
-    });
+    brancherProgressionModeAuto(ouvrier, dialogue);
     const std::vector<int64_t> liste(ids.begin(), ids.end());
     connect(ouvrier, &OuvrierModeAuto::restoreFinished, this,
             [this, garde, cible, liste](int restaurees, int modifiees, int echecs, bool annule) {

@@ -1,6 +1,7 @@
 // Library entries: the people empty state over the grid, the Auto buttons'
 // texts and the automatic sidecars of a metadata change.
 #include "tests/ui/shell/main_window/entrees_acces.h"
+#include "tests/ui/shell/main_window/import_present.h"
 #include "tests/ui/shell/main_window/lots_support.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 
@@ -173,11 +174,7 @@ TEST_F(EntreesTest, PeopleEmptyStateOverTheGrid) {
         {3, "", ""},
     };
     // The import button works when the program has an import.
-    struct ImportPresent : ServiceImport {
-        ImportWorker* creerTravailleur(std::shared_ptr<Catalog>, const ImportOptions&) override { return nullptr; }
-        ReglagesNouveauxImports reglagesNouveauxImports() override { return {}; }
-        bool demander(QWidget*, const std::shared_ptr<Catalog>&, ImportRequest*) override { return false; }
-    } importPresent;
+    testsfenetre::ImportPresent importPresent;
     installerServiceImport(&importPresent);
     for (const auto& c : cas) {
         SCOPED_TRACE(c.photos);

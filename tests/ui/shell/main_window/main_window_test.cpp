@@ -5,6 +5,7 @@
 // start-up lines.
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
+#include "tests/ui/shell/main_window/import_present.h"
 #include "ui/shell/service_import.h"
 
 #include "catalog/catalog.h"
@@ -313,11 +314,7 @@ TEST_F(FenetreTest, CorruptCatalogueOpensReadOnlyOrGoesToRepair) {
         bool ouvert;
     } cas[] = {{"Annuler", false}, {"Réparer…", false}, {"Ouvrir en lecture seule", true}};
     // The import is offered on a writable catalogue when the program has one.
-    struct ImportPresent : ServiceImport {
-        ImportWorker* creerTravailleur(std::shared_ptr<Catalog>, const ImportOptions&) override { return nullptr; }
-        ReglagesNouveauxImports reglagesNouveauxImports() override { return {}; }
-        bool demander(QWidget*, const std::shared_ptr<Catalog>&, ImportRequest*) override { return false; }
-    } importPresent;
+    testsfenetre::ImportPresent importPresent;
     installerServiceImport(&importPresent);
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.bouton);
