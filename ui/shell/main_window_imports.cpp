@@ -499,7 +499,11 @@ void MainWindow::premierPassageTriImport(const QList<qint64>& ids) {
 }
 
 void MainWindow::lancerTriImport(const QList<qint64>& ids) {
-    if (!catalog || ids.isEmpty() || importTriAssiste == nullptr) return;
+    // An analysis that starts nothing hands over to the next one waiting.
+    if (!catalog || ids.isEmpty() || importTriAssiste == nullptr) {
+        declencherTriSuivant();
+        return;
+    }
     if (importTriAssiste->occupe()) {
         triImportsEnAttente.push_back(ids);
         updateStatus(trImport("Tri assisté de l'import suivant mis en file."), Ordinaire);
@@ -515,7 +519,10 @@ void MainWindow::lancerTriImport(const QList<qint64>& ids) {
         photos.push_back({id, QString::fromStdString(p->file_path.str()), p->develop_params.str(),
                           QString::fromStdString(p->captured_at.str()), p->resources});
     }
-    if (photos.empty()) return;
+    if (photos.empty()) {
+        declencherTriSuivant();
+        return;
+    }
     catalogueTriImport = QString::fromStdString(catalog->catalogPath());
     triImportAffiche = true;
     const int n = int(photos.size());
@@ -537,6 +544,7 @@ void MainWindow::lancerTriImport(const QList<qint64>& ids) {
         triImportAffiche = false;
         if (pileTravaux != nullptr) pileTravaux->retirer(1);
         updateStatus(trImport("Le tri assisté n'a pas pu démarrer."), Ordinaire);
+        declencherTriSuivant();
     }
 }
 

@@ -123,9 +123,14 @@ public:
     using ImportTriAssiste::ImportTriAssiste;
     bool occupeVal = false;
     bool accepte = true;
+    int refusesAVenir = 0;  // the next starts refused
     std::vector<std::vector<tri::PhotoATrier>> lances;
     bool lancer(const QString&, std::vector<tri::PhotoATrier> photos) override {
         if (!accepte) return false;
+        if (refusesAVenir > 0) {
+            --refusesAVenir;
+            return false;
+        }
         lances.push_back(std::move(photos));
         return true;
     }
@@ -389,12 +394,22 @@ TEST_F(ImportsTest, AssistedSortingSkipsCopiesAndRejectsQueuesWhenBusyAndReports
     IA::lancerTri(*f, {1});
     EXPECT_EQ(IA::bulle(*f), QString::fromUtf8("Tri assisté de l'import suivant mis en file."));
     EXPECT_EQ(tri.lances.size(), 1u);
+    // Two more wait; the first is refused: the second still starts.
+    IA::lancerTri(*f, {2});  // only a rejected photo: starts nothing
+    IA::lancerTri(*f, {3});
     tri.occupeVal = false;
-    tri.accepte = false;
+    tri.refusesAVenir = 1;
+    QStringList bulles;
+    QTimer espion;
+    QObject::connect(&espion, &QTimer::timeout, [&] {
+        if (bulles.isEmpty() || bulles.last() != IA::bulle(*f)) bulles << IA::bulle(*f);
+    });
+    espion.start(0);
     IA::triSuivant(*f);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return IA::bulle(*f).contains("pas pu"); }, 2000));
-    EXPECT_EQ(IA::bulle(*f), QString::fromUtf8("Le tri assisté n'a pas pu démarrer."));
-    EXPECT_FALSE(IA::triAffiche(*f));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tri.lances.size() == 2; }, 2000))
+        << "the analyses behind a refused or empty one are not lost";
+    EXPECT_EQ(tri.lances[1].front().id, 3);
+    EXPECT_TRUE(bulles.contains(QString::fromUtf8("Le tri assisté n'a pas pu démarrer."))) << bulles.join('|').toStdString();
     IA::tri(*f, nullptr);
 }
 
