@@ -12,6 +12,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -36,6 +39,12 @@ public:
     }
     static void finRun(MainWindow& f) { f.filImport = nullptr; }
     static FoldersPanel* dossiers(MainWindow& f) { return f.foldersPanel; }
+    // The flags seen when an analysis of `ids` started.
+    static void triLance(MainWindow& f, const QList<qint64>& ids) {
+        f.catalogueTriImport = QString::fromStdString(f.catalogue()->catalogPath());
+        f.drapeauxAvantTri.clear();
+        for (qint64 id : ids) f.drapeauxAvantTri.insert(id, f.catalogue()->photoById(id)->flag);
+    }
 };
 
 }  // namespace vantorel
@@ -112,6 +121,39 @@ void BM_SynchronisationGrilleApres100(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SynchronisationGrilleApres100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// The end of an assisted sorting on 1,000 new photos of the 100,000: half
+// picked, half rejected, written where the flags were left alone.
+void BM_PropositionsTri1000(benchmark::State& state) {
+    FenetreImports o;
+    QList<qint64> ids;
+    for (int l = 0; l < 1000; ++l) ids << o.f.modele()->recordAt(l)->id;
+    const QList<qint64> retenus = ids.mid(0, 500), rejetes = ids.mid(500);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::int64_t> tous(ids.begin(), ids.end());
+        o.f.catalogue()->setFlagOfPhotos(tous, 0);
+        ImportsTestAccess::triLance(o.f, ids);
+        state.ResumeTiming();
+        o.f.onImportTriTermine(500, 500, 0, retenus, rejetes);
+    }
+}
+BENCHMARK(BM_PropositionsTri1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// A drop of 100 ".cube" files tested before it is accepted.
+void BM_LutsDeposees100(benchmark::State& state) {
+    static QTemporaryDir dossier;
+    QList<QUrl> urls;
+    for (int i = 0; i < 100; ++i) {
+        QFile f(dossier.filePath(QStringLiteral("lut%1.cube").arg(i)));
+        f.open(QIODevice::WriteOnly);
+        urls << QUrl::fromLocalFile(f.fileName());
+    }
+    QMimeData donnees;
+    donnees.setUrls(urls);
+    for (auto _ : state) benchmark::DoNotOptimize(MainWindow::lutsCubeDeposees(&donnees).size());
+}
+BENCHMARK(BM_LutsDeposees100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
