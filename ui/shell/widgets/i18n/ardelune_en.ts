@@ -55,6 +55,36 @@
     </message>
 </context>
 <context>
+    <name>ImportFormats</name>
+    <message>
+        <source> : preset sans effet, non ajouté</source>
+        <translation>: preset has no effect, not added</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>réussi</source>
+        <translation>succeeded</translation>
+    </message>
+    <message>
+        <source>Extensions export : %1 %2, %3</source>
+        <translation>Export extensions: %1 %2, %3</translation>
+    </message>
+    <message>
+        <source>échec</source>
+        <translation>failure</translation>
+    </message>
+    <message>
+        <source>Extensions export : %1 %2</source>
+        <translation>Export extensions: %1 %2</translation>
+    </message>
+    <message>
+        <source>appel</source>
+        <translation>call</translation>
+    </message>
+</context>
+<context>
     <name>ProfilEcran</name>
     <message>
         <source>Affichage&#xa0;: fenêtres non étiquetées (ARL_AFFICHAGE_NON_GERE=1), le sRGB est envoyé à l&apos;écran sans conversion</source>
@@ -996,6 +1026,54 @@
         <source>Nom de la recette de copie&#xa0;:</source>
         <translation>Copy recipe name:</translation>
     </message>
+    <message>
+        <source>Balance des blancs</source>
+        <translation>White Balance</translation>
+    </message>
+    <message>
+        <source>Tons</source>
+        <translation>Tone</translation>
+    </message>
+    <message>
+        <source>Présence</source>
+        <translation>Presence</translation>
+    </message>
+    <message>
+        <source>Courbes</source>
+        <translation>Curves</translation>
+    </message>
+    <message>
+        <source>Couleur (HSL, grading, étalonnage)</source>
+        <translation>Colour (HSL, grading, calibration)</translation>
+    </message>
+    <message>
+        <source>Noir et blanc</source>
+        <translation>Black and White</translation>
+    </message>
+    <message>
+        <source>Effets (grain, vignette)</source>
+        <translation>Effects (grain, vignette)</translation>
+    </message>
+    <message>
+        <source>Géométrie (recadrage)</source>
+        <translation>Geometry (crop)</translation>
+    </message>
+    <message>
+        <source>Détail (netteté, bruit)</source>
+        <translation>Detail (sharpening, noise)</translation>
+    </message>
+    <message>
+        <source>Masques locaux</source>
+        <translation>Local Masks</translation>
+    </message>
+    <message>
+        <source>Optique (Lensfun)</source>
+        <translation>Optics (Lensfun)</translation>
+    </message>
+    <message>
+        <source>Correcteur</source>
+        <translation>Healing</translation>
+    </message>
 </context>
 <context>
     <name>vantorel::DevelopView</name>
@@ -1350,6 +1428,110 @@
     <message>
         <source>  ·  écrêtage affiché</source>
         <translation>  ·  clipping shown</translation>
+    </message>
+    <message>
+        <source>Avant indisponible&#xa0;: %1</source>
+        <translation>Before unavailable: %1</translation>
+    </message>
+    <message>
+        <source>Permuter avant/après</source>
+        <translation>Swap Before/After</translation>
+    </message>
+    <message>
+        <source>Avant/après côte à côte&#xa0;: disponible en vue ajustée (Ctrl+0 pour y revenir)</source>
+        <translation>Side-by-side before/after: available in the fitted view (Ctrl+0 to return to it)</translation>
+    </message>
+    <message>
+        <source>Avant / Après, gauche et droite (Y)</source>
+        <translation>Before / After, Left and Right (Y)</translation>
+    </message>
+    <message>
+        <source>Avant / Après, haut et bas (Maj+Y)</source>
+        <translation>Before / After, Top and Bottom (Shift+Y)</translation>
+    </message>
+    <message>
+        <source>Après</source>
+        <translation>After</translation>
+    </message>
+    <message>
+        <source>Aperçu dynamique de %1%2×%2%3%2px, construit le %4.</source>
+        <translation>Smart preview of %1%2×%2%3%2px, built on %4.</translation>
+    </message>
+    <message>
+        <source>Aucun aperçu dynamique pour cette photo.</source>
+        <translation>No smart preview for this photo.</translation>
+    </message>
+    <message>
+        <source>L&apos;aperçu HDR est indisponible%1: le rendu d&apos;un RAW ne dépasse pas le blanc du capteur.</source>
+        <translation>The HDR preview is unavailable:%1a RAW&apos;s rendering does not go beyond the sensor&apos;s white.</translation>
+    </message>
+    <message>
+        <source>Aperçu HDR indisponible%1: sur un fichier RAW, le rendu ne produit aucune valeur au-delà du blanc du capteur. Ce n&apos;est pas une limite de votre écran.</source>
+        <translation>HDR preview unavailable:%1on a RAW file, the rendering produces no value beyond the sensor&apos;s white. This is not a limit of your display.</translation>
+    </message>
+    <message>
+        <source>Aperçu EDR&#x202f;: wantsExtendedDynamicRangeContent posé sur le calque (effet réel à valider sur écran XDR).</source>
+        <translation>EDR preview: wantsExtendedDynamicRangeContent set on the layer (actual effect to be checked on an XDR display).</translation>
+    </message>
+    <message>
+        <source>Aperçu EDR&#x202f;: calque sans prise en charge EDR (macOS 14 requis), hautes lumières écrêtées au blanc SDR.</source>
+        <translation>EDR preview: layer without EDR support (macOS 14 required), highlights clipped to SDR white.</translation>
+    </message>
+    <message>
+        <source>Redressement</source>
+        <translation>Straighten</translation>
+    </message>
+    <message>
+        <source>Rien à déplacer : l&apos;image tient entière dans la zone. Zoomez (molette ou Z) pour la parcourir.</source>
+        <translation>Nothing to move: the whole image fits in the area. Zoom in (wheel or Z) to pan around it.</translation>
+    </message>
+    <message>
+        <source>Masque</source>
+        <translation>Mask</translation>
+    </message>
+    <message>
+        <source>Correcteur</source>
+        <translation>Healing</translation>
+    </message>
+    <message>
+        <source>Montre le rendu du profil réglé dans les Préférences. Laissez la souris ici pour revoir le rendu de travail. Clic&#xa0;: éteint l&apos;épreuvage.</source>
+        <translation>Shows the rendering of the profile set in Preferences. Rest the mouse here to see the working rendering again. Click: turns soft proofing off.</translation>
+    </message>
+    <message>
+        <source>Rendu de travail</source>
+        <translation>Working rendering</translation>
+    </message>
+    <message>
+        <source>Épreuve  ·  %1</source>
+        <translation>Proof  ·  %1</translation>
+    </message>
+    <message>
+        <source>  ·  préparation…</source>
+        <translation>  ·  preparing…</translation>
+    </message>
+    <message>
+        <source>  ·  %1 % hors gamut</source>
+        <translation>  ·  %1% out of gamut</translation>
+    </message>
+    <message>
+        <source>  ·  indisponible</source>
+        <translation>  ·  unavailable</translation>
+    </message>
+    <message>
+        <source>Réglages illisibles</source>
+        <translation>Unreadable settings</translation>
+    </message>
+    <message>
+        <source>Profil Look indisponible</source>
+        <translation>Look profile unavailable</translation>
+    </message>
+    <message>
+        <source>Décodage impossible de la photo de référence</source>
+        <translation>Cannot decode the reference photo</translation>
+    </message>
+    <message>
+        <source>Depth</source>
+        <translation>Depth</translation>
     </message>
 </context>
 <context>
@@ -3945,6 +4127,866 @@ Continue?</translation>
 
 4. Review the photos, then export a copy in the format you want. The originals are kept.</translation>
     </message>
+    <message>
+        <source>Panneau Auto</source>
+        <translation>Auto Panel</translation>
+    </message>
+    <message>
+        <source>Relecture Auto</source>
+        <translation>Auto Review</translation>
+    </message>
+    <message>
+        <source>Auto sur %1…</source>
+        <translation>Auto on %1…</translation>
+    </message>
+    <message>
+        <source>Retouche auto de %1…</source>
+        <translation>Auto editing %1…</translation>
+    </message>
+    <message>
+        <source>Retouche auto&#xa0;: %1 %2</source>
+        <translation>Auto edit: %1 %2</translation>
+    </message>
+    <message>
+        <source>réglée</source>
+        <translation>adjusted</translation>
+    </message>
+    <message>
+        <source>, %1 à vérifier</source>
+        <translation>, %1 to check</translation>
+    </message>
+    <message>
+        <source>Retour aux réglages d&apos;avant…</source>
+        <translation>Returning to the previous settings…</translation>
+    </message>
+    <message>
+        <source>Retouche auto%1: %2 %3 à leurs réglages d&apos;avant</source>
+        <translation>Auto edit:%1%2 %3 to their previous settings</translation>
+    </message>
+    <message>
+        <source>revenue</source>
+        <translation>returned</translation>
+    </message>
+    <message>
+        <source>, %1 d&apos;écriture (catalogue verrouillé ou disque plein%2?)</source>
+        <translation>, %1 while writing (catalogue locked or disk%2full?)</translation>
+    </message>
+    <message>
+        <source>échec</source>
+        <translation>failure</translation>
+    </message>
+    <message>
+        <source>, retour annulé</source>
+        <translation>, return cancelled</translation>
+    </message>
+    <message>
+        <source>Auto%1: aucune photo sélectionnée</source>
+        <translation>Auto:%1no photo selected</translation>
+    </message>
+    <message>
+        <source>Retouche auto déjà en cours…</source>
+        <translation>Auto edit already running…</translation>
+    </message>
+    <message>
+        <source>Appliquer l&apos;Auto</source>
+        <translation>Apply Auto</translation>
+    </message>
+    <message>
+        <source>Panneau Auto (Tri, Recadrage, Rendu)</source>
+        <translation>Auto Panel (Sort, Crop, Rendering)</translation>
+    </message>
+    <message>
+        <source>Preset de l&apos;Auto</source>
+        <translation>Auto Preset</translation>
+    </message>
+    <message>
+        <source>Balance des blancs de l&apos;Auto</source>
+        <translation>Auto White Balance Source</translation>
+    </message>
+    <message>
+        <source>Boîtier</source>
+        <translation>As Shot</translation>
+    </message>
+    <message>
+        <source>Automatique</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>Boîtier ajusté</source>
+        <translation>As Shot, Adjusted</translation>
+    </message>
+    <message>
+        <source>Conserver la balance actuelle</source>
+        <translation>Keep the Current Balance</translation>
+    </message>
+    <message>
+        <source>Auto%1: balance des blancs « %2 »</source>
+        <translation>Auto:%1white balance “%2”</translation>
+    </message>
+    <message>
+        <source>Chaleur</source>
+        <translation>Warmth</translation>
+    </message>
+    <message>
+        <source>0 K (boîtier)</source>
+        <translation>0 K (as shot)</translation>
+    </message>
+    <message>
+        <source>Auto%1: boîtier ajusté de %2</source>
+        <translation>Auto:%1as shot adjusted by %2</translation>
+    </message>
+    <message>
+        <source>Caler l&apos;Auto sur cette photo</source>
+        <translation>Match Auto to This Photo</translation>
+    </message>
+    <message>
+        <source>Revenir à l&apos;Auto par défaut</source>
+        <translation>Back to Default Auto</translation>
+    </message>
+    <message>
+        <source>Pipette de balance des blancs</source>
+        <translation>White Balance Picker</translation>
+    </message>
+    <message>
+        <source>Balance des blancs automatique</source>
+        <translation>Automatic White Balance</translation>
+    </message>
+    <message>
+        <source>Appliquer l&apos;Auto à la sélection</source>
+        <translation>Apply Auto to Selection</translation>
+    </message>
+    <message>
+        <source>Mode auto appris</source>
+        <translation>Learned Auto Mode</translation>
+    </message>
+    <message>
+        <source>Appliquer le mode auto appris</source>
+        <translation>Apply Learned Auto Mode</translation>
+    </message>
+    <message>
+        <source>Base seule</source>
+        <translation>Base Only</translation>
+    </message>
+    <message>
+        <source>Réglages de la base…</source>
+        <translation>Base Settings…</translation>
+    </message>
+    <message>
+        <source>Mode auto sur plusieurs photos…</source>
+        <translation>Auto Mode on Several Photos…</translation>
+    </message>
+    <message>
+        <source>Auto%1: sans preset</source>
+        <translation>Auto:%1no preset</translation>
+    </message>
+    <message>
+        <source>Auto%1: preset « %2 »</source>
+        <translation>Auto:%1preset “%2”</translation>
+    </message>
+    <message>
+        <source>Aucun preset</source>
+        <translation>No Preset</translation>
+    </message>
+    <message>
+        <source>Par défaut%1: %2</source>
+        <translation>Default:%1%2</translation>
+    </message>
+    <message>
+        <source>Par défaut%1: %2 (absent de vos presets)</source>
+        <translation>Default:%1%2 (not among your presets)</translation>
+    </message>
+    <message>
+        <source>Sans groupe</source>
+        <translation>No Group</translation>
+    </message>
+    <message>
+        <source>Caler l&apos;Auto%1: ouvrez d&apos;abord un catalogue</source>
+        <translation>Match Auto:%1open a catalogue first</translation>
+    </message>
+    <message>
+        <source>Caler l&apos;Auto%1: ouvrez d&apos;abord une photo en Retouche</source>
+        <translation>Match Auto:%1open a photo in Develop first</translation>
+    </message>
+    <message>
+        <source>Auto%1: ouvrez d&apos;abord un catalogue</source>
+        <translation>Auto:%1open a catalogue first</translation>
+    </message>
+    <message>
+        <source>Auto par défaut%1: preset « Ardelune Edit », posemètre, balance du boîtier.</source>
+        <translation>Default Auto:%1“Ardelune Edit” preset, light meter, as-shot white balance.</translation>
+    </message>
+    <message>
+        <source>Corriger la base%1: sélectionnez des photos dans la bibliothèque</source>
+        <translation>Correct the base:%1select photos in the library</translation>
+    </message>
+    <message>
+        <source>Retouche auto%1: aucune photo sélectionnée, choisissez-les dans le mode auto</source>
+        <translation>Auto edit:%1no photo selected, choose them in auto mode</translation>
+    </message>
+    <message>
+        <source>Profil de style enregistré à côté du catalogue</source>
+        <translation>Style profile saved next to the catalogue</translation>
+    </message>
+    <message>
+        <source>Profil de style</source>
+        <translation>Style Profile</translation>
+    </message>
+    <message>
+        <source>Échec d&apos;écriture du profil de style (%1)%2: dossier en lecture seule ou disque plein%2?</source>
+        <translation>Failed to write the style profile (%1):%2read-only folder or disk%2full?</translation>
+    </message>
+    <message>
+        <source>Presets%1: %2, %3</source>
+        <translation>Presets:%1%2, %3</translation>
+    </message>
+    <message>
+        <source>preset</source>
+        <translation>preset</translation>
+    </message>
+    <message>
+        <source>ajouté</source>
+        <translation>added</translation>
+    </message>
+    <message>
+        <source>ignoré</source>
+        <translation>skipped</translation>
+    </message>
+    <message>
+        <source>Ce catalogue ne contient aucune photo.</source>
+        <translation>This catalogue contains no photos.</translation>
+    </message>
+    <message>
+        <source>Auto en cours…</source>
+        <translation>Auto running…</translation>
+    </message>
+    <message>
+        <source>Ouvrir ou fermer le panneau Auto</source>
+        <translation>Open or close the Auto panel</translation>
+    </message>
+    <message>
+        <source>Ouvre ou ferme le panneau Auto. Choisissez un mode puis appliquez-le aux photos visées.</source>
+        <translation>Opens or closes the Auto panel. Choose a mode, then apply it to the targeted photos.</translation>
+    </message>
+    <message>
+        <source>Ouvrez un catalogue pour utiliser l&apos;Auto.</source>
+        <translation>Open a catalogue to use Auto.</translation>
+    </message>
+    <message>
+        <source>Le catalogue est en lecture seule.</source>
+        <translation>The catalogue is read-only.</translation>
+    </message>
+    <message>
+        <source>Ouvre ou ferme le panneau Auto. Appui long, clic droit ou touche Menu%1: paramètres.</source>
+        <translation>Opens or closes the Auto panel. Long press, right-click or Menu key:%1settings.</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>Créez d&apos;abord un catalogue (%1).</source>
+        <translation>Create a catalogue first (%1).</translation>
+    </message>
+    <message>
+        <source>Livre photo : aucune photo</source>
+        <translation>Photo book: no photos</translation>
+    </message>
+    <message>
+        <source>Aucun ensemble publié pour l&apos;instant</source>
+        <translation>No published set yet</translation>
+    </message>
+    <message>
+        <source>Ensembles publiés</source>
+        <translation>Published Sets</translation>
+    </message>
+    <message>
+        <source>Aucune galerie n&apos;a encore été publiée. Publiez une galerie (Photo &gt; Galerie web…) : elle apparaîtra ici comme ensemble republiable.</source>
+        <translation>No gallery has been published yet. Publish a gallery (Photo &gt; Web Gallery…): it will appear here as a set that can be republished.</translation>
+    </message>
+    <message>
+        <source>Rouvrir un ensemble publié (état et republication) :</source>
+        <translation>Reopen a published set (status and republishing):</translation>
+    </message>
+    <message>
+        <source>Rouge</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>Jaune</source>
+        <translation>Yellow</translation>
+    </message>
+    <message>
+        <source>Vert</source>
+        <translation>Green</translation>
+    </message>
+    <message>
+        <source>Bleu</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>Violet</source>
+        <translation>Purple</translation>
+    </message>
+    <message>
+        <source>Aucun</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Importer une LUT .cube</source>
+        <translation>Import .cube LUT</translation>
+    </message>
+    <message>
+        <source>LUT .cube (*.cube)</source>
+        <translation>.cube LUT (*.cube)</translation>
+    </message>
+    <message>
+        <source>Un import est en cours</source>
+        <translation>An import is running</translation>
+    </message>
+    <message>
+        <source>Quitter l&apos;arrête. Les photos déjà copiées, vérifiées et cataloguées sont gardées.</source>
+        <translation>Quitting stops it. Photos already copied, verified and catalogued are kept.</translation>
+    </message>
+    <message>
+        <source>Continuer l&apos;import</source>
+        <translation>Continue Import</translation>
+    </message>
+    <message>
+        <source>Arrêter et quitter</source>
+        <translation>Stop and Quit</translation>
+    </message>
+    <message>
+        <source>Exporter : aucune photo sélectionnée</source>
+        <translation>Export: no photo selected</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>fichier</source>
+        <translation>file</translation>
+    </message>
+    <message>
+        <source>%1 de ce lot existe déjà dans le dossier de destination.</source>
+        <translation>%1 of this batch already exists in the destination folder.</translation>
+    </message>
+    <message>
+        <source>%1 de ce lot existent déjà dans le dossier de destination.</source>
+        <translation>%1 of this batch already exist in the destination folder.</translation>
+    </message>
+    <message>
+        <source>Reprendre saute les photos déjà exportées (reprise d&apos;un lot interrompu). Tout ré-exporter crée des copies numérotées (-2, -3…).</source>
+        <translation>Resume skips the photos already exported (resuming an interrupted batch). Re-export All creates numbered copies (-2, -3…).</translation>
+    </message>
+    <message>
+        <source>Reprendre (%1 %2)</source>
+        <translation>Resume (%1 %2)</translation>
+    </message>
+    <message>
+        <source>restante</source>
+        <translation>remaining</translation>
+    </message>
+    <message>
+        <source>Tout ré-exporter</source>
+        <translation>Re-export All</translation>
+    </message>
+    <message>
+        <source>Export mis en file (%1)…</source>
+        <translation>Export queued (%1)…</translation>
+    </message>
+    <message>
+        <source>Export terminé avec %1</source>
+        <translation>Export finished with %1</translation>
+    </message>
+    <message>
+        <source>avertissement</source>
+        <translation>warning</translation>
+    </message>
+    <message>
+        <source>Avertissements d&apos;export</source>
+        <translation>Export Warnings</translation>
+    </message>
+    <message>
+        <source>Erreurs d&apos;export</source>
+        <translation>Export Errors</translation>
+    </message>
+    <message>
+        <source>Édition externe%1: une préparation est déjà en cours</source>
+        <translation>External editing:%1a preparation is already running</translation>
+    </message>
+    <message>
+        <source>Édition externe%1: aucune photo visée</source>
+        <translation>External editing:%1no target photo</translation>
+    </message>
+    <message>
+        <source>Édition externe%1: préparation du TIFF (réglages appliqués)…</source>
+        <translation>External editing:%1preparing the TIFF (settings applied)…</translation>
+    </message>
+    <message>
+        <source>Édition externe%1: échec</source>
+        <translation>External editing:%1failed</translation>
+    </message>
+    <message>
+        <source>Édition externe</source>
+        <translation>External Editing</translation>
+    </message>
+    <message>
+        <source>Édition externe%1: %2</source>
+        <translation>External editing:%1%2</translation>
+    </message>
+    <message>
+        <source>Édition externe%1: %2 ouvert dans %3, la modification sera détectée automatiquement</source>
+        <translation>External editing:%1%2 opened in %3, the change will be detected automatically</translation>
+    </message>
+    <message>
+        <source>Choisir l&apos;application d&apos;édition externe</source>
+        <translation>Choose the External Editing Application</translation>
+    </message>
+    <message>
+        <source>Applications (*.desktop)</source>
+        <translation>Applications (*.desktop)</translation>
+    </message>
+    <message>
+        <source>Retour d&apos;édition%1: %2 actualisé au catalogue</source>
+        <translation>Back from editing:%1%2 updated in the catalogue</translation>
+    </message>
+    <message>
+        <source>Afficher dans le gestionnaire de fichiers%1: fichier introuvable (%2)</source>
+        <translation>Show in file manager:%1file not found (%2)</translation>
+    </message>
+    <message>
+        <source>Fusion%1: sélectionnez au moins deux photos</source>
+        <translation>Merge:%1select at least two photos</translation>
+    </message>
+    <message>
+        <source>Fusion%1: échec</source>
+        <translation>Merge:%1failed</translation>
+    </message>
+    <message>
+        <source>Échec de la fusion</source>
+        <translation>Merge Failed</translation>
+    </message>
+    <message>
+        <source>Fusion en cours (%1)…</source>
+        <translation>Merging (%1)…</translation>
+    </message>
+    <message>
+        <source>Séries HDR%1: sélectionnez les photos des bracketings</source>
+        <translation>HDR series:%1select the photos of the brackets</translation>
+    </message>
+    <message>
+        <source>Fusion de mise au point%1: sélectionnez de 2 à 30 vues de la même scène</source>
+        <translation>Focus stacking:%1select 2 to 30 shots of the same scene</translation>
+    </message>
+    <message>
+        <source>Fusion créée mais import impossible%1: %2</source>
+        <translation>Merge created but could not be imported:%1%2</translation>
+    </message>
+    <message>
+        <source>Fusion importée%1: %2 (empilée avec %3)</source>
+        <translation>Merge imported:%1%2 (stacked with %3)</translation>
+    </message>
+    <message>
+        <source>source</source>
+        <translation>source</translation>
+    </message>
+    <message>
+        <source>Fichier de sélection du client</source>
+        <translation>Client&apos;s Selection File</translation>
+    </message>
+    <message>
+        <source>Sélection de galerie (*.json)</source>
+        <translation>Gallery selection (*.json)</translation>
+    </message>
+    <message>
+        <source>Importer une sélection</source>
+        <translation>Import a Selection</translation>
+    </message>
+    <message>
+        <source>Lecture impossible%1: %2</source>
+        <translation>Cannot read:%1%2</translation>
+    </message>
+    <message>
+        <source>
+
+%1 sans identifiant de photo%2: non %3. Une sélection ne s&apos;importe jamais par nom de fichier.</source>
+        <translation>
+
+%1 without a photo identifier:%2not %3. A selection is never imported by file name.</translation>
+    </message>
+    <message>
+        <source>importable</source>
+        <translation>importable</translation>
+    </message>
+    <message>
+        <source>Commentaires du client, enregistrés (menu contextuel de la galerie, « Commentaires du client… »)%1:</source>
+        <translation>Client comments, saved (gallery context menu, “Client Comments…”):%1</translation>
+    </message>
+    <message>
+        <source>Sélection importée</source>
+        <translation>Selection Imported</translation>
+    </message>
+    <message>
+        <source>%1 %2.</source>
+        <translation>%1 %2.</translation>
+    </message>
+    <message>
+        <source>Référence Avant%1: aucune photo sélectionnée</source>
+        <translation>Before reference:%1no photo selected</translation>
+    </message>
+    <message>
+        <source>Application d&apos;édition externe%1: %2</source>
+        <translation>External editing application:%1%2</translation>
+    </message>
+    <message>
+        <source>Ensemble publié%1: échec de l&apos;enregistrement (%2)</source>
+        <translation>Published set:%1saving failed (%2)</translation>
+    </message>
+    <message>
+        <source>Publication initiale%1: %2</source>
+        <translation>Initial publication:%1%2</translation>
+    </message>
+    <message>
+        <source>Ensemble publié créé%1: %2 (%3)</source>
+        <translation>Published set created:%1%2 (%3)</translation>
+    </message>
+    <message>
+        <source>, %1 en échec d&apos;enregistrement</source>
+        <translation>, %1 failed to save</translation>
+    </message>
+    <message>
+        <source>Retirer du catalogue%1: aucune photo sélectionnée</source>
+        <translation>Remove from catalogue:%1no photo selected</translation>
+    </message>
+    <message>
+        <source>Retirer du catalogue</source>
+        <translation>Remove from Catalogue</translation>
+    </message>
+    <message>
+        <source>Retirer %1 du catalogue</source>
+        <translation>Remove %1 from the catalogue</translation>
+    </message>
+    <message>
+        <source>Les fichiers restent sur le disque.</source>
+        <translation>The files stay on disk.</translation>
+    </message>
+    <message>
+        <source>Retrait du catalogue%1: aucune photo retirée</source>
+        <translation>Removal from catalogue:%1no photo removed</translation>
+    </message>
+    <message>
+        <source>Retrait du catalogue%1: %2</source>
+        <translation>Removal from catalogue:%1%2</translation>
+    </message>
+    <message>
+        <source>%1 %2 du catalogue (fichiers conservés sur le disque)</source>
+        <translation>%1 %2 from the catalogue (files kept on disk)</translation>
+    </message>
+    <message>
+        <source>retirée</source>
+        <translation>removed</translation>
+    </message>
+    <message>
+        <source>Doublons%1: %2 %3</source>
+        <translation>Duplicates:%1%2 %3</translation>
+    </message>
+    <message>
+        <source>proposé</source>
+        <translation>suggested</translation>
+    </message>
+    <message>
+        <source> (%1 %2)</source>
+        <translation> (%1 %2)</translation>
+    </message>
+    <message>
+        <source>empreinte</source>
+        <translation>fingerprint</translation>
+    </message>
+    <message>
+        <source>calculée</source>
+        <translation>computed</translation>
+    </message>
+    <message>
+        <source>Recherche de doublons déjà en cours…</source>
+        <translation>Duplicate search already running…</translation>
+    </message>
+    <message>
+        <source>Analyse des empreintes (doublons par contenu)…</source>
+        <translation>Analysing fingerprints (duplicates by content)…</translation>
+    </message>
+    <message>
+        <source>%1 %2 de doublons</source>
+        <translation>%1 of duplicates %2</translation>
+    </message>
+    <message>
+        <source>Planche-contact%1: aucune photo</source>
+        <translation>Contact sheet:%1no photos</translation>
+    </message>
+    <message>
+        <source>Dossier de la planche-contact</source>
+        <translation>Contact Sheet Folder</translation>
+    </message>
+    <message>
+        <source>Génération de la planche-contact (%1)…</source>
+        <translation>Generating the contact sheet (%1)…</translation>
+    </message>
+    <message>
+        <source>Planche-contact</source>
+        <translation>Contact Sheet</translation>
+    </message>
+    <message>
+        <source>Planche-contact%1: %2 → %3</source>
+        <translation>Contact sheet:%1%2 → %3</translation>
+    </message>
+    <message>
+        <source>page</source>
+        <translation>page</translation>
+    </message>
+    <message>
+        <source>Diaporama%1: aucune photo</source>
+        <translation>Slideshow:%1no photos</translation>
+    </message>
+    <message>
+        <source>Imprimer%1: aucune photo</source>
+        <translation>Print:%1no photos</translation>
+    </message>
+    <message>
+        <source>Envoi à %1%2: aucune photo sélectionnée</source>
+        <translation>Send to %1:%2no photo selected</translation>
+    </message>
+    <message>
+        <source>Envoi impossible%1: fichier original introuvable (%2)</source>
+        <translation>Cannot send:%1original file not found (%2)</translation>
+    </message>
+    <message>
+        <source>Synchronisation%1: échec d&apos;envoi (%2)</source>
+        <translation>Sync:%1sending failed (%2)</translation>
+    </message>
+    <message>
+        <source>Synchronisation%1: échec de réception (%2)</source>
+        <translation>Sync:%1receiving failed (%2)</translation>
+    </message>
+    <message>
+        <source>Synchronisation terminée%1: %2 %3, %4 %5 en local</source>
+        <translation>Sync finished:%1%2 %3, %4 %5 locally</translation>
+    </message>
+    <message>
+        <source>champ</source>
+        <translation>field</translation>
+    </message>
+    <message>
+        <source>envoyé</source>
+        <translation>sent</translation>
+    </message>
+    <message>
+        <source>appliqué</source>
+        <translation>applied</translation>
+    </message>
+    <message>
+        <source> · %1 %2</source>
+        <translation> · %1 %2</translation>
+    </message>
+    <message>
+        <source>conflit</source>
+        <translation>conflict</translation>
+    </message>
+    <message>
+        <source>journalisé</source>
+        <translation>logged</translation>
+    </message>
+    <message>
+        <source>Importer un catalogue Lightroom</source>
+        <translation>Import a Lightroom Catalog</translation>
+    </message>
+    <message>
+        <source>Ouvrez d&apos;abord un catalogue Ardelune.</source>
+        <translation>Open an Ardelune catalogue first.</translation>
+    </message>
+    <message>
+        <source>Import du catalogue Lightroom…</source>
+        <translation>Importing the Lightroom catalog…</translation>
+    </message>
+    <message>
+        <source>Import Lightroom, %1</source>
+        <translation>Lightroom import, %1</translation>
+    </message>
+    <message>
+        <source>Import Lightroom annulé, ce qui était déjà importé est conservé.</source>
+        <translation>Lightroom import cancelled; what was already imported is kept.</translation>
+    </message>
+    <message>
+        <source>Import Lightroom interrompu.</source>
+        <translation>Lightroom import interrupted.</translation>
+    </message>
+    <message>
+        <source>Import Lightroom terminé%1: %2, %3, %4, %5</source>
+        <translation>Lightroom import finished:%1%2, %3, %4, %5</translation>
+    </message>
+    <message>
+        <source>collection</source>
+        <translation>collection</translation>
+    </message>
+    <message>
+        <source>Synchronisation déjà en cours…</source>
+        <translation>Sync already running…</translation>
+    </message>
+    <message>
+        <source>Dossier de synchronisation (partagé entre vos machines)</source>
+        <translation>Sync Folder (shared between your computers)</translation>
+    </message>
+    <message>
+        <source>Synchronisation en cours…</source>
+        <translation>Syncing…</translation>
+    </message>
+    <message>
+        <source>Extensions</source>
+        <translation>Extensions</translation>
+    </message>
+    <message>
+        <source>Les extensions tournent dans un processus séparé%1: une extension défaillante ne fait jamais tomber l&apos;application. Cochez pour activer (les permissions demandées sont alors accordées).</source>
+        <translation>Extensions run in a separate process:%1a faulty extension never brings the application down. Tick to enable (the permissions requested are then granted).</translation>
+    </message>
+    <message>
+        <source>Appliquer</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>%1 %2, %3</source>
+        <translation>%1 %2, %3</translation>
+    </message>
+    <message>
+        <source>%1 (manifeste invalide%2: %3)</source>
+        <translation>%1 (invalid manifest:%2%3)</translation>
+    </message>
+    <message>
+        <source>  ·  réseau demandé</source>
+        <translation>  ·  network requested</translation>
+    </message>
+    <message>
+        <source>Aucune extension trouvée (dossiers%1: %2)</source>
+        <translation>No extension found (folders:%1%2)</translation>
+    </message>
+    <message>
+        <source>Extensions mises à jour</source>
+        <translation>Extensions updated</translation>
+    </message>
+    <message>
+        <source>Trace GPX%1: aucune photo sélectionnée</source>
+        <translation>GPX track:%1no photo selected</translation>
+    </message>
+    <message>
+        <source>Choisir une trace GPS</source>
+        <translation>Choose a GPS Track</translation>
+    </message>
+    <message>
+        <source>Traces GPS (*.gpx)</source>
+        <translation>GPS tracks (*.gpx)</translation>
+    </message>
+    <message>
+        <source>Trace GPX</source>
+        <translation>GPX Track</translation>
+    </message>
+    <message>
+        <source>Trace illisible ou vide%1: %2</source>
+        <translation>Unreadable or empty track:%1%2</translation>
+    </message>
+    <message>
+        <source>Décalage horaire</source>
+        <translation>Time Offset</translation>
+    </message>
+    <message>
+        <source>Décalage appareil - trace, en minutes (ex. 120 si l&apos;appareil est en heure d&apos;été et la trace en UTC)%1:</source>
+        <translation>Camera - track offset, in minutes (e.g. 120 if the camera is on summer time and the track in UTC):%1</translation>
+    </message>
+    <message>
+        <source>%1 %2, %3 hors trace, %4 sans date de prise de vue.</source>
+        <translation>%1 %2, %3 outside the track, %4 without a capture date.</translation>
+    </message>
+    <message>
+        <source>géolocalisable</source>
+        <translation>can be geotagged</translation>
+    </message>
+    <message>
+        <source>Écrire les positions dans les sidecars XMP%1? Les originaux ne sont jamais modifiés.</source>
+        <translation>Write the positions to the XMP sidecars?%1The originals are never modified.</translation>
+    </message>
+    <message>
+        <source>Écrire</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>Géolocalisation en cours…</source>
+        <translation>Geotagging…</translation>
+    </message>
+    <message>
+        <source>Géolocalisation%1: %2 %3, %4 hors trace, %5 sans date</source>
+        <translation>Geotagging:%1%2 %3, %4 outside the track, %5 undated</translation>
+    </message>
+    <message>
+        <source>écrite</source>
+        <translation>written</translation>
+    </message>
+    <message>
+        <source>, %1 d&apos;écriture</source>
+        <translation>, %1 while writing</translation>
+    </message>
+    <message>
+        <source>Tri assisté</source>
+        <translation>Assisted Sorting</translation>
+    </message>
+    <message>
+        <source>%1%2: %3 sur %4</source>
+        <translation>%1:%2%3 of %4</translation>
+    </message>
+    <message>
+        <source>Tri de l&apos;import annulé%1: le catalogue a changé.</source>
+        <translation>Import sorting cancelled:%1the catalogue changed.</translation>
+    </message>
+    <message>
+        <source>Tri de l&apos;import%1: %2, %3, %4.</source>
+        <translation>Import sorting:%1%2, %3, %4.</translation>
+    </message>
+    <message>
+        <source>retenue</source>
+        <translation>pick</translation>
+    </message>
+    <message>
+        <source>rejetée</source>
+        <translation>reject</translation>
+    </message>
+    <message>
+        <source>sans avis</source>
+        <translation>unflagged</translation>
+    </message>
+    <message>
+        <source>Tri de l&apos;import%1: %2 drapeaux non posés (catalogue verrouillé ?).</source>
+        <translation>Import sorting:%1%2 flags not set (catalogue locked?).</translation>
+    </message>
+    <message>
+        <source>Sidecars XMP : aucune photo sélectionnée</source>
+        <translation>XMP sidecars: no photo selected</translation>
+    </message>
+    <message>
+        <source>Écriture de %1 XMP…</source>
+        <translation>Writing %1 XMP…</translation>
+    </message>
+    <message>
+        <source>Sidecars XMP : %1 %2, %3 %4</source>
+        <translation>XMP sidecars: %1 %2, %3 %4</translation>
+    </message>
+    <message>
+        <source>écrit</source>
+        <translation>written</translation>
+    </message>
+    <message>
+        <source>inchangé</source>
+        <translation>unchanged</translation>
+    </message>
+    <message>
+        <source>Erreurs d&apos;écriture XMP</source>
+        <translation>XMP Write Errors</translation>
+    </message>
 </context>
 <context>
     <name>vantorel::MapDialog</name>
@@ -4064,6 +5106,121 @@ Continue?</translation>
     <message>
         <source>Vignettes : %1 préparées en fond, %2 déjà prêtes, %3 laissées à l&apos;affichage, en %4 s</source>
         <translation>Thumbnails: %1 prepared in the background, %2 already ready, %3 left for display, in %4 s</translation>
+    </message>
+</context>
+<context>
+    <name>vantorel::SecondeFenetre</name>
+    <message>
+        <source>Fichier illisible</source>
+        <translation>Unreadable file</translation>
+    </message>
+    <message>
+        <source>%1, seconde fenêtre</source>
+        <translation>%1, second window</translation>
+    </message>
+    <message>
+        <source>Sélectionnez au moins deux photos à comparer</source>
+        <translation>Select at least two photos to compare</translation>
+    </message>
+    <message>
+        <source>Grille</source>
+        <translation>Grid</translation>
+    </message>
+    <message>
+        <source>les photos du catalogue, avec la sélection de cette fenêtre</source>
+        <translation>the catalogue&apos;s photos, with this window&apos;s selection</translation>
+    </message>
+    <message>
+        <source>Détail</source>
+        <translation>Detail</translation>
+    </message>
+    <message>
+        <source>la photo courante en plein cadre, réglages en direct</source>
+        <translation>the current photo full frame, settings live</translation>
+    </message>
+    <message>
+        <source>Comparaison</source>
+        <translation>Compare</translation>
+    </message>
+    <message>
+        <source>deux photos de la sélection côte à côte</source>
+        <translation>two photos of the selection side by side</translation>
+    </message>
+    <message>
+        <source>Liée</source>
+        <translation>Linked</translation>
+    </message>
+    <message>
+        <source>suit la photo courante et la sélection de la fenêtre principale</source>
+        <translation>follows the main window&apos;s current photo and selection</translation>
+    </message>
+    <message>
+        <source>Indépendante</source>
+        <translation>Independent</translation>
+    </message>
+    <message>
+        <source>photo courante et sélection propres, sans rien changer dans la fenêtre principale</source>
+        <translation>its own current photo and selection, changing nothing in the main window</translation>
+    </message>
+    <message>
+        <source>Plein écran</source>
+        <translation>Full Screen</translation>
+    </message>
+    <message>
+        <source>la fenêtre occupe tout un autre écran que celui de la fenêtre principale</source>
+        <translation>the window fills a whole screen other than the main window&apos;s</translation>
+    </message>
+    <message>
+        <source>Écran suivant</source>
+        <translation>Next Screen</translation>
+    </message>
+    <message>
+        <source>déplace la fenêtre sur l&apos;écran suivant</source>
+        <translation>moves the window to the next screen</translation>
+    </message>
+    <message>
+        <source>Fermer</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>ferme la seconde fenêtre</source>
+        <translation>closes the second window</translation>
+    </message>
+    <message>
+        <source>Aucune photo courante</source>
+        <translation>No current photo</translation>
+    </message>
+    <message>
+        <source>Rendu indisponible</source>
+        <translation>Rendering unavailable</translation>
+    </message>
+    <message>
+        <source>Ressource restaurée modifiée, nouvelle préparation requise</source>
+        <translation>Restored resource modified, new preparation required</translation>
+    </message>
+    <message>
+        <source>%1, %2 %3</source>
+        <translation>%1, %2 %3</translation>
+    </message>
+    <message>
+        <source>photo</source>
+        <translation>photo</translation>
+    </message>
+    <message>
+        <source>sélectionnée</source>
+        <translation>selected</translation>
+    </message>
+    <message>
+        <source>%1 (%2 sur %3)</source>
+        <translation>%1 (%2 of %3)</translation>
+    </message>
+    <message>
+        <source>%1 et %2, paire %3 sur %4</source>
+        <translation>%1 and %2, pair %3 of %4</translation>
+    </message>
+    <message>
+        <source>, suit la fenêtre principale</source>
+        <translation>, follows the main window</translation>
     </message>
 </context>
 <context>
