@@ -4820,10 +4820,6 @@ Continue?</translation>
         <translation>Lightroom import interrupted.</translation>
     </message>
     <message>
-        <source>Import Lightroom terminé%1: %2, %3, %4, %5</source>
-        <translation>Lightroom import finished:%1%2, %3, %4, %5</translation>
-    </message>
-    <message>
         <source>collection</source>
         <translation>collection</translation>
     </message>
@@ -4986,6 +4982,38 @@ Continue?</translation>
     <message>
         <source>Erreurs d&apos;écriture XMP</source>
         <translation>XMP Write Errors</translation>
+    </message>
+    <message>
+        <source>Import Lightroom terminé : %1, %2, %3, %4</source>
+        <translation>Lightroom import finished: %1, %2, %3, %4</translation>
+    </message>
+    <message>
+        <source>un import Lightroom est en cours</source>
+        <translation>a Lightroom import is running</translation>
+    </message>
+    <message>
+        <source>Attendez la fin du travail en cours avant de restaurer une copie.</source>
+        <translation>Wait for the running job to end before restoring a copy.</translation>
+    </message>
+    <message>
+        <source>Restaurer dans un nouveau catalogue</source>
+        <translation>Restore into a new catalogue</translation>
+    </message>
+    <message>
+        <source>Ensemble Ardelune (*.ar-recovery)</source>
+        <translation>Ardelune set (*.ar-recovery)</translation>
+    </message>
+    <message>
+        <source>La copie restaurée est ouverte. Le catalogue précédent est conservé.</source>
+        <translation>The restored copy is open. The previous catalogue is kept.</translation>
+    </message>
+    <message>
+        <source>Le catalogue de cet import n&apos;est plus ouvert : rouvrez-le pour le restaurer.</source>
+        <translation>This import&apos;s catalogue is no longer open: open it again to restore it.</translation>
+    </message>
+    <message>
+        <source>Catalogue restauré dans son état d&apos;avant l&apos;import Lightroom.</source>
+        <translation>Catalogue restored to its state before the Lightroom import.</translation>
     </message>
 </context>
 <context>
