@@ -117,6 +117,7 @@ TEST_F(DemarrageTest, TheProgramPrintsItsStartupLines) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ARL_SNAPSHOT_DELAI"), QStringLiteral("0"));
+        env.insert(QStringLiteral("ARL_LANGUE"), QStringLiteral("fr"));  // the French lines, whatever the system
         env.insert(QStringLiteral("XDG_DATA_HOME"), donnees.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), donnees.filePath(QStringLiteral("config")));
         p.setProcessEnvironment(env);
