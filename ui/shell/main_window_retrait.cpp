@@ -2,6 +2,8 @@
 // go) and the duplicate search with its results dialog.
 #include "ui/shell/main_window.h"
 
+#include "ui/shell/widgets/theme.h"
+
 #include "catalog/catalog.h"
 #include "engine/proxy/proxy_store.h"
 #include "metadata/formulation_comptes.h"
