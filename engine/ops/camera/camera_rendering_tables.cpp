@@ -720,6 +720,27 @@ __attribute__((target("avx2"), always_inline)) inline F8 plancher(F8 x) {
 __attribute__((target("avx2"), always_inline)) inline F8 mini(F8 a, F8 b) { return simd::select<F8>(b < a, b, a); }
 __attribute__((target("avx2"), always_inline)) inline F8 maxi(F8 a, F8 b) { return simd::select<F8>(a < b, b, a); }
 __attribute__((target("avx2"), always_inline)) inline I8 entier(F8 x) { return __builtin_convertvector(x, I8); }
+// Trilinear read of an RGB table of 49 nodes per axis (channels interleaved)
+// at the axis positions u, each within [0, 48], eight pixels at a time.
+__attribute__((target("avx2"), always_inline)) inline void lireTable49(const float* grille, const F8 (&u)[3],
+                                                                       F8 (&q)[3]) {
+    I8 noeud[3];
+    F8 frac[3];
+    for (int a = 0; a < 3; ++a) {
+        I8 k = entier(u[a]);
+        k = simd::select<I8>(k > 47, I8{} + 47, simd::select<I8>(k < 0, I8{}, k));  // in the table whatever u
+        noeud[a] = k;
+        frac[a] = u[a] - __builtin_convertvector(k, F8);
+    }
+    for (int ch = 0; ch < 3; ++ch) q[ch] = F8{};
+    for (int c = 0; c < 8; ++c) {
+        const int di = (c >> 2) & 1, dj = (c >> 1) & 1, dk = c & 1;
+        const F8 w = (di ? frac[0] : 1.0f - frac[0]) * (dj ? frac[1] : 1.0f - frac[1]) *
+                     (dk ? frac[2] : 1.0f - frac[2]);
+        const I8 index = (((noeud[0] + di) * 49 + noeud[1] + dj) * 49 + noeud[2] + dk) * 3;
+        for (int ch = 0; ch < 3; ++ch) q[ch] += w * cueillir(grille + ch, index);
+    }
+}
 
 // chercher, then teinte's return to the input primaries and luminance
 // blend, on eight pixels (one per lane) in single precision, selects for
@@ -947,24 +968,13 @@ __attribute__((target("avx2"))) std::size_t tonHuitAvx2(const TonLanes& L, float
         // Above 1 the table is read at the colour over its brightest channel.
         const F8 diviseur = select<F8>(epaule, v, un);
         // The table at cube-root axes: node and fraction per axis.
-        I8 noeud[3];
-        F8 frac[3];
+        F8 u[3];
         for (int a = 0; a < 3; ++a) {
             const F8 x = maxi(mini(select<F8>(ici, t[a] / diviseur, zero), F8{} + 4.0f), zero);
-            const F8 u = mini(fastmath::cbrt(x) * echelle, F8{} + 48.0f);
-            I8 k = entier(u);
-            k = select<I8>(k > 47, I8{} + 47, select<I8>(k < 0, I8{}, k));  // in the table whatever u
-            noeud[a] = k;
-            frac[a] = u - __builtin_convertvector(k, F8);
+            u[a] = mini(fastmath::cbrt(x) * echelle, F8{} + 48.0f);
         }
-        F8 q[3] = {zero, zero, zero};
-        for (int c = 0; c < 8; ++c) {
-            const int di = (c >> 2) & 1, dj = (c >> 1) & 1, dk = c & 1;
-            const F8 w = (di ? frac[0] : 1.0f - frac[0]) * (dj ? frac[1] : 1.0f - frac[1]) *
-                         (dk ? frac[2] : 1.0f - frac[2]);
-            const I8 index = (((noeud[0] + di) * 49 + noeud[1] + dj) * 49 + noeud[2] + dk) * 3;
-            for (int ch = 0; ch < 3; ++ch) q[ch] += w * cueillir(L.grille + ch, index);
-        }
+        F8 q[3];
+        lireTable49(L.grille, u, q);
         if (uneEpaule) {
             // The highlight shoulder, its power twin and the desaturation.
             F8 s[3];
@@ -1048,23 +1058,10 @@ __attribute__((target("avx2"))) std::size_t residuelleHuitAvx2(const float* gril
         F8 e[3];
         for (int c = 0; c < 3; ++c) std::memcpy(&e[c], plans[c], sizeof(F8));
         const I8 fini = ((e[0] - e[0]) == 0.0f) & ((e[1] - e[1]) == 0.0f) & ((e[2] - e[2]) == 0.0f);
-        I8 noeud[3];
-        F8 frac[3];
-        for (int a = 0; a < 3; ++a) {
-            const F8 u = maxi(mini(select<F8>(fini, e[a], zero), un), zero) * 48.0f;
-            I8 k = entier(u);
-            k = select<I8>(k > 47, I8{} + 47, select<I8>(k < 0, I8{}, k));  // in the table whatever u
-            noeud[a] = k;
-            frac[a] = u - __builtin_convertvector(k, F8);
-        }
-        F8 q[3] = {zero, zero, zero};
-        for (int c = 0; c < 8; ++c) {
-            const int di = (c >> 2) & 1, dj = (c >> 1) & 1, dk = c & 1;
-            const F8 w = (di ? frac[0] : 1.0f - frac[0]) * (dj ? frac[1] : 1.0f - frac[1]) *
-                         (dk ? frac[2] : 1.0f - frac[2]);
-            const I8 index = (((noeud[0] + di) * 49 + noeud[1] + dj) * 49 + noeud[2] + dk) * 3;
-            for (int ch = 0; ch < 3; ++ch) q[ch] += w * cueillir(grille + ch, index);
-        }
+        F8 u[3];
+        for (int a = 0; a < 3; ++a) u[a] = maxi(mini(select<F8>(fini, e[a], zero), un), zero) * 48.0f;
+        F8 q[3];
+        lireTable49(grille, u, q);
         for (int c = 0; c < 3; ++c) {
             const F8 o = select<F8>(fini, q[c], e[c]);  // not finite: as it is
             std::memcpy(plans[c], &o, sizeof(F8));
