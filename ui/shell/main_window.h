@@ -21,6 +21,7 @@
 #include "ui/shell/commands/workspace_manager.h"
 #include "ui/shell/service_extensions.h"
 #include "ui/shell/source_liste.h"
+#include "ui/shell/taches_fenetre.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -180,6 +181,8 @@ public:
     // The open catalogue's handle (null before the first adoption).
     const std::shared_ptr<Catalog>& catalogue() const { return catalog; }
     bool importEnCours() const;
+    // Background tasks of the window still running, by name.
+    QStringList tachesEnCours() const { return tachesFenetre.enCours(); }
     // Start-up catalogue: "catalog/last" when reopening is allowed and the
     // file exists, else empty.
     const QString& catalogueDeDemarrage() const { return dernierCatalogue; }
@@ -601,6 +604,9 @@ private:
         std::atomic<bool>* annulation = nullptr;
     };
     Travailleur lotThread_, lrcatThread_, doublonsThread_, autoThread_;
+    // Tasks on the global pool (sync, sidecars, merges...): each captures a
+    // token in its end handler so that running work is known to the window.
+    RegistreTaches tachesFenetre;
 
     // ---- state
     bool rouvrirDernierCatalogue = false;
