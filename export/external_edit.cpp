@@ -13,7 +13,10 @@ namespace vantorel::externaledit {
 
 namespace {
 
-QString editionTr(const char* texte) { return QCoreApplication::translate("ExternalEdit", texte); }
+// A class of its own so that the translation tools see the context.
+struct ExternalEdit {
+    Q_DECLARE_TR_FUNCTIONS(ExternalEdit)
+};
 
 QString editionTexte(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
@@ -36,7 +39,7 @@ exporter::ExportSettings editionReglages(const QString& dossierOriginal) {
 PrepareResult prepareForExternalEdit(Catalog* catalog, const PhotoRecord& photo, const CancelToken* cancel) {
     PrepareResult r;
     if (catalog == nullptr) {
-        r.error = editionTr("Aucun catalogue ouvert.");
+        r.error = ExternalEdit::tr("Aucun catalogue ouvert.");
         return r;
     }
     const QFileInfo original(QFile::decodeName(QByteArray::fromStdString(photo.file_path)));
@@ -44,14 +47,14 @@ PrepareResult prepareForExternalEdit(Catalog* catalog, const PhotoRecord& photo,
     // and re-create the original's folder (an unmounted disk, say): refuse.
     if (photo.file_path.empty() || !original.isFile()) {
         const QString nom = photo.file_name.empty() ? original.fileName() : editionTexte(photo.file_name);
-        r.error = editionTr("Original introuvable\u00a0: impossible de préparer une copie d'édition de %1.").arg(nom);
+        r.error = ExternalEdit::tr("Original introuvable\u00a0: impossible de préparer une copie d'édition de %1.").arg(nom);
         return r;
     }
 
     const exporter::ExportSettings reglages = editionReglages(original.absolutePath());
     const exporter::ExportResult export_ = exporter::exportPhoto(photo, reglages, cancel, nullptr);
     if (!export_.ok) {
-        r.error = export_.error.isEmpty() ? editionTr("Impossible de préparer le TIFF d'édition.") : export_.error;
+        r.error = export_.error.isEmpty() ? ExternalEdit::tr("Impossible de préparer le TIFF d'édition.") : export_.error;
         return r;
     }
     r.tiffPath = export_.outputPath;
@@ -83,7 +86,7 @@ PrepareResult prepareForExternalEdit(Catalog* catalog, const PhotoRecord& photo,
     bool deja = false;
     const std::optional<std::int64_t> id = catalog->addPhoto(copie, &message, &deja);
     if (!id) {
-        r.error = editionTr("TIFF créé (%1) mais impossible de l'ajouter au catalogue\u00a0: %2")
+        r.error = ExternalEdit::tr("TIFF créé (%1) mais impossible de l'ajouter au catalogue\u00a0: %2")
                       .arg(r.tiffPath, editionTexte(message));
         return r;
     }

@@ -15,7 +15,10 @@ namespace vantorel::epreuvage {
 
 namespace {
 
-QString texteEpreuvage(const char* source) { return QCoreApplication::translate("EpreuvageReglages", source); }
+// A class of its own so that the translation tools see the context.
+struct EpreuvageReglages {
+    Q_DECLARE_TR_FUNCTIONS(EpreuvageReglages)
+};
 
 QString groupeCible(const QString& cle) { return QStringLiteral("epreuvage/cibles/") + cle; }
 
@@ -35,7 +38,7 @@ std::optional<ProfilCible> profilDeCible(Cible cible, const QString& chemin, QSt
         r.chemin = cible == 4 ? profilImpressionRegle() : chemin;
         if (cible == 4 && r.chemin.isEmpty()) {
             if (erreur)
-                *erreur = texteEpreuvage("Aucun profil d'impression n'est réglé. Choisissez-le dans le dialogue Imprimer.");
+                *erreur = EpreuvageReglages::tr("Aucun profil d'impression n'est réglé. Choisissez-le dans le dialogue Imprimer.");
             return std::nullopt;
         }
         std::string message;
@@ -49,7 +52,7 @@ std::optional<ProfilCible> profilDeCible(Cible cible, const QString& chemin, QSt
         if (r.nom.isEmpty()) r.nom = QFileInfo(r.chemin).completeBaseName();
     }
     if (r.icc.isEmpty()) {
-        if (erreur) *erreur = texteEpreuvage("Ce profil n'a pas pu être lu.");
+        if (erreur) *erreur = EpreuvageReglages::tr("Ce profil n'a pas pu être lu.");
         return std::nullopt;
     }
     return r;

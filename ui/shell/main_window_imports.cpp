@@ -34,39 +34,42 @@ namespace {
 
 const QChar kInsecable(0x00A0);
 
-QString trImport(const char* source) { return QCoreApplication::translate("ImportProgression", source); }
+// A class of its own so that the translation tools see the context.
+struct ImportProgression {
+    Q_DECLARE_TR_FUNCTIONS(ImportProgression)
+};
 
 // The banner's and tooltip's "… et 2 autres erreurs" line.
 QString ligneEtAutres(int reste) {
-    return trImport("… et %1 %2 %3")
+    return ImportProgression::tr("… et %1 %2 %3")
         .arg(reste)
-        .arg(accorderAdjectif(reste, trImport("autre")), accorderAdjectif(reste, trImport("erreur")));
+        .arg(accorderAdjectif(reste, ImportProgression::tr("autre")), accorderAdjectif(reste, ImportProgression::tr("erreur")));
 }
 
 }  // namespace
 
 QString texteProgressionImport(int fait, int total, int rang, int totalSerie, int enAttente) {
     if (totalSerie > 1 || enAttente > 0) {
-        QString ligne = trImport("Import %1/%2%3: %4 / %5").arg(rang).arg(totalSerie).arg(kInsecable).arg(fait).arg(total);
-        if (enAttente > 0) ligne += trImport(", %1 en attente").arg(compteEtNom(enAttente, trImport("dossier")));
+        QString ligne = ImportProgression::tr("Import %1/%2%3: %4 / %5").arg(rang).arg(totalSerie).arg(kInsecable).arg(fait).arg(total);
+        if (enAttente > 0) ligne += ImportProgression::tr(", %1 en attente").arg(compteEtNom(enAttente, ImportProgression::tr("dossier")));
         return ligne;
     }
-    return trImport("Import%1: %2 / %3").arg(kInsecable).arg(fait).arg(total);
+    return ImportProgression::tr("Import%1: %2 / %3").arg(kInsecable).arg(fait).arg(total);
 }
 
 QString texteTempsRestantImport(qint64 ms) {
     if (ms < 0) return {};
-    if (ms < 60000) return trImport("moins d'une minute restante");
+    if (ms < 60000) return ImportProgression::tr("moins d'une minute restante");
     const qint64 minutes = (ms + 59999) / 60000;
     if (ms > 3540000)
-        return trImport("environ %1%2h%2%3 restantes")
+        return ImportProgression::tr("environ %1%2h%2%3 restantes")
             .arg((ms + 59999) / 3600000)
             .arg(kInsecable)
             .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-    return trImport("environ %1%2min %3")
+    return ImportProgression::tr("environ %1%2min %3")
         .arg(minutes)
         .arg(kInsecable)
-        .arg(ms == 60000 ? trImport("restante") : trImport("restantes"));
+        .arg(ms == 60000 ? ImportProgression::tr("restante") : ImportProgression::tr("restantes"));
 }
 
 QString ligneProgressionImport(int fait, int total, int rang, int totalSerie, int enAttente, qint64 ecouleMs) {
@@ -80,34 +83,34 @@ QString ligneProgressionImport(int fait, int total, int rang, int totalSerie, in
 
 QString texteFinImport(int importees, int deja, int fichiers, bool annule) {
     QString texte =
-        annule ? trImport("Import annulé%1: %2 %3 %4 %5 sur %6")
+        annule ? ImportProgression::tr("Import annulé%1: %2 %3 %4 %5 sur %6")
                      .arg(kInsecable)
                      .arg(importees)
-                     .arg(accorderAdjectif(importees, trImport("nouvelle")), accorderPluriel(importees, trImport("photo")),
-                          accorderAdjectif(importees, trImport("conservée")), compteEtNom(fichiers, trImport("fichier")))
-               : trImport("Import terminé%1: %2 %3 %4 sur %5")
+                     .arg(accorderAdjectif(importees, ImportProgression::tr("nouvelle")), accorderPluriel(importees, ImportProgression::tr("photo")),
+                          accorderAdjectif(importees, ImportProgression::tr("conservée")), compteEtNom(fichiers, ImportProgression::tr("fichier")))
+               : ImportProgression::tr("Import terminé%1: %2 %3 %4 sur %5")
                      .arg(kInsecable)
                      .arg(importees)
-                     .arg(accorderAdjectif(importees, trImport("nouvelle")), accorderPluriel(importees, trImport("photo")),
-                          compteEtNom(fichiers, trImport("fichier")));
-    if (deja > 0) texte += trImport(" (%1 déjà au catalogue)").arg(deja);
+                     .arg(accorderAdjectif(importees, ImportProgression::tr("nouvelle")), accorderPluriel(importees, ImportProgression::tr("photo")),
+                          compteEtNom(fichiers, ImportProgression::tr("fichier")));
+    if (deja > 0) texte += ImportProgression::tr(" (%1 déjà au catalogue)").arg(deja);
     return texte;
 }
 
 QString texteBilanFinImport(int importees, bool annule) {
     if (annule)
-        return trImport("Import annulé%1: %2 %3 %4")
+        return ImportProgression::tr("Import annulé%1: %2 %3 %4")
             .arg(kInsecable)
             .arg(importees)
-            .arg(accorderPluriel(importees, trImport("photo")), accorderAdjectif(importees, trImport("conservée")));
-    return trImport("Import terminé%1: %2 %3 %4")
+            .arg(accorderPluriel(importees, ImportProgression::tr("photo")), accorderAdjectif(importees, ImportProgression::tr("conservée")));
+    return ImportProgression::tr("Import terminé%1: %2 %3 %4")
         .arg(kInsecable)
         .arg(importees)
-        .arg(accorderAdjectif(importees, trImport("nouvelle")), accorderPluriel(importees, trImport("photo")));
+        .arg(accorderAdjectif(importees, ImportProgression::tr("nouvelle")), accorderPluriel(importees, ImportProgression::tr("photo")));
 }
 
 QString texteViderFileImport(int enAttente) {
-    return trImport("Arrêter et vider la file (%1 en attente)").arg(compteEtNom(enAttente, trImport("dossier")));
+    return ImportProgression::tr("Arrêter et vider la file (%1 en attente)").arg(compteEtNom(enAttente, ImportProgression::tr("dossier")));
 }
 
 void MainWindow::startImport(const ImportRequest& demande) {
@@ -170,8 +173,8 @@ void MainWindow::runImport(const ImportOptions& options) {
     if (filImport != nullptr) {
         fileImports.push_back(options);
         ++totalImports;
-        updateStatus(trImport("Import ajouté à la file (%1 en attente).")
-                         .arg(compteEtNom(int(fileImports.size()), trImport("dossier"))),
+        updateStatus(ImportProgression::tr("Import ajouté à la file (%1 en attente).")
+                         .arg(compteEtNom(int(fileImports.size()), ImportProgression::tr("dossier"))),
                      Ordinaire);
         return;
     }
@@ -184,9 +187,9 @@ void MainWindow::runImport(const ImportOptions& options) {
             fileImports.clear();
             rangImport = totalImports = 0;
             if (abandonnees > 0)
-                updateStatus(trImport("Import impossible : %1 de la file %2.")
-                                 .arg(compteEtNom(abandonnees, trImport("dossier")),
-                                      accorderAdjectif(abandonnees, trImport("abandonné"))),
+                updateStatus(ImportProgression::tr("Import impossible : %1 de la file %2.")
+                                 .arg(compteEtNom(abandonnees, ImportProgression::tr("dossier")),
+                                      accorderAdjectif(abandonnees, ImportProgression::tr("abandonné"))),
                              Important);
         }
         return;
@@ -197,8 +200,8 @@ void MainWindow::runImport(const ImportOptions& options) {
         rangImport = totalImports = 1;
     }
     texteImport = options.preparerCarte
-                      ? trImport("Préparation : recherche des photos déjà au catalogue et contrôle de l'espace libre…")
-                      : trImport("Analyse de %1…")
+                      ? ImportProgression::tr("Préparation : recherche des photos déjà au catalogue et contrôle de l'espace libre…")
+                      : ImportProgression::tr("Analyse de %1…")
                             .arg(options.dossierSource.isEmpty() ? options.destination : options.dossierSource);
     memoriserMessageEtat(texteImport);
     lancerTriApresImport = options.lancerTri;
@@ -257,7 +260,7 @@ void MainWindow::progressionApercusImport(int fait, int total) {
         if (barreImport->maximum() != total) barreImport->setRange(0, total);
         barreImport->setValue(fait);
     }
-    texteImport = trImport("Aperçus : %1 sur %2").arg(fait).arg(total);
+    texteImport = ImportProgression::tr("Aperçus : %1 sur %2").arg(fait).arg(total);
     mettreAJourProgressionImport(texteImport, true, true);
 }
 
@@ -321,8 +324,8 @@ void MainWindow::synchroniserGrillePendantImport() {
 void MainWindow::onImportErrors(const QList<QString>& lignes) {
     if (lignes.isEmpty() || importErrorsBanner == nullptr || importErrorsLabel == nullptr) return;
     const int n = int(lignes.size());
-    QStringList texte{trImport("Import : %1 %2.").arg(compteEtNom(n, trImport("problème")),
-                                                      accorderAdjectif(n, trImport("signalé")))};
+    QStringList texte{ImportProgression::tr("Import : %1 %2.").arg(compteEtNom(n, ImportProgression::tr("problème")),
+                                                      accorderAdjectif(n, ImportProgression::tr("signalé")))};
     texte += lignes.mid(0, std::min(n, 3));
     if (n > 3) texte << ligneEtAutres(n - 3);
     importErrorsLabel->setText(texte.join(QLatin1Char('\n')));
@@ -333,10 +336,10 @@ void MainWindow::onImportErrors(const QList<QString>& lignes) {
 }
 
 void MainWindow::onCopyReport(int copies, int verifies, int echecs) {
-    QString texte = trImport("Copie : %1, %2 SHA-256 %3")
-                        .arg(compteEtNom(copies, trImport("fichier")), compteEtNom(verifies, trImport("checksum")),
-                             accorderAdjectif(verifies, trImport("conforme")));
-    if (echecs >= 1) texte += trImport(", %1 en échec").arg(echecs);
+    QString texte = ImportProgression::tr("Copie : %1, %2 SHA-256 %3")
+                        .arg(compteEtNom(copies, ImportProgression::tr("fichier")), compteEtNom(verifies, ImportProgression::tr("checksum")),
+                             accorderAdjectif(verifies, ImportProgression::tr("conforme")));
+    if (echecs >= 1) texte += ImportProgression::tr(", %1 en échec").arg(echecs);
     mettreAJourProgressionImport(texte, true, travailleurImport != nullptr);
     const QByteArray ligne = texte.toLocal8Bit() + '\n';
     std::fwrite(ligne.constData(), 1, std::size_t(ligne.size()), stderr);
@@ -349,7 +352,7 @@ void MainWindow::noterBilanCarte(const import_logic::BilanCarte& bilan) {
 void MainWindow::onImportCancelRequested() {
     if (!fileImports.empty()) {
         QMenu menu(this);
-        QAction* seul = menu.addAction(trImport("Arrêter l'import en cours (la file continue)"));
+        QAction* seul = menu.addAction(ImportProgression::tr("Arrêter l'import en cours (la file continue)"));
         QAction* vider = menu.addAction(texteViderFileImport(int(fileImports.size())));
         QAction* choix = menu.exec(QCursor::pos());
         if (choix == nullptr) return;
@@ -396,7 +399,7 @@ void MainWindow::onImportFinished(int importees, int deja, int fichiers) {
             RestrictionVolet r;
             r.genre = 6;
             r.cle = QStringLiteral("derniere-seance");
-            r.libelle = trImport("Dernier import");
+            r.libelle = ImportProgression::tr("Dernier import");
             r.ids = QSet<qint64>(derniersImportes.begin(), derniersImportes.end());
             *restrictionVolet = std::move(r);
         }
@@ -419,7 +422,7 @@ void MainWindow::afficherBilanImport(int importees, int, int) {
     QList<ActionNotification> actions;
     if (ejectionCarteProposee && !carteImport.isEmpty() && serviceVolumes() != nullptr) {
         carteAEjecter = carteImport;
-        actions.push_back({trImport("Éjecter"), [this] {
+        actions.push_back({ImportProgression::tr("Éjecter"), [this] {
                                if (!carteAEjecter.isEmpty())
                                    if (ServiceVolumes* volumes = serviceVolumes()) volumes->ejecter(carteAEjecter);
                            }});
@@ -506,7 +509,7 @@ void MainWindow::lancerTriImport(const QList<qint64>& ids) {
     }
     if (importTriAssiste->occupe()) {
         triImportsEnAttente.push_back(ids);
-        updateStatus(trImport("Tri assisté de l'import suivant mis en file."), Ordinaire);
+        updateStatus(ImportProgression::tr("Tri assisté de l'import suivant mis en file."), Ordinaire);
         return;
     }
     drapeauxAvantTri.clear();
@@ -531,7 +534,7 @@ void MainWindow::lancerTriImport(const QList<qint64>& ids) {
         barreImport->setRange(0, n);
         barreImport->setValue(0);
     }
-    const QString texte = trImport("Tri assisté%1: analyse de %2…").arg(kInsecable).arg(compteEtNom(n, trImport("photo")));
+    const QString texte = ImportProgression::tr("Tri assisté%1: analyse de %2…").arg(kInsecable).arg(compteEtNom(n, ImportProgression::tr("photo")));
     if (barreImport != nullptr && pileTravaux != nullptr) {
         arretImportPossible = false;
         texteImport = texte;
@@ -543,7 +546,7 @@ void MainWindow::lancerTriImport(const QList<qint64>& ids) {
     if (!importTriAssiste->lancer(catalogueTriImport, std::move(photos))) {
         triImportAffiche = false;
         if (pileTravaux != nullptr) pileTravaux->retirer(1);
-        updateStatus(trImport("Le tri assisté n'a pas pu démarrer."), Ordinaire);
+        updateStatus(ImportProgression::tr("Le tri assisté n'a pas pu démarrer."), Ordinaire);
         declencherTriSuivant();
     }
 }

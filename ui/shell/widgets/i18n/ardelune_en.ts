@@ -33,6 +33,17 @@
     </message>
 </context>
 <context>
+    <name>EpreuvageReglages</name>
+    <message>
+        <source>Aucun profil d&apos;impression n&apos;est réglé. Choisissez-le dans le dialogue Imprimer.</source>
+        <translation>No printer profile is set. Choose it in the Print dialog.</translation>
+    </message>
+    <message>
+        <source>Ce profil n&apos;a pas pu être lu.</source>
+        <translation>This profile could not be read.</translation>
+    </message>
+</context>
+<context>
     <name>EtatFichierPhoto</name>
     <message>
         <source>Fichier introuvable</source>
@@ -48,6 +59,25 @@
     </message>
 </context>
 <context>
+    <name>ExternalEdit</name>
+    <message>
+        <source>Aucun catalogue ouvert.</source>
+        <translation>No catalogue open.</translation>
+    </message>
+    <message>
+        <source>Original introuvable&#xa0;: impossible de préparer une copie d&apos;édition de %1.</source>
+        <translation>Original not found: cannot prepare an editing copy of %1.</translation>
+    </message>
+    <message>
+        <source>Impossible de préparer le TIFF d&apos;édition.</source>
+        <translation>Cannot prepare the editing TIFF.</translation>
+    </message>
+    <message>
+        <source>TIFF créé (%1) mais impossible de l&apos;ajouter au catalogue&#xa0;: %2</source>
+        <translation>TIFF created (%1) but it cannot be added to the catalogue: %2</translation>
+    </message>
+</context>
+<context>
     <name>Identite</name>
     <message>
         <source>Votre nom</source>
@@ -59,6 +89,173 @@
     <message>
         <source> : preset sans effet, non ajouté</source>
         <translation>: preset has no effect, not added</translation>
+    </message>
+</context>
+<context>
+    <name>ImportProgression</name>
+    <message>
+        <source>… et %1 %2 %3</source>
+        <translation>… and %1 %2 %3</translation>
+    </message>
+    <message>
+        <source>autre</source>
+        <translation>other</translation>
+    </message>
+    <message>
+        <source>erreur</source>
+        <translation>error</translation>
+    </message>
+    <message>
+        <source>Import %1/%2%3: %4 / %5</source>
+        <translation>Import %1/%2:%3%4 / %5</translation>
+    </message>
+    <message>
+        <source>, %1 en attente</source>
+        <translation>, %1 waiting</translation>
+    </message>
+    <message>
+        <source>dossier</source>
+        <translation>folder</translation>
+    </message>
+    <message>
+        <source>Import%1: %2 / %3</source>
+        <translation>Import:%1%2 / %3</translation>
+    </message>
+    <message>
+        <source>moins d&apos;une minute restante</source>
+        <translation>less than a minute left</translation>
+    </message>
+    <message>
+        <source>environ %1%2h%2%3 restantes</source>
+        <translation>about %1%2h%2%3 left</translation>
+    </message>
+    <message>
+        <source>environ %1%2min %3</source>
+        <translation>about %1%2min %3</translation>
+    </message>
+    <message>
+        <source>restante</source>
+        <translation>left</translation>
+    </message>
+    <message>
+        <source>restantes</source>
+        <translation>left</translation>
+    </message>
+    <message>
+        <source>Import annulé%1: %2 %3 %4 %5 sur %6</source>
+        <translation>Import cancelled:%1%2 %3 %4 %5 of %6</translation>
+    </message>
+    <message>
+        <source>nouvelle</source>
+        <translation>new</translation>
+    </message>
+    <message>
+        <source>photo</source>
+        <translation>photo</translation>
+    </message>
+    <message>
+        <source>conservée</source>
+        <translation>kept</translation>
+    </message>
+    <message>
+        <source>fichier</source>
+        <translation>file</translation>
+    </message>
+    <message>
+        <source>Import terminé%1: %2 %3 %4 sur %5</source>
+        <translation>Import finished:%1%2 %3 %4 of %5</translation>
+    </message>
+    <message>
+        <source> (%1 déjà au catalogue)</source>
+        <translation> (%1 already in the catalogue)</translation>
+    </message>
+    <message>
+        <source>Import annulé%1: %2 %3 %4</source>
+        <translation>Import cancelled:%1%2 %3 %4</translation>
+    </message>
+    <message>
+        <source>Import terminé%1: %2 %3 %4</source>
+        <translation>Import finished:%1%2 %3 %4</translation>
+    </message>
+    <message>
+        <source>Arrêter et vider la file (%1 en attente)</source>
+        <translation>Stop and clear the queue (%1 waiting)</translation>
+    </message>
+    <message>
+        <source>Import ajouté à la file (%1 en attente).</source>
+        <translation>Import added to the queue (%1 waiting).</translation>
+    </message>
+    <message>
+        <source>Import impossible : %1 de la file %2.</source>
+        <translation>Import impossible: %1 of the queue %2.</translation>
+    </message>
+    <message>
+        <source>abandonné</source>
+        <translation>dropped</translation>
+    </message>
+    <message>
+        <source>Préparation : recherche des photos déjà au catalogue et contrôle de l&apos;espace libre…</source>
+        <translation>Preparing: looking for photos already in the catalogue and checking free space…</translation>
+    </message>
+    <message>
+        <source>Analyse de %1…</source>
+        <translation>Scanning %1…</translation>
+    </message>
+    <message>
+        <source>Aperçus : %1 sur %2</source>
+        <translation>Previews: %1 of %2</translation>
+    </message>
+    <message>
+        <source>Import : %1 %2.</source>
+        <translation>Import: %1 %2.</translation>
+    </message>
+    <message>
+        <source>problème</source>
+        <translation>problem</translation>
+    </message>
+    <message>
+        <source>signalé</source>
+        <translation>reported</translation>
+    </message>
+    <message>
+        <source>Copie : %1, %2 SHA-256 %3</source>
+        <translation>Copy: %1, %2 SHA-256 %3</translation>
+    </message>
+    <message>
+        <source>checksum</source>
+        <translation>checksum</translation>
+    </message>
+    <message>
+        <source>conforme</source>
+        <translation>matching</translation>
+    </message>
+    <message>
+        <source>, %1 en échec</source>
+        <translation>, %1 failed</translation>
+    </message>
+    <message>
+        <source>Arrêter l&apos;import en cours (la file continue)</source>
+        <translation>Stop the running import (the queue goes on)</translation>
+    </message>
+    <message>
+        <source>Dernier import</source>
+        <translation>Last import</translation>
+    </message>
+    <message>
+        <source>Éjecter</source>
+        <translation>Eject</translation>
+    </message>
+    <message>
+        <source>Tri assisté de l&apos;import suivant mis en file.</source>
+        <translation>The next import&apos;s assisted sorting is queued.</translation>
+    </message>
+    <message>
+        <source>Tri assisté%1: analyse de %2…</source>
+        <translation>Assisted sorting:%1analysing %2…</translation>
+    </message>
+    <message>
+        <source>Le tri assisté n&apos;a pas pu démarrer.</source>
+        <translation>Assisted sorting could not start.</translation>
     </message>
 </context>
 <context>
