@@ -2,6 +2,7 @@
 // develop view.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/develop_view_rendu_outils.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -203,6 +204,9 @@ DevelopView::~DevelopView() {
     attendre(paysageReglWatcher_);
     poolDecodage_.clear();
     poolDecodage_.waitForDone();
+    // Preview writes queued by this view (the last one just above) read the
+    // settings; they end before the view, never during the process's exit.
+    rendu::poolEcritureApercus()->waitForDone();
 }
 
 // ---- construction steps
