@@ -195,6 +195,32 @@ TEST_F(PreuvesTest, GridHooksClampTheRatingSelectTheFirstRowsAndOpenSections) {
     }
 }
 
+TEST_F(PreuvesTest, FolderAndSpaceHooksListTheFolderAndOpenThePage) {
+    const struct {
+        QString dossier;
+        int lignes;
+        const char* espace;
+        int page;
+    } cas[] = {
+        {dossier.path() + QStringLiteral("/p/2015-01-01 Reportage 0000/"), 3, "albums", MainWindow::PageAlbums},
+        {QStringLiteral("/nulle/part/"), 0, "galeries", MainWindow::PageGaleries},
+        {QString(), 3, "rien", MainWindow::PageGrille},
+    };
+    fenetre();
+    PA::sectionDossiers(*f)->setExpandedSansPersister(false);
+    int rang = 0;
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.espace);
+        const QByteArray valeur = k.dossier.toLocal8Bit();
+        Variable dossiers("ARL_FOLDER_SELECT", k.dossier.isEmpty() ? nullptr : valeur.constData());
+        Variable espace("ARL_ESPACE", k.espace);
+        adopter(3, QStringLiteral("espace%1.vtcat").arg(rang++));
+        EXPECT_EQ(f->modele()->rowCount(), k.lignes);
+        if (!k.dossier.isEmpty()) EXPECT_TRUE(PA::sectionDossiers(*f)->isExpanded());
+        EXPECT_EQ(f->pileDePages()->currentIndex(), k.page);
+    }
+}
+
 TEST_F(PreuvesTest, BatchProofNeedsTwoRowsAndWritesNothingWhenNotAllowed) {
     Variable lot("ARL_PREUVE_LOT", "/tmp/inutilise");
     const struct {
