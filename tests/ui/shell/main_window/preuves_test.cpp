@@ -5,6 +5,8 @@
 // armed by the program itself.
 #include "tests/ui/shell/main_window/fusions_acces.h"
 
+#include "tests/ui/shell/main_window/auto_mode_doubles.h"
+
 #include "ui/develop/develop_view.h"
 #include "ui/library/views/filter_drawer.h"
 #include "ui/shell/widgets/barre_chargement.h"
@@ -15,6 +17,9 @@
 #include <QFrame>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -219,6 +224,56 @@ TEST_F(PreuvesTest, FolderAndSpaceHooksListTheFolderAndOpenThePage) {
         if (!k.dossier.isEmpty()) EXPECT_TRUE(PA::sectionDossiers(*f)->isExpanded());
         EXPECT_EQ(f->pileDePages()->currentIndex(), k.page);
     }
+}
+
+// An auto-edit page whose advanced section sits far down its scroll area.
+class ServicePageLongue : public auto_doubles::ServiceDouble {
+public:
+    PageModeAuto* creerPage(std::shared_ptr<Catalog> c, const QString& profil, int n, QWidget* parent) override {
+        PageModeAuto* page = ServiceDouble::creerPage(std::move(c), profil, n, parent);
+        auto* defilement = new QScrollArea(page);
+        defilement->setObjectName(QStringLiteral("autoEditScroll"));
+        defilement->setWidgetResizable(true);
+        auto* contenu = new QWidget;
+        auto* pile = new QVBoxLayout(contenu);
+        auto* haut = new QWidget;
+        haut->setMinimumHeight(2000);
+        pile->addWidget(haut);
+        auto* avancees = new CollapsibleSection(QStringLiteral("preuve.avancees"), QStringLiteral("Avancées"), contenu);
+        avancees->setObjectName(QStringLiteral("autoEditAvancees"));
+        pile->addWidget(avancees);
+        defilement->setWidget(contenu);
+        (new QVBoxLayout(page))->addWidget(defilement);
+        return page;
+    }
+};
+
+TEST_F(PreuvesTest, AutoSpaceOpensThePageAndOptionsRevealItsAdvancedSection) {
+    auto service = std::make_shared<ServicePageLongue>();
+    installerServiceAutoEdition(service);
+    Variable selection("ARL_GRID_SELECT", "2");
+    const struct {
+        const char* espace;
+        bool deplie;
+    } cas[] = {{"auto", false}, {"auto-options", true}};
+    int rang = 0;
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.espace);
+        f.reset();
+        Variable espace("ARL_ESPACE", k.espace);
+        adopter(3, QStringLiteral("auto%1.vtcat").arg(rang++));
+        QWidget* page = f->pileDePages()->currentWidget();
+        ASSERT_EQ(page->objectName(), QStringLiteral("autoPage"));
+        auto* avancees = page->findChild<CollapsibleSection*>(QStringLiteral("autoEditAvancees"));
+        auto* defilement = page->findChild<QScrollArea*>(QStringLiteral("autoEditScroll"));
+        EXPECT_EQ(avancees->isExpanded(), k.deplie);
+        if (k.deplie)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return defilement->verticalScrollBar()->value() > 1000; }, 3000));
+        else
+            EXPECT_EQ(defilement->verticalScrollBar()->value(), 0);
+    }
+    f.reset();
+    installerServiceAutoEdition(nullptr);
 }
 
 TEST_F(PreuvesTest, BatchProofNeedsTwoRowsAndWritesNothingWhenNotAllowed) {
