@@ -103,13 +103,14 @@ void MainWindow::appliquerCrochetsBibliotheque() {
         }
     }
 
+    // Sections open without touching their stored states.
     if (qEnvironmentVariable("ARL_FOLDERS_TAB") == QLatin1String("1"))
-        if (CollapsibleSection* s = sectionDossiers(sectionSourcesDossiers)) s->setExpanded(true);
+        if (CollapsibleSection* s = sectionDossiers(sectionSourcesDossiers)) s->setExpandedSansPersister(true);
 
     const QString dossier = qEnvironmentVariable("ARL_FOLDER_SELECT");
     if (!dossier.isEmpty()) {
         dossierCourant = dossier;
-        if (CollapsibleSection* s = sectionDossiers(sectionSourcesDossiers)) s->setExpanded(true);
+        if (CollapsibleSection* s = sectionDossiers(sectionSourcesDossiers)) s->setExpandedSansPersister(true);
         applyFiltersNow();
         if (foldersPanel != nullptr) foldersPanel->selectFolder(dossier);
     }
@@ -194,7 +195,7 @@ void MainWindow::ouvrirEspaceDemande(const QString& espace) {
         QPointer<PageModeAuto> page = pageAuto;
         auto* avancees = page->findChild<CollapsibleSection*>(QStringLiteral("autoEditAvancees"));
         if (avancees == nullptr) return;
-        avancees->setExpanded(true);
+        avancees->setExpandedSansPersister(true);
         QPointer<CollapsibleSection> section = avancees;
         QTimer::singleShot(500, this, [page, section] {
             if (!page || !section) return;

@@ -181,6 +181,7 @@ TEST_F(PreuvesTest, GridHooksClampTheRatingSelectTheFirstRowsAndOpenSections) {
         Variable selection("ARL_GRID_SELECT", k.selection);
         adopter(2, QStringLiteral("grille%1.vtcat").arg(rang++));
         EXPECT_EQ(PA::sectionDossiers(*f)->isExpanded(), k.deplie);
+        EXPECT_FALSE(PA::sectionDossiers(*f)->aUnEtatPersiste()) << "the user's stored state stays";
         EXPECT_EQ(PA::infos(*f)->isChecked(), k.coche);
         EXPECT_EQ(lignesChoisies(), k.choisies);
         if (!k.choisies.isEmpty()) EXPECT_EQ(f->grille()->currentIndex().row(), 0);
