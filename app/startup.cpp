@@ -269,7 +269,16 @@ int executerModeExport(const QStringList& arguments, std::ostream& out, std::ost
 }
 
 int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
+    // Library hooks that write the catalogue act only in proof and isolated
+    // runs; the job-stack proof runs 9 s after the window is made.
+    MainWindow::autoriserCrochetsEcriture(
+        reglagesIsolesDemandes(QCoreApplication::arguments(), qEnvironmentVariableIsSet("ARL_PREFS_ISOLEES")));
     auto fenetre = std::make_unique<MainWindow>();
+    if (qEnvironmentVariableIsSet("ARL_PREUVE_PASSAGERS"))
+        QTimer::singleShot(9000, Qt::CoarseTimer, fenetre.get(),
+                           [f = fenetre.get(), scenario = qEnvironmentVariable("ARL_PREUVE_PASSAGERS")] {
+                               f->preuvePassagers(scenario);
+                           });
     fenetre->poserTextesAPropos(titreAPropos(), texteAPropos);
     const bool instantane = parseur.isSet(QStringLiteral("snapshot"));
     bool explicite = instantane;

@@ -301,6 +301,8 @@ public:
     std::optional<qint64> idPhotoAffichee() const;
     // The image on display (what displayImageChanged last carried).
     const QImage& imageAffichee() const { return image_; }
+    // The live develop settings of the open photo.
+    const engine::DevelopParams& reglagesEnCours() const { return params_; }
     void masquerLoupeImage();
     // The settings every render of the view draws now.
     engine::DevelopParams effectiveRenderParams() const;

@@ -1146,6 +1146,31 @@ private:
     void brancherSecondeFenetre();
     void majDeplacerSecondeFenetre();
     QPointer<SecondeFenetre> secondeFenetre;
+    // Library hooks and proof runs
+public:
+    // The library hooks of the environment (ARL_SET_LABEL, ARL_GRID_*...),
+    // applied once the adopted catalogue's listing has arrived; nothing when
+    // none is set or no catalogue is open.
+    void applyLibraryEnvHooks();
+    // Writes sample settings on row 0, pastes them from there onto rows 1 and
+    // on in the develop view, and saves the view before and after as
+    // prefixe + "-avant.png" and prefixe + "-apres.png".
+    void lancerPreuveLot(const QString& prefixe);
+    // Fills the job stack and the status surfaces with sample jobs chosen by
+    // the words of `scenario`, then prints their layout on standard error.
+    void preuvePassagers(const QString& scenario);
+    // The hooks that write the catalogue act only when start-up allows them
+    // (proof runs, isolated settings); off by default.
+    static void autoriserCrochetsEcriture(bool autorises);
+    static bool crochetsEcritureAutorises();
+
+private:
+    friend class PreuvesTestAccess;
+    void appliquerCrochetsBibliotheque();
+    void ouvrirEspaceDemande(const QString& espace);
+    void ouvrirFiltresQuandPret();
+    void capturerPreuveLot(const QString& prefixe, const QString& nom);
+    void rapportPreuvePassagers();
 };
 
 } // namespace vantorel

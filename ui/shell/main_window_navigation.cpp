@@ -186,6 +186,7 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
             return grille ? grille->plageAffichee() : std::pair<int, int>(0, -1);
         }))
         pre->relancer();
+    applyLibraryEnvHooks();
 }
 
 void MainWindow::majRejeteesParLeTri() {

@@ -1,0 +1,356 @@
+// Library hooks and proof runs: environment variables that put the window in
+// a known state at every catalogue adoption (labels, sections, filters, a
+// selection, a space), and scripted runs that show the job stack or a batch
+// paste, save screenshots and report on standard error. None of it is
+// reachable from the interface; every step runs on timers of the window.
+#include "ui/shell/main_window.h"
+
+#include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
+#include "engine/model/develop_params.h"
+#include "metadata/formulation_comptes.h"
+#include "ui/develop/develop_view.h"
+#include "ui/library/library_model.h"
+#include "ui/library/views/filter_drawer.h"
+#include "ui/library/views/folders_panel.h"
+#include "ui/library/views/justified_grid_view.h"
+#include "ui/library/views/sources_panel.h"
+#include "ui/shell/textes_import.h"
+#include "ui/shell/widgets/barre_chargement.h"
+#include "ui/shell/widgets/collapsible_section.h"
+#include "ui/shell/widgets/pile_travaux.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QFrame>
+#include <QItemSelectionModel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <atomic>
+#include <iostream>
+#include <memory>
+
+namespace vantorel {
+namespace {
+
+std::atomic<bool> gCrochetsEcriture{false};
+
+void ecrireErreur(const QString& ligne) {
+    const QByteArray octets = ligne.toLocal8Bit();
+    std::cerr.write(octets.constData(), octets.size());
+    std::cerr.flush();
+}
+
+// A decimal 32-bit integer, else `sinon`.
+int entier(const QString& texte, int sinon) {
+    bool ok = false;
+    const int n = texte.toInt(&ok, 10);
+    return ok ? n : sinon;
+}
+
+QString rectTexte(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+CollapsibleSection* sectionDossiers(QWidget* section) { return qobject_cast<CollapsibleSection*>(section); }
+
+}  // namespace
+
+void MainWindow::autoriserCrochetsEcriture(bool autorises) { gCrochetsEcriture.store(autorises); }
+
+bool MainWindow::crochetsEcritureAutorises() { return gCrochetsEcriture.load(); }
+
+void MainWindow::applyLibraryEnvHooks() {
+    if (!catalog) return;
+    static const char* const kCrochets[] = {
+        "ARL_SET_LABEL",          "ARL_FOLDERS_TAB",        "ARL_FOLDER_SELECT",      "ARL_GRID_INFOS",
+        "ARL_GRID_FILTER_RATING", "ARL_GRID_FILTER_COLOR",  "ARL_GRID_FILTER_CAMERA", "ARL_GRID_FILTERS",
+        "ARL_GRID_SELECT",        "ARL_OPEN_GALLERIES",     "ARL_PREUVE_LOT",         "ARL_ESPACE"};
+    if (std::none_of(std::begin(kCrochets), std::end(kCrochets),
+                     [](const char* nom) { return !qEnvironmentVariableIsEmpty(nom); }))
+        return;
+    if (sourceListe == nullptr) {
+        appliquerCrochetsBibliotheque();
+        return;
+    }
+    // The rows come from the background listing: the hooks wait for the one
+    // asked now (an earlier answer is dropped) and for this catalogue.
+    std::weak_ptr<Catalog> cible = catalog;
+    rappelApresListe = [this, cible] {
+        if (catalog && cible.lock() == catalog) appliquerCrochetsBibliotheque();
+    };
+    generationAttendue = sourceListe->requestList(baseFilter());
+}
+
+void MainWindow::appliquerCrochetsBibliotheque() {
+    if (!catalog || libraryModel == nullptr) return;
+
+    const QString etiquette = qEnvironmentVariable("ARL_SET_LABEL");
+    if (!etiquette.isEmpty()) {
+        if (!crochetsEcritureAutorises()) {
+            ecrireErreur(QStringLiteral("ARL_SET_LABEL ignore : reserve aux preuves et aux reglages isoles\n"));
+        } else {
+            const int n = entier(qEnvironmentVariable("ARL_SET_LABEL_COUNT", QStringLiteral("6")), 0);
+            const std::string cle = etiquette.toStdString();
+            for (int i = 0; i < libraryModel->rowCount() && i < n; ++i)
+                if (const PhotoRecord* r = libraryModel->recordAt(i)) catalog->setColorLabel(r->id, cle);
+            libraryModel->reload();
+        }
+    }
+
+    // Sections open without touching their stored states.
+    if (qEnvironmentVariable("ARL_FOLDERS_TAB") == QLatin1String("1"))
+        if (CollapsibleSection* s = sectionDossiers(sectionSourcesDossiers)) s->setExpandedSansPersister(true);
+
+    const QString dossier = qEnvironmentVariable("ARL_FOLDER_SELECT");
+    if (!dossier.isEmpty()) {
+        dossierCourant = dossier;
+        if (CollapsibleSection* s = sectionDossiers(sectionSourcesDossiers)) s->setExpandedSansPersister(true);
+        applyFiltersNow();
+        if (foldersPanel != nullptr) foldersPanel->selectFolder(dossier);
+    }
+
+    if (qEnvironmentVariable("ARL_GRID_INFOS") == QLatin1String("1") && infosButton != nullptr)
+        infosButton->setChecked(true);
+
+    FilterDrawer::Filter filtre;
+    bool filtreDonne = false;
+    const QString note = qEnvironmentVariable("ARL_GRID_FILTER_RATING");
+    if (!note.isEmpty()) {
+        filtre.rating = std::clamp(entier(note, 0), 0, 5);
+        filtreDonne = true;
+    }
+    const QString couleur = qEnvironmentVariable("ARL_GRID_FILTER_COLOR");
+    if (!couleur.isEmpty()) {
+        filtre.colorLabel = couleur;
+        filtreDonne = true;
+    }
+    const QString appareil = qEnvironmentVariable("ARL_GRID_FILTER_CAMERA");
+    if (!appareil.isEmpty()) {
+        filtre.cameraText = appareil;
+        filtreDonne = true;
+    }
+    if (filtreDonne && filterDrawer != nullptr) {
+        filterDrawer->setFilter(filtre);
+        applyFiltersNow();
+        updateFilterButton();
+    }
+    if ((filtreDonne || qEnvironmentVariable("ARL_GRID_FILTERS") == QLatin1String("1")) && filterPopup != nullptr)
+        ouvrirFiltresQuandPret();
+
+    const int choisies = entier(qEnvironmentVariable("ARL_GRID_SELECT"), 0);
+    const int lignes = libraryModel->rowCount();
+    if (choisies >= 1 && grid != nullptr && grid->selectionModel() != nullptr && lignes > 0) {
+        QItemSelectionModel* choix = grid->selectionModel();
+        grid->setCurrentIndex(libraryModel->index(0, 0));
+        choix->select(QItemSelection(libraryModel->index(0, 0), libraryModel->index(std::min(choisies, lignes) - 1, 0)),
+                      QItemSelectionModel::ClearAndSelect);
+    }
+
+    const QString preuveLot = qEnvironmentVariable("ARL_PREUVE_LOT");
+    if (!preuveLot.isEmpty() && libraryModel->rowCount() >= 2 && developView != nullptr) {
+        if (crochetsEcritureAutorises())
+            lancerPreuveLot(preuveLot);
+        else
+            ecrireErreur(QStringLiteral("ARL_PREUVE_LOT ignore : reserve aux preuves et aux reglages isoles\n"));
+    }
+
+    const QString espace = qEnvironmentVariable("ARL_ESPACE");
+    if (!espace.isEmpty()) ouvrirEspaceDemande(espace);
+}
+
+void MainWindow::ouvrirFiltresQuandPret() {
+    // Retried every 100 ms until the filter button has a width and the
+    // window shows; the timers die with the window.
+    auto essai = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> faible = essai;
+    *essai = [this, faible] {
+        if (filterPopup == nullptr || filterPopup->isVisible()) return;
+        if (filterButton != nullptr && filterButton->width() >= 1 && isVisible()) {
+            showFilterPopup();
+            return;
+        }
+        if (auto encore = faible.lock()) QTimer::singleShot(100, this, [encore] { (*encore)(); });
+    };
+    QTimer::singleShot(100, this, [essai] { (*essai)(); });
+}
+
+void MainWindow::ouvrirEspaceDemande(const QString& espace) {
+    if (espace == QLatin1String("albums")) {
+        ouvrirAlbums();
+    } else if (espace == QLatin1String("galeries")) {
+        ouvrirGaleries();
+    } else if (espace == QLatin1String("comparer")) {
+        enterCompare(false);
+    } else if (espace == QLatin1String("detail")) {
+        ouvrirConsultation(0);
+    } else if (espace.startsWith(QLatin1String("auto"))) {
+        autoEditSelection();
+        if (espace != QLatin1String("auto-options") || !pageAuto) return;
+        QPointer<PageModeAuto> page = pageAuto;
+        auto* avancees = page->findChild<CollapsibleSection*>(QStringLiteral("autoEditAvancees"));
+        if (avancees == nullptr) return;
+        avancees->setExpandedSansPersister(true);
+        QPointer<CollapsibleSection> section = avancees;
+        QTimer::singleShot(500, this, [page, section] {
+            if (!page || !section) return;
+            if (auto* defilement = page->findChild<QScrollArea*>(QStringLiteral("autoEditScroll")))
+                defilement->ensureWidgetVisible(section, 50, 50);
+        });
+    } else if (espace == QLatin1String("tri")) {
+        if (dockTriAssiste != nullptr) dockTriAssiste->toggleViewAction()->trigger();
+    } else if (espace == QLatin1String("dossiers")) {
+        if (sourcesPanel != nullptr)
+            if (auto* bouton = sourcesPanel->findChild<QPushButton*>(QStringLiteral("volet.dossiers"))) bouton->click();
+    } else if (espace == QLatin1String("carree")) {
+        afficherGrille(true);
+    } else if (espace == QLatin1String("personnes") || espace == QLatin1String("calendrier")) {
+        if (sourcesPanel != nullptr) sourcesPanel->choisirEntree(espace);
+    } else if (espace == QLatin1String("locaux")) {
+        if (masquesAction != nullptr) masquesAction->trigger();
+    } else if (espace == QLatin1String("seconde")) {
+        if (secondeFenetreAction != nullptr) secondeFenetreAction->trigger();
+    }
+}
+
+// ---- batch proof
+
+void MainWindow::lancerPreuveLot(const QString& prefixe) {
+    const PhotoRecord* premiere = libraryModel != nullptr ? libraryModel->recordAt(0) : nullptr;
+    if (!catalog || premiere == nullptr || developView == nullptr || grid == nullptr) return;
+    if (!crochetsEcritureAutorises()) {
+        ecrireErreur(QStringLiteral("ARL_PREUVE_LOT ignore : reserve aux preuves et aux reglages isoles\n"));
+        return;
+    }
+    engine::DevelopParams source;
+    source.exposure = 2.0;
+    source.contrast = 60;
+    source.saturation = 45;
+    const std::string json = engine::toJson(source);
+    const qint64 id = premiere->id;
+    if (!catalog->setDevelopParams(id, json) ||
+        !catalog->appendDevelopHistory(id, json, tr("Preuve\u00a0: source du lot").toStdString())) {
+        ecrireErreur(QStringLiteral("preuve lot : ecriture de la source impossible\n"));
+        return;
+    }
+    libraryModel->reload();
+    if (sourcesPanel != nullptr) sourcesPanel->actualiserCompteursDiffere();
+    if (developView->idPhotoAffichee() == id) developView->resynchroniserDepuisCatalogue();
+
+    const int lignes = libraryModel->rowCount();
+    if (lignes < 2 || grid->selectionModel() == nullptr) return;
+    grid->setCurrentIndex(libraryModel->index(1, 0));
+    grid->selectionModel()->select(QItemSelection(libraryModel->index(1, 0), libraryModel->index(lignes - 1, 0)),
+                                   QItemSelectionModel::ClearAndSelect);
+    showDetailForRow(1);
+
+    // Step 0 waits for the photo to be drawn (a fit factor below 1), saves
+    // "avant" and pastes; step 1 saves "apres".
+    auto etape = std::make_shared<std::function<void(int)>>();
+    std::weak_ptr<std::function<void(int)>> faible = etape;
+    *etape = [this, faible, prefixe](int n) {
+        std::shared_ptr<std::function<void(int)>> soi = faible.lock();
+        if (!soi || developView == nullptr) return;
+        if (n == 0) {
+            if (developView->fitFactor() >= 1.0) {
+                QTimer::singleShot(200, this, [soi] { (*soi)(0); });
+                return;
+            }
+            capturerPreuveLot(prefixe, QStringLiteral("avant"));
+            pasteSettingsFromPreviousPhoto();
+            QTimer::singleShot(1500, this, [soi] { (*soi)(1); });
+        } else {
+            capturerPreuveLot(prefixe, QStringLiteral("apres"));
+        }
+    };
+    QTimer::singleShot(300, this, [etape] { (*etape)(0); });
+}
+
+void MainWindow::capturerPreuveLot(const QString& prefixe, const QString& nom) {
+    if (developView == nullptr) return;
+    const QString chemin = prefixe + QLatin1Char('-') + nom + QStringLiteral(".png");
+    if (!developView->grab().save(chemin, "PNG"))
+        ecrireErreur(QStringLiteral("capture impossible a enregistrer : %1\n").arg(chemin));
+    ecrireErreur(QStringLiteral("preuve lot %1 : exposition = %2 -> %3\n")
+                     .arg(nom, QString::number(developView->reglagesEnCours().exposure, 'f', 2), chemin));
+}
+
+// ---- job-stack proof
+
+void MainWindow::preuvePassagers(const QString& scenario) {
+    if (pileTravaux == nullptr) return;
+    const auto a = [&scenario](const char* mot) { return scenario.contains(QLatin1String(mot)); };
+    if (a("pile") || a("detail")) {
+        nouvellesImport = 44;
+        doublonsImport = 2;
+        problemesImport = 1;
+        if (barreImport != nullptr) {
+            barreImport->setRange(0, 120);
+            barreImport->setValue(47);
+        }
+        mettreAJourProgressionImport(tr("Import\u00a0: 47 sur 120 photos"), true, true);
+        pileTravaux->montrer(1);
+        libelleExport = tr("Export\u00a0: 12 sur 30 fichiers");
+        if (statusExportProgression != nullptr) {
+            statusExportProgression->setRange(0, 30);
+            statusExportProgression->setValue(12);
+        }
+        pileTravaux->montrer(2);
+        texteGalerie = tr("Préparation de la galerie…");
+        galerieIndeterminee = true;
+        galerieAnnulee = false;
+        if (statusGalerieProgression != nullptr) statusGalerieProgression->setRange(0, 0);
+        pileTravaux->montrer(3);
+        pileTravaux->montrer(4);
+    }
+    if (a("etape")) {
+        libelleEtapeSynchrone = tr("Ouverture du catalogue…");
+        pileTravaux->montrer(5);
+    }
+    if (a("notification"))
+        montrerConfirmation(texteBilanFinImport(44, false), {{tr("Éjecter"), [] {}}}, false);
+    const QString colles = tr("Réglages collés sur %1").arg(compteEtNom(1, tr("photo")));
+    if (a("message"))
+        updateStatus(colles, Ordinaire);
+    else if (a("ancienne"))
+        montrerConfirmation(colles, {}, true);
+    if (a("erreur"))
+        montrerErreur(tr("Export\u00a0: 2 fichiers en échec"), tr("Détails de l'export"),
+                      {QStringLiteral("DSCF0012.RAF"), QStringLiteral("DSCF0013.RAF")}, {});
+    pileTravaux->rafraichir();
+
+    const bool detail = a("detail");
+    const int carte = a("etape") ? 5 : 1;
+    QTimer::singleShot(360, this, [this, detail, carte] {
+        if (detail && pileTravaux != nullptr) pileTravaux->ouvrirInterne(carte, true);
+        QTimer::singleShot(360, this, [this] { rapportPreuvePassagers(); });
+    });
+}
+
+void MainWindow::rapportPreuvePassagers() {
+    const auto dansFenetre = [this](const QWidget* w) {
+        const QPoint origine = isAncestorOf(w) ? w->mapTo(this, QPoint(0, 0)) : mapFromGlobal(w->mapToGlobal(QPoint(0, 0)));
+        return QRect(origine, w->size());
+    };
+    QString rapport = QStringLiteral("PREUVE fenetre %1\n").arg(rectTexte(QRect(0, 0, width(), height())));
+    for (const QRect& ilot : ilotsDeCommandes()) rapport += QStringLiteral("PREUVE ilot %1\n").arg(rectTexte(ilot));
+    if (pileTravaux != nullptr) rapport += QStringLiteral("PREUVE traits %1\n").arg(rectTexte(pileTravaux->zoneTraits()));
+    for (QWidget* trait : {static_cast<QWidget*>(barreImport), static_cast<QWidget*>(statusExportProgression),
+                           static_cast<QWidget*>(statusGalerieProgression),
+                           static_cast<QWidget*>(statusConstructionApercus),
+                           static_cast<QWidget*>(statusEtapeSynchrone)})
+        if (trait != nullptr && trait->isVisible())
+            rapport += QStringLiteral("PREUVE trait %1 %2\n").arg(trait->objectName(), rectTexte(dansFenetre(trait)));
+    if (pileTravaux != nullptr && pileTravaux->carte() != nullptr && pileTravaux->carte()->isVisible())
+        rapport += QStringLiteral("PREUVE carte %1\n").arg(rectTexte(dansFenetre(pileTravaux->carte())));
+    if (statusBubble != nullptr && statusBubble->isVisible())
+        rapport += QStringLiteral("PREUVE notification %1\n").arg(rectTexte(dansFenetre(statusBubble)));
+    ecrireErreur(rapport);
+}
+
+}  // namespace vantorel
