@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -77,21 +78,24 @@ std::vector<PhotoRecord> Catalog::photosByIds(const std::vector<std::int64_t>& i
 std::optional<std::vector<std::int64_t>> Catalog::photosWithDevelopTextContaining(
     const std::vector<std::int64_t>& ids, const std::vector<std::string>& needles) {
     if (ids.empty() || needles.empty()) return std::vector<std::int64_t>{};
-    // Each needle is bound; only the count of placeholders is spliced.
-    std::string sql = "SELECT id FROM photos WHERE id IN (SELECT value FROM json_each(?1)) AND (";
-    for (std::size_t i = 0; i < needles.size(); ++i) {
-        if (i > 0) sql += " OR ";
-        sql += "instr(develop_params, ?" + std::to_string(i + 2) + ") > 0";
-    }
-    sql += ") ORDER BY id;";
+    // Searched here rather than with instr(), which compares at every byte.
     std::lock_guard lock(mutex);
-    sqlite::Statement st(db, sql.c_str());
+    sqlite::Statement st(db,
+                         "SELECT id, develop_params FROM photos WHERE id IN (SELECT value FROM json_each(?1)) "
+                         "ORDER BY id;");
     if (!st.ok()) return std::nullopt;
     st.bindText(1, lookupIdsJson(ids));
-    for (std::size_t i = 0; i < needles.size(); ++i) st.bindText(int(i + 2), needles[i]);
     std::vector<std::int64_t> trouves;
     int rc;
-    while ((rc = st.step()) == SQLITE_ROW) trouves.push_back(st.columnInt64(0));
+    while ((rc = st.step()) == SQLITE_ROW) {
+        const auto* octets = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
+        const std::string_view texte(octets != nullptr ? octets : "", std::size_t(sqlite3_column_bytes(st.get(), 1)));
+        for (const std::string& mot : needles)
+            if (texte.find(mot) != std::string_view::npos) {
+                trouves.push_back(st.columnInt64(0));
+                break;
+            }
+    }
     if (rc != SQLITE_DONE) return std::nullopt;
     return trouves;
 }
