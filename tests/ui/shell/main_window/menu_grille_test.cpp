@@ -485,5 +485,37 @@ TEST_F(MenuGrilleTest, AReadOnlyCatalogueKeepsTheMenuAndRefusesAlbumAndStackWrit
     EXPECT_TRUE(seule->listCollections(false).empty());
 }
 
+// The sort menu's entries list the grid again in their order.
+TEST_F(MenuGrilleTest, SortEntriesListTheGridAgainInTheirOrder) {
+    ouvrir(4);
+    const std::vector<int> notes = {3, 0, 4, 1};
+    for (int l = 0; l < 4; ++l) ASSERT_TRUE(cat().setRating(ligne(l).id, notes[size_t(l)]));
+    auto ordre = [&] {
+        std::vector<qint64> ids;
+        for (int l = 0; l < f->modele()->rowCount(); ++l) ids.push_back(ligne(l).id);
+        return ids;
+    };
+    auto notesListees = [&] {
+        std::vector<int> n;
+        for (int l = 0; l < f->modele()->rowCount(); ++l) n.push_back(ligne(l).rating);
+        return n;
+    };
+    QAction* note = nullptr;
+    QAction* inverse = nullptr;
+    for (QAction* a : f->menuTri()->actions()) {
+        if (a->text() == QStringLiteral("Note")) note = a;
+        if (a->text() == QStringLiteral("Ordre inversé")) inverse = a;
+    }
+    ASSERT_TRUE(note && inverse);
+    note->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notesListees() == std::vector<int>{0, 1, 3, 4}; }, 5000));
+    EXPECT_EQ(QSettings().value(QStringLiteral("bibliotheque/triCle")).toInt(), 2);
+    const std::vector<qint64> avant = ordre();
+    inverse->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ordre() == std::vector<qint64>(avant.rbegin(), avant.rend()); }, 5000));
+    EXPECT_TRUE(QSettings().value(QStringLiteral("bibliotheque/triInverse")).toBool());
+    EXPECT_TRUE(f->baseFilter().sortDescending);
+}
+
 }  // namespace
 }  // namespace vantorel
