@@ -273,7 +273,8 @@ TEST_F(MenuGrilleTest, LegacyHealSpotsShowTheModernisationWithFreshCounts) {
     EXPECT_EQ(entree(menuSelection().get(), QStringLiteral("Moderniser les retouches")), nullptr);
     choisir({0, 1, 2});
     EXPECT_TRUE(f->etatMenuGrille(f->selectedRecords()).retouchesAModerniser);
-    QAction* a = entree(menuSelection().get(), QStringLiteral("Moderniser les retouches"));
+    const auto menu = menuSelection();
+    QAction* a = entree(menu.get(), QStringLiteral("Moderniser les retouches"));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->toolTip(), QStringLiteral("Repasse 2 retouches dans le rendu amélioré, sur 1 photo."));
     const MainWindow::RetouchesHeritees c = f->modernizeHealsLot();
