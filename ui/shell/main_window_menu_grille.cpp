@@ -23,7 +23,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
-#include <QStackedWidget>
 
 #include <algorithm>
 #include <utility>

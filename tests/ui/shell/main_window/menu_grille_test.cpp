@@ -109,7 +109,8 @@ protected:
     }
     // Picks `libelle` in the grid's menu opened on its selection.
     void choisirDansLeMenu(const QString& libelle) {
-        const QPoint point = f->grille()->visualRect(f->modele()->index(f->grille()->selectionModel()->selectedIndexes().first().row())).center();
+        const int premiere = f->grille()->selectionModel()->selectedIndexes().first().row();
+        const QPoint point = f->grille()->visualRect(f->modele()->index(premiere)).center();
         ouvrirSurLaGrille(point, [&](QMenu* menu) -> QAction* {
             EXPECT_NE(menu, nullptr);
             if (menu == nullptr) return nullptr;
@@ -348,8 +349,8 @@ TEST_F(MenuGrilleTest, StackWritesTheCatalogueRefusesAreReportedAsFailures) {
     {
         testsupport::RawDb db(chemin.toStdString());
         std::string erreur;
-        ASSERT_TRUE(db.exec("CREATE TRIGGER garde BEFORE DELETE ON stacks BEGIN SELECT RAISE(ABORT, 'pile gardée'); END;",
-                            &erreur))
+        ASSERT_TRUE(db.exec(
+            "CREATE TRIGGER garde BEFORE DELETE ON stacks BEGIN SELECT RAISE(ABORT, 'pile gardée'); END;", &erreur))
             << erreur;
     }
     f->fermerNotification();
@@ -361,7 +362,8 @@ TEST_F(MenuGrilleTest, StackWritesTheCatalogueRefusesAreReportedAsFailures) {
     // A stack the catalogue refuses to create gives its reason.
     {
         testsupport::RawDb db(chemin.toStdString());
-        ASSERT_TRUE(db.exec("CREATE TRIGGER garde2 BEFORE INSERT ON stacks BEGIN SELECT RAISE(ABORT, 'pas de pile'); END;"));
+        ASSERT_TRUE(
+            db.exec("CREATE TRIGGER garde2 BEFORE INSERT ON stacks BEGIN SELECT RAISE(ABORT, 'pas de pile'); END;"));
     }
     f->fermerNotification();
     choisir({2, 3});
