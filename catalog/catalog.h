@@ -170,6 +170,14 @@ public:
     // The photo with its stack size, rehydrated develop text and resolved
     // path; empty for an unknown id or on failure.
     std::optional<PhotoRecord> photoById(std::int64_t id);
+    // photoById for many ids in one query: the records in the order of ids,
+    // unknown ids skipped, each id once. Empty on failure.
+    std::vector<PhotoRecord> photosByIds(const std::vector<std::int64_t>& ids);
+    // The ids among `ids` (ascending, each once) whose stored develop text
+    // holds one of the needles. Payloads kept in param_blobs are not searched.
+    // Nothing on failure; an empty list for no needle.
+    std::optional<std::vector<std::int64_t>> photosWithDevelopTextContaining(const std::vector<std::int64_t>& ids,
+                                                                             const std::vector<std::string>& needles);
     // Number of photo rows (virtual copies included), 0 on failure.
     std::int64_t photoCount();
     // Stored folders (not resolved) with their photo counts, in byte order.

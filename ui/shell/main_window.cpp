@@ -235,6 +235,7 @@ void MainWindow::buildUi() {
     brancherVueDeveloppement();
     brancherEntrees();
     brancherCalquesDeveloppement();
+    brancherMenuGrille();
 }
 
 void MainWindow::construireBarreRetouche() {

@@ -1171,6 +1171,46 @@ private:
     void ouvrirFiltresQuandPret();
     void capturerPreuveLot(const QString& prefixe, const QString& nom);
     void rapportPreuvePassagers();
+
+    // Grid context menu: the menu of the grid and of the develop view's
+    // filmstrip, with its album, album-cover and stack actions.
+public:
+    // What the menu shows for a list of photos.
+    struct EtatMenuGrille {
+        qint32 nombre = 0;                       // photos of the list
+        bool nonVide = false;
+        bool dansAlbum = false;                  // the library shows a collection
+        bool reglagesCopiesDisponibles = false;  // copied settings here or from an earlier run
+        bool retouchesAModerniser = false;       // the selection holds legacy heal spots
+        qint32 taillePilePremiere = 0;           // stack size of the first photo, 0 outside one
+    };
+    // photos null: `position` is in the grid viewport and the menu is the
+    // grid's selection's (a right-click on an unselected cell selects it
+    // first); otherwise `position` is global and the list gives the photos.
+    void showGridContextMenu(const QPoint& position, const QList<PhotoRecord>* photos);
+    // Cheap: no develop text is read but those of the selection that the
+    // catalogue finds holding heal spots.
+    EtatMenuGrille etatMenuGrille(const QList<PhotoRecord>& photos) const;
+    // The menu of the photos, not shown; the caller owns it. depuisFilmstrip
+    // adds the filmstrip's EXIF toggle at the end.
+    QMenu* construireMenuGrille(const QList<PhotoRecord>& photos, bool depuisFilmstrip);
+
+private:
+    // The grid's and the filmstrip's requests reach the menu.
+    void brancherMenuGrille();
+    void surMenuFilmstrip(const QPoint& positionGlobale, const QList<qint64>& ids);
+    // Legacy heal spots of the selection; premiereSuffit stops at the first
+    // photo that has some. Texts a listing still owes are read only for the
+    // photos whose stored text can hold one.
+    RetouchesHeritees compterRetouchesSelection(bool premiereSuffit) const;
+    void nouvelAlbumDepuisSelection(int nombre);
+    void ajouterSelectionAAlbum(qint64 album, const QString& nom);
+    void definirCouvertureAlbum(const PhotoRecord& premiere);
+    void empilerPhotos(const QList<PhotoRecord>& photos);
+    void replierPile(qint64 pile, bool replier);
+    void definirCouverturePile(const PhotoRecord& premiere);
+    void retirerDesPiles(const QList<PhotoRecord>& photos);
+    void dissoudrePile(qint64 pile);
 };
 
 } // namespace vantorel

@@ -104,19 +104,7 @@ void MainWindow::rotateSelection(int sens) {
 
 // ---- legacy heal spots
 
-MainWindow::RetouchesHeritees MainWindow::modernizeHealsLot() const {
-    RetouchesHeritees comptes;
-    if (!catalog || libraryModel == nullptr || pageStack == nullptr) return comptes;
-    for (int ligne : targetRows()) {
-        const PhotoRecord* r = libraryModel->recordAt(ligne);
-        if (r == nullptr) continue;
-        const int n = compterRetouchesHeritees(r->develop_params.str());
-        if (n <= 0) continue;
-        ++comptes.photos;
-        comptes.retouches += quint32(n);
-    }
-    return comptes;
-}
+MainWindow::RetouchesHeritees MainWindow::modernizeHealsLot() const { return compterRetouchesSelection(false); }
 
 void MainWindow::prechargerTextesSelection() {
     if (!catalog || libraryModel == nullptr) return;

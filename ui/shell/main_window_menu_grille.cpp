@@ -1,0 +1,379 @@
+// The context menu of the library grid and of the develop view's filmstrip:
+// built anew at each request from the photos it is asked for, run modally,
+// destroyed when it closes. Most entries call the window's command slots;
+// the album, album-cover and stack entries are carried out here. Entries
+// whose service is not part of this build stay disabled, as in the menus.
+#include "ui/shell/main_window.h"
+
+#include "auto/reglages_lot.h"
+#include "catalog/catalog.h"
+#include "metadata/formulation_comptes.h"
+#include "ui/develop/develop_view.h"
+#include "ui/library/library_model.h"
+#include "ui/library/views/justified_grid_view.h"
+#include "ui/library/views/sources_panel.h"
+#include "ui/shell/service_auto_edition.h"
+#include "ui/shell/service_fusions.h"
+#include "ui/shell/service_impression.h"
+
+#include <QAction>
+#include <QInputDialog>
+#include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPointer>
+#include <QSettings>
+
+#include <algorithm>
+#include <utility>
+
+namespace vantorel {
+
+namespace {
+
+// The label with its key hint after a tab, in the platform's own wording;
+// the menu sets no shortcut.
+QString avecIndication(const QString& libelle, const QString& touche) {
+    return libelle + QLatin1Char('\t') + QKeySequence(touche).toString(QKeySequence::NativeText);
+}
+
+QString nomFichier(const PhotoRecord& photo) { return QString::fromStdString(photo.file_name.str()); }
+
+}  // namespace
+
+void MainWindow::brancherMenuGrille() {
+    if (grid != nullptr)
+        connect(grid, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& position) { showGridContextMenu(position, nullptr); });
+    if (developView != nullptr)
+        connect(developView, &DevelopView::menuContextuelFilmstrip, this, &MainWindow::surMenuFilmstrip);
+}
+
+void MainWindow::surMenuFilmstrip(const QPoint& positionGlobale, const QList<qint64>& ids) {
+    if (!catalog || ids.isEmpty()) return;
+    // One read for the whole list; ids the catalogue no longer has are skipped.
+    std::vector<PhotoRecord> lus = catalog->photosByIds(std::vector<std::int64_t>(ids.begin(), ids.end()));
+    QList<PhotoRecord> photos;
+    photos.reserve(qsizetype(lus.size()));
+    for (PhotoRecord& r : lus) photos << std::move(r);
+    showGridContextMenu(positionGlobale, &photos);
+}
+
+MainWindow::RetouchesHeritees MainWindow::compterRetouchesSelection(bool premiereSuffit) const {
+    RetouchesHeritees comptes;
+    if (!catalog || libraryModel == nullptr || pageStack == nullptr) return comptes;
+    auto compter = [&comptes](const PhotoRecord& r) {
+        const int n = compterRetouchesHeritees(r.develop_params.str());
+        if (n <= 0) return;
+        ++comptes.photos;
+        comptes.retouches += quint32(n);
+    };
+    std::vector<const PhotoRecord*> differes;
+    for (int ligne : targetRows()) {
+        const PhotoRecord* r = libraryModel->recordAt(ligne);
+        if (r == nullptr) continue;
+        if (r->develop_params.deferred()) {
+            differes.push_back(r);
+            continue;
+        }
+        compter(*r);
+        if (premiereSuffit && comptes.photos > 0) return comptes;
+    }
+    if (differes.empty()) return comptes;
+    // A heal spot needs its key in the stored text, written out or escaped:
+    // the other owed texts are not read.
+    std::vector<std::int64_t> ids;
+    ids.reserve(differes.size());
+    for (const PhotoRecord* r : differes) ids.push_back(r->id);
+    const std::optional<std::vector<std::int64_t>> candidats =
+        catalog->photosWithDevelopTextContaining(ids, {"heals", "\\u"});
+    for (const PhotoRecord* r : differes) {
+        if (candidats && !std::binary_search(candidats->begin(), candidats->end(), r->id)) continue;
+        compter(*r);
+        if (premiereSuffit && comptes.photos > 0) return comptes;
+    }
+    return comptes;
+}
+
+MainWindow::EtatMenuGrille MainWindow::etatMenuGrille(const QList<PhotoRecord>& photos) const {
+    EtatMenuGrille etat;
+    etat.nombre = qint32(photos.size());
+    etat.nonVide = !photos.isEmpty();
+    etat.dansAlbum = collectionCourante > 0;
+    etat.reglagesCopiesDisponibles =
+        !reglagesCopies.isEmpty() ||
+        !QSettings().value(QStringLiteral("developpement/reglagesCopies")).toString().isEmpty();
+    etat.retouchesAModerniser = compterRetouchesSelection(true).photos > 0;
+    etat.taillePilePremiere = photos.isEmpty() ? 0 : photos.first().stack_size;
+    return etat;
+}
+
+void MainWindow::showGridContextMenu(const QPoint& position, const QList<PhotoRecord>* photos) {
+    if (!catalog || libraryModel == nullptr) return;
+    QList<PhotoRecord> liste;
+    QPoint globale = position;
+    if (photos != nullptr) {
+        if (photos->isEmpty()) return;
+        liste = *photos;
+    } else {
+        if (grid == nullptr) return;
+        const QModelIndex cellule = grid->indexAt(position);
+        if (cellule.isValid() && grid->selectionModel() != nullptr && !grid->selectionModel()->isSelected(cellule))
+            grid->setCurrentIndex(cellule);
+        if (targetRows().isEmpty()) return;
+        liste = selectedRecords();
+        globale = grid->viewport()->mapToGlobal(position);
+    }
+    QPointer<QMenu> menu = construireMenuGrille(liste, photos != nullptr);
+    menu->exec(globale);
+    delete menu.data();
+}
+
+QMenu* MainWindow::construireMenuGrille(const QList<PhotoRecord>& photos, bool depuisFilmstrip) {
+    const EtatMenuGrille etat = etatMenuGrille(photos);
+    const int n = etat.nombre;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("menuGrille"));
+    menu->setToolTipsVisible(true);
+    QAction* a = nullptr;
+
+    a = menu->addAction(avecIndication(tr("Ouvrir en Développement"), QStringLiteral("Ctrl+2")));
+    connect(a, &QAction::triggered, this, &MainWindow::openDetailCurrent);
+    // The file manager stands where the system's own finder would.
+    a = menu->addAction(tr("Afficher dans le gestionnaire de fichiers"));
+    connect(a, &QAction::triggered, this, &MainWindow::revealSelectionInFinder);
+    menu->addSeparator();
+
+    QMenu* notes = menu->addMenu(tr("Note"));
+    for (int note = 5; note >= 0; --note) {
+        const QString libelle = note > 0 ? QString(note, QChar(0x2605)) : tr("Aucune");
+        a = notes->addAction(avecIndication(libelle, QString::number(note)));
+        connect(a, &QAction::triggered, this, [this, note] { appliquerNote(note, true); });
+    }
+    QMenu* marqueurs = menu->addMenu(tr("Marqueur"));
+    const struct {
+        const char* libelle;
+        const char* touche;
+        int drapeau;
+    } kMarqueurs[] = {{QT_TR_NOOP("Retenue"), "P", 1}, {QT_TR_NOOP("Sans marqueur"), "U", 0},
+                      {QT_TR_NOOP("Rejetée"), "X", -1}};
+    for (const auto& m : kMarqueurs) {
+        a = marqueurs->addAction(avecIndication(tr(m.libelle), QString::fromLatin1(m.touche)));
+        const int drapeau = m.drapeau;
+        connect(a, &QAction::triggered, this, [this, drapeau] { setFlagOnSelection(drapeau); });
+    }
+    addLabelActions(menu->addMenu(tr("Libellé")));
+
+    QMenu* albums = menu->addMenu(tr("Ajouter à l'album"));
+    albums->setToolTipsVisible(true);
+    a = albums->addAction(tr("Nouvel album…"));
+    a->setToolTip(tr("Crée un album avec les %1.").arg(compteNomEtAdjectif(n, tr("photo"), tr("visée"))));
+    connect(a, &QAction::triggered, this, [this, n] { nouvelAlbumDepuisSelection(n); });
+    bool premierAlbum = true;
+    for (const CollectionRecord& c : catalog->listCollections(false)) {
+        if (c.kind != kCollectionManual) continue;
+        if (std::exchange(premierAlbum, false)) albums->addSeparator();
+        const QString nom = QString::fromStdString(c.name);
+        a = albums->addAction(QStringLiteral("%1  \u00b7  %2").arg(nom, compteEtNom(int(c.photoCount), tr("photo"))));
+        const qint64 id = c.id;
+        connect(a, &QAction::triggered, this, [this, id, nom] { ajouterSelectionAAlbum(id, nom); });
+    }
+    if (etat.nonVide && etat.dansAlbum) {
+        a = menu->addAction(tr("Définir comme couverture de l'album"));
+        a->setToolTip(tr("Fait de cette photo la couverture de l'album"));
+        const PhotoRecord premiere = photos.first();
+        connect(a, &QAction::triggered, this, [this, premiere] { definirCouvertureAlbum(premiere); });
+    }
+    menu->addSeparator();
+
+    const QString nPhotos = compteEtNom(n, tr("photo"));
+    a = menu->addAction(avecIndication(tr("Pivoter à gauche"), QStringLiteral("Ctrl+Shift+Left")));
+    a->setToolTip(tr("Pivote %1 d'un quart de tour vers la gauche.").arg(nPhotos));
+    connect(a, &QAction::triggered, this, [this] { rotateSelection(-1); });
+    a = menu->addAction(avecIndication(tr("Pivoter à droite"), QStringLiteral("Ctrl+Shift+Right")));
+    a->setToolTip(tr("Pivote %1 d'un quart de tour vers la droite.").arg(nPhotos));
+    connect(a, &QAction::triggered, this, [this] { rotateSelection(1); });
+    a = menu->addAction(avecIndication(tr("Copier les réglages…"), QStringLiteral("Ctrl+Shift+C")));
+    a->setToolTip(tr("Choisir les groupes à emporter depuis cette photo"));
+    connect(a, &QAction::triggered, this, &MainWindow::copySettingsFromSelection);
+    a = menu->addAction(avecIndication(tr("Coller les réglages"), QStringLiteral("Ctrl+Shift+V")));
+    a->setEnabled(etat.reglagesCopiesDisponibles);
+    a->setToolTip(etat.reglagesCopiesDisponibles
+                      ? tr("Applique les réglages copiés aux %1.")
+                            .arg(compteNomEtAdjectif(n, tr("photo"), tr("visée")))
+                      : tr("Copiez d'abord les réglages d'une photo."));
+    connect(a, &QAction::triggered, this, &MainWindow::pasteSettingsOnSelection);
+    a = menu->addAction(tr("Coller les réglages de la photo précédente"));
+    connect(a, &QAction::triggered, this, &MainWindow::pasteSettingsFromPreviousPhoto);
+    // Automatic editing waits for its service.
+    a = menu->addAction(tr("Retouche auto…"));
+    a->setToolTip(tr("Pose une base de développement sur %1, d'après votre profil de style.").arg(nPhotos));
+    a->setEnabled(serviceAutoEdition() != nullptr);
+    connect(a, &QAction::triggered, this, &MainWindow::autoEditSelection);
+    a = menu->addAction(tr("Corriger la base"));
+    a->setObjectName(QStringLiteral("menuGrilleCorrigerBase"));
+    a->setToolTip(tr("Corrige la balance des blancs, l'exposition et les tons de %1.").arg(nPhotos));
+    a->setEnabled(serviceAutoEdition() != nullptr);
+    connect(a, &QAction::triggered, this, &MainWindow::corrigerLaBase);
+    if (etat.retouchesAModerniser) {
+        const RetouchesHeritees comptes = compterRetouchesSelection(false);
+        a = menu->addAction(tr("Moderniser les retouches"));
+        a->setToolTip(tr("Repasse %1 dans le rendu amélioré, sur %2.")
+                          .arg(compteEtNom(int(comptes.retouches), tr("retouche")),
+                               compteEtNom(int(comptes.photos), tr("photo"))));
+        connect(a, &QAction::triggered, this, &MainWindow::modernizeHealsOnSelection);
+    }
+    a = menu->addAction(avecIndication(tr("Créer une copie virtuelle"), QStringLiteral("Ctrl+'")));
+    connect(a, &QAction::triggered, this, &MainWindow::createVirtualCopiesOnSelection);
+    menu->addSeparator();
+
+    if (n > 1) {
+        // Merges wait for the merge service.
+        a = menu->addAction(tr("Fusionner en HDR…"));
+        a->setEnabled(serviceFusions != nullptr);
+        connect(a, &QAction::triggered, this, [this] { mergePhotos(ModeFusion::Hdr); });
+        a = menu->addAction(tr("Assembler en panorama…"));
+        a->setEnabled(serviceFusions != nullptr);
+        connect(a, &QAction::triggered, this, [this] { mergePhotos(ModeFusion::Panorama); });
+        a = menu->addAction(tr("Empiler les %1").arg(nPhotos));
+        connect(a, &QAction::triggered, this, [this, photos] { empilerPhotos(photos); });
+    }
+    if (etat.nonVide && etat.taillePilePremiere > 0) {
+        const PhotoRecord premiere = photos.first();
+        const qint64 pile = premiere.stack_id;
+        const std::optional<bool> repliee = catalog->stackCollapsed(pile);
+        const bool replier = repliee.has_value() && !*repliee;
+        a = menu->addAction(replier ? tr("Replier la pile")
+                                    : tr("Déplier la pile (%1)").arg(etat.taillePilePremiere));
+        connect(a, &QAction::triggered, this, [this, pile, replier] { replierPile(pile, replier); });
+        a = menu->addAction(tr("Définir comme couverture de pile"));
+        connect(a, &QAction::triggered, this, [this, premiere] { definirCouverturePile(premiere); });
+        a = menu->addAction(tr("Retirer de la pile"));
+        connect(a, &QAction::triggered, this, [this, photos] { retirerDesPiles(photos); });
+        a = menu->addAction(tr("Dissoudre la pile"));
+        a->setToolTip(tr("Défait la pile\u00a0; aucune photo n'est supprimée"));
+        connect(a, &QAction::triggered, this, [this, pile] { dissoudrePile(pile); });
+    }
+    menu->addSeparator();
+
+    // Each output waits for its service; the web gallery's is not part of
+    // this build.
+    a = menu->addAction(avecIndication(tr("Exporter…"), QStringLiteral("Ctrl+Shift+E")));
+    a->setEnabled(serviceExport != nullptr);
+    connect(a, &QAction::triggered, this, &MainWindow::exportSelection);
+    a = menu->addAction(tr("Modifier dans une autre application…"));
+    connect(a, &QAction::triggered, this, &MainWindow::editInExternalApp);
+    a = menu->addAction(tr("Galerie web…"));
+    a->setEnabled(false);
+    a = menu->addAction(tr("Planche-contact PDF…"));
+    a->setEnabled(serviceImpression() != nullptr);
+    connect(a, &QAction::triggered, this, &MainWindow::makeContactSheet);
+    a = menu->addAction(avecIndication(tr("Imprimer…"), QStringLiteral("Ctrl+P")));
+    a->setEnabled(serviceImpression() != nullptr);
+    connect(a, &QAction::triggered, this, [this] { ouvrirImpression(false); });
+    menu->addSeparator();
+
+    a = menu->addAction(tr("Écrire les sidecars XMP"));
+    a->setToolTip(tr("Écrit les notes, libellés et mots-clés de %1 dans un fichier .xmp à côté.").arg(nPhotos));
+    connect(a, &QAction::triggered, this, &MainWindow::writeXmpSidecarsForSelection);
+    menu->addSeparator();
+
+    a = menu->addAction(tr("Retirer du catalogue…"));
+    a->setToolTip(tr("Retire les photos du catalogue\u00a0; les fichiers restent sur le disque"));
+    connect(a, &QAction::triggered, this, &MainWindow::removeSelectionFromCatalog);
+
+    if (depuisFilmstrip && developView != nullptr) {
+        menu->addSeparator();
+        developView->ajouterBasculeExifFilmstrip(menu);
+    }
+    return menu;
+}
+
+// ---- albums
+
+void MainWindow::nouvelAlbumDepuisSelection(int nombre) {
+    if (!catalog || !ensureWritable()) return;
+    bool ok = false;
+    const QString nom = QInputDialog::getText(
+                            this, tr("Nouvel album"),
+                            tr("Nom de l'album (%1 y seront ajoutées)\u00a0:").arg(compteEtNom(nombre, tr("photo"))),
+                            QLineEdit::Normal, QString(), &ok)
+                            .trimmed();
+    // The dialog ran the event loop: the catalogue may have changed meanwhile.
+    if (!ok || nom.isEmpty() || !catalog) return;
+    std::string message;
+    const std::optional<std::int64_t> album =
+        catalog->createCollection(nom.toStdString(), kCollectionManual, -1, std::string(), &message);
+    if (!album) {
+        updateStatus(tr("Nouvel album\u00a0: %1").arg(QString::fromStdString(message)));
+        return;
+    }
+    ajouterSelectionAAlbum(*album, nom);
+}
+
+void MainWindow::ajouterSelectionAAlbum(qint64 album, const QString& nom) {
+    if (!catalog || !ensureWritable() || libraryModel == nullptr) return;
+    int ajoutees = 0;
+    for (const PhotoRecord& r : selectedRecords())
+        if (catalog->addToCollection(album, r.id)) ++ajoutees;
+    if (sourcesPanel != nullptr) sourcesPanel->refresh();
+    if (album == collectionCourante) applyFilters();
+    updateStatus(tr("%1 %2 à « %3 »")
+                     .arg(compteEtNom(ajoutees, tr("photo")), accorderAdjectif(ajoutees, tr("ajoutée")), nom));
+}
+
+void MainWindow::definirCouvertureAlbum(const PhotoRecord& premiere) {
+    if (!catalog || !ensureWritable()) return;
+    if (collectionCourante > 0 && catalog->setCollectionCover(collectionCourante, premiere.id))
+        updateStatus(tr("Couverture de l'album\u00a0: %1").arg(nomFichier(premiere)));
+    else
+        updateStatus(tr("Couverture de l'album\u00a0: échec de l'écriture"));
+}
+
+// ---- stacks
+
+void MainWindow::empilerPhotos(const QList<PhotoRecord>& photos) {
+    if (!catalog || !ensureWritable()) return;
+    std::vector<std::int64_t> ids;
+    ids.reserve(size_t(photos.size()));
+    for (const PhotoRecord& r : photos) ids.push_back(r.id);
+    std::string message;
+    if (!catalog->createStack(ids, &message)) {
+        updateStatus(tr("Empiler\u00a0: %1").arg(QString::fromStdString(message)));
+        return;
+    }
+    if (libraryModel != nullptr) libraryModel->reload();
+    updateStatus(tr("Pile créée (%1)").arg(compteEtNom(int(photos.size()), tr("photo"))));
+}
+
+void MainWindow::replierPile(qint64 pile, bool replier) {
+    if (!catalog || !ensureWritable()) return;
+    catalog->setStackCollapsed(pile, replier);
+    if (libraryModel != nullptr) libraryModel->reload();
+}
+
+void MainWindow::definirCouverturePile(const PhotoRecord& premiere) {
+    if (!catalog || !ensureWritable()) return;
+    // The photo may have left the stack since the menu opened.
+    const bool ecrite = catalog->setStackCover(premiere.stack_id, premiere.id);
+    if (libraryModel != nullptr) libraryModel->reload();
+    updateStatus(ecrite ? tr("Couverture de pile\u00a0: %1").arg(nomFichier(premiere))
+                        : tr("Couverture de pile\u00a0: échec de l'écriture"));
+}
+
+void MainWindow::retirerDesPiles(const QList<PhotoRecord>& photos) {
+    if (!catalog || !ensureWritable()) return;
+    for (const PhotoRecord& r : photos)
+        if (r.stack_size > 0) catalog->removeFromStack(r.id);
+    if (libraryModel != nullptr) libraryModel->reload();
+}
+
+void MainWindow::dissoudrePile(qint64 pile) {
+    if (!catalog || !ensureWritable()) return;
+    const bool ecrite = catalog->destroyStack(pile);
+    if (libraryModel != nullptr) libraryModel->reload();
+    updateStatus(ecrite ? tr("Pile dissoute (aucune photo supprimée)")
+                        : tr("Dissoudre la pile\u00a0: échec de l'écriture"));
+}
+
+}  // namespace vantorel
