@@ -38,6 +38,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
+#include <QThreadPool>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -318,12 +319,18 @@ void MainWindow::syncCatalog() {
     const QString identite =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/machine-id");
     std::shared_ptr<Catalog> tenu = catalog;
-    QtConcurrent::run([service, tenu, dossier, identite] { return executerSynchro(*service, tenu, dossier, identite); })
-        .then(this, [this, tenu](const QString& texte) {
-            synchroEnCours = false;
-            if (tenu == catalog) rechargerGrilleEnGardantEtat();
-            updateStatus(texte, Ordinaire);
-        });
+    auto jeton = tachesFenetre.ouvrir(tr("Synchronisation du catalogue"));
+    QtConcurrent::run(QThreadPool::globalInstance(),
+                      [service, tenu, dossier, identite] { return executerSynchro(*service, tenu, dossier, identite); })
+        .then(this, [this, tenu, jeton](const QString& texte) { finirSynchro(tenu, texte); });
+}
+
+void MainWindow::finirSynchro(const std::shared_ptr<Catalog>& tenu, const QString& texte) {
+    synchroEnCours = false;
+    // The values pulled show once the grid is listed again, in the
+    // background; another catalogue opened meanwhile is left as it is.
+    if (tenu == catalog) applyFilters();
+    updateStatus(texte, Ordinaire);
 }
 
 // ---- plug-ins
@@ -331,7 +338,9 @@ void MainWindow::syncCatalog() {
 void MainWindow::openPluginsDialog() {
     if (!pluginHost) pluginHost = creerHoteExtensions();
     if (!pluginHost) return;
-    pluginHost->decouvrir();
+    // A post-export run reads the table meanwhile: the list shown is then
+    // the current one, scanned again at a later opening.
+    if (appelsExtensions.vide()) pluginHost->decouvrir();
 
     QDialog dialogue(this);
     dialogue.setWindowTitle(tr("Extensions"));
@@ -391,7 +400,9 @@ void MainWindow::openPluginsDialog() {
 // ---- GPX geotagging
 
 void MainWindow::syncGpxTrack() {
-    if (!catalog) return;
+    // The positions go into the catalogue too: a read-only one would refuse
+    // them after the sidecars were written.
+    if (!catalog || !ensureWritable()) return;
     const QList<PhotoRecord> photos = selectedRecords();
     if (photos.isEmpty()) {
         updateStatus(tr("Trace GPX%1: aucune photo sélectionnée").arg(theme::kNbsp));
@@ -442,10 +453,11 @@ void MainWindow::syncGpxTrack() {
     updateStatus(tr("Géolocalisation en cours…"));
     auto points = std::make_shared<const geo::GpxTrack>(std::move(*trace));
     std::shared_ptr<Catalog> tenu = catalog;
-    lancerTacheSidecars(sidecarsDesPhotos(photos), [this, tenu, copie, points, decalage](std::function<void()> fin) {
-        QtConcurrent::run([tenu, copie, points, decalage] {
+    auto jeton = tachesFenetre.ouvrir(tr("Géolocalisation"));
+    lancerTacheSidecars(sidecarsDesPhotos(photos), [this, tenu, copie, points, decalage, jeton](std::function<void()> fin) {
+        QtConcurrent::run(QThreadPool::globalInstance(), [tenu, copie, points, decalage] {
             return geo::applyTrackToPhotos(copie, *points, decalage, kToleranceTraceS, true, tenu.get());
-        }).then(this, [this, fin](const geo::GeotagReport& bilan) {
+        }).then(this, [this, fin, jeton](const geo::GeotagReport& bilan) {
             fin();
             QString texte = tr("Géolocalisation%1: %2 %3, %4 hors trace, %5 sans date")
                                 .arg(theme::kNbsp)

@@ -142,6 +142,47 @@ TEST_F(SynchroFenetreTest, GeotaggingRefusesAnEmptySelectionAndAnUnreadableTrack
     }
 }
 
+// A read-only catalogue would refuse the positions after the sidecars were
+// written: the command refuses before asking anything; the writing task is
+// counted until its end.
+TEST_F(SynchroFenetreTest, GeotaggingNeedsAWritableCatalogueAndIsCountedWhileItRuns) {
+    const QString trace = QStringLiteral(ARL_TESTDATA_DIR "/gpx/gpxpy_around-visnjan-with-car.gpx");
+    const QString chemin = testsservices::catalogue(dossier.path(), dossier.path(), {{"a.jpg", "2020-12-18T08:20:00"}});
+    testsservices::Fenetre w;
+    w.ouvrir(chemin, 1);
+    const int avance = 120;
+    {
+        w.choisir({QStringLiteral("a.jpg")});
+        testsservices::Utilisateur u;
+        u.fichier(trace);
+        u.nombre(&avance);
+        u.boite(texte("Écrire"));
+        testsservices::entree(w.f, texte("Synchroniser une trace GPX…"))->trigger();
+        EXPECT_EQ(w.f.tachesEnCours(), QStringList{texte("Géolocalisation")});
+        ASSERT_TRUE(u.attendre());
+        ASSERT_TRUE(w.attendreEtat(texte("Géolocalisation\u00a0: 1 écrite, 0 hors trace, 0 sans date")))
+            << testsservices::etat(w.f).toStdString();
+        EXPECT_TRUE(w.f.tachesEnCours().isEmpty());
+    }
+    QFile::remove(dossier.filePath(QStringLiteral("a.xmp")));
+
+    w.f.adoptCatalog(std::shared_ptr<Catalog>(Catalog::openReadOnly(chemin.toStdString())), chemin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.f.modele()->rowCount() == 1 && w.f.listeur()->enCours() == 0; }, 5000));
+    w.choisir({QStringLiteral("a.jpg")});
+    testsservices::Utilisateur u;
+    QStringList vuFichier;
+    u.fichier(trace, &vuFichier);
+    w.f.updateStatus(QStringLiteral("-"));
+    testsservices::entree(w.f, texte("Synchroniser une trace GPX…"))->trigger();
+    QTest::qWait(50);
+    EXPECT_TRUE(vuFichier.isEmpty()) << "no track asked for";
+    EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Catalogue en lecture seule (corruption détectée)\u00a0: "
+                                                        "modification impossible")))
+        << testsservices::etat(w.f).toStdString();
+    EXPECT_TRUE(w.f.tachesEnCours().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dossier.filePath(QStringLiteral("a.xmp"))));
+}
+
 // ---- sync
 
 struct SynchroDouble : ServiceSynchro {
@@ -215,14 +256,29 @@ TEST_F(SynchroFenetreTest, SyncAsksForAMissingFolderAndReportsTheEngine) {
     }
     EXPECT_EQ(QSettings().value(QStringLiteral("sync/dossier")).toString(), partage.path());
 
-    // One run at a time.
+    // What the pull wrote shows in the grid, listed again with its selection.
+    ASSERT_TRUE(w.f.catalogue()->setRating(w.photo("a.jpg").id, 5));
+    w.choisir({QStringLiteral("a.jpg")});
+    service.reception.reussi = true;
+    w.f.updateStatus(QStringLiteral("-"));
+    synchroniser->trigger();
+    ASSERT_TRUE(w.attendreEtat(texte("Synchronisation terminée")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.f.listeur()->enCours() == 0 && w.f.modele()->recordAt(0)->rating == 5; }, 5000));
+    EXPECT_EQ(w.f.selectedRecords().size(), 1);
+
+    // One run at a time, counted among the window's tasks until its end.
     service.retenu = true;
     synchroniser->trigger();
     synchroniser->trigger();
     EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Synchronisation déjà en cours…")));
+    EXPECT_EQ(w.f.tachesEnCours(), QStringList{texte("Synchronisation du catalogue")});
     service.retenu = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ServicesTestAccess::synchroEnCours(w.f); }, 5000));
-    ASSERT_EQ(service.dossiers.size(), 5);
+    EXPECT_TRUE(w.f.tachesEnCours().isEmpty());
+    ASSERT_EQ(service.dossiers.size(), 6);
+    service.dossiers.removeLast();
+    service.identites.removeLast();
     service.dossiers.removeLast();
     service.identites.removeLast();
     ASSERT_EQ(service.dossiers.size(), 4);
@@ -253,6 +309,7 @@ struct HoteDouble : HoteExtensions {
     void accorder(const QString& id, int permission) override {
         appels << QStringLiteral("accorder %1 %2").arg(id).arg(permission);
     }
+    ResultatAppelExtension appeler(const QString&, const QString&, const QJsonObject&) override { return {}; }
 };
 
 TEST_F(SynchroFenetreTest, PluginsDialogListsThePluginsAndAppliesSwitchesAndPermissions) {
