@@ -14,6 +14,8 @@
 #include "metadata/geotag.h"
 #include "metadata/sidecar.h"
 #include "ui/library/library_model.h"
+#include "ui/library/views/justified_grid_view.h"
+#include "ui/shell/source_liste.h"
 #include "ui/library/views/folders_panel.h"
 #include "ui/library/views/keywords_panel.h"
 #include "ui/library/views/sources_panel.h"
@@ -28,12 +30,14 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QInputDialog>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -322,14 +326,35 @@ void MainWindow::syncCatalog() {
     auto jeton = tachesFenetre.ouvrir(tr("Synchronisation du catalogue"));
     QtConcurrent::run(QThreadPool::globalInstance(),
                       [service, tenu, dossier, identite] { return executerSynchro(*service, tenu, dossier, identite); })
-        .then(this, [this, tenu, jeton](const QString& texte) { finirSynchro(tenu, texte); });
+        .then(this, [this, tenu, jeton](const QString& texte) { finirSynchro(tenu, texte); })
+        // A task that threw shows nothing, but lets the next sync start.
+        .onFailed(this, [this, jeton] { synchroEnCours = false; });
 }
 
 void MainWindow::finirSynchro(const std::shared_ptr<Catalog>& tenu, const QString& texte) {
     synchroEnCours = false;
     // The values pulled show once the grid is listed again, in the
-    // background; another catalogue opened meanwhile is left as it is.
-    if (tenu == catalog) applyFilters();
+    // background (the selection is kept by the delivery, the current photo
+    // and the scroll position here); another catalogue opened meanwhile is
+    // left as it is.
+    if (tenu == catalog && libraryModel != nullptr && sourceListe != nullptr) {
+        const quint64 generation = sourceListe->requestList(baseFilter());
+        QItemSelectionModel* sel = grid != nullptr ? grid->selectionModel() : nullptr;
+        if (sel != nullptr && !rappelApresListe) {
+            const PhotoRecord* courant =
+                sel->currentIndex().isValid() ? libraryModel->recordAt(sel->currentIndex().row()) : nullptr;
+            const qint64 idCourant = courant != nullptr ? courant->id : -1;
+            const int defilement = grid->verticalScrollBar()->value();
+            generationAttendue = generation;
+            rappelApresListe = [this, idCourant, defilement] {
+                if (grid == nullptr || grid->selectionModel() == nullptr) return;
+                const int ligne = idCourant >= 0 ? libraryModel->rowForId(idCourant) : -1;
+                if (ligne >= 0)
+                    grid->selectionModel()->setCurrentIndex(libraryModel->index(ligne), QItemSelectionModel::NoUpdate);
+                grid->verticalScrollBar()->setValue(defilement);
+            };
+        }
+    }
     updateStatus(texte, Ordinaire);
 }
 
@@ -468,7 +493,10 @@ void MainWindow::syncGpxTrack() {
             if (bilan.writeFailures > 0)
                 texte += tr(", %1 d'écriture").arg(compteEtNom(bilan.writeFailures, tr("échec")));
             updateStatus(texte);
-        });
+        })
+        // A task that threw shows nothing, but frees its sidecars for the
+        // jobs waiting on them.
+        .onFailed(this, [fin, jeton] { fin(); });
     });
 }
 

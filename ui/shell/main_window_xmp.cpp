@@ -48,9 +48,14 @@ void MainWindow::writeXmpSidecarsFor(const QList<PhotoRecord>& photos) {
     lancerTacheSidecars(sidecars, [this, tenu, photos, jeton](std::function<void()> fin) {
         auto* veilleur = new QFutureWatcher<XmpSync::WriteReport>(this);
         connect(veilleur, &QFutureWatcher<XmpSync::WriteReport>::finished, this, [this, veilleur, fin, jeton] {
-            const XmpSync::WriteReport bilan = veilleur->result();
             veilleur->deleteLater();
             fin();
+            XmpSync::WriteReport bilan;
+            try {
+                bilan = veilleur->result();
+            } catch (...) {
+                return;  // a task that threw shows nothing
+            }
             updateStatus(tr("Sidecars XMP%1: %2 %3, %4 %5")
                              .arg(theme::kNbsp)
                              .arg(bilan.written)

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 
 namespace vantorel {
 namespace {
@@ -191,6 +192,7 @@ struct SynchroDouble : ServiceSynchro {
         explicit Moteur(SynchroDouble* d) : s(d) {}
         Envoi envoyer(qint64) override {
             while (s->retenu.load()) QThread::msleep(5);
+            if (s->lancer.load()) throw std::runtime_error("moteur");
             return s->envoi;
         }
         Reception recevoir(qint64) override { return s->reception; }
@@ -209,6 +211,7 @@ struct SynchroDouble : ServiceSynchro {
     MoteurSynchro::Envoi envoi;
     MoteurSynchro::Reception reception;
     std::atomic<bool> retenu{false};  // holds the send until released
+    std::atomic<bool> lancer{false};  // the send throws
 };
 
 TEST_F(SynchroFenetreTest, SyncAsksForAMissingFolderAndReportsTheEngine) {
@@ -276,6 +279,22 @@ TEST_F(SynchroFenetreTest, SyncAsksForAMissingFolderAndReportsTheEngine) {
     service.retenu = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ServicesTestAccess::synchroEnCours(w.f); }, 5000));
     EXPECT_TRUE(w.f.tachesEnCours().isEmpty());
+
+    // A task that throws shows nothing and does not keep the next one out.
+    service.lancer = true;
+    w.f.updateStatus(QStringLiteral("-"));
+    synchroniser->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ServicesTestAccess::synchroEnCours(w.f); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.f.tachesEnCours().isEmpty(); }, 2000));
+    EXPECT_FALSE(testsservices::etat(w.f).contains(texte("Synchronisation terminée")));
+    service.lancer = false;
+    synchroniser->trigger();
+    ASSERT_TRUE(w.attendreEtat(texte("Synchronisation terminée")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ServicesTestAccess::synchroEnCours(w.f); }, 5000));
+    for (int i = 0; i < 2; ++i) {
+        service.dossiers.removeLast();
+        service.identites.removeLast();
+    }
     ASSERT_EQ(service.dossiers.size(), 6);
     service.dossiers.removeLast();
     service.identites.removeLast();
