@@ -73,7 +73,8 @@ struct Fenetre {
         f.resize(1440, 900);
         f.show();
         if (!f.openCatalogPath(catalogueTaches())) qFatal("ouverture");
-        attendre([&] { return f.modele()->rowCount() == kPhotos && f.listeur()->enCours() == 0; });
+        // Stacks are collapsed: fewer rows than photos.
+        attendre([&] { return f.modele()->rowCount() > 0 && f.listeur()->enCours() == 0; });
         // 1,000 photos selected, kept across the listings.
         f.grille()->selectionModel()->select(QItemSelection(f.modele()->index(0), f.modele()->index(999)),
                                              QItemSelectionModel::ClearAndSelect);
@@ -109,13 +110,25 @@ void BM_FinSynchro(benchmark::State& state) {
         gApp->plusLong = 0;
         attendre([&] { return o.f.listeur()->enCours() == 0; });
         QCoreApplication::processEvents();
+        if (gApp->plusLong > pireListe) state.SetLabel(gApp->pire.toStdString());
         pireListe = std::max(pireListe, gApp->plusLong);
     }
-    // What a blocking reload of the grid holds the interface for.
+    // What a blocking reload of the grid holds the interface for, and the
+    // share of installing rows listed elsewhere in one model reset.
     QElapsedTimer t;
     t.start();
     o.f.modele()->reload();
     rechargement = t.nsecsElapsed() / 1e6;
+    std::vector<PhotoRecord> lignes;
+    for (int i = 0; i < o.f.modele()->rowCount(); ++i) lignes.push_back(*o.f.modele()->recordAt(i));
+    const PhotoFilter filtre = o.f.modele()->filter();
+    t.restart();
+    o.f.modele()->setRows(filtre, std::move(lignes));
+    state.counters["installation_lignes_ms"] = t.nsecsElapsed() / 1e6;
+    gApp->plusLong = 0;
+    QCoreApplication::processEvents();
+    state.counters["apres_installation_ms"] = gApp->plusLong;
+    gApp->plusLong = 0;
     state.counters["fin_ms"] = pireFin;
     state.counters["livraison_liste_ms"] = pireListe;
     state.counters["rechargement_bloquant_ms"] = rechargement;
