@@ -4,6 +4,7 @@
 // delivery of the grid listed again in the background, against the blocking
 // reload the grid would otherwise pay.
 //   taskset -c 0,1 build/bench/arl_bench_taches_fenetre
+//   ARL_BANC_PRECHARGEMENT=1 taskset -c 0,1 build/bench/arl_bench_taches_fenetre  (with the preloader)
 
 #include <benchmark/benchmark.h>
 
@@ -106,6 +107,7 @@ void BM_FinSynchro(benchmark::State& state) {
         gApp->plusLong = 0;
         o.f.syncCatalog();
         attendre([&] { return etat(o.f).contains(QStringLiteral("Synchronisation terminée")); });
+        if (gApp->plusLong > pireFin) state.counters["fin_pire_recepteur_est_preload"] = gApp->pire.contains(QLatin1String("Prechargement"));
         pireFin = std::max(pireFin, gApp->plusLong);
         gApp->plusLong = 0;
         attendre([&] { return o.f.listeur()->enCours() == 0; });
@@ -258,6 +260,10 @@ int main(int argc, char** argv) {
     return arlbench::executerBancFenetre<arlbench::ApplicationChronometree>(
         argc, argv, "taches", [](arlbench::ApplicationChronometree& a) {
             QSettings().setValue(QStringLiteral("general/rouvrirDernierCatalogue"), false);
+            // The thumbnail preloader answers every new listing with work of
+            // its own; ARL_BANC_PRECHARGEMENT=1 keeps it in the figures.
+            QSettings().setValue(QStringLiteral("bibliotheque/prechargementVignettes"),
+                                 qEnvironmentVariableIntValue("ARL_BANC_PRECHARGEMENT") == 1);
             gApp = &a;
         });
 }
