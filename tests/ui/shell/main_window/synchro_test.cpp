@@ -312,6 +312,33 @@ TEST_F(SynchroFenetreTest, SyncAsksForAMissingFolderAndReportsTheEngine) {
     id.remove();
 }
 
+// A sync that ends after another catalogue was opened wrote into the one it
+// started with, which it held until then.
+TEST_F(SynchroFenetreTest, ASyncKeepsTheCatalogueItStartedWith) {
+    SynchroDouble service;
+    installerServiceSynchro(&service);
+    QTemporaryDir autre;
+    ASSERT_TRUE(autre.isValid());
+    QSettings().setValue(QStringLiteral("sync/dossier"), dossier.path());
+    service.envoi = {true, QString(), 3};
+    service.reception = {true, QString(), 1, 0};
+    testsservices::Fenetre w;
+    w.ouvrir(testsservices::catalogue(dossier.path(), dossier.path(), {{"a.jpg"}}), 1);
+    std::weak_ptr<Catalog> premier = w.f.catalogue();
+    service.retenu = true;
+    testsservices::entree(w.f, texte("Synchroniser le catalogue…"))->trigger();
+    w.ouvrir(testsservices::catalogue(autre.path(), autre.path(), {{"b.jpg"}, {"c.jpg"}}), 2);
+    EXPECT_FALSE(premier.expired()) << "held by the running sync";
+    EXPECT_EQ(w.f.tachesEnCours(), QStringList{texte("Synchronisation du catalogue")});
+    service.retenu = false;
+    ASSERT_TRUE(w.attendreEtat(texte("Synchronisation terminée")));
+    ASSERT_EQ(service.catalogues.size(), 1u);
+    EXPECT_NE(service.catalogues.front(), w.f.catalogue().get());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return premier.expired(); }, 5000)) << "released once the sync has ended";
+    EXPECT_EQ(w.f.modele()->rowCount(), 2) << "the open catalogue's grid is left as it is";
+    EXPECT_TRUE(w.f.tachesEnCours().isEmpty());
+}
+
 // ---- plug-ins
 
 struct HoteDouble : HoteExtensions {
