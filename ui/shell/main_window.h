@@ -113,7 +113,6 @@ struct OptionsGaleriePubliee;
 // Library entries, export hand-off, start-up options and sorting results
 class ExportQueue;
 class ServiceExport;
-class ServiceExtensionsExport;
 class ServiceLivrePhoto;
 class ServiceGalerie;
 namespace retrouver {
@@ -954,8 +953,6 @@ public:
     // The export dialog's service; null (the default) keeps the export
     // entries disabled.
     void poserServiceExport(std::shared_ptr<ServiceExport> service);
-    // The plug-in host the export's last step calls; null runs no plug-in.
-    void poserExtensionsExport(std::shared_ptr<ServiceExtensionsExport> hote);
     // The library's export command: the selection, without enlargement.
     void exportSelection();
     // Sets the export up in the dialog, offers to resume an interrupted
@@ -966,8 +963,6 @@ public:
     // Calls every enabled "export-post" plug-in once per written file, in
     // the background; the summary goes to the status line.
     void runExportPostPlugins(const QList<QString>& fichiers);
-    // "Export 3/12 : name, stage…" of job card 2.
-    static QString libelleProgressionExport(int fait, int total, const QString& nom, const QString& etape);
     ExportQueue* fileExport() const { return exportQueue; }
     const QString& libelleCarteExport() const { return libelleExport; }
     // With "xmp/ecritureAuto" on: the sidecars of the selection, or of the
@@ -1020,8 +1015,6 @@ private:
     QString dossierApresExport;
     QString etapeExport;
     std::shared_ptr<ServiceExport> serviceExport;
-    std::shared_ptr<ServiceExtensionsExport> extensionsExport;
-    bool extensionsDecouvertes = false;
     QTimer* minuterieBoutonsAuto = nullptr;
     std::shared_ptr<ServiceLivrePhoto> serviceLivre;
     QAction* livreAction = nullptr;
@@ -1128,7 +1121,13 @@ private:
     bool restaurerApresLightroom(const QString& archive, QString* erreur, bool nouveauCatalogue,
                                  const std::weak_ptr<Catalog>& cible);
     bool synchroEnCours = false;
-    std::unique_ptr<HoteExtensions> pluginHost;
+    // Made on first need by the Extensions dialog or an export's last step,
+    // and shared with the calls that run in the background.
+    std::shared_ptr<HoteExtensions> pluginHost;
+    RegistreTaches appelsExtensions;  // post-export runs of the plug-ins
+    // The sync's end: the grid listed again when the catalogue is still the
+    // one synchronised, then the text.
+    void finirSynchro(const std::shared_ptr<Catalog>& tenu, const QString& texte);
     bool preparationEditionExterne = false;
     QFileSystemWatcher* externalEditWatcher = nullptr;
     QTimer* externalEditTimer = nullptr;

@@ -22,7 +22,8 @@
 #include "metadata/formulation_comptes.h"
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/shell/service_export.h"
-#include "ui/shell/service_export_extensions.h"
+#include "ui/shell/service_extensions.h"
+#include "ui/shell/textes_export.h"
 #include "ui/shell/widgets/barre_chargement.h"
 #include "ui/shell/widgets/pile_travaux.h"
 #include "ui/shell/widgets/theme.h"
@@ -35,6 +36,38 @@ const QString kCleLotInacheve = QStringLiteral("export/lotInacheve");
 
 QString trExport(const char* texte) { return QCoreApplication::translate("ExportProgression", texte); }
 
+// Every enabled plug-in of valid manifest that declares the point, in the
+// host's order.
+QStringList extensionsDuPoint(const QList<ExtensionConnue>& table, const QString& point) {
+    QStringList retenues;
+    for (const ExtensionConnue& e : table)
+        if (e.manifesteValide && e.activee && e.pointsExtension.contains(point)) retenues << e.id;
+    return retenues;
+}
+
+// Runs the plug-ins one after the other on every file; the summary text.
+QString appelerExtensionsApresExport(HoteExtensions& hote, const QStringList& extensions, const QList<QString>& fichiers) {
+    int reussis = 0;
+    int echecs = 0;
+    for (const QString& id : extensions)
+        for (const QString& fichier : fichiers) {
+            const ResultatAppelExtension r =
+                hote.appeler(id, QStringLiteral("export-post"), QJsonObject{{QStringLiteral("fichier"), fichier}});
+            if (r.reussi)
+                ++reussis;
+            else
+                ++echecs;
+        }
+    const QString reussi = QCoreApplication::translate("MainWindow", "réussi");
+    if (echecs > 0)
+        return QCoreApplication::translate("MainWindow", "Extensions export%1: %2 %3, %4")
+            .arg(theme::kNbsp, QString::number(reussis), accorderAdjectif(reussis, reussi),
+                 compteEtNom(echecs, QCoreApplication::translate("MainWindow", "échec")));
+    return QCoreApplication::translate("MainWindow", "Extensions export%1: %2 %3")
+        .arg(theme::kNbsp, compteEtNom(reussis, QCoreApplication::translate("MainWindow", "appel")),
+             accorderAdjectif(reussis, reussi));
+}
+
 }  // namespace
 
 void MainWindow::poserServiceExport(std::shared_ptr<ServiceExport> service) {
@@ -43,11 +76,6 @@ void MainWindow::poserServiceExport(std::shared_ptr<ServiceExport> service) {
     if (gridToolbar != nullptr)
         if (auto* bouton = gridToolbar->findChild<QToolButton*>(QStringLiteral("gridtoolbar.export")))
             bouton->setEnabled(serviceExport != nullptr);
-}
-
-void MainWindow::poserExtensionsExport(std::shared_ptr<ServiceExtensionsExport> hote) {
-    extensionsExport = std::move(hote);
-    extensionsDecouvertes = false;
 }
 
 void MainWindow::exportSelection() { exporterPhotos(selectedRecords(), false); }
@@ -134,7 +162,7 @@ void MainWindow::exporterPhotos(const QList<PhotoRecord>& photos, bool ouvrirAgr
 void MainWindow::armerProgressionExport(int total) {
     etapeExport.clear();
     annulationExportDemandee = false;
-    libelleExport = libelleProgressionExport(0, total, QString(), QString());
+    libelleExport = texteProgressionExport(0, total, QString(), QString());
     if (statusExportProgression != nullptr) {
         demarrerChargement(statusExportProgression);
         statusExportProgression->setRange(0, total);
@@ -143,16 +171,9 @@ void MainWindow::armerProgressionExport(int total) {
     if (pileTravaux != nullptr) pileTravaux->montrer(2);
 }
 
-QString MainWindow::libelleProgressionExport(int fait, int total, const QString& nom, const QString& etape) {
-    QString texte = trExport("Export %1/%2").arg(fait).arg(total);
-    if (!nom.isEmpty()) texte += QStringLiteral("%1: %2").arg(theme::kNbsp, nom);
-    if (!etape.isEmpty()) texte += trExport(", %1…").arg(etape);
-    return texte;
-}
-
 void MainWindow::surProgressionExport(int fait, int total, const QString& nom) {
     etapeExport.clear();
-    libelleExport = libelleProgressionExport(fait, total, nom, QString());
+    libelleExport = texteProgressionExport(fait, total, nom, QString());
     if (statusExportProgression != nullptr) {
         if (statusExportProgression->maximum() != total) statusExportProgression->setRange(0, total);
         statusExportProgression->setValue(fait);
@@ -168,7 +189,7 @@ void MainWindow::surEtapeExport(const QString& nom, int etape) {
     if (texte.isEmpty()) return;
     const int fait = statusExportProgression != nullptr ? statusExportProgression->value() : 0;
     const int total = statusExportProgression != nullptr ? statusExportProgression->maximum() : 0;
-    libelleExport = libelleProgressionExport(qMax(0, fait), total, nom, texte);
+    libelleExport = texteProgressionExport(qMax(0, fait), total, nom, texte);
     if (pileTravaux != nullptr) pileTravaux->rafraichir();
 }
 
@@ -195,13 +216,7 @@ void MainWindow::surFinExport(int ecrits, int sautes, const QList<QString>& erre
             pileTravaux->retirerApresSucces(2);
     }
     annulationExportDemandee = false;
-    QString resume = annule ? trExport("Export annulé%1: %2 %3")
-                                  .arg(theme::kNbsp, QString::number(ecrits), accorderAdjectif(ecrits, trExport("conservé")))
-                            : trExport("Export terminé%1: %2").arg(theme::kNbsp, compteEtNom(ecrits, trExport("fichier")));
-    if (sautes > 0)
-        resume += trExport(" · %1 déjà %2, %3")
-                      .arg(QString::number(sautes), accorderAdjectif(sautes, trExport("exporté")),
-                           accorderAdjectif(sautes, trExport("sauté")));
+    const QString resume = texteFinExport(ecrits, sautes, annule);
     if (!annule && ecrits > 0 && !dossierApresExport.isEmpty())
         QDesktopServices::openUrl(QUrl::fromLocalFile(dossierApresExport));
     if (!erreurs.isEmpty() && !annule)
@@ -211,37 +226,26 @@ void MainWindow::surFinExport(int ecrits, int sautes, const QList<QString>& erre
 }
 
 void MainWindow::runExportPostPlugins(const QList<QString>& fichiers) {
-    if (fichiers.isEmpty() || !extensionsExport) return;
-    if (!extensionsDecouvertes) {
-        extensionsExport->discover();
-        extensionsDecouvertes = true;
+    if (fichiers.isEmpty()) return;
+    if (!pluginHost) {
+        pluginHost = creerHoteExtensions();
+        if (!pluginHost) return;
+        pluginHost->decouvrir();
     }
-    QList<QString> retenues;
-    for (const ServiceExtensionsExport::Extension& e : extensionsExport->plugins())
-        if (e.manifesteValide && e.active && e.pointsExtension.contains(QStringLiteral("export-post")))
-            retenues << e.nom;
+    const QStringList retenues = extensionsDuPoint(pluginHost->extensions(), QStringLiteral("export-post"));
     if (retenues.isEmpty()) return;
-    // The task holds the host, so the window may close while it runs.
-    std::shared_ptr<ServiceExtensionsExport> hote = extensionsExport;
-    QtConcurrent::run(QThreadPool::globalInstance(), [hote, retenues, fichiers] {
-        int reussis = 0;
-        int echecs = 0;
-        for (const QString& nom : retenues)
-            for (const QString& fichier : fichiers) {
-                if (hote->call(nom, QStringLiteral("export-post"), QJsonObject{{QStringLiteral("fichier"), fichier}}))
-                    ++reussis;
-                else
-                    ++echecs;
-            }
-        const QString reussi = QCoreApplication::translate("MainWindow", "réussi");
-        if (echecs > 0)
-            return QCoreApplication::translate("MainWindow", "Extensions export : %1 %2, %3")
-                .arg(QString::number(reussis), accorderAdjectif(reussis, reussi),
-                     compteEtNom(echecs, QCoreApplication::translate("MainWindow", "échec")));
-        return QCoreApplication::translate("MainWindow", "Extensions export : %1 %2")
-            .arg(compteEtNom(reussis, QCoreApplication::translate("MainWindow", "appel")),
-                 accorderAdjectif(reussis, reussi));
-    }).then(this, [this](const QString& resume) { updateStatus(resume, Ordinaire); });
+    // The task holds the host, so the window may close while it runs; while
+    // it runs the Extensions dialog does not scan the folders again.
+    std::shared_ptr<HoteExtensions> hote = pluginHost;
+    auto appel = appelsExtensions.ouvrir(QStringLiteral("export-post"));
+    auto jeton = tachesFenetre.ouvrir(tr("Extensions après l'export"));
+    QtConcurrent::run(QThreadPool::globalInstance(),
+                      [hote, retenues, fichiers, appel]() mutable {
+                          QString resume = appelerExtensionsApresExport(*hote, retenues, fichiers);
+                          appel.reset();
+                          return resume;
+                      })
+        .then(this, [this, jeton](const QString& resume) { updateStatus(resume, Ordinaire); });
 }
 
 }  // namespace vantorel

@@ -14,6 +14,8 @@
 #include "metadata/geotag.h"
 #include "metadata/sidecar.h"
 #include "ui/library/library_model.h"
+#include "ui/library/views/justified_grid_view.h"
+#include "ui/shell/source_liste.h"
 #include "ui/library/views/folders_panel.h"
 #include "ui/library/views/keywords_panel.h"
 #include "ui/library/views/sources_panel.h"
@@ -28,16 +30,19 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QInputDialog>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
+#include <QThreadPool>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -318,12 +323,39 @@ void MainWindow::syncCatalog() {
     const QString identite =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/machine-id");
     std::shared_ptr<Catalog> tenu = catalog;
-    QtConcurrent::run([service, tenu, dossier, identite] { return executerSynchro(*service, tenu, dossier, identite); })
-        .then(this, [this, tenu](const QString& texte) {
-            synchroEnCours = false;
-            if (tenu == catalog) rechargerGrilleEnGardantEtat();
-            updateStatus(texte, Ordinaire);
-        });
+    auto jeton = tachesFenetre.ouvrir(tr("Synchronisation du catalogue"));
+    QtConcurrent::run(QThreadPool::globalInstance(),
+                      [service, tenu, dossier, identite] { return executerSynchro(*service, tenu, dossier, identite); })
+        .then(this, [this, tenu, jeton](const QString& texte) { finirSynchro(tenu, texte); })
+        // A task that threw shows nothing, but lets the next sync start.
+        .onFailed(this, [this, jeton] { synchroEnCours = false; });
+}
+
+void MainWindow::finirSynchro(const std::shared_ptr<Catalog>& tenu, const QString& texte) {
+    synchroEnCours = false;
+    // The values pulled show once the grid is listed again, in the
+    // background (the selection is kept by the delivery, the current photo
+    // and the scroll position here); another catalogue opened meanwhile is
+    // left as it is.
+    if (tenu == catalog && libraryModel != nullptr && sourceListe != nullptr) {
+        const quint64 generation = sourceListe->requestList(baseFilter());
+        QItemSelectionModel* sel = grid != nullptr ? grid->selectionModel() : nullptr;
+        if (sel != nullptr && !rappelApresListe) {
+            const PhotoRecord* courant =
+                sel->currentIndex().isValid() ? libraryModel->recordAt(sel->currentIndex().row()) : nullptr;
+            const qint64 idCourant = courant != nullptr ? courant->id : -1;
+            const int defilement = grid->verticalScrollBar()->value();
+            generationAttendue = generation;
+            rappelApresListe = [this, idCourant, defilement] {
+                if (grid == nullptr || grid->selectionModel() == nullptr) return;
+                const int ligne = idCourant >= 0 ? libraryModel->rowForId(idCourant) : -1;
+                if (ligne >= 0)
+                    grid->selectionModel()->setCurrentIndex(libraryModel->index(ligne), QItemSelectionModel::NoUpdate);
+                grid->verticalScrollBar()->setValue(defilement);
+            };
+        }
+    }
+    updateStatus(texte, Ordinaire);
 }
 
 // ---- plug-ins
@@ -331,7 +363,9 @@ void MainWindow::syncCatalog() {
 void MainWindow::openPluginsDialog() {
     if (!pluginHost) pluginHost = creerHoteExtensions();
     if (!pluginHost) return;
-    pluginHost->decouvrir();
+    // A post-export run reads the table meanwhile: the list shown is then
+    // the current one, scanned again at a later opening.
+    if (appelsExtensions.vide()) pluginHost->decouvrir();
 
     QDialog dialogue(this);
     dialogue.setWindowTitle(tr("Extensions"));
@@ -391,7 +425,9 @@ void MainWindow::openPluginsDialog() {
 // ---- GPX geotagging
 
 void MainWindow::syncGpxTrack() {
-    if (!catalog) return;
+    // The positions go into the catalogue too: a read-only one would refuse
+    // them after the sidecars were written.
+    if (!catalog || !ensureWritable()) return;
     const QList<PhotoRecord> photos = selectedRecords();
     if (photos.isEmpty()) {
         updateStatus(tr("Trace GPX%1: aucune photo sélectionnée").arg(theme::kNbsp));
@@ -442,10 +478,11 @@ void MainWindow::syncGpxTrack() {
     updateStatus(tr("Géolocalisation en cours…"));
     auto points = std::make_shared<const geo::GpxTrack>(std::move(*trace));
     std::shared_ptr<Catalog> tenu = catalog;
-    lancerTacheSidecars(sidecarsDesPhotos(photos), [this, tenu, copie, points, decalage](std::function<void()> fin) {
-        QtConcurrent::run([tenu, copie, points, decalage] {
+    auto jeton = tachesFenetre.ouvrir(tr("Géolocalisation"));
+    lancerTacheSidecars(sidecarsDesPhotos(photos), [this, tenu, copie, points, decalage, jeton](std::function<void()> fin) {
+        QtConcurrent::run(QThreadPool::globalInstance(), [tenu, copie, points, decalage] {
             return geo::applyTrackToPhotos(copie, *points, decalage, kToleranceTraceS, true, tenu.get());
-        }).then(this, [this, fin](const geo::GeotagReport& bilan) {
+        }).then(this, [this, fin, jeton](const geo::GeotagReport& bilan) {
             fin();
             QString texte = tr("Géolocalisation%1: %2 %3, %4 hors trace, %5 sans date")
                                 .arg(theme::kNbsp)
@@ -456,7 +493,10 @@ void MainWindow::syncGpxTrack() {
             if (bilan.writeFailures > 0)
                 texte += tr(", %1 d'écriture").arg(compteEtNom(bilan.writeFailures, tr("échec")));
             updateStatus(texte);
-        });
+        })
+        // A task that threw shows nothing, but frees its sidecars for the
+        // jobs waiting on them.
+        .onFailed(this, [fin, jeton] { fin(); });
     });
 }
 

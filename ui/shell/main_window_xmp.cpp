@@ -13,6 +13,7 @@
 #include <QFutureWatcher>
 #include <QMessageBox>
 #include <QSet>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vantorel {
@@ -28,7 +29,7 @@ void MainWindow::writeXmpSidecarsForSelection() {
     if (!catalog) return;
     const QList<PhotoRecord> photos = selectedRecords();
     if (photos.isEmpty()) {
-        updateStatus(tr("Sidecars XMP : aucune photo sélectionnée"));
+        updateStatus(tr("Sidecars XMP%1: aucune photo sélectionnée").arg(theme::kNbsp));
         return;
     }
     writeXmpSidecarsFor(photos);
@@ -43,13 +44,20 @@ void MainWindow::writeXmpSidecarsFor(const QList<PhotoRecord>& photos) {
     // The job writes into the catalogue's photos it started with, whatever
     // the window holds by then.
     std::shared_ptr<Catalog> tenu = catalog;
-    lancerTacheSidecars(sidecars, [this, tenu, photos](std::function<void()> fin) {
+    auto jeton = tachesFenetre.ouvrir(tr("Écriture des sidecars XMP"));
+    lancerTacheSidecars(sidecars, [this, tenu, photos, jeton](std::function<void()> fin) {
         auto* veilleur = new QFutureWatcher<XmpSync::WriteReport>(this);
-        connect(veilleur, &QFutureWatcher<XmpSync::WriteReport>::finished, this, [this, veilleur, fin] {
-            const XmpSync::WriteReport bilan = veilleur->result();
+        connect(veilleur, &QFutureWatcher<XmpSync::WriteReport>::finished, this, [this, veilleur, fin, jeton] {
             veilleur->deleteLater();
             fin();
-            updateStatus(tr("Sidecars XMP : %1 %2, %3 %4")
+            XmpSync::WriteReport bilan;
+            try {
+                bilan = veilleur->result();
+            } catch (...) {
+                return;  // a task that threw shows nothing
+            }
+            updateStatus(tr("Sidecars XMP%1: %2 %3, %4 %5")
+                             .arg(theme::kNbsp)
                              .arg(bilan.written)
                              .arg(accorderAdjectif(bilan.written, tr("écrit")))
                              .arg(bilan.unchanged)
@@ -61,7 +69,8 @@ void MainWindow::writeXmpSidecarsFor(const QList<PhotoRecord>& photos) {
             boite.setTextFormat(Qt::PlainText);
             boite.exec();
         });
-        veilleur->setFuture(QtConcurrent::run([tenu, photos] { return XmpSync::writeSidecars(*tenu, photos); }));
+        veilleur->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+                                              [tenu, photos] { return XmpSync::writeSidecars(*tenu, photos); }));
     });
 }
 

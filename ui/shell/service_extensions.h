@@ -1,8 +1,10 @@
 #pragma once
 // What the window asks of the plug-in host: the plug-ins found in their
-// folders, their switches and permissions. None in this build: the Fichier
-// entry stays disabled until a program installs a host maker.
+// folders, their switches and permissions, and one call of a plug-in (the
+// export's last step). None in this build: the Fichier entry stays disabled
+// and exports call no plug-in until a program installs a host maker.
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,18 @@ struct ExtensionConnue {
     bool activee = false;
 };
 
+// The outcome of one call.
+struct ResultatAppelExtension {
+    bool reussi = false;
+    QString erreur;
+    QJsonObject resultat;
+    QStringList journal;
+};
+
+// The window makes one host and shares it with its background calls: appeler
+// runs on a worker thread while the interface thread may read the table or
+// switch and grant plug-ins, so the host guards its table. The window never
+// discovers again while one of its calls runs.
 class HoteExtensions {
 public:
     virtual ~HoteExtensions() = default;
@@ -34,6 +48,10 @@ public:
     // Both persist.
     virtual void activer(const QString& id, bool active) = 0;
     virtual void accorder(const QString& id, int permission) = 0;
+    // One session of the plug-in `id` for the extension point `point`. An
+    // unknown plug-in, an invalid manifest, a disabled plug-in, an undeclared
+    // point or a permission not granted fail before anything starts.
+    virtual ResultatAppelExtension appeler(const QString& id, const QString& point, const QJsonObject& parametres) = 0;
 };
 
 // Installs what makes the window's host, on first use (null: none).

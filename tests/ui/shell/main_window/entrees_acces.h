@@ -29,6 +29,11 @@ public:
     // Stands for a running Auto-mode batch (null: none).
     static void poserThreadAuto(MainWindow& f, QThread* thread) { f.autoThread_.thread = thread; }
     static void etapeExport(MainWindow& f, const QString& nom, int etape) { f.surEtapeExport(nom, etape); }
+    static void poserDossierApresExport(MainWindow& f, const QString& dossier) { f.dossierApresExport = dossier; }
+    static void finExport(MainWindow& f, int exportes, int sautes, const QList<QString>& erreurs) {
+        f.surFinExport(exportes, sautes, erreurs);
+    }
+    static void avertissementsExport(MainWindow& f, const QList<QString>& lignes) { f.surAvertissementsExport(lignes); }
 };
 
 }  // namespace vantorel

@@ -257,7 +257,7 @@ TEST_F(EntreesTest, AutomaticSidecarsOfTheSelectionOnlyWhenAskedFor) {
         w.effacerEtat();
         w.f.maybeAutoWriteXmp();
         if (auto_)
-            ASSERT_TRUE(QTest::qWaitFor([&] { return w.etat().contains(QStringLiteral("Sidecars XMP : 2 écrits")); },
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.etat().contains(QStringLiteral("Sidecars XMP\u00a0: 2 écrits")); },
                                         5000))
                 << w.etat().toStdString();
         else

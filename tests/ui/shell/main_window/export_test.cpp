@@ -5,18 +5,24 @@
 #include "tests/ui/shell/main_window/lots_support.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 
+#include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QListWidget>
+#include <QThreadPool>
 #include <QFile>
 #include <QMessageBox>
 #include <QMutex>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include "export/export_photo.h"
 #include "export/export_queue.h"
 #include "ui/develop/develop_view.h"
 #include "ui/shell/service_export.h"
-#include "ui/shell/service_export_extensions.h"
+#include "ui/shell/service_extensions.h"
+#include "ui/shell/textes_export.h"
 #include "ui/shell/widgets/pile_travaux.h"
 
 namespace vantorel {
@@ -256,7 +262,8 @@ TEST_F(ExportTest, AQueuedBatchIsNotRecordedAndACancelledOneKeepsItsRecord) {
     EXPECT_FALSE(carte->detail().annulable);
     ASSERT_TRUE(attendreExport(w.f));
     EXPECT_EQ(enregistrement(), prevus(tout));
-    EXPECT_TRUE(w.etat().contains(QStringLiteral("Export annulé"))) << w.etat().toStdString();
+    EXPECT_TRUE(w.etat().contains(QRegularExpression(QStringLiteral("Export annulé\u00a0: \\d+ fichiers? conservés?"))))
+        << w.etat().toStdString();
 }
 
 TEST_F(ExportTest, JobCardLabels) {
@@ -274,8 +281,7 @@ TEST_F(ExportTest, JobCardLabels) {
         {2, 5, "", "agrandissement IA", QStringLiteral("Export 2/5, agrandissement IA…")},
     };
     for (const auto& c : cas)
-        EXPECT_EQ(MainWindow::libelleProgressionExport(c.fait, c.total, QString::fromUtf8(c.nom),
-                                                       QString::fromUtf8(c.etape)),
+        EXPECT_EQ(texteProgressionExport(c.fait, c.total, QString::fromUtf8(c.nom), QString::fromUtf8(c.etape)),
                   c.attendu);
 
     // The stage joins the label of the photo in progress; the next progress drops it.
@@ -287,52 +293,214 @@ TEST_F(ExportTest, JobCardLabels) {
     EXPECT_EQ(w.f.libelleCarteExport(), QStringLiteral("Export 4/12") + nbsp + QStringLiteral(": b.jpg"));
 }
 
-// A host double: its plug-ins, and the calls it received in order.
-class HoteDouble final : public ServiceExtensionsExport {
+// The end texts of a job, cancelled or not, with and without skipped photos.
+TEST_F(ExportTest, EndTexts) {
+    const struct {
+        int exportes, sautes;
+        bool annule;
+        const char* attendu;
+    } cas[] = {
+        {12, 0, false, "Export terminé\u00a0: 12 fichiers"},
+        {1, 0, false, "Export terminé\u00a0: 1 fichier"},
+        {9, 3, false, "Export terminé\u00a0: 9 fichiers · 3 déjà exportés, sautés"},
+        {0, 5, false, "Export terminé\u00a0: 0 fichier · 5 déjà exportés, sautés"},
+        {4, 0, true, "Export annulé\u00a0: 4 fichiers conservés"},
+        {1, 1, true, "Export annulé\u00a0: 1 fichier conservé · 1 déjà exporté, sauté"},
+        {0, 0, true, "Export annulé\u00a0: 0 fichier conservé"},
+    };
+    for (const auto& c : cas) EXPECT_EQ(texteFinExport(c.exportes, c.sautes, c.annule), QString::fromUtf8(c.attendu));
+}
+
+class AttrapeDossierExport : public QObject {
+    Q_OBJECT
 public:
-    QList<Extension> liste;
+    QList<QUrl> ouverts;
+public slots:
+    void ouvrir(const QUrl& url) { ouverts << url; }
+};
+
+// The end of a job that was not stopped: the record dropped, the folder shown
+// when files were written (errors or not), the errors in the bubble's details.
+TEST_F(ExportTest, EndOfAJobShowsTheFolderThenTheErrors) {
+    AttrapeDossierExport attrape;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &attrape, "ouvrir");
+    const struct {
+        const char* nom;
+        int exportes, sautes;
+        QList<QString> erreurs;
+        bool afficher;
+        bool ouvert;
+    } cas[] = {
+        {"clean", 3, 0, {}, true, true},
+        {"everything skipped", 0, 3, {}, true, false},
+        {"option off", 3, 0, {}, false, false},
+        {"errors", 2, 0, {QStringLiteral("c.jpg\u00a0: disque plein")}, true, true},
+    };
+    Fenetre w(1);
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        attrape.ouverts.clear();
+        QSettings().setValue(QStringLiteral("export/lotInacheve"), QStringList{QStringLiteral("/x/a.jpg")});
+        EntreesTestAccess::poserDossierApresExport(w.f, c.afficher ? sortie.path() : QString());
+        w.f.armerProgressionExport(3);
+        EntreesTestAccess::etapeExport(w.f, QStringLiteral("a.jpg"), 1);
+        ASSERT_TRUE(w.f.pileDesTravaux()->present(2));
+        w.effacerEtat();
+        EntreesTestAccess::finExport(w.f, c.exportes, c.sautes, c.erreurs);
+        EXPECT_TRUE(enregistrement().isEmpty());
+        EXPECT_EQ(attrape.ouverts, c.ouvert ? QList<QUrl>{QUrl::fromLocalFile(sortie.path())} : QList<QUrl>{});
+        EXPECT_FALSE(w.f.pileDesTravaux()->present(2));
+        const QString attendu = texteFinExport(c.exportes, c.sautes, false);
+        EXPECT_TRUE(w.etat().contains(attendu)) << w.etat().toStdString();
+        if (c.erreurs.isEmpty()) continue;
+        // The details button opens the error lines under their title.
+        QToolButton* details = nullptr;
+        for (QToolButton* b : w.f.findChildren<QToolButton*>())
+            if (b->text() == QStringLiteral("Voir les détails")) details = b;
+        ASSERT_NE(details, nullptr);
+        RepondeurModal repondeur;
+        QString titre, corps;
+        repondeur.reponses.push_back([&](QWidget* widget) {
+            auto* boite = qobject_cast<QMessageBox*>(widget);
+            if (boite == nullptr) return false;
+            titre = boite->windowTitle();
+            corps = boite->text();
+            boite->accept();
+            return true;
+        });
+        details->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return repondeur.toutRepondu(); }, 3000));
+        EXPECT_EQ(titre, QStringLiteral("Erreurs d'export"));
+        EXPECT_EQ(corps, c.erreurs.first());
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// Steps 0 and 2 carry no label: going from one to the other leaves the card
+// as it is; the warnings come in their own bubble.
+TEST_F(ExportTest, StepChangesWithoutLabelAndWarnings) {
+    Fenetre w(1);
+    w.f.armerProgressionExport(10);
+    EntreesTestAccess::progressionExport(w.f, 3, 10, QStringLiteral("a.jpg"));
+    const QString avant = w.f.libelleCarteExport();
+    EntreesTestAccess::etapeExport(w.f, QStringLiteral("a.jpg"), 0);
+    EntreesTestAccess::etapeExport(w.f, QStringLiteral("a.jpg"), 2);
+    EXPECT_EQ(w.f.libelleCarteExport(), avant);
+    EntreesTestAccess::etapeExport(w.f, QStringLiteral("a.jpg"), 1);
+    EXPECT_EQ(w.f.libelleCarteExport(), avant + QStringLiteral(", agrandissement IA…"));
+    EntreesTestAccess::etapeExport(w.f, QStringLiteral("a.jpg"), 2);
+    EXPECT_EQ(w.f.libelleCarteExport(), avant + QStringLiteral(", agrandissement IA…"))
+        << "kept until the next photo starts";
+    // A total that differs from the bar's range re-ranges it first.
+    EntreesTestAccess::progressionExport(w.f, 11, 12, QStringLiteral("b.jpg"));
+    EXPECT_EQ(w.f.libelleCarteExport(), QStringLiteral("Export 11/12\u00a0: b.jpg"));
+
+    w.effacerEtat();
+    EntreesTestAccess::avertissementsExport(
+        w.f, {QStringLiteral("a.jpg\u00a0: profil absent"), QStringLiteral("b.jpg\u00a0: profil absent")});
+    EXPECT_TRUE(w.etat().contains(QStringLiteral("Export terminé avec 2 avertissements"))) << w.etat().toStdString();
+}
+
+// A host double: its plug-ins, and the calls it received in order.
+class HoteExportDouble final : public HoteExtensions {
+public:
+    mutable QMutex verrou;
+    QList<ExtensionConnue> liste;
     QString echoue;  // "plug-in|file" of a call that fails
     int decouvertes = 0;
-    QMutex verrou;
     QStringList appels;
-    void discover() override { ++decouvertes; }
-    QList<Extension> plugins() const override { return liste; }
-    bool call(const QString& nom, const QString& methode, const QJsonObject& params) override {
-        const QString appel = nom + QLatin1Char('|') + params.value(QStringLiteral("fichier")).toString();
+    QStringList activations;
+    std::atomic<bool> retenu{false};  // holds every call until released
+    std::atomic<int>* faits = nullptr;
+    std::atomic<bool>* detruit = nullptr;
+    ~HoteExportDouble() override {
+        if (detruit != nullptr) detruit->store(true);
+    }
+    void decouvrir() override { ++decouvertes; }
+    QList<ExtensionConnue> extensions() const override {
         QMutexLocker l(&verrou);
-        appels << appel + QLatin1Char('|') + methode;
-        return appel != echoue;
+        return liste;
+    }
+    QStringList dossiers() const override { return {}; }
+    void activer(const QString& id, bool active) override {
+        QMutexLocker l(&verrou);
+        for (ExtensionConnue& e : liste)
+            if (e.id == id) e.activee = active;
+        activations << id;
+    }
+    void accorder(const QString&, int) override {}
+    ResultatAppelExtension appeler(const QString& id, const QString& point, const QJsonObject& params) override {
+        while (retenu.load()) QThread::msleep(2);
+        const QString appel = id + QLatin1Char('|') + params.value(QStringLiteral("fichier")).toString();
+        QMutexLocker l(&verrou);
+        appels << appel + QLatin1Char('|') + point;
+        if (faits != nullptr) ++*faits;
+        ResultatAppelExtension r;
+        r.reussi = appel != echoue;
+        return r;
     }
 };
 
-TEST_F(ExportTest, PostExportPluginsRunInTheHostsOrderOncePerFile) {
-    Fenetre w(1);
-    auto hote = std::make_shared<HoteDouble>();
+ExtensionConnue extension(const char* id, bool valide, bool active, QStringList points) {
+    ExtensionConnue e;
+    e.id = QString::fromUtf8(id);
+    e.nom = e.id;
+    e.manifesteValide = valide;
+    e.activee = active;
+    e.pointsExtension = std::move(points);
+    return e;
+}
+
+class ExportExtensionsTest : public ExportTest {
+protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        installerHoteExtensions([this] {
+            auto h = std::make_unique<HoteExportDouble>();
+            hote = h.get();
+            h->liste = liste;
+            h->retenu = retenirDesLeDebut;
+            h->faits = &appelsFaits;
+            h->detruit = &hoteDetruit;
+            return h;
+        });
+    }
+    void TearDown() override { installerHoteExtensions(nullptr); }
+    bool attendreResume(Fenetre& w) {
+        return QTest::qWaitFor([&] { return w.etat().contains(QStringLiteral("Extensions export")); }, 5000);
+    }
+    HoteExportDouble* hote = nullptr;
+    QList<ExtensionConnue> liste;
+    bool retenirDesLeDebut = false;
+    std::atomic<int> appelsFaits{0};
+    std::atomic<bool> hoteDetruit{false};
+};
+
+TEST_F(ExportExtensionsTest, PostExportPluginsRunInTheHostsOrderOncePerFile) {
     const QStringList post{QStringLiteral("export-post")};
-    hote->liste = {{QStringLiteral("B"), true, true, post},
-                   {QStringLiteral("off"), true, false, post},
-                   {QStringLiteral("bad"), false, true, post},
-                   {QStringLiteral("other"), true, true, {QStringLiteral("import-post")}},
-                   {QStringLiteral("A"), true, true, {QStringLiteral("menu"), QStringLiteral("export-post")}}};
-    // Without a host nothing runs.
-    w.f.runExportPostPlugins({QStringLiteral("/x/1.jpg")});
-    w.f.poserExtensionsExport(hote);
+    liste = {extension("B", true, true, post), extension("off", true, false, post), extension("bad", false, true, post),
+             extension("other", true, true, {QStringLiteral("import-post")}),
+             extension("A", true, true, {QStringLiteral("menu"), QStringLiteral("export-post")})};
+    Fenetre w(1);
+    // No written file: no host is even made.
     w.f.runExportPostPlugins({});
-    EXPECT_EQ(hote->decouvertes, 0);
+    EXPECT_EQ(hote, nullptr);
 
     w.effacerEtat();
     w.f.runExportPostPlugins({QStringLiteral("/x/1.jpg"), QStringLiteral("/x/2.jpg")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.etat().contains(QStringLiteral("Extensions export")); }, 5000));
+    ASSERT_NE(hote, nullptr);
+    ASSERT_TRUE(attendreResume(w));
     EXPECT_EQ(hote->appels, (QStringList{"B|/x/1.jpg|export-post", "B|/x/2.jpg|export-post",
                                          "A|/x/1.jpg|export-post", "A|/x/2.jpg|export-post"}));
-    EXPECT_TRUE(w.etat().contains(QStringLiteral("Extensions export : 4 appels réussis"))) << w.etat().toStdString();
+    EXPECT_TRUE(w.etat().contains(QStringLiteral("Extensions export\u00a0: 4 appels réussis"))) << w.etat().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.f.tachesEnCours().isEmpty(); }, 2000));
 
     // A failed call is counted and the others still run; discovery happened once.
     hote->echoue = QStringLiteral("B|/x/3.jpg");
     w.effacerEtat();
     w.f.runExportPostPlugins({QStringLiteral("/x/3.jpg")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.etat().contains(QStringLiteral("Extensions export")); }, 5000));
-    EXPECT_TRUE(w.etat().contains(QStringLiteral("Extensions export : 1 réussi, 1 échec"))) << w.etat().toStdString();
+    ASSERT_TRUE(attendreResume(w));
+    EXPECT_TRUE(w.etat().contains(QStringLiteral("Extensions export\u00a0: 1 réussi, 1 échec"))) << w.etat().toStdString();
     EXPECT_EQ(hote->appels.size(), 6);
     EXPECT_EQ(hote->decouvertes, 1);
 
@@ -340,10 +508,72 @@ TEST_F(ExportTest, PostExportPluginsRunInTheHostsOrderOncePerFile) {
     hote->liste = {hote->liste[3]};
     w.effacerEtat();
     w.f.runExportPostPlugins({QStringLiteral("/x/4.jpg")});
+    EXPECT_TRUE(w.f.tachesEnCours().isEmpty());
     QTest::qWait(50);
     EXPECT_EQ(hote->appels.size(), 6);
     EXPECT_FALSE(w.etat().contains(QStringLiteral("Extensions export")));
 }
 
+// The dialog and the export share one host: a plug-in switched on in the
+// dialog is called by the next export; while a call runs the dialog shows the
+// table without scanning the folders again.
+TEST_F(ExportExtensionsTest, TheDialogAndTheExportShareOneHost) {
+    liste = {extension("web", true, false, {QStringLiteral("export-post")})};
+    Fenetre w(1);
+    RepondeurModal repondeur;
+    const auto cocherEtAppliquer = [&](QWidget* widget) {
+        auto* liste = widget->findChild<QListWidget*>();
+        auto* boutons = widget->findChild<QDialogButtonBox*>();
+        if (liste == nullptr || boutons == nullptr) return false;
+        liste->item(0)->setCheckState(Qt::Checked);
+        boutons->button(QDialogButtonBox::Ok)->click();
+        return true;
+    };
+    repondeur.reponses.push_back(cocherEtAppliquer);
+    w.f.openPluginsDialog();
+    ASSERT_TRUE(repondeur.toutRepondu());
+    ASSERT_NE(hote, nullptr);
+    HoteExportDouble* premier = hote;
+    EXPECT_EQ(hote->decouvertes, 1);
+
+    hote->retenu = true;
+    w.effacerEtat();
+    w.f.runExportPostPlugins({QStringLiteral("/x/1.jpg")});
+    EXPECT_EQ(hote, premier) << "one host";
+    EXPECT_EQ(w.f.tachesEnCours(), QStringList{QStringLiteral("Extensions après l'export")});
+    EXPECT_EQ(hote->decouvertes, 1) << "the dialog's host is used as it is";
+    repondeur.reponses.push_back(cocherEtAppliquer);
+    w.f.openPluginsDialog();
+    ASSERT_TRUE(repondeur.toutRepondu());
+    EXPECT_EQ(hote->decouvertes, 1) << "no scan while a call runs";
+    hote->retenu = false;
+    ASSERT_TRUE(attendreResume(w));
+    EXPECT_EQ(hote->appels, QStringList{QStringLiteral("web|/x/1.jpg|export-post")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.f.tachesEnCours().isEmpty(); }, 2000));
+
+    repondeur.reponses.push_back(cocherEtAppliquer);
+    w.f.openPluginsDialog();
+    ASSERT_TRUE(repondeur.toutRepondu());
+    EXPECT_EQ(hote->decouvertes, 2) << "scanned again once the calls have ended";
+}
+
+// A call that outlives its window still ends on the host it started with,
+// which goes with the last call.
+TEST_F(ExportExtensionsTest, ACallOutlivesItsWindow) {
+    liste = {extension("web", true, true, {QStringLiteral("export-post")})};
+    retenirDesLeDebut = true;
+    {
+        Fenetre w(1);
+        w.f.runExportPostPlugins({QStringLiteral("/x/1.jpg")});
+        ASSERT_NE(hote, nullptr);
+    }
+    EXPECT_FALSE(hoteDetruit.load()) << "held by the running call";
+    hote->retenu = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hoteDetruit.load(); }, 5000));
+    EXPECT_EQ(appelsFaits.load(), 1);
+}
+
 }  // namespace
 }  // namespace vantorel
+
+#include "export_test.moc"

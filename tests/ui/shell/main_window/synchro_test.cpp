@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 
 namespace vantorel {
 namespace {
@@ -142,6 +143,47 @@ TEST_F(SynchroFenetreTest, GeotaggingRefusesAnEmptySelectionAndAnUnreadableTrack
     }
 }
 
+// A read-only catalogue would refuse the positions after the sidecars were
+// written: the command refuses before asking anything; the writing task is
+// counted until its end.
+TEST_F(SynchroFenetreTest, GeotaggingNeedsAWritableCatalogueAndIsCountedWhileItRuns) {
+    const QString trace = QStringLiteral(ARL_TESTDATA_DIR "/gpx/gpxpy_around-visnjan-with-car.gpx");
+    const QString chemin = testsservices::catalogue(dossier.path(), dossier.path(), {{"a.jpg", "2020-12-18T08:20:00"}});
+    testsservices::Fenetre w;
+    w.ouvrir(chemin, 1);
+    const int avance = 120;
+    {
+        w.choisir({QStringLiteral("a.jpg")});
+        testsservices::Utilisateur u;
+        u.fichier(trace);
+        u.nombre(&avance);
+        u.boite(texte("Écrire"));
+        testsservices::entree(w.f, texte("Synchroniser une trace GPX…"))->trigger();
+        EXPECT_EQ(w.f.tachesEnCours(), QStringList{texte("Géolocalisation")});
+        ASSERT_TRUE(u.attendre());
+        ASSERT_TRUE(w.attendreEtat(texte("Géolocalisation\u00a0: 1 écrite, 0 hors trace, 0 sans date")))
+            << testsservices::etat(w.f).toStdString();
+        EXPECT_TRUE(w.f.tachesEnCours().isEmpty());
+    }
+    QFile::remove(dossier.filePath(QStringLiteral("a.xmp")));
+
+    w.f.adoptCatalog(std::shared_ptr<Catalog>(Catalog::openReadOnly(chemin.toStdString())), chemin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.f.modele()->rowCount() == 1 && w.f.listeur()->enCours() == 0; }, 5000));
+    w.choisir({QStringLiteral("a.jpg")});
+    testsservices::Utilisateur u;
+    QStringList vuFichier;
+    u.fichier(trace, &vuFichier);
+    w.f.updateStatus(QStringLiteral("-"));
+    testsservices::entree(w.f, texte("Synchroniser une trace GPX…"))->trigger();
+    QTest::qWait(50);
+    EXPECT_TRUE(vuFichier.isEmpty()) << "no track asked for";
+    EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Catalogue en lecture seule (corruption détectée)\u00a0: "
+                                                        "modification impossible")))
+        << testsservices::etat(w.f).toStdString();
+    EXPECT_TRUE(w.f.tachesEnCours().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dossier.filePath(QStringLiteral("a.xmp"))));
+}
+
 // ---- sync
 
 struct SynchroDouble : ServiceSynchro {
@@ -150,6 +192,7 @@ struct SynchroDouble : ServiceSynchro {
         explicit Moteur(SynchroDouble* d) : s(d) {}
         Envoi envoyer(qint64) override {
             while (s->retenu.load()) QThread::msleep(5);
+            if (s->lancer.load()) throw std::runtime_error("moteur");
             return s->envoi;
         }
         Reception recevoir(qint64) override { return s->reception; }
@@ -168,6 +211,7 @@ struct SynchroDouble : ServiceSynchro {
     MoteurSynchro::Envoi envoi;
     MoteurSynchro::Reception reception;
     std::atomic<bool> retenu{false};  // holds the send until released
+    std::atomic<bool> lancer{false};  // the send throws
 };
 
 TEST_F(SynchroFenetreTest, SyncAsksForAMissingFolderAndReportsTheEngine) {
@@ -215,14 +259,45 @@ TEST_F(SynchroFenetreTest, SyncAsksForAMissingFolderAndReportsTheEngine) {
     }
     EXPECT_EQ(QSettings().value(QStringLiteral("sync/dossier")).toString(), partage.path());
 
-    // One run at a time.
+    // What the pull wrote shows in the grid, listed again with its selection.
+    ASSERT_TRUE(w.f.catalogue()->setRating(w.photo("a.jpg").id, 5));
+    w.choisir({QStringLiteral("a.jpg")});
+    service.reception.reussi = true;
+    w.f.updateStatus(QStringLiteral("-"));
+    synchroniser->trigger();
+    ASSERT_TRUE(w.attendreEtat(texte("Synchronisation terminée")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.f.listeur()->enCours() == 0 && w.f.modele()->recordAt(0)->rating == 5; }, 5000));
+    EXPECT_EQ(w.f.selectedRecords().size(), 1);
+
+    // One run at a time, counted among the window's tasks until its end.
     service.retenu = true;
     synchroniser->trigger();
     synchroniser->trigger();
     EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Synchronisation déjà en cours…")));
+    EXPECT_EQ(w.f.tachesEnCours(), QStringList{texte("Synchronisation du catalogue")});
     service.retenu = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ServicesTestAccess::synchroEnCours(w.f); }, 5000));
-    ASSERT_EQ(service.dossiers.size(), 5);
+    EXPECT_TRUE(w.f.tachesEnCours().isEmpty());
+
+    // A task that throws shows nothing and does not keep the next one out.
+    service.lancer = true;
+    w.f.updateStatus(QStringLiteral("-"));
+    synchroniser->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ServicesTestAccess::synchroEnCours(w.f); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.f.tachesEnCours().isEmpty(); }, 2000));
+    EXPECT_FALSE(testsservices::etat(w.f).contains(texte("Synchronisation terminée")));
+    service.lancer = false;
+    synchroniser->trigger();
+    ASSERT_TRUE(w.attendreEtat(texte("Synchronisation terminée")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ServicesTestAccess::synchroEnCours(w.f); }, 5000));
+    for (int i = 0; i < 2; ++i) {
+        service.dossiers.removeLast();
+        service.identites.removeLast();
+    }
+    ASSERT_EQ(service.dossiers.size(), 6);
+    service.dossiers.removeLast();
+    service.identites.removeLast();
     service.dossiers.removeLast();
     service.identites.removeLast();
     ASSERT_EQ(service.dossiers.size(), 4);
@@ -235,6 +310,33 @@ TEST_F(SynchroFenetreTest, SyncAsksForAMissingFolderAndReportsTheEngine) {
     ASSERT_TRUE(id.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(id.readAll()).trimmed(), service.identites.first());
     id.remove();
+}
+
+// A sync that ends after another catalogue was opened wrote into the one it
+// started with, which it held until then.
+TEST_F(SynchroFenetreTest, ASyncKeepsTheCatalogueItStartedWith) {
+    SynchroDouble service;
+    installerServiceSynchro(&service);
+    QTemporaryDir autre;
+    ASSERT_TRUE(autre.isValid());
+    QSettings().setValue(QStringLiteral("sync/dossier"), dossier.path());
+    service.envoi = {true, QString(), 3};
+    service.reception = {true, QString(), 1, 0};
+    testsservices::Fenetre w;
+    w.ouvrir(testsservices::catalogue(dossier.path(), dossier.path(), {{"a.jpg"}}), 1);
+    std::weak_ptr<Catalog> premier = w.f.catalogue();
+    service.retenu = true;
+    testsservices::entree(w.f, texte("Synchroniser le catalogue…"))->trigger();
+    w.ouvrir(testsservices::catalogue(autre.path(), autre.path(), {{"b.jpg"}, {"c.jpg"}}), 2);
+    EXPECT_FALSE(premier.expired()) << "held by the running sync";
+    EXPECT_EQ(w.f.tachesEnCours(), QStringList{texte("Synchronisation du catalogue")});
+    service.retenu = false;
+    ASSERT_TRUE(w.attendreEtat(texte("Synchronisation terminée")));
+    ASSERT_EQ(service.catalogues.size(), 1u);
+    EXPECT_NE(service.catalogues.front(), w.f.catalogue().get());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return premier.expired(); }, 5000)) << "released once the sync has ended";
+    EXPECT_EQ(w.f.modele()->rowCount(), 2) << "the open catalogue's grid is left as it is";
+    EXPECT_TRUE(w.f.tachesEnCours().isEmpty());
 }
 
 // ---- plug-ins
@@ -253,6 +355,7 @@ struct HoteDouble : HoteExtensions {
     void accorder(const QString& id, int permission) override {
         appels << QStringLiteral("accorder %1 %2").arg(id).arg(permission);
     }
+    ResultatAppelExtension appeler(const QString&, const QString&, const QJsonObject&) override { return {}; }
 };
 
 TEST_F(SynchroFenetreTest, PluginsDialogListsThePluginsAndAppliesSwitchesAndPermissions) {

@@ -127,7 +127,7 @@ TEST_F(TriTest, AutomaticSidecarsFollowTheFlaggedPhotosNotTheSelection) {
         EXPECT_EQ(QFileInfo::exists(sidecar(id[1])), auto_);
         EXPECT_FALSE(QFileInfo::exists(sidecar(id[2])));
         EXPECT_FALSE(QFileInfo::exists(sidecar(id[3])));
-        if (auto_) EXPECT_TRUE(w.etat().contains(QStringLiteral("Sidecars XMP : 2 écrits, 0 inchangé"))) << w.etat().toStdString();
+        if (auto_) EXPECT_TRUE(w.etat().contains(QStringLiteral("Sidecars XMP\u00a0: 2 écrits, 0 inchangé"))) << w.etat().toStdString();
         ASSERT_TRUE(w.attendreFin());
     }
 }

@@ -37,14 +37,14 @@ TEST_F(XmpFenetreTest, SelectionCommandCountsWrittenAndUnchangedSidecars) {
 
     w.choisir({});
     ecrire->trigger();
-    EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Sidecars XMP : aucune photo sélectionnée")));
+    EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Sidecars XMP\u00a0: aucune photo sélectionnée")));
     EXPECT_EQ(ServicesTestAccess::sidecarsOccupes(w.f) + ServicesTestAccess::tachesEnAttente(w.f), 0) << "no job";
 
     ASSERT_TRUE(w.f.catalogue()->setRating(w.photo("a.jpg").id, 4));
     w.f.modele()->reload();  // as a rating change refreshes its row
     const struct {
         const char* attendu;
-    } passes[] = {{"Sidecars XMP : 2 écrits, 0 inchangé"}, {"Sidecars XMP : 0 écrit, 2 inchangés"}};
+    } passes[] = {{"Sidecars XMP\u00a0: 2 écrits, 0 inchangé"}, {"Sidecars XMP\u00a0: 0 écrit, 2 inchangés"}};
     w.choisir({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
     for (const auto& p : passes) {
         SCOPED_TRACE(p.attendu);
@@ -91,7 +91,7 @@ TEST_F(XmpFenetreTest, ErrorBoxShowsTheFirstTenLinesAsPlainText) {
                     lignes[i].contains(QStringLiteral(": ")))
             << lignes[i].toStdString();
     EXPECT_EQ(format, Qt::PlainText) << "file names are never read as markup";
-    EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Sidecars XMP : 0 écrit, 0 inchangé")));
+    EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Sidecars XMP\u00a0: 0 écrit, 0 inchangé")));
 }
 
 TEST_F(XmpFenetreTest, JobsSharingASidecarRunOneAfterTheOther) {
@@ -115,10 +115,12 @@ TEST_F(XmpFenetreTest, JobsSharingASidecarRunOneAfterTheOther) {
     w.f.writeXmpSidecarsFor({w.photo("d.jpg")});        // shares nothing: starts
     EXPECT_EQ(ServicesTestAccess::tachesEnAttente(w.f), 3);
     EXPECT_EQ(ServicesTestAccess::sidecarsOccupes(w.f), 3) << "a, b and d are held";
+    EXPECT_EQ(w.f.tachesEnCours().size(), 5) << "waiting jobs count as running";
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return ServicesTestAccess::tachesEnAttente(w.f) + ServicesTestAccess::sidecarsOccupes(w.f) == 0; },
         10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.f.tachesEnCours().isEmpty(); }, 2000));
     for (const char* nom : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) EXPECT_TRUE(QFileInfo::exists(sidecar(nom))) << nom;
     // The a.cr2 job ran last on a.xmp: its rating is the one left there.
     for (const auto& n : {notes[1], notes[2], notes[3], notes[4]}) {

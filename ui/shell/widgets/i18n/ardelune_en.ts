@@ -265,16 +265,32 @@
         <translation>succeeded</translation>
     </message>
     <message>
-        <source>Extensions export : %1 %2, %3</source>
-        <translation>Export extensions: %1 %2, %3</translation>
+        <source>Extensions export%1: %2 %3, %4</source>
+        <translation>Export extensions:%1%2 %3, %4</translation>
     </message>
     <message>
         <source>échec</source>
         <translation>failure</translation>
     </message>
     <message>
-        <source>Extensions export : %1 %2</source>
-        <translation>Export extensions: %1 %2</translation>
+        <source>Extensions export%1: %2 %3</source>
+        <translation>Export extensions:%1%2 %3</translation>
+    </message>
+    <message>
+        <source>Synchronisation du catalogue</source>
+        <translation>Catalogue sync</translation>
+    </message>
+    <message>
+        <source>Géolocalisation</source>
+        <translation>Geotagging</translation>
+    </message>
+    <message>
+        <source>Écriture des sidecars XMP</source>
+        <translation>Writing XMP sidecars</translation>
+    </message>
+    <message>
+        <source>Extensions après l&apos;export</source>
+        <translation>Plug-ins after export</translation>
     </message>
     <message>
         <source>appel</source>
@@ -5157,16 +5173,16 @@ Continue?</translation>
         <translation>Import sorting:%1%2 flags not set (catalogue locked?).</translation>
     </message>
     <message>
-        <source>Sidecars XMP : aucune photo sélectionnée</source>
-        <translation>XMP sidecars: no photo selected</translation>
+        <source>Sidecars XMP%1: aucune photo sélectionnée</source>
+        <translation>XMP sidecars:%1no photo selected</translation>
     </message>
     <message>
         <source>Écriture de %1 XMP…</source>
         <translation>Writing %1 XMP…</translation>
     </message>
     <message>
-        <source>Sidecars XMP : %1 %2, %3 %4</source>
-        <translation>XMP sidecars: %1 %2, %3 %4</translation>
+        <source>Sidecars XMP%1: %2 %3, %4 %5</source>
+        <translation>XMP sidecars:%1%2 %3, %4 %5</translation>
     </message>
     <message>
         <source>écrit</source>
