@@ -1164,6 +1164,9 @@ public:
         bool secondeFenetreOuverte = false;
         WorkspaceLayout espaceTravail;
         std::shared_ptr<const FiltreBascule> filtre;  // drawer criteria and side-panel restriction
+        // The open catalogue's handle, handed over so that the new window
+        // adopts it instead of reading the whole file again; null: reopened.
+        std::shared_ptr<Catalog> catalogueOuvert;
     };
     // Fills (holder) or empties (null) the process-wide switch hook; the hook
     // posts the switch to the event loop.

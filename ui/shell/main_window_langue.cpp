@@ -4,6 +4,7 @@
 #include "ui/shell/main_window.h"
 
 #include "catalog/catalog.h"
+#include "catalog/photo_filter.h"
 #include "export/export_queue.h"
 #include "ui/develop/develop_view.h"
 #include "ui/library/library_model.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace vantorel {
@@ -38,6 +40,24 @@ namespace {
 
 // Turns of the event loop left to modal dialogs and pop-ups to close.
 constexpr int kEssaisBascule = 20;
+
+bool memesBornes(const ValueRange& a, const ValueRange& b) { return a.min == b.min && a.max == b.max; }
+
+// Both filters list the same rows in the same order.
+bool memeListe(const PhotoFilter& a, const PhotoFilter& b) {
+    return std::tie(a.minRating, a.flagCriterion, a.rejectedView, a.colorLabel, a.searchText, a.cameraContains,
+                    a.collectionId, a.folderPrefix, a.fileKind, a.hideJpegTwins, a.collapseStacks, a.cameraModels,
+                    a.lenses, a.extensions, a.keywordPaths, a.folders, a.albumIds, a.orientations, a.edited,
+                    a.capturedFrom, a.capturedTo, a.personIds, a.restrictToIds, a.photoIds, a.sortKey,
+                    a.sortDescending) ==
+               std::tie(b.minRating, b.flagCriterion, b.rejectedView, b.colorLabel, b.searchText, b.cameraContains,
+                        b.collectionId, b.folderPrefix, b.fileKind, b.hideJpegTwins, b.collapseStacks, b.cameraModels,
+                        b.lenses, b.extensions, b.keywordPaths, b.folders, b.albumIds, b.orientations, b.edited,
+                        b.capturedFrom, b.capturedTo, b.personIds, b.restrictToIds, b.photoIds, b.sortKey,
+                        b.sortDescending) &&
+           memesBornes(a.focalLenRange, b.focalLenRange) && memesBornes(a.apertureRange, b.apertureRange) &&
+           memesBornes(a.shutterRange, b.shutterRange) && memesBornes(a.isoRange, b.isoRange);
+}
 
 std::function<void(MainWindow&)>& preparationBascule() {
     static std::function<void(MainWindow&)> preparer;
@@ -131,10 +151,17 @@ MainWindow::EtatBascule MainWindow::etatPourBascule() const {
 
 void MainWindow::restaurerApresBascule(const EtatBascule& etat) {
     applyLayout(etat.espaceTravail);
-    if (etat.cheminCatalogue.isEmpty() || !openCatalogPath(etat.cheminCatalogue)) {
+    const bool repris = !etat.cheminCatalogue.isEmpty() && etat.catalogueOuvert &&
+                        QString::fromStdString(etat.catalogueOuvert->catalogPath()) == etat.cheminCatalogue;
+    if (repris)
+        adoptCatalog(etat.catalogueOuvert, etat.cheminCatalogue);
+    else if (etat.cheminCatalogue.isEmpty() || !openCatalogPath(etat.cheminCatalogue)) {
         updateStatus(tr("Langue de l'interface changée"));
         return;
     }
+    // What the adoption's listing, still running, asked for.
+    const bool parTiroir = filterDrawer != nullptr && sourceListe != nullptr && sourceListe->tiroir() == filterDrawer;
+    const PhotoFilter listeAdoption = parTiroir ? filterDrawer->photoFilter(baseFilter()) : PhotoFilter();
     collectionCourante = etat.collection;
     dossierCourant = etat.texteCollection;
     if (searchField != nullptr) {
@@ -149,11 +176,21 @@ void MainWindow::restaurerApresBascule(const EtatBascule& etat) {
     if (grid != nullptr)
         grid->setDisposition(etat.grilleAvecInfos ? JustifiedGridView::Disposition::Carree
                                                   : JustifiedGridView::Disposition::Photo);
-    rappelApresListe = [this, etat] { reprendreApresListe(etat); };
-    if (sourceListe != nullptr)
-        generationAttendue = sourceListe->requestList(baseFilter());
-    else
+    EtatBascule suite = etat;
+    suite.catalogueOuvert.reset();  // the window holds it now
+    rappelApresListe = [this, suite] { reprendreApresListe(suite); };
+    if (sourceListe == nullptr) {
         std::exchange(rappelApresListe, {})();
+        return;
+    }
+    // The drawer lists one request at a time: when the adoption's listing
+    // already lists the recorded source and criteria, it is the one awaited
+    // (a second would only start once the first has ended).
+    if (parTiroir && sourceListe->enCours() > 0 && !filterDrawer->visualActive() &&
+        memeListe(listeAdoption, filterDrawer->photoFilter(baseFilter())))
+        generationAttendue = sourceListe->generation();
+    else
+        generationAttendue = sourceListe->requestList(baseFilter());
 }
 
 void MainWindow::reprendreApresListe(const EtatBascule& etat) {
@@ -216,7 +253,8 @@ bool MainWindow::basculerLangue(std::unique_ptr<MainWindow>& fenetre, const QStr
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* dialogue = qobject_cast<QDialog*>(w); dialogue != nullptr && dialogue->isVisible()) dialogue->reject();
 
-    const EtatBascule etat = fenetre->etatPourBascule();
+    EtatBascule etat = fenetre->etatPourBascule();
+    etat.catalogueOuvert = fenetre->catalog;
     if (SecondeFenetre* seconde = fenetre->secondeFenetre.data()) {
         fenetre->secondeFenetre = nullptr;
         seconde->hide();
@@ -233,6 +271,7 @@ bool MainWindow::basculerLangue(std::unique_ptr<MainWindow>& fenetre, const QStr
     fenetre = std::make_unique<MainWindow>();
     if (preparationBascule()) preparationBascule()(*fenetre);
     fenetre->restaurerApresBascule(etat);
+    etat.catalogueOuvert.reset();
     fenetre->show();
     fenetre->raise();
     fenetre->activateWindow();

@@ -8,6 +8,7 @@
 #include "tests/support/catalog_generator.h"
 #include "ui/develop/develop_view.h"
 #include "ui/library/library_model.h"
+#include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/libelle_bulle.h"
 #include "ui/shell/seconde_fenetre.h"
@@ -277,6 +278,35 @@ TEST_F(BasculeLangue, DevelopViewReopensOnItsPhotoUnlessTheFilterHidesIt) {
     EXPECT_EQ(f->modele()->rowForId(photo), -1);
     EXPECT_GE(f->modele()->rowCount(), 1);
     EXPECT_EQ(f->pileDePages()->currentIndex(), MainWindow::PageGrille);
+}
+
+// The drawer's criteria come back and the new window lists what the old one did.
+TEST_F(BasculeLangue, DrawerCriteriaListTheSameRowsAfterwards) {
+    ouvrir(10);
+    for (int l : {2, 5, 7}) ASSERT_TRUE(f->catalogue()->setRating(idLigne(l), 4));
+    const qint64 notee = idLigne(7);
+    auto* tiroir = f->findChild<FilterDrawer*>();
+    ASSERT_NE(tiroir, nullptr);
+    FilterDrawer::Filter quatre;
+    quatre.rating = 4;
+    tiroir->setFilter(quatre);
+    f->applyFilters();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == 3; }, 5000));
+    const QList<qint64> avant = [&] {
+        QList<qint64> ids;
+        for (int r = 0; r < f->modele()->rowCount(); ++r) ids << f->modele()->recordAt(r)->id;
+        return ids;
+    }();
+    ASSERT_EQ(avant.size(), 3);
+    ASSERT_TRUE(avant.contains(notee));
+
+    basculerParLeCrochet(QStringLiteral("en"));
+    auto* nouveau = f->findChild<FilterDrawer*>();
+    ASSERT_NE(nouveau, nullptr);
+    EXPECT_EQ(nouveau->filter().rating, 4);
+    QList<qint64> apres;
+    for (int r = 0; r < f->modele()->rowCount(); ++r) apres << f->modele()->recordAt(r)->id;
+    EXPECT_EQ(apres, avant);
 }
 
 TEST_F(BasculeLangue, SecondWindowIsClosedThenReopened) {
