@@ -255,6 +255,9 @@ bool MainWindow::basculerLangue(std::unique_ptr<MainWindow>& fenetre, const QStr
 
     EtatBascule etat = fenetre->etatPourBascule();
     etat.catalogueOuvert = fenetre->catalog;
+    const QRect place = fenetre->geometry();
+    const bool placeNormale =
+        !(fenetre->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
     if (SecondeFenetre* seconde = fenetre->secondeFenetre.data()) {
         fenetre->secondeFenetre = nullptr;
         seconde->hide();
@@ -272,6 +275,9 @@ bool MainWindow::basculerLangue(std::unique_ptr<MainWindow>& fenetre, const QStr
     if (preparationBascule()) preparationBascule()(*fenetre);
     fenetre->restaurerApresBascule(etat);
     etat.catalogueOuvert.reset();
+    // A geometry restored before the first show may land a title bar lower:
+    // the new window takes the old one's place exactly.
+    if (placeNormale) fenetre->setGeometry(place);
     fenetre->show();
     fenetre->raise();
     fenetre->activateWindow();

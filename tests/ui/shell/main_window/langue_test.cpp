@@ -235,9 +235,11 @@ TEST_F(BasculeLangue, AnyOtherCodeGivesEnglishAndTheLibraryComesBack) {
     const QList<qint64> selection = idsChoisis();
     const qint64 courante = idLigne(41);
     QPointer<MainWindow> ancienne(f.get());
+    const QRect place = f->geometry();
 
     basculerParLeCrochet(QStringLiteral("de"));
     EXPECT_TRUE(ancienne.isNull()) << "the old window is gone";
+    EXPECT_EQ(f->geometry(), place);
     EXPECT_EQ(qApp->property("arlLangueInterface").toString(), QStringLiteral("en"));
     EXPECT_TRUE(titresMenus(*f).contains(QStringLiteral("File"))) << titresMenus(*f).join(',').toStdString();
     EXPECT_FALSE(titresMenus(*f).contains(francais));
