@@ -2,8 +2,8 @@
 // call to the restored selection (1,000 photos in 100 runs) and scroll
 // position, with the share of the synchronous replacement and of the
 // listing; then the same road cut into its steps: capture, old window gone,
-// translators, new window built, catalogue reopened (with the layout), list
-// until restored.
+// translators, new window built, open catalogue adopted (with the layout),
+// list until restored, next to what opening the file again would cost.
 //   taskset -c 0,1 build/bench/arl_bench_bascule_langue
 
 #include <benchmark/benchmark.h>
@@ -112,7 +112,7 @@ BENCHMARK(BM_BasculeLangue)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 // The same road by its public steps, each timed.
 void BM_BasculeLangueParEtapes(benchmark::State& state) {
     std::unique_ptr<MainWindow> f = fenetrePrete();
-    double capture = 0, fermeture = 0, traduction = 0, construction = 0, ouverture = 0, liste = 0;
+    double capture = 0, fermeture = 0, traduction = 0, construction = 0, ouverture = 0, liste = 0, fichier = 0;
     int n = 0;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -123,7 +123,8 @@ void BM_BasculeLangueParEtapes(benchmark::State& state) {
             cumul += (maintenant - marque) / 1e6;
             marque = maintenant;
         };
-        const MainWindow::EtatBascule etat = f->etatPourBascule();
+        MainWindow::EtatBascule etat = f->etatPourBascule();
+        etat.catalogueOuvert = f->catalogue();  // as the switch hands it over
         etape(capture);
         f.reset();
         etape(fermeture);
@@ -131,7 +132,8 @@ void BM_BasculeLangueParEtapes(benchmark::State& state) {
         etape(traduction);
         f = std::make_unique<MainWindow>();
         etape(construction);
-        f->restaurerApresBascule(etat);  // the layout, the catalogue reopened, the list asked
+        f->restaurerApresBascule(etat);  // the layout, the catalogue adopted, the list asked
+        etat.catalogueOuvert.reset();
         etape(ouverture);
         f->show();
         if (!attendre([&] { return LangueTestAccess::restauree(*f); })) {
@@ -140,13 +142,20 @@ void BM_BasculeLangueParEtapes(benchmark::State& state) {
         }
         etape(liste);
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        // What reading the file again would cost instead (not in the time).
+        QElapsedTimer o;
+        o.start();
+        std::string erreur;
+        benchmark::DoNotOptimize(vantorel::Catalog::open(etat.cheminCatalogue.toStdString(), &erreur));
+        fichier += o.nsecsElapsed() / 1e6;
     }
     const double d = std::max(n, 1);
     state.counters["capture_ms"] = capture / d;
     state.counters["fermeture_ms"] = fermeture / d;
     state.counters["traduction_ms"] = traduction / d;
     state.counters["construction_ms"] = construction / d;
-    state.counters["reouverture_ms"] = ouverture / d;
+    state.counters["adoption_ms"] = ouverture / d;
+    state.counters["ouverture_fichier_ms"] = fichier / d;
     state.counters["liste_ms"] = liste / d;
     vantorel::langue::installer(QStringLiteral("fr"));
 }
