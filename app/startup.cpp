@@ -268,6 +268,13 @@ int executerModeExport(const QStringList& arguments, std::ostream& out, std::ost
     return r.code;
 }
 
+BasculeLangueDemarrage::BasculeLangueDemarrage(std::unique_ptr<MainWindow>& fenetre, bool instantane) {
+    if (instantane) return;
+    MainWindow::brancherBasculeLangue(&fenetre, [](MainWindow& f) { f.poserTextesAPropos(titreAPropos(), texteAPropos); });
+}
+
+BasculeLangueDemarrage::~BasculeLangueDemarrage() { MainWindow::brancherBasculeLangue(nullptr); }
+
 int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
     // Library hooks that write the catalogue act only in proof and isolated
     // runs; the job-stack proof runs 9 s after the window is made.
@@ -350,7 +357,11 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
             QCoreApplication::quit();
         });
     }
-    const int boucle = QApplication::exec();
+    int boucle = 0;
+    {
+        const BasculeLangueDemarrage bascule(fenetre, instantane);  // emptied when the loop returns
+        boucle = QApplication::exec();
+    }
     fenetre.reset();  // before the session marker closes
     return code != 0 ? code : boucle;
 }

@@ -8,11 +8,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <ostream>
 
 class QCommandLineParser;
 class QCoreApplication;
 class QSettings;
+
+namespace vantorel {
+class MainWindow;
+}
 
 namespace vantorel::demarrage {
 
@@ -86,5 +91,16 @@ void configurerParseur(QCommandLineParser& parseur);
 // The arguments with an empty value given to a "--develop-first" that has
 // none (last, or followed by another option): its preset name is optional.
 QStringList argumentsValeursFacultatives(const QStringList& arguments);
+
+// While it lives, the live interface-language switch rebuilds the window
+// that `fenetre` holds, giving each new one the About texts; a snapshot run
+// (`instantane`) never offers the switch.
+class BasculeLangueDemarrage {
+public:
+    BasculeLangueDemarrage(std::unique_ptr<MainWindow>& fenetre, bool instantane);
+    ~BasculeLangueDemarrage();
+    BasculeLangueDemarrage(const BasculeLangueDemarrage&) = delete;
+    BasculeLangueDemarrage& operator=(const BasculeLangueDemarrage&) = delete;
+};
 
 }  // namespace vantorel::demarrage

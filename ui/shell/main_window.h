@@ -1210,6 +1210,48 @@ private:
     void definirCouverturePile(const PhotoRecord& premiere);
     void retirerDesPiles(const QList<PhotoRecord>& photos);
     void dissoudrePile(qint64 pile);
+    // Live interface-language switch
+public:
+    struct FiltreBascule;
+    // What the user was looking at, carried from the replaced window to the new one.
+    struct EtatBascule {
+        QString cheminCatalogue;      // empty without a catalogue
+        int espace = 0;               // 0 grid (or any other page), 1 develop, 2 review, 3 compare, 4 survey, 5 welcome
+        qint64 photoDeveloppement = -1;
+        qint64 photoCourante = -1;
+        QList<qint64> selection;
+        int defilement = 0;
+        qint64 collection = -1;
+        QString texteCollection;      // the folder the library shows
+        QString recherche;
+        bool grilleAvecInfos = false;
+        bool secondeFenetreOuverte = false;
+        WorkspaceLayout espaceTravail;
+        std::shared_ptr<const FiltreBascule> filtre;  // drawer criteria and side-panel restriction
+        // The open catalogue's handle, handed over so that the new window
+        // adopts it instead of reading the whole file again; null: reopened.
+        std::shared_ptr<Catalog> catalogueOuvert;
+    };
+    // Fills (holder) or empties (null) the process-wide switch hook; the hook
+    // posts the switch to the event loop.
+    // `preparer` runs on every window the switch builds, before its state
+    // comes back (what start-up gives its first window).
+    static void brancherBasculeLangue(std::unique_ptr<MainWindow>* porteur,
+                                      std::function<void(MainWindow&)> preparer = {});
+    // Why a switch cannot happen now; empty when nothing blocks it.
+    QString obstacleBascule() const;
+    EtatBascule etatPourBascule() const;
+    void restaurerApresBascule(const EtatBascule& etat);
+    // Replaces the held window by a new one in `code`; false, with the reason
+    // in the status line (and in *raison), when refused.
+    static bool basculerLangue(std::unique_ptr<MainWindow>& fenetre, const QString& code, QString* raison = nullptr);
+    // The preferences' language change: live when possible, else at the next launch.
+    void demanderLangue(const QString& code);
+
+private:
+    friend class LangueTestAccess;
+    static void etapeBascule(std::unique_ptr<MainWindow>* porteur, const QString& code, int essai);
+    void reprendreApresListe(const EtatBascule& etat);
 };
 
 } // namespace vantorel

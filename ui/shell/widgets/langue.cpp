@@ -53,6 +53,18 @@ bool installer(const QString& code) {
     return true;
 }
 
+std::function<void(const QString&)>& gesteBascule() {
+    static std::function<void(const QString&)> geste;
+    return geste;
+}
+
+bool demanderBascule(const QString& code) {
+    const std::function<void(const QString&)>& geste = gesteBascule();
+    if (!geste) return false;
+    geste(code == QLatin1String("fr") ? QStringLiteral("fr") : QStringLiteral("en"));
+    return true;
+}
+
 } // namespace langue
 
 bool demanderLanguePremierLancement() {

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vantorel {
 
 // "fr" when the setting "interface/langue" is exactly "fr", else "en".
@@ -22,6 +24,14 @@ namespace langue {
 // application property arlLangueInterface and the default locale in any case;
 // false when the translation file did not load (nothing installed then).
 bool installer(const QString& code);
+
+// The live switch: a process-wide function given "fr" or "en". Empty until
+// start-up installs it and after start-up empties it.
+std::function<void(const QString&)>& gesteBascule();
+
+// Asks the installed switch for "fr" when `code` is exactly "fr", else for
+// "en"; false when none is installed.
+bool demanderBascule(const QString& code);
 
 } // namespace langue
 

@@ -1,0 +1,297 @@
+// The live interface-language switch: the process-wide hook, the refusal
+// test, and the replacement of the running window by one built in the new
+// language, carrying what the user was looking at.
+#include "ui/shell/main_window.h"
+
+#include "catalog/catalog.h"
+#include "catalog/photo_filter.h"
+#include "export/export_queue.h"
+#include "ui/develop/develop_view.h"
+#include "ui/library/library_model.h"
+#include "ui/library/restriction_volet.h"
+#include "ui/library/views/filter_drawer.h"
+#include "ui/library/views/justified_grid_view.h"
+#include "ui/shell/seconde_fenetre.h"
+#include "ui/shell/widgets/langue.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QItemSelection>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+namespace vantorel {
+
+struct MainWindow::FiltreBascule {
+    FilterDrawer::Filter criteres;
+    RestrictionVolet restriction;
+};
+
+namespace {
+
+// Turns of the event loop left to modal dialogs and pop-ups to close.
+constexpr int kEssaisBascule = 20;
+
+bool memesBornes(const ValueRange& a, const ValueRange& b) { return a.min == b.min && a.max == b.max; }
+
+// Both filters list the same rows in the same order.
+bool memeListe(const PhotoFilter& a, const PhotoFilter& b) {
+    return std::tie(a.minRating, a.flagCriterion, a.rejectedView, a.colorLabel, a.searchText, a.cameraContains,
+                    a.collectionId, a.folderPrefix, a.fileKind, a.hideJpegTwins, a.collapseStacks, a.cameraModels,
+                    a.lenses, a.extensions, a.keywordPaths, a.folders, a.albumIds, a.orientations, a.edited,
+                    a.capturedFrom, a.capturedTo, a.personIds, a.restrictToIds, a.photoIds, a.sortKey,
+                    a.sortDescending) ==
+               std::tie(b.minRating, b.flagCriterion, b.rejectedView, b.colorLabel, b.searchText, b.cameraContains,
+                        b.collectionId, b.folderPrefix, b.fileKind, b.hideJpegTwins, b.collapseStacks, b.cameraModels,
+                        b.lenses, b.extensions, b.keywordPaths, b.folders, b.albumIds, b.orientations, b.edited,
+                        b.capturedFrom, b.capturedTo, b.personIds, b.restrictToIds, b.photoIds, b.sortKey,
+                        b.sortDescending) &&
+           memesBornes(a.focalLenRange, b.focalLenRange) && memesBornes(a.apertureRange, b.apertureRange) &&
+           memesBornes(a.shutterRange, b.shutterRange) && memesBornes(a.isoRange, b.isoRange);
+}
+
+std::function<void(MainWindow&)>& preparationBascule() {
+    static std::function<void(MainWindow&)> preparer;
+    return preparer;
+}
+
+}  // namespace
+
+void MainWindow::brancherBasculeLangue(std::unique_ptr<MainWindow>* porteur, std::function<void(MainWindow&)> preparer) {
+    if (porteur == nullptr) {
+        langue::gesteBascule() = {};
+        preparationBascule() = {};
+        return;
+    }
+    preparationBascule() = std::move(preparer);
+    langue::gesteBascule() = [porteur](const QString& code) {
+        // Never inside the caller's stack: its dialog or menu is gone by then.
+        QTimer::singleShot(0, QCoreApplication::instance(), [porteur, code] { etapeBascule(porteur, code, 0); });
+    };
+}
+
+void MainWindow::etapeBascule(std::unique_ptr<MainWindow>* porteur, const QString& code, int essai) {
+    if (!langue::gesteBascule() || porteur == nullptr || !*porteur) return;
+    if ((*porteur)->obstacleBascule().isEmpty() && essai < kEssaisBascule) {
+        // A modal dialog or a pop-up menu runs its own loop, maybe inside a
+        // handler of the window: it is closed, and the switch waits for that
+        // loop to return before the window goes.
+        QWidget* ouvert = QApplication::activeModalWidget();
+        if (ouvert == nullptr) ouvert = QApplication::activePopupWidget();
+        if (ouvert != nullptr) {
+            if (auto* dialogue = qobject_cast<QDialog*>(ouvert))
+                dialogue->reject();
+            else
+                ouvert->close();
+            QTimer::singleShot(0, QCoreApplication::instance(),
+                               [porteur, code, essai] { etapeBascule(porteur, code, essai + 1); });
+            return;
+        }
+    }
+    basculerLangue(*porteur, code);
+}
+
+QString MainWindow::obstacleBascule() const {
+    const bool travail = importEnCours() || lotThread_.thread != nullptr || lrcatThread_.thread != nullptr ||
+                         doublonsThread_.thread != nullptr || autoThread_.thread != nullptr ||
+                         preparationEditionExterne || (exportQueue != nullptr && exportQueue->isRunning()) ||
+                         !tachesFenetre.vide();
+    if (travail) return tr("un import, un lot, un export ou une sauvegarde est en cours");
+    if (catalog && catalog->refuseIfReadOnly()) return tr("le catalogue est ouvert en lecture seule");
+    return QString();
+}
+
+MainWindow::EtatBascule MainWindow::etatPourBascule() const {
+    EtatBascule etat;
+    if (catalog) etat.cheminCatalogue = QString::fromStdString(catalog->catalogPath());
+    if (pageStack != nullptr) {
+        switch (pageStack->currentIndex()) {
+        case PageDeveloppement:
+            etat.espace = 1;
+            if (developView != nullptr) etat.photoDeveloppement = developView->idPhotoAffichee().value_or(-1);
+            break;
+        case PageDetail: etat.espace = 2; break;
+        case PageComparaison: etat.espace = 3; break;
+        case PageEnquete: etat.espace = 4; break;
+        case PageAccueil: etat.espace = 5; break;
+        default: etat.espace = 0; break;
+        }
+    }
+    if (grid != nullptr && libraryModel != nullptr) {
+        if (QItemSelectionModel* choix = grid->selectionModel()) {
+            const QModelIndexList indexes = choix->selectedIndexes();
+            etat.selection.reserve(indexes.size());
+            for (const QModelIndex& i : indexes)
+                if (const PhotoRecord* r = libraryModel->recordAt(i.row())) etat.selection << r->id;
+            const QModelIndex courant = choix->currentIndex();
+            if (courant.isValid())
+                if (const PhotoRecord* r = libraryModel->recordAt(courant.row())) etat.photoCourante = r->id;
+        }
+        etat.defilement = grid->verticalScrollBar()->value();
+        etat.grilleAvecInfos = grid->disposition() == JustifiedGridView::Disposition::Carree;
+    }
+    etat.collection = collectionCourante;
+    etat.texteCollection = dossierCourant;
+    if (searchField != nullptr) etat.recherche = searchField->text();
+    etat.secondeFenetreOuverte = secondeFenetre != nullptr && secondeFenetre->isVisible();
+    etat.espaceTravail = captureLayout();
+    if (filterDrawer != nullptr && restrictionVolet)
+        etat.filtre = std::make_shared<const FiltreBascule>(FiltreBascule{filterDrawer->filter(), *restrictionVolet});
+    return etat;
+}
+
+void MainWindow::restaurerApresBascule(const EtatBascule& etat) {
+    applyLayout(etat.espaceTravail);
+    const bool repris = !etat.cheminCatalogue.isEmpty() && etat.catalogueOuvert &&
+                        QString::fromStdString(etat.catalogueOuvert->catalogPath()) == etat.cheminCatalogue;
+    if (repris)
+        adoptCatalog(etat.catalogueOuvert, etat.cheminCatalogue);
+    else if (etat.cheminCatalogue.isEmpty() || !openCatalogPath(etat.cheminCatalogue)) {
+        updateStatus(tr("Langue de l'interface changée"));
+        return;
+    }
+    // What the adoption's listing, still running, asked for.
+    const bool parTiroir = filterDrawer != nullptr && sourceListe != nullptr && sourceListe->tiroir() == filterDrawer;
+    const PhotoFilter listeAdoption = parTiroir ? filterDrawer->photoFilter(baseFilter()) : PhotoFilter();
+    collectionCourante = etat.collection;
+    dossierCourant = etat.texteCollection;
+    if (searchField != nullptr) {
+        const QSignalBlocker bloque(searchField);
+        searchField->setText(etat.recherche);
+    }
+    if (etat.filtre) {
+        if (filterDrawer != nullptr) filterDrawer->setFilter(etat.filtre->criteres);
+        if (!restrictionVolet) restrictionVolet = std::make_unique<RestrictionVolet>();
+        *restrictionVolet = etat.filtre->restriction;
+    }
+    if (grid != nullptr)
+        grid->setDisposition(etat.grilleAvecInfos ? JustifiedGridView::Disposition::Carree
+                                                  : JustifiedGridView::Disposition::Photo);
+    EtatBascule suite = etat;
+    suite.catalogueOuvert.reset();  // the window holds it now
+    rappelApresListe = [this, suite] { reprendreApresListe(suite); };
+    if (sourceListe == nullptr) {
+        std::exchange(rappelApresListe, {})();
+        return;
+    }
+    // The drawer lists one request at a time: when the adoption's listing
+    // already lists the recorded source and criteria, it is the one awaited
+    // (a second would only start once the first has ended).
+    if (parTiroir && sourceListe->enCours() > 0 && !filterDrawer->visualActive() &&
+        memeListe(listeAdoption, filterDrawer->photoFilter(baseFilter())))
+        generationAttendue = sourceListe->generation();
+    else
+        generationAttendue = sourceListe->requestList(baseFilter());
+}
+
+void MainWindow::reprendreApresListe(const EtatBascule& etat) {
+    if (!catalog || QString::fromStdString(catalog->catalogPath()) != etat.cheminCatalogue) return;
+    if (grid != nullptr && libraryModel != nullptr && grid->selectionModel() != nullptr) {
+        QItemSelectionModel* choix = grid->selectionModel();
+        std::vector<int> lignes;
+        lignes.reserve(size_t(etat.selection.size()));
+        for (qint64 id : etat.selection) {
+            const int ligne = libraryModel->rowForId(id);
+            if (ligne >= 0) lignes.push_back(ligne);
+        }
+        std::sort(lignes.begin(), lignes.end());
+        // Runs of neighbouring rows as ranges: a select-all is one range.
+        QItemSelection selection;
+        for (size_t i = 0; i < lignes.size();) {
+            size_t j = i;
+            while (j + 1 < lignes.size() && lignes[j + 1] <= lignes[j] + 1) ++j;
+            selection.select(libraryModel->index(lignes[i]), libraryModel->index(lignes[j]));
+            i = j + 1;
+        }
+        choix->select(selection, QItemSelectionModel::ClearAndSelect);
+        const int courante = etat.photoCourante >= 0 ? libraryModel->rowForId(etat.photoCourante) : -1;
+        if (courante >= 0) choix->setCurrentIndex(libraryModel->index(courante), QItemSelectionModel::NoUpdate);
+        grid->verticalScrollBar()->setValue(etat.defilement);
+    }
+    const auto ligneDe = [this](qint64 id) {
+        return id >= 0 && libraryModel != nullptr ? libraryModel->rowForId(id) : -1;
+    };
+    switch (etat.espace) {
+    case 1:
+        if (const int ligne = ligneDe(etat.photoDeveloppement); ligne >= 0) showDetailForRow(ligne);
+        break;
+    case 2:
+        if (ligneDe(etat.photoCourante) >= 0) ouvrirConsultation(0);
+        break;
+    case 3: enterCompare(false); break;
+    case 4: enterSurvey(false); break;
+    default: break;
+    }
+    if (etat.secondeFenetreOuverte && secondeFenetreAction != nullptr) secondeFenetreAction->setChecked(true);
+    updateStatus(tr("Langue de l'interface changée"));
+    surPageChangee();  // the grid toolbar follows the page shown
+}
+
+bool MainWindow::basculerLangue(std::unique_ptr<MainWindow>& fenetre, const QString& code, QString* raison) {
+    if (!fenetre) return false;
+    QString motif = fenetre->obstacleBascule();
+    if (motif.isEmpty() && QApplication::activeModalWidget() != nullptr) motif = tr("un dialogue est ouvert");
+    if (!motif.isEmpty()) {
+        if (raison != nullptr) *raison = motif;
+        fenetre->updateStatus(tr("La langue changera au prochain lancement (%1)").arg(motif));
+        return false;
+    }
+    for (int i = 0; i < 8; ++i) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup == nullptr) break;
+        popup->close();
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialogue = qobject_cast<QDialog*>(w); dialogue != nullptr && dialogue->isVisible()) dialogue->reject();
+
+    EtatBascule etat = fenetre->etatPourBascule();
+    etat.catalogueOuvert = fenetre->catalog;
+    const QRect place = fenetre->geometry();
+    const bool placeNormale =
+        !(fenetre->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    if (SecondeFenetre* seconde = fenetre->secondeFenetre.data()) {
+        fenetre->secondeFenetre = nullptr;
+        seconde->hide();
+        delete seconde;
+    }
+    const bool quitterAvecLaDerniere = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    {
+        std::unique_ptr<MainWindow> ancienne = std::move(fenetre);
+        ancienne->enBascule = true;  // no closing backup
+        ancienne->hide();
+    }
+    langue::installer(code);
+    fenetre = std::make_unique<MainWindow>();
+    if (preparationBascule()) preparationBascule()(*fenetre);
+    fenetre->restaurerApresBascule(etat);
+    etat.catalogueOuvert.reset();
+    // A geometry restored before the first show may land a title bar lower:
+    // the new window takes the old one's place exactly.
+    if (placeNormale) fenetre->setGeometry(place);
+    fenetre->show();
+    fenetre->raise();
+    fenetre->activateWindow();
+    QGuiApplication::setQuitOnLastWindowClosed(quitterAvecLaDerniere);
+    return true;
+}
+
+void MainWindow::demanderLangue(const QString& code) {
+    const QString motif = obstacleBascule();
+    if (!motif.isEmpty()) {
+        updateStatus(tr("La langue changera au prochain lancement (%1)").arg(motif));
+        return;
+    }
+    if (!langue::demanderBascule(code)) updateStatus(tr("La langue changera au prochain lancement"));
+}
+
+}  // namespace vantorel
