@@ -75,15 +75,20 @@ void RemplissageEmpreintes::demarrer(std::shared_ptr<Catalog> catalogue) {
     catalogue_.reset();
     attendreFil();
     if (!catalogue || catalogue->refuseIfReadOnly()) return;
-    std::vector<PhotoChemin> chemins = cheminsSansEmpreinte(*catalogue);
-    if (chemins.empty()) return;
 
-    catalogue_ = std::move(catalogue);
+    catalogue_ = catalogue;
     const std::uint64_t generation = ++generation_;
     arret_ = std::make_shared<Arret>();
-    fil_ = QThread::create([chemins = std::move(chemins), arret = arret_, generation, delai = delaiMs_,
-                            taille = tailleLot_, cible = QPointer<RemplissageEmpreintes>(this)] {
-        if (!arret->attendre(delai)) {
+    // The photos to fill are listed on the thread: on a large catalogue the
+    // query takes a few hundred milliseconds.
+    fil_ = QThread::create([catalogue = std::move(catalogue), arret = arret_, generation, delai = delaiMs_,
+                            taille = tailleLot_, cible = QPointer<RemplissageEmpreintes>(this)]() mutable {
+        // Held here only until listed; the batches are stored by the filler.
+        std::shared_ptr<Catalog> tenu = std::move(catalogue);
+        std::vector<PhotoChemin> chemins;
+        if (!arret->attendre(delai)) chemins = cheminsSansEmpreinte(*tenu);
+        tenu.reset();
+        if (!chemins.empty() && !arret->demande.load()) {
             lireEmpreintes(
                 chemins, &arret->demande,
                 [&](Lot lot) {

@@ -32,9 +32,10 @@ public:
     ~RemplissageEmpreintes() override;
 
     // Stops any run, then starts one over the catalogue's photos without a
-    // fingerprint, unless the catalogue is null, refuses writes (read-only,
-    // or an import is writing) or lacks none. The shared handle keeps the
-    // catalogue alive while the run may deliver.
+    // fingerprint, unless the catalogue is null or refuses writes (read-only,
+    // or an import is writing). The photos are listed on the run's thread
+    // after the delay; with none missing the run ends there. The shared
+    // handle keeps the catalogue alive while the run may deliver.
     void demarrer(std::shared_ptr<Catalog> catalogue);
     // Stops the run and waits for its thread (at once during the start delay
     // and the pause after a batch; otherwise after the file being read).
