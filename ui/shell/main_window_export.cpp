@@ -34,8 +34,6 @@ namespace {
 
 const QString kCleLotInacheve = QStringLiteral("export/lotInacheve");
 
-QString trExport(const char* texte) { return QCoreApplication::translate("ExportProgression", texte); }
-
 // Every enabled plug-in of valid manifest that declares the point, in the
 // host's order.
 QStringList extensionsDuPoint(const QList<ExtensionConnue>& table, const QString& point) {
@@ -183,7 +181,7 @@ void MainWindow::surProgressionExport(int fait, int total, const QString& nom) {
 }
 
 void MainWindow::surEtapeExport(const QString& nom, int etape) {
-    const QString texte = etape == 1 ? trExport("agrandissement IA") : QString();
+    const QString texte = etape == 1 ? ExportProgression::tr("agrandissement IA") : QString();
     if (texte == etapeExport) return;
     etapeExport = texte;
     if (texte.isEmpty()) return;

@@ -2,9 +2,15 @@
 // The texts of a running export: the label of job card 2 and the end of a
 // job (context "ExportProgression").
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace vantorel {
+
+// The context of these texts, and of the export's step labels.
+struct ExportProgression {
+    Q_DECLARE_TR_FUNCTIONS(ExportProgression)
+};
 
 // "Export 3/10 : IMG_0042.CR3, agrandissement IA…": the name and the step
 // label are left out when empty.

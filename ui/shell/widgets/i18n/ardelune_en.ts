@@ -59,6 +59,49 @@
     </message>
 </context>
 <context>
+    <name>ExportProgression</name>
+    <message>
+        <source>agrandissement IA</source>
+        <translation>AI enlargement</translation>
+    </message>
+    <message>
+        <source>Export %1/%2</source>
+        <translation>Export %1/%2</translation>
+    </message>
+    <message>
+        <source>, %1…</source>
+        <translation>, %1…</translation>
+    </message>
+    <message>
+        <source>fichier</source>
+        <translation>file</translation>
+    </message>
+    <message>
+        <source>Export annulé%1: %2 %3</source>
+        <translation>Export cancelled:%1%2 %3</translation>
+    </message>
+    <message>
+        <source>conservé</source>
+        <translation>kept</translation>
+    </message>
+    <message>
+        <source>Export terminé%1: %2</source>
+        <translation>Export finished:%1%2</translation>
+    </message>
+    <message>
+        <source> · %1 déjà %2, %3</source>
+        <translation> · %1 already %2, %3</translation>
+    </message>
+    <message>
+        <source>exporté</source>
+        <translation>exported</translation>
+    </message>
+    <message>
+        <source>sauté</source>
+        <translation>skipped</translation>
+    </message>
+</context>
+<context>
     <name>ExternalEdit</name>
     <message>
         <source>Aucun catalogue ouvert.</source>
@@ -275,22 +318,6 @@
     <message>
         <source>Extensions export%1: %2 %3</source>
         <translation>Export extensions:%1%2 %3</translation>
-    </message>
-    <message>
-        <source>Synchronisation du catalogue</source>
-        <translation>Catalogue sync</translation>
-    </message>
-    <message>
-        <source>Géolocalisation</source>
-        <translation>Geotagging</translation>
-    </message>
-    <message>
-        <source>Écriture des sidecars XMP</source>
-        <translation>Writing XMP sidecars</translation>
-    </message>
-    <message>
-        <source>Extensions après l&apos;export</source>
-        <translation>Plug-ins after export</translation>
     </message>
     <message>
         <source>appel</source>
@@ -5227,6 +5254,250 @@ Continue?</translation>
     <message>
         <source>Catalogue restauré dans son état d&apos;avant l&apos;import Lightroom.</source>
         <translation>Catalogue restored to its state before the Lightroom import.</translation>
+    </message>
+    <message>
+        <source>Extensions après l&apos;export</source>
+        <translation>Plug-ins after export</translation>
+    </message>
+    <message>
+        <source>un import, un lot, un export ou une sauvegarde est en cours</source>
+        <translation>an import, a batch, an export or a backup is running</translation>
+    </message>
+    <message>
+        <source>le catalogue est ouvert en lecture seule</source>
+        <translation>the catalogue is open read-only</translation>
+    </message>
+    <message>
+        <source>Langue de l&apos;interface changée</source>
+        <translation>Interface language changed</translation>
+    </message>
+    <message>
+        <source>un dialogue est ouvert</source>
+        <translation>a dialog is open</translation>
+    </message>
+    <message>
+        <source>La langue changera au prochain lancement (%1)</source>
+        <translation>The language will change at the next launch (%1)</translation>
+    </message>
+    <message>
+        <source>La langue changera au prochain lancement</source>
+        <translation>The language will change at the next launch</translation>
+    </message>
+    <message>
+        <source>Ouvrir en Développement</source>
+        <translation>Open in Develop</translation>
+    </message>
+    <message>
+        <source>Afficher dans le gestionnaire de fichiers</source>
+        <translation>Show in File Manager</translation>
+    </message>
+    <message>
+        <source>Aucune</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Marqueur</source>
+        <translation>Flag</translation>
+    </message>
+    <message>
+        <source>Retenue</source>
+        <translation>Picked</translation>
+    </message>
+    <message>
+        <source>Sans marqueur</source>
+        <translation>Unflagged</translation>
+    </message>
+    <message>
+        <source>Rejetée</source>
+        <translation>Rejected</translation>
+    </message>
+    <message>
+        <source>Libellé</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>Ajouter à l&apos;album</source>
+        <translation>Add to Album</translation>
+    </message>
+    <message>
+        <source>Nouvel album…</source>
+        <translation>New Album…</translation>
+    </message>
+    <message>
+        <source>Crée un album avec les %1.</source>
+        <translation>Creates an album with the %1.</translation>
+    </message>
+    <message>
+        <source>visée</source>
+        <translation>selected</translation>
+    </message>
+    <message>
+        <source>Définir comme couverture de l&apos;album</source>
+        <translation>Set as Album Cover</translation>
+    </message>
+    <message>
+        <source>Fait de cette photo la couverture de l&apos;album</source>
+        <translation>Makes this photo the album&apos;s cover</translation>
+    </message>
+    <message>
+        <source>Pivote %1 d&apos;un quart de tour vers la gauche.</source>
+        <translation>Turns %1 a quarter turn to the left.</translation>
+    </message>
+    <message>
+        <source>Pivote %1 d&apos;un quart de tour vers la droite.</source>
+        <translation>Turns %1 a quarter turn to the right.</translation>
+    </message>
+    <message>
+        <source>Choisir les groupes à emporter depuis cette photo</source>
+        <translation>Choose the groups to take from this photo</translation>
+    </message>
+    <message>
+        <source>Applique les réglages copiés aux %1.</source>
+        <translation>Applies the copied settings to the %1.</translation>
+    </message>
+    <message>
+        <source>Copiez d&apos;abord les réglages d&apos;une photo.</source>
+        <translation>Copy a photo&apos;s settings first.</translation>
+    </message>
+    <message>
+        <source>Pose une base de développement sur %1, d&apos;après votre profil de style.</source>
+        <translation>Sets a develop base on %1, from your style profile.</translation>
+    </message>
+    <message>
+        <source>Corrige la balance des blancs, l&apos;exposition et les tons de %1.</source>
+        <translation>Corrects the white balance, exposure and tones of %1.</translation>
+    </message>
+    <message>
+        <source>Empiler les %1</source>
+        <translation>Stack the %1</translation>
+    </message>
+    <message>
+        <source>Replier la pile</source>
+        <translation>Collapse Stack</translation>
+    </message>
+    <message>
+        <source>Déplier la pile (%1)</source>
+        <translation>Expand Stack (%1)</translation>
+    </message>
+    <message>
+        <source>Définir comme couverture de pile</source>
+        <translation>Set as Stack Cover</translation>
+    </message>
+    <message>
+        <source>Retirer de la pile</source>
+        <translation>Remove from Stack</translation>
+    </message>
+    <message>
+        <source>Dissoudre la pile</source>
+        <translation>Dissolve Stack</translation>
+    </message>
+    <message>
+        <source>Défait la pile&#xa0;; aucune photo n&apos;est supprimée</source>
+        <translation>Undoes the stack; no photo is deleted</translation>
+    </message>
+    <message>
+        <source>Écrire les sidecars XMP</source>
+        <translation>Write XMP Sidecars</translation>
+    </message>
+    <message>
+        <source>Écrit les notes, libellés et mots-clés de %1 dans un fichier .xmp à côté.</source>
+        <translation>Writes the ratings, labels and keywords of %1 into a .xmp file beside each.</translation>
+    </message>
+    <message>
+        <source>Retire les photos du catalogue&#xa0;; les fichiers restent sur le disque</source>
+        <translation>Removes the photos from the catalogue; the files stay on disk</translation>
+    </message>
+    <message>
+        <source>Nouvel album</source>
+        <translation>New Album</translation>
+    </message>
+    <message>
+        <source>Nom de l&apos;album (%1 y seront ajoutées)&#xa0;:</source>
+        <translation>Album name (%1 will be added):</translation>
+    </message>
+    <message>
+        <source>Nouvel album&#xa0;: %1</source>
+        <translation>New album: %1</translation>
+    </message>
+    <message>
+        <source>%1 %2 à « %3 »</source>
+        <translation>%1 %2 to “%3”</translation>
+    </message>
+    <message>
+        <source>ajoutée</source>
+        <translation>added</translation>
+    </message>
+    <message>
+        <source>Couverture de l&apos;album&#xa0;: %1</source>
+        <translation>Album cover: %1</translation>
+    </message>
+    <message>
+        <source>Couverture de l&apos;album&#xa0;: échec de l&apos;écriture</source>
+        <translation>Album cover: write failed</translation>
+    </message>
+    <message>
+        <source>Empiler&#xa0;: %1</source>
+        <translation>Stack: %1</translation>
+    </message>
+    <message>
+        <source>Pile créée (%1)</source>
+        <translation>Stack created (%1)</translation>
+    </message>
+    <message>
+        <source>Couverture de pile&#xa0;: %1</source>
+        <translation>Stack cover: %1</translation>
+    </message>
+    <message>
+        <source>Couverture de pile&#xa0;: échec de l&apos;écriture</source>
+        <translation>Stack cover: write failed</translation>
+    </message>
+    <message>
+        <source>Pile dissoute (aucune photo supprimée)</source>
+        <translation>Stack dissolved (no photo deleted)</translation>
+    </message>
+    <message>
+        <source>Dissoudre la pile&#xa0;: échec de l&apos;écriture</source>
+        <translation>Dissolve stack: write failed</translation>
+    </message>
+    <message>
+        <source>Preuve&#xa0;: source du lot</source>
+        <translation>Proof: batch source</translation>
+    </message>
+    <message>
+        <source>Import&#xa0;: 47 sur 120 photos</source>
+        <translation>Import: 47 of 120 photos</translation>
+    </message>
+    <message>
+        <source>Export&#xa0;: 12 sur 30 fichiers</source>
+        <translation>Export: 12 of 30 files</translation>
+    </message>
+    <message>
+        <source>Préparation de la galerie…</source>
+        <translation>Preparing the gallery…</translation>
+    </message>
+    <message>
+        <source>Éjecter</source>
+        <translation>Eject</translation>
+    </message>
+    <message>
+        <source>Export&#xa0;: 2 fichiers en échec</source>
+        <translation>Export: 2 files failed</translation>
+    </message>
+    <message>
+        <source>Détails de l&apos;export</source>
+        <translation>Export details</translation>
+    </message>
+    <message>
+        <source>Synchronisation du catalogue</source>
+        <translation>Catalogue sync</translation>
+    </message>
+    <message>
+        <source>Géolocalisation</source>
+        <translation>Geotagging</translation>
+    </message>
+    <message>
+        <source>Écriture des sidecars XMP</source>
+        <translation>Writing XMP sidecars</translation>
     </message>
 </context>
 <context>
