@@ -260,7 +260,8 @@ TEST_F(FusionsTest, SeriesAndFocusStacksImportEachMergedFile) {
     double_->seriePrete = serie.fileName();
     choisirNoms({QStringLiteral("A.NEF"), QStringLiteral("B.NEF"), QStringLiteral("C.NEF")});
     f->mergeFocusStack();
-    EXPECT_EQ(FA::etat(*f), QStringLiteral("Fusion importée\u00a0: A-HDR.dng (empilée avec 3 sources)"));
+    ASSERT_TRUE(attendreEtat(QStringLiteral("Fusion importée\u00a0: A-HDR.dng (empilée avec 3 sources)")))
+        << FA::etat(*f).toStdString();
     const auto fusion = photoDe(cat(), serie.fileName());
     ASSERT_TRUE(fusion);
     EXPECT_EQ(cat().stackMembers(fusion->stack_id).size(), 4u);
@@ -274,10 +275,17 @@ TEST_F(FusionsTest, AMergeEndingAfterACatalogueSwitchLandsInItsOwnCatalogue) {
     choisirNoms({QStringLiteral("A.NEF"), QStringLiteral("B.NEF")});
     f->mergePhotos(ModeFusion::Hdr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return double_->enCours.load() == 1; }, 5000));
+    EXPECT_EQ(f->tachesEnCours(), QStringList{QStringLiteral("Fusion")}) << "a running merge is a task of the window";
 
     ouvrir(3, QStringLiteral("autre.vtcat"));
     double_->retenir = false;
-    ASSERT_TRUE(attendreEtat(QStringLiteral("Fusion importée\u00a0: A-HDR.dng (empilée avec 2 sources)")));
+    // The text names the catalogue the merge went into and the file's whole path.
+    ASSERT_TRUE(attendreEtat(QStringLiteral("Fusion importée dans fusions.vtcat\u00a0: %1 (empilée avec 2 sources)")
+                                 .arg(photoDir(QStringLiteral("A-HDR.dng")))))
+        << FA::etat(*f).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f->tachesEnCours().isEmpty(); }, 5000)) << f->tachesEnCours().join(',').toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(f->modele()->rowCount(), 3);
     EXPECT_EQ(cat().photoCount(), 3) << "the catalogue opened meanwhile is untouched";
     std::string erreur;
     auto ancien = Catalog::open(premier.toStdString(), &erreur);
