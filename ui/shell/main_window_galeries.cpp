@@ -88,6 +88,7 @@ void MainWindow::publishGallery() {
     auto jeton = std::make_shared<RegistreTaches::Jeton>(tachesFenetre.ouvrir(tr("Galerie web")));
     QPointer<MainWindow> fenetre(this);
     auto progression = [fenetre, run](const QString& phase, int fait, int total) {
+        if (!fenetre) return;
         QMetaObject::invokeMethod(
             fenetre.data(),
             [fenetre, run, phase, fait, total] {
@@ -96,6 +97,7 @@ void MainWindow::publishGallery() {
             Qt::QueuedConnection);
     };
     auto fin = [fenetre, run, catalogue, collection, options = *options, photos, jeton](const FinGalerieWeb& f) {
+        if (!fenetre) return;
         QMetaObject::invokeMethod(
             fenetre.data(),
             [fenetre, run, catalogue, collection, options, photos, jeton, f] {

@@ -193,6 +193,8 @@ TEST_F(SortiesFenetreTest, OneSheetAtATimePerFolderReplacedWholeAndNothingLeftOn
         ASSERT_TRUE(u.attendre());
     };
     impression.resultat = {true, QString(), QString(), 1};
+    lancer(autre.path());
+    EXPECT_TRUE(w.attendreEtat(texte("Planche-contact\u00a0: 1 page → ") + autre.filePath(QStringLiteral("planche-contact.pdf"))));
     impression.retenir = true;
     lancer(sortie.path());
     ASSERT_TRUE(QTest::qWaitFor([&] { return impression.enCours.load() == 1; }, 5000));
