@@ -302,6 +302,19 @@ TEST_F(FusionsTest, ABatchOfThreeSeriesImportsThreeMergesEachStackedWithItsSourc
     attendreLignes(3);  // three folded stacks, each shown by its merged file
 }
 
+TEST_F(FusionsTest, AMergeEndingAfterItsWindowIsGoneCallsNothingBack) {
+    ouvrirFichiers({QStringLiteral("A.NEF"), QStringLiteral("B.NEF")});
+    double_->retenir = true;
+    choisirNoms({QStringLiteral("A.NEF"), QStringLiteral("B.NEF")});
+    f->mergePhotos(ModeFusion::Hdr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return double_->enCours.load() == 1; }, 5000));
+    f.reset();
+    double_->retenir = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return double_->enCours.load() == 0; }, 5000));
+    QTest::qWait(100);
+    EXPECT_TRUE(QFile::exists(photoDir(QStringLiteral("A-HDR.dng")))) << "the merged file stays on disk";
+}
+
 TEST_F(FusionsTest, AMergeEndingAfterACatalogueSwitchLandsInItsOwnCatalogue) {
     ouvrirFichiers({QStringLiteral("A.NEF"), QStringLiteral("B.NEF")});
     const QString premier = chemin;

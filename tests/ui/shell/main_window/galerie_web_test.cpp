@@ -277,10 +277,20 @@ TEST_F(GalerieWebTest, ARunEndingAfterACatalogueSwitchRecordsItsSetInItsOwnCatal
     ASSERT_TRUE(ancien) << erreur;
     EXPECT_EQ(ancien->listPublishedSets().size(), 1u);
 
+    // A run whose window is gone ends without calling back.
+    f->publishGallery();
+    ASSERT_EQ(job->demarrages, 2);
+    f.reset();
+    job->avancer(QStringLiteral("images"), 1, 2);
+    job->finir({true, dossier.filePath(QStringLiteral("g2")), QString(), {}});
+    QTest::qWait(50);
+    ouvrir(1, QStringLiteral("troisieme.vtcat"));
+    f->poserServiceGalerieWeb(job);
+
     // A cancelled wizard starts nothing.
     job->annulerAssistant = true;
     f->publishGallery();
-    EXPECT_EQ(job->demarrages, 1);
+    EXPECT_EQ(job->demarrages, 2);
     EXPECT_TRUE(f->tachesEnCours().isEmpty());
 }
 
