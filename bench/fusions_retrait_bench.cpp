@@ -5,10 +5,12 @@
 //   taskset -c 0,1 build/bench/arl_bench_fusions_retrait
 #include <benchmark/benchmark.h>
 
+#include "bench/application_chronometree.h"
 #include "bench/banc_fenetre.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
@@ -20,6 +22,7 @@
 #include "tests/support/catalog_generator.h"
 #include "ui/library/library_model.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/source_liste.h"
 
 #include <filesystem>
 #include <unordered_set>
@@ -115,10 +118,14 @@ void BM_RetraitDixPhotos(benchmark::State& state) {
 BENCHMARK(BM_RetraitDixPhotos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // importMergedDng on the open 100,000-photo catalogue of a window: a new
-// merged file each time, stacked with three sources; the list is asked for
-// again in the background.
+// merged file each time, stacked with three sources. The call hands the file
+// reading and the catalogue writes to the pool; the time counted is the
+// interface's: the call plus the longest event until the import's end
+// handler has run (fin_ms), the list asked for again arriving apart
+// (liste_ms, the model's reset of 100,000 rows).
 void BM_ImportMergedDng(benchmark::State& state) {
     Bibliotheque& b = bibliotheque();
+    auto* app = static_cast<arlbench::ApplicationChronometree*>(QCoreApplication::instance());
     vantorel::MainWindow fenetre;
     if (!fenetre.openCatalogPath(QString::fromStdString(b.chemin))) {
         state.SkipWithError("ouverture impossible");
@@ -128,9 +135,10 @@ void BM_ImportMergedDng(benchmark::State& state) {
     for (std::size_t i = b.ids.size() - 300; sources.size() < 3; ++i)
         if (auto r = b.catalogue->photoById(b.ids[i])) sources << *r;
     int n = 0;
+    double appelMs = 0, finMs = 0, listeMs = 0, pireFin = 0;
     QSignalSpy listes(fenetre.listeur(), &vantorel::SourceListe::listReady);
+    QElapsedTimer t;
     for (auto _ : state) {
-        state.PauseTiming();
         // The listing of the library (the opening's, then the previous
         // import's) ends first: it holds the catalogue, as it would between
         // two merges of the user.
@@ -141,11 +149,27 @@ void BM_ImportMergedDng(benchmark::State& state) {
         sortie.open(QIODevice::WriteOnly);
         sortie.write("pas un DNG lisible");
         sortie.close();
-        state.ResumeTiming();
+        t.start();
         fenetre.importMergedDng(chemin, sources);
+        const double appel = t.nsecsElapsed() / 1e6;
+        app->plusLong = 0;
+        while (!fenetre.tachesEnCours().isEmpty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        const double fin = app->plusLong;
+        app->plusLong = 0;
+        while (listes.isEmpty()) listes.wait(10000);
+        listeMs += app->plusLong;
+        appelMs += appel;
+        finMs += fin;
+        pireFin = std::max(pireFin, appel + fin);
+        state.SetIterationTime((appel + fin) / 1000.0);
     }
+    const double k = double(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["appel_ms"] = appelMs / k;
+    state.counters["fin_ms"] = finMs / k;
+    state.counters["pire_ms"] = pireFin;
+    state.counters["liste_ms"] = listeMs / k;
 }
-BENCHMARK(BM_ImportMergedDng)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ImportMergedDng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The two catalogue writes of that import alone, each one transaction.
 void BM_AjoutEtPileSeuls(benchmark::State& state) {
@@ -176,4 +200,6 @@ BENCHMARK(BM_AjoutEtPileSeuls)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
-int main(int argc, char** argv) { return arlbench::executerBancFenetre(argc, argv, "fusions"); }
+int main(int argc, char** argv) {
+    return arlbench::executerBancFenetre<arlbench::ApplicationChronometree>(argc, argv, "fusions");
+}

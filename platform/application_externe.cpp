@@ -227,6 +227,12 @@ std::optional<Lancement> lancementPour(const QString& application, const QString
             poser(erreur, QStringLiteral("Programme introuvable : %1").arg(lancement->programme));
             return std::nullopt;
         }
+        // The desktop's own launcher starts the entry as the desktop would
+        // (its working folder, startup notification, the file as a path or
+        // URI as the entry asks); the file stays one argument of its own.
+        const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+        if (!gio.isEmpty())
+            return Lancement{gio, {QStringLiteral("launch"), QFileInfo(application).absoluteFilePath(), fichier}};
         lancement->programme = trouve;
         return lancement;
     }

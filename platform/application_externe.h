@@ -34,8 +34,9 @@ std::optional<Lancement> lancementDepuisEntree(const QByteArray& texte, const QS
 QString nomDansEntree(const QByteArray& texte);
 
 // The launch for an application path: a ".desktop" file read from disk (its
-// program looked up in PATH unless absolute) or an executable file given the
-// file as its one argument. Nothing, with a French reason, when the path is
+// program looked up in PATH unless absolute), started through "gio launch"
+// with the entry and the file when gio is installed, else from its Exec line;
+// or an executable file given the file as its one argument. Nothing, with a French reason, when the path is
 // neither or the program cannot be found.
 std::optional<Lancement> lancementPour(const QString& application, const QString& fichier, QString* erreur);
 

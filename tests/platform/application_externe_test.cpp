@@ -12,6 +12,7 @@
 #include <QDBusVirtualObject>
 #include <QFile>
 #include <QMutex>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -111,6 +112,15 @@ TEST(ApplicationExterne, LaunchStartsTheProgramWithTheFileAndNamesIt) {
         ASSERT_TRUE(lu.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromUtf8(lu.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts), c.attendus);
         EXPECT_EQ(nomApplication(c.application), c.nom);
+    }
+    // The entry goes through the desktop's launcher, the file an argument of its own.
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (!gio.isEmpty()) {
+        QString erreur;
+        const std::optional<Lancement> l = lancementPour(entree, kFichierTiff, &erreur);
+        ASSERT_TRUE(l.has_value()) << erreur.toStdString();
+        EXPECT_EQ(l->programme, gio);
+        EXPECT_EQ(l->arguments, (QStringList{QStringLiteral("launch"), entree, kFichierTiff}));
     }
     // Neither an entry nor an executable, and an entry whose program is missing.
     const QString texte = dossier.filePath(QStringLiteral("notes.txt"));

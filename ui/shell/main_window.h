@@ -30,6 +30,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -115,6 +116,8 @@ class ExportQueue;
 class ServiceExport;
 class ServiceLivrePhoto;
 class ServiceGalerie;
+class ServiceGalerieWeb;
+struct FinGalerieWeb;
 namespace retrouver {
 class RemplissageEmpreintes;
 }
@@ -1252,6 +1255,32 @@ private:
     friend class LangueTestAccess;
     static void etapeBascule(std::unique_ptr<MainWindow>* porteur, const QString& code, int essai);
     void reprendreApresListe(const EtatBascule& etat);
+    // Merges, web galleries, external editing and contact sheets: background
+    // hand-offs
+public:
+    // The gallery wizard and job; null (the default) keeps "Galerie web…"
+    // disabled.
+    void poserServiceGalerieWeb(std::shared_ptr<ServiceGalerieWeb> service);
+    // A web gallery of the selection, or of the whole grid, followed on job
+    // card 3.
+    void publishGallery();
+
+private:
+    friend class SuitesTestAccess;
+    // Lists the library again, in the background when the window lists that
+    // way, keeping the selection.
+    void relisterBibliotheque();
+    void arreterGalerie();
+    void surProgressionGalerie(const QString& phase, int fait, int total);
+    void surFinGalerie(const FinGalerieWeb& fin, const std::shared_ptr<Catalog>& catalogue, qint64 collection,
+                       const OptionsGaleriePubliee& options, const QList<PhotoRecord>& photos);
+    void enregistrerEnsemblePublie(const std::shared_ptr<Catalog>& cible, qint64 collection,
+                                   const OptionsGaleriePubliee& options, const QList<PhotoRecord>& photos,
+                                   const QString& adresse);
+    std::shared_ptr<ServiceGalerieWeb> serviceGalerieWeb;
+    QAction* galerieWebAction = nullptr;
+    quint64 generationGalerie = 0;  // the current gallery run; earlier answers are dropped
+    QSet<QString> planchesEnCours;  // folders a contact sheet is being written into
 };
 
 } // namespace vantorel

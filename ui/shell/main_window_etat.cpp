@@ -206,6 +206,8 @@ void MainWindow::construireZoneEtat() {
         d.titre = texteGalerie;
         d.attente = galerieIndeterminee;
         d.annulationEnCours = galerieAnnulee;
+        d.annulable = !galerieAnnulee;
+        d.annuler = [this] { arreterGalerie(); };
         d.aideAnnuler = tr("Arrêter la création de la galerie. Son dossier restera incomplet.");
         return d;
     });

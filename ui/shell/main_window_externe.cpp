@@ -50,8 +50,9 @@ void MainWindow::editInExternalApp() {
     updateStatus(tr("Édition externe%1: préparation du TIFF (réglages appliqués)…").arg(theme::kNbsp));
     std::shared_ptr<Catalog> tenu = catalog;
     const PhotoRecord photo = photos.first();
+    auto jeton = tachesFenetre.ouvrir(tr("Édition externe"));
     QtConcurrent::run([tenu, photo] { return externaledit::prepareForExternalEdit(tenu.get(), photo, nullptr); })
-        .then(this, [this, tenu, application](const externaledit::PrepareResult& r) {
+        .then(this, [this, tenu, application, jeton](const externaledit::PrepareResult& r) {
             preparationEditionExterne = false;
             if (!r.ok) {
                 updateStatus(tr("Édition externe%1: échec").arg(theme::kNbsp));
@@ -60,7 +61,9 @@ void MainWindow::editInExternalApp() {
                 boite.exec();
                 return;
             }
-            if (tenu == catalog) rechargerGrilleEnGardantEtat();
+            // The TIFF joined the catalogue the preparation started on; a
+            // window showing another one lists nothing new.
+            if (tenu == catalog) relisterBibliotheque();
             watchExternalEdit(r.tiffPath);
             QString erreur;
             if (!plateforme::ouvrirAvecApplication(application, r.tiffPath, &erreur)) {
@@ -104,9 +107,19 @@ void MainWindow::surRetourEdition() {
     // A save that replaces the file drops it from the watch list.
     if (QFileInfo::exists(fichierEditionRevenu) && !externalEditWatcher->files().contains(fichierEditionRevenu))
         externalEditWatcher->addPath(fichierEditionRevenu);
-    rechargerGrilleEnGardantEtat();
+    relisterBibliotheque();
     updateStatus(tr("Retour d'édition%1: %2 actualisé au catalogue")
                      .arg(theme::kNbsp, QFileInfo(fichierEditionRevenu).fileName()));
+}
+
+void MainWindow::relisterBibliotheque() {
+    if (libraryModel == nullptr) return;
+    // In the background when the window lists that way; the selection is
+    // kept either way.
+    if (sourceListe != nullptr)
+        applyFilters();
+    else
+        rechargerGrilleEnGardantEtat();
 }
 
 void MainWindow::revealSelectionInFinder() {

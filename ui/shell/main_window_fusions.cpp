@@ -92,7 +92,8 @@ void MainWindow::mergePhotos(ModeFusion mode) {
         r.chemin = final;
         return r;
     };
-    QtConcurrent::run(std::move(tache)).then(this, [this, catalogue, records](const MergeItResult& r) {
+    auto jeton = tachesFenetre.ouvrir(tr("Fusion"));
+    QtConcurrent::run(std::move(tache)).then(this, [this, catalogue, records, jeton](const MergeItResult& r) {
         if (r.ok) {
             importerFusionDans(catalogue, r.chemin, records);
             return;
@@ -160,30 +161,51 @@ void MainWindow::importMergedDng(const QString& path, const QList<PhotoRecord>& 
     importerFusionDans(catalog, path, sources);
 }
 
+namespace {
+
+// What the import of a merged file did, in the catalogue it went into.
+struct ImportFusion {
+    std::optional<std::int64_t> id;
+    std::string erreur;
+    std::string nom;
+};
+
+}  // namespace
+
 void MainWindow::importerFusionDans(const std::shared_ptr<Catalog>& catalogue, const QString& path,
                                     const QList<PhotoRecord>& sources) {
     if (!catalogue) return;
-    const PhotoRecord record = enregistrementFusion(path, sources);
-    std::string erreur;
-    const std::optional<std::int64_t> id = catalogue->addPhoto(record, &erreur);
-    if (!id) {
-        updateStatus(tr("Fusion créée mais import impossible%1: %2").arg(theme::kNbsp, QString::fromStdString(erreur)));
-        return;
-    }
-    std::vector<std::int64_t> pile{*id};
-    for (const PhotoRecord& s : sources) pile.push_back(s.id);
-    catalogue->createStack(pile);
-    // A merge that ends after a catalogue switch lands in its own catalogue,
-    // which this window no longer lists.
-    if (catalogue == catalog && libraryModel != nullptr) {
-        if (sourceListe != nullptr)
-            applyFilters();
-        else
-            libraryModel->reload();
-    }
-    updateStatus(tr("Fusion importée%1: %2 (empilée avec %3)")
-                     .arg(theme::kNbsp, QString::fromStdString(record.file_name.str()),
-                          compteEtNom(int(sources.size()), tr("source"))));
+    // The file's metadata and the two catalogue writes run on the pool; the
+    // window only lists again and reports.
+    auto jeton = tachesFenetre.ouvrir(tr("Import de fusion"));
+    QtConcurrent::run([catalogue, path, sources] {
+        ImportFusion r;
+        const PhotoRecord record = enregistrementFusion(path, sources);
+        r.nom = record.file_name.str();
+        r.id = catalogue->addPhoto(record, &r.erreur);
+        if (!r.id) return r;
+        std::vector<std::int64_t> pile{*r.id};
+        for (const PhotoRecord& s : sources) pile.push_back(s.id);
+        catalogue->createStack(pile);
+        return r;
+    }).then(this, [this, catalogue, path, sources, jeton](const ImportFusion& r) {
+        if (!r.id) {
+            updateStatus(tr("Fusion créée mais import impossible%1: %2").arg(theme::kNbsp, QString::fromStdString(r.erreur)));
+            return;
+        }
+        const QString avec = compteEtNom(int(sources.size()), tr("source"));
+        if (catalogue != catalog) {
+            // The window shows another catalogue now: the merge stays in its
+            // own, which the text names with the file's full path.
+            const QString cheminCatalogue = QString::fromStdString(catalogue->catalogPath());
+            updateStatus(tr("Fusion importée dans %1%2: %3 (empilée avec %4)")
+                             .arg(QFileInfo(cheminCatalogue).fileName(), theme::kNbsp, QFileInfo(path).absoluteFilePath(), avec));
+            return;
+        }
+        relisterBibliotheque();
+        updateStatus(tr("Fusion importée%1: %2 (empilée avec %3)")
+                         .arg(theme::kNbsp, QString::fromStdString(r.nom), avec));
+    });
 }
 
 }  // namespace vantorel

@@ -1,15 +1,27 @@
-// A client's selection from a web gallery, applied to the open catalogue.
+// Web galleries: their creation and publishing followed on job card 3, and
+// a client's selection from a gallery, applied to the open catalogue.
 #include "ui/shell/main_window.h"
 
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
+#include "ui/library/library_model.h"
+#include "ui/shell/libelle_bulle.h"
+#include "ui/shell/service_galerie_web.h"
 #include "ui/shell/service_galeries.h"
+#include "ui/shell/widgets/barre_chargement.h"
+#include "ui/shell/widgets/pile_travaux.h"
 #include "ui/shell/widgets/theme.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QUrl>
 
 #include <mutex>
 
@@ -30,6 +42,154 @@ void installerServiceGaleries(std::shared_ptr<ServiceGaleries> service) {
 std::shared_ptr<ServiceGaleries> serviceGaleries() {
     std::lock_guard lock(gVerrouGaleries);
     return gServiceGaleries;
+}
+
+void MainWindow::poserServiceGalerieWeb(std::shared_ptr<ServiceGalerieWeb> service) {
+    serviceGalerieWeb = std::move(service);
+    if (galerieWebAction != nullptr) galerieWebAction->setEnabled(serviceGalerieWeb != nullptr);
+}
+
+void MainWindow::publishGallery() {
+    const std::shared_ptr<ServiceGalerieWeb> service = serviceGalerieWeb;
+    if (!catalog || !service) return;
+    if (service->enCours()) {
+        updateStatus(tr("Galerie web%1: une galerie est déjà en cours de création").arg(theme::kNbsp));
+        return;
+    }
+    QList<PhotoRecord> photos = selectedRecords();
+    if (photos.isEmpty() && libraryModel != nullptr)
+        for (int i = 0; i < libraryModel->rowCount(); ++i)
+            if (const PhotoRecord* r = libraryModel->recordAt(i)) photos << *r;
+    if (photos.isEmpty()) {
+        updateStatus(tr("Galerie web%1: aucune photo").arg(theme::kNbsp));
+        return;
+    }
+    const std::optional<OptionsGaleriePubliee> options = service->choisirOptions(photos, this);
+    if (!options || !catalog) return;
+
+    // The published set goes into the catalogue the run started on.
+    const std::shared_ptr<Catalog> catalogue = catalog;
+    const qint64 collection = collectionCourante;
+    const quint64 run = ++generationGalerie;
+    texteGalerie = tr("Création de la galerie (%1)…").arg(compteEtNom(int(photos.size()), tr("photo")));
+    etapeGalerie.clear();
+    galerieAnnulee = false;
+    galerieIndeterminee = true;
+    if (statusGalerieProgression != nullptr) {
+        statusGalerieProgression->setRange(0, 0);
+        statusGalerieProgression->setAccessibleDescription(texteGalerie);
+    }
+    if (pileTravaux != nullptr) pileTravaux->montrer(3);
+
+    // The job calls back from its thread; only this run's answers reach the
+    // window, on its own thread, and none once the window is gone.
+    // Held until this run's end has been handled; the job may keep its
+    // callbacks longer.
+    auto jeton = std::make_shared<RegistreTaches::Jeton>(tachesFenetre.ouvrir(tr("Galerie web")));
+    QPointer<MainWindow> fenetre(this);
+    auto progression = [fenetre, run](const QString& phase, int fait, int total) {
+        if (!fenetre) return;
+        QMetaObject::invokeMethod(
+            fenetre.data(),
+            [fenetre, run, phase, fait, total] {
+                if (fenetre && fenetre->generationGalerie == run) fenetre->surProgressionGalerie(phase, fait, total);
+            },
+            Qt::QueuedConnection);
+    };
+    auto fin = [fenetre, run, catalogue, collection, options = *options, photos, jeton](const FinGalerieWeb& f) {
+        if (!fenetre) return;
+        QMetaObject::invokeMethod(
+            fenetre.data(),
+            [fenetre, run, catalogue, collection, options, photos, jeton, f] {
+                if (fenetre && fenetre->generationGalerie == run)
+                    fenetre->surFinGalerie(f, catalogue, collection, options, photos);
+                jeton->reset();
+            },
+            Qt::QueuedConnection);
+    };
+    service->demarrer(photos, *options, std::move(progression), std::move(fin));
+}
+
+void MainWindow::arreterGalerie() {
+    if (!serviceGalerieWeb || !serviceGalerieWeb->enCours() || galerieAnnulee) return;
+    galerieAnnulee = true;
+    serviceGalerieWeb->annuler();
+    if (pileTravaux != nullptr) pileTravaux->rafraichir();
+}
+
+void MainWindow::surProgressionGalerie(const QString& phase, int fait, int total) {
+    texteGalerie = total < 1 ? tr("Galerie, %1…").arg(phase) : tr("Galerie, %1 %2/%3").arg(phase).arg(fait).arg(total);
+    if (total < 1) {
+        galerieIndeterminee = true;
+        if (statusGalerieProgression != nullptr) statusGalerieProgression->setAccessibleDescription(texteGalerie);
+    } else {
+        galerieIndeterminee = false;
+        if (statusGalerieProgression != nullptr) {
+            if (phase != etapeGalerie) {
+                demarrerChargement(statusGalerieProgression);
+                etapeGalerie = phase;
+            }
+            if (statusGalerieProgression->maximum() != total) statusGalerieProgression->setRange(0, total);
+            statusGalerieProgression->setValue(fait);
+            statusGalerieProgression->setAccessibleDescription(texteGalerie);
+        }
+    }
+    if (pileTravaux != nullptr) pileTravaux->rafraichir();
+}
+
+void MainWindow::surFinGalerie(const FinGalerieWeb& fin, const std::shared_ptr<Catalog>& catalogue, qint64 collection,
+                               const OptionsGaleriePubliee& options, const QList<PhotoRecord>& photos) {
+    const bool arretee = std::exchange(galerieAnnulee, false);
+    etapeGalerie.clear();
+    if (pileTravaux != nullptr) {
+        if (fin.ok)
+            pileTravaux->retirerApresSucces(3);
+        else
+            pileTravaux->retirer(3);
+    }
+    if (!fin.ok) {
+        if (arretee)
+            updateStatus(tr("Galerie web%1: création annulée").arg(theme::kNbsp));
+        else
+            montrerErreur(tr("Galerie web%1: échec").arg(theme::kNbsp), tr("Galerie web"),
+                          fin.erreurs.isEmpty() ? QList<QString>{tr("Échec de la création")} : fin.erreurs, {});
+        return;
+    }
+
+    enregistrerEnsemblePublie(catalogue, collection, options, photos, fin.adresse);
+    if (const std::shared_ptr<ServiceGaleries> galeries = serviceGaleries()) galeries->actualiserGaleries();
+
+    const QString dossier = fin.dossier;
+    const QString adresse = fin.adresse;
+    QList<ActionNotification> actions;
+    actions.append({tr("Ouvrir"), [dossier, adresse] {
+                        QDesktopServices::openUrl(adresse.isEmpty()
+                                                      ? QUrl::fromLocalFile(dossier + QStringLiteral("/index.html"))
+                                                      : QUrl(adresse));
+                    }});
+    if (!adresse.isEmpty()) {
+        QPointer<MainWindow> fenetre(this);
+        actions.append({tr("Copier le lien"), [fenetre, adresse] {
+                            QApplication::clipboard()->setText(adresse);
+                            if (fenetre) fenetre->updateStatus(tr("Lien copié%1: %2").arg(theme::kNbsp, adresse));
+                        }});
+    }
+    QString message = adresse.isEmpty() ? tr("Galerie créée%1: %2").arg(theme::kNbsp, dossier)
+                                        : tr("Galerie publiée%1: %2").arg(theme::kNbsp, adresse);
+    if (!fin.erreurs.isEmpty()) {
+        message += QStringLiteral(" · ") + tr("Avec %1").arg(compteEtNom(int(fin.erreurs.size()), tr("erreur")));
+        montrerErreur(message, tr("Galerie web"), fin.erreurs, actions);
+        return;
+    }
+    montrerConfirmation(message, actions, false);
+    if ((dossier.contains(QLatin1String("/CloudStorage/GoogleDrive-")) ||
+         dossier.contains(QLatin1String("/Google Drive/"))) &&
+        statusMessage != nullptr)
+        statusMessage->setToolTip(
+            tr("Google Drive va la synchroniser. Pour l'envoyer : clic droit sur le dossier dans Drive, « Partager », "
+               "puis copiez le lien. Drive n'affiche pas les pages web : le client télécharge le dossier, puis ouvre "
+               "index.html sur son ordinateur. Pour un lien qui s'ouvre directement dans le navigateur, publiez "
+               "plutôt vers un serveur (FTPS/SFTP)."));
 }
 
 void MainWindow::importGallerySelection() {

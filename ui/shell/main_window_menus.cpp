@@ -384,9 +384,10 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
             updateStatus(tr("Application d'édition externe%1: %2")
                              .arg(theme::kNbsp, plateforme::nomApplication(application)));
     });
-    a = menu->addAction(tr("Galerie web…"));
-    a->setToolTip(tr("Crée une galerie web où le client choisit ses photos par cœurs"));
-    menusIndisponible(a);
+    galerieWebAction = menu->addAction(tr("Galerie web…"));
+    galerieWebAction->setToolTip(tr("Crée une galerie web où le client choisit ses photos par cœurs"));
+    galerieWebAction->setEnabled(serviceGalerieWeb != nullptr);  // until the gallery job's service is installed
+    connect(galerieWebAction, &QAction::triggered, this, &MainWindow::publishGallery);
     ensemblePublieAction = menu->addAction(tr("Rouvrir un ensemble publié…"));
     ensemblePublieAction->setToolTip(
         tr("Ouvre une galerie publiée pour republier seulement les photos nouvelles ou modifiées"));

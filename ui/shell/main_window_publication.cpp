@@ -30,10 +30,16 @@ std::shared_ptr<ServicePublication> servicePublication() {
 
 void MainWindow::recordPublishedSet(const OptionsGaleriePubliee& options, const QList<PhotoRecord>& photos,
                                     const QString& adresse) {
+    enregistrerEnsemblePublie(catalog, collectionCourante, options, photos, adresse);
+}
+
+void MainWindow::enregistrerEnsemblePublie(const std::shared_ptr<Catalog>& cible, qint64 collection,
+                                           const OptionsGaleriePubliee& options, const QList<PhotoRecord>& photos,
+                                           const QString& adresse) {
     const std::shared_ptr<ServicePublication> service = servicePublication();
-    if (!catalog || !service) return;
+    if (!cible || !service) return;
     const std::string slug = options.slug.toStdString();
-    for (const Catalog::PublishedSetRecord& existant : catalog->listPublishedSets())
+    for (const Catalog::PublishedSetRecord& existant : cible->listPublishedSets())
         if (existant.remotePath == slug) return;
 
     const QString texteOptions = service->optionsEnsemble(options);
@@ -51,11 +57,11 @@ void MainWindow::recordPublishedSet(const OptionsGaleriePubliee& options, const 
             }
     ensemble.remotePath = slug;
     ensemble.publicUrl = adresse.toStdString();
-    ensemble.sourceCollectionId = collectionCourante;
+    ensemble.sourceCollectionId = collection;
     ensemble.options = texteOptions.toStdString();
 
     std::string message;
-    const std::optional<std::int64_t> id = catalog->createPublishedSet(ensemble, &message);
+    const std::optional<std::int64_t> id = cible->createPublishedSet(ensemble, &message);
     if (!id) {
         updateStatus(tr("Ensemble publié%1: échec de l'enregistrement (%2)")
                          .arg(theme::kNbsp, QString::fromStdString(message)));
@@ -66,10 +72,10 @@ void MainWindow::recordPublishedSet(const OptionsGaleriePubliee& options, const 
     int echecs = 0;
     for (const PhotoRecord& photo : photos) {
         const QString empreinte = service->empreinte(profilRendu, photo);
-        if (!catalog->setPublishedPhoto(*id, photo.id, photo.file_name.str(), empreinte.toStdString())) ++echecs;
+        if (!cible->setPublishedPhoto(*id, photo.id, photo.file_name.str(), empreinte.toStdString())) ++echecs;
     }
     const QString compte = compteEtNom(int(photos.size()), tr("photo"));
-    catalog->appendPublishedLog(*id, tr("Publication initiale%1: %2").arg(theme::kNbsp, compte).toStdString());
+    cible->appendPublishedLog(*id, tr("Publication initiale%1: %2").arg(theme::kNbsp, compte).toStdString());
     QString texte = tr("Ensemble publié créé%1: %2 (%3)")
                         .arg(theme::kNbsp, QString::fromStdString(ensemble.name), compte);
     if (echecs > 0)

@@ -155,6 +155,7 @@ void MainWindow::findDuplicates() {
                     e.chemin = QString::fromStdString(r->file_path.str());
                     e.nom = QString::fromStdString(r->file_name.str());
                     e.reglages = QString::fromStdString(r->develop_params.str());
+                    e.ressources = r->resources;
                 }
                 vue << e;
             }
@@ -188,7 +189,9 @@ void MainWindow::findDuplicates() {
                                   Qt::QueuedConnection);
         thread->quit();
     });
-    connect(thread, &QThread::finished, this, [this, thread] {
+    auto jeton = std::make_shared<RegistreTaches::Jeton>(tachesFenetre.ouvrir(tr("Recherche de doublons")));
+    connect(thread, &QThread::finished, this, [this, thread, jeton] {
+        jeton->reset();
         if (doublonsThread_.thread != thread) return;
         thread->deleteLater();
         delete std::exchange(doublonsThread_.worker, nullptr);

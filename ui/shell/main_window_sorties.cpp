@@ -21,10 +21,12 @@
 #include <QFutureWatcher>
 #include <QMessageBox>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <filesystem>
 
 namespace vantorel {
 
@@ -68,20 +70,45 @@ void MainWindow::makeContactSheet() {
     if (dossier.isEmpty()) return;
     QSettings().setValue(kCleDossierPlanche, dossier);
 
+    // One sheet at a time per folder: both would write the same file.
+    const QString cle = QDir(dossier).absolutePath();
+    if (planchesEnCours.contains(cle)) {
+        updateStatus(tr("Planche-contact%1: une planche est déjà en cours dans ce dossier (%2)").arg(theme::kNbsp, cle));
+        return;
+    }
+    // The sheet is written in a private folder beside its place and moved
+    // there once complete: a failed run leaves nothing behind, and an
+    // earlier sheet stays whole until the new one replaces it.
+    QDir().mkpath(cle);
+    auto provisoire = std::make_shared<QTemporaryDir>(QDir(dossier).filePath(QStringLiteral(".planche-contact-XXXXXX")));
+    if (!provisoire->isValid()) {
+        updateStatus(tr("Planche-contact%1: échec").arg(theme::kNbsp));
+        QMessageBox boite(QMessageBox::Warning, tr("Planche-contact"),
+                          tr("Dossier de destination inaccessible%1: %2").arg(theme::kNbsp, cle), QMessageBox::Ok, this);
+        boite.setTextFormat(Qt::PlainText);
+        boite.exec();
+        return;
+    }
+
     ReglagesPlancheContact reglages;
     reglages.colonnes = 5;
     reglages.lignes = 6;
     reglages.titre = QStringLiteral("Ardelune Studio");
     reglages.legendes = true;
     reglages.margeMm = 12;
-    reglages.dossier = dossier;
+    reglages.dossier = provisoire->path();
     reglages.nomFichier = QStringLiteral("planche-contact.pdf");
+    const QString final = QDir(cle).filePath(reglages.nomFichier);
+    const QString echecEcriture = tr("Impossible d'écrire le PDF%1: %2").arg(theme::kNbsp, final);
     updateStatus(tr("Génération de la planche-contact (%1)…").arg(compteEtNom(int(photos.size()), tr("photo"))));
 
+    planchesEnCours.insert(cle);
+    auto jeton = tachesFenetre.ouvrir(tr("Planche-contact"));
     auto* veilleur = new QFutureWatcher<ResultatPlancheContact>(this);
-    connect(veilleur, &QFutureWatcher<ResultatPlancheContact>::finished, this, [this, veilleur] {
+    connect(veilleur, &QFutureWatcher<ResultatPlancheContact>::finished, this, [this, veilleur, cle, jeton] {
         const ResultatPlancheContact resultat = veilleur->result();
         veilleur->deleteLater();
+        planchesEnCours.remove(cle);
         if (!resultat.reussi) {
             QMessageBox boite(QMessageBox::Warning, tr("Planche-contact"), resultat.erreur, QMessageBox::Ok, this);
             boite.setTextFormat(Qt::PlainText);
@@ -92,8 +119,22 @@ void MainWindow::makeContactSheet() {
                          .arg(theme::kNbsp, compteEtNom(resultat.pages, tr("page")), resultat.cheminPdf));
         QDesktopServices::openUrl(QUrl::fromLocalFile(resultat.cheminPdf));
     });
-    veilleur->setFuture(
-        QtConcurrent::run([service, photos, reglages] { return service->genererPlancheContact(photos, reglages); }));
+    veilleur->setFuture(QtConcurrent::run([service, photos, reglages, provisoire, final, echecEcriture] {
+        ResultatPlancheContact r = service->genererPlancheContact(photos, reglages);
+        if (r.reussi) {
+            // Replaces an earlier sheet in one step.
+            std::error_code ec;
+            std::filesystem::rename(std::filesystem::path(r.cheminPdf.toStdString()),
+                                    std::filesystem::path(final.toStdString()), ec);
+            if (ec) {
+                r.reussi = false;
+                r.erreur = echecEcriture;
+            }
+            r.cheminPdf = r.reussi ? final : QString();
+        }
+        provisoire->remove();
+        return r;
+    }));
 }
 
 void MainWindow::diaporamaSelection() {

@@ -3,6 +3,8 @@
 // thread of the window's, and the dialog that shows its groups. Supplied by
 // the automatic-editing code; without it the entry stays disabled.
 
+#include "catalog/photo_record.h"
+
 #include <QList>
 #include <QString>
 
@@ -32,6 +34,8 @@ struct EntreeDoublon {
     QString chemin;
     QString nom;
     QString reglages;
+    // The record's catalogue resources, for its thumbnail.
+    std::shared_ptr<const resources::CatalogResources> ressources;
 };
 using VueGroupeDoublons = QList<EntreeDoublon>;
 

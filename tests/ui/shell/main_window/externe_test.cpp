@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <cstdio>
+
 namespace vantorel {
 namespace {
 
@@ -91,19 +93,23 @@ TEST_F(ExterneFenetreTest, FirstPhotoOpensAsTiffAndABurstOfSavesRefreshesOnce) {
         w.f.updateStatus(QStringLiteral("-"));
         w.f.editInExternalApp();
         EXPECT_TRUE(ServicesTestAccess::preparation(w.f));
+        EXPECT_EQ(w.f.tachesEnCours(), QStringList{texte("Édition externe")});
         EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Édition externe\u00a0: préparation du TIFF")));
         w.f.editInExternalApp();
         EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Édition externe\u00a0: une préparation est déjà en cours")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ServicesTestAccess::preparation(w.f); }, 60000));
         EXPECT_TRUE(testsservices::etat(w.f).contains(texte(c.etat))) << testsservices::etat(w.f).toStdString();
         EXPECT_TRUE(QFileInfo::exists(tiff));
-        EXPECT_EQ(w.f.modele()->rowCount(), 3) << "the TIFF joined the catalogue once";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.f.modele()->rowCount() == 3; }, 5000))
+            << "the TIFF joined the catalogue once";
         EXPECT_EQ(ServicesTestAccess::fichiersSurveilles(w.f), QStringList{tiff}) << "watched once";
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !argumentsRecus().isEmpty(); }, 5000));
     EXPECT_EQ(argumentsRecus(), QStringList{tiff}) << "only the first photo, its TIFF as the one argument";
 
     // Three saves within a second: one refresh, 1200 ms after the last one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.f.listeur()->enCours() == 0; }, 5000)) << "the listings of the returns";
+    QTest::qWait(50);
     int rechargements = 0;
     QObject::connect(w.f.modele(), &QAbstractItemModel::modelReset, &w.f, [&] { ++rechargements; });
     w.f.updateStatus(QStringLiteral("-"));
@@ -128,6 +134,24 @@ TEST_F(ExterneFenetreTest, FirstPhotoOpensAsTiffAndABurstOfSavesRefreshesOnce) {
     ASSERT_TRUE(QFile::copy(dossier.filePath(QStringLiteral("vrai.jpg")), tiff));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rechargements == 2; }, 5000));
     EXPECT_EQ(ServicesTestAccess::fichiersSurveilles(w.f), QStringList{tiff});
+
+    // Saves that write a temporary file and rename it over the TIFF, twice:
+    // the rename drops the watch each time, and each save is seen.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const int avant = rechargements;
+        w.f.updateStatus(QStringLiteral("-"));
+        const QString provisoire = dossier.filePath(QStringLiteral(".vrai-modif.tif.tmp"));
+        {
+            QFile t(provisoire);
+            ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+            t.write(QByteArray(100 + i, 'r'));
+        }
+        ASSERT_EQ(std::rename(QFile::encodeName(provisoire).constData(), QFile::encodeName(tiff).constData()), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rechargements == avant + 1; }, 5000));
+        EXPECT_TRUE(w.attendreEtat(texte("Retour d'édition\u00a0: vrai-modif.tif actualisé au catalogue")));
+        EXPECT_EQ(ServicesTestAccess::fichiersSurveilles(w.f), QStringList{tiff});
+    }
 }
 
 TEST_F(ExterneFenetreTest, RefusalsAndTheChooserPrepareNothing) {

@@ -61,8 +61,20 @@ public:
         return ok;
     }
     void fusionnerSeriesHdr(const QList<PhotoRecord>& photos, QWidget*, FusionFaite faite) override {
-        faite(seriePrete, photos.mid(0, 2));
+        if (!parPaires) {
+            faite(seriePrete, photos.mid(0, 2));
+            return;
+        }
+        for (int i = 0; i + 1 < photos.size(); i += 2) {
+            const QFileInfo premiere(QString::fromStdString(photos[i].file_path.str()));
+            QFile sortie(premiere.absolutePath() + QLatin1Char('/') + premiere.completeBaseName() +
+                         QStringLiteral("-HDR.dng"));
+            if (sortie.open(QIODevice::WriteOnly)) sortie.write("serie");
+            sortie.close();
+            faite(sortie.fileName(), photos.mid(i, 2));
+        }
     }
+    bool parPaires = false;  // the series dialog merges the photos two by two
     void fusionnerMiseAuPoint(const QList<PhotoRecord>& photos, QWidget*, FusionFaite faite) override {
         faite(seriePrete, photos);
     }
@@ -260,11 +272,47 @@ TEST_F(FusionsTest, SeriesAndFocusStacksImportEachMergedFile) {
     double_->seriePrete = serie.fileName();
     choisirNoms({QStringLiteral("A.NEF"), QStringLiteral("B.NEF"), QStringLiteral("C.NEF")});
     f->mergeFocusStack();
-    EXPECT_EQ(FA::etat(*f), QStringLiteral("Fusion importée\u00a0: A-HDR.dng (empilée avec 3 sources)"));
+    ASSERT_TRUE(attendreEtat(QStringLiteral("Fusion importée\u00a0: A-HDR.dng (empilée avec 3 sources)")))
+        << FA::etat(*f).toStdString();
     const auto fusion = photoDe(cat(), serie.fileName());
     ASSERT_TRUE(fusion);
     EXPECT_EQ(cat().stackMembers(fusion->stack_id).size(), 4u);
     attendreLignes(1);  // the folded stack shows its cover, the merged file
+}
+
+TEST_F(FusionsTest, ABatchOfThreeSeriesImportsThreeMergesEachStackedWithItsSources) {
+    const QStringList noms{QStringLiteral("A.NEF"), QStringLiteral("B.NEF"), QStringLiteral("C.NEF"),
+                           QStringLiteral("D.NEF"), QStringLiteral("E.NEF"), QStringLiteral("F.NEF")};
+    ouvrirFichiers(noms);
+    double_->parPaires = true;
+    choisirNoms(noms);
+    f->mergeHdrSeries();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->tachesEnCours().isEmpty(); }, 5000));
+    EXPECT_EQ(cat().photoCount(), 9);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto fusion = photoDe(cat(), photoDir(QStringLiteral("%1-HDR.dng").arg(QChar(u'A' + 2 * i))));
+        ASSERT_TRUE(fusion);
+        const auto membres = cat().stackMembers(fusion->stack_id);
+        ASSERT_EQ(membres.size(), 3u);
+        EXPECT_EQ(membres[0].id, fusion->id);
+        EXPECT_EQ(membres[1].file_name.str(), noms[2 * i].toStdString());
+        EXPECT_EQ(membres[2].file_name.str(), noms[2 * i + 1].toStdString());
+    }
+    attendreLignes(3);  // three folded stacks, each shown by its merged file
+}
+
+TEST_F(FusionsTest, AMergeEndingAfterItsWindowIsGoneCallsNothingBack) {
+    ouvrirFichiers({QStringLiteral("A.NEF"), QStringLiteral("B.NEF")});
+    double_->retenir = true;
+    choisirNoms({QStringLiteral("A.NEF"), QStringLiteral("B.NEF")});
+    f->mergePhotos(ModeFusion::Hdr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return double_->enCours.load() == 1; }, 5000));
+    f.reset();
+    double_->retenir = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return double_->enCours.load() == 0; }, 5000));
+    QTest::qWait(100);
+    EXPECT_TRUE(QFile::exists(photoDir(QStringLiteral("A-HDR.dng")))) << "the merged file stays on disk";
 }
 
 TEST_F(FusionsTest, AMergeEndingAfterACatalogueSwitchLandsInItsOwnCatalogue) {
@@ -274,10 +322,17 @@ TEST_F(FusionsTest, AMergeEndingAfterACatalogueSwitchLandsInItsOwnCatalogue) {
     choisirNoms({QStringLiteral("A.NEF"), QStringLiteral("B.NEF")});
     f->mergePhotos(ModeFusion::Hdr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return double_->enCours.load() == 1; }, 5000));
+    EXPECT_EQ(f->tachesEnCours(), QStringList{QStringLiteral("Fusion")}) << "a running merge is a task of the window";
 
     ouvrir(3, QStringLiteral("autre.vtcat"));
     double_->retenir = false;
-    ASSERT_TRUE(attendreEtat(QStringLiteral("Fusion importée\u00a0: A-HDR.dng (empilée avec 2 sources)")));
+    // The text names the catalogue the merge went into and the file's whole path.
+    ASSERT_TRUE(attendreEtat(QStringLiteral("Fusion importée dans fusions.vtcat\u00a0: %1 (empilée avec 2 sources)")
+                                 .arg(photoDir(QStringLiteral("A-HDR.dng")))))
+        << FA::etat(*f).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f->tachesEnCours().isEmpty(); }, 5000)) << f->tachesEnCours().join(',').toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(f->modele()->rowCount(), 3);
     EXPECT_EQ(cat().photoCount(), 3) << "the catalogue opened meanwhile is untouched";
     std::string erreur;
     auto ancien = Catalog::open(premier.toStdString(), &erreur);

@@ -245,6 +245,8 @@ TEST_F(RetraitTest, DuplicateSearchSummarisesShowsGroupsAndStacks) {
     EXPECT_EQ(groupe[0].nom, QString::fromStdString(ligne(0).file_name.str()));
     EXPECT_EQ(groupe[2].id, 999999);
     EXPECT_TRUE(groupe[2].chemin.isEmpty()) << "an id no longer in the catalogue has the id alone";
+    EXPECT_EQ(groupe[0].ressources, ligne(0).resources) << "the thumbnail's catalogue resources";
+    EXPECT_FALSE(groupe[2].ressources);
     EXPECT_EQ(FA::etat(*f), QStringLiteral("1 pile créée de doublons"));
     EXPECT_GE(cat().photoById(a)->stack_id, 0);
 
@@ -263,6 +265,7 @@ TEST_F(RetraitTest, CancelledDuplicateSearchEndsWithoutGroupsAndASecondOneIsRefu
     f->poserServiceDoublons(double_);
     f->findDuplicates();
     ASSERT_TRUE(FA::doublonsEnCours(*f));
+    EXPECT_EQ(f->tachesEnCours(), QStringList{QStringLiteral("Recherche de doublons")});
     f->findDuplicates();
     EXPECT_EQ(FA::etat(*f), QStringLiteral("Recherche de doublons déjà en cours…"));
 
@@ -272,6 +275,7 @@ TEST_F(RetraitTest, CancelledDuplicateSearchEndsWithoutGroupsAndASecondOneIsRefu
     ASSERT_TRUE(QTest::qWaitFor([&] { return double_->montres_fois == 1 && !FA::doublonsEnCours(*f); }, 5000));
     EXPECT_TRUE(double_->montres.isEmpty());
     EXPECT_EQ(FA::etat(*f), QStringLiteral("Doublons\u00a0: 0 groupe proposé (1 empreinte calculée)"));
+    EXPECT_TRUE(f->tachesEnCours().isEmpty());
 }
 
 TEST(ResumeDoublons, WordsGroupsAndFingerprints) {

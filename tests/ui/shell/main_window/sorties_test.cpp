@@ -14,6 +14,10 @@
 #include <QFile>
 #include <QUrl>
 
+#include <QDir>
+#include <QThread>
+
+#include <atomic>
 #include <mutex>
 
 namespace vantorel {
@@ -41,12 +45,27 @@ struct ImpressionDouble : ServiceImpression {
         for (const PhotoRecord& p : photos) n << QString::fromStdString(p.file_name.str());
         return n;
     }
+    // While held, a sheet waits (its partial file already written).
+    std::atomic<bool> retenir{false};
+    std::atomic<int> enCours{0};
     ResultatPlancheContact genererPlancheContact(const QList<PhotoRecord>& photos,
                                                  const ReglagesPlancheContact& r) override {
-        std::lock_guard<std::mutex> verrou(mutex);
-        planche = noms(photos);
-        reglages = r;
-        return resultat;
+        ++enCours;
+        ResultatPlancheContact fait;
+        {
+            std::lock_guard<std::mutex> verrou(mutex);
+            planche = noms(photos);
+            reglages = r;
+            fait = resultat;
+        }
+        // Writes where it is told, as the PDF writer does, also when it then fails.
+        QFile pdf(QDir(r.dossier).filePath(r.nomFichier));
+        if (pdf.open(QIODevice::WriteOnly)) pdf.write(QByteArray("%PDF ") + QByteArray::number(photos.size()));
+        pdf.close();
+        while (retenir.load()) QThread::msleep(2);
+        if (fait.reussi) fait.cheminPdf = pdf.fileName();
+        --enCours;
+        return fait;
     }
     void ouvrirDiaporama(QWidget*, const QString& catalogue, const QList<PhotoRecord>& photos) override {
         diaporama = noms(photos);
@@ -85,7 +104,8 @@ TEST_F(SortiesFenetreTest, OutputsTakeTheSelectionFromTwoPhotosElseTheWholeGrid)
     QStringList grille;
     for (int i = 0; i < 3; ++i) grille << QString::fromStdString(w.f.modele()->recordAt(i)->file_name.str());
     QTemporaryDir sortie;
-    impression.resultat = {true, sortie.filePath(QStringLiteral("planche-contact.pdf")), QString(), 2};
+    impression.resultat = {true, QString(), QString(), 2};
+    const QString pdf = sortie.filePath(QStringLiteral("planche-contact.pdf"));
     struct Cas {
         QStringList choisies;
         QStringList attendues;  // empty: the grid's rows
@@ -102,7 +122,7 @@ TEST_F(SortiesFenetreTest, OutputsTakeTheSelectionFromTwoPhotosElseTheWholeGrid)
         testsservices::entree(w.f, texte("Planche-contact PDF…"))->trigger();
         ASSERT_TRUE(u.attendre());
         EXPECT_EQ(vu.value(0), texte("Dossier de la planche-contact"));
-        ASSERT_TRUE(w.attendreEtat(texte("Planche-contact\u00a0: 2 pages → ") + impression.resultat.cheminPdf));
+        ASSERT_TRUE(w.attendreEtat(texte("Planche-contact\u00a0: 2 pages → ") + pdf));
         EXPECT_EQ(impression.planche, attendues);
         testsservices::entree(w.f, texte("Diaporama…"))->trigger();
         EXPECT_EQ(impression.diaporama, attendues);
@@ -119,11 +139,15 @@ TEST_F(SortiesFenetreTest, OutputsTakeTheSelectionFromTwoPhotosElseTheWholeGrid)
     EXPECT_EQ(r.titre, QStringLiteral("Ardelune Studio"));
     EXPECT_TRUE(r.legendes);
     EXPECT_EQ(r.margeMm, 12);
-    EXPECT_EQ(r.dossier, sortie.path());
+    // Written beside its place, then moved there.
+    EXPECT_EQ(QFileInfo(r.dossier).absolutePath(), sortie.path());
+    EXPECT_TRUE(QFileInfo(r.dossier).fileName().startsWith(QStringLiteral(".planche-contact-")));
+    EXPECT_EQ(QDir(sortie.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("planche-contact.pdf")});
     EXPECT_EQ(r.nomFichier, QStringLiteral("planche-contact.pdf"));
     EXPECT_EQ(QSettings().value(QStringLiteral("print/dir")).toString(), sortie.path());
     EXPECT_EQ(attrape.ouvertes.size(), 3);
-    EXPECT_EQ(attrape.ouvertes.value(0), QUrl::fromLocalFile(impression.resultat.cheminPdf)) << "the PDF opens";
+    EXPECT_EQ(attrape.ouvertes.value(0), QUrl::fromLocalFile(pdf)) << "the PDF opens";
 
     // A cancelled folder choice writes nothing and keeps the folder; a
     // failed sheet shows the writer's message.
@@ -143,6 +167,64 @@ TEST_F(SortiesFenetreTest, OutputsTakeTheSelectionFromTwoPhotosElseTheWholeGrid)
     ASSERT_TRUE(u.attendre());
     EXPECT_EQ(u.vus, QStringList{QStringLiteral("Planche-contact / Dossier de destination inaccessible : /x")});
     EXPECT_EQ(attrape.ouvertes.size(), 3);
+}
+
+TEST_F(SortiesFenetreTest, OneSheetAtATimePerFolderReplacedWholeAndNothingLeftOnFailure) {
+    testsservices::Fenetre w;
+    w.ouvrir(testsservices::catalogue(dossier.path(), dossier.path(), {{"a.jpg"}, {"b.jpg"}, {"c.jpg"}}), 3);
+    QTemporaryDir sortie, autre;
+    const QString pdf = sortie.filePath(QStringLiteral("planche-contact.pdf"));
+    auto contenu = [](const QString& chemin) {
+        QFile f(chemin);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto entrees = [](const QString& d) {
+        return QDir(d).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    {
+        QFile ancienne(pdf);
+        ASSERT_TRUE(ancienne.open(QIODevice::WriteOnly));
+        ancienne.write("ancienne");
+    }
+    auto lancer = [&](const QString& dans) {
+        testsservices::Utilisateur u;
+        u.fichier(dans);
+        testsservices::entree(w.f, texte("Planche-contact PDF…"))->trigger();
+        ASSERT_TRUE(u.attendre());
+    };
+    impression.resultat = {true, QString(), QString(), 1};
+    lancer(autre.path());
+    EXPECT_TRUE(w.attendreEtat(texte("Planche-contact\u00a0: 1 page → ") + autre.filePath(QStringLiteral("planche-contact.pdf"))));
+    impression.retenir = true;
+    lancer(sortie.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return impression.enCours.load() == 1; }, 5000));
+    EXPECT_EQ(w.f.tachesEnCours(), QStringList{QStringLiteral("Planche-contact")});
+    EXPECT_EQ(contenu(pdf), QByteArray("ancienne")) << "the earlier sheet stays whole while the new one is written";
+
+    // A second sheet into that folder is refused; another folder goes ahead.
+    w.f.updateStatus(QStringLiteral("-"));
+    lancer(sortie.path());
+    EXPECT_TRUE(w.attendreEtat(
+        texte("Planche-contact\u00a0: une planche est déjà en cours dans ce dossier (%1)").arg(sortie.path())));
+    lancer(autre.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return impression.enCours.load() == 2; }, 5000));
+
+    impression.retenir = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.f.tachesEnCours().isEmpty(); }, 5000));
+    EXPECT_EQ(contenu(pdf), QByteArray("%PDF 3"));
+    EXPECT_EQ(entrees(sortie.path()), QStringList{QStringLiteral("planche-contact.pdf")});
+    EXPECT_EQ(entrees(autre.path()), QStringList{QStringLiteral("planche-contact.pdf")});
+
+    // The folder is free again; a sheet that fails there leaves the previous one and nothing else.
+    impression.resultat = {false, QString(), QStringLiteral("Impossible d'écrire le PDF : disque plein"), 0};
+    testsservices::Utilisateur u;
+    u.fichier(sortie.path());
+    u.boite(QStringLiteral("OK"));
+    testsservices::entree(w.f, texte("Planche-contact PDF…"))->trigger();
+    ASSERT_TRUE(u.attendre());
+    EXPECT_EQ(u.vus, QStringList{QStringLiteral("Planche-contact / Impossible d'écrire le PDF : disque plein")});
+    EXPECT_EQ(contenu(pdf), QByteArray("%PDF 3"));
+    EXPECT_EQ(entrees(sortie.path()), QStringList{QStringLiteral("planche-contact.pdf")});
 }
 
 TEST_F(SortiesFenetreTest, AnEmptyGridIsSaidByEachCommandAndEntriesNeedTheirService) {
