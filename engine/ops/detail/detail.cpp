@@ -201,13 +201,17 @@ bool hasNoiseProfile(std::string_view maker, std::string_view model) {
 
 int noiseProfileCount() { return static_cast<int>(std::size(kDetailProfiles)); }
 
-void boxBlurH(const std::vector<float>& src, std::vector<float>& dst, int width, int height, int radius) {
+namespace {
+
+template <class Plan>
+void boxBlurHT(const Plan& src, Plan& dst, int width, int height, int radius) {
     if (width <= 0 || height <= 0) return;
     dst.resize(static_cast<std::size_t>(width) * height);
     boite::passeLignes<DetailBoite>(src.data(), dst.data(), width, height, boite::Fenetre(std::max(radius, 0)));
 }
 
-void boxBlurV(const std::vector<float>& src, std::vector<float>& dst, int width, int height, int radius) {
+template <class Plan>
+void boxBlurVT(const Plan& src, Plan& dst, int width, int height, int radius) {
     if (width <= 0 || height <= 0) return;
     dst.resize(static_cast<std::size_t>(width) * height);
     float* d = dst.data();
@@ -215,6 +219,21 @@ void boxBlurV(const std::vector<float>& src, std::vector<float>& dst, int width,
                                       [&](int y, int x0, int m, const float* moyennes) {
                                           std::copy(moyennes, moyennes + m, d + static_cast<std::size_t>(y) * width + x0);
                                       });
+}
+
+}  // namespace
+
+void boxBlurH(const std::vector<float>& src, std::vector<float>& dst, int width, int height, int radius) {
+    boxBlurHT(src, dst, width, height, radius);
+}
+void boxBlurV(const std::vector<float>& src, std::vector<float>& dst, int width, int height, int radius) {
+    boxBlurVT(src, dst, width, height, radius);
+}
+void boxBlurH(const PlanF32& src, PlanF32& dst, int width, int height, int radius) {
+    boxBlurHT(src, dst, width, height, radius);
+}
+void boxBlurV(const PlanF32& src, PlanF32& dst, int width, int height, int radius) {
+    boxBlurVT(src, dst, width, height, radius);
 }
 
 std::vector<float> boxBlur(const std::vector<float>& plane, int width, int height, int radius) {

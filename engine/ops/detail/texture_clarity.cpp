@@ -17,7 +17,7 @@ namespace vantorel::engine::ops {
 namespace {
 
 // A box applied twice (a tent), through the shared temporary.
-void presenceBlur2(const std::vector<float>& y, std::vector<float>& tmp, std::vector<float>& out, int w, int h,
+void presenceBlur2(const PlanF32& y, PlanF32& tmp, PlanF32& out, int w, int h,
                    int r) {
     boxBlurH(y, tmp, w, h, r);
     boxBlurV(tmp, out, w, h, r);
