@@ -224,7 +224,10 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
         return std::nullopt;
     }
     const float inverse = float(1.0 / etendue);
-    detail::redimensionnerPeuple(m.data, size_t(W) * size_t(H));
+    {
+        const engine::image_detail::SansZeros sansZeros;  // every value is written below
+        m.data.resize(size_t(W) * size_t(H));
+    }
     engine::parallelForRows(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const unsigned short* src = image + (size_t(y) + s.top_margin) * pas + s.left_margin;
