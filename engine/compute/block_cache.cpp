@@ -92,7 +92,8 @@ void concierge(Cache& c) {
 void* reprendreBloc(std::size_t longueur) noexcept {
     if (longueur < kBlocGardableMin) return nullptr;
     Cache& c = cache();
-    std::lock_guard<std::mutex> lock(c.mutex);
+    std::vector<Bloc> sortis;
+    std::unique_lock<std::mutex> lock(c.mutex);
     // The shortest block that fits, the most recently kept among equals; a
     // longer one is split, its remainder staying kept.
     auto meilleur = c.blocs.end();
@@ -103,7 +104,18 @@ void* reprendreBloc(std::size_t longueur) noexcept {
             (b.longueur == meilleur->second.longueur && b.garde > meilleur->second.garde))
             meilleur = it;
     }
-    if (meilleur == c.blocs.end()) return nullptr;
+    if (meilleur == c.blocs.end()) {
+        // None fits: as many bytes kept longest ago go, so that the fresh
+        // mapping the caller makes next takes their place instead of adding
+        // to them.
+        try {
+            rogner(c, c.octets > longueur ? c.octets - longueur : 0, sortis);
+        } catch (const std::bad_alloc&) {
+        }
+        lock.unlock();
+        demapper(sortis);
+        return nullptr;
+    }
     const Bloc pris = meilleur->second;
     c.blocs.erase(meilleur);
     c.octets -= pris.longueur;

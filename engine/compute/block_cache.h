@@ -14,8 +14,10 @@ namespace vantorel::engine {
 inline constexpr std::size_t kBlocGardableMin = std::size_t{8} << 20;
 
 // A kept block of exactly `longueur` bytes (whole pages), or null when none
-// is kept that long or longer. The shortest that fits is split when longer,
-// its remainder staying kept. The block leaves the cache: no other caller
+// is kept that long or longer; then as many bytes of the blocks kept longest
+// ago are unmapped, so that the caller's fresh mapping replaces them rather
+// than adding to them. The shortest that fits is split when longer, its
+// remainder staying kept. The block leaves the cache: no other caller
 // can get it until it is kept again. Its contents are whatever its last user
 // left. Any thread.
 void* reprendreBloc(std::size_t longueur) noexcept;

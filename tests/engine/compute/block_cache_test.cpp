@@ -85,7 +85,6 @@ TEST_F(BlocsGardes, ShortestFittingBlockSplitAndMergedBack) {
     garderBloc(p40, 40 * kMo);
     garderBloc(p20, 20 * kMo);
     EXPECT_EQ(etatBlocsGardes().octets, 60 * kMo);
-    EXPECT_EQ(reprendreBloc(48 * kMo), nullptr);
 
     void* q = reprendreBloc(16 * kMo);  // 20 fits best
     EXPECT_EQ(q, p20);
@@ -103,8 +102,24 @@ TEST_F(BlocsGardes, ShortestFittingBlockSplitAndMergedBack) {
     garderBloc(q, 16 * kMo);
     EXPECT_EQ(etatBlocsGardes().octets, 60 * kMo);
     EXPECT_EQ(etatBlocsGardes().blocs, 2u);
-    EXPECT_EQ(reprendreBloc(20 * kMo), p20);
     EXPECT_EQ(reprendreBloc(4 * kMo), nullptr) << "small requests are not served";
+    EXPECT_EQ(etatBlocsGardes().octets, 60 * kMo);
+}
+
+// A request no kept block can serve unmaps as many bytes kept longest ago:
+// the fresh block that follows replaces them.
+TEST_F(BlocsGardes, MissMakesRoomForTheFreshBlock) {
+    std::vector<char*> blocs;
+    for (int i = 0; i < 4; ++i) blocs.push_back(blocIsole(12 * kMo));
+    for (char* b : blocs) garderBloc(b, 12 * kMo);
+    EXPECT_EQ(reprendreBloc(20 * kMo), nullptr);
+    EXPECT_EQ(etatBlocsGardes().octets, 24 * kMo);
+    EXPECT_FALSE(pageMapped(blocs[0]));
+    EXPECT_FALSE(pageMapped(blocs[1]));
+    EXPECT_TRUE(pageMapped(blocs[2]));
+    EXPECT_EQ(reprendreBloc(30 * kMo), nullptr);
+    EXPECT_EQ(etatBlocsGardes().blocs, 0u);
+    EXPECT_FALSE(pageMapped(blocs[3]));
 }
 
 // The cap holds: the blocks kept longest ago go first, a block longer than
