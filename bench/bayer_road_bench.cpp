@@ -175,7 +175,7 @@ BENCHMARK(BM_DcrawEmuTiff24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 void BM_MenonPlanar24MP(benchmark::State& state) {
     static const std::vector<float> mosaique = [] {
         auto m = vantorel::unpackBayerMosaic(bayerBenchDng(), nullptr);
-        return m ? m->data : std::vector<float>();
+        return m ? std::vector<float>(m->data.begin(), m->data.end()) : std::vector<float>();
     }();
     if (mosaique.empty()) {
         state.SkipWithError("mosaique illisible");

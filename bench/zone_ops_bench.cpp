@@ -225,9 +225,9 @@ void BM_DehazeLocalSecond(benchmark::State& state) {
 void BM_DarkChannelBlur(benchmark::State& state) {
     RowPool pool(static_cast<int>(state.range(0)) - 1);
     ScopedRowPool scope(pool);
-    std::vector<float> plane(static_cast<std::size_t>(kW) * kH), work;
+    std::vector<float> plane(static_cast<std::size_t>(kW) * kH);
     for (std::size_t i = 0; i < plane.size(); ++i) plane[i] = zoneBase().data[3 * i + 2];
-    work = plane;
+    PlanF32 work(plane.begin(), plane.end());
     detail::flouGaussienPlan(work, kW, kH, static_cast<float>(state.range(1)));  // warms the plane pool
     for (auto _ : state) {
         state.PauseTiming();

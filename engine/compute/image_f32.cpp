@@ -3,9 +3,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
+
+#include "engine/compute/block_cache.h"
+#include "engine/compute/row_pool.h"
 
 namespace vantorel::engine {
 
@@ -18,18 +23,54 @@ std::size_t imagePageSize() {
     return page;
 }
 
+// Whole pages; whole huge pages for the blocks the cache may keep, so that
+// images of nearby sizes share blocks.
 std::size_t imageMappedLength(std::size_t bytes) {
     const std::size_t page = imagePageSize();
     const std::size_t b = bytes < 1 ? 1 : bytes;
-    return ((b - 1 + page) / page) * page;
+    const std::size_t length = ((b - 1 + page) / page) * page;
+    if (length < kBlocGardableMin) return length;
+    return ((length - 1 + kImageHugePage) / kImageHugePage) * kImageHugePage;
+}
+
+// The pages of a fresh large block faulted in on the row pool, 2 MiB spans:
+// the kernel's clearing of them, the dearest part of a first touch here, is
+// spread over the processors instead of falling on whichever thread writes
+// first. Kernels without the advice leave it to the first writes.
+void peupler(void* p, std::size_t length) {
+#if defined(MADV_POPULATE_WRITE)
+    const int spans = static_cast<int>((length + kImageHugePage - 1) / kImageHugePage);
+    parallelForRows(spans, [&](int a, int b) {
+        const std::size_t debut = static_cast<std::size_t>(a) * kImageHugePage;
+        const std::size_t fin = std::min(static_cast<std::size_t>(b) * kImageHugePage, length);
+        madvise(static_cast<char*>(p) + debut, fin - debut, MADV_POPULATE_WRITE);
+    }, {.maxThreads = 16});
+#else
+    (void)p;
+    (void)length;
+#endif
+}
+
+// A reused block cleared on the row pool, 2 MiB spans.
+void effacer(void* p, std::size_t length) {
+    const int spans = static_cast<int>((length + kImageHugePage - 1) / kImageHugePage);
+    parallelForRows(spans, [&](int a, int b) {
+        const std::size_t debut = static_cast<std::size_t>(a) * kImageHugePage;
+        const std::size_t fin = std::min(static_cast<std::size_t>(b) * kImageHugePage, length);
+        std::memset(static_cast<char*>(p) + debut, 0, fin - debut);
+    });
 }
 
 }  // namespace
 
-void* pageAlignedAlloc(std::size_t bytes) {
+void* pageAlignedAlloc(std::size_t bytes, bool zeroed) {
     const std::size_t page = imagePageSize();
-    if (bytes > static_cast<std::size_t>(-1) - 2 * kImageHugePage) throw std::bad_alloc();
+    if (bytes > static_cast<std::size_t>(-1) - 4 * kImageHugePage) throw std::bad_alloc();
     const std::size_t length = imageMappedLength(bytes);
+    if (void* reused = reprendreBloc(length)) {
+        if (zeroed) effacer(reused, length);
+        return reused;
+    }
 #if defined(MADV_HUGEPAGE)
     // Large blocks start on a huge-page boundary and ask for huge pages: a
     // 24-megapixel image then takes about 150 page faults instead of 70,000.
@@ -44,6 +85,7 @@ void* pageAlignedAlloc(std::size_t bytes) {
         if (tail > 0) munmap(reinterpret_cast<void*>(aligned + length), tail);
         void* p = reinterpret_cast<void*>(aligned);
         madvise(p, length, MADV_HUGEPAGE);
+        if (length >= kBlocGardableMin) peupler(p, length);
         return p;
     }
 #endif
@@ -55,7 +97,7 @@ void* pageAlignedAlloc(std::size_t bytes) {
 
 void pageAlignedFree(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) return;
-    munmap(block, imageMappedLength(bytes));
+    garderBloc(block, imageMappedLength(bytes));
 }
 
 ImageF32::ImageF32(int32_t w, int32_t h) {
@@ -66,7 +108,23 @@ ImageF32::ImageF32(int32_t w, int32_t h) {
     height = h;
 }
 
-ImageF32::ImageF32(const ImageF32& other) : width(other.width), height(other.height), data(other.data) {}
+ImageF32 ImageF32::sansZeros(int32_t w, int32_t h) {
+    const image_detail::SansZeros sansZeros;
+    return ImageF32(w, h);
+}
+
+namespace {
+
+std::vector<float, PageAlignedAllocator<float>> copieSansZeros(
+    const std::vector<float, PageAlignedAllocator<float>>& source) {
+    const image_detail::SansZeros sansZeros;
+    return source;
+}
+
+}  // namespace
+
+ImageF32::ImageF32(const ImageF32& other)
+    : width(other.width), height(other.height), data(copieSansZeros(other.data)) {}
 
 ImageF32& ImageF32::operator=(const ImageF32& other) {
     if (this != &other) {

@@ -12,12 +12,26 @@
 namespace vantorel::engine {
 
 // A zero-filled block starting on a page boundary, mapped to `bytes` rounded
-// up to whole pages (0 bytes maps one page). Throws std::bad_alloc when the
+// up to whole pages (0 bytes maps one page), large blocks to whole 2 MiB.
+// With zeroed false the contents are unspecified: a large block may be one
+// freed earlier, reused as it was left. Throws std::bad_alloc when the
 // system refuses the mapping. Any thread.
-void* pageAlignedAlloc(std::size_t bytes);
+void* pageAlignedAlloc(std::size_t bytes, bool zeroed = true);
 // Releases a block of pageAlignedAlloc; `bytes` is the size given at
-// allocation. A null block does nothing. Any thread.
+// allocation. Large blocks are kept for reuse by the next allocations of
+// their size (block_cache.h), the others unmapped. A null block does
+// nothing. Any thread.
 void pageAlignedFree(void* block, std::size_t bytes) noexcept;
+
+namespace image_detail {
+// While set on a thread, PageAlignedAllocator hands out blocks whose
+// contents are unspecified: for vectors whose every element is written next.
+inline thread_local bool allocationSansZeros = false;
+struct SansZeros {
+    bool avant = std::exchange(allocationSansZeros, true);
+    ~SansZeros() { allocationSansZeros = avant; }
+};
+}  // namespace image_detail
 
 // The allocator of ImageF32::data: every block comes from pageAlignedAlloc.
 template <class T>
@@ -30,14 +44,13 @@ struct PageAlignedAllocator {
 
     T* allocate(std::size_t n) {
         if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-        return static_cast<T*>(pageAlignedAlloc(n * sizeof(T)));
+        return static_cast<T*>(pageAlignedAlloc(n * sizeof(T), !image_detail::allocationSansZeros));
     }
     void deallocate(T* p, std::size_t n) noexcept { pageAlignedFree(p, n * sizeof(T)); }
 
-    // Value-initialised elements are left as the fresh mapping gives them,
-    // zero: a large image is then not cleared twice (kernel, then a memset
-    // on one thread), and its pages are first touched by the parallel passes
-    // that write them. Holds because an image's vector only ever grows from
+    // Value-initialised elements are left as the block gives them, zero: a
+    // large image is then not cleared twice (kernel or reuse, then a memset
+    // on one thread). Holds because an image's vector only ever grows from
     // empty into a new block; shrinking one and growing it again in place
     // would keep the old values.
     template <class U>
@@ -66,6 +79,9 @@ struct ImageF32 {
     // A zero-filled image; throws std::bad_alloc when memory is refused and
     // std::length_error for negative sizes.
     ImageF32(int32_t w, int32_t h);
+    // An image whose samples are unspecified, for a caller that writes every
+    // one of them before any read: a reused block is then not cleared.
+    static ImageF32 sansZeros(int32_t w, int32_t h);
 
     ImageF32(const ImageF32& other);
     ImageF32& operator=(const ImageF32& other);

@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <mutex>
 
-#include "engine/compute/populated_buffer.h"
+#include "engine/compute/block_cache.h"
 
 namespace vantorel::engine::ops {
 
 namespace {
 
-constexpr std::size_t kPlansOctetsMax = std::size_t(1) << 30;
+constexpr std::size_t kPlansOctetsMax = std::size_t(256) << 20;
+
+bool grandPlan(std::size_t n) { return n * sizeof(float) >= kBlocGardableMin; }
 
 struct PlansLibres {
     std::mutex mutex;
-    std::vector<std::vector<float>> plans;  // oldest first
+    std::vector<PlanF32> plans;  // oldest first
 };
 
 PlansLibres& plansLibres() {
@@ -25,27 +27,28 @@ PlansLibres& plansLibres() {
 
 PlanEmprunte::PlanEmprunte(std::size_t n) {
     if (n == 0) return;
-    {
+    if (!grandPlan(n)) {
         PlansLibres& pool = plansLibres();
         std::lock_guard<std::mutex> lock(pool.mutex);
         auto it = std::find_if(pool.plans.rbegin(), pool.plans.rend(),
-                               [&](const std::vector<float>& p) { return p.size() == n; });
+                               [&](const PlanF32& p) { return p.size() == n; });
         if (it == pool.plans.rend())
             it = std::find_if(pool.plans.rbegin(), pool.plans.rend(),
-                              [&](const std::vector<float>& p) { return p.capacity() >= n; });
+                              [&](const PlanF32& p) { return p.capacity() >= n && !grandPlan(p.capacity()); });
         if (it != pool.plans.rend()) {
             plane_ = std::move(*it);
             pool.plans.erase(std::next(it).base());
         }
     }
-    // A fresh plane's pages are faulted in on the row pool: on one thread the
-    // kernel's clearing of a first render's planes cost more than the passes.
-    vantorel::detail::redimensionnerPeuple(plane_, n);
+    // Within the capacity the kept values stay; a new block is a freed one
+    // taken as it was left, or a fresh mapping populated on the row pool.
+    const vantorel::engine::image_detail::SansZeros sansZeros;
+    plane_.resize(n);
 }
 
 PlanEmprunte::~PlanEmprunte() {
-    if (plane_.capacity() == 0) return;
-    std::vector<std::vector<float>> dropped;
+    if (plane_.capacity() == 0 || grandPlan(plane_.capacity())) return;  // large: the block cache takes it
+    std::vector<PlanF32> dropped;
     {
         PlansLibres& pool = plansLibres();
         std::lock_guard<std::mutex> lock(pool.mutex);

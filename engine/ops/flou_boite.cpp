@@ -102,15 +102,26 @@ void fluxBoite(int width, int height, int radius, int planes, boite::Arrondi arr
     }
 }
 
-void flouBoite(std::vector<float>& plane, int width, int height, int radius) {
-    if (width <= 0 || height <= 0 || radius <= 0 || plane.size() < std::size_t(width) * height) return;
-    float* p = plane.data();
+namespace {
+
+void flouBoitePlan(float* p, std::size_t taille, int width, int height, int radius) {
+    if (width <= 0 || height <= 0 || radius <= 0 || taille < std::size_t(width) * height) return;
     fluxBoite(
         width, height, radius, 1, boite::Arrondi::Produit,
         [&](int y, int, float*) -> const float* { return p + std::size_t(y) * width; },
         [&](int y, int c0, int n, const float* const* m) {
             std::copy(m[0], m[0] + n, p + std::size_t(y) * width + c0);
         });
+}
+
+}  // namespace
+
+void flouBoite(std::vector<float>& plane, int width, int height, int radius) {
+    flouBoitePlan(plane.data(), plane.size(), width, height, radius);
+}
+
+void flouBoite(PlanF32& plane, int width, int height, int radius) {
+    flouBoitePlan(plane.data(), plane.size(), width, height, radius);
 }
 
 ARL_KERNEL_CLONES void luminanceLigne(const float* rgb, int n, float* out) {

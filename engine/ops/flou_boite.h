@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/compute/image_f32.h"
+#include "engine/compute/plane_pool.h"
 #include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {
@@ -16,6 +17,7 @@ namespace vantorel::engine::ops {
 // width * height values only. Cost does not depend on the radius. Runs on
 // the row pool; any thread.
 void flouBoite(std::vector<float>& plane, int width, int height, int radius);
+void flouBoite(PlanF32& plane, int width, int height, int radius);
 
 // 0.2126 R + 0.7152 G + 0.0722 B per pixel; empty for an empty image.
 std::vector<float> planLuminance(const ImageF32& image);

@@ -307,7 +307,7 @@ ImageF32 toFloat(const ImageBuffer& source, const DevelopParams& params) {
     const std::size_t w3 = static_cast<std::size_t>(std::max(source.width, 0)) * 3;
     if (source.pixels.size() < w3 * static_cast<std::size_t>(std::max(source.height, 0)))
         throw std::invalid_argument("toFloat: source plus courte que sa taille");
-    ImageF32 image(source.width, source.height);
+    ImageF32 image = ImageF32::sansZeros(source.width, source.height);
     if (image.empty()) return image;
     parallelForRows(image.height, [&](int y, int fin) {
         renduVersFlottantLigne(source.pixels.data() + w3 * static_cast<std::size_t>(y), image.row(y),

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <sys/mman.h>
 
+#include "engine/compute/image_f32.h"
 #include "engine/compute/populated_buffer.h"
 #include "engine/decode/raw_guard.h"
 #include "engine/decode/bayer/demosaic_menon.h"
@@ -44,17 +46,23 @@ constexpr engine::ParallelOptions kBayerLignes{.maxThreads = 16, .minWorkPerThre
 class BayerPlan {
 public:
     BayerPlan() = default;
-    explicit BayerPlan(size_t n) : data_(new float[n]) {
-        constexpr uintptr_t kPage = uintptr_t(1) << 21;
-        const uintptr_t debut = (reinterpret_cast<uintptr_t>(data_.get()) + kPage - 1) & ~(kPage - 1);
-        const uintptr_t fin = reinterpret_cast<uintptr_t>(data_.get() + n) & ~(kPage - 1);
-        if (fin > debut) madvise(reinterpret_cast<void*>(debut), fin - debut, MADV_HUGEPAGE);
+    // n floats, unspecified: the demosaic writes every one. A block freed by
+    // an earlier decode of the same size is reused with its pages mapped.
+    explicit BayerPlan(size_t n)
+        : data_(static_cast<float*>(engine::pageAlignedAlloc(n * sizeof(float), false))), n_(n) {}
+    ~BayerPlan() { engine::pageAlignedFree(data_, n_ * sizeof(float)); }
+    BayerPlan(BayerPlan&& o) noexcept : data_(std::exchange(o.data_, nullptr)), n_(std::exchange(o.n_, 0)) {}
+    BayerPlan& operator=(BayerPlan&& o) noexcept {
+        std::swap(data_, o.data_);
+        std::swap(n_, o.n_);
+        return *this;
     }
-    float* data() { return data_.get(); }
-    const float* data() const { return data_.get(); }
+    float* data() { return data_; }
+    const float* data() const { return data_; }
 
 private:
-    std::unique_ptr<float[]> data_;
+    float* data_ = nullptr;
+    size_t n_ = 0;
 };
 
 }  // namespace
@@ -216,7 +224,10 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
         return std::nullopt;
     }
     const float inverse = float(1.0 / etendue);
-    detail::redimensionnerPeuple(m.data, size_t(W) * size_t(H));
+    {
+        const engine::image_detail::SansZeros sansZeros;  // every value is written below
+        m.data.resize(size_t(W) * size_t(H));
+    }
     engine::parallelForRows(H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const unsigned short* src = image + (size_t(y) + s.top_margin) * pas + s.left_margin;

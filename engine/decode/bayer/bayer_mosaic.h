@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/compute/image_f32.h"
 #include "engine/model/image_buffer.h"
 
 namespace vantorel {
@@ -20,7 +21,9 @@ namespace vantorel {
 struct BayerMosaic {
     int32_t width = 0;         // visible sensor size, not oriented
     int32_t height = 0;
-    std::vector<float> data;   // width x height, row-major: 0 black, 1 white level, clamped
+    // width x height, row-major: 0 black, 1 white level, clamped; on
+    // page-aligned blocks that a later decode of the same size reuses.
+    std::vector<float, engine::PageAlignedAllocator<float>> data;
     uint32_t cfa[2][2] = {};   // colour of sites (0,0), (0,1), (1,0), (1,1): 0 red, 1 green, 2 blue
     float wb[3] = {1, 1, 1};   // white-balance multipliers R, G, B, the smallest being 1
     float camToRgb[3][3] = {}; // camera RGB to linear sRGB, rows R, G, B

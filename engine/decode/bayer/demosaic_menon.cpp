@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kMenonPad = 2;     // border of every working plane
 constexpr int kMenonApron = 8;   // context copied around each tile
+// Most bytes of working planes a thread keeps between tiled calls.
+constexpr std::size_t kMenonPlansGardes = std::size_t{8} << 20;
 constexpr float kMenonThird = 0.33333334f;
 
 // Reflection without repeating the edge: -1 gives 1, n gives n - 2.
@@ -40,6 +42,12 @@ struct MenonPlanes {
         for (auto* v : {&x, &gh, &gv, &ch, &cv, &dh, &dv, &sh, &sv, &g, &r, &b, &t1, &t2})
             if (v->size() < n) v->resize(n);
         if (dir.size() < n) dir.resize(n);
+    }
+    std::size_t octets() const {
+        std::size_t n = dir.capacity();
+        for (const auto* v : {&x, &gh, &gv, &ch, &cv, &dh, &dv, &sh, &sv, &g, &r, &b, &t1, &t2})
+            n += v->capacity() * sizeof(float);
+        return n;
     }
     // Pointer to sample (row, column) = (0, 0) of a plane.
     float* o(std::vector<float>& v) { return v.data() + size_t(kMenonPad) * s + kMenonPad; }
@@ -426,7 +434,18 @@ int menonTuiles(const float* mosaic, int width, int height, BayerPattern pattern
     const int tilesY = (height + t - 1) / t;
     const int count = tilesX * tilesY;
     parallelForRows(count, [&](int first, int last) {
-        MenonPlanes pl;
+        // Each thread keeps its planes from one call to the next when they
+        // are small (the usual tiles): a fresh set faults in thousands of
+        // pages per decode. Their contents never matter: every tile writes
+        // what it reads.
+        thread_local MenonPlanes gardees;
+        MenonPlanes& pl = gardees;
+        struct Rendre {
+            MenonPlanes& pl;
+            ~Rendre() {
+                if (pl.octets() > kMenonPlansGardes) pl = MenonPlanes{};
+            }
+        } rendre{pl};
         for (int k = first; k < last; ++k) {
             const int tx0 = t * (k % tilesX), ty0 = t * (k / tilesX);
             const int tx1 = std::min(tx0 + t, width), ty1 = std::min(ty0 + t, height);

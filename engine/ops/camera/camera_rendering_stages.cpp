@@ -81,7 +81,7 @@ void recadrer(ImageF32& image, const std::array<double, 4>& cadre) {
     const int x1 = arrondi(cadre[2], image.width), y1 = arrondi(cadre[3], image.height);
     if (!(x0 < x1 && y0 < y1)) return;
     if (x0 == 0 && y0 == 0 && x1 == image.width && y1 == image.height) return;
-    ImageF32 cadree(x1 - x0, y1 - y0);
+    ImageF32 cadree = ImageF32::sansZeros(x1 - x0, y1 - y0);
     const std::size_t octets = static_cast<std::size_t>(x1 - x0) * 3 * sizeof(float);
     for (int y = y0; y < y1; ++y)
         std::memcpy(cadree.row(y - y0), image.row(y) + static_cast<std::size_t>(x0) * 3, octets);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "engine/compute/kernel_clones.h"
 #include "engine/compute/colour.h"
 #include "engine/compute/compute_backend.h"
 #include "engine/compute/engine_options.h"
@@ -71,6 +72,19 @@ const NoiseProfile* detailFindProfile(std::string_view maker, std::string_view m
 int detailRound(float v) { return static_cast<int>(std::lround(v)); }
 
 float detailLuma(const float* px) { return couleur::lumaFma(px[0], px[1], px[2]); }
+
+// Luma and the three differences of n pixels; compiled per instruction set
+// so that the fused multiply-adds stay inline.
+ARL_KERNEL_CLONES void detailSeparer(const float* rgb, std::size_t n, float* Y, float* dR, float* dG, float* dB) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const float* px = rgb + 3 * i;
+        const float l = couleur::lumaFma(px[0], px[1], px[2]);
+        Y[i] = l;
+        dR[i] = px[0] - l;
+        dG[i] = px[1] - l;
+        dB[i] = px[2] - l;
+    }
+}
 
 // d + S (blurred - d), in place.
 struct DetailChromaBlend {
@@ -201,13 +215,17 @@ bool hasNoiseProfile(std::string_view maker, std::string_view model) {
 
 int noiseProfileCount() { return static_cast<int>(std::size(kDetailProfiles)); }
 
-void boxBlurH(const std::vector<float>& src, std::vector<float>& dst, int width, int height, int radius) {
+namespace {
+
+template <class Plan>
+void boxBlurHT(const Plan& src, Plan& dst, int width, int height, int radius) {
     if (width <= 0 || height <= 0) return;
     dst.resize(static_cast<std::size_t>(width) * height);
     boite::passeLignes<DetailBoite>(src.data(), dst.data(), width, height, boite::Fenetre(std::max(radius, 0)));
 }
 
-void boxBlurV(const std::vector<float>& src, std::vector<float>& dst, int width, int height, int radius) {
+template <class Plan>
+void boxBlurVT(const Plan& src, Plan& dst, int width, int height, int radius) {
     if (width <= 0 || height <= 0) return;
     dst.resize(static_cast<std::size_t>(width) * height);
     float* d = dst.data();
@@ -215,6 +233,21 @@ void boxBlurV(const std::vector<float>& src, std::vector<float>& dst, int width,
                                       [&](int y, int x0, int m, const float* moyennes) {
                                           std::copy(moyennes, moyennes + m, d + static_cast<std::size_t>(y) * width + x0);
                                       });
+}
+
+}  // namespace
+
+void boxBlurH(const std::vector<float>& src, std::vector<float>& dst, int width, int height, int radius) {
+    boxBlurHT(src, dst, width, height, radius);
+}
+void boxBlurV(const std::vector<float>& src, std::vector<float>& dst, int width, int height, int radius) {
+    boxBlurVT(src, dst, width, height, radius);
+}
+void boxBlurH(const PlanF32& src, PlanF32& dst, int width, int height, int radius) {
+    boxBlurHT(src, dst, width, height, radius);
+}
+void boxBlurV(const PlanF32& src, PlanF32& dst, int width, int height, int radius) {
+    boxBlurVT(src, dst, width, height, radius);
 }
 
 std::vector<float> boxBlur(const std::vector<float>& plane, int width, int height, int radius) {
@@ -272,14 +305,8 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
     float* const dG = dGp.data();
     float* const dB = dBp.data();
     parallelForRows(h, [&](int y0, int y1) {
-        for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
-            const float* px = image.data.data() + 3 * i;
-            const float l = detailLuma(px);
-            Y[i] = l;
-            dR[i] = px[0] - l;
-            dG[i] = px[1] - l;
-            dB[i] = px[2] - l;
-        }
+        const std::size_t i = static_cast<std::size_t>(y0) * w;
+        detailSeparer(image.data.data() + 3 * i, static_cast<std::size_t>(y1 - y0) * w, Y + i, dR + i, dG + i, dB + i);
     });
     // Each step follows its vertical pass in the same sweep over the plane.
     PlanEmprunte tmp(chroma || luma || sharpen ? n : 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/compute/image_f32.h"
+#include "engine/compute/plane_pool.h"
 #include "engine/model/develop_params.h"
 
 namespace vantorel::engine::ops {
@@ -55,6 +56,8 @@ int noiseProfileCount();
 // radius < 0 counts as 0. Row- (H) and column-parallel (V). Any thread.
 void boxBlurH(const std::vector<float>& src, std::vector<float>& dst, int width, int height, int radius);
 void boxBlurV(const std::vector<float>& src, std::vector<float>& dst, int width, int height, int radius);
+void boxBlurH(const PlanF32& src, PlanF32& dst, int width, int height, int radius);
+void boxBlurV(const PlanF32& src, PlanF32& dst, int width, int height, int radius);
 // boxBlurH into a temporary, then boxBlurV into the returned plane.
 std::vector<float> boxBlur(const std::vector<float>& plane, int width, int height, int radius);
 

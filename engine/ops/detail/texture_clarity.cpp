@@ -7,6 +7,7 @@
 
 #include "engine/compute/colour.h"
 #include "engine/compute/compute_backend.h"
+#include "engine/compute/kernel_clones.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/detail/detail.h"
@@ -17,7 +18,7 @@ namespace vantorel::engine::ops {
 namespace {
 
 // A box applied twice (a tent), through the shared temporary.
-void presenceBlur2(const std::vector<float>& y, std::vector<float>& tmp, std::vector<float>& out, int w, int h,
+void presenceBlur2(const PlanF32& y, PlanF32& tmp, PlanF32& out, int w, int h,
                    int r) {
     boxBlurH(y, tmp, w, h, r);
     boxBlurV(tmp, out, w, h, r);
@@ -26,6 +27,27 @@ void presenceBlur2(const std::vector<float>& y, std::vector<float>& tmp, std::ve
 }
 
 float presenceRamp(float a) { return a * a * (3.0f - 2.0f * a); }
+
+// The two per-pixel passes, compiled per instruction set so that the fused
+// multiply-adds stay inline and the loops take the wide registers.
+ARL_KERNEL_CLONES void presenceLuma(const float* rgb, std::size_t n, float* Y) {
+    for (std::size_t i = 0; i < n; ++i, rgb += 3) Y[i] = couleur::lumaFma(rgb[0], rgb[1], rgb[2]);
+}
+
+ARL_KERNEL_CLONES void presenceAppliquer(float* rgb, std::size_t n, const float* Y, const float* bt, const float* bc,
+                                         float tx, float cl) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const float l = Y[i];
+        float o = bt != nullptr ? tx * (l - bt[i]) : 0.0f;
+        if (bc != nullptr) o = o + cl * (l - bc[i]);
+        const float a = std::clamp(l / 0.15f, 0.0f, 1.0f);
+        const float b = std::clamp((l - 0.85f) / 0.15f, 0.0f, 1.0f);
+        const float f = presenceRamp(a) * (1.0f - presenceRamp(b));
+        const float u = f * std::clamp(o, -0.35f, 0.35f);
+        float* px = rgb + 3 * i;
+        for (int c = 0; c < 3; ++c) px[c] = std::clamp(px[c] + u, 0.0f, 1.0f);
+    }
+}
 
 }  // namespace
 
@@ -60,25 +82,15 @@ void applyTextureClarity(ImageF32& image, double texture, double clarity) {
     const float* const bt = btp.data();
     const float* const bc = bcp.data();
     parallelForRows(h, [&](int y0, int y1) {
-        for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
-            const float* px = image.data.data() + 3 * i;
-            Y[i] = couleur::lumaFma(px[0], px[1], px[2]);
-        }
+        const std::size_t i = static_cast<std::size_t>(y0) * w;
+        presenceLuma(image.data.data() + 3 * i, static_cast<std::size_t>(y1 - y0) * w, Y + i);
     });
     if (hasTexture) presenceBlur2(*Yp, *tmp, *btp, w, h, rt);
     if (hasClarity) presenceBlur2(*Yp, *tmp, *bcp, w, h, rc);
     parallelForRows(h, [&](int y0, int y1) {
-        for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
-            const float l = Y[i];
-            float o = hasTexture ? tx * (l - bt[i]) : 0.0f;
-            if (hasClarity) o = o + cl * (l - bc[i]);
-            const float a = std::clamp(l / 0.15f, 0.0f, 1.0f);
-            const float b = std::clamp((l - 0.85f) / 0.15f, 0.0f, 1.0f);
-            const float f = presenceRamp(a) * (1.0f - presenceRamp(b));
-            const float u = f * std::clamp(o, -0.35f, 0.35f);
-            float* px = image.data.data() + 3 * i;
-            for (int c = 0; c < 3; ++c) px[c] = std::clamp(px[c] + u, 0.0f, 1.0f);
-        }
+        const std::size_t i = static_cast<std::size_t>(y0) * w;
+        presenceAppliquer(image.data.data() + 3 * i, static_cast<std::size_t>(y1 - y0) * w, Y + i,
+                          hasTexture ? bt + i : nullptr, hasClarity ? bc + i : nullptr, tx, cl);
     });
 }
 

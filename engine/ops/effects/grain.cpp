@@ -88,15 +88,37 @@ inline __attribute__((always_inline)) float weight(float y, float v) {
     return w;
 }
 
-// Four lanes of the noise at once: every lane does the very operations of
-// the scalar definition, so the grain is the same whatever the instruction
-// set. Inlined into each instruction-set clone of the row loop.
-using simd::F4;
-using simd::I4;
-using simd::kLanes;
-using simd::U4;
+// Several lanes of the noise at once: every lane does the very operations
+// of the scalar definition, so the grain is the same whatever the lane count
+// and instruction set. Eight lanes in GCC builds (one AVX2 register in the
+// x86-64-v3 clone, two SSE ones otherwise; clang refuses eight-lane values
+// across the helpers it inlines), four elsewhere. Inlined into each
+// instruction-set clone of the row loop.
+template <int L>
+struct Voies;
+template <>
+struct Voies<4> {
+    using F = simd::F4;
+    using I = simd::I4;
+    using U = simd::U4;
+};
+typedef uint32_t U8 __attribute__((vector_size(32)));
+template <>
+struct Voies<8> {
+    using F = simd::F8;
+    using I = simd::I8;
+    using U = U8;
+};
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+constexpr int kVoies = 8;
+#else
+constexpr int kVoies = 4;
+#endif
+using F = Voies<kVoies>::F;
+using I = Voies<kVoies>::I;
+using U = Voies<kVoies>::U;
 
-ARL_SIMD_INLINE U4 mix8(U4 h) {
+ARL_SIMD_INLINE U mix8(U h) {
     h ^= h >> 16;
     h *= 0x7FEB352Du;
     h ^= h >> 15;
@@ -104,56 +126,56 @@ ARL_SIMD_INLINE U4 mix8(U4 h) {
     return h;
 }
 
-ARL_SIMD_INLINE F4 lattice8(U4 pi, U4 pj, Keys k) {
-    const U4 a = pi ^ pj;
-    const U4 ha = mix8(a ^ k.a), hb = mix8(a ^ k.b);
-    const U4 sum = (ha >> 16) + ((ha & 0xFFFFu) ^ (ha >> 16)) + (hb >> 16) + ((hb & 0xFFFFu) ^ (hb >> 16));
-    return __builtin_convertvector(reinterpret_cast<const I4&>(sum), F4) * 7.629511e-6f - 1.0f;
+ARL_SIMD_INLINE F lattice8(U pi, U pj, Keys k) {
+    const U a = pi ^ pj;
+    const U ha = mix8(a ^ k.a), hb = mix8(a ^ k.b);
+    const U sum = (ha >> 16) + ((ha & 0xFFFFu) ^ (ha >> 16)) + (hb >> 16) + ((hb & 0xFFFFu) ^ (hb >> 16));
+    return __builtin_convertvector(reinterpret_cast<const I&>(sum), F) * 7.629511e-6f - 1.0f;
 }
 
-ARL_SIMD_INLINE F4 lerp8(F4 a, F4 b, F4 t) { return a + (b - a) * t; }
+ARL_SIMD_INLINE F lerp8(F a, F b, F t) { return a + (b - a) * t; }
 
 // The four cells around (fx, fy) (both >= 0) with weights wx, wy.
-ARL_SIMD_INLINE F4 cells8(Keys k, F4 fx, F4 fy, F4 wx, F4 wy) {
-    const I4 i = __builtin_convertvector(fx, I4), j = __builtin_convertvector(fy, I4);
-    const U4 pi = reinterpret_cast<const U4&>(i) * kPrimeX, pj = reinterpret_cast<const U4&>(j) * kPrimeY;
-    const U4 pi1 = pi + kPrimeX, pj1 = pj + kPrimeY;
+ARL_SIMD_INLINE F cells8(Keys k, F fx, F fy, F wx, F wy) {
+    const I i = __builtin_convertvector(fx, I), j = __builtin_convertvector(fy, I);
+    const U pi = reinterpret_cast<const U&>(i) * kPrimeX, pj = reinterpret_cast<const U&>(j) * kPrimeY;
+    const U pi1 = pi + kPrimeX, pj1 = pj + kPrimeY;
     return lerp8(lerp8(lattice8(pi, pj, k), lattice8(pi1, pj, k), wx),
                  lerp8(lattice8(pi, pj1, k), lattice8(pi1, pj1, k), wx), wy);
 }
 
-ARL_SIMD_INLINE F4 frac8(F4 v) { return v - __builtin_convertvector(__builtin_convertvector(v, I4), F4); }
+ARL_SIMD_INLINE F frac8(F v) { return v - __builtin_convertvector(__builtin_convertvector(v, I), F); }
 
-ARL_SIMD_INLINE F4 noiseAbsolute8(Keys k, float scale, F4 x, float y) {
-    const F4 fx = scale * x;
+ARL_SIMD_INLINE F noiseAbsolute8(Keys k, float scale, F x, float y) {
+    const F fx = scale * x;
     const float fy = scale * y;
-    const F4 fy8 = F4{} + fy;
+    const F fy8 = F{} + fy;
     return cells8(k, fx, fy8, frac8(fx), fy8 - std::trunc(fy));
 }
 
-ARL_SIMD_INLINE F4 quintic8(F4 f) { return f * f * f * (f * (6.0f * f - 15.0f) + 10.0f); }
+ARL_SIMD_INLINE F quintic8(F f) { return f * f * f * (f * (6.0f * f - 15.0f) + 10.0f); }
 
-ARL_SIMD_INLINE F4 noiseRelative8(const Layer& l, F4 t, float u) {
-    const F4 x = t * l.cs - u * l.sn + 65536.0f;
-    const F4 y = t * l.sn + u * l.cs + 65536.0f;
+ARL_SIMD_INLINE F noiseRelative8(const Layer& l, F t, float u) {
+    const F x = t * l.cs - u * l.sn + 65536.0f;
+    const F y = t * l.sn + u * l.cs + 65536.0f;
     return cells8(l.k, x, y, quintic8(frac8(x)), quintic8(frac8(y)));
 }
 
-ARL_SIMD_INLINE F4 clamp8(F4 v, float lo, float hi) {
+ARL_SIMD_INLINE F clamp8(F v, float lo, float hi) {
     v = v < lo ? lo : v;
     return v > hi ? hi : v;
 }
 
-// One row: weights per pixel, the noise of four pixels at a time where any
+// One row: weights per pixel, the noise of kVoies pixels at a time where any
 // of them takes grain, then the pixels.
 ARL_KERNEL_CLONES
 void grainRow(float* row, int width, int y, const Prepared& p, bool relative) {
     const float fy = static_cast<float>(y);
     const float u = fy / p.unit;
     const bool colour = p.c > 0.0f;
-    for (int x0 = 0; x0 < width; x0 += kLanes) {
-        const int count = std::min(kLanes, width - x0);
-        float w[kLanes];
+    for (int x0 = 0; x0 < width; x0 += kVoies) {
+        const int count = std::min(kVoies, width - x0);
+        float w[kVoies];
         bool any = false;
         for (int i = 0; i < count; ++i) {
             const float* px = row + 3 * (x0 + i);
@@ -162,11 +184,11 @@ void grainRow(float* row, int width, int y, const Prepared& p, bool relative) {
             any = any || w[i] > 0.0f;
         }
         if (!any) continue;
-        F4 fx;
-        for (int i = 0; i < kLanes; ++i) fx[i] = static_cast<float>(x0 + i);
-        F4 n, k[3];
+        F fx;
+        for (int i = 0; i < kVoies; ++i) fx[i] = static_cast<float>(x0 + i);
+        F n, k[3];
         if (relative) {
-            const F4 t = fx / p.unit;
+            const F t = fx / p.unit;
             n = (p.m * p.a1 * noiseRelative8(p.rBase, t, u) + p.l * p.a2 * noiseRelative8(p.rFine, t, u)) /
                 (p.norm * 0.6785737f);
             if (colour)

@@ -1,11 +1,15 @@
 #include "engine/ops/effects/post_crop_vignette.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
 
 namespace vantorel::engine::ops {
 
@@ -82,6 +86,57 @@ inline void shade(float* px, float colTerm, float rowTerm, const Prepared& pr) {
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+#define ARL_VIGNETTE_AVX2 1
+// The elliptic form on eight pixels of a row at a time, each lane with
+// shade's steps and the same correctly rounded square root, the pixels
+// shade leaves alone kept as they were: the same bits. Returns how many
+// pixels were done.
+__attribute__((target("avx2"))) int shadeHuitAvx2(float* row, const float* columns, int w, float rowTerm,
+                                                  const Prepared& pr) {
+    using simd::F8;
+    const auto borne = [](F8 v) { return simd::select(v < 0.0f, F8{} + 0.0f, simd::select(v > 1.0f, F8{} + 1.0f, v)); };
+    const float etendue = pr.outer - pr.inner;
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        F8 col;
+        std::memcpy(&col, columns + x, sizeof col);
+        const F8 q = reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(col + rowTerm))) * pr.s;
+        F8 wt;
+        decltype(F8{} < F8{}) agit;
+        if (pr.hard) {
+            agit = q >= pr.inner;
+            wt = F8{} + 1.0f;
+        } else {
+            const F8 t = borne((q - pr.inner) / etendue);
+            wt = t * t * (3.0f - 2.0f * t);
+            agit = wt > 0.0f;
+        }
+        float* px = row + 3 * static_cast<std::size_t>(x);
+        F8 c[3];
+        for (int j = 0; j < 8; ++j)
+            for (int k = 0; k < 3; ++k) c[k][j] = px[3 * j + k];
+        F8 n[3];
+        if (pr.a < 0.0f) {
+            if (pr.hc > 0.0f) {
+                const F8 l = couleur::luma(c[0], c[1], c[2]);
+                const F8 u = borne((l - 0.5f) * 2.0f);
+                wt = wt * (1.0f - pr.hc * u * u * (3.0f - 2.0f * u));
+            }
+            const F8 g = 1.0f - std::fabs(pr.a) * wt;
+            for (int k = 0; k < 3; ++k) n[k] = borne(c[k] * g);
+        } else {
+            const F8 o = 1.0f - pr.a * wt;
+            for (int k = 0; k < 3; ++k) n[k] = borne(1.0f - (1.0f - c[k]) * o);
+        }
+        for (int k = 0; k < 3; ++k) n[k] = simd::select(agit, n[k], c[k]);
+        for (int j = 0; j < 8; ++j)
+            for (int k = 0; k < 3; ++k) px[3 * j + k] = n[k][j];
+    }
+    return x;
+}
+#endif
+
 }  // namespace post_crop_vignette_detail
 
 void applyPostCropVignette(ImageF32& image, const PostCropVignette& v) {
@@ -95,7 +150,11 @@ void applyPostCropVignette(ImageF32& image, const PostCropVignette& v) {
         for (int y = y0; y < y1; ++y) {
             float* row = image.row(y);
             const float rowTerm = axisTerm(static_cast<float>(y) - pr.cy, pr.ry, pr);
-            for (int x = 0; x < w; ++x) shade(row + 3 * x, columns[x], rowTerm, pr);
+            int x = 0;
+#if defined(ARL_VIGNETTE_AVX2)
+            if (pr.ellipse && simd::avx2()) x = shadeHuitAvx2(row, columns.data(), w, rowTerm, pr);
+#endif
+            for (; x < w; ++x) shade(row + 3 * x, columns[x], rowTerm, pr);
         }
     });
 }

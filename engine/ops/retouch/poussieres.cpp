@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "engine/compute/colour.h"
+#include "engine/compute/large_buffer.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/compute/plane_pool.h"
@@ -33,8 +34,9 @@ struct Acceptee {
 
 }  // namespace poussieres_detail
 
-StatsAnneau statistiquesAnneau(const std::vector<float>& plane, int W, int H, double cx, double cy, double rMin,
-                               double rMax) {
+namespace {
+
+StatsAnneau statsAnneau(const float* plane, int W, int H, double cx, double cy, double rMin, double rMax) {
     StatsAnneau st;
     const int x0 = std::max(int(std::floor(cx - rMax)), 0), x1 = std::min(int(std::ceil(cx + rMax)), W - 1);
     const int y0 = std::max(int(std::floor(cy - rMax)), 0), y1 = std::min(int(std::ceil(cy + rMax)), H - 1);
@@ -56,6 +58,13 @@ StatsAnneau statistiquesAnneau(const std::vector<float>& plane, int W, int H, do
     return st;
 }
 
+}  // namespace
+
+StatsAnneau statistiquesAnneau(const std::vector<float>& plane, int W, int H, double cx, double cy, double rMin,
+                               double rMax) {
+    return statsAnneau(plane.data(), W, H, cx, cy, rMin, rMax);
+}
+
 std::vector<Poussiere> detecterPoussieres(const ImageBuffer& image, const CancelToken* cancel) {
     using namespace poussieres_detail;
     const int W = image.width, H = image.height, C = image.channels;
@@ -63,8 +72,8 @@ std::vector<Poussiere> detecterPoussieres(const ImageBuffer& image, const Cancel
     const int d = (std::max(W, H) + 2999) / 3000;
     const int w = W / d, h = H / d;
     if (w < 32 || h < 32) return {};
-    PlanEmprunte planPlan(std::size_t(w) * h);
-    std::vector<float>& plan = *planPlan;
+    std::vector<float> plan;
+    vantorel::detail::redimensionnerGrand(plan, std::size_t(w) * h);
     const double norme = double(d) * d * 65535.0;
     bool interrompu = false;
     parallelForRows(h, [&](int i0, int i1) {
@@ -98,10 +107,10 @@ std::vector<Poussiere> detecterPoussieres(const std::vector<float>& plane, int W
     const int rs = std::max(1, int(std::lround(0.0015 * v)));
     const int rl = std::max(4, int(std::lround(0.02 * v)));
     PlanEmprunte Ap(N), Bp(N), Dp(N), Ep(N);
-    std::vector<float>& A = *Ap;
-    std::vector<float>& B = *Bp;
-    std::vector<float>& D = *Dp;
-    std::vector<float>& E = *Ep;
+    PlanF32& A = *Ap;
+    PlanF32& B = *Bp;
+    PlanF32& D = *Dp;
+    PlanF32& E = *Ep;
     parallelForRows(H, [&](int y0, int y1) {
         const std::size_t i0 = std::size_t(y0) * W, i1 = std::size_t(y1) * W;
         std::copy(plane.begin() + std::ptrdiff_t(i0), plane.begin() + std::ptrdiff_t(i1), A.begin() + std::ptrdiff_t(i0));
@@ -229,9 +238,9 @@ std::vector<Poussiere> detecterPoussieres(const std::vector<float>& plane, int W
         const double rIn = 2 * t + 1, rOut = 2 * t + 1 + std::max(t, 3.0);
         const StatsAnneau ring = statistiquesAnneau(plane, W, H, mx, my, rIn, rOut);
         if (ring.compte < 8) continue;
-        const StatsAnneau core = statistiquesAnneau(A, W, H, mx, my, 0, std::max(0.5 * t, 1.0));
+        const StatsAnneau core = statsAnneau(A.data(), W, H, mx, my, 0, std::max(0.5 * t, 1.0));
         if (core.compte < 1 || ring.moyenne < 0.08) continue;
-        const StatsAnneau ringA = statistiquesAnneau(A, W, H, mx, my, rIn, rOut);
+        const StatsAnneau ringA = statsAnneau(A.data(), W, H, mx, my, rIn, rOut);
         const double depth = ring.moyenne - core.moyenne;
         const double contraste = depth / ring.moyenne;
         if (contraste < 0.015 || contraste > 0.45 || ringA.ecart > 0.35 * depth + 0.004) continue;
@@ -244,7 +253,7 @@ std::vector<Poussiere> detecterPoussieres(const std::vector<float>& plane, int W
                 const double px = mx + dist * std::cos(ang), py = my + dist * std::sin(ang);
                 if (px < r || px > W - 1 - r || py < r || py > H - 1 - r) continue;
                 if (!(E[std::size_t(std::floor(py)) * W + std::size_t(std::floor(px))] < kActiviteMax)) continue;
-                const StatsAnneau s = statistiquesAnneau(A, W, H, px, py, 0, r);
+                const StatsAnneau s = statsAnneau(A.data(), W, H, px, py, 0, r);
                 if (s.compte <= 3) continue;
                 const double score = std::fabs(s.moyenne - ring.moyenne) + s.ecart;
                 if (!trouve || score < meilleur) {

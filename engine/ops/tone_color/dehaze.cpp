@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <limits>
 #include <mutex>
+#include <type_traits>
 
 #include "engine/compute/box_filter.h"
 #include "engine/compute/row_pool.h"
@@ -98,7 +99,7 @@ float dehazeVeilScan(const ImageF32& image) {
 using DehazeBoite = boite::Regle<boite::Cumul::Double>;
 
 // The blurred dark channel of the image, into `d` (width x height values).
-void canalSombreFloute(const ImageF32& image, int size, std::vector<float>& d) {
+void canalSombreFloute(const ImageF32& image, int size, PlanF32& d) {
     const int w = image.width, h = image.height;
     d.resize(static_cast<std::size_t>(w) * h);
     parallelForRows(h, [&](int y0, int y1) {
@@ -113,7 +114,7 @@ void canalSombreFloute(const ImageF32& image, int size, std::vector<float>& d) {
     detail::flouGaussienPlan(d, w, h, sigmaCanalSombre(size));
 }
 
-float airLightFromDarkPlane(const std::vector<float>& plane) {
+float airLightFromDarkPlane(const PlanF32& plane) {
     std::vector<float> samples;
     samples.reserve(plane.size() / 7 + 1);
     for (std::size_t i = 0; i < plane.size(); i += 7) samples.push_back(plane[i]);
@@ -175,7 +176,12 @@ ImageF32 proxyDyadique(const ImageF32& image, int level) {
     return out;
 }
 
-void flouGaussienPlan(std::vector<float>& plane, int w, int h, float sigma) {
+namespace {
+
+// The plane and the columns' destination swap after each pass: a borrowed
+// plane of the pool when the plane is a pool plane, else one of its own type.
+template <class Plan>
+void flouGaussienPlanT(Plan& plane, int w, int h, float sigma) {
     if (!(sigma > 0.3f) || w <= 0 || h <= 0 || plane.empty()) return;
     const float sp = std::min(sigma, std::max(2.0f * static_cast<float>(std::max(w, h)), 1.0f));
     const int f = static_cast<int>(std::floor(std::sqrt(sp * (12.0f * sp) / 3.0f + 1.0f)));
@@ -203,10 +209,16 @@ void flouGaussienPlan(std::vector<float>& plane, int w, int h, float sigma) {
             std::copy(a.begin(), a.end(), row);
         }
     });
-    PlanEmprunte other(plane.size());
+    PlanEmprunte emprunte(std::is_same_v<Plan, PlanF32> ? plane.size() : 0);
+    Plan propre;
+    Plan* other = &propre;
+    if constexpr (std::is_same_v<Plan, PlanF32>)
+        other = &*emprunte;
+    else
+        propre.resize(plane.size());
     for (int r : radii) {
         if (r == 0) continue;
-        float* dst = other.data();
+        float* dst = other->data();
         boite::passeColonnes<DehazeBoite>(plane.data(), w, h, boite::Fenetre(r),
                                           [&](int y, int x0, int m, const float* moyennes) {
                                               std::copy(moyennes, moyennes + m,
@@ -215,6 +227,11 @@ void flouGaussienPlan(std::vector<float>& plane, int w, int h, float sigma) {
         plane.swap(*other);
     }
 }
+
+}  // namespace
+
+void flouGaussienPlan(std::vector<float>& plane, int w, int h, float sigma) { flouGaussienPlanT(plane, w, h, sigma); }
+void flouGaussienPlan(PlanF32& plane, int w, int h, float sigma) { flouGaussienPlanT(plane, w, h, sigma); }
 
 }  // namespace detail
 
@@ -238,7 +255,7 @@ float estimateDehazeAirLight(const ImageF32& image) {
     const uint64_t key = detail::dehazeEmpreinte(image, kDehazeSeedVeil) ^ kDehazeAirXor;
     return dehazeAirCache().get(key, [&] {
         const int level = detail::dehazeNiveauProxy(image.width, image.height);
-        std::vector<float> dark;
+        PlanF32 dark;
         if (level > 0) {
             const ImageF32 p = detail::proxyDyadique(image, level);
             canalSombreFloute(p, std::max(p.width, p.height), dark);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/compute/image_f32.h"
+#include "engine/compute/plane_pool.h"
 #include "engine/compute/render_types.h"
 
 namespace vantorel::engine::ops {
@@ -51,6 +52,7 @@ int dehazeNiveauProxy(int width, int height);
 ImageF32 proxyDyadique(const ImageF32& image, int level);
 // The three-box Gaussian approximation of a plane, in place.
 void flouGaussienPlan(std::vector<float>& plane, int width, int height, float sigma);
+void flouGaussienPlan(PlanF32& plane, int width, int height, float sigma);
 }  // namespace detail
 
 }  // namespace vantorel::engine::ops

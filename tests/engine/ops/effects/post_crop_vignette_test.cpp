@@ -51,7 +51,7 @@ void vigReference(ImageF32& img, const PostCropVignette& v) {
 TEST(PostCropVignette, MatchesTheFormulaWritenOut) {
     const PostCropVignette cases[] = {
         {-60, 50, 50, 0, 0}, {-100, 30, 80, 100, 0}, {45, 70, 20, -100, 0}, {-80, 50, 50, -40, 100},
-        {100, 0, 100, 60, 100}, {-250, -5, 300, 0, 50},
+        {100, 0, 100, 60, 100}, {-250, -5, 300, 0, 50}, {-70, 40, 0, 30, 60}, {60, 40, 0, 0, 0},
     };
     for (const PostCropVignette& v : cases) {
         SCOPED_TRACE(v.amount);

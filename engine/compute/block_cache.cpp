@@ -1,0 +1,218 @@
+#include "engine/compute/block_cache.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace vantorel::engine {
+
+namespace {
+
+using Horloge = std::chrono::steady_clock;
+
+struct Bloc {
+    void* p = nullptr;
+    std::size_t longueur = 0;
+    Horloge::time_point garde;
+};
+
+struct Cache {
+    std::mutex mutex;
+    std::condition_variable reveil;
+    std::map<std::uintptr_t, Bloc> blocs;  // by address, adjacent ones merged
+    std::size_t octets = 0;
+    std::size_t plafond = std::size_t{1} << 30;
+    Horloge::duration delai = std::chrono::seconds(20);
+    bool concierge = false;  // the idle-trimming thread runs
+};
+
+// Never destroyed: blocks may be freed by static destructors and by threads
+// still running at exit.
+Cache& cache() {
+    static Cache* c = new Cache;
+    return *c;
+}
+
+void demapper(const std::vector<Bloc>& blocs) {
+    for (const Bloc& b : blocs) munmap(b.p, b.longueur);
+}
+
+std::uintptr_t adresse(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+// Moves out the blocks kept longest ago until the cache holds at most
+// `plafond` bytes, or, with `avant`, every block kept before it. Caller
+// holds the lock.
+void rogner(Cache& c, std::size_t plafond, std::vector<Bloc>& sortis,
+            std::optional<Horloge::time_point> avant = std::nullopt) {
+    while (!c.blocs.empty()) {
+        auto plusVieux = c.blocs.begin();
+        for (auto it = c.blocs.begin(); it != c.blocs.end(); ++it)
+            if (it->second.garde < plusVieux->second.garde) plusVieux = it;
+        const bool trop = c.octets > plafond;
+        const bool expire = avant && plusVieux->second.garde <= *avant;
+        if (!trop && !expire) break;
+        c.octets -= plusVieux->second.longueur;
+        sortis.push_back(plusVieux->second);
+        c.blocs.erase(plusVieux);
+    }
+}
+
+// Unmaps the blocks left idle for the delay; sleeps while the cache is empty.
+void concierge(Cache& c) {
+    std::unique_lock<std::mutex> lock(c.mutex);
+    for (;;) {
+        if (c.blocs.empty()) {
+            c.reveil.wait(lock);
+            continue;
+        }
+        std::vector<Bloc> sortis;
+        rogner(c, c.plafond, sortis, Horloge::now() - c.delai);
+        if (!sortis.empty()) {
+            lock.unlock();
+            demapper(sortis);
+            lock.lock();
+            continue;
+        }
+        Horloge::time_point prochain = Horloge::time_point::max();
+        for (const auto& [a, b] : c.blocs) prochain = std::min(prochain, b.garde + c.delai);
+        c.reveil.wait_until(lock, prochain);
+    }
+}
+
+}  // namespace
+
+void* reprendreBloc(std::size_t longueur) noexcept {
+    if (longueur < kBlocGardableMin) return nullptr;
+    Cache& c = cache();
+    std::vector<Bloc> sortis;
+    std::unique_lock<std::mutex> lock(c.mutex);
+    // The shortest block that fits, the most recently kept among equals; a
+    // longer one is split, its remainder staying kept.
+    auto meilleur = c.blocs.end();
+    for (auto it = c.blocs.begin(); it != c.blocs.end(); ++it) {
+        const Bloc& b = it->second;
+        if (b.longueur < longueur) continue;
+        if (meilleur == c.blocs.end() || b.longueur < meilleur->second.longueur ||
+            (b.longueur == meilleur->second.longueur && b.garde > meilleur->second.garde))
+            meilleur = it;
+    }
+    if (meilleur == c.blocs.end()) {
+        // None fits: as many bytes kept longest ago go, so that the fresh
+        // mapping the caller makes next takes their place instead of adding
+        // to them.
+        try {
+            rogner(c, c.octets > longueur ? c.octets - longueur : 0, sortis);
+        } catch (const std::bad_alloc&) {
+        }
+        lock.unlock();
+        demapper(sortis);
+        return nullptr;
+    }
+    const Bloc pris = meilleur->second;
+    c.blocs.erase(meilleur);
+    c.octets -= pris.longueur;
+    if (pris.longueur > longueur) {
+        Bloc reste{static_cast<char*>(pris.p) + longueur, pris.longueur - longueur, pris.garde};
+        try {
+            c.blocs.emplace(adresse(reste.p), reste);
+            c.octets += reste.longueur;
+        } catch (const std::bad_alloc&) {
+            munmap(reste.p, reste.longueur);
+        }
+    }
+    return pris.p;
+}
+
+void garderBloc(void* bloc, std::size_t longueur) noexcept {
+    if (bloc == nullptr) return;
+    Cache& c = cache();
+    std::vector<Bloc> sortis;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (longueur < kBlocGardableMin || longueur > c.plafond) {
+            munmap(bloc, longueur);
+            return;
+        }
+        Bloc b{bloc, longueur, Horloge::now()};
+        // Merged with the kept blocks just before and just after it, so that
+        // the parts of a split block make it whole again.
+        auto suivant = c.blocs.lower_bound(adresse(bloc));
+        if (suivant != c.blocs.begin()) {
+            auto precedent = std::prev(suivant);
+            if (adresse(precedent->second.p) + precedent->second.longueur == adresse(bloc)) {
+                b.p = precedent->second.p;
+                b.longueur += precedent->second.longueur;
+                c.octets -= precedent->second.longueur;
+                c.blocs.erase(precedent);
+            }
+        }
+        if (suivant != c.blocs.end() && adresse(bloc) + longueur == suivant->first) {
+            b.longueur += suivant->second.longueur;
+            c.octets -= suivant->second.longueur;
+            c.blocs.erase(suivant);
+        }
+        try {
+            c.blocs.emplace(adresse(b.p), b);
+            c.octets += b.longueur;
+            rogner(c, c.plafond, sortis);
+        } catch (const std::bad_alloc&) {
+            sortis.push_back(b);  // no room to list it: not kept
+        }
+        if (!c.concierge) {
+            try {
+                std::thread(concierge, std::ref(c)).detach();
+                c.concierge = true;
+            } catch (const std::system_error&) {
+                // No thread: the cap alone bounds the cache; tried again later.
+            }
+        }
+        c.reveil.notify_one();
+    }
+    demapper(sortis);
+}
+
+EtatBlocsGardes etatBlocsGardes() {
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return {c.blocs.size(), c.octets, c.plafond};
+}
+
+void plafonnerBlocsGardes(std::size_t octets) {
+    Cache& c = cache();
+    std::vector<Bloc> sortis;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        c.plafond = octets;
+        rogner(c, octets, sortis);
+    }
+    demapper(sortis);
+}
+
+void fixerDelaiBlocsGardes(std::chrono::milliseconds delai) {
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.delai = delai;
+    c.reveil.notify_one();
+}
+
+void viderBlocsGardes() {
+    Cache& c = cache();
+    std::vector<Bloc> sortis;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        for (const auto& [a, b] : c.blocs) sortis.push_back(b);
+        c.blocs.clear();
+        c.octets = 0;
+    }
+    demapper(sortis);
+}
+
+}  // namespace vantorel::engine

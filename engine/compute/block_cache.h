@@ -1,0 +1,49 @@
+#pragma once
+// Large mapped blocks kept once freed, so that the next image or plane of
+// the same size reuses pages that are already faulted in: a fresh mapping
+// costs the kernel's clearing of every page on first touch, which on a
+// 24 MP render weighed more than several whole stages. Internal to the
+// engine's allocators (image_f32.cpp, the Bayer road).
+
+#include <chrono>
+#include <cstddef>
+
+namespace vantorel::engine {
+
+// Blocks shorter than this are never kept: their faults cost little.
+inline constexpr std::size_t kBlocGardableMin = std::size_t{8} << 20;
+
+// A kept block of exactly `longueur` bytes (whole pages), or null when none
+// is kept that long or longer; then as many bytes of the blocks kept longest
+// ago are unmapped, so that the caller's fresh mapping replaces them rather
+// than adding to them. The shortest that fits is split when longer, its
+// remainder staying kept. The block leaves the cache: no other caller
+// can get it until it is kept again. Its contents are whatever its last user
+// left. Any thread.
+void* reprendreBloc(std::size_t longueur) noexcept;
+
+// Keeps the mapped block [bloc, bloc + longueur) for reuse, merged with the
+// kept blocks adjacent to it (the parts of a split block become one again),
+// or unmaps it when it is shorter than kBlocGardableMin or longer than the
+// cap. Beyond
+// the cap, the blocks kept longest ago are unmapped first; blocks kept and
+// not taken again for the idle delay are unmapped by a thread of the
+// cache. The caller must not touch the block afterwards. Any thread.
+void garderBloc(void* bloc, std::size_t longueur) noexcept;
+
+struct EtatBlocsGardes {
+    std::size_t blocs = 0;
+    std::size_t octets = 0;
+    std::size_t plafond = 0;
+};
+EtatBlocsGardes etatBlocsGardes();
+
+// Cap in bytes of the kept blocks (1 GiB at start); the cache is trimmed to
+// it at once. 0 keeps nothing. Any thread.
+void plafonnerBlocsGardes(std::size_t octets);
+// Idle delay after which a kept block is unmapped (20 s at start). Any thread.
+void fixerDelaiBlocsGardes(std::chrono::milliseconds delai);
+// Unmaps every kept block. Any thread.
+void viderBlocsGardes();
+
+}  // namespace vantorel::engine

@@ -1,0 +1,222 @@
+#include "engine/compute/block_cache.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "engine/compute/image_f32.h"
+
+namespace vantorel::engine {
+namespace {
+
+constexpr std::size_t kMo = std::size_t{1} << 20;
+
+bool pageMapped(const void* p) {
+    const auto page = static_cast<std::uintptr_t>(getpagesize());
+    void* base = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(p) & ~(page - 1));
+    return msync(base, page, MS_ASYNC) == 0;
+}
+
+// A mapped block of `octets` with a reserved page on each side, so that no
+// two blocks of a test are adjacent unless the test splits one.
+char* blocIsole(std::size_t octets) {
+    const std::size_t page = static_cast<std::size_t>(getpagesize());
+    void* p = mmap(nullptr, octets + 2 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    char* bloc = static_cast<char*>(p) + page;
+    mprotect(bloc, octets, PROT_READ | PROT_WRITE);
+    return bloc;
+}
+
+// Each test starts from an empty cache with the usual cap and delay.
+class BlocsGardes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plafonnerBlocsGardes(std::size_t{1} << 30);
+        fixerDelaiBlocsGardes(std::chrono::seconds(20));
+        viderBlocsGardes();
+    }
+    void TearDown() override { SetUp(); }
+};
+
+TEST_F(BlocsGardes, FreedLargeBlockIsReusedClearedOnRequest) {
+    const std::size_t octets = 12 * kMo + 5;
+    auto* a = static_cast<unsigned char*>(pageAlignedAlloc(octets));
+    std::memset(a, 0xAB, octets);
+    pageAlignedFree(a, octets);
+    EXPECT_EQ(etatBlocsGardes().blocs, 1u);
+    EXPECT_TRUE(pageMapped(a)) << "kept, not unmapped";
+
+    // The same block again, cleared: zero as a fresh mapping would be.
+    auto* b = static_cast<unsigned char*>(pageAlignedAlloc(octets));
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(etatBlocsGardes().blocs, 0u) << "a block handed out leaves the cache";
+    for (std::size_t i = 0; i < octets; i += 4093) ASSERT_EQ(b[i], 0) << i;
+    EXPECT_EQ(b[octets - 1], 0);
+    b[octets - 1] = 7;
+    pageAlignedFree(b, octets);
+
+    // Unspecified contents on request: the block as it was left.
+    auto* c = static_cast<unsigned char*>(pageAlignedAlloc(octets, false));
+    EXPECT_EQ(c, a);
+    EXPECT_EQ(c[octets - 1], 7);
+    pageAlignedFree(c, octets);
+
+    // Small blocks are unmapped at once.
+    auto* petit = static_cast<unsigned char*>(pageAlignedAlloc(64 * 1024));
+    pageAlignedFree(petit, 64 * 1024);
+    EXPECT_FALSE(pageMapped(petit));
+    EXPECT_EQ(etatBlocsGardes().blocs, 1u);
+}
+
+// The shortest block that fits serves a request; a longer one is split, its
+// remainder kept, and the parts merge again when the taken one comes back.
+TEST_F(BlocsGardes, ShortestFittingBlockSplitAndMergedBack) {
+    char* p40 = blocIsole(40 * kMo);
+    char* p20 = blocIsole(20 * kMo);
+    ASSERT_TRUE(p40 != nullptr && p20 != nullptr);
+    garderBloc(p40, 40 * kMo);
+    garderBloc(p20, 20 * kMo);
+    EXPECT_EQ(etatBlocsGardes().octets, 60 * kMo);
+
+    void* q = reprendreBloc(16 * kMo);  // 20 fits best
+    EXPECT_EQ(q, p20);
+    EXPECT_EQ(etatBlocsGardes().octets, 44 * kMo) << "its 4 MiB remainder stays kept";
+    void* r = reprendreBloc(24 * kMo);  // the first 24 MiB of 40
+    void* s = reprendreBloc(16 * kMo);  // the other 16
+    EXPECT_EQ(r, p40);
+    EXPECT_EQ(s, p40 + 24 * kMo);
+    EXPECT_EQ(etatBlocsGardes().blocs, 1u);
+    garderBloc(s, 16 * kMo);
+    garderBloc(r, 24 * kMo);
+    EXPECT_EQ(etatBlocsGardes().blocs, 2u) << "the 40 MiB block whole again, and the remainder of 20";
+    EXPECT_EQ(reprendreBloc(40 * kMo), p40);
+    garderBloc(p40, 40 * kMo);
+    garderBloc(q, 16 * kMo);
+    EXPECT_EQ(etatBlocsGardes().octets, 60 * kMo);
+    EXPECT_EQ(etatBlocsGardes().blocs, 2u);
+    EXPECT_EQ(reprendreBloc(4 * kMo), nullptr) << "small requests are not served";
+    EXPECT_EQ(etatBlocsGardes().octets, 60 * kMo);
+}
+
+// A request no kept block can serve unmaps as many bytes kept longest ago:
+// the fresh block that follows replaces them.
+TEST_F(BlocsGardes, MissMakesRoomForTheFreshBlock) {
+    std::vector<char*> blocs;
+    for (int i = 0; i < 4; ++i) blocs.push_back(blocIsole(12 * kMo));
+    for (char* b : blocs) garderBloc(b, 12 * kMo);
+    EXPECT_EQ(reprendreBloc(20 * kMo), nullptr);
+    EXPECT_EQ(etatBlocsGardes().octets, 24 * kMo);
+    EXPECT_FALSE(pageMapped(blocs[0]));
+    EXPECT_FALSE(pageMapped(blocs[1]));
+    EXPECT_TRUE(pageMapped(blocs[2]));
+    EXPECT_EQ(reprendreBloc(30 * kMo), nullptr);
+    EXPECT_EQ(etatBlocsGardes().blocs, 0u);
+    EXPECT_FALSE(pageMapped(blocs[3]));
+}
+
+// The cap holds: the blocks kept longest ago go first, a block longer than
+// the cap is never kept, a lower cap trims at once.
+TEST_F(BlocsGardes, CapHoldsOldestDroppedFirst) {
+    plafonnerBlocsGardes(40 * kMo);
+    std::vector<char*> blocs;
+    for (int i = 0; i < 5; ++i) blocs.push_back(blocIsole(16 * kMo));
+    for (char* b : blocs) garderBloc(b, 16 * kMo);
+    EXPECT_EQ(etatBlocsGardes().octets, 32 * kMo);
+    EXPECT_EQ(etatBlocsGardes().blocs, 2u);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(pageMapped(blocs[i])) << i;
+    EXPECT_TRUE(pageMapped(blocs[3]));
+    EXPECT_TRUE(pageMapped(blocs[4]));
+
+    char* grand = blocIsole(42 * kMo);
+    garderBloc(grand, 42 * kMo);
+    EXPECT_FALSE(pageMapped(grand));
+    EXPECT_EQ(etatBlocsGardes().octets, 32 * kMo);
+
+    plafonnerBlocsGardes(20 * kMo);
+    EXPECT_EQ(etatBlocsGardes().blocs, 1u);
+    EXPECT_FALSE(pageMapped(blocs[3]));
+    EXPECT_TRUE(pageMapped(blocs[4]));
+    plafonnerBlocsGardes(0);
+    EXPECT_EQ(etatBlocsGardes().octets, 0u);
+    EXPECT_FALSE(pageMapped(blocs[4]));
+}
+
+// Threads taking and freeing blocks of a few sizes at once: a block in use
+// is never handed to another thread (each one's pattern survives its own
+// use), and the cache ends within its cap.
+TEST_F(BlocsGardes, BlockInUseIsNeverHandedOutTwice) {
+    plafonnerBlocsGardes(64 * kMo);
+    std::atomic<int> fautes{0};
+    std::vector<std::thread> fils;
+    for (int t = 0; t < 4; ++t)
+        fils.emplace_back([t, &fautes] {
+            for (int i = 0; i < 60; ++i) {
+                const std::size_t octets = (8 + 2 * std::size_t((t + i) % 3)) * kMo;
+                auto* p = static_cast<std::uint32_t*>(pageAlignedAlloc(octets, false));
+                const std::uint32_t marque = std::uint32_t(t * 1000 + i);
+                const std::size_t n = octets / sizeof(std::uint32_t);
+                for (std::size_t k = 0; k < n; k += 1024) p[k] = marque;
+                std::this_thread::yield();
+                for (std::size_t k = 0; k < n; k += 1024)
+                    if (p[k] != marque) ++fautes;
+                pageAlignedFree(p, octets);
+            }
+        });
+    for (auto& f : fils) f.join();
+    EXPECT_EQ(fautes.load(), 0);
+    EXPECT_LE(etatBlocsGardes().octets, 64 * kMo);
+    EXPECT_GT(etatBlocsGardes().blocs, 0u);
+}
+
+TEST_F(BlocsGardes, IdleBlocksAreUnmapped) {
+    fixerDelaiBlocsGardes(std::chrono::milliseconds(50));
+    char* p = blocIsole(8 * kMo);
+    garderBloc(p, 8 * kMo);
+    EXPECT_EQ(etatBlocsGardes().blocs, 1u);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (etatBlocsGardes().blocs != 0 && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(etatBlocsGardes().blocs, 0u);
+    EXPECT_FALSE(pageMapped(p));
+}
+
+// Images on reused blocks: a new image is zero whatever the last one left,
+// a copy holds the source's values, sansZeros gives the full size.
+TEST_F(BlocsGardes, ImagesOnReusedBlocks) {
+    const int w = 1500, h = 1000;  // 18 MB
+    const float* bloc = nullptr;
+    {
+        ImageF32 a(w, h);
+        bloc = a.data.data();
+        for (float& v : a.data) v = 3.5f;
+    }
+    {
+        ImageF32 b(w, h);
+        EXPECT_EQ(b.data.data(), bloc);
+        for (std::size_t i = 0; i < b.data.size(); i += 997) ASSERT_EQ(b.data[i], 0.0f) << i;
+        EXPECT_EQ(b.data.back(), 0.0f);
+        for (std::size_t i = 0; i < b.data.size(); ++i) b.data[i] = float(i % 251);
+        const ImageF32 c(b);
+        ASSERT_EQ(c.data.size(), b.data.size());
+        EXPECT_NE(c.data.data(), b.data.data());
+        EXPECT_TRUE(std::memcmp(c.data.data(), b.data.data(), b.data.size() * sizeof(float)) == 0);
+    }
+    const ImageF32 d = ImageF32::sansZeros(w, h);
+    EXPECT_EQ(d.width, w);
+    EXPECT_EQ(d.height, h);
+    EXPECT_EQ(d.data.size(), std::size_t(w) * h * 3);
+    EXPECT_TRUE(ImageF32::sansZeros(0, 4).empty());
+    const ImageF32 e(w, h);  // after a sansZeros on this thread, zero again
+    for (std::size_t i = 0; i < e.data.size(); i += 997) ASSERT_EQ(e.data[i], 0.0f) << i;
+}
+
+}  // namespace
+}  // namespace vantorel::engine
