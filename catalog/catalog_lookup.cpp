@@ -13,22 +13,6 @@
 
 namespace vantorel {
 
-namespace {
-
-// "[1,2,3]", bound as one text and read with json_each.
-std::string lookupIdsJson(const std::vector<std::int64_t>& ids) {
-    std::string text = "[";
-    text.reserve(ids.size() * 8 + 2);
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (i > 0) text += ',';
-        text += std::to_string(ids[i]);
-    }
-    text += ']';
-    return text;
-}
-
-}  // namespace
-
 std::vector<PhotoRecord> Catalog::photosByIds(const std::vector<std::int64_t>& ids) {
     if (ids.empty()) return {};
     static const std::string sql =
@@ -39,7 +23,7 @@ std::vector<PhotoRecord> Catalog::photosByIds(const std::vector<std::int64_t>& i
     {
         sqlite::Statement st(db, sql.c_str());
         if (!st.ok()) return {};
-        st.bindText(1, lookupIdsJson(ids));
+        st.bindText(1, sqlite::idsJson(ids));
         int rc;
         while ((rc = st.step()) == SQLITE_ROW) {
             PhotoRecord record;
@@ -55,7 +39,7 @@ std::vector<PhotoRecord> Catalog::photosByIds(const std::vector<std::int64_t>& i
                              "SELECT stack_id, COUNT(*) FROM photos WHERE stack_id IN (SELECT value FROM "
                              "json_each(?1)) GROUP BY stack_id;");
         if (!st.ok()) return {};
-        st.bindText(1, lookupIdsJson(piles));
+        st.bindText(1, sqlite::idsJson(piles));
         int rc;
         while ((rc = st.step()) == SQLITE_ROW) tailles[st.columnInt64(0)] = st.columnInt(1);
         if (rc != SQLITE_DONE) return {};
@@ -84,7 +68,7 @@ std::optional<std::vector<std::int64_t>> Catalog::photosWithDevelopTextContainin
                          "SELECT id, develop_params FROM photos WHERE id IN (SELECT value FROM json_each(?1)) "
                          "ORDER BY id;");
     if (!st.ok()) return std::nullopt;
-    st.bindText(1, lookupIdsJson(ids));
+    st.bindText(1, sqlite::idsJson(ids));
     std::vector<std::int64_t> trouves;
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {

@@ -51,18 +51,6 @@ bool sidebarFail(std::string* error, const std::string& message) {
     return false;
 }
 
-// "[1,2,3]", bound as one text and read with json_each.
-std::string sidebarIdsJson(const std::vector<std::int64_t>& ids) {
-    std::string text = "[";
-    text.reserve(ids.size() * 8 + 2);
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (i > 0) text += ',';
-        text += std::to_string(ids[i]);
-    }
-    text += ']';
-    return text;
-}
-
 // Each level found by exact name under the previous one; nothing is created.
 std::optional<std::int64_t> sidebarFindPathUnlocked(sqlite3* db, const std::string& path) {
     const std::vector<std::string> names = splitKeywordPath(path);
@@ -137,7 +125,7 @@ bool Catalog::unassignKeywordBatch(const std::vector<std::int64_t>& photoIds, co
                              "AND photo_id IN (SELECT value FROM json_each(?2));");
         if (!st.ok()) return sidebarFail(error, sqlite::lastError(db));
         st.bindInt64(1, *keywordId);
-        st.bindText(2, sidebarIdsJson(photoIds));
+        st.bindText(2, sqlite::idsJson(photoIds));
         if (!st.done()) return sidebarFail(error, sqlite::lastError(db));
     }
     return tx.commit(error);
@@ -165,7 +153,7 @@ std::optional<std::int64_t> Catalog::addToCollectionBatch(std::int64_t collectio
             return std::nullopt;
         }
     }
-    const std::string ids = sidebarIdsJson(photoIds);
+    const std::string ids = sqlite::idsJson(photoIds);
     {
         sqlite::Statement st(db,
                              "INSERT OR IGNORE INTO collection_photos(collection_id, photo_id) "
@@ -209,7 +197,7 @@ std::vector<Catalog::KeywordPathCount> Catalog::keywordPathCounts(const std::vec
     std::lock_guard lock(mutex);
     sqlite::Statement st(db, kSidebarKeywordPathCounts);
     if (!st.ok()) return out;
-    st.bindText(1, sidebarIdsJson(photoIds));
+    st.bindText(1, sqlite::idsJson(photoIds));
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) out.push_back({st.columnText(0), st.columnInt64(1)});
     if (rc != SQLITE_DONE) return {};

@@ -23,6 +23,17 @@ thread_local StatementBindFailure statementBindFailure;
 
 }  // namespace
 
+std::string idsJson(const std::vector<std::int64_t>& ids) {
+    std::string text = "[";
+    text.reserve(ids.size() * 8 + 2);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0) text += ',';
+        text += std::to_string(ids[i]);
+    }
+    text += ']';
+    return text;
+}
+
 std::string lastError(sqlite3* db) {
     if (db != nullptr && statementBindFailure.db == db) {
         statementBindFailure.db = nullptr;

@@ -28,6 +28,10 @@ std::string lastError(sqlite3* db);
 // receives SQLite's message.
 bool exec(sqlite3* db, const char* sql, std::string* error);
 
+// "[1,2,3]": a list of ids bound as one text and read with json_each, so that
+// one statement serves any number of ids.
+std::string idsJson(const std::vector<std::int64_t>& ids);
+
 class Statement {
 public:
     // Prepares sql (length -1); ok() tells whether it prepared.

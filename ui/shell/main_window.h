@@ -41,6 +41,7 @@
 
 class QAbstractButton;
 class QAction;
+class QItemSelection;
 class QActionGroup;
 class QComboBox;
 class QDockWidget;
@@ -398,6 +399,8 @@ private:
     void arreterTachesCatalogue();
     void surListePrete(quint64 generation, const PhotoFilter& filter, SourceListe::Lignes rows);
     void surSelectionGrille();
+    // The grid rows of these photos (those listed), as ranges of neighbours.
+    QItemSelection selectionDesIds(const QList<qint64>& ids) const;
     void surPageChangee();
     void majCompte();
     void majEtatVidePersonnes();

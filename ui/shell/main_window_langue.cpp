@@ -197,22 +197,7 @@ void MainWindow::reprendreApresListe(const EtatBascule& etat) {
     if (!catalog || QString::fromStdString(catalog->catalogPath()) != etat.cheminCatalogue) return;
     if (grid != nullptr && libraryModel != nullptr && grid->selectionModel() != nullptr) {
         QItemSelectionModel* choix = grid->selectionModel();
-        std::vector<int> lignes;
-        lignes.reserve(size_t(etat.selection.size()));
-        for (qint64 id : etat.selection) {
-            const int ligne = libraryModel->rowForId(id);
-            if (ligne >= 0) lignes.push_back(ligne);
-        }
-        std::sort(lignes.begin(), lignes.end());
-        // Runs of neighbouring rows as ranges: a select-all is one range.
-        QItemSelection selection;
-        for (size_t i = 0; i < lignes.size();) {
-            size_t j = i;
-            while (j + 1 < lignes.size() && lignes[j + 1] <= lignes[j] + 1) ++j;
-            selection.select(libraryModel->index(lignes[i]), libraryModel->index(lignes[j]));
-            i = j + 1;
-        }
-        choix->select(selection, QItemSelectionModel::ClearAndSelect);
+        choix->select(selectionDesIds(etat.selection), QItemSelectionModel::ClearAndSelect);
         const int courante = etat.photoCourante >= 0 ? libraryModel->rowForId(etat.photoCourante) : -1;
         if (courante >= 0) choix->setCurrentIndex(libraryModel->index(courante), QItemSelectionModel::NoUpdate);
         grid->verticalScrollBar()->setValue(etat.defilement);

@@ -278,23 +278,8 @@ void MainWindow::surListePrete(quint64 generation, const PhotoFilter& filter, So
         lignesGardees = *rows;
     }
     libraryModel->setRows(filter, std::move(lignesGardees));
-    if (!gardes.isEmpty() && grid->selectionModel() != nullptr) {
-        std::vector<int> lignes;
-        lignes.reserve(size_t(gardes.size()));
-        for (qint64 id : gardes) {
-            const int ligne = libraryModel->rowForId(id);
-            if (ligne >= 0) lignes.push_back(ligne);
-        }
-        std::sort(lignes.begin(), lignes.end());
-        QItemSelection selection;
-        for (size_t i = 0; i < lignes.size();) {
-            size_t j = i;
-            while (j + 1 < lignes.size() && lignes[j + 1] <= lignes[j] + 1) ++j;
-            selection.select(libraryModel->index(lignes[i]), libraryModel->index(lignes[j]));
-            i = j + 1;
-        }
-        grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    }
+    if (!gardes.isEmpty() && grid->selectionModel() != nullptr)
+        grid->selectionModel()->select(selectionDesIds(gardes), QItemSelectionModel::ClearAndSelect);
     if (rappelApresListe && generation >= generationAttendue) {
         std::function<void()> rappel = std::exchange(rappelApresListe, {});
         if (generation == generationAttendue) rappel();
@@ -303,6 +288,25 @@ void MainWindow::surListePrete(quint64 generation, const PhotoFilter& filter, So
 }
 
 void MainWindow::surSelectionGrille() { updateGridToolbarSelection(); }
+
+QItemSelection MainWindow::selectionDesIds(const QList<qint64>& ids) const {
+    std::vector<int> lignes;
+    lignes.reserve(size_t(ids.size()));
+    for (qint64 id : ids) {
+        const int ligne = libraryModel->rowForId(id);
+        if (ligne >= 0) lignes.push_back(ligne);
+    }
+    std::sort(lignes.begin(), lignes.end());
+    // Runs of neighbouring rows as ranges: a select-all is one range.
+    QItemSelection selection;
+    for (size_t i = 0; i < lignes.size();) {
+        size_t j = i;
+        while (j + 1 < lignes.size() && lignes[j + 1] <= lignes[j] + 1) ++j;
+        selection.select(libraryModel->index(lignes[i]), libraryModel->index(lignes[j]));
+        i = j + 1;
+    }
+    return selection;
+}
 
 PhotoFilter MainWindow::baseFilter() const {
     PhotoFilter f;
@@ -601,30 +605,16 @@ void MainWindow::rechargerGrilleEnGardantEtat() {
         libraryModel->reload();
         return;
     }
-    std::vector<qint64> ids;
+    QList<qint64> ids;
     const QModelIndexList choisis = sel->selectedIndexes();
-    ids.reserve(size_t(choisis.size()));
+    ids.reserve(choisis.size());
     for (const QModelIndex& i : choisis)
         if (const PhotoRecord* r = libraryModel->recordAt(i.row())) ids.push_back(r->id);
     const PhotoRecord* courant = sel->currentIndex().isValid() ? libraryModel->recordAt(sel->currentIndex().row()) : nullptr;
     const qint64 idCourant = courant != nullptr ? courant->id : -1;
     const int defilement = grid->verticalScrollBar()->value();
     libraryModel->reload();
-    std::vector<int> lignes;
-    lignes.reserve(ids.size());
-    for (qint64 id : ids) {
-        const int l = libraryModel->rowForId(id);
-        if (l >= 0) lignes.push_back(l);
-    }
-    std::sort(lignes.begin(), lignes.end());
-    QItemSelection selection;
-    for (size_t i = 0; i < lignes.size();) {
-        size_t j = i;
-        while (j + 1 < lignes.size() && lignes[j + 1] <= lignes[j] + 1) ++j;
-        selection.select(libraryModel->index(lignes[i]), libraryModel->index(lignes[j]));
-        i = j + 1;
-    }
-    sel->select(selection, QItemSelectionModel::ClearAndSelect);
+    sel->select(selectionDesIds(ids), QItemSelectionModel::ClearAndSelect);
     if (idCourant >= 0) {
         const int l = libraryModel->rowForId(idCourant);
         if (l >= 0) sel->setCurrentIndex(libraryModel->index(l), QItemSelectionModel::NoUpdate);
