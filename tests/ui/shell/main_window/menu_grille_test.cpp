@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTimer>
 
@@ -33,6 +34,12 @@ QStringList libelles(const QMenu* menu) {
             continue;
         }
         QString t = a->text();
+        // Key hints are shown in the interface language's words (Maj for
+        // Shift in French once Qt's own texts are loaded): compare them in
+        // their portable form.
+        if (const qsizetype tab = t.indexOf(QLatin1Char('\t')); tab >= 0)
+            t = t.left(tab + 1) +
+                QKeySequence::fromString(t.mid(tab + 1), QKeySequence::NativeText).toString(QKeySequence::PortableText);
         if (a->menu() != nullptr) t += QStringLiteral(" >");
         if (!a->isEnabled()) t += QStringLiteral(" (off)");
         l << t;

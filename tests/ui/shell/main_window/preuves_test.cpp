@@ -7,6 +7,7 @@
 
 #include "tests/ui/shell/main_window/auto_mode_doubles.h"
 
+#include "engine/model/develop_json.h"
 #include "ui/develop/develop_view.h"
 #include "ui/library/views/filter_drawer.h"
 #include "ui/shell/widgets/barre_chargement.h"
