@@ -17,6 +17,7 @@ struct ValueRange {
     std::optional<double> max;
 
     bool hasBound() const { return min.has_value() || max.has_value(); }
+    bool operator==(const ValueRange&) const = default;
 };
 
 // The defaults list every photo of the catalogue by capture date. A plain
@@ -52,6 +53,9 @@ struct PhotoFilter {
     std::vector<std::int64_t> photoIds;
     std::int32_t sortKey = 0;         // 0 capture date, 1 file name, 2 rating, 3 import date
     bool sortDescending = false;
+
+    // Same criteria and order: both list the same rows.
+    bool operator==(const PhotoFilter&) const = default;
 };
 
 // A filter translated into rules.

@@ -33,32 +33,35 @@ std::size_t imageMappedLength(std::size_t bytes) {
     return ((length - 1 + kImageHugePage) / kImageHugePage) * kImageHugePage;
 }
 
-// The pages of a fresh large block faulted in on the row pool, 2 MiB spans:
-// the kernel's clearing of them, the dearest part of a first touch here, is
-// spread over the processors instead of falling on whichever thread writes
-// first. Kernels without the advice leave it to the first writes.
-void peupler(void* p, std::size_t length) {
-#if defined(MADV_POPULATE_WRITE)
+// `faire` on the 2 MiB spans of [p, p + length), spread over the row pool.
+template <typename F>
+void parEtendues(void* p, std::size_t length, const F& faire, int maxThreads = 0) {  // 0: the whole pool
     const int spans = static_cast<int>((length + kImageHugePage - 1) / kImageHugePage);
+    ParallelOptions options;
+    options.maxThreads = maxThreads;
     parallelForRows(spans, [&](int a, int b) {
         const std::size_t debut = static_cast<std::size_t>(a) * kImageHugePage;
         const std::size_t fin = std::min(static_cast<std::size_t>(b) * kImageHugePage, length);
-        madvise(static_cast<char*>(p) + debut, fin - debut, MADV_POPULATE_WRITE);
-    }, {.maxThreads = 16});
+        faire(static_cast<char*>(p) + debut, fin - debut);
+    }, options);
+}
+
+// The pages of a fresh large block faulted in on the row pool: the kernel's
+// clearing of them, the dearest part of a first touch here, is spread over
+// the processors instead of falling on whichever thread writes first.
+// Kernels without the advice leave it to the first writes.
+void peupler(void* p, std::size_t length) {
+#if defined(MADV_POPULATE_WRITE)
+    parEtendues(p, length, [](char* debut, std::size_t n) { madvise(debut, n, MADV_POPULATE_WRITE); }, 16);
 #else
     (void)p;
     (void)length;
 #endif
 }
 
-// A reused block cleared on the row pool, 2 MiB spans.
+// A reused block cleared on the row pool.
 void effacer(void* p, std::size_t length) {
-    const int spans = static_cast<int>((length + kImageHugePage - 1) / kImageHugePage);
-    parallelForRows(spans, [&](int a, int b) {
-        const std::size_t debut = static_cast<std::size_t>(a) * kImageHugePage;
-        const std::size_t fin = std::min(static_cast<std::size_t>(b) * kImageHugePage, length);
-        std::memset(static_cast<char*>(p) + debut, 0, fin - debut);
-    });
+    parEtendues(p, length, [](char* debut, std::size_t n) { std::memset(debut, 0, n); });
 }
 
 }  // namespace

@@ -1271,7 +1271,7 @@ public:
 private:
     friend class SuitesTestAccess;
     // Lists the library again, in the background when the window lists that
-    // way, keeping the selection.
+    // way, keeping the selection, the current photo and the scroll position.
     void relisterBibliotheque();
     void arreterGalerie();
     void surProgressionGalerie(const QString& phase, int fait, int total);

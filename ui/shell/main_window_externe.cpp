@@ -112,16 +112,6 @@ void MainWindow::surRetourEdition() {
                      .arg(theme::kNbsp, QFileInfo(fichierEditionRevenu).fileName()));
 }
 
-void MainWindow::relisterBibliotheque() {
-    if (libraryModel == nullptr) return;
-    // In the background when the window lists that way; the selection is
-    // kept either way.
-    if (sourceListe != nullptr)
-        applyFilters();
-    else
-        rechargerGrilleEnGardantEtat();
-}
-
 void MainWindow::revealSelectionInFinder() {
     const QList<PhotoRecord> photos = selectedRecords();
     if (photos.isEmpty()) return;

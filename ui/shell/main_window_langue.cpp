@@ -26,7 +26,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <tuple>
 #include <vector>
 
 namespace vantorel {
@@ -40,24 +39,6 @@ namespace {
 
 // Turns of the event loop left to modal dialogs and pop-ups to close.
 constexpr int kEssaisBascule = 20;
-
-bool memesBornes(const ValueRange& a, const ValueRange& b) { return a.min == b.min && a.max == b.max; }
-
-// Both filters list the same rows in the same order.
-bool memeListe(const PhotoFilter& a, const PhotoFilter& b) {
-    return std::tie(a.minRating, a.flagCriterion, a.rejectedView, a.colorLabel, a.searchText, a.cameraContains,
-                    a.collectionId, a.folderPrefix, a.fileKind, a.hideJpegTwins, a.collapseStacks, a.cameraModels,
-                    a.lenses, a.extensions, a.keywordPaths, a.folders, a.albumIds, a.orientations, a.edited,
-                    a.capturedFrom, a.capturedTo, a.personIds, a.restrictToIds, a.photoIds, a.sortKey,
-                    a.sortDescending) ==
-               std::tie(b.minRating, b.flagCriterion, b.rejectedView, b.colorLabel, b.searchText, b.cameraContains,
-                        b.collectionId, b.folderPrefix, b.fileKind, b.hideJpegTwins, b.collapseStacks, b.cameraModels,
-                        b.lenses, b.extensions, b.keywordPaths, b.folders, b.albumIds, b.orientations, b.edited,
-                        b.capturedFrom, b.capturedTo, b.personIds, b.restrictToIds, b.photoIds, b.sortKey,
-                        b.sortDescending) &&
-           memesBornes(a.focalLenRange, b.focalLenRange) && memesBornes(a.apertureRange, b.apertureRange) &&
-           memesBornes(a.shutterRange, b.shutterRange) && memesBornes(a.isoRange, b.isoRange);
-}
 
 std::function<void(MainWindow&)>& preparationBascule() {
     static std::function<void(MainWindow&)> preparer;
@@ -187,7 +168,7 @@ void MainWindow::restaurerApresBascule(const EtatBascule& etat) {
     // already lists the recorded source and criteria, it is the one awaited
     // (a second would only start once the first has ended).
     if (parTiroir && sourceListe->enCours() > 0 && !filterDrawer->visualActive() &&
-        memeListe(listeAdoption, filterDrawer->photoFilter(baseFilter())))
+        listeAdoption == filterDrawer->photoFilter(baseFilter()))
         generationAttendue = sourceListe->generation();
     else
         generationAttendue = sourceListe->requestList(baseFilter());

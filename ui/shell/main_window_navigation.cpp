@@ -622,6 +622,29 @@ void MainWindow::rechargerGrilleEnGardantEtat() {
     grid->verticalScrollBar()->setValue(defilement);
 }
 
+void MainWindow::relisterBibliotheque() {
+    if (libraryModel == nullptr) return;
+    if (sourceListe == nullptr) {
+        rechargerGrilleEnGardantEtat();
+        return;
+    }
+    // In the background: the delivery keeps the selection; the current photo
+    // and the scroll position come back once the list is in.
+    const quint64 generation = sourceListe->requestList(baseFilter());
+    QItemSelectionModel* sel = grid != nullptr ? grid->selectionModel() : nullptr;
+    if (sel == nullptr || rappelApresListe) return;
+    const PhotoRecord* courant = sel->currentIndex().isValid() ? libraryModel->recordAt(sel->currentIndex().row()) : nullptr;
+    const qint64 idCourant = courant != nullptr ? courant->id : -1;
+    const int defilement = grid->verticalScrollBar()->value();
+    generationAttendue = generation;
+    rappelApresListe = [this, idCourant, defilement] {
+        if (grid == nullptr || grid->selectionModel() == nullptr) return;
+        const int ligne = idCourant >= 0 ? libraryModel->rowForId(idCourant) : -1;
+        if (ligne >= 0) grid->selectionModel()->setCurrentIndex(libraryModel->index(ligne), QItemSelectionModel::NoUpdate);
+        grid->verticalScrollBar()->setValue(defilement);
+    };
+}
+
 // ---- library space and panels
 
 void MainWindow::showLibrarySpace() {

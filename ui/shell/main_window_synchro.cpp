@@ -14,8 +14,6 @@
 #include "metadata/geotag.h"
 #include "metadata/sidecar.h"
 #include "ui/library/library_model.h"
-#include "ui/library/views/justified_grid_view.h"
-#include "ui/shell/source_liste.h"
 #include "ui/library/views/folders_panel.h"
 #include "ui/library/views/keywords_panel.h"
 #include "ui/library/views/sources_panel.h"
@@ -30,14 +28,12 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QInputDialog>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -333,28 +329,9 @@ void MainWindow::syncCatalog() {
 
 void MainWindow::finirSynchro(const std::shared_ptr<Catalog>& tenu, const QString& texte) {
     synchroEnCours = false;
-    // The values pulled show once the grid is listed again, in the
-    // background (the selection is kept by the delivery, the current photo
-    // and the scroll position here); another catalogue opened meanwhile is
-    // left as it is.
-    if (tenu == catalog && libraryModel != nullptr && sourceListe != nullptr) {
-        const quint64 generation = sourceListe->requestList(baseFilter());
-        QItemSelectionModel* sel = grid != nullptr ? grid->selectionModel() : nullptr;
-        if (sel != nullptr && !rappelApresListe) {
-            const PhotoRecord* courant =
-                sel->currentIndex().isValid() ? libraryModel->recordAt(sel->currentIndex().row()) : nullptr;
-            const qint64 idCourant = courant != nullptr ? courant->id : -1;
-            const int defilement = grid->verticalScrollBar()->value();
-            generationAttendue = generation;
-            rappelApresListe = [this, idCourant, defilement] {
-                if (grid == nullptr || grid->selectionModel() == nullptr) return;
-                const int ligne = idCourant >= 0 ? libraryModel->rowForId(idCourant) : -1;
-                if (ligne >= 0)
-                    grid->selectionModel()->setCurrentIndex(libraryModel->index(ligne), QItemSelectionModel::NoUpdate);
-                grid->verticalScrollBar()->setValue(defilement);
-            };
-        }
-    }
+    // The values pulled show once the grid is listed again; another
+    // catalogue opened meanwhile is left as it is.
+    if (tenu == catalog) relisterBibliotheque();
     updateStatus(texte, Ordinaire);
 }
 

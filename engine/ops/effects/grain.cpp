@@ -102,12 +102,11 @@ struct Voies<4> {
     using I = simd::I4;
     using U = simd::U4;
 };
-typedef uint32_t U8 __attribute__((vector_size(32)));
 template <>
 struct Voies<8> {
     using F = simd::F8;
     using I = simd::I8;
-    using U = U8;
+    using U = simd::U8;
 };
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 constexpr int kVoies = 8;
