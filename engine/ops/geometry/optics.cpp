@@ -57,15 +57,21 @@ struct MeilleurCadre {
     }
 };
 
-void cadreEvaluer(int f, int z, int g, int y, int W, int H, MeilleurCadre& best) {
+// The frame of the image's ratio centred in the rectangle of columns
+// [f, f + z) and rows (y - g, y], kept when remplacer would take it; the
+// distance to the image centre is computed only when scale and area tie.
+inline void cadreEvaluer(int f, int z, int g, int y, int W, int H, MeilleurCadre& best) {
     const double s = std::min(static_cast<double>(g) / H, static_cast<double>(z) / W);
+    const bool plusGrand = s > best.s + 1e-12;
+    if (!plusGrand && !(std::fabs(s - best.s) <= 1e-12)) return;
     const int u = std::min(static_cast<int>(std::floor(s * W)), z), larg = std::max(u, 1);
-    const int x = f + (z - larg) / 2;
     const int v = std::min(static_cast<int>(std::floor(s * H)), g), haut = std::max(v, 1);
+    const int64_t aire = static_cast<int64_t>(larg) * haut;
+    if (!plusGrand && aire < best.aire) return;
+    const int x = f + (z - larg) / 2;
     const int yy = y + (g - haut) / 2 - g + 1;
     const double d = std::hypot(x + std::max(u - 1, 0) * 0.5 - (W - 1) * 0.5, yy + std::max(v - 1, 0) * 0.5 - (H - 1) * 0.5);
-    const int64_t aire = static_cast<int64_t>(larg) * haut;
-    if (best.remplacer(s, aire, d)) {
+    if (plusGrand || aire > best.aire || d < best.distance) {
         best.s = s;
         best.aire = aire;
         best.distance = d;
@@ -73,18 +79,22 @@ void cadreEvaluer(int f, int z, int g, int y, int W, int H, MeilleurCadre& best)
     }
 }
 
-// Rows [first, end) from the given column heights; false when cancelled.
-bool cadreParBandes(const std::vector<uint8_t>& mask, int W, int H, int first, int end, std::vector<int32_t>& hauteurs,
-                    MeilleurCadre& best, const CancelToken* cancel, const std::atomic<bool>* arret) {
-    std::vector<std::pair<int, int>> pile;
-    pile.reserve(static_cast<std::size_t>(W) + 1);
-    for (int y = first; y < end; ++y) {
-        if (optAnnule(cancel) || (arret != nullptr && arret->load(std::memory_order_relaxed))) return false;
-        const uint8_t* m = mask.data() + static_cast<std::size_t>(y) * W;
-        for (int x = 0; x < W; ++x) hauteurs[static_cast<std::size_t>(x)] = m[x] ? hauteurs[static_cast<std::size_t>(x)] + 1 : 0;
+// Every rectangle of row y's column heights whose height is at least gmin,
+// closed by a stack within each run of columns at least that high and at
+// least zmin long, in the order of a stack over the whole row (by right
+// edge, then by falling height). The lower ones are never the answer when
+// gmin comes from a scale some rectangle reaches.
+void cadreLigne(const int32_t* h, int W, int H, int y, int gmin, int zmin, std::vector<std::pair<int, int>>& pile,
+                MeilleurCadre& best) {
+    int x = 0;
+    while (x < W) {
+        while (x < W && h[x] < gmin) ++x;
+        const int debutRun = x;
+        while (x < W && h[x] >= gmin) ++x;
+        if (x - debutRun < zmin) continue;
         pile.clear();
-        for (int i = 0; i <= W; ++i) {
-            const int d = i < W ? hauteurs[static_cast<std::size_t>(i)] : 0;
+        for (int i = debutRun; i <= x; ++i) {
+            const int d = i < x ? h[i] : 0;
             int debut = i;
             while (!pile.empty() && pile.back().second > d) {
                 const auto [f, g] = pile.back();
@@ -95,26 +105,48 @@ bool cadreParBandes(const std::vector<uint8_t>& mask, int W, int H, int first, i
             if (pile.empty() || pile.back().second < d) pile.emplace_back(debut, d);
         }
     }
-    (void)H;
+}
+
+// The least g with g / n >= seuil, at least 1.
+int cadreMinimum(double seuil, int n) {
+    if (!(seuil > 0)) return 1;
+    int g = std::max(static_cast<int>(std::floor(seuil * n)) - 1, 1);
+    while (static_cast<double>(g) / n < seuil && g <= n) ++g;
+    return g;
+}
+
+// Rows [first, end) from the column heights of the row before first, only
+// the rectangles at least gmin high and zmin wide; false when cancelled.
+bool cadreParBandes(const uint8_t* mask, int W, int H, int first, int end, int32_t* hauteurs, int gmin, int zmin,
+                    MeilleurCadre& best, const CancelToken* cancel, const std::atomic<bool>* arret) {
+    int32_t haut = 0;
+    for (int x = 0; x < W; ++x) haut = std::max(haut, hauteurs[x]);
+    // Heights grow by one a row at most: a band that cannot reach gmin closes nothing.
+    if (static_cast<int64_t>(haut) + (end - first) < gmin) return !optAnnule(cancel);
+    std::vector<std::pair<int, int>> pile;
+    pile.reserve(static_cast<std::size_t>(W) + 1);
+    for (int y = first; y < end; ++y) {
+        if (optAnnule(cancel) || (arret != nullptr && arret->load(std::memory_order_relaxed))) return false;
+        const uint8_t* m = mask + static_cast<std::size_t>(y) * W;
+        int32_t plus = 0;
+        for (int x = 0; x < W; ++x) {
+            const int32_t v = m[x] ? hauteurs[x] + 1 : 0;
+            hauteurs[x] = v;
+            plus = std::max(plus, v);
+        }
+        if (plus >= gmin) cadreLigne(hauteurs, W, H, y, gmin, zmin, pile, best);
+    }
     return true;
 }
 
-}  // namespace
-
-CadreOptique plusGrandCadreOptiqueValide(const std::vector<uint8_t>& mask, int W, int H, const CancelToken* cancel) {
-    diag::ChronoEtape chrono("moteur.optique.recherche_cadre_valide");
-    if (W < 1 || H < 1 || mask.size() != static_cast<std::size_t>(W) * H) return {};
-    if (H <= 255) {
-        std::vector<int32_t> h(static_cast<std::size_t>(W), 0);
-        MeilleurCadre best;
-        if (!cadreParBandes(mask, W, H, 0, H, h, best, cancel, nullptr)) return {};
-        return best.cadre;
-    }
-    const int B = H < 8192 ? H / 128 : 64;
+CadreOptique cadreValide(const uint8_t* mask, int W, int H, const CancelToken* cancel) {
+    const int B = H <= 255 ? 1 : (H < 8192 ? H / 128 : 64);
     std::vector<int> bornes(static_cast<std::size_t>(B) + 1);
     for (int k = 0; k <= B; ++k) bornes[static_cast<std::size_t>(k)] = static_cast<int>(static_cast<int64_t>(k) * H / B);
-    // Starting heights of every band, one downward pass per block of columns.
-    std::vector<std::vector<int32_t>> depart(static_cast<std::size_t>(B), std::vector<int32_t>(static_cast<std::size_t>(W), 0));
+    // depart[k]: the column heights at the last row before band k; depart[B]
+    // those of the last row. One downward pass per block of columns.
+    std::vector<std::vector<int32_t>> depart(static_cast<std::size_t>(B) + 1,
+                                             std::vector<int32_t>(static_cast<std::size_t>(W), 0));
     // Set by any worker: atomic, as several may set it at once.
     std::atomic<bool> arret{false};
     const int blocs = (W + 255) / 256;
@@ -124,14 +156,14 @@ CadreOptique plusGrandCadreOptiqueValide(const std::vector<uint8_t>& mask, int W
             const int x0 = blk * 256, x1 = std::min(W, x0 + 256);
             std::fill(h.begin(), h.end(), 0);
             int k = 1;
-            for (int y = 0; y < H && k < B; ++y) {
+            for (int y = 0; y < H && k <= B; ++y) {
                 if ((y & 255) == 0 && (optAnnule(cancel) || arret.load(std::memory_order_relaxed))) {
                     arret.store(true, std::memory_order_relaxed);
                     return;
                 }
-                const uint8_t* m = mask.data() + static_cast<std::size_t>(y) * W;
+                const uint8_t* m = mask + static_cast<std::size_t>(y) * W;
                 for (int x = x0; x < x1; ++x) h[static_cast<std::size_t>(x - x0)] = m[x] ? h[static_cast<std::size_t>(x - x0)] + 1 : 0;
-                while (k < B && y == bornes[static_cast<std::size_t>(k)] - 1) {
+                while (k <= B && y == bornes[static_cast<std::size_t>(k)] - 1) {
                     std::copy(h.begin(), h.begin() + (x1 - x0), depart[static_cast<std::size_t>(k)].begin() + x0);
                     ++k;
                 }
@@ -139,20 +171,44 @@ CadreOptique plusGrandCadreOptiqueValide(const std::vector<uint8_t>& mask, int W
         }
     });
     if (arret.load() || optAnnule(cancel)) return {};
+    // A scale some rectangle reaches: the best of the bands' last rows.
+    std::vector<MeilleurCadre> fins(static_cast<std::size_t>(B));
+    parallelForRows(B, [&](int a, int b) {
+        std::vector<std::pair<int, int>> pile;
+        for (int k = a; k < b; ++k)
+            cadreLigne(depart[static_cast<std::size_t>(k) + 1].data(), W, H, bornes[static_cast<std::size_t>(k) + 1] - 1, 1,
+                       1, pile, fins[static_cast<std::size_t>(k)]);
+    });
+    double atteinte = -1;
+    for (const MeilleurCadre& m : fins) atteinte = std::max(atteinte, m.s);
+    // Rectangles below that scale by more than the comparison's tolerance
+    // lose to the answer: they are not weighed (all are when no last row
+    // holds a valid pixel).
+    const double seuil = atteinte - 1e-11;
+    const int gmin = cadreMinimum(seuil, H), zmin = cadreMinimum(seuil, W);
     std::vector<MeilleurCadre> meilleurs(static_cast<std::size_t>(B));
     parallelForRows(B, [&](int a, int b) {
         for (int k = a; k < b; ++k) {
             if (!cadreParBandes(mask, W, H, bornes[static_cast<std::size_t>(k)], bornes[static_cast<std::size_t>(k) + 1],
-                                depart[static_cast<std::size_t>(k)], meilleurs[static_cast<std::size_t>(k)], cancel, &arret)) {
+                                depart[static_cast<std::size_t>(k)].data(), gmin, zmin,
+                                meilleurs[static_cast<std::size_t>(k)], cancel, &arret)) {
                 arret.store(true, std::memory_order_relaxed);
                 return;
             }
         }
     });
-    if (arret.load()) return {};
+    if (arret.load() || optAnnule(cancel)) return {};
     MeilleurCadre best;
     for (const MeilleurCadre& m : meilleurs) best.proposer(m);
     return best.cadre;
+}
+
+}  // namespace
+
+CadreOptique plusGrandCadreOptiqueValide(const std::vector<uint8_t>& mask, int W, int H, const CancelToken* cancel) {
+    diag::ChronoEtape chrono("moteur.optique.recherche_cadre_valide");
+    if (W < 1 || H < 1 || mask.size() != static_cast<std::size_t>(W) * H) return {};
+    return cadreValide(mask.data(), W, H, cancel);
 }
 
 bool recadrerAuCadreValide(ImageF32& image, const CadreOptique& cadre, const CancelToken* cancel) {
