@@ -3,13 +3,18 @@
 #include <lensfun/lensfun.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
+#include <vector>
 
-#include "engine/compute/row_pool.h"
 #include "engine/compute/diag_export.h"
+#include "engine/compute/kernel_clones.h"
+#include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
 
 namespace vantorel::engine::ops {
 
@@ -39,6 +44,44 @@ inline void optBilineaire3(const ImageF32& im, float x, float y, float* out) {
         const float b = r1[c] + (r1[c + 3] - r1[c]) * fx;
         out[c] = a + (b - a) * fy;
     }
+}
+
+using simd::F4;
+using simd::I4;
+
+// Lanes 0..2: r[c] + (r[c + 3] - r[c]) * f, the horizontal step of
+// optBilineaire3 for the three channels; lane 3 unspecified. Reads r[0..5].
+inline F4 optInterpole(const float* r, float f) {
+    const F4 a = simd::load(r);
+    const F4 c = simd::load(r + 2);
+    const F4 b = __builtin_shuffle(c, I4{1, 2, 3, 3});
+    return a + (b - a) * f;
+}
+
+// optBilineaire3 at the pixel r0 (row y0, column x0), r1 the pixel below,
+// in lanes 0..2.
+inline F4 optBilineairePixel(const float* r0, const float* r1, float fx, float fy) {
+    const F4 a = optInterpole(r0, fx), b = optInterpole(r1, fx);
+    return a + (b - a) * fy;
+}
+
+// Writes lanes 0..2 to o[0..2]; o[3] too unless last (the next pixel, written after).
+inline void optEcrire(float* o, F4 v, bool last) {
+    if (last)
+        std::memcpy(o, &v, 3 * sizeof(float));
+    else
+        simd::store(o, v);
+}
+
+// A byte per pixel whose values are unspecified until written, its block
+// taken from the cache of freed blocks.
+using OctetsOptique = std::vector<uint8_t, PageAlignedAllocator<uint8_t>>;
+
+OctetsOptique octetsSansZeros(std::size_t n) {
+    const image_detail::SansZeros sansZeros;
+    OctetsOptique v;
+    v.resize(n);
+    return v;
 }
 
 struct MeilleurCadre {
@@ -219,9 +262,40 @@ bool recadrerAuCadreValide(ImageF32& image, const CadreOptique& cadre, const Can
     const double s = std::min(std::max(cadre.hauteur - 1, 0) / static_cast<double>(std::max(H - 1, 1)),
                               std::max(cadre.largeur - 1, 0) / static_cast<double>(std::max(W - 1, 1)));
     const double ox = cadre.x + (cadre.largeur - 1) * 0.5, oy = cadre.y + (cadre.hauteur - 1) * 0.5;
-    ImageF32 out(W, H);
+    if (W < 2 || H < 2) return true;
+    // The columns' positions (the same for every row) once: x0 and fx of
+    // optBilineaire3, x0 = -1 outside the image.
+    std::vector<int32_t> colX(static_cast<std::size_t>(W));
+    std::vector<float> colF(static_cast<std::size_t>(W));
+    for (int j = 0; j < W; ++j) {
+        const double sx = (j - (W - 1) * 0.5) * s + ox;
+        colX[static_cast<std::size_t>(j)] = -1;
+        if (sx >= 0 && sx <= W - 1) {
+            const float x = static_cast<float>(sx);
+            const int x0 = std::min(static_cast<int>(x), W - 2);
+            colX[static_cast<std::size_t>(j)] = x0;
+            colF[static_cast<std::size_t>(j)] = x - x0;
+        }
+    }
+    ImageF32 out = ImageF32::sansZeros(W, H);
     std::atomic<bool> annule{false};
     parallelForRows(H, [&](int a, int b) {
+        // The horizontal step of a source row, kept while the next output
+        // rows read it; zero in the columns outside, so that the vertical
+        // step gives the zero of an unsampled pixel there.
+        const std::size_t n = static_cast<std::size_t>(W) * 3;
+        std::vector<float> ligneA(n + 1), ligneB(n + 1);
+        int rangA = -1, rangB = -1;
+        auto horizontal = [&](int y, std::vector<float>& l) {
+            const float* r = image.row(y);
+            for (int j = 0; j < W; ++j) {
+                const int x0 = colX[static_cast<std::size_t>(j)];
+                if (x0 < 0)
+                    optEcrire(l.data() + j * 3, F4{}, false);
+                else
+                    optEcrire(l.data() + j * 3, optInterpole(r + x0 * 3, colF[static_cast<std::size_t>(j)]), false);
+            }
+        };
         for (int i = a; i < b; ++i) {
             if (optAnnule(cancel)) {
                 annule.store(true, std::memory_order_relaxed);
@@ -229,11 +303,34 @@ bool recadrerAuCadreValide(ImageF32& image, const CadreOptique& cadre, const Can
             }
             const double sy = (i - (H - 1) * 0.5) * s + oy;
             float* o = out.row(i);
-            for (int j = 0; j < W; ++j) {
-                const double sx = (j - (W - 1) * 0.5) * s + ox;
-                if (sx >= 0 && sx <= W - 1 && sy >= 0 && sy <= H - 1)
-                    optBilineaire3(image, static_cast<float>(sx), static_cast<float>(sy), o + j * 3);
+            if (!(sy >= 0 && sy <= H - 1)) {
+                std::fill(o, o + n, 0.0f);
+                continue;
             }
+            const float yf = static_cast<float>(sy);
+            const int y0 = std::min(static_cast<int>(yf), H - 2);
+            const float fy = yf - y0;
+            if (rangA != y0) {
+                if (rangB == y0) {
+                    std::swap(ligneA, ligneB);
+                    std::swap(rangA, rangB);
+                } else {
+                    horizontal(y0, ligneA);
+                    rangA = y0;
+                }
+            }
+            if (rangB != y0 + 1) {
+                horizontal(y0 + 1, ligneB);
+                rangB = y0 + 1;
+            }
+            const float* pa = ligneA.data();
+            const float* pb = ligneB.data();
+            std::size_t k = 0;
+            for (; k + 4 <= n; k += 4) {
+                const F4 va = simd::load(pa + k), vb = simd::load(pb + k);
+                simd::store(o + k, va + (vb - va) * fy);
+            }
+            for (; k < n; ++k) o[k] = pa[k] + (pb[k] - pa[k]) * fy;
         }
     });
     if (annule.load()) return false;
@@ -245,11 +342,94 @@ int choisirSourceOptique(bool a, bool b) { return b ? 1 : (a ? 2 : 0); }
 
 namespace {
 
+// The embedded tables' model: centre, radius and polynomials.
+struct ModeleEmbarque {
+    double cx, cy, R, invR, eps;
+    std::array<double, 4> k;
+    std::array<double, 5> g;
+};
+
+// Vignetting gains of row y: 1 + r2 (g0 + r2 (g1 + ...)) at each column.
+ARL_KERNEL_CLONES void gainsEmbarques(const ModeleEmbarque& p, int y, int W, float* gains) {
+    const double ey = (y - p.cy) * p.invR, ey2 = ey * ey;
+    const double g0 = p.g[0], g1 = p.g[1], g2 = p.g[2], g3 = p.g[3], g4 = p.g[4];
+    int x = 0;
+    for (; x + 4 <= W; x += 4) {
+        const simd::D4 xs = {double(x), double(x + 1), double(x + 2), double(x + 3)};
+        const simd::D4 ex = (xs - p.cx) * p.invR;
+        const simd::D4 r2 = ex * ex + ey2;
+        const simd::D4 v = 1.0 + r2 * (g0 + r2 * (g1 + r2 * (g2 + r2 * (g3 + r2 * g4))));
+        const F4 f = __builtin_convertvector(v, F4);
+        simd::store(gains + x, f);
+    }
+    for (; x < W; ++x) {
+        const double ex = (x - p.cx) * p.invR;
+        const double r2 = ex * ex + ey2;
+        gains[x] = static_cast<float>(1 + r2 * (g0 + r2 * (g1 + r2 * (g2 + r2 * (g3 + r2 * g4)))));
+    }
+}
+
+// Where row y's pixels read the source through the distortion polynomial:
+// x0, y0, fx, fy of optBilineaire3 and the valid flag (inside the image by
+// at most eps); x0 = y0 = 0 where not valid.
+ARL_KERNEL_CLONES void positionsEmbarquees(const ModeleEmbarque& p, int y, int W, int H, int32_t* x0, int32_t* y0,
+                                           float* fx, float* fy, uint8_t* m) {
+    const double ey = (y - p.cy) * p.invR;
+    const double k0 = p.k[0], k1 = p.k[1], k2 = p.k[2], k3 = p.k[3], R = p.R, eps = p.eps;
+    const double hautX = W - 1 + eps, hautY = H - 1 + eps;
+    const float xmax = static_cast<float>(W - 1), ymax = static_cast<float>(H - 1);
+    int x = 0;
+    for (; x + 4 <= W; x += 4) {
+        const simd::D4 xs = {double(x), double(x + 1), double(x + 2), double(x + 3)};
+        const simd::D4 ex = (xs - p.cx) * p.invR;
+        const simd::D4 f = ex * ex + ey * ey;
+        const simd::D4 poly = k0 + k1 * f + k2 * f * f + k3 * f * f * f;
+        const simd::D4 facteur = simd::select<simd::D4>(f > 0.0, poly, simd::D4{} + k0);
+        F4 sx = __builtin_convertvector(ex * facteur * R + p.cx, F4);
+        F4 sy = __builtin_convertvector(ey * facteur * R + p.cy, F4);
+        const simd::D4 dx = __builtin_convertvector(sx, simd::D4), dy = __builtin_convertvector(sy, simd::D4);
+        const simd::L4 ok4 = (dx >= -eps) & (dx <= hautX) & (dy >= -eps) & (dy <= hautY);
+        const I4 ok = __builtin_convertvector(ok4, I4);
+        // std::clamp to the image where valid, 0 elsewhere.
+        sx = simd::select<F4>(sx < 0.0f, F4{}, simd::select<F4>(xmax < sx, F4{} + xmax, sx));
+        sy = simd::select<F4>(sy < 0.0f, F4{}, simd::select<F4>(ymax < sy, F4{} + ymax, sy));
+        sx = simd::select<F4>(ok, sx, F4{});
+        sy = simd::select<F4>(ok, sy, F4{});
+        I4 ix = __builtin_convertvector(sx, I4), iy = __builtin_convertvector(sy, I4);
+        ix = simd::select<I4>(ix > W - 2, I4{} + (W - 2), ix);
+        iy = simd::select<I4>(iy > H - 2, I4{} + (H - 2), iy);
+        std::memcpy(x0 + x, &ix, sizeof ix);
+        std::memcpy(y0 + x, &iy, sizeof iy);
+        simd::store(fx + x, sx - __builtin_convertvector(ix, F4));
+        simd::store(fy + x, sy - __builtin_convertvector(iy, F4));
+        for (int l = 0; l < 4; ++l) m[x + l] = ok[l] != 0;
+    }
+    for (; x < W; ++x) {
+        const double ex = (x - p.cx) * p.invR;
+        const double f = ex * ex + ey * ey;
+        const double facteur = f > 0 ? k0 + k1 * f + k2 * f * f + k3 * f * f * f : k0;
+        float sx = static_cast<float>(ex * facteur * R + p.cx);
+        float sy = static_cast<float>(ey * facteur * R + p.cy);
+        const bool valide = sx >= -eps && sx <= hautX && sy >= -eps && sy <= hautY;
+        sx = valide ? std::clamp(sx, 0.0f, xmax) : 0.0f;
+        sy = valide ? std::clamp(sy, 0.0f, ymax) : 0.0f;
+        x0[x] = std::min(static_cast<int>(sx), W - 2);
+        y0[x] = std::min(static_cast<int>(sy), H - 2);
+        fx[x] = sx - x0[x];
+        fy[x] = sy - y0[x];
+        m[x] = valide;
+    }
+}
+
 // Drops the corrected copy unless its valid frame can fill the image.
-void optiqueAdopter(ImageF32& image, ImageF32& sortie, const std::vector<uint8_t>& masque, bool corrige,
+void optiqueAdopter(ImageF32& image, ImageF32& sortie, const OctetsOptique& masque, bool corrige,
                     const CancelToken* cancel, BilanCorrectionOptique& bilan) {
     if (optAnnule(cancel)) return;
-    const CadreOptique cadre = plusGrandCadreOptiqueValide(masque, image.width, image.height, cancel);
+    CadreOptique cadre;
+    {
+        diag::ChronoEtape chrono("moteur.optique.recherche_cadre_valide");
+        cadre = cadreValide(masque.data(), image.width, image.height, cancel);
+    }
     if (optAnnule(cancel)) return;
     if (cadre.largeur < 1 || cadre.hauteur < 1) {
         bilan.sansCadreValide = 1;
@@ -309,22 +489,20 @@ BilanCorrectionOptique appliquerCorrectionEmbarquee(ImageF32& image, const LensC
     const double R = t.rayon * std::hypot(W - 1.0, H - 1.0) * 0.5;
     if (!std::isfinite(cx) || !std::isfinite(cy) || !(R > 0)) return bilan;
     const double invR = 1.0 / R, eps = 0.001 * R;
+    const ModeleEmbarque modele{cx, cy, R, invR, eps, t.distorsion, t.vignetage};
 
     if (lens.vignetting && t.avecVignetage) {
         if (optAnnule(cancel)) return bilan;
         {
             diag::ChronoEtape chrono("moteur.optique.vignettage_embarque");
-            const auto& g = t.vignetage;
             parallelForRows(H, [&](int a, int b) {
+                std::vector<float> gains(static_cast<std::size_t>(W));
                 for (int y = a; y < b; ++y) {
                     if (optAnnule(cancel)) return;
-                    const double ey = (y - cy) * invR, ey2 = ey * ey;
+                    gainsEmbarques(modele, y, W, gains.data());
                     float* row = image.row(y);
                     for (int x = 0; x < W; ++x) {
-                        const double ex = (x - cx) * invR;
-                        const double r2 = ex * ex + ey2;
-                        const float gain =
-                            static_cast<float>(1 + r2 * (g[0] + r2 * (g[1] + r2 * (g[2] + r2 * (g[3] + r2 * g[4])))));
+                        const float gain = gains[static_cast<std::size_t>(x)];
                         row[x * 3] *= gain;
                         row[x * 3 + 1] *= gain;
                         row[x * 3 + 2] *= gain;
@@ -337,30 +515,27 @@ BilanCorrectionOptique appliquerCorrectionEmbarquee(ImageF32& image, const LensC
     }
 
     if (lens.distortion && t.avecDistorsion && !optAnnule(cancel)) {
-        ImageF32 sortie(W, H);
-        std::vector<uint8_t> masque(static_cast<std::size_t>(W) * H, 0);
+        ImageF32 sortie = ImageF32::sansZeros(W, H);
+        OctetsOptique masque = octetsSansZeros(static_cast<std::size_t>(W) * H);
         {
             diag::ChronoEtape chrono("moteur.optique.distorsion_embarquee");
-            const auto& k = t.distorsion;
             parallelForRows(H, [&](int a, int b) {
+                std::vector<int32_t> x0(static_cast<std::size_t>(W)), y0(static_cast<std::size_t>(W));
+                std::vector<float> fx(static_cast<std::size_t>(W)), fy(static_cast<std::size_t>(W));
+                const std::size_t ligne = static_cast<std::size_t>(W) * 3;
                 for (int y = a; y < b; ++y) {
                     if (optAnnule(cancel)) return;
-                    const double ey = (y - cy) * invR;
-                    float* o = sortie.row(y);
                     uint8_t* m = masque.data() + static_cast<std::size_t>(y) * W;
+                    positionsEmbarquees(modele, y, W, H, x0.data(), y0.data(), fx.data(), fy.data(), m);
+                    float* o = sortie.row(y);
                     for (int x = 0; x < W; ++x) {
-                        const double ex = (x - cx) * invR;
-                        const double f = ex * ex + ey * ey;
-                        const double facteur = f > 0 ? k[0] + k[1] * f + k[2] * f * f + k[3] * f * f * f : k[0];
-                        float sx = static_cast<float>(ex * facteur * R + cx);
-                        float sy = static_cast<float>(ey * facteur * R + cy);
-                        const bool valide = sx >= -eps && sx <= W - 1 + eps && sy >= -eps && sy <= H - 1 + eps;
-                        if (valide) {
-                            sx = std::clamp(sx, 0.0f, static_cast<float>(W - 1));
-                            sy = std::clamp(sy, 0.0f, static_cast<float>(H - 1));
+                        const std::size_t i = static_cast<std::size_t>(x);
+                        if (!m[x]) {
+                            optEcrire(o + x * 3, F4{}, x == W - 1);
+                            continue;
                         }
-                        m[x] = valide;
-                        if (sx >= 0 && sx <= W - 1 && sy >= 0 && sy <= H - 1) optBilineaire3(image, sx, sy, o + x * 3);
+                        const float* r0 = image.row(y0[i]) + x0[i] * 3;
+                        optEcrire(o + x * 3, optBilineairePixel(r0, r0 + ligne, fx[i], fy[i]), x == W - 1);
                     }
                 }
             });
@@ -441,8 +616,8 @@ BilanCorrectionOptique applyOpticalCorrection(ImageF32& image, const LensCorrect
     }
 
     if ((actifs & (LF_MODIFY_DISTORTION | LF_MODIFY_TCA)) && !optAnnule(cancel)) {
-        ImageF32 sortie(W, H);
-        std::vector<uint8_t> masque(static_cast<std::size_t>(W) * H, 0);
+        ImageF32 sortie = ImageF32::sansZeros(W, H);
+        OctetsOptique masque = octetsSansZeros(static_cast<std::size_t>(W) * H);
         // Rows set it from several threads at once.
         std::atomic<bool> corrige{false};
         {
@@ -468,6 +643,7 @@ BilanCorrectionOptique applyOpticalCorrection(ImageF32& image, const LensCorrect
                             if (sx >= 0 && sx <= xmax && sy >= 0 && sy <= ymax) {
                                 o[x * 3 + c] = optBilineaire(image, sx, sy, c);
                             } else {
+                                o[x * 3 + c] = 0.0f;
                                 tous = false;
                             }
                         }

@@ -371,13 +371,14 @@ TEST(LensCorrection, SameBitsAsTheScalarLoopsOnAnyThreadCount) {
         const LensCorrection* lens;
         bool embarquee;
         const char* attendu;
+        int recadre;  // the valid frame was scaled back to the whole picture
     };
     const Cas cas[] = {
-        {"embedded", &emb, true, "da9c2c7bf6ab045a"},
-        {"embedded off-centre", &decale, true, "85a1298398277c8e"},
-        {"embedded vignetting", &vignetteSeule, true, "618bdba03fa00a53"},
-        {"database", &base, false, "71c0a6b854f1b1b3"},
-        {"database vignetting", &baseVignette, false, "78c1770a430c86a9"},
+        {"embedded", &emb, true, "da9c2c7bf6ab045a", 1},
+        {"embedded off-centre", &decale, true, "85a1298398277c8e", 0},
+        {"embedded vignetting", &vignetteSeule, true, "618bdba03fa00a53", 0},
+        {"database", &base, false, "71c0a6b854f1b1b3", 0},
+        {"database vignetting", &baseVignette, false, "78c1770a430c86a9", 0},
     };
     const ImageF32 source = optTexture(517, 343);
     RowPool un(0), deux(1), huit(7);
@@ -385,11 +386,10 @@ TEST(LensCorrection, SameBitsAsTheScalarLoopsOnAnyThreadCount) {
         for (RowPool* pool : {&un, &deux, &huit}) {
             ScopedRowPool s(*pool);
             ImageF32 img = source;
-            if (c.embarquee)
-                appliquerCorrectionEmbarquee(img, *c.lens, nullptr);
-            else
-                applyOpticalCorrection(img, *c.lens, nullptr);
+            const BilanCorrectionOptique b = c.embarquee ? appliquerCorrectionEmbarquee(img, *c.lens, nullptr)
+                                                         : applyOpticalCorrection(img, *c.lens, nullptr);
             EXPECT_EQ(optEmpreinte(img), c.attendu) << c.nom << ", " << pool->workerCount() + 1 << " threads";
+            EXPECT_EQ(b.recadre, c.recadre) << c.nom;
         }
     }
 }
