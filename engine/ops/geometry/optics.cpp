@@ -254,15 +254,16 @@ CadreOptique plusGrandCadreOptiqueValide(const std::vector<uint8_t>& mask, int W
     return cadreValide(mask.data(), W, H, cancel);
 }
 
-bool recadrerAuCadreValide(ImageF32& image, const CadreOptique& cadre, const CancelToken* cancel) {
-    diag::ChronoEtape chrono("moteur.optique.recadrage_pixels_valides");
+namespace {
+
+// The frame of image scaled up into out, an image of the same size whose
+// every sample is written (the frame neither empty nor the whole image,
+// W, H >= 2); false when cancelled, out then partly written.
+bool recadrerDans(const ImageF32& image, const CadreOptique& cadre, ImageF32& out, const CancelToken* cancel) {
     const int W = image.width, H = image.height;
-    if (cadre.largeur < 1 || cadre.hauteur < 1) return true;
-    if (cadre.x == 0 && cadre.y == 0 && cadre.largeur == W && cadre.hauteur == H) return true;
     const double s = std::min(std::max(cadre.hauteur - 1, 0) / static_cast<double>(std::max(H - 1, 1)),
                               std::max(cadre.largeur - 1, 0) / static_cast<double>(std::max(W - 1, 1)));
     const double ox = cadre.x + (cadre.largeur - 1) * 0.5, oy = cadre.y + (cadre.hauteur - 1) * 0.5;
-    if (W < 2 || H < 2) return true;
     // The columns' positions (the same for every row) once: x0 and fx of
     // optBilineaire3, x0 = -1 outside the image.
     std::vector<int32_t> colX(static_cast<std::size_t>(W));
@@ -277,7 +278,6 @@ bool recadrerAuCadreValide(ImageF32& image, const CadreOptique& cadre, const Can
             colF[static_cast<std::size_t>(j)] = x - x0;
         }
     }
-    ImageF32 out = ImageF32::sansZeros(W, H);
     std::atomic<bool> annule{false};
     parallelForRows(H, [&](int a, int b) {
         // The horizontal step of a source row, kept while the next output
@@ -333,7 +333,19 @@ bool recadrerAuCadreValide(ImageF32& image, const CadreOptique& cadre, const Can
             for (; k < n; ++k) o[k] = pa[k] + (pb[k] - pa[k]) * fy;
         }
     });
-    if (annule.load()) return false;
+    return !annule.load();
+}
+
+}  // namespace
+
+bool recadrerAuCadreValide(ImageF32& image, const CadreOptique& cadre, const CancelToken* cancel) {
+    diag::ChronoEtape chrono("moteur.optique.recadrage_pixels_valides");
+    const int W = image.width, H = image.height;
+    if (cadre.largeur < 1 || cadre.hauteur < 1) return true;
+    if (cadre.x == 0 && cadre.y == 0 && cadre.largeur == W && cadre.hauteur == H) return true;
+    if (W < 2 || H < 2) return true;
+    ImageF32 out = ImageF32::sansZeros(W, H);
+    if (!recadrerDans(image, cadre, out, cancel)) return false;
     image = std::move(out);
     return true;
 }
@@ -440,8 +452,10 @@ void optiqueAdopter(ImageF32& image, ImageF32& sortie, const OctetsOptique& masq
         bilan.geometrie = corrige;
         return;
     }
-    if (recadrerAuCadreValide(sortie, cadre, cancel)) {
-        image = std::move(sortie);
+    // The frame scaled up into the source's block, which the correction no
+    // longer reads: no third picture.
+    diag::ChronoEtape chrono("moteur.optique.recadrage_pixels_valides");
+    if (recadrerDans(sortie, cadre, image, cancel)) {
         bilan.recadre = 1;
         bilan.geometrie = corrige;
     }

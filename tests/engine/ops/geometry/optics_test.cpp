@@ -394,5 +394,54 @@ TEST(LensCorrection, SameBitsAsTheScalarLoopsOnAnyThreadCount) {
     }
 }
 
+// The scale-up of a frame, pixel by pixel: each output pixel reads the
+// source bilinearly at its own position, zero outside the image.
+ImageF32 optRecadrageSimple(const ImageF32& im, const CadreOptique& c) {
+    const int W = im.width, H = im.height;
+    const double s = std::min(std::max(c.hauteur - 1, 0) / double(std::max(H - 1, 1)),
+                              std::max(c.largeur - 1, 0) / double(std::max(W - 1, 1)));
+    const double ox = c.x + (c.largeur - 1) * 0.5, oy = c.y + (c.hauteur - 1) * 0.5;
+    ImageF32 out(W, H);
+    for (int i = 0; i < H; ++i)
+        for (int j = 0; j < W; ++j) {
+            const double sx = (j - (W - 1) * 0.5) * s + ox, sy = (i - (H - 1) * 0.5) * s + oy;
+            if (!(sx >= 0 && sx <= W - 1 && sy >= 0 && sy <= H - 1)) continue;
+            const float x = float(sx), y = float(sy);
+            const int x0 = std::min(int(x), W - 2), y0 = std::min(int(y), H - 2);
+            const float fx = x - x0, fy = y - y0;
+            for (int k = 0; k < 3; ++k) {
+                const float* r0 = im.row(y0) + x0 * 3 + k;
+                const float* r1 = im.row(y0 + 1) + x0 * 3 + k;
+                const float a = r0[0] + (r0[3] - r0[0]) * fx, b = r1[0] + (r1[3] - r1[0]) * fx;
+                out.row(i)[j * 3 + k] = a + (b - a) * fy;
+            }
+        }
+    return out;
+}
+
+// Rows interpolated once and shared by the output rows that read them give
+// the bits of the pixel-by-pixel read, on any thread count; a cancelled
+// call leaves the picture.
+TEST(ValidFrame, ScaleUpSameBitsAsPixelByPixel) {
+    const ImageF32 source = optTexture(203, 131);
+    const CadreOptique cadres[] = {
+        {10, 7, 180, 116}, {0, 0, 202, 131}, {50, 30, 40, 26}, {1, 60, 197, 3}, {190, 0, 13, 131}, {100, 65, 1, 1},
+    };
+    RowPool un(0), huit(7);
+    for (const CadreOptique& c : cadres) {
+        const ImageF32 attendu = optRecadrageSimple(source, c);
+        for (RowPool* pool : {&un, &huit}) {
+            ScopedRowPool s(*pool);
+            ImageF32 img = source;
+            ASSERT_TRUE(recadrerAuCadreValide(img, c, nullptr));
+            EXPECT_EQ(img.data, attendu.data) << c.x << "," << c.y << " " << c.largeur << "x" << c.hauteur;
+        }
+    }
+    const CancelToken stop(true);
+    ImageF32 img = source;
+    EXPECT_FALSE(recadrerAuCadreValide(img, cadres[0], &stop));
+    EXPECT_EQ(img.data, source.data);
+}
+
 }  // namespace
 }  // namespace vantorel::engine::ops
