@@ -433,6 +433,39 @@ ARL_KERNEL_CLONES void positionsEmbarquees(const ModeleEmbarque& p, int y, int W
     }
 }
 
+// A row read at the lens database's positions (x, y of red, green, blue
+// per pixel): optBilineaire for each channel at its own position, the
+// three in one lane set; 0 outside the image. m: all three inside.
+void echantillonnerLigne(const ImageF32& image, const float* coords, float* o, uint8_t* m) {
+    const int W = image.width, H = image.height;
+    const float xmax = static_cast<float>(W - 1), ymax = static_cast<float>(H - 1);
+    const float* px = image.data.data();
+    const std::size_t ligne = static_cast<std::size_t>(W) * 3;
+    for (int x = 0; x < W; ++x) {
+        const float* p = coords + static_cast<std::size_t>(x) * 6;
+        const F4 a = simd::load(p), b = simd::load(p + 2);
+        F4 sx = __builtin_shuffle(a, b, I4{0, 2, 6, 6});
+        F4 sy = __builtin_shuffle(a, b, I4{1, 3, 7, 7});
+        const I4 dedans = (sx >= 0.0f) & (sx <= xmax) & (sy >= 0.0f) & (sy <= ymax);
+        sx = simd::select<F4>(dedans, sx, F4{});
+        sy = simd::select<F4>(dedans, sy, F4{});
+        I4 x0 = __builtin_convertvector(sx, I4), y0 = __builtin_convertvector(sy, I4);
+        x0 = simd::select<I4>(x0 > W - 2, I4{} + (W - 2), x0);
+        y0 = simd::select<I4>(y0 > H - 2, I4{} + (H - 2), y0);
+        const F4 fx = sx - __builtin_convertvector(x0, F4), fy = sy - __builtin_convertvector(y0, F4);
+        const float* r0 = px + (static_cast<std::size_t>(y0[0]) * W + x0[0]) * 3;
+        const float* r1 = px + (static_cast<std::size_t>(y0[1]) * W + x0[1]) * 3 + 1;
+        const float* r2 = px + (static_cast<std::size_t>(y0[2]) * W + x0[2]) * 3 + 2;
+        const F4 p00 = {r0[0], r1[0], r2[0], 0.0f};
+        const F4 p01 = {r0[3], r1[3], r2[3], 0.0f};
+        const F4 p10 = {r0[ligne], r1[ligne], r2[ligne], 0.0f};
+        const F4 p11 = {r0[ligne + 3], r1[ligne + 3], r2[ligne + 3], 0.0f};
+        const F4 haut = p00 + (p01 - p00) * fx, bas = p10 + (p11 - p10) * fx;
+        optEcrire(o + x * 3, simd::select<F4>(dedans, haut + (bas - haut) * fy, F4{}), x == W - 1);
+        m[x] = (dedans[0] & dedans[1] & dedans[2]) != 0;
+    }
+}
+
 // Drops the corrected copy unless its valid frame can fill the image.
 void optiqueAdopter(ImageF32& image, ImageF32& sortie, const OctetsOptique& masque, bool corrige,
                     const CancelToken* cancel, BilanCorrectionOptique& bilan) {
@@ -648,21 +681,7 @@ BilanCorrectionOptique applyOpticalCorrection(ImageF32& image, const LensCorrect
                         continue;
                     }
                     corrige.store(true, std::memory_order_relaxed);
-                    const float xmax = static_cast<float>(W - 1), ymax = static_cast<float>(H - 1);
-                    for (int x = 0; x < W; ++x) {
-                        const float* p = coords.data() + static_cast<std::size_t>(x) * 6;
-                        bool tous = true;
-                        for (int c = 0; c < 3; ++c) {
-                            const float sx = p[c * 2], sy = p[c * 2 + 1];
-                            if (sx >= 0 && sx <= xmax && sy >= 0 && sy <= ymax) {
-                                o[x * 3 + c] = optBilineaire(image, sx, sy, c);
-                            } else {
-                                o[x * 3 + c] = 0.0f;
-                                tous = false;
-                            }
-                        }
-                        m[x] = tous;
-                    }
+                    echantillonnerLigne(image, coords.data(), o, m);
                 }
             });
         }
