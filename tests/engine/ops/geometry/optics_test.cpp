@@ -354,6 +354,10 @@ TEST(LensCorrection, SameBitsAsTheScalarLoopsOnAnyThreadCount) {
     decale.embarquee.vignetage = {0.2, -0.05, 0.01, 0, 0.002};
     decale.embarquee.centre = {0.46, 0.53};
     decale.embarquee.rayon = 0.9;
+    LensCorrection decaleCoupe = decale;
+    decaleCoupe.embarquee.distorsion = {1.0, 0.06, -0.01, 0.002};
+    decaleCoupe.embarquee.centre = {0.55, 0.42};
+    decaleCoupe.embarquee.rayon = 1.1;
     LensCorrection vignetteSeule = emb;
     vignetteSeule.embarquee.avecDistorsion = false;
     LensCorrection base;
@@ -376,6 +380,7 @@ TEST(LensCorrection, SameBitsAsTheScalarLoopsOnAnyThreadCount) {
     const Cas cas[] = {
         {"embedded", &emb, true, "da9c2c7bf6ab045a", 1},
         {"embedded off-centre", &decale, true, "85a1298398277c8e", 0},
+        {"embedded off-centre cut", &decaleCoupe, true, "5f7439de679f0494", 1},
         {"embedded vignetting", &vignetteSeule, true, "618bdba03fa00a53", 0},
         {"database", &base, false, "71c0a6b854f1b1b3", 0},
         {"database vignetting", &baseVignette, false, "78c1770a430c86a9", 0},
