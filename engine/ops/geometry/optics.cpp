@@ -655,16 +655,32 @@ BilanCorrectionOptique applyOpticalCorrection(ImageF32& image, const LensCorrect
     const int actifs = mod.Initialize(objectif, LF_PF_F32, focale, ouverture, distance, 0.0f, objectif->Type, flags, false);
     if (actifs == 0) return bilan;
 
-    if (actifs & LF_MODIFY_VIGNETTING) {
-        if (optAnnule(cancel)) return bilan;
+    if (optAnnule(cancel)) return bilan;
+    const bool vignettage = (actifs & LF_MODIFY_VIGNETTING) != 0;
+    const bool geometrie = (actifs & (LF_MODIFY_DISTORTION | LF_MODIFY_TCA)) != 0;
+    // The vignetting is one call of the database over the whole picture (the
+    // rows' positions are its running sums: strips would change the last
+    // bits), so one thread; the output planes are mapped meanwhile.
+    ImageF32 sortie;
+    OctetsOptique masque;
+    bool vignette = false;
+    {
         diag::ChronoEtape chrono("moteur.optique.vignettage_lensfun");
-        bilan.vignetage = mod.ApplyColorModification(image.data.data(), 0.0f, 0.0f, W, H,
-                                                     LF_CR_3(RED, GREEN, BLUE), 12 * W);
+        parallelForRows(2, [&](int a, int b) {
+            for (int t = a; t < b; ++t) {
+                if (t == 0 && vignettage) {
+                    vignette = mod.ApplyColorModification(image.data.data(), 0.0f, 0.0f, W, H,
+                                                          LF_CR_3(RED, GREEN, BLUE), 12 * W);
+                } else if (t == 1 && geometrie) {
+                    sortie = ImageF32::sansZeros(W, H);
+                    masque = octetsSansZeros(static_cast<std::size_t>(W) * H);
+                }
+            }
+        });
     }
+    bilan.vignetage = vignette;
 
-    if ((actifs & (LF_MODIFY_DISTORTION | LF_MODIFY_TCA)) && !optAnnule(cancel)) {
-        ImageF32 sortie = ImageF32::sansZeros(W, H);
-        OctetsOptique masque = octetsSansZeros(static_cast<std::size_t>(W) * H);
+    if (geometrie && !optAnnule(cancel)) {
         // Rows set it from several threads at once.
         std::atomic<bool> corrige{false};
         {
