@@ -22,35 +22,16 @@ namespace {
 
 inline bool optAnnule(const CancelToken* cancel) { return cancelRequested(cancel); }
 
-// Bilinear sample of channel c at (x, y) inside [0, W-1] x [0, H-1], W, H >= 2.
-inline float optBilineaire(const ImageF32& im, float x, float y, int c) {
-    const int x0 = std::min(static_cast<int>(x), im.width - 2), y0 = std::min(static_cast<int>(y), im.height - 2);
-    const float fx = x - x0, fy = y - y0;
-    const float* r0 = im.row(y0) + x0 * 3 + c;
-    const float* r1 = im.row(y0 + 1) + x0 * 3 + c;
-    const float a = r0[0] + (r0[3] - r0[0]) * fx;
-    const float b = r1[0] + (r1[3] - r1[0]) * fx;
-    return a + (b - a) * fy;
-}
-
-// The three channels at once, same arithmetic as optBilineaire.
-inline void optBilineaire3(const ImageF32& im, float x, float y, float* out) {
-    const int x0 = std::min(static_cast<int>(x), im.width - 2), y0 = std::min(static_cast<int>(y), im.height - 2);
-    const float fx = x - x0, fy = y - y0;
-    const float* r0 = im.row(y0) + x0 * 3;
-    const float* r1 = im.row(y0 + 1) + x0 * 3;
-    for (int c = 0; c < 3; ++c) {
-        const float a = r0[c] + (r0[c + 3] - r0[c]) * fx;
-        const float b = r1[c] + (r1[c + 3] - r1[c]) * fx;
-        out[c] = a + (b - a) * fy;
-    }
-}
+// The bilinear read at (x, y) inside [0, W-1] x [0, H-1], W, H >= 2:
+// x0 = min(int(x), W - 2), fx = x - x0, y0 and fy alike; per channel c,
+// a = r0[c] + (r0[c + 3] - r0[c]) * fx on row y0, b the same on row y0 + 1,
+// then a + (b - a) * fy.
 
 using simd::F4;
 using simd::I4;
 
-// Lanes 0..2: r[c] + (r[c + 3] - r[c]) * f, the horizontal step of
-// optBilineaire3 for the three channels; lane 3 unspecified. Reads r[0..5].
+// Lanes 0..2: r[c] + (r[c + 3] - r[c]) * f, the horizontal step of the
+// bilinear read for the three channels; lane 3 unspecified. Reads r[0..5].
 inline F4 optInterpole(const float* r, float f) {
     const F4 a = simd::load(r);
     const F4 c = simd::load(r + 2);
@@ -58,8 +39,8 @@ inline F4 optInterpole(const float* r, float f) {
     return a + (b - a) * f;
 }
 
-// optBilineaire3 at the pixel r0 (row y0, column x0), r1 the pixel below,
-// in lanes 0..2.
+// The bilinear read of the three channels at the pixel r0 (row y0, column
+// x0), r1 the pixel below, in lanes 0..2.
 inline F4 optBilineairePixel(const float* r0, const float* r1, float fx, float fy) {
     const F4 a = optInterpole(r0, fx), b = optInterpole(r1, fx);
     return a + (b - a) * fy;
@@ -158,6 +139,29 @@ int cadreMinimum(double seuil, int n) {
     return g;
 }
 
+// Column heights one row down: h + 1 where the row's mask byte is set, 0
+// elsewhere; returns the largest (0 when n = 0).
+ARL_KERNEL_CLONES int32_t hauteursSuivantes(const uint8_t* m, int32_t* h, int n) {
+    using simd::I8;
+    I8 plus8{};
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const I8 octets = {m[x], m[x + 1], m[x + 2], m[x + 3], m[x + 4], m[x + 5], m[x + 6], m[x + 7]};
+        I8 v;
+        std::memcpy(&v, h + x, sizeof v);
+        v = simd::select<I8>(octets != 0, v + 1, I8{});
+        std::memcpy(h + x, &v, sizeof v);
+        plus8 = simd::select<I8>(v > plus8, v, plus8);
+    }
+    int32_t plus = 0;
+    for (int l = 0; l < 8; ++l) plus = std::max(plus, plus8[l]);
+    for (; x < n; ++x) {
+        h[x] = m[x] ? h[x] + 1 : 0;
+        plus = std::max(plus, h[x]);
+    }
+    return plus;
+}
+
 // Rows [first, end) from the column heights of the row before first, only
 // the rectangles at least gmin high and zmin wide; false when cancelled.
 bool cadreParBandes(const uint8_t* mask, int W, int H, int first, int end, int32_t* hauteurs, int gmin, int zmin,
@@ -171,13 +175,7 @@ bool cadreParBandes(const uint8_t* mask, int W, int H, int first, int end, int32
     for (int y = first; y < end; ++y) {
         if (optAnnule(cancel) || (arret != nullptr && arret->load(std::memory_order_relaxed))) return false;
         const uint8_t* m = mask + static_cast<std::size_t>(y) * W;
-        int32_t plus = 0;
-        for (int x = 0; x < W; ++x) {
-            const int32_t v = m[x] ? hauteurs[x] + 1 : 0;
-            hauteurs[x] = v;
-            plus = std::max(plus, v);
-        }
-        if (plus >= gmin) cadreLigne(hauteurs, W, H, y, gmin, zmin, pile, best);
+        if (hauteursSuivantes(m, hauteurs, W) >= gmin) cadreLigne(hauteurs, W, H, y, gmin, zmin, pile, best);
     }
     return true;
 }
@@ -205,7 +203,7 @@ CadreOptique cadreValide(const uint8_t* mask, int W, int H, const CancelToken* c
                     return;
                 }
                 const uint8_t* m = mask + static_cast<std::size_t>(y) * W;
-                for (int x = x0; x < x1; ++x) h[static_cast<std::size_t>(x - x0)] = m[x] ? h[static_cast<std::size_t>(x - x0)] + 1 : 0;
+                hauteursSuivantes(m + x0, h.data(), x1 - x0);
                 while (k <= B && y == bornes[static_cast<std::size_t>(k)] - 1) {
                     std::copy(h.begin(), h.begin() + (x1 - x0), depart[static_cast<std::size_t>(k)].begin() + x0);
                     ++k;
@@ -265,7 +263,7 @@ bool recadrerDans(const ImageF32& image, const CadreOptique& cadre, ImageF32& ou
                               std::max(cadre.largeur - 1, 0) / static_cast<double>(std::max(W - 1, 1)));
     const double ox = cadre.x + (cadre.largeur - 1) * 0.5, oy = cadre.y + (cadre.hauteur - 1) * 0.5;
     // The columns' positions (the same for every row) once: x0 and fx of
-    // optBilineaire3, x0 = -1 outside the image.
+    // the bilinear read, x0 = -1 outside the image.
     std::vector<int32_t> colX(static_cast<std::size_t>(W));
     std::vector<float> colF(static_cast<std::size_t>(W));
     for (int j = 0; j < W; ++j) {
@@ -382,7 +380,7 @@ ARL_KERNEL_CLONES void gainsEmbarques(const ModeleEmbarque& p, int y, int W, flo
 }
 
 // Where row y's pixels read the source through the distortion polynomial:
-// x0, y0, fx, fy of optBilineaire3 and the valid flag (inside the image by
+// x0, y0, fx, fy of the bilinear read and the valid flag (inside the image by
 // at most eps); x0 = y0 = 0 where not valid.
 ARL_KERNEL_CLONES void positionsEmbarquees(const ModeleEmbarque& p, int y, int W, int H, int32_t* x0, int32_t* y0,
                                            float* fx, float* fy, uint8_t* m) {
@@ -434,7 +432,7 @@ ARL_KERNEL_CLONES void positionsEmbarquees(const ModeleEmbarque& p, int y, int W
 }
 
 // A row read at the lens database's positions (x, y of red, green, blue
-// per pixel): optBilineaire for each channel at its own position, the
+// per pixel): the bilinear read of each channel at its own position, the
 // three in one lane set; 0 outside the image. m: all three inside.
 void echantillonnerLigne(const ImageF32& image, const float* coords, float* o, uint8_t* m) {
     const int W = image.width, H = image.height;
