@@ -223,8 +223,8 @@ CadreOptique cadreValide(const uint8_t* mask, int W, int H, const CancelToken* c
     double atteinte = -1;
     for (const MeilleurCadre& m : fins) atteinte = std::max(atteinte, m.s);
     // Rectangles below that scale by more than the comparison's tolerance
-    // lose to the answer: they are not weighed (all are when no last row
-    // holds a valid pixel).
+    // lose to the answer: they are not weighed. With no valid pixel on any
+    // last row, every rectangle is.
     const double seuil = atteinte - 1e-11;
     const int gmin = cadreMinimum(seuil, H), zmin = cadreMinimum(seuil, W);
     std::vector<MeilleurCadre> meilleurs(static_cast<std::size_t>(B));
