@@ -31,7 +31,8 @@ struct CadreOptique {
 };
 
 // Corrects the image in place; the output keeps the input's size. cancel
-// may be null. Any thread; the database is loaded once per process.
+// may be null; a call cancelled once under way may leave the image partly
+// corrected. Any thread; the database is loaded once per process.
 BilanCorrectionOptique applyOpticalCorrection(ImageF32& image, const LensCorrection& lens,
                                               const CancelToken* cancel);
 
