@@ -9,6 +9,7 @@
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/flou_boite_flux.h"
+#include "engine/compute/retouche_lanes.h"
 #include "engine/compute/simd.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 
@@ -56,11 +57,7 @@ struct Voies {
         std::memcpy(&v, p, sizeof v);
         return v;
     }
-    static ARL_SIMD_INLINE bool unPositif(V m) {
-        for (int j = 0; j < N; ++j)
-            if (m[j] > 0.f) return true;
-        return false;
-    }
+    static ARL_SIMD_INLINE bool unPositif(V m) { return simd::unVrai(m > 0.f); }
 
     static ARL_SIMD_INLINE V vertJaune(V r, V g, V b) {
         const V mx = maxP(maxP(r, g), b), mn = minP(minP(r, g), b);
@@ -72,9 +69,7 @@ struct Voies {
         V m6 = sel(x >= sp(6.f), x - sp(6.f), x);
         // Outside [0, 12) (a flat or non-finite pixel) the library's fmod.
         const M dedans = (x >= sp(0.f)) & (x < sp(12.f));
-        bool tous = true;
-        for (int j = 0; j < N; ++j) tous = tous && dedans[j];
-        if (!tous)
+        if (!simd::tousVrais(dedans))
             for (int j = 0; j < N; ++j)
                 if (!dedans[j]) m6[j] = std::fmod(x[j], 6.f);
         const V hA = sp(60.f) * m6;
@@ -90,7 +85,7 @@ struct Voies {
     static ARL_SIMD_INLINE void pixels(float* q, const float* mc, const float* mv, const float* detail, float sCiel,
                                        float sVeg, float sDore) {
         V R, G, B;
-        for (int j = 0; j < N; ++j) R[j] = q[3 * j], G[j] = q[3 * j + 1], B[j] = q[3 * j + 2];
+        simd::chargerRvb(q, R, G, B);
         const V zero = sp(0.f), un = sp(1.f);
         if (sCiel > 0.f) {
             const V m = charge(mc);
@@ -133,7 +128,7 @@ struct Voies {
             G = sel(act, G * (un + sp(0.03f) * k), G);
             B = sel(act, B * (un - sp(0.2f) * k), B);
         }
-        for (int j = 0; j < N; ++j) q[3 * j] = R[j], q[3 * j + 1] = G[j], q[3 * j + 2] = B[j];
+        simd::rangerRvb(q, R, G, B);
     }
 
     // Pixels [0, n) of a row piece in whole lanes; returns how many.

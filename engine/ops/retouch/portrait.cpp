@@ -8,6 +8,7 @@
 
 #include "engine/compute/colour.h"
 #include "engine/compute/fast_math.h"
+#include "engine/compute/retouche_lanes.h"
 #include "engine/compute/simd.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
@@ -126,11 +127,9 @@ struct Lanes {
         for (; i + N <= i1; i += N) {
             float* p = box + 3 * i;
             V q[3];
-            for (int j = 0; j < N; ++j)
-                for (int c = 0; c < 3; ++c) q[c][j] = p[3 * j + c];
+            simd::chargerRvb(p, q[0], q[1], q[2]);
             etapes(q, i, e);
-            for (int j = 0; j < N; ++j)
-                for (int c = 0; c < 3; ++c) p[3 * j + c] = q[c][j];
+            simd::rangerRvb(p, q[0], q[1], q[2]);
         }
         if (i == i1) return;
         const int m = int(i1 - i);
