@@ -9,6 +9,14 @@
 
 #include "engine/compute/simd.h"
 
+// Lanes of two vectors of one type picked by constant indices (0.. for the
+// first, lanes.. for the second), in GCC's and clang's spelling.
+#if defined(__clang__)
+#define ARL_MELANGER(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define ARL_MELANGER(a, b, ...) __builtin_shuffle(a, b, decltype((a) < (a)){__VA_ARGS__})
+#endif
+
 namespace vantorel::engine::simd {
 
 // r, g, b get the channels of the pixels at p (3 * lanes floats).
@@ -20,32 +28,32 @@ ARL_SIMD_INLINE void chargerRvb(const float* p, V& r, V& g, V& b) {
     std::memcpy(&c, p + 2 * (sizeof(V) / sizeof(float)), sizeof c);
     if constexpr (sizeof(V) == 16) {
         // a = r0 g0 b0 r1, m = g1 b1 r2 g2, c = b2 r3 g3 b3
-        r = __builtin_shuffle(__builtin_shuffle(a, m, I4{0, 3, 6, 0}), c, I4{0, 1, 2, 5});
-        g = __builtin_shuffle(__builtin_shuffle(a, m, I4{1, 4, 7, 0}), c, I4{0, 1, 2, 6});
-        b = __builtin_shuffle(__builtin_shuffle(a, m, I4{2, 5, 0, 0}), c, I4{0, 1, 4, 7});
+        r = ARL_MELANGER(ARL_MELANGER(a, m, 0, 3, 6, 0), c, 0, 1, 2, 5);
+        g = ARL_MELANGER(ARL_MELANGER(a, m, 1, 4, 7, 0), c, 0, 1, 2, 6);
+        b = ARL_MELANGER(ARL_MELANGER(a, m, 2, 5, 0, 0), c, 0, 1, 4, 7);
     } else {
         static_assert(sizeof(V) == 32, "four or eight lanes");
         // a = r0 g0 b0 r1 g1 b1 r2 g2, m = b2 r3 g3 b3 r4 g4 b4 r5,
         // c = g5 b5 r6 g6 b6 r7 g7 b7
-        r = __builtin_shuffle(__builtin_shuffle(a, m, I8{0, 3, 6, 9, 12, 15, 0, 0}), c, I8{0, 1, 2, 3, 4, 5, 10, 13});
-        g = __builtin_shuffle(__builtin_shuffle(a, m, I8{1, 4, 7, 10, 13, 0, 0, 0}), c, I8{0, 1, 2, 3, 4, 8, 11, 14});
-        b = __builtin_shuffle(__builtin_shuffle(a, m, I8{2, 5, 8, 11, 14, 0, 0, 0}), c, I8{0, 1, 2, 3, 4, 9, 12, 15});
+        r = ARL_MELANGER(ARL_MELANGER(a, m, 0, 3, 6, 9, 12, 15, 0, 0), c, 0, 1, 2, 3, 4, 5, 10, 13);
+        g = ARL_MELANGER(ARL_MELANGER(a, m, 1, 4, 7, 10, 13, 0, 0, 0), c, 0, 1, 2, 3, 4, 8, 11, 14);
+        b = ARL_MELANGER(ARL_MELANGER(a, m, 2, 5, 8, 11, 14, 0, 0, 0), c, 0, 1, 2, 3, 4, 9, 12, 15);
     }
 }
 
 // The pixels at p (3 * lanes floats) from the channels r, g, b.
 template <class V>
-ARL_SIMD_INLINE void rangerRvb(float* p, V r, V g, V b) {
+ARL_SIMD_INLINE void rangerRvb(float* p, const V& r, const V& g, const V& b) {
     V a, m, c;
     if constexpr (sizeof(V) == 16) {
-        a = __builtin_shuffle(__builtin_shuffle(r, g, I4{0, 4, 0, 1}), b, I4{0, 1, 4, 3});
-        m = __builtin_shuffle(__builtin_shuffle(r, g, I4{5, 0, 2, 6}), b, I4{0, 5, 2, 3});
-        c = __builtin_shuffle(__builtin_shuffle(r, g, I4{0, 3, 7, 0}), b, I4{6, 1, 2, 7});
+        a = ARL_MELANGER(ARL_MELANGER(r, g, 0, 4, 0, 1), b, 0, 1, 4, 3);
+        m = ARL_MELANGER(ARL_MELANGER(r, g, 5, 0, 2, 6), b, 0, 5, 2, 3);
+        c = ARL_MELANGER(ARL_MELANGER(r, g, 0, 3, 7, 0), b, 6, 1, 2, 7);
     } else {
         static_assert(sizeof(V) == 32, "four or eight lanes");
-        a = __builtin_shuffle(__builtin_shuffle(r, g, I8{0, 8, 0, 1, 9, 0, 2, 10}), b, I8{0, 1, 8, 3, 4, 9, 6, 7});
-        m = __builtin_shuffle(__builtin_shuffle(r, g, I8{0, 3, 11, 0, 4, 12, 0, 5}), b, I8{10, 1, 2, 11, 4, 5, 12, 7});
-        c = __builtin_shuffle(__builtin_shuffle(r, g, I8{13, 0, 6, 14, 0, 7, 15, 0}), b, I8{0, 13, 2, 3, 14, 5, 6, 15});
+        a = ARL_MELANGER(ARL_MELANGER(r, g, 0, 8, 0, 1, 9, 0, 2, 10), b, 0, 1, 8, 3, 4, 9, 6, 7);
+        m = ARL_MELANGER(ARL_MELANGER(r, g, 0, 3, 11, 0, 4, 12, 0, 5), b, 10, 1, 2, 11, 4, 5, 12, 7);
+        c = ARL_MELANGER(ARL_MELANGER(r, g, 13, 0, 6, 14, 0, 7, 15, 0), b, 0, 13, 2, 3, 14, 5, 6, 15);
     }
     std::memcpy(p, &a, sizeof a);
     std::memcpy(p + sizeof(V) / sizeof(float), &m, sizeof m);

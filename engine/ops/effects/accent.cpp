@@ -540,7 +540,7 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
     };
     if (W > 2 && H > 2) {
         // The micro-contrast detail, used as soon as the filter delivers it:
-        // the luminance of a row is read again before the row changes.
+        // each row comes with its luminance as it was before any change.
         PreparerLigne exposer;
         if (avecExpo) exposer = [&](int, float* row) { exposerLigne(row, W, expo); };
         fluxDetailImage(image, 3 * rayonRelief(std::max(W, H)), cancel, exposer,

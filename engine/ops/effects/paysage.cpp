@@ -254,7 +254,7 @@ void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const CancelTok
     };
     if (sVeg > 0.f && W > 2 && H > 2) {
         // The vegetation's detail, used as soon as the filter delivers it:
-        // the luminance of a row is read again before the row changes.
+        // each row comes with its luminance as it was before any change.
         fluxDetailImage(image, rayonRelief(std::max(W, H)), cancel,
                         [&](int y, int c0, int n, const float* lum, const float* ma, const float* mb) {
                             float d[kLargeurDetail];

@@ -84,26 +84,37 @@ struct Lanes {
         return v;
     }
 
+    // Whether a weight is not 0 in some lane: a step whose weights are all
+    // 0 changes nothing, and is left out.
+    static ARL_SIMD_INLINE bool actif(V w) { return simd::unVrai(w != 0.f); }
+
     // Pixels [i, i + N) of the box: q holds their channels.
     static ARL_SIMD_INLINE void etapes(V* q, std::size_t i, const EtapesPixel& e) {
-        if (e.wE) eclaircir(q, (0.6f * e.sE) * charge(e.wE + i));
+        if (e.wE) {
+            const V w = charge(e.wE + i);
+            if (actif(w)) eclaircir(q, (0.6f * e.sE) * w);
+        }
         if (e.wC) {
             const V w = charge(e.wC + i);
-            desaturer(q, (0.25f * e.sC) * w);
-            eclaircir(q, (0.45f * e.sC) * w);
+            if (actif(w)) {
+                desaturer(q, (0.25f * e.sC) * w);
+                eclaircir(q, (0.45f * e.sC) * w);
+            }
         }
         if (e.wBY) {
             const V w = charge(e.wBY + i);
-            desaturer(q, (0.6f * e.sBY) * w);
-            eclaircir(q, (0.5f * e.sBY) * w);
+            if (actif(w)) {
+                desaturer(q, (0.6f * e.sBY) * w);
+                eclaircir(q, (0.5f * e.sBY) * w);
+            }
         }
-        if (e.sR > 0.f) {
+        if (e.sR > 0.f && actif(charge(e.wI + i))) {
             const V gb = sel(q[1] < q[2], q[2], q[1]);
             const V red = ((q[0] - gb) / (q[0] + 1e-4f) - 0.15f) * 4.f;
             const V k = charge(e.wI + i) * lisse(red) * e.sR;
             q[0] = sel(k > 0.f, q[0] + k * ((q[1] + q[2]) / 2.f - q[0]), q[0]);
         }
-        if (e.sI > 0.f) {
+        if (e.sI > 0.f && actif(charge(e.wI + i))) {
             const V k = charge(e.wI + i) * e.sI;
             const M act = k > 0.f;
             V t[3];
@@ -115,8 +126,10 @@ struct Lanes {
         }
         if (e.wD) {
             const V w = charge(e.wD + i);
-            desaturer(q, (0.8f * e.sD) * w);
-            eclaircir(q, (0.35f * e.sD) * w);
+            if (actif(w)) {
+                desaturer(q, (0.8f * e.sD) * w);
+                eclaircir(q, (0.35f * e.sD) * w);
+            }
         }
     }
 
