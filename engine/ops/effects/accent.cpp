@@ -8,7 +8,7 @@
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#include <immintrin.h>
+#include <immintrin.h>  // declares the gather builtin
 #endif
 
 #include "engine/compute/colour.h"
@@ -133,21 +133,6 @@ inline void exposerPixel(float* p, const Exposition& x) {
     p[0] *= g, p[1] *= g, p[2] *= g;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-// Eight gains of the table at positions f in [0, 4096), in place: the same
-// index, fraction and blend as the one-pixel step, the table read by a
-// gather.
-__attribute__((target("avx2"))) void lireTable8(const float* table, float* f) {
-    const __m256 v = _mm256_loadu_ps(f);
-    const __m256i i = _mm256_min_epi32(_mm256_cvttps_epi32(v), _mm256_set1_epi32(4095));
-    const __m256 fr = _mm256_sub_ps(v, _mm256_cvtepi32_ps(i));
-    const __m256 t0 = _mm256_i32gather_ps(table, i, 4);
-    const __m256 t1 = _mm256_i32gather_ps(table + 1, i, 4);
-    const __m256 un = _mm256_set1_ps(1.f);
-    _mm256_storeu_ps(f, _mm256_add_ps(_mm256_mul_ps(t0, _mm256_sub_ps(un, fr)), _mm256_mul_ps(t1, fr)));
-}
-#endif
-
 template <class V>
 ARL_SIMD_INLINE int exposerLigneV(float* r, int W, const Exposition& x) {
     constexpr int N = int(sizeof(V) / sizeof(float));
@@ -164,10 +149,16 @@ ARL_SIMD_INLINE int exposerLigneV(float* r, int W, const Exposition& x) {
         V g;
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
         if constexpr (N == 8) {
-            float fs[8];
-            std::memcpy(fs, &f, sizeof fs);
-            lireTable8(x.table, fs);
-            std::memcpy(&g, fs, sizeof g);
+            // The table read by gathers (the body is only ever inlined into
+            // the AVX2 function): the same index, fraction and blend.
+            using I = decltype(V{} < V{});
+            I i = __builtin_convertvector(f, I);
+            i = simd::select<I>(i > 4095, I{} + 4095, i);
+            const V fr = f - __builtin_convertvector(i, V);
+            const V tous = (V)(I{} - 1);
+            const V t0 = __builtin_ia32_gathersiv8sf(V{}, x.table, i, tous, 4);
+            const V t1 = __builtin_ia32_gathersiv8sf(V{}, x.table + 1, i, tous, 4);
+            g = t0 * (1.f - fr) + t1 * fr;
         } else
 #endif
         for (int j = 0; j < N; ++j) {
