@@ -146,19 +146,40 @@ std::vector<float> planLuminance(const ImageF32& image) {
 
 int rayonRelief(int longSide) { return std::max(1, int(std::lround(double(longSide) * 0.003))); }
 
-bool fluxDetailImage(const ImageF32& image, int radius, const CancelToken* cancel, const SortieDetailImage& sortie) {
+namespace {
+
+bool fluxDetailLignes(const ImageF32& image, float* modifiable, int radius, const CancelToken* cancel,
+                      const PreparerLigne* preparer, const SortieDetailImage& sortie) {
     const int W = image.width;
+    if (W <= 0 || image.height <= 0) return false;
+    // Each row's luminance computed once, kept for the filter's second
+    // plane and the sink.
+    PlanEmprunte lumPlan(std::size_t(W) * image.height);
+    float* const L = lumPlan.data();
     return fluxDetailAttenue(
         W, image.height, radius, 0.0016f, cancel,
-        [&](int y, int, float* tampon) -> const float* {
-            luminanceLigne(image.row(y), W, tampon);
-            return tampon;
+        [&](int y, int k, float*) -> const float* {
+            float* l = L + std::size_t(y) * W;
+            if (k == 0) {
+                if (preparer) (*preparer)(y, modifiable + std::size_t(y) * W * 3);
+                luminanceLigne(image.row(y), W, l);
+            }
+            return l;
         },
         [&](int y, int c0, int n, const float* ma, const float* mb) {
-            float lum[kLargeurDetail];
-            luminanceLigne(image.row(y) + std::size_t(c0) * 3, n, lum);
-            sortie(y, c0, n, lum, ma, mb);
+            sortie(y, c0, n, L + std::size_t(y) * W + c0, ma, mb);
         });
+}
+
+}  // namespace
+
+bool fluxDetailImage(const ImageF32& image, int radius, const CancelToken* cancel, const SortieDetailImage& sortie) {
+    return fluxDetailLignes(image, nullptr, radius, cancel, nullptr, sortie);
+}
+
+bool fluxDetailImage(ImageF32& image, int radius, const CancelToken* cancel, const PreparerLigne& preparer,
+                     const SortieDetailImage& sortie) {
+    return fluxDetailLignes(image, image.data.data(), radius, cancel, preparer ? &preparer : nullptr, sortie);
 }
 
 bool fluxDetailAttenue(int width, int height, int radius, float epsilon, const CancelToken* cancel,
@@ -185,7 +206,7 @@ bool fluxDetailAttenue(int width, int height, int radius, float epsilon, const C
     };
     moyennes(
         [&](int y, int k, float* tampon) -> const float* {
-            const float* p = plan(y, 0, tampon);
+            const float* p = plan(y, k, tampon);
             if (k == 0) return p;
             for (int x = 0; x < width; ++x) tampon[x] = p[x] * p[x];
             return tampon;

@@ -17,7 +17,8 @@ inline constexpr int kLargeurDetail = 256;
 
 // Row y (0 <= y < height) of source plane k (0 <= k < planes): a pointer to
 // width floats, either into the caller's data or into `tampon` (width floats
-// the call may fill). Called once per row and plane, on any participant.
+// the call may fill). Called once per row and plane, on any participant;
+// a row of plane k is asked for after the same row of planes 0..k-1.
 using SourceBoite = std::function<const float*(int y, int k, float* tampon)>;
 
 // Means of row y over columns [c0, c0 + n), n <= kLargeurDetail, one
@@ -46,9 +47,10 @@ using SortieDetail = std::function<void(int y, int c0, int n, const float* a, co
 
 inline float detailDe(float p, float a, float b) { return (1.0f - a) * (p - (a * p + b)); }
 
-// detailAttenue streamed: the plane comes row by row from `plan` (k = 0),
-// which is read once; the result goes to `sortie`, in the order fluxBoite
-// delivers. False, and nothing delivered, for a size <= 0 or when cancelled
+// detailAttenue streamed: the plane comes row by row from `plan`, asked
+// for each row with k = 0, then with k = 1 (the same row again, which the
+// source may return from where it put it for k = 0) and read nowhere else;
+// the result goes to `sortie`, in the order fluxBoite delivers. False, and nothing delivered, for a size <= 0 or when cancelled
 // before delivery starts (the flag may be null).
 bool fluxDetailAttenue(int width, int height, int radius, float epsilon, const CancelToken* cancel,
                        const SourceBoite& plan, const SortieDetail& sortie);
@@ -59,5 +61,12 @@ bool fluxDetailAttenue(int width, int height, int radius, float epsilon, const C
 // The sink may change the image's row y in place.
 using SortieDetailImage = std::function<void(int y, int c0, int n, const float* lum, const float* a, const float* b)>;
 bool fluxDetailImage(const ImageF32& image, int radius, const CancelToken* cancel, const SortieDetailImage& sortie);
+
+// The same on an image that `preparer` (may be empty) first changes in
+// place row by row: each row once, before its luminance is taken and so
+// before the sink gets it, on any participant.
+using PreparerLigne = std::function<void(int y, float* row)>;
+bool fluxDetailImage(ImageF32& image, int radius, const CancelToken* cancel, const PreparerLigne& preparer,
+                     const SortieDetailImage& sortie);
 
 }  // namespace vantorel::engine::ops

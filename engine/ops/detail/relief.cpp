@@ -3,14 +3,60 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/flou_boite_flux.h"
+#include "engine/compute/retouche_lanes.h"
 #include "engine/compute/simd.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 
 namespace vantorel::engine::ops {
+
+namespace relief_detail {
+
+// N pixels a vector (V = F4 or F8), each with the one-pixel steps below; a
+// pixel whose amount is 0 keeps its values. Returns how many pixels.
+template <class V>
+ARL_SIMD_INLINE int reliefV(float* row, const float* lum, const float* ma, const float* mb, int n, float k) {
+    constexpr int N = int(sizeof(V) / sizeof(float));
+    auto charge = [](const float* s) {
+        V v;
+        std::memcpy(&v, s, sizeof v);
+        return v;
+    };
+    const V zero = V{} + 0.f, un = V{} + 1.f, kk = V{} + k;
+    int j = 0;
+    for (; j + N <= n; j += N) {
+        const V p = charge(lum + j), a4 = charge(ma + j);
+        const V amt = kk * ((un - a4) * (p - (a4 * p + charge(mb + j))));
+        const auto change = amt != zero;
+        float* q = row + 3 * j;
+        V c[3];
+        simd::chargerRvb(q, c[0], c[1], c[2]);
+        for (V& v : c) {
+            const V w = v + amt;
+            v = simd::select<V>(change, simd::select<V>(w < zero, zero, w), v);
+        }
+        simd::rangerRvb(q, c[0], c[1], c[2]);
+    }
+    return j;
+}
+
+int reliefF4(float* row, const float* lum, const float* ma, const float* mb, int n, float k) {
+    return reliefV<simd::F4>(row, lum, ma, mb, n, k);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ARL_RELIEF_AVX2 1
+__attribute__((target("avx2"))) int reliefF8(float* row, const float* lum, const float* ma, const float* mb, int n,
+                                             float k) {
+    return reliefV<simd::F8>(row, lum, ma, mb, n, k);
+}
+#endif
+
+}  // namespace relief_detail
 
 void appliquerRelief(ImageF32& image, const ReliefSettings& r, const RasterMaskData& faces,
                      const CancelToken* cancel) {
@@ -22,30 +68,22 @@ void appliquerRelief(ImageF32& image, const ReliefSettings& r, const RasterMaskD
     const bool epargne = r.epargnerVisages && faces.width >= 1 && faces.height >= 1 && !faces.weights.empty() &&
                          faces.weights.size() == std::size_t(faces.width) * faces.height;
     const RasterEchantillonneur ech(faces);
+    using namespace relief_detail;
+#ifdef ARL_RELIEF_AVX2
+    const bool huit = simd::avx2();
+#endif
     // The detail of each pixel is used as soon as the filter delivers it:
-    // the luminance of a row is read again before the row changes.
+    // each row comes with its luminance as it was before any change.
     fluxDetailImage(
         image, rayonRelief(std::max(W, H)), cancel,
         [&](int y, int c0, int n, const float* lum, const float* ma, const float* mb) {
             float* row = image.row(y) + std::size_t(c0) * 3;
             int j = 0;
             if (!epargne) {
-                // Four pixels a vector, each with the scalar steps below; a
-                // pixel whose amount is 0 keeps its values.
-                using namespace simd;
-                const F4 zero = splat(0.f), un = splat(1.f), kk = splat(k);
-                for (; j + kLanes <= n; j += kLanes) {
-                    const F4 p = load(lum + j), a4 = load(ma + j);
-                    const F4 amt = kk * ((un - a4) * (p - (a4 * p + load(mb + j))));
-                    const auto change = amt != zero;
-                    float* q = row + 3 * j;
-                    for (int c = 0; c < 3; ++c) {
-                        const F4 v = {q[c], q[3 + c], q[6 + c], q[9 + c]};
-                        const F4 w = v + amt;
-                        const F4 o = blend(change, blend(w < zero, zero, w), v);
-                        q[c] = o[0], q[3 + c] = o[1], q[6 + c] = o[2], q[9 + c] = o[3];
-                    }
-                }
+#ifdef ARL_RELIEF_AVX2
+                if (huit) j = reliefF8(row, lum, ma, mb, n, k);
+#endif
+                j += reliefF4(row + 3 * j, lum + j, ma + j, mb + j, n - j, k);
             }
             for (; j < n; ++j) {
                 float a = k;

@@ -3,13 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>  // declares the gather builtin
+#endif
 
 #include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/flou_boite_flux.h"
+#include "engine/compute/retouche_lanes.h"
 #include "engine/compute/simd.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 #include "engine/ops/tone_color/white_balance.h"
@@ -42,39 +48,245 @@ inline float poidsCielHS(float h, float s) {
     return (1.f - lisseAccent((h - 240.f) / 15.f)) * lisseAccent((h - 185.f) / 10.f) * lisseAccent((s - 0.05f) / 0.07f);
 }
 
-// Four pixels at a time: every lane takes the scalar code's single-precision
-// steps in the same order, selects standing for its branches (std::max,
-// std::min and std::clamp keep their comparison order).
+// Four or eight pixels at a time (V = F4 or F8): every lane takes the
+// scalar code's single-precision steps in the same order, selects standing
+// for its branches (std::max, std::min and std::clamp keep their comparison
+// order): the same bits whatever the lane count.
 using simd::F4;
-using simd::blend;
-using simd::splat;
 
-inline F4 maxA(F4 a, F4 b) { return blend(a < b, b, a); }
-inline F4 minA(F4 a, F4 b) { return blend(b < a, b, a); }
-inline F4 clampA(F4 v, F4 lo, F4 hi) { return blend(v < lo, lo, blend(hi < v, hi, v)); }
-inline F4 lisseA(F4 t) {
-    t = clampA(t, splat(0.f), splat(1.f));
-    return t * t * (splat(3.f) - splat(2.f) * t);
+template <class V>
+ARL_SIMD_INLINE V spA(float v) {
+    return V{} + v;
 }
-inline F4 lumaA(const F4* p) { return couleur::luma(p[0], p[1], p[2]); }
-inline F4 maxA3(const F4* p) { return maxA(maxA(p[0], p[1]), p[2]); }
-inline F4 minA3(const F4* p) { return minA(minA(p[0], p[1]), p[2]); }
+template <class V>
+ARL_SIMD_INLINE V selA(decltype(V{} < V{}) m, V a, V b) {
+    return simd::select<V>(m, a, b);
+}
+template <class V>
+ARL_SIMD_INLINE V maxA(V a, V b) {
+    return selA<V>(a < b, b, a);
+}
+template <class V>
+ARL_SIMD_INLINE V minA(V a, V b) {
+    return selA<V>(b < a, b, a);
+}
+template <class V>
+ARL_SIMD_INLINE V clampA(V v, V lo, V hi) {
+    return selA<V>(v < lo, lo, selA<V>(hi < v, hi, v));
+}
+template <class V>
+ARL_SIMD_INLINE V lisseA(V t) {
+    t = clampA(t, spA<V>(0.f), spA<V>(1.f));
+    return t * t * (spA<V>(3.f) - spA<V>(2.f) * t);
+}
+template <class V>
+ARL_SIMD_INLINE V lumaA(const V* p) {
+    return couleur::luma(p[0], p[1], p[2]);
+}
+template <class V>
+ARL_SIMD_INLINE V maxA3(const V* p) {
+    return maxA(maxA(p[0], p[1]), p[2]);
+}
+template <class V>
+ARL_SIMD_INLINE V minA3(const V* p) {
+    return minA(minA(p[0], p[1]), p[2]);
+}
 
-void teinteSaturation4(const F4* p, F4& hue, F4& sat) {
-    const F4 mx = maxA3(p), mn = minA3(p);
-    const F4 k = mx - mn;
-    sat = blend(mx > splat(1e-6f), k / mx, splat(0.f));
+template <class V>
+ARL_SIMD_INLINE void teinteSaturationV(const V* p, V& hue, V& sat) {
+    constexpr int N = int(sizeof(V) / sizeof(float));
+    const V mx = maxA3(p), mn = minA3(p);
+    const V k = mx - mn;
+    sat = selA<V>(mx > spA<V>(1e-6f), k / mx, spA<V>(0.f));
     // One division: each lane divides the numerator of the branch it takes.
     const auto rouge = mx == p[0], vert = mx == p[1];
-    const F4 q = blend(rouge, p[1] - p[2], blend(vert, p[2] - p[0], p[0] - p[1])) / k;
-    const F4 x = q + splat(6.f);
-    F4 m6 = blend(x >= splat(6.f), x - splat(6.f), x);
-    for (int j = 0; j < simd::kLanes; ++j)
-        if (!(x[j] >= 0.f && x[j] < 12.f)) m6[j] = std::fmod(x[j], 6.f);
-    const F4 hA = splat(60.f) * m6;
-    const F4 hB = splat(60.f) * (q + splat(2.f));
-    const F4 hC = splat(60.f) * (q + splat(4.f));
-    hue = blend(k > splat(1e-6f), blend(rouge, hA, blend(vert, hB, hC)), splat(0.f));
+    const V q = selA<V>(rouge, p[1] - p[2], selA<V>(vert, p[2] - p[0], p[0] - p[1])) / k;
+    const V x = q + spA<V>(6.f);
+    V m6 = selA<V>(x >= spA<V>(6.f), x - spA<V>(6.f), x);
+    // Outside [0, 12) (a flat or non-finite pixel) the library's fmod.
+    const auto dedans = (x >= spA<V>(0.f)) & (x < spA<V>(12.f));
+    if (!simd::tousVrais(dedans))
+        for (int j = 0; j < N; ++j)
+            if (!dedans[j]) m6[j] = std::fmod(x[j], 6.f);
+    const V hA = spA<V>(60.f) * m6;
+    const V hB = spA<V>(60.f) * (q + spA<V>(2.f));
+    const V hC = spA<V>(60.f) * (q + spA<V>(4.f));
+    hue = selA<V>(k > spA<V>(1e-6f), selA<V>(rouge, hA, selA<V>(vert, hB, hC)), spA<V>(0.f));
+}
+
+// The exposure move of the analysis: a gain read from a table of the luma
+// curve by the pixel's largest channel.
+struct Exposition {
+    const float* table = nullptr;  // 4097 gains over [0, 1]
+    float e = 0;
+};
+
+// One pixel; the lanes below take the same steps.
+inline void exposerPixel(float* p, const Exposition& x) {
+    const float mx = std::max({p[0], p[1], p[2]});
+    if (!(mx > 0.f) || mx >= 1.f || (mx >= 0.97f && x.e > 0.f)) return;
+    const float f = mx * 4096.f;
+    const int i = std::min(int(f), 4095);
+    const float fr = f - float(i);
+    float g = x.table[std::size_t(i)] * (1.f - fr) + x.table[std::size_t(i) + 1] * fr;
+    if (g > 1.f) g = std::min(0.97f / mx, 1.f + (g - 1.f) * (1.f - lisseAccent((mx - 0.85f) / 0.12f)));
+    p[0] *= g, p[1] *= g, p[2] *= g;
+}
+
+template <class V>
+ARL_SIMD_INLINE int exposerLigneV(float* r, int W, const Exposition& x) {
+    constexpr int N = int(sizeof(V) / sizeof(float));
+    int n = 0;
+    for (; n + N <= W; n += N) {
+        float* q = r + 3 * n;
+        V p[3];
+        simd::chargerRvb(q, p[0], p[1], p[2]);
+        const V mx = maxA3(p);
+        auto act = (mx > spA<V>(0.f)) & ~(mx >= spA<V>(1.f));
+        if (x.e > 0.f) act &= ~(mx >= spA<V>(0.97f));
+        if (!simd::unVrai(act)) continue;
+        const V f = selA<V>(act, mx * spA<V>(4096.f), spA<V>(0.f));
+        V g;
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+        if constexpr (N == 8) {
+            // The table read by gathers (the body is only ever inlined into
+            // the AVX2 function): the same index, fraction and blend.
+            using I = decltype(V{} < V{});
+            I i = __builtin_convertvector(f, I);
+            i = simd::select<I>(i > 4095, I{} + 4095, i);
+            const V fr = f - __builtin_convertvector(i, V);
+            const V tous = (V)(I{} - 1);
+            const V t0 = __builtin_ia32_gathersiv8sf(V{}, x.table, i, tous, 4);
+            const V t1 = __builtin_ia32_gathersiv8sf(V{}, x.table + 1, i, tous, 4);
+            g = t0 * (1.f - fr) + t1 * fr;
+        } else
+#endif
+        for (int j = 0; j < N; ++j) {
+            const int i = std::min(int(f[j]), 4095);
+            const float fr = f[j] - float(i);
+            g[j] = x.table[std::size_t(i)] * (1.f - fr) + x.table[std::size_t(i) + 1] * fr;
+        }
+        const V one = spA<V>(1.f);
+        const V borne = minA(spA<V>(0.97f) / mx, one + (g - one) * (one - lisseA((mx - spA<V>(0.85f)) / spA<V>(0.12f))));
+        g = selA<V>(g > one, borne, g);
+        simd::rangerRvb(q, selA<V>(act, p[0] * g, p[0]), selA<V>(act, p[1] * g, p[1]), selA<V>(act, p[2] * g, p[2]));
+    }
+    return n;
+}
+
+// What the per-pixel step of the display accent needs.
+struct PasAccent {
+    float c = 0, hc = 0, lf = 0;
+    bool peauMasque = false, cielMasque = false;
+};
+
+// N pixels at q; mp and mc hold their skin and sky mask weights (when the
+// masks are valid), detail (null when unused) their detail.
+template <class V>
+ARL_SIMD_INLINE void accentV(float* q, const float* mp, const float* mc, const float* detail, const PasAccent& a) {
+    auto charge = [](const float* s) {
+        V v;
+        std::memcpy(&v, s, sizeof v);
+        return v;
+    };
+    const float c = a.c;
+    const V zero = spA<V>(0.f), un = spA<V>(1.f);
+    V p[3];
+    simd::chargerRvb(q, p[0], p[1], p[2]);
+    for (V& ck : p) ck = clampA(ck, zero, un);
+    const V T = maxA(maxA3(p), spA<V>(0.97f));
+    V Y = lumaA(p);
+    {
+        const auto bas = Y < spA<V>(0.6f);
+        const V zs = selA<V>(bas, Y / spA<V>(0.6f), zero);
+        const V ombre = selA<V>(bas, spA<V>(6.75f) * zs * (un - zs) * (un - zs), zero);
+        const V zh = (Y - spA<V>(0.5f)) * spA<V>(2.f);
+        const V haute = selA<V>((Y > spA<V>(0.5f)) & (Y < un), spA<V>(6.75f) * zh * zh * (un - zh), zero);
+        V g = (Y + spA<V>(a.lf) * ombre - spA<V>(a.hc) * haute) / Y;
+        const V mx = maxA3(p);
+        g = selA<V>((g > un) & (mx > zero), minA(g, maxA(T / mx, un)), g);
+        const auto actif = Y > spA<V>(1e-6f);
+        for (V& ck : p) ck = selA<V>(actif, ck * g, ck);
+    }
+    if (detail) {
+        Y = lumaA(p);
+        V d = charge(detail) * spA<V>(c) * spA<V>(0.45f) * lisseA(Y / spA<V>(0.08f)) *
+              (un - lisseA((Y - spA<V>(0.85f)) / spA<V>(0.15f)));
+        const V mn = minA3(p), mx = maxA3(p);
+        d = clampA(d, -mn, maxA(maxA(T - mx, zero), -mn));
+        for (V& ck : p) ck = ck + d;
+    }
+    V hue, sat;
+    teinteSaturationV(p, hue, sat);
+    V wPeau, wCiel;
+    if (a.peauMasque) {
+        wPeau = charge(mp);
+    } else {
+        wPeau = lisseA((sat - spA<V>(0.08f)) / spA<V>(0.06f)) * (un - lisseA((sat - spA<V>(0.6f)) / spA<V>(0.12f))) *
+                lisseA((hue - spA<V>(5.f)) / spA<V>(7.f)) * (un - lisseA((hue - spA<V>(35.f)) / spA<V>(10.f)));
+    }
+    if (a.cielMasque) {
+        wCiel = charge(mc);
+    } else {
+        wCiel = (un - lisseA((hue - spA<V>(240.f)) / spA<V>(15.f))) * lisseA((hue - spA<V>(185.f)) / spA<V>(10.f)) *
+                lisseA((sat - spA<V>(0.05f)) / spA<V>(0.07f));
+    }
+    const V prot = maxA(spA<V>(0.85f) * wPeau, spA<V>(0.6f) * wCiel);
+    const V mx = maxA3(p);
+    const V sigma = selA<V>(mx > spA<V>(1e-6f), un - sat, un);
+    const V A = un + sigma * spA<V>(0.3f) * spA<V>(c) * (un - prot);
+    {
+        Y = lumaA(p);
+        const V hr = maxA(T - Y, zero);
+        const V grand = spA<V>(1e9f);
+        V E = grand;
+        for (const V& ck : p) {
+            const V d = ck - Y;
+            const auto haut = d > spA<V>(1e-6f);
+            const V f = selA<V>(haut | (d < spA<V>(-1e-6f)), selA<V>(haut, hr, Y) / selA<V>(haut, d, -d), grand);
+            E = minA(E, minA(f, grand));
+        }
+        const V fac = minA(maxA(E, un), A);
+        const auto actif = A > un;
+        for (V& ck : p) ck = selA<V>(actif, Y + fac * (ck - Y), ck);
+    }
+    simd::rangerRvb(q, clampA(p[0], zero, un), clampA(p[1], zero, un), clampA(p[2], zero, un));
+}
+
+// Pixels [0, n) of a row piece in whole lanes; returns how many.
+template <class V>
+ARL_SIMD_INLINE int accentLigneV(float* q, int n, const float* mp, const float* mc, const float* detail,
+                                 const PasAccent& a) {
+    constexpr int N = int(sizeof(V) / sizeof(float));
+    int x = 0;
+    for (; x + N <= n; x += N) accentV<V>(q + 3 * x, mp + x, mc + x, detail ? detail + x : nullptr, a);
+    return x;
+}
+
+int accentLigneF4(float* q, int n, const float* mp, const float* mc, const float* detail, const PasAccent& a) {
+    return accentLigneV<F4>(q, n, mp, mc, detail, a);
+}
+int exposerLigneF4(float* r, int W, const Exposition& x) { return exposerLigneV<F4>(r, W, x); }
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ARL_ACCENT_AVX2 1
+__attribute__((target("avx2"))) int accentLigneF8(float* q, int n, const float* mp, const float* mc,
+                                                  const float* detail, const PasAccent& a) {
+    return accentLigneV<simd::F8>(q, n, mp, mc, detail, a);
+}
+__attribute__((target("avx2"))) int exposerLigneF8(float* r, int W, const Exposition& x) {
+    return exposerLigneV<simd::F8>(r, W, x);
+}
+#endif
+
+// A whole row: eight lanes where AVX2 runs, four, then one pixel at a time.
+void exposerLigne(float* r, int W, const Exposition& x) {
+    int n = 0;
+#ifdef ARL_ACCENT_AVX2
+    if (simd::avx2()) n = exposerLigneF8(r, W, x);
+#endif
+    n += exposerLigneF4(r + 3 * n, W - n, x);
+    for (; n < W; ++n) exposerPixel(r + 3 * n, x);
 }
 
 void teinteSaturation(const float* p, float& hue, float& sat) {
@@ -100,20 +312,41 @@ bool masqueAccentValide(const RasterMaskData& m) {
     return m.width >= 1 && m.height >= 1 && m.weights.size() == std::size_t(m.width) * m.height;
 }
 
-// Luma samples of every s-th pixel, sorted.
-std::vector<float> echantillonsLuma(const ImageF32& im) {
+// Luma samples of every s-th pixel, in image order; with an exposure, of
+// the pixel as that step leaves it.
+std::vector<float> echantillonsLuma(const ImageF32& im, const Exposition* x = nullptr) {
     const std::size_t N = std::size_t(im.width) * im.height;
     const std::size_t s = std::max<std::size_t>(1, N / 250000);
     std::vector<float> v;
     v.reserve(N / s + 1);
-    for (std::size_t i = 0; i < N; i += s) v.push_back(lumaAccent(im.data.data() + 3 * i));
-    std::sort(v.begin(), v.end());
+    for (std::size_t i = 0; i < N; i += s) {
+        float p[3] = {im.data[3 * i], im.data[3 * i + 1], im.data[3 * i + 2]};
+        if (x) exposerPixel(p, *x);
+        v.push_back(lumaAccent(p));
+    }
     return v;
 }
 
-float centile(const std::vector<float>& v, double q) {
+// out[j] = the sample at index floor((n - 1) q[j] + 0.5) of the sorted
+// samples, for k increasing q (the samples are reordered; none empty).
+void centiles(std::vector<float>& v, const double* q, int k, float* out) {
     const std::size_t n = v.size();
-    return v[std::min(n - 1, std::size_t(std::floor(double(n - 1) * q + 0.5)))];
+    auto rang = [&](double t) { return std::min(n - 1, std::size_t(std::floor(double(n - 1) * t + 0.5))); };
+    if (std::any_of(v.begin(), v.end(), [](float f) { return std::isnan(f); })) {
+        // No strict order: the order statistics of a full sort, as ever.
+        std::sort(v.begin(), v.end());
+        for (int j = 0; j < k; ++j) out[j] = v[rang(q[j])];
+        return;
+    }
+    std::size_t debut = 0;
+    for (int j = 0; j < k; ++j) {
+        const std::size_t i = rang(q[j]);
+        if (i >= debut) {
+            std::nth_element(v.begin() + std::ptrdiff_t(debut), v.begin() + std::ptrdiff_t(i), v.end());
+            debut = i + 1;
+        }
+        out[j] = v[i];
+    }
 }
 
 }  // namespace accent_detail
@@ -168,14 +401,19 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
     const float c = float(std::clamp(a.intensite, 0.0, 100.0) / 100.0);
     if (!(c > 0.f) || !imageValide(image)) return;
     const int W = image.width, H = image.height;
+    std::vector<float> table;
+    Exposition expo;
     if (a.analyse) {
         float e = float(std::clamp(fini(a.exposition) - fini(exposure), -2.0, 2.0)) * c;
         if (e != 0.f) {
-            const std::vector<float> ech = echantillonsLuma(image);
-            const float q = lisseAccent((centile(ech, 0.5) - 0.35f) / 0.2f);
+            std::vector<float> ech = echantillonsLuma(image);
+            const double demi = 0.5;
+            float mediane;
+            centiles(ech, &demi, 1, &mediane);
+            const float q = lisseAccent((mediane - 0.35f) / 0.2f);
             e *= e > 0.f ? 1.f - q : q;
             if (std::fabs(e) > 1e-6f) {
-                std::vector<float> table(4097);
+                table.resize(4097);
                 table[0] = 1.f;
                 const double m = std::pow(2.0, double(e));
                 for (int i = 1; i <= 4096; ++i) {
@@ -185,126 +423,37 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
                     const double u = couleur::encodeSrgb(tp);
                     table[std::size_t(i)] = float(u / v);
                 }
-                parallelForRows(H, [&](int y0, int y1) {
-                    for (int y = y0; y < y1; ++y) {
-                        float* r = image.row(y);
-                        int x = 0;
-                        // Four pixels at a time, the loop below's steps per lane.
-                        for (; x + simd::kLanes <= W; x += simd::kLanes) {
-                            float* q = r + 3 * x;
-                            F4 p[3];
-                            for (int k = 0; k < 3; ++k) p[k] = F4{q[k], q[3 + k], q[6 + k], q[9 + k]};
-                            const F4 mx = maxA3(p);
-                            auto act = (mx > splat(0.f)) & ~(mx >= splat(1.f));
-                            if (e > 0.f) act &= ~(mx >= splat(0.97f));
-                            if (!(act[0] | act[1] | act[2] | act[3])) continue;
-                            const F4 f = blend(act, mx * splat(4096.f), splat(0.f));
-                            F4 g;
-                            for (int j = 0; j < simd::kLanes; ++j) {
-                                const int i = std::min(int(f[j]), 4095);
-                                const float fr = f[j] - float(i);
-                                g[j] = table[std::size_t(i)] * (1.f - fr) + table[std::size_t(i) + 1] * fr;
-                            }
-                            const F4 un = splat(1.f);
-                            const F4 borne =
-                                minA(splat(0.97f) / mx, un + (g - un) * (un - lisseA((mx - splat(0.85f)) / splat(0.12f))));
-                            g = blend(g > un, borne, g);
-                            for (int k = 0; k < 3; ++k) {
-                                const F4 o = blend(act, p[k] * g, p[k]);
-                                for (int j = 0; j < simd::kLanes; ++j) q[3 * j + k] = o[j];
-                            }
-                        }
-                        for (; x < W; ++x) {
-                            float* p = r + 3 * x;
-                            const float mx = std::max({p[0], p[1], p[2]});
-                            if (!(mx > 0.f) || mx >= 1.f || (mx >= 0.97f && e > 0.f)) continue;
-                            const float f = mx * 4096.f;
-                            const int i = std::min(int(f), 4095);
-                            const float fr = f - float(i);
-                            float g = table[std::size_t(i)] * (1.f - fr) + table[std::size_t(i) + 1] * fr;
-                            if (g > 1.f)
-                                g = std::min(0.97f / mx, 1.f + (g - 1.f) * (1.f - lisseAccent((mx - 0.85f) / 0.12f)));
-                            p[0] *= g, p[1] *= g, p[2] *= g;
-                        }
-                    }
-                });
+                expo = {table.data(), e};
             }
-            if (cancelRequested(cancel)) return;
+            if (cancelRequested(cancel)) {
+                // Stopped here: the exposure alone, as a finished step.
+                if (expo.table)
+                    parallelForRows(H, [&](int y0, int y1) {
+                        for (int y = y0; y < y1; ++y) exposerLigne(image.row(y), W, expo);
+                    });
+                return;
+            }
         }
     }
-    const std::vector<float> ech = echantillonsLuma(image);
-    const float p5 = centile(ech, 0.05), p98 = centile(ech, 0.98);
-    const float hc = c * 0.06f * lisseAccent((p98 - 0.75f) / 0.2f);
-    const float lf = c * 0.07f * lisseAccent((0.2f - p5) / 0.2f);
+    // The percentiles of the image as the exposure leaves it, which is
+    // applied to each row just before the detail filter reads it.
+    const Exposition* const avecExpo = expo.table ? &expo : nullptr;
+    std::vector<float> ech = echantillonsLuma(image, avecExpo);
+    const double qs[2] = {0.05, 0.98};
+    float pc[2];
+    centiles(ech, qs, 2, pc);
+    const float p5 = pc[0], p98 = pc[1];
+    PasAccent pas;
+    pas.c = c;
+    pas.hc = c * 0.06f * lisseAccent((p98 - 0.75f) / 0.2f);
+    pas.lf = c * 0.07f * lisseAccent((0.2f - p5) / 0.2f);
+    const float hc = pas.hc, lf = pas.lf;
     const bool peauMasque = masqueAccentValide(skin), cielMasque = masqueAccentValide(sky);
+    pas.peauMasque = peauMasque, pas.cielMasque = cielMasque;
     const RasterEchantillonneur echPeau(skin), echCiel(sky);
-    // Four pixels; mp and mc hold their skin and sky mask weights (when the
-    // masks are valid), detail (null when unused) their detail.
-    auto quatre = [&](float* q, const float* mp, const float* mc, const float* detail) {
-        const F4 zero = splat(0.f), un = splat(1.f);
-        F4 p[3];
-        for (int k = 0; k < 3; ++k) p[k] = clampA(F4{q[k], q[3 + k], q[6 + k], q[9 + k]}, zero, un);
-        const F4 T = maxA(maxA3(p), splat(0.97f));
-        F4 Y = lumaA(p);
-        {
-            const auto bas = Y < splat(0.6f);
-            const F4 zs = blend(bas, Y / splat(0.6f), zero);
-            const F4 ombre = blend(bas, splat(6.75f) * zs * (un - zs) * (un - zs), zero);
-            const F4 zh = (Y - splat(0.5f)) * splat(2.f);
-            const F4 haute = blend((Y > splat(0.5f)) & (Y < un), splat(6.75f) * zh * zh * (un - zh), zero);
-            F4 g = (Y + splat(lf) * ombre - splat(hc) * haute) / Y;
-            const F4 mx = maxA3(p);
-            g = blend((g > un) & (mx > zero), minA(g, maxA(T / mx, un)), g);
-            const auto actif = Y > splat(1e-6f);
-            for (F4& c : p) c = blend(actif, c * g, c);
-        }
-        if (detail) {
-            Y = lumaA(p);
-            F4 d = simd::load(detail) * splat(c) * splat(0.45f) * lisseA(Y / splat(0.08f)) *
-                   (un - lisseA((Y - splat(0.85f)) / splat(0.15f)));
-            const F4 mn = minA3(p), mx = maxA3(p);
-            d = clampA(d, -mn, maxA(maxA(T - mx, zero), -mn));
-            for (F4& c : p) c = c + d;
-        }
-        F4 hue, sat;
-        teinteSaturation4(p, hue, sat);
-        F4 wPeau, wCiel;
-        if (peauMasque) {
-            wPeau = simd::load(mp);
-        } else {
-            wPeau = lisseA((sat - splat(0.08f)) / splat(0.06f)) * (un - lisseA((sat - splat(0.6f)) / splat(0.12f))) *
-                    lisseA((hue - splat(5.f)) / splat(7.f)) * (un - lisseA((hue - splat(35.f)) / splat(10.f)));
-        }
-        if (cielMasque) {
-            wCiel = simd::load(mc);
-        } else {
-            wCiel = (un - lisseA((hue - splat(240.f)) / splat(15.f))) * lisseA((hue - splat(185.f)) / splat(10.f)) *
-                    lisseA((sat - splat(0.05f)) / splat(0.07f));
-        }
-        const F4 prot = maxA(splat(0.85f) * wPeau, splat(0.6f) * wCiel);
-        const F4 mx = maxA3(p);
-        const F4 sigma = blend(mx > splat(1e-6f), un - sat, un);
-        const F4 A = un + sigma * splat(0.3f) * splat(c) * (un - prot);
-        {
-            Y = lumaA(p);
-            const F4 hr = maxA(T - Y, zero);
-            const F4 grand = splat(1e9f);
-            F4 E = grand;
-            for (const F4& ck : p) {
-                const F4 d = ck - Y;
-                const auto haut = d > splat(1e-6f);
-                const F4 f = blend(haut | (d < splat(-1e-6f)), blend(haut, hr, Y) / blend(haut, d, -d), grand);
-                E = minA(E, minA(f, grand));
-            }
-            const F4 fac = minA(maxA(E, un), A);
-            const auto actif = A > un;
-            for (F4& ck : p) ck = blend(actif, Y + fac * (ck - Y), ck);
-        }
-        for (int k = 0; k < 3; ++k) {
-            const F4 o = clampA(p[k], zero, un);
-            for (int j = 0; j < simd::kLanes; ++j) q[3 * j + k] = o[j];
-        }
-    };
+#ifdef ARL_ACCENT_AVX2
+    const bool huit = simd::avx2();
+#endif
     // Pixels [x0, x1) of row y, at most kBloc; detail (null when unused)
     // holds their detail.
     constexpr int kBloc = 256;
@@ -315,8 +464,14 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
         if (peauMasque) echPeau.ligne(x0, x1 - x0, W, v, mp);
         if (cielMasque) echCiel.ligne(x0, x1 - x0, W, v, mc);
         const int debut = x0;
-        for (; x0 + simd::kLanes <= x1; x0 += simd::kLanes, detail = detail ? detail + simd::kLanes : nullptr)
-            quatre(r + 3 * x0, mp + (x0 - debut), mc + (x0 - debut), detail);
+        int fait = 0;
+#ifdef ARL_ACCENT_AVX2
+        if (huit) fait = accentLigneF8(r + 3 * x0, x1 - x0, mp, mc, detail, pas);
+#endif
+        fait += accentLigneF4(r + 3 * (x0 + fait), x1 - x0 - fait, mp + fait, mc + fait,
+                              detail ? detail + fait : nullptr, pas);
+        x0 += fait;
+        if (detail) detail += fait;
         for (int x = x0; x < x1; ++x) {
             float* p = r + 3 * x;
             for (int k = 0; k < 3; ++k) p[k] = std::clamp(p[k], 0.f, 1.f);
@@ -376,8 +531,10 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
     };
     if (W > 2 && H > 2) {
         // The micro-contrast detail, used as soon as the filter delivers it:
-        // the luminance of a row is read again before the row changes.
-        fluxDetailImage(image, 3 * rayonRelief(std::max(W, H)), cancel,
+        // each row comes with its luminance as it was before any change.
+        PreparerLigne exposer;
+        if (avecExpo) exposer = [&](int, float* row) { exposerLigne(row, W, expo); };
+        fluxDetailImage(image, 3 * rayonRelief(std::max(W, H)), cancel, exposer,
                         [&](int y, int c0, int n, const float* lum, const float* ma, const float* mb) {
                             float d[kLargeurDetail];
                             for (int j = 0; j < n; ++j) d[j] = detailDe(lum[j], ma[j], mb[j]);
@@ -386,7 +543,10 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
         return;
     }
     parallelForRows(H, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) pixels(y, 0, W, nullptr);
+        for (int y = y0; y < y1; ++y) {
+            if (avecExpo) exposerLigne(image.row(y), W, expo);
+            pixels(y, 0, W, nullptr);
+        }
     });
 }
 

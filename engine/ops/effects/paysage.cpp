@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/flou_boite_flux.h"
+#include "engine/compute/retouche_lanes.h"
 #include "engine/compute/simd.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 
@@ -31,39 +33,126 @@ float force(double v, bool valide) {
     return float(std::clamp(v, 0.0, 100.0) / 100.0);
 }
 
-// Four pixels at a time: every lane takes the scalar code's single-precision
-// steps in the same order, selects standing for its branches (std::max,
-// std::min and std::clamp keep their comparison order).
+// Four or eight pixels at a time (V = F4 or F8): every lane takes the
+// scalar code's single-precision steps in the same order, selects standing
+// for its branches (std::max, std::min and std::clamp keep their comparison
+// order): the same bits whatever the lane count.
 using simd::F4;
-using simd::blend;
-using simd::splat;
 
-inline F4 maxP(F4 a, F4 b) { return blend(a < b, b, a); }
-inline F4 minP(F4 a, F4 b) { return blend(b < a, b, a); }
-inline F4 clampP(F4 v, float lo, float hi) { return blend(v < splat(lo), splat(lo), blend(splat(hi) < v, splat(hi), v)); }
-inline F4 lisseP(F4 t) {
-    t = clampP(t, 0.f, 1.f);
-    return t * t * (splat(3.f) - splat(2.f) * t);
-}
-inline F4 lumaP4(F4 r, F4 g, F4 b) { return couleur::luma(r, g, b); }
+template <class V>
+struct Voies {
+    using M = decltype(V{} < V{});
+    static constexpr int N = int(sizeof(V) / sizeof(float));
+    static ARL_SIMD_INLINE V sel(M m, V a, V b) { return simd::select<V>(m, a, b); }
+    static ARL_SIMD_INLINE V sp(float v) { return V{} + v; }
+    static ARL_SIMD_INLINE V maxP(V a, V b) { return sel(a < b, b, a); }
+    static ARL_SIMD_INLINE V minP(V a, V b) { return sel(b < a, b, a); }
+    static ARL_SIMD_INLINE V clampP(V v, float lo, float hi) { return sel(v < sp(lo), sp(lo), sel(sp(hi) < v, sp(hi), v)); }
+    static ARL_SIMD_INLINE V lisseP(V t) {
+        t = clampP(t, 0.f, 1.f);
+        return t * t * (sp(3.f) - sp(2.f) * t);
+    }
+    static ARL_SIMD_INLINE V charge(const float* p) {
+        V v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static ARL_SIMD_INLINE bool unPositif(V m) { return simd::unVrai(m > 0.f); }
 
-F4 vertJaune4(F4 r, F4 g, F4 b) {
-    const F4 mx = maxP(maxP(r, g), b), mn = minP(minP(r, g), b);
-    const F4 c = mx - mn;
-    // One division: each lane divides the numerator of the branch it takes.
-    const auto rouge = mx == r, vert = mx == g;
-    const F4 q = blend(rouge, g - b, blend(vert, b - r, r - g)) / c;
-    F4 x = q + splat(6.f);
-    F4 m6 = blend(x >= splat(6.f), x - splat(6.f), x);
-    for (int j = 0; j < simd::kLanes; ++j)
-        if (!(x[j] >= 0.f && x[j] < 12.f)) m6[j] = std::fmod(x[j], 6.f);
-    const F4 hA = splat(60.f) * m6;
-    const F4 hB = splat(60.f) * (q + splat(2.f));
-    const F4 hC = splat(60.f) * (q + splat(4.f));
-    const F4 h = blend(rouge, hA, blend(vert, hB, hC));
-    const F4 w = lisseP((h - splat(40.f)) / splat(20.f)) * (splat(1.f) - lisseP((h - splat(150.f)) / splat(20.f)));
-    return blend(c > splat(1e-6f), w, splat(0.f));
+    static ARL_SIMD_INLINE V vertJaune(V r, V g, V b) {
+        const V mx = maxP(maxP(r, g), b), mn = minP(minP(r, g), b);
+        const V c = mx - mn;
+        // One division: each lane divides the numerator of the branch it takes.
+        const M rouge = mx == r, vert = mx == g;
+        const V q = sel(rouge, g - b, sel(vert, b - r, r - g)) / c;
+        const V x = q + sp(6.f);
+        V m6 = sel(x >= sp(6.f), x - sp(6.f), x);
+        // Outside [0, 12) (a flat or non-finite pixel) the library's fmod.
+        const M dedans = (x >= sp(0.f)) & (x < sp(12.f));
+        if (!simd::tousVrais(dedans))
+            for (int j = 0; j < N; ++j)
+                if (!dedans[j]) m6[j] = std::fmod(x[j], 6.f);
+        const V hA = sp(60.f) * m6;
+        const V hB = sp(60.f) * (q + sp(2.f));
+        const V hC = sp(60.f) * (q + sp(4.f));
+        const V h = sel(rouge, hA, sel(vert, hB, hC));
+        const V w = lisseP((h - sp(40.f)) / sp(20.f)) * (sp(1.f) - lisseP((h - sp(150.f)) / sp(20.f)));
+        return sel(c > sp(1e-6f), w, sp(0.f));
+    }
+
+    // N pixels at q; mc and mv hold their sky and vegetation weights (when
+    // used), detail (null when unused) their detail.
+    static ARL_SIMD_INLINE void pixels(float* q, const float* mc, const float* mv, const float* detail, float sCiel,
+                                       float sVeg, float sDore) {
+        V R, G, B;
+        simd::chargerRvb(q, R, G, B);
+        const V zero = sp(0.f), un = sp(1.f);
+        if (sCiel > 0.f) {
+            const V m = charge(mc);
+            if (unPositif(m)) {
+                const V Y = couleur::luma(R, G, B);
+                const V b = clampP((B - maxP(R, G)) / maxP(B, sp(1e-4f)) * sp(3.f), 0.f, 1.f);
+                const V fq = un + sp(0.5f * sCiel) * b;
+                const V e = sel(Y > sp(0.7f),
+                                (Y - sp(0.7f)) * sp(0.35f) * sp(sCiel) * lisseP((Y - sp(0.7f)) / sp(0.3f)), zero);
+                const V Yp = maxP(Y - sp(0.3f * sCiel) * Y * (un - minP(Y, un)) - e, zero);
+                const V ratio = sel(Y > sp(1e-6f), Yp / Y, un);
+                const M act = m > zero;
+                const M bleu = b > zero;
+                for (V* c : {&R, &G, &B}) {
+                    const V cible = sel(bleu, Yp + (*c * ratio - Yp) * fq, *c * ratio);
+                    *c = sel(act, *c + m * (cible - *c), *c);
+                }
+            }
+        }
+        if (sVeg > 0.f) {
+            const V m = charge(mv);
+            if (unPositif(m)) {
+                const V Y = couleur::luma(R, G, B);
+                const V g = vertJaune(R, G, B);
+                const M vert = g > zero;
+                const V f = un + sp(0.6f * sVeg) * g;
+                const M act = m > zero;
+                const V d = detail ? sp(0.8f * sVeg) * charge(detail) : zero;
+                for (V* c : {&R, &G, &B}) {
+                    V cible = sel(vert, Y + (*c - Y) * f, *c);
+                    if (detail) cible = cible + d;
+                    *c = sel(act, maxP(*c + m * (cible - *c), zero), *c);
+                }
+            }
+        }
+        if (sDore > 0.f) {
+            const V k = sp(sDore) * lisseP((couleur::luma(R, G, B) - sp(0.05f)) / sp(0.8f));
+            const M act = k > zero;
+            R = sel(act, R * (un + sp(0.14f) * k), R);
+            G = sel(act, G * (un + sp(0.03f) * k), G);
+            B = sel(act, B * (un - sp(0.2f) * k), B);
+        }
+        simd::rangerRvb(q, R, G, B);
+    }
+
+    // Pixels [0, n) of a row piece in whole lanes; returns how many.
+    static ARL_SIMD_INLINE int ligne(float* q, int n, const float* mc, const float* mv, const float* detail,
+                                     float sCiel, float sVeg, float sDore) {
+        int x = 0;
+        for (; x + N <= n; x += N)
+            pixels(q + 3 * x, mc + x, mv + x, detail ? detail + x : nullptr, sCiel, sVeg, sDore);
+        return x;
+    }
+};
+
+int ligneF4(float* q, int n, const float* mc, const float* mv, const float* detail, float sCiel, float sVeg,
+            float sDore) {
+    return Voies<F4>::ligne(q, n, mc, mv, detail, sCiel, sVeg, sDore);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ARL_PAYSAGE_AVX2 1
+__attribute__((target("avx2"))) int ligneF8(float* q, int n, const float* mc, const float* mv, const float* detail,
+                                            float sCiel, float sVeg, float sDore) {
+    return Voies<simd::F8>::ligne(q, n, mc, mv, detail, sCiel, sVeg, sDore);
+}
+#endif
 
 }  // namespace paysage_detail
 
@@ -96,58 +185,12 @@ void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const CancelTok
     const float sDore = std::isfinite(p.heureDoree) ? lissePaysage(float(std::clamp(p.heureDoree, 0.0, 100.0) / 100.0))
                                                     : 0.f;
     const RasterEchantillonneur ciel(p.masqueCiel), veg(p.masqueVegetation);
-    // Four pixels; mc and mv hold their sky and vegetation weights (when
-    // used), detail (null when unused) their detail.
-    auto quatre = [&](float* q, const float* mc, const float* mv, const float* detail) {
-        F4 R = {q[0], q[3], q[6], q[9]}, G = {q[1], q[4], q[7], q[10]}, B = {q[2], q[5], q[8], q[11]};
-        const F4 zero = splat(0.f), un = splat(1.f);
-        if (sCiel > 0.f) {
-            const F4 m = simd::load(mc);
-            if (m[0] > 0.f || m[1] > 0.f || m[2] > 0.f || m[3] > 0.f) {
-                const F4 Y = lumaP4(R, G, B);
-                const F4 b = clampP((B - maxP(R, G)) / maxP(B, splat(1e-4f)) * splat(3.f), 0.f, 1.f);
-                const F4 fq = un + splat(0.5f * sCiel) * b;
-                const F4 e = blend(Y > splat(0.7f),
-                                   (Y - splat(0.7f)) * splat(0.35f) * splat(sCiel) * lisseP((Y - splat(0.7f)) / splat(0.3f)),
-                                   zero);
-                const F4 Yp = maxP(Y - splat(0.3f * sCiel) * Y * (un - minP(Y, un)) - e, zero);
-                const F4 ratio = blend(Y > splat(1e-6f), Yp / Y, un);
-                const auto act = m > zero;
-                const auto bleu = b > zero;
-                for (F4* c : {&R, &G, &B}) {
-                    const F4 cible = blend(bleu, Yp + (*c * ratio - Yp) * fq, *c * ratio);
-                    *c = blend(act, *c + m * (cible - *c), *c);
-                }
-            }
-        }
-        if (sVeg > 0.f) {
-            const F4 m = simd::load(mv);
-            if (m[0] > 0.f || m[1] > 0.f || m[2] > 0.f || m[3] > 0.f) {
-                const F4 Y = lumaP4(R, G, B);
-                const F4 g = vertJaune4(R, G, B);
-                const auto vert = g > zero;
-                const F4 f = un + splat(0.6f * sVeg) * g;
-                const auto act = m > zero;
-                const F4 d = detail ? splat(0.8f * sVeg) * simd::load(detail) : zero;
-                for (F4* c : {&R, &G, &B}) {
-                    F4 cible = blend(vert, Y + (*c - Y) * f, *c);
-                    if (detail) cible = cible + d;
-                    *c = blend(act, maxP(*c + m * (cible - *c), zero), *c);
-                }
-            }
-        }
-        if (sDore > 0.f) {
-            const F4 k = splat(sDore) * lisseP((lumaP4(R, G, B) - splat(0.05f)) / splat(0.8f));
-            const auto act = k > zero;
-            R = blend(act, R * (un + splat(0.14f) * k), R);
-            G = blend(act, G * (un + splat(0.03f) * k), G);
-            B = blend(act, B * (un - splat(0.2f) * k), B);
-        }
-        for (int j = 0; j < simd::kLanes; ++j) q[3 * j] = R[j], q[3 * j + 1] = G[j], q[3 * j + 2] = B[j];
-    };
     // Pixels [x0, x1) of row y, at most kBloc; detail (null when unused)
     // holds their detail.
     constexpr int kBloc = 256;
+#ifdef ARL_PAYSAGE_AVX2
+    const bool huit = simd::avx2();
+#endif
     auto bloc = [&](int y, int x0, int x1, const float* detail) {
         float* row = image.row(y);
         const float v = (float(y) + 0.5f) / float(H);
@@ -155,8 +198,14 @@ void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const CancelTok
         if (sCiel > 0.f) ciel.ligne(x0, x1 - x0, W, v, mc);
         if (sVeg > 0.f) veg.ligne(x0, x1 - x0, W, v, mv);
         const int debut = x0;
-        for (; x0 + simd::kLanes <= x1; x0 += simd::kLanes, detail = detail ? detail + simd::kLanes : nullptr)
-            quatre(row + 3 * x0, mc + (x0 - debut), mv + (x0 - debut), detail);
+        int fait = 0;
+#ifdef ARL_PAYSAGE_AVX2
+        if (huit) fait = ligneF8(row + 3 * x0, x1 - x0, mc, mv, detail, sCiel, sVeg, sDore);
+#endif
+        fait += ligneF4(row + 3 * (x0 + fait), x1 - x0 - fait, mc + fait, mv + fait, detail ? detail + fait : nullptr,
+                        sCiel, sVeg, sDore);
+        x0 += fait;
+        if (detail) detail += fait;
         for (int x = x0; x < x1; ++x) {
             float* q = row + 3 * x;
             if (sCiel > 0.f) {
@@ -205,7 +254,7 @@ void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const CancelTok
     };
     if (sVeg > 0.f && W > 2 && H > 2) {
         // The vegetation's detail, used as soon as the filter delivers it:
-        // the luminance of a row is read again before the row changes.
+        // each row comes with its luminance as it was before any change.
         fluxDetailImage(image, rayonRelief(std::max(W, H)), cancel,
                         [&](int y, int c0, int n, const float* lum, const float* ma, const float* mb) {
                             float d[kLargeurDetail];

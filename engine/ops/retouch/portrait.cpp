@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 
 #include "engine/compute/colour.h"
+#include "engine/compute/fast_math.h"
+#include "engine/compute/retouche_lanes.h"
+#include "engine/compute/simd.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/flou_boite_flux.h"
@@ -26,18 +30,164 @@ inline float lisse(float t) {
     return t * t * (3.f - 2.f * t);
 }
 
-inline void desaturer(float* p, float k) {
-    const float f = 1.f - std::min(k, 1.f);
-    const float Y = lumaP(p);
-    for (int c = 0; c < 3; ++c) p[c] = Y + (p[c] - Y) * f;
+// The pointwise steps after the smoothing and shine: brightening of the
+// face, dark circles, eye whites, red eyes, iris detail and teeth. An amount
+// of 0 (or a null weight plane) leaves its step out; flou holds the blurred
+// box planes of the iris detail.
+struct EtapesPixel {
+    float sE = 0, sC = 0, sBY = 0, sR = 0, sI = 0, sD = 0;
+    const float* wE = nullptr;
+    const float* wC = nullptr;
+    const float* wBY = nullptr;
+    const float* wI = nullptr;
+    const float* wD = nullptr;
+    const float* flou[3] = {nullptr, nullptr, nullptr};
+};
+
+// Lanes of V (four or eight pixels): every lane takes the same
+// single-precision steps, selects standing for the branches (std::min,
+// std::max and std::clamp keep their comparison order), the power from
+// fastmath: a pixel's result does not depend on its place in the row.
+template <class V>
+struct Lanes {
+    using M = decltype(V{} < V{});
+    static constexpr int N = int(sizeof(V) / sizeof(float));
+    static ARL_SIMD_INLINE V sel(M m, V a, V b) { return simd::select<V>(m, a, b); }
+
+    static ARL_SIMD_INLINE V lisse(V t) {
+        t = sel(t < 0.f, V{} + 0.f, sel(1.f < t, V{} + 1.f, t));
+        return t * t * (3.f - 2.f * t);
+    }
+
+    // Toward the luma by min(k, 1) where k > 0.
+    static ARL_SIMD_INLINE void desaturer(V* q, V k) {
+        const V f = 1.f - sel(1.f < k, V{} + 1.f, k);
+        const V Y = couleur::luma(q[0], q[1], q[2]);
+        const M act = k > 0.f;
+        for (int c = 0; c < 3; ++c) q[c] = sel(act, Y + (q[c] - Y) * f, q[c]);
+    }
+
+    // Luma Y raised to 1 - (1 - Y)^(k + 1), the chroma scaled with it,
+    // unless k <= 0 or Y <= 1e-5.
+    static ARL_SIMD_INLINE void eclaircir(V* q, V k) {
+        const V Y = couleur::luma(q[0], q[1], q[2]);
+        const V u = 1.f - Y;
+        const V base = sel(u < 0.f, V{} + 0.f, u);
+        const V g = (1.f - fastmath::pow(base, k + 1.f)) / Y;
+        const M act = ~(k <= 0.f) & ~(Y <= 1e-5f);
+        for (int c = 0; c < 3; ++c) q[c] = sel(act, q[c] * g, q[c]);
+    }
+
+    static ARL_SIMD_INLINE V charge(const float* p) {
+        V v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+
+    // Whether a weight is not 0 in some lane: a step whose weights are all
+    // 0 changes nothing, and is left out.
+    static ARL_SIMD_INLINE bool actif(V w) { return simd::unVrai(w != 0.f); }
+
+    // Pixels [i, i + N) of the box: q holds their channels.
+    static ARL_SIMD_INLINE void etapes(V* q, std::size_t i, const EtapesPixel& e) {
+        if (e.wE) {
+            const V w = charge(e.wE + i);
+            if (actif(w)) eclaircir(q, (0.6f * e.sE) * w);
+        }
+        if (e.wC) {
+            const V w = charge(e.wC + i);
+            if (actif(w)) {
+                desaturer(q, (0.25f * e.sC) * w);
+                eclaircir(q, (0.45f * e.sC) * w);
+            }
+        }
+        if (e.wBY) {
+            const V w = charge(e.wBY + i);
+            if (actif(w)) {
+                desaturer(q, (0.6f * e.sBY) * w);
+                eclaircir(q, (0.5f * e.sBY) * w);
+            }
+        }
+        if (e.sR > 0.f && actif(charge(e.wI + i))) {
+            const V gb = sel(q[1] < q[2], q[2], q[1]);
+            const V red = ((q[0] - gb) / (q[0] + 1e-4f) - 0.15f) * 4.f;
+            const V k = charge(e.wI + i) * lisse(red) * e.sR;
+            q[0] = sel(k > 0.f, q[0] + k * ((q[1] + q[2]) / 2.f - q[0]), q[0]);
+        }
+        if (e.sI > 0.f && actif(charge(e.wI + i))) {
+            const V k = charge(e.wI + i) * e.sI;
+            const M act = k > 0.f;
+            V t[3];
+            for (int c = 0; c < 3; ++c) t[c] = q[c] + (0.9f * k) * (q[c] - charge(e.flou[c] + i));
+            const V Y = couleur::luma(t[0], t[1], t[2]);
+            for (int c = 0; c < 3; ++c) t[c] = Y + (t[c] - Y) * (1.f + 0.6f * k);
+            eclaircir(t, 0.15f * k);
+            for (int c = 0; c < 3; ++c) q[c] = sel(act, t[c], q[c]);
+        }
+        if (e.wD) {
+            const V w = charge(e.wD + i);
+            if (actif(w)) {
+                desaturer(q, (0.8f * e.sD) * w);
+                eclaircir(q, (0.35f * e.sD) * w);
+            }
+        }
+    }
+
+    // Pixels [i0, i1) of the box in lanes; the last few go through a padded
+    // copy, so that they take the same steps.
+    static ARL_SIMD_INLINE void plage(float* box, std::size_t i0, std::size_t i1, const EtapesPixel& e) {
+        std::size_t i = i0;
+        for (; i + N <= i1; i += N) {
+            float* p = box + 3 * i;
+            V q[3];
+            simd::chargerRvb(p, q[0], q[1], q[2]);
+            etapes(q, i, e);
+            simd::rangerRvb(p, q[0], q[1], q[2]);
+        }
+        if (i == i1) return;
+        const int m = int(i1 - i);
+        // The tail's pixels and weights copied into lanes of zeros.
+        float px[3 * N] = {}, poids[5][N] = {}, fl[3][N] = {};
+        std::copy(box + 3 * i, box + 3 * i1, px);
+        EtapesPixel t = e;
+        const float** w[5] = {&t.wE, &t.wC, &t.wBY, &t.wI, &t.wD};
+        for (int k = 0; k < 5; ++k)
+            if (*w[k]) std::copy(*w[k] + i, *w[k] + i1, poids[k]), *w[k] = poids[k];
+        for (int c = 0; c < 3; ++c)
+            if (t.flou[c]) std::copy(t.flou[c] + i, t.flou[c] + i1, fl[c]), t.flou[c] = fl[c];
+        V q[3];
+        for (int j = 0; j < N; ++j)
+            for (int c = 0; c < 3; ++c) q[c][j] = px[3 * j + c];
+        etapes(q, 0, t);
+        for (int j = 0; j < m; ++j)
+            for (int c = 0; c < 3; ++c) box[3 * (i + j) + c] = q[c][j];
+    }
+};
+
+void plageF4(float* box, std::size_t i0, std::size_t i1, const EtapesPixel& e) {
+    Lanes<simd::F4>::plage(box, i0, i1, e);
 }
 
-inline void eclaircirPixel(float* p, float k) {
-    if (k <= 0.f) return;
-    const float Y = lumaP(p);
-    if (Y <= 1e-5f) return;
-    const float g = (1.f - std::pow(std::max(1.f - Y, 0.f), k + 1.f)) / Y;
-    for (int c = 0; c < 3; ++c) p[c] *= g;
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ARL_PORTRAIT_AVX2 1
+__attribute__((target("avx2"))) void plageF8(float* box, std::size_t i0, std::size_t i1, const EtapesPixel& e) {
+    Lanes<simd::F8>::plage(box, i0, i1, e);
+}
+#endif
+
+// The steps of e over the n pixels of a bw x bh box, rows on the row pool.
+void etapesPixels(float* box, std::size_t n, int bw, int bh, const EtapesPixel& e) {
+    if (!(e.wE || e.wC || e.wBY || e.sR > 0.f || e.sI > 0.f || e.wD) || n == 0) return;
+#ifdef ARL_PORTRAIT_AVX2
+    const bool huit = simd::avx2();
+#endif
+    parallelForRows(bh, [&](int y0, int y1) {
+        const std::size_t i0 = std::size_t(y0) * bw, i1 = std::size_t(y1) * bw;
+#ifdef ARL_PORTRAIT_AVX2
+        if (huit) return plageF8(box, i0, i1, e);
+#endif
+        plageF4(box, i0, i1, e);
+    });
 }
 
 void lisserPeauZone(float* rgb, int width, int height, const float* weights, float amount, float preRadius,
@@ -287,12 +437,6 @@ void appliquerPortrait(ImageF32& image, const PortraitSettings& p, const CancelT
     });
     PlanEmprunte wPlan(n);
     const float* const w = wPlan.data();
-    // f(i) for every pixel of the box, on the row pool.
-    auto chaquePixel = [&](auto f) {
-        parPixels(b.w, b.h, [&](std::size_t i0, std::size_t i1) {
-            for (std::size_t i = i0; i < i1; ++i) f(i);
-        });
-    };
 
     if (sL > 0.f || sB > 0.f) {
         if (poidsMasqueZone(p.peau, r.contourPeau, b, wPlan)) {
@@ -302,55 +446,37 @@ void appliquerPortrait(ImageF32& image, const PortraitSettings& p, const CancelT
         }
     }
     if (arret(cancel)) return;
-    if (sE > 0.f && poidsMasqueZone(p.visage, r.contourPeau * 1.5f, b, wPlan))
-        chaquePixel([&](std::size_t i) { eclaircirPixel(box + 3 * i, 0.6f * sE * w[i]); });
-    if (sC > 0.f && poidsMasqueZone(p.masqueCernes, r.contourPeau, b, wPlan))
-        chaquePixel([&](std::size_t i) {
-            const float k = 0.25f * sC * w[i];
-            if (k > 0.f) desaturer(box + 3 * i, k);
-            eclaircirPixel(box + 3 * i, 0.45f * sC * w[i]);
-        });
+    // The pointwise steps, each with its own feathered mask, run together
+    // pixel by pixel in their order; the iris detail needs the blurred box
+    // after the red eyes, so it and the teeth come in a second pass.
+    PlanEmprunte wE(n), wC(n), wBY(n), wI(n), wD(n);
+    EtapesPixel e;
+    if (sE > 0.f && poidsMasqueZone(p.visage, r.contourPeau * 1.5f, b, wE)) e.sE = sE, e.wE = wE.data();
+    if (sC > 0.f && poidsMasqueZone(p.masqueCernes, r.contourPeau, b, wC)) e.sC = sC, e.wC = wC.data();
+    if (sBY > 0.f && poidsMasqueZone(p.blancs, r.contourYeux, b, wBY)) e.sBY = sBY, e.wBY = wBY.data();
+    const bool iris = (sI > 0.f || sR > 0.f) && poidsMasqueZone(p.masqueIris, r.contourYeux, b, wI);
+    if (iris && sR > 0.f) e.sR = sR, e.wI = wI.data();
+    const bool dents = sD > 0.f && poidsMasqueZone(p.masqueDents, r.contourYeux, b, wD);
+    const bool detailIris = iris && sI > 0.f;
+    if (dents && !detailIris) e.sD = sD, e.wD = wD.data();
     if (arret(cancel)) return;
-    if (sBY > 0.f && poidsMasqueZone(p.blancs, r.contourYeux, b, wPlan))
-        chaquePixel([&](std::size_t i) {
-            const float k = 0.6f * sBY * w[i];
-            if (k > 0.f) desaturer(box + 3 * i, k);
-            eclaircirPixel(box + 3 * i, 0.5f * sBY * w[i]);
-        });
-    if ((sI > 0.f || sR > 0.f) && poidsMasqueZone(p.masqueIris, r.contourYeux, b, wPlan)) {
-        if (sR > 0.f)
-            chaquePixel([&](std::size_t i) {
-                float* q = box + 3 * i;
-                const float red = ((q[0] - std::max(q[1], q[2])) / (q[0] + 1e-4f) - 0.15f) * 4.f;
-                const float k = w[i] * lisse(red) * sR;
-                if (k > 0.f) q[0] = q[0] + k * ((q[1] + q[2]) / 2.f - q[0]);
-            });
-        if (sI > 0.f) {
-            PlanEmprunte f0(n), f1(n), f2(n);
-            float* fl[3] = {f0.data(), f1.data(), f2.data()};
-            const int ri = std::max(1, int(std::lround(r.contourYeux * 1.5f)));
-            chaquePixel([&](std::size_t i) {
+    etapesPixels(box, n, b.w, b.h, e);
+    if (detailIris) {
+        PlanEmprunte f0(n), f1(n), f2(n);
+        float* fl[3] = {f0.data(), f1.data(), f2.data()};
+        const int ri = std::max(1, int(std::lround(r.contourYeux * 1.5f)));
+        parPixels(b.w, b.h, [&](std::size_t i0, std::size_t i1) {
+            for (std::size_t i = i0; i < i1; ++i)
                 for (int c = 0; c < 3; ++c) fl[c][i] = box[3 * i + c];
-            });
-            flouPlans(fl, 3, b.w, b.h, ri);
-            flouPlans(fl, 3, b.w, b.h, ri);
-            chaquePixel([&](std::size_t i) {
-                const float k = w[i] * sI;
-                if (!(k > 0.f)) return;
-                float* q = box + 3 * i;
-                for (int c = 0; c < 3; ++c) q[c] = q[c] + 0.9f * k * (q[c] - fl[c][i]);
-                const float Y = lumaP(q);
-                for (int c = 0; c < 3; ++c) q[c] = Y + (q[c] - Y) * (1.f + 0.6f * k);
-                eclaircirPixel(q, 0.15f * k);
-            });
-        }
-    }
-    if (sD > 0.f && poidsMasqueZone(p.masqueDents, r.contourYeux, b, wPlan))
-        chaquePixel([&](std::size_t i) {
-            const float k = 0.8f * sD * w[i];
-            if (k > 0.f) desaturer(box + 3 * i, k);
-            eclaircirPixel(box + 3 * i, 0.35f * sD * w[i]);
         });
+        flouPlans(fl, 3, b.w, b.h, ri);
+        flouPlans(fl, 3, b.w, b.h, ri);
+        EtapesPixel e2;
+        e2.sI = sI, e2.wI = wI.data();
+        e2.flou[0] = fl[0], e2.flou[1] = fl[1], e2.flou[2] = fl[2];
+        if (dents) e2.sD = sD, e2.wD = wD.data();
+        etapesPixels(box, n, b.w, b.h, e2);
+    }
     if (arret(cancel)) return;
     reporterZone(image, b, box, avant);
 }

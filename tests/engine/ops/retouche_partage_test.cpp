@@ -68,10 +68,15 @@ TEST(RetouchePartage, SameBitsForOneOrManyParticipants) {
     portrait.peau = portrait.visage = portrait.blancs = masque;
     portrait.masqueIris = portrait.masqueDents = portrait.masqueCernes = partageMasque(13, 6, 3);
 
+    ReliefSettings reliefPartout = relief;
+    reliefPartout.epargnerVisages = false;
     const std::pair<const char*, std::function<void(ImageF32&)>> passes[] = {
         {"relief", [&](ImageF32& im) { appliquerRelief(im, relief, masque, nullptr); }},
+        {"relief partout", [&](ImageF32& im) { appliquerRelief(im, reliefPartout, masque, nullptr); }},
         {"paysage", [&](ImageF32& im) { appliquerPaysage(im, paysage, nullptr); }},
         {"accent", [&](ImageF32& im) { appliquerAccentAffichage(im, accent, 0.0, RasterMaskData{}, masque, nullptr); }},
+        {"accent masques",
+         [&](ImageF32& im) { appliquerAccentAffichage(im, accent, 0.0, masque, paysage.masqueCiel, nullptr); }},
         {"portrait", [&](ImageF32& im) { appliquerPortrait(im, portrait, nullptr); }},
     };
     const std::pair<int, int> tailles[] = {{1, 300}, {300, 1}, {3, 260}, {260, 3}, {97, 150}, {600, 170}};
@@ -79,19 +84,22 @@ TEST(RetouchePartage, SameBitsForOneOrManyParticipants) {
         const ImageF32 base = partageImage(w, h);
         for (const auto& [nom, passe] : passes) {
             SCOPED_TRACE(testing::Message() << nom << " " << w << "x" << h);
-            ImageF32 seul = base, partage = base;
+            ImageF32 seul = base;
             {
                 RowPool pool(0);
                 ScopedRowPool scope(pool);
                 passe(seul);
             }
-            {
-                RowPool pool(3);
+            // Two, four and eight participants.
+            for (int workers : {1, 3, 7}) {
+                SCOPED_TRACE(workers);
+                ImageF32 partage = base;
+                RowPool pool(workers);
                 ScopedRowPool scope(pool);
                 passe(partage);
+                ASSERT_EQ(seul.data.size(), partage.data.size());
+                EXPECT_EQ(0, std::memcmp(seul.data.data(), partage.data.data(), seul.data.size() * sizeof(float)));
             }
-            ASSERT_EQ(seul.data.size(), partage.data.size());
-            EXPECT_EQ(0, std::memcmp(seul.data.data(), partage.data.data(), seul.data.size() * sizeof(float)));
         }
     }
 }

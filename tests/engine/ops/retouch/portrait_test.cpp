@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 
+#include "engine/compute/colour.h"
 #include "tests/engine/support/test_images.h"
 
 namespace vantorel::engine::ops {
@@ -132,6 +137,89 @@ TEST(Portrait, SmoothingKeepsFlatSkinAndRedEyesLoseTheirRed) {
     tout.peau = ptMasque(4, 4, 255);
     appliquerPortrait(t, tout, &stop);
     EXPECT_EQ(t.data, ref.data);
+}
+
+// The scalar formulas of the pointwise steps, with the library power: the
+// reference of the lane forms, which use the single-precision fast power.
+void ptEclaircir(float* p, float k) {
+    if (k <= 0.f) return;
+    const float Y = couleur::luma(p[0], p[1], p[2]);
+    if (Y <= 1e-5f) return;
+    const float g = (1.f - std::pow(std::max(1.f - Y, 0.f), k + 1.f)) / Y;
+    for (int c = 0; c < 3; ++c) p[c] *= g;
+}
+
+void ptDesaturer(float* p, float k) {
+    if (!(k > 0.f)) return;
+    const float f = 1.f - std::min(k, 1.f);
+    const float Y = couleur::luma(p[0], p[1], p[2]);
+    for (int c = 0; c < 3; ++c) p[c] = Y + (p[c] - Y) * f;
+}
+
+float ptLisse(float t) {
+    t = std::clamp(t, 0.f, 1.f);
+    return t * t * (3.f - 2.f * t);
+}
+
+TEST(Portrait, PointwiseStepsFollowTheScalarFormulaWithinOneSixteenBitLevel) {
+    // Random pixels, then edge values: zero, subnormal, one, very large,
+    // NaN and infinities (alone and beside ordinary channels).
+    const int W = 37, H = 23;
+    ImageF32 img(W, H);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(0.f, 1.1f);
+    for (float& v : img.data) v = u(rng);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float bords[][3] = {{0, 0, 0},       {1e-40f, 1e-40f, 1e-40f}, {1, 1, 1},   {1e30f, 0.5f, 0.2f},
+                              {nan, 0.5f, 0.5f}, {inf, 0.2f, 0.1f},      {-inf, 0.5f, 0.5f}, {0.9f, 1e-39f, 0.f},
+                              {1e-6f, 0, 0},   {0.999f, 0.001f, 0.5f}};
+    for (std::size_t i = 0; i < std::size(bords); ++i) std::copy(bords[i], bords[i] + 3, img.data.data() + 3 * (5 * i + 3));
+    const ImageF32 avant = img;
+    PortraitSettings p = ptVisage();
+    p.boite = {0, 0, 1, 1};
+    p.eclairer = 80, p.cernes = 55, p.blancYeux = 70, p.dents = 90, p.yeuxRouges = 65;
+    p.visage = p.masqueCernes = p.blancs = p.masqueIris = p.masqueDents = ptMasque(3, 3, 255);
+    appliquerPortrait(img, p, nullptr);
+
+    const float w = 255.f * 0.003921569f;  // a full mask, feathered: the same everywhere
+    double pire = 0;
+    for (int i = 0; i < W * H; ++i) {
+        SCOPED_TRACE(i);
+        float q[3];
+        std::copy_n(avant.data.data() + 3 * i, 3, q);
+        ptEclaircir(q, 0.6f * 0.8f * w);
+        ptDesaturer(q, 0.25f * 0.55f * w);
+        ptEclaircir(q, 0.45f * 0.55f * w);
+        ptDesaturer(q, 0.6f * 0.7f * w);
+        ptEclaircir(q, 0.5f * 0.7f * w);
+        const float red = ((q[0] - std::max(q[1], q[2])) / (q[0] + 1e-4f) - 0.15f) * 4.f;
+        const float k = w * ptLisse(red) * 0.65f;
+        if (k > 0.f) q[0] = q[0] + k * ((q[1] + q[2]) / 2.f - q[0]);
+        ptDesaturer(q, 0.8f * 0.9f * w);
+        ptEclaircir(q, 0.35f * 0.9f * w);
+        for (int c = 0; c < 3; ++c) {
+            const float a = avant.data[3 * i + c], v = img.data[3 * i + c];
+            // Written back only where changed, clamped, never a non-finite value.
+            const float attendu = q[c] == a ? a : (std::isfinite(q[c]) ? std::clamp(q[c], 0.f, 1.f) : a);
+            if (!std::isfinite(attendu)) {
+                EXPECT_EQ(std::memcmp(&attendu, &v, sizeof v), 0);
+                continue;
+            }
+            ASSERT_NEAR(v, attendu, 1.0 / 65535);
+            pire = std::max(pire, double(std::fabs(v - attendu)));
+        }
+    }
+    EXPECT_LT(pire, 2e-6);
+
+    // Every pixel takes the same steps wherever it lies in its row (full
+    // lanes or the last few): rows of one colour stay of one colour.
+    ImageF32 rangs(13, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 13; ++x) std::copy(img.data.data() + 3 * y, img.data.data() + 3 * y + 3, rangs.row(y) + 3 * x);
+    p.iris = 40;
+    appliquerPortrait(rangs, p, nullptr);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 1; x < 13; ++x) EXPECT_EQ(std::memcmp(rangs.row(y), rangs.row(y) + 3 * x, 3 * sizeof(float)), 0) << y;
 }
 
 }  // namespace
