@@ -1,7 +1,11 @@
 #include "engine/render/gesture_preview.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 #include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
@@ -15,6 +19,40 @@ namespace {
 ARL_KERNEL_CLONES
 void gesteAccumulerLigne(float* acc, const float* r, float w, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) acc[i] = std::fma(w, r[i], acc[i]);
+}
+
+// v.resize(n) for an empty vector, every page of its storage populated on
+// the row pool first (huge pages where aligned, the ragged ends too): the
+// first touch of a fresh reduction cost more than the reduction itself, and
+// the ends alone, faulted one 4 KiB page at a time by the zero fill, some
+// milliseconds.
+template <typename T>
+void tailleReduite(std::vector<T>& v, std::size_t n) {
+    static_assert(std::is_trivial_v<T>);
+    constexpr std::uintptr_t kGrande = std::uintptr_t(1) << 21, kPage = 4096;
+    if (!v.empty() || n * sizeof(T) < 4 * kGrande) {
+        v.resize(n);
+        return;
+    }
+    v.reserve(n);
+    const auto adresse = reinterpret_cast<std::uintptr_t>(v.data());
+    const std::uintptr_t debut = adresse & ~(kPage - 1);
+    const std::uintptr_t fin = (adresse + n * sizeof(T) + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t grandDebut = (adresse + kGrande - 1) & ~(kGrande - 1);
+    const std::uintptr_t grandFin = (adresse + n * sizeof(T)) & ~(kGrande - 1);
+    if (grandFin > grandDebut) madvise(reinterpret_cast<void*>(grandDebut), grandFin - grandDebut, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+    const int tranches = int((fin - debut + kGrande - 1) / kGrande);
+    parallelForRows(
+        tranches,
+        [&](int a, int b) {
+            const std::uintptr_t de = debut + std::uintptr_t(a) * kGrande;
+            const std::uintptr_t a_ = std::min(debut + std::uintptr_t(b) * kGrande, fin);
+            madvise(reinterpret_cast<void*>(de), a_ - de, MADV_POPULATE_WRITE);
+        },
+        {.maxThreads = 16});
+#endif
+    v.resize(n);
 }
 
 // Area weights from a length s to d: output i covers [c i, min(c (i + 1), s)).
@@ -65,7 +103,7 @@ ImageBuffer downscaleHalf(const ImageBuffer& source) {
         out.width = out.height = 0;
         return out;
     }
-    out.pixels.resize(std::size_t(out.width) * out.height * ch);
+    tailleReduite(out.pixels, std::size_t(out.width) * out.height * ch);
     const std::size_t ligneSrc = std::size_t(source.width) * ch;
     parallelForRows(out.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -121,7 +159,8 @@ ImageBuffer reduireAuGrandCote(const ImageBuffer& source, int longSide) {
         dw = std::max(1, int(std::lround(double(longSide) * sw / sh)));
     }
     const GestePoids wx = gestePoids(sw, dw), wy = gestePoids(sh, dh);
-    std::vector<float> inter(std::size_t(dw) * sh * ch);
+    std::vector<float> inter;
+    tailleReduite(inter, std::size_t(dw) * sh * ch);
     parallelForRows(sh, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uint16_t* s = img->pixels.data() + std::size_t(y) * sw * ch;
@@ -142,7 +181,7 @@ ImageBuffer reduireAuGrandCote(const ImageBuffer& source, int longSide) {
     out.height = dh;
     out.channels = ch;
     out.colorState = img->colorState;
-    out.pixels.resize(std::size_t(dw) * dh * ch);
+    tailleReduite(out.pixels, std::size_t(dw) * dh * ch);
     const std::size_t ligne = std::size_t(dw) * ch;
     parallelForRows(dh, [&](int y0, int y1) {
         std::vector<float> acc(ligne);
