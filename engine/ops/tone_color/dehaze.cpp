@@ -13,6 +13,11 @@
 #include "engine/compute/box_filter.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/plane_pool.h"
+#include "engine/compute/simd.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace vantorel::engine::ops {
 
@@ -235,6 +240,141 @@ void flouGaussienPlan(PlanF32& plane, int w, int h, float sigma) { flouGaussienP
 
 }  // namespace detail
 
+namespace detail {
+
+DehazeEtirement dehazeEtirement(float s, float veil, const LumaCoeffs& luma, bool keepHeadroom) {
+    DehazeEtirement e;
+    e.h = s * veil * 0.85f;
+    e.k = 1.0f / std::max(1.0f - e.h, 0.05f);
+    e.gamma = 1.0f + 0.3f * s;
+    e.a = 1.0f + 0.2f * s;
+    e.luma = luma;
+    e.ceiling = keepHeadroom ? std::numeric_limits<float>::infinity() : 1.0f;
+    for (int i = 0; i < 1024; ++i)
+        e.table[static_cast<std::size_t>(i)] =
+            std::pow(std::clamp((static_cast<float>(i) * 0x1p-10f - e.h) * e.k, 0.0f, 1.0f), e.gamma);
+    e.table[1024] = std::pow(std::clamp((1.0f - e.h) * e.k, 0.0f, 1.0f), e.gamma);
+    return e;
+}
+
+}  // namespace detail
+
+namespace {
+
+// One channel through the stretch: the table between 0 and 1, the exact
+// power above 1 when the headroom is kept.
+inline float dehazeEtirerCanal(float c, const DehazeEtirement& e) {
+    if (e.ceiling > 1.0f && std::isfinite(c) && c > 1.0f) return std::pow(std::max((c - e.h) * e.k, 0.0f), e.gamma);
+    const float x = c >= 0.0f && c <= 1.0f ? 1024.0f * c : (c > 1.0f ? 1024.0f : 0.0f);
+    const int i = std::min(static_cast<int>(x), 1023);
+    const float f = x - static_cast<float>(i);
+    return e.table[static_cast<std::size_t>(i)] * (1.0f - f) + e.table[static_cast<std::size_t>(i) + 1] * f;
+}
+
+void dehazeEtirerScalaire(float* px, std::size_t n, const DehazeEtirement& e) {
+    for (std::size_t p = 0; p < n; ++p, px += 3) {
+        const float r = dehazeEtirerCanal(px[0], e), g = dehazeEtirerCanal(px[1], e), b = dehazeEtirerCanal(px[2], e);
+        const float yl = e.luma.r * r + e.luma.g * g + e.luma.b * b;
+        px[0] = std::clamp(yl + (r - yl) * e.a, 0.0f, e.ceiling);
+        px[1] = std::clamp(yl + (g - yl) * e.a, 0.0f, e.ceiling);
+        px[2] = std::clamp(yl + (b - yl) * e.a, 0.0f, e.ceiling);
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ARL_DEHAZE_AVX2 1
+
+// dehazeEtirerCanal's table branch on eight samples, operation for operation.
+__attribute__((target("avx2"))) inline __m256 dehazeCanal8(__m256 c, const float* table) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), n = _mm256_set1_ps(1024.0f);
+    const __m256 dedans = _mm256_and_ps(_mm256_cmp_ps(c, zero, _CMP_GE_OQ), _mm256_cmp_ps(c, one, _CMP_LE_OQ));
+    const __m256 x = _mm256_blendv_ps(_mm256_blendv_ps(zero, n, _mm256_cmp_ps(c, one, _CMP_GT_OQ)),
+                                      _mm256_mul_ps(n, c), dedans);
+    const __m256i i = _mm256_min_epi32(_mm256_cvttps_epi32(x), _mm256_set1_epi32(1023));
+    const __m256 f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(i));
+    const __m256 t0 = _mm256_i32gather_ps(table, i, 4);
+    const __m256 t1 = _mm256_i32gather_ps(table + 1, i, 4);
+    return _mm256_add_ps(_mm256_mul_ps(t0, _mm256_sub_ps(one, f)), _mm256_mul_ps(t1, f));
+}
+
+// yl + (v - yl) a, then clamped to [0, ceiling] as std::clamp does.
+__attribute__((target("avx2"))) inline __m256 dehazeSortie8(__m256 v, __m256 yl, __m256 a, __m256 ceiling) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 o = _mm256_add_ps(yl, _mm256_mul_ps(_mm256_sub_ps(v, yl), a));
+    return _mm256_blendv_ps(_mm256_blendv_ps(o, ceiling, _mm256_cmp_ps(ceiling, o, _CMP_LT_OQ)), zero,
+                            _mm256_cmp_ps(o, zero, _CMP_LT_OQ));
+}
+
+// Eight interleaved pixels at a time: split into R, G and B lanes, stretched,
+// mixed and interleaved back; a block with a sample for the exact power goes
+// through the one-pixel form.
+__attribute__((target("avx2"))) void dehazeEtirerAvx2(float* px, std::size_t n, const DehazeEtirement& e) {
+    const __m256 lr = _mm256_set1_ps(e.luma.r), lg = _mm256_set1_ps(e.luma.g), lb = _mm256_set1_ps(e.luma.b);
+    const __m256 a = _mm256_set1_ps(e.a), ceiling = _mm256_set1_ps(e.ceiling);
+    const __m256 one = _mm256_set1_ps(1.0f), inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    const bool headroom = e.ceiling > 1.0f;
+    std::size_t p = 0;
+    for (; p + 8 <= n; p += 8, px += 24) {
+        __m256 m03 = _mm256_castps128_ps256(_mm_loadu_ps(px));
+        __m256 m14 = _mm256_castps128_ps256(_mm_loadu_ps(px + 4));
+        __m256 m25 = _mm256_castps128_ps256(_mm_loadu_ps(px + 8));
+        m03 = _mm256_insertf128_ps(m03, _mm_loadu_ps(px + 12), 1);
+        m14 = _mm256_insertf128_ps(m14, _mm_loadu_ps(px + 16), 1);
+        m25 = _mm256_insertf128_ps(m25, _mm_loadu_ps(px + 20), 1);
+        const __m256 xy = _mm256_shuffle_ps(m14, m25, _MM_SHUFFLE(2, 1, 3, 2));
+        const __m256 yz = _mm256_shuffle_ps(m03, m14, _MM_SHUFFLE(1, 0, 2, 1));
+        const __m256 R = _mm256_shuffle_ps(m03, xy, _MM_SHUFFLE(2, 0, 3, 0));
+        const __m256 G = _mm256_shuffle_ps(yz, xy, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256 B = _mm256_shuffle_ps(yz, m25, _MM_SHUFFLE(3, 0, 3, 1));
+        if (headroom) {
+            // Lanes for the exact power: finite and above 1.
+            const __m256 pR = _mm256_and_ps(_mm256_cmp_ps(R, one, _CMP_GT_OQ), _mm256_cmp_ps(R, inf, _CMP_LT_OQ));
+            const __m256 pG = _mm256_and_ps(_mm256_cmp_ps(G, one, _CMP_GT_OQ), _mm256_cmp_ps(G, inf, _CMP_LT_OQ));
+            const __m256 pB = _mm256_and_ps(_mm256_cmp_ps(B, one, _CMP_GT_OQ), _mm256_cmp_ps(B, inf, _CMP_LT_OQ));
+            if (_mm256_movemask_ps(_mm256_or_ps(pR, _mm256_or_ps(pG, pB))) != 0) {
+                dehazeEtirerScalaire(px, 8, e);
+                continue;
+            }
+        }
+        const __m256 r = dehazeCanal8(R, e.table.data()), g = dehazeCanal8(G, e.table.data()),
+                     b = dehazeCanal8(B, e.table.data());
+        const __m256 yl = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(lr, r), _mm256_mul_ps(lg, g)), _mm256_mul_ps(lb, b));
+        const __m256 x = dehazeSortie8(r, yl, a, ceiling), y = dehazeSortie8(g, yl, a, ceiling),
+                     z = dehazeSortie8(b, yl, a, ceiling);
+        const __m256 rxy = _mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 ryz = _mm256_shuffle_ps(y, z, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m256 rzx = _mm256_shuffle_ps(z, x, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256 r03 = _mm256_shuffle_ps(rxy, rzx, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 r14 = _mm256_shuffle_ps(ryz, rxy, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256 r25 = _mm256_shuffle_ps(rzx, ryz, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm_storeu_ps(px, _mm256_castps256_ps128(r03));
+        _mm_storeu_ps(px + 4, _mm256_castps256_ps128(r14));
+        _mm_storeu_ps(px + 8, _mm256_castps256_ps128(r25));
+        _mm_storeu_ps(px + 12, _mm256_extractf128_ps(r03, 1));
+        _mm_storeu_ps(px + 16, _mm256_extractf128_ps(r14, 1));
+        _mm_storeu_ps(px + 20, _mm256_extractf128_ps(r25, 1));
+    }
+    dehazeEtirerScalaire(px, n - p, e);
+}
+#endif
+
+}  // namespace
+
+namespace detail {
+
+void dehazeEtirerPixels(float* px, std::size_t n, const DehazeEtirement& e, bool vectorise) {
+#ifdef ARL_DEHAZE_AVX2
+    if (vectorise && simd::avx2()) {
+        dehazeEtirerAvx2(px, n, e);
+        return;
+    }
+#endif
+    (void)vectorise;
+    dehazeEtirerScalaire(px, n, e);
+}
+
+}  // namespace detail
+
 float sigmaCanalSombre(int size) { return std::max(0.02f * static_cast<float>(std::max(size, 0)), 1.0f); }
 
 uint64_t dehazeVeilComputeCount() { return dehazeVeilCache().computed.load(); }
@@ -297,36 +437,9 @@ void applyDehaze(ImageF32& image, double amount, const LumaCoeffs& luma, bool ke
         return;
     }
 
-    const float veil = estimateDehazeVeil(image, veilFromProxy);
-    const float h = s * veil * 0.85f;
-    const float k = 1.0f / std::max(1.0f - h, 0.05f);
-    const float gamma = 1.0f + 0.3f * s;
-    const float a = 1.0f + 0.2f * s;
-    std::array<float, 1025> table{};
-    for (int i = 0; i < 1024; ++i)
-        table[static_cast<std::size_t>(i)] =
-            std::pow(std::clamp((static_cast<float>(i) * 0x1p-10f - h) * k, 0.0f, 1.0f), gamma);
-    table[1024] = std::pow(std::clamp((1.0f - h) * k, 0.0f, 1.0f), gamma);
-    const bool headroom = ceiling > 1.0f;
-    auto map = [&](float c) {
-        if (headroom && std::isfinite(c) && c > 1.0f) return std::pow(std::max((c - h) * k, 0.0f), gamma);
-        const float x = c >= 0.0f && c <= 1.0f ? 1024.0f * c : (c > 1.0f ? 1024.0f : 0.0f);
-        const int i = std::min(static_cast<int>(x), 1023);
-        const float f = x - static_cast<float>(i);
-        return table[static_cast<std::size_t>(i)] * (1.0f - f) + table[static_cast<std::size_t>(i) + 1] * f;
-    };
+    const DehazeEtirement e = detail::dehazeEtirement(s, estimateDehazeVeil(image, veilFromProxy), luma, keepHeadroom);
     parallelForRows(image.height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            float* row = image.row(y);
-            for (std::size_t i = 0; i < w3; i += 3) {
-                float* px = row + i;
-                const float r = map(px[0]), g = map(px[1]), b = map(px[2]);
-                const float yl = luma.r * r + luma.g * g + luma.b * b;
-                px[0] = std::clamp(yl + (r - yl) * a, 0.0f, ceiling);
-                px[1] = std::clamp(yl + (g - yl) * a, 0.0f, ceiling);
-                px[2] = std::clamp(yl + (b - yl) * a, 0.0f, ceiling);
-            }
-        }
+        for (int y = y0; y < y1; ++y) detail::dehazeEtirerPixels(image.row(y), static_cast<std::size_t>(image.width), e, true);
     });
 }
 

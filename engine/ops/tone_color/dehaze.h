@@ -6,6 +6,8 @@
 // (8 entries each, least recently used replaced), so repeated renders of one
 // picture pay only the pixel pass.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,7 +44,23 @@ float sigmaCanalSombre(int size);
 uint64_t dehazeVeilComputeCount();
 uint64_t dehazeAirComputeCount();
 
+// The settings of the global removal's stretch: veil offset h, gain k,
+// power gamma, saturation a, the stretch tabulated over 0..1 in 1024 steps
+// (one more entry for 1), the ceiling (infinite when the headroom is kept).
+struct DehazeEtirement {
+    float h = 0, k = 1, gamma = 1, a = 1;
+    LumaCoeffs luma{};
+    float ceiling = 1;
+    std::array<float, 1025> table{};
+};
+
 namespace detail {
+// The stretch of a removal amount s (0..1] over a veil level.
+DehazeEtirement dehazeEtirement(float s, float veil, const LumaCoeffs& luma, bool keepHeadroom);
+// The stretch and saturation of n interleaved RGB pixels in place; with
+// `vectorise`, eight at a time where the processor allows, with the same
+// bits as one at a time.
+void dehazeEtirerPixels(float* px, std::size_t n, const DehazeEtirement& e, bool vectorise);
 // The content fingerprint of the caches: the size and at most 256 x 256
 // sampled pixels, mixed from `seed`.
 uint64_t dehazeEmpreinte(const ImageF32& image, uint64_t seed);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "tests/engine/ops/point_test_support.h"
 #include "tests/engine/support/test_images.h"
@@ -53,6 +57,56 @@ TEST(Dehaze, VeilIsClampedAndHeadroomUsesTheExactPower) {
         EXPECT_NEAR(img.data[0], expected, 1e-4f);
         if (headroom) {
             EXPECT_GT(img.data[0], 1.0f);
+        }
+    }
+}
+
+// The eight-lane stretch against the one-pixel form, bit for bit: random
+// samples, and edge samples (signed zeros, denormals, 1 and its neighbours,
+// huge values, NaN, infinities, negatives) in blocks of their own, beside
+// blocks where the headroom's exact power sends the block to the one-pixel
+// form; a ragged tail.
+TEST(Dehaze, EightLaneStretchMatchesThePixelForm) {
+    std::vector<float> entree;
+    uint32_t graine = 12345;
+    const auto hasard = [&] {
+        graine = graine * 1664525u + 1013904223u;
+        return static_cast<float>(graine >> 8) * 0x1p-24f;
+    };
+    for (int i = 0; i < 3 * 8 * 40; ++i) entree.push_back(hasard() * 1.3f - 0.1f);
+    const float bords[] = {0.0f,   -0.0f,  1e-40f, -1e-40f, 1.0f,  std::nextafter(1.0f, 0.0f), 1e30f, -1e30f,
+                           kNaN,   kInf,   -kInf,  0.5f,    1e-7f, 0.99951f,                   0.0009765625f, -0.3f};
+    for (int bloc = 0; bloc < 4; ++bloc)
+        for (int i = 0; i < 24; ++i) entree.push_back(bords[(i * 7 + bloc * 5) % 16]);
+    // Blocks of samples above 1 next to the others.
+    for (int i = 0; i < 24; ++i) entree.push_back(i % 5 == 0 ? 1.5f + static_cast<float>(i) : hasard());
+    for (int i = 0; i < 24; ++i) entree.push_back(i == 23 ? std::nextafter(1.0f, 2.0f) : bords[i % 16]);
+    for (int i = 0; i < 3 * 5; ++i) entree.push_back(i == 4 ? 3.0f : hasard());  // the tail
+    const std::size_t n = entree.size() / 3;
+
+    struct Case {
+        float s, veil;
+        bool headroom;
+        LumaCoeffs luma;
+    };
+    const Case cases[] = {{0.35f, 0.2f, true, kLumaRec2020}, {1.0f, 0.6f, false, kLumaRec709},
+                          {0.07f, 0.0f, true, kLumaRec709},  {1.0f, 0.6f, true, kLumaRec2020},
+                          {0.5f, 0.13f, false, kLumaRec2020}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.s << " " << c.veil << " " << c.headroom);
+        const DehazeEtirement e = detail::dehazeEtirement(c.s, c.veil, c.luma, c.headroom);
+        std::vector<float> un = entree, huit = entree;
+        detail::dehazeEtirerPixels(un.data(), n, e, false);
+        detail::dehazeEtirerPixels(huit.data(), n, e, true);
+        for (std::size_t i = 0; i < un.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(huit[i]), std::bit_cast<uint32_t>(un[i]))
+                << "sample " << i << " in " << entree[i] << ": " << huit[i] << " vs " << un[i];
+        // The one-pixel form is the formula: a grey in 0..1 maps through the table.
+        for (float v : {0.0f, 0.25f, 0.5f, 1.0f}) {
+            float px[3] = {v, v, v};
+            detail::dehazeEtirerPixels(px, 1, e, false);
+            const float exact = std::pow(std::clamp((v - e.h) * e.k, 0.0f, 1.0f), e.gamma);
+            EXPECT_NEAR(px[0], std::min(exact, e.ceiling), 2e-3f) << v;
         }
     }
 }
