@@ -284,25 +284,45 @@ void dehazeEtirerScalaire(float* px, std::size_t n, const DehazeEtirement& e) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ARL_DEHAZE_AVX2 1
 
-// dehazeEtirerCanal's table branch on eight samples, operation for operation.
+// dehazeEtirerCanal's table branch on eight samples, operation for
+// operation. The position 1024 c held to [0, 1024] by max and min, which
+// give 0 for NaN (max returns its second operand) and +0 for -0: the
+// interpolation then gives the same bits, its table entries being >= +0.
 __attribute__((target("avx2"))) inline __m256 dehazeCanal8(__m256 c, const float* table) {
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), n = _mm256_set1_ps(1024.0f);
-    const __m256 dedans = _mm256_and_ps(_mm256_cmp_ps(c, zero, _CMP_GE_OQ), _mm256_cmp_ps(c, one, _CMP_LE_OQ));
-    const __m256 x = _mm256_blendv_ps(_mm256_blendv_ps(zero, n, _mm256_cmp_ps(c, one, _CMP_GT_OQ)),
-                                      _mm256_mul_ps(n, c), dedans);
+    const __m256 one = _mm256_set1_ps(1.0f), n = _mm256_set1_ps(1024.0f);
+    const __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(n, c), _mm256_setzero_ps()), n);
     const __m256i i = _mm256_min_epi32(_mm256_cvttps_epi32(x), _mm256_set1_epi32(1023));
     const __m256 f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(i));
-    const __m256 t0 = _mm256_i32gather_ps(table, i, 4);
-    const __m256 t1 = _mm256_i32gather_ps(table + 1, i, 4);
+    // Each lane's two neighbours in one eight-byte read (faster here than
+    // gathers); lanes 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other,
+    // so that one shuffle parts them into the lower and the upper entries.
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), i);
+    const auto paire = [table](int32_t k) { return reinterpret_cast<const double*>(table + k); };
+    const __m128d p0 = _mm_loadh_pd(_mm_load_sd(paire(at[0])), paire(at[1]));
+    const __m128d p1 = _mm_loadh_pd(_mm_load_sd(paire(at[2])), paire(at[3]));
+    const __m128d p2 = _mm_loadh_pd(_mm_load_sd(paire(at[4])), paire(at[5]));
+    const __m128d p3 = _mm_loadh_pd(_mm_load_sd(paire(at[6])), paire(at[7]));
+    const __m256 a = _mm256_castpd_ps(_mm256_set_m128d(p2, p0));
+    const __m256 b = _mm256_castpd_ps(_mm256_set_m128d(p3, p1));
+    const __m256 t0 = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 t1 = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
     return _mm256_add_ps(_mm256_mul_ps(t0, _mm256_sub_ps(one, f)), _mm256_mul_ps(t1, f));
 }
 
-// yl + (v - yl) a, then clamped to [0, ceiling] as std::clamp does.
+// yl + (v - yl) a held to [0, ceiling]; v and yl come from table entries
+// (finite, >= +0), so the result is never NaN nor -0 and max and min give
+// std::clamp's bits.
 __attribute__((target("avx2"))) inline __m256 dehazeSortie8(__m256 v, __m256 yl, __m256 a, __m256 ceiling) {
-    const __m256 zero = _mm256_setzero_ps();
     const __m256 o = _mm256_add_ps(yl, _mm256_mul_ps(_mm256_sub_ps(v, yl), a));
-    return _mm256_blendv_ps(_mm256_blendv_ps(o, ceiling, _mm256_cmp_ps(ceiling, o, _CMP_LT_OQ)), zero,
-                            _mm256_cmp_ps(o, zero, _CMP_LT_OQ));
+    return _mm256_min_ps(_mm256_max_ps(o, _mm256_setzero_ps()), ceiling);
+}
+
+// Lanes whose sample is finite and above 1 (bit patterns 0x3F800001 to
+// 0x7F7FFFFF): one offset and one signed comparison.
+__attribute__((target("avx2"))) inline __m256i dehazePuissance8(__m256 c) {
+    const __m256i decale = _mm256_add_epi32(_mm256_castps_si256(c), _mm256_set1_epi32(0x407FFFFF));
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(0xBFFFFFFFu)), decale);
 }
 
 // Eight interleaved pixels at a time: split into R, G and B lanes, stretched,
@@ -311,7 +331,6 @@ __attribute__((target("avx2"))) inline __m256 dehazeSortie8(__m256 v, __m256 yl,
 __attribute__((target("avx2"))) void dehazeEtirerAvx2(float* px, std::size_t n, const DehazeEtirement& e) {
     const __m256 lr = _mm256_set1_ps(e.luma.r), lg = _mm256_set1_ps(e.luma.g), lb = _mm256_set1_ps(e.luma.b);
     const __m256 a = _mm256_set1_ps(e.a), ceiling = _mm256_set1_ps(e.ceiling);
-    const __m256 one = _mm256_set1_ps(1.0f), inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
     const bool headroom = e.ceiling > 1.0f;
     std::size_t p = 0;
     for (; p + 8 <= n; p += 8, px += 24) {
@@ -327,11 +346,8 @@ __attribute__((target("avx2"))) void dehazeEtirerAvx2(float* px, std::size_t n, 
         const __m256 G = _mm256_shuffle_ps(yz, xy, _MM_SHUFFLE(3, 1, 2, 0));
         const __m256 B = _mm256_shuffle_ps(yz, m25, _MM_SHUFFLE(3, 0, 3, 1));
         if (headroom) {
-            // Lanes for the exact power: finite and above 1.
-            const __m256 pR = _mm256_and_ps(_mm256_cmp_ps(R, one, _CMP_GT_OQ), _mm256_cmp_ps(R, inf, _CMP_LT_OQ));
-            const __m256 pG = _mm256_and_ps(_mm256_cmp_ps(G, one, _CMP_GT_OQ), _mm256_cmp_ps(G, inf, _CMP_LT_OQ));
-            const __m256 pB = _mm256_and_ps(_mm256_cmp_ps(B, one, _CMP_GT_OQ), _mm256_cmp_ps(B, inf, _CMP_LT_OQ));
-            if (_mm256_movemask_ps(_mm256_or_ps(pR, _mm256_or_ps(pG, pB))) != 0) {
+            const __m256i p = _mm256_or_si256(dehazePuissance8(R), _mm256_or_si256(dehazePuissance8(G), dehazePuissance8(B)));
+            if (!_mm256_testz_si256(p, p)) {
                 dehazeEtirerScalaire(px, 8, e);
                 continue;
             }
