@@ -111,6 +111,75 @@ TEST(Dehaze, EightLaneStretchMatchesThePixelForm) {
     }
 }
 
+// The eight-lane local pieces against their one-pixel forms, bit for bit:
+// the cleaning of non-finite samples, the dark channel (any sample) and the
+// local pass (finite samples, as after the cleaning), on random and edge
+// samples with a ragged tail.
+TEST(DehazeLocal, EightLanePiecesMatchThePixelForms) {
+    uint32_t graine = 777;
+    const auto hasard = [&] {
+        graine = graine * 1664525u + 1013904223u;
+        return static_cast<float>(graine >> 8) * 0x1p-24f;
+    };
+    const float finis[] = {0.0f, -0.0f, 1e-40f, -1e-40f, 1.0f, 0.5f, 1e30f, -1e30f, 3.0f, -0.3f, 1e-7f, 0.99f};
+    const float autres[] = {kNaN, kInf, -kInf, -kNaN};
+    std::vector<float> tout, fini;
+    for (int i = 0; i < 3 * 8 * 30; ++i) {
+        tout.push_back(hasard() * 1.4f - 0.2f);
+        fini.push_back(tout.back());
+    }
+    for (int bloc = 0; bloc < 6; ++bloc)
+        for (int i = 0; i < 24; ++i) {
+            const float f = finis[(i * 5 + bloc * 7) % 12];
+            fini.push_back(f);
+            tout.push_back((i + bloc) % 4 == 0 ? autres[(i / 4 + bloc) % 4] : f);
+        }
+    for (int i = 0; i < 3 * 6; ++i) {  // the tail
+        tout.push_back(i == 2 ? kInf : hasard());
+        fini.push_back(hasard());
+    }
+    const auto memesBits = [](const std::vector<float>& a, const std::vector<float>& b, const char* quoi) {
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(a[i]), std::bit_cast<uint32_t>(b[i])) << quoi << " " << i;
+    };
+
+    std::vector<float> un = tout, huit = tout;
+    detail::dehazeNettoyer(un.data(), un.size(), false);
+    detail::dehazeNettoyer(huit.data(), huit.size(), true);
+    memesBits(un, huit, "cleaning");
+    for (float v : un) EXPECT_TRUE(std::isfinite(v));
+
+    const std::size_t n = tout.size() / 3;
+    std::vector<float> sombre1(n), sombre8(n);
+    detail::dehazeCanalSombre(tout.data(), sombre1.data(), n, false);
+    detail::dehazeCanalSombre(tout.data(), sombre8.data(), n, true);
+    memesBits(sombre1, sombre8, "dark channel");
+    // The one-pixel form is the rule: NaN anywhere or nothing above 0 gives 0.
+    const float cas[][4] = {{0.2f, 0.5f, 0.3f, 0.2f}, {kNaN, 0.5f, 0.3f, 0.0f}, {0.2f, -0.0f, 0.3f, 0.0f},
+                            {kInf, kInf, kInf, 1.0f}, {kInf, 0.4f, kInf, 0.4f}, {-kInf, 0.4f, 1.0f, 0.0f}};
+    for (const auto& c : cas) {
+        float d = -1;
+        detail::dehazeCanalSombre(c, &d, 1, false);
+        EXPECT_EQ(d, c[3]) << c[0] << " " << c[1] << " " << c[2];
+    }
+
+    std::vector<float> sombre(fini.size() / 3);
+    for (std::size_t i = 0; i < sombre.size(); ++i) sombre[i] = i % 9 == 0 ? finis[i % 12] : hasard();
+    struct Cas {
+        float s, A, ceiling;
+    };
+    const Cas reglages[] = {{0.6f, 0.8f, kInf}, {1.0f, 0.05f, 1.0f}, {-0.5f, 0.8f, kInf},
+                            {-1.0f, 1.0f, 1.0f}, {0.01f, 0.3f, kInf}};
+    for (const Cas& r : reglages) {
+        SCOPED_TRACE(testing::Message() << r.s << " " << r.A << " " << r.ceiling);
+        std::vector<float> a = fini, b = fini;
+        detail::dehazeLocalPixels(a.data(), sombre.data(), sombre.size(), r.s, r.A, r.ceiling, false);
+        detail::dehazeLocalPixels(b.data(), sombre.data(), sombre.size(), r.s, r.A, r.ceiling, true);
+        memesBits(a, b, "local pass");
+    }
+}
+
 TEST(Dehaze, AddingHaze) {
     struct Case {
         double amount;
