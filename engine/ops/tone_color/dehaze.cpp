@@ -161,18 +161,30 @@ ImageF32 proxyDyadique(const ImageF32& image, int level) {
     ImageF32 out(w, h);
     const int s = 1 << level;
     const double inv = 1.0 / (static_cast<double>(s) * static_cast<double>(s));
+    // Each block's sums run over its rows, then its columns, as one chain
+    // per channel; a row of the source feeds every block of the output row
+    // in turn, so that the chains of neighbouring blocks overlap.
     parallelForRows(h, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < w; ++x) {
-                double sum[3] = {0, 0, 0};
-                for (int dy = 0; dy < s; ++dy) {
-                    const float* src = image.row(y * s + dy) + 3 * static_cast<std::size_t>(x) * s;
-                    for (int dx = 0; dx < s; ++dx)
-                        for (int c = 0; c < 3; ++c) sum[c] += static_cast<double>(src[3 * dx + c]);
+        std::vector<double> sommes(static_cast<std::size_t>(w) * 3);
+        for (int y = y0; y < y1; ++y) {
+            std::fill(sommes.begin(), sommes.end(), 0.0);
+            for (int dy = 0; dy < s; ++dy) {
+                const float* ligne = image.row(y * s + dy);
+                for (int x = 0; x < w; ++x) {
+                    double* sum = sommes.data() + 3 * static_cast<std::size_t>(x);
+                    const float* src = ligne + 3 * static_cast<std::size_t>(x) * s;
+                    double r = sum[0], g = sum[1], b = sum[2];
+                    for (int dx = 0; dx < s; ++dx) {
+                        r += static_cast<double>(src[3 * dx]);
+                        g += static_cast<double>(src[3 * dx + 1]);
+                        b += static_cast<double>(src[3 * dx + 2]);
+                    }
+                    sum[0] = r, sum[1] = g, sum[2] = b;
                 }
-                float* o = out.row(y) + 3 * x;
-                for (int c = 0; c < 3; ++c) o[c] = static_cast<float>(sum[c] * inv);
             }
+            float* o = out.row(y);
+            for (std::size_t i = 0; i < sommes.size(); ++i) o[i] = static_cast<float>(sommes[i] * inv);
+        }
     });
     return out;
 }

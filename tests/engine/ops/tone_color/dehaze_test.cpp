@@ -285,6 +285,26 @@ TEST(DehazeProxy, LevelsAndBlockMeans) {
     EXPECT_FLOAT_EQ(p.data[3 * 3], (36 + 39 + 51 + 54) / 4.0f);
 }
 
+// Block means of the reduced copy, bit for bit those of one running double
+// sum per channel over the block's rows, then columns; any participant count.
+TEST(DehazeProxy, BlockSumsInTheirOrderOnAnyPool) {
+    const ImageF32 img = noiseImage(203, 131, -0.5f, 3.0f, 99);
+    for (int level : {1, 3, 5}) {
+        const int s = 1 << level, w = img.width >> level, h = img.height >> level;
+        ImageF32 attendu(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    double sum = 0;
+                    for (int dy = 0; dy < s; ++dy)
+                        for (int dx = 0; dx < s; ++dx) sum += static_cast<double>(img.row(y * s + dy)[3 * (x * s + dx) + c]);
+                    attendu.row(y)[3 * x + c] = static_cast<float>(sum * (1.0 / (static_cast<double>(s) * s)));
+                }
+        const ImageF32 p = runOneAndFour(img, [&](ImageF32& im) { im = detail::proxyDyadique(im, level); });
+        EXPECT_TRUE(sameBytes(p, attendu)) << "level " << level;
+    }
+}
+
 TEST(DehazeBlur, ThreeBoxesApproachTheGaussian) {
     struct Case {
         int w, h;
