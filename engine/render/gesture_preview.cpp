@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/compute/image_f32.h"
 #include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
 
@@ -92,6 +93,53 @@ GestePoids gestePoids(int s, int d) {
 
 }  // namespace
 
+namespace {
+
+// The halving of a w x h image of ch channels (w, h, ch >= 1) into dst,
+// max(w / 2, 1) x max(h / 2, 1) samples of ch channels.
+void moitie(const uint16_t* src, int w, int h, int ch, uint16_t* dst) {
+    const int ow = std::max(w / 2, 1), oh = std::max(h / 2, 1);
+    const std::size_t ligneSrc = std::size_t(w) * ch;
+    parallelForRows(oh, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint16_t* r0 = src + std::size_t(std::min(2 * y, h - 1)) * ligneSrc;
+            const uint16_t* r1 = src + std::size_t(std::min(2 * y + 1, h - 1)) * ligneSrc;
+            uint16_t* o = dst + std::size_t(y) * ow * ch;
+            if (ch == 3 && w >= 2) {
+                // Every block lies inside the row: no clamping, three samples a pixel.
+                for (int x = 0; x < ow; ++x, r0 += 6, r1 += 6, o += 3) {
+                    o[0] = uint16_t((uint32_t(r0[0]) + r0[3] + r1[0] + r1[3]) >> 2);
+                    o[1] = uint16_t((uint32_t(r0[1]) + r0[4] + r1[1] + r1[4]) >> 2);
+                    o[2] = uint16_t((uint32_t(r0[2]) + r0[5] + r1[2] + r1[5]) >> 2);
+                }
+                continue;
+            }
+            for (int x = 0; x < ow; ++x) {
+                const std::size_t a = std::size_t(std::min(2 * x, w - 1)) * ch;
+                const std::size_t b = std::size_t(std::min(2 * x + 1, w - 1)) * ch;
+                for (int c = 0; c < ch; ++c)
+                    o[std::size_t(x) * ch + c] =
+                        uint16_t((uint32_t(r0[a + c]) + r0[b + c] + r1[a + c] + r1[b + c]) >> 2);
+            }
+        }
+    });
+}
+
+// Working samples of a reduction: blocks of the cache of freed blocks, their
+// values unspecified until written (each is written once before it is read).
+template <class T>
+using Tampon = std::vector<T, PageAlignedAllocator<T>>;
+
+template <class T>
+Tampon<T> tamponSansZeros(std::size_t n) {
+    Tampon<T> t;
+    image_detail::SansZeros sansZeros;
+    t.resize(n);
+    return t;
+}
+
+}  // namespace
+
 ImageBuffer downscaleHalf(const ImageBuffer& source) {
     ImageBuffer out;
     out.channels = source.channels;
@@ -104,30 +152,7 @@ ImageBuffer downscaleHalf(const ImageBuffer& source) {
         return out;
     }
     tailleReduite(out.pixels, std::size_t(out.width) * out.height * ch);
-    const std::size_t ligneSrc = std::size_t(source.width) * ch;
-    parallelForRows(out.height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uint16_t* r0 = source.pixels.data() + std::size_t(std::min(2 * y, source.height - 1)) * ligneSrc;
-            const uint16_t* r1 = source.pixels.data() + std::size_t(std::min(2 * y + 1, source.height - 1)) * ligneSrc;
-            uint16_t* o = out.pixels.data() + std::size_t(y) * out.width * ch;
-            if (ch == 3 && source.width >= 2) {
-                // Every block lies inside the row: no clamping, three samples a pixel.
-                for (int x = 0; x < out.width; ++x, r0 += 6, r1 += 6, o += 3) {
-                    o[0] = uint16_t((uint32_t(r0[0]) + r0[3] + r1[0] + r1[3]) >> 2);
-                    o[1] = uint16_t((uint32_t(r0[1]) + r0[4] + r1[1] + r1[4]) >> 2);
-                    o[2] = uint16_t((uint32_t(r0[2]) + r0[5] + r1[2] + r1[5]) >> 2);
-                }
-                continue;
-            }
-            for (int x = 0; x < out.width; ++x) {
-                const std::size_t a = std::size_t(std::min(2 * x, source.width - 1)) * ch;
-                const std::size_t b = std::size_t(std::min(2 * x + 1, source.width - 1)) * ch;
-                for (int c = 0; c < ch; ++c)
-                    o[std::size_t(x) * ch + c] =
-                        uint16_t((uint32_t(r0[a + c]) + r0[b + c] + r1[a + c] + r1[b + c]) >> 2);
-            }
-        }
-    });
+    moitie(source.pixels.data(), source.width, source.height, ch, out.pixels.data());
     return out;
 }
 
@@ -142,14 +167,29 @@ ImageBuffer makeDragPreviewBase(const ImageBuffer& source, int maxLongSide) {
 ImageBuffer reduireAuGrandCote(const ImageBuffer& source, int longSide) {
     if (longSide <= 0 || longSide >= std::max(source.width, source.height) || source.channels <= 0)
         return source;
-    ImageBuffer demi;
-    const ImageBuffer* img = &source;
-    while (img->width >= 2 && img->height >= 2 && std::max(img->width, img->height) / 2 >= longSide) {
-        demi = downscaleHalf(*img);
-        img = &demi;
+    // The halvings go through working blocks: no zero fill, and pages that
+    // an earlier reduction already faulted in.
+    const int ch = source.channels;
+    int sw = source.width, sh = source.height;
+    const uint16_t* px = source.pixels.data();
+    Tampon<uint16_t> demi;
+    while (sw >= 2 && sh >= 2 && std::max(sw, sh) / 2 >= longSide) {
+        Tampon<uint16_t> suivant = tamponSansZeros<uint16_t>(std::size_t(sw / 2) * (sh / 2) * ch);
+        moitie(px, sw, sh, ch, suivant.data());
+        demi = std::move(suivant);
+        px = demi.data();
+        sw /= 2;
+        sh /= 2;
     }
-    if (std::max(img->width, img->height) == longSide) return *img;
-    const int sw = img->width, sh = img->height, ch = img->channels;
+    if (std::max(sw, sh) == longSide) {
+        ImageBuffer copie;
+        copie.width = sw;
+        copie.height = sh;
+        copie.channels = ch;
+        copie.colorState = source.colorState;
+        copie.pixels.assign(px, px + std::size_t(sw) * sh * ch);
+        return copie;
+    }
     int dw, dh;
     if (sw >= sh) {
         dw = longSide;
@@ -159,11 +199,10 @@ ImageBuffer reduireAuGrandCote(const ImageBuffer& source, int longSide) {
         dw = std::max(1, int(std::lround(double(longSide) * sw / sh)));
     }
     const GestePoids wx = gestePoids(sw, dw), wy = gestePoids(sh, dh);
-    std::vector<float> inter;
-    tailleReduite(inter, std::size_t(dw) * sh * ch);
+    Tampon<float> inter = tamponSansZeros<float>(std::size_t(dw) * sh * ch);
     parallelForRows(sh, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const uint16_t* s = img->pixels.data() + std::size_t(y) * sw * ch;
+            const uint16_t* s = px + std::size_t(y) * sw * ch;
             float* o = inter.data() + std::size_t(y) * dw * ch;
             for (int x = 0; x < dw; ++x) {
                 const float* w = wx.poids.data() + std::size_t(x) * wx.pas;
@@ -180,7 +219,7 @@ ImageBuffer reduireAuGrandCote(const ImageBuffer& source, int longSide) {
     out.width = dw;
     out.height = dh;
     out.channels = ch;
-    out.colorState = img->colorState;
+    out.colorState = source.colorState;
     tailleReduite(out.pixels, std::size_t(dw) * dh * ch);
     const std::size_t ligne = std::size_t(dw) * ch;
     parallelForRows(dh, [&](int y0, int y1) {

@@ -105,6 +105,8 @@ TEST(GesturePreview, ResamplingToALongSide) {
         {37, 53, 20, 14, 20},      // portrait: one halving to 18x26, then resamples
         {45, 31, 17, 17, 12},
         {40, 40, 40, 40, 40},      // not smaller: a copy
+        {80, 60, 40, 40, 30},      // one halving lands on the long side
+        {81, 3, 20, 20, 1},        // halves twice to 20x1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.longSide);
