@@ -157,11 +157,29 @@ ImageBuffer downscaleHalf(const ImageBuffer& source) {
 }
 
 ImageBuffer makeDragPreviewBase(const ImageBuffer& source, int maxLongSide) {
-    ImageBuffer img = source;
-    if (maxLongSide <= 0 || img.width <= 1 || img.height <= 1 || maxLongSide >= std::max(img.width, img.height))
-        return img;
-    while (std::max(img.width, img.height) > maxLongSide && img.width > 1 && img.height > 1) img = downscaleHalf(img);
-    return img;
+    if (maxLongSide <= 0 || source.width <= 1 || source.height <= 1 || source.channels <= 0 ||
+        maxLongSide >= std::max(source.width, source.height))
+        return source;
+    // The halvings go through working blocks; only the last is copied out.
+    const int ch = source.channels;
+    int w = source.width, h = source.height;
+    const uint16_t* px = source.pixels.data();
+    Tampon<uint16_t> demi;
+    while (std::max(w, h) > maxLongSide && w > 1 && h > 1) {
+        Tampon<uint16_t> suivant = tamponSansZeros<uint16_t>(std::size_t(w / 2) * (h / 2) * ch);
+        moitie(px, w, h, ch, suivant.data());
+        demi = std::move(suivant);
+        px = demi.data();
+        w /= 2;
+        h /= 2;
+    }
+    ImageBuffer out;
+    out.width = w;
+    out.height = h;
+    out.channels = ch;
+    out.colorState = source.colorState;
+    out.pixels.assign(px, px + std::size_t(w) * h * ch);
+    return out;
 }
 
 ImageBuffer reduireAuGrandCote(const ImageBuffer& source, int longSide) {

@@ -39,7 +39,12 @@ TEST(GesturePreview, HalvingAveragesTwoByTwoBlocks) {
     colonne.pixels = {65535, 65533};
     EXPECT_EQ(downscaleHalf(colonne).pixels[0], uint16_t((2 * 65535 + 2 * 65533) >> 2));
 
-    EXPECT_EQ(makeDragPreviewBase(gesteImage(600, 400), 100).width, 75);  // three halvings
+    // Three halvings, each the block mean of the one before.
+    const ImageBuffer grand = gesteImage(600, 400);
+    const ImageBuffer base = makeDragPreviewBase(grand, 100);
+    EXPECT_EQ(base, downscaleHalf(downscaleHalf(downscaleHalf(grand))));
+    EXPECT_EQ(base.width, 75);
+    EXPECT_EQ(makeDragPreviewBase(gesteImage(601, 3), 100), downscaleHalf(gesteImage(601, 3)));  // one row left
     EXPECT_EQ(makeDragPreviewBase(gesteImage(600, 400), 0).width, 600);
 }
 
