@@ -111,11 +111,11 @@ TEST(Dehaze, EightLaneStretchMatchesThePixelForm) {
     }
 }
 
-// The eight-lane local pieces against their one-pixel forms, bit for bit:
+// The eight-lane local steps against their one-pixel forms, bit for bit:
 // the cleaning of non-finite samples, the dark channel (any sample) and the
 // local pass (finite samples, as after the cleaning), on random and edge
 // samples with a ragged tail.
-TEST(DehazeLocal, EightLanePiecesMatchThePixelForms) {
+TEST(DehazeLocal, EightLaneStepsMatchThePixelForms) {
     uint32_t graine = 777;
     const auto hasard = [&] {
         graine = graine * 1664525u + 1013904223u;
