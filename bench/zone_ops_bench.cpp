@@ -162,8 +162,11 @@ void BM_GradingSplitToning(benchmark::State& state) {
 }
 
 // Every iteration changes a sampled pixel, so the veil estimate is computed.
+// Like every dehaze benchmark, one untimed call first maps the working
+// planes.
 void BM_DehazeGlobalFirst(benchmark::State& state) {
     ZoneRun run(state);
+    applyDehaze(run.img, 35, kLumaRec2020, true, true, true);
     float salt = 0.0f;
     for (auto _ : state) {
         run.reset(state);
@@ -177,6 +180,7 @@ void BM_DehazeGlobalFirst(benchmark::State& state) {
 // The same picture each time: the cached veil, the pixel pass only.
 void BM_DehazeGlobalSecond(benchmark::State& state) {
     ZoneRun run(state);
+    applyDehaze(run.img, 35, kLumaRec2020, true, true, true);
     for (auto _ : state) {
         run.reset(state);
         applyDehaze(run.img, 35, kLumaRec2020, true, true, true);
@@ -187,6 +191,7 @@ void BM_DehazeGlobalSecond(benchmark::State& state) {
 
 void BM_DehazeLocal(benchmark::State& state) {
     ZoneRun run(state);
+    applyDehazeLocal(run.img, 35, true, 0.0f, 0);
     float salt = 0.0f;
     for (auto _ : state) {
         run.reset(state);
@@ -213,6 +218,7 @@ void BM_DehazeVeilEstimate(benchmark::State& state) {
 // blurred on every call.
 void BM_DehazeLocalSecond(benchmark::State& state) {
     ZoneRun run(state);
+    applyDehazeLocal(run.img, 35, true, 0.0f, 0);
     for (auto _ : state) {
         run.reset(state);
         applyDehazeLocal(run.img, 35, true, 0.0f, 0);

@@ -1,8 +1,13 @@
 #include "engine/render/gesture_preview.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
+#include "engine/compute/image_f32.h"
 #include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
 
@@ -15,6 +20,40 @@ namespace {
 ARL_KERNEL_CLONES
 void gesteAccumulerLigne(float* acc, const float* r, float w, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) acc[i] = std::fma(w, r[i], acc[i]);
+}
+
+// v.resize(n) for an empty vector, every page of its storage populated on
+// the row pool first (huge pages where aligned, the ragged ends too): the
+// first touch of a fresh reduction cost more than the reduction itself, and
+// the ends alone, faulted one 4 KiB page at a time by the zero fill, some
+// milliseconds.
+template <typename T>
+void tailleReduite(std::vector<T>& v, std::size_t n) {
+    static_assert(std::is_trivial_v<T>);
+    constexpr std::uintptr_t kGrande = std::uintptr_t(1) << 21, kPage = 4096;
+    if (!v.empty() || n * sizeof(T) < 4 * kGrande) {
+        v.resize(n);
+        return;
+    }
+    v.reserve(n);
+    const auto adresse = reinterpret_cast<std::uintptr_t>(v.data());
+    const std::uintptr_t debut = adresse & ~(kPage - 1);
+    const std::uintptr_t fin = (adresse + n * sizeof(T) + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t grandDebut = (adresse + kGrande - 1) & ~(kGrande - 1);
+    const std::uintptr_t grandFin = (adresse + n * sizeof(T)) & ~(kGrande - 1);
+    if (grandFin > grandDebut) madvise(reinterpret_cast<void*>(grandDebut), grandFin - grandDebut, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+    const int tranches = int((fin - debut + kGrande - 1) / kGrande);
+    parallelForRows(
+        tranches,
+        [&](int a, int b) {
+            const std::uintptr_t de = debut + std::uintptr_t(a) * kGrande;
+            const std::uintptr_t a_ = std::min(debut + std::uintptr_t(b) * kGrande, fin);
+            madvise(reinterpret_cast<void*>(de), a_ - de, MADV_POPULATE_WRITE);
+        },
+        {.maxThreads = 16});
+#endif
+    v.resize(n);
 }
 
 // Area weights from a length s to d: output i covers [c i, min(c (i + 1), s)).
@@ -54,6 +93,53 @@ GestePoids gestePoids(int s, int d) {
 
 }  // namespace
 
+namespace {
+
+// The halving of a w x h image of ch channels (w, h, ch >= 1) into dst,
+// max(w / 2, 1) x max(h / 2, 1) samples of ch channels.
+void moitie(const uint16_t* src, int w, int h, int ch, uint16_t* dst) {
+    const int ow = std::max(w / 2, 1), oh = std::max(h / 2, 1);
+    const std::size_t ligneSrc = std::size_t(w) * ch;
+    parallelForRows(oh, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint16_t* r0 = src + std::size_t(std::min(2 * y, h - 1)) * ligneSrc;
+            const uint16_t* r1 = src + std::size_t(std::min(2 * y + 1, h - 1)) * ligneSrc;
+            uint16_t* o = dst + std::size_t(y) * ow * ch;
+            if (ch == 3 && w >= 2) {
+                // Every block lies inside the row: no clamping, three samples a pixel.
+                for (int x = 0; x < ow; ++x, r0 += 6, r1 += 6, o += 3) {
+                    o[0] = uint16_t((uint32_t(r0[0]) + r0[3] + r1[0] + r1[3]) >> 2);
+                    o[1] = uint16_t((uint32_t(r0[1]) + r0[4] + r1[1] + r1[4]) >> 2);
+                    o[2] = uint16_t((uint32_t(r0[2]) + r0[5] + r1[2] + r1[5]) >> 2);
+                }
+                continue;
+            }
+            for (int x = 0; x < ow; ++x) {
+                const std::size_t a = std::size_t(std::min(2 * x, w - 1)) * ch;
+                const std::size_t b = std::size_t(std::min(2 * x + 1, w - 1)) * ch;
+                for (int c = 0; c < ch; ++c)
+                    o[std::size_t(x) * ch + c] =
+                        uint16_t((uint32_t(r0[a + c]) + r0[b + c] + r1[a + c] + r1[b + c]) >> 2);
+            }
+        }
+    });
+}
+
+// Working samples of a reduction: blocks of the cache of freed blocks, their
+// values unspecified until written (each is written once before it is read).
+template <class T>
+using Tampon = std::vector<T, PageAlignedAllocator<T>>;
+
+template <class T>
+Tampon<T> tamponSansZeros(std::size_t n) {
+    Tampon<T> t;
+    image_detail::SansZeros sansZeros;
+    t.resize(n);
+    return t;
+}
+
+}  // namespace
+
 ImageBuffer downscaleHalf(const ImageBuffer& source) {
     ImageBuffer out;
     out.channels = source.channels;
@@ -65,53 +151,63 @@ ImageBuffer downscaleHalf(const ImageBuffer& source) {
         out.width = out.height = 0;
         return out;
     }
-    out.pixels.resize(std::size_t(out.width) * out.height * ch);
-    const std::size_t ligneSrc = std::size_t(source.width) * ch;
-    parallelForRows(out.height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uint16_t* r0 = source.pixels.data() + std::size_t(std::min(2 * y, source.height - 1)) * ligneSrc;
-            const uint16_t* r1 = source.pixels.data() + std::size_t(std::min(2 * y + 1, source.height - 1)) * ligneSrc;
-            uint16_t* o = out.pixels.data() + std::size_t(y) * out.width * ch;
-            if (ch == 3 && source.width >= 2) {
-                // Every block lies inside the row: no clamping, three samples a pixel.
-                for (int x = 0; x < out.width; ++x, r0 += 6, r1 += 6, o += 3) {
-                    o[0] = uint16_t((uint32_t(r0[0]) + r0[3] + r1[0] + r1[3]) >> 2);
-                    o[1] = uint16_t((uint32_t(r0[1]) + r0[4] + r1[1] + r1[4]) >> 2);
-                    o[2] = uint16_t((uint32_t(r0[2]) + r0[5] + r1[2] + r1[5]) >> 2);
-                }
-                continue;
-            }
-            for (int x = 0; x < out.width; ++x) {
-                const std::size_t a = std::size_t(std::min(2 * x, source.width - 1)) * ch;
-                const std::size_t b = std::size_t(std::min(2 * x + 1, source.width - 1)) * ch;
-                for (int c = 0; c < ch; ++c)
-                    o[std::size_t(x) * ch + c] =
-                        uint16_t((uint32_t(r0[a + c]) + r0[b + c] + r1[a + c] + r1[b + c]) >> 2);
-            }
-        }
-    });
+    tailleReduite(out.pixels, std::size_t(out.width) * out.height * ch);
+    moitie(source.pixels.data(), source.width, source.height, ch, out.pixels.data());
     return out;
 }
 
 ImageBuffer makeDragPreviewBase(const ImageBuffer& source, int maxLongSide) {
-    ImageBuffer img = source;
-    if (maxLongSide <= 0 || img.width <= 1 || img.height <= 1 || maxLongSide >= std::max(img.width, img.height))
-        return img;
-    while (std::max(img.width, img.height) > maxLongSide && img.width > 1 && img.height > 1) img = downscaleHalf(img);
-    return img;
+    if (maxLongSide <= 0 || source.width <= 1 || source.height <= 1 || source.channels <= 0 ||
+        maxLongSide >= std::max(source.width, source.height))
+        return source;
+    // The halvings go through working blocks; only the last is copied out.
+    const int ch = source.channels;
+    int w = source.width, h = source.height;
+    const uint16_t* px = source.pixels.data();
+    Tampon<uint16_t> demi;
+    while (std::max(w, h) > maxLongSide && w > 1 && h > 1) {
+        Tampon<uint16_t> suivant = tamponSansZeros<uint16_t>(std::size_t(w / 2) * (h / 2) * ch);
+        moitie(px, w, h, ch, suivant.data());
+        demi = std::move(suivant);
+        px = demi.data();
+        w /= 2;
+        h /= 2;
+    }
+    ImageBuffer out;
+    out.width = w;
+    out.height = h;
+    out.channels = ch;
+    out.colorState = source.colorState;
+    out.pixels.assign(px, px + std::size_t(w) * h * ch);
+    return out;
 }
 
 ImageBuffer reduireAuGrandCote(const ImageBuffer& source, int longSide) {
     if (longSide <= 0 || longSide >= std::max(source.width, source.height) || source.channels <= 0)
         return source;
-    ImageBuffer demi;
-    const ImageBuffer* img = &source;
-    while (img->width >= 2 && img->height >= 2 && std::max(img->width, img->height) / 2 >= longSide) {
-        demi = downscaleHalf(*img);
-        img = &demi;
+    // The halvings go through working blocks: no zero fill, and pages that
+    // an earlier reduction already faulted in.
+    const int ch = source.channels;
+    int sw = source.width, sh = source.height;
+    const uint16_t* px = source.pixels.data();
+    Tampon<uint16_t> demi;
+    while (sw >= 2 && sh >= 2 && std::max(sw, sh) / 2 >= longSide) {
+        Tampon<uint16_t> suivant = tamponSansZeros<uint16_t>(std::size_t(sw / 2) * (sh / 2) * ch);
+        moitie(px, sw, sh, ch, suivant.data());
+        demi = std::move(suivant);
+        px = demi.data();
+        sw /= 2;
+        sh /= 2;
     }
-    if (std::max(img->width, img->height) == longSide) return *img;
-    const int sw = img->width, sh = img->height, ch = img->channels;
+    if (std::max(sw, sh) == longSide) {
+        ImageBuffer copie;
+        copie.width = sw;
+        copie.height = sh;
+        copie.channels = ch;
+        copie.colorState = source.colorState;
+        copie.pixels.assign(px, px + std::size_t(sw) * sh * ch);
+        return copie;
+    }
     int dw, dh;
     if (sw >= sh) {
         dw = longSide;
@@ -121,10 +217,10 @@ ImageBuffer reduireAuGrandCote(const ImageBuffer& source, int longSide) {
         dw = std::max(1, int(std::lround(double(longSide) * sw / sh)));
     }
     const GestePoids wx = gestePoids(sw, dw), wy = gestePoids(sh, dh);
-    std::vector<float> inter(std::size_t(dw) * sh * ch);
+    Tampon<float> inter = tamponSansZeros<float>(std::size_t(dw) * sh * ch);
     parallelForRows(sh, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const uint16_t* s = img->pixels.data() + std::size_t(y) * sw * ch;
+            const uint16_t* s = px + std::size_t(y) * sw * ch;
             float* o = inter.data() + std::size_t(y) * dw * ch;
             for (int x = 0; x < dw; ++x) {
                 const float* w = wx.poids.data() + std::size_t(x) * wx.pas;
@@ -141,8 +237,8 @@ ImageBuffer reduireAuGrandCote(const ImageBuffer& source, int longSide) {
     out.width = dw;
     out.height = dh;
     out.channels = ch;
-    out.colorState = img->colorState;
-    out.pixels.resize(std::size_t(dw) * dh * ch);
+    out.colorState = source.colorState;
+    tailleReduite(out.pixels, std::size_t(dw) * dh * ch);
     const std::size_t ligne = std::size_t(dw) * ch;
     parallelForRows(dh, [&](int y0, int y1) {
         std::vector<float> acc(ligne);

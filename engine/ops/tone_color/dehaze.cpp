@@ -13,6 +13,11 @@
 #include "engine/compute/box_filter.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/plane_pool.h"
+#include "engine/compute/simd.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace vantorel::engine::ops {
 
@@ -103,13 +108,9 @@ void canalSombreFloute(const ImageF32& image, int size, PlanF32& d) {
     const int w = image.width, h = image.height;
     d.resize(static_cast<std::size_t>(w) * h);
     parallelForRows(h, [&](int y0, int y1) {
-        for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
-            const float* px = image.data.data() + 3 * i;
-            const float m = std::min(px[0], std::min(px[1], px[2]));
-            d[i] = std::isnan(px[0]) || std::isnan(px[1]) || std::isnan(px[2]) || !(m > 0.0f) ? 0.0f
-                   : std::isinf(m)                                                          ? 1.0f
-                                                                                            : m;
-        }
+        const std::size_t debut = static_cast<std::size_t>(y0) * w;
+        detail::dehazeCanalSombre(image.data.data() + 3 * debut, d.data() + debut, static_cast<std::size_t>(y1 - y0) * w,
+                                  true);
     });
     detail::flouGaussienPlan(d, w, h, sigmaCanalSombre(size));
 }
@@ -160,18 +161,30 @@ ImageF32 proxyDyadique(const ImageF32& image, int level) {
     ImageF32 out(w, h);
     const int s = 1 << level;
     const double inv = 1.0 / (static_cast<double>(s) * static_cast<double>(s));
+    // Each block's sums run over its rows, then its columns, as one chain
+    // per channel; a row of the source feeds every block of the output row
+    // in turn, so that the chains of neighbouring blocks overlap.
     parallelForRows(h, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < w; ++x) {
-                double sum[3] = {0, 0, 0};
-                for (int dy = 0; dy < s; ++dy) {
-                    const float* src = image.row(y * s + dy) + 3 * static_cast<std::size_t>(x) * s;
-                    for (int dx = 0; dx < s; ++dx)
-                        for (int c = 0; c < 3; ++c) sum[c] += static_cast<double>(src[3 * dx + c]);
+        std::vector<double> sommes(static_cast<std::size_t>(w) * 3);
+        for (int y = y0; y < y1; ++y) {
+            std::fill(sommes.begin(), sommes.end(), 0.0);
+            for (int dy = 0; dy < s; ++dy) {
+                const float* ligne = image.row(y * s + dy);
+                for (int x = 0; x < w; ++x) {
+                    double* sum = sommes.data() + 3 * static_cast<std::size_t>(x);
+                    const float* src = ligne + 3 * static_cast<std::size_t>(x) * s;
+                    double r = sum[0], g = sum[1], b = sum[2];
+                    for (int dx = 0; dx < s; ++dx) {
+                        r += static_cast<double>(src[3 * dx]);
+                        g += static_cast<double>(src[3 * dx + 1]);
+                        b += static_cast<double>(src[3 * dx + 2]);
+                    }
+                    sum[0] = r, sum[1] = g, sum[2] = b;
                 }
-                float* o = out.row(y) + 3 * x;
-                for (int c = 0; c < 3; ++c) o[c] = static_cast<float>(sum[c] * inv);
             }
+            float* o = out.row(y);
+            for (std::size_t i = 0; i < sommes.size(); ++i) o[i] = static_cast<float>(sommes[i] * inv);
+        }
     });
     return out;
 }
@@ -232,6 +245,313 @@ void flouGaussienPlanT(Plan& plane, int w, int h, float sigma) {
 
 void flouGaussienPlan(std::vector<float>& plane, int w, int h, float sigma) { flouGaussienPlanT(plane, w, h, sigma); }
 void flouGaussienPlan(PlanF32& plane, int w, int h, float sigma) { flouGaussienPlanT(plane, w, h, sigma); }
+
+}  // namespace detail
+
+namespace detail {
+
+DehazeEtirement dehazeEtirement(float s, float veil, const LumaCoeffs& luma, bool keepHeadroom) {
+    DehazeEtirement e;
+    e.h = s * veil * 0.85f;
+    e.k = 1.0f / std::max(1.0f - e.h, 0.05f);
+    e.gamma = 1.0f + 0.3f * s;
+    e.a = 1.0f + 0.2f * s;
+    e.luma = luma;
+    e.ceiling = keepHeadroom ? std::numeric_limits<float>::infinity() : 1.0f;
+    for (int i = 0; i < 1024; ++i)
+        e.table[static_cast<std::size_t>(i)] =
+            std::pow(std::clamp((static_cast<float>(i) * 0x1p-10f - e.h) * e.k, 0.0f, 1.0f), e.gamma);
+    e.table[1024] = std::pow(std::clamp((1.0f - e.h) * e.k, 0.0f, 1.0f), e.gamma);
+    return e;
+}
+
+}  // namespace detail
+
+namespace {
+
+// One channel through the stretch: the table between 0 and 1, the exact
+// power above 1 when the headroom is kept.
+inline float dehazeEtirerCanal(float c, const DehazeEtirement& e) {
+    if (e.ceiling > 1.0f && std::isfinite(c) && c > 1.0f) return std::pow(std::max((c - e.h) * e.k, 0.0f), e.gamma);
+    const float x = c >= 0.0f && c <= 1.0f ? 1024.0f * c : (c > 1.0f ? 1024.0f : 0.0f);
+    const int i = std::min(static_cast<int>(x), 1023);
+    const float f = x - static_cast<float>(i);
+    return e.table[static_cast<std::size_t>(i)] * (1.0f - f) + e.table[static_cast<std::size_t>(i) + 1] * f;
+}
+
+void dehazeEtirerScalaire(float* px, std::size_t n, const DehazeEtirement& e) {
+    for (std::size_t p = 0; p < n; ++p, px += 3) {
+        const float r = dehazeEtirerCanal(px[0], e), g = dehazeEtirerCanal(px[1], e), b = dehazeEtirerCanal(px[2], e);
+        const float yl = e.luma.r * r + e.luma.g * g + e.luma.b * b;
+        px[0] = std::clamp(yl + (r - yl) * e.a, 0.0f, e.ceiling);
+        px[1] = std::clamp(yl + (g - yl) * e.a, 0.0f, e.ceiling);
+        px[2] = std::clamp(yl + (b - yl) * e.a, 0.0f, e.ceiling);
+    }
+}
+
+// One dark-channel sample: the smallest channel, 0 for NaN or a value not
+// above 0, 1 for +inf.
+inline float canalSombrePixel(const float* px) {
+    const float m = std::min(px[0], std::min(px[1], px[2]));
+    return std::isnan(px[0]) || std::isnan(px[1]) || std::isnan(px[2]) || !(m > 0.0f) ? 0.0f
+           : std::isinf(m)                                                          ? 1.0f
+                                                                                    : m;
+}
+
+void canalSombreScalaire(const float* px, float* d, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i, px += 3) d[i] = canalSombrePixel(px);
+}
+
+void nettoyerScalaire(float* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isfinite(p[i])) p[i] = p[i] > 0.0f ? 1.0f : 0.0f;
+}
+
+// The local form's settings of one render.
+struct DehazeLocalPasse {
+    float s, A, invA, ceiling;
+};
+
+void dehazeLocalScalaire(float* px, const float* dark, std::size_t n, const DehazeLocalPasse& r) {
+    const float s = r.s, A = r.A, invA = r.invA, ceiling = r.ceiling;
+    for (std::size_t x = 0; x < n; ++x, px += 3) {
+        const float m = std::max(std::min(px[0], std::min(px[1], px[2])), 0.0f);
+        const float t = std::clamp(std::min(invA * m, invA * dark[x]), 0.0f, 1.0f);
+        if (s > 0.0f) {
+            const float T = std::max(1.0f - 0.95f * s * t, 0.12f);
+            const float u = (1.0f - T) * A;
+            const float invT = 1.0f / T;
+            for (int c = 0; c < 3; ++c) px[c] = std::clamp(invT * (px[c] - u), 0.0f, ceiling);
+        } else {
+            const float q = -0.7f * s * (0.35f + 0.65f * t);
+            for (int c = 0; c < 3; ++c) px[c] = std::clamp(px[c] + (0.9f * A - px[c]) * q, 0.0f, ceiling);
+        }
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ARL_DEHAZE_AVX2 1
+#define ARL_DEHAZE_AVX2_INLINE inline __attribute__((target("avx2"), always_inline))
+
+// Eight interleaved RGB pixels into R, G and B lanes, and back. The lanes
+// hold the pixels in one order, the same for the three channels.
+ARL_DEHAZE_AVX2_INLINE void dehazeSeparer8(const float* px, __m256& R, __m256& G, __m256& B) {
+    __m256 m03 = _mm256_castps128_ps256(_mm_loadu_ps(px));
+    __m256 m14 = _mm256_castps128_ps256(_mm_loadu_ps(px + 4));
+    __m256 m25 = _mm256_castps128_ps256(_mm_loadu_ps(px + 8));
+    m03 = _mm256_insertf128_ps(m03, _mm_loadu_ps(px + 12), 1);
+    m14 = _mm256_insertf128_ps(m14, _mm_loadu_ps(px + 16), 1);
+    m25 = _mm256_insertf128_ps(m25, _mm_loadu_ps(px + 20), 1);
+    const __m256 xy = _mm256_shuffle_ps(m14, m25, _MM_SHUFFLE(2, 1, 3, 2));
+    const __m256 yz = _mm256_shuffle_ps(m03, m14, _MM_SHUFFLE(1, 0, 2, 1));
+    R = _mm256_shuffle_ps(m03, xy, _MM_SHUFFLE(2, 0, 3, 0));
+    G = _mm256_shuffle_ps(yz, xy, _MM_SHUFFLE(3, 1, 2, 0));
+    B = _mm256_shuffle_ps(yz, m25, _MM_SHUFFLE(3, 0, 3, 1));
+}
+
+ARL_DEHAZE_AVX2_INLINE void dehazeEntrelacer8(float* px, __m256 x, __m256 y, __m256 z) {
+    const __m256 rxy = _mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 ryz = _mm256_shuffle_ps(y, z, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256 rzx = _mm256_shuffle_ps(z, x, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256 r03 = _mm256_shuffle_ps(rxy, rzx, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 r14 = _mm256_shuffle_ps(ryz, rxy, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256 r25 = _mm256_shuffle_ps(rzx, ryz, _MM_SHUFFLE(3, 1, 3, 1));
+    _mm_storeu_ps(px, _mm256_castps256_ps128(r03));
+    _mm_storeu_ps(px + 4, _mm256_castps256_ps128(r14));
+    _mm_storeu_ps(px + 8, _mm256_castps256_ps128(r25));
+    _mm_storeu_ps(px + 12, _mm256_extractf128_ps(r03, 1));
+    _mm_storeu_ps(px + 16, _mm256_extractf128_ps(r14, 1));
+    _mm_storeu_ps(px + 20, _mm256_extractf128_ps(r25, 1));
+}
+
+// std::min(a, b), std::max(a, b) and std::clamp(v, lo, hi) lane by lane,
+// bit for bit (signed zeros and NaN included): min_ps and max_ps return
+// their second operand when the comparison fails.
+ARL_DEHAZE_AVX2_INLINE __m256 dehazeMin8(__m256 a, __m256 b) { return _mm256_min_ps(b, a); }
+ARL_DEHAZE_AVX2_INLINE __m256 dehazeMax8(__m256 a, __m256 b) { return _mm256_max_ps(b, a); }
+ARL_DEHAZE_AVX2_INLINE __m256 dehazeClamp8(__m256 v, __m256 lo, __m256 hi) {
+    return _mm256_max_ps(lo, _mm256_min_ps(hi, v));
+}
+
+// dehazeEtirerCanal's table branch on eight samples, operation for
+// operation. The position 1024 c held to [0, 1024] by max and min, which
+// give 0 for NaN (max returns its second operand) and +0 for -0: the
+// interpolation then gives the same bits, its table entries being >= +0.
+__attribute__((target("avx2"))) inline __m256 dehazeCanal8(__m256 c, const float* table) {
+    const __m256 one = _mm256_set1_ps(1.0f), n = _mm256_set1_ps(1024.0f);
+    const __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(n, c), _mm256_setzero_ps()), n);
+    const __m256i i = _mm256_min_epi32(_mm256_cvttps_epi32(x), _mm256_set1_epi32(1023));
+    const __m256 f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(i));
+    // Each lane's two neighbours in one eight-byte read (faster here than
+    // gathers); lanes 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other,
+    // so that one shuffle parts them into the lower and the upper entries.
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), i);
+    const auto paire = [table](int32_t k) { return reinterpret_cast<const double*>(table + k); };
+    const __m128d p0 = _mm_loadh_pd(_mm_load_sd(paire(at[0])), paire(at[1]));
+    const __m128d p1 = _mm_loadh_pd(_mm_load_sd(paire(at[2])), paire(at[3]));
+    const __m128d p2 = _mm_loadh_pd(_mm_load_sd(paire(at[4])), paire(at[5]));
+    const __m128d p3 = _mm_loadh_pd(_mm_load_sd(paire(at[6])), paire(at[7]));
+    const __m256 a = _mm256_castpd_ps(_mm256_set_m128d(p2, p0));
+    const __m256 b = _mm256_castpd_ps(_mm256_set_m128d(p3, p1));
+    const __m256 t0 = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 t1 = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+    return _mm256_add_ps(_mm256_mul_ps(t0, _mm256_sub_ps(one, f)), _mm256_mul_ps(t1, f));
+}
+
+// yl + (v - yl) a held to [0, ceiling].
+__attribute__((target("avx2"))) inline __m256 dehazeSortie8(__m256 v, __m256 yl, __m256 a, __m256 ceiling) {
+    return dehazeClamp8(_mm256_add_ps(yl, _mm256_mul_ps(_mm256_sub_ps(v, yl), a)), _mm256_setzero_ps(), ceiling);
+}
+
+// Lanes whose sample is finite and above 1 (bit patterns 0x3F800001 to
+// 0x7F7FFFFF): one offset and one signed comparison.
+__attribute__((target("avx2"))) inline __m256i dehazePuissance8(__m256 c) {
+    const __m256i decale = _mm256_add_epi32(_mm256_castps_si256(c), _mm256_set1_epi32(0x407FFFFF));
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(0xBFFFFFFFu)), decale);
+}
+
+// Eight interleaved pixels at a time: split into R, G and B lanes, stretched,
+// mixed and interleaved back; a block with a sample for the exact power goes
+// through the one-pixel form.
+__attribute__((target("avx2"))) void dehazeEtirerAvx2(float* px, std::size_t n, const DehazeEtirement& e) {
+    const __m256 lr = _mm256_set1_ps(e.luma.r), lg = _mm256_set1_ps(e.luma.g), lb = _mm256_set1_ps(e.luma.b);
+    const __m256 a = _mm256_set1_ps(e.a), ceiling = _mm256_set1_ps(e.ceiling);
+    const bool headroom = e.ceiling > 1.0f;
+    std::size_t p = 0;
+    for (; p + 8 <= n; p += 8, px += 24) {
+        __m256 R, G, B;
+        dehazeSeparer8(px, R, G, B);
+        if (headroom) {
+            const __m256i p = _mm256_or_si256(dehazePuissance8(R), _mm256_or_si256(dehazePuissance8(G), dehazePuissance8(B)));
+            if (!_mm256_testz_si256(p, p)) {
+                dehazeEtirerScalaire(px, 8, e);
+                continue;
+            }
+        }
+        const __m256 r = dehazeCanal8(R, e.table.data()), g = dehazeCanal8(G, e.table.data()),
+                     b = dehazeCanal8(B, e.table.data());
+        const __m256 yl = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(lr, r), _mm256_mul_ps(lg, g)), _mm256_mul_ps(lb, b));
+        const __m256 x = dehazeSortie8(r, yl, a, ceiling), y = dehazeSortie8(g, yl, a, ceiling),
+                     z = dehazeSortie8(b, yl, a, ceiling);
+        dehazeEntrelacer8(px, x, y, z);
+    }
+    dehazeEtirerScalaire(px, n - p, e);
+}
+
+// canalSombrePixel on eight pixels.
+__attribute__((target("avx2"))) void canalSombreAvx2(const float* px, float* d, std::size_t n) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8, px += 24) {
+        __m256 R, G, B;
+        dehazeSeparer8(px, R, G, B);
+        const __m256 m = dehazeMin8(R, dehazeMin8(G, B));
+        const __m256 nan = _mm256_or_ps(_mm256_cmp_ps(R, G, _CMP_UNORD_Q), _mm256_cmp_ps(B, B, _CMP_UNORD_Q));
+        const __m256 nul = _mm256_or_ps(nan, _mm256_cmp_ps(m, zero, _CMP_NGT_UQ));
+        const __m256 v = _mm256_blendv_ps(m, one, _mm256_cmp_ps(m, inf, _CMP_EQ_OQ));
+        _mm256_storeu_ps(d + i, _mm256_blendv_ps(v, zero, nul));
+    }
+    canalSombreScalaire(px, d + i, n - i);
+}
+
+// nettoyerScalaire eight samples at a time: blocks of finite samples are
+// only read.
+__attribute__((target("avx2"))) void nettoyerAvx2(float* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 v = _mm256_loadu_ps(p + i);
+        const __m256 d = _mm256_sub_ps(v, v);  // NaN where v is not finite
+        if (_mm256_movemask_ps(_mm256_cmp_ps(d, d, _CMP_UNORD_Q)) != 0) nettoyerScalaire(p + i, 8);
+    }
+    nettoyerScalaire(p + i, n - i);
+}
+
+// dehazeLocalScalaire on eight pixels, operation for operation.
+__attribute__((target("avx2"))) void dehazeLocalAvx2(float* px, const float* dark, std::size_t n,
+                                                     const DehazeLocalPasse& r) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 invA = _mm256_set1_ps(r.invA), A = _mm256_set1_ps(r.A), ceiling = _mm256_set1_ps(r.ceiling);
+    const bool retrait = r.s > 0.0f;
+    const __m256 k = _mm256_set1_ps(0.95f * r.s), plancher = _mm256_set1_ps(0.12f);
+    const __m256 kq = _mm256_set1_ps(-0.7f * r.s), q0 = _mm256_set1_ps(0.35f), q1 = _mm256_set1_ps(0.65f);
+    const __m256 voile = _mm256_set1_ps(0.9f * r.A);
+    std::size_t x = 0;
+    for (; x + 8 <= n; x += 8, px += 24) {
+        __m256 R, G, B;
+        dehazeSeparer8(px, R, G, B);
+        const __m256 m = dehazeMax8(dehazeMin8(R, dehazeMin8(G, B)), zero);
+        const __m256 t = dehazeClamp8(
+            dehazeMin8(_mm256_mul_ps(invA, m), _mm256_mul_ps(invA, _mm256_loadu_ps(dark + x))), zero, one);
+        if (retrait) {
+            const __m256 T = dehazeMax8(_mm256_sub_ps(one, _mm256_mul_ps(k, t)), plancher);
+            const __m256 u = _mm256_mul_ps(_mm256_sub_ps(one, T), A);
+            const __m256 invT = _mm256_div_ps(one, T);
+            R = dehazeClamp8(_mm256_mul_ps(invT, _mm256_sub_ps(R, u)), zero, ceiling);
+            G = dehazeClamp8(_mm256_mul_ps(invT, _mm256_sub_ps(G, u)), zero, ceiling);
+            B = dehazeClamp8(_mm256_mul_ps(invT, _mm256_sub_ps(B, u)), zero, ceiling);
+        } else {
+            const __m256 q = _mm256_mul_ps(kq, _mm256_add_ps(q0, _mm256_mul_ps(q1, t)));
+            R = dehazeClamp8(_mm256_add_ps(R, _mm256_mul_ps(_mm256_sub_ps(voile, R), q)), zero, ceiling);
+            G = dehazeClamp8(_mm256_add_ps(G, _mm256_mul_ps(_mm256_sub_ps(voile, G), q)), zero, ceiling);
+            B = dehazeClamp8(_mm256_add_ps(B, _mm256_mul_ps(_mm256_sub_ps(voile, B), q)), zero, ceiling);
+        }
+        dehazeEntrelacer8(px, R, G, B);
+    }
+    dehazeLocalScalaire(px, dark + x, n - x, r);
+}
+#endif
+
+}  // namespace
+
+namespace detail {
+
+void dehazeEtirerPixels(float* px, std::size_t n, const DehazeEtirement& e, bool vectorise) {
+#ifdef ARL_DEHAZE_AVX2
+    if (vectorise && simd::avx2()) {
+        dehazeEtirerAvx2(px, n, e);
+        return;
+    }
+#endif
+    (void)vectorise;
+    dehazeEtirerScalaire(px, n, e);
+}
+
+void dehazeNettoyer(float* samples, std::size_t n, bool vectorise) {
+#ifdef ARL_DEHAZE_AVX2
+    if (vectorise && simd::avx2()) {
+        nettoyerAvx2(samples, n);
+        return;
+    }
+#endif
+    (void)vectorise;
+    nettoyerScalaire(samples, n);
+}
+
+void dehazeCanalSombre(const float* px, float* dark, std::size_t n, bool vectorise) {
+#ifdef ARL_DEHAZE_AVX2
+    if (vectorise && simd::avx2()) {
+        canalSombreAvx2(px, dark, n);
+        return;
+    }
+#endif
+    (void)vectorise;
+    canalSombreScalaire(px, dark, n);
+}
+
+void dehazeLocalPixels(float* px, const float* dark, std::size_t n, float s, float airLight, float ceiling,
+                       bool vectorise) {
+    const DehazeLocalPasse r{s, airLight, 1.0f / airLight, ceiling};
+#ifdef ARL_DEHAZE_AVX2
+    if (vectorise && simd::avx2()) {
+        dehazeLocalAvx2(px, dark, n, r);
+        return;
+    }
+#endif
+    (void)vectorise;
+    dehazeLocalScalaire(px, dark, n, r);
+}
 
 }  // namespace detail
 
@@ -297,36 +617,9 @@ void applyDehaze(ImageF32& image, double amount, const LumaCoeffs& luma, bool ke
         return;
     }
 
-    const float veil = estimateDehazeVeil(image, veilFromProxy);
-    const float h = s * veil * 0.85f;
-    const float k = 1.0f / std::max(1.0f - h, 0.05f);
-    const float gamma = 1.0f + 0.3f * s;
-    const float a = 1.0f + 0.2f * s;
-    std::array<float, 1025> table{};
-    for (int i = 0; i < 1024; ++i)
-        table[static_cast<std::size_t>(i)] =
-            std::pow(std::clamp((static_cast<float>(i) * 0x1p-10f - h) * k, 0.0f, 1.0f), gamma);
-    table[1024] = std::pow(std::clamp((1.0f - h) * k, 0.0f, 1.0f), gamma);
-    const bool headroom = ceiling > 1.0f;
-    auto map = [&](float c) {
-        if (headroom && std::isfinite(c) && c > 1.0f) return std::pow(std::max((c - h) * k, 0.0f), gamma);
-        const float x = c >= 0.0f && c <= 1.0f ? 1024.0f * c : (c > 1.0f ? 1024.0f : 0.0f);
-        const int i = std::min(static_cast<int>(x), 1023);
-        const float f = x - static_cast<float>(i);
-        return table[static_cast<std::size_t>(i)] * (1.0f - f) + table[static_cast<std::size_t>(i) + 1] * f;
-    };
+    const DehazeEtirement e = detail::dehazeEtirement(s, estimateDehazeVeil(image, veilFromProxy), luma, keepHeadroom);
     parallelForRows(image.height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            float* row = image.row(y);
-            for (std::size_t i = 0; i < w3; i += 3) {
-                float* px = row + i;
-                const float r = map(px[0]), g = map(px[1]), b = map(px[2]);
-                const float yl = luma.r * r + luma.g * g + luma.b * b;
-                px[0] = std::clamp(yl + (r - yl) * a, 0.0f, ceiling);
-                px[1] = std::clamp(yl + (g - yl) * a, 0.0f, ceiling);
-                px[2] = std::clamp(yl + (b - yl) * a, 0.0f, ceiling);
-            }
-        }
+        for (int y = y0; y < y1; ++y) detail::dehazeEtirerPixels(image.row(y), static_cast<std::size_t>(image.width), e, true);
     });
 }
 
@@ -336,36 +629,16 @@ void applyDehazeLocal(ImageF32& image, double amount, bool keepHeadroom, float a
     const float ceiling = keepHeadroom ? std::numeric_limits<float>::infinity() : 1.0f;
     const std::size_t w3 = static_cast<std::size_t>(image.width) * 3;
     parallelForRows(image.height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            float* row = image.row(y);
-            for (std::size_t i = 0; i < w3; ++i)
-                if (!std::isfinite(row[i])) row[i] = row[i] > 0.0f ? 1.0f : 0.0f;
-        }
+        for (int y = y0; y < y1; ++y) detail::dehazeNettoyer(image.row(y), w3, true);
     });
     const float A = airLight > 0.0f && std::isfinite(airLight) ? airLight : estimateDehazeAirLight(image);
     PlanEmprunte Dp(static_cast<std::size_t>(image.width) * image.height);
     canalSombreFloute(image, size < 1 ? std::max(image.width, image.height) : size, *Dp);
     const float* const D = Dp.data();
-    const float invA = 1.0f / A;
     parallelForRows(image.height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            float* row = image.row(y);
-            const float* dark = D + static_cast<std::size_t>(y) * image.width;
-            for (int x = 0; x < image.width; ++x) {
-                float* px = row + 3 * x;
-                const float m = std::max(std::min(px[0], std::min(px[1], px[2])), 0.0f);
-                const float t = std::clamp(std::min(invA * m, invA * dark[x]), 0.0f, 1.0f);
-                if (s > 0.0f) {
-                    const float T = std::max(1.0f - 0.95f * s * t, 0.12f);
-                    const float u = (1.0f - T) * A;
-                    const float invT = 1.0f / T;
-                    for (int c = 0; c < 3; ++c) px[c] = std::clamp(invT * (px[c] - u), 0.0f, ceiling);
-                } else {
-                    const float q = -0.7f * s * (0.35f + 0.65f * t);
-                    for (int c = 0; c < 3; ++c) px[c] = std::clamp(px[c] + (0.9f * A - px[c]) * q, 0.0f, ceiling);
-                }
-            }
-        }
+        for (int y = y0; y < y1; ++y)
+            detail::dehazeLocalPixels(image.row(y), D + static_cast<std::size_t>(y) * image.width,
+                                      static_cast<std::size_t>(image.width), s, A, ceiling, true);
     });
 }
 

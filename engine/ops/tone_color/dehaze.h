@@ -6,6 +6,8 @@
 // (8 entries each, least recently used replaced), so repeated renders of one
 // picture pay only the pixel pass.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,7 +44,35 @@ float sigmaCanalSombre(int size);
 uint64_t dehazeVeilComputeCount();
 uint64_t dehazeAirComputeCount();
 
+// The settings of the global removal's stretch: veil offset h, gain k,
+// power gamma, saturation a, the stretch tabulated over 0..1 in 1024 steps
+// (one more entry for 1), the ceiling (infinite when the headroom is kept).
+struct DehazeEtirement {
+    float h = 0, k = 1, gamma = 1, a = 1;
+    LumaCoeffs luma{};
+    float ceiling = 1;
+    std::array<float, 1025> table{};
+};
+
 namespace detail {
+// The stretch of a removal amount s (0..1] over a veil level.
+DehazeEtirement dehazeEtirement(float s, float veil, const LumaCoeffs& luma, bool keepHeadroom);
+// The stretch and saturation of n interleaved RGB pixels in place; with
+// `vectorise`, eight at a time where the processor allows, with the same
+// bits as one at a time.
+void dehazeEtirerPixels(float* px, std::size_t n, const DehazeEtirement& e, bool vectorise);
+// Non-finite samples of the local form replaced: +inf by 1, -inf and NaN
+// by 0.
+void dehazeNettoyer(float* samples, std::size_t n, bool vectorise);
+// The dark channel of n interleaved RGB pixels: the smallest channel, 0 for
+// NaN or a value not above 0, 1 for +inf.
+void dehazeCanalSombre(const float* px, float* dark, std::size_t n, bool vectorise);
+// The local form on n pixels in place with their blurred dark channel, for
+// an amount s in -1..1 and an air light > 0.
+void dehazeLocalPixels(float* px, const float* dark, std::size_t n, float s, float airLight, float ceiling,
+                       bool vectorise);
+// (Each with `vectorise`: eight pixels at a time where the processor
+// allows, with the bits of the one-pixel form.)
 // The content fingerprint of the caches: the size and at most 256 x 256
 // sampled pixels, mixed from `seed`.
 uint64_t dehazeEmpreinte(const ImageF32& image, uint64_t seed);

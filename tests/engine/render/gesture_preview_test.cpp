@@ -39,8 +39,52 @@ TEST(GesturePreview, HalvingAveragesTwoByTwoBlocks) {
     colonne.pixels = {65535, 65533};
     EXPECT_EQ(downscaleHalf(colonne).pixels[0], uint16_t((2 * 65535 + 2 * 65533) >> 2));
 
-    EXPECT_EQ(makeDragPreviewBase(gesteImage(600, 400), 100).width, 75);  // three halvings
+    // Three halvings, each the block mean of the one before.
+    const ImageBuffer grand = gesteImage(600, 400);
+    const ImageBuffer base = makeDragPreviewBase(grand, 100);
+    EXPECT_EQ(base, downscaleHalf(downscaleHalf(downscaleHalf(grand))));
+    EXPECT_EQ(base.width, 75);
+    EXPECT_EQ(makeDragPreviewBase(gesteImage(601, 3), 100), downscaleHalf(gesteImage(601, 3)));  // one row left
     EXPECT_EQ(makeDragPreviewBase(gesteImage(600, 400), 0).width, 600);
+}
+
+// Outputs of 8 MiB and more take the road of fresh, pre-populated storage;
+// every sample is still the block mean, whatever the participant count, on
+// odd and even sizes and for one, three and four channels.
+TEST(GesturePreview, LargeHalvingIsTheBlockMeanOnAnyPool) {
+    struct Case {
+        int w, h, channels;
+    };
+    const Case cases[] = {{3001, 2003, 3}, {2800, 2000, 4}, {4500, 4001, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.channels);
+        ImageBuffer src = gesteImage(c.w, c.h, c.channels);
+        src.pixels[0] = src.pixels[1] = 65535;  // the largest sums
+        ImageBuffer attendu;
+        for (int participants : {1, 2, 8}) {
+            RowPool pool(participants - 1);
+            ScopedRowPool scope(pool);
+            const ImageBuffer d = downscaleHalf(src);
+            ASSERT_EQ(d.width, c.w / 2);
+            ASSERT_EQ(d.height, c.h / 2);
+            ASSERT_EQ(d.pixels.size(), std::size_t(d.width) * d.height * c.channels);
+            if (attendu.pixels.empty()) {
+                attendu = d;
+                const auto at = [&](int x, int y, int k) -> uint32_t {
+                    return src.pixels[(std::size_t(y) * c.w + x) * c.channels + k];
+                };
+                for (int y = 0; y < d.height; ++y)
+                    for (int x = 0; x < d.width; ++x)
+                        for (int k = 0; k < c.channels; ++k)
+                            ASSERT_EQ(d.pixels[(std::size_t(y) * d.width + x) * c.channels + k],
+                                      (at(2 * x, 2 * y, k) + at(2 * x + 1, 2 * y, k) + at(2 * x, 2 * y + 1, k) +
+                                       at(2 * x + 1, 2 * y + 1, k)) >> 2)
+                                << x << "," << y << "," << k;
+            } else {
+                EXPECT_TRUE(d == attendu) << participants << " participants";
+            }
+        }
+    }
 }
 
 // A slow, obvious area average in double precision.
@@ -66,6 +110,8 @@ TEST(GesturePreview, ResamplingToALongSide) {
         {37, 53, 20, 14, 20},      // portrait: one halving to 18x26, then resamples
         {45, 31, 17, 17, 12},
         {40, 40, 40, 40, 40},      // not smaller: a copy
+        {80, 60, 40, 40, 30},      // one halving lands on the long side
+        {81, 3, 20, 20, 1},        // halves twice to 20x1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.longSide);

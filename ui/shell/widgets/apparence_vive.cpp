@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QSettings>
 #include <QStyle>
@@ -39,19 +40,52 @@ int profondeurVive(const QWidget* w) {
     return n;
 }
 
+// Re-polishes the live, already polished widgets of `tries` (sorted) that
+// are not in `couverts`, from the first; with a budget, stops once it has
+// run that long and returns the index of the first widget left.
+qsizetype repolir(const QList<QPointer<QWidget>>& tries, const QSet<QWidget*>& couverts, const QElapsedTimer* chrono,
+                  double budgetMs) {
+    QEvent changement(QEvent::StyleChange);
+    for (qsizetype i = 0; i < tries.size(); ++i) {
+        if (chrono != nullptr && i > 0 && chrono->nsecsElapsed() >= budgetMs * 1e6) return i;
+        const QPointer<QWidget>& w = tries[i];
+        if (w.isNull() || couverts.contains(w.data()) || !w->testAttribute(Qt::WA_WState_Polished)) continue;
+        w->style()->polish(w.data());
+        QCoreApplication::sendEvent(w.data(), &changement);
+        w->update();
+    }
+    return tries.size();
+}
+
+QList<QPointer<QWidget>> parProfondeur(QList<QPointer<QWidget>> widgets) {
+    std::stable_sort(widgets.begin(), widgets.end(), [](const QPointer<QWidget>& a, const QPointer<QWidget>& b) {
+        return profondeurVive(a.data()) < profondeurVive(b.data());
+    });
+    return widgets;
+}
+
 // One deferred pass; `reposter` posts the next one through the event loop.
+// A pass stops early once it has run for the slice budget (at least one
+// style or widget each time): what is left stays at the front of its list.
 void passeEnAttente(int generation, bool reposter) {
     using namespace vantorel::theme::detail;
     if (generation != gGenerationApparence) return;
+    QElapsedTimer chrono;
+    chrono.start();
+    const QElapsedTimer* limite = gBudgetTrancheMs > 0 ? &chrono : nullptr;
     if (!gStylesEnAttente.isEmpty()) {
-        const QList<QPointer<vantorel::theme::StyleApparence>> styles = std::exchange(gStylesEnAttente, {});
-        const QSet<QWidget*> couverts = reappliquerStyles(styles, {});
+        qsizetype n = 0;
+        QSet<QWidget*> couverts;
+        while (n < gStylesEnAttente.size() && (limite == nullptr || n == 0 || chrono.nsecsElapsed() < gBudgetTrancheMs * 1e6))
+            couverts.unite(reappliquerStyles({gStylesEnAttente[n++]}, {}));
+        gStylesEnAttente.remove(0, n);
         gApparenceEnAttente.removeIf([&](const QPointer<QWidget>& w) { return couverts.contains(w.data()); });
     } else {
         const qsizetype n = std::min<qsizetype>(gApparenceEnAttente.size(), 300);
-        const QList<QPointer<QWidget>> tranche = gApparenceEnAttente.mid(0, n);
+        const QList<QPointer<QWidget>> tranche = parProfondeur(gApparenceEnAttente.mid(0, n));
         gApparenceEnAttente.remove(0, n);
-        reappliquerStyles({}, tranche);
+        const qsizetype fait = repolir(tranche, {}, limite, gBudgetTrancheMs);
+        if (fait < tranche.size()) gApparenceEnAttente = tranche.mid(fait) + gApparenceEnAttente;
     }
     if (reposter && (!gStylesEnAttente.isEmpty() || !gApparenceEnAttente.isEmpty()))
         QTimer::singleShot(0, qApp, [generation] { vantorel::theme::detail::appliquerEnAttente(generation); });
@@ -122,6 +156,7 @@ void attacherGesteApparence(QWidget* widget, std::function<void()> rappel) {
 namespace detail {
 
 int gGenerationApparence = 0;
+double gBudgetTrancheMs = 10.0;
 QList<QPointer<StyleApparence>> gStylesEnAttente;
 QList<QPointer<QWidget>> gApparenceEnAttente;
 
@@ -135,17 +170,7 @@ QSet<QWidget*> reappliquerStyles(const QList<QPointer<StyleApparence>>& styles,
         couverts.insert(w);
         for (QWidget* enfant : w->findChildren<QWidget*>()) couverts.insert(enfant);
     }
-    QList<QPointer<QWidget>> tries = widgets;
-    std::stable_sort(tries.begin(), tries.end(), [](const QPointer<QWidget>& a, const QPointer<QWidget>& b) {
-        return profondeurVive(a.data()) < profondeurVive(b.data());
-    });
-    QEvent changement(QEvent::StyleChange);
-    for (const QPointer<QWidget>& w : tries) {
-        if (w.isNull() || couverts.contains(w.data()) || !w->testAttribute(Qt::WA_WState_Polished)) continue;
-        w->style()->polish(w.data());
-        QCoreApplication::sendEvent(w.data(), &changement);
-        w->update();
-    }
+    repolir(parProfondeur(widgets), couverts, nullptr, 0);
     return couverts;
 }
 

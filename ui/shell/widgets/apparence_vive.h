@@ -3,7 +3,8 @@
 // callback, and rafraichirApparence re-applies the whole appearance (fonts,
 // palette, application sheet, generators, callbacks) after a change of theme,
 // accent or density: visible widgets at once, hidden ones later through the
-// event loop in slices of 300. Interface thread only.
+// event loop in slices of at most 300 that stop early past a time budget.
+// Interface thread only.
 
 #include <QList>
 #include <QObject>
@@ -62,6 +63,10 @@ namespace detail {
 
 // Incremented by every refresh; deferred passes of an older value stop.
 extern int gGenerationApparence;
+// Time after which a deferred pass stops taking styles or widgets (10 ms),
+// so that each keeps the interface responsive whatever the machine; 0 or
+// less: no limit, only the count of 300.
+extern double gBudgetTrancheMs;
 // Generators of hidden widgets still to run, and hidden widgets still to
 // re-polish, of the current generation.
 extern QList<QPointer<StyleApparence>> gStylesEnAttente;
@@ -76,8 +81,10 @@ QSet<QWidget*> reappliquerStyles(const QList<QPointer<StyleApparence>>& styles,
 // Runs the generator of every widget that has a StyleApparence.
 void reappliquerTousLesStyles();
 
-// One deferred pass of generation `generation`: all pending styles, or else
-// the next 300 pending widgets; posts itself again while work is left.
+// One deferred pass of generation `generation`: the pending styles, or else
+// the next 300 pending widgets (sorted by depth), each until the pass has
+// run for gBudgetTrancheMs (at least one); what is left stays first in its
+// list. Posts itself again while work is left.
 void appliquerEnAttente(int generation);
 
 } // namespace detail

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "tests/engine/ops/point_test_support.h"
 #include "tests/engine/support/test_images.h"
@@ -54,6 +58,125 @@ TEST(Dehaze, VeilIsClampedAndHeadroomUsesTheExactPower) {
         if (headroom) {
             EXPECT_GT(img.data[0], 1.0f);
         }
+    }
+}
+
+// The eight-lane stretch against the one-pixel form, bit for bit: random
+// samples, and edge samples (signed zeros, denormals, 1 and its neighbours,
+// huge values, NaN, infinities, negatives) in blocks of their own, beside
+// blocks where the headroom's exact power sends the block to the one-pixel
+// form; a ragged tail.
+TEST(Dehaze, EightLaneStretchMatchesThePixelForm) {
+    std::vector<float> entree;
+    uint32_t graine = 12345;
+    const auto hasard = [&] {
+        graine = graine * 1664525u + 1013904223u;
+        return static_cast<float>(graine >> 8) * 0x1p-24f;
+    };
+    for (int i = 0; i < 3 * 8 * 40; ++i) entree.push_back(hasard() * 1.3f - 0.1f);
+    const float bords[] = {0.0f,   -0.0f,  1e-40f, -1e-40f, 1.0f,  std::nextafter(1.0f, 0.0f), 1e30f, -1e30f,
+                           kNaN,   kInf,   -kInf,  0.5f,    1e-7f, 0.99951f,                   0.0009765625f, -0.3f};
+    for (int bloc = 0; bloc < 4; ++bloc)
+        for (int i = 0; i < 24; ++i) entree.push_back(bords[(i * 7 + bloc * 5) % 16]);
+    // Blocks of samples above 1 next to the others.
+    for (int i = 0; i < 24; ++i) entree.push_back(i % 5 == 0 ? 1.5f + static_cast<float>(i) : hasard());
+    for (int i = 0; i < 24; ++i) entree.push_back(i == 23 ? std::nextafter(1.0f, 2.0f) : bords[i % 16]);
+    for (int i = 0; i < 3 * 5; ++i) entree.push_back(i == 4 ? 3.0f : hasard());  // the tail
+    const std::size_t n = entree.size() / 3;
+
+    struct Case {
+        float s, veil;
+        bool headroom;
+        LumaCoeffs luma;
+    };
+    const Case cases[] = {{0.35f, 0.2f, true, kLumaRec2020}, {1.0f, 0.6f, false, kLumaRec709},
+                          {0.07f, 0.0f, true, kLumaRec709},  {1.0f, 0.6f, true, kLumaRec2020},
+                          {0.5f, 0.13f, false, kLumaRec2020}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.s << " " << c.veil << " " << c.headroom);
+        const DehazeEtirement e = detail::dehazeEtirement(c.s, c.veil, c.luma, c.headroom);
+        std::vector<float> un = entree, huit = entree;
+        detail::dehazeEtirerPixels(un.data(), n, e, false);
+        detail::dehazeEtirerPixels(huit.data(), n, e, true);
+        for (std::size_t i = 0; i < un.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(huit[i]), std::bit_cast<uint32_t>(un[i]))
+                << "sample " << i << " in " << entree[i] << ": " << huit[i] << " vs " << un[i];
+        // The one-pixel form is the formula: a grey in 0..1 maps through the table.
+        for (float v : {0.0f, 0.25f, 0.5f, 1.0f}) {
+            float px[3] = {v, v, v};
+            detail::dehazeEtirerPixels(px, 1, e, false);
+            const float exact = std::pow(std::clamp((v - e.h) * e.k, 0.0f, 1.0f), e.gamma);
+            EXPECT_NEAR(px[0], std::min(exact, e.ceiling), 2e-3f) << v;
+        }
+    }
+}
+
+// The eight-lane local steps against their one-pixel forms, bit for bit:
+// the cleaning of non-finite samples, the dark channel (any sample) and the
+// local pass (finite samples, as after the cleaning), on random and edge
+// samples with a ragged tail.
+TEST(DehazeLocal, EightLaneStepsMatchThePixelForms) {
+    uint32_t graine = 777;
+    const auto hasard = [&] {
+        graine = graine * 1664525u + 1013904223u;
+        return static_cast<float>(graine >> 8) * 0x1p-24f;
+    };
+    const float finis[] = {0.0f, -0.0f, 1e-40f, -1e-40f, 1.0f, 0.5f, 1e30f, -1e30f, 3.0f, -0.3f, 1e-7f, 0.99f};
+    const float autres[] = {kNaN, kInf, -kInf, -kNaN};
+    std::vector<float> tout, fini;
+    for (int i = 0; i < 3 * 8 * 30; ++i) {
+        tout.push_back(hasard() * 1.4f - 0.2f);
+        fini.push_back(tout.back());
+    }
+    for (int bloc = 0; bloc < 6; ++bloc)
+        for (int i = 0; i < 24; ++i) {
+            const float f = finis[(i * 5 + bloc * 7) % 12];
+            fini.push_back(f);
+            tout.push_back((i + bloc) % 4 == 0 ? autres[(i / 4 + bloc) % 4] : f);
+        }
+    for (int i = 0; i < 3 * 6; ++i) {  // the tail
+        tout.push_back(i == 2 ? kInf : hasard());
+        fini.push_back(hasard());
+    }
+    const auto memesBits = [](const std::vector<float>& a, const std::vector<float>& b, const char* quoi) {
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(a[i]), std::bit_cast<uint32_t>(b[i])) << quoi << " " << i;
+    };
+
+    std::vector<float> un = tout, huit = tout;
+    detail::dehazeNettoyer(un.data(), un.size(), false);
+    detail::dehazeNettoyer(huit.data(), huit.size(), true);
+    memesBits(un, huit, "cleaning");
+    for (float v : un) EXPECT_TRUE(std::isfinite(v));
+
+    const std::size_t n = tout.size() / 3;
+    std::vector<float> sombre1(n), sombre8(n);
+    detail::dehazeCanalSombre(tout.data(), sombre1.data(), n, false);
+    detail::dehazeCanalSombre(tout.data(), sombre8.data(), n, true);
+    memesBits(sombre1, sombre8, "dark channel");
+    // The one-pixel form is the rule: NaN anywhere or nothing above 0 gives 0.
+    const float cas[][4] = {{0.2f, 0.5f, 0.3f, 0.2f}, {kNaN, 0.5f, 0.3f, 0.0f}, {0.2f, -0.0f, 0.3f, 0.0f},
+                            {kInf, kInf, kInf, 1.0f}, {kInf, 0.4f, kInf, 0.4f}, {-kInf, 0.4f, 1.0f, 0.0f}};
+    for (const auto& c : cas) {
+        float d = -1;
+        detail::dehazeCanalSombre(c, &d, 1, false);
+        EXPECT_EQ(d, c[3]) << c[0] << " " << c[1] << " " << c[2];
+    }
+
+    std::vector<float> sombre(fini.size() / 3);
+    for (std::size_t i = 0; i < sombre.size(); ++i) sombre[i] = i % 9 == 0 ? finis[i % 12] : hasard();
+    struct Cas {
+        float s, A, ceiling;
+    };
+    const Cas reglages[] = {{0.6f, 0.8f, kInf}, {1.0f, 0.05f, 1.0f}, {-0.5f, 0.8f, kInf},
+                            {-1.0f, 1.0f, 1.0f}, {0.01f, 0.3f, kInf}};
+    for (const Cas& r : reglages) {
+        SCOPED_TRACE(testing::Message() << r.s << " " << r.A << " " << r.ceiling);
+        std::vector<float> a = fini, b = fini;
+        detail::dehazeLocalPixels(a.data(), sombre.data(), sombre.size(), r.s, r.A, r.ceiling, false);
+        detail::dehazeLocalPixels(b.data(), sombre.data(), sombre.size(), r.s, r.A, r.ceiling, true);
+        memesBits(a, b, "local pass");
     }
 }
 
@@ -160,6 +283,26 @@ TEST(DehazeProxy, LevelsAndBlockMeans) {
     ASSERT_EQ(p.height, 2);
     // Pixel (1, 1) of the proxy: source pixels (2..3, 2..3), red samples.
     EXPECT_FLOAT_EQ(p.data[3 * 3], (36 + 39 + 51 + 54) / 4.0f);
+}
+
+// Block means of the reduced copy, bit for bit those of one running double
+// sum per channel over the block's rows, then columns; any participant count.
+TEST(DehazeProxy, BlockSumsInTheirOrderOnAnyPool) {
+    const ImageF32 img = noiseImage(203, 131, -0.5f, 3.0f, 99);
+    for (int level : {1, 3, 5}) {
+        const int s = 1 << level, w = img.width >> level, h = img.height >> level;
+        ImageF32 attendu(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    double sum = 0;
+                    for (int dy = 0; dy < s; ++dy)
+                        for (int dx = 0; dx < s; ++dx) sum += static_cast<double>(img.row(y * s + dy)[3 * (x * s + dx) + c]);
+                    attendu.row(y)[3 * x + c] = static_cast<float>(sum * (1.0 / (static_cast<double>(s) * s)));
+                }
+        const ImageF32 p = runOneAndFour(img, [&](ImageF32& im) { im = detail::proxyDyadique(im, level); });
+        EXPECT_TRUE(sameBytes(p, attendu)) << "level " << level;
+    }
 }
 
 TEST(DehazeBlur, ThreeBoxesApproachTheGaussian) {

@@ -164,7 +164,15 @@ TEST_F(RestylageTest, OffscreenRefreshReturnsWithNothingPending) {
     EXPECT_EQ(arl_test::application().styleSheet(), feuilleStyleApplication(1));
 }
 
+// The time budget of a pass, set for one test.
+struct BudgetTranche {
+    explicit BudgetTranche(double ms) : avant(detail::gBudgetTrancheMs) { detail::gBudgetTrancheMs = ms; }
+    ~BudgetTranche() { detail::gBudgetTrancheMs = avant; }
+    double avant;
+};
+
 TEST_F(RestylageTest, HiddenWidgetsArePolishedThreeHundredAtATime) {
+    const BudgetTranche sansLimite(0);  // the count alone
     QWidget page;
     std::vector<std::unique_ptr<QWidget>> seuls;
     for (int i = 0; i < 650; ++i) {
@@ -191,6 +199,61 @@ TEST_F(RestylageTest, HiddenWidgetsArePolishedThreeHundredAtATime) {
     poserTheme(2);
     rafraichirApparence(true);
     seuls.clear();
+    EXPECT_TRUE(QTest::qWaitFor([] { return detail::gApparenceEnAttente.isEmpty(); }, 2000));
+}
+
+// A pass past its budget stops after the style or widget it is on (one at
+// least, so passes always progress); the rest stays first in its list, the
+// widgets shallowest first, and later passes finish the work.
+TEST_F(RestylageTest, ABudgetEndsAPassEarlyWithTheRestFirst) {
+    const BudgetTranche budget(1e-9);
+    QWidget page;
+    std::vector<QLabel*> styles;
+    for (int i = 0; i < 3; ++i) {
+        styles.push_back(new QLabel("style", &page));
+        reappliquerApparence(styles.back(), feuilleDuTheme);
+    }
+    auto* cadre = new QWidget(&page);
+    for (int i = 0; i < 4; ++i) new QLabel("fils", cadre);
+    page.ensurePolished();
+    for (QWidget* w : page.findChildren<QWidget*>()) w->ensurePolished();
+    versStudio();
+    rafraichirApparence(true);
+    const int g = detail::gGenerationApparence;
+
+    const qsizetype nStyles = detail::gStylesEnAttente.size();
+    ASSERT_GE(nStyles, 3);
+    const QPointer<StyleApparence> deuxieme = detail::gStylesEnAttente[1];
+    detail::appliquerEnAttente(g);
+    ASSERT_EQ(detail::gStylesEnAttente.size(), nStyles - 1);
+    EXPECT_EQ(detail::gStylesEnAttente.first(), deuxieme);
+    int passes = 1;
+    while (!detail::gStylesEnAttente.isEmpty()) {
+        detail::appliquerEnAttente(g);
+        ++passes;
+    }
+    EXPECT_EQ(passes, nStyles);
+    for (QLabel* l : styles) EXPECT_EQ(l->styleSheet(), feuilleDuTheme());
+
+    // Widgets: one per pass, the shallowest of the slice first.
+    const qsizetype nWidgets = detail::gApparenceEnAttente.size();
+    ASSERT_GE(nWidgets, 6);
+    ASSERT_TRUE(detail::gApparenceEnAttente.contains(cadre));
+    detail::appliquerEnAttente(g);
+    ASSERT_EQ(detail::gApparenceEnAttente.size(), nWidgets - 1);
+    const auto profondeur = [](const QWidget* w) {
+        int n = 0;
+        for (const QWidget* p = w ? w->parentWidget() : nullptr; p != nullptr; p = p->parentWidget()) ++n;
+        return n;
+    };
+    const qsizetype resteTranche = std::min<qsizetype>(nWidgets, 300) - 1;
+    for (qsizetype i = 1; i < resteTranche; ++i)
+        EXPECT_LE(profondeur(detail::gApparenceEnAttente[i - 1].data()), profondeur(detail::gApparenceEnAttente[i].data()))
+            << i;
+    // Without the limit, the next pass takes the rest of the slice at once.
+    detail::gBudgetTrancheMs = 0;
+    detail::appliquerEnAttente(g);
+    EXPECT_EQ(detail::gApparenceEnAttente.size(), std::max<qsizetype>(nWidgets - 1 - resteTranche, 0));
     EXPECT_TRUE(QTest::qWaitFor([] { return detail::gApparenceEnAttente.isEmpty(); }, 2000));
 }
 
