@@ -89,19 +89,27 @@ void recadrer(ImageF32& image, const std::array<double, 4>& cadre) {
 }
 
 // sRGB gain of one channel, E(clamp(D(max(v, 0)) × g, 0, 1)). Where both ends
-// lie on the power segments, E(D(x) × g) is (x + 0.055) × g^(1/2.4) − 0.055,
-// which spares the two powers. Well above 1 that value means D(x) × g clips
-// at 1: the result is E(1), the formula's own bits. Elsewhere the formula as
-// it stands.
-inline double gainCanal(double v, double g, double gRacine) {
-    static const double kUnEncode = encoderSrgbBoitier(1.0);
-    const double x = std::max(v, 0.0);
+// lie on the power segments, E(D(x) × g) is (x + 0.055) × g^(1/2.4) − 0.055
+// (in double), which spares the two powers. Well above 1 that value means
+// D(x) × g clips at 1: the result is E(1). Elsewhere the formula with the
+// single-precision transfers (within 1e-6 of the double formula).
+struct GainCanal {
+    double g = 1, racine = 1;
+    float gF = 1;
+};
+
+const float kUnEncodeF = static_cast<float>(encoderSrgbBoitier(1.0));
+
+inline float gainCanal(float v, const GainCanal& k) {
+    const float xf = v < 0.0f ? 0.0f : v;  // NaN passes
+    const double x = xf;
     if (x > 0.05) {
-        const double r = (x + 0.055) * gRacine - 0.055;
-        if (r > 0.05 && r < 0.999) return r;
-        if (r > 1.0 + 1e-9) return kUnEncode;
+        const double r = (x + 0.055) * k.racine - 0.055;
+        if (r > 0.05 && r < 0.999) return static_cast<float>(r);
+        if (r > 1.0 + 1e-9) return kUnEncodeF;
     }
-    return encoderSrgbBoitier(std::clamp(decoderSrgbBoitier(x) * g, 0.0, 1.0));
+    const float d = fastmath::decodeSrgb(xf) * k.gF;
+    return fastmath::encodeSrgb(d < 0.0f ? 0.0f : (d > 1.0f ? 1.0f : d));
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
@@ -145,6 +153,63 @@ __attribute__((target("avx2"))) std::size_t primairesHuitAvx2(const Mat& m, floa
         }
         for (int j = 0; j < 8; ++j)
             for (int c = 0; c < 3; ++c) px[3 * j + c] = plans[c][j];
+    }
+    return fait;
+}
+
+// gainCanal on 24 values (eight pixels) at a time, lane for lane the
+// one-value steps: the same bits. n counts values; returns how many were done.
+__attribute__((target("avx2"))) std::size_t gainsHuitAvx2(const std::array<GainCanal, 3>& k, float* p, std::size_t n) {
+    using simd::D4;
+    using simd::F4;
+    using simd::F8;
+    using simd::I4;
+    using simd::I8;
+    using simd::L4;
+    using simd::select;
+    // Vector j of a group of three holds values 8j..8j+7: channel (8j + i) % 3.
+    F8 gF[3];
+    D4 racine[3][2];
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 8; ++i) {
+            const GainCanal& c = k[(8 * j + i) % 3];
+            gF[j][i] = c.gF;
+            racine[j][i / 4][i % 4] = c.racine;
+        }
+    const F8 zero = F8{} + 0.0f, un = F8{} + 1.0f;
+    std::size_t fait = 0;
+    for (; fait + 24 <= n; fait += 24) {
+        for (int j = 0; j < 3; ++j) {
+            float* q = p + fait + 8 * j;
+            F8 v;
+            std::memcpy(&v, q, sizeof v);
+            const F8 x = select<F8>(v < 0.0f, zero, v);
+            F8 rf;
+            I8 rapide, haut;
+            for (int h = 0; h < 2; ++h) {
+                F4 xh;
+                std::memcpy(&xh, reinterpret_cast<const float*>(&x) + 4 * h, sizeof xh);
+                const D4 xd = __builtin_convertvector(xh, D4);
+                const D4 r = (xd + 0.055) * racine[j][h] - 0.055;
+                const L4 dessus = xd > 0.05;
+                const I4 mr = __builtin_convertvector(dessus & (r > 0.05) & (r < 0.999), I4);
+                const I4 mh = __builtin_convertvector(dessus & (r > 1.0 + 1e-9), I4);
+                const F4 f = __builtin_convertvector(r, F4);
+                std::memcpy(reinterpret_cast<float*>(&rf) + 4 * h, &f, sizeof f);
+                std::memcpy(reinterpret_cast<int32_t*>(&rapide) + 4 * h, &mr, sizeof mr);
+                std::memcpy(reinterpret_cast<int32_t*>(&haut) + 4 * h, &mh, sizeof mh);
+            }
+            const I8 pris = rapide | haut;
+            bool tous = true;
+            for (int i = 0; i < 8; ++i) tous = tous && pris[i] != 0;
+            F8 o = select<F8>(rapide, rf, F8{} + kUnEncodeF);
+            if (!tous) {
+                F8 d = fastmath::decodeSrgb(x) * gF[j];
+                d = select<F8>(d < 0.0f, zero, select<F8>(d > 1.0f, un, d));
+                o = select<F8>(pris, o, fastmath::encodeSrgb(d));
+            }
+            std::memcpy(q, &o, sizeof o);
+        }
     }
     return fait;
 }
@@ -323,13 +388,16 @@ void appliquerSoupconBoitier(ImageF32& image, const Etat& etat, const CameraProf
 
     if (gains[0] != 1 || gains[1] != 1 || gains[2] != 1) {
         vidangerResidence(image);
-        const std::array<double, 3> racines = {std::pow(gains[0], 1 / 2.4), std::pow(gains[1], 1 / 2.4),
-                                               std::pow(gains[2], 1 / 2.4)};
+        std::array<GainCanal, 3> k;
+        for (int c = 0; c < 3; ++c) k[c] = {gains[c], std::pow(gains[c], 1 / 2.4), static_cast<float>(gains[c])};
         parallelForRows(image.height, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 float* p = image.row(y);
-                for (std::size_t x = 0; x < w; ++x, p += 3)
-                    for (int c = 0; c < 3; ++c) p[c] = static_cast<float>(gainCanal(p[c], gains[c], racines[c]));
+                std::size_t i = 0;
+#if ARL_CRSTAGES_AVX2
+                if (simd::avx2()) i = gainsHuitAvx2(k, p, 3 * w);
+#endif
+                for (; i < 3 * w; ++i) p[i] = gainCanal(p[i], k[i % 3]);
             }
         });
     }

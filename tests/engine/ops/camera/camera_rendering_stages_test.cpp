@@ -406,7 +406,9 @@ double gainLitteral(double v, double g) {
     return encoderSrgbBoitier(std::clamp(decoderSrgbBoitier(std::max(v, 0.0)) * g, 0.0, 1.0));
 }
 
-TEST(CameraRenderingStages, FinishingGainsAndNeutrality) {
+// The gains run the single-precision transfers where the power-segment
+// shortcut does not apply: within the transfer tolerance of the formula.
+TEST(CameraRenderingStages, FinishingGainsWithinTransferToleranceAndNeutrality) {
     Etat e = etatNeutre();
     // Neutral finishing: bit-identical, NaN included.
     ImageF32 im = image(13, 5, -0.2f, 1.4f);
@@ -424,7 +426,27 @@ TEST(CameraRenderingStages, FinishingGainsAndNeutrality) {
     const ImageF32 source = rampe;
     appliquerSoupconBoitier(rampe, e, CameraProfile{}, true, 0);
     for (std::size_t i = 0; i < source.data.size(); ++i)
-        attendreFloat(rampe.data[i], gainLitteral(source.data[i], e.gains[i % 3]), "gain");
+        attendreTransfert(rampe.data[i], gainLitteral(source.data[i], e.gains[i % 3]), "gain");
+
+    // Eight pixels at a time where the CPU allows, the rest one value at a
+    // time: pixel i + 8 of a row holds pixel i's values and gets its bits.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bords[] = {0.0f,  -0.0f, 1e-40f, -1e-40f, 0.0031308f, 0.04045f, 0.05f, 0.0500001f,
+                           0.3f,  0.998f, 0.999f, 0.9995f, 1.0f,       1.0001f,  1.5f,  1e30f,
+                           -0.5f, inf,   -inf,   std::nanf(""), 0.02f, 0.7f,   0.95f, 0.0f};
+    for (const std::array<double, 3>& g : {std::array<double, 3>{1.04, 1, 0.97}, {0.5, 2.0, 1.3}}) {
+        e.gains = g;
+        ImageF32 paire(15, 1);
+        for (int i = 0; i < 7; ++i)
+            for (int c = 0; c < 3; ++c)
+                paire.data[3 * i + c] = paire.data[3 * (i + 8) + c] = bords[(3 * i + c) % std::size(bords)];
+        paire.data[21] = 0.6f, paire.data[22] = 1.2f, paire.data[23] = -0.1f;
+        const ImageF32 entree = paire;
+        appliquerSoupconBoitier(paire, e, CameraProfile{}, true, 0);
+        EXPECT_EQ(std::memcmp(paire.data.data(), paire.data.data() + 24, 21 * sizeof(float)), 0) << g[0];
+        for (std::size_t i = 0; i < entree.data.size(); ++i)
+            attendreTransfert(paire.data[i], gainLitteral(entree.data[i], g[i % 3]), "gain bord");
+    }
 }
 
 TEST(CameraRenderingStages, FinishingToneAttenuatedByExposure) {
