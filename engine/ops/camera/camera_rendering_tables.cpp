@@ -721,7 +721,10 @@ __attribute__((target("avx2"), always_inline)) inline F8 mini(F8 a, F8 b) { retu
 __attribute__((target("avx2"), always_inline)) inline F8 maxi(F8 a, F8 b) { return simd::select<F8>(a < b, b, a); }
 __attribute__((target("avx2"), always_inline)) inline I8 entier(F8 x) { return __builtin_convertvector(x, I8); }
 // Trilinear read of an RGB table of 49 nodes per axis (channels interleaved)
-// at the axis positions u, each within [0, 48], eight pixels at a time.
+// at the axis positions u, each within [0, 48], eight pixels at a time. The
+// two nodes along the last axis are six neighbouring floats: each pixel reads
+// its four pairs whole, weighs them by the first two axes' fractions, then
+// blends the pair's halves by the last one.
 __attribute__((target("avx2"), always_inline)) inline void lireTable49(const float* grille, const F8 (&u)[3],
                                                                        F8 (&q)[3]) {
     I8 noeud[3];
@@ -732,14 +735,28 @@ __attribute__((target("avx2"), always_inline)) inline void lireTable49(const flo
         noeud[a] = k;
         frac[a] = u[a] - __builtin_convertvector(k, F8);
     }
-    for (int ch = 0; ch < 3; ++ch) q[ch] = F8{};
-    for (int c = 0; c < 8; ++c) {
-        const int di = (c >> 2) & 1, dj = (c >> 1) & 1, dk = c & 1;
-        const F8 w = (di ? frac[0] : 1.0f - frac[0]) * (dj ? frac[1] : 1.0f - frac[1]) *
-                     (dk ? frac[2] : 1.0f - frac[2]);
-        const I8 index = (((noeud[0] + di) * 49 + noeud[1] + dj) * 49 + noeud[2] + dk) * 3;
-        for (int ch = 0; ch < 3; ++ch) q[ch] += w * cueillir(grille + ch, index);
+    const I8 base = ((noeud[0] * 49 + noeud[1]) * 49 + noeud[2]) * 3;
+    const F8 w00 = (1.0f - frac[0]) * (1.0f - frac[1]), w01 = (1.0f - frac[0]) * frac[1];
+    const F8 w10 = frac[0] * (1.0f - frac[1]), w11 = frac[0] * frac[1];
+    const F8 fk = frac[2], gk = 1.0f - frac[2];
+    // Six floats per pair: the table's last pair ends the table.
+    const __m256i six = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
+    const __m256i haut = _mm256_setr_epi32(3, 4, 5, 3, 4, 5, 3, 4);
+    constexpr int kJ = 49 * 3, kI = 49 * 49 * 3;
+    alignas(32) float sortie[8][4];
+    for (int j = 0; j < 8; ++j) {
+        const float* n = grille + base[j];
+        __m256 acc = _mm256_mul_ps(_mm256_set1_ps(w00[j]), _mm256_maskload_ps(n, six));
+        acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(w01[j]), _mm256_maskload_ps(n + kJ, six)));
+        acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(w10[j]), _mm256_maskload_ps(n + kI, six)));
+        acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(w11[j]), _mm256_maskload_ps(n + kI + kJ, six)));
+        const __m128 bas = _mm256_castps256_ps128(acc);
+        const __m128 dessus = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(acc, haut));
+        const __m128 r = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(gk[j]), bas), _mm_mul_ps(_mm_set1_ps(fk[j]), dessus));
+        _mm_store_ps(sortie[j], r);
     }
+    for (int ch = 0; ch < 3; ++ch)
+        for (int j = 0; j < 8; ++j) q[ch][j] = sortie[j][ch];
 }
 
 // chercher, then teinte's return to the input primaries and luminance
