@@ -88,25 +88,26 @@ void recadrer(ImageF32& image, const std::array<double, 4>& cadre) {
     image = std::move(cadree);
 }
 
-// sRGB gain of one channel, E(clamp(D(max(v, 0)) × g, 0, 1)). Where both ends
-// lie on the power segments, E(D(x) × g) is (x + 0.055) × g^(1/2.4) − 0.055
-// (in double), which spares the two powers. Well above 1 that value means
-// D(x) × g clips at 1: the result is E(1). Elsewhere the formula with the
-// single-precision transfers (within 1e-6 of the double formula).
+// sRGB gain of one channel, E(clamp(D(max(v, 0)) × g, 0, 1)), in double
+// where both transfers stay on one segment: on the power segments E(D(x) × g)
+// is (x + 0.055) × g^(1/2.4) − 0.055, which spares the two powers (above 1
+// D(x) × g clips: E(1), that is 1); on the linear ones it is 12.92 (x / 12.92)
+// × g. Across the join, the formula with the single-precision transfers
+// (within 1e-6 of the double formula).
 struct GainCanal {
-    double g = 1, racine = 1;
+    double racine = 1, surPente = 1 / 12.92;  // g^(1/2.4), g / 12.92
     float gF = 1;
 };
-
-const float kUnEncodeF = static_cast<float>(encoderSrgbBoitier(1.0));
 
 inline float gainCanal(float v, const GainCanal& k) {
     const float xf = v < 0.0f ? 0.0f : v;  // NaN passes
     const double x = xf;
-    if (x > 0.05) {
+    if (x > 0.04045) {
         const double r = (x + 0.055) * k.racine - 0.055;
-        if (r > 0.05 && r < 0.999) return static_cast<float>(r);
-        if (r > 1.0 + 1e-9) return kUnEncodeF;
+        if (r > 0.04045) return static_cast<float>(std::min(r, 1.0));
+    } else {
+        const double d = x * k.surPente;
+        if (d <= 0.0031308) return static_cast<float>(12.92 * d);
     }
     const float d = fastmath::decodeSrgb(xf) * k.gF;
     return fastmath::encodeSrgb(d < 0.0f ? 0.0f : (d > 1.0f ? 1.0f : d));
@@ -169,14 +170,16 @@ __attribute__((target("avx2"))) std::size_t gainsHuitAvx2(const std::array<GainC
     using simd::select;
     // Vector j of a group of three holds values 8j..8j+7: channel (8j + i) % 3.
     F8 gF[3];
-    D4 racine[3][2];
+    D4 racine[3][2], surPente[3][2];
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 8; ++i) {
             const GainCanal& c = k[(8 * j + i) % 3];
             gF[j][i] = c.gF;
             racine[j][i / 4][i % 4] = c.racine;
+            surPente[j][i / 4][i % 4] = c.surPente;
         }
     const F8 zero = F8{} + 0.0f, un = F8{} + 1.0f;
+    const D4 unD = D4{} + 1.0;
     std::size_t fait = 0;
     for (; fait + 24 <= n; fait += 24) {
         for (int j = 0; j < 3; ++j) {
@@ -184,25 +187,25 @@ __attribute__((target("avx2"))) std::size_t gainsHuitAvx2(const std::array<GainC
             F8 v;
             std::memcpy(&v, q, sizeof v);
             const F8 x = select<F8>(v < 0.0f, zero, v);
-            F8 rf;
-            I8 rapide, haut;
+            F8 o;
+            I8 pris;
             for (int h = 0; h < 2; ++h) {
                 F4 xh;
                 std::memcpy(&xh, reinterpret_cast<const float*>(&x) + 4 * h, sizeof xh);
                 const D4 xd = __builtin_convertvector(xh, D4);
-                const D4 r = (xd + 0.055) * racine[j][h] - 0.055;
-                const L4 dessus = xd > 0.05;
-                const I4 mr = __builtin_convertvector(dessus & (r > 0.05) & (r < 0.999), I4);
-                const I4 mh = __builtin_convertvector(dessus & (r > 1.0 + 1e-9), I4);
-                const F4 f = __builtin_convertvector(r, F4);
-                std::memcpy(reinterpret_cast<float*>(&rf) + 4 * h, &f, sizeof f);
-                std::memcpy(reinterpret_cast<int32_t*>(&rapide) + 4 * h, &mr, sizeof mr);
-                std::memcpy(reinterpret_cast<int32_t*>(&haut) + 4 * h, &mh, sizeof mh);
+                const L4 dessus = xd > 0.04045;
+                D4 r = (xd + 0.055) * racine[j][h] - 0.055;
+                r = select<D4>(r < 1.0, r, unD);  // std::min(r, 1)
+                const D4 d = xd * surPente[j][h];
+                const L4 puissance = dessus & (r > 0.04045);
+                const L4 lineaire = ~dessus & (d <= 0.0031308);
+                const F4 f = __builtin_convertvector(select<D4>(puissance, r, 12.92 * d), F4);
+                const I4 m = __builtin_convertvector(puissance | lineaire, I4);
+                std::memcpy(reinterpret_cast<float*>(&o) + 4 * h, &f, sizeof f);
+                std::memcpy(reinterpret_cast<int32_t*>(&pris) + 4 * h, &m, sizeof m);
             }
-            const I8 pris = rapide | haut;
             bool tous = true;
             for (int i = 0; i < 8; ++i) tous = tous && pris[i] != 0;
-            F8 o = select<F8>(rapide, rf, F8{} + kUnEncodeF);
             if (!tous) {
                 F8 d = fastmath::decodeSrgb(x) * gF[j];
                 d = select<F8>(d < 0.0f, zero, select<F8>(d > 1.0f, un, d));
@@ -389,7 +392,8 @@ void appliquerSoupconBoitier(ImageF32& image, const Etat& etat, const CameraProf
     if (gains[0] != 1 || gains[1] != 1 || gains[2] != 1) {
         vidangerResidence(image);
         std::array<GainCanal, 3> k;
-        for (int c = 0; c < 3; ++c) k[c] = {gains[c], std::pow(gains[c], 1 / 2.4), static_cast<float>(gains[c])};
+        for (int c = 0; c < 3; ++c)
+            k[c] = {std::pow(gains[c], 1 / 2.4), gains[c] / 12.92, static_cast<float>(gains[c])};
         parallelForRows(image.height, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 float* p = image.row(y);

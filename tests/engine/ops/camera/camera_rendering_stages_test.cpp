@@ -433,8 +433,9 @@ TEST(CameraRenderingStages, FinishingGainsWithinTransferToleranceAndNeutrality) 
     const float inf = std::numeric_limits<float>::infinity();
     const float bords[] = {0.0f,  -0.0f, 1e-40f, -1e-40f, 0.0031308f, 0.04045f, 0.05f, 0.0500001f,
                            0.3f,  0.998f, 0.999f, 0.9995f, 1.0f,       1.0001f,  1.5f,  1e30f,
-                           -0.5f, inf,   -inf,   std::nanf(""), 0.02f, 0.7f,   0.95f, 0.0f};
-    for (const std::array<double, 3>& g : {std::array<double, 3>{1.04, 1, 0.97}, {0.5, 2.0, 1.3}}) {
+                           -0.5f, inf,   -inf,   std::nanf(""), 0.02f, 0.0404f, 0.0406f, 0.7f};
+    for (const std::array<double, 3>& g :
+         {std::array<double, 3>{1.04, 1, 0.97}, {0.5, 2.0, 1.3}, {1.0005, 0.9995, 1.02}}) {
         e.gains = g;
         ImageF32 paire(15, 1);
         for (int i = 0; i < 7; ++i)
