@@ -412,18 +412,22 @@ void appliquerSoupconBoitier(ImageF32& image, const Etat& etat, const CameraProf
     applyTone(image, {etat.contraste, hautes, 0, blancs, 0, false, false, false, false});
     applyVibranceSaturation(image, etat.vibrance, etat.saturation);
 
-    if (const GrilleBoitier* grille = etat.correction.get(); grille != nullptr) {
-        vidangerResidence(image);
-        parallelForRows(image.height, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
+    // The residual table and the fine calibration in one pass, row by row.
+    const GrilleBoitier* grille = etat.correction.get();
+    const std::shared_ptr<const EtalonnageFinPrepare> fin = etalonnageFinBoitier(profil);
+    if (grille == nullptr && fin == nullptr) return;
+    vidangerResidence(image);
+    parallelForRows(image.height, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            if (grille != nullptr) {
                 float* p = image.row(y);
                 std::size_t x = boitier::residuelleHuit(*grille, p, w);
                 for (p += 3 * x; x < w; ++x, p += 3)
                     stocker(p, interpolerGrilleResiduelle(*grille, {p[0], p[1], p[2]}));
             }
-        });
-    }
-    appliquerEtalonnageFinBoitier(image, profil);
+            if (fin != nullptr) fin->appliquerLigne(image.row(y), w);
+        }
+    });
 }
 
 void convertirAffichageBoitier(ImageF32& image, PrimairesSortie primaires) {

@@ -521,9 +521,9 @@ std::array<double, 3> EtalonnageFinPrepare::appliquer(std::array<double, 3> c) c
     return c;
 }
 
-void appliquerEtalonnageFinBoitier(ImageF32& image, const CameraProfile& profil) {
+std::shared_ptr<const EtalonnageFinPrepare> etalonnageFinBoitier(const CameraProfile& profil) {
     const std::string& texte = profil.boitierTramevoile;
-    if (texte.find("\"etalonnageFin\"") == std::string::npos) return;
+    if (texte.find("\"etalonnageFin\"") == std::string::npos) return nullptr;
     std::shared_ptr<const EtalonnageFinPrepare> prepare;
     {
         std::lock_guard<std::mutex> verrou(mutexCache());
@@ -541,7 +541,13 @@ void appliquerEtalonnageFinBoitier(ImageF32& image, const CameraProfile& profil)
             c.emplace(texte, prepare);
         }
     }
-    if (!prepare || prepare->neutre) return;
+    if (!prepare || prepare->neutre) return nullptr;
+    return prepare;
+}
+
+void appliquerEtalonnageFinBoitier(ImageF32& image, const CameraProfile& profil) {
+    const std::shared_ptr<const EtalonnageFinPrepare> prepare = etalonnageFinBoitier(profil);
+    if (!prepare) return;
     if (image.width <= 0 || image.height <= 0) return;
     if (ComputeResidency* r = currentResidency(); r != nullptr && r->holds(image)) r->flush();
     const std::size_t w = static_cast<std::size_t>(image.width);
