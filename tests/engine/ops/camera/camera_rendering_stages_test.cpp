@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -400,6 +401,40 @@ TEST(CameraRenderingStages, DisplayGamutCompression) {
     gris.data = {0.5f, 0.5f, 0.5f};
     versAffichageBoitier(gris);
     for (float v : gris.data) EXPECT_NEAR(v, 0.5f, 1e-6f);
+
+    // Four pixels at a time where the CPU allows, the rest one by one: a row
+    // whose pixels 4..6 repeat pixels 0..2 gets the same bits for both, and a
+    // lone pixel the same as within a row. Out of gamut on every side, and
+    // not finite.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    const std::array<std::array<float, 3>, 12> pixels = {{{0.05f, 0.6f, 0.05f},
+                                                          {0.9f, 0.1f, 0.05f},
+                                                          {0.3f, 0.35f, 0.25f},
+                                                          {0.0f, 0.0f, 0.7f},
+                                                          {1.4f, 1.2f, 1.3f},
+                                                          {-0.2f, -0.1f, -0.3f},
+                                                          {nan, 0.5f, 0.5f},
+                                                          {inf, 0.2f, 0.1f},
+                                                          {2.0f, 0.0f, 0.0f},
+                                                          {0.5f, 0.5f, 0.5f},
+                                                          {1e-40f, 0.0f, -0.0f},
+                                                          {0.0f, 1.0f, 0.0f}}};
+    for (std::size_t debut = 0; debut + 3 <= pixels.size(); debut += 3) {
+        ImageF32 ligne(7, 1);
+        for (int i = 0; i < 7; ++i)
+            for (int k = 0; k < 3; ++k) ligne.data[3 * i + k] = pixels[debut + (i % 4) % 3][k];
+        ligne.data[9] = 0.7f, ligne.data[10] = -0.05f, ligne.data[11] = 0.2f;
+        const ImageF32 source = ligne;
+        versAffichageBoitier(ligne);
+        EXPECT_EQ(std::memcmp(ligne.data.data(), ligne.data.data() + 12, 9 * sizeof(float)), 0) << debut;
+        for (int i = 0; i < 7; ++i) {
+            ImageF32 seul(1, 1);
+            seul.data = {source.data[3 * i], source.data[3 * i + 1], source.data[3 * i + 2]};
+            versAffichageBoitier(seul);
+            EXPECT_EQ(std::memcmp(seul.data.data(), ligne.data.data() + 3 * i, 3 * sizeof(float)), 0)
+                << debut << " " << i;
+        }
+    }
 }
 
 double gainLitteral(double v, double g) {
