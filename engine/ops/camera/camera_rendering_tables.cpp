@@ -12,6 +12,7 @@
 #include "engine/compute/fast_math.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
+#include "engine/ops/camera/camera_lanes.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #include <immintrin.h>
@@ -955,9 +956,11 @@ __attribute__((target("avx2"), always_inline)) inline void etirer8(const F8* v, 
         const F8 x = maxi(mini(v[c], F8{} + 0.9999999f), F8{} + 0.0f);
         F8 u;
         if (!puissance) {
-            u = simd::select<F8>(x <= 0.65f, x, 0.65f - 0.35f * fastmath::log((1.0f - x) * (1.0f / 0.35f)));
+            // ln as ln 2 log2; e^a as 2^(a log2 e).
+            u = simd::select<F8>(x <= 0.65f, x,
+                                 0.65f - (0.35f * 0.6931471805599453f) * lanes::log2Positif((1.0f - x) * (1.0f / 0.35f)));
             u = k * u;
-            u = simd::select<F8>(u <= 0.65f, u, 1.0f - 0.35f * fastmath::exp((0.65f - u) * (1.0f / 0.35f)));
+            u = simd::select<F8>(u <= 0.65f, u, 1.0f - 0.35f * lanes::exp2Court((0.65f - u) * (1.4426950408889634f / 0.35f)));
         } else {
             // x < 1 here: (1 - x) / 0.35 is at least 2e-7, a normal float.
             u = simd::select<F8>(x <= 0.65f, x,
@@ -1029,7 +1032,7 @@ __attribute__((target("avx2"))) std::size_t tonHuitAvx2(const TonLanes& L, float
                 const F8 mn = mini(mini(t[0], t[1]), t[2]);
                 F8 g = ((v - mn) * inverse - 0.04f) * (1.0f / 0.11f);  // the shoulder's lanes: inverse is 1 / v
                 g = maxi(mini(g, un), zero);
-                const F8 d = (1.0f - g * g * (3.0f - 2.0f * g)) * L.desaturation * mini(fastmath::log2(v), un);
+                const F8 d = (1.0f - g * g * (3.0f - 2.0f * g)) * L.desaturation * mini(lanes::log2Positif(v), un);
                 const F8 lum = 0.2627f * s[0] + 0.678f * s[1] + 0.0593f * s[2];
                 for (int c = 0; c < 3; ++c) s[c] = select<F8>(d > 0.0f, s[c] + d * (lum - s[c]), s[c]);
             }

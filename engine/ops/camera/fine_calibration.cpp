@@ -18,12 +18,14 @@
 #include "engine/compute/fast_math.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
+#include "engine/ops/camera/camera_lanes.h"
 #include "engine/model/json_bounds.h"
 
 namespace vantorel::engine::ops {
 
 namespace finecal_detail {
 
+namespace lanes = boitier::lanes;
 using json = nlohmann::json;
 
 [[noreturn]] void echouer(const std::string& m) { throw std::runtime_error(m); }
@@ -239,41 +241,8 @@ struct Lanes {
         }
         return r;
     }
-    // log2 x for normal x > 0 (NaN passes): exponent split, mantissa in
-    // [sqrt(1/2), sqrt(2)), ln(1 + t) = t - t²/2 + t³ P(t) (relative error
-    // near 1e-7), no division.
-    static ARL_SIMD_INLINE V log2Positif(V x) {
-        const I b = fastmath::bitsOf(x);
-        I e = ((b >> 23) & 0xff) - 127;
-        V m = fastmath::bits<V>((b & 0x007fffff) | 0x3f800000);  // [1, 2)
-        const I haut = m > 1.41421356f;
-        m = sel(haut, m * 0.5f, m);
-        e = e - haut;  // +1 where halved
-        const V t = m - 1.0f;
-        const V z = t * t, z2 = z * z;
-        // P by pairs and powers (Estrin): a short chain of dependent steps.
-        const V q01 = 3.3333331174e-1f - 2.4999993993e-1f * t, q23 = 2.0000714765e-1f - 1.6668057665e-1f * t;
-        const V q45 = 1.4249322787e-1f - 1.2420140846e-1f * t, q67 = 1.1676998740e-1f - 1.1514610310e-1f * t;
-        const V p = (q01 + q23 * z) + ((q45 + q67 * z) + 7.0376836292e-2f * z2) * z2;
-        const V ln = t + (z * t * p - 0.5f * z);
-        const V r = __builtin_convertvector(e, V) + ln * 1.4426950408889634f;
-        return sel(x == x, r, x);
-    }
-    // 2^y for y in [-152, 129] (clamped, NaN passing): fastmath::exp2 with
-    // its degree-7 Taylor polynomial by pairs and powers.
-    static ARL_SIMD_INLINE V exp2Court(V y) {
-        V c = sel(y < -152.0f, bc(-152.0f), y);
-        c = sel(c > 129.0f, bc(129.0f), c);
-        I n;
-        const V r = (c - fastmath::fm_detail::roundNear(c, n)) * 0.6931471805599453f;
-        const V r2 = r * r;
-        const V a01 = 1.0f + r, a23 = 0.5f + r * (1.0f / 6.0f);
-        const V a45 = (1.0f / 24.0f) + r * (1.0f / 120.0f), a67 = (1.0f / 720.0f) + r * (1.0f / 5040.0f);
-        const V p = (a01 + a23 * r2) + (a45 + a67 * r2) * (r2 * r2);
-        return fastmath::fm_detail::scale2(p, n);
-    }
     // x^y for x in [1e-3, 1], NaN passing.
-    static ARL_SIMD_INLINE V puissance(V x, float y) { return exp2Court(y * log2Positif(x)); }
+    static ARL_SIMD_INLINE V puissance(V x, float y) { return lanes::exp2Court(y * lanes::log2Positif(x)); }
     // sRGB transfers on [0, 1] (NaN passing), as fastmath's with the
     // logarithm above and products for the constant divisions.
     static ARL_SIMD_INLINE V decoder(V e) {
