@@ -72,20 +72,24 @@ void vidangerResidence(const ImageF32& image) {
     if (ComputeResidency* r = currentResidency(); r != nullptr && r->holds(image)) r->flush();
 }
 
-void recadrer(ImageF32& image, const std::array<double, 4>& cadre) {
+// The crop's pixel rectangle [x0, x1) × [y0, y1); the whole image when the
+// frame is empty or covers it.
+struct Cadre {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool entier = true;
+};
+
+Cadre cadrePixels(const ImageF32& image, const std::array<double, 4>& cadre) {
     const auto arrondi = [](double f, int n) {
         const double v = std::round(f * n);  // half away from zero
         return static_cast<int>(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, static_cast<double>(n)));
     };
-    const int x0 = arrondi(cadre[0], image.width), y0 = arrondi(cadre[1], image.height);
-    const int x1 = arrondi(cadre[2], image.width), y1 = arrondi(cadre[3], image.height);
-    if (!(x0 < x1 && y0 < y1)) return;
-    if (x0 == 0 && y0 == 0 && x1 == image.width && y1 == image.height) return;
-    ImageF32 cadree = ImageF32::sansZeros(x1 - x0, y1 - y0);
-    const std::size_t octets = static_cast<std::size_t>(x1 - x0) * 3 * sizeof(float);
-    for (int y = y0; y < y1; ++y)
-        std::memcpy(cadree.row(y - y0), image.row(y) + static_cast<std::size_t>(x0) * 3, octets);
-    image = std::move(cadree);
+    Cadre c;
+    c.x0 = arrondi(cadre[0], image.width), c.y0 = arrondi(cadre[1], image.height);
+    c.x1 = arrondi(cadre[2], image.width), c.y1 = arrondi(cadre[3], image.height);
+    c.entier = !(c.x0 < c.x1 && c.y0 < c.y1) ||
+               (c.x0 == 0 && c.y0 == 0 && c.x1 == image.width && c.y1 == image.height);
+    return c;
 }
 
 // sRGB gain of one channel, E(clamp(D(max(v, 0)) × g, 0, 1)), in double
@@ -310,16 +314,22 @@ void appliquerCouleurBoitier(ImageF32& image, const CameraProfile& profil) {
 
 void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
     if (image.empty()) return;
-    recadrer(image, etat.crop);
+    // The crop is copied row by row in the colour pass.
+    const Cadre cadre = cadrePixels(image, etat.crop);
+    ImageF32 cadree;
+    if (!cadre.entier) cadree = ImageF32::sansZeros(cadre.x1 - cadre.x0, cadre.y1 - cadre.y0);
+    ImageF32& sortie = cadre.entier ? image : cadree;
     const Mat m = produit(etat.matrix, etat.entree);
     const bool avecTable = etat.calibration == nullptr && !etat.hueSat.data.empty();
     const boitier::Table& table = etat.hueSat;
     // Eight pixels at a time in single precision where the CPU allows.
     const boitier::TableLanes lanes = avecTable ? boitier::preparerTableLanes(table, m) : boitier::TableLanes{};
-    const std::size_t w = static_cast<std::size_t>(image.width);
-    parallelForRows(image.height, [&](int y0, int y1) {
+    const std::size_t w = static_cast<std::size_t>(sortie.width);
+    parallelForRows(sortie.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            float* p = image.row(y);
+            float* p = sortie.row(y);
+            if (!cadre.entier)
+                std::memcpy(p, image.row(y + cadre.y0) + static_cast<std::size_t>(cadre.x0) * 3, w * 3 * sizeof(float));
             std::size_t x = boitier::teinteHuit(lanes, p, w);
             p += 3 * x;
             for (; x < w; ++x, p += 3) {
@@ -328,6 +338,7 @@ void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
             }
         }
     });
+    if (!cadre.entier) image = std::move(cadree);
 }
 
 void appliquerTonBoitier(ImageF32& image, const CameraProfile& profil, double ev) {
