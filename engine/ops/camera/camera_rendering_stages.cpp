@@ -221,56 +221,6 @@ __attribute__((target("avx2"))) std::size_t gainsHuitAvx2(const std::array<GainC
     return fait;
 }
 
-// versAffichageBoitier on four pixels at a time in double lanes, lane for
-// lane the one-pixel steps: the same bits. Returns how many were done.
-__attribute__((target("avx2"))) std::size_t affichageQuatreAvx2(const Mat& m, float* rgb, std::size_t n) {
-    using simd::D4;
-    using simd::F4;
-    using simd::L4;
-    using simd::select;
-    const D4 zero = D4{} + 0.0, un = D4{} + 1.0, plancher = D4{} + 1e-9;
-    std::size_t fait = 0;
-    for (; fait + 4 <= n; fait += 4) {
-        float* px = rgb + 3 * fait;
-        float plans[3][4];
-        for (int j = 0; j < 4; ++j)
-            for (int c = 0; c < 3; ++c) plans[c][j] = px[3 * j + c];
-        D4 e[3];
-        for (int c = 0; c < 3; ++c) {
-            F4 f;
-            std::memcpy(&f, plans[c], sizeof f);
-            e[c] = __builtin_convertvector(f, D4);
-        }
-        D4 c[3];
-        for (int r = 0; r < 3; ++r) c[r] = m[r * 3] * e[0] + m[r * 3 + 1] * e[1] + m[r * 3 + 2] * e[2];
-        const L4 hors = (c[0] < 0.0) | (c[0] > 1.0) | (c[1] < 0.0) | (c[1] > 1.0) | (c[2] < 0.0) | (c[2] > 1.0);
-        bool unHors = false;
-        for (int j = 0; j < 4; ++j) unHors = unHors || hors[j] != 0;
-        if (unHors) {
-            D4 lum = couleur::kLumaRd * c[0] + couleur::kLumaGd * c[1] + couleur::kLumaBd * c[2];
-            lum = select<D4>(lum < 0.0, zero, select<D4>(1.0 < lum, un, lum));  // std::clamp
-            D4 k = un;
-            for (int i = 0; i < 3; ++i) {
-                const D4 v = c[i];
-                const L4 dessous = v < 0.0, dessus = ~dessous & (v > 1.0);
-                const D4 bas = lum - v, haut = v - lum;
-                const D4 qBas = lum / select<D4>(bas < 1e-9, plancher, bas);
-                const D4 qHaut = (1.0 - lum) / select<D4>(haut < 1e-9, plancher, haut);
-                const D4 q = select<D4>(dessous, qBas, qHaut);
-                k = select<D4>((dessous | dessus) & (q < k), q, k);  // std::min(k, q)
-            }
-            const L4 serre = k < 1.0;
-            for (int i = 0; i < 3; ++i) c[i] = select<D4>(serre, lum + k * (c[i] - lum), c[i]);
-        }
-        for (int i = 0; i < 3; ++i) {
-            const F4 f = __builtin_convertvector(c[i], F4);
-            std::memcpy(plans[i], &f, sizeof f);
-        }
-        for (int j = 0; j < 4; ++j)
-            for (int i = 0; i < 3; ++i) px[3 * j + i] = plans[i][j];
-    }
-    return fait;
-}
 #else
 #define ARL_CRSTAGES_AVX2 0
 #endif
@@ -405,14 +355,7 @@ void versAffichageBoitier(ImageF32& image) {
     parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* p = image.row(y);
-            std::size_t x = 0;
-#if ARL_CRSTAGES_AVX2
-            if (simd::avx2()) {
-                x = affichageQuatreAvx2(m, p, w);
-                p += 3 * x;
-            }
-#endif
-            for (; x < w; ++x, p += 3) {
+            for (std::size_t x = 0; x < w; ++x, p += 3) {
                 const Rvb c = fois(m, p[0], p[1], p[2]);
                 const double lum = std::clamp(couleur::lumaD(c[0], c[1], c[2]), 0.0, 1.0);
                 double k = 1;

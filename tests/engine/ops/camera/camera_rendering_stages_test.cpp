@@ -402,10 +402,9 @@ TEST(CameraRenderingStages, DisplayGamutCompression) {
     versAffichageBoitier(gris);
     for (float v : gris.data) EXPECT_NEAR(v, 0.5f, 1e-6f);
 
-    // Four pixels at a time where the CPU allows, the rest one by one: a row
-    // whose pixels 4..6 repeat pixels 0..2 gets the same bits for both, and a
-    // lone pixel the same as within a row. Out of gamut on every side, and
-    // not finite.
+    // Each pixel on its own: a row whose pixels 4..6 repeat pixels 0..2 gets
+    // the same bits for both, and a lone pixel the same as within a row. Out
+    // of gamut on every side, and not finite.
     const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
     const std::array<std::array<float, 3>, 12> pixels = {{{0.05f, 0.6f, 0.05f},
                                                           {0.9f, 0.1f, 0.05f},
