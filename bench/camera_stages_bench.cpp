@@ -212,6 +212,12 @@ void BM_Soupcon(benchmark::State& state) {
 }
 BENCHMARK(BM_Soupcon)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The fine calibration alone (primaries, shadow tint and hue ranges).
+void BM_EtalonnageFin(benchmark::State& state) {
+    mesurer(state, imageEncodee(), [](ImageF32& im) { appliquerEtalonnageFinBoitier(im, profilStages().profil); });
+}
+BENCHMARK(BM_EtalonnageFin)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_VersDisplayP3(benchmark::State& state) {
     mesurer(state, imageEncodee(), [](ImageF32& im) { convertirAffichageBoitier(im, PrimairesSortie::DisplayP3); });
 }

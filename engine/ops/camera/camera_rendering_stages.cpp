@@ -72,36 +72,49 @@ void vidangerResidence(const ImageF32& image) {
     if (ComputeResidency* r = currentResidency(); r != nullptr && r->holds(image)) r->flush();
 }
 
-void recadrer(ImageF32& image, const std::array<double, 4>& cadre) {
+// The crop's pixel rectangle [x0, x1) × [y0, y1); the whole image when the
+// frame is empty or covers it.
+struct Cadre {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool entier = true;
+};
+
+Cadre cadrePixels(const ImageF32& image, const std::array<double, 4>& cadre) {
     const auto arrondi = [](double f, int n) {
         const double v = std::round(f * n);  // half away from zero
         return static_cast<int>(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, static_cast<double>(n)));
     };
-    const int x0 = arrondi(cadre[0], image.width), y0 = arrondi(cadre[1], image.height);
-    const int x1 = arrondi(cadre[2], image.width), y1 = arrondi(cadre[3], image.height);
-    if (!(x0 < x1 && y0 < y1)) return;
-    if (x0 == 0 && y0 == 0 && x1 == image.width && y1 == image.height) return;
-    ImageF32 cadree = ImageF32::sansZeros(x1 - x0, y1 - y0);
-    const std::size_t octets = static_cast<std::size_t>(x1 - x0) * 3 * sizeof(float);
-    for (int y = y0; y < y1; ++y)
-        std::memcpy(cadree.row(y - y0), image.row(y) + static_cast<std::size_t>(x0) * 3, octets);
-    image = std::move(cadree);
+    Cadre c;
+    c.x0 = arrondi(cadre[0], image.width), c.y0 = arrondi(cadre[1], image.height);
+    c.x1 = arrondi(cadre[2], image.width), c.y1 = arrondi(cadre[3], image.height);
+    c.entier = !(c.x0 < c.x1 && c.y0 < c.y1) ||
+               (c.x0 == 0 && c.y0 == 0 && c.x1 == image.width && c.y1 == image.height);
+    return c;
 }
 
-// sRGB gain of one channel, E(clamp(D(max(v, 0)) × g, 0, 1)). Where both ends
-// lie on the power segments, E(D(x) × g) is (x + 0.055) × g^(1/2.4) − 0.055,
-// which spares the two powers. Well above 1 that value means D(x) × g clips
-// at 1: the result is E(1), the formula's own bits. Elsewhere the formula as
-// it stands.
-inline double gainCanal(double v, double g, double gRacine) {
-    static const double kUnEncode = encoderSrgbBoitier(1.0);
-    const double x = std::max(v, 0.0);
-    if (x > 0.05) {
-        const double r = (x + 0.055) * gRacine - 0.055;
-        if (r > 0.05 && r < 0.999) return r;
-        if (r > 1.0 + 1e-9) return kUnEncode;
+// sRGB gain of one channel, E(clamp(D(max(v, 0)) × g, 0, 1)), in double
+// where both transfers stay on one segment: on the power segments E(D(x) × g)
+// is (x + 0.055) × g^(1/2.4) − 0.055, which spares the two powers (above 1
+// D(x) × g clips: E(1), that is 1); on the linear ones it is 12.92 (x / 12.92)
+// × g. Across the join, the formula with the single-precision transfers
+// (within 1e-6 of the double formula).
+struct GainCanal {
+    double racine = 1, surPente = 1 / 12.92;  // g^(1/2.4), g / 12.92
+    float gF = 1;
+};
+
+inline float gainCanal(float v, const GainCanal& k) {
+    const float xf = v < 0.0f ? 0.0f : v;  // NaN passes
+    const double x = xf;
+    if (x > 0.04045) {
+        const double r = (x + 0.055) * k.racine - 0.055;
+        if (r > 0.04045) return static_cast<float>(std::min(r, 1.0));
+    } else {
+        const double d = x * k.surPente;
+        if (d <= 0.0031308) return static_cast<float>(12.92 * d);
     }
-    return encoderSrgbBoitier(std::clamp(decoderSrgbBoitier(x) * g, 0.0, 1.0));
+    const float d = fastmath::decodeSrgb(xf) * k.gF;
+    return fastmath::encodeSrgb(d < 0.0f ? 0.0f : (d > 1.0f ? 1.0f : d));
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
@@ -148,6 +161,66 @@ __attribute__((target("avx2"))) std::size_t primairesHuitAvx2(const Mat& m, floa
     }
     return fait;
 }
+
+// gainCanal on 24 values (eight pixels) at a time, lane for lane the
+// one-value steps: the same bits. n counts values; returns how many were done.
+__attribute__((target("avx2"))) std::size_t gainsHuitAvx2(const std::array<GainCanal, 3>& k, float* p, std::size_t n) {
+    using simd::D4;
+    using simd::F4;
+    using simd::F8;
+    using simd::I4;
+    using simd::I8;
+    using simd::L4;
+    using simd::select;
+    // Vector j of a group of three holds values 8j..8j+7: channel (8j + i) % 3.
+    F8 gF[3];
+    D4 racine[3][2], surPente[3][2];
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 8; ++i) {
+            const GainCanal& c = k[(8 * j + i) % 3];
+            gF[j][i] = c.gF;
+            racine[j][i / 4][i % 4] = c.racine;
+            surPente[j][i / 4][i % 4] = c.surPente;
+        }
+    const F8 zero = F8{} + 0.0f, un = F8{} + 1.0f;
+    const D4 unD = D4{} + 1.0;
+    std::size_t fait = 0;
+    for (; fait + 24 <= n; fait += 24) {
+        for (int j = 0; j < 3; ++j) {
+            float* q = p + fait + 8 * j;
+            F8 v;
+            std::memcpy(&v, q, sizeof v);
+            const F8 x = select<F8>(v < 0.0f, zero, v);
+            F8 o;
+            I8 pris;
+            for (int h = 0; h < 2; ++h) {
+                F4 xh;
+                std::memcpy(&xh, reinterpret_cast<const float*>(&x) + 4 * h, sizeof xh);
+                const D4 xd = __builtin_convertvector(xh, D4);
+                const L4 dessus = xd > 0.04045;
+                D4 r = (xd + 0.055) * racine[j][h] - 0.055;
+                r = select<D4>(r < 1.0, r, unD);  // std::min(r, 1)
+                const D4 d = xd * surPente[j][h];
+                const L4 puissance = dessus & (r > 0.04045);
+                const L4 lineaire = ~dessus & (d <= 0.0031308);
+                const F4 f = __builtin_convertvector(select<D4>(puissance, r, 12.92 * d), F4);
+                const I4 m = __builtin_convertvector(puissance | lineaire, I4);
+                std::memcpy(reinterpret_cast<float*>(&o) + 4 * h, &f, sizeof f);
+                std::memcpy(reinterpret_cast<int32_t*>(&pris) + 4 * h, &m, sizeof m);
+            }
+            bool tous = true;
+            for (int i = 0; i < 8; ++i) tous = tous && pris[i] != 0;
+            if (!tous) {
+                F8 d = fastmath::decodeSrgb(x) * gF[j];
+                d = select<F8>(d < 0.0f, zero, select<F8>(d > 1.0f, un, d));
+                o = select<F8>(pris, o, fastmath::encodeSrgb(d));
+            }
+            std::memcpy(q, &o, sizeof o);
+        }
+    }
+    return fait;
+}
+
 #else
 #define ARL_CRSTAGES_AVX2 0
 #endif
@@ -191,16 +264,22 @@ void appliquerCouleurBoitier(ImageF32& image, const CameraProfile& profil) {
 
 void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
     if (image.empty()) return;
-    recadrer(image, etat.crop);
+    // The crop is copied row by row in the colour pass.
+    const Cadre cadre = cadrePixels(image, etat.crop);
+    ImageF32 cadree;
+    if (!cadre.entier) cadree = ImageF32::sansZeros(cadre.x1 - cadre.x0, cadre.y1 - cadre.y0);
+    ImageF32& sortie = cadre.entier ? image : cadree;
     const Mat m = produit(etat.matrix, etat.entree);
     const bool avecTable = etat.calibration == nullptr && !etat.hueSat.data.empty();
     const boitier::Table& table = etat.hueSat;
     // Eight pixels at a time in single precision where the CPU allows.
     const boitier::TableLanes lanes = avecTable ? boitier::preparerTableLanes(table, m) : boitier::TableLanes{};
-    const std::size_t w = static_cast<std::size_t>(image.width);
-    parallelForRows(image.height, [&](int y0, int y1) {
+    const std::size_t w = static_cast<std::size_t>(sortie.width);
+    parallelForRows(sortie.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            float* p = image.row(y);
+            float* p = sortie.row(y);
+            if (!cadre.entier)
+                std::memcpy(p, image.row(y + cadre.y0) + static_cast<std::size_t>(cadre.x0) * 3, w * 3 * sizeof(float));
             std::size_t x = boitier::teinteHuit(lanes, p, w);
             p += 3 * x;
             for (; x < w; ++x, p += 3) {
@@ -209,6 +288,7 @@ void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
             }
         }
     });
+    if (!cadre.entier) image = std::move(cadree);
 }
 
 void appliquerTonBoitier(ImageF32& image, const CameraProfile& profil, double ev) {
@@ -323,13 +403,17 @@ void appliquerSoupconBoitier(ImageF32& image, const Etat& etat, const CameraProf
 
     if (gains[0] != 1 || gains[1] != 1 || gains[2] != 1) {
         vidangerResidence(image);
-        const std::array<double, 3> racines = {std::pow(gains[0], 1 / 2.4), std::pow(gains[1], 1 / 2.4),
-                                               std::pow(gains[2], 1 / 2.4)};
+        std::array<GainCanal, 3> k;
+        for (int c = 0; c < 3; ++c)
+            k[c] = {std::pow(gains[c], 1 / 2.4), gains[c] / 12.92, static_cast<float>(gains[c])};
         parallelForRows(image.height, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 float* p = image.row(y);
-                for (std::size_t x = 0; x < w; ++x, p += 3)
-                    for (int c = 0; c < 3; ++c) p[c] = static_cast<float>(gainCanal(p[c], gains[c], racines[c]));
+                std::size_t i = 0;
+#if ARL_CRSTAGES_AVX2
+                if (simd::avx2()) i = gainsHuitAvx2(k, p, 3 * w);
+#endif
+                for (; i < 3 * w; ++i) p[i] = gainCanal(p[i], k[i % 3]);
             }
         });
     }
@@ -340,18 +424,22 @@ void appliquerSoupconBoitier(ImageF32& image, const Etat& etat, const CameraProf
     applyTone(image, {etat.contraste, hautes, 0, blancs, 0, false, false, false, false});
     applyVibranceSaturation(image, etat.vibrance, etat.saturation);
 
-    if (const GrilleBoitier* grille = etat.correction.get(); grille != nullptr) {
-        vidangerResidence(image);
-        parallelForRows(image.height, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
+    // The residual table and the fine calibration in one pass, row by row.
+    const GrilleBoitier* grille = etat.correction.get();
+    const std::shared_ptr<const EtalonnageFinPrepare> fin = etalonnageFinBoitier(profil);
+    if (grille == nullptr && fin == nullptr) return;
+    vidangerResidence(image);
+    parallelForRows(image.height, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            if (grille != nullptr) {
                 float* p = image.row(y);
                 std::size_t x = boitier::residuelleHuit(*grille, p, w);
                 for (p += 3 * x; x < w; ++x, p += 3)
                     stocker(p, interpolerGrilleResiduelle(*grille, {p[0], p[1], p[2]}));
             }
-        });
-    }
-    appliquerEtalonnageFinBoitier(image, profil);
+            if (fin != nullptr) fin->appliquerLigne(image.row(y), w);
+        }
+    });
 }
 
 void convertirAffichageBoitier(ImageF32& image, PrimairesSortie primaires) {

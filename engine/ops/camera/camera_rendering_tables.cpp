@@ -12,6 +12,7 @@
 #include "engine/compute/fast_math.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
+#include "engine/ops/camera/camera_lanes.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #include <immintrin.h>
@@ -721,7 +722,10 @@ __attribute__((target("avx2"), always_inline)) inline F8 mini(F8 a, F8 b) { retu
 __attribute__((target("avx2"), always_inline)) inline F8 maxi(F8 a, F8 b) { return simd::select<F8>(a < b, b, a); }
 __attribute__((target("avx2"), always_inline)) inline I8 entier(F8 x) { return __builtin_convertvector(x, I8); }
 // Trilinear read of an RGB table of 49 nodes per axis (channels interleaved)
-// at the axis positions u, each within [0, 48], eight pixels at a time.
+// at the axis positions u, each within [0, 48], eight pixels at a time. The
+// two nodes along the last axis are six neighbouring floats: each pixel reads
+// its four pairs whole, weighs them by the first two axes' fractions, then
+// blends the pair's halves by the last one.
 __attribute__((target("avx2"), always_inline)) inline void lireTable49(const float* grille, const F8 (&u)[3],
                                                                        F8 (&q)[3]) {
     I8 noeud[3];
@@ -732,14 +736,28 @@ __attribute__((target("avx2"), always_inline)) inline void lireTable49(const flo
         noeud[a] = k;
         frac[a] = u[a] - __builtin_convertvector(k, F8);
     }
-    for (int ch = 0; ch < 3; ++ch) q[ch] = F8{};
-    for (int c = 0; c < 8; ++c) {
-        const int di = (c >> 2) & 1, dj = (c >> 1) & 1, dk = c & 1;
-        const F8 w = (di ? frac[0] : 1.0f - frac[0]) * (dj ? frac[1] : 1.0f - frac[1]) *
-                     (dk ? frac[2] : 1.0f - frac[2]);
-        const I8 index = (((noeud[0] + di) * 49 + noeud[1] + dj) * 49 + noeud[2] + dk) * 3;
-        for (int ch = 0; ch < 3; ++ch) q[ch] += w * cueillir(grille + ch, index);
+    const I8 base = ((noeud[0] * 49 + noeud[1]) * 49 + noeud[2]) * 3;
+    const F8 w00 = (1.0f - frac[0]) * (1.0f - frac[1]), w01 = (1.0f - frac[0]) * frac[1];
+    const F8 w10 = frac[0] * (1.0f - frac[1]), w11 = frac[0] * frac[1];
+    const F8 fk = frac[2], gk = 1.0f - frac[2];
+    // Six floats per pair: the table's last pair ends the table.
+    const __m256i six = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
+    const __m256i haut = _mm256_setr_epi32(3, 4, 5, 3, 4, 5, 3, 4);
+    constexpr int kJ = 49 * 3, kI = 49 * 49 * 3;
+    alignas(32) float sortie[8][4];
+    for (int j = 0; j < 8; ++j) {
+        const float* n = grille + base[j];
+        __m256 acc = _mm256_mul_ps(_mm256_set1_ps(w00[j]), _mm256_maskload_ps(n, six));
+        acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(w01[j]), _mm256_maskload_ps(n + kJ, six)));
+        acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(w10[j]), _mm256_maskload_ps(n + kI, six)));
+        acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(w11[j]), _mm256_maskload_ps(n + kI + kJ, six)));
+        const __m128 bas = _mm256_castps256_ps128(acc);
+        const __m128 dessus = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(acc, haut));
+        const __m128 r = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(gk[j]), bas), _mm_mul_ps(_mm_set1_ps(fk[j]), dessus));
+        _mm_store_ps(sortie[j], r);
     }
+    for (int ch = 0; ch < 3; ++ch)
+        for (int j = 0; j < 8; ++j) q[ch][j] = sortie[j][ch];
 }
 
 // chercher, then teinte's return to the input primaries and luminance
@@ -899,12 +917,34 @@ TonLanes preparerTonLanes(const GrilleBoitier* grille, const Matrice3& inverse, 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 namespace crpixel_detail {
 
+// a^(-1/3) for normal a > 0, within 5e-7 relative: a guess from a third of
+// the exponent bits, then three Newton steps y (4 - a y³) / 3, which divide
+// by nothing.
+__attribute__((target("avx2"), always_inline)) inline F8 racineCubiqueInverse8(F8 a) {
+    const F8 tiers = __builtin_convertvector(fastmath::bitsOf(a), F8) * (1.0f / 3.0f);
+    F8 y = fastmath::bits<F8>(1419967117 - __builtin_convertvector(tiers, I8));
+    const F8 a3 = a * (1.0f / 3.0f);
+    for (int i = 0; i < 3; ++i) y = y * (4.0f / 3.0f - a3 * (y * y * y));
+    return y;
+}
+
+// The cube root of a in [0, 1e30] as a (a^(-1/3))², within 1e-6 relative;
+// subnormal a scaled by 2^24 first, 0 gives 0.
+__attribute__((target("avx2"), always_inline)) inline F8 racineCubique8(F8 a) {
+    const I8 sousNormal = a < 1.17549435e-38f;
+    const F8 as = simd::select<F8>(sousNormal, a * 16777216.0f, a);
+    const F8 y = racineCubiqueInverse8(as);
+    const F8 r = simd::select<F8>(as > 0.0f, as * y * y, F8{} + 0.0f);
+    return simd::select<F8>(sousNormal, r * (1.0f / 256.0f), r);
+}
+
 __attribute__((target("avx2"), always_inline)) inline F8 labF8(F8 t) {
-    return simd::select<F8>(t > 0.008856451679035631f, fastmath::cbrt(t), (t * 903.2962962962963f + 16.0f) / 116.0f);
+    return simd::select<F8>(t > 0.008856451679035631f, racineCubique8(t),
+                            (t * 903.2962962962963f + 16.0f) * (1.0f / 116.0f));
 }
 
 __attribute__((target("avx2"), always_inline)) inline F8 labFInverse8(F8 s) {
-    return simd::select<F8>(s > 0.20689655172413793f, s * s * s, (116.0f * s - 16.0f) / 903.2962962962963f);
+    return simd::select<F8>(s > 0.20689655172413793f, s * s * s, (116.0f * s - 16.0f) * (1.0f / 903.2962962962963f));
 }
 
 // etirerAvecEpaule (puissance false) or etirerAvecEpaulePuissance on eight
@@ -916,13 +956,17 @@ __attribute__((target("avx2"), always_inline)) inline void etirer8(const F8* v, 
         const F8 x = maxi(mini(v[c], F8{} + 0.9999999f), F8{} + 0.0f);
         F8 u;
         if (!puissance) {
-            u = simd::select<F8>(x <= 0.65f, x, 0.65f - 0.35f * fastmath::log((1.0f - x) / 0.35f));
+            // ln as ln 2 log2; e^a as 2^(a log2 e).
+            u = simd::select<F8>(x <= 0.65f, x,
+                                 0.65f - (0.35f * 0.6931471805599453f) * lanes::log2Positif((1.0f - x) * (1.0f / 0.35f)));
             u = k * u;
-            u = simd::select<F8>(u <= 0.65f, u, 1.0f - 0.35f * fastmath::exp(-(u - 0.65f) / 0.35f));
+            u = simd::select<F8>(u <= 0.65f, u, 1.0f - 0.35f * lanes::exp2Court((0.65f - u) * (1.4426950408889634f / 0.35f)));
         } else {
-            u = simd::select<F8>(x <= 0.65f, x, 0.65f + 1.05f * (1.0f / fastmath::cbrt((1.0f - x) / 0.35f) - 1.0f));
+            // x < 1 here: (1 - x) / 0.35 is at least 2e-7, a normal float.
+            u = simd::select<F8>(x <= 0.65f, x,
+                                 0.65f + 1.05f * (racineCubiqueInverse8((1.0f - x) * (1.0f / 0.35f)) - 1.0f));
             u = k * u;
-            const F8 t = 1.0f + (u - 0.65f) / 1.05f;
+            const F8 t = 1.0f + (u - 0.65f) * (1.0f / 1.05f);
             u = simd::select<F8>(u <= 0.65f, u, 1.0f - 0.35f / (t * t * t));
         }
         cc[c] = u;
@@ -966,12 +1010,12 @@ __attribute__((target("avx2"))) std::size_t tonHuitAvx2(const TonLanes& L, float
         bool uneEpaule = false;
         for (int j = 0; j < 8; ++j) uneEpaule = uneEpaule || epaule[j] != 0;
         // Above 1 the table is read at the colour over its brightest channel.
-        const F8 diviseur = select<F8>(epaule, v, un);
+        const F8 inverse = un / select<F8>(epaule, v, un);
         // The table at cube-root axes: node and fraction per axis.
         F8 u[3];
         for (int a = 0; a < 3; ++a) {
-            const F8 x = maxi(mini(select<F8>(ici, t[a] / diviseur, zero), F8{} + 4.0f), zero);
-            u[a] = mini(fastmath::cbrt(x) * echelle, F8{} + 48.0f);
+            const F8 x = maxi(mini(select<F8>(ici, t[a] * inverse, zero), F8{} + 4.0f), zero);
+            u[a] = mini(racineCubique8(x) * echelle, F8{} + 48.0f);
         }
         F8 q[3];
         lireTable49(L.grille, u, q);
@@ -986,9 +1030,9 @@ __attribute__((target("avx2"))) std::size_t tonHuitAvx2(const TonLanes& L, float
             }
             if (L.desaturation > 0) {
                 const F8 mn = mini(mini(t[0], t[1]), t[2]);
-                F8 g = (((v - mn) / v - 0.04f) / 0.11f);
+                F8 g = ((v - mn) * inverse - 0.04f) * (1.0f / 0.11f);  // the shoulder's lanes: inverse is 1 / v
                 g = maxi(mini(g, un), zero);
-                const F8 d = (1.0f - g * g * (3.0f - 2.0f * g)) * L.desaturation * mini(fastmath::log2(v), un);
+                const F8 d = (1.0f - g * g * (3.0f - 2.0f * g)) * L.desaturation * mini(lanes::log2Positif(v), un);
                 const F8 lum = 0.2627f * s[0] + 0.678f * s[1] + 0.0593f * s[2];
                 for (int c = 0; c < 3; ++c) s[c] = select<F8>(d > 0.0f, s[c] + d * (lum - s[c]), s[c]);
             }
@@ -998,7 +1042,7 @@ __attribute__((target("avx2"))) std::size_t tonHuitAvx2(const TonLanes& L, float
             const float* X3 = L.versXyz.data();
             const F8 X = X3[0] * q[0] + X3[1] * q[1] + X3[2] * q[2];
             const F8 Y = X3[3] * q[0] + X3[4] * q[1] + X3[5] * q[2];
-            const F8 fx = labF8(X / L.blanc[0]), fy = labF8(Y / L.blanc[1]);
+            const F8 fx = labF8(X * (1.0f / L.blanc[0])), fy = labF8(Y * (1.0f / L.blanc[1]));
             const F8 a = 500.0f * (fx - fy);
             const F8 force = select<F8>(a >= 0.0f, F8{} + L.rouges, F8{} + L.verts);
             const F8 absA = select<F8>(a < 0.0f, -a, a);
@@ -1021,10 +1065,9 @@ __attribute__((target("avx2"))) std::size_t tonHuitAvx2(const TonLanes& L, float
             F8 g = ((mx - mn) / select<F8>(mx <= 0.0f, un, mx) - 0.75f) * 4.0f;
             g = select<F8>(mx <= 0.0f, zero, maxi(mini(g, un), zero));
             const F8 garde = 1.0f - g * g * (3.0f - 2.0f * g);
-            F8 racine = a * a + 1.0f;
-            for (int j = 0; j < 8; ++j) racine[j] = __builtin_sqrtf(racine[j]);
+            const F8 racine = reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(a * a + 1.0f)));
             const F8 a2 = a - garde * force * (racine - 1.0f);
-            const F8 dX = L.blanc[0] * labFInverse8(fy + a2 / 500.0f) - X;
+            const F8 dX = L.blanc[0] * labFInverse8(fy + a2 * (1.0f / 500.0f)) - X;
             const float* D = L.depuisXyz.data();
             for (int c = 0; c < 3; ++c) q[c] = select<F8>(bouge, q[c] + dX * D[3 * c], q[c]);
         }

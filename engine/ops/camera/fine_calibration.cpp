@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <deque>
 #include <map>
 #include <memory>
@@ -17,12 +18,14 @@
 #include "engine/compute/fast_math.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
+#include "engine/ops/camera/camera_lanes.h"
 #include "engine/model/json_bounds.h"
 
 namespace vantorel::engine::ops {
 
 namespace finecal_detail {
 
+namespace lanes = boitier::lanes;
 using json = nlohmann::json;
 
 [[noreturn]] void echouer(const std::string& m) { throw std::runtime_error(m); }
@@ -61,55 +64,6 @@ double encoder(double c) {
 }
 
 double lisserFin(double q) { return q * q * (3.0 - 2.0 * q); }
-
-// Single-precision forms for the pixel loop.
-// atan(x) for x >= 0: reduction by tan(pi/8) and tan(3pi/8), odd polynomial
-// (relative error below 2e-7).
-inline float atanPositif(float x) {
-    float base = 0.0f;
-    if (x > 2.414213562373095f) {
-        base = 1.5707963267948966f;
-        x = -1.0f / x;
-    } else if (x > 0.4142135623730950f) {
-        base = 0.7853981633974483f;
-        x = (x - 1.0f) / (x + 1.0f);
-    }
-    const float z = x * x;
-    return base + (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z * x + x;
-}
-
-// atan2(y, x) in degrees, [0, 360).
-inline float angleDegres(float y, float x) {
-    const float ax = std::fabs(x), ay = std::fabs(y);
-    float a = ay <= ax ? atanPositif(ay / ax) : 1.5707963267948966f - atanPositif(ax / ay);  // [0, pi/2]
-    if (x < 0.0f) a = 3.141592653589793f - a;
-    a *= 57.29577951308232f;
-    if (y < 0.0f) a = 360.0f - a;
-    return a >= 360.0f ? a - 360.0f : a;
-}
-
-// sin(v) for |v| <= pi/2, Taylor to v^11 (below 6e-8).
-inline float sinusCourt(float v) {
-    const float z = v * v;
-    float p = -2.5052108e-8f;
-    p = p * z + 2.7557319e-6f;
-    p = p * z - 1.9841270e-4f;
-    p = p * z + 8.3333333e-3f;
-    p = p * z - 1.6666667e-1f;
-    return v + v * z * p;
-}
-
-// cos(v) for |v| <= pi/2, Taylor to v^12.
-inline float cosinusCourt(float v) {
-    const float z = v * v;
-    float p = 2.0876757e-9f;
-    p = p * z - 2.7557319e-7f;
-    p = p * z + 2.4801587e-5f;
-    p = p * z - 1.3888889e-3f;
-    p = p * z + 4.1666667e-2f;
-    p = p * z - 0.5f;
-    return 1.0f + z * p;
-}
 
 std::mutex& mutexCache() {
     static std::mutex m;
@@ -257,74 +211,15 @@ EtalonnageFinPrepare::EtalonnageFinPrepare(const EtalonnageFinBoitier& e) : vale
     ombresF_ = static_cast<float>(e.ombresTeinte * 0.15 / 100.0 * 0.5);
 }
 
-void EtalonnageFinPrepare::appliquerRapide(float* rgb) const {
-    if (neutre) return;
-    using simd::F4;
-    F4 c{rgb[0], rgb[1], rgb[2], 0.0f};
-    if (primairesActives) {
-        const F4 l = fastmath::decodeSrgb(simd::clampKeepNaN(c, 0.0f, 1.0f));
-        const float* k = matriceF_.data();
-        F4 m{k[0] * l[0] + k[1] * l[1] + k[2] * l[2], k[3] * l[0] + k[4] * l[1] + k[5] * l[2],
-             k[6] * l[0] + k[7] * l[1] + k[8] * l[2], 0.0f};
-        if (ombresF_ != 0) {
-            const float y = std::max(couleur::luma(m[0], m[1], m[2]), 0.0f);
-            const float o = std::clamp(1.0f - y / 0.18f, 0.0f, 1.0f);
-            const float t = fastmath::exp(ombresF_ * o * o);
-            m *= F4{t, 1.0f / (t * t), t, 1.0f};
-        }
-        c = fastmath::encodeSrgb(simd::clampKeepNaN(m, 0.0f, 1.0f));
-    }
-    if (teintesActives) {
-        const float a = c[0], b = c[1], d = c[2];
-        float x = a - 0.5f * b - 0.5f * d;
-        float y = 0.8660254037844386f * (b - d);
-        const float chroma = std::sqrt(x * x + y * y);
-        if (!(chroma > 1e-7f)) {
-            c = simd::clampKeepNaN(c, 0.0f, 1.0f);
-            rgb[0] = c[0], rgb[1] = c[1], rgb[2] = c[2];
-            return;
-        }
-        const float h = angleDegres(y, x);
-        static constexpr float kCentres[7] = {0, 30, 60, 120, 240, 300, 360};
-        int bas = 5;
-        for (int i = 0; i < 5; ++i) {
-            if (h < kCentres[i + 1]) {
-                bas = i;
-                break;
-            }
-        }
-        // 0.5 - 0.5 cos(pi u) = sin²(pi u / 2).
-        const float u = std::clamp((h - kCentres[bas]) / (kCentres[bas + 1] - kCentres[bas]), 0.0f, 1.0f);
-        const float sn = sinusCourt(1.5707963267948966f * u);
-        const float f = sn * sn;
-        const int haut = (bas + 1) % 6;
-        const auto& p = plagesF_;
-        const float dT = (1 - f) * p[bas][0] + f * p[haut][0];
-        const float dS = (1 - f) * p[bas][1] + f * p[haut][1];
-        const float dL = (1 - f) * p[bas][2] + f * p[haut][2];
-        const float theta = dT * (30.0f / 100.0f * 3.141592653589793f / 180.0f);  // |theta| <= pi/6
-        const float echelle = std::max(1.0f + dS / 100.0f, 0.0f);
-        const float co = cosinusCourt(theta), si = sinusCourt(theta);
-        const float x2 = (x * co - y * si) * echelle, y2 = (x * si + y * co) * echelle;
-        x = x2;
-        y = y2;
-        const float q = std::min(chroma / 0.15f, 1.0f);
-        const float yc = couleur::luma(a, b, d) * (1.0f + dL * 0.005f * (q * q * (3.0f - 2.0f * q)));
-        c = F4{yc + 0.7874f * x - 0.3712362230889294f * y, yc - couleur::kLumaR * x + 0.2061140461006964f * y,
-               yc - couleur::kLumaR * x - 0.9485864922785552f * y, 0.0f};
-        c = simd::clampKeepNaN(c, 0.0f, 1.0f);
-    }
-    rgb[0] = c[0];
-    rgb[1] = c[1];
-    rgb[2] = c[2];
-}
-
 namespace finecal_detail {
 
-// appliquerRapide on several pixels at a time (4 lanes, or 8 with AVX2), one
-// pixel per lane: every lane does the one-pixel form's IEEE operations in
-// its order, selects standing for its branches, so both give the same bits.
-// Always inlined into the AVX2 function: no 32-byte vector crosses a call.
+// The single-precision form on several pixels at a time (4 lanes, or 8 with
+// AVX2), one pixel per lane, selects standing for branches: every lane does
+// the same IEEE operations whatever the lane count, so the one-pixel form
+// (one lane of four) gives the same bits. No division where a product or a
+// polynomial does: the transfers' powers go through a logarithm without
+// division, the hue angle takes one. Always inlined into the AVX2 function:
+// no 32-byte vector crosses a call.
 template <class V>
 struct Lanes {
     using I = fastmath::IntOf<V>;
@@ -335,17 +230,37 @@ struct Lanes {
     // std::clamp(v, lo, hi): v < lo ? lo : (hi < v ? hi : v).
     static ARL_SIMD_INLINE V serrer(V v, float lo, float hi) { return sel(v < lo, bc(lo), sel(hi < v, bc(hi), v)); }
 
-    // std::sqrt lane by lane (correctly rounded, as the scalar).
+    // Correctly rounded square root (the instruction, four lanes at a time).
     static ARL_SIMD_INLINE V racine(V v) {
         V r;
-        for (int i = 0; i < int(sizeof(V) / sizeof(float)); ++i) r[i] = __builtin_sqrtf(v[i]);
+        for (int i = 0; i < int(sizeof(V) / 16); ++i) {
+            __m128 q;
+            std::memcpy(&q, reinterpret_cast<const float*>(&v) + 4 * i, sizeof q);
+            q = _mm_sqrt_ps(q);
+            std::memcpy(reinterpret_cast<float*>(&r) + 4 * i, &q, sizeof q);
+        }
         return r;
     }
-    static ARL_SIMD_INLINE V atanPositif(V x) {
-        const I grand = x > 2.414213562373095f;
-        const I moyen = ~grand & (x > 0.4142135623730950f);
-        const V base = sel(grand, bc(1.5707963267948966f), sel(moyen, bc(0.7853981633974483f), bc(0.0f)));
-        x = sel(grand, -1.0f / x, sel(moyen, (x - 1.0f) / (x + 1.0f), x));
+    // x^y for x in [1e-3, 1], NaN passing.
+    static ARL_SIMD_INLINE V puissance(V x, float y) { return lanes::exp2Court(y * lanes::log2Positif(x)); }
+    // sRGB transfers on [0, 1] (NaN passing), as fastmath's with the
+    // logarithm above and products for the constant divisions.
+    static ARL_SIMD_INLINE V decoder(V e) {
+        const I lineaire = e <= 0.04045f;
+        const V p = puissance(sel(lineaire, bc(1.0f), (e + 0.055f) * (1.0f / 1.055f)), 2.4f);
+        return sel(lineaire, e * (1.0f / 12.92f), p);
+    }
+    static ARL_SIMD_INLINE V encoder(V c) {
+        const I lineaire = c <= 0.0031308f;
+        const V p = 1.055f * puissance(sel(lineaire, bc(1.0f), c), 1.0f / 2.4f) - 0.055f;
+        return sel(lineaire, c * 12.92f, p);
+    }
+    // atan(n / d) for 0 <= n <= d: reduction by tan(pi/8) folded into one
+    // division, odd polynomial (relative error below 2e-7).
+    static ARL_SIMD_INLINE V atanRapport(V n, V d) {
+        const I moyen = n > 0.4142135623730950f * d;
+        const V base = sel(moyen, bc(0.7853981633974483f), bc(0.0f));
+        const V x = sel(moyen, n - d, n) / sel(moyen, n + d, d);
         const V z = x * x;
         return base + (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) *
                           z * x +
@@ -355,7 +270,7 @@ struct Lanes {
         const V ax = fastmath::bits<V>(fastmath::bitsOf(x) & 0x7fffffff);  // std::fabs
         const V ay = fastmath::bits<V>(fastmath::bitsOf(y) & 0x7fffffff);
         const I proche = ay <= ax;
-        const V t = atanPositif(sel(proche, ay / ax, ax / ay));
+        const V t = atanRapport(sel(proche, ay, ax), sel(proche, ax, ay));
         V a = sel(proche, t, 1.5707963267948966f - t);
         a = sel(x < 0.0f, 3.141592653589793f - a, a);
         a *= 57.29577951308232f;
@@ -383,6 +298,11 @@ struct Lanes {
     }
     // t[i] in the lanes where i == lane's index (0..5).
     static ARL_SIMD_INLINE V choisir(I i, float t0, float t1, float t2, float t3, float t4, float t5) {
+        if constexpr (sizeof(V) == 32) {
+            // Eight lanes: one permute of the table.
+            const V table{t0, t1, t2, t3, t4, t5, t5, t5};
+            return __builtin_shuffle(table, i);
+        }
         V r = bc(t5);
         r = sel(i == 4, bc(t4), r);
         r = sel(i == 3, bc(t3), r);
@@ -395,24 +315,24 @@ struct Lanes {
                                           const std::array<std::array<float, 3>, 6>& p, V& R, V& G, V& B) {
         V c0 = R, c1 = G, c2 = B;
         if (primaires) {
-            const V l0 = fastmath::decodeSrgb(borner(c0, 0.0f, 1.0f));
-            const V l1 = fastmath::decodeSrgb(borner(c1, 0.0f, 1.0f));
-            const V l2 = fastmath::decodeSrgb(borner(c2, 0.0f, 1.0f));
+            const V l0 = decoder(borner(c0, 0.0f, 1.0f));
+            const V l1 = decoder(borner(c1, 0.0f, 1.0f));
+            const V l2 = decoder(borner(c2, 0.0f, 1.0f));
             V m0 = k[0] * l0 + k[1] * l1 + k[2] * l2;
             V m1 = k[3] * l0 + k[4] * l1 + k[5] * l2;
             V m2 = k[6] * l0 + k[7] * l1 + k[8] * l2;
             if (ombres != 0) {
                 V y = couleur::luma(m0, m1, m2);
                 y = sel(y < 0.0f, bc(0.0f), y);  // std::max(y, 0)
-                const V o = serrer(1.0f - y / 0.18f, 0.0f, 1.0f);
+                const V o = serrer(1.0f - y * (1.0f / 0.18f), 0.0f, 1.0f);
                 const V t = fastmath::exp(ombres * o * o);
                 m0 *= t;
                 m1 *= 1.0f / (t * t);
                 m2 *= t;
             }
-            c0 = fastmath::encodeSrgb(borner(m0, 0.0f, 1.0f));
-            c1 = fastmath::encodeSrgb(borner(m1, 0.0f, 1.0f));
-            c2 = fastmath::encodeSrgb(borner(m2, 0.0f, 1.0f));
+            c0 = encoder(borner(m0, 0.0f, 1.0f));
+            c1 = encoder(borner(m1, 0.0f, 1.0f));
+            c2 = encoder(borner(m2, 0.0f, 1.0f));
         }
         if (teintes) {
             const V a = c0, b = c1, d = c2;
@@ -426,8 +346,8 @@ struct Lanes {
             static constexpr float kCentres[7] = {0, 30, 60, 120, 240, 300, 360};
             for (int i = 4; i >= 0; --i) bas = simd::select<I>(h < kCentres[i + 1], fastmath::bci<V>(i), bas);
             const V cBas = choisir(bas, kCentres[0], kCentres[1], kCentres[2], kCentres[3], kCentres[4], kCentres[5]);
-            const V cHaut = choisir(bas, kCentres[1], kCentres[2], kCentres[3], kCentres[4], kCentres[5], kCentres[6]);
-            const V u = serrer((h - cBas) / (cHaut - cBas), 0.0f, 1.0f);
+            const V largeur = choisir(bas, 1.0f / 30, 1.0f / 30, 1.0f / 60, 1.0f / 120, 1.0f / 60, 1.0f / 60);
+            const V u = serrer((h - cBas) * largeur, 0.0f, 1.0f);
             const V sn = sinusCourt(1.5707963267948966f * u);
             const V f = sn * sn;
             const I haut = simd::select<I>(bas == 5, fastmath::bci<V>(0), bas + 1);
@@ -438,13 +358,13 @@ struct Lanes {
             };
             const V dT = plage(0), dS = plage(1), dL = plage(2);
             const V theta = dT * (30.0f / 100.0f * 3.141592653589793f / 180.0f);
-            V echelle = 1.0f + dS / 100.0f;
+            V echelle = 1.0f + dS * 0.01f;
             echelle = sel(echelle < 0.0f, bc(0.0f), echelle);  // std::max(e, 0)
             const V co = cosinusCourt(theta), si = sinusCourt(theta);
             const V x2 = (x * co - y * si) * echelle, y2 = (x * si + y * co) * echelle;
             x = x2;
             y = y2;
-            V q = chroma / 0.15f;
+            V q = chroma * (1.0f / 0.15f);
             q = sel(1.0f < q, bc(1.0f), q);  // std::min(q, 1)
             const V yc = couleur::luma(a, b, d) * (1.0f + dL * 0.005f * (q * q * (3.0f - 2.0f * q)));
             const V n0 = yc + 0.7874f * x - 0.3712362230889294f * y;
@@ -499,6 +419,13 @@ __attribute__((target("avx2"))) std::size_t lignesAvx2(const EtalonnageFinPrepar
 #endif
 
 }  // namespace finecal_detail
+
+void EtalonnageFinPrepare::appliquerRapide(float* rgb) const {
+    if (neutre) return;
+    simd::F4 c[3] = {simd::F4{rgb[0], 0, 0, 0}, simd::F4{rgb[1], 0, 0, 0}, simd::F4{rgb[2], 0, 0, 0}};
+    Lanes<simd::F4>::appliquer(primairesActives, teintesActives, matriceF_.data(), ombresF_, plagesF_, c[0], c[1], c[2]);
+    for (int i = 0; i < 3; ++i) rgb[i] = c[i][0];
+}
 
 void EtalonnageFinPrepare::appliquerLigne(float* rgb, std::size_t n) const {
     if (neutre) return;
@@ -571,9 +498,9 @@ std::array<double, 3> EtalonnageFinPrepare::appliquer(std::array<double, 3> c) c
     return c;
 }
 
-void appliquerEtalonnageFinBoitier(ImageF32& image, const CameraProfile& profil) {
+std::shared_ptr<const EtalonnageFinPrepare> etalonnageFinBoitier(const CameraProfile& profil) {
     const std::string& texte = profil.boitierTramevoile;
-    if (texte.find("\"etalonnageFin\"") == std::string::npos) return;
+    if (texte.find("\"etalonnageFin\"") == std::string::npos) return nullptr;
     std::shared_ptr<const EtalonnageFinPrepare> prepare;
     {
         std::lock_guard<std::mutex> verrou(mutexCache());
@@ -591,7 +518,13 @@ void appliquerEtalonnageFinBoitier(ImageF32& image, const CameraProfile& profil)
             c.emplace(texte, prepare);
         }
     }
-    if (!prepare || prepare->neutre) return;
+    if (!prepare || prepare->neutre) return nullptr;
+    return prepare;
+}
+
+void appliquerEtalonnageFinBoitier(ImageF32& image, const CameraProfile& profil) {
+    const std::shared_ptr<const EtalonnageFinPrepare> prepare = etalonnageFinBoitier(profil);
+    if (!prepare) return;
     if (image.width <= 0 || image.height <= 0) return;
     if (ComputeResidency* r = currentResidency(); r != nullptr && r->holds(image)) r->flush();
     const std::size_t w = static_cast<std::size_t>(image.width);

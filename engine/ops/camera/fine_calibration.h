@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -57,6 +58,9 @@ private:
 
 // Applies the profile's fine calibration, if any, to every pixel in place.
 void appliquerEtalonnageFinBoitier(ImageF32& image, const CameraProfile& profil);
+// The profile's prepared fine calibration (kept for later calls); null when
+// it has none or a neutral one. Throws as appliquerEtalonnageFinBoitier.
+std::shared_ptr<const EtalonnageFinPrepare> etalonnageFinBoitier(const CameraProfile& profil);
 
 // True when the two profiles differ only in settings applied after the
 // base rendering.

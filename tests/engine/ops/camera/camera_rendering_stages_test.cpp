@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -400,13 +401,48 @@ TEST(CameraRenderingStages, DisplayGamutCompression) {
     gris.data = {0.5f, 0.5f, 0.5f};
     versAffichageBoitier(gris);
     for (float v : gris.data) EXPECT_NEAR(v, 0.5f, 1e-6f);
+
+    // Each pixel on its own: a row whose pixels 4..6 repeat pixels 0..2 gets
+    // the same bits for both, and a lone pixel the same as within a row. Out
+    // of gamut on every side, and not finite.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    const std::array<std::array<float, 3>, 12> pixels = {{{0.05f, 0.6f, 0.05f},
+                                                          {0.9f, 0.1f, 0.05f},
+                                                          {0.3f, 0.35f, 0.25f},
+                                                          {0.0f, 0.0f, 0.7f},
+                                                          {1.4f, 1.2f, 1.3f},
+                                                          {-0.2f, -0.1f, -0.3f},
+                                                          {nan, 0.5f, 0.5f},
+                                                          {inf, 0.2f, 0.1f},
+                                                          {2.0f, 0.0f, 0.0f},
+                                                          {0.5f, 0.5f, 0.5f},
+                                                          {1e-40f, 0.0f, -0.0f},
+                                                          {0.0f, 1.0f, 0.0f}}};
+    for (std::size_t debut = 0; debut + 3 <= pixels.size(); debut += 3) {
+        ImageF32 ligne(7, 1);
+        for (int i = 0; i < 7; ++i)
+            for (int k = 0; k < 3; ++k) ligne.data[3 * i + k] = pixels[debut + (i % 4) % 3][k];
+        ligne.data[9] = 0.7f, ligne.data[10] = -0.05f, ligne.data[11] = 0.2f;
+        const ImageF32 source = ligne;
+        versAffichageBoitier(ligne);
+        EXPECT_EQ(std::memcmp(ligne.data.data(), ligne.data.data() + 12, 9 * sizeof(float)), 0) << debut;
+        for (int i = 0; i < 7; ++i) {
+            ImageF32 seul(1, 1);
+            seul.data = {source.data[3 * i], source.data[3 * i + 1], source.data[3 * i + 2]};
+            versAffichageBoitier(seul);
+            EXPECT_EQ(std::memcmp(seul.data.data(), ligne.data.data() + 3 * i, 3 * sizeof(float)), 0)
+                << debut << " " << i;
+        }
+    }
 }
 
 double gainLitteral(double v, double g) {
     return encoderSrgbBoitier(std::clamp(decoderSrgbBoitier(std::max(v, 0.0)) * g, 0.0, 1.0));
 }
 
-TEST(CameraRenderingStages, FinishingGainsAndNeutrality) {
+// The gains run the single-precision transfers where the power-segment
+// shortcut does not apply: within the transfer tolerance of the formula.
+TEST(CameraRenderingStages, FinishingGainsWithinTransferToleranceAndNeutrality) {
     Etat e = etatNeutre();
     // Neutral finishing: bit-identical, NaN included.
     ImageF32 im = image(13, 5, -0.2f, 1.4f);
@@ -424,7 +460,28 @@ TEST(CameraRenderingStages, FinishingGainsAndNeutrality) {
     const ImageF32 source = rampe;
     appliquerSoupconBoitier(rampe, e, CameraProfile{}, true, 0);
     for (std::size_t i = 0; i < source.data.size(); ++i)
-        attendreFloat(rampe.data[i], gainLitteral(source.data[i], e.gains[i % 3]), "gain");
+        attendreTransfert(rampe.data[i], gainLitteral(source.data[i], e.gains[i % 3]), "gain");
+
+    // Eight pixels at a time where the CPU allows, the rest one value at a
+    // time: pixel i + 8 of a row holds pixel i's values and gets its bits.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bords[] = {0.0f,  -0.0f, 1e-40f, -1e-40f, 0.0031308f, 0.04045f, 0.05f, 0.0500001f,
+                           0.3f,  0.998f, 0.999f, 0.9995f, 1.0f,       1.0001f,  1.5f,  1e30f,
+                           -0.5f, inf,   -inf,   std::nanf(""), 0.02f, 0.0404f, 0.0406f, 0.7f};
+    for (const std::array<double, 3>& g :
+         {std::array<double, 3>{1.04, 1, 0.97}, {0.5, 2.0, 1.3}, {1.0005, 0.9995, 1.02}}) {
+        e.gains = g;
+        ImageF32 paire(15, 1);
+        for (int i = 0; i < 7; ++i)
+            for (int c = 0; c < 3; ++c)
+                paire.data[3 * i + c] = paire.data[3 * (i + 8) + c] = bords[(3 * i + c) % std::size(bords)];
+        paire.data[21] = 0.6f, paire.data[22] = 1.2f, paire.data[23] = -0.1f;
+        const ImageF32 entree = paire;
+        appliquerSoupconBoitier(paire, e, CameraProfile{}, true, 0);
+        EXPECT_EQ(std::memcmp(paire.data.data(), paire.data.data() + 24, 21 * sizeof(float)), 0) << g[0];
+        for (std::size_t i = 0; i < entree.data.size(); ++i)
+            attendreTransfert(paire.data[i], gainLitteral(entree.data[i], g[i % 3]), "gain bord");
+    }
 }
 
 TEST(CameraRenderingStages, FinishingToneAttenuatedByExposure) {
