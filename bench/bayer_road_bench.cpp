@@ -1,6 +1,6 @@
 // The program's own Bayer road on a 24 MP DNG against LibRaw's dcraw_emu on
 // the same file: the whole road (unpack, gains, Menon, highlight
-// reconstruction, matrix), the self-test's road (the same plus the display
+// reconstruction, matrix), the mosaic's unpack read in place or by LibRaw, the self-test's road (the same plus the display
 // conversion) against `dcraw_emu -T`, the Menon demosaic alone, and the peak
 // resident memory of one decode in a child process. The DNG is the file named
 // by ARL_BENCH_DNG (a photo through ../shared/tools/make-dng) or else one
@@ -100,6 +100,26 @@ void BM_OwnBayerRoad24MP(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(kBayerLargeur) * kBayerHauteur);
 }
 BENCHMARK(BM_OwnBayerRoad24MP)->ArgName("ca")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The normalised mosaic alone: uncompressed 16-bit data read in place by the
+// row pool (1), or through LibRaw's unpack on one thread (0).
+void BM_BayerMosaicUnpack24MP(benchmark::State& state) {
+    const std::string& chemin = bayerBenchDng();
+    const bool direct = state.range(0) != 0;
+    if (direct && !vantorel::bayerDirectReadApplies(chemin)) {
+        state.SkipWithError("donnees non lisibles en place");
+        return;
+    }
+    for (auto _ : state) {
+        std::string erreur;
+        auto m = vantorel::unpackBayerMosaic(chemin, &erreur, {.directRead = direct});
+        if (!m) state.SkipWithError(erreur.c_str());
+        benchmark::DoNotOptimize(m);
+    }
+    state.counters["coeurs"] = bayerBenchCoeurs();
+    state.SetItemsProcessed(state.iterations() * int64_t(kBayerLargeur) * kBayerHauteur);
+}
+BENCHMARK(BM_BayerMosaicUnpack24MP)->ArgName("direct")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // Peak resident memory of one own-road decode, in a child process.
 void BM_OwnBayerRoadPeakMemory(benchmark::State& state) {

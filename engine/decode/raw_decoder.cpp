@@ -183,9 +183,10 @@ int rawDecoderQualite(DecodeOptions::Demosaic d) {
 std::optional<ImageBuffer> rawDecoderVoieBayer(const std::string& path, const DecodeOptions& options) {
     try {
         std::optional<BayerMosaic> mosaique;
+        std::vector<uint16_t> sortie;
         {
             diag::ChronoEtape chrono("decodage.lecture_mosaique_libraw");
-            mosaique = unpackBayerMosaic(path, nullptr);
+            mosaique = unpackBayerMosaic(path, nullptr, {.planes = true, .output = &sortie});
         }
         if (!mosaique) return std::nullopt;
         diag::ChronoEtape attente("decodage.attente_verrou_dematricage");
@@ -196,7 +197,7 @@ std::optional<ImageBuffer> rawDecoderVoieBayer(const std::string& path, const De
         o.highlightRecovery = options.highlightRecovery;
         o.lateralCa = options.lateralCa;
         o.symmetricClassifier = false;
-        return renderBayerMosaic(*mosaique, o, options.primaries, nullptr);
+        return renderBayerMosaic(*mosaique, o, options.primaries, nullptr, std::move(sortie));
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <climits>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "engine/compute/block_cache.h"
 #include "engine/compute/image_f32.h"
 #include "engine/compute/populated_buffer.h"
 #include "engine/decode/raw_guard.h"
@@ -65,6 +72,124 @@ private:
     size_t n_ = 0;
 };
 
+// The blocks of the steps after the unpack, faulted in while LibRaw
+// unpacks: each task takes one block (its fresh pages are populated by the
+// participant that runs it); the mosaic's and the planes' blocks are then
+// handed to the block cache together, where the mosaic and the demosaic
+// take them back, and the output vector is sized in place. A task that
+// fails leaves its block to be taken later; nothing is lost but time.
+class BayerBlocsPrepares {
+public:
+    BayerBlocsPrepares(int W, int H, int64_t tailleFichier, const BayerPreparation& preparation) {
+        const int64_t n = int64_t(W) * int64_t(H);
+        // Only for a size whose blocks the cache can keep at once, and for a
+        // file holding at least two bits per sample: a header promising far
+        // more than the file holds gets no memory before LibRaw refuses it.
+        if (W <= 19 || H <= 19 || n * int64_t(sizeof(float)) < int64_t(engine::kBlocGardableMin) ||
+            n * int64_t(sizeof(float)) * 4 > (int64_t(1) << 30) || tailleFichier < n / 4)
+            return;
+        octets_ = size_t(n) * sizeof(float);
+        blocs_ = preparation.planes ? 4 : 1;
+        if (preparation.output != nullptr && preparation.output->empty()) {
+            sortie_ = preparation.output;
+            echantillons_ = size_t(n) * 3;
+            try {
+                sortie_->reserve(echantillons_);  // mapped here, faulted in by its task
+            } catch (const std::bad_alloc&) {
+                sortie_ = nullptr;
+            }
+        }
+    }
+    ~BayerBlocsPrepares() { rendre(); }
+    BayerBlocsPrepares(const BayerBlocsPrepares&) = delete;
+    BayerBlocsPrepares& operator=(const BayerBlocsPrepares&) = delete;
+
+    int taches() const { return blocs_ + (sortie_ != nullptr ? 1 : 0); }
+
+    void preparer(int tache) noexcept {
+        try {
+            if (tache < blocs_)
+                bloc_[tache] = engine::pageAlignedAlloc(octets_, false);
+            else
+                detail::redimensionnerPeuple(*sortie_, echantillons_);
+        } catch (...) {
+            // The step that needs the block takes it then.
+        }
+    }
+
+    // Into the block cache, all at once: each allocation above must get a
+    // block of its own, not one a sibling task has just returned.
+    void rendre() noexcept {
+        for (void*& b : bloc_) engine::pageAlignedFree(std::exchange(b, nullptr), octets_);
+    }
+
+private:
+    size_t octets_ = 0;
+    int blocs_ = 0;
+    void* bloc_[4] = {};
+    std::vector<uint16_t>* sortie_ = nullptr;
+    size_t echantillons_ = 0;
+};
+
+// Uncompressed 16-bit little-endian DNG sensor data needs no decoder: it is
+// read in place from a read-only mapping of the file by every participant
+// of the passes that follow, instead of by LibRaw's unpack, on one thread,
+// into a buffer of its own. Only where LibRaw's unpack would store exactly
+// the file's values at the same places: its uncompressed DNG reader, one
+// sample per site, untiled, no linearisation curve, no masked areas to
+// measure black on, and every row in the file (a shorter file goes to
+// LibRaw, which reports it as before). Rows follow each other from the data
+// offset, raw width samples apart, as LibRaw reads them.
+class BayerLectureDirecte {
+public:
+    BayerLectureDirecte() = default;
+    BayerLectureDirecte(LibRaw& raw, const std::string& path) {
+        if constexpr (std::endian::native != std::endian::little) return;
+        const libraw_internal_data_t* interne = raw.get_internal_data_pointer();
+        const unpacker_data_t& u = interne->unpacker_data;
+        const libraw_image_sizes_t& s = raw.imgdata.sizes;
+        const char* lecteur = raw.unpack_function_name();
+        if (lecteur == nullptr || std::strcmp(lecteur, "packed_dng_load_raw()") != 0) return;
+        if (raw.imgdata.idata.dng_version == 0 || u.tiff_bps != 16 || u.tiff_samples != 1 || u.order != 0x4949 ||
+            u.tile_length < unsigned(INT_MAX) || u.data_offset < 0 || (u.data_offset & 1) != 0)
+            return;
+        if (s.raw_width == 0 || s.raw_height == 0) return;
+        for (const auto& zone : s.mask)
+            for (int v : zone)
+                if (v != 0) return;
+        const unsigned short* courbe = raw.imgdata.color.curve;
+        for (int v = 0; v < 0x10000; ++v)
+            if (courbe[v] != v) return;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat etat {};
+        const uint64_t besoin = uint64_t(u.data_offset) + uint64_t(s.raw_width) * s.raw_height * 2;
+        if (::fstat(fd, &etat) == 0 && S_ISREG(etat.st_mode) && uint64_t(etat.st_size) >= besoin) {
+            void* carte = ::mmap(nullptr, size_t(besoin), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (carte != MAP_FAILED) {
+                carte_ = carte;
+                longueur_ = size_t(besoin);
+                ::madvise(carte_, longueur_, MADV_WILLNEED);
+                image_ = reinterpret_cast<const unsigned short*>(static_cast<const char*>(carte_) + u.data_offset);
+            }
+        }
+        ::close(fd);
+    }
+    ~BayerLectureDirecte() {
+        if (carte_ != nullptr) ::munmap(carte_, longueur_);
+    }
+    BayerLectureDirecte(const BayerLectureDirecte&) = delete;
+    BayerLectureDirecte& operator=(const BayerLectureDirecte&) = delete;
+
+    // The sensor rows, raw width samples apart; null when LibRaw unpacks.
+    const unsigned short* image() const { return image_; }
+
+private:
+    void* carte_ = nullptr;
+    size_t longueur_ = 0;
+    const unsigned short* image_ = nullptr;
+};
+
 }  // namespace
 
 bool gainsBalanceBayer(const float camera[4], const float jour[4], float gains[3]) {
@@ -80,7 +205,16 @@ bool gainsBalanceBayer(const float camera[4], const float jour[4], float gains[3
     return true;
 }
 
-std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::string* error) {
+bool bayerDirectReadApplies(const std::string& path) {
+    garde::FluxSurveille flux(path);
+    auto raw = std::make_unique<LibRaw>(0);
+    raw->imgdata.params.max_raw_memory_mb = kBayerMaxRawMemoryMb;
+    if (!flux.valid() || raw->open_datastream(&flux) != LIBRAW_SUCCESS) return false;
+    return BayerLectureDirecte(*raw, path).image() != nullptr;
+}
+
+std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::string* error,
+                                             const BayerPreparation& preparation) {
     garde::FluxSurveille flux(path);
     auto raw = std::make_unique<LibRaw>(0);
     bool erreurDonnees = false;
@@ -95,21 +229,46 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
         bayerFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
         return std::nullopt;
     }
-    flux.remettreAZero();
-    flux.compter(true);
-    rc = raw->unpack();
-    flux.compter(false);
-    if (rc != LIBRAW_SUCCESS) {
-        bayerFail(error, "lecture des donnees RAW impossible : " + detail::messageLibRaw(rc));
-        return std::nullopt;
-    }
-    if (erreurDonnees || garde::donneesCapteurAbsentes(*raw, flux.octetsLus())) {
-        bayerFail(error, detail::kMessageDonneesIncompletes);
-        return std::nullopt;
+    const unsigned short* image = nullptr;
+    const BayerLectureDirecte directe =
+        preparation.directRead ? BayerLectureDirecte(*raw, path) : BayerLectureDirecte();
+    if (directe.image() != nullptr) {
+        image = directe.image();
+    } else {
+        // LibRaw's decoders run on one thread: the pool's other participants
+        // meanwhile fault in the blocks of the steps that follow; only for
+        // what the header already shows to be a Bayer mosaic (the files this
+        // road declines go to LibRaw's, which needs none of them).
+        const libraw_iparams_t& id = raw->imgdata.idata;
+        const bool bayer = id.filters >= 1000 && (id.colors == 3 || id.colors == 4) && !raw->is_fuji_rotated();
+        BayerBlocsPrepares blocs(bayer ? raw->imgdata.sizes.width : 0, raw->imgdata.sizes.height, flux.size(),
+                                 preparation);
+        flux.remettreAZero();
+        flux.compter(true);
+        const int taches = 1 + blocs.taches();
+        engine::parallelForRows(taches, [&](int a, int b) {
+            for (int t = a; t < b; ++t) {
+                if (t == 0)
+                    rc = raw->unpack();
+                else
+                    blocs.preparer(t - 1);
+            }
+        }, {.maxThreads = taches});
+        flux.compter(false);
+        blocs.rendre();
+        if (rc != LIBRAW_SUCCESS) {
+            bayerFail(error, "lecture des donnees RAW impossible : " + detail::messageLibRaw(rc));
+            return std::nullopt;
+        }
+        if (erreurDonnees || garde::donneesCapteurAbsentes(*raw, flux.octetsLus())) {
+            bayerFail(error, detail::kMessageDonneesIncompletes);
+            return std::nullopt;
+        }
+        image = raw->imgdata.rawdata.raw_image;
     }
     const libraw_data_t& d = raw->imgdata;
     const libraw_image_sizes_t& s = d.sizes;
-    if (d.rawdata.raw_image == nullptr) {
+    if (image == nullptr) {
         bayerFail(error, "voie bayer indisponible : donnees capteur non Bayer 16 bits");
         return std::nullopt;
     }
@@ -157,7 +316,7 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
         bayerFail(error, "voie bayer indisponible : donnees capteur non Bayer 16 bits");
         return std::nullopt;
     }
-    if (garde::finCapteurConstante(*raw) || garde::refuserLectureAuDela(path, flux.lecturesAuDela())) {
+    if (garde::finCapteurConstante(*raw, image) || garde::refuserLectureAuDela(path, flux.lecturesAuDela())) {
         bayerFail(error, detail::kMessageFinConstante);
         return std::nullopt;
     }
@@ -204,7 +363,6 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
     // (raw - black) / range clamped to [0, 1]: the same values as
     // subtracting in one pass and scaling in another, with one write.
     std::atomic<unsigned> plusGrand{0};
-    const unsigned short* image = d.rawdata.raw_image;
     engine::parallelForRows(H, [&](int y0, int y1) {
         unsigned short local = 0;
         for (int y = y0; y < y1; ++y) {
@@ -245,7 +403,8 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
 }
 
 std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const BayerRenderOptions& options,
-                                             DecodeOptions::Primaries primaries, std::string* error) {
+                                             DecodeOptions::Primaries primaries, std::string* error,
+                                             std::vector<uint16_t> output) {
     const int W = mosaic.width, H = mosaic.height;
     if (W < 20 || H < 20 || mosaic.data.size() != size_t(W) * size_t(H)) {
         bayerFail(error, "mosaïque bayer invalide ou trop petite");
@@ -373,7 +532,10 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
     out.height = OH;
     out.channels = 3;
     out.colorState = primaries == DecodeOptions::Rec2020 ? ImageBuffer::LinearRec2020 : ImageBuffer::LinearSRGB;
-    detail::redimensionnerPeuple(out.pixels, size_t(OW) * size_t(OH) * 3);
+    if (output.size() == size_t(OW) * size_t(OH) * 3)
+        out.pixels = std::move(output);
+    else
+        detail::redimensionnerPeuple(out.pixels, size_t(OW) * size_t(OH) * 3);
     const float versCamera = maxGain / 65535.0f;
     // The knee brings camera values from 0.95 to 0.95 x maxGain (the most a
     // rebuilt channel can reach relative to the least-gained one) into 0.95

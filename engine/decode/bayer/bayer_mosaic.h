@@ -44,15 +44,38 @@ struct BayerRenderOptions {
 // when the smallest is not above 0 or a gain is not finite. Any thread.
 bool gainsBalanceBayer(const float camera[4], const float jour[4], float gains[3]);
 
+// Storage the render will need, faulted in by the row pool's other
+// participants while LibRaw unpacks the file on one of them. The mosaic's
+// own block always is.
+struct BayerPreparation {
+    // Uncompressed 16-bit little-endian DNG data read from the file in place
+    // by the row pool, instead of LibRaw's unpack on one thread: the same
+    // values. False makes LibRaw unpack every file.
+    bool directRead = true;
+    bool planes = false;  // the demosaic's three planes, left in the block cache
+    // Sized (zeros) for renderBayerMosaic's output when its size is known:
+    // hand it to renderBayerMosaic. Left empty otherwise.
+    std::vector<uint16_t>* output = nullptr;
+};
+
 // The normalised mosaic of a Bayer file. Declines ("voie bayer indisponible
 // : ...") what this road cannot render faithfully, so that LibRaw's road
 // renders it; refuses truncated files exactly as LibRaw's road does.
-std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::string* error);
+std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::string* error,
+                                             const BayerPreparation& preparation = {});
+
+// True when unpackBayerMosaic reads the file's sensor data in place rather
+// than through LibRaw's unpack (see BayerPreparation::directRead). Any
+// thread; for tests and benchmarks.
+bool bayerDirectReadApplies(const std::string& path);
 
 // Gains, optional lateral correction, Menon demosaic, optional highlight
 // reconstruction, output matrix and orientation: a 16-bit linear image in
-// the given primaries. The caller holds the demosaic lock.
+// the given primaries. The caller holds the demosaic lock. `output` becomes
+// the image's pixels when it holds exactly their count (its values are
+// overwritten); otherwise fresh storage is taken.
 std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const BayerRenderOptions& options,
-                                             DecodeOptions::Primaries primaries, std::string* error);
+                                             DecodeOptions::Primaries primaries, std::string* error,
+                                             std::vector<uint16_t> output = {});
 
 }  // namespace vantorel
