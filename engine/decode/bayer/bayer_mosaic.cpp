@@ -402,18 +402,17 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
     return m;
 }
 
-std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const BayerRenderOptions& options,
-                                             DecodeOptions::Primaries primaries, std::string* error,
-                                             std::vector<uint16_t> output) {
+bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& options,
+                           DecodeOptions::Primaries primaries, std::string* error, BayerRowSink& sink) {
     const int W = mosaic.width, H = mosaic.height;
     if (W < 20 || H < 20 || mosaic.data.size() != size_t(W) * size_t(H)) {
         bayerFail(error, "mosaïque bayer invalide ou trop petite");
-        return std::nullopt;
+        return false;
     }
     const float maxGain = std::max({mosaic.wb[0], mosaic.wb[1], mosaic.wb[2]});
     if (!std::isfinite(maxGain) || maxGain < 1.0f) {
         bayerFail(error, "gains de balance des blancs invalides");
-        return std::nullopt;
+        return false;
     }
     const float echelle = 65535.0f / maxGain;
     const float clip[3] = {mosaic.wb[0] * echelle, mosaic.wb[1] * echelle, mosaic.wb[2] * echelle};
@@ -422,7 +421,7 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
     engine::demosaic::BayerPattern motif;
     if (!engine::demosaic::bayerPatternFromCfa(mosaic.cfa, &motif)) {
         bayerFail(error, "dématriçage Menon impossible : CFA non Bayer RGB");
-        return std::nullopt;
+        return false;
     }
     float gains[2][2];
     for (int i = 0; i < 2; ++i)
@@ -488,7 +487,7 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
         std::vector<float>().swap(gagnee);
         if (rc != 0) {
             bayerFail(error, "dématriçage Menon impossible : mosaïque trop petite");
-            return std::nullopt;
+            return false;
         }
     }
 
@@ -527,15 +526,7 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
     diag::ChronoEtape chrono("decodage.bayer.matrice_sortie_16bits");
     const bool transpose = (mosaic.flip & 4) != 0;
     const int OW = transpose ? H : W, OH = transpose ? W : H;
-    ImageBuffer out;
-    out.width = OW;
-    out.height = OH;
-    out.channels = 3;
-    out.colorState = primaries == DecodeOptions::Rec2020 ? ImageBuffer::LinearRec2020 : ImageBuffer::LinearSRGB;
-    if (output.size() == size_t(OW) * size_t(OH) * 3)
-        out.pixels = std::move(output);
-    else
-        detail::redimensionnerPeuple(out.pixels, size_t(OW) * size_t(OH) * 3);
+    if (!sink.begin(OW, OH)) return false;
     const float versCamera = maxGain / 65535.0f;
     // The knee brings camera values from 0.95 to 0.95 x maxGain (the most a
     // rebuilt channel can reach relative to the least-gained one) into 0.95
@@ -552,8 +543,13 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
     const simd::F4 un = simd::splat(1.0f), zero = simd::splat(0.0f), max16 = simd::splat(65535.0f),
                    demi = simd::splat(0.5f);
     engine::parallelForRows(OH, [&](int i0, int i1) {
+        std::vector<uint16_t> tampon;  // rows of a sink that keeps none
         for (int i = i0; i < i1; ++i) {
-            uint16_t* o = out.pixels.data() + size_t(i) * OW * 3;
+            uint16_t* o = sink.rowStorage(i);
+            if (o == nullptr) {
+                tampon.resize(size_t(OW) * 3);
+                o = tampon.data();
+            }
             auto source = [&](int j) {
                 int sr = transpose ? j : i;
                 int sc = transpose ? i : j;
@@ -605,9 +601,42 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
                     o[size_t(j) * 3 + c] = uint16_t(v * 65535.0f + 0.5f);
                 }
             }
+            sink.row(i, o);
         }
     }, kBayerLignes);
-    return out;
+    return true;
+}
+
+std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const BayerRenderOptions& options,
+                                             DecodeOptions::Primaries primaries, std::string* error,
+                                             std::vector<uint16_t> output) {
+    // The rows are written in place in the image.
+    class Image : public BayerRowSink {
+    public:
+        Image(DecodeOptions::Primaries primaries, std::vector<uint16_t>& output) : output_(output) {
+            out.colorState =
+                primaries == DecodeOptions::Rec2020 ? ImageBuffer::LinearRec2020 : ImageBuffer::LinearSRGB;
+        }
+        bool begin(int width, int height) override {
+            out.width = width;
+            out.height = height;
+            out.channels = 3;
+            if (output_.size() == size_t(width) * size_t(height) * 3)
+                out.pixels = std::move(output_);
+            else
+                detail::redimensionnerPeuple(out.pixels, size_t(width) * size_t(height) * 3);
+            return true;
+        }
+        uint16_t* rowStorage(int y) override { return out.pixels.data() + size_t(y) * size_t(out.width) * 3; }
+        void row(int, const uint16_t*) override {}
+
+        ImageBuffer out;
+
+    private:
+        std::vector<uint16_t>& output_;
+    } image(primaries, output);
+    if (!renderBayerMosaicRows(mosaic, options, primaries, error, image)) return std::nullopt;
+    return std::move(image.out);
 }
 
 }  // namespace vantorel

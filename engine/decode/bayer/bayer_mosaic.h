@@ -64,6 +64,21 @@ struct BayerPreparation {
 std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::string* error,
                                              const BayerPreparation& preparation = {});
 
+// Receives a render's rows one by one instead of a whole image.
+class BayerRowSink {
+public:
+    virtual ~BayerRowSink() = default;
+    // Once, before any row, with the oriented size; false stops the render
+    // (it then fails with no message of its own).
+    virtual bool begin(int width, int height) = 0;
+    // Where row y is to be written (width x 3 samples), or null for a
+    // buffer of the render's own, valid until row() returns.
+    virtual uint16_t* rowStorage(int) { return nullptr; }
+    // Row y written: width pixels of R, G, B 16-bit samples. Called on the
+    // row pool's participants, each row once, in no particular order.
+    virtual void row(int y, const uint16_t* samples) = 0;
+};
+
 // True when unpackBayerMosaic reads the file's sensor data in place rather
 // than through LibRaw's unpack (see BayerPreparation::directRead). Any
 // thread; for tests and benchmarks.
@@ -77,5 +92,11 @@ bool bayerDirectReadApplies(const std::string& path);
 std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const BayerRenderOptions& options,
                                              DecodeOptions::Primaries primaries, std::string* error,
                                              std::vector<uint16_t> output = {});
+
+// The same render handed to `sink` row by row: the same samples, no
+// full-size 16-bit image. False on the same failures (and when begin()
+// refuses).
+bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& options,
+                           DecodeOptions::Primaries primaries, std::string* error, BayerRowSink& sink);
 
 }  // namespace vantorel

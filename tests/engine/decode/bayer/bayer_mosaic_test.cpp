@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -427,6 +429,53 @@ TEST(BayerMosaicTest, StoragePreparedDuringUnpackChangesNothing) {
                                          std::vector<uint16_t>(12, 0xBEEF));
     ASSERT_TRUE(autreTaille) << error;
     EXPECT_TRUE(*autreTaille == *attendu);
+}
+
+// Rows handed over one by one are the image's rows, each once; a sink that
+// refuses the size stops the render.
+TEST(BayerMosaicTest, RowsHandedOverAreTheImagesRows) {
+    class Copie : public BayerRowSink {
+    public:
+        bool begin(int width, int height) override {
+            ++debuts;
+            w = width;
+            image.assign(size_t(width) * height * 3, 0);
+            vues.assign(size_t(height), 0);
+            return accepter;
+        }
+        void row(int y, const uint16_t* samples) override {
+            std::lock_guard<std::mutex> verrou(mutex);
+            ++vues[size_t(y)];
+            std::copy(samples, samples + size_t(w) * 3, image.begin() + std::ptrdiff_t(size_t(y) * w * 3));
+        }
+        bool accepter = true;
+        int debuts = 0, w = 0;
+        std::vector<uint16_t> image;
+        std::vector<int> vues;
+        std::mutex mutex;
+    };
+    BayerMosaic m = bayerFlat(130, 70, 0);  // 130: rows end off the four-pixel steps
+    for (size_t i = 0; i < m.data.size(); ++i) m.data[i] = float((i * 7919) % 1000) / 1000.0f;
+    m.wb[0] = 2.0f;
+    m.wb[2] = 1.5f;
+    for (int flip : {0, 3, 6}) {
+        SCOPED_TRACE(flip);
+        m.flip = flip;
+        std::string error;
+        auto attendu = renderBayerMosaic(m, bayerOptions(true), DecodeOptions::SRGB, &error);
+        ASSERT_TRUE(attendu) << error;
+        Copie copie;
+        ASSERT_TRUE(renderBayerMosaicRows(m, bayerOptions(true), DecodeOptions::SRGB, &error, copie)) << error;
+        EXPECT_EQ(copie.debuts, 1);
+        EXPECT_EQ(copie.w, attendu->width);
+        EXPECT_EQ(copie.vues, std::vector<int>(size_t(attendu->height), 1));
+        EXPECT_TRUE(copie.image == attendu->pixels);
+    }
+    Copie refus;
+    refus.accepter = false;
+    std::string error;
+    EXPECT_FALSE(renderBayerMosaicRows(m, bayerOptions(true), DecodeOptions::SRGB, &error, refus));
+    EXPECT_EQ(std::count(refus.vues.begin(), refus.vues.end(), 0), std::ptrdiff_t(refus.vues.size()));
 }
 
 TEST(BayerMosaicTest, PortraitFileComesOutTurned) {
