@@ -209,7 +209,7 @@ auto rawDecoderVoieBayer(const std::string& path, const DecodeOptions& options, 
 
 std::optional<ImageBuffer> rawDecoderVoieBayer(const std::string& path, const DecodeOptions& options) {
     std::vector<uint16_t> sortie;
-    return rawDecoderVoieBayer(path, options, {.planes = true, .output = &sortie},
+    return rawDecoderVoieBayer(path, options, {.inPlace = true, .planes = true, .output = &sortie},
                                [&](const BayerMosaic& m, const BayerRenderOptions& o) {
                                    return renderBayerMosaic(m, o, options.primaries, nullptr, std::move(sortie));
                                });
@@ -446,7 +446,7 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
 std::optional<ImageRgb> RawDecoder::decodeDisplay8(const std::string& path, const DecodeOptions& options) {
     if (options.halfSize || options.demosaic != DecodeOptions::Menon || options.primaries != DecodeOptions::SRGB)
         return std::nullopt;
-    return rawDecoderVoieBayer(path, options, {.planes = true},
+    return rawDecoderVoieBayer(path, options, {.inPlace = true, .planes = true},
                                [&](const BayerMosaic& m, const BayerRenderOptions& o) -> std::optional<ImageRgb> {
                                    RawDecoderAffichage affichage;
                                    if (!renderBayerMosaicRows(m, o, options.primaries, nullptr, affichage))

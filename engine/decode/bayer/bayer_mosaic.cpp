@@ -192,6 +192,29 @@ private:
 
 }  // namespace
 
+struct BayerSamplesInPlace {
+    std::shared_ptr<const void> fichier;    // the mapping the rows lie in
+    const unsigned short* image = nullptr;  // sensor rows, pas samples apart
+    size_t pas = 0;
+    int haut = 0, gauche = 0;               // visible area's margins
+    float noir[2][2] = {};                  // black by site parity, before the pattern
+    std::vector<unsigned> motif;            // repeating black pattern, empty without one
+    unsigned motifLignes = 0, motifColonnes = 0;
+    float inverse = 0;                      // 1 / (white - black)
+
+    // Row y, columns x0 to x0 + w - 1: the normalised sample (the operations
+    // that fill a mosaic's data) times its gain g[x & 1].
+    void ligne(int y, int x0, int w, const float g[2], float* dst) const {
+        const unsigned short* src = image + (size_t(y) + haut) * pas + gauche;
+        const float* n2 = noir[y & 1];
+        const unsigned* l = motif.empty() ? nullptr : motif.data() + size_t(unsigned(y) % motifLignes) * motifColonnes;
+        for (int x = x0; x < x0 + w; ++x) {
+            const float n = l == nullptr ? n2[x & 1] : n2[x & 1] + float(l[unsigned(x) % motifColonnes]);
+            dst[x - x0] = std::min(std::max((float(src[x]) - n) * inverse, 0.0f), 1.0f) * g[x & 1];
+        }
+    }
+};
+
 bool gainsBalanceBayer(const float camera[4], const float jour[4], float gains[3]) {
     const auto utilisable = [](float v) { return v > 0 && std::isfinite(v); };
     const float* mul = utilisable(camera[0]) && utilisable(camera[1]) && utilisable(camera[2]) ? camera : jour;
@@ -230,10 +253,13 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
         return std::nullopt;
     }
     const unsigned short* image = nullptr;
-    const BayerLectureDirecte directe =
-        preparation.directRead ? BayerLectureDirecte(*raw, path) : BayerLectureDirecte();
-    if (directe.image() != nullptr) {
-        image = directe.image();
+    std::shared_ptr<const BayerLectureDirecte> directe;
+    if (preparation.directRead) {
+        directe = std::make_shared<const BayerLectureDirecte>(*raw, path);
+        if (directe->image() == nullptr) directe.reset();
+    }
+    if (directe != nullptr) {
+        image = directe->image();
     } else {
         // LibRaw's decoders run on one thread: the pool's other participants
         // meanwhile fault in the blocks of the steps that follow; only for
@@ -382,6 +408,24 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
         return std::nullopt;
     }
     const float inverse = float(1.0 / etendue);
+    if (directe != nullptr && preparation.inPlace) {
+        auto enPlace = std::make_shared<BayerSamplesInPlace>();
+        enPlace->fichier = directe;
+        enPlace->image = image;
+        enPlace->pas = pas;
+        enPlace->haut = s.top_margin;
+        enPlace->gauche = s.left_margin;
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j) enPlace->noir[i][j] = float(d.color.black + cb[couleurRaw[i][j]]);
+        if (motif) {
+            enPlace->motif.assign(cb + 6, cb + 6 + size_t(motifLignes) * motifColonnes);
+            enPlace->motifLignes = motifLignes;
+            enPlace->motifColonnes = motifColonnes;
+        }
+        enPlace->inverse = inverse;
+        m.inPlace = std::move(enPlace);
+        return m;
+    }
     {
         const engine::image_detail::SansZeros sansZeros;  // every value is written below
         m.data.resize(size_t(W) * size_t(H));
@@ -405,7 +449,7 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
 bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& options,
                            DecodeOptions::Primaries primaries, std::string* error, BayerRowSink& sink) {
     const int W = mosaic.width, H = mosaic.height;
-    if (W < 20 || H < 20 || mosaic.data.size() != size_t(W) * size_t(H)) {
+    if (W < 20 || H < 20 || (mosaic.inPlace == nullptr && mosaic.data.size() != size_t(W) * size_t(H))) {
         bayerFail(error, "mosaïque bayer invalide ou trop petite");
         return false;
     }
@@ -437,8 +481,12 @@ bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& 
         engine::parallelForRows(H, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const float* g = gains[y & 1];
-                const float* src = mosaic.data.data() + size_t(y) * W;
                 float* dst = gagnee.data() + size_t(y) * W;
+                if (mosaic.inPlace != nullptr) {
+                    mosaic.inPlace->ligne(y, 0, W, g, dst);
+                    continue;
+                }
+                const float* src = mosaic.data.data() + size_t(y) * W;
                 for (int x = 0; x < W; ++x) dst[x] = src[x] * g[x & 1];
             }
         }, kBayerLignes);
@@ -481,9 +529,24 @@ bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& 
         mo.tileSize = 256;
         mo.threads = 0;
         const float unite[2][2] = {{1, 1}, {1, 1}};
-        const int rc = engine::demosaic::detail::demosaicMenon2007PlanarGains(
-            options.lateralCa ? gagnee.data() : mosaic.data.data(), W, H, motif, mo,
-            options.lateralCa ? unite : gains, plans[0].data(), plans[1].data(), plans[2].data());
+        // Samples read in place are normalised and gained as the tiles load.
+        class EnPlace : public engine::demosaic::detail::MenonSource {
+        public:
+            EnPlace(const BayerSamplesInPlace& e, const float (*g)[2]) : e_(e), g_(g) {}
+            void ligne(int y, int x0, int w, float* dst) const override { e_.ligne(y, x0, w, g_[y & 1], dst); }
+
+        private:
+            const BayerSamplesInPlace& e_;
+            const float (*g_)[2];
+        };
+        const int rc =
+            mosaic.inPlace != nullptr && !options.lateralCa
+                ? engine::demosaic::detail::demosaicMenon2007PlanarSource(EnPlace(*mosaic.inPlace, gains), W, H,
+                                                                          motif, mo, plans[0].data(),
+                                                                          plans[1].data(), plans[2].data())
+                : engine::demosaic::detail::demosaicMenon2007PlanarGains(
+                      options.lateralCa ? gagnee.data() : mosaic.data.data(), W, H, motif, mo,
+                      options.lateralCa ? unite : gains, plans[0].data(), plans[1].data(), plans[2].data());
         std::vector<float>().swap(gagnee);
         if (rc != 0) {
             bayerFail(error, "dématriçage Menon impossible : mosaïque trop petite");

@@ -9,6 +9,7 @@
 // participant has finished.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,12 +19,18 @@
 
 namespace vantorel {
 
+// The file's sensor samples read in place, normalised row by row as a
+// mosaic's data would hold them (BayerPreparation::inPlace).
+struct BayerSamplesInPlace;
+
 struct BayerMosaic {
     int32_t width = 0;         // visible sensor size, not oriented
     int32_t height = 0;
     // width x height, row-major: 0 black, 1 white level, clamped; on
     // page-aligned blocks that a later decode of the same size reuses.
+    // Empty when inPlace is set.
     std::vector<float, engine::PageAlignedAllocator<float>> data;
+    std::shared_ptr<const BayerSamplesInPlace> inPlace;  // holds the file's mapping
     uint32_t cfa[2][2] = {};   // colour of sites (0,0), (0,1), (1,0), (1,1): 0 red, 1 green, 2 blue
     float wb[3] = {1, 1, 1};   // white-balance multipliers R, G, B, the smallest being 1
     float camToRgb[3][3] = {}; // camera RGB to linear sRGB, rows R, G, B
@@ -52,6 +59,10 @@ struct BayerPreparation {
     // by the row pool, instead of LibRaw's unpack on one thread: the same
     // values. False makes LibRaw unpack every file.
     bool directRead = true;
+    // With a direct read, the mosaic keeps the file's samples instead of a
+    // normalised copy: the render normalises them as it loads its tiles
+    // (the same values), and no full-size mosaic is written.
+    bool inPlace = false;
     bool planes = false;  // the demosaic's three planes, left in the block cache
     // Sized (zeros) for renderBayerMosaic's output when its size is known:
     // hand it to renderBayerMosaic. Left empty otherwise.

@@ -327,20 +327,24 @@ TEST(BayerMosaicDeathTest, DecodeDiagnosticLinesNameEachStepOfTheOwnRoad) {
     }
 }
 
-// Every field of two mosaics, samples bit for bit.
-void bayerExpectSameMosaic(const BayerMosaic& a, const BayerMosaic& b) {
+// Every field of two mosaics, samples bit for bit unless `samples` is false.
+void bayerExpectSameMosaic(const BayerMosaic& a, const BayerMosaic& b, bool samples = true) {
     EXPECT_EQ(a.width, b.width);
     EXPECT_EQ(a.height, b.height);
     EXPECT_EQ(a.flip, b.flip);
-    ASSERT_EQ(a.data.size(), b.data.size());
-    EXPECT_EQ(std::memcmp(a.data.data(), b.data.data(), a.data.size() * sizeof(float)), 0);
+    if (samples) {
+        ASSERT_EQ(a.data.size(), b.data.size());
+        EXPECT_EQ(std::memcmp(a.data.data(), b.data.data(), a.data.size() * sizeof(float)), 0);
+    }
     EXPECT_EQ(std::memcmp(a.cfa, b.cfa, sizeof a.cfa), 0);
     EXPECT_EQ(std::memcmp(a.wb, b.wb, sizeof a.wb), 0);
     EXPECT_EQ(std::memcmp(a.camToRgb, b.camToRgb, sizeof a.camToRgb), 0);
 }
 
 // Uncompressed 16-bit files are read in place of LibRaw's unpack: the same
-// mosaic, the same refusals; other files keep LibRaw's unpack.
+// mosaic, the same refusals; other files keep LibRaw's unpack. A mosaic
+// left on the file's samples renders the same bits, lateral correction on
+// or off.
 TEST(BayerMosaicTest, DirectReadGivesLibRawsMosaic) {
     TempFolder dir;
     const auto texture = [](int x, int y, int) { return uint16_t(700 + (x * 37 + y * 101) % 15000); };
@@ -389,7 +393,22 @@ TEST(BayerMosaicTest, DirectReadGivesLibRawsMosaic) {
         EXPECT_EQ(errLibRaw, c.message);
         ASSERT_EQ(bool(direct), c.message.empty());
         ASSERT_EQ(bool(libraw), c.message.empty());
-        if (direct) bayerExpectSameMosaic(*direct, *libraw);
+        if (!direct) continue;
+        bayerExpectSameMosaic(*direct, *libraw);
+        auto enPlace = unpackBayerMosaic(path, &errDirect, {.inPlace = true});
+        ASSERT_TRUE(enPlace) << errDirect;
+        EXPECT_EQ(enPlace->inPlace != nullptr, c.direct);
+        EXPECT_EQ(enPlace->data.empty(), c.direct);
+        bayerExpectSameMosaic(*enPlace, *libraw, false);
+        for (bool ca : {false, true}) {
+            SCOPED_TRACE(ca ? "lateral correction" : "no lateral correction");
+            BayerRenderOptions o = bayerOptions(true);
+            o.lateralCa = ca;
+            auto a = renderBayerMosaic(*enPlace, o, DecodeOptions::SRGB, &errDirect);
+            auto b = renderBayerMosaic(*libraw, o, DecodeOptions::SRGB, &errLibRaw);
+            ASSERT_TRUE(a && b) << errDirect << errLibRaw;
+            EXPECT_TRUE(*a == *b);
+        }
     }
 }
 
