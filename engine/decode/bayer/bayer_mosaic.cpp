@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <cmath>
@@ -132,52 +133,81 @@ private:
 };
 
 // Uncompressed 16-bit little-endian DNG sensor data needs no decoder: it is
-// read in place from a read-only mapping of the file by every participant
-// of the passes that follow, instead of by LibRaw's unpack, on one thread,
-// into a buffer of its own. Only where LibRaw's unpack would store exactly
-// the file's values at the same places: its uncompressed DNG reader, one
-// sample per site, untiled, no linearisation curve, no masked areas to
-// measure black on, and every row in the file (a shorter file goes to
-// LibRaw, which reports it as before). Rows follow each other from the data
-// offset, raw width samples apart, as LibRaw reads them.
+// read straight from the file into a block of its own by the row pool's
+// participants, spans at a time, instead of by LibRaw's unpack, on one
+// thread, sample by sample. (Read, not mapped: a file cut short by another
+// program meanwhile is then a short read, not a fault.) Only where LibRaw's
+// unpack would store exactly the file's values at the same places: its
+// uncompressed DNG reader, one sample per site, untiled, no linearisation
+// curve, no masked areas to measure black on, and every row in the file (a
+// shorter file goes to LibRaw, which reports it as before). Rows follow
+// each other from the data offset, raw width samples apart, as LibRaw
+// reads them.
 class BayerLectureDirecte {
 public:
-    BayerLectureDirecte() = default;
-    BayerLectureDirecte(LibRaw& raw, const std::string& path) {
-        if constexpr (std::endian::native != std::endian::little) return;
+    // Bytes of sensor data to read from `*debut`, or 0 when LibRaw unpacks.
+    static uint64_t applicable(LibRaw& raw, const std::string& path, uint64_t* debut) {
+        if constexpr (std::endian::native != std::endian::little) return 0;
         const libraw_internal_data_t* interne = raw.get_internal_data_pointer();
         const unpacker_data_t& u = interne->unpacker_data;
         const libraw_image_sizes_t& s = raw.imgdata.sizes;
         const char* lecteur = raw.unpack_function_name();
-        if (lecteur == nullptr || std::strcmp(lecteur, "packed_dng_load_raw()") != 0) return;
+        if (lecteur == nullptr || std::strcmp(lecteur, "packed_dng_load_raw()") != 0) return 0;
         if (raw.imgdata.idata.dng_version == 0 || u.tiff_bps != 16 || u.tiff_samples != 1 || u.order != 0x4949 ||
-            u.tile_length < unsigned(INT_MAX) || u.data_offset < 0 || (u.data_offset & 1) != 0)
-            return;
-        if (s.raw_width == 0 || s.raw_height == 0) return;
+            u.tile_length < unsigned(INT_MAX) || u.data_offset < 0)
+            return 0;
+        if (s.raw_width == 0 || s.raw_height == 0) return 0;
         for (const auto& zone : s.mask)
             for (int v : zone)
-                if (v != 0) return;
+                if (v != 0) return 0;
         const unsigned short* courbe = raw.imgdata.color.curve;
         for (int v = 0; v < 0x10000; ++v)
-            if (courbe[v] != v) return;
+            if (courbe[v] != v) return 0;
+        struct stat etat {};
+        const uint64_t octets = uint64_t(s.raw_width) * s.raw_height * 2;
+        if (::stat(path.c_str(), &etat) != 0 || !S_ISREG(etat.st_mode) ||
+            uint64_t(etat.st_size) < uint64_t(u.data_offset) + octets)
+            return 0;
+        *debut = uint64_t(u.data_offset);
+        return octets;
+    }
+
+    BayerLectureDirecte() = default;
+    BayerLectureDirecte(LibRaw& raw, const std::string& path) {
+        uint64_t debut = 0;
+        const uint64_t octets = applicable(raw, path, &debut);
+        if (octets == 0) return;
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return;
-        struct stat etat {};
-        const uint64_t besoin = uint64_t(u.data_offset) + uint64_t(s.raw_width) * s.raw_height * 2;
-        if (::fstat(fd, &etat) == 0 && S_ISREG(etat.st_mode) && uint64_t(etat.st_size) >= besoin) {
-            void* carte = ::mmap(nullptr, size_t(besoin), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (carte != MAP_FAILED) {
-                carte_ = carte;
-                longueur_ = size_t(besoin);
-                ::madvise(carte_, longueur_, MADV_WILLNEED);
-                image_ = reinterpret_cast<const unsigned short*>(static_cast<const char*>(carte_) + u.data_offset);
-            }
+        try {
+            bloc_ = static_cast<char*>(engine::pageAlignedAlloc(size_t(octets), false));
+            longueur_ = size_t(octets);
+        } catch (const std::bad_alloc&) {
+            ::close(fd);
+            return;
         }
+        constexpr size_t kTranche = size_t(4) << 20;
+        const int tranches = int((longueur_ + kTranche - 1) / kTranche);
+        std::atomic<bool> court{false};
+        engine::parallelForRows(tranches, [&](int a, int b) {
+            for (int t = a; t < b && !court.load(std::memory_order_relaxed); ++t) {
+                size_t lu = size_t(t) * kTranche;
+                const size_t fin = std::min(longueur_, lu + kTranche);
+                while (lu < fin) {
+                    const ssize_t n = ::pread(fd, bloc_ + lu, fin - lu, off_t(debut + lu));
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) {
+                        court = true;
+                        break;
+                    }
+                    lu += size_t(n);
+                }
+            }
+        });
         ::close(fd);
+        if (!court) image_ = reinterpret_cast<const unsigned short*>(bloc_);
     }
-    ~BayerLectureDirecte() {
-        if (carte_ != nullptr) ::munmap(carte_, longueur_);
-    }
+    ~BayerLectureDirecte() { engine::pageAlignedFree(bloc_, longueur_); }
     BayerLectureDirecte(const BayerLectureDirecte&) = delete;
     BayerLectureDirecte& operator=(const BayerLectureDirecte&) = delete;
 
@@ -185,7 +215,7 @@ public:
     const unsigned short* image() const { return image_; }
 
 private:
-    void* carte_ = nullptr;
+    char* bloc_ = nullptr;
     size_t longueur_ = 0;
     const unsigned short* image_ = nullptr;
 };
@@ -193,7 +223,7 @@ private:
 }  // namespace
 
 struct BayerSamplesInPlace {
-    std::shared_ptr<const void> fichier;    // the mapping the rows lie in
+    std::shared_ptr<const void> fichier;    // holds the block the rows lie in
     const unsigned short* image = nullptr;  // sensor rows, pas samples apart
     size_t pas = 0;
     int haut = 0, gauche = 0;               // visible area's margins
@@ -233,7 +263,8 @@ bool bayerDirectReadApplies(const std::string& path) {
     auto raw = std::make_unique<LibRaw>(0);
     raw->imgdata.params.max_raw_memory_mb = kBayerMaxRawMemoryMb;
     if (!flux.valid() || raw->open_datastream(&flux) != LIBRAW_SUCCESS) return false;
-    return BayerLectureDirecte(*raw, path).image() != nullptr;
+    uint64_t debut = 0;
+    return BayerLectureDirecte::applicable(*raw, path, &debut) != 0;
 }
 
 std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::string* error,

@@ -30,7 +30,7 @@ struct BayerMosaic {
     // page-aligned blocks that a later decode of the same size reuses.
     // Empty when inPlace is set.
     std::vector<float, engine::PageAlignedAllocator<float>> data;
-    std::shared_ptr<const BayerSamplesInPlace> inPlace;  // holds the file's mapping
+    std::shared_ptr<const BayerSamplesInPlace> inPlace;  // holds the samples read
     uint32_t cfa[2][2] = {};   // colour of sites (0,0), (0,1), (1,0), (1,1): 0 red, 1 green, 2 blue
     float wb[3] = {1, 1, 1};   // white-balance multipliers R, G, B, the smallest being 1
     float camToRgb[3][3] = {}; // camera RGB to linear sRGB, rows R, G, B
@@ -55,7 +55,7 @@ bool gainsBalanceBayer(const float camera[4], const float jour[4], float gains[3
 // participants while LibRaw unpacks the file on one of them. The mosaic's
 // own block always is.
 struct BayerPreparation {
-    // Uncompressed 16-bit little-endian DNG data read from the file in place
+    // Uncompressed 16-bit little-endian DNG data read straight from the file
     // by the row pool, instead of LibRaw's unpack on one thread: the same
     // values. False makes LibRaw unpack every file.
     bool directRead = true;
@@ -90,7 +90,7 @@ public:
     virtual void row(int y, const uint16_t* samples) = 0;
 };
 
-// True when unpackBayerMosaic reads the file's sensor data in place rather
+// True when unpackBayerMosaic reads the file's sensor data straight rather
 // than through LibRaw's unpack (see BayerPreparation::directRead). Any
 // thread; for tests and benchmarks.
 bool bayerDirectReadApplies(const std::string& path);
