@@ -72,12 +72,18 @@ int runSelfTest(const QString& raw, const QString& png, bool pleineTaille, std::
     options.primaries = DecodeOptions::SRGB;
     options.highlightRecovery = true;
     options.lateralCa = false;
+    // The display bytes come straight from the own road's rows; a file it
+    // declines takes LibRaw's road, whose AHD is Menon's fallback there.
     ImageRgb image;
-    if (auto lineaire = RawDecoder::decode(chemin, options, &erreur)) {
-        image.rgb8 = engine::linearSrgbToDisplay8(*lineaire);
-        image.width = lineaire->width;
-        image.height = lineaire->height;
-        image.bits = 8;
+    if (auto affichage = RawDecoder::decodeDisplay8(chemin, options)) image = std::move(*affichage);
+    if (image.isNull()) {
+        if (pleineTaille) options.demosaic = DecodeOptions::Ahd;
+        if (auto lineaire = RawDecoder::decode(chemin, options, &erreur)) {
+            image.rgb8 = engine::linearSrgbToDisplay8(*lineaire);
+            image.width = lineaire->width;
+            image.height = lineaire->height;
+            image.bits = 8;
+        }
     }
     if (image.isNull()) {
         selfTestPrintf(err, "ECHEC du decodage : %s\n", erreur.c_str());

@@ -1,8 +1,9 @@
 // The program's own Bayer road on a 24 MP DNG against LibRaw's dcraw_emu on
 // the same file: the whole road (unpack, gains, Menon, highlight
-// reconstruction, matrix), the self-test's road (the same plus the display
-// conversion) against `dcraw_emu -T`, the Menon demosaic alone, and the peak
-// resident memory of one decode in a child process. The DNG is the file named
+// reconstruction, matrix), the mosaic's unpack read in place or by LibRaw,
+// the self-test's road (the same plus the display conversion, with or
+// without the 16-bit image) against `dcraw_emu -T`, the Menon demosaic
+// alone, and the peak resident memory of one decode in a child process. The DNG is the file named
 // by ARL_BENCH_DNG (a photo through ../shared/tools/make-dng) or else one
 // this benchmark writes: texture, edges and noise, not smooth gradients.
 // Run pinned (taskset -c 0-7, taskset -c 0,1): the road's threads follow the
@@ -101,6 +102,26 @@ void BM_OwnBayerRoad24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_OwnBayerRoad24MP)->ArgName("ca")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The normalised mosaic alone: uncompressed 16-bit data read in place by the
+// row pool (1), or through LibRaw's unpack on one thread (0).
+void BM_BayerMosaicUnpack24MP(benchmark::State& state) {
+    const std::string& chemin = bayerBenchDng();
+    const bool direct = state.range(0) != 0;
+    if (direct && !vantorel::bayerDirectReadApplies(chemin)) {
+        state.SkipWithError("donnees non lisibles en place");
+        return;
+    }
+    for (auto _ : state) {
+        std::string erreur;
+        auto m = vantorel::unpackBayerMosaic(chemin, &erreur, {.directRead = direct});
+        if (!m) state.SkipWithError(erreur.c_str());
+        benchmark::DoNotOptimize(m);
+    }
+    state.counters["coeurs"] = bayerBenchCoeurs();
+    state.SetItemsProcessed(state.iterations() * int64_t(kBayerLargeur) * kBayerHauteur);
+}
+BENCHMARK(BM_BayerMosaicUnpack24MP)->ArgName("direct")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 // Peak resident memory of one own-road decode, in a child process.
 void BM_OwnBayerRoadPeakMemory(benchmark::State& state) {
     const std::string& chemin = bayerBenchDng();
@@ -125,11 +146,19 @@ void BM_OwnBayerRoadPeakMemory(benchmark::State& state) {
 // First, while the benchmark process holds no image of its own.
 BENCHMARK(BM_OwnBayerRoadPeakMemory)->ArgName("ca")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// The self-test's road: decode and display conversion, no PNG.
+// The self-test's road, no PNG: the display bytes made from the own road's
+// rows (1), or the 16-bit image then its display conversion (0).
 void BM_SelfTestRoad24MP(benchmark::State& state) {
     const std::string& chemin = bayerBenchDng();
     const auto o = bayerBenchOptions(false);
+    const bool lignes = state.range(0) != 0;
     for (auto _ : state) {
+        if (lignes) {
+            auto affichage = vantorel::RawDecoder::decodeDisplay8(chemin, o);
+            if (!affichage) state.SkipWithError("la voie bayer refuse le fichier");
+            benchmark::DoNotOptimize(affichage);
+            continue;
+        }
         auto image = vantorel::RawDecoder::decode(chemin, o, nullptr);
         if (!image) state.SkipWithError("decodage en echec");
         auto octets = vantorel::engine::linearSrgbToDisplay8(*image);
@@ -137,7 +166,7 @@ void BM_SelfTestRoad24MP(benchmark::State& state) {
     }
     state.counters["coeurs"] = bayerBenchCoeurs();
 }
-BENCHMARK(BM_SelfTestRoad24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SelfTestRoad24MP)->ArgName("lignes")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void bayerBenchSpawn(benchmark::State& state, std::vector<const char*> argv) {
     argv.push_back(nullptr);

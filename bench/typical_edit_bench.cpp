@@ -4,12 +4,13 @@
 // both noise reductions, sharpening, vignette and grain. The argument is the
 // participant count of the row pool. The DNG is ARL_BENCH_DNG, else one this
 // benchmark makes with make-dng in the temporary folder. ARL_TIMING=1 prints
-// the time of every stage. Pin the cores on a shared machine:
+// the time of every stage; pic_Mio is the process's peak resident memory. Pin the cores on a shared machine:
 //   taskset -c 0,1 build/bench/arl_bench_typical_edit --benchmark_filter='/2'
 //   taskset -c 0-7 build/bench/arl_bench_typical_edit --benchmark_filter='/8'
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -89,6 +90,10 @@ void BM_TypicalEdit24MP(benchmark::State& state) {
         if (!out.error.empty() || out.rgb.empty()) return state.SkipWithError("rendu refusé");
         benchmark::DoNotOptimize(out.rgb.data());
     }
+    // The process's peak resident memory so far, its decoded source included.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["pic_Mio"] = double(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_TypicalEdit24MP)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10.0);
 

@@ -52,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path chemin = arl_fuzz::scratchDir() / "entree.dng";
     if (!arl_fuzz::writeFile(chemin, data, size)) return 0;
     std::string erreur;
+    // Inputs of odd length also take the mosaic left on the file's samples,
+    // whose render must be the copied mosaic's, bit for bit.
+    const bool enPlace = (size & 1) != 0;
     if (auto m = vantorel::unpackBayerMosaic(chemin.string(), &erreur)) {
         if (int64_t(m->width) * m->height <= 4'000'000) {
             vantorel::BayerRenderOptions o;
@@ -60,6 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             o.symmetricClassifier = false;
             auto image = vantorel::renderBayerMosaic(*m, o, vantorel::DecodeOptions::Rec2020, &erreur);
             if (image && image->pixels.size() != size_t(image->width) * image->height * 3) std::abort();
+            if (enPlace) {
+                auto p = vantorel::unpackBayerMosaic(chemin.string(), &erreur, {.inPlace = true});
+                if (!p) std::abort();
+                auto autre = vantorel::renderBayerMosaic(*p, o, vantorel::DecodeOptions::Rec2020, &erreur);
+                if (bool(autre) != bool(image) || (image && !(*autre == *image))) std::abort();
+            }
         }
     }
     return 0;

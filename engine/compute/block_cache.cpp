@@ -131,6 +131,20 @@ void* reprendreBloc(std::size_t longueur) noexcept {
     return pris.p;
 }
 
+void faireDeLaPlace(std::size_t octets) noexcept {
+    if (octets < kBlocGardableMin) return;
+    Cache& c = cache();
+    std::vector<Bloc> sortis;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        try {
+            rogner(c, c.octets > octets ? c.octets - octets : 0, sortis);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    demapper(sortis);
+}
+
 void garderBloc(void* bloc, std::size_t longueur) noexcept {
     if (bloc == nullptr) return;
     Cache& c = cache();

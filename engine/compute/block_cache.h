@@ -22,6 +22,11 @@ inline constexpr std::size_t kBlocGardableMin = std::size_t{8} << 20;
 // left. Any thread.
 void* reprendreBloc(std::size_t longueur) noexcept;
 
+// Unmaps as many bytes of the blocks kept longest ago (all of them at most)
+// as an allocation made elsewhere (the C++ heap) is about to take, so that
+// its fresh pages take their place instead of adding to them. Any thread.
+void faireDeLaPlace(std::size_t octets) noexcept;
+
 // Keeps the mapped block [bloc, bloc + longueur) for reuse, merged with the
 // kept blocks adjacent to it (the parts of a split block become one again),
 // or unmaps it when it is shorter than kBlocGardableMin or longer than the

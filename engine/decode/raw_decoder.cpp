@@ -8,7 +8,9 @@
 
 #include "engine/decode/bayer/bayer_mosaic.h"
 #include "engine/decode/demosaic_lock.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/large_buffer.h"
+#include "engine/compute/populated_buffer.h"
 #include "engine/decode/raw_guard.h"
 #include "engine/decode/dng_jxl.h"
 #include "engine/compute/diag_export.h"
@@ -177,15 +179,18 @@ int rawDecoderQualite(DecodeOptions::Demosaic d) {
     }
 }
 
-// The program's own Bayer road; empty whenever it declines or fails, so that
-// LibRaw's road runs instead (its message, or an exception from its threads,
-// is dropped).
-std::optional<ImageBuffer> rawDecoderVoieBayer(const std::string& path, const DecodeOptions& options) {
+// The program's own Bayer road up to `rendre` (the render, under the
+// demosaic lock); empty whenever it declines or fails, so that LibRaw's road
+// runs instead (its message, or an exception from its threads, is dropped).
+template <typename Rendu>
+auto rawDecoderVoieBayer(const std::string& path, const DecodeOptions& options, const BayerPreparation& preparation,
+                         const Rendu& rendre) -> decltype(rendre(std::declval<const BayerMosaic&>(),
+                                                                 BayerRenderOptions{})) {
     try {
         std::optional<BayerMosaic> mosaique;
         {
             diag::ChronoEtape chrono("decodage.lecture_mosaique_libraw");
-            mosaique = unpackBayerMosaic(path, nullptr);
+            mosaique = unpackBayerMosaic(path, nullptr, preparation);
         }
         if (!mosaique) return std::nullopt;
         diag::ChronoEtape attente("decodage.attente_verrou_dematricage");
@@ -196,11 +201,48 @@ std::optional<ImageBuffer> rawDecoderVoieBayer(const std::string& path, const De
         o.highlightRecovery = options.highlightRecovery;
         o.lateralCa = options.lateralCa;
         o.symmetricClassifier = false;
-        return renderBayerMosaic(*mosaique, o, options.primaries, nullptr);
+        return rendre(*mosaique, o);
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
+
+std::optional<ImageBuffer> rawDecoderVoieBayer(const std::string& path, const DecodeOptions& options) {
+    std::vector<uint16_t> sortie;
+    return rawDecoderVoieBayer(path, options, {.inPlace = true, .planes = true, .output = &sortie},
+                               [&](const BayerMosaic& m, const BayerRenderOptions& o) {
+                                   return renderBayerMosaic(m, o, options.primaries, nullptr, std::move(sortie));
+                               });
+}
+
+// Rows of linear 16-bit sRGB to display bytes as they come: the table and
+// rounding of the display conversion (engine::linearSrgbToDisplay8).
+class RawDecoderAffichage : public BayerRowSink {
+public:
+    RawDecoderAffichage() : table_(65536) {
+        for (int v = 0; v < 65536; ++v) {
+            const double y = engine::couleur::encodeSrgb(v / 65535.0);
+            table_[size_t(v)] = uint8_t(int(y * 255.0 + 0.5));
+        }
+    }
+    bool begin(int width, int height) override {
+        image.width = width;
+        image.height = height;
+        image.bits = 8;
+        detail::redimensionnerPeuple(image.rgb8, size_t(width) * size_t(height) * 3);
+        return true;
+    }
+    void row(int y, const uint16_t* samples) override {
+        const size_t n = size_t(image.width) * 3;
+        uint8_t* dst = image.rgb8.data() + size_t(y) * n;
+        for (size_t i = 0; i < n; ++i) dst[i] = table_[samples[i]];
+    }
+
+    ImageRgb image;
+
+private:
+    std::vector<uint8_t> table_;
+};
 
 constexpr const char kRawDecoderAnnule[] = "decodage annule";
 
@@ -399,6 +441,18 @@ std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const Dec
         for (size_t i = 0; i < n; ++i) out.pixels[i] = static_cast<uint16_t>(src[i] << 8);
     }
     return out;
+}
+
+std::optional<ImageRgb> RawDecoder::decodeDisplay8(const std::string& path, const DecodeOptions& options) {
+    if (options.halfSize || options.demosaic != DecodeOptions::Menon || options.primaries != DecodeOptions::SRGB)
+        return std::nullopt;
+    return rawDecoderVoieBayer(path, options, {.inPlace = true, .planes = true},
+                               [&](const BayerMosaic& m, const BayerRenderOptions& o) -> std::optional<ImageRgb> {
+                                   RawDecoderAffichage affichage;
+                                   if (!renderBayerMosaicRows(m, o, options.primaries, nullptr, affichage))
+                                       return std::nullopt;
+                                   return std::move(affichage.image);
+                               });
 }
 
 std::optional<std::vector<uint8_t>> RawDecoder::extractEmbeddedJpeg(const std::string& path,

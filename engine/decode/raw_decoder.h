@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/compute/image_rgb.h"
 #include "engine/model/image_buffer.h"
 
 namespace vantorel {
@@ -52,6 +53,13 @@ public:
                                              const DecodeOptions& options,
                                              std::string* error,
                                              const std::function<bool()>& annulation);
+
+    // The display picture of decode()'s image (8-bit sRGB: the bytes of
+    // engine::linearSrgbToDisplay8 on that image) for a full-size Menon
+    // decode to sRGB that the own Bayer road takes, made row by row as the
+    // road renders them, without the 16-bit image. Empty, with no message,
+    // otherwise: decode() and the display conversion then.
+    static std::optional<ImageRgb> decodeDisplay8(const std::string& path, const DecodeOptions& options);
 
     // The bytes of the embedded JPEG preview.
     static std::optional<std::vector<uint8_t>> extractEmbeddedJpeg(const std::string& path,

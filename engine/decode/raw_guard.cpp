@@ -28,9 +28,10 @@ int FluxSurveille::get_char() {
     return c;
 }
 
-bool finCapteurConstante(const LibRaw& raw) {
+bool finCapteurConstante(const LibRaw& raw) { return finCapteurConstante(raw, raw.imgdata.rawdata.raw_image); }
+
+bool finCapteurConstante(const LibRaw& raw, const unsigned short* image) {
     const libraw_image_sizes_t& s = raw.imgdata.sizes;
-    const unsigned short* image = raw.imgdata.rawdata.raw_image;
     if (image == nullptr) return false;
     const size_t stride = s.raw_pitch != 0 ? s.raw_pitch / 2 : s.raw_width;
     if (stride == 0) return false;

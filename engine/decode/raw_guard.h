@@ -41,6 +41,9 @@ private:
 // Applies only to a 16-bit raw mosaic of more than 40 visible rows that lies
 // inside the raw buffer.
 bool finCapteurConstante(const LibRaw& raw);
+// The same on sensor rows laid out as LibRaw's raw buffer would hold them
+// (raw pitch, or raw width samples apart before LibRaw sets a pitch).
+bool finCapteurConstante(const LibRaw& raw, const unsigned short* image);
 
 // After unpacking: false when the stream never read past the end. Otherwise
 // true (refuse) for "arw", "raf" and "cr2"; for any other extension writes

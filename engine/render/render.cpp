@@ -14,6 +14,7 @@
 
 #include "catalog/resources/catalog_resources.h"
 #include "engine/color/output_primaries.h"
+#include "engine/compute/block_cache.h"
 #include "engine/compute/diag_export.h"
 #include "engine/compute/engine_options.h"
 #include "engine/compute/colour.h"
@@ -292,7 +293,9 @@ RenderOutput quantize(const ImageF32& image) {
     if (image.width <= 0 || image.height <= 0) return out;
     const std::size_t w3 = static_cast<std::size_t>(image.width) * 3;
     // Pages populated on the row pool: the clear that resize adds then runs
-    // on memory already mapped.
+    // on memory already mapped. The stages' freed planes kept for reuse give
+    // up as many bytes first: the output takes their place in memory.
+    faireDeLaPlace(w3 * static_cast<std::size_t>(image.height));
     vantorel::detail::redimensionnerPeuple(out.rgb, w3 * static_cast<std::size_t>(image.height));
     out.width = image.width;
     out.height = image.height;

@@ -2,13 +2,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "engine/compute/block_cache.h"
 #include "engine/compute/image_f32.h"
 #include "engine/compute/populated_buffer.h"
 #include "engine/decode/raw_guard.h"
@@ -65,7 +73,177 @@ private:
     size_t n_ = 0;
 };
 
+// The blocks of the steps after the unpack, faulted in while LibRaw
+// unpacks: each task takes one block (its fresh pages are populated by the
+// participant that runs it); the mosaic's and the planes' blocks are then
+// handed to the block cache together, where the mosaic and the demosaic
+// take them back, and the output vector is sized in place. A task that
+// fails leaves its block to be taken later; nothing is lost but time.
+class BayerBlocsPrepares {
+public:
+    BayerBlocsPrepares(int W, int H, int64_t tailleFichier, const BayerPreparation& preparation) {
+        const int64_t n = int64_t(W) * int64_t(H);
+        // Only for a size whose blocks the cache can keep at once, and for a
+        // file holding at least two bits per sample: a header promising far
+        // more than the file holds gets no memory before LibRaw refuses it.
+        if (W <= 19 || H <= 19 || n * int64_t(sizeof(float)) < int64_t(engine::kBlocGardableMin) ||
+            n * int64_t(sizeof(float)) * 4 > (int64_t(1) << 30) || tailleFichier < n / 4)
+            return;
+        octets_ = size_t(n) * sizeof(float);
+        blocs_ = preparation.planes ? 4 : 1;
+        if (preparation.output != nullptr && preparation.output->empty()) {
+            sortie_ = preparation.output;
+            echantillons_ = size_t(n) * 3;
+            try {
+                sortie_->reserve(echantillons_);  // mapped here, faulted in by its task
+            } catch (const std::bad_alloc&) {
+                sortie_ = nullptr;
+            }
+        }
+    }
+    ~BayerBlocsPrepares() { rendre(); }
+    BayerBlocsPrepares(const BayerBlocsPrepares&) = delete;
+    BayerBlocsPrepares& operator=(const BayerBlocsPrepares&) = delete;
+
+    int taches() const { return blocs_ + (sortie_ != nullptr ? 1 : 0); }
+
+    void preparer(int tache) noexcept {
+        try {
+            if (tache < blocs_)
+                bloc_[tache] = engine::pageAlignedAlloc(octets_, false);
+            else
+                detail::redimensionnerPeuple(*sortie_, echantillons_);
+        } catch (...) {
+            // The step that needs the block takes it then.
+        }
+    }
+
+    // Into the block cache, all at once: each allocation above must get a
+    // block of its own, not one a sibling task has just returned.
+    void rendre() noexcept {
+        for (void*& b : bloc_) engine::pageAlignedFree(std::exchange(b, nullptr), octets_);
+    }
+
+private:
+    size_t octets_ = 0;
+    int blocs_ = 0;
+    void* bloc_[4] = {};
+    std::vector<uint16_t>* sortie_ = nullptr;
+    size_t echantillons_ = 0;
+};
+
+// Uncompressed 16-bit little-endian DNG sensor data needs no decoder: it is
+// read straight from the file into a block of its own by the row pool's
+// participants, spans at a time, instead of by LibRaw's unpack, on one
+// thread, sample by sample. (Read, not mapped: a file cut short by another
+// program meanwhile is then a short read, not a fault.) Only where LibRaw's
+// unpack would store exactly the file's values at the same places: its
+// uncompressed DNG reader, one sample per site, untiled, no linearisation
+// curve, no masked areas to measure black on, and every row in the file (a
+// shorter file goes to LibRaw, which reports it as before). Rows follow
+// each other from the data offset, raw width samples apart, as LibRaw
+// reads them.
+class BayerLectureDirecte {
+public:
+    // Bytes of sensor data to read from `*debut`, or 0 when LibRaw unpacks.
+    static uint64_t applicable(LibRaw& raw, const std::string& path, uint64_t* debut) {
+        if constexpr (std::endian::native != std::endian::little) return 0;
+        const libraw_internal_data_t* interne = raw.get_internal_data_pointer();
+        const unpacker_data_t& u = interne->unpacker_data;
+        const libraw_image_sizes_t& s = raw.imgdata.sizes;
+        const char* lecteur = raw.unpack_function_name();
+        if (lecteur == nullptr || std::strcmp(lecteur, "packed_dng_load_raw()") != 0) return 0;
+        if (raw.imgdata.idata.dng_version == 0 || u.tiff_bps != 16 || u.tiff_samples != 1 || u.order != 0x4949 ||
+            u.tile_length < unsigned(INT_MAX) || u.data_offset < 0)
+            return 0;
+        if (s.raw_width == 0 || s.raw_height == 0) return 0;
+        for (const auto& zone : s.mask)
+            for (int v : zone)
+                if (v != 0) return 0;
+        const unsigned short* courbe = raw.imgdata.color.curve;
+        for (int v = 0; v < 0x10000; ++v)
+            if (courbe[v] != v) return 0;
+        struct stat etat {};
+        const uint64_t octets = uint64_t(s.raw_width) * s.raw_height * 2;
+        if (::stat(path.c_str(), &etat) != 0 || !S_ISREG(etat.st_mode) ||
+            uint64_t(etat.st_size) < uint64_t(u.data_offset) + octets)
+            return 0;
+        *debut = uint64_t(u.data_offset);
+        return octets;
+    }
+
+    BayerLectureDirecte() = default;
+    BayerLectureDirecte(LibRaw& raw, const std::string& path) {
+        uint64_t debut = 0;
+        const uint64_t octets = applicable(raw, path, &debut);
+        if (octets == 0) return;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        try {
+            bloc_ = static_cast<char*>(engine::pageAlignedAlloc(size_t(octets), false));
+            longueur_ = size_t(octets);
+        } catch (const std::bad_alloc&) {
+            ::close(fd);
+            return;
+        }
+        constexpr size_t kTranche = size_t(4) << 20;
+        const int tranches = int((longueur_ + kTranche - 1) / kTranche);
+        std::atomic<bool> court{false};
+        engine::parallelForRows(tranches, [&](int a, int b) {
+            for (int t = a; t < b && !court.load(std::memory_order_relaxed); ++t) {
+                size_t lu = size_t(t) * kTranche;
+                const size_t fin = std::min(longueur_, lu + kTranche);
+                while (lu < fin) {
+                    const ssize_t n = ::pread(fd, bloc_ + lu, fin - lu, off_t(debut + lu));
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) {
+                        court = true;
+                        break;
+                    }
+                    lu += size_t(n);
+                }
+            }
+        });
+        ::close(fd);
+        if (!court) image_ = reinterpret_cast<const unsigned short*>(bloc_);
+    }
+    ~BayerLectureDirecte() { engine::pageAlignedFree(bloc_, longueur_); }
+    BayerLectureDirecte(const BayerLectureDirecte&) = delete;
+    BayerLectureDirecte& operator=(const BayerLectureDirecte&) = delete;
+
+    // The sensor rows, raw width samples apart; null when LibRaw unpacks.
+    const unsigned short* image() const { return image_; }
+
+private:
+    char* bloc_ = nullptr;
+    size_t longueur_ = 0;
+    const unsigned short* image_ = nullptr;
+};
+
 }  // namespace
+
+struct BayerSamplesInPlace {
+    std::shared_ptr<const void> fichier;    // holds the block the rows lie in
+    const unsigned short* image = nullptr;  // sensor rows, pas samples apart
+    size_t pas = 0;
+    int haut = 0, gauche = 0;               // visible area's margins
+    float noir[2][2] = {};                  // black by site parity, before the pattern
+    std::vector<unsigned> motif;            // repeating black pattern, empty without one
+    unsigned motifLignes = 0, motifColonnes = 0;
+    float inverse = 0;                      // 1 / (white - black)
+
+    // Row y, columns x0 to x0 + w - 1: the normalised sample (the operations
+    // that fill a mosaic's data) times its gain g[x & 1].
+    void ligne(int y, int x0, int w, const float g[2], float* dst) const {
+        const unsigned short* src = image + (size_t(y) + haut) * pas + gauche;
+        const float* n2 = noir[y & 1];
+        const unsigned* l = motif.empty() ? nullptr : motif.data() + size_t(unsigned(y) % motifLignes) * motifColonnes;
+        for (int x = x0; x < x0 + w; ++x) {
+            const float n = l == nullptr ? n2[x & 1] : n2[x & 1] + float(l[unsigned(x) % motifColonnes]);
+            dst[x - x0] = std::min(std::max((float(src[x]) - n) * inverse, 0.0f), 1.0f) * g[x & 1];
+        }
+    }
+};
 
 bool gainsBalanceBayer(const float camera[4], const float jour[4], float gains[3]) {
     const auto utilisable = [](float v) { return v > 0 && std::isfinite(v); };
@@ -80,7 +258,17 @@ bool gainsBalanceBayer(const float camera[4], const float jour[4], float gains[3
     return true;
 }
 
-std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::string* error) {
+bool bayerDirectReadApplies(const std::string& path) {
+    garde::FluxSurveille flux(path);
+    auto raw = std::make_unique<LibRaw>(0);
+    raw->imgdata.params.max_raw_memory_mb = kBayerMaxRawMemoryMb;
+    if (!flux.valid() || raw->open_datastream(&flux) != LIBRAW_SUCCESS) return false;
+    uint64_t debut = 0;
+    return BayerLectureDirecte::applicable(*raw, path, &debut) != 0;
+}
+
+std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::string* error,
+                                             const BayerPreparation& preparation) {
     garde::FluxSurveille flux(path);
     auto raw = std::make_unique<LibRaw>(0);
     bool erreurDonnees = false;
@@ -95,21 +283,49 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
         bayerFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
         return std::nullopt;
     }
-    flux.remettreAZero();
-    flux.compter(true);
-    rc = raw->unpack();
-    flux.compter(false);
-    if (rc != LIBRAW_SUCCESS) {
-        bayerFail(error, "lecture des donnees RAW impossible : " + detail::messageLibRaw(rc));
-        return std::nullopt;
+    const unsigned short* image = nullptr;
+    std::shared_ptr<const BayerLectureDirecte> directe;
+    if (preparation.directRead) {
+        directe = std::make_shared<const BayerLectureDirecte>(*raw, path);
+        if (directe->image() == nullptr) directe.reset();
     }
-    if (erreurDonnees || garde::donneesCapteurAbsentes(*raw, flux.octetsLus())) {
-        bayerFail(error, detail::kMessageDonneesIncompletes);
-        return std::nullopt;
+    if (directe != nullptr) {
+        image = directe->image();
+    } else {
+        // LibRaw's decoders run on one thread: the pool's other participants
+        // meanwhile fault in the blocks of the steps that follow; only for
+        // what the header already shows to be a Bayer mosaic (the files this
+        // road declines go to LibRaw's, which needs none of them).
+        const libraw_iparams_t& id = raw->imgdata.idata;
+        const bool bayer = id.filters >= 1000 && (id.colors == 3 || id.colors == 4) && !raw->is_fuji_rotated();
+        BayerBlocsPrepares blocs(bayer ? raw->imgdata.sizes.width : 0, raw->imgdata.sizes.height, flux.size(),
+                                 preparation);
+        flux.remettreAZero();
+        flux.compter(true);
+        const int taches = 1 + blocs.taches();
+        engine::parallelForRows(taches, [&](int a, int b) {
+            for (int t = a; t < b; ++t) {
+                if (t == 0)
+                    rc = raw->unpack();
+                else
+                    blocs.preparer(t - 1);
+            }
+        }, {.maxThreads = taches});
+        flux.compter(false);
+        blocs.rendre();
+        if (rc != LIBRAW_SUCCESS) {
+            bayerFail(error, "lecture des donnees RAW impossible : " + detail::messageLibRaw(rc));
+            return std::nullopt;
+        }
+        if (erreurDonnees || garde::donneesCapteurAbsentes(*raw, flux.octetsLus())) {
+            bayerFail(error, detail::kMessageDonneesIncompletes);
+            return std::nullopt;
+        }
+        image = raw->imgdata.rawdata.raw_image;
     }
     const libraw_data_t& d = raw->imgdata;
     const libraw_image_sizes_t& s = d.sizes;
-    if (d.rawdata.raw_image == nullptr) {
+    if (image == nullptr) {
         bayerFail(error, "voie bayer indisponible : donnees capteur non Bayer 16 bits");
         return std::nullopt;
     }
@@ -157,7 +373,7 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
         bayerFail(error, "voie bayer indisponible : donnees capteur non Bayer 16 bits");
         return std::nullopt;
     }
-    if (garde::finCapteurConstante(*raw) || garde::refuserLectureAuDela(path, flux.lecturesAuDela())) {
+    if (garde::finCapteurConstante(*raw, image) || garde::refuserLectureAuDela(path, flux.lecturesAuDela())) {
         bayerFail(error, detail::kMessageFinConstante);
         return std::nullopt;
     }
@@ -204,7 +420,6 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
     // (raw - black) / range clamped to [0, 1]: the same values as
     // subtracting in one pass and scaling in another, with one write.
     std::atomic<unsigned> plusGrand{0};
-    const unsigned short* image = d.rawdata.raw_image;
     engine::parallelForRows(H, [&](int y0, int y1) {
         unsigned short local = 0;
         for (int y = y0; y < y1; ++y) {
@@ -224,6 +439,24 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
         return std::nullopt;
     }
     const float inverse = float(1.0 / etendue);
+    if (directe != nullptr && preparation.inPlace) {
+        auto enPlace = std::make_shared<BayerSamplesInPlace>();
+        enPlace->fichier = directe;
+        enPlace->image = image;
+        enPlace->pas = pas;
+        enPlace->haut = s.top_margin;
+        enPlace->gauche = s.left_margin;
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j) enPlace->noir[i][j] = float(d.color.black + cb[couleurRaw[i][j]]);
+        if (motif) {
+            enPlace->motif.assign(cb + 6, cb + 6 + size_t(motifLignes) * motifColonnes);
+            enPlace->motifLignes = motifLignes;
+            enPlace->motifColonnes = motifColonnes;
+        }
+        enPlace->inverse = inverse;
+        m.inPlace = std::move(enPlace);
+        return m;
+    }
     {
         const engine::image_detail::SansZeros sansZeros;  // every value is written below
         m.data.resize(size_t(W) * size_t(H));
@@ -244,17 +477,17 @@ std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::strin
     return m;
 }
 
-std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const BayerRenderOptions& options,
-                                             DecodeOptions::Primaries primaries, std::string* error) {
+bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& options,
+                           DecodeOptions::Primaries primaries, std::string* error, BayerRowSink& sink) {
     const int W = mosaic.width, H = mosaic.height;
-    if (W < 20 || H < 20 || mosaic.data.size() != size_t(W) * size_t(H)) {
+    if (W < 20 || H < 20 || (mosaic.inPlace == nullptr && mosaic.data.size() != size_t(W) * size_t(H))) {
         bayerFail(error, "mosaïque bayer invalide ou trop petite");
-        return std::nullopt;
+        return false;
     }
     const float maxGain = std::max({mosaic.wb[0], mosaic.wb[1], mosaic.wb[2]});
     if (!std::isfinite(maxGain) || maxGain < 1.0f) {
         bayerFail(error, "gains de balance des blancs invalides");
-        return std::nullopt;
+        return false;
     }
     const float echelle = 65535.0f / maxGain;
     const float clip[3] = {mosaic.wb[0] * echelle, mosaic.wb[1] * echelle, mosaic.wb[2] * echelle};
@@ -263,7 +496,7 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
     engine::demosaic::BayerPattern motif;
     if (!engine::demosaic::bayerPatternFromCfa(mosaic.cfa, &motif)) {
         bayerFail(error, "dématriçage Menon impossible : CFA non Bayer RGB");
-        return std::nullopt;
+        return false;
     }
     float gains[2][2];
     for (int i = 0; i < 2; ++i)
@@ -279,8 +512,12 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
         engine::parallelForRows(H, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const float* g = gains[y & 1];
-                const float* src = mosaic.data.data() + size_t(y) * W;
                 float* dst = gagnee.data() + size_t(y) * W;
+                if (mosaic.inPlace != nullptr) {
+                    mosaic.inPlace->ligne(y, 0, W, g, dst);
+                    continue;
+                }
+                const float* src = mosaic.data.data() + size_t(y) * W;
                 for (int x = 0; x < W; ++x) dst[x] = src[x] * g[x & 1];
             }
         }, kBayerLignes);
@@ -323,13 +560,28 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
         mo.tileSize = 256;
         mo.threads = 0;
         const float unite[2][2] = {{1, 1}, {1, 1}};
-        const int rc = engine::demosaic::detail::demosaicMenon2007PlanarGains(
-            options.lateralCa ? gagnee.data() : mosaic.data.data(), W, H, motif, mo,
-            options.lateralCa ? unite : gains, plans[0].data(), plans[1].data(), plans[2].data());
+        // Samples read in place are normalised and gained as the tiles load.
+        class EnPlace : public engine::demosaic::detail::MenonSource {
+        public:
+            EnPlace(const BayerSamplesInPlace& e, const float (*g)[2]) : e_(e), g_(g) {}
+            void ligne(int y, int x0, int w, float* dst) const override { e_.ligne(y, x0, w, g_[y & 1], dst); }
+
+        private:
+            const BayerSamplesInPlace& e_;
+            const float (*g_)[2];
+        };
+        const int rc =
+            mosaic.inPlace != nullptr && !options.lateralCa
+                ? engine::demosaic::detail::demosaicMenon2007PlanarSource(EnPlace(*mosaic.inPlace, gains), W, H,
+                                                                          motif, mo, plans[0].data(),
+                                                                          plans[1].data(), plans[2].data())
+                : engine::demosaic::detail::demosaicMenon2007PlanarGains(
+                      options.lateralCa ? gagnee.data() : mosaic.data.data(), W, H, motif, mo,
+                      options.lateralCa ? unite : gains, plans[0].data(), plans[1].data(), plans[2].data());
         std::vector<float>().swap(gagnee);
         if (rc != 0) {
             bayerFail(error, "dématriçage Menon impossible : mosaïque trop petite");
-            return std::nullopt;
+            return false;
         }
     }
 
@@ -368,12 +620,7 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
     diag::ChronoEtape chrono("decodage.bayer.matrice_sortie_16bits");
     const bool transpose = (mosaic.flip & 4) != 0;
     const int OW = transpose ? H : W, OH = transpose ? W : H;
-    ImageBuffer out;
-    out.width = OW;
-    out.height = OH;
-    out.channels = 3;
-    out.colorState = primaries == DecodeOptions::Rec2020 ? ImageBuffer::LinearRec2020 : ImageBuffer::LinearSRGB;
-    detail::redimensionnerPeuple(out.pixels, size_t(OW) * size_t(OH) * 3);
+    if (!sink.begin(OW, OH)) return false;
     const float versCamera = maxGain / 65535.0f;
     // The knee brings camera values from 0.95 to 0.95 x maxGain (the most a
     // rebuilt channel can reach relative to the least-gained one) into 0.95
@@ -390,8 +637,13 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
     const simd::F4 un = simd::splat(1.0f), zero = simd::splat(0.0f), max16 = simd::splat(65535.0f),
                    demi = simd::splat(0.5f);
     engine::parallelForRows(OH, [&](int i0, int i1) {
+        std::vector<uint16_t> tampon;  // rows of a sink that keeps none
         for (int i = i0; i < i1; ++i) {
-            uint16_t* o = out.pixels.data() + size_t(i) * OW * 3;
+            uint16_t* o = sink.rowStorage(i);
+            if (o == nullptr) {
+                tampon.resize(size_t(OW) * 3);
+                o = tampon.data();
+            }
             auto source = [&](int j) {
                 int sr = transpose ? j : i;
                 int sc = transpose ? i : j;
@@ -443,9 +695,42 @@ std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const Ba
                     o[size_t(j) * 3 + c] = uint16_t(v * 65535.0f + 0.5f);
                 }
             }
+            sink.row(i, o);
         }
     }, kBayerLignes);
-    return out;
+    return true;
+}
+
+std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const BayerRenderOptions& options,
+                                             DecodeOptions::Primaries primaries, std::string* error,
+                                             std::vector<uint16_t> output) {
+    // The rows are written in place in the image.
+    class Image : public BayerRowSink {
+    public:
+        Image(DecodeOptions::Primaries primaries, std::vector<uint16_t>& output) : output_(output) {
+            out.colorState =
+                primaries == DecodeOptions::Rec2020 ? ImageBuffer::LinearRec2020 : ImageBuffer::LinearSRGB;
+        }
+        bool begin(int width, int height) override {
+            out.width = width;
+            out.height = height;
+            out.channels = 3;
+            if (output_.size() == size_t(width) * size_t(height) * 3)
+                out.pixels = std::move(output_);
+            else
+                detail::redimensionnerPeuple(out.pixels, size_t(width) * size_t(height) * 3);
+            return true;
+        }
+        uint16_t* rowStorage(int y) override { return out.pixels.data() + size_t(y) * size_t(out.width) * 3; }
+        void row(int, const uint16_t*) override {}
+
+        ImageBuffer out;
+
+    private:
+        std::vector<uint16_t>& output_;
+    } image(primaries, output);
+    if (!renderBayerMosaicRows(mosaic, options, primaries, error, image)) return std::nullopt;
+    return std::move(image.out);
 }
 
 }  // namespace vantorel

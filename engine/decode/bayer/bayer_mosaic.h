@@ -9,6 +9,7 @@
 // participant has finished.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,12 +19,18 @@
 
 namespace vantorel {
 
+// The file's sensor samples read in place, normalised row by row as a
+// mosaic's data would hold them (BayerPreparation::inPlace).
+struct BayerSamplesInPlace;
+
 struct BayerMosaic {
     int32_t width = 0;         // visible sensor size, not oriented
     int32_t height = 0;
     // width x height, row-major: 0 black, 1 white level, clamped; on
     // page-aligned blocks that a later decode of the same size reuses.
+    // Empty when inPlace is set.
     std::vector<float, engine::PageAlignedAllocator<float>> data;
+    std::shared_ptr<const BayerSamplesInPlace> inPlace;  // holds the samples read
     uint32_t cfa[2][2] = {};   // colour of sites (0,0), (0,1), (1,0), (1,1): 0 red, 1 green, 2 blue
     float wb[3] = {1, 1, 1};   // white-balance multipliers R, G, B, the smallest being 1
     float camToRgb[3][3] = {}; // camera RGB to linear sRGB, rows R, G, B
@@ -44,15 +51,63 @@ struct BayerRenderOptions {
 // when the smallest is not above 0 or a gain is not finite. Any thread.
 bool gainsBalanceBayer(const float camera[4], const float jour[4], float gains[3]);
 
+// Storage the render will need, faulted in by the row pool's other
+// participants while LibRaw unpacks the file on one of them. The mosaic's
+// own block always is.
+struct BayerPreparation {
+    // Uncompressed 16-bit little-endian DNG data read straight from the file
+    // by the row pool, instead of LibRaw's unpack on one thread: the same
+    // values. False makes LibRaw unpack every file.
+    bool directRead = true;
+    // With a direct read, the mosaic keeps the file's samples instead of a
+    // normalised copy: the render normalises them as it loads its tiles
+    // (the same values), and no full-size mosaic is written.
+    bool inPlace = false;
+    bool planes = false;  // the demosaic's three planes, left in the block cache
+    // Sized (zeros) for renderBayerMosaic's output when its size is known:
+    // hand it to renderBayerMosaic. Left empty otherwise.
+    std::vector<uint16_t>* output = nullptr;
+};
+
 // The normalised mosaic of a Bayer file. Declines ("voie bayer indisponible
 // : ...") what this road cannot render faithfully, so that LibRaw's road
 // renders it; refuses truncated files exactly as LibRaw's road does.
-std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::string* error);
+std::optional<BayerMosaic> unpackBayerMosaic(const std::string& path, std::string* error,
+                                             const BayerPreparation& preparation = {});
+
+// Receives a render's rows one by one instead of a whole image.
+class BayerRowSink {
+public:
+    virtual ~BayerRowSink() = default;
+    // Once, before any row, with the oriented size; false stops the render
+    // (it then fails with no message of its own).
+    virtual bool begin(int width, int height) = 0;
+    // Where row y is to be written (width x 3 samples), or null for a
+    // buffer of the render's own, valid until row() returns.
+    virtual uint16_t* rowStorage(int) { return nullptr; }
+    // Row y written: width pixels of R, G, B 16-bit samples. Called on the
+    // row pool's participants, each row once, in no particular order.
+    virtual void row(int y, const uint16_t* samples) = 0;
+};
+
+// True when unpackBayerMosaic reads the file's sensor data straight rather
+// than through LibRaw's unpack (see BayerPreparation::directRead). Any
+// thread; for tests and benchmarks.
+bool bayerDirectReadApplies(const std::string& path);
 
 // Gains, optional lateral correction, Menon demosaic, optional highlight
 // reconstruction, output matrix and orientation: a 16-bit linear image in
-// the given primaries. The caller holds the demosaic lock.
+// the given primaries. The caller holds the demosaic lock. `output` becomes
+// the image's pixels when it holds exactly their count (its values are
+// overwritten); otherwise fresh storage is taken.
 std::optional<ImageBuffer> renderBayerMosaic(const BayerMosaic& mosaic, const BayerRenderOptions& options,
-                                             DecodeOptions::Primaries primaries, std::string* error);
+                                             DecodeOptions::Primaries primaries, std::string* error,
+                                             std::vector<uint16_t> output = {});
+
+// The same render handed to `sink` row by row: the same samples, no
+// full-size 16-bit image. False on the same failures (and when begin()
+// refuses).
+bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& options,
+                           DecodeOptions::Primaries primaries, std::string* error, BayerRowSink& sink);
 
 }  // namespace vantorel

@@ -402,12 +402,16 @@ struct MenonSortie {
 };
 
 void menonCharger(MenonPlanes& pl, const float* mosaic, int width, int x0, int y0, int w, int h,
-                  const float (*gains)[2] = nullptr) {
+                  const float (*gains)[2] = nullptr, const detail::MenonSource* source = nullptr) {
     pl.prepare(w, h);
     float* x = pl.o(pl.x);
     for (int i = 0; i < h; ++i) {
-        const float* src = mosaic + size_t(y0 + i) * size_t(width) + size_t(x0);
         float* dst = x + size_t(i) * pl.s;
+        if (source != nullptr) {
+            source->ligne(y0 + i, x0, w, dst);
+            continue;
+        }
+        const float* src = mosaic + size_t(y0 + i) * size_t(width) + size_t(x0);
         if (gains == nullptr) {
             std::memcpy(dst, src, sizeof(float) * size_t(w));
         } else {
@@ -418,14 +422,14 @@ void menonCharger(MenonPlanes& pl, const float* mosaic, int width, int x0, int y
 }
 
 int menonTuiles(const float* mosaic, int width, int height, BayerPattern pattern, const MenonOptions& options,
-                MenonSortie sortie, const float (*gains)[2] = nullptr) {
+                MenonSortie sortie, const float (*gains)[2] = nullptr, const detail::MenonSource* source = nullptr) {
     int rr, rc;
     menonRedSite(pattern, &rr, &rc);
     int t = options.tileSize;
     if (t > 0 && (t & 1)) ++t;
     if (t <= 0 || (t >= width && t >= height)) {
         MenonPlanes pl;
-        menonCharger(pl, mosaic, width, 0, 0, width, height, gains);
+        menonCharger(pl, mosaic, width, 0, 0, width, height, gains, source);
         menonPiece(pl, rr, rc, options.refiningStep, options.symmetricClassifier);
         sortie.ecrire(pl, 0, 0, 0, 0, width, height);
         return 0;
@@ -451,7 +455,7 @@ int menonTuiles(const float* mosaic, int width, int height, BayerPattern pattern
             const int tx1 = std::min(tx0 + t, width), ty1 = std::min(ty0 + t, height);
             const int ax0 = std::max(tx0 - kMenonApron, 0), ay0 = std::max(ty0 - kMenonApron, 0);
             const int ax1 = std::min(tx1 + kMenonApron, width), ay1 = std::min(ty1 + kMenonApron, height);
-            menonCharger(pl, mosaic, width, ax0, ay0, ax1 - ax0, ay1 - ay0, gains);
+            menonCharger(pl, mosaic, width, ax0, ay0, ax1 - ax0, ay1 - ay0, gains, source);
             menonPiece(pl, (rr - ay0) & 1, (rc - ax0) & 1, options.refiningStep, options.symmetricClassifier);
             sortie.ecrire(pl, tx0 - ax0, ty0 - ay0, tx0, ty0, tx1 - tx0, ty1 - ty0);
         }
@@ -504,6 +508,18 @@ int detail::demosaicMenon2007PlanarGains(const float* mosaic, int width, int hei
     s.b = blue;
     s.width = width;
     return menonTuiles(mosaic, width, height, pattern, options, s, gains);
+}
+
+int detail::demosaicMenon2007PlanarSource(const MenonSource& source, int width, int height, BayerPattern pattern,
+                                          const MenonOptions& options, float* red, float* green, float* blue) {
+    if (red == nullptr || green == nullptr || blue == nullptr) return 2;
+    if (width < 2 || height < 2) return 1;
+    MenonSortie s;
+    s.r = red;
+    s.g = green;
+    s.b = blue;
+    s.width = width;
+    return menonTuiles(nullptr, width, height, pattern, options, s, nullptr, &source);
 }
 
 int demosaicMenon2007(const float* mosaic, int width, int height, BayerPattern pattern,

@@ -58,6 +58,19 @@ namespace detail {
 int demosaicMenon2007PlanarGains(const float* mosaic, int width, int height, BayerPattern pattern,
                                  const MenonOptions& options, const float gains[2][2], float* red, float* green,
                                  float* blue);
+
+// Mosaic rows made on demand instead of read from a whole mosaic in memory.
+class MenonSource {
+public:
+    virtual ~MenonSource() = default;
+    // Samples of row y, columns x0 to x0 + w - 1 (gains included), to dst.
+    // Called on the row pool's participants, several at once.
+    virtual void ligne(int y, int x0, int w, float* dst) const = 0;
+};
+
+// demosaicMenon2007Planar of the mosaic `source` makes, tile by tile.
+int demosaicMenon2007PlanarSource(const MenonSource& source, int width, int height, BayerPattern pattern,
+                                  const MenonOptions& options, float* red, float* green, float* blue);
 }  // namespace detail
 
 }  // namespace vantorel::engine::demosaic

@@ -107,19 +107,36 @@ TEST_F(BlocsGardes, ShortestFittingBlockSplitAndMergedBack) {
 }
 
 // A request no kept block can serve unmaps as many bytes kept longest ago:
-// the fresh block that follows replaces them.
+// the fresh block that follows replaces them. An allocation made elsewhere
+// (the C++ heap) makes room the same way, whatever the kept sizes; a small
+// one leaves the cache alone.
 TEST_F(BlocsGardes, MissMakesRoomForTheFreshBlock) {
-    std::vector<char*> blocs;
-    for (int i = 0; i < 4; ++i) blocs.push_back(blocIsole(12 * kMo));
-    for (char* b : blocs) garderBloc(b, 12 * kMo);
-    EXPECT_EQ(reprendreBloc(20 * kMo), nullptr);
-    EXPECT_EQ(etatBlocsGardes().octets, 24 * kMo);
-    EXPECT_FALSE(pageMapped(blocs[0]));
-    EXPECT_FALSE(pageMapped(blocs[1]));
-    EXPECT_TRUE(pageMapped(blocs[2]));
-    EXPECT_EQ(reprendreBloc(30 * kMo), nullptr);
-    EXPECT_EQ(etatBlocsGardes().blocs, 0u);
-    EXPECT_FALSE(pageMapped(blocs[3]));
+    struct Cas {
+        const char* nom;
+        void (*placeFaite)(std::size_t);
+    } cas[] = {
+        {"request", [](std::size_t octets) { EXPECT_EQ(reprendreBloc(octets), nullptr); }},
+        {"allocation elsewhere", [](std::size_t octets) { faireDeLaPlace(octets); }},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        std::vector<char*> blocs;
+        for (int i = 0; i < 4; ++i) blocs.push_back(blocIsole(12 * kMo));
+        for (char* b : blocs) garderBloc(b, 12 * kMo);
+        c.placeFaite(20 * kMo);
+        EXPECT_EQ(etatBlocsGardes().octets, 24 * kMo);
+        EXPECT_FALSE(pageMapped(blocs[0]));
+        EXPECT_FALSE(pageMapped(blocs[1]));
+        EXPECT_TRUE(pageMapped(blocs[2]));
+        c.placeFaite(30 * kMo);
+        EXPECT_EQ(etatBlocsGardes().blocs, 0u);
+        EXPECT_FALSE(pageMapped(blocs[3]));
+    }
+    char* bloc = blocIsole(12 * kMo);
+    garderBloc(bloc, 12 * kMo);
+    faireDeLaPlace(kBlocGardableMin - 1);
+    EXPECT_EQ(etatBlocsGardes().octets, 12 * kMo);
+    EXPECT_TRUE(pageMapped(bloc));
 }
 
 // The cap holds: the blocks kept longest ago go first, a block longer than

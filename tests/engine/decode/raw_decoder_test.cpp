@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "engine/decode/demosaic_lock.h"
+#include "engine/render/display_srgb.h"
 #include "tests/engine/decode/decode_test_support.h"
 #include "tests/engine/decode/dng_writer.h"
 
@@ -209,6 +210,57 @@ TEST(RawDecoderTest, OrientationIsAppliedAndReported) {
         EXPECT_EQ(meta->orientation, c.exif);
         EXPECT_EQ(meta->width, 64);  // the sensor, not oriented
         EXPECT_EQ(meta->height, 40);
+    }
+}
+
+// The display picture made from the own road's rows is the display
+// conversion of decode()'s image, byte for byte, in every orientation and
+// with rebuilt highlights; options and files that road does not take give
+// nothing (decode() still decodes them).
+TEST(RawDecoderTest, DisplayPictureRowByRowIsTheDecodesConversion) {
+    TempFolder dir;
+    for (int orientation : {1, 3, 6, 8}) {
+        SCOPED_TRACE(orientation);
+        testdng::Dng d;
+        d.orientation = orientation;
+        d.width = 67;  // a row ends off the four-pixel steps
+        d.sample = [](int x, int y, int) {
+            return x > 40 && y < 12 ? uint16_t(16383) : uint16_t(600 + (x * 37 + y * 101) % 9000);
+        };
+        const std::string path = dir.file("o" + std::to_string(orientation) + ".dng");
+        ASSERT_TRUE(testdng::write(path, d));
+        const DecodeOptions menon = rawTestOptions(false, DecodeOptions::Menon);
+        auto affichage = RawDecoder::decodeDisplay8(path, menon);
+        ASSERT_TRUE(affichage);
+        std::string error;
+        auto lineaire = RawDecoder::decode(path, menon, &error);
+        ASSERT_TRUE(lineaire) << error;
+        EXPECT_EQ(affichage->width, lineaire->width);
+        EXPECT_EQ(affichage->height, lineaire->height);
+        EXPECT_EQ(affichage->bits, 8);
+        EXPECT_FALSE(affichage->isNull());
+        EXPECT_TRUE(affichage->rgb8 == engine::linearSrgbToDisplay8(*lineaire));
+    }
+    testdng::Dng d;
+    d.sample = [](int x, int y, int) { return rawTestTexture(x, y); };
+    ASSERT_TRUE(testdng::write(dir.file("bayer.dng"), d));
+    d.cfa[1] = 0;  // two reds: the own road declines
+    ASSERT_TRUE(testdng::write(dir.file("two-reds.dng"), d));
+    struct Case {
+        const char* name;
+        const char* file;
+        DecodeOptions options;
+    } cases[] = {
+        {"half size", "bayer.dng", rawTestOptions(true, DecodeOptions::Menon)},
+        {"AHD", "bayer.dng", rawTestOptions(false, DecodeOptions::Ahd)},
+        {"Rec.2020", "bayer.dng", rawTestOptions(false, DecodeOptions::Menon, DecodeOptions::Rec2020)},
+        {"declined file", "two-reds.dng", rawTestOptions(false, DecodeOptions::Menon)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(RawDecoder::decodeDisplay8(dir.file(c.file), c.options));
+        std::string error;
+        EXPECT_TRUE(RawDecoder::decode(dir.file(c.file), c.options, &error)) << error;
     }
 }
 

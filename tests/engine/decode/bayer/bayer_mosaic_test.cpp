@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -11,6 +14,7 @@
 #include <string>
 #include <optional>
 #include <vector>
+#include <array>
 
 #include "engine/decode/raw_decoder.h"
 #include "engine/decode/raw_guard.h"
@@ -321,6 +325,176 @@ TEST(BayerMosaicDeathTest, DecodeDiagnosticLinesNameEachStepOfTheOwnRoad) {
         EXPECT_EQ(etages, c.stages);
         std::remove(journal.c_str());
     }
+}
+
+// Every field of two mosaics, samples bit for bit unless `samples` is false.
+void bayerExpectSameMosaic(const BayerMosaic& a, const BayerMosaic& b, bool samples = true) {
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_EQ(a.flip, b.flip);
+    if (samples) {
+        ASSERT_EQ(a.data.size(), b.data.size());
+        EXPECT_EQ(std::memcmp(a.data.data(), b.data.data(), a.data.size() * sizeof(float)), 0);
+    }
+    EXPECT_EQ(std::memcmp(a.cfa, b.cfa, sizeof a.cfa), 0);
+    EXPECT_EQ(std::memcmp(a.wb, b.wb, sizeof a.wb), 0);
+    EXPECT_EQ(std::memcmp(a.camToRgb, b.camToRgb, sizeof a.camToRgb), 0);
+}
+
+// Uncompressed 16-bit files are read in place of LibRaw's unpack: the same
+// mosaic, the same refusals; other files keep LibRaw's unpack. A mosaic
+// left on the file's samples renders the same bits, lateral correction on
+// or off.
+TEST(BayerMosaicTest, DirectReadGivesLibRawsMosaic) {
+    TempFolder dir;
+    const auto texture = [](int x, int y, int) { return uint16_t(700 + (x * 37 + y * 101) % 15000); };
+    struct Case {
+        const char* name;
+        std::function<void(testdng::Dng&)> change;
+        bool direct;
+        std::string message;  // empty: accepted
+    } cases[] = {
+        {"16 bits", [](testdng::Dng&) {}, true, ""},
+        {"odd size, turned", [](testdng::Dng& d) { d.width = 67; d.height = 43; d.orientation = 6; }, true, ""},
+        {"black pattern 2 x 2",
+         [](testdng::Dng& d) {
+             d.black = {500, 510, 520, 530};
+             d.blackRows = d.blackCols = 2;
+         },
+         true, ""},
+        {"default crop", [](testdng::Dng& d) { d.defaultCrop = std::array<float, 4>{4, 2, 50, 30}; }, true, ""},
+        {"GRBG", [](testdng::Dng& d) { d.cfa[0] = 1; d.cfa[1] = 0; d.cfa[2] = 2; d.cfa[3] = 1; }, true, ""},
+        {"white clipped", [](testdng::Dng& d) { d.sample = [](int, int, int) { return uint16_t(16383); }; }, true,
+         ""},
+        {"12 bits packed", [](testdng::Dng& d) { d.bits = 12; d.white = 4095; d.black = {64}; }, false, ""},
+        {"cut short", [](testdng::Dng& d) { d.rowsWritten = 20; }, false,
+         "lecture des donnees RAW impossible : Input/output error"},
+        {"constant end",
+         [](testdng::Dng& d) {
+             d.height = 100;
+             d.sample = [](int x, int y, int) { return uint16_t(y >= 94 ? 3000 : 2000 + (x * 7 + y * 13) % 97); };
+         },
+         true, detail::kMessageFinConstante},
+        {"two reds, one green", [](testdng::Dng& d) { d.cfa[1] = 0; }, true,
+         "voie bayer indisponible : motif CFA non Bayer RGGB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testdng::Dng d;
+        d.sample = texture;
+        c.change(d);
+        const std::string path = dir.file(std::string(c.name) + ".dng");
+        ASSERT_TRUE(testdng::write(path, d));
+        EXPECT_EQ(bayerDirectReadApplies(path), c.direct);
+        std::string errDirect, errLibRaw;
+        auto direct = unpackBayerMosaic(path, &errDirect, {.directRead = true});
+        auto libraw = unpackBayerMosaic(path, &errLibRaw, {.directRead = false});
+        EXPECT_EQ(errDirect, c.message);
+        EXPECT_EQ(errLibRaw, c.message);
+        ASSERT_EQ(bool(direct), c.message.empty());
+        ASSERT_EQ(bool(libraw), c.message.empty());
+        if (!direct) continue;
+        bayerExpectSameMosaic(*direct, *libraw);
+        auto enPlace = unpackBayerMosaic(path, &errDirect, {.inPlace = true});
+        ASSERT_TRUE(enPlace) << errDirect;
+        EXPECT_EQ(enPlace->inPlace != nullptr, c.direct);
+        EXPECT_EQ(enPlace->data.empty(), c.direct);
+        bayerExpectSameMosaic(*enPlace, *libraw, false);
+        for (bool ca : {false, true}) {
+            SCOPED_TRACE(ca ? "lateral correction" : "no lateral correction");
+            BayerRenderOptions o = bayerOptions(true);
+            o.lateralCa = ca;
+            auto a = renderBayerMosaic(*enPlace, o, DecodeOptions::SRGB, &errDirect);
+            auto b = renderBayerMosaic(*libraw, o, DecodeOptions::SRGB, &errLibRaw);
+            ASSERT_TRUE(a && b) << errDirect << errLibRaw;
+            EXPECT_TRUE(*a == *b);
+        }
+    }
+}
+
+// The storage faulted in during LibRaw's unpack changes no value: the same
+// mosaic, and an output vector of the image's size whose old contents the
+// render overwrites; a vector of another size is not used.
+TEST(BayerMosaicTest, StoragePreparedDuringUnpackChangesNothing) {
+    TempFolder dir;
+    testdng::Dng d;
+    d.width = 2048;  // a float plane of 8 MiB: large enough for the block cache
+    d.height = 1024;
+    d.bits = 12;     // packed: LibRaw unpacks it
+    d.white = 4095;
+    d.black = {64};
+    d.sample = [](int x, int y, int) { return uint16_t(x > 1800 && y < 200 ? 4095 : 100 + (x * 13 + y * 29) % 3900); };
+    const std::string path = dir.file("prepare.dng");
+    ASSERT_TRUE(testdng::write(path, d));
+    ASSERT_FALSE(bayerDirectReadApplies(path));
+    std::string error;
+    auto simple = unpackBayerMosaic(path, &error);
+    ASSERT_TRUE(simple) << error;
+    std::vector<uint16_t> sortie;
+    auto prepare = unpackBayerMosaic(path, &error, {.planes = true, .output = &sortie});
+    ASSERT_TRUE(prepare) << error;
+    bayerExpectSameMosaic(*simple, *prepare);
+    ASSERT_EQ(sortie.size(), size_t(d.width) * d.height * 3);
+
+    auto attendu = renderBayerMosaic(*simple, bayerOptions(true), DecodeOptions::SRGB, &error);
+    ASSERT_TRUE(attendu) << error;
+    std::fill(sortie.begin(), sortie.end(), uint16_t(0xBEEF));
+    const uint16_t* bloc = sortie.data();
+    auto rendu = renderBayerMosaic(*prepare, bayerOptions(true), DecodeOptions::SRGB, &error, std::move(sortie));
+    ASSERT_TRUE(rendu) << error;
+    EXPECT_EQ(rendu->pixels.data(), bloc);  // rendered into the prepared vector
+    EXPECT_TRUE(*rendu == *attendu);
+    auto autreTaille = renderBayerMosaic(*prepare, bayerOptions(true), DecodeOptions::SRGB, &error,
+                                         std::vector<uint16_t>(12, 0xBEEF));
+    ASSERT_TRUE(autreTaille) << error;
+    EXPECT_TRUE(*autreTaille == *attendu);
+}
+
+// Rows handed over one by one are the image's rows, each once; a sink that
+// refuses the size stops the render.
+TEST(BayerMosaicTest, RowsHandedOverAreTheImagesRows) {
+    class Copie : public BayerRowSink {
+    public:
+        bool begin(int width, int height) override {
+            ++debuts;
+            w = width;
+            image.assign(size_t(width) * height * 3, 0);
+            vues.assign(size_t(height), 0);
+            return accepter;
+        }
+        void row(int y, const uint16_t* samples) override {
+            std::lock_guard<std::mutex> verrou(mutex);
+            ++vues[size_t(y)];
+            std::copy(samples, samples + size_t(w) * 3, image.begin() + std::ptrdiff_t(size_t(y) * w * 3));
+        }
+        bool accepter = true;
+        int debuts = 0, w = 0;
+        std::vector<uint16_t> image;
+        std::vector<int> vues;
+        std::mutex mutex;
+    };
+    BayerMosaic m = bayerFlat(130, 70, 0);  // 130: rows end off the four-pixel steps
+    for (size_t i = 0; i < m.data.size(); ++i) m.data[i] = float((i * 7919) % 1000) / 1000.0f;
+    m.wb[0] = 2.0f;
+    m.wb[2] = 1.5f;
+    for (int flip : {0, 3, 6}) {
+        SCOPED_TRACE(flip);
+        m.flip = flip;
+        std::string error;
+        auto attendu = renderBayerMosaic(m, bayerOptions(true), DecodeOptions::SRGB, &error);
+        ASSERT_TRUE(attendu) << error;
+        Copie copie;
+        ASSERT_TRUE(renderBayerMosaicRows(m, bayerOptions(true), DecodeOptions::SRGB, &error, copie)) << error;
+        EXPECT_EQ(copie.debuts, 1);
+        EXPECT_EQ(copie.w, attendu->width);
+        EXPECT_EQ(copie.vues, std::vector<int>(size_t(attendu->height), 1));
+        EXPECT_TRUE(copie.image == attendu->pixels);
+    }
+    Copie refus;
+    refus.accepter = false;
+    std::string error;
+    EXPECT_FALSE(renderBayerMosaicRows(m, bayerOptions(true), DecodeOptions::SRGB, &error, refus));
+    EXPECT_EQ(std::count(refus.vues.begin(), refus.vues.end(), 0), std::ptrdiff_t(refus.vues.size()));
 }
 
 TEST(BayerMosaicTest, PortraitFileComesOutTurned) {
