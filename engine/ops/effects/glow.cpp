@@ -1,11 +1,17 @@
 #include "engine/ops/effects/glow.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
 
 namespace vantorel::engine::ops {
 
@@ -23,6 +29,52 @@ inline float lueurEnc(float x) {
                     0.06170028f;
     return std::max(p, 0.040449936f);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ARL_LUEUR_AVX2 1
+// lueurComposee on eight samples at a time, lane for lane the same steps
+// (selects for the branches, the same correctly rounded square roots): the
+// same bits. Returns how many samples were done.
+#define ARL_LUEUR_AVX2_FN __attribute__((target("avx2"), always_inline)) inline
+ARL_LUEUR_AVX2_FN simd::F8 lueurRacine8(simd::F8 v) {
+    return reinterpret_cast<simd::F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(v)));
+}
+ARL_LUEUR_AVX2_FN simd::F8 lueurLin8(simd::F8 v) {
+    using simd::F8;
+    v = simd::select(v < 0.0f, F8{} + 0.0f, simd::select(v > 1.0f, F8{} + 1.0f, v));
+    return v * (v * (v * 0.30530602f + 0.6821711f) + 0.012522878f);
+}
+ARL_LUEUR_AVX2_FN simd::F8 lueurEnc8(simd::F8 x) {
+    using simd::F8;
+    const F8 q = lueurRacine8(lueurRacine8(x));
+    const F8 p = ((((-0.06394833f * q + 0.2752378f) * q - 0.558902f) * q + 1.2439555f) * q + 0.16534632f) * q -
+                 0.06170028f;
+    const F8 haut = simd::select(p < 0.040449936f, F8{} + 0.040449936f, p);
+    return simd::select(x <= 0.0031308f, 12.92f * x, haut);
+}
+
+__attribute__((target("avx2"))) int composerHuitAvx2(float* row, const float* g0, const float* g1, float fv, int n) {
+    using simd::F8;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        F8 a, b, U;
+        std::memcpy(&a, g0 + i, sizeof a);
+        std::memcpy(&b, g1 + i, sizeof b);
+        std::memcpy(&U, row + i, sizeof U);
+        const F8 g = a + (b - a) * fv;
+        const auto agit = g > 0.0f;
+        if (!_mm256_movemask_ps(reinterpret_cast<__m256>(agit))) continue;
+        const F8 V = lueurLin8(U);
+        F8 Wl = g * (1.0f - V) + V;
+        Wl = simd::select(1.0f < Wl, F8{} + 1.0f, Wl);
+        const F8 d = lueurEnc8(Wl) - lueurEnc8(V);
+        const F8 o = U + simd::select(d < 0.0f, F8{} + 0.0f, d);
+        const F8 r = simd::select(agit, o, U);
+        std::memcpy(row + i, &r, sizeof r);
+    }
+    return i;
+}
+#endif
 
 std::vector<float> reduireParBlocs(const std::vector<float>& src, int w, int h, int c, int f) {
     const int wo = (w + f - 1) / f, ho = (h + f - 1) / f;
@@ -133,6 +185,21 @@ void ajouterAgrandi(const std::vector<float>& src, int ws, int hs, int c, float 
 }
 
 }  // namespace
+
+float lueurComposee(float u, float g) {
+    if (!(g > 0.0f)) return u;
+    const float V = lueurLin(u);
+    const float Wl = std::min(g * (1.0f - V) + V, 1.0f);
+    return u + std::max(lueurEnc(Wl) - lueurEnc(V), 0.0f);
+}
+
+void composerLigneLueur(float* row, const float* g0, const float* g1, float fv, int n) {
+    int i = 0;
+#if defined(ARL_LUEUR_AVX2)
+    if (simd::avx2()) i = composerHuitAvx2(row, g0, g1, fv, n);
+#endif
+    for (; i < n; ++i) row[i] = lueurComposee(row[i], g0[i] + (g1[i] - g0[i]) * fv);
+}
 
 void appliquerLueur(ImageF32& image, const Lueur& lueur) {
     const int W = image.width, H = image.height;
@@ -303,14 +370,7 @@ void appliquerLueur(ImageF32& image, const Lueur& lueur) {
                 bool vide = true;
                 for (int s = x0 * 3; s < x1 * 3; ++s) vide = vide && !(g0[s] > 0.0f) && !(g1[s] > 0.0f);
                 if (vide) continue;
-                for (int s = x0 * 3; s < x1 * 3; ++s) {
-                    const float g = g0[s] + (g1[s] - g0[s]) * fv;
-                    if (!(g > 0.0f)) continue;
-                    const float U = row[s];
-                    const float V = lueurLin(U);
-                    const float Wl = std::min(g * (1.0f - V) + V, 1.0f);
-                    row[s] = U + std::max(lueurEnc(Wl) - lueurEnc(V), 0.0f);
-                }
+                composerLigneLueur(row + x0 * 3, g0.data() + x0 * 3, g1.data() + x0 * 3, fv, (x1 - x0) * 3);
             }
         }
     });

@@ -24,6 +24,13 @@ struct Lueur {
 // Adds the glow in place; never darkens a value. Rows in parallel.
 void appliquerLueur(ImageF32& image, const Lueur& lueur);
 
+// The screen blend of one display-encoded value u under the linear glow g
+// (nothing unless g > 0); the one-sample form of the rows' pass.
+float lueurComposee(float u, float g);
+// row[i] = lueurComposee(row[i], g0[i] + (g1[i] - g0[i]) * fv) for i < n,
+// several samples at a time where the processor allows: the same bits.
+void composerLigneLueur(float* row, const float* g0, const float* g1, float fv, int n);
+
 Lueur lueurHalation(const Halation& h);
 Lueur lueurDiffusion(const Diffusion& d);
 // Nothing unless amount is positive and finite.
