@@ -76,6 +76,57 @@ __attribute__((target("avx2"))) int composerHuitAvx2(float* row, const float* g0
 }
 #endif
 
+inline void passageClairUn(const float* px, float seuil, float invUn, float e, bool lum, PassageClair& out, int j) {
+    const float R = lueurLin(px[0]), G = lueurLin(px[1]), B = lueurLin(px[2]);
+    const float Y = couleur::luma(R, G, B);
+    const float P = std::clamp((Y - seuil) * invUn, 0.0f, 1.0f) * e;
+    out.P[j] = P;
+    if (lum) {
+        out.v[0][j] = P;
+    } else {
+        const float s = Y > 1e-6f ? P / Y : 0.0f;
+        out.v[0][j] = R * s, out.v[1][j] = G * s, out.v[2][j] = B * s;
+    }
+}
+
+#if defined(ARL_LUEUR_AVX2)
+// passageClairUn on eight pixels at a time, lane for lane: the same bits.
+__attribute__((target("avx2"))) int passageClairHuitAvx2(const float* px, int m, float seuil, float invUn, float e,
+                                                         bool lum, PassageClair& out) {
+    using simd::F8;
+    int j = 0;
+    for (; j + 8 <= m; j += 8) {
+        F8 c[3];
+        for (int l = 0; l < 8; ++l)
+            for (int k = 0; k < 3; ++k) c[k][l] = px[(j + l) * 3 + k];
+        const F8 R = lueurLin8(c[0]), G = lueurLin8(c[1]), B = lueurLin8(c[2]);
+        const F8 Y = couleur::luma(R, G, B);
+        F8 t = (Y - seuil) * invUn;
+        t = simd::select(t < 0.0f, F8{} + 0.0f, simd::select(1.0f < t, F8{} + 1.0f, t));
+        const F8 P = t * e;
+        std::memcpy(out.P + j, &P, sizeof P);
+        if (lum) {
+            std::memcpy(out.v[0] + j, &P, sizeof P);
+        } else {
+            const F8 s = simd::select(Y > 1e-6f, P / Y, F8{} + 0.0f);
+            const F8 v0 = R * s, v1 = G * s, v2 = B * s;
+            std::memcpy(out.v[0] + j, &v0, sizeof v0);
+            std::memcpy(out.v[1] + j, &v1, sizeof v1);
+            std::memcpy(out.v[2] + j, &v2, sizeof v2);
+        }
+    }
+    return j;
+}
+#endif
+
+void passageClairLanes(const float* px, int m, float seuil, float invUn, float e, bool lum, PassageClair& out) {
+    int j = 0;
+#if defined(ARL_LUEUR_AVX2)
+    if (simd::avx2()) j = passageClairHuitAvx2(px, m, seuil, invUn, e, lum, out);
+#endif
+    for (; j < m; ++j) passageClairUn(px + j * 3, seuil, invUn, e, lum, out, j);
+}
+
 std::vector<float> reduireParBlocs(const std::vector<float>& src, int w, int h, int c, int f) {
     const int wo = (w + f - 1) / f, ho = (h + f - 1) / f;
     std::vector<float> out(static_cast<std::size_t>(wo) * ho * c, 0.0f);
@@ -186,6 +237,14 @@ void ajouterAgrandi(const std::vector<float>& src, int ws, int hs, int c, float 
 
 }  // namespace
 
+void passageClair(const float* px, int m, float seuil, float invUn, float e, bool lum, PassageClair& out) {
+    passageClairLanes(px, std::clamp(m, 0, 32), seuil, invUn, e, lum, out);
+}
+
+void passageClairUnParUn(const float* px, int m, float seuil, float invUn, float e, bool lum, PassageClair& out) {
+    for (int j = 0; j < std::clamp(m, 0, 32); ++j) passageClairUn(px + j * 3, seuil, invUn, e, lum, out, j);
+}
+
 float lueurComposee(float u, float g) {
     if (!(g > 0.0f)) return u;
     const float V = lueurLin(u);
@@ -258,18 +317,13 @@ void appliquerLueur(ImageF32& image, const Lueur& lueur) {
                     bool passe = false;
                     for (int s = x0 * 3; s < x1 * 3; ++s) passe |= row[s] > seuilEnc;
                     if (!passe) continue;
+                    PassageClair pc;
+                    passageClairLanes(row + x0 * 3, x1 - x0, seuil, invUn, e, n == 1, pc);
                     for (int x = x0; x < x1; ++x) {
-                        const float R = lueurLin(row[x * 3]), G = lueurLin(row[x * 3 + 1]), B = lueurLin(row[x * 3 + 2]);
-                        const float Y = couleur::luma(R, G, B);
-                        const float P = std::clamp((Y - seuil) * invUn, 0.0f, 1.0f) * e;
+                        const int j = x - x0;
+                        const float P = pc.P[j];
                         if (!(P > 0.0f)) continue;
-                        float v[3];
-                        if (n == 1) {
-                            v[0] = P;
-                        } else {
-                            const float s = Y > 1e-6f ? P / Y : 0.0f;
-                            v[0] = R * s, v[1] = G * s, v[2] = B * s;
-                        }
+                        const float v[3] = {pc.v[0][j], pc.v[1][j], pc.v[2][j]};
                         const std::size_t i = static_cast<std::size_t>(ix[static_cast<std::size_t>(x)]);
                         const float p = px[static_cast<std::size_t>(x)];
                         for (int q = 0; q < n; ++q) cell[i * n + q] += v[q] * p;

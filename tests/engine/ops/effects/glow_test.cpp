@@ -173,5 +173,38 @@ TEST(Glow, RowBlendMatchesTheOneSampleFormBitForBit) {
     EXPECT_GT(lueurComposee(0.3f, 0.2f), 0.3f);
 }
 
+// The bright pass, several pixels at a time, against the one-by-one form on
+// random and edge values, luminance alone and colour.
+TEST(Glow, BrightPassMatchesTheOnePixelFormBitForBit) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float bords[] = {0.0f, -0.0f, 1e-40f, 0.2f, 0.5f, 1.0f, 1.5f, 1e30f, -1e30f, nan, inf, -inf};
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<float> valeur(-0.2f, 1.2f);
+    for (bool lum : {true, false})
+        for (int m : {32, 29, 5}) {
+            std::vector<float> px(32 * 3);
+            for (std::size_t i = 0; i < px.size(); ++i) px[i] = i % 5 == 0 ? bords[(i / 5) % 12] : valeur(gen);
+            PassageClair a{}, b{};
+            passageClair(px.data(), m, 0.2f, 1.25f, 0.75f, lum, a);
+            passageClairUnParUn(px.data(), m, 0.2f, 1.25f, 0.75f, lum, b);
+            bool quelque = false;
+            for (int j = 0; j < m; ++j) {
+                quelque = quelque || a.P[j] > 0.0f;
+                for (int q = -1; q < (lum ? 1 : 3); ++q) {
+                    const float x = q < 0 ? a.P[j] : a.v[q][j], y = q < 0 ? b.P[j] : b.v[q][j];
+                    if (std::isnan(y)) {
+                        EXPECT_TRUE(std::isnan(x)) << j << " " << q;
+                        continue;
+                    }
+                    uint32_t bx, by;
+                    std::memcpy(&bx, &x, 4);
+                    std::memcpy(&by, &y, 4);
+                    EXPECT_EQ(bx, by) << lum << " " << m << " pixel " << j << " channel " << q;
+                }
+            }
+            EXPECT_TRUE(quelque);
+        }
+}
+
 }  // namespace
 }  // namespace vantorel::engine::ops
