@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include "engine/compute/box_filter.h"
 #include "engine/compute/colour.h"
+#include "engine/compute/plane_pool.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 
@@ -42,11 +45,39 @@ void boiteH(const float* src, float* dst, int w, int h, int k) {
 
 // The column pass walks rows in order, a block of columns at a time, with
 // the same running sums per column as the row pass.
+// Only the first h rows are read and written: a mean of those rows that
+// does not reach past them comes out as on the whole plane, the sums
+// running from the top in the same order.
 void boiteV(const float* src, float* dst, int w, int h, int k) {
     const std::size_t rw = static_cast<std::size_t>(w) * 4;
     boite::passeColonnes<LbBoite>(src, int(rw), h, boite::Fenetre(k), [&](int y, int x0, int m, const float* moy) {
         std::copy(moy, moy + m, dst + static_cast<std::size_t>(y) * rw + x0);
     });
+}
+
+// Per row of the radius field: the least and greatest radius (NaN left out;
+// +inf / -inf for a row of NaN).
+struct LbBornes {
+    std::vector<float> min, max;
+};
+
+LbBornes lbBornes(const float* r, int W, int H) {
+    LbBornes b;
+    b.min.assign(static_cast<std::size_t>(H), std::numeric_limits<float>::infinity());
+    b.max.assign(static_cast<std::size_t>(H), -std::numeric_limits<float>::infinity());
+    parallelForRows(H, [&](int a, int e) {
+        for (int y = a; y < e; ++y) {
+            float mn = std::numeric_limits<float>::infinity(), mx = -mn;
+            const float* l = r + static_cast<std::size_t>(y) * W;
+            for (int x = 0; x < W; ++x) {
+                mn = l[x] < mn ? l[x] : mn;
+                mx = l[x] > mx ? l[x] : mx;
+            }
+            b.min[static_cast<std::size_t>(y)] = mn;
+            b.max[static_cast<std::size_t>(y)] = mx;
+        }
+    });
+    return b;
 }
 
 }  // namespace
@@ -71,10 +102,10 @@ float facteurFlou(float profondeur, const FlouResolu& r) {
     return t * t * (3 - 2 * t);
 }
 
-std::vector<float> champDesRayons(const DevelopParams::FlouObjectif& f, const CarteFlou& carte, int W, int H) {
-    if (W <= 0 || H <= 0) return {};
-    std::vector<float> champ(static_cast<std::size_t>(W) * H, 0.0f);
-    if (!carteFlouValide(&carte)) return champ;
+namespace {
+
+// champDesRayons into champ (W x H values); the map must be usable.
+void remplirRayons(const DevelopParams::FlouObjectif& f, const CarteFlou& carte, int W, int H, float* champ) {
     const FlouResolu r = resoudreFlou(f, carte, W, H);
     const bool nette = lbMasquePresent(f.nette), floue = lbMasquePresent(f.floue);
     const int w = carte.largeur, h = carte.hauteur;
@@ -99,6 +130,14 @@ std::vector<float> champDesRayons(const DevelopParams::FlouObjectif& f, const Ca
             }
         }
     });
+}
+
+}  // namespace
+
+std::vector<float> champDesRayons(const DevelopParams::FlouObjectif& f, const CarteFlou& carte, int W, int H) {
+    if (W <= 0 || H <= 0) return {};
+    std::vector<float> champ(static_cast<std::size_t>(W) * H, 0.0f);
+    if (carteFlouValide(&carte)) remplirRayons(f, carte, W, H, champ.data());
     return champ;
 }
 
@@ -109,52 +148,89 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
     if (!(f.intensite > 0) || !std::isfinite(f.intensite)) return;
     const double R = std::min(f.intensite, 100.0) / 100 * 0.03 * std::max(W, H);
     if (!(R >= 0.5)) return;
-    const std::vector<float> r = champDesRayons(f, carte, W, H);
-    if (std::none_of(r.begin(), r.end(), [](float v) { return v > 0; })) return;
+    // Working planes from the pool, their values unspecified: the radius
+    // field is written whole, the others only where read.
+    PlanEmprunte champ(static_cast<std::size_t>(W) * H);
+    float* const r = champ.data();
+    remplirRayons(f, carte, W, H, r);
+    const LbBornes bornes = lbBornes(r, W, H);
+    if (!std::any_of(bornes.max.begin(), bornes.max.end(), [](float v) { return v > 0; })) return;
     if (lbAnnule(annuler)) return;
 
     const std::size_t n3 = static_cast<std::size_t>(W) * H * 3;
-    // Left uninitialised: only blurred pixels are written and read.
-    const std::unique_ptr<float[]> linBloc(new float[n3]), accBloc(new float[n3]);
-    float* const lin = linBloc.get();
-    float* const acc = accBloc.get();
+    // Only blurred pixels are written and read.
+    PlanEmprunte linPlan(n3), accPlan(n3);
+    float* const lin = linPlan.data();
+    float* const acc = accPlan.data();
     const int N = std::min(std::max(static_cast<int>(std::ceil(R * 0.25)), 2), 10);
     const float s = static_cast<float>(R / N);
     parallelForRows(H, [&](int a, int b) {
-        for (std::size_t i = static_cast<std::size_t>(a) * W; i < static_cast<std::size_t>(b) * W; ++i) {
+        for (int y = a; y < b; ++y) {
+            if (!(bornes.max[static_cast<std::size_t>(y)] > 0)) continue;
+            for (std::size_t i = static_cast<std::size_t>(y) * W; i < static_cast<std::size_t>(y + 1) * W; ++i) {
             const float t0 = std::max(1 - r[i] / s, 0.0f);
             if (!(r[i] > 0)) continue;  // kept as it is; never sampled by a layer
-            for (int c = 0; c < 3; ++c) {
-                lin[i * 3 + c] = lbLineaire(image.data[i * 3 + c]);
-                acc[i * 3 + c] = lin[i * 3 + c] * t0;
+                for (int c = 0; c < 3; ++c) {
+                    lin[i * 3 + c] = lbLineaire(image.data[i * 3 + c]);
+                    acc[i * 3 + c] = lin[i * 3 + c] * t0;
+                }
             }
         }
     });
 
-    // Every cell is written by the reduction and by each box pass.
+    // The layers' planes, sized for the largest (the first).
     std::size_t capacite = 0;
-    std::unique_ptr<float[]> coucheBloc, tamponBloc;
+    for (int u = 1; u <= N; ++u) {
+        int C = static_cast<int>(std::floor(u * s * 0.5f / 3));
+        if (C < 2) C = 1;
+        capacite = std::max(capacite, static_cast<std::size_t>((W + C - 1) / C) * ((H + C - 1) / C) * 4);
+    }
+    PlanEmprunte couchePlan(capacite), tamponPlan(capacite);
+    float* const couche = couchePlan.data();
+    float* const tampon = tamponPlan.data();
     for (int u = 1; u <= N; ++u) {
         if (lbAnnule(annuler)) return;
         const float v = u * s;
         int C = static_cast<int>(std::floor(v * 0.5f / 3));
         if (C < 2) C = 1;
         const int Wr = (W + C - 1) / C, Hr = (H + C - 1) / C;
-        const std::size_t taille = static_cast<std::size_t>(Wr) * Hr * 4;
-        if (taille > capacite) {
-            coucheBloc.reset(new float[taille]);
-            tamponBloc.reset(new float[taille]);
-            capacite = taille;
-        }
-        float* const couche = coucheBloc.get();
-        float* const tampon = tamponBloc.get();
+        // Rows this layer reaches (some radius within s of v), with a
+        // margin over the rounding of t below: none outside it.
+        const float bas = v - 1.01f * s, haut = v + 1.01f * s;
+        int derniere = -1;
+        for (int y = 0; y < H; ++y)
+            if (bornes.max[static_cast<std::size_t>(y)] > bas && bornes.min[static_cast<std::size_t>(y)] < haut) derniere = y;
+        if (derniere < 0) continue;
+        // The last layer row the blend reads, then, pass by pass backwards,
+        // the last row each pass must produce: a box of radius k at row y
+        // reads rows up to y + k.
+        int fin = std::min(static_cast<int>(std::clamp((derniere + 0.5f) / C - 0.5f, 0.0f, static_cast<float>(Hr - 1))) + 1,
+                           Hr - 1);
         const float demi = v / 2;
-        parallelForRows(Hr, [&](int a, int b) {
+        int rayons[3] = {0, 0, 0};
+        const double sigma = v * 0.5 / C;
+        if (sigma > 0) {
+            const double s2 = 12 * sigma * sigma;
+            int wl = static_cast<int>(std::floor(std::sqrt(s2 / 3 + 1)));
+            if (wl % 2 == 0) --wl;
+            wl = std::max(wl, 1);
+            const int wu = wl + 2;
+            const int m = static_cast<int>(std::round((s2 - 3.0 * wl * wl - 12.0 * wl - 9) / (-4.0 * wl - 4)));
+            for (int i = 0; i < 3; ++i) rayons[i] = ((i < m ? wl : wu) - 1) / 2;
+        }
+        int finPasse[3];
+        for (int i = 2; i >= 0; --i) {
+            finPasse[i] = fin;
+            if (rayons[i] >= 1) fin = std::min(fin + rayons[i], Hr - 1);
+        }
+        const int lignes = fin + 1;  // layer rows the reduction fills
+        parallelForRows(lignes, [&](int a, int b) {
             std::vector<double> somme(static_cast<std::size_t>(Wr) * 4);
             for (int cy = a; cy < b; ++cy) {
                 std::fill(somme.begin(), somme.end(), 0.0);
                 const int y0 = cy * C, y1 = std::min((cy + 1) * C, H);
-                for (int y = y0; y < y1; ++y)
+                for (int y = y0; y < y1; ++y) {
+                    if (!(bornes.max[static_cast<std::size_t>(y)] > demi)) continue;  // nothing covers this row
                     for (int cx = 0; cx < Wr; ++cx) {
                         double* sc = somme.data() + static_cast<std::size_t>(cx) * 4;
                         const int xb = std::min((cx + 1) * C, W);
@@ -168,6 +244,7 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
                             sc[3] += al;
                         }
                     }
+                }
                 float* o = couche + static_cast<std::size_t>(cy) * Wr * 4;
                 for (int cx = 0; cx < Wr; ++cx) {
                     const double nb = static_cast<double>(std::min((cx + 1) * C, W) - cx * C) * (y1 - y0);
@@ -175,24 +252,18 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
                 }
             }
         });
-        const double sigma = v * 0.5 / C;
-        if (sigma > 0) {
-            const double s2 = 12 * sigma * sigma;
-            int wl = static_cast<int>(std::floor(std::sqrt(s2 / 3 + 1)));
-            if (wl % 2 == 0) --wl;
-            wl = std::max(wl, 1);
-            const int wu = wl + 2;
-            const int m = static_cast<int>(std::round((s2 - 3.0 * wl * wl - 12.0 * wl - 9) / (-4.0 * wl - 4)));
-            for (int i = 0; i < 3; ++i) {
-                const int k = ((i < m ? wl : wu) - 1) / 2;
-                if (k < 1) continue;
-                boiteH(couche, tampon, Wr, Hr, k);
-                boiteV(tampon, couche, Wr, Hr, k);
-            }
+        for (int i = 0; i < 3; ++i) {
+            const int k = rayons[i];
+            if (k < 1) continue;
+            const int h = std::min(finPasse[i] + k, Hr - 1) + 1;
+            boiteH(couche, tampon, Wr, h, k);
+            boiteV(tampon, couche, Wr, h, k);
         }
         if (lbAnnule(annuler)) return;
-        parallelForRows(H, [&](int a, int b) {
+        parallelForRows(derniere + 1, [&](int a, int b) {
             for (int y = a; y < b; ++y) {
+                if (!(bornes.max[static_cast<std::size_t>(y)] > bas && bornes.min[static_cast<std::size_t>(y)] < haut))
+                    continue;
                 const float fy = std::clamp((y + 0.5f) / C - 0.5f, 0.0f, static_cast<float>(Hr - 1));
                 const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, Hr - 1);
                 const float ay = fy - y0;
