@@ -45,9 +45,6 @@ void boiteH(const float* src, float* dst, int w, int h, int k) {
 
 // The column pass walks rows in order, a block of columns at a time, with
 // the same running sums per column as the row pass.
-// Only the first h rows are read and written: a mean of those rows that
-// does not reach past them comes out as on the whole plane, the sums
-// running from the top in the same order.
 void boiteV(const float* src, float* dst, int w, int h, int k) {
     const std::size_t rw = static_cast<std::size_t>(w) * 4;
     boite::passeColonnes<LbBoite>(src, int(rw), h, boite::Fenetre(k), [&](int y, int x0, int m, const float* moy) {
@@ -178,37 +175,36 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
         }
     });
 
-    // The layers' planes, sized for the largest (the first).
+    // Each layer: its reduction C, the full-size rows it blends into
+    // (some radius within s of v, with a margin over the rounding of t:
+    // none outside them), its three box radii, and the band of layer rows
+    // it works on: the rows those full-size rows read, widened by the
+    // boxes' radii so that the rows read come out as on the whole layer
+    // (the sums over each window are those of the whole layer).
+    struct Couche {
+        int C = 1, Wr = 0, Hr = 0;
+        int premiere = -1, derniere = -1;  // full-size rows blended
+        int rayons[3] = {0, 0, 0};
+        int A = 0, B = -1;  // layer rows worked on
+    };
+    std::vector<Couche> couches(static_cast<std::size_t>(N) + 1);
     std::size_t capacite = 0;
     for (int u = 1; u <= N; ++u) {
-        int C = static_cast<int>(std::floor(u * s * 0.5f / 3));
-        if (C < 2) C = 1;
-        capacite = std::max(capacite, static_cast<std::size_t>((W + C - 1) / C) * ((H + C - 1) / C) * 4);
-    }
-    PlanEmprunte couchePlan(capacite), tamponPlan(capacite);
-    float* const couche = couchePlan.data();
-    float* const tampon = tamponPlan.data();
-    for (int u = 1; u <= N; ++u) {
-        if (lbAnnule(annuler)) return;
+        Couche& k = couches[static_cast<std::size_t>(u)];
         const float v = u * s;
-        int C = static_cast<int>(std::floor(v * 0.5f / 3));
-        if (C < 2) C = 1;
-        const int Wr = (W + C - 1) / C, Hr = (H + C - 1) / C;
-        // Rows this layer reaches (some radius within s of v), with a
-        // margin over the rounding of t below: none outside it.
+        k.C = static_cast<int>(std::floor(v * 0.5f / 3));
+        if (k.C < 2) k.C = 1;
+        k.Wr = (W + k.C - 1) / k.C;
+        k.Hr = (H + k.C - 1) / k.C;
         const float bas = v - 1.01f * s, haut = v + 1.01f * s;
-        int derniere = -1;
         for (int y = 0; y < H; ++y)
-            if (bornes.max[static_cast<std::size_t>(y)] > bas && bornes.min[static_cast<std::size_t>(y)] < haut) derniere = y;
-        if (derniere < 0) continue;
-        // The last layer row the blend reads, then, pass by pass backwards,
-        // the last row each pass must produce: a box of radius k at row y
-        // reads rows up to y + k.
-        int fin = std::min(static_cast<int>(std::clamp((derniere + 0.5f) / C - 0.5f, 0.0f, static_cast<float>(Hr - 1))) + 1,
-                           Hr - 1);
-        const float demi = v / 2;
-        int rayons[3] = {0, 0, 0};
-        const double sigma = v * 0.5 / C;
+            if (bornes.max[static_cast<std::size_t>(y)] > bas && bornes.min[static_cast<std::size_t>(y)] < haut) {
+                if (k.premiere < 0) k.premiere = y;
+                k.derniere = y;
+            }
+        if (k.premiere < 0) continue;
+        const double sigma = v * 0.5 / k.C;
+        int marge = 0;
         if (sigma > 0) {
             const double s2 = 12 * sigma * sigma;
             int wl = static_cast<int>(std::floor(std::sqrt(s2 / 3 + 1)));
@@ -216,17 +212,35 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
             wl = std::max(wl, 1);
             const int wu = wl + 2;
             const int m = static_cast<int>(std::round((s2 - 3.0 * wl * wl - 12.0 * wl - 9) / (-4.0 * wl - 4)));
-            for (int i = 0; i < 3; ++i) rayons[i] = ((i < m ? wl : wu) - 1) / 2;
+            for (int i = 0; i < 3; ++i) {
+                k.rayons[i] = ((i < m ? wl : wu) - 1) / 2;
+                if (k.rayons[i] >= 1) marge += k.rayons[i];
+            }
         }
-        int finPasse[3];
-        for (int i = 2; i >= 0; --i) {
-            finPasse[i] = fin;
-            if (rayons[i] >= 1) fin = std::min(fin + rayons[i], Hr - 1);
-        }
-        const int lignes = fin + 1;  // layer rows the reduction fills
+        const auto ligneCouche = [&](int y) {
+            return static_cast<int>(std::clamp((y + 0.5f) / k.C - 0.5f, 0.0f, static_cast<float>(k.Hr - 1)));
+        };
+        k.A = std::max(ligneCouche(k.premiere) - marge, 0);
+        k.B = std::min(ligneCouche(k.derniere) + 1 + marge, k.Hr - 1);
+        capacite = std::max(capacite, static_cast<std::size_t>(k.Wr) * (k.B - k.A + 1) * 4);
+    }
+    PlanEmprunte couchePlan(capacite), tamponPlan(capacite);
+    for (int u = 1; u <= N; ++u) {
+        if (lbAnnule(annuler)) return;
+        const Couche& k = couches[static_cast<std::size_t>(u)];
+        if (k.premiere < 0) continue;
+        const float v = u * s;
+        const float bas = v - 1.01f * s, haut = v + 1.01f * s;
+        const int C = k.C, Wr = k.Wr, Hr = k.Hr;
+        const float demi = v / 2;
+        // couche holds layer rows A..B from its first row.
+        float* const couche = couchePlan.data();
+        float* const tampon = tamponPlan.data();
+        const int lignes = k.B - k.A + 1;
         parallelForRows(lignes, [&](int a, int b) {
             std::vector<double> somme(static_cast<std::size_t>(Wr) * 4);
-            for (int cy = a; cy < b; ++cy) {
+            for (int j = a; j < b; ++j) {
+                const int cy = k.A + j;
                 std::fill(somme.begin(), somme.end(), 0.0);
                 const int y0 = cy * C, y1 = std::min((cy + 1) * C, H);
                 for (int y = y0; y < y1; ++y) {
@@ -245,28 +259,31 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
                         }
                     }
                 }
-                float* o = couche + static_cast<std::size_t>(cy) * Wr * 4;
+                float* o = couche + static_cast<std::size_t>(j) * Wr * 4;
                 for (int cx = 0; cx < Wr; ++cx) {
                     const double nb = static_cast<double>(std::min((cx + 1) * C, W) - cx * C) * (y1 - y0);
                     for (int c = 0; c < 4; ++c) o[cx * 4 + c] = static_cast<float>(somme[static_cast<std::size_t>(cx) * 4 + c] / nb);
                 }
             }
         });
+        // Past the band's ends the boxes see zeros: the rows within the
+        // radii of an end that is not the layer's own come out short, and
+        // the margins keep them out of the rows read.
         for (int i = 0; i < 3; ++i) {
-            const int k = rayons[i];
-            if (k < 1) continue;
-            const int h = std::min(finPasse[i] + k, Hr - 1) + 1;
-            boiteH(couche, tampon, Wr, h, k);
-            boiteV(tampon, couche, Wr, h, k);
+            if (k.rayons[i] < 1) continue;
+            boiteH(couche, tampon, Wr, lignes, k.rayons[i]);
+            boiteV(tampon, couche, Wr, lignes, k.rayons[i]);
         }
         if (lbAnnule(annuler)) return;
-        parallelForRows(derniere + 1, [&](int a, int b) {
-            for (int y = a; y < b; ++y) {
+        parallelForRows(k.derniere - k.premiere + 1, [&](int a, int b) {
+            for (int y = k.premiere + a; y < k.premiere + b; ++y) {
                 if (!(bornes.max[static_cast<std::size_t>(y)] > bas && bornes.min[static_cast<std::size_t>(y)] < haut))
                     continue;
                 const float fy = std::clamp((y + 0.5f) / C - 0.5f, 0.0f, static_cast<float>(Hr - 1));
                 const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, Hr - 1);
                 const float ay = fy - y0;
+                const float* const c0 = couche + static_cast<std::size_t>(y0 - k.A) * Wr * 4;
+                const float* const c1 = couche + static_cast<std::size_t>(y1 - k.A) * Wr * 4;
                 for (int x = 0; x < W; ++x) {
                     const std::size_t i = static_cast<std::size_t>(y) * W + x;
                     const float t = 1 - std::fabs(r[i] - v) / s;
@@ -276,10 +293,8 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
                     const float ax = fx - x0;
                     float q[4];
                     for (int c = 0; c < 4; ++c) {
-                        const float* c0 = couche + (static_cast<std::size_t>(y0) * Wr) * 4 + c;
-                        const float* c1 = couche + (static_cast<std::size_t>(y1) * Wr) * 4 + c;
-                        const float e0 = c0[x0 * 4] + (c0[x1 * 4] - c0[x0 * 4]) * ax;
-                        const float e1 = c1[x0 * 4] + (c1[x1 * 4] - c1[x0 * 4]) * ax;
+                        const float e0 = c0[x0 * 4 + c] + (c0[x1 * 4 + c] - c0[x0 * 4 + c]) * ax;
+                        const float e1 = c1[x0 * 4 + c] + (c1[x1 * 4 + c] - c1[x0 * 4 + c]) * ax;
                         q[c] = e0 + (e1 - e0) * ay;
                     }
                     for (int c = 0; c < 3; ++c)

@@ -144,6 +144,7 @@ TEST(LensBlur, MatchesTheWrittenOutLayersOnAnyParticipantCount) {
         int cw, ch;
         double plan, intensite;
         bool masques;
+        int w = 203, h = 157;
     };
     const Cas cas[] = {
         {"far at the top", {1.0f, 1.0f, 0.6f, 0.6f, 0.2f, 0.2f}, 2, 3, 0.2, 60, false},
@@ -151,6 +152,8 @@ TEST(LensBlur, MatchesTheWrittenOutLayersOnAnyParticipantCount) {
         {"sharp middle band", {1.0f, 0.5f, 0.0f, 0.5f, 1.0f}, 1, 5, 0.5, 35, false},
         {"one side, masks", {0.5f, 0.7f, 1.0f}, 3, 1, 0.5, 80, true},
         {"small radius", {0.0f, 1.0f, 0.3f, 0.9f}, 2, 2, 0.0, 12, false},
+        // Each layer's rows a band in the middle of a tall image.
+        {"ramp down a tall image", {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}, 1, 5, 0.0, 100, false, 48, 700},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -163,11 +166,12 @@ TEST(LensBlur, MatchesTheWrittenOutLayersOnAnyParticipantCount) {
             f.nette.width = 2, f.nette.height = 1, f.nette.weights = {0, 200};
             f.floue.width = 1, f.floue.height = 2, f.floue.weights = {90, 0};
         }
-        ImageF32 photo = lbMotif(203, 157);
+        f.transition = 100;
+        ImageF32 photo = lbMotif(c.w, c.h);
         for (std::size_t i = 0; i < photo.data.size(); ++i) photo.data[i] += float((i * 2654435761u) >> 24) / 1024.f - 0.05f;
         const float speciaux[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                                   -0.3f, 1.6f, 1e-40f, 0.0f};
-        for (int i = 0; i < 6; ++i) photo.row(20 + 25 * i)[(30 + 29 * i) * 3 + i % 3] = speciaux[i];
+        for (int i = 0; i < 6; ++i) photo.row(20 + 25 * i)[(3 + 7 * i) * 3 + i % 3] = speciaux[i];
         ImageF32 attendu = photo;
         lbReference(attendu, f, carte);
         ImageF32 obtenus[2] = {photo, photo};
