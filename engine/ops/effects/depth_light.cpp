@@ -10,6 +10,7 @@
 
 #include "engine/compute/box_filter.h"
 #include "engine/compute/colour.h"
+#include "engine/compute/plane_pool.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
 #include "engine/ops/masks/raster_mask_sample.h"
@@ -67,18 +68,26 @@ float lpProfondeur(const CarteFlou& c, float x, float y) {
     return a + (b - a) * ay;
 }
 
-// A weight plane on the work grid from a function of (xo, yo, depth).
+// A weight plane on the work grid from a function of (xo, yo, depth), rows
+// on the row pool.
+template <class Fn>
+void lpPlanDans(const PlanTravail& t, int W, int H, const CarteFlou& carte, const Fn& fn, float* plan) {
+    const int f = t.facteur;
+    parallelForRows(t.hauteur, [&](int a, int b) {
+        for (int io = a; io < b; ++io) {
+            const float yo = std::min((io + 0.5f) * f / H, 1.0f);
+            for (int jo = 0; jo < t.largeur; ++jo) {
+                const float xo = std::min((jo + 0.5f) * f / W, 1.0f);
+                plan[static_cast<std::size_t>(io) * t.largeur + jo] = fn(xo, yo, lpProfondeur(carte, xo, yo));
+            }
+        }
+    });
+}
+
 template <class Fn>
 std::vector<float> lpPlan(const PlanTravail& t, int W, int H, const CarteFlou& carte, const Fn& fn) {
     std::vector<float> plan(static_cast<std::size_t>(t.largeur) * t.hauteur);
-    const int f = t.facteur;
-    for (int io = 0; io < t.hauteur; ++io) {
-        const float yo = std::min((io + 0.5f) * f / H, 1.0f);
-        for (int jo = 0; jo < t.largeur; ++jo) {
-            const float xo = std::min((jo + 0.5f) * f / W, 1.0f);
-            plan[static_cast<std::size_t>(io) * t.largeur + jo] = fn(xo, yo, lpProfondeur(carte, xo, yo));
-        }
-    }
+    lpPlanDans(t, W, H, carte, fn, plan.data());
     return plan;
 }
 
@@ -235,6 +244,37 @@ void lumiereLigne(float* row, int W, const float* const* h0, const float* const*
 
 }  // namespace
 
+namespace {
+
+#if defined(ARL_LUMIERE_AVX2)
+// lpGuideDe on eight pixels at a time, lane for lane: the same bits.
+__attribute__((target("avx2"))) int lpGuidesHuitAvx2(const float* row, int W, float* out) {
+    using simd::F8;
+    int x = 0;
+    for (; x + 8 <= W; x += 8) {
+        F8 c[3];
+        for (int j = 0; j < 8; ++j)
+            for (int q = 0; q < 3; ++q) c[q][j] = row[3 * (x + j) + q];
+        const F8 Y = couleur::luma(c[0], c[1], c[2]);
+        const F8 Ym = simd::select(4.0f < Y, F8{} + 4.0f, Y);
+        const F8 g = simd::select(Y >= 0.0f, reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(Ym))), F8{} + 0.0f);
+        std::memcpy(out + x, &g, sizeof g);
+    }
+    return x;
+}
+#endif
+
+// The guide of each pixel of a row.
+void lpGuidesLigne(const float* row, int W, float* out) {
+    int x = 0;
+#if defined(ARL_LUMIERE_AVX2)
+    if (simd::avx2()) x = lpGuidesHuitAvx2(row, W, out);
+#endif
+    for (; x < W; ++x) out[x] = lpGuideDe(row + 3 * x);
+}
+
+}  // namespace
+
 PlanTravail preparerTravail(const ImageF32& image) {
     PlanTravail t;
     const int W = image.width, H = image.height;
@@ -247,15 +287,16 @@ PlanTravail preparerTravail(const ImageF32& image) {
     t.guide.assign(static_cast<std::size_t>(t.largeur) * t.hauteur, 0.0f);
     parallelForRows(t.hauteur, [&](int a, int b) {
         std::vector<double> somme(static_cast<std::size_t>(t.largeur));
+        std::vector<float> guides(static_cast<std::size_t>(W));
         for (int io = a; io < b; ++io) {
             std::fill(somme.begin(), somme.end(), 0.0);
             const int y0 = io * f, y1 = std::min((io + 1) * f, H);
             for (int y = y0; y < y1; ++y) {
-                const float* row = image.row(y);
+                lpGuidesLigne(image.row(y), W, guides.data());
                 for (int jo = 0; jo < t.largeur; ++jo) {
                     double& sj = somme[static_cast<std::size_t>(jo)];
                     const int xb = std::min((jo + 1) * f, W);
-                    for (int x = jo * f; x < xb; ++x) sj += lpGuideDe(row + x * 3);
+                    for (int x = jo * f; x < xb; ++x) sj += guides[static_cast<std::size_t>(x)];
                 }
             }
             for (int jo = 0; jo < t.largeur; ++jo) {
@@ -273,15 +314,57 @@ void moyenneBoite(const std::vector<float>& source, std::vector<float>& result, 
     boite::moyenneReduite(source.data(), result.data(), w, h, r);
 }
 
-bool filtreGuide(const PlanTravail& t, const std::vector<float>& p, std::vector<float>& A, std::vector<float>& B,
-                 const CancelToken* cancel) {
+namespace {
+
+// boite::moyenneReduite's means, the same operations in the same order
+// per value, its summed-area table built on the row pool (row prefixes,
+// then column sums) in a pooled plane.
+void lpMoyenne(const float* in, float* out, int w, int h, int r) {
+    if (w <= 0 || h <= 0) return;
+    const std::size_t tw = static_cast<std::size_t>(w) + 1;
+    const std::size_t n = tw * (static_cast<std::size_t>(h) + 1);
+    PlanEmprunte bloc(2 * n);
+    double* const sat = reinterpret_cast<double*>(bloc.data());
+    std::fill(sat, sat + tw, 0.0);
+    // Row y + 1 first holds row y's prefix sums, then the column sum.
+    parallelForRows(h, [&](int a, int b) {
+        for (int y = a; y < b; ++y) {
+            double* o = sat + (static_cast<std::size_t>(y) + 1) * tw;
+            o[0] = 0.0;
+            double ligne = 0;
+            for (int x = 0; x < w; ++x) o[x + 1] = ligne += in[static_cast<std::size_t>(y) * w + x];
+        }
+    });
+    parallelForRows(static_cast<int>(tw), [&](int a, int b) {
+        for (int y = 0; y < h; ++y) {
+            const double* p = sat + static_cast<std::size_t>(y) * tw;
+            double* o = sat + (static_cast<std::size_t>(y) + 1) * tw;
+            for (int x = a; x < b; ++x) o[x] = p[x] + o[x];
+        }
+    });
+    parallelForRows(h, [&](int a, int b) {
+        for (int y = a; y < b; ++y) {
+            const int y0 = std::max(0, y - r), y1 = std::min(h - 1, y + r);
+            for (int x = 0; x < w; ++x) {
+                const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
+                const double s = sat[(y1 + 1) * tw + x1 + 1] - sat[y0 * tw + x1 + 1] - sat[(y1 + 1) * tw + x0] +
+                                 sat[y0 * tw + x0];
+                out[static_cast<std::size_t>(y) * w + x] =
+                    static_cast<float>(s / ((x1 - x0 + 1) * static_cast<double>(y1 - y0 + 1)));
+            }
+        }
+    });
+}
+
+// filtreGuide into A and B (the grid's size each), its planes pooled.
+bool lpFiltreGuide(const PlanTravail& t, const float* p, float* A, float* B, const CancelToken* cancel) {
     const int w = t.largeur, h = t.hauteur;
     int r = static_cast<int>(std::lround(std::max(w, h) * 0.006));
     if (r < 2) r = 1;
     const float eps = 0.002f;
-    const std::vector<float>& I = t.guide;
-    const std::size_t n = I.size();
-    std::vector<float> Ip(n), II(n);
+    const float* const I = t.guide.data();
+    const std::size_t n = t.guide.size();
+    PlanEmprunte Ip(n), II(n), mI(n), mp(n), mIp(n), mII(n);
     // Element by element on the row pool: the same values for any cut.
     const auto parLignes = [&](auto&& f) {
         parallelForRows(h, [&](int y0, int y1) { f(std::size_t(y0) * std::size_t(w), std::size_t(y1) * std::size_t(w)); });
@@ -292,23 +375,33 @@ bool filtreGuide(const PlanTravail& t, const std::vector<float>& p, std::vector<
             II[i] = I[i] * I[i];
         }
     });
-    std::vector<float> mI, mp, mIp, mII;
-    moyenneBoite(I, mI, w, h, r);
-    moyenneBoite(p, mp, w, h, r);
+    lpMoyenne(I, mI.data(), w, h, r);
+    lpMoyenne(p, mp.data(), w, h, r);
     if (cancelRequested(cancel)) return false;
-    moyenneBoite(Ip, mIp, w, h, r);
-    moyenneBoite(II, mII, w, h, r);
+    lpMoyenne(Ip.data(), mIp.data(), w, h, r);
+    lpMoyenne(II.data(), mII.data(), w, h, r);
     if (cancelRequested(cancel)) return false;
-    std::vector<float> a(n), b(n);
+    // a and b in place of Ip and II.
+    float* const a = Ip.data();
+    float* const b = II.data();
     parLignes([&](std::size_t i0, std::size_t i1) {
         for (std::size_t i = i0; i < i1; ++i) {
             a[i] = (mIp[i] - mI[i] * mp[i]) / (std::max(mII[i] - mI[i] * mI[i], 0.0f) + eps);
             b[i] = mp[i] - a[i] * mI[i];
         }
     });
-    moyenneBoite(a, A, w, h, r);
-    moyenneBoite(b, B, w, h, r);
+    lpMoyenne(a, A, w, h, r);
+    lpMoyenne(b, B, w, h, r);
     return !cancelRequested(cancel);
+}
+
+}  // namespace
+
+bool filtreGuide(const PlanTravail& t, const std::vector<float>& p, std::vector<float>& A, std::vector<float>& B,
+                 const CancelToken* cancel) {
+    A.resize(t.guide.size());
+    B.resize(t.guide.size());
+    return lpFiltreGuide(t, p.data(), A.data(), B.data(), cancel);
 }
 
 float valeurGuidee(const PlanTravail& t, const std::vector<float>& A, const std::vector<float>& B, const float* rgb,
@@ -381,15 +474,16 @@ void appliquerLumiereProfondeurAvecCarte(ImageF32& image, const DevelopParams::L
     const int W = image.width, H = image.height;
     const PlanTravail t = preparerTravail(image);
     if (cancelRequested(cancel)) return;
-    std::vector<float> Aa, Ba, As, Bs;
+    const std::size_t ng = t.guide.size();
+    PlanEmprunte p(ng), Aa(plans ? ng : 0), Ba(plans ? ng : 0), As(source ? ng : 0), Bs(source ? ng : 0);
     if (plans) {
-        const auto p = lpPlan(t, W, H, carte, [&](float, float, float z) { return poidsArrierePlan(z, l); });
-        if (!filtreGuide(t, p, Aa, Ba, cancel)) return;
+        lpPlanDans(t, W, H, carte, [&](float, float, float z) { return poidsArrierePlan(z, l); }, p.data());
+        if (!lpFiltreGuide(t, p.data(), Aa.data(), Ba.data(), cancel)) return;
     }
     if (source) {
         const float aspect = static_cast<float>(W) / H;
-        const auto p = lpPlan(t, W, H, carte, [&](float x, float y, float z) { return poidsSource(x, y, z, l, aspect); });
-        if (!filtreGuide(t, p, As, Bs, cancel)) return;
+        lpPlanDans(t, W, H, carte, [&](float x, float y, float z) { return poidsSource(x, y, z, l, aspect); }, p.data());
+        if (!lpFiltreGuide(t, p.data(), As.data(), Bs.data(), cancel)) return;
     }
     LpGains k;
     k.plans = plans;
@@ -404,7 +498,7 @@ void appliquerLumiereProfondeurAvecCarte(ImageF32& image, const DevelopParams::L
     const bool inclus = lpZoneUtilisable(l.zoneIncluse), exclus = lpZoneUtilisable(l.zoneExclue);
     std::vector<LpPos> us(static_cast<std::size_t>(W));
     for (int x = 0; x < W; ++x) us[static_cast<std::size_t>(x)] = lpPosition(x, t.facteur, t.largeur);
-    const std::vector<float>* plansAB[4] = {&Aa, &Ba, &As, &Bs};
+    const float* const plansAB[4] = {Aa.data(), Ba.data(), As.data(), Bs.data()};
     parallelForRows(H, [&](int ya, int yb) {
         // Each plane's grid rows interpolated along x at every column, kept
         // while the output rows fall between the same two grid rows.
@@ -421,8 +515,8 @@ void appliquerLumiereProfondeurAvecCarte(ImageF32& image, const DevelopParams::L
                     if ((q < 2 && !plans) || (q >= 2 && !source)) continue;
                     float* o0 = tampon.data() + w * (2 * q);
                     float* o1 = o0 + w;
-                    const float* r0 = plansAB[q]->data() + static_cast<std::size_t>(v.i0) * t.largeur;
-                    const float* r1 = plansAB[q]->data() + static_cast<std::size_t>(v.i1) * t.largeur;
+                    const float* r0 = plansAB[q] + static_cast<std::size_t>(v.i0) * t.largeur;
+                    const float* r1 = plansAB[q] + static_cast<std::size_t>(v.i1) * t.largeur;
                     for (int x = 0; x < W; ++x) {
                         const LpPos& u = us[static_cast<std::size_t>(x)];
                         o0[x] = r0[u.i0] + (r0[u.i1] - r0[u.i0]) * u.f;

@@ -66,6 +66,55 @@ TEST(GuidedFilter, WorkGridSizesBoxMeanAndConstantPlanes) {
     EXPECT_FALSE(filtreGuide(t, std::vector<float>(t.guide.size(), 0.5f), A, B, &stop));
 }
 
+// The guided filter written out with the shared box mean gives the same
+// bits on a textured grid, on one participant and on four; the grid's guide
+// is the mean square root of each block's clamped luminance, negatives
+// and NaN counting as 0.
+TEST(GuidedFilter, MatchesTheFormulaWrittenOutBitForBit) {
+    ImageF32 img = testimg::rampe(1537, 700);
+    for (std::size_t i = 0; i < img.data.size(); ++i) img.data[i] = img.data[i] * 5 - 0.5f + float((i * 2654435761u) >> 26) / 64.f;
+    img.row(3)[5] = std::numeric_limits<float>::quiet_NaN();
+    const PlanTravail t = preparerTravail(img);
+    ASSERT_EQ(t.facteur, 2);
+    for (int io : {0, 1, t.hauteur - 1})
+        for (int jo : {0, 2, t.largeur - 1}) {
+            double s = 0;
+            int n = 0;
+            for (int y = io * 2; y < std::min(io * 2 + 2, 700); ++y)
+                for (int x = jo * 2; x < std::min(jo * 2 + 2, 1537); ++x, ++n) {
+                    const float* p = img.row(y) + 3 * x;
+                    const float Y = couleur::luma(p[0], p[1], p[2]);
+                    s += Y >= 0.0f ? std::sqrt(std::min(Y, 4.0f)) : 0.0f;
+                }
+            EXPECT_EQ(t.guide[std::size_t(io) * t.largeur + jo], float(s / n)) << io << " " << jo;
+        }
+    std::vector<float> p(t.guide.size());
+    for (std::size_t i = 0; i < p.size(); ++i) p[i] = float((i * 7919) % 1000) / 999.f;
+    const int w = t.largeur, h = t.hauteur;
+    const int r = int(std::lround(std::max(w, h) * 0.006));
+    std::vector<float> Ip(p.size()), II(p.size()), mI, mp, mIp, mII, a(p.size()), b(p.size()), A0, B0;
+    for (std::size_t i = 0; i < p.size(); ++i) Ip[i] = t.guide[i] * p[i], II[i] = t.guide[i] * t.guide[i];
+    moyenneBoite(t.guide, mI, w, h, r);
+    moyenneBoite(p, mp, w, h, r);
+    moyenneBoite(Ip, mIp, w, h, r);
+    moyenneBoite(II, mII, w, h, r);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        a[i] = (mIp[i] - mI[i] * mp[i]) / (std::max(mII[i] - mI[i] * mI[i], 0.0f) + 0.002f);
+        b[i] = mp[i] - a[i] * mI[i];
+    }
+    moyenneBoite(a, A0, w, h, r);
+    moyenneBoite(b, B0, w, h, r);
+    for (int ouvriers : {0, 3}) {
+        RowPool pool(ouvriers);
+        ScopedRowPool scope(pool);
+        std::vector<float> A, B;
+        ASSERT_TRUE(filtreGuide(t, p, A, B, nullptr));
+        ASSERT_EQ(A.size(), A0.size());
+        EXPECT_EQ(std::memcmp(A.data(), A0.data(), A.size() * sizeof(float)), 0) << ouvriers;
+        EXPECT_EQ(std::memcmp(B.data(), B0.data(), B.size() * sizeof(float)), 0) << ouvriers;
+    }
+}
+
 TEST(DepthLight, ForegroundExposureFollowsDepth) {
     const CarteFlou carte = dlCarteMoities(40, 30);
     ImageF32 img = testimg::gris(200, 150, 0.3f);
