@@ -10,6 +10,7 @@
 
 #include "engine/compute/box_filter.h"
 #include "engine/compute/colour.h"
+#include "engine/compute/effets_rgb8.h"
 #include "engine/compute/plane_pool.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
@@ -160,29 +161,8 @@ inline void lpPixelDe(float* p, int x, const float* const* h0, const float* cons
     lpPixel(p, c, w, zone != nullptr ? zone[x] : 1.0f, zone != nullptr, k);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(ARL_EFFETS_RGB8)
 #define ARL_LUMIERE_AVX2 1
-#define ARL_LUMIERE_AVX2_FN __attribute__((target("avx2"), always_inline)) inline
-// Eight RGB pixels (24 floats from px) into their three channels, and back:
-// values moved, never computed.
-ARL_LUMIERE_AVX2_FN void lpSepare8(const float* px, simd::F8* c) {
-    const __m256 a = _mm256_loadu_ps(px), b = _mm256_loadu_ps(px + 8), d = _mm256_loadu_ps(px + 16);
-    const __m256 r = _mm256_blend_ps(_mm256_blend_ps(a, b, 0x92), d, 0x24);
-    const __m256 g = _mm256_blend_ps(_mm256_blend_ps(a, b, 0x24), d, 0x49);
-    const __m256 bl = _mm256_blend_ps(_mm256_blend_ps(a, b, 0x49), d, 0x92);
-    c[0] = reinterpret_cast<simd::F8>(_mm256_permutevar8x32_ps(r, _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5)));
-    c[1] = reinterpret_cast<simd::F8>(_mm256_permutevar8x32_ps(g, _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6)));
-    c[2] = reinterpret_cast<simd::F8>(_mm256_permutevar8x32_ps(bl, _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7)));
-}
-ARL_LUMIERE_AVX2_FN void lpJoint8(const simd::F8* c, float* px) {
-    const __m256 r = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(c[0]), _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
-    const __m256 g = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(c[1]), _mm256_setr_epi32(5, 0, 3, 6, 1, 4, 7, 2));
-    const __m256 b = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(c[2]), _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
-    _mm256_storeu_ps(px, _mm256_blend_ps(_mm256_blend_ps(r, g, 0x92), b, 0x24));
-    _mm256_storeu_ps(px + 8, _mm256_blend_ps(_mm256_blend_ps(r, g, 0x24), b, 0x49));
-    _mm256_storeu_ps(px + 16, _mm256_blend_ps(_mm256_blend_ps(r, g, 0x49), b, 0x92));
-}
-
 // lpPixelDe on eight pixels at a time, lane for lane the same operations
 // (selects for the branches, the same square roots, exp2 lane by lane from
 // the library): the same bits. Returns how many pixels were done.
@@ -201,7 +181,7 @@ __attribute__((target("avx2"))) int lumiereHuitAvx2(float* row, int W, const flo
     for (; x + 8 <= W; x += 8) {
         float* px = row + 3 * static_cast<std::size_t>(x);
         F8 c[3];
-        lpSepare8(px, c);
+        simd::separerRgb8(px, c);
         const F8 Y = couleur::luma(c[0], c[1], c[2]);
         const F8 Ym = simd::select(4.0f < Y, F8{} + 4.0f, Y);
         const F8 racine = reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(Ym)));
@@ -243,7 +223,7 @@ __attribute__((target("avx2"))) int lumiereHuitAvx2(float* row, int W, const flo
             for (F8& gk : g) gk = 1.0f + z * (gk - 1.0f);
         }
         for (int q = 0; q < 3; ++q) c[q] *= g[q];
-        lpJoint8(c, px);
+        simd::joindreRgb8(c, px);
     }
     return x;
 }
@@ -272,7 +252,7 @@ __attribute__((target("avx2"))) int lpGuidesHuitAvx2(const float* row, int W, fl
     int x = 0;
     for (; x + 8 <= W; x += 8) {
         F8 c[3];
-        lpSepare8(row + 3 * static_cast<std::size_t>(x), c);
+        simd::separerRgb8(row + 3 * static_cast<std::size_t>(x), c);
         const F8 Y = couleur::luma(c[0], c[1], c[2]);
         const F8 Ym = simd::select(4.0f < Y, F8{} + 4.0f, Y);
         const F8 g = simd::select(Y >= 0.0f, reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(Ym))), F8{} + 0.0f);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/compute/colour.h"
+#include "engine/compute/effets_rgb8.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
 
@@ -30,7 +31,7 @@ inline float lueurEnc(float x) {
     return std::max(p, 0.040449936f);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(ARL_EFFETS_RGB8)
 #define ARL_LUEUR_AVX2 1
 // lueurComposee on eight samples at a time, lane for lane the same steps
 // (selects for the branches, the same correctly rounded square roots): the
@@ -97,8 +98,7 @@ __attribute__((target("avx2"))) int passageClairHuitAvx2(const float* px, int m,
     int j = 0;
     for (; j + 8 <= m; j += 8) {
         F8 c[3];
-        for (int l = 0; l < 8; ++l)
-            for (int k = 0; k < 3; ++k) c[k][l] = px[(j + l) * 3 + k];
+        simd::separerRgb8(px + j * 3, c);
         const F8 R = lueurLin8(c[0]), G = lueurLin8(c[1]), B = lueurLin8(c[2]);
         const F8 Y = couleur::luma(R, G, B);
         F8 t = (Y - seuil) * invUn;
