@@ -11,6 +11,7 @@
 
 #include "engine/compute/colour.h"
 #include "engine/compute/effets_rgb8.h"
+#include "engine/compute/plane_pool.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
 
@@ -127,20 +128,20 @@ void passageClairLanes(const float* px, int m, float seuil, float invUn, float e
     for (; j < m; ++j) passageClairUn(px + j * 3, seuil, invUn, e, lum, out, j);
 }
 
-std::vector<float> reduireParBlocs(const std::vector<float>& src, int w, int h, int c, int f) {
+// Block means into out (every value written).
+void reduireParBlocs(const float* src, int w, int h, int c, int f, float* out) {
     const int wo = (w + f - 1) / f, ho = (h + f - 1) / f;
-    std::vector<float> out(static_cast<std::size_t>(wo) * ho * c, 0.0f);
     parallelForRows(ho, [&](int a, int b) {
         std::vector<double> acc(static_cast<std::size_t>(wo) * c);
         for (int j = a; j < b; ++j) {
             std::fill(acc.begin(), acc.end(), 0.0);
             const int y0 = j * f, y1 = std::min(h, y0 + f);
             for (int y = y0; y < y1; ++y) {
-                const float* s = src.data() + static_cast<std::size_t>(y) * w * c;
+                const float* s = src + static_cast<std::size_t>(y) * w * c;
                 for (int x = 0; x < w; ++x)
                     for (int k = 0; k < c; ++k) acc[static_cast<std::size_t>(x / f) * c + k] += s[x * c + k];
             }
-            float* o = out.data() + static_cast<std::size_t>(j) * wo * c;
+            float* o = out + static_cast<std::size_t>(j) * wo * c;
             for (int i = 0; i < wo; ++i) {
                 const int n = (std::min(w, (i + 1) * f) - i * f) * (y1 - y0);
                 for (int k = 0; k < c; ++k)
@@ -148,7 +149,6 @@ std::vector<float> reduireParBlocs(const std::vector<float>& src, int w, int h, 
             }
         }
     });
-    return out;
 }
 
 std::vector<float> noyauGauss(double sigma) {
@@ -162,13 +162,12 @@ std::vector<float> noyauGauss(double sigma) {
     return t;
 }
 
-void flouH(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int c, const std::vector<float>& ker) {
+void flouH(const float* src, float* dst, int w, int h, int c, const std::vector<float>& ker) {
     const int k = static_cast<int>(ker.size() / 2);
-    dst.assign(src.size(), 0.0f);
     parallelForRows(h, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
-            const float* s = src.data() + static_cast<std::size_t>(y) * w * c;
-            float* d = dst.data() + static_cast<std::size_t>(y) * w * c;
+            const float* s = src + static_cast<std::size_t>(y) * w * c;
+            float* d = dst + static_cast<std::size_t>(y) * w * c;
             for (int x = 0; x < w; ++x) {
                 const int i0 = std::max(-k, -x), i1 = std::min(k, w - 1 - x);
                 float acc[3] = {0, 0, 0}, norm = 0;
@@ -184,19 +183,19 @@ void flouH(const std::vector<float>& src, std::vector<float>& dst, int w, int h,
     });
 }
 
-void flouV(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int c, const std::vector<float>& ker) {
+void flouV(const float* src, float* dst, int w, int h, int c, const std::vector<float>& ker) {
     const int k = static_cast<int>(ker.size() / 2);
     const std::size_t rw = static_cast<std::size_t>(w) * c;
-    dst.assign(src.size(), 0.0f);
     parallelForRows(h, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             const int i0 = std::max(-k, -y), i1 = std::min(k, h - 1 - y);
-            float* d = dst.data() + static_cast<std::size_t>(y) * rw;
+            float* d = dst + static_cast<std::size_t>(y) * rw;
+            std::fill(d, d + rw, 0.0f);
             float norm = 0;
             for (int i = i0; i <= i1; ++i) {
                 const float t = ker[static_cast<std::size_t>(i + k)];
                 norm += t;
-                const float* s = src.data() + static_cast<std::size_t>(y + i) * rw;
+                const float* s = src + static_cast<std::size_t>(y + i) * rw;
                 for (std::size_t x = 0; x < rw; ++x) d[x] += t * s[x];
             }
             if (i0 != -k || i1 != k)
@@ -205,8 +204,7 @@ void flouV(const std::vector<float>& src, std::vector<float>& dst, int w, int h,
     });
 }
 
-void ajouterAgrandi(const std::vector<float>& src, int ws, int hs, int c, float poids, std::vector<float>& dst, int wd,
-                    int hd, int f) {
+void ajouterAgrandi(const float* src, int ws, int hs, int c, float poids, float* dst, int wd, int hd, int f) {
     std::vector<int> u0(static_cast<std::size_t>(wd)), u1(static_cast<std::size_t>(wd));
     std::vector<float> fu(static_cast<std::size_t>(wd));
     for (int x = 0; x < wd; ++x) {
@@ -220,9 +218,9 @@ void ajouterAgrandi(const std::vector<float>& src, int ws, int hs, int c, float 
             const double v = std::clamp((y + 0.5) / f - 0.5, 0.0, static_cast<double>(hs - 1));
             const int v0 = static_cast<int>(v), v1 = std::min(v0 + 1, hs - 1);
             const float fv = static_cast<float>(v - v0);
-            const float* r0 = src.data() + static_cast<std::size_t>(v0) * ws * c;
-            const float* r1 = src.data() + static_cast<std::size_t>(v1) * ws * c;
-            float* d = dst.data() + static_cast<std::size_t>(y) * wd * c;
+            const float* r0 = src + static_cast<std::size_t>(v0) * ws * c;
+            const float* r1 = src + static_cast<std::size_t>(v1) * ws * c;
+            float* d = dst + static_cast<std::size_t>(y) * wd * c;
             for (int x = 0; x < wd; ++x) {
                 const std::size_t i = static_cast<std::size_t>(x);
                 for (int q = 0; q < c; ++q) {
@@ -300,7 +298,9 @@ void appliquerLueur(ImageF32& image, const Lueur& lueur) {
     }
 
     // Bright pass: area average of the thresholded signal.
-    std::vector<float> clair(static_cast<std::size_t>(Wr) * Hr * n, 0.0f);
+    const std::size_t nClair = static_cast<std::size_t>(Wr) * Hr * n;
+    PlanEmprunte clair(nClair);
+    std::fill(clair.data(), clair.data() + nClair, 0.0f);
     const float invS = static_cast<float>(1.0 / (sx * sy));
     const float invUn = 1.0f / (1.0f - seuil);
     parallelForRows(Hr, [&](int a, int b) {
@@ -336,26 +336,26 @@ void appliquerLueur(ImageF32& image, const Lueur& lueur) {
         }
     });
 
-    std::vector<float> A(clair.size(), 0.0f);
-    std::vector<float> t1, t2;
+    PlanEmprunte A(nClair), t1(nClair), t2(nClair), bloc(nClair);
+    std::fill(A.data(), A.data() + nClair, 0.0f);
     for (int k = 0; k < 2; ++k) {
         if (!actif[k]) continue;
         const double sgx = D * (static_cast<double>(Wr) / W) * lueur.rayon[k];
         const double sgy = D * (static_cast<double>(Hr) / H) * lueur.rayon[k];
         int C = static_cast<int>(std::min(sgx, sgy) / 3);
-        std::vector<float> bloc;
+        const float* source = clair.data();
         int wb = Wr, hb = Hr;
         if (C < 2) {
             C = 1;
-            bloc = clair;
         } else {
-            bloc = reduireParBlocs(clair, Wr, Hr, n, C);
+            reduireParBlocs(clair.data(), Wr, Hr, n, C, bloc.data());
+            source = bloc.data();
             wb = (Wr + C - 1) / C;
             hb = (Hr + C - 1) / C;
         }
-        flouH(bloc, t1, wb, hb, n, noyauGauss(sgx / C));
-        flouV(t1, t2, wb, hb, n, noyauGauss(sgy / C));
-        ajouterAgrandi(t2, wb, hb, n, lueur.poids[k], A, Wr, Hr, C);
+        flouH(source, t1.data(), wb, hb, n, noyauGauss(sgx / C));
+        flouV(t1.data(), t2.data(), wb, hb, n, noyauGauss(sgy / C));
+        ajouterAgrandi(t2.data(), wb, hb, n, lueur.poids[k], A.data(), Wr, Hr, C);
     }
 
     float t[3] = {1, 1, 1};
@@ -367,7 +367,7 @@ void appliquerLueur(ImageF32& image, const Lueur& lueur) {
             for (int q = 0; q < 3; ++q) t[q] = c[q] / Yt;
     }
     const float sat = std::isnan(lueur.saturation) ? 1.0f : std::clamp(lueur.saturation, 0.0f, 1.0f);
-    std::vector<float> G(static_cast<std::size_t>(Wr) * Hr * 3);
+    PlanEmprunte G(static_cast<std::size_t>(Wr) * Hr * 3);
     std::vector<unsigned char> ligneNulle(static_cast<std::size_t>(Hr), 1);
     parallelForRows(Hr, [&](int a, int b) {
         for (int j = a; j < b; ++j) {
