@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "engine/compute/box_filter.h"
-#include "engine/compute/colour.h"
+#include "engine/compute/fast_math.h"
 #include "engine/compute/plane_pool.h"
 #include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 
 namespace vantorel::engine::ops {
@@ -20,13 +21,25 @@ inline bool lbAnnule(const CancelToken* a) { return cancelRequested(a); }
 
 bool lbMasquePresent(const RasterMaskData& m) { return m.width >= 1 && m.height >= 1 && !m.weights.empty(); }
 
-inline float lbLineaire(float v) {
-    if (!std::isfinite(v)) return 0.0f;
-    return couleur::decodeSrgbF(v);
+// The sRGB transfers of a run of n values, four at a time, in their fast
+// forms (within 1e-5 relative of the formula). Decoding maps a value that
+// is not finite to 0; encoding takes max(c, 0).
+void lbLineaires(const float* e, float* out, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + simd::kLanes <= n; i += simd::kLanes) {
+        const simd::F4 v = simd::load(e + i);
+        simd::store(out + i, simd::blend(simd::finite(v), fastmath::decodeSrgb(v), simd::splat(0.0f)));
+    }
+    for (; i < n; ++i) out[i] = std::isfinite(e[i]) ? fastmath::decodeSrgb(e[i]) : 0.0f;
 }
 
-inline float lbEncode(float c) {
-    return couleur::encodeSrgbF(c);
+void lbEncodes(const float* c, float* out, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + simd::kLanes <= n; i += simd::kLanes) {
+        const simd::F4 v = simd::load(c + i);
+        simd::store(out + i, fastmath::encodeSrgb(simd::blend(v < 0.0f, simd::splat(0.0f), v)));
+    }
+    for (; i < n; ++i) out[i] = fastmath::encodeSrgb(c[i] < 0.0f ? 0.0f : c[i]);
 }
 
 // The blur's box: double sums, outside counting as zero, over rows of w
@@ -163,14 +176,14 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
     const float s = static_cast<float>(R / N);
     parallelForRows(H, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
+            // A row none of whose pixels blurs is never read; in the others
+            // only the blurred pixels' values are.
             if (!(bornes.max[static_cast<std::size_t>(y)] > 0)) continue;
-            for (std::size_t i = static_cast<std::size_t>(y) * W; i < static_cast<std::size_t>(y + 1) * W; ++i) {
-            const float t0 = std::max(1 - r[i] / s, 0.0f);
-            if (!(r[i] > 0)) continue;  // kept as it is; never sampled by a layer
-                for (int c = 0; c < 3; ++c) {
-                    lin[i * 3 + c] = lbLineaire(image.data[i * 3 + c]);
-                    acc[i * 3 + c] = lin[i * 3 + c] * t0;
-                }
+            const std::size_t i0 = static_cast<std::size_t>(y) * W;
+            lbLineaires(image.data.data() + i0 * 3, lin + i0 * 3, static_cast<std::size_t>(W) * 3);
+            for (std::size_t i = i0; i < i0 + W; ++i) {
+                const float t0 = std::max(1 - r[i] / s, 0.0f);
+                for (int c = 0; c < 3; ++c) acc[i * 3 + c] = lin[i * 3 + c] * t0;
             }
         }
     });
@@ -305,11 +318,17 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
     }
     if (lbAnnule(annuler)) return;
     parallelForRows(H, [&](int a, int b) {
-        for (std::size_t i = static_cast<std::size_t>(a) * W; i < static_cast<std::size_t>(b) * W; ++i) {
-            if (!(r[i] > 0)) continue;
-            for (int c = 0; c < 3; ++c) {
-                const float e = lbEncode(std::max(acc[i * 3 + c], 0.0f));
-                if (std::isfinite(e)) image.data[i * 3 + c] = e;
+        std::vector<float> ligne(static_cast<std::size_t>(W) * 3);
+        for (int y = a; y < b; ++y) {
+            if (!(bornes.max[static_cast<std::size_t>(y)] > 0)) continue;
+            const std::size_t i0 = static_cast<std::size_t>(y) * W;
+            lbEncodes(acc + i0 * 3, ligne.data(), ligne.size());
+            for (std::size_t i = i0; i < i0 + W; ++i) {
+                if (!(r[i] > 0)) continue;
+                for (int c = 0; c < 3; ++c) {
+                    const float e = ligne[(i - i0) * 3 + c];
+                    if (std::isfinite(e)) image.data[i * 3 + c] = e;
+                }
             }
         }
     });

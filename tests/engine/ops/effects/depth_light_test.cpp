@@ -72,7 +72,7 @@ TEST(GuidedFilter, WorkGridSizesBoxMeanAndConstantPlanes) {
 // and NaN counting as 0.
 TEST(GuidedFilter, MatchesTheFormulaWrittenOutBitForBit) {
     ImageF32 img = testimg::rampe(1537, 700);
-    for (std::size_t i = 0; i < img.data.size(); ++i) img.data[i] = img.data[i] * 5 - 0.5f + float((i * 2654435761u) >> 26) / 64.f;
+    for (std::size_t i = 0; i < img.data.size(); ++i) img.data[i] = img.data[i] * 5 - 0.5f + float(uint32_t(i * 2654435761u) >> 26) / 64.f;
     img.row(3)[5] = std::numeric_limits<float>::quiet_NaN();
     const PlanTravail t = preparerTravail(img);
     ASSERT_EQ(t.facteur, 2);
@@ -228,7 +228,7 @@ TEST(DepthLight, FullSizePassMatchesThePixelByPixelFormBitForBit) {
         for (int x = 0; x < 37; ++x) carte.profondeurs.push_back(float(x) / 36.f * 0.9f + float(y % 5) * 0.02f);
     carte.mediane = 0.5f;
     ImageF32 photo = testimg::rampe(1211, 341);
-    for (std::size_t i = 0; i < photo.data.size(); ++i) photo.data[i] += float((i * 2654435761u) >> 24) / 512.f - 0.1f;
+    for (std::size_t i = 0; i < photo.data.size(); ++i) photo.data[i] += float(uint32_t(i * 2654435761u) >> 24) / 512.f - 0.1f;
     const float speciaux[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0f,
                               1e30f, 1e-40f, 0.0f, 5.0f};
     for (int i = 0; i < 7; ++i) photo.row(100 + i)[(600 + 9 * i) * 3 + i % 3] = speciaux[i];

@@ -119,8 +119,8 @@ void lbReference(ImageF32& image, const DevelopParams::FlouObjectif& f, const Ca
     }
 }
 
-// Largest difference between two images, counting a NaN against a number
-// as infinite.
+// Largest difference between two images, relative above 1, counting a NaN
+// against a number as infinite.
 float lbEcart(const ImageF32& a, const ImageF32& b) {
     float m = 0;
     for (std::size_t i = 0; i < a.data.size(); ++i) {
@@ -129,15 +129,17 @@ float lbEcart(const ImageF32& a, const ImageF32& b) {
             if (std::isnan(x) != std::isnan(y)) return std::numeric_limits<float>::infinity();
             continue;
         }
-        m = std::max(m, std::fabs(x - y));
+        m = std::max(m, std::fabs(x - y) / std::max(1.0f, std::fabs(y)));
     }
     return m;
 }
 
 // The stage against the written-out reference: maps that blur the top, the
 // bottom, a middle band or one side, painted masks, values out of range
-// and not finite; the same bits on one participant and on four.
-TEST(LensBlur, MatchesTheWrittenOutLayersOnAnyParticipantCount) {
+// and not finite. The stage's sRGB transfers are the fast forms (within
+// 1e-5 relative of the formula), hence the tolerance; the same bits on one
+// participant and on four, and the sharp pixels exactly as they were.
+TEST(LensBlur, MatchesTheWrittenOutLayersWithinTheFastTransferTolerance) {
     struct Cas {
         const char* nom;
         std::vector<float> carte;
@@ -168,10 +170,10 @@ TEST(LensBlur, MatchesTheWrittenOutLayersOnAnyParticipantCount) {
         }
         f.transition = 100;
         ImageF32 photo = lbMotif(c.w, c.h);
-        for (std::size_t i = 0; i < photo.data.size(); ++i) photo.data[i] += float((i * 2654435761u) >> 24) / 1024.f - 0.05f;
-        const float speciaux[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                  -0.3f, 1.6f, 1e-40f, 0.0f};
-        for (int i = 0; i < 6; ++i) photo.row(20 + 25 * i)[(3 + 7 * i) * 3 + i % 3] = speciaux[i];
+        for (std::size_t i = 0; i < photo.data.size(); ++i) photo.data[i] += float(uint32_t(i * 2654435761u) >> 24) / 1024.f - 0.05f;
+        const float inf = std::numeric_limits<float>::infinity();
+        const float speciaux[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, -0.3f, 1.6f, 1e30f, 1e-40f, 0.0f, 1.0f};
+        for (int i = 0; i < 9; ++i) photo.row(20 + 15 * i)[(3 + 5 * i) * 3 + i % 3] = speciaux[i];
         ImageF32 attendu = photo;
         lbReference(attendu, f, carte);
         ImageF32 obtenus[2] = {photo, photo};
@@ -183,7 +185,12 @@ TEST(LensBlur, MatchesTheWrittenOutLayersOnAnyParticipantCount) {
         }
         EXPECT_EQ(std::memcmp(obtenus[0].data.data(), obtenus[1].data.data(), photo.data.size() * sizeof(float)), 0);
         EXPECT_GT(lbEcart(attendu, photo), 0.01f);  // the reference did blur
-        EXPECT_EQ(lbEcart(obtenus[1], attendu), 0.0f);
+        EXPECT_LT(lbEcart(obtenus[1], attendu), 1e-5f);
+        const std::vector<float> r = champDesRayons(f, carte, c.w, c.h);
+        for (std::size_t i = 0; i < r.size(); ++i)
+            if (!(r[i] > 0))
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(std::memcmp(&obtenus[1].data[i * 3 + k], &photo.data[i * 3 + k], sizeof(float)), 0) << i;
     }
 }
 
