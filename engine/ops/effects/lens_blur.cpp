@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -24,8 +25,40 @@ bool lbMasquePresent(const RasterMaskData& m) { return m.width >= 1 && m.height 
 // The sRGB transfers of a run of n values, four at a time, in their fast
 // forms (within 1e-5 relative of the formula). Decoding maps a value that
 // is not finite to 0; encoding takes max(c, 0).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ARL_FLOU_AVX2 1
+// The same lane for lane, eight at a time: the same values. Return how many
+// were done.
+__attribute__((target("avx2"))) std::size_t lbLineairesHuit(const float* e, float* out, std::size_t n) {
+    using simd::F8;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        F8 v;
+        std::memcpy(&v, e + i, sizeof v);
+        const F8 d = simd::select((v - v) == 0.0f, fastmath::decodeSrgb(v), F8{} + 0.0f);
+        std::memcpy(out + i, &d, sizeof d);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) std::size_t lbEncodesHuit(const float* c, float* out, std::size_t n) {
+    using simd::F8;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        F8 v;
+        std::memcpy(&v, c + i, sizeof v);
+        const F8 d = fastmath::encodeSrgb(simd::select(v < 0.0f, F8{} + 0.0f, v));
+        std::memcpy(out + i, &d, sizeof d);
+    }
+    return i;
+}
+#endif
+
 void lbLineaires(const float* e, float* out, std::size_t n) {
     std::size_t i = 0;
+#if defined(ARL_FLOU_AVX2)
+    if (simd::avx2()) i = lbLineairesHuit(e, out, n);
+#endif
     for (; i + simd::kLanes <= n; i += simd::kLanes) {
         const simd::F4 v = simd::load(e + i);
         simd::store(out + i, simd::blend(simd::finite(v), fastmath::decodeSrgb(v), simd::splat(0.0f)));
@@ -35,6 +68,9 @@ void lbLineaires(const float* e, float* out, std::size_t n) {
 
 void lbEncodes(const float* c, float* out, std::size_t n) {
     std::size_t i = 0;
+#if defined(ARL_FLOU_AVX2)
+    if (simd::avx2()) i = lbEncodesHuit(c, out, n);
+#endif
     for (; i + simd::kLanes <= n; i += simd::kLanes) {
         const simd::F4 v = simd::load(c + i);
         simd::store(out + i, fastmath::encodeSrgb(simd::blend(v < 0.0f, simd::splat(0.0f), v)));
