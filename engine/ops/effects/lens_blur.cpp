@@ -274,6 +274,11 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
         capacite = std::max(capacite, static_cast<std::size_t>(k.Wr) * (k.B - k.A + 1) * 4);
     }
     PlanEmprunte couchePlan(capacite), tamponPlan(capacite);
+    struct LbColonne {
+        int x0, x1;  // offsets of the two layer cells
+        float ax;
+    };
+    std::vector<LbColonne> colonnes(static_cast<std::size_t>(W));
     for (int u = 1; u <= N; ++u) {
         if (lbAnnule(annuler)) return;
         const Couche& k = couches[static_cast<std::size_t>(u)];
@@ -324,6 +329,12 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
             boiteV(tampon, couche, Wr, lignes, k.rayons[i]);
         }
         if (lbAnnule(annuler)) return;
+        // Each column's place on the layer, worked out once.
+        for (int x = 0; x < W; ++x) {
+            const float fx = std::clamp((x + 0.5f) / C - 0.5f, 0.0f, static_cast<float>(Wr - 1));
+            const int x0 = static_cast<int>(fx);
+            colonnes[static_cast<std::size_t>(x)] = {x0 * 4, std::min(x0 + 1, Wr - 1) * 4, fx - x0};
+        }
         parallelForRows(k.derniere - k.premiere + 1, [&](int a, int b) {
             for (int y = k.premiere + a; y < k.premiere + b; ++y) {
                 if (!(bornes.max[static_cast<std::size_t>(y)] > bas && bornes.min[static_cast<std::size_t>(y)] < haut))
@@ -337,13 +348,13 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
                     const std::size_t i = static_cast<std::size_t>(y) * W + x;
                     const float t = 1 - std::fabs(r[i] - v) / s;
                     if (!(t > 0)) continue;
-                    const float fx = std::clamp((x + 0.5f) / C - 0.5f, 0.0f, static_cast<float>(Wr - 1));
-                    const int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, Wr - 1);
-                    const float ax = fx - x0;
+                    const LbColonne& cx = colonnes[static_cast<std::size_t>(x)];
+                    const int x0 = cx.x0, x1 = cx.x1;
+                    const float ax = cx.ax;
                     float q[4];
                     for (int c = 0; c < 4; ++c) {
-                        const float e0 = c0[x0 * 4 + c] + (c0[x1 * 4 + c] - c0[x0 * 4 + c]) * ax;
-                        const float e1 = c1[x0 * 4 + c] + (c1[x1 * 4 + c] - c1[x0 * 4 + c]) * ax;
+                        const float e0 = c0[x0 + c] + (c0[x1 + c] - c0[x0 + c]) * ax;
+                        const float e1 = c1[x0 + c] + (c1[x1 + c] - c1[x0 + c]) * ax;
                         q[c] = e0 + (e1 - e0) * ay;
                     }
                     for (int c = 0; c < 3; ++c)
