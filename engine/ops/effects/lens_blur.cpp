@@ -228,8 +228,9 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
     // (some radius within s of v, with a margin over the rounding of t:
     // none outside them), its three box radii, and the band of layer rows
     // it works on: the rows those full-size rows read, widened by the
-    // boxes' radii so that the rows read come out as on the whole layer
-    // (the sums over each window are those of the whole layer).
+    // boxes' radii so that each window of the rows read sums the same
+    // values as on the whole layer (the running sums, started at the band's
+    // top, may round their last bit differently on extreme value ranges).
     struct Couche {
         int C = 1, Wr = 0, Hr = 0;
         int premiere = -1, derniere = -1;  // full-size rows blended
