@@ -1,11 +1,19 @@
 #include "engine/ops/effects/depth_light.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/compute/box_filter.h"
 #include "engine/compute/colour.h"
+#include "engine/compute/effets_rgb8.h"
+#include "engine/compute/plane_pool.h"
 #include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 
 namespace vantorel::engine::ops {
@@ -61,22 +69,207 @@ float lpProfondeur(const CarteFlou& c, float x, float y) {
     return a + (b - a) * ay;
 }
 
-// A weight plane on the work grid from a function of (xo, yo, depth).
+// A weight plane on the work grid from a function of (xo, yo, depth), rows
+// on the row pool.
+template <class Fn>
+void lpPlanDans(const PlanTravail& t, int W, int H, const CarteFlou& carte, const Fn& fn, float* plan) {
+    const int f = t.facteur;
+    parallelForRows(t.hauteur, [&](int a, int b) {
+        for (int io = a; io < b; ++io) {
+            const float yo = std::min((io + 0.5f) * f / H, 1.0f);
+            for (int jo = 0; jo < t.largeur; ++jo) {
+                const float xo = std::min((jo + 0.5f) * f / W, 1.0f);
+                plan[static_cast<std::size_t>(io) * t.largeur + jo] = fn(xo, yo, lpProfondeur(carte, xo, yo));
+            }
+        }
+    });
+}
+
 template <class Fn>
 std::vector<float> lpPlan(const PlanTravail& t, int W, int H, const CarteFlou& carte, const Fn& fn) {
     std::vector<float> plan(static_cast<std::size_t>(t.largeur) * t.hauteur);
-    const int f = t.facteur;
-    for (int io = 0; io < t.hauteur; ++io) {
-        const float yo = std::min((io + 0.5f) * f / H, 1.0f);
-        for (int jo = 0; jo < t.largeur; ++jo) {
-            const float xo = std::min((jo + 0.5f) * f / W, 1.0f);
-            plan[static_cast<std::size_t>(io) * t.largeur + jo] = fn(xo, yo, lpProfondeur(carte, xo, yo));
-        }
-    }
+    lpPlanDans(t, W, H, carte, fn, plan.data());
     return plan;
 }
 
 bool lpZoneUtilisable(const RasterMaskData& z) { return z.width >= 1 && z.height >= 1 && !z.weights.empty(); }
+
+float lpIntensite(const DevelopParams::LumiereProfondeur& l) {
+    return static_cast<float>(std::isfinite(l.intensite) ? std::clamp(l.intensite, 0.0, 100.0) / 100 : 0.0);
+}
+
+float lpChaleurSource(const DevelopParams::LumiereProfondeur& l) {
+    return static_cast<float>(std::isfinite(l.chaleurSource) ? std::clamp(l.chaleurSource, -100.0, 100.0) / 100 : 0.0);
+}
+
+// The settings of the full-size pass, resolved once.
+struct LpGains {
+    bool plans = false, source = false;
+    float EVa = 0, EVr = 0, wa = 0, ea = 1, er = 1;  // planes: exposures, warmth
+    float I = 0, ws = 0;                             // source: intensity, warmth
+};
+
+inline float lpBorne(float q) {
+    if (!std::isfinite(q) || q < 1e-6f) return 0.0f;
+    return q > 0.999999f ? 1.0f : q;
+}
+
+// One pixel: c and w the smoothed weights of the planes and the source,
+// z the zones' share (1 without zones).
+inline void lpPixel(float* p, float c, float w, float z, bool zones, const LpGains& k) {
+    float g[3] = {1, 1, 1};
+    if (k.plans) {
+        const float e = c == 0.0f ? k.ea : (c == 1.0f ? k.er : std::exp2((1 - c) * k.EVa + c * k.EVr));
+        const float t = (1 - c) * k.wa;
+        if (t != 0.0f) {
+            const float red = 1 + 0.2f * t, blue = 1 - 0.2f * t;
+            const float n = couleur::luma(red, 1.0f, blue);
+            g[0] = e * (red / n);
+            g[1] = e * (1 / n);
+            g[2] = e * (blue / n);
+        } else {
+            g[0] = g[1] = g[2] = e;
+        }
+    }
+    if (k.source) {
+        const float ex = std::exp2((1.2f * w - 0.5f * (1 - w)) * k.I);
+        const float t = w * k.ws * k.I;
+        const float red = 1 + 0.3f * t, blue = 1 - 0.3f * t;
+        const float n = couleur::luma(red, 1.0f, blue);
+        const float ts[3] = {red / n, 1 / n, blue / n};
+        for (int q = 0; q < 3; ++q) g[q] *= ex * ts[q];
+    }
+    if (zones)
+        for (float& gk : g) gk = 1 + z * (gk - 1);
+    p[0] *= g[0];
+    p[1] *= g[1];
+    p[2] *= g[2];
+}
+
+inline void lpPixelDe(float* p, int x, const float* const* h0, const float* const* h1, float vf, const float* zone,
+                      const LpGains& k) {
+    const float G = lpGuideDe(p);
+    float c = 0.0f, w = 0.0f;
+    if (k.plans) {
+        const float a = h0[0][x] + (h1[0][x] - h0[0][x]) * vf, b = h0[1][x] + (h1[1][x] - h0[1][x]) * vf;
+        c = lpBorne(a * G + b);
+    }
+    if (k.source) {
+        const float a = h0[2][x] + (h1[2][x] - h0[2][x]) * vf, b = h0[3][x] + (h1[3][x] - h0[3][x]) * vf;
+        w = lpBorne(a * G + b);
+    }
+    lpPixel(p, c, w, zone != nullptr ? zone[x] : 1.0f, zone != nullptr, k);
+}
+
+#if defined(ARL_EFFETS_RGB8)
+#define ARL_LUMIERE_AVX2 1
+// lpPixelDe on eight pixels at a time, lane for lane the same operations
+// (selects for the branches, the same square roots, exp2 lane by lane from
+// the library): the same bits. Returns how many pixels were done.
+__attribute__((target("avx2"))) int lumiereHuitAvx2(float* row, int W, const float* const* h0, const float* const* h1,
+                                                    float vf, const float* zone, const LpGains& k) {
+    using simd::F8;
+    using M8 = decltype(F8{} < F8{});
+    const F8 zero = F8{} + 0.0f, un = F8{} + 1.0f;
+    const auto bilin = [&](int q, int x) {
+        F8 a, b;
+        std::memcpy(&a, h0[q] + x, sizeof a);
+        std::memcpy(&b, h1[q] + x, sizeof b);
+        return a + (b - a) * vf;
+    };
+    int x = 0;
+    for (; x + 8 <= W; x += 8) {
+        float* px = row + 3 * static_cast<std::size_t>(x);
+        F8 c[3];
+        simd::separerRgb8(px, c);
+        const F8 Y = couleur::luma(c[0], c[1], c[2]);
+        const F8 Ym = simd::select(4.0f < Y, F8{} + 4.0f, Y);
+        const F8 racine = reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(Ym)));
+        const F8 G = simd::select(Y >= 0.0f, racine, zero);
+        const auto borne = [&](F8 q) {
+            const M8 nul = ((q - q) != 0.0f) | (q < 1e-6f) | (q != q);
+            return simd::select(nul, zero, simd::select(q > 0.999999f, un, q));
+        };
+        F8 g[3] = {un, un, un};
+        if (k.plans) {
+            const F8 cc = borne(bilin(0, x) * G + bilin(1, x));
+            const F8 arg = (1.0f - cc) * k.EVa + cc * k.EVr;
+            F8 ex;
+            for (int j = 0; j < 8; ++j) ex[j] = std::exp2(arg[j]);
+            const F8 e = simd::select(cc == 0.0f, F8{} + k.ea, simd::select(cc == 1.0f, F8{} + k.er, ex));
+            const F8 t = (1.0f - cc) * k.wa;
+            const F8 red = 1.0f + 0.2f * t, blue = 1.0f - 0.2f * t;
+            const F8 n = couleur::luma(red, un, blue);
+            const M8 teinte = t != 0.0f;
+            g[0] = simd::select(teinte, e * (red / n), e);
+            g[1] = simd::select(teinte, e * (1.0f / n), e);
+            g[2] = simd::select(teinte, e * (blue / n), e);
+        }
+        if (k.source) {
+            const F8 w = borne(bilin(2, x) * G + bilin(3, x));
+            const F8 arg = (1.2f * w - 0.5f * (1.0f - w)) * k.I;
+            F8 ex;
+            for (int j = 0; j < 8; ++j) ex[j] = std::exp2(arg[j]);
+            const F8 t = w * k.ws * k.I;
+            const F8 red = 1.0f + 0.3f * t, blue = 1.0f - 0.3f * t;
+            const F8 n = couleur::luma(red, un, blue);
+            g[0] *= ex * (red / n);
+            g[1] *= ex * (1.0f / n);
+            g[2] *= ex * (blue / n);
+        }
+        if (zone != nullptr) {
+            F8 z;
+            std::memcpy(&z, zone + x, sizeof z);
+            for (F8& gk : g) gk = 1.0f + z * (gk - 1.0f);
+        }
+        for (int q = 0; q < 3; ++q) c[q] *= g[q];
+        simd::joindreRgb8(c, px);
+    }
+    return x;
+}
+#endif
+
+// One row: h0, h1 the planes (A and B of the planes, then of the source)
+// interpolated along x on the two grid rows around it, vf the share of the
+// second; zone the zones' share per pixel or null.
+void lumiereLigne(float* row, int W, const float* const* h0, const float* const* h1, float vf, const float* zone,
+                  const LpGains& k) {
+    int x = 0;
+#if defined(ARL_LUMIERE_AVX2)
+    if (simd::avx2()) x = lumiereHuitAvx2(row, W, h0, h1, vf, zone, k);
+#endif
+    for (; x < W; ++x) lpPixelDe(row + 3 * static_cast<std::size_t>(x), x, h0, h1, vf, zone, k);
+}
+
+}  // namespace
+
+namespace {
+
+#if defined(ARL_LUMIERE_AVX2)
+// lpGuideDe on eight pixels at a time, lane for lane: the same bits.
+__attribute__((target("avx2"))) int lpGuidesHuitAvx2(const float* row, int W, float* out) {
+    using simd::F8;
+    int x = 0;
+    for (; x + 8 <= W; x += 8) {
+        F8 c[3];
+        simd::separerRgb8(row + 3 * static_cast<std::size_t>(x), c);
+        const F8 Y = couleur::luma(c[0], c[1], c[2]);
+        const F8 Ym = simd::select(4.0f < Y, F8{} + 4.0f, Y);
+        const F8 g = simd::select(Y >= 0.0f, reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(Ym))), F8{} + 0.0f);
+        std::memcpy(out + x, &g, sizeof g);
+    }
+    return x;
+}
+#endif
+
+// The guide of each pixel of a row.
+void lpGuidesLigne(const float* row, int W, float* out) {
+    int x = 0;
+#if defined(ARL_LUMIERE_AVX2)
+    if (simd::avx2()) x = lpGuidesHuitAvx2(row, W, out);
+#endif
+    for (; x < W; ++x) out[x] = lpGuideDe(row + 3 * x);
+}
 
 }  // namespace
 
@@ -92,15 +285,16 @@ PlanTravail preparerTravail(const ImageF32& image) {
     t.guide.assign(static_cast<std::size_t>(t.largeur) * t.hauteur, 0.0f);
     parallelForRows(t.hauteur, [&](int a, int b) {
         std::vector<double> somme(static_cast<std::size_t>(t.largeur));
+        std::vector<float> guides(static_cast<std::size_t>(W));
         for (int io = a; io < b; ++io) {
             std::fill(somme.begin(), somme.end(), 0.0);
             const int y0 = io * f, y1 = std::min((io + 1) * f, H);
             for (int y = y0; y < y1; ++y) {
-                const float* row = image.row(y);
+                lpGuidesLigne(image.row(y), W, guides.data());
                 for (int jo = 0; jo < t.largeur; ++jo) {
                     double& sj = somme[static_cast<std::size_t>(jo)];
                     const int xb = std::min((jo + 1) * f, W);
-                    for (int x = jo * f; x < xb; ++x) sj += lpGuideDe(row + x * 3);
+                    for (int x = jo * f; x < xb; ++x) sj += guides[static_cast<std::size_t>(x)];
                 }
             }
             for (int jo = 0; jo < t.largeur; ++jo) {
@@ -118,15 +312,57 @@ void moyenneBoite(const std::vector<float>& source, std::vector<float>& result, 
     boite::moyenneReduite(source.data(), result.data(), w, h, r);
 }
 
-bool filtreGuide(const PlanTravail& t, const std::vector<float>& p, std::vector<float>& A, std::vector<float>& B,
-                 const CancelToken* cancel) {
+namespace {
+
+// boite::moyenneReduite's means, the same operations in the same order
+// per value, its summed-area table built on the row pool (row prefixes,
+// then column sums) in a pooled plane.
+void lpMoyenne(const float* in, float* out, int w, int h, int r) {
+    if (w <= 0 || h <= 0) return;
+    const std::size_t tw = static_cast<std::size_t>(w) + 1;
+    const std::size_t n = tw * (static_cast<std::size_t>(h) + 1);
+    PlanEmprunte bloc(2 * n);
+    double* const sat = reinterpret_cast<double*>(bloc.data());
+    std::fill(sat, sat + tw, 0.0);
+    // Row y + 1 first holds row y's prefix sums, then the column sum.
+    parallelForRows(h, [&](int a, int b) {
+        for (int y = a; y < b; ++y) {
+            double* o = sat + (static_cast<std::size_t>(y) + 1) * tw;
+            o[0] = 0.0;
+            double ligne = 0;
+            for (int x = 0; x < w; ++x) o[x + 1] = ligne += in[static_cast<std::size_t>(y) * w + x];
+        }
+    });
+    parallelForRows(static_cast<int>(tw), [&](int a, int b) {
+        for (int y = 0; y < h; ++y) {
+            const double* p = sat + static_cast<std::size_t>(y) * tw;
+            double* o = sat + (static_cast<std::size_t>(y) + 1) * tw;
+            for (int x = a; x < b; ++x) o[x] = p[x] + o[x];
+        }
+    });
+    parallelForRows(h, [&](int a, int b) {
+        for (int y = a; y < b; ++y) {
+            const int y0 = std::max(0, y - r), y1 = std::min(h - 1, y + r);
+            for (int x = 0; x < w; ++x) {
+                const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
+                const double s = sat[(y1 + 1) * tw + x1 + 1] - sat[y0 * tw + x1 + 1] - sat[(y1 + 1) * tw + x0] +
+                                 sat[y0 * tw + x0];
+                out[static_cast<std::size_t>(y) * w + x] =
+                    static_cast<float>(s / ((x1 - x0 + 1) * static_cast<double>(y1 - y0 + 1)));
+            }
+        }
+    });
+}
+
+// filtreGuide into A and B (the grid's size each), its planes pooled.
+bool lpFiltreGuide(const PlanTravail& t, const float* p, float* A, float* B, const CancelToken* cancel) {
     const int w = t.largeur, h = t.hauteur;
     int r = static_cast<int>(std::lround(std::max(w, h) * 0.006));
     if (r < 2) r = 1;
     const float eps = 0.002f;
-    const std::vector<float>& I = t.guide;
-    const std::size_t n = I.size();
-    std::vector<float> Ip(n), II(n);
+    const float* const I = t.guide.data();
+    const std::size_t n = t.guide.size();
+    PlanEmprunte Ip(n), II(n), mI(n), mp(n), mIp(n), mII(n);
     // Element by element on the row pool: the same values for any cut.
     const auto parLignes = [&](auto&& f) {
         parallelForRows(h, [&](int y0, int y1) { f(std::size_t(y0) * std::size_t(w), std::size_t(y1) * std::size_t(w)); });
@@ -137,23 +373,33 @@ bool filtreGuide(const PlanTravail& t, const std::vector<float>& p, std::vector<
             II[i] = I[i] * I[i];
         }
     });
-    std::vector<float> mI, mp, mIp, mII;
-    moyenneBoite(I, mI, w, h, r);
-    moyenneBoite(p, mp, w, h, r);
+    lpMoyenne(I, mI.data(), w, h, r);
+    lpMoyenne(p, mp.data(), w, h, r);
     if (cancelRequested(cancel)) return false;
-    moyenneBoite(Ip, mIp, w, h, r);
-    moyenneBoite(II, mII, w, h, r);
+    lpMoyenne(Ip.data(), mIp.data(), w, h, r);
+    lpMoyenne(II.data(), mII.data(), w, h, r);
     if (cancelRequested(cancel)) return false;
-    std::vector<float> a(n), b(n);
+    // a and b in place of Ip and II.
+    float* const a = Ip.data();
+    float* const b = II.data();
     parLignes([&](std::size_t i0, std::size_t i1) {
         for (std::size_t i = i0; i < i1; ++i) {
             a[i] = (mIp[i] - mI[i] * mp[i]) / (std::max(mII[i] - mI[i] * mI[i], 0.0f) + eps);
             b[i] = mp[i] - a[i] * mI[i];
         }
     });
-    moyenneBoite(a, A, w, h, r);
-    moyenneBoite(b, B, w, h, r);
+    lpMoyenne(a, A, w, h, r);
+    lpMoyenne(b, B, w, h, r);
     return !cancelRequested(cancel);
+}
+
+}  // namespace
+
+bool filtreGuide(const PlanTravail& t, const std::vector<float>& p, std::vector<float>& A, std::vector<float>& B,
+                 const CancelToken* cancel) {
+    A.resize(t.guide.size());
+    B.resize(t.guide.size());
+    return lpFiltreGuide(t, p.data(), A.data(), B.data(), cancel);
 }
 
 float valeurGuidee(const PlanTravail& t, const std::vector<float>& A, const std::vector<float>& B, const float* rgb,
@@ -197,18 +443,12 @@ float poidsSource(float x, float y, float z, const DevelopParams::LumiereProfond
     return 1.0f - lpLisse((r - inner) / (outer - inner));
 }
 
-namespace {
-float lpIntensite(const DevelopParams::LumiereProfondeur& l) {
-    return static_cast<float>(std::isfinite(l.intensite) ? std::clamp(l.intensite, 0.0, 100.0) / 100 : 0.0);
-}
-}  // namespace
-
 float expositionSource(float w, const DevelopParams::LumiereProfondeur& l) {
     return (1.2f * w - 0.5f * (1 - w)) * lpIntensite(l);
 }
 
 void teinteSource(float w, const DevelopParams::LumiereProfondeur& l, float* gains) {
-    const float ws = static_cast<float>(std::isfinite(l.chaleurSource) ? std::clamp(l.chaleurSource, -100.0, 100.0) / 100 : 0.0);
+    const float ws = lpChaleurSource(l);
     const float k = w * ws * lpIntensite(l);
     const float red = 1 + 0.3f * k, blue = 1 - 0.3f * k;
     const float n = couleur::luma(red, 1.0f, blue);
@@ -232,63 +472,70 @@ void appliquerLumiereProfondeurAvecCarte(ImageF32& image, const DevelopParams::L
     const int W = image.width, H = image.height;
     const PlanTravail t = preparerTravail(image);
     if (cancelRequested(cancel)) return;
-    std::vector<float> Aa, Ba, As, Bs;
+    const std::size_t ng = t.guide.size();
+    PlanEmprunte p(ng), Aa(plans ? ng : 0), Ba(plans ? ng : 0), As(source ? ng : 0), Bs(source ? ng : 0);
     if (plans) {
-        const auto p = lpPlan(t, W, H, carte, [&](float, float, float z) { return poidsArrierePlan(z, l); });
-        if (!filtreGuide(t, p, Aa, Ba, cancel)) return;
+        lpPlanDans(t, W, H, carte, [&](float, float, float z) { return poidsArrierePlan(z, l); }, p.data());
+        if (!lpFiltreGuide(t, p.data(), Aa.data(), Ba.data(), cancel)) return;
     }
     if (source) {
         const float aspect = static_cast<float>(W) / H;
-        const auto p = lpPlan(t, W, H, carte, [&](float x, float y, float z) { return poidsSource(x, y, z, l, aspect); });
-        if (!filtreGuide(t, p, As, Bs, cancel)) return;
+        lpPlanDans(t, W, H, carte, [&](float x, float y, float z) { return poidsSource(x, y, z, l, aspect); }, p.data());
+        if (!lpFiltreGuide(t, p.data(), As.data(), Bs.data(), cancel)) return;
     }
-    const float EVa = static_cast<float>(std::isfinite(l.avant) ? std::clamp(l.avant, -4.0, 4.0) : 0.0);
-    const float EVr = static_cast<float>(std::isfinite(l.arriere) ? std::clamp(l.arriere, -4.0, 4.0) : 0.0);
-    const float wa = static_cast<float>(std::isfinite(l.chaleurAvant) ? std::clamp(l.chaleurAvant, -100.0, 100.0) / 100 : 0.0);
-    const float ea = std::exp2(EVa), er = std::exp2(EVr);
+    LpGains k;
+    k.plans = plans;
+    k.source = source;
+    k.EVa = static_cast<float>(std::isfinite(l.avant) ? std::clamp(l.avant, -4.0, 4.0) : 0.0);
+    k.EVr = static_cast<float>(std::isfinite(l.arriere) ? std::clamp(l.arriere, -4.0, 4.0) : 0.0);
+    k.wa = static_cast<float>(std::isfinite(l.chaleurAvant) ? std::clamp(l.chaleurAvant, -100.0, 100.0) / 100 : 0.0);
+    k.ea = std::exp2(k.EVa);
+    k.er = std::exp2(k.EVr);
+    k.I = lpIntensite(l);
+    k.ws = lpChaleurSource(l);
     const bool inclus = lpZoneUtilisable(l.zoneIncluse), exclus = lpZoneUtilisable(l.zoneExclue);
     std::vector<LpPos> us(static_cast<std::size_t>(W));
     for (int x = 0; x < W; ++x) us[static_cast<std::size_t>(x)] = lpPosition(x, t.facteur, t.largeur);
+    const float* const plansAB[4] = {Aa.data(), Ba.data(), As.data(), Bs.data()};
     parallelForRows(H, [&](int ya, int yb) {
+        // Each plane's grid rows interpolated along x at every column, kept
+        // while the output rows fall between the same two grid rows.
+        const std::size_t w = static_cast<std::size_t>(W);
+        std::vector<float> tampon(w * 9);
+        const float* h0[4] = {};
+        const float* h1[4] = {};
+        float* zone = (inclus || exclus) ? tampon.data() + w * 8 : nullptr;
+        int dernier0 = -1, dernier1 = -1;
         for (int y = ya; y < yb; ++y) {
             const LpPos v = lpPosition(y, t.facteur, t.hauteur);
-            float* row = image.row(y);
-            for (int x = 0; x < W; ++x) {
-                float* p = row + x * 3;
-                const LpPos& u = us[static_cast<std::size_t>(x)];
-                float g[3] = {1, 1, 1};
-                const float c = plans ? lpValeur(t, Aa, Ba, p, u, v) : 0.0f;
-                const float w = source ? lpValeur(t, As, Bs, p, u, v) : 0.0f;
-                if (plans) {
-                    const float e = c == 0.0f ? ea : (c == 1.0f ? er : std::exp2((1 - c) * EVa + c * EVr));
-                    const float k = (1 - c) * wa;
-                    if (k != 0.0f) {
-                        const float red = 1 + 0.2f * k, blue = 1 - 0.2f * k;
-                        const float n = couleur::luma(red, 1.0f, blue);
-                        g[0] = e * (red / n);
-                        g[1] = e * (1 / n);
-                        g[2] = e * (blue / n);
-                    } else {
-                        g[0] = g[1] = g[2] = e;
+            if (v.i0 != dernier0 || v.i1 != dernier1) {
+                for (int q = 0; q < 4; ++q) {
+                    if ((q < 2 && !plans) || (q >= 2 && !source)) continue;
+                    float* o0 = tampon.data() + w * (2 * q);
+                    float* o1 = o0 + w;
+                    const float* r0 = plansAB[q] + static_cast<std::size_t>(v.i0) * t.largeur;
+                    const float* r1 = plansAB[q] + static_cast<std::size_t>(v.i1) * t.largeur;
+                    for (int x = 0; x < W; ++x) {
+                        const LpPos& u = us[static_cast<std::size_t>(x)];
+                        o0[x] = r0[u.i0] + (r0[u.i1] - r0[u.i0]) * u.f;
+                        o1[x] = r1[u.i0] + (r1[u.i1] - r1[u.i0]) * u.f;
                     }
+                    h0[q] = o0;
+                    h1[q] = o1;
                 }
-                if (source) {
-                    const float ex = std::exp2(expositionSource(w, l));
-                    float ts[3];
-                    teinteSource(w, l, ts);
-                    for (int k = 0; k < 3; ++k) g[k] *= ex * ts[k];
-                }
-                if (inclus || exclus) {
-                    const float uu = (x + 0.5f) / W, vv = (y + 0.5f) / H;
+                dernier0 = v.i0;
+                dernier1 = v.i1;
+            }
+            if (zone != nullptr) {
+                const float vv = (y + 0.5f) / H;
+                for (int x = 0; x < W; ++x) {
+                    const float uu = (x + 0.5f) / W;
                     const float inc = inclus ? sampleRasterMask(l.zoneIncluse, uu, vv) : 1.0f;
                     const float exc = exclus ? sampleRasterMask(l.zoneExclue, uu, vv) : 0.0f;
-                    const float q = std::clamp(inc * (1 - exc), 0.0f, 1.0f);
-                    for (float& gk : g) gk = 1 + q * (gk - 1);
+                    zone[x] = std::clamp(inc * (1 - exc), 0.0f, 1.0f);
                 }
-                p[0] *= g[0];
-                p[1] *= g[1];
-                p[2] *= g[2];
             }
+            lumiereLigne(image.row(y), W, h0, h1, v.f, zone, k);
         }
     });
 }

@@ -1,11 +1,19 @@
 #include "engine/ops/effects/glow.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/compute/colour.h"
+#include "engine/compute/effets_rgb8.h"
+#include "engine/compute/plane_pool.h"
 #include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
 
 namespace vantorel::engine::ops {
 
@@ -24,20 +32,116 @@ inline float lueurEnc(float x) {
     return std::max(p, 0.040449936f);
 }
 
-std::vector<float> reduireParBlocs(const std::vector<float>& src, int w, int h, int c, int f) {
+#if defined(ARL_EFFETS_RGB8)
+#define ARL_LUEUR_AVX2 1
+// lueurComposee on eight samples at a time, lane for lane the same steps
+// (selects for the branches, the same correctly rounded square roots): the
+// same bits. Returns how many samples were done.
+#define ARL_LUEUR_AVX2_FN __attribute__((target("avx2"), always_inline)) inline
+ARL_LUEUR_AVX2_FN simd::F8 lueurRacine8(simd::F8 v) {
+    return reinterpret_cast<simd::F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(v)));
+}
+ARL_LUEUR_AVX2_FN simd::F8 lueurLin8(simd::F8 v) {
+    using simd::F8;
+    v = simd::select(v < 0.0f, F8{} + 0.0f, simd::select(v > 1.0f, F8{} + 1.0f, v));
+    return v * (v * (v * 0.30530602f + 0.6821711f) + 0.012522878f);
+}
+ARL_LUEUR_AVX2_FN simd::F8 lueurEnc8(simd::F8 x) {
+    using simd::F8;
+    const F8 q = lueurRacine8(lueurRacine8(x));
+    const F8 p = ((((-0.06394833f * q + 0.2752378f) * q - 0.558902f) * q + 1.2439555f) * q + 0.16534632f) * q -
+                 0.06170028f;
+    const F8 haut = simd::select(p < 0.040449936f, F8{} + 0.040449936f, p);
+    return simd::select(x <= 0.0031308f, 12.92f * x, haut);
+}
+
+__attribute__((target("avx2"))) int composerHuitAvx2(float* row, const float* g0, const float* g1, float fv, int n) {
+    using simd::F8;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        F8 a, b, U;
+        std::memcpy(&a, g0 + i, sizeof a);
+        std::memcpy(&b, g1 + i, sizeof b);
+        std::memcpy(&U, row + i, sizeof U);
+        const F8 g = a + (b - a) * fv;
+        const auto agit = g > 0.0f;
+        if (!_mm256_movemask_ps(reinterpret_cast<__m256>(agit))) continue;
+        const F8 V = lueurLin8(U);
+        F8 Wl = g * (1.0f - V) + V;
+        Wl = simd::select(1.0f < Wl, F8{} + 1.0f, Wl);
+        const F8 d = lueurEnc8(Wl) - lueurEnc8(V);
+        const F8 o = U + simd::select(d < 0.0f, F8{} + 0.0f, d);
+        const F8 r = simd::select(agit, o, U);
+        std::memcpy(row + i, &r, sizeof r);
+    }
+    return i;
+}
+#endif
+
+inline void passageClairUn(const float* px, float seuil, float invUn, float e, bool lum, PassageClair& out, int j) {
+    const float R = lueurLin(px[0]), G = lueurLin(px[1]), B = lueurLin(px[2]);
+    const float Y = couleur::luma(R, G, B);
+    const float P = std::clamp((Y - seuil) * invUn, 0.0f, 1.0f) * e;
+    out.P[j] = P;
+    if (lum) {
+        out.v[0][j] = P;
+    } else {
+        const float s = Y > 1e-6f ? P / Y : 0.0f;
+        out.v[0][j] = R * s, out.v[1][j] = G * s, out.v[2][j] = B * s;
+    }
+}
+
+#if defined(ARL_LUEUR_AVX2)
+// passageClairUn on eight pixels at a time, lane for lane: the same bits.
+__attribute__((target("avx2"))) int passageClairHuitAvx2(const float* px, int m, float seuil, float invUn, float e,
+                                                         bool lum, PassageClair& out) {
+    using simd::F8;
+    int j = 0;
+    for (; j + 8 <= m; j += 8) {
+        F8 c[3];
+        simd::separerRgb8(px + j * 3, c);
+        const F8 R = lueurLin8(c[0]), G = lueurLin8(c[1]), B = lueurLin8(c[2]);
+        const F8 Y = couleur::luma(R, G, B);
+        F8 t = (Y - seuil) * invUn;
+        t = simd::select(t < 0.0f, F8{} + 0.0f, simd::select(1.0f < t, F8{} + 1.0f, t));
+        const F8 P = t * e;
+        std::memcpy(out.P + j, &P, sizeof P);
+        if (lum) {
+            std::memcpy(out.v[0] + j, &P, sizeof P);
+        } else {
+            const F8 s = simd::select(Y > 1e-6f, P / Y, F8{} + 0.0f);
+            const F8 v0 = R * s, v1 = G * s, v2 = B * s;
+            std::memcpy(out.v[0] + j, &v0, sizeof v0);
+            std::memcpy(out.v[1] + j, &v1, sizeof v1);
+            std::memcpy(out.v[2] + j, &v2, sizeof v2);
+        }
+    }
+    return j;
+}
+#endif
+
+void passageClairLanes(const float* px, int m, float seuil, float invUn, float e, bool lum, PassageClair& out) {
+    int j = 0;
+#if defined(ARL_LUEUR_AVX2)
+    if (simd::avx2()) j = passageClairHuitAvx2(px, m, seuil, invUn, e, lum, out);
+#endif
+    for (; j < m; ++j) passageClairUn(px + j * 3, seuil, invUn, e, lum, out, j);
+}
+
+// Block means into out (every value written).
+void reduireParBlocs(const float* src, int w, int h, int c, int f, float* out) {
     const int wo = (w + f - 1) / f, ho = (h + f - 1) / f;
-    std::vector<float> out(static_cast<std::size_t>(wo) * ho * c, 0.0f);
     parallelForRows(ho, [&](int a, int b) {
         std::vector<double> acc(static_cast<std::size_t>(wo) * c);
         for (int j = a; j < b; ++j) {
             std::fill(acc.begin(), acc.end(), 0.0);
             const int y0 = j * f, y1 = std::min(h, y0 + f);
             for (int y = y0; y < y1; ++y) {
-                const float* s = src.data() + static_cast<std::size_t>(y) * w * c;
+                const float* s = src + static_cast<std::size_t>(y) * w * c;
                 for (int x = 0; x < w; ++x)
                     for (int k = 0; k < c; ++k) acc[static_cast<std::size_t>(x / f) * c + k] += s[x * c + k];
             }
-            float* o = out.data() + static_cast<std::size_t>(j) * wo * c;
+            float* o = out + static_cast<std::size_t>(j) * wo * c;
             for (int i = 0; i < wo; ++i) {
                 const int n = (std::min(w, (i + 1) * f) - i * f) * (y1 - y0);
                 for (int k = 0; k < c; ++k)
@@ -45,7 +149,6 @@ std::vector<float> reduireParBlocs(const std::vector<float>& src, int w, int h, 
             }
         }
     });
-    return out;
 }
 
 std::vector<float> noyauGauss(double sigma) {
@@ -59,13 +162,12 @@ std::vector<float> noyauGauss(double sigma) {
     return t;
 }
 
-void flouH(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int c, const std::vector<float>& ker) {
+void flouH(const float* src, float* dst, int w, int h, int c, const std::vector<float>& ker) {
     const int k = static_cast<int>(ker.size() / 2);
-    dst.assign(src.size(), 0.0f);
     parallelForRows(h, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
-            const float* s = src.data() + static_cast<std::size_t>(y) * w * c;
-            float* d = dst.data() + static_cast<std::size_t>(y) * w * c;
+            const float* s = src + static_cast<std::size_t>(y) * w * c;
+            float* d = dst + static_cast<std::size_t>(y) * w * c;
             for (int x = 0; x < w; ++x) {
                 const int i0 = std::max(-k, -x), i1 = std::min(k, w - 1 - x);
                 float acc[3] = {0, 0, 0}, norm = 0;
@@ -81,19 +183,19 @@ void flouH(const std::vector<float>& src, std::vector<float>& dst, int w, int h,
     });
 }
 
-void flouV(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int c, const std::vector<float>& ker) {
+void flouV(const float* src, float* dst, int w, int h, int c, const std::vector<float>& ker) {
     const int k = static_cast<int>(ker.size() / 2);
     const std::size_t rw = static_cast<std::size_t>(w) * c;
-    dst.assign(src.size(), 0.0f);
     parallelForRows(h, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             const int i0 = std::max(-k, -y), i1 = std::min(k, h - 1 - y);
-            float* d = dst.data() + static_cast<std::size_t>(y) * rw;
+            float* d = dst + static_cast<std::size_t>(y) * rw;
+            std::fill(d, d + rw, 0.0f);
             float norm = 0;
             for (int i = i0; i <= i1; ++i) {
                 const float t = ker[static_cast<std::size_t>(i + k)];
                 norm += t;
-                const float* s = src.data() + static_cast<std::size_t>(y + i) * rw;
+                const float* s = src + static_cast<std::size_t>(y + i) * rw;
                 for (std::size_t x = 0; x < rw; ++x) d[x] += t * s[x];
             }
             if (i0 != -k || i1 != k)
@@ -102,8 +204,7 @@ void flouV(const std::vector<float>& src, std::vector<float>& dst, int w, int h,
     });
 }
 
-void ajouterAgrandi(const std::vector<float>& src, int ws, int hs, int c, float poids, std::vector<float>& dst, int wd,
-                    int hd, int f) {
+void ajouterAgrandi(const float* src, int ws, int hs, int c, float poids, float* dst, int wd, int hd, int f) {
     std::vector<int> u0(static_cast<std::size_t>(wd)), u1(static_cast<std::size_t>(wd));
     std::vector<float> fu(static_cast<std::size_t>(wd));
     for (int x = 0; x < wd; ++x) {
@@ -117,9 +218,9 @@ void ajouterAgrandi(const std::vector<float>& src, int ws, int hs, int c, float 
             const double v = std::clamp((y + 0.5) / f - 0.5, 0.0, static_cast<double>(hs - 1));
             const int v0 = static_cast<int>(v), v1 = std::min(v0 + 1, hs - 1);
             const float fv = static_cast<float>(v - v0);
-            const float* r0 = src.data() + static_cast<std::size_t>(v0) * ws * c;
-            const float* r1 = src.data() + static_cast<std::size_t>(v1) * ws * c;
-            float* d = dst.data() + static_cast<std::size_t>(y) * wd * c;
+            const float* r0 = src + static_cast<std::size_t>(v0) * ws * c;
+            const float* r1 = src + static_cast<std::size_t>(v1) * ws * c;
+            float* d = dst + static_cast<std::size_t>(y) * wd * c;
             for (int x = 0; x < wd; ++x) {
                 const std::size_t i = static_cast<std::size_t>(x);
                 for (int q = 0; q < c; ++q) {
@@ -133,6 +234,29 @@ void ajouterAgrandi(const std::vector<float>& src, int ws, int hs, int c, float 
 }
 
 }  // namespace
+
+void passageClair(const float* px, int m, float seuil, float invUn, float e, bool lum, PassageClair& out) {
+    passageClairLanes(px, std::clamp(m, 0, 32), seuil, invUn, e, lum, out);
+}
+
+void passageClairUnParUn(const float* px, int m, float seuil, float invUn, float e, bool lum, PassageClair& out) {
+    for (int j = 0; j < std::clamp(m, 0, 32); ++j) passageClairUn(px + j * 3, seuil, invUn, e, lum, out, j);
+}
+
+float lueurComposee(float u, float g) {
+    if (!(g > 0.0f)) return u;
+    const float V = lueurLin(u);
+    const float Wl = std::min(g * (1.0f - V) + V, 1.0f);
+    return u + std::max(lueurEnc(Wl) - lueurEnc(V), 0.0f);
+}
+
+void composerLigneLueur(float* row, const float* g0, const float* g1, float fv, int n) {
+    int i = 0;
+#if defined(ARL_LUEUR_AVX2)
+    if (simd::avx2()) i = composerHuitAvx2(row, g0, g1, fv, n);
+#endif
+    for (; i < n; ++i) row[i] = lueurComposee(row[i], g0[i] + (g1[i] - g0[i]) * fv);
+}
 
 void appliquerLueur(ImageF32& image, const Lueur& lueur) {
     const int W = image.width, H = image.height;
@@ -174,7 +298,9 @@ void appliquerLueur(ImageF32& image, const Lueur& lueur) {
     }
 
     // Bright pass: area average of the thresholded signal.
-    std::vector<float> clair(static_cast<std::size_t>(Wr) * Hr * n, 0.0f);
+    const std::size_t nClair = static_cast<std::size_t>(Wr) * Hr * n;
+    PlanEmprunte clair(nClair);
+    std::fill(clair.data(), clair.data() + nClair, 0.0f);
     const float invS = static_cast<float>(1.0 / (sx * sy));
     const float invUn = 1.0f / (1.0f - seuil);
     parallelForRows(Hr, [&](int a, int b) {
@@ -191,18 +317,13 @@ void appliquerLueur(ImageF32& image, const Lueur& lueur) {
                     bool passe = false;
                     for (int s = x0 * 3; s < x1 * 3; ++s) passe |= row[s] > seuilEnc;
                     if (!passe) continue;
+                    PassageClair pc;
+                    passageClairLanes(row + x0 * 3, x1 - x0, seuil, invUn, e, n == 1, pc);
                     for (int x = x0; x < x1; ++x) {
-                        const float R = lueurLin(row[x * 3]), G = lueurLin(row[x * 3 + 1]), B = lueurLin(row[x * 3 + 2]);
-                        const float Y = couleur::luma(R, G, B);
-                        const float P = std::clamp((Y - seuil) * invUn, 0.0f, 1.0f) * e;
+                        const int j = x - x0;
+                        const float P = pc.P[j];
                         if (!(P > 0.0f)) continue;
-                        float v[3];
-                        if (n == 1) {
-                            v[0] = P;
-                        } else {
-                            const float s = Y > 1e-6f ? P / Y : 0.0f;
-                            v[0] = R * s, v[1] = G * s, v[2] = B * s;
-                        }
+                        const float v[3] = {pc.v[0][j], pc.v[1][j], pc.v[2][j]};
                         const std::size_t i = static_cast<std::size_t>(ix[static_cast<std::size_t>(x)]);
                         const float p = px[static_cast<std::size_t>(x)];
                         for (int q = 0; q < n; ++q) cell[i * n + q] += v[q] * p;
@@ -215,26 +336,26 @@ void appliquerLueur(ImageF32& image, const Lueur& lueur) {
         }
     });
 
-    std::vector<float> A(clair.size(), 0.0f);
-    std::vector<float> t1, t2;
+    PlanEmprunte A(nClair), t1(nClair), t2(nClair), bloc(nClair);
+    std::fill(A.data(), A.data() + nClair, 0.0f);
     for (int k = 0; k < 2; ++k) {
         if (!actif[k]) continue;
         const double sgx = D * (static_cast<double>(Wr) / W) * lueur.rayon[k];
         const double sgy = D * (static_cast<double>(Hr) / H) * lueur.rayon[k];
         int C = static_cast<int>(std::min(sgx, sgy) / 3);
-        std::vector<float> bloc;
+        const float* source = clair.data();
         int wb = Wr, hb = Hr;
         if (C < 2) {
             C = 1;
-            bloc = clair;
         } else {
-            bloc = reduireParBlocs(clair, Wr, Hr, n, C);
+            reduireParBlocs(clair.data(), Wr, Hr, n, C, bloc.data());
+            source = bloc.data();
             wb = (Wr + C - 1) / C;
             hb = (Hr + C - 1) / C;
         }
-        flouH(bloc, t1, wb, hb, n, noyauGauss(sgx / C));
-        flouV(t1, t2, wb, hb, n, noyauGauss(sgy / C));
-        ajouterAgrandi(t2, wb, hb, n, lueur.poids[k], A, Wr, Hr, C);
+        flouH(source, t1.data(), wb, hb, n, noyauGauss(sgx / C));
+        flouV(t1.data(), t2.data(), wb, hb, n, noyauGauss(sgy / C));
+        ajouterAgrandi(t2.data(), wb, hb, n, lueur.poids[k], A.data(), Wr, Hr, C);
     }
 
     float t[3] = {1, 1, 1};
@@ -246,7 +367,7 @@ void appliquerLueur(ImageF32& image, const Lueur& lueur) {
             for (int q = 0; q < 3; ++q) t[q] = c[q] / Yt;
     }
     const float sat = std::isnan(lueur.saturation) ? 1.0f : std::clamp(lueur.saturation, 0.0f, 1.0f);
-    std::vector<float> G(static_cast<std::size_t>(Wr) * Hr * 3);
+    PlanEmprunte G(static_cast<std::size_t>(Wr) * Hr * 3);
     std::vector<unsigned char> ligneNulle(static_cast<std::size_t>(Hr), 1);
     parallelForRows(Hr, [&](int a, int b) {
         for (int j = a; j < b; ++j) {
@@ -303,14 +424,7 @@ void appliquerLueur(ImageF32& image, const Lueur& lueur) {
                 bool vide = true;
                 for (int s = x0 * 3; s < x1 * 3; ++s) vide = vide && !(g0[s] > 0.0f) && !(g1[s] > 0.0f);
                 if (vide) continue;
-                for (int s = x0 * 3; s < x1 * 3; ++s) {
-                    const float g = g0[s] + (g1[s] - g0[s]) * fv;
-                    if (!(g > 0.0f)) continue;
-                    const float U = row[s];
-                    const float V = lueurLin(U);
-                    const float Wl = std::min(g * (1.0f - V) + V, 1.0f);
-                    row[s] = U + std::max(lueurEnc(Wl) - lueurEnc(V), 0.0f);
-                }
+                composerLigneLueur(row + x0 * 3, g0.data() + x0 * 3, g1.data() + x0 * 3, fv, (x1 - x0) * 3);
             }
         }
     });

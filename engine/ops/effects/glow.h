@@ -24,6 +24,26 @@ struct Lueur {
 // Adds the glow in place; never darkens a value. Rows in parallel.
 void appliquerLueur(ImageF32& image, const Lueur& lueur);
 
+// The bright pass of m <= 32 pixels (px: m RGB triples, display-encoded):
+// per pixel the weight P, the linear luminance above seuil scaled by invUn,
+// clamped to [0, 1], times e; and what it adds, P alone (lum) or its linear
+// colour scaled to luminance P (v[0..2]).
+struct PassageClair {
+    float P[32];
+    float v[3][32];
+};
+// Several pixels at a time where the processor allows; passageClairUnParUn
+// takes them one by one: the same bits.
+void passageClair(const float* px, int m, float seuil, float invUn, float e, bool lum, PassageClair& out);
+void passageClairUnParUn(const float* px, int m, float seuil, float invUn, float e, bool lum, PassageClair& out);
+
+// The screen blend of one display-encoded value u under the linear glow g
+// (nothing unless g > 0); the one-sample form of the rows' pass.
+float lueurComposee(float u, float g);
+// row[i] = lueurComposee(row[i], g0[i] + (g1[i] - g0[i]) * fv) for i < n,
+// several samples at a time where the processor allows: the same bits.
+void composerLigneLueur(float* row, const float* g0, const float* g1, float fv, int n);
+
 Lueur lueurHalation(const Halation& h);
 Lueur lueurDiffusion(const Diffusion& d);
 // Nothing unless amount is positive and finite.

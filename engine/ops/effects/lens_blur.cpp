@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include "engine/compute/box_filter.h"
-#include "engine/compute/colour.h"
+#include "engine/compute/fast_math.h"
+#include "engine/compute/plane_pool.h"
 #include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 
 namespace vantorel::engine::ops {
@@ -17,13 +22,60 @@ inline bool lbAnnule(const CancelToken* a) { return cancelRequested(a); }
 
 bool lbMasquePresent(const RasterMaskData& m) { return m.width >= 1 && m.height >= 1 && !m.weights.empty(); }
 
-inline float lbLineaire(float v) {
-    if (!std::isfinite(v)) return 0.0f;
-    return couleur::decodeSrgbF(v);
+// The sRGB transfers of a run of n values, four at a time, in their fast
+// forms (within 1e-5 relative of the formula). Decoding maps a value that
+// is not finite to 0; encoding takes max(c, 0).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ARL_FLOU_AVX2 1
+// The same lane for lane, eight at a time: the same values. Return how many
+// were done.
+__attribute__((target("avx2"))) std::size_t lbLineairesHuit(const float* e, float* out, std::size_t n) {
+    using simd::F8;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        F8 v;
+        std::memcpy(&v, e + i, sizeof v);
+        const F8 d = simd::select((v - v) == 0.0f, fastmath::decodeSrgb(v), F8{} + 0.0f);
+        std::memcpy(out + i, &d, sizeof d);
+    }
+    return i;
 }
 
-inline float lbEncode(float c) {
-    return couleur::encodeSrgbF(c);
+__attribute__((target("avx2"))) std::size_t lbEncodesHuit(const float* c, float* out, std::size_t n) {
+    using simd::F8;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        F8 v;
+        std::memcpy(&v, c + i, sizeof v);
+        const F8 d = fastmath::encodeSrgb(simd::select(v < 0.0f, F8{} + 0.0f, v));
+        std::memcpy(out + i, &d, sizeof d);
+    }
+    return i;
+}
+#endif
+
+void lbLineaires(const float* e, float* out, std::size_t n) {
+    std::size_t i = 0;
+#if defined(ARL_FLOU_AVX2)
+    if (simd::avx2()) i = lbLineairesHuit(e, out, n);
+#endif
+    for (; i + simd::kLanes <= n; i += simd::kLanes) {
+        const simd::F4 v = simd::load(e + i);
+        simd::store(out + i, simd::blend(simd::finite(v), fastmath::decodeSrgb(v), simd::splat(0.0f)));
+    }
+    for (; i < n; ++i) out[i] = std::isfinite(e[i]) ? fastmath::decodeSrgb(e[i]) : 0.0f;
+}
+
+void lbEncodes(const float* c, float* out, std::size_t n) {
+    std::size_t i = 0;
+#if defined(ARL_FLOU_AVX2)
+    if (simd::avx2()) i = lbEncodesHuit(c, out, n);
+#endif
+    for (; i + simd::kLanes <= n; i += simd::kLanes) {
+        const simd::F4 v = simd::load(c + i);
+        simd::store(out + i, fastmath::encodeSrgb(simd::blend(v < 0.0f, simd::splat(0.0f), v)));
+    }
+    for (; i < n; ++i) out[i] = fastmath::encodeSrgb(c[i] < 0.0f ? 0.0f : c[i]);
 }
 
 // The blur's box: double sums, outside counting as zero, over rows of w
@@ -49,6 +101,31 @@ void boiteV(const float* src, float* dst, int w, int h, int k) {
     });
 }
 
+// Per row of the radius field: the least and greatest radius (NaN left out;
+// +inf / -inf for a row of NaN).
+struct LbBornes {
+    std::vector<float> min, max;
+};
+
+LbBornes lbBornes(const float* r, int W, int H) {
+    LbBornes b;
+    b.min.assign(static_cast<std::size_t>(H), std::numeric_limits<float>::infinity());
+    b.max.assign(static_cast<std::size_t>(H), -std::numeric_limits<float>::infinity());
+    parallelForRows(H, [&](int a, int e) {
+        for (int y = a; y < e; ++y) {
+            float mn = std::numeric_limits<float>::infinity(), mx = -mn;
+            const float* l = r + static_cast<std::size_t>(y) * W;
+            for (int x = 0; x < W; ++x) {
+                mn = l[x] < mn ? l[x] : mn;
+                mx = l[x] > mx ? l[x] : mx;
+            }
+            b.min[static_cast<std::size_t>(y)] = mn;
+            b.max[static_cast<std::size_t>(y)] = mx;
+        }
+    });
+    return b;
+}
+
 }  // namespace
 
 FlouResolu resoudreFlou(const DevelopParams::FlouObjectif& f, const CarteFlou& carte, int largeur, int hauteur) {
@@ -71,10 +148,10 @@ float facteurFlou(float profondeur, const FlouResolu& r) {
     return t * t * (3 - 2 * t);
 }
 
-std::vector<float> champDesRayons(const DevelopParams::FlouObjectif& f, const CarteFlou& carte, int W, int H) {
-    if (W <= 0 || H <= 0) return {};
-    std::vector<float> champ(static_cast<std::size_t>(W) * H, 0.0f);
-    if (!carteFlouValide(&carte)) return champ;
+namespace {
+
+// champDesRayons into champ (W x H values); the map must be usable.
+void remplirRayons(const DevelopParams::FlouObjectif& f, const CarteFlou& carte, int W, int H, float* champ) {
     const FlouResolu r = resoudreFlou(f, carte, W, H);
     const bool nette = lbMasquePresent(f.nette), floue = lbMasquePresent(f.floue);
     const int w = carte.largeur, h = carte.hauteur;
@@ -99,6 +176,14 @@ std::vector<float> champDesRayons(const DevelopParams::FlouObjectif& f, const Ca
             }
         }
     });
+}
+
+}  // namespace
+
+std::vector<float> champDesRayons(const DevelopParams::FlouObjectif& f, const CarteFlou& carte, int W, int H) {
+    if (W <= 0 || H <= 0) return {};
+    std::vector<float> champ(static_cast<std::size_t>(W) * H, 0.0f);
+    if (carteFlouValide(&carte)) remplirRayons(f, carte, W, H, champ.data());
     return champ;
 }
 
@@ -109,52 +194,112 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
     if (!(f.intensite > 0) || !std::isfinite(f.intensite)) return;
     const double R = std::min(f.intensite, 100.0) / 100 * 0.03 * std::max(W, H);
     if (!(R >= 0.5)) return;
-    const std::vector<float> r = champDesRayons(f, carte, W, H);
-    if (std::none_of(r.begin(), r.end(), [](float v) { return v > 0; })) return;
+    // Working planes from the pool, their values unspecified: the radius
+    // field is written whole, the others only where read.
+    PlanEmprunte champ(static_cast<std::size_t>(W) * H);
+    float* const r = champ.data();
+    remplirRayons(f, carte, W, H, r);
+    const LbBornes bornes = lbBornes(r, W, H);
+    if (!std::any_of(bornes.max.begin(), bornes.max.end(), [](float v) { return v > 0; })) return;
     if (lbAnnule(annuler)) return;
 
     const std::size_t n3 = static_cast<std::size_t>(W) * H * 3;
-    // Left uninitialised: only blurred pixels are written and read.
-    const std::unique_ptr<float[]> linBloc(new float[n3]), accBloc(new float[n3]);
-    float* const lin = linBloc.get();
-    float* const acc = accBloc.get();
+    // Only blurred pixels are written and read.
+    PlanEmprunte linPlan(n3), accPlan(n3);
+    float* const lin = linPlan.data();
+    float* const acc = accPlan.data();
     const int N = std::min(std::max(static_cast<int>(std::ceil(R * 0.25)), 2), 10);
     const float s = static_cast<float>(R / N);
     parallelForRows(H, [&](int a, int b) {
-        for (std::size_t i = static_cast<std::size_t>(a) * W; i < static_cast<std::size_t>(b) * W; ++i) {
-            const float t0 = std::max(1 - r[i] / s, 0.0f);
-            if (!(r[i] > 0)) continue;  // kept as it is; never sampled by a layer
-            for (int c = 0; c < 3; ++c) {
-                lin[i * 3 + c] = lbLineaire(image.data[i * 3 + c]);
-                acc[i * 3 + c] = lin[i * 3 + c] * t0;
+        for (int y = a; y < b; ++y) {
+            // A row none of whose pixels blurs is never read; in the others
+            // only the blurred pixels' values are.
+            if (!(bornes.max[static_cast<std::size_t>(y)] > 0)) continue;
+            const std::size_t i0 = static_cast<std::size_t>(y) * W;
+            lbLineaires(image.data.data() + i0 * 3, lin + i0 * 3, static_cast<std::size_t>(W) * 3);
+            for (std::size_t i = i0; i < i0 + W; ++i) {
+                const float t0 = std::max(1 - r[i] / s, 0.0f);
+                for (int c = 0; c < 3; ++c) acc[i * 3 + c] = lin[i * 3 + c] * t0;
             }
         }
     });
 
-    // Every cell is written by the reduction and by each box pass.
+    // Each layer: its reduction C, the full-size rows it blends into
+    // (some radius within s of v, with a margin over the rounding of t:
+    // none outside them), its three box radii, and the band of layer rows
+    // it works on: the rows those full-size rows read, widened by the
+    // boxes' radii so that each window of the rows read sums the same
+    // values as on the whole layer (the running sums, started at the band's
+    // top, may round their last bit differently on extreme value ranges).
+    struct Couche {
+        int C = 1, Wr = 0, Hr = 0;
+        int premiere = -1, derniere = -1;  // full-size rows blended
+        int rayons[3] = {0, 0, 0};
+        int A = 0, B = -1;  // layer rows worked on
+    };
+    std::vector<Couche> couches(static_cast<std::size_t>(N) + 1);
     std::size_t capacite = 0;
-    std::unique_ptr<float[]> coucheBloc, tamponBloc;
+    for (int u = 1; u <= N; ++u) {
+        Couche& k = couches[static_cast<std::size_t>(u)];
+        const float v = u * s;
+        k.C = static_cast<int>(std::floor(v * 0.5f / 3));
+        if (k.C < 2) k.C = 1;
+        k.Wr = (W + k.C - 1) / k.C;
+        k.Hr = (H + k.C - 1) / k.C;
+        const float bas = v - 1.01f * s, haut = v + 1.01f * s;
+        for (int y = 0; y < H; ++y)
+            if (bornes.max[static_cast<std::size_t>(y)] > bas && bornes.min[static_cast<std::size_t>(y)] < haut) {
+                if (k.premiere < 0) k.premiere = y;
+                k.derniere = y;
+            }
+        if (k.premiere < 0) continue;
+        const double sigma = v * 0.5 / k.C;
+        int marge = 0;
+        if (sigma > 0) {
+            const double s2 = 12 * sigma * sigma;
+            int wl = static_cast<int>(std::floor(std::sqrt(s2 / 3 + 1)));
+            if (wl % 2 == 0) --wl;
+            wl = std::max(wl, 1);
+            const int wu = wl + 2;
+            const int m = static_cast<int>(std::round((s2 - 3.0 * wl * wl - 12.0 * wl - 9) / (-4.0 * wl - 4)));
+            for (int i = 0; i < 3; ++i) {
+                k.rayons[i] = ((i < m ? wl : wu) - 1) / 2;
+                if (k.rayons[i] >= 1) marge += k.rayons[i];
+            }
+        }
+        const auto ligneCouche = [&](int y) {
+            return static_cast<int>(std::clamp((y + 0.5f) / k.C - 0.5f, 0.0f, static_cast<float>(k.Hr - 1)));
+        };
+        k.A = std::max(ligneCouche(k.premiere) - marge, 0);
+        k.B = std::min(ligneCouche(k.derniere) + 1 + marge, k.Hr - 1);
+        capacite = std::max(capacite, static_cast<std::size_t>(k.Wr) * (k.B - k.A + 1) * 4);
+    }
+    PlanEmprunte couchePlan(capacite), tamponPlan(capacite);
+    struct LbColonne {
+        int x0, x1;  // offsets of the two layer cells
+        float ax;
+    };
+    std::vector<LbColonne> colonnes(static_cast<std::size_t>(W));
     for (int u = 1; u <= N; ++u) {
         if (lbAnnule(annuler)) return;
+        const Couche& k = couches[static_cast<std::size_t>(u)];
+        if (k.premiere < 0) continue;
         const float v = u * s;
-        int C = static_cast<int>(std::floor(v * 0.5f / 3));
-        if (C < 2) C = 1;
-        const int Wr = (W + C - 1) / C, Hr = (H + C - 1) / C;
-        const std::size_t taille = static_cast<std::size_t>(Wr) * Hr * 4;
-        if (taille > capacite) {
-            coucheBloc.reset(new float[taille]);
-            tamponBloc.reset(new float[taille]);
-            capacite = taille;
-        }
-        float* const couche = coucheBloc.get();
-        float* const tampon = tamponBloc.get();
+        const float bas = v - 1.01f * s, haut = v + 1.01f * s;
+        const int C = k.C, Wr = k.Wr, Hr = k.Hr;
         const float demi = v / 2;
-        parallelForRows(Hr, [&](int a, int b) {
+        // couche holds layer rows A..B from its first row.
+        float* const couche = couchePlan.data();
+        float* const tampon = tamponPlan.data();
+        const int lignes = k.B - k.A + 1;
+        parallelForRows(lignes, [&](int a, int b) {
             std::vector<double> somme(static_cast<std::size_t>(Wr) * 4);
-            for (int cy = a; cy < b; ++cy) {
+            for (int j = a; j < b; ++j) {
+                const int cy = k.A + j;
                 std::fill(somme.begin(), somme.end(), 0.0);
                 const int y0 = cy * C, y1 = std::min((cy + 1) * C, H);
-                for (int y = y0; y < y1; ++y)
+                for (int y = y0; y < y1; ++y) {
+                    if (!(bornes.max[static_cast<std::size_t>(y)] > demi)) continue;  // nothing covers this row
                     for (int cx = 0; cx < Wr; ++cx) {
                         double* sc = somme.data() + static_cast<std::size_t>(cx) * 4;
                         const int xb = std::min((cx + 1) * C, W);
@@ -168,47 +313,49 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
                             sc[3] += al;
                         }
                     }
-                float* o = couche + static_cast<std::size_t>(cy) * Wr * 4;
+                }
+                float* o = couche + static_cast<std::size_t>(j) * Wr * 4;
                 for (int cx = 0; cx < Wr; ++cx) {
                     const double nb = static_cast<double>(std::min((cx + 1) * C, W) - cx * C) * (y1 - y0);
                     for (int c = 0; c < 4; ++c) o[cx * 4 + c] = static_cast<float>(somme[static_cast<std::size_t>(cx) * 4 + c] / nb);
                 }
             }
         });
-        const double sigma = v * 0.5 / C;
-        if (sigma > 0) {
-            const double s2 = 12 * sigma * sigma;
-            int wl = static_cast<int>(std::floor(std::sqrt(s2 / 3 + 1)));
-            if (wl % 2 == 0) --wl;
-            wl = std::max(wl, 1);
-            const int wu = wl + 2;
-            const int m = static_cast<int>(std::round((s2 - 3.0 * wl * wl - 12.0 * wl - 9) / (-4.0 * wl - 4)));
-            for (int i = 0; i < 3; ++i) {
-                const int k = ((i < m ? wl : wu) - 1) / 2;
-                if (k < 1) continue;
-                boiteH(couche, tampon, Wr, Hr, k);
-                boiteV(tampon, couche, Wr, Hr, k);
-            }
+        // Past the band's ends the boxes see zeros: the rows within the
+        // radii of an end that is not the layer's own come out short, and
+        // the margins keep them out of the rows read.
+        for (int i = 0; i < 3; ++i) {
+            if (k.rayons[i] < 1) continue;
+            boiteH(couche, tampon, Wr, lignes, k.rayons[i]);
+            boiteV(tampon, couche, Wr, lignes, k.rayons[i]);
         }
         if (lbAnnule(annuler)) return;
-        parallelForRows(H, [&](int a, int b) {
-            for (int y = a; y < b; ++y) {
+        // Each column's place on the layer, worked out once.
+        for (int x = 0; x < W; ++x) {
+            const float fx = std::clamp((x + 0.5f) / C - 0.5f, 0.0f, static_cast<float>(Wr - 1));
+            const int x0 = static_cast<int>(fx);
+            colonnes[static_cast<std::size_t>(x)] = {x0 * 4, std::min(x0 + 1, Wr - 1) * 4, fx - x0};
+        }
+        parallelForRows(k.derniere - k.premiere + 1, [&](int a, int b) {
+            for (int y = k.premiere + a; y < k.premiere + b; ++y) {
+                if (!(bornes.max[static_cast<std::size_t>(y)] > bas && bornes.min[static_cast<std::size_t>(y)] < haut))
+                    continue;
                 const float fy = std::clamp((y + 0.5f) / C - 0.5f, 0.0f, static_cast<float>(Hr - 1));
                 const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, Hr - 1);
                 const float ay = fy - y0;
+                const float* const c0 = couche + static_cast<std::size_t>(y0 - k.A) * Wr * 4;
+                const float* const c1 = couche + static_cast<std::size_t>(y1 - k.A) * Wr * 4;
                 for (int x = 0; x < W; ++x) {
                     const std::size_t i = static_cast<std::size_t>(y) * W + x;
                     const float t = 1 - std::fabs(r[i] - v) / s;
                     if (!(t > 0)) continue;
-                    const float fx = std::clamp((x + 0.5f) / C - 0.5f, 0.0f, static_cast<float>(Wr - 1));
-                    const int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, Wr - 1);
-                    const float ax = fx - x0;
+                    const LbColonne& cx = colonnes[static_cast<std::size_t>(x)];
+                    const int x0 = cx.x0, x1 = cx.x1;
+                    const float ax = cx.ax;
                     float q[4];
                     for (int c = 0; c < 4; ++c) {
-                        const float* c0 = couche + (static_cast<std::size_t>(y0) * Wr) * 4 + c;
-                        const float* c1 = couche + (static_cast<std::size_t>(y1) * Wr) * 4 + c;
-                        const float e0 = c0[x0 * 4] + (c0[x1 * 4] - c0[x0 * 4]) * ax;
-                        const float e1 = c1[x0 * 4] + (c1[x1 * 4] - c1[x0 * 4]) * ax;
+                        const float e0 = c0[x0 + c] + (c0[x1 + c] - c0[x0 + c]) * ax;
+                        const float e1 = c1[x0 + c] + (c1[x1 + c] - c1[x0 + c]) * ax;
                         q[c] = e0 + (e1 - e0) * ay;
                     }
                     for (int c = 0; c < 3; ++c)
@@ -219,11 +366,17 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
     }
     if (lbAnnule(annuler)) return;
     parallelForRows(H, [&](int a, int b) {
-        for (std::size_t i = static_cast<std::size_t>(a) * W; i < static_cast<std::size_t>(b) * W; ++i) {
-            if (!(r[i] > 0)) continue;
-            for (int c = 0; c < 3; ++c) {
-                const float e = lbEncode(std::max(acc[i * 3 + c], 0.0f));
-                if (std::isfinite(e)) image.data[i * 3 + c] = e;
+        std::vector<float> ligne(static_cast<std::size_t>(W) * 3);
+        for (int y = a; y < b; ++y) {
+            if (!(bornes.max[static_cast<std::size_t>(y)] > 0)) continue;
+            const std::size_t i0 = static_cast<std::size_t>(y) * W;
+            lbEncodes(acc + i0 * 3, ligne.data(), ligne.size());
+            for (std::size_t i = i0; i < i0 + W; ++i) {
+                if (!(r[i] > 0)) continue;
+                for (int c = 0; c < 3; ++c) {
+                    const float e = ligne[(i - i0) * 3 + c];
+                    if (std::isfinite(e)) image.data[i * 3 + c] = e;
+                }
             }
         }
     });

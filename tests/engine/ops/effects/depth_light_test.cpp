@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
+#include "engine/ops/masks/raster_mask_sample.h"
 
 #include "tests/engine/support/test_images.h"
 
@@ -62,6 +66,55 @@ TEST(GuidedFilter, WorkGridSizesBoxMeanAndConstantPlanes) {
     EXPECT_FALSE(filtreGuide(t, std::vector<float>(t.guide.size(), 0.5f), A, B, &stop));
 }
 
+// The guided filter written out with the shared box mean gives the same
+// bits on a textured grid, on one participant and on four; the grid's guide
+// is the mean square root of each block's clamped luminance, negatives
+// and NaN counting as 0.
+TEST(GuidedFilter, MatchesTheFormulaWrittenOutBitForBit) {
+    ImageF32 img = testimg::rampe(1537, 700);
+    for (std::size_t i = 0; i < img.data.size(); ++i) img.data[i] = img.data[i] * 5 - 0.5f + float(uint32_t(i * 2654435761u) >> 26) / 64.f;
+    img.row(3)[5] = std::numeric_limits<float>::quiet_NaN();
+    const PlanTravail t = preparerTravail(img);
+    ASSERT_EQ(t.facteur, 2);
+    for (int io : {0, 1, t.hauteur - 1})
+        for (int jo : {0, 2, t.largeur - 1}) {
+            double s = 0;
+            int n = 0;
+            for (int y = io * 2; y < std::min(io * 2 + 2, 700); ++y)
+                for (int x = jo * 2; x < std::min(jo * 2 + 2, 1537); ++x, ++n) {
+                    const float* p = img.row(y) + 3 * x;
+                    const float Y = couleur::luma(p[0], p[1], p[2]);
+                    s += Y >= 0.0f ? std::sqrt(std::min(Y, 4.0f)) : 0.0f;
+                }
+            EXPECT_EQ(t.guide[std::size_t(io) * t.largeur + jo], float(s / n)) << io << " " << jo;
+        }
+    std::vector<float> p(t.guide.size());
+    for (std::size_t i = 0; i < p.size(); ++i) p[i] = float((i * 7919) % 1000) / 999.f;
+    const int w = t.largeur, h = t.hauteur;
+    const int r = int(std::lround(std::max(w, h) * 0.006));
+    std::vector<float> Ip(p.size()), II(p.size()), mI, mp, mIp, mII, a(p.size()), b(p.size()), A0, B0;
+    for (std::size_t i = 0; i < p.size(); ++i) Ip[i] = t.guide[i] * p[i], II[i] = t.guide[i] * t.guide[i];
+    moyenneBoite(t.guide, mI, w, h, r);
+    moyenneBoite(p, mp, w, h, r);
+    moyenneBoite(Ip, mIp, w, h, r);
+    moyenneBoite(II, mII, w, h, r);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        a[i] = (mIp[i] - mI[i] * mp[i]) / (std::max(mII[i] - mI[i] * mI[i], 0.0f) + 0.002f);
+        b[i] = mp[i] - a[i] * mI[i];
+    }
+    moyenneBoite(a, A0, w, h, r);
+    moyenneBoite(b, B0, w, h, r);
+    for (int ouvriers : {0, 3}) {
+        RowPool pool(ouvriers);
+        ScopedRowPool scope(pool);
+        std::vector<float> A, B;
+        ASSERT_TRUE(filtreGuide(t, p, A, B, nullptr));
+        ASSERT_EQ(A.size(), A0.size());
+        EXPECT_EQ(std::memcmp(A.data(), A0.data(), A.size() * sizeof(float)), 0) << ouvriers;
+        EXPECT_EQ(std::memcmp(B.data(), B0.data(), B.size() * sizeof(float)), 0) << ouvriers;
+    }
+}
+
 TEST(DepthLight, ForegroundExposureFollowsDepth) {
     const CarteFlou carte = dlCarteMoities(40, 30);
     ImageF32 img = testimg::gris(200, 150, 0.3f);
@@ -116,6 +169,88 @@ TEST(DepthLight, SameBitsForAnyParticipantCount) {
     ASSERT_EQ(un.data.size(), plusieurs.data.size());
     EXPECT_EQ(std::memcmp(un.data.data(), plusieurs.data.data(), un.data.size() * sizeof(float)), 0);
     EXPECT_NE(std::memcmp(un.data.data(), photo.data.data(), un.data.size() * sizeof(float)), 0);  // it did work
+}
+
+// The stage written out one pixel at a time from its public pieces: the
+// weight planes sampled on the work grid, the guided filter, the smoothed
+// weights, exposures and tints, the zones.
+void dlReference(ImageF32& img, const DevelopParams::LumiereProfondeur& l, const CarteFlou& carte) {
+    const int W = img.width, H = img.height;
+    const PlanTravail t = preparerTravail(img);
+    const auto plan = [&](auto fn) {
+        std::vector<float> p;
+        for (int io = 0; io < t.hauteur; ++io)
+            for (int jo = 0; jo < t.largeur; ++jo) {
+                const float yo = std::min((io + 0.5f) * t.facteur / H, 1.0f), xo = std::min((jo + 0.5f) * t.facteur / W, 1.0f);
+                const float fx = std::clamp(xo * carte.largeur - 0.5f, 0.0f, float(carte.largeur - 1));
+                const float fy = std::clamp(yo * carte.hauteur - 0.5f, 0.0f, float(carte.hauteur - 1));
+                const int x0 = int(fx), y0 = int(fy), x1 = std::min(x0 + 1, carte.largeur - 1),
+                          y1 = std::min(y0 + 1, carte.hauteur - 1);
+                const float* d = carte.profondeurs.data();
+                const float a = d[y0 * carte.largeur + x0] + (d[y0 * carte.largeur + x1] - d[y0 * carte.largeur + x0]) * (fx - x0);
+                const float b = d[y1 * carte.largeur + x0] + (d[y1 * carte.largeur + x1] - d[y1 * carte.largeur + x0]) * (fx - x0);
+                p.push_back(fn(xo, yo, a + (b - a) * (fy - y0)));
+            }
+        return p;
+    };
+    std::vector<float> Aa, Ba, As, Bs;
+    ASSERT_TRUE(filtreGuide(t, plan([&](float, float, float z) { return poidsArrierePlan(z, l); }), Aa, Ba, nullptr));
+    const float aspect = float(W) / H;
+    ASSERT_TRUE(filtreGuide(t, plan([&](float x, float y, float z) { return poidsSource(x, y, z, l, aspect); }), As, Bs,
+                            nullptr));
+    const float EVa = float(l.avant), EVr = float(l.arriere), wa = float(l.chaleurAvant / 100);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            float* p = img.row(y) + 3 * x;
+            const float c = valeurGuidee(t, Aa, Ba, p, x, y), w = valeurGuidee(t, As, Bs, p, x, y);
+            const float e = std::exp2((1 - c) * EVa + c * EVr), k = (1 - c) * wa;
+            const float red = 1 + 0.2f * k, blue = 1 - 0.2f * k, n = couleur::luma(red, 1.0f, blue);
+            float g[3] = {e, e, e};
+            if (k != 0.0f) g[0] = e * (red / n), g[1] = e * (1 / n), g[2] = e * (blue / n);
+            const float ex = std::exp2(expositionSource(w, l));
+            float ts[3];
+            teinteSource(w, l, ts);
+            const float uu = (x + 0.5f) / W, vv = (y + 0.5f) / H;
+            const float q = std::clamp(sampleRasterMask(l.zoneIncluse, uu, vv) * (1 - sampleRasterMask(l.zoneExclue, uu, vv)),
+                                       0.0f, 1.0f);
+            for (int j = 0; j < 3; ++j) p[j] *= 1 + q * (g[j] * (ex * ts[j]) - 1);
+        }
+}
+
+// The full-size pass, several pixels at a time where the processor allows,
+// gives the written-out stage's bits: a width that leaves a tail, values
+// out of range and not finite, zones that cut in.
+TEST(DepthLight, FullSizePassMatchesThePixelByPixelFormBitForBit) {
+    CarteFlou carte;
+    carte.largeur = 37;
+    carte.hauteur = 23;
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) carte.profondeurs.push_back(float(x) / 36.f * 0.9f + float(y % 5) * 0.02f);
+    carte.mediane = 0.5f;
+    ImageF32 photo = testimg::rampe(1211, 341);
+    for (std::size_t i = 0; i < photo.data.size(); ++i) photo.data[i] += float(uint32_t(i * 2654435761u) >> 24) / 512.f - 0.1f;
+    const float speciaux[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0f,
+                              1e30f, 1e-40f, 0.0f, 5.0f};
+    for (int i = 0; i < 7; ++i) photo.row(100 + i)[(600 + 9 * i) * 3 + i % 3] = speciaux[i];
+    DevelopParams::LumiereProfondeur l;
+    l.intensite = 70, l.sourceX = 0.3, l.chaleurSource = 40;
+    l.avant = 0.8, l.arriere = -0.5, l.chaleurAvant = 30;
+    l.zoneIncluse.width = 3, l.zoneIncluse.height = 2;
+    l.zoneIncluse.weights = {255, 128, 0, 255, 255, 60};
+    l.zoneExclue.width = 2, l.zoneExclue.height = 1;
+    l.zoneExclue.weights = {0, 90};
+    ImageF32 attendu = photo, obtenu = photo;
+    dlReference(attendu, l, carte);
+    appliquerLumiereProfondeurAvecCarte(obtenu, l, carte, nullptr);
+    std::size_t differents = 0;
+    for (std::size_t i = 0; i < obtenu.data.size(); ++i) {
+        uint32_t a, b;
+        std::memcpy(&a, &attendu.data[i], 4);
+        std::memcpy(&b, &obtenu.data[i], 4);
+        if (a != b && !(std::isnan(attendu.data[i]) && std::isnan(obtenu.data[i]))) ++differents;
+    }
+    EXPECT_EQ(differents, 0u);
+    EXPECT_NE(std::memcmp(obtenu.data.data(), photo.data.data(), photo.data.size() * sizeof(float)), 0);
 }
 
 TEST(DepthLight, SourceWeightsAndTint) {

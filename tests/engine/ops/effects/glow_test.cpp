@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "tests/engine/support/test_images.h"
 
@@ -130,6 +134,76 @@ TEST(Glow, HalationAndDiffusionMapTheirSettings) {
     ImageF32 c = a;
     applyHalation(c, {0, 20});
     EXPECT_EQ(c.data, a.data);
+}
+
+// The rows' blend, several samples at a time, against the one-sample form:
+// the same bits on random values and on the edges (signed zeros, a
+// denormal, 1, huge, NaN, infinities), a length with a tail.
+TEST(Glow, RowBlendMatchesTheOneSampleFormBitForBit) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float bords[] = {0.0f, -0.0f, 1e-40f, 0.0031308f, 0.04f, 0.5f, 1.0f, 1.0001f, 1e30f, -1e30f, nan, inf, -inf};
+    std::mt19937 gen(34);
+    std::uniform_real_distribution<float> valeur(-0.5f, 1.5f), lueur(-0.3f, 2.5f);
+    for (float fv : {0.0f, 0.37f, 1.0f}) {
+        const int n = 1001;
+        std::vector<float> row(n), g0(n), g1(n);
+        for (int i = 0; i < n; ++i) {
+            row[i] = i % 7 == 0 ? bords[(i / 7) % 13] : valeur(gen);
+            g0[i] = i % 11 == 0 ? bords[(i / 11) % 13] : lueur(gen);
+            g1[i] = i % 13 == 0 ? bords[(i / 13) % 13] : lueur(gen);
+        }
+        std::vector<float> attendu(n);
+        for (int i = 0; i < n; ++i) attendu[i] = lueurComposee(row[i], g0[i] + (g1[i] - g0[i]) * fv);
+        composerLigneLueur(row.data(), g0.data(), g1.data(), fv, n);
+        for (int i = 0; i < n; ++i) {
+            if (std::isnan(attendu[i])) {
+                EXPECT_TRUE(std::isnan(row[i])) << i;
+                continue;
+            }
+            uint32_t a, b;
+            std::memcpy(&a, &attendu[i], 4);
+            std::memcpy(&b, &row[i], 4);
+            EXPECT_EQ(a, b) << i << ": " << attendu[i] << " vs " << row[i];
+        }
+    }
+    // The blend itself: nothing without a positive glow, full glow gives white.
+    EXPECT_EQ(lueurComposee(0.3f, 0.0f), 0.3f);
+    EXPECT_EQ(lueurComposee(-0.2f, nan), -0.2f);
+    EXPECT_NEAR(lueurComposee(0.3f, 1.0f), 1.0f, 1e-3f);  // the encode is a polynomial fit
+    EXPECT_GT(lueurComposee(0.3f, 0.2f), 0.3f);
+}
+
+// The bright pass, several pixels at a time, against the one-by-one form on
+// random and edge values, luminance alone and colour.
+TEST(Glow, BrightPassMatchesTheOnePixelFormBitForBit) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float bords[] = {0.0f, -0.0f, 1e-40f, 0.2f, 0.5f, 1.0f, 1.5f, 1e30f, -1e30f, nan, inf, -inf};
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<float> valeur(-0.2f, 1.2f);
+    for (bool lum : {true, false})
+        for (int m : {32, 29, 5}) {
+            std::vector<float> px(32 * 3);
+            for (std::size_t i = 0; i < px.size(); ++i) px[i] = i % 5 == 0 ? bords[(i / 5) % 12] : valeur(gen);
+            PassageClair a{}, b{};
+            passageClair(px.data(), m, 0.2f, 1.25f, 0.75f, lum, a);
+            passageClairUnParUn(px.data(), m, 0.2f, 1.25f, 0.75f, lum, b);
+            bool quelque = false;
+            for (int j = 0; j < m; ++j) {
+                quelque = quelque || a.P[j] > 0.0f;
+                for (int q = -1; q < (lum ? 1 : 3); ++q) {
+                    const float x = q < 0 ? a.P[j] : a.v[q][j], y = q < 0 ? b.P[j] : b.v[q][j];
+                    if (std::isnan(y)) {
+                        EXPECT_TRUE(std::isnan(x)) << j << " " << q;
+                        continue;
+                    }
+                    uint32_t bx, by;
+                    std::memcpy(&bx, &x, 4);
+                    std::memcpy(&by, &y, 4);
+                    EXPECT_EQ(bx, by) << lum << " " << m << " pixel " << j << " channel " << q;
+                }
+            }
+            EXPECT_TRUE(quelque);
+        }
 }
 
 }  // namespace
