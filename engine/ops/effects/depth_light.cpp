@@ -10,7 +10,7 @@
 
 #include "engine/compute/box_filter.h"
 #include "engine/compute/colour.h"
-#include "engine/compute/effets_rgb8.h"
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/plane_pool.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
@@ -161,7 +161,7 @@ inline void lpPixelDe(float* p, int x, const float* const* h0, const float* cons
     lpPixel(p, c, w, zone != nullptr ? zone[x] : 1.0f, zone != nullptr, k);
 }
 
-#if defined(ARL_EFFETS_RGB8)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define ARL_LUMIERE_AVX2 1
 // lpPixelDe on eight pixels at a time, lane for lane the same operations
 // (selects for the branches, the same square roots, exp2 lane by lane from
@@ -181,7 +181,7 @@ __attribute__((target("avx2"))) int lumiereHuitAvx2(float* row, int W, const flo
     for (; x + 8 <= W; x += 8) {
         float* px = row + 3 * static_cast<std::size_t>(x);
         F8 c[3];
-        simd::separerRgb8(px, c);
+        simd::chargerRvb(px, c[0], c[1], c[2]);
         const F8 Y = couleur::luma(c[0], c[1], c[2]);
         const F8 Ym = simd::select(4.0f < Y, F8{} + 4.0f, Y);
         const F8 racine = reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(Ym)));
@@ -223,7 +223,7 @@ __attribute__((target("avx2"))) int lumiereHuitAvx2(float* row, int W, const flo
             for (F8& gk : g) gk = 1.0f + z * (gk - 1.0f);
         }
         for (int q = 0; q < 3; ++q) c[q] *= g[q];
-        simd::joindreRgb8(c, px);
+        simd::rangerRvb(px, c[0], c[1], c[2]);
     }
     return x;
 }
@@ -252,7 +252,7 @@ __attribute__((target("avx2"))) int lpGuidesHuitAvx2(const float* row, int W, fl
     int x = 0;
     for (; x + 8 <= W; x += 8) {
         F8 c[3];
-        simd::separerRgb8(row + 3 * static_cast<std::size_t>(x), c);
+        simd::chargerRvb(row + 3 * static_cast<std::size_t>(x), c[0], c[1], c[2]);
         const F8 Y = couleur::luma(c[0], c[1], c[2]);
         const F8 Ym = simd::select(4.0f < Y, F8{} + 4.0f, Y);
         const F8 g = simd::select(Y >= 0.0f, reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(Ym))), F8{} + 0.0f);
