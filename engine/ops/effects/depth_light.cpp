@@ -314,46 +314,6 @@ void moyenneBoite(const std::vector<float>& source, std::vector<float>& result, 
 
 namespace {
 
-// boite::moyenneReduite's means, the same operations in the same order
-// per value, its summed-area table built on the row pool (row prefixes,
-// then column sums) in a pooled plane.
-void lpMoyenne(const float* in, float* out, int w, int h, int r) {
-    if (w <= 0 || h <= 0) return;
-    const std::size_t tw = static_cast<std::size_t>(w) + 1;
-    const std::size_t n = tw * (static_cast<std::size_t>(h) + 1);
-    PlanEmprunte bloc(2 * n);
-    double* const sat = reinterpret_cast<double*>(bloc.data());
-    std::fill(sat, sat + tw, 0.0);
-    // Row y + 1 first holds row y's prefix sums, then the column sum.
-    parallelForRows(h, [&](int a, int b) {
-        for (int y = a; y < b; ++y) {
-            double* o = sat + (static_cast<std::size_t>(y) + 1) * tw;
-            o[0] = 0.0;
-            double ligne = 0;
-            for (int x = 0; x < w; ++x) o[x + 1] = ligne += in[static_cast<std::size_t>(y) * w + x];
-        }
-    });
-    parallelForRows(static_cast<int>(tw), [&](int a, int b) {
-        for (int y = 0; y < h; ++y) {
-            const double* p = sat + static_cast<std::size_t>(y) * tw;
-            double* o = sat + (static_cast<std::size_t>(y) + 1) * tw;
-            for (int x = a; x < b; ++x) o[x] = p[x] + o[x];
-        }
-    });
-    parallelForRows(h, [&](int a, int b) {
-        for (int y = a; y < b; ++y) {
-            const int y0 = std::max(0, y - r), y1 = std::min(h - 1, y + r);
-            for (int x = 0; x < w; ++x) {
-                const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
-                const double s = sat[(y1 + 1) * tw + x1 + 1] - sat[y0 * tw + x1 + 1] - sat[(y1 + 1) * tw + x0] +
-                                 sat[y0 * tw + x0];
-                out[static_cast<std::size_t>(y) * w + x] =
-                    static_cast<float>(s / ((x1 - x0 + 1) * static_cast<double>(y1 - y0 + 1)));
-            }
-        }
-    });
-}
-
 // filtreGuide into A and B (the grid's size each), its planes pooled.
 bool lpFiltreGuide(const PlanTravail& t, const float* p, float* A, float* B, const CancelToken* cancel) {
     const int w = t.largeur, h = t.hauteur;
@@ -373,11 +333,11 @@ bool lpFiltreGuide(const PlanTravail& t, const float* p, float* A, float* B, con
             II[i] = I[i] * I[i];
         }
     });
-    lpMoyenne(I, mI.data(), w, h, r);
-    lpMoyenne(p, mp.data(), w, h, r);
+    boite::moyenneReduite(I, mI.data(), w, h, r);
+    boite::moyenneReduite(p, mp.data(), w, h, r);
     if (cancelRequested(cancel)) return false;
-    lpMoyenne(Ip.data(), mIp.data(), w, h, r);
-    lpMoyenne(II.data(), mII.data(), w, h, r);
+    boite::moyenneReduite(Ip.data(), mIp.data(), w, h, r);
+    boite::moyenneReduite(II.data(), mII.data(), w, h, r);
     if (cancelRequested(cancel)) return false;
     // a and b in place of Ip and II.
     float* const a = Ip.data();
@@ -388,8 +348,8 @@ bool lpFiltreGuide(const PlanTravail& t, const float* p, float* A, float* B, con
             b[i] = mp[i] - a[i] * mI[i];
         }
     });
-    lpMoyenne(a, A, w, h, r);
-    lpMoyenne(b, B, w, h, r);
+    boite::moyenneReduite(a, A, w, h, r);
+    boite::moyenneReduite(b, B, w, h, r);
     return !cancelRequested(cancel);
 }
 
