@@ -1,6 +1,6 @@
 #pragma once
-// Interleaved RGB pixels to and from lanes of one channel each, for the
-// retouching and effect loops on the lane types (F4: four pixels, F8: eight
+// Interleaved RGB pixels to and from lanes of one channel each, for
+// per-pixel loops on the lane types (F4: four pixels, F8: eight
 // pixels, in always-inlined code of an AVX2 function). Pure data movement by
 // shuffles of whole vectors: no value changes, and no vector is built from
 // scalar stores (which stall the load that reads it back).
@@ -8,14 +8,6 @@
 #include <cstring>
 
 #include "engine/compute/simd.h"
-
-// Lanes of two vectors of one type picked by constant indices (0.. for the
-// first, lanes.. for the second), in GCC's and clang's spelling.
-#if defined(__clang__)
-#define ARL_MELANGER(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
-#else
-#define ARL_MELANGER(a, b, ...) __builtin_shuffle(a, b, decltype((a) < (a)){__VA_ARGS__})
-#endif
 
 namespace vantorel::engine::simd {
 
