@@ -1,5 +1,6 @@
 #include "engine/compute/box_filter.h"
 
+#include <cstdint>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -92,12 +93,24 @@ __attribute__((target("avx2"))) void boiteHuitAvx2(const float* const* src, floa
     scalaires(x, n);
 }
 
-// The column step, four lanes a vector.
+// The column step, four lanes a vector. Rows the callers step through are
+// evenly spaced: the entering and leaving rows lie 2 r + 1 rows apart, so
+// the next step's rows are fetched ahead from that spacing (a wrong guess,
+// as where a ring of rows wraps, only costs the fetch).
 template <Arrondi A>
 __attribute__((target("avx2"))) int boiteColonnesAvx2(double* s, const float* entre, const float* sort, float* out,
                                                        int m, const Fenetre& f) {
     const __m256d vD = _mm256_set1_pd(f.invD);
     const __m128 vF = _mm_set1_ps(f.invF);
+    const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(entre), o = reinterpret_cast<std::uintptr_t>(sort);
+    const std::uintptr_t fenetre = std::uintptr_t(2 * f.r + 1) * sizeof(float);
+    if (e > o && (e - o) % fenetre == 0) {
+        const std::uintptr_t pas = (e - o) / fenetre * sizeof(float);
+        for (std::uintptr_t k = 0; k < std::uintptr_t(m) * sizeof(float); k += 64) {
+            _mm_prefetch(reinterpret_cast<const char*>(e + pas + k), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(o + pas + k), _MM_HINT_T0);
+        }
+    }
     int j = 0;
     for (; j + 4 <= m; j += 4) {
         const __m256d v = _mm256_loadu_pd(s + j);
