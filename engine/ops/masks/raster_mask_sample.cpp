@@ -159,11 +159,14 @@ struct PieceGrille {
     std::vector<float> haut, bas;
 };
 
-constexpr int kPiecesGardees = 16;
+// Sets of four pieces, a piece's set from its place in the row: enough for
+// two masks read along whole rows of a wide picture in short pieces.
+constexpr int kEnsembles = 32;
+constexpr int kVoies = 4;
 
 struct PiecesGardees {
-    std::array<PieceGrille, kPiecesGardees> pieces;
-    unsigned suivante = 0;
+    std::array<PieceGrille, kEnsembles * kVoies> pieces;
+    std::array<unsigned, kEnsembles> suivante{};
 };
 
 void rasterHautBas(const uint8_t* r0, const uint8_t* r1, int w, int x0, int n, int width, const float* table,
@@ -254,15 +257,20 @@ void RasterEchantillonneur::grilleLigne(int x0, int n, int width, float y, float
     const int iy = int(fy), iy1 = std::min(iy + 1, h - 1);
     const float ty = fy - float(iy);
     thread_local PiecesGardees gardees;
+    const std::uint64_t cle = numero_ * 0x9E3779B97F4A7C15ull ^ std::uint64_t(unsigned(x0)) * 0xC2B2AE3D27D4EB4Full ^
+                              std::uint64_t(unsigned(n)) * 0x165667B19E3779F9ull ^ std::uint64_t(unsigned(width));
+    const unsigned ensemble = unsigned((cle >> 32) % unsigned(kEnsembles));
+    PieceGrille* const voies = gardees.pieces.data() + std::size_t(ensemble) * kVoies;
     PieceGrille* piece = nullptr;
-    for (PieceGrille& p : gardees.pieces) {
+    for (int v = 0; v < kVoies; ++v) {
+        PieceGrille& p = voies[v];
         if (p.ech == numero_ && p.iy == iy && p.x0 == x0 && p.n == n && p.width == width) {
             piece = &p;
             break;
         }
     }
     if (!piece) {
-        piece = &gardees.pieces[gardees.suivante++ % unsigned(kPiecesGardees)];
+        piece = &voies[gardees.suivante[ensemble]++ % unsigned(kVoies)];
         piece->ech = numero_;
         piece->x0 = x0, piece->n = n, piece->width = width, piece->iy = iy;
         piece->haut.resize(std::size_t(n));
