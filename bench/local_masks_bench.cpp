@@ -9,14 +9,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/compute/row_pool.h"
 #include "engine/decode/carte_flou.h"
 #include "engine/ops/masks/local_masks.h"
+#include "engine/ops/masks/raster_mask_sample.h"
 #include "engine/model/raster_mask.h"
 
 namespace {
@@ -116,6 +119,35 @@ void BM_RasterSoften(benchmark::State& state) {
     }
 }
 
+// The row sampler over a 6000 x 4000 picture in pieces of 256 pixels, one
+// thread, of a 256 x 256 grid: plain (0), hardened (1), and hardened with a
+// rustine over a quarter of the picture (2).
+void BM_RasterRowSampler(benchmark::State& state) {
+    RasterMaskData r;
+    r.width = r.height = 256;
+    r.weights.resize(256 * 256);
+    for (std::size_t i = 0; i < r.weights.size(); ++i) r.weights[i] = uint8_t((i * 37 + i / 256 * 11) % 256);
+    if (state.range(0) >= 1) r.bord = -50;
+    if (state.range(0) == 2) {
+        RasterRustine p;
+        p.rect = {0.25, 0.25, 0.75, 0.75};
+        p.width = p.height = 128;
+        p.weights.assign(128 * 128, 200);
+        rasterMaskAjouterRustine(&r, p);
+    }
+    const RasterEchantillonneur e(r);
+    std::vector<float> out(256);
+    for (auto _ : state) {
+        for (int y = 0; y < kMasquesH; ++y) {
+            const float v = (float(y) + 0.5f) / float(kMasquesH);
+            for (int x0 = 0; x0 < kMasquesW; x0 += 256) {
+                e.ligne(x0, std::min(256, kMasquesW - x0), kMasquesW, v, out.data());
+                benchmark::DoNotOptimize(out.data());
+            }
+        }
+    }
+}
+
 // A brush mask of 2,000 painted dabs of 0.02 of the width spread over the
 // picture: each pixel takes the dabs that reach it only.
 void BM_MasksBrush2000Dabs(benchmark::State& state) {
@@ -155,6 +187,7 @@ BENCHMARK(BM_MasksRadialSinglePass)->Arg(2)->Unit(benchmark::kMillisecond)->Meas
 BENCHMARK(BM_MasksRadialEdgeFeather)->Args({2, 5})->Args({2, 160})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_MasksRasterBord30)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_RasterSoften)->Arg(48)->Arg(250)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RasterRowSampler)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MasksBrush2000Dabs)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_DepthMapCacheHit)->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,7 @@
 // radius 60 px, and portrait retouching with every amount on a 1500 x 1500
 // face box, the relief, the landscape pass and the display accent. Each heal iteration restores the picture first (not timed).
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -186,8 +187,14 @@ void BM_PaysageVegetation(benchmark::State& state) {
     p.masqueVegetation.width = p.masqueVegetation.height = 256;
     p.masqueVegetation.weights.assign(256 * 256, 180);
     p.masqueCiel = p.masqueVegetation;
-    ImageF32 img = retoucheBase();
+    // Each pass on the same picture: repeated passes keep changing it (the
+    // golden hour scales it every time), and the time with it.
+    const ImageF32 base = retoucheBase();
+    ImageF32 img = base;
     for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(base.data.begin(), base.data.end(), img.data.begin());
+        state.ResumeTiming();
         appliquerPaysage(img, p, nullptr);
         benchmark::DoNotOptimize(img.data.data());
     }

@@ -1,6 +1,7 @@
 #include "engine/compute/box_filter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "engine/compute/plane_pool.h"
@@ -22,9 +23,37 @@ __attribute__((target("avx2"), always_inline)) inline __m128 boiteMoyenneAvx2(__
     else return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(invF), v));
 }
 
+// Four rows' sums v moved over positions x .. x + 3 (interior), the means
+// written: the values brought across rows by 4 x 4 transposes.
+template <Arrondi A>
+__attribute__((target("avx2"), always_inline)) inline __m256d boiteQuatreAvx2(const float* const* l, float* const* d,
+                                                                              int x, int r, __m256d v, __m256d vD,
+                                                                              __m128 vF) {
+    __m128 a0 = _mm_loadu_ps(l[0] + x + r + 1), a1 = _mm_loadu_ps(l[1] + x + r + 1),
+           a2 = _mm_loadu_ps(l[2] + x + r + 1), a3 = _mm_loadu_ps(l[3] + x + r + 1);
+    __m128 b0 = _mm_loadu_ps(l[0] + x - r), b1 = _mm_loadu_ps(l[1] + x - r), b2 = _mm_loadu_ps(l[2] + x - r),
+           b3 = _mm_loadu_ps(l[3] + x - r);
+    _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+    _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+    __m128 m0 = boiteMoyenneAvx2<A>(v, vD, vF);
+    v = _mm256_sub_pd(_mm256_add_pd(v, _mm256_cvtps_pd(a0)), _mm256_cvtps_pd(b0));
+    __m128 m1 = boiteMoyenneAvx2<A>(v, vD, vF);
+    v = _mm256_sub_pd(_mm256_add_pd(v, _mm256_cvtps_pd(a1)), _mm256_cvtps_pd(b1));
+    __m128 m2 = boiteMoyenneAvx2<A>(v, vD, vF);
+    v = _mm256_sub_pd(_mm256_add_pd(v, _mm256_cvtps_pd(a2)), _mm256_cvtps_pd(b2));
+    __m128 m3 = boiteMoyenneAvx2<A>(v, vD, vF);
+    v = _mm256_sub_pd(_mm256_add_pd(v, _mm256_cvtps_pd(a3)), _mm256_cvtps_pd(b3));
+    _MM_TRANSPOSE4_PS(m0, m1, m2, m3);
+    _mm_storeu_ps(d[0] + x, m0);
+    _mm_storeu_ps(d[1] + x, m1);
+    _mm_storeu_ps(d[2] + x, m2);
+    _mm_storeu_ps(d[3] + x, m3);
+    return v;
+}
+
 // Eight rows: two vectors of four rows' sums; four positions at a time in
-// the interior (x - r >= 0 and x + r + 1 <= n - 1), the values brought
-// across rows by 4 x 4 transposes; the ends as lignes<R, 8> does them.
+// the interior (x - r >= 0 and x + r + 1 <= n - 1); the ends as
+// lignes<R, 8> does them.
 template <Arrondi A>
 __attribute__((target("avx2"))) void boiteHuitAvx2(const float* const* src, float* const* dst, int n,
                                                      const Fenetre& f) {
@@ -50,46 +79,41 @@ __attribute__((target("avx2"))) void boiteHuitAvx2(const float* const* src, floa
     if (x + 4 <= i1) {
         const __m256d vD = _mm256_set1_pd(f.invD);
         const __m128 vF = _mm_set1_ps(f.invF);
-        __m256d h[2] = {_mm256_loadu_pd(s), _mm256_loadu_pd(s + 4)};
+        // The two sums held in registers across the loop; the rows' entering
+        // values fetched a few lines ahead (eight streams read at once).
+        __m256d h0 = _mm256_loadu_pd(s), h1 = _mm256_loadu_pd(s + 4);
+        constexpr int kAvance = 128;  // floats ahead of the entering position
         for (; x + 4 <= i1; x += 4) {
-            for (int q = 0; q < 2; ++q) {
-                const float* const* l = src + 4 * q;
-                __m128 a0 = _mm_loadu_ps(l[0] + x + r + 1), a1 = _mm_loadu_ps(l[1] + x + r + 1),
-                       a2 = _mm_loadu_ps(l[2] + x + r + 1), a3 = _mm_loadu_ps(l[3] + x + r + 1);
-                __m128 b0 = _mm_loadu_ps(l[0] + x - r), b1 = _mm_loadu_ps(l[1] + x - r),
-                       b2 = _mm_loadu_ps(l[2] + x - r), b3 = _mm_loadu_ps(l[3] + x - r);
-                _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
-                _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
-                __m256d v = h[q];
-                __m128 m0 = boiteMoyenneAvx2<A>(v, vD, vF);
-                v = _mm256_sub_pd(_mm256_add_pd(v, _mm256_cvtps_pd(a0)), _mm256_cvtps_pd(b0));
-                __m128 m1 = boiteMoyenneAvx2<A>(v, vD, vF);
-                v = _mm256_sub_pd(_mm256_add_pd(v, _mm256_cvtps_pd(a1)), _mm256_cvtps_pd(b1));
-                __m128 m2 = boiteMoyenneAvx2<A>(v, vD, vF);
-                v = _mm256_sub_pd(_mm256_add_pd(v, _mm256_cvtps_pd(a2)), _mm256_cvtps_pd(b2));
-                __m128 m3 = boiteMoyenneAvx2<A>(v, vD, vF);
-                v = _mm256_sub_pd(_mm256_add_pd(v, _mm256_cvtps_pd(a3)), _mm256_cvtps_pd(b3));
-                h[q] = v;
-                _MM_TRANSPOSE4_PS(m0, m1, m2, m3);
-                float* const* d = dst + 4 * q;
-                _mm_storeu_ps(d[0] + x, m0);
-                _mm_storeu_ps(d[1] + x, m1);
-                _mm_storeu_ps(d[2] + x, m2);
-                _mm_storeu_ps(d[3] + x, m3);
-            }
+            if ((x & 15) == 0 && x + r + 1 + kAvance < n)
+                for (int j = 0; j < 8; ++j)
+                    _mm_prefetch(reinterpret_cast<const char*>(src[j] + x + r + 1 + kAvance), _MM_HINT_T0);
+            h0 = boiteQuatreAvx2<A>(src, dst, x, r, h0, vD, vF);
+            h1 = boiteQuatreAvx2<A>(src + 4, dst + 4, x, r, h1, vD, vF);
         }
-        _mm256_storeu_pd(s, h[0]);
-        _mm256_storeu_pd(s + 4, h[1]);
+        _mm256_storeu_pd(s, h0);
+        _mm256_storeu_pd(s + 4, h1);
     }
     scalaires(x, n);
 }
 
-// The column step, four lanes a vector.
+// The column step, four lanes a vector. Rows the callers step through are
+// evenly spaced: the entering and leaving rows lie 2 r + 1 rows apart, so
+// the next step's rows are fetched ahead from that spacing (a wrong guess,
+// as where a ring of rows wraps, only costs the fetch).
 template <Arrondi A>
 __attribute__((target("avx2"))) int boiteColonnesAvx2(double* s, const float* entre, const float* sort, float* out,
                                                        int m, const Fenetre& f) {
     const __m256d vD = _mm256_set1_pd(f.invD);
     const __m128 vF = _mm_set1_ps(f.invF);
+    const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(entre), o = reinterpret_cast<std::uintptr_t>(sort);
+    const std::uintptr_t fenetre = std::uintptr_t(2 * f.r + 1) * sizeof(float);
+    if (e > o && (e - o) % fenetre == 0) {
+        const std::uintptr_t pas = (e - o) / fenetre * sizeof(float);
+        for (std::uintptr_t k = 0; k < std::uintptr_t(m) * sizeof(float); k += 64) {
+            _mm_prefetch(reinterpret_cast<const char*>(e + pas + k), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(o + pas + k), _MM_HINT_T0);
+        }
+    }
     int j = 0;
     for (; j + 4 <= m; j += 4) {
         const __m256d v = _mm256_loadu_pd(s + j);

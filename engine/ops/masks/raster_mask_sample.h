@@ -32,11 +32,16 @@ public:
     float operator()(float x, float y) const;
     // out[j] = (*this)((float(x0 + j) + 0.5f) / float(width), y) for j in
     // [0, n): the pixel centres of part of a row of a width-wide image, the
-    // row's share of the work done once.
+    // row's share of the work done once. Each thread keeps the horizontal
+    // steps of its last row pieces, so that the rows that follow between the
+    // same two grid rows only blend them.
     void ligne(int x0, int n, int width, float y, float* out) const;
 
 private:
+    void grilleLigne(int x0, int n, int width, float y, float* out) const;
+
     const RasterMaskData* mask_;
+    std::uint64_t numero_;  // unique to this sampler: the key of its kept pieces
     bool grille_ = false;
     bool flous_ = false;
     bool simple_ = false;  // no rustines, no curve: the main grid's bytes

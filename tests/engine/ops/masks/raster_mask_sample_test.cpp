@@ -197,6 +197,73 @@ TEST(RasterMaskSample, RowSamplingMatchesThePixelSampler) {
     for (float v : none) EXPECT_EQ(v, 0.0f);
 }
 
+// The row sampler keeps each thread's last row pieces: every row of an image
+// read in pieces, two samplers interleaved, on several threads, and a new
+// sampler over a mask whose bytes changed in place, all give the pixel
+// sampler's values.
+TEST(RasterMaskSample, KeptRowPiecesNeverServeStaleValues) {
+    std::vector<uint8_t> bytes(17 * 11);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t((i * 97 + 13) % 256);
+    struct Case {
+        double bord;
+        bool patch;
+    } cases[] = {{0.0, false}, {35.0, false}, {-70.0, false}, {0.0, true}, {-20.0, true}};
+    const int W = 301, H = 97;
+    const int pieces[][2] = {{0, 128}, {128, 128}, {256, W - 256}, {5, 7}};
+    auto verifier = [&](const RasterEchantillonneur& e, const RasterMaskData& m, int y0, int y1) {
+        std::vector<float> out(static_cast<std::size_t>(W));
+        for (int y = y0; y < y1; ++y) {
+            const float v = (float(y) + 0.5f) / float(H);
+            for (const auto& p : pieces) {
+                e.ligne(p[0], p[1], W, v, out.data());
+                for (int j = 0; j < p[1]; ++j) {
+                    const float u = (float(p[0] + j) + 0.5f) / float(W);
+                    if (out[std::size_t(j)] != sampleRasterMask(m, u, v)) return testing::AssertionFailure() << y;
+                }
+            }
+        }
+        return testing::AssertionSuccess();
+    };
+    for (const Case& c : cases) {
+        RasterMaskData a = rmsGrid(17, 11, bytes), b = rmsGrid(11, 17, bytes);
+        for (RasterMaskData* m : {&a, &b}) {
+            if (c.patch) {
+                ASSERT_TRUE(rasterMaskAjouterRustine(m, rmsPatch({0.3, 0.25, 0.7, 0.6}, 240, 4)));
+            }
+            m->bord = c.bord;
+            rasterMaskPreparerBord(m);
+        }
+        {
+            const RasterEchantillonneur ea(a), eb(b);
+            std::vector<float> oa(static_cast<std::size_t>(W)), ob(static_cast<std::size_t>(W));
+            for (int y = 0; y < H; ++y) {
+                const float v = (float(y) + 0.5f) / float(H);
+                for (const auto& p : pieces) {
+                    ea.ligne(p[0], p[1], W, v, oa.data());
+                    eb.ligne(p[0], p[1], W, v, ob.data());
+                    for (int j = 0; j < p[1]; ++j) {
+                        const float u = (float(p[0] + j) + 0.5f) / float(W);
+                        ASSERT_EQ(oa[std::size_t(j)], sampleRasterMask(a, u, v)) << c.bord << " y " << y;
+                        ASSERT_EQ(ob[std::size_t(j)], sampleRasterMask(b, u, v)) << c.bord << " y " << y;
+                    }
+                }
+            }
+            // Four threads, each its own band of rows, on the same samplers.
+            std::vector<std::thread> threads;
+            bool ok[4] = {};
+            for (int t = 0; t < 4; ++t)
+                threads.emplace_back([&, t] { ok[t] = verifier(ea, a, t * H / 4, (t + 1) * H / 4); });
+            for (std::thread& t : threads) t.join();
+            for (bool v : ok) EXPECT_TRUE(v) << c.bord;
+        }
+        // Same mask object, bytes changed in place, a new sampler.
+        for (uint8_t& v : a.weights) v = uint8_t(255 - v);
+        rasterMaskPreparerBord(&a);
+        const RasterEchantillonneur nouveau(a);
+        EXPECT_TRUE(verifier(nouveau, a, 0, H)) << c.bord;
+    }
+}
+
 TEST(RasterMaskSample, CombineAndVarint) {
     struct Case {
         float a, b;
