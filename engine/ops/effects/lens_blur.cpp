@@ -82,22 +82,39 @@ void lbEncodes(const float* c, float* out, std::size_t n) {
 // pixels of four channels.
 using LbBoite = boite::Regle<boite::Cumul::Double, boite::Arrondi::Produit, boite::Bord::Zero>;
 
-void boiteH(const float* src, float* dst, int w, int h, int k) {
+// The row pass in place, each row copied aside first.
+void boiteH(float* plan, int w, int h, int k) {
     const boite::Fenetre f(k);
     parallelForRows(h, [&](int a, int b) {
+        std::vector<float> ligne(static_cast<std::size_t>(w) * 4);
         for (int y = a; y < b; ++y) {
-            const std::size_t o = static_cast<std::size_t>(y) * w * 4;
-            boite::bande<LbBoite, 4>(src + o, dst + o, w, 4, f);
+            float* const l = plan + static_cast<std::size_t>(y) * w * 4;
+            std::copy(l, l + ligne.size(), ligne.begin());
+            boite::bande<LbBoite, 4>(ligne.data(), l, w, 4, f);
         }
     });
 }
 
-// The column pass walks rows in order, a block of columns at a time, with
-// the same running sums per column as the row pass.
-void boiteV(const float* src, float* dst, int w, int h, int k) {
-    const std::size_t rw = static_cast<std::size_t>(w) * 4;
-    boite::passeColonnes<LbBoite>(src, int(rw), h, boite::Fenetre(k), [&](int y, int x0, int m, const float* moy) {
-        std::copy(moy, moy + m, dst + static_cast<std::size_t>(y) * rw + x0);
+// The column pass in place, walking rows in order a block of columns at a
+// time with the same running sums per column as the row pass: the means of
+// row y wait in a ring of k + 1 rows until row y has left every window
+// (after the means of row y + k), then overwrite it.
+void boiteV(float* plan, int w, int h, int k) {
+    const std::ptrdiff_t rw = static_cast<std::ptrdiff_t>(w) * 4;
+    const boite::Fenetre f(k);
+    const int anneau = k + 1;
+    parallelForRows(int(rw), [&](int x0, int x1) {
+        std::vector<float> attente(static_cast<std::size_t>(anneau) * boite::kLargeurColonnes);
+        const auto rendre = [&](int y, int l0, int m) {
+            const float* a = attente.data() + static_cast<std::size_t>(y % anneau) * boite::kLargeurColonnes;
+            std::copy(a, a + m, plan + y * rw + x0 + l0);
+        };
+        boite::colonnes<LbBoite>(plan + x0, rw, h, x1 - x0, f, [&](int y, int l0, int m, const float* moy) {
+            std::copy(moy, moy + m, attente.data() + static_cast<std::size_t>(y % anneau) * boite::kLargeurColonnes);
+            if (y >= k) rendre(y - k, l0, m);
+            if (y == h - 1)
+                for (int z = std::max(h - k, 0); z < h; ++z) rendre(z, l0, m);
+        });
     });
 }
 
@@ -274,7 +291,7 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
         k.B = std::min(ligneCouche(k.derniere) + 1 + marge, k.Hr - 1);
         capacite = std::max(capacite, static_cast<std::size_t>(k.Wr) * (k.B - k.A + 1) * 4);
     }
-    PlanEmprunte couchePlan(capacite), tamponPlan(capacite);
+    PlanEmprunte couchePlan(capacite);
     struct LbColonne {
         int x0, x1;  // offsets of the two layer cells
         float ax;
@@ -290,7 +307,6 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
         const float demi = v / 2;
         // couche holds layer rows A..B from its first row.
         float* const couche = couchePlan.data();
-        float* const tampon = tamponPlan.data();
         const int lignes = k.B - k.A + 1;
         parallelForRows(lignes, [&](int a, int b) {
             std::vector<double> somme(static_cast<std::size_t>(Wr) * 4);
@@ -326,8 +342,8 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
         // the margins keep them out of the rows read.
         for (int i = 0; i < 3; ++i) {
             if (k.rayons[i] < 1) continue;
-            boiteH(couche, tampon, Wr, lignes, k.rayons[i]);
-            boiteV(tampon, couche, Wr, lignes, k.rayons[i]);
+            boiteH(couche, Wr, lignes, k.rayons[i]);
+            boiteV(couche, Wr, lignes, k.rayons[i]);
         }
         if (lbAnnule(annuler)) return;
         // Each column's place on the layer, worked out once.
