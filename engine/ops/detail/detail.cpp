@@ -73,29 +73,61 @@ int detailRound(float v) { return static_cast<int>(std::lround(v)); }
 
 float detailLuma(const float* px) { return couleur::lumaFma(px[0], px[1], px[2]); }
 
-// Luma and the three differences of n pixels; compiled per instruction set
-// so that the fused multiply-adds stay inline.
-ARL_KERNEL_CLONES void detailSeparer(const float* rgb, std::size_t n, float* Y, float* dR, float* dG, float* dB) {
+// Luma and (unless d is null) the first colour difference of n pixels;
+// compiled per instruction set so that the fused multiply-adds stay inline.
+ARL_KERNEL_CLONES void detailLumas(const float* rgb, std::size_t n, float* Y, float* d) {
+    if (d == nullptr) {
+        for (std::size_t i = 0; i < n; ++i) Y[i] = couleur::lumaFma(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+        return;
+    }
     for (std::size_t i = 0; i < n; ++i) {
-        const float* px = rgb + 3 * i;
-        const float l = couleur::lumaFma(px[0], px[1], px[2]);
+        const float l = couleur::lumaFma(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
         Y[i] = l;
-        dR[i] = px[0] - l;
-        dG[i] = px[1] - l;
-        dB[i] = px[2] - l;
+        d[i] = rgb[3 * i] - l;
     }
 }
 
-// d + S (blurred - d), in place.
+// Y' + d, clamped, into every channel of n pixels, where each channel holds
+// its (blended) difference d.
+void detailRecomposer(float* rgb, const float* Y, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) rgb[3 * i + c] = std::clamp(Y[i] + rgb[3 * i + c], 0.0f, 1.0f);
+}
+
+// Y' + (channel - luma), clamped, the luma worked out again from the
+// pixel as it stands.
+ARL_KERNEL_CLONES void detailRecomposerLuma(float* rgb, const float* Y, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        float* px = rgb + 3 * i;
+        const float l = couleur::lumaFma(px[0], px[1], px[2]);
+        const float d0 = px[0] - l, d1 = px[1] - l, d2 = px[2] - l;
+        px[0] = std::clamp(Y[i] + d0, 0.0f, 1.0f);
+        px[1] = std::clamp(Y[i] + d1, 0.0f, 1.0f);
+        px[2] = std::clamp(Y[i] + d2, 0.0f, 1.0f);
+    }
+}
+
+// d + S (blurred - d), into channel c of the pixels; d then takes the next
+// channel's difference (channel c + 1 minus the luma Y), if any.
 struct DetailChromaBlend {
     float* d;
+    const float* Y;
+    float* rgb;
+    int c;
     float strength;
     static float one(float p, float b, float s) { return p + s * (b - p); }
     void put(std::size_t i, simd::F4 b) {
         const simd::F4 p = simd::load(d + i);
-        simd::store(d + i, p + simd::splat(strength) * (b - p));
+        alignas(16) float r[simd::kLanes];
+        simd::store(r, p + simd::splat(strength) * (b - p));
+        for (int j = 0; j < simd::kLanes; ++j) rgb[3 * (i + j) + c] = r[j];
+        if (c < 2)
+            for (int j = 0; j < simd::kLanes; ++j) d[i + j] = rgb[3 * (i + j) + c + 1] - Y[i + j];
     }
-    void putOne(std::size_t i, float b) { d[i] = one(d[i], b, strength); }
+    void putOne(std::size_t i, float b) {
+        rgb[3 * i + c] = one(d[i], b, strength);
+        if (c < 2) d[i] = rgb[3 * i + c + 1] - Y[i];
+    }
 };
 
 // Luminance coring, in place: small deviations are pulled to the blur.
@@ -298,22 +330,28 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
         }
     }
 
+    // One colour difference at a time: the blended difference of a channel
+    // goes back into that channel (the luma already taken from the pixel),
+    // then the luma steps, then luma + difference.
     const std::size_t n = static_cast<std::size_t>(w) * h;
-    PlanEmprunte Yp(n), dRp(n), dGp(n), dBp(n);
+    float* const rgb = image.data.data();
+    PlanEmprunte Yp(n), dp(chroma ? n : 0);
     float* const Y = Yp.data();
-    float* const dR = dRp.data();
-    float* const dG = dGp.data();
-    float* const dB = dBp.data();
+    float* const dif = dp.data();
     parallelForRows(h, [&](int y0, int y1) {
         const std::size_t i = static_cast<std::size_t>(y0) * w;
-        detailSeparer(image.data.data() + 3 * i, static_cast<std::size_t>(y1 - y0) * w, Y + i, dR + i, dG + i, dB + i);
+        const std::size_t m = static_cast<std::size_t>(y1 - y0) * w;
+        if (chroma)
+            detailLumas(rgb + 3 * i, m, Y + i, dif + i);
+        else
+            detailLumas(rgb + 3 * i, m, Y + i, nullptr);
     });
     // Each step follows its vertical pass in the same sweep over the plane.
-    PlanEmprunte tmp(chroma || luma || sharpen ? n : 0);
+    PlanEmprunte tmp(n);
     if (chroma) {
-        for (PlanEmprunte* plane : {&dRp, &dGp, &dBp}) {
-            boxBlurH(**plane, *tmp, w, h, rc);
-            detailPasseV(tmp.data(), w, h, rc, DetailChromaBlend{plane->data(), S});
+        for (int c = 0; c < 3; ++c) {
+            boxBlurH(*dp, *tmp, w, h, rc);
+            detailPasseV(tmp.data(), w, h, rc, DetailChromaBlend{dif, Y, rgb, c, S});
         }
     }
     if (luma) {
@@ -325,12 +363,12 @@ void applyDetail(ImageF32& image, const DevelopParams::Detail& settings) {
         detailPasseV(tmp.data(), w, h, rs, DetailSharpen{Y, A, Ts2});
     }
     parallelForRows(h, [&](int y0, int y1) {
-        for (std::size_t i = static_cast<std::size_t>(y0) * w; i < static_cast<std::size_t>(y1) * w; ++i) {
-            float* px = image.data.data() + 3 * i;
-            px[0] = std::clamp(Y[i] + dR[i], 0.0f, 1.0f);
-            px[1] = std::clamp(Y[i] + dG[i], 0.0f, 1.0f);
-            px[2] = std::clamp(Y[i] + dB[i], 0.0f, 1.0f);
-        }
+        const std::size_t i = static_cast<std::size_t>(y0) * w;
+        const std::size_t m = static_cast<std::size_t>(y1 - y0) * w;
+        if (chroma)
+            detailRecomposer(rgb + 3 * i, Y + i, m);
+        else
+            detailRecomposerLuma(rgb + 3 * i, Y + i, m);
     });
 }
 

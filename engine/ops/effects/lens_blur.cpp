@@ -82,24 +82,45 @@ void lbEncodes(const float* c, float* out, std::size_t n) {
 // pixels of four channels.
 using LbBoite = boite::Regle<boite::Cumul::Double, boite::Arrondi::Produit, boite::Bord::Zero>;
 
-void boiteH(const float* src, float* dst, int w, int h, int k) {
+// The row pass in place, each row copied aside first.
+void boiteH(float* plan, int w, int h, int k) {
     const boite::Fenetre f(k);
     parallelForRows(h, [&](int a, int b) {
+        std::vector<float> ligne(static_cast<std::size_t>(w) * 4);
         for (int y = a; y < b; ++y) {
-            const std::size_t o = static_cast<std::size_t>(y) * w * 4;
-            boite::bande<LbBoite, 4>(src + o, dst + o, w, 4, f);
+            float* const l = plan + static_cast<std::size_t>(y) * w * 4;
+            std::copy(l, l + ligne.size(), ligne.begin());
+            boite::bande<LbBoite, 4>(ligne.data(), l, w, 4, f);
         }
     });
 }
 
-// The column pass walks rows in order, a block of columns at a time, with
-// the same running sums per column as the row pass.
-void boiteV(const float* src, float* dst, int w, int h, int k) {
-    const std::size_t rw = static_cast<std::size_t>(w) * 4;
-    boite::passeColonnes<LbBoite>(src, int(rw), h, boite::Fenetre(k), [&](int y, int x0, int m, const float* moy) {
-        std::copy(moy, moy + m, dst + static_cast<std::size_t>(y) * rw + x0);
+// The column pass in place, walking rows in order a block of columns at a
+// time with the same running sums per column as the row pass: the means of
+// row y wait in a ring of k + 1 rows until row y has left every window
+// (after the means of row y + k), then overwrite it.
+void boiteV(float* plan, int w, int h, int k) {
+    const std::ptrdiff_t rw = static_cast<std::ptrdiff_t>(w) * 4;
+    const boite::Fenetre f(k);
+    const int anneau = k + 1;
+    parallelForRows(int(rw), [&](int x0, int x1) {
+        std::vector<float> attente(static_cast<std::size_t>(anneau) * boite::kLargeurColonnes);
+        const auto rendre = [&](int y, int l0, int m) {
+            const float* a = attente.data() + static_cast<std::size_t>(y % anneau) * boite::kLargeurColonnes;
+            std::copy(a, a + m, plan + y * rw + x0 + l0);
+        };
+        boite::colonnes<LbBoite>(plan + x0, rw, h, x1 - x0, f, [&](int y, int l0, int m, const float* moy) {
+            std::copy(moy, moy + m, attente.data() + static_cast<std::size_t>(y % anneau) * boite::kLargeurColonnes);
+            if (y >= k) rendre(y - k, l0, m);
+            if (y == h - 1)
+                for (int z = std::max(h - k, 0); z < h; ++z) rendre(z, l0, m);
+        });
     });
 }
+
+// Layer rows per slice: each slice is reduced, boxed and blended in turn
+// through one small plane.
+constexpr int kLbTranche = 256;
 
 // Per row of the radius field: the least and greatest radius (NaN left out;
 // +inf / -inf for a row of NaN).
@@ -226,16 +247,17 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
 
     // Each layer: its reduction C, the full-size rows it blends into
     // (some radius within s of v, with a margin over the rounding of t:
-    // none outside them), its three box radii, and the band of layer rows
-    // it works on: the rows those full-size rows read, widened by the
-    // boxes' radii so that each window of the rows read sums the same
-    // values as on the whole layer (the running sums, started at the band's
-    // top, may round their last bit differently on extreme value ranges).
+    // none outside them) and its three box radii. Those rows are blended a
+    // slice at a time, each slice working on a band of layer rows: the rows
+    // it reads, widened by the boxes' radii so that each window of the rows
+    // read sums the same values as on the whole layer (the running sums,
+    // started at the band's top, may round their last bit differently on
+    // extreme value ranges).
     struct Couche {
         int C = 1, Wr = 0, Hr = 0;
         int premiere = -1, derniere = -1;  // full-size rows blended
         int rayons[3] = {0, 0, 0};
-        int A = 0, B = -1;  // layer rows worked on
+        int marge = 0;  // the boxes' radii added up
     };
     std::vector<Couche> couches(static_cast<std::size_t>(N) + 1);
     std::size_t capacite = 0;
@@ -267,14 +289,10 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
                 if (k.rayons[i] >= 1) marge += k.rayons[i];
             }
         }
-        const auto ligneCouche = [&](int y) {
-            return static_cast<int>(std::clamp((y + 0.5f) / k.C - 0.5f, 0.0f, static_cast<float>(k.Hr - 1)));
-        };
-        k.A = std::max(ligneCouche(k.premiere) - marge, 0);
-        k.B = std::min(ligneCouche(k.derniere) + 1 + marge, k.Hr - 1);
-        capacite = std::max(capacite, static_cast<std::size_t>(k.Wr) * (k.B - k.A + 1) * 4);
+        k.marge = marge;
+        capacite = std::max(capacite, static_cast<std::size_t>(k.Wr) * std::min(k.Hr, kLbTranche + 3 + 2 * marge) * 4);
     }
-    PlanEmprunte couchePlan(capacite), tamponPlan(capacite);
+    PlanEmprunte couchePlan(capacite);
     struct LbColonne {
         int x0, x1;  // offsets of the two layer cells
         float ax;
@@ -288,81 +306,90 @@ void appliquerFlouObjectifAvecCarte(ImageF32& image, const DevelopParams::FlouOb
         const float bas = v - 1.01f * s, haut = v + 1.01f * s;
         const int C = k.C, Wr = k.Wr, Hr = k.Hr;
         const float demi = v / 2;
-        // couche holds layer rows A..B from its first row.
-        float* const couche = couchePlan.data();
-        float* const tampon = tamponPlan.data();
-        const int lignes = k.B - k.A + 1;
-        parallelForRows(lignes, [&](int a, int b) {
-            std::vector<double> somme(static_cast<std::size_t>(Wr) * 4);
-            for (int j = a; j < b; ++j) {
-                const int cy = k.A + j;
-                std::fill(somme.begin(), somme.end(), 0.0);
-                const int y0 = cy * C, y1 = std::min((cy + 1) * C, H);
-                for (int y = y0; y < y1; ++y) {
-                    if (!(bornes.max[static_cast<std::size_t>(y)] > demi)) continue;  // nothing covers this row
-                    for (int cx = 0; cx < Wr; ++cx) {
-                        double* sc = somme.data() + static_cast<std::size_t>(cx) * 4;
-                        const int xb = std::min((cx + 1) * C, W);
-                        for (int x = cx * C; x < xb; ++x) {
-                            const std::size_t i = static_cast<std::size_t>(y) * W + x;
-                            if (!(r[i] > demi)) continue;  // no coverage
-                            const float al = std::min((r[i] - demi) / demi, 1.0f);
-                            sc[0] += al * lin[i * 3];
-                            sc[1] += al * lin[i * 3 + 1];
-                            sc[2] += al * lin[i * 3 + 2];
-                            sc[3] += al;
-                        }
-                    }
-                }
-                float* o = couche + static_cast<std::size_t>(j) * Wr * 4;
-                for (int cx = 0; cx < Wr; ++cx) {
-                    const double nb = static_cast<double>(std::min((cx + 1) * C, W) - cx * C) * (y1 - y0);
-                    for (int c = 0; c < 4; ++c) o[cx * 4 + c] = static_cast<float>(somme[static_cast<std::size_t>(cx) * 4 + c] / nb);
-                }
-            }
-        });
-        // Past the band's ends the boxes see zeros: the rows within the
-        // radii of an end that is not the layer's own come out short, and
-        // the margins keep them out of the rows read.
-        for (int i = 0; i < 3; ++i) {
-            if (k.rayons[i] < 1) continue;
-            boiteH(couche, tampon, Wr, lignes, k.rayons[i]);
-            boiteV(tampon, couche, Wr, lignes, k.rayons[i]);
-        }
-        if (lbAnnule(annuler)) return;
+        const auto ligneCouche = [&](int y) {
+            return static_cast<int>(std::clamp((y + 0.5f) / C - 0.5f, 0.0f, static_cast<float>(Hr - 1)));
+        };
         // Each column's place on the layer, worked out once.
         for (int x = 0; x < W; ++x) {
             const float fx = std::clamp((x + 0.5f) / C - 0.5f, 0.0f, static_cast<float>(Wr - 1));
             const int x0 = static_cast<int>(fx);
             colonnes[static_cast<std::size_t>(x)] = {x0 * 4, std::min(x0 + 1, Wr - 1) * 4, fx - x0};
         }
-        parallelForRows(k.derniere - k.premiere + 1, [&](int a, int b) {
-            for (int y = k.premiere + a; y < k.premiere + b; ++y) {
-                if (!(bornes.max[static_cast<std::size_t>(y)] > bas && bornes.min[static_cast<std::size_t>(y)] < haut))
-                    continue;
-                const float fy = std::clamp((y + 0.5f) / C - 0.5f, 0.0f, static_cast<float>(Hr - 1));
-                const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, Hr - 1);
-                const float ay = fy - y0;
-                const float* const c0 = couche + static_cast<std::size_t>(y0 - k.A) * Wr * 4;
-                const float* const c1 = couche + static_cast<std::size_t>(y1 - k.A) * Wr * 4;
-                for (int x = 0; x < W; ++x) {
-                    const std::size_t i = static_cast<std::size_t>(y) * W + x;
-                    const float t = 1 - std::fabs(r[i] - v) / s;
-                    if (!(t > 0)) continue;
-                    const LbColonne& cx = colonnes[static_cast<std::size_t>(x)];
-                    const int x0 = cx.x0, x1 = cx.x1;
-                    const float ax = cx.ax;
-                    float q[4];
-                    for (int c = 0; c < 4; ++c) {
-                        const float e0 = c0[x0 + c] + (c0[x1 + c] - c0[x0 + c]) * ax;
-                        const float e1 = c1[x0 + c] + (c1[x1 + c] - c1[x0 + c]) * ax;
-                        q[c] = e0 + (e1 - e0) * ay;
+        // The full-size rows blended, by slices of kLbTranche layer rows.
+        for (int p0 = k.premiere; p0 <= k.derniere; p0 += kLbTranche * C) {
+            if (lbAnnule(annuler)) return;
+            const int p1 = std::min(p0 + kLbTranche * C - 1, k.derniere);
+            // couche holds layer rows A..B from its first row.
+            const int A = std::max(ligneCouche(p0) - k.marge, 0);
+            const int B = std::min(ligneCouche(p1) + 1 + k.marge, Hr - 1);
+            float* const couche = couchePlan.data();
+            const int lignes = B - A + 1;
+            parallelForRows(lignes, [&](int a, int b) {
+                std::vector<double> somme(static_cast<std::size_t>(Wr) * 4);
+                for (int j = a; j < b; ++j) {
+                    const int cy = A + j;
+                    std::fill(somme.begin(), somme.end(), 0.0);
+                    const int y0 = cy * C, y1 = std::min((cy + 1) * C, H);
+                    for (int y = y0; y < y1; ++y) {
+                        if (!(bornes.max[static_cast<std::size_t>(y)] > demi)) continue;  // nothing covers this row
+                        for (int cx = 0; cx < Wr; ++cx) {
+                            double* sc = somme.data() + static_cast<std::size_t>(cx) * 4;
+                            const int xb = std::min((cx + 1) * C, W);
+                            for (int x = cx * C; x < xb; ++x) {
+                                const std::size_t i = static_cast<std::size_t>(y) * W + x;
+                                if (!(r[i] > demi)) continue;  // no coverage
+                                const float al = std::min((r[i] - demi) / demi, 1.0f);
+                                sc[0] += al * lin[i * 3];
+                                sc[1] += al * lin[i * 3 + 1];
+                                sc[2] += al * lin[i * 3 + 2];
+                                sc[3] += al;
+                            }
+                        }
                     }
-                    for (int c = 0; c < 3; ++c)
-                        acc[i * 3 + c] += t * (q[3] > 1e-6f ? q[c] / q[3] : lin[i * 3 + c]);
+                    float* o = couche + static_cast<std::size_t>(j) * Wr * 4;
+                    for (int cx = 0; cx < Wr; ++cx) {
+                        const double nb = static_cast<double>(std::min((cx + 1) * C, W) - cx * C) * (y1 - y0);
+                        for (int c = 0; c < 4; ++c) o[cx * 4 + c] = static_cast<float>(somme[static_cast<std::size_t>(cx) * 4 + c] / nb);
+                    }
                 }
+            });
+            // Past the band's ends the boxes see zeros: the rows within the
+            // radii of an end that is not the layer's own come out short, and
+            // the margins keep them out of the rows read.
+            for (int i = 0; i < 3; ++i) {
+                if (k.rayons[i] < 1) continue;
+                boiteH(couche, Wr, lignes, k.rayons[i]);
+                boiteV(couche, Wr, lignes, k.rayons[i]);
             }
-        });
+            if (lbAnnule(annuler)) return;
+            parallelForRows(p1 - p0 + 1, [&](int a, int b) {
+                for (int y = p0 + a; y < p0 + b; ++y) {
+                    if (!(bornes.max[static_cast<std::size_t>(y)] > bas && bornes.min[static_cast<std::size_t>(y)] < haut))
+                        continue;
+                    const float fy = std::clamp((y + 0.5f) / C - 0.5f, 0.0f, static_cast<float>(Hr - 1));
+                    const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, Hr - 1);
+                    const float ay = fy - y0;
+                    const float* const c0 = couche + static_cast<std::size_t>(y0 - A) * Wr * 4;
+                    const float* const c1 = couche + static_cast<std::size_t>(y1 - A) * Wr * 4;
+                    for (int x = 0; x < W; ++x) {
+                        const std::size_t i = static_cast<std::size_t>(y) * W + x;
+                        const float t = 1 - std::fabs(r[i] - v) / s;
+                        if (!(t > 0)) continue;
+                        const LbColonne& cx = colonnes[static_cast<std::size_t>(x)];
+                        const int x0 = cx.x0, x1 = cx.x1;
+                        const float ax = cx.ax;
+                        float q[4];
+                        for (int c = 0; c < 4; ++c) {
+                            const float e0 = c0[x0 + c] + (c0[x1 + c] - c0[x0 + c]) * ax;
+                            const float e1 = c1[x0 + c] + (c1[x1 + c] - c1[x0 + c]) * ax;
+                            q[c] = e0 + (e1 - e0) * ay;
+                        }
+                        for (int c = 0; c < 3; ++c)
+                            acc[i * 3 + c] += t * (q[3] > 1e-6f ? q[c] / q[3] : lin[i * 3 + c]);
+                    }
+                }
+            });
+        }
     }
     if (lbAnnule(annuler)) return;
     parallelForRows(H, [&](int a, int b) {

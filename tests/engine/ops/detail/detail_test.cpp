@@ -290,20 +290,27 @@ ImageF32 detailReference(const ImageF32& src, double sharpenAmount, double sharp
         Y[i] = std::fma(px[2], 0.0722f, std::fma(px[0], 0.2126f, px[1] * 0.7152f));
         for (int c = 0; c < 3; ++c) d[c][i] = px[c] - Y[i];
     }
+    // A step whose amount is 0 is left out.
     for (auto& p : d) {
+        if (col == 0) break;
         const std::vector<float> b = boxBlur(p, w, h, rc);
         for (std::size_t i = 0; i < n; ++i) p[i] = p[i] + S * (b[i] - p[i]);
     }
-    std::vector<float> b = boxBlur(Y, w, h, rl);
-    for (std::size_t i = 0; i < n; ++i) {
-        const float e = Y[i] - b[i], e2 = e * e;
-        Y[i] = Y[i] - U * e * (1.0f - e2 / (e2 + T * T));
+    std::vector<float> b;
+    if (lum != 0) {
+        b = boxBlur(Y, w, h, rl);
+        for (std::size_t i = 0; i < n; ++i) {
+            const float e = Y[i] - b[i], e2 = e * e;
+            Y[i] = Y[i] - U * e * (1.0f - e2 / (e2 + T * T));
+        }
     }
-    b = boxBlur(Y, w, h, 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        const float e = Y[i] - b[i], e2 = e * e;
-        const float wgt = Ts * Ts > 0.0f ? e2 / (e2 + Ts * Ts) : 1.0f;
-        Y[i] = std::clamp(Y[i] + A * wgt * e, 0.0f, 1.0f);
+    if (sharpenAmount != 0) {
+        b = boxBlur(Y, w, h, 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            const float e = Y[i] - b[i], e2 = e * e;
+            const float wgt = Ts * Ts > 0.0f ? e2 / (e2 + Ts * Ts) : 1.0f;
+            Y[i] = std::clamp(Y[i] + A * wgt * e, 0.0f, 1.0f);
+        }
     }
     ImageF32 out(w, h);
     for (std::size_t i = 0; i < n; ++i)
@@ -311,15 +318,23 @@ ImageF32 detailReference(const ImageF32& src, double sharpenAmount, double sharp
     return out;
 }
 
+// Every step, and each subset of them (the colour differences are worked a
+// channel at a time into the image, or taken again from the pixels when the
+// colour step is off).
 TEST(Detail, MatchesTheStepByStepFormBitForBit) {
-    for (double detailSlider : {25.0, 100.0}) {
-        SCOPED_TRACE(detailSlider);
+    struct Cas {
+        double amount, detailSlider, lum, col;
+    };
+    const Cas cas[] = {{90, 25, 60, 70}, {90, 100, 60, 70}, {0, 25, 0, 70},
+                       {0, 25, 60, 0},   {90, 25, 0, 0},    {90, 100, 60, 0}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(testing::Message() << c.amount << " " << c.detailSlider << " " << c.lum << " " << c.col);
         const ImageF32 src = noiseImage(203, 67, -0.05f, 1.05f);  // diagonal 214: chroma radius 2
         DevelopParams::Detail d;
-        d.sharpenAmount = 90, d.sharpenRadius = 1, d.sharpenDetail = detailSlider;
-        d.luminanceNoise = 60, d.colorNoise = 70;
+        d.sharpenAmount = c.amount, d.sharpenRadius = 1, d.sharpenDetail = c.detailSlider;
+        d.luminanceNoise = c.lum, d.colorNoise = c.col;
         const ImageF32 out = runOneAndFour(src, [&](ImageF32& im) { applyDetail(im, d); });
-        EXPECT_TRUE(sameBytes(out, detailReference(src, 90, detailSlider, 60, 70)));
+        EXPECT_TRUE(sameBytes(out, detailReference(src, c.amount, c.detailSlider, c.lum, c.col)));
     }
 }
 

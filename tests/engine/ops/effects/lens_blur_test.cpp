@@ -156,6 +156,8 @@ TEST(LensBlur, MatchesTheWrittenOutLayersWithinTheFastTransferTolerance) {
         {"small radius", {0.0f, 1.0f, 0.3f, 0.9f}, 2, 2, 0.0, 12, false},
         // Each layer's rows a band in the middle of a tall image.
         {"ramp down a tall image", {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}, 1, 5, 0.0, 100, false, 48, 700},
+        // Layers of fewer rows than their boxes' radii.
+        {"short wide image", {0.0f, 1.0f, 0.4f}, 3, 1, 0.0, 100, false, 400, 3},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -173,7 +175,7 @@ TEST(LensBlur, MatchesTheWrittenOutLayersWithinTheFastTransferTolerance) {
         for (std::size_t i = 0; i < photo.data.size(); ++i) photo.data[i] += float(uint32_t(i * 2654435761u) >> 24) / 1024.f - 0.05f;
         const float inf = std::numeric_limits<float>::infinity();
         const float speciaux[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, -0.3f, 1.6f, 1e30f, 1e-40f, 0.0f, 1.0f};
-        for (int i = 0; i < 9; ++i) photo.row(20 + 15 * i)[(3 + 5 * i) * 3 + i % 3] = speciaux[i];
+        for (int i = 0; i < 9; ++i) photo.row((20 + 15 * i) % c.h)[(3 + 5 * i) * 3 + i % 3] = speciaux[i];
         ImageF32 attendu = photo;
         lbReference(attendu, f, carte);
         ImageF32 obtenus[2] = {photo, photo};
