@@ -71,8 +71,6 @@ const NoiseProfile* detailFindProfile(std::string_view maker, std::string_view m
 // Rounding to nearest, halves away from zero.
 int detailRound(float v) { return static_cast<int>(std::lround(v)); }
 
-float detailLuma(const float* px) { return couleur::lumaFma(px[0], px[1], px[2]); }
-
 // Luma and (unless d is null) the first colour difference of n pixels;
 // compiled per instruction set so that the fused multiply-adds stay inline.
 ARL_KERNEL_CLONES void detailLumas(const float* rgb, std::size_t n, float* Y, float* d) {

@@ -189,10 +189,12 @@ TEST(LensBlur, MatchesTheWrittenOutLayersWithinTheFastTransferTolerance) {
         EXPECT_GT(lbEcart(attendu, photo), 0.01f);  // the reference did blur
         EXPECT_LT(lbEcart(obtenus[1], attendu), 1e-5f);
         const std::vector<float> r = champDesRayons(f, carte, c.w, c.h);
-        for (std::size_t i = 0; i < r.size(); ++i)
-            if (!(r[i] > 0))
-                for (int k = 0; k < 3; ++k)
-                    ASSERT_EQ(std::memcmp(&obtenus[1].data[i * 3 + k], &photo.data[i * 3 + k], sizeof(float)), 0) << i;
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            if (r[i] > 0) continue;
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_EQ(std::memcmp(&obtenus[1].data[i * 3 + k], &photo.data[i * 3 + k], sizeof(float)), 0) << i;
+            }
+        }
     }
 }
 
