@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/compute/colour.h"
+#include "engine/compute/effets_rgb8.h"
 #include "engine/compute/fast_math.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
@@ -1000,14 +1001,11 @@ __attribute__((target("avx2"), always_inline)) inline void tonGroupes(const TonL
     const float* M = L.inverse.data();
     const float echelle = static_cast<float>(48.0 / std::cbrt(4.0));
     const bool equilibre = L.rouges != 0 || L.verts != 0;
-    float plans[3][8 * K];
-    for (int j = 0; j < 8 * K; ++j)
-        for (int c = 0; c < 3; ++c) plans[c][j] = px[3 * j + c];
     F8 e[K][3], t[K][3], v[K], inverse[K], q[K][3];
     I8 ici[K], epaule[K];
     bool uneEpaule = false;
     for (int g = 0; g < K; ++g) {
-        for (int c = 0; c < 3; ++c) std::memcpy(&e[g][c], plans[c] + 8 * g, sizeof(F8));
+        simd::separerRgb8(px + 24 * g, e[g]);
         for (int r = 0; r < 3; ++r) t[g][r] = M[3 * r] * e[g][0] + M[3 * r + 1] * e[g][1] + M[3 * r + 2] * e[g][2];
         v[g] = maxi(maxi(t[g][0], t[g][1]), t[g][2]);
         ici[g] = ((t[g][0] - t[g][0]) == 0.0f) & ((t[g][1] - t[g][1]) == 0.0f) & ((t[g][2] - t[g][2]) == 0.0f);
@@ -1091,13 +1089,11 @@ __attribute__((target("avx2"), always_inline)) inline void tonGroupes(const TonL
             for (int c = 0; c < 3; ++c) q[g][c] = select<F8>(bouge[g], q[g][c] + dX * D[3 * c], q[g][c]);
         }
     }
-    for (int g = 0; g < K; ++g)
-        for (int c = 0; c < 3; ++c) {
-            const F8 o = select<F8>(ici[g], q[g][c], e[g][c]);
-            std::memcpy(plans[c] + 8 * g, &o, sizeof(F8));
-        }
-    for (int j = 0; j < 8 * K; ++j)
-        for (int c = 0; c < 3; ++c) px[3 * j + c] = plans[c][j];
+    for (int g = 0; g < K; ++g) {
+        F8 o[3];
+        for (int c = 0; c < 3; ++c) o[c] = select<F8>(ici[g], q[g][c], e[g][c]);
+        simd::joindreRgb8(o, px + 24 * g);
+    }
     for (int g = 0; g < K; ++g)
         for (int j = 0; j < 8; ++j)
             if (ici[g][j] == 0) seul(contexte, px + 3 * (8 * g + j));
@@ -1124,22 +1120,16 @@ __attribute__((target("avx2"))) std::size_t residuelleHuitAvx2(const float* gril
     std::size_t fait = 0;
     for (; fait + 8 <= n; fait += 8) {
         float* px = rgb + 3 * fait;
-        float plans[3][8];
-        for (int j = 0; j < 8; ++j)
-            for (int c = 0; c < 3; ++c) plans[c][j] = px[3 * j + c];
         F8 e[3];
-        for (int c = 0; c < 3; ++c) std::memcpy(&e[c], plans[c], sizeof(F8));
+        simd::separerRgb8(px, e);
         const I8 fini = ((e[0] - e[0]) == 0.0f) & ((e[1] - e[1]) == 0.0f) & ((e[2] - e[2]) == 0.0f);
         F8 u[3];
         for (int a = 0; a < 3; ++a) u[a] = maxi(mini(select<F8>(fini, e[a], zero), un), zero) * 48.0f;
         F8 q[3];
         lireTable49(grille, u, q);
-        for (int c = 0; c < 3; ++c) {
-            const F8 o = select<F8>(fini, q[c], e[c]);  // not finite: as it is
-            std::memcpy(plans[c], &o, sizeof(F8));
-        }
-        for (int j = 0; j < 8; ++j)
-            for (int c = 0; c < 3; ++c) px[3 * j + c] = plans[c][j];
+        F8 o[3];
+        for (int c = 0; c < 3; ++c) o[c] = select<F8>(fini, q[c], e[c]);  // not finite: as it is
+        simd::joindreRgb8(o, px);
     }
     return fait;
 }

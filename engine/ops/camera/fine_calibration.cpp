@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/compute/colour.h"
+#include "engine/compute/effets_rgb8.h"
 #include "engine/compute/fast_math.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
@@ -416,10 +417,10 @@ struct Lanes {
         std::size_t fait = 0;
         for (; fait + N * K <= n; fait += N * K) {
             float* px = rgb + 3 * fait;
+            V c[3][K];
             float plans[3][N * K];
             for (int j = 0; j < N * K; ++j)
-                for (int c = 0; c < 3; ++c) plans[c][j] = px[3 * j + c];
-            V c[3][K];
+                for (int i = 0; i < 3; ++i) plans[i][j] = px[3 * j + i];
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < K; ++j) std::memcpy(&c[i][j], plans[i] + N * j, sizeof(V));
             appliquer<K>(e.primairesActives, e.teintesActives, k.data(), ombres, p, c[0], c[1], c[2]);
@@ -439,11 +440,33 @@ std::size_t lignesSse(const EtalonnageFinPrepare& e, const std::array<float, 9>&
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+// K groups of eight pixels, their channels split and joined by blends and
+// permutes.
+template <int K>
+__attribute__((target("avx2"), always_inline)) inline void groupesAvx2(const EtalonnageFinPrepare& e,
+                                                                       const std::array<float, 9>& k, float ombres,
+                                                                       const std::array<std::array<float, 3>, 6>& p,
+                                                                       float* px) {
+    simd::F8 c[3][K];
+    for (int j = 0; j < K; ++j) {
+        simd::F8 s[3];
+        simd::separerRgb8(px + 24 * j, s);
+        for (int i = 0; i < 3; ++i) c[i][j] = s[i];
+    }
+    Lanes<simd::F8>::appliquer<K>(e.primairesActives, e.teintesActives, k.data(), ombres, p, c[0], c[1], c[2]);
+    for (int j = 0; j < K; ++j) {
+        const simd::F8 s[3] = {c[0][j], c[1][j], c[2][j]};
+        simd::joindreRgb8(s, px + 24 * j);
+    }
+}
+
 __attribute__((target("avx2"))) std::size_t lignesAvx2(const EtalonnageFinPrepare& e, const std::array<float, 9>& k,
                                                        float ombres, const std::array<std::array<float, 3>, 6>& p,
                                                        float* rgb, std::size_t n) {
-    std::size_t fait = Lanes<simd::F8>::ligne<8, 2>(e, k, ombres, p, rgb, n);
-    fait += Lanes<simd::F8>::ligne<8, 1>(e, k, ombres, p, rgb + 3 * fait, n - fait);
+    // Sixteen pixels at a time, then eight.
+    std::size_t fait = 0;
+    for (; fait + 16 <= n; fait += 16) groupesAvx2<2>(e, k, ombres, p, rgb + 3 * fait);
+    for (; fait + 8 <= n; fait += 8) groupesAvx2<1>(e, k, ombres, p, rgb + 3 * fait);
     return fait + Lanes<simd::F4>::ligne<4, 1>(e, k, ombres, p, rgb + 3 * fait, n - fait);
 }
 #endif
