@@ -925,6 +925,7 @@ __attribute__((target("avx2"), always_inline)) inline F8 racineCubiqueInverse8(F
     const F8 tiers = __builtin_convertvector(fastmath::bitsOf(a), F8) * (1.0f / 3.0f);
     F8 y = fastmath::bits<F8>(1419967117 - __builtin_convertvector(tiers, I8));
     const F8 a3 = a * (1.0f / 3.0f);
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) y = y * (4.0f / 3.0f - a3 * (y * y * y));
     return y;
 }
@@ -1016,7 +1017,9 @@ __attribute__((target("avx2"), always_inline)) inline void tonGroupes(const TonL
     }
     // The table at cube-root axes: node and fraction per axis.
     F8 u[K][3];
+#pragma GCC unroll 3
     for (int a = 0; a < 3; ++a)
+#pragma GCC unroll 2
         for (int g = 0; g < K; ++g) {
             const F8 x = maxi(mini(select<F8>(ici[g], t[g][a] * inverse[g], zero), F8{} + 4.0f), zero);
             u[g][a] = mini(racineCubique8(x) * echelle, F8{} + 48.0f);
