@@ -745,7 +745,8 @@ __attribute__((target("avx2"), always_inline)) inline void lireTable49(const flo
     const __m256i six = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
     const __m256i haut = _mm256_setr_epi32(3, 4, 5, 3, 4, 5, 3, 4);
     constexpr int kJ = 49 * 3, kI = 49 * 49 * 3;
-    alignas(32) float sortie[8][4];
+    __m128 sortie[8];
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
         const float* n = grille + base[j];
         __m256 acc = _mm256_mul_ps(_mm256_set1_ps(w00[j]), _mm256_maskload_ps(n, six));
@@ -755,10 +756,17 @@ __attribute__((target("avx2"), always_inline)) inline void lireTable49(const flo
         const __m128 bas = _mm256_castps256_ps128(acc);
         const __m128 dessus = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(acc, haut));
         const __m128 r = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(gk[j]), bas), _mm_mul_ps(_mm_set1_ps(fk[j]), dessus));
-        _mm_store_ps(sortie[j], r);
+        sortie[j] = r;
     }
-    for (int ch = 0; ch < 3; ++ch)
-        for (int j = 0; j < 8; ++j) q[ch][j] = sortie[j][ch];
+    // Pixel j's three channels to lane j of each channel's vector: a 4 x 4
+    // transpose in each half, values moved only.
+    const __m256 a = _mm256_set_m128(sortie[4], sortie[0]), b = _mm256_set_m128(sortie[5], sortie[1]);
+    const __m256 c = _mm256_set_m128(sortie[6], sortie[2]), d = _mm256_set_m128(sortie[7], sortie[3]);
+    const __m256 bas01 = _mm256_unpacklo_ps(a, b), bas23 = _mm256_unpacklo_ps(c, d);
+    const __m256 haut01 = _mm256_unpackhi_ps(a, b), haut23 = _mm256_unpackhi_ps(c, d);
+    q[0] = reinterpret_cast<F8>(_mm256_shuffle_ps(bas01, bas23, _MM_SHUFFLE(1, 0, 1, 0)));
+    q[1] = reinterpret_cast<F8>(_mm256_shuffle_ps(bas01, bas23, _MM_SHUFFLE(3, 2, 3, 2)));
+    q[2] = reinterpret_cast<F8>(_mm256_shuffle_ps(haut01, haut23, _MM_SHUFFLE(1, 0, 1, 0)));
 }
 
 // chercher, then teinte's return to the input primaries and luminance
