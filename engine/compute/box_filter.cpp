@@ -1,6 +1,9 @@
 #include "engine/compute/box_filter.h"
 
+#include <algorithm>
 #include <vector>
+
+#include "engine/compute/plane_pool.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -135,14 +138,28 @@ template int pasColonnesAvx2<Arrondi::InverseFloat>(double*, const float*, const
 void moyenneReduite(const float* in, float* out, int w, int h, int r) {
     if (w <= 0 || h <= 0) return;
     const std::size_t tw = static_cast<std::size_t>(w) + 1;
-    std::vector<double> sat(tw * (static_cast<std::size_t>(h) + 1), 0.0);
-    for (int y = 0; y < h; ++y) {
-        double ligne = 0;
-        for (int x = 0; x < w; ++x) {
-            ligne += in[static_cast<std::size_t>(y) * w + x];
-            sat[(y + 1) * tw + x + 1] = sat[y * tw + x + 1] + ligne;
+    const std::size_t n = tw * (static_cast<std::size_t>(h) + 1);
+    // The summed-area table in a pooled plane, built on the row pool: row
+    // y + 1 first holds row y's prefix sums, then the column sum (the same
+    // additions for any cut).
+    ops::PlanEmprunte bloc(2 * n);
+    double* const sat = reinterpret_cast<double*>(bloc.data());
+    std::fill(sat, sat + tw, 0.0);
+    parallelForRows(h, [&](int a, int b) {
+        for (int y = a; y < b; ++y) {
+            double* o = sat + (static_cast<std::size_t>(y) + 1) * tw;
+            o[0] = 0.0;
+            double ligne = 0;
+            for (int x = 0; x < w; ++x) o[x + 1] = ligne += in[static_cast<std::size_t>(y) * w + x];
         }
-    }
+    });
+    parallelForRows(static_cast<int>(tw), [&](int a, int b) {
+        for (int y = 0; y < h; ++y) {
+            const double* p = sat + static_cast<std::size_t>(y) * tw;
+            double* o = sat + (static_cast<std::size_t>(y) + 1) * tw;
+            for (int x = a; x < b; ++x) o[x] = p[x] + o[x];
+        }
+    });
     parallelForRows(h, [&](int a, int b) {
         for (int y = a; y < b; ++y) {
             const int y0 = std::max(0, y - r), y1 = std::min(h - 1, y + r);

@@ -213,8 +213,8 @@ void flou(const float* in, float* tmp, float* out, int width, int height, const 
 
 // The window cut at the plane's edges: out (width x height) gets the mean
 // over the values of [x - r, x + r] x [y - r, y + r] inside the plane, from
-// a double summed-area table, float(sum / count). Rows of the output on the
-// row pool.
+// a double summed-area table (pooled, built on the row pool), float(sum /
+// count). Rows of the output on the row pool.
 void moyenneReduite(const float* in, float* out, int width, int height, int r);
 
 // ---- Implementation

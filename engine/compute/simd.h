@@ -28,6 +28,14 @@
 
 #define ARL_SIMD_INLINE inline __attribute__((always_inline))
 
+// Lanes of two vectors of one type picked by constant indices (0.. for the
+// first, lanes.. for the second), in GCC's and clang's spelling.
+#if defined(__clang__)
+#define ARL_MELANGER(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define ARL_MELANGER(a, b, ...) __builtin_shuffle(a, b, decltype((a) < (a)){__VA_ARGS__})
+#endif
+
 namespace vantorel::engine::simd {
 
 typedef float F4 __attribute__((vector_size(16)));

@@ -138,7 +138,45 @@ Tampon<T> tamponSansZeros(std::size_t n) {
     return t;
 }
 
+// The source halved while encore(width, height) holds, each halving into a
+// working block (no zero fill): px, w and h describe the last one (the
+// source itself when none was made).
+struct Moities {
+    Tampon<uint16_t> bloc;
+    const uint16_t* px = nullptr;
+    int w = 0, h = 0;
+
+    ImageBuffer copie(const ImageBuffer& source) const {
+        ImageBuffer out;
+        out.width = w;
+        out.height = h;
+        out.channels = source.channels;
+        out.colorState = source.colorState;
+        out.pixels.assign(px, px + std::size_t(w) * h * source.channels);
+        return out;
+    }
+};
+
+template <class Encore>
+Moities moitiesSuccessives(const ImageBuffer& source, Encore encore) {
+    const int ch = source.channels;
+    Moities m;
+    m.px = source.pixels.data();
+    m.w = source.width;
+    m.h = source.height;
+    while (encore(m.w, m.h)) {
+        Tampon<uint16_t> suivant = tamponSansZeros<uint16_t>(std::size_t(m.w / 2) * (m.h / 2) * ch);
+        moitie(m.px, m.w, m.h, ch, suivant.data());
+        m.bloc = std::move(suivant);
+        m.px = m.bloc.data();
+        m.w /= 2;
+        m.h /= 2;
+    }
+    return m;
+}
+
 }  // namespace
+
 
 ImageBuffer downscaleHalf(const ImageBuffer& source) {
     ImageBuffer out;
@@ -161,25 +199,8 @@ ImageBuffer makeDragPreviewBase(const ImageBuffer& source, int maxLongSide) {
         maxLongSide >= std::max(source.width, source.height))
         return source;
     // The halvings go through working blocks; only the last is copied out.
-    const int ch = source.channels;
-    int w = source.width, h = source.height;
-    const uint16_t* px = source.pixels.data();
-    Tampon<uint16_t> demi;
-    while (std::max(w, h) > maxLongSide && w > 1 && h > 1) {
-        Tampon<uint16_t> suivant = tamponSansZeros<uint16_t>(std::size_t(w / 2) * (h / 2) * ch);
-        moitie(px, w, h, ch, suivant.data());
-        demi = std::move(suivant);
-        px = demi.data();
-        w /= 2;
-        h /= 2;
-    }
-    ImageBuffer out;
-    out.width = w;
-    out.height = h;
-    out.channels = ch;
-    out.colorState = source.colorState;
-    out.pixels.assign(px, px + std::size_t(w) * h * ch);
-    return out;
+    return moitiesSuccessives(source, [&](int w, int h) { return std::max(w, h) > maxLongSide && w > 1 && h > 1; })
+        .copie(source);
 }
 
 ImageBuffer reduireAuGrandCote(const ImageBuffer& source, int longSide) {
@@ -188,26 +209,11 @@ ImageBuffer reduireAuGrandCote(const ImageBuffer& source, int longSide) {
     // The halvings go through working blocks: no zero fill, and pages that
     // an earlier reduction already faulted in.
     const int ch = source.channels;
-    int sw = source.width, sh = source.height;
-    const uint16_t* px = source.pixels.data();
-    Tampon<uint16_t> demi;
-    while (sw >= 2 && sh >= 2 && std::max(sw, sh) / 2 >= longSide) {
-        Tampon<uint16_t> suivant = tamponSansZeros<uint16_t>(std::size_t(sw / 2) * (sh / 2) * ch);
-        moitie(px, sw, sh, ch, suivant.data());
-        demi = std::move(suivant);
-        px = demi.data();
-        sw /= 2;
-        sh /= 2;
-    }
-    if (std::max(sw, sh) == longSide) {
-        ImageBuffer copie;
-        copie.width = sw;
-        copie.height = sh;
-        copie.channels = ch;
-        copie.colorState = source.colorState;
-        copie.pixels.assign(px, px + std::size_t(sw) * sh * ch);
-        return copie;
-    }
+    const Moities moities =
+        moitiesSuccessives(source, [&](int w, int h) { return w >= 2 && h >= 2 && std::max(w, h) / 2 >= longSide; });
+    const int sw = moities.w, sh = moities.h;
+    const uint16_t* px = moities.px;
+    if (std::max(sw, sh) == longSide) return moities.copie(source);
     int dw, dh;
     if (sw >= sh) {
         dw = longSide;

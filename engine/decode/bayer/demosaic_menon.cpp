@@ -378,6 +378,15 @@ struct MenonSortie {
     float* rgb = nullptr;
     int width = 0;
 
+    static MenonSortie planes(float* red, float* green, float* blue, int width) {
+        MenonSortie s;
+        s.r = red;
+        s.g = green;
+        s.b = blue;
+        s.width = width;
+        return s;
+    }
+
     void ecrire(MenonPlanes& pl, int srcX, int srcY, int dstX, int dstY, int w, int h) {
         const float* R = pl.o(pl.r);
         const float* G = pl.o(pl.g);
@@ -489,11 +498,7 @@ int demosaicMenon2007Planar(const float* mosaic, int width, int height, BayerPat
                             const MenonOptions& options, float* red, float* green, float* blue) {
     if (mosaic == nullptr || red == nullptr || green == nullptr || blue == nullptr) return 2;
     if (width < 2 || height < 2) return 1;
-    MenonSortie s;
-    s.r = red;
-    s.g = green;
-    s.b = blue;
-    s.width = width;
+    MenonSortie s = MenonSortie::planes(red, green, blue, width);
     return menonTuiles(mosaic, width, height, pattern, options, s);
 }
 
@@ -502,11 +507,7 @@ int detail::demosaicMenon2007PlanarGains(const float* mosaic, int width, int hei
                                          float* green, float* blue) {
     if (mosaic == nullptr || red == nullptr || green == nullptr || blue == nullptr || gains == nullptr) return 2;
     if (width < 2 || height < 2) return 1;
-    MenonSortie s;
-    s.r = red;
-    s.g = green;
-    s.b = blue;
-    s.width = width;
+    MenonSortie s = MenonSortie::planes(red, green, blue, width);
     return menonTuiles(mosaic, width, height, pattern, options, s, gains);
 }
 
@@ -514,11 +515,7 @@ int detail::demosaicMenon2007PlanarSource(const MenonSource& source, int width, 
                                           const MenonOptions& options, float* red, float* green, float* blue) {
     if (red == nullptr || green == nullptr || blue == nullptr) return 2;
     if (width < 2 || height < 2) return 1;
-    MenonSortie s;
-    s.r = red;
-    s.g = green;
-    s.b = blue;
-    s.width = width;
+    MenonSortie s = MenonSortie::planes(red, green, blue, width);
     return menonTuiles(nullptr, width, height, pattern, options, s, nullptr, &source);
 }
 

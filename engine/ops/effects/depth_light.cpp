@@ -10,7 +10,7 @@
 
 #include "engine/compute/box_filter.h"
 #include "engine/compute/colour.h"
-#include "engine/compute/effets_rgb8.h"
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/plane_pool.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
@@ -161,7 +161,7 @@ inline void lpPixelDe(float* p, int x, const float* const* h0, const float* cons
     lpPixel(p, c, w, zone != nullptr ? zone[x] : 1.0f, zone != nullptr, k);
 }
 
-#if defined(ARL_EFFETS_RGB8)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define ARL_LUMIERE_AVX2 1
 // lpPixelDe on eight pixels at a time, lane for lane the same operations
 // (selects for the branches, the same square roots, exp2 lane by lane from
@@ -181,7 +181,7 @@ __attribute__((target("avx2"))) int lumiereHuitAvx2(float* row, int W, const flo
     for (; x + 8 <= W; x += 8) {
         float* px = row + 3 * static_cast<std::size_t>(x);
         F8 c[3];
-        simd::separerRgb8(px, c);
+        simd::chargerRvb(px, c[0], c[1], c[2]);
         const F8 Y = couleur::luma(c[0], c[1], c[2]);
         const F8 Ym = simd::select(4.0f < Y, F8{} + 4.0f, Y);
         const F8 racine = reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(Ym)));
@@ -223,7 +223,7 @@ __attribute__((target("avx2"))) int lumiereHuitAvx2(float* row, int W, const flo
             for (F8& gk : g) gk = 1.0f + z * (gk - 1.0f);
         }
         for (int q = 0; q < 3; ++q) c[q] *= g[q];
-        simd::joindreRgb8(c, px);
+        simd::rangerRvb(px, c[0], c[1], c[2]);
     }
     return x;
 }
@@ -252,7 +252,7 @@ __attribute__((target("avx2"))) int lpGuidesHuitAvx2(const float* row, int W, fl
     int x = 0;
     for (; x + 8 <= W; x += 8) {
         F8 c[3];
-        simd::separerRgb8(row + 3 * static_cast<std::size_t>(x), c);
+        simd::chargerRvb(row + 3 * static_cast<std::size_t>(x), c[0], c[1], c[2]);
         const F8 Y = couleur::luma(c[0], c[1], c[2]);
         const F8 Ym = simd::select(4.0f < Y, F8{} + 4.0f, Y);
         const F8 g = simd::select(Y >= 0.0f, reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(Ym))), F8{} + 0.0f);
@@ -314,46 +314,6 @@ void moyenneBoite(const std::vector<float>& source, std::vector<float>& result, 
 
 namespace {
 
-// boite::moyenneReduite's means, the same operations in the same order
-// per value, its summed-area table built on the row pool (row prefixes,
-// then column sums) in a pooled plane.
-void lpMoyenne(const float* in, float* out, int w, int h, int r) {
-    if (w <= 0 || h <= 0) return;
-    const std::size_t tw = static_cast<std::size_t>(w) + 1;
-    const std::size_t n = tw * (static_cast<std::size_t>(h) + 1);
-    PlanEmprunte bloc(2 * n);
-    double* const sat = reinterpret_cast<double*>(bloc.data());
-    std::fill(sat, sat + tw, 0.0);
-    // Row y + 1 first holds row y's prefix sums, then the column sum.
-    parallelForRows(h, [&](int a, int b) {
-        for (int y = a; y < b; ++y) {
-            double* o = sat + (static_cast<std::size_t>(y) + 1) * tw;
-            o[0] = 0.0;
-            double ligne = 0;
-            for (int x = 0; x < w; ++x) o[x + 1] = ligne += in[static_cast<std::size_t>(y) * w + x];
-        }
-    });
-    parallelForRows(static_cast<int>(tw), [&](int a, int b) {
-        for (int y = 0; y < h; ++y) {
-            const double* p = sat + static_cast<std::size_t>(y) * tw;
-            double* o = sat + (static_cast<std::size_t>(y) + 1) * tw;
-            for (int x = a; x < b; ++x) o[x] = p[x] + o[x];
-        }
-    });
-    parallelForRows(h, [&](int a, int b) {
-        for (int y = a; y < b; ++y) {
-            const int y0 = std::max(0, y - r), y1 = std::min(h - 1, y + r);
-            for (int x = 0; x < w; ++x) {
-                const int x0 = std::max(0, x - r), x1 = std::min(w - 1, x + r);
-                const double s = sat[(y1 + 1) * tw + x1 + 1] - sat[y0 * tw + x1 + 1] - sat[(y1 + 1) * tw + x0] +
-                                 sat[y0 * tw + x0];
-                out[static_cast<std::size_t>(y) * w + x] =
-                    static_cast<float>(s / ((x1 - x0 + 1) * static_cast<double>(y1 - y0 + 1)));
-            }
-        }
-    });
-}
-
 // filtreGuide into A and B (the grid's size each), its planes pooled.
 bool lpFiltreGuide(const PlanTravail& t, const float* p, float* A, float* B, const CancelToken* cancel) {
     const int w = t.largeur, h = t.hauteur;
@@ -373,11 +333,11 @@ bool lpFiltreGuide(const PlanTravail& t, const float* p, float* A, float* B, con
             II[i] = I[i] * I[i];
         }
     });
-    lpMoyenne(I, mI.data(), w, h, r);
-    lpMoyenne(p, mp.data(), w, h, r);
+    boite::moyenneReduite(I, mI.data(), w, h, r);
+    boite::moyenneReduite(p, mp.data(), w, h, r);
     if (cancelRequested(cancel)) return false;
-    lpMoyenne(Ip.data(), mIp.data(), w, h, r);
-    lpMoyenne(II.data(), mII.data(), w, h, r);
+    boite::moyenneReduite(Ip.data(), mIp.data(), w, h, r);
+    boite::moyenneReduite(II.data(), mII.data(), w, h, r);
     if (cancelRequested(cancel)) return false;
     // a and b in place of Ip and II.
     float* const a = Ip.data();
@@ -388,8 +348,8 @@ bool lpFiltreGuide(const PlanTravail& t, const float* p, float* A, float* B, con
             b[i] = mp[i] - a[i] * mI[i];
         }
     });
-    lpMoyenne(a, A, w, h, r);
-    lpMoyenne(b, B, w, h, r);
+    boite::moyenneReduite(a, A, w, h, r);
+    boite::moyenneReduite(b, B, w, h, r);
     return !cancelRequested(cancel);
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/compute/colour.h"
-#include "engine/compute/effets_rgb8.h"
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/plane_pool.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
@@ -32,7 +32,7 @@ inline float lueurEnc(float x) {
     return std::max(p, 0.040449936f);
 }
 
-#if defined(ARL_EFFETS_RGB8)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define ARL_LUEUR_AVX2 1
 // lueurComposee on eight samples at a time, lane for lane the same steps
 // (selects for the branches, the same correctly rounded square roots): the
@@ -99,7 +99,7 @@ __attribute__((target("avx2"))) int passageClairHuitAvx2(const float* px, int m,
     int j = 0;
     for (; j + 8 <= m; j += 8) {
         F8 c[3];
-        simd::separerRgb8(px + j * 3, c);
+        simd::chargerRvb(px + j * 3, c[0], c[1], c[2]);
         const F8 R = lueurLin8(c[0]), G = lueurLin8(c[1]), B = lueurLin8(c[2]);
         const F8 Y = couleur::luma(R, G, B);
         F8 t = (Y - seuil) * invUn;

@@ -9,7 +9,7 @@
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"
 #include "engine/ops/flou_boite_flux.h"
-#include "engine/compute/retouche_lanes.h"
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/simd.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 

@@ -35,7 +35,7 @@ using simd::I4;
 inline F4 optInterpole(const float* r, float f) {
     const F4 a = simd::load(r);
     const F4 c = simd::load(r + 2);
-    const F4 b = __builtin_shuffle(c, I4{1, 2, 3, 3});
+    const F4 b = ARL_MELANGER(c, c, 1, 2, 3, 3);
     return a + (b - a) * f;
 }
 
@@ -442,8 +442,8 @@ void echantillonnerLigne(const ImageF32& image, const float* coords, float* o, u
     for (int x = 0; x < W; ++x) {
         const float* p = coords + static_cast<std::size_t>(x) * 6;
         const F4 a = simd::load(p), b = simd::load(p + 2);
-        F4 sx = __builtin_shuffle(a, b, I4{0, 2, 6, 6});
-        F4 sy = __builtin_shuffle(a, b, I4{1, 3, 7, 7});
+        F4 sx = ARL_MELANGER(a, b, 0, 2, 6, 6);
+        F4 sy = ARL_MELANGER(a, b, 1, 3, 7, 7);
         const I4 dedans = (sx >= 0.0f) & (sx <= xmax) & (sy >= 0.0f) & (sy <= ymax);
         sx = simd::select<F4>(dedans, sx, F4{});
         sy = simd::select<F4>(dedans, sy, F4{});

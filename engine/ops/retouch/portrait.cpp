@@ -8,7 +8,7 @@
 
 #include "engine/compute/colour.h"
 #include "engine/compute/fast_math.h"
-#include "engine/compute/retouche_lanes.h"
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/simd.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/flou_boite.h"

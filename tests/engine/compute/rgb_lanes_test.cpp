@@ -1,4 +1,4 @@
-#include "engine/compute/retouche_lanes.h"
+#include "engine/compute/rgb_lanes.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +37,12 @@ void lanesDePixels() {
     }
 }
 
-TEST(RetoucheLanes, InterleavedPixelsToChannelLanesAndBack) {
+TEST(RgbLanes, InterleavedPixelsToChannelLanesAndBack) {
     lanesDePixels<simd::F4>();
     lanesDePixels<simd::F8>();
 }
 
-TEST(RetoucheLanes, AllAndAnyOfAComparison) {
+TEST(RgbLanes, AllAndAnyOfAComparison) {
     struct Cas {
         float v[8];
         bool tous, un;

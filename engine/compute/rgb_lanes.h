@@ -1,6 +1,6 @@
 #pragma once
-// Interleaved RGB pixels to and from lanes of one channel each, for the
-// retouching and effect loops on the lane types (F4: four pixels, F8: eight
+// Interleaved RGB pixels to and from lanes of one channel each, for
+// per-pixel loops on the lane types (F4: four pixels, F8: eight
 // pixels, in always-inlined code of an AVX2 function). Pure data movement by
 // shuffles of whole vectors: no value changes, and no vector is built from
 // scalar stores (which stall the load that reads it back).
@@ -8,14 +8,6 @@
 #include <cstring>
 
 #include "engine/compute/simd.h"
-
-// Lanes of two vectors of one type picked by constant indices (0.. for the
-// first, lanes.. for the second), in GCC's and clang's spelling.
-#if defined(__clang__)
-#define ARL_MELANGER(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
-#else
-#define ARL_MELANGER(a, b, ...) __builtin_shuffle(a, b, decltype((a) < (a)){__VA_ARGS__})
-#endif
 
 namespace vantorel::engine::simd {
 
@@ -33,11 +25,15 @@ ARL_SIMD_INLINE void chargerRvb(const float* p, V& r, V& g, V& b) {
         b = ARL_MELANGER(ARL_MELANGER(a, m, 2, 5, 0, 0), c, 0, 1, 4, 7);
     } else {
         static_assert(sizeof(V) == 32, "four or eight lanes");
-        // a = r0 g0 b0 r1 g1 b1 r2 g2, m = b2 r3 g3 b3 r4 g4 b4 r5,
-        // c = g5 b5 r6 g6 b6 r7 g7 b7
-        r = ARL_MELANGER(ARL_MELANGER(a, m, 0, 3, 6, 9, 12, 15, 0, 0), c, 0, 1, 2, 3, 4, 5, 10, 13);
-        g = ARL_MELANGER(ARL_MELANGER(a, m, 1, 4, 7, 10, 13, 0, 0, 0), c, 0, 1, 2, 3, 4, 8, 11, 14);
-        b = ARL_MELANGER(ARL_MELANGER(a, m, 2, 5, 8, 11, 14, 0, 0, 0), c, 0, 1, 2, 3, 4, 9, 12, 15);
+        // Two blends keep every value at its place, so that each vector holds
+        // one channel of the eight pixels; one permute then puts them in
+        // pixel order (blend and permute instructions on AVX2).
+        const V rr = ARL_MELANGER(ARL_MELANGER(a, m, 0, 9, 2, 3, 12, 5, 6, 15), c, 0, 1, 10, 3, 4, 13, 6, 7);
+        const V gg = ARL_MELANGER(ARL_MELANGER(a, m, 0, 1, 10, 3, 4, 13, 6, 7), c, 8, 1, 2, 11, 4, 5, 14, 7);
+        const V bb = ARL_MELANGER(ARL_MELANGER(a, m, 8, 1, 2, 11, 4, 5, 14, 7), c, 0, 9, 2, 3, 12, 5, 6, 15);
+        r = ARL_MELANGER(rr, rr, 0, 3, 6, 1, 4, 7, 2, 5);
+        g = ARL_MELANGER(gg, gg, 1, 4, 7, 2, 5, 0, 3, 6);
+        b = ARL_MELANGER(bb, bb, 2, 5, 0, 3, 6, 1, 4, 7);
     }
 }
 
@@ -51,9 +47,13 @@ ARL_SIMD_INLINE void rangerRvb(float* p, const V& r, const V& g, const V& b) {
         c = ARL_MELANGER(ARL_MELANGER(r, g, 0, 3, 7, 0), b, 6, 1, 2, 7);
     } else {
         static_assert(sizeof(V) == 32, "four or eight lanes");
-        a = ARL_MELANGER(ARL_MELANGER(r, g, 0, 8, 0, 1, 9, 0, 2, 10), b, 0, 1, 8, 3, 4, 9, 6, 7);
-        m = ARL_MELANGER(ARL_MELANGER(r, g, 0, 3, 11, 0, 4, 12, 0, 5), b, 10, 1, 2, 11, 4, 5, 12, 7);
-        c = ARL_MELANGER(ARL_MELANGER(r, g, 13, 0, 6, 14, 0, 7, 15, 0), b, 0, 13, 2, 3, 14, 5, 6, 15);
+        // The load's steps backwards: permutes, then blends.
+        const V rr = ARL_MELANGER(r, r, 0, 3, 6, 1, 4, 7, 2, 5);
+        const V gg = ARL_MELANGER(g, g, 5, 0, 3, 6, 1, 4, 7, 2);
+        const V bb = ARL_MELANGER(b, b, 2, 5, 0, 3, 6, 1, 4, 7);
+        a = ARL_MELANGER(ARL_MELANGER(rr, gg, 0, 9, 2, 3, 12, 5, 6, 15), bb, 0, 1, 10, 3, 4, 13, 6, 7);
+        m = ARL_MELANGER(ARL_MELANGER(rr, gg, 0, 1, 10, 3, 4, 13, 6, 7), bb, 8, 1, 2, 11, 4, 5, 14, 7);
+        c = ARL_MELANGER(ARL_MELANGER(rr, gg, 8, 1, 2, 11, 4, 5, 14, 7), bb, 0, 9, 2, 3, 12, 5, 6, 15);
     }
     std::memcpy(p, &a, sizeof a);
     std::memcpy(p + sizeof(V) / sizeof(float), &m, sizeof m);
