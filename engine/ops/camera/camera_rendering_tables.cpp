@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/compute/colour.h"
-#include "engine/compute/effets_rgb8.h"
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/fast_math.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
@@ -1014,7 +1014,7 @@ __attribute__((target("avx2"), always_inline)) inline void tonGroupes(const TonL
     I8 ici[K], epaule[K];
     bool uneEpaule = false;
     for (int g = 0; g < K; ++g) {
-        simd::separerRgb8(px + 24 * g, e[g]);
+        simd::chargerRvb<F8>(px + 24 * g, e[g][0], e[g][1], e[g][2]);
         for (int r = 0; r < 3; ++r) t[g][r] = M[3 * r] * e[g][0] + M[3 * r + 1] * e[g][1] + M[3 * r + 2] * e[g][2];
         v[g] = maxi(maxi(t[g][0], t[g][1]), t[g][2]);
         ici[g] = ((t[g][0] - t[g][0]) == 0.0f) & ((t[g][1] - t[g][1]) == 0.0f) & ((t[g][2] - t[g][2]) == 0.0f);
@@ -1103,7 +1103,7 @@ __attribute__((target("avx2"), always_inline)) inline void tonGroupes(const TonL
     for (int g = 0; g < K; ++g) {
         F8 o[3];
         for (int c = 0; c < 3; ++c) o[c] = select<F8>(ici[g], q[g][c], e[g][c]);
-        simd::joindreRgb8(o, px + 24 * g);
+        simd::rangerRvb<F8>(px + 24 * g, o[0], o[1], o[2]);
     }
     for (int g = 0; g < K; ++g)
         for (int j = 0; j < 8; ++j)
@@ -1132,7 +1132,7 @@ __attribute__((target("avx2"))) std::size_t residuelleHuitAvx2(const float* gril
     for (; fait + 8 <= n; fait += 8) {
         float* px = rgb + 3 * fait;
         F8 e[3];
-        simd::separerRgb8(px, e);
+        simd::chargerRvb<F8>(px, e[0], e[1], e[2]);
         const I8 fini = ((e[0] - e[0]) == 0.0f) & ((e[1] - e[1]) == 0.0f) & ((e[2] - e[2]) == 0.0f);
         F8 u[3];
         for (int a = 0; a < 3; ++a) u[a] = maxi(mini(select<F8>(fini, e[a], zero), un), zero) * 48.0f;
@@ -1140,7 +1140,7 @@ __attribute__((target("avx2"))) std::size_t residuelleHuitAvx2(const float* gril
         lireTable49(grille, u, q);
         F8 o[3];
         for (int c = 0; c < 3; ++c) o[c] = select<F8>(fini, q[c], e[c]);  // not finite: as it is
-        simd::joindreRgb8(o, px);
+        simd::rangerRvb<F8>(px, o[0], o[1], o[2]);
     }
     return fait;
 }

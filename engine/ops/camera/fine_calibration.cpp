@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/compute/colour.h"
-#include "engine/compute/effets_rgb8.h"
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/fast_math.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
@@ -448,16 +448,9 @@ __attribute__((target("avx2"), always_inline)) inline void groupesAvx2(const Eta
                                                                        const std::array<std::array<float, 3>, 6>& p,
                                                                        float* px) {
     simd::F8 c[3][K];
-    for (int j = 0; j < K; ++j) {
-        simd::F8 s[3];
-        simd::separerRgb8(px + 24 * j, s);
-        for (int i = 0; i < 3; ++i) c[i][j] = s[i];
-    }
+    for (int j = 0; j < K; ++j) simd::chargerRvb<simd::F8>(px + 24 * j, c[0][j], c[1][j], c[2][j]);
     Lanes<simd::F8>::appliquer<K>(e.primairesActives, e.teintesActives, k.data(), ombres, p, c[0], c[1], c[2]);
-    for (int j = 0; j < K; ++j) {
-        const simd::F8 s[3] = {c[0][j], c[1][j], c[2][j]};
-        simd::joindreRgb8(s, px + 24 * j);
-    }
+    for (int j = 0; j < K; ++j) simd::rangerRvb<simd::F8>(px + 24 * j, c[0][j], c[1][j], c[2][j]);
 }
 
 __attribute__((target("avx2"))) std::size_t lignesAvx2(const EtalonnageFinPrepare& e, const std::array<float, 9>& k,
