@@ -26,6 +26,7 @@
 #include "engine/decode/raw_decoder.h"
 #include "engine/ops/camera/camera_profile_fit.h"
 #include "engine/ops/camera/camera_rendering_stages.h"
+#include "engine/ops/camera/camera_rendering_state.h"
 #include "engine/ops/camera/fine_calibration.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/render.h"
@@ -263,6 +264,7 @@ void BM_RouteV13(benchmark::State& state) {
     p.exposure = 1.5;
     p.cameraProfile.boitierTramevoile = profilStages().texte;
     (void)etatRenduBoitier(p.cameraProfile);
+    const std::uint64_t preparations = detail::preparationsEtatBoitier();
     for (auto _ : state) {
         std::string erreur;
         const auto image = vantorel::RawDecoder::decode(dng, o, &erreur);
@@ -277,6 +279,8 @@ void BM_RouteV13(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(out.rgb.data());
     }
+    // Camera states prepared again inside the timed renders (0 when cached).
+    state.counters["preparations"] = static_cast<double>(detail::preparationsEtatBoitier() - preparations);
 }
 BENCHMARK(BM_RouteV13)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/compute/colour.h"
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/fast_math.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
@@ -744,7 +745,8 @@ __attribute__((target("avx2"), always_inline)) inline void lireTable49(const flo
     const __m256i six = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
     const __m256i haut = _mm256_setr_epi32(3, 4, 5, 3, 4, 5, 3, 4);
     constexpr int kJ = 49 * 3, kI = 49 * 49 * 3;
-    alignas(32) float sortie[8][4];
+    __m128 sortie[8];
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
         const float* n = grille + base[j];
         __m256 acc = _mm256_mul_ps(_mm256_set1_ps(w00[j]), _mm256_maskload_ps(n, six));
@@ -754,10 +756,17 @@ __attribute__((target("avx2"), always_inline)) inline void lireTable49(const flo
         const __m128 bas = _mm256_castps256_ps128(acc);
         const __m128 dessus = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(acc, haut));
         const __m128 r = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(gk[j]), bas), _mm_mul_ps(_mm_set1_ps(fk[j]), dessus));
-        _mm_store_ps(sortie[j], r);
+        sortie[j] = r;
     }
-    for (int ch = 0; ch < 3; ++ch)
-        for (int j = 0; j < 8; ++j) q[ch][j] = sortie[j][ch];
+    // Pixel j's three channels to lane j of each channel's vector: a 4 x 4
+    // transpose in each half, values moved only.
+    const __m256 a = _mm256_set_m128(sortie[4], sortie[0]), b = _mm256_set_m128(sortie[5], sortie[1]);
+    const __m256 c = _mm256_set_m128(sortie[6], sortie[2]), d = _mm256_set_m128(sortie[7], sortie[3]);
+    const __m256 bas01 = _mm256_unpacklo_ps(a, b), bas23 = _mm256_unpacklo_ps(c, d);
+    const __m256 haut01 = _mm256_unpackhi_ps(a, b), haut23 = _mm256_unpackhi_ps(c, d);
+    q[0] = reinterpret_cast<F8>(_mm256_shuffle_ps(bas01, bas23, _MM_SHUFFLE(1, 0, 1, 0)));
+    q[1] = reinterpret_cast<F8>(_mm256_shuffle_ps(bas01, bas23, _MM_SHUFFLE(3, 2, 3, 2)));
+    q[2] = reinterpret_cast<F8>(_mm256_shuffle_ps(haut01, haut23, _MM_SHUFFLE(1, 0, 1, 0)));
 }
 
 // chercher, then teinte's return to the input primaries and luminance
@@ -924,6 +933,7 @@ __attribute__((target("avx2"), always_inline)) inline F8 racineCubiqueInverse8(F
     const F8 tiers = __builtin_convertvector(fastmath::bitsOf(a), F8) * (1.0f / 3.0f);
     F8 y = fastmath::bits<F8>(1419967117 - __builtin_convertvector(tiers, I8));
     const F8 a3 = a * (1.0f / 3.0f);
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) y = y * (4.0f / 3.0f - a3 * (y * y * y));
     return y;
 }
@@ -985,101 +995,127 @@ __attribute__((target("avx2"), always_inline)) inline void etirer8(const F8* v, 
 }
 
 // The exports-table tone (highlight shoulder included) and the red/green
-// balance on eight pixels, single precision; lanes not finite after the
-// inverse matrix go to `seul`, the one-pixel form.
-__attribute__((target("avx2"))) std::size_t tonHuitAvx2(const TonLanes& L, float* rgb, std::size_t n,
-                                                        void (*seul)(const void*, float*), const void* contexte) {
+// balance on K groups of eight pixels side by side (each step done for every
+// group before the next, so that their chains of dependent steps overlap),
+// single precision; lanes not finite after the inverse matrix go to `seul`,
+// the one-pixel form. A branch taken for one group is taken for all: its
+// results are selected only into the lanes that need them, so each lane's
+// value is the same whatever K.
+template <int K>
+__attribute__((target("avx2"), always_inline)) inline void tonGroupes(const TonLanes& L, float* px,
+                                                                      void (*seul)(const void*, float*),
+                                                                      const void* contexte) {
     using simd::select;
     const F8 zero = F8{} + 0.0f, un = F8{} + 1.0f;
     const float* M = L.inverse.data();
     const float echelle = static_cast<float>(48.0 / std::cbrt(4.0));
     const bool equilibre = L.rouges != 0 || L.verts != 0;
-    std::size_t fait = 0;
-    for (; fait + 8 <= n; fait += 8) {
-        float* px = rgb + 3 * fait;
-        float plans[3][8];
-        for (int j = 0; j < 8; ++j)
-            for (int c = 0; c < 3; ++c) plans[c][j] = px[3 * j + c];
-        F8 e[3];
-        for (int c = 0; c < 3; ++c) std::memcpy(&e[c], plans[c], sizeof(F8));
-        F8 t[3];
-        for (int r = 0; r < 3; ++r) t[r] = M[3 * r] * e[0] + M[3 * r + 1] * e[1] + M[3 * r + 2] * e[2];
-        const F8 v = maxi(maxi(t[0], t[1]), t[2]);
-        const I8 ici = ((t[0] - t[0]) == 0.0f) & ((t[1] - t[1]) == 0.0f) & ((t[2] - t[2]) == 0.0f);
-        const I8 epaule = ici & (v > 1.0f);
-        bool uneEpaule = false;
-        for (int j = 0; j < 8; ++j) uneEpaule = uneEpaule || epaule[j] != 0;
+    F8 e[K][3], t[K][3], v[K], inverse[K], q[K][3];
+    I8 ici[K], epaule[K];
+    bool uneEpaule = false;
+    for (int g = 0; g < K; ++g) {
+        simd::chargerRvb<F8>(px + 24 * g, e[g][0], e[g][1], e[g][2]);
+        for (int r = 0; r < 3; ++r) t[g][r] = M[3 * r] * e[g][0] + M[3 * r + 1] * e[g][1] + M[3 * r + 2] * e[g][2];
+        v[g] = maxi(maxi(t[g][0], t[g][1]), t[g][2]);
+        ici[g] = ((t[g][0] - t[g][0]) == 0.0f) & ((t[g][1] - t[g][1]) == 0.0f) & ((t[g][2] - t[g][2]) == 0.0f);
+        epaule[g] = ici[g] & (v[g] > 1.0f);
+        for (int j = 0; j < 8; ++j) uneEpaule = uneEpaule || epaule[g][j] != 0;
         // Above 1 the table is read at the colour over its brightest channel.
-        const F8 inverse = un / select<F8>(epaule, v, un);
-        // The table at cube-root axes: node and fraction per axis.
-        F8 u[3];
-        for (int a = 0; a < 3; ++a) {
-            const F8 x = maxi(mini(select<F8>(ici, t[a] * inverse, zero), F8{} + 4.0f), zero);
-            u[a] = mini(racineCubique8(x) * echelle, F8{} + 48.0f);
-        }
-        F8 q[3];
-        lireTable49(L.grille, u, q);
-        if (uneEpaule) {
-            // The highlight shoulder, its power twin and the desaturation.
-            F8 s[3];
-            etirer8(q, v, false, s);
-            if (L.puissance > 0) {
-                F8 sp[3];
-                etirer8(q, v, true, sp);
-                for (int c = 0; c < 3; ++c) s[c] = s[c] + L.puissance * (sp[c] - s[c]);
-            }
-            if (L.desaturation > 0) {
-                const F8 mn = mini(mini(t[0], t[1]), t[2]);
-                F8 g = ((v - mn) * inverse - 0.04f) * (1.0f / 0.11f);  // the shoulder's lanes: inverse is 1 / v
-                g = maxi(mini(g, un), zero);
-                const F8 d = (1.0f - g * g * (3.0f - 2.0f * g)) * L.desaturation * mini(lanes::log2Positif(v), un);
-                const F8 lum = 0.2627f * s[0] + 0.678f * s[1] + 0.0593f * s[2];
-                for (int c = 0; c < 3; ++c) s[c] = select<F8>(d > 0.0f, s[c] + d * (lum - s[c]), s[c]);
-            }
-            for (int c = 0; c < 3; ++c) q[c] = select<F8>(epaule, s[c], q[c]);
-        }
-        if (equilibre) {
-            const float* X3 = L.versXyz.data();
-            const F8 X = X3[0] * q[0] + X3[1] * q[1] + X3[2] * q[2];
-            const F8 Y = X3[3] * q[0] + X3[4] * q[1] + X3[5] * q[2];
-            const F8 fx = labF8(X * (1.0f / L.blanc[0])), fy = labF8(Y * (1.0f / L.blanc[1]));
-            const F8 a = 500.0f * (fx - fy);
-            const F8 force = select<F8>(a >= 0.0f, F8{} + L.rouges, F8{} + L.verts);
-            const F8 absA = select<F8>(a < 0.0f, -a, a);
-            const I8 bouge = (absA >= 1e-9f) & (force != 0.0f);
-            const float* S = L.versSrgb.data();
-            F8 borne[3];
-            for (int r = 0; r < 3; ++r)
-                borne[r] = maxi(mini(S[3 * r] * q[0] + S[3 * r + 1] * q[1] + S[3 * r + 2] * q[2], un), zero);
-            F8 mx = un, mn = un;
-            const I8 sombre = bouge & (mini(mini(borne[0], borne[1]), borne[2]) < 0.06f);
-            bool unSombre = false;
-            for (int j = 0; j < 8; ++j) unSombre = unSombre || sombre[j] != 0;
-            if (unSombre) {
-                // Encoded smallest above 0.27 and largest at most 1 elsewhere: no guard there.
-                const F8 e0 = fastmath::encodeSrgb(borne[0]), e1 = fastmath::encodeSrgb(borne[1]),
-                         e2 = fastmath::encodeSrgb(borne[2]);
-                mx = select<F8>(sombre, maxi(maxi(e0, e1), e2), un);
-                mn = select<F8>(sombre, mini(mini(e0, e1), e2), un);
-            }
-            F8 g = ((mx - mn) / select<F8>(mx <= 0.0f, un, mx) - 0.75f) * 4.0f;
-            g = select<F8>(mx <= 0.0f, zero, maxi(mini(g, un), zero));
-            const F8 garde = 1.0f - g * g * (3.0f - 2.0f * g);
-            const F8 racine = reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(a * a + 1.0f)));
-            const F8 a2 = a - garde * force * (racine - 1.0f);
-            const F8 dX = L.blanc[0] * labFInverse8(fy + a2 * (1.0f / 500.0f)) - X;
-            const float* D = L.depuisXyz.data();
-            for (int c = 0; c < 3; ++c) q[c] = select<F8>(bouge, q[c] + dX * D[3 * c], q[c]);
-        }
-        for (int c = 0; c < 3; ++c) {
-            const F8 o = select<F8>(ici, q[c], e[c]);
-            std::memcpy(plans[c], &o, sizeof(F8));
-        }
-        for (int j = 0; j < 8; ++j)
-            for (int c = 0; c < 3; ++c) px[3 * j + c] = plans[c][j];
-        for (int j = 0; j < 8; ++j)
-            if (ici[j] == 0) seul(contexte, px + 3 * j);
+        inverse[g] = un / select<F8>(epaule[g], v[g], un);
     }
+    // The table at cube-root axes: node and fraction per axis.
+    F8 u[K][3];
+#pragma GCC unroll 3
+    for (int a = 0; a < 3; ++a)
+#pragma GCC unroll 2
+        for (int g = 0; g < K; ++g) {
+            const F8 x = maxi(mini(select<F8>(ici[g], t[g][a] * inverse[g], zero), F8{} + 4.0f), zero);
+            u[g][a] = mini(racineCubique8(x) * echelle, F8{} + 48.0f);
+        }
+    for (int g = 0; g < K; ++g) lireTable49(L.grille, u[g], q[g]);
+    if (uneEpaule) {
+        // The highlight shoulder, its power twin and the desaturation.
+        F8 s[K][3];
+        for (int g = 0; g < K; ++g) etirer8(q[g], v[g], false, s[g]);
+        if (L.puissance > 0) {
+            F8 sp[K][3];
+            for (int g = 0; g < K; ++g) etirer8(q[g], v[g], true, sp[g]);
+            for (int g = 0; g < K; ++g)
+                for (int c = 0; c < 3; ++c) s[g][c] = s[g][c] + L.puissance * (sp[g][c] - s[g][c]);
+        }
+        if (L.desaturation > 0) {
+            for (int g = 0; g < K; ++g) {
+                const F8 mn = mini(mini(t[g][0], t[g][1]), t[g][2]);
+                F8 w = ((v[g] - mn) * inverse[g] - 0.04f) * (1.0f / 0.11f);  // the shoulder's lanes: inverse is 1 / v
+                w = maxi(mini(w, un), zero);
+                const F8 d =
+                    (1.0f - w * w * (3.0f - 2.0f * w)) * L.desaturation * mini(lanes::log2Positif(v[g]), un);
+                const F8 lum = 0.2627f * s[g][0] + 0.678f * s[g][1] + 0.0593f * s[g][2];
+                for (int c = 0; c < 3; ++c) s[g][c] = select<F8>(d > 0.0f, s[g][c] + d * (lum - s[g][c]), s[g][c]);
+            }
+        }
+        for (int g = 0; g < K; ++g)
+            for (int c = 0; c < 3; ++c) q[g][c] = select<F8>(epaule[g], s[g][c], q[g][c]);
+    }
+    if (equilibre) {
+        const float* X3 = L.versXyz.data();
+        const float* S = L.versSrgb.data();
+        F8 X[K], fy[K], a[K], force[K], borne[K][3];
+        I8 bouge[K], sombre[K];
+        bool unSombre = false;
+        for (int g = 0; g < K; ++g) {
+            X[g] = X3[0] * q[g][0] + X3[1] * q[g][1] + X3[2] * q[g][2];
+            const F8 Y = X3[3] * q[g][0] + X3[4] * q[g][1] + X3[5] * q[g][2];
+            const F8 fx = labF8(X[g] * (1.0f / L.blanc[0]));
+            fy[g] = labF8(Y * (1.0f / L.blanc[1]));
+            a[g] = 500.0f * (fx - fy[g]);
+            force[g] = select<F8>(a[g] >= 0.0f, F8{} + L.rouges, F8{} + L.verts);
+            const F8 absA = select<F8>(a[g] < 0.0f, -a[g], a[g]);
+            bouge[g] = (absA >= 1e-9f) & (force[g] != 0.0f);
+            for (int r = 0; r < 3; ++r)
+                borne[g][r] =
+                    maxi(mini(S[3 * r] * q[g][0] + S[3 * r + 1] * q[g][1] + S[3 * r + 2] * q[g][2], un), zero);
+            sombre[g] = bouge[g] & (mini(mini(borne[g][0], borne[g][1]), borne[g][2]) < 0.06f);
+            for (int j = 0; j < 8; ++j) unSombre = unSombre || sombre[g][j] != 0;
+        }
+        F8 mx[K], mn[K];
+        for (int g = 0; g < K; ++g) mx[g] = mn[g] = un;
+        if (unSombre) {
+            // Encoded smallest above 0.27 and largest at most 1 elsewhere: no guard there.
+            for (int g = 0; g < K; ++g) {
+                const F8 e0 = fastmath::encodeSrgb(borne[g][0]), e1 = fastmath::encodeSrgb(borne[g][1]),
+                         e2 = fastmath::encodeSrgb(borne[g][2]);
+                mx[g] = select<F8>(sombre[g], maxi(maxi(e0, e1), e2), un);
+                mn[g] = select<F8>(sombre[g], mini(mini(e0, e1), e2), un);
+            }
+        }
+        const float* D = L.depuisXyz.data();
+        for (int g = 0; g < K; ++g) {
+            F8 w = ((mx[g] - mn[g]) / select<F8>(mx[g] <= 0.0f, un, mx[g]) - 0.75f) * 4.0f;
+            w = select<F8>(mx[g] <= 0.0f, zero, maxi(mini(w, un), zero));
+            const F8 garde = 1.0f - w * w * (3.0f - 2.0f * w);
+            const F8 racine = reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(a[g] * a[g] + 1.0f)));
+            const F8 a2 = a[g] - garde * force[g] * (racine - 1.0f);
+            const F8 dX = L.blanc[0] * labFInverse8(fy[g] + a2 * (1.0f / 500.0f)) - X[g];
+            for (int c = 0; c < 3; ++c) q[g][c] = select<F8>(bouge[g], q[g][c] + dX * D[3 * c], q[g][c]);
+        }
+    }
+    for (int g = 0; g < K; ++g) {
+        F8 o[3];
+        for (int c = 0; c < 3; ++c) o[c] = select<F8>(ici[g], q[g][c], e[g][c]);
+        simd::rangerRvb<F8>(px + 24 * g, o[0], o[1], o[2]);
+    }
+    for (int g = 0; g < K; ++g)
+        for (int j = 0; j < 8; ++j)
+            if (ici[g][j] == 0) seul(contexte, px + 3 * (8 * g + j));
+}
+
+// tonGroupes over a row: sixteen pixels at a time, then eight.
+__attribute__((target("avx2"))) std::size_t tonHuitAvx2(const TonLanes& L, float* rgb, std::size_t n,
+                                                        void (*seul)(const void*, float*), const void* contexte) {
+    std::size_t fait = 0;
+    for (; fait + 16 <= n; fait += 16) tonGroupes<2>(L, rgb + 3 * fait, seul, contexte);
+    for (; fait + 8 <= n; fait += 8) tonGroupes<1>(L, rgb + 3 * fait, seul, contexte);
     return fait;
 }
 
@@ -1095,22 +1131,16 @@ __attribute__((target("avx2"))) std::size_t residuelleHuitAvx2(const float* gril
     std::size_t fait = 0;
     for (; fait + 8 <= n; fait += 8) {
         float* px = rgb + 3 * fait;
-        float plans[3][8];
-        for (int j = 0; j < 8; ++j)
-            for (int c = 0; c < 3; ++c) plans[c][j] = px[3 * j + c];
         F8 e[3];
-        for (int c = 0; c < 3; ++c) std::memcpy(&e[c], plans[c], sizeof(F8));
+        simd::chargerRvb<F8>(px, e[0], e[1], e[2]);
         const I8 fini = ((e[0] - e[0]) == 0.0f) & ((e[1] - e[1]) == 0.0f) & ((e[2] - e[2]) == 0.0f);
         F8 u[3];
         for (int a = 0; a < 3; ++a) u[a] = maxi(mini(select<F8>(fini, e[a], zero), un), zero) * 48.0f;
         F8 q[3];
         lireTable49(grille, u, q);
-        for (int c = 0; c < 3; ++c) {
-            const F8 o = select<F8>(fini, q[c], e[c]);  // not finite: as it is
-            std::memcpy(plans[c], &o, sizeof(F8));
-        }
-        for (int j = 0; j < 8; ++j)
-            for (int c = 0; c < 3; ++c) px[3 * j + c] = plans[c][j];
+        F8 o[3];
+        for (int c = 0; c < 3; ++c) o[c] = select<F8>(fini, q[c], e[c]);  // not finite: as it is
+        simd::rangerRvb<F8>(px, o[0], o[1], o[2]);
     }
     return fait;
 }

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/compute/colour.h"
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/fast_math.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
@@ -311,93 +312,121 @@ struct Lanes {
         return sel(i == 0, bc(t0), r);
     }
 
+    // K groups of lanes side by side: each step is done for every group
+    // before the next, so that the groups' chains of dependent steps overlap.
+    // Each lane does the same operations whatever K.
+    template <int K>
     static ARL_SIMD_INLINE void appliquer(const bool primaires, const bool teintes, const float* k, float ombres,
-                                          const std::array<std::array<float, 3>, 6>& p, V& R, V& G, V& B) {
-        V c0 = R, c1 = G, c2 = B;
+                                          const std::array<std::array<float, 3>, 6>& p, V* R, V* G, V* B) {
         if (primaires) {
-            const V l0 = decoder(borner(c0, 0.0f, 1.0f));
-            const V l1 = decoder(borner(c1, 0.0f, 1.0f));
-            const V l2 = decoder(borner(c2, 0.0f, 1.0f));
-            V m0 = k[0] * l0 + k[1] * l1 + k[2] * l2;
-            V m1 = k[3] * l0 + k[4] * l1 + k[5] * l2;
-            V m2 = k[6] * l0 + k[7] * l1 + k[8] * l2;
-            if (ombres != 0) {
-                V y = couleur::luma(m0, m1, m2);
-                y = sel(y < 0.0f, bc(0.0f), y);  // std::max(y, 0)
-                const V o = serrer(1.0f - y * (1.0f / 0.18f), 0.0f, 1.0f);
-                const V t = fastmath::exp(ombres * o * o);
-                m0 *= t;
-                m1 *= 1.0f / (t * t);
-                m2 *= t;
+            V l0[K], l1[K], l2[K];
+            for (int j = 0; j < K; ++j) {
+                l0[j] = decoder(borner(R[j], 0.0f, 1.0f));
+                l1[j] = decoder(borner(G[j], 0.0f, 1.0f));
+                l2[j] = decoder(borner(B[j], 0.0f, 1.0f));
             }
-            c0 = encoder(borner(m0, 0.0f, 1.0f));
-            c1 = encoder(borner(m1, 0.0f, 1.0f));
-            c2 = encoder(borner(m2, 0.0f, 1.0f));
+            V m0[K], m1[K], m2[K];
+            for (int j = 0; j < K; ++j) {
+                m0[j] = k[0] * l0[j] + k[1] * l1[j] + k[2] * l2[j];
+                m1[j] = k[3] * l0[j] + k[4] * l1[j] + k[5] * l2[j];
+                m2[j] = k[6] * l0[j] + k[7] * l1[j] + k[8] * l2[j];
+            }
+            if (ombres != 0) {
+                V t[K];
+                for (int j = 0; j < K; ++j) {
+                    V y = couleur::luma(m0[j], m1[j], m2[j]);
+                    y = sel(y < 0.0f, bc(0.0f), y);  // std::max(y, 0)
+                    const V o = serrer(1.0f - y * (1.0f / 0.18f), 0.0f, 1.0f);
+                    t[j] = fastmath::exp(ombres * o * o);
+                }
+                for (int j = 0; j < K; ++j) {
+                    m0[j] *= t[j];
+                    m1[j] *= 1.0f / (t[j] * t[j]);
+                    m2[j] *= t[j];
+                }
+            }
+            for (int j = 0; j < K; ++j) {
+                R[j] = encoder(borner(m0[j], 0.0f, 1.0f));
+                G[j] = encoder(borner(m1[j], 0.0f, 1.0f));
+                B[j] = encoder(borner(m2[j], 0.0f, 1.0f));
+            }
         }
         if (teintes) {
-            const V a = c0, b = c1, d = c2;
-            V x = a - 0.5f * b - 0.5f * d;
-            V y = 0.8660254037844386f * (b - d);
-            const V chroma = racine(x * x + y * y);
-            const I gris = ~(chroma > 1e-7f);
-            const V h = angleDegres(y, x);
-            // The first of 0..4 whose upper centre h is below, else 5.
-            I bas = fastmath::bci<V>(5);
+            V x[K], y[K], chroma[K], h[K];
+            for (int j = 0; j < K; ++j) {
+                x[j] = R[j] - 0.5f * G[j] - 0.5f * B[j];
+                y[j] = 0.8660254037844386f * (G[j] - B[j]);
+                chroma[j] = racine(x[j] * x[j] + y[j] * y[j]);
+            }
+            for (int j = 0; j < K; ++j) h[j] = angleDegres(y[j], x[j]);
             static constexpr float kCentres[7] = {0, 30, 60, 120, 240, 300, 360};
-            for (int i = 4; i >= 0; --i) bas = simd::select<I>(h < kCentres[i + 1], fastmath::bci<V>(i), bas);
-            const V cBas = choisir(bas, kCentres[0], kCentres[1], kCentres[2], kCentres[3], kCentres[4], kCentres[5]);
-            const V largeur = choisir(bas, 1.0f / 30, 1.0f / 30, 1.0f / 60, 1.0f / 120, 1.0f / 60, 1.0f / 60);
-            const V u = serrer((h - cBas) * largeur, 0.0f, 1.0f);
-            const V sn = sinusCourt(1.5707963267948966f * u);
-            const V f = sn * sn;
-            const I haut = simd::select<I>(bas == 5, fastmath::bci<V>(0), bas + 1);
-            const auto plage = [&](int q) {
-                const V vb = choisir(bas, p[0][q], p[1][q], p[2][q], p[3][q], p[4][q], p[5][q]);
-                const V vh = choisir(haut, p[0][q], p[1][q], p[2][q], p[3][q], p[4][q], p[5][q]);
-                return (1.0f - f) * vb + f * vh;
+            I bas[K], haut[K];
+            V f[K];
+            for (int j = 0; j < K; ++j) {
+                // The first of 0..4 whose upper centre h is below, else 5.
+                bas[j] = fastmath::bci<V>(5);
+                for (int i = 4; i >= 0; --i)
+                    bas[j] = simd::select<I>(h[j] < kCentres[i + 1], fastmath::bci<V>(i), bas[j]);
+                const V cBas =
+                    choisir(bas[j], kCentres[0], kCentres[1], kCentres[2], kCentres[3], kCentres[4], kCentres[5]);
+                const V largeur = choisir(bas[j], 1.0f / 30, 1.0f / 30, 1.0f / 60, 1.0f / 120, 1.0f / 60, 1.0f / 60);
+                const V u = serrer((h[j] - cBas) * largeur, 0.0f, 1.0f);
+                const V sn = sinusCourt(1.5707963267948966f * u);
+                f[j] = sn * sn;
+                haut[j] = simd::select<I>(bas[j] == 5, fastmath::bci<V>(0), bas[j] + 1);
+            }
+            const auto plage = [&](int j, int q) {
+                const V vb = choisir(bas[j], p[0][q], p[1][q], p[2][q], p[3][q], p[4][q], p[5][q]);
+                const V vh = choisir(haut[j], p[0][q], p[1][q], p[2][q], p[3][q], p[4][q], p[5][q]);
+                return (1.0f - f[j]) * vb + f[j] * vh;
             };
-            const V dT = plage(0), dS = plage(1), dL = plage(2);
-            const V theta = dT * (30.0f / 100.0f * 3.141592653589793f / 180.0f);
-            V echelle = 1.0f + dS * 0.01f;
-            echelle = sel(echelle < 0.0f, bc(0.0f), echelle);  // std::max(e, 0)
-            const V co = cosinusCourt(theta), si = sinusCourt(theta);
-            const V x2 = (x * co - y * si) * echelle, y2 = (x * si + y * co) * echelle;
-            x = x2;
-            y = y2;
-            V q = chroma * (1.0f / 0.15f);
-            q = sel(1.0f < q, bc(1.0f), q);  // std::min(q, 1)
-            const V yc = couleur::luma(a, b, d) * (1.0f + dL * 0.005f * (q * q * (3.0f - 2.0f * q)));
-            const V n0 = yc + 0.7874f * x - 0.3712362230889294f * y;
-            const V n1 = yc - couleur::kLumaR * x + 0.2061140461006964f * y;
-            const V n2 = yc - couleur::kLumaR * x - 0.9485864922785552f * y;
-            c0 = sel(gris, c0, n0);
-            c1 = sel(gris, c1, n1);
-            c2 = sel(gris, c2, n2);
-            c0 = borner(c0, 0.0f, 1.0f);
-            c1 = borner(c1, 0.0f, 1.0f);
-            c2 = borner(c2, 0.0f, 1.0f);
+            V dL[K], co[K], si[K], echelle[K];
+            for (int j = 0; j < K; ++j) {
+                const V dT = plage(j, 0), dS = plage(j, 1);
+                dL[j] = plage(j, 2);
+                const V theta = dT * (30.0f / 100.0f * 3.141592653589793f / 180.0f);
+                echelle[j] = 1.0f + dS * 0.01f;
+                echelle[j] = sel(echelle[j] < 0.0f, bc(0.0f), echelle[j]);  // std::max(e, 0)
+                co[j] = cosinusCourt(theta);
+                si[j] = sinusCourt(theta);
+            }
+            for (int j = 0; j < K; ++j) {
+                const V a = R[j], b = G[j], d = B[j];
+                const I gris = ~(chroma[j] > 1e-7f);
+                const V x2 = (x[j] * co[j] - y[j] * si[j]) * echelle[j],
+                        y2 = (x[j] * si[j] + y[j] * co[j]) * echelle[j];
+                V q = chroma[j] * (1.0f / 0.15f);
+                q = sel(1.0f < q, bc(1.0f), q);  // std::min(q, 1)
+                const V yc = couleur::luma(a, b, d) * (1.0f + dL[j] * 0.005f * (q * q * (3.0f - 2.0f * q)));
+                const V n0 = yc + 0.7874f * x2 - 0.3712362230889294f * y2;
+                const V n1 = yc - couleur::kLumaR * x2 + 0.2061140461006964f * y2;
+                const V n2 = yc - couleur::kLumaR * x2 - 0.9485864922785552f * y2;
+                R[j] = borner(sel(gris, a, n0), 0.0f, 1.0f);
+                G[j] = borner(sel(gris, b, n1), 0.0f, 1.0f);
+                B[j] = borner(sel(gris, d, n2), 0.0f, 1.0f);
+            }
         }
-        R = c0;
-        G = c1;
-        B = c2;
     }
 
-    // Pixels [0, n) of an interleaved row, N at a time; returns how many were done.
-    template <int N>
+    // Pixels [0, n) of an interleaved row, K groups of N at a time; returns
+    // how many were done.
+    template <int N, int K>
     static ARL_SIMD_INLINE std::size_t ligne(const EtalonnageFinPrepare& e, const std::array<float, 9>& k, float ombres,
                                              const std::array<std::array<float, 3>, 6>& p, float* rgb,
                                              std::size_t n) {
         std::size_t fait = 0;
-        for (; fait + N <= n; fait += N) {
+        for (; fait + N * K <= n; fait += N * K) {
             float* px = rgb + 3 * fait;
-            float plans[3][N];
-            for (int j = 0; j < N; ++j)
-                for (int c = 0; c < 3; ++c) plans[c][j] = px[3 * j + c];
-            V c[3];
-            for (int i = 0; i < 3; ++i) std::memcpy(&c[i], plans[i], sizeof(V));
-            appliquer(e.primairesActives, e.teintesActives, k.data(), ombres, p, c[0], c[1], c[2]);
-            for (int i = 0; i < 3; ++i) std::memcpy(plans[i], &c[i], sizeof(V));
-            for (int j = 0; j < N; ++j)
+            V c[3][K];
+            float plans[3][N * K];
+            for (int j = 0; j < N * K; ++j)
+                for (int i = 0; i < 3; ++i) plans[i][j] = px[3 * j + i];
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < K; ++j) std::memcpy(&c[i][j], plans[i] + N * j, sizeof(V));
+            appliquer<K>(e.primairesActives, e.teintesActives, k.data(), ombres, p, c[0], c[1], c[2]);
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < K; ++j) std::memcpy(plans[i] + N * j, &c[i][j], sizeof(V));
+            for (int j = 0; j < N * K; ++j)
                 for (int i = 0; i < 3; ++i) px[3 * j + i] = plans[i][j];
         }
         return fait;
@@ -406,15 +435,32 @@ struct Lanes {
 
 std::size_t lignesSse(const EtalonnageFinPrepare& e, const std::array<float, 9>& k, float ombres,
                       const std::array<std::array<float, 3>, 6>& p, float* rgb, std::size_t n) {
-    return Lanes<simd::F4>::ligne<4>(e, k, ombres, p, rgb, n);
+    const std::size_t fait = Lanes<simd::F4>::ligne<4, 2>(e, k, ombres, p, rgb, n);
+    return fait + Lanes<simd::F4>::ligne<4, 1>(e, k, ombres, p, rgb + 3 * fait, n - fait);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+// K groups of eight pixels, their channels split and joined by blends and
+// permutes.
+template <int K>
+__attribute__((target("avx2"), always_inline)) inline void groupesAvx2(const EtalonnageFinPrepare& e,
+                                                                       const std::array<float, 9>& k, float ombres,
+                                                                       const std::array<std::array<float, 3>, 6>& p,
+                                                                       float* px) {
+    simd::F8 c[3][K];
+    for (int j = 0; j < K; ++j) simd::chargerRvb<simd::F8>(px + 24 * j, c[0][j], c[1][j], c[2][j]);
+    Lanes<simd::F8>::appliquer<K>(e.primairesActives, e.teintesActives, k.data(), ombres, p, c[0], c[1], c[2]);
+    for (int j = 0; j < K; ++j) simd::rangerRvb<simd::F8>(px + 24 * j, c[0][j], c[1][j], c[2][j]);
+}
+
 __attribute__((target("avx2"))) std::size_t lignesAvx2(const EtalonnageFinPrepare& e, const std::array<float, 9>& k,
                                                        float ombres, const std::array<std::array<float, 3>, 6>& p,
                                                        float* rgb, std::size_t n) {
-    const std::size_t fait = Lanes<simd::F8>::ligne<8>(e, k, ombres, p, rgb, n);
-    return fait + Lanes<simd::F4>::ligne<4>(e, k, ombres, p, rgb + 3 * fait, n - fait);
+    // Sixteen pixels at a time, then eight.
+    std::size_t fait = 0;
+    for (; fait + 16 <= n; fait += 16) groupesAvx2<2>(e, k, ombres, p, rgb + 3 * fait);
+    for (; fait + 8 <= n; fait += 8) groupesAvx2<1>(e, k, ombres, p, rgb + 3 * fait);
+    return fait + Lanes<simd::F4>::ligne<4, 1>(e, k, ombres, p, rgb + 3 * fait, n - fait);
 }
 #endif
 
@@ -423,7 +469,8 @@ __attribute__((target("avx2"))) std::size_t lignesAvx2(const EtalonnageFinPrepar
 void EtalonnageFinPrepare::appliquerRapide(float* rgb) const {
     if (neutre) return;
     simd::F4 c[3] = {simd::F4{rgb[0], 0, 0, 0}, simd::F4{rgb[1], 0, 0, 0}, simd::F4{rgb[2], 0, 0, 0}};
-    Lanes<simd::F4>::appliquer(primairesActives, teintesActives, matriceF_.data(), ombresF_, plagesF_, c[0], c[1], c[2]);
+    Lanes<simd::F4>::appliquer<1>(primairesActives, teintesActives, matriceF_.data(), ombresF_, plagesF_, &c[0], &c[1],
+                                  &c[2]);
     for (int i = 0; i < 3; ++i) rgb[i] = c[i][0];
 }
 

@@ -347,6 +347,42 @@ TEST(CameraRenderingStages, ExportsToneEightLanesWithinToleranceOfTheDoubleForm)
     }
 }
 
+// The row runs two groups of eight side by side, and a branch one group
+// needs (a highlight shoulder, a dark colour to balance, a lane left to the
+// one-pixel form) runs for both: each pixel must keep the bits it gets in a
+// group of its own, whichever group needed the branch.
+TEST(CameraRenderingStages, ExportsTonePairedGroupsGiveTheBitsOfSingleGroups) {
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> moyen(0.05f, 0.9f), vif(0.0f, 2.5f), sombre(0.0f, 0.03f);
+    Etat e = etatNeutre();
+    e.calibration = grilleExports();
+    e.matrixInverse = {1.1, -0.05, -0.05, -0.02, 1.04, -0.02, 0, -0.1, 1.1};
+    e.notIlce7rm3 = true;
+    e.calibrationFlag = true;
+    e.equilibreRouges = 0.4;
+    e.equilibreVerts = 0.25;
+    // Kinds of eight-pixel groups: mid-tones only, highlights past 1, dark colours, one NaN among mid-tones.
+    const auto groupe = [&](int sorte, float* p) {
+        for (int i = 0; i < 24; ++i) p[i] = sorte == 1 ? vif(gen) : sorte == 2 ? sombre(gen) : moyen(gen);
+        if (sorte == 3) p[7] = std::nanf("");
+    };
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b) {
+            SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b));
+            ImageF32 ligne(16, 1);
+            groupe(a, ligne.data.data());
+            groupe(b, ligne.data.data() + 24);
+            ImageF32 premier(8, 1), second(8, 1);
+            std::copy_n(ligne.data.begin(), 24, premier.data.begin());
+            std::copy_n(ligne.data.begin() + 24, 24, second.data.begin());
+            appliquerTonBoitier(ligne, e, 1.5);
+            appliquerTonBoitier(premier, e, 1.5);
+            appliquerTonBoitier(second, e, 1.5);
+            EXPECT_EQ(std::memcmp(ligne.data.data(), premier.data.data(), 24 * sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(ligne.data.data() + 24, second.data.data(), 24 * sizeof(float)), 0);
+        }
+}
+
 TEST(CameraRenderingStages, ToneWithoutExportsIsTheCameraCurve) {
     Etat e = etatNeutre();
     for (int i = 0; i < 32; ++i) {

@@ -207,9 +207,10 @@ TEST(FineCalibration, SinglePrecisionFormWithinOneSixteenBitLevelOfTheFormula) {
     }
 }
 
-// The row form runs several pixels per vector: each pixel must come out with
-// the one-pixel form's very bits, whatever its place in the row (vector body
-// or tail), for every group of settings and for edge values.
+// The row form runs several pixels per vector, and two vectors side by side:
+// each pixel must come out with the one-pixel form's very bits, whatever its
+// place in the row (paired groups, a single group or the tail), for every
+// group of settings and for edge values.
 TEST(FineCalibration, RowFormGivesTheOnePixelFormsBits) {
     std::mt19937 gen(7);
     std::uniform_real_distribution<double> reglage(-100, 100);
@@ -228,7 +229,9 @@ TEST(FineCalibration, RowFormGivesTheOnePixelFormsBits) {
         if (essai == 2) e.primaires = {}, e.ombresTeinte = 0;
         if (essai == 3) e.ombresTeinte = 0;
         const EtalonnageFinPrepare p(e);
-        for (const std::size_t n : {std::size_t(1), std::size_t(7), std::size_t(8), std::size_t(13), std::size_t(4099)}) {
+        // 31 = 16 + 8 + 4 + 3: two eight-lane groups side by side, one alone, four lanes, then one at a time.
+        for (const std::size_t n :
+             {std::size_t(1), std::size_t(7), std::size_t(8), std::size_t(13), std::size_t(31), std::size_t(4099)}) {
             std::vector<float> ligne(3 * n);
             for (std::size_t i = 0; i < ligne.size(); ++i) {
                 ligne[i] = canal(gen);
