@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/compute/colour.h"
 #include "engine/compute/kernel_clones.h"
@@ -165,6 +166,15 @@ ARL_SIMD_INLINE F clamp8(F v, float lo, float hi) {
     return v > hi ? hi : v;
 }
 
+// weight() on kVoies lanes: the same operations, the same bits.
+ARL_SIMD_INLINE F weight8(F y, float v) {
+    const F a = clamp8(y / 0.08f, 0.0f, 1.0f);
+    const F b = clamp8((y - 0.92f) / 0.07999998f, 0.0f, 1.0f);
+    F w = a * a * (3.0f - 2.0f * a) * (1.0f - b * b * (3.0f - 2.0f * b));
+    if (v > 0.0f) w = (v * 4.0f * y * (1.0f - y) + (1.0f - v)) * w;
+    return w;
+}
+
 // One row: weights per pixel, the noise of kVoies pixels at a time where any
 // of them takes grain, then the pixels.
 ARL_KERNEL_CLONES
@@ -174,14 +184,15 @@ void grainRow(float* row, int width, int y, const Prepared& p, bool relative) {
     const bool colour = p.c > 0.0f;
     for (int x0 = 0; x0 < width; x0 += kVoies) {
         const int count = std::min(kVoies, width - x0);
-        float w[kVoies];
-        bool any = false;
+        F lum{};  // lanes past the row's end weigh 0
         for (int i = 0; i < count; ++i) {
             const float* px = row + 3 * (x0 + i);
-            const float lum = couleur::lumaFma(px[0], px[1], px[2]);
-            w[i] = weight(lum, p.v);
-            any = any || w[i] > 0.0f;
+            lum[i] = couleur::lumaFma(px[0], px[1], px[2]);
         }
+        const F w = weight8(lum, p.v);
+        const I prend = w > 0.0f;
+        bool any = false;
+        for (int i = 0; i < kVoies; ++i) any = any || prend[i] != 0;
         if (!any) continue;
         F fx;
         for (int i = 0; i < kVoies; ++i) fx[i] = static_cast<float>(x0 + i);
@@ -200,21 +211,36 @@ void grainRow(float* row, int width, int y, const Prepared& p, bool relative) {
                 for (int c = 0; c < 3; ++c) k[c] = noiseAbsolute8(p.colour[c], 1.0f / p.h, fx, fy);
         }
         n = clamp8(n, -1.0f, 1.0f);
+        const F d = w * p.g * n;
+        if (colour) {
+            const F e = w * p.c;
+            for (int c = 0; c < 3; ++c) k[c] = e * k[c];
+        }
         for (int i = 0; i < count; ++i) {
-            if (!(w[i] > 0.0f)) continue;
+            if (!prend[i]) continue;
             float* px = row + 3 * (x0 + i);
-            const float d = w[i] * p.g * n[i];
             if (colour) {
-                const float e = w[i] * p.c;
-                for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c] + d + e * k[c][i]);
+                for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c] + d[i] + k[c][i]);
             } else {
-                for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c] + d);
+                for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c] + d[i]);
             }
         }
     }
 }
 
 }  // namespace grain_detail
+
+float grainPoids(float luma, float tonal) { return grain_detail::weight(luma, tonal); }
+
+void grainPoidsVoies(const float* luma, float tonal, float* poids) {
+    using namespace grain_detail;
+    for (int o = 0; o < 8; o += kVoies) {
+        F y;
+        std::memcpy(&y, luma + o, sizeof y);
+        const F w = weight8(y, tonal);
+        std::memcpy(poids + o, &w, sizeof w);
+    }
+}
 
 std::uint32_t grainSeedAbsolute(int width, int height) {
     return static_cast<uint32_t>(height) ^ (static_cast<uint32_t>(width) * 0x9E3779B1u);
