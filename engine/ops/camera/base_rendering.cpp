@@ -254,8 +254,17 @@ ARL_BASE_AVX2 simd::F8 baseLire8(const float* t, simd::I8 i) {
     return reinterpret_cast<simd::F8>(_mm256_i32gather_ps(t, reinterpret_cast<__m256i>(i), 4));
 }
 
-ARL_BASE_AVX2 simd::F8 baseMax8(simd::F8 a, simd::F8 b) { return simd::select<simd::F8>(a < b, b, a); }  // std::max
-ARL_BASE_AVX2 simd::F8 baseMin8(simd::F8 a, simd::F8 b) { return simd::select<simd::F8>(b < a, b, a); }  // std::min
+// m ? a : b by one blend (m from a comparison: each lane all ones or zeros).
+ARL_BASE_AVX2 simd::F8 baseChoix8(simd::I8 m, simd::F8 a, simd::F8 b) {
+    return reinterpret_cast<simd::F8>(
+        _mm256_blendv_ps(reinterpret_cast<__m256>(b), reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(m)));
+}
+ARL_BASE_AVX2 simd::I8 baseChoix8(simd::I8 m, simd::I8 a, simd::I8 b) {
+    return reinterpret_cast<simd::I8>(baseChoix8(m, reinterpret_cast<simd::F8>(a), reinterpret_cast<simd::F8>(b)));
+}
+
+ARL_BASE_AVX2 simd::F8 baseMax8(simd::F8 a, simd::F8 b) { return baseChoix8(a < b, b, a); }  // std::max
+ARL_BASE_AVX2 simd::F8 baseMin8(simd::F8 a, simd::F8 b) { return baseChoix8(b < a, b, a); }  // std::min
 
 // baseMatrice on eight pixels.
 ARL_BASE_AVX2 void baseMatrice8(const std::array<float, 9>& m, const simd::F8* in, simd::F8* out) {
@@ -266,28 +275,27 @@ ARL_BASE_AVX2 void baseMatrice8(const std::array<float, 9>& m, const simd::F8* i
 ARL_BASE_AVX2 void baseTableTeinteSaturation8(simd::F8& R, simd::F8& G, simd::F8& B, simd::I8 actif) {
     using simd::F8;
     using simd::I8;
-    using simd::select;
     const F8 zero = F8{} + 0.0f, un = F8{} + 1.0f;
     const F8 v0 = baseMax8(baseMax8(R, G), B), mn0 = baseMin8(baseMin8(R, G), B);
     actif &= (v0 > 0.0f) & (v0 != mn0);
     if (_mm256_testz_si256(reinterpret_cast<__m256i>(actif), reinterpret_cast<__m256i>(actif))) return;
     // Idle lanes compute a plain red, which keeps every index in range.
-    const F8 r = select<F8>(actif, R, un), g = select<F8>(actif, G, zero), b = select<F8>(actif, B, zero);
-    const F8 v = select<F8>(actif, v0, un), mn = select<F8>(actif, mn0, zero);
+    const F8 r = baseChoix8(actif, R, un), g = baseChoix8(actif, G, zero), b = baseChoix8(actif, B, zero);
+    const F8 v = baseChoix8(actif, v0, un), mn = baseChoix8(actif, mn0, zero);
     const F8 c = v - mn, s = c / v;
     const I8 rMax = r == v, gMax = ~rMax & (g == v);
-    F8 h = select<F8>(rMax, g - b, select<F8>(gMax, b - r, r - g)) / c +
-           select<F8>(rMax, F8{} + 6.0f, select<F8>(gMax, F8{} + 2.0f, F8{} + 4.0f));
-    h = select<F8>(rMax & (h >= 6.0f), h - 6.0f, h);
+    F8 h = baseChoix8(rMax, g - b, baseChoix8(gMax, b - r, r - g)) / c +
+           baseChoix8(rMax, F8{} + 6.0f, baseChoix8(gMax, F8{} + 2.0f, F8{} + 4.0f));
+    h = baseChoix8(rMax & (h >= 6.0f), h - 6.0f, h);
     const F8 p = 4.0f * h;
     const I8 ip = __builtin_convertvector(p, I8);  // p in [0, 24]
     const F8 pf = __builtin_convertvector(ip, F8);
-    const I8 i0 = select<I8>(ip >= 24, ip - 24, ip);
-    const I8 i1 = select<I8>(i0 + 1 >= 24, i0 + 1 - 24, i0 + 1);
+    const I8 i0 = baseChoix8(ip >= 24, ip - 24, ip);
+    const I8 i1 = baseChoix8(i0 + 1 >= 24, i0 + 1 - 24, i0 + 1);
     const F8 fh = p - pf;
     const F8 q = 5.0f * baseMin8(baseMax8(s, zero), un);
     const I8 iq = __builtin_convertvector(q, I8);
-    const I8 j0 = select<I8>(iq > 4, I8{} + 4, iq);
+    const I8 j0 = baseChoix8(iq > 4, I8{} + 4, iq);
     const F8 fs = q - __builtin_convertvector(j0, F8);
     const F8 w00 = (1.0f - fs) * (1.0f - fh), w01 = fs * (1.0f - fh), w10 = (1.0f - fs) * fh, w11 = fs * fh;
     const I8 ca = 6 * i0 + j0, cc = 6 * i1 + j0;
@@ -298,29 +306,29 @@ ARL_BASE_AVX2 void baseTableTeinteSaturation8(simd::F8& R, simd::F8& G, simd::F8
                  w10 * baseLire8(t.facteur, cc) + w11 * baseLire8(t.facteur, cc + 1);
     F8 hp = h + delta / 60.0f;
     const I8 haut = (hp >= 6.0f) & (hp < 12.0f), dedans = (hp > -6.0f) & (hp < 6.0f);
-    hp = select<F8>(haut, hp - 6.0f, hp);
+    hp = baseChoix8(haut, hp - 6.0f, hp);
     const I8 autre = ~haut & ~dedans;
     if (!_mm256_testz_si256(reinterpret_cast<__m256i>(autre), reinterpret_cast<__m256i>(autre)))
         for (int l = 0; l < 8; ++l)
             if (autre[l]) hp[l] = std::fmod(hp[l], 6.0f);
-    hp = select<F8>(hp < 0.0f, hp + 6.0f, hp);
+    hp = baseChoix8(hp < 0.0f, hp + 6.0f, hp);
     // The hexcone rule; hp in [0, 6], so the sector is n or n - 6.
     const F8 sp = baseMin8(s * k, un);
     const I8 ih = __builtin_convertvector(hp, I8);
     const F8 fl = __builtin_convertvector(ih, F8);
-    const I8 n = select<I8>(ih >= 6, ih - 6, ih);
+    const I8 n = baseChoix8(ih >= 6, ih - 6, ih);
     const F8 f = hp - fl;
     const F8 vals[4] = {v, v * (1.0f - sp), v * (1.0f - sp * f), v * (1.0f - sp * (1.0f - f))};
     static constexpr uint8_t kSecteurs8[6][3] = {{0, 3, 1}, {2, 0, 1}, {1, 0, 3}, {1, 2, 0}, {3, 1, 0}, {0, 1, 2}};
     F8 out[3];
     for (int ch = 0; ch < 3; ++ch) {
         F8 o = vals[kSecteurs8[0][ch]];
-        for (int sec = 1; sec < 6; ++sec) o = select<F8>(n == sec, vals[kSecteurs8[sec][ch]], o);
+        for (int sec = 1; sec < 6; ++sec) o = baseChoix8(n == sec, vals[kSecteurs8[sec][ch]], o);
         out[ch] = o;
     }
-    R = select<F8>(actif, out[0], R);
-    G = select<F8>(actif, out[1], G);
-    B = select<F8>(actif, out[2], B);
+    R = baseChoix8(actif, out[0], R);
+    G = baseChoix8(actif, out[1], G);
+    B = baseChoix8(actif, out[2], B);
 }
 
 // The tone table on eight lanes, as two sets of four.
@@ -337,7 +345,6 @@ __attribute__((target("avx2"))) void baseRenduHuitAvx2(float* px, std::size_t hu
                                                         RappelLook rappel, const void* donnees) {
     using simd::F8;
     using simd::I8;
-    using simd::select;
     const F8 zero = F8{} + 0.0f;
     for (std::size_t k = 0; k < huitaines; ++k, px += 24) {
         F8 in[3], pp[3];
@@ -350,7 +357,7 @@ __attribute__((target("avx2"))) void baseRenduHuitAvx2(float* px, std::size_t hu
         actif &= ((pp[0] - pp[0]) == zero) & ((pp[1] - pp[1]) == zero) & ((pp[2] - pp[2]) == zero);
         if (_mm256_testz_si256(reinterpret_cast<__m256i>(actif), reinterpret_cast<__m256i>(actif))) continue;
         // Idle lanes carry zeros, as in the four-pixel path.
-        for (F8& c : pp) c = select<F8>(actif, c, zero);
+        for (F8& c : pp) c = baseChoix8(actif, c, zero);
         baseTableTeinteSaturation8(pp[0], pp[1], pp[2], actif);
         if (rappel != nullptr) {
             float t[3][8];
@@ -368,10 +375,10 @@ __attribute__((target("avx2"))) void baseRenduHuitAvx2(float* px, std::size_t hu
         const F8 lo = baseMin8(baseMin8(pp[0], pp[1]), pp[2]);
         const F8 flo = baseTon8(ton, lo), fhi = baseTon8(ton, hi);
         const I8 ecart = hi > lo;
-        for (F8& c : pp) c = select<F8>(ecart, flo + (fhi - flo) * (c - lo) / (hi - lo), flo);
+        for (F8& c : pp) c = baseChoix8(ecart, flo + (fhi - flo) * (c - lo) / (hi - lo), flo);
         F8 out[3];
         baseMatrice8(kProPhotoVersRec2020, pp, out);
-        for (int c = 0; c < 3; ++c) out[c] = select<F8>(actif, out[c], in[c]);
+        for (int c = 0; c < 3; ++c) out[c] = baseChoix8(actif, out[c], in[c]);
         simd::joindreRgb8(out, px);
     }
 }
