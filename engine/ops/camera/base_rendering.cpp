@@ -254,7 +254,8 @@ ARL_BASE_AVX2 simd::F8 baseLire8(const float* t, simd::I8 i) {
     return reinterpret_cast<simd::F8>(_mm256_i32gather_ps(t, reinterpret_cast<__m256i>(i), 4));
 }
 
-// m ? a : b by one blend (m from a comparison: each lane all ones or zeros).
+// m ? a : b by one blend, which reads the sign bit of each lane of m (all
+// ones or zeros from a comparison).
 ARL_BASE_AVX2 simd::F8 baseChoix8(simd::I8 m, simd::F8 a, simd::F8 b) {
     return reinterpret_cast<simd::F8>(
         _mm256_blendv_ps(reinterpret_cast<__m256>(b), reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(m)));
@@ -319,12 +320,15 @@ ARL_BASE_AVX2 void baseTableTeinteSaturation8(simd::F8& R, simd::F8& G, simd::F8
     const I8 n = baseChoix8(ih >= 6, ih - 6, ih);
     const F8 f = hp - fl;
     const F8 vals[4] = {v, v * (1.0f - sp), v * (1.0f - sp * f), v * (1.0f - sp * (1.0f - f))};
-    static constexpr uint8_t kSecteurs8[6][3] = {{0, 3, 1}, {2, 0, 1}, {1, 0, 3}, {1, 2, 0}, {3, 1, 0}, {0, 1, 2}};
+    // Which of vals each channel takes in sectors 0 to 5 (the hexcone
+    // table's columns), picked by one permute, then by the index's two bits.
+    const __m256i kChoix[3] = {_mm256_setr_epi32(0, 2, 1, 1, 3, 0, 0, 0), _mm256_setr_epi32(3, 0, 0, 2, 1, 1, 0, 0),
+                               _mm256_setr_epi32(1, 1, 3, 0, 0, 2, 0, 0)};
     F8 out[3];
     for (int ch = 0; ch < 3; ++ch) {
-        F8 o = vals[kSecteurs8[0][ch]];
-        for (int sec = 1; sec < 6; ++sec) o = baseChoix8(n == sec, vals[kSecteurs8[sec][ch]], o);
-        out[ch] = o;
+        const I8 quel = reinterpret_cast<I8>(_mm256_permutevar8x32_epi32(kChoix[ch], reinterpret_cast<__m256i>(n)));
+        const I8 bit0 = quel << 31, bit1 = quel << 30;  // sign bits, as the blends read them
+        out[ch] = baseChoix8(bit1, baseChoix8(bit0, vals[3], vals[2]), baseChoix8(bit0, vals[1], vals[0]));
     }
     R = baseChoix8(actif, out[0], R);
     G = baseChoix8(actif, out[1], G);
