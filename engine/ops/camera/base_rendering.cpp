@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "engine/compute/effets_rgb8.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
 #include "engine/compute/table_fonction.h"
@@ -235,15 +237,180 @@ inline void baseTonTeinteGardee(float* rgb, const Ton& ton) {
     }
 }
 
+#ifdef ARL_EFFETS_RGB8
+// The table's cells as two flat arrays, for gathers: cell (i, j) at 6 i + j.
+struct BaseTablePlate {
+    float decalage[24 * 6], facteur[24 * 6];
+    BaseTablePlate() {
+        for (int i = 0; i < 24; ++i)
+            for (int j = 0; j < 6; ++j) decalage[6 * i + j] = kBaseTable[i][j].decalage, facteur[6 * i + j] = kBaseTable[i][j].facteur;
+    }
+};
+const BaseTablePlate kBaseTablePlate;
+
+#define ARL_BASE_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+ARL_BASE_AVX2 simd::F8 baseLire8(const float* t, simd::I8 i) {
+    return reinterpret_cast<simd::F8>(_mm256_i32gather_ps(t, reinterpret_cast<__m256i>(i), 4));
+}
+
+// m ? a : b by one blend, which reads the sign bit of each lane of m (all
+// ones or zeros from a comparison).
+ARL_BASE_AVX2 simd::F8 baseChoix8(simd::I8 m, simd::F8 a, simd::F8 b) {
+    return reinterpret_cast<simd::F8>(
+        _mm256_blendv_ps(reinterpret_cast<__m256>(b), reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(m)));
+}
+ARL_BASE_AVX2 simd::I8 baseChoix8(simd::I8 m, simd::I8 a, simd::I8 b) {
+    return reinterpret_cast<simd::I8>(baseChoix8(m, reinterpret_cast<simd::F8>(a), reinterpret_cast<simd::F8>(b)));
+}
+
+ARL_BASE_AVX2 simd::F8 baseMax8(simd::F8 a, simd::F8 b) { return baseChoix8(a < b, b, a); }  // std::max
+ARL_BASE_AVX2 simd::F8 baseMin8(simd::F8 a, simd::F8 b) { return baseChoix8(b < a, b, a); }  // std::min
+
+// baseMatrice on eight pixels.
+ARL_BASE_AVX2 void baseMatrice8(const std::array<float, 9>& m, const simd::F8* in, simd::F8* out) {
+    for (int r = 0; r < 3; ++r) out[r] = m[3 * r] * in[0] + m[3 * r + 1] * in[1] + m[3 * r + 2] * in[2];
+}
+
+// baseTableTeinteSaturation4 on eight lanes: the same operations, the same bits.
+ARL_BASE_AVX2 void baseTableTeinteSaturation8(simd::F8& R, simd::F8& G, simd::F8& B, simd::I8 actif) {
+    using simd::F8;
+    using simd::I8;
+    const F8 zero = F8{} + 0.0f, un = F8{} + 1.0f;
+    const F8 v0 = baseMax8(baseMax8(R, G), B), mn0 = baseMin8(baseMin8(R, G), B);
+    actif &= (v0 > 0.0f) & (v0 != mn0);
+    if (_mm256_testz_si256(reinterpret_cast<__m256i>(actif), reinterpret_cast<__m256i>(actif))) return;
+    // Idle lanes compute a plain red, which keeps every index in range.
+    const F8 r = baseChoix8(actif, R, un), g = baseChoix8(actif, G, zero), b = baseChoix8(actif, B, zero);
+    const F8 v = baseChoix8(actif, v0, un), mn = baseChoix8(actif, mn0, zero);
+    const F8 c = v - mn, s = c / v;
+    const I8 rMax = r == v, gMax = ~rMax & (g == v);
+    F8 h = baseChoix8(rMax, g - b, baseChoix8(gMax, b - r, r - g)) / c +
+           baseChoix8(rMax, F8{} + 6.0f, baseChoix8(gMax, F8{} + 2.0f, F8{} + 4.0f));
+    h = baseChoix8(rMax & (h >= 6.0f), h - 6.0f, h);
+    const F8 p = 4.0f * h;
+    const I8 ip = __builtin_convertvector(p, I8);  // p in [0, 24]
+    const F8 pf = __builtin_convertvector(ip, F8);
+    const I8 i0 = baseChoix8(ip >= 24, ip - 24, ip);
+    const I8 i1 = baseChoix8(i0 + 1 >= 24, i0 + 1 - 24, i0 + 1);
+    const F8 fh = p - pf;
+    const F8 q = 5.0f * baseMin8(baseMax8(s, zero), un);
+    const I8 iq = __builtin_convertvector(q, I8);
+    const I8 j0 = baseChoix8(iq > 4, I8{} + 4, iq);
+    const F8 fs = q - __builtin_convertvector(j0, F8);
+    const F8 w00 = (1.0f - fs) * (1.0f - fh), w01 = fs * (1.0f - fh), w10 = (1.0f - fs) * fh, w11 = fs * fh;
+    const I8 ca = 6 * i0 + j0, cc = 6 * i1 + j0;
+    const BaseTablePlate& t = kBaseTablePlate;
+    const F8 delta = w00 * baseLire8(t.decalage, ca) + w01 * baseLire8(t.decalage, ca + 1) +
+                     w10 * baseLire8(t.decalage, cc) + w11 * baseLire8(t.decalage, cc + 1);
+    const F8 k = w00 * baseLire8(t.facteur, ca) + w01 * baseLire8(t.facteur, ca + 1) +
+                 w10 * baseLire8(t.facteur, cc) + w11 * baseLire8(t.facteur, cc + 1);
+    F8 hp = h + delta / 60.0f;
+    const I8 haut = (hp >= 6.0f) & (hp < 12.0f), dedans = (hp > -6.0f) & (hp < 6.0f);
+    hp = baseChoix8(haut, hp - 6.0f, hp);
+    const I8 autre = ~haut & ~dedans;
+    if (!_mm256_testz_si256(reinterpret_cast<__m256i>(autre), reinterpret_cast<__m256i>(autre)))
+        for (int l = 0; l < 8; ++l)
+            if (autre[l]) hp[l] = std::fmod(hp[l], 6.0f);
+    hp = baseChoix8(hp < 0.0f, hp + 6.0f, hp);
+    // The hexcone rule; hp in [0, 6], so the sector is n or n - 6.
+    const F8 sp = baseMin8(s * k, un);
+    const I8 ih = __builtin_convertvector(hp, I8);
+    const F8 fl = __builtin_convertvector(ih, F8);
+    const I8 n = baseChoix8(ih >= 6, ih - 6, ih);
+    const F8 f = hp - fl;
+    const F8 vals[4] = {v, v * (1.0f - sp), v * (1.0f - sp * f), v * (1.0f - sp * (1.0f - f))};
+    // Which of vals each channel takes in sectors 0 to 5 (the hexcone
+    // table's columns), picked by one permute, then by the index's two bits.
+    const __m256i kChoix[3] = {_mm256_setr_epi32(0, 2, 1, 1, 3, 0, 0, 0), _mm256_setr_epi32(3, 0, 0, 2, 1, 1, 0, 0),
+                               _mm256_setr_epi32(1, 1, 3, 0, 0, 2, 0, 0)};
+    F8 out[3];
+    for (int ch = 0; ch < 3; ++ch) {
+        const I8 quel = reinterpret_cast<I8>(_mm256_permutevar8x32_epi32(kChoix[ch], reinterpret_cast<__m256i>(n)));
+        const I8 bit0 = quel << 31, bit1 = quel << 30;  // sign bits, as the blends read them
+        out[ch] = baseChoix8(bit1, baseChoix8(bit0, vals[3], vals[2]), baseChoix8(bit0, vals[1], vals[0]));
+    }
+    R = baseChoix8(actif, out[0], R);
+    G = baseChoix8(actif, out[1], G);
+    B = baseChoix8(actif, out[2], B);
+}
+
+// The tone table on eight lanes, as two sets of four.
+ARL_BASE_AVX2 simd::F8 baseTon8(const TableFonction& ton, simd::F8 x) {
+    const simd::F4 a = ton(simd::F4(__builtin_shufflevector(x, x, 0, 1, 2, 3)));
+    const simd::F4 b = ton(simd::F4(__builtin_shufflevector(x, x, 4, 5, 6, 7)));
+    return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// Eight whole pixels of a row from px on: the conversions, the table and the
+// tone in lanes, the look per pixel; the same operations as the four-pixel
+// path, so the same bits.
+__attribute__((target("avx2"))) void baseRenduHuitAvx2(float* px, std::size_t huitaines, const TableFonction& ton,
+                                                        RappelLook rappel, const void* donnees) {
+    using simd::F8;
+    using simd::I8;
+    const F8 zero = F8{} + 0.0f;
+    for (std::size_t k = 0; k < huitaines; ++k, px += 24) {
+        F8 in[3], pp[3];
+        simd::separerRgb8(px, in);
+        // (v - v) == 0 holds for finite lanes only.
+        I8 actif = ((in[0] - in[0]) == zero) & ((in[1] - in[1]) == zero) & ((in[2] - in[2]) == zero);
+        baseMatrice8(kRec2020VersProPhoto, in, pp);
+        for (F8& c : pp) c = baseMax8(c, zero);
+        // Huge finite values can overflow the conversion: leave them.
+        actif &= ((pp[0] - pp[0]) == zero) & ((pp[1] - pp[1]) == zero) & ((pp[2] - pp[2]) == zero);
+        if (_mm256_testz_si256(reinterpret_cast<__m256i>(actif), reinterpret_cast<__m256i>(actif))) continue;
+        // Idle lanes carry zeros, as in the four-pixel path.
+        for (F8& c : pp) c = baseChoix8(actif, c, zero);
+        baseTableTeinteSaturation8(pp[0], pp[1], pp[2], actif);
+        if (rappel != nullptr) {
+            float t[3][8];
+            for (int c = 0; c < 3; ++c) std::memcpy(t[c], &pp[c], sizeof pp[c]);
+            for (int l = 0; l < 8; ++l) {
+                if (!actif[l]) continue;
+                float q[3] = {t[0][l], t[1][l], t[2][l]};
+                rappel(donnees, q);
+                t[0][l] = q[0], t[1][l] = q[1], t[2][l] = q[2];
+            }
+            for (int c = 0; c < 3; ++c) std::memcpy(&pp[c], t[c], sizeof pp[c]);
+        }
+        // baseTonTeinteGardee in lanes.
+        const F8 hi = baseMax8(baseMax8(pp[0], pp[1]), pp[2]);
+        const F8 lo = baseMin8(baseMin8(pp[0], pp[1]), pp[2]);
+        const F8 flo = baseTon8(ton, lo), fhi = baseTon8(ton, hi);
+        const I8 ecart = hi > lo;
+        for (F8& c : pp) c = baseChoix8(ecart, flo + (fhi - flo) * (c - lo) / (hi - lo), flo);
+        F8 out[3];
+        baseMatrice8(kProPhotoVersRec2020, pp, out);
+        for (int c = 0; c < 3; ++c) out[c] = baseChoix8(actif, out[c], in[c]);
+        simd::joindreRgb8(out, px);
+    }
+}
+#endif
+
 template <class Ton>
 void baseRendu(ImageF32& image, const Ton& ton, RappelLook rappel, const void* donnees) {
     const std::size_t w = std::size_t(image.width);
+#ifdef ARL_EFFETS_RGB8
+    const bool huit = simd::avx2();
+#else
+    const bool huit = false;
+#endif
+    (void)huit;
     parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* px = image.row(y);
+            std::size_t x = 0;
+#ifdef ARL_EFFETS_RGB8
+            if (huit) {
+                baseRenduHuitAvx2(px, w / 8, ton, rappel, donnees);
+                x = w / 8 * 8;
+                px += 3 * x;
+            }
+#endif
             // Four pixels at a time: conversion per pixel, the table in lanes,
             // then the look and tone per pixel.
-            for (std::size_t x = 0; x < w; x += 4) {
+            for (; x < w; x += 4) {
                 const int n = int(std::min<std::size_t>(4, w - x));
                 simd::F4 R{}, G{}, B{};
                 simd::I4 actif{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/compute/colour.h"
 #include "engine/compute/kernel_clones.h"
@@ -165,6 +166,49 @@ ARL_SIMD_INLINE F clamp8(F v, float lo, float hi) {
     return v > hi ? hi : v;
 }
 
+// weight() on kVoies lanes: the same operations, the same bits.
+ARL_SIMD_INLINE F weight8(F y, float v) {
+    const F a = clamp8(y / 0.08f, 0.0f, 1.0f);
+    const F b = clamp8((y - 0.92f) / 0.07999998f, 0.0f, 1.0f);
+    F w = a * a * (3.0f - 2.0f * a) * (1.0f - b * b * (3.0f - 2.0f * b));
+    if (v > 0.0f) w = (v * 4.0f * y * (1.0f - y) + (1.0f - v)) * w;
+    return w;
+}
+
+// Eight whole pixels (24 interleaved floats at px) take their offsets d
+// (and colour offsets k, or null) where `prend` is set: the offsets spread
+// over the interleaved samples, then clamp01(px + d + k) as in the one-pixel
+// steps, so the same bits.
+ARL_SIMD_INLINE void appliquer8(float* px, I prend, F d, const F* k) {
+    if constexpr (kVoies == 8) {
+        const F dd[3] = {__builtin_shufflevector(d, d, 0, 0, 0, 1, 1, 1, 2, 2),
+                         __builtin_shufflevector(d, d, 2, 3, 3, 3, 4, 4, 4, 5),
+                         __builtin_shufflevector(d, d, 5, 5, 6, 6, 6, 7, 7, 7)};
+        const I mm[3] = {__builtin_shufflevector(prend, prend, 0, 0, 0, 1, 1, 1, 2, 2),
+                         __builtin_shufflevector(prend, prend, 2, 3, 3, 3, 4, 4, 4, 5),
+                         __builtin_shufflevector(prend, prend, 5, 5, 6, 6, 6, 7, 7, 7)};
+        F kk[3];
+        if (k != nullptr) {
+            // Channel c of pixel i sits at 3 i + c.
+            const F t0 = __builtin_shufflevector(k[0], k[1], 0, 8, 0, 1, 9, 0, 2, 10);
+            const F t1 = __builtin_shufflevector(k[0], k[1], 0, 3, 11, 0, 4, 12, 0, 5);
+            const F t2 = __builtin_shufflevector(k[0], k[1], 13, 0, 6, 14, 0, 7, 15, 0);
+            kk[0] = __builtin_shufflevector(t0, k[2], 0, 1, 8, 3, 4, 9, 6, 7);
+            kk[1] = __builtin_shufflevector(t1, k[2], 10, 1, 2, 11, 4, 5, 12, 7);
+            kk[2] = __builtin_shufflevector(t2, k[2], 0, 13, 2, 3, 14, 5, 6, 15);
+        }
+        for (int j = 0; j < 3; ++j) {
+            F v;
+            std::memcpy(&v, px + 8 * j, sizeof v);
+            F r = v + dd[j];
+            if (k != nullptr) r = r + kk[j];
+            r = clamp8(r, 0.0f, 1.0f);
+            v = mm[j] ? r : v;
+            std::memcpy(px + 8 * j, &v, sizeof v);
+        }
+    }
+}
+
 // One row: weights per pixel, the noise of kVoies pixels at a time where any
 // of them takes grain, then the pixels.
 ARL_KERNEL_CLONES
@@ -174,14 +218,15 @@ void grainRow(float* row, int width, int y, const Prepared& p, bool relative) {
     const bool colour = p.c > 0.0f;
     for (int x0 = 0; x0 < width; x0 += kVoies) {
         const int count = std::min(kVoies, width - x0);
-        float w[kVoies];
-        bool any = false;
+        F lum{};  // lanes past the row's end weigh 0
         for (int i = 0; i < count; ++i) {
             const float* px = row + 3 * (x0 + i);
-            const float lum = couleur::lumaFma(px[0], px[1], px[2]);
-            w[i] = weight(lum, p.v);
-            any = any || w[i] > 0.0f;
+            lum[i] = couleur::lumaFma(px[0], px[1], px[2]);
         }
+        const F w = weight8(lum, p.v);
+        const I prend = w > 0.0f;
+        bool any = false;
+        for (int i = 0; i < kVoies; ++i) any = any || prend[i] != 0;
         if (!any) continue;
         F fx;
         for (int i = 0; i < kVoies; ++i) fx[i] = static_cast<float>(x0 + i);
@@ -200,21 +245,42 @@ void grainRow(float* row, int width, int y, const Prepared& p, bool relative) {
                 for (int c = 0; c < 3; ++c) k[c] = noiseAbsolute8(p.colour[c], 1.0f / p.h, fx, fy);
         }
         n = clamp8(n, -1.0f, 1.0f);
+        const F d = w * p.g * n;
+        if (colour) {
+            const F e = w * p.c;
+            for (int c = 0; c < 3; ++c) k[c] = e * k[c];
+        }
+        if constexpr (kVoies == 8) {
+            if (count == 8) {
+                appliquer8(row + 3 * x0, prend, d, colour ? k : nullptr);
+                continue;
+            }
+        }
         for (int i = 0; i < count; ++i) {
-            if (!(w[i] > 0.0f)) continue;
+            if (!prend[i]) continue;
             float* px = row + 3 * (x0 + i);
-            const float d = w[i] * p.g * n[i];
             if (colour) {
-                const float e = w[i] * p.c;
-                for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c] + d + e * k[c][i]);
+                for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c] + d[i] + k[c][i]);
             } else {
-                for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c] + d);
+                for (int c = 0; c < 3; ++c) px[c] = clamp01(px[c] + d[i]);
             }
         }
     }
 }
 
 }  // namespace grain_detail
+
+float grainPoids(float luma, float tonal) { return grain_detail::weight(luma, tonal); }
+
+void grainPoidsVoies(const float* luma, float tonal, float* poids) {
+    using namespace grain_detail;
+    for (int o = 0; o < 8; o += kVoies) {
+        F y;
+        std::memcpy(&y, luma + o, sizeof y);
+        const F w = weight8(y, tonal);
+        std::memcpy(poids + o, &w, sizeof w);
+    }
+}
 
 std::uint32_t grainSeedAbsolute(int width, int height) {
     return static_cast<uint32_t>(height) ^ (static_cast<uint32_t>(width) * 0x9E3779B1u);

@@ -9,6 +9,12 @@
 
 namespace vantorel::engine::ops {
 
+// The grain weight of a pixel's luma at tonal 0..1 (0 at black and white,
+// 1 in the mid-tones), one value at a time and eight at once (luma, poids:
+// eight floats): both give the same bits.
+float grainPoids(float luma, float tonal);
+void grainPoidsVoies(const float* luma, float tonal, float* poids);
+
 // The seed the render gives grain at render versions below 4:
 // height XOR (width * 0x9E3779B1), 32-bit wrapping.
 std::uint32_t grainSeedAbsolute(int width, int height);

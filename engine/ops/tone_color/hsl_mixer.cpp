@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstddef>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "engine/compute/colour.h"
 #include "engine/compute/simd.h"
 #include "engine/compute/kernel_clones.h"
@@ -107,6 +111,27 @@ void hslMixer4(float* px, const HslArrays& a) {
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_HSL_AVX2 1
+
+// couleur::degres360 on eight lanes: the usual ranges by selects (x - 360 is
+// exact on [360, 720), as is fmod on (-360, 0)), the rest by the library.
+__attribute__((target("avx2"), always_inline)) inline simd::F8 hslDegres8(simd::F8 x) {
+    using simd::F8;
+    using simd::I8;
+    const I8 haut = (x >= 360.0f) & (x < 720.0f);
+    const I8 proche = (x > -360.0f) & (x < 360.0f);
+    F8 r = simd::select<F8>(haut, x - 360.0f, x);
+    const I8 loin = ~(haut | proche);
+    if (!_mm256_testz_si256(reinterpret_cast<__m256i>(loin), reinterpret_cast<__m256i>(loin)))
+        for (int j = 0; j < 8; ++j)
+            if (loin[j]) r[j] = std::fmod(x[j], 360.0f);
+    return simd::select<F8>(r < 0.0f, r + 360.0f, r);
+}
+
+// t[i] for each lane's i in [0, 8).
+__attribute__((target("avx2"), always_inline)) inline simd::F8 hslLire8(const float* t, simd::I8 i) {
+    return reinterpret_cast<simd::F8>(_mm256_permutevar8x32_ps(_mm256_loadu_ps(t), reinterpret_cast<__m256i>(i)));
+}
+
 // hslMixer4 on eight pixels, lane for lane the same operations: the same bits.
 __attribute__((target("avx2"))) void hslMixer8(float* px, const HslArrays& a) {
     using simd::F8;
@@ -120,20 +145,15 @@ __attribute__((target("avx2"))) void hslMixer8(float* px, const HslArrays& a) {
     v::rgbToHsl(r, g, b, h, s, l);
     const F8 g0 = v::minOf(chroma / 0.08f, v::bcv<F8>(1.0f));
     const F8 w = g0 * g0 * (3.0f - 2.0f * g0);
-    F8 hw;
-    for (int j = 0; j < 8; ++j) hw[j] = couleur::degres360(h[j]);
+    const F8 hw = hslDegres8(h);
     I8 idx = I8{};
     for (int k = 1; k < 7; ++k) idx -= hw >= kHslCentres[k];
     idx = select<I8>(hw >= 315.0f, I8{} + 7, idx);
-    F8 lo, hi, bh0, bh1, bs0, bs1, bl0, bl1;
-    for (int j = 0; j < 8; ++j) {
-        const int i = idx[j], n = (i + 1) & 7;
-        lo[j] = kHslCentres[i];
-        hi[j] = kHslNextCentres[i];
-        bh0[j] = a.hue[i], bh1[j] = a.hue[n];
-        bs0[j] = a.sat[i], bs1[j] = a.sat[n];
-        bl0[j] = a.lum[i], bl1[j] = a.lum[n];
-    }
+    const I8 suivant = (idx + 1) & 7;
+    const F8 lo = hslLire8(kHslCentres, idx), hi = hslLire8(kHslNextCentres, idx);
+    const F8 bh0 = hslLire8(a.hue, idx), bh1 = hslLire8(a.hue, suivant);
+    const F8 bs0 = hslLire8(a.sat, idx), bs1 = hslLire8(a.sat, suivant);
+    const F8 bl0 = hslLire8(a.lum, idx), bl1 = hslLire8(a.lum, suivant);
     const F8 t = (hw - lo) / (hi - lo);
     const F8 u = t * t * (3.0f - 2.0f * t);
     const F8 ru = 1.0f - u;
@@ -141,12 +161,8 @@ __attribute__((target("avx2"))) void hslMixer8(float* px, const HslArrays& a) {
     const F8 ds = w * (ru * bs0 + u * bs1);
     const F8 dl = w * (ru * bl0 + u * bl1);
     const I8 keep = (chroma < 1e-4f) | ((dh == 0.0f) & (ds == 0.0f) & (dl == 0.0f));
-    bool tous = true;
-    for (int j = 0; j < 8; ++j) tous = tous && keep[j] != 0;
-    if (tous) return;
-    const F8 turned = h + 30.0f * dh;
-    F8 h2;
-    for (int j = 0; j < 8; ++j) h2[j] = couleur::degres360(turned[j]);
+    if (_mm256_movemask_ps(reinterpret_cast<__m256>(keep)) == 0xFF) return;
+    const F8 h2 = hslDegres8(h + 30.0f * dh);
     const F8 k = 0.9f * dl;
     const F8 s2 = v::clamp01(s * (1.0f + ds));
     const F8 l2 = v::clamp01((1.0f + k) * l / (1.0f + k * l));

@@ -266,6 +266,74 @@ TEST(BaseRendering, HueSaturationTableInLanesGivesTheScalarBits) {
     }
 }
 
+// A look that moves the channels unevenly, so that a lane mix-up shows.
+void baseRappelTourne(const void*, float* rgb) {
+    const float r = rgb[0];
+    rgb[0] = 0.5f * rgb[1] + 0.01f;
+    rgb[1] = rgb[2];
+    rgb[2] = 1.5f * r;
+}
+
+// One pixel of the base rendering, step by step from the public pieces.
+void baseRenduUnPixel(float* q, const ops::TableFonction& ton, ops::RappelLook rappel) {
+    if (!std::isfinite(q[0]) || !std::isfinite(q[1]) || !std::isfinite(q[2])) return;
+    const auto matrice = [](const std::array<float, 9>& m, const float* in, float* out) {
+        for (int r = 0; r < 3; ++r) out[r] = m[3 * r] * in[0] + m[3 * r + 1] * in[1] + m[3 * r + 2] * in[2];
+    };
+    float pp[3];
+    matrice(ops::kRec2020VersProPhoto, q, pp);
+    for (float& c : pp) c = std::max(c, 0.0f);
+    if (!std::isfinite(pp[0]) || !std::isfinite(pp[1]) || !std::isfinite(pp[2])) return;
+    ops::baseTableHsvUnPixel(pp);
+    if (rappel != nullptr) rappel(nullptr, pp);
+    const float hi = std::max(std::max(pp[0], pp[1]), pp[2]), lo = std::min(std::min(pp[0], pp[1]), pp[2]);
+    const float flo = ton(lo);
+    if (hi > lo) {
+        const float fhi = ton(hi);
+        for (float& c : pp) c = flo + (fhi - flo) * (c - lo) / (hi - lo);
+    } else {
+        pp[0] = pp[1] = pp[2] = flo;
+    }
+    matrice(ops::kProPhotoVersRec2020, pp, q);
+}
+
+TEST(BaseRendering, WholeRowsInLanesGiveTheOnePixelBits) {
+    // Rows of 61 pixels (eight-pixel blocks, then four, then a tail): random
+    // colours over many octaves, negatives, and the edges scattered among them.
+    const int w = 61, h = 23;
+    ImageF32 img(w, h);
+    std::mt19937 gen(3434);
+    std::uniform_real_distribution<float> u(-0.05f, 1.0f), e(-24.0f, 8.0f);
+    for (float& v : img.data) v = u(gen) * std::exp2(e(gen));
+    const float d = 1e-40f, M = 3e38f;
+    const float bords[][3] = {{0, 0, 0},    {0.5f, 0.5f, 0.5f}, {1, 0, 0},     {0, 1, 0},       {0, 0, 1},
+                              {d, 0, 0},    {d, d, d},          {M, 0, 0},     {M, M, 1},       {kNaN, 0.2f, 0.3f},
+                              {0.1f, kInf, 0.2f}, {-kInf, 0, 0}, {-1, -1, -1}, {1e-30f, 2, 3}, {100, 90, 1e-3f},
+                              {2e-3f, 1e-3f, 5e-4f}, {1, 1, 1 - 6e-8f}, {M, d, 1}};
+    std::uniform_int_distribution<int> pos(0, w * h - 1);
+    for (const auto& b : bords)
+        for (int k = 0; k < 6; ++k) std::copy(b, b + 3, img.data.begin() + 3 * pos(gen));
+    const ops::TableFonction standard(ops::renduBaseTon, -9, 7), davinci(ops::renduBaseTonDaVinci, -9, 7);
+    struct Case {
+        ops::CourbeRenduBase courbe;
+        const ops::TableFonction* ton;
+        ops::RappelLook rappel;
+    } cases[] = {{ops::CourbeRenduStandard, &standard, nullptr},
+                 {ops::CourbeRenduDaVinci, &davinci, nullptr},
+                 {ops::CourbeRenduStandard, &standard, baseRappelTourne}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.courbe) + 10 * (c.rappel != nullptr));
+        ImageF32 out = img;
+        ops::applyRenduBase(out, c.courbe, c.rappel, nullptr);
+        for (int i = 0; i < w * h; ++i) {
+            float q[3] = {img.data[std::size_t(3 * i)], img.data[std::size_t(3 * i + 1)], img.data[std::size_t(3 * i + 2)]};
+            baseRenduUnPixel(q, *c.ton, c.rappel);
+            for (int ch = 0; ch < 3; ++ch)
+                ASSERT_TRUE(pointtest::sameFloat(out.data[std::size_t(3 * i + ch)], q[ch])) << i << " " << ch;
+        }
+    }
+}
+
 TEST(BaseRendering, TheLookCallbackSeesEachFinitePixel) {
     const ImageF32 img = baseImageTest();
     for (int adobe = 0; adobe < 2; ++adobe) {

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
 
 #include "tests/engine/ops/point_test_support.h"
 #include "tests/engine/support/test_images.h"
@@ -92,6 +95,52 @@ TEST(Grain, FadesTowardsBlackAndWhiteAndTheMidTones) {
     ImageF32 bw = pixels(2, 1, {0, 0, 0, 1, 1, 1});
     applyGrain(bw, {100, 25, 50, 0, 100}, 1, false);
     EXPECT_TRUE(sameBytes(bw, pixels(2, 1, {0, 0, 0, 1, 1, 1})));
+}
+
+TEST(Grain, WeightsInLanesGiveTheOneValueBits) {
+    // Random lumas over and around [0, 1], then the edges: the fades' ends,
+    // signed zeros, denormals, NaN, infinities, the largest floats.
+    std::vector<float> y;
+    std::mt19937 gen(34);
+    std::uniform_real_distribution<float> u(-0.2f, 1.2f);
+    for (int i = 0; i < 20000; ++i) y.push_back(u(gen));
+    const float bords[] = {0.0f, -0.0f, 1e-40f, -1e-40f, 0.08f, 0.04f, 0.92f, 0.96f, 1.0f, 0.5f, 1.0f - 6e-8f,
+                           std::nanf(""), kInf, -kInf, 3e38f, -3e38f};
+    y.insert(y.end(), std::begin(bords), std::end(bords));
+    while (y.size() % 8 != 0) y.push_back(0.3f);
+    for (const float tonal : {0.0f, 0.2f, 1.0f}) {
+        SCOPED_TRACE(tonal);
+        for (std::size_t i = 0; i < y.size(); i += 8) {
+            float w[8];
+            grainPoidsVoies(y.data() + i, tonal, w);
+            for (int l = 0; l < 8; ++l)
+                ASSERT_TRUE(sameFloat(w[l], grainPoids(y[i + std::size_t(l)], tonal))) << y[i + std::size_t(l)];
+        }
+    }
+    EXPECT_EQ(grainPoids(0.5f, 0.0f), 1.0f);
+    EXPECT_EQ(grainPoids(0.0f, 0.0f), 0.0f);
+    EXPECT_EQ(grainPoids(1.0f, 0.5f), 0.0f);
+}
+
+// Rows of 16 pixels run in blocks of eight; rows of 15 leave seven pixels
+// to the one-pixel steps. The pattern depends on the position alone (the
+// long edge, which sets the relative unit, is the height in both), so the
+// shared columns must match bit for bit, colour grain and all.
+TEST(Grain, PixelBlocksMatchTheOnePixelSteps) {
+    const ImageF32 large = noiseImage(16, 41, -0.05f, 1.05f);
+    ImageF32 etroite(15, 41);
+    for (int y = 0; y < 41; ++y) std::copy(large.row(y), large.row(y) + 45, etroite.row(y));
+    for (const bool relative : {false, true}) {
+        for (const Grain& g : {Grain{60, 40, 50, 20, 60}, Grain{80, 0, 100, 0, 0}}) {
+            SCOPED_TRACE(relative + 10 * g.chroma);
+            ImageF32 a = large, b = etroite;
+            applyGrain(a, g, 4242, relative);
+            applyGrain(b, g, 4242, relative);
+            for (int y = 0; y < 41; ++y)
+                ASSERT_EQ(std::memcmp(a.row(y), b.row(y), 45 * sizeof(float)), 0) << y;
+            EXPECT_FALSE(sameBytes(a, large));
+        }
+    }
 }
 
 TEST(Grain, SeededPatternIsRepeatableAndSplitFree) {
