@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/compute/effets_rgb8.h"
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
 #include "engine/compute/table_fonction.h"
@@ -237,7 +241,7 @@ inline void baseTonTeinteGardee(float* rgb, const Ton& ton) {
     }
 }
 
-#ifdef ARL_EFFETS_RGB8
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 // The table's cells as two flat arrays, for gathers: cell (i, j) at 6 i + j.
 struct BaseTablePlate {
     float decalage[24 * 6], facteur[24 * 6];
@@ -352,7 +356,7 @@ __attribute__((target("avx2"))) void baseRenduHuitAvx2(float* px, std::size_t hu
     const F8 zero = F8{} + 0.0f;
     for (std::size_t k = 0; k < huitaines; ++k, px += 24) {
         F8 in[3], pp[3];
-        simd::separerRgb8(px, in);
+        simd::chargerRvb(px, in[0], in[1], in[2]);
         // (v - v) == 0 holds for finite lanes only.
         I8 actif = ((in[0] - in[0]) == zero) & ((in[1] - in[1]) == zero) & ((in[2] - in[2]) == zero);
         baseMatrice8(kRec2020VersProPhoto, in, pp);
@@ -383,7 +387,7 @@ __attribute__((target("avx2"))) void baseRenduHuitAvx2(float* px, std::size_t hu
         F8 out[3];
         baseMatrice8(kProPhotoVersRec2020, pp, out);
         for (int c = 0; c < 3; ++c) out[c] = baseChoix8(actif, out[c], in[c]);
-        simd::joindreRgb8(out, px);
+        simd::rangerRvb(px, out[0], out[1], out[2]);
     }
 }
 #endif
@@ -391,7 +395,7 @@ __attribute__((target("avx2"))) void baseRenduHuitAvx2(float* px, std::size_t hu
 template <class Ton>
 void baseRendu(ImageF32& image, const Ton& ton, RappelLook rappel, const void* donnees) {
     const std::size_t w = std::size_t(image.width);
-#ifdef ARL_EFFETS_RGB8
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
     const bool huit = simd::avx2();
 #else
     const bool huit = false;
@@ -401,7 +405,7 @@ void baseRendu(ImageF32& image, const Ton& ton, RappelLook rappel, const void* d
         for (int y = y0; y < y1; ++y) {
             float* px = image.row(y);
             std::size_t x = 0;
-#ifdef ARL_EFFETS_RGB8
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
             if (huit) {
                 baseRenduHuitAvx2(px, w / 8, ton, rappel, donnees);
                 x = w / 8 * 8;
