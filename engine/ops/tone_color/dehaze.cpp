@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <cstddef>
 #include <limits>
 #include <mutex>
@@ -387,11 +388,16 @@ __attribute__((target("avx2"))) inline __m256 dehazeCanal8(__m256 c, const float
     // so that one shuffle parts them into the lower and the upper entries.
     alignas(32) int32_t at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), i);
-    const auto paire = [table](int32_t k) { return reinterpret_cast<const double*>(table + k); };
-    const __m128d p0 = _mm_loadh_pd(_mm_load_sd(paire(at[0])), paire(at[1]));
-    const __m128d p1 = _mm_loadh_pd(_mm_load_sd(paire(at[2])), paire(at[3]));
-    const __m128d p2 = _mm_loadh_pd(_mm_load_sd(paire(at[4])), paire(at[5]));
-    const __m128d p3 = _mm_loadh_pd(_mm_load_sd(paire(at[6])), paire(at[7]));
+    // (memcpy: the pair is only four-byte aligned.)
+    const auto paire = [table](int32_t k) {
+        double d;
+        std::memcpy(&d, table + k, sizeof d);
+        return d;
+    };
+    const __m128d p0 = _mm_set_pd(paire(at[1]), paire(at[0]));
+    const __m128d p1 = _mm_set_pd(paire(at[3]), paire(at[2]));
+    const __m128d p2 = _mm_set_pd(paire(at[5]), paire(at[4]));
+    const __m128d p3 = _mm_set_pd(paire(at[7]), paire(at[6]));
     const __m256 a = _mm256_castpd_ps(_mm256_set_m128d(p2, p0));
     const __m256 b = _mm256_castpd_ps(_mm256_set_m128d(p3, p1));
     const __m256 t0 = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
