@@ -13,7 +13,6 @@
 #include "engine/compute/fast_math.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
-#include "engine/ops/camera/camera_lanes.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #include <immintrin.h>
@@ -968,9 +967,9 @@ __attribute__((target("avx2"), always_inline)) inline void etirer8(const F8* v, 
         if (!puissance) {
             // ln as ln 2 log2; e^a as 2^(a log2 e).
             u = simd::select<F8>(x <= 0.65f, x,
-                                 0.65f - (0.35f * 0.6931471805599453f) * lanes::log2Positif((1.0f - x) * (1.0f / 0.35f)));
+                                 0.65f - (0.35f * 0.6931471805599453f) * fastmath::log2Positif((1.0f - x) * (1.0f / 0.35f)));
             u = k * u;
-            u = simd::select<F8>(u <= 0.65f, u, 1.0f - 0.35f * lanes::exp2Court((0.65f - u) * (1.4426950408889634f / 0.35f)));
+            u = simd::select<F8>(u <= 0.65f, u, 1.0f - 0.35f * fastmath::exp2Court((0.65f - u) * (1.4426950408889634f / 0.35f)));
         } else {
             // x < 1 here: (1 - x) / 0.35 is at least 2e-7, a normal float.
             u = simd::select<F8>(x <= 0.65f, x,
@@ -1049,7 +1048,7 @@ __attribute__((target("avx2"), always_inline)) inline void tonGroupes(const TonL
                 F8 w = ((v[g] - mn) * inverse[g] - 0.04f) * (1.0f / 0.11f);  // the shoulder's lanes: inverse is 1 / v
                 w = maxi(mini(w, un), zero);
                 const F8 d =
-                    (1.0f - w * w * (3.0f - 2.0f * w)) * L.desaturation * mini(lanes::log2Positif(v[g]), un);
+                    (1.0f - w * w * (3.0f - 2.0f * w)) * L.desaturation * mini(fastmath::log2Positif(v[g]), un);
                 const F8 lum = 0.2627f * s[g][0] + 0.678f * s[g][1] + 0.0593f * s[g][2];
                 for (int c = 0; c < 3; ++c) s[g][c] = select<F8>(d > 0.0f, s[g][c] + d * (lum - s[g][c]), s[g][c]);
             }

@@ -19,14 +19,12 @@
 #include "engine/compute/fast_math.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
-#include "engine/ops/camera/camera_lanes.h"
 #include "engine/model/json_bounds.h"
 
 namespace vantorel::engine::ops {
 
 namespace finecal_detail {
 
-namespace lanes = boitier::lanes;
 using json = nlohmann::json;
 
 [[noreturn]] void echouer(const std::string& m) { throw std::runtime_error(m); }
@@ -243,7 +241,7 @@ struct Lanes {
         return r;
     }
     // x^y for x in [1e-3, 1], NaN passing.
-    static ARL_SIMD_INLINE V puissance(V x, float y) { return lanes::exp2Court(y * lanes::log2Positif(x)); }
+    static ARL_SIMD_INLINE V puissance(V x, float y) { return fastmath::exp2Court(y * fastmath::log2Positif(x)); }
     // sRGB transfers on [0, 1] (NaN passing), as fastmath's with the
     // logarithm above and products for the constant divisions.
     static ARL_SIMD_INLINE V decoder(V e) {
