@@ -45,8 +45,6 @@ struct Voies {
     static constexpr int N = int(sizeof(V) / sizeof(float));
     static ARL_SIMD_INLINE V sel(M m, V a, V b) { return simd::select<V>(m, a, b); }
     static ARL_SIMD_INLINE V sp(float v) { return V{} + v; }
-    static ARL_SIMD_INLINE V maxP(V a, V b) { return sel(a < b, b, a); }
-    static ARL_SIMD_INLINE V minP(V a, V b) { return sel(b < a, b, a); }
     static ARL_SIMD_INLINE V clampP(V v, float lo, float hi) { return sel(v < sp(lo), sp(lo), sel(sp(hi) < v, sp(hi), v)); }
     static ARL_SIMD_INLINE V lisseP(V t) {
         t = clampP(t, 0.f, 1.f);
@@ -60,7 +58,7 @@ struct Voies {
     static ARL_SIMD_INLINE bool unPositif(V m) { return simd::unVrai(m > 0.f); }
 
     static ARL_SIMD_INLINE V vertJaune(V r, V g, V b) {
-        const V mx = maxP(maxP(r, g), b), mn = minP(minP(r, g), b);
+        const V mx = couleur::simdv::maxOf(couleur::simdv::maxOf(r, g), b), mn = couleur::simdv::minOf(couleur::simdv::minOf(r, g), b);
         const V c = mx - mn;
         // One division: each lane divides the numerator of the branch it takes.
         const M rouge = mx == r, vert = mx == g;
@@ -91,11 +89,11 @@ struct Voies {
             const V m = charge(mc);
             if (unPositif(m)) {
                 const V Y = couleur::luma(R, G, B);
-                const V b = clampP((B - maxP(R, G)) / maxP(B, sp(1e-4f)) * sp(3.f), 0.f, 1.f);
+                const V b = clampP((B - couleur::simdv::maxOf(R, G)) / couleur::simdv::maxOf(B, sp(1e-4f)) * sp(3.f), 0.f, 1.f);
                 const V fq = un + sp(0.5f * sCiel) * b;
                 const V e = sel(Y > sp(0.7f),
                                 (Y - sp(0.7f)) * sp(0.35f) * sp(sCiel) * lisseP((Y - sp(0.7f)) / sp(0.3f)), zero);
-                const V Yp = maxP(Y - sp(0.3f * sCiel) * Y * (un - minP(Y, un)) - e, zero);
+                const V Yp = couleur::simdv::maxOf(Y - sp(0.3f * sCiel) * Y * (un - couleur::simdv::minOf(Y, un)) - e, zero);
                 const V ratio = sel(Y > sp(1e-6f), Yp / Y, un);
                 const M act = m > zero;
                 const M bleu = b > zero;
@@ -117,7 +115,7 @@ struct Voies {
                 for (V* c : {&R, &G, &B}) {
                     V cible = sel(vert, Y + (*c - Y) * f, *c);
                     if (detail) cible = cible + d;
-                    *c = sel(act, maxP(*c + m * (cible - *c), zero), *c);
+                    *c = sel(act, couleur::simdv::maxOf(*c + m * (cible - *c), zero), *c);
                 }
             }
         }
