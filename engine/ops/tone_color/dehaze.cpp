@@ -14,6 +14,7 @@
 #include "engine/compute/box_filter.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/plane_pool.h"
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/simd.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -334,35 +335,15 @@ void dehazeLocalScalaire(float* px, const float* dark, std::size_t n, const Deha
 #define ARL_DEHAZE_AVX2 1
 #define ARL_DEHAZE_AVX2_INLINE inline __attribute__((target("avx2"), always_inline))
 
-// Eight interleaved RGB pixels into R, G and B lanes, and back. The lanes
-// hold the pixels in one order, the same for the three channels.
+// Eight interleaved RGB pixels into R, G and B lanes, and back.
 ARL_DEHAZE_AVX2_INLINE void dehazeSeparer8(const float* px, __m256& R, __m256& G, __m256& B) {
-    __m256 m03 = _mm256_castps128_ps256(_mm_loadu_ps(px));
-    __m256 m14 = _mm256_castps128_ps256(_mm_loadu_ps(px + 4));
-    __m256 m25 = _mm256_castps128_ps256(_mm_loadu_ps(px + 8));
-    m03 = _mm256_insertf128_ps(m03, _mm_loadu_ps(px + 12), 1);
-    m14 = _mm256_insertf128_ps(m14, _mm_loadu_ps(px + 16), 1);
-    m25 = _mm256_insertf128_ps(m25, _mm_loadu_ps(px + 20), 1);
-    const __m256 xy = _mm256_shuffle_ps(m14, m25, _MM_SHUFFLE(2, 1, 3, 2));
-    const __m256 yz = _mm256_shuffle_ps(m03, m14, _MM_SHUFFLE(1, 0, 2, 1));
-    R = _mm256_shuffle_ps(m03, xy, _MM_SHUFFLE(2, 0, 3, 0));
-    G = _mm256_shuffle_ps(yz, xy, _MM_SHUFFLE(3, 1, 2, 0));
-    B = _mm256_shuffle_ps(yz, m25, _MM_SHUFFLE(3, 0, 3, 1));
+    simd::F8 r, g, b;
+    simd::chargerRvb(px, r, g, b);
+    R = reinterpret_cast<__m256>(r), G = reinterpret_cast<__m256>(g), B = reinterpret_cast<__m256>(b);
 }
 
 ARL_DEHAZE_AVX2_INLINE void dehazeEntrelacer8(float* px, __m256 x, __m256 y, __m256 z) {
-    const __m256 rxy = _mm256_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m256 ryz = _mm256_shuffle_ps(y, z, _MM_SHUFFLE(3, 1, 3, 1));
-    const __m256 rzx = _mm256_shuffle_ps(z, x, _MM_SHUFFLE(3, 1, 2, 0));
-    const __m256 r03 = _mm256_shuffle_ps(rxy, rzx, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m256 r14 = _mm256_shuffle_ps(ryz, rxy, _MM_SHUFFLE(3, 1, 2, 0));
-    const __m256 r25 = _mm256_shuffle_ps(rzx, ryz, _MM_SHUFFLE(3, 1, 3, 1));
-    _mm_storeu_ps(px, _mm256_castps256_ps128(r03));
-    _mm_storeu_ps(px + 4, _mm256_castps256_ps128(r14));
-    _mm_storeu_ps(px + 8, _mm256_castps256_ps128(r25));
-    _mm_storeu_ps(px + 12, _mm256_extractf128_ps(r03, 1));
-    _mm_storeu_ps(px + 16, _mm256_extractf128_ps(r14, 1));
-    _mm_storeu_ps(px + 20, _mm256_extractf128_ps(r25, 1));
+    simd::rangerRvb(px, reinterpret_cast<simd::F8>(x), reinterpret_cast<simd::F8>(y), reinterpret_cast<simd::F8>(z));
 }
 
 // std::min(a, b), std::max(a, b) and std::clamp(v, lo, hi) lane by lane,
