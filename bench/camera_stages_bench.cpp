@@ -244,14 +244,7 @@ const char* routeDng() {
     return e != nullptr && *e != 0 ? e : nullptr;
 }
 
-// Decode and version-13 render at +1.5 EV, to 8-bit sRGB; the profile's
-// state is prepared before the first timed run.
-void BM_RouteV13(benchmark::State& state) {
-    const char* dng = routeDng();
-    if (dng == nullptr) {
-        state.SkipWithError("ARL_BENCH_DNG absent");
-        return;
-    }
+vantorel::DecodeOptions optionsRoute() {
     vantorel::DecodeOptions o;
     o.halfSize = false;
     o.useCameraWb = true;
@@ -259,11 +252,55 @@ void BM_RouteV13(benchmark::State& state) {
     o.primaries = vantorel::DecodeOptions::Rec2020;
     o.highlightRecovery = true;
     o.lateralCa = false;
+    return o;
+}
+
+// +1.5 EV through the bench profile as a version-13 camera rendering; its
+// state is prepared before the first timed run.
+DevelopParams reglagesRoute() {
     DevelopParams p;
     p.renderVersion = 13;
     p.exposure = 1.5;
     p.cameraProfile.boitierTramevoile = profilStages().texte;
     (void)etatRenduBoitier(p.cameraProfile);
+    return p;
+}
+
+// The version-13 render alone, to 8-bit sRGB, of the DNG decoded once
+// outside the timing (as the typical edit).
+void BM_RenduV13(benchmark::State& state) {
+    const char* dng = routeDng();
+    if (dng == nullptr) {
+        state.SkipWithError("ARL_BENCH_DNG absent");
+        return;
+    }
+    std::string erreur;
+    const auto image = vantorel::RawDecoder::decode(dng, optionsRoute(), &erreur);
+    if (!image) {
+        state.SkipWithError(erreur.c_str());
+        return;
+    }
+    const DevelopParams p = reglagesRoute();
+    for (auto _ : state) {
+        const RenderOutput out = render(*image, p, nullptr, 0.0f, PrimairesSortie::Srgb, false, nullptr, nullptr);
+        if (!out.error.empty() || out.rgb.empty()) {
+            state.SkipWithError(out.error.empty() ? "rendu vide" : out.error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(out.rgb.data());
+    }
+}
+BENCHMARK(BM_RenduV13)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Decode and version-13 render, to 8-bit sRGB.
+void BM_RouteV13(benchmark::State& state) {
+    const char* dng = routeDng();
+    if (dng == nullptr) {
+        state.SkipWithError("ARL_BENCH_DNG absent");
+        return;
+    }
+    const vantorel::DecodeOptions o = optionsRoute();
+    const DevelopParams p = reglagesRoute();
     const std::uint64_t preparations = detail::preparationsEtatBoitier();
     for (auto _ : state) {
         std::string erreur;

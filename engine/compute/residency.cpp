@@ -98,4 +98,9 @@ bool ComputeResidency::toDisplayStage(const compute::DisplayStageParams& p) {
 
 ComputeResidency* currentResidency() { return tlsCurrentResidency; }
 
+bool residenceTient(const ImageF32& image) {
+    const ComputeResidency* r = tlsCurrentResidency;
+    return r != nullptr && r->holds(image);
+}
+
 }  // namespace vantorel::engine

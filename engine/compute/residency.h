@@ -57,5 +57,7 @@ private:
 
 // The calling thread's innermost active residency, or null.
 ComputeResidency* currentResidency();
+// Whether that residency mirrors the image (its pixels may then be on the GPU).
+bool residenceTient(const ImageF32& image);
 
 }  // namespace vantorel::engine

@@ -1,8 +1,11 @@
 #include "engine/render/frame_stages.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "engine/color/output_primaries.h"
+#include "engine/compute/residency.h"
+#include "engine/compute/row_pool.h"
 #include "engine/decode/dcp_file.h"
 #include "engine/ops/camera/adobe_standard.h"
 #include "engine/ops/camera/base_rendering.h"
@@ -77,6 +80,20 @@ constinit const DescripteurEtage kEtageVersAffichage{
     .differe = ops::etageNeLitRien,
     .executer = [](const EntreeEtage& e) {
         const DevelopParams& p = e.reglages;
+        if (e.traits.boitier && !residenceTient(e.image)) {
+            // The whole display end row by row, each row once through memory.
+            const ops::FinitionBoitier finition(p.cameraProfile, p.exposure, e.primaries);
+            const std::size_t w = static_cast<std::size_t>(e.image.width);
+            parallelForRows(e.image.height, [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y) {
+                    float* ligne = e.image.row(y);
+                    finition.avantEncodage(ligne, w);
+                    encoderAffichageLigne(ligne, 3 * w);
+                    finition.apresEncodage(ligne, w);
+                }
+            });
+            return true;
+        }
         if (e.traits.boitier)
             ops::versAffichageBoitier(e.image);
         else if (e.traits.rec2020)

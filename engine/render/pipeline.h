@@ -88,6 +88,8 @@ void linearToDisplay(ImageF32& image);
 void encoderAffichage(ImageF32& image);
 // The 4096-entry display table (built once per process).
 const float* tableAffichage();
+// linearToDisplay on n samples of a row. Any thread.
+void encoderAffichageLigne(float* p, std::size_t n);
 
 // A display-encoded image to 8-bit RGB: (int)(clamp(x, 0, 1) * 255 + 0.5)
 // with a fused multiply-add; NaN gives 0.

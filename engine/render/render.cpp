@@ -272,6 +272,8 @@ const float* tableAffichage() {
     return table.data();
 }
 
+void encoderAffichageLigne(float* p, std::size_t n) { renduAffichageLigne(p, n, tableAffichage()); }
+
 void linearToDisplay(ImageF32& image) {
     if (image.width <= 0) return;
     const float* table = tableAffichage();

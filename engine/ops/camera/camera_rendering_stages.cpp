@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "engine/compute/fast_math.h"
 #include "engine/compute/colour.h"
 #include "engine/compute/residency.h"
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/camera/fine_calibration.h"
 #include "engine/ops/tone_color/tone.h"
@@ -117,6 +119,21 @@ inline float gainCanal(float v, const GainCanal& k) {
     return fastmath::encodeSrgb(d < 0.0f ? 0.0f : (d > 1.0f ? 1.0f : d));
 }
 
+// Linear Rec. 2020 to linear sRGB, pulled toward its luminance to fit.
+inline void versSrgbPixel(const Mat& m, float* p) {
+    const Rvb c = fois(m, p[0], p[1], p[2]);
+    const double lum = std::clamp(couleur::lumaD(c[0], c[1], c[2]), 0.0, 1.0);
+    double k = 1;
+    for (const double v : c) {
+        if (v < 0) k = std::min(k, lum / std::max(lum - v, 1e-9));
+        else if (v > 1) k = std::min(k, (1 - lum) / std::max(v - lum, 1e-9));
+    }
+    if (k < 1)
+        stocker(p, {lum + k * (c[0] - lum), lum + k * (c[1] - lum), lum + k * (c[2] - lum)});
+    else
+        stocker(p, c);
+}
+
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_CRSTAGES_AVX2 1
 // The output-primaries conversion on eight pixels at a time, each lane with
@@ -217,6 +234,42 @@ __attribute__((target("avx2"))) std::size_t gainsHuitAvx2(const std::array<GainC
             }
             std::memcpy(q, &o, sizeof o);
         }
+    }
+    return fait;
+}
+
+// versSrgbPixel four pixels at a time in double lanes, each lane the
+// one-pixel steps (std::clamp, std::max and std::min as selects): the same
+// bits. Returns how many pixels were done.
+__attribute__((target("avx2"))) std::size_t versSrgbQuatreAvx2(const Mat& m, float* rgb, std::size_t n) {
+    using simd::D4;
+    using simd::F4;
+    using simd::select;
+    const D4 zero = D4{} + 0.0, un = D4{} + 1.0, plancher = D4{} + 1e-9;
+    std::size_t fait = 0;
+    for (; fait + 4 <= n; fait += 4) {
+        float* px = rgb + 3 * fait;
+        F4 f[3];
+        simd::chargerRvb<F4>(px, f[0], f[1], f[2]);
+        const D4 r = __builtin_convertvector(f[0], D4), g = __builtin_convertvector(f[1], D4),
+                 b = __builtin_convertvector(f[2], D4);
+        D4 c[3];
+        for (int l = 0; l < 3; ++l) c[l] = m[l * 3] * r + m[l * 3 + 1] * g + m[l * 3 + 2] * b;
+        D4 lum = couleur::kLumaRd * c[0] + couleur::kLumaGd * c[1] + couleur::kLumaBd * c[2];
+        lum = select<D4>(lum < zero, zero, select<D4>(un < lum, un, lum));
+        D4 k = un;
+        for (const D4& v : c) {
+            D4 bas = lum - v, haut = v - lum;
+            bas = select<D4>(bas < plancher, plancher, bas);
+            haut = select<D4>(haut < plancher, plancher, haut);
+            const auto sous = v < zero;
+            const D4 q = select<D4>(sous, lum / bas, (1.0 - lum) / haut);
+            k = select<D4>(sous | (v > un), select<D4>(q < k, q, k), k);
+        }
+        const auto tire = k < un;
+        for (int l = 0; l < 3; ++l)
+            f[l] = __builtin_convertvector(select<D4>(tire, lum + k * (c[l] - lum), c[l]), F4);
+        simd::rangerRvb<F4>(px, f[0], f[1], f[2]);
     }
     return fait;
 }
@@ -348,38 +401,101 @@ void appliquerTonBoitier(ImageF32& image, const Etat& etat, double ev) {
     });
 }
 
-void versAffichageBoitier(ImageF32& image) {
-    if (image.empty()) return;
+namespace crstages_detail {
+
+void versAffichageLigne(float* p, std::size_t w) {
     static const Mat m = elargir(kVersSrgb);
-    const std::size_t w = static_cast<std::size_t>(image.width);
-    parallelForRows(image.height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            float* p = image.row(y);
-            for (std::size_t x = 0; x < w; ++x, p += 3) {
-                const Rvb c = fois(m, p[0], p[1], p[2]);
-                const double lum = std::clamp(couleur::lumaD(c[0], c[1], c[2]), 0.0, 1.0);
-                double k = 1;
-                for (const double v : c) {
-                    if (v < 0) k = std::min(k, lum / std::max(lum - v, 1e-9));
-                    else if (v > 1) k = std::min(k, (1 - lum) / std::max(v - lum, 1e-9));
-                }
-                if (k < 1)
-                    stocker(p, {lum + k * (c[0] - lum), lum + k * (c[1] - lum), lum + k * (c[2] - lum)});
-                else
-                    stocker(p, c);
-            }
+    std::size_t x = 0;
+#if ARL_CRSTAGES_AVX2
+    if (simd::avx2()) x = versSrgbQuatreAvx2(m, p, w);
+#endif
+    for (p += 3 * x; x < w; ++x, p += 3) versSrgbPixel(m, p);
+}
+
+void convertirLigne(const Mat& m, float* p, std::size_t w) {
+    std::size_t x = 0;
+#if ARL_CRSTAGES_AVX2
+    if (simd::avx2()) {
+        x = primairesHuitAvx2(m, p, w);
+        p += 3 * x;
+    }
+#endif
+    // The single-precision transfers (within 1e-6 of the double formula).
+    for (; x < w; ++x, p += 3) {
+        const simd::F4 l = fastmath::decodeSrgb(simd::F4{p[0], p[1], p[2], 0.0f});
+        const Rvb c = fois(m, l[0], l[1], l[2]);
+        const simd::F4 v{static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]), 0.0f};
+        const simd::F4 e = fastmath::encodeSrgb(simd::clampKeepNaN(v, 0.0f, 1.0f));
+        p[0] = e[0];
+        p[1] = e[1];
+        p[2] = e[2];
+    }
+}
+
+// From Rec. 2020 to the primaries' encoding, as a matrix from sRGB-encoded
+// BT.709 linear values; throws on an unknown choice.
+Mat matricePrimaires(PrimairesSortie primaires) {
+    const auto choix = static_cast<int32_t>(primaires);
+    if (choix < 1 || choix > 3) throw std::runtime_error("Primaires de sortie boîtier inconnues");
+    const std::array<float, 9>& cible = choix == 1 ? kVersDisplayP3 : (choix == 2 ? kVersAdobeRgb : kVersProPhoto);
+    return produit(elargir(cible), elargir(kBt709VersBt2020));
+}
+
+}  // namespace crstages_detail
+
+// Every step of the finishing after the display encoding, prepared.
+struct FinitionBoitier::Etapes {
+    Etapes(const Etat& e, const ToneSettings& t) : etat(e), ton(t) {}
+    const Etat& etat;
+    std::array<GainCanal, 3> gains{};
+    bool avecGains = false;
+    ToneEnLignes ton;
+    const GrilleBoitier* grille = nullptr;
+    std::shared_ptr<const EtalonnageFinPrepare> fin;
+    Mat primaires{};
+    bool convertir = false;
+
+    void gainsLigne(float* p, std::size_t w) const {
+        if (!avecGains) return;
+        std::size_t i = 0;
+#if ARL_CRSTAGES_AVX2
+        if (simd::avx2()) i = gainsHuitAvx2(gains, p, 3 * w);
+#endif
+        for (; i < 3 * w; ++i) p[i] = gainCanal(p[i], gains[i % 3]);
+    }
+    // The residual table then the fine calibration.
+    void tablesLigne(float* p, std::size_t w) const {
+        if (grille != nullptr) {
+            float* q = p;
+            std::size_t x = boitier::residuelleHuit(*grille, q, w);
+            for (q += 3 * x; x < w; ++x, q += 3) stocker(q, interpolerGrilleResiduelle(*grille, {q[0], q[1], q[2]}));
         }
-    });
+        if (fin != nullptr) fin->appliquerLigne(p, w);
+    }
+    void soupconLigne(float* p, std::size_t w) const {
+        gainsLigne(p, w);
+        ton.appliquer(p, 3 * w);
+        vibranceSaturationLigne(p, 3 * w, etat.vibrance, etat.saturation);
+        tablesLigne(p, w);
+    }
+};
+
+namespace {
+
+ToneSettings reglagesTon(const Etat& etat, double ev) {
+    const double f = etat.isIlce7cr ? (ev > 0 && std::isfinite(ev) ? 1.0 - std::min(ev, 1.0) : 1.0) : 1.0;
+    const double hautes = etat.hautesLumieres > 0 ? etat.hautesLumieres * f : etat.hautesLumieres;
+    const double blancs = etat.blancs > 0 ? etat.blancs * f : etat.blancs;
+    return {etat.contraste, hautes, 0, blancs, 0, false, false, false, false};
 }
 
-void appliquerSoupconBoitier(ImageF32& image, const CameraProfile& profil, bool srgb, double ev) {
-    const std::shared_ptr<const Etat> etat = etatRenduBoitier(profil);
-    appliquerSoupconBoitier(image, *etat, profil, srgb, ev);
-}
-
-void appliquerSoupconBoitier(ImageF32& image, const Etat& etat, const CameraProfile& profil, bool srgb, double ev) {
+// Throws before anything is applied: a residual table outside sRGB, an
+// unknown primaries choice.
+std::unique_ptr<const FinitionBoitier::Etapes> preparerEtapes(const Etat& etat, const CameraProfile& profil, bool srgb,
+                                                              double ev, PrimairesSortie primaires) {
     if (!srgb && etat.correction != nullptr)
         throw std::runtime_error("Correction résiduelle de banc réservée à la sortie sRGB");
+    auto e = std::make_unique<FinitionBoitier::Etapes>(etat, reglagesTon(etat, ev));
     std::array<double, 3> gains = etat.gains;
     if (const std::string& texte = engineOptions().cameraRgbGains; !texte.empty()) {
         const char* env = texte.c_str();
@@ -398,80 +514,76 @@ void appliquerSoupconBoitier(ImageF32& image, const Etat& etat, const CameraProf
                              env);
         }
     }
+    e->avecGains = gains[0] != 1 || gains[1] != 1 || gains[2] != 1;
+    for (int c = 0; c < 3; ++c)
+        e->gains[c] = {std::pow(gains[c], 1 / 2.4), gains[c] / 12.92, static_cast<float>(gains[c])};
+    e->grille = etat.correction.get();
+    e->fin = etalonnageFinBoitier(profil);
+    e->convertir = primaires != PrimairesSortie::Srgb;
+    if (e->convertir) e->primaires = matricePrimaires(primaires);
+    return e;
+}
+
+}  // namespace
+
+FinitionBoitier::FinitionBoitier(const CameraProfile& profil, double ev, PrimairesSortie primaires)
+    : etat_(etatRenduBoitier(profil)), etapes_(preparerEtapes(*etat_, profil, true, ev, primaires)) {}
+
+FinitionBoitier::~FinitionBoitier() = default;
+
+void FinitionBoitier::avantEncodage(float* ligne, std::size_t w) const { versAffichageLigne(ligne, w); }
+
+void FinitionBoitier::apresEncodage(float* ligne, std::size_t w) const {
+    etapes_->soupconLigne(ligne, w);
+    if (etapes_->convertir) convertirLigne(etapes_->primaires, ligne, w);
+}
+
+void versAffichageBoitier(ImageF32& image) {
     if (image.empty()) return;
     const std::size_t w = static_cast<std::size_t>(image.width);
-
-    if (gains[0] != 1 || gains[1] != 1 || gains[2] != 1) {
-        vidangerResidence(image);
-        std::array<GainCanal, 3> k;
-        for (int c = 0; c < 3; ++c)
-            k[c] = {std::pow(gains[c], 1 / 2.4), gains[c] / 12.92, static_cast<float>(gains[c])};
-        parallelForRows(image.height, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                float* p = image.row(y);
-                std::size_t i = 0;
-#if ARL_CRSTAGES_AVX2
-                if (simd::avx2()) i = gainsHuitAvx2(k, p, 3 * w);
-#endif
-                for (; i < 3 * w; ++i) p[i] = gainCanal(p[i], k[i % 3]);
-            }
-        });
-    }
-
-    const double f = etat.isIlce7cr ? (ev > 0 && std::isfinite(ev) ? 1.0 - std::min(ev, 1.0) : 1.0) : 1.0;
-    const double hautes = etat.hautesLumieres > 0 ? etat.hautesLumieres * f : etat.hautesLumieres;
-    const double blancs = etat.blancs > 0 ? etat.blancs * f : etat.blancs;
-    applyTone(image, {etat.contraste, hautes, 0, blancs, 0, false, false, false, false});
-    applyVibranceSaturation(image, etat.vibrance, etat.saturation);
-
-    // The residual table and the fine calibration in one pass, row by row.
-    const GrilleBoitier* grille = etat.correction.get();
-    const std::shared_ptr<const EtalonnageFinPrepare> fin = etalonnageFinBoitier(profil);
-    if (grille == nullptr && fin == nullptr) return;
-    vidangerResidence(image);
     parallelForRows(image.height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            if (grille != nullptr) {
-                float* p = image.row(y);
-                std::size_t x = boitier::residuelleHuit(*grille, p, w);
-                for (p += 3 * x; x < w; ++x, p += 3)
-                    stocker(p, interpolerGrilleResiduelle(*grille, {p[0], p[1], p[2]}));
-            }
-            if (fin != nullptr) fin->appliquerLigne(image.row(y), w);
-        }
+        for (int y = y0; y < y1; ++y) versAffichageLigne(image.row(y), w);
     });
+}
+
+void appliquerSoupconBoitier(ImageF32& image, const CameraProfile& profil, bool srgb, double ev) {
+    const std::shared_ptr<const Etat> etat = etatRenduBoitier(profil);
+    appliquerSoupconBoitier(image, *etat, profil, srgb, ev);
+}
+
+void appliquerSoupconBoitier(ImageF32& image, const Etat& etat, const CameraProfile& profil, bool srgb, double ev) {
+    const std::unique_ptr<const FinitionBoitier::Etapes> e = preparerEtapes(etat, profil, srgb, ev, PrimairesSortie::Srgb);
+    if (image.empty()) return;
+    const std::size_t w = static_cast<std::size_t>(image.width);
+    const auto parLignes = [&](auto&& faire) {
+        parallelForRows(image.height, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) faire(image.row(y));
+        });
+    };
+    if (!residenceTient(image)) {
+        // Every step on a row while it sits in the cache.
+        parLignes([&](float* p) { e->soupconLigne(p, w); });
+        return;
+    }
+    // Tone and saturation may run on the residency: step by step.
+    if (e->avecGains) {
+        vidangerResidence(image);
+        parLignes([&](float* p) { e->gainsLigne(p, w); });
+    }
+    applyTone(image, reglagesTon(etat, ev));
+    applyVibranceSaturation(image, etat.vibrance, etat.saturation);
+    if (e->grille == nullptr && e->fin == nullptr) return;
+    vidangerResidence(image);
+    parLignes([&](float* p) { e->tablesLigne(p, w); });
 }
 
 void convertirAffichageBoitier(ImageF32& image, PrimairesSortie primaires) {
     if (primaires == PrimairesSortie::Srgb) return;
     vidangerResidence(image);
-    const auto choix = static_cast<int32_t>(primaires);
-    if (choix < 0 || choix > 3) throw std::runtime_error("Primaires de sortie boîtier inconnues");
-    const std::array<float, 9>& cible =
-        choix == 1 ? kVersDisplayP3 : (choix == 2 ? kVersAdobeRgb : kVersProPhoto);
-    const Mat m = produit(elargir(cible), elargir(kBt709VersBt2020));
+    const Mat m = matricePrimaires(primaires);
     const std::size_t w = static_cast<std::size_t>(image.width);
     parallelForRows(image.height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            float* p = image.row(y);
-            std::size_t x = 0;
-#if ARL_CRSTAGES_AVX2
-            if (simd::avx2()) {
-                x = primairesHuitAvx2(m, p, w);
-                p += 3 * x;
-            }
-#endif
-            // The single-precision transfers (within 1e-6 of the double formula).
-            for (; x < w; ++x, p += 3) {
-                const simd::F4 l = fastmath::decodeSrgb(simd::F4{p[0], p[1], p[2], 0.0f});
-                const Rvb c = fois(m, l[0], l[1], l[2]);
-                const simd::F4 v{static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]), 0.0f};
-                const simd::F4 e = fastmath::encodeSrgb(simd::clampKeepNaN(v, 0.0f, 1.0f));
-                p[0] = e[0];
-                p[1] = e[1];
-                p[2] = e[2];
-            }
-        }
+        for (int y = y0; y < y1; ++y) convertirLigne(m, image.row(y), w);
     });
 }
 

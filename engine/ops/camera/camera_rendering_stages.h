@@ -8,6 +8,8 @@
 // one-row image on the calling thread). Any thread, several images at once.
 
 #include <array>
+#include <cstddef>
+#include <memory>
 
 #include "engine/compute/image_f32.h"
 #include "engine/model/look_groups.h"
@@ -47,6 +49,32 @@ void appliquerSoupconBoitier(ImageF32& image, const Etat& etat, const CameraProf
 // encoded with the sRGB transfer. sRGB does nothing; a value above ProPhoto
 // throws "Primaires de sortie boîtier inconnues".
 void convertirAffichageBoitier(ImageF32& image, PrimairesSortie primaires);
+
+// The display end of the camera rendering prepared once for a picture, for
+// a pass of the caller's own that takes each row through it while the row
+// sits in the cache: versAffichageBoitier before the caller's display
+// encoding, then appliquerSoupconBoitier (sRGB) and convertirAffichageBoitier
+// after it, with the same bits as those passes on the CPU. The constructor
+// prepares the profile's state and throws what they throw, before any pixel
+// changes. The rows may run on any threads at once.
+class FinitionBoitier {
+public:
+    FinitionBoitier(const CameraProfile& profil, double ev, PrimairesSortie primaires);
+    ~FinitionBoitier();
+    FinitionBoitier(const FinitionBoitier&) = delete;
+    FinitionBoitier& operator=(const FinitionBoitier&) = delete;
+
+    // w pixels of a row, linear Rec. 2020 to linear sRGB.
+    void avantEncodage(float* ligne, std::size_t w) const;
+    // w sRGB-encoded pixels of a row, finished for the primaries.
+    void apresEncodage(float* ligne, std::size_t w) const;
+
+    struct Etapes;
+
+private:
+    std::shared_ptr<const Etat> etat_;
+    std::unique_ptr<const Etapes> etapes_;
+};
 
 namespace detail {
 // Reads "r, g, b" (decimal point whatever the locale, white space before

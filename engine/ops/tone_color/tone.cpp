@@ -4,15 +4,18 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/ops/point_support.h"
 #include "engine/compute/colour.h"
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/simd.h"
 
 namespace vantorel::engine::ops {
 
-namespace {
+namespace tone_detail {
 
 constexpr float kToneHighlightSplit = 0.75f;
 constexpr float kToneShadowSplit = 0.25f;
@@ -190,8 +193,66 @@ inline simd::F4 toneFinish4(simd::F4 v, const TonePrep& tp) {
     return simd::clampKeepNaN(v, 0.0f, 1.0f);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+#define ARL_TONE_AVX2 1
+// toneLegacyPixels eight pixels at a time, lane for lane the same operations
+// (std::clamp's selects): the same bits. Returns how many pixels were done.
+__attribute__((target("avx2"))) std::size_t toneLegacyHuit(float* p, std::size_t pixels, const TonePrep& tp) {
+    using simd::F8;
+    using simd::select;
+    const float hw = kToneLegacyWeight * tp.h;
+    const float sw = kToneLegacyWeight * tp.s;
+    const F8 zero = F8{} + 0.0f, one = F8{} + 1.0f;
+    const auto borner = [&](F8 v) { return select<F8>(v < zero, zero, select<F8>(one < v, one, v)); };
+    std::size_t i = 0;
+    for (; i + 8 <= pixels; i += 8) {
+        F8 c[3];
+        simd::chargerRvb<F8>(p + 3 * i, c[0], c[1], c[2]);
+        const F8 lum = couleur::luma(c[0], c[1], c[2]);
+        const F8 tH = borner((lum - 0.75f) * 4.0f);
+        const F8 wH = tH * tH * (3.0f - 2.0f * tH);
+        const F8 tS = borner((0.25f - lum) * 4.0f);
+        const F8 wS = tS * tS * (3.0f - 2.0f * tS);
+        for (F8& v : c) {
+            v = v + hw * wH * (v - 0.5f);
+            v = v + sw * wS * (0.5f - v);
+        }
+        simd::rangerRvb<F8>(p + 3 * i, c[0], c[1], c[2]);
+    }
+    return i;
+}
+
+// toneFinish4 without the version-7 points, eight samples at a time: the
+// same bits. Returns how many samples were done.
+__attribute__((target("avx2"))) std::size_t toneFinishHuit(float* p, std::size_t n, const TonePrep& tp) {
+    using simd::F8;
+    using simd::select;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        F8 v;
+        std::memcpy(&v, p + i, sizeof v);
+        v = (v - tp.blackPoint) / (F8{} + tp.span);
+        if (tp.c > 0.0f) {
+            const F8 d = v - 0.5f;
+            const F8 a = (F8)((decltype(d < d))d & 0x7fffffff);  // std::fabs
+            v = d * tp.k / (1.0f + tp.k2 * a) + 0.5f;
+        } else if (tp.c < 0.0f) {
+            v = v + tp.soften * (0.5f - v);
+        }
+        v = select<F8>(v < 0.0f, F8{} + 0.0f, select<F8>(v > 1.0f, F8{} + 1.0f, v));
+        std::memcpy(p + i, &v, sizeof v);
+    }
+    return i;
+}
+#else
+#define ARL_TONE_AVX2 0
+#endif
+
 void toneFinishSamples(float* p, std::size_t n, const TonePrep& tp) {
     std::size_t i = 0;
+#if ARL_TONE_AVX2
+    if (!tp.v7 && simd::avx2()) i = toneFinishHuit(p, n, tp);
+#endif
     for (; i + simd::kLanes <= n; i += simd::kLanes) simd::store(p + i, toneFinish4(simd::load(p + i), tp));
     if (i < n) {
         float tail[simd::kLanes] = {};
@@ -204,7 +265,11 @@ void toneFinishSamples(float* p, std::size_t n, const TonePrep& tp) {
 void toneLegacyPixels(float* p, std::size_t pixels, const TonePrep& tp) {
     const float hw = kToneLegacyWeight * tp.h;
     const float sw = kToneLegacyWeight * tp.s;
-    for (std::size_t i = 0; i < pixels; ++i) {
+    std::size_t i = 0;
+#if ARL_TONE_AVX2
+    if (simd::avx2()) i = toneLegacyHuit(p, pixels, tp);
+#endif
+    for (; i < pixels; ++i) {
         float* px = p + 3 * i;
         const float lum = toneLuma(px[0], px[1], px[2]);
         const float tH = std::clamp((lum - 0.75f) * 4.0f, 0.0f, 1.0f);
@@ -218,6 +283,7 @@ void toneLegacyPixels(float* p, std::size_t pixels, const TonePrep& tp) {
         }
     }
 }
+
 
 template <bool kShoulder5, bool kShoulder6>
 void toneV4Pixels(float* p, std::size_t pixels, const TonePrep& tp) {
@@ -330,7 +396,9 @@ double toneHistogramQuantile(const std::vector<uint32_t>& bins, double n, double
     return 1.0;
 }
 
-}  // namespace
+}  // namespace tone_detail
+
+using namespace tone_detail;
 
 float toneHighlightCurveV4(float value, float h) { return toneHighlightV4(value, toneHighlightRange(h)); }
 
@@ -412,11 +480,19 @@ float tonePointsV7(float value, float w, float b, float pivot) {
     return toneV7PointsApply(value, toneV7PointsPrepare(w, b, pivot));
 }
 
-namespace {
-// The tone stage; knees measured on the image unless imposed.
-void toneAppliquer(ImageF32& image, const ToneSettings& st, const ToneV7Genoux* imposes) {
-    if (st.contrast == 0 && st.highlights == 0 && st.shadows == 0 && st.whites == 0 && st.blacks == 0) return;
+// The stage's settings prepared, the version-7 knees aside.
+struct ToneEnLignes::Modele {
     TonePrep tp;
+    bool neutre = true;
+    bool modelV4 = false, shoulder5 = false, shoulder6 = false;
+};
+
+namespace {
+
+void preparerModele(const ToneSettings& st, ToneEnLignes::Modele& m) {
+    m.neutre = st.contrast == 0 && st.highlights == 0 && st.shadows == 0 && st.whites == 0 && st.blacks == 0;
+    if (m.neutre) return;
+    TonePrep& tp = m.tp;
     tp.c = point::slider(st.contrast);
     tp.h = point::slider(st.highlights);
     tp.s = point::slider(st.shadows);
@@ -430,31 +506,66 @@ void toneAppliquer(ImageF32& image, const ToneSettings& st, const ToneV7Genoux* 
     tp.span = std::max(tp.whitePoint - tp.blackPoint, kToneMinPointSpan);
     tp.hiCurve = toneHighlightRange(tp.h);
     tp.loCurve = toneShadowRange(tp.s);
+    tp.v7 = st.modelV7 && st.modelV4 && (tp.h != 0 || tp.s != 0 || tp.w != 0 || tp.b != 0);
+    m.modelV4 = st.modelV4;
+    m.shoulder5 = st.shoulderV5 && st.modelV4 && !tp.v7;
+    m.shoulder6 = st.shoulderV6 && st.modelV4 && !tp.v7;
+    tp.cHautes = tp.h * (tp.h < 0.0f ? kToneV7Strong : kToneV7Soft);
+    tp.cOmbres = -tp.s * (tp.s > 0.0f ? kToneV7Strong : kToneV7Soft);
+}
 
-    const bool v7 = st.modelV7 && st.modelV4 && (tp.h != 0 || tp.s != 0 || tp.w != 0 || tp.b != 0);
-    const bool shoulder5 = st.shoulderV5 && st.modelV4 && !v7;
-    const bool shoulder6 = st.shoulderV6 && st.modelV4 && !v7;
+// The version-7 knees and the points and slopes that follow from them.
+void fixerGenoux(TonePrep& tp, const ToneV7Genoux& knees) {
+    tp.knees = knees;
+    tp.points = toneV7PointsPrepare(tp.w, tp.b, tp.knees.pivot);
+    tp.pointsV7 = tp.w != 0.0f || tp.b != 0.0f;
+    constexpr float a = kTonePivotLinearShare;
+    tp.wEnd = 1.0f + tp.points.cw;
+    tp.wSlope = std::max(1.0f + tp.points.cw * (a + 2.0f * (1.0f - a)), 0.0f);
+    tp.bEnd = 1.0f + tp.points.cb;
+    tp.bSlope = std::max(1.0f + tp.points.cb * (a + 2.0f * (1.0f - a)), 0.0f);
+}
 
+// n interleaved samples, one block of pixels at a time.
+void toneSamples(float* p, std::size_t n, const ToneEnLignes::Modele& m) {
+    const TonePrep& tp = m.tp;
+    for (std::size_t done = 0; done < n / 3;) {
+        const std::size_t count = std::min(kToneBlockPixels, n / 3 - done);
+        float* block = p + 3 * done;
+        if (tp.v7)
+            toneV7Pixels(block, count, tp);
+        else if (!m.modelV4)
+            toneLegacyPixels(block, count, tp);
+        else if (m.shoulder5 && m.shoulder6)
+            toneV4Pixels<true, true>(block, count, tp);
+        else if (m.shoulder5)
+            toneV4Pixels<true, false>(block, count, tp);
+        else if (m.shoulder6)
+            toneV4Pixels<false, true>(block, count, tp);
+        else
+            toneV4Pixels<false, false>(block, count, tp);
+        toneFinishSamples(block, 3 * count, tp);
+        done += count;
+    }
+}
+
+// The tone stage; knees measured on the image unless imposed.
+void toneAppliquer(ImageF32& image, const ToneSettings& st, const ToneV7Genoux* imposes) {
+    ToneEnLignes::Modele m;
+    preparerModele(st, m);
+    if (m.neutre) return;
+    TonePrep& tp = m.tp;
+    const bool v7 = tp.v7;
     if (v7) {
         ComputeResidency* cur = currentResidency();
         if (cur != nullptr && cur->holds(image)) cur->flush();
-        tp.knees = imposes != nullptr ? *imposes : toneV7Genoux(image);
-        tp.points = toneV7PointsPrepare(tp.w, tp.b, tp.knees.pivot);
-        tp.pointsV7 = tp.w != 0.0f || tp.b != 0.0f;
-        constexpr float a = kTonePivotLinearShare;
-        tp.wEnd = 1.0f + tp.points.cw;
-        tp.wSlope = std::max(1.0f + tp.points.cw * (a + 2.0f * (1.0f - a)), 0.0f);
-        tp.bEnd = 1.0f + tp.points.cb;
-        tp.bSlope = std::max(1.0f + tp.points.cb * (a + 2.0f * (1.0f - a)), 0.0f);
+        fixerGenoux(tp, imposes != nullptr ? *imposes : toneV7Genoux(image));
     }
-    tp.v7 = v7;
-    tp.cHautes = tp.h * (tp.h < 0.0f ? kToneV7Strong : kToneV7Soft);
-    tp.cOmbres = -tp.s * (tp.s > 0.0f ? kToneV7Strong : kToneV7Soft);
 
     if (ComputeResidency* r = point::residencyFor(image)) {
         const compute::Backend* backend = computeBackend();
         const bool supported = v7 ? backend->supportsToneV7()
-                                  : (!(shoulder5 || shoulder6) || backend->supportsToneShoulders());
+                                  : (!(m.shoulder5 || m.shoulder6) || backend->supportsToneShoulders());
         if (supported) {
             compute::ToneStageParams gp;
             gp.contrast = tp.c;
@@ -483,8 +594,8 @@ void toneAppliquer(ImageF32& image, const ToneSettings& st, const ToneV7Genoux* 
                 gp.blackPoint = tp.blackPoint;
                 gp.whitePoint = tp.whitePoint;
                 gp.modelV4 = st.modelV4;
-                gp.shoulderV5 = shoulder5;
-                gp.shoulderV6 = shoulder6;
+                gp.shoulderV5 = m.shoulder5;
+                gp.shoulderV6 = m.shoulder6;
                 gp.v7GenouOmbres = 0.35f;
                 gp.v7GenouHautes = 0.35f;
                 gp.v7Pivot = 0.25f;
@@ -495,29 +606,24 @@ void toneAppliquer(ImageF32& image, const ToneSettings& st, const ToneV7Genoux* 
         }
     }
 
-    point::forEachSpan(image, [&](float* p, std::size_t n) {
-        for (std::size_t done = 0; done < n / 3;) {
-            const std::size_t count = std::min(kToneBlockPixels, n / 3 - done);
-            float* block = p + 3 * done;
-            if (v7)
-                toneV7Pixels(block, count, tp);
-            else if (!st.modelV4)
-                toneLegacyPixels(block, count, tp);
-            else if (shoulder5 && shoulder6)
-                toneV4Pixels<true, true>(block, count, tp);
-            else if (shoulder5)
-                toneV4Pixels<true, false>(block, count, tp);
-            else if (shoulder6)
-                toneV4Pixels<false, true>(block, count, tp);
-            else
-                toneV4Pixels<false, false>(block, count, tp);
-            toneFinishSamples(block, 3 * count, tp);
-            done += count;
-        }
-    });
+    point::forEachSpan(image, [&](float* p, std::size_t n) { toneSamples(p, n, m); });
 }
 
 }  // namespace
+
+ToneEnLignes::ToneEnLignes(const ToneSettings& settings) : modele_(std::make_unique<Modele>()) {
+    preparerModele(settings, *modele_);
+}
+
+ToneEnLignes::~ToneEnLignes() = default;
+
+bool ToneEnLignes::neutre() const { return modele_->neutre; }
+
+bool ToneEnLignes::ponctuel() const { return !modele_->tp.v7; }
+
+void ToneEnLignes::appliquer(float* p, std::size_t n) const {
+    if (!modele_->neutre && !modele_->tp.v7) toneSamples(p, n, *modele_);
+}
 
 void applyTone(ImageF32& image, const ToneSettings& st) { toneAppliquer(image, st, nullptr); }
 

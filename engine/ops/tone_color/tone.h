@@ -2,6 +2,9 @@
 // The tone stage: contrast, highlights, shadows, whites and blacks on
 // display-range values, in the model of each render version.
 
+#include <cstddef>
+#include <memory>
+
 #include "engine/compute/image_f32.h"
 
 namespace vantorel::engine::ops {
@@ -41,6 +44,31 @@ void applyTone(ImageF32& image, const ToneSettings& settings);
 // measured on this image, so that the tiles of a picture share the knees of
 // the whole. Any thread.
 void applyTone(ImageF32& image, const ToneSettings& settings, const ToneV7Genoux& imposedKnees);
+
+// The stage prepared once for a pass of the caller's own that takes each row
+// through it (on the CPU, whatever the thread's residency). The version-7
+// model measures its knees on the whole picture first: it is not pointwise,
+// and appliquer leaves the samples alone; use applyTone.
+class ToneEnLignes {
+public:
+    explicit ToneEnLignes(const ToneSettings& settings);
+    ~ToneEnLignes();
+    ToneEnLignes(const ToneEnLignes&) = delete;
+    ToneEnLignes& operator=(const ToneEnLignes&) = delete;
+
+    // All five sliders 0: appliquer changes nothing.
+    bool neutre() const;
+    // False under the version-7 model.
+    bool ponctuel() const;
+    // applyTone's operations on n interleaved samples (a multiple of 3), with
+    // the same bits. Any thread.
+    void appliquer(float* p, std::size_t n) const;
+
+    struct Modele;
+
+private:
+    std::unique_ptr<Modele> modele_;
+};
 
 // The per-value curves of the models; h, s, w and b are normalised sliders
 // in [-1, 1]. Pure; any thread.

@@ -118,16 +118,29 @@ inline float sigmoidApply(float x, const SigmoidPrep& sp) {
 
 }  // namespace
 
-void applyVibranceSaturation(ImageF32& image, double vibrance, double saturation) {
+namespace {
+
+bool vibSaturationNeutre(double vibrance, double saturation) {
     const bool noVibrance = vibrance == 0.0 || !std::isfinite(vibrance);
     const bool noSaturation = saturation == 0.0 || !std::isfinite(saturation);
-    if (noVibrance && noSaturation) return;
+    return noVibrance && noSaturation;
+}
+
+}  // namespace
+
+void applyVibranceSaturation(ImageF32& image, double vibrance, double saturation) {
+    if (vibSaturationNeutre(vibrance, saturation)) return;
     const float v = point::slider(vibrance);
     const float f = point::slider(saturation) + 1.0f;
     if (ComputeResidency* r = point::residencyFor(image)) {
         if (r->satVibStage(compute::SatVibStageParams{v, f})) return;
     }
     point::forEachSpan(image, [&](float* p, std::size_t n) { vibSaturationSpan(p, n, v, f); });
+}
+
+void vibranceSaturationLigne(float* p, std::size_t n, double vibrance, double saturation) {
+    if (vibSaturationNeutre(vibrance, saturation)) return;
+    vibSaturationSpan(p, n, point::slider(vibrance), point::slider(saturation) + 1.0f);
 }
 
 float sigmoidCurve(float x, const SigmoidSettings& s) { return sigmoidApply(x, sigmoidPrepare(s)); }

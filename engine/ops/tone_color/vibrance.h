@@ -2,6 +2,8 @@
 // Vibrance and saturation, the sigmoid render curve and the display
 // shoulder: per-pixel operations on display-range values.
 
+#include <cstddef>
+
 #include "engine/compute/image_f32.h"
 
 namespace vantorel::engine::ops {
@@ -20,6 +22,9 @@ struct SigmoidSettings {
 // pixel goes through the HSL round trip and ends in [0, 1]. Offloaded to the
 // calling thread's residency when it holds the image. Any thread.
 void applyVibranceSaturation(ImageF32& image, double vibrance, double saturation);
+// The same operations on n interleaved samples (a multiple of 3) of a pass
+// of the caller's own, on the CPU: the same bits. Any thread.
+void vibranceSaturationLigne(float* p, std::size_t n, double vibrance, double saturation);
 
 // The log-domain S-curve that keeps mid grey 0.18 at 0.18 with skew 0; a
 // positive skew brightens. Result in [0, 1]. Pure; any thread.

@@ -4,11 +4,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/ops/camera/camera_rendering_stages.h"
+#include "engine/ops/camera/fine_calibration.h"
+#include "engine/ops/tone_color/tone.h"
+#include "engine/ops/tone_color/vibrance.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/render.h"
 #include "engine/render/render_cache.h"
@@ -86,15 +90,61 @@ TEST(RenderCameraStages, StagesRunTheCameraRendering) {
     etage(Etage::CourbeBase, e, sigmoide, PrimairesSortie::Srgb);
     EXPECT_TRUE(memes(e, imageCamera(10, 4)));  // the sigmoid replaces the camera tone
 
-    for (PrimairesSortie prim : {PrimairesSortie::Srgb, PrimairesSortie::DisplayP3}) {
-        SCOPED_TRACE(static_cast<int>(prim));
-        ImageF32 f = imageCamera(10, 4), g = f;
-        etage(Etage::VersAffichage, f, p, prim);
-        ops::versAffichageBoitier(g);
-        linearToDisplay(g);
-        ops::appliquerSoupconBoitier(g, cp, true, 1.5);
-        ops::convertirAffichageBoitier(g, prim);
-        EXPECT_TRUE(memes(f, g));
+    // The display end runs row by row in one pass: the bits of its steps run
+    // one after the other on the whole image, with every finishing step of
+    // the profile, colours out of gamut and not finite, rows of 29 pixels
+    // (the lanes' groups and their remainders), every output primaries.
+    json complet = texteCamera();
+    json delta = json::array();
+    for (int i = 0; i < 9 * 13 * 13; ++i) delta.push_back({(i % 7) * 0.5 - 1.5, (i % 5) * 0.4 - 0.8, (i % 3) * 0.3 - 0.3});
+    complet["correctionResiduelleExports"] = {{"format", "ardelune-exports-residuel-lab-v1"}, {"model", "TEST-RENDU"},
+                                              {"shape", {9, 13, 13}}, {"origin", {0, -96, -96}},
+                                              {"step", {12.5, 16, 16}}, {"delta", delta}};
+    ops::EtalonnageFinBoitier fin;
+    fin.ombresTeinte = 8;
+    fin.primaires[0] = {5, -10};
+    fin.plages[1] = {6, 10, -5};
+    fin.plages[4] = {-8, 12, 4};
+    complet["etalonnageFin"] = ops::ecrireEtalonnageFin(fin);
+    complet["contraste"] = 4;
+    complet["hautesLumieres"] = -10;
+    complet["blancs"] = 5;
+    complet["vibrance"] = 12;
+    DevelopParams riche = reglagesV13(complet);
+    riche.exposure = 1.5;
+    ImageF32 source = imageCamera(29, 5);
+    const float extremes[] = {-0.4f, 1.6f, 0.0f, 1e-40f, std::nanf(""), INFINITY, 3.0f, -0.0f};
+    for (std::size_t i = 0; i < std::size(extremes); ++i) source.data[11 * i + 2] = extremes[i];
+    // The finishing's steps one at a time over the whole image: the gains
+    // alone, tone, vibrance and saturation, then the two tables alone.
+    json seulsGains = complet, seulesTables = complet;
+    for (const char* cle : {"contraste", "hautesLumieres", "blancs", "vibrance", "saturation"})
+        seulsGains[cle] = 0, seulesTables[cle] = 0;
+    seulsGains.erase("correctionResiduelleExports");
+    seulsGains.erase("etalonnageFin");
+    seulesTables["gainRouge"] = 1, seulesTables["gainBleu"] = 1;
+    const DevelopParams gains = reglagesV13(seulsGains), tables = reglagesV13(seulesTables);
+    const auto etapeParEtape = [&](ImageF32& g) {
+        ops::appliquerSoupconBoitier(g, gains.cameraProfile, true, 1.5);
+        ops::applyTone(g, {4, -10, 0, 5, 0, false, false, false, false});
+        ops::applyVibranceSaturation(g, 12, 6);
+        ops::appliquerSoupconBoitier(g, tables.cameraProfile, true, 1.5);
+    };
+    for (const DevelopParams* r : {&p, static_cast<const DevelopParams*>(&riche)}) {
+        for (PrimairesSortie prim : {PrimairesSortie::Srgb, PrimairesSortie::DisplayP3, PrimairesSortie::AdobeRgb,
+                                     PrimairesSortie::ProPhoto}) {
+            SCOPED_TRACE(static_cast<int>(prim));
+            ImageF32 f = source, g = f;
+            etage(Etage::VersAffichage, f, *r, prim);
+            ops::versAffichageBoitier(g);
+            linearToDisplay(g);
+            if (r == &p)
+                ops::appliquerSoupconBoitier(g, r->cameraProfile, true, 1.5);
+            else
+                etapeParEtape(g);
+            ops::convertirAffichageBoitier(g, prim);
+            EXPECT_TRUE(memes(f, g));
+        }
     }
 }
 

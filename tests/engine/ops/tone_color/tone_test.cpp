@@ -334,6 +334,14 @@ TEST(Tone, ImagePassMatchesThePixelReference) {
             ASSERT_GE(out.data[i], 0.0f);
             ASSERT_LE(out.data[i], 1.0f);
         }
+        // Row by row for a pass of the caller's own: the same bits, except the
+        // version-7 model, which needs the whole picture and is left alone.
+        const ToneEnLignes lignes(toneTestSettings(c.rv, c.c, c.h, c.s, c.w, c.b));
+        const bool v7 = c.rv == 7 && (c.h != 0 || c.s != 0 || c.w != 0 || c.b != 0);
+        EXPECT_EQ(lignes.ponctuel(), !v7);
+        ImageF32 parLignes = base;
+        for (int y = 0; y < base.height; ++y) lignes.appliquer(parLignes.row(y), 3 * static_cast<std::size_t>(base.width));
+        EXPECT_EQ(parLignes.data, v7 ? base.data : out.data);
     }
 }
 
