@@ -89,7 +89,8 @@ void concierge(Cache& c) {
 
 }  // namespace
 
-void* reprendreBloc(std::size_t longueur) noexcept {
+void* reprendreBloc(std::size_t longueur, std::size_t* frais) noexcept {
+    if (frais != nullptr) *frais = 0;
     if (longueur < kBlocGardableMin) return nullptr;
     Cache& c = cache();
     std::vector<Bloc> sortis;
@@ -105,7 +106,27 @@ void* reprendreBloc(std::size_t longueur) noexcept {
             meilleur = it;
     }
     if (meilleur == c.blocs.end()) {
-        // None fits: as many bytes kept longest ago go, so that the fresh
+        // None fits: the longest kept blocks, a few at most, grown in place
+        // where the addresses after them are free. Only the added pages are
+        // fresh; a block that is part of a larger mapping, or ends where
+        // another begins, cannot grow.
+        std::vector<std::map<std::uintptr_t, Bloc>::iterator> parLongueur;
+        try {
+            for (auto it = c.blocs.begin(); it != c.blocs.end(); ++it) parLongueur.push_back(it);
+        } catch (const std::bad_alloc&) {
+            parLongueur.clear();
+        }
+        std::sort(parLongueur.begin(), parLongueur.end(),
+                  [](const auto& a, const auto& b) { return a->second.longueur > b->second.longueur; });
+        for (std::size_t i = 0; i < parLongueur.size() && i < 4; ++i) {
+            const Bloc b = parLongueur[i]->second;
+            if (mremap(b.p, b.longueur, longueur, 0) == MAP_FAILED) continue;
+            c.blocs.erase(parLongueur[i]);
+            c.octets -= b.longueur;
+            if (frais != nullptr) *frais = longueur - b.longueur;
+            return b.p;
+        }
+        // Otherwise as many bytes kept longest ago go, so that the fresh
         // mapping the caller makes next takes their place instead of adding
         // to them.
         try {

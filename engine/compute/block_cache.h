@@ -13,14 +13,16 @@ namespace vantorel::engine {
 // Blocks shorter than this are never kept: their faults cost little.
 inline constexpr std::size_t kBlocGardableMin = std::size_t{8} << 20;
 
-// A kept block of exactly `longueur` bytes (whole pages), or null when none
-// is kept that long or longer; then as many bytes of the blocks kept longest
-// ago are unmapped, so that the caller's fresh mapping replaces them rather
-// than adding to them. The shortest that fits is split when longer, its
-// remainder staying kept. The block leaves the cache: no other caller
-// can get it until it is kept again. Its contents are whatever its last user
-// left. Any thread.
-void* reprendreBloc(std::size_t longueur) noexcept;
+// A kept block of exactly `longueur` bytes (whole pages). The shortest that
+// fits is split when longer, its remainder staying kept. When none fits, one
+// of the longest kept blocks grown in place to `longueur`, where the
+// addresses after it are free: *frais (when not null) then gets how many
+// bytes at its end are fresh pages, 0 otherwise. Else null, and as many
+// bytes of the blocks kept longest ago are unmapped, so that the caller's
+// fresh mapping replaces them rather than adding to them. The block leaves
+// the cache: no other caller can get it until it is kept again. Its contents
+// are whatever its last user left, zero in the fresh end. Any thread.
+void* reprendreBloc(std::size_t longueur, std::size_t* frais = nullptr) noexcept;
 
 // Unmaps as many bytes of the blocks kept longest ago (all of them at most)
 // as an allocation made elsewhere (the C++ heap) is about to take, so that

@@ -70,8 +70,12 @@ void* pageAlignedAlloc(std::size_t bytes, bool zeroed) {
     const std::size_t page = imagePageSize();
     if (bytes > static_cast<std::size_t>(-1) - 4 * kImageHugePage) throw std::bad_alloc();
     const std::size_t length = imageMappedLength(bytes);
-    if (void* reused = reprendreBloc(length)) {
-        if (zeroed) effacer(reused, length);
+    std::size_t frais = 0;
+    if (void* reused = reprendreBloc(length, &frais)) {
+        // A grown block: its fresh end populated as a fresh block is, and
+        // already zero.
+        if (frais > 0) peupler(static_cast<char*>(reused) + (length - frais), frais);
+        if (zeroed) effacer(reused, length - frais);
         return reused;
     }
 #if defined(MADV_HUGEPAGE)

@@ -11,6 +11,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/compute/engine_options.h"
 #include "engine/compute/fast_math.h"
@@ -315,33 +317,81 @@ void appliquerCouleurBoitier(ImageF32& image, const CameraProfile& profil) {
     appliquerCouleurBoitier(image, *etat);
 }
 
+namespace crstages_detail {
+
+// The first rows [debut, fin) of a crop that can move down to their place
+// in the same block at once: every place lies below every row's start in
+// the source (rows [0, fin) of w × 3 floats, the source's rows of `largeur`
+// from (y + y0, x0)). At least one row: a row's own move may overlap itself.
+int finDeVague(int debut, int hauteur, const Cadre& c, int largeur) {
+    const std::size_t w = static_cast<std::size_t>(c.x1 - c.x0);
+    const std::size_t source =
+        static_cast<std::size_t>(debut + c.y0) * static_cast<std::size_t>(largeur) + static_cast<std::size_t>(c.x0);
+    const std::size_t fin = std::max(static_cast<std::size_t>(debut) + 1, source / w);
+    return static_cast<int>(std::min(fin, static_cast<std::size_t>(hauteur)));
+}
+
+// Beyond this many waves, each a parallel pass of its own, a fresh image
+// costs less.
+constexpr std::size_t kVaguesMax = 512;
+
+}  // namespace crstages_detail
+
 void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
     if (image.empty()) return;
-    // The crop is copied row by row in the colour pass.
     const Cadre cadre = cadrePixels(image, etat.crop);
+    const int largeur = cadre.entier ? image.width : cadre.x1 - cadre.x0;
+    const int hauteur = cadre.entier ? image.height : cadre.y1 - cadre.y0;
+    // The crop moves the kept rows down to their place in the same block, in
+    // waves whose places lie below the rows still to move; where the waves
+    // would be too many (a crop of a few pixels at the top left), it is
+    // copied into a new image.
+    std::vector<std::pair<int, int>> vagues;
     ImageF32 cadree;
-    if (!cadre.entier) cadree = ImageF32::sansZeros(cadre.x1 - cadre.x0, cadre.y1 - cadre.y0);
-    ImageF32& sortie = cadre.entier ? image : cadree;
+    if (!cadre.entier) {
+        for (int y = 0; y < hauteur && vagues.size() <= kVaguesMax;) {
+            const int fin = finDeVague(y, hauteur, cadre, image.width);
+            vagues.emplace_back(y, fin);
+            y = fin;
+        }
+        if (vagues.size() > kVaguesMax) {
+            vagues.clear();
+            cadree = ImageF32::sansZeros(largeur, hauteur);
+        }
+    }
+    if (vagues.empty()) vagues.emplace_back(0, hauteur);
+    ImageF32& sortie = cadree.empty() ? image : cadree;
     const Mat m = produit(etat.matrix, etat.entree);
     const bool avecTable = etat.calibration == nullptr && !etat.hueSat.data.empty();
     const boitier::Table& table = etat.hueSat;
     // Eight pixels at a time in single precision where the CPU allows.
     const boitier::TableLanes lanes = avecTable ? boitier::preparerTableLanes(table, m) : boitier::TableLanes{};
-    const std::size_t w = static_cast<std::size_t>(sortie.width);
-    parallelForRows(sortie.height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            float* p = sortie.row(y);
-            if (!cadre.entier)
-                std::memcpy(p, image.row(y + cadre.y0) + static_cast<std::size_t>(cadre.x0) * 3, w * 3 * sizeof(float));
-            std::size_t x = boitier::teinteHuit(lanes, p, w);
-            p += 3 * x;
-            for (; x < w; ++x, p += 3) {
-                const Rvb c = fois(m, p[0], p[1], p[2]);
-                stocker(p, avecTable ? boitier::teinte(c, table) : c);
+    const std::size_t w = static_cast<std::size_t>(largeur);
+    const std::size_t pasSource = static_cast<std::size_t>(image.width) * 3;
+    float* const source = image.data.data() + static_cast<std::size_t>(cadre.x0) * 3;
+    float* const place = sortie.data.data();
+    for (const auto& [debut, fin] : vagues) {
+        parallelForRows(fin - debut, [&](int a, int b) {
+            for (int y = debut + a; y < debut + b; ++y) {
+                float* p = place + static_cast<std::size_t>(y) * w * 3;
+                if (!cadre.entier)
+                    std::memmove(p, source + static_cast<std::size_t>(y + cadre.y0) * pasSource, w * 3 * sizeof(float));
+                std::size_t x = boitier::teinteHuit(lanes, p, w);
+                p += 3 * x;
+                for (; x < w; ++x, p += 3) {
+                    const Rvb c = fois(m, p[0], p[1], p[2]);
+                    stocker(p, avecTable ? boitier::teinte(c, table) : c);
+                }
             }
-        }
-    });
-    if (!cadre.entier) image = std::move(cadree);
+        });
+    }
+    if (!cadree.empty()) {
+        image = std::move(cadree);
+    } else if (!cadre.entier) {
+        image.width = largeur;
+        image.height = hauteur;
+        image.data.resize(w * 3 * static_cast<std::size_t>(hauteur));
+    }
 }
 
 void appliquerTonBoitier(ImageF32& image, const CameraProfile& profil, double ev) {

@@ -106,6 +106,40 @@ TEST_F(BlocsGardes, ShortestFittingBlockSplitAndMergedBack) {
     EXPECT_EQ(etatBlocsGardes().octets, 60 * kMo);
 }
 
+// A request longer than every kept block grows the longest in place where
+// the addresses after it are free: its pages are kept, only its end is
+// fresh (zero). A block followed by another mapping cannot grow.
+TEST_F(BlocsGardes, TooShortBlockGrowsInPlaceWhereTheAddressesAfterItAreFree) {
+    // Mapped first (with the cache's thread), so that no mapping takes the
+    // freed addresses below.
+    char* isole = blocIsole(12 * kMo);
+    garderBloc(isole, 12 * kMo);
+    void* zone = mmap(nullptr, 40 * kMo, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(zone, MAP_FAILED);
+    char* p = static_cast<char*>(zone);
+    ASSERT_EQ(munmap(p + 16 * kMo, 24 * kMo), 0);
+    std::memset(p, 0x5A, 16 * kMo);
+    garderBloc(p, 16 * kMo);
+
+    std::size_t frais = 1;
+    EXPECT_EQ(reprendreBloc(40 * kMo, &frais), p);
+    EXPECT_EQ(frais, 24 * kMo);
+    EXPECT_EQ(etatBlocsGardes().octets, 12 * kMo) << "the other block stays kept";
+    EXPECT_EQ(p[16 * kMo - 1], 0x5A) << "its own pages kept";
+    EXPECT_EQ(p[16 * kMo], 0);
+    EXPECT_EQ(p[40 * kMo - 1], 0);
+    p[40 * kMo - 1] = 1;  // writable to its new end
+    garderBloc(p, 40 * kMo);
+
+    // Fenced by a reserved page: no growth, the usual miss.
+    viderBlocsGardes();
+    char* borne = blocIsole(12 * kMo);
+    garderBloc(borne, 12 * kMo);
+    EXPECT_EQ(reprendreBloc(20 * kMo, &frais), nullptr);
+    EXPECT_EQ(frais, 0u);
+    EXPECT_EQ(etatBlocsGardes().blocs, 0u);
+}
+
 // A request no kept block can serve unmaps as many bytes kept longest ago:
 // the fresh block that follows replaces them. An allocation made elsewhere
 // (the C++ heap) makes room the same way, whatever the kept sizes; a small

@@ -155,15 +155,26 @@ TEST(CameraRenderingStages, CropFrames) {
         int w, h;
         std::array<double, 4> cadre;
         int x0, y0, x1, y1;  // kept rectangle
+        bool memeBloc;       // cropped within the image's own block
     };
     const Cas cas[] = {
-        {8, 10, {0, 0, 1, 1}, 0, 0, 8, 10},
-        {400, 2, {0.001, 0, 1, 1}, 0, 0, 400, 2},          // rounds to the whole image
-        {8, 10, {0.25, 0.1, 0.75, 0.9}, 2, 1, 6, 9},
-        {4, 4, {0.125, 0.375, 0.875, 1}, 1, 2, 4, 4},      // halves round away from zero
-        {8, 10, {0.5, 0.2, 0.5, 0.8}, 0, 0, 8, 10},        // empty frame: uncropped
-        {8, 10, {0.7, 0.2, 0.3, 0.8}, 0, 0, 8, 10},        // reversed frame: uncropped
+        {8, 10, {0, 0, 1, 1}, 0, 0, 8, 10, true},
+        {400, 2, {0.001, 0, 1, 1}, 0, 0, 400, 2, true},          // rounds to the whole image
+        {8, 10, {0.25, 0.1, 0.75, 0.9}, 2, 1, 6, 9, true},
+        {4, 4, {0.125, 0.375, 0.875, 1}, 1, 2, 4, 4, true},      // halves round away from zero
+        {8, 10, {0.5, 0.2, 0.5, 0.8}, 0, 0, 8, 10, true},        // empty frame: uncropped
+        {8, 10, {0.7, 0.2, 0.3, 0.8}, 0, 0, 8, 10, true},        // reversed frame: uncropped
+        // Rows moved down in waves, on several threads.
+        {300, 200, {0.02, 0.05, 0.97, 0.9}, 6, 10, 291, 180, true},
+        {64, 40, {0, 0, 0.5, 0.5}, 0, 0, 32, 20, true},
+        {16, 20, {0, 0, 1, 0.5}, 0, 0, 16, 10, true},
+        {16, 20, {0, 0.5, 1, 1}, 0, 10, 16, 20, true},
+        // One pixel off the left of many rows: one row per wave, too many
+        // waves, a new image.
+        {2000, 600, {0.0005, 0, 1, 1}, 1, 0, 2000, 600, false},
     };
+    RowPool pool(3);
+    const ScopedRowPool portee(pool);
     for (const Cas& c : cas) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << c.cadre[0] << "," << c.cadre[1] << ","
                                         << c.cadre[2] << "," << c.cadre[3]);
@@ -175,11 +186,11 @@ TEST(CameraRenderingStages, CropFrames) {
         appliquerCouleurBoitier(im, e);
         ASSERT_EQ(im.width, c.x1 - c.x0);
         ASSERT_EQ(im.height, c.y1 - c.y0);
-        if (im.width == c.w && im.height == c.h) {
-            EXPECT_EQ(im.data.data(), tampon);  // not reallocated
-        }
+        ASSERT_EQ(im.data.size(), static_cast<std::size_t>(im.width) * im.height * 3);
+        EXPECT_EQ(im.data.data() == tampon, c.memeBloc);
         for (int y = 0; y < im.height; ++y)
-            EXPECT_EQ(0, std::memcmp(im.row(y), avant.row(y + c.y0) + 3 * c.x0, sizeof(float) * 3 * im.width));
+            ASSERT_EQ(0, std::memcmp(im.row(y), avant.row(y + c.y0) + 3 * c.x0, sizeof(float) * 3 * im.width))
+                << "row " << y;
     }
 }
 
