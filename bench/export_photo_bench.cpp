@@ -128,7 +128,7 @@ void BM_ApresRendu24MP(benchmark::State& state) {
     const PhotoRecord photo = photoBanc();
     const engine::DevelopParams params;
     for (auto _ : state) {
-        std::vector<uint8_t> octets = rendu->rgb;
+        engine::OctetsRendu octets = rendu->rgb;
         std::optional<exporter::detail::LectureAnticipeeMetadonnees> lecture;
         lecture.emplace(photo.file_path, true);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the read-ahead ends during a render
@@ -182,7 +182,7 @@ void BM_EcritureJpeg24MP(benchmark::State& state) {
     }
     QTemporaryDir dossier;
     const QImage image = exporter::detail::imageDepuisRendu8(rendu->width, rendu->height,
-                                                             std::vector<uint8_t>(rendu->rgb)).copy();
+                                                             engine::OctetsRendu(rendu->rgb)).copy();
     const std::string ppm = dossier.filePath("pixels.ppm").toStdString();
     {
         QFile f(QString::fromStdString(ppm));

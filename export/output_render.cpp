@@ -270,12 +270,12 @@ void accentuerSortie16(QImage& image, int amount) {
     image = travail.convertToFormat(f);
 }
 
-QImage imageDepuisRendu8(int width, int height, std::vector<uint8_t>&& rgb) {
+QImage imageDepuisRendu8(int width, int height, engine::OctetsRendu&& rgb) {
     if (width < 1 || height < 1 || rgb.size() != std::size_t(width) * std::size_t(height) * 3) return {};
-    auto* tenu = new std::vector<uint8_t>(std::move(rgb));
+    auto* tenu = new engine::OctetsRendu(std::move(rgb));
     return QImage(
         tenu->data(), width, height, qsizetype(width) * 3, QImage::Format_RGB888,
-        [](void* p) { delete static_cast<std::vector<uint8_t>*>(p); }, tenu);
+        [](void* p) { delete static_cast<engine::OctetsRendu*>(p); }, tenu);
 }
 
 RenduBrut rendreImageBrute(const PhotoRecord& photo, const ExportSettings& s, const ImageBuffer& source,

@@ -89,6 +89,6 @@ QImage depuisImageRgb(const ImageRgb& image);
 
 // An 8-bit render as a Format_RGB888 picture that owns the render's bytes
 // (no copy). Null when the bytes do not match the size.
-QImage imageDepuisRendu8(int width, int height, std::vector<uint8_t>&& rgb);
+QImage imageDepuisRendu8(int width, int height, engine::OctetsRendu&& rgb);
 
 }  // namespace vantorel::exporter::detail

@@ -51,8 +51,8 @@ struct PageAlignedAllocator {
     // Value-initialised elements are left as the block gives them, zero: a
     // large image is then not cleared twice (kernel or reuse, then a memset
     // on one thread). Holds because an image's vector only ever grows from
-    // empty into a new block; shrinking one and growing it again in place
-    // would keep the old values.
+    // empty into a new block; shrinking one (the camera crop does, in place)
+    // and growing it again in place would keep the old values.
     template <class U>
     void construct(U*) noexcept {
         static_assert(std::is_trivially_default_constructible_v<U>);

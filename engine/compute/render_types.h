@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/compute/image_f32.h"
+
 namespace vantorel::engine {
+
+// The bytes of a render, in blocks of the engine's cache of large blocks.
+using OctetsRendu = std::vector<uint8_t, PageAlignedAllocator<uint8_t>>;
 
 // A render's result, returned by value. width == height == 0 with no bytes
 // and no error: nothing rendered (invalid source, or cancelled). An error
@@ -13,7 +18,7 @@ namespace vantorel::engine {
 struct RenderOutput {
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint8_t> rgb;  // width * height * 3 bytes, R, G, B, rows top to bottom
+    OctetsRendu rgb;  // width * height * 3 bytes, R, G, B, rows top to bottom
     std::string error;
 };
 

@@ -98,7 +98,7 @@ ImageRgb renderOutputToImageRgb(const engine::RenderOutput& sortie) {
     out.width = sortie.width;
     out.height = sortie.height;
     out.bits = 8;
-    out.rgb8 = sortie.rgb;
+    out.rgb8.assign(sortie.rgb.begin(), sortie.rgb.end());
     return out;
 }
 

@@ -14,11 +14,9 @@
 
 #include "catalog/resources/catalog_resources.h"
 #include "engine/color/output_primaries.h"
-#include "engine/compute/block_cache.h"
 #include "engine/compute/diag_export.h"
 #include "engine/compute/engine_options.h"
 #include "engine/compute/colour.h"
-#include "engine/compute/populated_buffer.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/camera/adobe_standard.h"
@@ -294,11 +292,13 @@ RenderOutput quantize(const ImageF32& image) {
     RenderOutput out;
     if (image.width <= 0 || image.height <= 0) return out;
     const std::size_t w3 = static_cast<std::size_t>(image.width) * 3;
-    // Pages populated on the row pool: the clear that resize adds then runs
-    // on memory already mapped. The stages' freed planes kept for reuse give
-    // up as many bytes first: the output takes their place in memory.
-    faireDeLaPlace(w3 * static_cast<std::size_t>(image.height));
-    vantorel::detail::redimensionnerPeuple(out.rgb, w3 * static_cast<std::size_t>(image.height));
+    // A kept block when one fits (the stages' freed planes), else a fresh
+    // one in the place of kept ones, its pages populated on the row pool;
+    // not cleared: every byte is written below.
+    {
+        const image_detail::SansZeros sansZeros;
+        out.rgb.resize(w3 * static_cast<std::size_t>(image.height));
+    }
     out.width = image.width;
     out.height = image.height;
     parallelForRows(image.height, [&](int y, int fin) {

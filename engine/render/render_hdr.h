@@ -16,7 +16,7 @@ namespace vantorel::engine {
 struct RenderOutputHdr {
     int32_t width = 0;         // 0 when nothing was rendered
     int32_t height = 0;
-    std::vector<uint8_t> rgb;  // exactly the bytes of render()
+    OctetsRendu rgb;  // exactly the bytes of render()
     std::vector<float> gain;   // one per pixel, row by row, in 1 .. 2^headroom
     float gainMax = 1;         // largest gain; 1 without pixels
     std::string error;         // French message when the look is refused

@@ -116,7 +116,7 @@ TEST(DevelopLoadingTest, RenderOutputPicture) {
     ok.rgb = {1, 2, 3, 4, 5, 6};
     const ImageRgb img = renderOutputToImageRgb(ok);
     ASSERT_FALSE(img.isNull());
-    EXPECT_EQ(img.rgb8, ok.rgb);
+    EXPECT_TRUE(std::equal(img.rgb8.begin(), img.rgb8.end(), ok.rgb.begin(), ok.rgb.end()));
 
     engine::RenderOutput erreur = ok;
     erreur.error = "rendu refusé";
