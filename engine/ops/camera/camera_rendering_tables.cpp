@@ -959,36 +959,39 @@ __attribute__((target("avx2"), always_inline)) inline F8 labFInverse8(F8 s) {
 // etirerAvecEpaule (puissance false) or etirerAvecEpaulePuissance on eight
 // colours v by k, single precision: the largest and smallest channel through
 // the shoulder, the middle one at its relative place.
-__attribute__((target("avx2"), always_inline)) inline void etirer8(const F8* v, F8 k, bool puissance, F8* r) {
-    F8 cc[3];
-    for (int c = 0; c < 3; ++c) {
-        const F8 x = maxi(mini(v[c], F8{} + 0.9999999f), F8{} + 0.0f);
-        F8 u;
-        if (!puissance) {
-            // ln as ln 2 log2; e^a as 2^(a log2 e).
-            u = simd::select<F8>(x <= 0.65f, x,
-                                 0.65f - (0.35f * 0.6931471805599453f) * fastmath::log2Positif((1.0f - x) * (1.0f / 0.35f)));
-            u = k * u;
-            u = simd::select<F8>(u <= 0.65f, u, 1.0f - 0.35f * fastmath::exp2Court((0.65f - u) * (1.4426950408889634f / 0.35f)));
-        } else {
-            // x < 1 here: (1 - x) / 0.35 is at least 2e-7, a normal float.
-            u = simd::select<F8>(x <= 0.65f, x,
-                                 0.65f + 1.05f * (racineCubiqueInverse8((1.0f - x) * (1.0f / 0.35f)) - 1.0f));
-            u = k * u;
-            const F8 t = 1.0f + (u - 0.65f) * (1.0f / 1.05f);
-            u = simd::select<F8>(u <= 0.65f, u, 1.0f - 0.35f / (t * t * t));
-        }
-        cc[c] = u;
+// The shoulder of etirer8 on one channel value.
+__attribute__((target("avx2"), always_inline)) inline F8 epaule8(F8 valeur, F8 k, bool puissance) {
+    const F8 x = maxi(mini(valeur, F8{} + 0.9999999f), F8{} + 0.0f);
+    F8 u;
+    if (!puissance) {
+        // ln as ln 2 log2; e^a as 2^(a log2 e).
+        u = simd::select<F8>(x <= 0.65f, x,
+                             0.65f - (0.35f * 0.6931471805599453f) * fastmath::log2Positif((1.0f - x) * (1.0f / 0.35f)));
+        u = k * u;
+        return simd::select<F8>(u <= 0.65f, u,
+                                1.0f - 0.35f * fastmath::exp2Court((0.65f - u) * (1.4426950408889634f / 0.35f)));
     }
+    // x < 1 here: (1 - x) / 0.35 is at least 2e-7, a normal float.
+    u = simd::select<F8>(x <= 0.65f, x, 0.65f + 1.05f * (racineCubiqueInverse8((1.0f - x) * (1.0f / 0.35f)) - 1.0f));
+    u = k * u;
+    const F8 t = 1.0f + (u - 0.65f) * (1.0f / 1.05f);
+    return simd::select<F8>(u <= 0.65f, u, 1.0f - 0.35f / (t * t * t));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void etirer8(const F8* v, F8 k, bool puissance, F8* r) {
+    // Only the largest and smallest channels go through the shoulder; the
+    // middle one takes its relative place between them. A grey (channels
+    // within 1e-9) takes the shoulder of its largest, or smallest, channel.
     const F8 hi = maxi(maxi(v[0], v[1]), v[2]), lo = mini(mini(v[0], v[1]), v[2]);
-    const F8 rHi = simd::select<F8>(v[0] == hi, cc[0], simd::select<F8>(v[1] == hi, cc[1], cc[2]));
-    F8 rLo = simd::select<F8>(v[0] == lo, cc[0], simd::select<F8>(v[1] == lo, cc[1], cc[2]));
-    rLo = simd::select<F8>(lo < 0.0f, lo, rLo);
+    const F8 cHi = epaule8(hi, k, puissance), cLo = epaule8(lo, k, puissance);
+    const F8 rHi = cHi;
+    const F8 rLo = simd::select<F8>(lo < 0.0f, lo, cLo);
     const I8 plat = (hi - lo) < 1e-9f;
     const F8 ecart = simd::select<F8>(plat, F8{} + 1.0f, hi - lo);
     for (int c = 0; c < 3; ++c) {
         const F8 milieu = rLo + ((v[c] - lo) / ecart) * (rHi - rLo);
-        r[c] = simd::select<F8>(plat, cc[c],
+        const F8 gris = simd::select<F8>(v[c] == lo, cLo, cHi);
+        r[c] = simd::select<F8>(plat, gris,
                                 simd::select<F8>(v[c] == hi, rHi, simd::select<F8>(v[c] == lo, rLo, milieu)));
     }
 }

@@ -346,6 +346,10 @@ TEST(CameraRenderingStages, ExportsToneEightLanesWithinToleranceOfTheDoubleForm)
             avant.data[i] = canal(gen) * (i % 7 == 0 ? 0.02f : 1.0f);
             if (i % 43 == 0) avant.data[i] = bords[(i / 43) % std::size(bords)];
         }
+        // Greys, in the shoulder and out of it: the inverse matrix keeps them
+        // grey to within its rounding.
+        for (std::size_t p = 5; p < avant.data.size() / 3; p += 11)
+            avant.data[3 * p] = avant.data[3 * p + 1] = avant.data[3 * p + 2] = 1.3f * std::fabs(canal(gen));
         ImageF32 im = avant;
         appliquerTonBoitier(im, e, 1.5);
         for (std::size_t i = 0; i < avant.data.size(); i += 3) {
