@@ -1,8 +1,9 @@
 // The camera-matched rendering stages on a 6000 × 4000 working image, with a
 // profile that carries a 72 × 5 × 5 hue/saturation table, an 84-term exports
 // polynomial, a residual field, channel gains and a fine calibration; and the
-// user's road, decode plus a version-13 render of the 24 MP DNG named by
-// ARL_BENCH_DNG (a photo through ../shared/tools/make-dng), against
+// user's road on the 24 MP DNG named by ARL_BENCH_DNG (a photo through
+// ../shared/tools/make-dng): a version-13 render alone, decode plus render,
+// against
 // darktable-cli exporting the same file to JPEG. Run pinned (taskset -c 0,1):
 // the render's threads and the spawned peer follow the affinity mask.
 

@@ -203,15 +203,15 @@ __attribute__((target("avx2"))) std::size_t toneLegacyHuit(float* p, std::size_t
     const float hw = kToneLegacyWeight * tp.h;
     const float sw = kToneLegacyWeight * tp.s;
     const F8 zero = F8{} + 0.0f, one = F8{} + 1.0f;
-    const auto borner = [&](F8 v) { return select<F8>(v < zero, zero, select<F8>(one < v, one, v)); };
     std::size_t i = 0;
     for (; i + 8 <= pixels; i += 8) {
         F8 c[3];
         simd::chargerRvb<F8>(p + 3 * i, c[0], c[1], c[2]);
         const F8 lum = couleur::luma(c[0], c[1], c[2]);
-        const F8 tH = borner((lum - 0.75f) * 4.0f);
+        F8 tH = (lum - 0.75f) * 4.0f, tS = (0.25f - lum) * 4.0f;
+        tH = select<F8>(tH < zero, zero, select<F8>(one < tH, one, tH));
+        tS = select<F8>(tS < zero, zero, select<F8>(one < tS, one, tS));
         const F8 wH = tH * tH * (3.0f - 2.0f * tH);
-        const F8 tS = borner((0.25f - lum) * 4.0f);
         const F8 wS = tS * tS * (3.0f - 2.0f * tS);
         for (F8& v : c) {
             v = v + hw * wH * (v - 0.5f);
@@ -283,7 +283,6 @@ void toneLegacyPixels(float* p, std::size_t pixels, const TonePrep& tp) {
         }
     }
 }
-
 
 template <bool kShoulder5, bool kShoulder6>
 void toneV4Pixels(float* p, std::size_t pixels, const TonePrep& tp) {
