@@ -3,8 +3,7 @@
 // polynomial, a residual field, channel gains and a fine calibration; and the
 // user's road on the 24 MP DNG named by ARL_BENCH_DNG (a photo through
 // ../shared/tools/make-dng): a version-13 render alone, decode plus render,
-// against
-// darktable-cli exporting the same file to JPEG. Run pinned (taskset -c 0,1):
+// against darktable-cli exporting the same file to JPEG. Run pinned (taskset -c 0,1):
 // the render's threads and the spawned peer follow the affinity mask.
 
 #include <benchmark/benchmark.h>
