@@ -47,6 +47,23 @@ void demapper(const std::vector<Bloc>& blocs) {
 
 std::uintptr_t adresse(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
+// A fresh mapping of `longueur` bytes on a 2 MiB boundary, marked for huge
+// pages; null when the system refuses it.
+void* mapperAligne(std::size_t longueur) {
+    constexpr std::size_t kGrande = std::size_t{2} << 20;
+    void* brut = mmap(nullptr, longueur + kGrande, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (brut == MAP_FAILED) return nullptr;
+    const std::uintptr_t debut = adresse(brut);
+    const std::uintptr_t aligne = (debut + kGrande - 1) & ~(std::uintptr_t{kGrande} - 1);
+    if (aligne > debut) munmap(brut, aligne - debut);
+    const std::size_t queue = (debut + longueur + kGrande) - (aligne + longueur);
+    if (queue > 0) munmap(reinterpret_cast<void*>(aligne + longueur), queue);
+#if defined(MADV_HUGEPAGE)
+    madvise(reinterpret_cast<void*>(aligne), longueur, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligne);
+}
+
 // Moves out the blocks kept longest ago until the cache holds at most
 // `plafond` bytes, or, with `avant`, every block kept before it. Caller
 // holds the lock.
@@ -126,9 +143,47 @@ void* reprendreBloc(std::size_t longueur, std::size_t* frais) noexcept {
             if (frais != nullptr) *frais = longueur - b.longueur;
             return b.p;
         }
-        // Otherwise as many bytes kept longest ago go, so that the fresh
-        // mapping the caller makes next takes their place instead of adding
-        // to them.
+        // Otherwise the kept blocks, longest first, moved side by side into
+        // one new mapping of the length asked: their pages move with them,
+        // uncopied, and only the rest of it is fresh. The last one moved may
+        // be split, its remainder staying kept.
+        if (!parLongueur.empty()) {
+            if (char* bloc = static_cast<char*>(mapperAligne(longueur))) {
+                std::size_t fait = 0;
+                for (const auto& it : parLongueur) {
+                    const Bloc b = it->second;
+                    const std::size_t pris = std::min(b.longueur, longueur - fait);
+                    if (pris == 0) break;
+                    if (mremap(b.p, pris, pris, MREMAP_MAYMOVE | MREMAP_FIXED, bloc + fait) == MAP_FAILED) break;
+                    c.blocs.erase(it);
+                    c.octets -= b.longueur;
+                    if (pris < b.longueur) {
+                        const Bloc reste{static_cast<char*>(b.p) + pris, b.longueur - pris, b.garde};
+                        try {
+                            c.blocs.emplace(adresse(reste.p), reste);
+                            c.octets += reste.longueur;
+                        } catch (const std::bad_alloc&) {
+                            sortis.push_back(reste);
+                        }
+                    }
+                    fait += pris;
+                }
+                // Nothing moved: a fresh block, in the place of kept ones.
+                if (fait == 0) {
+                    try {
+                        rogner(c, c.octets > longueur ? c.octets - longueur : 0, sortis);
+                    } catch (const std::bad_alloc&) {
+                    }
+                }
+                lock.unlock();
+                demapper(sortis);
+                if (frais != nullptr) *frais = longueur - fait;
+                return bloc;
+            }
+        }
+        // No room for one: as many bytes kept longest ago go, so that the
+        // fresh mapping the caller tries next takes their place instead of
+        // adding to them.
         try {
             rogner(c, c.octets > longueur ? c.octets - longueur : 0, sortis);
         } catch (const std::bad_alloc&) {
@@ -150,20 +205,6 @@ void* reprendreBloc(std::size_t longueur, std::size_t* frais) noexcept {
         }
     }
     return pris.p;
-}
-
-void faireDeLaPlace(std::size_t octets) noexcept {
-    if (octets < kBlocGardableMin) return;
-    Cache& c = cache();
-    std::vector<Bloc> sortis;
-    {
-        std::lock_guard<std::mutex> lock(c.mutex);
-        try {
-            rogner(c, c.octets > octets ? c.octets - octets : 0, sortis);
-        } catch (const std::bad_alloc&) {
-        }
-    }
-    demapper(sortis);
 }
 
 void garderBloc(void* bloc, std::size_t longueur) noexcept {

@@ -13,21 +13,19 @@ namespace vantorel::engine {
 // Blocks shorter than this are never kept: their faults cost little.
 inline constexpr std::size_t kBlocGardableMin = std::size_t{8} << 20;
 
-// A kept block of exactly `longueur` bytes (whole pages). The shortest that
-// fits is split when longer, its remainder staying kept. When none fits, one
-// of the longest kept blocks grown in place to `longueur`, where the
-// addresses after it are free: *frais (when not null) then gets how many
-// bytes at its end are fresh pages, 0 otherwise. Else null, and as many
-// bytes of the blocks kept longest ago are unmapped, so that the caller's
-// fresh mapping replaces them rather than adding to them. The block leaves
-// the cache: no other caller can get it until it is kept again. Its contents
-// are whatever its last user left, zero in the fresh end. Any thread.
+// A block of exactly `longueur` bytes (whole pages) made of kept pages, or
+// null when none is kept. The shortest kept block that fits is split when
+// longer, its remainder staying kept. When none fits, one of the longest is
+// grown in place where the addresses after it are free; otherwise the kept
+// blocks, longest first, are moved side by side into a new mapping (their
+// pages move, uncopied; the last one may be split). *frais (when not null)
+// gets how many bytes at the block's end are fresh pages, zero-filled. When
+// even the new mapping is refused: null, after unmapping as many bytes of the
+// blocks kept longest ago, so that the caller's own fresh mapping replaces
+// them rather than adding to them. The block leaves the cache: no other
+// caller can get it until it is kept again. Its kept pages hold whatever
+// their last user left. Any thread.
 void* reprendreBloc(std::size_t longueur, std::size_t* frais = nullptr) noexcept;
-
-// Unmaps as many bytes of the blocks kept longest ago (all of them at most)
-// as an allocation made elsewhere (the C++ heap) is about to take, so that
-// its fresh pages take their place instead of adding to them. Any thread.
-void faireDeLaPlace(std::size_t octets) noexcept;
 
 // Keeps the mapped block [bloc, bloc + longueur) for reuse, merged with the
 // kept blocks adjacent to it (the parts of a split block become one again),

@@ -72,8 +72,8 @@ void* pageAlignedAlloc(std::size_t bytes, bool zeroed) {
     const std::size_t length = imageMappedLength(bytes);
     std::size_t frais = 0;
     if (void* reused = reprendreBloc(length, &frais)) {
-        // A grown block: its fresh end populated as a fresh block is, and
-        // already zero.
+        // A grown or assembled block: its fresh end populated as a fresh
+        // block is, and already zero.
         if (frais > 0) peupler(static_cast<char*>(reused) + (length - frais), frais);
         if (zeroed) effacer(reused, length - frais);
         return reused;

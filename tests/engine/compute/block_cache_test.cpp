@@ -131,46 +131,59 @@ TEST_F(BlocsGardes, TooShortBlockGrowsInPlaceWhereTheAddressesAfterItAreFree) {
     p[40 * kMo - 1] = 1;  // writable to its new end
     garderBloc(p, 40 * kMo);
 
-    // Fenced by a reserved page: no growth, the usual miss.
+    // Fenced by a reserved page: no growth; the block moves into a new one.
     viderBlocsGardes();
     char* borne = blocIsole(12 * kMo);
     garderBloc(borne, 12 * kMo);
-    EXPECT_EQ(reprendreBloc(20 * kMo, &frais), nullptr);
-    EXPECT_EQ(frais, 0u);
+    char* ailleurs = static_cast<char*>(reprendreBloc(20 * kMo, &frais));
+    EXPECT_NE(ailleurs, borne);
+    EXPECT_EQ(frais, 8 * kMo);
     EXPECT_EQ(etatBlocsGardes().blocs, 0u);
+    garderBloc(ailleurs, 20 * kMo);
 }
 
-// A request no kept block can serve unmaps as many bytes kept longest ago:
-// the fresh block that follows replaces them. An allocation made elsewhere
-// (the C++ heap) makes room the same way, whatever the kept sizes; a small
-// one leaves the cache alone.
-TEST_F(BlocsGardes, MissMakesRoomForTheFreshBlock) {
-    struct Cas {
-        const char* nom;
-        void (*placeFaite)(std::size_t);
-    } cas[] = {
-        {"request", [](std::size_t octets) { EXPECT_EQ(reprendreBloc(octets), nullptr); }},
-        {"allocation elsewhere", [](std::size_t octets) { faireDeLaPlace(octets); }},
+// A request no kept block can serve, nor grow to, takes the kept blocks,
+// longest first, moved side by side into a new block: their contents come
+// along, the last one is split when it is more than needed, and only the
+// rest is fresh (zero). An empty cache serves nothing.
+TEST_F(BlocsGardes, MissAssemblesTheKeptBlocksIntoOne) {
+    EXPECT_EQ(reprendreBloc(20 * kMo), nullptr);
+    struct Piece {
+        std::size_t octets;
+        unsigned char motif;
+        char* p = nullptr;
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
-        std::vector<char*> blocs;
-        for (int i = 0; i < 4; ++i) blocs.push_back(blocIsole(12 * kMo));
-        for (char* b : blocs) garderBloc(b, 12 * kMo);
-        c.placeFaite(20 * kMo);
-        EXPECT_EQ(etatBlocsGardes().octets, 24 * kMo);
-        EXPECT_FALSE(pageMapped(blocs[0]));
-        EXPECT_FALSE(pageMapped(blocs[1]));
-        EXPECT_TRUE(pageMapped(blocs[2]));
-        c.placeFaite(30 * kMo);
-        EXPECT_EQ(etatBlocsGardes().blocs, 0u);
-        EXPECT_FALSE(pageMapped(blocs[3]));
+    Piece pieces[] = {{12 * kMo, 0x22}, {16 * kMo, 0x11}, {8 * kMo, 0x33}};
+    for (Piece& piece : pieces) {
+        piece.p = blocIsole(piece.octets);
+        ASSERT_NE(piece.p, nullptr);
+        std::memset(piece.p, piece.motif, piece.octets);
+        garderBloc(piece.p, piece.octets);
     }
-    char* bloc = blocIsole(12 * kMo);
-    garderBloc(bloc, 12 * kMo);
-    faireDeLaPlace(kBlocGardableMin - 1);
-    EXPECT_EQ(etatBlocsGardes().octets, 12 * kMo);
-    EXPECT_TRUE(pageMapped(bloc));
+    std::size_t frais = 0;
+    auto* bloc = static_cast<unsigned char*>(reprendreBloc(40 * kMo, &frais));
+    ASSERT_NE(bloc, nullptr);
+    EXPECT_EQ(frais, 4 * kMo);
+    EXPECT_EQ(etatBlocsGardes().blocs, 0u);
+    const std::pair<std::size_t, unsigned char> attendus[] = {
+        {0, 0x11}, {16 * kMo - 1, 0x11}, {16 * kMo, 0x22}, {28 * kMo - 1, 0x22},
+        {28 * kMo, 0x33}, {36 * kMo - 1, 0x33}, {36 * kMo, 0}, {40 * kMo - 1, 0}};
+    for (const auto& [i, motif] : attendus) EXPECT_EQ(bloc[i], motif) << i;
+    for (const Piece& piece : pieces) EXPECT_FALSE(pageMapped(piece.p)) << "moved, not copied";
+    bloc[40 * kMo - 1] = 1;
+    garderBloc(bloc, 40 * kMo);
+
+    // More kept than asked: the last block moved is split.
+    viderBlocsGardes();
+    char* a = blocIsole(16 * kMo);
+    char* b = blocIsole(12 * kMo);
+    garderBloc(a, 16 * kMo);
+    garderBloc(b, 12 * kMo);
+    ASSERT_NE(reprendreBloc(20 * kMo, &frais), nullptr);
+    EXPECT_EQ(frais, 0u);
+    EXPECT_EQ(etatBlocsGardes().octets, 8 * kMo);
+    EXPECT_FALSE(pageMapped(b));
+    EXPECT_TRUE(pageMapped(b + 4 * kMo)) << "the remainder stays kept";
 }
 
 // The cap holds: the blocks kept longest ago go first, a block longer than
