@@ -47,23 +47,6 @@ void demapper(const std::vector<Bloc>& blocs) {
 
 std::uintptr_t adresse(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
-// A fresh mapping of `longueur` bytes on a 2 MiB boundary, marked for huge
-// pages; null when the system refuses it.
-void* mapperAligne(std::size_t longueur) {
-    constexpr std::size_t kGrande = std::size_t{2} << 20;
-    void* brut = mmap(nullptr, longueur + kGrande, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (brut == MAP_FAILED) return nullptr;
-    const std::uintptr_t debut = adresse(brut);
-    const std::uintptr_t aligne = (debut + kGrande - 1) & ~(std::uintptr_t{kGrande} - 1);
-    if (aligne > debut) munmap(brut, aligne - debut);
-    const std::size_t queue = (debut + longueur + kGrande) - (aligne + longueur);
-    if (queue > 0) munmap(reinterpret_cast<void*>(aligne + longueur), queue);
-#if defined(MADV_HUGEPAGE)
-    madvise(reinterpret_cast<void*>(aligne), longueur, MADV_HUGEPAGE);
-#endif
-    return reinterpret_cast<void*>(aligne);
-}
-
 // Moves out the blocks kept longest ago until the cache holds at most
 // `plafond` bytes, or, with `avant`, every block kept before it. Caller
 // holds the lock.
@@ -105,6 +88,21 @@ void concierge(Cache& c) {
 }
 
 }  // namespace
+
+void* mapperAligne(std::size_t longueur) noexcept {
+    constexpr std::size_t kGrande = std::size_t{2} << 20;
+    void* brut = mmap(nullptr, longueur + kGrande, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (brut == MAP_FAILED) return nullptr;
+    const std::uintptr_t debut = adresse(brut);
+    const std::uintptr_t aligne = (debut + kGrande - 1) & ~(std::uintptr_t{kGrande} - 1);
+    if (aligne > debut) munmap(brut, aligne - debut);
+    const std::size_t queue = (debut + longueur + kGrande) - (aligne + longueur);
+    if (queue > 0) munmap(reinterpret_cast<void*>(aligne + longueur), queue);
+#if defined(MADV_HUGEPAGE)
+    madvise(reinterpret_cast<void*>(aligne), longueur, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligne);
+}
 
 void* reprendreBloc(std::size_t longueur, std::size_t* frais) noexcept {
     if (frais != nullptr) *frais = 0;

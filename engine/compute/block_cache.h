@@ -13,6 +13,11 @@ namespace vantorel::engine {
 // Blocks shorter than this are never kept: their faults cost little.
 inline constexpr std::size_t kBlocGardableMin = std::size_t{8} << 20;
 
+// A fresh mapping of `longueur` bytes (whole pages) starting on a 2 MiB
+// boundary and marked for huge pages, the surplus of the larger mapping it is
+// cut from returned at once; null when the system refuses it. Any thread.
+void* mapperAligne(std::size_t longueur) noexcept;
+
 // A block of exactly `longueur` bytes (whole pages) made of kept pages, or
 // null when none is kept. The shortest kept block that fits is split when
 // longer, its remainder staying kept. When none fits, one of the longest is

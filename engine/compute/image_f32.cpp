@@ -81,17 +81,9 @@ void* pageAlignedAlloc(std::size_t bytes, bool zeroed) {
 #if defined(MADV_HUGEPAGE)
     // Large blocks start on a huge-page boundary and ask for huge pages: a
     // 24-megapixel image then takes about 150 page faults instead of 70,000.
-    // The surplus of the larger mapping is returned at once.
     if (length >= 2 * kImageHugePage) {
-        void* raw = mmap(nullptr, length + kImageHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED) throw std::bad_alloc();
-        const auto start = reinterpret_cast<std::uintptr_t>(raw);
-        const std::uintptr_t aligned = (start + kImageHugePage - 1) & ~(static_cast<std::uintptr_t>(kImageHugePage) - 1);
-        if (aligned > start) munmap(raw, aligned - start);
-        const std::size_t tail = (start + length + kImageHugePage) - (aligned + length);
-        if (tail > 0) munmap(reinterpret_cast<void*>(aligned + length), tail);
-        void* p = reinterpret_cast<void*>(aligned);
-        madvise(p, length, MADV_HUGEPAGE);
+        void* p = mapperAligne(length);
+        if (p == nullptr) throw std::bad_alloc();
         if (length >= kBlocGardableMin) peupler(p, length);
         return p;
     }
