@@ -12,6 +12,9 @@
 #include <utility>
 
 #include <fcntl.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +26,7 @@
 #include "engine/decode/bayer/demosaic_menon.h"
 #include "engine/decode/bayer/highlight_recovery.h"
 #include "engine/decode/bayer/lateral_ca.h"
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/simd.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/diag_export.h"
@@ -38,6 +42,57 @@ constexpr unsigned kBayerMaxRawMemoryMb = 4096;
 constexpr float kBayerRec709To2020[3][3] = {{0.6274039f, 0.32928303f, 0.043313067f},
                                             {0.06909729f, 0.9195404f, 0.011362316f},
                                             {0.01639144f, 0.088013306f, 0.89559525f}};
+
+// What the 16-bit output applies to a camera pixel: the scale to camera
+// units, the knee (when a rebuilt highlight asks for it) and the matrix.
+struct Sortie16 {
+    float versCamera, seuil, pente;
+    bool genou;
+    float M[3][3];
+};
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+#define ARL_BAYER_SORTIE_HUIT 1
+// The output of n contiguous pixels, eight at a time: lane by lane the
+// operations of the four-lane loop, then interleaved and narrowed (data
+// movement only; every value is already within 0.5 to 65535.5). Returns how
+// many pixels it wrote, a multiple of eight.
+__attribute__((target("avx2"))) int sortie16Huit(const float* R, const float* G, const float* B, int n,
+                                                const Sortie16& p, uint16_t* o) {
+    using engine::simd::F8;
+    using engine::simd::select;
+    const F8 un = F8{} + 1.0f, zero = F8{} + 0.0f;
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        F8 cam[3];
+        std::memcpy(&cam[0], R + j, sizeof(F8));
+        std::memcpy(&cam[1], G + j, sizeof(F8));
+        std::memcpy(&cam[2], B + j, sizeof(F8));
+        for (auto& v : cam) {
+            v = v * p.versCamera;
+            if (p.genou) v = select<F8>(v > p.seuil, p.seuil + (v - p.seuil) * p.pente, v);
+        }
+        F8 w[3];
+        for (int c = 0; c < 3; ++c) {
+            F8 v = p.M[c][0] * cam[0] + p.M[c][1] * cam[1] + p.M[c][2] * cam[2];
+            v = select<F8>(v > un, un, v);
+            v = select<F8>(v >= zero, v, zero);
+            w[c] = v * 65535.0f + 0.5f;
+        }
+        alignas(32) float t[24];
+        engine::simd::rangerRvb<F8>(t, w[0], w[1], w[2]);
+        const __m256i a = _mm256_cvttps_epi32(_mm256_load_ps(t)), m = _mm256_cvttps_epi32(_mm256_load_ps(t + 8)),
+                      c = _mm256_cvttps_epi32(_mm256_load_ps(t + 16));
+        // packus interleaves the two sources by 128-bit halves; the permute
+        // puts the four quarters back in order.
+        const __m256i am = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, m), 0xD8);
+        const __m256i cc = _mm256_permute4x64_epi64(_mm256_packus_epi32(c, c), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 3 * j), am);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * j + 16), _mm256_castsi256_si128(cc));
+    }
+    return j;
+}
+#endif
 
 bool bayerFail(std::string* error, const std::string& message) {
     if (error != nullptr) *error = message;
@@ -632,6 +687,8 @@ bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& 
     const float* R = plans[0].data();
     const float* G = plans[1].data();
     const float* B = plans[2].data();
+    Sortie16 sortie{versCamera, 0.95f, k, genou, {}};
+    std::memcpy(sortie.M, M, sizeof M);
     namespace simd = engine::simd;
     const simd::F4 vc = simd::splat(versCamera), seuil = simd::splat(0.95f), pente = simd::splat(k);
     const simd::F4 un = simd::splat(1.0f), zero = simd::splat(0.0f), max16 = simd::splat(65535.0f),
@@ -652,6 +709,12 @@ bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& 
                 return size_t(sr) * W + size_t(sc);
             };
             int j = 0;
+#ifdef ARL_BAYER_SORTIE_HUIT
+            if (!transpose && !(mosaic.flip & 1) && simd::avx2()) {
+                const size_t si = source(0);
+                j = sortie16Huit(R + si, G + si, B + si, OW, sortie, o);
+            }
+#endif
             // Four pixels at a time, lane by lane the operations of the
             // scalar tail below.
             for (; j + 4 <= OW; j += 4) {

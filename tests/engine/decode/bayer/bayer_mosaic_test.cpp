@@ -186,6 +186,43 @@ TEST(BayerMosaicTest, OrientationAndPrimaries) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(bayerPixel(*img, 41, 20)[c], p[c]);
 }
 
+// Rows read straight from the planes (eight pixels at a time where the CPU
+// allows) and rows read mirrored (pixel by pixel) give the same samples:
+// random colours through a full matrix, the knee on, rows off the steps.
+TEST(BayerMosaicTest, StraightAndMirroredRowsGiveTheSameSamples) {
+    for (const int w : {45, 64}) {
+        SCOPED_TRACE(w);
+        BayerMosaic m = bayerFlat(w, 40, 0);
+        uint32_t etat = 12345;
+        for (float& v : m.data) {
+            etat = etat * 1664525u + 1013904223u;
+            v = float(etat >> 8) / float(1 << 24) * 1.1f;
+        }
+        for (int y = 10; y < 20; ++y)
+            for (int x = 10; x < 24; ++x) m.data[size_t(y) * w + x] = 1.0f;  // clipped: rebuilt, knee on
+        m.wb[0] = 2.0f;
+        m.wb[2] = 1.5f;
+        std::string error;
+        auto droit = renderBayerMosaic(m, bayerOptions(true), DecodeOptions::Rec2020, &error);
+        ASSERT_TRUE(droit) << error;
+        m.flip = 1;
+        auto miroir = renderBayerMosaic(m, bayerOptions(true), DecodeOptions::Rec2020, &error);
+        ASSERT_TRUE(miroir) << error;
+        int clair = 0, noir = 0, differents = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const uint16_t v = bayerPixel(*droit, x, y)[c];
+                    differents += v != bayerPixel(*miroir, w - 1 - x, y)[c];
+                    clair += v == 65535;
+                    noir += v == 0;
+                }
+        EXPECT_EQ(differents, 0);
+        EXPECT_GT(clair, 0);
+        EXPECT_GT(noir, 0);
+    }
+}
+
 TEST(BayerMosaicTest, WhiteBalanceGainsAndTheirRefusals) {
     const float inf = INFINITY;
     struct Case {
