@@ -293,7 +293,40 @@ struct BayerSamplesInPlace {
         const unsigned short* src = image + (size_t(y) + haut) * pas + gauche;
         const float* n2 = noir[y & 1];
         const unsigned* l = motif.empty() ? nullptr : motif.data() + size_t(unsigned(y) % motifLignes) * motifColonnes;
-        for (int x = x0; x < x0 + w; ++x) {
+        // Four samples at a time, lane by lane the operations of the loop
+        // below; the blacks of a row with a pattern are laid out first, its
+        // column stepped without a division.
+        namespace simd = engine::simd;
+        typedef uint16_t U16x4 __attribute__((vector_size(8)));
+        const float ga = g[x0 & 1], gb = g[(x0 + 1) & 1];
+        const simd::F4 gains = {ga, gb, ga, gb}, zero = simd::splat(0.0f), un = simd::splat(1.0f);
+        int x = x0;
+        const auto quatre = [&](auto noirs) {
+            for (; x + 4 <= x0 + w; x += 4) {
+                U16x4 brut;
+                std::memcpy(&brut, src + x, sizeof brut);
+                simd::F4 v = (__builtin_convertvector(brut, simd::F4) - noirs(x)) * inverse;
+                v = simd::blend(v < zero, zero, v);
+                v = simd::blend(un < v, un, v);
+                simd::store(dst + (x - x0), v * gains);
+            }
+        };
+        if (l == nullptr) {
+            const float a = n2[x0 & 1], b = n2[(x0 + 1) & 1];
+            const simd::F4 n = {a, b, a, b};
+            quatre([n](int) { return n; });
+        } else if (w > 0) {
+            thread_local std::vector<float> rang;
+            if (rang.size() < size_t(w)) rang.resize(size_t(w));
+            unsigned k = unsigned(x0) % motifColonnes;
+            for (int i = 0; i < w; ++i) {
+                rang[size_t(i)] = n2[(x0 + i) & 1] + float(l[k]);
+                if (++k == motifColonnes) k = 0;
+            }
+            const float* noirs = rang.data();
+            quatre([noirs, x0](int c) { return simd::load(noirs + (c - x0)); });
+        }
+        for (; x < x0 + w; ++x) {
             const float n = l == nullptr ? n2[x & 1] : n2[x & 1] + float(l[unsigned(x) % motifColonnes]);
             dst[x - x0] = std::min(std::max((float(src[x]) - n) * inverse, 0.0f), 1.0f) * g[x & 1];
         }

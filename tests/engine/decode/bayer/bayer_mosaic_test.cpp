@@ -399,6 +399,14 @@ TEST(BayerMosaicTest, DirectReadGivesLibRawsMosaic) {
              d.blackRows = d.blackCols = 2;
          },
          true, ""},
+        {"black pattern 3 x 3, tiles across",  // tiles start off the pattern's columns
+         [](testdng::Dng& d) {
+             d.width = 300;
+             d.height = 40;
+             d.black = {500, 510, 520, 530, 540, 550, 560, 570, 580};
+             d.blackRows = d.blackCols = 3;
+         },
+         true, ""},
         {"default crop", [](testdng::Dng& d) { d.defaultCrop = std::array<float, 4>{4, 2, 50, 30}; }, true, ""},
         {"GRBG", [](testdng::Dng& d) { d.cfa[0] = 1; d.cfa[1] = 0; d.cfa[2] = 2; d.cfa[3] = 1; }, true, ""},
         {"white clipped", [](testdng::Dng& d) { d.sample = [](int, int, int) { return uint16_t(16383); }; }, true,
