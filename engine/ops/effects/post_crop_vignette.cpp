@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/compute/colour.h"
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
 
@@ -112,10 +113,10 @@ __attribute__((target("avx2"))) int shadeHuitAvx2(float* row, const float* colum
             wt = t * t * (3.0f - 2.0f * t);
             agit = wt > 0.0f;
         }
+        if (!simd::unVrai(agit)) continue;  // inside the midpoint: pixels not even read
         float* px = row + 3 * static_cast<std::size_t>(x);
         F8 c[3];
-        for (int j = 0; j < 8; ++j)
-            for (int k = 0; k < 3; ++k) c[k][j] = px[3 * j + k];
+        simd::chargerRvb(px, c[0], c[1], c[2]);
         F8 n[3];
         if (pr.a < 0.0f) {
             if (pr.hc > 0.0f) {
@@ -130,8 +131,7 @@ __attribute__((target("avx2"))) int shadeHuitAvx2(float* row, const float* colum
             for (int k = 0; k < 3; ++k) n[k] = borne(1.0f - (1.0f - c[k]) * o);
         }
         for (int k = 0; k < 3; ++k) n[k] = simd::select(agit, n[k], c[k]);
-        for (int j = 0; j < 8; ++j)
-            for (int k = 0; k < 3; ++k) px[3 * j + k] = n[k][j];
+        simd::rangerRvb(px, n[0], n[1], n[2]);
     }
     return x;
 }
