@@ -9,6 +9,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/simd.h"
 
 namespace vantorel::engine::couleur {
@@ -212,19 +213,9 @@ inline void hslToRgb(F4 hue, F4 sat, F4 lig, F4& r, F4& g, F4& b) {
 }
 
 // Four interleaved pixels to planes and back.
-inline void loadPixels(const float* px, F4& r, F4& g, F4& b) {
-    r = F4{px[0], px[3], px[6], px[9]};
-    g = F4{px[1], px[4], px[7], px[10]};
-    b = F4{px[2], px[5], px[8], px[11]};
-}
+inline void loadPixels(const float* px, F4& r, F4& g, F4& b) { simd::chargerRvb(px, r, g, b); }
 
-inline void storePixels(float* px, F4 r, F4 g, F4 b) {
-    for (int j = 0; j < 4; ++j) {
-        px[3 * j] = r[j];
-        px[3 * j + 1] = g[j];
-        px[3 * j + 2] = b[j];
-    }
-}
+inline void storePixels(float* px, F4 r, F4 g, F4 b) { simd::rangerRvb(px, r, g, b); }
 
 }  // namespace simd4
 
@@ -317,20 +308,12 @@ ARL_SIMD_INLINE void hslToRgb(V hue, V sat, V lig, V& r, V& g, V& b) {
 
 template <class V>
 ARL_SIMD_INLINE void loadPixels(const float* px, V& r, V& g, V& b) {
-    for (int j = 0; j < int(sizeof(V) / sizeof(float)); ++j) {
-        r[j] = px[3 * j];
-        g[j] = px[3 * j + 1];
-        b[j] = px[3 * j + 2];
-    }
+    simd::chargerRvb(px, r, g, b);
 }
 
 template <class V>
 ARL_SIMD_INLINE void storePixels(float* px, V r, V g, V b) {
-    for (int j = 0; j < int(sizeof(V) / sizeof(float)); ++j) {
-        px[3 * j] = r[j];
-        px[3 * j + 1] = g[j];
-        px[3 * j + 2] = b[j];
-    }
+    simd::rangerRvb(px, r, g, b);
 }
 
 }  // namespace simdv

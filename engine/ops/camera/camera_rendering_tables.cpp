@@ -782,11 +782,8 @@ __attribute__((target("avx2"))) std::size_t teinteHuitAvx2(const TableLanes& t, 
     std::size_t fait = 0;
     for (; fait + 8 <= n; fait += 8) {
         float* px = rgb + 3 * fait;
-        float plans[3][8];
-        for (int j = 0; j < 8; ++j)
-            for (int c = 0; c < 3; ++c) plans[c][j] = px[3 * j + c];
         F8 e[3];
-        for (int c = 0; c < 3; ++c) std::memcpy(&e[c], plans[c], sizeof(F8));
+        simd::chargerRvb(px, e[0], e[1], e[2]);
         const F8 c0 = M[0] * e[0] + M[1] * e[1] + M[2] * e[2];
         const F8 c1 = M[3] * e[0] + M[4] * e[1] + M[5] * e[2];
         const F8 c2 = M[6] * e[0] + M[7] * e[1] + M[8] * e[2];
@@ -890,9 +887,7 @@ __attribute__((target("avx2"))) std::size_t teinteHuitAvx2(const TableLanes& t, 
         const F8 o1 = c1 + mel * (q1 * rapport - c1);
         const F8 o2 = c2 + mel * (q2 * rapport - c2);
         const F8 sortie[3] = {select<F8>(garde, o0, c0), select<F8>(garde, o1, c1), select<F8>(garde, o2, c2)};
-        for (int c = 0; c < 3; ++c) std::memcpy(plans[c], &sortie[c], sizeof(F8));
-        for (int j = 0; j < 8; ++j)
-            for (int c = 0; c < 3; ++c) px[3 * j + c] = plans[c][j];
+        simd::rangerRvb(px, sortie[0], sortie[1], sortie[2]);
     }
     return fait;
 }

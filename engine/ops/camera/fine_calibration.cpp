@@ -414,18 +414,12 @@ struct Lanes {
                                              std::size_t n) {
         std::size_t fait = 0;
         for (; fait + N * K <= n; fait += N * K) {
+            static_assert(sizeof(V) == N * sizeof(float));
             float* px = rgb + 3 * fait;
             V c[3][K];
-            float plans[3][N * K];
-            for (int j = 0; j < N * K; ++j)
-                for (int i = 0; i < 3; ++i) plans[i][j] = px[3 * j + i];
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < K; ++j) std::memcpy(&c[i][j], plans[i] + N * j, sizeof(V));
+            for (int j = 0; j < K; ++j) simd::chargerRvb(px + 3 * N * j, c[0][j], c[1][j], c[2][j]);
             appliquer<K>(e.primairesActives, e.teintesActives, k.data(), ombres, p, c[0], c[1], c[2]);
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < K; ++j) std::memcpy(plans[i] + N * j, &c[i][j], sizeof(V));
-            for (int j = 0; j < N * K; ++j)
-                for (int i = 0; i < 3; ++i) px[3 * j + i] = plans[i][j];
+            for (int j = 0; j < K; ++j) simd::rangerRvb(px + 3 * N * j, c[0][j], c[1][j], c[2][j]);
         }
         return fait;
     }

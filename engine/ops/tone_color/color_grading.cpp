@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/compute/colour.h"
+#include "engine/compute/rgb_lanes.h"
 #include "engine/compute/simd.h"
 #include "engine/ops/point_support.h"
 
@@ -221,17 +222,13 @@ template <class V, int N>
                                               const ToningPrepare& t) {
     std::size_t done = 0;
     for (; done + N <= count; done += N) {
+        static_assert(sizeof(V) == N * sizeof(float));
         float* px = data + 3 * done;
-        float planes[3][N];
-        for (int j = 0; j < N; ++j)
-            for (int k = 0; k < 3; ++k) planes[k][j] = px[3 * j + k];
         V c[3];
-        for (int k = 0; k < 3; ++k) std::memcpy(&c[k], planes[k], sizeof(V));
+        simd::chargerRvb(px, c[0], c[1], c[2]);
         if (g.active) grade(c, g);
         if (t.active) tone(c, t);
-        for (int k = 0; k < 3; ++k) std::memcpy(planes[k], &c[k], sizeof(V));
-        for (int j = 0; j < N; ++j)
-            for (int k = 0; k < 3; ++k) px[3 * j + k] = planes[k][j];
+        simd::rangerRvb(px, c[0], c[1], c[2]);
     }
     return done;
 }
