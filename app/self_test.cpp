@@ -95,7 +95,7 @@ int runSelfTest(const QString& raw, const QString& png, bool pleineTaille, std::
     if (!png.isEmpty()) {
         const std::vector<uint8_t> octets =
             engine::encodePng({.data = image.rgb8.data(), .width = image.width, .height = image.height},
-                              {.dotsPerMeterX = 3780, .dotsPerMeterY = 3780});  // 96 dpi, as before
+                              {.dotsPerMeterX = 3780, .dotsPerMeterY = 3780, .iccProfile = {}, .iccName = {}});  // 96 dpi, as before
         QSaveFile fichier(png);  // written under a temporary name, then moved over the final one
         const bool ecrit = !octets.empty() && fichier.open(QIODevice::WriteOnly) &&
                            fichier.write(reinterpret_cast<const char*>(octets.data()), qint64(octets.size())) ==

@@ -149,13 +149,9 @@ __attribute__((target("avx2"))) std::size_t primairesHuitAvx2(const Mat& m, floa
     for (; fait + 8 <= n; fait += 8) {
         float* px = rgb + 3 * fait;
         float plans[3][8];
-        for (int j = 0; j < 8; ++j)
-            for (int c = 0; c < 3; ++c) plans[c][j] = px[3 * j + c];
         F8 l[3];
-        for (int c = 0; c < 3; ++c) {
-            std::memcpy(&l[c], plans[c], sizeof(F8));
-            l[c] = fastmath::decodeSrgb(l[c]);
-        }
+        simd::chargerRvb(px, l[0], l[1], l[2]);
+        for (int c = 0; c < 3; ++c) l[c] = fastmath::decodeSrgb(l[c]);
         for (int moitie = 0; moitie < 2; ++moitie) {
             D4 d[3];
             for (int c = 0; c < 3; ++c) {
@@ -175,8 +171,9 @@ __attribute__((target("avx2"))) std::size_t primairesHuitAvx2(const Mat& m, floa
             v = fastmath::encodeSrgb(simd::select<F8>(v < 0.0f, F8{} + 0.0f, simd::select<F8>(v > 1.0f, F8{} + 1.0f, v)));
             std::memcpy(plans[c], &v, sizeof v);
         }
-        for (int j = 0; j < 8; ++j)
-            for (int c = 0; c < 3; ++c) px[3 * j + c] = plans[c][j];
+        F8 o[3];
+        for (int c = 0; c < 3; ++c) std::memcpy(&o[c], plans[c], sizeof(F8));
+        simd::rangerRvb(px, o[0], o[1], o[2]);
     }
     return fait;
 }
@@ -370,7 +367,8 @@ void appliquerCouleurBoitier(ImageF32& image, const Etat& etat) {
     const std::size_t pasSource = static_cast<std::size_t>(image.width) * 3;
     float* const source = image.data.data() + static_cast<std::size_t>(cadre.x0) * 3;
     float* const place = sortie.data.data();
-    for (const auto& [debut, fin] : vagues) {
+    for (const auto& vague : vagues) {
+        const int debut = vague.first, fin = vague.second;
         parallelForRows(fin - debut, [&](int a, int b) {
             for (int y = debut + a; y < debut + b; ++y) {
                 float* p = place + static_cast<std::size_t>(y) * w * 3;

@@ -110,6 +110,7 @@ struct Voies<8> {
     using U = simd::U8;
 };
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ARL_GRAIN_HUIT 1
 constexpr int kVoies = 8;
 #else
 constexpr int kVoies = 4;
@@ -179,35 +180,35 @@ ARL_SIMD_INLINE F weight8(F y, float v) {
 // (and colour offsets k, or null) where `prend` is set: the offsets spread
 // over the interleaved samples, then clamp01(px + d + k) as in the one-pixel
 // steps, so the same bits.
+#ifdef ARL_GRAIN_HUIT
 ARL_SIMD_INLINE void appliquer8(float* px, I prend, F d, const F* k) {
-    if constexpr (kVoies == 8) {
-        const F dd[3] = {__builtin_shufflevector(d, d, 0, 0, 0, 1, 1, 1, 2, 2),
-                         __builtin_shufflevector(d, d, 2, 3, 3, 3, 4, 4, 4, 5),
-                         __builtin_shufflevector(d, d, 5, 5, 6, 6, 6, 7, 7, 7)};
-        const I mm[3] = {__builtin_shufflevector(prend, prend, 0, 0, 0, 1, 1, 1, 2, 2),
-                         __builtin_shufflevector(prend, prend, 2, 3, 3, 3, 4, 4, 4, 5),
-                         __builtin_shufflevector(prend, prend, 5, 5, 6, 6, 6, 7, 7, 7)};
-        F kk[3];
-        if (k != nullptr) {
-            // Channel c of pixel i sits at 3 i + c.
-            const F t0 = __builtin_shufflevector(k[0], k[1], 0, 8, 0, 1, 9, 0, 2, 10);
-            const F t1 = __builtin_shufflevector(k[0], k[1], 0, 3, 11, 0, 4, 12, 0, 5);
-            const F t2 = __builtin_shufflevector(k[0], k[1], 13, 0, 6, 14, 0, 7, 15, 0);
-            kk[0] = __builtin_shufflevector(t0, k[2], 0, 1, 8, 3, 4, 9, 6, 7);
-            kk[1] = __builtin_shufflevector(t1, k[2], 10, 1, 2, 11, 4, 5, 12, 7);
-            kk[2] = __builtin_shufflevector(t2, k[2], 0, 13, 2, 3, 14, 5, 6, 15);
-        }
-        for (int j = 0; j < 3; ++j) {
-            F v;
-            std::memcpy(&v, px + 8 * j, sizeof v);
-            F r = v + dd[j];
-            if (k != nullptr) r = r + kk[j];
-            r = clamp8(r, 0.0f, 1.0f);
-            v = mm[j] ? r : v;
-            std::memcpy(px + 8 * j, &v, sizeof v);
-        }
+    const F dd[3] = {__builtin_shufflevector(d, d, 0, 0, 0, 1, 1, 1, 2, 2),
+                     __builtin_shufflevector(d, d, 2, 3, 3, 3, 4, 4, 4, 5),
+                     __builtin_shufflevector(d, d, 5, 5, 6, 6, 6, 7, 7, 7)};
+    const I mm[3] = {__builtin_shufflevector(prend, prend, 0, 0, 0, 1, 1, 1, 2, 2),
+                     __builtin_shufflevector(prend, prend, 2, 3, 3, 3, 4, 4, 4, 5),
+                     __builtin_shufflevector(prend, prend, 5, 5, 6, 6, 6, 7, 7, 7)};
+    F kk[3];
+    if (k != nullptr) {
+        // Channel c of pixel i sits at 3 i + c.
+        const F t0 = __builtin_shufflevector(k[0], k[1], 0, 8, 0, 1, 9, 0, 2, 10);
+        const F t1 = __builtin_shufflevector(k[0], k[1], 0, 3, 11, 0, 4, 12, 0, 5);
+        const F t2 = __builtin_shufflevector(k[0], k[1], 13, 0, 6, 14, 0, 7, 15, 0);
+        kk[0] = __builtin_shufflevector(t0, k[2], 0, 1, 8, 3, 4, 9, 6, 7);
+        kk[1] = __builtin_shufflevector(t1, k[2], 10, 1, 2, 11, 4, 5, 12, 7);
+        kk[2] = __builtin_shufflevector(t2, k[2], 0, 13, 2, 3, 14, 5, 6, 15);
+    }
+    for (int j = 0; j < 3; ++j) {
+        F v;
+        std::memcpy(&v, px + 8 * j, sizeof v);
+        F r = v + dd[j];
+        if (k != nullptr) r = r + kk[j];
+        r = clamp8(r, 0.0f, 1.0f);
+        v = mm[j] ? r : v;
+        std::memcpy(px + 8 * j, &v, sizeof v);
     }
 }
+#endif
 
 // One row: weights per pixel, the noise of kVoies pixels at a time where any
 // of them takes grain, then the pixels.
@@ -250,12 +251,12 @@ void grainRow(float* row, int width, int y, const Prepared& p, bool relative) {
             const F e = w * p.c;
             for (int c = 0; c < 3; ++c) k[c] = e * k[c];
         }
-        if constexpr (kVoies == 8) {
-            if (count == 8) {
-                appliquer8(row + 3 * x0, prend, d, colour ? k : nullptr);
-                continue;
-            }
+#ifdef ARL_GRAIN_HUIT
+        if (count == 8) {
+            appliquer8(row + 3 * x0, prend, d, colour ? k : nullptr);
+            continue;
         }
+#endif
         for (int i = 0; i < count; ++i) {
             if (!prend[i]) continue;
             float* px = row + 3 * (x0 + i);

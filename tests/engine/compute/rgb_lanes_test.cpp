@@ -21,11 +21,15 @@ void lanesDePixels() {
     px[4] = -0.0f, px[3 * N - 1] = 1.5f;
     V r, g, b;
     simd::chargerRvb(px, r, g, b);
+    float lr[N], lg[N], lb[N];
+    std::memcpy(lr, &r, sizeof r);
+    std::memcpy(lg, &g, sizeof g);
+    std::memcpy(lb, &b, sizeof b);
     for (int j = 0; j < N; ++j) {
         SCOPED_TRACE(j);
-        EXPECT_EQ(std::memcmp(&r[j], &px[3 * j], sizeof(float)), 0);
-        EXPECT_EQ(std::memcmp(&g[j], &px[3 * j + 1], sizeof(float)), 0);
-        EXPECT_EQ(std::memcmp(&b[j], &px[3 * j + 2], sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(&lr[j], &px[3 * j], sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(&lg[j], &px[3 * j + 1], sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(&lb[j], &px[3 * j + 2], sizeof(float)), 0);
     }
     simd::rangerRvb(retour, r, g, b);
     EXPECT_EQ(std::memcmp(retour, px, sizeof px), 0);
