@@ -96,6 +96,84 @@ __attribute__((target("avx2"))) void boiteHuitAvx2(const float* const* src, floa
     scalaires(x, n);
 }
 
+// The same with float sums: four rows' sums in one vector, s + (entering -
+// leaving) and s * (1 / n) lane by lane as the one-row step.
+__attribute__((target("avx2"), always_inline)) inline __m128 boiteQuatreFloatAvx2(const float* const* l,
+                                                                                  float* const* d, int x, int r,
+                                                                                  __m128 v, __m128 inv) {
+    __m128 a0 = _mm_loadu_ps(l[0] + x + r + 1), a1 = _mm_loadu_ps(l[1] + x + r + 1),
+           a2 = _mm_loadu_ps(l[2] + x + r + 1), a3 = _mm_loadu_ps(l[3] + x + r + 1);
+    __m128 b0 = _mm_loadu_ps(l[0] + x - r), b1 = _mm_loadu_ps(l[1] + x - r), b2 = _mm_loadu_ps(l[2] + x - r),
+           b3 = _mm_loadu_ps(l[3] + x - r);
+    _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+    _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+    __m128 m0 = _mm_mul_ps(v, inv);
+    v = _mm_add_ps(v, _mm_sub_ps(a0, b0));
+    __m128 m1 = _mm_mul_ps(v, inv);
+    v = _mm_add_ps(v, _mm_sub_ps(a1, b1));
+    __m128 m2 = _mm_mul_ps(v, inv);
+    v = _mm_add_ps(v, _mm_sub_ps(a2, b2));
+    __m128 m3 = _mm_mul_ps(v, inv);
+    v = _mm_add_ps(v, _mm_sub_ps(a3, b3));
+    _MM_TRANSPOSE4_PS(m0, m1, m2, m3);
+    _mm_storeu_ps(d[0] + x, m0);
+    _mm_storeu_ps(d[1] + x, m1);
+    _mm_storeu_ps(d[2] + x, m2);
+    _mm_storeu_ps(d[3] + x, m3);
+    return v;
+}
+
+// Eight rows with float sums, repeated ends: boiteHuitAvx2's layout.
+__attribute__((target("avx2"))) void boiteHuitFloatAvx2(const float* const* src, float* const* dst, int n,
+                                                          const Fenetre& f) {
+    using R = Regle<Cumul::Float>;
+    const int r = f.r;
+    alignas(16) float s[8] = {};
+    debut<R>(n, r, [&](int k) {
+        for (int j = 0; j < 8; ++j) s[j] += src[j][k];
+    });
+    auto scalaires = [&](int x0, int x1) {
+        for (int x = x0; x < x1; ++x) {
+            const int a = entrant<R>(x, n, r), b = sortant<R>(x, r);
+            for (int j = 0; j < 8; ++j) {
+                dst[j][x] = moyenne<R>(s[j], f);
+                s[j] = etape<R>(s[j], src[j][a], src[j][b]);
+            }
+        }
+    };
+    const int i0 = std::min(r, n), i1 = std::max(i0, n - r - 1);
+    scalaires(0, i0);
+    int x = i0;
+    if (x + 4 <= i1) {
+        const __m128 inv = _mm_set1_ps(f.invF);
+        __m128 h0 = _mm_load_ps(s), h1 = _mm_load_ps(s + 4);
+        constexpr int kAvance = 128;  // floats ahead of the entering position
+        for (; x + 4 <= i1; x += 4) {
+            if ((x & 15) == 0 && x + r + 1 + kAvance < n)
+                for (int j = 0; j < 8; ++j)
+                    _mm_prefetch(reinterpret_cast<const char*>(src[j] + x + r + 1 + kAvance), _MM_HINT_T0);
+            h0 = boiteQuatreFloatAvx2(src, dst, x, r, h0, inv);
+            h1 = boiteQuatreFloatAvx2(src + 4, dst + 4, x, r, h1, inv);
+        }
+        _mm_store_ps(s, h0);
+        _mm_store_ps(s + 4, h1);
+    }
+    scalaires(x, n);
+}
+
+// The float column step, eight lanes a vector.
+__attribute__((target("avx2"))) int boiteColonnesFloatAvx2(float* s, const float* entre, const float* sort,
+                                                            float* out, int m, const Fenetre& f) {
+    const __m256 inv = _mm256_set1_ps(f.invF);
+    int j = 0;
+    for (; j + 8 <= m; j += 8) {
+        const __m256 v = _mm256_loadu_ps(s + j);
+        _mm256_storeu_ps(out + j, _mm256_mul_ps(v, inv));
+        _mm256_storeu_ps(s + j, _mm256_add_ps(v, _mm256_sub_ps(_mm256_loadu_ps(entre + j), _mm256_loadu_ps(sort + j))));
+    }
+    return j;
+}
+
 // The column step, four lanes a vector. Rows the callers step through are
 // evenly spaced: the entering and leaving rows lie 2 r + 1 rows apart, so
 // the next step's rows are fetched ahead from that spacing (a wrong guess,
@@ -143,6 +221,25 @@ template <Arrondi A>
 int pasColonnesAvx2(double* s, const float* entre, const float* sort, float* out, int m, const Fenetre& f) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (simd::avx2()) return boiteColonnesAvx2<A>(s, entre, sort, out, m, f);
+#endif
+    (void)s, (void)entre, (void)sort, (void)out, (void)m, (void)f;
+    return 0;
+}
+
+bool lignesHuitFloatAvx2(const float* const* src, float* const* dst, int n, const Fenetre& f) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (!simd::avx2()) return false;
+    boiteHuitFloatAvx2(src, dst, n, f);
+    return true;
+#else
+    (void)src, (void)dst, (void)n, (void)f;
+    return false;
+#endif
+}
+
+int pasColonnesFloatAvx2(float* s, const float* entre, const float* sort, float* out, int m, const Fenetre& f) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (simd::avx2()) return boiteColonnesFloatAvx2(s, entre, sort, out, m, f);
 #endif
     (void)s, (void)entre, (void)sort, (void)out, (void)m, (void)f;
     return 0;

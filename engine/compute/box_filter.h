@@ -130,8 +130,8 @@ void bande(const float* in, float* out, int n, std::ptrdiff_t pas, const Fenetre
 
 // G rows of n contiguous values each (row j from src[j] to dst[j], dst[j]
 // not src[k]); the rows' sums advance together so that their additions
-// overlap. With a double sum, repeated ends and eight rows, the AVX2 form
-// takes four positions at a time across rows (same operations per row).
+// overlap. With repeated ends and eight rows, the AVX2 form takes four
+// positions at a time across rows (same operations per row).
 template <class R, int G>
 void lignes(const float* const* src, float* const* dst, int n, const Fenetre& f);
 
@@ -227,6 +227,9 @@ bool lignesHuitAvx2(const float* const* src, float* const* dst, int n, const Fen
 // many lanes it did).
 template <Arrondi A>
 int pasColonnesAvx2(double* s, const float* entre, const float* sort, float* out, int m, const Fenetre& f);
+// The same two with float sums.
+bool lignesHuitFloatAvx2(const float* const* src, float* const* dst, int n, const Fenetre& f);
+int pasColonnesFloatAvx2(float* s, const float* entre, const float* sort, float* out, int m, const Fenetre& f);
 }  // namespace detail
 
 template <class R, int G>
@@ -235,6 +238,9 @@ void lignes(const float* const* src, float* const* dst, int n, const Fenetre& f)
     if (n <= 0) return;
     if constexpr (G == 8 && R::cumul == Cumul::Double && R::bord == Bord::Repete) {
         if (detail::lignesHuitAvx2<R::arrondi>(src, dst, n, f)) return;
+    }
+    if constexpr (G == 8 && R::cumul == Cumul::Float && R::bord == Bord::Repete) {
+        if (detail::lignesHuitFloatAvx2(src, dst, n, f)) return;
     }
     const int r = f.r;
     S s[G];
@@ -286,6 +292,7 @@ void pasColonnes(typename R::Somme* s, const float* entre, const float* sort, fl
     int j = 0;
     if (entre != nullptr && sort != nullptr) {
         if constexpr (R::cumul == Cumul::Float) {
+            j = detail::pasColonnesFloatAvx2(s, entre, sort, out, m, f);
             const simd::F4 inv = simd::splat(f.invF);
             for (; j + simd::kLanes <= m; j += simd::kLanes) {
                 const simd::F4 v = simd::load(s + j);
@@ -312,7 +319,7 @@ template <class R>
 void passeLignes(const float* in, float* out, int width, int height, const Fenetre& f,
                  const ParallelOptions& options) {
     if (width <= 0 || height <= 0) return;
-    constexpr int G = R::cumul == Cumul::Double ? 8 : 4;
+    constexpr int G = 8;
     parallelForRows(
         height,
         [&](int y0, int y1) {

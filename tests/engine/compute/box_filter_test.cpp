@@ -100,7 +100,7 @@ void formesIdentiques(int W, int H, int r) {
         for (int y = 0; y < H; ++y) attendu[std::size_t(y) * W + x] = m[std::size_t(y)];
     }
 
-    // Rows: G rows together (G = 8 takes the AVX2 form with double sums).
+    // Rows: G rows together (G = 8 takes the AVX2 form with repeated ends).
     for (int g = 1; g <= 8; ++g) {
         std::vector<float> out(n);
         for (int y = 0; y < H; y += g) {
