@@ -96,6 +96,21 @@ __attribute__((target("avx2"))) void boiteHuitAvx2(const float* const* src, floa
     scalaires(x, n);
 }
 
+// The next step's entering and leaving rows fetched ahead, from their
+// spacing (see boiteColonnesAvx2).
+__attribute__((always_inline)) inline void boiteColonnesAvance(const float* entre, const float* sort, int m,
+                                                                const Fenetre& f) {
+    const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(entre), o = reinterpret_cast<std::uintptr_t>(sort);
+    const std::uintptr_t fenetre = std::uintptr_t(2 * f.r + 1) * sizeof(float);
+    if (e > o && (e - o) % fenetre == 0) {
+        const std::uintptr_t pas = (e - o) / fenetre * sizeof(float);
+        for (std::uintptr_t k = 0; k < std::uintptr_t(m) * sizeof(float); k += 64) {
+            _mm_prefetch(reinterpret_cast<const char*>(e + pas + k), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(o + pas + k), _MM_HINT_T0);
+        }
+    }
+}
+
 // The same with float sums: four rows' sums in one vector, s + (entering -
 // leaving) and s * (1 / n) lane by lane as the one-row step.
 __attribute__((target("avx2"), always_inline)) inline __m128 boiteQuatreFloatAvx2(const float* const* l,
@@ -165,6 +180,7 @@ __attribute__((target("avx2"))) void boiteHuitFloatAvx2(const float* const* src,
 __attribute__((target("avx2"))) int boiteColonnesFloatAvx2(float* s, const float* entre, const float* sort,
                                                             float* out, int m, const Fenetre& f) {
     const __m256 inv = _mm256_set1_ps(f.invF);
+    boiteColonnesAvance(entre, sort, m, f);
     int j = 0;
     for (; j + 8 <= m; j += 8) {
         const __m256 v = _mm256_loadu_ps(s + j);
@@ -183,15 +199,7 @@ __attribute__((target("avx2"))) int boiteColonnesAvx2(double* s, const float* en
                                                        int m, const Fenetre& f) {
     const __m256d vD = _mm256_set1_pd(f.invD);
     const __m128 vF = _mm_set1_ps(f.invF);
-    const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(entre), o = reinterpret_cast<std::uintptr_t>(sort);
-    const std::uintptr_t fenetre = std::uintptr_t(2 * f.r + 1) * sizeof(float);
-    if (e > o && (e - o) % fenetre == 0) {
-        const std::uintptr_t pas = (e - o) / fenetre * sizeof(float);
-        for (std::uintptr_t k = 0; k < std::uintptr_t(m) * sizeof(float); k += 64) {
-            _mm_prefetch(reinterpret_cast<const char*>(e + pas + k), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(o + pas + k), _MM_HINT_T0);
-        }
-    }
+    boiteColonnesAvance(entre, sort, m, f);
     int j = 0;
     for (; j + 4 <= m; j += 4) {
         const __m256d v = _mm256_loadu_pd(s + j);
