@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/compute/plane_pool.h"
@@ -23,79 +24,6 @@ __attribute__((target("avx2"), always_inline)) inline __m128 boiteMoyenneAvx2(__
     else return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(invF), v));
 }
 
-// Four rows' sums v moved over positions x .. x + 3 (interior), the means
-// written: the values brought across rows by 4 x 4 transposes.
-template <Arrondi A>
-__attribute__((target("avx2"), always_inline)) inline __m256d boiteQuatreAvx2(const float* const* l, float* const* d,
-                                                                              int x, int r, __m256d v, __m256d vD,
-                                                                              __m128 vF) {
-    __m128 a0 = _mm_loadu_ps(l[0] + x + r + 1), a1 = _mm_loadu_ps(l[1] + x + r + 1),
-           a2 = _mm_loadu_ps(l[2] + x + r + 1), a3 = _mm_loadu_ps(l[3] + x + r + 1);
-    __m128 b0 = _mm_loadu_ps(l[0] + x - r), b1 = _mm_loadu_ps(l[1] + x - r), b2 = _mm_loadu_ps(l[2] + x - r),
-           b3 = _mm_loadu_ps(l[3] + x - r);
-    _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
-    _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
-    __m128 m0 = boiteMoyenneAvx2<A>(v, vD, vF);
-    v = _mm256_sub_pd(_mm256_add_pd(v, _mm256_cvtps_pd(a0)), _mm256_cvtps_pd(b0));
-    __m128 m1 = boiteMoyenneAvx2<A>(v, vD, vF);
-    v = _mm256_sub_pd(_mm256_add_pd(v, _mm256_cvtps_pd(a1)), _mm256_cvtps_pd(b1));
-    __m128 m2 = boiteMoyenneAvx2<A>(v, vD, vF);
-    v = _mm256_sub_pd(_mm256_add_pd(v, _mm256_cvtps_pd(a2)), _mm256_cvtps_pd(b2));
-    __m128 m3 = boiteMoyenneAvx2<A>(v, vD, vF);
-    v = _mm256_sub_pd(_mm256_add_pd(v, _mm256_cvtps_pd(a3)), _mm256_cvtps_pd(b3));
-    _MM_TRANSPOSE4_PS(m0, m1, m2, m3);
-    _mm_storeu_ps(d[0] + x, m0);
-    _mm_storeu_ps(d[1] + x, m1);
-    _mm_storeu_ps(d[2] + x, m2);
-    _mm_storeu_ps(d[3] + x, m3);
-    return v;
-}
-
-// Eight rows: two vectors of four rows' sums; four positions at a time in
-// the interior (x - r >= 0 and x + r + 1 <= n - 1); the ends as
-// lignes<R, 8> does them.
-template <Arrondi A>
-__attribute__((target("avx2"))) void boiteHuitAvx2(const float* const* src, float* const* dst, int n,
-                                                     const Fenetre& f) {
-    using R = Regle<Cumul::Double, A>;
-    const int r = f.r;
-    double s[8];
-    for (double& v : s) v = 0;
-    debut<R>(n, r, [&](int k) {
-        for (int j = 0; j < 8; ++j) s[j] += src[j][k];
-    });
-    auto scalaires = [&](int x0, int x1) {
-        for (int x = x0; x < x1; ++x) {
-            const int a = entrant<R>(x, n, r), b = sortant<R>(x, r);
-            for (int j = 0; j < 8; ++j) {
-                dst[j][x] = moyenne<R>(s[j], f);
-                s[j] = etape<R>(s[j], src[j][a], src[j][b]);
-            }
-        }
-    };
-    const int i0 = std::min(r, n), i1 = std::max(i0, n - r - 1);
-    scalaires(0, i0);
-    int x = i0;
-    if (x + 4 <= i1) {
-        const __m256d vD = _mm256_set1_pd(f.invD);
-        const __m128 vF = _mm_set1_ps(f.invF);
-        // The two sums held in registers across the loop; the rows' entering
-        // values fetched a few lines ahead (eight streams read at once).
-        __m256d h0 = _mm256_loadu_pd(s), h1 = _mm256_loadu_pd(s + 4);
-        constexpr int kAvance = 128;  // floats ahead of the entering position
-        for (; x + 4 <= i1; x += 4) {
-            if ((x & 15) == 0 && x + r + 1 + kAvance < n)
-                for (int j = 0; j < 8; ++j)
-                    _mm_prefetch(reinterpret_cast<const char*>(src[j] + x + r + 1 + kAvance), _MM_HINT_T0);
-            h0 = boiteQuatreAvx2<A>(src, dst, x, r, h0, vD, vF);
-            h1 = boiteQuatreAvx2<A>(src + 4, dst + 4, x, r, h1, vD, vF);
-        }
-        _mm256_storeu_pd(s, h0);
-        _mm256_storeu_pd(s + 4, h1);
-    }
-    scalaires(x, n);
-}
-
 // The next step's entering and leaving rows fetched ahead, from their
 // spacing (see boiteColonnesAvx2).
 __attribute__((always_inline)) inline void boiteColonnesAvance(const float* entre, const float* sort, int m,
@@ -111,25 +39,53 @@ __attribute__((always_inline)) inline void boiteColonnesAvance(const float* entr
     }
 }
 
-// The same with float sums: four rows' sums in one vector, s + (entering -
-// leaving) and s * (1 / n) lane by lane as the one-row step.
-__attribute__((target("avx2"), always_inline)) inline __m128 boiteQuatreFloatAvx2(const float* const* l,
-                                                                                  float* const* d, int x, int r,
-                                                                                  __m128 v, __m128 inv) {
+// Four rows' sums: doubles (one lane each) or floats.
+template <Cumul C>
+struct Quatre {
+    using T = __m128;
+};
+template <>
+struct Quatre<Cumul::Double> {
+    using T = __m256d;
+};
+template <class R>
+using SommesQuatre = typename Quatre<R::cumul>::T;
+
+// The four rows' means and their steps, lane by lane the one-row forms.
+template <class R>
+__attribute__((target("avx2"), always_inline)) inline __m128 boiteMoyenneQuatre(SommesQuatre<R> v, __m256d invD,
+                                                                               __m128 invF) {
+    if constexpr (R::cumul == Cumul::Float) return _mm_mul_ps(v, invF);
+    else return boiteMoyenneAvx2<R::arrondi>(v, invD, invF);
+}
+template <class R>
+__attribute__((target("avx2"), always_inline)) inline SommesQuatre<R> boiteEtapeQuatre(SommesQuatre<R> v, __m128 a,
+                                                                                      __m128 b) {
+    if constexpr (R::cumul == Cumul::Float) return _mm_add_ps(v, _mm_sub_ps(a, b));
+    else return _mm256_sub_pd(_mm256_add_pd(v, _mm256_cvtps_pd(a)), _mm256_cvtps_pd(b));
+}
+
+// Four rows' sums v moved over positions x .. x + 3 (interior), the means
+// written: the values brought across rows by 4 x 4 transposes.
+template <class R>
+__attribute__((target("avx2"), always_inline)) inline SommesQuatre<R> boiteQuatreAvx2(const float* const* l,
+                                                                                     float* const* d, int x, int r,
+                                                                                     SommesQuatre<R> v, __m256d vD,
+                                                                                     __m128 vF) {
     __m128 a0 = _mm_loadu_ps(l[0] + x + r + 1), a1 = _mm_loadu_ps(l[1] + x + r + 1),
            a2 = _mm_loadu_ps(l[2] + x + r + 1), a3 = _mm_loadu_ps(l[3] + x + r + 1);
     __m128 b0 = _mm_loadu_ps(l[0] + x - r), b1 = _mm_loadu_ps(l[1] + x - r), b2 = _mm_loadu_ps(l[2] + x - r),
            b3 = _mm_loadu_ps(l[3] + x - r);
     _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
     _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
-    __m128 m0 = _mm_mul_ps(v, inv);
-    v = _mm_add_ps(v, _mm_sub_ps(a0, b0));
-    __m128 m1 = _mm_mul_ps(v, inv);
-    v = _mm_add_ps(v, _mm_sub_ps(a1, b1));
-    __m128 m2 = _mm_mul_ps(v, inv);
-    v = _mm_add_ps(v, _mm_sub_ps(a2, b2));
-    __m128 m3 = _mm_mul_ps(v, inv);
-    v = _mm_add_ps(v, _mm_sub_ps(a3, b3));
+    __m128 m0 = boiteMoyenneQuatre<R>(v, vD, vF);
+    v = boiteEtapeQuatre<R>(v, a0, b0);
+    __m128 m1 = boiteMoyenneQuatre<R>(v, vD, vF);
+    v = boiteEtapeQuatre<R>(v, a1, b1);
+    __m128 m2 = boiteMoyenneQuatre<R>(v, vD, vF);
+    v = boiteEtapeQuatre<R>(v, a2, b2);
+    __m128 m3 = boiteMoyenneQuatre<R>(v, vD, vF);
+    v = boiteEtapeQuatre<R>(v, a3, b3);
     _MM_TRANSPOSE4_PS(m0, m1, m2, m3);
     _mm_storeu_ps(d[0] + x, m0);
     _mm_storeu_ps(d[1] + x, m1);
@@ -138,12 +94,15 @@ __attribute__((target("avx2"), always_inline)) inline __m128 boiteQuatreFloatAvx
     return v;
 }
 
-// Eight rows with float sums, repeated ends: boiteHuitAvx2's layout.
-__attribute__((target("avx2"))) void boiteHuitFloatAvx2(const float* const* src, float* const* dst, int n,
-                                                          const Fenetre& f) {
-    using R = Regle<Cumul::Float>;
+// Eight rows: two vectors of four rows' sums (double or float); four
+// positions at a time in the interior (x - r >= 0 and x + r + 1 <= n - 1);
+// the ends as lignes<R, 8> does them.
+template <class R>
+__attribute__((target("avx2"))) void boiteHuitAvx2(const float* const* src, float* const* dst, int n,
+                                                     const Fenetre& f) {
+    using S = typename R::Somme;
     const int r = f.r;
-    alignas(16) float s[8] = {};
+    alignas(32) S s[8] = {};
     debut<R>(n, r, [&](int k) {
         for (int j = 0; j < 8; ++j) s[j] += src[j][k];
     });
@@ -159,19 +118,27 @@ __attribute__((target("avx2"))) void boiteHuitFloatAvx2(const float* const* src,
     const int i0 = std::min(r, n), i1 = std::max(i0, n - r - 1);
     scalaires(0, i0);
     int x = i0;
+    // The two sums held in registers across the loop; the rows' entering
+    // values fetched a few lines ahead (eight streams read at once).
+    constexpr int kAvance = 128;  // floats ahead of the entering position
+    const auto avance = [&](int p) {
+        if ((p & 15) == 0 && p + r + 1 + kAvance < n)
+            for (int j = 0; j < 8; ++j)
+                _mm_prefetch(reinterpret_cast<const char*>(src[j] + p + r + 1 + kAvance), _MM_HINT_T0);
+    };
     if (x + 4 <= i1) {
-        const __m128 inv = _mm_set1_ps(f.invF);
-        __m128 h0 = _mm_load_ps(s), h1 = _mm_load_ps(s + 4);
-        constexpr int kAvance = 128;  // floats ahead of the entering position
+        const __m256d vD = _mm256_set1_pd(f.invD);
+        const __m128 vF = _mm_set1_ps(f.invF);
+        SommesQuatre<R> h0, h1;
+        std::memcpy(&h0, s, sizeof h0);
+        std::memcpy(&h1, s + 4, sizeof h1);
         for (; x + 4 <= i1; x += 4) {
-            if ((x & 15) == 0 && x + r + 1 + kAvance < n)
-                for (int j = 0; j < 8; ++j)
-                    _mm_prefetch(reinterpret_cast<const char*>(src[j] + x + r + 1 + kAvance), _MM_HINT_T0);
-            h0 = boiteQuatreFloatAvx2(src, dst, x, r, h0, inv);
-            h1 = boiteQuatreFloatAvx2(src + 4, dst + 4, x, r, h1, inv);
+            avance(x);
+            h0 = boiteQuatreAvx2<R>(src, dst, x, r, h0, vD, vF);
+            h1 = boiteQuatreAvx2<R>(src + 4, dst + 4, x, r, h1, vD, vF);
         }
-        _mm_store_ps(s, h0);
-        _mm_store_ps(s + 4, h1);
+        std::memcpy(s, &h0, sizeof h0);
+        std::memcpy(s + 4, &h1, sizeof h1);
     }
     scalaires(x, n);
 }
@@ -217,7 +184,7 @@ template <Arrondi A>
 bool lignesHuitAvx2(const float* const* src, float* const* dst, int n, const Fenetre& f) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (!simd::avx2()) return false;
-    boiteHuitAvx2<A>(src, dst, n, f);
+    boiteHuitAvx2<Regle<Cumul::Double, A>>(src, dst, n, f);
     return true;
 #else
     (void)src, (void)dst, (void)n, (void)f;
@@ -237,7 +204,7 @@ int pasColonnesAvx2(double* s, const float* entre, const float* sort, float* out
 bool lignesHuitFloatAvx2(const float* const* src, float* const* dst, int n, const Fenetre& f) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (!simd::avx2()) return false;
-    boiteHuitFloatAvx2(src, dst, n, f);
+    boiteHuitAvx2<Regle<Cumul::Float>>(src, dst, n, f);
     return true;
 #else
     (void)src, (void)dst, (void)n, (void)f;
