@@ -188,9 +188,12 @@ void BM_PaysageVegetation(benchmark::State& state) {
     p.masqueVegetation.weights.assign(256 * 256, 180);
     p.masqueCiel = p.masqueVegetation;
     // Each pass on the same picture: repeated passes keep changing it (the
-    // golden hour scales it every time), and the time with it.
+    // golden hour scales it every time), and the time with it. One untimed
+    // pass first maps the working planes that the timed passes reuse, as
+    // every render after the first does.
     const ImageF32 base = retoucheBase();
     ImageF32 img = base;
+    appliquerPaysage(img, p, nullptr);
     for (auto _ : state) {
         state.PauseTiming();
         std::copy(base.data.begin(), base.data.end(), img.data.begin());
