@@ -57,7 +57,10 @@ template <class Fn>
 void oeRun(benchmark::State& state, const Fn& fn) {
     RowPool pool(static_cast<int>(state.range(0)) - 1);
     ScopedRowPool scope(pool);
-    ImageF32 img;
+    // One untimed pass first maps the working planes that the timed passes
+    // reuse, as every render after the first does.
+    ImageF32 img = oeBase();
+    fn(img);
     for (auto _ : state) {
         state.PauseTiming();
         img = oeBase();
