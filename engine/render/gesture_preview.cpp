@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "engine/compute/image_f32.h"
 #include "engine/compute/kernel_clones.h"
 #include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
 
 namespace vantorel::engine {
 
@@ -95,6 +97,40 @@ GestePoids gestePoids(int s, int d) {
 
 namespace {
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+#define ARL_MOITIE_AVX2 1
+// Three-channel halving of the rows r0 and r1 into o, four output pixels
+// (24 samples of each row) at a time: the 2 x 2 sums in 32-bit lanes, the
+// same integers as the one-pixel loop. Returns how many pixels it did.
+__attribute__((target("avx2"))) int moitieTroisAvx2(const uint16_t* r0, const uint16_t* r1, int ow, uint16_t* o) {
+    typedef uint16_t U16x8 __attribute__((vector_size(16)));
+    typedef uint16_t U16x4 __attribute__((vector_size(8)));
+    typedef uint32_t U32x8 __attribute__((vector_size(32)));
+    typedef uint32_t U32x4 __attribute__((vector_size(16)));
+    int x = 0;
+    for (; x + 4 <= ow; x += 4, r0 += 24, r1 += 24, o += 12) {
+        U32x8 v[3];
+        for (int k = 0; k < 3; ++k) {
+            U16x8 a, b;
+            std::memcpy(&a, r0 + 8 * k, sizeof a);
+            std::memcpy(&b, r1 + 8 * k, sizeof b);
+            v[k] = __builtin_convertvector(a, U32x8) + __builtin_convertvector(b, U32x8);
+        }
+        // Output sample k (pixel k / 3, channel k % 3) adds the column sums
+        // at 2 k - k % 3 and three further on.
+        const U32x8 g0 = ARL_MELANGER(v[0], v[1], 0, 1, 2, 6, 7, 8, 12, 13);
+        const U32x8 d0 = ARL_MELANGER(ARL_MELANGER(v[0], v[1], 3, 4, 5, 9, 10, 11, 15, 0), v[2], 0, 1, 2, 3, 4, 5, 6, 8);
+        const U32x8 q = ARL_MELANGER(v[1], v[2], 6, 10, 11, 12, 9, 13, 14, 15);
+        const U32x4 g1 = {q[0], q[1], q[2], q[3]}, d1 = {q[4], q[5], q[6], q[7]};
+        const U16x8 s0 = __builtin_convertvector((g0 + d0) >> 2, U16x8);
+        const U16x4 s1 = __builtin_convertvector((g1 + d1) >> 2, U16x4);
+        std::memcpy(o, &s0, sizeof s0);
+        std::memcpy(o + 8, &s1, sizeof s1);
+    }
+    return x;
+}
+#endif
+
 // The halving of a w x h image of ch channels (w, h, ch >= 1) into dst,
 // max(w / 2, 1) x max(h / 2, 1) samples of ch channels.
 void moitie(const uint16_t* src, int w, int h, int ch, uint16_t* dst) {
@@ -107,7 +143,14 @@ void moitie(const uint16_t* src, int w, int h, int ch, uint16_t* dst) {
             uint16_t* o = dst + std::size_t(y) * ow * ch;
             if (ch == 3 && w >= 2) {
                 // Every block lies inside the row: no clamping, three samples a pixel.
-                for (int x = 0; x < ow; ++x, r0 += 6, r1 += 6, o += 3) {
+                int x = 0;
+#ifdef ARL_MOITIE_AVX2
+                if (simd::avx2()) {
+                    x = moitieTroisAvx2(r0, r1, ow, o);
+                    r0 += 6 * x, r1 += 6 * x, o += 3 * x;
+                }
+#endif
+                for (; x < ow; ++x, r0 += 6, r1 += 6, o += 3) {
                     o[0] = uint16_t((uint32_t(r0[0]) + r0[3] + r1[0] + r1[3]) >> 2);
                     o[1] = uint16_t((uint32_t(r0[1]) + r0[4] + r1[1] + r1[4]) >> 2);
                     o[2] = uint16_t((uint32_t(r0[2]) + r0[5] + r1[2] + r1[5]) >> 2);

@@ -55,7 +55,7 @@ TEST(GesturePreview, LargeHalvingIsTheBlockMeanOnAnyPool) {
     struct Case {
         int w, h, channels;
     };
-    const Case cases[] = {{3001, 2003, 3}, {2800, 2000, 4}, {4500, 4001, 1}};
+    const Case cases[] = {{3007, 2003, 3}, {2800, 2000, 4}, {4500, 4001, 1}};  // 1503 pixels: blocks of four and three more
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.channels);
         ImageBuffer src = gesteImage(c.w, c.h, c.channels);
