@@ -165,14 +165,12 @@ __attribute__((target("avx2"))) std::size_t primairesHuitAvx2(const Mat& m, floa
                 std::memcpy(plans[r] + 4 * moitie, &f, sizeof f);
             }
         }
+        F8 o[3];
         for (int c = 0; c < 3; ++c) {
             F8 v;
             std::memcpy(&v, plans[c], sizeof v);
-            v = fastmath::encodeSrgb(simd::select<F8>(v < 0.0f, F8{} + 0.0f, simd::select<F8>(v > 1.0f, F8{} + 1.0f, v)));
-            std::memcpy(plans[c], &v, sizeof v);
+            o[c] = fastmath::encodeSrgb(simd::select<F8>(v < 0.0f, F8{} + 0.0f, simd::select<F8>(v > 1.0f, F8{} + 1.0f, v)));
         }
-        F8 o[3];
-        for (int c = 0; c < 3; ++c) std::memcpy(&o[c], plans[c], sizeof(F8));
         simd::rangerRvb(px, o[0], o[1], o[2]);
     }
     return fait;

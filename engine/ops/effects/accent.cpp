@@ -53,6 +53,9 @@ inline float poidsCielHS(float h, float s) {
 // for its branches (std::max, std::min and std::clamp keep their comparison
 // order): the same bits whatever the lane count.
 using simd::F4;
+using couleur::simdv::bcv;
+using couleur::simdv::maxOf;
+using couleur::simdv::minOf;
 
 template <class V>
 ARL_SIMD_INLINE V clampA(V v, V lo, V hi) {
@@ -60,8 +63,8 @@ ARL_SIMD_INLINE V clampA(V v, V lo, V hi) {
 }
 template <class V>
 ARL_SIMD_INLINE V lisseA(V t) {
-    t = clampA(t, couleur::simdv::bcv<V>(0.f), couleur::simdv::bcv<V>(1.f));
-    return t * t * (couleur::simdv::bcv<V>(3.f) - couleur::simdv::bcv<V>(2.f) * t);
+    t = clampA(t, bcv<V>(0.f), bcv<V>(1.f));
+    return t * t * (bcv<V>(3.f) - bcv<V>(2.f) * t);
 }
 template <class V>
 ARL_SIMD_INLINE V lumaA(const V* p) {
@@ -69,11 +72,11 @@ ARL_SIMD_INLINE V lumaA(const V* p) {
 }
 template <class V>
 ARL_SIMD_INLINE V maxA3(const V* p) {
-    return couleur::simdv::maxOf(couleur::simdv::maxOf(p[0], p[1]), p[2]);
+    return maxOf(maxOf(p[0], p[1]), p[2]);
 }
 template <class V>
 ARL_SIMD_INLINE V minA3(const V* p) {
-    return couleur::simdv::minOf(couleur::simdv::minOf(p[0], p[1]), p[2]);
+    return minOf(minOf(p[0], p[1]), p[2]);
 }
 
 template <class V>
@@ -81,21 +84,21 @@ ARL_SIMD_INLINE void teinteSaturationV(const V* p, V& hue, V& sat) {
     constexpr int N = int(sizeof(V) / sizeof(float));
     const V mx = maxA3(p), mn = minA3(p);
     const V k = mx - mn;
-    sat = simd::select<V>(mx > couleur::simdv::bcv<V>(1e-6f), k / mx, couleur::simdv::bcv<V>(0.f));
+    sat = simd::select<V>(mx > bcv<V>(1e-6f), k / mx, bcv<V>(0.f));
     // One division: each lane divides the numerator of the branch it takes.
     const auto rouge = mx == p[0], vert = mx == p[1];
     const V q = simd::select<V>(rouge, p[1] - p[2], simd::select<V>(vert, p[2] - p[0], p[0] - p[1])) / k;
-    const V x = q + couleur::simdv::bcv<V>(6.f);
-    V m6 = simd::select<V>(x >= couleur::simdv::bcv<V>(6.f), x - couleur::simdv::bcv<V>(6.f), x);
+    const V x = q + bcv<V>(6.f);
+    V m6 = simd::select<V>(x >= bcv<V>(6.f), x - bcv<V>(6.f), x);
     // Outside [0, 12) (a flat or non-finite pixel) the library's fmod.
-    const auto dedans = (x >= couleur::simdv::bcv<V>(0.f)) & (x < couleur::simdv::bcv<V>(12.f));
+    const auto dedans = (x >= bcv<V>(0.f)) & (x < bcv<V>(12.f));
     if (!simd::tousVrais(dedans))
         for (int j = 0; j < N; ++j)
             if (!dedans[j]) m6[j] = std::fmod(x[j], 6.f);
-    const V hA = couleur::simdv::bcv<V>(60.f) * m6;
-    const V hB = couleur::simdv::bcv<V>(60.f) * (q + couleur::simdv::bcv<V>(2.f));
-    const V hC = couleur::simdv::bcv<V>(60.f) * (q + couleur::simdv::bcv<V>(4.f));
-    hue = simd::select<V>(k > couleur::simdv::bcv<V>(1e-6f), simd::select<V>(rouge, hA, simd::select<V>(vert, hB, hC)), couleur::simdv::bcv<V>(0.f));
+    const V hA = bcv<V>(60.f) * m6;
+    const V hB = bcv<V>(60.f) * (q + bcv<V>(2.f));
+    const V hC = bcv<V>(60.f) * (q + bcv<V>(4.f));
+    hue = simd::select<V>(k > bcv<V>(1e-6f), simd::select<V>(rouge, hA, simd::select<V>(vert, hB, hC)), bcv<V>(0.f));
 }
 
 // The exposure move of the analysis: a gain read from a table of the luma
@@ -126,10 +129,10 @@ ARL_SIMD_INLINE int exposerLigneV(float* r, int W, const Exposition& x) {
         V p[3];
         simd::chargerRvb(q, p[0], p[1], p[2]);
         const V mx = maxA3(p);
-        auto act = (mx > couleur::simdv::bcv<V>(0.f)) & ~(mx >= couleur::simdv::bcv<V>(1.f));
-        if (x.e > 0.f) act &= ~(mx >= couleur::simdv::bcv<V>(0.97f));
+        auto act = (mx > bcv<V>(0.f)) & ~(mx >= bcv<V>(1.f));
+        if (x.e > 0.f) act &= ~(mx >= bcv<V>(0.97f));
         if (!simd::unVrai(act)) continue;
-        const V f = simd::select<V>(act, mx * couleur::simdv::bcv<V>(4096.f), couleur::simdv::bcv<V>(0.f));
+        const V f = simd::select<V>(act, mx * bcv<V>(4096.f), bcv<V>(0.f));
         V g;
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
         if constexpr (N == 8) {
@@ -150,10 +153,12 @@ ARL_SIMD_INLINE int exposerLigneV(float* r, int W, const Exposition& x) {
             const float fr = f[j] - float(i);
             g[j] = x.table[std::size_t(i)] * (1.f - fr) + x.table[std::size_t(i) + 1] * fr;
         }
-        const V one = couleur::simdv::bcv<V>(1.f);
-        const V borne = couleur::simdv::minOf(couleur::simdv::bcv<V>(0.97f) / mx, one + (g - one) * (one - lisseA((mx - couleur::simdv::bcv<V>(0.85f)) / couleur::simdv::bcv<V>(0.12f))));
+        const V one = bcv<V>(1.f);
+        const V borne =
+            minOf(bcv<V>(0.97f) / mx, one + (g - one) * (one - lisseA((mx - bcv<V>(0.85f)) / bcv<V>(0.12f))));
         g = simd::select<V>(g > one, borne, g);
-        simd::rangerRvb(q, simd::select<V>(act, p[0] * g, p[0]), simd::select<V>(act, p[1] * g, p[1]), simd::select<V>(act, p[2] * g, p[2]));
+        simd::rangerRvb(q, simd::select<V>(act, p[0] * g, p[0]), simd::select<V>(act, p[1] * g, p[1]),
+                        simd::select<V>(act, p[2] * g, p[2]));
     }
     return n;
 }
@@ -174,30 +179,30 @@ ARL_SIMD_INLINE void accentV(float* q, const float* mp, const float* mc, const f
         return v;
     };
     const float c = a.c;
-    const V zero = couleur::simdv::bcv<V>(0.f), un = couleur::simdv::bcv<V>(1.f);
+    const V zero = bcv<V>(0.f), un = bcv<V>(1.f);
     V p[3];
     simd::chargerRvb(q, p[0], p[1], p[2]);
     for (V& ck : p) ck = clampA(ck, zero, un);
-    const V T = couleur::simdv::maxOf(maxA3(p), couleur::simdv::bcv<V>(0.97f));
+    const V T = maxOf(maxA3(p), bcv<V>(0.97f));
     V Y = lumaA(p);
     {
-        const auto bas = Y < couleur::simdv::bcv<V>(0.6f);
-        const V zs = simd::select<V>(bas, Y / couleur::simdv::bcv<V>(0.6f), zero);
-        const V ombre = simd::select<V>(bas, couleur::simdv::bcv<V>(6.75f) * zs * (un - zs) * (un - zs), zero);
-        const V zh = (Y - couleur::simdv::bcv<V>(0.5f)) * couleur::simdv::bcv<V>(2.f);
-        const V haute = simd::select<V>((Y > couleur::simdv::bcv<V>(0.5f)) & (Y < un), couleur::simdv::bcv<V>(6.75f) * zh * zh * (un - zh), zero);
-        V g = (Y + couleur::simdv::bcv<V>(a.lf) * ombre - couleur::simdv::bcv<V>(a.hc) * haute) / Y;
+        const auto bas = Y < bcv<V>(0.6f);
+        const V zs = simd::select<V>(bas, Y / bcv<V>(0.6f), zero);
+        const V ombre = simd::select<V>(bas, bcv<V>(6.75f) * zs * (un - zs) * (un - zs), zero);
+        const V zh = (Y - bcv<V>(0.5f)) * bcv<V>(2.f);
+        const V haute = simd::select<V>((Y > bcv<V>(0.5f)) & (Y < un), bcv<V>(6.75f) * zh * zh * (un - zh), zero);
+        V g = (Y + bcv<V>(a.lf) * ombre - bcv<V>(a.hc) * haute) / Y;
         const V mx = maxA3(p);
-        g = simd::select<V>((g > un) & (mx > zero), couleur::simdv::minOf(g, couleur::simdv::maxOf(T / mx, un)), g);
-        const auto actif = Y > couleur::simdv::bcv<V>(1e-6f);
+        g = simd::select<V>((g > un) & (mx > zero), minOf(g, maxOf(T / mx, un)), g);
+        const auto actif = Y > bcv<V>(1e-6f);
         for (V& ck : p) ck = simd::select<V>(actif, ck * g, ck);
     }
     if (detail) {
         Y = lumaA(p);
-        V d = charge(detail) * couleur::simdv::bcv<V>(c) * couleur::simdv::bcv<V>(0.45f) * lisseA(Y / couleur::simdv::bcv<V>(0.08f)) *
-              (un - lisseA((Y - couleur::simdv::bcv<V>(0.85f)) / couleur::simdv::bcv<V>(0.15f)));
+        V d = charge(detail) * bcv<V>(c) * bcv<V>(0.45f) * lisseA(Y / bcv<V>(0.08f)) *
+              (un - lisseA((Y - bcv<V>(0.85f)) / bcv<V>(0.15f)));
         const V mn = minA3(p), mx = maxA3(p);
-        d = clampA(d, -mn, couleur::simdv::maxOf(couleur::simdv::maxOf(T - mx, zero), -mn));
+        d = clampA(d, -mn, maxOf(maxOf(T - mx, zero), -mn));
         for (V& ck : p) ck = ck + d;
     }
     V hue, sat;
@@ -206,31 +211,32 @@ ARL_SIMD_INLINE void accentV(float* q, const float* mp, const float* mc, const f
     if (a.peauMasque) {
         wPeau = charge(mp);
     } else {
-        wPeau = lisseA((sat - couleur::simdv::bcv<V>(0.08f)) / couleur::simdv::bcv<V>(0.06f)) * (un - lisseA((sat - couleur::simdv::bcv<V>(0.6f)) / couleur::simdv::bcv<V>(0.12f))) *
-                lisseA((hue - couleur::simdv::bcv<V>(5.f)) / couleur::simdv::bcv<V>(7.f)) * (un - lisseA((hue - couleur::simdv::bcv<V>(35.f)) / couleur::simdv::bcv<V>(10.f)));
+        wPeau = lisseA((sat - bcv<V>(0.08f)) / bcv<V>(0.06f)) * (un - lisseA((sat - bcv<V>(0.6f)) / bcv<V>(0.12f))) *
+                lisseA((hue - bcv<V>(5.f)) / bcv<V>(7.f)) * (un - lisseA((hue - bcv<V>(35.f)) / bcv<V>(10.f)));
     }
     if (a.cielMasque) {
         wCiel = charge(mc);
     } else {
-        wCiel = (un - lisseA((hue - couleur::simdv::bcv<V>(240.f)) / couleur::simdv::bcv<V>(15.f))) * lisseA((hue - couleur::simdv::bcv<V>(185.f)) / couleur::simdv::bcv<V>(10.f)) *
-                lisseA((sat - couleur::simdv::bcv<V>(0.05f)) / couleur::simdv::bcv<V>(0.07f));
+        wCiel = (un - lisseA((hue - bcv<V>(240.f)) / bcv<V>(15.f))) * lisseA((hue - bcv<V>(185.f)) / bcv<V>(10.f)) *
+                lisseA((sat - bcv<V>(0.05f)) / bcv<V>(0.07f));
     }
-    const V prot = couleur::simdv::maxOf(couleur::simdv::bcv<V>(0.85f) * wPeau, couleur::simdv::bcv<V>(0.6f) * wCiel);
+    const V prot = maxOf(bcv<V>(0.85f) * wPeau, bcv<V>(0.6f) * wCiel);
     const V mx = maxA3(p);
-    const V sigma = simd::select<V>(mx > couleur::simdv::bcv<V>(1e-6f), un - sat, un);
-    const V A = un + sigma * couleur::simdv::bcv<V>(0.3f) * couleur::simdv::bcv<V>(c) * (un - prot);
+    const V sigma = simd::select<V>(mx > bcv<V>(1e-6f), un - sat, un);
+    const V A = un + sigma * bcv<V>(0.3f) * bcv<V>(c) * (un - prot);
     {
         Y = lumaA(p);
-        const V hr = couleur::simdv::maxOf(T - Y, zero);
-        const V grand = couleur::simdv::bcv<V>(1e9f);
+        const V hr = maxOf(T - Y, zero);
+        const V grand = bcv<V>(1e9f);
         V E = grand;
         for (const V& ck : p) {
             const V d = ck - Y;
-            const auto haut = d > couleur::simdv::bcv<V>(1e-6f);
-            const V f = simd::select<V>(haut | (d < couleur::simdv::bcv<V>(-1e-6f)), simd::select<V>(haut, hr, Y) / simd::select<V>(haut, d, -d), grand);
-            E = couleur::simdv::minOf(E, couleur::simdv::minOf(f, grand));
+            const auto haut = d > bcv<V>(1e-6f);
+            const V f = simd::select<V>(haut | (d < bcv<V>(-1e-6f)),
+                                        simd::select<V>(haut, hr, Y) / simd::select<V>(haut, d, -d), grand);
+            E = minOf(E, minOf(f, grand));
         }
-        const V fac = couleur::simdv::minOf(couleur::simdv::maxOf(E, un), A);
+        const V fac = minOf(maxOf(E, un), A);
         const auto actif = A > un;
         for (V& ck : p) ck = simd::select<V>(actif, Y + fac * (ck - Y), ck);
     }

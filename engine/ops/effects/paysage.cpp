@@ -39,6 +39,8 @@ float force(double v, bool valide) {
 // order): the same bits whatever the lane count.
 using simd::F4;
 
+namespace cv = couleur::simdv;
+
 template <class V>
 struct Voies {
     using M = decltype(V{} < V{});
@@ -58,7 +60,7 @@ struct Voies {
     static ARL_SIMD_INLINE bool unPositif(V m) { return simd::unVrai(m > 0.f); }
 
     static ARL_SIMD_INLINE V vertJaune(V r, V g, V b) {
-        const V mx = couleur::simdv::maxOf(couleur::simdv::maxOf(r, g), b), mn = couleur::simdv::minOf(couleur::simdv::minOf(r, g), b);
+        const V mx = cv::maxOf(cv::maxOf(r, g), b), mn = cv::minOf(cv::minOf(r, g), b);
         const V c = mx - mn;
         // One division: each lane divides the numerator of the branch it takes.
         const M rouge = mx == r, vert = mx == g;
@@ -89,11 +91,11 @@ struct Voies {
             const V m = charge(mc);
             if (unPositif(m)) {
                 const V Y = couleur::luma(R, G, B);
-                const V b = clampP((B - couleur::simdv::maxOf(R, G)) / couleur::simdv::maxOf(B, sp(1e-4f)) * sp(3.f), 0.f, 1.f);
+                const V b = clampP((B - cv::maxOf(R, G)) / cv::maxOf(B, sp(1e-4f)) * sp(3.f), 0.f, 1.f);
                 const V fq = un + sp(0.5f * sCiel) * b;
                 const V e = sel(Y > sp(0.7f),
                                 (Y - sp(0.7f)) * sp(0.35f) * sp(sCiel) * lisseP((Y - sp(0.7f)) / sp(0.3f)), zero);
-                const V Yp = couleur::simdv::maxOf(Y - sp(0.3f * sCiel) * Y * (un - couleur::simdv::minOf(Y, un)) - e, zero);
+                const V Yp = cv::maxOf(Y - sp(0.3f * sCiel) * Y * (un - cv::minOf(Y, un)) - e, zero);
                 const V ratio = sel(Y > sp(1e-6f), Yp / Y, un);
                 const M act = m > zero;
                 const M bleu = b > zero;
@@ -115,7 +117,7 @@ struct Voies {
                 for (V* c : {&R, &G, &B}) {
                     V cible = sel(vert, Y + (*c - Y) * f, *c);
                     if (detail) cible = cible + d;
-                    *c = sel(act, couleur::simdv::maxOf(*c + m * (cible - *c), zero), *c);
+                    *c = sel(act, cv::maxOf(*c + m * (cible - *c), zero), *c);
                 }
             }
         }
