@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -33,12 +34,36 @@ void iptcAjouterU16(std::string& s, std::size_t v) {
     s += static_cast<char>(v & 0xFF);
 }
 
-// Size of the block for these values (each at most kValeurIimMax).
-std::size_t tailleBlocIptc(const std::array<std::string_view, 4>& valeurs) {
-    std::size_t n = 8 + 7;  // 1:90 and 2:00
+// Largest IIM data length whose block, padded to even length, fits one segment.
+constexpr std::size_t kIimMax = (kChargeSegmentJpegMax - 26) & ~std::size_t{1};
+
+// Cuts the values so that their block fits one segment: every value longer
+// than a common level is cut to it (at a UTF-8 boundary), the level being the
+// highest that fits. The longest values give way first and every non-empty
+// value keeps its share.
+void couperPourUnSegment(std::array<std::string_view, 4>& valeurs) {
+    std::size_t fixe = 8 + 7;  // 1:90 and 2:00
+    std::size_t total = 0;
     for (std::string_view v : valeurs)
-        if (!v.empty()) n += 5 + v.size();
-    return 26 + n + (n & 1);
+        if (!v.empty()) fixe += 5, total += v.size();
+    if (fixe + total <= kIimMax) return;
+    const std::size_t budget = kIimMax - fixe;
+    auto garde = [&valeurs](std::size_t niveau) {
+        std::size_t n = 0;
+        for (std::string_view v : valeurs) n += std::min(v.size(), niveau);
+        return n;
+    };
+    // The highest level whose kept bytes fit the budget.
+    std::size_t bas = 0, haut = kValeurIimMax;
+    while (bas < haut) {
+        const std::size_t milieu = (bas + haut + 1) / 2;
+        if (garde(milieu) <= budget)
+            bas = milieu;
+        else
+            haut = milieu - 1;
+    }
+    for (std::string_view& v : valeurs)
+        if (v.size() > bas) v = v.substr(0, iptcCoupeUtf8(v, bas));
 }
 
 }  // namespace
@@ -59,16 +84,7 @@ std::string blocIptcPhotoshop(const std::string& titre, const std::string& descr
     // In dataset order: 2:05, 2:80, 2:116, 2:120.
     std::array<std::string_view, 4> valeurs = {titre, createur, droits, description};
     for (std::string_view& v : valeurs) v = v.substr(0, iptcCoupeUtf8(v, kValeurIimMax));
-    // One APP13 segment at most: the longest value gives way first.
-    for (std::size_t taille = tailleBlocIptc(valeurs); taille > kChargeSegmentJpegMax;
-         taille = tailleBlocIptc(valeurs)) {
-        std::string_view* plusLongue = &valeurs[0];
-        for (std::string_view& v : valeurs)
-            if (v.size() > plusLongue->size()) plusLongue = &v;
-        const std::size_t exces = taille - kChargeSegmentJpegMax;
-        const std::size_t garde = plusLongue->size() > exces ? plusLongue->size() - exces : 0;
-        *plusLongue = plusLongue->substr(0, iptcCoupeUtf8(*plusLongue, garde));
-    }
+    couperPourUnSegment(valeurs);
     std::string iim;
     ajouterDatasetIim(iim, 1, 90, "\x1B%G");
     ajouterDatasetIim(iim, 2, 0, std::string_view("\x00\x04", 2));

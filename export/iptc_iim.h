@@ -26,8 +26,9 @@ void ajouterDatasetIim(std::string& iim, int record, int dataset, std::string_vi
 // The APP13 payload: "Photoshop 3.0", NUL, resource 0x0404 with the IIM
 // datasets 1:90 (UTF-8), 2:00 (version 4), 2:05 title, 2:80 creator,
 // 2:116 rights, 2:120 description. Empty when all four texts are empty. A
-// block that would not fit one segment has its longest values cut (at
-// UTF-8 boundaries) until it does.
+// block that would not fit one segment has every value above a common
+// length cut to it (at UTF-8 boundaries), that length the highest that fits:
+// the longest values give way first and every field keeps a part.
 std::string blocIptcPhotoshop(const std::string& titre, const std::string& description, const std::string& droits,
                               const std::string& createur);
 

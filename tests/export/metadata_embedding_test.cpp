@@ -439,6 +439,57 @@ TEST(IptcIim, ABlockTooLongForOneSegmentIsCutToFit) {
     }
 }
 
+// Over-long values share the segment: each one above a common length is cut
+// to it, so no field vanishes and the short ones stay whole.
+TEST(IptcIim, EveryFieldKeepsItsShareOfAFullSegment) {
+    std::string accents;
+    while (accents.size() < 40000) accents += "é";
+    const std::string a40(40000, 'a'), a25(25000, 'b');
+    struct Cas {
+        const char* nom;
+        std::string titre, legende, droits, auteur;
+    };
+    const std::vector<Cas> cas = {
+        {"four 40 KB values", a40, a40, a40, a40},
+        {"four accented values", accents, accents, accents, accents},
+        {"one short, three long", "Titre", a40, accents, a25},
+        {"two long, two short", a40, "Légende", "Droits", accents},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const std::string bloc = blocIptcPhotoshop(c.titre, c.legende, c.droits, c.auteur);
+        EXPECT_LE(bloc.size(), kChargeSegmentJpegMax);
+        EXPECT_GE(bloc.size(), kChargeSegmentJpegMax - 16) << "the segment is used, not wasted";
+        const auto d = datasets(bloc);
+        ASSERT_EQ(d.size(), 6u) << "every field survives";
+        // In dataset order: title, by-line, rights, caption.
+        const std::string* source[4] = {&c.titre, &c.auteur, &c.droits, &c.legende};
+        std::size_t niveau = 0;
+        for (int i = 0; i < 4; ++i) niveau = std::max(niveau, d[2 + i].valeur.size());
+        for (int i = 0; i < 4; ++i) {
+            const std::string& v = d[2 + i].valeur;
+            EXPECT_TRUE(utf8Valide(v));
+            EXPECT_EQ(v, source[i]->substr(0, v.size()));
+            // A value is whole, or cut to within one character of the common length.
+            if (v.size() != source[i]->size()) EXPECT_GE(v.size() + 3, niveau) << "dataset " << d[2 + i].dataset;
+        }
+    }
+    // Read back from a written file: all four IPTC fields are there.
+    if (!qtEcrit("jpeg")) return;
+    QTemporaryDir dir;
+    const QString chemin = dir.filePath(QStringLiteral("quatre.jpg"));
+    ecrireOctets(chemin, jpegQt(64, 48));
+    std::string message;
+    ASSERT_TRUE(incrusterIptcJpeg(chemin.toStdString(), blocIptcPhotoshop(a40, accents, a40, a40), &message)) << message;
+    const auto lu = lireTout(chemin);
+    for (const char* cle : {"Iptc.Application2.ObjectName", "Iptc.Application2.Byline", "Iptc.Application2.Copyright",
+                            "Iptc.Application2.Caption"}) {
+        SCOPED_TRACE(cle);
+        ASSERT_TRUE(lu.count(cle));
+        EXPECT_GT(lu.at(cle).size(), 16000u);
+    }
+}
+
 TEST(IptcIim, AnExistingPhotoshopBlockIsKeptAsItIs) {
     if (!qtEcrit("jpeg")) GTEST_SKIP() << "pas d'écrivain JPEG dans Qt";
     QTemporaryDir dir;
