@@ -135,11 +135,15 @@ public:
             type = metadata::imageTypeOf(octets);
             if (type == 0) return echec("format de sortie inconnu");
         }
+        // dc:format names what was written, whatever the request assumed.
+        metadata::EmbedRequest demande = d;
+        if (const std::string mime = webp ? "image/webp" : metadata::mimeTypeOf(type); !mime.empty())
+            demande.format = mime;
         QString message;
         std::unique_ptr<metadata::MetadataTree> arbre;
         {
             diag::ChronoEtape etape("metadonnees.paquet_depuis_original");
-            arbre = detail::composerMetadonnees(d, source ? &*source : nullptr, &message);
+            arbre = detail::composerMetadonnees(demande, source ? &*source : nullptr, &message);
         }
         if (!arbre) return echec(message.toStdString());
 
@@ -275,7 +279,21 @@ metadata::EmbedRequest demandeIncrustation(const PhotoRecord& photo, const Expor
     d.resolutionPpp = reglages.resolutionPpp;
     d.noMetadata = reglages.metadata == 0;
     d.sRgb = reglages.profile == 0;
+    d.format = typeMimeDeSortie(reglages.format);
     return d;
+}
+
+std::string typeMimeDeSortie(ExportSettings::Format format) {
+    switch (format) {
+        case ExportSettings::Tiff: return "image/tiff";
+        case ExportSettings::Png: return "image/png";
+        case ExportSettings::WebP: return "image/webp";
+        case ExportSettings::Avif: return "image/avif";
+        case ExportSettings::DngLineaire:
+        case ExportSettings::DngMosaique: return "image/x-adobe-dng";
+        case ExportSettings::Jpeg:
+        default: return "image/jpeg";
+    }
 }
 
 QString incrusterMetadonneesDansFichier(const PhotoRecord& photo, const ExportSettings& reglages,
@@ -332,6 +350,9 @@ std::unique_ptr<metadata::MetadataTree> composerMetadonnees(const metadata::Embe
     if (!d.noMetadata) {
         if (d.stripGps) metadata::removeLocationTags(x);
         metadata::removeXmpProperty(x, metadata::xmpKeyFor("tiff:PhotometricInterpretation"));
+        // The original's dc:format names the original, not this file.
+        metadata::removeXmpProperty(x, metadata::xmpKeyFor("dc:format"));
+        if (!d.format.empty()) metadata::setXmpText(x, "dc:format", d.format);
         metadata::setXmpLangAlt(x, "dc:title", d.title);
         metadata::setXmpLangAlt(x, "dc:description", d.description);
         metadata::setXmpLangAlt(x, "dc:rights", d.rights);

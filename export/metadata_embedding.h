@@ -54,6 +54,10 @@ namespace detail {
 QString incrusterMetadonneesDansFichier(const PhotoRecord& photo, const ExportSettings& reglages,
                                         const QString& chemin, int largeur, int hauteur, bool retoucheGenerative);
 
+// The MIME type of a file written in an export format (a format outside the
+// known ones is written as JPEG).
+std::string typeMimeDeSortie(ExportSettings::Format format);
+
 // The embedding job of a photo for the file at `chemin`.
 metadata::EmbedRequest demandeIncrustation(const PhotoRecord& photo, const ExportSettings& reglages,
                                            const QString& chemin, int largeur, int hauteur);

@@ -1,13 +1,20 @@
 #include "metadata/embedding.h"
 
 #include <exiv2/basicio.hpp>
+#include <exiv2/bmpimage.hpp>
 #include <exiv2/convert.hpp>
 #include <exiv2/error.hpp>
+#include <exiv2/gifimage.hpp>
 #include <exiv2/image.hpp>
+#include <exiv2/jp2image.hpp>
 #include <exiv2/jpgimage.hpp>
+#include <exiv2/pngimage.hpp>
 #include <exiv2/properties.hpp>
+#include <exiv2/psdimage.hpp>
+#include <exiv2/tiffimage.hpp>
 #include <exiv2/types.hpp>
 #include <exiv2/value.hpp>
+#include <exiv2/webpimage.hpp>
 
 #include <sys/stat.h>
 
@@ -413,6 +420,20 @@ int imageTypeOf(std::string_view bytes) {
 }
 
 bool isJpegType(int type) { return type == Exiv2::ImageType::jpeg; }
+
+std::string mimeTypeOf(int type) {
+    switch (type) {
+        case Exiv2::ImageType::jpeg: return "image/jpeg";
+        case Exiv2::ImageType::tiff: return "image/tiff";
+        case Exiv2::ImageType::png: return "image/png";
+        case Exiv2::ImageType::webp: return "image/webp";
+        case Exiv2::ImageType::psd: return "image/vnd.adobe.photoshop";
+        case Exiv2::ImageType::jp2: return "image/jp2";
+        case Exiv2::ImageType::gif: return "image/gif";
+        case Exiv2::ImageType::bmp: return "image/bmp";
+        default: return {};
+    }
+}
 
 ImageRewrite rewriteImageMetadata(std::string& bytes, const Exiv2::XmpData& tree, std::string* reason) {
     auto lock = lockExiv2();

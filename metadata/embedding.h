@@ -41,6 +41,7 @@ struct EmbedRequest {
     std::string digitalSourceType;  // IPTC digital source type; empty for none
     bool noMetadata = false;        // copy nothing from the original or the catalogue
     bool sRgb = true;               // the export's colour space is sRGB (EXIF ColorSpace 1, else 65535)
+    std::string format;             // MIME type of the written file (dc:format); empty drops the original's
 };
 
 // A way of embedding metadata into written files. Implementations keep no
@@ -123,6 +124,10 @@ enum class ImageRewrite {
 // The libexiv2 image type of the bytes (Exiv2::ImageType), 0 when none.
 int imageTypeOf(std::string_view bytes);
 bool isJpegType(int type);
+// The MIME type of a libexiv2 image type a file is written as ("image/jpeg",
+// "image/tiff", "image/png", "image/webp", "image/vnd.adobe.photoshop"...);
+// empty for a type with no single one (none, BMFF, RAW containers).
+std::string mimeTypeOf(int type);
 
 // Rewrites the image file held in `bytes`: its XMP becomes its own merged
 // with the tree (the tree's top-level properties replace the file's), and

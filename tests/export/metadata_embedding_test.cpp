@@ -283,6 +283,48 @@ TEST_F(Incrustation, TiffAndPngKeepTheirPixels) {
     }
 }
 
+// dc:format names the written file, never the original: even where the
+// settings name another format, what was written wins.
+TEST_F(Incrustation, DcFormatIsTheTypeOfTheWrittenFile) {
+    poserMetadonnees(original_, {{"Xmp.dc.format", "image/x-canon-cr2"}});
+    struct Cas {
+        const char* ecrivain;
+        ExportSettings::Format format;
+        const char* attendu;
+    };
+    const std::vector<Cas> cas = {
+        {"jpeg", ExportSettings::Jpeg, "image/jpeg"},
+        {"png", ExportSettings::Png, "image/png"},
+        {"tiff", ExportSettings::Tiff, "image/tiff"},
+        {"webp", ExportSettings::WebP, "image/webp"},
+        {"png", ExportSettings::Jpeg, "image/png"},
+    };
+    int n = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.ecrivain) + " " + c.attendu);
+        if (!qtEcrit(c.ecrivain)) continue;
+        const QString sortie = dir_.filePath(QStringLiteral("sortie%1.arl-tmp").arg(n++));
+        ecrireOctets(sortie, encoderQt(imageEssai(64, 48), c.ecrivain, 80));
+        reglages_.format = c.format;
+        EXPECT_EQ(detail::incrusterMetadonneesDansFichier(photo_, reglages_, sortie, 64, 48, false), QString());
+        const auto lu = metadata::readOriginalMetadata(sortie.toStdString(), nullptr);
+        ASSERT_TRUE(lu);
+        metadata::MetadataTree arbre;
+        ASSERT_TRUE(metadata::parseXmpPacket(lu->xmpPacket, arbre.xmp));
+        EXPECT_EQ(metadata::readXmpText(arbre.xmp, "dc:format"), c.attendu);
+    }
+    // AVIF takes its packet before the file exists: the settings name it.
+    reglages_.format = ExportSettings::Avif;
+    const QByteArray paquet =
+        detail::paquetXmpAvif(detail::demandeIncrustation(photo_, reglages_, QStringLiteral("x.avif"), 64, 48), nullptr);
+    metadata::MetadataTree arbre;
+    ASSERT_TRUE(metadata::parseXmpPacket(paquet.toStdString(), arbre.xmp));
+    EXPECT_EQ(metadata::readXmpText(arbre.xmp, "dc:format"), "image/avif");
+    for (auto [format, mime] : {std::pair{ExportSettings::DngLineaire, "image/x-adobe-dng"},
+                                {ExportSettings::Format(42), "image/jpeg"}})
+        EXPECT_EQ(detail::typeMimeDeSortie(format), mime);
+}
+
 TEST_F(Incrustation, AFileThatFailsKeepsItsImageAndNamesTheReason) {
     const QString sortie = sortieJpeg();
     struct Cas {
