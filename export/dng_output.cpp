@@ -16,6 +16,7 @@
 #include "export/output_render.h"
 #include "export/output_size.h"
 #include "merge/dng_ecriture.h"
+#include "metadata/embedding.h"
 
 namespace vantorel::exporter::detail {
 
@@ -48,6 +49,33 @@ EspaceDng dngEspace(int32_t profile) {
     }
 }
 
+// True when the RAW file's own EXIF gives the value as 0, that is unknown:
+// LibRaw then derives 1 s and f/1.0 from the APEX values, which are 0 too.
+bool dngInconnuDansLaSource(const Exiv2::ExifData& exif, const char* photo, const char* image) {
+    try {
+        for (const char* cle : {photo, image}) {
+            const auto it = exif.findKey(Exiv2::ExifKey(cle));
+            if (it == exif.end() || it->count() == 0) continue;
+            const Exiv2::Rational r = it->toRational(0);
+            return r.first == 0 || r.second == 0;
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+// Leaves out the capture values that the RAW file itself records as 0.
+void dngOublierInconnus(const std::string& chemin, double& pose, double& ouverture, double& focale, double& iso) {
+    const auto source = metadata::readOriginalMetadata(chemin, nullptr);
+    if (!source) return;
+    auto verrou = metadata::lockExiv2();
+    const Exiv2::ExifData& x = source->exif;
+    if (dngInconnuDansLaSource(x, "Exif.Photo.ExposureTime", "Exif.Image.ExposureTime")) pose = 0;
+    if (dngInconnuDansLaSource(x, "Exif.Photo.FNumber", "Exif.Image.FNumber")) ouverture = 0;
+    if (dngInconnuDansLaSource(x, "Exif.Photo.FocalLength", "Exif.Image.FocalLength")) focale = 0;
+    if (dngInconnuDansLaSource(x, "Exif.Photo.ISOSpeedRatings", "Exif.Image.ISOSpeedRatings")) iso = 0;
+}
+
 }  // namespace
 
 merge::DngExif exifDng(const PhotoRecord& photo, const ExportSettings& s, bool generative) {
@@ -64,6 +92,7 @@ merge::DngExif exifDng(const PhotoRecord& photo, const ExportSettings& s, bool g
             pose = brut->shutter;
             focale = brut->focalLength;
             date = brut->captureTime;
+            dngOublierInconnus(photo.file_path, pose, ouverture, focale, iso);
         }
     }
     merge::DngExif e;

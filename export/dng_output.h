@@ -28,7 +28,9 @@ ExportResult ecrireSortieDng(const PhotoRecord& photo, const ExportSettings& set
                              const CancelToken* cancel, const RappelEtape* stage);
 
 // The identity and capture data of the DNG: the record's, replaced as a
-// whole by the RAW file's own when it reads; the EXIF form of the date
+// whole by the RAW file's own when it reads, less the values that file's
+// EXIF gives as 0 (unknown, though LibRaw reads 1 s and f/1.0 from the
+// matching APEX values); the EXIF form of the date
 // (first 19 characters, "-" at 4 and 7 to ":", "T" at 10 to " "); artist
 // and copyright of the record, else of the settings; the generative digital
 // source type for a linear DNG of a photo with generative fills.

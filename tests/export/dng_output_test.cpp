@@ -7,6 +7,7 @@
 
 #include "export/dng_output.h"
 #include "export/metadata_embedding.h"
+#include "metadata/embedding.h"
 #include "tests/export/export_photo_support.h"
 
 namespace vantorel::exporter {
@@ -180,6 +181,71 @@ TEST(ExportDng, MosaicDngCopiesTheSensorOfARawFile) {
     EXPECT_EQ(arrete.error, "Export annulé.");
     EXPECT_TRUE(arrete.warnings.isEmpty());
     EXPECT_TRUE(fichiersDe(s.destinationDir).isEmpty());
+}
+
+// The capture data of an exported DNG as exiv2 reads it back (numbers to
+// four significant digits).
+std::map<std::string, std::string> priseDeVue(const QString& dng) {
+    std::map<std::string, std::string> m;
+    const auto lu = metadata::readOriginalMetadata(QFile::encodeName(dng).toStdString(), nullptr);
+    if (!lu) return m;
+    auto verrou = metadata::lockExiv2();
+    for (const char* cle : {"Exif.Photo.ExposureTime", "Exif.Photo.FNumber", "Exif.Photo.FocalLength",
+                            "Exif.Photo.ISOSpeedRatings", "Exif.Image.Model"}) {
+        const auto it = lu->exif.findKey(Exiv2::ExifKey(cle));
+        if (it == lu->exif.end()) continue;
+        m[cle] = it->typeId() == Exiv2::asciiString ? it->value().toString()
+                                                    : QString::number(it->toFloat(0), 'g', 4).toStdString();
+    }
+    return m;
+}
+
+// A RAW file whose EXIF gives exposure, f-number, focal length and ISO as 0
+// (unknown) yields DNGs without those tags, not LibRaw's 1 s and f/1.0 read
+// from the APEX values; the same file with real values keeps them.
+TEST(ExportDng, CaptureValuesTheSourceGivesAsZeroAreLeftOut) {
+    applicationGraphique();
+    if (!QFileInfo::exists(kDngCouleurs)) GTEST_SKIP() << "absent: " << kDngCouleurs.toStdString();
+    QTemporaryDir dossier;
+    const QString reel = dossier.filePath("reel.dng");
+    ASSERT_TRUE(QFile::copy(kDngCouleurs, reel));
+    QFile::setPermissions(reel, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        auto verrou = metadata::lockExiv2();
+        auto image = Exiv2::ImageFactory::open(reel.toStdString());
+        image->readMetadata();
+        image->exifData()["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 250);
+        image->exifData()["Exif.Photo.FNumber"] = Exiv2::URational(28, 10);
+        image->exifData()["Exif.Photo.FocalLength"] = Exiv2::URational(50, 1);
+        image->exifData()["Exif.Photo.ISOSpeedRatings"] = uint16_t(200);
+        image->writeMetadata();
+    }
+    struct Cas {
+        QString source;
+        ExportSettings::Format format;
+        std::map<std::string, std::string> attendu;
+    };
+    const std::map<std::string, std::string> inconnu = {{"Exif.Image.Model", "EOS Kiss X4"}};
+    const std::map<std::string, std::string> connu = {{"Exif.Image.Model", "EOS Kiss X4"},
+                                                      {"Exif.Photo.ExposureTime", "0.004"},
+                                                      {"Exif.Photo.FNumber", "2.8"},
+                                                      {"Exif.Photo.ISOSpeedRatings", "200"},
+                                                      {"Exif.Photo.FocalLength", "50"}};
+    const std::vector<Cas> cas = {
+        {kDngCouleurs, ExportSettings::DngMosaique, inconnu},
+        {kDngCouleurs, ExportSettings::DngLineaire, inconnu},
+        {reel, ExportSettings::DngMosaique, connu},
+    };
+    int n = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.source.toStdString() + (c.format == ExportSettings::DngMosaique ? " mosaic" : " linear"));
+        ExportSettings s = dngVers(dossier.filePath(QString::number(n++)), c.format);
+        s.resizeMode = 1;
+        s.resizeEdge = 256;  // the linear render stays small; the mosaic copies the sensor whole
+        const ExportResult r = exportPhoto(recordDe(c.source), s, nullptr, nullptr);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(priseDeVue(r.outputPath), c.attendu);
+    }
 }
 
 }  // namespace
