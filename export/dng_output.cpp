@@ -11,6 +11,7 @@
 #include "engine/decode/camera_data.h"
 #include "engine/decode/raw_decoder.h"
 #include "engine/compute/diag_export.h"
+#include "engine/model/develop_json.h"
 #include "export/metadata_embedding.h"
 #include "export/output_names.h"
 #include "export/output_render.h"
@@ -74,6 +75,14 @@ void dngOublierInconnus(const std::string& chemin, double& pose, double& ouvertu
     if (dngInconnuDansLaSource(x, "Exif.Photo.FNumber", "Exif.Image.FNumber")) ouverture = 0;
     if (dngInconnuDansLaSource(x, "Exif.Photo.FocalLength", "Exif.Image.FocalLength")) focale = 0;
     if (dngInconnuDansLaSource(x, "Exif.Photo.ISOSpeedRatings", "Exif.Image.ISOSpeedRatings")) iso = 0;
+}
+
+// True when the develop settings ask for something the sensor copy leaves
+// out: a record other than the defaults (an unreadable text counts).
+bool dngReglagesDemandes(const std::string& json) {
+    engine::DevelopParams p;
+    if (!engine::fromCatalogJson(json, &p, nullptr)) return true;
+    return !(p == engine::DevelopParams());
 }
 
 }  // namespace
@@ -175,7 +184,7 @@ ExportResult ecrireSortieDng(const PhotoRecord& photo, const ExportSettings& s, 
         if (!capteur)
             return dngEchec(QStringLiteral("DNG mosaïque impossible pour %1. %2").arg(nomPhoto, dngUtf8(raison)));
         if (dngAnnule(cancel)) return dngAnnulation();
-        if (!photo.develop_params.empty() && photo.develop_params != "{}")
+        if (dngReglagesDemandes(photo.develop_params))
             ajouterAvertissement(warnings, QStringLiteral("%1 : réglages de développement non appliqués, le DNG "
                                                           "mosaïque recopie les données du capteur.")
                                                .arg(nomPhoto));

@@ -98,6 +98,33 @@ TEST(ExportLigneCommande, ExportsThroughTheChosenRecipe) {
     EXPECT_EQ(r.fichiers, QStringList{sortie + "/IMG_0042.png"});
 }
 
+// A mosaic DNG copies the sensor: it warns that develop settings were not
+// applied only when a preset asked for some.
+TEST(ExportLigneCommande, AMosaicDngWarnsOnlyOfSettingsAskedFor) {
+    applicationAutomation();
+    const QString raw = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
+    if (!QFileInfo::exists(raw)) GTEST_SKIP() << "absent: " << raw.toStdString();
+    QTemporaryDir dossier;
+    const QString recette = dossier.filePath("mosaique.json");
+    ecrireTexte(recette, R"([{"name":"brut","subfolder":"","enabled":true,"settings":{"format":6}}])");
+    const QString preset = dossier.filePath("clair.json");
+    engine::DevelopParams clair;
+    clair.exposure = 0.3;
+    ecrireTexte(preset, "{\"params\":" + QByteArray::fromStdString(engine::toJson(clair)) + "}");
+    const QString avertissement = QStringLiteral("réglages de développement non appliqués");
+
+    ResultatExportLigneCommande r =
+        executerExportLigneCommande({raw, "--recette", recette, "--sortie", dossier.filePath("a")}, dossier.path());
+    ASSERT_EQ(r.code, 0) << r.message.toStdString();
+    EXPECT_EQ(r.fichiers, QStringList{dossier.filePath("a/colorchart.dng")});
+    EXPECT_FALSE(r.message.contains(avertissement)) << r.message.toStdString();
+
+    r = executerExportLigneCommande({raw, "--preset", preset, "--recette", recette, "--sortie", dossier.filePath("b")},
+                                    dossier.path());
+    ASSERT_EQ(r.code, 0) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(avertissement)) << r.message.toStdString();
+}
+
 TEST(ExportLigneCommande, FailedExportsAreCodeOne) {
     applicationAutomation();
     QSettings().remove("export/recipes");
