@@ -180,6 +180,27 @@ std::string slugPreset(const std::string& nom) {
     return slug.empty() ? std::string("preset") : slug;
 }
 
+std::vector<std::string> slugsPresets(const std::vector<std::string>& noms) {
+    std::vector<std::string> slugs;
+    std::set<std::string> pris;
+    for (const std::string& nom : noms) {
+        const std::string base = slugPreset(nom);
+        std::string slug = base;
+        for (int n = 2; pris.count(slug) != 0; ++n) slug = base + "-" + std::to_string(n);
+        pris.insert(slug);
+        slugs.push_back(std::move(slug));
+    }
+    return slugs;
+}
+
+QString nomVignetteLibre(const QString& base, std::set<QString>& pris) {
+    QString nom = base + QStringLiteral(".jpg");
+    for (int n = 2; pris.count(nom.toCaseFolded()) != 0; ++n)
+        nom = base + QStringLiteral("-%1.jpg").arg(n);
+    pris.insert(nom.toCaseFolded());
+    return nom;
+}
+
 QString urlDonneesJpeg(const QImage& image) { return abUrl(abJpeg(image)); }
 
 Lab srgbVersLab(double r, double g, double b) {
@@ -478,6 +499,10 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     ecrireC(out, "# references : %s\n", avecReferences ? abUtf8(options.dossierReferences).c_str() : "aucune");
     ecrireC(out, "# presets : %zu ; photos : %d\n", liste.size(), int(fichiers.size()));
 
+    std::vector<std::string> noms;
+    for (const presets::LightroomPreset& preset : liste) noms.push_back(preset.name);
+    const std::vector<std::string> slugs = slugsPresets(noms);
+    std::set<QString> vignettesPrises;
     std::vector<Paire> paires;
     int vignettes = 0;
     for (const QString& fichier : fichiers) {
@@ -491,13 +516,14 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         if (!decode)
             ecrireC(err, "# decodage demi-taille echoue : %s (%s)\n", abUtf8(photo).c_str(), erreur.c_str());
 
-        for (const presets::LightroomPreset& preset : liste) {
+        for (std::size_t i = 0; i < liste.size(); ++i) {
+            const presets::LightroomPreset& preset = liste[i];
             Paire paire;
             paire.photo = photo;
             paire.preset = QString::fromStdString(preset.name);
             paire.groupe = QString::fromStdString(preset.group);
-            paire.slug = QString::fromStdString(slugPreset(preset.name));
-            paire.nomVignette = photo + QStringLiteral("__") + paire.slug + QStringLiteral(".jpg");
+            paire.slug = QString::fromStdString(slugs[i]);
+            paire.nomVignette = nomVignetteLibre(photo + QStringLiteral("__") + paire.slug, vignettesPrises);
             if (!decode) {
                 paire.rendu = false;
                 paires.push_back(std::move(paire));

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,8 @@ struct Paire {
     QString photo;        // file name without folder and last extension
     QString preset;       // preset name
     QString groupe;       // preset group, may be empty
-    QString slug;         // slugPreset of the name
-    QString nomVignette;  // photo + "__" + slug + ".jpg"
+    QString slug;         // the preset's slug among slugsPresets
+    QString nomVignette;  // nomVignetteLibre of photo + "__" + slug
     bool rendu = true;    // decoded and rendered
     QString donneesVignette;   // data URL of the rendering's thumbnail, or empty
     QString donneesReference;  // data URL of the reference's thumbnail, or empty
@@ -69,6 +70,16 @@ int run(const Options& options, std::ostream& out, std::ostream& err);
 // (multi-byte UTF-8 characters included) one "-", none leading or trailing;
 // "preset" when nothing is left.
 std::string slugPreset(const std::string& nom);
+
+// The slugs of presets in store order: slugPreset of each name, a slug
+// already given taking "-2", "-3"... (the first one free), so that presets
+// whose names differ only in case or punctuation keep their own files.
+std::vector<std::string> slugsPresets(const std::vector<std::string>& noms);
+
+// `base` + ".jpg", or when a name in `pris` already equals it without regard
+// to case (as on a case-insensitive file system) `base` + "-2.jpg", "-3.jpg"...
+// The name returned joins `pris`, which holds case-folded names.
+QString nomVignetteLibre(const QString& base, std::set<QString>& pris);
 
 // "data:image/jpeg;base64," and the Base64 of the image as a JPEG of quality 92.
 QString urlDonneesJpeg(const QImage& image);

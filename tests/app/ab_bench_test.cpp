@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "presets/preset_store.h"
@@ -382,6 +383,45 @@ TEST(AbBench, ProgramRendersComparesAndReports) {
     EXPECT_EQ(rapport.find("Aucune référence trouvée"), std::string::npos);
     EXPECT_NE(rapport.find("alt=\"référence Lightroom\""), std::string::npos);
     EXPECT_NE(rapport.find("<td>N&amp;B</td><td class=\"num\">1</td>"), std::string::npos);
+}
+
+// Presets whose names give the same slug, and photos whose names differ only
+// in case, keep files of their own, also on a case-insensitive file system;
+// the count said is the count of files on disk.
+TEST(AbBench, NamesThatCollideGetTheirOwnFiles) {
+    EXPECT_EQ(ab::slugsPresets({"Vivid", "VIVID", "vivid!", "Vivid 2", "Doux"}),
+              (std::vector<std::string>{"vivid", "vivid-2", "vivid-3", "vivid-2-2", "doux"}));
+    std::set<QString> pris;
+    std::vector<QString> noms;
+    for (const char* base : {"IMG_1__vivid", "img_1__vivid", "IMG_1__VIVID", "IMG_1__vivid-2", "img_2__vivid"})
+        noms.push_back(ab::nomVignetteLibre(QString::fromUtf8(base), pris));
+    EXPECT_EQ(noms, (std::vector<QString>{"IMG_1__vivid.jpg", "img_1__vivid-2.jpg", "IMG_1__VIVID-3.jpg",
+                                          "IMG_1__vivid-2-2.jpg", "img_2__vivid.jpg"}));
+
+    ARL_REQUIRE_TESTDATA();
+    AbTestBanc b;
+    testbanc::copier(testdecode::testdata() / "raw/Kodak_DC50_DC0008L.KDC", b.arw / "img_1.arw");
+    presets::LightroomPreset autre;
+    autre.name = "NOIR & BLANC";
+    autre.params.renderVersion = 6;
+    ASSERT_TRUE(presets::PresetStore(b.magasin).save(autre));
+    const std::filesystem::path sortie = b.racine.path() / "sortie";
+    const testbanc::Execution e = testbanc::lancer({"--ab-presets", b.chemin(b.arw), "--out", b.chemin(sortie)}, b.d,
+                                                   {b.env()});
+    ASSERT_EQ(e.code, 0) << e.err;
+    std::set<std::string> vignettes;
+    for (const auto& f : std::filesystem::directory_iterator(sortie))
+        if (f.path().extension() == ".jpg") {
+            std::string nom = f.path().filename().string();
+            std::transform(nom.begin(), nom.end(), nom.begin(), [](unsigned char c) { return std::tolower(c); });
+            vignettes.insert(nom);
+        }
+    EXPECT_EQ(vignettes.size(), 9u) << "three photos by three presets, distinct without regard to case";
+    EXPECT_NE(e.out.find("# vignettes : 9 ecrites dans "), std::string::npos) << e.out;
+    EXPECT_NE(e.out.find("slug=noir-blanc-2 vignette=IMG_1__noir-blanc-2.jpg"), std::string::npos) << e.out;
+    EXPECT_NE(e.out.find("photo=img_1 preset=\"Portrait doux\" slug=portrait-doux vignette=img_1__portrait-doux-2.jpg"),
+              std::string::npos)
+        << e.out;
 }
 
 // Without --out the bench writes into the user's cache folder, and replaces
