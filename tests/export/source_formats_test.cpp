@@ -67,8 +67,8 @@ TEST(ExportSourceFormats, EveryCameraFileExportsAtItsFullSize) {
         s.destinationDir = dossier.filePath(QString::fromStdString(f.filename().string()));
         s.format = ExportSettings::Jpeg;
         const ExportResult r = exportPhoto(recordDe(QString::fromStdString(f.string())), s, nullptr, nullptr);
-        ASSERT_TRUE(r.ok) << r.error.toStdString();
-        EXPECT_EQ(lireImage(r.outputPath).size(), attendue);
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        if (r.ok) EXPECT_EQ(lireImage(r.outputPath).size(), attendue);
     }
 }
 

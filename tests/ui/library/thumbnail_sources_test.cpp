@@ -68,7 +68,8 @@ TEST_F(ThumbnailSourcesTest, EveryCameraFileGivesAMasterOfThePictureItself) {
         const QSize source = vignettesTailleSource(f);
         ASSERT_TRUE(source.isValid());
         const auto m = maitre(f);
-        ASSERT_TRUE(m);
+        EXPECT_TRUE(m);
+        if (!m) continue;
         // At least half the picture's size up to the master's floor (a RAW
         // is decoded at half size), and its proportions.
         const int grand = std::max(m->width, m->height);
