@@ -98,6 +98,13 @@ TEST(RawDecoderTest, RecognisesEveryRealFileByLibRawsIdentification) {
     for (const char* autre : {"hostile/orig_tiff_xmp_20k_props.tif", "hostile/image_png_60000x60000_header.png",
                               "icc/ocio_icc-test-1.icc", "gpx/gpxpy_route.gpx"})
         EXPECT_FALSE(RawDecoder::identifiesAsRaw((testdecode::testdata() / autre).string())) << autre;
+    // Damaged and foreign files are identified without harm; the GoPro GPR,
+    // which LibRaw cannot open, is no RAW it can decode.
+    for (const char* sous : {"raw/metadata-only", "raw/truncated", "raw/unsupported", "hostile"})
+        for (const auto& entree : fs::directory_iterator(testdecode::testdata() / sous))
+            RawDecoder::identifiesAsRaw(entree.path().string());
+    EXPECT_FALSE(RawDecoder::identifiesAsRaw(
+        (testdecode::testdata() / "raw" / "unsupported" / "GoPro_HERO8_Black.GPR").string()));
 }
 
 TEST(RawDecoderTest, IdentificationOpensRegularFilesOnlyAndFollowsChanges) {
