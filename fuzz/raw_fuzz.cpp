@@ -1,4 +1,4 @@
-// RAW files through LibRaw and our decoder: metadata, embedded preview and a
+// RAW files through LibRaw and our decoder: identification, metadata, embedded preview and a
 // half-size then full-size decode of any bytes written as a file, DNGs with
 // JPEG XL tiles (which LibRaw alone cannot open) included.
 
@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path path = arl_fuzz::scratchDir() / "input.dng";
     if (!arl_fuzz::writeFile(path, data, size)) return 0;
     std::string error;
+    vantorel::RawDecoder::identifiesAsRaw(path.string());
     const auto meta = vantorel::RawDecoder::readMetadata(path.string(), &error);
     vantorel::RawDecoder::extractEmbeddedJpeg(path.string(), &error);
     // Half size whatever LibRaw made of the headers: a DNG with JPEG XL tiles

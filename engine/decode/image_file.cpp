@@ -23,6 +23,7 @@
 #include <tiffio.h>
 
 #include "engine/color/lcms_support.h"
+#include "engine/decode/heif_image.h"
 #include "engine/decode/image_resample.h"
 
 namespace vantorel {
@@ -502,6 +503,13 @@ std::optional<ImageLue> imageFileLireTiff(TIFF* tif, std::string& message, std::
     uint32_t w = 0, h = 0;
     uint16_t bps = 8, spp = 1, photo = PHOTOMETRIC_RGB, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;
     uint16_t orientation = ORIENTATION_TOPLEFT, inks = INKSET_CMYK, compression = COMPRESSION_NONE;
+    // A DNG container (a camera RAW that LibRaw did not open): its first
+    // picture is at best a preview, never the photo.
+    uint8_t* versionDng = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_DNGVERSION, &versionDng)) {
+        imageFileFail(erreur, "fichier RAW (DNG) non pris en charge : LibRaw ne sait pas le décoder");
+        return std::nullopt;
+    }
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
@@ -702,6 +710,11 @@ std::optional<ImageLue> imageFileLire(const std::string* chemin, const std::vect
             case ImageFileFormat::Png: return imageFileLirePng(donnees, erreur, grandCote);
             case ImageFileFormat::Tiff: return imageFileOuvrirTiff(chemin, &donnees, erreur, grandCote);
             case ImageFileFormat::Autre: break;
+        }
+        if (estImageHeif(donnees.data(), donnees.size())) {
+            auto image = lireImageHeif(donnees.data(), donnees.size(), erreur);
+            if (image) imageFileReduire(*image, grandCote);
+            return image;
         }
         // The formats built into Qt Gui, named from their content. Qt's
         // plug-in formats stay out: a plug-in is a QObject owned by the

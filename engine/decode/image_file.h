@@ -1,5 +1,5 @@
 #pragma once
-// Rendered image files (JPEG, PNG, TIFF through their own libraries; BMP,
+// Rendered image files (JPEG, PNG, TIFF, HEIF through their own libraries; BMP,
 // PBM/PGM/PPM, XBM and XPM through the readers built into Qt Gui) read into
 // memory as their file stores them: samples, embedded colour space, upright
 // orientation. Any thread.

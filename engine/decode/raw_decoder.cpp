@@ -1,10 +1,17 @@
 #include "engine/decode/raw_decoder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/decode/bayer/bayer_mosaic.h"
 #include "engine/decode/demosaic_lock.h"
@@ -284,6 +291,97 @@ private:
     unsigned octets_ = 0;
 };
 
+// LibRaw's stream on an open descriptor of a regular file (refused
+// otherwise), read with pread through a 64 KiB window; owns the descriptor.
+class RawDecoderFluxDescripteur : public LibRaw_abstract_datastream {
+public:
+    explicit RawDecoderFluxDescripteur(int fd) : fd_(fd) {
+        struct stat st {};
+        if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) taille_ = int64_t(st.st_size);
+    }
+    ~RawDecoderFluxDescripteur() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RawDecoderFluxDescripteur(const RawDecoderFluxDescripteur&) = delete;
+    RawDecoderFluxDescripteur& operator=(const RawDecoderFluxDescripteur&) = delete;
+
+    int valid() override { return taille_ > 0 ? 1 : 0; }
+    int read(void* ptr, size_t size, size_t nmemb) override {
+        if (size == 0 || nmemb == 0 || valid() == 0) return 0;
+        const int64_t voulu = int64_t(std::min<size_t>(size * nmemb, size_t(1) << 30));
+        auto* d = static_cast<unsigned char*>(ptr);
+        int64_t lus = 0;
+        while (lus < voulu && pos_ < taille_) {
+            if (!remplir()) break;
+            const int64_t n = std::min(voulu - lus, debut_ + int64_t(fenetre_.size()) - pos_);
+            std::memcpy(d + lus, fenetre_.data() + (pos_ - debut_), size_t(n));
+            lus += n;
+            pos_ += n;
+        }
+        return int(lus / int64_t(size));
+    }
+    int seek(INT64 o, int whence) override {
+        int64_t cible = 0;
+        switch (whence) {
+            case SEEK_SET: cible = o; break;
+            case SEEK_CUR: cible = pos_ + o; break;
+            case SEEK_END: cible = taille_ + o; break;
+            default: return -1;
+        }
+        pos_ = std::clamp<int64_t>(cible, 0, taille_);
+        return 0;
+    }
+    INT64 tell() override { return pos_; }
+    INT64 size() override { return taille_; }
+    int get_char() override {
+        if (pos_ >= taille_ || !remplir()) return -1;
+        return fenetre_[size_t(pos_++ - debut_)];
+    }
+    char* gets(char* s, int n) override {
+        if (n <= 0 || pos_ >= taille_) return nullptr;
+        int i = 0;
+        while (i < n - 1) {
+            const int c = get_char();
+            if (c < 0) break;
+            s[i++] = char(c);
+            if (c == '\n') break;
+        }
+        s[i] = '\0';
+        return i > 0 ? s : nullptr;
+    }
+    int scanf_one(const char* fmt, void* val) override {
+        char mot[32] = {};
+        int c = get_char();
+        while (c == ' ' || c == '\t' || c == '\n' || c == '\r') c = get_char();
+        int i = 0;
+        while (c >= 0 && c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\0' && i < 30) {
+            mot[i++] = char(c);
+            c = get_char();
+        }
+        return i > 0 ? std::sscanf(mot, fmt, val) : EOF;
+    }
+    int eof() override { return pos_ >= taille_ ? 1 : 0; }
+    void* make_jas_stream() override { return nullptr; }
+
+private:
+    // Makes the window hold pos_.
+    bool remplir() {
+        if (pos_ >= debut_ && pos_ < debut_ + int64_t(fenetre_.size())) return true;
+        fenetre_.resize(size_t(std::min<int64_t>(kFenetre, taille_ - pos_)));
+        debut_ = pos_;
+        const ssize_t n = ::pread(fd_, fenetre_.data(), fenetre_.size(), off_t(pos_));
+        fenetre_.resize(n > 0 ? size_t(n) : 0);
+        return !fenetre_.empty();
+    }
+
+    static constexpr int64_t kFenetre = 64 * 1024;
+    int fd_ = -1;
+    int64_t taille_ = 0;
+    int64_t pos_ = 0;
+    int64_t debut_ = 0;
+    std::vector<unsigned char> fenetre_;
+};
+
 struct RawDecoderMemImage {
     libraw_processed_image_t* image = nullptr;
     ~RawDecoderMemImage() {
@@ -293,7 +391,7 @@ struct RawDecoderMemImage {
 
 }  // namespace
 
-bool RawDecoder::isRawFile(const std::string& path) {
+bool RawDecoder::hasRawExtension(const std::string& path) {
     static const char* const kExtensions[] = {"arw", "raf", "dng", "cr2", "cr3", "nef", "nrw",
                                               "orf", "rw2", "pef", "srw", "x3f", "srf", "sr2"};
     const std::string ext = detail::extensionMinuscule(path);
@@ -301,6 +399,62 @@ bool RawDecoder::isRawFile(const std::string& path) {
     for (const char* e : kExtensions)
         if (ext == e) return true;
     return false;
+}
+
+bool RawDecoder::identifiesAsRaw(const std::string& path) {
+    // Regular files only, opened without blocking: a FIFO or a device named
+    // like a photo never stalls the caller.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    RawDecoderFluxDescripteur flux(fd);
+    if (!flux.valid()) return false;
+    unsigned char tete[8] = {};
+    if (flux.read(tete, 1, sizeof tete) != int(sizeof tete)) return false;
+    // LibRaw looks inside JPEG and PNG files for a camera's EXIF; they are
+    // rendered pictures all the same.
+    if ((tete[0] == 0xFF && tete[1] == 0xD8) || std::memcmp(tete, "\x89PNG", 4) == 0) return false;
+    flux.seek(0, SEEK_SET);
+    auto raw = std::make_unique<LibRaw>(0);
+    raw->imgdata.params.max_raw_memory_mb = kRawDecoderMaxRawMemoryMb;
+    if (raw->open_datastream(&flux) != LIBRAW_SUCCESS) return false;
+    const libraw_iparams_t& id = raw->imgdata.idata;
+    const libraw_image_sizes_t& s = raw->imgdata.sizes;
+    // A camera named, sensor data to unpack, and a picture of some size.
+    return id.make[0] != '\0' && id.raw_count > 0 && s.raw_width > 0 && s.raw_height > 0 && s.width > 0 &&
+           s.height > 0;
+}
+
+bool RawDecoder::isRawFile(const std::string& path) {
+    if (hasRawExtension(path)) return true;
+    // The suffixes of rendered pictures: never a camera RAW, whatever LibRaw
+    // finds in their EXIF.
+    static const char* const kRendues[] = {"jpg", "jpeg", "png", "tif", "tiff", "heic", "heif", "webp", "avif"};
+    const std::string ext = detail::extensionMinuscule(path);
+    for (const char* e : kRendues)
+        if (ext == e) return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // LibRaw's answer per path, size and modification time: list views ask
+    // for the same files again and again.
+    struct Reponse {
+        off_t taille;
+        int64_t modifNs;
+        bool raw;
+    };
+    static std::mutex verrou;
+    static std::unordered_map<std::string, Reponse> reponses;
+    const int64_t modifNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    {
+        std::lock_guard<std::mutex> garde(verrou);
+        const auto it = reponses.find(path);
+        if (it != reponses.end() && it->second.taille == st.st_size && it->second.modifNs == modifNs)
+            return it->second.raw;
+    }
+    const bool raw = identifiesAsRaw(path);
+    std::lock_guard<std::mutex> garde(verrou);
+    if (reponses.size() >= 16384) reponses.clear();
+    reponses[path] = Reponse{st.st_size, modifNs, raw};
+    return raw;
 }
 
 std::optional<ImageBuffer> RawDecoder::decode(const std::string& path, const DecodeOptions& options,

@@ -1,5 +1,6 @@
 #pragma once
-// Camera RAW files through LibRaw: recognition by extension, decoding into
+// Camera RAW files through LibRaw: recognition (extension, then LibRaw's own
+// identification), decoding into
 // the engine's input image, the embedded JPEG preview and capture metadata.
 
 #include <cstdint>
@@ -35,9 +36,19 @@ struct RawMetadata {
 // empty result and a French message in *error when error is not null.
 class RawDecoder {
 public:
-    // True when the text after the last "." (lower-cased) is one of the 14
-    // RAW extensions; nothing is read from the file.
+    // True for a camera RAW: at once for one of the 14 usual RAW
+    // extensions, never for the suffix of a rendered picture (jpg, jpeg,
+    // png, tif, tiff, heic, heif, webp, avif), otherwise when
+    // identifiesAsRaw says so. That answer is kept per path, size and
+    // modification time, so asking again costs one stat.
     static bool isRawFile(const std::string& path);
+    // The fast first guess alone: the text after the last "." (lower-cased)
+    // is one of the 14 RAW extensions; nothing is read from the file.
+    static bool hasRawExtension(const std::string& path);
+    // LibRaw's identification of the file's header: a regular file (opened
+    // without blocking) that names a camera and holds sensor data, not a
+    // JPEG or PNG. Reads what identification reads, never the sensor data.
+    static bool identifiesAsRaw(const std::string& path);
 
     // A linear 16-bit RGB image in display orientation: LinearRec2020 when
     // options.primaries is Rec2020, else LinearSRGB. A full-size Menon decode

@@ -22,6 +22,7 @@
 #include "engine/color/color_transform.h"
 #include "engine/compute/engine_options.h"
 #include "engine/decode/raw_decoder.h"
+#include "engine/decode/rendered_image.h"
 #include "ui/library/fichiers_cache.h"
 
 namespace vantorel {
@@ -284,7 +285,13 @@ QImage PreviewPyramid::acquireBase(const QString& path, QString* error) {
     QImageReader lecteur(path);
     lecteur.setAutoTransform(true);
     QImage image = lecteur.read();
-    if (image.isNull() && error != nullptr) *error = lecteur.errorString();
+    if (!image.isNull()) return image;
+    // The rendered formats Qt's reader lacks (HEIF) through the engine's reader.
+    std::string message;
+    const ImageRgb rgb = apercuSRGB8(chemin, 0, &message);
+    if (!rgb.isNull() && rgb.bits == 8)
+        return QImage(rgb.rgb8.data(), rgb.width, rgb.height, rgb.width * 3, QImage::Format_RGB888).copy();
+    if (error != nullptr) *error = lecteur.errorString();
     return image;
 }
 

@@ -289,6 +289,32 @@ TEST(ImageFileTest, SimpleFormatsThroughQt) {
     EXPECT_EQ(img->octets, (std::vector<uint8_t>{255, 0, 0, 0, 0, 255}));
 }
 
+// A DNG that LibRaw did not open (a newer camera, a foreign extension) is no
+// rendered picture: its first directory is at best the small preview.
+TEST(ImageFileTest, DngContainerIsRefusedNotReadAsItsPreview) {
+    TempFolder dir;
+    const std::string chemin = dir.file("preview.gpr");
+    TIFF* t = TIFFOpen(chemin.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    const uint8_t version[4] = {1, 4, 0, 0};
+    TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 16);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 12);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 12);
+    TIFFSetField(t, TIFFTAG_DNGVERSION, version);
+    std::vector<uint8_t> ligne(16 * 3, 128);
+    for (uint32_t y = 0; y < 12; ++y) ASSERT_EQ(TIFFWriteScanline(t, ligne.data(), y, 0), 1);
+    TIFFClose(t);
+    std::string error;
+    EXPECT_FALSE(lireImageFichier(chemin, &error));
+    EXPECT_EQ(error, "fichier RAW (DNG) non pris en charge : LibRaw ne sait pas le décoder");
+    EXPECT_FALSE(lireImageMemoire(imageFileTestBytes(chemin), &error));
+}
+
 TEST(ImageFileTest, ReadErrors) {
     TempFolder dir;
     std::string error;

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <regex>
 
+#include <sys/stat.h>
+
 #include "engine/decode/demosaic_lock.h"
 #include "engine/render/display_srgb.h"
 #include "tests/engine/decode/decode_test_support.h"
@@ -55,8 +57,78 @@ TEST(RawDecoderTest, RecognisesRawFilesByExtension) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
+        EXPECT_EQ(RawDecoder::hasRawExtension(c.path), c.raw);
+        // None of these paths exists: beyond the extension, nothing is a RAW.
         EXPECT_EQ(RawDecoder::isRawFile(c.path), c.raw);
     }
+}
+
+// Every camera file LibRaw opens is a RAW, whatever its extension; rendered
+// pictures never are, even under a RAW-like or missing extension.
+TEST(RawDecoderTest, RecognisesEveryRealFileByLibRawsIdentification) {
+    ARL_REQUIRE_TESTDATA();
+    namespace fs = std::filesystem;
+    TempFolder dossier;
+    int raws = 0, rendues = 0;
+    for (const char* sous : {"raw", "jpeg"}) {
+        for (const auto& entree : fs::directory_iterator(testdecode::testdata() / sous)) {
+            if (!entree.is_regular_file() || entree.path().extension() == ".md") continue;
+            const std::string chemin = entree.path().string();
+            const bool attendu = std::string(sous) == "raw";
+            SCOPED_TRACE(chemin);
+            EXPECT_EQ(RawDecoder::isRawFile(chemin), attendu);
+            EXPECT_EQ(RawDecoder::identifiesAsRaw(chemin), attendu);
+            // The same bytes without an extension and under a foreign one.
+            const std::string nu = dossier.file(entree.path().stem().string());
+            const std::string etranger = dossier.file(entree.path().stem().string() + ".kdc");
+            fs::copy_file(entree.path(), nu);
+            fs::copy_file(entree.path(), etranger);
+            EXPECT_EQ(RawDecoder::isRawFile(nu), attendu);
+            EXPECT_EQ(RawDecoder::isRawFile(etranger), attendu);
+            (attendu ? raws : rendues)++;
+        }
+    }
+    EXPECT_GE(raws, 7);
+    EXPECT_GE(rendues, 8);
+    // A rendered suffix is never a RAW, and LibRaw is not asked.
+    const std::string kdcEnJpeg = dossier.file("kdc.JPG");
+    fs::copy_file(testdecode::testdata() / "raw" / "Kodak_DC50_DC0008L.KDC", kdcEnJpeg);
+    EXPECT_FALSE(RawDecoder::isRawFile(kdcEnJpeg));
+    // Other files of the test material are no camera RAW either.
+    for (const char* autre : {"hostile/orig_tiff_xmp_20k_props.tif", "hostile/image_png_60000x60000_header.png",
+                              "icc/ocio_icc-test-1.icc", "gpx/gpxpy_route.gpx"})
+        EXPECT_FALSE(RawDecoder::identifiesAsRaw((testdecode::testdata() / autre).string())) << autre;
+    // Damaged and foreign files are identified without harm; the GoPro GPR,
+    // which LibRaw cannot open, is no RAW it can decode.
+    for (const char* sous : {"raw/metadata-only", "raw/truncated", "raw/unsupported", "hostile"})
+        for (const auto& entree : fs::directory_iterator(testdecode::testdata() / sous))
+            RawDecoder::identifiesAsRaw(entree.path().string());
+    EXPECT_FALSE(RawDecoder::identifiesAsRaw(
+        (testdecode::testdata() / "raw" / "unsupported" / "GoPro_HERO8_Black.GPR").string()));
+}
+
+TEST(RawDecoderTest, IdentificationOpensRegularFilesOnlyAndFollowsChanges) {
+    ARL_REQUIRE_TESTDATA();
+    namespace fs = std::filesystem;
+    TempFolder dossier;
+    // A FIFO without a writer would block a plain open for ever.
+    const std::string fifo = dossier.file("attente.crw");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(RawDecoder::isRawFile(fifo));
+    EXPECT_FALSE(RawDecoder::identifiesAsRaw(fifo));
+    const std::string repertoire = dossier.file("dossier.crw");
+    fs::create_directory(repertoire);
+    EXPECT_FALSE(RawDecoder::isRawFile(repertoire));
+    const std::string vide = dossier.file("vide.crw");
+    std::ofstream(vide).close();
+    EXPECT_FALSE(RawDecoder::isRawFile(vide));
+    // The kept answer follows the file: a JPEG written over a RAW is no RAW.
+    const std::string chemin = dossier.file("change.crw");
+    fs::copy_file(testdecode::testdata() / "raw" / "Kodak_DC120_P003913.KDC", chemin);
+    EXPECT_TRUE(RawDecoder::isRawFile(chemin));
+    fs::copy_file(testdecode::testdata() / "jpeg" / "Nikon_D90_DSC_0010.JPG", chemin,
+                  fs::copy_options::overwrite_existing);
+    EXPECT_FALSE(RawDecoder::isRawFile(chemin));
 }
 
 TEST(RawDecoderTest, DecodesTheRealCameraFiles) {

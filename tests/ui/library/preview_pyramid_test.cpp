@@ -311,5 +311,17 @@ TEST(FichiersCache, DateTextIsQtsLocalIsoFormWithMilliseconds) {
     EXPECT_FALSE(cache::estNomDuCache("photo.jpg"));
 }
 
+// A HEIC, which Qt's reader does not open, builds its levels through the
+// engine's reader.
+TEST_F(PreviewPyramidTest, HeifPicturesBuildTheirLevels) {
+    const QString photo = QStringLiteral(ARL_TESTDATA_DIR "/jpeg/Apple_iPhone_XR_IMG_3578.HEIC");
+    if (!QFileInfo::exists(photo)) GTEST_SKIP() << "test material absent";
+    Dossier cache;
+    PreviewPyramid p(configDans(cache));
+    QString erreur;
+    const QImage niveau = p.level(photo, PreviewPyramid::Eighth, &erreur);
+    EXPECT_EQ(niveau.size(), QSize(504, 378)) << erreur.toStdString();
+}
+
 }  // namespace
 }  // namespace vantorel
