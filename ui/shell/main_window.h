@@ -458,6 +458,9 @@ private:
     void regrouperMenus();
     void enregistrerReglagesParDefautAppareil();
     void afficherCarteSelection();
+    // The map of `records`' positions, gathered on a worker; with `memeVide`
+    // the map opens even when none has a position.
+    void montrerCarte(const QList<PhotoRecord>& records, bool memeVide);
     void supprimerCoordonneesGpsSelection();
     void afficherBienDemarrer();
     QMenu* menuFichier = nullptr;
