@@ -72,8 +72,15 @@ std::string quickDigest(int fd) {
 
 std::string empreinteRapide(const std::string& path) {
     if (path.empty()) return {};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking and regular files only: a FIFO without a writer would hold
+    // the caller in open(), a device in read().
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return {};
+    struct ::stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {};
+    }
     std::string out = quickDigest(fd);
     ::close(fd);
     return out;
@@ -82,7 +89,7 @@ std::string empreinteRapide(const std::string& path) {
 std::string empreinteRapideSiLocale(const std::string& path) {
     if (path.empty()) return {};
     struct ::stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     // A file whose blocks are not all allocated (a cloud placeholder) would be
     // downloaded by reading it.
     if (st.st_size < 1 || int64_t(st.st_blocks) * 512 >= int64_t(st.st_size)) return empreinteRapide(path);

@@ -108,7 +108,7 @@ std::optional<double> geoNombre(QStringView texte, std::string& stockage) {
 
 // Reads one point element; the reader stands on its start element and is
 // left on its end element (or on an error).
-void geoReadPoint(QXmlStreamReader& r, std::vector<GpxPoint>& points, QString& tampon, std::string& octets) {
+void geoReadPoint(QXmlStreamReader& r, GpxTrack& track, QString& tampon, std::string& octets) {
     std::optional<double> lat, lon;
     for (const QXmlStreamAttribute& a : r.attributes()) {
         const QStringView nom = a.qualifiedName();
@@ -137,12 +137,25 @@ void geoReadPoint(QXmlStreamReader& r, std::vector<GpxPoint>& points, QString& t
             r.skipCurrentElement();
         }
     }
-    // Positions that are not numbers are dropped like unreadable ones.
-    if (r.hasError() || !lat || !lon || !time || !std::isfinite(*lat) || !std::isfinite(*lon)) return;
+    if (r.hasError()) return;
+    // Positions that are not numbers are left out like unreadable ones;
+    // a position off the globe would be interpolated into nonsense.
+    if (!lat || !lon || !std::isfinite(*lat) || !std::isfinite(*lon)) {
+        ++track.refus.sansPosition;
+        return;
+    }
+    if (std::abs(*lat) > 90.0 || std::abs(*lon) > 180.0) {
+        ++track.refus.horsLimites;
+        return;
+    }
+    if (!time) {
+        ++track.refus.sansTemps;
+        return;
+    }
     p.lat = *lat;
     p.lon = *lon;
     p.time = *time;
-    points.push_back(std::move(p));
+    track.points.push_back(std::move(p));
 }
 
 std::optional<GpxTrack> geoParse(QXmlStreamReader& r, std::string* error) {
@@ -153,7 +166,7 @@ std::optional<GpxTrack> geoParse(QXmlStreamReader& r, std::string* error) {
         if (r.readNext() != QXmlStreamReader::StartElement) continue;
         const QStringView name = r.name();
         if (geoNom(name, u"trkpt") || geoNom(name, u"rtept") || geoNom(name, u"wpt")) {
-            geoReadPoint(r, track.points, tampon, octets);
+            geoReadPoint(r, track, tampon, octets);
             if (track.points.size() > kMaxGpxPoints)
                 r.raiseError(QStringLiteral("plus de %1 points").arg(qulonglong(kMaxGpxPoints)));
         }
@@ -199,11 +212,11 @@ std::optional<std::int64_t> iso8601ToEpoch(std::string_view text) {
             if (i + 1 != text.size()) return std::nullopt;
         } else if (c == '+' || c == '-') {
             int zh = 0, zm = 0;
-            if (!geoDigits(text, i + 1, 2, &zh)) return std::nullopt;
+            if (!geoDigits(text, i + 1, 2, &zh) || zh > 23) return std::nullopt;
             std::size_t j = i + 3;
             if (j < text.size() && text[j] == ':') ++j;
             if (j < text.size()) {
-                if (!geoDigits(text, j, 2, &zm) || j + 2 != text.size()) return std::nullopt;
+                if (!geoDigits(text, j, 2, &zm) || j + 2 != text.size() || zm > 59) return std::nullopt;
             }
             zone = std::int64_t(zh) * 3600 + std::int64_t(zm) * 60;
             if (c == '-') zone = -zone;
@@ -222,7 +235,9 @@ std::optional<GpxTrack> parseGpx(std::string_view bytes, std::string* error) {
 
 std::optional<GpxTrack> parseGpxFile(const std::string& path, std::string* error) {
     // The path's bytes as they are: file names are bytes here.
-    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: opening a FIFO without a writer returns at once, and the
+    // type check below refuses it.
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0) ::close(fd);

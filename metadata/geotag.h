@@ -26,16 +26,25 @@ namespace vantorel::geo {
 
 // One timed point of a track.
 struct GpxPoint {
-    double lat = 0;            // decimal degrees, as written (finite; no range enforced)
-    double lon = 0;            // decimal degrees, as written (finite)
+    double lat = 0;            // decimal degrees, as written, -90..90
+    double lon = 0;            // decimal degrees, as written, -180..180
     double ele = 0;            // metres; 0 when absent
     bool hasEle = false;       // the point had a readable, finite elevation
     std::int64_t time = 0;     // seconds since 1970-01-01 00:00 UTC
     std::string timeText;      // the point's time text as read (trimmed), UTF-8
 };
 
+// Points of a document left out of its track, by reason.
+struct GpxRefus {
+    int sansPosition = 0;  // latitude or longitude missing, not a number or not finite
+    int horsLimites = 0;   // latitude beyond ±90° or longitude beyond ±180°
+    int sansTemps = 0;     // time missing or unreadable
+    int total() const { return sansPosition + horsLimites + sansTemps; }
+};
+
 struct GpxTrack {
     std::vector<GpxPoint> points;  // by time; equal times keep their file order
+    GpxRefus refus;                // the points left out, never interpolated
 };
 
 // A placed capture time.
@@ -69,26 +78,30 @@ struct GeotagReport {
 
 // Largest track parseGpx builds; a document with more points is refused.
 inline constexpr std::size_t kMaxGpxPoints = std::size_t(1) << 22;
-// Largest file parseGpxFile reads (256 MiB, some ten million points).
-inline constexpr std::int64_t kMaxGpxFileBytes = std::int64_t(256) << 20;
+// Largest file parseGpxFile reads (64 MiB, some 700,000 points: more than a
+// month of a point a minute); the parse holds it whole with its points.
+inline constexpr std::int64_t kMaxGpxFileBytes = std::int64_t(64) << 20;
 
 // "YYYY-MM-DD" then " ", "T" or "t", then "hh:mm:ss" (fixed positions,
 // month 1-12, day 1-31 whatever the month, hour 0-23, minute 0-59, second
 // 0-60), an optional fraction (ignored), then the end (UTC), "Z"/"z", or
-// "+hh", "+hhmm", "+hh:mm" (or "-"). Spaces and tabs around are ignored.
+// "+hh", "+hhmm", "+hh:mm" (or "-"; hours 0-23, minutes 0-59). Spaces and tabs around are ignored.
 // Nothing for any other text.
 std::optional<std::int64_t> iso8601ToEpoch(std::string_view text);
 
 // The points (trkpt, rtept, wpt, in any namespace) of a GPX document given as
 // the file's bytes (its encoding declaration and byte-order mark are
-// honoured). A point needs a finite latitude and longitude and a readable
-// time; others are dropped. Nothing, with "GPX illisible : <reason>", for a
+// honoured). A point needs a finite latitude within ±90°, a finite
+// longitude within ±180° and a readable time; others are left out and counted
+// by reason in `refus`. Nothing, with "GPX illisible : <reason>", for a
 // document that is not well-formed XML or holds more than kMaxGpxPoints
 // points. A well-formed document without usable points gives an empty track.
 std::optional<GpxTrack> parseGpx(std::string_view bytes, std::string* error);
 // The same from a regular file, its path's bytes taken as they are; "GPX
 // introuvable ou illisible : <path>" when it cannot be opened or read (or is
-// not a regular file), "GPX trop volumineux : <path>" beyond kMaxGpxFileBytes.
+// not a regular file: a FIFO or a device is refused without waiting on it),
+// "GPX trop volumineux : <path>" beyond kMaxGpxFileBytes. Reads the whole file:
+// call it off the interface thread.
 std::optional<GpxTrack> parseGpxFile(const std::string& path, std::string* error);
 
 // The position of a capture time (plus offsetSeconds) on the track:

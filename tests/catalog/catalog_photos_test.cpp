@@ -1,4 +1,10 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -153,6 +159,23 @@ TEST_F(CatalogPhotos, EmptyPathIsRefusedRatherThanStoredAsAnUnnamedPhoto) {
     EXPECT_EQ(error, "chemin de fichier vide : photo ignorée");
     EXPECT_FALSE(present);
     EXPECT_EQ(cat->photoCount(), 0);
+}
+
+// A named pipe where a photo was is catalogued without a fingerprint, never
+// waited on.
+TEST_F(CatalogPhotos, AFifoIsAddedWithoutWaitingOnIt) {
+    const std::string fifo = dir.file("tube.jpg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto ajout = std::async(std::launch::async, [&] { return add(fifo); });
+    if (ajout.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        const int debloque = ::open(fifo.c_str(), O_WRONLY);  // lets the stuck open return
+        ajout.wait();
+        ::close(debloque);
+        FAIL() << "adding a FIFO blocked";
+    }
+    const auto lu = cat->photoById(ajout.get());
+    ASSERT_TRUE(lu);
+    EXPECT_EQ(text("SELECT coalesce(unique_hash, '') FROM photos;"), "");
 }
 
 TEST_F(CatalogPhotos, BatchReportsEachRecordAndCommitsTheGoodOnes) {

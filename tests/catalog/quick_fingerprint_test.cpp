@@ -1,7 +1,11 @@
 #include "catalog/quick_fingerprint.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +75,25 @@ TEST(QuickFingerprint, UnreadableFilesGiveNothing) {
     EXPECT_EQ(empreinteRapide(t.path().string()), "");  // a folder
     EXPECT_EQ(empreinteRapideSiLocale(""), "");
     EXPECT_EQ(empreinteRapideSiLocale((t.path() / "none").string()), "");
+}
+
+// A FIFO that nobody writes to gives nothing at once instead of holding the
+// caller in open().
+TEST(QuickFingerprint, SpecialFilesGiveNothingWithoutWaiting) {
+    TempDir t;
+    const fs::path fifo = t.path() / "photo.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (auto* f : {&empreinteRapide, &empreinteRapideSiLocale}) {
+        auto empreinte = std::async(std::launch::async, [&] { return f(fifo.string()); });
+        if (empreinte.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            const int debloque = ::open(fifo.c_str(), O_WRONLY);  // lets the stuck open return
+            empreinte.wait();
+            ::close(debloque);
+            FAIL() << "a FIFO without a writer blocked the fingerprint";
+        }
+        EXPECT_EQ(empreinte.get(), "");
+    }
+    EXPECT_EQ(empreinteRapide("/dev/zero"), "") << "a device is not an original";
 }
 
 TEST(QuickFingerprint, SkipsFilesNotOnTheLocalDisk) {

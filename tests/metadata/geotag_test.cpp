@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ TEST(Geotag, TimeTexts) {
         {"2024-06-01T12:00:00+1", std::nullopt},
         {"2024-06-01T12:00:00+01:3", std::nullopt},
         {"2024-06-01T12:00:00+01:300", std::nullopt},
+        {"2024-06-01T12:00:00+24:00", std::nullopt},
+        {"9999-12-31T23:59:59+99:99", std::nullopt},
+        {"2024-06-01T12:00:00-01:60", std::nullopt},
         {"2024-06-01X12:00:00", std::nullopt},
         {"2024/06/01T12:00:00", std::nullopt},
         {"", std::nullopt},
@@ -85,6 +89,8 @@ TEST(Geotag, PointsOfEveryKindSortedByTime) {
   <trkpt lat="5"><time>2024-06-01T10:11:00Z</time></trkpt>
   <x:trkpt lat="6" lon="60"><x:ele>-7.5</x:ele><x:time>2024-06-01T10:30:00Z</x:time></x:trkpt>
   <trkpt lat="7" lon="70"><ele>inf</ele><time>2024-06-01T10:40:00Z</time></trkpt>
+  <trkpt lat="90.5" lon="10"><time>2024-06-01T10:41:00Z</time></trkpt>
+  <trkpt lat="1" lon="-1e300"><time>2024-06-01T10:42:00Z</time></trkpt>
  </trkseg></trk>
 </gpx>)";
     std::string error;
@@ -101,6 +107,9 @@ TEST(Geotag, PointsOfEveryKindSortedByTime) {
         {6, true, -7.5, "2024-06-01T10:30:00Z"},  {7, false, 0, "2024-06-01T10:40:00Z"},
     };
     ASSERT_EQ(track->points.size(), std::size(expected));
+    EXPECT_EQ(track->refus.sansPosition, 4);  // nan, inf, -infinity, no longitude
+    EXPECT_EQ(track->refus.horsLimites, 2);
+    EXPECT_EQ(track->refus.sansTemps, 1);
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
         const GpxPoint& p = track->points[i];
@@ -235,6 +244,29 @@ TEST(Geotag, HostileDocumentsEndInAMessage) {
     EXPECT_EQ(whole->points.size(), 1u);
 }
 
+// Each class of bad point is left out and counted; nothing left on the track
+// can send a placed position off the globe.
+TEST(Geotag, HostileTrackPointsAreLeftOutWithTheirReason) {
+    const fs::path path = testdata("hostile/gpx_bad_times.gpx");
+    if (!fs::exists(path)) GTEST_SKIP() << "test material absent: " << path;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    const auto track = parseGpxFile(path.string(), &error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_TRUE(track) << error;
+    EXPECT_GT(track->refus.sansPosition, 0);
+    EXPECT_GT(track->refus.horsLimites, 0);
+    EXPECT_GT(track->refus.sansTemps, 0);
+    for (const GpxPoint& p : track->points) {
+        ASSERT_TRUE(std::abs(p.lat) <= 90 && std::abs(p.lon) <= 180) << p.lat << " " << p.lon;
+    }
+    for (std::size_t i = 0; i + 1 < track->points.size(); i += 97) {
+        const auto m = correlate(*track, track->points[i].timeText, 0, 300);
+        if (!m) continue;
+        EXPECT_TRUE(std::abs(m->position.latitude) <= 90 && std::abs(m->position.longitude) <= 180);
+    }
+}
+
 TEST(Geotag, TrackFilesThatCannotBeRead) {
     TempDir dir;
     std::string error;
@@ -250,6 +282,23 @@ TEST(Geotag, TrackFilesThatCannotBeRead) {
     EXPECT_FALSE(parseGpxFile(fifo, &error));
     EXPECT_EQ(error, "GPX introuvable ou illisible : " + fifo);
     if (writer >= 0) ::close(writer);
+
+    // Nor does one that nobody writes to hang the reader.
+    const std::string seule = dir.file("lonely.gpx");
+    ASSERT_EQ(::mkfifo(seule.c_str(), 0600), 0);
+    auto lecture = std::async(std::launch::async, [&] {
+        std::string e;
+        return std::make_pair(parseGpxFile(seule, &e).has_value(), e);
+    });
+    if (lecture.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        const int debloque = ::open(seule.c_str(), O_WRONLY);  // lets the stuck open return
+        lecture.wait();
+        ::close(debloque);
+        FAIL() << "reading a FIFO without a writer blocked";
+    }
+    const auto [lue, message] = lecture.get();
+    EXPECT_FALSE(lue);
+    EXPECT_EQ(message, "GPX introuvable ou illisible : " + seule);
 
     // 2 GB of text (sparse: nothing is really allocated) are refused unread.
     const std::string huge = dir.file("huge.gpx");

@@ -3,17 +3,22 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryFile>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace vantorel::cache {
 
@@ -53,7 +58,59 @@ QString cheminHache(const QString& dossier, const QString& cle) {
 }
 
 bool toucher(const QString& chemin) {
-    return ::utimensat(AT_FDCWD, QFile::encodeName(chemin).constData(), nullptr, 0) == 0;
+    return ::utimensat(AT_FDCWD, QFile::encodeName(chemin).constData(), nullptr, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool lireDuCache(const QString& chemin, QImage* image) {
+    const int fd = ::open(QFile::encodeName(chemin).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > kMaxOctetsCache) {
+        ::close(fd);
+        return false;
+    }
+    QFile fichier;
+    if (!fichier.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    QImageReader lecteur(&fichier, "jpg");
+    QImage lue = lecteur.read();
+    if (lue.isNull()) return false;
+    ::futimens(fd, nullptr);
+    *image = std::move(lue);
+    return true;
+}
+
+bool estTemporaireDuCache(const char* nom) {
+    if (std::strlen(nom) != 51 || nom[44] != '.') return false;
+    const std::string cache(nom, 44);
+    if (!estNomDuCache(cache.c_str())) return false;
+    for (int i = 45; i < 51; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(nom[i]))) return false;
+    return true;
+}
+
+int retirerTemporairesPerimes(const QString& dossier, int64_t ageSecondes) {
+    const int fd = ::open(QFile::encodeName(dossier).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0;
+    DIR* liste = ::fdopendir(fd);
+    if (liste == nullptr) {
+        ::close(fd);
+        return 0;
+    }
+    const std::time_t limite = std::time(nullptr) - std::time_t(ageSecondes);
+    int retires = 0;
+    while (const dirent* e = ::readdir(liste)) {
+        if (!estTemporaireDuCache(e->d_name)) continue;
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
+        if (st.st_mtim.tv_sec > limite) continue;
+        if (::unlinkat(fd, e->d_name, 0) == 0) ++retires;
+    }
+    ::closedir(liste);  // closes fd too
+    return retires;
 }
 
 bool estNomDuCache(const char* nom) {

@@ -30,8 +30,25 @@ QString texteDateModif(const struct stat& st);
 QString cheminHache(const QString& dossier, const QString& cle);
 
 // Sets the access and modification times to now, through the path's own
-// bytes (the name the file was listed or opened under). False on failure.
+// bytes (the name the file was listed or opened under); a link is touched
+// itself, never its target. False on failure.
 bool toucher(const QString& chemin);
+
+// Reads the cache JPEG at `chemin` into `image` and marks it used (its times
+// set to now), through one descriptor: only a regular file of at most
+// kMaxOctetsCache bytes, never through a link or a special file (a link
+// planted at a cache name is a miss). False when absent or unreadable.
+inline constexpr int64_t kMaxOctetsCache = int64_t(64) << 20;
+bool lireDuCache(const QString& chemin, QImage* image);
+
+// True for the temporaries ecrireJpegAtomique leaves when its process dies:
+// a cache name followed by "." and six letters or digits.
+bool estTemporaireDuCache(const char* nom);
+
+// Removes from `dossier` the cache temporaries last changed more than
+// `ageSecondes` ago (younger ones may be another process's write in
+// progress). Never follows links. The number removed.
+int retirerTemporairesPerimes(const QString& dossier, int64_t ageSecondes);
 
 // True for the names the cache writes: 40 lowercase hexadecimal digits and
 // ".jpg". Eviction counts and deletes only these.

@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -108,6 +109,9 @@ PreviewPyramid::PreviewPyramid(const Config& config)
       threads_(config.threads < 2 ? 1 : config.threads),
       budgetBytes_(config.budgetBytes) {
     QDir().mkpath(dossier_);  // a failure shows later as failed writes
+    // Temporaries of writes whose process died; an hour old at least, so
+    // another process's write in progress is left alone.
+    QThreadPool::globalInstance()->start([dossier = dossier_] { cache::retirerTemporairesPerimes(dossier, 3600); });
 }
 
 int64_t PreviewPyramid::diskBudgetBytes() const {
@@ -161,8 +165,7 @@ int64_t PreviewPyramid::lecturesDEnTeteNatif() {
 
 QImage PreviewPyramid::charger(const QString& fichier) const {
     QImage image;
-    if (!image.load(fichier, "JPG")) return {};
-    cache::toucher(fichier);
+    if (!cache::lireDuCache(fichier, &image)) return {};
     return image;
 }
 

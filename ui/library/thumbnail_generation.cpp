@@ -194,8 +194,7 @@ QImage ThumbnailLoader::generate(qint64 photoId, const QString& path, int size, 
 
     const QString fichier = cheminVignetteRendue(path, hash, size);
     QImage surDisque;
-    if (surDisque.load(fichier, "JPG")) {
-        cache::toucher(fichier);
+    if (cache::lireDuCache(fichier, &surDisque)) {
         std::lock_guard<std::mutex> verrou(d->cachesMutex);
         if (jeton.annule.cancelled() || !generationInchangee()) return {};
         if (garder) d->rendus.insert(cle, new QImage(surDisque), std::max<qsizetype>(1, surDisque.sizeInBytes() / 1024));

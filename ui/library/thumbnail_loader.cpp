@@ -482,7 +482,7 @@ void ThumbnailLoader::tacheApercuRapide(qint64 photoId, const QString& path, int
     QImage image;
     if (rendus) {
         const QString fichier = cheminVignetteRendue(path, paramsHash, size);
-        if (QFile::exists(fichier)) image.load(fichier, "JPG");
+        cache::lireDuCache(fichier, &image);
         if (perime()) return;
     }
     struct stat st {};

@@ -37,6 +37,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QAbstractButton;
@@ -124,6 +126,10 @@ class RemplissageEmpreintes;
 }
 namespace engine {
 struct DevelopParams;
+}
+namespace geo {
+struct GpxTrack;
+struct GpxRefus;
 }
 
 class MainWindow : public QMainWindow {
@@ -452,6 +458,9 @@ private:
     void regrouperMenus();
     void enregistrerReglagesParDefautAppareil();
     void afficherCarteSelection();
+    // The map of `records`' positions, gathered on a worker; with `memeVide`
+    // the map opens even when none has a position.
+    void montrerCarte(const QList<PhotoRecord>& records, bool memeVide);
     void supprimerCoordonneesGpsSelection();
     void afficherBienDemarrer();
     QMenu* menuFichier = nullptr;
@@ -1076,6 +1085,9 @@ public slots:
     void syncCatalog();
     void openPluginsDialog();
     void syncGpxTrack();
+    // Reads the track at `chemin` on a worker, then offers to place `photos`
+    // on it; the window stays free while the file is read.
+    void lireTraceGpx(const QString& chemin, const QList<PhotoRecord>& photos);
     // The first selected photo as a TIFF with its settings, opened in the
     // chosen outside application; its saves come back to the library.
     void editInExternalApp();
@@ -1111,6 +1123,11 @@ private:
     // its sidecars; demarrer hands its end callback to the task's end.
     void lancerTacheSidecars(const QStringList& sidecars, std::function<void(std::function<void()>)> demarrer);
     void demarrerTachesSidecarsPretes();
+    // The track read (or its error): the offset asked, then the sidecars
+    // written when the user agrees.
+    void proposerTraceGpx(const QString& chemin, const QList<PhotoRecord>& photos, std::optional<geo::GpxTrack> trace,
+                          const std::string& erreur);
+    static QString texteRefusGpx(const geo::GpxRefus& refus);
     struct TacheSidecars {
         QStringList sidecars;
         std::function<void(std::function<void()>)> demarrer;

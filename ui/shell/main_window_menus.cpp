@@ -26,6 +26,9 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -493,15 +496,28 @@ void MainWindow::construireMenuMetadonnees(QMenu* menu) {
     connect(a, &QAction::triggered, this, &MainWindow::supprimerCoordonneesGpsSelection);
 }
 
-void MainWindow::afficherCarteSelection() {
-    const QList<PhotoRecord> records = selectedRecords();
-    const QList<MapDialog::Pin> pins = collectMapPins(catalog.get(), records);
-    if (pins.isEmpty() && !records.isEmpty())
-        updateStatus(
-            tr("Carte%1: aucune photo géolocalisée dans la sélection (synchronisez une trace GPX d'abord)")
-                .arg(theme::kNbsp));
-    MapDialog carte(pins, this);
-    carte.exec();
+void MainWindow::afficherCarteSelection() { montrerCarte(selectedRecords(), true); }
+
+void MainWindow::montrerCarte(const QList<PhotoRecord>& records, bool memeVide) {
+    // Positions come from the catalogue, else from each photo's sidecar:
+    // read on a worker, so large sidecars never hold the window.
+    const std::shared_ptr<Catalog> tenu = catalog;
+    auto jeton = tachesFenetre.ouvrir(tr("Carte"));
+    auto* veilleur = new QFutureWatcher<QList<MapDialog::Pin>>(this);
+    connect(veilleur, &QFutureWatcherBase::finished, this, [this, veilleur, tenu, jeton, memeVide, vide = records.isEmpty()] {
+        veilleur->deleteLater();
+        if (catalog != tenu) return;  // the selection was of another catalogue
+        const QList<MapDialog::Pin> pins = veilleur->result();
+        if (pins.isEmpty() && !vide)
+            updateStatus(
+                tr("Carte%1: aucune photo géolocalisée dans la sélection (synchronisez une trace GPX d'abord)")
+                    .arg(theme::kNbsp));
+        if (pins.isEmpty() && !memeVide) return;
+        MapDialog carte(pins, this);
+        carte.exec();
+    });
+    veilleur->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+                                          [tenu, records] { return collectMapPins(tenu.get(), records); }));
 }
 
 void MainWindow::supprimerCoordonneesGpsSelection() {

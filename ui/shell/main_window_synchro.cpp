@@ -27,6 +27,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -413,11 +414,52 @@ void MainWindow::syncGpxTrack() {
     const QString chemin =
         QFileDialog::getOpenFileName(this, tr("Choisir une trace GPS"), QDir::homePath(), tr("Traces GPS (*.gpx)"));
     if (chemin.isEmpty()) return;
-    std::string erreur;
-    std::optional<geo::GpxTrack> trace = geo::parseGpxFile(QFile::encodeName(chemin).toStdString(), &erreur);
+    lireTraceGpx(chemin, photos);
+}
+
+void MainWindow::lireTraceGpx(const QString& chemin, const QList<PhotoRecord>& photos) {
+    // A track is read whole and parsed on a worker: a large file, or a file
+    // that is no file at all, never holds the window.
+    updateStatus(tr("Lecture de la trace GPX…"));
+    const std::shared_ptr<Catalog> tenu = catalog;
+    auto jeton = tachesFenetre.ouvrir(tr("Trace GPX"));
+    struct Lecture {
+        std::optional<geo::GpxTrack> trace;
+        std::string erreur;
+    };
+    // Through a watcher: its answer always comes back through the event loop,
+    // never inside this call, however fast the worker was.
+    auto* veilleur = new QFutureWatcher<std::shared_ptr<Lecture>>(this);
+    connect(veilleur, &QFutureWatcherBase::finished, this, [this, veilleur, chemin, photos, tenu, jeton] {
+        veilleur->deleteLater();
+        const std::shared_ptr<Lecture> lecture = veilleur->result();
+        // The selection belongs to the catalogue the track was chosen in.
+        if (catalog != tenu) return;
+        proposerTraceGpx(chemin, photos, std::move(lecture->trace), lecture->erreur);
+    });
+    veilleur->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [octets = QFile::encodeName(chemin).toStdString()] {
+        auto lecture = std::make_shared<Lecture>();
+        lecture->trace = geo::parseGpxFile(octets, &lecture->erreur);
+        return lecture;
+    }));
+}
+
+QString MainWindow::texteRefusGpx(const geo::GpxRefus& refus) {
+    if (refus.total() == 0) return {};
+    return tr("%1 de la trace %2%3: %4 sans position lisible, %5 hors des limites du globe, %6 sans heure lisible.")
+        .arg(compteEtNom(refus.total(), tr("point")), accorderAdjectif(refus.total(), tr("écarté")), theme::kNbsp)
+        .arg(refus.sansPosition)
+        .arg(refus.horsLimites)
+        .arg(refus.sansTemps);
+}
+
+void MainWindow::proposerTraceGpx(const QString& chemin, const QList<PhotoRecord>& photos,
+                                  std::optional<geo::GpxTrack> trace, const std::string& erreur) {
     if (!trace || trace->points.empty()) {
         // A readable track without timed points has no parser message.
-        const QString raison = erreur.empty() ? QFileInfo(chemin).fileName() : QString::fromStdString(erreur);
+        QString raison = erreur.empty() ? QFileInfo(chemin).fileName() : QString::fromStdString(erreur);
+        if (trace && trace->refus.total() > 0) raison += QLatin1Char(' ') + texteRefusGpx(trace->refus);
+        updateStatus(tr("Trace illisible ou vide%1: %2").arg(theme::kNbsp, raison));
         QMessageBox boite(QMessageBox::Warning, tr("Trace GPX"), tr("Trace illisible ou vide%1: %2").arg(theme::kNbsp, raison),
                           QMessageBox::Ok, this);
         boite.setTextFormat(Qt::PlainText);
@@ -443,8 +485,10 @@ void MainWindow::syncGpxTrack() {
                          .arg(compteEtNom(apercu.tagged, tr("photo")), accorderAdjectif(apercu.tagged, tr("géolocalisable")))
                          .arg(apercu.unmatched)
                          .arg(apercu.withoutTime));
-    question.setInformativeText(tr("Écrire les positions dans les sidecars XMP%1? Les originaux ne sont jamais modifiés.")
-                                    .arg(theme::kNbsp));
+    QString informatif = tr("Écrire les positions dans les sidecars XMP%1? Les originaux ne sont jamais modifiés.")
+                             .arg(theme::kNbsp);
+    if (const QString refus = texteRefusGpx(trace->refus); !refus.isEmpty()) informatif = refus + QLatin1Char('\n') + informatif;
+    question.setInformativeText(informatif);
     QPushButton* ecrire = question.addButton(tr("Écrire"), QMessageBox::AcceptRole);
     QAbstractButton* annuler = question.addButton(QMessageBox::Cancel);
     annuler->setText(tr("Annuler"));

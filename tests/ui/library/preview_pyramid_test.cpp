@@ -7,6 +7,7 @@
 #include <QSettings>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <atomic>
@@ -295,6 +296,58 @@ TEST_F(PreviewPyramidTest, RebuildIndication) {
     PreviewPyramid p(configDans(cache));
     EXPECT_TRUE(p.generateAndStore(cache.fichier(QStringLiteral("absente.jpg")), 8).isNull());
     EXPECT_EQ(p.constructionsEnCours(), 0);
+}
+
+// A link planted at a cache name is a miss: the linked picture is never shown
+// as the preview, and its time is left as it was.
+TEST_F(PreviewPyramidTest, ALinkPlantedAtACacheNameIsNeverFollowed) {
+    Dossier photos, cache;
+    const QString photo = photos.fichier(QStringLiteral("d.jpg"));
+    const QString autre = photos.fichier(QStringLiteral("privee.jpg"));
+    ASSERT_TRUE(ecrireJpeg(photo, 400, 300));
+    ASSERT_TRUE(ecrireJpeg(autre, 64, 64));
+    vieillir(autre, 7200);
+    PreviewPyramid p(configDans(cache));
+    const QString niveau = p.cacheFilePath(photo, PreviewPyramid::Eighth);
+    ASSERT_EQ(::symlink(QFile::encodeName(autre).constData(), QFile::encodeName(niveau).constData()), 0);
+    EXPECT_TRUE(p.cachedLevel(photo, 10).isNull()) << "the link's target was read as the preview";
+    EXPECT_GT(ageModif(autre), 7000) << "the link's target was touched";
+    QImage lue;
+    EXPECT_FALSE(cache::lireDuCache(niveau, &lue));
+    EXPECT_TRUE(cache::toucher(niveau));
+    EXPECT_GT(ageModif(autre), 7000);
+    // Built again, the level replaces the link and the target stays whole.
+    const QImage construit = p.level(photo, PreviewPyramid::Eighth);
+    ASSERT_FALSE(construit.isNull());
+    EXPECT_EQ(grandCote(construit), 50);
+    EXPECT_FALSE(QFileInfo(niveau).isSymLink());
+    QImage cible;
+    ASSERT_TRUE(cible.load(autre));
+    EXPECT_EQ(cible.size(), QSize(64, 64));
+}
+
+// Temporaries of killed writes go when old; young ones may be another
+// process's write in progress, and other files are never the cache's.
+TEST(FichiersCache, StaleTemporariesOfTheCachesOwnNamingAreRemoved) {
+    Dossier d;
+    const QString base = QStringLiteral("0123456789abcdef0123456789abcdef01234567.jpg");
+    const struct {
+        QString nom;
+        int age;
+        bool retire;
+    } cas[] = {
+        {base + QStringLiteral(".aB3xYz"), 7200, true},
+        {base + QStringLiteral(".Qw9rt1"), 60, false},
+        {base, 7200, false},
+        {QStringLiteral("photo.jpg.aB3xYz"), 7200, false},
+        {base + QStringLiteral(".aB3xY"), 7200, false},
+    };
+    for (const auto& c : cas) {
+        ASSERT_TRUE(ecrire(d.fichier(c.nom), QByteArray("x")));
+        vieillir(d.fichier(c.nom), c.age);
+    }
+    EXPECT_EQ(cache::retirerTemporairesPerimes(d.chemin(), 3600), 1);
+    for (const auto& c : cas) EXPECT_EQ(QFileInfo::exists(d.fichier(c.nom)), !c.retire) << c.nom.toStdString();
 }
 
 TEST(FichiersCache, DateTextIsQtsLocalIsoFormWithMilliseconds) {

@@ -369,6 +369,28 @@ TEST_F(MenusReactionsTest, MapOpensEvenWithoutPinsAndSaysWhy) {
     }
 }
 
+// The sidecars are read on a worker: the entry returns before the map opens,
+// and the map then shows the sidecar's position.
+TEST_F(MenusReactionsTest, MapReadsThePositionsOffTheWindowThread) {
+    const QString chemin = catalogue({{"a.jpg", "", ""}, {"b.jpg", "", ""}});
+    geo::GpsCoord position;
+    position.latitude = 48.6493;
+    position.longitude = -2.0257;
+    std::string erreur;
+    ASSERT_TRUE(geo::writeGpsToSidecar(metadata::sidecarPathFor(dossier.filePath(QStringLiteral("a.jpg")).toStdString()),
+                                       position, &erreur))
+        << erreur;
+    MainWindow f;
+    ouvrirEtChoisir(f, chemin, {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}, 2);
+    ReactionsUtilisateur u;
+    int pins = -1;
+    u.carte(&pins);
+    reactionsEntree(f, {"Métadonnées", "Carte…"})->trigger();
+    EXPECT_EQ(pins, -1) << "the sidecars were read on the window's thread";
+    attendre(u);
+    EXPECT_EQ(pins, 1);
+}
+
 TEST_F(MenusReactionsTest, FocusStackingEntryCountsTheSelectionWhenFusionOpens) {
     const QString chemin = catalogue({{"a.jpg", "", ""}, {"b.jpg", "", ""}, {"c.jpg", "", ""}});
     MainWindow f;

@@ -143,9 +143,44 @@ TEST_F(SynchroFenetreTest, GeotaggingRefusesAnEmptySelectionAndAnUnreadableTrack
     }
 }
 
+// The track is read on a worker: the command returns before anything of the
+// track is shown; points off the globe or without a time are named, not
+// placed.
+TEST_F(SynchroFenetreTest, GeotaggingReadsTheTrackOffTheWindowThreadAndNamesThePointsLeftOut) {
+    const QString trace = dossier.filePath(QStringLiteral("melange.gpx"));
+    QFile f(trace);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<gpx><trk><trkseg>"
+            "<trkpt lat=\"45\" lon=\"6\"><time>2020-12-18T08:19:00Z</time></trkpt>"
+            "<trkpt lat=\"1e300\" lon=\"6\"><time>2020-12-18T08:19:30Z</time></trkpt>"
+            "<trkpt lat=\"nan\" lon=\"6\"><time>2020-12-18T08:19:40Z</time></trkpt>"
+            "<trkpt lat=\"45.1\" lon=\"6\"><time>2020-12-18T08:21:00+99:99</time></trkpt>"
+            "<trkpt lat=\"45.2\" lon=\"6\"><time>2020-12-18T08:21:00Z</time></trkpt>"
+            "</trkseg></trk></gpx>");
+    f.close();
+    testsservices::Fenetre w;
+    w.ouvrir(testsservices::catalogue(dossier.path(), dossier.path(), {{"a.jpg", "2020-12-18T08:20:00"}}), 1);
+    w.choisir({QStringLiteral("a.jpg")});
+    testsservices::Utilisateur u;
+    const int zero = 0;
+    QString informatif;
+    u.fichier(trace);
+    u.nombre(&zero);
+    u.boite(QStringLiteral("Annuler"), &informatif);
+    testsservices::entree(w.f, texte("Synchroniser une trace GPX…"))->trigger();
+    EXPECT_TRUE(u.vus.isEmpty()) << "the track was read on the window's thread";
+    EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Lecture de la trace GPX…")));
+    ASSERT_TRUE(u.attendre());
+    ASSERT_EQ(u.vus.size(), 1);
+    EXPECT_EQ(u.vus.first(), texte("Trace GPX / ") + texte("1 photo géolocalisable, 0 hors trace, 0 sans date de prise de vue."));
+    EXPECT_TRUE(informatif.startsWith(
+        texte("3 points de la trace écartés\u00a0: 1 sans position lisible, 1 hors des limites du globe, 1 sans heure lisible.")))
+        << informatif.toStdString();
+}
+
 // A read-only catalogue would refuse the positions after the sidecars were
-// written: the command refuses before asking anything; the writing task is
-// counted until its end.
+// written: the command refuses before asking anything; the reading and the
+// writing tasks are counted until their end.
 TEST_F(SynchroFenetreTest, GeotaggingNeedsAWritableCatalogueAndIsCountedWhileItRuns) {
     const QString trace = QStringLiteral(ARL_TESTDATA_DIR "/gpx/gpxpy_around-visnjan-with-car.gpx");
     const QString chemin = testsservices::catalogue(dossier.path(), dossier.path(), {{"a.jpg", "2020-12-18T08:20:00"}});
@@ -159,7 +194,8 @@ TEST_F(SynchroFenetreTest, GeotaggingNeedsAWritableCatalogueAndIsCountedWhileItR
         u.nombre(&avance);
         u.boite(texte("Écrire"));
         testsservices::entree(w.f, texte("Synchroniser une trace GPX…"))->trigger();
-        EXPECT_EQ(w.f.tachesEnCours(), QStringList{texte("Géolocalisation")});
+        EXPECT_EQ(w.f.tachesEnCours(), QStringList{texte("Trace GPX")}) << "the track is being read";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.f.tachesEnCours() == QStringList{texte("Géolocalisation")}; }, 5000));
         ASSERT_TRUE(u.attendre());
         ASSERT_TRUE(w.attendreEtat(texte("Géolocalisation\u00a0: 1 écrite, 0 hors trace, 0 sans date")))
             << testsservices::etat(w.f).toStdString();
