@@ -45,7 +45,7 @@ bool cameraDataNormaliser(double m[3]) {
 
 std::optional<CouleurBoitier> lireCouleurBoitier(const std::string& path, std::string* error) {
     auto raw = std::make_unique<LibRaw>(0);
-    const int rc = raw->open_file(path.c_str());
+    const int rc = garde::fichierOrdinaire(path) ? raw->open_file(path.c_str()) : LIBRAW_IO_ERROR;
     if (rc != LIBRAW_SUCCESS) {
         cameraDataFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
         return std::nullopt;
@@ -90,7 +90,7 @@ std::optional<CouleurBoitier> lireCouleurBoitier(const std::string& path, std::s
 
 std::optional<double> compensationBlancDecodeur(const std::string& path) {
     auto raw = std::make_unique<LibRaw>(0);
-    if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return std::nullopt;
+    if (!garde::fichierOrdinaire(path) || raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return std::nullopt;
     if (raw->unpack() != LIBRAW_SUCCESS) return std::nullopt;
     const auto& d = raw->imgdata;
     const unsigned short* image = d.rawdata.raw_image;

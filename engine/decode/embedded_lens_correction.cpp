@@ -1,4 +1,5 @@
 #include "engine/decode/embedded_lens_correction.h"
+#include "engine/decode/raw_guard.h"
 
 #include <libraw/libraw.h>
 
@@ -594,7 +595,7 @@ CorrectionObjectifFichier lireCorrectionObjectifEmbarquee(const std::string& che
     CollecteTablesObjectif col;
     std::unique_ptr<LibRaw, ObjLibRawLibere> raw(new LibRaw(0));
     raw->set_exifparser_handler(&collecterTagObjectif, &col);
-    const int rc = raw->open_file(chemin.c_str());
+    const int rc = garde::fichierOrdinaire(chemin) ? raw->open_file(chemin.c_str()) : LIBRAW_IO_ERROR;
     if (rc != LIBRAW_SUCCESS) {
         dire(std::string("ouverture impossible : ") + libraw_strerror(rc));
         return {};

@@ -13,10 +13,13 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -602,26 +605,27 @@ std::optional<ImageLue> imageFileLireTiff(TIFF* tif, std::string& message, std::
     return out;
 }
 
-std::optional<ImageLue> imageFileOuvrirTiff(const std::string* chemin, const std::vector<uint8_t>* donnees,
-                                            std::string* erreur, int grandCote) {
+// A TIFF from the open descriptor `fd` of a regular file of `tailleFichier`
+// bytes (libtiff takes the descriptor and closes it), or from `donnees`.
+std::optional<ImageLue> imageFileOuvrirTiff(int fd, const std::string* chemin, int64_t tailleFichier,
+                                            const std::vector<uint8_t>* donnees, std::string* erreur, int grandCote) {
     std::string message;
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, imageFileTiffErreur, &message);
     TIFFOpenOptionsSetWarningHandlerExtR(options, imageFileTiffSilence, nullptr);
     ImageFileTiffMemoire memoire{donnees, 0};
-    TIFF* tif = chemin != nullptr
-                    ? TIFFOpenExt(chemin->c_str(), "rm", options)
-                    : TIFFClientOpenExt("memoire", "rm", &memoire, imageFileTiffLire, imageFileTiffEcrire,
-                                        imageFileTiffChercher, imageFileTiffFermer, imageFileTiffTaille,
-                                        imageFileTiffMapper, imageFileTiffDemapper, options);
+    TIFF* tif = fd >= 0 ? TIFFFdOpenExt(fd, chemin != nullptr ? chemin->c_str() : "fichier", "rm", options)
+                        : TIFFClientOpenExt("memoire", "rm", &memoire, imageFileTiffLire, imageFileTiffEcrire,
+                                            imageFileTiffChercher, imageFileTiffFermer, imageFileTiffTaille,
+                                            imageFileTiffMapper, imageFileTiffDemapper, options);
     TIFFOpenOptionsFree(options);
     if (tif == nullptr) {
+        if (fd >= 0) ::close(fd);
         imageFileFail(erreur, "TIFF illisible : " + message);
         return std::nullopt;
     }
-    std::error_code ec;
-    const uint64_t taille = donnees != nullptr ? donnees->size() : uint64_t(std::filesystem::file_size(*chemin, ec));
-    auto out = imageFileLireTiff(tif, message, erreur, grandCote, ec ? 0 : taille);
+    const uint64_t taille = donnees != nullptr ? donnees->size() : uint64_t(std::max<int64_t>(tailleFichier, 0));
+    auto out = imageFileLireTiff(tif, message, erreur, grandCote, taille);
     TIFFClose(tif);
     return out;
 }
@@ -708,7 +712,7 @@ std::optional<ImageLue> imageFileLire(const std::string* chemin, const std::vect
         switch (imageFileFormat(donnees)) {
             case ImageFileFormat::Jpeg: return imageFileLireJpeg(donnees, erreur, grandCote);
             case ImageFileFormat::Png: return imageFileLirePng(donnees, erreur, grandCote);
-            case ImageFileFormat::Tiff: return imageFileOuvrirTiff(chemin, &donnees, erreur, grandCote);
+            case ImageFileFormat::Tiff: return imageFileOuvrirTiff(-1, chemin, 0, &donnees, erreur, grandCote);
             case ImageFileFormat::Autre: break;
         }
         if (estImageHeif(donnees.data(), donnees.size())) {
@@ -740,28 +744,52 @@ std::optional<ImageLue> imageFileLire(const std::string* chemin, const std::vect
 }  // namespace
 
 std::optional<ImageLue> lireImageFichier(const std::string& chemin, std::string* erreur, int grandCote) {
-    std::error_code ec;
-    std::ifstream fichier;
-    if (!std::filesystem::is_directory(chemin, ec)) fichier.open(chemin, std::ios::binary);
-    if (!fichier.is_open()) {
+    // Non-blocking, regular files only: a FIFO or a device named like a
+    // picture never holds the reader, nor feeds it without end.
+    const int fd = chemin.empty() ? -1 : ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
         imageFileFail(erreur, "fichier introuvable ou illisible : " + chemin);
         return std::nullopt;
     }
+    auto lireA = [fd](uint8_t* d, size_t n, off_t position) {
+        size_t lus = 0;
+        while (lus < n) {
+            const ssize_t r = ::pread(fd, d + lus, n - lus, position + off_t(lus));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            lus += size_t(r);
+        }
+        return lus;
+    };
     std::vector<uint8_t> tete(8, 0);
-    fichier.read(reinterpret_cast<char*>(tete.data()), 8);
-    tete.resize(size_t(std::max<std::streamsize>(fichier.gcount(), 0)));
+    tete.resize(lireA(tete.data(), tete.size(), 0));
     if (imageFileFormat(tete) == ImageFileFormat::Tiff) {
         try {
-            return imageFileOuvrirTiff(&chemin, nullptr, erreur, grandCote);  // libtiff maps the file itself
+            // libtiff maps the file through this descriptor.
+            return imageFileOuvrirTiff(fd, &chemin, int64_t(st.st_size), nullptr, erreur, grandCote);
         } catch (const std::bad_alloc&) {
             imageFileFail(erreur, "mémoire insuffisante pour lire l'image");
             return std::nullopt;
         }
     }
-    fichier.clear();
-    fichier.seekg(0);
-    std::vector<uint8_t> donnees((std::istreambuf_iterator<char>(fichier)), std::istreambuf_iterator<char>());
-    if (fichier.bad()) {
+    if (int64_t(st.st_size) > kMaxOctetsImageLue) {
+        ::close(fd);
+        imageFileFail(erreur, "image trop volumineuse : " + chemin);
+        return std::nullopt;
+    }
+    std::vector<uint8_t> donnees;
+    try {
+        donnees.resize(size_t(st.st_size));
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        imageFileFail(erreur, "mémoire insuffisante pour lire l'image");
+        return std::nullopt;
+    }
+    const size_t lus = lireA(donnees.data(), donnees.size(), 0);
+    ::close(fd);
+    if (lus != donnees.size()) {
         imageFileFail(erreur, "fichier introuvable ou illisible : " + chemin);
         return std::nullopt;
     }

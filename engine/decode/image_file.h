@@ -46,7 +46,12 @@ struct ImageLue {
 inline constexpr int64_t kCoteMaxImage = 65535;
 inline constexpr int64_t kPixelsMaxImage = int64_t(1) << 29;
 
-// Reads a file; `grandCote` > 0 asks for a picture whose longer side is at
+// The largest JPEG, PNG, HEIF or other non-TIFF file read (1 GiB): those are
+// read whole into memory; a TIFF is mapped instead.
+inline constexpr int64_t kMaxOctetsImageLue = int64_t(1) << 30;
+
+// Reads a regular file (a FIFO or a device is refused without waiting on
+// it); `grandCote` > 0 asks for a picture whose longer side is at
 // most that (the size scaled to fit grandCote x grandCote, aspect kept; read
 // at reduced scale where the format allows). Failure: empty, with a French
 // message (Qt's reader's text for the formats it reads).

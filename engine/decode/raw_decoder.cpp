@@ -612,7 +612,7 @@ std::optional<ImageRgb> RawDecoder::decodeDisplay8(const std::string& path, cons
 std::optional<std::vector<uint8_t>> RawDecoder::extractEmbeddedJpeg(const std::string& path,
                                                                     std::string* error) {
     auto raw = std::make_unique<LibRaw>(0);
-    int rc = raw->open_file(path.c_str());
+    int rc = garde::fichierOrdinaire(path) ? raw->open_file(path.c_str()) : LIBRAW_IO_ERROR;
     if (rc != LIBRAW_SUCCESS) {
         rawDecoderFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
         return std::nullopt;
@@ -633,7 +633,7 @@ std::optional<std::vector<uint8_t>> RawDecoder::extractEmbeddedJpeg(const std::s
 
 std::optional<RawMetadata> RawDecoder::readMetadata(const std::string& path, std::string* error) {
     auto raw = std::make_unique<LibRaw>(0);
-    const int rc = raw->open_file(path.c_str());
+    const int rc = garde::fichierOrdinaire(path) ? raw->open_file(path.c_str()) : LIBRAW_IO_ERROR;
     if (rc != LIBRAW_SUCCESS) {
         rawDecoderFail(error, "ouverture impossible : " + detail::messageLibRaw(rc));
         return std::nullopt;

@@ -2,13 +2,23 @@
 
 #include "engine/decode/demosaic_lock.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
 namespace vantorel::garde {
 
-FluxSurveille::FluxSurveille(const std::string& path) : LibRaw_bigfile_datastream(path.c_str()) {}
+bool fichierOrdinaire(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// LibRaw's stream opens its file with fopen, which would wait on a FIFO: any
+// other kind of file gets the empty name, an invalid stream.
+FluxSurveille::FluxSurveille(const std::string& path)
+    : LibRaw_bigfile_datastream(fichierOrdinaire(path) ? path.c_str() : "") {}
 
 int FluxSurveille::read(void* ptr, size_t size, size_t nmemb) {
     const int lus = LibRaw_bigfile_datastream::read(ptr, size, nmemb);

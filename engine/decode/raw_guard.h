@@ -10,7 +10,12 @@
 
 namespace vantorel::garde {
 
-// LibRaw's big-file stream on a path, counting the short reads that betray a
+// True for a path naming a regular file (after links). LibRaw opens its files
+// by name with blocking calls: every open of an original asks this first, so
+// a FIFO or a device named like a photo never stalls a reader.
+bool fichierOrdinaire(const std::string& path);
+
+// LibRaw's big-file stream on a path (invalid unless a regular file), counting the short reads that betray a
 // file shorter than its header promises. Counting starts switched off.
 class FluxSurveille : public LibRaw_bigfile_datastream {
 public:

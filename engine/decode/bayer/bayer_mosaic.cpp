@@ -232,8 +232,13 @@ public:
         uint64_t debut = 0;
         const uint64_t octets = applicable(raw, path, &debut);
         if (octets == 0) return;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) return;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return;
+        }
         try {
             bloc_ = static_cast<char*>(engine::pageAlignedAlloc(size_t(octets), false));
             longueur_ = size_t(octets);

@@ -1,5 +1,7 @@
 #include "engine/ops/camera/camera_proxy.h"
 
+#include <sys/stat.h>
+
 #include <libraw/libraw.h>
 
 #include <QBuffer>
@@ -418,6 +420,9 @@ int lireDroSony(std::istream& flux, std::uint64_t taille) {
 }
 
 int lireDroSony(const std::string& chemin) {
+    // A regular file only: opening a FIFO named like a photo would wait.
+    struct stat st {};
+    if (::stat(chemin.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     std::ifstream f(chemin, std::ios::binary | std::ios::ate);
     if (!f) return -1;
     const std::streamoff taille = f.tellg();

@@ -2,6 +2,10 @@
 // each gives a clear error or a correct picture, never a crash or a buffer
 // sized from a header alone.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <tiffio.h>
@@ -14,11 +18,13 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <string>
 
 #include "catalog/smart_rules.h"
+#include "engine/decode/camera_data.h"
 #include "engine/decode/image_file.h"
 #include "engine/decode/raw_decoder.h"
 #include "engine/decode/rendered_image.h"
@@ -46,6 +52,53 @@ std::vector<uint8_t> hostileBytes(const std::string& name) { return hostileRead(
 
 constexpr PrimairesSortie kHostileToutesPrimaires[] = {PrimairesSortie::Srgb, PrimairesSortie::DisplayP3,
                                                       PrimairesSortie::AdobeRgb, PrimairesSortie::ProPhoto};
+
+// A named pipe where a photo was: every reader of originals refuses it at
+// once instead of waiting in open() for a writer that never comes.
+TEST(HostileFiles, NamedPipesNamedLikePhotosNeverHoldAReader) {
+    testdecode::TempFolder dossier;
+    const struct {
+        const char* quoi;
+        std::function<bool(const std::string&)> lire;  // true when it read something
+    } lecteurs[] = {
+        {"lireImageFichier", [](const std::string& p) { return lireImageFichier(p, nullptr).has_value(); }},
+        {"decode", [](const std::string& p) { return RawDecoder::decode(p, DecodeOptions{}, nullptr).has_value(); }},
+        {"decode half",
+         [](const std::string& p) {
+             DecodeOptions o;
+             o.halfSize = true;
+             return RawDecoder::decode(p, o, nullptr).has_value();
+         }},
+        {"readMetadata", [](const std::string& p) { return RawDecoder::readMetadata(p, nullptr).has_value(); }},
+        {"extractEmbeddedJpeg", [](const std::string& p) { return RawDecoder::extractEmbeddedJpeg(p, nullptr).has_value(); }},
+        {"isRawFile", [](const std::string& p) { return RawDecoder::isRawFile(p) && RawDecoder::identifiesAsRaw(p); }},
+        {"lireCouleurBoitier", [](const std::string& p) { return lireCouleurBoitier(p, nullptr).has_value(); }},
+        {"compensationBlancDecodeur", [](const std::string& p) { return compensationBlancDecodeur(p).has_value(); }},
+        {"lireCorrectionObjectifEmbarquee",
+         [](const std::string& p) {
+             std::string diagnostic;
+             engine::ops::lireCorrectionObjectifEmbarquee(p, &diagnostic);
+             return false;
+         }},
+    };
+    for (const char* nom : {"tube.jpg", "tube.tif", "tube.nef", "tube.dng", "tube.heic", "tube.kdc"}) {
+        const std::string tube = dossier.file(nom);
+        ASSERT_EQ(::mkfifo(tube.c_str(), 0600), 0);
+        for (const auto& l : lecteurs) {
+            SCOPED_TRACE(std::string(nom) + " " + l.quoi);
+            auto lecture = std::async(std::launch::async, [&] { return l.lire(tube); });
+            bool bloque = false;
+            // A stuck reader is let go by a writer that closes at once.
+            while (lecture.wait_for(std::chrono::seconds(bloque ? 1 : 5)) != std::future_status::ready) {
+                bloque = true;
+                const int ecrivain = ::open(tube.c_str(), O_WRONLY | O_NONBLOCK);
+                if (ecrivain >= 0) ::close(ecrivain);
+            }
+            EXPECT_FALSE(bloque) << "the reader waited on the FIFO";
+            EXPECT_FALSE(lecture.get());
+        }
+    }
+}
 
 TEST(HostileFiles, PicturesGiveAnImageInEveryPrimaries) {
     ARL_REQUIRE_TESTDATA();
