@@ -1,5 +1,5 @@
 // An unedited photo shows in the develop view as its thumbnail and its
-// export show it.
+// export show it, and a RAW's highlights reach its gain map.
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,8 +10,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
+#include "engine/decode/camera_data.h"
 #include "export/export_photo.h"
+#include "export/gain_map.h"
+#include "merge/dng_ecriture.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
 #include "ui/library/thumbnail_loader.h"
@@ -95,6 +100,32 @@ TEST_F(RenduVierge, DevelopViewThumbnailAndExportAgreeForAnUneditedJpegAndRaw) {
         // halved RAW) and skips the detail stage: one level more.
         EXPECT_LE(ecartMax(gp, ge), 2) << "thumbnail against export";
     }
+}
+
+// The colour chart shot again 1.6 stops brighter: its light patches clip on
+// the sensor, and the unedited render keeps them above display white.
+TEST_F(RenduVierge, GainMapExportOfAnUneditedRawCarriesItsHighlights) {
+    if (sansFichiersDeTest()) GTEST_SKIP() << "test files missing";
+    std::string erreur;
+    std::optional<DonneesCapteur> capteur = lireDonneesCapteur(colorchart, &erreur);
+    ASSERT_TRUE(capteur) << erreur;
+    const double noir = capteur->niveauxNoir.empty() ? 0.0 : capteur->niveauxNoir[0];
+    for (uint16_t& v : capteur->echantillons)
+        v = uint16_t(std::clamp(noir + (v - noir) * 3.0, 0.0, double(capteur->niveauBlanc)));
+    const std::string clair = dossier.file("clair.dng");
+    ASSERT_TRUE(merge::ecrireDngMosaique(clair, *capteur, merge::DngExif{}, &erreur)) << erreur;
+
+    auto c = catalogue();
+    const PhotoRecord r = photo(*c, clair);
+    exporter::ExportSettings s;
+    s.format = exporter::ExportSettings::Jpeg;
+    s.hdrGainMap = true;
+    QFile fichier(exporter(r, s));
+    ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
+    exporter::gainmap::InfoConteneur info;
+    QString message;
+    ASSERT_TRUE(exporter::gainmap::analyserConteneur(fichier.readAll(), &info, &message)) << message.toStdString();
+    EXPECT_GT(info.metadonnees.gainMapMax, 0.1f);
 }
 
 }  // namespace
