@@ -57,11 +57,12 @@ protected:
         return vue.imagePourTest();
     }
 
+    // The largest thumbnail, made from the loader's full linear master.
     QImage vignette(const PhotoRecord& r) {
         QTemporaryDir cache;
         ThumbnailLoader chargeur(nullptr, 1, cache.path());
         QSignalSpy pret(&chargeur, &ThumbnailLoader::thumbnailReady);
-        chargeur.request(r.id, QString::fromStdString(r.file_path.str()), 720,
+        chargeur.request(r.id, QString::fromStdString(r.file_path.str()), ThumbnailLoader::kCoteMaitre,
                          QString::fromStdString(r.develop_params.str()), nullptr);
         EXPECT_TRUE(attendre([&] { return !pret.isEmpty(); }, 60000));
         return pret.isEmpty() ? QImage() : pret.first().at(1).value<QImage>();
@@ -96,9 +97,7 @@ TEST_F(RenduVierge, DevelopViewThumbnailAndExportAgreeForAnUneditedJpegAndRaw) {
         const int h = std::max(1, int(std::lround(kLargeurGrille * double(exportee.height()) / exportee.width())));
         const QImage gv = grille(vue, h), gp = grille(petite, h), ge = grille(exportee, h);
         EXPECT_LE(ecartMax(gv, ge), 1) << "develop view against export";
-        // The thumbnail reads less of the file (a reduced JPEG decode, a
-        // halved RAW) and skips the detail stage: one level more.
-        EXPECT_LE(ecartMax(gp, ge), 2) << "thumbnail against export";
+        EXPECT_LE(ecartMax(gp, ge), 1) << "thumbnail against export";
     }
 }
 
