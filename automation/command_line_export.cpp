@@ -7,6 +7,7 @@
 #include "automation/preset_resolution.h"
 #include "catalog/photo_record.h"
 #include "engine/model/develop_json.h"
+#include "engine/render/reglages_effectifs.h"
 #include "export/recipes_export.h"
 
 namespace vantorel::controle {
@@ -53,9 +54,9 @@ ResultatExportLigneCommande executerExportLigneCommande(const QStringList& argum
     const QFileInfo infoPhoto(photo);
     if (!infoPhoto.isFile()) return ligneEchec(2, QStringLiteral("Photo introuvable : %1\n").arg(photo));
 
-    engine::DevelopParams reglages;
+    engine::DevelopParams reglagesPreset;
     QString message;
-    if (!preset.isEmpty() && !resoudrePreset(preset, dossierMagasin, &reglages, &message))
+    if (!preset.isEmpty() && !resoudrePreset(preset, dossierMagasin, &reglagesPreset, &message))
         return ligneEchec(2, message + QLatin1Char('\n'));
     exporter::ExportRecipe choisie;
     if (!trouverRecette(recette, &choisie, &message)) return ligneEchec(2, message + QLatin1Char('\n'));
@@ -66,7 +67,18 @@ ResultatExportLigneCommande executerExportLigneCommande(const QStringList& argum
     record.file_name = infoPhoto.fileName().toStdString();
     record.ext = infoPhoto.suffix().toLower().toStdString();
     record.file_size = infoPhoto.size();
-    record.develop_params = engine::toJson(reglages);
+    // A file outside the catalogue has no settings: it takes those of an
+    // unedited photo, the preset's over them as an import would give them.
+    QString avertissementRendu;
+    if (preset.isEmpty()) {
+        record.develop_params = std::string("{}");
+    } else {
+        ReglagesEffectifs effectifs = reglagesEffectifsVierges(record, nullptr, &reglagesPreset);
+        if (!effectifs.avertissement.empty())
+            avertissementRendu = QStringLiteral("Rendu boîtier refusé, rendu en version 9 : %1\n")
+                                     .arg(QString::fromStdString(effectifs.avertissement));
+        record.develop_params = engine::toJson(effectifs.params);
+    }
 
     if (!QDir().mkpath(sortie))
         return ligneEchec(1, QStringLiteral("Dossier de sortie impossible à créer : %1\n").arg(sortie));
@@ -74,6 +86,7 @@ ResultatExportLigneCommande executerExportLigneCommande(const QStringList& argum
     const QList<exporter::ExportResult> resultats = exporter::exportPhotoRecipes(
         record, {choisie}, QDir(sortie).absolutePath(), ecraser, false, nullptr, nullptr);
     ResultatExportLigneCommande r;
+    r.message = avertissementRendu;
     for (const exporter::ExportResult& un : resultats) {
         if (un.ok) {
             r.fichiers << un.outputPath;

@@ -13,6 +13,7 @@
 #include "engine/model/develop_json.h"
 #include "engine/proxy/proxy_file.h"
 #include "engine/proxy/proxy_store.h"
+#include "engine/render/reglages_effectifs.h"
 #include "engine/compute/diag_export.h"
 #include "presets/rgb_diagnostics.h"
 
@@ -21,8 +22,6 @@ namespace vantorel::exporter::detail {
 namespace {
 
 bool decodageAnnule(const CancelToken* cancel) { return cancelRequested(cancel); }
-
-bool decodageJsonParDefaut(const std::string& json) { return json.empty() || json == "{}"; }
 
 QString decodageDepuisUtf8(const std::string& texte) { return QString::fromUtf8(texte.data(), qsizetype(texte.size())); }
 
@@ -45,16 +44,17 @@ DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel
         out.error = QStringLiteral("Export annulé.");
         return out;
     }
-    const std::string& json = photo.develop_params;
+    // Blank settings render as the develop view shows the unedited photo.
+    engine::DevelopParams reglages;
 
     // The look must prepare before anything is decoded.
     {
         diag::ChronoEtape chrono("lecture_reglages_look");
-        engine::DevelopParams verifies;
-        if (!engine::fromCatalogJson(json, &verifies, nullptr)) {
+        if (!reglagesPourRendu(photo, &reglages, nullptr)) {
             out.error = QCoreApplication::translate("ThumbnailLoader", "Réglages du profil Look illisibles");
             return out;
         }
+        engine::DevelopParams verifies = reglages;
         engine::lierRessourcesCatalogue(&verifies, photo.resources, photo.id, photo.file_path);
         const engine::looks::ProfilLookStore magasin(engine::looks::ProfilLookStore::racineParDefaut());
         const engine::looks::LookPrepare look = engine::looks::preparerLook(verifies, magasin, nullptr, {});
@@ -73,8 +73,7 @@ DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel
         if (apercu) {
             image = proxy::lireProxy(apercu->chemin, nullptr, &erreur);
         } else if (RawDecoder::isRawFile(photo.file_path)) {
-            engine::DevelopParams demosaique;
-            if (!decodageJsonParDefaut(json)) engine::fromJson(json, &demosaique, nullptr);
+            const engine::DevelopParams& demosaique = reglages;
             DecodeOptions options;
             options.halfSize = false;
             options.useCameraWb = true;
@@ -106,7 +105,7 @@ DecodedSource decodeAndParse(const PhotoRecord& photo, const CancelToken* cancel
         return out;
     }
     out.image = std::move(image);
-    if (!decodageJsonParDefaut(json)) engine::fromJson(json, &out.params, nullptr);
+    out.params = std::move(reglages);
     engine::lierRessourcesCatalogue(&out.params, photo.resources, photo.id, photo.file_path);
     return out;
 }

@@ -12,6 +12,7 @@
 #include "engine/model/develop_json.h"
 #include "engine/preview/city_hash.h"
 #include "engine/render/look_context.h"
+#include "engine/render/reglages_effectifs.h"
 
 namespace vantorel {
 
@@ -63,6 +64,13 @@ std::string cleAvecRessources(const std::string& cle,
 
 uint64_t empreinteReglages(const std::string& reglages,
                            const std::shared_ptr<const resources::CatalogResources>& ressources) {
+    // Blank settings render with the effective settings of an unedited photo,
+    // which depend on the render version of the day, not on the text: the key
+    // says which, so pictures made under another rule are not taken for them.
+    constexpr std::size_t kLongueurVierge = 512;
+    if (reglages.size() <= kLongueurVierge && reglagesDeveloppementVierges(reglages))
+        return cityHash64(cleAvecRessources(reglages + "\n@effectifs:" + std::to_string(versionRenduPourNouveauxImports()),
+                                            ressources));
     return cityHash64(cleAvecRessources(reglages, ressources));
 }
 

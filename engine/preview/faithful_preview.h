@@ -25,7 +25,8 @@ std::string cleAvecRessources(const std::string& cle,
                               const std::shared_ptr<const resources::CatalogResources>& ressources);
 
 // The develop fingerprint of a photo's settings under which thumbnails are
-// stored and compared: CityHash64 (version 1.0) of cleAvecRessources's bytes.
+// stored and compared: CityHash64 (version 1.0) of cleAvecRessources's bytes,
+// the text of blank settings followed by the render version they take.
 // Every cache that names or matches rendered thumbnails uses this function.
 uint64_t empreinteReglages(const std::string& reglages,
                            const std::shared_ptr<const resources::CatalogResources>& ressources);

@@ -4,9 +4,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "automation/command_line_export.h"
+#include "catalog/photo_record.h"
+#include "export/export_photo.h"
 #include "engine/model/develop_json.h"
 #include "tests/automation/automation_test_support.h"
 
@@ -141,6 +147,41 @@ TEST(ExportLigneCommande, FailedExportsAreCodeOne) {
     r = executerExportLigneCommande({photo, "--sortie", dossier.filePath("fichier/s")}, dossier.path());
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.message, "Dossier de sortie impossible à créer : " + dossier.filePath("fichier/s") + "\n");
+}
+
+// A file outside the catalogue exports as an unedited catalogue photo does.
+TEST(ExportLigneCommande, ABareRawExportsAsTheUneditedPhotoOfTheCatalogue) {
+    applicationAutomation();
+    QSettings().remove("export/recipes");
+    const QString brut = QStringLiteral(ARL_TESTDATA_DIR "/raw/colorchart.dng");
+    if (!QFileInfo::exists(brut)) GTEST_SKIP() << "test files missing";
+    QTemporaryDir dossier;
+    const QString recette = dossier.filePath("png.json");
+    ecrireTexte(recette, R"([{"name":"png","subfolder":"","enabled":true,"settings":{"format":2,"metadata":0}}])");
+    const ResultatExportLigneCommande r =
+        executerExportLigneCommande({brut, "--recette", recette, "--sortie", dossier.filePath("cli")}, dossier.path());
+    ASSERT_EQ(r.code, 0) << r.message.toStdString();
+
+    PhotoRecord photo;
+    photo.file_path = brut.toStdString();
+    photo.file_name = std::string("colorchart.dng");
+    photo.develop_params = std::string("{}");
+    exporter::ExportSettings s;
+    s.format = exporter::ExportSettings::Png;
+    s.metadata = 0;
+    s.destinationDir = dossier.filePath("catalogue");
+    QDir().mkpath(s.destinationDir);
+    const exporter::ExportResult e = exporter::exportPhoto(photo, s, nullptr, nullptr);
+    ASSERT_TRUE(e.ok) << e.error.toStdString();
+
+    const QImage a = QImage(r.fichiers.value(0)).convertToFormat(QImage::Format_RGB888);
+    const QImage b = QImage(e.outputPath).convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(a.size(), b.size());
+    int ecart = 0;
+    for (int y = 0; y < a.height(); y += 7)
+        for (int x = 0; x < a.width() * 3; ++x)
+            ecart = std::max(ecart, std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x])));
+    EXPECT_LE(ecart, 1);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "catalog/photo_record.h"
 #include "engine/color/soft_proof.h"
 #include "engine/model/develop_params.h"
+#include "engine/render/reglages_effectifs.h"
 #include "engine/model/image_buffer.h"
 #include "engine/render/gesture_preview.h"
 #include "ui/develop/develop_view_rendu_outils.h"
@@ -80,9 +81,6 @@ class CatalogResources;
 
 using DrapeauAnnulation = std::shared_ptr<std::atomic<bool>>;
 
-// True for stored develop settings that say nothing: an empty text, "{}", or a
-// JSON object that is empty once its key "profilLook" is removed.
-bool reglagesDeveloppementVierges(const std::string& json);
 // The preference of the blurred window background ("apparence/fondFlouRetouche").
 bool fondFlouRetoucheRegle();
 

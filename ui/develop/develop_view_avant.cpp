@@ -45,9 +45,7 @@ bool DevelopView::gardeAnnexeCourante(const ResultatImageLook& r) const {
 
 void DevelopView::renderBeforeReference() {
     if (!base_ || !photo_) return;
-    engine::DevelopParams s = paramsAvant_ ? *paramsAvant_ : engine::DevelopParams();
     const std::shared_ptr<const resources::CatalogResources> ressources = ressourcesLiees();
-    engine::lierRessourcesCatalogue(&s, ressources, photo_->id, photo_->file_path.str());
     ResultatImageLook demande;
     demande.photoGen = photoGen_;
     demande.epoqueRefus = epoqueRefus_;
@@ -56,11 +54,17 @@ void DevelopView::renderBeforeReference() {
     const quint64 serie = ++serieAvant_;
     avantDemande_ = true;
     QtConcurrent::run(QThreadPool::globalInstance(),
-                      [base = base_, s, iso = photo_->iso, demande, moteur = rendu::MoteurRendu::courant()] {
+                      [base = base_, avant = paramsAvant_, photo = *photo_, demande,
+                       moteur = rendu::MoteurRendu::courant()] {
                           return rendu::sansEpuisement(
                               [&] {
                                   ResultatImageLook r = demande;
-                                  const engine::RenderOutput o = moteur->rendre(*base, s, nullptr, iso);
+                                  // Without a frozen state, before is the photo unedited.
+                                  engine::DevelopParams s =
+                                      avant ? *avant : reglagesEffectifsVierges(photo, nullptr).params;
+                                  engine::lierRessourcesCatalogue(&s, demande.ressources, photo.id,
+                                                                  photo.file_path.str());
+                                  const engine::RenderOutput o = moteur->rendre(*base, s, nullptr, photo.iso);
                                   r.erreur = o.error;
                                   if (o.error.empty()) r.image = rendu::imageDepuisRendu(o);
                                   return r;
@@ -119,7 +123,7 @@ void DevelopView::copyCurrentToBefore() {
 
 void DevelopView::swapBeforeAfter() {
     if (!photo_ || !libelleAvant_.isEmpty()) return;
-    const engine::DevelopParams t = paramsAvant_ ? *paramsAvant_ : engine::DevelopParams();
+    const engine::DevelopParams t = paramsAvant_ ? *paramsAvant_ : reglagesEffectifsVierges(*photo_, nullptr).params;
     paramsAvant_ = params_;
     params_ = t;
     syncSlidersFromParams();

@@ -54,7 +54,9 @@ void DevelopView::resynchroniserDepuisCatalogue() {
     photo_ = std::move(*frais);
     params_ = engine::DevelopParams();
     const std::string& stocke = photo_->develop_params.str();
-    if (!stocke.empty() && stocke != "{}") {
+    if (reglagesDeveloppementVierges(stocke)) {
+        params_ = reglagesEffectifsVierges(*photo_, nullptr).params;
+    } else {
         std::string erreur;
         if (!engine::fromJson(stocke, &params_, &erreur))
             messageRendu_ = tr("Réglages illisibles (%1) après une commande de lot").arg(QString::fromStdString(erreur));

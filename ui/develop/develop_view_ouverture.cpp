@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QResizeEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -59,15 +58,6 @@ std::shared_ptr<ImageBuffer> chargerBase(const QString& chemin, const std::share
 }
 
 }  // namespace
-
-bool reglagesDeveloppementVierges(const std::string& json) {
-    if (json.empty() || json == "{}") return true;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json));
-    if (!doc.isObject()) return false;
-    QJsonObject objet = doc.object();
-    objet.remove(QStringLiteral("profilLook"));
-    return objet.isEmpty();
-}
 
 std::optional<qint64> DevelopView::idPhotoAffichee() const {
     if (!photo_) return std::nullopt;
@@ -230,26 +220,13 @@ void DevelopView::reinitialiserEtatPhoto() {
 
 void DevelopView::etablirReglages() {
     const PhotoRecord& photo = *photo_;
-    params_ = engine::DevelopParams();
     const std::string& stocke = photo.develop_params.str();
     if (reglagesDeveloppementVierges(stocke)) {
-        bool defautApplique = false;
-        if (catalog_ && !photo.camera_model.empty()) {
-            if (auto defaut =
-                    catalog_->bestCameraDefaultFor(photo.camera_model.str(), photo.lens.str(), photo.iso)) {
-                engine::DevelopParams lu;
-                std::string erreur;
-                if (engine::fromJson(defaut->params_json, &lu, &erreur)) {
-                    engine::mergeDevelopParams(&params_, lu, unsigned(defaut->groups_mask));
-                    defautApplique = true;
-                }
-            }
-        }
-        if (params_.profilLookId.empty()) {
-            params_.profilLookId = "ardelune-rgb";
-            params_.profilLookIntensite = 100.0;
-        }
-        if (catalog_ && defautApplique) {
+        ReglagesEffectifs effectifs = reglagesEffectifsVierges(photo, catalog_.get());
+        params_ = std::move(effectifs.params);
+        if (!effectifs.avertissement.empty())
+            qWarning("Préparation du rendu boîtier refusée : %s", effectifs.avertissement.c_str());
+        if (catalog_ && effectifs.defautBoitierApplique) {
             // Settings and their history step are written together, and only
             // over the text that was read; a refusal is said, never hidden.
             const std::string json = engine::toJson(params_);
@@ -263,12 +240,11 @@ void DevelopView::etablirReglages() {
         }
         return;
     }
+    params_ = engine::DevelopParams();
     std::string erreur;
     if (!engine::fromJson(stocke, &params_, &erreur)) {
         messageRendu_ = tr("Réglages illisibles (%1), repartis de zéro").arg(QString::fromStdString(erreur));
-        params_ = engine::DevelopParams();
-        params_.profilLookId = "ardelune-rgb";
-        params_.profilLookIntensite = 100.0;
+        params_ = reglagesEffectifsVierges(photo, nullptr).params;
     }
 }
 

@@ -25,7 +25,8 @@ void DevelopView::setReferencePhoto(const PhotoRecord& record) {
     QString libelle = QString::fromStdString(record.file_name.str());
     engine::DevelopParams s;
     std::string erreur;
-    if (!engine::fromCatalogJson(record.develop_params.str(), &s, &erreur)) {
+    const bool vierges = reglagesDeveloppementVierges(record.develop_params.str());
+    if (!vierges && !engine::fromJson(record.develop_params.str(), &s, &erreur)) {
         messageRendu_ = tr("Avant indisponible\u00a0: %1")
                             .arg(QString::fromStdString(presets::localiserDiagnosticRgb(
                                 erreur.empty() ? tr("Réglages illisibles").toStdString() : erreur)));
@@ -41,7 +42,13 @@ void DevelopView::setReferencePhoto(const PhotoRecord& record) {
     demande.generationRessources = record.resources ? record.resources->generation() : 0;
     QtConcurrent::run(
         QThreadPool::globalInstance(),
-        [s, chemin, demande, iso = record.iso, moteur = rendu::MoteurRendu::courant()] {
+        [s, vierges, record, chemin, demande, iso = record.iso, moteur = rendu::MoteurRendu::courant()]() mutable {
+            // Blank settings: the reference as it renders unedited, made here
+            // since a RAW's camera rendering reads its file.
+            if (vierges) {
+                s = reglagesEffectifsVierges(record, nullptr).params;
+                engine::lierRessourcesCatalogue(&s, record.resources, record.id, chemin);
+            }
             return rendu::sansEpuisement(
                 [&] {
                     ResultatImageLook r = demande;

@@ -8,11 +8,13 @@
 #include <mutex>
 #include <type_traits>
 
+#include "catalog/photo_record.h"
 #include "engine/model/demosaic_names.h"
 #include "engine/model/develop_json.h"
 #include "engine/preview/faithful_preview.h"
 #include "engine/proxy/develop_loading.h"
 #include "engine/render/render.h"
+#include "engine/render/reglages_effectifs.h"
 #include "engine/render/render_cache.h"
 #include "engine/render/zoom_tiles.h"
 
@@ -284,8 +286,13 @@ bool maitreValide(const ImageBuffer* image) {
 }
 
 std::optional<engine::DevelopParams> reglagesVoisin(const VoisinPrefetch& voisin) {
+    PhotoRecord photo;
+    photo.id = voisin.photoId;
+    photo.file_path = voisin.chemin.toStdString();
+    photo.iso = voisin.iso;
+    photo.develop_params = voisin.reglagesJson;
     engine::DevelopParams params;
-    if (!engine::fromCatalogJson(voisin.reglagesJson, &params, nullptr)) return std::nullopt;
+    if (!reglagesPourRendu(photo, &params, nullptr)) return std::nullopt;
     engine::lierRessourcesCatalogue(&params, voisin.ressources, voisin.photoId, voisin.chemin.toStdString());
     return params;
 }

@@ -229,7 +229,8 @@ struct VoisinPrefetch {
     float iso = 0;
 };
 // The settings of a neighbour as its faithful previews read them: its stored
-// text, bound to the resources; nothing when the text does not read.
+// text, or the effective settings of a blank one, bound to the resources;
+// nothing when the text does not read.
 std::optional<engine::DevelopParams> reglagesVoisin(const VoisinPrefetch& voisin);
 
 }  // namespace vantorel::rendu

@@ -14,10 +14,12 @@
 #include <chrono>
 #include <thread>
 
+#include "catalog/photo_record.h"
 #include "catalog/resources/catalog_resources.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
 #include "engine/preview/faithful_preview.h"
+#include "engine/render/reglages_effectifs.h"
 #include "ui/library/fichiers_cache.h"
 #include "ui/library/passage_fils.h"
 #include "ui/library/thumbnail_loader_p.h"
@@ -36,6 +38,16 @@ qint64 chargeurHorlogeStable() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// The settings a thumbnail renders with: the stored text, or for a blank one
+// the settings the develop view and the export give the unedited photo.
+bool reglagesVignette(qint64 photoId, const QString& path, const QString& paramsJson, engine::DevelopParams* out) {
+    PhotoRecord photo;
+    photo.id = photoId;
+    photo.file_path = path.toStdString();
+    photo.develop_params = paramsJson.toStdString();
+    return reglagesPourRendu(photo, out, nullptr);
 }
 
 }  // namespace
@@ -271,7 +283,7 @@ void ThumbnailLoader::tacheRequete(qint64 photoId, const QString& path, int size
                                    quint64 paramsHash, const std::shared_ptr<JetonRequete>& jeton) {
     QString raison;
     engine::DevelopParams params;
-    const bool lu = engine::fromCatalogJson(paramsJson.toStdString(), &params, nullptr);
+    const bool lu = reglagesVignette(photoId, path, paramsJson, &params);
     if (!lu) raison = QCoreApplication::translate("ThumbnailLoader", "Réglages du profil Look illisibles");
     engine::lierRessourcesCatalogue(&params, jeton->ressources, photoId, path.toStdString());
 
@@ -426,7 +438,7 @@ void ThumbnailLoader::tachePrechargement(qint64 photoId, const QString& path, in
     } else {
         QString raison;
         engine::DevelopParams params;
-        const bool lu = engine::fromCatalogJson(paramsJson.toStdString(), &params, nullptr);
+        const bool lu = reglagesVignette(photoId, path, paramsJson, &params);
         engine::lierRessourcesCatalogue(&params, jeton->ressources, photoId, path.toStdString());
         if (lu && verifierLook(photoId, params, &raison))
             image = fabriquer(photoId, path, size, paramsJson, params, *jeton, &raison);

@@ -105,12 +105,12 @@ TEST_F(AvantApres, CopyFreezesTheCurrentSettingsAndSwappingTwiceRestoresThemWith
     EXPECT_DOUBLE_EQ(stocke.exposure, -1.0) << "each swap is stored";
 }
 
-TEST_F(AvantApres, SwappingWithoutFrozenSettingsMakesTheCurrentSettingsTheDefaults) {
+TEST_F(AvantApres, SwappingWithoutFrozenSettingsMakesTheCurrentSettingsThoseOfTheUneditedPhoto) {
     auto c = catalogue();
     vue_->setCatalog(c);
     ouvrir(photo(*c, fichier("a.dng"), reglages(1.5)));
     vue_->swapBeforeAfter();
-    EXPECT_TRUE(engine::isDefaultParams(vue_->paramsPourTest()));
+    EXPECT_EQ(vue_->paramsPourTest(), reglagesEffectifsVierges(*vue_->photoPourTest(), nullptr).params);
     ASSERT_TRUE(vue_->paramsAvantPourTest().has_value());
     EXPECT_DOUBLE_EQ(vue_->paramsAvantPourTest()->exposure, 1.5);
 }

@@ -135,10 +135,10 @@ TEST_F(DevTest, ResynchronisingReadsOnlyAChangedText) {
     EXPECT_EQ(vue.etatCourantPourTest().toStdString(), exposition(-1));
     EXPECT_EQ(vue.photoPourTest()->develop_params.str(), exposition(-1));
 
-    // "{}" gives the plain defaults, without the look default of an opening.
+    // "{}" gives what the unedited photo renders with everywhere else.
     ASSERT_TRUE(c->setDevelopParams(r.id, "{}"));
     vue.resynchroniserDepuisCatalogue();
-    EXPECT_EQ(vue.paramsPourTest(), engine::DevelopParams());
+    EXPECT_EQ(vue.paramsPourTest(), reglagesEffectifsVierges(*vue.photoPourTest(), nullptr).params);
 
     // Unreadable text: said, and recorded all the same.
     ASSERT_TRUE(c->setDevelopParams(r.id, "{pas lisible"));

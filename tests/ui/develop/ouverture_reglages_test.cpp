@@ -95,22 +95,33 @@ TEST_F(DevTest, RefusedCameraDefaultWriteIsSaidAndWritesNothing) {
     EXPECT_EQ(vue.photoPourTest()->develop_params.str(), "{}");
 }
 
-TEST_F(DevTest, BlankSettingsWithoutCatalogueOrDefaultTakeTheLookDefaultOnly) {
+TEST_F(DevTest, BlankSettingsWithoutCatalogueOrDefaultTakeTheUneditedSettingsOnly) {
     auto c = catalogue();
     // An unreadable camera default is ignored without a message.
     ASSERT_TRUE(c->setCameraDefault("Boitier Y", "", 0, 0, "{pas lisible", engine::kTousLesGroupes));
-    const PhotoRecord r = photo(*c, dossier.file("a.dng"), "{}", "Boitier Y");
-    for (bool avecCatalogue : {false, true}) {
-        DevelopView vue;
-        if (avecCatalogue) vue.setCatalog(c);
-        vue.setPhoto(r);
-        engine::DevelopParams attendu;
-        attendu.profilLookId = "ardelune-rgb";
-        attendu.profilLookIntensite = 100;
-        attendu.lens = vue.paramsPourTest().lens;
-        EXPECT_EQ(vue.paramsPourTest(), attendu);
-        EXPECT_TRUE(vue.messageRenduPourTest().isEmpty());
-        EXPECT_EQ(stocke(*c, r.id), "{}");
+    for (const char* nom : {"a.dng", "a.jpg"}) {
+        SCOPED_TRACE(nom);
+        const PhotoRecord r = photo(*c, dossier.file(nom), "{}", "Boitier Y");
+        for (bool avecCatalogue : {false, true}) {
+            DevelopView vue;
+            if (avecCatalogue) vue.setCatalog(c);
+            vue.setPhoto(r);
+            engine::DevelopParams attendu;
+            if (std::string(nom) == "a.dng") {
+                // A RAW whose camera rendering cannot be prepared (this file
+                // holds no sensor data) renders at version 9, with the look
+                // and the RAW defaults.
+                attendu.renderVersion = 9;
+                attendu.captureSharpen.amount = 100;  // ISO 100
+                attendu.detail.colorNoise = 25;
+                attendu.profilLookId = "ardelune-rgb";
+                attendu.profilLookIntensite = 100;
+            }  // a rendered image renders as the file is
+            attendu.lens = vue.paramsPourTest().lens;
+            EXPECT_EQ(vue.paramsPourTest(), attendu);
+            EXPECT_TRUE(vue.messageRenduPourTest().isEmpty());
+            EXPECT_EQ(stocke(*c, r.id), "{}");
+        }
     }
 }
 

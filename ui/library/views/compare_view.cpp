@@ -19,7 +19,9 @@
 #include "engine/looks/look_prepare.h"
 #include "engine/looks/look_store.h"
 #include "engine/model/develop_json.h"
+#include "catalog/photo_record.h"
 #include "engine/model/develop_params.h"
+#include "engine/render/reglages_effectifs.h"
 #include "engine/preview/faithful_preview.h"
 #include "engine/proxy/develop_loading.h"
 #include "engine/render/render.h"
@@ -217,7 +219,12 @@ CompareView::ResultatCompare CompareView::rendreComplet(
     r.ressources = ressources;
     r.generationRessources = ressources ? ressources->generation() : 0;
     engine::DevelopParams params;
-    if (!engine::fromCatalogJson(reglages, &params, nullptr)) {
+    PhotoRecord photo;
+    photo.id = id;
+    photo.file_path = chemin.toStdString();
+    photo.iso = iso;
+    photo.develop_params = reglages;
+    if (!reglagesPourRendu(photo, &params, nullptr)) {
         r.erreur = QCoreApplication::translate("ThumbnailLoader", "Réglages du profil Look illisibles");
         return r;
     }

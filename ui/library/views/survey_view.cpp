@@ -22,7 +22,9 @@
 #include "engine/proxy/develop_loading.h"
 #include "engine/decode/raw_decoder.h"
 #include "engine/model/develop_json.h"
+#include "catalog/photo_record.h"
 #include "engine/model/develop_params.h"
+#include "engine/render/reglages_effectifs.h"
 #include "engine/preview/faithful_preview.h"
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
@@ -55,7 +57,11 @@ QImage survolRendre(const QString& chemin, const std::string& reglages, int tail
                     const std::shared_ptr<const resources::CatalogResources>& ressources, qint64 photoId,
                     QString* message) {
     engine::DevelopParams params;
-    if (!engine::fromCatalogJson(reglages, &params, nullptr)) {
+    PhotoRecord photo;
+    photo.id = photoId;
+    photo.file_path = chemin.toStdString();
+    photo.develop_params = reglages;
+    if (!reglagesPourRendu(photo, &params, nullptr)) {
         if (message != nullptr) *message = QCoreApplication::translate("vantorel::SurveyView", "Réglages illisibles");
         return {};
     }
