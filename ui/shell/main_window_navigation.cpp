@@ -848,6 +848,13 @@ void MainWindow::surPageChangee() {
             vue = GridToolbar::Vue::Detail;
         gridToolbar->setVueActive(vue);
         gridToolbar->setVisible(vue != GridToolbar::Vue::Aucune);
+        // The toolbar floats over the bottom of the compare and detail views:
+        // they keep that band free, captions included.
+        for (CompareView* v : {compareView, detailView})
+            if (v != nullptr && v->reserveBas != gridToolbar->height() + 36) {
+                v->reserveBas = gridToolbar->height() + 36;
+                v->update();
+            }
         if (libraryHeaderZone != nullptr) libraryHeaderZone->setVisible(vue != GridToolbar::Vue::Aucune);
     }
     majRevenirBibliotheque();
