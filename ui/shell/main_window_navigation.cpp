@@ -17,6 +17,7 @@
 #include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/library/views/justified_grid_view.h"
+#include "ui/library/views/keywords_panel.h"
 #include "ui/library/views/compare_view.h"
 #include "ui/library/views/survey_view.h"
 #include "ui/shell/widgets/theme.h"
@@ -155,6 +156,7 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
     majRejeteesParLeTri();
     if (sourcesPanel != nullptr) sourcesPanel->setCatalog(catalog);
     if (foldersPanel != nullptr) foldersPanel->setCatalog(catalog);
+    if (keywordsPanel != nullptr) keywordsPanel->setCatalog(catalog);
 
     pageStack->setCurrentIndex(PageGrille);
     grid->setFocus(Qt::OtherFocusReason);
