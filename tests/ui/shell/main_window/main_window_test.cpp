@@ -610,6 +610,8 @@ TEST_F(FenetreTest, TheInfosColumnAssignsKeywordsToTheSelection) {
     ASSERT_NE(infos, nullptr);
     auto* motsCles = infos->findChild<KeywordsPanel*>();
     ASSERT_NE(motsCles, nullptr);
+    f.setInfosOpen(true);
+    EXPECT_TRUE(motsCles->isVisible());
     // Two photos selected in the grid: the panel takes them.
     QItemSelectionModel* sel = f.grille()->selectionModel();
     sel->select(f.modele()->index(0), QItemSelectionModel::ClearAndSelect);
