@@ -7,6 +7,9 @@
 #include <QMimeData>
 
 #include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
+#include "engine/model/develop_params.h"
+#include "engine/preview/city_hash.h"
 #include "ui/library/origine_glisser.h"
 #include "ui/library/thumbnail_loader.h"
 
@@ -14,7 +17,7 @@ namespace vantorel {
 
 namespace {
 
-// Width over height in display orientation; 0 when unknown.
+// Width over height in the file's orientation; 0 when unknown.
 double modeleRapport(const PhotoRecord& r) {
     if (r.width < 1 || r.height < 1) return 0.0;
     const bool quart = r.orientation >= 5 && r.orientation <= 8;
@@ -22,6 +25,37 @@ double modeleRapport(const PhotoRecord& r) {
 }
 
 }  // namespace
+
+double LibraryModel::rapportAvecReglages(const PhotoRecord& r, const std::string& reglages) {
+    const double rapport = modeleRapport(r);
+    if (rapport <= 0.0) return rapport;
+    engine::DevelopParams params;
+    if (!engine::fromCatalogJson(reglages, &params, nullptr)) return rapport;
+    const auto& g = params.geometry;
+    double w = rapport, h = 1.0;
+    if ((g.quarterTurns & 1) != 0) std::swap(w, h);
+    // The crop is a fraction of the turned picture.
+    const double cw = g.cropRight - g.cropLeft, ch = g.cropBottom - g.cropTop;
+    if (cw > 0.0 && ch > 0.0 && cw <= 1.0 && ch <= 1.0) {
+        w *= cw;
+        h *= ch;
+    }
+    return w / h;
+}
+
+double LibraryModel::rapportAffiche(const PhotoRecord& r) const {
+    if (r.width < 1 || r.height < 1) return 0.0;
+    if (r.develop_params.deferred()) {
+        const auto it = formes_.constFind(r.id);
+        return it != formes_.constEnd() ? it.value().second : modeleRapport(r);
+    }
+    const quint64 h = cityHash64(r.develop_params);
+    const auto it = formes_.constFind(r.id);
+    if (it != formes_.constEnd() && it.value().first == h) return it.value().second;
+    const double rapport = rapportAvecReglages(r, r.develop_params);
+    formes_.insert(r.id, {h, rapport});
+    return rapport;
+}
 
 LibraryModel::LibraryModel(ThumbnailLoader* loader, QObject* parent)
     : QAbstractListModel(parent), loader_(loader), pixmaps_(524288) {
@@ -58,6 +92,7 @@ void LibraryModel::setCatalog(std::shared_ptr<Catalog> catalog, bool lister) {
     echecs_.clear();
     apercusDemandes_.clear();
     refus_.clear();
+    formes_.clear();
     if (loader_ != nullptr) loader_->oublierCatalogue();
     ++generationCatalogue_;
     if (lister) {
@@ -195,7 +230,7 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const {
     case CopyNameRole:
         return QString::fromStdString(r.copy_name);
     case AspectRole:
-        return modeleRapport(r);
+        return rapportAffiche(r);
     case BlurRole: {
         if (!badgeFlouActif_) return false;
         const auto it = nettetes_.constFind(r.id);

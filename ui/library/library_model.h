@@ -46,7 +46,7 @@ public:
         CameraRole = Qt::UserRole + 6,    // camera model
         HasJpegRole = Qt::UserRole + 7,   // RAW with a JPEG/HEIC twin (filled only when the filter asks)
         CopyNameRole = Qt::UserRole + 8,  // empty for a master
-        AspectRole = Qt::UserRole + 10,   // double width / height after orientation, 0 when unknown
+        AspectRole = Qt::UserRole + 10,   // double width / height as displayed, 0 when unknown
         BlurRole = Qt::UserRole + 11,     // bool blur badge
         ExifRole = Qt::UserRole + 12,     // short capture strip "ISO · focal · aperture"
         ThumbFailureRole = Qt::UserRole + 13,  // int 0 none, 1 missing, 2 unreadable, 3 no image, 4 refused
@@ -116,6 +116,14 @@ public:
     void refreshBlurBadgePrefs(bool reloadScores);
     // Generative fills in the record's settings, memoised by settings hash.
     bool estGeneratif(const PhotoRecord& record) const;
+    // Width over height as displayed (0 when unknown): the orientation, then
+    // the quarter turns and crop of the develop settings. A text still owed
+    // by its listing is not read for this: the shape last read for the photo
+    // stands in, else the orientation alone.
+    double rapportAffiche(const PhotoRecord& record) const;
+    // The same from a given settings text (the orientation alone when it
+    // cannot be read).
+    static double rapportAvecReglages(const PhotoRecord& record, const std::string& reglages);
     // Keeps the image as the photo's pixmap for `palier` (cost in KiB).
     void rangerPixmap(qint64 photoId, const QImage& image, int palier) const;
     // A full thumbnail (or an interim one) for the photo.
@@ -163,6 +171,9 @@ private:
     mutable QSet<qint64> apercusDemandes_;
     int palierVignette_ = 360;
     mutable QHash<qint64, std::pair<quint64, bool>> memoGeneratif_;
+    // Displayed shape by photo id: the settings hash and the ratio, kept
+    // across listings for the texts they leave unread.
+    mutable QHash<qint64, std::pair<quint64, double>> formes_;
     mutable QHash<qint64, quint64> empreintesLignes_;
     bool badgeFlouActif_ = false;
     double seuilFlou_ = 0.0;

@@ -15,6 +15,7 @@
 #include "ui/library/views/compare_view.h"
 #include "ui/library/restriction_volet.h"
 #include "ui/library/views/folders_panel.h"
+#include "ui/library/views/keywords_panel.h"
 #include "ui/library/views/metadata_panel.h"
 #include "ui/library/views/sources_panel.h"
 #include "ui/library/views/survey_view.h"
@@ -172,6 +173,8 @@ MainWindow::~MainWindow() {
     delete std::exchange(sourcesPanel, nullptr);
     delete dossiers.data();
     foldersPanel = nullptr;
+    // Its queued keyword writes complete with the handle they hold.
+    delete std::exchange(keywordsPanel, nullptr);
     sectionSourcesDossiers = nullptr;
     catalogueAReparer.reset();
     catalog.reset();
@@ -472,6 +475,12 @@ void MainWindow::construireInfos() {
     auto* colonne = new QVBoxLayout(contenu);
     colonne->setContentsMargins(8, 8, 8, 8);
     colonne->setSpacing(6);
+    // The keywords of the selection, so they can be assigned where they are read.
+    keywordsPanel = new KeywordsPanel(this);
+    auto* sectionMotsCles =
+        new CollapsibleSection(QStringLiteral("infos-keywords"), tr("Mots-clés"), contenu, true);
+    sectionMotsCles->setContent(keywordsPanel);
+    colonne->addWidget(sectionMotsCles);
     metadataPanel = new MetadataPanel(contenu);
     colonne->addWidget(metadataPanel);
     colonne->addStretch();

@@ -17,6 +17,7 @@
 #include "ui/library/views/filter_drawer.h"
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/library/views/justified_grid_view.h"
+#include "ui/library/views/keywords_panel.h"
 #include "ui/library/views/compare_view.h"
 #include "ui/library/views/survey_view.h"
 #include "ui/shell/widgets/theme.h"
@@ -155,6 +156,7 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
     majRejeteesParLeTri();
     if (sourcesPanel != nullptr) sourcesPanel->setCatalog(catalog);
     if (foldersPanel != nullptr) foldersPanel->setCatalog(catalog);
+    if (keywordsPanel != nullptr) keywordsPanel->setCatalog(catalog);
 
     pageStack->setCurrentIndex(PageGrille);
     grid->setFocus(Qt::OtherFocusReason);
@@ -848,6 +850,13 @@ void MainWindow::surPageChangee() {
             vue = GridToolbar::Vue::Detail;
         gridToolbar->setVueActive(vue);
         gridToolbar->setVisible(vue != GridToolbar::Vue::Aucune);
+        // The toolbar floats over the bottom of the compare and detail views:
+        // they keep that band free, captions included.
+        for (CompareView* v : {compareView, detailView})
+            if (v != nullptr && v->reserveBas != gridToolbar->height() + 36) {
+                v->reserveBas = gridToolbar->height() + 36;
+                v->update();
+            }
         if (libraryHeaderZone != nullptr) libraryHeaderZone->setVisible(vue != GridToolbar::Vue::Aucune);
     }
     majRevenirBibliotheque();

@@ -11,6 +11,7 @@
 #include "ui/library/views/compare_view.h"
 #include "ui/library/views/ecran_accueil.h"
 #include "ui/library/views/justified_grid_view.h"
+#include "ui/library/views/keywords_panel.h"
 #include "ui/library/views/map_dialog.h"
 #include "ui/library/views/metadata_panel.h"
 #include "ui/library/views/sources_panel.h"
@@ -52,6 +53,17 @@ void MainWindow::brancherVuesRevue() {
             for (const PhotoRecord& r : selectedRecords()) ids.append(r.id);
             metadataPanel->setPhotos(catalog, ids);
         });
+
+    if (keywordsPanel == nullptr) return;
+    connect(keywordsPanel, &KeywordsPanel::keywordsChanged, this, [this] {
+        applyFilters();
+        maybeAutoWriteXmp();
+    });
+    connect(keywordsPanel, &KeywordsPanel::statusMessage, this,
+            [this](const QString& texte) { updateStatus(texte, Ordinaire); });
+    if (grid != nullptr && grid->selectionModel() != nullptr)
+        connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, keywordsPanel,
+                [this] { keywordsPanel->setPhotos(selectedRecords()); });
 }
 
 void MainWindow::actualiserVuesRevue(qint64 photoId) {

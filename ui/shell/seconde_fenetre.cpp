@@ -24,6 +24,7 @@
 #include "ui/library/views/compare_view.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/library/views/survey_view.h"
+#include "ui/shell/libelle_bulle.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -213,7 +214,8 @@ void SecondeFenetre::construireBarre() {
     BoutonBarre* fermer =
         bouton(QStringLiteral("secondeFenetre.fermer"), tr("Fermer"), tr("ferme la seconde fenêtre"), -1, false);
 
-    etat_ = new QLabel(barre_);
+    // Elided with "…" when the bar is narrow; the whole text stays in the tooltip.
+    etat_ = new LibelleBulle(barre_);
     etat_->setObjectName(QStringLiteral("secondeFenetre.etat"));
     etat_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     etat_->setMinimumWidth(0);

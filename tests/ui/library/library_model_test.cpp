@@ -249,6 +249,66 @@ TEST_F(LibraryModelTest, RefreshRowReadsThePhotoAgain) {
     EXPECT_EQ(change.size(), 1);
 }
 
+// Develop settings with a turn and a crop.
+std::string geometrie(int quarts, double gauche = 0, double haut = 0, double droite = 1, double bas = 1) {
+    engine::DevelopParams p;
+    p.geometry.quarterTurns = quarts;
+    p.geometry.cropLeft = gauche;
+    p.geometry.cropTop = haut;
+    p.geometry.cropRight = droite;
+    p.geometry.cropBottom = bas;
+    return engine::toJson(p);
+}
+
+TEST(LibraryModelForme, TurnsAndCropShapeTheCell) {
+    PhotoRecord r;
+    r.width = 6000;
+    r.height = 4000;
+    const struct {
+        const char* nom;
+        int orientation;
+        std::string reglages;
+        double rapport;
+    } cas[] = {
+        {"none", 1, "{}", 1.5},
+        {"a quarter turn", 1, geometrie(1), 4000.0 / 6000.0},
+        {"half a turn", 1, geometrie(2), 1.5},
+        {"three quarters", 1, geometrie(3), 4000.0 / 6000.0},
+        {"turn of an upright file", 6, geometrie(1), 1.5},
+        {"crop", 1, geometrie(0, 0.1, 0, 0.9, 1), 1.2},
+        // The crop is taken in the turned picture.
+        {"turn then crop", 1, geometrie(1, 0, 0, 0.5, 1), 1.0 / 3.0},
+        {"crop inverted: ignored", 1, geometrie(0, 0.9, 0, 0.1, 1), 1.5},
+        {"unreadable", 1, "not json", 1.5},
+    };
+    for (const auto& c : cas) {
+        r.orientation = c.orientation;
+        EXPECT_NEAR(LibraryModel::rapportAvecReglages(r, c.reglages), c.rapport, 1e-9) << c.nom;
+    }
+}
+
+TEST_F(LibraryModelTest, ATurnedPhotoKeepsItsPortraitCellAcrossListings) {
+    auto cat = catalogueNomme(dir, {"a", "b"});
+    modele->setCatalog(cat);
+    ASSERT_EQ(modele->rowCount(), 2);
+    const QModelIndex a = modele->index(0);
+    EXPECT_NEAR(a.data(LibraryModel::AspectRole).toDouble(), 1.5, 1e-9);
+    const qint64 id = a.data(LibraryModel::IdRole).toLongLong();
+    ASSERT_TRUE(cat->setDevelopParams(id, geometrie(1)));
+    modele->refreshRow(0);
+    EXPECT_NEAR(modele->index(0).data(LibraryModel::AspectRole).toDouble(), 4000.0 / 6000.0, 1e-9);
+    // A new listing leaves the texts in the file: the shape read stays.
+    modele->reload();
+    const int ligne = modele->rowForId(id);
+    ASSERT_GE(ligne, 0);
+    EXPECT_NEAR(modele->index(ligne).data(LibraryModel::AspectRole).toDouble(), 4000.0 / 6000.0, 1e-9);
+    EXPECT_NEAR(modele->index(1 - ligne).data(LibraryModel::AspectRole).toDouble(), 1.5, 1e-9);
+    // Turned back, the cell follows once the text is read again.
+    ASSERT_TRUE(cat->setDevelopParams(id, "{}"));
+    modele->refreshRow(ligne);
+    EXPECT_NEAR(modele->index(ligne).data(LibraryModel::AspectRole).toDouble(), 1.5, 1e-9);
+}
+
 TEST(LibraryModelPayload, IdsEncodeAndDecode) {
     const QByteArray deux = LibraryModel::encodePhotoIds({1, 2});
     EXPECT_EQ(deux.toHex(), "00000002" "0000000000000001" "0000000000000002");

@@ -38,6 +38,7 @@
 #include "ui/library/thumbnail_loader.h"
 #include "ui/library/views/compare_view.h"
 #include "ui/library/views/justified_grid_view.h"
+#include "ui/shell/libelle_bulle.h"
 
 namespace vantorel {
 namespace {
@@ -483,6 +484,23 @@ TEST_F(SecondeFenetreTest, BarButtonsTakeTheirTextWidthAndTheHeightRule) {
     auto* barre = f.findChild<QWidget*>(QStringLiteral("secondeFenetre.barre"));
     ASSERT_NE(barre, nullptr);
     EXPECT_EQ(barre->height(), 40);
+}
+
+TEST_F(SecondeFenetreTest, TheStateLabelElidesWhenTheBarIsNarrow) {
+    SecondeFenetre f(&modele, &selPrincipale, &principale);
+    f.show();
+    selectionner({0, 1, 2}, 0);
+    QCoreApplication::processEvents();
+    auto* etat = f.findChild<QLabel*>(QStringLiteral("secondeFenetre.etat"));
+    ASSERT_NE(etat, nullptr);
+    ASSERT_FALSE(f.texteEtat().isEmpty());
+    // Narrower than its text: the painted text ends with an ellipsis.
+    etat->setFixedWidth(etat->fontMetrics().horizontalAdvance(f.texteEtat()) / 2);
+    (void)etat->grab();  // paints it
+    const auto* libelle = dynamic_cast<LibelleBulle*>(etat);
+    ASSERT_NE(libelle, nullptr);
+    EXPECT_TRUE(libelle->elide());
+    EXPECT_EQ(etat->toolTip(), f.texteEtat());
 }
 
 TEST_F(SecondeFenetreTest, OnOneScreenItOpensWindowedWithoutScreenButtons) {

@@ -455,7 +455,7 @@ void CompareView::peindreCote(QPainter& p, int i, bool survolee) {
         }
     }
     if (!panneau || survolee) {
-        const QRect bande(QPoint(r.left(), r.bottom() - 30), QPoint(r.right(), r.bottom() - 1));
+        const QRect bande = bandeLegende(i);
         QColor fondBande = j.panel;
         fondBande.setAlpha(215);
         p.fillRect(bande, fondBande);
@@ -503,14 +503,40 @@ void CompareView::paintEvent(QPaintEvent*) {
     if (reserveBas <= 0 && !unePhoto_)
         p.fillRect(QRect(QPoint((W - 2) / 2, 0), QPoint((W - 2) / 2 + 1, H - 1 - reserveBas)), j.raised);
     if (!(reserveBas > 0 && ajuste_ && !survolee)) {
-        QFont f = p.font();
-        f.setPointSizeF(10);
-        p.setFont(f);
+        // In the plain layout the line sits on a plate of the background, so
+        // neither the split line nor the pictures run through its words.
+        if (reserveBas <= 0) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(j.fondalt);
+            p.drawRoundedRect(rectIndication(), 4, 4);
+        }
+        p.setFont(policeIndication());
         p.setPen(j.txtdim);
-        p.drawText(QRect(QPoint(0, 6), QPoint(W - 1, 23)), Qt::AlignHCenter | Qt::AlignTop,
-                   ajuste_ ? tr("ajusté (Espace : pixels de l'aperçu)")
-                           : tr("pixels de l'aperçu (Espace : ajusté · glisser pour déplacer)"));
+        p.drawText(QRect(QPoint(0, 6), QPoint(W - 1, 23)), Qt::AlignHCenter | Qt::AlignTop, texteIndication());
     }
+}
+
+QRect CompareView::bandeLegende(int cote) const {
+    const QRect r = halfRect(cote);
+    return QRect(QPoint(r.left(), r.bottom() - 30), QPoint(r.right(), r.bottom() - 1));
+}
+
+QString CompareView::texteIndication() const {
+    return ajuste_ ? tr("ajusté (Espace : pixels de l'aperçu)")
+                   : tr("pixels de l'aperçu (Espace : ajusté · glisser pour déplacer)");
+}
+
+QFont CompareView::policeIndication() const {
+    QFont f = font();
+    f.setPointSizeF(10);
+    return f;
+}
+
+QRect CompareView::rectIndication() const {
+    const QFontMetrics fm(policeIndication());
+    const QRect texte = fm.boundingRect(QRect(QPoint(0, 6), QPoint(width() - 1, 23)), Qt::AlignHCenter | Qt::AlignTop,
+                                        texteIndication());
+    return texte.adjusted(-8, -2, 8, 2);
 }
 
 CompareView* CompareView::demo() {

@@ -79,6 +79,10 @@ public:
     bool renduEnCours(int cote) const;
     static QString texteDeRepli(Etat etat);
     QRect halfRect(int cote) const;
+    // The caption band at the bottom of a side (name, label, stars).
+    QRect bandeLegende(int cote) const;
+    // The mode line's plate at the top centre, which the split line stops under.
+    QRect rectIndication() const;
     // Keeps the shared pan within the limits of the images shown.
     void clampPan();
     void majAttente();
@@ -124,6 +128,8 @@ private:
     bool prendre(int cote, const ResultatCompare& r) const;
     bool attend(int cote) const;
     void peindreCote(QPainter& p, int cote, bool survolee);
+    QString texteIndication() const;
+    QFont policeIndication() const;
 
     bool unePhoto_ = false;
     std::array<Cote, 2> cotes_;

@@ -195,6 +195,11 @@ void FoldersPanel::selectFolder(const QString& path) {
     pendingSelection_ = true;
 }
 
+void FoldersPanel::choisirDossierCourant() {
+    if (!catalog_) return;
+    emit folderSelected(currentFolder_);
+}
+
 void FoldersPanel::onItemClicked(QTreeWidgetItem* item) {
     if (item == nullptr || !item->data(0, rolesvolet::Genre).toBool()) return;
     currentFolder_ = item->data(0, rolesvolet::Id).toString();

@@ -45,6 +45,9 @@ public:
     void refresh();
     // Makes the folder item of that key current, or remembers it until the next rebuild.
     void selectFolder(const QString& path);
+    // Signals the current folder (empty: all folders) as chosen; nothing
+    // without a catalogue.
+    void choisirDossierCourant();
     // The missing folders of the last load, in catalogue order.
     const std::vector<catalog_records::FolderCount>& dossiersIntrouvables() const { return dossiersIntrouvables_; }
     // True while a load thread runs.

@@ -293,14 +293,31 @@ void JustifiedGridView::onRowsChanged() {
 
 void JustifiedGridView::onDataChanged(const QModelIndex& tl, const QModelIndex& br, const QList<int>& roles) {
     if (!model_) return;
+    // A row's shape changes with its settings (a turn, a crop), which its
+    // refreshed record or the text its thumbnail read now tells.
+    bool mesure = false;
+    if (roles.isEmpty() || roles.contains(LibraryModel::AspectRole) || roles.contains(Qt::DecorationRole)) {
+        const int fin = std::min(br.row(), int(ratios_.size()) - 1);
+        for (int ligne = std::max(tl.row(), 0); ligne <= fin; ++ligne) {
+            const double role = model_->index(ligne, 0).data(LibraryModel::AspectRole).toDouble();
+            if (role <= 0.0) continue;
+            const double r = grilleBorner(role);
+            if (std::abs(r - ratios_[size_t(ligne)]) > 1e-9) {
+                ratios_[size_t(ligne)] = r;
+                measuredRatios_.remove(ligne);
+                unmeasuredRows_.erase(ligne);
+                mesure = true;
+            }
+        }
+    }
     if (unmeasuredRows_.empty() || (!roles.isEmpty() && !roles.contains(Qt::DecorationRole))) {
+        if (mesure) scheduleRelayout();
         viewport()->update();
         return;
     }
     const auto [premier, dernier] = plageAffichee();
     const int debut = std::max(tl.row(), premier);
     const int fin = std::min(br.row(), dernier);
-    bool mesure = false;
     for (auto it = unmeasuredRows_.lower_bound(debut); it != unmeasuredRows_.end() && *it <= fin;) {
         const int ligne = *it;
         const QPixmap pm = model_->index(ligne, 0).data(Qt::DecorationRole).value<QPixmap>();

@@ -236,6 +236,11 @@ void SourcesPanel::ajouterSousPage(const QString& libelle, const QString& nom, C
     connect(bouton, &QPushButton::clicked, this, [this, contenu, page] {
         contenu->setExpanded(true);
         pile_->setCurrentWidget(page);
+        // The folders page highlights its folder ("Tous les dossiers" when
+        // none): the grid shows that, not an entry chosen before (an album,
+        // a calendar year...).
+        if (contenu == sectionDossiers_ && dossiers_ != nullptr && cleCourante_ != QLatin1String("toutes"))
+            dossiers_->choisirDossierCourant();
     });
     pageLayout_->addWidget(bouton);
 }

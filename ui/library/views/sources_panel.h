@@ -78,6 +78,8 @@ public:
     bool choisirEntree(const QString& cle);
     // Chooses `cle`, or the whole library for a people key or a key not in the tree.
     void rendreEntree(const QString& cle);
+    // Chooses the whole library; leaves the calendar and people sub-pages but
+    // not the folders or galleries page it is chosen from.
     void selectAllPhotos();
     void quitterEntree();
     // Leaves the open sub-page; false when the library page was shown.

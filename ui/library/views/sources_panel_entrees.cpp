@@ -133,7 +133,7 @@ void SourcesPanel::selectAllPhotos() {
     cleCourante_ = QStringLiteral("toutes");
     entreeRetour_.clear();
     restriction_ = RestrictionVolet{};
-    pile_->setCurrentIndex(0);
+    if (pile_->currentWidget() == personnes_) pile_->setCurrentIndex(0);
     memoriserEntree();
     buildTree();
 }

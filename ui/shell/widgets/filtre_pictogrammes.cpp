@@ -24,6 +24,16 @@ bool popupAArrondir(QWidget* w) {
     return w->isWindow() && (qobject_cast<QMenu*>(w) != nullptr || w->inherits("QComboBoxPrivateContainer"));
 }
 
+// At polish and show: at once, so the first layout (a message box fixes its
+// size when shown) already gives the button its width.
+void corrigerLargeurMaintenant(QAbstractButton* bouton) {
+    const int besoin = vantorel::theme::FiltrePictogrammesStudio::largeurNecessaire(bouton);
+    if (besoin <= 0 || bouton->minimumWidth() >= besoin) return;
+    if (bouton->maximumWidth() < besoin) bouton->setMaximumWidth(QWIDGETSIZE_MAX);
+    bouton->setMinimumWidth(besoin);
+}
+
+// While painting: one turn later, outside the paint.
 void corrigerLargeur(QAbstractButton* bouton) {
     const int besoin = vantorel::theme::FiltrePictogrammesStudio::largeurNecessaire(bouton);
     if (besoin <= 0 || bouton->minimumWidth() >= besoin || bouton->property(kMesureEnVol).toBool()) return;
@@ -45,7 +55,10 @@ int FiltrePictogrammesStudio::largeurNecessaire(QAbstractButton* bouton) {
     if (bouton->text().isEmpty()) return 0;
     QFont police = bouton->font();
     auto* poussoir = qobject_cast<QPushButton*>(bouton);
-    if (poussoir != nullptr && poussoir->isDefault()) {
+    // A dialog's buttons become its default (bold, larger) when they take
+    // the focus: they keep room for that text.
+    const bool defaut = poussoir != nullptr && (poussoir->isDefault() || poussoir->autoDefault());
+    if (defaut) {
         police.setPixelSize(detail::gJetons.fontcmd);
         police.setWeight(QFont::DemiBold);
     }
@@ -58,7 +71,7 @@ int FiltrePictogrammesStudio::largeurNecessaire(QAbstractButton* bouton) {
         opt.text = bouton->text();
         opt.icon = bouton->icon();
         opt.iconSize = bouton->iconSize();
-        if (poussoir->isDefault()) opt.features |= QStyleOptionButton::DefaultButton;
+        if (defaut) opt.features |= QStyleOptionButton::DefaultButton;
         return bouton->style()->sizeFromContents(QStyle::CT_PushButton, &opt, contenu, bouton).width();
     }
     auto* outil = qobject_cast<QToolButton*>(bouton);
@@ -83,6 +96,10 @@ bool FiltrePictogrammesStudio::eventFilter(QObject* objet, QEvent* e) {
     if (type == QEvent::Polish || type == QEvent::Show) {
         if (auto* boite = qobject_cast<QMessageBox*>(w); boite && boite->icon() == QMessageBox::Question)
             boite->setIcon(QMessageBox::NoIcon);
+    }
+    if (type == QEvent::Polish || type == QEvent::Show) {
+        if (auto* poussoir = qobject_cast<QPushButton*>(w); poussoir && !poussoir->text().isEmpty())
+            corrigerLargeurMaintenant(poussoir);
     }
     if (type == QEvent::Show || type == QEvent::Paint) {
         if (auto* poussoir = qobject_cast<QPushButton*>(w); poussoir && !poussoir->text().isEmpty()) {

@@ -158,5 +158,23 @@ TEST_F(CompareTest, AnUnreadableFileIsUnavailableWithItsReason) {
     EXPECT_FALSE(vue.grab().isNull());
 }
 
+TEST_F(CompareTest, TheSplitLineStopsUnderTheModeLine) {
+    CompareView vue;
+    vue.resize(1000, 600);
+    const PhotoRecord p = compareJpeg(dossier, 1, 64, 48);
+    vue.setPhotos(p, p);
+    ASSERT_TRUE(repos(vue));
+    const QImage image = vue.grab().toImage();
+    const qreal r = image.devicePixelRatio();
+    const QColor ligne = theme::detail::gJetons.raised;
+    const int x = (vue.width() - 2) / 2;
+    const QRect plaque = vue.rectIndication();
+    ASSERT_TRUE(plaque.contains(x, plaque.center().y()));
+    // The line runs below the plate, never through it.
+    EXPECT_EQ(image.pixelColor(int(x * r), int((plaque.bottom() + 20) * r)), ligne);
+    for (int y = plaque.top() + 2; y <= plaque.bottom() - 2; ++y)
+        EXPECT_NE(image.pixelColor(int(x * r), int(y * r)), ligne) << y;
+}
+
 }  // namespace
 }  // namespace vantorel

@@ -7,8 +7,10 @@
 #include <QTest>
 #include <QToolTip>
 
+#include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
 #include "engine/preview/faithful_preview.h"
+#include "tests/support/catalog_generator.h"
 #include "tests/ui/library/views/vues_test_support.h"
 #include "ui/library/generatif.h"
 
@@ -72,6 +74,36 @@ TEST_F(GrilleTest, UnknownRatiosWaitForTheirThumbnails) {
     // ...a change of every role measures it.
     emit modele.dataChanged(modele.index(2), modele.index(2), {});
     EXPECT_EQ(grille->ratios()[2], 1.0);
+}
+
+TEST_F(GrilleTest, ATurnedPhotoGetsAPortraitCell) {
+    testsupport::TempDir dir;
+    std::string erreur;
+    std::shared_ptr<Catalog> cat(Catalog::open(dir.file("c.vtcat"), &erreur).release());
+    ASSERT_TRUE(cat) << erreur;
+    for (const char* nom : {"a.jpg", "b.jpg"}) {
+        PhotoRecord r;
+        r.file_path = dir.path().string() + "/" + nom;
+        r.file_name = nom;
+        r.ext = "jpg";
+        r.width = 6000;
+        r.height = 4000;
+        ASSERT_TRUE(cat->addPhoto(r, &erreur)) << erreur;
+    }
+    modele.setCatalog(cat);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(modele.rowCount(), 2);
+    EXPECT_EQ(grille->ratios(), (std::vector<double>{1.5, 1.5}));
+    const qint64 id = modele.index(0).data(LibraryModel::IdRole).toLongLong();
+    engine::DevelopParams tournee;
+    tournee.geometry.quarterTurns = 1;
+    ASSERT_TRUE(cat->setDevelopParams(id, engine::toJson(tournee)));
+    modele.refreshRow(0);
+    QCoreApplication::processEvents();  // one deferred relayout
+    EXPECT_NEAR(grille->ratios()[0], 4000.0 / 6000.0, 1e-9);
+    const QRect cellule = grille->visualRect(modele.index(0));
+    EXPECT_LT(cellule.width(), cellule.height());
+    modele.setCatalog(nullptr);
 }
 
 TEST_F(GrilleTest, TargetRowHeightAndItsLimits) {

@@ -11,6 +11,7 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/barres.h"
 #include "ui/library/views/compare_view.h"
+#include "ui/library/views/grid_toolbar.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/library/views/survey_view.h"
 #include "ui/shell/barre_filmstrip.h"
@@ -391,6 +392,25 @@ TEST_F(ClesTest, FilmstripBarFollowsTheTargetsRatingsFlagsAndCopiedSettings) {
     choisir({0, 1});
     b->boutonVue(2)->click();
     EXPECT_EQ(f->pileDePages()->currentIndex(), int(MainWindow::PageComparaison));
+}
+
+TEST_F(ClesTest, TheFloatingToolbarLeavesTheCompareCaptionsClear) {
+    ouvrir(3);
+    choisir({0, 1});
+    f->enterCompare(false);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f->pileDePages()->currentIndex(), int(MainWindow::PageComparaison));
+    auto* comparaison = qobject_cast<CompareView*>(f->pileDePages()->widget(MainWindow::PageComparaison));
+    auto* barre = f->findChild<GridToolbar*>();
+    ASSERT_NE(comparaison, nullptr);
+    ASSERT_NE(barre, nullptr);
+    ASSERT_TRUE(barre->isVisible());
+    const QRect barreDansVue(comparaison->mapFrom(barre->parentWidget(), barre->geometry().topLeft()), barre->size());
+    ASSERT_TRUE(barreDansVue.intersects(comparaison->rect()));
+    for (int cote : {0, 1}) {
+        EXPECT_FALSE(barreDansVue.intersects(comparaison->bandeLegende(cote))) << cote;
+        EXPECT_FALSE(barreDansVue.intersects(comparaison->halfRect(cote))) << cote;
+    }
 }
 
 }  // namespace

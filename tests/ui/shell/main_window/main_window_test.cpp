@@ -14,6 +14,8 @@
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/library/views/active_criteria_bar.h"
 #include "ui/library/views/filter_drawer.h"
+#include "ui/library/views/folders_panel.h"
+#include "ui/library/views/keywords_panel.h"
 #include "ui/library/views/sources_panel.h"
 #include "ui/shell/libelle_bulle.h"
 #include "ui/shell/widgets/pile_travaux.h"
@@ -30,6 +32,7 @@
 #include <QMenu>
 #include <QThread>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -548,6 +551,80 @@ TEST_F(FenetreTest, SourcesPanelRestrictionNarrowsTheGridAndClearingRestoresIt) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 12 && f.listeur()->enCours() == 0; }, 5000));
     EXPECT_FALSE(f.restrictionVoletActive());
     EXPECT_EQ(f.baseFilter().rejectedView, 0);
+}
+
+TEST_F(FenetreTest, TheFoldersPageShowsAllFoldersAfterACalendarYear) {
+    // Eight photos in two folders, three taken in 2019.
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("d.vtcat"));
+    {
+        std::string erreur;
+        auto c = Catalog::open(chemin.toStdString(), &erreur);
+        ASSERT_TRUE(c) << erreur;
+        auto photos = testsupport::syntheticPhotoRecords(4, 0, dossier.path().toStdString() + "/a", 7);
+        auto autres = testsupport::syntheticPhotoRecords(4, 4, dossier.path().toStdString() + "/b", 7);
+        photos.insert(photos.end(), autres.begin(), autres.end());
+        for (int i = 0; i < 8; ++i) photos[size_t(i)].captured_at = i < 3 ? "2019-06-10T10:00:00" : "2021-02-01T09:00:00";
+        ASSERT_TRUE(c->addPhotosBatch(photos, &erreur).ok) << erreur;
+    }
+    MainWindow f;
+    f.resize(1100, 750);
+    f.show();
+    ASSERT_TRUE(f.openCatalogPath(chemin));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 8; }, 5000));
+    SourcesPanel* volet = A::volet(f);
+    ASSERT_NE(volet, nullptr);
+    ASSERT_TRUE(volet->choisirEntree(QStringLiteral("calendrier:2019")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 3 && f.listeur()->enCours() == 0; }, 5000));
+    // Back from the calendar to the library page: the year stays chosen.
+    volet->revenirALaBibliotheque();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(volet->sousPageOuverte());
+    ASSERT_EQ(f.modele()->rowCount(), 3);
+
+    // The folders page opens on "Tous les dossiers": the grid shows them all,
+    // and the page stays open.
+    auto* bouton = volet->findChild<QPushButton*>(QStringLiteral("volet.dossiers"));
+    ASSERT_NE(bouton, nullptr);
+    bouton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 8 && f.listeur()->enCours() == 0; }, 5000));
+    EXPECT_FALSE(f.restrictionVoletActive());
+    EXPECT_TRUE(volet->sousPageOuverte());
+    FoldersPanel* dossiers = volet->voletDossiers();
+    ASSERT_NE(dossiers, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dossiers->arbre()->topLevelItemCount() > 0; }, 5000));
+    QTreeWidgetItem* courant = dossiers->arbre()->currentItem();
+    ASSERT_NE(courant, nullptr);
+    EXPECT_EQ(courant, dossiers->arbre()->topLevelItem(0));  // "Tous les dossiers"
+}
+
+TEST_F(FenetreTest, TheInfosColumnAssignsKeywordsToTheSelection) {
+    QTemporaryDir dossier;
+    const QString chemin = fenetreCatalogue(dossier, "k.vtcat", 3);
+    MainWindow f;
+    f.resize(1100, 750);
+    f.show();
+    ASSERT_TRUE(f.openCatalogPath(chemin));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 3 && f.listeur()->enCours() == 0; }, 5000));
+    auto* infos = f.findChild<QWidget*>(QStringLiteral("infosPanel"));
+    ASSERT_NE(infos, nullptr);
+    auto* motsCles = infos->findChild<KeywordsPanel*>();
+    ASSERT_NE(motsCles, nullptr);
+    f.setInfosOpen(true);
+    EXPECT_TRUE(motsCles->isVisible());
+    // Two photos selected in the grid: the panel takes them.
+    QItemSelectionModel* sel = f.grille()->selectionModel();
+    sel->select(f.modele()->index(0), QItemSelectionModel::ClearAndSelect);
+    sel->select(f.modele()->index(2), QItemSelectionModel::Select);
+    EXPECT_EQ(motsCles->photoIds().size(), 2u);
+    ASSERT_TRUE(motsCles->interactive());
+    motsCles->champ()->setText(QStringLiteral("Voyage/Italie"));
+    QTest::keyClick(motsCles->champ(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return motsCles->ecrituresEnCours() == 0 && !motsCles->busy(); }, 5000));
+    for (int ligne : {0, 2})
+        EXPECT_EQ(f.catalogue()->keywordPathsForPhoto(f.modele()->recordAt(ligne)->id),
+                  std::vector<std::string>{"Voyage/Italie"});
+    EXPECT_TRUE(f.catalogue()->keywordPathsForPhoto(f.modele()->recordAt(1)->id).empty());
 }
 
 TEST_F(FenetreTest, AfterListCallbackRunsOnlyForItsGeneration) {

@@ -3,6 +3,8 @@
 #include "platform/fenetre_native.h"
 #include "ui/shell/widgets/feuilles_style.h"
 
+#include <QActionGroup>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -155,4 +157,38 @@ TEST_F(FeuillesTest, TextFormatters) {
     QString t = "a {{minh}} b {{minhx}} c {{btnph}}";
     detail::substituerDensite(t, 2);
     EXPECT_EQ(t, "a 28 b {{minhx}} c 14");
+}
+
+// An unchecked checkable menu entry paints its indicator in the studio
+// themes; a plain entry paints nothing there.
+TEST_F(FeuillesTest, StudioMenusShowUncheckedEntries) {
+    for (const VariantFeuille& v : {kVariantes[1], kVariantes[3]}) {
+        SCOPED_TRACE(v.nom);
+        poserVariante(v);
+        QMenu menu;
+        menu.setStyleSheet(feuilleStudio(1));
+        QAction* simple = menu.addAction(QStringLiteral("Ouvrir"));
+        QAction* case_ = menu.addAction(QStringLiteral("Afficher les infos"));
+        case_->setCheckable(true);
+        QAction* radio = menu.addAction(QStringLiteral("Grille"));
+        radio->setCheckable(true);
+        QActionGroup groupe(&menu);
+        groupe.addAction(radio);
+        menu.ensurePolished();
+        menu.resize(menu.sizeHint());
+        const QImage image = menu.grab().toImage();
+        // Pixels of the check column that differ from the entry's own background.
+        auto marques = [&](QAction* a) {
+            const QRect r = menu.actionGeometry(a);
+            const QColor fond = image.pixelColor(r.right() - 4, r.center().y());
+            int n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x < r.left() + 26; ++x)
+                    if (image.pixelColor(x, y) != fond) ++n;
+            return n;
+        };
+        EXPECT_EQ(marques(simple), 0);
+        EXPECT_GT(marques(case_), 10);
+        EXPECT_GT(marques(radio), 10);
+    }
 }

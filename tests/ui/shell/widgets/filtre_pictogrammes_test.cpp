@@ -1,8 +1,10 @@
 #include "application_de_test.h"
 
+#include "ui/shell/widgets/feuilles_style.h"
 #include "ui/shell/widgets/filtre_pictogrammes.h"
 
 #include <QLabel>
+#include <QLayoutItem>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -60,11 +62,36 @@ TEST_F(ApparenceTest, DefaultButtonGrowsToItsCommandTextAfterOneTurn) {
     const int besoin = FiltrePictogrammesStudio::largeurNecessaire(bouton);
     EXPECT_GT(besoin, 40);
     fenetre.show();
-    EXPECT_TRUE(bouton->property("arlMesureBoutonEnVol").toBool());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bouton->minimumWidth() == besoin; }, 2000));
+    // Shown, it already has the width: no turn of the loop needed.
+    EXPECT_EQ(bouton->minimumWidth(), besoin);
     EXPECT_EQ(bouton->maximumWidth(), QWIDGETSIZE_MAX);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bouton->minimumWidth(), besoin);
     EXPECT_FALSE(bouton->property("arlMesureBoutonEnVol").toBool());
     // The bold, larger command text needs more than the plain one.
     bouton->setDefault(false);
     EXPECT_LT(FiltrePictogrammesStudio::largeurNecessaire(bouton), besoin);
+}
+
+// A message box fixes its size when shown: its buttons must fit their bold
+// default text from the first layout, the one that has the focus later too.
+TEST_F(ApparenceTest, DialogButtonsFitTheirBoldDefaultTextFromTheFirstLayout) {
+    QSettings().setValue("apparence/mode", "nuit");
+    poserTheme(1);
+    installerFiltrePictogrammesStudio();
+    QMessageBox boite(QMessageBox::NoIcon, "Titre", "?");
+    boite.setStyleSheet(feuilleStudio(1));
+    QPushButton* retirer = boite.addButton("Retirer", QMessageBox::AcceptRole);
+    QPushButton* annuler = boite.addButton("Annuler", QMessageBox::RejectRole);
+    boite.setDefaultButton(retirer);
+    boite.show();
+    for (QPushButton* b : {retirer, annuler}) {
+        QFont gras = b->font();
+        gras.setPixelSize(detail::gJetons.fontcmd);
+        gras.setWeight(QFont::DemiBold);
+        const int texte = QFontMetrics(gras).horizontalAdvance(b->text());
+        EXPECT_GE(b->width(), texte + 16) << b->text().toStdString();
+        EXPECT_GE(QWidgetItem(b).sizeHint().width(), texte + 16) << b->text().toStdString();
+    }
+    boite.hide();
 }
