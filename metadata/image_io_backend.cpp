@@ -20,6 +20,7 @@
 
 #include "metadata/exiv2_xmp.h"
 #include "metadata/metadata_backend.h"
+#include "metadata/original_image.h"
 #include "metadata/sidecar.h"
 
 namespace vantorel::metadata::detail {
@@ -76,32 +77,27 @@ LoadedSidecar loadSidecarFor(const std::string& path, const std::vector<std::str
     return out;
 }
 
-// Opens an image through a plain file (never a URL) and reads its metadata.
-// Null on failure, with `stage` telling which step failed.
+// Opens an image through a plain file (never a URL) and reads its metadata
+// (original_image.h). Null on failure, with `stage` telling which step failed.
 enum class ImageStage { Opened, NotOpened, NoMetadata };
 
-std::unique_ptr<Exiv2::Image> openImage(const std::string& path, ImageStage* stage) {
+std::unique_ptr<OriginalImage> openOriginalOf(const std::string& path, ImageStage* stage) {
     *stage = ImageStage::NotOpened;
     if (!isRegularFile(path)) return nullptr;
-    std::unique_ptr<Exiv2::Image> image;
-    try {
-        image.reset(Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(path))).release());
-    } catch (const Exiv2::AnyError&) {
-        return nullptr;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-    if (!image) return nullptr;
-    *stage = ImageStage::NoMetadata;
-    try {
-        image->readMetadata();
-    } catch (const Exiv2::AnyError&) {
-        return nullptr;
-    } catch (const std::exception&) {
+    auto original = openOriginalImage(path);
+    if (!original) {
+        // Told apart only for the message: a file libexiv2 knows as an image.
+        *stage = ImageStage::NoMetadata;
+        try {
+            auto lock = lockExiv2();
+            if (Exiv2::ImageFactory::getType(path) == Exiv2::ImageType::none) *stage = ImageStage::NotOpened;
+        } catch (const Exiv2::AnyError&) {
+            *stage = ImageStage::NotOpened;
+        }
         return nullptr;
     }
     *stage = ImageStage::Opened;
-    return image;
+    return original;
 }
 
 const Exiv2::Exifdatum* exifEntry(const Exiv2::ExifData& exif, const char* key) {
@@ -281,14 +277,14 @@ public:
             backendFail(error, "lecture EXIF impossible : chemin invalide");
             return std::nullopt;
         }
-        Exiv2DocumentScope scope;
-        ImageStage stage;
-        const auto image = openImage(path, &stage);
-        if (!image) {
+        ImageStage stage = ImageStage::NotOpened;
+        const auto original = openOriginalOf(path, &stage);
+        if (!original) {
             backendFail(error, stage == ImageStage::NotOpened ? "lecture EXIF impossible : fichier illisible"
                                                               : "lecture EXIF impossible : aucune propriete");
             return std::nullopt;
         }
+        const Exiv2::Image* image = original->image.get();
         const Exiv2::ExifData& exif = image->exifData();
         ExifInfo info;
         info.make = exifText(exif, "Exif.Image.Make");
@@ -323,8 +319,8 @@ public:
         PropertyList list;
         std::string extension = std::filesystem::path(path).extension().string();
         for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-        Exiv2DocumentScope scope;
         if (extension == ".xmp") {
+            Exiv2DocumentScope scope;
             const LoadedSidecar loaded = loadSidecar(path);
             if (!loaded.doc || !loaded.heldXmp) {
                 backendFail(error, "inventaire des metadonnees impossible (" + path + ") : paquet XMP illisible");
@@ -332,14 +328,20 @@ public:
             }
             appendXmpTags(loaded.doc->xmp, std::string(), list);
         } else {
-            ImageStage stage;
-            const auto image = openImage(path, &stage);
-            if (!image) {
+            ImageStage stage = ImageStage::NotOpened;
+            const auto original = openOriginalOf(path, &stage);
+            if (!original) {
                 backendFail(error, "inventaire des metadonnees impossible (" + path + ") : fichier illisible");
                 return {};
             }
-            appendPropertyDictionary(*image, "Exif", list);
-            appendXmpTags(image->xmpData(), std::string(), list);
+            appendPropertyDictionary(*original->image, "Exif", list);
+            if (!original->xmpHidden) {
+                appendXmpTags(original->image->xmpData(), std::string(), list);
+            } else if (!original->xmpPacket.empty()) {
+                Exiv2DocumentScope scope;
+                if (const auto doc = parseSidecarBytes(original->xmpPacket); doc && doc->heldXmp())
+                    appendXmpTags(doc->xmp, std::string(), list);
+            }
         }
         list.erase(std::remove_if(list.begin(), list.end(), [](const auto& e) { return e.first == "Xmp.iio.hasXMP"; }),
                    list.end());
