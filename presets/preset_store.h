@@ -1,7 +1,9 @@
 #pragma once
 // The folder of develop presets: one JSON file per preset, in the root folder
 // or in one folder per group. The store holds only its root; every call goes
-// to the disk, takes no lock and throws nothing for a bad file. Any thread.
+// to the disk and throws nothing for a bad file; a preset file already read
+// and unchanged since (same inode, size and times) is taken from a
+// process-wide cache instead of being parsed again. Any thread.
 //
 // File: UTF-8 JSON object {"group", "name", "params", "report"}, two-space
 // indentation, keys in byte order, non-ASCII written as is, one final line

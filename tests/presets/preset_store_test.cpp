@@ -1,4 +1,5 @@
 #include "presets/preset_store.h"
+#include "presets/bounded_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -478,6 +480,71 @@ TEST(PresetStore, ConcurrentWritersFromProcessesLeaveACompleteFile) {
     EXPECT_EQ(erreur, "");
     ASSERT_EQ(lus.size(), 1u);
     EXPECT_EQ(int(lus[0].params.exposure) % 1000, kTours - 1);  // some writer's last save
+}
+
+}  // namespace
+}  // namespace vantorel::presets
+
+namespace vantorel::presets {
+namespace {
+
+// Lightroom preset files are read within a bound, whatever their size on
+// disk (a sparse file costs no room), and nothing else than regular files.
+TEST(PresetFiles, LightroomPresetsBeyondTheBoundAreRefusedUnread) {
+    testsupport::DossierTemporaire tmp;
+    const auto creux = [&](const char* nom, off_t taille) {
+        const fs::path p = tmp.chemin() / nom;
+        testsupport::ecrireTexte(p, "");
+        EXPECT_EQ(::truncate(p.c_str(), taille), 0);
+        return p;
+    };
+    std::string texte, erreur;
+    EXPECT_TRUE(readLightroomPresetFile(creux("limite.xmp", off_t(kMaxLightroomPresetBytes)), texte, &erreur));
+    EXPECT_EQ(texte.size(), kMaxLightroomPresetBytes);
+    ASSERT_FALSE(readLightroomPresetFile(creux("audela.xmp", off_t(kMaxLightroomPresetBytes) + 1), texte, &erreur));
+    EXPECT_EQ(erreur, "audela.xmp : plus de 16 Mio, non lu");
+    EXPECT_TRUE(texte.empty());
+    ASSERT_FALSE(readLightroomPresetFile(creux("trois_gio.xmp", off_t(3) << 30), texte, &erreur));
+    EXPECT_EQ(erreur, "trois_gio.xmp : plus de 16 Mio, non lu");
+    const fs::path fifo = tmp.chemin() / "fifo.xmp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(readLightroomPresetFile(fifo, texte, &erreur));  // at once: nobody writes to it
+    EXPECT_EQ(erreur, "fifo.xmp : fichier illisible");
+}
+
+// A large preset is parsed once while it stays the same file; any change,
+// even of the same size, is read again.
+TEST(PresetStore, AnUnchangedPresetIsReadFromTheCacheAndAChangedOneAgain) {
+    testsupport::DossierTemporaire tmp;
+    const PresetStore store(tmp.chemin());
+    const auto fichier = [](const std::string& nom) {
+        nlohmann::json o = nlohmann::json::parse(storeTestFichier(nom, ""));
+        o["report"]["ignored"] = nlohmann::json::array();
+        for (int i = 0; i < 200000; ++i) o["report"]["ignored"].push_back("Reglage/" + std::to_string(i));
+        return o.dump(2);
+    };
+    const fs::path chemin = tmp.chemin() / "gros.json";
+    testsupport::ecrireTexte(chemin, fichier("Gros A"));
+    const auto charger = [&](double* secondes) {
+        const auto debut = std::chrono::steady_clock::now();
+        std::string erreur;
+        auto tous = store.loadAll(&erreur);
+        *secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+        EXPECT_EQ(erreur, "");
+        return tous;
+    };
+    double premier = 0, second = 0, apres = 0;
+    ASSERT_EQ(charger(&premier).size(), 1u);
+    const auto encore = charger(&second);
+    ASSERT_EQ(encore.size(), 1u);
+    EXPECT_EQ(encore[0].name, "Gros A");
+    EXPECT_EQ(encore[0].report.ignored.size(), 200000u);
+    EXPECT_LT(second * 10, premier) << premier << " s, then " << second << " s";
+    // The same size, another content: the file's change time tells.
+    testsupport::ecrireTexte(chemin, fichier("Gros B"));
+    const auto change = charger(&apres);
+    ASSERT_EQ(change.size(), 1u);
+    EXPECT_EQ(change[0].name, "Gros B");
 }
 
 }  // namespace
