@@ -299,6 +299,21 @@ bool storeEcrireFichierJson(const fs::path& chemin, const std::string& texte, st
     return true;
 }
 
+// A file or folder name of the store: sanitised, then cut at a character
+// boundary so that with " (100000).json" it stays within the 255 bytes a
+// name may have on the usual file systems. The full name stays inside the
+// file; presets cut alike take numbered names as any others do.
+constexpr std::size_t kStoreComposantMax = 200;
+
+std::string storeComposant(const std::string& nom) {
+    std::string out = PresetStore::sanitizeFileName(nom);
+    if (out.size() <= kStoreComposantMax) return out;
+    std::size_t fin = kStoreComposantMax;
+    while (fin > 0 && (static_cast<unsigned char>(out[fin]) & 0xC0) == 0x80) --fin;  // not inside a character
+    out.resize(fin);
+    return out;
+}
+
 enum class OccupantStore { Libre, MemePreset, Remplacable, Autre, Inaccessible };
 
 // What a candidate file of save holds. A readable preset of another name or
@@ -509,13 +524,28 @@ bool PresetStore::save(const LightroomPreset& preset, std::string* error) const 
         const std::string nom = objet["name"].get<std::string>();
         const std::string groupe = objet["group"].get<std::string>();
 
-        const fs::path dossier = preset.group.empty() ? root_ : root_ / sanitizeFileName(preset.group);
+        const fs::path dossier = preset.group.empty() ? root_ : root_ / storeComposant(preset.group);
+        // The folders this save creates, deepest first: removed again (when
+        // still empty) if the save fails, so that a failure leaves nothing.
+        std::vector<fs::path> crees;
         std::error_code ec;
+        for (fs::path d = dossier; !d.empty() && !fs::exists(d, ec); d = d.parent_path()) {
+            crees.push_back(d);
+            if (d == d.parent_path()) break;
+        }
+        struct Nettoyage {
+            const std::vector<fs::path>& dossiers;
+            bool garder = false;
+            ~Nettoyage() {
+                if (garder) return;
+                for (const fs::path& d : dossiers) ::rmdir(d.c_str());
+            }
+        } nettoyage{crees};
         fs::create_directories(dossier, ec);
         if (ec || !fs::is_directory(dossier, ec))
             return storeEchec(error, "creation du dossier impossible : " + dossier.string());
 
-        const std::string base = sanitizeFileName(preset.name);
+        const std::string base = storeComposant(preset.name);
         const fs::path premier = dossier / (base + ".json");
         fs::path temporaire;
         switch (storeEcrireTemporaire(dossier, texte, &temporaire)) {
@@ -551,6 +581,7 @@ bool PresetStore::save(const LightroomPreset& preset, std::string* error) const 
                 ::unlink(temporaire.c_str());
                 return storeEchec(error, "remplacement impossible : " + cible.string());
             }
+            nettoyage.garder = true;  // the preset is in place
             if (!storeSynchroniserDossier(dossier))
                 return storeEchec(error, "ecriture incomplete : " + cible.string());
             return true;

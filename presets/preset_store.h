@@ -37,7 +37,10 @@ public:
     std::vector<LightroomPreset> loadAll(std::string* error = nullptr) const;
 
     // Writes the preset to "<root>/<group>/<name>.json" (names through
-    // sanitizeFileName; no group folder for an empty group). A file there that
+    // sanitizeFileName, then cut to at most 200 bytes at a character
+    // boundary, the full name and group staying inside the file; no group
+    // folder for an empty group). A failed save leaves no file and no folder
+    // it created. A file there that
     // holds another preset (another name or group) is kept: the preset then
     // goes to "<name> (2).json", "<name> (3).json"... the first free one or
     // the one already holding it. Invalid UTF-8 in the name, group or report
