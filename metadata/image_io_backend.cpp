@@ -55,9 +55,11 @@ struct LoadedSidecar {
     bool heldXmp = false;
 };
 
-LoadedSidecar loadSidecar(const std::string& path) {
+// From bytes read before the document scope was taken (see
+// readSidecarFileBytes): the file is never read under libexiv2's lock.
+LoadedSidecar loadSidecar(const SidecarFileBytes& file) {
     LoadedSidecar out;
-    out.doc = loadSidecarMetadata(path, &out.heldXmp);
+    out.doc = sidecarFromFileBytes(file, nullptr, &out.heldXmp);
     return out;
 }
 
@@ -71,9 +73,9 @@ const std::vector<std::string_view>& gpsNamespaces() {
     return ns;
 }
 
-LoadedSidecar loadSidecarFor(const std::string& path, const std::vector<std::string_view>& namespaces) {
+LoadedSidecar loadSidecarFor(const SidecarFileBytes& file, const std::vector<std::string_view>& namespaces) {
     LoadedSidecar out;
-    out.doc = loadSidecarProperties(path, namespaces, &out.heldXmp);
+    out.doc = sidecarFromFileBytes(file, &namespaces, &out.heldXmp);
     return out;
 }
 
@@ -149,8 +151,9 @@ public:
             backendFail(error, "lecture du sidecar XMP impossible (" + path + ") : fichier introuvable");
             return std::nullopt;
         }
+        const SidecarFileBytes file = readSidecarFileBytes(path);
         Exiv2DocumentScope scope;
-        const LoadedSidecar loaded = loadSidecarFor(path, libraryNamespaces());
+        const LoadedSidecar loaded = loadSidecarFor(file, libraryNamespaces());
         if (!loaded.doc || !loaded.heldXmp) {
             backendFail(error, "lecture du sidecar XMP impossible (" + path + ") : paquet XMP illisible");
             return std::nullopt;
@@ -173,8 +176,9 @@ public:
         std::lock_guard turn(writerTurn(path));
         std::optional<std::string> text;
         {
+            const SidecarFileBytes file = readSidecarFileBytes(path);
             Exiv2DocumentScope scope;
-            const LoadedSidecar loaded = loadSidecar(path);
+            const LoadedSidecar loaded = loadSidecar(file);
             if (!loaded.doc || !loaded.doc->replaceable())
                 return backendFail(error, "ecriture du sidecar XMP impossible (" + path + ") : paquet XMP illisible");
             SidecarMetadata& doc = *loaded.doc;
@@ -206,8 +210,9 @@ public:
 
     std::optional<geo::GpsCoord> readGps(const std::string& path, std::string* error) const override {
         if (!pathExists(path)) return std::nullopt;
+        const SidecarFileBytes file = readSidecarFileBytes(path);
         Exiv2DocumentScope scope;
-        const LoadedSidecar loaded = loadSidecarFor(path, gpsNamespaces());
+        const LoadedSidecar loaded = loadSidecarFor(file, gpsNamespaces());
         if (!loaded.doc || !loaded.heldXmp) {
             backendFail(error, "lecture GPS impossible (" + path + ") : paquet XMP illisible");
             return std::nullopt;
@@ -237,8 +242,9 @@ public:
         std::lock_guard turn(writerTurn(path));
         std::optional<std::string> text;
         {
+            const SidecarFileBytes file = readSidecarFileBytes(path);
             Exiv2DocumentScope scope;
-            const LoadedSidecar loaded = loadSidecar(path);
+            const LoadedSidecar loaded = loadSidecar(file);
             if (!loaded.doc || !loaded.doc->replaceable()) return backendFail(error, unreadable);
             SidecarMetadata& doc = *loaded.doc;
             Exiv2::XmpData& meta = doc.xmp;
@@ -261,8 +267,9 @@ public:
         std::lock_guard turn(writerTurn(path));
         std::optional<std::string> text;
         {
+            const SidecarFileBytes file = readSidecarFileBytes(path);
             Exiv2DocumentScope scope;
-            const LoadedSidecar loaded = loadSidecar(path);
+            const LoadedSidecar loaded = loadSidecar(file);
             if (!loaded.doc || !loaded.heldXmp || !loaded.doc->replaceable())
                 return backendFail(error, "suppression GPS impossible (" + path + ") : paquet XMP illisible");
             SidecarMetadata& doc = *loaded.doc;
@@ -320,8 +327,9 @@ public:
         std::string extension = std::filesystem::path(path).extension().string();
         for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
         if (extension == ".xmp") {
+            const SidecarFileBytes file = readSidecarFileBytes(path);
             Exiv2DocumentScope scope;
-            const LoadedSidecar loaded = loadSidecar(path);
+            const LoadedSidecar loaded = loadSidecar(file);
             if (!loaded.doc || !loaded.heldXmp) {
                 backendFail(error, "inventaire des metadonnees impossible (" + path + ") : paquet XMP illisible");
                 return {};
