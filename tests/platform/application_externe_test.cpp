@@ -89,17 +89,19 @@ TEST(ApplicationExterne, HostileEntriesRunNothingWhateverThePhotoIsCalled) {
     ASSERT_TRUE(dossier.isValid());
     const QString photo = dossier.filePath(QStringLiteral("$(touch x)"));
     QFile(photo).open(QIODevice::WriteOnly);
+    const char* const noms[] = {"exec_fieldcodes.desktop", "exec_metachars.desktop", "exec_shell_wrapper.desktop"};
+    const auto entree = [](const char* nom) { return QStringLiteral(ARL_TESTDATA_DIR "/hostile/") + QString::fromLatin1(nom); };
+    for (const char* nom : noms)
+        if (!QFile::exists(entree(nom))) GTEST_SKIP() << "test material absent: " << entree(nom).toStdString();
     const QString ici = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dossier.path()));
     const QByteArray chemins = qgetenv("PATH");
     for (const QByteArray& path : {chemins, QByteArray("/nulle-part")}) {
         qputenv("PATH", path);
-        for (const char* nom : {"exec_fieldcodes.desktop", "exec_metachars.desktop", "exec_shell_wrapper.desktop"}) {
+        for (const char* nom : noms) {
             SCOPED_TRACE(std::string(nom) + " with PATH " + path.toStdString());
-            const QString entree = QStringLiteral(ARL_TESTDATA_DIR "/hostile/") + QString::fromLatin1(nom);
-            if (!QFile::exists(entree)) GTEST_SKIP() << "test material absent: " << entree.toStdString();
             QString erreur;
-            EXPECT_FALSE(ouvrirAvecApplication(entree, photo, &erreur));
+            EXPECT_FALSE(ouvrirAvecApplication(entree(nom), photo, &erreur));
             EXPECT_TRUE(erreur.startsWith(QStringLiteral("Ligne Exec refusée"))) << erreur.toStdString();
         }
     }
