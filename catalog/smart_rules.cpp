@@ -349,7 +349,10 @@ bool RulesCompiler::fileKind(const std::string& op, const RulesJson& value, std:
 
 bool RulesCompiler::search(const std::string& op, const RulesJson& value, std::string& out) {
     if (op != "matches" || !value.is_string()) return fail("search attend matches et un texte");
-    SqlCondition c = compileRechercheTexte(value.get_ref<const std::string&>());
+    std::string erreur;
+    std::optional<SqlCondition> borne = compileRechercheTexteBornee(value.get_ref<const std::string&>(), &erreur);
+    if (!borne) return fail(erreur);
+    SqlCondition& c = *borne;
     out = std::move(c.sql);
     params.insert(params.end(), std::make_move_iterator(c.params.begin()), std::make_move_iterator(c.params.end()));
     return true;

@@ -1,6 +1,9 @@
 #include "catalog/text_search.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -194,53 +197,109 @@ std::string normaliserCheminMotCle(const std::string& chemin) {
     return out;
 }
 
-SqlCondition compileRechercheTexte(const std::string& texte) {
-    SqlCondition resultat;
-    std::vector<std::string> conditions;
+namespace {
+
+// A term's condition and its bound values.
+struct RechercheCondition {
+    std::string sql;
+    std::vector<std::string> params;
+};
+
+// The conditions of the distinct terms, in the order of the text: a repeated
+// term (same field, same text) adds nothing to an AND.
+std::vector<RechercheCondition> rechercheConditions(const std::string& texte) {
+    std::vector<RechercheCondition> conditions;
+    std::set<std::pair<int, std::string>> vus;
     for (const RechercheTerme& terme : rechercheTermes(texte)) {
         if (rechercheSeparateursSeuls(terme.texte)) continue;
+        if (!vus.emplace(terme.champ, terme.texte).second) continue;
+        RechercheCondition c;
         const std::string e = echapperMotifLike(terme.texte);
         if (const char* colonne = rechercheColonne(terme.champ)) {
-            conditions.push_back(std::string(colonne) + kRechercheLike);
-            resultat.params.push_back(e);
+            c.sql = std::string(colonne) + kRechercheLike;
+            c.params.push_back(e);
+            conditions.push_back(std::move(c));
             continue;
         }
         const std::string k = echapperMotifLike(normaliserCheminMotCle(terme.texte));
         if (terme.champ == kRechercheMotCle) {
             if (k.empty()) continue;
-            conditions.push_back(kRechercheMotCleCondition);
-            resultat.params.push_back(k);
-            resultat.params.push_back(k);
+            c.sql = kRechercheMotCleCondition;
+            c.params = {k, k};
+            conditions.push_back(std::move(c));
             continue;
         }
-        std::string sql = "(";
+        c.sql = "(";
         for (const int champ : {kRechercheNom, kRechercheTitre, kRechercheLegende, kRechercheAuteur, kRechercheCredit}) {
-            if (champ != kRechercheNom) sql += " OR ";
-            sql += rechercheColonne(champ);
-            sql += kRechercheLike;
-            resultat.params.push_back(e);
+            if (champ != kRechercheNom) c.sql += " OR ";
+            c.sql += rechercheColonne(champ);
+            c.sql += kRechercheLike;
+            c.params.push_back(e);
         }
         if (!k.empty()) {
-            sql += " OR ";
-            sql += kRechercheMotCleCondition;
-            resultat.params.push_back(k);
-            resultat.params.push_back(k);
+            c.sql += " OR ";
+            c.sql += kRechercheMotCleCondition;
+            c.params.push_back(k);
+            c.params.push_back(k);
         }
-        sql += ")";
-        conditions.push_back(std::move(sql));
+        c.sql += ")";
+        conditions.push_back(std::move(c));
     }
-    if (conditions.empty()) {
-        resultat.sql = "1=1";
-        resultat.params.clear();
-        return resultat;
-    }
-    resultat.sql = "(";
-    for (std::size_t i = 0; i < conditions.size(); ++i) {
-        if (i > 0) resultat.sql += " AND ";
-        resultat.sql += conditions[i];
+    return conditions;
+}
+
+// SQLite refuses expressions nested more than 1000 deep, and reads
+// "a AND b AND c..." as a chain as deep as it is long: the conditions are
+// joined by groups of at most this many, groups of groups beyond, so that
+// the depth grows with the logarithm of the number of terms.
+constexpr std::size_t kRechercheGroupe = 32;
+
+void rechercheJoindre(std::vector<RechercheCondition>::iterator debut, std::vector<RechercheCondition>::iterator fin,
+                      SqlCondition& resultat) {
+    const std::size_t n = std::size_t(fin - debut);
+    resultat.sql += "(";
+    if (n <= kRechercheGroupe) {
+        for (auto it = debut; it != fin; ++it) {
+            if (it != debut) resultat.sql += " AND ";
+            resultat.sql += it->sql;
+            resultat.params.insert(resultat.params.end(), std::make_move_iterator(it->params.begin()),
+                                   std::make_move_iterator(it->params.end()));
+        }
+    } else {
+        std::size_t taille = kRechercheGroupe;
+        while (n > taille * kRechercheGroupe) taille *= kRechercheGroupe;
+        for (auto it = debut; it != fin;) {
+            const auto suivant = it + std::ptrdiff_t(std::min<std::size_t>(taille, std::size_t(fin - it)));
+            if (it != debut) resultat.sql += " AND ";
+            rechercheJoindre(it, suivant, resultat);
+            it = suivant;
+        }
     }
     resultat.sql += ")";
+}
+
+}  // namespace
+
+SqlCondition compileRechercheTexte(const std::string& texte) {
+    SqlCondition resultat;
+    std::vector<RechercheCondition> conditions = rechercheConditions(texte);
+    if (conditions.empty()) {
+        resultat.sql = "1=1";
+        return resultat;
+    }
+    rechercheJoindre(conditions.begin(), conditions.end(), resultat);
     return resultat;
+}
+
+std::optional<SqlCondition> compileRechercheTexteBornee(const std::string& texte, std::string* erreur) {
+    SqlCondition c = compileRechercheTexte(texte);
+    if (c.params.size() > kRechercheValeursMax) {
+        if (erreur)
+            *erreur = "recherche trop longue : " + std::to_string(c.params.size()) + " valeurs à comparer, " +
+                      std::to_string(kRechercheValeursMax) + " au plus";
+        return std::nullopt;
+    }
+    return c;
 }
 
 }  // namespace vantorel

@@ -75,6 +75,10 @@ ARL_FUZZ_SEEDS({
                                 R"({"type":"raster","raster":")" + m + R"(","bord":12,"adjust":{"temperature":20}},)"
                                 R"({"type":"luminance","components":[{"type":"color","op":"inter","hueDeg":30}],)"
                                 R"("adjust":{"clarity":30}}]})");
+    // The lens correction loads lensfun's database (see develop_render.lsan).
+    arl_fuzz::seed("lens", R"({"v":1,"lens":{"enabled":true,"distortion":true,"vignetting":true,)"
+                           R"("cameraMaker":"Canon","cameraModel":"Canon EOS 5D Mark II",)"
+                           R"("lensModel":"Canon EF 24-105mm f/4L IS USM","focalLen":24,"aperture":4}})");
     arl_fuzz::seedTestdata("hostile", {".json"});
 })
 

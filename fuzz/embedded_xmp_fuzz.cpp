@@ -44,5 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string packet = vantorel::metadata::readEmbeddedXmpPacket(path.string(), &error);
     if (packet.empty() == error.empty()) std::abort();
     if (packet.size() > size) std::abort();  // every byte comes from the file
+    // The place handed to the original's reader lies inside the file.
+    const auto place = vantorel::metadata::locateEmbeddedXmpPacket(path.string(), &error);
+    if (place && (place->packetOffset + place->packetSize > size || place->markOffsets.empty())) std::abort();
+    if (place) for (const std::uint64_t mark : place->markOffsets) if (mark + 12 > size) std::abort();
     return 0;
 }

@@ -202,16 +202,21 @@ std::string readJpegPacket(const EmbeddedFile& file, std::string* error) {
     return std::move(*standard);
 }
 
-std::string readTiffPacket(const EmbeddedFile& file, std::string* error) {
+// The XMP tag of IFD0: the packet's place, or nothing with the reason.
+std::optional<EmbeddedXmpPlace> locateTiffPacket(const EmbeddedFile& file, std::string* error) {
+    auto fail = [error](const char* message) -> std::optional<EmbeddedXmpPlace> {
+        embeddedFail(error, message);
+        return std::nullopt;
+    };
     unsigned char h[8];
-    if (file.size() < 8 || !file.readAt(0, h, 8)) return embeddedFail(error, "en-tête TIFF absent");
+    if (file.size() < 8 || !file.readAt(0, h, 8)) return fail("en-tête TIFF absent");
     bool little;
     if (h[0] == 'I' && h[1] == 'I')
         little = true;
     else if (h[0] == 'M' && h[1] == 'M')
         little = false;
     else
-        return embeddedFail(error, "pas un fichier TIFF");
+        return fail("pas un fichier TIFF");
     auto u16 = [little](const unsigned char* p) -> std::uint32_t {
         return little ? std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 : std::uint32_t(p[0]) << 8 | p[1];
     };
@@ -219,34 +224,66 @@ std::string readTiffPacket(const EmbeddedFile& file, std::string* error) {
         return little ? std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24
                       : bigEndian32(p);
     };
-    if (u16(h + 2) != 42) return embeddedFail(error, "TIFF non classique (BigTIFF non lu)");
+    if (u16(h + 2) != 42) return fail("TIFF non classique (BigTIFF non lu)");
     const std::uint64_t ifd = u32(h + 4);
-    if (ifd < 8 || ifd + 2 > file.size()) return embeddedFail(error, "IFD0 hors du fichier");
+    if (ifd < 8 || ifd + 2 > file.size()) return fail("IFD0 hors du fichier");
     unsigned char c[2];
-    if (!file.readAt(ifd, c, 2)) return embeddedFail(error, "IFD0 illisible");
+    if (!file.readAt(ifd, c, 2)) return fail("IFD0 illisible");
     const std::uint32_t entries = u16(c);
-    if (ifd + 2 + 12 * std::uint64_t(entries) > file.size()) return embeddedFail(error, "IFD0 tronqué");
+    if (ifd + 2 + 12 * std::uint64_t(entries) > file.size()) return fail("IFD0 tronqué");
     for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::uint64_t entry = ifd + 2 + 12 * std::uint64_t(i);
         unsigned char e[12];
-        if (!file.readAt(ifd + 2 + 12 * std::uint64_t(i), e, 12)) return embeddedFail(error, "IFD0 illisible");
+        if (!file.readAt(entry, e, 12)) return fail("IFD0 illisible");
         if (u16(e) != 700) continue;
         const std::uint32_t type = u16(e + 2);
-        if (type != 1 && type != 7) return embeddedFail(error, "balise XMP d'un type inattendu");
+        if (type != 1 && type != 7) return fail("balise XMP d'un type inattendu");
         const std::uint32_t count = u32(e + 4);
-        if (count < 1 || count > kMaxEmbeddedPacket) return embeddedFail(error, "paquet XMP de taille aberrante");
-        std::string packet;
-        if (count <= 4) {
-            packet.assign(reinterpret_cast<const char*>(e + 8), count);
-        } else {
-            const std::uint64_t at = u32(e + 8);
-            if (at + count > file.size()) return embeddedFail(error, "paquet XMP hors du fichier");
-            packet.resize(count);
-            if (!file.readAt(at, packet.data(), count)) return embeddedFail(error, "paquet XMP illisible");
-        }
+        if (count < 1 || count > kMaxEmbeddedPacket) return fail("paquet XMP de taille aberrante");
+        EmbeddedXmpPlace place;
+        place.kind = EmbeddedXmpPlace::Kind::Tiff;
+        place.markOffsets = {entry};
+        place.packetSize = count;
+        place.packetOffset = count <= 4 ? entry + 8 : u32(e + 8);
+        if (place.packetOffset + count > file.size()) return fail("paquet XMP hors du fichier");
         if (error) error->clear();
-        return packet;
+        return place;
     }
-    return embeddedFail(error, "aucun paquet XMP dans l'IFD0");
+    return fail("aucun paquet XMP dans l'IFD0");
+}
+
+std::string readTiffPacket(const EmbeddedFile& file, std::string* error) {
+    const auto place = locateTiffPacket(file, error);
+    if (!place) return {};
+    std::string packet(place->packetSize, '\0');
+    if (!file.readAt(place->packetOffset, packet.data(), packet.size()))
+        return embeddedFail(error, "paquet XMP illisible");
+    return packet;
+}
+
+std::optional<EmbeddedXmpPlace> locateJpegPacket(const EmbeddedFile& file, std::string* error) {
+    std::optional<EmbeddedXmpPlace> place;
+    const std::string& stdSig = standardXmpSignature();
+    const char* failure = walkJpegSegments(file, [&](std::uint64_t at, std::uint32_t length) -> const char* {
+        char head[kStandardSignatureSize];
+        if (!file.readAt(at, head, kStandardSignatureSize)) return "segment APP1 illisible";
+        if (std::memcmp(head, stdSig.data(), kStandardSignatureSize) != 0) return nullptr;
+        if (!place)
+            place = EmbeddedXmpPlace{EmbeddedXmpPlace::Kind::Jpeg, at + kStandardSignatureSize,
+                                     length - kStandardSignatureSize, {}};
+        place->markOffsets.push_back(at);
+        return nullptr;
+    });
+    if (failure) {
+        embeddedFail(error, failure);
+        return std::nullopt;
+    }
+    if (!place) {
+        embeddedFail(error, "aucun paquet XMP dans le JPEG");
+        return std::nullopt;
+    }
+    if (error) error->clear();
+    return place;
 }
 
 }  // namespace
@@ -260,6 +297,22 @@ std::string readEmbeddedXmpPacket(const std::string& path, std::string* error) {
     if (file.size() >= 4 && file.readAt(0, magic, 2) && magic[0] == 0xFF && magic[1] == 0xD8)
         return readJpegPacket(file, error);
     return readTiffPacket(file, error);
+}
+
+}  // namespace vantorel::metadata
+
+namespace vantorel::metadata {
+
+std::optional<EmbeddedXmpPlace> locateEmbeddedXmpPacket(const std::string& path, std::string* error) {
+    EmbeddedFile file(path);
+    if (!file.opened() || !file.querySize() || !file.regular()) {
+        embeddedFail(error, "fichier illisible");
+        return std::nullopt;
+    }
+    unsigned char magic[2];
+    if (file.size() >= 4 && file.readAt(0, magic, 2) && magic[0] == 0xFF && magic[1] == 0xD8)
+        return locateJpegPacket(file, error);
+    return locateTiffPacket(file, error);
 }
 
 }  // namespace vantorel::metadata

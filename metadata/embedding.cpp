@@ -24,6 +24,7 @@
 #include <map>
 #include <set>
 
+#include "metadata/original_image.h"
 #include "metadata/sidecar.h"
 
 namespace vantorel::metadata {
@@ -299,16 +300,20 @@ std::shared_ptr<const OriginalMetadata> readOriginalMetadata(const std::string& 
     };
     if (path.empty() || path.find('\0') != std::string::npos || !embedIsRegularFile(path)) return unreadable();
     auto out = std::make_shared<OriginalMetadata>();
-    Exiv2DocumentScope scope;
+    const auto original = openOriginalImage(path);
+    if (!original) return unreadable();
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(path)));
-        if (image.get() == nullptr) return unreadable();
-        image->readMetadata();
-        out->xmpPacket = image->xmpPacket();
-        if (out->xmpPacket.empty() && !image->xmpData().empty())
-            Exiv2::XmpParser::encode(out->xmpPacket, image->xmpData(), Exiv2::XmpParser::useCompactFormat);
-        out->exif = image->exifData();
-        out->iptc = image->iptcData();
+        const Exiv2::Image& image = *original->image;
+        if (original->xmpHidden) {
+            out->xmpPacket = original->xmpPacket;
+            out->xmpNotice = original->xmpNotice;
+        } else {
+            out->xmpPacket = image.xmpPacket();
+            if (out->xmpPacket.empty() && !image.xmpData().empty())
+                Exiv2::XmpParser::encode(out->xmpPacket, image.xmpData(), Exiv2::XmpParser::useCompactFormat);
+        }
+        out->exif = image.exifData();
+        out->iptc = image.iptcData();
     } catch (const Exiv2::AnyError&) {
         return unreadable();
     } catch (const std::exception&) {

@@ -58,7 +58,8 @@ public:
 
 // An original file's metadata as read from it.
 struct OriginalMetadata {
-    std::string xmpPacket;  // the file's XMP packet; empty when it has none
+    std::string xmpPacket;  // the file's XMP packet; empty when it has none or it was set aside
+    std::string xmpNotice;  // why the file's packet was set aside (original_image.h); empty when it was not
     Exiv2::ExifData exif;
     Exiv2::IptcData iptc;
 };

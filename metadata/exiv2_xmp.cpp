@@ -392,19 +392,34 @@ SidecarFile readSidecarFile(const std::string& path, std::string& bytes) {
 
 std::unique_ptr<SidecarMetadata> loadSidecarWith(const std::string& path, bool* heldXmp,
                                                  const std::vector<std::string_view>* namespaces) {
-    if (heldXmp) *heldXmp = false;
-    std::string bytes;
-    switch (readSidecarFile(path, bytes)) {
-        case SidecarFile::Missing: return std::make_unique<SidecarMetadata>();
-        case SidecarFile::Unreadable: return nullptr;
-        case SidecarFile::Read: break;
-    }
-    auto doc = namespaces ? parseSidecarPropertiesIn(bytes, *namespaces) : parseSidecarBytes(bytes);
-    if (doc && heldXmp) *heldXmp = doc->heldXmp();
-    return doc;
+    return sidecarFromFileBytes(readSidecarFileBytes(path), namespaces, heldXmp);
 }
 
 }  // namespace
+
+SidecarFileBytes readSidecarFileBytes(const std::string& sidecarPath) {
+    SidecarFileBytes file;
+    switch (readSidecarFile(sidecarPath, file.bytes)) {
+        case SidecarFile::Missing: file.state = SidecarFileBytes::State::Missing; break;
+        case SidecarFile::Unreadable: file.state = SidecarFileBytes::State::Unreadable; break;
+        case SidecarFile::Read: file.state = SidecarFileBytes::State::Read; break;
+    }
+    if (file.state != SidecarFileBytes::State::Read) file.bytes.clear();
+    return file;
+}
+
+std::unique_ptr<SidecarMetadata> sidecarFromFileBytes(const SidecarFileBytes& file,
+                                                      const std::vector<std::string_view>* namespaces, bool* heldXmp) {
+    if (heldXmp) *heldXmp = false;
+    switch (file.state) {
+        case SidecarFileBytes::State::Missing: return std::make_unique<SidecarMetadata>();
+        case SidecarFileBytes::State::Unreadable: return nullptr;
+        case SidecarFileBytes::State::Read: break;
+    }
+    auto doc = namespaces ? parseSidecarPropertiesIn(file.bytes, *namespaces) : parseSidecarBytes(file.bytes);
+    if (doc && heldXmp) *heldXmp = doc->heldXmp();
+    return doc;
+}
 
 std::unique_ptr<SidecarMetadata> parseSidecarPropertiesIn(const std::string& bytes,
                                                           const std::vector<std::string_view>& namespaces) {

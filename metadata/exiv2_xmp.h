@@ -108,6 +108,20 @@ std::unique_ptr<SidecarMetadata> loadSidecarMetadata(const std::string& sidecarP
 // The same from the bytes of a file that exists (empty bytes: an empty file).
 std::unique_ptr<SidecarMetadata> parseSidecarBytes(const std::string& bytes);
 
+// A sidecar file's bytes, read by the rule of loadSidecarMetadata without
+// libexiv2 or its lock: read first, then parsed inside the document scope,
+// so that no thread waits on the file of another.
+struct SidecarFileBytes {
+    enum class State { Missing, Unreadable, Read };
+    State state = State::Missing;
+    std::string bytes;
+};
+SidecarFileBytes readSidecarFileBytes(const std::string& sidecarPath);
+// loadSidecarMetadata (null `namespaces`) or loadSidecarProperties over bytes
+// already read.
+std::unique_ptr<SidecarMetadata> sidecarFromFileBytes(const SidecarFileBytes& file,
+                                                      const std::vector<std::string_view>* namespaces, bool* heldXmp);
+
 // For readers of a few namespaces (each given by its URI): the top-level
 // properties of those namespaces only, parsed from the document reduced to
 // them (xmp_reduce.h), which costs a fraction of the whole; the whole

@@ -20,6 +20,7 @@
 
 #include "metadata/exiv2_xmp.h"
 #include "metadata/metadata_backend.h"
+#include "metadata/original_image.h"
 #include "metadata/sidecar.h"
 
 namespace vantorel::metadata::detail {
@@ -54,9 +55,11 @@ struct LoadedSidecar {
     bool heldXmp = false;
 };
 
-LoadedSidecar loadSidecar(const std::string& path) {
+// From bytes read before the document scope was taken (see
+// readSidecarFileBytes): the file is never read under libexiv2's lock.
+LoadedSidecar loadSidecar(const SidecarFileBytes& file) {
     LoadedSidecar out;
-    out.doc = loadSidecarMetadata(path, &out.heldXmp);
+    out.doc = sidecarFromFileBytes(file, nullptr, &out.heldXmp);
     return out;
 }
 
@@ -70,38 +73,33 @@ const std::vector<std::string_view>& gpsNamespaces() {
     return ns;
 }
 
-LoadedSidecar loadSidecarFor(const std::string& path, const std::vector<std::string_view>& namespaces) {
+LoadedSidecar loadSidecarFor(const SidecarFileBytes& file, const std::vector<std::string_view>& namespaces) {
     LoadedSidecar out;
-    out.doc = loadSidecarProperties(path, namespaces, &out.heldXmp);
+    out.doc = sidecarFromFileBytes(file, &namespaces, &out.heldXmp);
     return out;
 }
 
-// Opens an image through a plain file (never a URL) and reads its metadata.
-// Null on failure, with `stage` telling which step failed.
+// Opens an image through a plain file (never a URL) and reads its metadata
+// (original_image.h). Null on failure, with `stage` telling which step failed.
 enum class ImageStage { Opened, NotOpened, NoMetadata };
 
-std::unique_ptr<Exiv2::Image> openImage(const std::string& path, ImageStage* stage) {
+std::unique_ptr<OriginalImage> openOriginalOf(const std::string& path, ImageStage* stage) {
     *stage = ImageStage::NotOpened;
     if (!isRegularFile(path)) return nullptr;
-    std::unique_ptr<Exiv2::Image> image;
-    try {
-        image.reset(Exiv2::ImageFactory::open(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(path))).release());
-    } catch (const Exiv2::AnyError&) {
-        return nullptr;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-    if (!image) return nullptr;
-    *stage = ImageStage::NoMetadata;
-    try {
-        image->readMetadata();
-    } catch (const Exiv2::AnyError&) {
-        return nullptr;
-    } catch (const std::exception&) {
+    auto original = openOriginalImage(path);
+    if (!original) {
+        // Told apart only for the message: a file libexiv2 knows as an image.
+        *stage = ImageStage::NoMetadata;
+        try {
+            auto lock = lockExiv2();
+            if (Exiv2::ImageFactory::getType(path) == Exiv2::ImageType::none) *stage = ImageStage::NotOpened;
+        } catch (const Exiv2::AnyError&) {
+            *stage = ImageStage::NotOpened;
+        }
         return nullptr;
     }
     *stage = ImageStage::Opened;
-    return image;
+    return original;
 }
 
 const Exiv2::Exifdatum* exifEntry(const Exiv2::ExifData& exif, const char* key) {
@@ -153,8 +151,9 @@ public:
             backendFail(error, "lecture du sidecar XMP impossible (" + path + ") : fichier introuvable");
             return std::nullopt;
         }
+        const SidecarFileBytes file = readSidecarFileBytes(path);
         Exiv2DocumentScope scope;
-        const LoadedSidecar loaded = loadSidecarFor(path, libraryNamespaces());
+        const LoadedSidecar loaded = loadSidecarFor(file, libraryNamespaces());
         if (!loaded.doc || !loaded.heldXmp) {
             backendFail(error, "lecture du sidecar XMP impossible (" + path + ") : paquet XMP illisible");
             return std::nullopt;
@@ -177,8 +176,9 @@ public:
         std::lock_guard turn(writerTurn(path));
         std::optional<std::string> text;
         {
+            const SidecarFileBytes file = readSidecarFileBytes(path);
             Exiv2DocumentScope scope;
-            const LoadedSidecar loaded = loadSidecar(path);
+            const LoadedSidecar loaded = loadSidecar(file);
             if (!loaded.doc || !loaded.doc->replaceable())
                 return backendFail(error, "ecriture du sidecar XMP impossible (" + path + ") : paquet XMP illisible");
             SidecarMetadata& doc = *loaded.doc;
@@ -210,8 +210,9 @@ public:
 
     std::optional<geo::GpsCoord> readGps(const std::string& path, std::string* error) const override {
         if (!pathExists(path)) return std::nullopt;
+        const SidecarFileBytes file = readSidecarFileBytes(path);
         Exiv2DocumentScope scope;
-        const LoadedSidecar loaded = loadSidecarFor(path, gpsNamespaces());
+        const LoadedSidecar loaded = loadSidecarFor(file, gpsNamespaces());
         if (!loaded.doc || !loaded.heldXmp) {
             backendFail(error, "lecture GPS impossible (" + path + ") : paquet XMP illisible");
             return std::nullopt;
@@ -241,8 +242,9 @@ public:
         std::lock_guard turn(writerTurn(path));
         std::optional<std::string> text;
         {
+            const SidecarFileBytes file = readSidecarFileBytes(path);
             Exiv2DocumentScope scope;
-            const LoadedSidecar loaded = loadSidecar(path);
+            const LoadedSidecar loaded = loadSidecar(file);
             if (!loaded.doc || !loaded.doc->replaceable()) return backendFail(error, unreadable);
             SidecarMetadata& doc = *loaded.doc;
             Exiv2::XmpData& meta = doc.xmp;
@@ -265,8 +267,9 @@ public:
         std::lock_guard turn(writerTurn(path));
         std::optional<std::string> text;
         {
+            const SidecarFileBytes file = readSidecarFileBytes(path);
             Exiv2DocumentScope scope;
-            const LoadedSidecar loaded = loadSidecar(path);
+            const LoadedSidecar loaded = loadSidecar(file);
             if (!loaded.doc || !loaded.heldXmp || !loaded.doc->replaceable())
                 return backendFail(error, "suppression GPS impossible (" + path + ") : paquet XMP illisible");
             SidecarMetadata& doc = *loaded.doc;
@@ -281,14 +284,14 @@ public:
             backendFail(error, "lecture EXIF impossible : chemin invalide");
             return std::nullopt;
         }
-        Exiv2DocumentScope scope;
-        ImageStage stage;
-        const auto image = openImage(path, &stage);
-        if (!image) {
+        ImageStage stage = ImageStage::NotOpened;
+        const auto original = openOriginalOf(path, &stage);
+        if (!original) {
             backendFail(error, stage == ImageStage::NotOpened ? "lecture EXIF impossible : fichier illisible"
                                                               : "lecture EXIF impossible : aucune propriete");
             return std::nullopt;
         }
+        const Exiv2::Image* image = original->image.get();
         const Exiv2::ExifData& exif = image->exifData();
         ExifInfo info;
         info.make = exifText(exif, "Exif.Image.Make");
@@ -323,23 +326,30 @@ public:
         PropertyList list;
         std::string extension = std::filesystem::path(path).extension().string();
         for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-        Exiv2DocumentScope scope;
         if (extension == ".xmp") {
-            const LoadedSidecar loaded = loadSidecar(path);
+            const SidecarFileBytes file = readSidecarFileBytes(path);
+            Exiv2DocumentScope scope;
+            const LoadedSidecar loaded = loadSidecar(file);
             if (!loaded.doc || !loaded.heldXmp) {
                 backendFail(error, "inventaire des metadonnees impossible (" + path + ") : paquet XMP illisible");
                 return {};
             }
             appendXmpTags(loaded.doc->xmp, std::string(), list);
         } else {
-            ImageStage stage;
-            const auto image = openImage(path, &stage);
-            if (!image) {
+            ImageStage stage = ImageStage::NotOpened;
+            const auto original = openOriginalOf(path, &stage);
+            if (!original) {
                 backendFail(error, "inventaire des metadonnees impossible (" + path + ") : fichier illisible");
                 return {};
             }
-            appendPropertyDictionary(*image, "Exif", list);
-            appendXmpTags(image->xmpData(), std::string(), list);
+            appendPropertyDictionary(*original->image, "Exif", list);
+            if (!original->xmpHidden) {
+                appendXmpTags(original->image->xmpData(), std::string(), list);
+            } else if (!original->xmpPacket.empty()) {
+                Exiv2DocumentScope scope;
+                if (const auto doc = parseSidecarBytes(original->xmpPacket); doc && doc->heldXmp())
+                    appendXmpTags(doc->xmp, std::string(), list);
+            }
         }
         list.erase(std::remove_if(list.begin(), list.end(), [](const auto& e) { return e.first == "Xmp.iio.hasXMP"; }),
                    list.end());

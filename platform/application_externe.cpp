@@ -60,8 +60,13 @@ QString sansEchappements(const QString& valeur) {
 }
 
 // The Exec line's arguments: separated by blanks, double quotes group, and
-// inside them a backslash takes the next " ` $ or \ literally.
-std::optional<QStringList> decouper(const QString& exec) {
+// inside them a backslash takes the next " ` $ or \ literally. Nothing, with
+// the reason, for a line that cannot be split safely: an unclosed quote, a
+// reserved character outside quotes, an unescaped $ or ` inside them (a
+// shell would act on them), a field code inside quotes (the file would
+// become text inside another argument, perhaps a shell's command).
+std::optional<QStringList> decouper(const QString& exec, QString* raison) {
+    static const QString kReserves = QStringLiteral("'\\><~|&;$*?#()`");
     QStringList arguments;
     QString courant;
     bool jeton = false;
@@ -74,8 +79,16 @@ std::optional<QStringList> decouper(const QString& exec) {
                 courant += exec[++i];
             } else if (c == QLatin1Char('"')) {
                 guillemets = false;
+            } else if (c == QLatin1Char('$') || c == QLatin1Char('`')) {
+                *raison = QStringLiteral("caractère « %1 » non échappé entre guillemets").arg(c);
+                return std::nullopt;
+            } else if (c == QLatin1Char('%') && i + 1 < exec.size() && exec[i + 1].isLetter()) {
+                *raison = QStringLiteral("code %%1 entre guillemets").arg(exec[i + 1]);
+                return std::nullopt;
             } else {
                 courant += c;
+                // %% stays whole for the codes to read.
+                if (c == QLatin1Char('%') && i + 1 < exec.size() && exec[i + 1] == QLatin1Char('%')) courant += exec[++i];
             }
         } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
             if (jeton) arguments << courant;
@@ -84,12 +97,18 @@ std::optional<QStringList> decouper(const QString& exec) {
         } else if (c == QLatin1Char('"')) {
             guillemets = true;
             jeton = true;
+        } else if (kReserves.contains(c)) {
+            *raison = QStringLiteral("caractère réservé « %1 » hors guillemets").arg(c);
+            return std::nullopt;
         } else {
             courant += c;
             jeton = true;
         }
     }
-    if (guillemets) return std::nullopt;
+    if (guillemets) {
+        *raison = QStringLiteral("guillemet non fermé");
+        return std::nullopt;
+    }
     if (jeton) arguments << courant;
     return arguments;
 }
@@ -129,9 +148,10 @@ std::optional<Lancement> lancementDepuisEntree(const QByteArray& texte, const QS
         poser(erreur, QStringLiteral("Cette entrée n'a pas de ligne Exec"));
         return std::nullopt;
     }
-    const std::optional<QStringList> jetons = decouper(exec);
+    QString raison;
+    const std::optional<QStringList> jetons = decouper(exec, &raison);
     if (!jetons) {
-        poser(erreur, QStringLiteral("Ligne Exec illisible (guillemet non fermé) : %1").arg(exec));
+        poser(erreur, QStringLiteral("Ligne Exec refusée (%1) : %2").arg(raison, exec));
         return std::nullopt;
     }
     const QString nom = nomDepuisCles(*cles);
@@ -171,8 +191,12 @@ std::optional<Lancement> lancementDepuisEntree(const QByteArray& texte, const QS
             if (code == QLatin1Char('%')) {
                 argument += QLatin1Char('%');
             } else if (codeDeFichier(code)) {
-                argument += fichier;
-                fichierPlace = true;
+                // Pasted into a longer argument, the file's characters could
+                // act (a shell's command, an option): a code of its own only.
+                poser(erreur, QStringLiteral("Ligne Exec refusée (%%1 doit être un argument à lui seul) : %2")
+                                  .arg(code)
+                                  .arg(exec));
+                return std::nullopt;
             } else if (code == QLatin1Char('c')) {
                 argument += nom;
             } else if (code == QLatin1Char('k')) {

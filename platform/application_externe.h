@@ -25,7 +25,11 @@ struct Lancement {
 // the entry's path, %% a percent sign; the deprecated codes are dropped. An
 // entry without a file code gets the file as its last argument. The program
 // is left as written (not looked up). Nothing, with a French reason, for any
-// other text.
+// other text, and for an Exec line that cannot be split safely: a reserved
+// character (; $ ` | & < > ( ) ' \ * ? # ~) outside quotes, $ or ` unescaped
+// inside them, a field code inside quotes, or a file code that is not an
+// argument of its own (the file would become text inside another argument,
+// a shell's command perhaps).
 std::optional<Lancement> lancementDepuisEntree(const QByteArray& texte, const QString& cheminEntree,
                                                const QString& fichier, QString* erreur);
 

@@ -9,13 +9,18 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/model/develop_json.h"
+#include "presets/bounded_file.h"
 #include "presets/utf8_text.h"
 
 namespace vantorel::presets {
@@ -103,43 +108,47 @@ bool storeEchec(std::string* erreur, const std::string& message) {
 
 enum class LectureStore { Ok, Illisible, TropGrand };
 
-// The whole regular file, opened without blocking (a FIFO swapped in after the
-// walk cannot hang the call), at most kStoreTailleMax bytes.
 LectureStore storeLireFichier(const fs::path& chemin, std::string& texte) {
-    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return LectureStore::Illisible;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return LectureStore::Illisible;
+    switch (readBoundedFile(chemin, kStoreTailleMax, texte)) {
+    case BoundedRead::Ok: return LectureStore::Ok;
+    case BoundedRead::Unreadable: return LectureStore::Illisible;
+    case BoundedRead::TooLarge: return LectureStore::TropGrand;
     }
-    if (std::uintmax_t(st.st_size) > kStoreTailleMax) {
-        ::close(fd);
-        return LectureStore::TropGrand;
-    }
-    texte.resize(std::size_t(st.st_size) + 1);  // one spare byte shows a file that grew
-    std::size_t lu = 0;
-    for (;;) {
-        if (lu == texte.size()) {
-            if (texte.size() > kStoreTailleMax) {
-                ::close(fd);
-                return LectureStore::TropGrand;
-            }
-            texte.resize(std::min<std::size_t>(texte.size() * 2, kStoreTailleMax + 1));
-        }
-        const ssize_t n = ::read(fd, texte.data() + lu, texte.size() - lu);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return LectureStore::Illisible;
-        }
-        if (n == 0) break;
-        lu += std::size_t(n);
-    }
-    ::close(fd);
-    texte.resize(lu);
-    return LectureStore::Ok;
+    return LectureStore::Illisible;
 }
+
+// Presets already read, by file: the store is loaded again and again and a
+// large preset costs seconds and much memory to read. A file is the same
+// while its device, inode, size and modification and change times are (a
+// write through rename is a new inode; any write changes the change time).
+struct IdentiteStore {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t taille = 0;
+    std::int64_t modifie = 0;
+    std::int64_t change = 0;
+    bool operator==(const IdentiteStore&) const = default;
+};
+
+std::optional<IdentiteStore> storeIdentite(const fs::path& chemin) {
+    struct stat st {};
+    if (::stat(chemin.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return IdentiteStore{st.st_dev, st.st_ino, st.st_size,
+                         std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                         std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+struct CacheStore {
+    std::mutex verrou;  // held for a look-up or an insertion, never across a read
+    std::unordered_map<std::string, std::pair<IdentiteStore, LightroomPreset>> entrees;
+};
+
+CacheStore& cacheStore() {
+    static CacheStore cache;
+    return cache;
+}
+
+constexpr std::size_t kCacheStoreEntreesMax = 4096;
 
 // "name" or "group": missing gives the empty text; another kind throws the
 // JSON library's type error (null included).
@@ -290,6 +299,21 @@ bool storeEcrireFichierJson(const fs::path& chemin, const std::string& texte, st
     return true;
 }
 
+// A file or folder name of the store: sanitised, then cut at a character
+// boundary so that with " (100000).json" it stays within the 255 bytes a
+// name may have on the usual file systems. The full name stays inside the
+// file; presets cut alike take numbered names as any others do.
+constexpr std::size_t kStoreComposantMax = 200;
+
+std::string storeComposant(const std::string& nom) {
+    std::string out = PresetStore::sanitizeFileName(nom);
+    if (out.size() <= kStoreComposantMax) return out;
+    std::size_t fin = kStoreComposantMax;
+    while (fin > 0 && (static_cast<unsigned char>(out[fin]) & 0xC0) == 0x80) --fin;  // not inside a character
+    out.resize(fin);
+    return out;
+}
+
 enum class OccupantStore { Libre, MemePreset, Remplacable, Autre, Inaccessible };
 
 // What a candidate file of save holds. A readable preset of another name or
@@ -410,6 +434,16 @@ std::vector<LightroomPreset> PresetStore::loadAll(std::string* error) const {
 
     const auto lireUn = [&](const fs::path& chemin) {
         const std::string f = chemin.filename().string();
+        const std::optional<IdentiteStore> avant = storeIdentite(chemin);
+        if (avant) {
+            CacheStore& cache = cacheStore();
+            std::lock_guard verrou(cache.verrou);
+            const auto it = cache.entrees.find(chemin.string());
+            if (it != cache.entrees.end() && it->second.first == *avant) {
+                presets.push_back(it->second.second);
+                return false;
+            }
+        }
         try {
             std::string texte;
             switch (storeLireFichier(chemin, texte)) {
@@ -446,6 +480,12 @@ std::vector<LightroomPreset> PresetStore::loadAll(std::string* error) const {
                 storeLireListe(*rapport, "mapped", preset.report.mapped);
                 storeLireListe(*rapport, "approximated", preset.report.approximated);
                 storeLireListe(*rapport, "ignored", preset.report.ignored);
+            }
+            if (avant && storeIdentite(chemin) == avant) {  // unchanged while it was read
+                CacheStore& cache = cacheStore();
+                std::lock_guard verrou(cache.verrou);
+                if (cache.entrees.size() >= kCacheStoreEntreesMax) cache.entrees.clear();
+                cache.entrees.insert_or_assign(chemin.string(), std::make_pair(*avant, preset));
             }
             presets.push_back(std::move(preset));
         } catch (const std::exception& e) {
@@ -484,13 +524,28 @@ bool PresetStore::save(const LightroomPreset& preset, std::string* error) const 
         const std::string nom = objet["name"].get<std::string>();
         const std::string groupe = objet["group"].get<std::string>();
 
-        const fs::path dossier = preset.group.empty() ? root_ : root_ / sanitizeFileName(preset.group);
+        const fs::path dossier = preset.group.empty() ? root_ : root_ / storeComposant(preset.group);
+        // The folders this save creates, deepest first: removed again (when
+        // still empty) if the save fails, so that a failure leaves nothing.
+        std::vector<fs::path> crees;
         std::error_code ec;
+        for (fs::path d = dossier; !d.empty() && !fs::exists(d, ec); d = d.parent_path()) {
+            crees.push_back(d);
+            if (d == d.parent_path()) break;
+        }
+        struct Nettoyage {
+            const std::vector<fs::path>& dossiers;
+            bool garder = false;
+            ~Nettoyage() {
+                if (garder) return;
+                for (const fs::path& d : dossiers) ::rmdir(d.c_str());
+            }
+        } nettoyage{crees};
         fs::create_directories(dossier, ec);
         if (ec || !fs::is_directory(dossier, ec))
             return storeEchec(error, "creation du dossier impossible : " + dossier.string());
 
-        const std::string base = sanitizeFileName(preset.name);
+        const std::string base = storeComposant(preset.name);
         const fs::path premier = dossier / (base + ".json");
         fs::path temporaire;
         switch (storeEcrireTemporaire(dossier, texte, &temporaire)) {
@@ -526,6 +581,7 @@ bool PresetStore::save(const LightroomPreset& preset, std::string* error) const 
                 ::unlink(temporaire.c_str());
                 return storeEchec(error, "remplacement impossible : " + cible.string());
             }
+            nettoyage.garder = true;  // the preset is in place
             if (!storeSynchroniserDossier(dossier))
                 return storeEchec(error, "ecriture incomplete : " + cible.string());
             return true;

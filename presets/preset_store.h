@@ -1,7 +1,9 @@
 #pragma once
 // The folder of develop presets: one JSON file per preset, in the root folder
 // or in one folder per group. The store holds only its root; every call goes
-// to the disk, takes no lock and throws nothing for a bad file. Any thread.
+// to the disk and throws nothing for a bad file; a preset file already read
+// and unchanged since (same inode, size and times) is taken from a
+// process-wide cache instead of being parsed again. Any thread.
 //
 // File: UTF-8 JSON object {"group", "name", "params", "report"}, two-space
 // indentation, keys in byte order, non-ASCII written as is, one final line
@@ -35,7 +37,10 @@ public:
     std::vector<LightroomPreset> loadAll(std::string* error = nullptr) const;
 
     // Writes the preset to "<root>/<group>/<name>.json" (names through
-    // sanitizeFileName; no group folder for an empty group). A file there that
+    // sanitizeFileName, then cut to at most 200 bytes at a character
+    // boundary, the full name and group staying inside the file; no group
+    // folder for an empty group). A failed save leaves no file and no folder
+    // it created. A file there that
     // holds another preset (another name or group) is kept: the preset then
     // goes to "<name> (2).json", "<name> (3).json"... the first free one or
     // the one already holding it. Invalid UTF-8 in the name, group or report

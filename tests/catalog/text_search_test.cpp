@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "catalog/smart_rules.h"
+
 #include "tests/catalog/condition_db.h"
 
 namespace vantorel::recherche_test {
@@ -134,6 +141,39 @@ INSERT INTO photo_keywords(photo_id, keyword_id) VALUES (6, 2), (7, 3), (8, 6), 
         SCOPED_TRACE(text);
         EXPECT_EQ(db.ids(compileRechercheTexte(text)), expected);
     }
+}
+
+// SQLite nests "a AND b AND ..." as deep as the chain is long and refuses
+// more than 1000 levels: a long search must still give its photos, never
+// an error taken for an empty library.
+TEST(CompileRechercheTexte, AnyNumberOfTermsGivesAConditionSqliteAccepts) {
+    ConditionDb db;
+    std::string titre, texte, tropLong;
+    for (int i = 0; i < 3000; ++i) titre += "w" + std::to_string(i) + " ";
+    db.exec("INSERT INTO photos(id, file_path, file_name, ext, title) VALUES (1, '/p/IMG_1.jpg', 'IMG_1.jpg', 'jpg', '" +
+            titre + "'), (2, '/p/b.jpg', 'b.jpg', 'jpg', 'w1 w2'), (3, '/p/IMG_3.jpg', 'IMG_3.jpg', 'jpg', '');");
+    for (int i = 0; i < 2000; ++i) texte += "w" + std::to_string(i) + " ";
+    EXPECT_EQ(db.ids(compileRechercheTexte(texte)), Ids{1});
+    // The same term a thousand times counts once.
+    std::ifstream f(std::string(ARL_TESTDATA_DIR) + "/hostile/search_1000_terms.txt");
+    std::string mille((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    while (!mille.empty() && (mille.back() == '\n' || mille.back() == '\r')) mille.pop_back();  // one line typed
+    if (!mille.empty()) {
+        const SqlCondition c = compileRechercheTexte(mille);
+        EXPECT_EQ(c.params.size(), 1u);
+        EXPECT_EQ(db.ids(c), (Ids{1, 3}));
+    }
+    // Beyond SQLite's bound values: refused with a message, here and in the rules.
+    for (int i = 0; i < 2400; ++i) tropLong += "w" + std::to_string(i) + " ";
+    std::string erreur;
+    EXPECT_FALSE(compileRechercheTexteBornee(tropLong, &erreur).has_value());
+    EXPECT_EQ(erreur, "recherche trop longue : 16800 valeurs à comparer, 16384 au plus");
+    EXPECT_TRUE(compileRechercheTexteBornee(texte, &erreur).has_value());
+    erreur.clear();
+    const nlohmann::json regles = {{"match", "all"},
+                                   {"rules", {{{"field", "search"}, {"op", "matches"}, {"value", tropLong}}}}};
+    EXPECT_FALSE(compileSmartRules(regles.dump(), &erreur).has_value());
+    EXPECT_NE(erreur.find("recherche trop longue"), std::string::npos) << erreur;
 }
 
 TEST(CompileRechercheTexte, HostileTextIsBoundNeverSpliced) {

@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QStandardPaths>
@@ -43,7 +44,8 @@ TEST(ApplicationExterne, DesktopEntriesGiveTheProgramAndTheFileAsOneArgument) {
          "/opt/editeur/bin/run", {QStringLiteral("--new"), f}},
         {"quoted program with a space", "[Desktop Entry]\nExec=\"/opt/mon éditeur/run\" -o %f\n",
          "/opt/mon éditeur/run", {QStringLiteral("-o"), f}},
-        {"code inside an argument", "[Desktop Entry]\nExec=prog --file=%f\n", "prog", {QStringLiteral("--file=") + f}},
+        {"percent signs inside quotes", "[Desktop Entry]\nExec=prog \"100%\" \"a%%b\" %f\n", "prog",
+         {QStringLiteral("100%"), QStringLiteral("a%b"), f}},
         {"escapes and percent", "[Desktop Entry]\nExec=prog \"a\\\\\\\\b\" 100%% \"q\\\\\"t\" %F\n", "prog",
          {QStringLiteral("a\\b"), QStringLiteral("100%"), QStringLiteral("q\"t"), f}},
         {"icon, name, location, deprecated codes",
@@ -56,6 +58,12 @@ TEST(ApplicationExterne, DesktopEntriesGiveTheProgramAndTheFileAsOneArgument) {
         {"no Exec", "[Desktop Entry]\nType=Application\nDBusActivatable=true\n", nullptr, {}},
         {"unclosed quote", "[Desktop Entry]\nExec=\"prog %f\n", nullptr, {}},
         {"empty program", "[Desktop Entry]\nExec=\"\" %f\n", nullptr, {}},
+        // The file pasted into a longer argument: its characters could act.
+        {"file code inside an argument", "[Desktop Entry]\nExec=prog --file=%f\n", nullptr, {}},
+        {"file code inside a shell's command", "[Desktop Entry]\nExec=/bin/sh -c \"prog %f\"\n", nullptr, {}},
+        {"name code inside quotes", "[Desktop Entry]\nExec=prog \"--title=%c\" %f\n", nullptr, {}},
+        {"reserved character outside quotes", "[Desktop Entry]\nExec=prog ; rm %f\n", nullptr, {}},
+        {"substitution inside quotes", "[Desktop Entry]\nExec=/bin/sh -c \"prog $(id)\" %f\n", nullptr, {}},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -71,6 +79,36 @@ TEST(ApplicationExterne, DesktopEntriesGiveTheProgramAndTheFileAsOneArgument) {
         EXPECT_EQ(l->programme, aeTexte(c.programme));
         EXPECT_EQ(l->arguments, c.arguments);
     }
+}
+
+// Hostile entries with a photo named as a command: none runs anything, with or
+// without gio (its absence sends the entry to our own Exec reading).
+TEST(ApplicationExterne, HostileEntriesRunNothingWhateverThePhotoIsCalled) {
+    arl_plateforme::application();
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    const QString photo = dossier.filePath(QStringLiteral("$(touch x)"));
+    QFile(photo).open(QIODevice::WriteOnly);
+    const char* const noms[] = {"exec_fieldcodes.desktop", "exec_metachars.desktop", "exec_shell_wrapper.desktop"};
+    const auto entree = [](const char* nom) { return QStringLiteral(ARL_TESTDATA_DIR "/hostile/") + QString::fromLatin1(nom); };
+    for (const char* nom : noms)
+        if (!QFile::exists(entree(nom))) GTEST_SKIP() << "test material absent: " << entree(nom).toStdString();
+    const QString ici = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dossier.path()));
+    const QByteArray chemins = qgetenv("PATH");
+    for (const QByteArray& path : {chemins, QByteArray("/nulle-part")}) {
+        qputenv("PATH", path);
+        for (const char* nom : noms) {
+            SCOPED_TRACE(std::string(nom) + " with PATH " + path.toStdString());
+            QString erreur;
+            EXPECT_FALSE(ouvrirAvecApplication(entree(nom), photo, &erreur));
+            EXPECT_TRUE(erreur.startsWith(QStringLiteral("Ligne Exec refusée"))) << erreur.toStdString();
+        }
+    }
+    qputenv("PATH", chemins);
+    QDir::setCurrent(ici);
+    // Refused before anything started: nothing can appear later.
+    EXPECT_EQ(QDir(dossier.path()).entryList(QDir::Files), QStringList{QStringLiteral("$(touch x)")});
 }
 
 TEST(ApplicationExterne, LaunchStartsTheProgramWithTheFileAndNamesIt) {

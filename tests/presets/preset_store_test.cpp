@@ -1,11 +1,16 @@
 #include "presets/preset_store.h"
+#include "presets/bounded_file.h"
+#include "presets/utf8_text.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -406,11 +411,12 @@ TEST(PresetStore, FailuresAreReportedWithTheirPath) {
     EXPECT_TRUE(surFichier.loadAll(&erreur).empty());
     EXPECT_EQ(erreur, "");
 
-    // A name too long for the file system: nothing is left behind.
+    // A name too long for the file system: its file name is cut, the name kept.
     const PresetStore store(tmp.chemin() / "ok");
-    EXPECT_FALSE(store.save(storeTestPreset(std::string(300, 'n'), ""), &erreur));
-    EXPECT_EQ(erreur.rfind("ecriture impossible : " + (tmp.chemin() / "ok").string() + "/nnn", 0), 0u) << erreur;
-    EXPECT_TRUE(entrees(tmp.chemin() / "ok").empty());
+    EXPECT_TRUE(store.save(storeTestPreset(std::string(300, 'n'), ""), &erreur)) << erreur;
+    EXPECT_TRUE(fs::is_regular_file(tmp.chemin() / "ok" / (std::string(200, 'n') + ".json")));
+    ASSERT_EQ(store.loadAll().size(), 1u);
+    EXPECT_EQ(store.loadAll()[0].name, std::string(300, 'n'));
 }
 
 // One preset written by many writers at once: the file is always whole (a
@@ -478,6 +484,129 @@ TEST(PresetStore, ConcurrentWritersFromProcessesLeaveACompleteFile) {
     EXPECT_EQ(erreur, "");
     ASSERT_EQ(lus.size(), 1u);
     EXPECT_EQ(int(lus[0].params.exposure) % 1000, kTours - 1);  // some writer's last save
+}
+
+}  // namespace
+}  // namespace vantorel::presets
+
+namespace vantorel::presets {
+namespace {
+
+// Lightroom preset files are read within a bound, whatever their size on
+// disk (a sparse file costs no room), and nothing else than regular files.
+TEST(PresetFiles, LightroomPresetsBeyondTheBoundAreRefusedUnread) {
+    testsupport::DossierTemporaire tmp;
+    const auto creux = [&](const char* nom, off_t taille) {
+        const fs::path p = tmp.chemin() / nom;
+        testsupport::ecrireTexte(p, "");
+        EXPECT_EQ(::truncate(p.c_str(), taille), 0);
+        return p;
+    };
+    std::string texte, erreur;
+    EXPECT_TRUE(readLightroomPresetFile(creux("limite.xmp", off_t(kMaxLightroomPresetBytes)), texte, &erreur));
+    EXPECT_EQ(texte.size(), kMaxLightroomPresetBytes);
+    ASSERT_FALSE(readLightroomPresetFile(creux("audela.xmp", off_t(kMaxLightroomPresetBytes) + 1), texte, &erreur));
+    EXPECT_EQ(erreur, "audela.xmp : plus de 16 Mio, non lu");
+    EXPECT_TRUE(texte.empty());
+    ASSERT_FALSE(readLightroomPresetFile(creux("trois_gio.xmp", off_t(3) << 30), texte, &erreur));
+    EXPECT_EQ(erreur, "trois_gio.xmp : plus de 16 Mio, non lu");
+    const fs::path fifo = tmp.chemin() / "fifo.xmp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(readLightroomPresetFile(fifo, texte, &erreur));  // at once: nobody writes to it
+    EXPECT_EQ(erreur, "fifo.xmp : fichier illisible");
+}
+
+// A large preset is parsed once while it stays the same file; any change,
+// even of the same size, is read again.
+TEST(PresetStore, AnUnchangedPresetIsReadFromTheCacheAndAChangedOneAgain) {
+    testsupport::DossierTemporaire tmp;
+    const PresetStore store(tmp.chemin());
+    const auto fichier = [](const std::string& nom) {
+        nlohmann::json o = nlohmann::json::parse(storeTestFichier(nom, ""));
+        o["report"]["ignored"] = nlohmann::json::array();
+        for (int i = 0; i < 200000; ++i) o["report"]["ignored"].push_back("Reglage/" + std::to_string(i));
+        return o.dump(2);
+    };
+    const fs::path chemin = tmp.chemin() / "gros.json";
+    testsupport::ecrireTexte(chemin, fichier("Gros A"));
+    const auto charger = [&](double* secondes) {
+        const auto debut = std::chrono::steady_clock::now();
+        std::string erreur;
+        auto tous = store.loadAll(&erreur);
+        *secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+        EXPECT_EQ(erreur, "");
+        return tous;
+    };
+    double premier = 0, second = 0, apres = 0;
+    ASSERT_EQ(charger(&premier).size(), 1u);
+    const auto encore = charger(&second);
+    ASSERT_EQ(encore.size(), 1u);
+    EXPECT_EQ(encore[0].name, "Gros A");
+    EXPECT_EQ(encore[0].report.ignored.size(), 200000u);
+    EXPECT_LT(second * 10, premier) << premier << " s, then " << second << " s";
+    // The same size, another content: the file's change time tells.
+    testsupport::ecrireTexte(chemin, fichier("Gros B"));
+    const auto change = charger(&apres);
+    ASSERT_EQ(change.size(), 1u);
+    EXPECT_EQ(change[0].name, "Gros B");
+}
+
+}  // namespace
+}  // namespace vantorel::presets
+
+namespace vantorel::presets {
+namespace {
+
+// Names beyond what a file name may hold (255 bytes) are cut for the file,
+// kept whole inside; two such names alike in their first bytes keep two files.
+TEST(PresetStore, LongNamesAndGroupsAreSavedWhole) {
+    testsupport::DossierTemporaire tmp;
+    const PresetStore store(tmp.chemin());
+    std::string longNom;
+    while (longNom.size() < 300) longNom += "\xC3\xA9t\xC3\xA9 ";  // "été ": a cut could fall inside a character
+    const std::string groupe = std::string(280, 'G');
+    std::string erreur;
+    ASSERT_TRUE(store.save(storeTestPreset(longNom + "A", groupe), &erreur)) << erreur;
+    ASSERT_TRUE(store.save(storeTestPreset(longNom + "B", groupe), &erreur)) << erreur;
+    std::size_t fichiers = 0;
+    for (const auto& e : fs::recursive_directory_iterator(tmp.chemin())) {
+        const std::string nom = e.path().filename().string();
+        EXPECT_LE(nom.size(), 255u);
+        EXPECT_EQ(texteUtf8Valide(nom), nom);
+        fichiers += e.is_regular_file();
+    }
+    EXPECT_EQ(fichiers, 2u);
+    const auto tous = store.loadAll(&erreur);
+    ASSERT_EQ(tous.size(), 2u) << erreur;
+    EXPECT_EQ(tous[0].name, longNom + "A");
+    EXPECT_EQ(tous[1].name, longNom + "B");
+    EXPECT_EQ(tous[0].group, groupe);
+    // Updated in place, not saved a third time.
+    EXPECT_TRUE(store.update(storeTestPreset(longNom + "B", groupe, 1.5), &erreur)) << erreur;
+    EXPECT_EQ(store.loadAll().size(), 2u);
+}
+
+// A save that fails after making its group folder (here the file cannot grow
+// beyond a few bytes) leaves neither a file nor the folder. In a child
+// process, whose file size limit is its own.
+TEST(PresetStore, AFailedSaveLeavesNothing) {
+    testsupport::DossierTemporaire tmp;
+    const fs::path racine = tmp.chemin() / "presets";
+    const pid_t enfant = ::fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limite {16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+        std::string erreur;
+        const bool ecrit = PresetStore(racine).save(storeTestPreset("P", "Groupe"), &erreur);
+        ::_exit(!ecrit && !erreur.empty() ? 0 : 1);
+    }
+    int statut = 0;
+    ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+    ASSERT_TRUE(WIFEXITED(statut));
+    EXPECT_EQ(WEXITSTATUS(statut), 0) << "the save should have failed with a message";
+    EXPECT_FALSE(fs::exists(racine)) << "left behind: " << racine;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "metadata/formulation_comptes.h"
+#include "presets/bounded_file.h"
 #include "presets/preset_store.h"
 #include "presets/xmp_preset.h"
 #include "ui/shell/widgets/theme.h"
@@ -23,9 +24,12 @@ int MainWindow::importPresetsFromDir(const QString& dossier, const QString& doss
     int ajoutes = 0;
     QStringList ignores;
     for (const QFileInfo& info : fichiers) {
-        QFile fichier(info.filePath());
-        if (!fichier.open(QIODevice::ReadOnly)) continue;
-        std::optional<presets::LightroomPreset> preset = presets::parseLightroomXmp(fichier.readAll().toStdString());
+        std::string texte, raison;
+        if (!presets::readLightroomPresetFile(QFile::encodeName(info.filePath()).toStdString(), texte, &raison)) {
+            ignores << QString::fromStdString(raison);
+            continue;
+        }
+        std::optional<presets::LightroomPreset> preset = presets::parseLightroomXmp(texte);
         if (!preset) continue;
         if (preset->name.empty()) preset->name = info.baseName().toStdString();
         if (presets::PresetStore::sansEffet(*preset)) {
