@@ -215,6 +215,8 @@ public:
     // ---- library list
     PhotoFilter baseFilter() const;
     bool restrictionVoletActive() const;
+    // Says so when the filter's search text is too long to be compared.
+    void signalerRechercheRefusee(const PhotoFilter& f);
     void appliquerRestrictionVolet();
     // Sources and folders panels: the source the grid lists.
     void brancherVolets();

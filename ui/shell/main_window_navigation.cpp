@@ -9,6 +9,7 @@
 #include "ui/library/views/sources_panel.h"
 
 #include "catalog/catalog.h"
+#include "catalog/text_search.h"
 #include "metadata/remplissage_empreintes.h"
 #include "ui/library/library_model.h"
 #include "ui/library/prechargement_vignettes.h"
@@ -460,13 +461,26 @@ void MainWindow::surDossierChoisi(const QString& chemin) {
 
 void MainWindow::applyFilters() {
     if (libraryModel == nullptr || sourceListe == nullptr) return;
-    sourceListe->requestList(baseFilter());
+    const PhotoFilter f = baseFilter();
+    signalerRechercheRefusee(f);
+    sourceListe->requestList(f);
 }
 
 void MainWindow::applyFiltersNow() {
     if (libraryModel == nullptr || sourceListe == nullptr) return;
-    libraryModel->setFilter(baseFilter());
+    const PhotoFilter f = baseFilter();
+    signalerRechercheRefusee(f);
+    libraryModel->setFilter(f);
     actualiserEnteteBibliotheque();
+}
+
+void MainWindow::signalerRechercheRefusee(const PhotoFilter& f) {
+    // A search beyond what the catalogue can compare lists nothing: the
+    // empty grid is explained, never taken for an empty library.
+    if (f.searchText.empty()) return;
+    std::string erreur;
+    if (!compileRechercheTexteBornee(f.searchText, &erreur))
+        updateStatus(tr("Recherche refusée%1: %2").arg(theme::kNbsp, QString::fromStdString(erreur)), Important);
 }
 
 void MainWindow::updateGridToolbarSelection() {

@@ -490,6 +490,22 @@ TEST_F(FenetreTest, SearchFollowsTheDrawersVisualSearch) {
     EXPECT_EQ(f.baseFilter().searchText, "plage");
 }
 
+// A search the catalogue cannot compare is refused with its reason, never
+// shown as an empty library without a word.
+TEST_F(FenetreTest, ASearchTooLongToCompareIsRefusedWithItsReason) {
+    MainWindow f;
+    const auto bulle = [&] { return A::bulle(f)->findChild<LibelleBulle*>()->text(); };
+    QString termes;
+    for (int i = 0; i < 3000; ++i) termes += QStringLiteral("mot%1 ").arg(i);
+    A::champRecherche(f)->setText(termes);
+    f.applyFiltersNow();
+    EXPECT_TRUE(bulle().contains(QStringLiteral("recherche trop longue"))) << bulle().toStdString();
+    f.updateStatus(QStringLiteral("-"));
+    A::champRecherche(f)->setText(QStringLiteral("plage soleil"));
+    f.applyFiltersNow();
+    EXPECT_FALSE(bulle().contains(QStringLiteral("recherche trop longue")));
+}
+
 TEST_F(FenetreTest, SourcesPanelRestrictionNarrowsTheGridAndClearingRestoresIt) {
     // Twelve photos: four taken in 2019, three others rejected.
     QTemporaryDir dossier;
