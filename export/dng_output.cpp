@@ -221,8 +221,9 @@ ExportResult ecrireSortieDng(const PhotoRecord& photo, const ExportSettings& s, 
                         warnings);
     }
     QString final;
-    if (!nom->finaliser(&final))
-        return dngEchec(QStringLiteral("Impossible de finaliser le fichier exporté : %1").arg(nom->chemin()), warnings);
+    if (QString pourquoi; !nom->finaliser(&final, &pourquoi))
+        return dngEchec(
+            QStringLiteral("Impossible de finaliser le fichier exporté : %1 (%2)").arg(nom->chemin(), pourquoi), warnings);
     ExportResult r;
     r.ok = true;
     r.outputPath = final;

@@ -395,8 +395,9 @@ ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s
         }
     }
     QString final;
-    if (!nom->finaliser(&final))
-        return photoEchec(QStringLiteral("Impossible de finaliser le fichier exporté : %1").arg(nom->chemin()), warnings);
+    if (QString pourquoi; !nom->finaliser(&final, &pourquoi))
+        return photoEchec(
+            QStringLiteral("Impossible de finaliser le fichier exporté : %1 (%2)").arg(nom->chemin(), pourquoi), warnings);
     ExportResult r;
     r.ok = true;
     r.outputPath = final;
