@@ -211,9 +211,9 @@ ExportResult ecrireSortieDng(const PhotoRecord& photo, const ExportSettings& s, 
     bool ecrit = false;
     {
         diag::ChronoEtape chrono("encodage_ecriture_fichier");
-        const std::string temporaire = QFile::encodeName(nom->temporaire()).toStdString();
-        ecrit = mosaique ? merge::ecrireDngMosaique(temporaire, *capteur, exif, &erreur)
-                         : merge::ecrireDngLineaire(temporaire, lineaire, exif, &erreur);
+        // Through the descriptor that created the temporary file, never its name.
+        ecrit = mosaique ? merge::ecrireDngMosaique(nom->descripteur(), *capteur, exif, &erreur)
+                         : merge::ecrireDngLineaire(nom->descripteur(), lineaire, exif, &erreur);
     }
     if (!ecrit) {
         nom->abandonner();

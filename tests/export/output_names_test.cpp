@@ -1,19 +1,25 @@
 // Exported files' names across programs: several processes export one photo
 // into one folder at once, each keeps its own temporary file to the end and
 // delivers its own whole picture with its own metadata; a temporary file that
-// no process holds is removed.
+// no process holds is removed. The writers write through the descriptor that
+// created the temporary file: one swapped for a link by someone else leaves
+// the link's target alone, and a full disk is named as such.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImageWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -200,6 +206,89 @@ TEST(NomsEntreProgrammes, OnlyATemporaryFileNoProcessHoldsIsStale) {
     EXPECT_NE(::flock(autreFd, LOCK_EX | LOCK_NB), 0);
     ::close(autreFd);
     ::close(fd);
+}
+
+// The formats written by each kind of writer (Qt's image writers, the PNG
+// encoder, libtiff for the DNG).
+std::vector<ExportSettings::Format> formatsEcrits() {
+    std::vector<ExportSettings::Format> f{ExportSettings::Jpeg, ExportSettings::Tiff, ExportSettings::Png,
+                                          ExportSettings::DngLineaire};
+    for (ExportSettings::Format autre : {ExportSettings::WebP, ExportSettings::Avif})
+        if (QImageWriter::supportedImageFormats().contains(detail::formatEtExtension(autre).nom)) f.push_back(autre);
+    return f;
+}
+
+TEST(EcrituresParDescripteur, ATemporaryFileSwappedByAnotherProgramIsNeverDelivered) {
+    applicationGraphique();
+    QTemporaryDir dossier;
+    const QString photo = dossier.filePath("IMG_0042.jpg");
+    ecrirePhotoJpeg(photo, 96, 64);
+    const QString victime = dossier.filePath("notes.txt");
+    for (ExportSettings::Format format : formatsEcrits()) {
+        for (bool lien : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "format " << int(format) << (lien ? ", a link" : ", a file"));
+            ecrireOctets(victime, "notes privées");
+            const QString sortie = dossier.filePath(QString("sortie%1%2").arg(int(format)).arg(lien));
+            // Between the creation of the temporary file and its writing, its
+            // name now leads elsewhere.
+            const RappelEtape rappel = [&](Etape e) {
+                if (e != Etape::Ecriture) return;
+                const QStringList t = fichiersDe(sortie).filter(".arl-tmp");
+                ASSERT_EQ(t.size(), 1);
+                const QByteArray nom = QFile::encodeName(sortie + "/" + t.first());
+                ASSERT_EQ(::unlink(nom.constData()), 0);
+                if (lien)
+                    ASSERT_EQ(::symlink(QFile::encodeName(victime).constData(), nom.constData()), 0);
+                else
+                    ecrireOctets(QFile::decodeName(nom), "pas la photo");
+            };
+            ExportSettings s;
+            s.destinationDir = sortie;
+            s.format = format;
+            const ExportResult r = exportPhoto(recordDe(photo), s, nullptr, &rappel);
+            EXPECT_EQ(lireOctets(victime), "notes privées");
+            EXPECT_FALSE(r.ok) << r.outputPath.toStdString();
+            EXPECT_TRUE(r.error.startsWith("Impossible de finaliser le fichier exporté : ") &&
+                        r.error.contains("a été remplacé par un autre programme"))
+                << r.error.toStdString();
+            // Nothing delivered; what took the name is left to its owner.
+            EXPECT_EQ(fichiersDe(sortie).filter(".arl-tmp").size(), fichiersDe(sortie).size());
+        }
+    }
+}
+
+// A small tmpfs, unmounted at the end.
+struct PetitDisque {
+    QTemporaryDir dossier;
+    bool monte = false;
+    explicit PetitDisque(const char* taille) {
+        monte = ::mount("tmpfs", QFile::encodeName(dossier.path()).constData(), "tmpfs", 0, taille) == 0;
+    }
+    ~PetitDisque() {
+        if (monte) ::umount2(QFile::encodeName(dossier.path()).constData(), MNT_DETACH);
+    }
+};
+
+TEST(EcrituresParDescripteur, AFullDiskIsNamedAndLeavesNothingBehind) {
+    applicationGraphique();
+    PetitDisque disque("size=64k");
+    if (!disque.monte) GTEST_SKIP() << "no tmpfs can be mounted here (" << std::strerror(errno) << ")";
+    QTemporaryDir dossier;
+    const QString photo = dossier.filePath("IMG_0042.jpg");
+    ecrirePhotoJpeg(photo, 1000, 700);  // noise: every writer's file is far past 64 KiB
+    const QString plein = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    for (ExportSettings::Format format : formatsEcrits()) {
+        SCOPED_TRACE(testing::Message() << "format " << int(format));
+        ExportSettings s;
+        s.destinationDir = disque.dossier.path();
+        s.format = format;
+        s.depth = 16;
+        const ExportResult r = exportPhoto(recordDe(photo), s, nullptr, nullptr);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(plein)) << r.error.toStdString();
+        EXPECT_FALSE(r.error.contains("Unknown error")) << r.error.toStdString();
+        EXPECT_EQ(fichiersDe(disque.dossier.path()), QStringList());
+    }
 }
 
 }  // namespace
