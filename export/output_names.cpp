@@ -299,6 +299,32 @@ std::optional<NomReserve> NomReserve::reserver(const QDir& dossier, const QStrin
     return std::nullopt;
 }
 
+std::optional<NomReserve> NomReserve::pourChemin(const QString& chemin, QString* raison) {
+    const QFileInfo info(chemin);
+    const QDir dossier = info.absoluteDir();
+    const int dossierFd =
+        ::open(QFile::encodeName(dossier.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dossierFd < 0) {
+        if (raison != nullptr) *raison = nomErrno(errno);
+        return std::nullopt;
+    }
+    const QString p = dossier.filePath(info.fileName());
+    const std::string final = QFile::encodeName(info.fileName()).toStdString();
+    NomsEnVol& vol = nomsEnVol();
+    std::lock_guard<std::mutex> garde(vol.verrou);
+    supprimerTemporairesPerimes(dossierFd, final);
+    std::string nomTemporaire;
+    const int fd = creerTemporaire(dossierFd, final, &nomTemporaire);
+    if (fd < 0) {
+        if (raison != nullptr) *raison = nomErrno(errno);
+        ::close(dossierFd);
+        return std::nullopt;
+    }
+    vol.noms.insert(nomCle(p));
+    return NomReserve(p, 1, info.completeBaseName(), QString(), info.suffix(), dossier, true, dossierFd, fd,
+                      QFile::decodeName(QByteArray::fromStdString(nomTemporaire)));
+}
+
 bool NomReserve::nomTemporaireEstLeMien() const {
     struct stat ouvert {}, nomme {};
     return fd_ >= 0 && ::fstat(fd_, &ouvert) == 0 &&

@@ -41,6 +41,9 @@ public:
     // when it cannot.
     static std::optional<NomReserve> reserver(const QDir& dossier, const QString& base, const QString& suffixe,
                                               const QString& extension, bool overwrite, QString* raison);
+    // For a writer handed its exact path: the temporary file of `chemin`,
+    // which finaliser renames over whatever is there.
+    static std::optional<NomReserve> pourChemin(const QString& chemin, QString* raison);
 
     NomReserve(NomReserve&& autre) noexcept;
     NomReserve& operator=(NomReserve&&) = delete;
