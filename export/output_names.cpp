@@ -379,14 +379,19 @@ bool NomReserve::finaliser(QString* final, QString* raison) {
     if (!nomTemporaireEstLeMien())
         return echec(QStringLiteral("le fichier temporaire %1 a été remplacé par un autre programme").arg(temporaire_));
     const QByteArray depuis = QFile::encodeName(nomTemporaire_);
-    // After the rename: the final name holds this file, or the entry that
-    // took the temporary's name in between is put back out of the way.
-    auto livre = [&]() {
+    // After a rename that replaces nothing, the final name was made by it:
+    // it holds this file, or what took the temporary's name in the instant
+    // between the check above and the rename. That is refused, and an entry
+    // no export delivers (a link, a folder) is taken away again. After a
+    // rename that replaces, another export may already have replaced this
+    // file in turn, as overwriting allows: nothing to check there.
+    auto livre = [&](bool verifier) {
         struct stat ouvert {}, nomme {};
         const QByteArray vers = QFile::encodeName(QFileInfo(chemin_).fileName());
-        if (::fstat(fd_, &ouvert) != 0 ||
-            ::fstatat(dossierFd_, vers.constData(), &nomme, AT_SYMLINK_NOFOLLOW) != 0 || !memeFichier(ouvert, nomme)) {
-            ::unlinkat(dossierFd_, vers.constData(), 0);
+        if (verifier &&
+            (::fstat(fd_, &ouvert) != 0 || ::fstatat(dossierFd_, vers.constData(), &nomme, AT_SYMLINK_NOFOLLOW) != 0 ||
+             !memeFichier(ouvert, nomme))) {
+            if (!S_ISREG(nomme.st_mode)) ::unlinkat(dossierFd_, vers.constData(), S_ISDIR(nomme.st_mode) ? AT_REMOVEDIR : 0);
             temporaireVivant_ = false;
             return echec(
                 QStringLiteral("le fichier temporaire %1 a été remplacé par un autre programme").arg(temporaire_));
@@ -408,7 +413,7 @@ bool NomReserve::finaliser(QString* final, QString* raison) {
         if (::renameat(dossierFd_, depuis.constData(), dossierFd_,
                        QFile::encodeName(QFileInfo(chemin_).fileName()).constData()) != 0)
             return echec(nomErrno(errno));
-        return livre();
+        return livre(false);
     }
     int erreur = 0;
     for (int essais = 0; essais < 1000; ++essais) {
@@ -430,7 +435,7 @@ bool NomReserve::finaliser(QString* final, QString* raison) {
                 }
             }
         }
-        if (r == 0) return livre();
+        if (r == 0) return livre(true);
         erreur = errno;
         if (errno != EEXIST) break;
         // Taken since it was chosen: the next free number, held as well.
