@@ -369,12 +369,13 @@ bool NomReserve::finaliser(QString* final, QString* raison) {
         return false;
     };
     if (!temporaireVivant_) return echec(QStringLiteral("fichier temporaire déjà retiré"));
+    std::optional<std::string> abime;
     {
         TemporairesOuverts& t = temporairesOuverts();
         std::lock_guard<std::mutex> garde(t.verrou);
-        if (const auto it = t.abimes.find(fd_); it != t.abimes.end())
-            return echec(QStringLiteral("fichier incomplet : %1").arg(QString::fromLocal8Bit(it->second.c_str())));
+        if (const auto it = t.abimes.find(fd_); it != t.abimes.end()) abime = it->second;
     }
+    if (abime) return echec(QStringLiteral("fichier incomplet : %1").arg(QString::fromLocal8Bit(abime->c_str())));
     if (::fsync(fd_) != 0) return echec(nomErrno(errno));
     if (!nomTemporaireEstLeMien())
         return echec(QStringLiteral("le fichier temporaire %1 a été remplacé par un autre programme").arg(temporaire_));

@@ -15,9 +15,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -206,6 +208,46 @@ TEST(NomsEntreProgrammes, OnlyATemporaryFileNoProcessHoldsIsStale) {
     EXPECT_NE(::flock(autreFd, LOCK_EX | LOCK_NB), 0);
     ::close(autreFd);
     ::close(fd);
+}
+
+TEST(EcrituresParDescripteur, AnEditThatCannotBeWrittenWholePutsTheFileBackOrRefusesIt) {
+    QTemporaryDir dossier;
+    const std::string ancien(1000, 'a');
+    const std::string nouveau(200000, 'b');
+    for (bool remettre : {true, false}) {
+        SCOPED_TRACE(remettre ? "former content given" : "no former content");
+        QString raison;
+        auto nom = detail::NomReserve::reserver(QDir(dossier.path()), "IMG_1", "", "jpg", false, &raison);
+        ASSERT_TRUE(nom.has_value()) << raison.toStdString();
+        ASSERT_EQ(::write(nom->descripteur(), ancien.data(), ancien.size()), ssize_t(ancien.size()));
+        const std::string chemin = QFile::encodeName(nom->temporaire()).toStdString();
+        ASSERT_EQ(detail::descripteurTemporaire(chemin), nom->descripteur());
+        // The file-size limit stands in for a full disk.
+        struct rlimit avant {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &avant), 0);
+        const auto signal = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit petit = avant;
+        petit.rlim_cur = 100000;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &petit), 0);
+        std::string pourquoi;
+        const bool ecrit = detail::reecrireTemporaire(chemin, {nouveau}, remettre ? ancien : std::string_view(), &pourquoi);
+        ::setrlimit(RLIMIT_FSIZE, &avant);
+        std::signal(SIGXFSZ, signal);
+        EXPECT_FALSE(ecrit);
+        EXPECT_EQ(pourquoi, std::strerror(EFBIG));
+        QString final;
+        if (remettre) {
+            // The file as it was, delivered.
+            ASSERT_TRUE(nom->finaliser(&final, &raison)) << raison.toStdString();
+            EXPECT_EQ(enChaine(lireOctets(final)), ancien);
+        } else {
+            // Half rewritten: never delivered.
+            EXPECT_FALSE(nom->finaliser(&final, &raison));
+            EXPECT_EQ(raison, QStringLiteral("fichier incomplet : ") + QString::fromLocal8Bit(std::strerror(EFBIG)));
+            EXPECT_EQ(fichiersDe(dossier.path()), QStringList{"IMG_1.jpg"});
+        }
+        EXPECT_EQ(detail::descripteurTemporaire(chemin), -1);
+    }
 }
 
 // The formats written by each kind of writer (Qt's image writers, the PNG
