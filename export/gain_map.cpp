@@ -1,6 +1,7 @@
 #include "export/gain_map.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageWriter>
 
 #include <fcntl.h>
@@ -318,7 +319,7 @@ bool assemblerConteneur(const QByteArray& primary, const QByteArray& gainMapJpeg
 
 bool ecrireGainMapDansJpeg(const QString& path, const QImage& gainMap, const Metadonnees& metadonnees, int quality,
                            QString* error) {
-    const std::string chemin = path.toStdString();
+    const std::string chemin = QFile::encodeName(path).toStdString();
     std::string primaire;
     if (!exporter::detail::lireFichierEntier(chemin, primaire))
         return gmEchec(error, QStringLiteral("Gain map : lecture impossible de %1.").arg(path));
