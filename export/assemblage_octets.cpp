@@ -1,5 +1,7 @@
 #include "export/assemblage_octets.h"
 
+#include "export/output_names.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -7,10 +9,37 @@
 
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 namespace vantorel::exporter::detail {
 
+namespace {
+
+// The whole content of a temporary file held by an export, from its descriptor.
+bool lireParDescripteur(int fd, std::string& octets) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    std::string tampon(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t lu = 0;
+    for (;;) {
+        if (lu == tampon.size()) tampon.resize(tampon.size() * 2 + 4096);
+        const ssize_t n = ::pread(fd, tampon.data() + lu, tampon.size() - lu, off_t(lu));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        lu += static_cast<std::size_t>(n);
+    }
+    tampon.resize(lu);
+    octets = std::move(tampon);
+    return true;
+}
+
+}  // namespace
+
 bool lireFichierEntier(const std::string& chemin, std::string& octets) {
+    if (const int tenu = descripteurTemporaire(chemin); tenu >= 0) return lireParDescripteur(tenu, octets);
     const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};

@@ -53,7 +53,8 @@ private:
 
 // Whole-file reading and writing for the container edits (POSIX, no
 // buffering: a file is read once and written once).
-// Reads the whole regular file; false when it cannot be opened or read.
+// Reads the whole regular file (a temporary file held by an export through
+// its descriptor); false when it cannot be opened or read.
 bool lireFichierEntier(const std::string& chemin, std::string& octets);
 // Writes every piece to an open descriptor; false on the first short write.
 bool ecrireMorceaux(int fd, const std::vector<std::string_view>& morceaux);

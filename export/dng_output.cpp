@@ -249,9 +249,9 @@ ExportResult ecrireSortieDng(const PhotoRecord& photo, const ExportSettings& s, 
     bool ecrit = false;
     {
         diag::ChronoEtape chrono("encodage_ecriture_fichier");
-        const std::string temporaire = QFile::encodeName(nom->temporaire()).toStdString();
-        ecrit = mosaique ? merge::ecrireDngMosaique(temporaire, *capteur, exif, &erreur)
-                         : merge::ecrireDngLineaire(temporaire, lineaire, exif, &erreur);
+        // Through the descriptor that created the temporary file, never its name.
+        ecrit = mosaique ? merge::ecrireDngMosaique(nom->descripteur(), *capteur, exif, &erreur)
+                         : merge::ecrireDngLineaire(nom->descripteur(), lineaire, exif, &erreur);
     }
     if (!ecrit) {
         nom->abandonner();
@@ -259,8 +259,9 @@ ExportResult ecrireSortieDng(const PhotoRecord& photo, const ExportSettings& s, 
                         warnings);
     }
     QString final;
-    if (!nom->finaliser(&final))
-        return dngEchec(QStringLiteral("Impossible de finaliser le fichier exporté : %1").arg(nom->chemin()), warnings);
+    if (QString pourquoi; !nom->finaliser(&final, &pourquoi))
+        return dngEchec(
+            QStringLiteral("Impossible de finaliser le fichier exporté : %1 (%2)").arg(nom->chemin(), pourquoi), warnings);
     ExportResult r;
     r.ok = true;
     r.outputPath = final;

@@ -6,12 +6,16 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include "engine/decode/png_writer.h"
 #include "engine/proxy/proxy_file.h"
 #include "engine/proxy/proxy_store.h"
 #include "engine/compute/diag_export.h"
+#include "export/assemblage_octets.h"
 #include "export/dng_output.h"
 #include "export/gain_map.h"
 #include "export/icc_embedding.h"
@@ -57,8 +61,9 @@ QString photoGroupes(long long n) {
 
 // A PNG of the picture through the engine's parallel encoder, with what
 // Qt's writer would put in it: 8 or 16 bits, alpha when the picture has
-// it, the embedded profile and the resolution. False with the reason.
-bool photoEcrirePng(const QImage& image, const QString& chemin, QString* raison) {
+// it, the embedded profile and the resolution, written through `fd`. False
+// with the reason.
+bool photoEcrirePng(const QImage& image, int fd, QString* raison) {
     const bool seize = image.depth() > 32 || image.format() == QImage::Format_Grayscale16;
     const bool gris = image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16;
     const bool alpha = image.hasAlphaChannel();
@@ -99,11 +104,9 @@ bool photoEcrirePng(const QImage& image, const QString& chemin, QString* raison)
         *raison = photoUtf8(erreur);
         return false;
     }
-    QFile fichier(chemin);
-    if (!fichier.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        fichier.write(reinterpret_cast<const char*>(png.data()), qint64(png.size())) != qint64(png.size()) ||
-        !fichier.flush()) {
-        *raison = fichier.errorString();
+    errno = 0;
+    if (!detail::ecrireMorceaux(fd, {std::string_view(reinterpret_cast<const char*>(png.data()), png.size())})) {
+        *raison = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
         return false;
     }
     return true;
@@ -342,14 +345,23 @@ ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s
         diag::ChronoEtape chrono("encodage_ecriture_fichier");
         QString raison;
         bool ecrit = false;
+        // Through the descriptor that created the temporary file, never its name.
         if (s.format == ExportSettings::Png) {
-            ecrit = photoEcrirePng(image, temporaire, &raison);
+            ecrit = photoEcrirePng(image, nom->descripteur(), &raison);
         } else {
-            QImageWriter ecrivain(temporaire, f.nom);
-            if (s.format == ExportSettings::Jpeg || s.format == ExportSettings::WebP || s.format == ExportSettings::Avif)
-                ecrivain.setQuality(std::clamp(s.quality, 1, 100));
-            ecrit = ecrivain.write(image);
-            if (!ecrit) raison = ecrivain.errorString();
+            QFile fichier;
+            if (!fichier.open(nom->descripteur(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
+                raison = fichier.errorString();
+            } else {
+                QImageWriter ecrivain(&fichier, f.nom);
+                if (s.format == ExportSettings::Jpeg || s.format == ExportSettings::WebP ||
+                    s.format == ExportSettings::Avif)
+                    ecrivain.setQuality(std::clamp(s.quality, 1, 100));
+                ecrit = ecrivain.write(image) && fichier.flush() && fichier.error() == QFileDevice::NoError;
+                // The system's reason first: a full disk, not the writer's "Unknown error".
+                if (!ecrit)
+                    raison = fichier.error() != QFileDevice::NoError ? fichier.errorString() : ecrivain.errorString();
+            }
         }
         if (!ecrit) {
             nom->abandonner();
@@ -395,8 +407,9 @@ ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s
         }
     }
     QString final;
-    if (!nom->finaliser(&final))
-        return photoEchec(QStringLiteral("Impossible de finaliser le fichier exporté : %1").arg(nom->chemin()), warnings);
+    if (QString pourquoi; !nom->finaliser(&final, &pourquoi))
+        return photoEchec(
+            QStringLiteral("Impossible de finaliser le fichier exporté : %1 (%2)").arg(nom->chemin(), pourquoi), warnings);
     ExportResult r;
     r.ok = true;
     r.outputPath = final;

@@ -1,6 +1,7 @@
 #include "export/gain_map.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageWriter>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <optional>
 
 #include "export/assemblage_octets.h"
+#include "export/output_names.h"
 
 namespace vantorel::exporter::gainmap {
 
@@ -317,7 +319,7 @@ bool assemblerConteneur(const QByteArray& primary, const QByteArray& gainMapJpeg
 
 bool ecrireGainMapDansJpeg(const QString& path, const QImage& gainMap, const Metadonnees& metadonnees, int quality,
                            QString* error) {
-    const std::string chemin = path.toStdString();
+    const std::string chemin = QFile::encodeName(path).toStdString();
     std::string primaire;
     if (!exporter::detail::lireFichierEntier(chemin, primaire))
         return gmEchec(error, QStringLiteral("Gain map : lecture impossible de %1.").arg(path));
@@ -340,6 +342,15 @@ bool ecrireGainMapDansJpeg(const QString& path, const QImage& gainMap, const Met
     // A new file beside the old one, renamed over it: a failed write never
     // leaves a damaged JPEG.
     const QString reecriture = QStringLiteral("Gain map : réécriture impossible de %1.").arg(path);
+    if (exporter::detail::descripteurTemporaire(chemin) >= 0) {
+        // An export's temporary file: rewritten through the descriptor that
+        // created it, the plain JPEG put back on failure.
+        std::string raison;
+        if (!exporter::detail::reecrireTemporaire(chemin, pieces.morceaux(), primaire, &raison))
+            return gmEchec(error, QStringLiteral("Gain map : réécriture impossible de %1 (%2).")
+                                      .arg(path, QString::fromLocal8Bit(raison.c_str())));
+        return true;
+    }
     const std::string temporaire = chemin + ".gainmap-tmp";
     ::unlink(temporaire.c_str());
     const int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

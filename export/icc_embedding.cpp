@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "export/assemblage_octets.h"
+#include "export/output_names.h"
 #include "export/webp_chunks.h"
 
 namespace vantorel::exporter {
@@ -464,7 +465,14 @@ bool incorporerProfilIcc(const QString& chemin, ExportSettings::Format format, c
     const std::string profilChaine(profil.constData(), std::size_t(profil.size()));
     detail::Assemblage assemblage;
     if (!iccAssembler(contenu, format, profilChaine, assemblage, erreur)) return false;
-    const int fd = ::open(fichierLocal.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (detail::descripteurTemporaire(fichierLocal) >= 0) {
+        // An export's temporary file: rewritten through the descriptor that created it.
+        std::string raison;
+        if (!detail::reecrireTemporaire(fichierLocal, assemblage.morceaux(), contenu, &raison))
+            return iccFail(erreur, ("Écriture du profil dans le fichier impossible : " + raison + ".").c_str());
+        return true;
+    }
+    const int fd = ::open(fichierLocal.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return iccFail(erreur, "Écriture du profil dans le fichier impossible.");
     const bool ecrit = detail::ecrireMorceaux(fd, assemblage.morceaux());
     if (::close(fd) != 0 || !ecrit) return iccFail(erreur, "Écriture du profil dans le fichier impossible.");

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "export/assemblage_octets.h"
+#include "export/output_names.h"
 
 namespace vantorel::exporter {
 
@@ -156,6 +157,13 @@ bool incrusterIptcJpeg(const std::string& chemin, const std::string& bloc, std::
         case detail::InsertionIptc::DejaPresente: return true;
         case detail::InsertionIptc::Echec: return false;
         case detail::InsertionIptc::Inseree: break;
+    }
+    if (detail::descripteurTemporaire(chemin) >= 0) {
+        // An export's temporary file: rewritten through the descriptor that created it.
+        std::string raison;
+        if (!detail::reecrireTemporaire(chemin, sortie.morceaux(), jpeg, &raison))
+            return iptcEchec(message, ("écriture du bloc IPTC impossible : " + raison).c_str());
+        return true;
     }
     const std::string temporaire = chemin + ".iptctmp";
     ::unlink(temporaire.c_str());

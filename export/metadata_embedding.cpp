@@ -23,6 +23,7 @@
 #include "engine/compute/diag_export.h"
 #include "export/assemblage_octets.h"
 #include "export/iptc_iim.h"
+#include "export/output_names.h"
 #include "export/webp_chunks.h"
 #include "metadata/exiv2_xmp.h"
 
@@ -78,8 +79,12 @@ bool metaFichierLisible(const std::string& chemin) {
 bool metaCheminValide(const std::string& chemin) { return !chemin.empty() && chemin.find('\0') == std::string::npos; }
 
 // Writes the pieces to "<chemin>.iiometa" and renames it over `chemin` in
-// one step. False with the reason.
-bool remplacerParIiometa(const std::string& chemin, const detail::Assemblage& contenu, std::string* raison) {
+// one step (an export's temporary file is rewritten in place, `ancien` put
+// back on failure). False with the reason.
+bool remplacerParIiometa(const std::string& chemin, const detail::Assemblage& contenu, std::string_view ancien,
+                         std::string* raison) {
+    // An export's temporary file: rewritten through the descriptor that created it.
+    if (detail::descripteurTemporaire(chemin) >= 0) return detail::reecrireTemporaire(chemin, contenu.morceaux(), ancien, raison);
     const std::string temporaire = chemin + ".iiometa";
     ::unlink(temporaire.c_str());
     const int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -182,7 +187,8 @@ public:
                 contenu = detail::Assemblage();
         }
         if (contenu.taille() == 0) contenu.vue(octets);
-        if (!remplacerParIiometa(d.targetPath, contenu, &raison)) return echec(raison);
+        // `octets` was rewritten in place: no former content to put back.
+        if (!remplacerParIiometa(d.targetPath, contenu, {}, &raison)) return echec(raison);
         if (!raisonIptc.empty()) return echec(raisonIptc);
         return true;
     }

@@ -1,16 +1,20 @@
 #pragma once
 // The names of exported files: the name an export plans, the free name it
-// takes, and the name held while its temporary file ("<name>.arl-tmp") is
-// written, up to the rename that gives the file its final name. Several
-// exports of one process may pick names in one folder at once: choosing a
-// name and creating its temporary file are one step under a process-wide
-// lock, and a name held by an export counts as taken for every other one.
+// takes, and the name held while its temporary file is written, up to the
+// rename that gives the file its final name. Several exports of one process
+// may pick names in one folder at once: choosing a name and creating its
+// temporary file are one step under a process-wide lock, and a name held by
+// an export counts as taken for every other one. Across programs, each
+// temporary file has a name of its own ("<name>.<16 hex>.arl-tmp", created
+// exclusively) and stays locked (flock) by its writer from creation to
+// rename: a temporary file is removed as stale only when no one holds it.
 
 #include <QDir>
 #include <QString>
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantorel::exporter::detail {
@@ -31,11 +35,15 @@ QString refusSuffixe(const QString& suffixe);
 class NomReserve {
 public:
     // Chooses the name as cheminDeSortie does (overwrite: the plain name,
-    // numbered only while another export holds it), removes a stale
-    // temporary file of that name, and creates the temporary file
-    // exclusively. Nothing, with the system's reason, when it cannot.
+    // numbered only while another export holds it), removes the temporary
+    // files of that name that no process holds, and creates its own
+    // temporary file exclusively, locked. Nothing, with the system's reason,
+    // when it cannot.
     static std::optional<NomReserve> reserver(const QDir& dossier, const QString& base, const QString& suffixe,
                                               const QString& extension, bool overwrite, QString* raison);
+    // For a writer handed its exact path: the temporary file of `chemin`,
+    // which finaliser renames over whatever is there.
+    static std::optional<NomReserve> pourChemin(const QString& chemin, QString* raison);
 
     NomReserve(NomReserve&& autre) noexcept;
     NomReserve& operator=(NomReserve&&) = delete;
@@ -44,20 +52,27 @@ public:
 
     const QString& chemin() const { return chemin_; }
     const QString& temporaire() const { return temporaire_; }
+    // The temporary file, open for reading and writing from its creation to
+    // finaliser or abandonner; the writers write through it, never through
+    // the name. Borrowed: -1 once finished.
+    int descripteur() const { return fd_; }
 
-    // Renames the temporary file to the final name: with overwrite, one
-    // rename(2) that replaces what is there; without, a rename that never
-    // replaces a file (on a clash, the next free number). The final path in
-    // *final. False when the rename fails (the temporary file is removed).
-    bool finaliser(QString* final);
+    // Flushes the temporary file to the disk, checks that its name still
+    // holds it, and renames it to the final name: with overwrite, one rename
+    // that replaces what is there; without, a rename that never replaces a
+    // file (on a clash, the next free number). Then flushes the folder. The
+    // final path in *final. False when any step fails, with the system's
+    // reason in *raison (the temporary file is removed).
+    bool finaliser(QString* final, QString* raison = nullptr);
 
     // Removes the temporary file.
     void abandonner();
 
 private:
     NomReserve(QString chemin, int numero, QString base, QString suffixe, QString extension, QDir dossier,
-               bool overwrite);
+               bool overwrite, int dossierFd, int fd, QString nomTemporaire);
     void liberer();
+    bool nomTemporaireEstLeMien() const;
 
     QString chemin_;
     int numero_ = 1;  // 1 for the plain name, n for "-n"
@@ -67,7 +82,25 @@ private:
     bool overwrite_ = false;
     bool actif_ = false;  // holds the name
     bool temporaireVivant_ = false;
+    int dossierFd_ = -1;  // the folder, for every step by name inside it
+    int fd_ = -1;         // the temporary file, locked
+    QString nomTemporaire_;  // its name in the folder
     std::vector<std::string> tenus_;  // the names held: the first and every one tried since
 };
+
+// The descriptor of a temporary file that an export of this process holds,
+// by its path (as NomReserve::temporaire gives it); -1 for any other path.
+// Borrowed: valid while that export holds its name. The writers that are
+// handed a path look here first, so that they write through the descriptor
+// that created the file and never reopen its name.
+int descripteurTemporaire(const std::string& chemin);
+
+// Rewrites a temporary file held by this process (descripteurTemporaire(chemin)
+// >= 0) in place through its descriptor with the pieces. When they cannot be
+// written whole, the former content `ancien` is put back; when there is none
+// (empty) or that fails as well, the export's finaliser refuses the file.
+// False with the system's reason.
+bool reecrireTemporaire(const std::string& chemin, const std::vector<std::string_view>& morceaux,
+                        std::string_view ancien, std::string* raison);
 
 }  // namespace vantorel::exporter::detail

@@ -1,16 +1,20 @@
 #include "export/psd_writer.h"
 
+#include <QFile>
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,6 +23,7 @@
 #include "engine/compute/row_pool.h"
 #include "export/assemblage_octets.h"
 #include "export/formater_compte.h"
+#include "export/output_names.h"
 
 namespace vantorel::psd {
 namespace {
@@ -32,7 +37,7 @@ constexpr const char* kPsdTailleCalque =
     "taille de calque incohérente avec les dimensions (width*height*4 octets attendus)";
 constexpr const char* kPsdCreationImpossible =
     "impossible de créer le fichier PSD (disque plein ou dossier en lecture seule ?)";
-constexpr const char* kPsdEcritureEchouee = "échec d'écriture du PSD (disque plein ?)";
+constexpr const char* kPsdEcritureEchouee = "échec d'écriture du PSD";
 constexpr const char* kPsdFinalisationEchouee = "échec de finalisation du fichier PSD";
 constexpr const char* kPsdMemoire = "mémoire insuffisante pour écrire le PSD";
 
@@ -255,20 +260,18 @@ void psdLignes(exporter::detail::Assemblage& sortie, const PsdPlans& p, int c) {
     for (const PsdPlans::Bloc& b : p.blocs) sortie.vue(psdVue(b.canal[std::size_t(c)]));
 }
 
+// Through a temporary file of its own beside `path`, written through the
+// descriptor that created it and renamed over `path` once on the disk.
 bool psdEcrire(const std::string& path, const exporter::detail::Assemblage& fichier, std::string* error) {
-    const std::string temporaire = path + ".part";
-    ::unlink(temporaire.c_str());
-    const int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return psdFail(error, kPsdCreationImpossible);
-    const bool ecrit = exporter::detail::ecrireMorceaux(fd, fichier.morceaux());
-    if (::close(fd) != 0 || !ecrit) {
-        ::unlink(temporaire.c_str());
-        return psdFail(error, kPsdEcritureEchouee);
-    }
-    if (std::rename(temporaire.c_str(), path.c_str()) != 0) {
-        ::unlink(temporaire.c_str());
-        return psdFail(error, kPsdFinalisationEchouee);
-    }
+    QString raison;
+    std::optional<exporter::detail::NomReserve> nom =
+        exporter::detail::NomReserve::pourChemin(QFile::decodeName(QByteArray::fromStdString(path)), &raison);
+    if (!nom) return psdFail(error, kPsdCreationImpossible);
+    errno = 0;
+    if (!exporter::detail::ecrireMorceaux(nom->descripteur(), fichier.morceaux()))
+        return psdFail(error, errno != 0 ? std::string(kPsdEcritureEchouee) + " : " + std::strerror(errno)
+                                         : std::string(kPsdEcritureEchouee));
+    if (!nom->finaliser(nullptr, &raison)) return psdFail(error, kPsdFinalisationEchouee);
     return true;
 }
 

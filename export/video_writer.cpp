@@ -12,6 +12,7 @@ extern "C" {
 #include <QFileInfo>
 #include <QImage>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,9 +20,11 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "export/output_names.h"
 #include "export/video_sound.h"
 
 namespace vantorel::video {
@@ -67,10 +70,56 @@ struct EcrivainVideo::Etat {
     int hauteur = 0;
     int cadence = 0;
     QString chemin;
-    std::string temporaire;  // "<chemin>.part" while a file is open
+    // The temporary file beside `chemin` while a file is open, written
+    // through its descriptor by the AVIO callbacks below.
+    std::optional<exporter::detail::NomReserve> temporaire;
+    struct Sortie {
+        int fd = -1;
+        const AVIOInterruptCB* interruption = nullptr;
+    } sortieFd;
     bool termine = false;
     bool ecritureDemarree = false;
     detail::Echeance echeance;
+
+    // The write and seek callbacks of the output on its descriptor.
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+    static int ecrireAvio(void* opaque, const uint8_t* octets, int n) {
+#else
+    static int ecrireAvio(void* opaque, uint8_t* octets, int n) {
+#endif
+        const auto* s = static_cast<const Sortie*>(opaque);
+        if (s->interruption != nullptr && s->interruption->callback != nullptr &&
+            s->interruption->callback(s->interruption->opaque) != 0)
+            return AVERROR_EXIT;
+        int ecrit = 0;
+        while (ecrit < n) {
+            const ssize_t r = ::write(s->fd, octets + ecrit, std::size_t(n - ecrit));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return AVERROR(errno);
+            }
+            ecrit += int(r);
+        }
+        return n;
+    }
+    static int64_t chercherAvio(void* opaque, int64_t decalage, int depuis) {
+        const auto* s = static_cast<const Sortie*>(opaque);
+        if (depuis & AVSEEK_SIZE) {
+            struct stat st {};
+            return ::fstat(s->fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+        }
+        const off_t r = ::lseek(s->fd, off_t(decalage), depuis & ~AVSEEK_FORCE);
+        return r < 0 ? AVERROR(errno) : int64_t(r);
+    }
+    // Flushes and frees the output context; its error, or 0.
+    int fermerAvio() {
+        if (sortie == nullptr || sortie->pb == nullptr) return 0;
+        avio_flush(sortie->pb);
+        const int r = sortie->pb->error;
+        av_freep(&sortie->pb->buffer);
+        avio_context_free(&sortie->pb);
+        return r;
+    }
 
     void liberer() {
         sws_freeContext(sws);
@@ -82,7 +131,7 @@ struct EcrivainVideo::Etat {
         avcodec_free_context(&audio);
         son.reset();
         if (sortie != nullptr) {
-            if (sortie->pb != nullptr) avio_closep(&sortie->pb);
+            fermerAvio();
             avformat_free_context(sortie);
             sortie = nullptr;
         }
@@ -163,17 +212,20 @@ bool EcrivainVideo::ouvrir(const QString& chemin, int largeur, int hauteur, int 
     Etat& e = *etat_;
     e.liberer();
     e.echeance.definirLimite(delai_);
-    const std::string temporaire = QFile::encodeName(chemin + QStringLiteral(".part")).toStdString();
-    ::unlink(temporaire.c_str());  // a leftover of an interrupted run, never the finished file
+    // A temporary file of its own beside `chemin`, written through its descriptor.
+    QString raison;
+    e.temporaire.reset();
+    if (auto nom = exporter::detail::NomReserve::pourChemin(chemin, &raison)) e.temporaire.emplace(std::move(*nom));
     const auto echecCreation = [&](int code) {
         e.liberer();
-        ::unlink(temporaire.c_str());
+        e.temporaire.reset();
         QString message = QStringLiteral("Impossible de créer le fichier vidéo.");
         if (code < 0) message += videoPlateforme(code);
         return echouer(erreur, message, false);
     };
+    if (!e.temporaire) return echecCreation(AVERROR(errno != 0 ? errno : EIO));
 
-    int r = avformat_alloc_output_context2(&e.sortie, nullptr, "mp4", temporaire.c_str());
+    int r = avformat_alloc_output_context2(&e.sortie, nullptr, "mp4", nullptr);
     if (r < 0 || e.sortie == nullptr) return echecCreation(r < 0 ? r : AVERROR(ENOMEM));
     const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
     if (h264 == nullptr) return echecCreation(AVERROR_ENCODER_NOT_FOUND);
@@ -223,18 +275,23 @@ bool EcrivainVideo::ouvrir(const QString& chemin, int largeur, int hauteur, int 
     if (r < 0) return echecCreation(r);
 
     e.echeance.installer(e.sortie->interrupt_callback);
-    AVDictionary* protocoles = nullptr;
-    av_dict_set(&protocoles, "protocol_whitelist", "file", 0);
-    r = avio_open2(&e.sortie->pb, detail::urlFichier(temporaire).c_str(), AVIO_FLAG_WRITE,
-                   &e.sortie->interrupt_callback, &protocoles);
-    av_dict_free(&protocoles);
-    if (r < 0) return echecCreation(r);
+    e.sortieFd.fd = e.temporaire->descripteur();
+    e.sortieFd.interruption = &e.sortie->interrupt_callback;
+    constexpr int kTailleTampon = 1 << 16;
+    auto* tampon = static_cast<unsigned char*>(av_malloc(kTailleTampon));
+    if (tampon == nullptr) return echecCreation(AVERROR(ENOMEM));
+    e.sortie->pb = avio_alloc_context(tampon, kTailleTampon, 1, &e.sortieFd, nullptr, &Etat::ecrireAvio,
+                                      &Etat::chercherAvio);
+    if (e.sortie->pb == nullptr) {
+        av_free(tampon);
+        return echecCreation(AVERROR(ENOMEM));
+    }
+    e.sortie->flags |= AVFMT_FLAG_CUSTOM_IO;
 
     e.largeur = largeur;
     e.hauteur = hauteur;
     e.cadence = cadence;
     e.chemin = chemin;
-    e.temporaire = temporaire;
     e.termine = false;
     e.ecritureDemarree = false;
     e.echantillonsEnvoyes = 0;
@@ -399,9 +456,12 @@ bool EcrivainVideo::finaliser(QString* erreur) {
     r = av_write_trailer(e.sortie);
     if (r < 0) return echec(r);
     if (e.sortie->pb->error < 0) return echec(e.sortie->pb->error);
-    r = avio_closep(&e.sortie->pb);
+    r = e.fermerAvio();
     if (r < 0) return echec(r);
-    if (std::rename(e.temporaire.c_str(), QFile::encodeName(e.chemin).constData()) != 0) return echec(AVERROR(errno));
+    // On the disk, then under its name.
+    QString raison;
+    if (!e.temporaire->finaliser(nullptr, &raison))
+        return echouer(erreur, QStringLiteral("La finalisation de la vidéo a échoué (%1).").arg(raison), true);
     e.termine = true;
     abandonner();
     return true;
@@ -411,8 +471,7 @@ void EcrivainVideo::abandonner() {
     if (!etat_) return;
     Etat& e = *etat_;
     e.liberer();
-    if (!e.termine && !e.temporaire.empty()) ::unlink(e.temporaire.c_str());
-    e.temporaire.clear();
+    e.temporaire.reset();  // removes an unfinished temporary file
 }
 
 InfosVideo lireInfosVideo(const QString& chemin) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "export/assemblage_octets.h"
+#include "export/output_names.h"
 
 namespace vantorel::exporter {
 
@@ -199,11 +200,17 @@ bool dimensionsWebP(const std::vector<ChunkWebP>& chunks, int& largeur, int& hau
 }
 
 bool estUnWebP(const std::string& chemin) {
-    std::FILE* f = std::fopen(chemin.c_str(), "rb");
-    if (f == nullptr) return false;
     char entete[12];
-    const std::size_t n = std::fread(entete, 1, sizeof entete, f);
-    std::fclose(f);
+    std::size_t n = 0;
+    if (const int tenu = detail::descripteurTemporaire(chemin); tenu >= 0) {
+        const ssize_t lu = ::pread(tenu, entete, sizeof entete, 0);
+        n = lu > 0 ? std::size_t(lu) : 0;
+    } else {
+        std::FILE* f = std::fopen(chemin.c_str(), "rb");
+        if (f == nullptr) return false;
+        n = std::fread(entete, 1, sizeof entete, f);
+        std::fclose(f);
+    }
     return n == 12 && std::memcmp(entete, "RIFF", 4) == 0 && std::memcmp(entete + 8, "WEBP", 4) == 0;
 }
 
@@ -262,6 +269,13 @@ bool injecterMetadonneesWebP(const std::string& chemin, const std::string& xmp, 
     detail::Assemblage sortie;
     if (!rebuild.terminer(vp8x, largeur, hauteur, sortie, erreur)) return false;
 
+    if (detail::descripteurTemporaire(chemin) >= 0) {
+        // An export's temporary file: rewritten through the descriptor that created it.
+        std::string raison;
+        if (!detail::reecrireTemporaire(chemin, sortie.morceaux(), source, &raison))
+            return webpFail(erreur, "ecriture interrompue : " + raison);
+        return true;
+    }
     const std::string temporaire = chemin + ".webpmeta";
     ::unlink(temporaire.c_str());
     const int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -1,7 +1,10 @@
 #include "merge/dng_ecriture.h"
 
+#include <fcntl.h>
 #include <tiffio.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +24,33 @@ const char* const kEchecDonnees = "échec d'écriture des données du DNG (disqu
 const char* const kEchecBalises = "écriture des balises du DNG impossible";
 const char* const kEchecExif = "écriture des métadonnées EXIF du DNG impossible";
 
+// A file written through a descriptor (no path) is the caller's to remove.
 void dngFermerEtSupprimer(TIFF* tif, const std::string& path) {
     TIFFClose(tif);
-    ::unlink(path.c_str());
+    if (!path.empty()) ::unlink(path.c_str());
+}
+
+// The DNG to write: the file at `path`, created or emptied, or, with `fd` >=
+// 0, the file open on that descriptor, emptied and written from its start
+// through a copy of it (TIFFClose closes the copy, the caller's stays open).
+TIFF* dngOuvrir(const std::string& path, int fd, std::string* error) {
+    if (fd < 0) {
+        TIFF* tif = TIFFOpen(path.c_str(), "w");
+        if (tif == nullptr) dngEchec(error, "impossible d'ouvrir le fichier DNG en écriture : " + path);
+        return tif;
+    }
+    const int copie = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copie < 0 || ::ftruncate(copie, 0) != 0 || ::lseek(copie, 0, SEEK_SET) != 0) {
+        dngEchec(error, std::string("impossible d'écrire le fichier DNG : ") + std::strerror(errno));
+        if (copie >= 0) ::close(copie);
+        return nullptr;
+    }
+    TIFF* tif = TIFFFdOpen(copie, "DNG", "w");
+    if (tif == nullptr) {
+        ::close(copie);
+        dngEchec(error, "impossible d'ouvrir le fichier DNG en écriture");
+    }
+    return tif;
 }
 
 // Strips of about 256 KiB.
@@ -37,16 +64,20 @@ bool dngEcrireLignes(TIFF* tif, const std::string& path, const T* premier, std::
                   std::string* error) {
     std::vector<T> brouillon(parLigne);
     bool ok = true;
+    errno = 0;
     for (uint32_t y = 0; y < lignes && ok; ++y) {
         std::memcpy(brouillon.data(), premier + std::size_t(y) * parLigne, parLigne * sizeof(T));
         ok = TIFFWriteScanline(tif, brouillon.data(), y, 0) >= 0;
     }
     // The last strip and the directory reach the file here: a full disk shows now.
     ok = ok && TIFFFlush(tif) == 1;
+    const int e = errno;
     TIFFClose(tif);
     if (ok) return true;
-    ::unlink(path.c_str());
-    return dngEchec(error, kEchecDonnees);
+    if (!path.empty()) ::unlink(path.c_str());
+    // The system's reason when it gave one (a full disk names itself).
+    return dngEchec(error, e != 0 ? std::string("échec d'écriture des données du DNG : ") + std::strerror(e)
+                                  : std::string(kEchecDonnees));
 }
 
 bool dngPoserEntier(TIFF* tif, uint32_t balise, uint32_t v) { return TIFFSetField(tif, balise, v) == 1; }
@@ -133,12 +164,14 @@ void matriceXyzD65VersRgb(const double rouge[2], const double vert[2], const dou
     inverse(m, sortie);
 }
 
-bool ecrireDngLineaire(const std::string& path, const DngLineaire& image, const DngExif& exif, std::string* error) {
+namespace {
+
+bool dngLineaire(const std::string& path, int fd, const DngLineaire& image, const DngExif& exif, std::string* error) {
     if (image.largeur <= 0 || image.hauteur <= 0 || (image.pixels16 == nullptr) == (image.pixels32 == nullptr))
         return dngEchec(error, "image à écrire en DNG invalide");
     installerExtensionDng();
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    if (tif == nullptr) return dngEchec(error, "impossible d'ouvrir le fichier DNG en écriture : " + path);
+    TIFF* tif = dngOuvrir(path, fd, error);
+    if (tif == nullptr) return false;
     uint64_t offsetExif = 0;
     if (!ecrireExifDng(tif, exif, &offsetExif)) {
         dngFermerEtSupprimer(tif, path);
@@ -180,7 +213,7 @@ bool ecrireDngLineaire(const std::string& path, const DngLineaire& image, const 
     return ecrireLignes32(tif, path, copie.data(), parLigne, uint32_t(image.hauteur), error);
 }
 
-bool ecrireDngMosaique(const std::string& path, const DonneesCapteur& c, const DngExif& exif, std::string* error) {
+bool dngMosaique(const std::string& path, int fd, const DonneesCapteur& c, const DngExif& exif, std::string* error) {
     const std::string boitier = c.marque + " " + c.modele;
     const std::size_t motif = c.lignesMotifNoir > 0 && c.colonnesMotifNoir > 0
                                   ? std::size_t(c.lignesMotifNoir) * std::size_t(c.colonnesMotifNoir)
@@ -206,8 +239,8 @@ bool ecrireDngMosaique(const std::string& path, const DonneesCapteur& c, const D
         return dngEchec(error, "motif CFA non Bayer 2 × 2, DNG mosaïque non écrit");
 
     installerExtensionDng();
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    if (tif == nullptr) return dngEchec(error, "impossible d'ouvrir le fichier DNG en écriture : " + path);
+    TIFF* tif = dngOuvrir(path, fd, error);
+    if (tif == nullptr) return false;
     uint64_t offsetExif = 0;
     if (!ecrireExifDng(tif, exif, &offsetExif)) {
         dngFermerEtSupprimer(tif, path);
@@ -251,6 +284,24 @@ bool ecrireDngMosaique(const std::string& path, const DonneesCapteur& c, const D
         return dngEchec(error, kEchecBalises);
     }
     return ecrireLignes16(tif, path, c.echantillons.data(), std::size_t(c.largeur), uint32_t(c.hauteur), error);
+}
+
+}  // namespace
+
+bool ecrireDngLineaire(const std::string& path, const DngLineaire& image, const DngExif& exif, std::string* error) {
+    return dngLineaire(path, -1, image, exif, error);
+}
+
+bool ecrireDngLineaire(int fd, const DngLineaire& image, const DngExif& exif, std::string* error) {
+    return dngLineaire(std::string(), fd, image, exif, error);
+}
+
+bool ecrireDngMosaique(const std::string& path, const DonneesCapteur& c, const DngExif& exif, std::string* error) {
+    return dngMosaique(path, -1, c, exif, error);
+}
+
+bool ecrireDngMosaique(int fd, const DonneesCapteur& c, const DngExif& exif, std::string* error) {
+    return dngMosaique(std::string(), fd, c, exif, error);
 }
 
 }  // namespace vantorel::merge

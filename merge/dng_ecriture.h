@@ -32,12 +32,16 @@ struct DngLineaire {
 // samples as they are, or floats × 65535 clamped to 0..65535 as 32-bit
 // floats. White level 65535, black 0, D65 calibration, neutral as shot.
 bool ecrireDngLineaire(const std::string& path, const DngLineaire& image, const DngExif& exif, std::string* error);
+// The same through an open descriptor (emptied first, left open, never
+// removed on failure): the file an export created, never reopened by name.
+bool ecrireDngLineaire(int fd, const DngLineaire& image, const DngExif& exif, std::string* error);
 
 // A CFA DNG of the sensor's 16-bit samples (2 x 2 Bayer pattern, black and
 // white levels, the camera's colour matrix and as-shot white balance);
 // refused, with the reason, when a reader could not interpret it.
 bool ecrireDngMosaique(const std::string& path, const DonneesCapteur& capteur, const DngExif& exif,
                        std::string* error);
+bool ecrireDngMosaique(int fd, const DonneesCapteur& capteur, const DngExif& exif, std::string* error);
 
 // The XYZ (D65) to RGB matrix of the RGB space with these xy chromaticities
 // (Bradford-adapted to D65 when the white is not D65), row-major.
@@ -49,8 +53,10 @@ int32_t orientationDepuisFlip(int32_t flip);
 
 // Write `lignes` rows of `parLigne` samples from `premier` (through one
 // scratch row: libtiff may alter the buffer it is given), then close the
-// handle. On failure the file is deleted, with "échec d'écriture des
-// données du DNG (disque plein ?)". Zero rows succeed.
+// handle. On failure the file at `path` (when not empty) is deleted, with
+// "échec d'écriture des données du DNG : " and the system's reason (or
+// "échec d'écriture des données du DNG (disque plein ?)" without one). Zero
+// rows succeed.
 bool ecrireLignes16(TIFF* tif, const std::string& path, const uint16_t* premier, std::size_t parLigne, uint32_t lignes,
                     std::string* error);
 bool ecrireLignes32(TIFF* tif, const std::string& path, const float* premier, std::size_t parLigne, uint32_t lignes,

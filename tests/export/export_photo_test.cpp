@@ -283,7 +283,8 @@ TEST(ExportPhotoNames, OverwriteKeepsTheOldFileWhenTheRenameFails) {
         const RenommageEchoue panne(".arl-tmp");
         const ExportResult r = exportPhoto(recordDe(photo), s, nullptr, nullptr);
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, "Impossible de finaliser le fichier exporté : " + sortie + "/IMG_0042.jpg");
+        EXPECT_EQ(r.error, "Impossible de finaliser le fichier exporté : " + sortie + "/IMG_0042.jpg (" +
+                               QString::fromLocal8Bit(std::strerror(EACCES)) + ")");
     }
     EXPECT_EQ(lireOctets(sortie + "/IMG_0042.jpg"), "version precedente");
     EXPECT_EQ(fichiersDe(sortie), QStringList{"IMG_0042.jpg"});

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <csignal>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <cstdlib>
@@ -273,9 +274,13 @@ protected:
     std::string chemin(const char* nom) const { return QFile::encodeName(dossier_.filePath(QString::fromUtf8(nom))).toStdString(); }
     static std::string lire(const std::string& c) { return enChaine(lireOctets(QString::fromStdString(c))); }
     static bool existe(const std::string& c) { return QFileInfo::exists(QString::fromStdString(c)); }
-    // Nothing at `c` but what was there, and no ".part".
+    // No temporary file left in the folder.
+    void sansTemporaire() const {
+        EXPECT_EQ(QDir(dossier_.path()).entryList({"*.arl-tmp"}, QDir::AllEntries | QDir::Hidden), QStringList());
+    }
+    // Nothing at `c` but what was there, and no temporary file.
     void intact(const std::string& c, const std::string& avant) const {
-        EXPECT_FALSE(existe(c + ".part"));
+        sansTemporaire();
         if (avant.empty()) EXPECT_FALSE(existe(c));
         else EXPECT_EQ(lire(c), avant);
     }
@@ -380,7 +385,7 @@ TEST_F(PsdFichiers, OnePixelDocumentByteForByte) {
     const std::string ecrit = lire(c);
     EXPECT_EQ(ecrit.size(), 188u);
     EXPECT_EQ(ecrit, attendu);
-    EXPECT_FALSE(existe(c + ".part"));
+    sansTemporaire();
 }
 
 TEST_F(PsdFichiers, RefusalsTouchNothing) {
@@ -643,7 +648,7 @@ TEST_F(PsdFichiers, FailedWritesLeaveThePreviousFile) {
         std::signal(SIGXFSZ, signal);
         EXPECT_FALSE(ok);
     }
-    EXPECT_EQ(erreur, "échec d'écriture du PSD (disque plein ?)");
+    EXPECT_EQ(erreur, std::string("échec d'écriture du PSD : ") + std::strerror(EFBIG));
     intact(c, ancien);
 
     // A folder in the way of the final name.
@@ -651,12 +656,12 @@ TEST_F(PsdFichiers, FailedWritesLeaveThePreviousFile) {
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dossier + "/plein")));
     EXPECT_FALSE(writeRgba8Psd(dossier, 64, 64, calques, &erreur));
     EXPECT_EQ(erreur, "échec de finalisation du fichier PSD");
-    EXPECT_FALSE(existe(dossier + ".part"));
+    sansTemporaire();
 
     // And a successful write replaces the previous file.
     ASSERT_TRUE(writeRgba8Psd(c, 64, 64, calques, nullptr));
     EXPECT_NE(lire(c), ancien);
-    EXPECT_FALSE(existe(c + ".part"));
+    sansTemporaire();
 }
 
 TEST_F(PsdFichiers, OutsideToolsReadLayersCompositeAndMetadata) {

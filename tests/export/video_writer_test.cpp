@@ -72,6 +72,11 @@ protected:
     void SetUp() override { ASSERT_TRUE(dossier_.isValid()); }
     QString chemin(const char* nom) const { return dossier_.filePath(QString::fromUtf8(nom)); }
     static bool existe(const QString& c) { return QFileInfo::exists(c); }
+    // The temporary file of `c` ("<name>.<16 hex>.arl-tmp") is there.
+    static bool temporaireDe(const QString& c) {
+        const QFileInfo i(c);
+        return !i.dir().entryList({i.fileName() + QStringLiteral(".*.arl-tmp")}, QDir::AllEntries | QDir::Hidden).isEmpty();
+    }
     // A finished video of `images` frames, optionally with sound.
     static void ecrire(const QString& c, int w, int h, int cadence, int images, const QString& son = {},
                        double dureeSon = 0) {
@@ -121,7 +126,7 @@ TEST_F(VideoFichiers, RefusedSizesAndRatesTouchNoFile) {
         EXPECT_EQ(erreur, k.message);
         EXPECT_FALSE(e.estOuvert());
         EXPECT_EQ(lireOctets(c), avant);
-        EXPECT_FALSE(existe(c + QStringLiteral(".part")));
+        EXPECT_FALSE(temporaireDe(c));
     }
     // The limits themselves are accepted; an abandoned file leaves the old one.
     for (const auto& [w, h, r] : {std::tuple{32, 32, 1}, std::tuple{32, 32, 120}, std::tuple{8192, 8192, 1}}) {
@@ -132,7 +137,7 @@ TEST_F(VideoFichiers, RefusedSizesAndRatesTouchNoFile) {
         e.abandonner();
         EXPECT_FALSE(e.estOuvert());
         EXPECT_EQ(lireOctets(c), avant);
-        EXPECT_FALSE(existe(c + QStringLiteral(".part")));
+        EXPECT_FALSE(temporaireDe(c));
     }
 }
 
@@ -180,7 +185,7 @@ TEST_F(VideoFichiers, SeventyFiveFramesWithAFadedSoundtrack) {
     vidTWav(son, 44100, 2, 10.0, vidTLa);
     const QString c = chemin("diaporama.mp4");
     ASSERT_NO_FATAL_FAILURE(ecrire(c, 96, 64, 25, 75, son, 3.0));
-    EXPECT_FALSE(existe(c + QStringLiteral(".part")));
+    EXPECT_FALSE(temporaireDe(c));
 
     const InfosVideo infos = lireInfosVideo(c);
     ASSERT_TRUE(infos.ok) << infos.erreur.toStdString();
@@ -304,7 +309,6 @@ TEST_F(VideoFichiers, SoundIsReadAsTheFramesArrive) {
 
 TEST_F(VideoFichiers, FailuresKeepThePreviousVideo) {
     const QString c = chemin("film.mp4");
-    const QString part = c + QStringLiteral(".part");
     const QByteArray avant = ancienne(c);
     const QChar nbsp(0x00A0);
     QString erreur;
@@ -315,11 +319,11 @@ TEST_F(VideoFichiers, FailuresKeepThePreviousVideo) {
     {
         EcrivainVideo e;
         ASSERT_TRUE(e.ouvrir(c, 64, 48, 10, &erreur));
-        EXPECT_TRUE(existe(part));
+        EXPECT_TRUE(temporaireDe(c));
         EXPECT_FALSE(e.ajouterPisteAudio(muette, 2, &erreur));
         EXPECT_EQ(erreur, QStringLiteral("Piste sonore impossible%1: le fichier muette.mp4 n'a pas de piste sonore.").arg(nbsp));
         EXPECT_FALSE(e.estOuvert());
-        EXPECT_FALSE(existe(part));
+        EXPECT_FALSE(temporaireDe(c));
         EXPECT_EQ(lireOctets(c), avant);
     }
     // Finalising without a frame.
@@ -328,7 +332,7 @@ TEST_F(VideoFichiers, FailuresKeepThePreviousVideo) {
         ASSERT_TRUE(e.ouvrir(c, 64, 48, 10, &erreur));
         EXPECT_FALSE(e.finaliser(&erreur));
         EXPECT_EQ(erreur, QStringLiteral("Finalisation sans aucune image écrite."));
-        EXPECT_FALSE(existe(part));
+        EXPECT_FALSE(temporaireDe(c));
         EXPECT_EQ(lireOctets(c), avant);
     }
     // Destroying an open writer half-way.
@@ -337,7 +341,7 @@ TEST_F(VideoFichiers, FailuresKeepThePreviousVideo) {
         ASSERT_TRUE(e.ouvrir(c, 64, 48, 10, &erreur));
         for (int n = 0; n < 5; ++n) ASSERT_TRUE(e.ecrireImage(vidTImage(64, 48, n), &erreur));
     }
-    EXPECT_FALSE(existe(part));
+    EXPECT_FALSE(temporaireDe(c));
     EXPECT_EQ(lireOctets(c), avant);
     // A re-export replaces the old video only once complete; the finished writer's destruction keeps it.
     {
@@ -348,15 +352,35 @@ TEST_F(VideoFichiers, FailuresKeepThePreviousVideo) {
         ASSERT_TRUE(e.finaliser(&erreur)) << erreur.toStdString();
         e.abandonner();
     }
-    EXPECT_FALSE(existe(part));
+    EXPECT_FALSE(temporaireDe(c));
     const InfosVideo infos = lireInfosVideo(c);
     EXPECT_EQ(infos.nombreImages, 12);
     EXPECT_EQ(infos.largeur, 64);
 }
 
+TEST_F(VideoFichiers, ATemporaryFileSwappedForALinkLeavesItsTargetAlone) {
+    const QString c = chemin("film.mp4");
+    const QString victime = chemin("notes.txt");
+    ecrireOctets(victime, "notes privées");
+    EcrivainVideo e;
+    QString erreur;
+    ASSERT_TRUE(e.ouvrir(c, 64, 48, 10, &erreur)) << erreur.toStdString();
+    // Someone else puts a link in place of the temporary file.
+    const QFileInfo i(c);
+    const QStringList t = i.dir().entryList({i.fileName() + QStringLiteral(".*.arl-tmp")}, QDir::Files);
+    ASSERT_EQ(t.size(), 1);
+    const QByteArray nom = QFile::encodeName(i.dir().filePath(t.first()));
+    ASSERT_EQ(::unlink(nom.constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(victime).constData(), nom.constData()), 0);
+    for (int n = 0; n < 12; ++n) ASSERT_TRUE(e.ecrireImage(vidTImage(64, 48, n), &erreur)) << erreur.toStdString();
+    EXPECT_FALSE(e.finaliser(&erreur));
+    EXPECT_TRUE(erreur.contains(QStringLiteral("a été remplacé par un autre programme"))) << erreur.toStdString();
+    EXPECT_EQ(lireOctets(victime), "notes privées");
+    EXPECT_FALSE(existe(c));
+}
+
 TEST_F(VideoFichiers, WaitsHaveATimeLimit) {
     const QString c = chemin("attente.mp4");
-    const QString part = c + QStringLiteral(".part");
     const QByteArray avant = ancienne(c);
     const QChar nbsp(0x00A0);
 
@@ -376,7 +400,7 @@ TEST_F(VideoFichiers, WaitsHaveATimeLimit) {
         EXPECT_FALSE(appel.get());
         EXPECT_EQ(erreur, QStringLiteral("Piste sonore impossible%1: lecture impossible (pas un fichier ordinaire).").arg(nbsp));
     }
-    EXPECT_FALSE(existe(part));
+    EXPECT_FALSE(temporaireDe(c));
     EXPECT_EQ(lireOctets(c), avant);
 
     // With no time allowed, the first wait on the sound file ends the declaration.
@@ -390,7 +414,7 @@ TEST_F(VideoFichiers, WaitsHaveATimeLimit) {
         EXPECT_FALSE(e.ajouterPisteAudio(son, 2, &erreur));
         EXPECT_TRUE(erreur.startsWith(QStringLiteral("Piste sonore impossible%1: lecture impossible (").arg(nbsp))) << erreur.toStdString();
     }
-    EXPECT_FALSE(existe(part));
+    EXPECT_FALSE(temporaireDe(c));
     EXPECT_EQ(lireOctets(c), avant);
 
     // And the writes to the file: some step fails with its own message.
@@ -409,7 +433,7 @@ TEST_F(VideoFichiers, WaitsHaveATimeLimit) {
             << erreur.toStdString();
         EXPECT_FALSE(e.estOuvert());
     }
-    EXPECT_FALSE(existe(part));
+    EXPECT_FALSE(temporaireDe(c));
     EXPECT_EQ(lireOctets(c), avant);
 }
 

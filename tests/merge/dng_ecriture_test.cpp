@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -341,8 +343,31 @@ TEST(DngLineaireEcrit, RefusalsAndFailures) {
     ::setrlimit(RLIMIT_FSIZE, &avant);
     std::signal(SIGXFSZ, signal);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(erreur, "échec d'écriture des données du DNG (disque plein ?)");
+    // The system's own reason, not a guess.
+    EXPECT_EQ(erreur, std::string("échec d'écriture des données du DNG : ") + std::strerror(EFBIG));
     EXPECT_FALSE(existe(d.fichier("plein.dng")));
+}
+
+TEST(DngLineaireEcrit, ThroughADescriptorFromTheStartOfTheFileLeftOpen) {
+    Dossier d;
+    const std::string chemin = d.fichier("fd.dng");
+    {
+        std::ofstream f(chemin, std::ios::binary);
+        f << std::string(200000, 'x');  // longer than the DNG: cut
+    }
+    const int fd = ::open(chemin.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 1234, SEEK_SET), 1234);
+    const std::vector<uint16_t> px(std::size_t(7 * 5 * 3), 300);
+    std::string erreur;
+    ASSERT_TRUE(ecrireDngLineaire(fd, image16(px, 7, 5), DngExif{}, &erreur)) << erreur;
+    struct stat st {};
+    EXPECT_EQ(::fstat(fd, &st), 0);  // still the caller's
+    EXPECT_LT(st.st_size, 200000);
+    ::close(fd);
+    Ouvert o(chemin);
+    ASSERT_NE(o.tif, nullptr);
+    EXPECT_EQ(nombres(o.tif, TIFFTAG_IMAGEWIDTH), std::vector<double>{7});
 }
 
 DonneesCapteur capteurEssai() {
