@@ -64,6 +64,7 @@ public:
 
     // Observed by tests and the status line.
     bool enMarche() const { return enMarche_; }
+    bool listageEnCours() const { return listageEnCours_; }
     quint64 ticket() const { return ticket_; }
     const std::deque<qint64>& file() const { return file_; }
     int nombreEnVol() const { return nombreEnVol_; }
