@@ -268,6 +268,32 @@ TEST_F(PrechargementTest, ADroppedQueueIsRebuiltAroundTheRowsThenVisible) {
     EXPECT_EQ(std::set<qint64>(apres.begin(), apres.begin() + 2), visibles);
 }
 
+// The window's teardown deletes the preloader while its catalogue listing may
+// still run on the pool: the listing ends first, so nothing of it (its
+// catalogue above all) outlives the preloader, nor reaches the program's exit.
+TEST_F(PrechargementTest, AListingNeverOutlivesItsPreloader) {
+    const std::string chemin = dir.file("long.vtcat");
+    testsupport::SyntheticLibrary forme;
+    forme.photos = PrechargementVignettes::kMaxListeComplete;  // listed, and long to list
+    forme.developPercent = 0;
+    forme.maskPercent = 0;
+    forme.keywordLinks = 0;
+    forme.stacks = 0;
+    std::string erreur;
+    ASSERT_TRUE(testsupport::generateCatalog(chemin, forme, &erreur)) << erreur;
+    std::shared_ptr<Catalog> c(Catalog::open(chemin, &erreur).release());
+    ASSERT_TRUE(c) << erreur;
+    std::weak_ptr<Catalog> temoin = c;
+    modele->poserCatalogue(std::move(c), false);
+    auto* p = PrechargementVignettes::pour(chargeur.get(), modele.get(), {});
+    p->relancer();
+    ASSERT_TRUE(p->listageEnCours());
+    modele->poserCatalogue(nullptr, false);  // the pass stops; its listing holds the catalogue alone
+    EXPECT_FALSE(p->enMarche());
+    delete p;
+    EXPECT_TRUE(temoin.expired()) << "the listing still ran after its preloader was gone";
+}
+
 TEST_F(PrechargementTest, APassHoldsItsCatalogueAndStopsWhenTheModelChangesIt) {
     auto premier = catalogueDe(dir, "a.vtcat", 30);
     modele->poserCatalogue(premier);
