@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QImage>
@@ -16,10 +18,12 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/a_propos.h"
+#include "catalog/photo_record.h"
 #include "ui/library/views/compare_view.h"
 #include "ui/library/views/ecran_accueil.h"
 #include "ui/library/views/map_dialog.h"
@@ -106,6 +110,62 @@ std::unique_ptr<QWidget> boiteAPropos() {
     return boite;
 }
 
+// The working copies of the survey and compare proofs: two RAW files of the
+// test material copied into a temporary folder, which goes with the proof's
+// widget (its child), so the shared files are never opened for writing and
+// nothing is left behind.
+class CopiesEpreuve : public QObject {
+public:
+    explicit CopiesEpreuve(QObject* parent) : QObject(parent) {}
+    QTemporaryDir dossier;
+};
+
+QList<PhotoRecord> copiesEpreuve(QWidget& widget) {
+    auto* copies = new CopiesEpreuve(&widget);
+    QList<PhotoRecord> photos;
+    if (!copies->dossier.isValid()) return photos;
+    const QString source = QStringLiteral(ARL_TESTDATA_DIR "/raw/");
+    qint64 id = 0;
+    for (const char* nom : {"colorchart.dng", "Kodak_DC120_P003908.KDC"}) {
+        const QString copie = copies->dossier.filePath(QString::fromLatin1(nom));
+        if (!QFile::copy(source + QString::fromLatin1(nom), copie)) continue;
+        PhotoRecord r;
+        r.id = ++id;
+        r.file_name = nom;
+        r.file_path = copie.toStdString();
+        r.ext = QFileInfo(copie).suffix().toLower().toStdString();
+        photos.append(r);
+    }
+    return photos;
+}
+
+std::unique_ptr<QWidget> vueSurvol() {
+    auto vue = std::make_unique<SurveyView>();
+    const QList<PhotoRecord> copies = copiesEpreuve(*vue);
+    QList<PhotoRecord> photos;
+    for (int i = 0; i < 6 && !copies.isEmpty(); ++i) {
+        PhotoRecord r = copies[i % copies.size()];
+        r.id = i + 1;
+        r.rating = i;
+        photos.append(r);
+    }
+    vue->resize(1400, 900);
+    vue->setPhotos(photos);
+    return vue;
+}
+
+std::unique_ptr<QWidget> vueComparaison() {
+    auto vue = std::make_unique<CompareView>();
+    QList<PhotoRecord> copies = copiesEpreuve(*vue);
+    vue->resize(1400, 800);
+    if (copies.size() == 2) {
+        copies[0].rating = 4;
+        copies[1].rating = 3;
+        vue->setPhotos(copies[0], copies[1]);
+    }
+    return vue;
+}
+
 }  // namespace
 
 std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
@@ -115,8 +175,8 @@ std::unique_ptr<QWidget> construireWidgetInstantane(const QString& nom) {
     if (nom == QLatin1String("palette")) return std::unique_ptr<QWidget>(CommandPalette::demo());
     if (nom == QLatin1String("shortcuts")) return std::unique_ptr<QWidget>(ShortcutEditorDialog::demo());
     if (nom == QLatin1String("accueil")) return std::make_unique<MainWindow>();
-    if (nom == QLatin1String("survey")) return std::unique_ptr<QWidget>(SurveyView::demo());
-    if (nom == QLatin1String("compare")) return std::unique_ptr<QWidget>(CompareView::demo());
+    if (nom == QLatin1String("survey")) return vueSurvol();
+    if (nom == QLatin1String("compare")) return vueComparaison();
     if (nom == QLatin1String("metadata")) return std::make_unique<MetadataPanel>();
     if (nom == QLatin1String("map")) return std::unique_ptr<QWidget>(MapDialog::demo());
     if (nom == QLatin1String("bienvenue")) return std::make_unique<EcranAccueil>();

@@ -1,6 +1,8 @@
 // Makes the demonstration catalogue that scripts/run opens: every RAW and JPEG
-// file of the given folders, added through the catalogue's own photo writer
-// with the capture data read from the files. Usage:
+// file of the given folders is copied once into photos/<folder name>/ beside
+// the catalogue (sidecars and edits then land in the copies, never in the
+// given folders), and the copies are added through the catalogue's own photo
+// writer with the capture data read from the files. Usage:
 //   arl-catalogue-demo <catalogue.vtcat> <folder>...
 // Exit code 0 when the catalogue holds photos, 1 otherwise, 2 on bad use.
 #include "catalog/catalog.h"
@@ -80,6 +82,22 @@ std::optional<vantorel::PhotoRecord> demoFiche(const fs::path& chemin, const std
     return r;
 }
 
+// Copies `source` to `cible` unless a file of the same size is there already;
+// the copy is writable by its owner. False with a message on failure.
+bool demoCopier(const fs::path& source, const fs::path& cible) {
+    std::error_code ec;
+    const auto taille = fs::file_size(source, ec);
+    if (!ec && fs::is_regular_file(cible) && fs::file_size(cible, ec) == taille && !ec) return true;
+    fs::create_directories(cible.parent_path(), ec);
+    if (!ec) fs::copy_file(source, cible, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::permissions(cible, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+    if (ec) {
+        std::cerr << "copie impossible " << source.string() << " -> " << cible.string() << " : " << ec.message() << "\n";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -88,17 +106,23 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string importe = demoMaintenantUtc();
+    const fs::path copies = fs::absolute(argv[1]).lexically_normal().parent_path() / "photos";
     std::vector<fs::path> fichiers;
     for (int i = 2; i < argc; ++i) {
         std::error_code ec;
-        for (const auto& entree : fs::directory_iterator(argv[i], ec))
+        const fs::path dossier = fs::absolute(argv[i]).lexically_normal();
+        for (const auto& entree : fs::directory_iterator(dossier, ec))
             if (entree.is_regular_file()) fichiers.push_back(entree.path());
         if (ec) std::cerr << "dossier illisible " << argv[i] << " : " << ec.message() << "\n";
     }
     std::sort(fichiers.begin(), fichiers.end());
     std::vector<vantorel::PhotoRecord> fiches;
-    for (const fs::path& f : fichiers)
-        if (auto r = demoFiche(f, importe)) fiches.push_back(std::move(*r));
+    for (const fs::path& f : fichiers) {
+        if (!demoFiche(f, importe)) continue;  // neither a RAW nor a JPEG: not copied
+        const fs::path copie = copies / f.parent_path().filename() / f.filename();
+        if (!demoCopier(f, copie)) continue;
+        if (auto r = demoFiche(copie, importe)) fiches.push_back(std::move(*r));
+    }
 
     std::string erreur;
     auto catalogue = vantorel::Catalog::open(argv[1], &erreur);

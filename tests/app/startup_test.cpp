@@ -4,13 +4,16 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QRegularExpression>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -343,6 +346,9 @@ TEST(Startup, IsolatedSettingsFolderIsRemovedAtExit) {
         {{"--snapshot-widget", "apropos", "--snapshot", QString::fromStdString(png)}, {}, 0},
         {{}, {"ARL_PREFS_ISOLEES=1", "ARL_PREUVE_REGLAGES=apparence/mode=gris"}, 0},
         {{"--selftest"}, {}, 1},  // a missing value: the parser exits
+        {{"--snapshot-widget", "map", "--snapshot", QString::fromStdString(dir.file("map.png"))}, {}, 0},
+        {{"--snapshot-widget", "compare", "--snapshot", QString::fromStdString(dir.file("compare.png"))}, {}, 0},
+        {{"--snapshot", QString::fromStdString(dir.file("fenetre.png"))}, {"ARL_SNAPSHOT_DELAI=0"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString() + c.env.join(' ').toStdString());
@@ -353,6 +359,45 @@ TEST(Startup, IsolatedSettingsFolderIsRemovedAtExit) {
             EXPECT_EQ(e.path().filename().string().rfind("Ardelune Studio-", 0), std::string::npos) << e.path();
     }
     EXPECT_TRUE(std::filesystem::exists(png));
+}
+
+// Pixels of `zone` with a clear colour: a rendered photo has many, a cell
+// that only says its render is unavailable has none.
+int startupPixelsColores(const QImage& image, const QRect& zone) {
+    int n = 0;
+    for (int y = zone.top(); y <= zone.bottom(); y += 2)
+        for (int x = zone.left(); x <= zone.right(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            n += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 40;
+        }
+    return n;
+}
+
+// The survey and compare proofs show photos of the test material, through
+// working copies the run removes.
+TEST(Startup, SurveyAndCompareProofsRenderCopiesOfTestPhotos) {
+    ARL_REQUIRE_TESTDATA();
+    TempFolder dir;
+    for (const char* nom : {"survey", "compare"}) {
+        SCOPED_TRACE(nom);
+        const std::string png = dir.file(std::string(nom) + ".png");
+        const StartupRun r = startupRun({"--snapshot-widget", nom, "--snapshot", QString::fromStdString(png)}, dir);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const QImage image(QString::fromStdString(png));
+        ASSERT_FALSE(image.isNull());
+        // The cells rendered within the proof's wait: at least one shows a photo.
+        const int colonnes = std::string(nom) == "survey" ? 3 : 2;
+        const int lignes = std::string(nom) == "survey" ? 2 : 1;
+        int rendues = 0;
+        for (int l = 0; l < lignes; ++l)
+            for (int c = 0; c < colonnes; ++c) {
+                const int w = image.width() / colonnes, h = image.height() / lignes;
+                rendues += startupPixelsColores(image, QRect(c * w + w / 8, l * h + h / 8, w * 3 / 4, h * 3 / 4)) > 500;
+            }
+        EXPECT_GE(rendues, 1);
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(e.path().filename().string().rfind("Ardelune Studio-", 0), std::string::npos) << e.path();
+    }
 }
 
 // Every proof at once (each waits its 3 s), plus one whose picture cannot be written.

@@ -59,8 +59,11 @@ PrechargementVignettes::PrechargementVignettes(ThumbnailLoader* chargeur, Modele
 }
 
 PrechargementVignettes::~PrechargementVignettes() {
-    std::lock_guard<std::mutex> verrou(retour_->verrou);
+    std::unique_lock<std::mutex> verrou(retour_->verrou);
     retour_->cible = nullptr;  // answers posted before are dropped with this object
+    // A listing not started yet ends at once; one running ends its query and
+    // lets its catalogue go.
+    retour_->fini.wait(verrou, [this] { return retour_->listages == 0; });
 }
 
 bool PrechargementVignettes::event(QEvent* e) {
@@ -115,7 +118,27 @@ void PrechargementVignettes::relancer() {
     // The catalogue's photos are listed away from the interface thread and
     // come back by an event, unless this preloader is gone by then.
     const quint64 passe = ++numeroPasse_;
+    {
+        std::lock_guard<std::mutex> verrou(retour_->verrou);
+        ++retour_->listages;
+    }
     lancerSurPool(*QThreadPool::globalInstance(), 0, [retour = retour_, catalogue = catalogue_, passe]() mutable {
+        // Counted down last, once nothing of the task but `retour` is left.
+        auto terminer = [&retour](std::unique_lock<std::mutex>& verrou) {
+            --retour->listages;
+            verrou.unlock();
+            retour->fini.notify_all();
+        };
+        {
+            std::unique_lock<std::mutex> verrou(retour->verrou);
+            if (retour->cible == nullptr) {
+                verrou.unlock();
+                catalogue.reset();
+                verrou.lock();
+                terminer(verrou);
+                return;
+            }
+        }
         std::vector<qint64> ids;
         if (catalogue->photoCount() <= kMaxListeComplete) {
             const std::vector<PhotoRecord> photos = catalogue->listPhotos(PhotoFilter{});
@@ -123,14 +146,18 @@ void PrechargementVignettes::relancer() {
             for (const PhotoRecord& p : photos) ids.push_back(p.id);
         }
         catalogue.reset();  // before the pass can see its list and end
-        std::lock_guard<std::mutex> verrou(retour->verrou);
-        if (retour->cible == nullptr) return;
-        PrechargementVignettes* cible = retour->cible;
-        auto* e = new EvenementFonction([cible, passe, ids = std::move(ids)]() mutable {
-            cible->recevoirListe(passe, std::move(ids));
-        });
-        passage::envoye(e);
-        QCoreApplication::postEvent(cible, e);
+        std::unique_lock<std::mutex> verrou(retour->verrou);
+        if (retour->cible != nullptr) {
+            PrechargementVignettes* cible = retour->cible;
+            auto* e = new EvenementFonction([cible, passe, ids = std::move(ids)]() mutable {
+                cible->recevoirListe(passe, std::move(ids));
+            });
+            passage::envoye(e);
+            QCoreApplication::postEvent(cible, e);
+        } else {
+            std::vector<qint64>().swap(ids);
+        }
+        terminer(verrou);
     });
     listageEnCours_ = true;
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -64,6 +65,7 @@ public:
 
     // Observed by tests and the status line.
     bool enMarche() const { return enMarche_; }
+    bool listageEnCours() const { return listageEnCours_; }
     quint64 ticket() const { return ticket_; }
     const std::deque<qint64>& file() const { return file_; }
     int nombreEnVol() const { return nombreEnVol_; }
@@ -86,10 +88,14 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    // Where a worker thread posts its answer: this preloader until it is destroyed.
+    // Where a worker thread posts its answer: this preloader until it is
+    // destroyed. The destructor waits until no listing runs: a listing
+    // never outlives its preloader (nor, at exit, the program's statics).
     struct Retour {
         std::mutex verrou;
+        std::condition_variable fini;
         PrechargementVignettes* cible = nullptr;
+        int listages = 0;  // listing tasks started and not yet ended
     };
 
     void etapeMinuterie();

@@ -35,6 +35,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -1153,6 +1154,9 @@ private:
     // The sync's end: the grid listed again when the catalogue is still the
     // one synchronised, then the text.
     void finirSynchro(const std::shared_ptr<Catalog>& tenu, const QString& texte);
+    // A job the user started threw: its name and the reason on the status
+    // line and in a box.
+    void signalerEchecTache(const QString& tache, const std::exception& e);
     bool preparationEditionExterne = false;
     QFileSystemWatcher* externalEditWatcher = nullptr;
     QTimer* externalEditTimer = nullptr;

@@ -364,13 +364,19 @@ void MainWindow::repairCatalogInteractive(Catalog* source) {
     auto* veilleur = new QFutureWatcher<Issue>(this);
     QPointer<QProgressDialog> garde(dialogue);
     connect(veilleur, &QFutureWatcher<Issue>::finished, this, [this, veilleur, garde, destination] {
-        const Issue issue = veilleur->result();
         veilleur->deleteLater();
         if (garde) {
             garde->close();
             garde->deleteLater();
         }
         catalogueAReparer.reset();
+        Issue issue;
+        try {
+            issue = veilleur->result();
+        } catch (const std::exception& e) {
+            signalerEchecTache(tr("Réparation du catalogue"), e);
+            return;
+        }
         showRepairReport(issue.rapport, destination, issue.erreur);
     });
     const std::string cible = destination.toStdString();

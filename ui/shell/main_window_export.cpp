@@ -243,7 +243,8 @@ void MainWindow::runExportPostPlugins(const QList<QString>& fichiers) {
                           appel.reset();
                           return resume;
                       })
-        .then(this, [this, jeton](const QString& resume) { updateStatus(resume, Ordinaire); });
+        .then(this, [this, jeton](const QString& resume) { updateStatus(resume, Ordinaire); })
+        .onFailed(this, [this, jeton](const std::exception& e) { signalerEchecTache(tr("Extensions après l'export"), e); });
 }
 
 }  // namespace vantorel

@@ -73,6 +73,10 @@ void MainWindow::editInExternalApp() {
             updateStatus(tr("Édition externe%1: %2 ouvert dans %3, la modification sera détectée automatiquement")
                              .arg(theme::kNbsp, QFileInfo(r.tiffPath).fileName(),
                                   plateforme::nomApplication(application)));
+        })
+        .onFailed(this, [this, jeton](const std::exception& e) {
+            preparationEditionExterne = false;
+            signalerEchecTache(tr("Édition externe"), e);
         });
 }
 

@@ -100,7 +100,7 @@ void MainWindow::mergePhotos(ModeFusion mode) {
         }
         updateStatus(tr("Fusion%1: échec").arg(theme::kNbsp));
         QMessageBox::warning(this, tr("Fusion"), r.erreur.isEmpty() ? tr("Échec de la fusion") : r.erreur);
-    });
+    }).onFailed(this, [this, jeton](const std::exception& e) { signalerEchecTache(tr("Fusion"), e); });
 }
 
 void MainWindow::mergeHdrSeries() {
@@ -205,7 +205,7 @@ void MainWindow::importerFusionDans(const std::shared_ptr<Catalog>& catalogue, c
         relisterBibliotheque();
         updateStatus(tr("Fusion importée%1: %2 (empilée avec %3)")
                          .arg(theme::kNbsp, QString::fromStdString(r.nom), avec));
-    });
+    }).onFailed(this, [this, jeton](const std::exception& e) { signalerEchecTache(tr("Import de fusion"), e); });
 }
 
 }  // namespace vantorel

@@ -106,9 +106,15 @@ void MainWindow::makeContactSheet() {
     auto jeton = tachesFenetre.ouvrir(tr("Planche-contact"));
     auto* veilleur = new QFutureWatcher<ResultatPlancheContact>(this);
     connect(veilleur, &QFutureWatcher<ResultatPlancheContact>::finished, this, [this, veilleur, cle, jeton] {
-        const ResultatPlancheContact resultat = veilleur->result();
         veilleur->deleteLater();
         planchesEnCours.remove(cle);
+        ResultatPlancheContact resultat;
+        try {
+            resultat = veilleur->result();
+        } catch (const std::exception& e) {
+            signalerEchecTache(tr("Planche-contact"), e);
+            return;
+        }
         if (!resultat.reussi) {
             QMessageBox boite(QMessageBox::Warning, tr("Planche-contact"), resultat.erreur, QMessageBox::Ok, this);
             boite.setTextFormat(Qt::PlainText);

@@ -324,8 +324,11 @@ void MainWindow::syncCatalog() {
     QtConcurrent::run(QThreadPool::globalInstance(),
                       [service, tenu, dossier, identite] { return executerSynchro(*service, tenu, dossier, identite); })
         .then(this, [this, tenu, jeton](const QString& texte) { finirSynchro(tenu, texte); })
-        // A task that threw shows nothing, but lets the next sync start.
-        .onFailed(this, [this, jeton] { synchroEnCours = false; });
+        // A task that threw says why, and lets the next sync start.
+        .onFailed(this, [this, jeton](const std::exception& e) {
+            synchroEnCours = false;
+            signalerEchecTache(tr("Synchronisation"), e);
+        });
 }
 
 void MainWindow::finirSynchro(const std::shared_ptr<Catalog>& tenu, const QString& texte) {
@@ -515,9 +518,12 @@ void MainWindow::proposerTraceGpx(const QString& chemin, const QList<PhotoRecord
                 texte += tr(", %1 d'écriture").arg(compteEtNom(bilan.writeFailures, tr("échec")));
             updateStatus(texte);
         })
-        // A task that threw shows nothing, but frees its sidecars for the
-        // jobs waiting on them.
-        .onFailed(this, [fin, jeton] { fin(); });
+        // A task that threw frees its sidecars for the jobs waiting on
+        // them, and says why.
+        .onFailed(this, [this, fin, jeton](const std::exception& e) {
+            fin();
+            signalerEchecTache(tr("Géolocalisation"), e);
+        });
     });
 }
 

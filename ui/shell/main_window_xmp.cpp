@@ -10,6 +10,7 @@
 #include "metadata/xmp_sync.h"
 #include "ui/shell/widgets/theme.h"
 
+#include <QException>
 #include <QFutureWatcher>
 #include <QMessageBox>
 #include <QSet>
@@ -23,7 +24,34 @@ namespace {
 // Lines beyond these are left out of the error box.
 constexpr int kLignesErreurXmp = 10;
 
+// The reason of a job's exception; one thrown inside a pool task arrives
+// wrapped, with the original inside.
+QString raisonEchec(const std::exception& e) {
+    if (const auto* enveloppe = dynamic_cast<const QUnhandledException*>(&e); enveloppe && enveloppe->exception()) {
+        try {
+            std::rethrow_exception(enveloppe->exception());
+        } catch (const std::exception& origine) {
+            return raisonEchec(origine);
+        } catch (...) {
+            return MainWindow::tr("erreur inattendue");
+        }
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return MainWindow::tr("mémoire insuffisante");
+    const QString texte = QString::fromLocal8Bit(e.what()).trimmed();
+    return texte.isEmpty() ? MainWindow::tr("erreur inattendue") : texte;
+}
+
 } // namespace
+
+void MainWindow::signalerEchecTache(const QString& tache, const std::exception& e) {
+    const QString raison = raisonEchec(e);
+    updateStatus(tr("%1%2: échec (%3)").arg(tache, theme::kNbsp, raison), Important);
+    // The reason is shown as it is, never as markup.
+    QMessageBox boite(QMessageBox::Warning, tache, tr("La tâche a échoué%1: %2").arg(theme::kNbsp, raison), QMessageBox::Ok,
+                      this);
+    boite.setTextFormat(Qt::PlainText);
+    boite.exec();
+}
 
 void MainWindow::writeXmpSidecarsForSelection() {
     if (!catalog) return;
@@ -53,8 +81,9 @@ void MainWindow::writeXmpSidecarsFor(const QList<PhotoRecord>& photos) {
             XmpSync::WriteReport bilan;
             try {
                 bilan = veilleur->result();
-            } catch (...) {
-                return;  // a task that threw shows nothing
+            } catch (const std::exception& e) {
+                signalerEchecTache(tr("Écriture des sidecars XMP"), e);
+                return;
             }
             updateStatus(tr("Sidecars XMP%1: %2 %3, %4 %5")
                              .arg(theme::kNbsp)

@@ -240,24 +240,58 @@ TEST_F(PrechargementTest, ADroppedQueueIsRebuiltAroundTheRowsThenVisible) {
     QSignalSpy fin(p, &PrechargementVignettes::passeTerminee);
     retenir = true;
     p->relancer();
+    // The catalogue's list is in before the drop: only the drop can move the queue.
+    ASSERT_TRUE(attendre([&] { return !p->listageEnCours(); }));
     const quint64 ticket = p->ticket();
     premiere = 30;
     chargeur->jeterDemandesEnAttente();
     ASSERT_TRUE(attendre([&] { return p->ticket() == ticket + 1; }));
-    // The first two asked after the drop are the rows now on screen.
+    // Rows 0 and 1 may still reach the maker from before the drop.
     const std::set<qint64> avant = {modele->lignes[0].id, modele->lignes[1].id};
-    std::vector<qint64> apres;
-    ASSERT_TRUE(attendre([&] {
-        apres.clear();
+    auto apresLaChute = [&] {
+        std::vector<qint64> apres;
         for (qint64 id : demandesFaites())
             if (!avant.count(id)) apres.push_back(id);
-        return apres.size() >= 2;
-    }));
-    EXPECT_EQ(std::set<qint64>(apres.begin(), apres.end()),
-              (std::set<qint64>{modele->lignes[30].id, modele->lignes[31].id}));
+        return apres;
+    };
+    const std::set<qint64> visibles = {modele->lignes[30].id, modele->lignes[31].id};
+    // While the maker holds them, as many as may fly (one on two cores, two
+    // on more) are asked, all rows now on screen.
+    ASSERT_TRUE(attendre([&] { return int(apresLaChute().size()) >= p->enVolMax(); }));
+    for (qint64 id : apresLaChute()) EXPECT_TRUE(visibles.count(id)) << modele->rowForId(id);
     retenir = false;
     ASSERT_TRUE(fin.wait(10000));
     EXPECT_EQ(fin[0][0].toInt() + fin[0][1].toInt(), 40);
+    // The first two asked after the drop were the rows on screen.
+    const std::vector<qint64> apres = apresLaChute();
+    ASSERT_GE(apres.size(), 2u);
+    EXPECT_EQ(std::set<qint64>(apres.begin(), apres.begin() + 2), visibles);
+}
+
+// The window's teardown deletes the preloader while its catalogue listing may
+// still run on the pool: the listing ends first, so nothing of it (its
+// catalogue above all) outlives the preloader, nor reaches the program's exit.
+TEST_F(PrechargementTest, AListingNeverOutlivesItsPreloader) {
+    const std::string chemin = dir.file("long.vtcat");
+    testsupport::SyntheticLibrary forme;
+    forme.photos = PrechargementVignettes::kMaxListeComplete;  // listed, and long to list
+    forme.developPercent = 0;
+    forme.maskPercent = 0;
+    forme.keywordLinks = 0;
+    forme.stacks = 0;
+    std::string erreur;
+    ASSERT_TRUE(testsupport::generateCatalog(chemin, forme, &erreur)) << erreur;
+    std::shared_ptr<Catalog> c(Catalog::open(chemin, &erreur).release());
+    ASSERT_TRUE(c) << erreur;
+    std::weak_ptr<Catalog> temoin = c;
+    modele->poserCatalogue(std::move(c), false);
+    auto* p = PrechargementVignettes::pour(chargeur.get(), modele.get(), {});
+    p->relancer();
+    ASSERT_TRUE(p->listageEnCours());
+    modele->poserCatalogue(nullptr, false);  // the pass stops; its listing holds the catalogue alone
+    EXPECT_FALSE(p->enMarche());
+    delete p;
+    EXPECT_TRUE(temoin.expired()) << "the listing still ran after its preloader was gone";
 }
 
 TEST_F(PrechargementTest, APassHoldsItsCatalogueAndStopsWhenTheModelChangesIt) {

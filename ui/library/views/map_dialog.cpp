@@ -288,7 +288,8 @@ QList<MapDialog::Pin> collectMapPins(Catalog* catalogue, const QList<PhotoRecord
 }
 
 MapDialog* MapDialog::demo() {
-    static QTemporaryDir* dossier = new QTemporaryDir;
+    static QTemporaryDir dossierDemo;  // removed at exit, after the catalogue below closes
+    QTemporaryDir* dossier = &dossierDemo;
     static std::unique_ptr<Catalog> catalogue;
     if (!dossier->isValid()) return new MapDialog({});
     catalogue = Catalog::open(QDir(dossier->path()).filePath(QStringLiteral("demo.vtcat")).toStdString());

@@ -316,13 +316,22 @@ TEST_F(SynchroFenetreTest, SyncAsksForAMissingFolderAndReportsTheEngine) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ServicesTestAccess::synchroEnCours(w.f); }, 5000));
     EXPECT_TRUE(w.f.tachesEnCours().isEmpty());
 
-    // A task that throws shows nothing and does not keep the next one out.
+    // A task that throws says why and does not keep the next one out.
     service.lancer = true;
     w.f.updateStatus(QStringLiteral("-"));
-    synchroniser->trigger();
+    {
+        testsservices::Utilisateur u;
+        Qt::TextFormat format = Qt::AutoText;
+        u.boite(QStringLiteral("OK"), nullptr, nullptr, &format);
+        synchroniser->trigger();
+        ASSERT_TRUE(u.attendre());
+        EXPECT_EQ(u.vus, QStringList{texte("Synchronisation / La tâche a échoué\u00a0: moteur")});
+        EXPECT_EQ(format, Qt::PlainText);
+    }
+    EXPECT_TRUE(testsservices::etat(w.f).contains(texte("Synchronisation\u00a0: échec (moteur)")))
+        << testsservices::etat(w.f).toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ServicesTestAccess::synchroEnCours(w.f); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.f.tachesEnCours().isEmpty(); }, 2000));
-    EXPECT_FALSE(testsservices::etat(w.f).contains(texte("Synchronisation terminée")));
     service.lancer = false;
     synchroniser->trigger();
     ASSERT_TRUE(w.attendreEtat(texte("Synchronisation terminée")));
