@@ -338,6 +338,8 @@ public:
     // ---- Zoom, pan and canvas coordinates
     QRect imageZone() const;
     QRect zoneLibre() const;
+    // Where the zoomed image shows: the image zone, under floating glass too
+    // (it ends where the filmstrip starts).
     QRect zoneZoom() const;
     bool pleineResAuCadre() const;
     QSize referenceFullOutSize() const;
