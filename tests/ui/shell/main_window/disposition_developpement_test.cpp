@@ -21,6 +21,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/library/library_model.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/widgets/filtre_pictogrammes.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
 
@@ -108,27 +109,29 @@ TEST_P(DispositionDeveloppement, TheStatusLineKeepsClearOfTheFilmstripBarsButton
 }
 
 TEST_P(DispositionDeveloppement, TheProofButtonShowsItsWholeTextInsideTheWindow) {
+    // The studio look's filter keeps a button at least as wide as a text it
+    // painted: here the longer "préparation" text before the proof's own.
+    theme::installerFiltrePictogrammesStudio();
+    struct Retrait {
+        ~Retrait() { delete qApp->findChild<theme::FiltrePictogrammesStudio*>(); }
+    } retrait;
     vue->activerEpreuvage(true);
-    QCoreApplication::processEvents();
     auto* bouton = vue->findChild<QToolButton*>(QStringLiteral("epreuvageEcran"));
     ASSERT_NE(bouton, nullptr);
     ASSERT_TRUE(bouton->isVisible());
-    ASSERT_FALSE(bouton->text().isEmpty());
-    auto entier = [&] {
-        const QRect r = dansFenetre(bouton);
-        EXPECT_TRUE(f->rect().contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-        EXPECT_TRUE(vue->imageZone().contains(bouton->geometry()));
-        EXPECT_LE(bouton->fontMetrics().horizontalAdvance(bouton->text()), bouton->contentsRect().width())
-            << bouton->text().toStdString();
-    };
-    entier();
-    // The studio look keeps a button at least as wide as a longer text it
-    // showed before: the button then grows leftwards, whole.
-    const int droite = bouton->geometry().right();
-    bouton->setMinimumWidth(bouton->width() + 120);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bouton->geometry().right() == droite; }, 2000))
-        << bouton->geometry().right() << " != " << droite;
-    entier();
+    const QString preparation = bouton->text();
+    ASSERT_TRUE(preparation.contains(QStringLiteral("préparation"))) << preparation.toStdString();
+    (void)f->grab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bouton->minimumWidth() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bouton->text().contains(QStringLiteral("préparation")); }, 30000));
+    (void)f->grab();
+    QCoreApplication::processEvents();
+    const QRect r = dansFenetre(bouton);
+    EXPECT_TRUE(f->rect().contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_TRUE(vue->imageZone().contains(bouton->geometry()));
+    EXPECT_LE(bouton->fontMetrics().horizontalAdvance(bouton->text()), bouton->contentsRect().width())
+        << bouton->text().toStdString();
+    EXPECT_LT(bouton->width(), bouton->fontMetrics().horizontalAdvance(preparation)) << "no width left from before";
 }
 
 TEST_P(DispositionDeveloppement, TheOneToOneImageStaysAboveTheFilmstrip) {
