@@ -163,8 +163,11 @@ QList<CommandPalette::Entry> CommandPalette::entriesReglages() {
     QList<Entry> entrees;
     entrees.reserve(qsizetype(reglagesnoms::equivalents.size()));
     for (const reglagesnoms::Equivalent& r : reglagesnoms::equivalents) {
-        entrees.append({tr("%1 (réglage)").arg(nomReglagePalette(r)), {}, nullptr,
-                        QStringLiteral("reglage.") + std2qPalette(r.cle), std2qPalette(r.nomLightroom)});
+        // The Lightroom name beside it, unless it is the name already shown.
+        const QString nom = nomReglagePalette(r);
+        const QString lightroom = std2qPalette(r.nomLightroom);
+        entrees.append({tr("%1 (réglage)").arg(nom), {}, nullptr, QStringLiteral("reglage.") + std2qPalette(r.cle),
+                        nom == lightroom ? QString() : lightroom});
     }
     return entrees;
 }

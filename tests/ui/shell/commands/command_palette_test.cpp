@@ -87,6 +87,7 @@ TEST_F(CommandPaletteTest, TheEnglishInterfaceNamesSettingsInEnglish) {
     PaletteEssai e;
     e.champ()->setText(u8("dehaze"));
     EXPECT_EQ(e.palette->visibleLabels(), QStringList{u8("Dehaze (setting)")});
+    EXPECT_TRUE(e.liste()->item(0)->data(vantorel::CommandDelegate::kRoleAlias).toString().isEmpty());
     e.champ()->setText(u8("voile"));
     EXPECT_TRUE(e.palette->visibleLabels().isEmpty()) << e.palette->visibleLabels().join(u8(", ")).toStdString();
     e.champ()->setText(u8("exposure"));
