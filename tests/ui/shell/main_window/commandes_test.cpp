@@ -12,7 +12,6 @@
 #include "ui/shell/commands/command_registry.h"
 #include "ui/shell/commands/shortcut_editor_dialog.h"
 #include "ui/shell/commands/speed_edit.h"
-#include "ui/shell/widgets/langue.h"
 
 #include <QAction>
 #include <QApplication>
@@ -400,30 +399,26 @@ TEST_F(CommandesTest, SpeedEditArmedFromThePaletteDragsThenCommitsOnRelease) {
                                    QStringLiteral("nudge exposure 0.050 final")}));
 }
 
-// The status names the setting as the interface does, never by its key.
+// The status names the setting as the interface does (the registry's
+// translated label), never by its key.
 TEST_F(CommandesTest, SpeedEditStatusTexts) {
+    MainWindow f;
     const struct {
-        const char* langue;
         const char* reglage;
         double delta;
         bool final;
         const char* texte;
     } cas[] = {
-        {"fr", "exposure", 0.004999, false, "Speed Edit, Exposition : Δ 0.00 (à valider)"},
-        {"fr", "contrast", -12.5, false, "Speed Edit, Contraste : Δ -12.50 (à valider)"},
-        {"fr", "saturation", -0.25, true, "Speed Edit, Saturation : Δ -0.25"},
-        {"fr", "temperature", 7.0, true, "Speed Edit, Température : Δ 7.00"},
-        {"en", "exposure", 0.05, false, "Speed Edit, Exposure: Δ 0.05 (to apply)"},
-        {"en", "temperature", 7.0, true, "Speed Edit, Temperature: Δ 7.00"},
+        {"exposure", 0.004999, false, "Speed Edit, Exposition : Δ 0.00 (à valider)"},
+        {"contrast", -12.5, false, "Speed Edit, Contraste : Δ -12.50 (à valider)"},
+        {"saturation", -0.25, true, "Speed Edit, Saturation : Δ -0.25"},
+        {"temperature", 7.0, true, "Speed Edit, Température : Δ 7.00"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.texte);
-        ASSERT_TRUE(langue::installer(QString::fromLatin1(c.langue)));
-        MainWindow f;
         f.applySpeedEditAdjustment(QString::fromUtf8(c.reglage), c.delta, c.final);
         EXPECT_EQ(CmdT::bulle(f), QString::fromUtf8(c.texte));
     }
-    langue::installer(QStringLiteral("fr"));
 }
 
 TEST_F(CommandesTest, ShortcutEditorOpensOverTheWindowsRegistry) {

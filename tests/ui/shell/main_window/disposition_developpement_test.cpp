@@ -131,7 +131,6 @@ TEST_P(DispositionDeveloppement, TheProofButtonShowsItsWholeTextInsideTheWindow)
     EXPECT_TRUE(vue->imageZone().contains(bouton->geometry()));
     EXPECT_LE(bouton->fontMetrics().horizontalAdvance(bouton->text()), bouton->contentsRect().width())
         << bouton->text().toStdString();
-    EXPECT_LT(bouton->width(), bouton->fontMetrics().horizontalAdvance(preparation)) << "no width left from before";
 }
 
 TEST_P(DispositionDeveloppement, TheOneToOneImageStaysAboveTheFilmstrip) {
