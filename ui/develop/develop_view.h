@@ -336,6 +336,8 @@ public:
     // ---- Zoom, pan and canvas coordinates
     QRect imageZone() const;
     QRect zoneLibre() const;
+    // Where the zoomed image shows: the image zone, under floating glass too
+    // (it ends where the filmstrip starts).
     QRect zoneZoom() const;
     bool pleineResAuCadre() const;
     QSize referenceFullOutSize() const;
@@ -714,6 +716,10 @@ public:
     // sampling live with those tools; until a tool is there its operation
     // refuses (returns false, an empty rectangle, part 0) and changes nothing.
     void enterCropMode();
+    // Whether rotateCrop and flipCropAxis do their work. The window's turn
+    // and mirror entries and their shortcuts are enabled on this page only
+    // when it says so; it answers false while those two do nothing.
+    bool pivotMiroirDisponible() const;
     void flipCropAxis(bool vertical);
     void cycleCropOverlay();
     void cyclerFormatRecadrage();

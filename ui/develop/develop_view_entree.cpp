@@ -693,7 +693,7 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
     if (modeRecadrage_) {
         switch (k) {
         case Qt::Key_M:
-            flipCropAxis(shift);
+            if (pivotMiroirDisponible()) flipCropAxis(shift);
             return;
         case Qt::Key_O:
             cycleCropOverlay();
@@ -702,10 +702,8 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
             cyclerFormatRecadrage();
             return;
         case Qt::Key_BracketLeft:
-            rotateCrop(-1);
-            return;
         case Qt::Key_BracketRight:
-            rotateCrop(1);
+            if (pivotMiroirDisponible()) rotateCrop(k == Qt::Key_BracketLeft ? -1 : 1);
             return;
         case Qt::Key_Return:
         case Qt::Key_Enter:

@@ -39,7 +39,8 @@ protected:
     bool event(QEvent* e) override {
         const QEvent::Type t = e->type();
         const bool resultat = QToolButton::event(e);
-        if (t == QEvent::Enter || t == QEvent::Leave || t == QEvent::FontChange || t == QEvent::StyleChange)
+        if (t == QEvent::Enter || t == QEvent::Leave || t == QEvent::FontChange || t == QEvent::StyleChange ||
+            t == QEvent::Resize)
             if (suivi_) suivi_(t);
         return resultat;
     }
@@ -402,6 +403,8 @@ void DevelopView::majCommandesEpreuvage() {
     boutonEpreuvage_->setVisible(epreuvageActif_);
     if (epreuvageActif_) {
         if (texte == boutonEpreuvage_->text()) return;
+        // A width kept for an earlier, longer text would leave a wide empty button.
+        boutonEpreuvage_->setMinimumWidth(0);
         boutonEpreuvage_->setText(texte);
         if (!survolEpreuvage_) largeurBoutonEpreuvage_ = boutonEpreuvage_->sizeHint().width();
     } else {
@@ -430,7 +433,10 @@ void DevelopView::survolEpreuvagePourTest(bool entrer) {
 
 void DevelopView::placerEpreuvage() {
     if (!boutonEpreuvage_) return;
-    const int w = std::max(boutonEpreuvage_->sizeHint().width(), largeurBoutonEpreuvage_);
+    // A minimum width (the studio look keeps one per text) widens the button
+    // from its right edge, which stays inside the zone.
+    const int w = std::max({boutonEpreuvage_->sizeHint().width(), largeurBoutonEpreuvage_,
+                            boutonEpreuvage_->minimumWidth()});
     const QRect z = imageZone();
     const QRect g(QPoint(z.right() - w - 3, z.top() + 2), QPoint(z.right() - 4, z.top() + 23));
     if (boutonEpreuvage_->geometry() != g) boutonEpreuvage_->setGeometry(g);

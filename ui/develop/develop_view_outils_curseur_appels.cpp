@@ -23,6 +23,10 @@ void DevelopView::enterCropMode() {
     update();
 }
 
+// Turning and mirroring come with the crop tool's geometry work: until
+// rotateCrop and flipCropAxis do it, their entries stay disabled.
+bool DevelopView::pivotMiroirDisponible() const { return false; }
+
 void DevelopView::flipCropAxis(bool) {}
 void DevelopView::cycleCropOverlay() {}
 void DevelopView::cyclerFormatRecadrage() {}

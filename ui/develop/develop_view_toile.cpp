@@ -65,9 +65,7 @@ QRect DevelopView::zoneLibre() const {
     return toile::zoneAvecMarge(z, false);
 }
 
-QRect DevelopView::zoneZoom() const {
-    return verreflottant::actif() ? rect() : imageZone();
-}
+QRect DevelopView::zoneZoom() const { return imageZone(); }
 
 bool DevelopView::pleineResAuCadre() const {
     return toile::pleineResAuCadre(imagePleineResAffichee_.size(), image_.size());
@@ -192,9 +190,8 @@ void DevelopView::zoomBy(double ratio) {
 }
 
 void DevelopView::clampFocus() {
-    const QRect vue = verreflottant::actif() ? rect() : imageZone();
     const QPointF f =
-        toile::borneFocus(QPointF(focusX_, focusY_), zoomFactor(), referenceFullOutSize(), zoneLibre(), vue);
+        toile::borneFocus(QPointF(focusX_, focusY_), zoomFactor(), referenceFullOutSize(), zoneLibre(), zoneZoom());
     focusX_ = f.x();
     focusY_ = f.y();
 }

@@ -356,7 +356,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
             // The threshold view over the visible part, unsmoothed.
             const QImage& geste = masqueGesteCourant();
             const QRectF e = zoomDisplayRect();
-            const QRectF v = e.intersected(verreflottant::actif() ? QRectF(rect()) : QRectF(z));
+            const QRectF v = e.intersected(QRectF(zoneZoom()));
             if (!geste.isNull() && v.width() > 0 && v.height() > 0 && e.width() > 0 && e.height() > 0)
                 p.drawImage(v, geste, sourceProportionnelle(geste, e, v));
         }
@@ -397,9 +397,8 @@ void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, boo
     const bool pleine = pleineResValide_ && pleineResAuCadre() && !avant;
     const QImage source = vueDefauts ? masqueDefauts_
                                      : versEcran(pleine ? imagePleineResAffichee_ : avant ? imageAvant_ : image_, true);
-    const bool verre = verreflottant::actif();
-    const QRectF a = verre ? QRectF(rect()) : QRectF(z);
-    if (verre && theme::detail::gTheme != 2) p.fillRect(a, theme::detail::gJetons.fondalt);
+    const QRectF a(z);  // zoneZoom(): under glass too, it ends where the filmstrip starts
+    if (verreflottant::actif() && theme::detail::gTheme != 2) p.fillRect(a, theme::detail::gJetons.fondalt);
     if (source.isNull()) return;
     const QRectF e = zoomDisplayRect();
     const QRectF v = e.intersected(a);

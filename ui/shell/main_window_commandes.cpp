@@ -190,8 +190,11 @@ void MainWindow::armSpeedEditCommand(const QString& id) {
 }
 
 void MainWindow::applySpeedEditAdjustment(const QString& setting, double delta, bool final) {
+    // The setting by its interface name, as the overlay shows it.
+    QString nom = commandRegistry != nullptr ? commandRegistry->speedEditLabel(setting) : QString();
+    if (nom.isEmpty()) nom = setting;
     updateStatus(tr("Speed Edit, %1 : Δ %2%3")
-                     .arg(setting, QString::number(delta, 'f', 2), final ? QString() : tr(" (à valider)")));
+                     .arg(nom, QString::number(delta, 'f', 2), final ? QString() : tr(" (à valider)")));
     if (cibleDeveloppement) cibleDeveloppement->nudgeParam(setting, delta, final);
 }
 

@@ -460,8 +460,11 @@ void MainWindow::syncRailToStack() {
     if (spaceLibraryButton != nullptr) spaceLibraryButton->setChecked(!dev);
     if (spaceEditButton != nullptr) spaceEditButton->setChecked(dev);
     if (retoucheAutoTopButton != nullptr) retoucheAutoTopButton->setChecked(false);
-    for (QAction* a : actionsDeveloppement) a->setEnabled(dev);
-    for (QAction* a : rotationActions) a->setEnabled(dev || page == PageGrille);
+    // On the develop page the turns and mirrors act on the view's crop, and
+    // only once the view can do them.
+    const bool pivotDev = dev && developView != nullptr && developView->pivotMiroirDisponible();
+    for (QAction* a : actionsDeveloppement) a->setEnabled(pivotDev);
+    for (QAction* a : rotationActions) a->setEnabled(pivotDev || page == PageGrille);
     if (masquesAction != nullptr) masquesAction->setEnabled(!dev && page != PageEnquete && page != PageComparaison);
     if (searchToggle != nullptr) searchToggle->setVisible(!dev && !galeries);
     if ((dev || galeries) && searchPopup != nullptr) searchPopup->hide();

@@ -510,10 +510,17 @@ void MainWindow::positionnerEtatDiscret() {
         auto* pied = leftSidebar->findChild<QWidget*>(QStringLiteral("sidebarFooter"));
         if (pied != nullptr && pied->isVisible()) zone = etatZoneLibreDansBarre(pied, this, 0, 8);
     }
+    // The develop page's filmstrip bar holds the bottom edge: the line takes
+    // the bar's widest free gap, or else sits just above the bar.
+    auto* barreBas = findChild<QWidget*>(QStringLiteral("developBottomToolbar"));
+    const bool barreVisible = zone.isEmpty() && barreBas != nullptr && barreBas->isVisible();
+    if (barreVisible) zone = etatZoneLibreDansBarre(barreBas, this, 12, 0);
     if (!zone.isEmpty()) {
         x = zone.left();
         y = (zone.top() + zone.bottom()) / 2 - h / 2;
         maxLarge = std::min(zone.width(), 420);
+    } else if (barreVisible) {
+        y = barreBas->mapTo(this, QPoint(0, 0)).y() - h - 6;
     }
     maxLarge = std::max(maxLarge, 80);
     const QString entier = statusDiscret->property("ligneEntiere").toString();

@@ -8,6 +8,7 @@
 #include "engine/model/develop_json.h"
 #include "engine/model/setting_groups.h"
 #include "metadata/formulation_comptes.h"
+#include "ui/develop/develop_view.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/widgets/theme.h"
@@ -46,7 +47,19 @@ void MainWindow::construireActionsLots() {
     for (QAction* action : rotationActions) {
         const int sens = rotationActions.indexOf(action) == 0 ? -1 : 1;
         connect(action, &QAction::triggered, this, [this, sens] {
-            if (pageStack != nullptr && pageStack->currentIndex() != PageDeveloppement) rotateSelection(sens);
+            if (pageStack == nullptr) return;
+            if (pageStack->currentIndex() != PageDeveloppement)
+                rotateSelection(sens);
+            else if (developView != nullptr && developView->pivotMiroirDisponible())
+                developView->rotateCrop(sens);
+        });
+    }
+    for (QAction* action : actionsDeveloppement) {
+        const bool vertical = actionsDeveloppement.indexOf(action) == 1;
+        connect(action, &QAction::triggered, this, [this, vertical] {
+            if (pageStack != nullptr && pageStack->currentIndex() == PageDeveloppement && developView != nullptr &&
+                developView->pivotMiroirDisponible())
+                developView->flipCropAxis(vertical);
         });
     }
     updateModernizeHealsAction();

@@ -7,6 +7,7 @@
 #include "ui/shell/widgets/theme.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,6 +48,12 @@ QString aliasEditionRapide(const QString& id) {
 }
 
 QString std2qPalette(std::string_view texte) { return QString::fromUtf8(texte.data(), qsizetype(texte.size())); }
+
+// A setting's name in the interface language.
+QString nomReglagePalette(const reglagesnoms::Equivalent& r) {
+    const QByteArray source(r.nomFrancais.data(), qsizetype(r.nomFrancais.size()));
+    return QCoreApplication::translate("vantorel::reglagesnoms", source.constData());
+}
 
 } // namespace
 
@@ -156,8 +163,11 @@ QList<CommandPalette::Entry> CommandPalette::entriesReglages() {
     QList<Entry> entrees;
     entrees.reserve(qsizetype(reglagesnoms::equivalents.size()));
     for (const reglagesnoms::Equivalent& r : reglagesnoms::equivalents) {
-        entrees.append({tr("%1 (réglage)").arg(std2qPalette(r.nomFrancais)), {}, nullptr,
-                        QStringLiteral("reglage.") + std2qPalette(r.cle), std2qPalette(r.nomLightroom)});
+        // The Lightroom name beside it, unless it is the name already shown.
+        const QString nom = nomReglagePalette(r);
+        const QString lightroom = std2qPalette(r.nomLightroom);
+        entrees.append({tr("%1 (réglage)").arg(nom), {}, nullptr, QStringLiteral("reglage.") + std2qPalette(r.cle),
+                        nom == lightroom ? QString() : lightroom});
     }
     return entrees;
 }

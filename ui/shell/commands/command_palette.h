@@ -38,7 +38,8 @@ public:
     // Adds entries not yet present (same action, or same non-empty id); a
     // present one only takes the alias when it had none. Filters again.
     void ajouterEntrees(const QList<Entry>& entrees);
-    // The develop settings: "<French name> (réglage)", id "reglage.<key>".
+    // The develop settings: "<name> (réglage)" in the interface language,
+    // id "reglage.<key>", the Lightroom name as alias.
     static QList<Entry> entriesReglages();
 
     // Rows for a search text: entries whose folded label, or else alias,

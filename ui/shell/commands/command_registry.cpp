@@ -133,6 +133,14 @@ QString CommandRegistry::speedEditForKey(const QKeySequence& key) const {
     return {};
 }
 
+QString CommandRegistry::speedEditLabel(const QString& paramId) const {
+    for (const int position : speedEdits_) {
+        const Command& c = commands_.at(position);
+        if (c.paramId == paramId) return c.label;
+    }
+    return {};
+}
+
 QString CommandRegistry::conflictFor(const QKeySequence& key, const QString& id) const {
     if (key.isEmpty()) return {};
     const Command* moi = find(id);

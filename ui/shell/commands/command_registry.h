@@ -58,6 +58,9 @@ public:
 
     // The first speed-edit command whose current key is `key`; empty if none.
     QString speedEditForKey(const QKeySequence& key) const;
+    // The interface name of the first speed-edit command that moves
+    // `paramId` ("exposure" -> "Exposition"); empty if none.
+    QString speedEditLabel(const QString& paramId) const;
     // Another command of the same kind as `id` that holds `key`; empty when
     // none or when `key` is empty. Kinds never conflict with each other.
     QString conflictFor(const QKeySequence& key, const QString& id) const;

@@ -1,7 +1,11 @@
 #pragma once
 // The develop settings that can be reached by name: the command palette lists
-// them by their French and Lightroom names, and the develop view opens the
-// row's tool, section and control. A fixed table, usable from any thread.
+// them by their interface name (the French name through the translation
+// context "vantorel::reglagesnoms") and their Lightroom name, and the develop
+// view opens the row's tool, section and control. A fixed table, usable from
+// any thread.
+
+#include <QtGlobal>
 
 #include <array>
 #include <string_view>
@@ -11,7 +15,7 @@ namespace vantorel::reglagesnoms {
 // One row; texts are UTF-8, empty cells are empty strings.
 struct Equivalent {
     std::string_view cle;            // setting id, "presence-voile"
-    std::string_view nomFrancais;    // "Corr. du voile"
+    std::string_view nomFrancais;    // "Corr. du voile", the source of the interface name
     std::string_view nomLightroom;   // "Dehaze"
     std::string_view outil;          // develop tool: "edit", "crop" or "masks"
     std::string_view section;        // object name of the section; empty for crop and masks
@@ -19,26 +23,38 @@ struct Equivalent {
 };
 
 inline constexpr std::array<Equivalent, 20> equivalents{{
-    {"tons-hautes-lumieres", "Hautes lumières", "Highlights", "edit", "edition-tons", "Hautes lumières"},
-    {"tons-ombres", "Ombres", "Shadows", "edit", "edition-tons", "Ombres"},
-    {"tons-blancs", "Blancs", "Whites", "edit", "edition-tons", "Blancs"},
-    {"tons-noirs", "Noirs", "Blacks", "edit", "edition-tons", "Noirs"},
-    {"presence-texture", "Texture", "Texture", "edit", "edition-presence", "Texture"},
-    {"presence-clarte", "Clarté", "Clarity", "edit", "edition-presence", "Clarté"},
-    {"presence-voile", "Corr. du voile", "Dehaze", "edit", "edition-presence", "Corr. du voile"},
-    {"presence-vibrance", "Vibrance", "Vibrance", "edit", "edition-presence", "Vibrance"},
-    {"balance-teinte", "Teinte", "Tint", "edit", "edition-balance-des-blancs", "Teinte"},
-    {"courbe", "Courbe", "Tone Curve", "edit", "edition-courbe", ""},
-    {"couleur-ciblee", "Couleur ciblée", "HSL", "edit", "edition-couleur-ciblee", ""},
-    {"harmonisation", "Harmonisation", "Color Grading", "edit", "edition-harmonisation", ""},
-    {"detail-nettete", "Netteté", "Sharpening", "edit", "edition-detail", "Netteté"},
-    {"detail-bruit", "Bruit luminance", "Noise Reduction", "edit", "edition-detail", "Bruit luminance"},
-    {"optique", "Optique", "Lens Corrections", "edit", "edition-optique", ""},
-    {"vignettage", "Vignettage", "Vignetting", "edit", "edition-vignettage", ""},
-    {"grain", "Grain", "Grain", "edit", "edition-grain", ""},
-    {"recadrage", "Recadrage", "Crop", "crop", "", ""},
-    {"transformation", "Transformation", "Transform", "crop", "", ""},
-    {"masques", "Masques", "Masking", "masks", "", ""},
+    {"tons-hautes-lumieres", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Hautes lumières"),
+     "Highlights", "edit", "edition-tons", "Hautes lumières"},
+    {"tons-ombres", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Ombres"), "Shadows", "edit", "edition-tons", "Ombres"},
+    {"tons-blancs", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Blancs"), "Whites", "edit", "edition-tons", "Blancs"},
+    {"tons-noirs", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Noirs"), "Blacks", "edit", "edition-tons", "Noirs"},
+    {"presence-texture", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Texture"),
+     "Texture", "edit", "edition-presence", "Texture"},
+    {"presence-clarte", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Clarté"),
+     "Clarity", "edit", "edition-presence", "Clarté"},
+    {"presence-voile", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Corr. du voile"),
+     "Dehaze", "edit", "edition-presence", "Corr. du voile"},
+    {"presence-vibrance", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Vibrance"),
+     "Vibrance", "edit", "edition-presence", "Vibrance"},
+    {"balance-teinte", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Teinte"),
+     "Tint", "edit", "edition-balance-des-blancs", "Teinte"},
+    {"courbe", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Courbe"), "Tone Curve", "edit", "edition-courbe", ""},
+    {"couleur-ciblee", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Couleur ciblée"),
+     "HSL", "edit", "edition-couleur-ciblee", ""},
+    {"harmonisation", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Harmonisation"),
+     "Color Grading", "edit", "edition-harmonisation", ""},
+    {"detail-nettete", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Netteté"),
+     "Sharpening", "edit", "edition-detail", "Netteté"},
+    {"detail-bruit", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Bruit luminance"),
+     "Noise Reduction", "edit", "edition-detail", "Bruit luminance"},
+    {"optique", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Optique"),
+     "Lens Corrections", "edit", "edition-optique", ""},
+    {"vignettage", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Vignettage"),
+     "Vignetting", "edit", "edition-vignettage", ""},
+    {"grain", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Grain"), "Grain", "edit", "edition-grain", ""},
+    {"recadrage", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Recadrage"), "Crop", "crop", "", ""},
+    {"transformation", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Transformation"), "Transform", "crop", "", ""},
+    {"masques", QT_TRANSLATE_NOOP("vantorel::reglagesnoms", "Masques"), "Masking", "masks", "", ""},
 }};
 
 } // namespace vantorel::reglagesnoms

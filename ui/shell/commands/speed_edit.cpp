@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <climits>
 #include <cmath>
@@ -62,6 +63,10 @@ int xEntierVitesse(double x) {
 
 SpeedEdit::SpeedEdit(CommandRegistry* registry, QWidget* watched, QObject* parent)
     : QObject(parent), registry_(registry), watched_(watched) {
+    relachement_ = new QTimer(this);
+    relachement_->setSingleShot(true);
+    relachement_->setInterval(kAttenteRepetitionMs);
+    connect(relachement_, &QTimer::timeout, this, &SpeedEdit::relacherMaintenant);
     if (!watched) return;
     auto* overlay = new QLabel(watched);
     overlay->setObjectName(QStringLiteral("speedEditOverlay"));
@@ -130,6 +135,7 @@ void SpeedEdit::endDrag(bool commit) {
 }
 
 void SpeedEdit::finir(bool commit) {
+    relachement_->stop();
     if (commit) {
         if (adjuster_) adjuster_(paramId_, accumulated_, true);
         emit adjusted(paramId_, accumulated_, true);
@@ -149,6 +155,12 @@ void SpeedEdit::updateOverlay() {
     overlay_->raise();
 }
 
+void SpeedEdit::relacherMaintenant() {
+    if (!dragging_) return;
+    finir(true);
+    if (watched_ && QWidget::mouseGrabber() == watched_) watched_->releaseMouse();
+}
+
 bool SpeedEdit::toucheSimple(const QEvent* evenement) const {
     const auto* touche = static_cast<const QKeyEvent*>(evenement);
     if (saisieEnCoursVitesse()) return false;
@@ -160,6 +172,17 @@ bool SpeedEdit::eventFilter(QObject* objet, QEvent* evenement) {
     case QEvent::KeyPress: {
         if (!toucheSimple(evenement)) return false;
         const auto* touche = static_cast<QKeyEvent*>(evenement);
+        if (relachement_->isActive()) {
+            // The held key pressed again at the instant of its release is a
+            // repeat: the drag goes on. Anything else: the release was real.
+            const bool repetition = QKeySequence(touche->key()) == heldKey_ &&
+                                    (touche->isAutoRepeat() || touche->timestamp() == instantRelachement_);
+            if (repetition) {
+                relachement_->stop();
+                return true;
+            }
+            relacherMaintenant();
+        }
         const bool avant = dragging_;
         if (!keyPressed(QKeySequence(touche->key()), touche->isAutoRepeat(), QCursor::pos().x())) return false;
         if (!avant && dragging_ && watched_) watched_->grabMouse();
@@ -183,13 +206,21 @@ bool SpeedEdit::eventFilter(QObject* objet, QEvent* evenement) {
         const auto* touche = static_cast<QKeyEvent*>(evenement);
         if (touche->isAutoRepeat()) return true;
         if (QKeySequence(touche->key()) != heldKey_) return false;
-        finir(true);
-        if (watched_) watched_->releaseMouse();
+        if (touche->timestamp() != 0) {
+            // May be the first half of an unmarked repeat: the next press says.
+            instantRelachement_ = touche->timestamp();
+            relachement_->start();
+            return true;
+        }
+        // No server time to pair it with: taken as it comes.
+        relacherMaintenant();
         return true;
     }
     case QEvent::MouseMove: {
         if (!dragging_) return false;
-        mouseMovedTo(xEntierVitesse(static_cast<QMouseEvent*>(evenement)->globalPosition().x()));
+        // After a release that may be real, the value no longer follows.
+        if (!relachement_->isActive())
+            mouseMovedTo(xEntierVitesse(static_cast<QMouseEvent*>(evenement)->globalPosition().x()));
         return true;
     }
     case QEvent::ApplicationStateChange:
@@ -200,7 +231,9 @@ bool SpeedEdit::eventFilter(QObject* objet, QEvent* evenement) {
             evenement->type() == QEvent::ApplicationStateChange
                 ? static_cast<QApplicationStateChangeEvent*>(evenement)->applicationState() != Qt::ApplicationActive
                 : watched_ && objet == watched_->window();
-        if (perdue) {
+        if (perdue && relachement_->isActive()) {
+            relacherMaintenant();  // the key was released before: its commit stands
+        } else if (perdue) {
             finir(false);
             if (watched_ && QWidget::mouseGrabber() == watched_) watched_->releaseMouse();
         }

@@ -6,7 +6,10 @@
 // says when it may act, an adjuster receives (paramId, total change since the
 // start of the drag, final). A drag whose key release can no longer come (the
 // application or the window loses activation) ends without its commit and
-// releases the mouse. Interface thread only.
+// releases the mouse. Under X a held key repeats as a release and a press of
+// the same server time, which Qt does not always mark as repeats: the
+// release of the held key ends the drag only when no press of its instant
+// follows within a few milliseconds. Interface thread only.
 
 #include <QKeySequence>
 #include <QLabel>
@@ -16,6 +19,7 @@
 
 #include <functional>
 
+class QTimer;
 class QWidget;
 
 namespace vantorel {
@@ -54,11 +58,15 @@ public:
 
     bool eventFilter(QObject* objet, QEvent* evenement) override;
 
+    // Time a release of the held key waits for the press of its repeat.
+    static constexpr int kAttenteRepetitionMs = 50;
+
 signals:
     void adjusted(const QString& paramId, double accumulated, bool commit);
 
 private:
     void finir(bool commit);
+    void relacherMaintenant();
     bool toucheSimple(const QEvent* evenement) const;
 
     CommandRegistry* registry_;
@@ -74,6 +82,9 @@ private:
     double step_ = 0.0;
     int startX_ = 0;
     double accumulated_ = 0.0;
+    // A release of the held key waiting to be told from a repeat.
+    QTimer* relachement_ = nullptr;
+    quint64 instantRelachement_ = 0;
 };
 
 } // namespace vantorel

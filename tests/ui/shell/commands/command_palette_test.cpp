@@ -4,6 +4,8 @@
 #include "ui/shell/commands/command_palette.h"
 #include "ui/shell/commands/command_registry.h"
 #include "ui/shell/commands/reglages_noms.h"
+#include "ui/shell/commands/speed_edit.h"
+#include "ui/shell/widgets/langue.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -73,6 +75,39 @@ TEST_F(CommandPaletteTest, EntriesFollowTheActionsThenTheRegistryThenTheSettings
               QKeySequence(u8("Ctrl+Shift+I")).toString(QKeySequence::NativeText));
     EXPECT_EQ(e.liste()->item(3)->data(vantorel::CommandDelegate::kRoleAlias).toString(), "Exposure");
     EXPECT_EQ(e.liste()->item(7)->data(vantorel::CommandDelegate::kRoleAlias).toString(), "Highlights");
+}
+
+// The English interface names the develop settings and the speed-edit
+// settings in English: no French name, no raw key.
+TEST_F(CommandPaletteTest, TheEnglishInterfaceNamesSettingsInEnglish) {
+    struct Francais {
+        ~Francais() { vantorel::langue::installer(QStringLiteral("fr")); }
+    } retour;
+    ASSERT_TRUE(vantorel::langue::installer(QStringLiteral("en")));
+    PaletteEssai e;
+    e.champ()->setText(u8("dehaze"));
+    EXPECT_EQ(e.palette->visibleLabels(), QStringList{u8("Dehaze (setting)")});
+    EXPECT_TRUE(e.liste()->item(0)->data(vantorel::CommandDelegate::kRoleAlias).toString().isEmpty());
+    e.champ()->setText(u8("voile"));
+    EXPECT_TRUE(e.palette->visibleLabels().isEmpty()) << e.palette->visibleLabels().join(u8(", ")).toStdString();
+    e.champ()->setText(u8("exposure"));
+    EXPECT_EQ(e.palette->visibleLabels(), QStringList{u8("Exposure (Speed Edit)")});
+    e.champ()->clear();
+    for (const auto& r : vantorel::reglagesnoms::equivalents) {
+        const QString francais = QString::fromUtf8(r.nomFrancais.data(), qsizetype(r.nomFrancais.size()));
+        const QString anglais = QString::fromUtf8(r.nomLightroom.data(), qsizetype(r.nomLightroom.size()));
+        if (francais == anglais) continue;
+        EXPECT_FALSE(e.palette->visibleLabels().contains(francais + u8(" (setting)"))) << francais.toStdString();
+    }
+
+    QWidget fenetre;
+    fenetre.resize(600, 400);
+    vantorel::SpeedEdit vitesse(&e.registre, &fenetre);
+    vitesse.setActiveContextPredicate([] { return true; });
+    ASSERT_TRUE(vitesse.keyPressed(QKeySequence(Qt::Key_E), false, 0));
+    EXPECT_EQ(vitesse.overlay()->text(), QString::fromUtf8("Exposure   Δ +0.00"));
+    EXPECT_EQ(e.registre.speedEditLabel(u8("exposure")), u8("Exposure"));
+    EXPECT_TRUE(e.registre.speedEditLabel(u8("inconnu")).isEmpty());
 }
 
 TEST_F(CommandPaletteTest, SearchFoldsCaseAndAccentsAndLooksAtAliases) {

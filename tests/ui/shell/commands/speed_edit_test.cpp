@@ -199,6 +199,59 @@ TEST_F(SpeedEditTest, ApplicationEventsDriveTheDragAndTheMouseGrab) {
     qApp->removeEventFilter(&e.vitesse);
 }
 
+// Under X a held key repeats as a release and a press of one server time,
+// marked as repeats or not: either way the drag goes on with the total since
+// the first press. The real release, with nothing at its instant after it,
+// commits once; a press after it starts a new drag.
+TEST_F(SpeedEditTest, RepeatsOfTheHeldKeyAsXDeliversThemKeepTheDragGoing) {
+    VitesseEssai e;
+    qApp->installEventFilter(&e.vitesse);
+    activerVe(e.fenetre);
+    auto envoyer = [&](QEvent::Type type, bool repetee, quint64 instant) {
+        QKeyEvent ev(type, Qt::Key_E, Qt::NoModifier, QStringLiteral("e"), repetee);
+        ev.setTimestamp(instant);
+        QApplication::sendEvent(&e.fenetre, &ev);
+    };
+    QCursor::setPos(100, 10);
+    envoyer(QEvent::KeyPress, false, 1000);
+    ASSERT_TRUE(e.vitesse.dragging());
+    const struct {
+        bool marquee;
+        quint64 instant;
+    } paires[] = {{true, 1660}, {false, 1700}, {false, 1740}, {true, 1780}, {false, 1820}};
+    double x = 100;
+    for (const auto& p : paires) {
+        SCOPED_TRACE(p.instant);
+        x += 20;
+        deplacerVe(&e.fenetre, x);
+        envoyer(QEvent::KeyRelease, p.marquee, p.instant);
+        envoyer(QEvent::KeyPress, p.marquee, p.instant);
+        EXPECT_TRUE(e.vitesse.dragging());
+        EXPECT_NEAR(e.vitesse.accumulated(), 0.005 * (x - 100), 1e-12);
+    }
+    deplacerVe(&e.fenetre, 200);
+    EXPECT_EQ(e.vitesse.overlay()->text(), QString::fromUtf8("Exposition   Δ +0.50"));
+    EXPECT_EQ(e.finales(), 0);
+
+    envoyer(QEvent::KeyRelease, false, 2000);
+    deplacerVe(&e.fenetre, 400);  // after the release: not followed
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !e.vitesse.dragging(); }, 5000));
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    ASSERT_EQ(e.finales(), 1);
+    EXPECT_NEAR(std::get<1>(e.appels.back()), 0.5, 1e-12);
+
+    envoyer(QEvent::KeyPress, false, 3000);
+    ASSERT_TRUE(e.vitesse.dragging());
+    envoyer(QEvent::KeyRelease, false, 3100);
+    envoyer(QEvent::KeyPress, false, 3150);  // another instant: a new press
+    EXPECT_EQ(e.finales(), 2);
+    EXPECT_TRUE(e.vitesse.dragging());
+    envoyer(QEvent::KeyRelease, false, 0);  // no server time: ends at once
+    EXPECT_FALSE(e.vitesse.dragging());
+    EXPECT_EQ(e.finales(), 3);
+    qApp->removeEventFilter(&e.vitesse);
+}
+
 // A key that is also an enabled action's shortcut still starts the drag
 // where speed edit may act, and stays the action's shortcut elsewhere.
 TEST_F(SpeedEditTest, ASpeedEditKeySharedWithAnActionReachesSpeedEdit) {

@@ -391,14 +391,16 @@ TEST_F(CommandesTest, SpeedEditArmedFromThePaletteDragsThenCommitsOnRelease) {
               QStringLiteral("Speed Edit, Exposition armé : glissez horizontalement, puis relâchez E pour valider"));
     ASSERT_TRUE(CmdT::vitesse(f)->dragging());
     CmdT::vitesse(f)->mouseMovedTo(x0 + 10);
-    EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Speed Edit, exposure : Δ 0.05 (à valider)"));
+    EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Speed Edit, Exposition : Δ 0.05 (à valider)"));
     QTest::keyRelease(&f, Qt::Key_E);
     EXPECT_FALSE(CmdT::vitesse(f)->dragging());
-    EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Speed Edit, exposure : Δ 0.05"));
+    EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Speed Edit, Exposition : Δ 0.05"));
     EXPECT_EQ(appels, (QStringList{QStringLiteral("nudge exposure 0.050 temp"),
                                    QStringLiteral("nudge exposure 0.050 final")}));
 }
 
+// The status names the setting as the interface does (the registry's
+// translated label), never by its key.
 TEST_F(CommandesTest, SpeedEditStatusTexts) {
     MainWindow f;
     const struct {
@@ -407,10 +409,10 @@ TEST_F(CommandesTest, SpeedEditStatusTexts) {
         bool final;
         const char* texte;
     } cas[] = {
-        {"exposure", 0.004999, false, "Speed Edit, exposure : Δ 0.00 (à valider)"},
-        {"contrast", -12.5, false, "Speed Edit, contrast : Δ -12.50 (à valider)"},
-        {"saturation", -0.25, true, "Speed Edit, saturation : Δ -0.25"},
-        {"temperature", 7.0, true, "Speed Edit, temperature : Δ 7.00"},
+        {"exposure", 0.004999, false, "Speed Edit, Exposition : Δ 0.00 (à valider)"},
+        {"contrast", -12.5, false, "Speed Edit, Contraste : Δ -12.50 (à valider)"},
+        {"saturation", -0.25, true, "Speed Edit, Saturation : Δ -0.25"},
+        {"temperature", 7.0, true, "Speed Edit, Température : Δ 7.00"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.texte);

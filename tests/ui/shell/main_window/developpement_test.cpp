@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,6 +144,55 @@ TEST_F(PageDeveloppementTest, TheViewHoldsTheFilmstripBarAndAnswersTheWindowsUnd
     EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 0.7);
     f.finDeLotDeveloppement({id});
     EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 1.5);
+}
+
+// The view's crop turns and mirrors do nothing yet: on the develop page their
+// entries are disabled and their shortcuts reach no action, while the grid
+// still turns the selection.
+TEST_F(PageDeveloppementTest, TurnAndMirrorEntriesStayDisabledWhileTheViewCannotDoThem) {
+    const QString chemin = catalogue("a.vtcat", 2);
+    MainWindow f;
+    f.resize(1200, 800);
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    ASSERT_TRUE(f.openCatalogPath(chemin));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 2; }, 5000));
+    ASSERT_FALSE(f.vueDeveloppement()->pivotMiroirDisponible());
+
+    const struct {
+        const char* texte;
+        QKeyCombination touche;
+    } entrees[] = {{"Pivoter à gauche", Qt::CTRL | Qt::SHIFT | Qt::Key_Left},
+                   {"Pivoter à droite", Qt::CTRL | Qt::SHIFT | Qt::Key_Right},
+                   {"Miroir horizontal", Qt::CTRL | Qt::SHIFT | Qt::Key_H},
+                   {"Miroir vertical", Qt::CTRL | Qt::SHIFT | Qt::Key_Up}};
+    auto action = [&](const char* texte) -> QAction* {
+        for (QAction* a : f.findChildren<QAction*>())
+            if (a->text() == QString::fromUtf8(texte) && !a->shortcut().isEmpty()) return a;
+        return nullptr;
+    };
+
+    f.showDetailForRow(0);
+    ASSERT_EQ(f.pileDePages()->currentIndex(), int(MainWindow::PageDeveloppement));
+    const std::string avant = f.catalogue()->photoById(*f.vueDeveloppement()->idPhotoAffichee())->develop_params.str();
+    for (const auto& e : entrees) {
+        SCOPED_TRACE(e.texte);
+        QAction* a = action(e.texte);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->shortcut(), QKeySequence(e.touche));
+        EXPECT_FALSE(a->isEnabled());
+        QSignalSpy declenchee(a, &QAction::triggered);
+        QTest::keyClick(&f, e.touche.key(), e.touche.keyboardModifiers());
+        EXPECT_EQ(declenchee.count(), 0);
+    }
+    EXPECT_EQ(f.catalogue()->photoById(*f.vueDeveloppement()->idPhotoAffichee())->develop_params.str(), avant);
+
+    emit f.vueDeveloppement()->backRequested();
+    ASSERT_EQ(f.pileDePages()->currentIndex(), int(MainWindow::PageGrille));
+    EXPECT_TRUE(action("Pivoter à gauche")->isEnabled());
+    EXPECT_TRUE(action("Pivoter à droite")->isEnabled());
+    EXPECT_FALSE(action("Miroir horizontal")->isEnabled());
 }
 
 TEST_F(PageDeveloppementTest, StartupOpeningsOnTheFirstPhoto) {

@@ -6242,6 +6242,89 @@ Sub-collections and memberships are removed; the photos and originals are not to
     </message>
 </context>
 <context>
+    <name>vantorel::reglagesnoms</name>
+    <message>
+        <source>Hautes lumières</source>
+        <translation>Highlights</translation>
+    </message>
+    <message>
+        <source>Ombres</source>
+        <translation>Shadows</translation>
+    </message>
+    <message>
+        <source>Blancs</source>
+        <translation>Whites</translation>
+    </message>
+    <message>
+        <source>Noirs</source>
+        <translation>Blacks</translation>
+    </message>
+    <message>
+        <source>Texture</source>
+        <translation>Texture</translation>
+    </message>
+    <message>
+        <source>Clarté</source>
+        <translation>Clarity</translation>
+    </message>
+    <message>
+        <source>Corr. du voile</source>
+        <translation>Dehaze</translation>
+    </message>
+    <message>
+        <source>Vibrance</source>
+        <translation>Vibrance</translation>
+    </message>
+    <message>
+        <source>Teinte</source>
+        <translation>Tint</translation>
+    </message>
+    <message>
+        <source>Courbe</source>
+        <translation>Tone Curve</translation>
+    </message>
+    <message>
+        <source>Couleur ciblée</source>
+        <translation>Targeted Color</translation>
+    </message>
+    <message>
+        <source>Harmonisation</source>
+        <translation>Color Grading</translation>
+    </message>
+    <message>
+        <source>Netteté</source>
+        <translation>Sharpening</translation>
+    </message>
+    <message>
+        <source>Bruit luminance</source>
+        <translation>Luminance Noise</translation>
+    </message>
+    <message>
+        <source>Optique</source>
+        <translation>Lens Corrections</translation>
+    </message>
+    <message>
+        <source>Vignettage</source>
+        <translation>Vignetting</translation>
+    </message>
+    <message>
+        <source>Grain</source>
+        <translation>Grain</translation>
+    </message>
+    <message>
+        <source>Recadrage</source>
+        <translation>Crop</translation>
+    </message>
+    <message>
+        <source>Transformation</source>
+        <translation>Transform</translation>
+    </message>
+    <message>
+        <source>Masques</source>
+        <translation>Masks</translation>
+    </message>
+</context>
+<context>
     <name>vantorel::retrouver</name>
     <message>
         <source>Aucune photo retrouvée.</source>
