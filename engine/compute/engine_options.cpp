@@ -64,6 +64,11 @@ EngineOptions readEngineOptions(const std::function<const char*(const char*)>& v
     o.extractProxy = variable("ARL_EXTRAIRE_PROXY") != nullptr;
     o.cameraDiagnostic = variable("ARL_DIAGNOSTIC_BOITIER") != nullptr;
 
+    if (const char* rendu = variable("ARL_RENDU_DEFAUT")) {
+        if (std::strcmp(rendu, "10") == 0) o.newPhotoRenderVersion = 10;
+        else if (std::strcmp(rendu, "9") == 0) o.newPhotoRenderVersion = 9;
+    }
+
     o.adobeRgbTables = optionOnAtOne(variable("ARL_RGB_ADOBE_EXPERIMENTAL"));
     o.lookStoreRoot = optionText(variable("ARL_LOOK_STORE_ROOT"));
 

@@ -40,6 +40,10 @@ struct EngineOptions {
     bool extractProxy = false;                      // ARL_EXTRAIRE_PROXY set
     bool cameraDiagnostic = false;                  // ARL_DIAGNOSTIC_BOITIER set
 
+    // New photos: the render version a photo without stored settings renders
+    // at; ARL_RENDU_DEFAUT exactly "10" or "9", else 13.
+    int newPhotoRenderVersion = 13;
+
     // Looks.
     bool adobeRgbTables = false;  // ARL_RGB_ADOBE_EXPERIMENTAL on at 1: Adobe RGB tables accepted
     std::string lookStoreRoot;    // ARL_LOOK_STORE_ROOT; empty when unset

@@ -13,6 +13,7 @@
 
 #include "catalog/catalog.h"
 #include "catalog/photo_record.h"
+#include "engine/compute/engine_options.h"
 #include "engine/decode/raw_decoder.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/setting_groups.h"
@@ -88,12 +89,7 @@ bool reglagesDeveloppementVierges(const std::string& json) {
     return objet.isEmpty();
 }
 
-int versionRenduPourNouveauxImports() {
-    const char* valeur = std::getenv("ARL_RENDU_DEFAUT");
-    if (valeur != nullptr && std::strcmp(valeur, "10") == 0) return 10;
-    if (valeur != nullptr && std::strcmp(valeur, "9") == 0) return 9;
-    return 13;
-}
+int versionRenduPourNouveauxImports() { return engine::engineOptions().newPhotoRenderVersion; }
 
 ReglagesEffectifs reglagesEffectifsVierges(const PhotoRecord& photo, Catalog* catalogue,
                                            const engine::DevelopParams* preset) {

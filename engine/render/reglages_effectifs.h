@@ -18,7 +18,8 @@ struct PhotoRecord;
 bool reglagesDeveloppementVierges(const std::string& json);
 
 // Render version given to new photos: 10 or 9 when ARL_RENDU_DEFAUT is
-// exactly "10" or "9", else 13. Read at each call. Any thread.
+// exactly "10" or "9", else 13 (the engine options, read at start-up). Any
+// thread.
 int versionRenduPourNouveauxImports();
 
 struct ReglagesEffectifs {

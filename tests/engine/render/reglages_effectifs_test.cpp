@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
 
 #include "catalog/catalog.h"
 #include "catalog/photo_record.h"
+#include "engine/compute/engine_options.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/setting_groups.h"
 #include "engine/preview/faithful_preview.h"
@@ -19,25 +21,17 @@
 namespace vantorel {
 namespace {
 
-// Sets ARL_RENDU_DEFAUT for the life of the object; unset when null.
+// The engine options of an environment whose ARL_RENDU_DEFAUT is `valeur`
+// (unset when null), for the life of the object.
 class VariableRendu {
 public:
-    explicit VariableRendu(const char* valeur) {
-        if (const char* v = std::getenv("ARL_RENDU_DEFAUT")) avant_ = v;
-        if (valeur != nullptr)
-            setenv("ARL_RENDU_DEFAUT", valeur, 1);
-        else
-            unsetenv("ARL_RENDU_DEFAUT");
-    }
-    ~VariableRendu() {
-        if (avant_)
-            setenv("ARL_RENDU_DEFAUT", avant_->c_str(), 1);
-        else
-            unsetenv("ARL_RENDU_DEFAUT");
-    }
+    explicit VariableRendu(const char* valeur)
+        : options_(engine::readEngineOptions([valeur](const char* nom) -> const char* {
+              return std::strcmp(nom, "ARL_RENDU_DEFAUT") == 0 ? valeur : std::getenv(nom);
+          })) {}
 
 private:
-    std::optional<std::string> avant_;
+    engine::ScopedEngineOptions options_;
 };
 
 std::string dans(const testres::TempDir& dossier, const std::string& nom) { return (dossier.path() / nom).string(); }
