@@ -333,8 +333,9 @@ ExportResult ecrireImageSortie(const PhotoRecord& photo, const ExportSettings& s
     if (s.format == ExportSettings::Avif && (s.metadata != 0 || retoucheGenerative)) {
         metadata::EmbedRequest demande = demandeIncrustation(photo, s, temporaire, image.width(), image.height());
         if (retoucheGenerative) demande.digitalSourceType = kSourceGenerative;
-        QString message;
-        paquetAvif = paquetXmpAvif(demande, &message);
+        QString message, avis;
+        paquetAvif = paquetXmpAvif(demande, &message, &avis);
+        ajouterAvertissement(warnings, avis);
         if (!message.isEmpty())
             ajouterAvertissement(warnings, QStringLiteral("Métadonnées non recopiées : %1.").arg(message));
         else if (!paquetAvif.isEmpty())

@@ -24,6 +24,7 @@
 #include "export/assemblage_octets.h"
 #include "export/iptc_iim.h"
 #include "export/output_names.h"
+#include "export/output_render.h"
 #include "export/webp_chunks.h"
 #include "metadata/exiv2_xmp.h"
 
@@ -116,7 +117,8 @@ public:
     bool available() const override { return true; }
     bool ready() const override { return true; }
 
-    bool embed(const metadata::EmbedRequest& d, std::string* erreur) const override {
+    bool embed(const metadata::EmbedRequest& d, std::string* erreur, std::string* avis) const override {
+        if (avis) avis->clear();
         auto echec = [erreur](const std::string& raison) {
             noterEchecMetadonnees(erreur, raison);
             return false;
@@ -144,13 +146,14 @@ public:
         metadata::EmbedRequest demande = d;
         if (const std::string mime = webp ? "image/webp" : metadata::mimeTypeOf(type); !mime.empty())
             demande.format = mime;
-        QString message;
+        QString message, notice;
         std::unique_ptr<metadata::MetadataTree> arbre;
         {
             diag::ChronoEtape etape("metadonnees.paquet_depuis_original");
-            arbre = detail::composerMetadonnees(demande, source ? &*source : nullptr, &message);
+            arbre = detail::composerMetadonnees(demande, source ? &*source : nullptr, &message, &notice);
         }
         if (!arbre) return echec(message.toStdString());
+        if (avis) *avis = notice.toStdString();
 
         std::string raison;
         if (webp) {
@@ -307,9 +310,11 @@ QString incrusterMetadonneesDansFichier(const PhotoRecord& photo, const ExportSe
     if (reglages.metadata == 0 && !retoucheGenerative) return {};
     metadata::EmbedRequest d = demandeIncrustation(photo, reglages, chemin, largeur, hauteur);
     if (retoucheGenerative) d.digitalSourceType = kSourceGenerative;
-    std::string erreur;
-    if (dorsaleMetadonneesPour(metadata::BackendKind::ImageIO)->embed(d, &erreur)) return {};
-    return QString::fromStdString(erreur);
+    std::string erreur, avis;
+    const bool fait = dorsaleMetadonneesPour(metadata::BackendKind::ImageIO)->embed(d, &erreur, &avis);
+    QString avertissements = QString::fromStdString(avis);
+    if (!fait) ajouterAvertissement(avertissements, QString::fromStdString(erreur));
+    return avertissements;
 }
 
 std::shared_ptr<const metadata::OriginalMetadata> lireMetadonneesOriginal(const std::string& chemin) {
@@ -333,7 +338,9 @@ std::shared_ptr<const metadata::OriginalMetadata> metadonneesRaw(const std::stri
 }
 
 std::unique_ptr<metadata::MetadataTree> composerMetadonnees(const metadata::EmbedRequest& d,
-                                                             const SourceOriginal* source, QString* message) {
+                                                             const SourceOriginal* source, QString* message,
+                                                             QString* avis) {
+    if (avis) avis->clear();
     // The original's metadata first: waiting for the reading thread while
     // holding libexiv2 would stop it.
     MetaOriginal original;
@@ -352,6 +359,8 @@ std::unique_ptr<metadata::MetadataTree> composerMetadonnees(const metadata::Embe
         if (message) *message = QStringLiteral("métadonnées de l'original illisibles");
         return nullptr;
     }
+    if (avis && original && !original->xmpNotice.empty())
+        *avis = QString::fromStdString(original->xmpNotice) + QLatin1Char('.');
     Exiv2::XmpData& x = arbre->xmp;
     if (!d.noMetadata) {
         if (d.stripGps) metadata::removeLocationTags(x);
@@ -385,7 +394,8 @@ std::unique_ptr<metadata::MetadataTree> composerMetadonnees(const metadata::Embe
     return arbre;
 }
 
-QByteArray paquetXmpAvif(const metadata::EmbedRequest& d, QString* message) {
+QByteArray paquetXmpAvif(const metadata::EmbedRequest& d, QString* message, QString* avis) {
+    if (avis) avis->clear();
     std::optional<SourceOriginal> source;
     if (!d.noMetadata) {
         if (!metaCheminValide(d.originalPath) || !metaFichierLisible(d.originalPath)) {
@@ -394,7 +404,7 @@ QByteArray paquetXmpAvif(const metadata::EmbedRequest& d, QString* message) {
         }
         source = SourceOriginal{d.originalPath};
     }
-    auto arbre = composerMetadonnees(d, source ? &*source : nullptr, message);
+    auto arbre = composerMetadonnees(d, source ? &*source : nullptr, message, avis);
     if (!arbre) return {};
     std::string erreur;
     const auto paquet = metadata::serialiseXmpPacket(arbre->xmp, &erreur);

@@ -50,7 +50,8 @@ void noterEchecMetadonnees(std::string* erreur, const std::string& raison);
 namespace detail {
 
 // Completes the file unless `metadata` is 0 without generative retouching
-// (then nothing is done). Empty on success, else the warning.
+// (then nothing is done). Empty when all went well, else the warnings: what
+// was left out of the original's metadata, the failure.
 QString incrusterMetadonneesDansFichier(const PhotoRecord& photo, const ExportSettings& reglages,
                                         const QString& chemin, int largeur, int hauteur, bool retoucheGenerative);
 
@@ -75,14 +76,17 @@ std::shared_ptr<const metadata::OriginalMetadata> metadonneesRaw(const std::stri
 
 // The tree to embed: empty with `noMetadata` or without a source, else the
 // original's (from this thread's read-ahead when it reads that file),
-// completed from the request. Null with the reason in `message`. Waits for
-// the read-ahead before it takes libexiv2 (see metadata/embedding.h).
+// completed from the request. Null with the reason in `message`. The notice
+// of an original whose XMP was set aside goes into `avis` (a sentence), else
+// it is left empty. Waits for the read-ahead before it takes libexiv2 (see
+// metadata/embedding.h).
 std::unique_ptr<metadata::MetadataTree> composerMetadonnees(const metadata::EmbedRequest& demande,
-                                                             const SourceOriginal* source, QString* message);
+                                                             const SourceOriginal* source, QString* message,
+                                                             QString* avis = nullptr);
 
 // The XMP packet an AVIF encoder stores for the request; empty with the
-// reason in `message` when none can be made.
-QByteArray paquetXmpAvif(const metadata::EmbedRequest& demande, QString* message);
+// reason in `message` when none can be made. `avis` as composerMetadonnees.
+QByteArray paquetXmpAvif(const metadata::EmbedRequest& demande, QString* message, QString* avis = nullptr);
 
 // Reads the original's metadata on a second thread for as long as it lives,
 // for composerMetadonnees on this thread. Does nothing when not `active`,

@@ -53,7 +53,9 @@ public:
     virtual bool available() const = 0;
     virtual bool ready() const = 0;
     // Completes demande.targetPath; false with the French message in `erreur`.
-    virtual bool embed(const EmbedRequest& demande, std::string* erreur) const = 0;
+    // What was left out of a completed file (the original's XMP set aside)
+    // goes into `avis` as a French notice, else it is left empty.
+    virtual bool embed(const EmbedRequest& demande, std::string* erreur, std::string* avis) const = 0;
 };
 
 // An original file's metadata as read from it.

@@ -1,5 +1,6 @@
 #include "metadata/sidecar.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -11,8 +12,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "metadata/metadata_backend.h"
@@ -78,7 +82,61 @@ void syncParentFolder(const std::string& path) {
     ::close(fd);
 }
 
+constexpr std::string_view kTemporaryExtension = ".iiotmp";
+constexpr std::size_t kTemporarySuffixLength = 8;
+
+// "<file>.<8 letters or digits>.iiotmp", as writeFileAtomic names them.
+bool isSidecarTemporaryName(std::string_view name) {
+    const std::size_t tail = 1 + kTemporarySuffixLength + kTemporaryExtension.size();
+    if (name.size() <= tail || name.substr(name.size() - kTemporaryExtension.size()) != kTemporaryExtension)
+        return false;
+    const std::string_view random = name.substr(name.size() - tail + 1, kTemporarySuffixLength);
+    if (name[name.size() - tail] != '.') return false;
+    for (const char c : random)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+constexpr std::int64_t kStaleTemporarySeconds = 3600;
+
+// Sweeps the folder of `path` for stale temporaries the first time this
+// process writes there: one listing per folder and run, whatever the
+// number of sidecars written in it.
+void sweepFolderOnce(const std::string& path) {
+    std::string folder = std::filesystem::path(path).parent_path().lexically_normal().string();
+    if (folder.empty()) folder = ".";
+    static std::mutex mutex;
+    static std::unordered_set<std::string> swept;
+    {
+        std::lock_guard lock(mutex);
+        if (!swept.insert(folder).second) return;
+    }
+    removeStaleSidecarTemporaries(folder, kStaleTemporarySeconds);
+}
+
 }  // namespace
+
+int removeStaleSidecarTemporaries(const std::string& folder, std::int64_t ageSeconds) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
+    DIR* list = ::fdopendir(fd);
+    if (list == nullptr) {
+        ::close(fd);
+        return 0;
+    }
+    const std::time_t limit = std::time(nullptr) - std::time_t(ageSeconds);
+    int removed = 0;
+    while (const dirent* e = ::readdir(list)) {
+        if (!isSidecarTemporaryName(e->d_name)) continue;
+        struct stat st {};
+        // The entry itself: a link or anything but a plain file is not ours.
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (st.st_mtim.tv_sec > limit) continue;  // maybe another writer's, in progress
+        if (::unlinkat(fd, e->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(list);  // closes fd too
+    return removed;
+}
 
 std::string sidecarPathFor(const std::string& imagePath) {
     std::filesystem::path p(imagePath);
@@ -108,10 +166,11 @@ bool writeFileAtomic(const std::string& path, const std::string& bytes, std::str
     // A fresh name each time, created exclusively and never through a link:
     // a file or link planted beside the sidecar cannot redirect the write,
     // and two writers never share a temporary.
+    sweepFolderOnce(path);
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 32 && fd < 0; ++attempt) {
-        temporary = path + "." + temporaryNameSuffix() + ".iiotmp";
+        temporary = path + "." + temporaryNameSuffix() + std::string(kTemporaryExtension);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }

@@ -4,6 +4,7 @@
 // Free of shared state; any thread.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,7 +48,16 @@ std::string wrapXmpPacket(const std::string& xmpText);
 // bits; a new one gets 0666 less the umask. Failure messages:
 // "ecriture du sidecar impossible (path)", "ecriture du sidecar interrompue
 // (path)", "remplacement du sidecar impossible (path) : <system text>".
+// The first write of a run into a folder first removes the stale
+// temporaries there (removeStaleSidecarTemporaries, an hour old).
 bool writeFileAtomic(const std::string& path, const std::string& bytes, std::string* error);
+
+// Removes from `folder` the plain files named as writeFileAtomic names its
+// temporaries ("<file>.<8 letters or digits>.iiotmp") whose last change is
+// at least `ageSeconds` old: what killed writes left. Younger ones may be
+// another process's write in progress; links, folders and other names are
+// left alone. The number removed. Any thread.
+int removeStaleSidecarTemporaries(const std::string& folder, std::int64_t ageSeconds);
 
 // "48,51.396000N": degrees, comma, minutes with 6 decimals, hemisphere letter.
 std::string formatXmpGpsCoordinate(double degrees, bool isLatitude);

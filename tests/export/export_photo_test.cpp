@@ -18,6 +18,7 @@
 #include "export/icc_embedding.h"
 #include "export/output_names.h"
 #include "export/recipes_export.h"
+#include "metadata/original_image.h"
 #include "tests/export/export_photo_support.h"
 
 namespace vantorel::exporter {
@@ -452,6 +453,32 @@ TEST(ExportPhotoProxy, MissingOriginalIsExportedFromItsProxyWithANote) {
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(lireImage(r.outputPath).size(), QSize(300, 200));
     EXPECT_TRUE(r.warnings.startsWith(detail::noteOriginalAbsent(300, 200, 600, 400))) << r.warnings.toStdString();
+}
+
+TEST(ExportPhotoMetadata, AnOriginalsXmpSetAsideIsNamedInTheWarnings) {
+    applicationGraphique();
+    const QString fixture = QStringLiteral(ARL_TESTDATA_DIR "/hostile/orig_tiff_xmp_20k_props.tif");
+    if (!QFileInfo::exists(fixture)) GTEST_SKIP() << "test material absent: " << fixture.toStdString();
+    QTemporaryDir dossier;
+    const QString notice = QString::fromUtf8(metadata::kOriginalXmpBeyondBounds) + QLatin1Char('.');
+    // The packet is embedded after the writer in one format, given to the encoder in the other.
+    for (const ExportSettings::Format format : {ExportSettings::Jpeg, ExportSettings::Avif}) {
+        SCOPED_TRACE(int(format));
+        if (!detail::refusFormat(format).isEmpty()) continue;
+        const ExportResult r =
+            exportPhoto(recordDe(fixture), reglagesVers(dossier.filePath(QString::number(int(format))), format),
+                        nullptr, nullptr);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(lireImage(r.outputPath).size(), QSize(16, 16));
+        EXPECT_TRUE(r.warnings.split(QStringLiteral(" | ")).contains(notice)) << r.warnings.toStdString();
+    }
+    // An original whose packet was read says nothing of it.
+    const QString photo = dossier.filePath("IMG_1.jpg");
+    ecrirePhotoJpeg(photo, 60, 40);
+    poserMetadonnees(photo, {{"Xmp.dc.subject", "montagne"}});
+    const ExportResult r = exportPhoto(recordDe(photo), reglagesVers(dossier.filePath("lu")), nullptr, nullptr);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_FALSE(r.warnings.contains(QStringLiteral("XMP de l'original"))) << r.warnings.toStdString();
 }
 
 TEST(ExportPhotoGainMap, HdrJpegCarriesAMapWithoutGainInTheFrame) {

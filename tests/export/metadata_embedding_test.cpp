@@ -349,7 +349,7 @@ TEST_F(Incrustation, AFileThatFailsKeepsItsImageAndNamesTheReason) {
         metadata::EmbedRequest d = detail::demandeIncrustation(photo_, reglages_, sortie, 600, 400);
         c.changer(d);
         std::string erreur;
-        EXPECT_FALSE(dorsale->embed(d, &erreur));
+        EXPECT_FALSE(dorsale->embed(d, &erreur, nullptr));
         EXPECT_EQ(erreur, std::string("Métadonnées non recopiées : ") + c.attendu + ".");
     }
     EXPECT_EQ(lireOctets(sortie), avant);

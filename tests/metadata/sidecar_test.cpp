@@ -1,10 +1,12 @@
 // Sidecar names, packet wrapping, the safe replacement of a file and the GPS
 // and rational text forms.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <ctime>
 #include <optional>
 #include <set>
 #include <string>
@@ -164,6 +166,44 @@ TEST(WriteFileAtomic, PlantedLinksAtTheFixedTemporaryNameAreNotFollowed) {
     EXPECT_EQ(readBytes(victim), "precious");
     EXPECT_TRUE(fs::is_symlink(path + ".iiotmp"));
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.xmp", "a.xmp.iiotmp", "victim.txt"}));
+}
+
+// Temporaries of killed writes go at the first write into their folder;
+// young ones may be another process's write in progress, and links,
+// folders and other names are never ours.
+TEST(WriteFileAtomic, FirstWriteIntoAFolderRemovesStaleTemporariesOfItsOwnNaming) {
+    TempDir dir;
+    writeBytes(dir.file("victim.txt"), "precious");
+    enum Kind { File, Link, Folder };
+    const struct {
+        const char* name;
+        Kind kind;
+        int age;
+        bool removed;
+    } cases[] = {
+        {"a.xmp.AbCd3f12.iiotmp", File, 7200, true},
+        {"b.xmp.Qq11Ww22.iiotmp", File, 7200, true},
+        {"a.xmp.ZzYy0011.iiotmp", File, 60, false},
+        {"c.xmp.Ll00Kk99.iiotmp", Link, 7200, false},
+        {"d.xmp.Mm00Nn99.iiotmp", Folder, 7200, false},
+        {"a.xmp.short.iiotmp", File, 7200, false},
+        {"a.xmp.Ab-d3f12.iiotmp", File, 7200, false},
+        {".AbCd3f12.iiotmp", File, 7200, false},
+        {"a.xmp.AbCd3f12.tmp", File, 7200, false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file(c.name);
+        if (c.kind == Link) ASSERT_EQ(::symlink(dir.file("victim.txt").c_str(), path.c_str()), 0);
+        else if (c.kind == Folder) fs::create_directory(path);
+        else writeBytes(path, "partial");
+        const timespec times[2] = {{::time(nullptr) - c.age, 0}, {::time(nullptr) - c.age, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << c.name;
+    }
+    std::string error;
+    ASSERT_TRUE(writeFileAtomic(dir.file("a.xmp"), "new", &error)) << error;
+    EXPECT_EQ(readBytes(dir.file("a.xmp")), "new");
+    EXPECT_EQ(readBytes(dir.file("victim.txt")), "precious");
+    for (const auto& c : cases) EXPECT_EQ(!fs::exists(fs::symlink_status(dir.file(c.name))), c.removed) << c.name;
 }
 
 TEST(WriteFileAtomic, RenameFailureKeepsTheTargetAndNamesTheReason) {
