@@ -120,7 +120,8 @@ void startupEcrire(std::ostream& flux, const QString& texte) {
 
 bool plateformeHorsEcran(int argc, const char* const* argv) {
     static const char* const kOptions[] = {"--selftest", "--render",   "--poser-rendu-boitier", "--importer-profil",
-                                           "--snapshot", "--bench",    "--bench-catalog",       "--ab-presets"};
+                                           "--snapshot", "--bench",    "--bench-catalog",       "--ab-presets",
+                                           "-h",         "--help",     "-?",                    "--help-all"};
     for (int i = 1; i < argc; ++i) {
         if (i == 1 && std::strcmp(argv[i], "export") == 0) return true;
         for (const char* o : kOptions)

@@ -29,7 +29,8 @@ int lancer(int argc, char** argv);
 
 // True when the offscreen platform is wanted: the first argument is one of
 // the headless options or "export", or a later one is one of the options
-// (whole arguments, byte for byte; "export" counts only first).
+// or asks for the help, which needs no display either (whole arguments,
+// byte for byte; "export" counts only first).
 bool plateformeHorsEcran(int argc, const char* const* argv);
 
 // The command-line export of the arguments after "export", with the user's

@@ -52,6 +52,12 @@ TEST(Startup, OffscreenPlatformFromWholeArguments) {
         {{"p", "--snapshot", "x.png"}, true},
         {{"p", "--snapshot-widget", "import"}, false},
         {{"p", "--ab-presets", "d"}, true},
+        // The help is printed without a display.
+        {{"p", "--help"}, true},
+        {{"p", "--catalog", "c.vtcat", "-h"}, true},
+        {{"p", "-?"}, true},
+        {{"p", "--help-all"}, true},
+        {{"p", "--helpful"}, false},
         {{"p"}, false},
     };
     for (const Case& c : cases) {

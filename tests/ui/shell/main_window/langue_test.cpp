@@ -12,6 +12,7 @@
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/libelle_bulle.h"
 #include "ui/shell/seconde_fenetre.h"
+#include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/langue.h"
 
 #include <QAction>
@@ -55,6 +56,13 @@ QStringList titresMenus(MainWindow& f) {
     QStringList titres;
     for (QAction* a : f.menuBar()->actions()) titres << a->text();
     return titres;
+}
+
+// The title of the info panel's keyword section.
+QString titreMotsCles(MainWindow& f) {
+    for (const CollapsibleSection* s : f.findChildren<CollapsibleSection*>())
+        if (s->id() == QLatin1String("infos-keywords")) return s->titre();
+    return {};
 }
 
 // A dialog that refuses to go: its reject does nothing and it ignores closing.
@@ -242,6 +250,7 @@ TEST_F(BasculeLangue, AnyOtherCodeGivesEnglishAndTheLibraryComesBack) {
     EXPECT_EQ(f->geometry(), place);
     EXPECT_EQ(qApp->property("arlLangueInterface").toString(), QStringLiteral("en"));
     EXPECT_TRUE(titresMenus(*f).contains(QStringLiteral("File"))) << titresMenus(*f).join(',').toStdString();
+    EXPECT_EQ(titreMotsCles(*f), QStringLiteral("Keywords"));
     EXPECT_FALSE(titresMenus(*f).contains(francais));
     EXPECT_EQ(QString::fromStdString(f->catalogue()->catalogPath()), chemin);
     EXPECT_EQ(f->pileDePages()->currentIndex(), MainWindow::PageGrille);

@@ -2678,6 +2678,10 @@
         <translation>Info</translation>
     </message>
     <message>
+        <source>Mots-clés</source>
+        <translation>Keywords</translation>
+    </message>
+    <message>
         <source>Informations de la photo, mots-clés et IPTC (I).</source>
         <translation>Photo information, keywords and IPTC (I).</translation>
     </message>
