@@ -5503,6 +5503,150 @@ Continue?</translation>
         <source>Écriture des sidecars XMP</source>
         <translation>Writing XMP sidecars</translation>
     </message>
+    <message>
+        <source>Réparation du catalogue</source>
+        <translation>Catalogue repair</translation>
+    </message>
+    <message>
+        <source>Import de fusion</source>
+        <translation>Merge import</translation>
+    </message>
+    <message>
+        <source>Fusion importée dans %1%2: %3 (empilée avec %4)</source>
+        <translation>Merge imported into %1:%2%3 (stacked with %4)</translation>
+    </message>
+    <message>
+        <source>Galerie web%1: une galerie est déjà en cours de création</source>
+        <translation>Web gallery:%1a gallery is already being created</translation>
+    </message>
+    <message>
+        <source>Galerie web%1: aucune photo</source>
+        <translation>Web gallery:%1no photo</translation>
+    </message>
+    <message>
+        <source>Création de la galerie (%1)…</source>
+        <translation>Creating the gallery (%1)…</translation>
+    </message>
+    <message>
+        <source>Galerie web</source>
+        <translation>Web Gallery</translation>
+    </message>
+    <message>
+        <source>Galerie, %1…</source>
+        <translation>Gallery, %1…</translation>
+    </message>
+    <message>
+        <source>Galerie, %1 %2/%3</source>
+        <translation>Gallery, %1 %2/%3</translation>
+    </message>
+    <message>
+        <source>Galerie web%1: création annulée</source>
+        <translation>Web gallery:%1creation cancelled</translation>
+    </message>
+    <message>
+        <source>Galerie web%1: échec</source>
+        <translation>Web gallery:%1failed</translation>
+    </message>
+    <message>
+        <source>Échec de la création</source>
+        <translation>Creation failed</translation>
+    </message>
+    <message>
+        <source>Ouvrir</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Copier le lien</source>
+        <translation>Copy Link</translation>
+    </message>
+    <message>
+        <source>Lien copié%1: %2</source>
+        <translation>Link copied:%1%2</translation>
+    </message>
+    <message>
+        <source>Galerie créée%1: %2</source>
+        <translation>Gallery created:%1%2</translation>
+    </message>
+    <message>
+        <source>Galerie publiée%1: %2</source>
+        <translation>Gallery published:%1%2</translation>
+    </message>
+    <message>
+        <source>Avec %1</source>
+        <translation>With %1</translation>
+    </message>
+    <message>
+        <source>erreur</source>
+        <translation>error</translation>
+    </message>
+    <message>
+        <source>Google Drive va la synchroniser. Pour l&apos;envoyer : clic droit sur le dossier dans Drive, « Partager », puis copiez le lien. Drive n&apos;affiche pas les pages web : le client télécharge le dossier, puis ouvre index.html sur son ordinateur. Pour un lien qui s&apos;ouvre directement dans le navigateur, publiez plutôt vers un serveur (FTPS/SFTP).</source>
+        <translation>Google Drive will sync it. To send it: right-click the folder in Drive, “Share”, then copy the link. Drive does not show web pages: the client downloads the folder, then opens index.html on their computer. For a link that opens straight in the browser, publish to a server instead (FTPS/SFTP).</translation>
+    </message>
+    <message>
+        <source>Carte</source>
+        <translation>Map</translation>
+    </message>
+    <message>
+        <source>Recherche refusée%1: %2</source>
+        <translation>Search refused:%1%2</translation>
+    </message>
+    <message>
+        <source>Recherche de doublons</source>
+        <translation>Duplicate search</translation>
+    </message>
+    <message>
+        <source>Planche-contact%1: une planche est déjà en cours dans ce dossier (%2)</source>
+        <translation>Contact sheet:%1a sheet is already being made in this folder (%2)</translation>
+    </message>
+    <message>
+        <source>Planche-contact%1: échec</source>
+        <translation>Contact sheet:%1failed</translation>
+    </message>
+    <message>
+        <source>Dossier de destination inaccessible%1: %2</source>
+        <translation>Destination folder unreachable:%1%2</translation>
+    </message>
+    <message>
+        <source>Impossible d&apos;écrire le PDF%1: %2</source>
+        <translation>Cannot write the PDF:%1%2</translation>
+    </message>
+    <message>
+        <source>Synchronisation</source>
+        <translation>Sync</translation>
+    </message>
+    <message>
+        <source>Lecture de la trace GPX…</source>
+        <translation>Reading the GPX track…</translation>
+    </message>
+    <message>
+        <source>%1 de la trace %2%3: %4 sans position lisible, %5 hors des limites du globe, %6 sans heure lisible.</source>
+        <translation>%1 of the track %2:%3%4 without a readable position, %5 off the globe, %6 without a readable time.</translation>
+    </message>
+    <message>
+        <source>point</source>
+        <translation>point</translation>
+    </message>
+    <message>
+        <source>écarté</source>
+        <translation>left out</translation>
+    </message>
+    <message>
+        <source>erreur inattendue</source>
+        <translation>unexpected error</translation>
+    </message>
+    <message>
+        <source>mémoire insuffisante</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>%1%2: échec (%3)</source>
+        <translation>%1:%2failed (%3)</translation>
+    </message>
+    <message>
+        <source>La tâche a échoué%1: %2</source>
+        <translation>The task failed:%1%2</translation>
+    </message>
 </context>
 <context>
     <name>vantorel::MapDialog</name>
