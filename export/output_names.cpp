@@ -167,6 +167,23 @@ int creerTemporaire(int dossierFd, const std::string& final, std::string* nom) {
     return -1;
 }
 
+// Takes the name `p` in the folder: its stale temporaries removed, one of this
+// writer's own created and locked, the name marked in flight (the caller holds
+// the set's lock). The descriptor; -1 with the reason, and the folder closed,
+// when the temporary cannot be made.
+int prendreNom(NomsEnVol& vol, int dossierFd, const QString& p, std::string* nomTemporaire, QString* raison) {
+    const std::string final = QFile::encodeName(QFileInfo(p).fileName()).toStdString();
+    supprimerTemporairesPerimes(dossierFd, final);
+    const int fd = creerTemporaire(dossierFd, final, nomTemporaire);
+    if (fd < 0) {
+        if (raison != nullptr) *raison = nomErrno(errno);
+        ::close(dossierFd);
+        return -1;
+    }
+    vol.noms.insert(nomCle(p));
+    return fd;
+}
+
 }  // namespace
 
 QString cheminDeSortie(const QDir& dossier, const QString& base, const QString& suffixe, const QString& extension,
@@ -281,16 +298,9 @@ std::optional<NomReserve> NomReserve::reserver(const QDir& dossier, const QStrin
         const QString p = nomCandidat(dossier, base, suffixe, extension, n);
         if (vol.noms.count(nomCle(p)) != 0) continue;
         if (!overwrite && nomEntreePresente(p)) continue;
-        const std::string final = QFile::encodeName(QFileInfo(p).fileName()).toStdString();
-        supprimerTemporairesPerimes(dossierFd, final);
         std::string nomTemporaire;
-        const int fd = creerTemporaire(dossierFd, final, &nomTemporaire);
-        if (fd < 0) {
-            if (raison != nullptr) *raison = nomErrno(errno);
-            ::close(dossierFd);
-            return std::nullopt;
-        }
-        vol.noms.insert(nomCle(p));
+        const int fd = prendreNom(vol, dossierFd, p, &nomTemporaire, raison);
+        if (fd < 0) return std::nullopt;
         return NomReserve(p, n, base, suffixe, extension, dossier, overwrite, dossierFd, fd,
                           QFile::decodeName(QByteArray::fromStdString(nomTemporaire)));
     }
@@ -309,18 +319,11 @@ std::optional<NomReserve> NomReserve::pourChemin(const QString& chemin, QString*
         return std::nullopt;
     }
     const QString p = dossier.filePath(info.fileName());
-    const std::string final = QFile::encodeName(info.fileName()).toStdString();
     NomsEnVol& vol = nomsEnVol();
     std::lock_guard<std::mutex> garde(vol.verrou);
-    supprimerTemporairesPerimes(dossierFd, final);
     std::string nomTemporaire;
-    const int fd = creerTemporaire(dossierFd, final, &nomTemporaire);
-    if (fd < 0) {
-        if (raison != nullptr) *raison = nomErrno(errno);
-        ::close(dossierFd);
-        return std::nullopt;
-    }
-    vol.noms.insert(nomCle(p));
+    const int fd = prendreNom(vol, dossierFd, p, &nomTemporaire, raison);
+    if (fd < 0) return std::nullopt;
     return NomReserve(p, 1, info.completeBaseName(), QString(), info.suffix(), dossier, true, dossierFd, fd,
                       QFile::decodeName(QByteArray::fromStdString(nomTemporaire)));
 }
