@@ -28,6 +28,7 @@
 #include "catalog/catalog.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/service_import.h"
+#include "ui/tasks/taches.h"
 #include "engine/compute/compute_backend.h"
 #include "engine/compute/engine_options.h"
 #include "platform/apparence_systeme.h"
@@ -364,6 +365,8 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
         boucle = QApplication::exec();
     }
     fenetre.reset();  // before the session marker closes
+    // The background work left by the windows ends while statics still live.
+    taches::attendreTout();
     return code != 0 ? code : boucle;
 }
 

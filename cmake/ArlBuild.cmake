@@ -59,7 +59,7 @@ function(arl_test name)
   endif()
   add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/fin_des_taches.cpp)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} Qt6::Core GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} vt_ui_tasks Qt6::Core GTest::gmock GTest::gtest_main)
   target_compile_options(${name} PRIVATE -ffp-contract=off)
   target_compile_definitions(${name} PRIVATE
     ARL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

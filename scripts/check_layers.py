@@ -11,18 +11,18 @@ root = Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 
 # Lowest first; each may include itself and those before it, unless ONLY
 # names the libraries it may use.
-LAYERS = ["engine/model", "catalog", "metadata", "ai", "engine", "presets", "platform",
+LAYERS = ["engine/model", "catalog", "metadata", "ai", "engine", "presets", "platform", "ui/tasks",
           "ui/shell/widgets", "ui/shell/commands", "merge", "publish", "export", "automation", "auto", "plugins/avif", "ai/installation", "ui/library", "ui/library/views", "ui/develop", "ui/shell", "app"]
 # The platform layer and the AVIF plug-in stand on Qt alone (the plug-in is
 # loaded at run time, never linked); the thumbnail library and the library
 # model on the engine and what is below it; the library's views on those and
 # the shared widgets.
-ONLY = {"platform": set(), "plugins/avif": set(), "ai/installation": {"ai"},
-        "ui/library": {"engine/model", "catalog", "ai", "engine", "presets"},
-        "ui/library/views": {"engine/model", "catalog", "ai", "engine", "presets", "platform", "ui/shell/widgets",
+ONLY = {"platform": set(), "plugins/avif": set(), "ai/installation": {"ai"}, "ui/tasks": {"engine/model"},
+        "ui/library": {"engine/model", "catalog", "ai", "engine", "presets", "ui/tasks"},
+        "ui/library/views": {"engine/model", "catalog", "ai", "engine", "presets", "platform", "ui/tasks", "ui/shell/widgets",
                              "ui/library", "ai/installation", "metadata"}}
 # Libraries that never use Qt Widgets, and those whose headers use no Qt at all.
-NO_WIDGETS = {"engine/model", "engine", "catalog", "metadata", "presets", "platform", "merge", "ui/library",
+NO_WIDGETS = {"engine/model", "engine", "catalog", "metadata", "presets", "platform", "ui/tasks", "merge", "ui/library",
               "automation"}
 NO_QT_IN_HEADERS = {"engine/model", "engine", "catalog"}
 # The engine library's sub-folders, lowest first; each may include itself and

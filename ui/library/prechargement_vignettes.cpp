@@ -12,7 +12,7 @@
 #include "catalog/photo_record.h"
 #include "engine/preview/faithful_preview.h"
 #include "ui/library/modele_vignettes.h"
-#include "ui/library/passage_fils.h"
+#include "ui/tasks/passage_fils.h"
 #include "ui/library/thumbnail_loader.h"
 
 namespace vantorel {

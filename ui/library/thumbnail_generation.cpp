@@ -32,7 +32,7 @@
 #include "engine/render/gesture_preview.h"
 #include "engine/render/render.h"
 #include "ui/library/fichiers_cache.h"
-#include "ui/library/passage_fils.h"
+#include "ui/tasks/passage_fils.h"
 #include "ui/library/places_lecture_nuage.h"
 #include "ui/library/services_vignettes.h"
 #include "ui/library/thumbnail_loader_p.h"

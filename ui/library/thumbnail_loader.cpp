@@ -21,7 +21,7 @@
 #include "engine/preview/faithful_preview.h"
 #include "engine/render/reglages_effectifs.h"
 #include "ui/library/fichiers_cache.h"
-#include "ui/library/passage_fils.h"
+#include "ui/tasks/passage_fils.h"
 #include "ui/library/thumbnail_loader_p.h"
 
 namespace vantorel {

@@ -14,7 +14,7 @@
 #include <mutex>
 
 #include "engine/model/image_buffer.h"
-#include "ui/library/passage_fils.h"
+#include "ui/tasks/passage_fils.h"
 #include "ui/library/preview_pyramid.h"
 #include "ui/library/thumbnail_loader.h"
 

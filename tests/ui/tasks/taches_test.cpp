@@ -1,0 +1,215 @@
+// The window's task library: latest request wins, deliveries only on the
+// receiver's thread while it and the task live, destructors wait, the
+// compressor runs its action once.
+#include "ui/tasks/taches.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vantorel::taches {
+namespace {
+
+void assurerApplication() {
+    static int argc = 1;
+    static char nom[] = "taches";
+    static char* argv[] = {nom, nullptr};
+    if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);  // kept, as test programs do
+}
+
+// Runs the event loop until `fait` holds or two seconds pass.
+template <typename Predicat>
+bool attendreQue(Predicat fait) {
+    QElapsedTimer t;
+    t.start();
+    while (!fait() && t.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return fait();
+}
+
+// A gate the work waits at until the test opens it.
+struct Barriere {
+    std::mutex m;
+    std::condition_variable cv;
+    bool ouverte = false;
+    void ouvrir() {
+        {
+            std::lock_guard<std::mutex> g(m);
+            ouverte = true;
+        }
+        cv.notify_all();
+    }
+    void attendre() {
+        std::unique_lock<std::mutex> g(m);
+        cv.wait(g, [this] { return ouverte; });
+    }
+};
+
+TEST(Taches, OnlyTheNewestRequestDeliversAndTheOlderTokensAreRaised) {
+    assurerApplication();
+    QObject receveur;
+    DerniereTache tache(&receveur);
+    auto barriere = std::make_shared<Barriere>();
+    std::vector<int> livres;
+    std::atomic<int> annulees{0};
+    const QThread* filLivraison = nullptr;
+    for (int i = 0; i < 5; ++i) {
+        tache.lancer(
+            [barriere, i, &annulees](const CancelToken& jeton) {
+                barriere->attendre();
+                if (jeton.cancelled()) ++annulees;
+                return i;
+            },
+            [&livres, &filLivraison](int v) {
+                livres.push_back(v);
+                filLivraison = QThread::currentThread();
+            });
+    }
+    EXPECT_EQ(tache.generation(), 5u);
+    barriere->ouvrir();
+    tache.attendre();
+    ASSERT_TRUE(attendreQue([&] { return !livres.empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(livres, std::vector<int>{4});
+    EXPECT_EQ(filLivraison, receveur.thread());
+    // Work that started before being superseded saw its token raised; work
+    // superseded before it started never ran.
+    EXPECT_LE(annulees.load(), 4);
+}
+
+TEST(Taches, NothingIsDeliveredOnceTheReceiverOrTheTaskIsGone) {
+    assurerApplication();
+    std::atomic<int> livraisons{0};
+    {
+        // The receiver goes while the work runs: its delivery is dropped.
+        auto receveur = std::make_unique<QObject>();
+        auto barriere = std::make_shared<Barriere>();
+        DerniereTache tache(receveur.get());
+        tache.lancer([barriere](const CancelToken&) { barriere->attendre(); }, [&livraisons] { ++livraisons; });
+        receveur.reset();
+        barriere->ouvrir();
+        tache.attendre();
+        QCoreApplication::processEvents();
+    }
+    {
+        // The delivery is already queued when the task object goes.
+        QObject receveur;
+        auto tache = std::make_unique<DerniereTache>(&receveur);
+        tache->lancer([](const CancelToken&) { return 7; }, [&livraisons](int) { ++livraisons; });
+        tache->attendre();
+        tache.reset();
+        QCoreApplication::processEvents();
+    }
+    {
+        // Cancelled by hand.
+        QObject receveur;
+        GroupeTaches groupe(&receveur);
+        auto barriere = std::make_shared<Barriere>();
+        groupe.lancer([barriere](const CancelToken&) { barriere->attendre(); }, [&livraisons] { ++livraisons; });
+        groupe.annuler();
+        barriere->ouvrir();
+        groupe.attendre();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(livraisons.load(), 0);
+}
+
+TEST(Taches, TheDestructorRaisesTheTokenAndWaitsForTheWork) {
+    assurerApplication();
+    QObject receveur;
+    std::atomic<bool> commencee{false};
+    std::atomic<bool> finie{false};
+    std::atomic<bool> vuAnnulee{false};
+    {
+        DerniereTache tache(&receveur);
+        tache.lancer(
+            [&](const CancelToken& jeton) {
+                commencee = true;
+                while (!jeton.cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                vuAnnulee = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                finie = true;
+            },
+            [] {});
+        while (!commencee.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(vuAnnulee.load());
+    EXPECT_TRUE(finie.load());
+}
+
+TEST(Taches, AGroupDeliversEveryResultOnTheReceiversThread) {
+    assurerApplication();
+    QObject receveur;
+    GroupeTaches groupe(&receveur, Pool::Requetes);
+    std::vector<int> livres;
+    bool surLeBonFil = true;
+    for (int i = 0; i < 8; ++i)
+        groupe.lancer([i](const CancelToken&) { return i * i; },
+                      [&](int v) {
+                          livres.push_back(v);
+                          surLeBonFil = surLeBonFil && QThread::currentThread() == receveur.thread();
+                      });
+    ASSERT_TRUE(attendreQue([&] { return livres.size() == 8; }));
+    std::sort(livres.begin(), livres.end());
+    EXPECT_EQ(livres, (std::vector<int>{0, 1, 4, 9, 16, 25, 36, 49}));
+    EXPECT_TRUE(surLeBonFil);
+    EXPECT_FALSE(groupe.enCours());
+}
+
+TEST(Taches, NamedPoolsAreDistinctAndWritesRunOneAtATime) {
+    assurerApplication();
+    EXPECT_NE(&pool(Pool::RendusInteractifs), &pool(Pool::Vignettes));
+    EXPECT_EQ(&pool(Pool::Ecritures), &pool(Pool::Ecritures));
+    std::atomic<int> enMemeTemps{0};
+    std::atomic<int> pic{0};
+    for (int i = 0; i < 6; ++i)
+        lancer(Pool::Ecritures, [&] {
+            const int n = ++enMemeTemps;
+            int p = pic.load();
+            while (n > p && !pic.compare_exchange_weak(p, n)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            --enMemeTemps;
+        });
+    EXPECT_TRUE(attendreTout(5000));
+    EXPECT_EQ(pic.load(), 1);
+}
+
+TEST(Taches, TheCompressorRunsOnceAfterTheLastRequest) {
+    assurerApplication();
+    QObject parent;
+    int executions = 0;
+    Compresseur c(&parent, 30, [&executions] { ++executions; });
+    for (int i = 0; i < 5; ++i) c.demander();
+    EXPECT_TRUE(c.enAttente());
+    ASSERT_TRUE(attendreQue([&] { return executions > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(executions, 1);
+
+    c.demander();
+    c.vider();  // runs now, and only once
+    EXPECT_EQ(executions, 2);
+    EXPECT_FALSE(c.enAttente());
+    c.demander();
+    c.abandonner();
+    QThread::msleep(60);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(executions, 2);
+}
+
+}  // namespace
+}  // namespace vantorel::taches

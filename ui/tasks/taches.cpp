@@ -1,0 +1,250 @@
+#include "ui/tasks/taches.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+
+namespace vantorel::taches {
+
+namespace {
+
+struct Pools {
+    std::array<QThreadPool*, 4> pools{};
+    std::mutex verrou;
+};
+
+Pools& pools() {
+    // Never destroyed: the program waits for them with attendreTout() while
+    // its static objects still live; a pool destroyed at exit would wait for
+    // work that may use statics already gone.
+    static Pools* p = new Pools;
+    return *p;
+}
+
+int tailleDe(Pool nom) {
+    const int coeurs = std::max(1, QThread::idealThreadCount());
+    switch (nom) {
+    case Pool::RendusInteractifs:
+        return std::max(2, coeurs);
+    case Pool::Vignettes:
+        return std::max(2, coeurs / 2);
+    case Pool::Requetes:
+        return 2;
+    case Pool::Ecritures:
+        return 1;
+    }
+    return 1;
+}
+
+const char* nomDe(Pool nom) {
+    switch (nom) {
+    case Pool::RendusInteractifs:
+        return "rendus interactifs";
+    case Pool::Vignettes:
+        return "vignettes";
+    case Pool::Requetes:
+        return "requetes";
+    case Pool::Ecritures:
+        return "ecritures";
+    }
+    return "taches";
+}
+
+// What every task did happens before attendreTout() returns: the pools'
+// own waiting is invisible to ThreadSanitizer.
+const char marqueurFin = 0;
+
+// A pool task that hands its function over visibly to ThreadSanitizer.
+class Tache : public QRunnable {
+public:
+    explicit Tache(std::function<void()> f) : f_(std::move(f)) { setAutoDelete(true); }
+    void run() override {
+        passage::recu(this);
+        f_();
+        f_ = nullptr;
+        passage::envoye(&marqueurFin);
+    }
+
+private:
+    std::function<void()> f_;
+};
+
+int reste(const QDeadlineTimer& limite) {
+    return limite.isForever() ? -1 : static_cast<int>(std::max<qint64>(0, limite.remainingTime()));
+}
+
+}  // namespace
+
+QThreadPool& pool(Pool nom) {
+    Pools& p = pools();
+    std::lock_guard<std::mutex> g(p.verrou);
+    QThreadPool*& slot = p.pools[static_cast<std::size_t>(nom)];
+    if (slot == nullptr) {
+        slot = new QThreadPool;
+        slot->setObjectName(QString::fromLatin1(nomDe(nom)));
+        slot->setMaxThreadCount(tailleDe(nom));
+    }
+    return *slot;
+}
+
+bool attendreTout(int ms) {
+    QDeadlineTimer limite(ms);
+    bool tout = true;
+    for (Pool nom : {Pool::RendusInteractifs, Pool::Vignettes, Pool::Requetes, Pool::Ecritures}) {
+        QThreadPool* p = nullptr;
+        {
+            Pools& ps = pools();
+            std::lock_guard<std::mutex> g(ps.verrou);
+            p = ps.pools[static_cast<std::size_t>(nom)];
+        }
+        if (p != nullptr) tout = p->waitForDone(reste(limite)) && tout;
+    }
+    tout = QThreadPool::globalInstance()->waitForDone(reste(limite)) && tout;
+    passage::recu(&marqueurFin);
+    return tout;
+}
+
+void lancer(Pool nom, std::function<void()> travail, int priorite) {
+    detail::demarrer(nom, priorite, std::move(travail));
+}
+
+namespace detail {
+
+namespace {
+
+class EvenementLivraison : public QEvent {
+public:
+    explicit EvenementLivraison(std::function<void()> f) : QEvent(type()), fonction(std::move(f)) {}
+    static QEvent::Type type() {
+        static const QEvent::Type t = QEvent::Type(QEvent::registerEventType());
+        return t;
+    }
+    std::function<void()> fonction;
+};
+
+}  // namespace
+
+Relais::Relais(QObject* receveur, std::weak_ptr<Etat> etat) : QObject(receveur), etat_(std::move(etat)) {}
+
+Relais::~Relais() {
+    if (std::shared_ptr<Etat> e = etat_.lock()) {
+        std::lock_guard<std::mutex> g(e->verrou);
+        if (e->relais == this) e->relais = nullptr;
+    }
+}
+
+bool Relais::event(QEvent* e) {
+    if (e->type() == EvenementLivraison::type()) {
+        passage::recu(e);
+        auto* livraison = static_cast<EvenementLivraison*>(e);
+        std::function<void()> f = std::move(livraison->fonction);
+        if (f) f();
+        return true;
+    }
+    return QObject::event(e);
+}
+
+void demarrer(Pool nom, int priorite, std::function<void()> travail) {
+    auto* tache = new Tache(std::move(travail));
+    passage::envoye(tache);
+    pool(nom).start(tache, priorite);
+}
+
+void poster(const std::shared_ptr<Etat>& etat, std::function<void()> livraison) {
+    // Under the lock: the relay cannot be destroyed between the test and the
+    // post, and a delivery posted before it goes is dropped with it.
+    std::lock_guard<std::mutex> g(etat->verrou);
+    if (etat->relais == nullptr || etat->ferme) return;
+    auto* e = new EvenementLivraison(std::move(livraison));
+    passage::envoye(e);
+    QCoreApplication::postEvent(etat->relais, e);
+}
+
+FinTravail::~FinTravail() {
+    {
+        std::lock_guard<std::mutex> g(etat_->verrou);
+        --etat_->enVol;
+    }
+    etat_->fin.notify_all();
+}
+
+}  // namespace detail
+
+BaseTache::BaseTache(QObject* receveur, Pool nom) : etat_(std::make_shared<detail::Etat>()), pool_(nom) {
+    etat_->relais = new detail::Relais(receveur, etat_);
+}
+
+BaseTache::~BaseTache() {
+    detail::Relais* relais = nullptr;
+    {
+        std::unique_lock<std::mutex> g(etat_->verrou);
+        etat_->ferme = true;
+        if (etat_->jeton) etat_->jeton->cancel();
+        etat_->fin.wait(g, [this] { return etat_->enVol == 0; });
+        relais = etat_->relais;
+        etat_->relais = nullptr;
+    }
+    // Its queued deliveries go with it.
+    delete relais;
+}
+
+void BaseTache::annuler() {
+    std::lock_guard<std::mutex> g(etat_->verrou);
+    if (etat_->jeton) etat_->jeton->cancel();
+    etat_->jeton.reset();
+}
+
+void BaseTache::attendre() {
+    std::unique_lock<std::mutex> g(etat_->verrou);
+    etat_->fin.wait(g, [this] { return etat_->enVol == 0; });
+}
+
+bool BaseTache::enCours() const {
+    std::lock_guard<std::mutex> g(etat_->verrou);
+    return etat_->enVol > 0;
+}
+
+std::uint64_t BaseTache::generation() const {
+    std::lock_guard<std::mutex> g(etat_->verrou);
+    return etat_->generation;
+}
+
+Compresseur::Compresseur(QObject* parent, int delaiMs, std::function<void()> action)
+    : minuterie_(new QTimer(parent)), action_(std::move(action)) {
+    minuterie_->setSingleShot(true);
+    minuterie_->setInterval(delaiMs);
+    QObject::connect(minuterie_, &QTimer::timeout, minuterie_, [this] {
+        if (action_) action_();
+    });
+}
+
+Compresseur::~Compresseur() { delete minuterie_.data(); }
+
+// A compressor whose parent is gone does nothing.
+void Compresseur::demander() {
+    if (minuterie_) minuterie_->start();
+}
+
+void Compresseur::vider() {
+    if (!minuterie_ || !minuterie_->isActive()) return;
+    minuterie_->stop();
+    if (action_) action_();
+}
+
+void Compresseur::abandonner() {
+    if (minuterie_) minuterie_->stop();
+}
+
+bool Compresseur::enAttente() const { return minuterie_ && minuterie_->isActive(); }
+
+void Compresseur::changerDelai(int delaiMs) {
+    if (minuterie_) minuterie_->setInterval(delaiMs);
+}
+
+}  // namespace vantorel::taches

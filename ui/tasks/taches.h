@@ -1,0 +1,228 @@
+#pragma once
+// The window's one way to run background work: named pools, a task whose
+// newest request supersedes the older ones (`DerniereTache`), a group of
+// tasks that all deliver (`GroupeTaches`) and a signal compressor for
+// debouncing (`Compresseur`).
+//
+// A task's work runs on a pool with its own cancellation token; its result is
+// handed to a function on the thread of a receiver object, and only while the
+// receiver lives, the task object lives and (for a latest-wins task) no newer
+// request was made. A task object cancels and waits for its work in its
+// destructor, so the work never outlives what it was started for. The work
+// receives its inputs by value: it copies what it reads (the shared catalogue
+// handle, settings) when it is started, and never touches the receiver.
+
+#include <QObject>
+#include <QPointer>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <utility>
+
+#include "engine/model/cancel_token.h"
+#include "ui/tasks/passage_fils.h"
+
+class QThreadPool;
+class QTimer;
+
+namespace vantorel::taches {
+
+// The named pools. Interactive renders first: what a photographer watches.
+enum class Pool {
+    RendusInteractifs,  // develop previews, tiles, analyses of the open photo
+    Vignettes,          // thumbnails and previews of the library
+    Requetes,           // catalogue queries, listings, counts
+    Ecritures,          // catalogue and file writes, one at a time
+};
+
+// The pool of that name, created on first use. Any thread.
+QThreadPool& pool(Pool nom);
+
+// Waits for the work of every named pool (and Qt's global pool) to end, at
+// most `ms` milliseconds in all; true when all ended. Called once the
+// program's windows are gone, before its static objects are destroyed.
+bool attendreTout(int ms = 60000);
+
+// Runs `travail` on a named pool, with nobody waiting for its result.
+void lancer(Pool nom, std::function<void()> travail, int priorite = 0);
+
+namespace detail {
+
+// What a task object shares with its running work.
+class Relais;
+struct Etat {
+    std::mutex verrou;
+    Relais* relais = nullptr;                // cleared when the receiver goes
+    std::condition_variable fin;
+    int enVol = 0;                           // work started and not yet ended
+    std::uint64_t generation = 0;            // number of the newest request
+    // Latest-wins: the newest request's token; group: the token shared by
+    // the requests made since the last annuler().
+    std::shared_ptr<CancelToken> jeton;
+    bool ferme = false;                      // the task object is gone
+};
+
+// Lives in the receiver's thread, as the receiver's child: a posted delivery
+// is dropped with it.
+class Relais : public QObject {
+public:
+    Relais(QObject* receveur, std::weak_ptr<Etat> etat);
+    ~Relais() override;
+    bool event(QEvent* e) override;
+
+private:
+    std::weak_ptr<Etat> etat_;
+};
+
+void demarrer(Pool nom, int priorite, std::function<void()> travail);
+// Posts `livraison` to the relay of `etat`, if it still exists.
+void poster(const std::shared_ptr<Etat>& etat, std::function<void()> livraison);
+
+// Ends one piece of work of `etat` when it goes out of scope, even when the
+// work throws.
+class FinTravail {
+public:
+    explicit FinTravail(std::shared_ptr<Etat> etat) : etat_(std::move(etat)) {}
+    ~FinTravail();
+    FinTravail(const FinTravail&) = delete;
+    FinTravail& operator=(const FinTravail&) = delete;
+
+private:
+    std::shared_ptr<Etat> etat_;
+};
+
+}  // namespace detail
+
+// The part common to both task kinds.
+class BaseTache {
+public:
+    BaseTache(QObject* receveur, Pool nom);
+    virtual ~BaseTache();
+    BaseTache(const BaseTache&) = delete;
+    BaseTache& operator=(const BaseTache&) = delete;
+
+    // Cancels the running work (every request made so far); its results are
+    // not delivered.
+    void annuler();
+    // Waits until no work of this object runs. UI thread: deliveries posted
+    // meanwhile arrive later, from the event loop.
+    void attendre();
+    // True while work of this object runs (not counting deliveries queued).
+    bool enCours() const;
+    // Number of requests made so far.
+    std::uint64_t generation() const;
+
+protected:
+    // Starts `travail(jeton)` and, on the receiver's thread, `livrer(r)`
+    // while `encoreValable(numero)` holds. `remplace`: the request
+    // supersedes the previous ones (their tokens are raised).
+    template <typename R, typename Travail, typename Livrer>
+    void demarrer(bool remplace, int priorite, Travail&& travail, Livrer&& livrer);
+
+    std::shared_ptr<detail::Etat> etat_;
+    Pool pool_;
+};
+
+// The newest request wins: starting one raises the token of the running one,
+// and only the newest one's result is delivered.
+class DerniereTache : public BaseTache {
+public:
+    explicit DerniereTache(QObject* receveur, Pool nom = Pool::RendusInteractifs) : BaseTache(receveur, nom) {}
+
+    // `travail(const CancelToken&)` runs on the pool and returns a result (or
+    // nothing); `livrer(result)` (or `livrer()`) runs on the receiver's thread
+    // if this is still the newest request and its token was not raised.
+    template <typename Travail, typename Livrer>
+    void lancer(Travail&& travail, Livrer&& livrer, int priorite = 0) {
+        using R = std::invoke_result_t<Travail&, const CancelToken&>;
+        demarrer<R>(true, priorite, std::forward<Travail>(travail), std::forward<Livrer>(livrer));
+    }
+};
+
+// Every request delivers (while the object and the receiver live); the
+// destructor cancels and waits for all.
+class GroupeTaches : public BaseTache {
+public:
+    explicit GroupeTaches(QObject* receveur, Pool nom = Pool::Requetes) : BaseTache(receveur, nom) {}
+
+    template <typename Travail, typename Livrer>
+    void lancer(Travail&& travail, Livrer&& livrer, int priorite = 0) {
+        using R = std::invoke_result_t<Travail&, const CancelToken&>;
+        demarrer<R>(false, priorite, std::forward<Travail>(travail), std::forward<Livrer>(livrer));
+    }
+    // Work whose end nobody is told of, but that the destructor waits for.
+    template <typename Travail>
+    void lancer(Travail&& travail, int priorite = 0) {
+        using R = std::invoke_result_t<Travail&, const CancelToken&>;
+        demarrer<R>(false, priorite, std::forward<Travail>(travail), [](auto&&...) {});
+    }
+};
+
+// Debouncing: `demander()` (re)starts a single-shot delay; when it ends
+// without a newer request, the action runs once. UI thread.
+class Compresseur {
+public:
+    Compresseur(QObject* parent, int delaiMs, std::function<void()> action);
+    ~Compresseur();
+    Compresseur(const Compresseur&) = delete;
+    Compresseur& operator=(const Compresseur&) = delete;
+
+    void demander();
+    // Runs the pending action now, if one is pending.
+    void vider();
+    // Drops the pending action.
+    void abandonner();
+    bool enAttente() const;
+    void changerDelai(int delaiMs);
+
+private:
+    QPointer<QTimer> minuterie_;
+    std::function<void()> action_;
+};
+
+template <typename R, typename Travail, typename Livrer>
+void BaseTache::demarrer(bool remplace, int priorite, Travail&& travail, Livrer&& livrer) {
+    std::shared_ptr<CancelToken> jeton;
+    std::uint64_t numero = 0;
+    {
+        std::lock_guard<std::mutex> g(etat_->verrou);
+        if (remplace && etat_->jeton) etat_->jeton->cancel();
+        if (remplace || !etat_->jeton) etat_->jeton = std::make_shared<CancelToken>();
+        jeton = etat_->jeton;
+        numero = ++etat_->generation;
+        ++etat_->enVol;
+    }
+    std::weak_ptr<detail::Etat> faible = etat_;
+    auto valable = [faible, numero, jeton, remplace]() {
+        if (jeton->cancelled()) return false;
+        std::shared_ptr<detail::Etat> e = faible.lock();
+        if (!e) return false;
+        std::lock_guard<std::mutex> g(e->verrou);
+        return !e->ferme && (!remplace || e->generation == numero);
+    };
+    detail::demarrer(pool_, priorite,
+                     [etat = etat_, jeton, valable, t = std::forward<Travail>(travail),
+                      l = std::forward<Livrer>(livrer)]() mutable {
+                         detail::FinTravail fin(etat);
+                         if (jeton->cancelled()) return;
+                         if constexpr (std::is_void_v<R>) {
+                             t(static_cast<const CancelToken&>(*jeton));
+                             if (valable())
+                                 detail::poster(etat, [valable, l = std::move(l)]() mutable {
+                                     if (valable()) l();
+                                 });
+                         } else {
+                             auto resultat = std::make_shared<R>(t(static_cast<const CancelToken&>(*jeton)));
+                             if (valable())
+                                 detail::poster(etat, [valable, resultat, l = std::move(l)]() mutable {
+                                     if (valable()) l(std::move(*resultat));
+                                 });
+                         }
+                     });
+}
+
+}  // namespace vantorel::taches
