@@ -6,6 +6,7 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/json_fields.h"
 #include "engine/model/raster_mask_json.h"
+#include "engine/model/setting_fields.h"
 
 namespace vantorel::engine {
 
@@ -69,18 +70,6 @@ void aiReadFlouObjectif(const Json& root, FlouObjectifSettings& f) {
     jsonio::readRasterMask(*g, "floue", f.floue);
 }
 
-struct AiSlider {
-    const char* key;
-    double PortraitSettings::*member;
-};
-constexpr AiSlider kPortraitSliders[] = {
-    {"lissage", &PortraitSettings::lissage},     {"brillance", &PortraitSettings::brillance},
-    {"imperfections", &PortraitSettings::imperfections},
-    {"eclairer", &PortraitSettings::eclairer},   {"blancYeux", &PortraitSettings::blancYeux},
-    {"iris", &PortraitSettings::iris},           {"dents", &PortraitSettings::dents},
-    {"cernes", &PortraitSettings::cernes},       {"yeuxRouges", &PortraitSettings::yeuxRouges},
-};
-
 struct AiPortraitMask {
     const char* key;
     ops::RasterMaskData PortraitSettings::*member;
@@ -94,10 +83,11 @@ constexpr AiPortraitMask kPortraitMasks[] = {
     {"masqueCernes", &PortraitSettings::masqueCernes},
 };
 
-void aiWritePortrait(const PortraitSettings& p, Json& root) {
+void aiWritePortrait(const DevelopParams& r, Json& root) {
+    const PortraitSettings& p = r.portrait;
     if (p == PortraitSettings{}) return;
     Json o = Json::object();
-    for (const AiSlider& s : kPortraitSliders) aiPutIfNot(o, s.key, p.*s.member, 0);
+    jsonio::writeFields(o, r, kChampsPortrait);
     if (p.visages != 0) jsonio::putInt(o, "visages", p.visages);
     if (p.boucheOuverte) jsonio::putBool(o, "boucheOuverte", true);
     if (std::any_of(p.boite.begin(), p.boite.end(), [](double v) { return v != 0; }))
@@ -113,10 +103,11 @@ void aiWritePortrait(const PortraitSettings& p, Json& root) {
     root["portrait"] = std::move(o);
 }
 
-void aiReadPortrait(const Json& root, PortraitSettings& p) {
+void aiReadPortrait(const Json& root, DevelopParams& r) {
+    PortraitSettings& p = r.portrait;
     const Json* g = jsonio::group(root, "portrait");
     if (!g) return;
-    for (const AiSlider& s : kPortraitSliders) p.*s.member = jsonio::readDouble(*g, s.key, 0);
+    jsonio::readFields(*g, r, kChampsPortrait);
     p.visages = jsonio::readInt(*g, "visages", 0);
     p.boucheOuverte = jsonio::readBool(*g, "boucheOuverte", false);
     aiReadFixedArray(*g, "boite", p.boite);
@@ -243,44 +234,41 @@ void aiReadDetourage(const Json& root, DetourageSettings& d) {
     aiReadFixedArray(*g, "couleur", d.couleur);
 }
 
-void aiWritePaysage(const PaysageSettings& p, Json& root) {
-    if (p.ciel == 0 && p.vegetation == 0 && p.heureDoree == 0 && !p.analyse && !aiMaskSet(p.masqueCiel) &&
-        !aiMaskSet(p.masqueVegetation))
+void aiWritePaysage(const DevelopParams& r, Json& root) {
+    const PaysageSettings& p = r.paysage;
+    if (!champsActifs(kChampsPaysage, r) && !p.analyse && !aiMaskSet(p.masqueCiel) && !aiMaskSet(p.masqueVegetation))
         return;
     Json o = Json::object();
-    aiPutIfNot(o, "ciel", p.ciel, 0);
-    aiPutIfNot(o, "vegetation", p.vegetation, 0);
-    aiPutIfNot(o, "heureDoree", p.heureDoree, 0);
+    jsonio::writeFields(o, r, kChampsPaysage);
     if (p.analyse) jsonio::putBool(o, "analyse", true);
     jsonio::writeRasterMask(o, "masqueCiel", p.masqueCiel);
     jsonio::writeRasterMask(o, "masqueVegetation", p.masqueVegetation);
     root["paysage"] = std::move(o);
 }
 
-void aiReadPaysage(const Json& root, PaysageSettings& p) {
+void aiReadPaysage(const Json& root, DevelopParams& r) {
+    PaysageSettings& p = r.paysage;
     const Json* g = jsonio::group(root, "paysage");
     if (!g) return;
-    p.ciel = jsonio::readDouble(*g, "ciel", 0);
-    p.vegetation = jsonio::readDouble(*g, "vegetation", 0);
-    p.heureDoree = jsonio::readDouble(*g, "heureDoree", 0);
+    jsonio::readFields(*g, r, kChampsPaysage);
     p.analyse = jsonio::readBool(*g, "analyse", false);
     jsonio::readRasterMask(*g, "masqueCiel", p.masqueCiel);
     jsonio::readRasterMask(*g, "masqueVegetation", p.masqueVegetation);
 }
 
-void aiWriteRelief(const ReliefSettings& r, Json& root) {
-    if (r.force == 0 && !r.epargnerVisages) return;
+void aiWriteRelief(const DevelopParams& p, Json& root) {
+    if (!champsActifs(kChampsRelief, p) && !p.relief.epargnerVisages) return;
     Json o = Json::object();
-    aiPutIfNot(o, "force", r.force, 0);
-    if (r.epargnerVisages) jsonio::putBool(o, "epargnerVisages", true);
+    jsonio::writeFields(o, p, kChampsRelief);
+    if (p.relief.epargnerVisages) jsonio::putBool(o, "epargnerVisages", true);
     root["relief"] = std::move(o);
 }
 
-void aiReadRelief(const Json& root, ReliefSettings& r) {
+void aiReadRelief(const Json& root, DevelopParams& r) {
     const Json* g = jsonio::group(root, "relief");
     if (!g) return;
-    r.force = jsonio::readDouble(*g, "force", 0);
-    r.epargnerVisages = jsonio::readBool(*g, "epargnerVisages", false);
+    jsonio::readFields(*g, r, kChampsRelief);
+    r.relief.epargnerVisages = jsonio::readBool(*g, "epargnerVisages", false);
 }
 
 void aiWriteAccent(const AccentSettings& a, Json& root) {
@@ -310,23 +298,23 @@ namespace jsonio {
 
 void writeAiGroups(const DevelopParams& p, Json& root) {
     aiWriteFlouObjectif(p.flouObjectif, root);
-    aiWritePortrait(p.portrait, root);
+    aiWritePortrait(p, root);
     aiWriteLumiereProfondeur(p.lumiereProfondeur, root);
     aiWriteAtmosphere(p.atmosphere, root);
     aiWriteDetourage(p.detourage, root);
-    aiWritePaysage(p.paysage, root);
-    aiWriteRelief(p.relief, root);
+    aiWritePaysage(p, root);
+    aiWriteRelief(p, root);
     aiWriteAccent(p.accent, root);
 }
 
 void readAiGroups(const Json& root, DevelopParams& r) {
     aiReadFlouObjectif(root, r.flouObjectif);
-    aiReadPortrait(root, r.portrait);
+    aiReadPortrait(root, r);
     aiReadLumiereProfondeur(root, r.lumiereProfondeur);
     aiReadAtmosphere(root, r.atmosphere);
     aiReadDetourage(root, r.detourage);
-    aiReadPaysage(root, r.paysage);
-    aiReadRelief(root, r.relief);
+    aiReadPaysage(root, r);
+    aiReadRelief(root, r);
     aiReadAccent(root, r.accent);
 }
 

@@ -46,7 +46,7 @@ struct SettingField {
     double step;          // slider step
     const char* unit;     // "EV", "°", "%" or ""
     double neutral;       // the value at which the setting alone changes nothing
-    GroupeReglages group; // its copy-and-paste group
+    GroupeReglages group; // its copy-and-paste group (kAucunGroupe for the AI effects)
     const char* label;    // English source text, translated by the interface
     EcritureChamp ecriture = EcritureChamp::Toujours;
     LectureChamp lecture = LectureChamp::Stricte;
@@ -288,6 +288,97 @@ inline constexpr SettingField kChampsCourbeRendu[] = {
      GroupeTons, "Sigmoid skew"},
 };
 
+// "geometry": the crop and the transform; its flips, quarter turns, upright
+// mode and matrix, guides and frame switch are written by hand.
+inline constexpr SettingField kChampsGeometrie[] = {
+    {"cropLeft", "geometry.cropLeft", kMembre<&DevelopParams::geometry, &GeometrySettings::cropLeft>, 0, 0, 1, 0.001,
+     "", 0, GroupeGeometrie, "Crop left"},
+    {"cropTop", "geometry.cropTop", kMembre<&DevelopParams::geometry, &GeometrySettings::cropTop>, 0, 0, 1, 0.001, "",
+     0, GroupeGeometrie, "Crop top"},
+    {"cropRight", "geometry.cropRight", kMembre<&DevelopParams::geometry, &GeometrySettings::cropRight>, 1, 0, 1,
+     0.001, "", 1, GroupeGeometrie, "Crop right"},
+    {"cropBottom", "geometry.cropBottom", kMembre<&DevelopParams::geometry, &GeometrySettings::cropBottom>, 1, 0, 1,
+     0.001, "", 1, GroupeGeometrie, "Crop bottom"},
+    {"angleDeg", "geometry.angleDeg", kMembre<&DevelopParams::geometry, &GeometrySettings::angleDeg>, 0, -45, 45, 0.1,
+     "°", 0, GroupeGeometrie, "Straighten"},
+    {"perspVert", "geometry.perspVert", kMembre<&DevelopParams::geometry, &GeometrySettings::perspVert>, 0, -100, 100,
+     1, "", 0, GroupeGeometrie, "Vertical", EcritureChamp::SiModifie},
+    {"perspHorz", "geometry.perspHorz", kMembre<&DevelopParams::geometry, &GeometrySettings::perspHorz>, 0, -100, 100,
+     1, "", 0, GroupeGeometrie, "Horizontal", EcritureChamp::SiModifie},
+    {"rotation", "geometry.rotation", kMembre<&DevelopParams::geometry, &GeometrySettings::rotation>, 0, -10, 10, 0.1,
+     "°", 0, GroupeGeometrie, "Rotation", EcritureChamp::SiModifie},
+    {"aspect", "geometry.aspect", kMembre<&DevelopParams::geometry, &GeometrySettings::aspect>, 0, -100, 100, 1, "", 0,
+     GroupeGeometrie, "Aspect", EcritureChamp::SiModifie},
+    {"echelle", "geometry.echelle", kMembre<&DevelopParams::geometry, &GeometrySettings::echelle>, 100, 50, 150, 1,
+     "%", 100, GroupeGeometrie, "Scale", EcritureChamp::SiModifie},
+    {"decalageX", "geometry.decalageX", kMembre<&DevelopParams::geometry, &GeometrySettings::decalageX>, 0, -100, 100,
+     1, "", 0, GroupeGeometrie, "Offset X", EcritureChamp::SiModifie},
+    {"decalageY", "geometry.decalageY", kMembre<&DevelopParams::geometry, &GeometrySettings::decalageY>, 0, -100, 100,
+     1, "", 0, GroupeGeometrie, "Offset Y", EcritureChamp::SiModifie},
+};
+
+// "negative": the three trims; the mode, film type and measured film base
+// are written by hand, and the group only when it differs from its defaults.
+inline constexpr SettingField kChampsNegatif[] = {
+    {"trimCyan", "negative.trimCyan", kMembre<&DevelopParams::negative, &NegativeConversion::trimCyan>, 0, -100, 100,
+     1, "", 0, GroupeTons, "Cyan"},
+    {"trimMagenta", "negative.trimMagenta", kMembre<&DevelopParams::negative, &NegativeConversion::trimMagenta>, 0,
+     -100, 100, 1, "", 0, GroupeTons, "Magenta"},
+    {"trimYellow", "negative.trimYellow", kMembre<&DevelopParams::negative, &NegativeConversion::trimYellow>, 0, -100,
+     100, 1, "", 0, GroupeTons, "Yellow"},
+};
+
+// "matchLook": its strength; the switch, the model's statistics and name
+// are written by hand, and the group only when it differs from its defaults.
+inline constexpr SettingField kChampsAccordModele[] = {
+    {"strength", "matchLook.strength", kMembre<&DevelopParams::matchLook, &MatchLook::strength>, 100, 0, 100, 1, "%",
+     0, GroupeCouleur, "Match strength"},
+};
+
+// The AI effects belong to no copy-and-paste group.
+inline constexpr GroupeReglages kAucunGroupe = GroupeReglages(0);
+
+// "portrait": the nine amounts; the analysis results, masks and blemishes
+// are written by hand, and the group only when it differs from its defaults.
+inline constexpr SettingField kChampsPortrait[] = {
+    {"lissage", "portrait.lissage", kMembre<&DevelopParams::portrait, &PortraitSettings::lissage>, 0, 0, 100, 1, "", 0,
+     kAucunGroupe, "Skin smoothing", EcritureChamp::SiModifie},
+    {"brillance", "portrait.brillance", kMembre<&DevelopParams::portrait, &PortraitSettings::brillance>, 0, 0, 100, 1, "", 0,
+     kAucunGroupe, "Shine reduction", EcritureChamp::SiModifie},
+    {"imperfections", "portrait.imperfections", kMembre<&DevelopParams::portrait, &PortraitSettings::imperfections>, 0, 0, 100, 1, "", 0,
+     kAucunGroupe, "Blemish removal", EcritureChamp::SiModifie},
+    {"eclairer", "portrait.eclairer", kMembre<&DevelopParams::portrait, &PortraitSettings::eclairer>, 0, 0, 100, 1, "", 0,
+     kAucunGroupe, "Face brightening", EcritureChamp::SiModifie},
+    {"blancYeux", "portrait.blancYeux", kMembre<&DevelopParams::portrait, &PortraitSettings::blancYeux>, 0, 0, 100, 1, "", 0,
+     kAucunGroupe, "Eye whitening", EcritureChamp::SiModifie},
+    {"iris", "portrait.iris", kMembre<&DevelopParams::portrait, &PortraitSettings::iris>, 0, 0, 100, 1, "", 0,
+     kAucunGroupe, "Iris enhancement", EcritureChamp::SiModifie},
+    {"dents", "portrait.dents", kMembre<&DevelopParams::portrait, &PortraitSettings::dents>, 0, 0, 100, 1, "", 0,
+     kAucunGroupe, "Teeth whitening", EcritureChamp::SiModifie},
+    {"cernes", "portrait.cernes", kMembre<&DevelopParams::portrait, &PortraitSettings::cernes>, 0, 0, 100, 1, "", 0,
+     kAucunGroupe, "Under-eye lightening", EcritureChamp::SiModifie},
+    {"yeuxRouges", "portrait.yeuxRouges", kMembre<&DevelopParams::portrait, &PortraitSettings::yeuxRouges>, 0, 0, 100, 1, "", 0,
+     kAucunGroupe, "Red-eye correction", EcritureChamp::SiModifie},
+};
+
+// "paysage": its three amounts; the analysis switch and masks are written
+// by hand, and the group only with an amount, the switch or a mask.
+inline constexpr SettingField kChampsPaysage[] = {
+    {"ciel", "paysage.ciel", kMembre<&DevelopParams::paysage, &PaysageSettings::ciel>, 0, 0, 100, 1, "", 0,
+     kAucunGroupe, "Sky density", EcritureChamp::SiModifie},
+    {"vegetation", "paysage.vegetation", kMembre<&DevelopParams::paysage, &PaysageSettings::vegetation>, 0, 0, 100, 1,
+     "", 0, kAucunGroupe, "Foliage vibrance", EcritureChamp::SiModifie},
+    {"heureDoree", "paysage.heureDoree", kMembre<&DevelopParams::paysage, &PaysageSettings::heureDoree>, 0, 0, 100, 1,
+     "", 0, kAucunGroupe, "Golden hour", EcritureChamp::SiModifie},
+};
+
+// "relief": its strength, beside the face switch (written by hand, and the
+// group only with a strength or the switch).
+inline constexpr SettingField kChampsRelief[] = {
+    {"force", "relief.force", kMembre<&DevelopParams::relief, &ReliefSettings::force>, 0, -100, 100, 1, "", 0,
+     kAucunGroupe, "Micro-contrast", EcritureChamp::SiModifie},
+};
+
 // Every table with its JSON group, in the order the record declares them.
 inline constexpr SettingFieldGroup kGroupesChamps[] = {
     {"wb", kChampsBalanceBlancs},
@@ -308,6 +399,12 @@ inline constexpr SettingFieldGroup kGroupesChamps[] = {
     {"defringe", kChampsDefringe},
     {"captureSharpen", kChampsNetteteCapture},
     {"renderCurve", kChampsCourbeRendu},
+    {"geometry", kChampsGeometrie},
+    {"negative", kChampsNegatif},
+    {"matchLook", kChampsAccordModele},
+    {"portrait", kChampsPortrait},
+    {"paysage", kChampsPaysage},
+    {"relief", kChampsRelief},
 };
 
 // The row of a setting by its id, at compile time: a name no row holds does

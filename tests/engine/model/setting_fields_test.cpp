@@ -66,9 +66,10 @@ TEST(SettingFields, RowsMatchTheRecordAndAreFoundByTheirId) {
         EXPECT_GT(f->step, 0);
         EXPECT_LE(f->step, f->maximum - f->minimum);
         EXPECT_NE(std::string(f->label), "");
-        // Exactly one group bit, and its copy carries the field alone among
-        // the groups: the group is reported modified and merged.
-        EXPECT_EQ(std::popcount(unsigned(f->group)), 1);
+        // One group bit at most, and its copy carries the field alone among
+        // the groups: the group is reported modified and merged. A field of
+        // no group is never copied.
+        EXPECT_LE(std::popcount(unsigned(f->group)), 1);
         DevelopParams source;
         f->ref(source) = f->maximum != f->defaultValue ? f->maximum : f->minimum;
         EXPECT_EQ(modifiedGroups(source), unsigned(f->group));
@@ -76,7 +77,10 @@ TEST(SettingFields, RowsMatchTheRecordAndAreFoundByTheirId) {
         mergeDevelopParams(&cible, source, kTousLesGroupes & ~unsigned(f->group));
         EXPECT_EQ(f->value(cible), f->defaultValue);
         mergeDevelopParams(&cible, source, f->group);
-        EXPECT_EQ(cible, source);
+        if (f->group == kAucunGroupe)
+            EXPECT_EQ(f->value(cible), f->defaultValue);
+        else
+            EXPECT_EQ(cible, source);
     }
     EXPECT_EQ(trouverChampReglage("exposition"), nullptr);
     EXPECT_EQ(&champReglage("grain.size"), trouverChampReglage("grain.size"));
