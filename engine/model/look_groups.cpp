@@ -1,7 +1,5 @@
 #include "engine/model/look_groups.h"
 
-#include <algorithm>
-#include <cmath>
 #include <stdexcept>
 #include <utility>
 #include <vector>

@@ -9,6 +9,9 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/model/develop_json.h"
 #include "engine/model/setting_fields.h"
