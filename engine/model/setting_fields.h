@@ -379,6 +379,68 @@ inline constexpr SettingField kChampsRelief[] = {
      kAucunGroupe, "Micro-contrast", EcritureChamp::SiModifie},
 };
 
+// "lumiereProfondeur": the foreground and background planes (always
+// written), then the placed light (each written when set); its masks, map
+// and fingerprint are written by hand, the older keys "douceur" and
+// "chaleur" read by hand, and the group only when it differs from its
+// defaults.
+inline constexpr SettingField kChampsLumiereProfondeur[] = {
+    {"avant", "lumiereProfondeur.avant", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::avant>, 0, -4, 4, 0.05, "EV", 0,
+     kAucunGroupe, "Foreground exposure"},
+    {"arriere", "lumiereProfondeur.arriere", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::arriere>, 0, -4, 4, 0.05, "EV", 0,
+     kAucunGroupe, "Background exposure"},
+    {"transition", "lumiereProfondeur.transition", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::transition>, 50, 0, 100, 1, "%", 50,
+     kAucunGroupe, "Plane transition"},
+    {"fondu", "lumiereProfondeur.fondu", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::fondu>, 30, 0, 100, 1, "%", 30,
+     kAucunGroupe, "Plane blend"},
+    {"chaleurAvant", "lumiereProfondeur.chaleurAvant", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::chaleurAvant>, 0, -100, 100, 1, "", 0,
+     kAucunGroupe, "Foreground warmth"},
+    {"intensite", "lumiereProfondeur.intensite", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::intensite>, 0, 0, 100, 1, "", 0,
+     kAucunGroupe, "Light strength", EcritureChamp::SiModifie},
+    {"sourceX", "lumiereProfondeur.sourceX", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::sourceX>, 0.5, 0, 1, 0.01, "", 0.5,
+     kAucunGroupe, "Light position X", EcritureChamp::SiModifie},
+    {"sourceY", "lumiereProfondeur.sourceY", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::sourceY>, 0.5, 0, 1, 0.01, "", 0.5,
+     kAucunGroupe, "Light position Y", EcritureChamp::SiModifie},
+    {"sourceProfondeur", "lumiereProfondeur.sourceProfondeur", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::sourceProfondeur>, 0.5, 0, 1, 0.01, "", 0.5,
+     kAucunGroupe, "Light depth", EcritureChamp::SiModifie},
+    {"douceurSource", "lumiereProfondeur.douceurSource", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::douceurSource>, 50, 0, 100, 1, "", 50,
+     kAucunGroupe, "Light softness", EcritureChamp::SiModifie},
+    {"chaleurSource", "lumiereProfondeur.chaleurSource", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::chaleurSource>, 0, -100, 100, 1, "", 0,
+     kAucunGroupe, "Light warmth", EcritureChamp::SiModifie},
+    {"porteeImage", "lumiereProfondeur.porteeImage", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::porteeImage>, 45, 0, 100, 1, "%", 45,
+     kAucunGroupe, "Light reach", EcritureChamp::SiModifie},
+    {"porteeProfondeur", "lumiereProfondeur.porteeProfondeur", kMembre<&DevelopParams::lumiereProfondeur, &LumiereProfondeurSettings::porteeProfondeur>, 30, 0, 100, 1, "%", 30,
+     kAucunGroupe, "Light depth reach", EcritureChamp::SiModifie},
+};
+
+// "atmosphere": its numbers, always written; the mist switch, map and
+// fingerprint are written by hand, the older keys "portee" and "couleur"
+// read by hand, and the group only when it differs from its defaults.
+inline constexpr SettingField kChampsAtmosphere[] = {
+    {"densite", "atmosphere.densite", kMembre<&DevelopParams::atmosphere, &AtmosphereSettings::densite>, 0, 0, 100, 1, "", 0,
+     kAucunGroupe, "Haze density"},
+    {"etendue", "atmosphere.etendue", kMembre<&DevelopParams::atmosphere, &AtmosphereSettings::etendue>, 86, 0, 100, 1, "", 86,
+     kAucunGroupe, "Haze reach"},
+    {"teinte", "atmosphere.teinte", kMembre<&DevelopParams::atmosphere, &AtmosphereSettings::teinte>, 210, 0, 360, 1, "°", 210,
+     kAucunGroupe, "Haze hue"},
+    {"saturation", "atmosphere.saturation", kMembre<&DevelopParams::atmosphere, &AtmosphereSettings::saturation>, 16, 0, 100, 1, "", 16,
+     kAucunGroupe, "Haze saturation"},
+};
+
+// "detourage": the background blur, beside the subject mask, background
+// mode and colour (written by hand, with the group's condition).
+inline constexpr SettingField kChampsDetourage[] = {
+    {"flou", "detourage.flou", kMembre<&DevelopParams::detourage, &DetourageSettings::flou>, 50, 0, 100, 1, "", 50,
+     kAucunGroupe, "Background blur", EcritureChamp::SiModifie},
+};
+
+// "accent": its dose, beside the analysis and the corrections it found
+// (written by hand, with the group's condition).
+inline constexpr SettingField kChampsAccent[] = {
+    {"intensite", "accent.intensite", kMembre<&DevelopParams::accent, &AccentSettings::intensite>, 0, 0, 100, 1, "", 0,
+     kAucunGroupe, "Global enhancement", EcritureChamp::SiModifie},
+};
+
 // Every table with its JSON group, in the order the record declares them.
 inline constexpr SettingFieldGroup kGroupesChamps[] = {
     {"wb", kChampsBalanceBlancs},
@@ -405,6 +467,10 @@ inline constexpr SettingFieldGroup kGroupesChamps[] = {
     {"portrait", kChampsPortrait},
     {"paysage", kChampsPaysage},
     {"relief", kChampsRelief},
+    {"lumiereProfondeur", kChampsLumiereProfondeur},
+    {"atmosphere", kChampsAtmosphere},
+    {"detourage", kChampsDetourage},
+    {"accent", kChampsAccent},
 };
 
 // The row of a setting by its id, at compile time: a name no row holds does
