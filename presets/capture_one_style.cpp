@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "engine/model/setting_fields.h"
 #include "presets/c_numbers.h"
 
 namespace vantorel::presets {
@@ -88,30 +89,28 @@ std::string styleMessageSansEquivalent(std::size_t n) {
     return "Aucun réglage de ce style n'a d'équivalent dans Ardelune (" + std::to_string(n) + " clés lues).";
 }
 
-// The keys with an equivalent; ignoring a key is the caller's part.
+// The keys with an equivalent, each clamping its number into the range of
+// its setting; ignoring a key is the caller's part.
 struct RegleStyle {
     const char* cle;
-    double& (*champ)(engine::DevelopParams&);
-    double borne;
+    const engine::SettingField& champ;
     const char* approximation;  // null: mapped as the bare key
 };
 
-#define STYLE_CHAMP(membre) [](engine::DevelopParams& p) -> double& { return p.membre; }
 constexpr RegleStyle kReglesPlist[] = {
-    {"ExposureRegularKey", STYLE_CHAMP(exposure), 5, nullptr},
-    {"ContrastRegularKey", STYLE_CHAMP(contrast), 100, nullptr},
-    {"SaturationRegularKey", STYLE_CHAMP(saturation), 100, nullptr},
-    {"ClarityRegularKey", STYLE_CHAMP(clarity), 100, " (rendu Clarté approché)"},
-    {"StructureRegularKey", STYLE_CHAMP(texture), 100, " (rendu Texture approché)"},
+    {"ExposureRegularKey", engine::champReglage("exposure"), nullptr},
+    {"ContrastRegularKey", engine::champReglage("contrast"), nullptr},
+    {"SaturationRegularKey", engine::champReglage("saturation"), nullptr},
+    {"ClarityRegularKey", engine::champReglage("clarity"), " (rendu Clarté approché)"},
+    {"StructureRegularKey", engine::champReglage("texture"), " (rendu Texture approché)"},
 };
 constexpr RegleStyle kReglesSl[] = {
-    {"Exposure", STYLE_CHAMP(exposure), 5, nullptr},
-    {"Contrast", STYLE_CHAMP(contrast), 100, nullptr},
-    {"Saturation", STYLE_CHAMP(saturation), 100, nullptr},
-    {"Clarity", STYLE_CHAMP(clarity), 100, " (rendu Clarté approché)"},
-    {"ClarityStructure", STYLE_CHAMP(texture), 100, " (rendu Texture approché)"},
+    {"Exposure", engine::champReglage("exposure"), nullptr},
+    {"Contrast", engine::champReglage("contrast"), nullptr},
+    {"Saturation", engine::champReglage("saturation"), nullptr},
+    {"Clarity", engine::champReglage("clarity"), " (rendu Clarté approché)"},
+    {"ClarityStructure", engine::champReglage("texture"), " (rendu Texture approché)"},
 };
-#undef STYLE_CHAMP
 
 // Applies one key with its number (empty when the value is not one); a key
 // met twice is applied and listed twice. False when the key has no rule.
@@ -123,7 +122,7 @@ bool styleAppliquer(const RegleStyle (&regles)[N], const std::string& cle, std::
         if (!nombre) {
             preset.report.ignored.push_back(cle);
         } else {
-            r.champ(preset.params) = std::clamp(*nombre, -r.borne, r.borne);
+            r.champ.ref(preset.params) = std::clamp(*nombre, r.champ.minimum, r.champ.maximum);
             if (r.approximation) preset.report.approximated.push_back(cle + r.approximation);
             else preset.report.mapped.push_back(cle);
         }

@@ -6,6 +6,7 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/json_fields.h"
 #include "engine/model/raster_mask_json.h"
+#include "engine/model/setting_fields.h"
 
 namespace vantorel::engine {
 
@@ -69,18 +70,6 @@ void aiReadFlouObjectif(const Json& root, FlouObjectifSettings& f) {
     jsonio::readRasterMask(*g, "floue", f.floue);
 }
 
-struct AiSlider {
-    const char* key;
-    double PortraitSettings::*member;
-};
-constexpr AiSlider kPortraitSliders[] = {
-    {"lissage", &PortraitSettings::lissage},     {"brillance", &PortraitSettings::brillance},
-    {"imperfections", &PortraitSettings::imperfections},
-    {"eclairer", &PortraitSettings::eclairer},   {"blancYeux", &PortraitSettings::blancYeux},
-    {"iris", &PortraitSettings::iris},           {"dents", &PortraitSettings::dents},
-    {"cernes", &PortraitSettings::cernes},       {"yeuxRouges", &PortraitSettings::yeuxRouges},
-};
-
 struct AiPortraitMask {
     const char* key;
     ops::RasterMaskData PortraitSettings::*member;
@@ -94,10 +83,11 @@ constexpr AiPortraitMask kPortraitMasks[] = {
     {"masqueCernes", &PortraitSettings::masqueCernes},
 };
 
-void aiWritePortrait(const PortraitSettings& p, Json& root) {
+void aiWritePortrait(const DevelopParams& r, Json& root) {
+    const PortraitSettings& p = r.portrait;
     if (p == PortraitSettings{}) return;
     Json o = Json::object();
-    for (const AiSlider& s : kPortraitSliders) aiPutIfNot(o, s.key, p.*s.member, 0);
+    jsonio::writeFields(o, r, kChampsPortrait);
     if (p.visages != 0) jsonio::putInt(o, "visages", p.visages);
     if (p.boucheOuverte) jsonio::putBool(o, "boucheOuverte", true);
     if (std::any_of(p.boite.begin(), p.boite.end(), [](double v) { return v != 0; }))
@@ -113,10 +103,11 @@ void aiWritePortrait(const PortraitSettings& p, Json& root) {
     root["portrait"] = std::move(o);
 }
 
-void aiReadPortrait(const Json& root, PortraitSettings& p) {
+void aiReadPortrait(const Json& root, DevelopParams& r) {
+    PortraitSettings& p = r.portrait;
     const Json* g = jsonio::group(root, "portrait");
     if (!g) return;
-    for (const AiSlider& s : kPortraitSliders) p.*s.member = jsonio::readDouble(*g, s.key, 0);
+    jsonio::readFields(*g, r, kChampsPortrait);
     p.visages = jsonio::readInt(*g, "visages", 0);
     p.boucheOuverte = jsonio::readBool(*g, "boucheOuverte", false);
     aiReadFixedArray(*g, "boite", p.boite);
@@ -132,22 +123,11 @@ void aiReadPortrait(const Json& root, PortraitSettings& p) {
     }
 }
 
-void aiWriteLumiereProfondeur(const LumiereProfondeurSettings& l, Json& root) {
+void aiWriteLumiereProfondeur(const DevelopParams& p, Json& root) {
+    const LumiereProfondeurSettings& l = p.lumiereProfondeur;
     if (l == LumiereProfondeurSettings{}) return;
     Json o = Json::object();
-    jsonio::putDouble(o, "avant", l.avant, 0);
-    jsonio::putDouble(o, "arriere", l.arriere, 0);
-    jsonio::putDouble(o, "transition", l.transition, 50);
-    jsonio::putDouble(o, "fondu", l.fondu, 30);
-    jsonio::putDouble(o, "chaleurAvant", l.chaleurAvant, 0);
-    aiPutIfNot(o, "intensite", l.intensite, 0);
-    aiPutIfNot(o, "sourceX", l.sourceX, 0.5);
-    aiPutIfNot(o, "sourceY", l.sourceY, 0.5);
-    aiPutIfNot(o, "sourceProfondeur", l.sourceProfondeur, 0.5);
-    aiPutIfNot(o, "douceurSource", l.douceurSource, 50);
-    aiPutIfNot(o, "chaleurSource", l.chaleurSource, 0);
-    aiPutIfNot(o, "porteeImage", l.porteeImage, 45);
-    aiPutIfNot(o, "porteeProfondeur", l.porteeProfondeur, 30);
+    jsonio::writeFields(o, p, kChampsLumiereProfondeur);
     jsonio::writeRasterMask(o, "zoneIncluse", l.zoneIncluse);
     jsonio::writeRasterMask(o, "zoneExclue", l.zoneExclue);
     aiPutTextIfAny(o, "carte", l.carte);
@@ -155,58 +135,42 @@ void aiWriteLumiereProfondeur(const LumiereProfondeurSettings& l, Json& root) {
     root["lumiereProfondeur"] = std::move(o);
 }
 
-void aiReadLumiereProfondeur(const Json& root, LumiereProfondeurSettings& l) {
+void aiReadLumiereProfondeur(const Json& root, DevelopParams& p) {
+    LumiereProfondeurSettings& l = p.lumiereProfondeur;
     const Json* g = jsonio::group(root, "lumiereProfondeur");
     if (!g) return;
-    l.avant = jsonio::readDouble(*g, "avant", 0);
-    l.arriere = jsonio::readDouble(*g, "arriere", 0);
-    l.transition = jsonio::readDouble(*g, "transition", 50);
+    jsonio::readFields(*g, p, kChampsLumiereProfondeur);
     // "douceur" and "chaleur" are the older names of "fondu" and "chaleurAvant".
-    l.fondu = g->contains("fondu") ? jsonio::readDouble(*g, "fondu", 30) : jsonio::readDouble(*g, "douceur", 30);
-    l.chaleurAvant = g->contains("chaleurAvant") ? jsonio::readDouble(*g, "chaleurAvant", 0)
-                                                  : jsonio::readDouble(*g, "chaleur", 0);
-    l.intensite = jsonio::readDouble(*g, "intensite", 0);
-    l.sourceX = jsonio::readDouble(*g, "sourceX", 0.5);
-    l.sourceY = jsonio::readDouble(*g, "sourceY", 0.5);
-    l.sourceProfondeur = jsonio::readDouble(*g, "sourceProfondeur", 0.5);
-    l.douceurSource = jsonio::readDouble(*g, "douceurSource", 50);
-    l.chaleurSource = jsonio::readDouble(*g, "chaleurSource", 0);
-    l.porteeImage = jsonio::readDouble(*g, "porteeImage", 45);
-    l.porteeProfondeur = jsonio::readDouble(*g, "porteeProfondeur", 30);
+    if (!g->contains("fondu")) l.fondu = jsonio::readDouble(*g, "douceur", 30);
+    if (!g->contains("chaleurAvant")) l.chaleurAvant = jsonio::readDouble(*g, "chaleur", 0);
     jsonio::readRasterMask(*g, "zoneIncluse", l.zoneIncluse);
     jsonio::readRasterMask(*g, "zoneExclue", l.zoneExclue);
     l.carte = jsonio::readText(*g, "carte", std::string());
     l.empreinteCarte = jsonio::readText(*g, "empreinteCarte", std::string());
 }
 
-void aiWriteAtmosphere(const AtmosphereSettings& a, Json& root) {
+void aiWriteAtmosphere(const DevelopParams& p, Json& root) {
+    const AtmosphereSettings& a = p.atmosphere;
     if (a == AtmosphereSettings{}) return;
     Json o = Json::object();
-    jsonio::putDouble(o, "densite", a.densite, 0);
-    jsonio::putDouble(o, "etendue", a.etendue, 86);
-    jsonio::putDouble(o, "teinte", a.teinte, 210);
-    jsonio::putDouble(o, "saturation", a.saturation, 16);
+    jsonio::writeFields(o, p, kChampsAtmosphere);
     jsonio::putBool(o, "brume", a.brume);
     aiPutTextIfAny(o, "carte", a.carte);
     aiPutTextIfAny(o, "empreinteCarte", a.empreinteCarte);
     root["atmosphere"] = std::move(o);
 }
 
-void aiReadAtmosphere(const Json& root, AtmosphereSettings& a) {
+void aiReadAtmosphere(const Json& root, DevelopParams& p) {
+    AtmosphereSettings& a = p.atmosphere;
     const Json* g = jsonio::group(root, "atmosphere");
     if (!g) return;
-    a.densite = jsonio::readDouble(*g, "densite", 0);
-    if (g->contains("etendue")) {
-        a.etendue = jsonio::readDouble(*g, "etendue", 86);
-    } else if (g->contains("portee")) {
+    jsonio::readFields(*g, p, kChampsAtmosphere);
+    if (!g->contains("etendue") && g->contains("portee")) {
         // Older reach p (0 near .. 100 far) mapped onto the extent scale.
-        const double p = jsonio::readDouble(*g, "portee", 20);
-        a.etendue = p < 0 ? 100 : 100 * std::pow(1 - std::min(p, 100.0) / 100, 2.0 / 3.0);
+        const double portee = jsonio::readDouble(*g, "portee", 20);
+        a.etendue = portee < 0 ? 100 : 100 * std::pow(1 - std::min(portee, 100.0) / 100, 2.0 / 3.0);
     }
-    if (g->contains("teinte") || g->contains("saturation")) {
-        a.teinte = jsonio::readDouble(*g, "teinte", 210);
-        a.saturation = jsonio::readDouble(*g, "saturation", 16);
-    } else if (g->contains("couleur")) {
+    if (!g->contains("teinte") && !g->contains("saturation") && g->contains("couleur")) {
         // Older signed colour c: warm above 0, cool below, its size the saturation.
         double c = jsonio::readDouble(*g, "couleur", -20);
         c = c < -100 ? -1 : std::min(c, 100.0) / 100;
@@ -221,72 +185,74 @@ void aiReadAtmosphere(const Json& root, AtmosphereSettings& a) {
 
 constexpr std::array<double, 3> kDetourageWhite{1, 1, 1};
 
-void aiWriteDetourage(const DetourageSettings& d, Json& root) {
-    if (!aiMaskSet(d.sujet) && d.fond == 0 && d.flou == 50 && d.couleur == kDetourageWhite) return;
+void aiWriteDetourage(const DevelopParams& p, Json& root) {
+    const DetourageSettings& d = p.detourage;
+    if (!aiMaskSet(d.sujet) && d.fond == 0 && !champsModifies(kChampsDetourage, p) && d.couleur == kDetourageWhite)
+        return;
     Json o = Json::object();
     jsonio::writeRasterMask(o, "sujet", d.sujet);
     jsonio::writeRasterCompanions(o, d.sujet);
     if (d.fond != 0) jsonio::putInt(o, "fond", d.fond);
-    aiPutIfNot(o, "flou", d.flou, 50);
+    jsonio::writeFields(o, p, kChampsDetourage);
     if (d.couleur != kDetourageWhite) o["couleur"] = aiArrayValue(d.couleur, 1);
     root["detourage"] = std::move(o);
 }
 
-void aiReadDetourage(const Json& root, DetourageSettings& d) {
+void aiReadDetourage(const Json& root, DevelopParams& p) {
+    DetourageSettings& d = p.detourage;
     const Json* g = jsonio::group(root, "detourage");
     if (!g) return;
     jsonio::readRasterMask(*g, "sujet", d.sujet);
     jsonio::readRasterCompanions(*g, d.sujet);
     const int fond = jsonio::readInt(*g, "fond", 0);
     d.fond = fond == 1 || fond == 2 ? fond : 0;
-    d.flou = jsonio::readDouble(*g, "flou", 50);
+    jsonio::readFields(*g, p, kChampsDetourage);
     aiReadFixedArray(*g, "couleur", d.couleur);
 }
 
-void aiWritePaysage(const PaysageSettings& p, Json& root) {
-    if (p.ciel == 0 && p.vegetation == 0 && p.heureDoree == 0 && !p.analyse && !aiMaskSet(p.masqueCiel) &&
-        !aiMaskSet(p.masqueVegetation))
+void aiWritePaysage(const DevelopParams& r, Json& root) {
+    const PaysageSettings& p = r.paysage;
+    if (!champsActifs(kChampsPaysage, r) && !p.analyse && !aiMaskSet(p.masqueCiel) && !aiMaskSet(p.masqueVegetation))
         return;
     Json o = Json::object();
-    aiPutIfNot(o, "ciel", p.ciel, 0);
-    aiPutIfNot(o, "vegetation", p.vegetation, 0);
-    aiPutIfNot(o, "heureDoree", p.heureDoree, 0);
+    jsonio::writeFields(o, r, kChampsPaysage);
     if (p.analyse) jsonio::putBool(o, "analyse", true);
     jsonio::writeRasterMask(o, "masqueCiel", p.masqueCiel);
     jsonio::writeRasterMask(o, "masqueVegetation", p.masqueVegetation);
     root["paysage"] = std::move(o);
 }
 
-void aiReadPaysage(const Json& root, PaysageSettings& p) {
+void aiReadPaysage(const Json& root, DevelopParams& r) {
+    PaysageSettings& p = r.paysage;
     const Json* g = jsonio::group(root, "paysage");
     if (!g) return;
-    p.ciel = jsonio::readDouble(*g, "ciel", 0);
-    p.vegetation = jsonio::readDouble(*g, "vegetation", 0);
-    p.heureDoree = jsonio::readDouble(*g, "heureDoree", 0);
+    jsonio::readFields(*g, r, kChampsPaysage);
     p.analyse = jsonio::readBool(*g, "analyse", false);
     jsonio::readRasterMask(*g, "masqueCiel", p.masqueCiel);
     jsonio::readRasterMask(*g, "masqueVegetation", p.masqueVegetation);
 }
 
-void aiWriteRelief(const ReliefSettings& r, Json& root) {
-    if (r.force == 0 && !r.epargnerVisages) return;
+void aiWriteRelief(const DevelopParams& p, Json& root) {
+    if (!champsActifs(kChampsRelief, p) && !p.relief.epargnerVisages) return;
     Json o = Json::object();
-    aiPutIfNot(o, "force", r.force, 0);
-    if (r.epargnerVisages) jsonio::putBool(o, "epargnerVisages", true);
+    jsonio::writeFields(o, p, kChampsRelief);
+    if (p.relief.epargnerVisages) jsonio::putBool(o, "epargnerVisages", true);
     root["relief"] = std::move(o);
 }
 
-void aiReadRelief(const Json& root, ReliefSettings& r) {
+void aiReadRelief(const Json& root, DevelopParams& r) {
     const Json* g = jsonio::group(root, "relief");
     if (!g) return;
-    r.force = jsonio::readDouble(*g, "force", 0);
-    r.epargnerVisages = jsonio::readBool(*g, "epargnerVisages", false);
+    jsonio::readFields(*g, r, kChampsRelief);
+    r.relief.epargnerVisages = jsonio::readBool(*g, "epargnerVisages", false);
 }
 
-void aiWriteAccent(const AccentSettings& a, Json& root) {
-    if (a.intensite == 0 && a.exposition == 0 && a.temperature == 0 && a.teinte == 0 && !a.analyse) return;
+void aiWriteAccent(const DevelopParams& p, Json& root) {
+    const AccentSettings& a = p.accent;
+    if (!champsActifs(kChampsAccent, p) && a.exposition == 0 && a.temperature == 0 && a.teinte == 0 && !a.analyse)
+        return;
     Json o = Json::object();
-    aiPutIfNot(o, "intensite", a.intensite, 0);
+    jsonio::writeFields(o, p, kChampsAccent);
     if (a.analyse) jsonio::putBool(o, "analyse", true);
     aiPutIfNot(o, "exposition", a.exposition, 0);
     aiPutIfNot(o, "temperature", a.temperature, 0);
@@ -294,10 +260,11 @@ void aiWriteAccent(const AccentSettings& a, Json& root) {
     root["accent"] = std::move(o);
 }
 
-void aiReadAccent(const Json& root, AccentSettings& a) {
+void aiReadAccent(const Json& root, DevelopParams& p) {
+    AccentSettings& a = p.accent;
     const Json* g = jsonio::group(root, "accent");
     if (!g) return;
-    a.intensite = jsonio::readDouble(*g, "intensite", 0);
+    jsonio::readFields(*g, p, kChampsAccent);
     a.analyse = jsonio::readBool(*g, "analyse", false);
     a.exposition = jsonio::readDouble(*g, "exposition", 0);
     a.temperature = jsonio::readDouble(*g, "temperature", 0);
@@ -310,24 +277,24 @@ namespace jsonio {
 
 void writeAiGroups(const DevelopParams& p, Json& root) {
     aiWriteFlouObjectif(p.flouObjectif, root);
-    aiWritePortrait(p.portrait, root);
-    aiWriteLumiereProfondeur(p.lumiereProfondeur, root);
-    aiWriteAtmosphere(p.atmosphere, root);
-    aiWriteDetourage(p.detourage, root);
-    aiWritePaysage(p.paysage, root);
-    aiWriteRelief(p.relief, root);
-    aiWriteAccent(p.accent, root);
+    aiWritePortrait(p, root);
+    aiWriteLumiereProfondeur(p, root);
+    aiWriteAtmosphere(p, root);
+    aiWriteDetourage(p, root);
+    aiWritePaysage(p, root);
+    aiWriteRelief(p, root);
+    aiWriteAccent(p, root);
 }
 
 void readAiGroups(const Json& root, DevelopParams& r) {
     aiReadFlouObjectif(root, r.flouObjectif);
-    aiReadPortrait(root, r.portrait);
-    aiReadLumiereProfondeur(root, r.lumiereProfondeur);
-    aiReadAtmosphere(root, r.atmosphere);
-    aiReadDetourage(root, r.detourage);
-    aiReadPaysage(root, r.paysage);
-    aiReadRelief(root, r.relief);
-    aiReadAccent(root, r.accent);
+    aiReadPortrait(root, r);
+    aiReadLumiereProfondeur(root, r);
+    aiReadAtmosphere(root, r);
+    aiReadDetourage(root, r);
+    aiReadPaysage(root, r);
+    aiReadRelief(root, r);
+    aiReadAccent(root, r);
 }
 
 }  // namespace jsonio

@@ -5,29 +5,23 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/json_fields.h"
 #include "engine/model/json_number_arrays.h"
+#include "engine/model/setting_fields.h"
 
 namespace vantorel::engine::jsonio {
 
 namespace {
 
-Json detailGroupJson(const DetailSettings& d) {
+// The switches, noise-profile names and recorded camera facts beside the
+// table's sliders (setting_fields.h).
+Json detailGroupJson(const DevelopParams& p) {
+    const DetailSettings& d = p.detail;
     const DetailSettings def;
     Json o = Json::object();
-    putDouble(o, "sharpenAmount", d.sharpenAmount, def.sharpenAmount);
-    putDouble(o, "sharpenRadius", d.sharpenRadius, def.sharpenRadius);
-    putDouble(o, "sharpenDetail", d.sharpenDetail, def.sharpenDetail);
-    putDouble(o, "luminanceNoise", d.luminanceNoise, def.luminanceNoise);
-    putDouble(o, "colorNoise", d.colorNoise, def.colorNoise);
+    writeFields(o, p, kChampsDetail);
     if (d.autoNoise) putBool(o, "autoNoise", true);
     if (d.neuralNoise) putBool(o, "neuralNoise", true);
-    if (d.neuralStrength != def.neuralStrength)
-        putDouble(o, "neuralStrength", d.neuralStrength, def.neuralStrength);
     if (d.neuralDeblur) putBool(o, "neuralDeblur", true);
-    if (d.neuralDeblurStrength != def.neuralDeblurStrength)
-        putDouble(o, "neuralDeblurStrength", d.neuralDeblurStrength, def.neuralDeblurStrength);
     if (d.profiledNoise) putBool(o, "profiledNoise", true);
-    if (d.profiledStrength != def.profiledStrength)
-        putDouble(o, "profiledStrength", d.profiledStrength, def.profiledStrength);
     if (!d.profiledMaker.empty()) putText(o, "profiledMaker", d.profiledMaker);
     if (!d.profiledModel.empty()) putText(o, "profiledModel", d.profiledModel);
     if (d.profiledIso != def.profiledIso) putDouble(o, "profiledIso", d.profiledIso, def.profiledIso);
@@ -36,26 +30,18 @@ Json detailGroupJson(const DetailSettings& d) {
     return o;
 }
 
-DetailSettings detailGroupRead(const Json& g) {
+void detailGroupRead(const Json& g, DevelopParams& r) {
+    DetailSettings& d = r.detail;
     const DetailSettings def;
-    DetailSettings d;
-    d.sharpenAmount = readDouble(g, "sharpenAmount", def.sharpenAmount);
-    d.sharpenRadius = readDouble(g, "sharpenRadius", def.sharpenRadius);
-    d.sharpenDetail = readDouble(g, "sharpenDetail", def.sharpenDetail);
-    d.luminanceNoise = readDouble(g, "luminanceNoise", def.luminanceNoise);
-    d.colorNoise = readDouble(g, "colorNoise", def.colorNoise);
+    readFields(g, r, kChampsDetail);
     d.autoNoise = readBool(g, "autoNoise", def.autoNoise);
     d.profiledNoise = readBool(g, "profiledNoise", def.profiledNoise);
-    d.profiledStrength = readDouble(g, "profiledStrength", def.profiledStrength);
     d.profiledMaker = readText(g, "profiledMaker", def.profiledMaker);
     d.profiledModel = readText(g, "profiledModel", def.profiledModel);
     d.profiledIso = readDouble(g, "profiledIso", def.profiledIso);
     d.profiledLongEdge = readDouble(g, "profiledLongEdge", def.profiledLongEdge);
     d.neuralNoise = readBool(g, "neuralNoise", def.neuralNoise);
-    d.neuralStrength = readDouble(g, "neuralStrength", def.neuralStrength);
     d.neuralDeblur = readBool(g, "neuralDeblur", def.neuralDeblur);
-    d.neuralDeblurStrength = readDouble(g, "neuralDeblurStrength", def.neuralDeblurStrength);
-    return d;
 }
 
 Json detailEmbeddedJson(const CorrectionObjectifFichier& e) {
@@ -124,29 +110,15 @@ LensCorrection detailLensRead(const Json& g) {
 
 void writeDetailGroups(const DevelopParams& p, Json& root) {
     const DevelopParams def;
-    root["detail"] = detailGroupJson(p.detail);
+    root["detail"] = detailGroupJson(p);
 
-    if (p.defringe != def.defringe) {
-        Json o = Json::object();
-        putDouble(o, "amount", p.defringe.amount, def.defringe.amount);
-        putDouble(o, "hueDeg", p.defringe.hueDeg, def.defringe.hueDeg);
-        root["defringe"] = std::move(o);
-    }
+    if (champsModifies(kChampsDefringe, p)) writeFieldGroup(root, p, "defringe", kChampsDefringe);
+    if (champsModifies(kChampsNetteteCapture, p)) writeFieldGroup(root, p, "captureSharpen", kChampsNetteteCapture);
 
-    if (p.captureSharpen.amount != def.captureSharpen.amount ||
-        p.captureSharpenRadius != def.captureSharpenRadius) {
-        Json o = Json::object();
-        putDouble(o, "amount", p.captureSharpen.amount, def.captureSharpen.amount);
-        putDouble(o, "radius", p.captureSharpenRadius, def.captureSharpenRadius);
-        root["captureSharpen"] = std::move(o);
-    }
-
-    if (p.renderCurveMode != def.renderCurveMode || p.sigmoidContrast != def.sigmoidContrast ||
-        p.sigmoidSkew != def.sigmoidSkew) {
+    if (p.renderCurveMode != def.renderCurveMode || champsModifies(kChampsCourbeRendu, p)) {
         Json o = Json::object();
         putText(o, "mode", p.renderCurveMode == 1 ? "sigmoid" : "standard");
-        putDouble(o, "sigmoidContrast", p.sigmoidContrast, def.sigmoidContrast);
-        putDouble(o, "sigmoidSkew", p.sigmoidSkew, def.sigmoidSkew);
+        writeFields(o, p, kChampsCourbeRendu);
         root["renderCurve"] = std::move(o);
     }
 
@@ -156,23 +128,13 @@ void writeDetailGroups(const DevelopParams& p, Json& root) {
 }
 
 void readDetailGroups(const Json& root, DevelopParams& r) {
-    const DevelopParams def;
-    if (const Json* g = group(root, "detail")) r.detail = detailGroupRead(*g);
-
-    if (const Json* g = group(root, "defringe")) {
-        r.defringe.amount = readDouble(*g, "amount", def.defringe.amount);
-        r.defringe.hueDeg = readDouble(*g, "hueDeg", def.defringe.hueDeg);
-    }
-
-    if (const Json* g = group(root, "captureSharpen")) {
-        r.captureSharpen.amount = readDouble(*g, "amount", def.captureSharpen.amount);
-        r.captureSharpenRadius = readDouble(*g, "radius", def.captureSharpenRadius);
-    }
+    if (const Json* g = group(root, "detail")) detailGroupRead(*g, r);
+    readFieldGroup(root, r, "defringe", kChampsDefringe);
+    readFieldGroup(root, r, "captureSharpen", kChampsNetteteCapture);
 
     if (const Json* g = group(root, "renderCurve")) {
         r.renderCurveMode = readText(*g, "mode", "standard") == "sigmoid" ? 1 : 0;
-        r.sigmoidContrast = readDouble(*g, "sigmoidContrast", def.sigmoidContrast);
-        r.sigmoidSkew = readDouble(*g, "sigmoidSkew", def.sigmoidSkew);
+        readFields(*g, r, kChampsCourbeRendu);
     }
 
     // An absent key reads as "auto" (the writer leaves "auto" out), not the

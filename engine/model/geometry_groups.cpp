@@ -5,6 +5,7 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/json_fields.h"
 #include "engine/model/json_number_arrays.h"
+#include "engine/model/setting_fields.h"
 
 namespace vantorel::engine::jsonio {
 
@@ -12,19 +13,16 @@ namespace {
 
 constexpr std::size_t kGeomMaxGuides = 4;
 
-Json geomGroupJson(const GeometrySettings& g) {
+// The switches, upright matrix and guides beside the table's numbers
+// (setting_fields.h).
+Json geomGroupJson(const DevelopParams& p) {
+    const GeometrySettings& g = p.geometry;
     const GeometrySettings def;
     Json o = Json::object();
-    putDouble(o, "cropLeft", g.cropLeft, def.cropLeft);
-    putDouble(o, "cropTop", g.cropTop, def.cropTop);
-    putDouble(o, "cropRight", g.cropRight, def.cropRight);
-    putDouble(o, "cropBottom", g.cropBottom, def.cropBottom);
-    putDouble(o, "angleDeg", g.angleDeg, def.angleDeg);
+    writeFields(o, p, kChampsGeometrie);
     putBool(o, "flipH", g.flipH);
     putBool(o, "flipV", g.flipV);
     if (g.quarterTurns != 0) putInt(o, "quarterTurns", g.quarterTurns);
-    if (g.perspVert != 0) putDouble(o, "perspVert", g.perspVert, def.perspVert);
-    if (g.perspHorz != 0) putDouble(o, "perspHorz", g.perspHorz, def.perspHorz);
     if (g.upright != 0) putInt(o, "upright", g.upright);
     if (g.uprightH != def.uprightH) o["uprightH"] = numberArray(g.uprightH, def.uprightH);
     if (!g.guides.empty()) {
@@ -34,29 +32,18 @@ Json geomGroupJson(const GeometrySettings& g) {
                                        std::array<double, 4>{}));
         o["guides"] = std::move(list);
     }
-    if (g.rotation != 0) putDouble(o, "rotation", g.rotation, def.rotation);
-    if (g.aspect != 0) putDouble(o, "aspect", g.aspect, def.aspect);
-    if (g.echelle != def.echelle) putDouble(o, "echelle", g.echelle, def.echelle);
-    if (g.decalageX != 0) putDouble(o, "decalageX", g.decalageX, def.decalageX);
-    if (g.decalageY != 0) putDouble(o, "decalageY", g.decalageY, def.decalageY);
     if (g.limiterCadre) putBool(o, "limiterCadre", true);
     return o;
 }
 
-GeometrySettings geomGroupRead(const Json& o) {
+void geomGroupRead(const Json& o, DevelopParams& r) {
+    GeometrySettings& g = r.geometry;
     const GeometrySettings def;
-    GeometrySettings g;
-    g.cropLeft = readDouble(o, "cropLeft", def.cropLeft);
-    g.cropTop = readDouble(o, "cropTop", def.cropTop);
-    g.cropRight = readDouble(o, "cropRight", def.cropRight);
-    g.cropBottom = readDouble(o, "cropBottom", def.cropBottom);
-    g.angleDeg = readDouble(o, "angleDeg", def.angleDeg);
+    readFields(o, r, kChampsGeometrie);
     g.flipH = readBool(o, "flipH", def.flipH);
     g.flipV = readBool(o, "flipV", def.flipV);
     // Two lowest bits: -1 is three quarter turns, 5 is one.
     g.quarterTurns = readInt(o, "quarterTurns", 0) & 3;
-    g.perspVert = readDouble(o, "perspVert", def.perspVert);
-    g.perspHorz = readDouble(o, "perspHorz", def.perspHorz);
     g.upright = std::clamp(readInt(o, "upright", 0), 0, 5);
     // A matrix holding a non-finite number would make every pixel NaN.
     if (const Json* h = findMember(o, "uprightH")) takeNumberArray(*h, &g.uprightH, true);
@@ -67,13 +54,7 @@ GeometrySettings geomGroupRead(const Json& o) {
             if (takeNumberArray(e, &pts)) g.guides.push_back({pts[0], pts[1], pts[2], pts[3]});
         }
     }
-    g.rotation = readDouble(o, "rotation", def.rotation);
-    g.aspect = readDouble(o, "aspect", def.aspect);
-    g.echelle = readDouble(o, "echelle", def.echelle);
-    g.decalageX = readDouble(o, "decalageX", def.decalageX);
-    g.decalageY = readDouble(o, "decalageY", def.decalageY);
     g.limiterCadre = readBool(o, "limiterCadre", def.limiterCadre);
-    return g;
 }
 
 Json geomTargetedJson(const TargetedColor& t) {
@@ -120,11 +101,12 @@ TargetedColor geomTargetedRead(const Json& o) {
     return t;
 }
 
-Json geomMatchLookJson(const MatchLook& m) {
+Json geomMatchLookJson(const DevelopParams& p) {
+    const MatchLook& m = p.matchLook;
     const MatchLook def;
     Json o = Json::object();
     putBool(o, "enabled", m.enabled);
-    putDouble(o, "strength", m.strength, def.strength);
+    writeFields(o, p, kChampsAccordModele);
     o["srcMean"] = numberArray(m.srcMean, def.srcMean);
     o["srcStd"] = numberArray(m.srcStd, def.srcStd);
     o["refMean"] = numberArray(m.refMean, def.refMean);
@@ -133,17 +115,16 @@ Json geomMatchLookJson(const MatchLook& m) {
     return o;
 }
 
-MatchLook geomMatchLookRead(const Json& o) {
+void geomMatchLookRead(const Json& o, DevelopParams& r) {
+    MatchLook& m = r.matchLook;
     const MatchLook def;
-    MatchLook m;
     m.enabled = readBool(o, "enabled", def.enabled);
-    m.strength = readDouble(o, "strength", def.strength);
+    readFields(o, r, kChampsAccordModele);
     if (const Json* v = findMember(o, "srcMean")) takeNumbersEach(*v, &m.srcMean);
     if (const Json* v = findMember(o, "srcStd")) takeNumbersEach(*v, &m.srcStd);
     if (const Json* v = findMember(o, "refMean")) takeNumbersEach(*v, &m.refMean);
     if (const Json* v = findMember(o, "refStd")) takeNumbersEach(*v, &m.refStd);
     m.refName = readText(o, "refName", def.refName);
-    return m;
 }
 
 Json geomLccJson(const LccCorrection& l) {
@@ -168,7 +149,8 @@ LccCorrection geomLccRead(const Json& o) {
     return l;
 }
 
-Json geomNegativeJson(const NegativeConversion& n) {
+Json geomNegativeJson(const DevelopParams& p) {
+    const NegativeConversion& n = p.negative;
     const NegativeConversion def;
     Json o = Json::object();
     putText(o, "mode", n.mode == 1 ? "couleur" : n.mode == 2 ? "nb" : "off");
@@ -176,51 +158,46 @@ Json geomNegativeJson(const NegativeConversion& n) {
     putDouble(o, "baseG", n.baseG, def.baseG);
     putDouble(o, "baseB", n.baseB, def.baseB);
     putText(o, "filmType", n.filmType);
-    putDouble(o, "trimCyan", n.trimCyan, def.trimCyan);
-    putDouble(o, "trimMagenta", n.trimMagenta, def.trimMagenta);
-    putDouble(o, "trimYellow", n.trimYellow, def.trimYellow);
+    writeFields(o, p, kChampsNegatif);
     return o;
 }
 
-NegativeConversion geomNegativeRead(const Json& o) {
+void geomNegativeRead(const Json& o, DevelopParams& r) {
+    NegativeConversion& n = r.negative;
     const NegativeConversion def;
-    NegativeConversion n;
     const std::string mode = readText(o, "mode", "off");
     n.mode = mode == "couleur" ? 1 : mode == "nb" ? 2 : 0;
     n.baseR = readDouble(o, "baseR", def.baseR);
     n.baseG = readDouble(o, "baseG", def.baseG);
     n.baseB = readDouble(o, "baseB", def.baseB);
     n.filmType = readText(o, "filmType", def.filmType);
-    n.trimCyan = readDouble(o, "trimCyan", def.trimCyan);
-    n.trimMagenta = readDouble(o, "trimMagenta", def.trimMagenta);
-    n.trimYellow = readDouble(o, "trimYellow", def.trimYellow);
-    return n;
+    readFields(o, r, kChampsNegatif);
 }
 
 }  // namespace
 
 void writeGeometryGroups(const DevelopParams& p, Json& root) {
-    root["geometry"] = geomGroupJson(p.geometry);
+    root["geometry"] = geomGroupJson(p);
     if (!p.targetedColors.empty()) {
         Json list = Json::array();
         for (const TargetedColor& t : p.targetedColors) list.push_back(geomTargetedJson(t));
         root["targetedColors"] = std::move(list);
     }
     // These three are left out while every member holds its default.
-    if (p.matchLook != MatchLook()) root["matchLook"] = geomMatchLookJson(p.matchLook);
+    if (p.matchLook != MatchLook()) root["matchLook"] = geomMatchLookJson(p);
     if (p.lcc != LccCorrection()) root["lcc"] = geomLccJson(p.lcc);
-    if (p.negative != NegativeConversion()) root["negative"] = geomNegativeJson(p.negative);
+    if (p.negative != NegativeConversion()) root["negative"] = geomNegativeJson(p);
 }
 
 void readGeometryGroups(const Json& root, DevelopParams& r) {
-    if (const Json* g = group(root, "geometry")) r.geometry = geomGroupRead(*g);
+    if (const Json* g = group(root, "geometry")) geomGroupRead(*g, r);
     if (const Json* list = findMember(root, "targetedColors"); list && list->is_array()) {
         for (const Json& e : *list)
             if (e.is_object()) r.targetedColors.push_back(geomTargetedRead(e));
     }
-    if (const Json* g = group(root, "matchLook")) r.matchLook = geomMatchLookRead(*g);
+    if (const Json* g = group(root, "matchLook")) geomMatchLookRead(*g, r);
     if (const Json* g = group(root, "lcc")) r.lcc = geomLccRead(*g);
-    if (const Json* g = group(root, "negative")) r.negative = geomNegativeRead(*g);
+    if (const Json* g = group(root, "negative")) geomNegativeRead(*g, r);
 }
 
 }  // namespace vantorel::engine::jsonio

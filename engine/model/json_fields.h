@@ -3,11 +3,13 @@
 // every group of the develop JSON text uses. Include only from .cpp files.
 
 #include <nlohmann/json.hpp>
+#include <span>
 #include <stdexcept>
 #include <string>
 
 namespace vantorel::engine {
 struct DevelopParams;
+struct SettingField;
 }
 
 namespace vantorel::engine::jsonio {
@@ -61,6 +63,14 @@ void putBool(Json& obj, const char* key, bool v);
 void putText(Json& obj, const char* key, const std::string& s);
 
 bool isValidUtf8(const std::string& s);
+
+// The rows of a field table (setting_fields.h) in and out of one group
+// object, each as its row says. The group forms add or read the object
+// under key in root (an object of another kind leaves the fields alone).
+void writeFields(Json& obj, const DevelopParams& p, std::span<const SettingField> fields);
+void readFields(const Json& obj, DevelopParams& r, std::span<const SettingField> fields);
+void writeFieldGroup(Json& root, const DevelopParams& p, const char* key, std::span<const SettingField> fields);
+void readFieldGroup(const Json& root, DevelopParams& r, const char* key, std::span<const SettingField> fields);
 
 // The groups' readers and writers, one pair per file of the record.
 // Writers add their keys to root; readers read from root into r and throw

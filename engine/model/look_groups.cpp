@@ -1,7 +1,5 @@
 #include "engine/model/look_groups.h"
 
-#include <algorithm>
-#include <cmath>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -9,53 +7,11 @@
 #include "engine/model/develop_params.h"
 #include "engine/model/json_fields.h"
 #include "engine/model/look_groups_json.h"
+#include "engine/model/setting_fields.h"
 
 namespace vantorel::engine::jsonio {
 
 namespace {
-
-template <typename T>
-struct LookMember {
-    const char* key;
-    double T::*member;
-};
-
-constexpr LookMember<Grain> kLookGrainAlways[] = {
-    {"amount", &Grain::amount},
-    {"size", &Grain::size},
-    {"frequency", &Grain::frequency},
-};
-constexpr LookMember<Grain> kLookGrainIfSet[] = {
-    {"tonal", &Grain::tonal},
-    {"chroma", &Grain::chroma},
-};
-constexpr LookMember<PostCropVignette> kLookVignetteFields[] = {
-    {"amount", &PostCropVignette::amount},
-    {"midpoint", &PostCropVignette::midpoint},
-    {"feather", &PostCropVignette::feather},
-    {"roundness", &PostCropVignette::roundness},
-    {"highlightContrast", &PostCropVignette::highlightContrast},
-};
-constexpr LookMember<Halation> kLookHalationFields[] = {
-    {"amount", &Halation::amount},
-    {"threshold", &Halation::threshold},
-};
-constexpr LookMember<Diffusion> kLookDiffusionFields[] = {
-    {"amount", &Diffusion::amount},
-    {"threshold", &Diffusion::threshold},
-};
-
-template <typename T, std::size_t N>
-void lookPutMembers(Json& obj, const T& value, const LookMember<T> (&fields)[N]) {
-    static const T kDefaults{};
-    for (const auto& f : fields) putDouble(obj, f.key, value.*f.member, kDefaults.*f.member);
-}
-
-template <typename T, std::size_t N>
-void lookReadMembers(const Json& obj, T& value, const LookMember<T> (&fields)[N]) {
-    static const T kDefaults{};
-    for (const auto& f : fields) value.*f.member = readDouble(obj, f.key, kDefaults.*f.member);
-}
 
 template <std::size_t N>
 Json lookNumbers(const std::array<double, N>& values, double fallback) {
@@ -74,14 +30,6 @@ void lookReadNumbers(const Json& obj, const char* key, std::array<double, N>& ou
         if ((*it)[i].is_number()) out[i] = (*it)[i].get<double>();
 }
 
-// A finite number clamped to lo..hi; anything else leaves value.
-void lookReadClamped(const Json& obj, const char* key, double lo, double hi, double& value) {
-    const auto it = obj.find(key);
-    if (it == obj.end() || !it->is_number()) return;
-    const double v = it->get<double>();
-    if (std::isfinite(v)) value = std::clamp(v, lo, hi);
-}
-
 Json lookCameraProfile(const CameraProfile& c) {
     Json obj = Json::object();
     putText(obj, "dcp", c.dcp);
@@ -92,8 +40,6 @@ Json lookCameraProfile(const CameraProfile& c) {
     Json rendering;
     if (!c.boitierTramevoile.empty() && renderingValueOf(c.boitierTramevoile, &rendering))
         obj["boitierTramevoile"] = std::move(rendering);
-    if (c.baselineExposure != 0) putDouble(obj, "baselineExposure", c.baselineExposure, 0);
-    if (c.compensationBlanc != 0) putDouble(obj, "compensationBlanc", c.compensationBlanc, 0);
     return obj;
 }
 
@@ -105,8 +51,6 @@ void lookReadCameraProfile(const Json& obj, CameraProfile& c) {
     }
     lookReadNumbers(obj, "camToSrgb", c.camToSrgb);
     lookReadNumbers(obj, "wbMul", c.wbMul);
-    lookReadClamped(obj, "baselineExposure", -4, 4, c.baselineExposure);
-    lookReadClamped(obj, "compensationBlanc", -2, 0, c.compensationBlanc);
 }
 
 }  // namespace
@@ -126,13 +70,16 @@ bool renderingValueOf(const std::string& text, Json* value) {
 
 void writeLookGroups(const DevelopParams& p, Json& root) {
     const CameraProfile& camera = p.cameraProfile;
-    if (!camera.boitierTramevoile.empty() || !camera.dcp.empty())
-        root["cameraProfile"] = lookCameraProfile(camera);
+    if (!camera.boitierTramevoile.empty() || !camera.dcp.empty()) {
+        Json obj = lookCameraProfile(camera);
+        writeFields(obj, p, kChampsProfilAppareil);
+        root["cameraProfile"] = std::move(obj);
+    }
 
     if (!p.profilLookId.empty()) {
         Json look = Json::object();
         putText(look, "id", p.profilLookId);
-        putDouble(look, "intensite", p.profilLookIntensite, 100);
+        writeFields(look, p, kChampsProfilLook);
         root["profilLook"] = std::move(look);
     }
 
@@ -141,40 +88,28 @@ void writeLookGroups(const DevelopParams& p, Json& root) {
     bw["mix"] = lookNumbers(p.bwMix, 0.0);
     root["bw"] = std::move(bw);
 
-    Json grain = Json::object();
-    lookPutMembers(grain, p.grain, kLookGrainAlways);
-    for (const auto& f : kLookGrainIfSet)
-        if (p.grain.*f.member != 0) putDouble(grain, f.key, p.grain.*f.member, 0);
-    root["grain"] = std::move(grain);
+    writeFieldGroup(root, p, "grain", kChampsGrain);
 
     if (p.filmSim != FilmSimulation()) {
         Json film = Json::object();
         putText(film, "clut", p.filmSim.clut);
-        putDouble(film, "strength", p.filmSim.strength, 100);
+        writeFields(film, p, kChampsSimulationFilm);
         root["filmSim"] = std::move(film);
     }
-    if (p.halation != Halation()) {
-        Json halation = Json::object();
-        lookPutMembers(halation, p.halation, kLookHalationFields);
-        root["halation"] = std::move(halation);
-    }
-    if (p.diffusion != Diffusion()) {
-        Json diffusion = Json::object();
-        lookPutMembers(diffusion, p.diffusion, kLookDiffusionFields);
-        root["diffusion"] = std::move(diffusion);
-    }
-
-    Json vignette = Json::object();
-    lookPutMembers(vignette, p.vignette, kLookVignetteFields);
-    root["vignette"] = std::move(vignette);
+    if (champsModifies(kChampsHalation, p)) writeFieldGroup(root, p, "halation", kChampsHalation);
+    if (champsModifies(kChampsDiffusion, p)) writeFieldGroup(root, p, "diffusion", kChampsDiffusion);
+    writeFieldGroup(root, p, "vignette", kChampsVignette);
 }
 
 void readLookGroups(const Json& root, DevelopParams& r) {
-    if (const Json* camera = group(root, "cameraProfile")) lookReadCameraProfile(*camera, r.cameraProfile);
+    if (const Json* camera = group(root, "cameraProfile")) {
+        lookReadCameraProfile(*camera, r.cameraProfile);
+        readFields(*camera, r, kChampsProfilAppareil);
+    }
 
     if (const Json* look = group(root, "profilLook")) {
         r.profilLookId = readTextLenient(*look, "id", std::string());
-        lookReadClamped(*look, "intensite", 0, 200, r.profilLookIntensite);
+        readFields(*look, r, kChampsProfilLook);
     }
 
     if (const Json* bw = group(root, "bw")) {
@@ -182,17 +117,14 @@ void readLookGroups(const Json& root, DevelopParams& r) {
         lookReadNumbers(*bw, "mix", r.bwMix);
     }
 
-    if (const Json* grain = group(root, "grain")) {
-        lookReadMembers(*grain, r.grain, kLookGrainAlways);
-        lookReadMembers(*grain, r.grain, kLookGrainIfSet);
-    }
+    readFieldGroup(root, r, "grain", kChampsGrain);
     if (const Json* film = group(root, "filmSim")) {
         r.filmSim.clut = readText(*film, "clut", std::string());
-        r.filmSim.strength = readDouble(*film, "strength", 100);
+        readFields(*film, r, kChampsSimulationFilm);
     }
-    if (const Json* halation = group(root, "halation")) lookReadMembers(*halation, r.halation, kLookHalationFields);
-    if (const Json* diffusion = group(root, "diffusion")) lookReadMembers(*diffusion, r.diffusion, kLookDiffusionFields);
-    if (const Json* vignette = group(root, "vignette")) lookReadMembers(*vignette, r.vignette, kLookVignetteFields);
+    readFieldGroup(root, r, "halation", kChampsHalation);
+    readFieldGroup(root, r, "diffusion", kChampsDiffusion);
+    readFieldGroup(root, r, "vignette", kChampsVignette);
 }
 
 }  // namespace vantorel::engine::jsonio

@@ -1,36 +1,20 @@
 #include "engine/model/setting_groups.h"
 
+#include "engine/model/setting_fields.h"
+
 namespace vantorel::engine {
 
 namespace {
 
+// The structured members of each group; its table rows (setting_fields.h)
+// are copied by copierChamps.
 void copierGroupe(unsigned bit, DevelopParams& t, const DevelopParams& s) {
     switch (bit) {
-    case 0:
-        t.temperature = s.temperature;
-        t.tint = s.tint;
-        break;
     case 1:
-        t.exposure = s.exposure;
-        t.contrast = s.contrast;
-        t.highlights = s.highlights;
-        t.shadows = s.shadows;
-        t.whites = s.whites;
-        t.blacks = s.blacks;
         t.renderCurveMode = s.renderCurveMode;
-        t.sigmoidContrast = s.sigmoidContrast;
-        t.sigmoidSkew = s.sigmoidSkew;
         t.negative = s.negative;
         break;
-    case 2:
-        t.texture = s.texture;
-        t.clarity = s.clarity;
-        t.dehaze = s.dehaze;
-        t.vibrance = s.vibrance;
-        t.saturation = s.saturation;
-        break;
     case 3:
-        t.parametricCurve = s.parametricCurve;
         t.master = s.master;
         t.red = s.red;
         t.green = s.green;
@@ -38,18 +22,8 @@ void copierGroupe(unsigned bit, DevelopParams& t, const DevelopParams& s) {
         break;
     case 4:
         t.hsl = s.hsl;
-        t.colorGrading = s.colorGrading;
-        t.splitToning = s.splitToning;
-        t.shadowTint = s.shadowTint;
-        t.redHue = s.redHue;
-        t.redSaturation = s.redSaturation;
-        t.greenHue = s.greenHue;
-        t.greenSaturation = s.greenSaturation;
-        t.blueHue = s.blueHue;
-        t.blueSaturation = s.blueSaturation;
         t.cameraProfile = s.cameraProfile;
         t.profilLookId = s.profilLookId;
-        t.profilLookIntensite = s.profilLookIntensite;
         t.targetedColors = s.targetedColors;
         t.matchLook = s.matchLook;
         break;
@@ -58,19 +32,13 @@ void copierGroupe(unsigned bit, DevelopParams& t, const DevelopParams& s) {
         t.bwMix = s.bwMix;
         break;
     case 6:
-        t.grain = s.grain;
-        t.vignette = s.vignette;
-        t.filmSim = s.filmSim;
-        t.halation = s.halation;
-        t.diffusion = s.diffusion;
+        t.filmSim.clut = s.filmSim.clut;
         break;
     case 7:
         t.geometry = s.geometry;
         break;
     case 8:
         t.detail = s.detail;
-        t.captureSharpen = s.captureSharpen;
-        t.captureSharpenRadius = s.captureSharpenRadius;
         t.demosaic = s.demosaic;
         break;
     case 9:
@@ -78,7 +46,6 @@ void copierGroupe(unsigned bit, DevelopParams& t, const DevelopParams& s) {
         break;
     case 10:
         t.lens = s.lens;
-        t.defringe = s.defringe;
         t.lcc = s.lcc;
         break;
     case 11:
@@ -105,6 +72,7 @@ void mergeDevelopParams(DevelopParams* target, const DevelopParams& source, unsi
     if (!target || target == &source) return;
     for (unsigned bit = 0; bit < 12; ++bit)
         if (mask & (1u << bit)) copierGroupe(bit, *target, source);
+    copierChamps(*target, source, mask & kTousLesGroupes);
 }
 
 unsigned modifiedGroups(const DevelopParams& params) {

@@ -2,6 +2,7 @@
 
 #include "engine/model/develop_params.h"
 #include "engine/model/json_fields.h"
+#include "engine/model/setting_fields.h"
 #include "engine/model/tone_groups_json.h"
 
 namespace vantorel::engine {
@@ -21,57 +22,6 @@ namespace vantorel::engine::jsonio {
 
 namespace {
 
-// One member of a group kept flat in the record; its default is the
-// default record's value.
-struct ToneGroupField {
-    const char* key;
-    double DevelopParams::*member;
-};
-
-constexpr ToneGroupField kToneWbFields[] = {
-    {"temperature", &DevelopParams::temperature},
-    {"tint", &DevelopParams::tint},
-};
-constexpr ToneGroupField kToneToneFields[] = {
-    {"exposure", &DevelopParams::exposure},     {"contrast", &DevelopParams::contrast},
-    {"highlights", &DevelopParams::highlights}, {"shadows", &DevelopParams::shadows},
-    {"whites", &DevelopParams::whites},         {"blacks", &DevelopParams::blacks},
-};
-constexpr ToneGroupField kTonePresenceFields[] = {
-    {"texture", &DevelopParams::texture},   {"clarity", &DevelopParams::clarity},
-    {"dehaze", &DevelopParams::dehaze},     {"vibrance", &DevelopParams::vibrance},
-    {"saturation", &DevelopParams::saturation},
-};
-constexpr ToneGroupField kToneCalibrationFields[] = {
-    {"shadowTint", &DevelopParams::shadowTint},
-    {"redHue", &DevelopParams::redHue},
-    {"redSaturation", &DevelopParams::redSaturation},
-    {"greenHue", &DevelopParams::greenHue},
-    {"greenSaturation", &DevelopParams::greenSaturation},
-    {"blueHue", &DevelopParams::blueHue},
-    {"blueSaturation", &DevelopParams::blueSaturation},
-};
-
-template <typename T>
-struct ToneMember {
-    const char* key;
-    double T::*member;
-};
-
-constexpr ToneMember<ParametricCurve> kToneParametricFields[] = {
-    {"shadows", &ParametricCurve::shadows},         {"darks", &ParametricCurve::darks},
-    {"lights", &ParametricCurve::lights},           {"highlights", &ParametricCurve::highlights},
-    {"shadowSplit", &ParametricCurve::shadowSplit}, {"midtoneSplit", &ParametricCurve::midtoneSplit},
-    {"highlightSplit", &ParametricCurve::highlightSplit},
-};
-constexpr ToneMember<SplitToning> kToneSplitFields[] = {
-    {"highlightHue", &SplitToning::highlightHue},
-    {"highlightSaturation", &SplitToning::highlightSaturation},
-    {"shadowHue", &SplitToning::shadowHue},
-    {"shadowSaturation", &SplitToning::shadowSaturation},
-    {"balance", &SplitToning::balance},
-};
-
 struct ToneCurveList {
     const char* key;
     std::vector<CurvePoint> DevelopParams::*member;
@@ -82,71 +32,6 @@ constexpr ToneCurveList kToneCurveLists[] = {
     {"green", &DevelopParams::green},
     {"blue", &DevelopParams::blue},
 };
-
-struct ToneWheel {
-    const char* key;
-    ColorGradeWheel ColorGrading::*member;
-};
-constexpr ToneWheel kToneWheels[] = {
-    {"shadows", &ColorGrading::shadows},
-    {"midtones", &ColorGrading::midtones},
-    {"highlights", &ColorGrading::highlights},
-    {"global", &ColorGrading::global},
-};
-
-const DevelopParams& toneDefaults() {
-    static const DevelopParams kDefaults;
-    return kDefaults;
-}
-
-template <std::size_t N>
-void toneWriteFlat(const DevelopParams& p, Json& root, const char* key, const ToneGroupField (&fields)[N]) {
-    Json obj = Json::object();
-    for (const auto& f : fields) putDouble(obj, f.key, p.*f.member, toneDefaults().*f.member);
-    root[key] = std::move(obj);
-}
-
-template <std::size_t N>
-void toneReadFlat(const Json& root, DevelopParams& r, const char* key, const ToneGroupField (&fields)[N]) {
-    const Json* obj = group(root, key);
-    if (!obj) return;
-    for (const auto& f : fields) r.*f.member = readDouble(*obj, f.key, toneDefaults().*f.member);
-}
-
-template <typename T, std::size_t N>
-Json toneWriteStruct(const T& value, const ToneMember<T> (&fields)[N]) {
-    static const T kDefaults{};
-    Json obj = Json::object();
-    for (const auto& f : fields) putDouble(obj, f.key, value.*f.member, kDefaults.*f.member);
-    return obj;
-}
-
-template <typename T, std::size_t N>
-void toneReadStruct(const Json& root, const char* key, T& value, const ToneMember<T> (&fields)[N]) {
-    const Json* obj = group(root, key);
-    if (!obj) return;
-    static const T kDefaults{};
-    for (const auto& f : fields) value.*f.member = readDouble(*obj, f.key, kDefaults.*f.member);
-}
-
-// Band and wheel objects share the "hue", "sat", "lum" form.
-template <typename T>
-Json toneHueSatLum(const T& v) {
-    Json obj = Json::object();
-    putDouble(obj, "hue", v.hue, 0);
-    putDouble(obj, "sat", v.sat, 0);
-    putDouble(obj, "lum", v.lum, 0);
-    return obj;
-}
-
-template <typename T>
-T toneReadHueSatLum(const Json& obj) {
-    T v;
-    v.hue = readDouble(obj, "hue", 0);
-    v.sat = readDouble(obj, "sat", 0);
-    v.lum = readDouble(obj, "lum", 0);
-    return v;
-}
 
 }  // namespace
 
@@ -168,34 +53,36 @@ std::vector<CurvePoint> readCurvePoints(const Json& value) {
 }
 
 void writeToneColourGroups(const DevelopParams& p, Json& root) {
-    toneWriteFlat(p, root, "wb", kToneWbFields);
-    toneWriteFlat(p, root, "tone", kToneToneFields);
-    toneWriteFlat(p, root, "presence", kTonePresenceFields);
-    root["parametricCurve"] = toneWriteStruct(p.parametricCurve, kToneParametricFields);
+    writeFieldGroup(root, p, "wb", kChampsBalanceBlancs);
+    writeFieldGroup(root, p, "tone", kChampsTons);
+    writeFieldGroup(root, p, "presence", kChampsPresence);
+    writeFieldGroup(root, p, "parametricCurve", kChampsCourbeParametrique);
 
     Json curves = Json::object();
     for (const auto& c : kToneCurveLists) curves[c.key] = curvePointsValue(p.*c.member);
     root["curves"] = std::move(curves);
 
+    // The eight bands, each of the "hue", "sat", "lum" form.
     Json hsl = Json::array();
-    for (const auto& band : p.hsl) hsl.push_back(toneHueSatLum(band));
+    for (const HslBand& band : p.hsl) {
+        Json obj = Json::object();
+        putDouble(obj, "hue", band.hue, 0);
+        putDouble(obj, "sat", band.sat, 0);
+        putDouble(obj, "lum", band.lum, 0);
+        hsl.push_back(std::move(obj));
+    }
     root["hsl"] = std::move(hsl);
 
-    Json grading = Json::object();
-    for (const auto& w : kToneWheels) grading[w.key] = toneHueSatLum(p.colorGrading.*w.member);
-    putDouble(grading, "blending", p.colorGrading.blending, 50);
-    putDouble(grading, "balance", p.colorGrading.balance, 0);
-    root["colorGrading"] = std::move(grading);
-
-    root["splitToning"] = toneWriteStruct(p.splitToning, kToneSplitFields);
-    toneWriteFlat(p, root, "calibration", kToneCalibrationFields);
+    writeFieldGroup(root, p, "colorGrading", kChampsEtalonnageCouleur);
+    writeFieldGroup(root, p, "splitToning", kChampsVirage);
+    writeFieldGroup(root, p, "calibration", kChampsCalibration);
 }
 
 void readToneColourGroups(const Json& root, DevelopParams& r) {
-    toneReadFlat(root, r, "wb", kToneWbFields);
-    toneReadFlat(root, r, "tone", kToneToneFields);
-    toneReadFlat(root, r, "presence", kTonePresenceFields);
-    toneReadStruct(root, "parametricCurve", r.parametricCurve, kToneParametricFields);
+    readFieldGroup(root, r, "wb", kChampsBalanceBlancs);
+    readFieldGroup(root, r, "tone", kChampsTons);
+    readFieldGroup(root, r, "presence", kChampsPresence);
+    readFieldGroup(root, r, "parametricCurve", kChampsCourbeParametrique);
 
     if (const Json* curves = group(root, "curves")) {
         for (const auto& c : kToneCurveLists) {
@@ -208,23 +95,19 @@ void readToneColourGroups(const Json& root, DevelopParams& r) {
         std::size_t i = 0;
         for (const auto& el : *it) {
             if (i == r.hsl.size()) break;
-            if (el.is_object()) r.hsl[i] = toneReadHueSatLum<HslBand>(el);
+            if (el.is_object()) {
+                HslBand& band = r.hsl[i];
+                band.hue = readDouble(el, "hue", 0);
+                band.sat = readDouble(el, "sat", 0);
+                band.lum = readDouble(el, "lum", 0);
+            }
             ++i;
         }
     }
 
-    if (const Json* grading = group(root, "colorGrading")) {
-        for (const auto& w : kToneWheels) {
-            const auto it = grading->find(w.key);
-            r.colorGrading.*w.member =
-                it != grading->end() && it->is_object() ? toneReadHueSatLum<ColorGradeWheel>(*it) : ColorGradeWheel();
-        }
-        r.colorGrading.blending = readDouble(*grading, "blending", 50);
-        r.colorGrading.balance = readDouble(*grading, "balance", 0);
-    }
-
-    toneReadStruct(root, "splitToning", r.splitToning, kToneSplitFields);
-    toneReadFlat(root, r, "calibration", kToneCalibrationFields);
+    readFieldGroup(root, r, "colorGrading", kChampsEtalonnageCouleur);
+    readFieldGroup(root, r, "splitToning", kChampsVirage);
+    readFieldGroup(root, r, "calibration", kChampsCalibration);
 }
 
 }  // namespace vantorel::engine::jsonio

@@ -8,11 +8,14 @@
 #include "engine/ops/detail/detail.h"
 #include "engine/ops/detail/neural_detail.h"
 #include "engine/ops/detail/texture_clarity.h"
+#include "engine/model/setting_fields.h"
 #include "engine/ops/masks/local_masks.h"
 
 namespace vantorel::engine::ops {
 
 namespace {
+
+constexpr const SettingField* kChampsEtageTextureClarte[] = {&champReglage("texture"), &champReglage("clarity")};
 
 bool etagesDetailDeflouMasque(const LocalMask::Effets& e) { return e.deflou.actif && e.deflou.force > 0; }
 
@@ -58,7 +61,7 @@ constinit const DescripteurEtage kEtageNetteteCapture{
     .nom = "nettete_capture",
     .actif = [](const DevelopParams& p, const TraitsVersion&) { return captureSharpenOf(p).amount > 0; },
     .differe = [](const DevelopParams& a, const DevelopParams& b) {
-        return !(a.captureSharpen == b.captureSharpen) || a.captureSharpenRadius != b.captureSharpenRadius;
+        return champsDifferent(kChampsNetteteCapture, a, b);
     },
     .executer = [](const EntreeEtage& e) {
         applyCaptureSharpen(e.image, captureSharpenOf(e.reglages), e.traits.luma, e.traits.margeHautes);
@@ -99,7 +102,7 @@ constinit const DescripteurEtage kEtageDetail{
 constinit const DescripteurEtage kEtageDefringe{
     .nom = "defringe",
     .actif = [](const DevelopParams& p, const TraitsVersion&) { return p.defringe.amount > 0; },
-    .differe = [](const DevelopParams& a, const DevelopParams& b) { return !(a.defringe == b.defringe); },
+    .differe = [](const DevelopParams& a, const DevelopParams& b) { return champsDifferent(kChampsDefringe, a, b); },
     .executer = [](const EntreeEtage& e) {
         applyDefringe(e.image, e.reglages.defringe);
         return true;
@@ -108,9 +111,9 @@ constinit const DescripteurEtage kEtageDefringe{
 
 constinit const DescripteurEtage kEtageTextureClarte{
     .nom = "texture_clarte",
-    .actif = [](const DevelopParams& p, const TraitsVersion&) { return p.texture != 0 || p.clarity != 0; },
+    .actif = [](const DevelopParams& p, const TraitsVersion&) { return champsActifs(kChampsEtageTextureClarte, p); },
     .differe = [](const DevelopParams& a, const DevelopParams& b) {
-        return a.texture != b.texture || a.clarity != b.clarity;
+        return champsDifferent(kChampsEtageTextureClarte, a, b);
     },
     .executer = [](const EntreeEtage& e) {
         applyTextureClarity(e.image, e.reglages.texture, e.reglages.clarity);

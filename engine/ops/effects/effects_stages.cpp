@@ -7,9 +7,17 @@
 #include "engine/ops/effects/grain.h"
 #include "engine/ops/effects/match_look.h"
 #include "engine/ops/effects/post_crop_vignette.h"
+#include "engine/model/setting_fields.h"
 #include "engine/ops/masks/local_masks.h"
 
 namespace vantorel::engine::ops {
+
+namespace {
+
+// The vignette acts only with an amount; its other fields shape it.
+constexpr const SettingField* kChampsEtageVignette[] = {&champReglage("vignette.amount")};
+
+}  // namespace
 
 // The masks' effects of the last stages are compared with the masks stage,
 // which comes first.
@@ -47,7 +55,7 @@ constinit const DescripteurEtage kEtageSimulationFilm{
 constinit const DescripteurEtage kEtageHalation{
     .nom = "halation",
     .actif = etageToujoursActif,
-    .differe = [](const DevelopParams& a, const DevelopParams& b) { return !(a.halation == b.halation); },
+    .differe = [](const DevelopParams& a, const DevelopParams& b) { return champsDifferent(kChampsHalation, a, b); },
     .executer = [](const EntreeEtage& e) {
         applyHalation(e.image, e.reglages.halation);
         appliquerEffetsMasques(
@@ -63,7 +71,7 @@ constinit const DescripteurEtage kEtageHalation{
 constinit const DescripteurEtage kEtageDiffusion{
     .nom = "diffusion",
     .actif = etageToujoursActif,
-    .differe = [](const DevelopParams& a, const DevelopParams& b) { return !(a.diffusion == b.diffusion); },
+    .differe = [](const DevelopParams& a, const DevelopParams& b) { return champsDifferent(kChampsDiffusion, a, b); },
     .executer = [](const EntreeEtage& e) {
         applyDiffusion(e.image, e.reglages.diffusion);
         appliquerEffetsMasques(
@@ -79,7 +87,7 @@ constinit const DescripteurEtage kEtageDiffusion{
 constinit const DescripteurEtage kEtageGrain{
     .nom = "grain",
     .actif = etageToujoursActif,
-    .differe = [](const DevelopParams& a, const DevelopParams& b) { return !(a.grain == b.grain); },
+    .differe = [](const DevelopParams& a, const DevelopParams& b) { return champsDifferent(kChampsGrain, a, b); },
     .executer = [](const EntreeEtage& e) {
         // The masks' grain is laid out like the photo's: one pattern.
         const bool relative = e.traits.grainRelatif;
@@ -99,8 +107,8 @@ constinit const DescripteurEtage kEtageGrain{
 
 constinit const DescripteurEtage kEtageVignette{
     .nom = "vignette",
-    .actif = [](const DevelopParams& p, const TraitsVersion&) { return p.vignette.amount != 0; },
-    .differe = [](const DevelopParams& a, const DevelopParams& b) { return !(a.vignette == b.vignette); },
+    .actif = [](const DevelopParams& p, const TraitsVersion&) { return champsActifs(kChampsEtageVignette, p); },
+    .differe = [](const DevelopParams& a, const DevelopParams& b) { return champsDifferent(kChampsVignette, a, b); },
     .executer = [](const EntreeEtage& e) {
         applyPostCropVignette(e.image, e.reglages.vignette);
         return true;

@@ -2,6 +2,7 @@
 
 #include "engine/compute/compute_backend.h"
 #include "engine/decode/carte_flou.h"
+#include "engine/model/setting_fields.h"
 #include "engine/ops/effects/accent.h"
 #include "engine/ops/effects/depth_light.h"
 #include "engine/ops/masks/local_masks.h"
@@ -58,6 +59,11 @@ bool etagesTonsGradingNeutre(const DevelopParams& p) {
 
 bool etagesTonsSansComposition(const ContexteResidence& c) { return !c.composition; }
 
+constexpr const SettingField* kChampsEtageExposition[] = {&champReglage("exposure")};
+constexpr const SettingField* kChampsEtageTons[] = {&champReglage("contrast"), &champReglage("highlights"),
+                                                    &champReglage("shadows"), &champReglage("whites"),
+                                                    &champReglage("blacks")};
+
 }  // namespace
 
 constinit const DescripteurEtage kEtageNegatif{
@@ -72,9 +78,9 @@ constinit const DescripteurEtage kEtageNegatif{
 
 constinit const DescripteurEtage kEtageBalanceBlancs{
     .nom = "balance_blancs",
-    .actif = [](const DevelopParams& p, const TraitsVersion&) { return p.temperature != 0 || p.tint != 0; },
+    .actif = [](const DevelopParams& p, const TraitsVersion&) { return champsActifs(kChampsBalanceBlancs, p); },
     .differe = [](const DevelopParams& a, const DevelopParams& b) {
-        return a.temperature != b.temperature || a.tint != b.tint;
+        return champsDifferent(kChampsBalanceBlancs, a, b);
     },
     .executer = [](const EntreeEtage& e) {
         if (e.traits.rec2020)
@@ -87,8 +93,10 @@ constinit const DescripteurEtage kEtageBalanceBlancs{
 
 constinit const DescripteurEtage kEtageExposition{
     .nom = "exposition",
-    .actif = [](const DevelopParams& p, const TraitsVersion&) { return p.exposure != 0; },
-    .differe = [](const DevelopParams& a, const DevelopParams& b) { return a.exposure != b.exposure; },
+    .actif = [](const DevelopParams& p, const TraitsVersion&) { return champsActifs(kChampsEtageExposition, p); },
+    .differe = [](const DevelopParams& a, const DevelopParams& b) {
+        return champsDifferent(kChampsEtageExposition, a, b);
+    },
     .executer = [](const EntreeEtage& e) {
         applyExposure(e.image, e.reglages.exposure, e.traits.margeHautes);
         return true;
@@ -150,10 +158,7 @@ constinit const DescripteurEtage kEtageCourbeRendu{
 constinit const DescripteurEtage kEtageTons{
     .nom = "tons",
     .actif = etageToujoursActif,
-    .differe = [](const DevelopParams& a, const DevelopParams& b) {
-        return a.contrast != b.contrast || a.highlights != b.highlights || a.shadows != b.shadows ||
-               a.whites != b.whites || a.blacks != b.blacks;
-    },
+    .differe = [](const DevelopParams& a, const DevelopParams& b) { return champsDifferent(kChampsEtageTons, a, b); },
     .executer = [](const EntreeEtage& e) {
         const DevelopParams& p = e.reglages;
         const TraitsVersion& t = e.traits;
@@ -189,15 +194,8 @@ constinit const DescripteurEtage kEtageCourbes{
 
 constinit const DescripteurEtage kEtageCalibration{
     .nom = "calibration",
-    .actif = [](const DevelopParams& p, const TraitsVersion&) {
-        return p.shadowTint != 0 || p.redHue != 0 || p.redSaturation != 0 || p.greenHue != 0 ||
-               p.greenSaturation != 0 || p.blueHue != 0 || p.blueSaturation != 0;
-    },
-    .differe = [](const DevelopParams& a, const DevelopParams& b) {
-        return a.shadowTint != b.shadowTint || a.redHue != b.redHue || a.redSaturation != b.redSaturation ||
-               a.greenHue != b.greenHue || a.greenSaturation != b.greenSaturation || a.blueHue != b.blueHue ||
-               a.blueSaturation != b.blueSaturation;
-    },
+    .actif = [](const DevelopParams& p, const TraitsVersion&) { return champsActifs(kChampsCalibration, p); },
+    .differe = [](const DevelopParams& a, const DevelopParams& b) { return champsDifferent(kChampsCalibration, a, b); },
     .executer = [](const EntreeEtage& e) {
         applyCalibration(e.image, calibrationOf(e.reglages));
         return true;

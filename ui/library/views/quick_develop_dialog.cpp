@@ -3,20 +3,25 @@
 #include <algorithm>
 
 #include "engine/model/develop_params.h"
+#include "engine/model/setting_fields.h"
 
 namespace vantorel {
 
 void QuickDevelopDialog::applyTo(engine::DevelopParams* params, const Deltas& d) {
     if (params == nullptr) return;
-    auto ajouter = [](double& valeur, double delta, double borne) {
-        valeur = std::clamp(valeur + delta, -borne, borne);
+    // Each delta clamped into its setting's range.
+    const struct {
+        const engine::SettingField& champ;
+        double delta;
+    } lignes[] = {
+        {engine::champReglage("exposure"), d.exposition},  {engine::champReglage("contrast"), d.contraste},
+        {engine::champReglage("highlights"), d.hautesLumieres}, {engine::champReglage("shadows"), d.ombres},
+        {engine::champReglage("clarity"), d.clarte},       {engine::champReglage("vibrance"), d.vibrance},
     };
-    ajouter(params->exposure, d.exposition, 5.0);
-    ajouter(params->contrast, d.contraste, 100.0);
-    ajouter(params->highlights, d.hautesLumieres, 100.0);
-    ajouter(params->shadows, d.ombres, 100.0);
-    ajouter(params->clarity, d.clarte, 100.0);
-    ajouter(params->vibrance, d.vibrance, 100.0);
+    for (const auto& l : lignes) {
+        double& valeur = l.champ.ref(*params);
+        valeur = std::clamp(valeur + l.delta, l.champ.minimum, l.champ.maximum);
+    }
 }
 
 }  // namespace vantorel

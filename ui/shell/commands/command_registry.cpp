@@ -1,5 +1,7 @@
 #include "ui/shell/commands/command_registry.h"
 
+#include "engine/model/setting_fields.h"
+
 #include <QAction>
 #include <QJsonValue>
 #include <QSet>
@@ -330,19 +332,23 @@ void registerDefaultSpeedEdits(CommandRegistry& registry) {
     struct Ligne {
         const char* id;
         const char* label;
-        const char* param;
+        const engine::SettingField& reglage;  // its id is the speed edit's parameter
         Qt::Key touche;
         double pas;
     };
     static constexpr Ligne kLignes[] = {
-        {"speededit.exposition", QT_TRANSLATE_NOOP("vantorel::CommandRegistry", "Exposition"), "exposure", Qt::Key_E, 0.005},
-        {"speededit.contraste", QT_TRANSLATE_NOOP("vantorel::CommandRegistry", "Contraste"), "contrast", Qt::Key_C, 0.25},
-        {"speededit.saturation", QT_TRANSLATE_NOOP("vantorel::CommandRegistry", "Saturation"), "saturation", Qt::Key_S, 0.25},
-        {"speededit.temperature", QT_TRANSLATE_NOOP("vantorel::CommandRegistry", "Température"), "temperature", Qt::Key_T, 0.25},
+        {"speededit.exposition", QT_TRANSLATE_NOOP("vantorel::CommandRegistry", "Exposition"),
+         engine::champReglage("exposure"), Qt::Key_E, 0.005},
+        {"speededit.contraste", QT_TRANSLATE_NOOP("vantorel::CommandRegistry", "Contraste"),
+         engine::champReglage("contrast"), Qt::Key_C, 0.25},
+        {"speededit.saturation", QT_TRANSLATE_NOOP("vantorel::CommandRegistry", "Saturation"),
+         engine::champReglage("saturation"), Qt::Key_S, 0.25},
+        {"speededit.temperature", QT_TRANSLATE_NOOP("vantorel::CommandRegistry", "Température"),
+         engine::champReglage("temperature"), Qt::Key_T, 0.25},
     };
     for (const Ligne& l : kLignes) {
-        registry.registerSpeedEdit(QString::fromLatin1(l.id), CommandRegistry::tr(l.label), QString::fromLatin1(l.param),
-                                   QKeySequence(l.touche), l.pas);
+        registry.registerSpeedEdit(QString::fromLatin1(l.id), CommandRegistry::tr(l.label),
+                                   QString::fromLatin1(l.reglage.id), QKeySequence(l.touche), l.pas);
     }
 }
 
