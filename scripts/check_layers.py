@@ -28,7 +28,7 @@ NO_QT_IN_HEADERS = {"engine/model", "engine", "catalog"}
 # The engine library's sub-folders, lowest first; each may include itself and
 # those before it (and engine/model, a library below them all). Folders that
 # share a rank stand side by side and include neither of each other.
-ENGINE_SUBLAYERS = [["compute"], ["color"], ["decode"], ["ops"], ["looks"], ["render"], ["proxy", "preview"]]
+ENGINE_SUBLAYERS = [["compute"], ["color"], ["formats"], ["ops"], ["looks"], ["render"], ["proxy", "preview"]]
 
 
 def layer_of(rel: str):

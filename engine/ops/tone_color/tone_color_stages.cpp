@@ -1,7 +1,7 @@
 #include "engine/ops/tone_color/tone_color_stages.h"
 
 #include "engine/compute/compute_backend.h"
-#include "engine/decode/carte_flou.h"
+#include "engine/formats/carte_flou.h"
 #include "engine/ops/effects/accent.h"
 #include "engine/ops/effects/depth_light.h"
 #include "engine/ops/masks/local_masks.h"
