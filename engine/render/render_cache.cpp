@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "engine/ops/camera/camera_stages.h"
+#include "engine/stages/camera_stages.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/stages.h"
 

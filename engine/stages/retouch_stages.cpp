@@ -1,4 +1,4 @@
-#include "engine/ops/retouch/retouch_stages.h"
+#include "engine/stages/retouch_stages.h"
 
 #include "engine/ops/retouch/gen_fill.h"
 #include "engine/ops/retouch/heal.h"

@@ -1,4 +1,4 @@
-#include "engine/ops/effects/effects_stages.h"
+#include "engine/stages/effects_stages.h"
 
 #include <memory>
 

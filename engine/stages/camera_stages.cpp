@@ -1,4 +1,4 @@
-#include "engine/ops/camera/camera_stages.h"
+#include "engine/stages/camera_stages.h"
 
 #include "engine/formats/dcp_file.h"
 #include "engine/ops/camera/adobe_standard.h"

@@ -1,4 +1,4 @@
-#include "engine/ops/geometry/geometry_stages.h"
+#include "engine/stages/geometry_stages.h"
 
 #include "engine/formats/carte_flou.h"
 #include "engine/ops/effects/lens_blur.h"

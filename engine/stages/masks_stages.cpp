@@ -1,4 +1,4 @@
-#include "engine/ops/masks/masks_stages.h"
+#include "engine/stages/masks_stages.h"
 
 #include "engine/ops/detail/relief.h"
 #include "engine/ops/effects/paysage.h"

@@ -1,4 +1,4 @@
-#include "engine/ops/tone_color/tone_color_stages.h"
+#include "engine/stages/tone_color_stages.h"
 
 #include "engine/compute/compute_backend.h"
 #include "engine/formats/carte_flou.h"

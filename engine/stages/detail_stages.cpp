@@ -1,4 +1,4 @@
-#include "engine/ops/detail/detail_stages.h"
+#include "engine/stages/detail_stages.h"
 
 #include <algorithm>
 
