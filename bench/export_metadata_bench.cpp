@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/decode/camera_data.h"
+#include "engine/formats/raw/camera_data.h"
 #include "export/gain_map.h"
 #include "export/metadata_embedding.h"
 #include "merge/dng_ecriture.h"
@@ -253,7 +253,7 @@ void BM_DngLineaire24MP16Bits(benchmark::State& state) {
     im.hauteur = 4000;
     im.pixels16 = m.rgb16.data();
     const double r[2] = {0.64, 0.33}, g[2] = {0.30, 0.60}, b[2] = {0.15, 0.06}, w[2] = {0.3127, 0.329};
-    vantorel::merge::matriceXyzD65VersRgb(r, g, b, w, im.matrice);
+    vantorel::merge::matriceXyzD65VersRgb(r, g, b, w, im.matrice, nullptr);
     im.modeleUnique = "Ardelune Export";
     im.logiciel = "Ardelune Studio";
     const std::string sortie = (m.dossier / "lineaire.dng").string();

@@ -175,8 +175,9 @@ void BM_MiddleStages24MP(benchmark::State& state) {
         img = gpuStagesImage();
         state.ResumeTiming();
         std::string err;
-        if (!engine::runStages(img, gpuStagesLook(), first, nullptr, nullptr, nullptr, 0,
-                               engine::PrimairesSortie::Srgb, 0, end, false, nullptr, nullptr, &err)) {
+        engine::ContexteRendu contexte;
+        if (!engine::contexteEtages(gpuStagesLook(), engine::PrimairesSortie::Srgb, nullptr, contexte, &err) ||
+            !engine::runStages(img, {.contexte = contexte, .firstStage = first, .endStage = end}, &err)) {
             state.SkipWithError(err.c_str());
             return;
         }

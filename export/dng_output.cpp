@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/decode/camera_data.h"
-#include "engine/decode/raw_decoder.h"
+#include "engine/formats/raw/camera_data.h"
+#include "engine/formats/raw/raw_decoder.h"
+#include "engine/compute/colour.h"
 #include "engine/compute/diag_export.h"
 #include "engine/model/develop_json.h"
 #include "export/metadata_embedding.h"
@@ -143,7 +144,7 @@ std::vector<uint16_t> tableLinearisation(int32_t profile) {
         case QColorSpace::TransferFunction::SRgb:
             for (int i = 0; i < 65536; ++i) {
                 const double v = i / 65535.0;
-                ranger(i, v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+                ranger(i, engine::couleur::decodeSrgb(v));
             }
             break;
         case QColorSpace::TransferFunction::ProPhotoRgb:
@@ -228,7 +229,9 @@ ExportResult ecrireSortieDng(const PhotoRecord& photo, const ExportSettings& s, 
         lineaire.hauteur = image.height();
         lineaire.pixels16 = echantillons.data();
         const EspaceDng e = dngEspace(s.profile);
-        merge::matriceXyzD65VersRgb(e.rouge, e.vert, e.bleu, e.blanc, lineaire.matrice);
+        std::string raisonMatrice;
+        if (!merge::matriceXyzD65VersRgb(e.rouge, e.vert, e.bleu, e.blanc, lineaire.matrice, &raisonMatrice))
+            return dngEchec(QStringLiteral("Échec de l'écriture du fichier : %1").arg(QString::fromStdString(raisonMatrice)));
         lineaire.orientation = 1;
         lineaire.modeleUnique = "Ardelune Linear DNG";
         lineaire.logiciel = "Ardelune Studio";

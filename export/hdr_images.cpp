@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/compute/colour.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::exporter {
@@ -20,14 +21,12 @@ bool sortieHdrUtilisable(const engine::RenderOutputHdr& h) {
     return h.rgb.size() / 3 == pixels && h.rgb.size() % 3 == 0 && h.gain.size() == pixels;
 }
 
-double hdrSrgbVersLineaire(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
-
 // Linear value at which the sRGB byte b starts (b = 1..255): the encoded
 // value × 255 + 0.5 reaches b there.
 const std::array<float, 255>& hdrSeuilsOctets() {
     static const std::array<float, 255> seuils = [] {
         std::array<float, 255> s{};
-        for (int b = 1; b <= 255; ++b) s[std::size_t(b - 1)] = float(hdrSrgbVersLineaire((b - 0.5) / 255.0));
+        for (int b = 1; b <= 255; ++b) s[std::size_t(b - 1)] = float(engine::couleur::decodeSrgb((b - 0.5) / 255.0));
         return s;
     }();
     return seuils;
@@ -47,7 +46,7 @@ namespace detail {
 const float* tableSrgbVersLineaire() {
     static const std::array<float, 256> table = [] {
         std::array<float, 256> t{};
-        for (int i = 0; i < 256; ++i) t[std::size_t(i)] = float(hdrSrgbVersLineaire(i / 255.0));
+        for (int i = 0; i < 256; ++i) t[std::size_t(i)] = float(engine::couleur::decodeSrgb(i / 255.0));
         return t;
     }();
     return table.data();

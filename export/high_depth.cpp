@@ -9,7 +9,7 @@
 #include "engine/compute/engine_options.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/camera/adobe_standard.h"
-#include "engine/decode/carte_flou.h"
+#include "engine/formats/carte_flou.h"
 #include "engine/ops/tone_color/curve_tables.h"
 #include "engine/compute/diag_export.h"
 #include "engine/render/pipeline.h"
@@ -95,11 +95,11 @@ HighDepthOutput renderHighDepth(const ImageBuffer& source, const engine::Develop
                                 const CancelToken* cancel, float iso, engine::PrimairesSortie primaries,
                                 bool neural, const engine::looks::ContexteBancRgb* bench,
                                 const engine::looks::LookPrepare* prepared) {
-    engine::looks::LookPrepare local;
-    const engine::looks::LookPrepare* look = nullptr;
+    engine::ContexteRendu contexte;
     std::string message;
-    if (!engine::contexteLookRendu(params, primaries, bench, prepared, local, look, message))
+    if (!engine::contexteLookRendu(params, primaries, bench, prepared, contexte, message))
         return profondeurRefus(message);
+    const engine::looks::LookPrepare* look = contexte.look;
     if (!profondeurCartesPresentes(*look, params))
         return profondeurRefus(resources::diagnostic("Carte restaurée absente de la préparation haute profondeur"));
     if (!engine::sourceRenduValide(source, params)) return {};
@@ -114,7 +114,7 @@ HighDepthOutput renderHighDepth(const ImageBuffer& source, const engine::Develop
         };
     engine::ImageF32 image;
     message.clear();
-    if (!engine::renderFloat(source, params, cancel, iso, primaries, neural, *look, section, image, &message))
+    if (!engine::renderFloat(source, contexte, cancel, iso, primaries, neural, section, image, &message))
         return profondeurRefus(message);
     // The resources may have changed while the stages ran.
     if (!look->estUtilisable()) return profondeurRefus(look->erreurCourante());

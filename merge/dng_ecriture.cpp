@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
+
+#include "engine/compute/mat3.h"
 
 namespace vantorel::merge {
 
@@ -99,69 +102,38 @@ int32_t orientationDepuisFlip(int32_t flip) {
     return kOrientations[flip & 7];
 }
 
-void matriceXyzD65VersRgb(const double rouge[2], const double vert[2], const double bleu[2], const double blanc[2],
-                          double sortie[3][3]) {
-    auto xyz = [](const double c[2], double out[3]) {
-        out[0] = c[0] / c[1];
-        out[1] = 1.0;
-        out[2] = (1.0 - c[0] - c[1]) / c[1];
-    };
-    auto inverse = [](const double m[3][3], double r[3][3]) {
-        const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-        r[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
-        r[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
-        r[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
-        r[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) / det;
-        r[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
-        r[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det;
-        r[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) / det;
-        r[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
-        r[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
-    };
-    auto produit = [](const double a[3][3], const double b[3][3], double r[3][3]) {
-        double t[3][3];
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) t[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
-        std::memcpy(r, t, sizeof t);
-    };
-    double p[3][3], w[3];
-    double colonnes[3][3];
-    xyz(rouge, colonnes[0]);
-    xyz(vert, colonnes[1]);
-    xyz(bleu, colonnes[2]);
-    xyz(blanc, w);
+bool matriceXyzD65VersRgb(const double rouge[2], const double vert[2], const double bleu[2], const double blanc[2],
+                          double sortie[3][3], std::string* error) {
+    using engine::Mat3;
+    using engine::Vec3;
+    namespace mat3 = engine::mat3;
+    const auto xyz = [](const double c[2]) -> Vec3 { return {c[0] / c[1], 1.0, (1.0 - c[0] - c[1]) / c[1]}; };
+    const Vec3 r = xyz(rouge), g = xyz(vert), b = xyz(bleu), w = xyz(blanc);
+    // The primaries as columns.
+    const Mat3 p = {r[0], g[0], b[0], r[1], g[1], b[1], r[2], g[2], b[2]};
+    // Far below any RGB space's (a gamut of a single line has none).
+    constexpr double kDeterminantMin = 1e-9;
+    const std::optional<Mat3> pi = mat3::inverse(p, kDeterminantMin);
+    if (!pi) return dngEchec(error, "primaires de l'espace du DNG alignées ou invalides : matrice non inversible");
+    const Vec3 s = mat3::apply(*pi, w);
+    Mat3 m;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) p[i][j] = colonnes[j][i];
-    double pi[3][3];
-    inverse(p, pi);
-    double s[3];
-    for (int i = 0; i < 3; ++i) s[i] = pi[i][0] * w[0] + pi[i][1] * w[1] + pi[i][2] * w[2];
-    double m[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m[i][j] = p[i][j] * s[j];
+        for (int j = 0; j < 3; ++j) m[3 * i + j] = p[3 * i + j] * s[j];
     if (std::fabs(blanc[0] - 0.3127) >= 0.0001 || std::fabs(blanc[1] - 0.329) >= 0.0001) {
-        static constexpr double kBradford[3][3] = {
-            {0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}};
-        double bi[3][3];
-        inverse(kBradford, bi);
+        static constexpr Mat3 kBradford = {0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685, 1.0296};
+        static constexpr Mat3 kBradfordInverse = *mat3::inverse(kBradford);
         const double d65[2] = {0.3127, 0.329};
-        double wd[3];
-        xyz(d65, wd);
-        double coneW[3], coneD[3];
-        for (int i = 0; i < 3; ++i) {
-            coneW[i] = kBradford[i][0] * w[0] + kBradford[i][1] * w[1] + kBradford[i][2] * w[2];
-            coneD[i] = kBradford[i][0] * wd[0] + kBradford[i][1] * wd[1] + kBradford[i][2] * wd[2];
-        }
-        double diag[3][3] = {};
-        for (int i = 0; i < 3; ++i) diag[i][i] = coneD[i] / coneW[i];
-        double a[3][3];
-        produit(bi, diag, a);
-        produit(a, kBradford, a);
-        produit(a, m, m);
+        const Vec3 coneW = mat3::apply(kBradford, w), coneD = mat3::apply(kBradford, xyz(d65));
+        const Mat3 adaptation = mat3::product(
+            mat3::product(kBradfordInverse, mat3::diagonal(coneD[0] / coneW[0], coneD[1] / coneW[1], coneD[2] / coneW[2])),
+            kBradford);
+        m = mat3::product(adaptation, m);
     }
-    inverse(m, sortie);
+    const std::optional<Mat3> inverse = mat3::inverse(m, kDeterminantMin);
+    if (!inverse) return dngEchec(error, "blanc de l'espace du DNG invalide : matrice non inversible");
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) sortie[i][j] = (*inverse)[3 * i + j];
+    return true;
 }
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/decode/camera_data.h"
+#include "engine/formats/raw/camera_data.h"
 #include "merge/dng_balises.h"
 
 typedef struct tiff TIFF;
@@ -44,9 +44,11 @@ bool ecrireDngMosaique(const std::string& path, const DonneesCapteur& capteur, c
 bool ecrireDngMosaique(int fd, const DonneesCapteur& capteur, const DngExif& exif, std::string* error);
 
 // The XYZ (D65) to RGB matrix of the RGB space with these xy chromaticities
-// (Bradford-adapted to D65 when the white is not D65), row-major.
-void matriceXyzD65VersRgb(const double rouge[2], const double vert[2], const double bleu[2], const double blanc[2],
-                          double sortie[3][3]);
+// (Bradford-adapted to D65 when the white is not D65), row-major. False,
+// with the reason and `sortie` untouched, when the primaries or the white
+// give no invertible matrix (aligned primaries, a zero y).
+bool matriceXyzD65VersRgb(const double rouge[2], const double vert[2], const double bleu[2], const double blanc[2],
+                          double sortie[3][3], std::string* error);
 
 // The EXIF orientation of a LibRaw flip code (its three low bits).
 int32_t orientationDepuisFlip(int32_t flip);

@@ -3,12 +3,14 @@
 // renders, the 16-bit export render) reuse.
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "engine/compute/image_f32.h"
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
 #include "engine/render/look_context.h"
+#include "engine/ops/stage_descriptor.h"
 #include "engine/ops/tone_color/tone.h"
 #include "engine/compute/render_types.h"
 #include "engine/model/cancel_token.h"
@@ -31,12 +33,35 @@ bool timingActif();
 // colour state LinearSRGB, or LinearRec2020 from render version 2 on.
 bool sourceRenduValide(const ImageBuffer& source, const DevelopParams& params);
 
+// A render's look, checked once, and the settings its stages read, derived
+// once from it; every run of its stages (runStages) reads them. Built by
+// contexteLookRendu or contexteEtages; points into itself, so it is neither
+// copied nor moved.
+struct ContexteRendu {
+    const DevelopParams* params = nullptr;     // as given: what caches key on
+    const looks::LookPrepare* look = nullptr;  // the checked look record
+    const DevelopParams* effective = nullptr;  // what the stages read
+    ops::TraitsVersion traits{};               // of effective->renderVersion
+    looks::LookPrepare local;                  // the look prepared here when none was given
+    DevelopParams copie;                       // holds the effective settings when derived anew
+
+    ContexteRendu() = default;
+    ContexteRendu(const ContexteRendu&) = delete;
+    ContexteRendu& operator=(const ContexteRendu&) = delete;
+};
+
 // The look context of a render: checks `prepared` against params, or
-// prepares the look into `local` from the default store with `bench`.
-// Points `record` at the record to use; false with the refusal's message.
+// prepares the look into the context from the default store with `bench`,
+// then derives the effective settings. False with the refusal's message.
 bool contexteLookRendu(const DevelopParams& params, PrimairesSortie primaries, const looks::ContexteBancRgb* bench,
-                       const looks::LookPrepare* prepared, looks::LookPrepare& local,
-                       const looks::LookPrepare*& record, std::string& message);
+                       const looks::LookPrepare* prepared, ContexteRendu& contexte, std::string& message);
+
+// The context of a run of stages outside a whole render: `prepared` (from
+// the default store when null) passes the checks that need neither params
+// nor a bench copy, then the effective settings are derived. False with the
+// refusal's message in *error (when not null).
+bool contexteEtages(const DevelopParams& params, PrimairesSortie primaries, const looks::LookPrepare* prepared,
+                    ContexteRendu& contexte, std::string* error);
 
 // The float working image of a valid source: each sample v becomes
 // v * (65537 * 2^-32), the float nearest 1/65535. From render version 2 a
@@ -53,26 +78,38 @@ struct SectionGpu {
     std::function<void(bool ouverte, int width, int height)> essai;
 };
 
-// Runs stages [firstStage, endStage) in place with the effective settings of
-// the prepared look (prepared from the default store when null). With a
-// cache, records the image in front of each of the snapshotCount stages of
-// snapshotStages. imposedTone carries a tile context's tone knees (null for
-// a whole picture). section: null for the engine's own residency rule.
-// False on a refusal (message in *error) or a cancellation (no message).
-bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, const CancelToken* cancel,
-               RenderCache* cache, const int* snapshotStages, int snapshotCount, PrimairesSortie primaries, float iso,
-               int endStage, bool neural, const ContexteTuile* imposedTone, const looks::LookPrepare* prepared,
-               std::string* error, const SectionGpu* section = nullptr);
+// One run of a render's stages: [firstStage, endStage) of the checked
+// context. With a cache, records the image in front of each of the
+// snapshotCount stages of snapshotStages. imposedTone carries a tile
+// context's tone knees (null for a whole picture). section: null for the
+// engine's own residency rule.
+struct PlanRendu {
+    const ContexteRendu& contexte;
+    int firstStage = 0;
+    int endStage = std::numeric_limits<int>::max();  // past the last stage: to the end
+    const CancelToken* cancel = nullptr;
+    float iso = 0.0f;
+    PrimairesSortie primaries = PrimairesSortie::Srgb;
+    bool neural = false;
+    RenderCache* cache = nullptr;
+    const int* snapshotStages = nullptr;
+    int snapshotCount = 0;
+    const ContexteTuile* imposedTone = nullptr;
+    const SectionGpu* section = nullptr;
+};
+
+// Runs the stages of a plan in place. False on a refusal (message in
+// *error when not null) or a cancellation (no message).
+bool runStages(ImageF32& image, const PlanRendu& plan, std::string* error = nullptr);
 
 // render() up to its quantisation: the display-encoded float picture (not
 // clamped) that render() turns into bytes, every stage run once in order,
-// for a source and a look context `look` that the caller checked
-// (sourceRenduValide, contexteLookRendu). False on a refusal (message in
+// for a source and a context that the caller checked (sourceRenduValide,
+// contexteLookRendu). False on a refusal (message in
 // *error when not null), a cancellation or an invalid source (no message).
 // Throws std::bad_alloc when the working image cannot be allocated.
-bool renderFloat(const ImageBuffer& source, const DevelopParams& params, const CancelToken* cancel, float iso,
-                 PrimairesSortie primaries, bool neural, const looks::LookPrepare& look, const SectionGpu& section,
-                 ImageF32& out, std::string* error);
+bool renderFloat(const ImageBuffer& source, const ContexteRendu& contexte, const CancelToken* cancel, float iso,
+                 PrimairesSortie primaries, bool neural, const SectionGpu& section, ImageF32& out, std::string* error);
 
 // Runs one stage through its descriptor (stages.h), the AI detail tools
 // included when neural allows them; false only when the RGB-table look

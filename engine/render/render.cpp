@@ -256,6 +256,17 @@ bool verifierLook(const looks::LookPrepare& record, const DevelopParams& params,
     return true;
 }
 
+// The effective settings of a checked look: the look's composed settings
+// (params without a look profile), at version 9 where the Adobe Standard
+// rendering is unavailable.
+void deriverContexte(const DevelopParams& params, const looks::LookPrepare& record, ContexteRendu& contexte) {
+    contexte.params = &params;
+    contexte.look = &record;
+    contexte.effective =
+        &ops::paramsRenduEffectifs(record.profil != nullptr ? record.reglagesComposes : params, contexte.copie);
+    contexte.traits = ops::traitsVersion(contexte.effective->renderVersion);
+}
+
 }  // namespace
 
 const float* tableAffichage() {
@@ -332,32 +343,23 @@ bool applyStage(int stage, ImageF32& image, const DevelopParams& effective, cons
         {image, effective, traits, cancel, iso, primaries, neural, ressources, nullptr});
 }
 
-bool runStages(ImageF32& image, const DevelopParams& params, int firstStage, const CancelToken* cancel,
-               RenderCache* cache, const int* snapshotStages, int snapshotCount, PrimairesSortie primaries, float iso,
-               int endStage, bool neural, const ContexteTuile* imposedTone, const looks::LookPrepare* prepared,
-               std::string* error, const SectionGpu* section) {
-    looks::LookPrepare local;
-    const looks::LookPrepare* record = prepared;
-    if (record == nullptr) {
-        local = looks::preparerLook(params, looks::ProfilLookStore(looks::ProfilLookStore::racineParDefaut()),
-                                    nullptr, {});
-        record = &local;
-    }
-    std::string refus;
-    if (!verifierLook(*record, params, primaries, nullptr, false, refus)) {
-        if (error != nullptr) *error = std::move(refus);
-        return false;
-    }
-    DevelopParams copie;
-    const DevelopParams& effective =
-        ops::paramsRenduEffectifs(record->profil != nullptr ? record->reglagesComposes : params, copie);
-    const ops::TraitsVersion traits = ops::traitsVersion(effective.renderVersion);
+bool runStages(ImageF32& image, const PlanRendu& run, std::string* error) {
+    const ContexteRendu& contexte = run.contexte;
+    const DevelopParams& params = *contexte.params;
+    const DevelopParams& effective = *contexte.effective;
+    const ops::TraitsVersion& traits = contexte.traits;
+    const looks::LookPrepare* record = contexte.look;
+    const CancelToken* cancel = run.cancel;
+    const float iso = run.iso;
+    const bool neural = run.neural;
     if (traits.boitier && !ops::validerRenduBoitier(effective.cameraProfile, error)) return false;
 
-    PlanEtages plan = planEtages(firstStage, endStage, cache, snapshotStages, snapshotCount, section);
+    PlanEtages plan = planEtages(run.firstStage, run.endStage, run.cache, run.snapshotStages, run.snapshotCount,
+                                 run.section);
     const ops::RessourcesEtages ressources = ressourcesEtages(record);
+    const ContexteTuile* imposedTone = run.imposedTone;
     const ops::ToneV7Genoux* genoux = imposedTone != nullptr && imposedTone->valide ? &imposedTone->genoux : nullptr;
-    const ops::EntreeEtage entree{image, effective, traits, cancel, iso, primaries, neural, ressources, genoux};
+    const ops::EntreeEtage entree{image, effective, traits, cancel, iso, run.primaries, neural, ressources, genoux};
     // The GPU residency: opened once, closed after its last stage or on any
     // return.
     std::optional<ComputeResidency> residence;
@@ -411,9 +413,8 @@ bool sourceRenduValide(const ImageBuffer& source, const DevelopParams& params) {
 }
 
 bool contexteLookRendu(const DevelopParams& params, PrimairesSortie primaries, const looks::ContexteBancRgb* bench,
-                       const looks::LookPrepare* prepared, looks::LookPrepare& local,
-                       const looks::LookPrepare*& record, std::string& message) {
-    record = prepared;
+                       const looks::LookPrepare* prepared, ContexteRendu& contexte, std::string& message) {
+    const looks::LookPrepare* record = prepared;
     if (record != nullptr) {
         const std::string& id = params.profilLookId;
         const bool contentId = id.size() >= 12 && id.rfind("look-sha256:", 0) == 0;
@@ -422,17 +423,37 @@ bool contexteLookRendu(const DevelopParams& params, PrimairesSortie primaries, c
             return false;
         }
     } else {
-        local = looks::preparerLook(params, looks::ProfilLookStore(looks::ProfilLookStore::racineParDefaut()), bench,
-                                    {});
-        record = &local;
+        contexte.local = looks::preparerLook(
+            params, looks::ProfilLookStore(looks::ProfilLookStore::racineParDefaut()), bench, {});
+        record = &contexte.local;
     }
-    return verifierLook(*record, params, primaries, bench, true, message);
+    if (!verifierLook(*record, params, primaries, bench, true, message)) return false;
+    deriverContexte(params, *record, contexte);
+    return true;
 }
 
-bool renderFloat(const ImageBuffer& source, const DevelopParams& params, const CancelToken* cancel, float iso,
-                 PrimairesSortie primaries, bool neural, const looks::LookPrepare& look, const SectionGpu& section,
-                 ImageF32& out, std::string* error) {
+bool contexteEtages(const DevelopParams& params, PrimairesSortie primaries, const looks::LookPrepare* prepared,
+                    ContexteRendu& contexte, std::string* error) {
+    const looks::LookPrepare* record = prepared;
+    if (record == nullptr) {
+        contexte.local = looks::preparerLook(
+            params, looks::ProfilLookStore(looks::ProfilLookStore::racineParDefaut()), nullptr, {});
+        record = &contexte.local;
+    }
+    std::string refus;
+    if (!verifierLook(*record, params, primaries, nullptr, false, refus)) {
+        if (error != nullptr) *error = std::move(refus);
+        return false;
+    }
+    deriverContexte(params, *record, contexte);
+    return true;
+}
+
+bool renderFloat(const ImageBuffer& source, const ContexteRendu& contexte, const CancelToken* cancel, float iso,
+                 PrimairesSortie primaries, bool neural, const SectionGpu& section, ImageF32& out,
+                 std::string* error) {
     out = ImageF32();
+    const DevelopParams& params = *contexte.params;
     if (!sourceRenduValide(source, params)) return false;
     {
         diag::ChronoEtape chrono("moteur.vers_flottant");
@@ -441,8 +462,9 @@ bool renderFloat(const ImageBuffer& source, const DevelopParams& params, const C
     if (renduAnnule(cancel)) return false;
     // What the camera-rendering stages throw is the render's failure.
     try {
-        return runStages(out, params, 0, cancel, nullptr, nullptr, 0, primaries, iso, kNombreEtages, neural, nullptr,
-                         &look, error, &section);
+        return runStages(out, {.contexte = contexte, .cancel = cancel, .iso = iso, .primaries = primaries,
+                               .neural = neural, .section = &section},
+                         error);
     } catch (const std::runtime_error& e) {
         if (error != nullptr) *error = e.what();
         return false;
@@ -453,14 +475,13 @@ RenderOutput render(const ImageBuffer& source, const DevelopParams& params, cons
                     PrimairesSortie primaries, bool neural, const looks::ContexteBancRgb* bench,
                     const looks::LookPrepare* prepared) {
     if (!sourceRenduValide(source, params)) return {};
-    looks::LookPrepare local;
-    const looks::LookPrepare* record = nullptr;
+    ContexteRendu contexte;
     std::string message;
-    if (!contexteLookRendu(params, primaries, bench, prepared, local, record, message)) return renduRefus(message);
+    if (!contexteLookRendu(params, primaries, bench, prepared, contexte, message)) return renduRefus(message);
 
     ImageF32 image;
     message.clear();
-    if (!renderFloat(source, params, cancel, iso, primaries, neural, *record, SectionGpu{}, image, &message))
+    if (!renderFloat(source, contexte, cancel, iso, primaries, neural, SectionGpu{}, image, &message))
         return renduRefus(message);
     RenderOutput out;
     {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "engine/ops/camera/camera_stages.h"
+#include "engine/stages/camera_stages.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/stages.h"
 
@@ -98,10 +98,9 @@ RenderOutput renderCachedImpose(const ImageBuffer& source, const DevelopParams& 
                                 const looks::ContexteBancRgb* bench, const looks::LookPrepare* prepared,
                                 const ContexteTuile* imposedTone) {
     if (!sourceRenduValide(source, params)) return {};
-    looks::LookPrepare local;
-    const looks::LookPrepare* record = nullptr;
+    ContexteRendu contexte;
     std::string message;
-    if (!contexteLookRendu(params, PrimairesSortie::Srgb, bench, prepared, local, record, message)) {
+    if (!contexteLookRendu(params, PrimairesSortie::Srgb, bench, prepared, contexte, message)) {
         cache.clear();
         RenderOutput refus;
         refus.error = std::move(message);
@@ -110,7 +109,7 @@ RenderOutput renderCachedImpose(const ImageBuffer& source, const DevelopParams& 
 
     // A new look, or the same settings bound to other restored resources
     // (their colour tables and maps feed the stages): nothing carries over.
-    const std::string cle = cleLookPrepare(*record);
+    const std::string cle = cleLookPrepare(*contexte.look);
     if (cle != cache.cleLook || (cache.valide && cache.derniersReglages.catalogResources != params.catalogResources)) {
         cache.clear();
         cache.cleLook = cle;
@@ -143,19 +142,21 @@ RenderOutput renderCachedImpose(const ImageBuffer& source, const DevelopParams& 
 
     bool ok = false;
     message.clear();
+    PlanRendu run{.contexte = contexte, .cancel = cancel, .iso = iso, .cache = &cache, .snapshotStages = etages,
+                  .snapshotCount = nombre, .imposedTone = imposedTone};
+    run.endStage = kCacheFin;
     // What the camera-rendering stages throw is the render's failure.
     try {
         if (reprise != nullptr) {
             // Copied before the run: recording snapshots may move the nodes.
             reprise->tampon = ++cache.horloge;
             cache.image = reprise->image;
-            ok = runStages(cache.image, params, f, cancel, &cache, etages, nombre, PrimairesSortie::Srgb, iso,
-                           kCacheFin, false, imposedTone, record, &message);
+            run.firstStage = f;
+            ok = runStages(cache.image, run, &message);
         } else {
             cache.image = toFloat(source, params);
             if (cancelRequested(cancel)) return {};
-            ok = runStages(cache.image, params, 0, cancel, &cache, etages, nombre, PrimairesSortie::Srgb, iso,
-                           kCacheFin, false, imposedTone, record, &message);
+            ok = runStages(cache.image, run, &message);
         }
     } catch (const std::runtime_error& e) {
         message = e.what();

@@ -38,11 +38,15 @@ RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params
         out.error = !erreur.empty() ? erreur : "RGBTable HDR non qualifiée";
         return out;
     }
+    // The RGB table, refused above, is the only look whose checks depend on
+    // the primaries: the context serves both runs.
+    ContexteRendu contexte;
+    if (!contexteEtages(params, primaries, &record, contexte, nullptr)) return out;
     ImageF32 image = toFloat(source, params);
     const auto annule = [&] { return cancelRequested(cancel); };
     constexpr int kApresDehaze = static_cast<int>(Etage::CourbeRendu);
-    if (annule() || !runStages(image, params, 0, cancel, nullptr, nullptr, 0, PrimairesSortie::Srgb, iso,
-                               kApresDehaze, neural, nullptr, &record, nullptr))
+    if (annule() || !runStages(image, {.contexte = contexte, .endStage = kApresDehaze, .cancel = cancel, .iso = iso,
+                                       .primaries = PrimairesSortie::Srgb, .neural = neural}))
         return out;
 
     const float limite = headroom < 0 ? 1.0f : std::exp2(std::min(headroom, 8.0f));
@@ -56,8 +60,8 @@ RenderOutputHdr renderHdr(const ImageBuffer& source, const DevelopParams& params
             hdrGainLigne(p, g, w, k, limite);
         }
     });
-    if (annule() || !runStages(image, params, kApresDehaze, cancel, nullptr, nullptr, 0, primaries, iso,
-                               kNombreEtages, neural, nullptr, &record, nullptr))
+    if (annule() || !runStages(image, {.contexte = contexte, .firstStage = kApresDehaze, .cancel = cancel,
+                                       .iso = iso, .primaries = primaries, .neural = neural}))
         return out;
     // The geometry stage crops, turns and resizes the picture: the gain plane
     // follows it through the same transform, as a grey image.

@@ -7,13 +7,13 @@
 #include <array>
 #include <cstddef>
 
-#include "engine/ops/camera/camera_stages.h"
-#include "engine/ops/detail/detail_stages.h"
-#include "engine/ops/effects/effects_stages.h"
-#include "engine/ops/geometry/geometry_stages.h"
-#include "engine/ops/masks/masks_stages.h"
-#include "engine/ops/retouch/retouch_stages.h"
-#include "engine/ops/tone_color/tone_color_stages.h"
+#include "engine/stages/camera_stages.h"
+#include "engine/stages/detail_stages.h"
+#include "engine/stages/effects_stages.h"
+#include "engine/stages/geometry_stages.h"
+#include "engine/stages/masks_stages.h"
+#include "engine/stages/retouch_stages.h"
+#include "engine/stages/tone_color_stages.h"
 #include "engine/render/frame_stages.h"
 
 namespace vantorel::engine {

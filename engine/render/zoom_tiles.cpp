@@ -90,8 +90,9 @@ ContexteTuile contexteTuile(const ImageBuffer& source, const DevelopParams& para
         return cache.contexte;
     ImageF32 image = toFloat(source, params);
     if (cancelRequested(cancel)) return invalide;
-    if (!runStages(image, params, 0, cancel, nullptr, nullptr, 0, PrimairesSortie::Srgb, iso, kTons, false, nullptr,
-                   nullptr, nullptr))
+    ContexteRendu contexte;
+    if (!contexteEtages(params, PrimairesSortie::Srgb, nullptr, contexte, nullptr) ||
+        !runStages(image, {.contexte = contexte, .endStage = kTons, .cancel = cancel, .iso = iso}))
         return invalide;
     ContexteTuile c;
     c.valide = true;

@@ -160,21 +160,48 @@ DngExif exifComplet() {
     return e;
 }
 
+// Primaries on one line, or a white or primary of zero y, give no
+// invertible matrix: refused with the reason, the output left as it was
+// (never infinities or NaNs written as ColorMatrix1).
+TEST(MatriceDng, SingularSpacesAreRefused) {
+    const double r[2] = {0.64, 0.33}, g[2] = {0.30, 0.60}, b[2] = {0.15, 0.06}, d65[2] = {0.3127, 0.3290};
+    const double surLaLigne[2] = {0.47, 0.465};  // between red and green
+    const double yNul[2] = {0.3, 0.0};
+    struct Cas {
+        const char* what;
+        const double *r, *g, *b, *w;
+    } cas[] = {{"blue on red", r, g, r, d65},
+               {"aligned primaries", r, g, surLaLigne, d65},
+               {"blue of zero y", r, g, yNul, d65},
+               {"white of zero y", r, g, b, yNul}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.what);
+        double m[3][3];
+        for (auto& ligne : m)
+            for (double& v : ligne) v = 7.0;
+        std::string error;
+        EXPECT_FALSE(matriceXyzD65VersRgb(c.r, c.g, c.b, c.w, m, &error));
+        EXPECT_NE(error.find("matrice non inversible"), std::string::npos) << error;
+        for (const auto& ligne : m)
+            for (double v : ligne) EXPECT_EQ(v, 7.0);
+    }
+}
+
 TEST(MatriceDng, SrgbPrimariesAndABradfordAdaptedWhite) {
     const double r[2] = {0.64, 0.33}, g[2] = {0.30, 0.60}, b[2] = {0.15, 0.06}, d65[2] = {0.3127, 0.3290};
     double m[3][3];
-    matriceXyzD65VersRgb(r, g, b, d65, m);
+    ASSERT_TRUE(matriceXyzD65VersRgb(r, g, b, d65, m, nullptr));
     EXPECT_NEAR(m[0][0], 3.2409699, 1e-6);
     EXPECT_NEAR(m[0][1], -1.5373832, 1e-6);
     EXPECT_NEAR(m[0][2], -0.4986108, 1e-6);
     // ProPhoto (D50 white): D65 white goes to equal R, G and B once adapted.
     const double pr[2] = {0.7347, 0.2653}, pg[2] = {0.1596, 0.8404}, pb[2] = {0.0366, 0.0001}, d50[2] = {0.3457, 0.3585};
-    matriceXyzD65VersRgb(pr, pg, pb, d50, m);
+    ASSERT_TRUE(matriceXyzD65VersRgb(pr, pg, pb, d50, m, nullptr));
     const double w[3] = {0.3127 / 0.329, 1.0, (1 - 0.3127 - 0.329) / 0.329};
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(m[i][0] * w[0] + m[i][1] * w[1] + m[i][2] * w[2], 1.0, 1e-9);
     double sansAdaptation[3][3];
     const double d50EnD65[2] = {0.3127, 0.329};
-    matriceXyzD65VersRgb(pr, pg, pb, d50EnD65, sansAdaptation);
+    ASSERT_TRUE(matriceXyzD65VersRgb(pr, pg, pb, d50EnD65, sansAdaptation, nullptr));
     EXPECT_GT(std::fabs(sansAdaptation[0][0] - m[0][0]), 1e-3);
 }
 

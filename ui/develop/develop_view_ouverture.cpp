@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 
 #include "catalog/catalog.h"
-#include "engine/decode/raw_decoder.h"
+#include "engine/formats/raw/raw_decoder.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/setting_groups.h"
 #include "engine/proxy/develop_loading.h"

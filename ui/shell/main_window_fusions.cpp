@@ -3,7 +3,7 @@
 #include "ui/shell/main_window.h"
 
 #include "catalog/catalog.h"
-#include "engine/decode/raw_decoder.h"
+#include "engine/formats/raw/raw_decoder.h"
 #include "export/output_names.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/library/library_model.h"

@@ -4,7 +4,7 @@
 // image.
 
 #include "engine/compute/image_f32.h"
-#include "engine/decode/dcp_file.h"
+#include "engine/formats/dcp_file.h"
 #include "engine/model/look_groups.h"
 
 namespace vantorel::engine::dcp {

@@ -16,6 +16,7 @@
 #include "engine/compute/image_f32.h"
 #include "engine/compute/residency.h"
 #include "engine/render/pipeline.h"
+#include "tests/engine/support/stage_runs.h"
 #include "engine/render/stages.h"
 
 namespace vantorel::engine {
@@ -174,13 +175,11 @@ TEST_F(OpenClResidency, ACalibrationValueAddsExactlyOneWaitBeforeItsStage) {
         ImageF32 cpu = source, onGpu = source;
         std::string err;
         setComputeBackend(nullptr);
-        ASSERT_TRUE(runStages(cpu, p, 0, nullptr, nullptr, nullptr, 0, PrimairesSortie::Srgb, 0, kNombreEtages, false,
-                              nullptr, nullptr, &err))
+        ASSERT_TRUE(testrun::etagesSeuls(cpu, p, 0, nullptr, PrimairesSortie::Srgb, kNombreEtages, nullptr, &err))
             << err;
         setComputeBackend(&gpu);
         gpu.journal.clear();
-        ASSERT_TRUE(runStages(onGpu, p, 0, nullptr, nullptr, nullptr, 0, PrimairesSortie::Srgb, 0, kNombreEtages,
-                              false, nullptr, nullptr, &err))
+        ASSERT_TRUE(testrun::etagesSeuls(onGpu, p, 0, nullptr, PrimairesSortie::Srgb, kNombreEtages, nullptr, &err))
             << err;
         EXPECT_EQ(gpu.journal, c.journal);
         ASSERT_EQ(onGpu.data.size(), cpu.data.size());

@@ -8,6 +8,7 @@
 #include "engine/looks/look_cache.h"
 #include "engine/model/develop_json.h"
 #include "engine/render/pipeline.h"
+#include "tests/engine/support/stage_runs.h"
 #include "engine/render/render.h"
 #include "engine/render/stages.h"
 #include "tests/catalog/resources/resources_fixture.h"
@@ -197,8 +198,7 @@ TEST_F(RgbLookPreparation, RestoredResourcesServeTheirLookUntilTheyChange) {
     EXPECT_EQ(r.error, "Ressource restaurée modifiée, nouvelle préparation requise");
     EXPECT_FALSE(prep.conformeAuxRessources(p, nullptr));
     ImageF32 image(2, 2);
-    EXPECT_FALSE(runStages(image, p, 0, nullptr, nullptr, nullptr, 0, PrimairesSortie::Srgb, 0, kNombreEtages, false,
-                           nullptr, &prep, &err));
+    EXPECT_FALSE(testrun::etagesSeuls(image, p, 0, nullptr, PrimairesSortie::Srgb, kNombreEtages, &prep, &err));
     EXPECT_EQ(err, "Ressource restaurée modifiée, nouvelle préparation requise");
     std::string courante = prep.erreurCourante();
     EXPECT_EQ(courante, "Ressource restaurée modifiée, nouvelle préparation requise");

@@ -14,6 +14,7 @@
 #include "engine/render/look_table.h"
 #include "engine/color/output_primaries.h"
 #include "engine/render/pipeline.h"
+#include "tests/engine/support/stage_runs.h"
 #include "engine/render/stages.h"
 #include "tests/engine/ops/camera/dcp_test_support.h"
 
@@ -199,15 +200,15 @@ TEST(RenderBaseStages, RunStagesRendersWithTheEffectiveSettings) {
     ImageF32 a = baseStageImage(), b = baseStageImage();
     std::string err;
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(runStages(a, v12, 0, nullptr, nullptr, nullptr, 0, PrimairesSortie::Srgb, 0, kNombreEtages, false, nullptr, nullptr, &err)) << err;
+    ASSERT_TRUE(testrun::etagesSeuls(a, v12, 0, nullptr, PrimairesSortie::Srgb, kNombreEtages, nullptr, &err)) << err;
     testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(runStages(b, v9, 0, nullptr, nullptr, nullptr, 0, PrimairesSortie::Srgb, 0, kNombreEtages, false, nullptr, nullptr, &err)) << err;
+    ASSERT_TRUE(testrun::etagesSeuls(b, v9, 0, nullptr, PrimairesSortie::Srgb, kNombreEtages, nullptr, &err)) << err;
     EXPECT_TRUE(baseStageSame(a, b));
     // With the profile present, version 12 renders differently from 9.
     DevelopParams reel = v12;
     reel.cameraProfile.dcp = dcptest::kProfilDoubleLook;
     ImageF32 c = baseStageImage();
-    ASSERT_TRUE(runStages(c, reel, 0, nullptr, nullptr, nullptr, 0, PrimairesSortie::Srgb, 0, kNombreEtages, false, nullptr, nullptr, &err)) << err;
+    ASSERT_TRUE(testrun::etagesSeuls(c, reel, 0, nullptr, PrimairesSortie::Srgb, kNombreEtages, nullptr, &err)) << err;
     EXPECT_FALSE(baseStageSame(c, b));
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/compute/compute_backend.h"
 #include "engine/render/pipeline.h"
+#include "tests/engine/support/stage_runs.h"
 #include "engine/render/render_cache.h"
 #include "engine/render/render_residency.h"
 #include "engine/render/stages.h"
@@ -83,8 +84,12 @@ protected:
         ImageF32 img(8, 6);
         std::fill(img.data.begin(), img.data.end(), 0.4f);
         std::string err;
-        EXPECT_TRUE(runStages(img, p, first, nullptr, cache, snapshots.data(), int(snapshots.size()),
-                              PrimairesSortie::Srgb, 0, end, false, nullptr, nullptr, &err))
+        ContexteRendu contexte;
+        EXPECT_TRUE(contexteEtages(p, PrimairesSortie::Srgb, nullptr, contexte, &err)) << err;
+        EXPECT_TRUE(runStages(img,
+                              {.contexte = contexte, .firstStage = first, .endStage = end, .cache = cache,
+                               .snapshotStages = snapshots.data(), .snapshotCount = int(snapshots.size())},
+                              &err))
             << err;
         return gpu.appels;
     }
@@ -165,8 +170,8 @@ TEST_F(RenderResidency, DisplayEncodingOnTheGpuSkipsTheCpuLoop) {
         ImageF32 img(8, 6);
         std::fill(img.data.begin(), img.data.end(), 0.2f);
         // Inside a residency opened at stage 7 of the run.
-        ASSERT_TRUE(runStages(img, p, static_cast<int>(Etage::Exposition), nullptr, nullptr, nullptr, 0,
-                              PrimairesSortie::Srgb, 0, vers + 1, false, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(testrun::etagesSeuls(img, p, static_cast<int>(Etage::Exposition), nullptr, PrimairesSortie::Srgb,
+                                         vers + 1, nullptr, nullptr));
         if (accepte)
             EXPECT_EQ(img.data[0], 0.2f);
         else

@@ -14,6 +14,7 @@
 #include "engine/compute/row_pool.h"
 #include "engine/compute/diag_export.h"
 #include "engine/render/pipeline.h"
+#include "tests/engine/support/stage_runs.h"
 #include "engine/render/stages.h"
 #include "tests/engine/support/engine_options_support.h"
 #include "tests/engine/support/test_images.h"
@@ -108,8 +109,7 @@ TEST_F(Render, CancelRaisedBeforeTheCallGivesNothing) {
     ImageF32 img = toFloat(testimg::uni16(4, 4, 1000, 1000, 1000), withVersion(1));
     const ImageF32 before = img;
     std::string error = "inchangé";
-    EXPECT_FALSE(runStages(img, withVersion(1), 0, &cancel, nullptr, nullptr, 0, PrimairesSortie::Srgb, 0, kNombreEtages, false, nullptr, nullptr,
-                           &error));
+    EXPECT_FALSE(testrun::etagesSeuls(img, withVersion(1), 0, &cancel, PrimairesSortie::Srgb, kNombreEtages, nullptr, &error));
     EXPECT_EQ(error, "inchangé") << "a cancellation carries no message";
     EXPECT_EQ(img.data, before.data) << "stage 0 only, which leaves the image, ran before the flag was seen";
 }
@@ -247,11 +247,11 @@ TEST_F(Render, RunStagesRangesAndRefusals) {
     const ImageF32 linear = toFloat(testimg::uni16(5, 4, 20000, 20000, 20000), withVersion(2));
     ImageF32 img = linear;
     std::string error;
-    EXPECT_TRUE(runStages(img, withVersion(2), 12, nullptr, nullptr, nullptr, 0, PrimairesSortie::Srgb, 0, 12, false, nullptr, nullptr, &error));
+    EXPECT_TRUE(testrun::etagesSeuls(img, withVersion(2), 12, nullptr, PrimairesSortie::Srgb, 12, nullptr, &error));
     EXPECT_EQ(img.data, linear.data) << "first >= end runs nothing";
-    EXPECT_TRUE(runStages(img, withVersion(2), 0, nullptr, nullptr, nullptr, 0, PrimairesSortie::Srgb, 0, 12, false, nullptr, nullptr, &error));
+    EXPECT_TRUE(testrun::etagesSeuls(img, withVersion(2), 0, nullptr, PrimairesSortie::Srgb, 12, nullptr, &error));
     EXPECT_EQ(img.data, linear.data) << "the stages before the display one leave a neutral image";
-    EXPECT_TRUE(runStages(img, withVersion(2), 12, nullptr, nullptr, nullptr, 0, PrimairesSortie::Srgb, 0, 13, false, nullptr, nullptr, &error));
+    EXPECT_TRUE(testrun::etagesSeuls(img, withVersion(2), 12, nullptr, PrimairesSortie::Srgb, 13, nullptr, &error));
     EXPECT_NEAR(img.data[0], 0.5884, 2e-4) << "display-encoded by stage 12";
 
     looks::LookPrepare rgbLook = looks::preparerLook(withVersion(2), looks::ProfilLookStore(""), nullptr, {});
@@ -259,13 +259,13 @@ TEST_F(Render, RunStagesRangesAndRefusals) {
     donneesRgb->typeTable = 1;  // an RGB 3D table look
     rgbLook.profil = donneesRgb;
     img = linear;
-    EXPECT_FALSE(runStages(img, withVersion(2), 0, nullptr, nullptr, nullptr, 0, PrimairesSortie::AdobeRgb, 0, kNombreEtages, false, nullptr, &rgbLook, &error));
+    EXPECT_FALSE(testrun::etagesSeuls(img, withVersion(2), 0, nullptr, PrimairesSortie::AdobeRgb, kNombreEtages, &rgbLook, &error));
     EXPECT_EQ(error, "Sortie RGB large gamut non qualifiée");
     EXPECT_EQ(img.data, linear.data) << "refused before any pixel work";
     looks::LookPrepare dataMissing = rgbLook;
     dataMissing.profil = nullptr;
     dataMissing.identiteImmuable = true;
-    EXPECT_FALSE(runStages(img, withVersion(2), 0, nullptr, nullptr, nullptr, 0, PrimairesSortie::Srgb, 0, kNombreEtages, false, nullptr, &dataMissing, &error));
+    EXPECT_FALSE(testrun::etagesSeuls(img, withVersion(2), 0, nullptr, PrimairesSortie::Srgb, kNombreEtages, &dataMissing, &error));
     EXPECT_EQ(error, "Ressource Look immuable invalide");
     EXPECT_TRUE(applyStage(-1, img, withVersion(2), nullptr, 0, PrimairesSortie::Srgb, false, nullptr));
     EXPECT_TRUE(applyStage(31, img, withVersion(2), nullptr, 0, PrimairesSortie::Srgb, false, nullptr));
