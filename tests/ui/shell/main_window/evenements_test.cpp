@@ -7,6 +7,7 @@
 
 #include "ui/shell/libelle_bulle.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 #include "ui/shell/service_simulations.h"
 #include "ui/shell/widgets/modes_apparence.h"
 
@@ -32,12 +33,12 @@ namespace vantorel {
 
 class EvenementsTestAccess {
 public:
-    static std::vector<ImportOptions>& file(MainWindow& f) { return f.fileImports; }
-    static void travailleur(MainWindow& f, ImportWorker* t) { f.travailleurImport = t; }
-    static bool vider(MainWindow& f) { return f.viderFileImports; }
-    static bool annule(MainWindow& f) { return f.importAnnule; }
-    static QAction* pleinEcran(MainWindow& f) { return f.pleinEcranAction; }
-    static QString etat(MainWindow& f) { return f.statusMessage->text(); }
+    static std::vector<ImportOptions>& file(MainWindow& f) { return f.d->fileImports; }
+    static void travailleur(MainWindow& f, ImportWorker* t) { f.d->travailleurImport = t; }
+    static bool vider(MainWindow& f) { return f.d->viderFileImports; }
+    static bool annule(MainWindow& f) { return f.d->importAnnule; }
+    static QAction* pleinEcran(MainWindow& f) { return f.d->pleinEcranAction; }
+    static QString etat(MainWindow& f) { return f.d->statusMessage->text(); }
     static void mesurer(MainWindow& f, int n) { f.mesurerBasculeTheme(n); }
     static int mesures() { return MainWindow::mesuresThemeDemandees(); }
 };
