@@ -87,10 +87,12 @@ QString fenetreStyleBoutonVolet() {
 
 } // namespace
 
-MainWindow::Private::Private() = default;
+MainWindow::Private::Private(Services s) : services(std::move(s)) {}
 MainWindow::Private::~Private() = default;
 
-MainWindow::MainWindow() : QMainWindow(nullptr), d(std::make_unique<Private>()) {
+MainWindow::MainWindow() : MainWindow(Services{}) {}
+
+MainWindow::MainWindow(Services services) : QMainWindow(nullptr), d(std::make_unique<Private>(std::move(services))) {
     accessibilite::installerBoutonsCochables();
     setWindowTitle(QStringLiteral("Ardelune Studio"));
     setAcceptDrops(true);
@@ -211,8 +213,6 @@ const QString& MainWindow::libelleCarteExport() const { return d->libelleExport;
 bool MainWindow::modeAutoEnCours() const { return d->autoThread_.thread != nullptr; }
 PageModeAuto* MainWindow::pageModeAuto() const { return d->pageAuto.data(); }
 QProgressDialog* MainWindow::dialogueProgressionModeAuto() const { return d->progressionModeAuto; }
-void MainWindow::poserLigneBuild(std::function<QString()> ligne) { d->ligneBuild = std::move(ligne); }
-
 bool MainWindow::importEnCours() const { return d->filImport != nullptr || !d->fileImports.empty(); }
 
 void MainWindow::appliquerThemeSysteme(int) {}

@@ -68,8 +68,6 @@ class QVBoxLayout;
 namespace vantorel {
 
 class ActiveCriteriaBar;
-class AutoDeveloppement;
-class CibleDeveloppement;
 class HoteExtensions;
 class ImportWorker;
 class OuvrierModeAuto;
@@ -121,16 +119,11 @@ class SurveyView;
 class ThumbnailLoader;
 class ToolCapsule;
 class WelcomeView;
-class ServiceDoublons;
-class ServiceFusions;
+struct Services;
 enum class ModeFusion;
 struct OptionsGaleriePubliee;
 // Library entries, export hand-off, start-up options and sorting results
 class ExportQueue;
-class ServiceExport;
-class ServiceLivrePhoto;
-class ServiceGalerie;
-class ServiceGalerieWeb;
 struct FinGalerieWeb;
 namespace retrouver {
 class RemplissageEmpreintes;
@@ -168,7 +161,11 @@ public:
         std::function<void()> action;
     };
 
+    // A window without any service: their entries stay disabled.
     MainWindow();
+    // A window with the services the program has (services.h); it keeps
+    // them for its whole life and hands each part what it needs.
+    explicit MainWindow(Services services);
     ~MainWindow() override;
 
     // Develop view
@@ -442,9 +439,6 @@ private:
 
     // ---- Menus
 public:
-    // The About entry's title and the About box text, given by the start-up
-    // code (without them the box shows the program's name and version).
-    void poserTextesAPropos(const QString& titre, std::function<QString()> texte);
     // Moves the given entries of menu, in order, into a new sub-menu appended
     // to it; null entries are skipped. The sub-menu re-emits the parent's
     // aboutToShow and shows its tooltips.
@@ -522,9 +516,6 @@ public:
     void rebuildWorkspacesMenu();
     // Fills the sort menu from "bibliotheque/triCle" and "bibliotheque/triInverse".
     void buildSortMenu(QMenu* menu);
-    // The develop view's side of undo, speed edit and setting sections; the
-    // window owns it. Null leaves those commands to the batch history alone.
-    void poserCibleDeveloppement(std::unique_ptr<CibleDeveloppement> cible);
     CommandRegistry* registreCommandes() const;
 
 public slots:
@@ -717,10 +708,6 @@ public:
     // Records a gallery published at `adresse` as a published set.
     void recordPublishedSet(const OptionsGaleriePubliee& options, const QList<PhotoRecord>& photos,
                             const QString& adresse);
-    // The services of the merge and duplicate code; null keeps their entries
-    // disabled.
-    void poserServiceDoublons(std::shared_ptr<ServiceDoublons> service);
-    void poserServiceFusions(std::shared_ptr<ServiceFusions> service);
     // The Auto panel's answers (also reached through its context).
     void photosModifieesParAuto(const QList<qint64>& ids, bool resynchroniser);
     void actualiserListesAuto();
@@ -736,9 +723,6 @@ private:
                             const QList<PhotoRecord>& sources);
     // Library entries, export hand-off, start-up options and sorting results
 public:
-    // The export dialog's service; null (the default) keeps the export
-    // entries disabled.
-    void poserServiceExport(std::shared_ptr<ServiceExport> service);
     // The library's export command: the selection, without enlargement.
     void exportSelection();
     // Sets the export up in the dialog, offers to resume an interrupted
@@ -759,13 +743,9 @@ public:
     // `dossierPresets`; the number stored. Presets without effect are named
     // on standard error.
     int importPresetsFromDir(const QString& dossier, const QString& dossierPresets);
-    // The photo-book dialog's service; null keeps "Livre photo…" disabled.
-    void poserServiceLivre(std::shared_ptr<ServiceLivrePhoto> service);
     // A photo book of the selection, or of the whole grid when fewer than
     // two photos are selected.
     void livreSelection();
-    // The gallery wizard's service; null keeps the published-set entries disabled.
-    void poserServiceGalerie(std::shared_ptr<ServiceGalerie> service);
     // Offers the catalogue's published sets and reopens the chosen one in
     // the gallery wizard.
     void openPublishedSet();
@@ -798,7 +778,7 @@ private:
     void majProgressionTri(const QString& texte);
     // Auto mode: the Auto menu, auto-mode batches and their return, the
     // auto-edit page and the base correction, through the automatic-editing
-    // service (none installed: nothing of it is offered).
+    // service (without it nothing of it is offered).
 public:
     // The Auto menu, built on the first call, refreshed at every call.
     QMenu* menuAuto();
@@ -823,7 +803,6 @@ public:
     bool modeAutoEnCours() const;
     PageModeAuto* pageModeAuto() const;
     QProgressDialog* dialogueProgressionModeAuto() const;
-    void poserAutoDeveloppement(std::unique_ptr<AutoDeveloppement> cote);
 
 private:
     friend class ModeAutoTestAccess;
@@ -867,8 +846,6 @@ public:
     void writeXmpSidecarsFor(const QList<PhotoRecord>& photos);
     // The photos of the contact sheet, slideshow and print commands.
     QList<PhotoRecord> photosDesSorties() const;
-    // The build line added to the version of an upload.
-    void poserLigneBuild(std::function<QString()> ligne);
 
 private:
     friend class ServicesTestAccess;
@@ -993,11 +970,9 @@ public:
         std::shared_ptr<Catalog> catalogueOuvert;
     };
     // Fills (holder) or empties (null) the process-wide switch hook; the hook
-    // posts the switch to the event loop.
-    // `preparer` runs on every window the switch builds, before its state
-    // comes back (what start-up gives its first window).
-    static void brancherBasculeLangue(std::unique_ptr<MainWindow>* porteur,
-                                      std::function<void(MainWindow&)> preparer = {});
+    // posts the switch to the event loop. Every window the switch builds gets
+    // the services of the one it replaces.
+    static void brancherBasculeLangue(std::unique_ptr<MainWindow>* porteur);
     // Why a switch cannot happen now; empty when nothing blocks it.
     QString obstacleBascule() const;
     EtatBascule etatPourBascule() const;
@@ -1015,9 +990,6 @@ private:
     // Merges, web galleries, external editing and contact sheets: background
     // hand-offs
 public:
-    // The gallery wizard and job; null (the default) keeps "Galerie web…"
-    // disabled.
-    void poserServiceGalerieWeb(std::shared_ptr<ServiceGalerieWeb> service);
     // A web gallery of the selection, or of the whole grid, followed on job
     // card 3.
     void publishGallery();

@@ -27,29 +27,10 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 
-#include <mutex>
-
 namespace vantorel {
 
-namespace {
-
-std::mutex gVerrouDocks;
-std::shared_ptr<ServiceDocksAuto> gServiceDocks;
-
-}  // namespace
-
-void installerServiceDocksAuto(std::shared_ptr<ServiceDocksAuto> service) {
-    std::lock_guard lock(gVerrouDocks);
-    gServiceDocks = std::move(service);
-}
-
-std::shared_ptr<ServiceDocksAuto> serviceDocksAuto() {
-    std::lock_guard lock(gVerrouDocks);
-    return gServiceDocks;
-}
-
 void MainWindow::construireDocksAuto(QMenu* menu) {
-    const std::shared_ptr<ServiceDocksAuto> service = serviceDocksAuto();
+    const std::shared_ptr<ServiceDocksAuto> service = d->services.docksAuto;
     if (!service) return;
     auto idsSelection = [this] {
         QList<qint64> ids;

@@ -54,10 +54,6 @@ QString MainWindow::lireProfilStyle() const {
     return QString::fromUtf8(fichier.readAll());
 }
 
-void MainWindow::poserAutoDeveloppement(std::unique_ptr<AutoDeveloppement> cote) {
-    d->autoDeveloppement = std::move(cote);
-}
-
 QProgressDialog* MainWindow::creerProgressionModeAuto(const QString& libelle, int n) {
     auto* dialogue = new QProgressDialog(libelle, tr("Annuler"), 0, n, this);
     dialogue->setObjectName(QStringLiteral("modeAutoProgression"));
@@ -75,7 +71,7 @@ QProgressDialog* MainWindow::creerProgressionModeAuto(const QString& libelle, in
 
 void MainWindow::lancerLotModeAuto(const std::vector<int64_t>& ids, const QString& profilJson, bool includeEdited,
                                    const QString& libelleCouleur, bool baseSeule, const ReglagesAuto* reglages) {
-    ServiceAutoEdition* service = serviceAutoEdition();
+    ServiceAutoEdition* service = d->services.autoEdition.get();
     if (ids.empty() || !d->catalog || service == nullptr || modeAutoEnCours()) return;
     const int n = int(ids.size());
     const QString libelle = (reglages != nullptr ? tr("Auto sur %1…") : tr("Retouche auto de %1…"))
@@ -151,7 +147,7 @@ void MainWindow::lancerLotModeAuto(const std::vector<int64_t>& ids, const QStrin
                 if (!noms.isEmpty()) texte += tr(", %1 à vérifier").arg(noms.size());
                 updateStatus(texte, Ordinaire);
 
-                ServiceAutoEdition* service = serviceAutoEdition();
+                ServiceAutoEdition* service = d->services.autoEdition.get();
                 if (service == nullptr) return;
                 RapportModeAuto rapport;
                 rapport.ecrites = appliquees;
@@ -201,7 +197,7 @@ void MainWindow::brancherProgressionModeAuto(OuvrierModeAuto* ouvrier, QProgress
 
 void MainWindow::lancerRetourModeAutoSur(std::shared_ptr<Catalog> cible, const QList<qint64>& ids,
                                          const QList<QString>& avant, const QList<QString>& ecrits) {
-    ServiceAutoEdition* service = serviceAutoEdition();
+    ServiceAutoEdition* service = d->services.autoEdition.get();
     if (ids.isEmpty() || !cible || service == nullptr) return;
     if (modeAutoEnCours()) libererModeAutoMaintenant();
     QProgressDialog* dialogue = creerProgressionModeAuto(tr("Retour aux réglages d'avant…"), int(ids.size()));
@@ -268,7 +264,7 @@ void MainWindow::libererModeAutoMaintenant() {
 
 void MainWindow::appliquerAutoALaSelection() {
     if (!d->catalog || !ensureWritable() || d->libraryModel == nullptr) return;
-    ServiceAutoEdition* service = serviceAutoEdition();
+    ServiceAutoEdition* service = d->services.autoEdition.get();
     if (service == nullptr) return;
     std::vector<int64_t> ids;
     for (const PhotoRecord& r : selectedRecords()) ids.push_back(r.id);

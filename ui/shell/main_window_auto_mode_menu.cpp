@@ -71,7 +71,7 @@ QMenu* MainWindow::menuAuto() {
         a->setData(valeur);
         groupeBalance->addAction(a);
         connect(a, &QAction::triggered, this, [this, valeur, texte = modes[valeur].second] {
-            ServiceAutoEdition* service = serviceAutoEdition();
+            ServiceAutoEdition* service = d->services.autoEdition.get();
             if (service == nullptr) return;
             ReglagesAuto r = service->lire();
             r.balance = valeur;
@@ -84,7 +84,7 @@ QMenu* MainWindow::menuAuto() {
     chaleur->menuAction()->setObjectName(QStringLiteral("autoMenuChaleur"));
     auto* groupeChaleur = new QActionGroup(chaleur);
     groupeChaleur->setExclusive(true);
-    ServiceAutoEdition* service = serviceAutoEdition();
+    ServiceAutoEdition* service = d->services.autoEdition.get();
     for (int k = 1500; k >= -1500; k -= 50) {
         const QString libelle = k == 0 ? tr("0 K (boîtier)")
                                 : service != nullptr ? service->libelleChaleur(k)
@@ -95,7 +95,7 @@ QMenu* MainWindow::menuAuto() {
         a->setData(k);
         groupeChaleur->addAction(a);
         connect(a, &QAction::triggered, this, [this, k] {
-            ServiceAutoEdition* s = serviceAutoEdition();
+            ServiceAutoEdition* s = d->services.autoEdition.get();
             if (s == nullptr) return;
             ReglagesAuto r = s->lire();
             r.balance = 2;
@@ -155,7 +155,7 @@ QMenu* MainWindow::menuAuto() {
 
 void MainWindow::majMenuAuto() {
     if (d->menuAuto_ == nullptr) return;
-    ServiceAutoEdition* service = serviceAutoEdition();
+    ServiceAutoEdition* service = d->services.autoEdition.get();
     const ReglagesAuto reglages = service != nullptr ? service->lire() : ReglagesAuto();
     // Without the automatic editing nothing of the menu acts.
     const bool ecrivable = service != nullptr && autoEcrivable();
@@ -206,9 +206,9 @@ void MainWindow::reconstruireListePresetsAuto(const ReglagesAuto& reglages) {
     auto* groupe = new QActionGroup(liste);
     groupe->setExclusive(true);
 
-    ServiceAutoEdition* service = serviceAutoEdition();
+    ServiceAutoEdition* service = d->services.autoEdition.get();
     const auto choisir = [this](const QString& nom) {
-        ServiceAutoEdition* s = serviceAutoEdition();
+        ServiceAutoEdition* s = d->services.autoEdition.get();
         if (s == nullptr) return;
         ReglagesAuto r = s->lire();
         r.preset = nom;
@@ -276,7 +276,7 @@ void MainWindow::revenirAutoParDefaut() {
         updateStatus(tr("Auto%1: ouvrez d'abord un catalogue").arg(theme::kNbsp), Ordinaire);
         return;
     }
-    ServiceAutoEdition* service = serviceAutoEdition();
+    ServiceAutoEdition* service = d->services.autoEdition.get();
     if (service == nullptr || !ensureWritable()) return;
     if (!service->effacerReference(cheminDe(d->catalog))) return;
     d->catalogueCalageAuto.clear();
@@ -292,7 +292,7 @@ void MainWindow::appliquerModeAutoAppris() {
         // Checked only while the Auto panel shows; it is not part of this build.
         if (d->retoucheAutoTopButton != nullptr) d->retoucheAutoTopButton->setChecked(false);
     };
-    ServiceAutoEdition* service = serviceAutoEdition();
+    ServiceAutoEdition* service = d->services.autoEdition.get();
     if (!d->catalog || !ensureWritable() || d->libraryModel == nullptr || service == nullptr) return boutonHaut();
     if (developpementAffiche()) {
         if (photoDeveloppementOuverte() && d->autoDeveloppement) d->autoDeveloppement->appliquerModeAuto();

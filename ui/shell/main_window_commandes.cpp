@@ -239,10 +239,6 @@ void MainWindow::openShortcutEditor() {
 
 // ---- undo and redo
 
-void MainWindow::poserCibleDeveloppement(std::unique_ptr<CibleDeveloppement> cible) {
-    d->cibleDeveloppement = std::move(cible);
-}
-
 void MainWindow::annuler() {
     qint64 geste = 0;
     bool local = false;

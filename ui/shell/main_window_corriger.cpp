@@ -37,7 +37,7 @@ void MainWindow::corrigerLaBase() {
 
 void MainWindow::autoEditSelection() {
     if (!d->catalog || !ensureWritable() || d->libraryModel == nullptr) return;
-    ServiceAutoEdition* service = serviceAutoEdition();
+    ServiceAutoEdition* service = d->services.autoEdition.get();
     if (service == nullptr || d->pageStack == nullptr) return;
     if (modeAutoEnCours()) {
         updateStatus(tr("Retouche auto déjà en cours…"), Ordinaire);

@@ -25,6 +25,7 @@ namespace vantorel {
 QWidget* MainWindow::construireVueDeveloppement() {
     d->developView = new DevelopView(this);
     d->developView->setObjectName(QStringLiteral("developView"));
+    d->developView->poserCarteNettete(d->services.carteNettete);
     d->developView->installerBarreOutils(d->retoucheToolbar);
     d->developView->setFilmstripModel(d->libraryModel);
     if (d->catalog) d->developView->setCatalog(d->catalog);
@@ -96,7 +97,10 @@ private:
 
 void MainWindow::brancherVueDeveloppement() {
     if (d->developView == nullptr) return;
-    poserCibleDeveloppement(std::make_unique<CibleVueDeveloppement>(d->developView));
+    d->cibleDeveloppement = d->services.cibleDeveloppement
+                                ? d->services.cibleDeveloppement(d->developView)
+                                : std::make_unique<CibleVueDeveloppement>(d->developView);
+    if (d->services.autoDeveloppement) d->autoDeveloppement = d->services.autoDeveloppement(d->developView);
     BarreFilmstrip* barre = barreFilmstrip();
     if (barre == nullptr) return;
     d->developView->installerBarreFilmstrip(barre);

@@ -82,7 +82,9 @@ private:
 
 void MainWindow::brancherEntrees() {
     if (d->gridToolbar != nullptr) connect(d->gridToolbar, &GridToolbar::exportDemande, this, &MainWindow::exportSelection);
-    poserServiceExport(d->serviceExport);  // the export buttons follow the service
+    if (d->gridToolbar != nullptr)  // the export button follows the service
+        if (auto* bouton = d->gridToolbar->findChild<QToolButton*>(QStringLiteral("gridtoolbar.export")))
+            bouton->setEnabled(d->services.exportation != nullptr);
     if (d->developView != nullptr) {
         connect(d->developView, &DevelopView::exportNumeriqueDemande, this, &MainWindow::exportSelection);
         connect(d->developView, &DevelopView::exportAgrandissementDemande, this,
@@ -90,7 +92,7 @@ void MainWindow::brancherEntrees() {
     }
     if (d->developView != nullptr) connect(d->developView, &DevelopView::livrePhotoDemande, this, &MainWindow::livreSelection);
     if (d->galeriesPublieesButton != nullptr) {
-        d->galeriesPublieesButton->setEnabled(d->serviceGalerie != nullptr);
+        d->galeriesPublieesButton->setEnabled(d->services.galerie != nullptr);
         connect(d->galeriesPublieesButton, &QPushButton::clicked, this, &MainWindow::openPublishedSet);
     }
     for (BoutonAuto* bouton : {d->retoucheAutoTopButton, d->retoucheAutoButton})
@@ -196,19 +198,14 @@ void MainWindow::importFolder() {
             QMessageBox::Ok);
         return;
     }
-    ServiceImport* service = serviceImport();
+    ServiceImport* service = d->services.import.get();
     if (service == nullptr || !ensureWritable()) return;
     ImportRequest demande;
     if (service->demander(this, d->catalog, &demande)) startImport(demande);
 }
 
-void MainWindow::poserServiceLivre(std::shared_ptr<ServiceLivrePhoto> service) {
-    d->serviceLivre = std::move(service);
-    if (d->livreAction != nullptr) d->livreAction->setEnabled(d->serviceLivre != nullptr);
-}
-
 void MainWindow::livreSelection() {
-    if (!d->catalog || !d->serviceLivre) return;
+    if (!d->catalog || !d->services.livre) return;
     QList<PhotoRecord> photos = selectedRecords();
     if (photos.size() < 2) {
         photos.clear();
@@ -220,17 +217,11 @@ void MainWindow::livreSelection() {
         updateStatus(tr("Livre photo : aucune photo"), Ordinaire);
         return;
     }
-    d->serviceLivre->ouvrir(this, QString::fromStdString(d->catalog->catalogPath()), photos);
-}
-
-void MainWindow::poserServiceGalerie(std::shared_ptr<ServiceGalerie> service) {
-    d->serviceGalerie = std::move(service);
-    if (d->ensemblePublieAction != nullptr) d->ensemblePublieAction->setEnabled(d->serviceGalerie != nullptr);
-    if (d->galeriesPublieesButton != nullptr) d->galeriesPublieesButton->setEnabled(d->serviceGalerie != nullptr);
+    d->services.livre->ouvrir(this, QString::fromStdString(d->catalog->catalogPath()), photos);
 }
 
 void MainWindow::openPublishedSet() {
-    if (!d->catalog || !d->serviceGalerie) return;
+    if (!d->catalog || !d->services.galerie) return;
     const std::vector<Catalog::PublishedSetRecord> ensembles = d->catalog->listPublishedSets();
     if (ensembles.empty()) {
         updateStatus(tr("Aucun ensemble publié pour l'instant"), Ordinaire);
@@ -251,7 +242,7 @@ void MainWindow::openPublishedSet() {
     // Two sets of one text: the first listed, the smaller id.
     const qsizetype rang = entrees.indexOf(texte);
     if (rang < 0) return;
-    d->serviceGalerie->rouvrirEnsemble(this, d->catalog.get(), ensembles[size_t(rang)].id);
+    d->services.galerie->rouvrirEnsemble(this, d->catalog.get(), ensembles[size_t(rang)].id);
 }
 
 void MainWindow::maybeAutoWriteXmp() {

@@ -33,20 +33,12 @@
 
 namespace vantorel {
 
-namespace {
-
-ServiceSimulations* gServiceSimulations = nullptr;
-
-}  // namespace
 
 int MainWindow::mesuresThemeDemandees() {
     bool ok = false;
     const int n = qEnvironmentVariable("ARL_MESURE_THEME").trimmed().toInt(&ok);
     return ok && n > 0 ? n : 0;
 }
-
-void installerServiceSimulations(ServiceSimulations* service) { gServiceSimulations = service; }
-ServiceSimulations* serviceSimulations() { return gServiceSimulations; }
 
 QStringList MainWindow::lutsCubeDeposees(const QMimeData* donnees) {
     if (donnees == nullptr || !donnees->hasUrls()) return {};
@@ -62,7 +54,7 @@ QStringList MainWindow::lutsCubeDeposees(const QMimeData* donnees) {
 
 void MainWindow::importerLutsCube(const QStringList& fichiers) {
     if (fichiers.isEmpty()) return;
-    ServiceSimulations* service = serviceSimulations();
+    ServiceSimulations* service = d->services.simulations.get();
     if (service == nullptr) return;
     const ResultatImportLuts resultat = service->importerPresetsEtLooks(fichiers);
     if (resultat.lutsImportees > 0) service->invalidateEngineCache();
@@ -76,7 +68,7 @@ void MainWindow::choisirLutsCube() {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (serviceSimulations() != nullptr && !lutsCubeDeposees(event->mimeData()).isEmpty()) {
+    if (d->services.simulations != nullptr && !lutsCubeDeposees(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
         return;
     }
@@ -84,7 +76,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    const QStringList luts = serviceSimulations() != nullptr ? lutsCubeDeposees(event->mimeData()) : QStringList();
+    const QStringList luts = d->services.simulations != nullptr ? lutsCubeDeposees(event->mimeData()) : QStringList();
     if (luts.isEmpty()) {
         QMainWindow::dropEvent(event);
         return;

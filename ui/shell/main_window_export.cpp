@@ -69,14 +69,6 @@ QString appelerExtensionsApresExport(HoteExtensions& hote, const QStringList& ex
 
 }  // namespace
 
-void MainWindow::poserServiceExport(std::shared_ptr<ServiceExport> service) {
-    d->serviceExport = std::move(service);
-    if (d->exporterAction != nullptr) d->exporterAction->setEnabled(d->serviceExport != nullptr);
-    if (d->gridToolbar != nullptr)
-        if (auto* bouton = d->gridToolbar->findChild<QToolButton*>(QStringLiteral("gridtoolbar.export")))
-            bouton->setEnabled(d->serviceExport != nullptr);
-}
-
 void MainWindow::exportSelection() { exporterPhotos(selectedRecords(), false); }
 
 void MainWindow::exporterPhotos(const QList<PhotoRecord>& photos, bool ouvrirAgrandissement) {
@@ -85,8 +77,8 @@ void MainWindow::exporterPhotos(const QList<PhotoRecord>& photos, bool ouvrirAgr
         updateStatus(tr("Exporter : aucune photo sélectionnée"), Ordinaire);
         return;
     }
-    if (!d->serviceExport) return;
-    std::unique_ptr<DialogueExport> dialogue = d->serviceExport->creerDialogue(int(photos.size()), this);
+    if (!d->services.exportation) return;
+    std::unique_ptr<DialogueExport> dialogue = d->services.exportation->creerDialogue(int(photos.size()), this);
     if (!dialogue) return;
     if (ouvrirAgrandissement) dialogue->ouvrirAgrandissement();
     dialogue->setProofPhoto(photos.first());
@@ -227,7 +219,7 @@ void MainWindow::surFinExport(int ecrits, int sautes, const QList<QString>& erre
 void MainWindow::runExportPostPlugins(const QList<QString>& fichiers) {
     if (fichiers.isEmpty()) return;
     if (!d->pluginHost) {
-        d->pluginHost = creerHoteExtensions();
+        d->pluginHost = d->services.hoteExtensions ? d->services.hoteExtensions() : nullptr;
         if (!d->pluginHost) return;
         d->pluginHost->decouvrir();
     }

@@ -42,20 +42,14 @@ QString MainWindow::suffixeFusion(ModeFusion mode) {
     return QStringLiteral("-HDR");
 }
 
-void MainWindow::poserServiceFusions(std::shared_ptr<ServiceFusions> service) {
-    d->serviceFusions = std::move(service);
-    for (QAction* a : d->actionsFusion)
-        if (a != nullptr) a->setEnabled(d->serviceFusions != nullptr);
-}
-
 void MainWindow::mergePhotos(ModeFusion mode) {
-    if (!d->catalog || !ensureWritable() || !d->serviceFusions) return;
+    if (!d->catalog || !ensureWritable() || !d->services.fusions) return;
     const QList<PhotoRecord> records = selectedRecords();
     if (records.size() < 2) {
         updateStatus(tr("Fusion%1: sélectionnez au moins deux photos").arg(theme::kNbsp));
         return;
     }
-    const std::shared_ptr<ServiceFusions> service = d->serviceFusions;
+    const std::shared_ptr<ServiceFusions> service = d->services.fusions;
     std::optional<ChoixFusion> choix = service->choisirFusion(records, mode, this);
     if (!choix || !d->catalog) return;
     // The merge and its import belong to the catalogue it started on.
@@ -105,7 +99,7 @@ void MainWindow::mergePhotos(ModeFusion mode) {
 }
 
 void MainWindow::mergeHdrSeries() {
-    if (!d->catalog || !ensureWritable() || !d->serviceFusions) return;
+    if (!d->catalog || !ensureWritable() || !d->services.fusions) return;
     const QList<PhotoRecord> records = selectedRecords();
     if (records.size() < 2) {
         updateStatus(tr("Séries HDR%1: sélectionnez les photos des bracketings").arg(theme::kNbsp));
@@ -113,14 +107,14 @@ void MainWindow::mergeHdrSeries() {
     }
     const std::shared_ptr<Catalog> catalogue = d->catalog;
     QPointer<MainWindow> fenetre(this);
-    d->serviceFusions->fusionnerSeriesHdr(records, this,
-                                       [fenetre, catalogue](const QString& chemin, const QList<PhotoRecord>& sources) {
-                                           if (fenetre) fenetre->importerFusionDans(catalogue, chemin, sources);
-                                       });
+    d->services.fusions->fusionnerSeriesHdr(records, this,
+                                         [fenetre, catalogue](const QString& chemin, const QList<PhotoRecord>& sources) {
+                                             if (fenetre) fenetre->importerFusionDans(catalogue, chemin, sources);
+                                         });
 }
 
 void MainWindow::mergeFocusStack() {
-    if (!d->catalog || !ensureWritable() || !d->serviceFusions) return;
+    if (!d->catalog || !ensureWritable() || !d->services.fusions) return;
     const QList<PhotoRecord> records = selectedRecords();
     if (records.size() < 2) {
         updateStatus(tr("Fusion de mise au point%1: sélectionnez de 2 à 30 vues de la même scène").arg(theme::kNbsp));
@@ -128,10 +122,10 @@ void MainWindow::mergeFocusStack() {
     }
     const std::shared_ptr<Catalog> catalogue = d->catalog;
     QPointer<MainWindow> fenetre(this);
-    d->serviceFusions->fusionnerMiseAuPoint(records, this,
-                                         [fenetre, catalogue](const QString& chemin, const QList<PhotoRecord>& sources) {
-                                             if (fenetre) fenetre->importerFusionDans(catalogue, chemin, sources);
-                                         });
+    d->services.fusions->fusionnerMiseAuPoint(records, this,
+                                           [fenetre, catalogue](const QString& chemin, const QList<PhotoRecord>& sources) {
+                                               if (fenetre) fenetre->importerFusionDans(catalogue, chemin, sources);
+                                           });
 }
 
 PhotoRecord MainWindow::enregistrementFusion(const QString& chemin, const QList<PhotoRecord>& sources) {

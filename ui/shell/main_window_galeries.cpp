@@ -24,34 +24,10 @@
 #include <QPointer>
 #include <QUrl>
 
-#include <mutex>
-
 namespace vantorel {
 
-namespace {
-
-std::mutex gVerrouGaleries;
-std::shared_ptr<ServiceGaleries> gServiceGaleries;
-
-}  // namespace
-
-void installerServiceGaleries(std::shared_ptr<ServiceGaleries> service) {
-    std::lock_guard lock(gVerrouGaleries);
-    gServiceGaleries = std::move(service);
-}
-
-std::shared_ptr<ServiceGaleries> serviceGaleries() {
-    std::lock_guard lock(gVerrouGaleries);
-    return gServiceGaleries;
-}
-
-void MainWindow::poserServiceGalerieWeb(std::shared_ptr<ServiceGalerieWeb> service) {
-    d->serviceGalerieWeb = std::move(service);
-    if (d->galerieWebAction != nullptr) d->galerieWebAction->setEnabled(d->serviceGalerieWeb != nullptr);
-}
-
 void MainWindow::publishGallery() {
-    const std::shared_ptr<ServiceGalerieWeb> service = d->serviceGalerieWeb;
+    const std::shared_ptr<ServiceGalerieWeb> service = d->services.galerieWeb;
     if (!d->catalog || !service) return;
     if (service->enCours()) {
         updateStatus(tr("Galerie web%1: une galerie est déjà en cours de création").arg(theme::kNbsp));
@@ -112,9 +88,9 @@ void MainWindow::publishGallery() {
 }
 
 void MainWindow::arreterGalerie() {
-    if (!d->serviceGalerieWeb || !d->serviceGalerieWeb->enCours() || d->galerieAnnulee) return;
+    if (!d->services.galerieWeb || !d->services.galerieWeb->enCours() || d->galerieAnnulee) return;
     d->galerieAnnulee = true;
-    d->serviceGalerieWeb->annuler();
+    d->services.galerieWeb->annuler();
     if (d->pileTravaux != nullptr) d->pileTravaux->rafraichir();
 }
 
@@ -158,7 +134,7 @@ void MainWindow::surFinGalerie(const FinGalerieWeb& fin, const std::shared_ptr<C
     }
 
     enregistrerEnsemblePublie(catalogue, collection, options, photos, fin.adresse);
-    if (const std::shared_ptr<ServiceGaleries> galeries = serviceGaleries()) galeries->actualiserGaleries();
+    if (const std::shared_ptr<ServiceGaleries> galeries = d->services.galeries) galeries->actualiserGaleries();
 
     const QString dossier = fin.dossier;
     const QString adresse = fin.adresse;
@@ -194,7 +170,7 @@ void MainWindow::surFinGalerie(const FinGalerieWeb& fin, const std::shared_ptr<C
 }
 
 void MainWindow::importGallerySelection() {
-    if (!d->catalog || !serviceGaleries()) return;
+    if (!d->catalog || !d->services.galeries) return;
     const QString chemin = QFileDialog::getOpenFileName(this, tr("Fichier de sélection du client"), QString(),
                                                         tr("Sélection de galerie (*.json)"));
     if (chemin.isEmpty()) return;
@@ -202,7 +178,7 @@ void MainWindow::importGallerySelection() {
 }
 
 void MainWindow::importerSelectionGalerie(const QString& chemin) {
-    const std::shared_ptr<ServiceGaleries> service = serviceGaleries();
+    const std::shared_ptr<ServiceGaleries> service = d->services.galeries;
     if (!d->catalog || !service) return;
     const QString titre = tr("Importer une sélection");
     QFile fichier(chemin);

@@ -135,7 +135,7 @@ void MainWindow::startImport(const ImportRequest& demande) {
     o.ouvrirAuto = demande.apresOuvrirAuto;
     o.lancerTri = demande.apresLancerTri;
     o.afficherPhotos = true;
-    if (ServiceImport* service = serviceImport()) {
+    if (ServiceImport* service = d->services.import.get()) {
         const ReglagesNouveauxImports r = service->reglagesNouveauxImports();
         o.versionRendu = r.versionRendu;
         o.dematricage = r.dematricage;
@@ -149,7 +149,7 @@ void MainWindow::startImport(const ImportRequest& demande) {
 void MainWindow::importFolderPath(const QString& dossier) {
     ImportOptions o;
     o.dossierSource = dossier;
-    if (ServiceImport* service = serviceImport()) {
+    if (ServiceImport* service = d->services.import.get()) {
         const ReglagesNouveauxImports r = service->reglagesNouveauxImports();
         o.versionRendu = r.versionRendu;
         o.dematricage = r.dematricage;
@@ -179,7 +179,7 @@ void MainWindow::runImport(const ImportOptions& options) {
                      Ordinaire);
         return;
     }
-    ServiceImport* service = serviceImport();
+    ServiceImport* service = d->services.import.get();
     if (service == nullptr || !ensureWritable()) {
         // A run taken from the queue and refused ends the series: the runs
         // behind it would otherwise wait with no run to start them.
@@ -421,11 +421,12 @@ void MainWindow::onImportFinished(int importees, int deja, int fichiers) {
 void MainWindow::afficherBilanImport(int importees, int, int) {
     d->carteAEjecter.clear();
     QList<ActionNotification> actions;
-    if (d->ejectionCarteProposee && !d->carteImport.isEmpty() && serviceVolumes() != nullptr) {
+    if (d->ejectionCarteProposee && !d->carteImport.isEmpty() && d->services.volumes != nullptr) {
         d->carteAEjecter = d->carteImport;
         actions.push_back({ImportProgression::tr("Éjecter"), [this] {
                                if (!d->carteAEjecter.isEmpty())
-                                   if (ServiceVolumes* volumes = serviceVolumes()) volumes->ejecter(d->carteAEjecter);
+                                   if (ServiceVolumes* volumes = d->services.volumes.get())
+                                       volumes->ejecter(d->carteAEjecter);
                            }});
     }
     const QString texte = texteBilanFinImport(importees, d->importAnnule);
@@ -463,8 +464,8 @@ void MainWindow::finFilImport() {
 }
 
 void MainWindow::creerTriAssiste() {
-    if (d->importTriAssiste != nullptr || !fabriqueTriAssiste()) return;
-    d->importTriAssiste = fabriqueTriAssiste()(this);
+    if (d->importTriAssiste != nullptr || !d->services.triAssiste) return;
+    d->importTriAssiste = d->services.triAssiste(this);
     if (d->importTriAssiste == nullptr) return;
     d->importTriAssiste->setObjectName(QStringLiteral("importTriAssiste"));
     connect(d->importTriAssiste, &ImportTriAssiste::progression, this, &MainWindow::onImportTriProgression);

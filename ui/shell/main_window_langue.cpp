@@ -41,20 +41,13 @@ namespace {
 // Turns of the event loop left to modal dialogs and pop-ups to close.
 constexpr int kEssaisBascule = 20;
 
-std::function<void(MainWindow&)>& preparationBascule() {
-    static std::function<void(MainWindow&)> preparer;
-    return preparer;
-}
-
 }  // namespace
 
-void MainWindow::brancherBasculeLangue(std::unique_ptr<MainWindow>* porteur, std::function<void(MainWindow&)> preparer) {
+void MainWindow::brancherBasculeLangue(std::unique_ptr<MainWindow>* porteur) {
     if (porteur == nullptr) {
         langue::gesteBascule() = {};
-        preparationBascule() = {};
         return;
     }
-    preparationBascule() = std::move(preparer);
     langue::gesteBascule() = [porteur](const QString& code) {
         // Never inside the caller's stack: its dialog or menu is gone by then.
         QTimer::singleShot(0, QCoreApplication::instance(), [porteur, code] { etapeBascule(porteur, code, 0); });
@@ -232,14 +225,14 @@ bool MainWindow::basculerLangue(std::unique_ptr<MainWindow>& fenetre, const QStr
     }
     const bool quitterAvecLaDerniere = QGuiApplication::quitOnLastWindowClosed();
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    Services services = fenetre->d->services;  // the new window gets the same
     {
         std::unique_ptr<MainWindow> ancienne = std::move(fenetre);
         ancienne->d->enBascule = true;  // no closing backup
         ancienne->hide();
     }
     langue::installer(code);
-    fenetre = std::make_unique<MainWindow>();
-    if (preparationBascule()) preparationBascule()(*fenetre);
+    fenetre = std::make_unique<MainWindow>(std::move(services));
     fenetre->restaurerApresBascule(etat);
     etat.catalogueOuvert.reset();
     // A geometry restored before the first show may land a title bar lower:

@@ -209,12 +209,12 @@ QMenu* MainWindow::construireMenuGrille(const QList<PhotoRecord>& photos, bool d
     // Automatic editing waits for its service.
     a = menu->addAction(tr("Retouche auto…"));
     a->setToolTip(tr("Pose une base de développement sur %1, d'après votre profil de style.").arg(nPhotos));
-    a->setEnabled(serviceAutoEdition() != nullptr);
+    a->setEnabled(d->services.autoEdition != nullptr);
     connect(a, &QAction::triggered, this, &MainWindow::autoEditSelection);
     a = menu->addAction(tr("Corriger la base"));
     a->setObjectName(QStringLiteral("menuGrilleCorrigerBase"));
     a->setToolTip(tr("Corrige la balance des blancs, l'exposition et les tons de %1.").arg(nPhotos));
-    a->setEnabled(serviceAutoEdition() != nullptr);
+    a->setEnabled(d->services.autoEdition != nullptr);
     connect(a, &QAction::triggered, this, &MainWindow::corrigerLaBase);
     if (etat.retouchesAModerniser) {
         const RetouchesHeritees comptes = compterRetouchesSelection(false);
@@ -231,10 +231,10 @@ QMenu* MainWindow::construireMenuGrille(const QList<PhotoRecord>& photos, bool d
     if (n > 1) {
         // Merges wait for the merge service.
         a = menu->addAction(tr("Fusionner en HDR…"));
-        a->setEnabled(d->serviceFusions != nullptr);
+        a->setEnabled(d->services.fusions != nullptr);
         connect(a, &QAction::triggered, this, [this] { mergePhotos(ModeFusion::Hdr); });
         a = menu->addAction(tr("Assembler en panorama…"));
-        a->setEnabled(d->serviceFusions != nullptr);
+        a->setEnabled(d->services.fusions != nullptr);
         connect(a, &QAction::triggered, this, [this] { mergePhotos(ModeFusion::Panorama); });
         a = menu->addAction(tr("Empiler les %1").arg(nPhotos));
         connect(a, &QAction::triggered, this, [this, photos] { empilerPhotos(photos); });
@@ -260,17 +260,17 @@ QMenu* MainWindow::construireMenuGrille(const QList<PhotoRecord>& photos, bool d
     // Each output waits for its service; the web gallery's is not part of
     // this build.
     a = menu->addAction(avecIndication(tr("Exporter…"), QStringLiteral("Ctrl+Shift+E")));
-    a->setEnabled(d->serviceExport != nullptr);
+    a->setEnabled(d->services.exportation != nullptr);
     connect(a, &QAction::triggered, this, &MainWindow::exportSelection);
     a = menu->addAction(tr("Modifier dans une autre application…"));
     connect(a, &QAction::triggered, this, &MainWindow::editInExternalApp);
     a = menu->addAction(tr("Galerie web…"));
     a->setEnabled(false);
     a = menu->addAction(tr("Planche-contact PDF…"));
-    a->setEnabled(serviceImpression() != nullptr);
+    a->setEnabled(d->services.impression != nullptr);
     connect(a, &QAction::triggered, this, &MainWindow::makeContactSheet);
     a = menu->addAction(avecIndication(tr("Imprimer…"), QStringLiteral("Ctrl+P")));
-    a->setEnabled(serviceImpression() != nullptr);
+    a->setEnabled(d->services.impression != nullptr);
     connect(a, &QAction::triggered, this, [this] { ouvrirImpression(false); });
     menu->addSeparator();
 

@@ -45,11 +45,6 @@ void menusIndisponible(QAction* action) { action->setEnabled(false); }
 
 } // namespace
 
-void MainWindow::poserTextesAPropos(const QString& titre, std::function<QString()> texte) {
-    if (d->aProposAction != nullptr) d->aProposAction->setText(titre);
-    d->texteAPropos = std::move(texte);
-}
-
 void MainWindow::construireMenus() {
     QMenuBar* barre = menuBar();
     d->menuFichier = barre->addMenu(tr("Fichier"));
@@ -97,13 +92,13 @@ void MainWindow::construireMenuFichier(QMenu* menu) {
     menusIndisponible(menu->addAction(tr("Reconnecter un dossier…")));
     a = menu->addAction(tr("Importer un catalogue Lightroom…"));
     a->setToolTip(tr("Importe dossiers, collections, notes et mots-clés d'un catalogue Lightroom Classic."));
-    a->setEnabled(serviceImportLightroom() != nullptr);
+    a->setEnabled(d->services.importLightroom != nullptr);
     connect(a, &QAction::triggered, this, &MainWindow::importLightroomCatalog);
     a = menu->addAction(tr("Importer une LUT .cube…"));
     a->setObjectName(QStringLiteral("fichier.importerLutCube"));
     a->setToolTip(tr("Ajoute des fichiers .cube à la bibliothèque des simulations, groupe « LUT importées ». Vous "
                      "pouvez aussi les déposer sur la fenêtre."));
-    if (serviceSimulations() != nullptr)
+    if (d->services.simulations != nullptr)
         connect(a, &QAction::triggered, this, &MainWindow::choisirLutsCube);
     else
         menusIndisponible(a);
@@ -122,11 +117,11 @@ void MainWindow::construireMenuFichier(QMenu* menu) {
 
     a = menu->addAction(tr("Synchroniser le catalogue…"));
     a->setToolTip(tr("Synchronise réglages et métadonnées entre vos machines via un dossier commun (Drive, NAS…)"));
-    a->setEnabled(serviceSynchro() != nullptr);
+    a->setEnabled(d->services.synchro != nullptr);
     connect(a, &QAction::triggered, this, &MainWindow::syncCatalog);
     a = menu->addAction(tr("Extensions…"));
     a->setToolTip(tr("Activer les extensions, régler leurs permissions et lire leurs journaux"));
-    a->setEnabled(hoteExtensionsDisponible());
+    a->setEnabled(static_cast<bool>(d->services.hoteExtensions));
     connect(a, &QAction::triggered, this, &MainWindow::openPluginsDialog);
     menu->addSeparator();
 
@@ -287,7 +282,7 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
         tr("Fusionne des vues nettes sur des plans différents en une image nette partout"));
     connect(d->fusionMiseAuPointAction, &QAction::triggered, this, &MainWindow::mergeFocusStack);
     d->actionsFusion << d->fusionMiseAuPointAction;
-    for (QAction* fusion : d->actionsFusion) fusion->setEnabled(d->serviceFusions != nullptr);
+    for (QAction* fusion : d->actionsFusion) fusion->setEnabled(d->services.fusions != nullptr);
     a = menu->addAction(tr("Cadre de référence (LCC)…"));
     a->setToolTip(tr("Mémorisez une photo de plaque diffusante pour corriger l'éclairage inégal de la série"));
     menusIndisponible(a);
@@ -311,11 +306,11 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     a = menu->addAction(tr("Retouche auto…"));
     a->setToolTip(tr("Pose une base globale (exposition, balance des blancs, tons) apprise de vos retouches"));
     connect(a, &QAction::triggered, this, &MainWindow::autoEditSelection);
-    a->setEnabled(serviceAutoEdition() != nullptr);
+    a->setEnabled(d->services.autoEdition != nullptr);
     a = menu->addAction(tr("Corriger la base"));
     a->setObjectName(QStringLiteral("menuCorrigerBase"));
     connect(a, &QAction::triggered, this, &MainWindow::corrigerLaBase);
-    a->setEnabled(serviceAutoEdition() != nullptr);
+    a->setEnabled(d->services.autoEdition != nullptr);
     a = menu->addAction(tr("Mettre à jour le rendu (version 9)"));
     a->setObjectName(QStringLiteral("menuRenduHuit"));
     a->setToolTip(tr("Rendu de base calé sur le JPEG du boîtier, pour les photos sélectionnées."));
@@ -375,7 +370,7 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     // print, books, contact sheet and slideshow).
     d->exporterAction = menu->addAction(tr("Exporter…"));
     d->exporterAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
-    d->exporterAction->setEnabled(d->serviceExport != nullptr);  // until the export dialog's service is installed
+    d->exporterAction->setEnabled(d->services.exportation != nullptr);  // with the export dialog's service
     connect(d->exporterAction, &QAction::triggered, this, &MainWindow::exportSelection);
     a = menu->addAction(tr("Modifier dans une autre application…"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
@@ -390,15 +385,15 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     });
     d->galerieWebAction = menu->addAction(tr("Galerie web…"));
     d->galerieWebAction->setToolTip(tr("Crée une galerie web où le client choisit ses photos par cœurs"));
-    d->galerieWebAction->setEnabled(d->serviceGalerieWeb != nullptr);  // until the gallery job's service is installed
+    d->galerieWebAction->setEnabled(d->services.galerieWeb != nullptr);  // with the gallery job's service
     connect(d->galerieWebAction, &QAction::triggered, this, &MainWindow::publishGallery);
     d->ensemblePublieAction = menu->addAction(tr("Rouvrir un ensemble publié…"));
     d->ensemblePublieAction->setToolTip(
         tr("Ouvre une galerie publiée pour republier seulement les photos nouvelles ou modifiées"));
-    d->ensemblePublieAction->setEnabled(d->serviceGalerie != nullptr);  // until the gallery wizard's service is installed
+    d->ensemblePublieAction->setEnabled(d->services.galerie != nullptr);  // with the gallery wizard's service
     connect(d->ensemblePublieAction, &QAction::triggered, this, &MainWindow::openPublishedSet);
     a = menu->addAction(tr("Planche-contact PDF…"));
-    a->setEnabled(serviceImpression() != nullptr);
+    a->setEnabled(d->services.impression != nullptr);
     connect(a, &QAction::triggered, this, &MainWindow::makeContactSheet);
     a = menu->addAction(tr("Imprimer…"));
     a->setShortcut(QKeySequence::Print);
@@ -406,20 +401,20 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     menusIndisponible(a);
     d->livreAction = menu->addAction(tr("Livre photo…"));
     d->livreAction->setToolTip(tr("Compose un livre photo et l'exporte en PDF"));
-    d->livreAction->setEnabled(d->serviceLivre != nullptr);  // until the photo-book dialog's service is installed
+    d->livreAction->setEnabled(d->services.livre != nullptr);  // with the photo-book dialog's service
     connect(d->livreAction, &QAction::triggered, this, &MainWindow::livreSelection);
     a = menu->addAction(tr("Diaporama…"));
     a->setToolTip(tr("Compose un diaporama et l'exporte en vidéo MP4"));
-    a->setEnabled(serviceImpression() != nullptr);
+    a->setEnabled(d->services.impression != nullptr);
     connect(a, &QAction::triggered, this, &MainWindow::diaporamaSelection);
     menu->addSeparator();
 
-    // The duplicate search waits for its service; the Auto docks come
-    // right after it when theirs is installed.
+    // The duplicate search needs its service; the Auto docks come right
+    // after it when the window has theirs.
     d->rechercheDoublonsAction = menu->addAction(tr("Rechercher les doublons…"));
     d->rechercheDoublonsAction->setToolTip(
         tr("Repère les photos semblables par leur contenu et propose des piles à valider"));
-    d->rechercheDoublonsAction->setEnabled(d->serviceDoublons != nullptr);
+    d->rechercheDoublonsAction->setEnabled(d->services.doublons != nullptr);
     connect(d->rechercheDoublonsAction, &QAction::triggered, this, &MainWindow::findDuplicates);
     construireDocksAuto(menu);
     a = menu->addAction(tr("Retirer du catalogue…"));
@@ -437,7 +432,7 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     d->envoiArdeluneAction->setEnabled(false);
     connect(d->envoiArdeluneAction, &QAction::triggered, this, &MainWindow::declencherEnvoiArdelune);
     connect(menu, &QMenu::aboutToShow, this, [this] {
-        d->envoiArdeluneAction->setEnabled(serviceEnvoi() != nullptr && d->catalog && d->libraryModel != nullptr &&
+        d->envoiArdeluneAction->setEnabled(d->services.envoi != nullptr && d->catalog && d->libraryModel != nullptr &&
                                         !targetRows().isEmpty());
     });
 }
@@ -554,12 +549,14 @@ void MainWindow::construireMenuAide(QMenu* menu) {
     menu->addSeparator();
 
     d->aProposAction = menu->addAction(
-        QCoreApplication::translate("AProposTexte", "À propos de %1").arg(QStringLiteral("Ardelune Studio")));
+        d->services.titreAPropos
+            ? d->services.titreAPropos()
+            : QCoreApplication::translate("AProposTexte", "À propos de %1").arg(QStringLiteral("Ardelune Studio")));
     d->aProposAction->setMenuRole(QAction::AboutRole);
     connect(d->aProposAction, &QAction::triggered, this, [this] {
-        const QString texte = d->texteAPropos ? d->texteAPropos()
-                                           : QStringLiteral("<b>Ardelune Studio</b> %1")
-                                                 .arg(QCoreApplication::applicationVersion());
+        const QString texte = d->services.texteAPropos ? d->services.texteAPropos()
+                                                    : QStringLiteral("<b>Ardelune Studio</b> %1")
+                                                          .arg(QCoreApplication::applicationVersion());
         QMessageBox::about(this, d->aProposAction->text(), texte);
     });
 }

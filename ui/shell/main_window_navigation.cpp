@@ -162,7 +162,7 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
 
     d->pageStack->setCurrentIndex(PageGrille);
     d->grid->setFocus(Qt::OtherFocusReason);
-    d->importAction->setEnabled(!lectureSeule && serviceImport() != nullptr);
+    d->importAction->setEnabled(!lectureSeule && d->services.import != nullptr);
     if (d->sessionBanner != nullptr) {
         if (session) {
             d->sessionBanner->setText(tr("Session%1: %2").arg(theme::kNbsp, QFileInfo(path).completeBaseName()));

@@ -13,6 +13,7 @@
 #include "ui/shell/service_auto_edition.h"
 #include "ui/shell/service_extensions.h"
 #include "ui/shell/service_import.h"
+#include "ui/shell/services.h"
 #include "ui/shell/source_liste.h"
 #include "ui/shell/taches_fenetre.h"
 
@@ -28,10 +29,14 @@
 namespace vantorel {
 
 struct MainWindow::Private {
-    Private();
+    explicit Private(Services services);
     ~Private();
     Private(const Private&) = delete;
     Private& operator=(const Private&) = delete;
+
+    // What the program handed the window, for its whole life (destroyed
+    // last: what the window made from it goes first).
+    const Services services;
 
     // Quitting during an import: the queued runs are dropped when the running
     // one ends, and the running one is stopped.
@@ -57,7 +62,6 @@ struct MainWindow::Private {
     QAction* fusionMiseAuPointAction = nullptr;
     QAction* preferencesAction = nullptr;
     QAction* aProposAction = nullptr;
-    std::function<QString()> texteAPropos;
     // ---- catalogue and shared services
     std::shared_ptr<Catalog> catalog;
     std::shared_ptr<Catalog> catalogueAReparer;
@@ -273,8 +277,6 @@ struct MainWindow::Private {
     quint32 groupesCopies = 0;
     bool barreEnFile = false;  // a refresh of the filmstrip bar is queued
     // ---- merges, duplicates and the Auto docks
-    std::shared_ptr<ServiceDoublons> serviceDoublons;
-    std::shared_ptr<ServiceFusions> serviceFusions;
     QList<QAction*> actionsFusion;
     QAction* rechercheDoublonsAction = nullptr;
     QDockWidget* dockTriAssiste = nullptr;
@@ -285,11 +287,8 @@ struct MainWindow::Private {
     QAction* exporterAction = nullptr;
     QString dossierApresExport;
     QString etapeExport;
-    std::shared_ptr<ServiceExport> serviceExport;
     QTimer* minuterieBoutonsAuto = nullptr;
-    std::shared_ptr<ServiceLivrePhoto> serviceLivre;
     QAction* livreAction = nullptr;
-    std::shared_ptr<ServiceGalerie> serviceGalerie;
     QAction* ensemblePublieAction = nullptr;
     // ---- auto mode
     QMenu* menuAuto_ = nullptr;
@@ -318,11 +317,9 @@ struct MainWindow::Private {
     QFileSystemWatcher* externalEditWatcher = nullptr;
     QTimer* externalEditTimer = nullptr;
     QString fichierEditionRevenu;
-    std::function<QString()> ligneBuild;
     // ---- second window
     QPointer<SecondeFenetre> secondeFenetre;
     // ---- web galleries and contact sheets
-    std::shared_ptr<ServiceGalerieWeb> serviceGalerieWeb;
     QAction* galerieWebAction = nullptr;
     quint64 generationGalerie = 0;  // the current gallery run; earlier answers are dropped
     QSet<QString> planchesEnCours;  // folders a contact sheet is being written into

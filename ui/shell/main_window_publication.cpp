@@ -8,26 +8,7 @@
 #include "ui/shell/service_publication.h"
 #include "ui/shell/widgets/theme.h"
 
-#include <mutex>
-
 namespace vantorel {
-
-namespace {
-
-std::mutex gVerrouPublication;
-std::shared_ptr<ServicePublication> gServicePublication;
-
-}  // namespace
-
-void installerServicePublication(std::shared_ptr<ServicePublication> service) {
-    std::lock_guard lock(gVerrouPublication);
-    gServicePublication = std::move(service);
-}
-
-std::shared_ptr<ServicePublication> servicePublication() {
-    std::lock_guard lock(gVerrouPublication);
-    return gServicePublication;
-}
 
 void MainWindow::recordPublishedSet(const OptionsGaleriePubliee& options, const QList<PhotoRecord>& photos,
                                     const QString& adresse) {
@@ -37,7 +18,7 @@ void MainWindow::recordPublishedSet(const OptionsGaleriePubliee& options, const 
 void MainWindow::enregistrerEnsemblePublie(const std::shared_ptr<Catalog>& cible, qint64 collection,
                                            const OptionsGaleriePubliee& options, const QList<PhotoRecord>& photos,
                                            const QString& adresse) {
-    const std::shared_ptr<ServicePublication> service = servicePublication();
+    const std::shared_ptr<ServicePublication> service = d->services.publication;
     if (!cible || !service) return;
     const std::string slug = options.slug.toStdString();
     for (const Catalog::PublishedSetRecord& existant : cible->listPublishedSets())

@@ -24,11 +24,6 @@
 
 namespace vantorel {
 
-void MainWindow::poserServiceDoublons(std::shared_ptr<ServiceDoublons> service) {
-    d->serviceDoublons = std::move(service);
-    if (d->rechercheDoublonsAction != nullptr) d->rechercheDoublonsAction->setEnabled(d->serviceDoublons != nullptr);
-}
-
 std::vector<qint64> MainWindow::proxysARetirer(Catalog& catalogue, const std::vector<qint64>& ids) {
     // The selected photos, then the copies that leave with their master.
     std::vector<qint64> liste;
@@ -111,7 +106,7 @@ struct RechercheDoublons : QObject {
 }  // namespace
 
 void MainWindow::findDuplicates() {
-    if (!d->catalog || !ensureWritable() || !d->serviceDoublons) return;
+    if (!d->catalog || !ensureWritable() || !d->services.doublons) return;
     if (d->doublonsThread_.thread != nullptr) {
         updateStatus(tr("Recherche de doublons déjà en cours…"));
         return;
@@ -119,7 +114,7 @@ void MainWindow::findDuplicates() {
     const int seuil = QSettings().value(QStringLiteral("bibliotheque/doublonsSeuilHamming"), 6).toInt();
     // The search and its results hold the catalogue they started with.
     const std::shared_ptr<Catalog> catalogue = d->catalog;
-    const std::shared_ptr<ServiceDoublons> service = d->serviceDoublons;
+    const std::shared_ptr<ServiceDoublons> service = d->services.doublons;
 
     auto* dialogue = new QProgressDialog(tr("Analyse des empreintes (doublons par contenu)…"), tr("Annuler"), 0, 0, this);
     dialogue->setObjectName(QStringLiteral("progressionDoublons"));

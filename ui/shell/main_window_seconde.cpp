@@ -50,7 +50,8 @@ void MainWindow::setSecondScreenEnabled(bool active) {
         d->secondeFenetre->activateWindow();
         return;
     }
-    auto* f = new SecondeFenetre(d->libraryModel, d->grid != nullptr ? d->grid->selectionModel() : nullptr, this);
+    auto* f = new SecondeFenetre(d->libraryModel, d->grid != nullptr ? d->grid->selectionModel() : nullptr, this,
+                                 d->services.renduSecondeFenetre);
     d->secondeFenetre = f;
 
     connect(f, &SecondeFenetre::fermee, this, [this, f] {

@@ -1,6 +1,6 @@
 // Output commands: contact sheet, slideshow, print and the upload of one
 // photo to the maker's render-feedback service. Their features are reached
-// through installed ports; without one, the entry stays disabled.
+// through the window's services; without one, the entry stays disabled.
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
 
@@ -26,24 +26,15 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <atomic>
 #include <filesystem>
 
 namespace vantorel {
 
 namespace {
 
-std::atomic<ServiceImpression*> gImpression{nullptr};
-std::atomic<ServiceEnvoi*> gEnvoi{nullptr};
-
 const QString kCleDossierPlanche = QStringLiteral("print/dir");
 
 } // namespace
-
-void installerServiceImpression(ServiceImpression* service) { gImpression.store(service); }
-ServiceImpression* serviceImpression() { return gImpression.load(); }
-void installerServiceEnvoi(ServiceEnvoi* service) { gEnvoi.store(service); }
-ServiceEnvoi* serviceEnvoi() { return gEnvoi.load(); }
 
 QList<PhotoRecord> MainWindow::photosDesSorties() const {
     QList<PhotoRecord> photos = selectedRecords();
@@ -58,7 +49,7 @@ QList<PhotoRecord> MainWindow::photosDesSorties() const {
 }
 
 void MainWindow::makeContactSheet() {
-    ServiceImpression* service = serviceImpression();
+    ServiceImpression* service = d->services.impression.get();
     if (!d->catalog || service == nullptr) return;
     const QList<PhotoRecord> photos = photosDesSorties();
     if (photos.isEmpty()) {
@@ -145,7 +136,7 @@ void MainWindow::makeContactSheet() {
 }
 
 void MainWindow::diaporamaSelection() {
-    ServiceImpression* service = serviceImpression();
+    ServiceImpression* service = d->services.impression.get();
     if (!d->catalog || service == nullptr) return;
     const QList<PhotoRecord> photos = photosDesSorties();
     if (photos.isEmpty()) {
@@ -156,7 +147,7 @@ void MainWindow::diaporamaSelection() {
 }
 
 void MainWindow::ouvrirImpression(bool libre) {
-    ServiceImpression* service = serviceImpression();
+    ServiceImpression* service = d->services.impression.get();
     if (!d->catalog || service == nullptr) return;
     const QList<PhotoRecord> photos = photosDesSorties();
     if (photos.isEmpty()) {
@@ -167,7 +158,7 @@ void MainWindow::ouvrirImpression(bool libre) {
 }
 
 void MainWindow::declencherEnvoiArdelune() {
-    ServiceEnvoi* service = serviceEnvoi();
+    ServiceEnvoi* service = d->services.envoi.get();
     if (!d->catalog || d->libraryModel == nullptr || service == nullptr) return;
     const QList<PhotoRecord> choisies = selectedRecords();
     if (choisies.isEmpty()) {
@@ -192,7 +183,7 @@ void MainWindow::declencherEnvoiArdelune() {
     demande.marque = QString::fromStdString(photo->camera_make.str());
     demande.modele = QString::fromStdString(photo->camera_model.str());
     demande.versionApplication = QCoreApplication::applicationVersion();
-    if (d->ligneBuild) demande.versionApplication += QStringLiteral(" (%1)").arg(d->ligneBuild());
+    if (d->services.ligneBuild) demande.versionApplication += QStringLiteral(" (%1)").arg(d->services.ligneBuild());
     service->envoyer(this, demande);
 }
 

@@ -1,7 +1,7 @@
 // Commands that hand the open catalogue to a larger service: the Lightroom
 // catalogue import on its own thread, the sync with the other machines, the
 // plug-ins dialog and GPX geotagging. The services not part of this build
-// are reached through their installed ports; without one, the entry stays
+// are reached through the window's services; without one, the entry stays
 // disabled.
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
@@ -51,14 +51,6 @@
 namespace vantorel {
 
 namespace {
-
-std::atomic<ServiceImportLightroom*> gImportLightroom{nullptr};
-std::atomic<ServiceSynchro*> gSynchro{nullptr};
-
-std::function<std::unique_ptr<HoteExtensions>()>& fabriqueHote() {
-    static std::function<std::unique_ptr<HoteExtensions>()> fabrique;
-    return fabrique;
-}
 
 // Lives on the import thread; the window reads it once the run has ended.
 class TravailleurLightroom : public QObject {
@@ -121,18 +113,6 @@ QStringList sidecarsDesPhotos(const QList<PhotoRecord>& photos) {
 
 } // namespace
 
-void installerServiceImportLightroom(ServiceImportLightroom* service) { gImportLightroom.store(service); }
-ServiceImportLightroom* serviceImportLightroom() { return gImportLightroom.load(); }
-void installerServiceSynchro(ServiceSynchro* service) { gSynchro.store(service); }
-ServiceSynchro* serviceSynchro() { return gSynchro.load(); }
-void installerHoteExtensions(std::function<std::unique_ptr<HoteExtensions>()> fabrique) {
-    fabriqueHote() = std::move(fabrique);
-}
-bool hoteExtensionsDisponible() { return static_cast<bool>(fabriqueHote()); }
-std::unique_ptr<HoteExtensions> creerHoteExtensions() {
-    return fabriqueHote() ? fabriqueHote()() : nullptr;
-}
-
 // ---- Lightroom catalogue import
 
 void MainWindow::importLightroomCatalog() {
@@ -142,7 +122,7 @@ void MainWindow::importLightroomCatalog() {
         return;
     }
     if (!ensureWritable() || d->lrcatThread_.thread != nullptr) return;
-    ServiceImportLightroom* service = serviceImportLightroom();
+    ServiceImportLightroom* service = d->services.importLightroom.get();
     if (service == nullptr) return;
     ChoixImportLightroom choix = service->choisir(this, d->catalog);
     if (choix.cheminCatalogue.isEmpty() || !choix.import) return;
@@ -256,7 +236,7 @@ bool MainWindow::restaurerApresLightroom(const QString& archive, QString* erreur
         if (erreur != nullptr) *erreur = texte;
         return false;
     };
-    ServiceImportLightroom* service = serviceImportLightroom();
+    ServiceImportLightroom* service = d->services.importLightroom.get();
     if (!d->catalog || service == nullptr) return false;
     if (d->lrcatThread_.thread != nullptr) return refuser(tr("un import Lightroom est en cours"));
     const auto travailEnCours = [this] {
@@ -302,7 +282,7 @@ bool MainWindow::restaurerApresLightroom(const QString& archive, QString* erreur
 
 void MainWindow::syncCatalog() {
     if (!d->catalog || !ensureWritable()) return;
-    ServiceSynchro* service = serviceSynchro();
+    ServiceSynchro* service = d->services.synchro.get();
     if (service == nullptr) return;
     // One run at a time: two would send and apply the same changes twice.
     if (d->synchroEnCours) {
@@ -343,7 +323,7 @@ void MainWindow::finirSynchro(const std::shared_ptr<Catalog>& tenu, const QStrin
 // ---- plug-ins
 
 void MainWindow::openPluginsDialog() {
-    if (!d->pluginHost) d->pluginHost = creerHoteExtensions();
+    if (!d->pluginHost) d->pluginHost = d->services.hoteExtensions ? d->services.hoteExtensions() : nullptr;
     if (!d->pluginHost) return;
     // A post-export run reads the table meanwhile: the list shown is then
     // the current one, scanned again at a later opening.

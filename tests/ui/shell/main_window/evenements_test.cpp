@@ -4,6 +4,7 @@
 // appearance timing hook.
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
+#include "tests/ui/shell/main_window/service_prete.h"
 
 #include "ui/shell/libelle_bulle.h"
 #include "ui/shell/main_window.h"
@@ -70,9 +71,13 @@ protected:
     void SetUp() override {
         testsfenetre::application();
         QSettings().clear();
-        installerServiceSimulations(&service);
     }
-    void TearDown() override { installerServiceSimulations(nullptr); }
+    // The window's services: the film-simulation library double.
+    Services services() {
+        Services s;
+        s.simulations = testsfenetre::prete(service);
+        return s;
+    }
 
     QString fichier(const QString& nom) {
         QFile f(dossier.filePath(nom));
@@ -108,7 +113,7 @@ TEST_F(EvenementsTest, OnlyDragsMadeWholeOfLocalCubeFilesAreLuts) {
 }
 
 TEST_F(EvenementsTest, DroppedLutsAreImportedAndAMixedDropIsRefusedWhole) {
-    MainWindow f;
+    MainWindow f(services());
     f.show();
     const QUrl a = QUrl::fromLocalFile(fichier("A.CUBE")), b = QUrl::fromLocalFile(fichier("b.cube"));
     const QUrl jpg = QUrl::fromLocalFile(fichier("b.jpg"));
@@ -142,7 +147,6 @@ TEST_F(EvenementsTest, DroppedLutsAreImportedAndAMixedDropIsRefusedWhole) {
 }
 
 TEST_F(EvenementsTest, WithoutTheFilmSimulationLibraryLutDragsAreRefused) {
-    installerServiceSimulations(nullptr);
     MainWindow f;
     const QUrl a = QUrl::fromLocalFile(fichier("a.cube"));
     std::unique_ptr<QMimeData> luts(donnees({a}));
@@ -153,7 +157,7 @@ TEST_F(EvenementsTest, WithoutTheFilmSimulationLibraryLutDragsAreRefused) {
 
 TEST_F(EvenementsTest, ClosingDuringAnImportAsksAndStopsOnlyWhenTold) {
     testsfenetre::RepondeurModal repondeur;
-    auto* f = new MainWindow;
+    auto* f = new MainWindow(services());
     f->setAttribute(Qt::WA_DeleteOnClose, false);
     f->show();
     TravailleurImmobile travailleur;
@@ -189,13 +193,13 @@ TEST_F(EvenementsTest, ClosingDuringAnImportAsksAndStopsOnlyWhenTold) {
     delete f;
 
     // No import: closes without a question.
-    MainWindow libre;
+    MainWindow libre(services());
     libre.show();
     EXPECT_TRUE(libre.close());
 }
 
 TEST_F(EvenementsTest, FullScreenActionFollowsTheWindowWithoutItsHandlerAndDiagnosticsDescribeIt) {
-    MainWindow f;
+    MainWindow f(services());
     f.resize(900, 600);
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
@@ -229,7 +233,7 @@ TEST_F(EvenementsTest, ThemeTimingHookCountsAndEachSwitchFlipsLightAndDark) {
     }
     qunsetenv("ARL_MESURE_THEME");
 
-    MainWindow f;
+    MainWindow f(services());
     f.show();
     theme::enregistrerModeApparence(1);
     testing::internal::CaptureStderr();

@@ -13,6 +13,7 @@
 #include "ui/library/restriction_volet.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/libelle_bulle.h"
+#include "ui/shell/services.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -66,10 +67,21 @@ protected:
                         .ok);
         }
         if (!f) {
-            f = std::make_unique<MainWindow>();
+            f = std::make_unique<MainWindow>(services);
             f->resize(1100, 700);
             f->show();
         }
+        ASSERT_TRUE(f->openCatalogPath(chemin));
+        attendreLignes(n);
+    }
+    // The window made again with other services, on the same catalogue.
+    void refaire(Services autres) {
+        const int n = f->modele()->rowCount();
+        f.reset();
+        services = std::move(autres);
+        f = std::make_unique<MainWindow>(services);
+        f->resize(1100, 700);
+        f->show();
         ASSERT_TRUE(f->openCatalogPath(chemin));
         attendreLignes(n);
     }
@@ -87,6 +99,8 @@ protected:
 
     QTemporaryDir dossier;
     QString chemin;
+    // The services of the window that ouvrir makes.
+    Services services;
     std::unique_ptr<MainWindow> f;
 };
 

@@ -105,18 +105,17 @@ class GalerieWebTest : public testsfusions::FenetreCatalogue {
 protected:
     void SetUp() override {
         FenetreCatalogue::SetUp();
-        installerServicePublication(publication);
+        services.publication = publication;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &attrape, "ouvrir");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &attrape, "ouvrir");
     }
     void TearDown() override {
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        installerServicePublication(nullptr);
     }
     void ouvrirAvecService(int n) {
+        services.galerieWeb = job;
         ouvrir(n);
-        f->poserServiceGalerieWeb(job);
     }
     bool attendreTexte(const QString& t) {
         return QTest::qWaitFor([&] { return FA::etat(*f) == t || FA::bulle(*f) == t; }, 5000);
@@ -134,7 +133,9 @@ protected:
 TEST_F(GalerieWebTest, ProgressKeepsCardThreeAndItsBarCurrent) {
     ouvrir(3);
     ASSERT_FALSE(SA::entree(*f)->isEnabled()) << "no gallery service";
-    f->poserServiceGalerieWeb(job);
+    Services avecGalerie = services;
+    avecGalerie.galerieWeb = job;
+    refaire(avecGalerie);
     ASSERT_TRUE(SA::entree(*f)->isEnabled());
     choisir({0, 2});
     SA::entree(*f)->trigger();
@@ -284,8 +285,7 @@ TEST_F(GalerieWebTest, ARunEndingAfterACatalogueSwitchRecordsItsSetInItsOwnCatal
     job->avancer(QStringLiteral("images"), 1, 2);
     job->finir({true, dossier.filePath(QStringLiteral("g2")), QString(), {}});
     QTest::qWait(50);
-    ouvrir(1, QStringLiteral("troisieme.vtcat"));
-    f->poserServiceGalerieWeb(job);
+    ouvrir(1, QStringLiteral("troisieme.vtcat"));  // a new window, with the same services
 
     // A cancelled wizard starts nothing.
     job->annulerAssistant = true;

@@ -5,6 +5,7 @@
 // the assisted sorting handed the new photos.
 #include "tests/support/catalog_generator.h"
 #include "tests/ui/shell/main_window/application_fenetre.h"
+#include "tests/ui/shell/main_window/service_prete.h"
 
 #include "catalog/catalog.h"
 #include "ui/library/library_model.h"
@@ -179,7 +180,6 @@ protected:
     void SetUp() override {
         testsfenetre::application();
         QSettings().clear();
-        installerServiceImport(&service);
         chemin = dossier.filePath(QStringLiteral("imports.vtcat"));
         {
             std::string e;
@@ -187,7 +187,9 @@ protected:
             ASSERT_TRUE(c) << e;
             ASSERT_TRUE(c->addPhotosBatch(testsupport::syntheticPhotoRecords(3, 0, "/deja", 3), &e).ok) << e;
         }
-        f = std::make_unique<MainWindow>();
+        Services services;
+        services.import = testsfenetre::prete(service);
+        f = std::make_unique<MainWindow>(services);
         f->resize(1100, 700);
         f->show();
         ASSERT_TRUE(f->openCatalogPath(chemin));
@@ -197,7 +199,6 @@ protected:
         service.ouverts = 1000;
         QTest::qWaitFor([&] { return !IA::actif(*f) && IA::enFile(*f) == 0; }, 5000);
         f.reset();
-        installerServiceImport(nullptr);
     }
     static ImportOptions dossierOptions(const char* d) {
         ImportOptions o;
@@ -304,8 +305,8 @@ TEST_F(ImportsTest, AQueuedRunThatCannotStartEndsTheSeriesAndSaysSo) {
     ASSERT_TRUE(enCours(1));
     f->runImport(dossierOptions("/b"));
     f->runImport(dossierOptions("/c"));
-    // The import is gone when the next run would start.
-    installerServiceImport(nullptr);
+    // The catalogue refuses writes when the next run would start.
+    const std::shared_ptr<void> suspension = f->catalogue()->suspendWritesForImport();
     service.ouverts = 1;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
     EXPECT_EQ(IA::enFile(*f), 0);

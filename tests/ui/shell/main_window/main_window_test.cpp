@@ -318,11 +318,11 @@ TEST_F(FenetreTest, CorruptCatalogueOpensReadOnlyOrGoesToRepair) {
         bool ouvert;
     } cas[] = {{"Annuler", false}, {"Réparer…", false}, {"Ouvrir en lecture seule", true}};
     // The import is offered on a writable catalogue when the program has one.
-    testsfenetre::ImportPresent importPresent;
-    installerServiceImport(&importPresent);
+    Services avecImport;
+    avecImport.import = std::make_shared<testsfenetre::ImportPresent>();
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.bouton);
-        MainWindow f;
+        MainWindow f(avecImport);
         ASSERT_TRUE(f.openCatalogPath(sain));
         Catalog* avant = f.catalogue().get();
         const QString texte = QString::fromUtf8(c.bouton);
@@ -360,7 +360,6 @@ TEST_F(FenetreTest, CorruptCatalogueOpensReadOnlyOrGoesToRepair) {
         // A cancelled destination lets the held source go.
         EXPECT_FALSE(A::aReparer(f));
     }
-    installerServiceImport(nullptr);
     MainWindow sansImport;
     ASSERT_TRUE(sansImport.openCatalogPath(sain));
     EXPECT_FALSE(A::actionImport(sansImport)->isEnabled());

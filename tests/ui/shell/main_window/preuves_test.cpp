@@ -109,7 +109,7 @@ protected:
     }
     void fenetre() {
         if (f) return;
-        f = std::make_unique<MainWindow>();
+        f = std::make_unique<MainWindow>(services);
         f->resize(1100, 700);
         f->show();
     }
@@ -251,8 +251,7 @@ public:
 };
 
 TEST_F(PreuvesTest, AutoSpaceOpensThePageAndOptionsRevealItsAdvancedSection) {
-    auto service = std::make_shared<ServicePageLongue>();
-    installerServiceAutoEdition(service);
+    services.autoEdition = std::make_shared<ServicePageLongue>();
     Variable selection("ARL_GRID_SELECT", "2");
     const struct {
         const char* espace;
@@ -275,7 +274,6 @@ TEST_F(PreuvesTest, AutoSpaceOpensThePageAndOptionsRevealItsAdvancedSection) {
             EXPECT_EQ(defilement->verticalScrollBar()->value(), 0);
     }
     f.reset();
-    installerServiceAutoEdition(nullptr);
 }
 
 TEST_F(PreuvesTest, BatchProofNeedsTwoRowsAndWritesNothingWhenNotAllowed) {

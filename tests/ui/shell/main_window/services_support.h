@@ -7,8 +7,10 @@
 
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
+#include "tests/ui/shell/main_window/service_prete.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
+#include "ui/shell/services.h"
 
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
@@ -111,11 +113,12 @@ inline QString catalogue(const QString& dossierCatalogue, const QString& dossier
     return chemin;
 }
 
-// The window on a catalogue, shown; `choisir` selects photos by file name.
+// The window on a catalogue, with the services given, shown; `choisir`
+// selects photos by file name.
 struct Fenetre {
     bool applicationPrete = (testsfenetre::application(), true);  // before the window
     MainWindow f;
-    Fenetre() {
+    explicit Fenetre(Services services = {}) : f(std::move(services)) {
         f.resize(1000, 700);
         f.show();
     }
