@@ -3,6 +3,7 @@
 // and the appearance timing hook.
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
+#include "ui/shell/options_fenetre.h"
 
 #include "platform/fenetre_native.h"
 #include "ui/shell/service_simulations.h"
@@ -40,9 +41,7 @@ ServiceSimulations* gServiceSimulations = nullptr;
 }  // namespace
 
 int MainWindow::mesuresThemeDemandees() {
-    bool ok = false;
-    const int n = qEnvironmentVariable("ARL_MESURE_THEME").trimmed().toInt(&ok);
-    return ok && n > 0 ? n : 0;
+    return optionsFenetre().mesuresTheme;
 }
 
 void installerServiceSimulations(ServiceSimulations* service) { gServiceSimulations = service; }
