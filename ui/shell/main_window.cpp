@@ -110,6 +110,7 @@ MainWindow::MainWindow(Services services) : QMainWindow(nullptr), d(std::make_un
     resize(1280, 800);
 
     buildUi();
+    d->sauvegardeALaFermeture.etape = [this] { backupCatalogOnClose(); };
 
     theme::mac::suivreChangementsSysteme(this, [this] {
         const theme::Jetons avant = theme::detail::gJetons;
@@ -150,40 +151,26 @@ MainWindow::~MainWindow() {
     d->pilotageLocal = nullptr;
     removeEventFilter(this);
     if (verreflottant::vuePubliee() == this) verreflottant::publierScene(nullptr, nullptr);
-    if (d->filImport != nullptr) {
-        d->fileImports.clear();
-        if (d->travailleurImport != nullptr) d->travailleurImport->arret.store(true, std::memory_order_release);
-        d->filImport->quit();
-        d->filImport->wait();
-        delete std::exchange(d->travailleurImport, nullptr);
-    }
-    for (Private::Travailleur* t : {&d->lotThread_, &d->lrcatThread_, &d->doublonsThread_, &d->autoThread_}) {
-        if (t->thread == nullptr) continue;
-        if (t->worker != nullptr && t->annulation != nullptr) t->annulation->store(true);
-        t->thread->quit();
-        t->thread->wait();
-        delete t->worker;
-        t->worker = nullptr;
-    }
-    d->remplissageEmpreintes.reset();
-    // Views and tasks let go of the catalogue before the window does.
-    if (d->sourceListe != nullptr) d->sourceListe->setCatalog(nullptr);
-    if (d->pageStack != nullptr) d->pageStack->blockSignals(true);
-    // The develop view stores what it still holds into the catalogue first.
-    delete std::exchange(d->developView, nullptr);  // the filmstrip bar goes with it
-    backupCatalogOnClose();
-    if (d->libraryModel != nullptr) d->libraryModel->setCatalog(nullptr);
-    // The side panels' count and load threads hold the catalogue until they
-    // end; the panels' destructors wait for them.
-    QPointer<FoldersPanel> dossiers(d->foldersPanel);
-    delete std::exchange(d->sourcesPanel, nullptr);
-    delete dossiers.data();
-    d->foldersPanel = nullptr;
-    // Its queued keyword writes complete with the handle they hold.
-    delete std::exchange(d->keywordsPanel, nullptr);
-    d->sectionSourcesDossiers = nullptr;
-    d->catalogueAReparer.reset();
-    d->catalog.reset();
+    // The rest goes with d, in the reverse of its members' order (see its
+    // teardown section).
+}
+
+MainWindow::Private::ArretTravailleur::~ArretTravailleur() {
+    if (t.thread == nullptr) return;
+    if (t.worker != nullptr && t.annulation != nullptr) t.annulation->store(true);
+    t.thread->quit();
+    t.thread->wait();
+    delete t.worker;
+    t.worker = nullptr;
+}
+
+MainWindow::Private::ArretImport::~ArretImport() {
+    if (p.filImport == nullptr) return;
+    p.fileImports.clear();
+    if (p.travailleurImport != nullptr) p.travailleurImport->arret.store(true, std::memory_order_release);
+    p.filImport->quit();
+    p.filImport->wait();
+    delete std::exchange(p.travailleurImport, nullptr);
 }
 
 // ---- accessors

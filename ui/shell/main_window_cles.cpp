@@ -3,6 +3,7 @@
 // targets, and the filmstrip bar of the develop page.
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
+#include "ui/shell/options_fenetre.h"
 
 #include "ui/develop/develop_view.h"
 
@@ -231,7 +232,7 @@ void MainWindow::construireBarreFilmstrip() {
     connect(barre->boutonVue(2), &QToolButton::clicked, this, [this] { enterCompare(true); });
 
     // Screen proof of the toggle: "ax" goes through the accessibility layer.
-    const QString preuve = qEnvironmentVariable("ARL_PREUVE_FILMSTRIP");
+    const QString preuve = optionsFenetre().preuveFilmstrip;
     if (!preuve.isEmpty()) {
         QTimer::singleShot(7000, Qt::CoarseTimer, this, [this, preuve] {
             QToolButton* bascule = d->filmstripBar->bascule();
@@ -305,9 +306,8 @@ void MainWindow::construireBarreFilmstrip() {
     connect(d->pageStack, &QStackedWidget::currentChanged, this, [this] { actualiserBarreFilmstrip(); });
     theme::attacherGesteApparence(barre, [this] { actualiserBarreFilmstrip(); });
 
-    bool lu = false;
-    const int note = qEnvironmentVariableIntValue("ARL_BARRE_NOTE", &lu);
-    if (lu && note >= 1 && note <= 5)
+    const int note = optionsFenetre().noteBarre.value_or(0);
+    if (note >= 1 && note <= 5)
         QTimer::singleShot(6000, Qt::CoarseTimer, this, [this, note] {
             if (d->filmstripBar != nullptr) d->filmstripBar->bouton(note - 1)->click();
         });

@@ -2,6 +2,7 @@
 // pop-up, and the shell that every space lives in, with the appearance chooser.
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
+#include "ui/shell/options_fenetre.h"
 
 #include "metadata/formulation_comptes.h"
 #include "platform/fenetre_native.h"
@@ -79,8 +80,8 @@ void MainWindow::construirePageGrille() {
 
     d->gridToolbar = new GridToolbar(d->gridZone);
     connect(d->gridToolbar, &GridToolbar::thumbSizeChanged, this, &MainWindow::onThumbSizeChanged);
-    const int taille = qEnvironmentVariableIsSet("ARL_TAILLE_VIGNETTE")
-                           ? qEnvironmentVariable("ARL_TAILLE_VIGNETTE").toInt()
+    const int taille = optionsFenetre().tailleVignette
+                           ? *optionsFenetre().tailleVignette
                            : QSettings().value(QStringLiteral("bibliotheque/tailleVignette"), 200).toInt();
     d->gridToolbar->setThumbSize(taille);
     d->grid->setTargetRowHeight(d->gridToolbar->thumbSize());

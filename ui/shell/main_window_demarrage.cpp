@@ -1,7 +1,6 @@
 // Start-up options carried out by the window: the import of a folder of
 // presets and the focus mask of the first photo's detail.
 #include "ui/shell/main_window.h"
-#include "ui/shell/main_window_p.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,6 +3,7 @@
 
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
+#include "ui/shell/options_fenetre.h"
 
 #include <QAction>
 #include <QFile>
@@ -130,7 +131,7 @@ bool MainWindow::openDetailOnFirstPhoto() {
     if (d->libraryModel->rowCount() == 0) applyFiltersNow();
     if (d->libraryModel->rowCount() == 0) return false;
     showDetailForRow(0);
-    if (d->masqueMiseAuPointAction != nullptr && qEnvironmentVariable("ARL_FOCUS_MASK") == QLatin1String("1"))
+    if (d->masqueMiseAuPointAction != nullptr && optionsFenetre().masqueMiseAuPoint)
         d->masqueMiseAuPointAction->setChecked(true);
     return true;
 }
@@ -154,7 +155,7 @@ bool MainWindow::openDevelopOnFirstPhoto(const QString& preset, const QString& d
         std::fprintf(stderr, "preset introuvable : %s\n", nom.c_str());
         return false;
     }
-    const QByteArray chemin = qgetenv("ARL_DEVELOP_JSON");
+    const QByteArray chemin = optionsFenetre().reglagesDeveloppement;
     if (chemin.isEmpty()) return true;
     QFile fichier(QString::fromLocal8Bit(chemin));
     if (!fichier.open(QIODevice::ReadOnly)) {

@@ -1,7 +1,6 @@
 // The colour-label entries of a menu, each with a swatch painted in the
 // label's colour of the current theme.
 #include "ui/shell/main_window.h"
-#include "ui/shell/main_window_p.h"
 
 #include "ui/shell/widgets/couleurs_etiquettes.h"
 #include "ui/shell/widgets/theme.h"

@@ -3,6 +3,7 @@
 // and the appearance timing hook.
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
+#include "ui/shell/options_fenetre.h"
 
 #include "platform/fenetre_native.h"
 #include "ui/shell/service_simulations.h"
@@ -35,9 +36,7 @@ namespace vantorel {
 
 
 int MainWindow::mesuresThemeDemandees() {
-    bool ok = false;
-    const int n = qEnvironmentVariable("ARL_MESURE_THEME").trimmed().toInt(&ok);
-    return ok && n > 0 ? n : 0;
+    return optionsFenetre().mesuresTheme;
 }
 
 QStringList MainWindow::lutsCubeDeposees(const QMimeData* donnees) {

@@ -4,6 +4,7 @@
 // of the run with its summary, the "Dernier import" view and the next run.
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
+#include "ui/shell/options_fenetre.h"
 
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
@@ -157,14 +158,14 @@ void MainWindow::importFolderPath(const QString& dossier) {
         o.profilLook = r.profilLook;
         o.correctionsObjectifAuto = r.correctionsObjectif;
     }
-    o.sousDossiers = qgetenv("ARL_IMPORT_RECURSIVE") != "0";
-    if (const QString dest = qEnvironmentVariable("ARL_IMPORT_COPY_DEST"); !dest.isEmpty()) {
+    o.sousDossiers = optionsFenetre().importSousDossiers;
+    if (const QString dest = optionsFenetre().importCopieVers; !dest.isEmpty()) {
         o.copier = true;
         o.destination = dest;
-        o.rangerParDate = qgetenv("ARL_IMPORT_ORGANIZE") != "0";
-        o.motifRenommage = qEnvironmentVariable("ARL_IMPORT_PATTERN");
-        o.copyright = qEnvironmentVariable("ARL_IMPORT_COPYRIGHT");
-        o.motsCles = qEnvironmentVariable("ARL_IMPORT_KEYWORDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        o.rangerParDate = optionsFenetre().importRangerParDate;
+        o.motifRenommage = optionsFenetre().importMotif;
+        o.copyright = optionsFenetre().importCopyright;
+        o.motsCles = optionsFenetre().importMotsCles;
     }
     runImport(o);
 }

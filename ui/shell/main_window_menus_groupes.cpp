@@ -2,6 +2,7 @@
 // doubled, the menu listing of ARL_PREUVE_MENUS and "Bien démarrer…".
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
+#include "ui/shell/options_fenetre.h"
 
 #include "metadata/formulation_comptes.h"
 
@@ -131,7 +132,7 @@ void MainWindow::regrouperMenus() {
 
     for (QMenu* menu : {d->menuFichier, d->menuAffichage, d->menuPhoto}) nettoyerSeparateurs(menu);
 
-    if (qEnvironmentVariableIsSet("ARL_PREUVE_MENUS")) {
+    if (optionsFenetre().preuveMenus) {
         const QByteArray liste = listeDesMenus(menuBar()).toLocal8Bit();
         std::fputs(liste.constData(), stderr);
         std::fflush(stderr);

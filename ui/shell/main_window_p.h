@@ -25,8 +25,108 @@
 #include <QSet>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 
 namespace vantorel {
+
+// The steps of the window's teardown. Each holder acts on a member of
+// MainWindow::Private declared before it, which is still alive when the
+// holder goes; the holders are declared in the reverse of the order they run
+// in, at the end of MainWindow::Private.
+namespace fenetre {
+
+template <class T>
+T* pointe(T* objet) { return objet; }
+template <class T>
+T* pointe(const QPointer<T>& objet) { return objet.data(); }
+
+// Deletes the object (its member nulled first).
+template <class P>
+class Possession {
+public:
+    explicit Possession(P& objet) : objet_(objet) {}
+    Possession(const Possession&) = delete;
+    Possession& operator=(const Possession&) = delete;
+    ~Possession() {
+        auto* objet = pointe(objet_);
+        objet_ = nullptr;
+        delete objet;
+    }
+
+private:
+    P& objet_;
+};
+
+// Has the object let go of the catalogue.
+template <class T>
+class Lachage {
+public:
+    explicit Lachage(T*& objet) : objet_(objet) {}
+    Lachage(const Lachage&) = delete;
+    Lachage& operator=(const Lachage&) = delete;
+    ~Lachage() {
+        if (objet_ != nullptr) objet_->setCatalog(nullptr);
+    }
+
+private:
+    T*& objet_;
+};
+
+// Releases the handle.
+template <class H>
+class Relache {
+public:
+    explicit Relache(H& tenu) : tenu_(tenu) {}
+    Relache(const Relache&) = delete;
+    Relache& operator=(const Relache&) = delete;
+    ~Relache() { tenu_.reset(); }
+
+private:
+    H& tenu_;
+};
+
+// Forgets a pointer to a widget that other steps delete.
+template <class T>
+class Oubli {
+public:
+    explicit Oubli(T*& objet) : objet_(objet) {}
+    Oubli(const Oubli&) = delete;
+    Oubli& operator=(const Oubli&) = delete;
+    ~Oubli() { objet_ = nullptr; }
+
+private:
+    T*& objet_;
+};
+
+// Stops the object's signals.
+template <class T>
+class Silence {
+public:
+    explicit Silence(T*& objet) : objet_(objet) {}
+    Silence(const Silence&) = delete;
+    Silence& operator=(const Silence&) = delete;
+    ~Silence() {
+        if (objet_ != nullptr) objet_->blockSignals(true);
+    }
+
+private:
+    T*& objet_;
+};
+
+// Runs the window's own step, given once it is built.
+class EtapeFin {
+public:
+    EtapeFin() = default;
+    EtapeFin(const EtapeFin&) = delete;
+    EtapeFin& operator=(const EtapeFin&) = delete;
+    ~EtapeFin() {
+        if (etape) etape();
+    }
+    std::function<void()> etape;
+};
+
+} // namespace fenetre
 
 struct MainWindow::Private {
     explicit Private(Services services);
@@ -92,7 +192,7 @@ struct MainWindow::Private {
     QWidget* leftSidebar = nullptr;
     QVBoxLayout* leftSidebarLayout = nullptr;
     SourcesPanel* sourcesPanel = nullptr;
-    FoldersPanel* foldersPanel = nullptr;
+    QPointer<FoldersPanel> foldersPanel;  // may go with the sources panel
     QWidget* sectionSourcesDossiers = nullptr;
     KeywordsPanel* keywordsPanel = nullptr;
     MetadataPanel* metadataPanel = nullptr;
@@ -188,7 +288,7 @@ struct MainWindow::Private {
     QString etapeGalerie;
     QString libelleEtapeSynchrone;
     QString echecSauvegardeTexte;
-    // ---- worker threads (stopped by the destructor in this order)
+    // ---- worker threads
     struct Travailleur {
         QThread* thread = nullptr;
         QObject* worker = nullptr;
@@ -323,6 +423,53 @@ struct MainWindow::Private {
     QAction* galerieWebAction = nullptr;
     quint64 generationGalerie = 0;  // the current gallery run; earlier answers are dropped
     QSet<QString> planchesEnCours;  // folders a contact sheet is being written into
+
+    // ---- teardown
+    // These go first, from the last one up: the running import and the
+    // worker threads stop, the fingerprint filler is waited for, the list
+    // source lets go of the catalogue, the develop view is deleted (it stores
+    // what it still holds), the catalogue is backed up, the library model lets
+    // go, the side panels are deleted (their count and load threads hold the
+    // catalogue; they wait for them), and the window's catalogue handle is
+    // released. The members above follow; the other child widgets go after.
+    // A stopping worker: its cancel flag raised, its thread quit and waited
+    // for, the worker deleted.
+    class ArretTravailleur {
+    public:
+        explicit ArretTravailleur(Travailleur& travailleur) : t(travailleur) {}
+        ArretTravailleur(const ArretTravailleur&) = delete;
+        ArretTravailleur& operator=(const ArretTravailleur&) = delete;
+        ~ArretTravailleur();
+
+    private:
+        Travailleur& t;
+    };
+    // The running import, its queued runs dropped first.
+    class ArretImport {
+    public:
+        explicit ArretImport(Private& prive) : p(prive) {}
+        ArretImport(const ArretImport&) = delete;
+        ArretImport& operator=(const ArretImport&) = delete;
+        ~ArretImport();
+
+    private:
+        Private& p;
+    };
+    fenetre::Relache<std::shared_ptr<Catalog>> finCatalogue{catalog};
+    fenetre::Relache<std::shared_ptr<Catalog>> finCatalogueAReparer{catalogueAReparer};
+    fenetre::Oubli<QWidget> finSectionVolets{sectionSourcesDossiers};
+    // Its queued keyword writes complete with the handle they hold.
+    fenetre::Possession<KeywordsPanel*> finMotsCles{keywordsPanel};
+    fenetre::Possession<QPointer<FoldersPanel>> finDossiers{foldersPanel};
+    fenetre::Possession<SourcesPanel*> finSources{sourcesPanel};
+    fenetre::Lachage<LibraryModel> finModele{libraryModel};
+    fenetre::EtapeFin sauvegardeALaFermeture;
+    fenetre::Possession<DevelopView*> finVueDeveloppement{developView};  // the filmstrip bar goes with it
+    fenetre::Silence<QStackedWidget> finPages{pageStack};
+    fenetre::Lachage<SourceListe> finListe{sourceListe};
+    fenetre::Relache<std::unique_ptr<retrouver::RemplissageEmpreintes>> finEmpreintes{remplissageEmpreintes};
+    ArretTravailleur finAuto{autoThread_}, finDoublons{doublonsThread_}, finLrcat{lrcatThread_}, finLot{lotThread_};
+    ArretImport finImport{*this};
 };
 
 } // namespace vantorel

@@ -5,6 +5,7 @@
 // reachable from the interface; every step runs on timers of the window.
 #include "ui/shell/main_window.h"
 #include "ui/shell/main_window_p.h"
+#include "ui/shell/options_fenetre.h"
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
@@ -68,13 +69,7 @@ bool MainWindow::crochetsEcritureAutorises() { return gCrochetsEcriture.load(); 
 
 void MainWindow::applyLibraryEnvHooks() {
     if (!d->catalog) return;
-    static const char* const kCrochets[] = {
-        "ARL_SET_LABEL",          "ARL_FOLDERS_TAB",        "ARL_FOLDER_SELECT",      "ARL_GRID_INFOS",
-        "ARL_GRID_FILTER_RATING", "ARL_GRID_FILTER_COLOR",  "ARL_GRID_FILTER_CAMERA", "ARL_GRID_FILTERS",
-        "ARL_GRID_SELECT",        "ARL_OPEN_GALLERIES",     "ARL_PREUVE_LOT",         "ARL_ESPACE"};
-    if (std::none_of(std::begin(kCrochets), std::end(kCrochets),
-                     [](const char* nom) { return !qEnvironmentVariableIsEmpty(nom); }))
-        return;
+    if (!optionsFenetre().crochetsBibliotheque()) return;
     if (d->sourceListe == nullptr) {
         appliquerCrochetsBibliotheque();
         return;
@@ -91,12 +86,13 @@ void MainWindow::applyLibraryEnvHooks() {
 void MainWindow::appliquerCrochetsBibliotheque() {
     if (!d->catalog || d->libraryModel == nullptr) return;
 
-    const QString etiquette = qEnvironmentVariable("ARL_SET_LABEL");
+    const OptionsFenetre& options = optionsFenetre();
+    const QString etiquette = options.etiquette;
     if (!etiquette.isEmpty()) {
         if (!crochetsEcritureAutorises()) {
             ecrireErreur(QStringLiteral("ARL_SET_LABEL ignore : reserve aux preuves et aux reglages isoles\n"));
         } else {
-            const int n = entier(qEnvironmentVariable("ARL_SET_LABEL_COUNT", QStringLiteral("6")), 0);
+            const int n = entier(options.nombreEtiquettes, 0);
             const std::string cle = etiquette.toStdString();
             for (int i = 0; i < d->libraryModel->rowCount() && i < n; ++i)
                 if (const PhotoRecord* r = d->libraryModel->recordAt(i)) d->catalog->setColorLabel(r->id, cle);
@@ -105,10 +101,10 @@ void MainWindow::appliquerCrochetsBibliotheque() {
     }
 
     // Sections open without touching their stored states.
-    if (qEnvironmentVariable("ARL_FOLDERS_TAB") == QLatin1String("1"))
+    if (options.ongletDossiers == QLatin1String("1"))
         if (CollapsibleSection* s = sectionDossiers(d->sectionSourcesDossiers)) s->setExpandedSansPersister(true);
 
-    const QString dossier = qEnvironmentVariable("ARL_FOLDER_SELECT");
+    const QString dossier = options.dossierChoisi;
     if (!dossier.isEmpty()) {
         d->dossierCourant = dossier;
         if (CollapsibleSection* s = sectionDossiers(d->sectionSourcesDossiers)) s->setExpandedSansPersister(true);
@@ -116,22 +112,22 @@ void MainWindow::appliquerCrochetsBibliotheque() {
         if (d->foldersPanel != nullptr) d->foldersPanel->selectFolder(dossier);
     }
 
-    if (qEnvironmentVariable("ARL_GRID_INFOS") == QLatin1String("1") && d->infosButton != nullptr)
+    if (options.infosGrille == QLatin1String("1") && d->infosButton != nullptr)
         d->infosButton->setChecked(true);
 
     FilterDrawer::Filter filtre;
     bool filtreDonne = false;
-    const QString note = qEnvironmentVariable("ARL_GRID_FILTER_RATING");
+    const QString note = options.filtreNote;
     if (!note.isEmpty()) {
         filtre.rating = std::clamp(entier(note, 0), 0, 5);
         filtreDonne = true;
     }
-    const QString couleur = qEnvironmentVariable("ARL_GRID_FILTER_COLOR");
+    const QString couleur = options.filtreCouleur;
     if (!couleur.isEmpty()) {
         filtre.colorLabel = couleur;
         filtreDonne = true;
     }
-    const QString appareil = qEnvironmentVariable("ARL_GRID_FILTER_CAMERA");
+    const QString appareil = options.filtreAppareil;
     if (!appareil.isEmpty()) {
         filtre.cameraText = appareil;
         filtreDonne = true;
@@ -141,10 +137,10 @@ void MainWindow::appliquerCrochetsBibliotheque() {
         applyFiltersNow();
         updateFilterButton();
     }
-    if ((filtreDonne || qEnvironmentVariable("ARL_GRID_FILTERS") == QLatin1String("1")) && d->filterPopup != nullptr)
+    if ((filtreDonne || options.filtresGrille == QLatin1String("1")) && d->filterPopup != nullptr)
         ouvrirFiltresQuandPret();
 
-    const int choisies = entier(qEnvironmentVariable("ARL_GRID_SELECT"), 0);
+    const int choisies = entier(options.selectionGrille, 0);
     const int lignes = d->libraryModel->rowCount();
     if (choisies >= 1 && d->grid != nullptr && d->grid->selectionModel() != nullptr && lignes > 0) {
         QItemSelectionModel* choix = d->grid->selectionModel();
@@ -153,7 +149,7 @@ void MainWindow::appliquerCrochetsBibliotheque() {
                       QItemSelectionModel::ClearAndSelect);
     }
 
-    const QString preuveLot = qEnvironmentVariable("ARL_PREUVE_LOT");
+    const QString preuveLot = options.preuveLot;
     if (!preuveLot.isEmpty() && d->libraryModel->rowCount() >= 2 && d->developView != nullptr) {
         if (crochetsEcritureAutorises())
             lancerPreuveLot(preuveLot);
@@ -161,7 +157,7 @@ void MainWindow::appliquerCrochetsBibliotheque() {
             ecrireErreur(QStringLiteral("ARL_PREUVE_LOT ignore : reserve aux preuves et aux reglages isoles\n"));
     }
 
-    const QString espace = qEnvironmentVariable("ARL_ESPACE");
+    const QString espace = options.espace;
     if (!espace.isEmpty()) ouvrirEspaceDemande(espace);
 }
 

@@ -2,6 +2,7 @@
 // closing question while an import runs or waits, the full-screen action kept
 // in step without its handler, the state-change diagnostic line and the
 // appearance timing hook.
+#include "tests/ui/shell/main_window/options_support.h"
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 #include "tests/ui/shell/main_window/service_prete.h"
@@ -229,9 +230,11 @@ TEST_F(EvenementsTest, ThemeTimingHookCountsAndEachSwitchFlipsLightAndDark) {
     for (const auto& [valeur, attendu] : std::initializer_list<std::pair<const char*, int>>{
              {"3", 3}, {" 2 ", 2}, {"0", 0}, {"-1", 0}, {"trois", 0}, {"", 0}}) {
         qputenv("ARL_MESURE_THEME", valeur);
+        testsfenetre::relireOptionsFenetre();
         EXPECT_EQ(EA::mesures(), attendu) << valeur;
     }
     qunsetenv("ARL_MESURE_THEME");
+    testsfenetre::relireOptionsFenetre();
 
     MainWindow f(services());
     f.show();

@@ -3,6 +3,7 @@
 // stop menu that empties the queue, a refused queued run ending the series,
 // the error banner, the "Dernier import" view, the command-line options and
 // the assisted sorting handed the new photos.
+#include "tests/ui/shell/main_window/options_support.h"
 #include "tests/support/catalog_generator.h"
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "tests/ui/shell/main_window/service_prete.h"
@@ -350,6 +351,7 @@ TEST_F(ImportsTest, CommandLineFolderReadsTheImportVariables) {
     for (const Cas& c : cas) {
         for (const char* v : variables) qunsetenv(v);
         for (const auto& [k, v] : c.env) qputenv(k, v);
+        testsfenetre::relireOptionsFenetre();
         f->importFolderPath(QStringLiteral("/photos"));
         ASSERT_TRUE(enCours(1));
         const ImportOptions& o = service.demandes.back();
@@ -365,6 +367,7 @@ TEST_F(ImportsTest, CommandLineFolderReadsTheImportVariables) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
     }
     for (const char* v : variables) qunsetenv(v);
+    testsfenetre::relireOptionsFenetre();
 }
 
 TEST_F(ImportsTest, AssistedSortingSkipsCopiesAndRejectsQueuesWhenBusyAndReportsARefusal) {

@@ -3,6 +3,7 @@
 // that write the catalogue outside proof and isolated runs, the batch proof
 // on real photos, the job-stack proof and its layout report, and the proof
 // armed by the program itself.
+#include "tests/ui/shell/main_window/options_support.h"
 #include "tests/ui/shell/main_window/fusions_acces.h"
 
 #include "tests/ui/shell/main_window/auto_mode_doubles.h"
@@ -57,8 +58,12 @@ public:
             qputenv(nom, valeur);
         else
             qunsetenv(nom);
+        testsfenetre::relireOptionsFenetre();
     }
-    ~Variable() { qunsetenv(nom_); }
+    ~Variable() {
+        qunsetenv(nom_);
+        testsfenetre::relireOptionsFenetre();
+    }
     Variable(const Variable&) = delete;
     Variable& operator=(const Variable&) = delete;
 
