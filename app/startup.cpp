@@ -27,7 +27,7 @@
 #include "app/self_test.h"
 #include "catalog/catalog.h"
 #include "ui/shell/main_window.h"
-#include "ui/shell/service_import.h"
+#include "ui/shell/services.h"
 #include "ui/tasks/taches.h"
 #include "engine/compute/compute_backend.h"
 #include "engine/compute/engine_options.h"
@@ -270,9 +270,16 @@ int executerModeExport(const QStringList& arguments, std::ostream& out, std::ost
     return r.code;
 }
 
+Services servicesDuProgramme() {
+    Services services;
+    services.titreAPropos = titreAPropos;
+    services.texteAPropos = texteAPropos;
+    return services;
+}
+
 BasculeLangueDemarrage::BasculeLangueDemarrage(std::unique_ptr<MainWindow>& fenetre, bool instantane) {
     if (instantane) return;
-    MainWindow::brancherBasculeLangue(&fenetre, [](MainWindow& f) { f.poserTextesAPropos(titreAPropos(), texteAPropos); });
+    MainWindow::brancherBasculeLangue(&fenetre);
 }
 
 BasculeLangueDemarrage::~BasculeLangueDemarrage() { MainWindow::brancherBasculeLangue(nullptr); }
@@ -282,13 +289,13 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
     // runs; the job-stack proof runs 9 s after the window is made.
     MainWindow::autoriserCrochetsEcriture(
         reglagesIsolesDemandes(QCoreApplication::arguments(), qEnvironmentVariableIsSet("ARL_PREFS_ISOLEES")));
-    auto fenetre = std::make_unique<MainWindow>();
+    const Services services = servicesDuProgramme();
+    auto fenetre = std::make_unique<MainWindow>(services);
     if (qEnvironmentVariableIsSet("ARL_PREUVE_PASSAGERS"))
         QTimer::singleShot(9000, Qt::CoarseTimer, fenetre.get(),
                            [f = fenetre.get(), scenario = qEnvironmentVariable("ARL_PREUVE_PASSAGERS")] {
                                f->preuvePassagers(scenario);
                            });
-    fenetre->poserTextesAPropos(titreAPropos(), texteAPropos);
     const bool instantane = parseur.isSet(QStringLiteral("snapshot"));
     bool explicite = instantane;
     for (const char* o : {"new-session", "import", "develop-first", "detail-first", "loupe-first"})
@@ -317,7 +324,7 @@ int executerFenetre(const QCommandLineParser& parseur, std::ostream& err) {
     if (parseur.isSet(QStringLiteral("import"))) {
         if (!fenetre->catalogue())
             startupEcrire(err, QStringLiteral("--import ignore : aucun catalogue ouvert (utilisez --catalog)\n"));
-        else if (serviceImport() == nullptr)
+        else if (!services.import)
             startupEcrire(err, QStringLiteral("--import ignore : import indisponible dans cette version\n"));
         else
             fenetre->importFolderPath(parseur.value(QStringLiteral("import")));

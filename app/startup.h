@@ -17,6 +17,7 @@ class QSettings;
 
 namespace vantorel {
 class MainWindow;
+struct Services;
 }
 
 namespace vantorel::demarrage {
@@ -93,9 +94,14 @@ void configurerParseur(QCommandLineParser& parseur);
 // none (last, or followed by another option): its preset name is optional.
 QStringList argumentsValeursFacultatives(const QStringList& arguments);
 
+// The services this build hands its main window, built once per window
+// start-up: the About texts. None of the optional services (import, sync,
+// printing, galleries...) is part of this build: their fields stay empty.
+Services servicesDuProgramme();
+
 // While it lives, the live interface-language switch rebuilds the window
-// that `fenetre` holds, giving each new one the About texts; a snapshot run
-// (`instantane`) never offers the switch.
+// that `fenetre` holds (each new window gets the services of the one it
+// replaces); a snapshot run (`instantane`) never offers the switch.
 class BasculeLangueDemarrage {
 public:
     BasculeLangueDemarrage(std::unique_ptr<MainWindow>& fenetre, bool instantane);

@@ -27,6 +27,7 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/services.h"
 #include "ui/shell/source_liste.h"
 
 namespace {
@@ -62,9 +63,12 @@ const QString& catalogue(int n) {
 struct Fenetre {
     std::shared_ptr<vantorel::auto_doubles::ServiceDouble> service =
         std::make_shared<vantorel::auto_doubles::ServiceDouble>();
-    MainWindow f;
+    MainWindow f{[this] {
+        vantorel::Services s;
+        s.autoEdition = service;
+        return s;
+    }()};
     explicit Fenetre(int n) {
-        vantorel::installerServiceAutoEdition(service);
         f.resize(1440, 900);
         f.show();
         f.openCatalogPath(catalogue(n));
@@ -72,7 +76,6 @@ struct Fenetre {
         f.grille()->selectionModel()->select(QItemSelection(f.modele()->index(0), f.modele()->index(49)),
                                              QItemSelectionModel::ClearAndSelect);
     }
-    ~Fenetre() { vantorel::installerServiceAutoEdition(nullptr); }
 };
 
 void BM_MenuAuto60Presets(benchmark::State& state) {

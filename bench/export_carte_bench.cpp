@@ -20,6 +20,7 @@
 #include "ui/library/library_model.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/service_export.h"
+#include "ui/shell/services.h"
 #include "ui/shell/widgets/pile_travaux.h"
 
 namespace {
@@ -77,12 +78,13 @@ void BM_MiseAJourCarteExport(benchmark::State& state) {
                        .ok)
             qFatal("catalogue: %s", erreur.c_str());
     }
-    MainWindow f;
+    Services services;
+    services.exportation = std::make_shared<ServiceImmediat>(dossier.filePath(QStringLiteral("sortie")));
+    MainWindow f(services);
     f.resize(1280, 800);
     f.show();
     if (!f.openCatalogPath(chemin)) qFatal("ouverture");
     attendre([&] { return f.modele()->rowCount() == 200; }, 10000);
-    f.poserServiceExport(std::make_shared<ServiceImmediat>(dossier.filePath(QStringLiteral("sortie"))));
     QList<PhotoRecord> photos;
     for (int i = 0; i < 200; ++i) photos << *f.modele()->recordAt(i);
     f.exporterPhotos(photos, false);

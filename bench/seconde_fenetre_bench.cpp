@@ -146,16 +146,17 @@ const std::vector<PhotoRecord>& centMille() {
 void BM_OuvertureCentMille(benchmark::State& state) {
     QSettings().setValue(SecondeFenetre::cleMode(), QStringLiteral("grille"));
     QSettings().setValue(SecondeFenetre::cleLiaison(), QStringLiteral("liee"));
-    SecondeFenetre::installerRendu([](const PhotoRecord&, int g, QPromise<SecondeFenetre::ResultatDetail>& p) {
+    const SecondeFenetre::FonctionRendu rendu = [](const PhotoRecord&, int g,
+                                                   QPromise<SecondeFenetre::ResultatDetail>& p) {
         p.addResult(SecondeFenetre::ResultatDetail{{}, {}, {}, g, 0, false});
-    });
+    };
     Banc banc;
     banc.modele.setRows(vantorel::PhotoFilter{}, centMille());
     banc.selectionner({50000}, 50000);
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        auto* f = new SecondeFenetre(&banc.modele, &banc.selection, &banc.principale);
+        auto* f = new SecondeFenetre(&banc.modele, &banc.selection, &banc.principale, rendu);
         CompteurPeintures compteur;
         f->grille()->viewport()->installEventFilter(&compteur);
         f->placerALOuverture();
@@ -165,7 +166,6 @@ void BM_OuvertureCentMille(benchmark::State& state) {
         delete f;
         QCoreApplication::processEvents();
     }
-    SecondeFenetre::installerRendu(nullptr);
 }
 BENCHMARK(BM_OuvertureCentMille)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

@@ -26,6 +26,7 @@
 #include "ui/shell/service_export.h"
 #include "ui/shell/service_extensions.h"
 #include "ui/shell/service_synchro.h"
+#include "ui/shell/services.h"
 #include "ui/shell/source_liste.h"
 
 namespace {
@@ -70,7 +71,7 @@ QString etat(MainWindow& f) {
 
 struct Fenetre {
     MainWindow f;
-    Fenetre() {
+    explicit Fenetre(Services services = {}) : f(std::move(services)) {
         f.resize(1440, 900);
         f.show();
         if (!f.openCatalogPath(catalogueTaches())) qFatal("ouverture");
@@ -97,10 +98,10 @@ struct SynchroImmediate : ServiceSynchro {
 };
 
 void BM_FinSynchro(benchmark::State& state) {
-    SynchroImmediate service;
-    installerServiceSynchro(&service);
+    Services services;
+    services.synchro = std::make_shared<SynchroImmediate>();
     QSettings().setValue(QStringLiteral("sync/dossier"), dossierTaches().path());
-    Fenetre o;
+    Fenetre o(services);
     double pireFin = 0, pireListe = 0, rechargement = 0;
     for (auto _ : state) {
         o.f.updateStatus(QStringLiteral("-"));
@@ -134,7 +135,6 @@ void BM_FinSynchro(benchmark::State& state) {
     state.counters["fin_ms"] = pireFin;
     state.counters["livraison_liste_ms"] = pireListe;
     state.counters["rechargement_bloquant_ms"] = rechargement;
-    installerServiceSynchro(nullptr);
 }
 BENCHMARK(BM_FinSynchro)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -185,8 +185,9 @@ struct HoteImmediat : HoteExtensions {
 };
 
 void BM_FinExtensionsExport(benchmark::State& state) {
-    installerHoteExtensions([] { return std::make_unique<HoteImmediat>(); });
-    Fenetre o;
+    Services services;
+    services.hoteExtensions = [] { return std::make_unique<HoteImmediat>(); };
+    Fenetre o(services);
     QList<QString> fichiers;
     for (int i = 0; i < 1000; ++i) fichiers << dossierTaches().filePath(QStringLiteral("sortie/%1.jpg").arg(i));
     double appel = 0, pire = 0;
@@ -202,7 +203,6 @@ void BM_FinExtensionsExport(benchmark::State& state) {
     }
     state.counters["appel_ms"] = appel;
     state.counters["pire_evenement_ms"] = pire;
-    installerHoteExtensions(nullptr);
 }
 BENCHMARK(BM_FinExtensionsExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -229,8 +229,9 @@ struct ServiceImmediat final : ServiceExport {
 // The queue's last three signals of a job of 1,000 photos, 200 of them
 // failed and 50 with warnings, delivered as the queue delivers them.
 void BM_FinExport(benchmark::State& state) {
-    Fenetre o;
-    o.f.poserServiceExport(std::make_shared<ServiceImmediat>());
+    Services services;
+    services.exportation = std::make_shared<ServiceImmediat>();
+    Fenetre o(services);
     o.f.exporterPhotos({*o.f.modele()->recordAt(0)}, false);
     ExportQueue* file = o.f.fileExport();
     if (file == nullptr) qFatal("file d'export");

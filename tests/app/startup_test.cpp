@@ -21,6 +21,7 @@
 
 #include "app/a_propos.h"
 #include "tests/engine/formats/decode_test_support.h"
+#include "ui/shell/services.h"
 #include "ui/shell/widgets/langue.h"
 #include "ui/shell/widgets/theme.h"
 
@@ -477,6 +478,28 @@ TEST(Startup, AboutTextsInBothLanguages) {
         EXPECT_FALSE(blocsEn[i].contains(QChar(0xa0)));
     }
     langue::installer("fr");
+}
+
+// The window's record holds the About texts, read in the language of the
+// moment, and none of the services this build lacks.
+TEST(Startup, TheProgramsServicesGiveTheAboutTextsAndNoAbsentService) {
+    startupTestApplication();
+    const Services services = demarrage::servicesDuProgramme();
+    ASSERT_TRUE(services.titreAPropos && services.texteAPropos);
+    for (const char* code : {"fr", "en"}) {
+        SCOPED_TRACE(code);
+        langue::installer(code);
+        EXPECT_EQ(services.titreAPropos(), titreAPropos());
+        EXPECT_EQ(services.texteAPropos(), texteAPropos());
+    }
+    langue::installer("fr");
+    EXPECT_FALSE(services.import || services.volumes || services.importLightroom || services.synchro ||
+                 services.triAssiste || services.hoteExtensions || services.doublons || services.simulations ||
+                 services.autoEdition || services.docksAuto || services.exportation || services.fusions ||
+                 services.livre || services.impression || services.envoi || services.galerie ||
+                 services.galerieWeb || services.publication || services.galeries || services.cibleDeveloppement ||
+                 services.autoDeveloppement || services.carteNettete || services.renduSecondeFenetre ||
+                 services.ligneBuild);
 }
 
 TEST(Startup, SessionThemeFromTheOption) {

@@ -38,6 +38,7 @@
 #include "engine/render/gesture_preview.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/epreuvage.h"
+#include "ui/develop/develop_view_calques.h"
 #include "ui/develop/ecretage.h"
 #include "ui/shell/widgets/fondu_surface.h"
 
@@ -515,6 +516,9 @@ public:
     bool ecretageActif() const { return ecretageActif_; }
     void setFocusMaskEnabled(bool actif);
     bool focusMaskEnabled() const { return focusActif_; }
+    // The sharpness map the focus overlay lays over the photo (null: none,
+    // the overlay stays empty); the next overlay computed uses it.
+    void poserCarteNettete(calques::CarteNettete carte) { carteNettete_ = carte; }
     // Start the overlay's background task on the displayed render (or clear
     // the overlay when it is off or nothing is displayed).
     void launchClipMask();
@@ -1087,6 +1091,7 @@ private:
     QImage masqueFocus_;
     quint64 focusRevision_ = 0;
     QFutureWatcher<std::pair<quint64, QImage>> focusWatcher_;
+    calques::CarteNettete carteNettete_ = nullptr;
     bool defautsActifs_ = false;
     QImage masqueDefauts_;
     quint64 defautsRevision_ = 0;

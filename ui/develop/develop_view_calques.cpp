@@ -15,24 +15,12 @@
 #include <QSettings>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <atomic>
 
 #include <dlfcn.h>
 
 #include "ui/develop/ecretage.h"
 
 namespace vantorel {
-
-namespace calques {
-
-namespace {
-std::atomic<CarteNettete> gCarte{nullptr};
-}  // namespace
-
-void installerCarteNettete(CarteNettete carte) { gCarte.store(carte); }
-CarteNettete carteNettete() { return gCarte.load(); }
-
-}  // namespace calques
 
 namespace {
 
@@ -84,7 +72,7 @@ void DevelopView::launchFocusMask() {
         return;
     }
     const quint64 serie = ++focusRevision_;
-    const calques::CarteNettete carte = calques::carteNettete();
+    const calques::CarteNettete carte = carteNettete_;
     if (carte == nullptr) {
         masqueFocus_ = QImage();  // no sharpness map in this build: nothing to lay over
         update();

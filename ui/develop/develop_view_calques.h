@@ -1,8 +1,8 @@
 #pragma once
-// Where the develop view's focus overlay gets its sharpness map: the image
-// analysis installs its heat map here once it exists. Until then no map is
-// made and the focus overlay stays empty. Interface thread for installing;
-// the map itself runs on a pool thread.
+// The sharpness map of the develop view's focus overlay: the image analysis
+// hands its heat map to the view (DevelopView::poserCarteNettete) once it
+// exists. Until then no map is made and the focus overlay stays empty. The
+// map itself runs on a pool thread.
 
 #include <QImage>
 
@@ -10,9 +10,5 @@ namespace vantorel::calques {
 
 // ARGB overlay of local sharpness for an image (null when none can be made).
 using CarteNettete = QImage (*)(const QImage& image);
-
-// Installs the heat map (null removes it).
-void installerCarteNettete(CarteNettete carte);
-CarteNettete carteNettete();
 
 }  // namespace vantorel::calques

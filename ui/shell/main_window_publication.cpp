@@ -1,42 +1,24 @@
 // A published gallery recorded in the catalogue as a published set, with the
 // fingerprint of each photo as it was published.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/shell/service_publication.h"
 #include "ui/shell/widgets/theme.h"
 
-#include <mutex>
-
 namespace vantorel {
-
-namespace {
-
-std::mutex gVerrouPublication;
-std::shared_ptr<ServicePublication> gServicePublication;
-
-}  // namespace
-
-void installerServicePublication(std::shared_ptr<ServicePublication> service) {
-    std::lock_guard lock(gVerrouPublication);
-    gServicePublication = std::move(service);
-}
-
-std::shared_ptr<ServicePublication> servicePublication() {
-    std::lock_guard lock(gVerrouPublication);
-    return gServicePublication;
-}
 
 void MainWindow::recordPublishedSet(const OptionsGaleriePubliee& options, const QList<PhotoRecord>& photos,
                                     const QString& adresse) {
-    enregistrerEnsemblePublie(catalog, collectionCourante, options, photos, adresse);
+    enregistrerEnsemblePublie(d->catalog, d->collectionCourante, options, photos, adresse);
 }
 
 void MainWindow::enregistrerEnsemblePublie(const std::shared_ptr<Catalog>& cible, qint64 collection,
                                            const OptionsGaleriePubliee& options, const QList<PhotoRecord>& photos,
                                            const QString& adresse) {
-    const std::shared_ptr<ServicePublication> service = servicePublication();
+    const std::shared_ptr<ServicePublication> service = d->services.publication;
     if (!cible || !service) return;
     const std::string slug = options.slug.toStdString();
     for (const Catalog::PublishedSetRecord& existant : cible->listPublishedSets())

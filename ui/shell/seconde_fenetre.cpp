@@ -32,11 +32,6 @@ namespace vantorel {
 
 namespace {
 
-SecondeFenetre::FonctionRendu& renduDetailInstalle() {
-    static SecondeFenetre::FonctionRendu rendu;
-    return rendu;
-}
-
 QString texteModeSeconde(SecondeFenetre::Mode m) {
     switch (m) {
     case SecondeFenetre::Grille: return QStringLiteral("grille");
@@ -49,8 +44,6 @@ QString texteModeSeconde(SecondeFenetre::Mode m) {
 
 QString SecondeFenetre::cleMode() { return QStringLiteral("secondeFenetre/mode"); }
 QString SecondeFenetre::cleLiaison() { return QStringLiteral("secondeFenetre/liaison"); }
-
-void SecondeFenetre::installerRendu(FonctionRendu rendu) { renduDetailInstalle() = std::move(rendu); }
 
 void SecondeFenetre::rendreParDefaut(const PhotoRecord& photo, int generation, QPromise<ResultatDetail>& promesse) {
     ResultatDetail r;
@@ -91,12 +84,12 @@ void SecondeFenetre::rendreParDefaut(const PhotoRecord& photo, int generation, Q
 }
 
 SecondeFenetre::SecondeFenetre(LibraryModel* modele, QItemSelectionModel* selectionPrincipale,
-                               QWidget* fenetrePrincipale)
+                               QWidget* fenetrePrincipale, FonctionRendu rendu)
     : QWidget(nullptr, Qt::Window),
       modele_(modele),
       selectionPrincipale_(selectionPrincipale),
       fenetrePrincipale_(fenetrePrincipale),
-      rendu_(renduDetailInstalle()) {
+      rendu_(std::move(rendu)) {
     setAttribute(Qt::WA_DeleteOnClose, true);
     setAttribute(Qt::WA_QuitOnClose, false);
     setObjectName(QStringLiteral("secondeFenetre"));

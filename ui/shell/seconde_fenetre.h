@@ -107,8 +107,10 @@ public:
     };
 
     // `selectionPrincipale`: the main grid's selection model (may be null);
-    // `fenetrePrincipale`: only used to find the main window's screen.
-    SecondeFenetre(LibraryModel* modele, QItemSelectionModel* selectionPrincipale, QWidget* fenetrePrincipale);
+    // `fenetrePrincipale`: only used to find the main window's screen;
+    // `rendu`: its detail renders, empty for rendreParDefaut.
+    SecondeFenetre(LibraryModel* modele, QItemSelectionModel* selectionPrincipale, QWidget* fenetrePrincipale,
+                   FonctionRendu rendu = {});
     ~SecondeFenetre() override;
 
     static QString cleMode();
@@ -161,9 +163,6 @@ public:
     QFileSystemWatcher* surveillanceFichiers() const { return surveillant_; }
     QScreen* ecranDePlacement() const { return ecranPlacement_; }
 
-    // The detail renders of the windows made from now on; null restores the
-    // default (cached faithful preview, else a render of the original).
-    static void installerRendu(FonctionRendu rendu);
     // The cached faithful preview when it is as large as the page needs;
     // else that preview first (provisional, when there is one), then the
     // original rendered and fitted in kCoteDetail. Any thread.

@@ -2,9 +2,9 @@
 // What the window asks of the automatic editing: the auto-mode worker, the
 // auto-edit page, the batch report, the Auto settings record with its
 // calibrated reference, the Auto presets and the learned style profile's
-// stage. One process-wide service, installed once; while none is installed
-// the window offers no automatic editing. Interface thread, except the
-// worker's run slots.
+// stage. Handed to the window in its Services record; without it the window
+// offers no automatic editing. Interface thread, except the worker's run
+// slots.
 
 #include "catalog/photo_record.h"
 
@@ -158,10 +158,6 @@ public:
     virtual QString groupeRangementPreset(const QString& groupe, const QString& nom) = 0;
     virtual QString libelleGroupePresetTraduit(const QString& cle) = 0;
 };
-
-// The installed service; null until one is installed.
-ServiceAutoEdition* serviceAutoEdition();
-void installerServiceAutoEdition(std::shared_ptr<ServiceAutoEdition> service);
 
 // The develop view's side of the Auto: its Auto, base, white-balance pipette
 // and calibration on the open photo.

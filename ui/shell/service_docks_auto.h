@@ -1,7 +1,7 @@
 #pragma once
 // The two docks that work on the library for the window: the assisted-culling
-// dock and the Auto panel. Supplied by the Auto code through a process-wide
-// installer read when a window builds its menus; without it neither dock
+// dock and the Auto panel. Supplied by the Auto code in the window's Services
+// record, read when the window builds its menus; without it neither dock
 // exists.
 
 #include <QList>
@@ -65,9 +65,5 @@ public:
     virtual PanneauAutoCree creerPanneauAuto(QMainWindow* fenetre, ContextePanneauAuto contexte,
                                              ReponsesPanneauAuto reponses) = 0;
 };
-
-// The service windows built from now on use; null for none.
-void installerServiceDocksAuto(std::shared_ptr<ServiceDocksAuto> service);
-std::shared_ptr<ServiceDocksAuto> serviceDocksAuto();
 
 }  // namespace vantorel

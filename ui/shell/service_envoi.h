@@ -2,7 +2,7 @@
 // What the window asks of the render-feedback upload: a modal dialog that
 // asks for consent, a comment and an address, then sends one original and
 // its settings to the maker. None in this build: the Photo entry stays
-// disabled until a program installs one.
+// disabled unless the window's Services record holds one.
 
 #include <QString>
 
@@ -25,9 +25,5 @@ public:
     virtual ~ServiceEnvoi() = default;
     virtual void envoyer(QWidget* parent, const EnvoiArdelune& demande) = 0;
 };
-
-// Installs the service used from then on (not owned; null: none).
-void installerServiceEnvoi(ServiceEnvoi* service);
-ServiceEnvoi* serviceEnvoi();
 
 } // namespace vantorel

@@ -1,7 +1,8 @@
 #pragma once
 // The export dialog as the main window uses it: set up on the batch's photos,
 // run modally, then read. The window creates one per export through the
-// installed service; without a service the export entries stay disabled.
+// service of its Services record; without one the export entries stay
+// disabled.
 
 #include <QDialog>
 

@@ -2,7 +2,8 @@
 // What the window asks of the plug-in host: the plug-ins found in their
 // folders, their switches and permissions, and one call of a plug-in (the
 // export's last step). None in this build: the Fichier entry stays disabled
-// and exports call no plug-in until a program installs a host maker.
+// and exports call no plug-in unless the window's Services record holds a
+// host maker.
 
 #include <QJsonObject>
 #include <QList>
@@ -53,10 +54,5 @@ public:
     // point or a permission not granted fail before anything starts.
     virtual ResultatAppelExtension appeler(const QString& id, const QString& point, const QJsonObject& parametres) = 0;
 };
-
-// Installs what makes the window's host, on first use (null: none).
-void installerHoteExtensions(std::function<std::unique_ptr<HoteExtensions>()> fabrique);
-bool hoteExtensionsDisponible();
-std::unique_ptr<HoteExtensions> creerHoteExtensions();
 
 } // namespace vantorel

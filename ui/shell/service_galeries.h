@@ -1,7 +1,7 @@
 #pragma once
 // What the window needs of the gallery code to import a client's selection
 // file: its reading, its application to a catalogue and the refresh of the
-// galleries panel. Supplied through a process-wide installer; without it the
+// galleries panel. Supplied in the window's Services record; without it the
 // import is refused.
 
 #include <QByteArray>
@@ -37,8 +37,5 @@ public:
     virtual RapportSelection appliquerSelection(Catalog& catalogue, const SelectionGalerie& selection) = 0;
     virtual void actualiserGaleries() = 0;
 };
-
-void installerServiceGaleries(std::shared_ptr<ServiceGaleries> service);
-std::shared_ptr<ServiceGaleries> serviceGaleries();
 
 }  // namespace vantorel

@@ -1,8 +1,8 @@
 #pragma once
 // Photo import as the window reaches it: the options of one run, the import
 // dialog's request, the worker that runs on its own thread and the service
-// that makes workers. Installed once at start-up by the program that has the
-// import; null until then, and the window offers no import.
+// that makes workers. Handed to the window in its Services record by the
+// program that has the import; without it the window offers no import.
 
 #include <QList>
 #include <QObject>
@@ -135,11 +135,5 @@ public:
     virtual ~ServiceVolumes() = default;
     virtual void ejecter(const QString& carte) = 0;
 };
-
-// Process-wide; the caller keeps ownership. Interface thread only.
-void installerServiceImport(ServiceImport* service);
-ServiceImport* serviceImport();
-void installerServiceVolumes(ServiceVolumes* service);
-ServiceVolumes* serviceVolumes();
 
 }  // namespace vantorel

@@ -1,8 +1,8 @@
 #pragma once
 // What the window asks of the Lightroom catalogue import: its modal dialog
 // over the open catalogue, and the import run it starts on the window's
-// import thread. None in this build: the Fichier entry stays disabled until
-// a program installs one.
+// import thread. None in this build: the Fichier entry stays disabled unless
+// the window's Services record holds one.
 
 #include <QString>
 
@@ -75,9 +75,5 @@ public:
     virtual std::shared_ptr<Catalog> restaurerEnNouveauCatalogue(const QString& archive, const QString& cible,
                                                                  QString* message) = 0;
 };
-
-// Installs the service used from then on (not owned; null: none).
-void installerServiceImportLightroom(ServiceImportLightroom* service);
-ServiceImportLightroom* serviceImportLightroom();
 
 } // namespace vantorel

@@ -1,8 +1,8 @@
 #pragma once
 // What the window asks of the printing and slideshow features: the
 // contact-sheet PDF writer, the slideshow editor and the print dialog. None
-// in this build: their Photo entries stay disabled until a program installs
-// one.
+// in this build: their Photo entries stay disabled unless the window's
+// Services record holds one.
 
 #include <QList>
 #include <QString>
@@ -41,9 +41,5 @@ public:
     // The print dialog on the photos, modal; `libre`: its free layout mode.
     virtual void ouvrirImpression(QWidget* parent, const QList<PhotoRecord>& photos, bool libre) = 0;
 };
-
-// Installs the service used from then on (not owned; null: none).
-void installerServiceImpression(ServiceImpression* service);
-ServiceImpression* serviceImpression();
 
 } // namespace vantorel

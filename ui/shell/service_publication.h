@@ -2,7 +2,7 @@
 // What the window needs of the gallery code to record a published gallery:
 // the set options text, the render profile read from it, the fingerprint of
 // a photo's published state, and the saved gallery profiles. Supplied by the
-// gallery code through a process-wide installer; without it no set is
+// gallery code in the window's Services record; without it no set is
 // recorded.
 
 #include "catalog/photo_record.h"
@@ -42,8 +42,5 @@ public:
     // In their saved order.
     virtual QList<ProfilGalerie> profils() = 0;
 };
-
-void installerServicePublication(std::shared_ptr<ServicePublication> service);
-std::shared_ptr<ServicePublication> servicePublication();
 
 }  // namespace vantorel

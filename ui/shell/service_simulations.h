@@ -1,7 +1,8 @@
 #pragma once
 // The film-simulation library as the window reaches it: LUT files filed into
-// its group of imported LUTs. Installed once at start-up by the program that
-// has the library; null until then, and the window offers no LUT import.
+// its group of imported LUTs. Handed to the window in its Services record by
+// the program that has the library; without it the window offers no LUT
+// import.
 
 #include <QString>
 #include <QStringList>
@@ -21,9 +22,5 @@ public:
     // Drops the engine's cache of loaded film-simulation LUTs.
     virtual void invalidateEngineCache() = 0;
 };
-
-// Process-wide; the caller keeps ownership. Interface thread only.
-void installerServiceSimulations(ServiceSimulations* service);
-ServiceSimulations* serviceSimulations();
 
 }  // namespace vantorel

@@ -1,8 +1,8 @@
 #pragma once
 // What the window asks of the catalogue sync between machines: an engine
 // over a shared folder that sends this machine's changes and applies the
-// others'. None in this build: the Fichier entry stays disabled until a
-// program installs one.
+// others'. None in this build: the Fichier entry stays disabled unless the
+// window's Services record holds one.
 
 #include <QString>
 
@@ -39,9 +39,5 @@ public:
     virtual std::unique_ptr<MoteurSynchro> ouvrir(std::shared_ptr<Catalog> catalogue, const QString& dossier,
                                                   const QString& identiteMachine) = 0;
 };
-
-// Installs the service used from then on (not owned; null: none).
-void installerServiceSynchro(ServiceSynchro* service);
-ServiceSynchro* serviceSynchro();
 
 } // namespace vantorel

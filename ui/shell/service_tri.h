@@ -1,8 +1,8 @@
 #pragma once
 // Assisted culling of an import as the window reaches it: the photos handed
 // to the analysis and the service that measures them on its own thread and
-// proposes photos to keep and to reject. Made by a factory installed once
-// at start-up; without one the window offers no assisted sorting.
+// proposes photos to keep and to reject. Made by the factory of the window's
+// Services record; without one the window offers no assisted sorting.
 
 #include <QList>
 #include <QObject>
@@ -47,7 +47,5 @@ signals:
 
 // The factory gives the window its service, parented to the window.
 using FabriqueTriAssiste = std::function<ImportTriAssiste*(QObject* parent)>;
-void installerFabriqueTriAssiste(FabriqueTriAssiste fabrique);
-const FabriqueTriAssiste& fabriqueTriAssiste();
 
 }  // namespace vantorel

@@ -42,7 +42,6 @@ class Calques : public DevTest {
 protected:
     void SetUp() override {
         DevTest::SetUp();
-        vantorel::calques::installerCarteNettete(nullptr);
         vue_ = std::make_unique<DevelopView>();
         vue_->resize(1200, 800);
         vue_->show();
@@ -50,7 +49,6 @@ protected:
     }
     void TearDown() override {
         vue_.reset();
-        vantorel::calques::installerCarteNettete(nullptr);
     }
     // Waits until no overlay task runs and their finished slots have run.
     bool calme() {
@@ -134,7 +132,7 @@ TEST_F(Calques, MasqueDeMiseAuPointSelonLaCarteInstallee) {
     vue_->setFocusMaskEnabled(false);
 
     gAppelsCarte = 0;
-    vantorel::calques::installerCarteNettete(&carteVerte);
+    vue_->poserCarteNettete(&carteVerte);
     vue_->setFocusMaskEnabled(true);
     ASSERT_TRUE(calme());
     ASSERT_EQ(vue_->masqueFocusPourTest().size(), QSize(300, 200));
@@ -251,7 +249,7 @@ TEST_F(Calques, ChaqueRenduAccepteRelanceLesCalquesAllumes) {
     ASSERT_TRUE(c);
     const vantorel::PhotoRecord r = photo(*c, colorchart);
     gAppelsCarte = 0;
-    vantorel::calques::installerCarteNettete(&carteVerte);
+    vue_->poserCarteNettete(&carteVerte);
     vue_->toggleClipping();
     vue_->setFocusMaskEnabled(true);
     vue_->setCatalog(c);

@@ -23,6 +23,7 @@
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/seconde_fenetre.h"
+#include "ui/shell/services.h"
 
 namespace vantorel {
 namespace {
@@ -33,14 +34,13 @@ protected:
         testsfenetre::application();
         QSettings().clear();
         // The detail page renders nothing here (the files do not exist).
-        SecondeFenetre::installerRendu([](const PhotoRecord&, int generation, auto& promesse) {
+        services.renduSecondeFenetre = [](const PhotoRecord&, int generation, auto& promesse) {
             SecondeFenetre::ResultatDetail r;
             r.generation = generation;
             r.erreur = QStringLiteral("absent");
             promesse.addResult(r);
-        });
+        };
     }
-    void TearDown() override { SecondeFenetre::installerRendu(nullptr); }
 
     QString catalogue(const char* nom, int n) {
         const QString chemin = dossier.filePath(QString::fromLatin1(nom));
@@ -72,12 +72,14 @@ protected:
     }
 
     QTemporaryDir dossier;
+    // The services of the windows the test makes.
+    Services services;
     QAction* entree = nullptr;
     QAction* deplacer = nullptr;
 };
 
 TEST_F(SecondeFenetrePrincipaleTest, TheEntryOpensAndClosesTheWindowAndTheMoveEntryFollows) {
-    MainWindow f;
+    MainWindow f(services);
     ouvrir(f, catalogue("a.vtcat", 5), 5);
     const bool deuxEcrans = QGuiApplication::screens().size() >= 2;
     EXPECT_TRUE(entree->isEnabled());
@@ -105,7 +107,7 @@ TEST_F(SecondeFenetrePrincipaleTest, TheEntryOpensAndClosesTheWindowAndTheMoveEn
 }
 
 TEST_F(SecondeFenetrePrincipaleTest, ClosingTheWindowItselfUnchecksTheEntryWithoutRunningIt) {
-    MainWindow f;
+    MainWindow f(services);
     ouvrir(f, catalogue("a.vtcat", 3), 3);
     entree->setChecked(true);
     QPointer<SecondeFenetre> seconde = f.secondeFenetreOuverte();
@@ -124,7 +126,7 @@ TEST_F(SecondeFenetrePrincipaleTest, ClosingTheWindowItselfUnchecksTheEntryWitho
 
 TEST_F(SecondeFenetrePrincipaleTest, TheMoveEntryFollowsScreensPluggedAndUnplugged) {
     if (QGuiApplication::screens().size() != 2) GTEST_SKIP() << "two screens only";
-    MainWindow f;
+    MainWindow f(services);
     ouvrir(f, catalogue("a.vtcat", 3), 3);
     entree->setChecked(true);
     QPointer<SecondeFenetre> seconde = f.secondeFenetreOuverte();
@@ -148,7 +150,7 @@ TEST_F(SecondeFenetrePrincipaleTest, TheMoveEntryFollowsScreensPluggedAndUnplugg
 }
 
 TEST_F(SecondeFenetrePrincipaleTest, TheDevelopImageOfTheCurrentPhotoReachesTheDetailPage) {
-    MainWindow f;
+    MainWindow f(services);
     ouvrir(f, catalogue("a.vtcat", 4), 4);
     f.showDetailForRow(1);
     DevelopView* vue = f.vueDeveloppement();
@@ -172,7 +174,7 @@ TEST_F(SecondeFenetrePrincipaleTest, TheDevelopImageOfTheCurrentPhotoReachesTheD
 }
 
 TEST_F(SecondeFenetrePrincipaleTest, AResetUnderAnotherCatalogueClosesTheWindowAndLetsTheOldOneGo) {
-    MainWindow f;
+    MainWindow f(services);
     ouvrir(f, catalogue("a.vtcat", 3), 3);
     entree->setChecked(true);
     QPointer<SecondeFenetre> seconde = f.secondeFenetreOuverte();

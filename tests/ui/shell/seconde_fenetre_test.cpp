@@ -50,19 +50,18 @@ protected:
     void SetUp() override {
         testsfenetre::application();
         QSettings().clear();
-        SecondeFenetre::installerRendu([](const PhotoRecord& p, int generation, auto& promesse) {
+        rendu = [](const PhotoRecord& p, int generation, auto& promesse) {
             SecondeFenetre::ResultatDetail r;
             r.image = QImage(40, 30, QImage::Format_RGB32);
             r.image.fill(QColor::fromRgb(uint(0xff000000u | quint32(p.id))));
             r.generation = generation;
             promesse.addResult(r);
-        });
+        };
         lister(10);
         principale.resize(800, 600);
         principale.setScreen(QGuiApplication::primaryScreen());
         principale.show();
     }
-    void TearDown() override { SecondeFenetre::installerRendu(nullptr); }
 
     void lister(int n) {
         auto lignes = testsupport::syntheticPhotoRecords(n, 0, dossier.path().toStdString() + "/p", 3);
@@ -90,6 +89,8 @@ protected:
 
     bool application_ = (testsfenetre::application(), true);  // before the widgets below
     QTemporaryDir dossier;
+    // The detail renders of the windows the test makes.
+    SecondeFenetre::FonctionRendu rendu;
     ThumbnailLoader chargeur{nullptr, 1, dossier.path() + QStringLiteral("/cache")};
     LibraryModel modele{&chargeur};
     QItemSelectionModel selPrincipale{&modele};
@@ -110,14 +111,14 @@ TEST_F(SecondeFenetreTest, SettingsGiveThePageAndTheLinkAndAreWrittenOnChange) {
         QSettings().clear();
         if (c.mode != nullptr) QSettings().setValue(SecondeFenetre::cleMode(), QString::fromLatin1(c.mode));
         if (c.liaison != nullptr) QSettings().setValue(SecondeFenetre::cleLiaison(), QString::fromLatin1(c.liaison));
-        SecondeFenetre f(&modele, &selPrincipale, &principale);
+        SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
         EXPECT_EQ(f.mode(), c.attendu) << (c.mode ? c.mode : "(none)");
         EXPECT_EQ(f.liaison(), c.liaisonAttendue);
         EXPECT_EQ(bouton(f, "secondeFenetre.liee")->isChecked(), c.liaisonAttendue == SecondeFenetre::Liee);
         EXPECT_EQ(bouton(f, "secondeFenetre.independante")->isChecked(),
                   c.liaisonAttendue == SecondeFenetre::Independante);
     }
-    SecondeFenetre f(&modele, &selPrincipale, &principale);
+    SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
     QSignalSpy modes(&f, &SecondeFenetre::modeChange);
     QSignalSpy liaisons(&f, &SecondeFenetre::liaisonChange);
     bouton(f, "secondeFenetre.mode.comparaison")->click();
@@ -137,7 +138,7 @@ TEST_F(SecondeFenetreTest, SettingsGiveThePageAndTheLinkAndAreWrittenOnChange) {
 
 TEST_F(SecondeFenetreTest, LinkedFollowsTheMainSelectionAndIgnoresItsOwnInput) {
     selectionner({3}, 3);
-    SecondeFenetre f(&modele, &selPrincipale, &principale);
+    SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
     ASSERT_EQ(f.liaison(), SecondeFenetre::Liee);
     EXPECT_EQ(f.ligneCourante(), 3);
     EXPECT_EQ(f.texteEtat(), QStringLiteral("%1 (4 sur 10), suit la fenêtre principale").arg(nom(3)));
@@ -176,7 +177,7 @@ TEST_F(SecondeFenetreTest, IndependentKeepsItsOwnPhotoAndNeverChangesTheMainWind
     QSettings().setValue(SecondeFenetre::cleLiaison(), QStringLiteral("independante"));
     QSettings().setValue(SecondeFenetre::cleMode(), QStringLiteral("grille"));
     selectionner({4}, 4);
-    SecondeFenetre f(&modele, &selPrincipale, &principale);
+    SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
     EXPECT_EQ(f.ligneCourante(), -1) << "an independent window starts from its own selection";
     f.naviguer(2);
     selectionner({6}, 6);
@@ -221,7 +222,7 @@ TEST_F(SecondeFenetreTest, IndependentKeepsItsOwnPhotoAndNeverChangesTheMainWind
 TEST_F(SecondeFenetreTest, PairsStepWrapAndCountFromTheCurrentPhoto) {
     QSettings().setValue(SecondeFenetre::cleLiaison(), QStringLiteral("independante"));
     QSettings().setValue(SecondeFenetre::cleMode(), QStringLiteral("comparaison"));
-    SecondeFenetre f(&modele, &selPrincipale, &principale);
+    SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
     QItemSelection s;
     for (int l : {1, 3, 5, 8}) s.select(modele.index(l, 0), modele.index(l, 0));
     f.grille()->selectionModel()->select(s, QItemSelectionModel::ClearAndSelect);
@@ -256,7 +257,7 @@ TEST_F(SecondeFenetreTest, TheDevelopRenderReplacesThePreviewAndALateResultIsDro
     // Each render waits for its go, then paints red for the first, green after.
     QSemaphore feu;
     std::atomic<int> rendus{0};
-    SecondeFenetre::installerRendu([&](const PhotoRecord&, int generation, auto& promesse) {
+    rendu = [&](const PhotoRecord&, int generation, auto& promesse) {
         const int n = ++rendus;
         feu.acquire();
         SecondeFenetre::ResultatDetail r;
@@ -264,9 +265,9 @@ TEST_F(SecondeFenetreTest, TheDevelopRenderReplacesThePreviewAndALateResultIsDro
         r.image.fill(n == 1 ? Qt::red : Qt::green);
         r.generation = generation;
         promesse.addResult(r);
-    });
+    };
     selectionner({2}, 2);
-    SecondeFenetre f(&modele, &selPrincipale, &principale);
+    SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
     ASSERT_TRUE(f.detailEnAttente());
     EXPECT_TRUE(f.imageDetail().isNull());
     EXPECT_EQ(f.texteDetail(), QString());
@@ -299,13 +300,13 @@ TEST_F(SecondeFenetreTest, TheDevelopRenderReplacesThePreviewAndALateResultIsDro
 }
 
 TEST_F(SecondeFenetreTest, AFailedRenderAndNoCurrentPhotoAreSaid) {
-    SecondeFenetre::installerRendu([](const PhotoRecord&, int generation, auto& promesse) {
+    rendu = [](const PhotoRecord&, int generation, auto& promesse) {
         SecondeFenetre::ResultatDetail r;
         r.erreur = QStringLiteral("Décodage impossible");
         r.generation = generation;
         promesse.addResult(r);
-    });
-    SecondeFenetre f(&modele, &selPrincipale, &principale);
+    };
+    SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
     EXPECT_EQ(f.texteDetail(), QStringLiteral("Aucune photo courante"));
     EXPECT_EQ(f.texteEtat(), QStringLiteral(", suit la fenêtre principale"));
     selectionner({1}, 1);
@@ -318,7 +319,7 @@ TEST_F(SecondeFenetreTest, AFailedRenderAndNoCurrentPhotoAreSaid) {
 TEST_F(SecondeFenetreTest, AProvisionalPreviewShowsFirstAndStaysWhenTheRenderFails) {
     // Photo 2: a small preview, then the render; photo 3: the preview, then a failure.
     QSemaphore feu;
-    SecondeFenetre::installerRendu([&](const PhotoRecord& p, int generation, auto& promesse) {
+    rendu = [&](const PhotoRecord& p, int generation, auto& promesse) {
         SecondeFenetre::ResultatDetail r;
         r.generation = generation;
         r.image = QImage(8, 6, QImage::Format_RGB32);
@@ -335,7 +336,7 @@ TEST_F(SecondeFenetreTest, AProvisionalPreviewShowsFirstAndStaysWhenTheRenderFai
             r.erreur = QStringLiteral("Décodage impossible");
         }
         promesse.addResult(r);
-    });
+    };
     struct Cas {
         int ligne;
         QSize taille;
@@ -343,7 +344,7 @@ TEST_F(SecondeFenetreTest, AProvisionalPreviewShowsFirstAndStaysWhenTheRenderFai
     };
     for (const Cas& c : {Cas{1, QSize(80, 60), QString()}, Cas{2, QSize(8, 6), QStringLiteral("Décodage impossible")}}) {
         selectionner({c.ligne}, c.ligne);
-        SecondeFenetre f(&modele, &selPrincipale, &principale);
+        SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f.imageDetail().isNull(); }, 5000));
         EXPECT_EQ(f.imageDetail().size(), QSize(8, 6));
         EXPECT_TRUE(f.detailEnAttente()) << "the render still runs";
@@ -358,16 +359,16 @@ TEST_F(SecondeFenetreTest, AProvisionalPreviewShowsFirstAndStaysWhenTheRenderFai
 TEST_F(SecondeFenetreTest, RowChangesRenderAgainOnlyAfterAFailure) {
     std::atomic<int> rendus{0};
     std::atomic<bool> echec{true};
-    SecondeFenetre::installerRendu([&](const PhotoRecord&, int generation, auto& promesse) {
+    rendu = [&](const PhotoRecord&, int generation, auto& promesse) {
         ++rendus;
         SecondeFenetre::ResultatDetail r;
         r.generation = generation;
         if (echec) r.erreur = QStringLiteral("Décodage impossible");
         else r.image = QImage(4, 4, QImage::Format_RGB32);
         promesse.addResult(r);
-    });
+    };
     selectionner({3}, 3);
-    SecondeFenetre f(&modele, &selPrincipale, &principale);
+    SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
     ASSERT_TRUE(attendreDetail(f));
     ASSERT_EQ(f.texteDetail(), QStringLiteral("Rendu indisponible"));
     // A failed render is tried again on a change of the row...
@@ -393,7 +394,7 @@ TEST_F(SecondeFenetreTest, AChangedResourceFileAsksForANewPreparation) {
     const auto ressources = resources::CatalogResources::openForCatalog(&chemin, &erreur);
     ASSERT_TRUE(ressources) << erreur;
     std::atomic<int> rendus{0};
-    SecondeFenetre::installerRendu([&](const PhotoRecord& p, int generation, auto& promesse) {
+    rendu = [&](const PhotoRecord& p, int generation, auto& promesse) {
         ++rendus;
         SecondeFenetre::ResultatDetail r;
         r.generation = generation;
@@ -401,13 +402,13 @@ TEST_F(SecondeFenetreTest, AChangedResourceFileAsksForANewPreparation) {
         r.generationRessources = p.resources ? p.resources->generation() : 0;
         r.image = QImage(4, 4, QImage::Format_RGB32);
         promesse.addResult(r);
-    });
+    };
     auto lignes = testsupport::syntheticPhotoRecords(3, 0, dossier.path().toStdString() + "/p", 3);
     for (int i = 0; i < 3; ++i) lignes[std::size_t(i)].id = i + 1;
     lignes[1].resources = ressources;
     modele.setRows(PhotoFilter{}, std::move(lignes));
     selectionner({1}, 1);
-    SecondeFenetre f(&modele, &selPrincipale, &principale);
+    SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
     ASSERT_TRUE(attendreDetail(f));
     ASSERT_FALSE(f.imageDetail().isNull());
     const QStringList surveilles = f.surveillanceFichiers()->files();
@@ -436,7 +437,7 @@ TEST_F(SecondeFenetreTest, AChangedResourceFileAsksForANewPreparation) {
 TEST_F(SecondeFenetreTest, AnIndependentWindowKeepsItsSelectionAcrossAReset) {
     QSettings().setValue(SecondeFenetre::cleLiaison(), QStringLiteral("independante"));
     QSettings().setValue(SecondeFenetre::cleMode(), QStringLiteral("grille"));
-    SecondeFenetre f(&modele, &selPrincipale, &principale);
+    SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
     QItemSelection s;
     for (int l : {2, 6}) s.select(modele.index(l, 0), modele.index(l, 0));
     f.grille()->selectionModel()->select(s, QItemSelectionModel::ClearAndSelect);
@@ -451,7 +452,7 @@ TEST_F(SecondeFenetreTest, AnIndependentWindowKeepsItsSelectionAcrossAReset) {
 }
 
 TEST_F(SecondeFenetreTest, BarButtonsTakeTheirTextWidthAndTheHeightRule) {
-    SecondeFenetre f(&modele, &selPrincipale, &principale);
+    SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
     f.show();
     QCoreApplication::processEvents();
     struct Cas {
@@ -487,7 +488,7 @@ TEST_F(SecondeFenetreTest, BarButtonsTakeTheirTextWidthAndTheHeightRule) {
 }
 
 TEST_F(SecondeFenetreTest, TheStateLabelElidesWhenTheBarIsNarrow) {
-    SecondeFenetre f(&modele, &selPrincipale, &principale);
+    SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
     f.show();
     selectionner({0, 1, 2}, 0);
     QCoreApplication::processEvents();
@@ -507,7 +508,7 @@ TEST_F(SecondeFenetreTest, OnOneScreenItOpensWindowedWithoutScreenButtons) {
     if (QGuiApplication::screens().size() != 1 ||
         QGuiApplication::primaryScreen()->availableGeometry().size() != QSize(1920, 1080))
         GTEST_SKIP() << "one screen of 1920 x 1080 only (the one-screen file)";
-    auto* f = new SecondeFenetre(&modele, &selPrincipale, &principale);
+    auto* f = new SecondeFenetre(&modele, &selPrincipale, &principale, rendu);
     f->placerALOuverture();
     QCoreApplication::processEvents();
     EXPECT_FALSE(f->isFullScreen());
@@ -530,7 +531,7 @@ TEST_F(SecondeFenetreTest, OnTwoScreensItGoesFullScreenAwayFromTheMainWindowAndM
     QScreen* premier = QGuiApplication::screens().at(0);
     QScreen* second = QGuiApplication::screens().at(1);
     ASSERT_EQ(principale.windowHandle()->screen(), premier);
-    SecondeFenetre f(&modele, &selPrincipale, &principale);
+    SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
     f.placerALOuverture();
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.isFullScreen());
@@ -565,7 +566,7 @@ TEST_F(SecondeFenetreTest, OnTwoScreensItGoesFullScreenAwayFromTheMainWindowAndM
 TEST_F(SecondeFenetreTest, RemovingItsScreenBringsItBackWindowedOnThePrimary) {
     if (QGuiApplication::screens().size() != 2) GTEST_SKIP() << "two screens only";
     const QJsonObject avant = testsseconde::configurationEcrans();
-    SecondeFenetre f(&modele, &selPrincipale, &principale);
+    SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
     f.placerALOuverture();
     QCoreApplication::processEvents();
     ASSERT_TRUE(f.isFullScreen());
@@ -588,7 +589,7 @@ TEST_F(SecondeFenetreTest, RemovingItsScreenBringsItBackWindowedOnThePrimary) {
 TEST_F(SecondeFenetreTest, TheWindowDeletesItselfWithTheModel) {
     auto* chargeur2 = new ThumbnailLoader(nullptr, 1, dossier.path() + QStringLiteral("/c2"));
     auto* modele2 = new LibraryModel(chargeur2);
-    QPointer<SecondeFenetre> f = new SecondeFenetre(modele2, nullptr, &principale);
+    QPointer<SecondeFenetre> f = new SecondeFenetre(modele2, nullptr, &principale, rendu);
     QSignalSpy fermee(f.data(), &SecondeFenetre::fermee);
     f->show();
     delete modele2;

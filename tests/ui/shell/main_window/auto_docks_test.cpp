@@ -53,12 +53,9 @@ protected:
     void SetUp() override {
         FenetreCatalogue::SetUp();
         double_ = std::make_shared<DocksDouble>();
-        installerServiceDocksAuto(double_);
+        services.docksAuto = double_;
     }
-    void TearDown() override {
-        f.reset();
-        installerServiceDocksAuto(nullptr);
-    }
+    void TearDown() override { f.reset(); }
     QList<qint64> idsLignes(std::initializer_list<int> lignes) {
         QList<qint64> ids;
         for (int l : lignes) ids << ligne(l).id;

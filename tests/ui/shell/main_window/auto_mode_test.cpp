@@ -7,6 +7,7 @@
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 
 #include "ui/shell/cible_developpement.h"
+#include "ui/shell/main_window_p.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -26,16 +27,19 @@ using lots_test::Fenetre;
 
 class ModeAutoTestAccess {
 public:
-    static QString calage(MainWindow& f) { return f.catalogueCalageAuto; }
+    static QString calage(MainWindow& f) { return f.d->catalogueCalageAuto; }
 };
 
 namespace {
 
-// Installs a fresh service double for one test and removes it after.
+// A fresh service double for one test, handed to its windows.
 struct AvecService {
     std::shared_ptr<ServiceDouble> service = std::make_shared<ServiceDouble>();
-    AvecService() { installerServiceAutoEdition(service); }
-    ~AvecService() { installerServiceAutoEdition(nullptr); }
+    Services services() const {
+        Services s;
+        s.autoEdition = service;
+        return s;
+    }
     auto_doubles::Journal& journal() { return *service->journal; }
 };
 
@@ -138,7 +142,7 @@ TEST(ModeAuto, EtatsDuMenuSelonCatalogueSelectionEtDeveloppement) {
         s.service->enregistres.balance = c.balance;
         if (!c.catalogue) {
             (void)lots_test::application();
-            MainWindow f;
+            MainWindow f(s.services());
             QMenu* m = f.menuAuto();
             EXPECT_EQ(actif(m, "autoAppliquer"), c.attendus[0]);
             EXPECT_EQ(actif(m, "autoPipetteBalance"), c.attendus[1]);
@@ -149,16 +153,19 @@ TEST(ModeAuto, EtatsDuMenuSelonCatalogueSelectionEtDeveloppement) {
             EXPECT_EQ(actif(m, "autoMenuChaleur"), c.attendus[5]);
             continue;
         }
-        Fenetre w(3);
+        QStringList appels;
+        Services services = s.services();
+        if (c.developpement) {
+            services.cibleDeveloppement = [](DevelopView*) { return std::make_unique<CibleOuverte>(); };
+            services.autoDeveloppement = [&appels](DevelopView*) {
+                return std::make_unique<AutoDeveloppementDouble>(&appels);
+            };
+        }
+        Fenetre w(3, services);
         if (c.selection) w.choisir();
         else w.f.grille()->selectionModel()->clear();
         if (c.reference) s.service->references.insert(QString::fromStdString(w.cat().catalogPath()));
-        QStringList appels;
-        if (c.developpement) {
-            w.f.poserCibleDeveloppement(std::make_unique<CibleOuverte>());
-            w.f.poserAutoDeveloppement(std::make_unique<AutoDeveloppementDouble>(&appels));
-            w.f.pileDePages()->setCurrentIndex(MainWindow::PageDeveloppement);
-        }
+        if (c.developpement) w.f.pileDePages()->setCurrentIndex(MainWindow::PageDeveloppement);
         QMenu* m = w.f.menuAuto();
         EXPECT_EQ(actif(m, "autoAppliquer"), c.attendus[0]);
         EXPECT_EQ(actif(m, "autoPipetteBalance"), c.attendus[1]);
@@ -186,7 +193,7 @@ TEST(ModeAuto, EtatsDuMenuSelonCatalogueSelectionEtDeveloppement) {
 
 TEST(ModeAuto, ListeDesPresetsReconstruiteAChaqueOuverture) {
     AvecService s;
-    Fenetre w(1);
+    Fenetre w(1, s.services());
     const QString nbsp(QChar(0x00a0));
     struct Cas {
         const char* nom;
@@ -237,7 +244,7 @@ TEST(ModeAuto, ListeDesPresetsReconstruiteAChaqueOuverture) {
 
 TEST(ModeAuto, ChoixDuMenuEcritLeReglageEntier) {
     AvecService s;
-    Fenetre w(2);
+    Fenetre w(2, s.services());
     const QString nbsp(QChar(0x00a0));
     s.service->enregistres = {QStringLiteral("Doux"), 1, 300, false, {}};
     QMenu* m = w.f.menuAuto();
@@ -287,7 +294,7 @@ TEST(ModeAuto, ChoixDuMenuEcritLeReglageEntier) {
 
 TEST(ModeAuto, LotEcritEtiquetteRapporteEtRevientSaufLesRetouchees) {
     AvecService s;
-    Fenetre w(4);
+    Fenetre w(4, s.services());
     const std::vector<int64_t> ids = w.ids();
     w.poser({"{}", "{\"exposure\":1}", "", "{}"});
     s.journal().signales = {ids[0]};
@@ -331,7 +338,7 @@ TEST(ModeAuto, LotEcritEtiquetteRapporteEtRevientSaufLesRetouchees) {
 
 TEST(ModeAuto, StatutsDeFinDeLotEtDeRetour) {
     AvecService s;
-    Fenetre w(3);
+    Fenetre w(3, s.services());
     const std::vector<int64_t> ids = w.ids();
     const QString nbsp(QChar(0x00a0));
     struct Cas {
@@ -373,7 +380,7 @@ TEST(ModeAuto, StatutsDeFinDeLotEtDeRetour) {
 
 TEST(ModeAuto, UnSeulTravailALaFoisEtLeCatalogueDeDepart) {
     AvecService s;
-    Fenetre w(3);
+    Fenetre w(3, s.services());
     const std::vector<int64_t> ids = w.ids();
     const std::string cheminDepart = w.cat().catalogPath();
     w.choisir();
@@ -424,7 +431,7 @@ TEST(ModeAuto, UnSeulTravailALaFoisEtLeCatalogueDeDepart) {
 
 TEST(ModeAuto, CorrectionDeLaBaseEtModeAppris) {
     AvecService s;
-    Fenetre w(3);
+    Fenetre w(3, s.services());
     const std::vector<int64_t> ids = w.ids();
     const QString nbsp(QChar(0x00a0));
     w.f.grille()->selectionModel()->clear();
@@ -485,7 +492,7 @@ TEST(ModeAuto, CorrectionDeLaBaseEtModeAppris) {
 TEST(ModeAuto, PageAutoOuvertureRemplacementEtFin) {
     AvecService s;
     testsfenetre::RepondeurModal repondeur;
-    Fenetre w(3);
+    Fenetre w(3, s.services());
     const std::vector<int64_t> ids = w.ids();
     const QString nbsp(QChar(0x00a0));
     w.f.grille()->selectionModel()->clear();
@@ -606,7 +613,7 @@ TEST(ModeAutoCaptures, MenuAutoOuvertEtSaListeDePresets) {
     s.service->presets = {{"Looks", "Ardelune Auto"}, {"couleur", "Doux"}, {"couleur", "Lumineux"},
                           {"nb", "Gris profond"}, {"", "Brut"}};
     s.service->enregistres = {QStringLiteral("Doux"), 2, -250, false, {}};
-    Fenetre w(6);
+    Fenetre w(6, s.services());
     w.choisir({0, 1, 2});
     QDir().mkpath(sortie);
     QMenu* m = w.f.menuAuto();

@@ -1,6 +1,7 @@
 // The develop view's overlays as the window drives them: the focus-mask
-// entry switches the view's focus overlay, and an appearance change reaches
-// the view's floating glass.
+// entry switches the view's focus overlay over the sharpness map of the
+// window's services, and an appearance change reaches the view's floating
+// glass.
 #include <QAction>
 #include <QApplication>
 #include <QSettings>
@@ -12,6 +13,7 @@
 #include "platform/fenetre_native.h"
 #include "ui/develop/develop_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/services.h"
 #include "ui/shell/widgets/modes_apparence.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
@@ -55,6 +57,32 @@ TEST_F(CalquesFenetreTest, LEntreeMasqueDeMiseAuPointPiloteLaVue) {
     EXPECT_TRUE(vue->focusMaskEnabled());
     a->setChecked(false);
     EXPECT_FALSE(vue->focusMaskEnabled());
+}
+
+QImage carteBleue(const QImage& image) {
+    QImage c(image.size(), QImage::Format_ARGB32);
+    c.fill(qRgba(0, 0, 255, 255));
+    return c;
+}
+
+TEST_F(CalquesFenetreTest, LaVueRecoitLaCarteDeNetteteDesServices) {
+    Services avecCarte;
+    avecCarte.carteNettete = &carteBleue;
+    for (const bool carte : {false, true}) {
+        SCOPED_TRACE(carte);
+        MainWindow f(carte ? avecCarte : Services{});
+        DevelopView* vue = f.vueDeveloppement();
+        ASSERT_NE(vue, nullptr);
+        QImage photo(120, 80, QImage::Format_RGB32);
+        photo.fill(qRgb(90, 90, 90));
+        vue->poserImagePourTest(photo, 1, 1);
+        entree(f, QStringLiteral("Masque de mise au point"))->setChecked(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !vue->calquesEnCoursPourTest(); }, 5000));
+        QCoreApplication::processEvents();
+        const QImage& masque = vue->masqueFocusPourTest();
+        EXPECT_EQ(masque.isNull(), !carte) << "without a map the overlay stays empty";
+        if (carte) EXPECT_EQ(masque.size(), photo.size());
+    }
 }
 
 TEST_F(CalquesFenetreTest, UnChangementDApparenceRetireLaSceneDeVerre) {

@@ -7,6 +7,7 @@
 #include "ui/library/library_model.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/service_import.h"
+#include "ui/shell/services.h"
 #include "ui/shell/widgets/modes_apparence.h"
 #include "ui/shell/widgets/pile_travaux.h"
 
@@ -76,10 +77,10 @@ int main(int argc, char** argv) {
     app.setOrganizationName(QStringLiteral("ArdeluneCapture"));
     if (argc == 5)
         vantorel::theme::enregistrerModeApparence(vantorel::theme::modeDepuisNom(QString::fromLocal8Bit(argv[4])));
-    ImportCapture service;
-    vantorel::installerServiceImport(&service);
+    vantorel::Services services;
+    services.import = std::make_shared<ImportCapture>();
     const QString png = QString::fromLocal8Bit(argv[3]);
-    auto* f = new vantorel::MainWindow;
+    auto* f = new vantorel::MainWindow(services);
     f->setGeometry(0, 0, 1400, 900);
     f->appliquerApparence();
     f->show();
@@ -113,6 +114,5 @@ int main(int argc, char** argv) {
     gLibere = true;
     patienter(300);
     delete f;
-    vantorel::installerServiceImport(nullptr);
     return ecrite ? 0 : 1;
 }

@@ -53,13 +53,24 @@ struct HistoireVue : CibleDeveloppement {
 
 lot::Calcul annExposer(const std::string&) { return {0, "{\"exposure\":0.5}", 1}; }
 
-struct FenetreAnnulation : lots_test::Fenetre {
+// The journal and the view double outlive the window, which holds the double.
+struct HistoireFenetre {
     QStringList journal;
     HistoireVue* vue = nullptr;
-    FenetreAnnulation() : lots_test::Fenetre(3, "annulation.vtcat") {
-        auto h = std::make_unique<HistoireVue>(&journal);
-        vue = h.get();
-        f.poserCibleDeveloppement(std::move(h));
+    Services services() {
+        Services s;
+        s.cibleDeveloppement = [this](DevelopView*) {
+            auto h = std::make_unique<HistoireVue>(&journal);
+            vue = h.get();
+            return h;
+        };
+        return s;
+    }
+};
+
+struct FenetreAnnulation : HistoireFenetre, lots_test::Fenetre {
+    FenetreAnnulation() : lots_test::Fenetre(3, services(), "annulation.vtcat") {
+        EXPECT_NE(vue, nullptr);
         choisir();
     }
     void lot() {

@@ -12,6 +12,7 @@
 #include "ui/shell/commands/command_registry.h"
 #include "ui/shell/commands/shortcut_editor_dialog.h"
 #include "ui/shell/commands/speed_edit.h"
+#include "ui/shell/services.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,11 +59,16 @@ struct FausseVueDeveloppement : CibleDeveloppement {
     void ouvrirReglage(const QString& cle) override { *appels << QStringLiteral("reglage ") + cle; }
 };
 
-FausseVueDeveloppement* cmdPoserVue(MainWindow& f, QStringList* journal) {
-    auto vue = std::make_unique<FausseVueDeveloppement>(journal);
-    FausseVueDeveloppement* brut = vue.get();
-    f.poserCibleDeveloppement(std::move(vue));
-    return brut;
+// The services of a window whose develop view is the fake, writing into
+// `journal`; `*vue` receives the fake once the window is built.
+Services cmdAvecVue(QStringList* journal, FausseVueDeveloppement** vue = nullptr) {
+    Services s;
+    s.cibleDeveloppement = [journal, vue](DevelopView*) {
+        auto fausse = std::make_unique<FausseVueDeveloppement>(journal);
+        if (vue != nullptr) *vue = fausse.get();
+        return fausse;
+    };
+    return s;
 }
 
 // Plays the user in the next command palette: `geste` picks an entry.
@@ -274,7 +280,8 @@ TEST_F(CommandesTest, CollectCommandsTakesWindowActionsThenMenusDepthFirstOnce) 
 
 TEST_F(CommandesTest, PaletteRunsEnabledActionsOnlyAndOpensSettingsThroughDetails) {
     QTemporaryDir dossier;
-    MainWindow f;
+    QStringList appels;
+    MainWindow f(cmdAvecVue(&appels));
     int alpha = 0;
     int beta = 0;
     QAction* a = cmdAction(&f, QStringLiteral("Alpha essai"));
@@ -314,8 +321,6 @@ TEST_F(CommandesTest, PaletteRunsEnabledActionsOnlyAndOpensSettingsThroughDetail
                                       &erreur)
                         .ok);
     }
-    QStringList appels;
-    cmdPoserVue(f, &appels);
     ASSERT_TRUE(f.openCatalogPath(chemin));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.modele()->rowCount() == 3; }, 10000));
     f.pileDePages()->setCurrentIndex(MainWindow::PageGrille);
@@ -352,18 +357,18 @@ TEST_F(CommandesTest, CtrlKOpensThePaletteOverTheWindowsCommands) {
 }
 
 TEST_F(CommandesTest, SettingFromThePaletteWithoutAPhotoOpensNothing) {
-    MainWindow f;
     QStringList appels;
-    cmdPoserVue(f, &appels);
+    MainWindow f(cmdAvecVue(&appels));
     f.ouvrirReglageDepuisPalette(QStringLiteral("courbe"));  // no catalogue: Details cannot open
     EXPECT_NE(f.pileDePages()->currentIndex(), MainWindow::PageDeveloppement);
     EXPECT_TRUE(appels.isEmpty());
 }
 
 TEST_F(CommandesTest, SpeedEditArmedFromThePaletteDragsThenCommitsOnRelease) {
-    MainWindow f;
     QStringList appels;
-    FausseVueDeveloppement* vue = cmdPoserVue(f, &appels);
+    FausseVueDeveloppement* vue = nullptr;
+    MainWindow f(cmdAvecVue(&appels, &vue));
+    ASSERT_NE(vue, nullptr);
 
     // Outside Details: the explanation, nothing armed.
     f.armSpeedEditCommand(QStringLiteral("speededit.exposition"));
@@ -462,15 +467,18 @@ TEST(RoutageGestes, LargerGestureNumberGoesFirstAndAPendingLocalChangeBeforeAll)
 }
 
 TEST_F(CommandesTest, UndoAndRedoReachTheDevelopHistoryOnlyOnTheDevelopPage) {
-    MainWindow f;
+    QStringList appels;
+    FausseVueDeveloppement* vue = nullptr;
+    MainWindow f(cmdAvecVue(&appels, &vue));
+    ASSERT_NE(vue, nullptr);
+    vue->photo = false;
     // Nothing anywhere: the status text is kept, the bubble stays hidden.
     f.annuler();
     EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Rien à annuler"));
     f.retablir();
     EXPECT_EQ(CmdT::bulle(f), QStringLiteral("Rien à rétablir"));
 
-    QStringList appels;
-    FausseVueDeveloppement* vue = cmdPoserVue(f, &appels);
+    vue->photo = true;
     vue->annulable = 5;
     vue->retablissable = 4;
     // Develop view hidden: its numbers do not count.

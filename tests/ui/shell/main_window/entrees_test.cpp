@@ -73,21 +73,29 @@ TEST_F(EntreesTest, ImportWithoutACatalogueAsksForOne) {
 // A book takes the selection from two photos up, else the whole grid.
 TEST_F(EntreesTest, PhotoBookOfTheSelectionOrOfTheGrid) {
     auto livre = std::make_shared<LivreDouble>();
-    {
-        Fenetre w(0, "vide.vtcat");
+    Services avecLivre;
+    avecLivre.livre = livre;
+    const auto entreeLivre = [](MainWindow& f) {
         QAction* livreAction = nullptr;
-        for (QAction* a : w.f.findChildren<QAction*>())
+        for (QAction* a : f.findChildren<QAction*>())
             if (a->text() == QStringLiteral("Livre photo…")) livreAction = a;
+        return livreAction;
+    };
+    {
+        Fenetre sans(0, "sans.vtcat");
+        ASSERT_NE(entreeLivre(sans.f), nullptr);
+        EXPECT_FALSE(entreeLivre(sans.f)->isEnabled());
+    }
+    {
+        Fenetre w(0, avecLivre, "vide.vtcat");
+        QAction* livreAction = entreeLivre(w.f);
         ASSERT_NE(livreAction, nullptr);
-        EXPECT_FALSE(livreAction->isEnabled());
-        w.f.poserServiceLivre(livre);
         EXPECT_TRUE(livreAction->isEnabled());
         livreAction->trigger();
         EXPECT_TRUE(livre->appels.isEmpty());
         EXPECT_TRUE(w.etat().contains(QStringLiteral("Livre photo : aucune photo"))) << w.etat().toStdString();
     }
-    Fenetre w(3);
-    w.f.poserServiceLivre(livre);
+    Fenetre w(3, avecLivre);
     auto id = [&](int ligne) { return w.f.modele()->recordAt(ligne)->id; };
     const struct {
         std::vector<int> lignes;
@@ -111,14 +119,23 @@ public:
 };
 
 TEST_F(EntreesTest, PublishedSetsAreOfferedByNameAndTheFirstOfANameReopens) {
-    Fenetre w(1);
+    const auto entreeEnsembles = [](MainWindow& f) {
+        QAction* entree = nullptr;
+        for (QAction* a : f.findChildren<QAction*>())
+            if (a->text() == QStringLiteral("Rouvrir un ensemble publié…")) entree = a;
+        return entree;
+    };
+    {
+        Fenetre sans(1, "sans.vtcat");
+        ASSERT_NE(entreeEnsembles(sans.f), nullptr);
+        EXPECT_FALSE(entreeEnsembles(sans.f)->isEnabled());
+    }
     auto galerie = std::make_shared<GalerieDouble>();
-    QAction* entree = nullptr;
-    for (QAction* a : w.f.findChildren<QAction*>())
-        if (a->text() == QStringLiteral("Rouvrir un ensemble publié…")) entree = a;
+    Services avecGalerie;
+    avecGalerie.galerie = galerie;
+    Fenetre w(1, avecGalerie);
+    QAction* entree = entreeEnsembles(w.f);
     ASSERT_NE(entree, nullptr);
-    EXPECT_FALSE(entree->isEnabled());
-    w.f.poserServiceGalerie(galerie);
     EXPECT_TRUE(entree->isEnabled());
 
     testsfenetre::RepondeurModal repondeur;
@@ -174,11 +191,11 @@ TEST_F(EntreesTest, PeopleEmptyStateOverTheGrid) {
         {3, "", ""},
     };
     // The import button works when the program has an import.
-    testsfenetre::ImportPresent importPresent;
-    installerServiceImport(&importPresent);
+    Services avecImport;
+    avecImport.import = std::make_shared<testsfenetre::ImportPresent>();
     for (const auto& c : cas) {
         SCOPED_TRACE(c.photos);
-        Fenetre w(c.photos);
+        Fenetre w(c.photos, avecImport);
         auto* etat = w.f.findChild<QWidget*>(QStringLiteral("personnes.etatVide"));
         ASSERT_NE(etat, nullptr);
         EXPECT_FALSE(etat->isVisible());
@@ -204,7 +221,6 @@ TEST_F(EntreesTest, PeopleEmptyStateOverTheGrid) {
         sources->revenirALaBibliotheque();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !etat->isVisible(); }, 5000));
     }
-    installerServiceImport(nullptr);
 }
 
 TEST_F(EntreesTest, AutoButtonTextsFollowTheCatalogueAndTheRun) {

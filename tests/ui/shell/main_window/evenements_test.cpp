@@ -2,11 +2,14 @@
 // closing question while an import runs or waits, the full-screen action kept
 // in step without its handler, the state-change diagnostic line and the
 // appearance timing hook.
+#include "tests/ui/shell/main_window/options_support.h"
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
+#include "tests/ui/shell/main_window/service_prete.h"
 
 #include "ui/shell/libelle_bulle.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 #include "ui/shell/service_simulations.h"
 #include "ui/shell/widgets/modes_apparence.h"
 
@@ -32,12 +35,12 @@ namespace vantorel {
 
 class EvenementsTestAccess {
 public:
-    static std::vector<ImportOptions>& file(MainWindow& f) { return f.fileImports; }
-    static void travailleur(MainWindow& f, ImportWorker* t) { f.travailleurImport = t; }
-    static bool vider(MainWindow& f) { return f.viderFileImports; }
-    static bool annule(MainWindow& f) { return f.importAnnule; }
-    static QAction* pleinEcran(MainWindow& f) { return f.pleinEcranAction; }
-    static QString etat(MainWindow& f) { return f.statusMessage->text(); }
+    static std::vector<ImportOptions>& file(MainWindow& f) { return f.d->fileImports; }
+    static void travailleur(MainWindow& f, ImportWorker* t) { f.d->travailleurImport = t; }
+    static bool vider(MainWindow& f) { return f.d->viderFileImports; }
+    static bool annule(MainWindow& f) { return f.d->importAnnule; }
+    static QAction* pleinEcran(MainWindow& f) { return f.d->pleinEcranAction; }
+    static QString etat(MainWindow& f) { return f.d->statusMessage->text(); }
     static void mesurer(MainWindow& f, int n) { f.mesurerBasculeTheme(n); }
     static int mesures() { return MainWindow::mesuresThemeDemandees(); }
 };
@@ -69,9 +72,13 @@ protected:
     void SetUp() override {
         testsfenetre::application();
         QSettings().clear();
-        installerServiceSimulations(&service);
     }
-    void TearDown() override { installerServiceSimulations(nullptr); }
+    // The window's services: the film-simulation library double.
+    Services services() {
+        Services s;
+        s.simulations = testsfenetre::prete(service);
+        return s;
+    }
 
     QString fichier(const QString& nom) {
         QFile f(dossier.filePath(nom));
@@ -107,7 +114,7 @@ TEST_F(EvenementsTest, OnlyDragsMadeWholeOfLocalCubeFilesAreLuts) {
 }
 
 TEST_F(EvenementsTest, DroppedLutsAreImportedAndAMixedDropIsRefusedWhole) {
-    MainWindow f;
+    MainWindow f(services());
     f.show();
     const QUrl a = QUrl::fromLocalFile(fichier("A.CUBE")), b = QUrl::fromLocalFile(fichier("b.cube"));
     const QUrl jpg = QUrl::fromLocalFile(fichier("b.jpg"));
@@ -141,7 +148,6 @@ TEST_F(EvenementsTest, DroppedLutsAreImportedAndAMixedDropIsRefusedWhole) {
 }
 
 TEST_F(EvenementsTest, WithoutTheFilmSimulationLibraryLutDragsAreRefused) {
-    installerServiceSimulations(nullptr);
     MainWindow f;
     const QUrl a = QUrl::fromLocalFile(fichier("a.cube"));
     std::unique_ptr<QMimeData> luts(donnees({a}));
@@ -152,7 +158,7 @@ TEST_F(EvenementsTest, WithoutTheFilmSimulationLibraryLutDragsAreRefused) {
 
 TEST_F(EvenementsTest, ClosingDuringAnImportAsksAndStopsOnlyWhenTold) {
     testsfenetre::RepondeurModal repondeur;
-    auto* f = new MainWindow;
+    auto* f = new MainWindow(services());
     f->setAttribute(Qt::WA_DeleteOnClose, false);
     f->show();
     TravailleurImmobile travailleur;
@@ -188,13 +194,13 @@ TEST_F(EvenementsTest, ClosingDuringAnImportAsksAndStopsOnlyWhenTold) {
     delete f;
 
     // No import: closes without a question.
-    MainWindow libre;
+    MainWindow libre(services());
     libre.show();
     EXPECT_TRUE(libre.close());
 }
 
 TEST_F(EvenementsTest, FullScreenActionFollowsTheWindowWithoutItsHandlerAndDiagnosticsDescribeIt) {
-    MainWindow f;
+    MainWindow f(services());
     f.resize(900, 600);
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
@@ -224,11 +230,13 @@ TEST_F(EvenementsTest, ThemeTimingHookCountsAndEachSwitchFlipsLightAndDark) {
     for (const auto& [valeur, attendu] : std::initializer_list<std::pair<const char*, int>>{
              {"3", 3}, {" 2 ", 2}, {"0", 0}, {"-1", 0}, {"trois", 0}, {"", 0}}) {
         qputenv("ARL_MESURE_THEME", valeur);
+        testsfenetre::relireOptionsFenetre();
         EXPECT_EQ(EA::mesures(), attendu) << valeur;
     }
     qunsetenv("ARL_MESURE_THEME");
+    testsfenetre::relireOptionsFenetre();
 
-    MainWindow f;
+    MainWindow f(services());
     f.show();
     theme::enregistrerModeApparence(1);
     testing::internal::CaptureStderr();

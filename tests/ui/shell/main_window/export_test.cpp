@@ -77,7 +77,12 @@ protected:
         QSettings().clear();
         etat->reglages.destinationDir = sortie.path();
     }
-    void installer(MainWindow& f) { f.poserServiceExport(std::make_shared<ServiceDouble>(etat)); }
+    // The window's services: the export dialog double.
+    Services avecExport() {
+        Services s;
+        s.exportation = std::make_shared<ServiceDouble>(etat);
+        return s;
+    }
     QList<PhotoRecord> photos(Fenetre& w) {
         QList<PhotoRecord> r;
         for (int i = 0; i < w.f.modele()->rowCount(); ++i) r << *w.f.modele()->recordAt(i);
@@ -102,20 +107,23 @@ protected:
 };
 
 TEST_F(ExportTest, TheEntryFollowsItsServiceAndHandsTheSelectionToTheDialog) {
-    Fenetre w(3);
+    const auto boutonExport = [](MainWindow& f) {
+        return f.findChild<QToolButton*>(QStringLiteral("gridtoolbar.export"));
+    };
+    {
+        Fenetre sans(3, "sans.vtcat");
+        ASSERT_NE(EntreesTestAccess::exporter(sans.f), nullptr);
+        ASSERT_NE(boutonExport(sans.f), nullptr);
+        EXPECT_FALSE(EntreesTestAccess::exporter(sans.f)->isEnabled());
+        EXPECT_FALSE(boutonExport(sans.f)->isEnabled());
+    }
+    Fenetre w(3, avecExport());
     QAction* entree = EntreesTestAccess::exporter(w.f);
     ASSERT_NE(entree, nullptr);
-    auto* bouton = w.f.findChild<QToolButton*>(QStringLiteral("gridtoolbar.export"));
+    auto* bouton = boutonExport(w.f);
     ASSERT_NE(bouton, nullptr);
-    EXPECT_FALSE(entree->isEnabled());
-    EXPECT_FALSE(bouton->isEnabled());
-    installer(w.f);
     EXPECT_TRUE(entree->isEnabled());
     EXPECT_TRUE(bouton->isEnabled());
-    w.f.poserServiceExport(nullptr);
-    EXPECT_FALSE(entree->isEnabled());
-    EXPECT_FALSE(bouton->isEnabled());
-    installer(w.f);
 
     w.f.grille()->selectionModel()->clearSelection();
     entree->trigger();
@@ -172,8 +180,7 @@ TEST_F(ExportTest, ResumeQuestionOfAnInterruptedBatch) {
         QSettings().clear();
         QDir(sortie.path()).removeRecursively();
         QDir().mkpath(sortie.path());
-        Fenetre w(5);
-        installer(w.f);
+        Fenetre w(5, avecExport());
         etat->reglages.overwrite = c.remplacer;
         etat->afficherDossier = true;
         const QList<PhotoRecord> lot = photos(w);
@@ -233,8 +240,7 @@ TEST_F(ExportTest, ResumeQuestionOfAnInterruptedBatch) {
 }
 
 TEST_F(ExportTest, AQueuedBatchIsNotRecordedAndACancelledOneKeepsItsRecord) {
-    Fenetre w(4);
-    installer(w.f);
+    Fenetre w(4, avecExport());
     const QList<PhotoRecord> tout = photos(w);
     etat->afficherDossier = false;
     w.f.exporterPhotos({tout[0]}, false);
@@ -455,7 +461,7 @@ class ExportExtensionsTest : public ExportTest {
 protected:
     void SetUp() override {
         ExportTest::SetUp();
-        installerHoteExtensions([this] {
+        services.hoteExtensions = [this] {
             auto h = std::make_unique<HoteExportDouble>();
             hote = h.get();
             h->liste = liste;
@@ -463,12 +469,13 @@ protected:
             h->faits = &appelsFaits;
             h->detruit = &hoteDetruit;
             return h;
-        });
+        };
     }
-    void TearDown() override { installerHoteExtensions(nullptr); }
     bool attendreResume(Fenetre& w) {
         return QTest::qWaitFor([&] { return w.etat().contains(QStringLiteral("Extensions export")); }, 5000);
     }
+    // The window's services: the plug-in host double.
+    Services services;
     HoteExportDouble* hote = nullptr;
     QList<ExtensionConnue> liste;
     bool retenirDesLeDebut = false;
@@ -481,7 +488,7 @@ TEST_F(ExportExtensionsTest, PostExportPluginsRunInTheHostsOrderOncePerFile) {
     liste = {extension("B", true, true, post), extension("off", true, false, post), extension("bad", false, true, post),
              extension("other", true, true, {QStringLiteral("import-post")}),
              extension("A", true, true, {QStringLiteral("menu"), QStringLiteral("export-post")})};
-    Fenetre w(1);
+    Fenetre w(1, services);
     // No written file: no host is even made.
     w.f.runExportPostPlugins({});
     EXPECT_EQ(hote, nullptr);
@@ -519,7 +526,7 @@ TEST_F(ExportExtensionsTest, PostExportPluginsRunInTheHostsOrderOncePerFile) {
 // table without scanning the folders again.
 TEST_F(ExportExtensionsTest, TheDialogAndTheExportShareOneHost) {
     liste = {extension("web", true, false, {QStringLiteral("export-post")})};
-    Fenetre w(1);
+    Fenetre w(1, services);
     RepondeurModal repondeur;
     const auto cocherEtAppliquer = [&](QWidget* widget) {
         auto* liste = widget->findChild<QListWidget*>();
@@ -563,7 +570,7 @@ TEST_F(ExportExtensionsTest, ACallOutlivesItsWindow) {
     liste = {extension("web", true, true, {QStringLiteral("export-post")})};
     retenirDesLeDebut = true;
     {
-        Fenetre w(1);
+        Fenetre w(1, services);
         w.f.runExportPostPlugins({QStringLiteral("/x/1.jpg")});
         ASSERT_NE(hote, nullptr);
     }

@@ -5,6 +5,7 @@
 
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
@@ -12,6 +13,7 @@
 #include "ui/library/restriction_volet.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/libelle_bulle.h"
+#include "ui/shell/services.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -30,16 +32,16 @@ namespace vantorel {
 class FusionsTestAccess {
 public:
     // The discreet line (ordinary texts) and the bubble (failures).
-    static QString etat(MainWindow& f) { return f.statusDiscret->accessibleName(); }
-    static QString bulle(MainWindow& f) { return f.statusMessage->text(); }
-    static QMenu* menuLibelles(MainWindow& f) { return f.menuLibelleCouleur; }
-    static QAction* rechercheDoublons(MainWindow& f) { return f.rechercheDoublonsAction; }
-    static const QList<QAction*>& fusions(MainWindow& f) { return f.actionsFusion; }
-    static QDockWidget* dockAuto(MainWindow& f) { return f.dockPanneauAuto; }
-    static QDockWidget* dockTri(MainWindow& f) { return f.dockTriAssiste; }
-    static QLineEdit* recherche(MainWindow& f) { return f.searchField; }
-    static RestrictionVolet* restriction(MainWindow& f) { return f.restrictionVolet.get(); }
-    static bool doublonsEnCours(MainWindow& f) { return f.doublonsThread_.thread != nullptr; }
+    static QString etat(MainWindow& f) { return f.d->statusDiscret->accessibleName(); }
+    static QString bulle(MainWindow& f) { return f.d->statusMessage->text(); }
+    static QMenu* menuLibelles(MainWindow& f) { return f.d->menuLibelleCouleur; }
+    static QAction* rechercheDoublons(MainWindow& f) { return f.d->rechercheDoublonsAction; }
+    static const QList<QAction*>& fusions(MainWindow& f) { return f.d->actionsFusion; }
+    static QDockWidget* dockAuto(MainWindow& f) { return f.d->dockPanneauAuto; }
+    static QDockWidget* dockTri(MainWindow& f) { return f.d->dockTriAssiste; }
+    static QLineEdit* recherche(MainWindow& f) { return f.d->searchField; }
+    static RestrictionVolet* restriction(MainWindow& f) { return f.d->restrictionVolet.get(); }
+    static bool doublonsEnCours(MainWindow& f) { return f.d->doublonsThread_.thread != nullptr; }
 };
 
 namespace testsfusions {
@@ -65,10 +67,21 @@ protected:
                         .ok);
         }
         if (!f) {
-            f = std::make_unique<MainWindow>();
+            f = std::make_unique<MainWindow>(services);
             f->resize(1100, 700);
             f->show();
         }
+        ASSERT_TRUE(f->openCatalogPath(chemin));
+        attendreLignes(n);
+    }
+    // The window made again with other services, on the same catalogue.
+    void refaire(Services autres) {
+        const int n = f->modele()->rowCount();
+        f.reset();
+        services = std::move(autres);
+        f = std::make_unique<MainWindow>(services);
+        f->resize(1100, 700);
+        f->show();
         ASSERT_TRUE(f->openCatalogPath(chemin));
         attendreLignes(n);
     }
@@ -86,6 +99,8 @@ protected:
 
     QTemporaryDir dossier;
     QString chemin;
+    // The services of the window that ouvrir makes.
+    Services services;
     std::unique_ptr<MainWindow> f;
 };
 

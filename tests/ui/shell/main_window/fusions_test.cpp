@@ -108,14 +108,14 @@ protected:
             ASSERT_TRUE(c->addPhotosBatch(records, &erreur).ok) << erreur;
         }
         if (!f) {
-            f = std::make_unique<MainWindow>();
+            double_ = std::make_shared<FusionsDouble>();
+            services.fusions = double_;
+            f = std::make_unique<MainWindow>(services);
             f->resize(1100, 700);
             f->show();
         }
         ASSERT_TRUE(f->openCatalogPath(chemin));
         attendreLignes(int(noms.size()));
-        double_ = std::make_shared<FusionsDouble>();
-        f->poserServiceFusions(double_);
     }
     int ligneDe(const QString& nom) {
         for (int l = 0; l < f->modele()->rowCount(); ++l)
@@ -237,9 +237,11 @@ TEST_F(FusionsTest, FailedMergeWarnsLeavesNoFileAndImportsNothing) {
 
 TEST_F(FusionsTest, GuardsCancelAndTheDisabledEntries) {
     ouvrirFichiers({QStringLiteral("A.NEF"), QStringLiteral("B.NEF")});
-    f->poserServiceFusions(nullptr);
+    refaire({});
     for (QAction* a : FA::fusions(*f)) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-    f->poserServiceFusions(double_);
+    Services avecFusions;
+    avecFusions.fusions = double_;
+    refaire(avecFusions);
     for (QAction* a : FA::fusions(*f)) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 
     choisirNoms({QStringLiteral("A.NEF")});

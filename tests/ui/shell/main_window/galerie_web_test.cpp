@@ -24,19 +24,19 @@ namespace vantorel {
 
 class SuitesTestAccess {
 public:
-    static BarreChargement* barre(MainWindow& f) { return f.statusGalerieProgression; }
-    static const QString& texte(MainWindow& f) { return f.texteGalerie; }
-    static bool indeterminee(MainWindow& f) { return f.galerieIndeterminee; }
-    static QAction* entree(MainWindow& f) { return f.galerieWebAction; }
+    static BarreChargement* barre(MainWindow& f) { return f.d->statusGalerieProgression; }
+    static const QString& texte(MainWindow& f) { return f.d->texteGalerie; }
+    static bool indeterminee(MainWindow& f) { return f.d->galerieIndeterminee; }
+    static QAction* entree(MainWindow& f) { return f.d->galerieWebAction; }
     static void arreter(MainWindow& f) { f.arreterGalerie(); }
     static QList<QToolButton*> actions(MainWindow& f) {
         QList<QToolButton*> boutons;
-        QLayout* rang = f.statusBubbleActions->layout();
+        QLayout* rang = f.d->statusBubbleActions->layout();
         for (int i = 0; i < rang->count(); ++i)
             if (auto* b = qobject_cast<QToolButton*>(rang->itemAt(i)->widget())) boutons << b;
         return boutons;
     }
-    static QLabel* bulle(MainWindow& f) { return f.statusMessage; }
+    static QLabel* bulle(MainWindow& f) { return f.d->statusMessage; }
 };
 
 namespace {
@@ -105,18 +105,17 @@ class GalerieWebTest : public testsfusions::FenetreCatalogue {
 protected:
     void SetUp() override {
         FenetreCatalogue::SetUp();
-        installerServicePublication(publication);
+        services.publication = publication;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &attrape, "ouvrir");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &attrape, "ouvrir");
     }
     void TearDown() override {
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        installerServicePublication(nullptr);
     }
     void ouvrirAvecService(int n) {
+        services.galerieWeb = job;
         ouvrir(n);
-        f->poserServiceGalerieWeb(job);
     }
     bool attendreTexte(const QString& t) {
         return QTest::qWaitFor([&] { return FA::etat(*f) == t || FA::bulle(*f) == t; }, 5000);
@@ -134,7 +133,9 @@ protected:
 TEST_F(GalerieWebTest, ProgressKeepsCardThreeAndItsBarCurrent) {
     ouvrir(3);
     ASSERT_FALSE(SA::entree(*f)->isEnabled()) << "no gallery service";
-    f->poserServiceGalerieWeb(job);
+    Services avecGalerie = services;
+    avecGalerie.galerieWeb = job;
+    refaire(avecGalerie);
     ASSERT_TRUE(SA::entree(*f)->isEnabled());
     choisir({0, 2});
     SA::entree(*f)->trigger();
@@ -284,8 +285,7 @@ TEST_F(GalerieWebTest, ARunEndingAfterACatalogueSwitchRecordsItsSetInItsOwnCatal
     job->avancer(QStringLiteral("images"), 1, 2);
     job->finir({true, dossier.filePath(QStringLiteral("g2")), QString(), {}});
     QTest::qWait(50);
-    ouvrir(1, QStringLiteral("troisieme.vtcat"));
-    f->poserServiceGalerieWeb(job);
+    ouvrir(1, QStringLiteral("troisieme.vtcat"));  // a new window, with the same services
 
     // A cancelled wizard starts nothing.
     job->annulerAssistant = true;

@@ -59,9 +59,8 @@ protected:
     void SetUp() override {
         FenetreCatalogue::SetUp();
         double_ = std::make_shared<GaleriesDouble>();
-        installerServiceGaleries(double_);
+        services.galeries = double_;
     }
-    void TearDown() override { installerServiceGaleries(nullptr); }
     QString fichierSelection() {
         const QString p = dossier.filePath(QStringLiteral("selection.json"));
         QFile e(p);

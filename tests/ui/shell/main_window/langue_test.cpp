@@ -1,8 +1,10 @@
 // The live language switch, offscreen: its refusals (work running or queued,
 // a read-only catalogue, a modal dialog that will not close), the hook that
-// posts it, and the new window brought back to what the user was looking at.
+// posts it, and the new window brought back to what the user was looking at,
+// with the services of the window it replaces.
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
@@ -12,6 +14,8 @@
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/libelle_bulle.h"
 #include "ui/shell/seconde_fenetre.h"
+#include "ui/shell/service_livre.h"
+#include "ui/shell/services.h"
 #include "ui/shell/widgets/collapsible_section.h"
 #include "ui/shell/widgets/langue.h"
 
@@ -37,11 +41,13 @@ namespace vantorel {
 
 class LangueTestAccess {
 public:
-    static QString etat(MainWindow& f) { return f.statusMessage->text() + QLatin1Char('|') + f.statusDiscret->accessibleName(); }
-    static void mettreImportEnFile(MainWindow& f) { f.fileImports.emplace_back(); }
-    static void viderFileImports(MainWindow& f) { f.fileImports.clear(); }
-    static RegistreTaches::Jeton ouvrirTache(MainWindow& f, const QString& nom) { return f.tachesFenetre.ouvrir(nom); }
-    static QAction* actionSecondeFenetre(MainWindow& f) { return f.secondeFenetreAction; }
+    static QString etat(MainWindow& f) { return f.d->statusMessage->text() + QLatin1Char('|') + f.d->statusDiscret->accessibleName(); }
+    static void mettreImportEnFile(MainWindow& f) { f.d->fileImports.emplace_back(); }
+    static void viderFileImports(MainWindow& f) { f.d->fileImports.clear(); }
+    static RegistreTaches::Jeton ouvrirTache(MainWindow& f, const QString& nom) { return f.d->tachesFenetre.ouvrir(nom); }
+    static QAction* actionSecondeFenetre(MainWindow& f) { return f.d->secondeFenetreAction; }
+    static QAction* aPropos(MainWindow& f) { return f.d->aProposAction; }
+    static QAction* livre(MainWindow& f) { return f.d->livreAction; }
 };
 
 namespace {
@@ -103,8 +109,8 @@ protected:
         ASSERT_TRUE(f->openCatalogPath(chemin));
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->modele()->rowCount() == n; }, 5000));
     }
-    void fenetre() {
-        f = std::make_unique<MainWindow>();
+    void fenetre(Services services = {}) {
+        f = std::make_unique<MainWindow>(std::move(services));
         f->resize(1100, 700);
         f->show();
     }
@@ -227,6 +233,27 @@ TEST_F(BasculeLangue, ModalDialogsAreClosedOrTheSwitchGivesUp) {
     EXPECT_EQ(f.get(), ancienne.data());
     EXPECT_EQ(qApp->property("arlLangueInterface").toString(), QStringLiteral("en"));
     tetu.hide();
+}
+
+// The record start-up gave the first window goes to each new one; the About
+// title is read again in the new language.
+TEST_F(BasculeLangue, TheNewWindowHasTheServicesOfTheOneItReplaces) {
+    struct LivreVide : ServiceLivrePhoto {
+        void ouvrir(QWidget*, const QString&, const QList<PhotoRecord>&) override {}
+    };
+    Services services;
+    services.titreAPropos = [] {
+        return QStringLiteral("À propos, %1").arg(qApp->property("arlLangueInterface").toString());
+    };
+    services.livre = std::make_shared<LivreVide>();
+    fenetre(services);
+    EXPECT_EQ(LA::aPropos(*f)->text(), QStringLiteral("À propos, fr"));
+    EXPECT_TRUE(LA::livre(*f)->isEnabled());
+    QPointer<MainWindow> ancienne(f.get());
+    basculerParLeCrochet(QStringLiteral("en"));
+    ASSERT_TRUE(ancienne.isNull());
+    EXPECT_EQ(LA::aPropos(*f)->text(), QStringLiteral("À propos, en"));
+    EXPECT_TRUE(LA::livre(*f)->isEnabled()) << "the photo-book service came along";
 }
 
 TEST_F(BasculeLangue, AnyOtherCodeGivesEnglishAndTheLibraryComesBack) {

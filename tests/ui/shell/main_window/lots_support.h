@@ -10,7 +10,9 @@
 #include "tests/support/catalog_generator.h"
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
+#include "tests/ui/shell/main_window/service_prete.h"
 #include "ui/shell/libelle_bulle.h"
+#include "ui/shell/services.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -48,7 +50,9 @@ struct Fenetre {
     bool applicationPrete = (application(), true);  // before the window
     QTemporaryDir dossier;
     MainWindow f;
-    explicit Fenetre(int n, const char* nom = "lots.vtcat") {
+    explicit Fenetre(int n, const char* nom = "lots.vtcat") : Fenetre(n, Services{}, nom) {}
+    // The window with the services given.
+    Fenetre(int n, Services services, const char* nom = "lots.vtcat") : f(std::move(services)) {
         f.resize(1000, 700);
         f.show();
         EXPECT_TRUE(f.openCatalogPath(catalogue(dossier, nom, n)));

@@ -3,6 +3,7 @@
 // that write the catalogue outside proof and isolated runs, the batch proof
 // on real photos, the job-stack proof and its layout report, and the proof
 // armed by the program itself.
+#include "tests/ui/shell/main_window/options_support.h"
 #include "tests/ui/shell/main_window/fusions_acces.h"
 
 #include "tests/ui/shell/main_window/auto_mode_doubles.h"
@@ -31,16 +32,16 @@ namespace vantorel {
 
 class PreuvesTestAccess {
 public:
-    static bool crochetsEnAttente(MainWindow& f) { return bool(f.rappelApresListe); }
-    static FilterDrawer* tiroir(MainWindow& f) { return f.filterDrawer; }
-    static QFrame* popupFiltres(MainWindow& f) { return f.filterPopup; }
+    static bool crochetsEnAttente(MainWindow& f) { return bool(f.d->rappelApresListe); }
+    static FilterDrawer* tiroir(MainWindow& f) { return f.d->filterDrawer; }
+    static QFrame* popupFiltres(MainWindow& f) { return f.d->filterPopup; }
     static CollapsibleSection* sectionDossiers(MainWindow& f) {
-        return qobject_cast<CollapsibleSection*>(f.sectionSourcesDossiers);
+        return qobject_cast<CollapsibleSection*>(f.d->sectionSourcesDossiers);
     }
-    static QToolButton* infos(MainWindow& f) { return f.infosButton; }
-    static BarreChargement* barreImport(MainWindow& f) { return f.barreImport; }
-    static QFrame* bulle(MainWindow& f) { return f.statusBubble; }
-    static QWidget* actionsBulle(MainWindow& f) { return f.statusBubbleActions; }
+    static QToolButton* infos(MainWindow& f) { return f.d->infosButton; }
+    static BarreChargement* barreImport(MainWindow& f) { return f.d->barreImport; }
+    static QFrame* bulle(MainWindow& f) { return f.d->statusBubble; }
+    static QWidget* actionsBulle(MainWindow& f) { return f.d->statusBubbleActions; }
     static void capturer(MainWindow& f, const QString& prefixe, const QString& nom) { f.capturerPreuveLot(prefixe, nom); }
 };
 
@@ -57,8 +58,12 @@ public:
             qputenv(nom, valeur);
         else
             qunsetenv(nom);
+        testsfenetre::relireOptionsFenetre();
     }
-    ~Variable() { qunsetenv(nom_); }
+    ~Variable() {
+        qunsetenv(nom_);
+        testsfenetre::relireOptionsFenetre();
+    }
     Variable(const Variable&) = delete;
     Variable& operator=(const Variable&) = delete;
 
@@ -109,7 +114,7 @@ protected:
     }
     void fenetre() {
         if (f) return;
-        f = std::make_unique<MainWindow>();
+        f = std::make_unique<MainWindow>(services);
         f->resize(1100, 700);
         f->show();
     }
@@ -251,8 +256,7 @@ public:
 };
 
 TEST_F(PreuvesTest, AutoSpaceOpensThePageAndOptionsRevealItsAdvancedSection) {
-    auto service = std::make_shared<ServicePageLongue>();
-    installerServiceAutoEdition(service);
+    services.autoEdition = std::make_shared<ServicePageLongue>();
     Variable selection("ARL_GRID_SELECT", "2");
     const struct {
         const char* espace;
@@ -275,7 +279,6 @@ TEST_F(PreuvesTest, AutoSpaceOpensThePageAndOptionsRevealItsAdvancedSection) {
             EXPECT_EQ(defilement->verticalScrollBar()->value(), 0);
     }
     f.reset();
-    installerServiceAutoEdition(nullptr);
 }
 
 TEST_F(PreuvesTest, BatchProofNeedsTwoRowsAndWritesNothingWhenNotAllowed) {

@@ -34,9 +34,8 @@ protected:
     void SetUp() override {
         FenetreCatalogue::SetUp();
         double_ = std::make_shared<PublicationDouble>();
-        installerServicePublication(double_);
+        services.publication = double_;
     }
-    void TearDown() override { installerServicePublication(nullptr); }
     OptionsGaleriePubliee options(const QString& titre, const QString& slug, const QString& base) {
         OptionsGaleriePubliee o;
         o.titre = titre;

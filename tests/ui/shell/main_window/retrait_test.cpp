@@ -229,7 +229,9 @@ TEST_F(RetraitTest, DuplicateSearchSummarisesShowsGroupsAndStacks) {
     ouvrir(4);
     EXPECT_FALSE(FA::rechercheDoublons(*f)->isEnabled()) << "no search service";
     auto double_ = std::make_shared<DoublonsDouble>();
-    f->poserServiceDoublons(double_);
+    Services avecRecherche;
+    avecRecherche.doublons = double_;
+    refaire(avecRecherche);
     EXPECT_TRUE(FA::rechercheDoublons(*f)->isEnabled());
     QSettings().setValue(QStringLiteral("bibliotheque/doublonsSeuilHamming"), 9);
 
@@ -259,10 +261,10 @@ TEST_F(RetraitTest, DuplicateSearchSummarisesShowsGroupsAndStacks) {
 }
 
 TEST_F(RetraitTest, CancelledDuplicateSearchEndsWithoutGroupsAndASecondOneIsRefusedMeanwhile) {
-    ouvrir(2);
     auto double_ = std::make_shared<DoublonsDouble>();
     double_->attendreAnnulation = true;
-    f->poserServiceDoublons(double_);
+    services.doublons = double_;
+    ouvrir(2);
     f->findDuplicates();
     ASSERT_TRUE(FA::doublonsEnCours(*f));
     EXPECT_EQ(f->tachesEnCours(), QStringList{QStringLiteral("Recherche de doublons")});

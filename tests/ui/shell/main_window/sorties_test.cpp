@@ -84,14 +84,17 @@ protected:
         QSettings().clear();
         QSettings().setValue(QStringLiteral("general/rouvrirDernierCatalogue"), false);
         ASSERT_TRUE(dossier.isValid());
-        installerServiceImpression(&impression);
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &attrape, "ouvrir");
     }
     void TearDown() override {
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        installerServiceImpression(nullptr);
-        installerServiceEnvoi(nullptr);
         QSettings().clear();
+    }
+    // The window's services: the printing double.
+    Services services() {
+        Services s;
+        s.impression = testsfenetre::prete(impression);
+        return s;
     }
     QTemporaryDir dossier;
     ImpressionDouble impression;
@@ -99,7 +102,7 @@ protected:
 };
 
 TEST_F(SortiesFenetreTest, OutputsTakeTheSelectionFromTwoPhotosElseTheWholeGrid) {
-    testsservices::Fenetre w;
+    testsservices::Fenetre w(services());
     w.ouvrir(testsservices::catalogue(dossier.path(), dossier.path(), {{"a.jpg"}, {"b.jpg"}, {"c.jpg"}}), 3);
     QStringList grille;
     for (int i = 0; i < 3; ++i) grille << QString::fromStdString(w.f.modele()->recordAt(i)->file_name.str());
@@ -170,7 +173,7 @@ TEST_F(SortiesFenetreTest, OutputsTakeTheSelectionFromTwoPhotosElseTheWholeGrid)
 }
 
 TEST_F(SortiesFenetreTest, OneSheetAtATimePerFolderReplacedWholeAndNothingLeftOnFailure) {
-    testsservices::Fenetre w;
+    testsservices::Fenetre w(services());
     w.ouvrir(testsservices::catalogue(dossier.path(), dossier.path(), {{"a.jpg"}, {"b.jpg"}, {"c.jpg"}}), 3);
     QTemporaryDir sortie, autre;
     const QString pdf = sortie.filePath(QStringLiteral("planche-contact.pdf"));
@@ -228,7 +231,7 @@ TEST_F(SortiesFenetreTest, OneSheetAtATimePerFolderReplacedWholeAndNothingLeftOn
 }
 
 TEST_F(SortiesFenetreTest, AnEmptyGridIsSaidByEachCommandAndEntriesNeedTheirService) {
-    testsservices::Fenetre w;
+    testsservices::Fenetre w(services());
     w.ouvrir(testsservices::catalogue(dossier.path(), dossier.path(), {}), 0);
     const struct {
         std::function<void()> commande;
@@ -246,7 +249,6 @@ TEST_F(SortiesFenetreTest, AnEmptyGridIsSaidByEachCommandAndEntriesNeedTheirServ
     }
     EXPECT_TRUE(impression.planche.isEmpty() && impression.diaporama.isEmpty() && impression.impression.isEmpty());
 
-    installerServiceImpression(nullptr);
     testsservices::Fenetre sans;
     for (const char* libelle : {"Planche-contact PDF…", "Diaporama…"})
         EXPECT_FALSE(testsservices::entree(sans.f, texte(libelle))->isEnabled()) << libelle;
@@ -259,19 +261,20 @@ struct EnvoiDouble : ServiceEnvoi {
 
 TEST_F(SortiesFenetreTest, UploadRequestCarriesTheStoredOrDefaultSettings) {
     EnvoiDouble envoi;
-    installerServiceEnvoi(&envoi);
+    Services avecEnvoi = services();
+    avecEnvoi.envoi = testsfenetre::prete(envoi);
+    avecEnvoi.ligneBuild = [] { return QStringLiteral("Build abc du 2026-12-17, branche essai"); };
     for (const char* nom : {"brut.jpg", "retouche.jpg"}) {
         QFile f(dossier.filePath(QString::fromLatin1(nom)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("jpeg");
     }
-    testsservices::Fenetre w;
+    testsservices::Fenetre w(avecEnvoi);
     w.ouvrir(testsservices::catalogue(dossier.path(), dossier.path(), {{"brut.jpg"}, {"retouche.jpg"}, {"perdu.jpg"}}),
              3);
     const std::string retouche = testsupport::syntheticDevelopText(7, 400, false);
     ASSERT_TRUE(w.f.catalogue()->setDevelopParams(w.photo("retouche.jpg").id, retouche));
     ASSERT_TRUE(w.f.catalogue()->setDevelopParams(w.photo("brut.jpg").id, "{}"));
-    w.f.poserLigneBuild([] { return QStringLiteral("Build abc du 2026-12-17, branche essai"); });
     QAction* entree = testsservices::entree(w.f, texte("Envoyer cette photo à Ardelune…"));
     ASSERT_NE(entree, nullptr);
 

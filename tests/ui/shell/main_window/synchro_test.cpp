@@ -38,9 +38,6 @@ protected:
     }
     void TearDown() override {
         QSettings().clear();
-        installerServiceSynchro(nullptr);
-        installerServiceImportLightroom(nullptr);
-        installerHoteExtensions(nullptr);
     }
     QTemporaryDir dossier;
 };
@@ -257,8 +254,9 @@ TEST_F(SynchroFenetreTest, SyncAsksForAMissingFolderAndReportsTheEngine) {
             << "disabled without a sync service";
     }
     SynchroDouble service;
-    installerServiceSynchro(&service);
-    testsservices::Fenetre w;
+    Services avecSynchro;
+    avecSynchro.synchro = testsfenetre::prete(service);
+    testsservices::Fenetre w(avecSynchro);
     w.ouvrir(testsservices::catalogue(dossier.path(), dossier.path(), {{"a.jpg"}}), 1);
     QAction* synchroniser = testsservices::entree(w.f, texte("Synchroniser le catalogue…"));
     ASSERT_TRUE(synchroniser->isEnabled());
@@ -361,13 +359,14 @@ TEST_F(SynchroFenetreTest, SyncAsksForAMissingFolderAndReportsTheEngine) {
 // started with, which it held until then.
 TEST_F(SynchroFenetreTest, ASyncKeepsTheCatalogueItStartedWith) {
     SynchroDouble service;
-    installerServiceSynchro(&service);
+    Services avecSynchro;
+    avecSynchro.synchro = testsfenetre::prete(service);
     QTemporaryDir autre;
     ASSERT_TRUE(autre.isValid());
     QSettings().setValue(QStringLiteral("sync/dossier"), dossier.path());
     service.envoi = {true, QString(), 3};
     service.reception = {true, QString(), 1, 0};
-    testsservices::Fenetre w;
+    testsservices::Fenetre w(avecSynchro);
     w.ouvrir(testsservices::catalogue(dossier.path(), dossier.path(), {{"a.jpg"}}), 1);
     std::weak_ptr<Catalog> premier = w.f.catalogue();
     service.retenu = true;
@@ -405,12 +404,13 @@ struct HoteDouble : HoteExtensions {
 
 TEST_F(SynchroFenetreTest, PluginsDialogListsThePluginsAndAppliesSwitchesAndPermissions) {
     HoteDouble* hote = nullptr;
-    installerHoteExtensions([&hote] {
+    Services avecExtensions;
+    avecExtensions.hoteExtensions = [&hote] {
         auto h = std::make_unique<HoteDouble>();
         hote = h.get();
         return h;
-    });
-    testsservices::Fenetre w;
+    };
+    testsservices::Fenetre w(avecExtensions);
     QAction* extensions = testsservices::entree(w.f, texte("Extensions…"));
     ASSERT_TRUE(extensions->isEnabled());
 
@@ -557,9 +557,10 @@ struct LightroomDouble : ServiceImportLightroom {
 
 TEST_F(SynchroFenetreTest, LightroomImportRunsOnItsThreadKeepsTheCopyAndCancels) {
     LightroomDouble service;
-    installerServiceImportLightroom(&service);
+    Services avecLightroom;
+    avecLightroom.importLightroom = testsfenetre::prete(service);
     {
-        testsservices::Fenetre w;
+        testsservices::Fenetre w(avecLightroom);
         testsservices::Utilisateur u;
         u.boite(QStringLiteral("OK"));
         testsservices::entree(w.f, texte("Importer un catalogue Lightroom…"))->trigger();
@@ -567,7 +568,7 @@ TEST_F(SynchroFenetreTest, LightroomImportRunsOnItsThreadKeepsTheCopyAndCancels)
         EXPECT_EQ(u.vus, QStringList{texte("Importer un catalogue Lightroom / Ouvrez d'abord un catalogue Ardelune.")});
         EXPECT_EQ(service.dialogues, 0);
     }
-    testsservices::Fenetre w;
+    testsservices::Fenetre w(avecLightroom);
     w.ouvrir(testsservices::catalogue(dossier.path(), dossier.path(), {{"a.jpg"}}), 1);
     QAction* importer = testsservices::entree(w.f, texte("Importer un catalogue Lightroom…"));
     struct Cas {
@@ -605,8 +606,9 @@ TEST_F(SynchroFenetreTest, LightroomImportRunsOnItsThreadKeepsTheCopyAndCancels)
 
 TEST_F(SynchroFenetreTest, LightroomReportRestoresOnlyIntoTheImportsCatalogue) {
     LightroomDouble service;
-    installerServiceImportLightroom(&service);
-    testsservices::Fenetre w;
+    Services avecLightroom;
+    avecLightroom.importLightroom = testsfenetre::prete(service);
+    testsservices::Fenetre w(avecLightroom);
     w.ouvrir(testsservices::catalogue(dossier.path(), dossier.path(), {{"a.jpg"}}), 1);
     const std::string importe = w.f.catalogue()->catalogPath();
     QAction* importer = testsservices::entree(w.f, texte("Importer un catalogue Lightroom…"));
