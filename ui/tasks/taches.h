@@ -18,14 +18,17 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "engine/model/cancel_token.h"
 #include "ui/tasks/passage_fils.h"
 
+class QRunnable;
 class QThreadPool;
 class QTimer;
 
@@ -64,6 +67,14 @@ struct Etat {
     // the requests made since the last annuler().
     std::shared_ptr<CancelToken> jeton;
     bool ferme = false;                      // the task object is gone
+    // Work handed to the pool and not started yet (taken back by
+    // retirerEnAttente), and work handed to the pool and not ended.
+    std::vector<QRunnable*> enFile;
+    int surPool = 0;
+    // A group's limit of works on the pool at once (0: none), and the works
+    // held back by it, highest priority first, in order within a priority.
+    int limite = 0;
+    std::multimap<int, std::function<void()>, std::greater<int>> retenues;
 };
 
 // Lives in the receiver's thread, as the receiver's child: a posted delivery
@@ -78,7 +89,11 @@ private:
     std::weak_ptr<Etat> etat_;
 };
 
-void demarrer(Pool nom, int priorite, std::function<void()> travail);
+// Starts `travail` on the pool; with `etat`, as that task object's work
+// (counted, taken back by retirerEnAttente, held by a group's limit).
+void demarrer(Pool nom, int priorite, std::function<void()> travail, const std::shared_ptr<Etat>& etat = nullptr);
+// Drops the work of `etat` not started yet; its lock held.
+int retirerSousVerrou(Etat& etat, Pool nom);
 // Posts `livraison` to the relay of `etat`, if it still exists.
 void poster(const std::shared_ptr<Etat>& etat, std::function<void()> livraison);
 
@@ -106,8 +121,11 @@ public:
     BaseTache& operator=(const BaseTache&) = delete;
 
     // Cancels the running work (every request made so far); its results are
-    // not delivered.
+    // not delivered, and the requests not started yet never run.
     void annuler();
+    // Drops the requests not started yet: they never run and deliver
+    // nothing; the running ones go on. Returns how many were dropped.
+    int retirerEnAttente();
     // Waits until no work of this object runs. UI thread: deliveries posted
     // meanwhile arrive later, from the event loop.
     void attendre();
@@ -154,6 +172,12 @@ public:
         using R = std::invoke_result_t<Travail&, const CancelToken&>;
         demarrer<R>(false, priorite, std::forward<Travail>(travail), std::forward<Livrer>(livrer));
     }
+    // At most `n` works of this group on the pool at once (0: no limit); the
+    // others wait in the group, highest priority first, and leave the pool's
+    // other threads to other work. Set before the first request.
+    void limiter(int n);
+    int limite() const;
+
     // Work whose end nobody is told of, but that the destructor waits for.
     template <typename Travail>
     void lancer(Travail&& travail, int priorite = 0) {
@@ -190,7 +214,10 @@ void BaseTache::demarrer(bool remplace, int priorite, Travail&& travail, Livrer&
     std::uint64_t numero = 0;
     {
         std::lock_guard<std::mutex> g(etat_->verrou);
-        if (remplace && etat_->jeton) etat_->jeton->cancel();
+        if (remplace && etat_->jeton) {
+            etat_->jeton->cancel();
+            detail::retirerSousVerrou(*etat_, pool_);
+        }
         if (remplace || !etat_->jeton) etat_->jeton = std::make_shared<CancelToken>();
         jeton = etat_->jeton;
         numero = ++etat_->generation;
@@ -222,7 +249,8 @@ void BaseTache::demarrer(bool remplace, int priorite, Travail&& travail, Livrer&
                                      if (valable()) l(std::move(*resultat));
                                  });
                          }
-                     });
+                     },
+                     etat_);
 }
 
 }  // namespace vantorel::taches

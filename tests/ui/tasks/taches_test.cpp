@@ -211,5 +211,108 @@ TEST(Taches, TheCompressorRunsOnceAfterTheLastRequest) {
     EXPECT_EQ(executions, 2);
 }
 
+TEST(Taches, WorkNotStartedIsDroppedAndNeverRuns) {
+    assurerApplication();
+    QObject receveur;
+    auto barriere = std::make_shared<Barriere>();
+    std::atomic<int> executees{0};
+    std::atomic<int> livrees{0};
+    {
+        // One work on the pool at a time: the other four wait in the group.
+        GroupeTaches groupe(&receveur, Pool::Vignettes);
+        groupe.limiter(1);
+        for (int i = 0; i < 5; ++i)
+            groupe.lancer(
+                [barriere, &executees](const CancelToken&) {
+                    barriere->attendre();
+                    ++executees;
+                },
+                [&livrees] { ++livrees; });
+        EXPECT_EQ(groupe.retirerEnAttente(), 4);
+        barriere->ouvrir();
+        groupe.attendre();
+        ASSERT_TRUE(attendreQue([&] { return livrees.load() == 1; }));
+        EXPECT_EQ(executees.load(), 1);
+    }
+    {
+        // Work queued on a busy pool is taken back from the pool's queue:
+        // the destructor does not wait for it to reach a thread.
+        auto barriere2 = std::make_shared<Barriere>();
+        const int fils = pool(Pool::Requetes).maxThreadCount();
+        GroupeTaches occupants(&receveur, Pool::Requetes);
+        std::atomic<int> occupes{0};
+        for (int i = 0; i < fils; ++i)
+            occupants.lancer([barriere2, &occupes](const CancelToken&) {
+                ++occupes;
+                barriere2->attendre();
+            });
+        ASSERT_TRUE(attendreQue([&] { return occupes.load() == fils; }));
+        std::atomic<int> jamais{0};
+        {
+            GroupeTaches groupe(&receveur, Pool::Requetes);
+            for (int i = 0; i < 3; ++i) groupe.lancer([&jamais](const CancelToken&) { ++jamais; });
+            EXPECT_TRUE(groupe.enCours());
+        }
+        barriere2->ouvrir();
+        occupants.attendre();
+        EXPECT_EQ(jamais.load(), 0);
+    }
+}
+
+TEST(Taches, AGroupsLimitKeepsItsWorkOffTheOtherThreadsAndFollowsPriorities) {
+    assurerApplication();
+    QObject receveur;
+    {
+        auto barriere = std::make_shared<Barriere>();
+        std::atomic<int> enMemeTemps{0};
+        std::atomic<int> pic{0};
+        GroupeTaches groupe(&receveur, Pool::Vignettes);
+        groupe.limiter(2);
+        EXPECT_EQ(groupe.limite(), 2);
+        for (int i = 0; i < 6; ++i)
+            groupe.lancer([&, barriere](const CancelToken&) {
+                const int c = ++enMemeTemps;
+                int p = pic.load();
+                while (c > p && !pic.compare_exchange_weak(p, c)) {
+                }
+                barriere->attendre();
+                --enMemeTemps;
+            });
+        // The pool's other threads stay free for other work.
+        std::atomic<bool> autre{false};
+        GroupeTaches autres(&receveur, Pool::Vignettes);
+        autres.lancer([&autre](const CancelToken&) { autre = true; });
+        autres.attendre();
+        EXPECT_TRUE(autre.load());
+        ASSERT_TRUE(attendreQue([&] { return enMemeTemps.load() == 2; }));
+        barriere->ouvrir();
+        groupe.attendre();
+        EXPECT_EQ(pic.load(), 2);
+    }
+    {
+        // One at a time: the held ones leave by priority, in order within one.
+        auto barriere = std::make_shared<Barriere>();
+        std::mutex m;
+        std::vector<int> ordre;
+        GroupeTaches groupe(&receveur, Pool::Vignettes);
+        groupe.limiter(1);
+        auto travail = [&, barriere](int n) {
+            return [&, barriere, n](const CancelToken&) {
+                barriere->attendre();
+                std::lock_guard<std::mutex> g(m);
+                ordre.push_back(n);
+            };
+        };
+        groupe.lancer(travail(0));
+        groupe.lancer(travail(-5), -5);
+        groupe.lancer(travail(7), 7);
+        groupe.lancer(travail(2));
+        groupe.lancer(travail(3));
+        barriere->ouvrir();
+        groupe.attendre();
+        EXPECT_EQ(ordre, (std::vector<int>{0, 7, 2, 3, -5}));
+    }
+}
+
 }  // namespace
 }  // namespace vantorel::taches
