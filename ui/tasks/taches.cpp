@@ -74,6 +74,8 @@ public:
     void run() override;
 
 private:
+    void terminer();
+
     std::function<void()> f_;
     std::shared_ptr<detail::Etat> etat_;
     Pool nom_;
@@ -101,7 +103,16 @@ void Tache::run() {
         auto& file = etat_->enFile;
         file.erase(std::remove(file.begin(), file.end(), static_cast<QRunnable*>(this)), file.end());
     }
+    // Even when the work throws: its function and what it holds go before the
+    // work counts as ended, so a task object's destructor outlives them.
+    struct Fin {
+        Tache* t;
+        ~Fin() { t->terminer(); }
+    } fin{this};
     f_();
+}
+
+void Tache::terminer() {
     f_ = nullptr;
     if (etat_) {
         Tache* suivante = nullptr;
@@ -109,6 +120,7 @@ void Tache::run() {
         {
             std::lock_guard<std::mutex> g(etat_->verrou);
             --etat_->surPool;
+            --etat_->enVol;
             if (!etat_->retenues.empty() && (etat_->limite <= 0 || etat_->surPool < etat_->limite)) {
                 auto it = etat_->retenues.begin();
                 priorite = it->first;
@@ -116,6 +128,7 @@ void Tache::run() {
                 etat_->retenues.erase(it);
             }
         }
+        etat_->fin.notify_all();
         if (suivante != nullptr) confier(pool(nom_), suivante, priorite);
         etat_.reset();
     }
@@ -159,6 +172,63 @@ bool attendreTout(int ms) {
 
 void lancer(Pool nom, std::function<void()> travail, int priorite) {
     detail::demarrer(nom, priorite, std::move(travail));
+}
+
+namespace {
+
+// One piece of enParallele, owned by its caller.
+class Morceau : public QRunnable {
+public:
+    struct Partage {
+        std::mutex verrou;
+        std::condition_variable fin;
+        int restants = 0;
+    };
+    Morceau(const std::function<void(int)>& f, int i, std::shared_ptr<Partage> partage)
+        : f_(f), i_(i), partage_(std::move(partage)) {
+        setAutoDelete(false);
+    }
+    void run() override {
+        passage::recu(this);
+        executer();
+    }
+    // Runs the piece; the object may be destroyed once this returns.
+    void executer() {
+        f_(i_);
+        std::shared_ptr<Partage> p = partage_;
+        {
+            std::lock_guard<std::mutex> g(p->verrou);
+            --p->restants;
+        }
+        p->fin.notify_all();
+    }
+
+private:
+    const std::function<void(int)>& f_;
+    int i_;
+    std::shared_ptr<Partage> partage_;
+};
+
+}  // namespace
+
+void enParallele(Pool nom, int n, const std::function<void(int)>& morceau) {
+    if (n <= 0) return;
+    auto partage = std::make_shared<Morceau::Partage>();
+    partage->restants = n - 1;
+    std::vector<std::unique_ptr<Morceau>> morceaux;
+    morceaux.reserve(std::size_t(n - 1));
+    QThreadPool& p = pool(nom);
+    for (int i = 1; i < n; ++i) {
+        morceaux.push_back(std::make_unique<Morceau>(morceau, i, partage));
+        passage::envoye(morceaux.back().get());
+        p.start(morceaux.back().get());
+    }
+    morceau(0);
+    // The pieces no thread took yet are ours.
+    for (auto& m : morceaux)
+        if (p.tryTake(m.get())) m->executer();
+    std::unique_lock<std::mutex> g(partage->verrou);
+    partage->fin.wait(g, [&] { return partage->restants == 0; });
 }
 
 namespace detail {
@@ -243,14 +313,6 @@ void poster(const std::shared_ptr<Etat>& etat, std::function<void()> livraison) 
     auto* e = new EvenementLivraison(std::move(livraison));
     passage::envoye(e);
     QCoreApplication::postEvent(etat->relais, e);
-}
-
-FinTravail::~FinTravail() {
-    {
-        std::lock_guard<std::mutex> g(etat_->verrou);
-        --etat_->enVol;
-    }
-    etat_->fin.notify_all();
 }
 
 }  // namespace detail

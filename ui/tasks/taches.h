@@ -53,6 +53,12 @@ bool attendreTout(int ms = 60000);
 // Runs `travail` on a named pool, with nobody waiting for its result.
 void lancer(Pool nom, std::function<void()> travail, int priorite = 0);
 
+// Runs `morceau(0)` to `morceau(n - 1)` and returns once all have ended: the
+// first on the calling thread, the others on the pool; those the pool has not
+// started when the caller is done with its own are run by the caller. So it
+// never waits on a busy pool, and may be called from the pool's own threads.
+void enParallele(Pool nom, int n, const std::function<void(int)>& morceau);
+
 namespace detail {
 
 // What a task object shares with its running work.
@@ -90,25 +96,13 @@ private:
 };
 
 // Starts `travail` on the pool; with `etat`, as that task object's work
-// (counted, taken back by retirerEnAttente, held by a group's limit).
+// (counted, taken back by retirerEnAttente, held by a group's limit). The
+// work is counted as ended once `travail` and all it holds are destroyed.
 void demarrer(Pool nom, int priorite, std::function<void()> travail, const std::shared_ptr<Etat>& etat = nullptr);
 // Drops the work of `etat` not started yet; its lock held.
 int retirerSousVerrou(Etat& etat, Pool nom);
 // Posts `livraison` to the relay of `etat`, if it still exists.
 void poster(const std::shared_ptr<Etat>& etat, std::function<void()> livraison);
-
-// Ends one piece of work of `etat` when it goes out of scope, even when the
-// work throws.
-class FinTravail {
-public:
-    explicit FinTravail(std::shared_ptr<Etat> etat) : etat_(std::move(etat)) {}
-    ~FinTravail();
-    FinTravail(const FinTravail&) = delete;
-    FinTravail& operator=(const FinTravail&) = delete;
-
-private:
-    std::shared_ptr<Etat> etat_;
-};
 
 }  // namespace detail
 
@@ -234,7 +228,6 @@ void BaseTache::demarrer(bool remplace, int priorite, Travail&& travail, Livrer&
     detail::demarrer(pool_, priorite,
                      [etat = etat_, jeton, valable, t = std::forward<Travail>(travail),
                       l = std::forward<Livrer>(livrer)]() mutable {
-                         detail::FinTravail fin(etat);
                          if (jeton->cancelled()) return;
                          if constexpr (std::is_void_v<R>) {
                              t(static_cast<const CancelToken&>(*jeton));

@@ -134,10 +134,12 @@ TEST(Taches, TheDestructorRaisesTheTokenAndWaitsForTheWork) {
     std::atomic<bool> commencee{false};
     std::atomic<bool> finie{false};
     std::atomic<bool> vuAnnulee{false};
+    auto tenu = std::make_shared<int>(1);
+    std::weak_ptr<int> temoin = tenu;
     {
         DerniereTache tache(&receveur);
         tache.lancer(
-            [&](const CancelToken& jeton) {
+            [&, tenu = std::move(tenu)](const CancelToken& jeton) {
                 commencee = true;
                 while (!jeton.cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 vuAnnulee = true;
@@ -149,6 +151,8 @@ TEST(Taches, TheDestructorRaisesTheTokenAndWaitsForTheWork) {
     }
     EXPECT_TRUE(vuAnnulee.load());
     EXPECT_TRUE(finie.load());
+    // What the work held (a catalogue handle) went with it.
+    EXPECT_TRUE(temoin.expired());
 }
 
 TEST(Taches, AGroupDeliversEveryResultOnTheReceiversThread) {
@@ -187,6 +191,28 @@ TEST(Taches, NamedPoolsAreDistinctAndWritesRunOneAtATime) {
         });
     EXPECT_TRUE(attendreTout(5000));
     EXPECT_EQ(pic.load(), 1);
+}
+
+TEST(Taches, PiecesInParallelAllRunOnceEvenOnABusyPool) {
+    assurerApplication();
+    for (const bool occupe : {false, true}) {
+        QObject receveur;
+        auto barriere = std::make_shared<Barriere>();
+        GroupeTaches occupants(&receveur, Pool::Requetes);
+        std::atomic<int> occupes{0};
+        const int fils = occupe ? pool(Pool::Requetes).maxThreadCount() : 0;
+        for (int i = 0; i < fils; ++i)
+            occupants.lancer([barriere, &occupes](const CancelToken&) {
+                ++occupes;
+                barriere->attendre();
+            });
+        ASSERT_TRUE(attendreQue([&] { return occupes.load() == fils; }));
+        std::vector<std::atomic<int>> passages(9);
+        // On a pool whose threads are all held, the caller runs every piece.
+        enParallele(Pool::Requetes, 9, [&](int i) { ++passages[std::size_t(i)]; });
+        for (const auto& n : passages) EXPECT_EQ(n.load(), 1);
+        barriere->ouvrir();
+    }
 }
 
 TEST(Taches, TheCompressorRunsOnceAfterTheLastRequest) {
