@@ -348,12 +348,12 @@ int BaseTache::retirerEnAttente() {
     return detail::retirerSousVerrou(*etat_, pool_);
 }
 
-void GroupeTaches::limiter(int n) {
+void BaseTache::limiter(int n) {
     std::lock_guard<std::mutex> g(etat_->verrou);
     etat_->limite = std::max(0, n);
 }
 
-int GroupeTaches::limite() const {
+int BaseTache::limite() const {
     std::lock_guard<std::mutex> g(etat_->verrou);
     return etat_->limite;
 }

@@ -127,6 +127,13 @@ public:
     bool enCours() const;
     // Number of requests made so far.
     std::uint64_t generation() const;
+    // At most `n` works of this object on the pool at once (0: no limit); the
+    // others wait in it, highest priority first, and leave the pool's other
+    // threads to other work. A latest-wins task limited to 1 runs its
+    // requests one after the other: the newest waits for the running one,
+    // whose result is dropped, and replaces any other waiting.
+    void limiter(int n);
+    int limite() const;
 
 protected:
     // Starts `travail(jeton)` and, on the receiver's thread, `livrer(r)`
@@ -166,12 +173,6 @@ public:
         using R = std::invoke_result_t<Travail&, const CancelToken&>;
         demarrer<R>(false, priorite, std::forward<Travail>(travail), std::forward<Livrer>(livrer));
     }
-    // At most `n` works of this group on the pool at once (0: no limit); the
-    // others wait in the group, highest priority first, and leave the pool's
-    // other threads to other work. Set before the first request.
-    void limiter(int n);
-    int limite() const;
-
     // Work whose end nobody is told of, but that the destructor waits for.
     template <typename Travail>
     void lancer(Travail&& travail, int priorite = 0) {

@@ -193,6 +193,46 @@ TEST(Taches, NamedPoolsAreDistinctAndWritesRunOneAtATime) {
     EXPECT_EQ(pic.load(), 1);
 }
 
+TEST(Taches, ALatestWinsTaskLimitedToOneRunsTheNewestAfterTheRunningOne) {
+    assurerApplication();
+    QObject receveur;
+    auto barriere = std::make_shared<Barriere>();
+    std::mutex m;
+    std::vector<int> executees;
+    std::vector<int> livrees;
+    std::atomic<int> enMemeTemps{0};
+    std::atomic<int> pic{0};
+    DerniereTache tache(&receveur, Pool::Requetes);
+    tache.limiter(1);
+    for (int i = 0; i < 4; ++i) {
+        tache.lancer(
+            [&, barriere, i](const CancelToken&) {
+                const int c = ++enMemeTemps;
+                int p = pic.load();
+                while (c > p && !pic.compare_exchange_weak(p, c)) {
+                }
+                barriere->attendre();
+                {
+                    std::lock_guard<std::mutex> g(m);
+                    executees.push_back(i);
+                }
+                --enMemeTemps;
+                return i;
+            },
+            [&livrees](int v) { livrees.push_back(v); });
+        if (i == 0) ASSERT_TRUE(attendreQue([&] { return enMemeTemps.load() == 1; }));
+    }
+    barriere->ouvrir();
+    tache.attendre();
+    ASSERT_TRUE(attendreQue([&] { return !livrees.empty(); }));
+    QCoreApplication::processEvents();
+    // The first ran (its answer dropped), the two between were replaced
+    // before they started, the newest ran after it.
+    EXPECT_EQ(executees, (std::vector<int>{0, 3}));
+    EXPECT_EQ(livrees, std::vector<int>{3});
+    EXPECT_EQ(pic.load(), 1);
+}
+
 TEST(Taches, PiecesInParallelAllRunOnceEvenOnABusyPool) {
     assurerApplication();
     for (const bool occupe : {false, true}) {
