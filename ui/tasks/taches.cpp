@@ -328,12 +328,42 @@ BaseTache::~BaseTache() {
         etat_->ferme = true;
         if (etat_->jeton) etat_->jeton->cancel();
         detail::retirerSousVerrou(*etat_, pool_);
-        etat_->fin.wait(g, [this] { return etat_->enVol == 0; });
+        if (etat_->attendreALaFin) etat_->fin.wait(g, [this] { return etat_->enVol == 0; });
         relais = etat_->relais;
         etat_->relais = nullptr;
     }
     // Its queued deliveries go with it.
     delete relais;
+}
+
+BaseTache::Demande BaseTache::preparer(bool remplace) {
+    std::shared_ptr<CancelToken> jeton;
+    std::uint64_t numero = 0;
+    {
+        std::lock_guard<std::mutex> g(etat_->verrou);
+        if (remplace && etat_->jeton) {
+            etat_->jeton->cancel();
+            detail::retirerSousVerrou(*etat_, pool_);
+        }
+        if (remplace || !etat_->jeton) etat_->jeton = std::make_shared<CancelToken>();
+        jeton = etat_->jeton;
+        numero = ++etat_->generation;
+        ++etat_->enVol;
+    }
+    std::weak_ptr<detail::Etat> faible = etat_;
+    auto valable = [faible, numero, jeton, remplace]() {
+        if (jeton->cancelled()) return false;
+        std::shared_ptr<detail::Etat> e = faible.lock();
+        if (!e) return false;
+        std::lock_guard<std::mutex> g(e->verrou);
+        return !e->ferme && (!remplace || e->generation == numero);
+    };
+    return {jeton, valable};
+}
+
+void BaseTache::attendreALaFin(bool oui) {
+    std::lock_guard<std::mutex> g(etat_->verrou);
+    etat_->attendreALaFin = oui;
 }
 
 void BaseTache::annuler() {

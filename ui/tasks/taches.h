@@ -73,6 +73,7 @@ struct Etat {
     // the requests made since the last annuler().
     std::shared_ptr<CancelToken> jeton;
     bool ferme = false;                      // the task object is gone
+    bool attendreALaFin = true;              // its destructor waits for the work
     // Work handed to the pool and not started yet (taken back by
     // retirerEnAttente), and work handed to the pool and not ended.
     std::vector<QRunnable*> enFile;
@@ -106,6 +107,22 @@ void poster(const std::shared_ptr<Etat>& etat, std::function<void()> livraison);
 
 }  // namespace detail
 
+// Given to a work that hands over several results along the way (a
+// provisional picture, then the final one): each envoyer(valeur) is
+// delivered on the receiver's thread under the same conditions as a result.
+template <typename T>
+class Envois {
+public:
+    Envois(const CancelToken& jeton, std::function<void(T)> poster) : jeton_(jeton), poster_(std::move(poster)) {}
+    void envoyer(T valeur) const { poster_(std::move(valeur)); }
+    // The request was superseded or cancelled: nothing more is delivered.
+    bool annule() const { return jeton_.cancelled(); }
+
+private:
+    const CancelToken& jeton_;
+    std::function<void(T)> poster_;
+};
+
 // The part common to both task kinds.
 class BaseTache {
 public:
@@ -134,6 +151,10 @@ public:
     // whose result is dropped, and replaces any other waiting.
     void limiter(int n);
     int limite() const;
+    // Whether the destructor waits for the running work (it does unless told
+    // otherwise). Without waiting, the work must hold nothing of its
+    // receiver: it ends on its own on the pool and delivers nothing.
+    void attendreALaFin(bool oui);
 
 protected:
     // Starts `travail(jeton)` and, on the receiver's thread, `livrer(r)`
@@ -141,6 +162,14 @@ protected:
     // supersedes the previous ones (their tokens are raised).
     template <typename R, typename Travail, typename Livrer>
     void demarrer(bool remplace, int priorite, Travail&& travail, Livrer&& livrer);
+    template <typename T, typename Travail, typename Livrer>
+    void demarrerEtapes(bool remplace, int priorite, Travail&& travail, Livrer&& livrer);
+    // A new request: its token, and whether it may still deliver.
+    struct Demande {
+        std::shared_ptr<CancelToken> jeton;
+        std::function<bool()> valable;
+    };
+    Demande preparer(bool remplace);
 
     std::shared_ptr<detail::Etat> etat_;
     Pool pool_;
@@ -159,6 +188,13 @@ public:
     void lancer(Travail&& travail, Livrer&& livrer, int priorite = 0) {
         using R = std::invoke_result_t<Travail&, const CancelToken&>;
         demarrer<R>(true, priorite, std::forward<Travail>(travail), std::forward<Livrer>(livrer));
+    }
+
+    // `travail(const CancelToken&, const Envois<T>&)` hands over results as
+    // it goes; `livrer(T)` receives each one while this request is the newest.
+    template <typename T, typename Travail, typename Livrer>
+    void lancerParEtapes(Travail&& travail, Livrer&& livrer, int priorite = 0) {
+        demarrerEtapes<T>(true, priorite, std::forward<Travail>(travail), std::forward<Livrer>(livrer));
     }
 };
 
@@ -205,29 +241,9 @@ private:
 
 template <typename R, typename Travail, typename Livrer>
 void BaseTache::demarrer(bool remplace, int priorite, Travail&& travail, Livrer&& livrer) {
-    std::shared_ptr<CancelToken> jeton;
-    std::uint64_t numero = 0;
-    {
-        std::lock_guard<std::mutex> g(etat_->verrou);
-        if (remplace && etat_->jeton) {
-            etat_->jeton->cancel();
-            detail::retirerSousVerrou(*etat_, pool_);
-        }
-        if (remplace || !etat_->jeton) etat_->jeton = std::make_shared<CancelToken>();
-        jeton = etat_->jeton;
-        numero = ++etat_->generation;
-        ++etat_->enVol;
-    }
-    std::weak_ptr<detail::Etat> faible = etat_;
-    auto valable = [faible, numero, jeton, remplace]() {
-        if (jeton->cancelled()) return false;
-        std::shared_ptr<detail::Etat> e = faible.lock();
-        if (!e) return false;
-        std::lock_guard<std::mutex> g(e->verrou);
-        return !e->ferme && (!remplace || e->generation == numero);
-    };
+    Demande d = preparer(remplace);
     detail::demarrer(pool_, priorite,
-                     [etat = etat_, jeton, valable, t = std::forward<Travail>(travail),
+                     [etat = etat_, jeton = d.jeton, valable = d.valable, t = std::forward<Travail>(travail),
                       l = std::forward<Livrer>(livrer)]() mutable {
                          if (jeton->cancelled()) return;
                          if constexpr (std::is_void_v<R>) {
@@ -243,6 +259,29 @@ void BaseTache::demarrer(bool remplace, int priorite, Travail&& travail, Livrer&
                                      if (valable()) l(std::move(*resultat));
                                  });
                          }
+                     },
+                     etat_);
+}
+
+template <typename T, typename Travail, typename Livrer>
+void BaseTache::demarrerEtapes(bool remplace, int priorite, Travail&& travail, Livrer&& livrer) {
+    Demande d = preparer(remplace);
+    // Shared by the deliveries, which run on the receiver's thread only.
+    auto l = std::make_shared<std::decay_t<Livrer>>(std::forward<Livrer>(livrer));
+    detail::demarrer(pool_, priorite,
+                     [etat = etat_, jeton = d.jeton, valable = d.valable, t = std::forward<Travail>(travail),
+                      l]() mutable {
+                         if (jeton->cancelled()) return;
+                         std::weak_ptr<detail::Etat> faible = etat;
+                         const Envois<T> envois(*jeton, [faible, valable, l](T valeur) {
+                             std::shared_ptr<detail::Etat> e = faible.lock();
+                             if (!e || !valable()) return;
+                             auto v = std::make_shared<T>(std::move(valeur));
+                             detail::poster(e, [valable, l, v]() {
+                                 if (valable()) (*l)(std::move(*v));
+                             });
+                         });
+                         t(static_cast<const CancelToken&>(*jeton), envois);
                      },
                      etat_);
 }

@@ -233,6 +233,71 @@ TEST(Taches, ALatestWinsTaskLimitedToOneRunsTheNewestAfterTheRunningOne) {
     EXPECT_EQ(pic.load(), 1);
 }
 
+TEST(Taches, AWorkHandsOverResultsAsItGoesWhileItIsTheNewest) {
+    assurerApplication();
+    QObject receveur;
+    DerniereTache tache(&receveur, Pool::RendusInteractifs);
+    std::vector<int> recus;
+    tache.lancerParEtapes<int>(
+        [](const CancelToken&, const Envois<int>& envois) {
+            envois.envoyer(1);  // a provisional answer
+            envois.envoyer(2);  // the final one
+        },
+        [&recus](int v) { recus.push_back(v); });
+    tache.attendre();
+    ASSERT_TRUE(attendreQue([&] { return recus.size() == 2; }));
+    EXPECT_EQ(recus, (std::vector<int>{1, 2}));
+
+    // Superseded between its two answers: the second one never arrives.
+    recus.clear();
+    auto barriere = std::make_shared<Barriere>();
+    std::atomic<bool> premierEnvoye{false};
+    std::atomic<bool> vuAnnule{false};
+    tache.lancerParEtapes<int>(
+        [&, barriere](const CancelToken&, const Envois<int>& envois) {
+            envois.envoyer(10);
+            premierEnvoye = true;
+            barriere->attendre();
+            vuAnnule = envois.annule();
+            envois.envoyer(11);
+        },
+        [&recus](int v) { recus.push_back(v); });
+    ASSERT_TRUE(attendreQue([&] { return premierEnvoye.load() && recus.size() == 1; }));
+    tache.lancer([](const CancelToken&) { return 0; }, [](int) {});
+    barriere->ouvrir();
+    tache.attendre();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(recus, std::vector<int>{10});
+    EXPECT_TRUE(vuAnnule.load());
+}
+
+TEST(Taches, ATaskToldNotToWaitLetsItsWorkEndOnItsOwn) {
+    assurerApplication();
+    QObject receveur;
+    auto barriere = std::make_shared<Barriere>();
+    auto finie = std::make_shared<std::atomic<bool>>(false);
+    auto livrees = std::make_shared<std::atomic<int>>(0);
+    auto commencee = std::make_shared<std::atomic<bool>>(false);
+    {
+        DerniereTache tache(&receveur, Pool::RendusInteractifs);
+        tache.attendreALaFin(false);
+        tache.lancer(
+            [barriere, finie, commencee](const CancelToken&) {
+                *commencee = true;
+                barriere->attendre();
+                *finie = true;
+            },
+            [livrees] { ++*livrees; });
+        ASSERT_TRUE(attendreQue([&] { return commencee->load(); }));
+    }  // returns with the work still held at the gate
+    EXPECT_FALSE(finie->load());
+    barriere->ouvrir();
+    ASSERT_TRUE(attendreQue([&] { return finie->load(); }));
+    EXPECT_TRUE(attendreTout(5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(livrees->load(), 0);
+}
+
 TEST(Taches, PiecesInParallelAllRunOnceEvenOnABusyPool) {
     assurerApplication();
     for (const bool occupe : {false, true}) {
