@@ -37,7 +37,7 @@ protected:
             SecondeFenetre::ResultatDetail r;
             r.generation = generation;
             r.erreur = QStringLiteral("absent");
-            promesse.addResult(r);
+            promesse.envoyer(r);
         });
     }
     void TearDown() override { SecondeFenetre::installerRendu(nullptr); }
