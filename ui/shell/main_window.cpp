@@ -1,4 +1,5 @@
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "ui/develop/develop_view.h"
 
@@ -86,7 +87,10 @@ QString fenetreStyleBoutonVolet() {
 
 } // namespace
 
-MainWindow::MainWindow() : QMainWindow(nullptr) {
+MainWindow::Private::Private() = default;
+MainWindow::Private::~Private() = default;
+
+MainWindow::MainWindow() : QMainWindow(nullptr), d(std::make_unique<Private>()) {
     accessibilite::installerBoutonsCochables();
     setWindowTitle(QStringLiteral("Ardelune Studio"));
     setAcceptDrops(true);
@@ -104,6 +108,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
     resize(1280, 800);
 
     buildUi();
+    d->sauvegardeALaFermeture.etape = [this] { backupCatalogOnClose(); };
 
     theme::mac::suivreChangementsSysteme(this, [this] {
         const theme::Jetons avant = theme::detail::gJetons;
@@ -127,9 +132,9 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
     QSettings reglages;
     QString dernier = reglages.value(QStringLiteral("catalog/last")).toString();
     if (!dernier.isEmpty()) dernier = QFileInfo(dernier).absoluteFilePath();
-    rouvrirDernierCatalogue = reglages.value(QStringLiteral("general/rouvrirDernierCatalogue"), true).toBool();
-    if (rouvrirDernierCatalogue) {
-        if (!dernier.isEmpty() && QFileInfo::exists(dernier)) dernierCatalogue = dernier;
+    d->rouvrirDernierCatalogue = reglages.value(QStringLiteral("general/rouvrirDernierCatalogue"), true).toBool();
+    if (d->rouvrirDernierCatalogue) {
+        if (!dernier.isEmpty() && QFileInfo::exists(dernier)) d->dernierCatalogue = dernier;
     } else {
         updateStatus(tr("Créez ou ouvrez un catalogue pour commencer"), Ordinaire);
     }
@@ -139,94 +144,109 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
 }
 
 MainWindow::~MainWindow() {
-    rappelRevueAuto = {};
-    rappelApresListe = {};
-    pilotageLocal = nullptr;
+    d->rappelRevueAuto = {};
+    d->rappelApresListe = {};
+    d->pilotageLocal = nullptr;
     removeEventFilter(this);
     if (verreflottant::vuePubliee() == this) verreflottant::publierScene(nullptr, nullptr);
-    if (filImport != nullptr) {
-        fileImports.clear();
-        if (travailleurImport != nullptr) travailleurImport->arret.store(true, std::memory_order_release);
-        filImport->quit();
-        filImport->wait();
-        delete std::exchange(travailleurImport, nullptr);
-    }
-    for (Travailleur* t : {&lotThread_, &lrcatThread_, &doublonsThread_, &autoThread_}) {
-        if (t->thread == nullptr) continue;
-        if (t->worker != nullptr && t->annulation != nullptr) t->annulation->store(true);
-        t->thread->quit();
-        t->thread->wait();
-        delete t->worker;
-        t->worker = nullptr;
-    }
-    remplissageEmpreintes.reset();
-    // Views and tasks let go of the catalogue before the window does.
-    if (sourceListe != nullptr) sourceListe->setCatalog(nullptr);
-    if (pageStack != nullptr) pageStack->blockSignals(true);
-    // The develop view stores what it still holds into the catalogue first.
-    delete std::exchange(developView, nullptr);  // the filmstrip bar goes with it
-    backupCatalogOnClose();
-    if (libraryModel != nullptr) libraryModel->setCatalog(nullptr);
-    // The side panels' count and load threads hold the catalogue until they
-    // end; the panels' destructors wait for them.
-    QPointer<FoldersPanel> dossiers(foldersPanel);
-    delete std::exchange(sourcesPanel, nullptr);
-    delete dossiers.data();
-    foldersPanel = nullptr;
-    // Its queued keyword writes complete with the handle they hold.
-    delete std::exchange(keywordsPanel, nullptr);
-    sectionSourcesDossiers = nullptr;
-    catalogueAReparer.reset();
-    catalog.reset();
+    // The rest goes with d, in the reverse of its members' order (see its
+    // teardown section).
 }
 
-bool MainWindow::importEnCours() const { return filImport != nullptr || !fileImports.empty(); }
+MainWindow::Private::ArretTravailleur::~ArretTravailleur() {
+    if (t.thread == nullptr) return;
+    if (t.worker != nullptr && t.annulation != nullptr) t.annulation->store(true);
+    t.thread->quit();
+    t.thread->wait();
+    delete t.worker;
+    t.worker = nullptr;
+}
+
+MainWindow::Private::ArretImport::~ArretImport() {
+    if (p.filImport == nullptr) return;
+    p.fileImports.clear();
+    if (p.travailleurImport != nullptr) p.travailleurImport->arret.store(true, std::memory_order_release);
+    p.filImport->quit();
+    p.filImport->wait();
+    delete std::exchange(p.travailleurImport, nullptr);
+}
+
+// ---- accessors
+
+DevelopView* MainWindow::vueDeveloppement() const { return d->developView; }
+const std::shared_ptr<Catalog>& MainWindow::catalogue() const { return d->catalog; }
+QStringList MainWindow::tachesEnCours() const { return d->tachesFenetre.enCours(); }
+const QString& MainWindow::catalogueDeDemarrage() const { return d->dernierCatalogue; }
+QMenu* MainWindow::menuTri() const { return d->sortMenu; }
+QStackedWidget* MainWindow::pileDePages() const { return d->pageStack; }
+JustifiedGridView* MainWindow::grille() const { return d->grid; }
+LibraryModel* MainWindow::modele() const { return d->libraryModel; }
+SourceListe* MainWindow::listeur() const { return d->sourceListe; }
+PileTravaux* MainWindow::pileDesTravaux() const { return d->pileTravaux; }
+bool MainWindow::catalogueDeDemarrageEnAttente() const { return d->rouvrirDernierCatalogue && !d->demarrageTraite; }
+CommandRegistry* MainWindow::registreCommandes() const { return d->commandRegistry; }
+bool MainWindow::lotEnCours() const { return d->lotThread_.thread != nullptr; }
+QProgressDialog* MainWindow::dialogueProgressionLot() const { return d->progressionLot; }
+qint64 MainWindow::numeroLotAnnulable() const { return d->lotsAnnulables.empty() ? 0 : d->lotsAnnulables.back().numero; }
+qint64 MainWindow::numeroLotRetablissable() const { return d->lotsRetablissables.empty() ? 0 : d->lotsRetablissables.back().numero; }
+const std::vector<MainWindow::LotEnregistre>& MainWindow::lotsAAnnuler() const { return d->lotsAnnulables; }
+const std::vector<MainWindow::LotEnregistre>& MainWindow::lotsARetablir() const { return d->lotsRetablissables; }
+QAction* MainWindow::actionModerniserRetouches() const { return d->moderniserRetouchesAction; }
+bool MainWindow::revueAutoEnCours() const { return bool(d->rappelRevueAuto); }
+ExportQueue* MainWindow::fileExport() const { return d->exportQueue; }
+const QString& MainWindow::libelleCarteExport() const { return d->libelleExport; }
+bool MainWindow::modeAutoEnCours() const { return d->autoThread_.thread != nullptr; }
+PageModeAuto* MainWindow::pageModeAuto() const { return d->pageAuto.data(); }
+QProgressDialog* MainWindow::dialogueProgressionModeAuto() const { return d->progressionModeAuto; }
+void MainWindow::poserLigneBuild(std::function<QString()> ligne) { d->ligneBuild = std::move(ligne); }
+
+bool MainWindow::importEnCours() const { return d->filImport != nullptr || !d->fileImports.empty(); }
 
 void MainWindow::appliquerThemeSysteme(int) {}
 
 void MainWindow::brancherSauvegarde() {
     // The backup service is built with the upkeep features; the session
     // timer is kept so that its cadence is in place when it lands.
-    sauvegardeSessionTimer = new QTimer(this);
-    sauvegardeSessionTimer->setInterval(300000);
-    connect(sauvegardeSessionTimer, &QTimer::timeout, this, &MainWindow::tourSauvegardeSession);
-    sauvegardeSessionTimer->start();
+    d->sauvegardeSessionTimer = new QTimer(this);
+    d->sauvegardeSessionTimer->setInterval(300000);
+    connect(d->sauvegardeSessionTimer, &QTimer::timeout, this, &MainWindow::tourSauvegardeSession);
+    d->sauvegardeSessionTimer->start();
 }
 
 void MainWindow::tourSauvegardeSession() {
-    if (!catalog || sauvegarde == nullptr) return;
+    if (!d->catalog || d->sauvegarde == nullptr) return;
 }
 
 void MainWindow::backupCatalogOnClose() {
-    if (!catalog || sauvegarde == nullptr) return;
+    if (!d->catalog || d->sauvegarde == nullptr) return;
 }
 
 // ---- construction
 
 void MainWindow::buildUi() {
-    thumbLoader = new ThumbnailLoader(this, 3, QString());
-    libraryModel = new LibraryModel(thumbLoader, this);
-    commandRegistry = new CommandRegistry(this);
-    sourceListe = new SourceListe(this);
+    d->thumbLoader = new ThumbnailLoader(this, 3, QString());
+    d->libraryModel = new LibraryModel(d->thumbLoader, this);
+    d->commandRegistry = new CommandRegistry(this);
+    d->sourceListe = new SourceListe(this);
 
     construireBarreRetouche();
     construireColonneGauche();
     construireInfos();
     // The filter pop-up; the drawer lodges in it and serves every list.
-    filterDrawer = new FilterDrawer(this);
-    filterPopup = new QFrame(this);
-    filterPopup->setObjectName(QStringLiteral("filterPopup"));
-    filterPopup->setFrameShape(QFrame::NoFrame);
-    auto* popupLayout = new QVBoxLayout(filterPopup);
+    d->filterDrawer = new FilterDrawer(this);
+    d->filterPopup = new QFrame(this);
+    d->filterPopup->setObjectName(QStringLiteral("filterPopup"));
+    d->filterPopup->setFrameShape(QFrame::NoFrame);
+    auto* popupLayout = new QVBoxLayout(d->filterPopup);
     popupLayout->setContentsMargins(0, 0, 0, 0);
-    popupLayout->addWidget(filterDrawer);
-    filterPopup->hide();
-    sourceListe->brancherTiroir(filterDrawer);
+    popupLayout->addWidget(d->filterDrawer);
+    d->filterPopup->hide();
+    d->sourceListe->brancherTiroir(d->filterDrawer);
     construirePageGrille();
     construirePages();
-    barreEspaces = construireBarreEspaces();
+    d->barreEspaces = construireBarreEspaces();
     construireBandeaux();
-    fondVerre = construireCoquille();
+    d->fondVerre = construireCoquille();
     // The batch actions first: the Photo menu holds one of them.
     construireActionsLots();
     construireMenus();
@@ -242,105 +262,105 @@ void MainWindow::buildUi() {
 }
 
 void MainWindow::construireBarreRetouche() {
-    retoucheToolbar = new QFrame(this);
-    retoucheToolbar->setObjectName(QStringLiteral("retoucheToolbar"));
-    retoucheToolbar->setAttribute(Qt::WA_StyledBackground);
-    retoucheToolbar->setMinimumHeight(30);
-    retoucheToolbar->installEventFilter(this);
-    auto* barre = new QHBoxLayout(retoucheToolbar);
+    d->retoucheToolbar = new QFrame(this);
+    d->retoucheToolbar->setObjectName(QStringLiteral("retoucheToolbar"));
+    d->retoucheToolbar->setAttribute(Qt::WA_StyledBackground);
+    d->retoucheToolbar->setMinimumHeight(30);
+    d->retoucheToolbar->installEventFilter(this);
+    auto* barre = new QHBoxLayout(d->retoucheToolbar);
     barre->setContentsMargins(6, 3, 6, 3);
     barre->setSpacing(6);
 
-    importAction = new QAction(tr("Importer des photos…"), this);
-    importAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+I")));
-    importAction->setEnabled(false);
-    addAction(importAction);
-    connect(importAction, &QAction::triggered, this, &MainWindow::importFolder);
-    importerSessionAction = new QAction(tr("Importer la session dans le catalogue maître…"), this);
-    importerSessionAction->setEnabled(false);
+    d->importAction = new QAction(tr("Importer des photos…"), this);
+    d->importAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+I")));
+    d->importAction->setEnabled(false);
+    addAction(d->importAction);
+    connect(d->importAction, &QAction::triggered, this, &MainWindow::importFolder);
+    d->importerSessionAction = new QAction(tr("Importer la session dans le catalogue maître…"), this);
+    d->importerSessionAction->setEnabled(false);
 
-    panelAction = new QAction(tr("Panneau"), this);
-    panelAction->setCheckable(true);
-    panelAction->setChecked(true);
-    panelAction->setToolTip(tr("Afficher ou masquer la colonne latérale (Tab)"));
-    connect(panelAction, &QAction::triggered, this, [this] { togglePanel(); });
-    connect(panelAction, &QAction::toggled, this, [this] {
+    d->panelAction = new QAction(tr("Panneau"), this);
+    d->panelAction->setCheckable(true);
+    d->panelAction->setChecked(true);
+    d->panelAction->setToolTip(tr("Afficher ou masquer la colonne latérale (Tab)"));
+    connect(d->panelAction, &QAction::triggered, this, [this] { togglePanel(); });
+    connect(d->panelAction, &QAction::toggled, this, [this] {
         majRevenirBibliotheque();
         majRetoursEspaces();
     });
-    panelButton = new QToolButton(retoucheToolbar);
-    panelButton->setObjectName(QStringLiteral("topPanel"));
-    panelButton->setDefaultAction(panelAction);
-    panelButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    panelButton->setIconSize(QSize(20, 20));
-    panelButton->setAutoRaise(true);
-    panelButton->setCursor(Qt::PointingHandCursor);
+    d->panelButton = new QToolButton(d->retoucheToolbar);
+    d->panelButton->setObjectName(QStringLiteral("topPanel"));
+    d->panelButton->setDefaultAction(d->panelAction);
+    d->panelButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    d->panelButton->setIconSize(QSize(20, 20));
+    d->panelButton->setAutoRaise(true);
+    d->panelButton->setCursor(Qt::PointingHandCursor);
 
-    searchField = new QLineEdit(this);
-    searchField->setObjectName(QStringLiteral("topSearch"));
-    searchField->setPlaceholderText(tr("Rechercher : nom, mot-clé, titre, légende, auteur, crédit"));
-    searchField->setToolTip(tr("Cherche dans le nom, les mots-clés, le titre et la légende. Visez un champ avec "
+    d->searchField = new QLineEdit(this);
+    d->searchField->setObjectName(QStringLiteral("topSearch"));
+    d->searchField->setPlaceholderText(tr("Rechercher : nom, mot-clé, titre, légende, auteur, crédit"));
+    d->searchField->setToolTip(tr("Cherche dans le nom, les mots-clés, le titre et la légende. Visez un champ avec "
                                "nom:, titre:, auteur:…"));
-    searchField->setClearButtonEnabled(true);
-    searchField->setMinimumWidth(120);
-    searchField->setMaximumWidth(240);
-    searchField->setMinimumHeight(28);
-    searchField->setAlignment(Qt::AlignLeft);
-    searchField->installEventFilter(this);
-    searchTimer = new QTimer(this);
-    searchTimer->setSingleShot(true);
-    searchTimer->setInterval(300);
-    connect(searchField, &QLineEdit::textChanged, searchTimer, qOverload<>(&QTimer::start));
-    connect(searchTimer, &QTimer::timeout, this, [this] {
-        if (filterDrawer != nullptr && searchModeCombo != nullptr && searchModeCombo->currentIndex() == 1) {
-            FilterDrawer::Filter f = filterDrawer->filter();
-            f.visualText = searchField->text();
+    d->searchField->setClearButtonEnabled(true);
+    d->searchField->setMinimumWidth(120);
+    d->searchField->setMaximumWidth(240);
+    d->searchField->setMinimumHeight(28);
+    d->searchField->setAlignment(Qt::AlignLeft);
+    d->searchField->installEventFilter(this);
+    d->searchTimer = new QTimer(this);
+    d->searchTimer->setSingleShot(true);
+    d->searchTimer->setInterval(300);
+    connect(d->searchField, &QLineEdit::textChanged, d->searchTimer, qOverload<>(&QTimer::start));
+    connect(d->searchTimer, &QTimer::timeout, this, [this] {
+        if (d->filterDrawer != nullptr && d->searchModeCombo != nullptr && d->searchModeCombo->currentIndex() == 1) {
+            FilterDrawer::Filter f = d->filterDrawer->filter();
+            f.visualText = d->searchField->text();
             f.visualEnabled = true;
-            filterDrawer->setFilter(f);
+            d->filterDrawer->setFilter(f);
             updateFilterButton();
         }
-        if (libraryModel != nullptr && sourceListe != nullptr) applyFilters();
+        if (d->libraryModel != nullptr && d->sourceListe != nullptr) applyFilters();
     });
 
-    countLabel = new QLabel(this);
-    countLabel->setObjectName(QStringLiteral("topbar.count"));
-    theme::reappliquerApparence(countLabel, [] {
+    d->countLabel = new QLabel(this);
+    d->countLabel->setObjectName(QStringLiteral("topbar.count"));
+    theme::reappliquerApparence(d->countLabel, [] {
         return QStringLiteral("color:%1; padding:0 10px;").arg(theme::detail::gJetons.txtdim.name());
     });
 
-    retoucheAutoTopButton = new BoutonAuto(this);
-    retoucheAutoTopButton->setObjectName(QStringLiteral("topRetoucheAuto"));
-    retoucheAutoTopButton->setText(tr("Retouche auto"));
-    retoucheAutoTopButton->setAutoRaise(true);
-    retoucheAutoTopButton->setFocusPolicy(Qt::NoFocus);
-    retoucheAutoTopButton->setCursor(Qt::PointingHandCursor);
+    d->retoucheAutoTopButton = new BoutonAuto(this);
+    d->retoucheAutoTopButton->setObjectName(QStringLiteral("topRetoucheAuto"));
+    d->retoucheAutoTopButton->setText(tr("Retouche auto"));
+    d->retoucheAutoTopButton->setAutoRaise(true);
+    d->retoucheAutoTopButton->setFocusPolicy(Qt::NoFocus);
+    d->retoucheAutoTopButton->setCursor(Qt::PointingHandCursor);
 
-    filterButton = new QToolButton(this);
-    filterButton->setObjectName(QStringLiteral("topFilter"));
-    filterButton->setAutoRaise(true);
-    filterButton->setFocusPolicy(Qt::NoFocus);
-    filterButton->setCursor(Qt::PointingHandCursor);
-    theme::attacherGesteApparence(filterButton, [this] { updateFilterButton(); });
-    connect(filterButton, &QToolButton::clicked, this, &MainWindow::showFilterPopup);
+    d->filterButton = new QToolButton(this);
+    d->filterButton->setObjectName(QStringLiteral("topFilter"));
+    d->filterButton->setAutoRaise(true);
+    d->filterButton->setFocusPolicy(Qt::NoFocus);
+    d->filterButton->setCursor(Qt::PointingHandCursor);
+    theme::attacherGesteApparence(d->filterButton, [this] { updateFilterButton(); });
+    connect(d->filterButton, &QToolButton::clicked, this, &MainWindow::showFilterPopup);
 
-    infosButton = new QToolButton(this);
-    infosButton->setObjectName(QStringLiteral("topInfos"));
-    infosButton->setText(tr("Infos"));
-    infosButton->setCheckable(true);
-    infosButton->setAutoRaise(true);
-    infosButton->setFocusPolicy(Qt::NoFocus);
-    infosButton->setCursor(Qt::PointingHandCursor);
-    infosButton->setToolTip(tr("Informations de la photo, mots-clés et IPTC (I)."));
-    connect(infosButton, &QToolButton::toggled, this, &MainWindow::setInfosOpen);
+    d->infosButton = new QToolButton(this);
+    d->infosButton->setObjectName(QStringLiteral("topInfos"));
+    d->infosButton->setText(tr("Infos"));
+    d->infosButton->setCheckable(true);
+    d->infosButton->setAutoRaise(true);
+    d->infosButton->setFocusPolicy(Qt::NoFocus);
+    d->infosButton->setCursor(Qt::PointingHandCursor);
+    d->infosButton->setToolTip(tr("Informations de la photo, mots-clés et IPTC (I)."));
+    connect(d->infosButton, &QToolButton::toggled, this, &MainWindow::setInfosOpen);
 
-    barre->addWidget(panelButton);
+    barre->addWidget(d->panelButton);
     barre->addStretch();
-    barre->addWidget(searchField);
-    barre->addWidget(countLabel);
+    barre->addWidget(d->searchField);
+    barre->addWidget(d->countLabel);
     barre->addStretch();
-    barre->addWidget(retoucheAutoTopButton);
-    barre->addWidget(filterButton);
-    barre->addWidget(infosButton);
+    barre->addWidget(d->retoucheAutoTopButton);
+    barre->addWidget(d->filterButton);
+    barre->addWidget(d->infosButton);
 
     // Rotation and mirror actions of the tool capsule's menu.
     struct Rot {
@@ -358,72 +378,72 @@ void MainWindow::construireBarreRetouche() {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
         if (r.sens == -1 || r.sens == 1)
-            rotationActions << action;
+            d->rotationActions << action;
         else
-            actionsDeveloppement << action;
+            d->actionsDeveloppement << action;
     }
-    masquesAction = new QAction(tr("Masques et retouches locales"), this);
-    revenirBibliothequeAction = new QAction(tr("Revenir à la Bibliothèque"), this);
-    revenirBibliothequeAction->setShortcut(QKeySequence(Qt::Key_Escape));
-    revenirBibliothequeAction->setShortcutContext(Qt::WindowShortcut);
-    revenirBibliothequeAction->setEnabled(false);
-    addAction(revenirBibliothequeAction);
-    connect(revenirBibliothequeAction, &QAction::triggered, this, &MainWindow::revenirALaBibliotheque);
+    d->masquesAction = new QAction(tr("Masques et retouches locales"), this);
+    d->revenirBibliothequeAction = new QAction(tr("Revenir à la Bibliothèque"), this);
+    d->revenirBibliothequeAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    d->revenirBibliothequeAction->setShortcutContext(Qt::WindowShortcut);
+    d->revenirBibliothequeAction->setEnabled(false);
+    addAction(d->revenirBibliothequeAction);
+    connect(d->revenirBibliothequeAction, &QAction::triggered, this, &MainWindow::revenirALaBibliotheque);
 }
 
 void MainWindow::construireColonneGauche() {
-    grid = new JustifiedGridView(this);
-    grid->setModel(libraryModel);
-    grid->setTargetRowHeight(200);
-    grid->installEventFilter(this);
-    grid->viewport()->installEventFilter(this);
-    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    d->grid = new JustifiedGridView(this);
+    d->grid->setModel(d->libraryModel);
+    d->grid->setTargetRowHeight(200);
+    d->grid->installEventFilter(this);
+    d->grid->viewport()->installEventFilter(this);
+    d->grid->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    sourcesPanel = new SourcesPanel(this);
-    sourcesPanel->setObjectName(QStringLiteral("sourcesPanel"));
-    restrictionVolet = std::make_unique<RestrictionVolet>();
-    foldersPanel = new FoldersPanel(this);
-    sourcesPanel->logerDossiers(foldersPanel);
-    sectionSourcesDossiers = sourcesPanel->sectionDossiers();
+    d->sourcesPanel = new SourcesPanel(this);
+    d->sourcesPanel->setObjectName(QStringLiteral("sourcesPanel"));
+    d->restrictionVolet = std::make_unique<RestrictionVolet>();
+    d->foldersPanel = new FoldersPanel(this);
+    d->sourcesPanel->logerDossiers(d->foldersPanel);
+    d->sectionSourcesDossiers = d->sourcesPanel->sectionDossiers();
 
-    importButton = new QPushButton(tr("Importer des photos"), this);
-    importButton->setObjectName(QStringLiteral("sidebarImport"));
-    importButton->setCursor(Qt::PointingHandCursor);
-    importButton->setMinimumHeight(34);
-    importButton->setEnabled(importAction->isEnabled());
-    connect(importAction, &QAction::changed, importButton, [this] { importButton->setEnabled(importAction->isEnabled()); });
-    connect(importButton, &QPushButton::clicked, this, &MainWindow::importFolder);
-    partagerAlbumButton = new QPushButton(tr("Partager l'album…"), this);
-    partagerAlbumButton->setToolTip(tr("Publie l'album affiché, ou à défaut les photos de la grille, en galerie client"));
-    partagerAlbumButton->hide();
-    galeriesPublieesButton = new QPushButton(tr("Galeries publiées…"), this);
-    galeriesPublieesButton->setToolTip(tr("Rouvre une galerie publiée pour republier seulement ce qui a changé"));
-    galeriesPublieesButton->hide();
+    d->importButton = new QPushButton(tr("Importer des photos"), this);
+    d->importButton->setObjectName(QStringLiteral("sidebarImport"));
+    d->importButton->setCursor(Qt::PointingHandCursor);
+    d->importButton->setMinimumHeight(34);
+    d->importButton->setEnabled(d->importAction->isEnabled());
+    connect(d->importAction, &QAction::changed, d->importButton, [this] { d->importButton->setEnabled(d->importAction->isEnabled()); });
+    connect(d->importButton, &QPushButton::clicked, this, &MainWindow::importFolder);
+    d->partagerAlbumButton = new QPushButton(tr("Partager l'album…"), this);
+    d->partagerAlbumButton->setToolTip(tr("Publie l'album affiché, ou à défaut les photos de la grille, en galerie client"));
+    d->partagerAlbumButton->hide();
+    d->galeriesPublieesButton = new QPushButton(tr("Galeries publiées…"), this);
+    d->galeriesPublieesButton->setToolTip(tr("Rouvre une galerie publiée pour republier seulement ce qui a changé"));
+    d->galeriesPublieesButton->hide();
 
-    leftSidebar = new QWidget(this);
-    leftSidebar->setObjectName(QStringLiteral("leftSidebar"));
-    leftSidebar->setMinimumWidth(270);
-    leftSidebar->setAttribute(Qt::WA_StyledBackground);
-    leftSidebar->installEventFilter(this);
-    leftSidebarLayout = new QVBoxLayout(leftSidebar);
-    leftSidebarLayout->setContentsMargins(11, 48, 11, 9);
-    leftSidebarLayout->setSpacing(6);
-    leftSidebarLayout->addWidget(sourcesPanel, 1);
-    leftSidebarLayout->addWidget(importButton);
+    d->leftSidebar = new QWidget(this);
+    d->leftSidebar->setObjectName(QStringLiteral("leftSidebar"));
+    d->leftSidebar->setMinimumWidth(270);
+    d->leftSidebar->setAttribute(Qt::WA_StyledBackground);
+    d->leftSidebar->installEventFilter(this);
+    d->leftSidebarLayout = new QVBoxLayout(d->leftSidebar);
+    d->leftSidebarLayout->setContentsMargins(11, 48, 11, 9);
+    d->leftSidebarLayout->setSpacing(6);
+    d->leftSidebarLayout->addWidget(d->sourcesPanel, 1);
+    d->leftSidebarLayout->addWidget(d->importButton);
 
-    themeButton = new QPushButton(leftSidebar);
-    themeButton->setObjectName(QStringLiteral("volet.theme"));
-    themeButton->setFlat(true);
-    themeButton->setCursor(Qt::PointingHandCursor);
-    themeButton->setFixedWidth(34);
-    theme::reappliquerApparence(themeButton, [] { return fenetreStyleBoutonVolet(); });
-    theme::attacherGesteApparence(themeButton, [this] {
+    d->themeButton = new QPushButton(d->leftSidebar);
+    d->themeButton->setObjectName(QStringLiteral("volet.theme"));
+    d->themeButton->setFlat(true);
+    d->themeButton->setCursor(Qt::PointingHandCursor);
+    d->themeButton->setFixedWidth(34);
+    theme::reappliquerApparence(d->themeButton, [] { return fenetreStyleBoutonVolet(); });
+    theme::attacherGesteApparence(d->themeButton, [this] {
         using namespace theme::detail;
         const QColor muet = gJetons.txtdim;
         if (gTheme == 1 || gTheme == 2) {
-            themeButton->setIcon(sf::iconeSf(gTheme == 1 ? QStringLiteral("sun.max") : QStringLiteral("moon"), 15,
+            d->themeButton->setIcon(sf::iconeSf(gTheme == 1 ? QStringLiteral("sun.max") : QStringLiteral("moon"), 15,
                                              sf::Graisse::Regular, muet));
-            themeButton->setProperty("themeVise", gTheme == 1 ? QStringLiteral("studio-clair") : QStringLiteral("studio"));
+            d->themeButton->setProperty("themeVise", gTheme == 1 ? QStringLiteral("studio-clair") : QStringLiteral("studio"));
         } else {
             QPixmap image(40, 40);
             image.setDevicePixelRatio(2);
@@ -432,8 +452,8 @@ void MainWindow::construireColonneGauche() {
             p.setRenderHint(QPainter::Antialiasing);
             ToolRail::paintToolIcon(p, ToolRail::Moon, QRectF(0, 0, 20, 20), muet);
             p.end();
-            themeButton->setIcon(QIcon(image));
-            themeButton->setProperty("themeVise", QStringLiteral("studio"));
+            d->themeButton->setIcon(QIcon(image));
+            d->themeButton->setProperty("themeVise", QStringLiteral("studio"));
         }
         QString variante = tr("Noir");
         if (gTheme == 2)
@@ -441,136 +461,136 @@ void MainWindow::construireColonneGauche() {
         else if (gTheme == 1)
             variante = gVerre ? tr("Verre") : (gNuit == 1 ? tr("Gris") : tr("Noir"));
         const QString texte = tr("Apparence%1: %2").arg(theme::kNbsp, variante);
-        themeButton->setAccessibleName(texte);
-        themeButton->setToolTip(texte);
+        d->themeButton->setAccessibleName(texte);
+        d->themeButton->setToolTip(texte);
     });
-    connect(themeButton, &QPushButton::clicked, this, &MainWindow::ouvrirSelecteurTheme);
-    auto* pied = new QFrame(leftSidebar);
+    connect(d->themeButton, &QPushButton::clicked, this, &MainWindow::ouvrirSelecteurTheme);
+    auto* pied = new QFrame(d->leftSidebar);
     pied->setObjectName(QStringLiteral("sidebarFooter"));
     auto* piedLayout = new QHBoxLayout(pied);
     piedLayout->setContentsMargins(10, 12, 2, 0);
     piedLayout->addStretch();
-    piedLayout->addWidget(themeButton);
+    piedLayout->addWidget(d->themeButton);
     // The panel's settings button joins the theme button in the footer.
-    reglagesButton = sourcesPanel->findChild<QPushButton*>(QStringLiteral("volet.reglages"));
-    if (reglagesButton != nullptr) {
-        reglagesButton->setParent(leftSidebar);
-        reglagesButton->setText(QString());
-        reglagesButton->setAccessibleName(tr("Réglages"));
-        reglagesButton->setToolTip(tr("Réglages et apparence"));
-        reglagesButton->setFixedWidth(34);
-        theme::reappliquerApparence(reglagesButton, [] { return fenetreStyleBoutonVolet(); });
-        themeButton->setIconSize(reglagesButton->iconSize());
-        piedLayout->addWidget(reglagesButton);
+    d->reglagesButton = d->sourcesPanel->findChild<QPushButton*>(QStringLiteral("volet.reglages"));
+    if (d->reglagesButton != nullptr) {
+        d->reglagesButton->setParent(d->leftSidebar);
+        d->reglagesButton->setText(QString());
+        d->reglagesButton->setAccessibleName(tr("Réglages"));
+        d->reglagesButton->setToolTip(tr("Réglages et apparence"));
+        d->reglagesButton->setFixedWidth(34);
+        theme::reappliquerApparence(d->reglagesButton, [] { return fenetreStyleBoutonVolet(); });
+        d->themeButton->setIconSize(d->reglagesButton->iconSize());
+        piedLayout->addWidget(d->reglagesButton);
         // The preferences dialog is not part of this build: no dead button.
-        reglagesButton->hide();
+        d->reglagesButton->hide();
     }
-    leftSidebarLayout->addWidget(pied);
+    d->leftSidebarLayout->addWidget(pied);
 }
 
 void MainWindow::construireInfos() {
-    infosPanel = new QScrollArea(this);
-    infosPanel->setObjectName(QStringLiteral("infosPanel"));
+    d->infosPanel = new QScrollArea(this);
+    d->infosPanel->setObjectName(QStringLiteral("infosPanel"));
     auto* contenu = new QWidget;
     auto* colonne = new QVBoxLayout(contenu);
     colonne->setContentsMargins(8, 8, 8, 8);
     colonne->setSpacing(6);
     // The keywords of the selection, so they can be assigned where they are read.
-    keywordsPanel = new KeywordsPanel(this);
+    d->keywordsPanel = new KeywordsPanel(this);
     auto* sectionMotsCles =
         new CollapsibleSection(QStringLiteral("infos-keywords"), tr("Mots-clés"), contenu, true);
-    sectionMotsCles->setContent(keywordsPanel);
+    sectionMotsCles->setContent(d->keywordsPanel);
     colonne->addWidget(sectionMotsCles);
-    metadataPanel = new MetadataPanel(contenu);
-    colonne->addWidget(metadataPanel);
+    d->metadataPanel = new MetadataPanel(contenu);
+    colonne->addWidget(d->metadataPanel);
     colonne->addStretch();
     contenu->setAutoFillBackground(false);
-    infosPanel->setWidget(contenu);
-    infosPanel->setWidgetResizable(true);
-    infosPanel->setFrameShape(QFrame::NoFrame);
-    infosPanel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    infosPanel->setMinimumWidth(240);
-    infosPanel->setAttribute(Qt::WA_StyledBackground);
-    infosPanel->viewport()->setAutoFillBackground(false);
-    infosPanel->hide();
+    d->infosPanel->setWidget(contenu);
+    d->infosPanel->setWidgetResizable(true);
+    d->infosPanel->setFrameShape(QFrame::NoFrame);
+    d->infosPanel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    d->infosPanel->setMinimumWidth(240);
+    d->infosPanel->setAttribute(Qt::WA_StyledBackground);
+    d->infosPanel->viewport()->setAutoFillBackground(false);
+    d->infosPanel->hide();
 }
 
 void MainWindow::construirePages() {
-    surveyView = new SurveyView(this);
-    pageStack = new QStackedWidget(this);
+    d->surveyView = new SurveyView(this);
+    d->pageStack = new QStackedWidget(this);
     // Pages whose views are not part of this build stay empty, in their place.
     auto pageVide = [this](const char* nom) {
         auto* page = new QWidget(this);
         page->setObjectName(QString::fromLatin1(nom));
         return page;
     };
-    welcomeView = new WelcomeView(this);
-    welcomeView->setObjectName(QStringLiteral("welcomeView"));
-    compareView = new CompareView(this);
-    compareView->setObjectName(QStringLiteral("libraryCompare"));
-    detailView = new CompareView(this);
-    detailView->setObjectName(QStringLiteral("libraryDetail"));
-    pageStack->addWidget(welcomeView);
-    pageStack->addWidget(gridPage);
-    pageStack->addWidget(construireVueDeveloppement());
-    pageStack->addWidget(surveyView);
-    pageStack->addWidget(compareView);
-    pageStack->addWidget(detailView);
-    pageStack->addWidget(pageVide("albumsPanel"));
-    pageStack->addWidget(pageVide("galleriesPanel"));
-    pageStack->setCurrentIndex(PageAccueil);
-    connect(pageStack, &QStackedWidget::currentChanged, this, [this] { surPageChangee(); });
+    d->welcomeView = new WelcomeView(this);
+    d->welcomeView->setObjectName(QStringLiteral("welcomeView"));
+    d->compareView = new CompareView(this);
+    d->compareView->setObjectName(QStringLiteral("libraryCompare"));
+    d->detailView = new CompareView(this);
+    d->detailView->setObjectName(QStringLiteral("libraryDetail"));
+    d->pageStack->addWidget(d->welcomeView);
+    d->pageStack->addWidget(d->gridPage);
+    d->pageStack->addWidget(construireVueDeveloppement());
+    d->pageStack->addWidget(d->surveyView);
+    d->pageStack->addWidget(d->compareView);
+    d->pageStack->addWidget(d->detailView);
+    d->pageStack->addWidget(pageVide("albumsPanel"));
+    d->pageStack->addWidget(pageVide("galleriesPanel"));
+    d->pageStack->setCurrentIndex(PageAccueil);
+    connect(d->pageStack, &QStackedWidget::currentChanged, this, [this] { surPageChangee(); });
     brancherVuesRevue();
-    if (gridToolbar != nullptr) gridToolbar->flotterSur(grid, [this] { return grid->hauteurContenu(); }, pageStack);
+    if (d->gridToolbar != nullptr) d->gridToolbar->flotterSur(d->grid, [this] { return d->grid->hauteurContenu(); }, d->pageStack);
 
     // The develop toolbar's return and Auto buttons.
-    auto* retour = new BoutonRetourBibliotheque(QStringLiteral("retoucheRetour"), retoucheToolbar);
+    auto* retour = new BoutonRetourBibliotheque(QStringLiteral("retoucheRetour"), d->retoucheToolbar);
     retour->passerEnCompact();
     connect(retour, &QToolButton::clicked, this, [this] { leaveDetail(); });
-    static_cast<QHBoxLayout*>(retoucheToolbar->layout())->insertWidget(0, retour);
-    retoucheRetourButton = retour;
-    retoucheAutoButton = new BoutonAuto(retoucheToolbar);
-    retoucheAutoButton->setObjectName(QStringLiteral("retoucheAuto"));
-    retoucheAutoButton->setText(tr("Auto"));
-    retoucheAutoButton->setAccessibleName(tr("Auto"));
-    retoucheAutoButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    retoucheAutoButton->setFocusPolicy(Qt::TabFocus);
-    retoucheAutoButton->setCursor(Qt::PointingHandCursor);
-    retoucheToolbar->layout()->addWidget(retoucheAutoButton);
-    verreflottant::habiller(retoucheAutoButton, 8);
+    static_cast<QHBoxLayout*>(d->retoucheToolbar->layout())->insertWidget(0, retour);
+    d->retoucheRetourButton = retour;
+    d->retoucheAutoButton = new BoutonAuto(d->retoucheToolbar);
+    d->retoucheAutoButton->setObjectName(QStringLiteral("retoucheAuto"));
+    d->retoucheAutoButton->setText(tr("Auto"));
+    d->retoucheAutoButton->setAccessibleName(tr("Auto"));
+    d->retoucheAutoButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    d->retoucheAutoButton->setFocusPolicy(Qt::TabFocus);
+    d->retoucheAutoButton->setCursor(Qt::PointingHandCursor);
+    d->retoucheToolbar->layout()->addWidget(d->retoucheAutoButton);
+    verreflottant::habiller(d->retoucheAutoButton, 8);
 }
 
 void MainWindow::construireBandeaux() {
-    sessionBanner = new QLabel(this);
-    sessionBanner->setObjectName(QStringLiteral("sessionBanner"));
-    sessionBanner->setContentsMargins(14, 4, 14, 4);
-    theme::reappliquerApparence(sessionBanner, [] {
+    d->sessionBanner = new QLabel(this);
+    d->sessionBanner->setObjectName(QStringLiteral("sessionBanner"));
+    d->sessionBanner->setContentsMargins(14, 4, 14, 4);
+    theme::reappliquerApparence(d->sessionBanner, [] {
         return QStringLiteral("#sessionBanner { background: %2; color: %1; }")
             .arg(theme::detail::gJetons.acc.name(), fenetreFondBandeau());
     });
-    sessionBanner->hide();
-    importErrorsBanner = new QWidget(this);
-    importErrorsBanner->setObjectName(QStringLiteral("importErrorsBanner"));
-    theme::reappliquerApparence(importErrorsBanner, [] {
+    d->sessionBanner->hide();
+    d->importErrorsBanner = new QWidget(this);
+    d->importErrorsBanner->setObjectName(QStringLiteral("importErrorsBanner"));
+    theme::reappliquerApparence(d->importErrorsBanner, [] {
         return QStringLiteral("#importErrorsBanner { background: %1; }").arg(fenetreFondBandeau());
     });
-    auto* rang = new QHBoxLayout(importErrorsBanner);
+    auto* rang = new QHBoxLayout(d->importErrorsBanner);
     rang->setContentsMargins(14, 4, 8, 4);
     rang->setSpacing(8);
-    importErrorsLabel = new QLabel(importErrorsBanner);
-    importErrorsLabel->setObjectName(QStringLiteral("importErrorsLabel"));
-    theme::reappliquerApparence(importErrorsLabel, [] {
+    d->importErrorsLabel = new QLabel(d->importErrorsBanner);
+    d->importErrorsLabel->setObjectName(QStringLiteral("importErrorsLabel"));
+    theme::reappliquerApparence(d->importErrorsLabel, [] {
         return QStringLiteral("#importErrorsLabel { color: %1; }").arg(theme::detail::gJetons.txt.name());
     });
-    importErrorsLabel->setWordWrap(true);
-    importErrorsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    rang->addWidget(importErrorsLabel, 1);
-    auto* fermer = new QToolButton(importErrorsBanner);
+    d->importErrorsLabel->setWordWrap(true);
+    d->importErrorsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    rang->addWidget(d->importErrorsLabel, 1);
+    auto* fermer = new QToolButton(d->importErrorsBanner);
     fermer->setText(tr("Fermer"));
     fermer->setToolTip(tr("Masquer ce rapport d'erreurs d'import"));
     rang->addWidget(fermer, 0, Qt::AlignTop);
-    connect(fermer, &QToolButton::clicked, importErrorsBanner, &QWidget::hide);
-    importErrorsBanner->hide();
+    connect(fermer, &QToolButton::clicked, d->importErrorsBanner, &QWidget::hide);
+    d->importErrorsBanner->hide();
 }
 
 // ---- commands whose features are built elsewhere

@@ -13,28 +13,13 @@
 // method tests what it uses.
 
 #include "auto/lot.h"
-#include "catalog/photo_filter.h"
-#include "catalog/photo_record.h"
-#include "ui/shell/cible_developpement.h"
-#include "ui/shell/service_import.h"
-#include "ui/shell/service_auto_edition.h"
 #include "ui/shell/commands/workspace_manager.h"
-#include "ui/shell/service_extensions.h"
-#include "ui/shell/source_liste.h"
-#include "ui/shell/taches_fenetre.h"
 
-#include <QElapsedTimer>
-#include <QHash>
-#include <QImage>
 #include <QList>
 #include <QMainWindow>
-#include <QPointer>
-#include <QRect>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -42,7 +27,16 @@
 #include <string>
 #include <vector>
 
+// The slots' argument types, complete where the meta-object is built.
+Q_MOC_INCLUDE("catalog/photo_record.h")
+Q_MOC_INCLUDE("ui/shell/service_import.h")
+Q_MOC_INCLUDE(<QModelIndex>)
+
 class QAbstractButton;
+class QModelIndex;
+class QKeySequence;
+class QPoint;
+class QRect;
 class QAction;
 class QItemSelection;
 class QActionGroup;
@@ -74,6 +68,22 @@ class QVBoxLayout;
 namespace vantorel {
 
 class ActiveCriteriaBar;
+class AutoDeveloppement;
+class CibleDeveloppement;
+class HoteExtensions;
+class ImportWorker;
+class OuvrierModeAuto;
+class PageModeAuto;
+class RegistreTaches;
+class SourceListe;
+struct ImportOptions;
+struct ImportRequest;
+struct PhotoFilter;
+struct PhotoRecord;
+struct ReglagesAuto;
+namespace import_logic {
+struct BilanCarte;
+}
 class AlbumsPanel;
 class BarreFilmstrip;
 class BarreChargement;
@@ -169,7 +179,7 @@ public:
     // view, the view's requests reach the window's handlers, and the window's
     // undo routing and speed edit reach the view.
     void brancherVueDeveloppement();
-    DevelopView* vueDeveloppement() const { return developView; }
+    DevelopView* vueDeveloppement() const;
     // Develop view overlays: the focus-mask entry drives the view's focus overlay.
     void brancherCalquesDeveloppement();
     // Start-up: the develop view on the first listed photo, with the preset of
@@ -189,13 +199,13 @@ public:
     // Makes `catalog` (not null) the window's catalogue, recorded under `path`.
     void adoptCatalog(std::shared_ptr<Catalog> catalog, const QString& path);
     // The open catalogue's handle (null before the first adoption).
-    const std::shared_ptr<Catalog>& catalogue() const { return catalog; }
+    const std::shared_ptr<Catalog>& catalogue() const;
     bool importEnCours() const;
     // Background tasks of the window still running, by name.
-    QStringList tachesEnCours() const { return tachesFenetre.enCours(); }
+    QStringList tachesEnCours() const;
     // Start-up catalogue: "catalog/last" when reopening is allowed and the
     // file exists, else empty.
-    const QString& catalogueDeDemarrage() const { return dernierCatalogue; }
+    const QString& catalogueDeDemarrage() const;
 
     // ---- status
     void updateStatus(const QString& text, GenreEtat genre = Ordinaire);
@@ -307,14 +317,14 @@ public:
     void installerSurveillanceDossiers();
 
     // The sort menu of the sort button (the snapshot shows it on demand).
-    QMenu* menuTri() const { return sortMenu; }
+    QMenu* menuTri() const;
 
     // The fixed hooks of the widget snapshot and the tests.
-    QStackedWidget* pileDePages() const { return pageStack; }
-    JustifiedGridView* grille() const { return grid; }
-    LibraryModel* modele() const { return libraryModel; }
-    SourceListe* listeur() const { return sourceListe; }
-    PileTravaux* pileDesTravaux() const { return pileTravaux; }
+    QStackedWidget* pileDePages() const;
+    JustifiedGridView* grille() const;
+    LibraryModel* modele() const;
+    SourceListe* listeur() const;
+    PileTravaux* pileDesTravaux() const;
 
 public slots:
     void signalerFermetureBrutale(const QString& dossier);
@@ -370,9 +380,6 @@ private:
     void mesurerBasculeTheme(int numero);
     // ARL_MESURE_THEME read as a count above 0; 0 for anything else.
     static int mesuresThemeDemandees();
-    // Quitting during an import: the queued runs are dropped when the running
-    // one ends, and the running one is stopped.
-    bool viderFileImports = false;
     friend class EvenementsTestAccess;
 
 private:
@@ -406,7 +413,8 @@ private:
     void tourSauvegardeSession();
     void backupCatalogOnClose();
     void arreterTachesCatalogue();
-    void surListePrete(quint64 generation, const PhotoFilter& filter, SourceListe::Lignes rows);
+    void surListePrete(quint64 generation, const PhotoFilter& filter,
+                       std::shared_ptr<const std::vector<PhotoRecord>> rows);
     void surSelectionGrille();
     // The grid rows of these photos (those listed), as ranges of neighbours.
     QItemSelection selectionDesIds(const QList<qint64>& ids) const;
@@ -424,16 +432,13 @@ private:
     // ---- catalogue and session commands, start-up catalogue, upkeep
     friend class CatalogueCommandesTestAccess;
     void ouvrirCatalogueDeDemarrageMaintenant();
-    bool catalogueDeDemarrageEnAttente() const { return rouvrirDernierCatalogue && !demarrageTraite; }
+    bool catalogueDeDemarrageEnAttente() const;
     // The "Travail en cours" refusal of a catalogue switch; true when refused.
     bool refuserBasculeCatalogue();
     // Stops the window's background work on the open catalogue before a switch.
     void arreterTachesAvantBascule();
     // The text of the "Session importée" box.
     static QString resumeFusionSession(const SessionMergeReport& rapport);
-    QMenu* recentsMenu = nullptr;
-    bool demarrageTraite = false;
-    SurveillanceDossiers* surveillanceDossiers = nullptr;
 
     // ---- Menus
 public:
@@ -466,194 +471,12 @@ private:
     void montrerCarte(const QList<PhotoRecord>& records, bool memeVide);
     void supprimerCoordonneesGpsSelection();
     void afficherBienDemarrer();
-    QMenu* menuFichier = nullptr;
-    QMenu* menuAffichage = nullptr;
-    QMenu* menuPhoto = nullptr;
-    QMenu* menuMetadonnees = nullptr;
-    QMenu* menuAide = nullptr;
-    QMenu* menuLibelleCouleur = nullptr;
-    QMenu* menuFusion = nullptr;
-    QAction* secondeFenetreAction = nullptr;
-    QAction* deplacerSecondeFenetreAction = nullptr;
-    QAction* masqueMiseAuPointAction = nullptr;
-    QAction* epreuvageAction = nullptr;
-    QAction* syncAutoAction = nullptr;
-    QAction* envoiArdeluneAction = nullptr;
-    QAction* fusionMiseAuPointAction = nullptr;
-    QAction* preferencesAction = nullptr;
-    QAction* aProposAction = nullptr;
-    std::function<QString()> texteAPropos;
 
-    // ---- catalogue and shared services
-    std::shared_ptr<Catalog> catalog;
-    std::shared_ptr<Catalog> catalogueAReparer;
-    std::unique_ptr<retrouver::RemplissageEmpreintes> remplissageEmpreintes;
-    ThumbnailLoader* thumbLoader = nullptr;
-    LibraryModel* libraryModel = nullptr;
-    CommandRegistry* commandRegistry = nullptr;
-    PilotageLocal* pilotageLocal = nullptr;
-    IndicateurPreparation* indicateurPreparation = nullptr;
-    ImportTriAssiste* importTriAssiste = nullptr;
-    SauvegardeCatalogue* sauvegarde = nullptr;
-    QTimer* sauvegardeSessionTimer = nullptr;
-    PileTravaux* pileTravaux = nullptr;
-    SourceListe* sourceListe = nullptr;
 
-    // ---- pages, views and panels
-    QStackedWidget* pageStack = nullptr;
-    WelcomeView* welcomeView = nullptr;
-    QWidget* gridPage = nullptr;
-    JustifiedGridView* grid = nullptr;
-    GridToolbar* gridToolbar = nullptr;
-    DevelopView* developView = nullptr;
-    SurveyView* surveyView = nullptr;
-    CompareView* compareView = nullptr;
-    CompareView* detailView = nullptr;
-    AlbumsPanel* albumsPanel = nullptr;
-    GalleriesPanel* galleriesPanel = nullptr;
-    PanneauAuto* panneauAuto = nullptr;
-    QWidget* leftSidebar = nullptr;
-    QVBoxLayout* leftSidebarLayout = nullptr;
-    SourcesPanel* sourcesPanel = nullptr;
-    FoldersPanel* foldersPanel = nullptr;
-    QWidget* sectionSourcesDossiers = nullptr;
-    KeywordsPanel* keywordsPanel = nullptr;
-    MetadataPanel* metadataPanel = nullptr;
-    QScrollArea* infosPanel = nullptr;
-    FilterDrawer* filterDrawer = nullptr;
-    QFrame* filterPopup = nullptr;
-    QWidget* etatVidePersonnes = nullptr;
-    ActiveCriteriaBar* criteriaBar = nullptr;
 
-    // ---- frame, top bar and spaces bar
-    QFrame* retoucheToolbar = nullptr;
-    QAction* importAction = nullptr;
-    QAction* importerSessionAction = nullptr;
-    QAction* panelAction = nullptr;
-    QAction* revenirBibliothequeAction = nullptr;
-    QAction* empilerRawJpegAction = nullptr;
-    QAction* masquesAction = nullptr;
-    QToolButton* panelButton = nullptr;
-    QLineEdit* searchField = nullptr;
-    QTimer* searchTimer = nullptr;
-    QLabel* countLabel = nullptr;
-    ToolCapsule* toolCapsule = nullptr;
-    BoutonAuto* retoucheAutoTopButton = nullptr;
-    QToolButton* filterButton = nullptr;
-    QToolButton* infosButton = nullptr;
-    QPushButton* importButton = nullptr;
-    QPushButton* partagerAlbumButton = nullptr;
-    QPushButton* galeriesPublieesButton = nullptr;
-    QPushButton* themeButton = nullptr;
-    QMenu* themeMenu = nullptr;
-    BoutonRetourBibliotheque* retoucheRetourButton = nullptr;
-    QPushButton* reglagesButton = nullptr;
-    BoutonAuto* retoucheAutoButton = nullptr;
-    QList<QAction*> rotationActions;
-    QList<QAction*> actionsDeveloppement;
-    QList<QAction*> gridShortcuts;
-    QFrame* barreEspaces = nullptr;
-    QToolButton* searchToggle = nullptr;
-    QFrame* searchPopup = nullptr;
-    QComboBox* searchModeCombo = nullptr;
-    QLabel* searchVisualStatus = nullptr;
-    QPushButton* searchVisualManage = nullptr;
-    QString placeholderTexte;
-    QString infobulleTexte;
-    QToolButton* spaceLibraryButton = nullptr;
-    QToolButton* spaceEditButton = nullptr;
-    QLabel* sessionBanner = nullptr;
-    QWidget* importErrorsBanner = nullptr;
-    QLabel* importErrorsLabel = nullptr;
-    QSplitter* gridSplitter = nullptr;
-    QWidget* gridZone = nullptr;
-    QWidget* libraryHeader = nullptr;
-    QWidget* libraryHeaderZone = nullptr;
-    QToolButton* sortButton = nullptr;
-    QMenu* sortMenu = nullptr;
-    bool triInverse = false;
-    int triCourant = 0;
-    bool triDecroissant = false;
-    QWidget* centralWidget_ = nullptr;
-    FondVerre* fondVerre = nullptr;
-    QImage sceneBiblio;
-    QString cleSceneBiblio;
-    QElapsedTimer minuterieDoubleClic;
 
-    // ---- status area
-    QFrame* statusBubble = nullptr;
-    LibelleBulle* statusMessage = nullptr;
-    QWidget* statusBubbleActions = nullptr;
-    QToolButton* statusBubbleFermer = nullptr;
-    QTimer* minuterieBulle = nullptr;
-    FonduSurface* fonduBulle = nullptr;
-    bool bulleVisible = false;
-    int genreBulle = 0;
-    int dureeBulle = 0;
-    bool bulleSuspendue = false;
-    bool bulleDemande = false;
-    bool confirmationEnAttente = false;
-    QString texteEnAttente;
-    QList<ActionNotification> actionsEnAttente;
-    QLabel* statusDiscret = nullptr;
-    FonduSurface* fonduDiscret = nullptr;
-    QTimer* minuterieDiscret = nullptr;
-    BarreChargement* barreImport = nullptr;
-    BarreChargement* statusExportProgression = nullptr;
-    BarreChargement* statusGalerieProgression = nullptr;
-    BarreChargement* statusConstructionApercus = nullptr;
-    BarreChargement* statusEtapeSynchrone = nullptr;
-    QTimer* minuterieRetourConstruction = nullptr;
-    bool retourConstructionAffiche = false;
-    QString libelleExport;
-    bool annulationExportDemandee = false;
-    QString texteGalerie;
-    bool galerieIndeterminee = false;
-    bool galerieAnnulee = false;
-    QString etapeGalerie;
-    QString libelleEtapeSynchrone;
-    QString echecSauvegardeTexte;
 
-    // ---- worker threads (stopped by the destructor in this order)
-    struct Travailleur {
-        QThread* thread = nullptr;
-        QObject* worker = nullptr;
-        std::atomic<bool>* annulation = nullptr;
-    };
-    Travailleur lotThread_, lrcatThread_, doublonsThread_, autoThread_;
-    // Tasks on the global pool (sync, sidecars, merges...): each captures a
-    // token in its end handler so that running work is known to the window.
-    RegistreTaches tachesFenetre;
 
-    // ---- state
-    bool rouvrirDernierCatalogue = false;
-    QString dernierCatalogue;
-    bool enBascule = false;
-    QString phaseTri;
-    bool triImportAffiche = false;
-    // Import runs: one at a time on its thread, later ones queued.
-    QThread* filImport = nullptr;
-    ImportWorker* travailleurImport = nullptr;
-    std::vector<ImportOptions> fileImports;
-    int rangImport = 0;
-    int totalImports = 0;
-    bool importAnnule = false;
-    bool arretImportPossible = false;
-    QString texteImport;
-    QList<qint64> idsImportes;
-    QList<qint64> derniersImportes;
-    int nouvellesImport = 0, doublonsImport = 0, problemesImport = 0;
-    bool afficherPhotosApresImport = false;
-    bool lancerTriApresImport = false;
-    bool ouvrirAutoApresImport = false;
-    QString carteImport;
-    bool ejectionCarteProposee = false;
-    QString carteAEjecter;
-    QElapsedTimer chronoImport;
-    QElapsedTimer chronoGrilleImport;
-    int intervalleGrilleImportMs = 120;
-    QTimer* minuterieGrilleImport = nullptr;
-    QElapsedTimer chronoDossiersImport;
     void finFilImport();
     void progressionApercusImport(int fait, int total);
     // Assisted sorting of an import's new photos, one analysis at a time.
@@ -662,29 +485,7 @@ private:
     void premierPassageTriImport(const QList<qint64>& ids);
     void lancerTriImport(const QList<qint64>& ids);
     void declencherTriSuivant();
-    std::vector<QList<qint64>> triImportsEnAttente;
     friend class ImportsTestAccess;
-    QString catalogueTriImport;
-    QHash<qint64, int> drapeauxAvantTri;
-    QString catalogueReferenceAuto;
-    qint64 collectionCourante = -1;
-    QString dossierCourant;
-    std::unique_ptr<RestrictionVolet> restrictionVolet;
-    bool restrictionEnAttente = false;
-    bool applicationRestrictionEnAttente = false;
-    QPointer<QWidget> retourEspace;
-    bool revueDepuisDeveloppement = false;
-    std::function<void()> rappelRevueAuto;
-    std::function<void()> rappelApresListe;
-    quint64 generationAttendue = 0;
-    std::function<void()> retourRevueAuto;
-    QString volumeAEjecter;
-    int ligneDeveloppement = -1;
-    bool resetModeleEnCours = false;
-    qint64 photoAResynchroniser = -1;
-    int ligneAResynchroniser = -1;
-    qint64 photoDeveloppement = -1;  // the photo shown on the develop page
-    int noteBarre = -1;
 
     // Commands, shortcuts and workspaces
 public:
@@ -724,7 +525,7 @@ public:
     // The develop view's side of undo, speed edit and setting sections; the
     // window owns it. Null leaves those commands to the batch history alone.
     void poserCibleDeveloppement(std::unique_ptr<CibleDeveloppement> cible);
-    CommandRegistry* registreCommandes() const { return commandRegistry; }
+    CommandRegistry* registreCommandes() const;
 
 public slots:
     void openCommandPalette();
@@ -752,12 +553,6 @@ private:
     void choisirOrdreInverse(bool inverse);
     // Keeps a text as the status bubble's message without showing it.
     void memoriserMessageEtat(const QString& texte);
-    // Made by the menus; null until they exist.
-    QMenu* workspacesMenu = nullptr;
-    QActionGroup* densityGroup = nullptr;
-    QAction* pleinEcranAction = nullptr;
-    SpeedEdit* speedEdit = nullptr;
-    std::unique_ptr<CibleDeveloppement> cibleDeveloppement;
 
     // Selection batches
     // Every command that rewrites the develop settings of many photos runs
@@ -802,9 +597,9 @@ public:
                                 lot::FonctionCalcul calcul, std::function<void(const lot::Bilan&)> fin,
                                 bool enregistrer, bool progression);
     // A batch runs (from its start until its thread has finished).
-    bool lotEnCours() const { return lotThread_.thread != nullptr; }
+    bool lotEnCours() const;
     // The running batch's progress dialog, null without one.
-    QProgressDialog* dialogueProgressionLot() const { return progressionLot; }
+    QProgressDialog* dialogueProgressionLot() const;
     // Records a finished batch for undo (nothing for an outcome without
     // written photos or with lists of different lengths).
     void enregistrerLot(const QString& libelle, const lot::Bilan& bilan);
@@ -812,12 +607,10 @@ public:
     // photos whose settings changed since are left alone.
     void restaurerLot(bool annuler);
     // Gesture numbers of the newest undoable and redoable batch, 0 for none.
-    qint64 numeroLotAnnulable() const { return lotsAnnulables.empty() ? 0 : lotsAnnulables.back().numero; }
-    qint64 numeroLotRetablissable() const {
-        return lotsRetablissables.empty() ? 0 : lotsRetablissables.back().numero;
-    }
-    const std::vector<LotEnregistre>& lotsAAnnuler() const { return lotsAnnulables; }
-    const std::vector<LotEnregistre>& lotsARetablir() const { return lotsRetablissables; }
+    qint64 numeroLotAnnulable() const;
+    qint64 numeroLotRetablissable() const;
+    const std::vector<LotEnregistre>& lotsAAnnuler() const;
+    const std::vector<LotEnregistre>& lotsARetablir() const;
     // Both lists emptied: the window adopts another catalogue.
     void oublierLots();
     // Quarter turn of the selection: negative sens to the left, else right.
@@ -836,7 +629,7 @@ public:
     void updateModernizeHealsAction();
     void createVirtualCopiesOnSelection();
     // The Photo menu's "Moderniser les retouches" (made with the window).
-    QAction* actionModerniserRetouches() const { return moderniserRetouchesAction; }
+    QAction* actionModerniserRetouches() const;
 
 private:
     void construireActionsLots();
@@ -847,21 +640,9 @@ private:
     void enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements);
     // Rows of written photos wait here for their refresh, done in slices.
     void rafraichirLignesEcrites();
-    std::vector<qint64> lignesEcrites;
-    // Rows of a finished batch read again wherever they are, in slices too.
-    std::vector<qint64> lignesEnPlace;
-    bool formeChangee = false;  // one of them changed its shape in the grid
-    bool rafraichissementPrevu = false;
-    bool actionRetouchesAActualiser = false;  // reworded when the rows come back
     // The develop texts of a new selection that its listing still owes are
     // read in the background, so that the Photo menu's count finds them.
     void prechargerTextesSelection();
-    QTimer* prechargementTextes = nullptr;
-    std::shared_ptr<std::atomic<int>> generationPrechargement;
-    std::vector<LotEnregistre> lotsAnnulables;
-    std::vector<LotEnregistre> lotsRetablissables;
-    QAction* moderniserRetouchesAction = nullptr;
-    QProgressDialog* progressionLot = nullptr;  // the running batch's, until its end
 
     // Selection keys, copy and paste
 public:
@@ -903,12 +684,6 @@ private:
     // The target rows that still have a record, with their photo ids.
     std::pair<QList<int>, std::vector<std::int64_t>> lignesEtIdsCibles() const;
     QString texteEcartees(int ecartees) const;
-    QAction* filmstripViewActions[4] = {};
-    QAction* retoucheAction = nullptr;
-    QPointer<BarreFilmstrip> filmstripBar;  // held by the develop view once it takes it in
-    QString reglagesCopies;
-    quint32 groupesCopies = 0;
-    bool barreEnFile = false;  // a refresh of the filmstrip bar is queued
 
     // Merges, removal and duplicates, colour labels, gallery selections,
     // published sets and the Auto docks
@@ -952,20 +727,13 @@ public:
     void montrerPhotosPourRevue(const QList<qint64>& ids);
     void surRevueDemandee();
     void surRevueQuittee();
-    bool revueAutoEnCours() const { return bool(rappelRevueAuto); }
+    bool revueAutoEnCours() const;
 
 private:
     friend class FusionsTestAccess;
     void construireDocksAuto(QMenu* menu);
     void importerFusionDans(const std::shared_ptr<Catalog>& catalogue, const QString& path,
                             const QList<PhotoRecord>& sources);
-    std::shared_ptr<ServiceDoublons> serviceDoublons;
-    std::shared_ptr<ServiceFusions> serviceFusions;
-    QList<QAction*> actionsFusion;
-    QAction* rechercheDoublonsAction = nullptr;
-    QDockWidget* dockTriAssiste = nullptr;
-    QDockWidget* dockPanneauAuto = nullptr;
-    QWidget* barreRevueAuto = nullptr;
     // Library entries, export hand-off, start-up options and sorting results
 public:
     // The export dialog's service; null (the default) keeps the export
@@ -981,8 +749,8 @@ public:
     // Calls every enabled "export-post" plug-in once per written file, in
     // the background; the summary goes to the status line.
     void runExportPostPlugins(const QList<QString>& fichiers);
-    ExportQueue* fileExport() const { return exportQueue; }
-    const QString& libelleCarteExport() const { return libelleExport; }
+    ExportQueue* fileExport() const;
+    const QString& libelleCarteExport() const;
     // With "xmp/ecritureAuto" on: the sidecars of the selection, or of the
     // given photos.
     void maybeAutoWriteXmp();
@@ -1028,16 +796,6 @@ private:
     // handle of the moment, and reports the counts.
     void ecrireSidecarsXmp(const QList<PhotoRecord>& photos);
     void majProgressionTri(const QString& texte);
-    ExportQueue* exportQueue = nullptr;
-    QAction* exporterAction = nullptr;
-    QString dossierApresExport;
-    QString etapeExport;
-    std::shared_ptr<ServiceExport> serviceExport;
-    QTimer* minuterieBoutonsAuto = nullptr;
-    std::shared_ptr<ServiceLivrePhoto> serviceLivre;
-    QAction* livreAction = nullptr;
-    std::shared_ptr<ServiceGalerie> serviceGalerie;
-    QAction* ensemblePublieAction = nullptr;
     // Auto mode: the Auto menu, auto-mode batches and their return, the
     // auto-edit page and the base correction, through the automatic-editing
     // service (none installed: nothing of it is offered).
@@ -1062,9 +820,9 @@ public:
     void libererModeAutoMaintenant();
     // The job's phase and progress on its dialog, and the dialog's cancel on the job.
     void brancherProgressionModeAuto(OuvrierModeAuto* ouvrier, QProgressDialog* dialogue);
-    bool modeAutoEnCours() const { return autoThread_.thread != nullptr; }
-    PageModeAuto* pageModeAuto() const { return pageAuto.data(); }
-    QProgressDialog* dialogueProgressionModeAuto() const { return progressionModeAuto; }
+    bool modeAutoEnCours() const;
+    PageModeAuto* pageModeAuto() const;
+    QProgressDialog* dialogueProgressionModeAuto() const;
     void poserAutoDeveloppement(std::unique_ptr<AutoDeveloppement> cote);
 
 private:
@@ -1076,11 +834,6 @@ private:
                                  const QList<QString>& avant, const QList<QString>& ecrits);
     QProgressDialog* creerProgressionModeAuto(const QString& libelle, int n);
     void reconstruireListePresetsAuto(const ReglagesAuto& reglages);
-    QMenu* menuAuto_ = nullptr;
-    QPointer<PageModeAuto> pageAuto;
-    QProgressDialog* progressionModeAuto = nullptr;  // the running job's, until its end
-    QString catalogueCalageAuto;
-    std::unique_ptr<AutoDeveloppement> autoDeveloppement;
     // Catalogue services, external editing, sidecars and outputs
 public slots:
     // Lightroom import, catalogue sync, plug-ins and GPX geotagging.
@@ -1115,7 +868,7 @@ public:
     // The photos of the contact sheet, slideshow and print commands.
     QList<PhotoRecord> photosDesSorties() const;
     // The build line added to the version of an upload.
-    void poserLigneBuild(std::function<QString()> ligne) { ligneBuild = std::move(ligne); }
+    void poserLigneBuild(std::function<QString()> ligne);
 
 private:
     friend class ServicesTestAccess;
@@ -1131,37 +884,16 @@ private:
     void proposerTraceGpx(const QString& chemin, const QList<PhotoRecord>& photos, std::optional<geo::GpxTrack> trace,
                           const std::string& erreur);
     static QString texteRefusGpx(const geo::GpxRefus& refus);
-    struct TacheSidecars {
-        QStringList sidecars;
-        std::function<void(std::function<void()>)> demarrer;
-    };
-    std::vector<TacheSidecars> tachesSidecarsEnAttente;
-    QHash<QString, int> sidecarsOccupes;  // sidecar path -> running tasks holding it
-    QPointer<QProgressDialog> lrcatProgression;
-    std::shared_ptr<void> lrcatCopieZip;
-    bool lrcatAnnule = false;
-    QString lrcatSource;                  // the chosen catalogue or archive
-    std::weak_ptr<Catalog> lrcatCatalogue;  // the catalogue the import went into
     // The report dialog's restore action: into a new catalogue, or in place
     // into the catalogue the import went into.
     bool restaurerApresLightroom(const QString& archive, QString* erreur, bool nouveauCatalogue,
                                  const std::weak_ptr<Catalog>& cible);
-    bool synchroEnCours = false;
-    // Made on first need by the Extensions dialog or an export's last step,
-    // and shared with the calls that run in the background.
-    std::shared_ptr<HoteExtensions> pluginHost;
-    RegistreTaches appelsExtensions;  // post-export runs of the plug-ins
     // The sync's end: the grid listed again when the catalogue is still the
     // one synchronised, then the text.
     void finirSynchro(const std::shared_ptr<Catalog>& tenu, const QString& texte);
     // A job the user started threw: its name and the reason on the status
     // line and in a box.
     void signalerEchecTache(const QString& tache, const std::exception& e);
-    bool preparationEditionExterne = false;
-    QFileSystemWatcher* externalEditWatcher = nullptr;
-    QTimer* externalEditTimer = nullptr;
-    QString fichierEditionRevenu;
-    std::function<QString()> ligneBuild;
     // Second window
 public:
     // Opens the second library window (true), or shows the open one; false
@@ -1173,7 +905,6 @@ private:
     // The two menu entries' connections and the move entry's screen rule.
     void brancherSecondeFenetre();
     void majDeplacerSecondeFenetre();
-    QPointer<SecondeFenetre> secondeFenetre;
     // Library hooks and proof runs
 public:
     // The library hooks of the environment (ARL_SET_LABEL, ARL_GRID_*...),
@@ -1303,10 +1034,10 @@ private:
     void enregistrerEnsemblePublie(const std::shared_ptr<Catalog>& cible, qint64 collection,
                                    const OptionsGaleriePubliee& options, const QList<PhotoRecord>& photos,
                                    const QString& adresse);
-    std::shared_ptr<ServiceGalerieWeb> serviceGalerieWeb;
-    QAction* galerieWebAction = nullptr;
-    quint64 generationGalerie = 0;  // the current gallery run; earlier answers are dropped
-    QSet<QString> planchesEnCours;  // folders a contact sheet is being written into
+
+    // The window's state: its widgets, actions, timers, workers and flags.
+    struct Private;
+    const std::unique_ptr<Private> d;
 };
 
 } // namespace vantorel

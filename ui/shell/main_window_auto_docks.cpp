@@ -3,6 +3,7 @@
 // that saves the library state when a review starts and restores it when it
 // ends.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
 #include "ui/develop/develop_view.h"
@@ -57,20 +58,20 @@ void MainWindow::construireDocksAuto(QMenu* menu) {
     };
 
     ContexteTriAssiste tri;
-    tri.catalogue = [this] { return catalog.get(); };
+    tri.catalogue = [this] { return d->catalog.get(); };
     tri.selection = idsSelection;
     tri.drapeauxModifies = [this](const QList<qint64>& ids) { photosModifieesParAuto(ids, false); };
-    dockTriAssiste = service->creerDockTriAssiste(this, std::move(tri));
-    if (dockTriAssiste != nullptr) menu->addAction(dockTriAssiste->toggleViewAction());
+    d->dockTriAssiste = service->creerDockTriAssiste(this, std::move(tri));
+    if (d->dockTriAssiste != nullptr) menu->addAction(d->dockTriAssiste->toggleViewAction());
 
     ContextePanneauAuto contexte;
-    contexte.catalogue = [this] { return catalog.get(); };
+    contexte.catalogue = [this] { return d->catalog.get(); };
     contexte.selection = idsSelection;
     contexte.photosListees = [this] {
         QList<qint64> ids;
-        if (libraryModel == nullptr) return ids;
-        for (int ligne = 0; ligne < libraryModel->rowCount(); ++ligne)
-            if (const PhotoRecord* r = libraryModel->recordAt(ligne)) ids << r->id;
+        if (d->libraryModel == nullptr) return ids;
+        for (int ligne = 0; ligne < d->libraryModel->rowCount(); ++ligne)
+            if (const PhotoRecord* r = d->libraryModel->recordAt(ligne)) ids << r->id;
         return ids;
     };
     contexte.photosModifiees = [this](const QList<qint64>& ids) { photosModifieesParAuto(ids, true); };
@@ -79,7 +80,7 @@ void MainWindow::construireDocksAuto(QMenu* menu) {
         majRejeteesParLeTri();
         actualiserListesAuto();
     };
-    contexte.dernierImport = [this] { return derniersImportes; };
+    contexte.dernierImport = [this] { return d->derniersImportes; };
     contexte.montrerPhotos = [this](const QList<qint64>& ids) { montrerPhotosPourRevue(ids); };
 
     ReponsesPanneauAuto reponses;
@@ -87,28 +88,28 @@ void MainWindow::construireDocksAuto(QMenu* menu) {
     reponses.revueDemandee = [this] { surRevueDemandee(); };
     reponses.revueQuittee = [this] { surRevueQuittee(); };
     reponses.referenceCalee = [this] { majMenuAuto(); };
-    reponses.defautRetabli = [this] { catalogueReferenceAuto.clear(); };
+    reponses.defautRetabli = [this] { d->catalogueReferenceAuto.clear(); };
     reponses.sensibiliteCullingChanged = [this] {
-        if (libraryModel != nullptr) libraryModel->refreshBlurBadgePrefs(false);
+        if (d->libraryModel != nullptr) d->libraryModel->refreshBlurBadgePrefs(false);
     };
     const PanneauAutoCree cree = service->creerPanneauAuto(this, std::move(contexte), std::move(reponses));
-    dockPanneauAuto = cree.dock;
-    barreRevueAuto = cree.barreRevue;
+    d->dockPanneauAuto = cree.dock;
+    d->barreRevueAuto = cree.barreRevue;
 
     // The review bar sits directly above the pages.
-    if (barreRevueAuto != nullptr && pageStack != nullptr && pageStack->parentWidget() != nullptr)
-        if (auto* disposition = qobject_cast<QBoxLayout*>(pageStack->parentWidget()->layout())) {
-            disposition->insertWidget(disposition->indexOf(pageStack), barreRevueAuto);
-            barreRevueAuto->hide();
+    if (d->barreRevueAuto != nullptr && d->pageStack != nullptr && d->pageStack->parentWidget() != nullptr)
+        if (auto* disposition = qobject_cast<QBoxLayout*>(d->pageStack->parentWidget()->layout())) {
+            disposition->insertWidget(disposition->indexOf(d->pageStack), d->barreRevueAuto);
+            d->barreRevueAuto->hide();
         }
-    if (dockPanneauAuto == nullptr) return;
-    if (grid != nullptr) grid->viewport()->installEventFilter(this);
-    dockPanneauAuto->installEventFilter(this);
+    if (d->dockPanneauAuto == nullptr) return;
+    if (d->grid != nullptr) d->grid->viewport()->installEventFilter(this);
+    d->dockPanneauAuto->installEventFilter(this);
     installEventFilter(this);
-    connect(dockPanneauAuto, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (retoucheAutoTopButton != nullptr) retoucheAutoTopButton->setChecked(visible);
+    connect(d->dockPanneauAuto, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (d->retoucheAutoTopButton != nullptr) d->retoucheAutoTopButton->setChecked(visible);
     });
-    QAction* bascule = dockPanneauAuto->toggleViewAction();
+    QAction* bascule = d->dockPanneauAuto->toggleViewAction();
     bascule->setText(tr("Panneau Auto"));
     menu->addAction(bascule);
 }
@@ -116,40 +117,40 @@ void MainWindow::construireDocksAuto(QMenu* menu) {
 void MainWindow::photosModifieesParAuto(const QList<qint64>& ids, bool resynchroniser) {
     QList<PhotoRecord> lues;
     for (qint64 id : ids) {
-        const int ligne = libraryModel != nullptr ? libraryModel->rowForId(id) : -1;
-        if (ligne >= 0) libraryModel->refreshRow(ligne);
-        if (catalog)
-            if (std::optional<PhotoRecord> p = catalog->photoById(id)) lues << std::move(*p);
+        const int ligne = d->libraryModel != nullptr ? d->libraryModel->rowForId(id) : -1;
+        if (ligne >= 0) d->libraryModel->refreshRow(ligne);
+        if (d->catalog)
+            if (std::optional<PhotoRecord> p = d->catalog->photoById(id)) lues << std::move(*p);
     }
     updateGridToolbarSelection();
-    if (resynchroniser && developView != nullptr)
-        if (const std::optional<qint64> affichee = developView->idPhotoAffichee())
-            if (ids.contains(*affichee)) developView->resynchroniserDepuisCatalogue();
+    if (resynchroniser && d->developView != nullptr)
+        if (const std::optional<qint64> affichee = d->developView->idPhotoAffichee())
+            if (ids.contains(*affichee)) d->developView->resynchroniserDepuisCatalogue();
     if (QSettings().value(QStringLiteral("xmp/ecritureAuto"), false).toBool()) writeXmpSidecarsFor(lues);
 }
 
 void MainWindow::actualiserListesAuto() {
-    if (sourcesPanel != nullptr) sourcesPanel->refresh();
-    if (libraryModel != nullptr && sourceListe != nullptr) sourceListe->requestList(baseFilter());
+    if (d->sourcesPanel != nullptr) d->sourcesPanel->refresh();
+    if (d->libraryModel != nullptr && d->sourceListe != nullptr) d->sourceListe->requestList(baseFilter());
 }
 
 void MainWindow::montrerPhotosPourRevue(const QList<qint64>& ids) {
-    collectionCourante = -1;
-    dossierCourant.clear();
-    if (searchField != nullptr) searchField->clear();
-    if (filterDrawer != nullptr) filterDrawer->setFilter(FilterDrawer::Filter());
-    if (!restrictionVolet) restrictionVolet = std::make_unique<RestrictionVolet>();
-    *restrictionVolet = RestrictionVolet();
-    restrictionVolet->genre = 6;
-    restrictionVolet->libelle = tr("Relecture Auto");
-    restrictionVolet->ids = QSet<qint64>(ids.begin(), ids.end());
+    d->collectionCourante = -1;
+    d->dossierCourant.clear();
+    if (d->searchField != nullptr) d->searchField->clear();
+    if (d->filterDrawer != nullptr) d->filterDrawer->setFilter(FilterDrawer::Filter());
+    if (!d->restrictionVolet) d->restrictionVolet = std::make_unique<RestrictionVolet>();
+    *d->restrictionVolet = RestrictionVolet();
+    d->restrictionVolet->genre = 6;
+    d->restrictionVolet->libelle = tr("Relecture Auto");
+    d->restrictionVolet->ids = QSet<qint64>(ids.begin(), ids.end());
     showLibrarySpace();
-    if (libraryModel != nullptr && sourceListe != nullptr) sourceListe->requestList(baseFilter());
+    if (d->libraryModel != nullptr && d->sourceListe != nullptr) d->sourceListe->requestList(baseFilter());
 }
 
 void MainWindow::surRevueDemandee() {
-    if (rappelRevueAuto || !catalog) return;
-    rappelApresListe = {};
+    if (d->rappelRevueAuto || !d->catalog) return;
+    d->rappelApresListe = {};
 
     struct EtatBibliotheque {
         std::string catalogue;
@@ -164,59 +165,59 @@ void MainWindow::surRevueDemandee() {
         int defilement = 0;
     };
     auto etat = std::make_shared<EtatBibliotheque>();
-    etat->catalogue = catalog->catalogPath();
-    etat->collection = collectionCourante;
-    etat->dossier = dossierCourant;
-    etat->recherche = searchField != nullptr ? searchField->text() : QString();
-    if (filterDrawer != nullptr) etat->filtre = filterDrawer->filter();
-    if (restrictionVolet) etat->restriction = *restrictionVolet;
-    etat->page = pageStack != nullptr ? pageStack->currentWidget() : nullptr;
-    if (developView != nullptr && pageStack != nullptr && pageStack->currentIndex() == PageDeveloppement)
-        etat->photoDeveloppee = developView->idPhotoAffichee().value_or(-1);
+    etat->catalogue = d->catalog->catalogPath();
+    etat->collection = d->collectionCourante;
+    etat->dossier = d->dossierCourant;
+    etat->recherche = d->searchField != nullptr ? d->searchField->text() : QString();
+    if (d->filterDrawer != nullptr) etat->filtre = d->filterDrawer->filter();
+    if (d->restrictionVolet) etat->restriction = *d->restrictionVolet;
+    etat->page = d->pageStack != nullptr ? d->pageStack->currentWidget() : nullptr;
+    if (d->developView != nullptr && d->pageStack != nullptr && d->pageStack->currentIndex() == PageDeveloppement)
+        etat->photoDeveloppee = d->developView->idPhotoAffichee().value_or(-1);
     for (const PhotoRecord& r : selectedRecords()) etat->selection << r.id;
-    if (grid != nullptr) etat->defilement = grid->verticalScrollBar()->value();
+    if (d->grid != nullptr) etat->defilement = d->grid->verticalScrollBar()->value();
 
-    auto memeCatalogue = [this, etat] { return catalog && catalog->catalogPath() == etat->catalogue; };
-    rappelRevueAuto = [this, etat, memeCatalogue] {
+    auto memeCatalogue = [this, etat] { return d->catalog && d->catalog->catalogPath() == etat->catalogue; };
+    d->rappelRevueAuto = [this, etat, memeCatalogue] {
         if (!memeCatalogue()) return;
-        collectionCourante = etat->collection;
-        dossierCourant = etat->dossier;
-        if (searchField != nullptr) {
-            const QSignalBlocker bloque(searchField);
-            searchField->setText(etat->recherche);
+        d->collectionCourante = etat->collection;
+        d->dossierCourant = etat->dossier;
+        if (d->searchField != nullptr) {
+            const QSignalBlocker bloque(d->searchField);
+            d->searchField->setText(etat->recherche);
         }
-        if (filterDrawer != nullptr) filterDrawer->setFilter(etat->filtre);
-        if (!restrictionVolet) restrictionVolet = std::make_unique<RestrictionVolet>();
-        *restrictionVolet = etat->restriction;
-        rappelApresListe = [this, etat, memeCatalogue] {
+        if (d->filterDrawer != nullptr) d->filterDrawer->setFilter(etat->filtre);
+        if (!d->restrictionVolet) d->restrictionVolet = std::make_unique<RestrictionVolet>();
+        *d->restrictionVolet = etat->restriction;
+        d->rappelApresListe = [this, etat, memeCatalogue] {
             if (!memeCatalogue()) return;
-            if (etat->page == developView && etat->photoDeveloppee >= 0 && developView != nullptr) {
-                const int ligne = libraryModel != nullptr ? libraryModel->rowForId(etat->photoDeveloppee) : -1;
+            if (etat->page == d->developView && etat->photoDeveloppee >= 0 && d->developView != nullptr) {
+                const int ligne = d->libraryModel != nullptr ? d->libraryModel->rowForId(etat->photoDeveloppee) : -1;
                 if (ligne >= 0)
                     showDetailForRow(ligne);
                 else
                     showLibrarySpace();
-            } else if (etat->page && pageStack != nullptr) {
-                pageStack->setCurrentWidget(etat->page);
+            } else if (etat->page && d->pageStack != nullptr) {
+                d->pageStack->setCurrentWidget(etat->page);
             }
-            if (grid == nullptr || libraryModel == nullptr) return;
-            QItemSelectionModel* choix = grid->selectionModel();
+            if (d->grid == nullptr || d->libraryModel == nullptr) return;
+            QItemSelectionModel* choix = d->grid->selectionModel();
             choix->clearSelection();
             for (qint64 id : etat->selection) {
-                const int ligne = libraryModel->rowForId(id);
-                if (ligne >= 0) choix->select(libraryModel->index(ligne, 0), QItemSelectionModel::Select);
+                const int ligne = d->libraryModel->rowForId(id);
+                if (ligne >= 0) choix->select(d->libraryModel->index(ligne, 0), QItemSelectionModel::Select);
             }
-            grid->verticalScrollBar()->setValue(etat->defilement);
+            d->grid->verticalScrollBar()->setValue(etat->defilement);
         };
-        if (sourceListe != nullptr)
-            generationAttendue = sourceListe->requestList(baseFilter());
+        if (d->sourceListe != nullptr)
+            d->generationAttendue = d->sourceListe->requestList(baseFilter());
         else
-            std::exchange(rappelApresListe, {})();
+            std::exchange(d->rappelApresListe, {})();
     };
 }
 
 void MainWindow::surRevueQuittee() {
-    std::function<void()> rappel = std::exchange(rappelRevueAuto, {});
+    std::function<void()> rappel = std::exchange(d->rappelRevueAuto, {});
     if (rappel) rappel();
 }
 

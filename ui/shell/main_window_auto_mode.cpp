@@ -2,6 +2,7 @@
 // end with its report, the return to the settings from before, the release
 // of the job, and the Auto applied to the selection.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
@@ -42,10 +43,10 @@ struct FinModeAuto {
 } // namespace
 
 bool MainWindow::photoDeveloppementOuverte() const {
-    return developpementAffiche() && cibleDeveloppement && cibleDeveloppement->photoOuverte();
+    return developpementAffiche() && d->cibleDeveloppement && d->cibleDeveloppement->photoOuverte();
 }
 
-bool MainWindow::autoEcrivable() const { return catalog && !catalog->refuseIfReadOnly(); }
+bool MainWindow::autoEcrivable() const { return d->catalog && !d->catalog->refuseIfReadOnly(); }
 
 QString MainWindow::lireProfilStyle() const {
     QFile fichier(styleProfilePath());
@@ -54,7 +55,7 @@ QString MainWindow::lireProfilStyle() const {
 }
 
 void MainWindow::poserAutoDeveloppement(std::unique_ptr<AutoDeveloppement> cote) {
-    autoDeveloppement = std::move(cote);
+    d->autoDeveloppement = std::move(cote);
 }
 
 QProgressDialog* MainWindow::creerProgressionModeAuto(const QString& libelle, int n) {
@@ -65,9 +66,9 @@ QProgressDialog* MainWindow::creerProgressionModeAuto(const QString& libelle, in
     dialogue->setAutoClose(false);
     dialogue->setAutoReset(false);
     poserBoutonAnnulerProgression(dialogue);
-    progressionModeAuto = dialogue;
+    d->progressionModeAuto = dialogue;
     connect(dialogue, &QObject::destroyed, this, [this, dialogue] {
-        if (progressionModeAuto == dialogue) progressionModeAuto = nullptr;
+        if (d->progressionModeAuto == dialogue) d->progressionModeAuto = nullptr;
     });
     return dialogue;
 }
@@ -75,7 +76,7 @@ QProgressDialog* MainWindow::creerProgressionModeAuto(const QString& libelle, in
 void MainWindow::lancerLotModeAuto(const std::vector<int64_t>& ids, const QString& profilJson, bool includeEdited,
                                    const QString& libelleCouleur, bool baseSeule, const ReglagesAuto* reglages) {
     ServiceAutoEdition* service = serviceAutoEdition();
-    if (ids.empty() || !catalog || service == nullptr || modeAutoEnCours()) return;
+    if (ids.empty() || !d->catalog || service == nullptr || modeAutoEnCours()) return;
     const int n = int(ids.size());
     const QString libelle = (reglages != nullptr ? tr("Auto sur %1…") : tr("Retouche auto de %1…"))
                                 .arg(compteEtNom(n, tr("photo")));
@@ -83,13 +84,13 @@ void MainWindow::lancerLotModeAuto(const std::vector<int64_t>& ids, const QStrin
 
     // The job keeps the catalogue it starts on: it writes, labels and reports
     // there even when the window has moved to another one meanwhile.
-    const std::shared_ptr<Catalog> source = catalog;
+    const std::shared_ptr<Catalog> source = d->catalog;
     auto* fil = new QThread(this);
     OuvrierModeAuto* ouvrier = service->creerOuvrier(source);
     ouvrier->application = {profilJson, ids, includeEdited, baseSeule,
                             reglages != nullptr ? std::optional<ReglagesAuto>(*reglages) : std::nullopt};
     ouvrier->moveToThread(fil);
-    autoThread_ = {fil, ouvrier, &ouvrier->annule};
+    d->autoThread_ = {fil, ouvrier, &ouvrier->annule};
     majBoutonsAuto();
 
     auto fin = std::make_shared<FinModeAuto>();
@@ -136,7 +137,7 @@ void MainWindow::lancerLotModeAuto(const std::vector<int64_t>& ids, const QStrin
                     garde->reset();
                     garde->deleteLater();
                 }
-                const bool ici = source == catalog;
+                const bool ici = source == d->catalog;
                 bool couleurPosee = false;
                 {
                     std::lock_guard<std::mutex> verrou(fin->verrou);
@@ -180,7 +181,7 @@ void MainWindow::lancerLotModeAuto(const std::vector<int64_t>& ids, const QStrin
 
 void MainWindow::lancerRetourModeAuto(const QList<qint64>& ids, const QList<QString>& avant,
                                       const QList<QString>& ecrits) {
-    lancerRetourModeAutoSur(catalog, ids, avant, ecrits);
+    lancerRetourModeAutoSur(d->catalog, ids, avant, ecrits);
 }
 
 void MainWindow::brancherProgressionModeAuto(OuvrierModeAuto* ouvrier, QProgressDialog* dialogue) {
@@ -194,7 +195,7 @@ void MainWindow::brancherProgressionModeAuto(OuvrierModeAuto* ouvrier, QProgress
         garde->setValue(fait);
     });
     connect(dialogue, &QProgressDialog::canceled, this, [this] {
-        if (autoThread_.annulation != nullptr) autoThread_.annulation->store(true);
+        if (d->autoThread_.annulation != nullptr) d->autoThread_.annulation->store(true);
     });
 }
 
@@ -209,7 +210,7 @@ void MainWindow::lancerRetourModeAutoSur(std::shared_ptr<Catalog> cible, const Q
     OuvrierModeAuto* ouvrier = service->creerOuvrier(cible);
     ouvrier->retour = {ids, avant, ecrits};
     ouvrier->moveToThread(fil);
-    autoThread_ = {fil, ouvrier, &ouvrier->annule};
+    d->autoThread_ = {fil, ouvrier, &ouvrier->annule};
     majBoutonsAuto();
 
     QPointer<QProgressDialog> garde(dialogue);
@@ -222,7 +223,7 @@ void MainWindow::lancerRetourModeAutoSur(std::shared_ptr<Catalog> cible, const Q
                     garde->reset();
                     garde->deleteLater();
                 }
-                if (restaurees > 0 && cible == catalog) finDeLotDeveloppement(liste);
+                if (restaurees > 0 && cible == d->catalog) finDeLotDeveloppement(liste);
                 QString texte = tr("Retouche auto%1: %2 %3 à leurs réglages d'avant")
                                     .arg(theme::kNbsp, compteEtNom(restaurees, tr("photo")),
                                          accorderAdjectif(restaurees, tr("revenue")));
@@ -244,29 +245,29 @@ void MainWindow::lancerRetourModeAutoSur(std::shared_ptr<Catalog> cible, const Q
 void MainWindow::brancherFinModeAuto(QThread* fil) {
     connect(fil, &QThread::finished, this, [this, fil] {
         // A late notice of an older job never frees the current one.
-        if (autoThread_.thread != fil) return;
+        if (d->autoThread_.thread != fil) return;
         fil->deleteLater();
-        QObject* ouvrier = std::exchange(autoThread_.worker, nullptr);
-        autoThread_ = {};
+        QObject* ouvrier = std::exchange(d->autoThread_.worker, nullptr);
+        d->autoThread_ = {};
         delete ouvrier;
         majBoutonsAuto();
     });
 }
 
 void MainWindow::libererModeAutoMaintenant() {
-    if (autoThread_.thread == nullptr) return;
-    QThread* fil = autoThread_.thread;
+    if (d->autoThread_.thread == nullptr) return;
+    QThread* fil = d->autoThread_.thread;
     fil->quit();
     fil->wait();
-    QObject* ouvrier = autoThread_.worker;
-    autoThread_ = {};
+    QObject* ouvrier = d->autoThread_.worker;
+    d->autoThread_ = {};
     delete ouvrier;
     fil->deleteLater();
     majBoutonsAuto();
 }
 
 void MainWindow::appliquerAutoALaSelection() {
-    if (!catalog || !ensureWritable() || libraryModel == nullptr) return;
+    if (!d->catalog || !ensureWritable() || d->libraryModel == nullptr) return;
     ServiceAutoEdition* service = serviceAutoEdition();
     if (service == nullptr) return;
     std::vector<int64_t> ids;
@@ -279,7 +280,7 @@ void MainWindow::appliquerAutoALaSelection() {
         updateStatus(tr("Retouche auto déjà en cours…"), Ordinaire);
         return;
     }
-    const ReglagesAuto reglages = service->lirePour(QString::fromStdString(catalog->catalogPath()));
+    const ReglagesAuto reglages = service->lirePour(QString::fromStdString(d->catalog->catalogPath()));
     lancerLotModeAuto(ids, QString(), true, QString(), false, &reglages);
 }
 

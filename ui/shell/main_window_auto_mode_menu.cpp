@@ -1,6 +1,7 @@
 // The Auto menu: its fixed entries, the refresh of their states, the preset
 // list rebuilt at every opening, and the slots behind its entries.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
 #include "ui/shell/widgets/bouton_auto.h"
@@ -31,17 +32,17 @@ QAction* entree(QMenu* menu, const QString& texte, const char* nom) {
 } // namespace
 
 QMenu* MainWindow::menuAuto() {
-    if (menuAuto_ != nullptr) {
+    if (d->menuAuto_ != nullptr) {
         majMenuAuto();
-        return menuAuto_;
+        return d->menuAuto_;
     }
-    menuAuto_ = new QMenu(this);
-    menuAuto_->setObjectName(QStringLiteral("menuAuto"));
-    QMenu* m = menuAuto_;
+    d->menuAuto_ = new QMenu(this);
+    d->menuAuto_->setObjectName(QStringLiteral("menuAuto"));
+    QMenu* m = d->menuAuto_;
 
     connect(entree(m, tr("Appliquer l'Auto"), "autoAppliquer"), &QAction::triggered, this, [this] {
         if (photoDeveloppementOuverte()) {
-            if (autoDeveloppement) autoDeveloppement->appliquerAuto();
+            if (d->autoDeveloppement) d->autoDeveloppement->appliquerAuto();
             return;
         }
         appliquerAutoALaSelection();
@@ -118,11 +119,11 @@ QMenu* MainWindow::menuAuto() {
     pipette->setShortcutContext(Qt::WidgetShortcut);
     connect(pipette, &QAction::triggered, this, [this] {
         if (!developpementAffiche()) openDetailCurrent();
-        if (photoDeveloppementOuverte() && autoDeveloppement) autoDeveloppement->armerPipetteBalance();
+        if (photoDeveloppementOuverte() && d->autoDeveloppement) d->autoDeveloppement->armerPipetteBalance();
     });
     connect(entree(m, tr("Balance des blancs automatique"), "autoBalanceAuto"), &QAction::triggered, this, [this] {
         if (!developpementAffiche()) openDetailCurrent();
-        if (photoDeveloppementOuverte() && autoDeveloppement) autoDeveloppement->balanceAutomatique();
+        if (photoDeveloppementOuverte() && d->autoDeveloppement) d->autoDeveloppement->balanceAutomatique();
     });
     m->addSeparator();
     connect(entree(m, tr("Appliquer l'Auto à la sélection"), "autoPlusieurs"), &QAction::triggered, this,
@@ -137,8 +138,8 @@ QMenu* MainWindow::menuAuto() {
             &MainWindow::corrigerLaBase);
     connect(entree(appris, tr("Réglages de la base…"), "autoAncienReglagesBase"), &QAction::triggered, this,
             [this] {
-                if (photoDeveloppementOuverte() && autoDeveloppement)
-                    if (QAction* a = autoDeveloppement->actionReglagesBase()) {
+                if (photoDeveloppementOuverte() && d->autoDeveloppement)
+                    if (QAction* a = d->autoDeveloppement->actionReglagesBase()) {
                         a->trigger();
                         return;
                     }
@@ -147,13 +148,13 @@ QMenu* MainWindow::menuAuto() {
     connect(entree(appris, tr("Mode auto sur plusieurs photos…"), "autoAncienModule"), &QAction::triggered, this,
             &MainWindow::autoEditSelection);
 
-    connect(menuAuto_, &QMenu::aboutToShow, this, &MainWindow::majMenuAuto);
+    connect(d->menuAuto_, &QMenu::aboutToShow, this, &MainWindow::majMenuAuto);
     majMenuAuto();
-    return menuAuto_;
+    return d->menuAuto_;
 }
 
 void MainWindow::majMenuAuto() {
-    if (menuAuto_ == nullptr) return;
+    if (d->menuAuto_ == nullptr) return;
     ServiceAutoEdition* service = serviceAutoEdition();
     const ReglagesAuto reglages = service != nullptr ? service->lire() : ReglagesAuto();
     // Without the automatic editing nothing of the menu acts.
@@ -165,7 +166,7 @@ void MainWindow::majMenuAuto() {
         if (selection < 0) selection = targetRows().isEmpty() ? 0 : 1;
         return selection == 0;
     };
-    QList<QAction*> actions = menuAuto_->actions();
+    QList<QAction*> actions = d->menuAuto_->actions();
     for (int i = 0; i < actions.size(); ++i) {
         QAction* a = actions[i];
         if (QMenu* sous = a->menu()) actions += sous->actions();
@@ -182,12 +183,12 @@ void MainWindow::majMenuAuto() {
         } else if (nom.startsWith(QLatin1String("autoChaleur"))) {
             a->setChecked(a->data().toInt() == reglages.chaleurKelvins);
         } else if (nom == QLatin1String("autoRevenirDefaut")) {
-            a->setEnabled(ecrivable && service->referenceExiste(cheminDe(catalog)));
+            a->setEnabled(ecrivable && service->referenceExiste(cheminDe(d->catalog)));
         } else if (nom == QLatin1String("autoCaler")) {
-            a->setEnabled(ecrivable && develop && !(autoDeveloppement && autoDeveloppement->calageEnCours()));
+            a->setEnabled(ecrivable && develop && !(d->autoDeveloppement && d->autoDeveloppement->calageEnCours()));
         } else if (nom == QLatin1String("autoPanneau")) {
             // Offered once the window has its Auto panel.
-            a->setEnabled(panneauAuto != nullptr);
+            a->setEnabled(d->panneauAuto != nullptr);
         } else if (nom.startsWith(QLatin1String("autoAncien"))) {
             // Always offered, once the automatic editing is there.
             a->setEnabled(service != nullptr);
@@ -197,7 +198,7 @@ void MainWindow::majMenuAuto() {
 }
 
 void MainWindow::reconstruireListePresetsAuto(const ReglagesAuto& reglages) {
-    auto* liste = menuAuto_->findChild<QMenu*>(QStringLiteral("autoMenuPresetListe"));
+    auto* liste = d->menuAuto_->findChild<QMenu*>(QStringLiteral("autoMenuPresetListe"));
     if (liste == nullptr) return;
     liste->clear();
     for (QMenu* sous : liste->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) delete sous;
@@ -253,32 +254,32 @@ void MainWindow::reconstruireListePresetsAuto(const ReglagesAuto& reglages) {
 
 void MainWindow::ouvrirPanneauAuto() {
     // Without an Auto panel nothing happens; its entry is then disabled.
-    if (panneauAuto == nullptr) return;
+    if (d->panneauAuto == nullptr) return;
 }
 
 void MainWindow::calerAutoSurPhoto() {
-    if (!catalog || libraryModel == nullptr) {
+    if (!d->catalog || d->libraryModel == nullptr) {
         updateStatus(tr("Caler l'Auto%1: ouvrez d'abord un catalogue").arg(theme::kNbsp), Ordinaire);
         return;
     }
     if (!ensureWritable()) return;
-    if (!photoDeveloppementOuverte() || !autoDeveloppement) {
+    if (!photoDeveloppementOuverte() || !d->autoDeveloppement) {
         updateStatus(tr("Caler l'Auto%1: ouvrez d'abord une photo en Retouche").arg(theme::kNbsp), Ordinaire);
         return;
     }
-    catalogueCalageAuto = cheminDe(catalog);
-    autoDeveloppement->calerAutoSurPhoto();
+    d->catalogueCalageAuto = cheminDe(d->catalog);
+    d->autoDeveloppement->calerAutoSurPhoto();
 }
 
 void MainWindow::revenirAutoParDefaut() {
-    if (!catalog) {
+    if (!d->catalog) {
         updateStatus(tr("Auto%1: ouvrez d'abord un catalogue").arg(theme::kNbsp), Ordinaire);
         return;
     }
     ServiceAutoEdition* service = serviceAutoEdition();
     if (service == nullptr || !ensureWritable()) return;
-    if (!service->effacerReference(cheminDe(catalog))) return;
-    catalogueCalageAuto.clear();
+    if (!service->effacerReference(cheminDe(d->catalog))) return;
+    d->catalogueCalageAuto.clear();
     service->ecrire(ReglagesAuto());
     updateStatus(
         tr("Auto par défaut%1: preset « Ardelune Edit », posemètre, balance du boîtier.").arg(theme::kNbsp),
@@ -289,15 +290,15 @@ void MainWindow::revenirAutoParDefaut() {
 void MainWindow::appliquerModeAutoAppris() {
     const auto boutonHaut = [this] {
         // Checked only while the Auto panel shows; it is not part of this build.
-        if (retoucheAutoTopButton != nullptr) retoucheAutoTopButton->setChecked(false);
+        if (d->retoucheAutoTopButton != nullptr) d->retoucheAutoTopButton->setChecked(false);
     };
     ServiceAutoEdition* service = serviceAutoEdition();
-    if (!catalog || !ensureWritable() || libraryModel == nullptr || service == nullptr) return boutonHaut();
+    if (!d->catalog || !ensureWritable() || d->libraryModel == nullptr || service == nullptr) return boutonHaut();
     if (developpementAffiche()) {
-        if (photoDeveloppementOuverte() && autoDeveloppement) autoDeveloppement->appliquerModeAuto();
+        if (photoDeveloppementOuverte() && d->autoDeveloppement) d->autoDeveloppement->appliquerModeAuto();
         return boutonHaut();
     }
-    if (pageAuto && pageStack->currentWidget() == pageAuto) return boutonHaut();
+    if (d->pageAuto && d->pageStack->currentWidget() == d->pageAuto) return boutonHaut();
     std::vector<int64_t> ids;
     for (const PhotoRecord& r : selectedRecords()) ids.push_back(r.id);
     if (ids.empty()) {

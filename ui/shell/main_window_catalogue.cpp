@@ -2,6 +2,7 @@
 // catalogues, the interactive repair and the payload cleanup; the start-up
 // catalogue and the synchronous steps the job stack shows.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 #include "ui/shell/fichier_identite.h"
 #include "ui/shell/progression_annulable.h"
 #include "ui/shell/surveillance_dossiers.h"
@@ -52,7 +53,7 @@ bool catalogueCheminOccupe(const QString& chemin) {
 // ---- switching
 
 bool MainWindow::refuserBasculeCatalogue() {
-    if (!importEnCours() && autoThread_.thread == nullptr) return false;
+    if (!importEnCours() && d->autoThread_.thread == nullptr) return false;
     QMessageBox::information(this, tr("Travail en cours"),
                              tr("Attendez la fin de l'import ou de la retouche auto avant de changer de catalogue."));
     return true;
@@ -69,7 +70,7 @@ void MainWindow::newCatalog() {
     const auto impossible = [this, &chemin] {
         QMessageBox::critical(this, tr("Nouveau catalogue"), tr("Impossible de remplacer %1").arg(chemin));
     };
-    if (catalog && memeFichierDisque(chemin, QString::fromStdString(catalog->catalogPath()))) {
+    if (d->catalog && memeFichierDisque(chemin, QString::fromStdString(d->catalog->catalogPath()))) {
         impossible();
         return;
     }
@@ -93,27 +94,27 @@ void MainWindow::openCatalog() {
 // ---- recents
 
 QMenu* MainWindow::menuCataloguesRecents() {
-    if (recentsMenu == nullptr) {
-        recentsMenu = new QMenu(tr("Ouvrir un catalogue récent"), this);
-        recentsMenu->setObjectName(QStringLiteral("recentsMenu"));
-        recentsMenu->setToolTipsVisible(true);
-        connect(recentsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildRecentsMenu);
+    if (d->recentsMenu == nullptr) {
+        d->recentsMenu = new QMenu(tr("Ouvrir un catalogue récent"), this);
+        d->recentsMenu->setObjectName(QStringLiteral("recentsMenu"));
+        d->recentsMenu->setToolTipsVisible(true);
+        connect(d->recentsMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildRecentsMenu);
         rebuildRecentsMenu();
     }
-    return recentsMenu;
+    return d->recentsMenu;
 }
 
 void MainWindow::rebuildRecentsMenu() {
-    if (recentsMenu == nullptr) return;
-    recentsMenu->clear();
+    if (d->recentsMenu == nullptr) return;
+    d->recentsMenu->clear();
     const QStringList liste = QSettings().value(QStringLiteral("catalog/recents")).toStringList();
     const QString courant =
-        catalog ? QFileInfo(QString::fromStdString(catalog->catalogPath())).canonicalFilePath() : QString();
+        d->catalog ? QFileInfo(QString::fromStdString(d->catalog->catalogPath())).canonicalFilePath() : QString();
     int ajoutees = 0;
     for (const QString& chemin : liste) {
         const QFileInfo info(chemin);
         if (!info.exists()) continue;
-        QAction* action = recentsMenu->addAction(info.fileName());
+        QAction* action = d->recentsMenu->addAction(info.fileName());
         action->setToolTip(chemin);
         if (!courant.isEmpty() && info.canonicalFilePath() == courant) {
             action->setCheckable(true);
@@ -124,7 +125,7 @@ void MainWindow::rebuildRecentsMenu() {
             action, &QAction::triggered, this, [this, chemin] { openCatalogPath(chemin); }, Qt::QueuedConnection);
         if (++ajoutees == 10) break;
     }
-    if (ajoutees == 0) recentsMenu->addAction(tr("(aucun catalogue récent)"))->setEnabled(false);
+    if (ajoutees == 0) d->recentsMenu->addAction(tr("(aucun catalogue récent)"))->setEnabled(false);
 }
 
 void MainWindow::addToRecents(const QString& path) {
@@ -163,34 +164,34 @@ void MainWindow::openDefaultCatalog() {
 
 void MainWindow::ouvrirCatalogueDeDemarrage(bool differer) {
     if (!catalogueDeDemarrageEnAttente()) return;
-    if (catalog) {
-        demarrageTraite = true;
+    if (d->catalog) {
+        d->demarrageTraite = true;
         return;
     }
     if (!differer) {
         ouvrirCatalogueDeDemarrageMaintenant();
         return;
     }
-    if (pileTravaux != nullptr) {
-        libelleEtapeSynchrone = tr("Ouverture du catalogue…");
-        pileTravaux->montrer(5);
+    if (d->pileTravaux != nullptr) {
+        d->libelleEtapeSynchrone = tr("Ouverture du catalogue…");
+        d->pileTravaux->montrer(5);
     }
     QTimer::singleShot(120, this, [this] { ouvrirCatalogueDeDemarrageMaintenant(); });
 }
 
 void MainWindow::ouvrirCatalogueDeDemarrageMaintenant() {
-    if (!catalogueDeDemarrageEnAttente() || catalog) {
+    if (!catalogueDeDemarrageEnAttente() || d->catalog) {
         // A deferred opening with nothing left to do takes its card away.
-        if (pileTravaux != nullptr && pileTravaux->present(5)) pileTravaux->retirer(5);
-        demarrageTraite = true;
+        if (d->pileTravaux != nullptr && d->pileTravaux->present(5)) d->pileTravaux->retirer(5);
+        d->demarrageTraite = true;
         return;
     }
-    demarrageTraite = true;
+    d->demarrageTraite = true;
     executerEtapeSynchrone(
         tr("Ouverture du catalogue…"),
         [this] {
-            if (!dernierCatalogue.isEmpty())
-                openCatalogPath(dernierCatalogue);
+            if (!d->dernierCatalogue.isEmpty())
+                openCatalogPath(d->dernierCatalogue);
             else
                 openDefaultCatalog();
         },
@@ -198,15 +199,15 @@ void MainWindow::ouvrirCatalogueDeDemarrageMaintenant() {
 }
 
 void MainWindow::executerEtapeSynchrone(const QString& libelle, std::function<void()> etape, bool differer) {
-    libelleEtapeSynchrone = libelle;
-    if (pileTravaux != nullptr && !pileTravaux->present(5)) pileTravaux->montrer(5);
+    d->libelleEtapeSynchrone = libelle;
+    if (d->pileTravaux != nullptr && !d->pileTravaux->present(5)) d->pileTravaux->montrer(5);
     auto executer = [this, etape = std::move(etape)] {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         struct Retour {
             MainWindow* fenetre;
             ~Retour() {
                 QApplication::restoreOverrideCursor();
-                if (fenetre->pileTravaux != nullptr) fenetre->pileTravaux->retirer(5);
+                if (fenetre->d->pileTravaux != nullptr) fenetre->d->pileTravaux->retirer(5);
             }
         } retour{this};
         if (etape) etape();
@@ -221,23 +222,23 @@ void MainWindow::executerEtapeSynchrone(const QString& libelle, std::function<vo
 // ---- watched folders
 
 void MainWindow::installerSurveillanceDossiers() {
-    delete std::exchange(surveillanceDossiers, nullptr);
-    if (!catalog || catalog->catalogPath().empty()) return;
-    surveillanceDossiers = SurveillanceDossiers::creer(QString::fromStdString(catalog->catalogPath()), this);
-    if (surveillanceDossiers == nullptr) return;
-    surveillanceDossiers->estOccupe = [this] {
-        return filImport != nullptr || autoThread_.thread != nullptr || !catalog ||
-               catalog->refuseIfReadOnly();
+    delete std::exchange(d->surveillanceDossiers, nullptr);
+    if (!d->catalog || d->catalog->catalogPath().empty()) return;
+    d->surveillanceDossiers = SurveillanceDossiers::creer(QString::fromStdString(d->catalog->catalogPath()), this);
+    if (d->surveillanceDossiers == nullptr) return;
+    d->surveillanceDossiers->estOccupe = [this] {
+        return d->filImport != nullptr || d->autoThread_.thread != nullptr || !d->catalog ||
+               d->catalog->refuseIfReadOnly();
     };
-    connect(surveillanceDossiers, &SurveillanceDossiers::messageBarreEtat, this,
+    connect(d->surveillanceDossiers, &SurveillanceDossiers::messageBarreEtat, this,
             [this](const QString& texte) { updateStatus(texte, Ordinaire); });
-    surveillanceDossiers->demarrer();
+    d->surveillanceDossiers->demarrer();
 }
 
 // ---- payload cleanup
 
 void MainWindow::vacuumParamBlobsInteractive() {
-    if (!catalog) {
+    if (!d->catalog) {
         QMessageBox::information(this, tr("Libérer l'espace"), tr("Ouvrez d'abord un catalogue."));
         return;
     }
@@ -251,12 +252,12 @@ void MainWindow::vacuumParamBlobsInteractive() {
     if (reponse != QMessageBox::Yes) return;
     // The step sweeps the catalogue the user confirmed for; a switch in the
     // meantime cancels it.
-    std::weak_ptr<Catalog> confirme = catalog;
+    std::weak_ptr<Catalog> confirme = d->catalog;
     executerEtapeSynchrone(
         tr("Libération de l'espace…"),
         [this, confirme] {
             const std::shared_ptr<Catalog> tenu = confirme.lock();
-            if (!tenu || tenu != catalog) return;
+            if (!tenu || tenu != d->catalog) return;
             std::string erreur;
             const qint64 retirees = tenu->vacuumParamBlobs(&erreur);
             afficherResultatVacuum(retirees, erreur);
@@ -300,22 +301,22 @@ void poserBoutonAnnulerProgression(QProgressDialog* dialogue) {
 }
 
 void MainWindow::repairCurrentCatalog() {
-    if (!catalog) {
+    if (!d->catalog) {
         QMessageBox::information(this, tr("Réparer le catalogue"), tr("Ouvrez d'abord un catalogue."));
         return;
     }
-    if (catalogueAReparer) return;
-    repairCatalogInteractive(catalog.get());
+    if (d->catalogueAReparer) return;
+    repairCatalogInteractive(d->catalog.get());
 }
 
 void MainWindow::repairCatalogInteractive(Catalog* source) {
     if (source == nullptr) return;
     // The task keeps the handle of its source; only the file is read.
     std::shared_ptr<Catalog> tenu;
-    if (catalogueAReparer.get() == source)
-        tenu = catalogueAReparer;
-    else if (catalog.get() == source)
-        tenu = catalog;
+    if (d->catalogueAReparer.get() == source)
+        tenu = d->catalogueAReparer;
+    else if (d->catalog.get() == source)
+        tenu = d->catalog;
     const QString cheminSource = QString::fromStdString(source->catalogPath());
     const QFileInfo infoSource(cheminSource);
     const QString propose = infoSource.absolutePath() + QLatin1Char('/') + infoSource.completeBaseName() +
@@ -323,7 +324,7 @@ void MainWindow::repairCatalogInteractive(Catalog* source) {
     const QString destination =
         QFileDialog::getSaveFileName(this, tr("Réparer le catalogue vers…"), propose, catalogueFiltreFichiers());
     if (destination.isEmpty()) {
-        catalogueAReparer.reset();
+        d->catalogueAReparer.reset();
         return;
     }
     // The repair always writes a new file: refuse before starting what it
@@ -331,14 +332,14 @@ void MainWindow::repairCatalogInteractive(Catalog* source) {
     QString refus;
     if (QFileInfo(destination) == infoSource || memeFichierDisque(destination, cheminSource))
         refus = tr("Choisissez une destination différente de l'original.");
-    else if (catalog && memeFichierDisque(destination, QString::fromStdString(catalog->catalogPath())))
+    else if (d->catalog && memeFichierDisque(destination, QString::fromStdString(d->catalog->catalogPath())))
         refus = tr("Cette destination est le catalogue ouvert. Choisissez un nouveau fichier.");
     else if (catalogueCheminOccupe(destination))
         refus = tr("%1 existe déjà. La réparation écrit toujours un nouveau catalogue%2: choisissez un autre nom.")
                     .arg(destination, theme::kNbsp);
     if (!refus.isEmpty()) {
         QMessageBox::warning(this, tr("Réparer le catalogue"), refus);
-        catalogueAReparer.reset();
+        d->catalogueAReparer.reset();
         return;
     }
 
@@ -369,7 +370,7 @@ void MainWindow::repairCatalogInteractive(Catalog* source) {
             garde->close();
             garde->deleteLater();
         }
-        catalogueAReparer.reset();
+        d->catalogueAReparer.reset();
         Issue issue;
         try {
             issue = veilleur->result();

@@ -2,6 +2,8 @@
 // and a few command shortcuts), the rating, flag and label commands on the
 // targets, and the filmstrip bar of the develop page.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
+#include "ui/shell/options_fenetre.h"
 
 #include "ui/develop/develop_view.h"
 
@@ -44,7 +46,7 @@ QAction* MainWindow::ajouterRaccourciFenetre(const QKeySequence& touche, const Q
     a->setAutoRepeat(false);
     connect(a, &QAction::triggered, this, [action = std::move(action)] { action(); });
     addAction(a);
-    gridShortcuts << a;
+    d->gridShortcuts << a;
     return a;
 }
 
@@ -61,17 +63,17 @@ void MainWindow::construireRaccourcis() {
     ajouterRaccourciFenetre(QKeySequence(Qt::Key_X), tr("Drapeau\u00a0: rejetée"), [this] { setFlagOnSelection(-1); });
     ajouterRaccourciFenetre(QKeySequence(Qt::Key_U), tr("Drapeau\u00a0: neutre"), [this] { setFlagOnSelection(0); });
     ajouterRaccourciFenetre(QKeySequence(Qt::Key_E), tr("Ouvrir en Détails"), [this] {
-        if (pageStack->currentWidget() == gridPage && grid->currentIndex().isValid())
-            showDetailForRow(grid->currentIndex().row());
+        if (d->pageStack->currentWidget() == d->gridPage && d->grid->currentIndex().isValid())
+            showDetailForRow(d->grid->currentIndex().row());
     });
     ajouterRaccourciFenetre(QKeySequence(Qt::Key_D), tr("Développer la photo courante"), [this] { openDetailCurrent(); });
     ajouterRaccourciFenetre(QKeySequence(Qt::Key_N), tr("Vue enquête"), [this] { enterSurvey(false); });
-    filmstripViewActions[2] =
+    d->filmstripViewActions[2] =
         ajouterRaccourciFenetre(QKeySequence(Qt::Key_C), tr("Comparer"), [this] { enterCompare(false); });
     ajouterRaccourciFenetreMaj(Qt::Key_N, tr("Vue enquête (depuis le Développement)"), [this] { enterSurvey(true); });
     ajouterRaccourciFenetreMaj(Qt::Key_C, tr("Comparer (depuis le Développement)"), [this] { enterCompare(true); });
     ajouterRaccourciFenetre(QKeySequence(Qt::Key_I), tr("Informations (mots-clés, IPTC)"), [this] {
-        if (infosButton != nullptr) infosButton->toggle();
+        if (d->infosButton != nullptr) d->infosButton->toggle();
     });
     struct Libelle {
         Qt::Key touche;
@@ -98,35 +100,35 @@ void MainWindow::construireRaccourcis() {
     };
     commande(QKeySequence(Qt::CTRL | Qt::Key_K), tr("Palette de commandes"), true, [this] { openCommandPalette(); });
     commande(QKeySequence(Qt::CTRL | Qt::Key_1), tr("Mode Grille"), true, [this] { showLibrarySpace(); });
-    retoucheAction = commande(QKeySequence(Qt::CTRL | Qt::Key_2), tr("Retouche"), true, [this] { openDetailCurrent(); });
-    filmstripViewActions[3] = commande(QKeySequence(), tr("Détail"), true, [this] { ouvrirConsultation(0); });
-    filmstripViewActions[0] = commande(QKeySequence(), GridToolbar::libelleVue(GridToolbar::Vue::GrillePhoto), false,
+    d->retoucheAction = commande(QKeySequence(Qt::CTRL | Qt::Key_2), tr("Retouche"), true, [this] { openDetailCurrent(); });
+    d->filmstripViewActions[3] = commande(QKeySequence(), tr("Détail"), true, [this] { ouvrirConsultation(0); });
+    d->filmstripViewActions[0] = commande(QKeySequence(), GridToolbar::libelleVue(GridToolbar::Vue::GrillePhoto), false,
                                        [this] { afficherGrille(false); });
-    filmstripViewActions[1] = commande(QKeySequence(), GridToolbar::libelleVue(GridToolbar::Vue::GrilleCarree), false,
+    d->filmstripViewActions[1] = commande(QKeySequence(), GridToolbar::libelleVue(GridToolbar::Vue::GrilleCarree), false,
                                        [this] { afficherGrille(true); });
     // The masks action was made with the develop toolbar; K is its key.
-    masquesAction->setShortcut(QKeySequence(Qt::Key_K));
-    masquesAction->setAutoRepeat(false);
-    connect(masquesAction, &QAction::triggered, this, &MainWindow::commandeMasques);
-    addAction(masquesAction);
+    d->masquesAction->setShortcut(QKeySequence(Qt::Key_K));
+    d->masquesAction->setAutoRepeat(false);
+    connect(d->masquesAction, &QAction::triggered, this, &MainWindow::commandeMasques);
+    addAction(d->masquesAction);
     commande(QKeySequence::Find, tr("Rechercher un nom de fichier"), true, [this] {
-        if (pageStack->currentWidget() == gridPage && searchField != nullptr) ouvrirRecherche();
+        if (d->pageStack->currentWidget() == d->gridPage && d->searchField != nullptr) ouvrirRecherche();
     });
 
     // The grid's and its toolbar's own rating and flag requests.
-    connect(grid, &JustifiedGridView::ratingRequested, this, &MainWindow::setRatingOnSelection);
-    connect(grid, &JustifiedGridView::flagRequested, this, &MainWindow::setFlagOnSelection);
-    if (gridToolbar != nullptr) {
-        connect(gridToolbar, &GridToolbar::ratingRequested, this, &MainWindow::setRatingOnSelection);
-        connect(gridToolbar, &GridToolbar::flagRequested, this, &MainWindow::setFlagOnSelection);
+    connect(d->grid, &JustifiedGridView::ratingRequested, this, &MainWindow::setRatingOnSelection);
+    connect(d->grid, &JustifiedGridView::flagRequested, this, &MainWindow::setFlagOnSelection);
+    if (d->gridToolbar != nullptr) {
+        connect(d->gridToolbar, &GridToolbar::ratingRequested, this, &MainWindow::setRatingOnSelection);
+        connect(d->gridToolbar, &GridToolbar::flagRequested, this, &MainWindow::setFlagOnSelection);
     }
 }
 
 void MainWindow::commandeMasques() {
-    if (pageStack->currentIndex() != PageDeveloppement) openDetailCurrent();
-    if (developView != nullptr && pageStack->currentIndex() == PageDeveloppement) {
-        developView->onToolRailSelected(QStringLiteral("masks"));
-        developView->setFocus(Qt::OtherFocusReason);
+    if (d->pageStack->currentIndex() != PageDeveloppement) openDetailCurrent();
+    if (d->developView != nullptr && d->pageStack->currentIndex() == PageDeveloppement) {
+        d->developView->onToolRailSelected(QStringLiteral("masks"));
+        d->developView->setFocus(Qt::OtherFocusReason);
         return;
     }
     updateStatus(tr("Masques et retouches locales\u00a0: ouvrez d'abord une photo"), Ordinaire);
@@ -137,7 +139,7 @@ void MainWindow::commandeMasques() {
 std::pair<QList<int>, std::vector<std::int64_t>> MainWindow::lignesEtIdsCibles() const {
     std::pair<QList<int>, std::vector<std::int64_t>> cibles;
     for (int ligne : targetRows()) {
-        const PhotoRecord* r = libraryModel->recordAt(ligne);
+        const PhotoRecord* r = d->libraryModel->recordAt(ligne);
         if (r == nullptr) continue;  // the row went away since the selection
         cibles.first << ligne;
         cibles.second.push_back(r->id);
@@ -148,53 +150,53 @@ std::pair<QList<int>, std::vector<std::int64_t>> MainWindow::lignesEtIdsCibles()
 void MainWindow::setRatingOnSelection(int note) { appliquerNote(note, true); }
 
 void MainWindow::appliquerNote(int note, bool avancer) {
-    if (!catalog || !ensureWritable()) return;
+    if (!d->catalog || !ensureWritable()) return;
     const auto [lignes, ids] = lignesEtIdsCibles();
     // One transaction for the selection: a whole selection costs one disk
     // sync, and a refusal leaves every photo as it was.
-    if (!ids.empty() && !catalog->setRatingOfPhotos(ids, note))
+    if (!ids.empty() && !d->catalog->setRatingOfPhotos(ids, note))
         updateStatus(tr("Échec d'écriture de la note (disque plein ou catalogue verrouillé ?)"), Ordinaire);
-    for (int ligne : lignes) libraryModel->refreshRow(ligne);
+    for (int ligne : lignes) d->libraryModel->refreshRow(ligne);
     updateGridToolbarSelection();
     if (avancer) maybeAdvanceAfterRating();
 }
 
 void MainWindow::maybeAdvanceAfterRating() {
-    if (pageStack == nullptr || pageStack->currentIndex() != PageDeveloppement) return;
+    if (d->pageStack == nullptr || d->pageStack->currentIndex() != PageDeveloppement) return;
     if (targetRows().size() != 1) return;
     if (!QSettings().value(QStringLiteral("derushage/avanceApresNotation"), true).toBool()) return;
     navigateDetail(1);
 }
 
 void MainWindow::setFlagOnSelection(int drapeau) {
-    if (!catalog || !ensureWritable()) return;
+    if (!d->catalog || !ensureWritable()) return;
     const auto [lignes, ids] = lignesEtIdsCibles();
-    if (!ids.empty() && !catalog->setFlagOfPhotos(ids, drapeau))
+    if (!ids.empty() && !d->catalog->setFlagOfPhotos(ids, drapeau))
         updateStatus(tr("Échec d'écriture du drapeau (disque plein ou catalogue verrouillé ?)"), Ordinaire);
     // A filter on flags updates the grid at once: the library is listed
     // again, which brings every row. Of a large selection only the rows on
     // the grid's screen are read now.
-    const bool relister = libraryModel != nullptr && filterDrawer != nullptr;
-    const bool toutes = !relister || grid == nullptr || lignes.size() <= 64;
-    const auto [premier, dernier] = toutes ? std::pair<int, int>(0, INT_MAX) : grid->plageAffichee();
+    const bool relister = d->libraryModel != nullptr && d->filterDrawer != nullptr;
+    const bool toutes = !relister || d->grid == nullptr || lignes.size() <= 64;
+    const auto [premier, dernier] = toutes ? std::pair<int, int>(0, INT_MAX) : d->grid->plageAffichee();
     for (int ligne : lignes)
-        if (ligne >= premier && ligne <= dernier) libraryModel->refreshRow(ligne);
+        if (ligne >= premier && ligne <= dernier) d->libraryModel->refreshRow(ligne);
     updateGridToolbarSelection();
     // Flags change counts, not the tree's entries.
-    if (sourcesPanel != nullptr) sourcesPanel->actualiserCompteursDiffere();
+    if (d->sourcesPanel != nullptr) d->sourcesPanel->actualiserCompteursDiffere();
     if (relister) applyFilters();
 }
 
 void MainWindow::setColorLabelOnSelection(const QString& libelle) {
-    if (!catalog || !ensureWritable()) return;
+    if (!d->catalog || !ensureWritable()) return;
     if (targetRows().isEmpty()) {
         updateStatus(tr("Libellé\u00a0: aucune photo sélectionnée"), Ordinaire);
         return;
     }
     const auto [lignes, ids] = lignesEtIdsCibles();
-    if (!ids.empty() && !catalog->setColorLabelOfPhotos(ids, libelle.toStdString()))
+    if (!ids.empty() && !d->catalog->setColorLabelOfPhotos(ids, libelle.toStdString()))
         updateStatus(tr("Échec d'écriture du libellé (disque plein ou catalogue verrouillé ?)"), Ordinaire);
-    for (int ligne : lignes) libraryModel->refreshRow(ligne);
+    for (int ligne : lignes) d->libraryModel->refreshRow(ligne);
     updateGridToolbarSelection();
 }
 
@@ -204,8 +206,8 @@ QString MainWindow::styleProfilePathFor(const QString& cheminCatalogue) {
 }
 
 QString MainWindow::styleProfilePath() const {
-    if (!catalog) return QString();
-    return styleProfilePathFor(QString::fromStdString(catalog->catalogPath()));
+    if (!d->catalog) return QString();
+    return styleProfilePathFor(QString::fromStdString(d->catalog->catalogPath()));
 }
 
 // ---- filmstrip bar
@@ -213,14 +215,14 @@ QString MainWindow::styleProfilePath() const {
 void MainWindow::construireBarreFilmstrip() {
     // The develop view takes it in above its filmstrip; without one it is
     // lodged at the foot of the develop page.
-    QWidget* pageDev = pageStack->widget(PageDeveloppement);
-    filmstripBar = new BarreFilmstrip(pageDev);
-    if (developView == nullptr)
-        if (auto* colonne = qobject_cast<QVBoxLayout*>(pageDev->layout())) colonne->addWidget(filmstripBar);
-    BarreFilmstrip* barre = filmstripBar;
+    QWidget* pageDev = d->pageStack->widget(PageDeveloppement);
+    d->filmstripBar = new BarreFilmstrip(pageDev);
+    if (d->developView == nullptr)
+        if (auto* colonne = qobject_cast<QVBoxLayout*>(pageDev->layout())) colonne->addWidget(d->filmstripBar);
+    BarreFilmstrip* barre = d->filmstripBar;
 
     for (int n = 0; n < 3; ++n) {
-        if (QAction* vue = filmstripViewActions[n]) {
+        if (QAction* vue = d->filmstripViewActions[n]) {
             barre->marquerVue(n, vue->shortcut());
             connect(vue, &QAction::changed, barre, [barre, vue, n] { barre->marquerVue(n, vue->shortcut()); });
         }
@@ -230,13 +232,13 @@ void MainWindow::construireBarreFilmstrip() {
     connect(barre->boutonVue(2), &QToolButton::clicked, this, [this] { enterCompare(true); });
 
     // Screen proof of the toggle: "ax" goes through the accessibility layer.
-    const QString preuve = qEnvironmentVariable("ARL_PREUVE_FILMSTRIP");
+    const QString preuve = optionsFenetre().preuveFilmstrip;
     if (!preuve.isEmpty()) {
         QTimer::singleShot(7000, Qt::CoarseTimer, this, [this, preuve] {
-            QToolButton* bascule = filmstripBar->bascule();
+            QToolButton* bascule = d->filmstripBar->bascule();
             auto mots = [this, bascule] {
                 return std::pair(QByteArray(bascule->isChecked() ? "coche" : "decoche"),
-                                 QByteArray(filmstripBar->bandeVisible() ? "visible" : "masquee"));
+                                 QByteArray(d->filmstripBar->bandeVisible() ? "visible" : "masquee"));
             };
             if (preuve == QLatin1String("ax")) {
                 QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(bascule);
@@ -258,7 +260,7 @@ void MainWindow::construireBarreFilmstrip() {
             std::fprintf(stderr, "[preuve] apres le clic : bouton %s, bande %s\n", coche.constData(), bande.constData());
             if (preuve == QLatin1String("f"))
                 QTimer::singleShot(1500, this, [this] {
-                    QWidget* cible = filmstripBar->parentWidget();
+                    QWidget* cible = d->filmstripBar->parentWidget();
                     QKeyEvent appui(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier, QStringLiteral("f"));
                     QApplication::sendEvent(cible, &appui);
                 });
@@ -267,7 +269,7 @@ void MainWindow::construireBarreFilmstrip() {
 
     for (int n = 0; n < 5; ++n)
         connect(barre->bouton(n), &QToolButton::clicked, this, [this, n] {
-            appliquerNote(noteBarre == n + 1 ? 0 : n + 1, false);
+            appliquerNote(d->noteBarre == n + 1 ? 0 : n + 1, false);
             actualiserBarreFilmstrip();
         });
     connect(barre->bouton(BarreFilmstrip::Retenir), &QToolButton::clicked, this, [this] {
@@ -282,41 +284,40 @@ void MainWindow::construireBarreFilmstrip() {
     connect(barre->bouton(BarreFilmstrip::Coller), &QToolButton::clicked, this, &MainWindow::pasteSettingsOnSelection);
 
     barre->installEventFilter(this);
-    if (pileTravaux != nullptr) QTimer::singleShot(0, this, [this] { pileTravaux->placer(); });
+    if (d->pileTravaux != nullptr) QTimer::singleShot(0, this, [this] { d->pileTravaux->placer(); });
 
     // A command on many photos changes many rows: one refresh for them all.
-    connect(libraryModel, &QAbstractItemModel::dataChanged, this,
+    connect(d->libraryModel, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                if (barreEnFile) return;
+                if (d->barreEnFile) return;
                 if (!roles.isEmpty() && !roles.contains(LibraryModel::RatingRole) && !roles.contains(LibraryModel::FlagRole))
                     return;
-                barreEnFile = true;
+                d->barreEnFile = true;
                 QMetaObject::invokeMethod(this, [this] { actualiserBarreFilmstrip(); }, Qt::QueuedConnection);
             });
     // The develop page's targets follow the grid's current row.
-    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        if (pageStack->currentIndex() == PageDeveloppement) actualiserBarreFilmstrip();
+    connect(d->grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (d->pageStack->currentIndex() == PageDeveloppement) actualiserBarreFilmstrip();
     });
     // The develop photo is remembered across a reset by the list handling;
     // the bar shows the state of the moment.
-    connect(libraryModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] { actualiserBarreFilmstrip(); });
-    connect(libraryModel, &QAbstractItemModel::modelReset, this, [this] { actualiserBarreFilmstrip(); });
-    connect(pageStack, &QStackedWidget::currentChanged, this, [this] { actualiserBarreFilmstrip(); });
+    connect(d->libraryModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] { actualiserBarreFilmstrip(); });
+    connect(d->libraryModel, &QAbstractItemModel::modelReset, this, [this] { actualiserBarreFilmstrip(); });
+    connect(d->pageStack, &QStackedWidget::currentChanged, this, [this] { actualiserBarreFilmstrip(); });
     theme::attacherGesteApparence(barre, [this] { actualiserBarreFilmstrip(); });
 
-    bool lu = false;
-    const int note = qEnvironmentVariableIntValue("ARL_BARRE_NOTE", &lu);
-    if (lu && note >= 1 && note <= 5)
+    const int note = optionsFenetre().noteBarre.value_or(0);
+    if (note >= 1 && note <= 5)
         QTimer::singleShot(6000, Qt::CoarseTimer, this, [this, note] {
-            if (filmstripBar != nullptr) filmstripBar->bouton(note - 1)->click();
+            if (d->filmstripBar != nullptr) d->filmstripBar->bouton(note - 1)->click();
         });
 }
 
-BarreFilmstrip* MainWindow::barreFilmstrip() const { return filmstripBar.data(); }
+BarreFilmstrip* MainWindow::barreFilmstrip() const { return d->filmstripBar.data(); }
 
 void MainWindow::actualiserBarreFilmstrip() {
-    barreEnFile = false;
-    if (filmstripBar == nullptr) return;
+    d->barreEnFile = false;
+    if (d->filmstripBar == nullptr) return;
     const QList<PhotoRecord> cibles = selectedRecords();
     BarreFilmstrip::Etat etat;
     etat.actif = !cibles.isEmpty();
@@ -328,10 +329,10 @@ void MainWindow::actualiserBarreFilmstrip() {
             if (r.flag != etat.drapeau) etat.drapeau = 2;
         }
     }
-    noteBarre = etat.note;
-    etat.arme = !reglagesCopies.isEmpty() ||
+    d->noteBarre = etat.note;
+    etat.arme = !d->reglagesCopies.isEmpty() ||
                 !QSettings().value(QStringLiteral("developpement/reglagesCopies")).toString().isEmpty();
-    filmstripBar->appliquerEtat(etat);
+    d->filmstripBar->appliquerEtat(etat);
 }
 
 }  // namespace vantorel

@@ -2,6 +2,7 @@
 // palette and speed edit, the shortcut-bearing actions and their "raccourcis/"
 // values, the shortcut editor, and the window-wide undo and redo.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/shell/commands/cle_raccourci.h"
@@ -54,25 +55,25 @@ void commandesCollecter(const QList<QAction*>& actions, QSet<QAction*>& prises, 
 
 void MainWindow::brancherCommandes() {
     registerBuiltinCommands();
-    if (commandRegistry != nullptr) commandRegistry->loadOverrides();
+    if (d->commandRegistry != nullptr) d->commandRegistry->loadOverrides();
     brancherRaccourcisVues();
-    speedEdit = new SpeedEdit(commandRegistry, this, this);
-    speedEdit->setActiveContextPredicate([this] { return speedEditActif(); });
-    speedEdit->setAdjuster([this](const QString& reglage, double delta, bool final) {
+    d->speedEdit = new SpeedEdit(d->commandRegistry, this, this);
+    d->speedEdit->setActiveContextPredicate([this] { return speedEditActif(); });
+    d->speedEdit->setAdjuster([this](const QString& reglage, double delta, bool final) {
         applySpeedEditAdjustment(reglage, delta, final);
     });
-    qApp->installEventFilter(speedEdit);
+    qApp->installEventFilter(d->speedEdit);
 }
 
 void MainWindow::brancherRaccourcisVues() {
-    for (QAction* vue : filmstripViewActions)
+    for (QAction* vue : d->filmstripViewActions)
         if (vue != nullptr)
             connect(vue, &QAction::changed, this, &MainWindow::majRaccourcisVues, Qt::UniqueConnection);
     majRaccourcisVues();
 }
 
 void MainWindow::registerBuiltinCommands() {
-    if (commandRegistry == nullptr) return;
+    if (d->commandRegistry == nullptr) return;
     const QString bibliotheque = tr("Bibliothèque");
     for (QAction* a : menuBar()->actions()) {
         if (a->menu() == nullptr) continue;
@@ -80,25 +81,25 @@ void MainWindow::registerBuiltinCommands() {
         if (titre.isEmpty()) titre = tr("Menu");
         registerMenuActions(a->menu(), titre);
     }
-    if (filmstripViewActions[2] != nullptr)
-        commandRegistry->registerAction(QStringLiteral("bibliotheque.comparer-deux-photos"), bibliotheque,
-                                        filmstripViewActions[2]);
-    if (retoucheAction != nullptr)
-        commandRegistry->registerAction(QStringLiteral("bibliotheque.mode-details"), bibliotheque, retoucheAction);
+    if (d->filmstripViewActions[2] != nullptr)
+        d->commandRegistry->registerAction(QStringLiteral("bibliotheque.comparer-deux-photos"), bibliotheque,
+                                        d->filmstripViewActions[2]);
+    if (d->retoucheAction != nullptr)
+        d->commandRegistry->registerAction(QStringLiteral("bibliotheque.mode-details"), bibliotheque, d->retoucheAction);
 
     QSet<QAction*> dejaPrises;
-    for (const CommandRegistry::Command& c : commandRegistry->commands())
+    for (const CommandRegistry::Command& c : d->commandRegistry->commands())
         if (c.action != nullptr) dejaPrises.insert(c.action);
     for (QAction* a : actions()) {
         if (a->isSeparator() || a->menu() != nullptr || dejaPrises.contains(a)) continue;
         const QString texte = commandesTexteNu(a).trimmed();
         if (texte.isEmpty()) continue;
-        commandRegistry->registerAction(QStringLiteral("bibliotheque.") + CommandRegistry::slug(texte), bibliotheque,
+        d->commandRegistry->registerAction(QStringLiteral("bibliotheque.") + CommandRegistry::slug(texte), bibliotheque,
                                         a);
     }
 
     // The develop view's tab actions, found by name on the develop page.
-    QWidget* pageDev = pageStack != nullptr ? pageStack->widget(PageDeveloppement) : nullptr;
+    QWidget* pageDev = d->pageStack != nullptr ? d->pageStack->widget(PageDeveloppement) : nullptr;
     if (pageDev != nullptr) {
         const struct {
             const char* nom;
@@ -107,18 +108,18 @@ void MainWindow::registerBuiltinCommands() {
         for (const auto& o : onglets) {
             auto* action = pageDev->findChild<QAction*>(QString::fromLatin1(o.nom));
             if (action == nullptr) continue;
-            commandRegistry->registerAction(QString::fromLatin1(o.id), tr("Édition"), action);
+            d->commandRegistry->registerAction(QString::fromLatin1(o.id), tr("Édition"), action);
             connect(action, &QAction::triggered, this, [this] {
                 if (!developpementAffiche()) openDetailCurrent();
             });
         }
     }
-    registerDefaultSpeedEdits(*commandRegistry);
+    registerDefaultSpeedEdits(*d->commandRegistry);
 }
 
 void MainWindow::registerMenuActions(QMenu* menu, const QString& category) {
-    if (menu == nullptr || commandRegistry == nullptr) return;
-    if (menu == recentsMenu || menu == workspacesMenu) return;  // refilled at run time
+    if (menu == nullptr || d->commandRegistry == nullptr) return;
+    if (menu == d->recentsMenu || menu == d->workspacesMenu) return;  // refilled at run time
     for (QAction* a : menu->actions()) {
         if (a == nullptr || a->isSeparator()) continue;
         if (a->menu() != nullptr) {
@@ -128,7 +129,7 @@ void MainWindow::registerMenuActions(QMenu* menu, const QString& category) {
         const QString texte = commandesTexteNu(a).trimmed();
         if (texte.isEmpty()) continue;
         const QString id = CommandRegistry::slug(category) + QLatin1Char('.') + CommandRegistry::slug(texte);
-        commandRegistry->registerAction(id, category, a);
+        d->commandRegistry->registerAction(id, category, a);
     }
 }
 
@@ -143,7 +144,7 @@ QList<QAction*> MainWindow::collectCommands() const {
 // ---- palette and speed edit
 
 void MainWindow::openCommandPalette() {
-    CommandPalette palette(collectCommands(), commandRegistry, this);
+    CommandPalette palette(collectCommands(), d->commandRegistry, this);
     palette.ajouterEntrees(CommandPalette::entriesReglages());
     if (palette.exec() != QDialog::Accepted) return;
     if (QAction* action = palette.chosenAction()) {
@@ -159,26 +160,26 @@ void MainWindow::openCommandPalette() {
 }
 
 void MainWindow::ouvrirReglageDepuisPalette(const QString& key) {
-    if (!cibleDeveloppement) return;
+    if (!d->cibleDeveloppement) return;
     if (!developpementAffiche()) openDetailCurrent();
-    if (developpementAffiche() && cibleDeveloppement) cibleDeveloppement->ouvrirReglage(key);
+    if (developpementAffiche() && d->cibleDeveloppement) d->cibleDeveloppement->ouvrirReglage(key);
 }
 
 bool MainWindow::developpementAffiche() const {
-    return pageStack != nullptr && pageStack->currentIndex() == PageDeveloppement;
+    return d->pageStack != nullptr && d->pageStack->currentIndex() == PageDeveloppement;
 }
 
 bool MainWindow::speedEditActif() const {
-    return cibleDeveloppement && developpementAffiche() && cibleDeveloppement->photoOuverte();
+    return d->cibleDeveloppement && developpementAffiche() && d->cibleDeveloppement->photoOuverte();
 }
 
 void MainWindow::armSpeedEditCommand(const QString& id) {
-    if (commandRegistry == nullptr) return;
-    const CommandRegistry::Command* commande = commandRegistry->find(id);
+    if (d->commandRegistry == nullptr) return;
+    const CommandRegistry::Command* commande = d->commandRegistry->find(id);
     if (commande == nullptr) return;
     const QString touche = commande->shortcut.toString(QKeySequence::NativeText);
     const QString libelle = commande->label;
-    if (speedEdit != nullptr && speedEdit->armCommand(id, QCursor::pos().x())) {
+    if (d->speedEdit != nullptr && d->speedEdit->armCommand(id, QCursor::pos().x())) {
         grabMouse();  // released by the controller with the key
         updateStatus(
             tr("Speed Edit, %1 armé : glissez horizontalement, puis relâchez %2 pour valider").arg(libelle, touche));
@@ -191,11 +192,11 @@ void MainWindow::armSpeedEditCommand(const QString& id) {
 
 void MainWindow::applySpeedEditAdjustment(const QString& setting, double delta, bool final) {
     // The setting by its interface name, as the overlay shows it.
-    QString nom = commandRegistry != nullptr ? commandRegistry->speedEditLabel(setting) : QString();
+    QString nom = d->commandRegistry != nullptr ? d->commandRegistry->speedEditLabel(setting) : QString();
     if (nom.isEmpty()) nom = setting;
     updateStatus(tr("Speed Edit, %1 : Δ %2%3")
                      .arg(nom, QString::number(delta, 'f', 2), final ? QString() : tr(" (à valider)")));
-    if (cibleDeveloppement) cibleDeveloppement->nudgeParam(setting, delta, final);
+    if (d->cibleDeveloppement) d->cibleDeveloppement->nudgeParam(setting, delta, final);
 }
 
 // ---- shortcut-bearing actions
@@ -225,36 +226,36 @@ QList<QAction*> MainWindow::actionsRaccourcis() const {
 }
 
 void MainWindow::majRaccourcisVues() {
-    if (gridToolbar == nullptr) return;
+    if (d->gridToolbar == nullptr) return;
     for (int i = 0; i < 4; ++i)
-        if (filmstripViewActions[i] != nullptr)
-            gridToolbar->setRaccourciVue(GridToolbar::Vue(i), filmstripViewActions[i]->shortcut());
+        if (d->filmstripViewActions[i] != nullptr)
+            d->gridToolbar->setRaccourciVue(GridToolbar::Vue(i), d->filmstripViewActions[i]->shortcut());
 }
 
 void MainWindow::openShortcutEditor() {
-    ShortcutEditorDialog editeur(commandRegistry, this);
+    ShortcutEditorDialog editeur(d->commandRegistry, this);
     editeur.exec();
 }
 
 // ---- undo and redo
 
 void MainWindow::poserCibleDeveloppement(std::unique_ptr<CibleDeveloppement> cible) {
-    cibleDeveloppement = std::move(cible);
+    d->cibleDeveloppement = std::move(cible);
 }
 
 void MainWindow::annuler() {
-    qint64 d = 0;
+    qint64 geste = 0;
     bool local = false;
-    if (cibleDeveloppement && developpementAffiche()) {
-        local = cibleDeveloppement->annulationLocaleEnAttente();
-        if (!local) d = cibleDeveloppement->numeroAnnulable();
+    if (d->cibleDeveloppement && developpementAffiche()) {
+        local = d->cibleDeveloppement->annulationLocaleEnAttente();
+        if (!local) geste = d->cibleDeveloppement->numeroAnnulable();
     }
-    switch (cibleAnnulation(d, local, numeroLotAnnulable())) {
+    switch (cibleAnnulation(geste, local, numeroLotAnnulable())) {
     case CibleGeste::Aucune:
         memoriserMessageEtat(tr("Rien à annuler"));
         break;
     case CibleGeste::Developpement:
-        cibleDeveloppement->undo();
+        d->cibleDeveloppement->undo();
         break;
     case CibleGeste::Lots:
         restaurerLot(true);
@@ -263,13 +264,14 @@ void MainWindow::annuler() {
 }
 
 void MainWindow::retablir() {
-    const qint64 d = cibleDeveloppement && developpementAffiche() ? cibleDeveloppement->numeroRetablissable() : 0;
-    switch (cibleRetablissement(d, numeroLotRetablissable())) {
+    const qint64 geste =
+        d->cibleDeveloppement && developpementAffiche() ? d->cibleDeveloppement->numeroRetablissable() : 0;
+    switch (cibleRetablissement(geste, numeroLotRetablissable())) {
     case CibleGeste::Aucune:
         memoriserMessageEtat(tr("Rien à rétablir"));
         break;
     case CibleGeste::Developpement:
-        cibleDeveloppement->redo();
+        d->cibleDeveloppement->redo();
         break;
     case CibleGeste::Lots:
         restaurerLot(false);
@@ -278,14 +280,14 @@ void MainWindow::retablir() {
 }
 
 void MainWindow::memoriserMessageEtat(const QString& texte) {
-    if (statusMessage == nullptr) return;
-    if ((genreBulle == 1 && statusBubble != nullptr && statusBubble->isVisible()) || bulleDeDemandeAffichee()) return;
-    statusMessage->setText(texte);
-    bulleVisible = false;
-    if (minuterieBulle != nullptr) minuterieBulle->stop();
-    if (statusBubble != nullptr && fonduBulle != nullptr) {
-        fonduBulle->disparaitre();
-        if (pileTravaux != nullptr) pileTravaux->placer();
+    if (d->statusMessage == nullptr) return;
+    if ((d->genreBulle == 1 && d->statusBubble != nullptr && d->statusBubble->isVisible()) || bulleDeDemandeAffichee()) return;
+    d->statusMessage->setText(texte);
+    d->bulleVisible = false;
+    if (d->minuterieBulle != nullptr) d->minuterieBulle->stop();
+    if (d->statusBubble != nullptr && d->fonduBulle != nullptr) {
+        d->fonduBulle->disparaitre();
+        if (d->pileTravaux != nullptr) d->pileTravaux->placer();
     }
 }
 

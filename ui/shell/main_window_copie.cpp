@@ -2,6 +2,7 @@
 // committed edit to the rest of the selection, and the develop view's
 // requests to the window.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
@@ -38,7 +39,7 @@ unsigned copieMasqueParDefaut(const QSettings& reglages) {
 
 void MainWindow::copySettingsFromSelection() {
     const QList<PhotoRecord> records = selectedRecords();
-    if (!catalog || records.isEmpty()) {
+    if (!d->catalog || records.isEmpty()) {
         updateStatus(tr("Copier les réglages\u00a0: aucune photo visée"), Ordinaire);
         return;
     }
@@ -63,10 +64,10 @@ void MainWindow::copySettingsFromSelection() {
         updateStatus(tr("Copier les réglages\u00a0: aucun groupe coché"), Ordinaire);
         return;
     }
-    reglagesCopies = QString::fromStdString(texte);
-    groupesCopies = masque;
+    d->reglagesCopies = QString::fromStdString(texte);
+    d->groupesCopies = masque;
     actualiserBarreFilmstrip();
-    reglages.setValue(kCleReglagesCopies, reglagesCopies);
+    reglages.setValue(kCleReglagesCopies, d->reglagesCopies);
     reglages.setValue(kCleGroupesCopies, masque);
     updateStatus(tr("Réglages copiés depuis %1 (%2)").arg(nom, compteEtNom(std::popcount(masque), tr("groupe"))),
                  Ordinaire);
@@ -82,14 +83,14 @@ QString MainWindow::texteEcartees(int ecartees) const {
 }
 
 void MainWindow::pasteSettingsOnSelection() {
-    if (!catalog || !ensureWritable()) return;
+    if (!d->catalog || !ensureWritable()) return;
     QSettings reglages;
-    if (reglagesCopies.isEmpty()) reglagesCopies = reglages.value(kCleReglagesCopies).toString();
-    if (reglagesCopies.isEmpty()) {
+    if (d->reglagesCopies.isEmpty()) d->reglagesCopies = reglages.value(kCleReglagesCopies).toString();
+    if (d->reglagesCopies.isEmpty()) {
         updateStatus(tr("Coller les réglages\u00a0: rien n'a été copié"), Ordinaire);
         return;
     }
-    if (groupesCopies == 0) groupesCopies = reglages.value(kCleGroupesCopies, copieMasqueParDefaut(reglages)).toUInt();
+    if (d->groupesCopies == 0) d->groupesCopies = reglages.value(kCleGroupesCopies, copieMasqueParDefaut(reglages)).toUInt();
     std::vector<lot::Element> elements = elementsDeLaSelection();
     if (elements.empty()) {
         updateStatus(tr("Coller les réglages\u00a0: aucune photo sélectionnée"), Ordinaire);
@@ -98,15 +99,15 @@ void MainWindow::pasteSettingsOnSelection() {
     // The text of a photo never edited ("{}") stands for the defaults.
     engine::DevelopParams copie;
     std::string erreur;
-    if (!engine::fromCatalogJson(reglagesCopies.toStdString(), &copie, &erreur)) {
+    if (!engine::fromCatalogJson(d->reglagesCopies.toStdString(), &copie, &erreur)) {
         updateStatus(tr("Réglages copiés illisibles (%1)").arg(QString::fromStdString(erreur)), Ordinaire);
         return;
     }
-    if (groupesCopies == 0) {
+    if (d->groupesCopies == 0) {
         updateStatus(tr("Coller les réglages\u00a0: aucun groupe copié"), Ordinaire);
         return;
     }
-    const unsigned masque = groupesCopies;
+    const unsigned masque = d->groupesCopies;
     lancerLotDeveloppement(
         tr("Coller les réglages"), tr("Réglages collés"), std::move(elements),
         [copie = std::move(copie), masque](const std::string& json) { return collage::collerSurPhoto(json, copie, masque); },
@@ -127,10 +128,10 @@ void MainWindow::pasteSettingsOnSelection() {
 // ---- automatic synchronisation
 
 void MainWindow::synchroniserSelection(qint64 id, const engine::DevelopParams& avant, bool pipetteBalance) {
-    if (!catalog || !QSettings().value(QStringLiteral("developpement/syncAuto"), false).toBool()) return;
+    if (!d->catalog || !QSettings().value(QStringLiteral("developpement/syncAuto"), false).toBool()) return;
     const QList<PhotoRecord> records = selectedRecords();
     if (records.size() <= 1) return;
-    const std::optional<PhotoRecord> validee = catalog->photoById(id);
+    const std::optional<PhotoRecord> validee = d->catalog->photoById(id);
     if (!validee) return;
     const std::string& texte = validee->develop_params.str();
     engine::DevelopParams reglages;
@@ -161,40 +162,40 @@ void MainWindow::synchroniserSelection(qint64 id, const engine::DevelopParams& a
 // ---- develop view requests
 
 void MainWindow::demandeBibliotheque(const QString& nom) {
-    const int page = pageStack->currentIndex();
-    if ((page == PageGrille || page == PageAlbums || page == PageGaleries) && sourcesPanel != nullptr &&
-        sourcesPanel->personnesOuvertes()) {
-        retourEspace = nullptr;
-        sourcesPanel->revenirALaBibliotheque();
+    const int page = d->pageStack->currentIndex();
+    if ((page == PageGrille || page == PageAlbums || page == PageGaleries) && d->sourcesPanel != nullptr &&
+        d->sourcesPanel->personnesOuvertes()) {
+        d->retourEspace = nullptr;
+        d->sourcesPanel->revenirALaBibliotheque();
     }
     showLibrarySpace();
     if (nom == QLatin1String("tri")) {
         auto* dock = findChild<QDockWidget*>(QStringLiteral("dockTriAssiste"));
         if (dock != nullptr && !dock->isVisible()) dock->toggleViewAction()->trigger();
     } else if (nom == QLatin1String("personnes")) {
-        if (sourcesPanel != nullptr) sourcesPanel->choisirEntree(QStringLiteral("personnes"));
+        if (d->sourcesPanel != nullptr) d->sourcesPanel->choisirEntree(QStringLiteral("personnes"));
     } else if (nom == QLatin1String("recherche")) {
-        if (filterPopup == nullptr || !filterPopup->isVisible()) showFilterPopup();
+        if (d->filterPopup == nullptr || !d->filterPopup->isVisible()) showFilterPopup();
     }
     // "auto" and "mise-au-point" go on to the automatic editing and focus
     // stacking commands, which come with their features.
 }
 
 void MainWindow::apresRemplissageGeneratif(qint64 id) {
-    if (libraryModel != nullptr) {
-        const int ligne = libraryModel->rowForId(id);
-        if (ligne >= 0) libraryModel->refreshRow(ligne);
+    if (d->libraryModel != nullptr) {
+        const int ligne = d->libraryModel->rowForId(id);
+        if (ligne >= 0) d->libraryModel->refreshRow(ligne);
     }
-    if (sourcesPanel != nullptr) sourcesPanel->actualiserCompteursDiffere();
+    if (d->sourcesPanel != nullptr) d->sourcesPanel->actualiserCompteursDiffere();
 }
 
 void MainWindow::apresValidationDeveloppement(qint64 id, const engine::DevelopParams& avant, bool pipetteBalance) {
-    if (libraryModel != nullptr) {
-        const int ligne = libraryModel->rowForId(id);
-        if (ligne >= 0) libraryModel->refreshRow(ligne);
+    if (d->libraryModel != nullptr) {
+        const int ligne = d->libraryModel->rowForId(id);
+        if (ligne >= 0) d->libraryModel->refreshRow(ligne);
     }
     synchroniserSelection(id, avant, pipetteBalance);
-    if (sourcesPanel != nullptr) sourcesPanel->actualiserCompteursDiffere();
+    if (d->sourcesPanel != nullptr) d->sourcesPanel->actualiserCompteursDiffere();
 }
 
 }  // namespace vantorel

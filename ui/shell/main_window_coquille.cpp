@@ -1,6 +1,8 @@
 // The library grid page and its header, the spaces bar with its search
 // pop-up, and the shell that every space lives in, with the appearance chooser.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
+#include "ui/shell/options_fenetre.h"
 
 #include "metadata/formulation_comptes.h"
 #include "platform/fenetre_native.h"
@@ -57,81 +59,81 @@ int coquilleLargeurVolet() {
 // ---- grid page
 
 void MainWindow::construirePageGrille() {
-    gridSplitter = new QSplitter(Qt::Horizontal, this);
-    gridSplitter->setHandleWidth(10);
-    gridSplitter->setStyleSheet(QStringLiteral("QSplitter::handle{background:transparent;border:none;}"));
-    gridSplitter->addWidget(leftSidebar);
-    gridZone = new QWidget(this);
-    gridZone->setObjectName(QStringLiteral("gridZone"));
-    auto* zoneLayout = new QVBoxLayout(gridZone);
+    d->gridSplitter = new QSplitter(Qt::Horizontal, this);
+    d->gridSplitter->setHandleWidth(10);
+    d->gridSplitter->setStyleSheet(QStringLiteral("QSplitter::handle{background:transparent;border:none;}"));
+    d->gridSplitter->addWidget(d->leftSidebar);
+    d->gridZone = new QWidget(this);
+    d->gridZone->setObjectName(QStringLiteral("gridZone"));
+    auto* zoneLayout = new QVBoxLayout(d->gridZone);
     zoneLayout->setContentsMargins(0, 0, 0, 0);
     zoneLayout->setSpacing(0);
-    zoneLayout->addWidget(grid);
-    gridSplitter->setStretchFactor(0, 0);
-    gridSplitter->setCollapsible(0, false);
-    gridSplitter->setSizes({coquilleLargeurVolet(), 900, 280});
-    connect(gridSplitter, &QSplitter::splitterMoved, this, [this] {
-        if (leftSidebar == nullptr || !leftSidebar->isVisible()) return;
-        const QList<int> tailles = gridSplitter->sizes();
+    zoneLayout->addWidget(d->grid);
+    d->gridSplitter->setStretchFactor(0, 0);
+    d->gridSplitter->setCollapsible(0, false);
+    d->gridSplitter->setSizes({coquilleLargeurVolet(), 900, 280});
+    connect(d->gridSplitter, &QSplitter::splitterMoved, this, [this] {
+        if (d->leftSidebar == nullptr || !d->leftSidebar->isVisible()) return;
+        const QList<int> tailles = d->gridSplitter->sizes();
         QSettings().setValue(QStringLiteral("volet/largeur"), tailles.isEmpty() ? 0 : tailles.first());
     });
 
-    gridToolbar = new GridToolbar(gridZone);
-    connect(gridToolbar, &GridToolbar::thumbSizeChanged, this, &MainWindow::onThumbSizeChanged);
-    const int taille = qEnvironmentVariableIsSet("ARL_TAILLE_VIGNETTE")
-                           ? qEnvironmentVariable("ARL_TAILLE_VIGNETTE").toInt()
+    d->gridToolbar = new GridToolbar(d->gridZone);
+    connect(d->gridToolbar, &GridToolbar::thumbSizeChanged, this, &MainWindow::onThumbSizeChanged);
+    const int taille = optionsFenetre().tailleVignette
+                           ? *optionsFenetre().tailleVignette
                            : QSettings().value(QStringLiteral("bibliotheque/tailleVignette"), 200).toInt();
-    gridToolbar->setThumbSize(taille);
-    grid->setTargetRowHeight(gridToolbar->thumbSize());
-    grid->setDisposition(QSettings().value(QStringLiteral("grille/disposition")).toString() == QLatin1String("carree")
+    d->gridToolbar->setThumbSize(taille);
+    d->grid->setTargetRowHeight(d->gridToolbar->thumbSize());
+    d->grid->setDisposition(QSettings().value(QStringLiteral("grille/disposition")).toString() == QLatin1String("carree")
                              ? JustifiedGridView::Disposition::Carree
                              : JustifiedGridView::Disposition::Photo);
-    connect(gridToolbar, &GridToolbar::vueDemandee, this, [this](GridToolbar::Vue vue) { basculerVue(int(vue)); });
-    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(d->gridToolbar, &GridToolbar::vueDemandee, this, [this](GridToolbar::Vue vue) { basculerVue(int(vue)); });
+    connect(d->grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& courant) {
-                if (!courant.isValid() || gridToolbar == nullptr) return;
-                const int bande = gridToolbar->reserveBasse();
+                if (!courant.isValid() || d->gridToolbar == nullptr) return;
+                const int bande = d->gridToolbar->reserveBasse();
                 if (bande < 1) return;
-                const QRect r = grid->visualRect(courant);
-                const int limite = grid->viewport()->height() - bande;
+                const QRect r = d->grid->visualRect(courant);
+                const int limite = d->grid->viewport()->height() - bande;
                 if (r.isValid() && r.top() > 0 && r.bottom() >= limite)
-                    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->value() +
+                    d->grid->verticalScrollBar()->setValue(d->grid->verticalScrollBar()->value() +
                                                         std::min(r.bottom() - limite + 1, r.top()));
             },
             Qt::QueuedConnection);
-    connect(gridToolbar, &GridToolbar::retoucheDemandee, this, &MainWindow::openDetailCurrent);
+    connect(d->gridToolbar, &GridToolbar::retoucheDemandee, this, &MainWindow::openDetailCurrent);
 
-    gridPage = new QWidget(this);
-    auto* pageLayout = new QVBoxLayout(gridPage);
+    d->gridPage = new QWidget(this);
+    auto* pageLayout = new QVBoxLayout(d->gridPage);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->setSpacing(0);
-    criteriaBar = new ActiveCriteriaBar(filterDrawer, gridPage);
-    criteriaBar->setContentsMargins(12, 6, 12, 6);
-    libraryHeaderZone = new QWidget(this);
-    auto* zoneEntete = new QVBoxLayout(libraryHeaderZone);
+    d->criteriaBar = new ActiveCriteriaBar(d->filterDrawer, d->gridPage);
+    d->criteriaBar->setContentsMargins(12, 6, 12, 6);
+    d->libraryHeaderZone = new QWidget(this);
+    auto* zoneEntete = new QVBoxLayout(d->libraryHeaderZone);
     zoneEntete->setContentsMargins(0, 0, 0, 0);
     zoneEntete->setSpacing(0);
-    zoneEntete->addWidget(construireEnteteBibliotheque(criteriaBar));
-    criteriaBar->installEventFilter(this);
-    libraryHeader->setVisible(criteriaBar->isVisibleTo(gridPage));
+    zoneEntete->addWidget(construireEnteteBibliotheque(d->criteriaBar));
+    d->criteriaBar->installEventFilter(this);
+    d->libraryHeader->setVisible(d->criteriaBar->isVisibleTo(d->gridPage));
     zoneLayout->setContentsMargins(28, 0, 28, 0);
-    pageLayout->addWidget(gridZone, 1);
-    if (auto* retouche = gridToolbar->findChild<QToolButton*>(QStringLiteral("gridtoolbar.retouch")))
+    pageLayout->addWidget(d->gridZone, 1);
+    if (auto* retouche = d->gridToolbar->findChild<QToolButton*>(QStringLiteral("gridtoolbar.retouch")))
         poserAideWidget(retouche, tr("Retoucher la photo sélectionnée%1: l’original reste intact.").arg(theme::kNbsp));
-    gridToolbar->logerInfos(infosButton);
+    d->gridToolbar->logerInfos(d->infosButton);
 }
 
 QWidget* MainWindow::construireEnteteBibliotheque(QWidget* contenu) {
-    libraryHeader = new QWidget(this);
-    libraryHeader->setObjectName(QStringLiteral("libraryHeader"));
-    auto* rang = new QHBoxLayout(libraryHeader);
+    d->libraryHeader = new QWidget(this);
+    d->libraryHeader->setObjectName(QStringLiteral("libraryHeader"));
+    auto* rang = new QHBoxLayout(d->libraryHeader);
     rang->setContentsMargins(28, 10, 28, 10);
     rang->setSpacing(2);
     rang->addWidget(contenu, 1);
-    countLabel->setParent(libraryHeader);
-    rang->addWidget(countLabel);
-    countLabel->hide();
-    return libraryHeader;
+    d->countLabel->setParent(d->libraryHeader);
+    rang->addWidget(d->countLabel);
+    d->countLabel->hide();
+    return d->libraryHeader;
 }
 
 void MainWindow::construireMenuTri() {
@@ -141,22 +143,22 @@ void MainWindow::construireMenuTri() {
 }
 
 QToolButton* MainWindow::construireBoutonTri(QWidget* parent) {
-    sortButton = new QToolButton(parent);
-    sortButton->setObjectName(QStringLiteral("librarySort"));
-    sortButton->setText(tr("Date de prise de vue"));
-    sortButton->setAccessibleName(tr("Trier les photos"));
-    sortButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    sortButton->setPopupMode(QToolButton::InstantPopup);
-    sortButton->setAutoRaise(true);
-    sortButton->setFocusPolicy(Qt::NoFocus);
-    sortButton->setCursor(Qt::PointingHandCursor);
-    sortButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0;}"));
+    d->sortButton = new QToolButton(parent);
+    d->sortButton->setObjectName(QStringLiteral("librarySort"));
+    d->sortButton->setText(tr("Date de prise de vue"));
+    d->sortButton->setAccessibleName(tr("Trier les photos"));
+    d->sortButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    d->sortButton->setPopupMode(QToolButton::InstantPopup);
+    d->sortButton->setAutoRaise(true);
+    d->sortButton->setFocusPolicy(Qt::NoFocus);
+    d->sortButton->setCursor(Qt::PointingHandCursor);
+    d->sortButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;width:0;}"));
     construireMenuTri();
-    sortButton->setMenu(sortMenu);
-    theme::attacherGesteApparence(sortButton, [this] {
+    d->sortButton->setMenu(d->sortMenu);
+    theme::attacherGesteApparence(d->sortButton, [this] {
         using namespace theme::detail;
         if (gTheme == 1 || gTheme == 2) {
-            sortButton->setIcon(sf::iconeSf(QStringLiteral("arrow.up.arrow.down"), 15, sf::Graisse::Regular, gJetons.txtdim));
+            d->sortButton->setIcon(sf::iconeSf(QStringLiteral("arrow.up.arrow.down"), 15, sf::Graisse::Regular, gJetons.txtdim));
             return;
         }
         QPixmap image(40, 40);
@@ -166,29 +168,29 @@ QToolButton* MainWindow::construireBoutonTri(QWidget* parent) {
         p.setRenderHint(QPainter::Antialiasing);
         ToolRail::paintToolIcon(p, ToolRail::Sort, QRectF(1, 1, 18, 18), gJetons.txt);
         p.end();
-        sortButton->setIcon(QIcon(image));
+        d->sortButton->setIcon(QIcon(image));
     });
     actualiserEnteteBibliotheque();
-    return sortButton;
+    return d->sortButton;
 }
 
 void MainWindow::actualiserEnteteBibliotheque() {
-    if (sortButton == nullptr || sortMenu == nullptr) return;
-    for (QAction* a : sortMenu->actions())
-        if (a->isChecked() && a->text() != tr("Ordre inversé")) sortButton->setText(a->text());
-    sortButton->setToolTip(triInverse ? tr("Trier%1: %2, ordre inversé").arg(theme::kNbsp, sortButton->text())
-                                      : tr("Trier%1: %2").arg(theme::kNbsp, sortButton->text()));
+    if (d->sortButton == nullptr || d->sortMenu == nullptr) return;
+    for (QAction* a : d->sortMenu->actions())
+        if (a->isChecked() && a->text() != tr("Ordre inversé")) d->sortButton->setText(a->text());
+    d->sortButton->setToolTip(d->triInverse ? tr("Trier%1: %2, ordre inversé").arg(theme::kNbsp, d->sortButton->text())
+                                      : tr("Trier%1: %2").arg(theme::kNbsp, d->sortButton->text()));
 }
 
 void MainWindow::updateFilterButton() {
-    if (filterButton == nullptr) return;
+    if (d->filterButton == nullptr) return;
     using namespace theme::detail;
-    const int n = filterDrawer != nullptr ? filterDrawer->activeCount() : 0;
-    const bool ouvert = filterPopup != nullptr && filterPopup->isVisible();
+    const int n = d->filterDrawer != nullptr ? d->filterDrawer->activeCount() : 0;
+    const bool ouvert = d->filterPopup != nullptr && d->filterPopup->isVisible();
     const bool studio = gTheme == 1 || gTheme == 2;
     const QColor couleur = (!ouvert && n < 1) ? (studio ? gJetons.txtdim : gJetons.txt) : gJetons.acc;
     if (studio) {
-        filterButton->setIcon(sf::iconeSf(n < 1 ? QStringLiteral("line.3.horizontal.decrease.circle")
+        d->filterButton->setIcon(sf::iconeSf(n < 1 ? QStringLiteral("line.3.horizontal.decrease.circle")
                                                 : QStringLiteral("line.3.horizontal.decrease.circle.fill"),
                                           16, sf::Graisse::Regular, couleur));
     } else {
@@ -211,14 +213,14 @@ void MainWindow::updateFilterButton() {
             p.drawEllipse(QRectF(12.5, 1.5, 6, 6));
         }
         p.end();
-        filterButton->setIcon(QIcon(image));
+        d->filterButton->setIcon(QIcon(image));
     }
-    filterButton->setToolTip(n < 1 ? tr("Filtres")
+    d->filterButton->setToolTip(n < 1 ? tr("Filtres")
                                    : tr("Filtres%1: %2 %3").arg(theme::kNbsp).arg(n).arg(accorderAdjectif(n, tr("actif"))));
 }
 
 void MainWindow::onThumbSizeChanged(int size) {
-    if (grid != nullptr) grid->setTargetRowHeight(size);
+    if (d->grid != nullptr) d->grid->setTargetRowHeight(size);
     QSettings().setValue(QStringLiteral("bibliotheque/tailleVignette"), size);
 }
 
@@ -239,70 +241,70 @@ QFrame* MainWindow::construireBarreEspaces() {
     auto* gaucheLayout = new QHBoxLayout(gauche);
     gaucheLayout->setContentsMargins(0, 0, 0, 0);
     gaucheLayout->setSpacing(8);
-    searchToggle = new QToolButton(gauche);
-    searchToggle->setObjectName(QStringLiteral("topSearchToggle"));
-    searchToggle->setAccessibleName(tr("Rechercher des photos"));
+    d->searchToggle = new QToolButton(gauche);
+    d->searchToggle->setObjectName(QStringLiteral("topSearchToggle"));
+    d->searchToggle->setAccessibleName(tr("Rechercher des photos"));
     const QString aideRecherche = tr("Rechercher des photos (%1)").arg(QKeySequence(QKeySequence::Find).toString(QKeySequence::NativeText));
-    searchToggle->setToolTip(aideRecherche);
-    searchToggle->setCheckable(true);
-    searchToggle->setFixedWidth(36);
-    searchToggle->setMinimumHeight(36);
-    theme::attacherGesteApparence(searchToggle, [this] { searchToggle->setIcon(theme::iconeDeBascule(searchToggle->objectName())); });
-    theme::attacherGesteApparence(panelButton, [this] { panelAction->setIcon(theme::iconeDeBascule(panelButton->objectName())); });
-    gaucheLayout->addWidget(panelButton);
-    gaucheLayout->addWidget(searchToggle);
+    d->searchToggle->setToolTip(aideRecherche);
+    d->searchToggle->setCheckable(true);
+    d->searchToggle->setFixedWidth(36);
+    d->searchToggle->setMinimumHeight(36);
+    theme::attacherGesteApparence(d->searchToggle, [this] { d->searchToggle->setIcon(theme::iconeDeBascule(d->searchToggle->objectName())); });
+    theme::attacherGesteApparence(d->panelButton, [this] { d->panelAction->setIcon(theme::iconeDeBascule(d->panelButton->objectName())); });
+    gaucheLayout->addWidget(d->panelButton);
+    gaucheLayout->addWidget(d->searchToggle);
     grille->addWidget(gauche, 0, 0, Qt::AlignLeft);
 
-    searchPopup = new QFrame(barre, Qt::Popup);
-    searchPopup->setObjectName(QStringLiteral("searchPopup"));
-    auto* popup = new QVBoxLayout(searchPopup);
+    d->searchPopup = new QFrame(barre, Qt::Popup);
+    d->searchPopup->setObjectName(QStringLiteral("searchPopup"));
+    auto* popup = new QVBoxLayout(d->searchPopup);
     popup->setContentsMargins(12, 12, 12, 12);
-    searchModeCombo = new QComboBox(searchPopup);
-    searchModeCombo->setObjectName(QStringLiteral("topSearchMode"));
-    searchModeCombo->addItems({tr("Texte et métadonnées"), tr("Contenu visuel")});
-    searchModeCombo->setAccessibleName(tr("Mode de recherche"));
-    placeholderTexte = searchField->placeholderText();
-    infobulleTexte = searchField->toolTip();
-    searchField->setMaximumWidth(QWIDGETSIZE_MAX);
-    searchVisualStatus = new QLabel(searchPopup);
-    searchVisualStatus->setObjectName(QStringLiteral("topSearchVisualStatus"));
-    searchVisualStatus->setWordWrap(true);
-    searchVisualManage = new QPushButton(tr("Modèle et index…"), searchPopup);
-    searchVisualManage->setObjectName(QStringLiteral("topSearchVisualManage"));
-    popup->addWidget(searchModeCombo);
-    popup->addWidget(searchField);
-    popup->addWidget(searchVisualStatus);
-    popup->addWidget(searchVisualManage);
-    connect(searchModeCombo, &QComboBox::currentIndexChanged, this, [this] {
+    d->searchModeCombo = new QComboBox(d->searchPopup);
+    d->searchModeCombo->setObjectName(QStringLiteral("topSearchMode"));
+    d->searchModeCombo->addItems({tr("Texte et métadonnées"), tr("Contenu visuel")});
+    d->searchModeCombo->setAccessibleName(tr("Mode de recherche"));
+    d->placeholderTexte = d->searchField->placeholderText();
+    d->infobulleTexte = d->searchField->toolTip();
+    d->searchField->setMaximumWidth(QWIDGETSIZE_MAX);
+    d->searchVisualStatus = new QLabel(d->searchPopup);
+    d->searchVisualStatus->setObjectName(QStringLiteral("topSearchVisualStatus"));
+    d->searchVisualStatus->setWordWrap(true);
+    d->searchVisualManage = new QPushButton(tr("Modèle et index…"), d->searchPopup);
+    d->searchVisualManage->setObjectName(QStringLiteral("topSearchVisualManage"));
+    popup->addWidget(d->searchModeCombo);
+    popup->addWidget(d->searchField);
+    popup->addWidget(d->searchVisualStatus);
+    popup->addWidget(d->searchVisualManage);
+    connect(d->searchModeCombo, &QComboBox::currentIndexChanged, this, [this] {
         presentationRecherche();
-        if (filterDrawer != nullptr) {
-            const bool visuel = searchModeCombo->currentIndex() == 1;
-            FilterDrawer::Filter f = filterDrawer->filter();
+        if (d->filterDrawer != nullptr) {
+            const bool visuel = d->searchModeCombo->currentIndex() == 1;
+            FilterDrawer::Filter f = d->filterDrawer->filter();
             f.visualEnabled = visuel;
-            f.visualText = visuel ? searchField->text() : QString();
-            filterDrawer->setFilter(f);
+            f.visualText = visuel ? d->searchField->text() : QString();
+            d->filterDrawer->setFilter(f);
         }
-        if (libraryModel != nullptr && sourceListe != nullptr) applyFilters();
+        if (d->libraryModel != nullptr && d->sourceListe != nullptr) applyFilters();
         updateFilterButton();
     });
-    if (filterDrawer != nullptr) {
-        connect(filterDrawer, &FilterDrawer::visualStateChanged, this, [this] { presentationRecherche(); });
-        connect(filterDrawer, &FilterDrawer::filterChanged, this, [this](const FilterDrawer::Filter& f) {
+    if (d->filterDrawer != nullptr) {
+        connect(d->filterDrawer, &FilterDrawer::visualStateChanged, this, [this] { presentationRecherche(); });
+        connect(d->filterDrawer, &FilterDrawer::filterChanged, this, [this](const FilterDrawer::Filter& f) {
             suivreRechercheVisuelle(f.visualEnabled, f.visualText);
         });
     }
-    connect(searchVisualManage, &QPushButton::clicked, this, [this] {
-        searchPopup->hide();
-        if (filterPopup != nullptr && !filterPopup->isVisible()) showFilterPopup();
-        if (filterDrawer != nullptr)
-            if (auto* champ = filterDrawer->findChild<QLineEdit*>(QStringLiteral("filterdrawer.visuel.description")))
+    connect(d->searchVisualManage, &QPushButton::clicked, this, [this] {
+        d->searchPopup->hide();
+        if (d->filterPopup != nullptr && !d->filterPopup->isVisible()) showFilterPopup();
+        if (d->filterDrawer != nullptr)
+            if (auto* champ = d->filterDrawer->findChild<QLineEdit*>(QStringLiteral("filterdrawer.visuel.description")))
                 champ->setFocus(Qt::OtherFocusReason);
     });
     presentationRecherche();
-    connect(searchToggle, &QToolButton::clicked, this, &MainWindow::ouvrirRecherche);
-    connect(searchField, &QLineEdit::textChanged, this, [this, aideRecherche](const QString& texte) {
-        searchToggle->setChecked(!texte.isEmpty());
-        searchToggle->setToolTip(texte.isEmpty() ? aideRecherche : tr("Recherche active%1: %2").arg(theme::kNbsp, texte));
+    connect(d->searchToggle, &QToolButton::clicked, this, &MainWindow::ouvrirRecherche);
+    connect(d->searchField, &QLineEdit::textChanged, this, [this, aideRecherche](const QString& texte) {
+        d->searchToggle->setChecked(!texte.isEmpty());
+        d->searchToggle->setToolTip(texte.isEmpty() ? aideRecherche : tr("Recherche active%1: %2").arg(theme::kNbsp, texte));
     });
 
     auto* segments = new QWidget(barre);
@@ -310,28 +312,28 @@ QFrame* MainWindow::construireBarreEspaces() {
     auto* segLayout = new QHBoxLayout(segments);
     segLayout->setContentsMargins(4, 4, 4, 4);
     segLayout->setSpacing(2);
-    spaceLibraryButton = new QToolButton(segments);
-    spaceLibraryButton->setObjectName(QStringLiteral("spaceLibrary"));
-    spaceLibraryButton->setText(tr("Bibliothèque"));
-    spaceEditButton = new QToolButton(segments);
-    spaceEditButton->setObjectName(QStringLiteral("spaceEdit"));
-    spaceEditButton->setText(tr("Retouche"));
-    for (QToolButton* b : {spaceLibraryButton, spaceEditButton}) {
+    d->spaceLibraryButton = new QToolButton(segments);
+    d->spaceLibraryButton->setObjectName(QStringLiteral("spaceLibrary"));
+    d->spaceLibraryButton->setText(tr("Bibliothèque"));
+    d->spaceEditButton = new QToolButton(segments);
+    d->spaceEditButton->setObjectName(QStringLiteral("spaceEdit"));
+    d->spaceEditButton->setText(tr("Retouche"));
+    for (QToolButton* b : {d->spaceLibraryButton, d->spaceEditButton}) {
         b->setCheckable(true);
         b->setMinimumHeight(30);
         b->setCursor(Qt::PointingHandCursor);
         segLayout->addWidget(b);
     }
-    poserAideWidget(spaceEditButton, tr("Retoucher la sélection, l’original reste intact."));
-    spaceEditButton->setEnabled(false);
-    connect(spaceLibraryButton, &QToolButton::clicked, this, &MainWindow::allerALaBibliotheque);
-    connect(spaceEditButton, &QToolButton::clicked, this, &MainWindow::openDetailCurrent);
+    poserAideWidget(d->spaceEditButton, tr("Retoucher la sélection, l’original reste intact."));
+    d->spaceEditButton->setEnabled(false);
+    connect(d->spaceLibraryButton, &QToolButton::clicked, this, &MainWindow::allerALaBibliotheque);
+    connect(d->spaceEditButton, &QToolButton::clicked, this, &MainWindow::openDetailCurrent);
     grille->addWidget(segments, 0, 1, Qt::AlignCenter);
 
-    retoucheAutoTopButton->setCheckable(true);
-    retoucheAutoTopButton->setText(tr("Auto"));
-    retoucheAutoTopButton->setAccessibleName(tr("Appliquer le mode auto"));
-    retoucheAutoTopButton->setMinimumSize(44, 30);
+    d->retoucheAutoTopButton->setCheckable(true);
+    d->retoucheAutoTopButton->setText(tr("Auto"));
+    d->retoucheAutoTopButton->setAccessibleName(tr("Appliquer le mode auto"));
+    d->retoucheAutoTopButton->setMinimumSize(44, 30);
     auto* droite = new QWidget(barre);
     auto* droiteLayout = new QHBoxLayout(droite);
     droiteLayout->setContentsMargins(0, 0, 0, 0);
@@ -341,53 +343,53 @@ QFrame* MainWindow::construireBarreEspaces() {
     interneLayout->setContentsMargins(0, 0, 0, 0);
     interneLayout->setSpacing(2);
     interneLayout->addWidget(construireBoutonTri(interne), 0, Qt::AlignVCenter);
-    interneLayout->addWidget(filterButton, 0, Qt::AlignVCenter);
+    interneLayout->addWidget(d->filterButton, 0, Qt::AlignVCenter);
     droiteLayout->addWidget(interne);
-    droiteLayout->addWidget(retoucheAutoTopButton);
+    droiteLayout->addWidget(d->retoucheAutoTopButton);
     grille->addWidget(droite, 0, 2, Qt::AlignRight);
     return barre;
 }
 
 void MainWindow::presentationRecherche() {
-    const bool visuel = searchModeCombo->currentIndex() == 1;
-    searchField->setPlaceholderText(visuel ? tr("Décrivez ce que vous cherchez dans les photos") : placeholderTexte);
-    searchField->setToolTip(visuel ? tr("Classe les photos indexées par ressemblance avec votre description.")
-                                   : infobulleTexte);
-    searchVisualStatus->setVisible(visuel);
-    searchVisualManage->setVisible(visuel);
-    if (filterDrawer != nullptr) searchVisualStatus->setText(filterDrawer->visualStatusText());
-    searchPopup->adjustSize();
+    const bool visuel = d->searchModeCombo->currentIndex() == 1;
+    d->searchField->setPlaceholderText(visuel ? tr("Décrivez ce que vous cherchez dans les photos") : d->placeholderTexte);
+    d->searchField->setToolTip(visuel ? tr("Classe les photos indexées par ressemblance avec votre description.")
+                                   : d->infobulleTexte);
+    d->searchVisualStatus->setVisible(visuel);
+    d->searchVisualManage->setVisible(visuel);
+    if (d->filterDrawer != nullptr) d->searchVisualStatus->setText(d->filterDrawer->visualStatusText());
+    d->searchPopup->adjustSize();
 }
 
 void MainWindow::suivreRechercheVisuelle(bool visuelle, const QString& description) {
     int cible = -1;
     if (visuelle && !description.trimmed().isEmpty())
         cible = 1;
-    else if (searchModeCombo->currentIndex() == 1)
+    else if (d->searchModeCombo->currentIndex() == 1)
         cible = 0;
     if (cible < 0) return;
     {
-        const QSignalBlocker b1(searchModeCombo);
-        const QSignalBlocker b2(searchField);
-        searchModeCombo->setCurrentIndex(cible);
-        searchField->setText(description);
+        const QSignalBlocker b1(d->searchModeCombo);
+        const QSignalBlocker b2(d->searchField);
+        d->searchModeCombo->setCurrentIndex(cible);
+        d->searchField->setText(description);
     }
-    searchTimer->stop();
+    d->searchTimer->stop();
     presentationRecherche();
-    if (libraryModel != nullptr && sourceListe != nullptr) applyFilters();
+    if (d->libraryModel != nullptr && d->sourceListe != nullptr) applyFilters();
 }
 
 void MainWindow::ouvrirRecherche() {
-    if (searchPopup == nullptr || searchToggle == nullptr || !searchToggle->isVisible()) return;
-    searchToggle->setChecked(!searchField->text().isEmpty());
+    if (d->searchPopup == nullptr || d->searchToggle == nullptr || !d->searchToggle->isVisible()) return;
+    d->searchToggle->setChecked(!d->searchField->text().isEmpty());
     const int largeur = width() >= 528 ? 480 : width() - 48;
-    searchPopup->setFixedWidth(largeur);
-    const QPoint ancre = searchToggle->mapToGlobal(QPoint(0, searchToggle->height() + 8));
+    d->searchPopup->setFixedWidth(largeur);
+    const QPoint ancre = d->searchToggle->mapToGlobal(QPoint(0, d->searchToggle->height() + 8));
     const int limite = mapToGlobal(QPoint(width() - 24, 0)).x() - largeur;
-    searchPopup->move(std::min(ancre.x(), limite), ancre.y());
-    searchPopup->show();
-    searchField->setFocus(Qt::OtherFocusReason);
-    searchField->selectAll();
+    d->searchPopup->move(std::min(ancre.x(), limite), ancre.y());
+    d->searchPopup->show();
+    d->searchField->setFocus(Qt::OtherFocusReason);
+    d->searchField->selectAll();
 }
 
 void MainWindow::allerALaBibliotheque() { showLibrarySpace(); }
@@ -399,82 +401,82 @@ FondVerre* MainWindow::construireCoquille() {
     auto* colonne = new QVBoxLayout(centre);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
-    colonne->addWidget(barreEspaces);
-    colonne->addWidget(sessionBanner);
-    colonne->addWidget(importErrorsBanner);
-    colonne->addWidget(libraryHeaderZone);
-    colonne->addWidget(pageStack, 1);
-    gridSplitter->addWidget(centre);
-    gridSplitter->addWidget(infosPanel);
-    gridSplitter->setCollapsible(1, false);
-    gridSplitter->setCollapsible(2, true);
-    gridSplitter->setStretchFactor(1, 1);
-    gridSplitter->setSizes({coquilleLargeurVolet(), 1000, 280});
+    colonne->addWidget(d->barreEspaces);
+    colonne->addWidget(d->sessionBanner);
+    colonne->addWidget(d->importErrorsBanner);
+    colonne->addWidget(d->libraryHeaderZone);
+    colonne->addWidget(d->pageStack, 1);
+    d->gridSplitter->addWidget(centre);
+    d->gridSplitter->addWidget(d->infosPanel);
+    d->gridSplitter->setCollapsible(1, false);
+    d->gridSplitter->setCollapsible(2, true);
+    d->gridSplitter->setStretchFactor(1, 1);
+    d->gridSplitter->setSizes({coquilleLargeurVolet(), 1000, 280});
 
-    centralWidget_ = new QWidget(this);
-    auto* cadre = new QVBoxLayout(centralWidget_);
-    cadre->addWidget(gridSplitter);
+    d->centralWidget_ = new QWidget(this);
+    auto* cadre = new QVBoxLayout(d->centralWidget_);
+    cadre->addWidget(d->gridSplitter);
     cadre->setContentsMargins(9, 9, 9, 9);
-    centralWidget_->setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, false);
-    setCentralWidget(centralWidget_);
-    centralWidget_->installEventFilter(this);
+    d->centralWidget_->setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, false);
+    setCentralWidget(d->centralWidget_);
+    d->centralWidget_->installEventFilter(this);
     installEventFilter(this);
-    verreflottant::habiller(leftSidebar, 19);
-    verreflottant::habiller(infosPanel, 18);
+    verreflottant::habiller(d->leftSidebar, 19);
+    verreflottant::habiller(d->infosPanel, 18);
     if (auto* segments = findChild<QWidget*>(QStringLiteral("spaceSegments"))) verreflottant::habiller(segments, -1);
-    verreflottant::habiller(retoucheAutoTopButton, 8);
-    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, centralWidget_, qOverload<>(&QWidget::update));
-    connect(libraryModel, &QAbstractItemModel::modelReset, centralWidget_, qOverload<>(&QWidget::update));
-    connect(libraryModel, &QAbstractItemModel::dataChanged, centralWidget_, [this] {
-        if (verreflottant::actif()) centralWidget_->update();
+    verreflottant::habiller(d->retoucheAutoTopButton, 8);
+    connect(d->grid->selectionModel(), &QItemSelectionModel::currentChanged, d->centralWidget_, qOverload<>(&QWidget::update));
+    connect(d->libraryModel, &QAbstractItemModel::modelReset, d->centralWidget_, qOverload<>(&QWidget::update));
+    connect(d->libraryModel, &QAbstractItemModel::dataChanged, d->centralWidget_, [this] {
+        if (verreflottant::actif()) d->centralWidget_->update();
     });
-    centralWidget_->setAutoFillBackground(true);
+    d->centralWidget_->setAutoFillBackground(true);
     if (windowHandle() != nullptr) verre::poserMatiereFenetre(windowHandle(), false);
     ajusterChassisRetouche();
     syncRailToStack();
-    const int page = pageStack->currentIndex();
+    const int page = d->pageStack->currentIndex();
     const bool vue = page == PageGrille || page == PageComparaison || page == PageDetail;
-    gridToolbar->setVisible(vue);
-    libraryHeaderZone->setVisible(vue);
+    d->gridToolbar->setVisible(vue);
+    d->libraryHeaderZone->setVisible(vue);
     return new FondVerre(this);
 }
 
 void MainWindow::ajusterChassisRetouche() {
-    if (centralWidget_ == nullptr || centralWidget_->layout() == nullptr || pageStack == nullptr) return;
-    const bool serre = verreflottant::actif() && pageStack->currentIndex() == PageDeveloppement;
+    if (d->centralWidget_ == nullptr || d->centralWidget_->layout() == nullptr || d->pageStack == nullptr) return;
+    const bool serre = verreflottant::actif() && d->pageStack->currentIndex() == PageDeveloppement;
     const QMargins voulu = serre ? QMargins(0, 0, 0, 0) : QMargins(9, 9, 9, 9);
-    if (centralWidget_->layout()->contentsMargins() != voulu) centralWidget_->layout()->setContentsMargins(voulu);
+    if (d->centralWidget_->layout()->contentsMargins() != voulu) d->centralWidget_->layout()->setContentsMargins(voulu);
 }
 
 void MainWindow::syncRailToStack() {
-    if (pageStack == nullptr) return;
-    const int page = pageStack->currentIndex();
+    if (d->pageStack == nullptr) return;
+    const int page = d->pageStack->currentIndex();
     const bool dev = page == PageDeveloppement;
     const bool galeries = page == PageGaleries;
-    if (barreEspaces != nullptr) barreEspaces->setVisible(!dev);
-    if (retoucheToolbar != nullptr) retoucheToolbar->setVisible(dev);
-    if (leftSidebar != nullptr) leftSidebar->setVisible(!dev && panelAction->isChecked());
-    if (infosPanel != nullptr)
-        infosPanel->setVisible(!dev && (page == PageGrille || page == PageDetail || page == PageComparaison) &&
-                               infosButton->isChecked());
-    if (spaceLibraryButton != nullptr) spaceLibraryButton->setChecked(!dev);
-    if (spaceEditButton != nullptr) spaceEditButton->setChecked(dev);
-    if (retoucheAutoTopButton != nullptr) retoucheAutoTopButton->setChecked(false);
+    if (d->barreEspaces != nullptr) d->barreEspaces->setVisible(!dev);
+    if (d->retoucheToolbar != nullptr) d->retoucheToolbar->setVisible(dev);
+    if (d->leftSidebar != nullptr) d->leftSidebar->setVisible(!dev && d->panelAction->isChecked());
+    if (d->infosPanel != nullptr)
+        d->infosPanel->setVisible(!dev && (page == PageGrille || page == PageDetail || page == PageComparaison) &&
+                               d->infosButton->isChecked());
+    if (d->spaceLibraryButton != nullptr) d->spaceLibraryButton->setChecked(!dev);
+    if (d->spaceEditButton != nullptr) d->spaceEditButton->setChecked(dev);
+    if (d->retoucheAutoTopButton != nullptr) d->retoucheAutoTopButton->setChecked(false);
     // On the develop page the turns and mirrors act on the view's crop, and
     // only once the view can do them.
-    const bool pivotDev = dev && developView != nullptr && developView->pivotMiroirDisponible();
-    for (QAction* a : actionsDeveloppement) a->setEnabled(pivotDev);
-    for (QAction* a : rotationActions) a->setEnabled(pivotDev || page == PageGrille);
-    if (masquesAction != nullptr) masquesAction->setEnabled(!dev && page != PageEnquete && page != PageComparaison);
-    if (searchToggle != nullptr) searchToggle->setVisible(!dev && !galeries);
-    if ((dev || galeries) && searchPopup != nullptr) searchPopup->hide();
-    if (infosButton != nullptr) infosButton->setVisible(!dev && !galeries);
-    if (retoucheAutoTopButton != nullptr) {
-        retoucheAutoTopButton->setVisible(!dev);
-        retoucheAutoTopButton->setEnabled(bool(catalog));
+    const bool pivotDev = dev && d->developView != nullptr && d->developView->pivotMiroirDisponible();
+    for (QAction* a : d->actionsDeveloppement) a->setEnabled(pivotDev);
+    for (QAction* a : d->rotationActions) a->setEnabled(pivotDev || page == PageGrille);
+    if (d->masquesAction != nullptr) d->masquesAction->setEnabled(!dev && page != PageEnquete && page != PageComparaison);
+    if (d->searchToggle != nullptr) d->searchToggle->setVisible(!dev && !galeries);
+    if ((dev || galeries) && d->searchPopup != nullptr) d->searchPopup->hide();
+    if (d->infosButton != nullptr) d->infosButton->setVisible(!dev && !galeries);
+    if (d->retoucheAutoTopButton != nullptr) {
+        d->retoucheAutoTopButton->setVisible(!dev);
+        d->retoucheAutoTopButton->setEnabled(bool(d->catalog));
     }
     majBoutonsAuto();
-    if (panelButton != nullptr) panelButton->setVisible(!dev);
+    if (d->panelButton != nullptr) d->panelButton->setVisible(!dev);
     actualiserReserveTitre();
 }
 
@@ -482,28 +484,28 @@ void MainWindow::placerCapsule() {}
 
 void MainWindow::actualiserReserveTitre() {
     const bool plein = isFullScreen();
-    if (barreEspaces != nullptr && barreEspaces->layout() != nullptr) {
-        const bool colonne = leftSidebar != nullptr && panelAction != nullptr && panelAction->isChecked();
-        barreEspaces->layout()->setContentsMargins(colonne ? 24 : (plein ? 10 : 90), 9, 24, 9);
+    if (d->barreEspaces != nullptr && d->barreEspaces->layout() != nullptr) {
+        const bool colonne = d->leftSidebar != nullptr && d->panelAction != nullptr && d->panelAction->isChecked();
+        d->barreEspaces->layout()->setContentsMargins(colonne ? 24 : (plein ? 10 : 90), 9, 24, 9);
     }
-    if (retoucheToolbar != nullptr && retoucheToolbar->layout() != nullptr) {
+    if (d->retoucheToolbar != nullptr && d->retoucheToolbar->layout() != nullptr) {
         const int gauche = plein ? 10 : 90;
-        retoucheToolbar->layout()->setContentsMargins(gauche, 3, 24, 3);
-        retoucheToolbar->setProperty("reserveGauche", gauche);
+        d->retoucheToolbar->layout()->setContentsMargins(gauche, 3, 24, 3);
+        d->retoucheToolbar->setProperty("reserveGauche", gauche);
     }
-    if (leftSidebarLayout != nullptr) leftSidebarLayout->setContentsMargins(11, plein ? 18 : 51, 11, 9);
+    if (d->leftSidebarLayout != nullptr) d->leftSidebarLayout->setContentsMargins(11, plein ? 18 : 51, 11, 9);
 }
 
 void MainWindow::ouvrirSelecteurTheme() {
-    if (themeButton == nullptr) return;
+    if (d->themeButton == nullptr) return;
     const char* entrees[][2] = {{"blanc", "Blanc"}, {"noir", "Noir"}, {"gris", "Gris"}, {"verre", "Verre"}};
-    if (themeMenu == nullptr) {
-        themeMenu = new QMenu(this);
-        themeMenu->setObjectName(QStringLiteral("volet.theme.menu"));
-        auto* groupe = new QActionGroup(themeMenu);
+    if (d->themeMenu == nullptr) {
+        d->themeMenu = new QMenu(this);
+        d->themeMenu->setObjectName(QStringLiteral("volet.theme.menu"));
+        auto* groupe = new QActionGroup(d->themeMenu);
         groupe->setExclusive(true);
         for (const auto& e : entrees) {
-            QAction* a = themeMenu->addAction(tr(e[1]));
+            QAction* a = d->themeMenu->addAction(tr(e[1]));
             a->setObjectName(QStringLiteral("volet.theme.") + QLatin1String(e[0]));
             a->setData(QLatin1String(e[0]));
             a->setCheckable(true);
@@ -518,11 +520,11 @@ void MainWindow::ouvrirSelecteurTheme() {
         courant = QStringLiteral("blanc");
     else if (gTheme == 1)
         courant = gVerre ? QStringLiteral("verre") : (gNuit == 1 ? QStringLiteral("gris") : QStringLiteral("noir"));
-    for (QAction* a : themeMenu->actions()) a->setChecked(!courant.isEmpty() && a->data().toString() == courant);
+    for (QAction* a : d->themeMenu->actions()) a->setChecked(!courant.isEmpty() && a->data().toString() == courant);
     if (courant.isEmpty())
-        if (QAction* coche = themeMenu->actions().isEmpty() ? nullptr : themeMenu->actions().first()->actionGroup()->checkedAction())
+        if (QAction* coche = d->themeMenu->actions().isEmpty() ? nullptr : d->themeMenu->actions().first()->actionGroup()->checkedAction())
             coche->setChecked(false);
-    themeMenu->popup(themeButton->mapToGlobal(QPoint(0, -themeMenu->sizeHint().height() - 4)));
+    d->themeMenu->popup(d->themeButton->mapToGlobal(QPoint(0, -d->themeMenu->sizeHint().height() - 4)));
 }
 
 void MainWindow::choisirFondVolet(const QString& cle) {
@@ -536,13 +538,13 @@ void MainWindow::choisirFondVolet(const QString& cle) {
 
 void MainWindow::appliquerApparence() {
     theme::rafraichirApparence(QGuiApplication::platformName() != QLatin1String("offscreen"));
-    if (centralWidget_ != nullptr) centralWidget_->setAutoFillBackground(true);
+    if (d->centralWidget_ != nullptr) d->centralWidget_->setAutoFillBackground(true);
     if (windowHandle() != nullptr) verre::poserMatiereFenetre(windowHandle(), false);
     ajusterChassisRetouche();
     updateFilterButton();
     for (QWidget* w : QApplication::allWidgets()) w->update();
-    if (fondVerre != nullptr) fondVerre->actualiser();
-    if (developView != nullptr) developView->actualiserVerre();
+    if (d->fondVerre != nullptr) d->fondVerre->actualiser();
+    if (d->developView != nullptr) d->developView->actualiserVerre();
 }
 
 } // namespace vantorel

@@ -2,6 +2,7 @@
 // handing it a new selection, and its end (the learned profile saved beside
 // the catalogue, the batch of an accepted page).
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
 #include "ui/shell/widgets/theme.h"
@@ -15,9 +16,9 @@
 namespace vantorel {
 
 void MainWindow::corrigerLaBase() {
-    if (!catalog || !ensureWritable() || libraryModel == nullptr) return;
+    if (!d->catalog || !ensureWritable() || d->libraryModel == nullptr) return;
     if (photoDeveloppementOuverte()) {
-        if (autoDeveloppement) autoDeveloppement->baseAutomatique();
+        if (d->autoDeveloppement) d->autoDeveloppement->baseAutomatique();
         return;
     }
     if (modeAutoEnCours()) {
@@ -35,9 +36,9 @@ void MainWindow::corrigerLaBase() {
 }
 
 void MainWindow::autoEditSelection() {
-    if (!catalog || !ensureWritable() || libraryModel == nullptr) return;
+    if (!d->catalog || !ensureWritable() || d->libraryModel == nullptr) return;
     ServiceAutoEdition* service = serviceAutoEdition();
-    if (service == nullptr || pageStack == nullptr) return;
+    if (service == nullptr || d->pageStack == nullptr) return;
     if (modeAutoEnCours()) {
         updateStatus(tr("Retouche auto déjà en cours…"), Ordinaire);
         return;
@@ -45,10 +46,10 @@ void MainWindow::autoEditSelection() {
     std::vector<int64_t> ids;
     const QList<PhotoRecord> selection = selectedRecords();
     for (const PhotoRecord& r : selection) ids.push_back(r.id);
-    if (pageAuto) {
-        if (pageStack->currentWidget() != pageAuto) {
-            PageModeAuto::remplacerLotSiDifferent(pageAuto, ids);
-            pageStack->setCurrentWidget(pageAuto);
+    if (d->pageAuto) {
+        if (d->pageStack->currentWidget() != d->pageAuto) {
+            PageModeAuto::remplacerLotSiDifferent(d->pageAuto, ids);
+            d->pageStack->setCurrentWidget(d->pageAuto);
         }
         return;
     }
@@ -57,23 +58,23 @@ void MainWindow::autoEditSelection() {
                          .arg(theme::kNbsp),
                      Ordinaire);
 
-    PageModeAuto* page = service->creerPage(catalog, lireProfilStyle(), int(selection.size()), this);
+    PageModeAuto* page = service->creerPage(d->catalog, lireProfilStyle(), int(selection.size()), this);
     if (page == nullptr) return;
     page->setAttribute(Qt::WA_DeleteOnClose);
     page->setLotIds(ids);
     page->setWindowFlags(Qt::WindowFlags());
     page->setModal(false);
     page->setObjectName(QStringLiteral("autoPage"));
-    pageAuto = page;
-    pageStack->addWidget(page);
+    d->pageAuto = page;
+    d->pageStack->addWidget(page);
     // The page belongs to the catalogue it opened on: its profile is saved
     // beside that catalogue and its batch runs only while it is still open.
-    const std::weak_ptr<Catalog> source = catalog;
+    const std::weak_ptr<Catalog> source = d->catalog;
     const QString cheminProfil = styleProfilePath();
     connect(page, &QDialog::finished, this, [this, page, source, cheminProfil](int resultat) {
-        if (pageStack->currentWidget() == page) showLibrarySpace();
-        pageStack->removeWidget(page);
-        if (pageAuto == page) pageAuto = nullptr;
+        if (d->pageStack->currentWidget() == page) showLibrarySpace();
+        d->pageStack->removeWidget(page);
+        if (d->pageAuto == page) d->pageAuto = nullptr;
 
         const int palier = page->palier();
         if (page->profilModifie() && palier != 0 && !cheminProfil.isEmpty()) {
@@ -91,11 +92,11 @@ void MainWindow::autoEditSelection() {
                         .arg(cheminProfil, theme::kNbsp));
             }
         }
-        if (resultat == QDialog::Accepted && palier != 0 && source.lock() == catalog)
+        if (resultat == QDialog::Accepted && palier != 0 && source.lock() == d->catalog)
             lancerLotModeAuto(page->lotIds(), page->profileJson(), page->includeEdited(), page->flagLabel(), false,
                               nullptr);
     });
-    pageStack->setCurrentWidget(page);
+    d->pageStack->setCurrentWidget(page);
     page->show();
 }
 

@@ -2,6 +2,8 @@
 // window, its neighbours and the start-up openings on the first photo.
 
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
+#include "ui/shell/options_fenetre.h"
 
 #include <QAction>
 #include <QFile>
@@ -22,35 +24,35 @@
 namespace vantorel {
 
 QWidget* MainWindow::construireVueDeveloppement() {
-    developView = new DevelopView(this);
-    developView->setObjectName(QStringLiteral("developView"));
-    developView->installerBarreOutils(retoucheToolbar);
-    developView->setFilmstripModel(libraryModel);
-    if (catalog) developView->setCatalog(catalog);
-    connect(developView, &DevelopView::backRequested, this, [this] { leaveDetail(); });
-    connect(developView, &DevelopView::photoChangeRequested, this, [this](int delta) { navigateDetail(delta); });
-    connect(developView, &DevelopView::filmstripActivated, this, [this](int ligne) { showDetailForRow(ligne); });
-    connect(developView, &DevelopView::messageModeAuto, this,
+    d->developView = new DevelopView(this);
+    d->developView->setObjectName(QStringLiteral("developView"));
+    d->developView->installerBarreOutils(d->retoucheToolbar);
+    d->developView->setFilmstripModel(d->libraryModel);
+    if (d->catalog) d->developView->setCatalog(d->catalog);
+    connect(d->developView, &DevelopView::backRequested, this, [this] { leaveDetail(); });
+    connect(d->developView, &DevelopView::photoChangeRequested, this, [this](int delta) { navigateDetail(delta); });
+    connect(d->developView, &DevelopView::filmstripActivated, this, [this](int ligne) { showDetailForRow(ligne); });
+    connect(d->developView, &DevelopView::messageModeAuto, this,
             [this](const QString& texte) { updateStatus(texte, Ordinaire); });
-    connect(developView, &DevelopView::messageRetoucheGenerative, this,
+    connect(d->developView, &DevelopView::messageRetoucheGenerative, this,
             [this](const QString& texte) { updateStatus(texte, Ordinaire); });
-    connect(developView, &DevelopView::zoneImageChangee, this, [this] { placerCapsule(); });
+    connect(d->developView, &DevelopView::zoneImageChangee, this, [this] { placerCapsule(); });
     // A stored edit shows in the photo's library row, goes to the rest of the
     // selection when synchronisation is on, and later shows in the counts.
-    connect(developView, &DevelopView::paramsCommitted, this, [this](qint64 id) {
-        apresValidationDeveloppement(id, developView->reglagesAvantCommit(), developView->balanceMesureeAuCommit());
+    connect(d->developView, &DevelopView::paramsCommitted, this, [this](qint64 id) {
+        apresValidationDeveloppement(id, d->developView->reglagesAvantCommit(), d->developView->balanceMesureeAuCommit());
     });
-    connect(developView, &DevelopView::bibliothequeDemandee, this,
+    connect(d->developView, &DevelopView::bibliothequeDemandee, this,
             [this](const QString& nom) { demandeBibliotheque(nom); });
-    connect(developView, &DevelopView::remplissageGeneratifApplique, this,
+    connect(d->developView, &DevelopView::remplissageGeneratifApplique, this,
             [this](qint64 id) { apresRemplissageGeneratif(id); });
     // The proof button switches proofing too: the menu entry follows it.
-    connect(developView, &DevelopView::epreuvageActiveChanged, this, [this](bool actif) {
-        if (epreuvageAction == nullptr || epreuvageAction->isChecked() == actif) return;
-        const QSignalBlocker bloque(epreuvageAction);
-        epreuvageAction->setChecked(actif);
+    connect(d->developView, &DevelopView::epreuvageActiveChanged, this, [this](bool actif) {
+        if (d->epreuvageAction == nullptr || d->epreuvageAction->isChecked() == actif) return;
+        const QSignalBlocker bloque(d->epreuvageAction);
+        d->epreuvageAction->setChecked(actif);
     });
-    return developView;
+    return d->developView;
 }
 
 namespace {
@@ -94,46 +96,46 @@ private:
 }  // namespace
 
 void MainWindow::brancherVueDeveloppement() {
-    if (developView == nullptr) return;
-    poserCibleDeveloppement(std::make_unique<CibleVueDeveloppement>(developView));
+    if (d->developView == nullptr) return;
+    poserCibleDeveloppement(std::make_unique<CibleVueDeveloppement>(d->developView));
     BarreFilmstrip* barre = barreFilmstrip();
     if (barre == nullptr) return;
-    developView->installerBarreFilmstrip(barre);
-    connect(barre, &BarreFilmstrip::basculeBandeDemandee, developView, &DevelopView::toggleFilmstrip);
-    connect(developView, &DevelopView::filmstripVisibleChanged, barre, &BarreFilmstrip::setBandeVisible);
-    connect(barre, &BarreFilmstrip::zoomDemande, developView, [this](int mode) { developView->setZoom(mode); });
-    connect(developView, &DevelopView::filmstripSelectionChanged, this, [this] { actualiserBarreFilmstrip(); });
+    d->developView->installerBarreFilmstrip(barre);
+    connect(barre, &BarreFilmstrip::basculeBandeDemandee, d->developView, &DevelopView::toggleFilmstrip);
+    connect(d->developView, &DevelopView::filmstripVisibleChanged, barre, &BarreFilmstrip::setBandeVisible);
+    connect(barre, &BarreFilmstrip::zoomDemande, d->developView, [this](int mode) { d->developView->setZoom(mode); });
+    connect(d->developView, &DevelopView::filmstripSelectionChanged, this, [this] { actualiserBarreFilmstrip(); });
 }
 
 void MainWindow::brancherCalquesDeveloppement() {
-    if (developView == nullptr || masqueMiseAuPointAction == nullptr) return;
-    connect(masqueMiseAuPointAction, &QAction::toggled, developView, &DevelopView::setFocusMaskEnabled);
+    if (d->developView == nullptr || d->masqueMiseAuPointAction == nullptr) return;
+    connect(d->masqueMiseAuPointAction, &QAction::toggled, d->developView, &DevelopView::setFocusMaskEnabled);
 }
 
 void MainWindow::setDetailNeighbors() {
-    if (developView == nullptr || libraryModel == nullptr) return;
+    if (d->developView == nullptr || d->libraryModel == nullptr) return;
     QList<PhotoRecord> voisins;
-    for (int ligne : {ligneDeveloppement - 1, ligneDeveloppement + 1})
+    for (int ligne : {d->ligneDeveloppement - 1, d->ligneDeveloppement + 1})
         if (ligne >= 0)
-            if (const PhotoRecord* r = libraryModel->recordAt(ligne)) voisins << *r;
-    developView->setNeighbors(voisins);
+            if (const PhotoRecord* r = d->libraryModel->recordAt(ligne)) voisins << *r;
+    d->developView->setNeighbors(voisins);
 }
 
 bool MainWindow::openDetailOnFirstPhoto() {
-    if (!catalog || libraryModel == nullptr) return false;
+    if (!d->catalog || d->libraryModel == nullptr) return false;
     // At start-up the first list may still be on its way: list now.
-    if (libraryModel->rowCount() == 0) applyFiltersNow();
-    if (libraryModel->rowCount() == 0) return false;
+    if (d->libraryModel->rowCount() == 0) applyFiltersNow();
+    if (d->libraryModel->rowCount() == 0) return false;
     showDetailForRow(0);
-    if (masqueMiseAuPointAction != nullptr && qEnvironmentVariable("ARL_FOCUS_MASK") == QLatin1String("1"))
-        masqueMiseAuPointAction->setChecked(true);
+    if (d->masqueMiseAuPointAction != nullptr && optionsFenetre().masqueMiseAuPoint)
+        d->masqueMiseAuPointAction->setChecked(true);
     return true;
 }
 
 bool MainWindow::openDevelopOnFirstPhoto(const QString& preset, const QString& dossierPresets) {
-    if (!catalog || libraryModel == nullptr) return false;
-    if (libraryModel->rowCount() == 0) applyFiltersNow();
-    if (libraryModel->rowCount() == 0 || libraryModel->recordAt(0) == nullptr) return false;
+    if (!d->catalog || d->libraryModel == nullptr) return false;
+    if (d->libraryModel->rowCount() == 0) applyFiltersNow();
+    if (d->libraryModel->rowCount() == 0 || d->libraryModel->recordAt(0) == nullptr) return false;
     showDetailForRow(0);
     if (!preset.isEmpty()) {
         const presets::PresetStore magasin(dossierPresets.toStdString());
@@ -143,13 +145,13 @@ bool MainWindow::openDevelopOnFirstPhoto(const QString& preset, const QString& d
         for (const std::string& cherche : {nom, canonique})
             for (const presets::LightroomPreset& p : tous)
                 if (p.name == cherche) {
-                    developView->applyPreset(p.params, QString::fromStdString(cherche));
+                    d->developView->applyPreset(p.params, QString::fromStdString(cherche));
                     return true;
                 }
         std::fprintf(stderr, "preset introuvable : %s\n", nom.c_str());
         return false;
     }
-    const QByteArray chemin = qgetenv("ARL_DEVELOP_JSON");
+    const QByteArray chemin = optionsFenetre().reglagesDeveloppement;
     if (chemin.isEmpty()) return true;
     QFile fichier(QString::fromLocal8Bit(chemin));
     if (!fichier.open(QIODevice::ReadOnly)) {
@@ -162,7 +164,7 @@ bool MainWindow::openDevelopOnFirstPhoto(const QString& preset, const QString& d
         std::fprintf(stderr, "ARL_DEVELOP_JSON illisible : %s\n", erreur.c_str());
         return false;
     }
-    developView->applyPreset(params, QStringLiteral("Preuve"));
+    d->developView->applyPreset(params, QStringLiteral("Preuve"));
     return true;
 }
 

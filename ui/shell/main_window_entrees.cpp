@@ -1,6 +1,7 @@
 // Library entry commands: the requests of the grid toolbar and the develop
 // view reach the export, and metadata changes reach the XMP sidecars.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include <QEvent>
 #include <QFuture>
@@ -80,50 +81,50 @@ private:
 }  // namespace
 
 void MainWindow::brancherEntrees() {
-    if (gridToolbar != nullptr) connect(gridToolbar, &GridToolbar::exportDemande, this, &MainWindow::exportSelection);
-    poserServiceExport(serviceExport);  // the export buttons follow the service
-    if (developView != nullptr) {
-        connect(developView, &DevelopView::exportNumeriqueDemande, this, &MainWindow::exportSelection);
-        connect(developView, &DevelopView::exportAgrandissementDemande, this,
+    if (d->gridToolbar != nullptr) connect(d->gridToolbar, &GridToolbar::exportDemande, this, &MainWindow::exportSelection);
+    poserServiceExport(d->serviceExport);  // the export buttons follow the service
+    if (d->developView != nullptr) {
+        connect(d->developView, &DevelopView::exportNumeriqueDemande, this, &MainWindow::exportSelection);
+        connect(d->developView, &DevelopView::exportAgrandissementDemande, this,
                 [this] { exporterPhotos(selectedRecords(), true); });
     }
-    if (developView != nullptr) connect(developView, &DevelopView::livrePhotoDemande, this, &MainWindow::livreSelection);
-    if (galeriesPublieesButton != nullptr) {
-        galeriesPublieesButton->setEnabled(serviceGalerie != nullptr);
-        connect(galeriesPublieesButton, &QPushButton::clicked, this, &MainWindow::openPublishedSet);
+    if (d->developView != nullptr) connect(d->developView, &DevelopView::livrePhotoDemande, this, &MainWindow::livreSelection);
+    if (d->galeriesPublieesButton != nullptr) {
+        d->galeriesPublieesButton->setEnabled(d->serviceGalerie != nullptr);
+        connect(d->galeriesPublieesButton, &QPushButton::clicked, this, &MainWindow::openPublishedSet);
     }
-    for (BoutonAuto* bouton : {retoucheAutoTopButton, retoucheAutoButton})
+    for (BoutonAuto* bouton : {d->retoucheAutoTopButton, d->retoucheAutoButton})
         if (bouton != nullptr) connect(bouton, &QToolButton::clicked, this, &MainWindow::cliquerAuto);
     majBoutonsAuto();
 
-    if (etatVidePersonnes == nullptr && grid != nullptr) {
-        auto* etat = new EtatVidePersonnes(grid);
-        etatVidePersonnes = etat;
+    if (d->etatVidePersonnes == nullptr && d->grid != nullptr) {
+        auto* etat = new EtatVidePersonnes(d->grid);
+        d->etatVidePersonnes = etat;
         // Photos to analyse: the people analysis, which this build does not
         // have; none: the import.
         connect(etat->action, &QPushButton::clicked, this, [this] {
-            if (!catalog || sourcesPanel == nullptr) return;
-            if (catalog->photoCount() == 0 && importAction != nullptr && importAction->isEnabled()) importAction->trigger();
+            if (!d->catalog || d->sourcesPanel == nullptr) return;
+            if (d->catalog->photoCount() == 0 && d->importAction != nullptr && d->importAction->isEnabled()) d->importAction->trigger();
             majEtatVidePersonnes();
         });
     }
-    if (libraryModel != nullptr) {
-        connect(libraryModel, &QAbstractItemModel::modelReset, this, [this] { majEtatVidePersonnes(); });
-        connect(libraryModel, &QAbstractItemModel::rowsInserted, this, [this] { majEtatVidePersonnes(); });
-        connect(libraryModel, &QAbstractItemModel::rowsRemoved, this, [this] { majEtatVidePersonnes(); });
+    if (d->libraryModel != nullptr) {
+        connect(d->libraryModel, &QAbstractItemModel::modelReset, this, [this] { majEtatVidePersonnes(); });
+        connect(d->libraryModel, &QAbstractItemModel::rowsInserted, this, [this] { majEtatVidePersonnes(); });
+        connect(d->libraryModel, &QAbstractItemModel::rowsRemoved, this, [this] { majEtatVidePersonnes(); });
     }
-    if (sourcesPanel != nullptr && sourcesPanel->voletPersonnes() != nullptr)
-        connect(sourcesPanel->voletPersonnes(), &VoletPersonnes::personnesRelues, this,
+    if (d->sourcesPanel != nullptr && d->sourcesPanel->voletPersonnes() != nullptr)
+        connect(d->sourcesPanel->voletPersonnes(), &VoletPersonnes::personnesRelues, this,
                 [this] { majEtatVidePersonnes(); });
 }
 
 void MainWindow::majEtatVidePersonnes() {
-    auto* etat = static_cast<EtatVidePersonnes*>(etatVidePersonnes);
+    auto* etat = static_cast<EtatVidePersonnes*>(d->etatVidePersonnes);
     if (etat == nullptr) return;
-    const bool montrer = sourcesPanel != nullptr && sourcesPanel->personnesOuvertes() && catalog &&
-                         pageStack != nullptr && pageStack->currentIndex() == PageGrille && libraryModel != nullptr &&
-                         libraryModel->rowCount() == 0;
-    VoletPersonnes* volet = sourcesPanel != nullptr ? sourcesPanel->voletPersonnes() : nullptr;
+    const bool montrer = d->sourcesPanel != nullptr && d->sourcesPanel->personnesOuvertes() && d->catalog &&
+                         d->pageStack != nullptr && d->pageStack->currentIndex() == PageGrille && d->libraryModel != nullptr &&
+                         d->libraryModel->rowCount() == 0;
+    VoletPersonnes* volet = d->sourcesPanel != nullptr ? d->sourcesPanel->voletPersonnes() : nullptr;
     if (!montrer || (volet != nullptr && !volet->personnesAffichees().isEmpty())) {
         etat->hide();
         return;
@@ -131,10 +132,10 @@ void MainWindow::majEtatVidePersonnes() {
     QString texte;
     QString bouton;
     bool actif = true;
-    if (catalog->photoCount() == 0) {
+    if (d->catalog->photoCount() == 0) {
         texte = tr("Ce catalogue ne contient aucune photo.");
         bouton = tr("Importer des photos");
-        actif = importAction != nullptr && importAction->isEnabled();
+        actif = d->importAction != nullptr && d->importAction->isEnabled();
     } else if (volet != nullptr) {
         // The face model is not part of this build: the panel's own word.
         if (auto* mot = volet->findChild<QLabel*>(QStringLiteral("volet.personnes.vide"))) texte = mot->text();
@@ -149,7 +150,7 @@ void MainWindow::majEtatVidePersonnes() {
 }
 
 void MainWindow::cliquerAuto() {
-    if (!catalog || libraryModel == nullptr) {
+    if (!d->catalog || d->libraryModel == nullptr) {
         updateStatus(tr("Auto%1: ouvrez d'abord un catalogue").arg(theme::kNbsp), Ordinaire);
         return;
     }
@@ -157,7 +158,7 @@ void MainWindow::cliquerAuto() {
 }
 
 void MainWindow::majBoutonsAuto() {
-    const bool enCours = autoThread_.thread != nullptr;
+    const bool enCours = d->autoThread_.thread != nullptr;
     const QString suite = enCours ? QStringLiteral("\n") + tr("Auto en cours…") : QString();
     const QString nomAccessible = tr("Ouvrir ou fermer le panneau Auto");
     if (auto* bouton = findChild<QToolButton*>(QStringLiteral("retoucheAuto"))) {
@@ -166,29 +167,29 @@ void MainWindow::majBoutonsAuto() {
                                    "visées.") +
                                     suite);
     }
-    if (retoucheAutoTopButton != nullptr) {
-        retoucheAutoTopButton->setAccessibleName(nomAccessible);
+    if (d->retoucheAutoTopButton != nullptr) {
+        d->retoucheAutoTopButton->setAccessibleName(nomAccessible);
         QString aide;
-        if (!catalog)
+        if (!d->catalog)
             aide = tr("Ouvrez un catalogue pour utiliser l'Auto.");
-        else if (catalog->isReadOnly() || catalog->writesSuspended())
+        else if (d->catalog->isReadOnly() || d->catalog->writesSuspended())
             aide = tr("Le catalogue est en lecture seule.");
         else
             aide = tr("Ouvre ou ferme le panneau Auto. Appui long, clic droit ou touche Menu%1: paramètres.")
                        .arg(theme::kNbsp);
-        poserAideWidget(retoucheAutoTopButton, aide + suite);
+        poserAideWidget(d->retoucheAutoTopButton, aide + suite);
     }
-    if (minuterieBoutonsAuto == nullptr) {
-        minuterieBoutonsAuto = new QTimer(this);
-        minuterieBoutonsAuto->setSingleShot(true);
-        minuterieBoutonsAuto->setInterval(120);
-        connect(minuterieBoutonsAuto, &QTimer::timeout, this, &MainWindow::majBoutonsAuto);
+    if (d->minuterieBoutonsAuto == nullptr) {
+        d->minuterieBoutonsAuto = new QTimer(this);
+        d->minuterieBoutonsAuto->setSingleShot(true);
+        d->minuterieBoutonsAuto->setInterval(120);
+        connect(d->minuterieBoutonsAuto, &QTimer::timeout, this, &MainWindow::majBoutonsAuto);
     }
-    if (enCours) minuterieBoutonsAuto->start();
+    if (enCours) d->minuterieBoutonsAuto->start();
 }
 
 void MainWindow::importFolder() {
-    if (!catalog) {
+    if (!d->catalog) {
         QMessageBox::information(
             this, tr("Import"),
             tr("Créez d'abord un catalogue (%1).").arg(QKeySequence(QKeySequence::New).toString(QKeySequence::NativeText)),
@@ -198,39 +199,39 @@ void MainWindow::importFolder() {
     ServiceImport* service = serviceImport();
     if (service == nullptr || !ensureWritable()) return;
     ImportRequest demande;
-    if (service->demander(this, catalog, &demande)) startImport(demande);
+    if (service->demander(this, d->catalog, &demande)) startImport(demande);
 }
 
 void MainWindow::poserServiceLivre(std::shared_ptr<ServiceLivrePhoto> service) {
-    serviceLivre = std::move(service);
-    if (livreAction != nullptr) livreAction->setEnabled(serviceLivre != nullptr);
+    d->serviceLivre = std::move(service);
+    if (d->livreAction != nullptr) d->livreAction->setEnabled(d->serviceLivre != nullptr);
 }
 
 void MainWindow::livreSelection() {
-    if (!catalog || !serviceLivre) return;
+    if (!d->catalog || !d->serviceLivre) return;
     QList<PhotoRecord> photos = selectedRecords();
     if (photos.size() < 2) {
         photos.clear();
-        if (libraryModel != nullptr)
-            for (int ligne = 0; ligne < libraryModel->rowCount(); ++ligne)
-                if (const PhotoRecord* r = libraryModel->recordAt(ligne)) photos << *r;
+        if (d->libraryModel != nullptr)
+            for (int ligne = 0; ligne < d->libraryModel->rowCount(); ++ligne)
+                if (const PhotoRecord* r = d->libraryModel->recordAt(ligne)) photos << *r;
     }
     if (photos.isEmpty()) {
         updateStatus(tr("Livre photo : aucune photo"), Ordinaire);
         return;
     }
-    serviceLivre->ouvrir(this, QString::fromStdString(catalog->catalogPath()), photos);
+    d->serviceLivre->ouvrir(this, QString::fromStdString(d->catalog->catalogPath()), photos);
 }
 
 void MainWindow::poserServiceGalerie(std::shared_ptr<ServiceGalerie> service) {
-    serviceGalerie = std::move(service);
-    if (ensemblePublieAction != nullptr) ensemblePublieAction->setEnabled(serviceGalerie != nullptr);
-    if (galeriesPublieesButton != nullptr) galeriesPublieesButton->setEnabled(serviceGalerie != nullptr);
+    d->serviceGalerie = std::move(service);
+    if (d->ensemblePublieAction != nullptr) d->ensemblePublieAction->setEnabled(d->serviceGalerie != nullptr);
+    if (d->galeriesPublieesButton != nullptr) d->galeriesPublieesButton->setEnabled(d->serviceGalerie != nullptr);
 }
 
 void MainWindow::openPublishedSet() {
-    if (!catalog || !serviceGalerie) return;
-    const std::vector<Catalog::PublishedSetRecord> ensembles = catalog->listPublishedSets();
+    if (!d->catalog || !d->serviceGalerie) return;
+    const std::vector<Catalog::PublishedSetRecord> ensembles = d->catalog->listPublishedSets();
     if (ensembles.empty()) {
         updateStatus(tr("Aucun ensemble publié pour l'instant"), Ordinaire);
         QMessageBox::information(this, tr("Ensembles publiés"),
@@ -250,7 +251,7 @@ void MainWindow::openPublishedSet() {
     // Two sets of one text: the first listed, the smaller id.
     const qsizetype rang = entrees.indexOf(texte);
     if (rang < 0) return;
-    serviceGalerie->rouvrirEnsemble(this, catalog.get(), ensembles[size_t(rang)].id);
+    d->serviceGalerie->rouvrirEnsemble(this, d->catalog.get(), ensembles[size_t(rang)].id);
 }
 
 void MainWindow::maybeAutoWriteXmp() {
@@ -259,17 +260,17 @@ void MainWindow::maybeAutoWriteXmp() {
 }
 
 void MainWindow::maybeAutoWriteXmp(const QList<qint64>& ids) {
-    if (!catalog || ids.isEmpty()) return;
+    if (!d->catalog || ids.isEmpty()) return;
     if (!QSettings().value(QStringLiteral("xmp/ecritureAuto"), false).toBool()) return;
     QList<PhotoRecord> photos;
     for (qint64 id : ids)
-        if (std::optional<PhotoRecord> p = catalog->photoById(id)) photos << *p;
+        if (std::optional<PhotoRecord> p = d->catalog->photoById(id)) photos << *p;
     ecrireSidecarsXmp(photos);
 }
 
 void MainWindow::ecrireSidecarsXmp(const QList<PhotoRecord>& photos) {
     // Through the window's XMP jobs: those sharing a sidecar run in turn.
-    if (!catalog || photos.isEmpty()) return;
+    if (!d->catalog || photos.isEmpty()) return;
     writeXmpSidecarsFor(photos);
 }
 

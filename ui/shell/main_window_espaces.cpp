@@ -1,6 +1,7 @@
 // Workspaces (named window arrangements), the interface density, full screen
 // and the library's sort menu.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/shell/commands/workspace_manager.h"
@@ -34,46 +35,46 @@ WorkspaceLayout MainWindow::captureLayout() const {
     WorkspaceLayout l;
     // The user's choices, not what the current page happens to show: the
     // develop and welcome pages hide both panels.
-    if (panelAction != nullptr)
-        l.sidebar = panelAction->isChecked();
+    if (d->panelAction != nullptr)
+        l.sidebar = d->panelAction->isChecked();
     else
-        l.sidebar = leftSidebar == nullptr || !leftSidebar->isHidden();
-    if (infosButton != nullptr)
-        l.infos = infosButton->isChecked();
+        l.sidebar = d->leftSidebar == nullptr || !d->leftSidebar->isHidden();
+    if (d->infosButton != nullptr)
+        l.infos = d->infosButton->isChecked();
     else
-        l.infos = infosPanel != nullptr && !infosPanel->isHidden();
+        l.infos = d->infosPanel != nullptr && !d->infosPanel->isHidden();
     l.fullscreen = isFullScreen();
     l.density = QSettings().value(QStringLiteral("interface/densite"), QStringLiteral("normale")).toString();
-    l.thumb = gridToolbar != nullptr ? gridToolbar->thumbSize() : 0;
-    if (gridSplitter != nullptr) l.sizes = gridSplitter->sizes();
+    l.thumb = d->gridToolbar != nullptr ? d->gridToolbar->thumbSize() : 0;
+    if (d->gridSplitter != nullptr) l.sizes = d->gridSplitter->sizes();
     l.geometry = saveGeometry();
     return l;
 }
 
 void MainWindow::applyLayout(const WorkspaceLayout& layout) {
     applyDensity(layout.density);
-    if (leftSidebar != nullptr) leftSidebar->setVisible(layout.sidebar);
-    if (panelAction != nullptr) panelAction->setChecked(layout.sidebar);
-    if (infosButton != nullptr)
-        infosButton->setChecked(layout.infos);
-    else if (infosPanel != nullptr)
-        infosPanel->setVisible(layout.infos);
+    if (d->leftSidebar != nullptr) d->leftSidebar->setVisible(layout.sidebar);
+    if (d->panelAction != nullptr) d->panelAction->setChecked(layout.sidebar);
+    if (d->infosButton != nullptr)
+        d->infosButton->setChecked(layout.infos);
+    else if (d->infosPanel != nullptr)
+        d->infosPanel->setVisible(layout.infos);
     syncRailToStack();  // the current page's own rule for both panels
     if (!layout.geometry.isEmpty()) restoreGeometry(layout.geometry);  // a rejected one leaves the window
     if (layout.fullscreen && !isFullScreen())
         showFullScreen();
     else if (!layout.fullscreen && isFullScreen())
         showNormal();
-    if (pleinEcranAction != nullptr) {
-        const QSignalBlocker bloque(pleinEcranAction);
-        pleinEcranAction->setChecked(isFullScreen());
+    if (d->pleinEcranAction != nullptr) {
+        const QSignalBlocker bloque(d->pleinEcranAction);
+        d->pleinEcranAction->setChecked(isFullScreen());
     }
-    if (layout.thumb > 0 && gridToolbar != nullptr) {
+    if (layout.thumb > 0 && d->gridToolbar != nullptr) {
         // As a slider move: the grid and the stored size follow.
-        gridToolbar->setThumbSize(layout.thumb);
-        onThumbSizeChanged(gridToolbar->thumbSize());
+        d->gridToolbar->setThumbSize(layout.thumb);
+        onThumbSizeChanged(d->gridToolbar->thumbSize());
     }
-    if (gridSplitter != nullptr && !layout.sizes.isEmpty()) gridSplitter->setSizes(layout.sizes);
+    if (d->gridSplitter != nullptr && !layout.sizes.isEmpty()) d->gridSplitter->setSizes(layout.sizes);
     updateStatus(tr("Espace de travail appliqué"));
 }
 
@@ -119,23 +120,23 @@ void MainWindow::resetWorkspaces() {
 }
 
 void MainWindow::rebuildWorkspacesMenu() {
-    if (workspacesMenu == nullptr) return;
-    workspacesMenu->clear();
-    connect(workspacesMenu->addAction(tr("Enregistrer la disposition actuelle…")), &QAction::triggered, this,
+    if (d->workspacesMenu == nullptr) return;
+    d->workspacesMenu->clear();
+    connect(d->workspacesMenu->addAction(tr("Enregistrer la disposition actuelle…")), &QAction::triggered, this,
             &MainWindow::saveCurrentWorkspace);
     const QStringList noms = WorkspaceManager(espacesGroupe()).names();
     if (!noms.isEmpty()) {
-        workspacesMenu->addSeparator();
+        d->workspacesMenu->addSeparator();
         for (const QString& nom : noms)
-            connect(workspacesMenu->addAction(nom), &QAction::triggered, this,
+            connect(d->workspacesMenu->addAction(nom), &QAction::triggered, this,
                     [this, nom] { applyWorkspaceNamed(nom); });
-        workspacesMenu->addSeparator();
-        QMenu* supprimer = workspacesMenu->addMenu(tr("Supprimer"));
+        d->workspacesMenu->addSeparator();
+        QMenu* supprimer = d->workspacesMenu->addMenu(tr("Supprimer"));
         for (const QString& nom : noms)
             connect(supprimer->addAction(nom), &QAction::triggered, this, [this, nom] { removeWorkspaceNamed(nom); });
     }
-    workspacesMenu->addSeparator();
-    connect(workspacesMenu->addAction(tr("Réinitialiser (tout supprimer)")), &QAction::triggered, this,
+    d->workspacesMenu->addSeparator();
+    connect(d->workspacesMenu->addAction(tr("Réinitialiser (tout supprimer)")), &QAction::triggered, this,
             &MainWindow::resetWorkspaces);
 }
 
@@ -144,7 +145,7 @@ void MainWindow::rebuildWorkspacesMenu() {
 void MainWindow::applyDensity(const QString& cle) {
     QSettings().setValue(QStringLiteral("interface/densite"), cle);
     if (QCoreApplication::instance() != nullptr) appliquerApparence();
-    if (densityGroup != nullptr) {
+    if (d->densityGroup != nullptr) {
         QString libelle = tr("Normale");
         if (cle == QLatin1String("confortable"))
             libelle = tr("Confortable");
@@ -153,7 +154,7 @@ void MainWindow::applyDensity(const QString& cle) {
         // Checked through the group, which unchecks the others: with the
         // entry's signals blocked the group would keep two entries checked.
         // The entries act on triggered, which setChecked does not emit.
-        for (QAction* a : densityGroup->actions())
+        for (QAction* a : d->densityGroup->actions())
             if (a->text() == libelle) a->setChecked(true);
     }
     updateStatus(tr("Densité de l'interface : %1").arg(cle));
@@ -169,48 +170,48 @@ void MainWindow::toggleFullScreen(bool plein) {
 // ---- sort menu
 
 void MainWindow::buildSortMenu(QMenu* menu) {
-    sortMenu = menu;
-    if (sortMenu == nullptr) return;
-    if (sortButton != nullptr) sortButton->setMenu(sortMenu);
+    d->sortMenu = menu;
+    if (d->sortMenu == nullptr) return;
+    if (d->sortButton != nullptr) d->sortButton->setMenu(d->sortMenu);
     QSettings reglages;
     const int cle = reglages.value(QStringLiteral("bibliotheque/triCle"), 0).toInt();
-    triCourant = cle >= 0 && cle <= 3 ? cle : 0;
-    triInverse = reglages.value(QStringLiteral("bibliotheque/triInverse"), false).toBool();
-    triDecroissant = triInverse;
+    d->triCourant = cle >= 0 && cle <= 3 ? cle : 0;
+    d->triInverse = reglages.value(QStringLiteral("bibliotheque/triInverse"), false).toBool();
+    d->triDecroissant = d->triInverse;
 
     auto* groupe = new QActionGroup(this);
     groupe->setExclusive(true);
     const char* libelles[] = {QT_TR_NOOP("Date de prise de vue"), QT_TR_NOOP("Nom de fichier"), QT_TR_NOOP("Note"),
                               QT_TR_NOOP("Date d'import")};
     for (int i = 0; i < 4; ++i) {
-        QAction* a = sortMenu->addAction(tr(libelles[i]));
+        QAction* a = d->sortMenu->addAction(tr(libelles[i]));
         a->setCheckable(true);
-        a->setChecked(i == triCourant);
+        a->setChecked(i == d->triCourant);
         groupe->addAction(a);
         connect(a, &QAction::triggered, this, [this, i] { choisirCleTri(i); });
     }
-    sortMenu->addSeparator();
-    QAction* inverse = sortMenu->addAction(tr("Ordre inversé"));
+    d->sortMenu->addSeparator();
+    QAction* inverse = d->sortMenu->addAction(tr("Ordre inversé"));
     inverse->setCheckable(true);
-    inverse->setChecked(triInverse);
+    inverse->setChecked(d->triInverse);
     inverse->setToolTip(tr("Inverse le sens du tri (croissant / décroissant)"));
     connect(inverse, &QAction::toggled, this, [this](bool oui) { choisirOrdreInverse(oui); });
     actualiserEnteteBibliotheque();
 }
 
 void MainWindow::choisirCleTri(int cle) {
-    triCourant = cle;
+    d->triCourant = cle;
     QSettings().setValue(QStringLiteral("bibliotheque/triCle"), cle);
     actualiserEnteteBibliotheque();
-    if (libraryModel != nullptr && filterDrawer != nullptr) applyFilters();
+    if (d->libraryModel != nullptr && d->filterDrawer != nullptr) applyFilters();
 }
 
 void MainWindow::choisirOrdreInverse(bool inverse) {
-    triInverse = inverse;
-    triDecroissant = inverse;
+    d->triInverse = inverse;
+    d->triDecroissant = inverse;
     QSettings().setValue(QStringLiteral("bibliotheque/triInverse"), inverse);
     actualiserEnteteBibliotheque();
-    if (libraryModel != nullptr && filterDrawer != nullptr) applyFilters();
+    if (d->libraryModel != nullptr && d->filterDrawer != nullptr) applyFilters();
 }
 
 } // namespace vantorel

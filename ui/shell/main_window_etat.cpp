@@ -2,6 +2,7 @@
 // the job rows, and the one entry point every feature reports through.
 #include "ui/shell/libelle_bulle.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "metadata/formulation_comptes.h"
 #include "ui/library/library_model.h"
@@ -90,46 +91,46 @@ BarreChargement* MainWindow::creerBarrePassagere(QWidget* fenetre, const QString
 }
 
 void MainWindow::construireZoneEtat() {
-    statusBubble = new QFrame(this);
-    statusBubble->setObjectName(QStringLiteral("statusBubble"));
-    statusBubble->setFocusPolicy(Qt::NoFocus);
-    auto* rang = new QHBoxLayout(statusBubble);
+    d->statusBubble = new QFrame(this);
+    d->statusBubble->setObjectName(QStringLiteral("statusBubble"));
+    d->statusBubble->setFocusPolicy(Qt::NoFocus);
+    auto* rang = new QHBoxLayout(d->statusBubble);
     rang->setContentsMargins(12, 10, 12, 10);
     rang->setSpacing(10);
-    statusMessage = new LibelleBulle(statusBubble);
-    statusMessage->setObjectName(QStringLiteral("statusMessage"));
-    statusMessage->setWordWrap(true);
-    statusBubbleActions = new QWidget(statusBubble);
-    statusBubbleActions->setObjectName(QStringLiteral("statusBubbleActions"));
-    auto* actions = new QHBoxLayout(statusBubbleActions);
+    d->statusMessage = new LibelleBulle(d->statusBubble);
+    d->statusMessage->setObjectName(QStringLiteral("statusMessage"));
+    d->statusMessage->setWordWrap(true);
+    d->statusBubbleActions = new QWidget(d->statusBubble);
+    d->statusBubbleActions->setObjectName(QStringLiteral("statusBubbleActions"));
+    auto* actions = new QHBoxLayout(d->statusBubbleActions);
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(8);
-    statusBubbleActions->hide();
-    statusBubbleFermer = new QToolButton(statusBubble);
-    statusBubbleFermer->setObjectName(QStringLiteral("statusBubbleFermer"));
-    statusBubbleFermer->setText(tr("Fermer"));
-    statusBubbleFermer->setFocusPolicy(Qt::StrongFocus);
-    statusBubbleFermer->hide();
-    connect(statusBubbleFermer, &QToolButton::clicked, this, &MainWindow::fermerNotification);
-    rang->addWidget(statusMessage, 1);
-    rang->addWidget(statusBubbleActions, 0, Qt::AlignVCenter);
-    rang->addWidget(statusBubbleFermer, 0, Qt::AlignVCenter);
+    d->statusBubbleActions->hide();
+    d->statusBubbleFermer = new QToolButton(d->statusBubble);
+    d->statusBubbleFermer->setObjectName(QStringLiteral("statusBubbleFermer"));
+    d->statusBubbleFermer->setText(tr("Fermer"));
+    d->statusBubbleFermer->setFocusPolicy(Qt::StrongFocus);
+    d->statusBubbleFermer->hide();
+    connect(d->statusBubbleFermer, &QToolButton::clicked, this, &MainWindow::fermerNotification);
+    rang->addWidget(d->statusMessage, 1);
+    rang->addWidget(d->statusBubbleActions, 0, Qt::AlignVCenter);
+    rang->addWidget(d->statusBubbleFermer, 0, Qt::AlignVCenter);
 
-    minuterieBulle = new QTimer(this);
-    minuterieBulle->setSingleShot(true);
-    connect(minuterieBulle, &QTimer::timeout, this, [this] { appliquerBulleExpiree(); });
-    statusBubble->installEventFilter(this);
-    statusBubbleFermer->installEventFilter(this);
-    fonduBulle = new FonduSurface(statusBubble);
-    statusBubble->hide();
+    d->minuterieBulle = new QTimer(this);
+    d->minuterieBulle->setSingleShot(true);
+    connect(d->minuterieBulle, &QTimer::timeout, this, [this] { appliquerBulleExpiree(); });
+    d->statusBubble->installEventFilter(this);
+    d->statusBubbleFermer->installEventFilter(this);
+    d->fonduBulle = new FonduSurface(d->statusBubble);
+    d->statusBubble->hide();
 
-    statusDiscret = new QLabel(this);
-    statusDiscret->setObjectName(QStringLiteral("statusDiscret"));
-    statusDiscret->setAttribute(Qt::WA_TransparentForMouseEvents);
-    statusDiscret->setFocusPolicy(Qt::NoFocus);
-    statusDiscret->setTextFormat(Qt::PlainText);
-    statusDiscret->setWordWrap(false);
-    theme::reappliquerApparence(statusDiscret, [] {
+    d->statusDiscret = new QLabel(this);
+    d->statusDiscret->setObjectName(QStringLiteral("statusDiscret"));
+    d->statusDiscret->setAttribute(Qt::WA_TransparentForMouseEvents);
+    d->statusDiscret->setFocusPolicy(Qt::NoFocus);
+    d->statusDiscret->setTextFormat(Qt::PlainText);
+    d->statusDiscret->setWordWrap(false);
+    theme::reappliquerApparence(d->statusDiscret, [] {
         using namespace theme::detail;
         const QString couleur = gTheme == 1   ? QStringLiteral("#999999")
                                 : gTheme == 2 ? QStringLiteral("#5a5a5a")
@@ -138,102 +139,102 @@ void MainWindow::construireZoneEtat() {
                    "#statusDiscret{background:transparent;border:0;padding:0;margin:0;font-size:11px;color:%1;}")
             .arg(couleur);
     });
-    fonduDiscret = new FonduSurface(statusDiscret);
-    statusDiscret->hide();
-    minuterieDiscret = new QTimer(this);
-    minuterieDiscret->setSingleShot(true);
-    connect(minuterieDiscret, &QTimer::timeout, this, [this] {
-        if (fonduDiscret != nullptr) fonduDiscret->disparaitre();
+    d->fonduDiscret = new FonduSurface(d->statusDiscret);
+    d->statusDiscret->hide();
+    d->minuterieDiscret = new QTimer(this);
+    d->minuterieDiscret->setSingleShot(true);
+    connect(d->minuterieDiscret, &QTimer::timeout, this, [this] {
+        if (d->fonduDiscret != nullptr) d->fonduDiscret->disparaitre();
     });
-    if (pageStack != nullptr)
-        connect(pageStack, &QStackedWidget::currentChanged, this, [this] {
-            if (statusDiscret->isVisible()) positionnerEtatDiscret();
+    if (d->pageStack != nullptr)
+        connect(d->pageStack, &QStackedWidget::currentChanged, this, [this] {
+            if (d->statusDiscret->isVisible()) positionnerEtatDiscret();
         });
 
-    pileTravaux = new PileTravaux(this);
-    pileTravaux->definirObstacles([this] {
+    d->pileTravaux = new PileTravaux(this);
+    d->pileTravaux->definirObstacles([this] {
         QList<QRect> obstacles = ilotsDeCommandes();
-        if (statusBubble != nullptr && statusBubble->isVisible()) obstacles << statusBubble->geometry();
+        if (d->statusBubble != nullptr && d->statusBubble->isVisible()) obstacles << d->statusBubble->geometry();
         return obstacles;
     });
-    connect(pileTravaux, &PileTravaux::geometrieChangee, this, [this] {
-        if (statusBubble->isVisible()) positionnerBulleEtat();
-        if (statusDiscret->isVisible()) positionnerEtatDiscret();
+    connect(d->pileTravaux, &PileTravaux::geometrieChangee, this, [this] {
+        if (d->statusBubble->isVisible()) positionnerBulleEtat();
+        if (d->statusDiscret->isVisible()) positionnerEtatDiscret();
     });
-    pileTravaux->definirAncre([] { return QRect(); });  // the develop filmstrip bar docks it when it lands
-    if (pageStack != nullptr)
-        connect(pageStack, &QStackedWidget::currentChanged, this, [this] {
+    d->pileTravaux->definirAncre([] { return QRect(); });  // the develop filmstrip bar docks it when it lands
+    if (d->pageStack != nullptr)
+        connect(d->pageStack, &QStackedWidget::currentChanged, this, [this] {
             QTimer::singleShot(0, this, [this] {
-                if (pileTravaux != nullptr) pileTravaux->placer();
+                if (d->pileTravaux != nullptr) d->pileTravaux->placer();
             });
         });
 
-    barreImport = creerBarrePassagere(this, tr("Progression de l'import"), QStringLiteral("statusImportProgression"));
-    barreImport->setAccessibleName(tr("Progression de l'import"));
-    pileTravaux->ajouter(1, barreImport, [this] {
-        DetailTravail d;
-        d.titre = texteImport;
-        if (!triImportAffiche && nouvellesImport + doublonsImport + problemesImport > 0)
-            d.etat = QStringLiteral("%1, %2, %3")
-                         .arg(compteEtNom(nouvellesImport, tr("nouvelle")), compteEtNom(doublonsImport, tr("doublon")),
-                              compteEtNom(problemesImport, tr("problème")));
-        d.attente = barreImport->maximum() <= barreImport->minimum();
-        if (triImportAffiche) {
-            d.annulationEnCours = false;
-            d.annulable = false;
+    d->barreImport = creerBarrePassagere(this, tr("Progression de l'import"), QStringLiteral("statusImportProgression"));
+    d->barreImport->setAccessibleName(tr("Progression de l'import"));
+    d->pileTravaux->ajouter(1, d->barreImport, [this] {
+        DetailTravail detail;
+        detail.titre = d->texteImport;
+        if (!d->triImportAffiche && d->nouvellesImport + d->doublonsImport + d->problemesImport > 0)
+            detail.etat = QStringLiteral("%1, %2, %3")
+                         .arg(compteEtNom(d->nouvellesImport, tr("nouvelle")), compteEtNom(d->doublonsImport, tr("doublon")),
+                              compteEtNom(d->problemesImport, tr("problème")));
+        detail.attente = d->barreImport->maximum() <= d->barreImport->minimum();
+        if (d->triImportAffiche) {
+            detail.annulationEnCours = false;
+            detail.annulable = false;
         } else {
-            d.annulationEnCours = importAnnule && travailleurImport != nullptr;
-            d.annulable = arretImportPossible && !importAnnule;
+            detail.annulationEnCours = d->importAnnule && d->travailleurImport != nullptr;
+            detail.annulable = d->arretImportPossible && !d->importAnnule;
         }
-        d.ininterruptible = triImportAffiche;
-        d.annuler = [this] { onImportCancelRequested(); };
-        d.aideAnnuler = tr("Arrêter l'import. Les photos déjà entrées au catalogue y restent.");
-        return d;
+        detail.ininterruptible = d->triImportAffiche;
+        detail.annuler = [this] { onImportCancelRequested(); };
+        detail.aideAnnuler = tr("Arrêter l'import. Les photos déjà entrées au catalogue y restent.");
+        return detail;
     });
-    statusExportProgression = creerBarrePassagere(this, tr("Progression de l'export"), QStringLiteral("statusExportProgression"));
-    pileTravaux->ajouter(2, statusExportProgression, [this] {
-        DetailTravail d;
-        d.titre = libelleExport;
-        d.annulationEnCours = annulationExportDemandee;
-        d.annulable = exportQueue != nullptr && !annulationExportDemandee;
-        d.annuler = [this] { annulerExport(); };
-        d.aideAnnuler = tr("Arrêter l'export. Les fichiers déjà écrits restent sur le disque.");
-        return d;
+    d->statusExportProgression = creerBarrePassagere(this, tr("Progression de l'export"), QStringLiteral("statusExportProgression"));
+    d->pileTravaux->ajouter(2, d->statusExportProgression, [this] {
+        DetailTravail detail;
+        detail.titre = d->libelleExport;
+        detail.annulationEnCours = d->annulationExportDemandee;
+        detail.annulable = d->exportQueue != nullptr && !d->annulationExportDemandee;
+        detail.annuler = [this] { annulerExport(); };
+        detail.aideAnnuler = tr("Arrêter l'export. Les fichiers déjà écrits restent sur le disque.");
+        return detail;
     });
-    statusGalerieProgression = creerBarrePassagere(this, tr("Création de la galerie"), QStringLiteral("statusGalerieProgression"));
-    pileTravaux->ajouter(3, statusGalerieProgression, [this] {
-        DetailTravail d;
-        d.titre = texteGalerie;
-        d.attente = galerieIndeterminee;
-        d.annulationEnCours = galerieAnnulee;
-        d.annulable = !galerieAnnulee;
-        d.annuler = [this] { arreterGalerie(); };
-        d.aideAnnuler = tr("Arrêter la création de la galerie. Son dossier restera incomplet.");
-        return d;
+    d->statusGalerieProgression = creerBarrePassagere(this, tr("Création de la galerie"), QStringLiteral("statusGalerieProgression"));
+    d->pileTravaux->ajouter(3, d->statusGalerieProgression, [this] {
+        DetailTravail detail;
+        detail.titre = d->texteGalerie;
+        detail.attente = d->galerieIndeterminee;
+        detail.annulationEnCours = d->galerieAnnulee;
+        detail.annulable = !d->galerieAnnulee;
+        detail.annuler = [this] { arreterGalerie(); };
+        detail.aideAnnuler = tr("Arrêter la création de la galerie. Son dossier restera incomplet.");
+        return detail;
     });
-    statusConstructionApercus =
+    d->statusConstructionApercus =
         creerBarrePassagere(this, tr("Construction des aperçus"), QStringLiteral("statusConstructionApercus"));
-    pileTravaux->ajouter(4, statusConstructionApercus, [this] {
-        DetailTravail d;
-        d.titre = tr("Construction des aperçus…");
-        d.attente = true;
-        d.ininterruptible = true;
-        return d;
+    d->pileTravaux->ajouter(4, d->statusConstructionApercus, [this] {
+        DetailTravail detail;
+        detail.titre = tr("Construction des aperçus…");
+        detail.attente = true;
+        detail.ininterruptible = true;
+        return detail;
     });
-    statusEtapeSynchrone = creerBarrePassagere(this, tr("Étape en cours"), QStringLiteral("statusEtapeSynchrone"));
-    statusEtapeSynchrone->setRange(0, 0);
-    pileTravaux->ajouter(5, statusEtapeSynchrone, [this] {
-        DetailTravail d;
-        d.titre = libelleEtapeSynchrone;
-        d.attente = true;
-        d.ininterruptible = true;
-        return d;
+    d->statusEtapeSynchrone = creerBarrePassagere(this, tr("Étape en cours"), QStringLiteral("statusEtapeSynchrone"));
+    d->statusEtapeSynchrone->setRange(0, 0);
+    d->pileTravaux->ajouter(5, d->statusEtapeSynchrone, [this] {
+        DetailTravail detail;
+        detail.titre = d->libelleEtapeSynchrone;
+        detail.attente = true;
+        detail.ininterruptible = true;
+        return detail;
     });
 
-    minuterieRetourConstruction = new QTimer(this);
-    minuterieRetourConstruction->setInterval(400);
-    connect(minuterieRetourConstruction, &QTimer::timeout, this, &MainWindow::rafraichirRetourConstruction);
-    minuterieRetourConstruction->start();
+    d->minuterieRetourConstruction = new QTimer(this);
+    d->minuterieRetourConstruction->setInterval(400);
+    connect(d->minuterieRetourConstruction, &QTimer::timeout, this, &MainWindow::rafraichirRetourConstruction);
+    d->minuterieRetourConstruction->start();
 }
 
 // ---- entry point
@@ -245,14 +246,14 @@ void MainWindow::updateStatus(const QString& text, GenreEtat genre) {
         else
             montrerMessageEtat(text);
     } else {
-        const bool garder = genreBulle == 1 || bulleDeDemandeAffichee() ||
-                            (confirmationEnAttente && genreBulle == 0 && bulleVisible && statusBubble != nullptr &&
-                             statusBubble->isVisible() && fonduBulle != nullptr && !fonduBulle->enDisparition);
+        const bool garder = d->genreBulle == 1 || bulleDeDemandeAffichee() ||
+                            (d->confirmationEnAttente && d->genreBulle == 0 && d->bulleVisible && d->statusBubble != nullptr &&
+                             d->statusBubble->isVisible() && d->fonduBulle != nullptr && !d->fonduBulle->enDisparition);
         if (!garder) {
-            bulleVisible = false;
-            if (statusBubble != nullptr && fonduBulle != nullptr) {
-                fonduBulle->disparaitre();
-                if (pileTravaux != nullptr) pileTravaux->placer();
+            d->bulleVisible = false;
+            if (d->statusBubble != nullptr && d->fonduBulle != nullptr) {
+                d->fonduBulle->disparaitre();
+                if (d->pileTravaux != nullptr) d->pileTravaux->placer();
             }
         }
     }
@@ -261,61 +262,61 @@ void MainWindow::updateStatus(const QString& text, GenreEtat genre) {
 }
 
 void MainWindow::majCompte() {
-    if (countLabel == nullptr) return;
-    countLabel->setText(catalog && libraryModel != nullptr ? compteEtNom(libraryModel->rowCount(), tr("photographie"))
+    if (d->countLabel == nullptr) return;
+    d->countLabel->setText(d->catalog && d->libraryModel != nullptr ? compteEtNom(d->libraryModel->rowCount(), tr("photographie"))
                                                            : QString());
 }
 
 void MainWindow::appliquerBulleExpiree() {
-    if (genreBulle == 1) return;  // errors stay until closed
-    bulleVisible = false;
-    if (statusBubble != nullptr && fonduBulle != nullptr) {
-        fonduBulle->disparaitre();
-        if (pileTravaux != nullptr) pileTravaux->placer();
+    if (d->genreBulle == 1) return;  // errors stay until closed
+    d->bulleVisible = false;
+    if (d->statusBubble != nullptr && d->fonduBulle != nullptr) {
+        d->fonduBulle->disparaitre();
+        if (d->pileTravaux != nullptr) d->pileTravaux->placer();
     }
-    if (bulleDemande) {
-        bulleDemande = false;
+    if (d->bulleDemande) {
+        d->bulleDemande = false;
         montrerConfirmationEnAttente();
     }
 }
 
 void MainWindow::fermerNotification() {
-    if (statusBubble == nullptr) return;
-    const bool etaitErreur = genreBulle == 1;
-    const bool etaitDemande = bulleDemande;
-    bulleDemande = false;
-    confirmationEnAttente = false;
-    genreBulle = 0;
-    bulleVisible = false;
-    minuterieBulle->stop();
-    if (fonduBulle != nullptr) {
-        fonduBulle->disparaitre();
-        if (pileTravaux != nullptr) pileTravaux->placer();
+    if (d->statusBubble == nullptr) return;
+    const bool etaitErreur = d->genreBulle == 1;
+    const bool etaitDemande = d->bulleDemande;
+    d->bulleDemande = false;
+    d->confirmationEnAttente = false;
+    d->genreBulle = 0;
+    d->bulleVisible = false;
+    d->minuterieBulle->stop();
+    if (d->fonduBulle != nullptr) {
+        d->fonduBulle->disparaitre();
+        if (d->pileTravaux != nullptr) d->pileTravaux->placer();
     }
     if (etaitErreur || etaitDemande) montrerConfirmationEnAttente();
 }
 
 void MainWindow::rafraichirRetourConstruction() {
-    if (thumbLoader == nullptr || pileTravaux == nullptr) return;
-    const bool visible = thumbLoader->pyramide().retourConstructionVisible();
-    if (visible == retourConstructionAffiche) return;
-    retourConstructionAffiche = visible;
+    if (d->thumbLoader == nullptr || d->pileTravaux == nullptr) return;
+    const bool visible = d->thumbLoader->pyramide().retourConstructionVisible();
+    if (visible == d->retourConstructionAffiche) return;
+    d->retourConstructionAffiche = visible;
     if (visible)
-        pileTravaux->montrer(4);
+        d->pileTravaux->montrer(4);
     else
-        pileTravaux->retirerApresSucces(4);
+        d->pileTravaux->retirerApresSucces(4);
 }
 
 // ---- bubble
 
 void MainWindow::reconstruireActionsBulle(const QList<ActionNotification>& actions) {
-    QLayout* rang = statusBubbleActions->layout();
+    QLayout* rang = d->statusBubbleActions->layout();
     while (QLayoutItem* item = rang->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();
         delete item;
     }
     for (const ActionNotification& a : actions) {
-        auto* bouton = new QToolButton(statusBubbleActions);
+        auto* bouton = new QToolButton(d->statusBubbleActions);
         bouton->setText(a.libelle);
         bouton->setFocusPolicy(Qt::StrongFocus);
         const std::function<void()> action = a.action;
@@ -324,51 +325,51 @@ void MainWindow::reconstruireActionsBulle(const QList<ActionNotification>& actio
         });
         rang->addWidget(bouton);
     }
-    statusBubbleActions->setVisible(!actions.isEmpty());
+    d->statusBubbleActions->setVisible(!actions.isEmpty());
 }
 
 void MainWindow::montrerConfirmation(const QString& texte, const QList<ActionNotification>& actions, bool forcer) {
-    if (statusMessage == nullptr || statusBubble == nullptr) return;
+    if (d->statusMessage == nullptr || d->statusBubble == nullptr) return;
     if (!forcer && actions.isEmpty()) {
         montrerEtatDiscret(texte, 3500);
         return;
     }
-    if (genreBulle == 1 && statusBubble->isVisible()) {
-        texteEnAttente = texte;
-        actionsEnAttente = actions;
-        confirmationEnAttente = true;
+    if (d->genreBulle == 1 && d->statusBubble->isVisible()) {
+        d->texteEnAttente = texte;
+        d->actionsEnAttente = actions;
+        d->confirmationEnAttente = true;
         return;
     }
     const int delai =
-        (genreBulle == 0 && statusBubble->isVisible() && !fonduBulle->enDisparition) ? 6000 : 6120;
-    genreBulle = 0;
-    bulleDemande = false;
-    statusMessage->setToolTip(QString());
-    statusMessage->setText(texte);
+        (d->genreBulle == 0 && d->statusBubble->isVisible() && !d->fonduBulle->enDisparition) ? 6000 : 6120;
+    d->genreBulle = 0;
+    d->bulleDemande = false;
+    d->statusMessage->setToolTip(QString());
+    d->statusMessage->setText(texte);
     reconstruireActionsBulle(actions);
-    statusBubbleFermer->setVisible(!actions.isEmpty());
-    bulleVisible = true;
+    d->statusBubbleFermer->setVisible(!actions.isEmpty());
+    d->bulleVisible = true;
     positionnerBulleEtat();
-    fonduBulle->apparaitre();
-    statusBubble->raise();
-    if (pileTravaux != nullptr) pileTravaux->placer();
-    dureeBulle = delai;
-    if (bulleSuspendue)
-        minuterieBulle->stop();
+    d->fonduBulle->apparaitre();
+    d->statusBubble->raise();
+    if (d->pileTravaux != nullptr) d->pileTravaux->placer();
+    d->dureeBulle = delai;
+    if (d->bulleSuspendue)
+        d->minuterieBulle->stop();
     else
-        minuterieBulle->start(delai);
+        d->minuterieBulle->start(delai);
 }
 
 void MainWindow::montrerErreur(const QString& texte, const QString& titreDetails, const QList<QString>& details,
                                const QList<ActionNotification>& actions) {
-    if (statusMessage == nullptr || statusBubble == nullptr) return;
-    genreBulle = 1;
-    texteEnAttente.clear();
-    actionsEnAttente.clear();
-    confirmationEnAttente = false;
-    bulleDemande = false;
-    statusMessage->setToolTip(QString());
-    statusMessage->setText(texte);
+    if (d->statusMessage == nullptr || d->statusBubble == nullptr) return;
+    d->genreBulle = 1;
+    d->texteEnAttente.clear();
+    d->actionsEnAttente.clear();
+    d->confirmationEnAttente = false;
+    d->bulleDemande = false;
+    d->statusMessage->setToolTip(QString());
+    d->statusMessage->setText(texte);
     QList<ActionNotification> boutons;
     if (!details.isEmpty()) {
         const QString titre = titreDetails.isEmpty() ? tr("Détails") : titreDetails;
@@ -379,83 +380,83 @@ void MainWindow::montrerErreur(const QString& texte, const QString& titreDetails
     }
     boutons.append(actions);
     reconstruireActionsBulle(boutons);
-    statusBubbleFermer->show();
-    minuterieBulle->stop();
-    bulleVisible = true;
+    d->statusBubbleFermer->show();
+    d->minuterieBulle->stop();
+    d->bulleVisible = true;
     positionnerBulleEtat();
-    fonduBulle->apparaitre();
-    statusBubble->raise();
-    if (pileTravaux != nullptr) pileTravaux->placer();
+    d->fonduBulle->apparaitre();
+    d->statusBubble->raise();
+    if (d->pileTravaux != nullptr) d->pileTravaux->placer();
 }
 
 void MainWindow::montrerMessageEtat(const QString& texte) { montrerConfirmation(texte, {}, false); }
 
 void MainWindow::montrerEtatDiscret(const QString& texte, int dureeMs) {
-    if (statusDiscret == nullptr || fonduDiscret == nullptr) return;
-    if (statusMessage != nullptr && statusBubble != nullptr &&
-        (!statusBubble->isVisible() || (fonduBulle != nullptr && fonduBulle->enDisparition))) {
-        statusMessage->setToolTip(QString());
-        statusMessage->setText(texte);
+    if (d->statusDiscret == nullptr || d->fonduDiscret == nullptr) return;
+    if (d->statusMessage != nullptr && d->statusBubble != nullptr &&
+        (!d->statusBubble->isVisible() || (d->fonduBulle != nullptr && d->fonduBulle->enDisparition))) {
+        d->statusMessage->setToolTip(QString());
+        d->statusMessage->setText(texte);
     }
     QString ligne = texte;
     ligne.replace(QLatin1Char('\n'), QStringLiteral(" · "));
-    statusDiscret->setProperty("ligneEntiere", ligne);
-    statusDiscret->setText(ligne);
-    statusDiscret->setAccessibleName(texte);
+    d->statusDiscret->setProperty("ligneEntiere", ligne);
+    d->statusDiscret->setText(ligne);
+    d->statusDiscret->setAccessibleName(texte);
     positionnerEtatDiscret();
-    fonduDiscret->apparaitre();
-    statusDiscret->raise();
-    minuterieDiscret->start(std::max(dureeMs, 0) + 120);
+    d->fonduDiscret->apparaitre();
+    d->statusDiscret->raise();
+    d->minuterieDiscret->start(std::max(dureeMs, 0) + 120);
 }
 
 void MainWindow::montrerConfirmationEnAttente() {
-    if (texteEnAttente.isEmpty()) return;
-    const QString texte = std::exchange(texteEnAttente, QString());
-    const QList<ActionNotification> actions = std::exchange(actionsEnAttente, {});
-    confirmationEnAttente = false;
+    if (d->texteEnAttente.isEmpty()) return;
+    const QString texte = std::exchange(d->texteEnAttente, QString());
+    const QList<ActionNotification> actions = std::exchange(d->actionsEnAttente, {});
+    d->confirmationEnAttente = false;
     QTimer::singleShot(180, this, [this, texte, actions] { montrerConfirmation(texte, actions, true); });
 }
 
 void MainWindow::majVisibiliteBulle() {
-    if (statusBubble == nullptr || fonduBulle == nullptr) return;
-    if (bulleVisible) {
+    if (d->statusBubble == nullptr || d->fonduBulle == nullptr) return;
+    if (d->bulleVisible) {
         positionnerBulleEtat();
-        fonduBulle->apparaitre();
-        statusBubble->raise();
+        d->fonduBulle->apparaitre();
+        d->statusBubble->raise();
     } else {
-        fonduBulle->disparaitre();
+        d->fonduBulle->disparaitre();
     }
-    if (pileTravaux != nullptr) pileTravaux->placer();
+    if (d->pileTravaux != nullptr) d->pileTravaux->placer();
 }
 
 bool MainWindow::bulleDeDemandeAffichee() const {
-    return bulleDemande && bulleVisible && genreBulle == 0 && statusBubble != nullptr && statusBubble->isVisible() &&
-           fonduBulle != nullptr && !fonduBulle->enDisparition;
+    return d->bulleDemande && d->bulleVisible && d->genreBulle == 0 && d->statusBubble != nullptr && d->statusBubble->isVisible() &&
+           d->fonduBulle != nullptr && !d->fonduBulle->enDisparition;
 }
 
 void MainWindow::positionnerBulleEtat() {
-    if (statusBubble == nullptr) return;
+    if (d->statusBubble == nullptr) return;
     const int W = width(), H = height();
     const int largeurMax = std::min(std::max(W, 148), 508) - 28;
-    statusBubble->setMaximumWidth(largeurMax);
-    if (statusBubble->layout() != nullptr) statusBubble->layout()->activate();
-    int largeur = statusBubble->sizeHint().width();
-    if (statusMessage != nullptr && statusMessage->isVisible()) {
-        const int avance = statusMessage->fontMetrics().horizontalAdvance(statusMessage->text());
-        largeur += std::max(avance - statusMessage->sizeHint().width() + 2, 0);
+    d->statusBubble->setMaximumWidth(largeurMax);
+    if (d->statusBubble->layout() != nullptr) d->statusBubble->layout()->activate();
+    int largeur = d->statusBubble->sizeHint().width();
+    if (d->statusMessage != nullptr && d->statusMessage->isVisible()) {
+        const int avance = d->statusMessage->fontMetrics().horizontalAdvance(d->statusMessage->text());
+        largeur += std::max(avance - d->statusMessage->sizeHint().width() + 2, 0);
     }
     largeur = std::min(largeur, largeurMax);
-    int hauteur = statusBubble->layout() != nullptr && statusBubble->layout()->hasHeightForWidth()
-                      ? statusBubble->layout()->totalHeightForWidth(largeur)
-                      : statusBubble->sizeHint().height();
-    hauteur = std::max(hauteur, statusBubble->minimumSizeHint().height());
-    statusBubble->resize(largeur, hauteur);
+    int hauteur = d->statusBubble->layout() != nullptr && d->statusBubble->layout()->hasHeightForWidth()
+                      ? d->statusBubble->layout()->totalHeightForWidth(largeur)
+                      : d->statusBubble->sizeHint().height();
+    hauteur = std::max(hauteur, d->statusBubble->minimumSizeHint().height());
+    d->statusBubble->resize(largeur, hauteur);
     const int x = (W - largeur) / 2;
     int bas = H - 14;
     const QRect colonne(QPoint(x, 0), QPoint(x + largeur - 1, H - 1));
     for (const QRect& ilot : ilotsDeCommandes())
         if (ilot.intersects(colonne)) bas = std::min(bas, ilot.top() - 8);
-    statusBubble->move(x, std::max(bas - hauteur, 0));
+    d->statusBubble->move(x, std::max(bas - hauteur, 0));
 }
 
 namespace {
@@ -498,16 +499,16 @@ QRect etatZoneLibreDansBarre(QWidget* barre, QWidget* fenetre, int marge, int re
 } // namespace
 
 void MainWindow::positionnerEtatDiscret() {
-    if (statusDiscret == nullptr) return;
-    statusDiscret->ensurePolished();
-    const QFontMetrics fm = statusDiscret->fontMetrics();
+    if (d->statusDiscret == nullptr) return;
+    d->statusDiscret->ensurePolished();
+    const QFontMetrics fm = d->statusDiscret->fontMetrics();
     const int h = fm.height();
     const int W = width(), H = height();
     int x = 14, y = H - h - 10;
     int maxLarge = std::min(W / 2, 448) - 28;
     QRect zone;
-    if (leftSidebar != nullptr && leftSidebar->isVisible()) {
-        auto* pied = leftSidebar->findChild<QWidget*>(QStringLiteral("sidebarFooter"));
+    if (d->leftSidebar != nullptr && d->leftSidebar->isVisible()) {
+        auto* pied = d->leftSidebar->findChild<QWidget*>(QStringLiteral("sidebarFooter"));
         if (pied != nullptr && pied->isVisible()) zone = etatZoneLibreDansBarre(pied, this, 0, 8);
     }
     // The develop page's filmstrip bar holds the bottom edge: the line takes
@@ -523,29 +524,29 @@ void MainWindow::positionnerEtatDiscret() {
         y = barreBas->mapTo(this, QPoint(0, 0)).y() - h - 6;
     }
     maxLarge = std::max(maxLarge, 80);
-    const QString entier = statusDiscret->property("ligneEntiere").toString();
+    const QString entier = d->statusDiscret->property("ligneEntiere").toString();
     const int besoin = fm.horizontalAdvance(entier) + 2;
     const int largeur = std::min(besoin, maxLarge);
     int hauteur = h;
     if (besoin <= maxLarge) {
-        statusDiscret->setWordWrap(false);
-        statusDiscret->setText(entier);
+        d->statusDiscret->setWordWrap(false);
+        d->statusDiscret->setText(entier);
     } else {
-        statusDiscret->setWordWrap(true);
+        d->statusDiscret->setWordWrap(true);
         hauteur = h + fm.lineSpacing();
         const QRect boite = fm.boundingRect(QRect(0, 0, largeur, 10 * h), Qt::TextWordWrap, entier);
-        statusDiscret->setText(boite.height() > 2 * fm.lineSpacing()
+        d->statusDiscret->setText(boite.height() > 2 * fm.lineSpacing()
                                    ? fm.elidedText(entier, Qt::ElideRight, 2 * largeur - 6 * fm.averageCharWidth())
                                    : entier);
     }
-    statusDiscret->resize(largeur, hauteur);
-    statusDiscret->move(x, std::max(y - (hauteur - h) / 2, 0));
+    d->statusDiscret->resize(largeur, hauteur);
+    d->statusDiscret->move(x, std::max(y - (hauteur - h) / 2, 0));
 }
 
 QList<QRect> MainWindow::ilotsDeCommandes() const {
     QList<QRect> ilots;
-    if (gridToolbar != nullptr && gridToolbar->isVisible())
-        ilots << QRect(gridToolbar->mapTo(this, QPoint(0, 0)), gridToolbar->size());
+    if (d->gridToolbar != nullptr && d->gridToolbar->isVisible())
+        ilots << QRect(d->gridToolbar->mapTo(this, QPoint(0, 0)), d->gridToolbar->size());
     auto* bas = findChild<QWidget*>(QStringLiteral("developBottomToolbar"));
     if (bas != nullptr && bas->isVisible()) ilots << QRect(bas->mapTo(this, QPoint(0, 0)), bas->size());
     return ilots;
@@ -557,8 +558,8 @@ bool MainWindow::relayerBulleInfo(QWidget* source, const QString& texte, int dur
         montrerErreur(texte, QString(), {}, {});
     } else if (classe_message_etat::annonceUnEchec(texte)) {
         montrerConfirmation(texte, {}, true);
-        if (minuterieBulle != nullptr && minuterieBulle->isActive()) minuterieBulle->start(dureeMs);
-        dureeBulle = dureeMs;
+        if (d->minuterieBulle != nullptr && d->minuterieBulle->isActive()) d->minuterieBulle->start(dureeMs);
+        d->dureeBulle = dureeMs;
     } else {
         montrerEtatDiscret(texte, dureeMs);
     }
@@ -567,17 +568,17 @@ bool MainWindow::relayerBulleInfo(QWidget* source, const QString& texte, int dur
 
 void MainWindow::gererPauseBulle(QObject*, QEvent* evenement) {
     const QEvent::Type t = evenement->type();
-    if ((t == QEvent::Enter || t == QEvent::FocusIn) && !bulleSuspendue) {
-        bulleSuspendue = true;
-        if (minuterieBulle->isActive()) {
-            dureeBulle = std::max(minuterieBulle->remainingTime(), 0);
-            minuterieBulle->stop();
+    if ((t == QEvent::Enter || t == QEvent::FocusIn) && !d->bulleSuspendue) {
+        d->bulleSuspendue = true;
+        if (d->minuterieBulle->isActive()) {
+            d->dureeBulle = std::max(d->minuterieBulle->remainingTime(), 0);
+            d->minuterieBulle->stop();
         }
-    } else if ((t == QEvent::Leave || t == QEvent::FocusOut) && bulleSuspendue) {
-        if (t == QEvent::FocusOut && statusBubble->rect().contains(statusBubble->mapFromGlobal(QCursor::pos())))
+    } else if ((t == QEvent::Leave || t == QEvent::FocusOut) && d->bulleSuspendue) {
+        if (t == QEvent::FocusOut && d->statusBubble->rect().contains(d->statusBubble->mapFromGlobal(QCursor::pos())))
             return;
-        bulleSuspendue = false;
-        if (bulleVisible && genreBulle == 0) minuterieBulle->start(std::max(dureeBulle, 1));
+        d->bulleSuspendue = false;
+        if (d->bulleVisible && d->genreBulle == 0) d->minuterieBulle->start(std::max(d->dureeBulle, 1));
     }
 }
 

@@ -2,6 +2,8 @@
 // runs, showing and resizing, state changes, LUT files dropped on the window,
 // and the appearance timing hook.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
+#include "ui/shell/options_fenetre.h"
 
 #include "platform/fenetre_native.h"
 #include "ui/shell/service_simulations.h"
@@ -39,9 +41,7 @@ ServiceSimulations* gServiceSimulations = nullptr;
 }  // namespace
 
 int MainWindow::mesuresThemeDemandees() {
-    bool ok = false;
-    const int n = qEnvironmentVariable("ARL_MESURE_THEME").trimmed().toInt(&ok);
-    return ok && n > 0 ? n : 0;
+    return optionsFenetre().mesuresTheme;
 }
 
 void installerServiceSimulations(ServiceSimulations* service) { gServiceSimulations = service; }
@@ -109,9 +109,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    viderFileImports = true;
-    if (travailleurImport != nullptr) travailleurImport->arret.store(true, std::memory_order_release);
-    importAnnule = true;
+    d->viderFileImports = true;
+    if (d->travailleurImport != nullptr) d->travailleurImport->arret.store(true, std::memory_order_release);
+    d->importAnnule = true;
     QMainWindow::closeEvent(event);
 }
 
@@ -119,7 +119,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     QTimer::singleShot(0, this, [this] {
         if (windowHandle() != nullptr) reglages::integrerBarreTitre(windowHandle());
-        if (centralWidget_ != nullptr) centralWidget_->setAutoFillBackground(true);
+        if (d->centralWidget_ != nullptr) d->centralWidget_->setAutoFillBackground(true);
         if (windowHandle() != nullptr) verre::poserMatiereFenetre(windowHandle(), false);
     });
     static std::atomic<bool> mesureLancee{false};
@@ -155,8 +155,8 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     QTimer::singleShot(0, this, [this] {
         if (windowHandle() != nullptr) reglages::integrerBarreTitre(windowHandle());
     });
-    if (statusBubble != nullptr && statusBubble->isVisible()) positionnerBulleEtat();
-    if (statusDiscret != nullptr && statusDiscret->isVisible()) positionnerEtatDiscret();
+    if (d->statusBubble != nullptr && d->statusBubble->isVisible()) positionnerBulleEtat();
+    if (d->statusDiscret != nullptr && d->statusDiscret->isVisible()) positionnerEtatDiscret();
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -164,18 +164,18 @@ void MainWindow::changeEvent(QEvent* event) {
         QMainWindow::changeEvent(event);
         return;
     }
-    if (pleinEcranAction != nullptr) {
-        const QSignalBlocker bloque(pleinEcranAction);
-        pleinEcranAction->setChecked(isFullScreen());
+    if (d->pleinEcranAction != nullptr) {
+        const QSignalBlocker bloque(d->pleinEcranAction);
+        d->pleinEcranAction->setChecked(isFullScreen());
     }
     QMainWindow::changeEvent(event);
     actualiserReserveTitre();
     if (!reglages::diagnosticFenetreActif()) return;
     QWidget* barre = nullptr;
-    if (retoucheToolbar != nullptr && retoucheToolbar->isVisible())
-        barre = retoucheToolbar;
-    else if (barreEspaces != nullptr)
-        barre = barreEspaces;
+    if (d->retoucheToolbar != nullptr && d->retoucheToolbar->isVisible())
+        barre = d->retoucheToolbar;
+    else if (d->barreEspaces != nullptr)
+        barre = d->barreEspaces;
     QPoint pos;
     QSize taille;
     int marge = 0;

@@ -2,6 +2,7 @@
 // interrupted batch, the one export queue with job card 2, and the
 // post-export plug-ins.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -69,23 +70,23 @@ QString appelerExtensionsApresExport(HoteExtensions& hote, const QStringList& ex
 }  // namespace
 
 void MainWindow::poserServiceExport(std::shared_ptr<ServiceExport> service) {
-    serviceExport = std::move(service);
-    if (exporterAction != nullptr) exporterAction->setEnabled(serviceExport != nullptr);
-    if (gridToolbar != nullptr)
-        if (auto* bouton = gridToolbar->findChild<QToolButton*>(QStringLiteral("gridtoolbar.export")))
-            bouton->setEnabled(serviceExport != nullptr);
+    d->serviceExport = std::move(service);
+    if (d->exporterAction != nullptr) d->exporterAction->setEnabled(d->serviceExport != nullptr);
+    if (d->gridToolbar != nullptr)
+        if (auto* bouton = d->gridToolbar->findChild<QToolButton*>(QStringLiteral("gridtoolbar.export")))
+            bouton->setEnabled(d->serviceExport != nullptr);
 }
 
 void MainWindow::exportSelection() { exporterPhotos(selectedRecords(), false); }
 
 void MainWindow::exporterPhotos(const QList<PhotoRecord>& photos, bool ouvrirAgrandissement) {
-    if (!catalog) return;
+    if (!d->catalog) return;
     if (photos.isEmpty()) {
         updateStatus(tr("Exporter : aucune photo sélectionnée"), Ordinaire);
         return;
     }
-    if (!serviceExport) return;
-    std::unique_ptr<DialogueExport> dialogue = serviceExport->creerDialogue(int(photos.size()), this);
+    if (!d->serviceExport) return;
+    std::unique_ptr<DialogueExport> dialogue = d->serviceExport->creerDialogue(int(photos.size()), this);
     if (!dialogue) return;
     if (ouvrirAgrandissement) dialogue->ouvrirAgrandissement();
     dialogue->setProofPhoto(photos.first());
@@ -137,58 +138,58 @@ void MainWindow::exporterPhotos(const QList<PhotoRecord>& photos, bool ouvrirAgr
             return;
     }
 
-    if (exportQueue == nullptr) {
-        exportQueue = new ExportQueue(this);
-        connect(exportQueue, &ExportQueue::progress, this, &MainWindow::surProgressionExport);
-        connect(exportQueue, &ExportQueue::etapeChangee, this, &MainWindow::surEtapeExport);
-        connect(exportQueue, &ExportQueue::outputsReady, this, &MainWindow::runExportPostPlugins);
-        connect(exportQueue, &ExportQueue::lotDemarre, this, &MainWindow::armerProgressionExport);
-        connect(exportQueue, &ExportQueue::avertissements, this, &MainWindow::surAvertissementsExport);
-        connect(exportQueue, &ExportQueue::finished, this, &MainWindow::surFinExport);
+    if (d->exportQueue == nullptr) {
+        d->exportQueue = new ExportQueue(this);
+        connect(d->exportQueue, &ExportQueue::progress, this, &MainWindow::surProgressionExport);
+        connect(d->exportQueue, &ExportQueue::etapeChangee, this, &MainWindow::surEtapeExport);
+        connect(d->exportQueue, &ExportQueue::outputsReady, this, &MainWindow::runExportPostPlugins);
+        connect(d->exportQueue, &ExportQueue::lotDemarre, this, &MainWindow::armerProgressionExport);
+        connect(d->exportQueue, &ExportQueue::avertissements, this, &MainWindow::surAvertissementsExport);
+        connect(d->exportQueue, &ExportQueue::finished, this, &MainWindow::surFinExport);
     }
-    dossierApresExport = dossierApres;
-    if (exportQueue->isRunning() || exportQueue->pendingCount() > 0) {
-        exportQueue->enqueue(photos, reglages);
+    d->dossierApresExport = dossierApres;
+    if (d->exportQueue->isRunning() || d->exportQueue->pendingCount() > 0) {
+        d->exportQueue->enqueue(photos, reglages);
         updateStatus(tr("Export mis en file (%1)…").arg(compteEtNom(n, tr("photo"))), Ordinaire);
         return;
     }
     armerProgressionExport(n);
     QSettings().setValue(kCleLotInacheve, prevus);
-    exportQueue->enqueue(photos, reglages);
+    d->exportQueue->enqueue(photos, reglages);
 }
 
 void MainWindow::armerProgressionExport(int total) {
-    etapeExport.clear();
-    annulationExportDemandee = false;
-    libelleExport = texteProgressionExport(0, total, QString(), QString());
-    if (statusExportProgression != nullptr) {
-        demarrerChargement(statusExportProgression);
-        statusExportProgression->setRange(0, total);
-        statusExportProgression->setValue(0);
+    d->etapeExport.clear();
+    d->annulationExportDemandee = false;
+    d->libelleExport = texteProgressionExport(0, total, QString(), QString());
+    if (d->statusExportProgression != nullptr) {
+        demarrerChargement(d->statusExportProgression);
+        d->statusExportProgression->setRange(0, total);
+        d->statusExportProgression->setValue(0);
     }
-    if (pileTravaux != nullptr) pileTravaux->montrer(2);
+    if (d->pileTravaux != nullptr) d->pileTravaux->montrer(2);
 }
 
 void MainWindow::surProgressionExport(int fait, int total, const QString& nom) {
-    etapeExport.clear();
-    libelleExport = texteProgressionExport(fait, total, nom, QString());
-    if (statusExportProgression != nullptr) {
-        if (statusExportProgression->maximum() != total) statusExportProgression->setRange(0, total);
-        statusExportProgression->setValue(fait);
-        statusExportProgression->setAccessibleDescription(libelleExport);
+    d->etapeExport.clear();
+    d->libelleExport = texteProgressionExport(fait, total, nom, QString());
+    if (d->statusExportProgression != nullptr) {
+        if (d->statusExportProgression->maximum() != total) d->statusExportProgression->setRange(0, total);
+        d->statusExportProgression->setValue(fait);
+        d->statusExportProgression->setAccessibleDescription(d->libelleExport);
     }
-    if (pileTravaux != nullptr) pileTravaux->rafraichir();
+    if (d->pileTravaux != nullptr) d->pileTravaux->rafraichir();
 }
 
 void MainWindow::surEtapeExport(const QString& nom, int etape) {
     const QString texte = etape == 1 ? ExportProgression::tr("agrandissement IA") : QString();
-    if (texte == etapeExport) return;
-    etapeExport = texte;
+    if (texte == d->etapeExport) return;
+    d->etapeExport = texte;
     if (texte.isEmpty()) return;
-    const int fait = statusExportProgression != nullptr ? statusExportProgression->value() : 0;
-    const int total = statusExportProgression != nullptr ? statusExportProgression->maximum() : 0;
-    libelleExport = texteProgressionExport(qMax(0, fait), total, nom, texte);
-    if (pileTravaux != nullptr) pileTravaux->rafraichir();
+    const int fait = d->statusExportProgression != nullptr ? d->statusExportProgression->value() : 0;
+    const int total = d->statusExportProgression != nullptr ? d->statusExportProgression->maximum() : 0;
+    d->libelleExport = texteProgressionExport(qMax(0, fait), total, nom, texte);
+    if (d->pileTravaux != nullptr) d->pileTravaux->rafraichir();
 }
 
 void MainWindow::surAvertissementsExport(const QList<QString>& lignes) {
@@ -197,26 +198,26 @@ void MainWindow::surAvertissementsExport(const QList<QString>& lignes) {
 }
 
 void MainWindow::annulerExport() {
-    if (exportQueue == nullptr || annulationExportDemandee) return;
-    exportQueue->cancel();
-    annulationExportDemandee = true;
-    if (pileTravaux != nullptr) pileTravaux->rafraichir();
+    if (d->exportQueue == nullptr || d->annulationExportDemandee) return;
+    d->exportQueue->cancel();
+    d->annulationExportDemandee = true;
+    if (d->pileTravaux != nullptr) d->pileTravaux->rafraichir();
 }
 
 void MainWindow::surFinExport(int ecrits, int sautes, const QList<QString>& erreurs) {
-    const bool annule = exportQueue != nullptr && exportQueue->cancelRequested();
+    const bool annule = d->exportQueue != nullptr && d->exportQueue->cancelRequested();
     if (!annule) QSettings().remove(kCleLotInacheve);
-    etapeExport.clear();
-    if (pileTravaux != nullptr) {
+    d->etapeExport.clear();
+    if (d->pileTravaux != nullptr) {
         if (annule || !erreurs.isEmpty())
-            pileTravaux->retirer(2);
+            d->pileTravaux->retirer(2);
         else
-            pileTravaux->retirerApresSucces(2);
+            d->pileTravaux->retirerApresSucces(2);
     }
-    annulationExportDemandee = false;
+    d->annulationExportDemandee = false;
     const QString resume = texteFinExport(ecrits, sautes, annule);
-    if (!annule && ecrits > 0 && !dossierApresExport.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(dossierApresExport));
+    if (!annule && ecrits > 0 && !d->dossierApresExport.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(d->dossierApresExport));
     if (!erreurs.isEmpty() && !annule)
         montrerErreur(resume, tr("Erreurs d'export"), erreurs, {});
     else
@@ -225,18 +226,18 @@ void MainWindow::surFinExport(int ecrits, int sautes, const QList<QString>& erre
 
 void MainWindow::runExportPostPlugins(const QList<QString>& fichiers) {
     if (fichiers.isEmpty()) return;
-    if (!pluginHost) {
-        pluginHost = creerHoteExtensions();
-        if (!pluginHost) return;
-        pluginHost->decouvrir();
+    if (!d->pluginHost) {
+        d->pluginHost = creerHoteExtensions();
+        if (!d->pluginHost) return;
+        d->pluginHost->decouvrir();
     }
-    const QStringList retenues = extensionsDuPoint(pluginHost->extensions(), QStringLiteral("export-post"));
+    const QStringList retenues = extensionsDuPoint(d->pluginHost->extensions(), QStringLiteral("export-post"));
     if (retenues.isEmpty()) return;
     // The task holds the host, so the window may close while it runs; while
     // it runs the Extensions dialog does not scan the folders again.
-    std::shared_ptr<HoteExtensions> hote = pluginHost;
-    auto appel = appelsExtensions.ouvrir(QStringLiteral("export-post"));
-    auto jeton = tachesFenetre.ouvrir(tr("Extensions après l'export"));
+    std::shared_ptr<HoteExtensions> hote = d->pluginHost;
+    auto appel = d->appelsExtensions.ouvrir(QStringLiteral("export-post"));
+    auto jeton = d->tachesFenetre.ouvrir(tr("Extensions après l'export"));
     QtConcurrent::run(QThreadPool::globalInstance(),
                       [hote, retenues, fichiers, appel]() mutable {
                           QString resume = appelerExtensionsApresExport(*hote, retenues, fichiers);

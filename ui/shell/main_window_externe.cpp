@@ -4,6 +4,7 @@
 // bring one library refresh each burst. Files are shown in the desktop's
 // file manager.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
 #include "export/external_edit.h"
@@ -31,8 +32,8 @@ constexpr int kAttenteRetourMs = 1200;
 } // namespace
 
 void MainWindow::editInExternalApp() {
-    if (!catalog || !ensureWritable()) return;
-    if (preparationEditionExterne) {
+    if (!d->catalog || !ensureWritable()) return;
+    if (d->preparationEditionExterne) {
         updateStatus(tr("Édition externe%1: une préparation est déjà en cours").arg(theme::kNbsp));
         return;
     }
@@ -46,14 +47,14 @@ void MainWindow::editInExternalApp() {
         application = pickExternalEditor();
         if (application.isEmpty()) return;
     }
-    preparationEditionExterne = true;
+    d->preparationEditionExterne = true;
     updateStatus(tr("Édition externe%1: préparation du TIFF (réglages appliqués)…").arg(theme::kNbsp));
-    std::shared_ptr<Catalog> tenu = catalog;
+    std::shared_ptr<Catalog> tenu = d->catalog;
     const PhotoRecord photo = photos.first();
-    auto jeton = tachesFenetre.ouvrir(tr("Édition externe"));
+    auto jeton = d->tachesFenetre.ouvrir(tr("Édition externe"));
     QtConcurrent::run([tenu, photo] { return externaledit::prepareForExternalEdit(tenu.get(), photo, nullptr); })
         .then(this, [this, tenu, application, jeton](const externaledit::PrepareResult& r) {
-            preparationEditionExterne = false;
+            d->preparationEditionExterne = false;
             if (!r.ok) {
                 updateStatus(tr("Édition externe%1: échec").arg(theme::kNbsp));
                 QMessageBox boite(QMessageBox::Warning, tr("Édition externe"), r.error, QMessageBox::Ok, this);
@@ -63,7 +64,7 @@ void MainWindow::editInExternalApp() {
             }
             // The TIFF joined the catalogue the preparation started on; a
             // window showing another one lists nothing new.
-            if (tenu == catalog) relisterBibliotheque();
+            if (tenu == d->catalog) relisterBibliotheque();
             watchExternalEdit(r.tiffPath);
             QString erreur;
             if (!plateforme::ouvrirAvecApplication(application, r.tiffPath, &erreur)) {
@@ -75,7 +76,7 @@ void MainWindow::editInExternalApp() {
                                   plateforme::nomApplication(application)));
         })
         .onFailed(this, [this, jeton](const std::exception& e) {
-            preparationEditionExterne = false;
+            d->preparationEditionExterne = false;
             signalerEchecTache(tr("Édition externe"), e);
         });
 }
@@ -90,30 +91,30 @@ QString MainWindow::pickExternalEditor() {
 }
 
 void MainWindow::watchExternalEdit(const QString& chemin) {
-    if (externalEditWatcher == nullptr) {
-        externalEditWatcher = new QFileSystemWatcher(this);
-        externalEditTimer = new QTimer(this);
-        externalEditTimer->setSingleShot(true);
-        externalEditTimer->setInterval(kAttenteRetourMs);
-        connect(externalEditTimer, &QTimer::timeout, this, &MainWindow::surRetourEdition);
-        connect(externalEditWatcher, &QFileSystemWatcher::fileChanged, this, &MainWindow::surFichierEditionChange);
+    if (d->externalEditWatcher == nullptr) {
+        d->externalEditWatcher = new QFileSystemWatcher(this);
+        d->externalEditTimer = new QTimer(this);
+        d->externalEditTimer->setSingleShot(true);
+        d->externalEditTimer->setInterval(kAttenteRetourMs);
+        connect(d->externalEditTimer, &QTimer::timeout, this, &MainWindow::surRetourEdition);
+        connect(d->externalEditWatcher, &QFileSystemWatcher::fileChanged, this, &MainWindow::surFichierEditionChange);
     }
-    if (!externalEditWatcher->files().contains(chemin)) externalEditWatcher->addPath(chemin);
+    if (!d->externalEditWatcher->files().contains(chemin)) d->externalEditWatcher->addPath(chemin);
 }
 
 void MainWindow::surFichierEditionChange(const QString& chemin) {
-    fichierEditionRevenu = chemin;
-    externalEditTimer->start();
+    d->fichierEditionRevenu = chemin;
+    d->externalEditTimer->start();
 }
 
 void MainWindow::surRetourEdition() {
-    if (fichierEditionRevenu.isEmpty()) return;
+    if (d->fichierEditionRevenu.isEmpty()) return;
     // A save that replaces the file drops it from the watch list.
-    if (QFileInfo::exists(fichierEditionRevenu) && !externalEditWatcher->files().contains(fichierEditionRevenu))
-        externalEditWatcher->addPath(fichierEditionRevenu);
+    if (QFileInfo::exists(d->fichierEditionRevenu) && !d->externalEditWatcher->files().contains(d->fichierEditionRevenu))
+        d->externalEditWatcher->addPath(d->fichierEditionRevenu);
     relisterBibliotheque();
     updateStatus(tr("Retour d'édition%1: %2 actualisé au catalogue")
-                     .arg(theme::kNbsp, QFileInfo(fichierEditionRevenu).fileName()));
+                     .arg(theme::kNbsp, QFileInfo(d->fichierEditionRevenu).fileName()));
 }
 
 void MainWindow::revealSelectionInFinder() {

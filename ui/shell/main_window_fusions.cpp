@@ -1,6 +1,7 @@
 // Merges of the selected photos (HDR, panorama, HDR series, focus stacking)
 // and the import of every merged DNG, stacked with its sources.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
 #include "engine/decode/raw_decoder.h"
@@ -42,23 +43,23 @@ QString MainWindow::suffixeFusion(ModeFusion mode) {
 }
 
 void MainWindow::poserServiceFusions(std::shared_ptr<ServiceFusions> service) {
-    serviceFusions = std::move(service);
-    for (QAction* a : actionsFusion)
-        if (a != nullptr) a->setEnabled(serviceFusions != nullptr);
+    d->serviceFusions = std::move(service);
+    for (QAction* a : d->actionsFusion)
+        if (a != nullptr) a->setEnabled(d->serviceFusions != nullptr);
 }
 
 void MainWindow::mergePhotos(ModeFusion mode) {
-    if (!catalog || !ensureWritable() || !serviceFusions) return;
+    if (!d->catalog || !ensureWritable() || !d->serviceFusions) return;
     const QList<PhotoRecord> records = selectedRecords();
     if (records.size() < 2) {
         updateStatus(tr("Fusion%1: sélectionnez au moins deux photos").arg(theme::kNbsp));
         return;
     }
-    const std::shared_ptr<ServiceFusions> service = serviceFusions;
+    const std::shared_ptr<ServiceFusions> service = d->serviceFusions;
     std::optional<ChoixFusion> choix = service->choisirFusion(records, mode, this);
-    if (!choix || !catalog) return;
+    if (!choix || !d->catalog) return;
     // The merge and its import belong to the catalogue it started on.
-    const std::shared_ptr<Catalog> catalogue = catalog;
+    const std::shared_ptr<Catalog> catalogue = d->catalog;
 
     // The output name is taken now, its file created exclusively: two merges
     // from the same first photo never share a name, nor replace a file.
@@ -92,7 +93,7 @@ void MainWindow::mergePhotos(ModeFusion mode) {
         r.chemin = final;
         return r;
     };
-    auto jeton = tachesFenetre.ouvrir(tr("Fusion"));
+    auto jeton = d->tachesFenetre.ouvrir(tr("Fusion"));
     QtConcurrent::run(std::move(tache)).then(this, [this, catalogue, records, jeton](const MergeItResult& r) {
         if (r.ok) {
             importerFusionDans(catalogue, r.chemin, records);
@@ -104,30 +105,30 @@ void MainWindow::mergePhotos(ModeFusion mode) {
 }
 
 void MainWindow::mergeHdrSeries() {
-    if (!catalog || !ensureWritable() || !serviceFusions) return;
+    if (!d->catalog || !ensureWritable() || !d->serviceFusions) return;
     const QList<PhotoRecord> records = selectedRecords();
     if (records.size() < 2) {
         updateStatus(tr("Séries HDR%1: sélectionnez les photos des bracketings").arg(theme::kNbsp));
         return;
     }
-    const std::shared_ptr<Catalog> catalogue = catalog;
+    const std::shared_ptr<Catalog> catalogue = d->catalog;
     QPointer<MainWindow> fenetre(this);
-    serviceFusions->fusionnerSeriesHdr(records, this,
+    d->serviceFusions->fusionnerSeriesHdr(records, this,
                                        [fenetre, catalogue](const QString& chemin, const QList<PhotoRecord>& sources) {
                                            if (fenetre) fenetre->importerFusionDans(catalogue, chemin, sources);
                                        });
 }
 
 void MainWindow::mergeFocusStack() {
-    if (!catalog || !ensureWritable() || !serviceFusions) return;
+    if (!d->catalog || !ensureWritable() || !d->serviceFusions) return;
     const QList<PhotoRecord> records = selectedRecords();
     if (records.size() < 2) {
         updateStatus(tr("Fusion de mise au point%1: sélectionnez de 2 à 30 vues de la même scène").arg(theme::kNbsp));
         return;
     }
-    const std::shared_ptr<Catalog> catalogue = catalog;
+    const std::shared_ptr<Catalog> catalogue = d->catalog;
     QPointer<MainWindow> fenetre(this);
-    serviceFusions->fusionnerMiseAuPoint(records, this,
+    d->serviceFusions->fusionnerMiseAuPoint(records, this,
                                          [fenetre, catalogue](const QString& chemin, const QList<PhotoRecord>& sources) {
                                              if (fenetre) fenetre->importerFusionDans(catalogue, chemin, sources);
                                          });
@@ -158,7 +159,7 @@ PhotoRecord MainWindow::enregistrementFusion(const QString& chemin, const QList<
 }
 
 void MainWindow::importMergedDng(const QString& path, const QList<PhotoRecord>& sources) {
-    importerFusionDans(catalog, path, sources);
+    importerFusionDans(d->catalog, path, sources);
 }
 
 namespace {
@@ -177,7 +178,7 @@ void MainWindow::importerFusionDans(const std::shared_ptr<Catalog>& catalogue, c
     if (!catalogue) return;
     // The file's metadata and the two catalogue writes run on the pool; the
     // window only lists again and reports.
-    auto jeton = tachesFenetre.ouvrir(tr("Import de fusion"));
+    auto jeton = d->tachesFenetre.ouvrir(tr("Import de fusion"));
     QtConcurrent::run([catalogue, path, sources] {
         ImportFusion r;
         const PhotoRecord record = enregistrementFusion(path, sources);
@@ -194,7 +195,7 @@ void MainWindow::importerFusionDans(const std::shared_ptr<Catalog>& catalogue, c
             return;
         }
         const QString avec = compteEtNom(int(sources.size()), tr("source"));
-        if (catalogue != catalog) {
+        if (catalogue != d->catalog) {
             // The window shows another catalogue now: the merge stays in its
             // own, which the text names with the file's full path.
             const QString cheminCatalogue = QString::fromStdString(catalogue->catalogPath());

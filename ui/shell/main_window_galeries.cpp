@@ -1,6 +1,7 @@
 // Web galleries: their creation and publishing followed on job card 3, and
 // a client's selection from a gallery, applied to the open catalogue.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
@@ -45,54 +46,54 @@ std::shared_ptr<ServiceGaleries> serviceGaleries() {
 }
 
 void MainWindow::poserServiceGalerieWeb(std::shared_ptr<ServiceGalerieWeb> service) {
-    serviceGalerieWeb = std::move(service);
-    if (galerieWebAction != nullptr) galerieWebAction->setEnabled(serviceGalerieWeb != nullptr);
+    d->serviceGalerieWeb = std::move(service);
+    if (d->galerieWebAction != nullptr) d->galerieWebAction->setEnabled(d->serviceGalerieWeb != nullptr);
 }
 
 void MainWindow::publishGallery() {
-    const std::shared_ptr<ServiceGalerieWeb> service = serviceGalerieWeb;
-    if (!catalog || !service) return;
+    const std::shared_ptr<ServiceGalerieWeb> service = d->serviceGalerieWeb;
+    if (!d->catalog || !service) return;
     if (service->enCours()) {
         updateStatus(tr("Galerie web%1: une galerie est déjà en cours de création").arg(theme::kNbsp));
         return;
     }
     QList<PhotoRecord> photos = selectedRecords();
-    if (photos.isEmpty() && libraryModel != nullptr)
-        for (int i = 0; i < libraryModel->rowCount(); ++i)
-            if (const PhotoRecord* r = libraryModel->recordAt(i)) photos << *r;
+    if (photos.isEmpty() && d->libraryModel != nullptr)
+        for (int i = 0; i < d->libraryModel->rowCount(); ++i)
+            if (const PhotoRecord* r = d->libraryModel->recordAt(i)) photos << *r;
     if (photos.isEmpty()) {
         updateStatus(tr("Galerie web%1: aucune photo").arg(theme::kNbsp));
         return;
     }
     const std::optional<OptionsGaleriePubliee> options = service->choisirOptions(photos, this);
-    if (!options || !catalog) return;
+    if (!options || !d->catalog) return;
 
     // The published set goes into the catalogue the run started on.
-    const std::shared_ptr<Catalog> catalogue = catalog;
-    const qint64 collection = collectionCourante;
-    const quint64 run = ++generationGalerie;
-    texteGalerie = tr("Création de la galerie (%1)…").arg(compteEtNom(int(photos.size()), tr("photo")));
-    etapeGalerie.clear();
-    galerieAnnulee = false;
-    galerieIndeterminee = true;
-    if (statusGalerieProgression != nullptr) {
-        statusGalerieProgression->setRange(0, 0);
-        statusGalerieProgression->setAccessibleDescription(texteGalerie);
+    const std::shared_ptr<Catalog> catalogue = d->catalog;
+    const qint64 collection = d->collectionCourante;
+    const quint64 run = ++d->generationGalerie;
+    d->texteGalerie = tr("Création de la galerie (%1)…").arg(compteEtNom(int(photos.size()), tr("photo")));
+    d->etapeGalerie.clear();
+    d->galerieAnnulee = false;
+    d->galerieIndeterminee = true;
+    if (d->statusGalerieProgression != nullptr) {
+        d->statusGalerieProgression->setRange(0, 0);
+        d->statusGalerieProgression->setAccessibleDescription(d->texteGalerie);
     }
-    if (pileTravaux != nullptr) pileTravaux->montrer(3);
+    if (d->pileTravaux != nullptr) d->pileTravaux->montrer(3);
 
     // The job calls back from its thread; only this run's answers reach the
     // window, on its own thread, and none once the window is gone.
     // Held until this run's end has been handled; the job may keep its
     // callbacks longer.
-    auto jeton = std::make_shared<RegistreTaches::Jeton>(tachesFenetre.ouvrir(tr("Galerie web")));
+    auto jeton = std::make_shared<RegistreTaches::Jeton>(d->tachesFenetre.ouvrir(tr("Galerie web")));
     QPointer<MainWindow> fenetre(this);
     auto progression = [fenetre, run](const QString& phase, int fait, int total) {
         if (!fenetre) return;
         QMetaObject::invokeMethod(
             fenetre.data(),
             [fenetre, run, phase, fait, total] {
-                if (fenetre && fenetre->generationGalerie == run) fenetre->surProgressionGalerie(phase, fait, total);
+                if (fenetre && fenetre->d->generationGalerie == run) fenetre->surProgressionGalerie(phase, fait, total);
             },
             Qt::QueuedConnection);
     };
@@ -101,7 +102,7 @@ void MainWindow::publishGallery() {
         QMetaObject::invokeMethod(
             fenetre.data(),
             [fenetre, run, catalogue, collection, options, photos, jeton, f] {
-                if (fenetre && fenetre->generationGalerie == run)
+                if (fenetre && fenetre->d->generationGalerie == run)
                     fenetre->surFinGalerie(f, catalogue, collection, options, photos);
                 jeton->reset();
             },
@@ -111,41 +112,41 @@ void MainWindow::publishGallery() {
 }
 
 void MainWindow::arreterGalerie() {
-    if (!serviceGalerieWeb || !serviceGalerieWeb->enCours() || galerieAnnulee) return;
-    galerieAnnulee = true;
-    serviceGalerieWeb->annuler();
-    if (pileTravaux != nullptr) pileTravaux->rafraichir();
+    if (!d->serviceGalerieWeb || !d->serviceGalerieWeb->enCours() || d->galerieAnnulee) return;
+    d->galerieAnnulee = true;
+    d->serviceGalerieWeb->annuler();
+    if (d->pileTravaux != nullptr) d->pileTravaux->rafraichir();
 }
 
 void MainWindow::surProgressionGalerie(const QString& phase, int fait, int total) {
-    texteGalerie = total < 1 ? tr("Galerie, %1…").arg(phase) : tr("Galerie, %1 %2/%3").arg(phase).arg(fait).arg(total);
+    d->texteGalerie = total < 1 ? tr("Galerie, %1…").arg(phase) : tr("Galerie, %1 %2/%3").arg(phase).arg(fait).arg(total);
     if (total < 1) {
-        galerieIndeterminee = true;
-        if (statusGalerieProgression != nullptr) statusGalerieProgression->setAccessibleDescription(texteGalerie);
+        d->galerieIndeterminee = true;
+        if (d->statusGalerieProgression != nullptr) d->statusGalerieProgression->setAccessibleDescription(d->texteGalerie);
     } else {
-        galerieIndeterminee = false;
-        if (statusGalerieProgression != nullptr) {
-            if (phase != etapeGalerie) {
-                demarrerChargement(statusGalerieProgression);
-                etapeGalerie = phase;
+        d->galerieIndeterminee = false;
+        if (d->statusGalerieProgression != nullptr) {
+            if (phase != d->etapeGalerie) {
+                demarrerChargement(d->statusGalerieProgression);
+                d->etapeGalerie = phase;
             }
-            if (statusGalerieProgression->maximum() != total) statusGalerieProgression->setRange(0, total);
-            statusGalerieProgression->setValue(fait);
-            statusGalerieProgression->setAccessibleDescription(texteGalerie);
+            if (d->statusGalerieProgression->maximum() != total) d->statusGalerieProgression->setRange(0, total);
+            d->statusGalerieProgression->setValue(fait);
+            d->statusGalerieProgression->setAccessibleDescription(d->texteGalerie);
         }
     }
-    if (pileTravaux != nullptr) pileTravaux->rafraichir();
+    if (d->pileTravaux != nullptr) d->pileTravaux->rafraichir();
 }
 
 void MainWindow::surFinGalerie(const FinGalerieWeb& fin, const std::shared_ptr<Catalog>& catalogue, qint64 collection,
                                const OptionsGaleriePubliee& options, const QList<PhotoRecord>& photos) {
-    const bool arretee = std::exchange(galerieAnnulee, false);
-    etapeGalerie.clear();
-    if (pileTravaux != nullptr) {
+    const bool arretee = std::exchange(d->galerieAnnulee, false);
+    d->etapeGalerie.clear();
+    if (d->pileTravaux != nullptr) {
         if (fin.ok)
-            pileTravaux->retirerApresSucces(3);
+            d->pileTravaux->retirerApresSucces(3);
         else
-            pileTravaux->retirer(3);
+            d->pileTravaux->retirer(3);
     }
     if (!fin.ok) {
         if (arretee)
@@ -184,8 +185,8 @@ void MainWindow::surFinGalerie(const FinGalerieWeb& fin, const std::shared_ptr<C
     montrerConfirmation(message, actions, false);
     if ((dossier.contains(QLatin1String("/CloudStorage/GoogleDrive-")) ||
          dossier.contains(QLatin1String("/Google Drive/"))) &&
-        statusMessage != nullptr)
-        statusMessage->setToolTip(
+        d->statusMessage != nullptr)
+        d->statusMessage->setToolTip(
             tr("Google Drive va la synchroniser. Pour l'envoyer : clic droit sur le dossier dans Drive, « Partager », "
                "puis copiez le lien. Drive n'affiche pas les pages web : le client télécharge le dossier, puis ouvre "
                "index.html sur son ordinateur. Pour un lien qui s'ouvre directement dans le navigateur, publiez "
@@ -193,7 +194,7 @@ void MainWindow::surFinGalerie(const FinGalerieWeb& fin, const std::shared_ptr<C
 }
 
 void MainWindow::importGallerySelection() {
-    if (!catalog || !serviceGaleries()) return;
+    if (!d->catalog || !serviceGaleries()) return;
     const QString chemin = QFileDialog::getOpenFileName(this, tr("Fichier de sélection du client"), QString(),
                                                         tr("Sélection de galerie (*.json)"));
     if (chemin.isEmpty()) return;
@@ -202,7 +203,7 @@ void MainWindow::importGallerySelection() {
 
 void MainWindow::importerSelectionGalerie(const QString& chemin) {
     const std::shared_ptr<ServiceGaleries> service = serviceGaleries();
-    if (!catalog || !service) return;
+    if (!d->catalog || !service) return;
     const QString titre = tr("Importer une sélection");
     QFile fichier(chemin);
     if (!fichier.open(QIODevice::ReadOnly)) {
@@ -214,7 +215,7 @@ void MainWindow::importerSelectionGalerie(const QString& chemin) {
         QMessageBox::warning(this, titre, selection.erreur);
         return;
     }
-    const RapportSelection rapport = service->appliquerSelection(*catalog, selection);
+    const RapportSelection rapport = service->appliquerSelection(*d->catalog, selection);
     service->actualiserGaleries();
     if (!rapport.erreur.isEmpty()) {
         QMessageBox::warning(this, titre, rapport.erreur);

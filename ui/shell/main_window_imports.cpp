@@ -3,6 +3,8 @@
 // folders and the source counts kept current without flooding them; the end
 // of the run with its summary, the "Dernier import" view and the next run.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
+#include "ui/shell/options_fenetre.h"
 
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
@@ -156,25 +158,25 @@ void MainWindow::importFolderPath(const QString& dossier) {
         o.profilLook = r.profilLook;
         o.correctionsObjectifAuto = r.correctionsObjectif;
     }
-    o.sousDossiers = qgetenv("ARL_IMPORT_RECURSIVE") != "0";
-    if (const QString dest = qEnvironmentVariable("ARL_IMPORT_COPY_DEST"); !dest.isEmpty()) {
+    o.sousDossiers = optionsFenetre().importSousDossiers;
+    if (const QString dest = optionsFenetre().importCopieVers; !dest.isEmpty()) {
         o.copier = true;
         o.destination = dest;
-        o.rangerParDate = qgetenv("ARL_IMPORT_ORGANIZE") != "0";
-        o.motifRenommage = qEnvironmentVariable("ARL_IMPORT_PATTERN");
-        o.copyright = qEnvironmentVariable("ARL_IMPORT_COPYRIGHT");
-        o.motsCles = qEnvironmentVariable("ARL_IMPORT_KEYWORDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        o.rangerParDate = optionsFenetre().importRangerParDate;
+        o.motifRenommage = optionsFenetre().importMotif;
+        o.copyright = optionsFenetre().importCopyright;
+        o.motsCles = optionsFenetre().importMotsCles;
     }
     runImport(o);
 }
 
 void MainWindow::runImport(const ImportOptions& options) {
-    if (!catalog) return;
-    if (filImport != nullptr) {
-        fileImports.push_back(options);
-        ++totalImports;
+    if (!d->catalog) return;
+    if (d->filImport != nullptr) {
+        d->fileImports.push_back(options);
+        ++d->totalImports;
         updateStatus(ImportProgression::tr("Import ajouté à la file (%1 en attente).")
-                         .arg(compteEtNom(int(fileImports.size()), ImportProgression::tr("dossier"))),
+                         .arg(compteEtNom(int(d->fileImports.size()), ImportProgression::tr("dossier"))),
                      Ordinaire);
         return;
     }
@@ -182,10 +184,10 @@ void MainWindow::runImport(const ImportOptions& options) {
     if (service == nullptr || !ensureWritable()) {
         // A run taken from the queue and refused ends the series: the runs
         // behind it would otherwise wait with no run to start them.
-        if (totalImports != 0) {
-            const int abandonnees = int(fileImports.size());
-            fileImports.clear();
-            rangImport = totalImports = 0;
+        if (d->totalImports != 0) {
+            const int abandonnees = int(d->fileImports.size());
+            d->fileImports.clear();
+            d->rangImport = d->totalImports = 0;
             if (abandonnees > 0)
                 updateStatus(ImportProgression::tr("Import impossible : %1 de la file %2.")
                                  .arg(compteEtNom(abandonnees, ImportProgression::tr("dossier")),
@@ -194,145 +196,145 @@ void MainWindow::runImport(const ImportOptions& options) {
         }
         return;
     }
-    if (totalImports != 0) {
-        ++rangImport;
+    if (d->totalImports != 0) {
+        ++d->rangImport;
     } else {
-        rangImport = totalImports = 1;
+        d->rangImport = d->totalImports = 1;
     }
-    texteImport = options.preparerCarte
+    d->texteImport = options.preparerCarte
                       ? ImportProgression::tr("Préparation : recherche des photos déjà au catalogue et contrôle de l'espace libre…")
                       : ImportProgression::tr("Analyse de %1…")
                             .arg(options.dossierSource.isEmpty() ? options.destination : options.dossierSource);
-    memoriserMessageEtat(texteImport);
-    lancerTriApresImport = options.lancerTri;
-    ouvrirAutoApresImport = options.ouvrirAuto;
-    idsImportes.clear();
-    importAnnule = false;
-    nouvellesImport = doublonsImport = problemesImport = 0;
-    triImportAffiche = false;  // the run takes the card back; an analysis goes on
-    if (barreImport != nullptr) {
-        demarrerChargement(barreImport);
+    memoriserMessageEtat(d->texteImport);
+    d->lancerTriApresImport = options.lancerTri;
+    d->ouvrirAutoApresImport = options.ouvrirAuto;
+    d->idsImportes.clear();
+    d->importAnnule = false;
+    d->nouvellesImport = d->doublonsImport = d->problemesImport = 0;
+    d->triImportAffiche = false;  // the run takes the card back; an analysis goes on
+    if (d->barreImport != nullptr) {
+        demarrerChargement(d->barreImport);
         if (!options.fichiers.isEmpty()) {
-            barreImport->setRange(0, int(options.fichiers.size()));
-            barreImport->setValue(0);
+            d->barreImport->setRange(0, int(options.fichiers.size()));
+            d->barreImport->setValue(0);
         }
     }
-    mettreAJourProgressionImport(texteImport, true, true);
-    chronoGrilleImport.start();
-    chronoImport.start();
-    intervalleGrilleImportMs = 120;
-    chronoDossiersImport.start();
-    if (importErrorsBanner != nullptr) importErrorsBanner->hide();
-    afficherPhotosApresImport = options.afficherPhotos;
-    carteImport = options.preparerCarte ? options.cheminCarte : QString();
-    ejectionCarteProposee = false;
+    mettreAJourProgressionImport(d->texteImport, true, true);
+    d->chronoGrilleImport.start();
+    d->chronoImport.start();
+    d->intervalleGrilleImportMs = 120;
+    d->chronoDossiersImport.start();
+    if (d->importErrorsBanner != nullptr) d->importErrorsBanner->hide();
+    d->afficherPhotosApresImport = options.afficherPhotos;
+    d->carteImport = options.preparerCarte ? options.cheminCarte : QString();
+    d->ejectionCarteProposee = false;
 
-    filImport = new QThread(this);
+    d->filImport = new QThread(this);
     // The worker keeps the catalogue it started with to its end.
-    travailleurImport = service->creerTravailleur(catalog, options);
-    travailleurImport->moveToThread(filImport);
-    ImportWorker* t = travailleurImport;
-    connect(filImport, &QThread::started, t, &ImportWorker::run);
+    d->travailleurImport = service->creerTravailleur(d->catalog, options);
+    d->travailleurImport->moveToThread(d->filImport);
+    ImportWorker* t = d->travailleurImport;
+    connect(d->filImport, &QThread::started, t, &ImportWorker::run);
     connect(t, &ImportWorker::progress, this, &MainWindow::onImportProgress);
     connect(t, &ImportWorker::progressionApercus, this, &MainWindow::progressionApercusImport);
     connect(t, &ImportWorker::comptesValides, this, [this](int nouvelles, int doublons, int problemes) {
-        nouvellesImport = nouvelles;
-        doublonsImport = doublons;
-        problemesImport = problemes;
-        if (pileTravaux != nullptr) pileTravaux->rafraichir();
+        d->nouvellesImport = nouvelles;
+        d->doublonsImport = doublons;
+        d->problemesImport = problemes;
+        if (d->pileTravaux != nullptr) d->pileTravaux->rafraichir();
     });
     connect(t, &ImportWorker::batchCommitted, this, &MainWindow::onImportBatchCommitted);
-    connect(t, &ImportWorker::photosAjoutees, this, [this](const QList<qint64>& ids) { idsImportes += ids; });
-    connect(t, &ImportWorker::cancelled, this, [this] { importAnnule = true; });
+    connect(t, &ImportWorker::photosAjoutees, this, [this](const QList<qint64>& ids) { d->idsImportes += ids; });
+    connect(t, &ImportWorker::cancelled, this, [this] { d->importAnnule = true; });
     connect(t, &ImportWorker::importErrors, this, &MainWindow::onImportErrors);
     connect(t, &ImportWorker::copyReport, this, &MainWindow::onCopyReport);
     connect(t, &ImportWorker::bilanCarte, this, &MainWindow::noterBilanCarte);
     connect(t, &ImportWorker::reglagesLightroom, this, [this](const QString& bilan) { updateStatus(bilan, Ordinaire); });
     connect(t, &ImportWorker::finished, this, &MainWindow::onImportFinished);
-    connect(t, &ImportWorker::finished, filImport, &QThread::quit);
-    connect(filImport, &QThread::finished, this, &MainWindow::finFilImport);
-    filImport->start(QThread::InheritPriority);
+    connect(t, &ImportWorker::finished, d->filImport, &QThread::quit);
+    connect(d->filImport, &QThread::finished, this, &MainWindow::finFilImport);
+    d->filImport->start(QThread::InheritPriority);
 }
 
 void MainWindow::progressionApercusImport(int fait, int total) {
-    if (barreImport != nullptr) {
-        if (fait == 0) demarrerChargement(barreImport);
-        if (barreImport->maximum() != total) barreImport->setRange(0, total);
-        barreImport->setValue(fait);
+    if (d->barreImport != nullptr) {
+        if (fait == 0) demarrerChargement(d->barreImport);
+        if (d->barreImport->maximum() != total) d->barreImport->setRange(0, total);
+        d->barreImport->setValue(fait);
     }
-    texteImport = ImportProgression::tr("Aperçus : %1 sur %2").arg(fait).arg(total);
-    mettreAJourProgressionImport(texteImport, true, true);
+    d->texteImport = ImportProgression::tr("Aperçus : %1 sur %2").arg(fait).arg(total);
+    mettreAJourProgressionImport(d->texteImport, true, true);
 }
 
 void MainWindow::mettreAJourProgressionImport(const QString& texte, bool montrer, bool arretPossible) {
-    if (barreImport == nullptr || pileTravaux == nullptr) return;
-    arretImportPossible = montrer && arretPossible && !importAnnule;
-    if (!texte.isEmpty()) texteImport = texte;
-    barreImport->setAccessibleDescription(texteImport);
-    barreImport->setToolTip(texteImport);
-    if (montrer) pileTravaux->montrer(1);
-    pileTravaux->rafraichir();
+    if (d->barreImport == nullptr || d->pileTravaux == nullptr) return;
+    d->arretImportPossible = montrer && arretPossible && !d->importAnnule;
+    if (!texte.isEmpty()) d->texteImport = texte;
+    d->barreImport->setAccessibleDescription(d->texteImport);
+    d->barreImport->setToolTip(d->texteImport);
+    if (montrer) d->pileTravaux->montrer(1);
+    d->pileTravaux->rafraichir();
 }
 
 void MainWindow::positionnerProgressionImport() {
-    if (pileTravaux != nullptr) pileTravaux->placer();
+    if (d->pileTravaux != nullptr) d->pileTravaux->placer();
 }
 
 void MainWindow::onImportProgress(int fait, int total) {
-    texteImport = ligneProgressionImport(fait, total, rangImport, totalImports, int(fileImports.size()),
-                                         chronoImport.isValid() ? chronoImport.elapsed() : -1);
-    if (total > 0 && barreImport != nullptr) {
-        if (barreImport->maximum() != total) barreImport->setRange(0, total);
-        barreImport->setValue(fait);
+    d->texteImport = ligneProgressionImport(fait, total, d->rangImport, d->totalImports, int(d->fileImports.size()),
+                                         d->chronoImport.isValid() ? d->chronoImport.elapsed() : -1);
+    if (total > 0 && d->barreImport != nullptr) {
+        if (d->barreImport->maximum() != total) d->barreImport->setRange(0, total);
+        d->barreImport->setValue(fait);
     }
-    mettreAJourProgressionImport(texteImport, true, true);
+    mettreAJourProgressionImport(d->texteImport, true, true);
 }
 
 void MainWindow::onImportBatchCommitted(int) {
     diag::noterPassage(QStringLiteral("import : lot écrit au catalogue"));
-    if (foldersPanel != nullptr && (!chronoDossiersImport.isValid() || chronoDossiersImport.elapsed() >= 1000)) {
-        foldersPanel->refresh();
-        chronoDossiersImport.start();
+    if (d->foldersPanel != nullptr && (!d->chronoDossiersImport.isValid() || d->chronoDossiersImport.elapsed() >= 1000)) {
+        d->foldersPanel->refresh();
+        d->chronoDossiersImport.start();
     }
-    if (sourcesPanel != nullptr) sourcesPanel->actualiserCompteursCoalesces();
-    if (libraryModel == nullptr) return;
-    if (chronoGrilleImport.isValid() && chronoGrilleImport.elapsed() < intervalleGrilleImportMs) {
-        if (minuterieGrilleImport == nullptr) {
-            minuterieGrilleImport = new QTimer(this);
-            minuterieGrilleImport->setSingleShot(true);
-            connect(minuterieGrilleImport, &QTimer::timeout, this, &MainWindow::synchroniserGrillePendantImport);
+    if (d->sourcesPanel != nullptr) d->sourcesPanel->actualiserCompteursCoalesces();
+    if (d->libraryModel == nullptr) return;
+    if (d->chronoGrilleImport.isValid() && d->chronoGrilleImport.elapsed() < d->intervalleGrilleImportMs) {
+        if (d->minuterieGrilleImport == nullptr) {
+            d->minuterieGrilleImport = new QTimer(this);
+            d->minuterieGrilleImport->setSingleShot(true);
+            connect(d->minuterieGrilleImport, &QTimer::timeout, this, &MainWindow::synchroniserGrillePendantImport);
         }
-        if (!minuterieGrilleImport->isActive())
-            minuterieGrilleImport->start(int(std::max<qint64>(0, intervalleGrilleImportMs - chronoGrilleImport.elapsed())));
+        if (!d->minuterieGrilleImport->isActive())
+            d->minuterieGrilleImport->start(int(std::max<qint64>(0, d->intervalleGrilleImportMs - d->chronoGrilleImport.elapsed())));
         return;
     }
     synchroniserGrillePendantImport();
 }
 
 void MainWindow::synchroniserGrillePendantImport() {
-    if (libraryModel == nullptr || filImport == nullptr) return;
-    if (minuterieGrilleImport != nullptr) minuterieGrilleImport->stop();
-    if (filterDrawer != nullptr && filterDrawer->visualActive()) return;
+    if (d->libraryModel == nullptr || d->filImport == nullptr) return;
+    if (d->minuterieGrilleImport != nullptr) d->minuterieGrilleImport->stop();
+    if (d->filterDrawer != nullptr && d->filterDrawer->visualActive()) return;
     QElapsedTimer cout;
     cout.start();
-    libraryModel->syncWithCatalog();
-    intervalleGrilleImportMs = std::max(120, int(4 * cout.elapsed()));
-    chronoGrilleImport.start();
-    mettreAJourProgressionImport(texteImport, true, true);
+    d->libraryModel->syncWithCatalog();
+    d->intervalleGrilleImportMs = std::max(120, int(4 * cout.elapsed()));
+    d->chronoGrilleImport.start();
+    mettreAJourProgressionImport(d->texteImport, true, true);
 }
 
 void MainWindow::onImportErrors(const QList<QString>& lignes) {
-    if (lignes.isEmpty() || importErrorsBanner == nullptr || importErrorsLabel == nullptr) return;
+    if (lignes.isEmpty() || d->importErrorsBanner == nullptr || d->importErrorsLabel == nullptr) return;
     const int n = int(lignes.size());
     QStringList texte{ImportProgression::tr("Import : %1 %2.").arg(compteEtNom(n, ImportProgression::tr("problème")),
                                                       accorderAdjectif(n, ImportProgression::tr("signalé")))};
     texte += lignes.mid(0, std::min(n, 3));
     if (n > 3) texte << ligneEtAutres(n - 3);
-    importErrorsLabel->setText(texte.join(QLatin1Char('\n')));
+    d->importErrorsLabel->setText(texte.join(QLatin1Char('\n')));
     QStringList bulle = lignes.mid(0, std::min(n, 50));
     if (n > 50) bulle << ligneEtAutres(n - 50);
-    importErrorsLabel->setToolTip(bulle.join(QLatin1Char('\n')));
-    importErrorsBanner->show();
+    d->importErrorsLabel->setToolTip(bulle.join(QLatin1Char('\n')));
+    d->importErrorsBanner->show();
 }
 
 void MainWindow::onCopyReport(int copies, int verifies, int echecs) {
@@ -340,185 +342,185 @@ void MainWindow::onCopyReport(int copies, int verifies, int echecs) {
                         .arg(compteEtNom(copies, ImportProgression::tr("fichier")), compteEtNom(verifies, ImportProgression::tr("checksum")),
                              accorderAdjectif(verifies, ImportProgression::tr("conforme")));
     if (echecs >= 1) texte += ImportProgression::tr(", %1 en échec").arg(echecs);
-    mettreAJourProgressionImport(texte, true, travailleurImport != nullptr);
+    mettreAJourProgressionImport(texte, true, d->travailleurImport != nullptr);
     const QByteArray ligne = texte.toLocal8Bit() + '\n';
     std::fwrite(ligne.constData(), 1, std::size_t(ligne.size()), stderr);
 }
 
 void MainWindow::noterBilanCarte(const import_logic::BilanCarte& bilan) {
-    ejectionCarteProposee = import_logic::ejectionProposee(bilan);
+    d->ejectionCarteProposee = import_logic::ejectionProposee(bilan);
 }
 
 void MainWindow::onImportCancelRequested() {
-    if (!fileImports.empty()) {
+    if (!d->fileImports.empty()) {
         QMenu menu(this);
         QAction* seul = menu.addAction(ImportProgression::tr("Arrêter l'import en cours (la file continue)"));
-        QAction* vider = menu.addAction(texteViderFileImport(int(fileImports.size())));
+        QAction* vider = menu.addAction(texteViderFileImport(int(d->fileImports.size())));
         QAction* choix = menu.exec(QCursor::pos());
         if (choix == nullptr) return;
-        if (choix == vider) viderFileImports = true;
+        if (choix == vider) d->viderFileImports = true;
         Q_UNUSED(seul);
     }
-    if (travailleurImport != nullptr) travailleurImport->arret.store(true, std::memory_order_release);
-    importAnnule = true;
-    if (barreImport != nullptr && pileTravaux != nullptr) {
-        arretImportPossible = false;
-        barreImport->setAccessibleDescription(texteImport);
-        barreImport->setToolTip(texteImport);
-        pileTravaux->montrer(1);
-        pileTravaux->rafraichir();
+    if (d->travailleurImport != nullptr) d->travailleurImport->arret.store(true, std::memory_order_release);
+    d->importAnnule = true;
+    if (d->barreImport != nullptr && d->pileTravaux != nullptr) {
+        d->arretImportPossible = false;
+        d->barreImport->setAccessibleDescription(d->texteImport);
+        d->barreImport->setToolTip(d->texteImport);
+        d->pileTravaux->montrer(1);
+        d->pileTravaux->rafraichir();
     }
 }
 
 void MainWindow::onImportFinished(int importees, int deja, int fichiers) {
-    if (minuterieGrilleImport != nullptr) minuterieGrilleImport->stop();
-    if (filterDrawer != nullptr && filterDrawer->visualActive()) {
-        if (libraryModel != nullptr) filterDrawer->requestList(baseFilter());
-    } else if (libraryModel != nullptr) {
-        libraryModel->syncWithCatalog();
+    if (d->minuterieGrilleImport != nullptr) d->minuterieGrilleImport->stop();
+    if (d->filterDrawer != nullptr && d->filterDrawer->visualActive()) {
+        if (d->libraryModel != nullptr) d->filterDrawer->requestList(baseFilter());
+    } else if (d->libraryModel != nullptr) {
+        d->libraryModel->syncWithCatalog();
     }
-    if (filterDrawer != nullptr) filterDrawer->refreshVisualState();
-    if (foldersPanel != nullptr) foldersPanel->refresh();
-    if (sourcesPanel != nullptr) sourcesPanel->actualiserCompteurs();
-    texteImport = texteFinImport(importees, deja, fichiers, importAnnule);
-    if (pileTravaux != nullptr) {
-        if (importAnnule)
-            pileTravaux->retirer(1);
+    if (d->filterDrawer != nullptr) d->filterDrawer->refreshVisualState();
+    if (d->foldersPanel != nullptr) d->foldersPanel->refresh();
+    if (d->sourcesPanel != nullptr) d->sourcesPanel->actualiserCompteurs();
+    d->texteImport = texteFinImport(importees, deja, fichiers, d->importAnnule);
+    if (d->pileTravaux != nullptr) {
+        if (d->importAnnule)
+            d->pileTravaux->retirer(1);
         else
-            pileTravaux->retirerApresSucces(1);
+            d->pileTravaux->retirerApresSucces(1);
     }
-    if (barreImport != nullptr) barreImport->setAccessibleDescription(texteImport);
+    if (d->barreImport != nullptr) d->barreImport->setAccessibleDescription(d->texteImport);
 
-    if (afficherPhotosApresImport && !idsImportes.isEmpty()) {
-        derniersImportes = idsImportes;
-        collectionCourante = -1;
-        dossierCourant.clear();
-        if (searchField != nullptr) searchField->clear();
-        if (filterDrawer != nullptr) filterDrawer->setFilter(FilterDrawer::Filter{});
-        if (restrictionVolet) {
+    if (d->afficherPhotosApresImport && !d->idsImportes.isEmpty()) {
+        d->derniersImportes = d->idsImportes;
+        d->collectionCourante = -1;
+        d->dossierCourant.clear();
+        if (d->searchField != nullptr) d->searchField->clear();
+        if (d->filterDrawer != nullptr) d->filterDrawer->setFilter(FilterDrawer::Filter{});
+        if (d->restrictionVolet) {
             RestrictionVolet r;
             r.genre = 6;
             r.cle = QStringLiteral("derniere-seance");
             r.libelle = ImportProgression::tr("Dernier import");
-            r.ids = QSet<qint64>(derniersImportes.begin(), derniersImportes.end());
-            *restrictionVolet = std::move(r);
+            r.ids = QSet<qint64>(d->derniersImportes.begin(), d->derniersImportes.end());
+            *d->restrictionVolet = std::move(r);
         }
-        if (sourcesPanel != nullptr) sourcesPanel->quitterEntree();
+        if (d->sourcesPanel != nullptr) d->sourcesPanel->quitterEntree();
         showLibrarySpace();
-        if (libraryModel != nullptr && filterDrawer != nullptr) filterDrawer->requestList(baseFilter());
+        if (d->libraryModel != nullptr && d->filterDrawer != nullptr) d->filterDrawer->requestList(baseFilter());
         // Opening the Auto panel in its culling mode comes with the panel.
     }
-    ouvrirAutoApresImport = false;
+    d->ouvrirAutoApresImport = false;
     afficherBilanImport(importees);
-    if (lancerTriApresImport && !importAnnule && !idsImportes.isEmpty()) lancerTriImport(idsImportes);
-    lancerTriApresImport = false;
-    idsImportes.clear();
-    importAnnule = false;
-    if (PrechargementVignettes* pre = PrechargementVignettes::pour(thumbLoader, libraryModel, {})) pre->relancer();
+    if (d->lancerTriApresImport && !d->importAnnule && !d->idsImportes.isEmpty()) lancerTriImport(d->idsImportes);
+    d->lancerTriApresImport = false;
+    d->idsImportes.clear();
+    d->importAnnule = false;
+    if (PrechargementVignettes* pre = PrechargementVignettes::pour(d->thumbLoader, d->libraryModel, {})) pre->relancer();
 }
 
 void MainWindow::afficherBilanImport(int importees, int, int) {
-    carteAEjecter.clear();
+    d->carteAEjecter.clear();
     QList<ActionNotification> actions;
-    if (ejectionCarteProposee && !carteImport.isEmpty() && serviceVolumes() != nullptr) {
-        carteAEjecter = carteImport;
+    if (d->ejectionCarteProposee && !d->carteImport.isEmpty() && serviceVolumes() != nullptr) {
+        d->carteAEjecter = d->carteImport;
         actions.push_back({ImportProgression::tr("Éjecter"), [this] {
-                               if (!carteAEjecter.isEmpty())
-                                   if (ServiceVolumes* volumes = serviceVolumes()) volumes->ejecter(carteAEjecter);
+                               if (!d->carteAEjecter.isEmpty())
+                                   if (ServiceVolumes* volumes = serviceVolumes()) volumes->ejecter(d->carteAEjecter);
                            }});
     }
-    const QString texte = texteBilanFinImport(importees, importAnnule);
-    if (afficherPhotosApresImport) {
+    const QString texte = texteBilanFinImport(importees, d->importAnnule);
+    if (d->afficherPhotosApresImport) {
         montrerConfirmation(texte, actions, true);
-        bulleDemande = true;
+        d->bulleDemande = true;
     } else if (actions.isEmpty()) {
         montrerConfirmation(texte, {}, false);
     } else if (bulleDeDemandeAffichee()) {
-        texteEnAttente = texte;
-        actionsEnAttente = actions;
+        d->texteEnAttente = texte;
+        d->actionsEnAttente = actions;
     } else {
         montrerConfirmation(texte, actions, false);
-        bulleDemande = false;
+        d->bulleDemande = false;
     }
-    carteImport.clear();
-    ejectionCarteProposee = false;
+    d->carteImport.clear();
+    d->ejectionCarteProposee = false;
 }
 
 void MainWindow::finFilImport() {
-    if (filImport != nullptr) filImport->deleteLater();
-    filImport = nullptr;
-    delete std::exchange(travailleurImport, nullptr);
-    if (viderFileImports) {
-        fileImports.clear();
-        viderFileImports = false;
+    if (d->filImport != nullptr) d->filImport->deleteLater();
+    d->filImport = nullptr;
+    delete std::exchange(d->travailleurImport, nullptr);
+    if (d->viderFileImports) {
+        d->fileImports.clear();
+        d->viderFileImports = false;
     }
-    if (fileImports.empty()) {
-        rangImport = totalImports = 0;
+    if (d->fileImports.empty()) {
+        d->rangImport = d->totalImports = 0;
         return;
     }
-    ImportOptions suivante = std::move(fileImports.front());
-    fileImports.erase(fileImports.begin());
+    ImportOptions suivante = std::move(d->fileImports.front());
+    d->fileImports.erase(d->fileImports.begin());
     QTimer::singleShot(0, this, [this, suivante = std::move(suivante)] { runImport(suivante); });
 }
 
 void MainWindow::creerTriAssiste() {
-    if (importTriAssiste != nullptr || !fabriqueTriAssiste()) return;
-    importTriAssiste = fabriqueTriAssiste()(this);
-    if (importTriAssiste == nullptr) return;
-    importTriAssiste->setObjectName(QStringLiteral("importTriAssiste"));
-    connect(importTriAssiste, &ImportTriAssiste::progression, this, &MainWindow::onImportTriProgression);
-    connect(importTriAssiste, &ImportTriAssiste::termine, this, &MainWindow::onImportTriTermine);
-    connect(importTriAssiste, &ImportTriAssiste::phaseChangee, this, &MainWindow::phaseTriImport);
-    connect(importTriAssiste, &ImportTriAssiste::premierPassage, this, &MainWindow::premierPassageTriImport);
+    if (d->importTriAssiste != nullptr || !fabriqueTriAssiste()) return;
+    d->importTriAssiste = fabriqueTriAssiste()(this);
+    if (d->importTriAssiste == nullptr) return;
+    d->importTriAssiste->setObjectName(QStringLiteral("importTriAssiste"));
+    connect(d->importTriAssiste, &ImportTriAssiste::progression, this, &MainWindow::onImportTriProgression);
+    connect(d->importTriAssiste, &ImportTriAssiste::termine, this, &MainWindow::onImportTriTermine);
+    connect(d->importTriAssiste, &ImportTriAssiste::phaseChangee, this, &MainWindow::phaseTriImport);
+    connect(d->importTriAssiste, &ImportTriAssiste::premierPassage, this, &MainWindow::premierPassageTriImport);
 }
 
 void MainWindow::phaseTriImport(const QString& phase) {
-    phaseTri = phase;
-    if (barreImport != nullptr) demarrerChargement(barreImport);
-    if (barreImport == nullptr || pileTravaux == nullptr) return;
-    arretImportPossible = false;
-    if (!phase.isEmpty()) texteImport = phase;
-    barreImport->setAccessibleDescription(texteImport);
-    barreImport->setToolTip(texteImport);
-    pileTravaux->montrer(1);
-    pileTravaux->rafraichir();
+    d->phaseTri = phase;
+    if (d->barreImport != nullptr) demarrerChargement(d->barreImport);
+    if (d->barreImport == nullptr || d->pileTravaux == nullptr) return;
+    d->arretImportPossible = false;
+    if (!phase.isEmpty()) d->texteImport = phase;
+    d->barreImport->setAccessibleDescription(d->texteImport);
+    d->barreImport->setToolTip(d->texteImport);
+    d->pileTravaux->montrer(1);
+    d->pileTravaux->rafraichir();
 }
 
 void MainWindow::premierPassageTriImport(const QList<qint64>& ids) {
     // Results for a catalogue that is no longer open change nothing.
-    if (!catalog || QString::fromStdString(catalog->catalogPath()) != catalogueTriImport) return;
+    if (!d->catalog || QString::fromStdString(d->catalog->catalogPath()) != d->catalogueTriImport) return;
     for (qint64 id : ids) {
-        const std::optional<PhotoRecord> p = catalog->photoById(id);
-        const auto avant = drapeauxAvantTri.find(id);
-        if (!p || avant == drapeauxAvantTri.end() || *avant != p->flag) continue;  // left alone only
-        if (!catalog->setFlag(id, -1)) continue;
+        const std::optional<PhotoRecord> p = d->catalog->photoById(id);
+        const auto avant = d->drapeauxAvantTri.find(id);
+        if (!p || avant == d->drapeauxAvantTri.end() || *avant != p->flag) continue;  // left alone only
+        if (!d->catalog->setFlag(id, -1)) continue;
         *avant = -1;
-        if (libraryModel != nullptr)
-            if (const int ligne = libraryModel->rowForId(id); ligne >= 0) libraryModel->refreshRow(ligne);
+        if (d->libraryModel != nullptr)
+            if (const int ligne = d->libraryModel->rowForId(id); ligne >= 0) d->libraryModel->refreshRow(ligne);
     }
     updateGridToolbarSelection();
-    if (sourcesPanel != nullptr) sourcesPanel->refresh();
-    if (libraryModel != nullptr && filterDrawer != nullptr) filterDrawer->requestList(baseFilter());
+    if (d->sourcesPanel != nullptr) d->sourcesPanel->refresh();
+    if (d->libraryModel != nullptr && d->filterDrawer != nullptr) d->filterDrawer->requestList(baseFilter());
 }
 
 void MainWindow::lancerTriImport(const QList<qint64>& ids) {
     // An analysis that starts nothing hands over to the next one waiting.
-    if (!catalog || ids.isEmpty() || importTriAssiste == nullptr) {
+    if (!d->catalog || ids.isEmpty() || d->importTriAssiste == nullptr) {
         declencherTriSuivant();
         return;
     }
-    if (importTriAssiste->occupe()) {
-        triImportsEnAttente.push_back(ids);
+    if (d->importTriAssiste->occupe()) {
+        d->triImportsEnAttente.push_back(ids);
         updateStatus(ImportProgression::tr("Tri assisté de l'import suivant mis en file."), Ordinaire);
         return;
     }
-    drapeauxAvantTri.clear();
+    d->drapeauxAvantTri.clear();
     std::vector<tri::PhotoATrier> photos;
     photos.reserve(std::size_t(ids.size()));
     for (qint64 id : ids) {
-        const std::optional<PhotoRecord> p = catalog->photoById(id);
+        const std::optional<PhotoRecord> p = d->catalog->photoById(id);
         if (!p || p->flag == -1 || p->master_id >= 0) continue;
-        drapeauxAvantTri.insert(id, p->flag);
+        d->drapeauxAvantTri.insert(id, p->flag);
         photos.push_back({id, QString::fromStdString(p->file_path.str()), p->develop_params.str(),
                           QString::fromStdString(p->captured_at.str()), p->resources});
     }
@@ -526,35 +528,35 @@ void MainWindow::lancerTriImport(const QList<qint64>& ids) {
         declencherTriSuivant();
         return;
     }
-    catalogueTriImport = QString::fromStdString(catalog->catalogPath());
-    triImportAffiche = true;
+    d->catalogueTriImport = QString::fromStdString(d->catalog->catalogPath());
+    d->triImportAffiche = true;
     const int n = int(photos.size());
-    if (barreImport != nullptr) {
-        demarrerChargement(barreImport);
-        barreImport->setRange(0, n);
-        barreImport->setValue(0);
+    if (d->barreImport != nullptr) {
+        demarrerChargement(d->barreImport);
+        d->barreImport->setRange(0, n);
+        d->barreImport->setValue(0);
     }
     const QString texte = ImportProgression::tr("Tri assisté%1: analyse de %2…").arg(kInsecable).arg(compteEtNom(n, ImportProgression::tr("photo")));
-    if (barreImport != nullptr && pileTravaux != nullptr) {
-        arretImportPossible = false;
-        texteImport = texte;
-        barreImport->setAccessibleDescription(texteImport);
-        barreImport->setToolTip(texteImport);
-        pileTravaux->montrer(1);
-        pileTravaux->rafraichir();
+    if (d->barreImport != nullptr && d->pileTravaux != nullptr) {
+        d->arretImportPossible = false;
+        d->texteImport = texte;
+        d->barreImport->setAccessibleDescription(d->texteImport);
+        d->barreImport->setToolTip(d->texteImport);
+        d->pileTravaux->montrer(1);
+        d->pileTravaux->rafraichir();
     }
-    if (!importTriAssiste->lancer(catalogueTriImport, std::move(photos))) {
-        triImportAffiche = false;
-        if (pileTravaux != nullptr) pileTravaux->retirer(1);
+    if (!d->importTriAssiste->lancer(d->catalogueTriImport, std::move(photos))) {
+        d->triImportAffiche = false;
+        if (d->pileTravaux != nullptr) d->pileTravaux->retirer(1);
         updateStatus(ImportProgression::tr("Le tri assisté n'a pas pu démarrer."), Ordinaire);
         declencherTriSuivant();
     }
 }
 
 void MainWindow::declencherTriSuivant() {
-    if (triImportsEnAttente.empty()) return;
-    QList<qint64> ids = std::move(triImportsEnAttente.front());
-    triImportsEnAttente.erase(triImportsEnAttente.begin());
+    if (d->triImportsEnAttente.empty()) return;
+    QList<qint64> ids = std::move(d->triImportsEnAttente.front());
+    d->triImportsEnAttente.erase(d->triImportsEnAttente.begin());
     QTimer::singleShot(0, this, [this, ids = std::move(ids)] { lancerTriImport(ids); });
 }
 

@@ -2,6 +2,7 @@
 // test, and the replacement of the running window by one built in the new
 // language, carrying what the user was looking at.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
 #include "catalog/photo_filter.h"
@@ -82,23 +83,23 @@ void MainWindow::etapeBascule(std::unique_ptr<MainWindow>* porteur, const QStrin
 }
 
 QString MainWindow::obstacleBascule() const {
-    const bool travail = importEnCours() || lotThread_.thread != nullptr || lrcatThread_.thread != nullptr ||
-                         doublonsThread_.thread != nullptr || autoThread_.thread != nullptr ||
-                         preparationEditionExterne || (exportQueue != nullptr && exportQueue->isRunning()) ||
-                         !tachesFenetre.vide();
+    const bool travail = importEnCours() || d->lotThread_.thread != nullptr || d->lrcatThread_.thread != nullptr ||
+                         d->doublonsThread_.thread != nullptr || d->autoThread_.thread != nullptr ||
+                         d->preparationEditionExterne || (d->exportQueue != nullptr && d->exportQueue->isRunning()) ||
+                         !d->tachesFenetre.vide();
     if (travail) return tr("un import, un lot, un export ou une sauvegarde est en cours");
-    if (catalog && catalog->refuseIfReadOnly()) return tr("le catalogue est ouvert en lecture seule");
+    if (d->catalog && d->catalog->refuseIfReadOnly()) return tr("le catalogue est ouvert en lecture seule");
     return QString();
 }
 
 MainWindow::EtatBascule MainWindow::etatPourBascule() const {
     EtatBascule etat;
-    if (catalog) etat.cheminCatalogue = QString::fromStdString(catalog->catalogPath());
-    if (pageStack != nullptr) {
-        switch (pageStack->currentIndex()) {
+    if (d->catalog) etat.cheminCatalogue = QString::fromStdString(d->catalog->catalogPath());
+    if (d->pageStack != nullptr) {
+        switch (d->pageStack->currentIndex()) {
         case PageDeveloppement:
             etat.espace = 1;
-            if (developView != nullptr) etat.photoDeveloppement = developView->idPhotoAffichee().value_or(-1);
+            if (d->developView != nullptr) etat.photoDeveloppement = d->developView->idPhotoAffichee().value_or(-1);
             break;
         case PageDetail: etat.espace = 2; break;
         case PageComparaison: etat.espace = 3; break;
@@ -107,26 +108,26 @@ MainWindow::EtatBascule MainWindow::etatPourBascule() const {
         default: etat.espace = 0; break;
         }
     }
-    if (grid != nullptr && libraryModel != nullptr) {
-        if (QItemSelectionModel* choix = grid->selectionModel()) {
+    if (d->grid != nullptr && d->libraryModel != nullptr) {
+        if (QItemSelectionModel* choix = d->grid->selectionModel()) {
             const QModelIndexList indexes = choix->selectedIndexes();
             etat.selection.reserve(indexes.size());
             for (const QModelIndex& i : indexes)
-                if (const PhotoRecord* r = libraryModel->recordAt(i.row())) etat.selection << r->id;
+                if (const PhotoRecord* r = d->libraryModel->recordAt(i.row())) etat.selection << r->id;
             const QModelIndex courant = choix->currentIndex();
             if (courant.isValid())
-                if (const PhotoRecord* r = libraryModel->recordAt(courant.row())) etat.photoCourante = r->id;
+                if (const PhotoRecord* r = d->libraryModel->recordAt(courant.row())) etat.photoCourante = r->id;
         }
-        etat.defilement = grid->verticalScrollBar()->value();
-        etat.grilleAvecInfos = grid->disposition() == JustifiedGridView::Disposition::Carree;
+        etat.defilement = d->grid->verticalScrollBar()->value();
+        etat.grilleAvecInfos = d->grid->disposition() == JustifiedGridView::Disposition::Carree;
     }
-    etat.collection = collectionCourante;
-    etat.texteCollection = dossierCourant;
-    if (searchField != nullptr) etat.recherche = searchField->text();
-    etat.secondeFenetreOuverte = secondeFenetre != nullptr && secondeFenetre->isVisible();
+    etat.collection = d->collectionCourante;
+    etat.texteCollection = d->dossierCourant;
+    if (d->searchField != nullptr) etat.recherche = d->searchField->text();
+    etat.secondeFenetreOuverte = d->secondeFenetre != nullptr && d->secondeFenetre->isVisible();
     etat.espaceTravail = captureLayout();
-    if (filterDrawer != nullptr && restrictionVolet)
-        etat.filtre = std::make_shared<const FiltreBascule>(FiltreBascule{filterDrawer->filter(), *restrictionVolet});
+    if (d->filterDrawer != nullptr && d->restrictionVolet)
+        etat.filtre = std::make_shared<const FiltreBascule>(FiltreBascule{d->filterDrawer->filter(), *d->restrictionVolet});
     return etat;
 }
 
@@ -141,50 +142,50 @@ void MainWindow::restaurerApresBascule(const EtatBascule& etat) {
         return;
     }
     // What the adoption's listing, still running, asked for.
-    const bool parTiroir = filterDrawer != nullptr && sourceListe != nullptr && sourceListe->tiroir() == filterDrawer;
-    const PhotoFilter listeAdoption = parTiroir ? filterDrawer->photoFilter(baseFilter()) : PhotoFilter();
-    collectionCourante = etat.collection;
-    dossierCourant = etat.texteCollection;
-    if (searchField != nullptr) {
-        const QSignalBlocker bloque(searchField);
-        searchField->setText(etat.recherche);
+    const bool parTiroir = d->filterDrawer != nullptr && d->sourceListe != nullptr && d->sourceListe->tiroir() == d->filterDrawer;
+    const PhotoFilter listeAdoption = parTiroir ? d->filterDrawer->photoFilter(baseFilter()) : PhotoFilter();
+    d->collectionCourante = etat.collection;
+    d->dossierCourant = etat.texteCollection;
+    if (d->searchField != nullptr) {
+        const QSignalBlocker bloque(d->searchField);
+        d->searchField->setText(etat.recherche);
     }
     if (etat.filtre) {
-        if (filterDrawer != nullptr) filterDrawer->setFilter(etat.filtre->criteres);
-        if (!restrictionVolet) restrictionVolet = std::make_unique<RestrictionVolet>();
-        *restrictionVolet = etat.filtre->restriction;
+        if (d->filterDrawer != nullptr) d->filterDrawer->setFilter(etat.filtre->criteres);
+        if (!d->restrictionVolet) d->restrictionVolet = std::make_unique<RestrictionVolet>();
+        *d->restrictionVolet = etat.filtre->restriction;
     }
-    if (grid != nullptr)
-        grid->setDisposition(etat.grilleAvecInfos ? JustifiedGridView::Disposition::Carree
+    if (d->grid != nullptr)
+        d->grid->setDisposition(etat.grilleAvecInfos ? JustifiedGridView::Disposition::Carree
                                                   : JustifiedGridView::Disposition::Photo);
     EtatBascule suite = etat;
     suite.catalogueOuvert.reset();  // the window holds it now
-    rappelApresListe = [this, suite] { reprendreApresListe(suite); };
-    if (sourceListe == nullptr) {
-        std::exchange(rappelApresListe, {})();
+    d->rappelApresListe = [this, suite] { reprendreApresListe(suite); };
+    if (d->sourceListe == nullptr) {
+        std::exchange(d->rappelApresListe, {})();
         return;
     }
     // The drawer lists one request at a time: when the adoption's listing
     // already lists the recorded source and criteria, it is the one awaited
     // (a second would only start once the first has ended).
-    if (parTiroir && sourceListe->enCours() > 0 && !filterDrawer->visualActive() &&
-        listeAdoption == filterDrawer->photoFilter(baseFilter()))
-        generationAttendue = sourceListe->generation();
+    if (parTiroir && d->sourceListe->enCours() > 0 && !d->filterDrawer->visualActive() &&
+        listeAdoption == d->filterDrawer->photoFilter(baseFilter()))
+        d->generationAttendue = d->sourceListe->generation();
     else
-        generationAttendue = sourceListe->requestList(baseFilter());
+        d->generationAttendue = d->sourceListe->requestList(baseFilter());
 }
 
 void MainWindow::reprendreApresListe(const EtatBascule& etat) {
-    if (!catalog || QString::fromStdString(catalog->catalogPath()) != etat.cheminCatalogue) return;
-    if (grid != nullptr && libraryModel != nullptr && grid->selectionModel() != nullptr) {
-        QItemSelectionModel* choix = grid->selectionModel();
+    if (!d->catalog || QString::fromStdString(d->catalog->catalogPath()) != etat.cheminCatalogue) return;
+    if (d->grid != nullptr && d->libraryModel != nullptr && d->grid->selectionModel() != nullptr) {
+        QItemSelectionModel* choix = d->grid->selectionModel();
         choix->select(selectionDesIds(etat.selection), QItemSelectionModel::ClearAndSelect);
-        const int courante = etat.photoCourante >= 0 ? libraryModel->rowForId(etat.photoCourante) : -1;
-        if (courante >= 0) choix->setCurrentIndex(libraryModel->index(courante), QItemSelectionModel::NoUpdate);
-        grid->verticalScrollBar()->setValue(etat.defilement);
+        const int courante = etat.photoCourante >= 0 ? d->libraryModel->rowForId(etat.photoCourante) : -1;
+        if (courante >= 0) choix->setCurrentIndex(d->libraryModel->index(courante), QItemSelectionModel::NoUpdate);
+        d->grid->verticalScrollBar()->setValue(etat.defilement);
     }
     const auto ligneDe = [this](qint64 id) {
-        return id >= 0 && libraryModel != nullptr ? libraryModel->rowForId(id) : -1;
+        return id >= 0 && d->libraryModel != nullptr ? d->libraryModel->rowForId(id) : -1;
     };
     switch (etat.espace) {
     case 1:
@@ -197,7 +198,7 @@ void MainWindow::reprendreApresListe(const EtatBascule& etat) {
     case 4: enterSurvey(false); break;
     default: break;
     }
-    if (etat.secondeFenetreOuverte && secondeFenetreAction != nullptr) secondeFenetreAction->setChecked(true);
+    if (etat.secondeFenetreOuverte && d->secondeFenetreAction != nullptr) d->secondeFenetreAction->setChecked(true);
     updateStatus(tr("Langue de l'interface changée"));
     surPageChangee();  // the grid toolbar follows the page shown
 }
@@ -220,12 +221,12 @@ bool MainWindow::basculerLangue(std::unique_ptr<MainWindow>& fenetre, const QStr
         if (auto* dialogue = qobject_cast<QDialog*>(w); dialogue != nullptr && dialogue->isVisible()) dialogue->reject();
 
     EtatBascule etat = fenetre->etatPourBascule();
-    etat.catalogueOuvert = fenetre->catalog;
+    etat.catalogueOuvert = fenetre->d->catalog;
     const QRect place = fenetre->geometry();
     const bool placeNormale =
         !(fenetre->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
-    if (SecondeFenetre* seconde = fenetre->secondeFenetre.data()) {
-        fenetre->secondeFenetre = nullptr;
+    if (SecondeFenetre* seconde = fenetre->d->secondeFenetre.data()) {
+        fenetre->d->secondeFenetre = nullptr;
         seconde->hide();
         delete seconde;
     }
@@ -233,7 +234,7 @@ bool MainWindow::basculerLangue(std::unique_ptr<MainWindow>& fenetre, const QStr
     QGuiApplication::setQuitOnLastWindowClosed(false);
     {
         std::unique_ptr<MainWindow> ancienne = std::move(fenetre);
-        ancienne->enBascule = true;  // no closing backup
+        ancienne->d->enBascule = true;  // no closing backup
         ancienne->hide();
     }
     langue::installer(code);

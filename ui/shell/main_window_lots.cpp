@@ -2,6 +2,7 @@
 // its thread and back, the undo memory of finished batches and the window's
 // undo and redo over it.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "ui/develop/develop_view.h"
 #include "ui/shell/progression_annulable.h"
@@ -27,19 +28,19 @@
 namespace vantorel {
 
 bool MainWindow::ensureWritable() {
-    if (!catalog || !catalog->refuseIfReadOnly()) return true;
+    if (!d->catalog || !d->catalog->refuseIfReadOnly()) return true;
     updateStatus(tr("Catalogue en lecture seule (corruption détectée)\u00a0: modification impossible"), Ordinaire);
     return false;
 }
 
 std::vector<lot::Element> MainWindow::elementsDeLaSelection() const {
     std::vector<lot::Element> elements;
-    if (libraryModel == nullptr) return elements;
+    if (d->libraryModel == nullptr) return elements;
     const QList<int> lignes = targetRows();
     elements.reserve(size_t(lignes.size()));
     // The texts a listing still owes are read on the batch's thread.
     for (int ligne : lignes)
-        if (const PhotoRecord* r = libraryModel->recordAt(ligne)) elements.push_back({r->id, r->develop_params});
+        if (const PhotoRecord* r = d->libraryModel->recordAt(ligne)) elements.push_back({r->id, r->develop_params});
     return elements;
 }
 
@@ -64,18 +65,18 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
                                         std::vector<lot::Element> elements, lot::FonctionCalcul calcul,
                                         std::function<void(const lot::Bilan&)> fin, bool enregistrer,
                                         bool progression) {
-    if (!catalog || elements.empty() || !calcul || !fin) return;
+    if (!d->catalog || elements.empty() || !calcul || !fin) return;
     if (lotEnCours()) {
         updateStatus(tr("Une commande de lot est déjà en cours…"), Ordinaire);
         return;
     }
     // The batch belongs to the catalogue it starts on: a switch meanwhile
     // neither records it nor lets its rows touch the new library.
-    const std::weak_ptr<Catalog> source = catalog;
+    const std::weak_ptr<Catalog> source = d->catalog;
     auto prepare = std::make_shared<std::vector<ElementEnregistre>>();
     if (enregistrer)
         fin = [this, titre, source, prepare, suite = std::move(fin)](const lot::Bilan& bilan) {
-            if (source.lock() == catalog) enregistrerElements(titre, std::move(*prepare));
+            if (source.lock() == d->catalog) enregistrerElements(titre, std::move(*prepare));
             suite(bilan);
         };
 
@@ -91,16 +92,16 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
         dialogue->setAutoReset(false);
         dialogue->setMinimumDuration(150);
         poserBoutonAnnulerProgression(dialogue);
-        progressionLot = dialogue;
+        d->progressionLot = dialogue;
     }
 
     auto* thread = new QThread(this);
-    auto* worker = new BatchDevelopWorker(catalog, std::move(elements), std::move(calcul), libelle);
+    auto* worker = new BatchDevelopWorker(d->catalog, std::move(elements), std::move(calcul), libelle);
     worker->moveToThread(thread);
-    lotThread_.thread = thread;
-    lotThread_.worker = worker;
-    lotThread_.annulation = worker->drapeauAnnulation();
-    lignesEcrites.clear();
+    d->lotThread_.thread = thread;
+    d->lotThread_.worker = worker;
+    d->lotThread_.annulation = worker->drapeauAnnulation();
+    d->lignesEcrites.clear();
 
     connect(thread, &QThread::started, worker, &BatchDevelopWorker::run);
     if (dialogue != nullptr) {
@@ -111,14 +112,14 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
             garde->setValue(fait);
         });
         connect(dialogue, &QProgressDialog::canceled, this, [this] {
-            if (lotThread_.annulation != nullptr) lotThread_.annulation->store(true);
+            if (d->lotThread_.annulation != nullptr) d->lotThread_.annulation->store(true);
         });
     }
     connect(worker, &BatchDevelopWorker::photoEcrite, this, [this, source](qint64 id) {
-        if (libraryModel == nullptr || source.lock() != catalog) return;
-        lignesEcrites.push_back(id);
-        if (!rafraichissementPrevu) {
-            rafraichissementPrevu = true;
+        if (d->libraryModel == nullptr || source.lock() != d->catalog) return;
+        d->lignesEcrites.push_back(id);
+        if (!d->rafraichissementPrevu) {
+            d->rafraichissementPrevu = true;
             QTimer::singleShot(0, this, &MainWindow::rafraichirLignesEcrites);
         }
     });
@@ -130,13 +131,13 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
             [worker, prepare] { *prepare = lotsElementsEnregistres(worker->bilan()); }, Qt::DirectConnection);
     QPointer<QProgressDialog> garde(dialogue);
     connect(worker, &BatchDevelopWorker::terminee, this, [this, garde, fin = std::move(fin)] {
-        auto* w = static_cast<BatchDevelopWorker*>(lotThread_.worker);
+        auto* w = static_cast<BatchDevelopWorker*>(d->lotThread_.worker);
         lot::Bilan bilan = w != nullptr ? w->prendreBilan() : lot::Bilan();
         if (garde) {
             garde->reset();
             garde->deleteLater();
         }
-        progressionLot = nullptr;
+        d->progressionLot = nullptr;
         fin(bilan);
         // Every text of a large batch is freed away from the interface thread.
         if (bilan.ids.size() > 256) (void)QtConcurrent::run([b = std::move(bilan)] { (void)b; });
@@ -144,56 +145,56 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
     connect(worker, &BatchDevelopWorker::terminee, thread, &QThread::quit);
     connect(thread, &QThread::finished, this, [this, thread] {
         thread->deleteLater();
-        if (lotThread_.thread == thread) {
-            lotThread_.thread = nullptr;
-            lotThread_.annulation = nullptr;
-            delete std::exchange(lotThread_.worker, nullptr);
+        if (d->lotThread_.thread == thread) {
+            d->lotThread_.thread = nullptr;
+            d->lotThread_.annulation = nullptr;
+            delete std::exchange(d->lotThread_.worker, nullptr);
         }
     });
     thread->start(QThread::InheritPriority);
 }
 
 void MainWindow::rafraichirLignesEcrites() {
-    rafraichissementPrevu = false;
-    if (libraryModel == nullptr || grid == nullptr) {
-        lignesEcrites.clear();
-        lignesEnPlace.clear();
+    d->rafraichissementPrevu = false;
+    if (d->libraryModel == nullptr || d->grid == nullptr) {
+        d->lignesEcrites.clear();
+        d->lignesEnPlace.clear();
         return;
     }
     // While a batch runs only rows on screen are read again, a few
     // milliseconds at a time; its end brings the others (below, or by
     // listing the library again).
-    const auto [premier, dernier] = grid->plageAffichee();
+    const auto [premier, dernier] = d->grid->plageAffichee();
     QElapsedTimer tranche;
     tranche.start();
     size_t i = 0;
-    for (; i < lignesEcrites.size() && tranche.elapsed() < 4; ++i) {
-        const int ligne = libraryModel->rowForId(lignesEcrites[i]);
-        if (ligne >= premier && ligne <= dernier) libraryModel->refreshRow(ligne);
+    for (; i < d->lignesEcrites.size() && tranche.elapsed() < 4; ++i) {
+        const int ligne = d->libraryModel->rowForId(d->lignesEcrites[i]);
+        if (ligne >= premier && ligne <= dernier) d->libraryModel->refreshRow(ligne);
     }
-    lignesEcrites.erase(lignesEcrites.begin(), lignesEcrites.begin() + std::ptrdiff_t(i));
+    d->lignesEcrites.erase(d->lignesEcrites.begin(), d->lignesEcrites.begin() + std::ptrdiff_t(i));
     size_t j = 0;
-    for (; lignesEcrites.empty() && j < lignesEnPlace.size() && tranche.elapsed() < 4; ++j) {
-        const int ligne = libraryModel->rowForId(lignesEnPlace[j]);
-        const QModelIndex index = libraryModel->index(ligne);
+    for (; d->lignesEcrites.empty() && j < d->lignesEnPlace.size() && tranche.elapsed() < 4; ++j) {
+        const int ligne = d->libraryModel->rowForId(d->lignesEnPlace[j]);
+        const QModelIndex index = d->libraryModel->index(ligne);
         const QVariant forme = index.data(LibraryModel::AspectRole);
-        libraryModel->refreshRow(ligne);
+        d->libraryModel->refreshRow(ligne);
         // A new crop or turn changes the cell: the grid lays out anew from a
         // fresh listing once the rows are read.
-        if (index.data(LibraryModel::AspectRole) != forme) formeChangee = true;
+        if (index.data(LibraryModel::AspectRole) != forme) d->formeChangee = true;
     }
-    lignesEnPlace.erase(lignesEnPlace.begin(), lignesEnPlace.begin() + std::ptrdiff_t(j));
-    if (j > 0 && lignesEnPlace.empty() && std::exchange(formeChangee, false)) {
-        if (sourceListe != nullptr)
+    d->lignesEnPlace.erase(d->lignesEnPlace.begin(), d->lignesEnPlace.begin() + std::ptrdiff_t(j));
+    if (j > 0 && d->lignesEnPlace.empty() && std::exchange(d->formeChangee, false)) {
+        if (d->sourceListe != nullptr)
             applyFilters();
         else
             rechargerGrilleEnGardantEtat();
     }
     // The Photo menu's heal count reads the rows: worded anew once they are all back.
-    if (j > 0 && lignesEnPlace.empty() && std::exchange(actionRetouchesAActualiser, false))
+    if (j > 0 && d->lignesEnPlace.empty() && std::exchange(d->actionRetouchesAActualiser, false))
         updateModernizeHealsAction();
-    if (!lignesEcrites.empty() || !lignesEnPlace.empty()) {
-        rafraichissementPrevu = true;
+    if (!d->lignesEcrites.empty() || !d->lignesEnPlace.empty()) {
+        d->rafraichissementPrevu = true;
         QTimer::singleShot(0, this, &MainWindow::rafraichirLignesEcrites);
     }
 }
@@ -206,37 +207,37 @@ void MainWindow::enregistrerLot(const QString& libelle, const lot::Bilan& bilan)
 
 void MainWindow::enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements) {
     if (elements.empty()) return;
-    LotEnregistre lot{libelle, std::move(elements), lot::prochainNumeroGeste(), catalog};
-    lotsAnnulables.push_back(std::move(lot));
-    if (lotsAnnulables.size() > size_t(kLotsMemorises)) lotsAnnulables.erase(lotsAnnulables.begin());
-    lotsRetablissables.clear();
-    if (developView != nullptr) developView->oublierRetablissements();
+    LotEnregistre lot{libelle, std::move(elements), lot::prochainNumeroGeste(), d->catalog};
+    d->lotsAnnulables.push_back(std::move(lot));
+    if (d->lotsAnnulables.size() > size_t(kLotsMemorises)) d->lotsAnnulables.erase(d->lotsAnnulables.begin());
+    d->lotsRetablissables.clear();
+    if (d->developView != nullptr) d->developView->oublierRetablissements();
 }
 
 void MainWindow::oublierLots() {
-    lotsAnnulables.clear();
-    lotsRetablissables.clear();
+    d->lotsAnnulables.clear();
+    d->lotsRetablissables.clear();
 }
 
 void MainWindow::restaurerLot(bool annulerLot) {
-    if (!catalog || !ensureWritable()) return;
+    if (!d->catalog || !ensureWritable()) return;
     if (lotEnCours()) {
         updateStatus(tr("Une commande de lot est déjà en cours…"), Ordinaire);
         return;
     }
-    std::vector<LotEnregistre>& liste = annulerLot ? lotsAnnulables : lotsRetablissables;
+    std::vector<LotEnregistre>& liste = annulerLot ? d->lotsAnnulables : d->lotsRetablissables;
     if (liste.empty()) return;
     LotEnregistre lot = std::move(liste.back());
     liste.pop_back();
     // A batch of another catalogue never touches this one (the lists are
     // emptied on a switch; this holds should one survive).
-    if (lot.catalogue.lock() != catalog) return;
+    if (lot.catalogue.lock() != d->catalog) return;
 
     std::vector<lot::Element> elements;
     auto cibles = std::make_shared<std::vector<std::string>>();
     int retouchees = 0;
     for (const ElementEnregistre& e : lot.elements) {
-        const std::optional<PhotoRecord> r = catalog->photoById(e.id);
+        const std::optional<PhotoRecord> r = d->catalog->photoById(e.id);
         // The stored text as it is: the write compares with it byte for byte.
         const std::string stocke = r ? r->develop_params.str() : std::string();
         const std::string actuel = stocke.empty() ? std::string("{}") : stocke;
@@ -270,9 +271,9 @@ void MainWindow::restaurerLot(bool annulerLot) {
         LotEnregistre suite{restaure->libelle, {}, 0, restaure->catalogue};
         for (ElementEnregistre& e : restaure->elements)
             if (ecrits.count(e.id) != 0) suite.elements.push_back(std::move(e));
-        if (!suite.elements.empty() && restaure->catalogue.lock() == catalog) {
+        if (!suite.elements.empty() && restaure->catalogue.lock() == d->catalog) {
             suite.numero = lot::prochainNumeroGeste();
-            (annulerLot ? lotsRetablissables : lotsAnnulables).push_back(std::move(suite));
+            (annulerLot ? d->lotsRetablissables : d->lotsAnnulables).push_back(std::move(suite));
         }
         finDeLotDeveloppement(bilan.ids);
         QString texte = tete + QStringLiteral(" (") + compteEtNom(int(bilan.ids.size()), tr("photo")) +
@@ -294,8 +295,8 @@ bool MainWindow::listeSuitLesReglages() const {
     // Criteria that may read the develop settings or their history: the
     // edited state, text search, rule-based collections, the side panels'
     // restrictions.
-    if (libraryModel == nullptr) return true;
-    const PhotoFilter& f = libraryModel->filter();
+    if (d->libraryModel == nullptr) return true;
+    const PhotoFilter& f = d->libraryModel->filter();
     return f.edited != 0 || !f.searchText.empty() || f.collectionId >= 0 || !f.albumIds.empty() ||
            !f.orientations.empty() || restrictionVoletActive();
 }
@@ -307,22 +308,22 @@ void MainWindow::finDeLotDeveloppement(const std::vector<int64_t>& ids, bool enP
     // waits on a whole new listing. Otherwise the library is listed again in
     // the background (a blocking reload takes far longer than a frame); the
     // selection stays.
-    if (enPlace && libraryModel != nullptr && grid != nullptr && ids.size() <= size_t(kLotRafraichiEnPlace) &&
+    if (enPlace && d->libraryModel != nullptr && d->grid != nullptr && ids.size() <= size_t(kLotRafraichiEnPlace) &&
         !listeSuitLesReglages()) {
-        lignesEnPlace.insert(lignesEnPlace.end(), ids.begin(), ids.end());
-        if (!rafraichissementPrevu) {
-            rafraichissementPrevu = true;
+        d->lignesEnPlace.insert(d->lignesEnPlace.end(), ids.begin(), ids.end());
+        if (!d->rafraichissementPrevu) {
+            d->rafraichissementPrevu = true;
             QTimer::singleShot(0, this, &MainWindow::rafraichirLignesEcrites);
         }
-    } else if (libraryModel != nullptr && sourceListe != nullptr) {
+    } else if (d->libraryModel != nullptr && d->sourceListe != nullptr) {
         applyFilters();
-    } else if (libraryModel != nullptr) {
+    } else if (d->libraryModel != nullptr) {
         rechargerGrilleEnGardantEtat();
     }
-    if (sourcesPanel != nullptr) sourcesPanel->actualiserCompteursDiffere();
-    if (developView != nullptr)
-        if (const std::optional<qint64> affichee = developView->idPhotoAffichee())
-            if (std::find(ids.begin(), ids.end(), *affichee) != ids.end()) developView->resynchroniserDepuisCatalogue();
+    if (d->sourcesPanel != nullptr) d->sourcesPanel->actualiserCompteursDiffere();
+    if (d->developView != nullptr)
+        if (const std::optional<qint64> affichee = d->developView->idPhotoAffichee())
+            if (std::find(ids.begin(), ids.end(), *affichee) != ids.end()) d->developView->resynchroniserDepuisCatalogue();
 }
 
 } // namespace vantorel

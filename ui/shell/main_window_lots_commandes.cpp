@@ -2,6 +2,7 @@
 // modernisation, the rendering update, the paste from the previous photo,
 // and the virtual copies.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "auto/reglages_lot.h"
 #include "catalog/catalog.h"
@@ -40,42 +41,42 @@ QString MainWindow::finDeResume(const lot::Bilan& bilan, bool avecEcartees) {
 }
 
 void MainWindow::construireActionsLots() {
-    moderniserRetouchesAction = new QAction(tr("Moderniser les retouches"), this);
-    moderniserRetouchesAction->setObjectName(QStringLiteral("moderniserRetouches"));
-    connect(moderniserRetouchesAction, &QAction::triggered, this, &MainWindow::modernizeHealsOnSelection);
+    d->moderniserRetouchesAction = new QAction(tr("Moderniser les retouches"), this);
+    d->moderniserRetouchesAction->setObjectName(QStringLiteral("moderniserRetouches"));
+    connect(d->moderniserRetouchesAction, &QAction::triggered, this, &MainWindow::modernizeHealsOnSelection);
     // The develop view turns its own crop; everywhere else the selection turns.
-    for (QAction* action : rotationActions) {
-        const int sens = rotationActions.indexOf(action) == 0 ? -1 : 1;
+    for (QAction* action : d->rotationActions) {
+        const int sens = d->rotationActions.indexOf(action) == 0 ? -1 : 1;
         connect(action, &QAction::triggered, this, [this, sens] {
-            if (pageStack == nullptr) return;
-            if (pageStack->currentIndex() != PageDeveloppement)
+            if (d->pageStack == nullptr) return;
+            if (d->pageStack->currentIndex() != PageDeveloppement)
                 rotateSelection(sens);
-            else if (developView != nullptr && developView->pivotMiroirDisponible())
-                developView->rotateCrop(sens);
+            else if (d->developView != nullptr && d->developView->pivotMiroirDisponible())
+                d->developView->rotateCrop(sens);
         });
     }
-    for (QAction* action : actionsDeveloppement) {
-        const bool vertical = actionsDeveloppement.indexOf(action) == 1;
+    for (QAction* action : d->actionsDeveloppement) {
+        const bool vertical = d->actionsDeveloppement.indexOf(action) == 1;
         connect(action, &QAction::triggered, this, [this, vertical] {
-            if (pageStack != nullptr && pageStack->currentIndex() == PageDeveloppement && developView != nullptr &&
-                developView->pivotMiroirDisponible())
-                developView->flipCropAxis(vertical);
+            if (d->pageStack != nullptr && d->pageStack->currentIndex() == PageDeveloppement && d->developView != nullptr &&
+                d->developView->pivotMiroirDisponible())
+                d->developView->flipCropAxis(vertical);
         });
     }
     updateModernizeHealsAction();
-    prechargementTextes = new QTimer(this);
-    prechargementTextes->setSingleShot(true);
-    prechargementTextes->setInterval(150);
-    connect(prechargementTextes, &QTimer::timeout, this, &MainWindow::prechargerTextesSelection);
-    if (grid != nullptr && grid->selectionModel() != nullptr)
-        connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, prechargementTextes,
+    d->prechargementTextes = new QTimer(this);
+    d->prechargementTextes->setSingleShot(true);
+    d->prechargementTextes->setInterval(150);
+    connect(d->prechargementTextes, &QTimer::timeout, this, &MainWindow::prechargerTextesSelection);
+    if (d->grid != nullptr && d->grid->selectionModel() != nullptr)
+        connect(d->grid->selectionModel(), &QItemSelectionModel::selectionChanged, d->prechargementTextes,
                 qOverload<>(&QTimer::start));
     // After a batch the rows are listed again in the background: the action
     // is worded anew once they are back (and the selection with them).
     connect(
-        libraryModel, &QAbstractItemModel::modelReset, this,
+        d->libraryModel, &QAbstractItemModel::modelReset, this,
         [this] {
-            if (std::exchange(actionRetouchesAActualiser, false)) updateModernizeHealsAction();
+            if (std::exchange(d->actionRetouchesAActualiser, false)) updateModernizeHealsAction();
         },
         Qt::QueuedConnection);
 }
@@ -83,7 +84,7 @@ void MainWindow::construireActionsLots() {
 // ---- quarter turns
 
 void MainWindow::rotateSelection(int sens) {
-    if (!catalog || !ensureWritable() || libraryModel == nullptr) return;
+    if (!d->catalog || !ensureWritable() || d->libraryModel == nullptr) return;
     const QString titre = sens < 0 ? tr("Pivoter à gauche") : tr("Pivoter à droite");
     std::vector<lot::Element> elements = elementsDeLaSelection();
     if (elements.empty()) {
@@ -120,16 +121,16 @@ void MainWindow::rotateSelection(int sens) {
 MainWindow::RetouchesHeritees MainWindow::modernizeHealsLot() const { return compterRetouchesSelection(false); }
 
 void MainWindow::prechargerTextesSelection() {
-    if (!catalog || libraryModel == nullptr) return;
-    if (!generationPrechargement) generationPrechargement = std::make_shared<std::atomic<int>>(0);
-    const int generation = ++*generationPrechargement;
+    if (!d->catalog || d->libraryModel == nullptr) return;
+    if (!d->generationPrechargement) d->generationPrechargement = std::make_shared<std::atomic<int>>(0);
+    const int generation = ++*d->generationPrechargement;
     std::vector<DevelopText> textes;
     for (int ligne : targetRows())
-        if (const PhotoRecord* r = libraryModel->recordAt(ligne); r != nullptr && r->develop_params.deferred())
+        if (const PhotoRecord* r = d->libraryModel->recordAt(ligne); r != nullptr && r->develop_params.deferred())
             textes.push_back(r->develop_params);
     if (textes.size() < 64) return;  // read at once when asked
     // A text read here is the one the listing holds: every copy shares it.
-    (void)QtConcurrent::run([textes = std::move(textes), drapeau = generationPrechargement, generation] {
+    (void)QtConcurrent::run([textes = std::move(textes), drapeau = d->generationPrechargement, generation] {
         for (size_t i = 0; i < textes.size(); ++i) {
             if (i % 64 == 0 && drapeau->load() != generation) return;
             (void)textes[i].str();
@@ -138,10 +139,10 @@ void MainWindow::prechargerTextesSelection() {
 }
 
 void MainWindow::updateModernizeHealsAction() {
-    if (moderniserRetouchesAction == nullptr) return;
+    if (d->moderniserRetouchesAction == nullptr) return;
     const RetouchesHeritees comptes = modernizeHealsLot();
-    moderniserRetouchesAction->setEnabled(comptes.photos > 0);
-    moderniserRetouchesAction->setToolTip(
+    d->moderniserRetouchesAction->setEnabled(comptes.photos > 0);
+    d->moderniserRetouchesAction->setToolTip(
         comptes.photos == 0 ? tr("La sélection ne contient aucune retouche héritée.")
                             : tr("Repasse %1 dans le rendu amélioré, sur %2.")
                                   .arg(compteEtNom(int(comptes.retouches), tr("retouche")),
@@ -149,7 +150,7 @@ void MainWindow::updateModernizeHealsAction() {
 }
 
 void MainWindow::modernizeHealsOnSelection() {
-    if (!catalog || !ensureWritable() || libraryModel == nullptr) return;
+    if (!d->catalog || !ensureWritable() || d->libraryModel == nullptr) return;
     std::vector<lot::Element> elements = elementsDeLaSelection();
     if (elements.empty()) {
         updateStatus(tr("Moderniser les retouches\u00a0: aucune photo sélectionnée"), Ordinaire);
@@ -177,7 +178,7 @@ void MainWindow::modernizeHealsOnSelection() {
                          finDeResume(bilan, false),
                      Ordinaire);
         updateModernizeHealsAction();
-        actionRetouchesAActualiser = true;
+        d->actionRetouchesAActualiser = true;
     };
     const QString titre = tr("Moderniser les retouches");
     lancerLotDeveloppement(titre, titre, std::move(elements), std::move(calcul), std::move(fin), true, true);
@@ -186,7 +187,7 @@ void MainWindow::modernizeHealsOnSelection() {
 // ---- rendering update
 
 void MainWindow::mettreAJourLeRendu() {
-    if (!catalog || !ensureWritable()) return;
+    if (!d->catalog || !ensureWritable()) return;
     std::vector<lot::Element> elements = elementsDeLaSelection();
     if (elements.empty()) {
         updateStatus(tr("Mettre à jour le rendu%1: aucune photo sélectionnée").arg(theme::kNbsp), Ordinaire);
@@ -205,18 +206,18 @@ void MainWindow::mettreAJourLeRendu() {
 // ---- paste from the previous photo
 
 void MainWindow::pasteSettingsFromPreviousPhoto() {
-    if (!catalog || !ensureWritable() || libraryModel == nullptr) return;
+    if (!d->catalog || !ensureWritable() || d->libraryModel == nullptr) return;
     std::vector<lot::Element> elements = elementsDeLaSelection();
     if (elements.empty()) {
         updateStatus(tr("Coller de la précédente\u00a0: aucune photo sélectionnée"), Ordinaire);
         return;
     }
-    const int ligne = libraryModel->rowForId(elements.front().id);
+    const int ligne = d->libraryModel->rowForId(elements.front().id);
     if (ligne <= 0) {
         updateStatus(tr("Coller de la précédente\u00a0: pas de photo avant celle-ci"), Ordinaire);
         return;
     }
-    const PhotoRecord* precedente = libraryModel->recordAt(ligne - 1);
+    const PhotoRecord* precedente = d->libraryModel->recordAt(ligne - 1);
     if (precedente == nullptr) return;
     engine::DevelopParams source;
     const std::string& texteSource = precedente->develop_params.str();
@@ -242,10 +243,10 @@ void MainWindow::pasteSettingsFromPreviousPhoto() {
 // ---- virtual copies
 
 void MainWindow::createVirtualCopiesOnSelection() {
-    if (!catalog) return;
+    if (!d->catalog) return;
     int faites = 0;
     for (const PhotoRecord& r : selectedRecords())
-        if (catalog->createVirtualCopy(r.id, nullptr)) ++faites;
+        if (d->catalog->createVirtualCopy(r.id, nullptr)) ++faites;
     if (faites == 0) return;
     finDeLotDeveloppement({}, false);  // new rows: listed again
     updateStatus(tr("%1 %2").arg(compteNomEtAdjectif(faites, tr("copie"), tr("virtuelle")),

@@ -4,6 +4,7 @@
 // the album, album-cover and stack entries are carried out here. Entries
 // whose service is not part of this build stay disabled, as in the menus.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "auto/reglages_lot.h"
 #include "catalog/catalog.h"
@@ -42,17 +43,17 @@ QString nomFichier(const PhotoRecord& photo) { return QString::fromStdString(pho
 }  // namespace
 
 void MainWindow::brancherMenuGrille() {
-    if (grid != nullptr)
-        connect(grid, &QWidget::customContextMenuRequested, this,
+    if (d->grid != nullptr)
+        connect(d->grid, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint& position) { showGridContextMenu(position, nullptr); });
-    if (developView != nullptr)
-        connect(developView, &DevelopView::menuContextuelFilmstrip, this, &MainWindow::surMenuFilmstrip);
+    if (d->developView != nullptr)
+        connect(d->developView, &DevelopView::menuContextuelFilmstrip, this, &MainWindow::surMenuFilmstrip);
 }
 
 void MainWindow::surMenuFilmstrip(const QPoint& positionGlobale, const QList<qint64>& ids) {
-    if (!catalog || ids.isEmpty()) return;
+    if (!d->catalog || ids.isEmpty()) return;
     // One read for the whole list; ids the catalogue no longer has are skipped.
-    std::vector<PhotoRecord> lus = catalog->photosByIds(std::vector<std::int64_t>(ids.begin(), ids.end()));
+    std::vector<PhotoRecord> lus = d->catalog->photosByIds(std::vector<std::int64_t>(ids.begin(), ids.end()));
     QList<PhotoRecord> photos;
     photos.reserve(qsizetype(lus.size()));
     for (PhotoRecord& r : lus) photos << std::move(r);
@@ -61,7 +62,7 @@ void MainWindow::surMenuFilmstrip(const QPoint& positionGlobale, const QList<qin
 
 MainWindow::RetouchesHeritees MainWindow::compterRetouchesSelection(bool premiereSuffit) const {
     RetouchesHeritees comptes;
-    if (!catalog || libraryModel == nullptr || pageStack == nullptr) return comptes;
+    if (!d->catalog || d->libraryModel == nullptr || d->pageStack == nullptr) return comptes;
     auto compter = [&comptes](const PhotoRecord& r) {
         const int n = compterRetouchesHeritees(r.develop_params.str());
         if (n <= 0) return;
@@ -70,7 +71,7 @@ MainWindow::RetouchesHeritees MainWindow::compterRetouchesSelection(bool premier
     };
     std::vector<const PhotoRecord*> differes;
     for (int ligne : targetRows()) {
-        const PhotoRecord* r = libraryModel->recordAt(ligne);
+        const PhotoRecord* r = d->libraryModel->recordAt(ligne);
         if (r == nullptr) continue;
         if (r->develop_params.deferred()) {
             differes.push_back(r);
@@ -86,7 +87,7 @@ MainWindow::RetouchesHeritees MainWindow::compterRetouchesSelection(bool premier
     ids.reserve(differes.size());
     for (const PhotoRecord* r : differes) ids.push_back(r->id);
     const std::optional<std::vector<std::int64_t>> candidats =
-        catalog->photosWithDevelopTextContaining(ids, {"heals", "\\u"});
+        d->catalog->photosWithDevelopTextContaining(ids, {"heals", "\\u"});
     for (const PhotoRecord* r : differes) {
         if (candidats && !std::binary_search(candidats->begin(), candidats->end(), r->id)) continue;
         compter(*r);
@@ -99,9 +100,9 @@ MainWindow::EtatMenuGrille MainWindow::etatMenuGrille(const QList<PhotoRecord>& 
     EtatMenuGrille etat;
     etat.nombre = qint32(photos.size());
     etat.nonVide = !photos.isEmpty();
-    etat.dansAlbum = collectionCourante > 0;
+    etat.dansAlbum = d->collectionCourante > 0;
     etat.reglagesCopiesDisponibles =
-        !reglagesCopies.isEmpty() ||
+        !d->reglagesCopies.isEmpty() ||
         !QSettings().value(QStringLiteral("developpement/reglagesCopies")).toString().isEmpty();
     etat.retouchesAModerniser = compterRetouchesSelection(true).photos > 0;
     etat.taillePilePremiere = photos.isEmpty() ? 0 : photos.first().stack_size;
@@ -109,20 +110,20 @@ MainWindow::EtatMenuGrille MainWindow::etatMenuGrille(const QList<PhotoRecord>& 
 }
 
 void MainWindow::showGridContextMenu(const QPoint& position, const QList<PhotoRecord>* photos) {
-    if (!catalog || libraryModel == nullptr) return;
+    if (!d->catalog || d->libraryModel == nullptr) return;
     QList<PhotoRecord> liste;
     QPoint globale = position;
     if (photos != nullptr) {
         if (photos->isEmpty()) return;
         liste = *photos;
     } else {
-        if (grid == nullptr) return;
-        const QModelIndex cellule = grid->indexAt(position);
-        if (cellule.isValid() && grid->selectionModel() != nullptr && !grid->selectionModel()->isSelected(cellule))
-            grid->setCurrentIndex(cellule);
+        if (d->grid == nullptr) return;
+        const QModelIndex cellule = d->grid->indexAt(position);
+        if (cellule.isValid() && d->grid->selectionModel() != nullptr && !d->grid->selectionModel()->isSelected(cellule))
+            d->grid->setCurrentIndex(cellule);
         if (targetRows().isEmpty()) return;
         liste = selectedRecords();
-        globale = grid->viewport()->mapToGlobal(position);
+        globale = d->grid->viewport()->mapToGlobal(position);
     }
     QPointer<QMenu> menu = construireMenuGrille(liste, photos != nullptr);
     menu->exec(globale);
@@ -170,7 +171,7 @@ QMenu* MainWindow::construireMenuGrille(const QList<PhotoRecord>& photos, bool d
     a->setToolTip(tr("Crée un album avec les %1.").arg(compteNomEtAdjectif(n, tr("photo"), tr("visée"))));
     connect(a, &QAction::triggered, this, [this, n] { nouvelAlbumDepuisSelection(n); });
     bool premierAlbum = true;
-    for (const CollectionRecord& c : catalog->listCollections(false)) {
+    for (const CollectionRecord& c : d->catalog->listCollections(false)) {
         if (c.kind != kCollectionManual) continue;
         if (std::exchange(premierAlbum, false)) albums->addSeparator();
         const QString nom = QString::fromStdString(c.name);
@@ -230,10 +231,10 @@ QMenu* MainWindow::construireMenuGrille(const QList<PhotoRecord>& photos, bool d
     if (n > 1) {
         // Merges wait for the merge service.
         a = menu->addAction(tr("Fusionner en HDR…"));
-        a->setEnabled(serviceFusions != nullptr);
+        a->setEnabled(d->serviceFusions != nullptr);
         connect(a, &QAction::triggered, this, [this] { mergePhotos(ModeFusion::Hdr); });
         a = menu->addAction(tr("Assembler en panorama…"));
-        a->setEnabled(serviceFusions != nullptr);
+        a->setEnabled(d->serviceFusions != nullptr);
         connect(a, &QAction::triggered, this, [this] { mergePhotos(ModeFusion::Panorama); });
         a = menu->addAction(tr("Empiler les %1").arg(nPhotos));
         connect(a, &QAction::triggered, this, [this, photos] { empilerPhotos(photos); });
@@ -241,7 +242,7 @@ QMenu* MainWindow::construireMenuGrille(const QList<PhotoRecord>& photos, bool d
     if (etat.nonVide && etat.taillePilePremiere > 0) {
         const PhotoRecord premiere = photos.first();
         const qint64 pile = premiere.stack_id;
-        const std::optional<bool> repliee = catalog->stackCollapsed(pile);
+        const std::optional<bool> repliee = d->catalog->stackCollapsed(pile);
         const bool replier = repliee.has_value() && !*repliee;
         a = menu->addAction(replier ? tr("Replier la pile")
                                     : tr("Déplier la pile (%1)").arg(etat.taillePilePremiere));
@@ -259,7 +260,7 @@ QMenu* MainWindow::construireMenuGrille(const QList<PhotoRecord>& photos, bool d
     // Each output waits for its service; the web gallery's is not part of
     // this build.
     a = menu->addAction(avecIndication(tr("Exporter…"), QStringLiteral("Ctrl+Shift+E")));
-    a->setEnabled(serviceExport != nullptr);
+    a->setEnabled(d->serviceExport != nullptr);
     connect(a, &QAction::triggered, this, &MainWindow::exportSelection);
     a = menu->addAction(tr("Modifier dans une autre application…"));
     connect(a, &QAction::triggered, this, &MainWindow::editInExternalApp);
@@ -282,9 +283,9 @@ QMenu* MainWindow::construireMenuGrille(const QList<PhotoRecord>& photos, bool d
     a->setToolTip(tr("Retire les photos du catalogue\u00a0; les fichiers restent sur le disque"));
     connect(a, &QAction::triggered, this, &MainWindow::removeSelectionFromCatalog);
 
-    if (depuisFilmstrip && developView != nullptr) {
+    if (depuisFilmstrip && d->developView != nullptr) {
         menu->addSeparator();
-        developView->ajouterBasculeExifFilmstrip(menu);
+        d->developView->ajouterBasculeExifFilmstrip(menu);
     }
     return menu;
 }
@@ -292,7 +293,7 @@ QMenu* MainWindow::construireMenuGrille(const QList<PhotoRecord>& photos, bool d
 // ---- albums
 
 void MainWindow::nouvelAlbumDepuisSelection(int nombre) {
-    if (!catalog || !ensureWritable()) return;
+    if (!d->catalog || !ensureWritable()) return;
     bool ok = false;
     const QString nom = QInputDialog::getText(
                             this, tr("Nouvel album"),
@@ -300,10 +301,10 @@ void MainWindow::nouvelAlbumDepuisSelection(int nombre) {
                             QLineEdit::Normal, QString(), &ok)
                             .trimmed();
     // The dialog ran the event loop: the catalogue may have changed meanwhile.
-    if (!ok || nom.isEmpty() || !catalog) return;
+    if (!ok || nom.isEmpty() || !d->catalog) return;
     std::string message;
     const std::optional<std::int64_t> album =
-        catalog->createCollection(nom.toStdString(), kCollectionManual, -1, std::string(), &message);
+        d->catalog->createCollection(nom.toStdString(), kCollectionManual, -1, std::string(), &message);
     if (!album) {
         updateStatus(tr("Nouvel album\u00a0: %1").arg(QString::fromStdString(message)));
         return;
@@ -312,19 +313,19 @@ void MainWindow::nouvelAlbumDepuisSelection(int nombre) {
 }
 
 void MainWindow::ajouterSelectionAAlbum(qint64 album, const QString& nom) {
-    if (!catalog || !ensureWritable() || libraryModel == nullptr) return;
+    if (!d->catalog || !ensureWritable() || d->libraryModel == nullptr) return;
     int ajoutees = 0;
     for (const PhotoRecord& r : selectedRecords())
-        if (catalog->addToCollection(album, r.id)) ++ajoutees;
-    if (sourcesPanel != nullptr) sourcesPanel->refresh();
-    if (album == collectionCourante) applyFilters();
+        if (d->catalog->addToCollection(album, r.id)) ++ajoutees;
+    if (d->sourcesPanel != nullptr) d->sourcesPanel->refresh();
+    if (album == d->collectionCourante) applyFilters();
     updateStatus(tr("%1 %2 à « %3 »")
                      .arg(compteEtNom(ajoutees, tr("photo")), accorderAdjectif(ajoutees, tr("ajoutée")), nom));
 }
 
 void MainWindow::definirCouvertureAlbum(const PhotoRecord& premiere) {
-    if (!catalog || !ensureWritable()) return;
-    if (collectionCourante > 0 && catalog->setCollectionCover(collectionCourante, premiere.id))
+    if (!d->catalog || !ensureWritable()) return;
+    if (d->collectionCourante > 0 && d->catalog->setCollectionCover(d->collectionCourante, premiere.id))
         updateStatus(tr("Couverture de l'album\u00a0: %1").arg(nomFichier(premiere)));
     else
         updateStatus(tr("Couverture de l'album\u00a0: échec de l'écriture"));
@@ -333,45 +334,45 @@ void MainWindow::definirCouvertureAlbum(const PhotoRecord& premiere) {
 // ---- stacks
 
 void MainWindow::empilerPhotos(const QList<PhotoRecord>& photos) {
-    if (!catalog || !ensureWritable()) return;
+    if (!d->catalog || !ensureWritable()) return;
     std::vector<std::int64_t> ids;
     ids.reserve(size_t(photos.size()));
     for (const PhotoRecord& r : photos) ids.push_back(r.id);
     std::string message;
-    if (!catalog->createStack(ids, &message)) {
+    if (!d->catalog->createStack(ids, &message)) {
         updateStatus(tr("Empiler\u00a0: %1").arg(QString::fromStdString(message)));
         return;
     }
-    if (libraryModel != nullptr) libraryModel->reload();
+    if (d->libraryModel != nullptr) d->libraryModel->reload();
     updateStatus(tr("Pile créée (%1)").arg(compteEtNom(int(photos.size()), tr("photo"))));
 }
 
 void MainWindow::replierPile(qint64 pile, bool replier) {
-    if (!catalog || !ensureWritable()) return;
-    catalog->setStackCollapsed(pile, replier);
-    if (libraryModel != nullptr) libraryModel->reload();
+    if (!d->catalog || !ensureWritable()) return;
+    d->catalog->setStackCollapsed(pile, replier);
+    if (d->libraryModel != nullptr) d->libraryModel->reload();
 }
 
 void MainWindow::definirCouverturePile(const PhotoRecord& premiere) {
-    if (!catalog || !ensureWritable()) return;
+    if (!d->catalog || !ensureWritable()) return;
     // The photo may have left the stack since the menu opened.
-    const bool ecrite = catalog->setStackCover(premiere.stack_id, premiere.id);
-    if (libraryModel != nullptr) libraryModel->reload();
+    const bool ecrite = d->catalog->setStackCover(premiere.stack_id, premiere.id);
+    if (d->libraryModel != nullptr) d->libraryModel->reload();
     updateStatus(ecrite ? tr("Couverture de pile\u00a0: %1").arg(nomFichier(premiere))
                         : tr("Couverture de pile\u00a0: échec de l'écriture"));
 }
 
 void MainWindow::retirerDesPiles(const QList<PhotoRecord>& photos) {
-    if (!catalog || !ensureWritable()) return;
+    if (!d->catalog || !ensureWritable()) return;
     for (const PhotoRecord& r : photos)
-        if (r.stack_size > 0) catalog->removeFromStack(r.id);
-    if (libraryModel != nullptr) libraryModel->reload();
+        if (r.stack_size > 0) d->catalog->removeFromStack(r.id);
+    if (d->libraryModel != nullptr) d->libraryModel->reload();
 }
 
 void MainWindow::dissoudrePile(qint64 pile) {
-    if (!catalog || !ensureWritable()) return;
-    const bool ecrite = catalog->destroyStack(pile);
-    if (libraryModel != nullptr) libraryModel->reload();
+    if (!d->catalog || !ensureWritable()) return;
+    const bool ecrite = d->catalog->destroyStack(pile);
+    if (d->libraryModel != nullptr) d->libraryModel->reload();
     updateStatus(ecrite ? tr("Pile dissoute (aucune photo supprimée)")
                         : tr("Dissoudre la pile\u00a0: échec de l'écriture"));
 }

@@ -3,6 +3,7 @@
 // whose service is not part of this build exist, disabled, so that the menus
 // keep their shape and their commands their ids.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "ui/develop/develop_view.h"
 #include "ui/shell/service_simulations.h"
@@ -45,31 +46,31 @@ void menusIndisponible(QAction* action) { action->setEnabled(false); }
 } // namespace
 
 void MainWindow::poserTextesAPropos(const QString& titre, std::function<QString()> texte) {
-    if (aProposAction != nullptr) aProposAction->setText(titre);
-    texteAPropos = std::move(texte);
+    if (d->aProposAction != nullptr) d->aProposAction->setText(titre);
+    d->texteAPropos = std::move(texte);
 }
 
 void MainWindow::construireMenus() {
     QMenuBar* barre = menuBar();
-    menuFichier = barre->addMenu(tr("Fichier"));
-    construireMenuFichier(menuFichier);
-    menuAffichage = barre->addMenu(tr("Affichage"));
-    construireMenuAffichage(menuAffichage);
-    menuPhoto = barre->addMenu(tr("Photo"));
-    construireMenuPhoto(menuPhoto);
-    menuMetadonnees = barre->addMenu(tr("Métadonnées"));
-    construireMenuMetadonnees(menuMetadonnees);
+    d->menuFichier = barre->addMenu(tr("Fichier"));
+    construireMenuFichier(d->menuFichier);
+    d->menuAffichage = barre->addMenu(tr("Affichage"));
+    construireMenuAffichage(d->menuAffichage);
+    d->menuPhoto = barre->addMenu(tr("Photo"));
+    construireMenuPhoto(d->menuPhoto);
+    d->menuMetadonnees = barre->addMenu(tr("Métadonnées"));
+    construireMenuMetadonnees(d->menuMetadonnees);
 
     // Appended to Fichier once Métadonnées exists; the standard key is empty
     // on this platform and stays so.
-    preferencesAction = menuFichier->addAction(tr("Préférences…"));
-    preferencesAction->setShortcut(QKeySequence::Preferences);
-    preferencesAction->setToolTip(tr("Règle le démarrage, les aperçus, les XMP, l'import et l'impression"));
-    preferencesAction->setMenuRole(QAction::PreferencesRole);
-    menusIndisponible(preferencesAction);
+    d->preferencesAction = d->menuFichier->addAction(tr("Préférences…"));
+    d->preferencesAction->setShortcut(QKeySequence::Preferences);
+    d->preferencesAction->setToolTip(tr("Règle le démarrage, les aperçus, les XMP, l'import et l'impression"));
+    d->preferencesAction->setMenuRole(QAction::PreferencesRole);
+    menusIndisponible(d->preferencesAction);
 
-    menuAide = barre->addMenu(tr("Aide"));
-    construireMenuAide(menuAide);
+    d->menuAide = barre->addMenu(tr("Aide"));
+    construireMenuAide(d->menuAide);
     regrouperMenus();
 }
 
@@ -92,7 +93,7 @@ void MainWindow::construireMenuFichier(QMenu* menu) {
     connect(a, &QAction::triggered, this, &MainWindow::openSession);
     menu->addSeparator();
 
-    menu->addAction(importAction);
+    menu->addAction(d->importAction);
     menusIndisponible(menu->addAction(tr("Reconnecter un dossier…")));
     a = menu->addAction(tr("Importer un catalogue Lightroom…"));
     a->setToolTip(tr("Importe dossiers, collections, notes et mots-clés d'un catalogue Lightroom Classic."));
@@ -110,10 +111,10 @@ void MainWindow::construireMenuFichier(QMenu* menu) {
     a->setToolTip(tr("Pilote un boîtier branché en USB, les photos arrivent directement au catalogue."));
     menusIndisponible(a);
     // Created disabled; adoptCatalog enables it for a session opened writable.
-    menu->addAction(importerSessionAction);
-    importerSessionAction->setToolTip(
+    menu->addAction(d->importerSessionAction);
+    d->importerSessionAction->setToolTip(
         tr("Copie les photos de la session et leurs réglages dans un catalogue maître de votre choix."));
-    connect(importerSessionAction, &QAction::triggered, this, &MainWindow::importSessionIntoMaster);
+    connect(d->importerSessionAction, &QAction::triggered, this, &MainWindow::importSessionIntoMaster);
     a = menu->addAction(tr("Dossiers surveillés…"));
     a->setToolTip(tr("Importe automatiquement les nouveaux fichiers des dossiers choisis."));
     menusIndisponible(a);
@@ -143,17 +144,17 @@ void MainWindow::construireMenuFichier(QMenu* menu) {
 // ---- Affichage
 
 void MainWindow::construireMenuAffichage(QMenu* menu) {
-    menu->addAction(revenirBibliothequeAction);
-    revenirBibliothequeAction->setEnabled(false);
+    menu->addAction(d->revenirBibliothequeAction);
+    d->revenirBibliothequeAction->setEnabled(false);
     majRevenirBibliotheque();
     menu->addSeparator();
 
-    secondeFenetreAction = menu->addAction(tr("Seconde fenêtre"));
-    secondeFenetreAction->setCheckable(true);
-    secondeFenetreAction->setToolTip(
+    d->secondeFenetreAction = menu->addAction(tr("Seconde fenêtre"));
+    d->secondeFenetreAction->setCheckable(true);
+    d->secondeFenetreAction->setToolTip(
         tr("Ouvre une seconde fenêtre de la bibliothèque, en plein écran sur l'autre moniteur s'il existe"));
-    deplacerSecondeFenetreAction = menu->addAction(tr("Déplacer la seconde fenêtre sur l'écran suivant"));
-    deplacerSecondeFenetreAction->setToolTip(tr("Passe la seconde fenêtre sur le moniteur suivant"));
+    d->deplacerSecondeFenetreAction = menu->addAction(tr("Déplacer la seconde fenêtre sur l'écran suivant"));
+    d->deplacerSecondeFenetreAction->setToolTip(tr("Passe la seconde fenêtre sur le moniteur suivant"));
     brancherSecondeFenetre();
     menu->addSeparator();
 
@@ -161,39 +162,39 @@ void MainWindow::construireMenuAffichage(QMenu* menu) {
     menusIndisponible(menu->addAction(tr("Personnaliser le panneau d'édition…")));
     menu->addSeparator();
 
-    empilerRawJpegAction = menu->addAction(tr("Empiler RAW + JPEG"));
-    empilerRawJpegAction->setToolTip(
+    d->empilerRawJpegAction = menu->addAction(tr("Empiler RAW + JPEG"));
+    d->empilerRawJpegAction->setToolTip(
         tr("Masque le JPEG boîtier quand son RAW est au catalogue (pastille +J sur le RAW)"));
-    empilerRawJpegAction->setCheckable(true);
-    empilerRawJpegAction->setChecked(QSettings().value(QStringLiteral("bibliotheque/empilerRawJpeg"), false).toBool());
-    connect(empilerRawJpegAction, &QAction::toggled, this, [this](bool on) {
+    d->empilerRawJpegAction->setCheckable(true);
+    d->empilerRawJpegAction->setChecked(QSettings().value(QStringLiteral("bibliotheque/empilerRawJpeg"), false).toBool());
+    connect(d->empilerRawJpegAction, &QAction::toggled, this, [this](bool on) {
         QSettings().setValue(QStringLiteral("bibliotheque/empilerRawJpeg"), on);
         // baseFilter copies the check state into the listing.
-        if (catalog && libraryModel != nullptr && filterDrawer != nullptr) applyFilters();
+        if (d->catalog && d->libraryModel != nullptr && d->filterDrawer != nullptr) applyFilters();
     });
     menu->addSeparator();
 
     // The sort button's menu, filled once when the grid header was built.
-    if (sortMenu != nullptr) {
-        sortMenu->setTitle(tr("Trier par"));
-        menu->addMenu(sortMenu);
+    if (d->sortMenu != nullptr) {
+        d->sortMenu->setTitle(tr("Trier par"));
+        menu->addMenu(d->sortMenu);
     }
     menu->addSeparator();
 
-    masqueMiseAuPointAction = menu->addAction(tr("Masque de mise au point"));
-    masqueMiseAuPointAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F));
-    masqueMiseAuPointAction->setToolTip(tr("Superpose une carte des zones nettes sur l'aperçu de la vue Détails"));
-    masqueMiseAuPointAction->setCheckable(true);
-    connect(masqueMiseAuPointAction, &QAction::toggled, this, [this](bool on) {
+    d->masqueMiseAuPointAction = menu->addAction(tr("Masque de mise au point"));
+    d->masqueMiseAuPointAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F));
+    d->masqueMiseAuPointAction->setToolTip(tr("Superpose une carte des zones nettes sur l'aperçu de la vue Détails"));
+    d->masqueMiseAuPointAction->setCheckable(true);
+    connect(d->masqueMiseAuPointAction, &QAction::toggled, this, [this](bool on) {
         updateStatus(on ? tr("Masque de mise au point activé") : tr("Masque de mise au point désactivé"));
     });
-    epreuvageAction = menu->addAction(tr("Épreuvage écran"));
-    epreuvageAction->setObjectName(QStringLiteral("epreuvageAction"));
-    epreuvageAction->setToolTip(
+    d->epreuvageAction = menu->addAction(tr("Épreuvage écran"));
+    d->epreuvageAction->setObjectName(QStringLiteral("epreuvageAction"));
+    d->epreuvageAction->setToolTip(
         tr("Montre l'image comme le profil réglé dans les Préférences la rendrait (Général, Épreuvage écran)"));
-    epreuvageAction->setCheckable(true);
-    connect(epreuvageAction, &QAction::toggled, this, [this](bool on) {
-        if (cibleDeveloppement) cibleDeveloppement->activerEpreuvage(on);
+    d->epreuvageAction->setCheckable(true);
+    connect(d->epreuvageAction, &QAction::toggled, this, [this](bool on) {
+        if (d->cibleDeveloppement) d->cibleDeveloppement->activerEpreuvage(on);
         updateStatus(on ? tr("Épreuvage écran activé") : tr("Épreuvage écran désactivé"));
     });
     // The proofing settings live in the preferences dialog.
@@ -202,17 +203,17 @@ void MainWindow::construireMenuAffichage(QMenu* menu) {
     menusIndisponible(a);
     menu->addSeparator();
 
-    pleinEcranAction = menu->addAction(tr("Plein écran"));
-    pleinEcranAction->setShortcut(QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F));
-    pleinEcranAction->setCheckable(true);
-    connect(pleinEcranAction, &QAction::toggled, this, &MainWindow::toggleFullScreen);
+    d->pleinEcranAction = menu->addAction(tr("Plein écran"));
+    d->pleinEcranAction->setShortcut(QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F));
+    d->pleinEcranAction->setCheckable(true);
+    connect(d->pleinEcranAction, &QAction::toggled, this, &MainWindow::toggleFullScreen);
     menu->addSeparator();
 
-    workspacesMenu = menu->addMenu(tr("Espaces de travail"));
+    d->workspacesMenu = menu->addMenu(tr("Espaces de travail"));
     rebuildWorkspacesMenu();
     QMenu* densite = menu->addMenu(tr("Densité de l'interface"));
-    densityGroup = new QActionGroup(this);
-    densityGroup->setExclusive(true);
+    d->densityGroup = new QActionGroup(this);
+    d->densityGroup->setExclusive(true);
     const QString stockee =
         QSettings().value(QStringLiteral("interface/densite"), QStringLiteral("normale")).toString();
     const struct {
@@ -221,12 +222,12 @@ void MainWindow::construireMenuAffichage(QMenu* menu) {
     } densites[] = {{QT_TR_NOOP("Compacte"), "compact"},
                     {QT_TR_NOOP("Normale"), "normale"},
                     {QT_TR_NOOP("Confortable"), "confortable"}};
-    for (const auto& d : densites) {
-        QAction* entree = densite->addAction(tr(d.libelle));
+    for (const auto& choix : densites) {
+        QAction* entree = densite->addAction(tr(choix.libelle));
         entree->setCheckable(true);
-        entree->setChecked(stockee == QLatin1String(d.valeur));
-        densityGroup->addAction(entree);
-        const QString valeur = QString::fromLatin1(d.valeur);
+        entree->setChecked(stockee == QLatin1String(choix.valeur));
+        d->densityGroup->addAction(entree);
+        const QString valeur = QString::fromLatin1(choix.valeur);
         connect(entree, &QAction::triggered, this, [this, valeur] { applyDensity(valeur); });
     }
     menu->addSeparator();
@@ -251,9 +252,9 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     menu->addSeparator();
     // The window's entries own the undo keys; a new gesture of the develop
     // view ends what batches could still be redone.
-    if (developView != nullptr) {
-        developView->confierRaccourcisAnnulerALaFenetre();
-        connect(developView, &DevelopView::gesteAnnulableEnregistre, this, [this] { lotsRetablissables.clear(); });
+    if (d->developView != nullptr) {
+        d->developView->confierRaccourcisAnnulerALaFenetre();
+        connect(d->developView, &DevelopView::gesteAnnulableEnregistre, this, [this] { d->lotsRetablissables.clear(); });
     }
 
     a = menu->addAction(tr("Copier les réglages…"));
@@ -270,23 +271,23 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     a = menu->addAction(tr("Fusionner en HDR…"));
     a->setToolTip(tr("Fusionne un bracketing d'expositions en un DNG HDR retouchable comme un RAW"));
     connect(a, &QAction::triggered, this, [this] { mergePhotos(ModeFusion::Hdr); });
-    actionsFusion << a;
+    d->actionsFusion << a;
     a = menu->addAction(tr("Fusionner les séries HDR…"));
     a->setObjectName(QStringLiteral("actionFusionSeriesHdr"));
     a->setToolTip(tr("Trouve les bracketings de la sélection et fusionne chacun en un DNG HDR"));
     connect(a, &QAction::triggered, this, &MainWindow::mergeHdrSeries);
-    actionsFusion << a;
+    d->actionsFusion << a;
     a = menu->addAction(tr("Assembler en panorama…"));
     a->setToolTip(tr("Assemble des vues qui se chevauchent en un panorama DNG retouchable"));
     connect(a, &QAction::triggered, this, [this] { mergePhotos(ModeFusion::Panorama); });
-    actionsFusion << a;
-    fusionMiseAuPointAction = menu->addAction(tr("Fusion de mise au point…"));
-    fusionMiseAuPointAction->setObjectName(QStringLiteral("actionFusionMiseAuPoint"));
-    fusionMiseAuPointAction->setToolTip(
+    d->actionsFusion << a;
+    d->fusionMiseAuPointAction = menu->addAction(tr("Fusion de mise au point…"));
+    d->fusionMiseAuPointAction->setObjectName(QStringLiteral("actionFusionMiseAuPoint"));
+    d->fusionMiseAuPointAction->setToolTip(
         tr("Fusionne des vues nettes sur des plans différents en une image nette partout"));
-    connect(fusionMiseAuPointAction, &QAction::triggered, this, &MainWindow::mergeFocusStack);
-    actionsFusion << fusionMiseAuPointAction;
-    for (QAction* fusion : actionsFusion) fusion->setEnabled(serviceFusions != nullptr);
+    connect(d->fusionMiseAuPointAction, &QAction::triggered, this, &MainWindow::mergeFocusStack);
+    d->actionsFusion << d->fusionMiseAuPointAction;
+    for (QAction* fusion : d->actionsFusion) fusion->setEnabled(d->serviceFusions != nullptr);
     a = menu->addAction(tr("Cadre de référence (LCC)…"));
     a->setToolTip(tr("Mémorisez une photo de plaque diffusante pour corriger l'éclairage inégal de la série"));
     menusIndisponible(a);
@@ -295,11 +296,11 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     a = menu->addAction(tr("Enregistrer comme réglages par défaut de l'appareil…"));
     a->setToolTip(tr("Fait de ces réglages le défaut des photos non retouchées de ce boîtier"));
     connect(a, &QAction::triggered, this, &MainWindow::enregistrerReglagesParDefautAppareil);
-    syncAutoAction = menu->addAction(tr("Synchronisation automatique de la sélection"));
-    syncAutoAction->setToolTip(tr("Avec plusieurs photos sélectionnées, chaque réglage s'applique aussi aux autres"));
-    syncAutoAction->setCheckable(true);
-    syncAutoAction->setChecked(QSettings().value(QStringLiteral("developpement/syncAuto"), false).toBool());
-    connect(syncAutoAction, &QAction::toggled, this, [this](bool on) {
+    d->syncAutoAction = menu->addAction(tr("Synchronisation automatique de la sélection"));
+    d->syncAutoAction->setToolTip(tr("Avec plusieurs photos sélectionnées, chaque réglage s'applique aussi aux autres"));
+    d->syncAutoAction->setCheckable(true);
+    d->syncAutoAction->setChecked(QSettings().value(QStringLiteral("developpement/syncAuto"), false).toBool());
+    connect(d->syncAutoAction, &QAction::toggled, this, [this](bool on) {
         QSettings().setValue(QStringLiteral("developpement/syncAuto"), on);
         updateStatus(on ? tr("Synchronisation automatique activée") : tr("Synchronisation automatique désactivée"));
     });
@@ -331,7 +332,7 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+V")));
     connect(a, &QAction::triggered, this, &MainWindow::pasteSettingsFromPreviousPhoto);
     // Made with the batch actions; its state follows the selection.
-    if (moderniserRetouchesAction != nullptr) menu->addAction(moderniserRetouchesAction);
+    if (d->moderniserRetouchesAction != nullptr) menu->addAction(d->moderniserRetouchesAction);
     connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateModernizeHealsAction);
     menu->addSeparator();
 
@@ -341,15 +342,15 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+B")));
     a->setToolTip(tr("Fige les réglages actuels comme « avant » de comparaison (B)"));
     connect(a, &QAction::triggered, this, [this] {
-        if (cibleDeveloppement && cibleDeveloppement->photoOuverte())
-            cibleDeveloppement->copierVersAvant();
+        if (d->cibleDeveloppement && d->cibleDeveloppement->photoOuverte())
+            d->cibleDeveloppement->copierVersAvant();
         else
             updateStatus(tr("Avant/Après%1: aucune photo ouverte en Détails").arg(theme::kNbsp));
     });
     a = menu->addAction(tr("Utiliser comme référence Avant (vue Détails)"));
     a->setToolTip(tr("Prend la photo sélectionnée comme « avant » de la photo ouverte (B pour comparer)"));
     connect(a, &QAction::triggered, this, [this] {
-        if (!cibleDeveloppement || !cibleDeveloppement->photoOuverte()) {
+        if (!d->cibleDeveloppement || !d->cibleDeveloppement->photoOuverte()) {
             updateStatus(tr("Référence Avant%1: aucune photo ouverte en Détails").arg(theme::kNbsp));
             return;
         }
@@ -358,24 +359,24 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
             updateStatus(tr("Référence Avant%1: aucune photo sélectionnée").arg(theme::kNbsp));
             return;
         }
-        cibleDeveloppement->prendreReferenceAvant(choix.first());
+        d->cibleDeveloppement->prendreReferenceAvant(choix.first());
     });
     a = menu->addAction(tr("Permuter Avant/Après"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+Shift+B")));
     a->setToolTip(tr("Échange les réglages courants et la référence Avant"));
     connect(a, &QAction::triggered, this, [this] {
-        if (cibleDeveloppement && cibleDeveloppement->photoOuverte())
-            cibleDeveloppement->permuterAvantApres();
+        if (d->cibleDeveloppement && d->cibleDeveloppement->photoOuverte())
+            d->cibleDeveloppement->permuterAvantApres();
         else
             updateStatus(tr("Avant/Après%1: aucune photo ouverte en Détails").arg(theme::kNbsp));
     });
 
     // Delivery: each entry waits for its service (export dialog, galleries,
     // print, books, contact sheet and slideshow).
-    exporterAction = menu->addAction(tr("Exporter…"));
-    exporterAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
-    exporterAction->setEnabled(serviceExport != nullptr);  // until the export dialog's service is installed
-    connect(exporterAction, &QAction::triggered, this, &MainWindow::exportSelection);
+    d->exporterAction = menu->addAction(tr("Exporter…"));
+    d->exporterAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
+    d->exporterAction->setEnabled(d->serviceExport != nullptr);  // until the export dialog's service is installed
+    connect(d->exporterAction, &QAction::triggered, this, &MainWindow::exportSelection);
     a = menu->addAction(tr("Modifier dans une autre application…"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     a->setToolTip(tr("Ouvre une copie TIFF 16 bits retouchée dans l'application de votre choix"));
@@ -387,15 +388,15 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
             updateStatus(tr("Application d'édition externe%1: %2")
                              .arg(theme::kNbsp, plateforme::nomApplication(application)));
     });
-    galerieWebAction = menu->addAction(tr("Galerie web…"));
-    galerieWebAction->setToolTip(tr("Crée une galerie web où le client choisit ses photos par cœurs"));
-    galerieWebAction->setEnabled(serviceGalerieWeb != nullptr);  // until the gallery job's service is installed
-    connect(galerieWebAction, &QAction::triggered, this, &MainWindow::publishGallery);
-    ensemblePublieAction = menu->addAction(tr("Rouvrir un ensemble publié…"));
-    ensemblePublieAction->setToolTip(
+    d->galerieWebAction = menu->addAction(tr("Galerie web…"));
+    d->galerieWebAction->setToolTip(tr("Crée une galerie web où le client choisit ses photos par cœurs"));
+    d->galerieWebAction->setEnabled(d->serviceGalerieWeb != nullptr);  // until the gallery job's service is installed
+    connect(d->galerieWebAction, &QAction::triggered, this, &MainWindow::publishGallery);
+    d->ensemblePublieAction = menu->addAction(tr("Rouvrir un ensemble publié…"));
+    d->ensemblePublieAction->setToolTip(
         tr("Ouvre une galerie publiée pour republier seulement les photos nouvelles ou modifiées"));
-    ensemblePublieAction->setEnabled(serviceGalerie != nullptr);  // until the gallery wizard's service is installed
-    connect(ensemblePublieAction, &QAction::triggered, this, &MainWindow::openPublishedSet);
+    d->ensemblePublieAction->setEnabled(d->serviceGalerie != nullptr);  // until the gallery wizard's service is installed
+    connect(d->ensemblePublieAction, &QAction::triggered, this, &MainWindow::openPublishedSet);
     a = menu->addAction(tr("Planche-contact PDF…"));
     a->setEnabled(serviceImpression() != nullptr);
     connect(a, &QAction::triggered, this, &MainWindow::makeContactSheet);
@@ -403,10 +404,10 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     a->setShortcut(QKeySequence::Print);
     a->setToolTip(tr("Imprime la sélection en pleine résolution, sur papier ou en PDF"));
     menusIndisponible(a);
-    livreAction = menu->addAction(tr("Livre photo…"));
-    livreAction->setToolTip(tr("Compose un livre photo et l'exporte en PDF"));
-    livreAction->setEnabled(serviceLivre != nullptr);  // until the photo-book dialog's service is installed
-    connect(livreAction, &QAction::triggered, this, &MainWindow::livreSelection);
+    d->livreAction = menu->addAction(tr("Livre photo…"));
+    d->livreAction->setToolTip(tr("Compose un livre photo et l'exporte en PDF"));
+    d->livreAction->setEnabled(d->serviceLivre != nullptr);  // until the photo-book dialog's service is installed
+    connect(d->livreAction, &QAction::triggered, this, &MainWindow::livreSelection);
     a = menu->addAction(tr("Diaporama…"));
     a->setToolTip(tr("Compose un diaporama et l'exporte en vidéo MP4"));
     a->setEnabled(serviceImpression() != nullptr);
@@ -415,11 +416,11 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
 
     // The duplicate search waits for its service; the Auto docks come
     // right after it when theirs is installed.
-    rechercheDoublonsAction = menu->addAction(tr("Rechercher les doublons…"));
-    rechercheDoublonsAction->setToolTip(
+    d->rechercheDoublonsAction = menu->addAction(tr("Rechercher les doublons…"));
+    d->rechercheDoublonsAction->setToolTip(
         tr("Repère les photos semblables par leur contenu et propose des piles à valider"));
-    rechercheDoublonsAction->setEnabled(serviceDoublons != nullptr);
-    connect(rechercheDoublonsAction, &QAction::triggered, this, &MainWindow::findDuplicates);
+    d->rechercheDoublonsAction->setEnabled(d->serviceDoublons != nullptr);
+    connect(d->rechercheDoublonsAction, &QAction::triggered, this, &MainWindow::findDuplicates);
     construireDocksAuto(menu);
     a = menu->addAction(tr("Retirer du catalogue…"));
     a->setShortcut(QKeySequence(QStringLiteral("Ctrl+Backspace")));
@@ -429,20 +430,20 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
 
     // The feedback upload service is not part of this build.
     const QString marque = QStringLiteral("Ardelune");
-    envoiArdeluneAction = menu->addAction(tr("Envoyer cette photo à %1…").arg(marque));
-    envoiArdeluneAction->setToolTip(
+    d->envoiArdeluneAction = menu->addAction(tr("Envoyer cette photo à %1…").arg(marque));
+    d->envoiArdeluneAction->setToolTip(
         tr("Envoie l'original, ses réglages et un commentaire à %1, après votre accord").arg(marque));
     // Enabled when the menu opens on a selection, once the service exists.
-    envoiArdeluneAction->setEnabled(false);
-    connect(envoiArdeluneAction, &QAction::triggered, this, &MainWindow::declencherEnvoiArdelune);
+    d->envoiArdeluneAction->setEnabled(false);
+    connect(d->envoiArdeluneAction, &QAction::triggered, this, &MainWindow::declencherEnvoiArdelune);
     connect(menu, &QMenu::aboutToShow, this, [this] {
-        envoiArdeluneAction->setEnabled(serviceEnvoi() != nullptr && catalog && libraryModel != nullptr &&
+        d->envoiArdeluneAction->setEnabled(serviceEnvoi() != nullptr && d->catalog && d->libraryModel != nullptr &&
                                         !targetRows().isEmpty());
     });
 }
 
 void MainWindow::enregistrerReglagesParDefautAppareil() {
-    if (!catalog || !ensureWritable()) return;
+    if (!d->catalog || !ensureWritable()) return;
     const QList<PhotoRecord> records = selectedRecords();
     if (records.isEmpty() || records.first().camera_model.empty()) {
         updateStatus(tr("Réglages par défaut%1: photo sans modèle de boîtier connu").arg(theme::kNbsp));
@@ -469,7 +470,7 @@ void MainWindow::enregistrerReglagesParDefautAppareil() {
     // Every setting group but geometry (128) and healing (2048).
     constexpr std::int64_t kGroupesDefautAppareil = 0x77F;
     std::string erreur;
-    if (catalog->setCameraDefault(premiere.camera_model.str(), objectif, 0.f, 0.f, premiere.develop_params.str(),
+    if (d->catalog->setCameraDefault(premiere.camera_model.str(), objectif, 0.f, 0.f, premiere.develop_params.str(),
                                   kGroupesDefautAppareil, &erreur))
         updateStatus(tr("Réglages par défaut enregistrés pour %1").arg(modele));
     else
@@ -482,8 +483,8 @@ void MainWindow::construireMenuMetadonnees(QMenu* menu) {
     QAction* a = menu->addAction(tr("Écrire les sidecars XMP de la sélection"));
     a->setToolTip(tr("Écrit note, libellé et mots-clés dans un fichier .xmp à côté de chaque original"));
     connect(a, &QAction::triggered, this, &MainWindow::writeXmpSidecarsForSelection);
-    menuLibelleCouleur = menu->addMenu(tr("Libellé couleur"));
-    addLabelActions(menuLibelleCouleur);
+    d->menuLibelleCouleur = menu->addMenu(tr("Libellé couleur"));
+    addLabelActions(d->menuLibelleCouleur);
     menu->addSeparator();
     a = menu->addAction(tr("Synchroniser une trace GPX…"));
     a->setToolTip(tr("Géolocalise la sélection d'après une trace GPS (.gpx)"));
@@ -501,12 +502,12 @@ void MainWindow::afficherCarteSelection() { montrerCarte(selectedRecords(), true
 void MainWindow::montrerCarte(const QList<PhotoRecord>& records, bool memeVide) {
     // Positions come from the catalogue, else from each photo's sidecar:
     // read on a worker, so large sidecars never hold the window.
-    const std::shared_ptr<Catalog> tenu = catalog;
-    auto jeton = tachesFenetre.ouvrir(tr("Carte"));
+    const std::shared_ptr<Catalog> tenu = d->catalog;
+    auto jeton = d->tachesFenetre.ouvrir(tr("Carte"));
     auto* veilleur = new QFutureWatcher<QList<MapDialog::Pin>>(this);
     connect(veilleur, &QFutureWatcherBase::finished, this, [this, veilleur, tenu, jeton, memeVide, vide = records.isEmpty()] {
         veilleur->deleteLater();
-        if (catalog != tenu) return;  // the selection was of another catalogue
+        if (d->catalog != tenu) return;  // the selection was of another catalogue
         const QList<MapDialog::Pin> pins = veilleur->result();
         if (pins.isEmpty() && !vide)
             updateStatus(
@@ -552,14 +553,14 @@ void MainWindow::construireMenuAide(QMenu* menu) {
     menusIndisponible(menu->addAction(tr("Rapports de diagnostic…")));
     menu->addSeparator();
 
-    aProposAction = menu->addAction(
+    d->aProposAction = menu->addAction(
         QCoreApplication::translate("AProposTexte", "À propos de %1").arg(QStringLiteral("Ardelune Studio")));
-    aProposAction->setMenuRole(QAction::AboutRole);
-    connect(aProposAction, &QAction::triggered, this, [this] {
-        const QString texte = texteAPropos ? texteAPropos()
+    d->aProposAction->setMenuRole(QAction::AboutRole);
+    connect(d->aProposAction, &QAction::triggered, this, [this] {
+        const QString texte = d->texteAPropos ? d->texteAPropos()
                                            : QStringLiteral("<b>Ardelune Studio</b> %1")
                                                  .arg(QCoreApplication::applicationVersion());
-        QMessageBox::about(this, aProposAction->text(), texte);
+        QMessageBox::about(this, d->aProposAction->text(), texte);
     });
 }
 

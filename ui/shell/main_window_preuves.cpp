@@ -4,6 +4,8 @@
 // paste, save screenshots and report on standard error. None of it is
 // reachable from the interface; every step runs on timers of the window.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
+#include "ui/shell/options_fenetre.h"
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
@@ -66,101 +68,96 @@ void MainWindow::autoriserCrochetsEcriture(bool autorises) { gCrochetsEcriture.s
 bool MainWindow::crochetsEcritureAutorises() { return gCrochetsEcriture.load(); }
 
 void MainWindow::applyLibraryEnvHooks() {
-    if (!catalog) return;
-    static const char* const kCrochets[] = {
-        "ARL_SET_LABEL",          "ARL_FOLDERS_TAB",        "ARL_FOLDER_SELECT",      "ARL_GRID_INFOS",
-        "ARL_GRID_FILTER_RATING", "ARL_GRID_FILTER_COLOR",  "ARL_GRID_FILTER_CAMERA", "ARL_GRID_FILTERS",
-        "ARL_GRID_SELECT",        "ARL_OPEN_GALLERIES",     "ARL_PREUVE_LOT",         "ARL_ESPACE"};
-    if (std::none_of(std::begin(kCrochets), std::end(kCrochets),
-                     [](const char* nom) { return !qEnvironmentVariableIsEmpty(nom); }))
-        return;
-    if (sourceListe == nullptr) {
+    if (!d->catalog) return;
+    if (!optionsFenetre().crochetsBibliotheque()) return;
+    if (d->sourceListe == nullptr) {
         appliquerCrochetsBibliotheque();
         return;
     }
     // The rows come from the background listing: the hooks wait for the one
     // asked now (an earlier answer is dropped) and for this catalogue.
-    std::weak_ptr<Catalog> cible = catalog;
-    rappelApresListe = [this, cible] {
-        if (catalog && cible.lock() == catalog) appliquerCrochetsBibliotheque();
+    std::weak_ptr<Catalog> cible = d->catalog;
+    d->rappelApresListe = [this, cible] {
+        if (d->catalog && cible.lock() == d->catalog) appliquerCrochetsBibliotheque();
     };
-    generationAttendue = sourceListe->requestList(baseFilter());
+    d->generationAttendue = d->sourceListe->requestList(baseFilter());
 }
 
 void MainWindow::appliquerCrochetsBibliotheque() {
-    if (!catalog || libraryModel == nullptr) return;
+    if (!d->catalog || d->libraryModel == nullptr) return;
 
-    const QString etiquette = qEnvironmentVariable("ARL_SET_LABEL");
+    const OptionsFenetre& options = optionsFenetre();
+    const QString etiquette = options.etiquette;
     if (!etiquette.isEmpty()) {
         if (!crochetsEcritureAutorises()) {
             ecrireErreur(QStringLiteral("ARL_SET_LABEL ignore : reserve aux preuves et aux reglages isoles\n"));
         } else {
-            const int n = entier(qEnvironmentVariable("ARL_SET_LABEL_COUNT", QStringLiteral("6")), 0);
+            const int n = entier(options.nombreEtiquettes, 0);
             const std::string cle = etiquette.toStdString();
-            for (int i = 0; i < libraryModel->rowCount() && i < n; ++i)
-                if (const PhotoRecord* r = libraryModel->recordAt(i)) catalog->setColorLabel(r->id, cle);
-            libraryModel->reload();
+            for (int i = 0; i < d->libraryModel->rowCount() && i < n; ++i)
+                if (const PhotoRecord* r = d->libraryModel->recordAt(i)) d->catalog->setColorLabel(r->id, cle);
+            d->libraryModel->reload();
         }
     }
 
     // Sections open without touching their stored states.
-    if (qEnvironmentVariable("ARL_FOLDERS_TAB") == QLatin1String("1"))
-        if (CollapsibleSection* s = sectionDossiers(sectionSourcesDossiers)) s->setExpandedSansPersister(true);
+    if (options.ongletDossiers == QLatin1String("1"))
+        if (CollapsibleSection* s = sectionDossiers(d->sectionSourcesDossiers)) s->setExpandedSansPersister(true);
 
-    const QString dossier = qEnvironmentVariable("ARL_FOLDER_SELECT");
+    const QString dossier = options.dossierChoisi;
     if (!dossier.isEmpty()) {
-        dossierCourant = dossier;
-        if (CollapsibleSection* s = sectionDossiers(sectionSourcesDossiers)) s->setExpandedSansPersister(true);
+        d->dossierCourant = dossier;
+        if (CollapsibleSection* s = sectionDossiers(d->sectionSourcesDossiers)) s->setExpandedSansPersister(true);
         applyFiltersNow();
-        if (foldersPanel != nullptr) foldersPanel->selectFolder(dossier);
+        if (d->foldersPanel != nullptr) d->foldersPanel->selectFolder(dossier);
     }
 
-    if (qEnvironmentVariable("ARL_GRID_INFOS") == QLatin1String("1") && infosButton != nullptr)
-        infosButton->setChecked(true);
+    if (options.infosGrille == QLatin1String("1") && d->infosButton != nullptr)
+        d->infosButton->setChecked(true);
 
     FilterDrawer::Filter filtre;
     bool filtreDonne = false;
-    const QString note = qEnvironmentVariable("ARL_GRID_FILTER_RATING");
+    const QString note = options.filtreNote;
     if (!note.isEmpty()) {
         filtre.rating = std::clamp(entier(note, 0), 0, 5);
         filtreDonne = true;
     }
-    const QString couleur = qEnvironmentVariable("ARL_GRID_FILTER_COLOR");
+    const QString couleur = options.filtreCouleur;
     if (!couleur.isEmpty()) {
         filtre.colorLabel = couleur;
         filtreDonne = true;
     }
-    const QString appareil = qEnvironmentVariable("ARL_GRID_FILTER_CAMERA");
+    const QString appareil = options.filtreAppareil;
     if (!appareil.isEmpty()) {
         filtre.cameraText = appareil;
         filtreDonne = true;
     }
-    if (filtreDonne && filterDrawer != nullptr) {
-        filterDrawer->setFilter(filtre);
+    if (filtreDonne && d->filterDrawer != nullptr) {
+        d->filterDrawer->setFilter(filtre);
         applyFiltersNow();
         updateFilterButton();
     }
-    if ((filtreDonne || qEnvironmentVariable("ARL_GRID_FILTERS") == QLatin1String("1")) && filterPopup != nullptr)
+    if ((filtreDonne || options.filtresGrille == QLatin1String("1")) && d->filterPopup != nullptr)
         ouvrirFiltresQuandPret();
 
-    const int choisies = entier(qEnvironmentVariable("ARL_GRID_SELECT"), 0);
-    const int lignes = libraryModel->rowCount();
-    if (choisies >= 1 && grid != nullptr && grid->selectionModel() != nullptr && lignes > 0) {
-        QItemSelectionModel* choix = grid->selectionModel();
-        grid->setCurrentIndex(libraryModel->index(0, 0));
-        choix->select(QItemSelection(libraryModel->index(0, 0), libraryModel->index(std::min(choisies, lignes) - 1, 0)),
+    const int choisies = entier(options.selectionGrille, 0);
+    const int lignes = d->libraryModel->rowCount();
+    if (choisies >= 1 && d->grid != nullptr && d->grid->selectionModel() != nullptr && lignes > 0) {
+        QItemSelectionModel* choix = d->grid->selectionModel();
+        d->grid->setCurrentIndex(d->libraryModel->index(0, 0));
+        choix->select(QItemSelection(d->libraryModel->index(0, 0), d->libraryModel->index(std::min(choisies, lignes) - 1, 0)),
                       QItemSelectionModel::ClearAndSelect);
     }
 
-    const QString preuveLot = qEnvironmentVariable("ARL_PREUVE_LOT");
-    if (!preuveLot.isEmpty() && libraryModel->rowCount() >= 2 && developView != nullptr) {
+    const QString preuveLot = options.preuveLot;
+    if (!preuveLot.isEmpty() && d->libraryModel->rowCount() >= 2 && d->developView != nullptr) {
         if (crochetsEcritureAutorises())
             lancerPreuveLot(preuveLot);
         else
             ecrireErreur(QStringLiteral("ARL_PREUVE_LOT ignore : reserve aux preuves et aux reglages isoles\n"));
     }
 
-    const QString espace = qEnvironmentVariable("ARL_ESPACE");
+    const QString espace = options.espace;
     if (!espace.isEmpty()) ouvrirEspaceDemande(espace);
 }
 
@@ -170,8 +167,8 @@ void MainWindow::ouvrirFiltresQuandPret() {
     auto essai = std::make_shared<std::function<void()>>();
     std::weak_ptr<std::function<void()>> faible = essai;
     *essai = [this, faible] {
-        if (filterPopup == nullptr || filterPopup->isVisible()) return;
-        if (filterButton != nullptr && filterButton->width() >= 1 && isVisible()) {
+        if (d->filterPopup == nullptr || d->filterPopup->isVisible()) return;
+        if (d->filterButton != nullptr && d->filterButton->width() >= 1 && isVisible()) {
             showFilterPopup();
             return;
         }
@@ -191,8 +188,8 @@ void MainWindow::ouvrirEspaceDemande(const QString& espace) {
         ouvrirConsultation(0);
     } else if (espace.startsWith(QLatin1String("auto"))) {
         autoEditSelection();
-        if (espace != QLatin1String("auto-options") || !pageAuto) return;
-        QPointer<PageModeAuto> page = pageAuto;
+        if (espace != QLatin1String("auto-options") || !d->pageAuto) return;
+        QPointer<PageModeAuto> page = d->pageAuto;
         auto* avancees = page->findChild<CollapsibleSection*>(QStringLiteral("autoEditAvancees"));
         if (avancees == nullptr) return;
         avancees->setExpandedSansPersister(true);
@@ -203,26 +200,26 @@ void MainWindow::ouvrirEspaceDemande(const QString& espace) {
                 defilement->ensureWidgetVisible(section, 50, 50);
         });
     } else if (espace == QLatin1String("tri")) {
-        if (dockTriAssiste != nullptr) dockTriAssiste->toggleViewAction()->trigger();
+        if (d->dockTriAssiste != nullptr) d->dockTriAssiste->toggleViewAction()->trigger();
     } else if (espace == QLatin1String("dossiers")) {
-        if (sourcesPanel != nullptr)
-            if (auto* bouton = sourcesPanel->findChild<QPushButton*>(QStringLiteral("volet.dossiers"))) bouton->click();
+        if (d->sourcesPanel != nullptr)
+            if (auto* bouton = d->sourcesPanel->findChild<QPushButton*>(QStringLiteral("volet.dossiers"))) bouton->click();
     } else if (espace == QLatin1String("carree")) {
         afficherGrille(true);
     } else if (espace == QLatin1String("personnes") || espace == QLatin1String("calendrier")) {
-        if (sourcesPanel != nullptr) sourcesPanel->choisirEntree(espace);
+        if (d->sourcesPanel != nullptr) d->sourcesPanel->choisirEntree(espace);
     } else if (espace == QLatin1String("locaux")) {
-        if (masquesAction != nullptr) masquesAction->trigger();
+        if (d->masquesAction != nullptr) d->masquesAction->trigger();
     } else if (espace == QLatin1String("seconde")) {
-        if (secondeFenetreAction != nullptr) secondeFenetreAction->trigger();
+        if (d->secondeFenetreAction != nullptr) d->secondeFenetreAction->trigger();
     }
 }
 
 // ---- batch proof
 
 void MainWindow::lancerPreuveLot(const QString& prefixe) {
-    const PhotoRecord* premiere = libraryModel != nullptr ? libraryModel->recordAt(0) : nullptr;
-    if (!catalog || premiere == nullptr || developView == nullptr || grid == nullptr) return;
+    const PhotoRecord* premiere = d->libraryModel != nullptr ? d->libraryModel->recordAt(0) : nullptr;
+    if (!d->catalog || premiere == nullptr || d->developView == nullptr || d->grid == nullptr) return;
     if (!crochetsEcritureAutorises()) {
         ecrireErreur(QStringLiteral("ARL_PREUVE_LOT ignore : reserve aux preuves et aux reglages isoles\n"));
         return;
@@ -233,19 +230,19 @@ void MainWindow::lancerPreuveLot(const QString& prefixe) {
     source.saturation = 45;
     const std::string json = engine::toJson(source);
     const qint64 id = premiere->id;
-    if (!catalog->setDevelopParams(id, json) ||
-        !catalog->appendDevelopHistory(id, json, tr("Preuve\u00a0: source du lot").toStdString())) {
+    if (!d->catalog->setDevelopParams(id, json) ||
+        !d->catalog->appendDevelopHistory(id, json, tr("Preuve\u00a0: source du lot").toStdString())) {
         ecrireErreur(QStringLiteral("preuve lot : ecriture de la source impossible\n"));
         return;
     }
-    libraryModel->reload();
-    if (sourcesPanel != nullptr) sourcesPanel->actualiserCompteursDiffere();
-    if (developView->idPhotoAffichee() == id) developView->resynchroniserDepuisCatalogue();
+    d->libraryModel->reload();
+    if (d->sourcesPanel != nullptr) d->sourcesPanel->actualiserCompteursDiffere();
+    if (d->developView->idPhotoAffichee() == id) d->developView->resynchroniserDepuisCatalogue();
 
-    const int lignes = libraryModel->rowCount();
-    if (lignes < 2 || grid->selectionModel() == nullptr) return;
-    grid->setCurrentIndex(libraryModel->index(1, 0));
-    grid->selectionModel()->select(QItemSelection(libraryModel->index(1, 0), libraryModel->index(lignes - 1, 0)),
+    const int lignes = d->libraryModel->rowCount();
+    if (lignes < 2 || d->grid->selectionModel() == nullptr) return;
+    d->grid->setCurrentIndex(d->libraryModel->index(1, 0));
+    d->grid->selectionModel()->select(QItemSelection(d->libraryModel->index(1, 0), d->libraryModel->index(lignes - 1, 0)),
                                    QItemSelectionModel::ClearAndSelect);
     showDetailForRow(1);
 
@@ -255,9 +252,9 @@ void MainWindow::lancerPreuveLot(const QString& prefixe) {
     std::weak_ptr<std::function<void(int)>> faible = etape;
     *etape = [this, faible, prefixe](int n) {
         std::shared_ptr<std::function<void(int)>> soi = faible.lock();
-        if (!soi || developView == nullptr) return;
+        if (!soi || d->developView == nullptr) return;
         if (n == 0) {
-            if (developView->fitFactor() >= 1.0) {
+            if (d->developView->fitFactor() >= 1.0) {
                 QTimer::singleShot(200, this, [soi] { (*soi)(0); });
                 return;
             }
@@ -272,45 +269,45 @@ void MainWindow::lancerPreuveLot(const QString& prefixe) {
 }
 
 void MainWindow::capturerPreuveLot(const QString& prefixe, const QString& nom) {
-    if (developView == nullptr) return;
+    if (d->developView == nullptr) return;
     const QString chemin = prefixe + QLatin1Char('-') + nom + QStringLiteral(".png");
-    if (!developView->grab().save(chemin, "PNG"))
+    if (!d->developView->grab().save(chemin, "PNG"))
         ecrireErreur(QStringLiteral("capture impossible a enregistrer : %1\n").arg(chemin));
     ecrireErreur(QStringLiteral("preuve lot %1 : exposition = %2 -> %3\n")
-                     .arg(nom, QString::number(developView->reglagesEnCours().exposure, 'f', 2), chemin));
+                     .arg(nom, QString::number(d->developView->reglagesEnCours().exposure, 'f', 2), chemin));
 }
 
 // ---- job-stack proof
 
 void MainWindow::preuvePassagers(const QString& scenario) {
-    if (pileTravaux == nullptr) return;
+    if (d->pileTravaux == nullptr) return;
     const auto a = [&scenario](const char* mot) { return scenario.contains(QLatin1String(mot)); };
     if (a("pile") || a("detail")) {
-        nouvellesImport = 44;
-        doublonsImport = 2;
-        problemesImport = 1;
-        if (barreImport != nullptr) {
-            barreImport->setRange(0, 120);
-            barreImport->setValue(47);
+        d->nouvellesImport = 44;
+        d->doublonsImport = 2;
+        d->problemesImport = 1;
+        if (d->barreImport != nullptr) {
+            d->barreImport->setRange(0, 120);
+            d->barreImport->setValue(47);
         }
         mettreAJourProgressionImport(tr("Import\u00a0: 47 sur 120 photos"), true, true);
-        pileTravaux->montrer(1);
-        libelleExport = tr("Export\u00a0: 12 sur 30 fichiers");
-        if (statusExportProgression != nullptr) {
-            statusExportProgression->setRange(0, 30);
-            statusExportProgression->setValue(12);
+        d->pileTravaux->montrer(1);
+        d->libelleExport = tr("Export\u00a0: 12 sur 30 fichiers");
+        if (d->statusExportProgression != nullptr) {
+            d->statusExportProgression->setRange(0, 30);
+            d->statusExportProgression->setValue(12);
         }
-        pileTravaux->montrer(2);
-        texteGalerie = tr("Préparation de la galerie…");
-        galerieIndeterminee = true;
-        galerieAnnulee = false;
-        if (statusGalerieProgression != nullptr) statusGalerieProgression->setRange(0, 0);
-        pileTravaux->montrer(3);
-        pileTravaux->montrer(4);
+        d->pileTravaux->montrer(2);
+        d->texteGalerie = tr("Préparation de la galerie…");
+        d->galerieIndeterminee = true;
+        d->galerieAnnulee = false;
+        if (d->statusGalerieProgression != nullptr) d->statusGalerieProgression->setRange(0, 0);
+        d->pileTravaux->montrer(3);
+        d->pileTravaux->montrer(4);
     }
     if (a("etape")) {
-        libelleEtapeSynchrone = tr("Ouverture du catalogue…");
-        pileTravaux->montrer(5);
+        d->libelleEtapeSynchrone = tr("Ouverture du catalogue…");
+        d->pileTravaux->montrer(5);
     }
     if (a("notification"))
         montrerConfirmation(texteBilanFinImport(44, false), {{tr("Éjecter"), [] {}}}, false);
@@ -322,12 +319,12 @@ void MainWindow::preuvePassagers(const QString& scenario) {
     if (a("erreur"))
         montrerErreur(tr("Export\u00a0: 2 fichiers en échec"), tr("Détails de l'export"),
                       {QStringLiteral("DSCF0012.RAF"), QStringLiteral("DSCF0013.RAF")}, {});
-    pileTravaux->rafraichir();
+    d->pileTravaux->rafraichir();
 
     const bool detail = a("detail");
     const int carte = a("etape") ? 5 : 1;
     QTimer::singleShot(360, this, [this, detail, carte] {
-        if (detail && pileTravaux != nullptr) pileTravaux->ouvrirInterne(carte, true);
+        if (detail && d->pileTravaux != nullptr) d->pileTravaux->ouvrirInterne(carte, true);
         QTimer::singleShot(360, this, [this] { rapportPreuvePassagers(); });
     });
 }
@@ -339,17 +336,17 @@ void MainWindow::rapportPreuvePassagers() {
     };
     QString rapport = QStringLiteral("PREUVE fenetre %1\n").arg(rectTexte(QRect(0, 0, width(), height())));
     for (const QRect& ilot : ilotsDeCommandes()) rapport += QStringLiteral("PREUVE ilot %1\n").arg(rectTexte(ilot));
-    if (pileTravaux != nullptr) rapport += QStringLiteral("PREUVE traits %1\n").arg(rectTexte(pileTravaux->zoneTraits()));
-    for (QWidget* trait : {static_cast<QWidget*>(barreImport), static_cast<QWidget*>(statusExportProgression),
-                           static_cast<QWidget*>(statusGalerieProgression),
-                           static_cast<QWidget*>(statusConstructionApercus),
-                           static_cast<QWidget*>(statusEtapeSynchrone)})
+    if (d->pileTravaux != nullptr) rapport += QStringLiteral("PREUVE traits %1\n").arg(rectTexte(d->pileTravaux->zoneTraits()));
+    for (QWidget* trait : {static_cast<QWidget*>(d->barreImport), static_cast<QWidget*>(d->statusExportProgression),
+                           static_cast<QWidget*>(d->statusGalerieProgression),
+                           static_cast<QWidget*>(d->statusConstructionApercus),
+                           static_cast<QWidget*>(d->statusEtapeSynchrone)})
         if (trait != nullptr && trait->isVisible())
             rapport += QStringLiteral("PREUVE trait %1 %2\n").arg(trait->objectName(), rectTexte(dansFenetre(trait)));
-    if (pileTravaux != nullptr && pileTravaux->carte() != nullptr && pileTravaux->carte()->isVisible())
-        rapport += QStringLiteral("PREUVE carte %1\n").arg(rectTexte(dansFenetre(pileTravaux->carte())));
-    if (statusBubble != nullptr && statusBubble->isVisible())
-        rapport += QStringLiteral("PREUVE notification %1\n").arg(rectTexte(dansFenetre(statusBubble)));
+    if (d->pileTravaux != nullptr && d->pileTravaux->carte() != nullptr && d->pileTravaux->carte()->isVisible())
+        rapport += QStringLiteral("PREUVE carte %1\n").arg(rectTexte(dansFenetre(d->pileTravaux->carte())));
+    if (d->statusBubble != nullptr && d->statusBubble->isVisible())
+        rapport += QStringLiteral("PREUVE notification %1\n").arg(rectTexte(dansFenetre(d->statusBubble)));
     ecrireErreur(rapport);
 }
 

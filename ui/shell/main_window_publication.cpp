@@ -1,6 +1,7 @@
 // A published gallery recorded in the catalogue as a published set, with the
 // fingerprint of each photo as it was published.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
@@ -30,7 +31,7 @@ std::shared_ptr<ServicePublication> servicePublication() {
 
 void MainWindow::recordPublishedSet(const OptionsGaleriePubliee& options, const QList<PhotoRecord>& photos,
                                     const QString& adresse) {
-    enregistrerEnsemblePublie(catalog, collectionCourante, options, photos, adresse);
+    enregistrerEnsemblePublie(d->catalog, d->collectionCourante, options, photos, adresse);
 }
 
 void MainWindow::enregistrerEnsemblePublie(const std::shared_ptr<Catalog>& cible, qint64 collection,

@@ -1,6 +1,7 @@
 // Removal of the selection from the catalogue (files stay on disk, proxies
 // go) and the duplicate search with its results dialog.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "ui/shell/widgets/theme.h"
 
@@ -24,8 +25,8 @@
 namespace vantorel {
 
 void MainWindow::poserServiceDoublons(std::shared_ptr<ServiceDoublons> service) {
-    serviceDoublons = std::move(service);
-    if (rechercheDoublonsAction != nullptr) rechercheDoublonsAction->setEnabled(serviceDoublons != nullptr);
+    d->serviceDoublons = std::move(service);
+    if (d->rechercheDoublonsAction != nullptr) d->rechercheDoublonsAction->setEnabled(d->serviceDoublons != nullptr);
 }
 
 std::vector<qint64> MainWindow::proxysARetirer(Catalog& catalogue, const std::vector<qint64>& ids) {
@@ -40,7 +41,7 @@ std::vector<qint64> MainWindow::proxysARetirer(Catalog& catalogue, const std::ve
 }
 
 void MainWindow::removeSelectionFromCatalog() {
-    if (!catalog || !ensureWritable() || libraryModel == nullptr) return;
+    if (!d->catalog || !ensureWritable() || d->libraryModel == nullptr) return;
     const QList<PhotoRecord> records = selectedRecords();
     if (records.isEmpty()) {
         updateStatus(tr("Retirer du catalogue%1: aucune photo sélectionnée").arg(theme::kNbsp));
@@ -60,8 +61,8 @@ void MainWindow::removeSelectionFromCatalog() {
     boite.exec();
     if (boite.clickedButton() != retirer) return;
     // The dialog ran the event loop: the catalogue may have changed meanwhile.
-    if (!catalog) return;
-    const std::shared_ptr<Catalog> catalogue = catalog;
+    if (!d->catalog) return;
+    const std::shared_ptr<Catalog> catalogue = d->catalog;
 
     std::vector<qint64> ids;
     ids.reserve(size_t(records.size()));
@@ -81,12 +82,12 @@ void MainWindow::removeSelectionFromCatalog() {
     if (auto magasin = proxy::magasinPourCatalogue(catalogue->catalogPath()))
         magasin->retirer(std::vector<long long>(proxys.begin(), proxys.end()));
 
-    if (pageStack != nullptr && pageStack->currentIndex() == PageDeveloppement) leaveDetail();
-    if (sourceListe != nullptr)
+    if (d->pageStack != nullptr && d->pageStack->currentIndex() == PageDeveloppement) leaveDetail();
+    if (d->sourceListe != nullptr)
         applyFilters();
     else
-        libraryModel->reload();
-    if (sourcesPanel != nullptr) sourcesPanel->actualiserCompteurs();
+        d->libraryModel->reload();
+    if (d->sourcesPanel != nullptr) d->sourcesPanel->actualiserCompteurs();
     const int n = int(std::min<std::int64_t>(retirees, std::numeric_limits<int>::max()));
     updateStatus(tr("%1 %2 du catalogue (fichiers conservés sur le disque)")
                      .arg(compteEtNom(n, tr("photo")), accorderAdjectif(n, tr("retirée"))));
@@ -110,15 +111,15 @@ struct RechercheDoublons : QObject {
 }  // namespace
 
 void MainWindow::findDuplicates() {
-    if (!catalog || !ensureWritable() || !serviceDoublons) return;
-    if (doublonsThread_.thread != nullptr) {
+    if (!d->catalog || !ensureWritable() || !d->serviceDoublons) return;
+    if (d->doublonsThread_.thread != nullptr) {
         updateStatus(tr("Recherche de doublons déjà en cours…"));
         return;
     }
     const int seuil = QSettings().value(QStringLiteral("bibliotheque/doublonsSeuilHamming"), 6).toInt();
     // The search and its results hold the catalogue they started with.
-    const std::shared_ptr<Catalog> catalogue = catalog;
-    const std::shared_ptr<ServiceDoublons> service = serviceDoublons;
+    const std::shared_ptr<Catalog> catalogue = d->catalog;
+    const std::shared_ptr<ServiceDoublons> service = d->serviceDoublons;
 
     auto* dialogue = new QProgressDialog(tr("Analyse des empreintes (doublons par contenu)…"), tr("Annuler"), 0, 0, this);
     dialogue->setObjectName(QStringLiteral("progressionDoublons"));
@@ -130,14 +131,14 @@ void MainWindow::findDuplicates() {
 
     auto* thread = new QThread(this);
     auto* recherche = new RechercheDoublons;
-    doublonsThread_.thread = thread;
-    doublonsThread_.worker = recherche;
-    doublonsThread_.annulation = &recherche->annulation;
+    d->doublonsThread_.thread = thread;
+    d->doublonsThread_.worker = recherche;
+    d->doublonsThread_.annulation = &recherche->annulation;
     recherche->moveToThread(thread);
 
     QPointer<QProgressDialog> progression(dialogue);
     connect(dialogue, &QProgressDialog::canceled, this, [this] {
-        if (doublonsThread_.annulation != nullptr) doublonsThread_.annulation->store(true);
+        if (d->doublonsThread_.annulation != nullptr) d->doublonsThread_.annulation->store(true);
     });
     QPointer<MainWindow> fenetre(this);
     auto fin = [this, progression, catalogue, service](const ResultatDoublons& resultat) {
@@ -164,11 +165,11 @@ void MainWindow::findDuplicates() {
         updateStatus(resumeDoublons(int(vues.size()), resultat.empreintesCalculees));
         const int piles = service->montrerGroupes(*catalogue, vues, this);
         // Stacks made in a catalogue the window no longer shows change nothing here.
-        if (piles > 0 && catalogue == catalog) {
-            if (sourceListe != nullptr)
+        if (piles > 0 && catalogue == d->catalog) {
+            if (d->sourceListe != nullptr)
                 applyFilters();
-            else if (libraryModel != nullptr)
-                libraryModel->reload();
+            else if (d->libraryModel != nullptr)
+                d->libraryModel->reload();
             updateStatus(tr("%1 %2 de doublons").arg(compteEtNom(piles, tr("pile")), accorderAdjectif(piles, tr("créée"))));
         }
     };
@@ -189,14 +190,14 @@ void MainWindow::findDuplicates() {
                                   Qt::QueuedConnection);
         thread->quit();
     });
-    auto jeton = std::make_shared<RegistreTaches::Jeton>(tachesFenetre.ouvrir(tr("Recherche de doublons")));
+    auto jeton = std::make_shared<RegistreTaches::Jeton>(d->tachesFenetre.ouvrir(tr("Recherche de doublons")));
     connect(thread, &QThread::finished, this, [this, thread, jeton] {
         jeton->reset();
-        if (doublonsThread_.thread != thread) return;
+        if (d->doublonsThread_.thread != thread) return;
         thread->deleteLater();
-        delete std::exchange(doublonsThread_.worker, nullptr);
-        doublonsThread_.thread = nullptr;
-        doublonsThread_.annulation = nullptr;
+        delete std::exchange(d->doublonsThread_.worker, nullptr);
+        d->doublonsThread_.thread = nullptr;
+        d->doublonsThread_.annulation = nullptr;
     });
     thread->start(QThread::InheritPriority);
 }

@@ -1,6 +1,7 @@
 // The review views (survey, compare, detail), the welcome views, the metadata
 // panel and the map, as the main window connects them.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include <QItemSelectionModel>
 #include <QStackedWidget>
@@ -21,80 +22,80 @@
 namespace vantorel {
 
 void MainWindow::brancherVuesRevue() {
-    connect(welcomeView, &WelcomeView::newCatalogRequested, this, &MainWindow::newCatalog);
-    connect(welcomeView, &WelcomeView::openCatalogRequested, this, &MainWindow::openCatalog);
+    connect(d->welcomeView, &WelcomeView::newCatalogRequested, this, &MainWindow::newCatalog);
+    connect(d->welcomeView, &WelcomeView::openCatalogRequested, this, &MainWindow::openCatalog);
 
-    connect(surveyView, &SurveyView::ratingRequested, this, &MainWindow::noterDepuisRevue);
-    connect(surveyView, &SurveyView::flagRequested, this, &MainWindow::marquerDepuisRevue);
-    connect(surveyView, &SurveyView::closed, this, &MainWindow::leaveReviewView);
-    connect(surveyView, &SurveyView::openInLoupe, this, [this](qint64 id) {
+    connect(d->surveyView, &SurveyView::ratingRequested, this, &MainWindow::noterDepuisRevue);
+    connect(d->surveyView, &SurveyView::flagRequested, this, &MainWindow::marquerDepuisRevue);
+    connect(d->surveyView, &SurveyView::closed, this, &MainWindow::leaveReviewView);
+    connect(d->surveyView, &SurveyView::openInLoupe, this, [this](qint64 id) {
         leaveReviewView();
-        const int ligne = libraryModel != nullptr ? libraryModel->rowForId(id) : -1;
+        const int ligne = d->libraryModel != nullptr ? d->libraryModel->rowForId(id) : -1;
         if (ligne >= 0) showDetailForRow(ligne);
     });
     // A survey opened from the develop page leaves the grid's selection alone.
-    connect(surveyView, &SurveyView::photoRetiree, this, [this](qint64 id) {
-        if (revueDepuisDeveloppement) return;
-        const int ligne = libraryModel != nullptr ? libraryModel->rowForId(id) : -1;
-        if (ligne >= 0 && grid != nullptr)
-            grid->selectionModel()->select(libraryModel->index(ligne), QItemSelectionModel::Deselect);
+    connect(d->surveyView, &SurveyView::photoRetiree, this, [this](qint64 id) {
+        if (d->revueDepuisDeveloppement) return;
+        const int ligne = d->libraryModel != nullptr ? d->libraryModel->rowForId(id) : -1;
+        if (ligne >= 0 && d->grid != nullptr)
+            d->grid->selectionModel()->select(d->libraryModel->index(ligne), QItemSelectionModel::Deselect);
     });
-    for (CompareView* vue : {compareView, detailView}) {
+    for (CompareView* vue : {d->compareView, d->detailView}) {
         connect(vue, &CompareView::ratingRequested, this, &MainWindow::noterDepuisRevue);
         connect(vue, &CompareView::flagRequested, this, &MainWindow::marquerDepuisRevue);
         connect(vue, &CompareView::closed, this, &MainWindow::leaveReviewView);
     }
-    connect(detailView, &CompareView::navigationDemandee, this, &MainWindow::ouvrirConsultation);
+    connect(d->detailView, &CompareView::navigationDemandee, this, &MainWindow::ouvrirConsultation);
 
-    connect(metadataPanel, &MetadataPanel::statusMessage, this, [this](const QString& texte) { updateStatus(texte); });
-    if (grid != nullptr && grid->selectionModel() != nullptr)
-        connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, metadataPanel, [this] {
+    connect(d->metadataPanel, &MetadataPanel::statusMessage, this, [this](const QString& texte) { updateStatus(texte); });
+    if (d->grid != nullptr && d->grid->selectionModel() != nullptr)
+        connect(d->grid->selectionModel(), &QItemSelectionModel::selectionChanged, d->metadataPanel, [this] {
             QList<qint64> ids;
             for (const PhotoRecord& r : selectedRecords()) ids.append(r.id);
-            metadataPanel->setPhotos(catalog, ids);
+            d->metadataPanel->setPhotos(d->catalog, ids);
         });
 
-    if (keywordsPanel == nullptr) return;
-    connect(keywordsPanel, &KeywordsPanel::keywordsChanged, this, [this] {
+    if (d->keywordsPanel == nullptr) return;
+    connect(d->keywordsPanel, &KeywordsPanel::keywordsChanged, this, [this] {
         applyFilters();
         maybeAutoWriteXmp();
     });
-    connect(keywordsPanel, &KeywordsPanel::statusMessage, this,
+    connect(d->keywordsPanel, &KeywordsPanel::statusMessage, this,
             [this](const QString& texte) { updateStatus(texte, Ordinaire); });
-    if (grid != nullptr && grid->selectionModel() != nullptr)
-        connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, keywordsPanel,
-                [this] { keywordsPanel->setPhotos(selectedRecords()); });
+    if (d->grid != nullptr && d->grid->selectionModel() != nullptr)
+        connect(d->grid->selectionModel(), &QItemSelectionModel::selectionChanged, d->keywordsPanel,
+                [this] { d->keywordsPanel->setPhotos(selectedRecords()); });
 }
 
 void MainWindow::actualiserVuesRevue(qint64 photoId) {
-    if (!catalog) return;
-    const std::optional<PhotoRecord> r = catalog->photoById(photoId);
+    if (!d->catalog) return;
+    const std::optional<PhotoRecord> r = d->catalog->photoById(photoId);
     if (!r) return;
-    surveyView->updatePhoto(*r);
-    compareView->updatePhoto(*r);
-    detailView->updatePhoto(*r);
+    d->surveyView->updatePhoto(*r);
+    d->compareView->updatePhoto(*r);
+    d->detailView->updatePhoto(*r);
 }
 
 // The views are given the photo as the catalogue holds it, so a refused
 // write shows the unchanged value.
 void MainWindow::noterDepuisRevue(qint64 photoId, int note) {
-    if (!catalog || photoId < 0) return;
-    if (!catalog->setRating(photoId, note)) updateStatus(tr("Note non enregistrée"), Important);
+    if (!d->catalog || photoId < 0) return;
+    if (!d->catalog->setRating(photoId, note)) updateStatus(tr("Note non enregistrée"), Important);
     actualiserVuesRevue(photoId);
 }
 
 void MainWindow::marquerDepuisRevue(qint64 photoId, int drapeau) {
-    if (!catalog || photoId < 0) return;
-    if (!catalog->setFlag(photoId, drapeau)) updateStatus(tr("Drapeau non enregistré"), Important);
+    if (!d->catalog || photoId < 0) return;
+    if (!d->catalog->setFlag(photoId, drapeau)) updateStatus(tr("Drapeau non enregistré"), Important);
     actualiserVuesRevue(photoId);
-    if (sourcesPanel != nullptr) sourcesPanel->refresh();
+    if (d->sourcesPanel != nullptr) d->sourcesPanel->refresh();
     applyFilters();
 }
 
 void MainWindow::ouvrirCarte() {
     const QList<PhotoRecord> records = selectedRecords();
     if (records.isEmpty()) return;
-    const QList<MapDialog::Pin> pins = collectMapPins(catalog.get(), records);
+    const QList<MapDialog::Pin> pins = collectMapPins(d->catalog.get(), records);
     if (pins.isEmpty()) {
         updateStatus(tr("Carte : aucune photo géolocalisée dans la sélection (synchronisez une trace GPX d'abord)"));
         return;

@@ -13,16 +13,17 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 #include "ui/shell/seconde_fenetre.h"
 
 namespace vantorel {
 
-SecondeFenetre* MainWindow::secondeFenetreOuverte() const { return secondeFenetre.data(); }
+SecondeFenetre* MainWindow::secondeFenetreOuverte() const { return d->secondeFenetre.data(); }
 
 void MainWindow::brancherSecondeFenetre() {
-    connect(secondeFenetreAction, &QAction::toggled, this, &MainWindow::setSecondScreenEnabled);
-    connect(deplacerSecondeFenetreAction, &QAction::triggered, this, [this] {
-        if (secondeFenetre != nullptr) secondeFenetre->deplacerSurEcranSuivant();
+    connect(d->secondeFenetreAction, &QAction::toggled, this, &MainWindow::setSecondScreenEnabled);
+    connect(d->deplacerSecondeFenetreAction, &QAction::triggered, this, [this] {
+        if (d->secondeFenetre != nullptr) d->secondeFenetre->deplacerSurEcranSuivant();
     });
     connect(qGuiApp, &QGuiApplication::screenAdded, this, &MainWindow::majDeplacerSecondeFenetre);
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, &MainWindow::majDeplacerSecondeFenetre);
@@ -30,39 +31,39 @@ void MainWindow::brancherSecondeFenetre() {
 }
 
 void MainWindow::majDeplacerSecondeFenetre() {
-    if (deplacerSecondeFenetreAction == nullptr) return;
-    deplacerSecondeFenetreAction->setEnabled(secondeFenetre != nullptr && QGuiApplication::screens().size() >= 2);
+    if (d->deplacerSecondeFenetreAction == nullptr) return;
+    d->deplacerSecondeFenetreAction->setEnabled(d->secondeFenetre != nullptr && QGuiApplication::screens().size() >= 2);
 }
 
 void MainWindow::setSecondScreenEnabled(bool active) {
     if (!active) {
-        if (SecondeFenetre* f = secondeFenetre.data()) {
-            secondeFenetre = nullptr;
+        if (SecondeFenetre* f = d->secondeFenetre.data()) {
+            d->secondeFenetre = nullptr;
             f->close();
         }
         majDeplacerSecondeFenetre();
         return;
     }
-    if (secondeFenetre != nullptr) {
-        secondeFenetre->show();
-        secondeFenetre->raise();
-        secondeFenetre->activateWindow();
+    if (d->secondeFenetre != nullptr) {
+        d->secondeFenetre->show();
+        d->secondeFenetre->raise();
+        d->secondeFenetre->activateWindow();
         return;
     }
-    auto* f = new SecondeFenetre(libraryModel, grid != nullptr ? grid->selectionModel() : nullptr, this);
-    secondeFenetre = f;
+    auto* f = new SecondeFenetre(d->libraryModel, d->grid != nullptr ? d->grid->selectionModel() : nullptr, this);
+    d->secondeFenetre = f;
 
     connect(f, &SecondeFenetre::fermee, this, [this, f] {
-        if (secondeFenetre == nullptr || secondeFenetre.data() == f) secondeFenetre = nullptr;
-        if (secondeFenetreAction != nullptr && secondeFenetreAction->isChecked()) {
-            const QSignalBlocker bloque(secondeFenetreAction);
-            secondeFenetreAction->setChecked(false);
+        if (d->secondeFenetre == nullptr || d->secondeFenetre.data() == f) d->secondeFenetre = nullptr;
+        if (d->secondeFenetreAction != nullptr && d->secondeFenetreAction->isChecked()) {
+            const QSignalBlocker bloque(d->secondeFenetreAction);
+            d->secondeFenetreAction->setChecked(false);
         }
-        if (deplacerSecondeFenetreAction != nullptr) deplacerSecondeFenetreAction->setEnabled(false);
+        if (d->deplacerSecondeFenetreAction != nullptr) d->deplacerSecondeFenetreAction->setEnabled(false);
     });
 
-    if (developView != nullptr) {
-        DevelopView* vue = developView;
+    if (d->developView != nullptr) {
+        DevelopView* vue = d->developView;
         connect(vue, &DevelopView::displayImageChanged, f, [f, vue](const QImage& image) {
             f->recevoirRenduDeveloppement(vue->idPhotoAffichee().value_or(-1), image);
         });
@@ -71,9 +72,9 @@ void MainWindow::setSecondScreenEnabled(bool active) {
 
     // The catalogue the window opened over, held by its shared handle: a
     // catalogue freed and another made at the same address still differs.
-    if (libraryModel != nullptr) {
-        auto tenu = std::make_shared<std::shared_ptr<Catalog>>(catalog);
-        LibraryModel* modele = libraryModel;
+    if (d->libraryModel != nullptr) {
+        auto tenu = std::make_shared<std::shared_ptr<Catalog>>(d->catalog);
+        LibraryModel* modele = d->libraryModel;
         connect(modele, &QAbstractItemModel::modelReset, f, [tenu, modele, f] {
             const std::shared_ptr<Catalog> courant = modele->catalogue();
             if (!*tenu) *tenu = courant;

@@ -1,6 +1,7 @@
 // Sessions: portable work folders with their own catalogue, created, opened
 // and merged into a master catalogue from the Fichier menu.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 #include "ui/shell/fichier_identite.h"
 
 #include "catalog/catalog.h"
@@ -87,7 +88,7 @@ QDialog* MainWindow::buildNewSessionDialog(QWidget* parent) {
 void MainWindow::arreterTachesAvantBascule() {
     // The one background job a session switch does not refuse: a running
     // automatic-editing batch keeps its own handle and is told to stop.
-    if (autoThread_.annulation != nullptr) autoThread_.annulation->store(true);
+    if (d->autoThread_.annulation != nullptr) d->autoThread_.annulation->store(true);
 }
 
 void MainWindow::newSession() {
@@ -124,7 +125,7 @@ void MainWindow::openSession() {
         QFileDialog::getOpenFileName(this, tr("Ouvrir une session"), QDir::homePath(),
                                      tr("Catalogue %1 (*.vtcat)").arg(QStringLiteral("Ardelune Studio")));
     if (chemin.isEmpty() || !openCatalogPath(chemin)) return;
-    if (catalog && !catalog->isSessionMode())
+    if (d->catalog && !d->catalog->isSessionMode())
         QMessageBox::information(this, tr("Ouvrir une session"),
                                  tr("Ce catalogue n'est pas une session (dossier de travail portable), mais il a bien "
                                     "été ouvert."));
@@ -148,7 +149,7 @@ QString MainWindow::resumeFusionSession(const SessionMergeReport& r) {
 }
 
 void MainWindow::importSessionIntoMaster() {
-    if (!catalog || !catalog->isSessionMode()) {
+    if (!d->catalog || !d->catalog->isSessionMode()) {
         QMessageBox::information(this, tr("Importer la session"),
                                  tr("Ouvrez d'abord une session (Fichier > Ouvrir une session…)."));
         return;
@@ -165,7 +166,7 @@ void MainWindow::importSessionIntoMaster() {
     if (maitre.isEmpty()) return;
     // The merge works on the session it was asked for, even if the window
     // switches while a box is up.
-    const std::shared_ptr<Catalog> session = catalog;
+    const std::shared_ptr<Catalog> session = d->catalog;
     const QString cheminSession = QString::fromStdString(session->catalogPath());
     if (maitre == cheminSession || memeFichierDisque(maitre, cheminSession)) {
         QMessageBox::warning(this, tr("Importer la session"),

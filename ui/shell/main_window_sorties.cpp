@@ -2,6 +2,7 @@
 // photo to the maker's render-feedback service. Their features are reached
 // through installed ports; without one, the entry stays disabled.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "ui/shell/service_envoi.h"
 #include "ui/shell/service_impression.h"
@@ -48,17 +49,17 @@ QList<PhotoRecord> MainWindow::photosDesSorties() const {
     QList<PhotoRecord> photos = selectedRecords();
     if (photos.size() >= 2) return photos;
     photos.clear();
-    if (libraryModel == nullptr) return photos;
-    const int lignes = libraryModel->rowCount();
+    if (d->libraryModel == nullptr) return photos;
+    const int lignes = d->libraryModel->rowCount();
     photos.reserve(lignes);
     for (int i = 0; i < lignes; ++i)
-        if (const PhotoRecord* r = libraryModel->recordAt(i)) photos << *r;
+        if (const PhotoRecord* r = d->libraryModel->recordAt(i)) photos << *r;
     return photos;
 }
 
 void MainWindow::makeContactSheet() {
     ServiceImpression* service = serviceImpression();
-    if (!catalog || service == nullptr) return;
+    if (!d->catalog || service == nullptr) return;
     const QList<PhotoRecord> photos = photosDesSorties();
     if (photos.isEmpty()) {
         updateStatus(tr("Planche-contact%1: aucune photo").arg(theme::kNbsp));
@@ -72,7 +73,7 @@ void MainWindow::makeContactSheet() {
 
     // One sheet at a time per folder: both would write the same file.
     const QString cle = QDir(dossier).absolutePath();
-    if (planchesEnCours.contains(cle)) {
+    if (d->planchesEnCours.contains(cle)) {
         updateStatus(tr("Planche-contact%1: une planche est déjà en cours dans ce dossier (%2)").arg(theme::kNbsp, cle));
         return;
     }
@@ -102,12 +103,12 @@ void MainWindow::makeContactSheet() {
     const QString echecEcriture = tr("Impossible d'écrire le PDF%1: %2").arg(theme::kNbsp, final);
     updateStatus(tr("Génération de la planche-contact (%1)…").arg(compteEtNom(int(photos.size()), tr("photo"))));
 
-    planchesEnCours.insert(cle);
-    auto jeton = tachesFenetre.ouvrir(tr("Planche-contact"));
+    d->planchesEnCours.insert(cle);
+    auto jeton = d->tachesFenetre.ouvrir(tr("Planche-contact"));
     auto* veilleur = new QFutureWatcher<ResultatPlancheContact>(this);
     connect(veilleur, &QFutureWatcher<ResultatPlancheContact>::finished, this, [this, veilleur, cle, jeton] {
         veilleur->deleteLater();
-        planchesEnCours.remove(cle);
+        d->planchesEnCours.remove(cle);
         ResultatPlancheContact resultat;
         try {
             resultat = veilleur->result();
@@ -145,18 +146,18 @@ void MainWindow::makeContactSheet() {
 
 void MainWindow::diaporamaSelection() {
     ServiceImpression* service = serviceImpression();
-    if (!catalog || service == nullptr) return;
+    if (!d->catalog || service == nullptr) return;
     const QList<PhotoRecord> photos = photosDesSorties();
     if (photos.isEmpty()) {
         updateStatus(tr("Diaporama%1: aucune photo").arg(theme::kNbsp));
         return;
     }
-    service->ouvrirDiaporama(this, QString::fromStdString(catalog->catalogPath()), photos);
+    service->ouvrirDiaporama(this, QString::fromStdString(d->catalog->catalogPath()), photos);
 }
 
 void MainWindow::ouvrirImpression(bool libre) {
     ServiceImpression* service = serviceImpression();
-    if (!catalog || service == nullptr) return;
+    if (!d->catalog || service == nullptr) return;
     const QList<PhotoRecord> photos = photosDesSorties();
     if (photos.isEmpty()) {
         updateStatus(tr("Imprimer%1: aucune photo").arg(theme::kNbsp));
@@ -167,13 +168,13 @@ void MainWindow::ouvrirImpression(bool libre) {
 
 void MainWindow::declencherEnvoiArdelune() {
     ServiceEnvoi* service = serviceEnvoi();
-    if (!catalog || libraryModel == nullptr || service == nullptr) return;
+    if (!d->catalog || d->libraryModel == nullptr || service == nullptr) return;
     const QList<PhotoRecord> choisies = selectedRecords();
     if (choisies.isEmpty()) {
         updateStatus(tr("Envoi à %1%2: aucune photo sélectionnée").arg(QStringLiteral("Ardelune"), theme::kNbsp));
         return;
     }
-    const std::optional<PhotoRecord> photo = catalog->photoById(choisies.first().id);
+    const std::optional<PhotoRecord> photo = d->catalog->photoById(choisies.first().id);
     if (!photo) return;
     const QString chemin = QString::fromStdString(photo->file_path.str());
     if (!QFileInfo::exists(chemin)) {
@@ -191,7 +192,7 @@ void MainWindow::declencherEnvoiArdelune() {
     demande.marque = QString::fromStdString(photo->camera_make.str());
     demande.modele = QString::fromStdString(photo->camera_model.str());
     demande.versionApplication = QCoreApplication::applicationVersion();
-    if (ligneBuild) demande.versionApplication += QStringLiteral(" (%1)").arg(ligneBuild());
+    if (d->ligneBuild) demande.versionApplication += QStringLiteral(" (%1)").arg(d->ligneBuild());
     service->envoyer(this, demande);
 }
 

@@ -4,6 +4,7 @@
 // are reached through their installed ports; without one, the entry stays
 // disabled.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "ui/shell/progression_annulable.h"
 #include "ui/shell/service_import_lightroom.h"
@@ -135,30 +136,30 @@ std::unique_ptr<HoteExtensions> creerHoteExtensions() {
 // ---- Lightroom catalogue import
 
 void MainWindow::importLightroomCatalog() {
-    if (!catalog) {
+    if (!d->catalog) {
         QMessageBox::information(this, tr("Importer un catalogue Lightroom"),
                                  tr("Ouvrez d'abord un catalogue Ardelune."));
         return;
     }
-    if (!ensureWritable() || lrcatThread_.thread != nullptr) return;
+    if (!ensureWritable() || d->lrcatThread_.thread != nullptr) return;
     ServiceImportLightroom* service = serviceImportLightroom();
     if (service == nullptr) return;
-    ChoixImportLightroom choix = service->choisir(this, catalog);
+    ChoixImportLightroom choix = service->choisir(this, d->catalog);
     if (choix.cheminCatalogue.isEmpty() || !choix.import) return;
 
-    lrcatCopieZip = std::move(choix.copieZip);
-    lrcatSource = choix.cheminCatalogue;
-    lrcatCatalogue = catalog;
+    d->lrcatCopieZip = std::move(choix.copieZip);
+    d->lrcatSource = choix.cheminCatalogue;
+    d->lrcatCatalogue = d->catalog;
     updateStatus(tr("Import du catalogue Lightroom…"));
-    lrcatAnnule = false;
+    d->lrcatAnnule = false;
 
     auto* thread = new QThread(this);
     auto* travailleur = new TravailleurLightroom;
     travailleur->import = std::move(choix.import);
     travailleur->moveToThread(thread);
-    lrcatThread_.thread = thread;
-    lrcatThread_.worker = travailleur;
-    lrcatThread_.annulation = &travailleur->annulation;
+    d->lrcatThread_.thread = thread;
+    d->lrcatThread_.worker = travailleur;
+    d->lrcatThread_.annulation = &travailleur->annulation;
 
     auto* dialogue = new QProgressDialog(tr("Import du catalogue Lightroom…"), tr("Annuler"), 0, 0, this);
     dialogue->setObjectName(QStringLiteral("lrcatProgression"));
@@ -168,7 +169,7 @@ void MainWindow::importLightroomCatalog() {
     dialogue->setAutoReset(false);
     dialogue->setValue(0);
     poserBoutonAnnulerProgression(dialogue);
-    lrcatProgression = dialogue;
+    d->lrcatProgression = dialogue;
     QPointer<QProgressDialog> garde(dialogue);
 
     // The destructor raises the flag and waits for the thread, so the window
@@ -200,35 +201,35 @@ void MainWindow::importLightroomCatalog() {
             Qt::QueuedConnection);
     });
     connect(dialogue, &QProgressDialog::canceled, this, [this] {
-        if (lrcatThread_.annulation != nullptr) lrcatThread_.annulation->store(true);
-        lrcatAnnule = true;
+        if (d->lrcatThread_.annulation != nullptr) d->lrcatThread_.annulation->store(true);
+        d->lrcatAnnule = true;
     });
     connect(thread, &QThread::finished, this, [this, thread, travailleur] {
         thread->deleteLater();
         delete travailleur;
-        if (lrcatThread_.thread == thread) lrcatThread_ = Travailleur{};
-        lrcatCopieZip.reset();
+        if (d->lrcatThread_.thread == thread) d->lrcatThread_ = Private::Travailleur{};
+        d->lrcatCopieZip.reset();
     });
     dialogue->show();
     thread->start(QThread::InheritPriority);
 }
 
 void MainWindow::onLrcatImportFinished() {
-    auto* travailleur = static_cast<TravailleurLightroom*>(lrcatThread_.worker);
+    auto* travailleur = static_cast<TravailleurLightroom*>(d->lrcatThread_.worker);
     if (travailleur == nullptr || !travailleur->import) return;
     const ImportLightroom::Bilan bilan = travailleur->import->bilan();
     rechargerGrilleEnGardantEtat();  // the library listed again in the background
-    if (sourcesPanel != nullptr) sourcesPanel->refresh();
-    if (foldersPanel != nullptr) foldersPanel->refresh();
-    if (keywordsPanel != nullptr) keywordsPanel->setCatalog(catalog);
+    if (d->sourcesPanel != nullptr) d->sourcesPanel->refresh();
+    if (d->foldersPanel != nullptr) d->foldersPanel->refresh();
+    if (d->keywordsPanel != nullptr) d->keywordsPanel->setCatalog(d->catalog);
     if (bilan.reussi) {
-        lrcatAnnule = false;
+        d->lrcatAnnule = false;
         updateStatus(tr("Import Lightroom terminé : %1, %2, %3, %4")
                          .arg(compteEtNom(bilan.photos, tr("photo")), compteEtNom(bilan.collections, tr("collection")),
                               compteEtNom(bilan.motsCles, tr("mot-clé")), compteEtNom(bilan.piles, tr("pile"))));
-    } else if (lrcatAnnule) {
+    } else if (d->lrcatAnnule) {
         updateStatus(tr("Import Lightroom annulé, ce qui était déjà importé est conservé."));
-        lrcatAnnule = false;
+        d->lrcatAnnule = false;
     } else {
         updateStatus(tr("Import Lightroom interrompu."));
     }
@@ -238,11 +239,11 @@ void MainWindow::onLrcatImportFinished() {
     if (!aRevoir) return;
     // A base-render import or a cloud library is restored into a new
     // catalogue; any other in place, into the catalogue the import went into.
-    const bool nouveau = lrcatSource == QLatin1String("::base-v8") || lrcatSource.endsWith(QLatin1String(".mcat"));
+    const bool nouveau = d->lrcatSource == QLatin1String("::base-v8") || d->lrcatSource.endsWith(QLatin1String(".mcat"));
     const QPointer<MainWindow> fenetre(this);
-    const std::weak_ptr<Catalog> cible = lrcatCatalogue;
+    const std::weak_ptr<Catalog> cible = d->lrcatCatalogue;
     travailleur->import->montrerRapport(
-        this, lrcatSource,
+        this, d->lrcatSource,
         [fenetre, nouveau, cible](const QString& archive, QString* erreur) {
             return fenetre && fenetre->restaurerApresLightroom(archive, erreur, nouveau, cible);
         },
@@ -256,11 +257,11 @@ bool MainWindow::restaurerApresLightroom(const QString& archive, QString* erreur
         return false;
     };
     ServiceImportLightroom* service = serviceImportLightroom();
-    if (!catalog || service == nullptr) return false;
-    if (lrcatThread_.thread != nullptr) return refuser(tr("un import Lightroom est en cours"));
+    if (!d->catalog || service == nullptr) return false;
+    if (d->lrcatThread_.thread != nullptr) return refuser(tr("un import Lightroom est en cours"));
     const auto travailEnCours = [this] {
-        return filImport != nullptr || !fileImports.empty() || autoThread_.thread != nullptr ||
-               lotThread_.thread != nullptr;
+        return d->filImport != nullptr || !d->fileImports.empty() || d->autoThread_.thread != nullptr ||
+               d->lotThread_.thread != nullptr;
     };
     const QString attendre = tr("Attendez la fin du travail en cours avant de restaurer une copie.");
     if (travailEnCours()) return refuser(attendre);
@@ -272,7 +273,7 @@ bool MainWindow::restaurerApresLightroom(const QString& archive, QString* erreur
                                                       tr("Ensemble Ardelune (*.ar-recovery)"), nullptr,
                                                       QFileDialog::DontConfirmOverwrite);
         if (chemin.isEmpty()) return false;
-        if (!catalog || travailEnCours()) return refuser(attendre);
+        if (!d->catalog || travailEnCours()) return refuser(attendre);
         if (!chemin.endsWith(QLatin1String(".ar-recovery"))) chemin += QStringLiteral(".ar-recovery");
         QString message;
         std::shared_ptr<Catalog> restaure = service->restaurerEnNouveauCatalogue(archive, chemin, &message);
@@ -285,14 +286,14 @@ bool MainWindow::restaurerApresLightroom(const QString& archive, QString* erreur
     // In place only into the catalogue the import went into, while it is the
     // open one: another catalogue is never overwritten with its archive.
     const std::shared_ptr<Catalog> importe = cible.lock();
-    if (!importe || importe != catalog)
+    if (!importe || importe != d->catalog)
         return refuser(tr("Le catalogue de cet import n'est plus ouvert : rouvrez-le pour le restaurer."));
     QString message;
     if (!service->restaurerArchive(*importe, archive, &message)) return refuser(message);
     rechargerGrilleEnGardantEtat();  // the library listed again in the background
-    if (sourcesPanel != nullptr) sourcesPanel->refresh();
-    if (foldersPanel != nullptr) foldersPanel->refresh();
-    if (keywordsPanel != nullptr) keywordsPanel->setCatalog(catalog);
+    if (d->sourcesPanel != nullptr) d->sourcesPanel->refresh();
+    if (d->foldersPanel != nullptr) d->foldersPanel->refresh();
+    if (d->keywordsPanel != nullptr) d->keywordsPanel->setCatalog(d->catalog);
     updateStatus(tr("Catalogue restauré dans son état d'avant l'import Lightroom."));
     return true;
 }
@@ -300,11 +301,11 @@ bool MainWindow::restaurerApresLightroom(const QString& archive, QString* erreur
 // ---- sync
 
 void MainWindow::syncCatalog() {
-    if (!catalog || !ensureWritable()) return;
+    if (!d->catalog || !ensureWritable()) return;
     ServiceSynchro* service = serviceSynchro();
     if (service == nullptr) return;
     // One run at a time: two would send and apply the same changes twice.
-    if (synchroEnCours) {
+    if (d->synchroEnCours) {
         updateStatus(tr("Synchronisation déjà en cours…"));
         return;
     }
@@ -316,37 +317,37 @@ void MainWindow::syncCatalog() {
         QSettings().setValue(kCleDossierSynchro, dossier);
     }
     updateStatus(tr("Synchronisation en cours…"));
-    synchroEnCours = true;
+    d->synchroEnCours = true;
     const QString identite =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/machine-id");
-    std::shared_ptr<Catalog> tenu = catalog;
-    auto jeton = tachesFenetre.ouvrir(tr("Synchronisation du catalogue"));
+    std::shared_ptr<Catalog> tenu = d->catalog;
+    auto jeton = d->tachesFenetre.ouvrir(tr("Synchronisation du catalogue"));
     QtConcurrent::run(QThreadPool::globalInstance(),
                       [service, tenu, dossier, identite] { return executerSynchro(*service, tenu, dossier, identite); })
         .then(this, [this, tenu, jeton](const QString& texte) { finirSynchro(tenu, texte); })
         // A task that threw says why, and lets the next sync start.
         .onFailed(this, [this, jeton](const std::exception& e) {
-            synchroEnCours = false;
+            d->synchroEnCours = false;
             signalerEchecTache(tr("Synchronisation"), e);
         });
 }
 
 void MainWindow::finirSynchro(const std::shared_ptr<Catalog>& tenu, const QString& texte) {
-    synchroEnCours = false;
+    d->synchroEnCours = false;
     // The values pulled show once the grid is listed again; another
     // catalogue opened meanwhile is left as it is.
-    if (tenu == catalog) relisterBibliotheque();
+    if (tenu == d->catalog) relisterBibliotheque();
     updateStatus(texte, Ordinaire);
 }
 
 // ---- plug-ins
 
 void MainWindow::openPluginsDialog() {
-    if (!pluginHost) pluginHost = creerHoteExtensions();
-    if (!pluginHost) return;
+    if (!d->pluginHost) d->pluginHost = creerHoteExtensions();
+    if (!d->pluginHost) return;
     // A post-export run reads the table meanwhile: the list shown is then
     // the current one, scanned again at a later opening.
-    if (appelsExtensions.vide()) pluginHost->decouvrir();
+    if (d->appelsExtensions.vide()) d->pluginHost->decouvrir();
 
     QDialog dialogue(this);
     dialogue.setWindowTitle(tr("Extensions"));
@@ -369,7 +370,7 @@ void MainWindow::openPluginsDialog() {
     connect(boutons, &QDialogButtonBox::rejected, &dialogue, &QDialog::reject);
     pile->addWidget(boutons);
 
-    const QList<ExtensionConnue> extensions = pluginHost->extensions();
+    const QList<ExtensionConnue> extensions = d->pluginHost->extensions();
     for (const ExtensionConnue& e : extensions) {
         QString texte = e.manifesteValide
                             ? tr("%1 %2, %3").arg(e.nom, e.version, e.pointsExtension.join(QStringLiteral(", ")))
@@ -383,7 +384,7 @@ void MainWindow::openPluginsDialog() {
     }
     if (extensions.isEmpty()) {
         auto* item = new QListWidgetItem(tr("Aucune extension trouvée (dossiers%1: %2)")
-                                             .arg(theme::kNbsp, pluginHost->dossiers().join(QStringLiteral(" · "))),
+                                             .arg(theme::kNbsp, d->pluginHost->dossiers().join(QStringLiteral(" · "))),
                                          liste);
         item->setFlags(Qt::NoItemFlags);
     }
@@ -394,11 +395,11 @@ void MainWindow::openPluginsDialog() {
         const QString id = item->data(Qt::UserRole).toString();
         if (id.isEmpty()) continue;
         const bool cochee = item->checkState() == Qt::Checked;
-        pluginHost->activer(id, cochee);
+        d->pluginHost->activer(id, cochee);
         if (!cochee) continue;
         for (const ExtensionConnue& e : extensions)
             if (e.id == id)
-                for (int permission : e.permissions) pluginHost->accorder(id, permission);
+                for (int permission : e.permissions) d->pluginHost->accorder(id, permission);
     }
     updateStatus(tr("Extensions mises à jour"));
 }
@@ -408,7 +409,7 @@ void MainWindow::openPluginsDialog() {
 void MainWindow::syncGpxTrack() {
     // The positions go into the catalogue too: a read-only one would refuse
     // them after the sidecars were written.
-    if (!catalog || !ensureWritable()) return;
+    if (!d->catalog || !ensureWritable()) return;
     const QList<PhotoRecord> photos = selectedRecords();
     if (photos.isEmpty()) {
         updateStatus(tr("Trace GPX%1: aucune photo sélectionnée").arg(theme::kNbsp));
@@ -424,8 +425,8 @@ void MainWindow::lireTraceGpx(const QString& chemin, const QList<PhotoRecord>& p
     // A track is read whole and parsed on a worker: a large file, or a file
     // that is no file at all, never holds the window.
     updateStatus(tr("Lecture de la trace GPX…"));
-    const std::shared_ptr<Catalog> tenu = catalog;
-    auto jeton = tachesFenetre.ouvrir(tr("Trace GPX"));
+    const std::shared_ptr<Catalog> tenu = d->catalog;
+    auto jeton = d->tachesFenetre.ouvrir(tr("Trace GPX"));
     struct Lecture {
         std::optional<geo::GpxTrack> trace;
         std::string erreur;
@@ -437,7 +438,7 @@ void MainWindow::lireTraceGpx(const QString& chemin, const QList<PhotoRecord>& p
         veilleur->deleteLater();
         const std::shared_ptr<Lecture> lecture = veilleur->result();
         // The selection belongs to the catalogue the track was chosen in.
-        if (catalog != tenu) return;
+        if (d->catalog != tenu) return;
         proposerTraceGpx(chemin, photos, std::move(lecture->trace), lecture->erreur);
     });
     veilleur->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [octets = QFile::encodeName(chemin).toStdString()] {
@@ -501,8 +502,8 @@ void MainWindow::proposerTraceGpx(const QString& chemin, const QList<PhotoRecord
 
     updateStatus(tr("Géolocalisation en cours…"));
     auto points = std::make_shared<const geo::GpxTrack>(std::move(*trace));
-    std::shared_ptr<Catalog> tenu = catalog;
-    auto jeton = tachesFenetre.ouvrir(tr("Géolocalisation"));
+    std::shared_ptr<Catalog> tenu = d->catalog;
+    auto jeton = d->tachesFenetre.ouvrir(tr("Géolocalisation"));
     lancerTacheSidecars(sidecarsDesPhotos(photos), [this, tenu, copie, points, decalage, jeton](std::function<void()> fin) {
         QtConcurrent::run(QThreadPool::globalInstance(), [tenu, copie, points, decalage] {
             return geo::applyTrackToPhotos(copie, *points, decalage, kToleranceTraceS, true, tenu.get());

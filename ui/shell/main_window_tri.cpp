@@ -1,6 +1,7 @@
 // Results of the assisted sorting of an import: its progress on job card 1,
 // then the proposed flags written where the user left the photo alone.
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include <QProgressBar>
 #include <QSet>
@@ -16,33 +17,33 @@
 namespace vantorel {
 
 void MainWindow::majProgressionTri(const QString& texte) {
-    QProgressBar* barre = barreImport;
-    if (barre == nullptr || pileTravaux == nullptr) return;
-    arretImportPossible = false;  // the sorting is not the import's to stop
-    if (!texte.isEmpty()) texteImport = texte;
-    barre->setAccessibleDescription(texteImport);
-    barre->setToolTip(texteImport);
-    pileTravaux->montrer(1);
-    pileTravaux->rafraichir();
+    QProgressBar* barre = d->barreImport;
+    if (barre == nullptr || d->pileTravaux == nullptr) return;
+    d->arretImportPossible = false;  // the sorting is not the import's to stop
+    if (!texte.isEmpty()) d->texteImport = texte;
+    barre->setAccessibleDescription(d->texteImport);
+    barre->setToolTip(d->texteImport);
+    d->pileTravaux->montrer(1);
+    d->pileTravaux->rafraichir();
 }
 
 void MainWindow::onImportTriProgression(int fait, int total) {
-    const QString phase = phaseTri.isEmpty() ? tr("Tri assisté") : phaseTri;
-    texteImport = tr("%1%2: %3 sur %4").arg(phase, theme::kNbsp, QString::number(fait), QString::number(total));
-    majProgressionTri(texteImport);
-    QProgressBar* barre = barreImport;
+    const QString phase = d->phaseTri.isEmpty() ? tr("Tri assisté") : d->phaseTri;
+    d->texteImport = tr("%1%2: %3 sur %4").arg(phase, theme::kNbsp, QString::number(fait), QString::number(total));
+    majProgressionTri(d->texteImport);
+    QProgressBar* barre = d->barreImport;
     if (barre != nullptr) {
         if (barre->maximum() != total) barre->setRange(0, total);
         barre->setValue(fait);
     }
-    if (pileTravaux != nullptr) pileTravaux->rafraichir();
+    if (d->pileTravaux != nullptr) d->pileTravaux->rafraichir();
 }
 
 void MainWindow::onImportTriTermine(int retenues, int rejetees, int sansAvis, const QList<qint64>& idsRetenus,
                                     const QList<qint64>& idsRejetes) {
-    triImportAffiche = false;
-    if (pileTravaux != nullptr) pileTravaux->retirerApresSucces(1);
-    if (!catalog || QString::fromStdString(catalog->catalogPath()) != catalogueTriImport) {
+    d->triImportAffiche = false;
+    if (d->pileTravaux != nullptr) d->pileTravaux->retirerApresSucces(1);
+    if (!d->catalog || QString::fromStdString(d->catalog->catalogPath()) != d->catalogueTriImport) {
         updateStatus(tr("Tri de l'import annulé%1: le catalogue a changé.").arg(theme::kNbsp), Ordinaire);
         declencherTriSuivant();
         return;
@@ -53,9 +54,9 @@ void MainWindow::onImportTriTermine(int retenues, int rejetees, int sansAvis, co
     std::vector<Catalog::FlagChange> changements;
     QSet<qint64> vus;
     auto proposer = [&](qint64 id, int drapeau) {
-        const auto avant = drapeauxAvantTri.constFind(id);
-        if (avant == drapeauxAvantTri.constEnd() || vus.contains(id)) return;
-        const std::optional<PhotoRecord> photo = catalog->photoById(id);
+        const auto avant = d->drapeauxAvantTri.constFind(id);
+        if (avant == d->drapeauxAvantTri.constEnd() || vus.contains(id)) return;
+        const std::optional<PhotoRecord> photo = d->catalog->photoById(id);
         if (!photo || photo->flag != *avant) return;
         vus.insert(id);
         changements.push_back({id, *avant, drapeau});
@@ -67,30 +68,30 @@ void MainWindow::onImportTriTermine(int retenues, int rejetees, int sansAvis, co
     // so that one flag changed meanwhile does not cost the others theirs.
     QList<qint64> poses;
     int echecs = 0;
-    if (!changements.empty() && catalog->setFlagsIfUnchanged(changements)) {
+    if (!changements.empty() && d->catalog->setFlagsIfUnchanged(changements)) {
         for (const Catalog::FlagChange& c : changements) poses << c.photoId;
     } else {
         for (const Catalog::FlagChange& c : changements) {
-            if (catalog->setFlagsIfUnchanged({c})) {
+            if (d->catalog->setFlagsIfUnchanged({c})) {
                 poses << c.photoId;
                 continue;
             }
-            const std::optional<PhotoRecord> photo = catalog->photoById(c.photoId);
+            const std::optional<PhotoRecord> photo = d->catalog->photoById(c.photoId);
             if (photo && photo->flag == c.expectedFlag) ++echecs;  // refused, not overtaken by the user
         }
     }
     for (const Catalog::FlagChange& c : changements)
-        if (poses.contains(c.photoId)) drapeauxAvantTri[c.photoId] = c.newFlag;
+        if (poses.contains(c.photoId)) d->drapeauxAvantTri[c.photoId] = c.newFlag;
 
-    if (libraryModel != nullptr) {
+    if (d->libraryModel != nullptr) {
         for (const QList<qint64>* liste : {&idsRejetes, &idsRetenus})
             for (qint64 id : *liste) {
-                const int ligne = libraryModel->rowForId(id);
-                if (ligne >= 0) libraryModel->refreshRow(ligne);
+                const int ligne = d->libraryModel->rowForId(id);
+                if (ligne >= 0) d->libraryModel->refreshRow(ligne);
             }
     }
     updateGridToolbarSelection();
-    if (sourcesPanel != nullptr) sourcesPanel->refresh();
+    if (d->sourcesPanel != nullptr) d->sourcesPanel->refresh();
     applyFilters();
     // The sidecars of the photos the sorting flagged, not of the selection.
     maybeAutoWriteXmp(poses);

@@ -3,6 +3,7 @@
 // later one waits for the earlier (a task waits behind any earlier one that
 // still waits on one of its sidecars, so that they end in request order).
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"
@@ -54,7 +55,7 @@ void MainWindow::signalerEchecTache(const QString& tache, const std::exception& 
 }
 
 void MainWindow::writeXmpSidecarsForSelection() {
-    if (!catalog) return;
+    if (!d->catalog) return;
     const QList<PhotoRecord> photos = selectedRecords();
     if (photos.isEmpty()) {
         updateStatus(tr("Sidecars XMP%1: aucune photo sélectionnée").arg(theme::kNbsp));
@@ -64,15 +65,15 @@ void MainWindow::writeXmpSidecarsForSelection() {
 }
 
 void MainWindow::writeXmpSidecarsFor(const QList<PhotoRecord>& photos) {
-    if (!catalog || photos.isEmpty()) return;
+    if (!d->catalog || photos.isEmpty()) return;
     updateStatus(tr("Écriture de %1 XMP…").arg(compteEtNom(int(photos.size()), tr("sidecar"))));
     QStringList sidecars;
     sidecars.reserve(photos.size());
     for (const PhotoRecord& p : photos) sidecars << QString::fromStdString(metadata::sidecarPathFor(p.file_path.str()));
     // The job writes into the catalogue's photos it started with, whatever
     // the window holds by then.
-    std::shared_ptr<Catalog> tenu = catalog;
-    auto jeton = tachesFenetre.ouvrir(tr("Écriture des sidecars XMP"));
+    std::shared_ptr<Catalog> tenu = d->catalog;
+    auto jeton = d->tachesFenetre.ouvrir(tr("Écriture des sidecars XMP"));
     lancerTacheSidecars(sidecars, [this, tenu, photos, jeton](std::function<void()> fin) {
         auto* veilleur = new QFutureWatcher<XmpSync::WriteReport>(this);
         connect(veilleur, &QFutureWatcher<XmpSync::WriteReport>::finished, this, [this, veilleur, fin, jeton] {
@@ -106,17 +107,17 @@ void MainWindow::writeXmpSidecarsFor(const QList<PhotoRecord>& photos) {
 void MainWindow::lancerTacheSidecars(const QStringList& sidecars,
                                      std::function<void(std::function<void()>)> demarrer) {
     const QSet<QString> uniques(sidecars.cbegin(), sidecars.cend());
-    tachesSidecarsEnAttente.push_back({QStringList(uniques.cbegin(), uniques.cend()), std::move(demarrer)});
+    d->tachesSidecarsEnAttente.push_back({QStringList(uniques.cbegin(), uniques.cend()), std::move(demarrer)});
     demarrerTachesSidecarsPretes();
 }
 
 void MainWindow::demarrerTachesSidecarsPretes() {
-    std::vector<TacheSidecars> pretes;
+    std::vector<Private::TacheSidecars> pretes;
     QSet<QString> retenus;  // sidecars of earlier tasks that still wait
-    for (auto it = tachesSidecarsEnAttente.begin(); it != tachesSidecarsEnAttente.end();) {
+    for (auto it = d->tachesSidecarsEnAttente.begin(); it != d->tachesSidecarsEnAttente.end();) {
         bool libre = true;
         for (const QString& s : it->sidecars)
-            if (sidecarsOccupes.contains(s) || retenus.contains(s)) {
+            if (d->sidecarsOccupes.contains(s) || retenus.contains(s)) {
                 libre = false;
                 break;
             }
@@ -125,14 +126,14 @@ void MainWindow::demarrerTachesSidecarsPretes() {
             ++it;
             continue;
         }
-        for (const QString& s : it->sidecars) ++sidecarsOccupes[s];
+        for (const QString& s : it->sidecars) ++d->sidecarsOccupes[s];
         pretes.push_back(std::move(*it));
-        it = tachesSidecarsEnAttente.erase(it);
+        it = d->tachesSidecarsEnAttente.erase(it);
     }
-    for (TacheSidecars& t : pretes)
+    for (Private::TacheSidecars& t : pretes)
         t.demarrer([this, tenus = t.sidecars] {
             for (const QString& s : tenus)
-                if (--sidecarsOccupes[s] <= 0) sidecarsOccupes.remove(s);
+                if (--d->sidecarsOccupes[s] <= 0) d->sidecarsOccupes.remove(s);
             demarrerTachesSidecarsPretes();
         });
 }

@@ -7,6 +7,7 @@
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 
 #include "ui/shell/cible_developpement.h"
+#include "ui/shell/main_window_p.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -26,7 +27,7 @@ using lots_test::Fenetre;
 
 class ModeAutoTestAccess {
 public:
-    static QString calage(MainWindow& f) { return f.catalogueCalageAuto; }
+    static QString calage(MainWindow& f) { return f.d->catalogueCalageAuto; }
 };
 
 namespace {

@@ -5,6 +5,7 @@
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/backup_records.h"
 #include "catalog/catalog.h"
@@ -42,17 +43,17 @@ namespace vantorel {
 
 class CatalogueCommandesTestAccess {
 public:
-    static QLabel* banniere(MainWindow& f) { return f.sessionBanner; }
-    static bool aReparer(MainWindow& f) { return bool(f.catalogueAReparer); }
-    static Catalog* sourceTenue(MainWindow& f) { return f.catalogueAReparer.get(); }
+    static QLabel* banniere(MainWindow& f) { return f.d->sessionBanner; }
+    static bool aReparer(MainWindow& f) { return bool(f.d->catalogueAReparer); }
+    static Catalog* sourceTenue(MainWindow& f) { return f.d->catalogueAReparer.get(); }
     static void tenirAReparer(MainWindow& f, const QString& chemin) {
-        f.catalogueAReparer = std::shared_ptr<Catalog>(Catalog::openReadOnly(chemin.toStdString()));
+        f.d->catalogueAReparer = std::shared_ptr<Catalog>(Catalog::openReadOnly(chemin.toStdString()));
     }
     static void mettreImportEnFile(MainWindow& f, bool oui) {
         if (oui)
-            f.fileImports.push_back(ImportOptions{});
+            f.d->fileImports.push_back(ImportOptions{});
         else
-            f.fileImports.clear();
+            f.d->fileImports.clear();
     }
     static QString etat(MainWindow& f) {
         QStringList textes;
@@ -62,8 +63,8 @@ public:
         return textes.join(QLatin1Char('|'));
     }
     static QString resume(const SessionMergeReport& r) { return MainWindow::resumeFusionSession(r); }
-    static void annulationAuto(MainWindow& f, std::atomic<bool>* drapeau) { f.autoThread_.annulation = drapeau; }
-    static bool actionSession(MainWindow& f) { return f.importerSessionAction->isEnabled(); }
+    static void annulationAuto(MainWindow& f, std::atomic<bool>* drapeau) { f.d->autoThread_.annulation = drapeau; }
+    static bool actionSession(MainWindow& f) { return f.d->importerSessionAction->isEnabled(); }
 };
 
 namespace {

@@ -5,6 +5,7 @@
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/develop/develop_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
@@ -33,16 +34,16 @@ namespace vantorel {
 
 class ClesTestAccess {
 public:
-    static const QList<QAction*>& raccourcis(MainWindow& f) { return f.gridShortcuts; }
-    static QAction* vue(MainWindow& f, int n) { return f.filmstripViewActions[n]; }
-    static QAction* retouche(MainWindow& f) { return f.retoucheAction; }
-    static QAction* masques(MainWindow& f) { return f.masquesAction; }
-    static int noteBarre(MainWindow& f) { return f.noteBarre; }
-    static void depuisDeveloppement(MainWindow& f, bool oui) { f.revueDepuisDeveloppement = oui; }
-    static QWidget* popupFiltres(MainWindow& f) { return f.filterPopup; }
+    static const QList<QAction*>& raccourcis(MainWindow& f) { return f.d->gridShortcuts; }
+    static QAction* vue(MainWindow& f, int n) { return f.d->filmstripViewActions[n]; }
+    static QAction* retouche(MainWindow& f) { return f.d->retoucheAction; }
+    static QAction* masques(MainWindow& f) { return f.d->masquesAction; }
+    static int noteBarre(MainWindow& f) { return f.d->noteBarre; }
+    static void depuisDeveloppement(MainWindow& f, bool oui) { f.d->revueDepuisDeveloppement = oui; }
+    static QWidget* popupFiltres(MainWindow& f) { return f.d->filterPopup; }
     // The discreet line (ordinary texts) and the bubble (failures).
-    static QString etat(MainWindow& f) { return f.statusDiscret->accessibleName(); }
-    static QString bulle(MainWindow& f) { return f.statusMessage->text(); }
+    static QString etat(MainWindow& f) { return f.d->statusDiscret->accessibleName(); }
+    static QString bulle(MainWindow& f) { return f.d->statusMessage->text(); }
 };
 
 namespace {

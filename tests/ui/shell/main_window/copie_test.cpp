@@ -5,6 +5,7 @@
 // rule.
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
 #include "engine/model/develop_json.h"
@@ -34,8 +35,8 @@ namespace vantorel {
 
 class CopieTestAccess {
 public:
-    static QString discret(MainWindow& f) { return f.statusDiscret->accessibleName(); }
-    static QString bulle(MainWindow& f) { return f.statusMessage->text(); }
+    static QString discret(MainWindow& f) { return f.d->statusDiscret->accessibleName(); }
+    static QString bulle(MainWindow& f) { return f.d->statusMessage->text(); }
 };
 
 namespace {

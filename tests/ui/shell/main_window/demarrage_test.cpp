@@ -1,6 +1,7 @@
 // Start-up options carried out by the window: a folder of presets into the
 // store, the focus mask of the first photo's detail, and the lines the
 // program prints for them.
+#include "tests/ui/shell/main_window/options_support.h"
 #include "tests/ui/shell/main_window/entrees_acces.h"
 #include "tests/ui/shell/main_window/lots_support.h"
 
@@ -87,11 +88,13 @@ TEST_F(DemarrageTest, FocusMaskOfTheFirstDetailOnlyForOne) {
         SCOPED_TRACE(c.valeur ? c.valeur : "unset");
         if (c.valeur) qputenv("ARL_FOCUS_MASK", c.valeur);
         else qunsetenv("ARL_FOCUS_MASK");
+        testsfenetre::relireOptionsFenetre();
         Fenetre w(2);
         ASSERT_TRUE(w.f.openDetailOnFirstPhoto());
         EXPECT_EQ(EntreesTestAccess::masqueMiseAuPoint(w.f)->isChecked(), c.coche);
     }
     qunsetenv("ARL_FOCUS_MASK");
+    testsfenetre::relireOptionsFenetre();
 }
 
 // The program's own lines on standard error, from a fresh process.

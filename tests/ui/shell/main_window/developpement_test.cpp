@@ -1,6 +1,7 @@
 // The develop page of the main window: the develop view on it, opening,
 // stepping and leaving photos, neighbours, catalogue switches and the
 // start-up openings on the first photo.
+#include "tests/ui/shell/main_window/options_support.h"
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
@@ -237,11 +238,14 @@ TEST_F(PageDeveloppementTest, StartupOpeningsOnTheFirstPhoto) {
     fichier.write(QByteArray::fromStdString(engine::toJson(p)));
     fichier.close();
     qputenv("ARL_DEVELOP_JSON", QFile::encodeName(json));
+    testsfenetre::relireOptionsFenetre();
     EXPECT_TRUE(f.openDevelopOnFirstPhoto(QString()));
     EXPECT_EQ(c->developHistory(premier, 1).front().label, "Preuve");
     qputenv("ARL_DEVELOP_JSON", QFile::encodeName(magasin.filePath(QStringLiteral("absent.json"))));
+    testsfenetre::relireOptionsFenetre();
     EXPECT_FALSE(f.openDevelopOnFirstPhoto(QString()));
     qunsetenv("ARL_DEVELOP_JSON");
+    testsfenetre::relireOptionsFenetre();
 }
 
 TEST_F(PageDeveloppementTest, DevelopFirstWithoutAPresetNameStartsTheProgram) {

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 namespace vantorel {
 
@@ -13,23 +14,23 @@ class EntreesTestAccess {
 public:
     // A sorting started on the catalogue at `chemin`, the photos' flags then.
     static void commencerTri(MainWindow& f, const QString& chemin, const QHash<qint64, int>& avant) {
-        f.triImportAffiche = true;
-        f.catalogueTriImport = chemin;
-        f.drapeauxAvantTri = avant;
+        f.d->triImportAffiche = true;
+        f.d->catalogueTriImport = chemin;
+        f.d->drapeauxAvantTri = avant;
     }
-    static bool triEnCours(const MainWindow& f) { return f.triImportAffiche; }
-    static const QString& texteCarteImport(const MainWindow& f) { return f.texteImport; }
-    static void poserPhaseTri(MainWindow& f, const QString& phase) { f.phaseTri = phase; }
-    static QAction* masqueMiseAuPoint(const MainWindow& f) { return f.masqueMiseAuPointAction; }
-    static QAction* exporter(const MainWindow& f) { return f.exporterAction; }
-    static const QString& dossierApresExport(const MainWindow& f) { return f.dossierApresExport; }
+    static bool triEnCours(const MainWindow& f) { return f.d->triImportAffiche; }
+    static const QString& texteCarteImport(const MainWindow& f) { return f.d->texteImport; }
+    static void poserPhaseTri(MainWindow& f, const QString& phase) { f.d->phaseTri = phase; }
+    static QAction* masqueMiseAuPoint(const MainWindow& f) { return f.d->masqueMiseAuPointAction; }
+    static QAction* exporter(const MainWindow& f) { return f.d->exporterAction; }
+    static const QString& dossierApresExport(const MainWindow& f) { return f.d->dossierApresExport; }
     static void progressionExport(MainWindow& f, int fait, int total, const QString& nom) {
         f.surProgressionExport(fait, total, nom);
     }
     // Stands for a running Auto-mode batch (null: none).
-    static void poserThreadAuto(MainWindow& f, QThread* thread) { f.autoThread_.thread = thread; }
+    static void poserThreadAuto(MainWindow& f, QThread* thread) { f.d->autoThread_.thread = thread; }
     static void etapeExport(MainWindow& f, const QString& nom, int etape) { f.surEtapeExport(nom, etape); }
-    static void poserDossierApresExport(MainWindow& f, const QString& dossier) { f.dossierApresExport = dossier; }
+    static void poserDossierApresExport(MainWindow& f, const QString& dossier) { f.d->dossierApresExport = dossier; }
     static void finExport(MainWindow& f, int exportes, int sautes, const QList<QString>& erreurs) {
         f.surFinExport(exportes, sautes, erreurs);
     }

@@ -2,11 +2,13 @@
 // closing question while an import runs or waits, the full-screen action kept
 // in step without its handler, the state-change diagnostic line and the
 // appearance timing hook.
+#include "tests/ui/shell/main_window/options_support.h"
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 
 #include "ui/shell/libelle_bulle.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 #include "ui/shell/service_simulations.h"
 #include "ui/shell/widgets/modes_apparence.h"
 
@@ -32,12 +34,12 @@ namespace vantorel {
 
 class EvenementsTestAccess {
 public:
-    static std::vector<ImportOptions>& file(MainWindow& f) { return f.fileImports; }
-    static void travailleur(MainWindow& f, ImportWorker* t) { f.travailleurImport = t; }
-    static bool vider(MainWindow& f) { return f.viderFileImports; }
-    static bool annule(MainWindow& f) { return f.importAnnule; }
-    static QAction* pleinEcran(MainWindow& f) { return f.pleinEcranAction; }
-    static QString etat(MainWindow& f) { return f.statusMessage->text(); }
+    static std::vector<ImportOptions>& file(MainWindow& f) { return f.d->fileImports; }
+    static void travailleur(MainWindow& f, ImportWorker* t) { f.d->travailleurImport = t; }
+    static bool vider(MainWindow& f) { return f.d->viderFileImports; }
+    static bool annule(MainWindow& f) { return f.d->importAnnule; }
+    static QAction* pleinEcran(MainWindow& f) { return f.d->pleinEcranAction; }
+    static QString etat(MainWindow& f) { return f.d->statusMessage->text(); }
     static void mesurer(MainWindow& f, int n) { f.mesurerBasculeTheme(n); }
     static int mesures() { return MainWindow::mesuresThemeDemandees(); }
 };
@@ -224,9 +226,11 @@ TEST_F(EvenementsTest, ThemeTimingHookCountsAndEachSwitchFlipsLightAndDark) {
     for (const auto& [valeur, attendu] : std::initializer_list<std::pair<const char*, int>>{
              {"3", 3}, {" 2 ", 2}, {"0", 0}, {"-1", 0}, {"trois", 0}, {"", 0}}) {
         qputenv("ARL_MESURE_THEME", valeur);
+        testsfenetre::relireOptionsFenetre();
         EXPECT_EQ(EA::mesures(), attendu) << valeur;
     }
     qunsetenv("ARL_MESURE_THEME");
+    testsfenetre::relireOptionsFenetre();
 
     MainWindow f;
     f.show();

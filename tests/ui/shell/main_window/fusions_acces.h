@@ -5,6 +5,7 @@
 
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
@@ -30,16 +31,16 @@ namespace vantorel {
 class FusionsTestAccess {
 public:
     // The discreet line (ordinary texts) and the bubble (failures).
-    static QString etat(MainWindow& f) { return f.statusDiscret->accessibleName(); }
-    static QString bulle(MainWindow& f) { return f.statusMessage->text(); }
-    static QMenu* menuLibelles(MainWindow& f) { return f.menuLibelleCouleur; }
-    static QAction* rechercheDoublons(MainWindow& f) { return f.rechercheDoublonsAction; }
-    static const QList<QAction*>& fusions(MainWindow& f) { return f.actionsFusion; }
-    static QDockWidget* dockAuto(MainWindow& f) { return f.dockPanneauAuto; }
-    static QDockWidget* dockTri(MainWindow& f) { return f.dockTriAssiste; }
-    static QLineEdit* recherche(MainWindow& f) { return f.searchField; }
-    static RestrictionVolet* restriction(MainWindow& f) { return f.restrictionVolet.get(); }
-    static bool doublonsEnCours(MainWindow& f) { return f.doublonsThread_.thread != nullptr; }
+    static QString etat(MainWindow& f) { return f.d->statusDiscret->accessibleName(); }
+    static QString bulle(MainWindow& f) { return f.d->statusMessage->text(); }
+    static QMenu* menuLibelles(MainWindow& f) { return f.d->menuLibelleCouleur; }
+    static QAction* rechercheDoublons(MainWindow& f) { return f.d->rechercheDoublonsAction; }
+    static const QList<QAction*>& fusions(MainWindow& f) { return f.d->actionsFusion; }
+    static QDockWidget* dockAuto(MainWindow& f) { return f.d->dockPanneauAuto; }
+    static QDockWidget* dockTri(MainWindow& f) { return f.d->dockTriAssiste; }
+    static QLineEdit* recherche(MainWindow& f) { return f.d->searchField; }
+    static RestrictionVolet* restriction(MainWindow& f) { return f.d->restrictionVolet.get(); }
+    static bool doublonsEnCours(MainWindow& f) { return f.d->doublonsThread_.thread != nullptr; }
 };
 
 namespace testsfusions {

@@ -24,19 +24,19 @@ namespace vantorel {
 
 class SuitesTestAccess {
 public:
-    static BarreChargement* barre(MainWindow& f) { return f.statusGalerieProgression; }
-    static const QString& texte(MainWindow& f) { return f.texteGalerie; }
-    static bool indeterminee(MainWindow& f) { return f.galerieIndeterminee; }
-    static QAction* entree(MainWindow& f) { return f.galerieWebAction; }
+    static BarreChargement* barre(MainWindow& f) { return f.d->statusGalerieProgression; }
+    static const QString& texte(MainWindow& f) { return f.d->texteGalerie; }
+    static bool indeterminee(MainWindow& f) { return f.d->galerieIndeterminee; }
+    static QAction* entree(MainWindow& f) { return f.d->galerieWebAction; }
     static void arreter(MainWindow& f) { f.arreterGalerie(); }
     static QList<QToolButton*> actions(MainWindow& f) {
         QList<QToolButton*> boutons;
-        QLayout* rang = f.statusBubbleActions->layout();
+        QLayout* rang = f.d->statusBubbleActions->layout();
         for (int i = 0; i < rang->count(); ++i)
             if (auto* b = qobject_cast<QToolButton*>(rang->itemAt(i)->widget())) boutons << b;
         return boutons;
     }
-    static QLabel* bulle(MainWindow& f) { return f.statusMessage; }
+    static QLabel* bulle(MainWindow& f) { return f.d->statusMessage; }
 };
 
 namespace {

@@ -3,6 +3,7 @@
 // stop menu that empties the queue, a refused queued run ending the series,
 // the error banner, the "Dernier import" view, the command-line options and
 // the assisted sorting handed the new photos.
+#include "tests/ui/shell/main_window/options_support.h"
 #include "tests/support/catalog_generator.h"
 #include "tests/ui/shell/main_window/application_fenetre.h"
 
@@ -11,6 +12,7 @@
 #include "ui/library/restriction_volet.h"
 #include "ui/shell/libelle_bulle.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 #include "ui/shell/service_import.h"
 #include "ui/shell/service_tri.h"
 #include "ui/shell/textes_import.h"
@@ -33,25 +35,25 @@ namespace vantorel {
 
 class ImportsTestAccess {
 public:
-    static int rang(MainWindow& f) { return f.rangImport; }
-    static int total(MainWindow& f) { return f.totalImports; }
-    static int enFile(MainWindow& f) { return int(f.fileImports.size()); }
-    static const QString& texte(MainWindow& f) { return f.texteImport; }
-    static bool actif(MainWindow& f) { return f.filImport != nullptr; }
-    static QWidget* banniere(MainWindow& f) { return f.importErrorsBanner; }
-    static QLabel* banniereTexte(MainWindow& f) { return f.importErrorsLabel; }
-    static const RestrictionVolet& restriction(MainWindow& f) { return *f.restrictionVolet; }
-    static QString bulle(MainWindow& f) { return f.statusMessage->text(); }
-    static QString discret(MainWindow& f) { return f.statusDiscret->text(); }
+    static int rang(MainWindow& f) { return f.d->rangImport; }
+    static int total(MainWindow& f) { return f.d->totalImports; }
+    static int enFile(MainWindow& f) { return int(f.d->fileImports.size()); }
+    static const QString& texte(MainWindow& f) { return f.d->texteImport; }
+    static bool actif(MainWindow& f) { return f.d->filImport != nullptr; }
+    static QWidget* banniere(MainWindow& f) { return f.d->importErrorsBanner; }
+    static QLabel* banniereTexte(MainWindow& f) { return f.d->importErrorsLabel; }
+    static const RestrictionVolet& restriction(MainWindow& f) { return *f.d->restrictionVolet; }
+    static QString bulle(MainWindow& f) { return f.d->statusMessage->text(); }
+    static QString discret(MainWindow& f) { return f.d->statusDiscret->text(); }
     static void arreter(MainWindow& f) { f.onImportCancelRequested(); }
-    static void tri(MainWindow& f, ImportTriAssiste* t) { f.importTriAssiste = t; }
+    static void tri(MainWindow& f, ImportTriAssiste* t) { f.d->importTriAssiste = t; }
     static void lancerTri(MainWindow& f, const QList<qint64>& ids) { f.lancerTriImport(ids); }
     static void triSuivant(MainWindow& f) { f.declencherTriSuivant(); }
-    static const QHash<qint64, int>& drapeaux(MainWindow& f) { return f.drapeauxAvantTri; }
-    static bool triAffiche(MainWindow& f) { return f.triImportAffiche; }
+    static const QHash<qint64, int>& drapeaux(MainWindow& f) { return f.d->drapeauxAvantTri; }
+    static bool triAffiche(MainWindow& f) { return f.d->triImportAffiche; }
     static void premierPassage(MainWindow& f, const QList<qint64>& ids) { f.premierPassageTriImport(ids); }
     static void phase(MainWindow& f, const QString& t) { f.phaseTriImport(t); }
-    static bool arretPossible(MainWindow& f) { return f.arretImportPossible; }
+    static bool arretPossible(MainWindow& f) { return f.d->arretImportPossible; }
 };
 
 namespace {
@@ -348,6 +350,7 @@ TEST_F(ImportsTest, CommandLineFolderReadsTheImportVariables) {
     for (const Cas& c : cas) {
         for (const char* v : variables) qunsetenv(v);
         for (const auto& [k, v] : c.env) qputenv(k, v);
+        testsfenetre::relireOptionsFenetre();
         f->importFolderPath(QStringLiteral("/photos"));
         ASSERT_TRUE(enCours(1));
         const ImportOptions& o = service.demandes.back();
@@ -363,6 +366,7 @@ TEST_F(ImportsTest, CommandLineFolderReadsTheImportVariables) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f->importEnCours(); }, 5000));
     }
     for (const char* v : variables) qunsetenv(v);
+    testsfenetre::relireOptionsFenetre();
 }
 
 TEST_F(ImportsTest, AssistedSortingSkipsCopiesAndRejectsQueuesWhenBusyAndReportsARefusal) {

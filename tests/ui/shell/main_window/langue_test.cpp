@@ -3,6 +3,7 @@
 // posts it, and the new window brought back to what the user was looking at.
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
@@ -37,11 +38,11 @@ namespace vantorel {
 
 class LangueTestAccess {
 public:
-    static QString etat(MainWindow& f) { return f.statusMessage->text() + QLatin1Char('|') + f.statusDiscret->accessibleName(); }
-    static void mettreImportEnFile(MainWindow& f) { f.fileImports.emplace_back(); }
-    static void viderFileImports(MainWindow& f) { f.fileImports.clear(); }
-    static RegistreTaches::Jeton ouvrirTache(MainWindow& f, const QString& nom) { return f.tachesFenetre.ouvrir(nom); }
-    static QAction* actionSecondeFenetre(MainWindow& f) { return f.secondeFenetreAction; }
+    static QString etat(MainWindow& f) { return f.d->statusMessage->text() + QLatin1Char('|') + f.d->statusDiscret->accessibleName(); }
+    static void mettreImportEnFile(MainWindow& f) { f.d->fileImports.emplace_back(); }
+    static void viderFileImports(MainWindow& f) { f.d->fileImports.clear(); }
+    static RegistreTaches::Jeton ouvrirTache(MainWindow& f, const QString& nom) { return f.d->tachesFenetre.ouvrir(nom); }
+    static QAction* actionSecondeFenetre(MainWindow& f) { return f.d->secondeFenetreAction; }
 };
 
 namespace {

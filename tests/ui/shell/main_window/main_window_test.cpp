@@ -5,6 +5,7 @@
 // start-up lines.
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 #include "tests/ui/shell/main_window/import_present.h"
 #include "ui/shell/service_import.h"
 
@@ -53,46 +54,46 @@ namespace vantorel {
 
 class MainWindowTestAccess {
 public:
-    static QFrame* bulle(MainWindow& f) { return f.statusBubble; }
-    static QLabel* discret(MainWindow& f) { return f.statusDiscret; }
-    static int genre(MainWindow& f) { return f.genreBulle; }
-    static bool affichee(MainWindow& f) { return f.bulleVisible; }
-    static QTimer* minuterie(MainWindow& f) { return f.minuterieBulle; }
-    static void mettreEnFile(MainWindow& f) { f.fileImports.push_back(ImportOptions{}); }
-    static int ligneDev(MainWindow& f) { return f.ligneDeveloppement; }
-    static FilterDrawer* tiroir(MainWindow& f) { return f.filterDrawer; }
-    static QWidget* entete(MainWindow& f) { return f.libraryHeader; }
-    static QWidget* barreCriteres(MainWindow& f) { return f.criteriaBar; }
-    static QToolButton* boutonFiltre(MainWindow& f) { return f.filterButton; }
-    static QComboBox* modeRecherche(MainWindow& f) { return f.searchModeCombo; }
-    static QLineEdit* champRecherche(MainWindow& f) { return f.searchField; }
-    static QAction* actionImport(MainWindow& f) { return f.importAction; }
-    static bool aReparer(MainWindow& f) { return bool(f.catalogueAReparer); }
+    static QFrame* bulle(MainWindow& f) { return f.d->statusBubble; }
+    static QLabel* discret(MainWindow& f) { return f.d->statusDiscret; }
+    static int genre(MainWindow& f) { return f.d->genreBulle; }
+    static bool affichee(MainWindow& f) { return f.d->bulleVisible; }
+    static QTimer* minuterie(MainWindow& f) { return f.d->minuterieBulle; }
+    static void mettreEnFile(MainWindow& f) { f.d->fileImports.push_back(ImportOptions{}); }
+    static int ligneDev(MainWindow& f) { return f.d->ligneDeveloppement; }
+    static FilterDrawer* tiroir(MainWindow& f) { return f.d->filterDrawer; }
+    static QWidget* entete(MainWindow& f) { return f.d->libraryHeader; }
+    static QWidget* barreCriteres(MainWindow& f) { return f.d->criteriaBar; }
+    static QToolButton* boutonFiltre(MainWindow& f) { return f.d->filterButton; }
+    static QComboBox* modeRecherche(MainWindow& f) { return f.d->searchModeCombo; }
+    static QLineEdit* champRecherche(MainWindow& f) { return f.d->searchField; }
+    static QAction* actionImport(MainWindow& f) { return f.d->importAction; }
+    static bool aReparer(MainWindow& f) { return bool(f.d->catalogueAReparer); }
     static void attendreListe(MainWindow& f, quint64 generation, std::function<void()> rappel) {
-        f.generationAttendue = generation;
-        f.rappelApresListe = std::move(rappel);
+        f.d->generationAttendue = generation;
+        f.d->rappelApresListe = std::move(rappel);
     }
-    static DetailTravail carte(MainWindow& f, int rang) { return f.pileTravaux->parRang(rang)->detail(); }
+    static DetailTravail carte(MainWindow& f, int rang) { return f.d->pileTravaux->parRang(rang)->detail(); }
     static void etatImport(MainWindow& f, bool tri, bool annulable, bool annulation) {
-        f.texteImport = QStringLiteral("Import de 12 photos");
-        f.nouvellesImport = 3;
-        f.doublonsImport = 1;
-        f.triImportAffiche = tri;
-        f.arretImportPossible = annulable;
-        f.importAnnule = annulation;
+        f.d->texteImport = QStringLiteral("Import de 12 photos");
+        f.d->nouvellesImport = 3;
+        f.d->doublonsImport = 1;
+        f.d->triImportAffiche = tri;
+        f.d->arretImportPossible = annulable;
+        f.d->importAnnule = annulation;
     }
-    static QMenu* menuTheme(MainWindow& f) { return f.themeMenu; }
-    static SourcesPanel* volet(MainWindow& f) { return f.sourcesPanel; }
-    static QAbstractButton* boutonTheme(MainWindow& f) { return f.themeButton; }
-    static const QImage& scene(MainWindow& f) { return f.sceneBiblio; }
-    static const QString& cleScene(MainWindow& f) { return f.cleSceneBiblio; }
+    static QMenu* menuTheme(MainWindow& f) { return f.d->themeMenu; }
+    static SourcesPanel* volet(MainWindow& f) { return f.d->sourcesPanel; }
+    static QAbstractButton* boutonTheme(MainWindow& f) { return f.d->themeButton; }
+    static const QImage& scene(MainWindow& f) { return f.d->sceneBiblio; }
+    static const QString& cleScene(MainWindow& f) { return f.d->cleSceneBiblio; }
     static void majScene(MainWindow& f) { f.majSceneBiblio(); }
     // Gives the window a running import worker whose end is recorded.
     static void poserTravailleur(MainWindow& f, QObject* travailleur, std::atomic<bool>* annulation) {
-        f.lotThread_.thread = new QThread(&f);
-        f.lotThread_.worker = travailleur;
-        f.lotThread_.annulation = annulation;
-        f.lotThread_.thread->start();
+        f.d->lotThread_.thread = new QThread(&f);
+        f.d->lotThread_.worker = travailleur;
+        f.d->lotThread_.annulation = annulation;
+        f.d->lotThread_.thread->start();
     }
 };
 

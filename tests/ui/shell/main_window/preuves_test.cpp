@@ -3,6 +3,7 @@
 // that write the catalogue outside proof and isolated runs, the batch proof
 // on real photos, the job-stack proof and its layout report, and the proof
 // armed by the program itself.
+#include "tests/ui/shell/main_window/options_support.h"
 #include "tests/ui/shell/main_window/fusions_acces.h"
 
 #include "tests/ui/shell/main_window/auto_mode_doubles.h"
@@ -31,16 +32,16 @@ namespace vantorel {
 
 class PreuvesTestAccess {
 public:
-    static bool crochetsEnAttente(MainWindow& f) { return bool(f.rappelApresListe); }
-    static FilterDrawer* tiroir(MainWindow& f) { return f.filterDrawer; }
-    static QFrame* popupFiltres(MainWindow& f) { return f.filterPopup; }
+    static bool crochetsEnAttente(MainWindow& f) { return bool(f.d->rappelApresListe); }
+    static FilterDrawer* tiroir(MainWindow& f) { return f.d->filterDrawer; }
+    static QFrame* popupFiltres(MainWindow& f) { return f.d->filterPopup; }
     static CollapsibleSection* sectionDossiers(MainWindow& f) {
-        return qobject_cast<CollapsibleSection*>(f.sectionSourcesDossiers);
+        return qobject_cast<CollapsibleSection*>(f.d->sectionSourcesDossiers);
     }
-    static QToolButton* infos(MainWindow& f) { return f.infosButton; }
-    static BarreChargement* barreImport(MainWindow& f) { return f.barreImport; }
-    static QFrame* bulle(MainWindow& f) { return f.statusBubble; }
-    static QWidget* actionsBulle(MainWindow& f) { return f.statusBubbleActions; }
+    static QToolButton* infos(MainWindow& f) { return f.d->infosButton; }
+    static BarreChargement* barreImport(MainWindow& f) { return f.d->barreImport; }
+    static QFrame* bulle(MainWindow& f) { return f.d->statusBubble; }
+    static QWidget* actionsBulle(MainWindow& f) { return f.d->statusBubbleActions; }
     static void capturer(MainWindow& f, const QString& prefixe, const QString& nom) { f.capturerPreuveLot(prefixe, nom); }
 };
 
@@ -57,8 +58,12 @@ public:
             qputenv(nom, valeur);
         else
             qunsetenv(nom);
+        testsfenetre::relireOptionsFenetre();
     }
-    ~Variable() { qunsetenv(nom_); }
+    ~Variable() {
+        qunsetenv(nom_);
+        testsfenetre::relireOptionsFenetre();
+    }
     Variable(const Variable&) = delete;
     Variable& operator=(const Variable&) = delete;
 

@@ -8,6 +8,7 @@
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "tests/ui/shell/main_window/repondeur_modal.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
 #include "tests/support/catalog_generator.h"
@@ -38,20 +39,20 @@ namespace vantorel {
 
 class ServicesTestAccess {
 public:
-    static int tachesEnAttente(const MainWindow& f) { return int(f.tachesSidecarsEnAttente.size()); }
-    static int sidecarsOccupes(const MainWindow& f) { return int(f.sidecarsOccupes.size()); }
-    static bool preparation(const MainWindow& f) { return f.preparationEditionExterne; }
+    static int tachesEnAttente(const MainWindow& f) { return int(f.d->tachesSidecarsEnAttente.size()); }
+    static int sidecarsOccupes(const MainWindow& f) { return int(f.d->sidecarsOccupes.size()); }
+    static bool preparation(const MainWindow& f) { return f.d->preparationEditionExterne; }
     static QStringList fichiersSurveilles(const MainWindow& f) {
-        return f.externalEditWatcher != nullptr ? f.externalEditWatcher->files() : QStringList();
+        return f.d->externalEditWatcher != nullptr ? f.d->externalEditWatcher->files() : QStringList();
     }
-    static bool importLightroom(const MainWindow& f) { return f.lrcatThread_.thread != nullptr; }
+    static bool importLightroom(const MainWindow& f) { return f.d->lrcatThread_.thread != nullptr; }
     static void mettreImportEnFile(MainWindow& f, bool oui) {
         if (oui)
-            f.fileImports.push_back(ImportOptions{});
+            f.d->fileImports.push_back(ImportOptions{});
         else
-            f.fileImports.clear();
+            f.d->fileImports.clear();
     }
-    static bool synchroEnCours(const MainWindow& f) { return f.synchroEnCours; }
+    static bool synchroEnCours(const MainWindow& f) { return f.d->synchroEnCours; }
 };
 
 namespace testsservices {
