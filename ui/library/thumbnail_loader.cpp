@@ -456,8 +456,10 @@ void ThumbnailLoader::tachePrechargement(qint64 photoId, const QString& path, in
         if (!image.isNull()) {
             issue = 0;
         } else {
+            // Not through the virtual call: a worker never reads the
+            // object's vtable, which its destructor rewrites while waiting.
             const bool perime = jeton->annule.cancelled() || arrete() ||
-                                generationDependance(photoId) != jeton->generationDependance;
+                                ThumbnailLoader::generationDependance(photoId) != jeton->generationDependance;
             issue = perime ? 3 : 2;
         }
     }

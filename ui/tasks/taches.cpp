@@ -257,8 +257,9 @@ Relais::~Relais() {
 }
 
 bool Relais::event(QEvent* e) {
+    // Before reading the event: it may come from a pool thread.
+    passage::recu(e);
     if (e->type() == EvenementLivraison::type()) {
-        passage::recu(e);
         auto* livraison = static_cast<EvenementLivraison*>(e);
         std::function<void()> f = std::move(livraison->fonction);
         if (f) f();
