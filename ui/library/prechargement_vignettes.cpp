@@ -12,7 +12,6 @@
 #include "catalog/photo_record.h"
 #include "engine/preview/faithful_preview.h"
 #include "ui/library/modele_vignettes.h"
-#include "ui/tasks/passage_fils.h"
 #include "ui/library/thumbnail_loader.h"
 
 namespace vantorel {
@@ -42,11 +41,8 @@ PrechargementVignettes::PrechargementVignettes(ThumbnailLoader* chargeur, Modele
       chargeur_(chargeur),
       modele_(modele),
       objetModele_(modele ? modele->modeleQt() : nullptr),
-      retour_(std::make_shared<Retour>()) {
-    retour_->cible = this;
-    minuterie_.setSingleShot(true);
-    minuterie_.setInterval(250);
-    connect(&minuterie_, &QTimer::timeout, this, &PrechargementVignettes::etapeMinuterie);
+      listage_(this, taches::Pool::Requetes),
+      reprise_(this, 250, [this] { etapeMinuterie(); }) {
     if (chargeur != nullptr) {
         connect(chargeur, &ThumbnailLoader::prechargementFini, this, &PrechargementVignettes::onFini,
                 Qt::QueuedConnection);
@@ -58,20 +54,10 @@ PrechargementVignettes::PrechargementVignettes(ThumbnailLoader* chargeur, Modele
                 &PrechargementVignettes::onModeleReinitialise);
 }
 
-PrechargementVignettes::~PrechargementVignettes() {
-    std::unique_lock<std::mutex> verrou(retour_->verrou);
-    retour_->cible = nullptr;  // answers posted before are dropped with this object
-    // A listing not started yet ends at once; one running ends its query and
-    // lets its catalogue go.
-    retour_->fini.wait(verrou, [this] { return retour_->listages == 0; });
-}
-
-bool PrechargementVignettes::event(QEvent* e) {
-    passage::recu(e);
-    if (e->type() != EvenementFonction::type()) return QObject::event(e);
-    static_cast<EvenementFonction*>(e)->fonction();
-    return true;
-}
+// The listing's task object cancels it and waits for it: a listing never
+// outlives its preloader (nor, at exit, the program's statics), and its
+// catalogue goes with it.
+PrechargementVignettes::~PrechargementVignettes() = default;
 
 QString PrechargementVignettes::cleReglage() { return QStringLiteral("bibliotheque/prechargementVignettes"); }
 
@@ -92,7 +78,8 @@ int PrechargementVignettes::enVolMax() const {
 }
 
 void PrechargementVignettes::arreter() {
-    minuterie_.stop();
+    reprise_.abandonner();
+    listage_.annuler();
     file_.clear();
     enVol_.clear();
     nombreEnVol_ = 0;
@@ -115,50 +102,20 @@ void PrechargementVignettes::relancer() {
     catalogue_ = std::move(catalogue);
     tous_.clear();
 
-    // The catalogue's photos are listed away from the interface thread and
-    // come back by an event, unless this preloader is gone by then.
-    const quint64 passe = ++numeroPasse_;
-    {
-        std::lock_guard<std::mutex> verrou(retour_->verrou);
-        ++retour_->listages;
-    }
-    lancerSurPool(*QThreadPool::globalInstance(), 0, [retour = retour_, catalogue = catalogue_, passe]() mutable {
-        // Counted down last, once nothing of the task but `retour` is left.
-        auto terminer = [&retour](std::unique_lock<std::mutex>& verrou) {
-            --retour->listages;
-            verrou.unlock();
-            retour->fini.notify_all();
-        };
-        {
-            std::unique_lock<std::mutex> verrou(retour->verrou);
-            if (retour->cible == nullptr) {
-                verrou.unlock();
-                catalogue.reset();
-                verrou.lock();
-                terminer(verrou);
-                return;
+    // The catalogue's photos are listed away from the interface thread; only
+    // the newest pass's list arrives, while this preloader lives.
+    listage_.lancer(
+        [catalogue = catalogue_](const CancelToken&) mutable {
+            std::vector<qint64> ids;
+            if (catalogue->photoCount() <= kMaxListeComplete) {
+                const std::vector<PhotoRecord> photos = catalogue->listPhotos(PhotoFilter{});
+                ids.reserve(photos.size());
+                for (const PhotoRecord& p : photos) ids.push_back(p.id);
             }
-        }
-        std::vector<qint64> ids;
-        if (catalogue->photoCount() <= kMaxListeComplete) {
-            const std::vector<PhotoRecord> photos = catalogue->listPhotos(PhotoFilter{});
-            ids.reserve(photos.size());
-            for (const PhotoRecord& p : photos) ids.push_back(p.id);
-        }
-        catalogue.reset();  // before the pass can see its list and end
-        std::unique_lock<std::mutex> verrou(retour->verrou);
-        if (retour->cible != nullptr) {
-            PrechargementVignettes* cible = retour->cible;
-            auto* e = new EvenementFonction([cible, passe, ids = std::move(ids)]() mutable {
-                cible->recevoirListe(passe, std::move(ids));
-            });
-            passage::envoye(e);
-            QCoreApplication::postEvent(cible, e);
-        } else {
-            std::vector<qint64>().swap(ids);
-        }
-        terminer(verrou);
-    });
+            catalogue.reset();  // before the pass can see its list and end
+            return ids;
+        },
+        [this](std::vector<qint64> ids) { recevoirListe(std::move(ids)); });
     listageEnCours_ = true;
 
     preparees_ = dejaPretes_ = echecs_ = 0;
@@ -244,8 +201,8 @@ void PrechargementVignettes::nourrir() {
     terminerSiFini();
 }
 
-void PrechargementVignettes::recevoirListe(quint64 passe, std::vector<qint64> ids) {
-    if (passe != numeroPasse_ || !enMarche_) return;
+void PrechargementVignettes::recevoirListe(std::vector<qint64> ids) {
+    if (!enMarche_) return;
     listageEnCours_ = false;
     tous_ = std::move(ids);
     reconstruireFile();
@@ -286,7 +243,7 @@ void PrechargementVignettes::onDemandesJetees() {
     ++ticket_;
     enVol_.clear();
     nombreEnVol_ = 0;
-    minuterie_.start();
+    reprise_.demander();
 }
 
 void PrechargementVignettes::onModeleReinitialise() {
@@ -294,7 +251,7 @@ void PrechargementVignettes::onModeleReinitialise() {
     if (catalogueChange())
         arreter();
     else
-        minuterie_.start();
+        reprise_.demander();
 }
 
 void PrechargementVignettes::etapeMinuterie() {

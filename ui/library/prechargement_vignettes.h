@@ -13,13 +13,13 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
+
+#include "ui/tasks/taches.h"
 
 class QAbstractItemModel;
 
@@ -84,22 +84,9 @@ public slots:
 signals:
     void passeTerminee(int preparees, int dejaPretes, int echecs, qint64 dureeMs);
 
-protected:
-    bool event(QEvent* e) override;
-
 private:
-    // Where a worker thread posts its answer: this preloader until it is
-    // destroyed. The destructor waits until no listing runs: a listing
-    // never outlives its preloader (nor, at exit, the program's statics).
-    struct Retour {
-        std::mutex verrou;
-        std::condition_variable fini;
-        PrechargementVignettes* cible = nullptr;
-        int listages = 0;  // listing tasks started and not yet ended
-    };
-
     void etapeMinuterie();
-    void recevoirListe(quint64 passe, std::vector<qint64> ids);
+    void recevoirListe(std::vector<qint64> ids);
 
     QPointer<ThumbnailLoader> chargeur_;
     ModeleVignettes* modele_;
@@ -119,15 +106,16 @@ private:
     int nombreEnVol_ = 0;
     quint64 ticket_ = 1;
     bool enMarche_ = false;
-    quint64 numeroPasse_ = 0;
     bool listageEnCours_ = false;  // the pass waits for the catalogue's list
     QElapsedTimer chrono_;
     int preparees_ = 0;
     int dejaPretes_ = 0;
     int echecs_ = 0;
     qint64 dureeMs_ = 0;
-    QTimer minuterie_;
-    std::shared_ptr<Retour> retour_;
+    // The catalogue's listing (newest pass only), and the restart of the
+    // queue after dropped requests or a model reset, 250 ms after the last.
+    taches::DerniereTache listage_;
+    taches::Compresseur reprise_;
 };
 
 }  // namespace vantorel

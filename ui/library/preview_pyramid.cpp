@@ -8,7 +8,6 @@
 #include <QImageReader>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QThreadPool>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,13 +17,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "engine/color/color_transform.h"
 #include "engine/compute/engine_options.h"
 #include "engine/formats/raw/raw_decoder.h"
 #include "engine/formats/rendered_image.h"
 #include "ui/library/fichiers_cache.h"
+#include "ui/tasks/taches.h"
 
 namespace vantorel {
 
@@ -111,7 +110,8 @@ PreviewPyramid::PreviewPyramid(const Config& config)
     QDir().mkpath(dossier_);  // a failure shows later as failed writes
     // Temporaries of writes whose process died; an hour old at least, so
     // another process's write in progress is left alone.
-    QThreadPool::globalInstance()->start([dossier = dossier_] { cache::retirerTemporairesPerimes(dossier, 3600); });
+    taches::lancer(
+        taches::Pool::Vignettes, [dossier = dossier_] { cache::retirerTemporairesPerimes(dossier, 3600); }, -20);
 }
 
 int64_t PreviewPyramid::diskBudgetBytes() const {
@@ -225,11 +225,7 @@ void PreviewPyramid::deriveEtStocke(const QString& path, const QImage& base, con
         for (int i = 0; i < count; ++i) un(i);
         return;
     }
-    std::vector<std::thread> fils;
-    fils.reserve(size_t(count - 1));
-    for (int i = 1; i < count; ++i) fils.emplace_back(un, i);
-    un(0);
-    for (auto& f : fils) f.join();
+    taches::enParallele(taches::Pool::Vignettes, count, un);
 }
 
 std::vector<uint8_t> PreviewPyramid::conversionAffichage(const ImageBuffer& image, int bandes) {
@@ -257,11 +253,7 @@ std::vector<uint8_t> PreviewPyramid::conversionAffichage(const ImageBuffer& imag
         }
         std::memcpy(sortie.data() + size_t(y0) * ligne, octets.data(), octets.size());
     };
-    std::vector<std::thread> fils;
-    fils.reserve(size_t(n - 1));
-    for (int i = 1; i < n; ++i) fils.emplace_back(bande, i);
-    bande(0);
-    for (auto& f : fils) f.join();
+    taches::enParallele(taches::Pool::Vignettes, n, bande);
     if (echec.load()) return {};
     return sortie;
 }

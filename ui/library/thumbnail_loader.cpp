@@ -34,6 +34,12 @@ constexpr quint64 kBitProvisoire = quint64(1) << 63;
 
 int chargeurThreadsDecodage() { return std::max(QThread::idealThreadCount(), 4) - 2; }
 
+// On the thumbnails pool: fast previews before the requested thumbnails,
+// these before the preloads.
+constexpr int kPrioriteApercu = 10;
+constexpr int kPrioriteVignette = 0;
+constexpr int kPrioritePrechargement = -10;
+
 qint64 chargeurHorlogeStable() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -110,13 +116,14 @@ ThumbnailLoader::Prive::Prive(int places, const QString& dossier)
           PreviewPyramid::Config c;
           c.cacheDir = dossier;
           return c;
-      }()) {
-    poolDecodage.setMaxThreadCount(chargeurThreadsDecodage());
-    poolApercus.setMaxThreadCount(2);
-}
+      }()) {}
 
 ThumbnailLoader::ThumbnailLoader(QObject* parent, int placesDecodage, const QString& dossierCache)
     : QObject(parent), d(std::make_unique<Prive>(placesDecodage, dossierCache)) {
+    d->decodage = std::make_unique<taches::GroupeTaches>(this, taches::Pool::Vignettes);
+    d->decodage->limiter(chargeurThreadsDecodage());
+    d->apercus = std::make_unique<taches::GroupeTaches>(this, taches::Pool::Vignettes);
+    d->apercus->limiter(2);
     d->surveillant = new QFileSystemWatcher(this);
     connect(d->surveillant, &QFileSystemWatcher::fileChanged, this, &ThumbnailLoader::invaliderLook);
     connect(d->surveillant, &QFileSystemWatcher::directoryChanged, this, &ThumbnailLoader::invaliderLook);
@@ -128,10 +135,10 @@ ThumbnailLoader::~ThumbnailLoader() {
         std::lock_guard<std::mutex> verrou(d->etatMutex);
         for (const auto& jeton : std::as_const(d->jetons)) jeton->annule.cancel();
     }
-    d->poolDecodage.clear();
-    d->poolApercus.clear();
-    d->poolDecodage.waitForDone();
-    d->poolApercus.waitForDone();
+    d->decodage->retirerEnAttente();
+    d->apercus->retirerEnAttente();
+    d->decodage.reset();
+    d->apercus.reset();
     passage::recu(d.get());
 }
 
@@ -151,7 +158,7 @@ void ThumbnailLoader::definirGenerateur(Generateur generateur) { d->generateur =
 
 PreviewPyramid& ThumbnailLoader::pyramide() { return d->pyramide; }
 const QString& ThumbnailLoader::dossierCache() const { return d->pyramide.cacheDir(); }
-int ThumbnailLoader::threadsDecodage() const { return d->poolDecodage.maxThreadCount(); }
+int ThumbnailLoader::threadsDecodage() const { return d->decodage->limite(); }
 
 // ---- keys and names ----
 
@@ -267,10 +274,12 @@ void ThumbnailLoader::request(qint64 photoId, const QString& path, int size, con
         d->jetons.insert(photoId, jeton);
     }
     const quint64 hash = empreinteReglages(paramsJson.toStdString(), resources);
-    lancerSurPool(d->poolDecodage, 0, [this, photoId, path, size, paramsJson, hash, jeton] {
-        tacheRequete(photoId, path, size, paramsJson, hash, jeton);
-        passage::envoye(d.get());
-    });
+    d->decodage->lancer(
+        [this, photoId, path, size, paramsJson, hash, jeton](const CancelToken&) {
+            tacheRequete(photoId, path, size, paramsJson, hash, jeton);
+            passage::envoye(d.get());
+        },
+        kPrioriteVignette);
 }
 
 QImage ThumbnailLoader::fabriquer(qint64 photoId, const QString& path, int size, const QString& paramsJson,
@@ -400,10 +409,12 @@ void ThumbnailLoader::precharger(qint64 photoId, const QString& path, int size, 
         d->jetons.insert(photoId, jeton);
     }
     const quint64 hash = empreinteReglages(paramsJson.toStdString(), resources);
-    lancerSurPool(d->poolDecodage, -10, [this, photoId, path, size, paramsJson, hash, jeton, ticket] {
-        tachePrechargement(photoId, path, size, paramsJson, hash, jeton, ticket);
-        passage::envoye(d.get());
-    });
+    d->decodage->lancer(
+        [this, photoId, path, size, paramsJson, hash, jeton, ticket](const CancelToken&) {
+            tachePrechargement(photoId, path, size, paramsJson, hash, jeton, ticket);
+            passage::envoye(d.get());
+        },
+        kPrioritePrechargement);
 }
 
 void ThumbnailLoader::tachePrechargement(qint64 photoId, const QString& path, int size, const QString& paramsJson,
@@ -445,8 +456,10 @@ void ThumbnailLoader::tachePrechargement(qint64 photoId, const QString& path, in
         if (!image.isNull()) {
             issue = 0;
         } else {
+            // Not through the virtual call: a worker never reads the
+            // object's vtable, which its destructor rewrites while waiting.
             const bool perime = jeton->annule.cancelled() || arrete() ||
-                                generationDependance(photoId) != jeton->generationDependance;
+                                ThumbnailLoader::generationDependance(photoId) != jeton->generationDependance;
             issue = perime ? 3 : 2;
         }
     }
@@ -481,10 +494,12 @@ void ThumbnailLoader::demanderApercuRapide(qint64 photoId, const QString& path, 
                                            bool rendus) {
     if (arrete() || path.isEmpty()) return;
     const quint64 generation = d->generationCatalogue.load();
-    lancerSurPool(d->poolApercus, 0, [this, photoId, path, size, paramsHash, rendus, generation] {
-        tacheApercuRapide(photoId, path, size, paramsHash, rendus, generation);
-        passage::envoye(d.get());
-    });
+    d->apercus->lancer(
+        [this, photoId, path, size, paramsHash, rendus, generation](const CancelToken&) {
+            tacheApercuRapide(photoId, path, size, paramsHash, rendus, generation);
+            passage::envoye(d.get());
+        },
+        kPrioriteApercu);
 }
 
 void ThumbnailLoader::tacheApercuRapide(qint64 photoId, const QString& path, int size, quint64 paramsHash,
@@ -518,8 +533,8 @@ void ThumbnailLoader::tacheApercuRapide(qint64 photoId, const QString& path, int
 // ---- dropping and forgetting ----
 
 void ThumbnailLoader::jeterDemandesEnAttente() {
-    d->poolDecodage.clear();
-    d->poolApercus.clear();
+    d->decodage->retirerEnAttente();
+    d->apercus->retirerEnAttente();
     {
         std::lock_guard<std::mutex> verrou(d->etatMutex);
         for (const auto& jeton : std::as_const(d->jetons)) jeton->annule.cancel();
@@ -533,7 +548,7 @@ quint64 ThumbnailLoader::generationCatalogue() const { return d->generationCatal
 
 void ThumbnailLoader::oublierCatalogue() {
     d->generationCatalogue.fetch_add(1);
-    d->poolApercus.clear();
+    d->apercus->retirerEnAttente();
     {
         std::lock_guard<std::mutex> verrou(d->cachesMutex);
         d->rendus.clear();

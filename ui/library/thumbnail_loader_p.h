@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +14,7 @@
 
 #include "engine/model/image_buffer.h"
 #include "ui/tasks/passage_fils.h"
+#include "ui/tasks/taches.h"
 #include "ui/library/preview_pyramid.h"
 #include "ui/library/thumbnail_loader.h"
 
@@ -100,8 +100,10 @@ struct ThumbnailLoader::Prive {
     std::atomic<bool> arret{false};
     int nbPlaces;
     PlacesDeDecodage places;
-    QThreadPool poolDecodage;
-    QThreadPool poolApercus;
+    // Decodes and preloads (all cores but two), and fast previews (two), on
+    // the thumbnails pool; made with the loader, its receiver.
+    std::unique_ptr<taches::GroupeTaches> decodage;
+    std::unique_ptr<taches::GroupeTaches> apercus;
     PreviewPyramid pyramide;
     std::atomic<int64_t> octetsEcritsDepuisBudget{0};
     std::atomic<int> decodagesEnCours{0};

@@ -11,9 +11,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -45,7 +43,8 @@ QString texteModeSeconde(SecondeFenetre::Mode m) {
 QString SecondeFenetre::cleMode() { return QStringLiteral("secondeFenetre/mode"); }
 QString SecondeFenetre::cleLiaison() { return QStringLiteral("secondeFenetre/liaison"); }
 
-void SecondeFenetre::rendreParDefaut(const PhotoRecord& photo, int generation, QPromise<ResultatDetail>& promesse) {
+void SecondeFenetre::rendreParDefaut(const PhotoRecord& photo, int generation,
+                                     const taches::Envois<ResultatDetail>& envois) {
     ResultatDetail r;
     r.generation = generation;
     r.ressources = photo.resources;
@@ -62,15 +61,15 @@ void SecondeFenetre::rendreParDefaut(const PhotoRecord& photo, int generation, Q
                                                     ? std::max(photo.width, photo.height) / 2
                                                     : kCoteDetail);
     if (!r.erreur.isEmpty() || (!r.image.isNull() && std::max(r.image.width(), r.image.height()) >= coteVoulu)) {
-        promesse.addResult(r);
+        envois.envoyer(r);
         return;
     }
     if (!r.image.isNull()) {
         r.provisoire = true;
-        promesse.addResult(r);
+        envois.envoyer(r);
         r.provisoire = false;
     }
-    if (promesse.isCanceled()) return;
+    if (envois.annule()) return;
     const CompareView::ResultatCompare complet =
         CompareView::rendreComplet(QString::fromStdString(photo.file_path.str()), photo.develop_params.str(),
                                    photo.resources, photo.id, photo.iso);
@@ -80,7 +79,7 @@ void SecondeFenetre::rendreParDefaut(const PhotoRecord& photo, int generation, Q
         r.erreur = QCoreApplication::translate("vantorel::SecondeFenetre", "Fichier illisible");
     if (!r.image.isNull() && std::max(r.image.width(), r.image.height()) > kCoteDetail)
         r.image = r.image.scaled(kCoteDetail, kCoteDetail, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    promesse.addResult(r);
+    envois.envoyer(r);
 }
 
 SecondeFenetre::SecondeFenetre(LibraryModel* modele, QItemSelectionModel* selectionPrincipale,
@@ -92,6 +91,7 @@ SecondeFenetre::SecondeFenetre(LibraryModel* modele, QItemSelectionModel* select
       rendu_(std::move(rendu)) {
     setAttribute(Qt::WA_DeleteOnClose, true);
     setAttribute(Qt::WA_QuitOnClose, false);
+    renduDetail_.attendreALaFin(false);
     setObjectName(QStringLiteral("secondeFenetre"));
     setWindowTitle(tr("%1, seconde fenêtre").arg(QStringLiteral("Ardelune Studio")));
     resize(1100, 760);
@@ -137,7 +137,6 @@ SecondeFenetre::SecondeFenetre(LibraryModel* modele, QItemSelectionModel* select
                        static_cast<QObject*>(plan_), static_cast<QObject*>(comparaison_)})
         o->installEventFilter(this);
 
-    veilleur_ = new QFutureWatcher<ResultatDetail>(this);
     surveillant_ = new QFileSystemWatcher(this);
 
     connect(grille_, &JustifiedGridView::activated, this, [this] {
@@ -156,7 +155,6 @@ SecondeFenetre::SecondeFenetre(LibraryModel* modele, QItemSelectionModel* select
     });
     connect(surveillant_, &QFileSystemWatcher::fileChanged, this, &SecondeFenetre::ressourceModifiee);
     connect(surveillant_, &QFileSystemWatcher::directoryChanged, this, &SecondeFenetre::ressourceModifiee);
-    connect(veilleur_, &QFutureWatcher<ResultatDetail>::resultReadyAt, this, &SecondeFenetre::resultatDetail);
     if (modele_ != nullptr) {
         connect(modele_, &QObject::destroyed, this, &SecondeFenetre::modeleDetruit);
         connect(modele_, &QAbstractItemModel::modelAboutToBeReset, this, &SecondeFenetre::avantReinitialisation);
@@ -180,10 +178,8 @@ SecondeFenetre::SecondeFenetre(LibraryModel* modele, QItemSelectionModel* select
     appliquerMode();
 }
 
-SecondeFenetre::~SecondeFenetre() {
-    // A render still running is neither waited for nor used.
-    veilleur_->disconnect(this);
-}
+// A render still running is neither waited for nor used (see renduDetail_).
+SecondeFenetre::~SecondeFenetre() = default;
 
 void SecondeFenetre::construireBarre() {
     auto* l = new QHBoxLayout(barre_);
@@ -384,14 +380,12 @@ void SecondeFenetre::majDetail() {
             return;
         }
     }
-    if (veilleur_->isRunning()) veilleur_->future().cancel();  // the render of a step left behind
     idDetail_ = photo->id;
     reglagesDetail_ = photo->develop_params.str();
     cheminDetail_ = photo->file_path.str();
     imageDetail_ = QImage();
     detailEnAttente_ = true;
     ++generation_;
-    veilleur_->setProperty("generation", generation_);
     erreurDetail_.clear();
     plan_->setToolTip(QString());
     ressources_ = photo->resources;
@@ -399,18 +393,20 @@ void SecondeFenetre::majDetail() {
     const PhotoRecord copie = *photo;
     const int generation = generation_;
     const FonctionRendu rendu = rendu_;
-    veilleur_->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-                                           [rendu, copie, generation](QPromise<ResultatDetail>& promesse) {
-                                               if (rendu) rendu(copie, generation, promesse);
-                                               else rendreParDefaut(copie, generation, promesse);
-                                           }));
+    // A new request supersedes the render of a step left behind.
+    renduDetail_.lancerParEtapes<ResultatDetail>(
+        [rendu, copie, generation](const CancelToken&, const taches::Envois<ResultatDetail>& envois) {
+            if (rendu)
+                rendu(copie, generation, envois);
+            else
+                rendreParDefaut(copie, generation, envois);
+        },
+        [this](ResultatDetail r) { resultatDetail(r); });
     plan_->poser(QImage(), QString());
     majBarre();
 }
 
-void SecondeFenetre::resultatDetail(int index) {
-    if (index < 0 || index >= veilleur_->future().resultCount()) return;
-    const ResultatDetail r = veilleur_->resultAt(index);
+void SecondeFenetre::resultatDetail(const ResultatDetail& r) {
     if (r.generation != generation_) return;
     if (r.ressources && r.ressources->generation() != r.generationRessources) return;
     detailEnAttente_ = r.provisoire;

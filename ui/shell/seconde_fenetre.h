@@ -10,11 +10,9 @@
 // on close and when the library model is destroyed. Interface thread only.
 
 #include <QAbstractButton>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QList>
 #include <QPointer>
-#include <QPromise>
 #include <QScreen>
 #include <QString>
 #include <QWidget>
@@ -23,6 +21,7 @@
 #include <memory>
 
 #include "catalog/photo_record.h"
+#include "ui/tasks/taches.h"
 
 class QFileSystemWatcher;
 class QItemSelectionModel;
@@ -58,9 +57,10 @@ public:
         quint64 generationRessources = 0;  // seen when the render started
         bool provisoire = false;           // a smaller cached preview; the render follows
     };
-    // Renders the detail preview of a photo for a generation, adding one
-    // result, or a provisional one then the final one. Any thread.
-    using FonctionRendu = std::function<void(const PhotoRecord&, int generation, QPromise<ResultatDetail>&)>;
+    // Renders the detail preview of a photo for a generation, handing over
+    // one result, or a provisional one then the final one. Any thread.
+    using FonctionRendu =
+        std::function<void(const PhotoRecord&, int generation, const taches::Envois<ResultatDetail>&)>;
     static constexpr int kCoteDetail = 2560;
 
     // The top bar, painted.
@@ -159,14 +159,15 @@ public:
     JustifiedGridView* grille() const { return grille_; }
     PlanDetail* planDetail() const { return plan_; }
     CompareView* vueComparaison() const { return comparaison_; }
-    QFutureWatcher<ResultatDetail>* veilleurDetail() const { return veilleur_; }
+    // A detail render's work is running.
+    bool renduDetailEnCours() const { return renduDetail_.enCours(); }
     QFileSystemWatcher* surveillanceFichiers() const { return surveillant_; }
     QScreen* ecranDePlacement() const { return ecranPlacement_; }
 
     // The cached faithful preview when it is as large as the page needs;
     // else that preview first (provisional, when there is one), then the
     // original rendered and fitted in kCoteDetail. Any thread.
-    static void rendreParDefaut(const PhotoRecord& photo, int generation, QPromise<ResultatDetail>& promesse);
+    static void rendreParDefaut(const PhotoRecord& photo, int generation, const taches::Envois<ResultatDetail>& envois);
 
 signals:
     void fermee();
@@ -184,7 +185,7 @@ private:
     QWidget* separateur();
     BoutonBarre* bouton(const QString& nom, const QString& texte, const QString& description, int pictogramme,
                         bool checkable);
-    void resultatDetail(int index);
+    void resultatDetail(const ResultatDetail& r);
     void ressourceModifiee();
     // Watches the detail photo's resource files and its own file.
     void surveillerFichiers();
@@ -226,7 +227,9 @@ private:
     bool afficheRendu_ = false;
     bool detailEnAttente_ = false;
     int generation_ = 0;
-    QFutureWatcher<ResultatDetail>* veilleur_ = nullptr;
+    // The detail render, the newest only; a render still running when the
+    // window closes is neither waited for nor used.
+    taches::DerniereTache renduDetail_{this, taches::Pool::RendusInteractifs};
     QString erreurDetail_;
     std::shared_ptr<const resources::CatalogResources> ressources_;
     QFileSystemWatcher* surveillant_ = nullptr;

@@ -3,10 +3,6 @@
 #include "catalog/catalog.h"
 #include "ui/library/views/filter_drawer.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QPointer>
-#include <QThreadPool>
 
 namespace vantorel {
 
@@ -54,29 +50,22 @@ quint64 SourceListe::requestList(const PhotoFilter& base) {
     }
     const quint64 generation = ++generation_;
     const PhotoFilter filtre = raffiner_ ? raffiner_(base) : base;
-    ++enCours_;
+    // An earlier request still awaited is dropped: its answer never comes.
+    enCours_ = 1;
     // The task owns its handle: a catalogue switched meanwhile stays open
-    // until this listing ends, and its rows are then dropped as stale.
-    std::shared_ptr<Catalog> catalogue = catalog_;
-    QPointer<SourceListe> moi(this);
-    QThreadPool::globalInstance()->start([moi, generation, filtre, catalogue] {
-        auto lignes = std::make_shared<std::vector<PhotoRecord>>();
-        if (catalogue) *lignes = catalogue->listPhotos(filtre);
-        Lignes partage = std::move(lignes);
-        // Posted to the application object, which outlives the lister; the
-        // lister is looked up on the interface thread only.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [moi, generation, filtre, partage] {
-                if (moi) moi->recevoir(generation, filtre, partage);
-            },
-            Qt::QueuedConnection);
-    });
+    // until this listing ends.
+    listage_.lancer(
+        [filtre, catalogue = catalog_](const CancelToken&) {
+            auto lignes = std::make_shared<std::vector<PhotoRecord>>();
+            if (catalogue) *lignes = catalogue->listPhotos(filtre);
+            return Lignes(std::move(lignes));
+        },
+        [this, generation, filtre](Lignes lignes) { recevoir(generation, filtre, std::move(lignes)); });
     return generation;
 }
 
 void SourceListe::recevoir(quint64 generation, const PhotoFilter& filter, Lignes rows) {
-    --enCours_;
+    enCours_ = 0;
     if (generation != generation_) return;  // a later request owns the grid
     emit listReady(generation, filter, std::move(rows));
 }

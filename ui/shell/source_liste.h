@@ -1,14 +1,15 @@
 #pragma once
 // Where the window's photo lists come from. With a filter drawer attached,
 // every request goes to the drawer, which refines the window's base filter by
-// its criteria (and its visual ranking) and lists on its own thread; without
-// one, a plain background listing of the base filter. Each request copies
-// the catalogue handle it starts with and keeps it to its end; only the
-// answer to the latest request is delivered, carrying its generation.
+// its criteria (and its visual ranking) and lists in the background; without
+// one, a plain background listing of the base filter on the query pool. Each
+// request copies the catalogue handle it starts with and keeps it to its end;
+// only the answer to the latest request is delivered, carrying its generation.
 // Interface thread only, except the listing itself.
 
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
+#include "ui/tasks/taches.h"
 
 #include <QObject>
 #include <QPointer>
@@ -45,7 +46,8 @@ public:
     // the latest generation; an earlier answer is dropped.
     quint64 requestList(const PhotoFilter& base);
     quint64 generation() const { return generation_; }
-    // Requests started and not yet answered or dropped.
+    // Requests started and not yet answered or dropped (0 or 1: a request
+    // drops the earlier ones).
     int enCours() const { return enCours_; }
 
     // Criteria added to a base filter by the plain listing (no drawer);
@@ -63,6 +65,8 @@ private:
     QPointer<FilterDrawer> tiroir_;
     quint64 generation_ = 0;
     int enCours_ = 0;
+    // The plain listing, the newest request only; destroyed first, waiting for it.
+    taches::DerniereTache listage_{this, taches::Pool::Requetes};
 };
 
 } // namespace vantorel

@@ -18,14 +18,17 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "engine/model/cancel_token.h"
 #include "ui/tasks/passage_fils.h"
 
+class QRunnable;
 class QThreadPool;
 class QTimer;
 
@@ -50,6 +53,12 @@ bool attendreTout(int ms = 60000);
 // Runs `travail` on a named pool, with nobody waiting for its result.
 void lancer(Pool nom, std::function<void()> travail, int priorite = 0);
 
+// Runs `morceau(0)` to `morceau(n - 1)` and returns once all have ended: the
+// first on the calling thread, the others on the pool; those the pool has not
+// started when the caller is done with its own are run by the caller. So it
+// never waits on a busy pool, and may be called from the pool's own threads.
+void enParallele(Pool nom, int n, const std::function<void(int)>& morceau);
+
 namespace detail {
 
 // What a task object shares with its running work.
@@ -64,6 +73,15 @@ struct Etat {
     // the requests made since the last annuler().
     std::shared_ptr<CancelToken> jeton;
     bool ferme = false;                      // the task object is gone
+    bool attendreALaFin = true;              // its destructor waits for the work
+    // Work handed to the pool and not started yet (taken back by
+    // retirerEnAttente), and work handed to the pool and not ended.
+    std::vector<QRunnable*> enFile;
+    int surPool = 0;
+    // A group's limit of works on the pool at once (0: none), and the works
+    // held back by it, highest priority first, in order within a priority.
+    int limite = 0;
+    std::multimap<int, std::function<void()>, std::greater<int>> retenues;
 };
 
 // Lives in the receiver's thread, as the receiver's child: a posted delivery
@@ -78,24 +96,32 @@ private:
     std::weak_ptr<Etat> etat_;
 };
 
-void demarrer(Pool nom, int priorite, std::function<void()> travail);
+// Starts `travail` on the pool; with `etat`, as that task object's work
+// (counted, taken back by retirerEnAttente, held by a group's limit). The
+// work is counted as ended once `travail` and all it holds are destroyed.
+void demarrer(Pool nom, int priorite, std::function<void()> travail, const std::shared_ptr<Etat>& etat = nullptr);
+// Drops the work of `etat` not started yet; its lock held.
+int retirerSousVerrou(Etat& etat, Pool nom);
 // Posts `livraison` to the relay of `etat`, if it still exists.
 void poster(const std::shared_ptr<Etat>& etat, std::function<void()> livraison);
 
-// Ends one piece of work of `etat` when it goes out of scope, even when the
-// work throws.
-class FinTravail {
+}  // namespace detail
+
+// Given to a work that hands over several results along the way (a
+// provisional picture, then the final one): each envoyer(valeur) is
+// delivered on the receiver's thread under the same conditions as a result.
+template <typename T>
+class Envois {
 public:
-    explicit FinTravail(std::shared_ptr<Etat> etat) : etat_(std::move(etat)) {}
-    ~FinTravail();
-    FinTravail(const FinTravail&) = delete;
-    FinTravail& operator=(const FinTravail&) = delete;
+    Envois(const CancelToken& jeton, std::function<void(T)> poster) : jeton_(jeton), poster_(std::move(poster)) {}
+    void envoyer(T valeur) const { poster_(std::move(valeur)); }
+    // The request was superseded or cancelled: nothing more is delivered.
+    bool annule() const { return jeton_.cancelled(); }
 
 private:
-    std::shared_ptr<Etat> etat_;
+    const CancelToken& jeton_;
+    std::function<void(T)> poster_;
 };
-
-}  // namespace detail
 
 // The part common to both task kinds.
 class BaseTache {
@@ -106,8 +132,11 @@ public:
     BaseTache& operator=(const BaseTache&) = delete;
 
     // Cancels the running work (every request made so far); its results are
-    // not delivered.
+    // not delivered, and the requests not started yet never run.
     void annuler();
+    // Drops the requests not started yet: they never run and deliver
+    // nothing; the running ones go on. Returns how many were dropped.
+    int retirerEnAttente();
     // Waits until no work of this object runs. UI thread: deliveries posted
     // meanwhile arrive later, from the event loop.
     void attendre();
@@ -115,6 +144,17 @@ public:
     bool enCours() const;
     // Number of requests made so far.
     std::uint64_t generation() const;
+    // At most `n` works of this object on the pool at once (0: no limit); the
+    // others wait in it, highest priority first, and leave the pool's other
+    // threads to other work. A latest-wins task limited to 1 runs its
+    // requests one after the other: the newest waits for the running one,
+    // whose result is dropped, and replaces any other waiting.
+    void limiter(int n);
+    int limite() const;
+    // Whether the destructor waits for the running work (it does unless told
+    // otherwise). Without waiting, the work must hold nothing of its
+    // receiver: it ends on its own on the pool and delivers nothing.
+    void attendreALaFin(bool oui);
 
 protected:
     // Starts `travail(jeton)` and, on the receiver's thread, `livrer(r)`
@@ -122,6 +162,14 @@ protected:
     // supersedes the previous ones (their tokens are raised).
     template <typename R, typename Travail, typename Livrer>
     void demarrer(bool remplace, int priorite, Travail&& travail, Livrer&& livrer);
+    template <typename T, typename Travail, typename Livrer>
+    void demarrerEtapes(bool remplace, int priorite, Travail&& travail, Livrer&& livrer);
+    // A new request: its token, and whether it may still deliver.
+    struct Demande {
+        std::shared_ptr<CancelToken> jeton;
+        std::function<bool()> valable;
+    };
+    Demande preparer(bool remplace);
 
     std::shared_ptr<detail::Etat> etat_;
     Pool pool_;
@@ -140,6 +188,13 @@ public:
     void lancer(Travail&& travail, Livrer&& livrer, int priorite = 0) {
         using R = std::invoke_result_t<Travail&, const CancelToken&>;
         demarrer<R>(true, priorite, std::forward<Travail>(travail), std::forward<Livrer>(livrer));
+    }
+
+    // `travail(const CancelToken&, const Envois<T>&)` hands over results as
+    // it goes; `livrer(T)` receives each one while this request is the newest.
+    template <typename T, typename Travail, typename Livrer>
+    void lancerParEtapes(Travail&& travail, Livrer&& livrer, int priorite = 0) {
+        demarrerEtapes<T>(true, priorite, std::forward<Travail>(travail), std::forward<Livrer>(livrer));
     }
 };
 
@@ -186,28 +241,10 @@ private:
 
 template <typename R, typename Travail, typename Livrer>
 void BaseTache::demarrer(bool remplace, int priorite, Travail&& travail, Livrer&& livrer) {
-    std::shared_ptr<CancelToken> jeton;
-    std::uint64_t numero = 0;
-    {
-        std::lock_guard<std::mutex> g(etat_->verrou);
-        if (remplace && etat_->jeton) etat_->jeton->cancel();
-        if (remplace || !etat_->jeton) etat_->jeton = std::make_shared<CancelToken>();
-        jeton = etat_->jeton;
-        numero = ++etat_->generation;
-        ++etat_->enVol;
-    }
-    std::weak_ptr<detail::Etat> faible = etat_;
-    auto valable = [faible, numero, jeton, remplace]() {
-        if (jeton->cancelled()) return false;
-        std::shared_ptr<detail::Etat> e = faible.lock();
-        if (!e) return false;
-        std::lock_guard<std::mutex> g(e->verrou);
-        return !e->ferme && (!remplace || e->generation == numero);
-    };
+    Demande d = preparer(remplace);
     detail::demarrer(pool_, priorite,
-                     [etat = etat_, jeton, valable, t = std::forward<Travail>(travail),
+                     [etat = etat_, jeton = d.jeton, valable = d.valable, t = std::forward<Travail>(travail),
                       l = std::forward<Livrer>(livrer)]() mutable {
-                         detail::FinTravail fin(etat);
                          if (jeton->cancelled()) return;
                          if constexpr (std::is_void_v<R>) {
                              t(static_cast<const CancelToken&>(*jeton));
@@ -222,7 +259,31 @@ void BaseTache::demarrer(bool remplace, int priorite, Travail&& travail, Livrer&
                                      if (valable()) l(std::move(*resultat));
                                  });
                          }
-                     });
+                     },
+                     etat_);
+}
+
+template <typename T, typename Travail, typename Livrer>
+void BaseTache::demarrerEtapes(bool remplace, int priorite, Travail&& travail, Livrer&& livrer) {
+    Demande d = preparer(remplace);
+    // Shared by the deliveries, which run on the receiver's thread only.
+    auto l = std::make_shared<std::decay_t<Livrer>>(std::forward<Livrer>(livrer));
+    detail::demarrer(pool_, priorite,
+                     [etat = etat_, jeton = d.jeton, valable = d.valable, t = std::forward<Travail>(travail),
+                      l]() mutable {
+                         if (jeton->cancelled()) return;
+                         std::weak_ptr<detail::Etat> faible = etat;
+                         const Envois<T> envois(*jeton, [faible, valable, l](T valeur) {
+                             std::shared_ptr<detail::Etat> e = faible.lock();
+                             if (!e || !valable()) return;
+                             auto v = std::make_shared<T>(std::move(valeur));
+                             detail::poster(e, [valable, l, v]() {
+                                 if (valable()) (*l)(std::move(*v));
+                             });
+                         });
+                         t(static_cast<const CancelToken&>(*jeton), envois);
+                     },
+                     etat_);
 }
 
 }  // namespace vantorel::taches

@@ -38,7 +38,7 @@ protected:
             SecondeFenetre::ResultatDetail r;
             r.generation = generation;
             r.erreur = QStringLiteral("absent");
-            promesse.addResult(r);
+            promesse.envoyer(r);
         };
     }
 

@@ -55,7 +55,7 @@ protected:
             r.image = QImage(40, 30, QImage::Format_RGB32);
             r.image.fill(QColor::fromRgb(uint(0xff000000u | quint32(p.id))));
             r.generation = generation;
-            promesse.addResult(r);
+            promesse.envoyer(r);
         };
         lister(10);
         principale.resize(800, 600);
@@ -264,7 +264,7 @@ TEST_F(SecondeFenetreTest, TheDevelopRenderReplacesThePreviewAndALateResultIsDro
         r.image = QImage(20, 20, QImage::Format_RGB32);
         r.image.fill(n == 1 ? Qt::red : Qt::green);
         r.generation = generation;
-        promesse.addResult(r);
+        promesse.envoyer(r);
     };
     selectionner({2}, 2);
     SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
@@ -278,7 +278,7 @@ TEST_F(SecondeFenetreTest, TheDevelopRenderReplacesThePreviewAndALateResultIsDro
     EXPECT_TRUE(f.afficheRenduDeveloppement());
     EXPECT_EQ(f.imageDetail().pixel(0, 0), QColor(Qt::blue).rgb());
     feu.release();
-    QTRY_VERIFY(f.veilleurDetail()->isFinished());
+    QTRY_VERIFY(!f.renduDetailEnCours());
     QCoreApplication::processEvents();
     EXPECT_EQ(f.imageDetail().pixel(0, 0), QColor(Qt::blue).rgb());
 
@@ -304,7 +304,7 @@ TEST_F(SecondeFenetreTest, AFailedRenderAndNoCurrentPhotoAreSaid) {
         SecondeFenetre::ResultatDetail r;
         r.erreur = QStringLiteral("Décodage impossible");
         r.generation = generation;
-        promesse.addResult(r);
+        promesse.envoyer(r);
     };
     SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
     EXPECT_EQ(f.texteDetail(), QStringLiteral("Aucune photo courante"));
@@ -325,7 +325,7 @@ TEST_F(SecondeFenetreTest, AProvisionalPreviewShowsFirstAndStaysWhenTheRenderFai
         r.image = QImage(8, 6, QImage::Format_RGB32);
         r.image.fill(Qt::gray);
         r.provisoire = true;
-        promesse.addResult(r);
+        promesse.envoyer(r);
         feu.acquire();
         r.provisoire = false;
         if (p.id == 2) {
@@ -335,7 +335,7 @@ TEST_F(SecondeFenetreTest, AProvisionalPreviewShowsFirstAndStaysWhenTheRenderFai
             r.image = QImage();
             r.erreur = QStringLiteral("Décodage impossible");
         }
-        promesse.addResult(r);
+        promesse.envoyer(r);
     };
     struct Cas {
         int ligne;
@@ -365,7 +365,7 @@ TEST_F(SecondeFenetreTest, RowChangesRenderAgainOnlyAfterAFailure) {
         r.generation = generation;
         if (echec) r.erreur = QStringLiteral("Décodage impossible");
         else r.image = QImage(4, 4, QImage::Format_RGB32);
-        promesse.addResult(r);
+        promesse.envoyer(r);
     };
     selectionner({3}, 3);
     SecondeFenetre f(&modele, &selPrincipale, &principale, rendu);
@@ -401,7 +401,7 @@ TEST_F(SecondeFenetreTest, AChangedResourceFileAsksForANewPreparation) {
         r.ressources = p.resources;
         r.generationRessources = p.resources ? p.resources->generation() : 0;
         r.image = QImage(4, 4, QImage::Format_RGB32);
-        promesse.addResult(r);
+        promesse.envoyer(r);
     };
     auto lignes = testsupport::syntheticPhotoRecords(3, 0, dossier.path().toStdString() + "/p", 3);
     for (int i = 0; i < 3; ++i) lignes[std::size_t(i)].id = i + 1;

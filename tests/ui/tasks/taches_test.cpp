@@ -134,10 +134,12 @@ TEST(Taches, TheDestructorRaisesTheTokenAndWaitsForTheWork) {
     std::atomic<bool> commencee{false};
     std::atomic<bool> finie{false};
     std::atomic<bool> vuAnnulee{false};
+    auto tenu = std::make_shared<int>(1);
+    std::weak_ptr<int> temoin = tenu;
     {
         DerniereTache tache(&receveur);
         tache.lancer(
-            [&](const CancelToken& jeton) {
+            [&, tenu = std::move(tenu)](const CancelToken& jeton) {
                 commencee = true;
                 while (!jeton.cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 vuAnnulee = true;
@@ -149,6 +151,8 @@ TEST(Taches, TheDestructorRaisesTheTokenAndWaitsForTheWork) {
     }
     EXPECT_TRUE(vuAnnulee.load());
     EXPECT_TRUE(finie.load());
+    // What the work held (a catalogue handle) went with it.
+    EXPECT_TRUE(temoin.expired());
 }
 
 TEST(Taches, AGroupDeliversEveryResultOnTheReceiversThread) {
@@ -189,6 +193,133 @@ TEST(Taches, NamedPoolsAreDistinctAndWritesRunOneAtATime) {
     EXPECT_EQ(pic.load(), 1);
 }
 
+TEST(Taches, ALatestWinsTaskLimitedToOneRunsTheNewestAfterTheRunningOne) {
+    assurerApplication();
+    QObject receveur;
+    auto barriere = std::make_shared<Barriere>();
+    std::mutex m;
+    std::vector<int> executees;
+    std::vector<int> livrees;
+    std::atomic<int> enMemeTemps{0};
+    std::atomic<int> pic{0};
+    DerniereTache tache(&receveur, Pool::Requetes);
+    tache.limiter(1);
+    for (int i = 0; i < 4; ++i) {
+        tache.lancer(
+            [&, barriere, i](const CancelToken&) {
+                const int c = ++enMemeTemps;
+                int p = pic.load();
+                while (c > p && !pic.compare_exchange_weak(p, c)) {
+                }
+                barriere->attendre();
+                {
+                    std::lock_guard<std::mutex> g(m);
+                    executees.push_back(i);
+                }
+                --enMemeTemps;
+                return i;
+            },
+            [&livrees](int v) { livrees.push_back(v); });
+        if (i == 0) ASSERT_TRUE(attendreQue([&] { return enMemeTemps.load() == 1; }));
+    }
+    barriere->ouvrir();
+    tache.attendre();
+    ASSERT_TRUE(attendreQue([&] { return !livrees.empty(); }));
+    QCoreApplication::processEvents();
+    // The first ran (its answer dropped), the two between were replaced
+    // before they started, the newest ran after it.
+    EXPECT_EQ(executees, (std::vector<int>{0, 3}));
+    EXPECT_EQ(livrees, std::vector<int>{3});
+    EXPECT_EQ(pic.load(), 1);
+}
+
+TEST(Taches, AWorkHandsOverResultsAsItGoesWhileItIsTheNewest) {
+    assurerApplication();
+    QObject receveur;
+    DerniereTache tache(&receveur, Pool::RendusInteractifs);
+    std::vector<int> recus;
+    tache.lancerParEtapes<int>(
+        [](const CancelToken&, const Envois<int>& envois) {
+            envois.envoyer(1);  // a provisional answer
+            envois.envoyer(2);  // the final one
+        },
+        [&recus](int v) { recus.push_back(v); });
+    tache.attendre();
+    ASSERT_TRUE(attendreQue([&] { return recus.size() == 2; }));
+    EXPECT_EQ(recus, (std::vector<int>{1, 2}));
+
+    // Superseded between its two answers: the second one never arrives.
+    recus.clear();
+    auto barriere = std::make_shared<Barriere>();
+    std::atomic<bool> premierEnvoye{false};
+    std::atomic<bool> vuAnnule{false};
+    tache.lancerParEtapes<int>(
+        [&, barriere](const CancelToken&, const Envois<int>& envois) {
+            envois.envoyer(10);
+            premierEnvoye = true;
+            barriere->attendre();
+            vuAnnule = envois.annule();
+            envois.envoyer(11);
+        },
+        [&recus](int v) { recus.push_back(v); });
+    ASSERT_TRUE(attendreQue([&] { return premierEnvoye.load() && recus.size() == 1; }));
+    tache.lancer([](const CancelToken&) { return 0; }, [](int) {});
+    barriere->ouvrir();
+    tache.attendre();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(recus, std::vector<int>{10});
+    EXPECT_TRUE(vuAnnule.load());
+}
+
+TEST(Taches, ATaskToldNotToWaitLetsItsWorkEndOnItsOwn) {
+    assurerApplication();
+    QObject receveur;
+    auto barriere = std::make_shared<Barriere>();
+    auto finie = std::make_shared<std::atomic<bool>>(false);
+    auto livrees = std::make_shared<std::atomic<int>>(0);
+    auto commencee = std::make_shared<std::atomic<bool>>(false);
+    {
+        DerniereTache tache(&receveur, Pool::RendusInteractifs);
+        tache.attendreALaFin(false);
+        tache.lancer(
+            [barriere, finie, commencee](const CancelToken&) {
+                *commencee = true;
+                barriere->attendre();
+                *finie = true;
+            },
+            [livrees] { ++*livrees; });
+        ASSERT_TRUE(attendreQue([&] { return commencee->load(); }));
+    }  // returns with the work still held at the gate
+    EXPECT_FALSE(finie->load());
+    barriere->ouvrir();
+    ASSERT_TRUE(attendreQue([&] { return finie->load(); }));
+    EXPECT_TRUE(attendreTout(5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(livrees->load(), 0);
+}
+
+TEST(Taches, PiecesInParallelAllRunOnceEvenOnABusyPool) {
+    assurerApplication();
+    for (const bool occupe : {false, true}) {
+        QObject receveur;
+        auto barriere = std::make_shared<Barriere>();
+        GroupeTaches occupants(&receveur, Pool::Requetes);
+        std::atomic<int> occupes{0};
+        const int fils = occupe ? pool(Pool::Requetes).maxThreadCount() : 0;
+        for (int i = 0; i < fils; ++i)
+            occupants.lancer([barriere, &occupes](const CancelToken&) {
+                ++occupes;
+                barriere->attendre();
+            });
+        ASSERT_TRUE(attendreQue([&] { return occupes.load() == fils; }));
+        std::vector<std::atomic<int>> passages(9);
+        // On a pool whose threads are all held, the caller runs every piece.
+        enParallele(Pool::Requetes, 9, [&](int i) { ++passages[std::size_t(i)]; });
+        for (const auto& n : passages) EXPECT_EQ(n.load(), 1);
+        barriere->ouvrir();
+    }
+}
+
 TEST(Taches, TheCompressorRunsOnceAfterTheLastRequest) {
     assurerApplication();
     QObject parent;
@@ -209,6 +340,109 @@ TEST(Taches, TheCompressorRunsOnceAfterTheLastRequest) {
     QThread::msleep(60);
     QCoreApplication::processEvents();
     EXPECT_EQ(executions, 2);
+}
+
+TEST(Taches, WorkNotStartedIsDroppedAndNeverRuns) {
+    assurerApplication();
+    QObject receveur;
+    auto barriere = std::make_shared<Barriere>();
+    std::atomic<int> executees{0};
+    std::atomic<int> livrees{0};
+    {
+        // One work on the pool at a time: the other four wait in the group.
+        GroupeTaches groupe(&receveur, Pool::Vignettes);
+        groupe.limiter(1);
+        for (int i = 0; i < 5; ++i)
+            groupe.lancer(
+                [barriere, &executees](const CancelToken&) {
+                    barriere->attendre();
+                    ++executees;
+                },
+                [&livrees] { ++livrees; });
+        EXPECT_EQ(groupe.retirerEnAttente(), 4);
+        barriere->ouvrir();
+        groupe.attendre();
+        ASSERT_TRUE(attendreQue([&] { return livrees.load() == 1; }));
+        EXPECT_EQ(executees.load(), 1);
+    }
+    {
+        // Work queued on a busy pool is taken back from the pool's queue:
+        // the destructor does not wait for it to reach a thread.
+        auto barriere2 = std::make_shared<Barriere>();
+        const int fils = pool(Pool::Requetes).maxThreadCount();
+        GroupeTaches occupants(&receveur, Pool::Requetes);
+        std::atomic<int> occupes{0};
+        for (int i = 0; i < fils; ++i)
+            occupants.lancer([barriere2, &occupes](const CancelToken&) {
+                ++occupes;
+                barriere2->attendre();
+            });
+        ASSERT_TRUE(attendreQue([&] { return occupes.load() == fils; }));
+        std::atomic<int> jamais{0};
+        {
+            GroupeTaches groupe(&receveur, Pool::Requetes);
+            for (int i = 0; i < 3; ++i) groupe.lancer([&jamais](const CancelToken&) { ++jamais; });
+            EXPECT_TRUE(groupe.enCours());
+        }
+        barriere2->ouvrir();
+        occupants.attendre();
+        EXPECT_EQ(jamais.load(), 0);
+    }
+}
+
+TEST(Taches, AGroupsLimitKeepsItsWorkOffTheOtherThreadsAndFollowsPriorities) {
+    assurerApplication();
+    QObject receveur;
+    {
+        auto barriere = std::make_shared<Barriere>();
+        std::atomic<int> enMemeTemps{0};
+        std::atomic<int> pic{0};
+        GroupeTaches groupe(&receveur, Pool::Vignettes);
+        groupe.limiter(2);
+        EXPECT_EQ(groupe.limite(), 2);
+        for (int i = 0; i < 6; ++i)
+            groupe.lancer([&, barriere](const CancelToken&) {
+                const int c = ++enMemeTemps;
+                int p = pic.load();
+                while (c > p && !pic.compare_exchange_weak(p, c)) {
+                }
+                barriere->attendre();
+                --enMemeTemps;
+            });
+        // The pool's other threads stay free for other work.
+        std::atomic<bool> autre{false};
+        GroupeTaches autres(&receveur, Pool::Vignettes);
+        autres.lancer([&autre](const CancelToken&) { autre = true; });
+        autres.attendre();
+        EXPECT_TRUE(autre.load());
+        ASSERT_TRUE(attendreQue([&] { return enMemeTemps.load() == 2; }));
+        barriere->ouvrir();
+        groupe.attendre();
+        EXPECT_EQ(pic.load(), 2);
+    }
+    {
+        // One at a time: the held ones leave by priority, in order within one.
+        auto barriere = std::make_shared<Barriere>();
+        std::mutex m;
+        std::vector<int> ordre;
+        GroupeTaches groupe(&receveur, Pool::Vignettes);
+        groupe.limiter(1);
+        auto travail = [&, barriere](int n) {
+            return [&, barriere, n](const CancelToken&) {
+                barriere->attendre();
+                std::lock_guard<std::mutex> g(m);
+                ordre.push_back(n);
+            };
+        };
+        groupe.lancer(travail(0));
+        groupe.lancer(travail(-5), -5);
+        groupe.lancer(travail(7), 7);
+        groupe.lancer(travail(2));
+        groupe.lancer(travail(3));
+        barriere->ouvrir();
+        groupe.attendre();
+        EXPECT_EQ(ordre, (std::vector<int>{0, 7, 2, 3, -5}));
+    }
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -42,31 +40,12 @@ QString compareAide() {
     return CompareView::tr("Espace zoome, glisser déplace, les flèches naviguent, Échap ramène à la grille.");
 }
 
-template <typename F>
-QFuture<CompareView::ResultatCompare> compareLancer(F&& travail) {
-    auto promesse = std::make_shared<QPromise<CompareView::ResultatCompare>>();
-    QFuture<CompareView::ResultatCompare> futur = promesse->future();
-    promesse->start();
-    QThreadPool::globalInstance()->start([promesse, travail = std::forward<F>(travail)]() mutable {
-        promesse->addResult(travail());
-        promesse->finish();
-    });
-    return futur;
-}
-
 }  // namespace
 
 CompareView::CompareView(QWidget* parent) : QWidget(parent) {
-    QPointer<CompareView> vue(this);
     for (int i = 0; i < 2; ++i) {
-        veilleursApercu_[i] = new QFutureWatcher<ResultatCompare>(this);
-        veilleursComplet_[i] = new QFutureWatcher<ResultatCompare>(this);
-        connect(veilleursApercu_[i], &QFutureWatcherBase::finished, this, [vue, i] {
-            if (vue) vue->onPreviewReady(i);
-        });
-        connect(veilleursComplet_[i], &QFutureWatcherBase::finished, this, [vue, i] {
-            if (vue) vue->onFullReady(i);
-        });
+        tachesApercu_[i] = std::make_unique<taches::DerniereTache>(this, taches::Pool::RendusInteractifs);
+        tachesComplet_[i] = std::make_unique<taches::DerniereTache>(this, taches::Pool::RendusInteractifs);
     }
     surveillant_ = new QFileSystemWatcher(this);
     connect(surveillant_, &QFileSystemWatcher::fileChanged, this, &CompareView::fichiersModifies);
@@ -83,12 +62,8 @@ CompareView::CompareView(QWidget* parent) : QWidget(parent) {
     setToolTip(compareAide());
 }
 
-CompareView::~CompareView() {
-    for (int i = 0; i < 2; ++i) {
-        if (veilleursApercu_[i]->isRunning()) veilleursApercu_[i]->waitForFinished();
-        if (veilleursComplet_[i]->isRunning()) veilleursComplet_[i]->waitForFinished();
-    }
-}
+// The loads' task objects wait for them.
+CompareView::~CompareView() = default;
 
 void CompareView::setPhotos(const PhotoRecord& a, const PhotoRecord& b) { poserPhotos(a, b, false); }
 
@@ -153,7 +128,7 @@ CompareView::Etat CompareView::etatCote(int cote) const {
 
 bool CompareView::renduEnCours(int cote) const {
     if (cote < 0 || cote > 1 || cotes_[cote].id < 0) return false;
-    return veilleursApercu_[cote]->isRunning() || veilleursComplet_[cote]->isRunning();
+    return apercuEnVol_[cote] || completEnVol_[cote];
 }
 
 QString CompareView::texteDeRepli(Etat etat) { return etat == Indisponible ? tr("Rendu indisponible") : QString(); }
@@ -193,7 +168,7 @@ void CompareView::clampPan() {
 bool CompareView::attend(int cote) const {
     const Cote& c = cotes_[cote];
     return c.erreur.isEmpty() && c.image.isNull() && c.id >= 0 &&
-           (veilleursApercu_[cote]->isRunning() || veilleursComplet_[cote]->isRunning());
+           (apercuEnVol_[cote] || completEnVol_[cote]);
 }
 
 void CompareView::majAttente() {
@@ -271,7 +246,11 @@ void CompareView::loadSide(int cote) {
     const qint64 id = c.id, version = c.version;
     const int generation = generation_;
     const float iso = c.iso;
-    veilleursApercu_[cote]->setFuture(compareLancer([=] {
+    // The faithful preview before the full render of the same side.
+    apercuEnVol_[cote] = true;
+    completEnVol_[cote] = true;
+    tachesApercu_[cote]->lancer(
+        [=](const CancelToken&) {
         ResultatCompare r;
         std::string erreur;
         unsigned long long genRessources = 0;
@@ -284,13 +263,23 @@ void CompareView::loadSide(int cote) {
         r.generation = generation;
         r.version = version;
         return r;
-    }));
-    veilleursComplet_[cote]->setFuture(compareLancer([=] {
-        ResultatCompare r = rendreComplet(chemin, reglages, ressources, id, iso);
-        r.generation = generation;
-        r.version = version;
-        return r;
-    }));
+        },
+        [this, cote](ResultatCompare r) {
+            apercuEnVol_[cote] = false;
+            onPreviewReady(cote, r);
+        },
+        1);
+    tachesComplet_[cote]->lancer(
+        [=](const CancelToken&) {
+            ResultatCompare r = rendreComplet(chemin, reglages, ressources, id, iso);
+            r.generation = generation;
+            r.version = version;
+            return r;
+        },
+        [this, cote](ResultatCompare r) {
+            completEnVol_[cote] = false;
+            onFullReady(cote, r);
+        });
 }
 
 bool CompareView::prendre(int cote, const ResultatCompare& r) const {
@@ -298,11 +287,8 @@ bool CompareView::prendre(int cote, const ResultatCompare& r) const {
     return !r.ressources || r.ressources->generation() == r.generationRessources;
 }
 
-void CompareView::onPreviewReady(int cote) {
+void CompareView::onPreviewReady(int cote, const ResultatCompare& r) {
     if (cote < 0 || cote > 1) return;
-    QFutureWatcher<ResultatCompare>* w = veilleursApercu_[cote];
-    if (!w->isFinished() || w->future().resultCount() < 1) return;
-    const ResultatCompare r = w->result();
     if (!prendre(cote, r)) return;
     Cote& c = cotes_[cote];
     if (!r.erreur.isEmpty()) {
@@ -320,11 +306,8 @@ void CompareView::onPreviewReady(int cote) {
     update();
 }
 
-void CompareView::onFullReady(int cote) {
+void CompareView::onFullReady(int cote, const ResultatCompare& r) {
     if (cote < 0 || cote > 1) return;
-    QFutureWatcher<ResultatCompare>* w = veilleursComplet_[cote];
-    if (!w->isFinished() || w->future().resultCount() < 1) return;
-    const ResultatCompare r = w->result();
     if (!prendre(cote, r)) return;
     Cote& c = cotes_[cote];
     if (!r.erreur.isEmpty()) {

@@ -4,10 +4,10 @@
 // decode, its settings and look). Fitted or at one preview pixel per screen
 // pixel with one pan shared by both sides. Keys rate, flag, switch sides or,
 // in review, ask for the neighbouring photo. Interface thread only; loads on
-// Qt's global pool, checked by generation and side version on their return.
+// the interactive renders pool, the newest per side and kind, checked by
+// generation and side version on their return.
 
 #include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QPoint>
 #include <QString>
@@ -19,6 +19,7 @@
 #include <string>
 
 #include "catalog/photo_record.h"
+#include "ui/tasks/taches.h"
 
 class QFileSystemWatcher;
 
@@ -89,8 +90,8 @@ public:
     double angleAttente() const;
 
     void loadSide(int cote);
-    void onPreviewReady(int cote);
-    void onFullReady(int cote);
+    void onPreviewReady(int cote, const ResultatCompare& r);
+    void onFullReady(int cote, const ResultatCompare& r);
 
     // Two photos of the test material, 1400 x 800, owned by the caller.
     static CompareView* demo();
@@ -133,8 +134,12 @@ private:
 
     bool unePhoto_ = false;
     std::array<Cote, 2> cotes_;
-    std::array<QFutureWatcher<ResultatCompare>*, 2> veilleursApercu_{};
-    std::array<QFutureWatcher<ResultatCompare>*, 2> veilleursComplet_{};
+    // Per side, the faithful preview and the full render; true until the
+    // newest answer is received. The task objects wait for their work.
+    std::array<std::unique_ptr<taches::DerniereTache>, 2> tachesApercu_;
+    std::array<std::unique_ptr<taches::DerniereTache>, 2> tachesComplet_;
+    std::array<bool, 2> apercuEnVol_{};
+    std::array<bool, 2> completEnVol_{};
     QFileSystemWatcher* surveillant_ = nullptr;
     int generation_ = 0;
     int coteActif_ = 0;

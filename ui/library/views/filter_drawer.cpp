@@ -114,6 +114,8 @@ void FilterDrawer::addNotes(QFormLayout* form, const char* family, const char* m
 }
 
 FilterDrawer::FilterDrawer(QWidget* parent) : QWidget(parent) {
+    listage_.limiter(1);
+    decompte_.limiter(1);
     setObjectName(QStringLiteral("filterDrawer"));
     setAttribute(Qt::WA_StyledBackground);
     theme::reappliquerApparence(this, [] {
@@ -348,7 +350,7 @@ void FilterDrawer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refreshAlbums();
     refreshSaveButton();
-    if (!indexThread_) refreshVisualState();
+    if (!indexationEnCours_) refreshVisualState();
 }
 
 void FilterDrawer::setCatalog(std::shared_ptr<Catalog> catalog) {
@@ -456,7 +458,7 @@ void FilterDrawer::setFilter(const Filter& f) {
     wholeLibrary_ = f.wholeLibrary;
     visualDescription_->setText(f.visualText);
     visualSwitch_->setChecked(f.visualEnabled);
-    visualTimer_->stop();
+    visualCompresseur_->abandonner();
     updating_ = false;
     refreshCountLabel();
     refreshValueLabels();
@@ -566,7 +568,7 @@ void FilterDrawer::resetFilters() {
     albums_.clear();
     for (QToolButton* b : orientationButtons_) b->setChecked(false);
     visualDescription_->clear();
-    visualTimer_->stop();
+    visualCompresseur_->abandonner();
     visualSwitch_->setChecked(true);
     updating_ = false;
     refreshCountLabel();
@@ -940,7 +942,7 @@ void FilterDrawer::removeCriterion(const QString& key) {
     else if (key == QLatin1String("date")) { dateFrom_->clear(); dateTo_->clear(); }
     else if (key == QLatin1String("visuel")) {
         visualDescription_->clear();
-        visualTimer_->stop();
+        visualCompresseur_->abandonner();
     }
     updating_ = false;
     onControlChanged();

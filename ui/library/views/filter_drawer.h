@@ -27,6 +27,7 @@
 #include "catalog/catalog.h"
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
+#include "ui/tasks/taches.h"
 
 class QCheckBox;
 class QComboBox;
@@ -35,7 +36,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStringListModel;
-class QThread;
 class QTimer;
 class QToolButton;
 
@@ -141,7 +141,7 @@ public:
     QString albumName(qint64 id) const;
 
     quint64 requestList(const PhotoFilter& base);
-    bool listInFlight() const { return listThread_ != nullptr; }
+    bool listInFlight() const { return listeEnVol_; }
 
     // Visual family.
     void refreshVisualState();
@@ -251,14 +251,14 @@ private:
 
     // Listing.
     quint64 lastGeneration_ = 0;
-    QThread* listThread_ = nullptr;
-    std::shared_ptr<Job> pendingJob_;
+    bool listeEnVol_ = false;  // until the newest listing is received
 
     // Visual family.
     std::shared_ptr<Visuel> visuel_;
     QCheckBox* visualSwitch_ = nullptr;
     QLineEdit* visualDescription_ = nullptr;
-    QTimer* visualTimer_ = nullptr;
+    // The description's edits, run 500 ms after the last.
+    std::unique_ptr<taches::Compresseur> visualCompresseur_;
     QLabel* visualStatusLabel_ = nullptr;
     QLabel* visualMeasureLabel_ = nullptr;
     QLabel* visualResultLabel_ = nullptr;
@@ -267,9 +267,8 @@ private:
     QPushButton* deleteIndexButton_ = nullptr;
     QPushButton* installButton_ = nullptr;
     ModelInstaller* modelInstaller_ = nullptr;
-    QThread* indexThread_ = nullptr;
-    QThread* countThread_ = nullptr;
-    bool recountRequested_ = false;
+    bool indexationEnCours_ = false;
+    bool compteEnCours_ = false;
     qint64 indexGeneration_ = 0;
     bool modelAvailable_ = false;
     qint64 indexedCount_ = -1;
@@ -277,6 +276,14 @@ private:
     int progressDone_ = 0;
     int progressTotal_ = 0;
     QString visualNotice_;
+
+    // Background work, each holding the catalogue handle it started with;
+    // destroyed first, waiting for its work. The listing and the count of
+    // indexed photos run one at a time, the newest request after the
+    // running one; the indexing is one long task on the thumbnails pool.
+    taches::DerniereTache listage_{this, taches::Pool::Requetes};
+    taches::DerniereTache decompte_{this, taches::Pool::Requetes};
+    taches::DerniereTache indexation_{this, taches::Pool::Vignettes};
 };
 
 // True when a press on `cible` falls inside `popover` or in a pop-up window

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -29,6 +28,8 @@ namespace {
 
 constexpr float kListeSeuilRessemblance = 0.26f;
 constexpr int kListeMaxRessemblance = 200;
+// The indexing runs behind the thumbnails on their pool.
+constexpr int kPrioriteIndexation = -20;
 
 int listeEntier(qint64 n) { return int(std::clamp<qint64>(n, INT32_MIN, INT32_MAX)); }
 
@@ -92,70 +93,61 @@ quint64 FilterDrawer::requestList(const PhotoFilter& base) {
         job->description = visualDescription_->text().trimmed().toStdString();
         job->cheminIndex = cheminIndexVisuel().toStdString();
     }
-    if (listThread_)
-        pendingJob_ = job;
-    else
-        start(job);
+    start(job);
     return job->generation;
 }
 
 void FilterDrawer::start(const std::shared_ptr<Job>& job) {
-    auto result = std::make_shared<Result>();
     if (!catalog_) {
-        receive(job, result);
+        listage_.annuler();
+        listeEnVol_ = false;
+        receive(job, std::make_shared<Result>());
         return;
     }
-    std::shared_ptr<Catalog> catalogue = catalog_;
-    QThread* fil = QThread::create([catalogue, job, result] {
-        result->photos = catalogue->listPhotos(job->filter);
-        for (Catalog::FilterField f : job->missingFields)
-            result->missingCounts[f] = catalogue->countWithoutValue(job->filter, f);
-        if (!job->visuel) return;
-        result->visualAttempted = true;
-        std::unordered_set<long long> candidats;
-        candidats.reserve(result->photos.size());
-        for (const PhotoRecord& r : result->photos) candidats.insert(r.id);
-        Encodeur encodeur;
-        std::string empreinte;
-        std::string erreur;
-        bool ok = job->visuel->moteurTexte(&encodeur, &empreinte, &erreur);
-        if (ok) {
-            visuel::OptionsRecherche options;
-            options.seuil = kListeSeuilRessemblance;
-            options.limite = kListeMaxRessemblance;
-            ok = visuel::rechercher(job->description, job->visuel->avecMemoire(encodeur), job->cheminIndex, empreinte,
-                                    options, &candidats, &result->scores, &erreur);
-        }
-        if (!ok) {
-            result->visualMessage = erreur;
-            result->photos.clear();
-            result->scores.clear();
-            return;
-        }
-        std::unordered_map<std::int64_t, std::size_t> position;
-        position.reserve(result->photos.size());
-        for (std::size_t i = 0; i < result->photos.size(); ++i) position.emplace(result->photos[i].id, i);
-        std::vector<PhotoRecord> classees;
-        classees.reserve(result->scores.size());
-        for (const visuel::ResultatVisuel& s : result->scores)
-            if (const auto it = position.find(s.photoId); it != position.end())
-                classees.push_back(result->photos[it->second]);
-        result->photos = std::move(classees);
-    });
-    listThread_ = fil;
-    connect(fil, &QThread::finished, this, [this, fil, garde = QPointer<QThread>(fil), job, result] {
-        if (garde.isNull()) return;  // stopped and deleted meanwhile
-        if (fil == listThread_) listThread_ = nullptr;
-        fil->wait();  // returns at once: the thread has finished
-        delete fil;   // not deferred: no event loop may run after the last list
-        receive(job, result);
-        if (pendingJob_ && !listThread_) {
-            std::shared_ptr<Job> suivant = std::move(pendingJob_);
-            pendingJob_.reset();
-            start(suivant);
-        }
-    });
-    fil->start(QThread::InheritPriority);
+    listeEnVol_ = true;
+    listage_.lancer(
+        [catalogue = catalog_, job](const CancelToken&) {
+            auto result = std::make_shared<Result>();
+            result->photos = catalogue->listPhotos(job->filter);
+            for (Catalog::FilterField f : job->missingFields)
+                result->missingCounts[f] = catalogue->countWithoutValue(job->filter, f);
+            if (!job->visuel) return result;
+            result->visualAttempted = true;
+            std::unordered_set<long long> candidats;
+            candidats.reserve(result->photos.size());
+            for (const PhotoRecord& r : result->photos) candidats.insert(r.id);
+            Encodeur encodeur;
+            std::string empreinte;
+            std::string erreur;
+            bool ok = job->visuel->moteurTexte(&encodeur, &empreinte, &erreur);
+            if (ok) {
+                visuel::OptionsRecherche options;
+                options.seuil = kListeSeuilRessemblance;
+                options.limite = kListeMaxRessemblance;
+                ok = visuel::rechercher(job->description, job->visuel->avecMemoire(encodeur), job->cheminIndex,
+                                        empreinte, options, &candidats, &result->scores, &erreur);
+            }
+            if (!ok) {
+                result->visualMessage = erreur;
+                result->photos.clear();
+                result->scores.clear();
+                return result;
+            }
+            std::unordered_map<std::int64_t, std::size_t> position;
+            position.reserve(result->photos.size());
+            for (std::size_t i = 0; i < result->photos.size(); ++i) position.emplace(result->photos[i].id, i);
+            std::vector<PhotoRecord> classees;
+            classees.reserve(result->scores.size());
+            for (const visuel::ResultatVisuel& s : result->scores)
+                if (const auto it = position.find(s.photoId); it != position.end())
+                    classees.push_back(result->photos[it->second]);
+            result->photos = std::move(classees);
+            return result;
+        },
+        [this, job](std::shared_ptr<Result> result) {
+            listeEnVol_ = false;
+            receive(job, result);
+        });
 }
 
 void FilterDrawer::receive(const std::shared_ptr<Job>& job, const std::shared_ptr<Result>& result) {
@@ -183,18 +175,16 @@ void FilterDrawer::receive(const std::shared_ptr<Job>& job, const std::shared_pt
 }
 
 void FilterDrawer::stopThreads(bool) {
-    // What a stopped thread produced belongs to an older generation: its end
-    // handler is dropped and the thread deleted here, so that none outlives
-    // the drawer waiting for an event loop.
-    pendingJob_.reset();
+    // What a stopped task produced belongs to an older generation: it is
+    // not delivered. The running work is waited for.
     if (visuel_) visuel_->annuler = true;
-    for (QThread** fil : {&listThread_, &indexThread_, &countThread_}) {
-        if (!*fil) continue;
-        (*fil)->wait();
-        disconnect(*fil, nullptr, this, nullptr);
-        delete *fil;
-        *fil = nullptr;
+    for (taches::DerniereTache* t : {&listage_, &indexation_, &decompte_}) {
+        t->annuler();
+        t->attendre();
     }
+    listeEnVol_ = false;
+    indexationEnCours_ = false;
+    compteEnCours_ = false;
 }
 
 FilterDrawer::~FilterDrawer() { stopThreads(true); }
@@ -268,15 +258,12 @@ void FilterDrawer::construireFamilleVisuelle(QWidget* parent, QFormLayout* form)
     form->addRow(titre);
     form->addRow(boite);
 
-    visualTimer_ = new QTimer(this);
-    visualTimer_->setSingleShot(true);
-    visualTimer_->setInterval(500);
-    connect(visualTimer_, &QTimer::timeout, this, &FilterDrawer::onControlChanged);
+    visualCompresseur_ = std::make_unique<taches::Compresseur>(this, 500, [this] { onControlChanged(); });
     connect(visualDescription_, &QLineEdit::textChanged, this, [this] {
-        if (!updating_) visualTimer_->start();
+        if (!updating_) visualCompresseur_->demander();
     });
     connect(visualDescription_, &QLineEdit::returnPressed, this, [this] {
-        visualTimer_->stop();
+        visualCompresseur_->abandonner();
         onControlChanged();
     });
     connect(visualSwitch_, &QCheckBox::toggled, this, &FilterDrawer::onControlChanged);
@@ -307,43 +294,31 @@ void FilterDrawer::refreshVisualState() {
         emit visualStateChanged();
         return;
     }
-    if (countThread_) {
-        recountRequested_ = true;
-        return;
-    }
-    auto comptes = std::make_shared<std::pair<qint64, qint64>>(-1, -1);
     std::shared_ptr<Catalog> catalogue = catalog_;
     const std::string chemin = cheminIndexVisuel().toStdString();
     const qint64 generation = indexGeneration_;
-    QThread* fil = QThread::create([catalogue, chemin, comptes] {
-        const std::vector<PhotoRecord> photos = catalogue->listPhotos(PhotoFilter{});
-        visuel::IndexVisuel index;
-        std::string erreur;
-        qint64 indexees = 0;
-        if (index.ouvrirLecture(chemin, &erreur)) {
-            const auto ids = index.photosIndexees();
-            for (const PhotoRecord& r : photos) indexees += ids.count(r.id);
-        }
-        *comptes = {indexees, qint64(photos.size())};
-    });
-    countThread_ = fil;
-    connect(fil, &QThread::finished, this, [this, fil, garde = QPointer<QThread>(fil), comptes, generation] {
-        if (garde.isNull()) return;  // stopped and deleted meanwhile
-        if (fil == countThread_) countThread_ = nullptr;
-        fil->wait();  // returns at once: the thread has finished
-        delete fil;   // not deferred: no event loop may run after the last list
-        if (generation == indexGeneration_) {
-            indexedCount_ = comptes->first;
-            photoCount_ = comptes->second;
-        }
-        refreshVisualControls();
-        emit visualStateChanged();
-        if (recountRequested_) {
-            recountRequested_ = false;
-            refreshVisualState();
-        }
-    });
-    fil->start(QThread::InheritPriority);
+    compteEnCours_ = true;
+    decompte_.lancer(
+        [catalogue, chemin](const CancelToken&) {
+            const std::vector<PhotoRecord> photos = catalogue->listPhotos(PhotoFilter{});
+            visuel::IndexVisuel index;
+            std::string erreur;
+            qint64 indexees = 0;
+            if (index.ouvrirLecture(chemin, &erreur)) {
+                const auto ids = index.photosIndexees();
+                for (const PhotoRecord& r : photos) indexees += ids.count(r.id);
+            }
+            return std::pair<qint64, qint64>(indexees, qint64(photos.size()));
+        },
+        [this, generation](std::pair<qint64, qint64> comptes) {
+            compteEnCours_ = false;
+            if (generation == indexGeneration_) {
+                indexedCount_ = comptes.first;
+                photoCount_ = comptes.second;
+            }
+            refreshVisualControls();
+            emit visualStateChanged();
+        });
     refreshVisualControls();
 }
 
@@ -354,7 +329,7 @@ QString FilterDrawer::visualStatusText() const {
     } else if (!modelAvailable_) {
         t = tr("Modèle non installé. La ressemblance visuelle demande un modèle local, téléchargé une fois par le "
                "bouton Installer le modèle.");
-    } else if (indexThread_) {
+    } else if (indexationEnCours_) {
         t = tr("Indexation en cours%1: %2 sur %3.")
                 .arg(theme::kNbsp)
                 .arg(progressDone_)
@@ -378,9 +353,9 @@ void FilterDrawer::refreshVisualControls() {
     if (!visualSwitch_) return;
     visualSwitch_->setEnabled(modelAvailable_);
     visualDescription_->setEnabled(modelAvailable_);
-    indexButton_->setEnabled(modelAvailable_ && catalog_ && !indexThread_);
-    cancelIndexButton_->setEnabled(indexThread_ != nullptr);
-    deleteIndexButton_->setEnabled(catalog_ && !indexThread_ && indexedCount_ != 0);
+    indexButton_->setEnabled(modelAvailable_ && catalog_ && !indexationEnCours_);
+    cancelIndexButton_->setEnabled(indexationEnCours_);
+    deleteIndexButton_->setEnabled(catalog_ && !indexationEnCours_ && indexedCount_ != 0);
     installButton_->setVisible(!modelAvailable_);
     installButton_->setEnabled(!(modelInstaller_ && modelInstaller_->enCours()));
     visualStatusLabel_->setText(visualStatusText());
@@ -390,7 +365,7 @@ void FilterDrawer::refreshVisualControls() {
 }
 
 bool FilterDrawer::startVisualIndexing() {
-    if (indexThread_ || !catalog_ || !modelAvailable_) return false;
+    if (indexationEnCours_ || !catalog_ || !modelAvailable_) return false;
     visuel_->annuler = false;
     progressDone_ = 0;
     progressTotal_ = 0;
@@ -403,7 +378,8 @@ bool FilterDrawer::startVisualIndexing() {
     const std::string chemin = cheminIndexVisuel().toStdString();
     const std::string cheminCatalogue = catalog_->catalogPath();
     QPointer<FilterDrawer> tiroir(this);
-    QThread* fil = QThread::create([tiroir, generation, catalogue, moteur, chemin, cheminCatalogue, bilan, erreur] {
+    indexationEnCours_ = true;
+    auto travail = [tiroir, generation, catalogue, moteur, chemin, cheminCatalogue, bilan, erreur](const CancelToken& jeton) {
         visuel::IndexVisuel index;
         if (!index.ouvrir(chemin, erreur.get())) return;
         std::shared_ptr<ai::EncodeurClip> encodeur = moteur->encodeurPartage(erreur.get());
@@ -434,16 +410,12 @@ bool FilterDrawer::startVisualIndexing() {
         }
         visuel::IndexeurVisuel indexeur(index, analyseur.source());
         *bilan = indexeur.indexer(entrees, [&](int fait, int tout) {
-            if (moteur->annuler) indexeur.arret = true;
+            if (moteur->annuler || jeton.cancelled()) indexeur.arret = true;
             poster(fait, tout, true);
         });
-    });
-    indexThread_ = fil;
-    connect(fil, &QThread::finished, this, [this, fil, garde = QPointer<QThread>(fil), bilan, erreur, generation] {
-        if (garde.isNull()) return;  // stopped and deleted meanwhile
-        if (fil == indexThread_) indexThread_ = nullptr;
-        fil->wait();  // returns at once: the thread has finished
-        delete fil;   // not deferred: no event loop may run after the last list
+    };
+    indexation_.lancer(std::move(travail), [this, bilan, erreur, generation] {
+        indexationEnCours_ = false;
         if (generation != indexGeneration_) return;
         const int n = bilan->rattachees + bilan->calculees;
         if (!erreur->empty()) {
@@ -460,8 +432,7 @@ bool FilterDrawer::startVisualIndexing() {
         refreshVisualState();
         if (visualActive()) emit filterChanged(filter());
         emit visualStateChanged();
-    });
-    fil->start(QThread::InheritPriority);
+    }, kPrioriteIndexation);
     refreshVisualControls();
     emit visualStateChanged();
     return true;
@@ -472,7 +443,7 @@ void FilterDrawer::cancelVisualIndexing() {
 }
 
 bool FilterDrawer::deleteVisualIndex(QString* erreur) {
-    if (indexThread_) {
+    if (indexationEnCours_) {
         if (erreur) *erreur = tr("Annulez d'abord l'indexation en cours.");
         return false;
     }
@@ -480,8 +451,8 @@ bool FilterDrawer::deleteVisualIndex(QString* erreur) {
         if (erreur) *erreur = tr("Aucun catalogue ouvert.");
         return false;
     }
-    if (countThread_) countThread_->wait();
-    if (listThread_) listThread_->wait();
+    decompte_.attendre();
+    listage_.attendre();
     std::string e;
     if (!visuel::IndexVisuel::supprimerIndex(cheminIndexVisuel().toStdString(), &e)) {
         if (erreur) *erreur = tr("Suppression impossible%1: %2").arg(theme::kNbsp, QString::fromStdString(e));

@@ -7,7 +7,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -24,6 +23,7 @@ QString dossiersInfobulle(const QString& cle, bool introuvable) {
 } // namespace
 
 FoldersPanel::FoldersPanel(QWidget* parent) : QWidget(parent) {
+    chargement_.limiter(1);
     setMinimumWidth(180);
     auto* colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
@@ -52,13 +52,8 @@ FoldersPanel::FoldersPanel(QWidget* parent) : QWidget(parent) {
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { onItemClicked(item); });
 }
 
-FoldersPanel::~FoldersPanel() {
-    if (chargement_ != nullptr) {
-        disconnect(chargement_, nullptr, this, nullptr);
-        chargement_->wait();
-        delete chargement_;
-    }
-}
+// The load's task object waits for it: it never outlives the panel.
+FoldersPanel::~FoldersPanel() = default;
 
 void FoldersPanel::poserSondeExistence(std::function<bool(const QString&)> sonde) { sonde_ = std::move(sonde); }
 
@@ -67,63 +62,47 @@ void FoldersPanel::setCatalog(std::shared_ptr<Catalog> catalog) {
     currentFolder_.clear();
     // A load still running reads the previous catalogue: its result is dropped.
     ++generation_;
+    chargement_.annuler();
+    chargementEnVol_ = false;
     refresh();
 }
 
 void FoldersPanel::refresh() {
     diag::noterPassage(QStringLiteral("dossiers : demande de relecture"));
     if (catalog_) {
-        if (chargement_ == nullptr) {
-            lancerChargement();
-        } else {
-            diag::noterPassage(QStringLiteral("dossiers : relecture coalescée"));
-            reloadRequested_ = true;
-        }
+        // One load at a time: a refresh during a load gives one more load,
+        // after it.
+        if (chargementEnVol_) diag::noterPassage(QStringLiteral("dossiers : relecture coalescée"));
+        lancerChargement();
         return;
     }
     tree_->clear();
-    reloadRequested_ = false;
     dossiersIntrouvables_.clear();
     emit dossiersIntrouvablesRelus();
 }
 
 void FoldersPanel::lancerChargement() {
     const qint64 generation = ++generation_;
-    std::shared_ptr<Catalog> catalog = catalog_;
-    std::function<bool(const QString&)> sonde = sonde_;
-    QThread* thread = QThread::create([this, catalog, generation, sonde] {
-        diag::noterPassage(QStringLiteral("dossiers : requête du catalogue (hors fil UI)"));
-        LoadResult result;
-        result.folders = catalog->listFolders();
-        diag::noterPassage(QStringLiteral("dossiers : stat par dossier (hors fil UI)"));
-        result.missing.reserve(result.folders.size());
-        for (const auto& f : result.folders) {
-            // Session catalogues store paths below their root: test the real place.
-            const QString chemin = QString::fromStdString(catalog->toResolvedPath(f.dir_path));
-            result.missing.push_back(sonde ? !sonde(chemin) : !QFileInfo::exists(chemin));
-        }
-        diag::noterPassage(QStringLiteral("dossiers : résultat posté au fil UI"));
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, result = std::move(result)] {
-                if (generation == generation_) rebuildTree(result);
-            },
-            Qt::QueuedConnection);
-    });
-    chargement_ = thread;
-    connect(thread, &QThread::finished, this, [this, thread] { onChargementFini(thread); });
-    thread->start(QThread::InheritPriority);
-}
-
-void FoldersPanel::onChargementFini(QThread* thread) {
-    if (thread == chargement_) chargement_ = nullptr;
-    // Deleted here or by the destructor, never left to a deferred delete.
-    thread->wait();
-    delete thread;
-    if (reloadRequested_) {
-        reloadRequested_ = false;
-        if (catalog_) lancerChargement();
-    }
+    chargementEnVol_ = true;
+    chargement_.lancer(
+        [catalog = catalog_, sonde = sonde_](const CancelToken&) {
+            diag::noterPassage(QStringLiteral("dossiers : requête du catalogue (hors fil UI)"));
+            LoadResult result;
+            result.folders = catalog->listFolders();
+            diag::noterPassage(QStringLiteral("dossiers : stat par dossier (hors fil UI)"));
+            result.missing.reserve(result.folders.size());
+            for (const auto& f : result.folders) {
+                // Session catalogues store paths below their root: test the real place.
+                const QString chemin = QString::fromStdString(catalog->toResolvedPath(f.dir_path));
+                result.missing.push_back(sonde ? !sonde(chemin) : !QFileInfo::exists(chemin));
+            }
+            diag::noterPassage(QStringLiteral("dossiers : résultat posté au fil UI"));
+            return result;
+        },
+        [this, generation](LoadResult result) {
+            chargementEnVol_ = false;
+            if (generation == generation_) rebuildTree(result);
+        });
 }
 
 void FoldersPanel::rebuildTree(const LoadResult& result) {

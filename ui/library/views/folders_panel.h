@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "catalog/photo_record.h"
+#include "ui/tasks/taches.h"
 
-class QThread;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -51,7 +51,7 @@ public:
     // The missing folders of the last load, in catalogue order.
     const std::vector<catalog_records::FolderCount>& dossiersIntrouvables() const { return dossiersIntrouvables_; }
     // True while a load thread runs.
-    bool chargementEnCours() const { return chargement_ != nullptr; }
+    bool chargementEnCours() const { return chargementEnVol_; }
     QTreeWidget* arbre() const { return tree_; }
     qint64 generationChargement() const { return generation_; }
 
@@ -68,7 +68,6 @@ signals:
 
 private:
     void lancerChargement();
-    void onChargementFini(QThread* thread);
     void applyPendingSelection();
     void onItemClicked(QTreeWidgetItem* item);
     QTreeWidgetItem* itemParCle(const QString& cle) const;
@@ -76,14 +75,16 @@ private:
     std::shared_ptr<Catalog> catalog_;
     QTreeWidget* tree_ = nullptr;
     SidebarItemDelegate* delegue_ = nullptr;
-    QThread* chargement_ = nullptr;
+    bool chargementEnVol_ = false;  // until the newest load is received
     qint64 generation_ = 0;
     QString currentFolder_;
     QString pendingFolder_;
     bool pendingSelection_ = false;
-    bool reloadRequested_ = false;
     std::vector<catalog_records::FolderCount> dossiersIntrouvables_;
     std::function<bool(const QString&)> sonde_;
+    // The load, holding the catalogue handle it started with; one at a time,
+    // the newest request after the running one. Destroyed first.
+    taches::DerniereTache chargement_{this, taches::Pool::Requetes};
 };
 
 } // namespace vantorel

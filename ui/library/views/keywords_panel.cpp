@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPromise>
 #include <QScrollArea>
 #include <QStringListModel>
 #include <QToolButton>
@@ -29,21 +28,6 @@ namespace vantorel {
 
 namespace {
 
-// Runs `tache` on `pool` and `suite` with its result on the interface
-// thread, in `contexte`'s life only. The continuation is attached before the
-// task starts, so it always arrives through the event loop.
-template <typename R, typename Suite>
-void motsClesSurPool(QThreadPool* pool, std::function<R()> tache, QObject* contexte, Suite suite) {
-    auto promesse = std::make_shared<QPromise<R>>();
-    QFuture<R> futur = promesse->future();
-    futur.then(contexte, std::move(suite));
-    promesse->start();
-    pool->start([promesse, tache = std::move(tache)] {
-        promesse->addResult(tache());
-        promesse->finish();
-    });
-}
-
 QString motsClesStyleGris() {
     return QStringLiteral("color:%1;").arg(theme::detail::gJetons.txtdim.name());
 }
@@ -51,13 +35,14 @@ QString motsClesStyleGris() {
 } // namespace
 
 KeywordsPanel::KeywordsPanel(QWidget* parent) : QWidget(parent) {
-    ecritures_.setMaxThreadCount(1);
+    ecritures_.limiter(1);
     buildUi();
     applyAssigned({});
     updateInteractiveState();
 }
 
-KeywordsPanel::~KeywordsPanel() { ecritures_.waitForDone(); }
+// The writes asked for all reach the catalogue; their answers are dropped.
+KeywordsPanel::~KeywordsPanel() { ecritures_.attendre(); }
 
 void KeywordsPanel::buildUi() {
     setObjectName(QStringLiteral("motsCles"));
@@ -234,15 +219,14 @@ void KeywordsPanel::reloadAssigned() {
         return;
     }
     setBusyUi(true);
-    std::shared_ptr<Catalog> catalogue = catalog_;
-    QPointer<KeywordsPanel> garde(this);
-    motsClesSurPool<std::vector<Assigned>>(
-        QThreadPool::globalInstance(),
-        [catalogue, ids = std::move(ids)] { return aggregateAssigned(catalogue.get(), ids); }, this,
-        [garde, g](const std::vector<Assigned>& lignes) {
-            if (garde.isNull() || garde->assignedGeneration_ != g) return;
-            garde->setBusyUi(false);
-            garde->applyAssigned(lignes);
+    lecture_.lancer(
+        [catalogue = catalog_, ids = std::move(ids)](const CancelToken&) {
+            return aggregateAssigned(catalogue.get(), ids);
+        },
+        [this, g](std::vector<Assigned> lignes) {
+            if (assignedGeneration_ != g) return;
+            setBusyUi(false);
+            applyAssigned(lignes);
         });
 }
 
@@ -443,13 +427,12 @@ void KeywordsPanel::performWrite(Ecriture write, const QString& message) {
     const qint64 g = ++writeGeneration_;
     ++ecrituresEnCours_;
     setBusyUi(true);
-    QPointer<KeywordsPanel> garde(this);
-    motsClesSurPool<QString>(&ecritures_, std::move(write), this, [garde, g, message](const QString& refus) {
-        if (garde.isNull()) return;
-        --garde->ecrituresEnCours_;
-        if (garde->writeGeneration_ != g) return;
-        garde->afterWrite(message, refus);
-    });
+    ecritures_.lancer([write = std::move(write)](const CancelToken&) { return write(); },
+                      [this, g, message](QString refus) {
+                          --ecrituresEnCours_;
+                          if (writeGeneration_ != g) return;
+                          afterWrite(message, refus);
+                      });
 }
 
 void KeywordsPanel::afterWrite(const QString& message, const QString& refus) {

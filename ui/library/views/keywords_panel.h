@@ -8,10 +8,8 @@
 // each background task keeps the catalogue it started with. Interface thread
 // only.
 
-#include <QFuture>
 #include <QList>
 #include <QString>
-#include <QThreadPool>
 #include <QWidget>
 
 #include <functional>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "catalog/photo_record.h"
+#include "ui/tasks/taches.h"
 
 class QCompleter;
 class QLabel;
@@ -118,8 +117,11 @@ private:
     qint64 assignedGeneration_ = 0;
     int ecrituresEnCours_ = 0;
     std::vector<Assigned> affichees_;
-    // One thread: writes run one after the other, in the order asked.
-    QThreadPool ecritures_;
+    // The keywords of a large selection (the newest reading only), and the
+    // writes, one after the other in the order asked, each holding the
+    // catalogue handle it started with.
+    taches::DerniereTache lecture_{this, taches::Pool::Requetes};
+    taches::GroupeTaches ecritures_{this, taches::Pool::Ecritures};
 };
 
 } // namespace vantorel

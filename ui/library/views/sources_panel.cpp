@@ -24,7 +24,6 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QStackedWidget>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -184,16 +183,12 @@ SourcesPanel::SourcesPanel(QWidget* parent, VoletPersonnes* personnes)
     connect(couvertures_, &ThumbnailLoader::thumbnailReady, this,
             [this](qint64 id, const QImage& image, quint64) { onCouverture(id, image); });
 
-    minuteurDiffere_ = new QTimer(this);
-    minuteurDiffere_->setSingleShot(true);
-    minuteurDiffere_->setInterval(1500);
-    connect(minuteurDiffere_, &QTimer::timeout, this, &SourcesPanel::actualiserCompteurs);
-    minuteurCoalescence_ = new QTimer(this);
-    minuteurCoalescence_->setSingleShot(true);
-    connect(minuteurCoalescence_, &QTimer::timeout, this, [this] {
+    compresseurDiffere_ = std::make_unique<taches::Compresseur>(this, 1500, [this] { actualiserCompteurs(); });
+    compresseurCoalescence_ = std::make_unique<taches::Compresseur>(this, 1000, [this] {
         horlogeCoalescence_.restart();
         actualiserCompteurs();
     });
+    tacheDecompte_.limiter(1);
 
     majRepartition();
     actualiserGaleries();
@@ -203,11 +198,7 @@ SourcesPanel::~SourcesPanel() {
     // The folder panel is a child: its destruction comes after this class's
     // part is gone, so its signals must no longer reach this object.
     if (dossiers_ != nullptr) disconnect(dossiers_, nullptr, this, nullptr);
-    if (threadDecompte_ != nullptr) {
-        disconnect(threadDecompte_, nullptr, this, nullptr);
-        threadDecompte_->wait();
-        delete threadDecompte_;
-    }
+    // The count's task object, destroyed first, waits for it.
 }
 
 void SourcesPanel::poserInvites(std::shared_ptr<InvitesVolet> invites) {
@@ -277,11 +268,14 @@ void SourcesPanel::logerDansGaleries(QWidget* widget) {
 }
 
 void SourcesPanel::setCatalog(std::shared_ptr<Catalog> catalog) {
-    // A count thread of the previous catalogue runs on with its own handle;
-    // its result no longer matches the generation.
+    // A count of the previous catalogue runs on with its own handle; its
+    // result is dropped (and no longer matches the generation). A count of
+    // the new one waits for it to end.
     recompteEnAttente_ = false;
     ++generationDecompte_;
-    minuteurDiffere_->stop();
+    tacheDecompte_.annuler();
+    decompteEnVol_ = false;
+    compresseurDiffere_->abandonner();
     if (calendrierOuvert()) fermerCalendrier();
     catalog_ = std::move(catalog);
     cheminCatalogue_ = catalog_ ? QString::fromStdString(catalog_->catalogPath()) : QString();

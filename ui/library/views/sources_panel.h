@@ -20,13 +20,13 @@
 
 #include "ui/library/decompte_volet.h"
 #include "ui/library/restriction_volet.h"
+#include "ui/tasks/taches.h"
 
 class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
-class QThread;
 class QTimer;
 class QToolButton;
 class QTreeWidgetItem;
@@ -141,7 +141,7 @@ public:
     const RestrictionVolet& restrictionCourante() const { return restriction_; }
     const DecompteVolet& dernierDecompte() const { return decompte_; }
     qint64 generationDecompte() const { return generationDecompte_; }
-    bool decompteEnCours() const { return threadDecompte_ != nullptr; }
+    bool decompteEnCours() const { return decompteEnVol_; }
     bool restaurationDefilement() const { return restaurationDefilement_; }
     const QString& triAlbums() const { return triAlbums_; }
     QStackedWidget* pile() const { return pile_; }
@@ -181,7 +181,6 @@ private:
     void memoriserDeploiement(QTreeWidgetItem* item, bool deplie);
     void onDefilement(int valeur);
     void restaurerDefilement(int valeur, int essais, std::shared_ptr<Catalog> catalogue);
-    void onDecompteFini(QThread* thread);
     void demanderCouvertures();
     void envoyerCouvertures(qint64 generation);
 
@@ -198,11 +197,13 @@ private:
     std::vector<PhotoRecord> couverturesEnAttente_;        // covers still to ask the loader for
     qint64 generationCouvertures_ = 0;
     DecompteVolet decompte_;
-    QThread* threadDecompte_ = nullptr;
+    bool decompteEnVol_ = false;  // until the running count is received
     qint64 generationDecompte_ = 0;
     bool recompteEnAttente_ = false;
-    QTimer* minuteurDiffere_ = nullptr;
-    QTimer* minuteurCoalescence_ = nullptr;
+    // Counts 1.5 s after the last deferred request; at most once a second
+    // for the coalesced ones.
+    std::unique_ptr<taches::Compresseur> compresseurDiffere_;
+    std::unique_ptr<taches::Compresseur> compresseurCoalescence_;
     QElapsedTimer horlogeCoalescence_;
     std::shared_ptr<InvitesVolet> invites_;
 
@@ -221,6 +222,9 @@ private:
     VoletPersonnes* personnes_ = nullptr;
     FoldersPanel* dossiers_ = nullptr;
     ThumbnailLoader* couvertures_ = nullptr;
+    // The count of a large catalogue, holding the catalogue handle it started
+    // with; destroyed first, waiting for it.
+    taches::DerniereTache tacheDecompte_{this, taches::Pool::Requetes};
 };
 
 } // namespace vantorel

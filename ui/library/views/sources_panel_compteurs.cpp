@@ -1,5 +1,5 @@
 // The counts beside the sources panel's entries: one counting pass on the
-// interface thread for a small catalogue, on a count thread above 3000 photos;
+// interface thread for a small catalogue, on the query pool above 3000 photos;
 // requests at once, coalesced to one a second, or deferred by 1.5 s.
 
 #include "ui/library/views/sources_panel.h"
@@ -10,7 +10,6 @@
 #include "ui/library/views/sidebar_item_delegate.h"
 #include "ui/library/views/volet_personnes.h"
 
-#include <QThread>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 
@@ -30,18 +29,21 @@ void SourcesPanel::actualiserCompteurs() {
 }
 
 void SourcesPanel::actualiserCompteursDiffere() {
-    if (catalog_) minuteurDiffere_->start();
+    if (catalog_) compresseurDiffere_->demander();
 }
 
 void SourcesPanel::actualiserCompteursCoalesces() {
-    if (!catalog_ || minuteurCoalescence_ == nullptr) return;
+    if (!catalog_ || !compresseurCoalescence_) return;
     if (!horlogeCoalescence_.isValid() || horlogeCoalescence_.elapsed() >= 1000) {
-        minuteurCoalescence_->stop();
+        compresseurCoalescence_->abandonner();
         horlogeCoalescence_.restart();
         actualiserCompteurs();
         return;
     }
-    if (!minuteurCoalescence_->isActive()) minuteurCoalescence_->start(int(1000 - horlogeCoalescence_.elapsed()));
+    if (!compresseurCoalescence_->enAttente()) {
+        compresseurCoalescence_->changerDelai(int(1000 - horlogeCoalescence_.elapsed()));
+        compresseurCoalescence_->demander();
+    }
 }
 
 void SourcesPanel::lancerDecompte() {
@@ -53,37 +55,28 @@ void SourcesPanel::lancerDecompte() {
         appliquerDecompte(volet);
         return;
     }
-    if (threadDecompte_ != nullptr) {
+    if (decompteEnVol_) {
         recompteEnAttente_ = true;
         return;
     }
     const qint64 generation = ++generationDecompte_;
-    // The thread keeps the catalogue it counts alive, whatever is attached meanwhile.
-    std::shared_ptr<Catalog> catalogue = catalog_;
-    QThread* thread = QThread::create([this, catalogue, borne, generation] {
-        DecompteVolet volet = calculerDecompte(catalogue.get(), borne);
-        volet.generation = generation;
-        QMetaObject::invokeMethod(
-            this,
-            [this, volet = std::move(volet)] {
-                if (volet.generation == generationDecompte_) appliquerDecompte(volet);
-            },
-            Qt::QueuedConnection);
-    });
-    threadDecompte_ = thread;
-    connect(thread, &QThread::finished, this, [this, thread] { onDecompteFini(thread); });
-    thread->start(QThread::InheritPriority);
-}
-
-void SourcesPanel::onDecompteFini(QThread* thread) {
-    if (thread == threadDecompte_) threadDecompte_ = nullptr;
-    // Deleted here or by the destructor, never left to a deferred delete.
-    thread->wait();
-    delete thread;
-    if (recompteEnAttente_) {
-        recompteEnAttente_ = false;
-        lancerDecompte();
-    }
+    // The count keeps the catalogue it counts alive, whatever is attached meanwhile.
+    decompteEnVol_ = true;
+    tacheDecompte_.lancer(
+        [catalogue = catalog_, borne, generation](const CancelToken&) {
+            DecompteVolet volet = calculerDecompte(catalogue.get(), borne);
+            volet.generation = generation;
+            return volet;
+        },
+        [this](DecompteVolet volet) {
+            decompteEnVol_ = false;
+            if (volet.generation == generationDecompte_) appliquerDecompte(volet);
+            // Requests made meanwhile give one more pass.
+            if (recompteEnAttente_) {
+                recompteEnAttente_ = false;
+                lancerDecompte();
+            }
+        });
 }
 
 void SourcesPanel::appliquerDecompte(const DecompteVolet& volet) {

@@ -12,8 +12,6 @@
 #include <QStyleHints>
 #include <QToolTip>
 #include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -124,10 +122,8 @@ SurveyView::SurveyView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
 }
 
-SurveyView::~SurveyView() {
-    for (QFutureWatcher<ResultatApercuFidele>* w : std::as_const(watchers_))
-        if (w->isRunning()) w->waitForFinished();
-}
+// The loads' task objects wait for them.
+SurveyView::~SurveyView() = default;
 
 double SurveyView::ratioAttendu(const PhotoRecord& photo) {
     if (photo.width < 1 || photo.height < 1) return 1.5;
@@ -293,8 +289,7 @@ SurveyView::Etat SurveyView::etatCellule(int index) const {
 }
 
 bool SurveyView::rechercheEnCours(int index) const {
-    const QFutureWatcher<ResultatApercuFidele>* w = watchers_.value(index);
-    return w != nullptr && w->isRunning();
+    return index >= 0 && index < int(enVol_.size()) && enVol_[std::size_t(index)];
 }
 
 QString SurveyView::texteDeRepli(Etat etat) {
@@ -493,47 +488,44 @@ SurveyView* SurveyView::demo() {
 }
 
 void SurveyView::ensureWatchers(int count) {
-    while (int(watchers_.size()) < count) {
-        auto* w = new QFutureWatcher<ResultatApercuFidele>(this);
-        const int index = int(watchers_.size());
-        QPointer<SurveyView> vue(this);
-        connect(w, &QFutureWatcherBase::finished, this, [vue, index] {
-            if (vue) vue->onPreviewReady(index);
-        });
-        watchers_.append(w);
+    while (int(chargements_.size()) < count) {
+        chargements_.push_back(std::make_unique<taches::DerniereTache>(this, taches::Pool::RendusInteractifs));
+        enVol_.push_back(false);
     }
 }
 
 void SurveyView::launchLoad(int index) {
-    if (index < 0 || index >= int(cells_.size()) || index >= int(watchers_.size())) return;
+    if (index < 0 || index >= int(cells_.size()) || index >= int(chargements_.size())) return;
     Cellule& c = cells_[index];
     c.apercu = QImage();
     if (!c.message.isEmpty()) c.message.clear();
     c.charge = false;
     c.generation = generation_;
 
-    auto promesse = std::make_shared<QPromise<ResultatApercuFidele>>();
-    QFuture<ResultatApercuFidele> futur = promesse->future();
-    promesse->start();
     const QString chemin = c.chemin;
     const std::string reglages = c.reglages;
     const auto ressources = c.ressources;
     const qint64 id = c.photoId;
     const qint64 generation = generation_;
-    QThreadPool::globalInstance()->start([promesse, chemin, reglages, ressources, id, generation] {
-        ResultatApercuFidele r;
-        r.image = apercuFideleOuRendu(chemin, reglages, kCoteApercu, &r.message, ressources, id,
-                                      &r.generationRessources);
-        if (!r.image.isNull() && (r.image.width() > kCoteApercu || r.image.height() > kCoteApercu))
-            r.image = r.image.scaled(kCoteApercu, kCoteApercu, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        r.ressources = ressources;
-        r.generation = generation;
-        promesse->addResult(std::move(r));
-        promesse->finish();
-    });
-    // A new future each time: the watcher lets go of the previous one, whose
-    // result is never delivered (its task still runs to its end).
-    watchers_[index]->setFuture(futur);
+    // A new request each time: the previous one's result is never delivered
+    // (its work still runs to its end).
+    enVol_[std::size_t(index)] = true;
+    chargements_[std::size_t(index)]->lancer(
+        [chemin, reglages, ressources, id, generation](const CancelToken&) {
+            ResultatApercuFidele r;
+            r.image = apercuFideleOuRendu(chemin, reglages, kCoteApercu, &r.message, ressources, id,
+                                          &r.generationRessources);
+            if (!r.image.isNull() && (r.image.width() > kCoteApercu || r.image.height() > kCoteApercu))
+                r.image =
+                    r.image.scaled(kCoteApercu, kCoteApercu, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            r.ressources = ressources;
+            r.generation = generation;
+            return r;
+        },
+        [this, index](ResultatApercuFidele r) {
+            enVol_[std::size_t(index)] = false;
+            onPreviewReady(index, r);
+        });
 }
 
 void SurveyView::reconstruireInfobulle() {
@@ -543,12 +535,10 @@ void SurveyView::reconstruireInfobulle() {
     setToolTip(lignes.join(QLatin1Char('\n')));
 }
 
-void SurveyView::onPreviewReady(int index) {
-    if (index < 0 || index >= int(cells_.size()) || index >= int(watchers_.size())) return;
+void SurveyView::onPreviewReady(int index, const ResultatApercuFidele& r) {
+    if (index < 0 || index >= int(cells_.size())) return;
     Cellule& c = cells_[index];
-    QFutureWatcher<ResultatApercuFidele>* w = watchers_[index];
-    if (c.generation != generation_ || !w->isFinished() || w->future().resultCount() < 1) return;
-    const ResultatApercuFidele r = w->result();
+    if (c.generation != generation_) return;
     if (r.generation != generation_) return;
     if (r.ressources && r.ressources->generation() != r.generationRessources) return;
     c.message = r.message;

@@ -4,11 +4,10 @@
 // in the background (from the preview cache when it is there, else rendered
 // with the photo's settings) and checked by generation on its way back. The
 // restored resources the photos depend on are watched: a change marks the
-// cells for a new preparation. Interface thread only; previews on Qt's
-// global pool.
+// cells for a new preparation. Interface thread only; previews on the
+// interactive renders pool, the newest per cell.
 
 #include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -18,8 +17,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "catalog/photo_record.h"
+#include "ui/tasks/taches.h"
 
 class QFileSystemWatcher;
 class QPainter;
@@ -105,7 +106,7 @@ public:
 
     void ensureWatchers(int count);
     void launchLoad(int index);
-    void onPreviewReady(int index);
+    void onPreviewReady(int index, const ResultatApercuFidele& r);
     void computeLayout();
     QRect cellRect(int index) const;
 
@@ -136,7 +137,6 @@ public:
     int generation() const { return generation_; }
     Grille grille() const { return grille_; }
     QFileSystemWatcher* surveillance() const { return surveillance_; }
-    QFutureWatcher<ResultatApercuFidele>* observateur(int i) const { return watchers_.value(i); }
 
 signals:
     void ratingRequested(qint64 photoId, int rating);
@@ -163,7 +163,10 @@ private:
     void peindreCellule(QPainter& p, int i);
 
     QList<Cellule> cells_;
-    QList<QFutureWatcher<ResultatApercuFidele>*> watchers_;
+    // Per cell, its faithful preview (the newest request only) and whether
+    // its answer is still awaited. The task objects wait for their work.
+    std::vector<std::unique_ptr<taches::DerniereTache>> chargements_;
+    std::vector<bool> enVol_;
     QTimer animation_;
     QElapsedTimer horlogeAnimation_;
     QFileSystemWatcher* surveillance_ = nullptr;

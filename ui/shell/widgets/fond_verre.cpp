@@ -7,7 +7,6 @@
 #include <QEasingCurve>
 #include <QMetaObject>
 #include <QRegion>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
@@ -125,18 +124,8 @@ void FondVerre::montrer(long long cle, const QImage& image, bool forcer) {
     ++calculsLances_;
     cleEnCours_ = cle;
     const unsigned long long ticket = ++jeton_;
-    QPointer<FondVerre> moi(this);
-    QThreadPool::globalInstance()->start([moi, ticket, cle, source = image] {
-        QImage resultat = fondverre::flouter(source);
-        QCoreApplication* application = QCoreApplication::instance();
-        if (application == nullptr) return;
-        QMetaObject::invokeMethod(
-            application,
-            [moi, ticket, cle, resultat = std::move(resultat)] {
-                if (moi) moi->adopter(ticket, cle, resultat);
-            },
-            Qt::QueuedConnection);
-    });
+    calculsFlou_.lancer([source = image](const CancelToken&) { return fondverre::flouter(source); },
+                        [this, ticket, cle](QImage resultat) { adopter(ticket, cle, resultat); });
 }
 
 void FondVerre::adopter(unsigned long long jeton, long long cle, const QImage& flou) {

@@ -19,6 +19,8 @@
 
 #include <functional>
 
+#include "ui/tasks/taches.h"
+
 class QPainter;
 
 namespace vantorel::fondverre {
@@ -136,6 +138,9 @@ private:
     bool filtreApplication_ = false;
     double opacite_ = 1.0;
     QVariantAnimation fondu_;
+    // The blurs, each delivered (cached) even when no longer the current
+    // one; destroyed first, waiting for the running one.
+    taches::GroupeTaches calculsFlou_{this, taches::Pool::RendusInteractifs};
 };
 
 } // namespace vantorel
