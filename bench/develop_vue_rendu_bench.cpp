@@ -27,6 +27,7 @@
 #include "engine/render/render_cache.h"
 #include "engine/render/zoom_tiles.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 
 namespace {
@@ -111,7 +112,7 @@ void BM_ApercuGeste2560(benchmark::State& state) {
     DevelopView vue;
     vue.resize(2560, 1707);  // the fitted 3:2 image fills 2560 px
     vue.setPhoto(enregistrement(dng, 1));
-    attendreQue([&] { return !vue.imagePourTest().isNull() && !vue.renduEnCoursPourTest(); });
+    attendreQue([&] { return !vue.imagePourTest().isNull() && !vue.scheduler().apercuEnCours(); });
     // The user reaches for a slider once the opening has settled (the
     // preview store 1.5 s after the first render included).
     QElapsedTimer repos;

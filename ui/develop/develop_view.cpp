@@ -3,6 +3,7 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_rendu_outils.h"
+#include "ui/develop/render_scheduler.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -61,6 +62,7 @@ bool fondFlouRetoucheRegle() {
 
 DevelopView::DevelopView(QWidget* parent)
     : QWidget(parent),
+      rendus_(std::make_unique<RenderScheduler>()),
       fonduMaskField_([this] { update(); }),
       fonduClip_([this] { update(); }),
       fonduFocus_([this] { update(); }),
@@ -76,11 +78,7 @@ DevelopView::DevelopView(QWidget* parent)
     ProfilEcran::instance()->installer();
 
     // Timers and connections, in order.
-    connect(&apercuWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onPreviewReady);
-    previewStoreTimer_ = new QTimer(this);
-    previewStoreTimer_->setSingleShot(true);
-    previewStoreTimer_->setInterval(1500);
-    connect(previewStoreTimer_, &QTimer::timeout, this, &DevelopView::flushPreviewStore);
+    connect(rendus_.get(), &RenderScheduler::stockageDu, this, &DevelopView::flushPreviewStore);
     connect(&ecretageWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onClipReady);
     connect(&focusWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onFocusReady);
     connect(&defautsWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onDefectsReady);
@@ -106,10 +104,7 @@ DevelopView::DevelopView(QWidget* parent)
         ++ticsSemantique_;
         majEtatSelectionSemantique();
     });
-    renderTimer_ = new QTimer(this);
-    renderTimer_->setSingleShot(true);
-    renderTimer_->setInterval(80);
-    connect(renderTimer_, &QTimer::timeout, this, &DevelopView::startRender);
+    connect(rendus_.get(), &RenderScheduler::apercuDu, this, &DevelopView::startRender);
     if (diagRendu_) {
         chronoDiag_.start();
         minuteurDiag_ = new QTimer(this);
@@ -117,14 +112,9 @@ DevelopView::DevelopView(QWidget* parent)
         connect(minuteurDiag_, &QTimer::timeout, this, &DevelopView::diagPeintureSeconde);
         minuteurDiag_->start();
     }
-    connect(&renderWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onRenderFinished);
     connect(&dragWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onDragPreviewFinished);
     connect(&baseWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onBaseLoaded);
-    fullResTimer_ = new QTimer(this);
-    fullResTimer_->setSingleShot(true);
-    fullResTimer_->setInterval(280);
-    connect(fullResTimer_, &QTimer::timeout, this, &DevelopView::startFullRender);
-    connect(&fullRenderWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onFullRenderFinished);
+    connect(rendus_.get(), &RenderScheduler::pleineResDue, this, &DevelopView::startFullRender);
     connect(&masterWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onMasterLoaded);
     auto garderStatut = [this](const QString& m) {
         if (!m.isEmpty()) dernierStatutRelaye_ = m;
@@ -161,7 +151,7 @@ DevelopView::~DevelopView() {
     if (panneauPresets_ != nullptr) disconnect(panneauPresets_, nullptr, this, nullptr);
     if (panneauFilmSim_ != nullptr) disconnect(panneauFilmSim_, nullptr, this, nullptr);
     flushPreviewStore();
-    for (const DrapeauAnnulation& d : {renderCancel_, fullRenderCancel_, debruitageIaCancel_, deflouCancel_,
+    for (const DrapeauAnnulation& d : {debruitageIaCancel_, deflouCancel_,
                                        genFillPreparationCancel_, prechargementIaCancel_, dragCancel_})
         if (d) d->store(true);
     prefetchJeton_->store(0, std::memory_order_release);
@@ -170,16 +160,15 @@ DevelopView::~DevelopView() {
     // No handler may run once the destructor began: every watcher lets go of
     // its signals before the waits, so a job finishing meanwhile reports to nobody.
     QFutureWatcherBase* watchers[] = {
-        &renderWatcher_, &fullRenderWatcher_, &baseWatcher_, &masterWatcher_, &autoWbWatcher_, &baseAutoWatcher_,
+        &baseWatcher_, &masterWatcher_, &autoWbWatcher_, &baseAutoWatcher_,
         &autoWatcher_, &calageWatcher_, &accentWatcher_, &debruitageIaWatcher_, &deflouWatcher_,
-        &temperatureAnchorWatcher_, &segEncodeWatcher_, &segDecodeWatcher_, &apercuWatcher_, &ecretageWatcher_,
+        &temperatureAnchorWatcher_, &segEncodeWatcher_, &segDecodeWatcher_, &ecretageWatcher_,
         &focusWatcher_, &deskewWatcher_, &infoOptiqueWatcher_, &uprightWatcher_, &psdExportWatcher_,
         &portraitWatcher_, &paysageReglWatcher_, &dragWatcher_, &defautsWatcher_, &faceWatcher_,
         &selectionSemantiqueWatcher_, &detourageWatcher_, &profondeurWatcher_, &genFillWatcher_,
         &decrireWatcher_, &segEncodeWatcher2_, &segDecodeWatcher2_, &lccFitWatcher_, &poussieresWatcher_};
     for (QFutureWatcherBase* w : watchers) w->disconnect();
-    attendre(renderWatcher_);
-    attendre(fullRenderWatcher_);
+    rendus_->arreter();
     attendre(baseWatcher_);
     attendre(masterWatcher_);
     attendre(autoWbWatcher_);
@@ -192,7 +181,6 @@ DevelopView::~DevelopView() {
     attendre(temperatureAnchorWatcher_);
     attendre(segEncodeWatcher_);
     attendre(segDecodeWatcher_);
-    attendre(apercuWatcher_);
     attendre(ecretageWatcher_);
     attendre(focusWatcher_);
     attendre(deskewWatcher_);

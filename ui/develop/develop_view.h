@@ -65,6 +65,8 @@ class EpreuvageEcran;
 class FilmstripView;
 class HistogramPanel;
 class PreviewPyramid;
+class RenderScheduler;
+struct SortieRendu;
 class SliderRow;
 namespace toile {
 struct EtatAide;
@@ -318,6 +320,9 @@ public:
     bool annulationLocaleEnAttente() const;
 
     // ---- Renders (preview, gesture, 1:1, prefetch)
+    // The background render jobs: what runs, the stamps, the debounce delays.
+    RenderScheduler& scheduler() { return *rendus_; }
+    const RenderScheduler& scheduler() const { return *rendus_; }
     void scheduleRender();
     void scheduleDragPreview();
     void ensureFullMaster();
@@ -638,9 +643,7 @@ public:
     quint64 revisionDemandeePourTest() const { return revisionDemandee_; }
     quint64 revisionAfficheePourTest() const { return revisionAffichee_; }
     quint64 revisionRenduePourTest() const { return revisionRendue_; }
-    bool renduEnCoursPourTest() const { return renderWatcher_.isRunning(); }
     bool gesteEnCoursPourTest() const { return dragWatcher_.isRunning(); }
-    bool pleineResEnCoursPourTest() const { return fullRenderWatcher_.isRunning(); }
     bool maitreEnCoursPourTest() const { return masterEnCours_; }
     bool chargementBaseFiniPourTest() const { return baseWatcher_.isFinished(); }
     const std::shared_ptr<ImageBuffer>& maitrePourTest() const { return masterPlein_; }
@@ -656,7 +659,6 @@ public:
         zoomIndex_ = index;
         zoomContinu_ = continu;
     }
-    void intervallesRenduPourTest(int apercuMs, int pleineResMs);
 
     // ---- Canvas input, cursor tools and pipettes
     // Cursor tool ids: "hand", "crop", "heal", "pipette"; any other id selects.
@@ -788,9 +790,6 @@ public:
     void diagRevisionAffichee(const char* libelle);
     void diagLancerScenario();
     void effacerStatutApresRendu();
-    int delaiAffinagePourTest() const;
-    int delaiPleineResPourTest() const;
-    void poserDelaisPourTest(int affinage, int pleineRes);
     void retourApercuInitialPourTest(const QImage& image, quint64 etiquette);
     void retourPleinPourTest(const QImage& image, quint64 etiquette);
     const QMap<quint64, qint64>& diagJournalPourTest() const { return diagJournal_; }
@@ -799,7 +798,6 @@ public:
         if (actif && !chronoDiag_.isValid()) chronoDiag_.start();
     }
     int peinturesDiagPourTest() const { return peinturesDiag_; }
-    quint64 epoqueRefusPourTest() const { return epoqueRefus_; }
     const QString& etatChargementPreuvePourTest() const { return etatChargementPreuve_; }
     int seuilDefautsPourTest() const { return seuilDefauts_; }
     bool defautsActifsPourTest() const { return defautsActifs_; }
@@ -874,16 +872,16 @@ private:
 
     // ---- Renders
     void startRender();
-    void onRenderFinished();
+    void onRenderFinished(SortieRendu r, bool perime);
     void launchPreview();
-    void onPreviewReady();
+    void onPreviewReady(const ResultatImageLook& r);
     void flushPreviewStore();
     void startDragPreview();
     void onDragPreviewFinished();
     void prechaufferApercuRapide();
     void onMasterLoaded();
     void startFullRender();
-    void onFullRenderFinished();
+    void onFullRenderFinished(SortieRendu r, bool perime);
 
     // ---- Loading stages wired by the constructor
     void demanderArretChargement();
@@ -970,30 +968,21 @@ private:
     bool synchronisationControles_ = false;
 
     // ==== Render state
+    // The background render jobs, their stamps and debounce delays.
+    std::unique_ptr<RenderScheduler> rendus_;
     QThreadPool poolDecodage_;
     std::shared_ptr<ImageBuffer> base_;
     QFutureWatcher<std::shared_ptr<ImageBuffer>> baseWatcher_;
     QImage image_;
     QImage imageAvant_;
-    QTimer* renderTimer_ = nullptr;
-    QFutureWatcher<QImage> renderWatcher_;
-    DrapeauAnnulation renderCancel_;
-    quint64 renderGen_ = 0;
-    quint64 renderGenEnCours_ = 0;
-    bool renderPending_ = false;
     quint64 revisionDemandee_ = 0;
     quint64 revisionEnCours_ = 0;
     quint64 revisionRendue_ = 0;
     quint64 revisionAffichee_ = 0;
     quint64 revisionRefusee_ = 0;
     quint64 revisionMinimale_ = 0;
-    quint64 epoqueRefus_ = 0;
-    quint64 epoqueRefusRendu_ = 0;
-    std::shared_ptr<const resources::CatalogResources> ressourcesRendu_;
-    quint64 ressourcesGenRendu_ = 0;
     bool renduParDefaut_ = false;
     bool renduApercuOuRecadrage_ = false;
-    std::shared_ptr<std::string> refusRendu_;
     QString messageRendu_;
     std::shared_ptr<std::pair<QImage, QImage>> sortieEdr_;
     std::shared_ptr<float> margeEdrMesuree_ = std::make_shared<float>(1.0f);
@@ -1039,16 +1028,6 @@ private:
     bool masterEnCours_ = false;
     quint64 masterPhotoGen_ = 0;
     QImage imagePleineResAffichee_;
-    QTimer* fullResTimer_ = nullptr;
-    QFutureWatcher<QImage> fullRenderWatcher_;
-    DrapeauAnnulation fullRenderCancel_;
-    bool fullRenderPending_ = false;
-    quint64 fullRenderGen_ = 0;
-    quint64 fullRenderGenEnCours_ = 0;
-    quint64 epoqueRefusPlein_ = 0;
-    std::shared_ptr<const resources::CatalogResources> ressourcesPlein_;
-    quint64 ressourcesGenPlein_ = 0;
-    std::shared_ptr<std::string> refusRenduPlein_;
     std::shared_ptr<QImage> sortieEdrPleine_;
     QImage imagePleineRes_;
     bool pleineResValide_ = false;
@@ -1056,8 +1035,6 @@ private:
     // Preview cache, quick preview, prefetch
     std::shared_ptr<PreviewPyramid> pyramide_;
     QImage apercuRapide_;
-    QFutureWatcher<ResultatImageLook> apercuWatcher_;
-    QTimer* previewStoreTimer_ = nullptr;
     std::shared_ptr<std::atomic<qint64>> prefetchJeton_ = std::make_shared<std::atomic<qint64>>(0);
     std::shared_ptr<MasterPrefetch> prefetchEtat_ = std::make_shared<MasterPrefetch>();
     QList<QString> voisins_;

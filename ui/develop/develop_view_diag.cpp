@@ -5,11 +5,11 @@
 // Nothing here acts unless its variable is set or a hook is called.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QScrollArea>
-#include <QFutureInterface>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -30,15 +30,6 @@ namespace {
 bool vautUn(const char* nom) { return qgetenv(nom) == "1"; }
 
 bool nonVide(const char* nom) { return !qgetenv(nom).isEmpty(); }
-
-template <typename T>
-QFuture<T> futurFini(const T& valeur) {
-    QFutureInterface<T> fi;
-    fi.reportStarted();
-    fi.reportResult(valeur);
-    fi.reportFinished();
-    return fi.future();
-}
 
 // The leaf items a preset or simulation tree can apply; the one under the
 // smallest group wins (the first met on a tie).
@@ -274,23 +265,21 @@ void DevelopView::lancerEtapesPreuve() {
 
 // ---- Proof hooks
 
-int DevelopView::delaiAffinagePourTest() const { return renderTimer_->interval(); }
-int DevelopView::delaiPleineResPourTest() const { return fullResTimer_->interval(); }
-void DevelopView::poserDelaisPourTest(int affinage, int pleineRes) { intervallesRenduPourTest(affinage, pleineRes); }
-
 void DevelopView::retourApercuInitialPourTest(const QImage& image, quint64 etiquette) {
     ResultatImageLook r;
     r.image = image;
     r.photoGen = photoGen_;
     r.epoqueRefus = etiquette;
-    apercuWatcher_.setFuture(futurFini(r));
+    rendus_->apercuInitial().lancer([r](const CancelToken&) { return r; },
+                                    [this](const ResultatImageLook& livre) { onPreviewReady(livre); });
 }
 
 void DevelopView::retourPleinPourTest(const QImage& image, quint64 etiquette) {
-    epoqueRefusPlein_ = etiquette;
-    fullRenderGenEnCours_ = fullRenderGen_;
-    refusRenduPlein_.reset();
-    fullRenderWatcher_.setFuture(futurFini(image));
+    rendus_->tamponPleineRes = TamponRendu{etiquette, nullptr, 0};
+    rendus_->pleineRes().lancer([image](const CancelToken*) { return SortieRendu{image, std::string()}; },
+                                [this](SortieRendu sortie, bool perime) {
+                                    onFullRenderFinished(std::move(sortie), perime);
+                                });
 }
 
 }  // namespace vantorel

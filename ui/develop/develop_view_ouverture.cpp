@@ -2,6 +2,7 @@
 // per-photo reset and the half-size base load.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -69,10 +70,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     oublierDosagePreset();
     if (modeRecadrage_) leaveCropMode(true);
     flushPreviewStore();
-    if (fullRenderCancel_) fullRenderCancel_->store(true);
-    if (renderCancel_) renderCancel_->store(true);
-    renderTimer_->stop();
-    fullResTimer_->stop();
+    rendus_->nouvellePhoto();
 
     etatChargement_ = std::make_shared<EtatChargement>();
     etapeAffichee_[0] = etapeAffichee_[1] = -1;
@@ -80,9 +78,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     boutonStopChargement_->hide();
     boutonStopChargement_->setEnabled(true);
 
-    ++renderGen_;
     ++photoGen_;
-    ++fullRenderGen_;
     bandeauProxy_->hide();
     photo_ = photo;
     surveillerRessources();

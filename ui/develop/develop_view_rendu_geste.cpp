@@ -14,6 +14,7 @@
 #include "engine/render/render_cache.h"
 #include "engine/render/zoom_tiles.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 
 namespace vantorel {
@@ -151,7 +152,7 @@ void DevelopView::startDragPreview() {
     DragPreviewResult modele;
     modele.revision = revisionDemandee_;
     modele.photoGen = photoGen_;
-    modele.epoqueRefus = epoqueRefus_;
+    modele.epoqueRefus = rendus_->epoqueRefus();
     modele.ressources = s.catalogResources;
     modele.generationRessources = generationGeste(s.catalogResources);
     const float iso = photo_ ? photo_->iso : 0.0f;
@@ -260,7 +261,7 @@ void DevelopView::onDragPreviewFinished() {
     const DragPreviewResult r = dragWatcher_.future().resultCount() > 0 ? dragWatcher_.result() : DragPreviewResult{};
     gesteAnnulable_ = false;
     dragCancel_.reset();
-    const bool actuel = r.photoGen == photoGen_ && r.epoqueRefus == epoqueRefus_ &&
+    const bool actuel = r.photoGen == photoGen_ && r.epoqueRefus == rendus_->epoqueRefus() &&
                         (!r.ressources || r.ressources->generation() == r.generationRessources);
     if (actuel) {
         if (!r.erreur.empty() && r.revision >= revisionAffichee_) afficherRefusRendu(r.erreur);

@@ -5,6 +5,7 @@
 // and commit nothing, except the scripted gradient drag.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -104,7 +105,7 @@ void DevelopView::lancerScenariosOuverture() {
         const TargetTool kind = v == "hsl" ? 2 : 1;
         armTargetTool(kind);
         QTimer::singleShot(0, this, [this, kind] {
-            connect(&renderWatcher_, &QFutureWatcherBase::finished, this, [this, kind] {
+            connect(rendus_.get(), &RenderScheduler::apercuLivre, this, [this, kind] {
                 static bool fait = false;  // once per process
                 if (fait || image_.isNull()) return;
                 fait = true;

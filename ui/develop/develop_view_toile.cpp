@@ -3,6 +3,7 @@
 // image points, the photo-size slider and the upkeep of the image zone.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/develop/develop_view_toile_textes.h"
 
@@ -125,7 +126,7 @@ void DevelopView::demanderPleineResolution() {
     ensureFullMaster();
     pleineResValide_ = false;
     if (masterPlein_) {
-        if (fullResTimer_) fullResTimer_->start();
+        rendus_->demanderPleineRes();
     } else {
         ensureFullMaster();
     }

@@ -6,6 +6,7 @@
 #include "tests/ui/develop/core_support.h"
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_calques.h"
 #include "ui/develop/ecretage.h"
 
@@ -271,7 +272,7 @@ TEST_F(Calques, ChaqueRenduAccepteRelanceLesCalquesAllumes) {
     const int appels = gAppelsCarte.load();
     vue_->scheduleRender();
     const quint64 revision = vue_->revisionDemandeePourTest();
-    ASSERT_TRUE(attendre([&] { return vue_->revisionAfficheePourTest() >= revision && !vue_->renduEnCoursPourTest(); },
+    ASSERT_TRUE(attendre([&] { return vue_->revisionAfficheePourTest() >= revision && !vue_->scheduler().apercuEnCours(); },
                          20000));
     EXPECT_EQ(vue_->revisionEcretagePourTest(), serie);
     EXPECT_EQ(gAppelsCarte.load(), appels);

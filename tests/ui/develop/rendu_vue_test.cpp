@@ -13,6 +13,7 @@
 
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/library/preview_pyramid.h"
 
 namespace vantorel {
@@ -65,7 +66,7 @@ protected:
     }
 
     bool calme() const {
-        return !vue_->renduEnCoursPourTest() && !vue_->gesteEnCoursPourTest() && !vue_->pleineResEnCoursPourTest() &&
+        return !vue_->scheduler().apercuEnCours() && !vue_->gesteEnCoursPourTest() && !vue_->scheduler().pleineResEnCours() &&
                !vue_->maitreEnCoursPourTest();
     }
 
@@ -95,10 +96,10 @@ TEST_F(RenduVue, ABurstOfRequestsStartsOneRenderEightyMillisecondsAfterTheLast) 
 
 TEST_F(RenduVue, ARequestDuringARenderCancelsItAndOneRenderFollowsWithTheSettingsOfThatMoment) {
     ouvrir(photo("a.dng"));
-    vue_->intervallesRenduPourTest(0, 280);
+    vue_->scheduler().changerDelais(0, 280);
     moteur_.delaiMs = 2000;
     vue_->scheduleRender();
-    ASSERT_TRUE(attendreRendu([&] { return vue_->renduEnCoursPourTest() && moteur_.enCours.load() > 0; }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().apercuEnCours() && moteur_.enCours.load() > 0; }));
     engine::DevelopParams p = vue_->paramsPourTest();
     p.exposure = 1.0;
     vue_->poserParamsPourTest(p);
@@ -129,7 +130,7 @@ TEST_F(RenduVue, AFailedRenderShowsItsRefusalAndNoImage) {
 
 TEST_F(RenduVue, MemoryExhaustionInARenderIsAFailedRenderAndTheNextOneWorks) {
     ouvrir(photo("a.dng"));
-    vue_->intervallesRenduPourTest(0, 0);
+    vue_->scheduler().changerDelais(0, 0);
     moteur_.epuise = true;
     vue_->poserZoomPourTest(1, 0.0);
     vue_->scheduleRender();
@@ -154,9 +155,9 @@ TEST_F(RenduVue, AFailedQuickPreviewNeverRefusesNorDropsTheRender) {
     }
     ouvrir(photo("a.dng"));
     moteur_.delaiMs = 400;
-    vue_->intervallesRenduPourTest(0, 280);
+    vue_->scheduler().changerDelais(0, 280);
     vue_->scheduleRender();
-    ASSERT_TRUE(attendreRendu([&] { return vue_->renduEnCoursPourTest() && moteur_.enCours.load() > 0; }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().apercuEnCours() && moteur_.enCours.load() > 0; }));
     renduParti = true;
     ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePourTest().isNull() && calme(); }));
     EXPECT_EQ(moteur_.apercus.load(), 1);
@@ -188,7 +189,7 @@ TEST_F(RenduVue, ADragRunsOneGestureJobAtATimeAndShowsTheLastSettings) {
 
 TEST_F(RenduVue, ZoomLoadsOneMasterAndRendersItAtFullResolution) {
     ouvrir(photo("a.dng"));
-    vue_->intervallesRenduPourTest(0, 0);
+    vue_->scheduler().changerDelais(0, 0);
     moteur_.delaiDecodeMs = 100;
     vue_->poserZoomPourTest(1, 0.0);
     vue_->scheduleRender();
@@ -212,7 +213,7 @@ TEST_F(RenduVue, AtOneToOneTheVisibleAreaIsATileUnlessTheGeometryTurns) {
     moteur_.largeur = 1200;  // the half-size base; the master is twice that
     moteur_.hauteur = 800;
     ouvrir(photo("a.dng"), 1200, 800);
-    vue_->intervallesRenduPourTest(0, 600000);  // no 1:1 render covers the tiles
+    vue_->scheduler().changerDelais(0, 600000);  // no 1:1 render covers the tiles
     vue_->poserZoomPourTest(1, 0.0);
     vue_->ensureFullMaster();
     ASSERT_TRUE(attendreRendu([&] { return vue_->maitrePourTest() != nullptr && calme(); }));
@@ -258,7 +259,7 @@ TEST_F(RenduVue, AtOneToOneTheVisibleAreaIsATileUnlessTheGeometryTurns) {
 
 TEST_F(RenduVue, AMasterOrALoadOfAnotherDemosaicIsDroppedAndDecodedAgain) {
     ouvrir(photo("a.dng"));
-    vue_->intervallesRenduPourTest(0, 0);
+    vue_->scheduler().changerDelais(0, 0);
     vue_->poserZoomPourTest(1, 0.0);
     engine::DevelopParams p = vue_->paramsPourTest();
     p.demosaic = "menon";
@@ -344,13 +345,13 @@ TEST_F(RenduVue, PreviewLevelsAreWrittenEvenWithASingleGlobalPoolThread) {
 
 TEST_F(RenduVue, DestroyingTheViewDuringLoadsReturnsAtOnce) {
     ouvrir(photo("a.dng"));
-    vue_->intervallesRenduPourTest(0, 0);
+    vue_->scheduler().changerDelais(0, 0);
     moteur_.delaiMs = 5000;
     moteur_.delaiDecodeMs = 200;
     vue_->poserZoomPourTest(1, 0.0);
     vue_->scheduleRender();
     vue_->setNeighbors({photo("v.dng", "{}", 9)});
-    ASSERT_TRUE(attendreRendu([&] { return vue_->renduEnCoursPourTest() && vue_->maitreEnCoursPourTest(); }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().apercuEnCours() && vue_->maitreEnCoursPourTest(); }));
     QElapsedTimer t;
     t.start();
     vue_.reset();
