@@ -112,7 +112,6 @@ DevelopView::DevelopView(QWidget* parent)
         connect(minuteurDiag_, &QTimer::timeout, this, &DevelopView::diagPeintureSeconde);
         minuteurDiag_->start();
     }
-    connect(&dragWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onDragPreviewFinished);
     connect(&baseWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onBaseLoaded);
     connect(rendus_.get(), &RenderScheduler::pleineResDue, this, &DevelopView::startFullRender);
     connect(&masterWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onMasterLoaded);
@@ -152,7 +151,7 @@ DevelopView::~DevelopView() {
     if (panneauFilmSim_ != nullptr) disconnect(panneauFilmSim_, nullptr, this, nullptr);
     flushPreviewStore();
     for (const DrapeauAnnulation& d : {debruitageIaCancel_, deflouCancel_,
-                                       genFillPreparationCancel_, prechargementIaCancel_, dragCancel_})
+                                       genFillPreparationCancel_, prechargementIaCancel_})
         if (d) d->store(true);
     prefetchJeton_->store(0, std::memory_order_release);
     if (etatChargement_) etatChargement_->arretDemande.store(true);
@@ -164,7 +163,7 @@ DevelopView::~DevelopView() {
         &autoWatcher_, &calageWatcher_, &accentWatcher_, &debruitageIaWatcher_, &deflouWatcher_,
         &temperatureAnchorWatcher_, &segEncodeWatcher_, &segDecodeWatcher_, &ecretageWatcher_,
         &focusWatcher_, &deskewWatcher_, &infoOptiqueWatcher_, &uprightWatcher_, &psdExportWatcher_,
-        &portraitWatcher_, &paysageReglWatcher_, &dragWatcher_, &defautsWatcher_, &faceWatcher_,
+        &portraitWatcher_, &paysageReglWatcher_, &defautsWatcher_, &faceWatcher_,
         &selectionSemantiqueWatcher_, &detourageWatcher_, &profondeurWatcher_, &genFillWatcher_,
         &decrireWatcher_, &segEncodeWatcher2_, &segDecodeWatcher2_, &lccFitWatcher_, &poussieresWatcher_};
     for (QFutureWatcherBase* w : watchers) w->disconnect();

@@ -66,6 +66,7 @@ class FilmstripView;
 class HistogramPanel;
 class PreviewPyramid;
 class RenderScheduler;
+struct ResultatGeste;
 struct SortieRendu;
 class SliderRow;
 namespace toile {
@@ -129,23 +130,7 @@ public:
     };
 
     // Result of a gesture preview or a zoom tile.
-    struct DragPreviewResult {
-        QImage image;
-        std::string erreur;
-        std::shared_ptr<ImageBuffer> nouvelleBaseReduite;
-        double ecouleMs = 0.0;
-        quint64 revision = 0;
-        quint64 photoGen = 0;
-        quint64 epoqueRefus = 0;
-        std::shared_ptr<const resources::CatalogResources> ressources;
-        quint64 generationRessources = 0;
-        bool tuile = false;
-        std::array<double, 4> rectTuile{0.0, 0.0, 0.0, 0.0};
-        bool fidele = false;
-        bool affinage = false;
-        std::shared_ptr<ImageBuffer> nouvelleBaseContexte;
-        std::weak_ptr<ImageBuffer> sourceBaseContexte;
-    };
+    using DragPreviewResult = ResultatGeste;
 
     // Results of the jobs of the editing tools; each carries the counters it
     // started under, the tools' own fields are added by the tools.
@@ -643,7 +628,6 @@ public:
     quint64 revisionDemandeePourTest() const { return revisionDemandee_; }
     quint64 revisionAfficheePourTest() const { return revisionAffichee_; }
     quint64 revisionRenduePourTest() const { return revisionRendue_; }
-    bool gesteEnCoursPourTest() const { return dragWatcher_.isRunning(); }
     bool maitreEnCoursPourTest() const { return masterEnCours_; }
     bool chargementBaseFiniPourTest() const { return baseWatcher_.isFinished(); }
     const std::shared_ptr<ImageBuffer>& maitrePourTest() const { return masterPlein_; }
@@ -877,7 +861,7 @@ private:
     void onPreviewReady(const ResultatImageLook& r);
     void flushPreviewStore();
     void startDragPreview();
-    void onDragPreviewFinished();
+    void onDragPreviewFinished(const ResultatGeste& r);
     void prechaufferApercuRapide();
     void onMasterLoaded();
     void startFullRender();
@@ -994,12 +978,8 @@ private:
     QImage stockageImage_;
 
     // Gesture previews and zoom tiles
-    QFutureWatcher<DragPreviewResult> dragWatcher_;
-    DrapeauAnnulation dragCancel_;
     std::shared_ptr<ImageBuffer> dragSource_;
-    bool dragRejouer_ = false;
     quint64 revisionGeste_ = 0;
-    bool gesteAnnulable_ = false;
     bool affinageDemande_ = false;
     quint64 revisionAffinage_ = 0;
     std::shared_ptr<ImageBuffer> baseGestePremierNiveau_;

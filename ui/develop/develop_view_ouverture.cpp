@@ -125,7 +125,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     dragSource_.reset();
     baseGestePremierNiveau_.reset();
     cacheRenduGeste_.reset();
-    dragRejouer_ = false;
+    rendus_->geste().oublierRejeu();
     for (CacheMiniature& c : cacheMiniature_) c = CacheMiniature();
     tuileZoom_ = QImage();
     revisionTuile_ = 0;

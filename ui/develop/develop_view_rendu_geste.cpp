@@ -4,7 +4,6 @@
 // one exact refinement of that tile once the gesture pauses.
 
 #include <QElapsedTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <cstdio>
@@ -38,17 +37,15 @@ struct EntreeTuile {
     uint64_t signature = 0, identiteContexte = 0;
     std::shared_ptr<engine::RenderCache> cache;
     std::shared_ptr<engine::CacheContexteTuile> cacheContexte;
-    std::shared_ptr<std::atomic<bool>> drapeau;
     float iso = 0;
     bool resultatFidele = false;
     std::shared_ptr<const rendu::MoteurRendu> moteur;
 };
 
-DevelopView::DragPreviewResult executerTuile(const EntreeTuile& e) {
+DevelopView::DragPreviewResult executerTuile(const EntreeTuile& e, const CancelToken* jeton) {
     QElapsedTimer chrono;
     chrono.start();
     DevelopView::DragPreviewResult r = e.modele;
-    const CancelToken* jeton = rendu::jetonDe(e.drapeau);
     std::shared_ptr<ImageBuffer> baseContexte = e.baseContexte;
     uint64_t idContexte = e.identiteContexte;
     if (!baseContexte && e.reglages.renderVersion == 7 && e.base) {
@@ -82,14 +79,15 @@ void DevelopView::scheduleDragPreview() {
     const double pause = chronoGeste_.isValid() ? double(chronoGeste_.elapsed()) : -1.0;
     echelleGeste_.demande(pause);
     chronoGeste_.start();
-    if (!dragWatcher_.isRunning()) {
+    VoieRendu<ResultatGeste>& voie = rendus_->geste();
+    if (!voie.enCours()) {
         startDragPreview();
         return;
     }
-    if (revisionGeste_ != revisionDemandee_ || gesteAnnulable_) dragRejouer_ = true;
+    if (revisionGeste_ != revisionDemandee_ || voie.annulable()) voie.demanderRejeu();
     // Only a refinement is interrupted: previews and plain tiles are short
     // and still shown.
-    if (gesteAnnulable_ && dragCancel_ && !dragCancel_->load(std::memory_order_acquire)) rendu::lever(dragCancel_);
+    if (voie.annulable()) voie.interrompre();
 }
 
 bool DevelopView::tileCompatibleGeometry() const {
@@ -142,7 +140,6 @@ int DevelopView::plafondGestePx(const engine::DevelopParams::Geometry& g) const 
 }
 
 void DevelopView::startDragPreview() {
-    dragRejouer_ = false;
     const bool affiner = affinageDemande_;
     affinageDemande_ = false;
     // One refinement per request, even when no tile can be cut for it (the
@@ -157,8 +154,6 @@ void DevelopView::startDragPreview() {
     modele.generationRessources = generationGeste(s.catalogResources);
     const float iso = photo_ ? photo_->iso : 0.0f;
     revisionGeste_ = revisionDemandee_;
-    gesteAnnulable_ = false;
-    dragCancel_.reset();
     if (!cacheRenduGeste_) cacheRenduGeste_ = std::make_shared<engine::RenderCache>();
     auto moteur = rendu::MoteurRendu::courant();
 
@@ -191,9 +186,6 @@ void DevelopView::startDragPreview() {
             if (affinerMaintenant) {
                 if (!cacheRenduAffinage_) cacheRenduAffinage_ = std::make_shared<engine::RenderCache>();
                 e.cache = cacheRenduAffinage_;
-                dragCancel_ = rendu::nouveauDrapeau();
-                e.drapeau = dragCancel_;
-                gesteAnnulable_ = true;
                 revisionAffinage_ = modele.revision;
                 cacheContexte = &cacheContexteAffinage_;
             } else {
@@ -205,9 +197,12 @@ void DevelopView::startDragPreview() {
             e.iso = iso;
             e.resultatFidele = affinerMaintenant || pareil;
             e.moteur = moteur;
-            dragWatcher_.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [e = std::move(e)] {
-                return rendu::sansEpuisement([&] { return executerTuile(e); }, e.modele);
-            }));
+            // Only the exact refinement gets a cancel flag.
+            rendus_->geste().lancer(
+                [e = std::move(e)](const CancelToken* jeton) {
+                    return rendu::sansEpuisement([&] { return executerTuile(e, jeton); }, e.modele);
+                },
+                [this](ResultatGeste r, bool) { onDragPreviewFinished(r); }, affinerMaintenant);
             return;
         }
     }
@@ -234,9 +229,8 @@ void DevelopView::startDragPreview() {
     baseGesteEnCours_ = prete.get();
     sourceGesteEnCours_ = base_;
     DragPreviewResult m = modele;
-    dragWatcher_.setFuture(QtConcurrent::run(
-        QThreadPool::globalInstance(),
-        [prete, base = base_, cible, pp, m, cache = cacheRenduGeste_, moteur]() -> DragPreviewResult {
+    rendus_->geste().lancer(
+        [prete, base = base_, cible, pp, m, cache = cacheRenduGeste_, moteur](const CancelToken*) -> DragPreviewResult {
             return rendu::sansEpuisement(
                 [&]() -> DragPreviewResult {
                     QElapsedTimer chrono;
@@ -254,13 +248,11 @@ void DevelopView::startDragPreview() {
                     return r;
                 },
                 m);
-        }));
+        },
+        [this](ResultatGeste r, bool) { onDragPreviewFinished(r); }, false);
 }
 
-void DevelopView::onDragPreviewFinished() {
-    const DragPreviewResult r = dragWatcher_.future().resultCount() > 0 ? dragWatcher_.result() : DragPreviewResult{};
-    gesteAnnulable_ = false;
-    dragCancel_.reset();
+void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
     const bool actuel = r.photoGen == photoGen_ && r.epoqueRefus == rendus_->epoqueRefus() &&
                         (!r.ressources || r.ressources->generation() == r.generationRessources);
     if (actuel) {
@@ -318,11 +310,8 @@ void DevelopView::onDragPreviewFinished() {
             }
         }
     }
-    if (dragRejouer_) {
-        if (base_)
-            startDragPreview();
-        else
-            dragRejouer_ = false;
+    if (rendus_->geste().prendreRejeu()) {
+        if (base_) startDragPreview();
     } else if (affinageTuileUtile()) {
         affinageDemande_ = true;
         startDragPreview();
@@ -330,7 +319,7 @@ void DevelopView::onDragPreviewFinished() {
 }
 
 void DevelopView::prechaufferApercuRapide() {
-    if (!base_ || dragWatcher_.isRunning()) return;
+    if (!base_ || rendus_->gesteEnCours()) return;
     if ((zoomIndex_ > 0 || zoomContinu_ > 0) && !modeRecadrage_) return;
     if (rendu::designe(sourceBasesGeste_, base_)) return;
     if (revisionAffichee_ == revisionDemandee_) startDragPreview();

@@ -192,7 +192,7 @@ void DevelopView::relayerStatut() {
 
 void DevelopView::afficherRefusRendu(const std::string& raison) {
     rendus_->refuser();
-    for (const DrapeauAnnulation& d : {dragCancel_, debruitageIaCancel_, deflouCancel_})
+    for (const DrapeauAnnulation& d : {debruitageIaCancel_, deflouCancel_})
         if (d) d->store(true);
     if (minuteurDebruitageIa_) minuteurDebruitageIa_->stop();
     if (minuteurDeflou_) minuteurDeflou_->stop();

@@ -11,6 +11,7 @@ RenderScheduler::RenderScheduler(QObject* parent)
       compStockage_(this, kDelaiStockageMs, [this] { emit stockageDu(); }),
       apercu_(this),
       pleineRes_(this),
+      geste_(this),
       apercuInitial_(this, taches::Pool::RendusInteractifs) {}
 
 RenderScheduler::~RenderScheduler() { arreter(); }
@@ -19,6 +20,7 @@ void RenderScheduler::refuser() {
     ++epoqueRefus_;
     apercu_.interrompre();
     pleineRes_.interrompre();
+    geste_.interrompre();
 }
 
 void RenderScheduler::nouvellePhoto() {
@@ -59,6 +61,7 @@ void RenderScheduler::arreter() {
     compPleineRes_.abandonner();
     apercu_.arreter();
     pleineRes_.arreter();
+    geste_.arreter();
     apercuInitial_.annuler();
     apercuInitial_.attendre();
 }

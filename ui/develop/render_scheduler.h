@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QObject>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <utility>
 
 #include "engine/model/cancel_token.h"
+#include "engine/model/image_buffer.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/tasks/taches.h"
 
@@ -39,6 +41,26 @@ struct TamponRendu {
 struct SortieRendu {
     QImage image;
     std::string erreur;
+};
+
+// Result of a gesture preview or a zoom tile, with the stamps it started
+// under.
+struct ResultatGeste {
+    QImage image;
+    std::string erreur;
+    std::shared_ptr<ImageBuffer> nouvelleBaseReduite;
+    double ecouleMs = 0.0;
+    quint64 revision = 0;
+    quint64 photoGen = 0;
+    quint64 epoqueRefus = 0;
+    std::shared_ptr<const resources::CatalogResources> ressources;
+    quint64 generationRessources = 0;
+    bool tuile = false;
+    std::array<double, 4> rectTuile{0.0, 0.0, 0.0, 0.0};
+    bool fidele = false;
+    bool affinage = false;
+    std::shared_ptr<ImageBuffer> nouvelleBaseContexte;
+    std::weak_ptr<ImageBuffer> sourceBaseContexte;
 };
 
 // One render kind whose jobs run one at a time: a request made while a job
@@ -71,6 +93,9 @@ public:
         return r;
     }
     bool rejeuDemande() const { return rejouer_; }
+    void demanderRejeu() { rejouer_ = true; }
+    // The running job was started with a cancel flag.
+    bool annulable() const { return enVol_ && drapeau_ != nullptr; }
     void oublierRejeu() { rejouer_ = false; }
     // Raises the running job's flag (its result still comes).
     void interrompre() { rendu::lever(drapeau_); }
@@ -160,6 +185,10 @@ public:
     VoieRendu<SortieRendu>& pleineRes() { return pleineRes_; }
     bool apercuEnCours() const { return apercu_.enCours(); }
     bool pleineResEnCours() const { return pleineRes_.enCours(); }
+    // Gesture previews and zoom tiles: one at a time, the newest settings
+    // replayed after; only a tile's exact refinement is cancellable.
+    VoieRendu<ResultatGeste>& geste() { return geste_; }
+    bool gesteEnCours() const { return geste_.enCours(); }
     // The stamps of the running preview and 1:1 render.
     TamponRendu tamponApercu;
     TamponRendu tamponPleineRes;
@@ -187,6 +216,7 @@ private:
     taches::Compresseur compStockage_;
     VoieRendu<SortieRendu> apercu_;
     VoieRendu<SortieRendu> pleineRes_;
+    VoieRendu<ResultatGeste> geste_;
     taches::DerniereTache apercuInitial_;
 };
 

@@ -67,7 +67,7 @@ protected:
         ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue_->imagePourTest().isNull() && calme(); }));
     }
 
-    bool calme() const { return !vue_->scheduler().apercuEnCours() && !vue_->gesteEnCoursPourTest(); }
+    bool calme() const { return !vue_->scheduler().apercuEnCours() && !vue_->scheduler().gesteEnCours(); }
 
     // Waits until `n` before or reference results more than `depuis` came back.
     bool attendreAvant(quint64 depuis, quint64 n = 1) {

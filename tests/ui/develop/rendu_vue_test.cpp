@@ -66,7 +66,7 @@ protected:
     }
 
     bool calme() const {
-        return !vue_->scheduler().apercuEnCours() && !vue_->gesteEnCoursPourTest() && !vue_->scheduler().pleineResEnCours() &&
+        return !vue_->scheduler().apercuEnCours() && !vue_->scheduler().gesteEnCours() && !vue_->scheduler().pleineResEnCours() &&
                !vue_->maitreEnCoursPourTest();
     }
 
