@@ -79,9 +79,6 @@ DevelopView::DevelopView(QWidget* parent)
 
     // Timers and connections, in order.
     connect(rendus_.get(), &RenderScheduler::stockageDu, this, &DevelopView::flushPreviewStore);
-    connect(&ecretageWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onClipReady);
-    connect(&focusWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onFocusReady);
-    connect(&defautsWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onDefectsReady);
     connect(&deskewWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onAutoDeskewReady);
     connect(&infoOptiqueWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onInfoOptiquePrete);
     connect(&uprightWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onUprightPret);
@@ -161,9 +158,9 @@ DevelopView::~DevelopView() {
     QFutureWatcherBase* watchers[] = {
         &baseWatcher_, &masterWatcher_, &autoWbWatcher_, &baseAutoWatcher_,
         &autoWatcher_, &calageWatcher_, &accentWatcher_, &debruitageIaWatcher_, &deflouWatcher_,
-        &temperatureAnchorWatcher_, &segEncodeWatcher_, &segDecodeWatcher_, &ecretageWatcher_,
-        &focusWatcher_, &deskewWatcher_, &infoOptiqueWatcher_, &uprightWatcher_, &psdExportWatcher_,
-        &portraitWatcher_, &paysageReglWatcher_, &defautsWatcher_, &faceWatcher_,
+        &temperatureAnchorWatcher_, &segEncodeWatcher_, &segDecodeWatcher_,
+        &deskewWatcher_, &infoOptiqueWatcher_, &uprightWatcher_, &psdExportWatcher_,
+        &portraitWatcher_, &paysageReglWatcher_, &faceWatcher_,
         &selectionSemantiqueWatcher_, &detourageWatcher_, &profondeurWatcher_, &genFillWatcher_,
         &decrireWatcher_, &segEncodeWatcher2_, &segDecodeWatcher2_, &lccFitWatcher_, &poussieresWatcher_};
     for (QFutureWatcherBase* w : watchers) w->disconnect();
@@ -180,8 +177,6 @@ DevelopView::~DevelopView() {
     attendre(temperatureAnchorWatcher_);
     attendre(segEncodeWatcher_);
     attendre(segDecodeWatcher_);
-    attendre(ecretageWatcher_);
-    attendre(focusWatcher_);
     attendre(deskewWatcher_);
     attendre(infoOptiqueWatcher_);
     attendre(uprightWatcher_);

@@ -524,7 +524,6 @@ public:
     const QImage& masqueFocusPourTest() const { return masqueFocus_; }
     const QImage& masqueDefautsPourTest() const { return masqueDefauts_; }
     quint64 revisionEcretagePourTest() const { return ecretageRevision_; }
-    bool calquesEnCoursPourTest() const { return ecretageWatcher_.isRunning() || focusWatcher_.isRunning(); }
     void poserDefautsPourTest(bool actif, qint64 cleDemandee) {
         defautsActifs_ = actif;
         cleDefautsDemandes_ = cleDemandee;
@@ -873,9 +872,10 @@ private:
     void publierEtapeMaster();
 
     // ---- Overlays and diagnostics wired by the constructor
-    void onClipReady();
-    void onFocusReady();
-    void onDefectsReady();
+    using ResultatCalque = std::pair<quint64, QImage>;
+    void onClipReady(const ResultatCalque& r);
+    void onFocusReady(const ResultatCalque& r);
+    void onDefectsReady(const ResultatCalque& r);
     void diagPeintureSeconde();
 
     // ---- Completion slots of the editing tools' jobs
@@ -1039,15 +1039,12 @@ private:
     bool ecretageActif_ = false;
     QImage masqueEcretage_;
     quint64 ecretageRevision_ = 0;
-    QFutureWatcher<std::pair<quint64, QImage>> ecretageWatcher_;
     bool focusActif_ = false;
     QImage masqueFocus_;
     quint64 focusRevision_ = 0;
-    QFutureWatcher<std::pair<quint64, QImage>> focusWatcher_;
     bool defautsActifs_ = false;
     QImage masqueDefauts_;
     quint64 defautsRevision_ = 0;
-    QFutureWatcher<std::pair<quint64, QImage>> defautsWatcher_;
     qint64 cleDefautsAffiches_ = 0;
     qint64 cleDefautsDemandes_ = 0;
     int seuilDefauts_ = 0;

@@ -12,7 +12,10 @@ RenderScheduler::RenderScheduler(QObject* parent)
       apercu_(this),
       pleineRes_(this),
       geste_(this),
-      apercuInitial_(this, taches::Pool::RendusInteractifs) {}
+      apercuInitial_(this, taches::Pool::RendusInteractifs),
+      ecretage_(this, taches::Pool::RendusInteractifs),
+      focus_(this, taches::Pool::RendusInteractifs),
+      defauts_(this, taches::Pool::RendusInteractifs) {}
 
 RenderScheduler::~RenderScheduler() { arreter(); }
 
@@ -62,8 +65,10 @@ void RenderScheduler::arreter() {
     apercu_.arreter();
     pleineRes_.arreter();
     geste_.arreter();
-    apercuInitial_.annuler();
-    apercuInitial_.attendre();
+    for (taches::DerniereTache* t : {&apercuInitial_, &ecretage_, &focus_, &defauts_}) {
+        t->annuler();
+        t->attendre();
+    }
 }
 
 }  // namespace vantorel

@@ -196,6 +196,14 @@ public:
     // The quick first preview read from the preview cache: latest wins.
     taches::DerniereTache& apercuInitial() { return apercuInitial_; }
 
+    // The overlays computed from the displayed render (clipping, focus
+    // map, dust defects): latest wins; each result carries its serial.
+    taches::DerniereTache& ecretage() { return ecretage_; }
+    taches::DerniereTache& focus() { return focus_; }
+    taches::DerniereTache& defauts() { return defauts_; }
+    // A clipping or focus overlay is being computed.
+    bool calquesEnCours() const { return ecretage_.enCours() || focus_.enCours(); }
+
     // Cancels every job and waits for them; nothing is delivered after.
     void arreter();
 
@@ -218,6 +226,9 @@ private:
     VoieRendu<SortieRendu> pleineRes_;
     VoieRendu<ResultatGeste> geste_;
     taches::DerniereTache apercuInitial_;
+    taches::DerniereTache ecretage_;
+    taches::DerniereTache focus_;
+    taches::DerniereTache defauts_;
 };
 
 }  // namespace vantorel

@@ -55,7 +55,7 @@ protected:
     }
     // Waits until no overlay task runs and their finished slots have run.
     bool calme() {
-        return attendre([&] { return !vue_->calquesEnCoursPourTest(); }, 5000) &&
+        return attendre([&] { return !vue_->scheduler().calquesEnCours(); }, 5000) &&
                (QCoreApplication::processEvents(), true);
     }
     std::unique_ptr<DevelopView> vue_;
@@ -260,7 +260,7 @@ TEST_F(Calques, ChaqueRenduAccepteRelanceLesCalquesAllumes) {
     // The overlays follow the displayed render, at its size.
     ASSERT_TRUE(attendre([&] {
         const QImage& image = vue_->imagePourTest();
-        return !image.isNull() && !vue_->calquesEnCoursPourTest() &&
+        return !image.isNull() && !vue_->scheduler().calquesEnCours() &&
                vue_->masqueEcretagePourTest().size() == image.size() &&
                vue_->masqueFocusPourTest().size() == image.size();
     }, 20000));
