@@ -240,9 +240,9 @@ void BM_MemoireUnPourUn(benchmark::State& state) {
         attendreQue([&] { return !vue.imagePourTest().isNull(); });
         QElapsedTimer t;
         t.start();
-        vue.poserZoomPourTest(1, 0.0);
+        vue.canvas().poserZoom(1, 0.0);
         vue.scheduleRender();
-        attendreQue([&] { return vue.pleineResValidePourTest(); }, 120000);
+        attendreQue([&] { return vue.canvas().pleineResValide(); }, 120000);
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
     state.counters["pic_memoire_Mo"] = picMemoireMo();

@@ -2,6 +2,7 @@
 // develop view.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/options_developpement.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/render_scheduler.h"
 
@@ -69,7 +70,7 @@ DevelopView::DevelopView(QWidget* parent)
       fonduZone_([this] { update(); }) {
     pyramide_ = std::make_shared<PreviewPyramid>();
     fondFlouActif_ = fondFlouRetoucheRegle();
-    diagRendu_ = qEnvironmentVariableIsSet("ARL_DIAG_RENDU");
+    diagRendu_ = optionsDeveloppement().diagRendu;
     setFocusPolicy(Qt::StrongFocus);
     migrerEtatsRepli();
     poolDecodage_.setMaxThreadCount(3);
@@ -334,7 +335,7 @@ void DevelopView::buildUi() {
     setMinimumHeight(basculeFilmstrip_->minimumHeight() + filmstrip_->minimumHeight() + 220);
     racine->addWidget(panneauFilmstrip_);
 
-    const QByteArray deplier = qgetenv("ARL_DEPLIER");
+    const QByteArray deplier = optionsDeveloppement().deplier;
     if (!deplier.isEmpty()) {
         const QStringList titres = QString::fromUtf8(deplier).split(QLatin1Char(','), Qt::SkipEmptyParts);
         QTimer::singleShot(400, this, [this, titres] {
@@ -498,7 +499,7 @@ void DevelopView::setMargeInterieure(int marge) {
     l->setContentsMargins(marge, marge, marge, marge);
     l->activate();
     alignerPanneauImage();
-    if ((zoomIndex_ >= 1 || zoomContinu_ > 0.0) && !modeRecadrage_) clampFocus();
+    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !modeRecadrage_) clampFocus();
 }
 
 void DevelopView::setFondFlouActif(bool actif) {
@@ -536,7 +537,7 @@ void DevelopView::afficherColonnePresets(bool visible) {
 void DevelopView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
-    if ((zoomIndex_ >= 1 || zoomContinu_ > 0.0) && !modeRecadrage_) clampFocus();
+    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !modeRecadrage_) clampFocus();
     placerIndicateurChargement();
     placerBandeauProxy();
     synchroniserCurseurZoom();

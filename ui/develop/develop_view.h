@@ -36,6 +36,7 @@
 #include "engine/render/reglages_effectifs.h"
 #include "engine/model/image_buffer.h"
 #include "engine/render/gesture_preview.h"
+#include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/epreuvage.h"
 #include "ui/develop/ecretage.h"
@@ -324,6 +325,9 @@ public:
     int plafondGestePx(const engine::DevelopParams::Geometry& geometrie) const;
 
     // ---- Zoom, pan and canvas coordinates
+    // The canvas state: zoom, focus, the zoom tile and 1:1 render on display.
+    DevelopCanvas& canvas() { return toile_; }
+    const DevelopCanvas& canvas() const { return toile_; }
     QRect imageZone() const;
     QRect zoneLibre() const;
     // Where the zoomed image shows: the image zone, under floating glass too
@@ -562,10 +566,6 @@ public:
     void deplacerPan(const QPoint& pointeur);
     // Shows `image` as the finished render (no photo needed).
     void poserImageAfficheePourTest(const QImage& image);
-    void poserZoomPourTest(int niveau, double continu, double fx, double fy);
-    std::array<double, 3> zoomPourTest() const { return {zoomContinu_, focusX_, focusY_}; }
-    int niveauZoomPourTest() const { return zoomIndex_; }
-    void poserImagePleineResPourTest(const QImage& image, bool valide);
     void poserApercuRapidePourTest(const QImage& image) { apercuRapide_ = image; }
     void poserEtatChargementPourTest(std::shared_ptr<EtatChargement> etat) { etatChargement_ = std::move(etat); }
     void poserPhotoPourTest(std::optional<PhotoRecord> photo) { photo_ = std::move(photo); }
@@ -575,10 +575,6 @@ public:
     void poserEcretagePourTest(bool actif, const QImage& masque);
     const QImage& masqueEcretagePourTest() const { return masqueEcretage_; }
     double fonduClipPourTest() const { return fonduClip_.valeur(); }
-    void poserTuilePourTest(const QImage& tuile, const std::array<double, 4>& rect) {
-        tuileZoom_ = tuile;
-        rectTuile_ = rect;
-    }
     void poserAvantPourTest(const QImage& avant, bool actif, int mode) {
         imageAvant_ = avant;
         avantApresActif_ = actif;
@@ -630,18 +626,8 @@ public:
     bool maitreEnCoursPourTest() const { return masterEnCours_; }
     bool chargementBaseFiniPourTest() const { return baseWatcher_.isFinished(); }
     const std::shared_ptr<ImageBuffer>& maitrePourTest() const { return masterPlein_; }
-    const QImage& imagePleineResPourTest() const { return imagePleineResAffichee_; }
-    bool pleineResValidePourTest() const { return pleineResValide_; }
-    const QImage& tuileZoomPourTest() const { return tuileZoom_; }
-    bool tuileFidelePourTest() const { return tuileFidele_; }
-    quint64 revisionTuilePourTest() const { return revisionTuile_; }
     const QString& stockageCheminPourTest() const { return stockageChemin_; }
     const std::shared_ptr<MasterPrefetch>& prefetchEtatPourTest() const { return prefetchEtat_; }
-    // The zoom state alone, without the canvas's own reactions.
-    void poserZoomPourTest(int index, double continu) {
-        zoomIndex_ = index;
-        zoomContinu_ = continu;
-    }
 
     // ---- Canvas input, cursor tools and pipettes
     // Cursor tool ids: "hand", "crop", "heal", "pipette"; any other id selects.
@@ -995,10 +981,6 @@ private:
     std::shared_ptr<engine::CacheContexteTuile> cacheContexteAffinage_;
     std::shared_ptr<ImageBuffer> baseContexteTuile_;
     std::weak_ptr<ImageBuffer> sourceContexteTuile_;
-    QImage tuileZoom_;
-    std::array<double, 4> rectTuile_{0.0, 0.0, 0.0, 0.0};
-    quint64 revisionTuile_ = 0;
-    bool tuileFidele_ = false;
     engine::EchelleApercuGeste echelleGeste_;
     QElapsedTimer chronoGeste_;
 
@@ -1007,10 +989,8 @@ private:
     QFutureWatcher<std::shared_ptr<ImageBuffer>> masterWatcher_;
     bool masterEnCours_ = false;
     quint64 masterPhotoGen_ = 0;
-    QImage imagePleineResAffichee_;
     std::shared_ptr<QImage> sortieEdrPleine_;
     QImage imagePleineRes_;
-    bool pleineResValide_ = false;
 
     // Preview cache, quick preview, prefetch
     std::shared_ptr<PreviewPyramid> pyramide_;
@@ -1021,10 +1001,8 @@ private:
     QList<PhotoRecord> voisinsRecords_;
 
     // ==== View, overlays and status
-    int zoomIndex_ = 0;
-    double zoomContinu_ = 0.0;
-    double focusX_ = 0.5;
-    double focusY_ = 0.5;
+    // Zoom, focus, zoom tile and 1:1 render on display.
+    DevelopCanvas toile_;
     bool panEnCours_ = false;
     QPoint ancrePan_{0, 0};
     QRect placementPanneau_{0, 0, -1, -1};

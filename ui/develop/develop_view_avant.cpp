@@ -170,7 +170,7 @@ void DevelopView::setBeforeSplit(Split s) {
 }
 
 bool DevelopView::beforeSplitActive() const {
-    return modeAvantApres_ != 0 && !modeRecadrage_ && zoomIndex_ == 0 && zoomContinu_ <= 0.0 && !image_.isNull() &&
+    return modeAvantApres_ != 0 && !modeRecadrage_ && toile_.niveauZoom() == 0 && toile_.zoomContinu() <= 0.0 && !image_.isNull() &&
            !imageAvant_.isNull();
 }
 

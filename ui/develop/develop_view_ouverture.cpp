@@ -127,12 +127,11 @@ void DevelopView::reinitialiserEtatPhoto() {
     cacheRenduGeste_.reset();
     rendus_->geste().oublierRejeu();
     for (CacheMiniature& c : cacheMiniature_) c = CacheMiniature();
-    tuileZoom_ = QImage();
-    revisionTuile_ = 0;
+    toile_.oublierTuile();
     masterPlein_.reset();
     masterEnCours_ = false;
     image_ = QImage();
-    imagePleineResAffichee_ = QImage();
+    toile_.effacerPleineRes();
 
     if (debruitageIaCancel_) debruitageIaCancel_->store(true);
     if (minuteurDebruitageIa_ != nullptr) minuteurDebruitageIa_->stop();
@@ -143,16 +142,15 @@ void DevelopView::reinitialiserEtatPhoto() {
     majEtatDeflou();
     majEtatPoussieres();
 
-    pleineResValide_ = false;
+    toile_.invaliderPleineRes();
     imageEdr_ = QImage();
     imageEdrSecondaire_ = QImage();
     imagePleineRes_ = QImage();
     margeEdrAffichee_ = -1.0f;
 
-    zoomIndex_ = 0;
-    zoomContinu_ = 0.0;
+    toile_.poserZoom(0, 0.0);
     emit zoomChange();
-    focusX_ = focusY_ = 0.5;
+    toile_.poserFocus(QPointF(0.5, 0.5));
     panEnCours_ = false;
     pipetteBlancsArmee_ = pipetteCibleeArmee_ = pipetteHarmonisationArmee_ = pipetteNegatifArmee_ = false;
     for (QAbstractButton* b : {boutonPipetteBlancs_, boutonPipetteCiblee_, boutonPipetteHarmonisation_,

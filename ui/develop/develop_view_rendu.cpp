@@ -43,7 +43,7 @@ void DevelopView::scheduleRender() {
     if (diagRendu_) diagDemandeRendu();
     rendus_->demanderApercu();
     if (zoomActive() && !modeRecadrage_) {
-        pleineResValide_ = false;
+        toile_.invaliderPleineRes();
         if (masterPlein_ && rendu::cleDematricage(params_) == dematricageMaitre_)
             rendus_->demanderPleineRes();
         else

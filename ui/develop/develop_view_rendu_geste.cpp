@@ -99,19 +99,19 @@ bool DevelopView::tileCompatibleGeometry() const {
 }
 
 bool DevelopView::tuileZoomPossible() const {
-    if (!(zoomIndex_ > 0 || zoomContinu_ > 0) || modeRecadrage_) return false;
+    if (!(toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) || modeRecadrage_) return false;
     bool auMoinsUn;
-    if (zoomContinu_ > 0)
-        auMoinsUn = zoomContinu_ >= 1;
+    if (toile_.zoomContinu() > 0)
+        auMoinsUn = toile_.zoomContinu() >= 1;
     else
-        auMoinsUn = (zoomIndex_ >= 1 && zoomIndex_ <= 3) || fitFactor() >= 1;
+        auMoinsUn = (toile_.niveauZoom() >= 1 && toile_.niveauZoom() <= 3) || fitFactor() >= 1;
     return auMoinsUn && masterPlein_ && tileCompatibleGeometry();
 }
 
 bool DevelopView::affinageTuileUtile() const {
     if (!base_ || !tuileZoomPossible()) return false;
-    if (pleineResValide_) return false;
-    if (!tuileZoom_.isNull() && tuileFidele_ && revisionTuile_ == revisionDemandee_) return false;
+    if (toile_.pleineResValide()) return false;
+    if (!toile_.tuile().isNull() && toile_.tuileFidele() && toile_.revisionTuile() == revisionDemandee_) return false;
     if (revisionAffinage_ == revisionDemandee_) return false;
     return engine::tuileFidele(effectiveRenderParams(), photo_ ? photo_->iso : 0.0f);
 }
@@ -123,14 +123,14 @@ int DevelopView::plafondGestePx(const engine::DevelopParams::Geometry& g) const 
     const double fl = std::abs(g.cropRight - g.cropLeft);
     const double fh = std::abs(g.cropBottom - g.cropTop);
     double echelle = 0;
-    if ((zoomIndex_ > 0 || zoomContinu_ > 0) && !modeRecadrage_) {
+    if ((toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) && !modeRecadrage_) {
         const int l = grandCoteGeste(*base_);
         const double m = masterPlein_ ? grandCoteGeste(*masterPlein_) : 2.0 * l;
         double facteur;
-        if (zoomContinu_ > 0)
-            facteur = zoomContinu_;
-        else if (zoomIndex_ >= 1 && zoomIndex_ <= 3)
-            facteur = double(1 << (zoomIndex_ - 1));
+        if (toile_.zoomContinu() > 0)
+            facteur = toile_.zoomContinu();
+        else if (toile_.niveauZoom() >= 1 && toile_.niveauZoom() <= 3)
+            facteur = double(1 << (toile_.niveauZoom() - 1));
         else
             facteur = fitFactor();
         echelle = facteur * m / std::max(l, 1);
@@ -266,13 +266,10 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
             baseGestePrecedente_ = nullptr;
             idBaseGestePrecedente_ = 0;
             const bool accepte =
-                rendu::accepterTuile(r.revision, r.fidele, revisionTuile_, tuileFidele_, !tuileZoom_.isNull());
+                rendu::accepterTuile(r.revision, r.fidele, toile_.revisionTuile(), toile_.tuileFidele(), !toile_.tuile().isNull());
             if (accepte && r.erreur.empty() && !r.image.isNull() && zoomActive() && !modeRecadrage_ &&
-                !pleineResValide_) {
-                tuileZoom_ = r.image;
-                rectTuile_ = r.rectTuile;
-                revisionTuile_ = r.revision;
-                tuileFidele_ = r.fidele;
+                !toile_.pleineResValide()) {
+                toile_.poserTuile(r.image, r.rectTuile, r.revision, r.fidele);
                 update();
             }
         } else {
@@ -320,7 +317,7 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
 
 void DevelopView::prechaufferApercuRapide() {
     if (!base_ || rendus_->gesteEnCours()) return;
-    if ((zoomIndex_ > 0 || zoomContinu_ > 0) && !modeRecadrage_) return;
+    if ((toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) && !modeRecadrage_) return;
     if (rendu::designe(sourceBasesGeste_, base_)) return;
     if (revisionAffichee_ == revisionDemandee_) startDragPreview();
 }

@@ -22,9 +22,8 @@ void DevelopView::ensureFullMaster() {
         if (dematricageMaitre_ == cle) return;
         // Decoded with another demosaic: dropped with everything drawn from it.
         masterPlein_.reset();
-        tuileZoom_ = QImage();
-        revisionTuile_ = 0;
-        pleineResValide_ = false;
+        toile_.oublierTuile();
+        toile_.invaliderPleineRes();
     }
     if (masterEnCours_) {
         // A load of another method finishes unseen and starts this one.
@@ -75,14 +74,14 @@ void DevelopView::onMasterLoaded() {
         return;
     }
     if (zoomActive() && !modeRecadrage_) {
-        pleineResValide_ = false;
+        toile_.invaliderPleineRes();
         rendus_->demanderPleineRes();
     }
 }
 
 void DevelopView::scheduleFullRender() {
     if (!zoomActive() || modeRecadrage_) return;
-    pleineResValide_ = false;
+    toile_.invaliderPleineRes();
     if (masterPlein_ && dematricageMaitre_ == rendu::cleDematricage(params_))
         rendus_->demanderPleineRes();
     else
@@ -153,12 +152,11 @@ void DevelopView::onFullRenderFinished(SortieRendu sortie, bool perimeVoie) {
     const bool perime = perimeVoie || rendus_->perime(rendus_->tamponPleineRes);
     if (!perime && !erreur.empty()) afficherRefusRendu(erreur);
     if (!perime && !r.isNull() && erreur.empty()) {
-        imagePleineResAffichee_ = r;
-        pleineResValide_ = true;
+        toile_.poserPleineRes(r, true);
         if (zoomActive() && !modeRecadrage_) clampFocus();
         synchroniserCurseurZoom();
         if (!messageRendu_.isEmpty() && !rendu::texteEnCours(messageRendu_)) messageRendu_.clear();
-        tuileZoom_ = QImage();
+        toile_.effacerTuile();
         imagePleineRes_ = sortieEdrPleine_ ? *sortieEdrPleine_ : QImage();
         if (defautsActifs_ && modeCorrecteurActif_) launchDefectsView();
     }

@@ -200,14 +200,14 @@ void DevelopView::afficherRefusRendu(const std::string& raison) {
 
     image_ = QImage();
     imageAvant_ = QImage();
-    imagePleineResAffichee_ = QImage();
-    tuileZoom_ = QImage();
+    toile_.effacerPleineRes();
+    toile_.effacerTuile();
     apercuRapide_ = QImage();
     imageEdr_ = QImage();
     imageEdrSecondaire_ = QImage();
     imagePleineRes_ = QImage();
     stockageImage_ = QImage();
-    pleineResValide_ = false;
+    toile_.invaliderPleineRes();
     avantApresActif_ = false;
     stockageChemin_.clear();
     rendus_->abandonnerStockage();

@@ -173,7 +173,7 @@ QString DevelopView::badgeText() const {
     e.apercuPreset = paramsApercu_.has_value();
     e.zoome = zoomActive();
     e.libelleZoom = zoomLabel();
-    e.pleineResolution = zoomFactor() > fitFactor() && pleineResValide_ && !imagePleineResAffichee_.isNull();
+    e.pleineResolution = zoomFactor() > fitFactor() && toile_.pleineResValide() && !toile_.pleineRes().isNull();
     e.ecretage = ecretageActif_;
     e.messageRendu = messageRendu_;
     return toile::badgeText(e);
@@ -394,9 +394,9 @@ void DevelopView::paintEvent(QPaintEvent*) {
 }
 
 void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine) {
-    const bool pleine = pleineResValide_ && pleineResAuCadre() && !avant;
+    const bool pleine = toile_.pleineResValide() && pleineResAuCadre() && !avant;
     const QImage source = vueDefauts ? masqueDefauts_
-                                     : versEcran(pleine ? imagePleineResAffichee_ : avant ? imageAvant_ : image_, true);
+                                     : versEcran(pleine ? toile_.pleineRes() : avant ? imageAvant_ : image_, true);
     const QRectF a(z);  // zoneZoom(): under glass too, it ends where the filmstrip starts
     if (verreflottant::actif() && theme::detail::gTheme != 2) p.fillRect(a, theme::detail::gJetons.fondalt);
     if (source.isNull()) return;
@@ -414,11 +414,11 @@ void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, boo
         p.drawImage(v, masqueEcretage_, sourceProportionnelle(masqueEcretage_, e, v));
         p.setOpacity(1.0);
     }
-    if (!pleine && !vueDefauts && !tuileZoom_.isNull() && !avant) {
+    if (!pleine && !vueDefauts && !toile_.tuile().isNull() && !avant) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        const QRectF t(e.left() + e.width() * rectTuile_[0], e.top() + e.height() * rectTuile_[1],
-                       e.width() * rectTuile_[2], e.height() * rectTuile_[3]);
-        p.drawImage(t, versEcran(tuileZoom_, false));
+        const QRectF t(e.left() + e.width() * toile_.rectTuile()[0], e.top() + e.height() * toile_.rectTuile()[1],
+                       e.width() * toile_.rectTuile()[2], e.height() * toile_.rectTuile()[3]);
+        p.drawImage(t, versEcran(toile_.tuile(), false));
     }
     p.restore();
 }

@@ -213,8 +213,8 @@ TEST_F(Diag, InjectedResultsReachTheirSlotsOnlyUnderTheCurrentEpoch) {
     const QImage bleu = uniDiag(240, 160, qRgb(0, 0, 200));
     vue_->retourPleinPourTest(bleu, epoque + 7);
     QTest::qWait(50);
-    EXPECT_TRUE(vue_->imagePleineResPourTest().isNull());
+    EXPECT_TRUE(vue_->canvas().pleineRes().isNull());
     vue_->retourPleinPourTest(bleu, epoque);
-    ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePleineResPourTest().isNull(); }, 2000));
-    EXPECT_TRUE(vue_->pleineResValidePourTest());
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->canvas().pleineRes().isNull(); }, 2000));
+    EXPECT_TRUE(vue_->canvas().pleineResValide());
 }
