@@ -124,15 +124,15 @@ void BM_ApercuGeste2560(benchmark::State& state) {
     for (auto _ : state) {
         p.exposure = 0.3 + 0.01 * (++pas);
         vue.poserParamsPourTest(p);
-        const quint64 avant = vue.revisionAfficheePourTest();
+        const quint64 avant = vue.scheduler().revisions().affichee;
         QElapsedTimer t;
         t.start();
         vue.scheduleRender();
         vue.scheduleDragPreview();
-        attendreQue([&] { return vue.revisionAfficheePourTest() > avant; });
+        attendreQue([&] { return vue.scheduler().revisions().affichee > avant; });
         const double e = double(t.nsecsElapsed()) / 1e6;
         ms.push_back(e);
-        if (qEnvironmentVariableIsSet("ARL_BENCH_DETAIL")) std::fprintf(stderr, "pas %d %.1f ms rendus=%d\n", pas, e, int(vue.revisionRenduePourTest()));
+        if (qEnvironmentVariableIsSet("ARL_BENCH_DETAIL")) std::fprintf(stderr, "pas %d %.1f ms rendus=%d\n", pas, e, int(vue.scheduler().revisions().rendue));
         state.SetIterationTime(e / 1e3);
         QThread::msleep(16);
         QCoreApplication::processEvents();

@@ -79,6 +79,22 @@ public:
     void effacerPleineRes() { pleineRes_ = QImage(); }
     void invaliderPleineRes() { pleineResValide_ = false; }
 
+    // ---- Overlays computed from the displayed render: the clipping
+    // overlay, the focus map and the dust tool's defects view.
+    const QImage& masqueEcretage() const { return masqueEcretage_; }
+    const QImage& masqueFocus() const { return masqueFocus_; }
+    const QImage& masqueDefauts() const { return masqueDefauts_; }
+    void poserMasqueEcretage(const QImage& masque) { masqueEcretage_ = masque; }
+    void poserMasqueFocus(const QImage& masque) { masqueFocus_ = masque; }
+    void poserMasqueDefauts(const QImage& masque) { masqueDefauts_ = masque; }
+
+    // ---- The blurred scene published behind the floating glass panels,
+    // and the key of what it was built from (empty: none).
+    const QImage& sceneVerre() const { return sceneVerre_; }
+    const QString& cleSceneVerre() const { return cleSceneVerre_; }
+    void poserSceneVerre(const QImage& scene) { sceneVerre_ = scene; }
+    void poserCleSceneVerre(const QString& cle) { cleSceneVerre_ = cle; }
+
 private:
     int niveau_ = 0;
     double continu_ = 0.0;
@@ -90,6 +106,11 @@ private:
     bool tuileFidele_ = false;
     QImage pleineRes_;
     bool pleineResValide_ = false;
+    QImage masqueEcretage_;
+    QImage masqueFocus_;
+    QImage masqueDefauts_;
+    QImage sceneVerre_;
+    QString cleSceneVerre_;
 };
 
 }  // namespace vantorel

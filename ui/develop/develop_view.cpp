@@ -624,7 +624,7 @@ bool DevelopView::peindreFondFenetre(QPainter& painter, const QWidget* cible) {
     const QImage* resultat = &c.vide;
     if (!source.isNull()) {
         const bool memes = !c.image.isNull() && c.taille == taille && c.ratio == dpr && c.photoGen == photoGen_;
-        const bool geste = revisionRendue_ < revisionAffichee_;
+        const bool geste = rendus_->revisions().rendue < rendus_->revisions().affichee;
         if (memes && (c.cle == source.cacheKey() || geste)) {
             resultat = &c.image;
         } else {

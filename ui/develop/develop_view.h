@@ -525,8 +525,6 @@ public:
     void basculerEdr(bool actif);
     // The edit panel hands its EDR controls over (any may be null).
     void poserControlesEdr(QCheckBox* caseEdr, QLabel* note);
-    const QImage& masqueFocusPourTest() const { return masqueFocus_; }
-    const QImage& masqueDefautsPourTest() const { return masqueDefauts_; }
     quint64 revisionEcretagePourTest() const { return ecretageRevision_; }
     void poserDefautsPourTest(bool actif, qint64 cleDemandee) {
         defautsActifs_ = actif;
@@ -547,8 +545,6 @@ public:
     // Keeps the tool bar, the proofing button and the loading indicator on
     // top of the other children, in that order.
     void ordonnerSurcouches();
-    const QImage& sceneVerrePourTest() const { return sceneVerre_; }
-    const QString& cleSceneVerrePourTest() const { return cleSceneVerre_; }
 
     // ---- Dynamic-preview banner
     // Shows the banner when a base is loaded from the proxy of a missing
@@ -573,7 +569,6 @@ public:
     QWidget* indicateurChargementPourTest() const { return indicateurChargement_; }
     QPushButton* boutonStopChargementPourTest() const { return boutonStopChargement_; }
     void poserEcretagePourTest(bool actif, const QImage& masque);
-    const QImage& masqueEcretagePourTest() const { return masqueEcretage_; }
     double fonduClipPourTest() const { return fonduClip_.valeur(); }
     void poserAvantPourTest(const QImage& avant, bool actif, int mode) {
         imageAvant_ = avant;
@@ -611,18 +606,11 @@ public:
     QFileSystemWatcher* surveillantRessourcesPourTest() const { return surveillantRessources_; }
     QThreadPool* poolDecodagePourTest() { return &poolDecodage_; }
     const QList<QString>& voisinsPourTest() const { return voisins_; }
-    void poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee) {
-        image_ = image;
-        revisionRendue_ = revisionRendue;
-        revisionAffichee_ = revisionAffichee;
-    }
+    void poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee);
     // Renders
     const QImage& imagePourTest() const { return image_; }
     const QImage& imageAvantPourTest() const { return imageAvant_; }
     const QImage& apercuRapidePourTest() const { return apercuRapide_; }
-    quint64 revisionDemandeePourTest() const { return revisionDemandee_; }
-    quint64 revisionAfficheePourTest() const { return revisionAffichee_; }
-    quint64 revisionRenduePourTest() const { return revisionRendue_; }
     bool maitreEnCoursPourTest() const { return masterEnCours_; }
     bool chargementBaseFiniPourTest() const { return baseWatcher_.isFinished(); }
     const std::shared_ptr<ImageBuffer>& maitrePourTest() const { return masterPlein_; }
@@ -945,12 +933,6 @@ private:
     QFutureWatcher<std::shared_ptr<ImageBuffer>> baseWatcher_;
     QImage image_;
     QImage imageAvant_;
-    quint64 revisionDemandee_ = 0;
-    quint64 revisionEnCours_ = 0;
-    quint64 revisionRendue_ = 0;
-    quint64 revisionAffichee_ = 0;
-    quint64 revisionRefusee_ = 0;
-    quint64 revisionMinimale_ = 0;
     bool renduParDefaut_ = false;
     bool renduApercuOuRecadrage_ = false;
     QString messageRendu_;
@@ -1015,13 +997,10 @@ private:
     quint64 serieAvant_ = 0;
     quint64 avantRecus_ = 0;
     bool ecretageActif_ = false;
-    QImage masqueEcretage_;
     quint64 ecretageRevision_ = 0;
     bool focusActif_ = false;
-    QImage masqueFocus_;
     quint64 focusRevision_ = 0;
     bool defautsActifs_ = false;
-    QImage masqueDefauts_;
     quint64 defautsRevision_ = 0;
     qint64 cleDefautsAffiches_ = 0;
     qint64 cleDefautsDemandes_ = 0;
@@ -1250,8 +1229,6 @@ private:
 
     // Overlays, EDR and glass scene
     int infosEdr_ = 0;            // info lines the native EDR request logged
-    QImage sceneVerre_;           // the last published glass scene
-    QString cleSceneVerre_;       // what it was built from
 
     // ==== Canvas input, cursor tools and pipettes
     QPoint pixelLoupe_{-1, -1};

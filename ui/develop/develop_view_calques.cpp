@@ -61,7 +61,7 @@ void DevelopView::setFocusMaskEnabled(bool actif) {
 
 void DevelopView::launchClipMask() {
     if (!ecretageActif_ || image_.isNull()) {
-        masqueEcretage_ = QImage();
+        toile_.poserMasqueEcretage(QImage());
         return;
     }
     const quint64 serie = ++ecretageRevision_;
@@ -75,13 +75,13 @@ void DevelopView::launchClipMask() {
 
 void DevelopView::launchFocusMask() {
     if (!focusActif_ || image_.isNull()) {
-        masqueFocus_ = QImage();
+        toile_.poserMasqueFocus(QImage());
         return;
     }
     const quint64 serie = ++focusRevision_;
     const calques::CarteNettete carte = calques::carteNettete();
     if (carte == nullptr) {
-        masqueFocus_ = QImage();  // no sharpness map in this build: nothing to lay over
+        toile_.poserMasqueFocus(QImage());  // no sharpness map in this build: nothing to lay over
         update();
         return;
     }
@@ -92,19 +92,19 @@ void DevelopView::launchFocusMask() {
 
 void DevelopView::onClipReady(const ResultatCalque& r) {
     if (r.first != ecretageRevision_ || !ecretageActif_) return;
-    masqueEcretage_ = r.second;
+    toile_.poserMasqueEcretage(r.second);
     update();
 }
 
 void DevelopView::onFocusReady(const ResultatCalque& r) {
     if (r.first != focusRevision_ || !focusActif_) return;
-    masqueFocus_ = r.second;
+    toile_.poserMasqueFocus(r.second);
     update();
 }
 
 void DevelopView::onDefectsReady(const ResultatCalque& r) {
     if (r.first != defautsRevision_ || !defautsActifs_) return;
-    if (!r.second.isNull()) masqueDefauts_ = r.second;  // a failed analysis keeps the last defects
+    if (!r.second.isNull()) toile_.poserMasqueDefauts(r.second);  // a failed analysis keeps the last defects
     cleDefautsAffiches_ = cleDefautsDemandes_;
     update();
 }

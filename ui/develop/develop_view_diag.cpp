@@ -79,14 +79,14 @@ void DevelopView::diagPeintureSeconde() {
 }
 
 void DevelopView::diagDemandeRendu() {
-    diagJournal_.insert(revisionDemandee_, chronoDiag_.elapsed());
+    diagJournal_.insert(rendus_->revisions().demandee, chronoDiag_.elapsed());
     while (diagJournal_.size() > 64) diagJournal_.erase(diagJournal_.begin());
 }
 
 void DevelopView::diagRevisionAffichee(const char* libelle) {
     if (!diagRendu_) return;
     const qint64 maintenant = chronoDiag_.elapsed();
-    for (auto it = diagJournal_.begin(); it != diagJournal_.end() && it.key() <= revisionAffichee_;) {
+    for (auto it = diagJournal_.begin(); it != diagJournal_.end() && it.key() <= rendus_->revisions().affichee;) {
         std::fprintf(stderr, "[diag-rendu] t=%lld ms révision %llu affichée (%s), %lld ms après la demande\n",
                      static_cast<long long>(maintenant), static_cast<unsigned long long>(it.key()), libelle,
                      static_cast<long long>(maintenant - it.value()));
@@ -147,7 +147,7 @@ void DevelopView::diagLancerScenario() {
                          p.libelle);
             p.action();
             std::fprintf(stderr, "[diag-rendu]   révision demandée : %llu\n",
-                         static_cast<unsigned long long>(revisionDemandee_));
+                         static_cast<unsigned long long>(rendus_->revisions().demandee));
         });
     }
 }

@@ -205,9 +205,9 @@ void DevelopView::reinitialiserEtatPhoto() {
     traitAnnotationEnCours_.clear();
 
     apercuRapide_ = QImage();
-    masqueEcretage_ = QImage();
+    toile_.poserMasqueEcretage(QImage());
     ++ecretageRevision_;
-    masqueDefauts_ = QImage();
+    toile_.poserMasqueDefauts(QImage());
     ++defautsRevision_;
     statsDefauts_ = 0;
 }

@@ -38,8 +38,8 @@ bool sortieHdrUtilisable(const engine::RenderOutputHdr& o) {
 
 void DevelopView::scheduleRender() {
     if (!base_) return;
-    revisionRefusee_ = 0;
-    ++revisionDemandee_;
+    rendus_->revisions().refusee = 0;
+    ++rendus_->revisions().demandee;
     if (diagRendu_) diagDemandeRendu();
     rendus_->demanderApercu();
     if (zoomActive() && !modeRecadrage_) {
@@ -57,7 +57,7 @@ void DevelopView::startRender() {
     // One render at a time: a request meanwhile stops it and follows it.
     if (rendus_->apercu().differer(true)) return;
     rendus_->tamponApercu = rendus_->tampon(ressourcesLiees());
-    revisionEnCours_ = revisionDemandee_;
+    rendus_->revisions().enCours = rendus_->revisions().demandee;
     renduParDefaut_ = !paramsApercu_ && engine::isDefaultParams(params_) && !modeRecadrage_;
     renduApercuOuRecadrage_ = paramsApercu_.has_value() || modeRecadrage_;
 
@@ -119,17 +119,17 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
     const std::string erreur = std::move(sortie.erreur);
     const bool perime = perimeVoie || rendus_->perime(rendus_->tamponApercu);
     if (!perime) {
-        if (revisionEnCours_ >= revisionDemandee_ && (r.isNull() || !erreur.empty()))
-            revisionRefusee_ = revisionEnCours_;
-        if (!erreur.empty() && revisionEnCours_ >= revisionAffichee_) afficherRefusRendu(erreur);
+        if (rendus_->revisions().enCours >= rendus_->revisions().demandee && (r.isNull() || !erreur.empty()))
+            rendus_->revisions().refusee = rendus_->revisions().enCours;
+        if (!erreur.empty() && rendus_->revisions().enCours >= rendus_->revisions().affichee) afficherRefusRendu(erreur);
     }
     if (!perime && !r.isNull() && erreur.empty()) {
         if (imageAvant_.isNull() && renduParDefaut_) {
             imageAvant_ = r;
             QTimer::singleShot(0, this, &DevelopView::majZoneChargement);
         }
-        revisionRendue_ = revisionEnCours_;
-        if (rendu::revisionAffichable(revisionEnCours_, revisionAffichee_, revisionMinimale_)) {
+        rendus_->revisions().rendue = rendus_->revisions().enCours;
+        if (rendu::revisionAffichable(rendus_->revisions().enCours, rendus_->revisions().affichee, rendus_->revisions().minimale)) {
             QImage montree = r;
             // The AI-denoise preview stands in for the render it was made for.
             if (!apercuDebruitageIa_.isNull() && photoGenDebruitageIa_ == photoGen_ &&
@@ -137,8 +137,8 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
                 *reglagesApercuDebruitageIa_ == effectiveRenderParams())
                 montree = apercuDebruitageIa_;
             image_ = montree;
-            revisionAffichee_ = revisionEnCours_;
-            if (revisionAffichee_ >= revisionRefusee_) revisionRefusee_ = 0;
+            rendus_->revisions().affichee = rendus_->revisions().enCours;
+            if (rendus_->revisions().affichee >= rendus_->revisions().refusee) rendus_->revisions().refusee = 0;
             if (!messageRendu_.isEmpty() && !rendu::texteEnCours(messageRendu_)) messageRendu_.clear();
             if (ressourcesLiees()) majEtatFlouObjectif();
             emit displayImageChanged(image_);
@@ -148,7 +148,7 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
             if (sortieEdr_ && !sortieEdr_->second.isNull()) {
                 imageEdr_ = sortieEdr_->first;
                 imageEdrSecondaire_ = sortieEdr_->second;
-                revisionEdr_ = revisionEnCours_;
+                revisionEdr_ = rendus_->revisions().enCours;
                 if (margeEdrMesuree_) margeEdrAffichee_ = *margeEdrMesuree_;
             } else if (!edrActif_ || params_.renderVersion <= 1) {
                 imageEdr_ = QImage();

@@ -84,7 +84,7 @@ void DevelopView::scheduleDragPreview() {
         startDragPreview();
         return;
     }
-    if (revisionGeste_ != revisionDemandee_ || voie.annulable()) voie.demanderRejeu();
+    if (revisionGeste_ != rendus_->revisions().demandee || voie.annulable()) voie.demanderRejeu();
     // Only a refinement is interrupted: previews and plain tiles are short
     // and still shown.
     if (voie.annulable()) voie.interrompre();
@@ -111,8 +111,8 @@ bool DevelopView::tuileZoomPossible() const {
 bool DevelopView::affinageTuileUtile() const {
     if (!base_ || !tuileZoomPossible()) return false;
     if (toile_.pleineResValide()) return false;
-    if (!toile_.tuile().isNull() && toile_.tuileFidele() && toile_.revisionTuile() == revisionDemandee_) return false;
-    if (revisionAffinage_ == revisionDemandee_) return false;
+    if (!toile_.tuile().isNull() && toile_.tuileFidele() && toile_.revisionTuile() == rendus_->revisions().demandee) return false;
+    if (revisionAffinage_ == rendus_->revisions().demandee) return false;
     return engine::tuileFidele(effectiveRenderParams(), photo_ ? photo_->iso : 0.0f);
 }
 
@@ -144,16 +144,16 @@ void DevelopView::startDragPreview() {
     affinageDemande_ = false;
     // One refinement per request, even when no tile can be cut for it (the
     // visible area is empty): otherwise each completion would ask again.
-    if (affiner) revisionAffinage_ = revisionDemandee_;
+    if (affiner) revisionAffinage_ = rendus_->revisions().demandee;
     const engine::DevelopParams s = effectiveRenderParams();
     DragPreviewResult modele;
-    modele.revision = revisionDemandee_;
+    modele.revision = rendus_->revisions().demandee;
     modele.photoGen = photoGen_;
     modele.epoqueRefus = rendus_->epoqueRefus();
     modele.ressources = s.catalogResources;
     modele.generationRessources = generationGeste(s.catalogResources);
     const float iso = photo_ ? photo_->iso : 0.0f;
-    revisionGeste_ = revisionDemandee_;
+    revisionGeste_ = rendus_->revisions().demandee;
     if (!cacheRenduGeste_) cacheRenduGeste_ = std::make_shared<engine::RenderCache>();
     auto moteur = rendu::MoteurRendu::courant();
 
@@ -256,7 +256,7 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
     const bool actuel = r.photoGen == photoGen_ && r.epoqueRefus == rendus_->epoqueRefus() &&
                         (!r.ressources || r.ressources->generation() == r.generationRessources);
     if (actuel) {
-        if (!r.erreur.empty() && r.revision >= revisionAffichee_) afficherRefusRendu(r.erreur);
+        if (!r.erreur.empty() && r.revision >= rendus_->revisions().affichee) afficherRefusRendu(r.erreur);
         if (r.nouvelleBaseContexte &&
             (rendu::designe(r.sourceBaseContexte, base_) || (r.sourceBaseContexte.expired() && !base_))) {
             baseContexteTuile_ = r.nouvelleBaseContexte;
@@ -294,10 +294,10 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
             idBaseGestePrecedente_ = utilisee;
             baseGestePrecedente_ = r.nouvelleBaseReduite ? r.nouvelleBaseReduite.get() : baseGesteEnCours_;
             if (chaud && baseInchangee) echelleGeste_.apresTic(r.ecouleMs, 40.0);
-            if (r.erreur.empty() && !r.image.isNull() && r.revision >= revisionAffichee_ &&
-                r.revision > revisionRendue_ && r.revision >= revisionMinimale_) {
+            if (r.erreur.empty() && !r.image.isNull() && r.revision >= rendus_->revisions().affichee &&
+                r.revision > rendus_->revisions().rendue && r.revision >= rendus_->revisions().minimale) {
                 image_ = r.image;
-                revisionAffichee_ = r.revision;
+                rendus_->revisions().affichee = r.revision;
                 effacerStatutApresRendu();
                 diagRevisionAffichee("aperçu rapide");
                 apercuRapide_ = QImage();
@@ -319,7 +319,7 @@ void DevelopView::prechaufferApercuRapide() {
     if (!base_ || rendus_->gesteEnCours()) return;
     if ((toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) && !modeRecadrage_) return;
     if (rendu::designe(sourceBasesGeste_, base_)) return;
-    if (revisionAffichee_ == revisionDemandee_) startDragPreview();
+    if (rendus_->revisions().affichee == rendus_->revisions().demandee) startDragPreview();
 }
 
 }  // namespace vantorel

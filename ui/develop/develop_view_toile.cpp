@@ -325,15 +325,21 @@ void DevelopView::relayerZoneImage() {
 
 namespace vantorel {
 
+void DevelopView::poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee) {
+    image_ = image;
+    rendus_->revisions().rendue = revisionRendue;
+    rendus_->revisions().affichee = revisionAffichee;
+}
+
 void DevelopView::poserImageAfficheePourTest(const QImage& image) {
     image_ = image;
-    revisionAffichee_ = revisionRendue_;
+    rendus_->revisions().affichee = rendus_->revisions().rendue;
     update();
 }
 
 void DevelopView::poserEcretagePourTest(bool actif, const QImage& masque) {
     ecretageActif_ = actif;
-    masqueEcretage_ = masque;
+    toile_.poserMasqueEcretage(masque);
     update();
 }
 

@@ -63,6 +63,18 @@ struct ResultatGeste {
     std::weak_ptr<ImageBuffer> sourceBaseContexte;
 };
 
+// The settings revisions of the open photo's renders: each render request
+// takes a new number, and a result is shown only when it is not older than
+// what is on screen.
+struct RevisionsRendu {
+    quint64 demandee = 0;  // the newest request
+    quint64 enCours = 0;   // the request the running preview render draws
+    quint64 rendue = 0;    // the newest one a preview render finished
+    quint64 affichee = 0;  // the one on screen
+    quint64 refusee = 0;   // a request whose render failed (0: none pending)
+    quint64 minimale = 0;  // none older may be shown (set by undo and redo)
+};
+
 // One render kind whose jobs run one at a time: a request made while a job
 // runs may raise its cancel flag and asks for one replay once its result has
 // been delivered (the result of an interrupted job still comes, and the
@@ -168,6 +180,10 @@ public:
     bool perime(const TamponRendu& t) const;
     static bool ressourcesPerimees(const std::shared_ptr<const resources::CatalogResources>& r, quint64 generation);
 
+    // ---- Revisions of the requests and of what is on screen
+    RevisionsRendu& revisions() { return revisions_; }
+    const RevisionsRendu& revisions() const { return revisions_; }
+
     // ---- Debounced requests
     void demanderApercu() { compApercu_.demander(); }
     void demanderPleineRes() { compPleineRes_.demander(); }
@@ -217,6 +233,7 @@ signals:
 
 private:
     quint64 epoqueRefus_ = 0;
+    RevisionsRendu revisions_;
     int delaiApercu_ = kDelaiApercuMs;
     int delaiPleineRes_ = kDelaiPleineResMs;
     taches::Compresseur compApercu_;

@@ -97,7 +97,7 @@ TEST_F(Diag, TheJournalKeepsSixtyFourRequestsAndADisplayReportsThemInOrder) {
     Env e("ARL_DIAG_RENDU", "1");
     ouvrir();
     vue_->scheduler().changerDelais(600000, 600000);
-    const quint64 depart = vue_->revisionDemandeePourTest();
+    const quint64 depart = vue_->scheduler().revisions().demandee;
     for (int i = 0; i < 65; ++i) vue_->scheduleRender();
     const QMap<quint64, qint64>& journal = vue_->diagJournalPourTest();
     ASSERT_EQ(journal.size(), 64);
@@ -107,7 +107,7 @@ TEST_F(Diag, TheJournalKeepsSixtyFourRequestsAndADisplayReportsThemInOrder) {
     CaptureErreur erreur;
     vue_->scheduler().changerDelais(0, 600000);
     vue_->scheduleRender();
-    ASSERT_TRUE(attendreRendu([&] { return vue_->revisionAfficheePourTest() == depart + 66; }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().revisions().affichee == depart + 66; }));
     const QString t = QString::fromStdString(erreur.texte());
     const QRegularExpression ligne(QStringLiteral(
         "^\\[diag-rendu\\] t=\\d+ ms révision (\\d+) affichée \\((affinage demi-taille|aperçu rapide)\\), "

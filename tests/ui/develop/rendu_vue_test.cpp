@@ -89,7 +89,7 @@ TEST_F(RenduVue, ABurstOfRequestsStartsOneRenderEightyMillisecondsAfterTheLast) 
     EXPECT_GE(depuisDernier.elapsed(), 75);
     ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePourTest().isNull() && calme(); }));
     EXPECT_EQ(moteur_.rendus.load(), 1);
-    EXPECT_EQ(vue_->revisionAfficheePourTest(), vue_->revisionDemandeePourTest());
+    EXPECT_EQ(vue_->scheduler().revisions().affichee, vue_->scheduler().revisions().demandee);
     // Its store into the preview pyramid is pending.
     EXPECT_FALSE(vue_->stockageCheminPourTest().isEmpty());
 }
@@ -184,7 +184,7 @@ TEST_F(RenduVue, ADragRunsOneGestureJobAtATimeAndShowsTheLastSettings) {
     EXPECT_GE(moteur_.rendusCache.load(), 2);
     EXPECT_LE(moteur_.rendusCache.load(), 8);
     EXPECT_EQ(gris(vue_->imagePourTest()), 140) << "the last step is on screen";
-    EXPECT_EQ(vue_->revisionAfficheePourTest(), vue_->revisionDemandeePourTest());
+    EXPECT_EQ(vue_->scheduler().revisions().affichee, vue_->scheduler().revisions().demandee);
 }
 
 TEST_F(RenduVue, ZoomLoadsOneMasterAndRendersItAtFullResolution) {
@@ -246,7 +246,7 @@ TEST_F(RenduVue, AtOneToOneTheVisibleAreaIsATileUnlessTheGeometryTurns) {
     ASSERT_TRUE(attendreRendu([&] { return !vue_->canvas().tuile().isNull() && calme(); }));
     QTest::qWait(50);
     ASSERT_TRUE(attendreRendu([&] { return calme(); }));
-    EXPECT_EQ(vue_->canvas().revisionTuile(), vue_->revisionDemandeePourTest());
+    EXPECT_EQ(vue_->canvas().revisionTuile(), vue_->scheduler().revisions().demandee);
     const QRectF visible = vue_->zoomDisplayRect().intersected(QRectF(vue_->imageZone()));
     EXPECT_LE(vue_->canvas().tuile().width(), int(std::ceil(visible.width())) + 1);
     EXPECT_LE(vue_->canvas().tuile().height(), int(std::ceil(visible.height())) + 1);

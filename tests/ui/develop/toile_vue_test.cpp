@@ -351,7 +351,7 @@ TEST_F(ToileVue, FonduDEcretage) {
     vue_->poserEcretagePourTest(false, masque);
     ASSERT_TRUE(attendre([&] {
         vue_->repaint();
-        return vue_->masqueEcretagePourTest().isNull();
+        return vue_->canvas().masqueEcretage().isNull();
     }, 3000));
     EXPECT_LE(vue_->fonduClipPourTest(), 0.004);
     EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectImagePourTest().center()), qRgb(10, 200, 10));
