@@ -73,7 +73,7 @@ void BM_EpreuvePremierePeinture24MP(benchmark::State& state) {
     const QImage apercu = motifAvant(3000, 2000, 0);
     const QImage plein = motifAvant(6000, 4000, 1);
     vue.poserImageAfficheePourTest(apercu);
-    vue.poserImagePleineResPourTest(plein, true);
+    vue.canvas().poserPleineRes(plein, true);
     vue.setZoom(1, nullptr);
     QImage cible(vue.size(), QImage::Format_ARGB32_Premultiplied);
     peindre(vue, cible);
@@ -82,7 +82,7 @@ void BM_EpreuvePremierePeinture24MP(benchmark::State& state) {
         state.PauseTiming();
         attendreAvant([&] { return vue.epreuvesImagesFiniesPourTest(); });
         QImage copie = plein.copy();  // a new render: a new cache key
-        vue.poserImagePleineResPourTest(copie, true);
+        vue.canvas().poserPleineRes(copie, true);
         state.ResumeTiming();
         peindre(vue, cible);
     }

@@ -62,7 +62,7 @@ void BM_SceneVerre2560x1440(benchmark::State& state) {
     for (auto _ : state) {
         x = x == 0.0 ? 1.0 : 0.0;  // another target each time: the scene is built again
         vue.majSceneVerre(image, QRectF(x + 200, 0, 2160, 1440), QRectF(image.rect()));
-        benchmark::DoNotOptimize(vue.sceneVerrePourTest().constBits());
+        benchmark::DoNotOptimize(vue.canvas().sceneVerre().constBits());
     }
 }
 

@@ -27,6 +27,7 @@
 #include "engine/render/render_cache.h"
 #include "engine/render/zoom_tiles.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 
 namespace {
@@ -111,7 +112,7 @@ void BM_ApercuGeste2560(benchmark::State& state) {
     DevelopView vue;
     vue.resize(2560, 1707);  // the fitted 3:2 image fills 2560 px
     vue.setPhoto(enregistrement(dng, 1));
-    attendreQue([&] { return !vue.imagePourTest().isNull() && !vue.renduEnCoursPourTest(); });
+    attendreQue([&] { return !vue.imagePourTest().isNull() && !vue.scheduler().apercuEnCours(); });
     // The user reaches for a slider once the opening has settled (the
     // preview store 1.5 s after the first render included).
     QElapsedTimer repos;
@@ -123,15 +124,15 @@ void BM_ApercuGeste2560(benchmark::State& state) {
     for (auto _ : state) {
         p.exposure = 0.3 + 0.01 * (++pas);
         vue.poserParamsPourTest(p);
-        const quint64 avant = vue.revisionAfficheePourTest();
+        const quint64 avant = vue.scheduler().revisions().affichee;
         QElapsedTimer t;
         t.start();
         vue.scheduleRender();
         vue.scheduleDragPreview();
-        attendreQue([&] { return vue.revisionAfficheePourTest() > avant; });
+        attendreQue([&] { return vue.scheduler().revisions().affichee > avant; });
         const double e = double(t.nsecsElapsed()) / 1e6;
         ms.push_back(e);
-        if (qEnvironmentVariableIsSet("ARL_BENCH_DETAIL")) std::fprintf(stderr, "pas %d %.1f ms rendus=%d\n", pas, e, int(vue.revisionRenduePourTest()));
+        if (qEnvironmentVariableIsSet("ARL_BENCH_DETAIL")) std::fprintf(stderr, "pas %d %.1f ms rendus=%d\n", pas, e, int(vue.scheduler().revisions().rendue));
         state.SetIterationTime(e / 1e3);
         QThread::msleep(16);
         QCoreApplication::processEvents();
@@ -239,9 +240,9 @@ void BM_MemoireUnPourUn(benchmark::State& state) {
         attendreQue([&] { return !vue.imagePourTest().isNull(); });
         QElapsedTimer t;
         t.start();
-        vue.poserZoomPourTest(1, 0.0);
+        vue.canvas().poserZoom(1, 0.0);
         vue.scheduleRender();
-        attendreQue([&] { return vue.pleineResValidePourTest(); }, 120000);
+        attendreQue([&] { return vue.canvas().pleineResValide(); }, 120000);
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
     state.counters["pic_memoire_Mo"] = picMemoireMo();

@@ -29,7 +29,7 @@ void repeindre(benchmark::State& state, int niveau, bool premiere, bool pleineRe
     vue.resize(2560, 1440);
     const QImage image = apercu();
     vue.poserImageAfficheePourTest(image);
-    if (pleineRes) vue.poserImagePleineResPourTest(image.scaled(image.size() * 2), true);
+    if (pleineRes) vue.canvas().poserPleineRes(image.scaled(image.size() * 2), true);
     vue.setZoom(niveau, nullptr);
     QImage cible(vue.size(), QImage::Format_ARGB32_Premultiplied);
     vue.render(&cible, QPoint(), QRegion(), QWidget::DrawWindowBackground);  // the view alone, not its panels

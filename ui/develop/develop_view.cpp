@@ -2,7 +2,9 @@
 // develop view.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/options_developpement.h"
 #include "ui/develop/develop_view_rendu_outils.h"
+#include "ui/develop/render_scheduler.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -61,13 +63,14 @@ bool fondFlouRetoucheRegle() {
 
 DevelopView::DevelopView(QWidget* parent)
     : QWidget(parent),
+      rendus_(std::make_unique<RenderScheduler>()),
       fonduMaskField_([this] { update(); }),
       fonduClip_([this] { update(); }),
       fonduFocus_([this] { update(); }),
       fonduZone_([this] { update(); }) {
     pyramide_ = std::make_shared<PreviewPyramid>();
     fondFlouActif_ = fondFlouRetoucheRegle();
-    diagRendu_ = qEnvironmentVariableIsSet("ARL_DIAG_RENDU");
+    diagRendu_ = optionsDeveloppement().diagRendu;
     setFocusPolicy(Qt::StrongFocus);
     migrerEtatsRepli();
     poolDecodage_.setMaxThreadCount(3);
@@ -76,14 +79,7 @@ DevelopView::DevelopView(QWidget* parent)
     ProfilEcran::instance()->installer();
 
     // Timers and connections, in order.
-    connect(&apercuWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onPreviewReady);
-    previewStoreTimer_ = new QTimer(this);
-    previewStoreTimer_->setSingleShot(true);
-    previewStoreTimer_->setInterval(1500);
-    connect(previewStoreTimer_, &QTimer::timeout, this, &DevelopView::flushPreviewStore);
-    connect(&ecretageWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onClipReady);
-    connect(&focusWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onFocusReady);
-    connect(&defautsWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onDefectsReady);
+    connect(rendus_.get(), &RenderScheduler::stockageDu, this, &DevelopView::flushPreviewStore);
     connect(&deskewWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onAutoDeskewReady);
     connect(&infoOptiqueWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onInfoOptiquePrete);
     connect(&uprightWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onUprightPret);
@@ -106,10 +102,7 @@ DevelopView::DevelopView(QWidget* parent)
         ++ticsSemantique_;
         majEtatSelectionSemantique();
     });
-    renderTimer_ = new QTimer(this);
-    renderTimer_->setSingleShot(true);
-    renderTimer_->setInterval(80);
-    connect(renderTimer_, &QTimer::timeout, this, &DevelopView::startRender);
+    connect(rendus_.get(), &RenderScheduler::apercuDu, this, &DevelopView::startRender);
     if (diagRendu_) {
         chronoDiag_.start();
         minuteurDiag_ = new QTimer(this);
@@ -117,14 +110,8 @@ DevelopView::DevelopView(QWidget* parent)
         connect(minuteurDiag_, &QTimer::timeout, this, &DevelopView::diagPeintureSeconde);
         minuteurDiag_->start();
     }
-    connect(&renderWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onRenderFinished);
-    connect(&dragWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onDragPreviewFinished);
     connect(&baseWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onBaseLoaded);
-    fullResTimer_ = new QTimer(this);
-    fullResTimer_->setSingleShot(true);
-    fullResTimer_->setInterval(280);
-    connect(fullResTimer_, &QTimer::timeout, this, &DevelopView::startFullRender);
-    connect(&fullRenderWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onFullRenderFinished);
+    connect(rendus_.get(), &RenderScheduler::pleineResDue, this, &DevelopView::startFullRender);
     connect(&masterWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onMasterLoaded);
     auto garderStatut = [this](const QString& m) {
         if (!m.isEmpty()) dernierStatutRelaye_ = m;
@@ -161,8 +148,8 @@ DevelopView::~DevelopView() {
     if (panneauPresets_ != nullptr) disconnect(panneauPresets_, nullptr, this, nullptr);
     if (panneauFilmSim_ != nullptr) disconnect(panneauFilmSim_, nullptr, this, nullptr);
     flushPreviewStore();
-    for (const DrapeauAnnulation& d : {renderCancel_, fullRenderCancel_, debruitageIaCancel_, deflouCancel_,
-                                       genFillPreparationCancel_, prechargementIaCancel_, dragCancel_})
+    for (const DrapeauAnnulation& d : {debruitageIaCancel_, deflouCancel_,
+                                       genFillPreparationCancel_, prechargementIaCancel_})
         if (d) d->store(true);
     prefetchJeton_->store(0, std::memory_order_release);
     if (etatChargement_) etatChargement_->arretDemande.store(true);
@@ -170,16 +157,15 @@ DevelopView::~DevelopView() {
     // No handler may run once the destructor began: every watcher lets go of
     // its signals before the waits, so a job finishing meanwhile reports to nobody.
     QFutureWatcherBase* watchers[] = {
-        &renderWatcher_, &fullRenderWatcher_, &baseWatcher_, &masterWatcher_, &autoWbWatcher_, &baseAutoWatcher_,
+        &baseWatcher_, &masterWatcher_, &autoWbWatcher_, &baseAutoWatcher_,
         &autoWatcher_, &calageWatcher_, &accentWatcher_, &debruitageIaWatcher_, &deflouWatcher_,
-        &temperatureAnchorWatcher_, &segEncodeWatcher_, &segDecodeWatcher_, &apercuWatcher_, &ecretageWatcher_,
-        &focusWatcher_, &deskewWatcher_, &infoOptiqueWatcher_, &uprightWatcher_, &psdExportWatcher_,
-        &portraitWatcher_, &paysageReglWatcher_, &dragWatcher_, &defautsWatcher_, &faceWatcher_,
+        &temperatureAnchorWatcher_, &segEncodeWatcher_, &segDecodeWatcher_,
+        &deskewWatcher_, &infoOptiqueWatcher_, &uprightWatcher_, &psdExportWatcher_,
+        &portraitWatcher_, &paysageReglWatcher_, &faceWatcher_,
         &selectionSemantiqueWatcher_, &detourageWatcher_, &profondeurWatcher_, &genFillWatcher_,
         &decrireWatcher_, &segEncodeWatcher2_, &segDecodeWatcher2_, &lccFitWatcher_, &poussieresWatcher_};
     for (QFutureWatcherBase* w : watchers) w->disconnect();
-    attendre(renderWatcher_);
-    attendre(fullRenderWatcher_);
+    rendus_->arreter();
     attendre(baseWatcher_);
     attendre(masterWatcher_);
     attendre(autoWbWatcher_);
@@ -192,9 +178,6 @@ DevelopView::~DevelopView() {
     attendre(temperatureAnchorWatcher_);
     attendre(segEncodeWatcher_);
     attendre(segDecodeWatcher_);
-    attendre(apercuWatcher_);
-    attendre(ecretageWatcher_);
-    attendre(focusWatcher_);
     attendre(deskewWatcher_);
     attendre(infoOptiqueWatcher_);
     attendre(uprightWatcher_);
@@ -352,7 +335,7 @@ void DevelopView::buildUi() {
     setMinimumHeight(basculeFilmstrip_->minimumHeight() + filmstrip_->minimumHeight() + 220);
     racine->addWidget(panneauFilmstrip_);
 
-    const QByteArray deplier = qgetenv("ARL_DEPLIER");
+    const QByteArray deplier = optionsDeveloppement().deplier;
     if (!deplier.isEmpty()) {
         const QStringList titres = QString::fromUtf8(deplier).split(QLatin1Char(','), Qt::SkipEmptyParts);
         QTimer::singleShot(400, this, [this, titres] {
@@ -516,7 +499,7 @@ void DevelopView::setMargeInterieure(int marge) {
     l->setContentsMargins(marge, marge, marge, marge);
     l->activate();
     alignerPanneauImage();
-    if ((zoomIndex_ >= 1 || zoomContinu_ > 0.0) && !modeRecadrage_) clampFocus();
+    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !modeRecadrage_) clampFocus();
 }
 
 void DevelopView::setFondFlouActif(bool actif) {
@@ -554,7 +537,7 @@ void DevelopView::afficherColonnePresets(bool visible) {
 void DevelopView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
-    if ((zoomIndex_ >= 1 || zoomContinu_ > 0.0) && !modeRecadrage_) clampFocus();
+    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !modeRecadrage_) clampFocus();
     placerIndicateurChargement();
     placerBandeauProxy();
     synchroniserCurseurZoom();
@@ -641,7 +624,7 @@ bool DevelopView::peindreFondFenetre(QPainter& painter, const QWidget* cible) {
     const QImage* resultat = &c.vide;
     if (!source.isNull()) {
         const bool memes = !c.image.isNull() && c.taille == taille && c.ratio == dpr && c.photoGen == photoGen_;
-        const bool geste = revisionRendue_ < revisionAffichee_;
+        const bool geste = rendus_->revisions().rendue < rendus_->revisions().affichee;
         if (memes && (c.cle == source.cacheKey() || geste)) {
             resultat = &c.image;
         } else {

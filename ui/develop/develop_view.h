@@ -36,6 +36,7 @@
 #include "engine/render/reglages_effectifs.h"
 #include "engine/model/image_buffer.h"
 #include "engine/render/gesture_preview.h"
+#include "ui/develop/develop_canvas.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/epreuvage.h"
 #include "ui/develop/develop_view_calques.h"
@@ -66,6 +67,9 @@ class EpreuvageEcran;
 class FilmstripView;
 class HistogramPanel;
 class PreviewPyramid;
+class RenderScheduler;
+struct ResultatGeste;
+struct SortieRendu;
 class SliderRow;
 namespace toile {
 struct EtatAide;
@@ -128,23 +132,7 @@ public:
     };
 
     // Result of a gesture preview or a zoom tile.
-    struct DragPreviewResult {
-        QImage image;
-        std::string erreur;
-        std::shared_ptr<ImageBuffer> nouvelleBaseReduite;
-        double ecouleMs = 0.0;
-        quint64 revision = 0;
-        quint64 photoGen = 0;
-        quint64 epoqueRefus = 0;
-        std::shared_ptr<const resources::CatalogResources> ressources;
-        quint64 generationRessources = 0;
-        bool tuile = false;
-        std::array<double, 4> rectTuile{0.0, 0.0, 0.0, 0.0};
-        bool fidele = false;
-        bool affinage = false;
-        std::shared_ptr<ImageBuffer> nouvelleBaseContexte;
-        std::weak_ptr<ImageBuffer> sourceBaseContexte;
-    };
+    using DragPreviewResult = ResultatGeste;
 
     // Results of the jobs of the editing tools; each carries the counters it
     // started under, the tools' own fields are added by the tools.
@@ -319,6 +307,9 @@ public:
     bool annulationLocaleEnAttente() const;
 
     // ---- Renders (preview, gesture, 1:1, prefetch)
+    // The background render jobs: what runs, the stamps, the debounce delays.
+    RenderScheduler& scheduler() { return *rendus_; }
+    const RenderScheduler& scheduler() const { return *rendus_; }
     void scheduleRender();
     void scheduleDragPreview();
     void ensureFullMaster();
@@ -335,6 +326,9 @@ public:
     int plafondGestePx(const engine::DevelopParams::Geometry& geometrie) const;
 
     // ---- Zoom, pan and canvas coordinates
+    // The canvas state: zoom, focus, the zoom tile and 1:1 render on display.
+    DevelopCanvas& canvas() { return toile_; }
+    const DevelopCanvas& canvas() const { return toile_; }
     QRect imageZone() const;
     QRect zoneLibre() const;
     // Where the zoomed image shows: the image zone, under floating glass too
@@ -535,10 +529,7 @@ public:
     void basculerEdr(bool actif);
     // The edit panel hands its EDR controls over (any may be null).
     void poserControlesEdr(QCheckBox* caseEdr, QLabel* note);
-    const QImage& masqueFocusPourTest() const { return masqueFocus_; }
-    const QImage& masqueDefautsPourTest() const { return masqueDefauts_; }
     quint64 revisionEcretagePourTest() const { return ecretageRevision_; }
-    bool calquesEnCoursPourTest() const { return ecretageWatcher_.isRunning() || focusWatcher_.isRunning(); }
     void poserDefautsPourTest(bool actif, qint64 cleDemandee) {
         defautsActifs_ = actif;
         cleDefautsDemandes_ = cleDemandee;
@@ -558,8 +549,6 @@ public:
     // Keeps the tool bar, the proofing button and the loading indicator on
     // top of the other children, in that order.
     void ordonnerSurcouches();
-    const QImage& sceneVerrePourTest() const { return sceneVerre_; }
-    const QString& cleSceneVerrePourTest() const { return cleSceneVerre_; }
 
     // ---- Dynamic-preview banner
     // Shows the banner when a base is loaded from the proxy of a missing
@@ -577,10 +566,6 @@ public:
     void deplacerPan(const QPoint& pointeur);
     // Shows `image` as the finished render (no photo needed).
     void poserImageAfficheePourTest(const QImage& image);
-    void poserZoomPourTest(int niveau, double continu, double fx, double fy);
-    std::array<double, 3> zoomPourTest() const { return {zoomContinu_, focusX_, focusY_}; }
-    int niveauZoomPourTest() const { return zoomIndex_; }
-    void poserImagePleineResPourTest(const QImage& image, bool valide);
     void poserApercuRapidePourTest(const QImage& image) { apercuRapide_ = image; }
     void poserEtatChargementPourTest(std::shared_ptr<EtatChargement> etat) { etatChargement_ = std::move(etat); }
     void poserPhotoPourTest(std::optional<PhotoRecord> photo) { photo_ = std::move(photo); }
@@ -588,12 +573,7 @@ public:
     QWidget* indicateurChargementPourTest() const { return indicateurChargement_; }
     QPushButton* boutonStopChargementPourTest() const { return boutonStopChargement_; }
     void poserEcretagePourTest(bool actif, const QImage& masque);
-    const QImage& masqueEcretagePourTest() const { return masqueEcretage_; }
     double fonduClipPourTest() const { return fonduClip_.valeur(); }
-    void poserTuilePourTest(const QImage& tuile, const std::array<double, 4>& rect) {
-        tuileZoom_ = tuile;
-        rectTuile_ = rect;
-    }
     void poserAvantPourTest(const QImage& avant, bool actif, int mode) {
         imageAvant_ = avant;
         avantApresActif_ = actif;
@@ -630,37 +610,16 @@ public:
     QFileSystemWatcher* surveillantRessourcesPourTest() const { return surveillantRessources_; }
     QThreadPool* poolDecodagePourTest() { return &poolDecodage_; }
     const QList<QString>& voisinsPourTest() const { return voisins_; }
-    void poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee) {
-        image_ = image;
-        revisionRendue_ = revisionRendue;
-        revisionAffichee_ = revisionAffichee;
-    }
+    void poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee);
     // Renders
     const QImage& imagePourTest() const { return image_; }
     const QImage& imageAvantPourTest() const { return imageAvant_; }
     const QImage& apercuRapidePourTest() const { return apercuRapide_; }
-    quint64 revisionDemandeePourTest() const { return revisionDemandee_; }
-    quint64 revisionAfficheePourTest() const { return revisionAffichee_; }
-    quint64 revisionRenduePourTest() const { return revisionRendue_; }
-    bool renduEnCoursPourTest() const { return renderWatcher_.isRunning(); }
-    bool gesteEnCoursPourTest() const { return dragWatcher_.isRunning(); }
-    bool pleineResEnCoursPourTest() const { return fullRenderWatcher_.isRunning(); }
     bool maitreEnCoursPourTest() const { return masterEnCours_; }
     bool chargementBaseFiniPourTest() const { return baseWatcher_.isFinished(); }
     const std::shared_ptr<ImageBuffer>& maitrePourTest() const { return masterPlein_; }
-    const QImage& imagePleineResPourTest() const { return imagePleineResAffichee_; }
-    bool pleineResValidePourTest() const { return pleineResValide_; }
-    const QImage& tuileZoomPourTest() const { return tuileZoom_; }
-    bool tuileFidelePourTest() const { return tuileFidele_; }
-    quint64 revisionTuilePourTest() const { return revisionTuile_; }
     const QString& stockageCheminPourTest() const { return stockageChemin_; }
     const std::shared_ptr<MasterPrefetch>& prefetchEtatPourTest() const { return prefetchEtat_; }
-    // The zoom state alone, without the canvas's own reactions.
-    void poserZoomPourTest(int index, double continu) {
-        zoomIndex_ = index;
-        zoomContinu_ = continu;
-    }
-    void intervallesRenduPourTest(int apercuMs, int pleineResMs);
 
     // ---- Canvas input, cursor tools and pipettes
     // Cursor tool ids: "hand", "crop", "heal", "pipette"; any other id selects.
@@ -792,9 +751,6 @@ public:
     void diagRevisionAffichee(const char* libelle);
     void diagLancerScenario();
     void effacerStatutApresRendu();
-    int delaiAffinagePourTest() const;
-    int delaiPleineResPourTest() const;
-    void poserDelaisPourTest(int affinage, int pleineRes);
     void retourApercuInitialPourTest(const QImage& image, quint64 etiquette);
     void retourPleinPourTest(const QImage& image, quint64 etiquette);
     const QMap<quint64, qint64>& diagJournalPourTest() const { return diagJournal_; }
@@ -803,7 +759,6 @@ public:
         if (actif && !chronoDiag_.isValid()) chronoDiag_.start();
     }
     int peinturesDiagPourTest() const { return peinturesDiag_; }
-    quint64 epoqueRefusPourTest() const { return epoqueRefus_; }
     const QString& etatChargementPreuvePourTest() const { return etatChargementPreuve_; }
     int seuilDefautsPourTest() const { return seuilDefauts_; }
     bool defautsActifsPourTest() const { return defautsActifs_; }
@@ -878,16 +833,16 @@ private:
 
     // ---- Renders
     void startRender();
-    void onRenderFinished();
+    void onRenderFinished(SortieRendu r, bool perime);
     void launchPreview();
-    void onPreviewReady();
+    void onPreviewReady(const ResultatImageLook& r);
     void flushPreviewStore();
     void startDragPreview();
-    void onDragPreviewFinished();
+    void onDragPreviewFinished(const ResultatGeste& r);
     void prechaufferApercuRapide();
     void onMasterLoaded();
     void startFullRender();
-    void onFullRenderFinished();
+    void onFullRenderFinished(SortieRendu r, bool perime);
 
     // ---- Loading stages wired by the constructor
     void demanderArretChargement();
@@ -895,9 +850,10 @@ private:
     void publierEtapeMaster();
 
     // ---- Overlays and diagnostics wired by the constructor
-    void onClipReady();
-    void onFocusReady();
-    void onDefectsReady();
+    using ResultatCalque = std::pair<quint64, QImage>;
+    void onClipReady(const ResultatCalque& r);
+    void onFocusReady(const ResultatCalque& r);
+    void onDefectsReady(const ResultatCalque& r);
     void diagPeintureSeconde();
 
     // ---- Completion slots of the editing tools' jobs
@@ -974,30 +930,15 @@ private:
     bool synchronisationControles_ = false;
 
     // ==== Render state
+    // The background render jobs, their stamps and debounce delays.
+    std::unique_ptr<RenderScheduler> rendus_;
     QThreadPool poolDecodage_;
     std::shared_ptr<ImageBuffer> base_;
     QFutureWatcher<std::shared_ptr<ImageBuffer>> baseWatcher_;
     QImage image_;
     QImage imageAvant_;
-    QTimer* renderTimer_ = nullptr;
-    QFutureWatcher<QImage> renderWatcher_;
-    DrapeauAnnulation renderCancel_;
-    quint64 renderGen_ = 0;
-    quint64 renderGenEnCours_ = 0;
-    bool renderPending_ = false;
-    quint64 revisionDemandee_ = 0;
-    quint64 revisionEnCours_ = 0;
-    quint64 revisionRendue_ = 0;
-    quint64 revisionAffichee_ = 0;
-    quint64 revisionRefusee_ = 0;
-    quint64 revisionMinimale_ = 0;
-    quint64 epoqueRefus_ = 0;
-    quint64 epoqueRefusRendu_ = 0;
-    std::shared_ptr<const resources::CatalogResources> ressourcesRendu_;
-    quint64 ressourcesGenRendu_ = 0;
     bool renduParDefaut_ = false;
     bool renduApercuOuRecadrage_ = false;
-    std::shared_ptr<std::string> refusRendu_;
     QString messageRendu_;
     std::shared_ptr<std::pair<QImage, QImage>> sortieEdr_;
     std::shared_ptr<float> margeEdrMesuree_ = std::make_shared<float>(1.0f);
@@ -1009,12 +950,8 @@ private:
     QImage stockageImage_;
 
     // Gesture previews and zoom tiles
-    QFutureWatcher<DragPreviewResult> dragWatcher_;
-    DrapeauAnnulation dragCancel_;
     std::shared_ptr<ImageBuffer> dragSource_;
-    bool dragRejouer_ = false;
     quint64 revisionGeste_ = 0;
-    bool gesteAnnulable_ = false;
     bool affinageDemande_ = false;
     quint64 revisionAffinage_ = 0;
     std::shared_ptr<ImageBuffer> baseGestePremierNiveau_;
@@ -1030,10 +967,6 @@ private:
     std::shared_ptr<engine::CacheContexteTuile> cacheContexteAffinage_;
     std::shared_ptr<ImageBuffer> baseContexteTuile_;
     std::weak_ptr<ImageBuffer> sourceContexteTuile_;
-    QImage tuileZoom_;
-    std::array<double, 4> rectTuile_{0.0, 0.0, 0.0, 0.0};
-    quint64 revisionTuile_ = 0;
-    bool tuileFidele_ = false;
     engine::EchelleApercuGeste echelleGeste_;
     QElapsedTimer chronoGeste_;
 
@@ -1042,36 +975,20 @@ private:
     QFutureWatcher<std::shared_ptr<ImageBuffer>> masterWatcher_;
     bool masterEnCours_ = false;
     quint64 masterPhotoGen_ = 0;
-    QImage imagePleineResAffichee_;
-    QTimer* fullResTimer_ = nullptr;
-    QFutureWatcher<QImage> fullRenderWatcher_;
-    DrapeauAnnulation fullRenderCancel_;
-    bool fullRenderPending_ = false;
-    quint64 fullRenderGen_ = 0;
-    quint64 fullRenderGenEnCours_ = 0;
-    quint64 epoqueRefusPlein_ = 0;
-    std::shared_ptr<const resources::CatalogResources> ressourcesPlein_;
-    quint64 ressourcesGenPlein_ = 0;
-    std::shared_ptr<std::string> refusRenduPlein_;
     std::shared_ptr<QImage> sortieEdrPleine_;
     QImage imagePleineRes_;
-    bool pleineResValide_ = false;
 
     // Preview cache, quick preview, prefetch
     std::shared_ptr<PreviewPyramid> pyramide_;
     QImage apercuRapide_;
-    QFutureWatcher<ResultatImageLook> apercuWatcher_;
-    QTimer* previewStoreTimer_ = nullptr;
     std::shared_ptr<std::atomic<qint64>> prefetchJeton_ = std::make_shared<std::atomic<qint64>>(0);
     std::shared_ptr<MasterPrefetch> prefetchEtat_ = std::make_shared<MasterPrefetch>();
     QList<QString> voisins_;
     QList<PhotoRecord> voisinsRecords_;
 
     // ==== View, overlays and status
-    int zoomIndex_ = 0;
-    double zoomContinu_ = 0.0;
-    double focusX_ = 0.5;
-    double focusY_ = 0.5;
+    // Zoom, focus, zoom tile and 1:1 render on display.
+    DevelopCanvas toile_;
     bool panEnCours_ = false;
     QPoint ancrePan_{0, 0};
     QRect placementPanneau_{0, 0, -1, -1};
@@ -1084,18 +1001,12 @@ private:
     quint64 serieAvant_ = 0;
     quint64 avantRecus_ = 0;
     bool ecretageActif_ = false;
-    QImage masqueEcretage_;
     quint64 ecretageRevision_ = 0;
-    QFutureWatcher<std::pair<quint64, QImage>> ecretageWatcher_;
     bool focusActif_ = false;
-    QImage masqueFocus_;
     quint64 focusRevision_ = 0;
-    QFutureWatcher<std::pair<quint64, QImage>> focusWatcher_;
     calques::CarteNettete carteNettete_ = nullptr;
     bool defautsActifs_ = false;
-    QImage masqueDefauts_;
     quint64 defautsRevision_ = 0;
-    QFutureWatcher<std::pair<quint64, QImage>> defautsWatcher_;
     qint64 cleDefautsAffiches_ = 0;
     qint64 cleDefautsDemandes_ = 0;
     int seuilDefauts_ = 0;
@@ -1323,8 +1234,6 @@ private:
 
     // Overlays, EDR and glass scene
     int infosEdr_ = 0;            // info lines the native EDR request logged
-    QImage sceneVerre_;           // the last published glass scene
-    QString cleSceneVerre_;       // what it was built from
 
     // ==== Canvas input, cursor tools and pipettes
     QPoint pixelLoupe_{-1, -1};

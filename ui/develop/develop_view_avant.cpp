@@ -3,6 +3,7 @@
 // acceptance of before and reference results, and the side-by-side painting.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
@@ -40,7 +41,7 @@ QRect moitieAvantApres(const QRect& r, int mode, bool avant) {
 }  // namespace
 
 bool DevelopView::gardeAnnexeCourante(const ResultatImageLook& r) const {
-    return photo_.has_value() && r.photoGen == photoGen_ && r.epoqueRefus == epoqueRefus_;
+    return photo_.has_value() && r.photoGen == photoGen_ && r.epoqueRefus == rendus_->epoqueRefus();
 }
 
 void DevelopView::renderBeforeReference() {
@@ -48,7 +49,7 @@ void DevelopView::renderBeforeReference() {
     const std::shared_ptr<const resources::CatalogResources> ressources = ressourcesLiees();
     ResultatImageLook demande;
     demande.photoGen = photoGen_;
-    demande.epoqueRefus = epoqueRefus_;
+    demande.epoqueRefus = rendus_->epoqueRefus();
     demande.ressources = ressources;
     demande.generationRessources = generationAvant(ressources);
     const quint64 serie = ++serieAvant_;
@@ -169,7 +170,7 @@ void DevelopView::setBeforeSplit(Split s) {
 }
 
 bool DevelopView::beforeSplitActive() const {
-    return modeAvantApres_ != 0 && !modeRecadrage_ && zoomIndex_ == 0 && zoomContinu_ <= 0.0 && !image_.isNull() &&
+    return modeAvantApres_ != 0 && !modeRecadrage_ && toile_.niveauZoom() == 0 && toile_.zoomContinu() <= 0.0 && !image_.isNull() &&
            !imageAvant_.isNull();
 }
 

@@ -6,6 +6,7 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_calques.h"
+#include "ui/develop/render_scheduler.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -13,7 +14,6 @@
 #include <QWindow>
 #include <QDebug>
 #include <QSettings>
-#include <QtConcurrent/QtConcurrentRun>
 
 
 #include <dlfcn.h>
@@ -28,13 +28,6 @@ constexpr unsigned int kRougeHautes = 0xFFFF0000u;
 constexpr unsigned int kBleuOmbres = 0xFF0000FFu;
 constexpr int kSeuilHaut = 250;
 constexpr int kSeuilBas = 4;
-
-using ResultatCalque = std::pair<quint64, QImage>;
-
-// The watcher's pair, or {0, null} when the task gave none.
-ResultatCalque lire(const QFutureWatcher<ResultatCalque>& w) {
-    return w.future().resultCount() > 0 ? w.result() : ResultatCalque{0, QImage()};
-}
 
 }  // namespace
 
@@ -56,59 +49,58 @@ void DevelopView::setFocusMaskEnabled(bool actif) {
 
 void DevelopView::launchClipMask() {
     if (!ecretageActif_ || image_.isNull()) {
-        masqueEcretage_ = QImage();
+        toile_.poserMasqueEcretage(QImage());
         return;
     }
     const quint64 serie = ++ecretageRevision_;
-    ecretageWatcher_.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [image = image_, serie] {
-        return ResultatCalque{serie,
-                              ecretage::masquePermanent(image, kRougeHautes, kBleuOmbres, kSeuilHaut, kSeuilBas)};
-    }));
+    rendus_->ecretage().lancer(
+        [image = image_, serie](const CancelToken&) {
+            return ResultatCalque{serie,
+                                  ecretage::masquePermanent(image, kRougeHautes, kBleuOmbres, kSeuilHaut, kSeuilBas)};
+        },
+        [this](const ResultatCalque& r) { onClipReady(r); });
 }
 
 void DevelopView::launchFocusMask() {
     if (!focusActif_ || image_.isNull()) {
-        masqueFocus_ = QImage();
+        toile_.poserMasqueFocus(QImage());
         return;
     }
     const quint64 serie = ++focusRevision_;
     const calques::CarteNettete carte = carteNettete_;
     if (carte == nullptr) {
-        masqueFocus_ = QImage();  // no sharpness map in this build: nothing to lay over
+        toile_.poserMasqueFocus(QImage());  // no sharpness map in this build: nothing to lay over
         update();
         return;
     }
-    focusWatcher_.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [image = image_, serie, carte] {
-        return ResultatCalque{serie, carte(image)};
-    }));
+    rendus_->focus().lancer(
+        [image = image_, serie, carte](const CancelToken&) { return ResultatCalque{serie, carte(image)}; },
+        [this](const ResultatCalque& r) { onFocusReady(r); });
 }
 
-void DevelopView::onClipReady() {
-    const ResultatCalque r = lire(ecretageWatcher_);
+void DevelopView::onClipReady(const ResultatCalque& r) {
     if (r.first != ecretageRevision_ || !ecretageActif_) return;
-    masqueEcretage_ = r.second;
+    toile_.poserMasqueEcretage(r.second);
     update();
 }
 
-void DevelopView::onFocusReady() {
-    const ResultatCalque r = lire(focusWatcher_);
+void DevelopView::onFocusReady(const ResultatCalque& r) {
     if (r.first != focusRevision_ || !focusActif_) return;
-    masqueFocus_ = r.second;
+    toile_.poserMasqueFocus(r.second);
     update();
 }
 
-void DevelopView::onDefectsReady() {
-    const ResultatCalque r = lire(defautsWatcher_);
+void DevelopView::onDefectsReady(const ResultatCalque& r) {
     if (r.first != defautsRevision_ || !defautsActifs_) return;
-    if (!r.second.isNull()) masqueDefauts_ = r.second;  // a failed analysis keeps the last defects
+    if (!r.second.isNull()) toile_.poserMasqueDefauts(r.second);  // a failed analysis keeps the last defects
     cleDefautsAffiches_ = cleDefautsDemandes_;
     update();
 }
 
 void DevelopView::lancerDefautsPourTest(const QImage& image) {
     const quint64 serie = ++defautsRevision_;
-    defautsWatcher_.setFuture(
-        QtConcurrent::run(QThreadPool::globalInstance(), [image, serie] { return ResultatCalque{serie, image}; }));
+    rendus_->defauts().lancer([image, serie](const CancelToken&) { return ResultatCalque{serie, image}; },
+                              [this](const ResultatCalque& r) { onDefectsReady(r); });
 }
 
 // ---- threshold view of a tone-slider drag

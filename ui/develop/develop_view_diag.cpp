@@ -5,11 +5,12 @@
 // Nothing here acts unless its variable is set or a hook is called.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/options_developpement.h"
+#include "ui/develop/render_scheduler.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QScrollArea>
-#include <QFutureInterface>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -25,20 +26,6 @@
 namespace vantorel {
 
 namespace {
-
-// "is 1": exactly the one character 1.
-bool vautUn(const char* nom) { return qgetenv(nom) == "1"; }
-
-bool nonVide(const char* nom) { return !qgetenv(nom).isEmpty(); }
-
-template <typename T>
-QFuture<T> futurFini(const T& valeur) {
-    QFutureInterface<T> fi;
-    fi.reportStarted();
-    fi.reportResult(valeur);
-    fi.reportFinished();
-    return fi.future();
-}
 
 // The leaf items a preset or simulation tree can apply; the one under the
 // smallest group wins (the first met on a tie).
@@ -92,14 +79,14 @@ void DevelopView::diagPeintureSeconde() {
 }
 
 void DevelopView::diagDemandeRendu() {
-    diagJournal_.insert(revisionDemandee_, chronoDiag_.elapsed());
+    diagJournal_.insert(rendus_->revisions().demandee, chronoDiag_.elapsed());
     while (diagJournal_.size() > 64) diagJournal_.erase(diagJournal_.begin());
 }
 
 void DevelopView::diagRevisionAffichee(const char* libelle) {
     if (!diagRendu_) return;
     const qint64 maintenant = chronoDiag_.elapsed();
-    for (auto it = diagJournal_.begin(); it != diagJournal_.end() && it.key() <= revisionAffichee_;) {
+    for (auto it = diagJournal_.begin(); it != diagJournal_.end() && it.key() <= rendus_->revisions().affichee;) {
         std::fprintf(stderr, "[diag-rendu] t=%lld ms révision %llu affichée (%s), %lld ms après la demande\n",
                      static_cast<long long>(maintenant), static_cast<unsigned long long>(it.key()), libelle,
                      static_cast<long long>(maintenant - it.value()));
@@ -108,7 +95,7 @@ void DevelopView::diagRevisionAffichee(const char* libelle) {
 }
 
 void DevelopView::diagLancerScenario() {
-    if (!diagRendu_ || diagScenario_ || !qEnvironmentVariableIsSet("ARL_DIAG_RENDU_SCENARIO")) return;
+    if (!diagRendu_ || diagScenario_ || !optionsDeveloppement().diagRenduScenario) return;
     diagScenario_ = true;
     struct Pas {
         int ms;
@@ -160,7 +147,7 @@ void DevelopView::diagLancerScenario() {
                          p.libelle);
             p.action();
             std::fprintf(stderr, "[diag-rendu]   révision demandée : %llu\n",
-                         static_cast<unsigned long long>(revisionDemandee_));
+                         static_cast<unsigned long long>(rendus_->revisions().demandee));
         });
     }
 }
@@ -173,18 +160,19 @@ void DevelopView::effacerStatutApresRendu() {
 
 void DevelopView::lancerEtapesPreuve() {
     if (!base_) return;
-    if (vautUn("ARL_DEVELOP_RULER")) {
+    const OptionsDeveloppement& options = optionsDeveloppement();
+    if (options.regle) {
         enterCropMode();
         applyRulerSegment(QPointF(100, 300), QPointF(300, 335));
     }
-    if (vautUn("ARL_DEVELOP_CROPROT")) {
+    if (options.recadrageQuartTour) {
         enterCropMode();
         brouillonGeometrie_.quarterTurns = 1;
         scheduleRender();
         update();
     }
-    if (nonVide("ARL_DETAIL_TOOL")) onToolRailSelected(QString::fromLatin1(qgetenv("ARL_DETAIL_TOOL")));
-    if (vautUn("ARL_PREUVE_DEPLIER")) {
+    if (!options.outilDetail.isEmpty()) onToolRailSelected(QString::fromLatin1(options.outilDetail));
+    if (options.preuveDeplier) {
         for (const char* nom : {"section-edition-debruitage-ia", "section-edition-deflou", "section-masque-sujet-fond",
                                 "section-edition-portrait", "section-edition-paysage", "section-edition-flou-objectif",
                                 "section-edition-detail"})
@@ -193,19 +181,18 @@ void DevelopView::lancerEtapesPreuve() {
     }
     {
         bool ok = false;
-        const double x = qgetenv("ARL_PREUVE_ZOOM").toDouble(&ok);
+        const double x = options.preuveZoom.toDouble(&ok);
         if (ok && x > 1.0) {
             setZoomContinuous(x * fitFactor());
-            if (vautUn("ARL_PREUVE_ZOOM_COIN")) {
-                focusX_ = 1.0;
-                focusY_ = 1.0;
+            if (options.preuveZoomCoin) {
+                toile_.poserFocus(QPointF(1.0, 1.0));
                 clampFocus();
                 update();
             }
         }
     }
-    if (nonVide("ARL_PREUVE_LOT2")) {
-        const QByteArray v = qgetenv("ARL_PREUVE_LOT2");
+    if (!options.preuveLot2.isEmpty()) {
+        const QByteArray v = options.preuveLot2;
         if (v == "avant") {
             basculerAvantApres();
         } else {
@@ -213,8 +200,8 @@ void DevelopView::lancerEtapesPreuve() {
             majZoneChargement();
         }
     }
-    if (nonVide("ARL_CAPTURE_PANNEAU")) {
-        const QString chemin = QString::fromLocal8Bit(qgetenv("ARL_CAPTURE_PANNEAU"));
+    if (!options.capturePanneau.isEmpty()) {
+        const QString chemin = QString::fromLocal8Bit(options.capturePanneau);
         QTimer::singleShot(6000, this, [this, chemin] {
             if (pilesModules_ == nullptr || pilesModules_->currentWidget() == nullptr) return;
             QWidget* page = pilesModules_->currentWidget();
@@ -223,19 +210,19 @@ void DevelopView::lancerEtapesPreuve() {
             page->grab().save(chemin, "PNG");
         });
     }
-    if (nonVide("ARL_PREUVE_PRESET_SIM")) {
+    if (!options.preuvePresetSim.isEmpty()) {
         for (const char* nom : {"section-presets-classics", "section-presets-simulations"})
             if (auto* s = findChild<CollapsibleSection*>(QString::fromLatin1(nom)); s != nullptr)
                 s->setExpandedSansPersister(true);
-        const bool presetPuisSim = qgetenv("ARL_PREUVE_PRESET_SIM") == "preset-puis-sim";
+        const bool presetPuisSim = options.preuvePresetSim == "preset-puis-sim";
         choisirDansArbre(this, presetPuisSim ? QStringLiteral("presetsArbre") : QStringLiteral("simulationsArbre"),
                          !presetPuisSim);
         choisirDansArbre(this, presetPuisSim ? QStringLiteral("simulationsArbre") : QStringLiteral("presetsArbre"),
                          presetPuisSim);
         std::fprintf(stderr, "preuve preset/simulation : clutId=\"%s\"\n", params_.filmSim.clut.c_str());
     }
-    if (nonVide("ARL_DEVELOP_CROPUNDO")) {
-        const bool apres = qgetenv("ARL_DEVELOP_CROPUNDO") == "apres";
+    if (!options.recadrageAnnuler.isEmpty()) {
+        const bool apres = options.recadrageAnnuler == "apres";
         QTimer::singleShot(400, this, [this, apres] {
             setCursorTool(QStringLiteral("crop"));
             // setValue emits valueChanged, which the sliders' own handlers take.
@@ -244,8 +231,8 @@ void DevelopView::lancerEtapesPreuve() {
             if (apres) QTimer::singleShot(600, this, &DevelopView::undo);
         });
     }
-    if (nonVide("ARL_DEVELOP_DEPLIER")) {
-        const QString valeur = QString::fromUtf8(qgetenv("ARL_DEVELOP_DEPLIER"));
+    if (!options.developDeplier.isEmpty()) {
+        const QString valeur = QString::fromUtf8(options.developDeplier);
         QTimer::singleShot(300, this, [this, valeur] {
             for (const QString& partie : valeur.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
                 const QString nom = partie.trimmed();
@@ -255,8 +242,8 @@ void DevelopView::lancerEtapesPreuve() {
             }
         });
     }
-    if (nonVide("ARL_DEVELOP_PERSP")) {
-        const QByteArray v = qgetenv("ARL_DEVELOP_PERSP");
+    if (!options.perspective.isEmpty()) {
+        const QByteArray v = options.perspective;
         QTimer::singleShot(300, this, [this, v] {
             if (!modeRecadrage_) enterCropMode();
             if (v == "auto") return;  // the automatic Upright comes with the crop tool
@@ -274,23 +261,21 @@ void DevelopView::lancerEtapesPreuve() {
 
 // ---- Proof hooks
 
-int DevelopView::delaiAffinagePourTest() const { return renderTimer_->interval(); }
-int DevelopView::delaiPleineResPourTest() const { return fullResTimer_->interval(); }
-void DevelopView::poserDelaisPourTest(int affinage, int pleineRes) { intervallesRenduPourTest(affinage, pleineRes); }
-
 void DevelopView::retourApercuInitialPourTest(const QImage& image, quint64 etiquette) {
     ResultatImageLook r;
     r.image = image;
     r.photoGen = photoGen_;
     r.epoqueRefus = etiquette;
-    apercuWatcher_.setFuture(futurFini(r));
+    rendus_->apercuInitial().lancer([r](const CancelToken&) { return r; },
+                                    [this](const ResultatImageLook& livre) { onPreviewReady(livre); });
 }
 
 void DevelopView::retourPleinPourTest(const QImage& image, quint64 etiquette) {
-    epoqueRefusPlein_ = etiquette;
-    fullRenderGenEnCours_ = fullRenderGen_;
-    refusRenduPlein_.reset();
-    fullRenderWatcher_.setFuture(futurFini(image));
+    rendus_->tamponPleineRes = TamponRendu{etiquette, nullptr, 0};
+    rendus_->pleineRes().lancer([image](const CancelToken*) { return SortieRendu{image, std::string()}; },
+                                [this](SortieRendu sortie, bool perime) {
+                                    onFullRenderFinished(std::move(sortie), perime);
+                                });
 }
 
 }  // namespace vantorel

@@ -679,11 +679,11 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
     // Ctrl, Alt and Meta combinations belong to the window's shortcuts.
     if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
         if (!modeRecadrage_ && e->matches(QKeySequence::ZoomIn)) {
-            setZoom(zoomIndex_ + 1, nullptr);
+            setZoom(toile_.niveauZoom() + 1, nullptr);
             return;
         }
         if (!modeRecadrage_ && e->matches(QKeySequence::ZoomOut)) {
-            setZoom(zoomIndex_ - 1, nullptr);
+            setZoom(toile_.niveauZoom() - 1, nullptr);
             return;
         }
         QWidget::keyPressEvent(e);
@@ -753,11 +753,11 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
         return;
     case Qt::Key_Plus:
     case Qt::Key_Equal:
-        setZoom(zoomIndex_ + 1, nullptr);
+        setZoom(toile_.niveauZoom() + 1, nullptr);
         return;
     case Qt::Key_Minus:
     case Qt::Key_Underscore:
-        setZoom(zoomIndex_ - 1, nullptr);
+        setZoom(toile_.niveauZoom() - 1, nullptr);
         return;
     case Qt::Key_B:
     case Qt::Key_Backslash:

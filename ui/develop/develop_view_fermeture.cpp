@@ -2,6 +2,7 @@
 // change, and watching the resource files its rendering depends on.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -16,13 +17,8 @@ namespace vantorel {
 void DevelopView::clearPhoto() {
     if (modeRecadrage_) leaveCropMode(true);
     flushPreviewStore();
-    if (renderCancel_) renderCancel_->store(true);
-    if (fullRenderCancel_) fullRenderCancel_->store(true);
-    renderTimer_->stop();
-    fullResTimer_->stop();
-    ++renderGen_;
+    rendus_->nouvellePhoto();
     ++photoGen_;
-    ++fullRenderGen_;
     photo_.reset();
     reinitialiserEtatPhoto();
     updateLccInfo();

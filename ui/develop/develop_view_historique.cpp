@@ -2,6 +2,7 @@
 // the settings every render of the view draws.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 
 #include <QAction>
 
@@ -143,7 +144,7 @@ void DevelopView::leaveCropMode(bool appliquer) {
         brouillonGeometrie_ = params_.geometry;
     }
     modeRecadrage_ = false;
-    revisionMinimale_ = revisionDemandee_;
+    rendus_->revisions().minimale = rendus_->revisions().demandee;
     emit zoomChange();
 }
 

@@ -121,7 +121,7 @@ void DevelopView::majRatioActuelLabel() {}
 
 void DevelopView::launchDefectsView() {
     if (!defautsActifs_) {
-        masqueDefauts_ = QImage();
+        toile_.poserMasqueDefauts(QImage());
         cleDefautsAffiches_ = 0;
         cleDefautsDemandes_ = 0;
         return;

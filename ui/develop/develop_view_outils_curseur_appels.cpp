@@ -14,8 +14,7 @@ void DevelopView::enterCropMode() {
     if (modeRecadrage_ || !photo_) return;
     brouillonGeometrie_ = params_.geometry;
     modeRecadrage_ = true;
-    zoomIndex_ = 0;
-    zoomContinu_ = 0.0;
+    toile_.poserZoom(0, 0.0);
     panEnCours_ = false;
     selectToolUi(QStringLiteral("crop"));
     scheduleRender();

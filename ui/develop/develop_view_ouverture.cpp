@@ -2,6 +2,7 @@
 // per-photo reset and the half-size base load.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -69,10 +70,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     oublierDosagePreset();
     if (modeRecadrage_) leaveCropMode(true);
     flushPreviewStore();
-    if (fullRenderCancel_) fullRenderCancel_->store(true);
-    if (renderCancel_) renderCancel_->store(true);
-    renderTimer_->stop();
-    fullResTimer_->stop();
+    rendus_->nouvellePhoto();
 
     etatChargement_ = std::make_shared<EtatChargement>();
     etapeAffichee_[0] = etapeAffichee_[1] = -1;
@@ -80,9 +78,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     boutonStopChargement_->hide();
     boutonStopChargement_->setEnabled(true);
 
-    ++renderGen_;
     ++photoGen_;
-    ++fullRenderGen_;
     bandeauProxy_->hide();
     photo_ = photo;
     surveillerRessources();
@@ -129,14 +125,13 @@ void DevelopView::reinitialiserEtatPhoto() {
     dragSource_.reset();
     baseGestePremierNiveau_.reset();
     cacheRenduGeste_.reset();
-    dragRejouer_ = false;
+    rendus_->geste().oublierRejeu();
     for (CacheMiniature& c : cacheMiniature_) c = CacheMiniature();
-    tuileZoom_ = QImage();
-    revisionTuile_ = 0;
+    toile_.oublierTuile();
     masterPlein_.reset();
     masterEnCours_ = false;
     image_ = QImage();
-    imagePleineResAffichee_ = QImage();
+    toile_.effacerPleineRes();
 
     if (debruitageIaCancel_) debruitageIaCancel_->store(true);
     if (minuteurDebruitageIa_ != nullptr) minuteurDebruitageIa_->stop();
@@ -147,16 +142,15 @@ void DevelopView::reinitialiserEtatPhoto() {
     majEtatDeflou();
     majEtatPoussieres();
 
-    pleineResValide_ = false;
+    toile_.invaliderPleineRes();
     imageEdr_ = QImage();
     imageEdrSecondaire_ = QImage();
     imagePleineRes_ = QImage();
     margeEdrAffichee_ = -1.0f;
 
-    zoomIndex_ = 0;
-    zoomContinu_ = 0.0;
+    toile_.poserZoom(0, 0.0);
     emit zoomChange();
-    focusX_ = focusY_ = 0.5;
+    toile_.poserFocus(QPointF(0.5, 0.5));
     panEnCours_ = false;
     pipetteBlancsArmee_ = pipetteCibleeArmee_ = pipetteHarmonisationArmee_ = pipetteNegatifArmee_ = false;
     for (QAbstractButton* b : {boutonPipetteBlancs_, boutonPipetteCiblee_, boutonPipetteHarmonisation_,
@@ -211,9 +205,9 @@ void DevelopView::reinitialiserEtatPhoto() {
     traitAnnotationEnCours_.clear();
 
     apercuRapide_ = QImage();
-    masqueEcretage_ = QImage();
+    toile_.poserMasqueEcretage(QImage());
     ++ecretageRevision_;
-    masqueDefauts_ = QImage();
+    toile_.poserMasqueDefauts(QImage());
     ++defautsRevision_;
     statsDefauts_ = 0;
 }

@@ -5,6 +5,7 @@
 // photo's images or renders.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -37,7 +38,7 @@ void DevelopView::setReferencePhoto(const PhotoRecord& record) {
     engine::lierRessourcesCatalogue(&s, record.resources, record.id, chemin);
     ResultatImageLook demande;
     demande.photoGen = photoGen_;
-    demande.epoqueRefus = epoqueRefus_;
+    demande.epoqueRefus = rendus_->epoqueRefus();
     demande.ressources = record.resources;
     demande.generationRessources = record.resources ? record.resources->generation() : 0;
     QtConcurrent::run(

@@ -12,20 +12,12 @@
 #include "export/hdr_images.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_rendu_outils.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/library/preview_pyramid.h"
 
 namespace vantorel {
 
 namespace {
-
-quint64 generationDe(const std::shared_ptr<const resources::CatalogResources>& r) {
-    return r ? r->generation() : 0;
-}
-
-// The resources changed generation since the job captured them.
-bool ressourcesPerimees(const std::shared_ptr<const resources::CatalogResources>& r, quint64 generation) {
-    return r && r->generation() != generation;
-}
 
 QImage imageDepuisOctetsHdr(const engine::RenderOutputHdr& o) {
     engine::RenderOutput s;
@@ -46,14 +38,14 @@ bool sortieHdrUtilisable(const engine::RenderOutputHdr& o) {
 
 void DevelopView::scheduleRender() {
     if (!base_) return;
-    revisionRefusee_ = 0;
-    ++revisionDemandee_;
+    rendus_->revisions().refusee = 0;
+    ++rendus_->revisions().demandee;
     if (diagRendu_) diagDemandeRendu();
-    renderTimer_->start();
+    rendus_->demanderApercu();
     if (zoomActive() && !modeRecadrage_) {
-        pleineResValide_ = false;
+        toile_.invaliderPleineRes();
         if (masterPlein_ && rendu::cleDematricage(params_) == dematricageMaitre_)
-            fullResTimer_->start();
+            rendus_->demanderPleineRes();
         else
             ensureFullMaster();
     }
@@ -62,19 +54,10 @@ void DevelopView::scheduleRender() {
 
 void DevelopView::startRender() {
     if (!base_) return;
-    if (renderWatcher_.isRunning()) {
-        rendu::lever(renderCancel_);
-        renderPending_ = true;
-        return;
-    }
-    renderPending_ = false;
-    ++renderGen_;
-    renderCancel_ = rendu::nouveauDrapeau();
-    renderGenEnCours_ = renderGen_;
-    epoqueRefusRendu_ = epoqueRefus_;
-    ressourcesRendu_ = ressourcesLiees();
-    ressourcesGenRendu_ = generationDe(ressourcesRendu_);
-    revisionEnCours_ = revisionDemandee_;
+    // One render at a time: a request meanwhile stops it and follows it.
+    if (rendus_->apercu().differer(true)) return;
+    rendus_->tamponApercu = rendus_->tampon(ressourcesLiees());
+    rendus_->revisions().enCours = rendus_->revisions().demandee;
     renduParDefaut_ = !paramsApercu_ && engine::isDefaultParams(params_) && !modeRecadrage_;
     renduApercuOuRecadrage_ = paramsApercu_.has_value() || modeRecadrage_;
 
@@ -95,64 +78,67 @@ void DevelopView::startRender() {
     }
     const int etape = image_.isNull() ? 4 : 5;
     if (minuteurChargement_ != nullptr && !minuteurChargement_->isActive()) minuteurChargement_->start();
-    refusRendu_ = std::make_shared<std::string>();
 
     auto moteur = rendu::MoteurRendu::courant();
-    renderWatcher_.setFuture(QtConcurrent::run(
-        QThreadPool::globalInstance(),
-        [base = base_, s, drapeau = renderCancel_, iso, hdr, marge, paire, mesure, etat = etatChargement_,
-         erreur = refusRendu_, etape, moteur]() -> QImage {
+    rendus_->apercu().lancer(
+        [base = base_, s, iso, hdr, marge, paire, mesure, etat = etatChargement_, etape,
+         moteur](const CancelToken* jeton) -> SortieRendu {
             return rendu::sansEpuisement(
-                [&]() -> QImage {
+                [&]() -> SortieRendu {
                     if (etat) etat->publier(0, etape);
-                    const CancelToken* jeton = rendu::jetonDe(drapeau);
+                    SortieRendu sortie;
                     if (hdr) {
                         const engine::RenderOutputHdr o = moteur->rendreHdr(*base, s, marge, jeton, iso);
                         if (!sortieHdrUtilisable(o)) {
-                            *erreur = o.error;
-                            return {};
+                            sortie.erreur = o.error;
+                            return sortie;
                         }
                         if (mesure) *mesure = o.gainMax > 0 ? std::log2(o.gainMax) : 0.0f;
                         if (paire) {
                             paire->first = exporter::imageEdrDepuisHdr(o);
                             paire->second = exporter::imageAffichageDepuisHdr(o);
                         }
-                        return imageDepuisOctetsHdr(o);
+                        sortie.image = imageDepuisOctetsHdr(o);
+                        return sortie;
                     }
                     const engine::RenderOutput o = moteur->rendre(*base, s, jeton, iso);
-                    *erreur = o.error;
-                    return rendu::imageDepuisRendu(o);
+                    sortie.erreur = o.error;
+                    sortie.image = rendu::imageDepuisRendu(o);
+                    return sortie;
                 },
-                QImage());
-        }));
+                SortieRendu());
+        },
+        [this](SortieRendu sortie, bool perime) {
+            onRenderFinished(std::move(sortie), perime);
+            emit rendus_->apercuLivre();
+        });
 }
 
-void DevelopView::onRenderFinished() {
-    const QImage r = renderWatcher_.future().resultCount() > 0 ? renderWatcher_.result() : QImage();
-    const std::string erreur = refusRendu_ ? *refusRendu_ : std::string();
-    const bool perime = renderGenEnCours_ != renderGen_ || epoqueRefusRendu_ != epoqueRefus_ ||
-                        ressourcesPerimees(ressourcesRendu_, ressourcesGenRendu_);
+void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
+    const QImage r = std::move(sortie.image);
+    const std::string erreur = std::move(sortie.erreur);
+    const bool perime = perimeVoie || rendus_->perime(rendus_->tamponApercu);
     if (!perime) {
-        if (revisionEnCours_ >= revisionDemandee_ && (r.isNull() || !erreur.empty()))
-            revisionRefusee_ = revisionEnCours_;
-        if (!erreur.empty() && revisionEnCours_ >= revisionAffichee_) afficherRefusRendu(erreur);
+        if (rendus_->revisions().enCours >= rendus_->revisions().demandee && (r.isNull() || !erreur.empty()))
+            rendus_->revisions().refusee = rendus_->revisions().enCours;
+        if (!erreur.empty() && rendus_->revisions().enCours >= rendus_->revisions().affichee) afficherRefusRendu(erreur);
     }
     if (!perime && !r.isNull() && erreur.empty()) {
         if (imageAvant_.isNull() && renduParDefaut_) {
             imageAvant_ = r;
             QTimer::singleShot(0, this, &DevelopView::majZoneChargement);
         }
-        revisionRendue_ = revisionEnCours_;
-        if (rendu::revisionAffichable(revisionEnCours_, revisionAffichee_, revisionMinimale_)) {
+        rendus_->revisions().rendue = rendus_->revisions().enCours;
+        if (rendu::revisionAffichable(rendus_->revisions().enCours, rendus_->revisions().affichee, rendus_->revisions().minimale)) {
             QImage montree = r;
             // The AI-denoise preview stands in for the render it was made for.
             if (!apercuDebruitageIa_.isNull() && photoGenDebruitageIa_ == photoGen_ &&
-                epoqueDebruitageIa_ == epoqueRefus_ && reglagesApercuDebruitageIa_ &&
+                epoqueDebruitageIa_ == rendus_->epoqueRefus() && reglagesApercuDebruitageIa_ &&
                 *reglagesApercuDebruitageIa_ == effectiveRenderParams())
                 montree = apercuDebruitageIa_;
             image_ = montree;
-            revisionAffichee_ = revisionEnCours_;
-            if (revisionAffichee_ >= revisionRefusee_) revisionRefusee_ = 0;
+            rendus_->revisions().affichee = rendus_->revisions().enCours;
+            if (rendus_->revisions().affichee >= rendus_->revisions().refusee) rendus_->revisions().refusee = 0;
             if (!messageRendu_.isEmpty() && !rendu::texteEnCours(messageRendu_)) messageRendu_.clear();
             if (ressourcesLiees()) majEtatFlouObjectif();
             emit displayImageChanged(image_);
@@ -162,7 +148,7 @@ void DevelopView::onRenderFinished() {
             if (sortieEdr_ && !sortieEdr_->second.isNull()) {
                 imageEdr_ = sortieEdr_->first;
                 imageEdrSecondaire_ = sortieEdr_->second;
-                revisionEdr_ = revisionEnCours_;
+                revisionEdr_ = rendus_->revisions().enCours;
                 if (margeEdrMesuree_) margeEdrAffichee_ = *margeEdrMesuree_;
             } else if (!edrActif_ || params_.renderVersion <= 1) {
                 imageEdr_ = QImage();
@@ -173,19 +159,19 @@ void DevelopView::onRenderFinished() {
             if (!renduApercuOuRecadrage_ && photo_) {
                 stockageChemin_ = QString::fromStdString(photo_->file_path.str());
                 stockageImage_ = image_;
-                previewStoreTimer_->start();
+                rendus_->demanderStockage();
             }
             if (defautsActifs_ && modeCorrecteurActif_) launchDefectsView();
             diagRevisionAffichee("affinage demi-taille");
         }
         diagLancerScenario();
     }
-    const bool relance = renderPending_;
+    const bool relance = rendus_->apercu().prendreRejeu();
     if (relance) startRender();
     if (!perime) {
         // The reduced base is warmed only once no newer render follows.
         if (!r.isNull() && !relance) prechaufferApercuRapide();
-        if (etatChargement_ && !renderWatcher_.isRunning()) {
+        if (etatChargement_ && !rendus_->apercuEnCours()) {
             if (!image_.isNull()) {
                 etatChargement_->publier(0, 8);
                 majZoneChargement();
@@ -202,11 +188,10 @@ void DevelopView::launchPreview() {
     if (!photo_) return;
     const int cote = std::max({width(), height(), 1024});
     const auto ressources = ressourcesLiees();
-    apercuWatcher_.setFuture(QtConcurrent::run(
-        QThreadPool::globalInstance(),
+    rendus_->apercuInitial().lancer(
         [pyramide = pyramide_, chemin = photo_->file_path.str(), cote,
-         reglages = std::string(photo_->develop_params.str()), gen = photoGen_, epoque = epoqueRefus_, ressources,
-         id = photo_->id, moteur = rendu::MoteurRendu::courant()]() -> ResultatImageLook {
+         reglages = std::string(photo_->develop_params.str()), gen = photoGen_, epoque = rendus_->epoqueRefus(),
+         ressources, id = photo_->id, moteur = rendu::MoteurRendu::courant()](const CancelToken&) -> ResultatImageLook {
             return rendu::sansEpuisement(
                 [&]() -> ResultatImageLook {
                     ResultatImageLook r;
@@ -230,14 +215,13 @@ void DevelopView::launchPreview() {
                     return r;
                 },
                 ResultatImageLook{QImage(), std::string(), gen, epoque, ressources, 0});
-        }));
+        },
+        [this](const ResultatImageLook& r) { onPreviewReady(r); });
 }
 
-void DevelopView::onPreviewReady() {
-    if (!apercuWatcher_.isFinished() || apercuWatcher_.future().resultCount() == 0) return;
-    const ResultatImageLook r = apercuWatcher_.result();
-    if (r.photoGen != photoGen_ || r.epoqueRefus != epoqueRefus_ ||
-        ressourcesPerimees(r.ressources, r.generationRessources))
+void DevelopView::onPreviewReady(const ResultatImageLook& r) {
+    if (r.photoGen != photoGen_ || r.epoqueRefus != rendus_->epoqueRefus() ||
+        RenderScheduler::ressourcesPerimees(r.ressources, r.generationRessources))
         return;
     // The quick preview is optional: its failure refuses nothing and leaves
     // the real render running (that render reports its own refusal).
@@ -249,7 +233,7 @@ void DevelopView::onPreviewReady() {
 }
 
 void DevelopView::flushPreviewStore() {
-    previewStoreTimer_->stop();
+    rendus_->abandonnerStockage();
     if (ressourcesLiees()) {
         stockageImage_ = QImage();
         stockageChemin_.clear();
@@ -269,11 +253,6 @@ void DevelopView::flushPreviewStore() {
             },
             0);
     });
-}
-
-void DevelopView::intervallesRenduPourTest(int apercuMs, int pleineResMs) {
-    renderTimer_->setInterval(apercuMs);
-    fullResTimer_->setInterval(pleineResMs);
 }
 
 }  // namespace vantorel

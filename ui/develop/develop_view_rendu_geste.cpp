@@ -4,7 +4,6 @@
 // one exact refinement of that tile once the gesture pauses.
 
 #include <QElapsedTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "engine/render/render_cache.h"
 #include "engine/render/zoom_tiles.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 
 namespace vantorel {
@@ -37,17 +37,15 @@ struct EntreeTuile {
     uint64_t signature = 0, identiteContexte = 0;
     std::shared_ptr<engine::RenderCache> cache;
     std::shared_ptr<engine::CacheContexteTuile> cacheContexte;
-    std::shared_ptr<std::atomic<bool>> drapeau;
     float iso = 0;
     bool resultatFidele = false;
     std::shared_ptr<const rendu::MoteurRendu> moteur;
 };
 
-DevelopView::DragPreviewResult executerTuile(const EntreeTuile& e) {
+DevelopView::DragPreviewResult executerTuile(const EntreeTuile& e, const CancelToken* jeton) {
     QElapsedTimer chrono;
     chrono.start();
     DevelopView::DragPreviewResult r = e.modele;
-    const CancelToken* jeton = rendu::jetonDe(e.drapeau);
     std::shared_ptr<ImageBuffer> baseContexte = e.baseContexte;
     uint64_t idContexte = e.identiteContexte;
     if (!baseContexte && e.reglages.renderVersion == 7 && e.base) {
@@ -81,14 +79,15 @@ void DevelopView::scheduleDragPreview() {
     const double pause = chronoGeste_.isValid() ? double(chronoGeste_.elapsed()) : -1.0;
     echelleGeste_.demande(pause);
     chronoGeste_.start();
-    if (!dragWatcher_.isRunning()) {
+    VoieRendu<ResultatGeste>& voie = rendus_->geste();
+    if (!voie.enCours()) {
         startDragPreview();
         return;
     }
-    if (revisionGeste_ != revisionDemandee_ || gesteAnnulable_) dragRejouer_ = true;
+    if (revisionGeste_ != rendus_->revisions().demandee || voie.annulable()) voie.demanderRejeu();
     // Only a refinement is interrupted: previews and plain tiles are short
     // and still shown.
-    if (gesteAnnulable_ && dragCancel_ && !dragCancel_->load(std::memory_order_acquire)) rendu::lever(dragCancel_);
+    if (voie.annulable()) voie.interrompre();
 }
 
 bool DevelopView::tileCompatibleGeometry() const {
@@ -100,20 +99,20 @@ bool DevelopView::tileCompatibleGeometry() const {
 }
 
 bool DevelopView::tuileZoomPossible() const {
-    if (!(zoomIndex_ > 0 || zoomContinu_ > 0) || modeRecadrage_) return false;
+    if (!(toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) || modeRecadrage_) return false;
     bool auMoinsUn;
-    if (zoomContinu_ > 0)
-        auMoinsUn = zoomContinu_ >= 1;
+    if (toile_.zoomContinu() > 0)
+        auMoinsUn = toile_.zoomContinu() >= 1;
     else
-        auMoinsUn = (zoomIndex_ >= 1 && zoomIndex_ <= 3) || fitFactor() >= 1;
+        auMoinsUn = (toile_.niveauZoom() >= 1 && toile_.niveauZoom() <= 3) || fitFactor() >= 1;
     return auMoinsUn && masterPlein_ && tileCompatibleGeometry();
 }
 
 bool DevelopView::affinageTuileUtile() const {
     if (!base_ || !tuileZoomPossible()) return false;
-    if (pleineResValide_) return false;
-    if (!tuileZoom_.isNull() && tuileFidele_ && revisionTuile_ == revisionDemandee_) return false;
-    if (revisionAffinage_ == revisionDemandee_) return false;
+    if (toile_.pleineResValide()) return false;
+    if (!toile_.tuile().isNull() && toile_.tuileFidele() && toile_.revisionTuile() == rendus_->revisions().demandee) return false;
+    if (revisionAffinage_ == rendus_->revisions().demandee) return false;
     return engine::tuileFidele(effectiveRenderParams(), photo_ ? photo_->iso : 0.0f);
 }
 
@@ -124,14 +123,14 @@ int DevelopView::plafondGestePx(const engine::DevelopParams::Geometry& g) const 
     const double fl = std::abs(g.cropRight - g.cropLeft);
     const double fh = std::abs(g.cropBottom - g.cropTop);
     double echelle = 0;
-    if ((zoomIndex_ > 0 || zoomContinu_ > 0) && !modeRecadrage_) {
+    if ((toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) && !modeRecadrage_) {
         const int l = grandCoteGeste(*base_);
         const double m = masterPlein_ ? grandCoteGeste(*masterPlein_) : 2.0 * l;
         double facteur;
-        if (zoomContinu_ > 0)
-            facteur = zoomContinu_;
-        else if (zoomIndex_ >= 1 && zoomIndex_ <= 3)
-            facteur = double(1 << (zoomIndex_ - 1));
+        if (toile_.zoomContinu() > 0)
+            facteur = toile_.zoomContinu();
+        else if (toile_.niveauZoom() >= 1 && toile_.niveauZoom() <= 3)
+            facteur = double(1 << (toile_.niveauZoom() - 1));
         else
             facteur = fitFactor();
         echelle = facteur * m / std::max(l, 1);
@@ -141,23 +140,20 @@ int DevelopView::plafondGestePx(const engine::DevelopParams::Geometry& g) const 
 }
 
 void DevelopView::startDragPreview() {
-    dragRejouer_ = false;
     const bool affiner = affinageDemande_;
     affinageDemande_ = false;
     // One refinement per request, even when no tile can be cut for it (the
     // visible area is empty): otherwise each completion would ask again.
-    if (affiner) revisionAffinage_ = revisionDemandee_;
+    if (affiner) revisionAffinage_ = rendus_->revisions().demandee;
     const engine::DevelopParams s = effectiveRenderParams();
     DragPreviewResult modele;
-    modele.revision = revisionDemandee_;
+    modele.revision = rendus_->revisions().demandee;
     modele.photoGen = photoGen_;
-    modele.epoqueRefus = epoqueRefus_;
+    modele.epoqueRefus = rendus_->epoqueRefus();
     modele.ressources = s.catalogResources;
     modele.generationRessources = generationGeste(s.catalogResources);
     const float iso = photo_ ? photo_->iso : 0.0f;
-    revisionGeste_ = revisionDemandee_;
-    gesteAnnulable_ = false;
-    dragCancel_.reset();
+    revisionGeste_ = rendus_->revisions().demandee;
     if (!cacheRenduGeste_) cacheRenduGeste_ = std::make_shared<engine::RenderCache>();
     auto moteur = rendu::MoteurRendu::courant();
 
@@ -190,9 +186,6 @@ void DevelopView::startDragPreview() {
             if (affinerMaintenant) {
                 if (!cacheRenduAffinage_) cacheRenduAffinage_ = std::make_shared<engine::RenderCache>();
                 e.cache = cacheRenduAffinage_;
-                dragCancel_ = rendu::nouveauDrapeau();
-                e.drapeau = dragCancel_;
-                gesteAnnulable_ = true;
                 revisionAffinage_ = modele.revision;
                 cacheContexte = &cacheContexteAffinage_;
             } else {
@@ -204,9 +197,12 @@ void DevelopView::startDragPreview() {
             e.iso = iso;
             e.resultatFidele = affinerMaintenant || pareil;
             e.moteur = moteur;
-            dragWatcher_.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [e = std::move(e)] {
-                return rendu::sansEpuisement([&] { return executerTuile(e); }, e.modele);
-            }));
+            // Only the exact refinement gets a cancel flag.
+            rendus_->geste().lancer(
+                [e = std::move(e)](const CancelToken* jeton) {
+                    return rendu::sansEpuisement([&] { return executerTuile(e, jeton); }, e.modele);
+                },
+                [this](ResultatGeste r, bool) { onDragPreviewFinished(r); }, affinerMaintenant);
             return;
         }
     }
@@ -233,9 +229,8 @@ void DevelopView::startDragPreview() {
     baseGesteEnCours_ = prete.get();
     sourceGesteEnCours_ = base_;
     DragPreviewResult m = modele;
-    dragWatcher_.setFuture(QtConcurrent::run(
-        QThreadPool::globalInstance(),
-        [prete, base = base_, cible, pp, m, cache = cacheRenduGeste_, moteur]() -> DragPreviewResult {
+    rendus_->geste().lancer(
+        [prete, base = base_, cible, pp, m, cache = cacheRenduGeste_, moteur](const CancelToken*) -> DragPreviewResult {
             return rendu::sansEpuisement(
                 [&]() -> DragPreviewResult {
                     QElapsedTimer chrono;
@@ -253,17 +248,15 @@ void DevelopView::startDragPreview() {
                     return r;
                 },
                 m);
-        }));
+        },
+        [this](ResultatGeste r, bool) { onDragPreviewFinished(r); }, false);
 }
 
-void DevelopView::onDragPreviewFinished() {
-    const DragPreviewResult r = dragWatcher_.future().resultCount() > 0 ? dragWatcher_.result() : DragPreviewResult{};
-    gesteAnnulable_ = false;
-    dragCancel_.reset();
-    const bool actuel = r.photoGen == photoGen_ && r.epoqueRefus == epoqueRefus_ &&
+void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
+    const bool actuel = r.photoGen == photoGen_ && r.epoqueRefus == rendus_->epoqueRefus() &&
                         (!r.ressources || r.ressources->generation() == r.generationRessources);
     if (actuel) {
-        if (!r.erreur.empty() && r.revision >= revisionAffichee_) afficherRefusRendu(r.erreur);
+        if (!r.erreur.empty() && r.revision >= rendus_->revisions().affichee) afficherRefusRendu(r.erreur);
         if (r.nouvelleBaseContexte &&
             (rendu::designe(r.sourceBaseContexte, base_) || (r.sourceBaseContexte.expired() && !base_))) {
             baseContexteTuile_ = r.nouvelleBaseContexte;
@@ -273,13 +266,10 @@ void DevelopView::onDragPreviewFinished() {
             baseGestePrecedente_ = nullptr;
             idBaseGestePrecedente_ = 0;
             const bool accepte =
-                rendu::accepterTuile(r.revision, r.fidele, revisionTuile_, tuileFidele_, !tuileZoom_.isNull());
+                rendu::accepterTuile(r.revision, r.fidele, toile_.revisionTuile(), toile_.tuileFidele(), !toile_.tuile().isNull());
             if (accepte && r.erreur.empty() && !r.image.isNull() && zoomActive() && !modeRecadrage_ &&
-                !pleineResValide_) {
-                tuileZoom_ = r.image;
-                rectTuile_ = r.rectTuile;
-                revisionTuile_ = r.revision;
-                tuileFidele_ = r.fidele;
+                !toile_.pleineResValide()) {
+                toile_.poserTuile(r.image, r.rectTuile, r.revision, r.fidele);
                 update();
             }
         } else {
@@ -304,10 +294,10 @@ void DevelopView::onDragPreviewFinished() {
             idBaseGestePrecedente_ = utilisee;
             baseGestePrecedente_ = r.nouvelleBaseReduite ? r.nouvelleBaseReduite.get() : baseGesteEnCours_;
             if (chaud && baseInchangee) echelleGeste_.apresTic(r.ecouleMs, 40.0);
-            if (r.erreur.empty() && !r.image.isNull() && r.revision >= revisionAffichee_ &&
-                r.revision > revisionRendue_ && r.revision >= revisionMinimale_) {
+            if (r.erreur.empty() && !r.image.isNull() && r.revision >= rendus_->revisions().affichee &&
+                r.revision > rendus_->revisions().rendue && r.revision >= rendus_->revisions().minimale) {
                 image_ = r.image;
-                revisionAffichee_ = r.revision;
+                rendus_->revisions().affichee = r.revision;
                 effacerStatutApresRendu();
                 diagRevisionAffichee("aperçu rapide");
                 apercuRapide_ = QImage();
@@ -317,11 +307,8 @@ void DevelopView::onDragPreviewFinished() {
             }
         }
     }
-    if (dragRejouer_) {
-        if (base_)
-            startDragPreview();
-        else
-            dragRejouer_ = false;
+    if (rendus_->geste().prendreRejeu()) {
+        if (base_) startDragPreview();
     } else if (affinageTuileUtile()) {
         affinageDemande_ = true;
         startDragPreview();
@@ -329,10 +316,10 @@ void DevelopView::onDragPreviewFinished() {
 }
 
 void DevelopView::prechaufferApercuRapide() {
-    if (!base_ || dragWatcher_.isRunning()) return;
-    if ((zoomIndex_ > 0 || zoomContinu_ > 0) && !modeRecadrage_) return;
+    if (!base_ || rendus_->gesteEnCours()) return;
+    if ((toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) && !modeRecadrage_) return;
     if (rendu::designe(sourceBasesGeste_, base_)) return;
-    if (revisionAffichee_ == revisionDemandee_) startDragPreview();
+    if (rendus_->revisions().affichee == rendus_->revisions().demandee) startDragPreview();
 }
 
 }  // namespace vantorel

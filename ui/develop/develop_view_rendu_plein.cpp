@@ -9,18 +9,11 @@
 #include "export/hdr_images.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_rendu_outils.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/library/places_lecture_nuage.h"
 #include "ui/library/thumbnail_loader.h"
 
 namespace vantorel {
-
-namespace {
-
-quint64 generationPlein(const std::shared_ptr<const resources::CatalogResources>& r) {
-    return r ? r->generation() : 0;
-}
-
-}  // namespace
 
 void DevelopView::ensureFullMaster() {
     if (!photo_) return;
@@ -29,9 +22,8 @@ void DevelopView::ensureFullMaster() {
         if (dematricageMaitre_ == cle) return;
         // Decoded with another demosaic: dropped with everything drawn from it.
         masterPlein_.reset();
-        tuileZoom_ = QImage();
-        revisionTuile_ = 0;
-        pleineResValide_ = false;
+        toile_.oublierTuile();
+        toile_.invaliderPleineRes();
     }
     if (masterEnCours_) {
         // A load of another method finishes unseen and starts this one.
@@ -82,16 +74,16 @@ void DevelopView::onMasterLoaded() {
         return;
     }
     if (zoomActive() && !modeRecadrage_) {
-        pleineResValide_ = false;
-        fullResTimer_->start();
+        toile_.invaliderPleineRes();
+        rendus_->demanderPleineRes();
     }
 }
 
 void DevelopView::scheduleFullRender() {
     if (!zoomActive() || modeRecadrage_) return;
-    pleineResValide_ = false;
+    toile_.invaliderPleineRes();
     if (masterPlein_ && dematricageMaitre_ == rendu::cleDematricage(params_))
-        fullResTimer_->start();
+        rendus_->demanderPleineRes();
     else
         ensureFullMaster();
 }
@@ -99,7 +91,7 @@ void DevelopView::scheduleFullRender() {
 void DevelopView::startFullRender() {
     if (!masterPlein_) return;
     if (!zoomActive() || modeRecadrage_) {
-        if (etatChargement_ && !fullRenderWatcher_.isRunning()) {
+        if (etatChargement_ && !rendus_->pleineResEnCours()) {
             etatChargement_->publier(1, 0);
             majZoneChargement();
         }
@@ -109,18 +101,9 @@ void DevelopView::startFullRender() {
         ensureFullMaster();
         return;
     }
-    if (fullRenderWatcher_.isRunning()) {
-        if (fullRenderCancel_ && !fullRenderCancel_->load(std::memory_order_acquire)) rendu::lever(fullRenderCancel_);
-        fullRenderPending_ = true;
-        return;
-    }
-    fullRenderPending_ = false;
-    ++fullRenderGen_;
-    fullRenderCancel_ = rendu::nouveauDrapeau();
-    epoqueRefusPlein_ = epoqueRefus_;
-    ressourcesPlein_ = ressourcesLiees();
-    ressourcesGenPlein_ = generationPlein(ressourcesPlein_);
-    fullRenderGenEnCours_ = fullRenderGen_;
+    // One 1:1 render at a time: a request meanwhile stops it and follows it.
+    if (rendus_->pleineRes().differer(true)) return;
+    rendus_->tamponPleineRes = rendus_->tampon(ressourcesLiees());
     engine::DevelopParams s = paramsApercu_ ? *paramsApercu_ : params_;
     if (photo_) engine::lierRessourcesCatalogue(&s, ressourcesLiees(), photo_->id, photo_->file_path.str());
     const float iso = photo_ ? photo_->iso : 0.0f;
@@ -130,56 +113,55 @@ void DevelopView::startFullRender() {
     sortieEdrPleine_ = hdr ? fente : nullptr;
     if (!hdr) fente.reset();
     if (minuteurChargement_ != nullptr && !minuteurChargement_->isActive()) minuteurChargement_->start();
-    refusRenduPlein_ = std::make_shared<std::string>();
-    fullRenderWatcher_.setFuture(QtConcurrent::run(
-        QThreadPool::globalInstance(),
-        [maitre = masterPlein_, s, drapeau = fullRenderCancel_, iso, hdr, marge, fente, etat = etatChargement_,
-         erreur = refusRenduPlein_, moteur = rendu::MoteurRendu::courant()]() -> QImage {
+    rendus_->pleineRes().lancer(
+        [maitre = masterPlein_, s, iso, hdr, marge, fente, etat = etatChargement_,
+         moteur = rendu::MoteurRendu::courant()](const CancelToken* jeton) -> SortieRendu {
             return rendu::sansEpuisement(
-                [&]() -> QImage {
+                [&]() -> SortieRendu {
                     if (etat) etat->publier(1, 7);
-                    const CancelToken* jeton = rendu::jetonDe(drapeau);
+                    SortieRendu sortie;
                     if (hdr) {
                         const engine::RenderOutputHdr o = moteur->rendreHdr(*maitre, s, marge, jeton, iso);
                         const size_t n = size_t(std::max(o.width, 0)) * size_t(std::max(o.height, 0));
                         if (!o.error.empty() || o.width < 1 || o.height < 1 || o.rgb.size() != n * 3 ||
                             o.gain.size() != n) {
-                            *erreur = o.error;
-                            return {};
+                            sortie.erreur = o.error;
+                            return sortie;
                         }
                         if (fente) *fente = exporter::imageAffichageDepuisHdr(o);
                         engine::RenderOutput sdr;
                         sdr.width = o.width;
                         sdr.height = o.height;
                         sdr.rgb = o.rgb;
-                        return rendu::imageDepuisRendu(sdr);
+                        sortie.image = rendu::imageDepuisRendu(sdr);
+                        return sortie;
                     }
                     const engine::RenderOutput o = moteur->rendre(*maitre, s, jeton, iso);
-                    *erreur = o.error;
-                    return rendu::imageDepuisRendu(o);
+                    sortie.erreur = o.error;
+                    sortie.image = rendu::imageDepuisRendu(o);
+                    return sortie;
                 },
-                QImage());
-        }));
+                SortieRendu());
+        },
+        [this](SortieRendu sortie, bool perime) { onFullRenderFinished(std::move(sortie), perime); });
 }
 
-void DevelopView::onFullRenderFinished() {
-    const QImage r = fullRenderWatcher_.future().resultCount() > 0 ? fullRenderWatcher_.result() : QImage();
-    const std::string erreur = refusRenduPlein_ ? *refusRenduPlein_ : std::string();
-    const bool perime = fullRenderGenEnCours_ != fullRenderGen_ || epoqueRefusPlein_ != epoqueRefus_ ||
-                        (ressourcesPlein_ && ressourcesPlein_->generation() != ressourcesGenPlein_);
+void DevelopView::onFullRenderFinished(SortieRendu sortie, bool perimeVoie) {
+    const QImage r = std::move(sortie.image);
+    const std::string erreur = std::move(sortie.erreur);
+    const bool perime = perimeVoie || rendus_->perime(rendus_->tamponPleineRes);
     if (!perime && !erreur.empty()) afficherRefusRendu(erreur);
     if (!perime && !r.isNull() && erreur.empty()) {
-        imagePleineResAffichee_ = r;
-        pleineResValide_ = true;
+        toile_.poserPleineRes(r, true);
         if (zoomActive() && !modeRecadrage_) clampFocus();
         synchroniserCurseurZoom();
         if (!messageRendu_.isEmpty() && !rendu::texteEnCours(messageRendu_)) messageRendu_.clear();
-        tuileZoom_ = QImage();
+        toile_.effacerTuile();
         imagePleineRes_ = sortieEdrPleine_ ? *sortieEdrPleine_ : QImage();
         if (defautsActifs_ && modeCorrecteurActif_) launchDefectsView();
     }
-    if (fullRenderPending_) startFullRender();
-    if (!perime && etatChargement_ && !fullRenderWatcher_.isRunning()) {
+    if (rendus_->pleineRes().prendreRejeu()) startFullRender();
+    if (!perime && etatChargement_ && !rendus_->pleineResEnCours()) {
         etatChargement_->publier(1, r.isNull() ? 0 : 8);
         majZoneChargement();
     }

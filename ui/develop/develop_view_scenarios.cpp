@@ -5,6 +5,8 @@
 // and commit nothing, except the scripted gradient drag.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/options_developpement.h"
+#include "ui/develop/render_scheduler.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -23,8 +25,6 @@ namespace vantorel {
 namespace {
 
 using Masque = engine::LocalMask;
-
-QByteArray valeur(const char* nom) { return qgetenv(nom); }
 
 Masque masqueVisible(Masque::Type type) {
     Masque m;
@@ -55,6 +55,7 @@ QPoint centreEntier(const QRect& r) { return QPoint((r.left() + r.right()) / 2, 
 }  // namespace
 
 void DevelopView::lancerScenariosOuverture() {
+    const OptionsDeveloppement& options = optionsDeveloppement();
     const auto masquesPrets = [this](bool sansCorrecteur) {
         modeMasqueActif_ = true;
         if (sansCorrecteur && modeCorrecteurActif_) leaveHealMode();
@@ -68,7 +69,7 @@ void DevelopView::lancerScenariosOuverture() {
         composantMasqueSelectionne_ = -1;
     };
 
-    if (const QByteArray v = valeur("ARL_DEVELOP_ZOOM"); !v.isEmpty()) {
+    if (const QByteArray v = options.zoom; !v.isEmpty()) {
         const int n = v.toInt();
         if (n == 100)
             setZoom(1);
@@ -79,7 +80,7 @@ void DevelopView::lancerScenariosOuverture() {
         else if (n >= 5 && n <= 400)
             setZoomContinuous(n / 100.0);
     }
-    if (const QByteArray v = valeur("ARL_DEVELOP_ZOOM_SUITE"); !v.isEmpty()) {
+    if (const QByteArray v = options.zoomSuite; !v.isEmpty()) {
         const QList<QByteArray> items = v.split(',');
         for (int i = 0; i < items.size(); ++i) {
             const int z = items[i].trimmed().toInt();
@@ -91,7 +92,7 @@ void DevelopView::lancerScenariosOuverture() {
             });
         }
     }
-    if (valeur("ARL_DEVELOP_HEAL") == "1") {
+    if (options.correcteur == "1") {
         params_.heals.push_back(spot(1, 0.38, 0.42, 0.06, 0.16, 0.05, 0.5));
         params_.heals.push_back(spot(0, 0.66, 0.60, 0.045, -0.14, -0.06, 0.4));
         healSelectionne_ = int(params_.heals.size()) - 2;
@@ -100,11 +101,11 @@ void DevelopView::lancerScenariosOuverture() {
         syncHealControls();
         update();
     }
-    if (const QByteArray v = valeur("ARL_DEVELOP_TARGET"); v == "hsl" || v == "curve") {
+    if (const QByteArray v = options.cible; v == "hsl" || v == "curve") {
         const TargetTool kind = v == "hsl" ? 2 : 1;
         armTargetTool(kind);
         QTimer::singleShot(0, this, [this, kind] {
-            connect(&renderWatcher_, &QFutureWatcherBase::finished, this, [this, kind] {
+            connect(rendus_.get(), &RenderScheduler::apercuLivre, this, [this, kind] {
                 static bool fait = false;  // once per process
                 if (fait || image_.isNull()) return;
                 fait = true;
@@ -116,7 +117,7 @@ void DevelopView::lancerScenariosOuverture() {
             });
         });
     }
-    if (const QByteArray v = valeur("ARL_DEVELOP_DEFECTS"); !v.isEmpty()) {
+    if (const QByteArray v = options.defauts; !v.isEmpty()) {
         enterHealMode();
         seuilDefauts_ = int(std::lround(std::clamp(v.toDouble(), 0.0, 100.0)));
         if (auto* c = findChild<QAbstractSlider*>(QStringLiteral("defectThresholdSlider")); c != nullptr)
@@ -129,7 +130,7 @@ void DevelopView::lancerScenariosOuverture() {
         launchDefectsView();
         update();
     }
-    if (valeur("ARL_DEVELOP_ANNOTATE") == "1") {
+    if (options.annoter == "1") {
         calqueAnnotation_.clear();
         calqueAnnotation_.append({{0.30, 0.34}, {0.40, 0.30}, {0.52, 0.36}, {0.60, 0.30}});
         calqueAnnotation_.append({{0.28, 0.60}, {0.44, 0.66}, {0.58, 0.58}});
@@ -138,7 +139,7 @@ void DevelopView::lancerScenariosOuverture() {
         enterAnnotMode();
         update();
     }
-    if (const QByteArray v = valeur("ARL_DEVELOP_MASKS_DEMO"); v == "1" || v == "depth") {
+    if (const QByteArray v = options.masquesDemo; v == "1" || v == "depth") {
         Masque ciel = masqueVisible(Masque::Type::Linear);
         ciel.name = "Ciel sauf sujet";
         ciel.featherRadius = 25;
@@ -175,7 +176,7 @@ void DevelopView::lancerScenariosOuverture() {
         }
         masquesPrets(false);
     }
-    if (valeur("ARL_DEVELOP_SYNTH_DEMO") == "1") {
+    if (options.synthDemo == "1") {
         params_.heals.push_back(spot(2, 0.55, 0.35, 0.05, 0.08, 0.0, 0.4));
         healSelectionne_ = int(params_.heals.size()) - 1;
         modeCorrecteurActif_ = true;
@@ -185,7 +186,7 @@ void DevelopView::lancerScenariosOuverture() {
         selectToolUi(QStringLiteral("heal"));
         scheduleRender();
     }
-    if (valeur("ARL_DEVELOP_BRUSH_DEMO") == "1") {
+    if (options.pinceauDemo == "1") {
         Masque pinceau = masqueVisible(Masque::Type::Brush);
         pinceau.adjust.exposure = -0.9;
         for (int i = 0; i <= 46; ++i) {
@@ -209,7 +210,7 @@ void DevelopView::lancerScenariosOuverture() {
             update();
         });
     }
-    if (const QByteArray v = valeur("ARL_DEVELOP_GRAD_DEMO"); !v.isEmpty()) {
+    if (const QByteArray v = options.degradeDemo; !v.isEmpty()) {
         const bool tirer = v == "tirer";
         Masque degrade = masqueVisible(Masque::Type::Linear);
         degrade.x1 = 0.5;
@@ -259,7 +260,7 @@ void DevelopView::lancerScenariosOuverture() {
             });
         }
     }
-    if (const QByteArray v = valeur("ARL_PREUVE_MASQUE_RADIAL"); !v.isEmpty()) {
+    if (const QByteArray v = options.masqueRadial; !v.isEmpty()) {
         const QList<QByteArray> parties = v.split(':');
         bool ok = false;
         const double pourcent = parties.front().toDouble(&ok);
@@ -291,7 +292,7 @@ void DevelopView::lancerScenariosOuverture() {
             });
         }
     }
-    if (const QByteArray v = valeur("ARL_DEVELOP_HEALHOVER"); !v.isEmpty()) {
+    if (const QByteArray v = options.survolCorrecteur; !v.isEmpty()) {
         modeCorrecteurActif_ = true;
         if (modeMasqueActif_) leaveMaskMode();
         selectToolUi(QStringLiteral("heal"));

@@ -3,6 +3,7 @@
 // image points, the photo-size slider and the upkeep of the image zone.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/develop/develop_view_toile_textes.h"
 
@@ -68,11 +69,11 @@ QRect DevelopView::zoneLibre() const {
 QRect DevelopView::zoneZoom() const { return imageZone(); }
 
 bool DevelopView::pleineResAuCadre() const {
-    return toile::pleineResAuCadre(imagePleineResAffichee_.size(), image_.size());
+    return toile::pleineResAuCadre(toile_.pleineRes().size(), image_.size());
 }
 
 QSize DevelopView::referenceFullOutSize() const {
-    return toile::tailleReference(imagePleineResAffichee_.size(), image_.size(), pleineResAuCadre());
+    return toile::tailleReference(toile_.pleineRes().size(), image_.size(), pleineResAuCadre());
 }
 
 double DevelopView::fitFactor() const {
@@ -80,11 +81,11 @@ double DevelopView::fitFactor() const {
 }
 
 double DevelopView::zoomFactor() const {
-    return toile::facteurZoom(zoomIndex_, zoomContinu_, fitFactor());
+    return toile_.facteurZoom(fitFactor());
 }
 
 bool DevelopView::zoomActive() const {
-    return (zoomIndex_ > 0 || zoomContinu_ > 0.0) && !modeRecadrage_;
+    return toile_.zoomDemande() && !modeRecadrage_;
 }
 
 bool DevelopView::zoomeAuDelaAjuste() const {
@@ -92,7 +93,7 @@ bool DevelopView::zoomeAuDelaAjuste() const {
 }
 
 QString DevelopView::zoomLabel() const {
-    return toile::libelleZoom(zoomIndex_, zoomContinu_);
+    return toile_.libelleZoom();
 }
 
 QRect DevelopView::rectAjusteApercu() const {
@@ -100,7 +101,7 @@ QRect DevelopView::rectAjusteApercu() const {
 }
 
 QRectF DevelopView::zoomDisplayRect() const {
-    return toile::rectZoom(zoomFactor(), zoneLibre(), QPointF(focusX_, focusY_), referenceFullOutSize());
+    return toile_.rectZoom(zoomFactor(), zoneLibre(), referenceFullOutSize());
 }
 
 std::array<double, 4> DevelopView::imagePointAtDev(const QPointF& point) const {
@@ -116,16 +117,15 @@ QRect DevelopView::annotTargetRect() const {
 void DevelopView::placerFocusAncre(const std::array<double, 4>& a, const QPointF* ancre, double facteur) {
     const QPointF q = ancre ? *ancre : toile::centre(zoneLibre());
     const QPointF f = toile::focusAncre(QPointF(a[0], a[1]), q, zoneLibre(), facteur, referenceFullOutSize(),
-                                        QPointF(focusX_, focusY_));
-    focusX_ = f.x();
-    focusY_ = f.y();
+                                        toile_.focus());
+    toile_.poserFocus(f);
 }
 
 void DevelopView::demanderPleineResolution() {
     ensureFullMaster();
-    pleineResValide_ = false;
+    toile_.invaliderPleineRes();
     if (masterPlein_) {
-        if (fullResTimer_) fullResTimer_->start();
+        rendus_->demanderPleineRes();
     } else {
         ensureFullMaster();
     }
@@ -134,11 +134,10 @@ void DevelopView::demanderPleineResolution() {
 void DevelopView::setZoom(int niveau, const QPointF* ancre) {
     if (modeRecadrage_) return;
     const std::array<double, 4> a = ancre ? imagePointAtDev(*ancre) : std::array<double, 4>{0.5, 0.5, 0.0, 0.0};
-    zoomContinu_ = 0.0;
-    zoomIndex_ = std::clamp(niveau, 0, 3);
-    tuileZoom_ = QImage();
-    if (zoomIndex_ == 0) {
-        focusX_ = focusY_ = 0.5;
+    toile_.poserZoom(std::clamp(niveau, 0, 3), 0.0);
+    toile_.effacerTuile();
+    if (toile_.niveauZoom() == 0) {
+        toile_.poserFocus(QPointF(0.5, 0.5));
         panEnCours_ = false;
         setCursor(Qt::ArrowCursor);
     } else {
@@ -157,13 +156,13 @@ void DevelopView::setZoomContinuous(double facteur, const QPointF* ancre) {
     const double ajuste = fitFactor();
     const double x = std::clamp(facteur, 0.05, 4.0);
     if (std::abs(x - ajuste) <= 0.01 * ajuste) {
-        zoomContinu_ = 0.0;
+        toile_.poserZoomContinu(0.0);
         setZoom(0, nullptr);
         return;
     }
     const std::array<double, 4> a =
-        ancre ? imagePointAtDev(*ancre) : std::array<double, 4>{focusX_, focusY_, 0.0, 0.0};
-    zoomContinu_ = x;
+        ancre ? imagePointAtDev(*ancre) : std::array<double, 4>{toile_.focus().x(), toile_.focus().y(), 0.0, 0.0};
+    toile_.poserZoomContinu(x);
     placerFocusAncre(a, ancre, x);
     clampFocus();
     if (x > ajuste) {
@@ -179,31 +178,26 @@ void DevelopView::setZoomContinuous(double facteur, const QPointF* ancre) {
 void DevelopView::zoomBy(double ratio) {
     if (ratio <= 0.0 || modeRecadrage_) return;
     double base;
-    if (zoomIndex_ <= 0 && !(zoomContinu_ > 0.0))
+    if (toile_.niveauZoom() <= 0 && !(toile_.zoomContinu() > 0.0))
         base = fitFactor();
-    else if (zoomContinu_ > 0.0)
-        base = zoomContinu_;
+    else if (toile_.zoomContinu() > 0.0)
+        base = toile_.zoomContinu();
     else
-        base = toile::facteurNiveau(zoomIndex_);
+        base = toile::facteurNiveau(toile_.niveauZoom());
     const QPointF c = toile::centre(zoneLibre());
     setZoomContinuous(ratio * base, &c);
 }
 
 void DevelopView::clampFocus() {
     const QPointF f =
-        toile::borneFocus(QPointF(focusX_, focusY_), zoomFactor(), referenceFullOutSize(), zoneLibre(), zoneZoom());
-    focusX_ = f.x();
-    focusY_ = f.y();
+        toile::borneFocus(toile_.focus(), zoomFactor(), referenceFullOutSize(), zoneLibre(), zoneZoom());
+    toile_.poserFocus(f);
 }
 
 void DevelopView::deplacerPan(const QPoint& pointeur) {
     const QPoint d = pointeur - ancrePan_;
     ancrePan_ = pointeur;
-    const double f = zoomFactor();
-    const QSize ref = referenceFullOutSize();
-    if (!(f * ref.width() > 0.0 && f * ref.height() > 0.0)) return;
-    focusX_ -= d.x() / (f * ref.width());
-    focusY_ -= d.y() / (f * ref.height());
+    if (!toile_.decalerFocus(QPointF(d), zoomFactor(), referenceFullOutSize())) return;
     clampFocus();
     update();
 }
@@ -213,7 +207,7 @@ void DevelopView::synchroniserCurseurZoom() {
     const double b = fitFactor();
     double s = b;
     int v = 0;
-    if ((zoomIndex_ >= 1 || zoomContinu_ > 0.0) && !modeRecadrage_) {
+    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !modeRecadrage_) {
         s = zoomFactor();
         v = toile::positionCurseur(b, s, true);
     }
@@ -331,27 +325,21 @@ void DevelopView::relayerZoneImage() {
 
 namespace vantorel {
 
+void DevelopView::poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee) {
+    image_ = image;
+    rendus_->revisions().rendue = revisionRendue;
+    rendus_->revisions().affichee = revisionAffichee;
+}
+
 void DevelopView::poserImageAfficheePourTest(const QImage& image) {
     image_ = image;
-    revisionAffichee_ = revisionRendue_;
+    rendus_->revisions().affichee = rendus_->revisions().rendue;
     update();
-}
-
-void DevelopView::poserZoomPourTest(int niveau, double continu, double fx, double fy) {
-    zoomIndex_ = niveau;
-    zoomContinu_ = continu;
-    focusX_ = fx;
-    focusY_ = fy;
-}
-
-void DevelopView::poserImagePleineResPourTest(const QImage& image, bool valide) {
-    imagePleineResAffichee_ = image;
-    pleineResValide_ = valide;
 }
 
 void DevelopView::poserEcretagePourTest(bool actif, const QImage& masque) {
     ecretageActif_ = actif;
-    masqueEcretage_ = masque;
+    toile_.poserMasqueEcretage(masque);
     update();
 }
 

@@ -4,6 +4,7 @@
 // texts of model downloads.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_toile_textes.h"
 
 #include "presets/rgb_diagnostics.h"
@@ -190,8 +191,8 @@ void DevelopView::relayerStatut() {
 }
 
 void DevelopView::afficherRefusRendu(const std::string& raison) {
-    ++epoqueRefus_;
-    for (const DrapeauAnnulation& d : {renderCancel_, fullRenderCancel_, dragCancel_, debruitageIaCancel_, deflouCancel_})
+    rendus_->refuser();
+    for (const DrapeauAnnulation& d : {debruitageIaCancel_, deflouCancel_})
         if (d) d->store(true);
     if (minuteurDebruitageIa_) minuteurDebruitageIa_->stop();
     if (minuteurDeflou_) minuteurDeflou_->stop();
@@ -199,17 +200,17 @@ void DevelopView::afficherRefusRendu(const std::string& raison) {
 
     image_ = QImage();
     imageAvant_ = QImage();
-    imagePleineResAffichee_ = QImage();
-    tuileZoom_ = QImage();
+    toile_.effacerPleineRes();
+    toile_.effacerTuile();
     apercuRapide_ = QImage();
     imageEdr_ = QImage();
     imageEdrSecondaire_ = QImage();
     imagePleineRes_ = QImage();
     stockageImage_ = QImage();
-    pleineResValide_ = false;
+    toile_.invaliderPleineRes();
     avantApresActif_ = false;
     stockageChemin_.clear();
-    if (previewStoreTimer_) previewStoreTimer_->stop();
+    rendus_->abandonnerStockage();
 
     messageRendu_ = tr("Rendu indisponible\u00a0: %1").arg(QString::fromStdString(presets::localiserDiagnosticRgb(raison)));
     emit displayImageChanged(QImage());

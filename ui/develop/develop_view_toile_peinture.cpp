@@ -4,6 +4,7 @@
 // caption and the status bar; and the texts that describe the canvas.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/develop/develop_view_toile_textes.h"
 
@@ -166,14 +167,14 @@ QString DevelopView::badgeText() const {
     e.vueMasque = superpositionMasque_;
     e.correcteur = modeCorrecteurActif_;
     e.indexRetouche = healSelectionne_ < int(params_.heals.size()) ? healSelectionne_ : -1;
-    e.defautsAffiches = defautsActifs_ && !masqueDefauts_.isNull();
+    e.defautsAffiches = defautsActifs_ && !toile_.masqueDefauts().isNull();
     e.avant = avantApresActif_;
     e.libelleAvant = libelleAvant_;
     e.avantCopie = paramsAvant_.has_value();
     e.apercuPreset = paramsApercu_.has_value();
     e.zoome = zoomActive();
     e.libelleZoom = zoomLabel();
-    e.pleineResolution = zoomFactor() > fitFactor() && pleineResValide_ && !imagePleineResAffichee_.isNull();
+    e.pleineResolution = zoomFactor() > fitFactor() && toile_.pleineResValide() && !toile_.pleineRes().isNull();
     e.ecretage = ecretageActif_;
     e.messageRendu = messageRendu_;
     return toile::badgeText(e);
@@ -285,20 +286,20 @@ void DevelopView::paintEvent(QPaintEvent*) {
     // Source image and overlay flags.
     const bool avant = montreAvant();
     const bool zoome = zoomActive();
-    const bool vueDefauts = modeCorrecteurActif_ && defautsActifs_ && !masqueDefauts_.isNull() && !avant &&
+    const bool vueDefauts = modeCorrecteurActif_ && defautsActifs_ && !toile_.masqueDefauts().isNull() && !avant &&
                             !modeRecadrage_;
-    const QImage ecran = vueDefauts ? masqueDefauts_ : versEcran(avant ? imageAvant_ : image_, !zoome);
+    const QImage ecran = vueDefauts ? toile_.masqueDefauts() : versEcran(avant ? imageAvant_ : image_, !zoome);
 
-    const bool clipVoulu = ecretageActif_ && !masqueEcretage_.isNull() && !avant;
+    const bool clipVoulu = ecretageActif_ && !toile_.masqueEcretage().isNull() && !avant;
     if (clipVoulu && !modeRecadrage_)
         viserFondu(fonduClip_, 120, 1.0);
     else
         viserFondu(fonduClip_, 350, 0.0);
-    if (!ecretageActif_ && fonduClip_.valeur() <= 0.004 && !masqueEcretage_.isNull()) masqueEcretage_ = QImage();
-    const bool focusVoulu = focusActif_ && !masqueFocus_.isNull() && !avant && !modeRecadrage_;
+    if (!ecretageActif_ && fonduClip_.valeur() <= 0.004 && !toile_.masqueEcretage().isNull()) toile_.poserMasqueEcretage(QImage());
+    const bool focusVoulu = focusActif_ && !toile_.masqueFocus().isNull() && !avant && !modeRecadrage_;
     viserFondu(fonduFocus_, focusVoulu ? 120 : 350, focusVoulu ? 1.0 : 0.0);
-    if (!focusActif_ && fonduFocus_.valeur() <= 0.004 && !masqueFocus_.isNull()) masqueFocus_ = QImage();
-    const bool clipDessine = !masqueEcretage_.isNull() && !avant && !modeRecadrage_ &&
+    if (!focusActif_ && fonduFocus_.valeur() <= 0.004 && !toile_.masqueFocus().isNull()) toile_.poserMasqueFocus(QImage());
+    const bool clipDessine = !toile_.masqueEcretage().isNull() && !avant && !modeRecadrage_ &&
                              (ecretageActif_ || fonduClip_.valeur() > 0.004);
     const bool masqueGesteDessine = coteEcretageGeste_ != 0 && !avant && !modeRecadrage_ && !vueDefauts;
 
@@ -308,7 +309,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
         // Fitted (crop mode always paints fitted).
         const QRect r = toile::rectAjuste(ecran.size(), zoneLibre());
         const QRect d = r;
-        if (revisionRendue_ < revisionAffichee_) {
+        if (rendus_->revisions().rendue < rendus_->revisions().affichee) {
             p.drawImage(d, ecran);  // a gesture preview: drawn as it is, at once
         } else {
             const double dpr = devicePixelRatioF();
@@ -321,7 +322,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
         }
         if (clipDessine) {
             p.setOpacity(p.opacity() * fonduClip_.valeur());
-            p.drawImage(r, masqueEcretage_);
+            p.drawImage(r, toile_.masqueEcretage());
             p.setOpacity(1.0);
         }
         if (masqueGesteDessine) {
@@ -331,11 +332,11 @@ void DevelopView::paintEvent(QPaintEvent*) {
                 p.setRenderHint(QPainter::SmoothPixmapTransform, false);
             }
         }
-        if (!masqueFocus_.isNull() && !avant && !modeRecadrage_ &&
+        if (!toile_.masqueFocus().isNull() && !avant && !modeRecadrage_ &&
             (fonduFocus_.cible() == 1.0 || fonduFocus_.valeur() > 0.004)) {
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
             p.setOpacity(fonduFocus_.valeur());
-            p.drawImage(r, masqueFocus_);
+            p.drawImage(r, toile_.masqueFocus());
             p.setOpacity(1.0);
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         }
@@ -394,9 +395,9 @@ void DevelopView::paintEvent(QPaintEvent*) {
 }
 
 void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine) {
-    const bool pleine = pleineResValide_ && pleineResAuCadre() && !avant;
-    const QImage source = vueDefauts ? masqueDefauts_
-                                     : versEcran(pleine ? imagePleineResAffichee_ : avant ? imageAvant_ : image_, true);
+    const bool pleine = toile_.pleineResValide() && pleineResAuCadre() && !avant;
+    const QImage source = vueDefauts ? toile_.masqueDefauts()
+                                     : versEcran(pleine ? toile_.pleineRes() : avant ? imageAvant_ : image_, true);
     const QRectF a(z);  // zoneZoom(): under glass too, it ends where the filmstrip starts
     if (verreflottant::actif() && theme::detail::gTheme != 2) p.fillRect(a, theme::detail::gJetons.fondalt);
     if (source.isNull()) return;
@@ -411,14 +412,14 @@ void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, boo
     if (clipDessine) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.setOpacity(fonduClip_.valeur());
-        p.drawImage(v, masqueEcretage_, sourceProportionnelle(masqueEcretage_, e, v));
+        p.drawImage(v, toile_.masqueEcretage(), sourceProportionnelle(toile_.masqueEcretage(), e, v));
         p.setOpacity(1.0);
     }
-    if (!pleine && !vueDefauts && !tuileZoom_.isNull() && !avant) {
+    if (!pleine && !vueDefauts && !toile_.tuile().isNull() && !avant) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        const QRectF t(e.left() + e.width() * rectTuile_[0], e.top() + e.height() * rectTuile_[1],
-                       e.width() * rectTuile_[2], e.height() * rectTuile_[3]);
-        p.drawImage(t, versEcran(tuileZoom_, false));
+        const QRectF t(e.left() + e.width() * toile_.rectTuile()[0], e.top() + e.height() * toile_.rectTuile()[1],
+                       e.width() * toile_.rectTuile()[2], e.height() * toile_.rectTuile()[3]);
+        p.drawImage(t, versEcran(toile_.tuile(), false));
     }
     p.restore();
 }

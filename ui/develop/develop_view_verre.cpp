@@ -31,12 +31,12 @@ void DevelopView::majSceneVerre(const QImage& image, const QRectF& cible, const 
                             .arg(width())
                             .arg(height())
                             .arg(theme::detail::gTheme);
-    if (cle == cleSceneVerre_) {
+    if (cle == toile_.cleSceneVerre()) {
         // Another view took the glass meanwhile: ours again, as it stands.
-        if (verreflottant::vuePubliee() != this && !sceneVerre_.isNull()) verreflottant::publierScene(this, &sceneVerre_);
+        if (verreflottant::vuePubliee() != this && !toile_.sceneVerre().isNull()) verreflottant::publierScene(this, &toile_.sceneVerre());
         return;
     }
-    cleSceneVerre_ = cle;
+    toile_.poserCleSceneVerre(cle);
 
     const QSize taille(std::max(1, width() / 4), std::max(1, height() / 4));
     QImage scene(taille, QImage::Format_ARGB32_Premultiplied);
@@ -54,8 +54,8 @@ void DevelopView::majSceneVerre(const QImage& image, const QRectF& cible, const 
         p.drawImage(fond, image, source);
         p.drawImage(QRectF(cible.topLeft() * 0.25, quart), image, source);
     }
-    sceneVerre_ = verreflottant::flouter(scene, 9);
-    verreflottant::publierScene(this, &sceneVerre_);
+    toile_.poserSceneVerre(verreflottant::flouter(scene, 9));
+    verreflottant::publierScene(this, &toile_.sceneVerre());
     for (QWidget* w : {barreOutils_, panneauDev_, colonnePresets_, panneauFilmstrip_})
         if (w != nullptr) w->update();
 }
@@ -76,9 +76,9 @@ void DevelopView::actualiserVerre() {
         basculeFilmstrip_->setFixedSize(44, g ? 7 : 14);
         poserFlecheBandeau(filmstripVisible());
     }
-    cleSceneVerre_.clear();
+    toile_.poserCleSceneVerre(QString());
     if (!g) {
-        sceneVerre_ = QImage();
+        toile_.poserSceneVerre(QImage());
         verreflottant::publierScene(nullptr, nullptr);
     }
     relayerZoneImage();

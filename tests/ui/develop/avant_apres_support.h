@@ -12,6 +12,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 
 namespace arl_avant {
 
@@ -22,7 +23,7 @@ protected:
         vantorel::rendu::MoteurRendu::installer(moteur_.moteur());
         vue_ = std::make_unique<vantorel::DevelopView>();
         vue_->resize(900, 640);
-        vue_->intervallesRenduPourTest(0, 280);
+        vue_->scheduler().changerDelais(0, 280);
     }
     void TearDown() override {
         vue_.reset();
@@ -66,7 +67,7 @@ protected:
         ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue_->imagePourTest().isNull() && calme(); }));
     }
 
-    bool calme() const { return !vue_->renduEnCoursPourTest() && !vue_->gesteEnCoursPourTest(); }
+    bool calme() const { return !vue_->scheduler().apercuEnCours() && !vue_->scheduler().gesteEnCours(); }
 
     // Waits until `n` before or reference results more than `depuis` came back.
     bool attendreAvant(quint64 depuis, quint64 n = 1) {

@@ -44,7 +44,7 @@ TEST_F(AvantApres, SideBySideRequestsTheBeforeRenderThenNamesItsModeAndIsRefused
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.message.toStdString());
-        vue_->poserZoomPourTest(c.zoome ? 2 : 0, 0.0);
+        vue_->canvas().poserZoom(c.zoome ? 2 : 0, 0.0);
         vue_->setBeforeSplit(c.mode);
         EXPECT_EQ(vue_->modeAvantApres(), c.modeAttendu);
         EXPECT_EQ(vue_->messageRenduPourTest(), c.message);

@@ -6,6 +6,7 @@
 #include "tests/ui/develop/core_support.h"
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_calques.h"
 #include "ui/develop/ecretage.h"
 
@@ -52,7 +53,7 @@ protected:
     }
     // Waits until no overlay task runs and their finished slots have run.
     bool calme() {
-        return attendre([&] { return !vue_->calquesEnCoursPourTest(); }, 5000) &&
+        return attendre([&] { return !vue_->scheduler().calquesEnCours(); }, 5000) &&
                (QCoreApplication::processEvents(), true);
     }
     std::unique_ptr<DevelopView> vue_;
@@ -80,7 +81,7 @@ TEST_F(Calques, SeuilsDuMasqueDEcretage) {
     vue_->toggleClipping();
     EXPECT_TRUE(QSettings().value(QStringLiteral("affichage/ecretage")).toBool());
     ASSERT_TRUE(calme());
-    const QImage m = vue_->masqueEcretagePourTest();
+    const QImage m = vue_->canvas().masqueEcretage();
     ASSERT_EQ(m.size(), image.size());
     for (int i = 0; i < int(std::size(cas)); ++i) {
         SCOPED_TRACE(i);
@@ -103,8 +104,8 @@ TEST_F(Calques, LaDerniereDemandeGagneEtUnResultatApresExtinctionEstIgnore) {
     vue_->launchClipMask();
     EXPECT_EQ(vue_->revisionEcretagePourTest(), avant + 2);
     ASSERT_TRUE(calme());
-    ASSERT_EQ(vue_->masqueEcretagePourTest().size(), QSize(200, 100));
-    EXPECT_EQ(vue_->masqueEcretagePourTest().pixel(10, 10), qRgba(0, 0, 255, 255));
+    ASSERT_EQ(vue_->canvas().masqueEcretage().size(), QSize(200, 100));
+    EXPECT_EQ(vue_->canvas().masqueEcretage().pixel(10, 10), qRgba(0, 0, 255, 255));
 
     // J turns it off while a task runs: the result never lands.
     vue_->poserEcretagePourTest(true, QImage());
@@ -112,14 +113,14 @@ TEST_F(Calques, LaDerniereDemandeGagneEtUnResultatApresExtinctionEstIgnore) {
     vue_->launchClipMask();
     vue_->toggleClipping();
     ASSERT_TRUE(calme());
-    EXPECT_TRUE(vue_->masqueEcretagePourTest().isNull());
+    EXPECT_TRUE(vue_->canvas().masqueEcretage().isNull());
 
     // On without a displayed render: no task, no overlay.
     vue_->poserImagePourTest(QImage(), 0, 0);
     const quint64 serie = vue_->revisionEcretagePourTest();
     vue_->toggleClipping();
     EXPECT_EQ(vue_->revisionEcretagePourTest(), serie);
-    EXPECT_TRUE(vue_->masqueEcretagePourTest().isNull());
+    EXPECT_TRUE(vue_->canvas().masqueEcretage().isNull());
 }
 
 TEST_F(Calques, MasqueDeMiseAuPointSelonLaCarteInstallee) {
@@ -128,14 +129,14 @@ TEST_F(Calques, MasqueDeMiseAuPointSelonLaCarteInstallee) {
     vue_->setFocusMaskEnabled(true);
     EXPECT_TRUE(vue_->focusMaskEnabled());
     ASSERT_TRUE(calme());
-    EXPECT_TRUE(vue_->masqueFocusPourTest().isNull());
+    EXPECT_TRUE(vue_->canvas().masqueFocus().isNull());
     vue_->setFocusMaskEnabled(false);
 
     gAppelsCarte = 0;
     vue_->poserCarteNettete(&carteVerte);
     vue_->setFocusMaskEnabled(true);
     ASSERT_TRUE(calme());
-    ASSERT_EQ(vue_->masqueFocusPourTest().size(), QSize(300, 200));
+    ASSERT_EQ(vue_->canvas().masqueFocus().size(), QSize(300, 200));
     EXPECT_EQ(gAppelsCarte.load(), 1);
     vue_->setFocusMaskEnabled(true);  // unchanged: nothing recomputed
     ASSERT_TRUE(calme());
@@ -155,7 +156,7 @@ TEST_F(Calques, MasqueDeMiseAuPointSelonLaCarteInstallee) {
     ASSERT_TRUE(calme());
     ASSERT_TRUE(attendre([&] {
         vue_->repaint();
-        return vue_->masqueFocusPourTest().isNull();
+        return vue_->canvas().masqueFocus().isNull();
     }, 3000));
     EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectImagePourTest().center()), qRgb(90, 90, 90));
 }
@@ -163,14 +164,14 @@ TEST_F(Calques, MasqueDeMiseAuPointSelonLaCarteInstallee) {
 TEST_F(Calques, UnResultatDeDefautsNulGardeLImagePrecedente) {
     vue_->poserDefautsPourTest(true, 11);
     vue_->lancerDefautsPourTest(uni(50, 40, qRgb(1, 2, 3)));
-    ASSERT_TRUE(attendre([&] { return !vue_->masqueDefautsPourTest().isNull(); }, 5000));
+    ASSERT_TRUE(attendre([&] { return !vue_->canvas().masqueDefauts().isNull(); }, 5000));
     EXPECT_EQ(vue_->cleDefautsAffichesPourTest(), 11);
-    const qint64 cle = vue_->masqueDefautsPourTest().cacheKey();
+    const qint64 cle = vue_->canvas().masqueDefauts().cacheKey();
 
     vue_->poserDefautsPourTest(true, 12);
     vue_->lancerDefautsPourTest(QImage());
     ASSERT_TRUE(attendre([&] { return vue_->cleDefautsAffichesPourTest() == 12; }, 5000));
-    EXPECT_EQ(vue_->masqueDefautsPourTest().cacheKey(), cle);
+    EXPECT_EQ(vue_->canvas().masqueDefauts().cacheKey(), cle);
 
     // Off: a late result is dropped whole.
     vue_->poserDefautsPourTest(true, 13);
@@ -178,7 +179,7 @@ TEST_F(Calques, UnResultatDeDefautsNulGardeLImagePrecedente) {
     vue_->poserDefautsPourTest(false, 13);
     QTest::qWait(200);
     EXPECT_EQ(vue_->cleDefautsAffichesPourTest(), 12);
-    EXPECT_EQ(vue_->masqueDefautsPourTest().cacheKey(), cle);
+    EXPECT_EQ(vue_->canvas().masqueDefauts().cacheKey(), cle);
 }
 
 TEST_F(Calques, VueDeSeuilPendantUnGlissement) {
@@ -257,9 +258,9 @@ TEST_F(Calques, ChaqueRenduAccepteRelanceLesCalquesAllumes) {
     // The overlays follow the displayed render, at its size.
     ASSERT_TRUE(attendre([&] {
         const QImage& image = vue_->imagePourTest();
-        return !image.isNull() && !vue_->calquesEnCoursPourTest() &&
-               vue_->masqueEcretagePourTest().size() == image.size() &&
-               vue_->masqueFocusPourTest().size() == image.size();
+        return !image.isNull() && !vue_->scheduler().calquesEnCours() &&
+               vue_->canvas().masqueEcretage().size() == image.size() &&
+               vue_->canvas().masqueFocus().size() == image.size();
     }, 20000));
     EXPECT_GE(gAppelsCarte.load(), 1);
     // Off, a later render starts nothing.
@@ -268,8 +269,8 @@ TEST_F(Calques, ChaqueRenduAccepteRelanceLesCalquesAllumes) {
     const quint64 serie = vue_->revisionEcretagePourTest();
     const int appels = gAppelsCarte.load();
     vue_->scheduleRender();
-    const quint64 revision = vue_->revisionDemandeePourTest();
-    ASSERT_TRUE(attendre([&] { return vue_->revisionAfficheePourTest() >= revision && !vue_->renduEnCoursPourTest(); },
+    const quint64 revision = vue_->scheduler().revisions().demandee;
+    ASSERT_TRUE(attendre([&] { return vue_->scheduler().revisions().affichee >= revision && !vue_->scheduler().apercuEnCours(); },
                          20000));
     EXPECT_EQ(vue_->revisionEcretagePourTest(), serie);
     EXPECT_EQ(gAppelsCarte.load(), appels);

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "tests/ui/develop/core_support.h"
+#include "tests/ui/develop/environnement_support.h"
 
 namespace vantorel {
 namespace {
@@ -55,8 +56,8 @@ TEST_F(DevTest, ConstructedViewHasNoPhotoAndItsShell) {
 }
 
 TEST_F(DevTest, RenderDiagnosticsTickEverySecondOnlyWhenAsked) {
-    qputenv("ARL_DIAG_RENDU", "");
     {
+        arl_dev::Env diag("ARL_DIAG_RENDU", "");
         DevelopView vue;
         int actifs = 0;
         for (QTimer* t : vue.findChildren<QTimer*>())
@@ -66,7 +67,6 @@ TEST_F(DevTest, RenderDiagnosticsTickEverySecondOnlyWhenAsked) {
             }
         EXPECT_EQ(actifs, 1);
     }
-    qunsetenv("ARL_DIAG_RENDU");
 }
 
 TEST_F(DevTest, FoldedStatesAreResetOnceByTheMigration) {

@@ -6,6 +6,7 @@
 #include "tests/ui/develop/rendu_test_support.h"
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/collapsible_section.h"
 
 #include <QRegularExpression>
@@ -95,8 +96,8 @@ TEST_F(Diag, AnEmptyValueTurnsTracesOnAndPaintsAreCountedPerSecond) {
 TEST_F(Diag, TheJournalKeepsSixtyFourRequestsAndADisplayReportsThemInOrder) {
     Env e("ARL_DIAG_RENDU", "1");
     ouvrir();
-    vue_->poserDelaisPourTest(600000, 600000);
-    const quint64 depart = vue_->revisionDemandeePourTest();
+    vue_->scheduler().changerDelais(600000, 600000);
+    const quint64 depart = vue_->scheduler().revisions().demandee;
     for (int i = 0; i < 65; ++i) vue_->scheduleRender();
     const QMap<quint64, qint64>& journal = vue_->diagJournalPourTest();
     ASSERT_EQ(journal.size(), 64);
@@ -104,9 +105,9 @@ TEST_F(Diag, TheJournalKeepsSixtyFourRequestsAndADisplayReportsThemInOrder) {
     EXPECT_EQ(journal.lastKey(), depart + 65);
 
     CaptureErreur erreur;
-    vue_->poserDelaisPourTest(0, 600000);
+    vue_->scheduler().changerDelais(0, 600000);
     vue_->scheduleRender();
-    ASSERT_TRUE(attendreRendu([&] { return vue_->revisionAfficheePourTest() == depart + 66; }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().revisions().affichee == depart + 66; }));
     const QString t = QString::fromStdString(erreur.texte());
     const QRegularExpression ligne(QStringLiteral(
         "^\\[diag-rendu\\] t=\\d+ ms révision (\\d+) affichée \\((affinage demi-taille|aperçu rapide)\\), "
@@ -195,12 +196,12 @@ TEST_F(Diag, ProofStepsAfterTheBaseHasLoaded) {
 
 TEST_F(Diag, InjectedResultsReachTheirSlotsOnlyUnderTheCurrentEpoch) {
     ouvrir();
-    EXPECT_EQ(vue_->delaiAffinagePourTest(), 80);
-    EXPECT_EQ(vue_->delaiPleineResPourTest(), 280);
-    vue_->poserDelaisPourTest(600000, 600000);
-    EXPECT_EQ(vue_->delaiAffinagePourTest(), 600000);
+    EXPECT_EQ(vue_->scheduler().delaiApercu(), 80);
+    EXPECT_EQ(vue_->scheduler().delaiPleineRes(), 280);
+    vue_->scheduler().changerDelais(600000, 600000);
+    EXPECT_EQ(vue_->scheduler().delaiApercu(), 600000);
 
-    const quint64 epoque = vue_->epoqueRefusPourTest();
+    const quint64 epoque = vue_->scheduler().epoqueRefus();
     const QImage rouge = uniDiag(60, 40, qRgb(200, 0, 0));
     vue_->retourApercuInitialPourTest(rouge, epoque + 1);
     QTest::qWait(50);
@@ -212,8 +213,8 @@ TEST_F(Diag, InjectedResultsReachTheirSlotsOnlyUnderTheCurrentEpoch) {
     const QImage bleu = uniDiag(240, 160, qRgb(0, 0, 200));
     vue_->retourPleinPourTest(bleu, epoque + 7);
     QTest::qWait(50);
-    EXPECT_TRUE(vue_->imagePleineResPourTest().isNull());
+    EXPECT_TRUE(vue_->canvas().pleineRes().isNull());
     vue_->retourPleinPourTest(bleu, epoque);
-    ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePleineResPourTest().isNull(); }, 2000));
-    EXPECT_TRUE(vue_->pleineResValidePourTest());
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->canvas().pleineRes().isNull(); }, 2000));
+    EXPECT_TRUE(vue_->canvas().pleineResValide());
 }

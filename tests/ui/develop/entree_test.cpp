@@ -92,14 +92,14 @@ TEST_F(Entree, HandToolAtFitExplainsAndPansOnlyWhenZoomedIn) {
     QTest::mouseClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
     EXPECT_EQ(vue_->messageRenduPourTest(), kRienADeplacer);
     EXPECT_FALSE(vue_->panEnCoursPourTest());
-    EXPECT_DOUBLE_EQ(vue_->zoomPourTest()[1], 0.5);
+    EXPECT_DOUBLE_EQ(vue_->canvas().focus().x(), 0.5);
 
     vue_->setZoom(1);
-    const auto avant = vue_->zoomPourTest();
+    const QPointF avant = vue_->canvas().focus();
     glisser(Qt::LeftButton, centre(), centre() + QPointF(120, 80));
-    const auto apres = vue_->zoomPourTest();
-    EXPECT_LT(apres[1], avant[1]);  // dragging right shows what lies left
-    EXPECT_LT(apres[2], avant[2]);
+    const QPointF apres = vue_->canvas().focus();
+    EXPECT_LT(apres.x(), avant.x());  // dragging right shows what lies left
+    EXPECT_LT(apres.y(), avant.y());
     EXPECT_FALSE(vue_->panEnCoursPourTest());
 }
 
@@ -116,14 +116,14 @@ TEST_F(Entree, MiddleDragPansWhenZoomedInWhateverPickerIsArmed) {
     vue_->setZoom(2);
     vue_->armPipette(QStringLiteral("wb"));
     ASSERT_TRUE(vue_->pipetteBlancsPourTest());
-    const auto avant = vue_->zoomPourTest();
+    const QPointF avant = vue_->canvas().focus();
     glisser(Qt::MiddleButton, centre(), centre() - QPointF(100, 0));
-    EXPECT_GT(vue_->zoomPourTest()[1], avant[1]);
+    EXPECT_GT(vue_->canvas().focus().x(), avant.x());
 
     // A left press goes to the armed picker, not to a pan.
-    const auto pose = vue_->zoomPourTest();
+    const QPointF pose = vue_->canvas().focus();
     glisser(Qt::LeftButton, centre(), centre() - QPointF(100, 0));
-    EXPECT_DOUBLE_EQ(vue_->zoomPourTest()[1], pose[1]);
+    EXPECT_DOUBLE_EQ(vue_->canvas().focus().x(), pose.x());
 }
 
 TEST_F(Entree, WheelZoomsOverTheImageOnlyAndNeverOverPanelControls) {
@@ -171,7 +171,7 @@ TEST_F(Entree, DoubleClickTogglesZoomUnlessAToolIsArmed) {
     EXPECT_FALSE(vue_->zoomActive());
     vue_->toggleTargetedPicker();
     QTest::mouseDClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
-    EXPECT_EQ(vue_->niveauZoomPourTest(), 1);
+    EXPECT_EQ(vue_->canvas().niveauZoom(), 1);
     QTest::mouseDClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
     EXPECT_FALSE(vue_->zoomActive());
 }
@@ -248,11 +248,11 @@ TEST_F(Entree, KeysOutsideCropModeReachTheirOperations) {
     QSignalSpy photo(vue_.get(), &DevelopView::photoChangeRequested);
 
     QTest::keyClick(vue_.get(), Qt::Key_Z);
-    EXPECT_EQ(vue_->niveauZoomPourTest(), 1);
+    EXPECT_EQ(vue_->canvas().niveauZoom(), 1);
     QTest::keyClick(vue_.get(), Qt::Key_Plus);
-    EXPECT_EQ(vue_->niveauZoomPourTest(), 2);
+    EXPECT_EQ(vue_->canvas().niveauZoom(), 2);
     QTest::keyClick(vue_.get(), Qt::Key_Minus);
-    EXPECT_EQ(vue_->niveauZoomPourTest(), 1);
+    EXPECT_EQ(vue_->canvas().niveauZoom(), 1);
     QTest::keyClick(vue_.get(), Qt::Key_Space);
     EXPECT_FALSE(vue_->zoomActive());
 

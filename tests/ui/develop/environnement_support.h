@@ -1,23 +1,38 @@
 #pragma once
 // Shared by the develop view's scenario and diagnostic tests: a process
-// environment variable set for one scope, and standard error captured.
+// environment variable set for one scope (the view's switch record read
+// again with it), and standard error captured.
 
 #include <QByteArray>
 #include <QtGlobal>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
+#include "ui/develop/options_developpement.h"
+
 namespace arl_dev {
 
-// Sets a variable for one scope.
+// Sets a variable for one scope; the view's switches are read again from
+// the environment as it then is, as a process started with it would.
 class Env {
 public:
-    Env(const char* nom, const QByteArray& valeur) : nom_(nom) { qputenv(nom, valeur); }
-    ~Env() { qunsetenv(nom_); }
+    Env(const char* nom, const QByteArray& valeur) : nom_(nom) {
+        qputenv(nom, valeur);
+        relire();
+    }
+    ~Env() {
+        qunsetenv(nom_);
+        relire();
+    }
 
 private:
+    static void relire() {
+        vantorel::poserOptionsDeveloppement(
+            vantorel::lireOptionsDeveloppement([](const char* n) { return std::getenv(n); }));
+    }
     const char* nom_;
 };
 

@@ -113,12 +113,12 @@ TEST_F(ReferenceAvant, ABadReferenceIsReportedWithoutBlankingTheOpenPhoto) {
         EXPECT_TRUE(vue_->libelleAvantPourTest().isEmpty());
 
         // The open photo still renders: its next render is shown.
-        const quint64 affichee = vue_->revisionAfficheePourTest();
+        const quint64 affichee = vue_->scheduler().revisions().affichee;
         engine::DevelopParams p = vue_->paramsPourTest();
         p.exposure += 0.25;
         vue_->poserParamsPourTest(p);
         vue_->scheduleRender();
-        ASSERT_TRUE(attendreRendu([&] { return vue_->revisionAfficheePourTest() > affichee && calme(); }));
+        ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().revisions().affichee > affichee && calme(); }));
         EXPECT_TRUE(vue_->messageRenduPourTest().isEmpty()) << "a finished render clears the report";
     }
 }

@@ -13,6 +13,7 @@
 
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/library/preview_pyramid.h"
 
 namespace vantorel {
@@ -65,7 +66,7 @@ protected:
     }
 
     bool calme() const {
-        return !vue_->renduEnCoursPourTest() && !vue_->gesteEnCoursPourTest() && !vue_->pleineResEnCoursPourTest() &&
+        return !vue_->scheduler().apercuEnCours() && !vue_->scheduler().gesteEnCours() && !vue_->scheduler().pleineResEnCours() &&
                !vue_->maitreEnCoursPourTest();
     }
 
@@ -88,17 +89,17 @@ TEST_F(RenduVue, ABurstOfRequestsStartsOneRenderEightyMillisecondsAfterTheLast) 
     EXPECT_GE(depuisDernier.elapsed(), 75);
     ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePourTest().isNull() && calme(); }));
     EXPECT_EQ(moteur_.rendus.load(), 1);
-    EXPECT_EQ(vue_->revisionAfficheePourTest(), vue_->revisionDemandeePourTest());
+    EXPECT_EQ(vue_->scheduler().revisions().affichee, vue_->scheduler().revisions().demandee);
     // Its store into the preview pyramid is pending.
     EXPECT_FALSE(vue_->stockageCheminPourTest().isEmpty());
 }
 
 TEST_F(RenduVue, ARequestDuringARenderCancelsItAndOneRenderFollowsWithTheSettingsOfThatMoment) {
     ouvrir(photo("a.dng"));
-    vue_->intervallesRenduPourTest(0, 280);
+    vue_->scheduler().changerDelais(0, 280);
     moteur_.delaiMs = 2000;
     vue_->scheduleRender();
-    ASSERT_TRUE(attendreRendu([&] { return vue_->renduEnCoursPourTest() && moteur_.enCours.load() > 0; }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().apercuEnCours() && moteur_.enCours.load() > 0; }));
     engine::DevelopParams p = vue_->paramsPourTest();
     p.exposure = 1.0;
     vue_->poserParamsPourTest(p);
@@ -129,16 +130,16 @@ TEST_F(RenduVue, AFailedRenderShowsItsRefusalAndNoImage) {
 
 TEST_F(RenduVue, MemoryExhaustionInARenderIsAFailedRenderAndTheNextOneWorks) {
     ouvrir(photo("a.dng"));
-    vue_->intervallesRenduPourTest(0, 0);
+    vue_->scheduler().changerDelais(0, 0);
     moteur_.epuise = true;
-    vue_->poserZoomPourTest(1, 0.0);
+    vue_->canvas().poserZoom(1, 0.0);
     vue_->scheduleRender();
     ASSERT_TRUE(attendreRendu([&] { return moteur_.rendus.load() >= 2 && calme(); }));
     EXPECT_TRUE(vue_->imagePourTest().isNull());
-    EXPECT_FALSE(vue_->pleineResValidePourTest());
+    EXPECT_FALSE(vue_->canvas().pleineResValide());
     moteur_.epuise = false;
     vue_->scheduleRender();
-    ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePourTest().isNull() && vue_->pleineResValidePourTest() && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePourTest().isNull() && vue_->canvas().pleineResValide() && calme(); }));
 }
 
 TEST_F(RenduVue, AFailedQuickPreviewNeverRefusesNorDropsTheRender) {
@@ -154,9 +155,9 @@ TEST_F(RenduVue, AFailedQuickPreviewNeverRefusesNorDropsTheRender) {
     }
     ouvrir(photo("a.dng"));
     moteur_.delaiMs = 400;
-    vue_->intervallesRenduPourTest(0, 280);
+    vue_->scheduler().changerDelais(0, 280);
     vue_->scheduleRender();
-    ASSERT_TRUE(attendreRendu([&] { return vue_->renduEnCoursPourTest() && moteur_.enCours.load() > 0; }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().apercuEnCours() && moteur_.enCours.load() > 0; }));
     renduParti = true;
     ASSERT_TRUE(attendreRendu([&] { return !vue_->imagePourTest().isNull() && calme(); }));
     EXPECT_EQ(moteur_.apercus.load(), 1);
@@ -183,24 +184,24 @@ TEST_F(RenduVue, ADragRunsOneGestureJobAtATimeAndShowsTheLastSettings) {
     EXPECT_GE(moteur_.rendusCache.load(), 2);
     EXPECT_LE(moteur_.rendusCache.load(), 8);
     EXPECT_EQ(gris(vue_->imagePourTest()), 140) << "the last step is on screen";
-    EXPECT_EQ(vue_->revisionAfficheePourTest(), vue_->revisionDemandeePourTest());
+    EXPECT_EQ(vue_->scheduler().revisions().affichee, vue_->scheduler().revisions().demandee);
 }
 
 TEST_F(RenduVue, ZoomLoadsOneMasterAndRendersItAtFullResolution) {
     ouvrir(photo("a.dng"));
-    vue_->intervallesRenduPourTest(0, 0);
+    vue_->scheduler().changerDelais(0, 0);
     moteur_.delaiDecodeMs = 100;
-    vue_->poserZoomPourTest(1, 0.0);
+    vue_->canvas().poserZoom(1, 0.0);
     vue_->scheduleRender();
     vue_->scheduleRender();
     vue_->ensureFullMaster();
-    ASSERT_TRUE(attendreRendu([&] { return vue_->pleineResValidePourTest() && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->canvas().pleineResValide() && calme(); }));
     EXPECT_EQ(moteur_.decodes.load(), 1) << "zooming in twice quickly loads one master";
     ASSERT_TRUE(vue_->maitrePourTest());
-    EXPECT_EQ(vue_->imagePleineResPourTest().size(), QSize(240, 160));
+    EXPECT_EQ(vue_->canvas().pleineRes().size(), QSize(240, 160));
 
     // Zoomed out, the next 1:1 request renders nothing.
-    vue_->poserZoomPourTest(0, 0.0);
+    vue_->canvas().poserZoom(0, 0.0);
     const int avant = moteur_.rendus.load();
     vue_->scheduleRender();
     ASSERT_TRUE(attendreRendu([&] { return calme(); }));
@@ -212,8 +213,8 @@ TEST_F(RenduVue, AtOneToOneTheVisibleAreaIsATileUnlessTheGeometryTurns) {
     moteur_.largeur = 1200;  // the half-size base; the master is twice that
     moteur_.hauteur = 800;
     ouvrir(photo("a.dng"), 1200, 800);
-    vue_->intervallesRenduPourTest(0, 600000);  // no 1:1 render covers the tiles
-    vue_->poserZoomPourTest(1, 0.0);
+    vue_->scheduler().changerDelais(0, 600000);  // no 1:1 render covers the tiles
+    vue_->canvas().poserZoom(1, 0.0);
     vue_->ensureFullMaster();
     ASSERT_TRUE(attendreRendu([&] { return vue_->maitrePourTest() != nullptr && calme(); }));
 
@@ -242,36 +243,36 @@ TEST_F(RenduVue, AtOneToOneTheVisibleAreaIsATileUnlessTheGeometryTurns) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(vue_.get()));
     if (vue_->zoomDisplayRect().intersected(QRectF(vue_->imageZone())).isEmpty()) GTEST_SKIP() << "the canvas gives no zoomed rectangle yet";
     vue_->scheduleRender();
-    ASSERT_TRUE(attendreRendu([&] { return !vue_->tuileZoomPourTest().isNull() && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return !vue_->canvas().tuile().isNull() && calme(); }));
     QTest::qWait(50);
     ASSERT_TRUE(attendreRendu([&] { return calme(); }));
-    EXPECT_EQ(vue_->revisionTuilePourTest(), vue_->revisionDemandeePourTest());
+    EXPECT_EQ(vue_->canvas().revisionTuile(), vue_->scheduler().revisions().demandee);
     const QRectF visible = vue_->zoomDisplayRect().intersected(QRectF(vue_->imageZone()));
-    EXPECT_LE(vue_->tuileZoomPourTest().width(), int(std::ceil(visible.width())) + 1);
-    EXPECT_LE(vue_->tuileZoomPourTest().height(), int(std::ceil(visible.height())) + 1);
+    EXPECT_LE(vue_->canvas().tuile().width(), int(std::ceil(visible.width())) + 1);
+    EXPECT_LE(vue_->canvas().tuile().height(), int(std::ceil(visible.height())) + 1);
     // A simplified tile is refined once for its request; an exact one is not.
     const int tuiles = moteur_.tuiles.load();
     EXPECT_GE(tuiles, 1);
     EXPECT_LE(tuiles, 2);
-    if (tuiles == 2) EXPECT_TRUE(vue_->tuileFidelePourTest());
+    if (tuiles == 2) EXPECT_TRUE(vue_->canvas().tuileFidele());
 }
 
 TEST_F(RenduVue, AMasterOrALoadOfAnotherDemosaicIsDroppedAndDecodedAgain) {
     ouvrir(photo("a.dng"));
-    vue_->intervallesRenduPourTest(0, 0);
-    vue_->poserZoomPourTest(1, 0.0);
+    vue_->scheduler().changerDelais(0, 0);
+    vue_->canvas().poserZoom(1, 0.0);
     engine::DevelopParams p = vue_->paramsPourTest();
     p.demosaic = "menon";
     vue_->poserParamsPourTest(p);
     vue_->scheduleRender();
-    ASSERT_TRUE(attendreRendu([&] { return vue_->pleineResValidePourTest() && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->canvas().pleineResValide() && calme(); }));
     ASSERT_EQ(moteur_.decodes.load(), 1);
 
     // A master in place: another method drops it.
     p.demosaic = "menon-ca";
     vue_->poserParamsPourTest(p);
     vue_->scheduleRender();
-    ASSERT_TRUE(attendreRendu([&] { return vue_->pleineResValidePourTest() && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->canvas().pleineResValide() && calme(); }));
     EXPECT_EQ(moteur_.decodes.load(), 2);
 
     // A load running: its result is dropped and the new method decoded.
@@ -283,7 +284,7 @@ TEST_F(RenduVue, AMasterOrALoadOfAnotherDemosaicIsDroppedAndDecodedAgain) {
     p.demosaic = "dcb";
     vue_->poserParamsPourTest(p);
     vue_->scheduleRender();
-    ASSERT_TRUE(attendreRendu([&] { return vue_->pleineResValidePourTest() && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->canvas().pleineResValide() && calme(); }));
     EXPECT_EQ(moteur_.decodes.load(), 4);
     std::lock_guard<std::mutex> l(moteur_.verrou);
     const std::vector<rendu::CleDematricage>& vus = moteur_.dematricagesVus;
@@ -344,13 +345,13 @@ TEST_F(RenduVue, PreviewLevelsAreWrittenEvenWithASingleGlobalPoolThread) {
 
 TEST_F(RenduVue, DestroyingTheViewDuringLoadsReturnsAtOnce) {
     ouvrir(photo("a.dng"));
-    vue_->intervallesRenduPourTest(0, 0);
+    vue_->scheduler().changerDelais(0, 0);
     moteur_.delaiMs = 5000;
     moteur_.delaiDecodeMs = 200;
-    vue_->poserZoomPourTest(1, 0.0);
+    vue_->canvas().poserZoom(1, 0.0);
     vue_->scheduleRender();
     vue_->setNeighbors({photo("v.dng", "{}", 9)});
-    ASSERT_TRUE(attendreRendu([&] { return vue_->renduEnCoursPourTest() && vue_->maitreEnCoursPourTest(); }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().apercuEnCours() && vue_->maitreEnCoursPourTest(); }));
     QElapsedTimer t;
     t.start();
     vue_.reset();

@@ -53,8 +53,8 @@ TEST_F(Scenarios, ZoomValuesPickALevelOrAContinuousFactorOrNothing) {
         vue->setZoom(0);
         Env e("ARL_DEVELOP_ZOOM", k.valeur);
         ouvrir();
-        EXPECT_EQ(vue->niveauZoomPourTest(), k.niveau) << k.valeur;
-        EXPECT_NEAR(vue->zoomPourTest()[0], k.continu, 1e-12) << k.valeur;
+        EXPECT_EQ(vue->canvas().niveauZoom(), k.niveau) << k.valeur;
+        EXPECT_NEAR(vue->canvas().zoomContinu(), k.continu, 1e-12) << k.valeur;
     }
 }
 
@@ -68,11 +68,11 @@ TEST_F(Scenarios, ZoomSequenceStepsEveryPointTwoSeconds) {
     QElapsedTimer t;
     t.start();
     vue->lancerScenariosOuverture();
-    ASSERT_TRUE(attendre([&] { return vue->zoomPourTest()[0] == 1.0; }, 2000));
+    ASSERT_TRUE(attendre([&] { return vue->canvas().zoomContinu() == 1.0; }, 2000));
     EXPECT_GE(t.elapsed(), 1140);  // coarse timers: 5 % early at most
     ASSERT_TRUE(attendre([&] { return !vue->zoomActive(); }, 2000));
     EXPECT_GE(t.elapsed(), 2280);
-    ASSERT_TRUE(attendre([&] { return vue->zoomPourTest()[0] == 2.5; }, 2000));
+    ASSERT_TRUE(attendre([&] { return vue->canvas().zoomContinu() == 2.5; }, 2000));
     EXPECT_GE(t.elapsed(), 3420);
 }
 

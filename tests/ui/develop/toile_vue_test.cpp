@@ -80,13 +80,13 @@ TEST_F(ToileVue, NiveauxEtFacteursDeZoom) {
     QSignalSpy zoom(vue_.get(), &DevelopView::zoomChange);
 
     vue_->setZoom(7, nullptr);
-    EXPECT_EQ(vue_->niveauZoomPourTest(), 3);
+    EXPECT_EQ(vue_->canvas().niveauZoom(), 3);
     EXPECT_DOUBLE_EQ(vue_->zoomFactor(), 4.0);
     EXPECT_EQ(vue_->zoomLabel(), QStringLiteral("400 %"));
     vue_->setZoom(-2, nullptr);
-    EXPECT_EQ(vue_->niveauZoomPourTest(), 0);
-    EXPECT_EQ(vue_->zoomPourTest()[1], 0.5);
-    EXPECT_EQ(vue_->zoomPourTest()[2], 0.5);
+    EXPECT_EQ(vue_->canvas().niveauZoom(), 0);
+    EXPECT_EQ(vue_->canvas().focus().x(), 0.5);
+    EXPECT_EQ(vue_->canvas().focus().y(), 0.5);
     EXPECT_EQ(vue_->zoomLabel(), QStringLiteral("Adapter"));
     EXPECT_EQ(zoom.count(), 2);
 
@@ -97,8 +97,8 @@ TEST_F(ToileVue, NiveauxEtFacteursDeZoom) {
         SCOPED_TRACE(c.demande);
         vue_->setZoom(2, nullptr);  // a level first: a request near fit must go back to fit
         vue_->setZoomContinuous(c.demande, nullptr);
-        EXPECT_DOUBLE_EQ(vue_->zoomPourTest()[0], c.attendu);
-        if (c.attendu == 0.0) EXPECT_EQ(vue_->niveauZoomPourTest(), 0);
+        EXPECT_DOUBLE_EQ(vue_->canvas().zoomContinu(), c.attendu);
+        if (c.attendu == 0.0) EXPECT_EQ(vue_->canvas().niveauZoom(), 0);
     }
     vue_->setZoomContinuous(0.37, nullptr);
     EXPECT_EQ(vue_->zoomLabel(), QStringLiteral("37 %"));
@@ -128,7 +128,7 @@ TEST_F(ToileVue, ZoomAncreSousLePointeur) {
     vue_->poserImageAfficheePourTest(QImage());
     vue_->setZoom(0, nullptr);
     vue_->setZoom(1, &coin);
-    EXPECT_EQ(vue_->zoomPourTest()[1], 0.5);
+    EXPECT_EQ(vue_->canvas().focus().x(), 0.5);
     EXPECT_EQ(vue_->imagePointAtDev(coin)[0], 0.5);
 }
 
@@ -139,8 +139,8 @@ TEST_F(ToileVue, RecadrageResteAjuste) {
     vue_->setZoom(2, nullptr);
     vue_->setZoomContinuous(1.5, nullptr);
     vue_->zoomBy(2.0);
-    EXPECT_EQ(vue_->niveauZoomPourTest(), 0);
-    EXPECT_EQ(vue_->zoomPourTest()[0], 0.0);
+    EXPECT_EQ(vue_->canvas().niveauZoom(), 0);
+    EXPECT_EQ(vue_->canvas().zoomContinu(), 0.0);
     EXPECT_FALSE(vue_->zoomActive());
     EXPECT_TRUE(vue_->aideCanevas().startsWith(QStringLiteral("Entrée")));
     vue_->poserPhotoPourTest(photoVue());
@@ -243,7 +243,7 @@ TEST_F(ToileVue, RefusDeRenduEtRelais) {
     ouvrir();
     vue_->poserImageAfficheePourTest(uniVue(300, 200, qRgb(10, 200, 10)));
     vue_->poserApercuRapidePourTest(uniVue(300, 200, qRgb(200, 10, 10)));
-    vue_->poserImagePleineResPourTest(uniVue(600, 400, qRgb(10, 10, 200)), true);
+    vue_->canvas().poserPleineRes(uniVue(600, 400, qRgb(10, 10, 200)), true);
     QSignalSpy image(vue_.get(), &DevelopView::displayImageChanged);
     QSignalSpy relais(vue_.get(), &DevelopView::messageModeAuto);
     vue_->afficherRefusRendu("profil introuvable");
@@ -322,18 +322,19 @@ TEST_F(ToileVue, PeintureZoomeeEtTuile) {
     vue_->poserImageAfficheePourTest(image);
     // 100 % centred on the photo's top-left quarter.
     vue_->setZoom(1, nullptr);
-    vue_->poserZoomPourTest(1, 0.0, 0.25, 0.25);
+    vue_->canvas().poserZoom(1, 0.0);
+    vue_->canvas().poserFocus(QPointF(0.25, 0.25));
     vue_->clampFocus();
     const QImage vu = vue_->grab().toImage();
     const QPoint c = vue_->zoneLibre().center();
     EXPECT_EQ(vu.pixel(c), qRgb(200, 10, 10));
     EXPECT_TRUE(vue_->aideCanevas().contains(QStringLiteral("Ctrl+0")));
     // The 1:1 render, when valid and in frame, is drawn instead.
-    vue_->poserImagePleineResPourTest(uniVue(6000, 4000, qRgb(10, 10, 200)), true);
+    vue_->canvas().poserPleineRes(uniVue(6000, 4000, qRgb(10, 10, 200)), true);
     EXPECT_TRUE(vue_->pleineResAuCadre());
     EXPECT_EQ(vue_->grab().toImage().pixel(c), qRgb(10, 10, 200));
     // A stale crop: another aspect, the preview stays the reference.
-    vue_->poserImagePleineResPourTest(uniVue(4000, 4000, qRgb(10, 10, 200)), true);
+    vue_->canvas().poserPleineRes(uniVue(4000, 4000, qRgb(10, 10, 200)), true);
     EXPECT_FALSE(vue_->pleineResAuCadre());
     EXPECT_EQ(vue_->referenceFullOutSize(), QSize(6000, 4000));
 }
@@ -350,7 +351,7 @@ TEST_F(ToileVue, FonduDEcretage) {
     vue_->poserEcretagePourTest(false, masque);
     ASSERT_TRUE(attendre([&] {
         vue_->repaint();
-        return vue_->masqueEcretagePourTest().isNull();
+        return vue_->canvas().masqueEcretage().isNull();
     }, 3000));
     EXPECT_LE(vue_->fonduClipPourTest(), 0.004);
     EXPECT_EQ(vue_->grab().toImage().pixel(vue_->rectImagePourTest().center()), qRgb(10, 200, 10));
@@ -388,19 +389,19 @@ TEST_F(ToileVue, CurseurDeTailleEtGlissement) {
     EXPECT_EQ(curseur->toolTip(), QStringLiteral("Taille de la photo") + kNbVue + QStringLiteral(": 100 %"));
     // Back to 0: fit.
     curseur->setValue(0);
-    EXPECT_EQ(vue_->niveauZoomPourTest(), 0);
+    EXPECT_EQ(vue_->canvas().niveauZoom(), 0);
     EXPECT_FALSE(vue_->zoomActive());
     curseur->setValue(1000);
-    EXPECT_DOUBLE_EQ(vue_->zoomPourTest()[0], 4.0);
+    EXPECT_DOUBLE_EQ(vue_->canvas().zoomContinu(), 4.0);
 
     // A pan drag moves the focus by the pointer's travel at the current factor.
     vue_->setZoom(1, nullptr);
-    const auto avant = vue_->zoomPourTest();
+    const QPointF avant = vue_->canvas().focus();
     vue_->deplacerPan(QPoint(0, 0));
     vue_->deplacerPan(QPoint(-60, -30));
-    const auto apres = vue_->zoomPourTest();
-    EXPECT_NEAR(apres[1] - avant[1], 60.0 / 6000.0, 1e-12);
-    EXPECT_NEAR(apres[2] - avant[2], 30.0 / 4000.0, 1e-12);
+    const QPointF apres = vue_->canvas().focus();
+    EXPECT_NEAR(apres.x() - avant.x(), 60.0 / 6000.0, 1e-12);
+    EXPECT_NEAR(apres.y() - avant.y(), 30.0 / 4000.0, 1e-12);
     vue_->deplacerPan(QPoint(100000, 100000));  // held inside the photo
     EXPECT_GT(vue_->zoomDisplayRect().right(), vue_->imageZone().right());
 
@@ -410,8 +411,8 @@ TEST_F(ToileVue, CurseurDeTailleEtGlissement) {
     vue_->synchroniserCurseurZoom();
     ASSERT_GE(vue_->fitFactor(), 4.0);
     curseur->setValue(700);
-    EXPECT_EQ(vue_->niveauZoomPourTest(), 0);
-    EXPECT_EQ(vue_->zoomPourTest()[0], 0.0);
+    EXPECT_EQ(vue_->canvas().niveauZoom(), 0);
+    EXPECT_EQ(vue_->canvas().zoomContinu(), 0.0);
     EXPECT_EQ(curseur->value(), 0);
 }
 
@@ -465,13 +466,13 @@ TEST_F(ToileVue, TuileDeZoomEtLegendeAvant) {
     vue_->poserImageAfficheePourTest(uniVue(3000, 2000, qRgb(10, 200, 10)));
     vue_->setZoom(1, nullptr);
     // A sharper tile of the middle of the photo is drawn over the preview.
-    vue_->poserTuilePourTest(uniVue(750, 500, qRgb(10, 10, 200)), {0.45, 0.45, 0.1, 0.1});
+    vue_->canvas().poserTuile(uniVue(750, 500, qRgb(10, 10, 200)), {0.45, 0.45, 0.1, 0.1});
     const QPoint c = vue_->zoneLibre().center();
     QImage vu = vue_->grab().toImage();
     EXPECT_EQ(vu.pixel(c), qRgb(10, 10, 200));
     EXPECT_EQ(vu.pixel(c + QPoint(0, 300)), qRgb(10, 200, 10));  // the tile is 400 px high at 100 %
     // A valid 1:1 render replaces both.
-    vue_->poserImagePleineResPourTest(uniVue(6000, 4000, qRgb(200, 200, 10)), true);
+    vue_->canvas().poserPleineRes(uniVue(6000, 4000, qRgb(200, 200, 10)), true);
     EXPECT_EQ(vue_->grab().toImage().pixel(c), qRgb(200, 200, 10));
 
     // Before/after as a whole-image toggle at fit: the before image with its caption.

@@ -66,10 +66,10 @@ TEST_F(Verre, SceneFloueAuQuartPublieeUneFoisParEtat) {
     const QImage photo = uni(600, 400, qRgb(230, 20, 20));
     const QRectF cible(200, 100, 900, 600);
     vue_->majSceneVerre(photo, cible, QRectF(photo.rect()));
-    const QImage& scene = vue_->sceneVerrePourTest();
+    const QImage& scene = vue_->canvas().sceneVerre();
     ASSERT_EQ(scene.size(), QSize(350, 225));
     EXPECT_EQ(vf::vuePubliee(), vue_.get());
-    EXPECT_EQ(vue_->cleSceneVerrePourTest(),
+    EXPECT_EQ(vue_->canvas().cleSceneVerre(),
               QStringLiteral("%1|200,100,900,600|0,0,600,400|1400x900|1").arg(photo.cacheKey()));
     // The photo covers the whole scene (stretched behind, in place on top).
     for (const QPoint& p : {QPoint(2, 2), QPoint(175, 112), QPoint(347, 222)}) {
@@ -87,18 +87,18 @@ TEST_F(Verre, SceneFloueAuQuartPublieeUneFoisParEtat) {
     vf::publierScene(&autre, &sienne);
     vue_->majSceneVerre(photo, cible, QRectF(photo.rect()));
     EXPECT_EQ(vf::vuePubliee(), vue_.get());
-    EXPECT_EQ(vue_->sceneVerrePourTest().cacheKey(), cle);
+    EXPECT_EQ(vue_->canvas().sceneVerre().cacheKey(), cle);
     // Any change of the target rebuilds it.
     vue_->majSceneVerre(photo, cible.translated(1, 0), QRectF(photo.rect()));
-    EXPECT_NE(vue_->sceneVerrePourTest().cacheKey(), cle);
+    EXPECT_NE(vue_->canvas().sceneVerre().cacheKey(), cle);
 }
 
 TEST_F(Verre, LaPeintureDuCanevasPublieLaScene) {
     vue_->poserImageAfficheePourTest(uni(600, 400, qRgb(20, 20, 230)));
     vue_->repaint();
     EXPECT_EQ(vf::vuePubliee(), vue_.get());
-    ASSERT_FALSE(vue_->sceneVerrePourTest().isNull());
-    EXPECT_GT(vue_->sceneVerrePourTest().pixelColor(175, 112).blue(), 200);
+    ASSERT_FALSE(vue_->canvas().sceneVerre().isNull());
+    EXPECT_GT(vue_->canvas().sceneVerre().pixelColor(175, 112).blue(), 200);
 }
 
 TEST_F(Verre, TailleMinimaleEtVerreEteint) {
@@ -110,15 +110,15 @@ TEST_F(Verre, TailleMinimaleEtVerreEteint) {
     vue_->resize(3, 50);
     ASSERT_EQ(vue_->size(), QSize(3, 50));
     vue_->majSceneVerre(photo, QRectF(0, 0, 3, 2), QRectF(photo.rect()));
-    EXPECT_EQ(vue_->sceneVerrePourTest().size(), QSize(1, 12));
+    EXPECT_EQ(vue_->canvas().sceneVerre().size(), QSize(1, 12));
 
     // Glass turned off: the scene is withdrawn and no paint publishes one.
     poserVerre(false);
     vue_->actualiserVerre();
     EXPECT_EQ(vf::vuePubliee(), nullptr);
-    EXPECT_TRUE(vue_->sceneVerrePourTest().isNull());
+    EXPECT_TRUE(vue_->canvas().sceneVerre().isNull());
     vue_->majSceneVerre(photo, QRectF(0, 0, 3, 2), QRectF(photo.rect()));
-    EXPECT_TRUE(vue_->sceneVerrePourTest().isNull());
+    EXPECT_TRUE(vue_->canvas().sceneVerre().isNull());
     EXPECT_EQ(vf::vuePubliee(), nullptr);
     // Back on: the next paint builds it again.
     poserVerre(true);

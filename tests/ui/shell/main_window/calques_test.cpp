@@ -104,7 +104,7 @@ TEST_F(CalquesFenetreTest, UnChangementDApparenceRetireLaSceneDeVerre) {
     f.appliquerApparence();
     EXPECT_FALSE(verreflottant::actif());
     EXPECT_EQ(verreflottant::vuePubliee(), nullptr);
-    EXPECT_TRUE(vue->sceneVerrePourTest().isNull());
+    EXPECT_TRUE(vue->canvas().sceneVerre().isNull());
 }
 
 }  // namespace

@@ -137,8 +137,9 @@ TEST_P(DispositionDeveloppement, TheOneToOneImageStaysAboveTheFilmstrip) {
     QImage image(6000, 4000, QImage::Format_RGB32);
     image.fill(qRgb(255, 0, 255));
     vue->poserImageAfficheePourTest(image);
-    vue->poserImagePleineResPourTest(image, true);
-    vue->poserZoomPourTest(1, 0.0, 0.5, 0.5);
+    vue->canvas().poserPleineRes(image, true);
+    vue->canvas().poserZoom(1, 0.0);
+    vue->canvas().poserFocus(QPointF(0.5, 0.5));
     QWidget* bande = vue->findChild<QWidget*>(QStringLiteral("filmstripPanel"));
     ASSERT_NE(bande, nullptr);
     ASSERT_TRUE(bande->isVisible());

@@ -1,0 +1,116 @@
+#pragma once
+// The develop view's canvas state that is not a widget: the zoom (a fixed
+// level or a continuous factor), the focus point the zoomed image is
+// centred on, the zoom tile and the 1:1 render on display, and the
+// geometry drawn from them. The view lays out, paints and routes events;
+// it reads and changes this state through the canvas.
+
+#include <QImage>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+
+#include <array>
+
+namespace vantorel {
+
+class DevelopCanvas {
+public:
+    // ---- Zoom: level 0 fits, 1 is 100 %, 2 is 200 %, 3 is 400 %; a
+    // continuous factor above 0 wins over the level.
+    int niveauZoom() const { return niveau_; }
+    double zoomContinu() const { return continu_; }
+    void poserNiveauZoom(int niveau) { niveau_ = niveau; }
+    void poserZoomContinu(double facteur) { continu_ = facteur; }
+    void poserZoom(int niveau, double continu) {
+        niveau_ = niveau;
+        continu_ = continu;
+    }
+    // Zoomed in (a level or a factor), crop mode aside.
+    bool zoomDemande() const { return niveau_ > 0 || continu_ > 0.0; }
+    // Display pixels per reference pixel, `ajuste` being the fit factor.
+    double facteurZoom(double ajuste) const;
+    QString libelleZoom() const;
+
+    // ---- Focus: the normalised image point shown at the centre of the
+    // free zone while zoomed.
+    QPointF focus() const { return {focusX_, focusY_}; }
+    void poserFocus(QPointF f) {
+        focusX_ = f.x();
+        focusY_ = f.y();
+    }
+    // Moves the focus against a pan of `d` widget pixels, at `facteur` on a
+    // reference image of `reference` pixels; false (nothing moved) when the
+    // displayed image is empty.
+    bool decalerFocus(QPointF d, double facteur, QSize reference);
+    // Where the zoomed image is drawn in the free zone `libre`.
+    QRectF rectZoom(double facteur, const QRect& libre, QSize reference) const;
+
+    // ---- The zoom tile on display: the visible part rendered from the
+    // full-resolution master while the 1:1 render is stale.
+    const QImage& tuile() const { return tuile_; }
+    // Its rectangle in the crop box (x, y, width, height, 0..1).
+    const std::array<double, 4>& rectTuile() const { return rectTuile_; }
+    // The settings revision it was rendered for (0: none since the master changed).
+    quint64 revisionTuile() const { return revisionTuile_; }
+    // Rendered with the exact settings (not the simplified tile settings).
+    bool tuileFidele() const { return tuileFidele_; }
+    void poserTuile(const QImage& tuile, const std::array<double, 4>& rect) {
+        tuile_ = tuile;
+        rectTuile_ = rect;
+    }
+    void poserTuile(const QImage& tuile, const std::array<double, 4>& rect, quint64 revision, bool fidele);
+    // The tile leaves the screen; its revision stays for the acceptance of the next.
+    void effacerTuile() { tuile_ = QImage(); }
+    // The tile and its revision go (another master).
+    void oublierTuile() {
+        tuile_ = QImage();
+        revisionTuile_ = 0;
+    }
+
+    // ---- The 1:1 render on display, and whether it matches the settings.
+    const QImage& pleineRes() const { return pleineRes_; }
+    bool pleineResValide() const { return pleineResValide_; }
+    void poserPleineRes(const QImage& image, bool valide) {
+        pleineRes_ = image;
+        pleineResValide_ = valide;
+    }
+    void effacerPleineRes() { pleineRes_ = QImage(); }
+    void invaliderPleineRes() { pleineResValide_ = false; }
+
+    // ---- Overlays computed from the displayed render: the clipping
+    // overlay, the focus map and the dust tool's defects view.
+    const QImage& masqueEcretage() const { return masqueEcretage_; }
+    const QImage& masqueFocus() const { return masqueFocus_; }
+    const QImage& masqueDefauts() const { return masqueDefauts_; }
+    void poserMasqueEcretage(const QImage& masque) { masqueEcretage_ = masque; }
+    void poserMasqueFocus(const QImage& masque) { masqueFocus_ = masque; }
+    void poserMasqueDefauts(const QImage& masque) { masqueDefauts_ = masque; }
+
+    // ---- The blurred scene published behind the floating glass panels,
+    // and the key of what it was built from (empty: none).
+    const QImage& sceneVerre() const { return sceneVerre_; }
+    const QString& cleSceneVerre() const { return cleSceneVerre_; }
+    void poserSceneVerre(const QImage& scene) { sceneVerre_ = scene; }
+    void poserCleSceneVerre(const QString& cle) { cleSceneVerre_ = cle; }
+
+private:
+    int niveau_ = 0;
+    double continu_ = 0.0;
+    double focusX_ = 0.5;
+    double focusY_ = 0.5;
+    QImage tuile_;
+    std::array<double, 4> rectTuile_{0.0, 0.0, 0.0, 0.0};
+    quint64 revisionTuile_ = 0;
+    bool tuileFidele_ = false;
+    QImage pleineRes_;
+    bool pleineResValide_ = false;
+    QImage masqueEcretage_;
+    QImage masqueFocus_;
+    QImage masqueDefauts_;
+    QImage sceneVerre_;
+    QString cleSceneVerre_;
+};
+
+}  // namespace vantorel
