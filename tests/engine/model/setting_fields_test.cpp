@@ -169,10 +169,13 @@ std::vector<ImageF32> champsEtapes(const ImageBuffer& src, const DevelopParams& 
     std::vector<ImageF32> etapes;
     ImageF32 image = toFloat(src, p);
     const SectionGpu cpu{.ouvrir = false};
+    ContexteRendu contexte;
+    std::string refus;
+    EXPECT_TRUE(contexteEtages(p, PrimairesSortie::Srgb, nullptr, contexte, &refus)) << refus;
     for (int s = 0; s < kNombreEtages; ++s) {
         std::string erreur;
-        EXPECT_TRUE(runStages(image, p, s, nullptr, nullptr, nullptr, 0, PrimairesSortie::Srgb, 0, s + 1, false,
-                              nullptr, nullptr, &erreur, &cpu))
+        EXPECT_TRUE(runStages(image, {.contexte = contexte, .firstStage = s, .endStage = s + 1, .section = &cpu},
+                              &erreur))
             << nomEtage(s) << ": " << erreur;
         etapes.push_back(image);
     }
