@@ -1,5 +1,5 @@
 #pragma once
-// Internal to decode/: LibRaw helpers shared by the RAW readers (the decoder,
+// Internal to formats/raw/: LibRaw helpers shared by the RAW readers (the decoder,
 // the camera data readers): the watched file stream, the truncation guards
 // and the data-error callback.
 

@@ -1,5 +1,5 @@
 #pragma once
-// DNG camera profiles (".dcp" files, read by decode/dcp_file.h): the
+// DNG camera profiles (".dcp" files, read by formats/dcp_file.h): the
 // hue/saturation/value maps and the application of a profile to the working
 // image.
 
