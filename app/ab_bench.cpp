@@ -20,7 +20,7 @@
 
 #include "app/format_c.h"
 #include "engine/compute/colour.h"
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/render/render.h"
 #include "presets/preset_store.h"
 #include "metadata/formulation_comptes.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/format_c.h"
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/model/demosaic_names.h"
 #include "engine/model/develop_json.h"
 #include "engine/render/gesture_preview.h"

@@ -11,8 +11,8 @@
 
 #include "app/startup.h"
 #include "engine/proxy/develop_loading.h"
-#include "engine/formats/png_writer.h"
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/png_writer.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/render/display_srgb.h"
 
 namespace vantorel::demarrage {

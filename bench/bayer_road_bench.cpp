@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/raw/bayer/bayer_mosaic.h"
-#include "engine/formats/raw/raw_decoder.h"
-#include "engine/formats/raw/bayer/demosaic_menon.h"
+#include "engine/decode/raw/bayer/bayer_mosaic.h"
+#include "engine/decode/raw/raw_decoder.h"
+#include "engine/decode/raw/bayer/demosaic_menon.h"
 #include "engine/compute/diag_export.h"
 #include "engine/render/display_srgb.h"
-#include "tests/engine/formats/dng_writer.h"
+#include "tests/engine/decode/dng_writer.h"
 
 extern char** environ;
 

@@ -20,7 +20,7 @@
 
 #include "engine/ops/camera/camera_preparation.h"
 #include "engine/ops/camera/camera_proxy.h"
-#include "tests/engine/formats/dng_writer.h"
+#include "tests/engine/decode/dng_writer.h"
 
 namespace {
 

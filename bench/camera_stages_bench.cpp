@@ -23,7 +23,7 @@
 
 #include "bench_images.h"
 #include "engine/compute/row_pool.h"
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/ops/camera/camera_profile_fit.h"
 #include "engine/ops/camera/camera_rendering_stages.h"
 #include "engine/ops/camera/camera_rendering_state.h"

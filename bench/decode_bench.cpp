@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/raw/raw_decoder.h"
-#include "engine/formats/rendered_image.h"
-#include "tests/engine/formats/dng_writer.h"
+#include "engine/decode/raw/raw_decoder.h"
+#include "engine/decode/rendered_image.h"
+#include "tests/engine/decode/dng_writer.h"
 
 extern char** environ;
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/dng_jxl.h"
-#include "engine/formats/raw/embedded_lens_correction.h"
-#include "tests/engine/formats/tiff_builder.h"
+#include "engine/decode/dng_jxl.h"
+#include "engine/decode/raw/embedded_lens_correction.h"
+#include "tests/engine/decode/tiff_builder.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/raw/camera_data.h"
+#include "engine/decode/raw/camera_data.h"
 #include "export/gain_map.h"
 #include "export/metadata_embedding.h"
 #include "merge/dng_ecriture.h"

@@ -39,7 +39,7 @@
 #include <thread>
 
 #include "engine/compute/row_pool.h"
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/render/render.h"
 #include "export/export_photo.h"
 #include "export/metadata_embedding.h"

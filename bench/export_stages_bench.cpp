@@ -33,7 +33,7 @@
 #include "ai/image_tools.h"
 #include "ai/model_catalogue.h"
 #include "engine/compute/row_pool.h"
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/render/render.h"
 #include "export/high_depth.h"
 #include "export/output_ai.h"

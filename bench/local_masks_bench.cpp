@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/compute/row_pool.h"
-#include "engine/formats/carte_flou.h"
+#include "engine/decode/carte_flou.h"
 #include "engine/ops/masks/local_masks.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 #include "engine/model/raster_mask.h"

@@ -14,7 +14,7 @@
 #include "engine/compute/row_pool.h"
 #include "engine/ops/effects/film_sim.h"
 #include "engine/ops/effects/grain.h"
-#include "engine/formats/lut_files.h"
+#include "engine/decode/lut_files.h"
 #include "engine/ops/effects/match_look.h"
 #include "engine/ops/tone_color/negative_film.h"
 #include "engine/ops/effects/post_crop_vignette.h"

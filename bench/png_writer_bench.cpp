@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/formats/png_writer.h"
+#include "engine/decode/png_writer.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/image_file.h"
-#include "engine/formats/rendered_image.h"
+#include "engine/decode/image_file.h"
+#include "engine/decode/rendered_image.h"
 #include "engine/proxy/proxy_file.h"
 #include "engine/proxy/proxy_store.h"
 

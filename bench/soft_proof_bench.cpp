@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/color/soft_proof.h"
-#include "engine/formats/image_file.h"
+#include "engine/decode/image_file.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "engine/compute/row_pool.h"
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/render/render.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/formats/raw/camera_data.h"
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/raw/camera_data.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/compute/colour.h"
 #include "engine/compute/diag_export.h"
 #include "engine/model/develop_json.h"

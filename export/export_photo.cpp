@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/formats/png_writer.h"
+#include "engine/decode/png_writer.h"
 #include "engine/proxy/proxy_file.h"
 #include "engine/proxy/proxy_store.h"
 #include "engine/compute/diag_export.h"

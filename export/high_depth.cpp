@@ -9,7 +9,7 @@
 #include "engine/compute/engine_options.h"
 #include "engine/compute/row_pool.h"
 #include "engine/ops/camera/adobe_standard.h"
-#include "engine/formats/carte_flou.h"
+#include "engine/decode/carte_flou.h"
 #include "engine/ops/tone_color/curve_tables.h"
 #include "engine/compute/diag_export.h"
 #include "engine/render/pipeline.h"

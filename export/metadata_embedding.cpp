@@ -17,7 +17,7 @@
 #include <optional>
 #include <thread>
 
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/develop_params.h"
 #include "engine/compute/diag_export.h"

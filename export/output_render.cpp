@@ -11,7 +11,7 @@
 #include "ai/model_store.h"
 #include "engine/color/color_transform.h"
 #include "engine/compute/row_pool.h"
-#include "engine/formats/rendered_image.h"
+#include "engine/decode/rendered_image.h"
 #include "engine/compute/diag_export.h"
 #include "engine/render/render.h"
 #include "engine/render/render_hdr.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/formats/raw/raw_decoder.h"
-#include "engine/formats/rendered_image.h"
+#include "engine/decode/raw/raw_decoder.h"
+#include "engine/decode/rendered_image.h"
 #include "engine/looks/look_prepare.h"
 #include "engine/looks/look_store.h"
 #include "engine/model/demosaic_names.h"

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/formats/raw/bayer/bayer_mosaic.h"
+#include "engine/decode/raw/bayer/bayer_mosaic.h"
 #include "fuzz_support.h"
-#include "tests/engine/formats/dng_writer.h"
+#include "tests/engine/decode/dng_writer.h"
 
 ARL_FUZZ_SEEDS({
     // Mosaics the road takes: each CFA layout, 16 and 12 bits, a 2 x 2 black

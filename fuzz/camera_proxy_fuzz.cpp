@@ -17,7 +17,7 @@
 
 #include "engine/ops/camera/camera_proxy.h"
 #include "fuzz_support.h"
-#include "tests/engine/formats/dng_writer.h"
+#include "tests/engine/decode/dng_writer.h"
 
 namespace {
 

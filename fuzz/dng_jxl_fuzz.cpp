@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/dng_jxl.h"
+#include "engine/decode/dng_jxl.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/raw/embedded_lens_correction.h"
+#include "engine/decode/raw/embedded_lens_correction.h"
 #include "fuzz_support.h"
-#include "tests/engine/formats/tiff_builder.h"
+#include "tests/engine/decode/tiff_builder.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/formats/heif_image.h"
-#include "engine/formats/image_file.h"
-#include "engine/formats/rendered_image.h"
+#include "engine/decode/heif_image.h"
+#include "engine/decode/image_file.h"
+#include "engine/decode/rendered_image.h"
 #include "fuzz_support.h"
 
 ARL_FUZZ_SEEDS({ arl_fuzz::seedTestdata("jpeg", {".heic", ".heif"}, 2 << 20); })

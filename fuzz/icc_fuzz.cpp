@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/color/color_transform.h"
-#include "engine/formats/image_file.h"
-#include "engine/formats/rendered_image.h"
+#include "engine/decode/image_file.h"
+#include "engine/decode/rendered_image.h"
 #include "fuzz_support.h"
 
 ARL_FUZZ_SEEDS({

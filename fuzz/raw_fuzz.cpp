@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "fuzz_support.h"
-#include "tests/engine/formats/dng_writer.h"
-#include "tests/engine/formats/dng_jxl_writer.h"
+#include "tests/engine/decode/dng_writer.h"
+#include "tests/engine/decode/dng_jxl_writer.h"
 
 ARL_FUZZ_SEEDS({
     namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/formats/raw/camera_data.h"
+#include "engine/decode/raw/camera_data.h"
 #include "merge/dng_balises.h"
 
 typedef struct tiff TIFF;

@@ -26,7 +26,7 @@ NO_QT_IN_HEADERS = {"engine/model", "engine", "catalog"}
 # share a rank stand side by side and include neither of each other. The
 # operation families may use the tone and colour helpers and the masks, never
 # each other otherwise; the stage descriptors compose families above them.
-ENGINE_SUBLAYERS = [["compute"], ["color"], ["formats"], ["ops"], ["ops/tone_color"], ["ops/masks"],
+ENGINE_SUBLAYERS = [["compute"], ["color"], ["decode"], ["ops"], ["ops/tone_color"], ["ops/masks"],
                     ["ops/camera", "ops/detail", "ops/geometry", "ops/retouch", "ops/effects"], ["looks"],
                     ["stages"], ["render"], ["proxy", "preview"]]
 

@@ -6,7 +6,7 @@
 //   arl-catalogue-demo <catalogue.vtcat> <folder>...
 // Exit code 0 when the catalogue holds photos, 1 otherwise, 2 on bad use.
 #include "catalog/catalog.h"
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "metadata/metadata_backend.h"
 
 #include <algorithm>

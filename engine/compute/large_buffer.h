@@ -1,5 +1,5 @@
 #pragma once
-// Internal to the engine (formats/, color/, ops/): sizing of the large pixel
+// Internal to the engine (decode/, color/, ops/): sizing of the large pixel
 // vectors.
 
 #include <sys/mman.h>

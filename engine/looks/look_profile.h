@@ -12,7 +12,7 @@
 
 #include "engine/compute/image_f32.h"
 #include "engine/model/develop_params.h"
-#include "engine/formats/dcp_file.h"
+#include "engine/decode/dcp_file.h"
 
 namespace vantorel::engine::looks {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/formats/carte_flou.h"
+#include "engine/decode/carte_flou.h"
 
 namespace vantorel::engine::ops {
 

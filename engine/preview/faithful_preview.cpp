@@ -8,7 +8,7 @@
 
 #include "catalog/resources/catalog_resources.h"
 #include "engine/compute/engine_options.h"
-#include "engine/formats/image_file.h"
+#include "engine/decode/image_file.h"
 #include "engine/model/develop_json.h"
 #include "engine/preview/city_hash.h"
 #include "engine/render/look_context.h"

@@ -1,8 +1,8 @@
 #include "engine/proxy/develop_loading.h"
 
 #include "engine/color/color_transform.h"
-#include "engine/formats/raw/raw_decoder.h"
-#include "engine/formats/rendered_image.h"
+#include "engine/decode/raw/raw_decoder.h"
+#include "engine/decode/rendered_image.h"
 #include "engine/proxy/proxy_store.h"
 
 namespace vantorel {

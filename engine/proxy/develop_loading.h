@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/formats/image_file.h"
+#include "engine/decode/image_file.h"
 #include "engine/compute/image_rgb.h"
 #include "engine/model/image_buffer.h"
 #include "engine/compute/render_types.h"

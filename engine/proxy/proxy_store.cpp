@@ -16,8 +16,8 @@
 #include <map>
 #include <unordered_set>
 
-#include "engine/formats/raw/raw_decoder.h"
-#include "engine/formats/rendered_image.h"
+#include "engine/decode/raw/raw_decoder.h"
+#include "engine/decode/rendered_image.h"
 #include "engine/compute/row_pool.h"
 
 namespace vantorel::proxy {

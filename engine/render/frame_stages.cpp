@@ -6,7 +6,7 @@
 #include "engine/color/output_primaries.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
-#include "engine/formats/dcp_file.h"
+#include "engine/decode/dcp_file.h"
 #include "engine/ops/camera/adobe_standard.h"
 #include "engine/ops/camera/base_rendering.h"
 #include "engine/ops/camera/camera_rendering_stages.h"

@@ -14,7 +14,7 @@
 #include "catalog/catalog.h"
 #include "catalog/photo_record.h"
 #include "engine/compute/engine_options.h"
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/setting_groups.h"
 #include "engine/ops/camera/camera_preparation.h"

@@ -1,6 +1,6 @@
 #include "engine/stages/camera_stages.h"
 
-#include "engine/formats/dcp_file.h"
+#include "engine/decode/dcp_file.h"
 #include "engine/ops/camera/adobe_standard.h"
 #include "engine/ops/camera/camera_rendering_stages.h"
 #include "engine/ops/camera/dcp_profile.h"

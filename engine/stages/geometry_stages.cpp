@@ -1,6 +1,6 @@
 #include "engine/stages/geometry_stages.h"
 
-#include "engine/formats/carte_flou.h"
+#include "engine/decode/carte_flou.h"
 #include "engine/ops/effects/lens_blur.h"
 #include "engine/ops/geometry/flat_field.h"
 #include "engine/ops/geometry/geometry.h"

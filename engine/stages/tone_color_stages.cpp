@@ -1,7 +1,7 @@
 #include "engine/stages/tone_color_stages.h"
 
 #include "engine/compute/compute_backend.h"
-#include "engine/formats/carte_flou.h"
+#include "engine/decode/carte_flou.h"
 #include "engine/model/setting_fields.h"
 #include "engine/ops/effects/accent.h"
 #include "engine/ops/effects/depth_light.h"

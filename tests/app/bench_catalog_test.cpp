@@ -8,7 +8,7 @@
 
 #include "app/startup.h"
 #include "tests/app/bench_support.h"
-#include "tests/engine/formats/decode_test_support.h"
+#include "tests/engine/decode/decode_test_support.h"
 #include "tests/support/catalog_generator.h"
 
 namespace vantorel {

@@ -10,11 +10,11 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/model/develop_json.h"
 #include "export/export_settings.h"
 #include "tests/app/bench_support.h"
-#include "tests/engine/formats/decode_test_support.h"
+#include "tests/engine/decode/decode_test_support.h"
 
 namespace vantorel {
 namespace {

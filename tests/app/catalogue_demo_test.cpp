@@ -11,7 +11,7 @@
 
 #include "catalog/catalog.h"
 #include "catalog/photo_filter.h"
-#include "tests/engine/formats/decode_test_support.h"
+#include "tests/engine/decode/decode_test_support.h"
 
 namespace vantorel {
 namespace {

@@ -13,7 +13,7 @@
 #include "app/preset_panel.h"
 #include "presets/preset_store.h"
 #include "tests/app/bench_support.h"
-#include "tests/engine/formats/decode_test_support.h"
+#include "tests/engine/decode/decode_test_support.h"
 
 namespace vantorel {
 namespace {

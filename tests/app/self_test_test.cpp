@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "tests/engine/formats/decode_test_support.h"
+#include "tests/engine/decode/decode_test_support.h"
 
 namespace vantorel {
 namespace {

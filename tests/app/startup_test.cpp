@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/a_propos.h"
-#include "tests/engine/formats/decode_test_support.h"
+#include "tests/engine/decode/decode_test_support.h"
 #include "ui/shell/services.h"
 #include "ui/shell/widgets/langue.h"
 #include "ui/shell/widgets/theme.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/render/render.h"
 #include "export/high_depth.h"
 

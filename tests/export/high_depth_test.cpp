@@ -18,7 +18,7 @@
 
 #include "catalog/resources/catalog_resources.h"
 #include "engine/compute/compute_backend.h"
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/looks/look_prepare.h"
 #include "engine/render/pipeline.h"
 #include "engine/render/render.h"

@@ -31,9 +31,9 @@
 
 #include "catalog/resources/resource_files.h"
 #include "catalog/text_search.h"
-#include "engine/formats/dcp_file.h"
-#include "engine/formats/raw/embedded_lens_correction.h"
-#include "engine/formats/lut_files.h"
+#include "engine/decode/dcp_file.h"
+#include "engine/decode/raw/embedded_lens_correction.h"
+#include "engine/decode/lut_files.h"
 #include "engine/looks/look_profile.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/image_buffer.h"

@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 
 #include "catalog/catalog.h"
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/model/develop_json.h"
 #include "engine/model/setting_groups.h"
 #include "engine/proxy/develop_loading.h"

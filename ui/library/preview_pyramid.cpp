@@ -20,8 +20,8 @@
 
 #include "engine/color/color_transform.h"
 #include "engine/compute/engine_options.h"
-#include "engine/formats/raw/raw_decoder.h"
-#include "engine/formats/rendered_image.h"
+#include "engine/decode/raw/raw_decoder.h"
+#include "engine/decode/rendered_image.h"
 #include "ui/library/fichiers_cache.h"
 #include "ui/tasks/taches.h"
 

@@ -22,9 +22,9 @@
 
 #include "catalog/resources/catalog_resources.h"
 #include "engine/proxy/develop_loading.h"
-#include "engine/formats/image_file.h"
-#include "engine/formats/raw/raw_decoder.h"
-#include "engine/formats/rendered_image.h"
+#include "engine/decode/image_file.h"
+#include "engine/decode/raw/raw_decoder.h"
+#include "engine/decode/rendered_image.h"
 #include "engine/looks/look_prepare.h"
 #include "engine/looks/look_store.h"
 #include "engine/model/develop_params.h"

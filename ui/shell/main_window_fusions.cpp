@@ -4,7 +4,7 @@
 #include "ui/shell/main_window_p.h"
 
 #include "catalog/catalog.h"
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "export/output_names.h"
 #include "metadata/formulation_comptes.h"
 #include "ui/library/library_model.h"

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/compute/image_f32.h"
-#include "engine/formats/raw/raw_guard.h"
+#include "engine/decode/raw/raw_guard.h"
 #include "engine/ops/camera/camera_fit.h"
 #include "engine/ops/camera/camera_model.h"
 #include "engine/ops/camera/camera_model_files.h"
@@ -23,7 +23,7 @@
 #include "engine/ops/camera/camera_spectral.h"
 #include "engine/ops/camera/camera_tone_eval.h"
 #include "engine/ops/camera/dcp_profile.h"
-#include "engine/formats/dng_jxl.h"
+#include "engine/decode/dng_jxl.h"
 
 namespace vantorel::engine::ops {
 

@@ -1,10 +1,10 @@
 #pragma once
-// DNG camera profiles (".dcp" files, read by formats/dcp_file.h): the
+// DNG camera profiles (".dcp" files, read by decode/dcp_file.h): the
 // hue/saturation/value maps and the application of a profile to the working
 // image.
 
 #include "engine/compute/image_f32.h"
-#include "engine/formats/dcp_file.h"
+#include "engine/decode/dcp_file.h"
 #include "engine/model/look_groups.h"
 
 namespace vantorel::engine::dcp {

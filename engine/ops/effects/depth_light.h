@@ -10,7 +10,7 @@
 #include "engine/compute/image_f32.h"
 #include "engine/model/develop_params.h"
 #include "engine/model/local_mask.h"
-#include "engine/formats/carte_flou.h"
+#include "engine/decode/carte_flou.h"
 #include "engine/model/cancel_token.h"
 
 namespace vantorel::engine::ops {

@@ -8,7 +8,7 @@
 #include "engine/compute/colour.h"
 #include "engine/compute/image_f32.h"
 #include "engine/compute/row_pool.h"
-#include "engine/formats/carte_flou.h"
+#include "engine/decode/carte_flou.h"
 #include "engine/ops/masks/raster_mask_sample.h"
 
 namespace vantorel::engine::ops {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "tests/engine/formats/decode_test_support.h"
+#include "tests/engine/decode/decode_test_support.h"
 
 namespace vantorel {
 namespace {

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <random>
 
-#include "tests/engine/formats/decode_test_support.h"
+#include "tests/engine/decode/decode_test_support.h"
 
 namespace vantorel::proxy {
 namespace {

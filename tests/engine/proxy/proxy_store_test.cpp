@@ -13,8 +13,8 @@
 #include <random>
 
 #include "engine/proxy/develop_loading.h"
-#include "engine/formats/raw/raw_decoder.h"
-#include "tests/engine/formats/decode_test_support.h"
+#include "engine/decode/raw/raw_decoder.h"
+#include "tests/engine/decode/decode_test_support.h"
 
 namespace vantorel::proxy {
 namespace {

@@ -28,13 +28,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/compute/row_pool.h"
-#include "engine/formats/raw/raw_decoder.h"
-#include "engine/formats/rendered_image.h"
+#include "engine/decode/raw/raw_decoder.h"
+#include "engine/decode/rendered_image.h"
 #include "engine/model/develop_params.h"
 #include "engine/model/image_buffer.h"
-#include "engine/formats/dcp_file.h"
+#include "engine/decode/dcp_file.h"
 #include "engine/ops/effects/film_sim.h"
-#include "engine/formats/lut_files.h"
+#include "engine/decode/lut_files.h"
 #include "engine/model/raster_mask.h"
 #include "engine/render/render.h"
 #include "tests/catalog/resources/test_png.h"

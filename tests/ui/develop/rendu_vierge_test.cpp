@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/formats/raw/camera_data.h"
+#include "engine/decode/raw/camera_data.h"
 #include "export/export_photo.h"
 #include "export/gain_map.h"
 #include "merge/dng_ecriture.h"

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/engine/formats/dng_writer.h"
+#include "tests/engine/decode/dng_writer.h"
 
 namespace arl_vignettes {
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "catalog/resources/catalog_resources.h"
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/looks/look_prepare.h"
 #include "engine/looks/look_store.h"
 #include "engine/model/develop_json.h"

@@ -18,7 +18,7 @@
 
 #include "catalog/resources/catalog_resources.h"
 #include "engine/proxy/develop_loading.h"
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/model/develop_json.h"
 #include "catalog/photo_record.h"
 #include "engine/model/develop_params.h"

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/ops/camera/camera_rendering_state.h"
-#include "tests/engine/formats/dng_writer.h"
+#include "tests/engine/decode/dng_writer.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/formats/dng_writer.h"
+#include "tests/engine/decode/dng_writer.h"
 
 namespace vantorel::engine::ops {
 namespace {

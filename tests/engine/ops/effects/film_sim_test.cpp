@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "engine/formats/image_file.h"
+#include "engine/decode/image_file.h"
 #include "tests/engine/ops/point_test_support.h"
 
 namespace vantorel::engine {

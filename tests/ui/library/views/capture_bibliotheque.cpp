@@ -48,7 +48,7 @@
 
 #include "catalog/catalog.h"
 #include "engine/compute/engine_options.h"
-#include "engine/formats/raw/raw_decoder.h"
+#include "engine/decode/raw/raw_decoder.h"
 #include "engine/model/develop_json.h"
 #include "metadata/metadata_backend.h"
 #include "platform/apparence_systeme.h"

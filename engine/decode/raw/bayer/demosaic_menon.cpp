@@ -1,0 +1,575 @@
+#include "engine/decode/raw/bayer/demosaic_menon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "engine/compute/simd.h"
+#include "engine/compute/row_pool.h"
+
+namespace vantorel::engine::demosaic {
+
+namespace {
+
+constexpr int kMenonPad = 2;     // border of every working plane
+constexpr int kMenonApron = 8;   // context copied around each tile
+// Most bytes of working planes a thread keeps between tiled calls.
+constexpr std::size_t kMenonPlansGardes = std::size_t{8} << 20;
+constexpr float kMenonThird = 0.33333334f;
+
+// Reflection without repeating the edge: -1 gives 1, n gives n - 2.
+int menonMirror(int k, int n) {
+    while (k < 0 || k >= n) {
+        if (k < 0) k = -k;
+        if (k >= n) k = 2 * (n - 1) - k;
+    }
+    return k;
+}
+
+// Working planes of one piece, each with a border of kMenonPad samples so
+// that neighbour reads need no index arithmetic. Reused between tiles.
+struct MenonPlanes {
+    int w = 0, h = 0, s = 0;
+    std::vector<float> x, gh, gv, ch, cv, dh, dv, sh, sv, g, r, b, t1, t2;
+    std::vector<uint8_t> dir;
+
+    void prepare(int width, int height) {
+        w = width;
+        h = height;
+        s = width + 2 * kMenonPad;
+        const size_t n = size_t(s) * size_t(height + 2 * kMenonPad);
+        for (auto* v : {&x, &gh, &gv, &ch, &cv, &dh, &dv, &sh, &sv, &g, &r, &b, &t1, &t2})
+            if (v->size() < n) v->resize(n);
+        if (dir.size() < n) dir.resize(n);
+    }
+    std::size_t octets() const {
+        std::size_t n = dir.capacity();
+        for (const auto* v : {&x, &gh, &gv, &ch, &cv, &dh, &dv, &sh, &sv, &g, &r, &b, &t1, &t2})
+            n += v->capacity() * sizeof(float);
+        return n;
+    }
+    // Pointer to sample (row, column) = (0, 0) of a plane.
+    float* o(std::vector<float>& v) { return v.data() + size_t(kMenonPad) * s + kMenonPad; }
+    uint8_t* o(std::vector<uint8_t>& v) { return v.data() + size_t(kMenonPad) * s + kMenonPad; }
+};
+
+void menonMirrorBorder(float* p, int w, int h, int s) {
+    for (int i = 0; i < h; ++i) {
+        float* row = p + size_t(i) * s;
+        for (int k = 1; k <= kMenonPad; ++k) {
+            row[-k] = row[menonMirror(-k, w)];
+            row[w - 1 + k] = row[menonMirror(w - 1 + k, w)];
+        }
+    }
+    for (int k = 1; k <= kMenonPad; ++k) {
+        std::memcpy(p - size_t(k) * s - kMenonPad, p + size_t(menonMirror(-k, h)) * s - kMenonPad,
+                    sizeof(float) * size_t(s));
+        std::memcpy(p + size_t(h - 1 + k) * s - kMenonPad,
+                    p + size_t(menonMirror(h - 1 + k, h)) * s - kMenonPad, sizeof(float) * size_t(s));
+    }
+}
+
+void menonZeroBorder(float* p, int w, int h, int s) {
+    for (int k = 1; k <= kMenonPad; ++k) {
+        std::memset(p - size_t(k) * s - kMenonPad, 0, sizeof(float) * size_t(s));
+        std::memset(p + size_t(h - 1 + k) * s - kMenonPad, 0, sizeof(float) * size_t(s));
+    }
+    for (int i = 0; i < h; ++i) {
+        float* row = p + size_t(i) * s;
+        for (int k = 1; k <= kMenonPad; ++k) row[-k] = row[w - 1 + k] = 0.0f;
+    }
+}
+
+// The whole-image algorithm on pl.x (already filled, w x h); red site at
+// parity (rr, rc). Leaves R, G, B in pl.r, pl.g, pl.b.
+void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
+    const int w = pl.w, h = pl.h;
+    const ptrdiff_t s = pl.s;
+    float* x = pl.o(pl.x);
+    float* gh = pl.o(pl.gh);
+    float* gv = pl.o(pl.gv);
+    float* ch = pl.o(pl.ch);
+    float* cv = pl.o(pl.cv);
+    float* dh = pl.o(pl.dh);
+    float* dv = pl.o(pl.dv);
+    float* sh = pl.o(pl.sh);
+    float* sv = pl.o(pl.sv);
+    float* G = pl.o(pl.g);
+    float* R = pl.o(pl.r);
+    float* B = pl.o(pl.b);
+    float* t1 = pl.o(pl.t1);
+    float* t2 = pl.o(pl.t2);
+    uint8_t* dir = pl.o(pl.dir);
+    // In row i the red or blue sites sit at column parity nonGreen(i).
+    auto nonGreen = [&](int i) { return (i & 1) == rr ? rc : 1 - rc; };
+    auto redRow = [&](int i) { return (i & 1) == rr; };
+
+    menonMirrorBorder(x, w, h, int(s));
+
+    // Directional green estimates and colour differences.
+    for (int i = 0; i < h; ++i) {
+        const float* xr = x + i * s;
+        float* ghr = gh + i * s;
+        float* gvr = gv + i * s;
+        float* chr = ch + i * s;
+        float* cvr = cv + i * s;
+        const int ng = nonGreen(i);
+        // Four pixels at a time (the same operations lane by lane), then the
+        // scalar tail.
+        const simd::I4 siteMask = ng == 0 ? simd::I4{-1, 0, -1, 0} : simd::I4{0, -1, 0, -1};
+        const simd::F4 demi = simd::splat(0.5f), quart = simd::splat(0.25f), zero = simd::splat(0.0f);
+        int j = 0;
+        for (; j + 4 <= w; j += 4) {
+            const simd::F4 c = simd::load(xr + j);
+            const simd::F4 eh = demi * c + demi * (simd::load(xr + j - 1) + simd::load(xr + j + 1)) -
+                                quart * (simd::load(xr + j - 2) + simd::load(xr + j + 2));
+            const simd::F4 ev = demi * c + demi * (simd::load(xr + j - s) + simd::load(xr + j + s)) -
+                                quart * (simd::load(xr + j - 2 * s) + simd::load(xr + j + 2 * s));
+            simd::store(ghr + j, simd::blend(siteMask, eh, c));
+            simd::store(gvr + j, simd::blend(siteMask, ev, c));
+            simd::store(chr + j, simd::blend(siteMask, c - eh, zero));
+            simd::store(cvr + j, simd::blend(siteMask, c - ev, zero));
+        }
+        for (; j < w; ++j) {
+            const float c = xr[j];
+            const float eh = 0.5f * c + 0.5f * (xr[j - 1] + xr[j + 1]) - 0.25f * (xr[j - 2] + xr[j + 2]);
+            const float ev = 0.5f * c + 0.5f * (xr[j - s] + xr[j + s]) - 0.25f * (xr[j - 2 * s] + xr[j + 2 * s]);
+            const bool site = (j & 1) == ng;
+            ghr[j] = site ? eh : c;
+            gvr[j] = site ? ev : c;
+            chr[j] = site ? c - eh : 0.0f;
+            cvr[j] = site ? c - ev : 0.0f;
+        }
+    }
+    menonMirrorBorder(ch, w, h, int(s));
+    menonMirrorBorder(cv, w, h, int(s));
+
+    // Gradients of the colour differences.
+    for (int i = 0; i < h; ++i) {
+        const float* chr = ch + i * s;
+        const float* cvr = cv + i * s;
+        float* dhr = dh + i * s;
+        float* dvr = dv + i * s;
+        int j = 0;
+        for (; j + 4 <= w; j += 4) {
+            simd::store(dhr + j, simd::absf(simd::load(chr + j) - simd::load(chr + j + 2)));
+            simd::store(dvr + j, simd::absf(simd::load(cvr + j) - simd::load(cvr + j + 2 * s)));
+        }
+        for (; j < w; ++j) {
+            dhr[j] = std::fabs(chr[j] - chr[j + 2]);
+            dvr[j] = std::fabs(cvr[j] - cvr[j + 2 * s]);
+        }
+    }
+    menonZeroBorder(dh, w, h, int(s));
+    menonZeroBorder(dv, w, h, int(s));
+
+    // Classifier sums (terms outside the image are the zero border), the
+    // choice of direction (ties horizontal) and the chosen green.
+    for (int i = 0; i < h; ++i) {
+        const float* a = dh + i * s;
+        const float* v = dv + i * s;
+        float* shr = sh + i * s;
+        float* svr = sv + i * s;
+        const float* ghr = gh + i * s;
+        const float* gvr = gv + i * s;
+        float* Gr = G + i * s;
+        uint8_t* dr = dir + i * s;
+        const ptrdiff_t s2 = 2 * s;
+        int j = 0;
+        auto L = [](const float* p) { return simd::load(p); };
+        const simd::F4 trois = simd::splat(3.0f);
+        for (; j + 4 <= w; j += 4) {
+            const float* A = a + j;
+            const float* V = v + j;
+            simd::F4 qh, qv;
+            if (!symmetric) {
+                qh = trois * (L(A) + L(A - 2)) + L(A - s - 1) + L(A + s - 1) + L(A - s2) + L(A - s2 - 2) + L(A + s2) +
+                     L(A + s2 - 2);
+                qv = trois * (L(V) + L(V - s2)) + L(V - s - 1) + L(V - s + 1) + L(V - 2) + L(V - s2 - 2) + L(V + 2) +
+                     L(V - s2 + 2);
+            } else {
+                qh = trois * (L(A - 2) + L(A) + L(A + 2)) + L(A - s2 - 2) + L(A + s2 - 2) + L(A - s2) + L(A + s2) +
+                     L(A - s2 + 2) + L(A + s2 + 2) + L(A - s - 1) + L(A - s + 1) + L(A + s - 1) + L(A + s + 1);
+                qv = trois * (L(V - s2) + L(V) + L(V + s2)) + L(V - s2 - 2) + L(V - s2 + 2) + L(V - 2) + L(V + 2) +
+                     L(V + s2 - 2) + L(V + s2 + 2) + L(V - s - 1) + L(V + s - 1) + L(V - s + 1) + L(V + s + 1);
+            }
+            simd::store(shr + j, qh);
+            simd::store(svr + j, qv);
+            const simd::I4 hz = qh <= qv;
+            simd::store(Gr + j, simd::blend(hz, L(ghr + j), L(gvr + j)));
+            for (int k = 0; k < 4; ++k) dr[j + k] = hz[k] ? 1 : 0;
+        }
+        for (; j < w; ++j) {
+            float qh, qv;
+            if (!symmetric) {
+                qh = 3.0f * (a[j] + a[j - 2]) + a[j - s - 1] + a[j + s - 1] + a[j - s2] + a[j - s2 - 2] +
+                     a[j + s2] + a[j + s2 - 2];
+                qv = 3.0f * (v[j] + v[j - s2]) + v[j - s - 1] + v[j - s + 1] + v[j - 2] + v[j - s2 - 2] +
+                     v[j + 2] + v[j - s2 + 2];
+            } else {
+                qh = 3.0f * (a[j - 2] + a[j] + a[j + 2]) + a[j - s2 - 2] + a[j + s2 - 2] + a[j - s2] +
+                     a[j + s2] + a[j - s2 + 2] + a[j + s2 + 2] + a[j - s - 1] + a[j - s + 1] + a[j + s - 1] +
+                     a[j + s + 1];
+                qv = 3.0f * (v[j - s2] + v[j] + v[j + s2]) + v[j - s2 - 2] + v[j - s2 + 2] + v[j - 2] +
+                     v[j + 2] + v[j + s2 - 2] + v[j + s2 + 2] + v[j - s - 1] + v[j + s - 1] + v[j - s + 1] +
+                     v[j + s + 1];
+            }
+            shr[j] = qh;
+            svr[j] = qv;
+            const bool hz = qh <= qv;
+            dr[j] = hz ? 1 : 0;
+            Gr[j] = hz ? ghr[j] : gvr[j];
+        }
+    }
+    menonMirrorBorder(G, w, h, int(s));
+
+    // Red and blue at their own sites.
+    for (int i = 0; i < h; ++i) {
+        const float* xr = x + i * s;
+        float* Rr = R + i * s;
+        float* Br = B + i * s;
+        const int ng = nonGreen(i);
+        const bool rrow = redRow(i);
+        std::memset(Rr, 0, sizeof(float) * size_t(w));
+        std::memset(Br, 0, sizeof(float) * size_t(w));
+        float* own = rrow ? Rr : Br;
+        for (int j = ng; j < w; j += 2) own[j] = xr[j];
+    }
+    menonMirrorBorder(R, w, h, int(s));
+    menonMirrorBorder(B, w, h, int(s));
+
+    // Red and blue at green sites, on colour differences. The neighbours read
+    // are never green sites, so the pass has no order dependence.
+    for (int i = 0; i < h; ++i) {
+        float* Rr = R + i * s;
+        float* Br = B + i * s;
+        const float* Gr = G + i * s;
+        const int gp = 1 - nonGreen(i);
+        const ptrdiff_t ho = 1, ve = s;
+        const ptrdiff_t ro = redRow(i) ? ho : ve;  // red neighbours along the row in red rows
+        const ptrdiff_t bo = redRow(i) ? ve : ho;
+        for (int j = gp; j < w; j += 2) {
+            const float g = Gr[j];
+            Rr[j] = g + (Rr[j - ro] + Rr[j + ro]) * 0.5f - (Gr[j - ro] + Gr[j + ro]) * 0.5f;
+            Br[j] = g + (Br[j - bo] + Br[j + bo]) * 0.5f - (Gr[j - bo] + Gr[j + bo]) * 0.5f;
+        }
+    }
+    menonMirrorBorder(R, w, h, int(s));
+    menonMirrorBorder(B, w, h, int(s));
+
+    // Red at blue sites and blue at red sites, along the chosen direction.
+    for (int i = 0; i < h; ++i) {
+        float* Rr = R + i * s;
+        float* Br = B + i * s;
+        const uint8_t* dr = dir + i * s;
+        const bool rrow = redRow(i);
+        for (int j = nonGreen(i); j < w; j += 2) {
+            const ptrdiff_t o = dr[j] ? 1 : s;
+            if (rrow)
+                Br[j] = Rr[j] + (Br[j - o] + Br[j + o]) * 0.5f - (Rr[j - o] + Rr[j + o]) * 0.5f;
+            else
+                Rr[j] = Br[j] + (Rr[j - o] + Rr[j + o]) * 0.5f - (Br[j - o] + Br[j + o]) * 0.5f;
+        }
+    }
+    if (!refine) return;
+    menonMirrorBorder(R, w, h, int(s));
+    menonMirrorBorder(B, w, h, int(s));
+
+    auto differences = [&]() {
+        for (int i = 0; i < h; ++i) {
+            const float* Rr = R + i * s;
+            const float* Br = B + i * s;
+            const float* Gr = G + i * s;
+            float* a = t1 + i * s;
+            float* c = t2 + i * s;
+            int j = 0;
+            for (; j + 4 <= w; j += 4) {
+                const simd::F4 g = simd::load(Gr + j);
+                simd::store(a + j, simd::load(Rr + j) - g);
+                simd::store(c + j, simd::load(Br + j) - g);
+            }
+            for (; j < w; ++j) {
+                a[j] = Rr[j] - Gr[j];
+                c[j] = Br[j] - Gr[j];
+            }
+        }
+        menonMirrorBorder(t1, w, h, int(s));
+        menonMirrorBorder(t2, w, h, int(s));
+    };
+
+    // Refining: green from the smoothed colour difference at red and blue
+    // sites (every mean computed before any green changes).
+    differences();
+    for (int i = 0; i < h; ++i) {
+        const float* d = (redRow(i) ? t1 : t2) + i * s;
+        const uint8_t* dr = dir + i * s;
+        float* m = sh + i * s;  // the classifier sums are no longer needed
+        for (int j = nonGreen(i); j < w; j += 2) {
+            const ptrdiff_t o = dr[j] ? 1 : s;
+            m[j] = kMenonThird * d[j] + kMenonThird * d[j - o] + kMenonThird * d[j + o];
+        }
+    }
+    for (int i = 0; i < h; ++i) {
+        const float* m = sh + i * s;
+        const float* c = (redRow(i) ? R : B) + i * s;
+        float* Gr = G + i * s;
+        for (int j = nonGreen(i); j < w; j += 2) Gr[j] = c[j] - m[j];
+    }
+    menonMirrorBorder(G, w, h, int(s));
+    differences();
+
+    // Red and blue at green sites from the new differences.
+    for (int i = 0; i < h; ++i) {
+        float* Rr = R + i * s;
+        float* Br = B + i * s;
+        const float* Gr = G + i * s;
+        const float* a = t1 + i * s;
+        const float* c = t2 + i * s;
+        const ptrdiff_t ro = redRow(i) ? 1 : s;
+        const ptrdiff_t bo = redRow(i) ? s : 1;
+        for (int j = 1 - nonGreen(i); j < w; j += 2) {
+            Rr[j] = Gr[j] + (a[j - ro] + a[j + ro]) * 0.5f;
+            Br[j] = Gr[j] + (c[j - bo] + c[j + bo]) * 0.5f;
+        }
+    }
+
+    // Red at blue sites and blue at red sites from the smoothed R - B.
+    for (int i = 0; i < h; ++i) {
+        const float* Rr = R + i * s;
+        const float* Br = B + i * s;
+        float* d = t1 + i * s;
+        int j = 0;
+        for (; j + 4 <= w; j += 4) simd::store(d + j, simd::load(Rr + j) - simd::load(Br + j));
+        for (; j < w; ++j) d[j] = Rr[j] - Br[j];
+    }
+    menonMirrorBorder(t1, w, h, int(s));
+    for (int i = 0; i < h; ++i) {
+        float* Rr = R + i * s;
+        float* Br = B + i * s;
+        const float* d = t1 + i * s;
+        const uint8_t* dr = dir + i * s;
+        const bool rrow = redRow(i);
+        for (int j = nonGreen(i); j < w; j += 2) {
+            const ptrdiff_t o = dr[j] ? 1 : s;
+            const float m = kMenonThird * d[j] + kMenonThird * d[j - o] + kMenonThird * d[j + o];
+            if (rrow)
+                Br[j] = Rr[j] - m;
+            else
+                Rr[j] = Br[j] + m;
+        }
+    }
+}
+
+void menonRedSite(BayerPattern p, int* rr, int* rc) {
+    switch (p) {
+        case BGGR: *rr = 1; *rc = 1; break;
+        case GRBG: *rr = 0; *rc = 1; break;
+        case GBRG: *rr = 1; *rc = 0; break;
+        default: *rr = 0; *rc = 0; break;
+    }
+}
+
+// Output writer: planar (three planes) or interleaved.
+struct MenonSortie {
+    float* r = nullptr;
+    float* g = nullptr;
+    float* b = nullptr;
+    float* rgb = nullptr;
+    int width = 0;
+
+    static MenonSortie planes(float* red, float* green, float* blue, int width) {
+        MenonSortie s;
+        s.r = red;
+        s.g = green;
+        s.b = blue;
+        s.width = width;
+        return s;
+    }
+
+    void ecrire(MenonPlanes& pl, int srcX, int srcY, int dstX, int dstY, int w, int h) {
+        const float* R = pl.o(pl.r);
+        const float* G = pl.o(pl.g);
+        const float* B = pl.o(pl.b);
+        for (int i = 0; i < h; ++i) {
+            const size_t so = size_t(srcY + i) * pl.s + size_t(srcX);
+            const size_t d = size_t(dstY + i) * size_t(width) + size_t(dstX);
+            if (rgb != nullptr) {
+                float* o = rgb + d * 3;
+                for (int j = 0; j < w; ++j) {
+                    o[3 * j] = R[so + j];
+                    o[3 * j + 1] = G[so + j];
+                    o[3 * j + 2] = B[so + j];
+                }
+            } else {
+                std::memcpy(r + d, R + so, sizeof(float) * size_t(w));
+                std::memcpy(g + d, G + so, sizeof(float) * size_t(w));
+                std::memcpy(b + d, B + so, sizeof(float) * size_t(w));
+            }
+        }
+    }
+};
+
+void menonCharger(MenonPlanes& pl, const float* mosaic, int width, int x0, int y0, int w, int h,
+                  const float (*gains)[2] = nullptr, const detail::MenonSource* source = nullptr) {
+    pl.prepare(w, h);
+    float* x = pl.o(pl.x);
+    for (int i = 0; i < h; ++i) {
+        float* dst = x + size_t(i) * pl.s;
+        if (source != nullptr) {
+            source->ligne(y0 + i, x0, w, dst);
+            continue;
+        }
+        const float* src = mosaic + size_t(y0 + i) * size_t(width) + size_t(x0);
+        if (gains == nullptr) {
+            std::memcpy(dst, src, sizeof(float) * size_t(w));
+        } else {
+            const float g[2] = {gains[(y0 + i) & 1][x0 & 1], gains[(y0 + i) & 1][(x0 + 1) & 1]};
+            for (int j = 0; j < w; ++j) dst[j] = src[j] * g[j & 1];
+        }
+    }
+}
+
+int menonTuiles(const float* mosaic, int width, int height, BayerPattern pattern, const MenonOptions& options,
+                MenonSortie sortie, const float (*gains)[2] = nullptr, const detail::MenonSource* source = nullptr) {
+    int rr, rc;
+    menonRedSite(pattern, &rr, &rc);
+    int t = options.tileSize;
+    if (t > 0 && (t & 1)) ++t;
+    if (t <= 0 || (t >= width && t >= height)) {
+        MenonPlanes pl;
+        menonCharger(pl, mosaic, width, 0, 0, width, height, gains, source);
+        menonPiece(pl, rr, rc, options.refiningStep, options.symmetricClassifier);
+        sortie.ecrire(pl, 0, 0, 0, 0, width, height);
+        return 0;
+    }
+    const int tilesX = (width + t - 1) / t;
+    const int tilesY = (height + t - 1) / t;
+    const int count = tilesX * tilesY;
+    parallelForRows(count, [&](int first, int last) {
+        // Each thread keeps its planes from one call to the next when they
+        // are small (the usual tiles): a fresh set faults in thousands of
+        // pages per decode. Their contents never matter: every tile writes
+        // what it reads.
+        thread_local MenonPlanes gardees;
+        MenonPlanes& pl = gardees;
+        struct Rendre {
+            MenonPlanes& pl;
+            ~Rendre() {
+                if (pl.octets() > kMenonPlansGardes) pl = MenonPlanes{};
+            }
+        } rendre{pl};
+        for (int k = first; k < last; ++k) {
+            const int tx0 = t * (k % tilesX), ty0 = t * (k / tilesX);
+            const int tx1 = std::min(tx0 + t, width), ty1 = std::min(ty0 + t, height);
+            const int ax0 = std::max(tx0 - kMenonApron, 0), ay0 = std::max(ty0 - kMenonApron, 0);
+            const int ax1 = std::min(tx1 + kMenonApron, width), ay1 = std::min(ty1 + kMenonApron, height);
+            menonCharger(pl, mosaic, width, ax0, ay0, ax1 - ax0, ay1 - ay0, gains, source);
+            menonPiece(pl, (rr - ay0) & 1, (rc - ax0) & 1, options.refiningStep, options.symmetricClassifier);
+            sortie.ecrire(pl, tx0 - ax0, ty0 - ay0, tx0, ty0, tx1 - tx0, ty1 - ty0);
+        }
+    }, {.maxThreads = options.threads});
+    return 0;
+}
+
+}  // namespace
+
+bool bayerPatternFromCfa(const uint32_t cfa[2][2], BayerPattern* out) {
+    if (cfa == nullptr || out == nullptr) return false;
+    int counts[3] = {0, 0, 0};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            if (cfa[i][j] > 2) return false;
+            ++counts[cfa[i][j]];
+        }
+    if (counts[0] != 1 || counts[1] != 2 || counts[2] != 1) return false;
+    if (cfa[0][0] == 1 && cfa[1][1] != 1) return false;
+    if (cfa[0][1] == 1 && cfa[1][0] != 1) return false;
+    if (cfa[0][0] == 0)
+        *out = RGGB;
+    else if (cfa[0][0] == 2)
+        *out = BGGR;
+    else
+        *out = cfa[0][1] == 2 ? GBRG : GRBG;
+    return true;
+}
+
+int demosaicMenon2007Planar(const float* mosaic, int width, int height, BayerPattern pattern,
+                            const MenonOptions& options, float* red, float* green, float* blue) {
+    if (mosaic == nullptr || red == nullptr || green == nullptr || blue == nullptr) return 2;
+    if (width < 2 || height < 2) return 1;
+    MenonSortie s = MenonSortie::planes(red, green, blue, width);
+    return menonTuiles(mosaic, width, height, pattern, options, s);
+}
+
+int detail::demosaicMenon2007PlanarGains(const float* mosaic, int width, int height, BayerPattern pattern,
+                                         const MenonOptions& options, const float gains[2][2], float* red,
+                                         float* green, float* blue) {
+    if (mosaic == nullptr || red == nullptr || green == nullptr || blue == nullptr || gains == nullptr) return 2;
+    if (width < 2 || height < 2) return 1;
+    MenonSortie s = MenonSortie::planes(red, green, blue, width);
+    return menonTuiles(mosaic, width, height, pattern, options, s, gains);
+}
+
+int detail::demosaicMenon2007PlanarSource(const MenonSource& source, int width, int height, BayerPattern pattern,
+                                          const MenonOptions& options, float* red, float* green, float* blue) {
+    if (red == nullptr || green == nullptr || blue == nullptr) return 2;
+    if (width < 2 || height < 2) return 1;
+    MenonSortie s = MenonSortie::planes(red, green, blue, width);
+    return menonTuiles(nullptr, width, height, pattern, options, s, nullptr, &source);
+}
+
+int demosaicMenon2007(const float* mosaic, int width, int height, BayerPattern pattern,
+                      const MenonOptions& options, float* rgb) {
+    if (mosaic == nullptr || rgb == nullptr) return 2;
+    if (width < 2 || height < 2) return 1;
+    MenonSortie s;
+    s.rgb = rgb;
+    s.width = width;
+    return menonTuiles(mosaic, width, height, pattern, options, s);
+}
+
+int demosaicMenon2007Whole(const float* mosaic, int width, int height, BayerPattern pattern,
+                           const MenonOptions& options, float* rgb, MenonTrace* trace) {
+    if (mosaic == nullptr || rgb == nullptr) return 2;
+    if (width < 2 || height < 2) return 1;
+    int rr, rc;
+    menonRedSite(pattern, &rr, &rc);
+    MenonPlanes pl;
+    menonCharger(pl, mosaic, width, 0, 0, width, height);
+    if (trace != nullptr) {
+        // The classifier planes are reused by the refining step: run without
+        // it first to read them, then with it for the output.
+        menonPiece(pl, rr, rc, false, options.symmetricClassifier);
+        const size_t n = size_t(width) * size_t(height);
+        auto lire = [&](std::vector<float>& src, std::vector<float>& dst) {
+            dst.resize(n);
+            const float* p = pl.o(src);
+            for (int i = 0; i < height; ++i)
+                std::memcpy(dst.data() + size_t(i) * width, p + size_t(i) * pl.s, sizeof(float) * size_t(width));
+        };
+        lire(pl.gh, trace->greenH);
+        lire(pl.gv, trace->greenV);
+        lire(pl.ch, trace->diffH);
+        lire(pl.cv, trace->diffV);
+        lire(pl.dh, trace->gradientH);
+        lire(pl.dv, trace->gradientV);
+        lire(pl.sh, trace->classifierH);
+        lire(pl.sv, trace->classifierV);
+        trace->horizontal.resize(n);
+        const uint8_t* d = pl.o(pl.dir);
+        for (int i = 0; i < height; ++i)
+            std::memcpy(trace->horizontal.data() + size_t(i) * width, d + size_t(i) * pl.s, size_t(width));
+    }
+    if (trace == nullptr || options.refiningStep) {
+        menonCharger(pl, mosaic, width, 0, 0, width, height);
+        menonPiece(pl, rr, rc, options.refiningStep, options.symmetricClassifier);
+    }
+    MenonSortie s;
+    s.rgb = rgb;
+    s.width = width;
+    s.ecrire(pl, 0, 0, 0, 0, width, height);
+    return 0;
+}
+
+}  // namespace vantorel::engine::demosaic
