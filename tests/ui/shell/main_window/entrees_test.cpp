@@ -104,7 +104,7 @@ TEST_F(EntreesTest, PhotoBookOfTheSelectionOrOfTheGrid) {
     }
 }
 
-class GalerieDouble final : public ServiceGalerie {
+class GalerieEnsemblesDouble final : public ServiceGalerie {
 public:
     QList<qint64> rouverts;
     void rouvrirEnsemble(QWidget*, Catalog*, qint64 id) override { rouverts << id; }
@@ -112,7 +112,7 @@ public:
 
 TEST_F(EntreesTest, PublishedSetsAreOfferedByNameAndTheFirstOfANameReopens) {
     Fenetre w(1);
-    auto galerie = std::make_shared<GalerieDouble>();
+    auto galerie = std::make_shared<GalerieEnsemblesDouble>();
     QAction* entree = nullptr;
     for (QAction* a : w.f.findChildren<QAction*>())
         if (a->text() == QStringLiteral("Rouvrir un ensemble publié…")) entree = a;
