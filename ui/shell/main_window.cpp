@@ -166,7 +166,7 @@ MainWindow::Private::ArretTravailleur::~ArretTravailleur() {
 
 MainWindow::Private::ArretImport::~ArretImport() {
     if (p.filImport == nullptr) return;
-    p.fileImports.clear();
+    p.imports.vider();
     if (p.travailleurImport != nullptr) p.travailleurImport->arret.store(true, std::memory_order_release);
     p.filImport->quit();
     p.filImport->wait();
@@ -189,10 +189,10 @@ bool MainWindow::catalogueDeDemarrageEnAttente() const { return d->rouvrirDernie
 CommandRegistry* MainWindow::registreCommandes() const { return d->commandRegistry; }
 bool MainWindow::lotEnCours() const { return d->lotThread_.thread != nullptr; }
 QProgressDialog* MainWindow::dialogueProgressionLot() const { return d->progressionLot; }
-qint64 MainWindow::numeroLotAnnulable() const { return d->lotsAnnulables.empty() ? 0 : d->lotsAnnulables.back().numero; }
-qint64 MainWindow::numeroLotRetablissable() const { return d->lotsRetablissables.empty() ? 0 : d->lotsRetablissables.back().numero; }
-const std::vector<MainWindow::LotEnregistre>& MainWindow::lotsAAnnuler() const { return d->lotsAnnulables; }
-const std::vector<MainWindow::LotEnregistre>& MainWindow::lotsARetablir() const { return d->lotsRetablissables; }
+qint64 MainWindow::numeroLotAnnulable() const { return d->lots.numeroAnnulable(); }
+qint64 MainWindow::numeroLotRetablissable() const { return d->lots.numeroRetablissable(); }
+const std::vector<MainWindow::LotEnregistre>& MainWindow::lotsAAnnuler() const { return d->lots.aAnnuler(); }
+const std::vector<MainWindow::LotEnregistre>& MainWindow::lotsARetablir() const { return d->lots.aRetablir(); }
 QAction* MainWindow::actionModerniserRetouches() const { return d->moderniserRetouchesAction; }
 bool MainWindow::revueAutoEnCours() const { return bool(d->rappelRevueAuto); }
 ExportQueue* MainWindow::fileExport() const { return d->exportQueue; }
@@ -200,7 +200,7 @@ const QString& MainWindow::libelleCarteExport() const { return d->libelleExport;
 bool MainWindow::modeAutoEnCours() const { return d->autoThread_.thread != nullptr; }
 PageModeAuto* MainWindow::pageModeAuto() const { return d->pageAuto.data(); }
 QProgressDialog* MainWindow::dialogueProgressionModeAuto() const { return d->progressionModeAuto; }
-bool MainWindow::importEnCours() const { return d->filImport != nullptr || !d->fileImports.empty(); }
+bool MainWindow::importEnCours() const { return d->filImport != nullptr || !d->imports.fileVide(); }
 
 void MainWindow::appliquerThemeSysteme(int) {}
 

@@ -173,10 +173,9 @@ void MainWindow::importFolderPath(const QString& dossier) {
 void MainWindow::runImport(const ImportOptions& options) {
     if (!d->catalog) return;
     if (d->filImport != nullptr) {
-        d->fileImports.push_back(options);
-        ++d->totalImports;
+        d->imports.mettreEnFile(options);
         updateStatus(ImportProgression::tr("Import ajouté à la file (%1 en attente).")
-                         .arg(compteEtNom(int(d->fileImports.size()), ImportProgression::tr("dossier"))),
+                         .arg(compteEtNom(d->imports.enAttente(), ImportProgression::tr("dossier"))),
                      Ordinaire);
         return;
     }
@@ -184,23 +183,15 @@ void MainWindow::runImport(const ImportOptions& options) {
     if (service == nullptr || !ensureWritable()) {
         // A run taken from the queue and refused ends the series: the runs
         // behind it would otherwise wait with no run to start them.
-        if (d->totalImports != 0) {
-            const int abandonnees = int(d->fileImports.size());
-            d->fileImports.clear();
-            d->rangImport = d->totalImports = 0;
-            if (abandonnees > 0)
-                updateStatus(ImportProgression::tr("Import impossible : %1 de la file %2.")
-                                 .arg(compteEtNom(abandonnees, ImportProgression::tr("dossier")),
-                                      accorderAdjectif(abandonnees, ImportProgression::tr("abandonné"))),
-                             Important);
-        }
+        const int abandonnees = d->imports.abandonnerSerie();
+        if (abandonnees > 0)
+            updateStatus(ImportProgression::tr("Import impossible : %1 de la file %2.")
+                             .arg(compteEtNom(abandonnees, ImportProgression::tr("dossier")),
+                                  accorderAdjectif(abandonnees, ImportProgression::tr("abandonné"))),
+                         Important);
         return;
     }
-    if (d->totalImports != 0) {
-        ++d->rangImport;
-    } else {
-        d->rangImport = d->totalImports = 1;
-    }
+    d->imports.commencer();
     d->texteImport = options.preparerCarte
                       ? ImportProgression::tr("Préparation : recherche des photos déjà au catalogue et contrôle de l'espace libre…")
                       : ImportProgression::tr("Analyse de %1…")
@@ -281,7 +272,7 @@ void MainWindow::positionnerProgressionImport() {
 }
 
 void MainWindow::onImportProgress(int fait, int total) {
-    d->texteImport = ligneProgressionImport(fait, total, d->rangImport, d->totalImports, int(d->fileImports.size()),
+    d->texteImport = ligneProgressionImport(fait, total, d->imports.rang(), d->imports.total(), d->imports.enAttente(),
                                          d->chronoImport.isValid() ? d->chronoImport.elapsed() : -1);
     if (total > 0 && d->barreImport != nullptr) {
         if (d->barreImport->maximum() != total) d->barreImport->setRange(0, total);
@@ -352,10 +343,10 @@ void MainWindow::noterBilanCarte(const import_logic::BilanCarte& bilan) {
 }
 
 void MainWindow::onImportCancelRequested() {
-    if (!d->fileImports.empty()) {
+    if (!d->imports.fileVide()) {
         QMenu menu(this);
         QAction* seul = menu.addAction(ImportProgression::tr("Arrêter l'import en cours (la file continue)"));
-        QAction* vider = menu.addAction(texteViderFileImport(int(d->fileImports.size())));
+        QAction* vider = menu.addAction(texteViderFileImport(d->imports.enAttente()));
         QAction* choix = menu.exec(QCursor::pos());
         if (choix == nullptr) return;
         if (choix == vider) d->viderFileImports = true;
@@ -452,16 +443,12 @@ void MainWindow::finFilImport() {
     d->filImport = nullptr;
     delete std::exchange(d->travailleurImport, nullptr);
     if (d->viderFileImports) {
-        d->fileImports.clear();
+        d->imports.vider();
         d->viderFileImports = false;
     }
-    if (d->fileImports.empty()) {
-        d->rangImport = d->totalImports = 0;
-        return;
-    }
-    ImportOptions suivante = std::move(d->fileImports.front());
-    d->fileImports.erase(d->fileImports.begin());
-    QTimer::singleShot(0, this, [this, suivante = std::move(suivante)] { runImport(suivante); });
+    std::optional<ImportOptions> suivante = d->imports.suivante();
+    if (!suivante) return;
+    QTimer::singleShot(0, this, [this, suivante = std::move(*suivante)] { runImport(suivante); });
 }
 
 void MainWindow::creerTriAssiste() {

@@ -207,17 +207,11 @@ void MainWindow::enregistrerLot(const QString& libelle, const lot::Bilan& bilan)
 
 void MainWindow::enregistrerElements(const QString& libelle, std::vector<ElementEnregistre> elements) {
     if (elements.empty()) return;
-    LotEnregistre lot{libelle, std::move(elements), lot::prochainNumeroGeste(), d->catalog};
-    d->lotsAnnulables.push_back(std::move(lot));
-    if (d->lotsAnnulables.size() > size_t(kLotsMemorises)) d->lotsAnnulables.erase(d->lotsAnnulables.begin());
-    d->lotsRetablissables.clear();
+    d->lots.enregistrer(LotEnregistre{libelle, std::move(elements), lot::prochainNumeroGeste(), d->catalog});
     if (d->developView != nullptr) d->developView->oublierRetablissements();
 }
 
-void MainWindow::oublierLots() {
-    d->lotsAnnulables.clear();
-    d->lotsRetablissables.clear();
-}
+void MainWindow::oublierLots() { d->lots.oublier(); }
 
 void MainWindow::restaurerLot(bool annulerLot) {
     if (!d->catalog || !ensureWritable()) return;
@@ -225,10 +219,9 @@ void MainWindow::restaurerLot(bool annulerLot) {
         updateStatus(tr("Une commande de lot est déjà en cours…"), Ordinaire);
         return;
     }
-    std::vector<LotEnregistre>& liste = annulerLot ? d->lotsAnnulables : d->lotsRetablissables;
-    if (liste.empty()) return;
-    LotEnregistre lot = std::move(liste.back());
-    liste.pop_back();
+    std::optional<LotEnregistre> pris = d->lots.prendre(annulerLot);
+    if (!pris) return;
+    LotEnregistre lot = std::move(*pris);
     // A batch of another catalogue never touches this one (the lists are
     // emptied on a switch; this holds should one survive).
     if (lot.catalogue.lock() != d->catalog) return;
@@ -273,7 +266,7 @@ void MainWindow::restaurerLot(bool annulerLot) {
             if (ecrits.count(e.id) != 0) suite.elements.push_back(std::move(e));
         if (!suite.elements.empty() && restaure->catalogue.lock() == d->catalog) {
             suite.numero = lot::prochainNumeroGeste();
-            (annulerLot ? d->lotsRetablissables : d->lotsAnnulables).push_back(std::move(suite));
+            d->lots.rendre(annulerLot, std::move(suite));
         }
         finDeLotDeveloppement(bilan.ids);
         QString texte = tete + QStringLiteral(" (") + compteEtNom(int(bilan.ids.size()), tr("photo")) +

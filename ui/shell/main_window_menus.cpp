@@ -249,7 +249,7 @@ void MainWindow::construireMenuPhoto(QMenu* menu) {
     // view ends what batches could still be redone.
     if (d->developView != nullptr) {
         d->developView->confierRaccourcisAnnulerALaFenetre();
-        connect(d->developView, &DevelopView::gesteAnnulableEnregistre, this, [this] { d->lotsRetablissables.clear(); });
+        connect(d->developView, &DevelopView::gesteAnnulableEnregistre, this, [this] { d->lots.oublierRetablissements(); });
     }
 
     a = menu->addAction(tr("Copier les réglages…"));

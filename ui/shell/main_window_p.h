@@ -10,6 +10,8 @@
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
 #include "ui/shell/cible_developpement.h"
+#include "ui/shell/controleur_imports.h"
+#include "ui/shell/controleur_lots.h"
 #include "ui/shell/service_auto_edition.h"
 #include "ui/shell/service_extensions.h"
 #include "ui/shell/service_import.h"
@@ -307,9 +309,7 @@ struct MainWindow::Private {
     // Import runs: one at a time on its thread, later ones queued.
     QThread* filImport = nullptr;
     ImportWorker* travailleurImport = nullptr;
-    std::vector<ImportOptions> fileImports;
-    int rangImport = 0;
-    int totalImports = 0;
+    ControleurImports imports;  // the series: its queue and the running run's rank
     bool importAnnule = false;
     bool arretImportPossible = false;
     QString texteImport;
@@ -365,8 +365,7 @@ struct MainWindow::Private {
     bool actionRetouchesAActualiser = false;  // reworded when the rows come back
     QTimer* prechargementTextes = nullptr;
     std::shared_ptr<std::atomic<int>> generationPrechargement;
-    std::vector<LotEnregistre> lotsAnnulables;
-    std::vector<LotEnregistre> lotsRetablissables;
+    ControleurLots lots;  // the batches' undo memory
     QAction* moderniserRetouchesAction = nullptr;
     QProgressDialog* progressionLot = nullptr;  // the running batch's, until its end
     // ---- selection keys, copy and paste

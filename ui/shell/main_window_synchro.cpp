@@ -240,7 +240,7 @@ bool MainWindow::restaurerApresLightroom(const QString& archive, QString* erreur
     if (!d->catalog || service == nullptr) return false;
     if (d->lrcatThread_.thread != nullptr) return refuser(tr("un import Lightroom est en cours"));
     const auto travailEnCours = [this] {
-        return d->filImport != nullptr || !d->fileImports.empty() || d->autoThread_.thread != nullptr ||
+        return d->filImport != nullptr || !d->imports.fileVide() || d->autoThread_.thread != nullptr ||
                d->lotThread_.thread != nullptr;
     };
     const QString attendre = tr("Attendez la fin du travail en cours avant de restaurer une copie.");

@@ -51,9 +51,9 @@ public:
     }
     static void mettreImportEnFile(MainWindow& f, bool oui) {
         if (oui)
-            f.d->fileImports.push_back(ImportOptions{});
+            f.d->imports.mettreEnFile(ImportOptions{});
         else
-            f.d->fileImports.clear();
+            f.d->imports.abandonnerSerie();
     }
     static QString etat(MainWindow& f) {
         QStringList textes;

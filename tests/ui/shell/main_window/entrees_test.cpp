@@ -112,7 +112,7 @@ TEST_F(EntreesTest, PhotoBookOfTheSelectionOrOfTheGrid) {
     }
 }
 
-class GalerieDouble final : public ServiceGalerie {
+class GalerieEnsemblesDouble final : public ServiceGalerie {
 public:
     QList<qint64> rouverts;
     void rouvrirEnsemble(QWidget*, Catalog*, qint64 id) override { rouverts << id; }
@@ -130,7 +130,7 @@ TEST_F(EntreesTest, PublishedSetsAreOfferedByNameAndTheFirstOfANameReopens) {
         ASSERT_NE(entreeEnsembles(sans.f), nullptr);
         EXPECT_FALSE(entreeEnsembles(sans.f)->isEnabled());
     }
-    auto galerie = std::make_shared<GalerieDouble>();
+    auto galerie = std::make_shared<GalerieEnsemblesDouble>();
     Services avecGalerie;
     avecGalerie.galerie = galerie;
     Fenetre w(1, avecGalerie);

@@ -35,7 +35,8 @@ namespace vantorel {
 
 class EvenementsTestAccess {
 public:
-    static std::vector<ImportOptions>& file(MainWindow& f) { return f.d->fileImports; }
+    static void mettreEnFile(MainWindow& f) { f.d->imports.mettreEnFile(ImportOptions{}); }
+    static void viderFile(MainWindow& f) { f.d->imports.abandonnerSerie(); }
     static void travailleur(MainWindow& f, ImportWorker* t) { f.d->travailleurImport = t; }
     static bool vider(MainWindow& f) { return f.d->viderFileImports; }
     static bool annule(MainWindow& f) { return f.d->importAnnule; }
@@ -164,7 +165,7 @@ TEST_F(EvenementsTest, ClosingDuringAnImportAsksAndStopsOnlyWhenTold) {
     TravailleurImmobile travailleur;
     EA::travailleur(*f, &travailleur);
     // Only a queued run, none running: the question still comes.
-    EA::file(*f).push_back(ImportOptions{});
+    EA::mettreEnFile(*f);
     QString texte, defaut;
     const auto repondre = [&](const char* bouton) {
         repondeur.reponses.push_back([&, bouton](QWidget* w) {
@@ -190,7 +191,7 @@ TEST_F(EvenementsTest, ClosingDuringAnImportAsksAndStopsOnlyWhenTold) {
     EXPECT_TRUE(EA::vider(*f) && EA::annule(*f) && travailleur.arret.load());
     EXPECT_TRUE(repondeur.toutRepondu());
     EA::travailleur(*f, nullptr);
-    EA::file(*f).clear();
+    EA::viderFile(*f);
     delete f;
 
     // No import: closes without a question.

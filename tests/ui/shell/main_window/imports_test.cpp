@@ -36,9 +36,9 @@ namespace vantorel {
 
 class ImportsTestAccess {
 public:
-    static int rang(MainWindow& f) { return f.d->rangImport; }
-    static int total(MainWindow& f) { return f.d->totalImports; }
-    static int enFile(MainWindow& f) { return int(f.d->fileImports.size()); }
+    static int rang(MainWindow& f) { return f.d->imports.rang(); }
+    static int total(MainWindow& f) { return f.d->imports.total(); }
+    static int enFile(MainWindow& f) { return f.d->imports.enAttente(); }
     static const QString& texte(MainWindow& f) { return f.d->texteImport; }
     static bool actif(MainWindow& f) { return f.d->filImport != nullptr; }
     static QWidget* banniere(MainWindow& f) { return f.d->importErrorsBanner; }

@@ -42,8 +42,8 @@ namespace vantorel {
 class LangueTestAccess {
 public:
     static QString etat(MainWindow& f) { return f.d->statusMessage->text() + QLatin1Char('|') + f.d->statusDiscret->accessibleName(); }
-    static void mettreImportEnFile(MainWindow& f) { f.d->fileImports.emplace_back(); }
-    static void viderFileImports(MainWindow& f) { f.d->fileImports.clear(); }
+    static void mettreImportEnFile(MainWindow& f) { f.d->imports.mettreEnFile(ImportOptions{}); }
+    static void viderFileImports(MainWindow& f) { f.d->imports.abandonnerSerie(); }
     static RegistreTaches::Jeton ouvrirTache(MainWindow& f, const QString& nom) { return f.d->tachesFenetre.ouvrir(nom); }
     static QAction* actionSecondeFenetre(MainWindow& f) { return f.d->secondeFenetreAction; }
     static QAction* aPropos(MainWindow& f) { return f.d->aProposAction; }

@@ -59,7 +59,7 @@ public:
     static int genre(MainWindow& f) { return f.d->genreBulle; }
     static bool affichee(MainWindow& f) { return f.d->bulleVisible; }
     static QTimer* minuterie(MainWindow& f) { return f.d->minuterieBulle; }
-    static void mettreEnFile(MainWindow& f) { f.d->fileImports.push_back(ImportOptions{}); }
+    static void mettreEnFile(MainWindow& f) { f.d->imports.mettreEnFile(ImportOptions{}); }
     static int ligneDev(MainWindow& f) { return f.d->ligneDeveloppement; }
     static FilterDrawer* tiroir(MainWindow& f) { return f.d->filterDrawer; }
     static QWidget* entete(MainWindow& f) { return f.d->libraryHeader; }

@@ -50,9 +50,9 @@ public:
     static bool importLightroom(const MainWindow& f) { return f.d->lrcatThread_.thread != nullptr; }
     static void mettreImportEnFile(MainWindow& f, bool oui) {
         if (oui)
-            f.d->fileImports.push_back(ImportOptions{});
+            f.d->imports.mettreEnFile(ImportOptions{});
         else
-            f.d->fileImports.clear();
+            f.d->imports.abandonnerSerie();
     }
     static bool synchroEnCours(const MainWindow& f) { return f.d->synchroEnCours; }
 };
