@@ -23,6 +23,7 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 #include "ui/shell/widgets/langue.h"
 
 namespace vantorel {
@@ -30,7 +31,7 @@ namespace vantorel {
 class LangueTestAccess {
 public:
     // The restoration has run once no after-list hook waits any more.
-    static bool restauree(const MainWindow& f) { return !f.rappelApresListe; }
+    static bool restauree(const MainWindow& f) { return !f.d->rappelApresListe; }
 };
 
 }  // namespace vantorel

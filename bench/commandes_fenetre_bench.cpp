@@ -18,12 +18,13 @@
 
 #include "ui/shell/commands/command_registry.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 
 namespace vantorel {
 
 class CommandesTestAccess {
 public:
-    static void registreNeuf(MainWindow& f) { f.commandRegistry = new CommandRegistry(&f); }
+    static void registreNeuf(MainWindow& f) { f.d->commandRegistry = new CommandRegistry(&f); }
 };
 
 }  // namespace vantorel

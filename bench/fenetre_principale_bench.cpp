@@ -28,6 +28,7 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
@@ -35,7 +36,7 @@ namespace vantorel {
 class MainWindowTestAccess {
 public:
     static void livrer(MainWindow& f, const SourceListe::Lignes& lignes) {
-        f.surListePrete(f.sourceListe->generation(), f.baseFilter(), lignes);
+        f.surListePrete(f.d->sourceListe->generation(), f.baseFilter(), lignes);
     }
 };
 

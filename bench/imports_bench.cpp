@@ -24,6 +24,7 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/folders_panel.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 #include "ui/shell/source_liste.h"
 
 namespace vantorel {
@@ -32,18 +33,18 @@ namespace vantorel {
 class ImportsTestAccess {
 public:
     static void simulerRun(MainWindow& f, QThread* fil) {
-        f.filImport = fil;
-        f.chronoGrilleImport.start();
-        f.intervalleGrilleImportMs = 1 << 30;  // the synchronisation stays deferred
-        f.chronoDossiersImport.start();
+        f.d->filImport = fil;
+        f.d->chronoGrilleImport.start();
+        f.d->intervalleGrilleImportMs = 1 << 30;  // the synchronisation stays deferred
+        f.d->chronoDossiersImport.start();
     }
-    static void finRun(MainWindow& f) { f.filImport = nullptr; }
-    static FoldersPanel* dossiers(MainWindow& f) { return f.foldersPanel; }
+    static void finRun(MainWindow& f) { f.d->filImport = nullptr; }
+    static FoldersPanel* dossiers(MainWindow& f) { return f.d->foldersPanel; }
     // The flags seen when an analysis of `ids` started.
     static void triLance(MainWindow& f, const QList<qint64>& ids) {
-        f.catalogueTriImport = QString::fromStdString(f.catalogue()->catalogPath());
-        f.drapeauxAvantTri.clear();
-        for (qint64 id : ids) f.drapeauxAvantTri.insert(id, f.catalogue()->photoById(id)->flag);
+        f.d->catalogueTriImport = QString::fromStdString(f.catalogue()->catalogPath());
+        f.d->drapeauxAvantTri.clear();
+        for (qint64 id : ids) f.d->drapeauxAvantTri.insert(id, f.catalogue()->photoById(id)->flag);
     }
 };
 

@@ -19,6 +19,7 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/main_window_p.h"
 #include "ui/shell/source_liste.h"
 
 namespace vantorel {
@@ -27,8 +28,8 @@ class MenusTestAccess {
 public:
     // Drops the menu bar's menus and builds them again.
     static void reconstruire(MainWindow& f) {
-        for (QMenu* m : {f.menuFichier, f.menuAffichage, f.menuPhoto, f.menuMetadonnees, f.menuAide}) delete m;
-        delete f.densityGroup;
+        for (QMenu* m : {f.d->menuFichier, f.d->menuAffichage, f.d->menuPhoto, f.d->menuMetadonnees, f.d->menuAide}) delete m;
+        delete f.d->densityGroup;
         f.menuBar()->clear();
         f.construireMenus();
     }

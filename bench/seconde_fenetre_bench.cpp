@@ -147,8 +147,8 @@ void BM_OuvertureCentMille(benchmark::State& state) {
     QSettings().setValue(SecondeFenetre::cleMode(), QStringLiteral("grille"));
     QSettings().setValue(SecondeFenetre::cleLiaison(), QStringLiteral("liee"));
     const SecondeFenetre::FonctionRendu rendu = [](const PhotoRecord&, int g,
-                                                   QPromise<SecondeFenetre::ResultatDetail>& p) {
-        p.addResult(SecondeFenetre::ResultatDetail{{}, {}, {}, g, 0, false});
+                                                   const vantorel::taches::Envois<SecondeFenetre::ResultatDetail>& envois) {
+        envois.envoyer(SecondeFenetre::ResultatDetail{{}, {}, {}, g, 0, false});
     };
     Banc banc;
     banc.modele.setRows(vantorel::PhotoFilter{}, centMille());

@@ -12,6 +12,7 @@
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "platform/fenetre_native.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/services.h"
 #include "ui/shell/widgets/modes_apparence.h"
@@ -77,9 +78,9 @@ TEST_F(CalquesFenetreTest, LaVueRecoitLaCarteDeNetteteDesServices) {
         photo.fill(qRgb(90, 90, 90));
         vue->poserImagePourTest(photo, 1, 1);
         entree(f, QStringLiteral("Masque de mise au point"))->setChecked(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !vue->calquesEnCoursPourTest(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !vue->scheduler().calquesEnCours(); }, 5000));
         QCoreApplication::processEvents();
-        const QImage& masque = vue->masqueFocusPourTest();
+        const QImage& masque = vue->canvas().masqueFocus();
         EXPECT_EQ(masque.isNull(), !carte) << "without a map the overlay stays empty";
         if (carte) EXPECT_EQ(masque.size(), photo.size());
     }
