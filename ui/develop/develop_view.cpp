@@ -152,7 +152,7 @@ DevelopView::~DevelopView() {
                                        genFillPreparationCancel_, prechargementIaCancel_})
         if (d) d->store(true);
     prefetchJeton_->store(0, std::memory_order_release);
-    if (etatChargement_) etatChargement_->arretDemande.store(true);
+    if (toile_.chargement()) toile_.chargement()->arretDemande.store(true);
 
     // No handler may run once the destructor began: every watcher lets go of
     // its signals before the waits, so a job finishing meanwhile reports to nobody.

@@ -95,22 +95,7 @@ public:
     // ---- Nested types
 
     // Loading stages of one opened photo, shared with its background jobs.
-    // Track 0: the preview; track 1: the full resolution. Stages 1 to 7 are in
-    // progress, 8 to 12 are final (texts: libelleEtapeChargement).
-    struct EtatChargement {
-        std::atomic<int32_t> etapeApercu{0};
-        std::atomic<int32_t> etapePleineRes{0};
-        std::atomic<int64_t> changementApercuMs{0};
-        std::atomic<int64_t> changementPleineResMs{0};
-        std::atomic<int64_t> tailleTelechargement{0};  // bytes, 0 when unknown
-        std::atomic<bool> arretDemande{false};
-        QBasicMutex verrou;
-        QList<std::pair<int32_t, int32_t>> publiees;  // (track, stage), in order
-
-        // Any thread: records a stage change of a track (1: full resolution,
-        // any other value: preview).
-        void publier(int piste, int etape);
-    };
+    using EtatChargement = vantorel::EtatChargement;
 
     // Neighbour prefetch store: decoded half-size masters by file path, at
     // most 3, least recently used first in `ordre`.
@@ -552,7 +537,6 @@ public:
     void majBandeauApercuDynamique();
 
     // ---- Accessors for automated checks (never used by the program)
-    QList<std::pair<int, int>> etapesPublieesPourTest() const;
     bool minuteurChargementActifPourTest() const;
     void intervalleMinuteurChargementPourTest(int ms);
     QPoint decalageImagePourTest() const;
@@ -563,9 +547,7 @@ public:
     // Shows `image` as the finished render (no photo needed).
     void poserImageAfficheePourTest(const QImage& image);
     void poserApercuRapidePourTest(const QImage& image) { apercuRapide_ = image; }
-    void poserEtatChargementPourTest(std::shared_ptr<EtatChargement> etat) { etatChargement_ = std::move(etat); }
     void poserPhotoPourTest(std::optional<PhotoRecord> photo) { photo_ = std::move(photo); }
-    QString texteChargementPourTest() const { return texteChargement_; }
     QWidget* indicateurChargementPourTest() const { return indicateurChargement_; }
     QPushButton* boutonStopChargementPourTest() const { return boutonStopChargement_; }
     void poserEcretagePourTest(bool actif, const QImage& masque);
@@ -1024,12 +1006,10 @@ private:
     int peinturesDiag_ = 0;
     QMap<quint64, qint64> diagJournal_;
     QTimer* minuteurDiag_ = nullptr;
-    std::shared_ptr<EtatChargement> etatChargement_;
     QTimer* minuteurChargement_ = nullptr;
     QWidget* indicateurChargement_ = nullptr;
     QWidget* rondChargement_ = nullptr;
     QPushButton* boutonStopChargement_ = nullptr;
-    QString texteChargement_;
     int etapeAffichee_[2] = {-1, -1};
     QList<std::pair<int, int>> changementsObserves_;
     QString modeDemoChargement_;

@@ -72,7 +72,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     flushPreviewStore();
     rendus_->nouvellePhoto();
 
-    etatChargement_ = std::make_shared<EtatChargement>();
+    toile_.poserChargement(std::make_shared<EtatChargement>());
     etapeAffichee_[0] = etapeAffichee_[1] = -1;
     changementsObserves_.clear();
     boutonStopChargement_->hide();
@@ -116,7 +116,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     const QString chemin = QString::fromStdString(photo.file_path.str());
     const qint64 jeton = prefetchJeton_->load(std::memory_order_acquire);
     baseWatcher_.setFuture(QtConcurrent::run(&poolDecodage_, chargerBase, chemin, prefetchEtat_, prefetchJeton_,
-                                             jeton, etatChargement_));
+                                             jeton, toile_.chargement()));
     lancerScenariosOuverture();
 }
 

@@ -39,7 +39,7 @@ void DevelopView::ensureFullMaster() {
     masterWatcher_.setFuture(QtConcurrent::run(
         &poolDecodage_,
         [chemin = QString::fromStdString(photo_->file_path.str()), cle, jeton = prefetchJeton_, valeur,
-         etat = etatChargement_, moteur = rendu::MoteurRendu::courant()]() -> std::shared_ptr<ImageBuffer> {
+         etat = toile_.chargement(), moteur = rendu::MoteurRendu::courant()]() -> std::shared_ptr<ImageBuffer> {
             return rendu::sansEpuisement(
                 [&]() -> std::shared_ptr<ImageBuffer> {
                     const auto abandon = [&] { return jeton->load(std::memory_order_acquire) != valeur; };
@@ -91,8 +91,8 @@ void DevelopView::scheduleFullRender() {
 void DevelopView::startFullRender() {
     if (!masterPlein_) return;
     if (!zoomActive() || modeRecadrage_) {
-        if (etatChargement_ && !rendus_->pleineResEnCours()) {
-            etatChargement_->publier(1, 0);
+        if (toile_.chargement() && !rendus_->pleineResEnCours()) {
+            toile_.chargement()->publier(1, 0);
             majZoneChargement();
         }
         return;
@@ -114,7 +114,7 @@ void DevelopView::startFullRender() {
     if (!hdr) fente.reset();
     if (minuteurChargement_ != nullptr && !minuteurChargement_->isActive()) minuteurChargement_->start();
     rendus_->pleineRes().lancer(
-        [maitre = masterPlein_, s, iso, hdr, marge, fente, etat = etatChargement_,
+        [maitre = masterPlein_, s, iso, hdr, marge, fente, etat = toile_.chargement(),
          moteur = rendu::MoteurRendu::courant()](const CancelToken* jeton) -> SortieRendu {
             return rendu::sansEpuisement(
                 [&]() -> SortieRendu {
@@ -161,8 +161,8 @@ void DevelopView::onFullRenderFinished(SortieRendu sortie, bool perimeVoie) {
         if (defautsActifs_ && modeCorrecteurActif_) launchDefectsView();
     }
     if (rendus_->pleineRes().prendreRejeu()) startFullRender();
-    if (!perime && etatChargement_ && !rendus_->pleineResEnCours()) {
-        etatChargement_->publier(1, r.isNull() ? 0 : 8);
+    if (!perime && toile_.chargement() && !rendus_->pleineResEnCours()) {
+        toile_.chargement()->publier(1, r.isNull() ? 0 : 8);
         majZoneChargement();
     }
     update();

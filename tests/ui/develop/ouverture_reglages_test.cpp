@@ -23,7 +23,7 @@ using arl_dev::DevTest;
 // "Impossible de décoder cette photo" (9) then replaces.
 bool echecDecodageDit(const DevelopView& vue) {
     return vue.messageRenduPourTest() == QStringLiteral("Impossible de décoder cette photo") ||
-           vue.etapesPublieesPourTest().contains(std::make_pair(0, 9));
+           vue.canvas().etapesPubliees().contains(std::make_pair(0, 9));
 }
 
 std::string reglagesExposition(double ev) {
@@ -195,7 +195,7 @@ TEST_F(DevTest, EachOpeningResetsThePhotoStateAndPublishesItsFirstStage) {
     EXPECT_TRUE(vue.etatCourantValidePourTest());
     // A new loading record: its first stage is the opening's (the base load
     // of the missing file may already have published its decode).
-    const QList<std::pair<int, int>> etapes = vue.etapesPublieesPourTest();
+    const QList<std::pair<int, int>> etapes = vue.canvas().etapesPubliees();
     ASSERT_FALSE(etapes.isEmpty());
     EXPECT_EQ(etapes.front(), std::make_pair(0, 1));
     EXPECT_LE(etapes.size(), 2);
@@ -218,7 +218,7 @@ TEST_F(DevTest, TheBaseOfTheOpenPhotoLoadsAndAFileThatCannotBeDecodedIsSaid) {
     EXPECT_TRUE(vue.messageRenduPourTest().isEmpty());
     EXPECT_TRUE(vue.findChild<QLabel*>("bandeauApercuDynamique")->isHidden());
     // Stages of the base load, in order.
-    const QList<std::pair<int, int>> etapes = vue.etapesPublieesPourTest();
+    const QList<std::pair<int, int>> etapes = vue.canvas().etapesPubliees();
     ASSERT_GE(etapes.size(), 2);
     EXPECT_EQ(etapes[0], std::make_pair(0, 1));
     EXPECT_EQ(etapes[1], std::make_pair(0, 3));
@@ -264,7 +264,7 @@ TEST_F(DevTest, DestroyingTheViewDuringALoadRunsNoHandlerAfterIt) {
         vue->setCatalog(c);
         vue->setPhoto(bon);
         ASSERT_TRUE(arl_dev::attendre([&] {
-            return vue->etapesPublieesPourTest().contains(std::make_pair(0, 3));
+            return vue->canvas().etapesPubliees().contains(std::make_pair(0, 3));
         }, 10000));
         t.start();
         vue.reset();
