@@ -73,7 +73,6 @@ DevelopView::DevelopView(QWidget* parent)
     diagRendu_ = optionsDeveloppement().diagRendu;
     setFocusPolicy(Qt::StrongFocus);
     migrerEtatsRepli();
-    poolDecodage_.setMaxThreadCount(3);
     ecretageActif_ = QSettings().value(QStringLiteral("affichage/ecretage"), false).toBool();
     buildUi();
     ProfilEcran::instance()->installer();
@@ -185,8 +184,8 @@ DevelopView::~DevelopView() {
     if (portraitCancel_) portraitCancel_->store(true);
     attendre(portraitWatcher_);
     attendre(paysageReglWatcher_);
-    poolDecodage_.clear();
-    poolDecodage_.waitForDone();
+    rendus_->poolDecodage().clear();
+    rendus_->poolDecodage().waitForDone();
     // Preview writes queued by this view (the last one just above) read the
     // settings; they end before the view, never during the process's exit.
     rendu::poolEcritureApercus()->waitForDone();

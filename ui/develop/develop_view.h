@@ -586,7 +586,6 @@ public:
     void poserGenFillPourTest(bool actif) { genFillActif_ = actif; }
     void poserApercuPourTest(std::optional<engine::DevelopParams> p) { paramsApercu_ = std::move(p); }
     QFileSystemWatcher* surveillantRessourcesPourTest() const { return surveillantRessources_; }
-    QThreadPool* poolDecodagePourTest() { return &poolDecodage_; }
     const QList<QString>& voisinsPourTest() const { return voisins_; }
     void poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee);
     // Renders
@@ -910,7 +909,6 @@ private:
     // ==== Render state
     // The background render jobs, their stamps and debounce delays.
     std::unique_ptr<RenderScheduler> rendus_;
-    QThreadPool poolDecodage_;
     std::shared_ptr<ImageBuffer> base_;
     QFutureWatcher<std::shared_ptr<ImageBuffer>> baseWatcher_;
     QImage image_;

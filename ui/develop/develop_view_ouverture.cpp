@@ -115,7 +115,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
 
     const QString chemin = QString::fromStdString(photo.file_path.str());
     const qint64 jeton = prefetchJeton_->load(std::memory_order_acquire);
-    baseWatcher_.setFuture(QtConcurrent::run(&poolDecodage_, chargerBase, chemin, prefetchEtat_, prefetchJeton_,
+    baseWatcher_.setFuture(QtConcurrent::run(&rendus_->poolDecodage(), chargerBase, chemin, prefetchEtat_, prefetchJeton_,
                                              jeton, toile_.chargement()));
     lancerScenariosOuverture();
 }

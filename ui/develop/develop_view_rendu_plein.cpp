@@ -37,7 +37,7 @@ void DevelopView::ensureFullMaster() {
     const qint64 valeur = prefetchJeton_->load(std::memory_order_acquire);
     if (minuteurChargement_ != nullptr && !minuteurChargement_->isActive()) minuteurChargement_->start();
     masterWatcher_.setFuture(QtConcurrent::run(
-        &poolDecodage_,
+        &rendus_->poolDecodage(),
         [chemin = QString::fromStdString(photo_->file_path.str()), cle, jeton = prefetchJeton_, valeur,
          etat = toile_.chargement(), moteur = rendu::MoteurRendu::courant()]() -> std::shared_ptr<ImageBuffer> {
             return rendu::sansEpuisement(

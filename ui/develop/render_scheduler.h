@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QThreadPool>
 
 #include <array>
 #include <cstdint>
@@ -220,6 +221,11 @@ public:
     // A clipping or focus overlay is being computed.
     bool calquesEnCours() const { return ecretage_.enCours() || focus_.enCours(); }
 
+    // The pool photo decodes run on (the half-size base, the 1:1 master):
+    // three at most, so that the decodes of photos stepped over quickly do
+    // not pile up in memory.
+    QThreadPool& poolDecodage() { return poolDecodage_; }
+
     // Cancels every job and waits for them; nothing is delivered after.
     void arreter();
 
@@ -232,6 +238,7 @@ signals:
     void apercuLivre();
 
 private:
+    QThreadPool poolDecodage_;
     quint64 epoqueRefus_ = 0;
     RevisionsRendu revisions_;
     int delaiApercu_ = kDelaiApercuMs;

@@ -12,6 +12,7 @@
 #include "engine/model/setting_groups.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 
 namespace vantorel {
 namespace {
@@ -233,7 +234,7 @@ TEST_F(DevTest, ABaseLoadOfAPreviousOpeningNeverReachesTheView) {
     vue.setCatalog(c);
     vue.setPhoto(bon);
     vue.setPhoto(absent);
-    ASSERT_TRUE(attendre([&] { return vue.poolDecodagePourTest()->activeThreadCount() == 0; }));
+    ASSERT_TRUE(attendre([&] { return vue.scheduler().poolDecodage().activeThreadCount() == 0; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(vue.baseChargeePourTest());
     EXPECT_TRUE(echecDecodageDit(vue));
