@@ -111,7 +111,7 @@ DevelopView::DevelopView(QWidget* parent)
     }
     connect(&baseWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onBaseLoaded);
     connect(rendus_.get(), &RenderScheduler::pleineResDue, this, &DevelopView::startFullRender);
-    connect(&masterWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onMasterLoaded);
+    connect(&rendus_->chargementMaitre(), &QFutureWatcherBase::finished, this, &DevelopView::onMasterLoaded);
     auto garderStatut = [this](const QString& m) {
         if (!m.isEmpty()) dernierStatutRelaye_ = m;
     };
@@ -126,7 +126,7 @@ DevelopView::DevelopView(QWidget* parent)
 
     connect(boutonStopChargement_, &QPushButton::clicked, this, &DevelopView::demanderArretChargement);
     connect(&baseWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::publierEtapeBase);
-    connect(&masterWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::publierEtapeMaster);
+    connect(&rendus_->chargementMaitre(), &QFutureWatcherBase::finished, this, &DevelopView::publierEtapeMaster);
     connect(&autoWbWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onAutoWhiteBalanceReady);
     connect(&baseAutoWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onBaseAutomatiqueReady);
     connect(&autoWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onAutoReady);
@@ -156,7 +156,7 @@ DevelopView::~DevelopView() {
     // No handler may run once the destructor began: every watcher lets go of
     // its signals before the waits, so a job finishing meanwhile reports to nobody.
     QFutureWatcherBase* watchers[] = {
-        &baseWatcher_, &masterWatcher_, &autoWbWatcher_, &baseAutoWatcher_,
+        &baseWatcher_, &rendus_->chargementMaitre(), &autoWbWatcher_, &baseAutoWatcher_,
         &autoWatcher_, &calageWatcher_, &accentWatcher_, &debruitageIaWatcher_, &deflouWatcher_,
         &temperatureAnchorWatcher_, &segEncodeWatcher_, &segDecodeWatcher_,
         &deskewWatcher_, &infoOptiqueWatcher_, &uprightWatcher_, &psdExportWatcher_,
@@ -166,7 +166,7 @@ DevelopView::~DevelopView() {
     for (QFutureWatcherBase* w : watchers) w->disconnect();
     rendus_->arreter();
     attendre(baseWatcher_);
-    attendre(masterWatcher_);
+    attendre(rendus_->chargementMaitre());
     attendre(autoWbWatcher_);
     attendre(baseAutoWatcher_);
     attendre(autoWatcher_);

@@ -592,9 +592,7 @@ public:
     const QImage& imagePourTest() const { return image_; }
     const QImage& imageAvantPourTest() const { return imageAvant_; }
     const QImage& apercuRapidePourTest() const { return apercuRapide_; }
-    bool maitreEnCoursPourTest() const { return masterEnCours_; }
     bool chargementBaseFiniPourTest() const { return baseWatcher_.isFinished(); }
-    const std::shared_ptr<ImageBuffer>& maitrePourTest() const { return masterPlein_; }
     const QString& stockageCheminPourTest() const { return stockageChemin_; }
     const std::shared_ptr<MasterPrefetch>& prefetchEtatPourTest() const { return prefetchEtat_; }
 
@@ -947,10 +945,6 @@ private:
     QElapsedTimer chronoGeste_;
 
     // Full-resolution master and 1:1 render
-    std::shared_ptr<ImageBuffer> masterPlein_;
-    QFutureWatcher<std::shared_ptr<ImageBuffer>> masterWatcher_;
-    bool masterEnCours_ = false;
-    quint64 masterPhotoGen_ = 0;
     std::shared_ptr<QImage> sortieEdrPleine_;
     QImage imagePleineRes_;
 
@@ -1179,9 +1173,6 @@ private:
     quint64 idBaseGesteEnCours_ = 0;     // identity of the reduced base handed to the running preview
     quint64 idBaseGestePrecedente_ = 0;  // identity of the one the previous preview used
     rendu::SignaturesTuiles signaturesTuiles_;
-    rendu::CleDematricage dematricageMaitre_;         // demosaic of masterPlein_
-    rendu::CleDematricage dematricageMaitreEnCours_;  // demosaic of the running master load
-    bool masterARelancer_ = false;  // the running load's method is no longer asked for
     // Canvas
     mutable int cacheMiniatureSuivant_ = 0;  // slot of cacheMiniature_ written next
     // Zoomed in with a factor above the fit factor.

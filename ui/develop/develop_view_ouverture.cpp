@@ -128,8 +128,8 @@ void DevelopView::reinitialiserEtatPhoto() {
     rendus_->geste().oublierRejeu();
     for (CacheMiniature& c : cacheMiniature_) c = CacheMiniature();
     toile_.oublierTuile();
-    masterPlein_.reset();
-    masterEnCours_ = false;
+    rendus_->maitre().image.reset();
+    rendus_->maitre().enCours = false;
     image_ = QImage();
     toile_.effacerPleineRes();
 

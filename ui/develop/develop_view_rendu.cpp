@@ -44,7 +44,7 @@ void DevelopView::scheduleRender() {
     rendus_->demanderApercu();
     if (zoomActive() && !modeRecadrage_) {
         toile_.invaliderPleineRes();
-        if (masterPlein_ && rendu::cleDematricage(params_) == dematricageMaitre_)
+        if (rendus_->maitre().image && rendu::cleDematricage(params_) == rendus_->maitre().dematricage)
             rendus_->demanderPleineRes();
         else
             ensureFullMaster();

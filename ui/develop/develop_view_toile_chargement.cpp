@@ -273,8 +273,8 @@ void DevelopView::publierEtapeBase() {
 }
 
 void DevelopView::publierEtapeMaster() {
-    if (photo_ && toile_.chargement() && masterPhotoGen_ == photoGen_) {
-        if (!masterPlein_) {
+    if (photo_ && toile_.chargement() && rendus_->maitre().photoGen == photoGen_) {
+        if (!rendus_->maitre().image) {
             toile_.chargement()->publier(1, toile::EtapePleinImpossible);
             majZoneChargement();
             messageRendu_.clear();
