@@ -1,9 +1,40 @@
 #include "ui/develop/develop_canvas.h"
 
+#include <QMutexLocker>
+
+#include <chrono>
+
 #include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/develop/develop_view_toile_textes.h"
 
 namespace vantorel {
+
+namespace {
+
+qint64 horlogeMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+void EtatChargement::publier(int piste, int etape) {
+    QMutexLocker verrouille(&verrou);
+    const bool pleine = piste == 1;
+    std::atomic<int32_t>& courante = pleine ? etapePleineRes : etapeApercu;
+    if (courante.load() == etape) return;
+    (pleine ? changementPleineResMs : changementApercuMs).store(horlogeMs());
+    courante.store(etape);
+    publiees.append({pleine ? 1 : 0, etape});
+}
+
+QList<std::pair<int, int>> DevelopCanvas::etapesPubliees() const {
+    if (!chargement_) return {};
+    QMutexLocker verrouille(&chargement_->verrou);
+    QList<std::pair<int, int>> copie;
+    for (const auto& [piste, etape] : chargement_->publiees) copie.append({piste, etape});
+    return copie;
+}
 
 double DevelopCanvas::facteurZoom(double ajuste) const { return toile::facteurZoom(niveau_, continu_, ajuste); }
 

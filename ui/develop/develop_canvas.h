@@ -5,15 +5,39 @@
 // geometry drawn from them. The view lays out, paints and routes events;
 // it reads and changes this state through the canvas.
 
+#include <QBasicMutex>
 #include <QImage>
+#include <QList>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
 #include <QString>
 
 #include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <utility>
 
 namespace vantorel {
+
+// Loading stages of one opened photo, shared with its background jobs.
+// Track 0: the preview; track 1: the full resolution. Stages 1 to 7 are in
+// progress, 8 to 12 are final (texts: DevelopView::libelleEtapeChargement).
+struct EtatChargement {
+    std::atomic<int32_t> etapeApercu{0};
+    std::atomic<int32_t> etapePleineRes{0};
+    std::atomic<int64_t> changementApercuMs{0};
+    std::atomic<int64_t> changementPleineResMs{0};
+    std::atomic<int64_t> tailleTelechargement{0};  // bytes, 0 when unknown
+    std::atomic<bool> arretDemande{false};
+    QBasicMutex verrou;
+    QList<std::pair<int32_t, int32_t>> publiees;  // (track, stage), in order
+
+    // Any thread: records a stage change of a track (1: full resolution,
+    // any other value: preview).
+    void publier(int piste, int etape);
+};
 
 class DevelopCanvas {
 public:
@@ -95,6 +119,15 @@ public:
     void poserSceneVerre(const QImage& scene) { sceneVerre_ = scene; }
     void poserCleSceneVerre(const QString& cle) { cleSceneVerre_ = cle; }
 
+    // ---- Loading stages of the open photo and the loading text shown.
+    const std::shared_ptr<EtatChargement>& chargement() const { return chargement_; }
+    void poserChargement(std::shared_ptr<EtatChargement> etat) { chargement_ = std::move(etat); }
+    // The stage changes published so far, (track, stage) in order; none
+    // without a photo.
+    QList<std::pair<int, int>> etapesPubliees() const;
+    const QString& texteChargement() const { return texteChargement_; }
+    void poserTexteChargement(const QString& texte) { texteChargement_ = texte; }
+
 private:
     int niveau_ = 0;
     double continu_ = 0.0;
@@ -111,6 +144,8 @@ private:
     QImage masqueDefauts_;
     QImage sceneVerre_;
     QString cleSceneVerre_;
+    std::shared_ptr<EtatChargement> chargement_;
+    QString texteChargement_;
 };
 
 }  // namespace vantorel

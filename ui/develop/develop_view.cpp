@@ -73,7 +73,6 @@ DevelopView::DevelopView(QWidget* parent)
     diagRendu_ = optionsDeveloppement().diagRendu;
     setFocusPolicy(Qt::StrongFocus);
     migrerEtatsRepli();
-    poolDecodage_.setMaxThreadCount(3);
     ecretageActif_ = QSettings().value(QStringLiteral("affichage/ecretage"), false).toBool();
     buildUi();
     ProfilEcran::instance()->installer();
@@ -112,7 +111,7 @@ DevelopView::DevelopView(QWidget* parent)
     }
     connect(&baseWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onBaseLoaded);
     connect(rendus_.get(), &RenderScheduler::pleineResDue, this, &DevelopView::startFullRender);
-    connect(&masterWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onMasterLoaded);
+    connect(&rendus_->chargementMaitre(), &QFutureWatcherBase::finished, this, &DevelopView::onMasterLoaded);
     auto garderStatut = [this](const QString& m) {
         if (!m.isEmpty()) dernierStatutRelaye_ = m;
     };
@@ -127,7 +126,7 @@ DevelopView::DevelopView(QWidget* parent)
 
     connect(boutonStopChargement_, &QPushButton::clicked, this, &DevelopView::demanderArretChargement);
     connect(&baseWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::publierEtapeBase);
-    connect(&masterWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::publierEtapeMaster);
+    connect(&rendus_->chargementMaitre(), &QFutureWatcherBase::finished, this, &DevelopView::publierEtapeMaster);
     connect(&autoWbWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onAutoWhiteBalanceReady);
     connect(&baseAutoWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onBaseAutomatiqueReady);
     connect(&autoWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onAutoReady);
@@ -152,12 +151,12 @@ DevelopView::~DevelopView() {
                                        genFillPreparationCancel_, prechargementIaCancel_})
         if (d) d->store(true);
     prefetchJeton_->store(0, std::memory_order_release);
-    if (etatChargement_) etatChargement_->arretDemande.store(true);
+    if (toile_.chargement()) toile_.chargement()->arretDemande.store(true);
 
     // No handler may run once the destructor began: every watcher lets go of
     // its signals before the waits, so a job finishing meanwhile reports to nobody.
     QFutureWatcherBase* watchers[] = {
-        &baseWatcher_, &masterWatcher_, &autoWbWatcher_, &baseAutoWatcher_,
+        &baseWatcher_, &rendus_->chargementMaitre(), &autoWbWatcher_, &baseAutoWatcher_,
         &autoWatcher_, &calageWatcher_, &accentWatcher_, &debruitageIaWatcher_, &deflouWatcher_,
         &temperatureAnchorWatcher_, &segEncodeWatcher_, &segDecodeWatcher_,
         &deskewWatcher_, &infoOptiqueWatcher_, &uprightWatcher_, &psdExportWatcher_,
@@ -167,7 +166,7 @@ DevelopView::~DevelopView() {
     for (QFutureWatcherBase* w : watchers) w->disconnect();
     rendus_->arreter();
     attendre(baseWatcher_);
-    attendre(masterWatcher_);
+    attendre(rendus_->chargementMaitre());
     attendre(autoWbWatcher_);
     attendre(baseAutoWatcher_);
     attendre(autoWatcher_);
@@ -185,8 +184,8 @@ DevelopView::~DevelopView() {
     if (portraitCancel_) portraitCancel_->store(true);
     attendre(portraitWatcher_);
     attendre(paysageReglWatcher_);
-    poolDecodage_.clear();
-    poolDecodage_.waitForDone();
+    rendus_->poolDecodage().clear();
+    rendus_->poolDecodage().waitForDone();
     // Preview writes queued by this view (the last one just above) read the
     // settings; they end before the view, never during the process's exit.
     rendu::poolEcritureApercus()->waitForDone();

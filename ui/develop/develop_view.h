@@ -96,22 +96,7 @@ public:
     // ---- Nested types
 
     // Loading stages of one opened photo, shared with its background jobs.
-    // Track 0: the preview; track 1: the full resolution. Stages 1 to 7 are in
-    // progress, 8 to 12 are final (texts: libelleEtapeChargement).
-    struct EtatChargement {
-        std::atomic<int32_t> etapeApercu{0};
-        std::atomic<int32_t> etapePleineRes{0};
-        std::atomic<int64_t> changementApercuMs{0};
-        std::atomic<int64_t> changementPleineResMs{0};
-        std::atomic<int64_t> tailleTelechargement{0};  // bytes, 0 when unknown
-        std::atomic<bool> arretDemande{false};
-        QBasicMutex verrou;
-        QList<std::pair<int32_t, int32_t>> publiees;  // (track, stage), in order
-
-        // Any thread: records a stage change of a track (1: full resolution,
-        // any other value: preview).
-        void publier(int piste, int etape);
-    };
+    using EtatChargement = vantorel::EtatChargement;
 
     // Neighbour prefetch store: decoded half-size masters by file path, at
     // most 3, least recently used first in `ordre`.
@@ -556,7 +541,6 @@ public:
     void majBandeauApercuDynamique();
 
     // ---- Accessors for automated checks (never used by the program)
-    QList<std::pair<int, int>> etapesPublieesPourTest() const;
     bool minuteurChargementActifPourTest() const;
     void intervalleMinuteurChargementPourTest(int ms);
     QPoint decalageImagePourTest() const;
@@ -567,9 +551,7 @@ public:
     // Shows `image` as the finished render (no photo needed).
     void poserImageAfficheePourTest(const QImage& image);
     void poserApercuRapidePourTest(const QImage& image) { apercuRapide_ = image; }
-    void poserEtatChargementPourTest(std::shared_ptr<EtatChargement> etat) { etatChargement_ = std::move(etat); }
     void poserPhotoPourTest(std::optional<PhotoRecord> photo) { photo_ = std::move(photo); }
-    QString texteChargementPourTest() const { return texteChargement_; }
     QWidget* indicateurChargementPourTest() const { return indicateurChargement_; }
     QPushButton* boutonStopChargementPourTest() const { return boutonStopChargement_; }
     void poserEcretagePourTest(bool actif, const QImage& masque);
@@ -608,16 +590,13 @@ public:
     void poserGenFillPourTest(bool actif) { genFillActif_ = actif; }
     void poserApercuPourTest(std::optional<engine::DevelopParams> p) { paramsApercu_ = std::move(p); }
     QFileSystemWatcher* surveillantRessourcesPourTest() const { return surveillantRessources_; }
-    QThreadPool* poolDecodagePourTest() { return &poolDecodage_; }
     const QList<QString>& voisinsPourTest() const { return voisins_; }
     void poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee);
     // Renders
     const QImage& imagePourTest() const { return image_; }
     const QImage& imageAvantPourTest() const { return imageAvant_; }
     const QImage& apercuRapidePourTest() const { return apercuRapide_; }
-    bool maitreEnCoursPourTest() const { return masterEnCours_; }
     bool chargementBaseFiniPourTest() const { return baseWatcher_.isFinished(); }
-    const std::shared_ptr<ImageBuffer>& maitrePourTest() const { return masterPlein_; }
     const QString& stockageCheminPourTest() const { return stockageChemin_; }
     const std::shared_ptr<MasterPrefetch>& prefetchEtatPourTest() const { return prefetchEtat_; }
 
@@ -932,7 +911,6 @@ private:
     // ==== Render state
     // The background render jobs, their stamps and debounce delays.
     std::unique_ptr<RenderScheduler> rendus_;
-    QThreadPool poolDecodage_;
     std::shared_ptr<ImageBuffer> base_;
     QFutureWatcher<std::shared_ptr<ImageBuffer>> baseWatcher_;
     QImage image_;
@@ -971,10 +949,6 @@ private:
     QElapsedTimer chronoGeste_;
 
     // Full-resolution master and 1:1 render
-    std::shared_ptr<ImageBuffer> masterPlein_;
-    QFutureWatcher<std::shared_ptr<ImageBuffer>> masterWatcher_;
-    bool masterEnCours_ = false;
-    quint64 masterPhotoGen_ = 0;
     std::shared_ptr<QImage> sortieEdrPleine_;
     QImage imagePleineRes_;
 
@@ -1029,12 +1003,10 @@ private:
     int peinturesDiag_ = 0;
     QMap<quint64, qint64> diagJournal_;
     QTimer* minuteurDiag_ = nullptr;
-    std::shared_ptr<EtatChargement> etatChargement_;
     QTimer* minuteurChargement_ = nullptr;
     QWidget* indicateurChargement_ = nullptr;
     QWidget* rondChargement_ = nullptr;
     QPushButton* boutonStopChargement_ = nullptr;
-    QString texteChargement_;
     int etapeAffichee_[2] = {-1, -1};
     QList<std::pair<int, int>> changementsObserves_;
     QString modeDemoChargement_;
@@ -1206,9 +1178,6 @@ private:
     quint64 idBaseGesteEnCours_ = 0;     // identity of the reduced base handed to the running preview
     quint64 idBaseGestePrecedente_ = 0;  // identity of the one the previous preview used
     rendu::SignaturesTuiles signaturesTuiles_;
-    rendu::CleDematricage dematricageMaitre_;         // demosaic of masterPlein_
-    rendu::CleDematricage dematricageMaitreEnCours_;  // demosaic of the running master load
-    bool masterARelancer_ = false;  // the running load's method is no longer asked for
     // Canvas
     mutable int cacheMiniatureSuivant_ = 0;  // slot of cacheMiniature_ written next
     // Zoomed in with a factor above the fit factor.

@@ -72,7 +72,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     flushPreviewStore();
     rendus_->nouvellePhoto();
 
-    etatChargement_ = std::make_shared<EtatChargement>();
+    toile_.poserChargement(std::make_shared<EtatChargement>());
     etapeAffichee_[0] = etapeAffichee_[1] = -1;
     changementsObserves_.clear();
     boutonStopChargement_->hide();
@@ -115,8 +115,8 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
 
     const QString chemin = QString::fromStdString(photo.file_path.str());
     const qint64 jeton = prefetchJeton_->load(std::memory_order_acquire);
-    baseWatcher_.setFuture(QtConcurrent::run(&poolDecodage_, chargerBase, chemin, prefetchEtat_, prefetchJeton_,
-                                             jeton, etatChargement_));
+    baseWatcher_.setFuture(QtConcurrent::run(&rendus_->poolDecodage(), chargerBase, chemin, prefetchEtat_, prefetchJeton_,
+                                             jeton, toile_.chargement()));
     lancerScenariosOuverture();
 }
 
@@ -128,8 +128,8 @@ void DevelopView::reinitialiserEtatPhoto() {
     rendus_->geste().oublierRejeu();
     for (CacheMiniature& c : cacheMiniature_) c = CacheMiniature();
     toile_.oublierTuile();
-    masterPlein_.reset();
-    masterEnCours_ = false;
+    rendus_->maitre().image.reset();
+    rendus_->maitre().enCours = false;
     image_ = QImage();
     toile_.effacerPleineRes();
 

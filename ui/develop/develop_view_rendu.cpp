@@ -44,7 +44,7 @@ void DevelopView::scheduleRender() {
     rendus_->demanderApercu();
     if (zoomActive() && !modeRecadrage_) {
         toile_.invaliderPleineRes();
-        if (masterPlein_ && rendu::cleDematricage(params_) == dematricageMaitre_)
+        if (rendus_->maitre().image && rendu::cleDematricage(params_) == rendus_->maitre().dematricage)
             rendus_->demanderPleineRes();
         else
             ensureFullMaster();
@@ -81,7 +81,7 @@ void DevelopView::startRender() {
 
     auto moteur = rendu::MoteurRendu::courant();
     rendus_->apercu().lancer(
-        [base = base_, s, iso, hdr, marge, paire, mesure, etat = etatChargement_, etape,
+        [base = base_, s, iso, hdr, marge, paire, mesure, etat = toile_.chargement(), etape,
          moteur](const CancelToken* jeton) -> SortieRendu {
             return rendu::sansEpuisement(
                 [&]() -> SortieRendu {
@@ -171,9 +171,9 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
     if (!perime) {
         // The reduced base is warmed only once no newer render follows.
         if (!r.isNull() && !relance) prechaufferApercuRapide();
-        if (etatChargement_ && !rendus_->apercuEnCours()) {
+        if (toile_.chargement() && !rendus_->apercuEnCours()) {
             if (!image_.isNull()) {
-                etatChargement_->publier(0, 8);
+                toile_.chargement()->publier(0, 8);
                 majZoneChargement();
             } else if (r.isNull()) {
                 publierChargement(0, 12);

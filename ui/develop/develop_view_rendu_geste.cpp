@@ -105,7 +105,7 @@ bool DevelopView::tuileZoomPossible() const {
         auMoinsUn = toile_.zoomContinu() >= 1;
     else
         auMoinsUn = (toile_.niveauZoom() >= 1 && toile_.niveauZoom() <= 3) || fitFactor() >= 1;
-    return auMoinsUn && masterPlein_ && tileCompatibleGeometry();
+    return auMoinsUn && rendus_->maitre().image && tileCompatibleGeometry();
 }
 
 bool DevelopView::affinageTuileUtile() const {
@@ -125,7 +125,7 @@ int DevelopView::plafondGestePx(const engine::DevelopParams::Geometry& g) const 
     double echelle = 0;
     if ((toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) && !modeRecadrage_) {
         const int l = grandCoteGeste(*base_);
-        const double m = masterPlein_ ? grandCoteGeste(*masterPlein_) : 2.0 * l;
+        const double m = rendus_->maitre().image ? grandCoteGeste(*rendus_->maitre().image) : 2.0 * l;
         double facteur;
         if (toile_.zoomContinu() > 0)
             facteur = toile_.zoomContinu();
@@ -158,7 +158,7 @@ void DevelopView::startDragPreview() {
     auto moteur = rendu::MoteurRendu::courant();
 
     if (tuileZoomPossible()) {
-        const int W = masterPlein_->width, H = masterPlein_->height;
+        const int W = rendus_->maitre().image->width, H = rendus_->maitre().image->height;
         const rendu::TuileCalculee t = rendu::calculerTuile(zoomDisplayRect(), QRectF(imageZone()),
                                                             rendu::fractionsRecadrage(params_.geometry), W, H);
         if (t.valide) {
@@ -169,7 +169,7 @@ void DevelopView::startDragPreview() {
             const bool pareil = fidele && tp == n;
             const bool affinerMaintenant = affiner && fidele;
             EntreeTuile e;
-            e.maitre = masterPlein_;
+            e.maitre = rendus_->maitre().image;
             e.base = base_;
             if (rendu::designe(sourceContexteTuile_, base_)) {
                 e.baseContexte = baseContexteTuile_;
@@ -181,7 +181,7 @@ void DevelopView::startDragPreview() {
             e.modele.tuile = true;
             e.modele.rectTuile = t.rect;
             e.modele.affinage = affinerMaintenant;
-            e.signature = signaturesTuiles_.signature(rendu::identiteImage(masterPlein_), t.mx0, t.my0, t.mx1, t.my1);
+            e.signature = signaturesTuiles_.signature(rendu::identiteImage(rendus_->maitre().image), t.mx0, t.my0, t.mx1, t.my1);
             std::shared_ptr<engine::CacheContexteTuile>* cacheContexte;
             if (affinerMaintenant) {
                 if (!cacheRenduAffinage_) cacheRenduAffinage_ = std::make_shared<engine::RenderCache>();

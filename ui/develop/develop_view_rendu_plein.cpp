@@ -18,28 +18,28 @@ namespace vantorel {
 void DevelopView::ensureFullMaster() {
     if (!photo_) return;
     const rendu::CleDematricage cle = rendu::cleDematricage(params_);
-    if (masterPlein_) {
-        if (dematricageMaitre_ == cle) return;
+    if (rendus_->maitre().image) {
+        if (rendus_->maitre().dematricage == cle) return;
         // Decoded with another demosaic: dropped with everything drawn from it.
-        masterPlein_.reset();
+        rendus_->maitre().image.reset();
         toile_.oublierTuile();
         toile_.invaliderPleineRes();
     }
-    if (masterEnCours_) {
+    if (rendus_->maitre().enCours) {
         // A load of another method finishes unseen and starts this one.
-        if (!(dematricageMaitreEnCours_ == cle)) masterARelancer_ = true;
+        if (!(rendus_->maitre().dematricageEnCours == cle)) rendus_->maitre().aRelancer = true;
         return;
     }
-    masterEnCours_ = true;
-    masterARelancer_ = false;
-    masterPhotoGen_ = photoGen_;
-    dematricageMaitreEnCours_ = cle;
+    rendus_->maitre().enCours = true;
+    rendus_->maitre().aRelancer = false;
+    rendus_->maitre().photoGen = photoGen_;
+    rendus_->maitre().dematricageEnCours = cle;
     const qint64 valeur = prefetchJeton_->load(std::memory_order_acquire);
     if (minuteurChargement_ != nullptr && !minuteurChargement_->isActive()) minuteurChargement_->start();
-    masterWatcher_.setFuture(QtConcurrent::run(
-        &poolDecodage_,
+    rendus_->chargementMaitre().setFuture(QtConcurrent::run(
+        &rendus_->poolDecodage(),
         [chemin = QString::fromStdString(photo_->file_path.str()), cle, jeton = prefetchJeton_, valeur,
-         etat = etatChargement_, moteur = rendu::MoteurRendu::courant()]() -> std::shared_ptr<ImageBuffer> {
+         etat = toile_.chargement(), moteur = rendu::MoteurRendu::courant()]() -> std::shared_ptr<ImageBuffer> {
             return rendu::sansEpuisement(
                 [&]() -> std::shared_ptr<ImageBuffer> {
                     const auto abandon = [&] { return jeton->load(std::memory_order_acquire) != valeur; };
@@ -56,19 +56,19 @@ void DevelopView::ensureFullMaster() {
 }
 
 void DevelopView::onMasterLoaded() {
-    masterEnCours_ = false;
+    rendus_->maitre().enCours = false;
     std::shared_ptr<ImageBuffer> resultat =
-        masterWatcher_.future().resultCount() > 0 ? masterWatcher_.result() : nullptr;
-    if (!photo_ || masterPhotoGen_ != photoGen_) return;
-    if (masterARelancer_ || !(dematricageMaitreEnCours_ == rendu::cleDematricage(params_))) {
+        rendus_->chargementMaitre().future().resultCount() > 0 ? rendus_->chargementMaitre().result() : nullptr;
+    if (!photo_ || rendus_->maitre().photoGen != photoGen_) return;
+    if (rendus_->maitre().aRelancer || !(rendus_->maitre().dematricageEnCours == rendu::cleDematricage(params_))) {
         // Decoded with a method the settings no longer ask for.
-        masterARelancer_ = false;
+        rendus_->maitre().aRelancer = false;
         ensureFullMaster();
         return;
     }
-    masterPlein_ = resultat;
-    dematricageMaitre_ = dematricageMaitreEnCours_;
-    if (!masterPlein_) {
+    rendus_->maitre().image = resultat;
+    rendus_->maitre().dematricage = rendus_->maitre().dematricageEnCours;
+    if (!rendus_->maitre().image) {
         messageRendu_ = tr("Décodage 1:1 impossible");
         update();
         return;
@@ -82,22 +82,22 @@ void DevelopView::onMasterLoaded() {
 void DevelopView::scheduleFullRender() {
     if (!zoomActive() || modeRecadrage_) return;
     toile_.invaliderPleineRes();
-    if (masterPlein_ && dematricageMaitre_ == rendu::cleDematricage(params_))
+    if (rendus_->maitre().image && rendus_->maitre().dematricage == rendu::cleDematricage(params_))
         rendus_->demanderPleineRes();
     else
         ensureFullMaster();
 }
 
 void DevelopView::startFullRender() {
-    if (!masterPlein_) return;
+    if (!rendus_->maitre().image) return;
     if (!zoomActive() || modeRecadrage_) {
-        if (etatChargement_ && !rendus_->pleineResEnCours()) {
-            etatChargement_->publier(1, 0);
+        if (toile_.chargement() && !rendus_->pleineResEnCours()) {
+            toile_.chargement()->publier(1, 0);
             majZoneChargement();
         }
         return;
     }
-    if (!(dematricageMaitre_ == rendu::cleDematricage(params_))) {
+    if (!(rendus_->maitre().dematricage == rendu::cleDematricage(params_))) {
         ensureFullMaster();
         return;
     }
@@ -114,7 +114,7 @@ void DevelopView::startFullRender() {
     if (!hdr) fente.reset();
     if (minuteurChargement_ != nullptr && !minuteurChargement_->isActive()) minuteurChargement_->start();
     rendus_->pleineRes().lancer(
-        [maitre = masterPlein_, s, iso, hdr, marge, fente, etat = etatChargement_,
+        [maitre = rendus_->maitre().image, s, iso, hdr, marge, fente, etat = toile_.chargement(),
          moteur = rendu::MoteurRendu::courant()](const CancelToken* jeton) -> SortieRendu {
             return rendu::sansEpuisement(
                 [&]() -> SortieRendu {
@@ -161,8 +161,8 @@ void DevelopView::onFullRenderFinished(SortieRendu sortie, bool perimeVoie) {
         if (defautsActifs_ && modeCorrecteurActif_) launchDefectsView();
     }
     if (rendus_->pleineRes().prendreRejeu()) startFullRender();
-    if (!perime && etatChargement_ && !rendus_->pleineResEnCours()) {
-        etatChargement_->publier(1, r.isNull() ? 0 : 8);
+    if (!perime && toile_.chargement() && !rendus_->pleineResEnCours()) {
+        toile_.chargement()->publier(1, r.isNull() ? 0 : 8);
         majZoneChargement();
     }
     update();

@@ -124,7 +124,7 @@ void DevelopView::placerFocusAncre(const std::array<double, 4>& a, const QPointF
 void DevelopView::demanderPleineResolution() {
     ensureFullMaster();
     toile_.invaliderPleineRes();
-    if (masterPlein_) {
+    if (rendus_->maitre().image) {
         rendus_->demanderPleineRes();
     } else {
         ensureFullMaster();

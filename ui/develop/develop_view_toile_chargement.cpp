@@ -38,23 +38,13 @@ const QString kNbspChargement = QStringLiteral("\u00a0");
 
 } // namespace
 
-void DevelopView::EtatChargement::publier(int piste, int etape) {
-    QMutexLocker verrouille(&verrou);
-    const bool pleine = piste == 1;
-    std::atomic<int32_t>& courante = pleine ? etapePleineRes : etapeApercu;
-    if (courante.load() == etape) return;
-    (pleine ? changementPleineResMs : changementApercuMs).store(maintenantMs());
-    courante.store(etape);
-    publiees.append({pleine ? 1 : 0, etape});
-}
-
 QString DevelopView::libelleEtapeChargement(int etape) {
     return toile::libelleEtape(etape);
 }
 
 void DevelopView::publierChargement(int piste, int etape) {
-    if (!etatChargement_) return;
-    etatChargement_->publier(piste, etape);
+    if (!toile_.chargement()) return;
+    toile_.chargement()->publier(piste, etape);
     majZoneChargement();
 }
 
@@ -63,28 +53,28 @@ void DevelopView::armerMinuteurChargement() {
 }
 
 bool DevelopView::chargementEnCours() const {
-    if (!photo_ || !etatChargement_) return false;
-    if (toile::etapeEnCours(etatChargement_->etapeApercu.load())) return true;
-    const int pleine = etatChargement_->etapePleineRes.load();
+    if (!photo_ || !toile_.chargement()) return false;
+    if (toile::etapeEnCours(toile_.chargement()->etapeApercu.load())) return true;
+    const int pleine = toile_.chargement()->etapePleineRes.load();
     return zoomeAuDelaAjuste() && (toile::etapeEnCours(pleine) || pleine < 0 || pleine > 12);
 }
 
 void DevelopView::majZoneChargement() {
     QString texte;
     bool nuage = false;
-    if (photo_ && etatChargement_) {
-        const int e0 = etatChargement_->etapeApercu.load();
-        const int e1 = etatChargement_->etapePleineRes.load();
+    if (photo_ && toile_.chargement()) {
+        const int e0 = toile_.chargement()->etapeApercu.load();
+        const int e1 = toile_.chargement()->etapePleineRes.load();
         int etape = 0;
         qint64 depuis = 0;
         if (e0 != 0 && e0 != 8) {
             etape = e0;
-            depuis = etatChargement_->changementApercuMs.load();
+            depuis = toile_.chargement()->changementApercuMs.load();
         } else if (e1 != 0 && e1 != 8 && zoomeAuDelaAjuste()) {
             etape = e1;
-            depuis = etatChargement_->changementPleineResMs.load();
+            depuis = toile_.chargement()->changementPleineResMs.load();
         }
-        texte = toile::texteEtape(etape, etatChargement_->tailleTelechargement.load(), maintenantMs() - depuis);
+        texte = toile::texteEtape(etape, toile_.chargement()->tailleTelechargement.load(), maintenantMs() - depuis);
         nuage = etape == toile::EtapeNuage;
     }
     const bool attenteAvant =
@@ -125,7 +115,7 @@ void DevelopView::majZoneChargement() {
             }
             if (nuage && boutonStopChargement_->isEnabled()) {
                 const qint64 taille =
-                    demo ? 24600000 : (etatChargement_ ? etatChargement_->tailleTelechargement.load() : 0);
+                    demo ? 24600000 : (toile_.chargement() ? toile_.chargement()->tailleTelechargement.load() : 0);
                 boutonStopChargement_->setToolTip(
                     taille > 0 ? tr("Téléchargement de l'original (fichier de %1%2Mo)")
                                      .arg(QLocale().toString(double(taille) / 1000000.0, 'f', 1), kNbspChargement)
@@ -142,12 +132,12 @@ void DevelopView::majZoneChargement() {
     if (!enCours && minuteurChargement_) minuteurChargement_->stop();
 
     if (demo) {
-        if (!texteChargement_.isEmpty()) {
-            texteChargement_.clear();
+        if (!toile_.texteChargement().isEmpty()) {
+            toile_.poserTexteChargement(QString());
             update();
         }
-    } else if (texte != texteChargement_) {
-        texteChargement_ = texte;
+    } else if (texte != toile_.texteChargement()) {
+        toile_.poserTexteChargement(texte);
         update();
     }
 }
@@ -249,13 +239,6 @@ void DevelopView::peindreRondCalculBouton(QAbstractButton* bouton) {
     bouton->setIconSize(QSize(14, 14));
 }
 
-QList<std::pair<int, int>> DevelopView::etapesPublieesPourTest() const {
-    if (!etatChargement_) return {};
-    QMutexLocker verrouille(&etatChargement_->verrou);
-    QList<std::pair<int, int>> copie;
-    for (const auto& [piste, etape] : etatChargement_->publiees) copie.append({piste, etape});
-    return copie;
-}
 
 bool DevelopView::minuteurChargementActifPourTest() const {
     return minuteurChargement_ && minuteurChargement_->isActive();
@@ -266,8 +249,8 @@ void DevelopView::intervalleMinuteurChargementPourTest(int ms) {
 }
 
 void DevelopView::demanderArretChargement() {
-    if (!etatChargement_) return;
-    etatChargement_->arretDemande.store(true);
+    if (!toile_.chargement()) return;
+    toile_.chargement()->arretDemande.store(true);
     if (boutonStopChargement_) {
         boutonStopChargement_->setEnabled(false);
         poserAideWidget(boutonStopChargement_, tr("Annulation en cours…"));
@@ -275,12 +258,12 @@ void DevelopView::demanderArretChargement() {
 }
 
 void DevelopView::publierEtapeBase() {
-    if (photo_ && etatChargement_) {
+    if (photo_ && toile_.chargement()) {
         // Only a load that has not reached its first render speaks for the
         // photo: a late completion must not mark a later load as failed.
-        const int e0 = etatChargement_->etapeApercu.load();
+        const int e0 = toile_.chargement()->etapeApercu.load();
         if (!base_ && e0 >= toile::EtapeOuverture && e0 <= toile::EtapeDecodage) {
-            etatChargement_->publier(0, etatChargement_->arretDemande.load() ? toile::EtapeTelechargementArrete
+            toile_.chargement()->publier(0, toile_.chargement()->arretDemande.load() ? toile::EtapeTelechargementArrete
                                                                              : toile::EtapeDecodageImpossible);
             majZoneChargement();
             messageRendu_.clear();
@@ -290,13 +273,13 @@ void DevelopView::publierEtapeBase() {
 }
 
 void DevelopView::publierEtapeMaster() {
-    if (photo_ && etatChargement_ && masterPhotoGen_ == photoGen_) {
-        if (!masterPlein_) {
-            etatChargement_->publier(1, toile::EtapePleinImpossible);
+    if (photo_ && toile_.chargement() && rendus_->maitre().photoGen == photoGen_) {
+        if (!rendus_->maitre().image) {
+            toile_.chargement()->publier(1, toile::EtapePleinImpossible);
             majZoneChargement();
             messageRendu_.clear();
         } else if (!zoomActive()) {
-            etatChargement_->publier(1, toile::EtapeAucune);
+            toile_.chargement()->publier(1, toile::EtapeAucune);
             majZoneChargement();
         }
     }

@@ -47,9 +47,9 @@ bool DevelopView::montreAvant() const {
 }
 
 bool DevelopView::etapeStatutEnCours() const {
-    if (!etatChargement_) return false;
-    if (toile::etapeEnCours(etatChargement_->etapeApercu.load())) return true;
-    return zoomeAuDelaAjuste() && toile::etapeEnCours(etatChargement_->etapePleineRes.load());
+    if (!toile_.chargement()) return false;
+    if (toile::etapeEnCours(toile_.chargement()->etapeApercu.load())) return true;
+    return zoomeAuDelaAjuste() && toile::etapeEnCours(toile_.chargement()->etapePleineRes.load());
 }
 
 bool DevelopView::masqueValideSelectionne() const {
@@ -135,7 +135,7 @@ toile::EtatAide DevelopView::etatAide() const {
     toile::EtatAide e;
     e.photo = photo_.has_value();
     e.chargement = etapeStatutEnCours();
-    e.texteChargement = !texteChargement_.isEmpty();
+    e.texteChargement = !toile_.texteChargement().isEmpty();
     e.recadrage = modeRecadrage_;
     e.pipette = pipetteBlancsArmee_ ? 1 : pipetteCibleeArmee_ ? 2 : pipetteHarmonisationArmee_ ? 3 : pipetteNegatifArmee_ ? 4 : 0;
     e.masque = masqueValideSelectionne();
@@ -150,7 +150,7 @@ QString DevelopView::badgeText() const {
     if (!photo_) return QString();
     e.nomFichier = QString::fromStdString(photo_->file_name.str());
     if (e.nomFichier.isEmpty()) e.nomFichier = QFileInfo(QString::fromStdString(photo_->file_path.str())).fileName();
-    e.texteChargement = texteChargement_;
+    e.texteChargement = toile_.texteChargement();
     e.apercuCacheSeul = image_.isNull() && !apercuRapide_.isNull() && !zoomActive();
     e.recadrage = modeRecadrage_;
     e.angle = brouillonGeometrie_.angleDeg;
@@ -364,7 +364,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
     }
 
     // Status and captions.
-    const QString statut = photo_ && !etapeStatutEnCours() ? texteChargement_ : QString();
+    const QString statut = photo_ && !etapeStatutEnCours() ? toile_.texteChargement() : QString();
     relayerStatut();
     if (avant && modeAvantApres_ == 0 && photo_)
         peindreLegendeAvant(p, QRectF(toile::rectAjuste(imageAvant_.size(), zoneLibre())));

@@ -15,7 +15,9 @@ RenderScheduler::RenderScheduler(QObject* parent)
       apercuInitial_(this, taches::Pool::RendusInteractifs),
       ecretage_(this, taches::Pool::RendusInteractifs),
       focus_(this, taches::Pool::RendusInteractifs),
-      defauts_(this, taches::Pool::RendusInteractifs) {}
+      defauts_(this, taches::Pool::RendusInteractifs) {
+    poolDecodage_.setMaxThreadCount(3);
+}
 
 RenderScheduler::~RenderScheduler() { arreter(); }
 

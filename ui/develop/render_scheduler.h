@@ -8,8 +8,10 @@
 // the UI thread through the function given when they were started, only
 // while the scheduler lives and no newer job of the kind replaced them.
 
+#include <QFutureWatcher>
 #include <QImage>
 #include <QObject>
+#include <QThreadPool>
 
 #include <array>
 #include <cstdint>
@@ -73,6 +75,17 @@ struct RevisionsRendu {
     quint64 affichee = 0;  // the one on screen
     quint64 refusee = 0;   // a request whose render failed (0: none pending)
     quint64 minimale = 0;  // none older may be shown (set by undo and redo)
+};
+
+// The full-resolution master of the open photo, decoded with the settings'
+// demosaic when zoom needs it, and the state of its load.
+struct MaitrePlein {
+    std::shared_ptr<ImageBuffer> image;
+    rendu::CleDematricage dematricage;         // demosaic of image
+    bool enCours = false;                       // a load runs
+    quint64 photoGen = 0;                       // the photo generation the load started under
+    rendu::CleDematricage dematricageEnCours;  // demosaic of the running load
+    bool aRelancer = false;                     // the running load's method is no longer asked for
 };
 
 // One render kind whose jobs run one at a time: a request made while a job
@@ -220,6 +233,17 @@ public:
     // A clipping or focus overlay is being computed.
     bool calquesEnCours() const { return ecretage_.enCours() || focus_.enCours(); }
 
+    // The pool photo decodes run on (the half-size base, the 1:1 master):
+    // three at most, so that the decodes of photos stepped over quickly do
+    // not pile up in memory.
+    QThreadPool& poolDecodage() { return poolDecodage_; }
+
+    // The master and its load on the decode pool.
+    MaitrePlein& maitre() { return maitre_; }
+    const MaitrePlein& maitre() const { return maitre_; }
+    bool maitreEnCours() const { return maitre_.enCours; }
+    QFutureWatcher<std::shared_ptr<ImageBuffer>>& chargementMaitre() { return chargementMaitre_; }
+
     // Cancels every job and waits for them; nothing is delivered after.
     void arreter();
 
@@ -232,6 +256,9 @@ signals:
     void apercuLivre();
 
 private:
+    QThreadPool poolDecodage_;
+    MaitrePlein maitre_;
+    QFutureWatcher<std::shared_ptr<ImageBuffer>> chargementMaitre_;
     quint64 epoqueRefus_ = 0;
     RevisionsRendu revisions_;
     int delaiApercu_ = kDelaiApercuMs;

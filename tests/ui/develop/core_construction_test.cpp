@@ -1,4 +1,5 @@
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 
 #include <QAction>
 #include <QLabel>
@@ -20,7 +21,7 @@ TEST_F(DevTest, ConstructedViewHasNoPhotoAndItsShell) {
     EXPECT_EQ(vue.photoGenPourTest(), 0u);
     EXPECT_EQ(vue.catalog(), nullptr);
     EXPECT_EQ(vue.focusPolicy(), Qt::StrongFocus);
-    EXPECT_EQ(vue.poolDecodagePourTest()->maxThreadCount(), 3);
+    EXPECT_EQ(vue.scheduler().poolDecodage().maxThreadCount(), 3);
     EXPECT_EQ(vue.paramsPourTest(), engine::DevelopParams());
 
     auto* indicateur = vue.findChild<QWidget*>(QStringLiteral("indicateurChargement"));

@@ -10,6 +10,7 @@
 #include "tests/catalog/resources/resources_fixture.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 
 namespace vantorel {
 namespace {
@@ -51,7 +52,7 @@ TEST_F(DevTest, ClearPhotoWhileTheBaseLoadsDropsItsResult) {
     vue.setCatalog(c);
     vue.setPhoto(r);
     vue.clearPhoto();
-    ASSERT_TRUE(attendre([&] { return vue.poolDecodagePourTest()->activeThreadCount() == 0; }));
+    ASSERT_TRUE(attendre([&] { return vue.scheduler().poolDecodage().activeThreadCount() == 0; }));
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(vue.baseChargeePourTest());
     EXPECT_TRUE(vue.messageRenduPourTest().isEmpty());

@@ -12,6 +12,7 @@
 #include "engine/model/setting_groups.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 
 namespace vantorel {
 namespace {
@@ -23,7 +24,7 @@ using arl_dev::DevTest;
 // "Impossible de décoder cette photo" (9) then replaces.
 bool echecDecodageDit(const DevelopView& vue) {
     return vue.messageRenduPourTest() == QStringLiteral("Impossible de décoder cette photo") ||
-           vue.etapesPublieesPourTest().contains(std::make_pair(0, 9));
+           vue.canvas().etapesPubliees().contains(std::make_pair(0, 9));
 }
 
 std::string reglagesExposition(double ev) {
@@ -195,7 +196,7 @@ TEST_F(DevTest, EachOpeningResetsThePhotoStateAndPublishesItsFirstStage) {
     EXPECT_TRUE(vue.etatCourantValidePourTest());
     // A new loading record: its first stage is the opening's (the base load
     // of the missing file may already have published its decode).
-    const QList<std::pair<int, int>> etapes = vue.etapesPublieesPourTest();
+    const QList<std::pair<int, int>> etapes = vue.canvas().etapesPubliees();
     ASSERT_FALSE(etapes.isEmpty());
     EXPECT_EQ(etapes.front(), std::make_pair(0, 1));
     EXPECT_LE(etapes.size(), 2);
@@ -218,7 +219,7 @@ TEST_F(DevTest, TheBaseOfTheOpenPhotoLoadsAndAFileThatCannotBeDecodedIsSaid) {
     EXPECT_TRUE(vue.messageRenduPourTest().isEmpty());
     EXPECT_TRUE(vue.findChild<QLabel*>("bandeauApercuDynamique")->isHidden());
     // Stages of the base load, in order.
-    const QList<std::pair<int, int>> etapes = vue.etapesPublieesPourTest();
+    const QList<std::pair<int, int>> etapes = vue.canvas().etapesPubliees();
     ASSERT_GE(etapes.size(), 2);
     EXPECT_EQ(etapes[0], std::make_pair(0, 1));
     EXPECT_EQ(etapes[1], std::make_pair(0, 3));
@@ -233,7 +234,7 @@ TEST_F(DevTest, ABaseLoadOfAPreviousOpeningNeverReachesTheView) {
     vue.setCatalog(c);
     vue.setPhoto(bon);
     vue.setPhoto(absent);
-    ASSERT_TRUE(attendre([&] { return vue.poolDecodagePourTest()->activeThreadCount() == 0; }));
+    ASSERT_TRUE(attendre([&] { return vue.scheduler().poolDecodage().activeThreadCount() == 0; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(vue.baseChargeePourTest());
     EXPECT_TRUE(echecDecodageDit(vue));
@@ -264,7 +265,7 @@ TEST_F(DevTest, DestroyingTheViewDuringALoadRunsNoHandlerAfterIt) {
         vue->setCatalog(c);
         vue->setPhoto(bon);
         ASSERT_TRUE(arl_dev::attendre([&] {
-            return vue->etapesPublieesPourTest().contains(std::make_pair(0, 3));
+            return vue->canvas().etapesPubliees().contains(std::make_pair(0, 3));
         }, 10000));
         t.start();
         vue.reset();

@@ -67,7 +67,7 @@ protected:
 
     bool calme() const {
         return !vue_->scheduler().apercuEnCours() && !vue_->scheduler().gesteEnCours() && !vue_->scheduler().pleineResEnCours() &&
-               !vue_->maitreEnCoursPourTest();
+               !vue_->scheduler().maitreEnCours();
     }
 
     static int gris(const QImage& i) { return qGray(i.pixel(i.width() / 2, i.height() / 2)); }
@@ -197,7 +197,7 @@ TEST_F(RenduVue, ZoomLoadsOneMasterAndRendersItAtFullResolution) {
     vue_->ensureFullMaster();
     ASSERT_TRUE(attendreRendu([&] { return vue_->canvas().pleineResValide() && calme(); }));
     EXPECT_EQ(moteur_.decodes.load(), 1) << "zooming in twice quickly loads one master";
-    ASSERT_TRUE(vue_->maitrePourTest());
+    ASSERT_TRUE(vue_->scheduler().maitre().image);
     EXPECT_EQ(vue_->canvas().pleineRes().size(), QSize(240, 160));
 
     // Zoomed out, the next 1:1 request renders nothing.
@@ -216,7 +216,7 @@ TEST_F(RenduVue, AtOneToOneTheVisibleAreaIsATileUnlessTheGeometryTurns) {
     vue_->scheduler().changerDelais(0, 600000);  // no 1:1 render covers the tiles
     vue_->canvas().poserZoom(1, 0.0);
     vue_->ensureFullMaster();
-    ASSERT_TRUE(attendreRendu([&] { return vue_->maitrePourTest() != nullptr && calme(); }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().maitre().image != nullptr && calme(); }));
 
     // Any straightening: reduced previews only.
     engine::DevelopParams p = vue_->paramsPourTest();
@@ -280,7 +280,7 @@ TEST_F(RenduVue, AMasterOrALoadOfAnotherDemosaicIsDroppedAndDecodedAgain) {
     p.demosaic = "vng";
     vue_->poserParamsPourTest(p);
     vue_->scheduleRender();
-    ASSERT_TRUE(attendreRendu([&] { return vue_->maitreEnCoursPourTest(); }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().maitreEnCours(); }));
     p.demosaic = "dcb";
     vue_->poserParamsPourTest(p);
     vue_->scheduleRender();
@@ -351,7 +351,7 @@ TEST_F(RenduVue, DestroyingTheViewDuringLoadsReturnsAtOnce) {
     vue_->canvas().poserZoom(1, 0.0);
     vue_->scheduleRender();
     vue_->setNeighbors({photo("v.dng", "{}", 9)});
-    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().apercuEnCours() && vue_->maitreEnCoursPourTest(); }));
+    ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().apercuEnCours() && vue_->scheduler().maitreEnCours(); }));
     QElapsedTimer t;
     t.start();
     vue_.reset();

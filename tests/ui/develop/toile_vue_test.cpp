@@ -63,7 +63,7 @@ protected:
     std::shared_ptr<DevelopView::EtatChargement> ouvrir() {
         auto etat = std::make_shared<DevelopView::EtatChargement>();
         vue_->poserPhotoPourTest(photoVue());
-        vue_->poserEtatChargementPourTest(etat);
+        vue_->canvas().poserChargement(etat);
         return etat;
     }
     std::unique_ptr<DevelopView> vue_;
@@ -165,10 +165,10 @@ TEST_F(ToileVue, EtapesPublieesUneFoisParChangement) {
     etat->publier(5, 4);  // any track but 1 is the preview's
     etat->publier(1, 6);
     const QList<std::pair<int, int>> attendu = {{0, 3}, {0, 4}, {1, 6}};
-    EXPECT_EQ(vue_->etapesPublieesPourTest(), attendu);
+    EXPECT_EQ(vue_->canvas().etapesPubliees(), attendu);
     EXPECT_GE(etat->changementApercuMs.load(), t);
-    vue_->poserEtatChargementPourTest(nullptr);
-    EXPECT_TRUE(vue_->etapesPublieesPourTest().isEmpty());
+    vue_->canvas().poserChargement(nullptr);
+    EXPECT_TRUE(vue_->canvas().etapesPubliees().isEmpty());
     vue_->publierChargement(0, 3);  // no record: nothing happens
     EXPECT_FALSE(vue_->chargementEnCours());
 }
@@ -184,7 +184,7 @@ TEST_F(ToileVue, DecodageLongEtEchec) {
     ASSERT_NE(indicateur, nullptr);
     EXPECT_TRUE(indicateur->isVisible());
     EXPECT_EQ(indicateur->toolTip(), attendu);
-    EXPECT_EQ(vue_->texteChargementPourTest(), QStringLiteral("décodage… 3") + kNbVue + QStringLiteral("s"));
+    EXPECT_EQ(vue_->canvas().texteChargement(), QStringLiteral("décodage… 3") + kNbVue + QStringLiteral("s"));
     EXPECT_TRUE(vue_->chargementEnCours());
     EXPECT_FALSE(vue_->boutonStopChargementPourTest()->isVisible());
     // The indicator sits at the top right of the image zone.
@@ -196,7 +196,7 @@ TEST_F(ToileVue, DecodageLongEtEchec) {
 
     vue_->publierChargement(0, 9);
     EXPECT_FALSE(indicateur->isVisible());
-    EXPECT_EQ(vue_->texteChargementPourTest(), QStringLiteral("Impossible de décoder cette photo"));
+    EXPECT_EQ(vue_->canvas().texteChargement(), QStringLiteral("Impossible de décoder cette photo"));
     EXPECT_FALSE(vue_->minuteurChargementActifPourTest());
     EXPECT_TRUE(vue_->badgeText().contains(QStringLiteral("Impossible de décoder cette photo")));
     vue_->repaint();
@@ -213,7 +213,7 @@ TEST_F(ToileVue, TelechargementNuageEtArret) {
     EXPECT_TRUE(stop->isEnabled());
     EXPECT_EQ(stop->toolTip(),
               QStringLiteral("Téléchargement de l'original (fichier de 24,6") + kNbVue + QStringLiteral("Mo)"));
-    EXPECT_EQ(vue_->texteChargementPourTest(),
+    EXPECT_EQ(vue_->canvas().texteChargement(),
               QStringLiteral("téléchargement depuis le cloud (24,6") + kNbVue + QStringLiteral("Mo)…"));
     QTest::mouseClick(stop, Qt::LeftButton);
     EXPECT_TRUE(etat->arretDemande.load());
@@ -229,14 +229,14 @@ TEST_F(ToileVue, EtapePleineResolutionSeulementAuZoom) {
     etat->publier(0, 8);
     vue_->publierChargement(1, 6);
     EXPECT_FALSE(vue_->chargementEnCours());
-    EXPECT_TRUE(vue_->texteChargementPourTest().isEmpty());
+    EXPECT_TRUE(vue_->canvas().texteChargement().isEmpty());
     vue_->setZoom(1, nullptr);
     vue_->majZoneChargement();
     EXPECT_TRUE(vue_->chargementEnCours());
-    EXPECT_EQ(vue_->texteChargementPourTest(), QStringLiteral("décodage 1:1…"));
+    EXPECT_EQ(vue_->canvas().texteChargement(), QStringLiteral("décodage 1:1…"));
     vue_->setZoom(0, nullptr);
     vue_->majZoneChargement();
-    EXPECT_TRUE(vue_->texteChargementPourTest().isEmpty());
+    EXPECT_TRUE(vue_->canvas().texteChargement().isEmpty());
 }
 
 TEST_F(ToileVue, RefusDeRenduEtRelais) {
@@ -459,7 +459,7 @@ TEST_F(ToileVue, BarreDeStatutPeinteSurEchec) {
     const QImage vu = vue_->grab().toImage();
     EXPECT_NE(vu.pixel(z.left() + 3, z.top() + 12), fond);  // the bar across the top of the zone
     EXPECT_EQ(vu.pixel(z.left() + 3, z.top() + 30), fond);  // 26 px high
-    EXPECT_EQ(vue_->texteChargementPourTest(), QStringLiteral("Rendu impossible"));
+    EXPECT_EQ(vue_->canvas().texteChargement(), QStringLiteral("Rendu impossible"));
 }
 
 TEST_F(ToileVue, TuileDeZoomEtLegendeAvant) {
