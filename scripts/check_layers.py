@@ -79,6 +79,13 @@ for path in sorted(root.rglob("*")):
                 problems.append(f"{rel}: engine/{mine[1]} includes {inc} from engine/{theirs[1]}, a higher sub-folder")
             elif theirs is not None and theirs[0] == mine[0] and theirs[1] != mine[1]:
                 problems.append(f"{rel}: engine/{mine[1]} includes {inc} from engine/{theirs[1]}, beside it")
+        # The develop page's tools stand below the view: bound to the session,
+        # they never include the view's headers.
+        if rel.startswith("ui/develop/tools/") and inc.startswith("ui/develop/develop_view"):
+            problems.append(f"{rel}: a develop tool includes {inc}; tools use the session, never the view")
+        # The session has no widgets.
+        if rel.startswith("ui/develop/develop_session") and inc.startswith(("QtWidgets", "QWidget", "QApplication")):
+            problems.append(f"{rel}: widgets header {inc} in the develop session")
         if own in NO_WIDGETS and inc.startswith(("QtWidgets", "QWidget", "QApplication")):
             problems.append(f"{rel}: widgets header {inc} in a library without Qt Widgets")
         if own in NO_QT_IN_HEADERS and path.suffix == ".h" and inc.startswith(("Q", "qt")):
