@@ -33,7 +33,7 @@ DevelopSession::~DevelopSession() = default;
 // ---- catalogue
 
 void DevelopSession::setCatalog(std::shared_ptr<Catalog> catalog) {
-    if (photo_) fermer();
+    if (photo_) clearPhoto();
     ++generationCatalogue_;
     catalog_ = std::move(catalog);
     emit catalogueChange();
@@ -41,7 +41,7 @@ void DevelopSession::setCatalog(std::shared_ptr<Catalog> catalog) {
 
 // ---- opening and closing
 
-void DevelopSession::ouvrir(const PhotoRecord& photo) {
+void DevelopSession::setPhoto(const PhotoRecord& photo) {
     oublierDosagePreset();
     ++photoGen_;
     photo_ = photo;
@@ -60,7 +60,7 @@ void DevelopSession::ouvrir(const PhotoRecord& photo) {
     redoEntries_.clear();
     currentStateJson_ = QString::fromStdString(engine::toJson(params_));
     hasCurrentState_ = true;
-    emit photoOuverte(photo_->id);
+    emit photoOpened(photo_->id);
     emit historyChanged();
 }
 
@@ -116,14 +116,14 @@ bool DevelopSession::appliquerDematricageDesPreferences() {
     return true;
 }
 
-void DevelopSession::fermer() {
+void DevelopSession::clearPhoto() {
     ++photoGen_;
     const bool ouverte = photo_.has_value();
     photo_.reset();
     params_ = engine::DevelopParams();
     paramsApercu_.reset();
     viderAnnulations(false);
-    if (ouverte) emit photoFermee();
+    if (ouverte) emit photoClosed();
     emit historyChanged();
 }
 
@@ -222,21 +222,21 @@ void DevelopSession::recordUndoPoint(const std::string& json) {
 
 // ---- undo and redo
 
-bool DevelopSession::annuler() {
+bool DevelopSession::undo() {
     if (undoEntries_.isEmpty()) return false;
     redoEntries_.append({currentStateJson_, lot::prochainNumeroGeste()});
     const QString json = undoEntries_.takeLast().json;
-    return appliquerEtat(json, QCoreApplication::translate("vantorel::DevelopView", "Annuler"));
+    return applyUndoRedoState(json, QCoreApplication::translate("vantorel::DevelopView", "Annuler"));
 }
 
-bool DevelopSession::retablir() {
+bool DevelopSession::redo() {
     if (redoEntries_.isEmpty()) return false;
     undoEntries_.append({currentStateJson_, lot::prochainNumeroGeste()});
     const QString json = redoEntries_.takeLast().json;
-    return appliquerEtat(json, QCoreApplication::translate("vantorel::DevelopView", "Rétablir"));
+    return applyUndoRedoState(json, QCoreApplication::translate("vantorel::DevelopView", "Rétablir"));
 }
 
-bool DevelopSession::appliquerEtat(const QString& json, const QString& label) {
+bool DevelopSession::applyUndoRedoState(const QString& json, const QString& label) {
     if (!photo_) return false;
     engine::DevelopParams lu;
     std::string erreur;

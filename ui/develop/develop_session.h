@@ -54,9 +54,9 @@ public:
     // Opens `photo`: its stored settings (or the camera's defaults, stored
     // with their history step), the lens identity of the record when the
     // settings name none, the preferred demosaic, and fresh undo lists.
-    void ouvrir(const PhotoRecord& photo);
+    void setPhoto(const PhotoRecord& photo);
     // Closes the open photo (counts a generation even without one).
-    void fermer();
+    void clearPhoto();
     // Re-reads the open photo after an outside change of its settings; false
     // (and nothing changed) when they are the same as held.
     bool resynchroniser();
@@ -90,11 +90,11 @@ public:
     // (commitRefuse then says why).
     bool commit(const QString& label);
     void recordUndoPoint(const std::string& json);
-    bool annuler();
-    bool retablir();
+    bool undo();
+    bool redo();
     // Makes the settings of `json` the live ones and commits them under
     // `label` without an undo point.
-    bool appliquerEtat(const QString& json, const QString& label);
+    bool applyUndoRedoState(const QString& json, const QString& label);
     // Whole settings applied to the open photo as one committed edit.
     bool applyPreset(const engine::DevelopParams& params, const QString& label);
     // Gesture numbers of the last undo and redo entries, 0 when none.
@@ -121,8 +121,8 @@ public:
 
 signals:
     void catalogueChange();
-    void photoOuverte(qint64 photoId);
-    void photoFermee();
+    void photoOpened(qint64 photoId);
+    void photoClosed();
     // The open photo is about to be re-read from the catalogue, and was.
     void avantRelecture();
     void photoRelue();

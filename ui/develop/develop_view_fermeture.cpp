@@ -21,7 +21,7 @@ void DevelopView::clearPhoto() {
     fullResTimer_->stop();
     ++renderGen_;
     ++fullRenderGen_;
-    session_.fermer();
+    session_.clearPhoto();
     reinitialiserEtatPhoto();
     updateLccInfo();
 

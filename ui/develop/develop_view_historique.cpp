@@ -63,17 +63,17 @@ void DevelopView::undo() {
         return;
     }
     if (session_.annulations().isEmpty()) return;
-    if (session_.annuler()) update();
+    if (session_.undo()) update();
 }
 
 void DevelopView::redo() {
     if (session_.retablissements().isEmpty()) return;
     if (degradeEnTirage_ >= 0) annulerTirageDegrade(false);
-    if (session_.retablir()) update();
+    if (session_.redo()) update();
 }
 
 void DevelopView::applyUndoRedoState(const QString& json, const QString& label) {
-    if (session_.appliquerEtat(json, label)) update();
+    if (session_.applyUndoRedoState(json, label)) update();
 }
 
 void DevelopView::applyPreset(const engine::DevelopParams& params, const QString& label) {

@@ -83,7 +83,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     ++renderGen_;
     ++fullRenderGen_;
     bandeauProxy_->hide();
-    session_.ouvrir(photo);
+    session_.setPhoto(photo);
     surveillerRessources();
     rafraichirInfobulleBase();
     reinitialiserEtatPhoto();

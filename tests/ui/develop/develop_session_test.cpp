@@ -41,10 +41,10 @@ protected:
 };
 
 TEST_F(SessionTest, OpeningTakesTheStoredSettingsTheLensOfTheRecordAndFreshUndoLists) {
-    QSignalSpy ouvertes(&session, &DevelopSession::photoOuverte);
+    QSignalSpy ouvertes(&session, &DevelopSession::photoOpened);
     const quint64 gen = session.photoGen();
     session.paramsApercu() = engine::DevelopParams();
-    session.ouvrir(r);
+    session.setPhoto(r);
     ASSERT_EQ(ouvertes.count(), 1);
     EXPECT_EQ(ouvertes.at(0).at(0).toLongLong(), r.id);
     EXPECT_EQ(session.photoGen(), gen + 1);
@@ -63,7 +63,7 @@ TEST_F(SessionTest, OpeningTakesTheStoredSettingsTheLensOfTheRecordAndFreshUndoL
 }
 
 TEST_F(SessionTest, EditCommitUndoAndRedoStoreEachStateWithItsHistoryStep) {
-    session.ouvrir(r);
+    session.setPhoto(r);
     const std::string ouvert = session.etatCourant().toStdString();
     QSignalSpy commits(&session, &DevelopSession::committed);
     QSignalSpy points(&session, &DevelopSession::gesteAnnulableEnregistre);
@@ -90,31 +90,31 @@ TEST_F(SessionTest, EditCommitUndoAndRedoStoreEachStateWithItsHistoryStep) {
     ASSERT_TRUE(commit(2.0, QStringLiteral("Encore")));
     EXPECT_EQ(session.annulations().size(), 2);
 
-    ASSERT_TRUE(session.annuler());
+    ASSERT_TRUE(session.undo());
     EXPECT_DOUBLE_EQ(session.params().exposure, 1.0);
     EXPECT_DOUBLE_EQ(stockes(*c, r.id).exposure, 1.0);
     EXPECT_EQ(dernierLibelle(*c, r.id), "Annuler");
-    ASSERT_TRUE(session.annuler());
+    ASSERT_TRUE(session.undo());
     EXPECT_EQ(stocke(*c, r.id), ouvert);
     EXPECT_EQ(session.annulations().size(), 0);
     EXPECT_EQ(session.retablissements().size(), 2);
     EXPECT_EQ(session.numeroAnnulable(), 0);
-    EXPECT_FALSE(session.annuler());  // nothing left to undo
+    EXPECT_FALSE(session.undo());  // nothing left to undo
     EXPECT_EQ(points.count(), 2);     // undo records no undo point
 
-    ASSERT_TRUE(session.retablir());
+    ASSERT_TRUE(session.redo());
     EXPECT_DOUBLE_EQ(session.params().exposure, 1.0);
     EXPECT_EQ(dernierLibelle(*c, r.id), "Rétablir");
     EXPECT_EQ(session.retablissements().size(), 1);
     // A new commit ends what could be redone.
     ASSERT_TRUE(commit(3.0));
     EXPECT_TRUE(session.retablissements().isEmpty());
-    EXPECT_FALSE(session.retablir());
+    EXPECT_FALSE(session.redo());
     EXPECT_EQ(commits.count(), 6);
 }
 
 TEST_F(SessionTest, RefusedCommitsStoreNothingAndSayWhyWhenTheCatalogueRefuses) {
-    session.ouvrir(r);
+    session.setPhoto(r);
     QSignalSpy commits(&session, &DevelopSession::committed);
     QSignalSpy refus(&session, &DevelopSession::commitRefuse);
     QSignalSpy avant(&session, &DevelopSession::avantCommit);
@@ -150,7 +150,7 @@ TEST_F(SessionTest, RefusedCommitsStoreNothingAndSayWhyWhenTheCatalogueRefuses) 
 }
 
 TEST_F(SessionTest, PresetIsOneCommittedEditThatUndoTakesBack) {
-    session.ouvrir(r);
+    session.setPhoto(r);
     QSignalSpy remplaces(&session, &DevelopSession::reglagesRemplaces);
     QSignalSpy oublis(&session, &DevelopSession::dosagePresetOublie);
     QList<QString> ordre;
@@ -169,7 +169,7 @@ TEST_F(SessionTest, PresetIsOneCommittedEditThatUndoTakesBack) {
     EXPECT_EQ(dernierLibelle(*c, r.id), "Preset Nuit");
     EXPECT_FALSE(session.dosagePresetActif());
 
-    ASSERT_TRUE(session.annuler());
+    ASSERT_TRUE(session.undo());
     EXPECT_DOUBLE_EQ(session.params().exposure, 0.25);
     EXPECT_EQ(remplaces.last().at(0).value<DevelopSession::Remplacement>(), DevelopSession::Remplacement::Historique);
 
@@ -178,15 +178,15 @@ TEST_F(SessionTest, PresetIsOneCommittedEditThatUndoTakesBack) {
     EXPECT_FALSE(session.dosagePresetActif());
 
     // Without a photo a preset changes nothing.
-    session.fermer();
+    session.clearPhoto();
     EXPECT_FALSE(session.applyPreset(preset, QStringLiteral("Preset Nuit")));
     EXPECT_DOUBLE_EQ(session.params().exposure, 0.0);
 }
 
 TEST_F(SessionTest, ChangingCatalogueClosesThePhotoAndCommitsGoToTheNewOne) {
-    session.ouvrir(r);
+    session.setPhoto(r);
     ASSERT_TRUE(commit(1.0));
-    QSignalSpy fermees(&session, &DevelopSession::photoFermee);
+    QSignalSpy fermees(&session, &DevelopSession::photoClosed);
     QSignalSpy changes(&session, &DevelopSession::catalogueChange);
     const quint64 generation = session.generationCatalogue();
     const quint64 gen = session.photoGen();
@@ -206,7 +206,7 @@ TEST_F(SessionTest, ChangingCatalogueClosesThePhotoAndCommitsGoToTheNewOne) {
     EXPECT_FALSE(session.etatCourantValide());
     EXPECT_FALSE(commit(9.0));  // no photo open
 
-    session.ouvrir(rb);
+    session.setPhoto(rb);
     EXPECT_DOUBLE_EQ(session.params().exposure, -0.5);
     ASSERT_TRUE(commit(0.5));
     EXPECT_DOUBLE_EQ(stockes(*autre, rb.id).exposure, 0.5);
@@ -214,13 +214,13 @@ TEST_F(SessionTest, ChangingCatalogueClosesThePhotoAndCommitsGoToTheNewOne) {
 
     // No catalogue: nothing is stored.
     session.setCatalog(nullptr);
-    session.ouvrir(rb);
+    session.setPhoto(rb);
     EXPECT_FALSE(commit(0.7));
     EXPECT_DOUBLE_EQ(stockes(*autre, rb.id).exposure, 0.5);
 }
 
 TEST_F(SessionTest, OutsideChangeIsReadBackOnlyWhenTheStoredSettingsDiffer) {
-    session.ouvrir(r);
+    session.setPhoto(r);
     ASSERT_TRUE(commit(1.0));
     QSignalSpy avant(&session, &DevelopSession::avantRelecture);
     QSignalSpy relues(&session, &DevelopSession::photoRelue);

@@ -9,8 +9,8 @@ namespace vantorel {
 
 OutilHistorique::OutilHistorique(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {
     connect(&session_, &DevelopSession::historyChanged, this, &OutilHistorique::rechargerHistorique);
-    connect(&session_, &DevelopSession::photoOuverte, this, &OutilHistorique::rechargerInstantanes);
-    connect(&session_, &DevelopSession::photoFermee, this, &OutilHistorique::rechargerInstantanes);
+    connect(&session_, &DevelopSession::photoOpened, this, &OutilHistorique::rechargerInstantanes);
+    connect(&session_, &DevelopSession::photoClosed, this, &OutilHistorique::rechargerInstantanes);
     rechargerHistorique();
     rechargerInstantanes();
 }

@@ -38,13 +38,13 @@ TEST_F(OutilHistoriqueTest, StepsFollowCommitsUndoAndTheOpenPhoto) {
     EXPECT_TRUE(historique.etapes().empty()) << "no photo open";
     ASSERT_TRUE(c->appendDevelopHistory(r.id, stocke(*c, r.id), "Import"));
     QSignalSpy recharges(&historique, &OutilHistorique::historiqueRecharge);
-    session.ouvrir(r);
+    session.setPhoto(r);
     EXPECT_EQ(libelles(), (std::vector<std::string>{"Import"}));
 
     session.params().exposure = 1.0;
     ASSERT_TRUE(session.commit(QStringLiteral("Exposition")));
     EXPECT_EQ(libelles(), (std::vector<std::string>{"Exposition", "Import"}));
-    ASSERT_TRUE(session.annuler());
+    ASSERT_TRUE(session.undo());
     EXPECT_EQ(libelles(), (std::vector<std::string>{"Annuler", "Exposition", "Import"}));
     EXPECT_DOUBLE_EQ([&] {
         engine::DevelopParams p;
@@ -63,9 +63,9 @@ TEST_F(OutilHistoriqueTest, StepsFollowCommitsUndoAndTheOpenPhoto) {
     EXPECT_EQ(historique.etapes().size(), 3u);
 
     // Another photo has its own steps; none once closed.
-    session.ouvrir(autre);
+    session.setPhoto(autre);
     EXPECT_TRUE(historique.etapes().empty());
-    session.fermer();
+    session.clearPhoto();
     EXPECT_TRUE(historique.etapes().empty());
 }
 
@@ -73,7 +73,7 @@ TEST_F(OutilHistoriqueTest, SnapshotsAreThoseOfTheOpenPhotoNewestFirst) {
     ASSERT_TRUE(c->createSnapshot(r.id, "Premier", stocke(*c, r.id)));
     ASSERT_TRUE(c->createSnapshot(r.id, "Second", stocke(*c, r.id)));
     ASSERT_TRUE(c->createSnapshot(autre.id, "Autre", stocke(*c, autre.id)));
-    session.ouvrir(r);
+    session.setPhoto(r);
     ASSERT_EQ(historique.instantanes().size(), 2u);
     EXPECT_EQ(historique.instantanes()[0].name, "Second");
     EXPECT_EQ(historique.instantanes()[1].name, "Premier");
