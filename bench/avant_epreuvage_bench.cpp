@@ -47,7 +47,7 @@ void epreuvageEnService(vantorel::DevelopView& vue) {
     vue.choisirCibleEpreuvage(2);
     vue.reglerAlerteGamut(true);
     vue.activerEpreuvage(true);
-    attendreAvant([&] { return vue.epreuvePretePourTest(); });
+    attendreAvant([&] { return vue.epreuvage().prete(); });
 }
 
 void peindre(vantorel::DevelopView& vue, QImage& cible) {
@@ -61,10 +61,10 @@ void BM_EpreuveRepeintImageInchangee(benchmark::State& state) {
     vue.poserImageAfficheePourTest(motifAvant(3000, 2000, 0));
     QImage cible(vue.size(), QImage::Format_ARGB32_Premultiplied);
     peindre(vue, cible);
-    attendreAvant([&] { return vue.epreuvesImagesFiniesPourTest(); });
+    attendreAvant([&] { return vue.epreuvage().imagesFinies(); });
     peindre(vue, cible);
     for (auto _ : state) peindre(vue, cible);
-    state.counters["epreuves"] = vue.imagesEpreuveesPourTest();
+    state.counters["epreuves"] = vue.epreuvage().nombreImagesEpreuvees();
 }
 
 void BM_EpreuvePremierePeinture24MP(benchmark::State& state) {
@@ -77,16 +77,16 @@ void BM_EpreuvePremierePeinture24MP(benchmark::State& state) {
     vue.setZoom(1, nullptr);
     QImage cible(vue.size(), QImage::Format_ARGB32_Premultiplied);
     peindre(vue, cible);
-    attendreAvant([&] { return vue.epreuvesImagesFiniesPourTest(); });
+    attendreAvant([&] { return vue.epreuvage().imagesFinies(); });
     for (auto _ : state) {
         state.PauseTiming();
-        attendreAvant([&] { return vue.epreuvesImagesFiniesPourTest(); });
+        attendreAvant([&] { return vue.epreuvage().imagesFinies(); });
         QImage copie = plein.copy();  // a new render: a new cache key
         vue.canvas().poserPleineRes(copie, true);
         state.ResumeTiming();
         peindre(vue, cible);
     }
-    attendreAvant([&] { return vue.epreuvesImagesFiniesPourTest(); });
+    attendreAvant([&] { return vue.epreuvage().imagesFinies(); });
 }
 
 void BM_EpreuveRendu24MPHorsPeinture(benchmark::State& state) {
@@ -98,7 +98,7 @@ void BM_EpreuveRendu24MPHorsPeinture(benchmark::State& state) {
         QImage copie = plein.copy();
         state.ResumeTiming();
         vue.versEcran(copie, true);
-        attendreAvant([&] { return vue.epreuvesImagesFiniesPourTest(); });
+        attendreAvant([&] { return vue.epreuvage().imagesFinies(); });
     }
 }
 

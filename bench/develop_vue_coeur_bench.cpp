@@ -69,9 +69,9 @@ void BM_CommitEtAnnulation(benchmark::State& state) {
     b.vue->setPhoto(b.photo);
     double ev = 0;
     for (auto _ : state) {
-        vantorel::engine::DevelopParams p = b.vue->paramsPourTest();
+        vantorel::engine::DevelopParams p = b.vue->session().params();
         p.exposure = (ev += 0.01);
-        b.vue->poserParamsPourTest(p);
+        b.vue->session().params() = p;
         b.vue->onParamsCommitted(QStringLiteral("Exposition"));
         b.vue->undo();
     }

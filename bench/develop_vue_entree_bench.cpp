@@ -52,7 +52,7 @@ void BM_DeplacementPointeur(benchmark::State& state) {
     const bool pipette = state.range(0) != 0;
     vantorel::PhotoRecord r;
     r.id = 1;
-    b.vue->poserPhotoPourTest(pipette ? std::optional<vantorel::PhotoRecord>(r) : std::nullopt);
+    b.vue->session().photo() = pipette ? std::optional<vantorel::PhotoRecord>(r) : std::nullopt;
     if (pipette) b.vue->armPipette(QStringLiteral("wb"));
     const QPointF c(b.vue->imageZone().center());
     int i = 0;
@@ -61,7 +61,7 @@ void BM_DeplacementPointeur(benchmark::State& state) {
         ++i;
     }
     b.vue->desarmerToutesPipettes();
-    b.vue->poserPhotoPourTest(std::nullopt);
+    b.vue->session().photo() = std::nullopt;
 }
 BENCHMARK(BM_DeplacementPointeur)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -119,11 +119,11 @@ void BM_ApercuGeste2560(benchmark::State& state) {
     repos.start();
     attendreQue([&] { return repos.elapsed() > 2500; });
     std::vector<double> ms;
-    engine::DevelopParams p = vue.paramsPourTest();
+    engine::DevelopParams p = vue.session().params();
     int pas = 0;
     for (auto _ : state) {
         p.exposure = 0.3 + 0.01 * (++pas);
-        vue.poserParamsPourTest(p);
+        vue.session().params() = p;
         const quint64 avant = vue.scheduler().revisions().affichee;
         QElapsedTimer t;
         t.start();

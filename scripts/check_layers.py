@@ -158,6 +158,13 @@ for path in sorted(root.rglob("*")):
             a, b = engine_node(rel), engine_node(inc)
             if a is not None and b is not None and a != b:
                 engine_graph.setdefault(a, set()).add(b)
+        # The develop page's tools stand below the view: bound to the session,
+        # they never include the view's headers.
+        if rel.startswith("ui/develop/tools/") and inc.startswith("ui/develop/develop_view"):
+            problems.append(f"{rel}: a develop tool includes {inc}; tools use the session, never the view")
+        # The session has no widgets.
+        if rel.startswith("ui/develop/develop_session") and inc.startswith(("QtWidgets", "QWidget", "QApplication")):
+            problems.append(f"{rel}: widgets header {inc} in the develop session")
         if not uses_widgets(own) and inc.startswith(("QtWidgets", "QWidget", "QApplication")):
             problems.append(f"{rel}: widgets header {inc} in {own}, which does not link Qt Widgets")
         if FOLDERS[own] in NO_QT_IN_HEADERS and path.suffix == ".h" and inc.startswith(("Q", "qt")):

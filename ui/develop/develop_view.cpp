@@ -74,6 +74,7 @@ DevelopView::DevelopView(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     migrerEtatsRepli();
     ecretageActif_ = QSettings().value(QStringLiteral("affichage/ecretage"), false).toBool();
+    relierSession();
     buildUi();
     ProfilEcran::instance()->installer();
 
@@ -409,8 +410,7 @@ void DevelopView::setCatalog(std::shared_ptr<Catalog> catalog) {
     // The open photo is closed into the catalogue it came from (a pending
     // crop is committed there) before the new one is taken.
     clearPhoto();
-    ++generationCatalogue_;
-    catalog_ = std::move(catalog);
+    session_.setCatalog(std::move(catalog));
     proxy::definirMagasinActif(catalog_ ? catalog_->catalogPath() : std::string());
     rafraichirInfobulleBase();
 }

@@ -37,10 +37,12 @@
 #include "engine/model/image_buffer.h"
 #include "engine/render/gesture_preview.h"
 #include "ui/develop/develop_canvas.h"
+#include "ui/develop/develop_session.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/epreuvage.h"
 #include "ui/develop/develop_view_calques.h"
 #include "ui/develop/ecretage.h"
+#include "ui/develop/tools/outil_epreuvage.h"
 #include "ui/shell/widgets/fondu_surface.h"
 
 class QAbstractButton;
@@ -65,6 +67,7 @@ class Catalog;
 class ColorLoupe;
 class EpreuvageEcran;
 class FilmstripView;
+class OutilHistorique;
 class HistogramPanel;
 class PreviewPyramid;
 class RenderScheduler;
@@ -210,12 +213,8 @@ public:
         QString erreur;
     };
 
-    // One state of the undo lists: a whole settings record as JSON and the
-    // gesture number it was taken under (lot::prochainNumeroGeste).
-    struct EntreeAnnulation {
-        QString json;
-        qint64 numero = 0;
-    };
+    // One state of the undo lists (the session's).
+    using EntreeAnnulation = DevelopSession::EntreeAnnulation;
 
     // Split of the before/after display: 0 none, 1 left/right, 2 top/bottom.
     using Split = int;
@@ -240,23 +239,11 @@ public:
         QImage image;
     };
 
-    // A recently proofed image.
-    struct ImageEpreuvee {
-        qint64 cleSource = 0;
-        QByteArray cleTransformation;
-        QSize taille{-1, -1};
-        QImage image;
-        qint64 horsGamut = 0;
-    };
-
-    // Options of the current soft-proofing target.
+    // A recently proofed image, the options of the current soft-proofing
+    // target and whether its profile supports paper simulation.
+    using ImageEpreuvee = OutilEpreuvage::ImageEpreuvee;
     using ReglagesCibleEpreuvage = epreuvage::ReglagesCible;
-
-    // Whether the current proofing profile supports paper simulation.
-    struct CapacitePapierEpreuvage {
-        bool possible = false;
-        QString raison;
-    };
+    using CapacitePapierEpreuvage = OutilEpreuvage::CapacitePapier;
 
     explicit DevelopView(QWidget* parent = nullptr);
     ~DevelopView() override;
@@ -266,7 +253,12 @@ public:
     // Closes the open photo into the catalogue it was opened from, then takes
     // `catalog` (may be null) and makes its proxy store the active one.
     void setCatalog(std::shared_ptr<Catalog> catalog);
-    const std::shared_ptr<Catalog>& catalog() const { return catalog_; }
+    const std::shared_ptr<Catalog>& catalog() const { return session_.catalog(); }
+    // The open photo, its settings, commits and undo lists.
+    DevelopSession& session() { return session_; }
+    const DevelopSession& session() const { return session_; }
+    // The history steps and snapshots of the open photo.
+    OutilHistorique& historique() { return *historique_; }
     void setPhoto(const PhotoRecord& photo);
     void clearPhoto();
     void resynchroniserDepuisCatalogue();
@@ -274,7 +266,7 @@ public:
     // The image on display (what displayImageChanged last carried).
     const QImage& imageAffichee() const { return image_; }
     // The live develop settings of the open photo.
-    const engine::DevelopParams& reglagesEnCours() const { return params_; }
+    const engine::DevelopParams& reglagesEnCours() const { return session_.params(); }
     void masquerLoupeImage();
     // The settings every render of the view draws now.
     engine::DevelopParams effectiveRenderParams() const;
@@ -454,7 +446,9 @@ public:
     quint64 avantRecusPourTest() const { return avantRecus_; }
     bool avantDemandePourTest() const { return avantDemande_; }
 
-    // ---- Soft proofing
+    // ---- Soft proofing (the tool's work; these forward to it)
+    OutilEpreuvage& epreuvage() { return *epreuvage_; }
+    const OutilEpreuvage& epreuvage() const { return *epreuvage_; }
     bool choisirCibleEpreuvage(epreuvage::Cible cible, QString* erreur = nullptr);
     bool choisirFichierIccEpreuvage(const QString& chemin, QString* erreur = nullptr);
     void reglerIntentionEpreuvage(int intention);
@@ -467,27 +461,10 @@ public:
     // paint), else the image itself. `mesurer`: a whole-image source whose
     // out-of-gamut share the button shows.
     QImage versEcran(const QImage& image, bool mesurer) const;
-    bool epreuvageActif() const { return epreuvageActif_; }
-    epreuvage::Cible cibleEpreuvage() const { return cibleEpreuvage_; }
-    const QString& erreurEpreuvagePourTest() const { return erreurEpreuvage_; }
-    const QString& nomCibleEpreuvagePourTest() const { return nomCibleEpreuvage_; }
-    const QString& cleCibleEpreuvagePourTest() const { return cleCibleEpreuvage_; }
-    const ReglagesCibleEpreuvage& reglagesEpreuvagePourTest() const { return reglagesCibleEpreuvage_; }
-    QToolButton* boutonEpreuvagePourTest() const { return boutonEpreuvage_; }
-    double partHorsGamutPourTest() const { return partHorsGamut_; }
-    bool epreuvePreparationPourTest() const { return epreuvePreparation_; }
-    bool epreuveCourantePourTest() const { return epreuveCourante_ != nullptr; }
-    // Proofing on, a transform in use, none being built, and it is the
-    // transform of the current options.
-    bool epreuvePretePourTest() const;
-    // A synthetic pointer enter (true) or leave (false) on the proof button.
-    void survolEpreuvagePourTest(bool entrer);
+    bool epreuvageActif() const { return epreuvage_ != nullptr && epreuvage_->actif(); }
+    epreuvage::Cible cibleEpreuvage() const { return epreuvage_ != nullptr ? epreuvage_->cible() : 0; }
     // The displayed render (the quick preview without one) as it goes to the screen.
     QImage imageEcranPourTest() const { return versEcran(image_.isNull() ? apercuRapide_ : image_, true); }
-    int constructionsEpreuvePourTest() const { return constructionsEpreuve_; }
-    int imagesEpreuveesPourTest() const { return imagesEpreuveesFaites_; }
-    // No image proof is running or waiting.
-    bool epreuvesImagesFiniesPourTest() const { return !travailEpreuveEnCours_ && !travailEpreuveSuivant_; }
     // ---- Clipping, focus and defect overlays, EDR display
     // J and the histogram's request: flips the clipping overlay, remembered
     // in "affichage/ecretage".
@@ -551,7 +528,6 @@ public:
     // Shows `image` as the finished render (no photo needed).
     void poserImageAfficheePourTest(const QImage& image);
     void poserApercuRapidePourTest(const QImage& image) { apercuRapide_ = image; }
-    void poserPhotoPourTest(std::optional<PhotoRecord> photo) { photo_ = std::move(photo); }
     QWidget* indicateurChargementPourTest() const { return indicateurChargement_; }
     QPushButton* boutonStopChargementPourTest() const { return boutonStopChargement_; }
     void poserEcretagePourTest(bool actif, const QImage& masque);
@@ -561,34 +537,22 @@ public:
         avantApresActif_ = actif;
         modeAvantApres_ = mode;
     }
-    quint64 photoGenPourTest() const { return photoGen_; }
-    const engine::DevelopParams& paramsPourTest() const { return params_; }
-    const std::optional<PhotoRecord>& photoPourTest() const { return photo_; }
     QString messageRenduPourTest() const { return messageRendu_; }
-    int nombreAnnulationsPourTest() const { return int(undoEntries_.size()); }
-    int nombreRetablissementsPourTest() const { return int(redoEntries_.size()); }
-    QString etatCourantPourTest() const { return currentStateJson_; }
-    bool etatCourantValidePourTest() const { return hasCurrentState_; }
     bool baseChargeePourTest() const { return base_ != nullptr; }
     void poserBasePourTest(std::shared_ptr<ImageBuffer> base) { base_ = std::move(base); }
     // The settings the last commit replaced, and whether a white-balance
     // pick led to it (what the window's settings synchronisation reads).
-    const engine::DevelopParams& reglagesAvantCommit() const { return reglagesAvantCommit_; }
-    bool balanceMesureeAuCommit() const { return balanceMesureeAuCommit_; }
+    const engine::DevelopParams& reglagesAvantCommit() const { return session_.reglagesAvantCommit(); }
+    bool balanceMesureeAuCommit() const { return session_.balanceMesureeAuCommit(); }
     // A recorded batch is the newest gesture: nothing of the view redoes past it.
-    void oublierRetablissements() { redoEntries_.clear(); }
+    void oublierRetablissements() { session_.oublierRetablissements(); }
     // The view's undo and redo actions give up their keys to the window's
     // entries, the keys' only owners then.
     void confierRaccourcisAnnulerALaFenetre();
     // The tool page shown ("edit", "crop", "masks"...).
     const QString& moduleActif() const { return moduleActif_; }
-    const engine::DevelopParams& reglagesAvantCommitPourTest() const { return reglagesAvantCommit_; }
-    bool balanceMesureeAuCommitPourTest() const { return balanceMesureeAuCommit_; }
-    void poserBalanceMesureePourTest() { balanceMesureeDepuisCommit_ = true; }
-    void poserParamsPourTest(const engine::DevelopParams& p) { params_ = p; }
     void poserRecadragePourTest(bool actif, const engine::DevelopParams::Geometry& brouillon);
     void poserGenFillPourTest(bool actif) { genFillActif_ = actif; }
-    void poserApercuPourTest(std::optional<engine::DevelopParams> p) { paramsApercu_ = std::move(p); }
     QFileSystemWatcher* surveillantRessourcesPourTest() const { return surveillantRessources_; }
     const QList<QString>& voisinsPourTest() const { return voisins_; }
     void poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee);
@@ -803,7 +767,8 @@ private:
     void construireActions();
 
     // ---- Opening and closing
-    void etablirReglages();
+    // Wires the session's signals to the view.
+    void relierSession();
     void surveillerRessources();
     void onRessourceModifiee();
     std::shared_ptr<const resources::CatalogResources> ressourcesLiees() const;
@@ -856,56 +821,21 @@ private:
 
     // ---- Soft proofing
     void construireEpreuvage();
-    void majCommandesEpreuvage();
-    void majEpreuvage();
     void placerEpreuvage();
-    void surEpreuveConstruite(quint64 serie, const QByteArray& cle,
-                              const std::shared_ptr<const EpreuvageEcran>& epreuve, const QString& message);
-    void surSurvolEpreuvage(bool dedans);
-    // An image proof made off the paint: what it was asked for and its result.
-    struct TravailEpreuve {
-        QImage source;
-        qint64 cleSource = 0;
-        QByteArray cleTransformation;
-        std::shared_ptr<const EpreuvageEcran> epreuve;
-        bool mesurer = false;
-    };
-    void lancerEpreuveImage(TravailEpreuve travail) const;
-    void surEpreuveImage();
-    mutable std::optional<TravailEpreuve> travailEpreuveEnCours_;
-    mutable std::optional<TravailEpreuve> travailEpreuveSuivant_;
-    mutable QFutureWatcher<ImageEpreuvee> epreuveImageWatcher_;
-    mutable QImage derniereImageEpreuvee_;  // shown for a new image of the same shape until its proof is ready
-    mutable QByteArray cleDerniereImageEpreuvee_;
-    int constructionsEpreuve_ = 0;
-    int imagesEpreuveesFaites_ = 0;
 
-    // ==== Photo, catalogue and settings
-    std::shared_ptr<Catalog> catalog_;
-    quint64 generationCatalogue_ = 0;
-    std::optional<PhotoRecord> photo_;
-    engine::DevelopParams params_;
-    std::optional<engine::DevelopParams> paramsApercu_;
+    // ==== Photo, catalogue and settings: the session's. The render and
+    // canvas parts read them through these names.
+    DevelopSession session_;
+    const std::shared_ptr<Catalog>& catalog_ = session_.catalog();
+    std::optional<PhotoRecord>& photo_ = session_.photo();
+    engine::DevelopParams& params_ = session_.params();
+    std::optional<engine::DevelopParams>& paramsApercu_ = session_.paramsApercu();
+    const quint64& photoGen_ = session_.photoGen();
+    OutilHistorique* historique_ = nullptr;  // the history page's data, a child of the view
     std::optional<engine::DevelopParams> paramsAvant_;
-    struct DernierPreset {
-        qint64 photoId = -1;
-        engine::DevelopParams avant;
-        engine::DevelopParams applique;
-    };
-    std::optional<DernierPreset> dernierPreset_;
-    quint64 photoGen_ = 0;
     quint64 autoGen_ = 0;
     QFileSystemWatcher* surveillantRessources_ = nullptr;
-
-    // ==== Commit, undo and redo
-    QList<EntreeAnnulation> undoEntries_;
-    QList<EntreeAnnulation> redoEntries_;
-    QString currentStateJson_;
-    bool hasCurrentState_ = false;
-    bool undoRecordingSuspended_ = false;
-    engine::DevelopParams reglagesAvantCommit_;
-    bool balanceMesureeDepuisCommit_ = false;
-    bool balanceMesureeAuCommit_ = false;
+    // The controls are being filled from the settings: no edit nor commit.
     bool synchronisationControles_ = false;
 
     // ==== Render state
@@ -1044,27 +974,9 @@ private:
     ColorLoupe* loupeCouleur_ = nullptr;
     QTimer* minuteurRedressement_ = nullptr;
 
-    // Soft proofing
-    bool epreuvageActif_ = false;
-    bool survolEpreuvage_ = false;
-    bool epreuvePreparation_ = false;
-    int cibleEpreuvage_ = 0;
-    QString fichierIccEpreuvage_;
-    QString cleCibleEpreuvage_;
-    QByteArray profilEpreuvage_;
-    QString nomCibleEpreuvage_;
-    ReglagesCibleEpreuvage reglagesCibleEpreuvage_;
-    CapacitePapierEpreuvage capacitePapierEpreuvage_;
-    QString erreurEpreuvage_;
-    std::shared_ptr<const EpreuvageEcran> epreuveCourante_;
-    QHash<QByteArray, std::shared_ptr<const EpreuvageEcran>> cacheEpreuves_;
-    QList<QByteArray> ordreCacheEpreuves_;
-    quint64 serieEpreuvage_ = 0;
-    mutable std::array<ImageEpreuvee, 4> imagesEpreuvees_;
-    mutable int prochaineImageEpreuvee_ = 0;
-    mutable double partHorsGamut_ = -1.0;
+    // Soft proofing: the tool (a child of the view) and its button.
+    OutilEpreuvage* epreuvage_ = nullptr;
     QToolButton* boutonEpreuvage_ = nullptr;
-    int largeurBoutonEpreuvage_ = 0;
 
     // ==== Layout shell
     QHBoxLayout* rangeeHaut_ = nullptr;
@@ -1087,7 +999,6 @@ private:
     // ==== Editing tools (their pages and jobs)
     QWidget* panneauPresets_ = nullptr;  // the presets page, once built
     QWidget* panneauFilmSim_ = nullptr;  // the film-simulation page, once built
-    bool dosagePresetActif_ = false;
     bool genFillActif_ = false;
     bool modeCorrecteurActif_ = false;
     bool modeMasqueActif_ = false;

@@ -10,7 +10,6 @@
 
 #include "catalog/catalog.h"
 #include "catalog/resources/catalog_resources.h"
-#include "engine/model/develop_json.h"
 
 namespace vantorel {
 
@@ -18,18 +17,11 @@ void DevelopView::clearPhoto() {
     if (modeRecadrage_) leaveCropMode(true);
     flushPreviewStore();
     rendus_->nouvellePhoto();
-    ++photoGen_;
-    photo_.reset();
+    session_.clearPhoto();
     reinitialiserEtatPhoto();
     updateLccInfo();
 
-    params_ = engine::DevelopParams();
     messageRendu_.clear();
-
-    undoEntries_.clear();
-    redoEntries_.clear();
-    currentStateJson_.clear();
-    hasCurrentState_ = false;
     calqueAnnotation_.clear();
 
     reloadMaskList();
@@ -41,33 +33,13 @@ void DevelopView::clearPhoto() {
 }
 
 void DevelopView::resynchroniserDepuisCatalogue() {
-    if (!photo_ || !catalog_) return;
-    std::optional<PhotoRecord> frais = catalog_->photoById(photo_->id);
-    if (!frais) return;
-    if (frais->develop_params.str() == photo_->develop_params.str()) return;
-    cancelPendingCommits();
-    ++autoGen_;
-    photo_ = std::move(*frais);
-    params_ = engine::DevelopParams();
-    const std::string& stocke = photo_->develop_params.str();
-    if (reglagesDeveloppementVierges(stocke)) {
-        params_ = reglagesEffectifsVierges(*photo_, nullptr).params;
-    } else {
-        std::string erreur;
-        if (!engine::fromJson(stocke, &params_, &erreur))
-            messageRendu_ = tr("Réglages illisibles (%1) après une commande de lot").arg(QString::fromStdString(erreur));
-    }
+    if (!session_.resynchroniser()) return;
     syncSlidersFromParams();
     updateSectionActivity();
-    reloadHistoryList();
     reloadHealList();
     syncHealControls();
     reloadMaskList();
     scheduleRender();
-    undoEntries_.clear();
-    redoEntries_.clear();
-    currentStateJson_ = QString::fromStdString(stocke);
-    hasCurrentState_ = true;
     update();
 }
 

@@ -1,4 +1,4 @@
-// Commit of an edit to the catalogue, the develop undo and redo lists, and
+// The view's side of commits, undo and redo (the session does the work), and
 // the settings every render of the view draws.
 
 #include "ui/develop/develop_view.h"
@@ -6,55 +6,46 @@
 
 #include <QAction>
 
-#include "auto/lot.h"
 #include "catalog/catalog.h"
-#include "engine/model/develop_json.h"
+#include "ui/develop/tools/outil_historique.h"
 
 namespace vantorel {
 
 void DevelopView::onParamsEdited() {
     if (synchronisationControles_ || !photo_) return;
     collectParamsFromSliders();
-    paramsApercu_.reset();
+    if (!session_.noterEdition()) return;
     scheduleRender();
     scheduleDragPreview();
 }
 
-void DevelopView::onParamsCommitted(const QString& label) {
-    const bool balanceMesuree = balanceMesureeDepuisCommit_;
-    balanceMesureeDepuisCommit_ = false;
-    if (synchronisationControles_ || !photo_ || !catalog_) return;
-    if (dosagePresetActif_) oublierDosagePreset();
-    collectParamsFromSliders();
-    updateSectionActivity();
-    const std::string json = engine::toJson(params_);
-    const std::string& stocke = photo_->develop_params.str();
-    const QString refus = tr("Échec d'enregistrement des réglages (catalogue en lecture seule ?)");
+void DevelopView::onParamsCommitted(const QString& label) { session_.commit(label); }
 
-    // Stored settings that could not be read are kept, byte for byte, in the
-    // photo's history before this commit replaces them.
-    engine::DevelopParams lu;
-    std::string erreur;
-    if (!reglagesDeveloppementVierges(stocke) && !engine::fromCatalogJson(stocke, &lu, &erreur)) {
-        if (!catalog_->appendDevelopHistory(photo_->id, stocke, tr("Réglages illisibles conservés").toStdString())) {
-            messageRendu_ = refus;
-            update();
-            return;
-        }
-    }
-    if (!catalog_->setDevelopParams(photo_->id, json)) {
-        messageRendu_ = refus;
+void DevelopView::relierSession() {
+    // The history tool re-reads its lists on the session's signals.
+    historique_ = new OutilHistorique(session_, this);
+    session_.setGardeEditions([this] { return synchronisationControles_; });
+    connect(&session_, &DevelopSession::avantCommit, this, [this] {
+        collectParamsFromSliders();
+        updateSectionActivity();
+    });
+    connect(&session_, &DevelopSession::commitRefuse, this, [this](const QString& message) {
+        messageRendu_ = message;
         update();
-        return;
-    }
-    reglagesAvantCommit_ = engine::DevelopParams();
-    if (!engine::fromCatalogJson(stocke, &reglagesAvantCommit_, &erreur)) reglagesAvantCommit_ = params_;
-    balanceMesureeAuCommit_ = balanceMesuree;
-    photo_->develop_params = json;
-    catalog_->appendDevelopHistory(photo_->id, json, label.toStdString());
-    recordUndoPoint(json);
-    reloadHistoryList();
-    emit paramsCommitted(photo_->id);
+    });
+    connect(&session_, &DevelopSession::messageReglages, this, [this](const QString& message) { messageRendu_ = message; });
+    connect(&session_, &DevelopSession::committed, this, &DevelopView::paramsCommitted);
+    connect(&session_, &DevelopSession::reglagesRemplaces, this, [this](DevelopSession::Remplacement comment) {
+        if (comment == DevelopSession::Remplacement::Historique) brouillonGeometrie_ = params_.geometry;
+        syncSlidersFromParams();
+        if (comment == DevelopSession::Remplacement::Preset) updateSectionActivity();
+        scheduleRender();
+    });
+    connect(&session_, &DevelopSession::avantRelecture, this, [this] {
+        cancelPendingCommits();
+        ++autoGen_;
+    });
+    connect(&session_, &DevelopSession::gesteAnnulableEnregistre, this, &DevelopView::gesteAnnulableEnregistre);
 }
 
 void DevelopView::confierRaccourcisAnnulerALaFenetre() {
@@ -62,17 +53,7 @@ void DevelopView::confierRaccourcisAnnulerALaFenetre() {
     if (actionRetablir_ != nullptr) actionRetablir_->setShortcuts({});
 }
 
-void DevelopView::recordUndoPoint(const std::string& json) {
-    if (undoRecordingSuspended_) return;
-    if (hasCurrentState_ && !currentStateJson_.isEmpty()) {
-        undoEntries_.append({currentStateJson_, lot::prochainNumeroGeste()});
-        while (undoEntries_.size() > 200) undoEntries_.removeFirst();
-        redoEntries_.clear();
-        emit gesteAnnulableEnregistre();
-    }
-    currentStateJson_ = QString::fromStdString(json);
-    hasCurrentState_ = true;
-}
+void DevelopView::recordUndoPoint(const std::string& json) { session_.recordUndoPoint(json); }
 
 void DevelopView::undo() {
     if (degradeEnTirage_ >= 0) annulerTirageDegrade(false);
@@ -82,51 +63,31 @@ void DevelopView::undo() {
         update();
         return;
     }
-    if (undoEntries_.isEmpty()) return;
-    redoEntries_.append({currentStateJson_, lot::prochainNumeroGeste()});
-    const QString json = undoEntries_.takeLast().json;
-    applyUndoRedoState(json, tr("Annuler"));
+    if (session_.annulations().isEmpty()) return;
+    if (session_.undo()) update();
 }
 
 void DevelopView::redo() {
-    if (redoEntries_.isEmpty()) return;
+    if (session_.retablissements().isEmpty()) return;
     if (degradeEnTirage_ >= 0) annulerTirageDegrade(false);
-    undoEntries_.append({currentStateJson_, lot::prochainNumeroGeste()});
-    const QString json = redoEntries_.takeLast().json;
-    applyUndoRedoState(json, tr("Rétablir"));
+    if (session_.redo()) update();
 }
 
 void DevelopView::applyUndoRedoState(const QString& json, const QString& label) {
-    if (!photo_) return;
-    engine::DevelopParams lu;
-    std::string erreur;
-    if (!engine::fromJson(json.toStdString(), &lu, &erreur)) return;
-    params_ = lu;
-    paramsApercu_.reset();
-    brouillonGeometrie_ = params_.geometry;
-    syncSlidersFromParams();
-    scheduleRender();
-    undoRecordingSuspended_ = true;
-    onParamsCommitted(label);
-    undoRecordingSuspended_ = false;
-    currentStateJson_ = json;
-    update();
+    if (session_.applyUndoRedoState(json, label)) update();
 }
 
 void DevelopView::applyPreset(const engine::DevelopParams& params, const QString& label) {
-    if (!photo_) return;
-    params_ = params;
-    paramsApercu_.reset();
-    syncSlidersFromParams();
-    updateSectionActivity();
-    scheduleRender();
-    onParamsCommitted(label);
-    update();
+    if (session_.applyPreset(params, label)) update();
 }
 
-qint64 DevelopView::numeroAnnulable() const { return undoEntries_.isEmpty() ? 0 : undoEntries_.last().numero; }
+void DevelopView::reloadHistoryList() { historique_->rechargerHistorique(); }
 
-qint64 DevelopView::numeroRetablissable() const { return redoEntries_.isEmpty() ? 0 : redoEntries_.last().numero; }
+void DevelopView::reloadSnapshotList() { historique_->rechargerInstantanes(); }
+
+qint64 DevelopView::numeroAnnulable() const { return session_.numeroAnnulable(); }
+
+qint64 DevelopView::numeroRetablissable() const { return session_.numeroRetablissable(); }
 
 bool DevelopView::annulationLocaleEnAttente() const {
     return modeRecadrage_ && !(brouillonGeometrie_ == params_.geometry);

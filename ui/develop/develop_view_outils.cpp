@@ -57,8 +57,6 @@ void DevelopView::onToolRailSelected(const QString& id) {
 }
 
 void DevelopView::rafraichirInfobulleBase() {}
-void DevelopView::reloadHistoryList() {}
-void DevelopView::reloadSnapshotList() {}
 void DevelopView::loadAnnotations() { calqueAnnotation_.clear(); }
 void DevelopView::syncAnnotToolButtons() {}
 void DevelopView::reloadMaskList() {
@@ -70,25 +68,9 @@ void DevelopView::reloadHealList() {
 }
 void DevelopView::syncHealControls() {}
 
-void DevelopView::oublierDosagePreset() { dosagePresetActif_ = false; }
+void DevelopView::oublierDosagePreset() { session_.oublierDosagePreset(); }
 
-bool DevelopView::appliquerDematricageDesPreferences() {
-    if (!photo_ || params_.demosaic != "menon") return false;
-    const std::string voulu =
-        QSettings().value(QStringLiteral("rendu/dematricage"), QStringLiteral("menon")).toString().toStdString();
-    if (voulu == "menon" || engine::demosaicToString(engine::demosaicFromString(voulu)) != voulu) return false;
-    params_.demosaic = voulu;
-    if (catalog_) {
-        const std::string json = engine::toJson(params_);
-        const std::string ancien = photo_->develop_params.str();
-        if (catalog_->setDevelopParamsWithHistory(photo_->id, json, tr("Dématriçage (préférences)").toStdString(),
-                                                  ancien))
-            photo_->develop_params = json;
-        else
-            messageRendu_ = tr("Échec d'enregistrement des réglages (catalogue en lecture seule ?)");
-    }
-    return true;
-}
+bool DevelopView::appliquerDematricageDesPreferences() { return session_.appliquerDematricageDesPreferences(); }
 
 void DevelopView::invaliderApercuDebruitageIa() {
     apercuDebruitageIa_ = QImage();

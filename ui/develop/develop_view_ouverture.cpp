@@ -1,5 +1,5 @@
-// Opening a photo in the develop view: the settings it starts from, the
-// per-photo reset and the half-size base load.
+// Opening a photo in the develop view: the per-photo reset and the half-size
+// base load (the session opens the photo and its settings).
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
@@ -78,35 +78,17 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     boutonStopChargement_->hide();
     boutonStopChargement_->setEnabled(true);
 
-    ++photoGen_;
     bandeauProxy_->hide();
-    photo_ = photo;
+    session_.setPhoto(photo);
     surveillerRessources();
     rafraichirInfobulleBase();
     reinitialiserEtatPhoto();
     prefetchJeton_->store(qint64(photoGen_), std::memory_order_release);
     selectToolUi(QStringLiteral("edit"));
 
-    etablirReglages();
-    engine::LensCorrection& objectif = params_.lens;
-    if (objectif.cameraModel.empty() && objectif.lensModel.empty()) {
-        objectif.cameraMaker = photo.camera_make.str();
-        objectif.cameraModel = photo.camera_model.str();
-        objectif.lensModel = photo.lens.str();
-        objectif.focalLen = double(photo.focal_len);
-        objectif.aperture = double(photo.aperture);
-    }
-    appliquerDematricageDesPreferences();
     syncSlidersFromParams();
-    reloadHistoryList();
-    reloadSnapshotList();
     loadAnnotations();
     syncAnnotToolButtons();
-
-    undoEntries_.clear();
-    redoEntries_.clear();
-    currentStateJson_ = QString::fromStdString(engine::toJson(params_));
-    hasCurrentState_ = true;
 
     publierChargement(0, 1);
     armerMinuteurChargement();
@@ -210,36 +192,6 @@ void DevelopView::reinitialiserEtatPhoto() {
     toile_.poserMasqueDefauts(QImage());
     ++defautsRevision_;
     statsDefauts_ = 0;
-}
-
-void DevelopView::etablirReglages() {
-    const PhotoRecord& photo = *photo_;
-    const std::string& stocke = photo.develop_params.str();
-    if (reglagesDeveloppementVierges(stocke)) {
-        ReglagesEffectifs effectifs = reglagesEffectifsVierges(photo, catalog_.get());
-        params_ = std::move(effectifs.params);
-        if (!effectifs.avertissement.empty())
-            qWarning("Préparation du rendu boîtier refusée : %s", effectifs.avertissement.c_str());
-        if (catalog_ && effectifs.defautBoitierApplique) {
-            // Settings and their history step are written together, and only
-            // over the text that was read; a refusal is said, never hidden.
-            const std::string json = engine::toJson(params_);
-            const QString libelle = tr("Réglages par défaut (%1)").arg(QString::fromStdString(photo.camera_model.str()));
-            if (catalog_->setDevelopParamsWithHistory(photo.id, json, libelle.toStdString(), stocke)) {
-                photo_->develop_params = json;
-                messageRendu_ = tr("Réglages par défaut de l'appareil appliqués");
-            } else {
-                messageRendu_ = tr("Échec d'enregistrement des réglages (catalogue en lecture seule ?)");
-            }
-        }
-        return;
-    }
-    params_ = engine::DevelopParams();
-    std::string erreur;
-    if (!engine::fromJson(stocke, &params_, &erreur)) {
-        messageRendu_ = tr("Réglages illisibles (%1), repartis de zéro").arg(QString::fromStdString(erreur));
-        params_ = reglagesEffectifsVierges(photo, nullptr).params;
-    }
 }
 
 void DevelopView::onBaseLoaded() {

@@ -105,7 +105,7 @@ QRect DevelopView::rectImagePourTest() const {
 }
 
 int DevelopView::largeurEpreuvage() const {
-    if (boutonEpreuvage_ == nullptr || !epreuvageActif_) return 0;
+    if (boutonEpreuvage_ == nullptr || !epreuvageActif()) return 0;
     return std::max(boutonEpreuvage_->sizeHint().width(), boutonEpreuvage_->minimumWidth()) + 4;
 }
 

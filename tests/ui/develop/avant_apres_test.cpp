@@ -84,17 +84,17 @@ TEST_F(AvantApres, CopyFreezesTheCurrentSettingsAndSwappingTwiceRestoresThemWith
     EXPECT_FALSE(vue_->avantApresActif()) << "freezing does not change the display";
 
     // Edit, then swap: the frozen settings come back as the current ones.
-    engine::DevelopParams p = vue_->paramsPourTest();
+    engine::DevelopParams p = vue_->session().params();
     p.exposure = -1.0;
-    vue_->poserParamsPourTest(p);
+    vue_->session().params() = p;
     recus = vue_->avantRecusPourTest();
     vue_->swapBeforeAfter();
-    EXPECT_DOUBLE_EQ(vue_->paramsPourTest().exposure, 1.0);
+    EXPECT_DOUBLE_EQ(vue_->session().params().exposure, 1.0);
     EXPECT_DOUBLE_EQ(vue_->paramsAvantPourTest()->exposure, -1.0);
     ASSERT_TRUE(attendreAvant(recus));
     EXPECT_EQ(gris(vue_->imageAvantPourTest()), 60);
     vue_->swapBeforeAfter();
-    EXPECT_DOUBLE_EQ(vue_->paramsPourTest().exposure, -1.0);
+    EXPECT_DOUBLE_EQ(vue_->session().params().exposure, -1.0);
     ASSERT_TRUE(attendreRendu([&] { return calme() && gris(vue_->imagePourTest()) == 60; }));
 
     int permutations = 0;
@@ -110,7 +110,7 @@ TEST_F(AvantApres, SwappingWithoutFrozenSettingsMakesTheCurrentSettingsThoseOfTh
     vue_->setCatalog(c);
     ouvrir(photo(*c, fichier("a.dng"), reglages(1.5)));
     vue_->swapBeforeAfter();
-    EXPECT_EQ(vue_->paramsPourTest(), reglagesEffectifsVierges(*vue_->photoPourTest(), nullptr).params);
+    EXPECT_EQ(vue_->session().params(), reglagesEffectifsVierges(*vue_->session().photo(), nullptr).params);
     ASSERT_TRUE(vue_->paramsAvantPourTest().has_value());
     EXPECT_DOUBLE_EQ(vue_->paramsAvantPourTest()->exposure, 1.5);
 }

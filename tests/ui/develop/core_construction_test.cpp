@@ -18,11 +18,11 @@ using arl_dev::DevTest;
 TEST_F(DevTest, ConstructedViewHasNoPhotoAndItsShell) {
     DevelopView vue;
     EXPECT_FALSE(vue.idPhotoAffichee().has_value());
-    EXPECT_EQ(vue.photoGenPourTest(), 0u);
+    EXPECT_EQ(vue.session().photoGen(), 0u);
     EXPECT_EQ(vue.catalog(), nullptr);
     EXPECT_EQ(vue.focusPolicy(), Qt::StrongFocus);
     EXPECT_EQ(vue.scheduler().poolDecodage().maxThreadCount(), 3);
-    EXPECT_EQ(vue.paramsPourTest(), engine::DevelopParams());
+    EXPECT_EQ(vue.session().params(), engine::DevelopParams());
 
     auto* indicateur = vue.findChild<QWidget*>(QStringLiteral("indicateurChargement"));
     ASSERT_NE(indicateur, nullptr);

@@ -31,13 +31,13 @@ TEST_F(DevTest, ClearPhotoLeavesNoPhotoDefaultsAndNoHistory) {
     vue.setCatalog(c);
     vue.setPhoto(r);
     QSignalSpy zoom(&vue, &DevelopView::zoomChange);
-    const quint64 gen = vue.photoGenPourTest();
+    const quint64 gen = vue.session().photoGen();
     vue.clearPhoto();
     EXPECT_FALSE(vue.idPhotoAffichee());
-    EXPECT_EQ(vue.photoGenPourTest(), gen + 1);
-    EXPECT_EQ(vue.paramsPourTest(), engine::DevelopParams());
-    EXPECT_EQ(vue.nombreAnnulationsPourTest(), 0);
-    EXPECT_FALSE(vue.etatCourantValidePourTest());
+    EXPECT_EQ(vue.session().photoGen(), gen + 1);
+    EXPECT_EQ(vue.session().params(), engine::DevelopParams());
+    EXPECT_EQ(vue.session().annulations().size(), 0);
+    EXPECT_FALSE(vue.session().etatCourantValide());
     EXPECT_EQ(zoom.count(), 1);
     // Nothing to commit to without a photo.
     vue.onParamsCommitted(QStringLiteral("x"));
@@ -71,7 +71,7 @@ TEST_F(DevTest, ClosingInCropModeCommitsTheCropToThePhotosOwnCatalogue) {
         DevelopView vue;
         vue.setCatalog(premier);
         vue.setPhoto(*premier->photoById(r.id));
-        engine::DevelopParams::Geometry brouillon = vue.paramsPourTest().geometry;
+        engine::DevelopParams::Geometry brouillon = vue.session().params().geometry;
         brouillon.cropLeft = 0.1 + 0.1 * maniere;
         vue.poserRecadragePourTest(true, brouillon);
         if (maniere == 0) vue.clearPhoto();
@@ -117,35 +117,35 @@ TEST_F(DevTest, ResynchronisingReadsOnlyAChangedText) {
     DevelopView vue;
     vue.setCatalog(c);
     vue.setPhoto(r);
-    engine::DevelopParams p = vue.paramsPourTest();
+    engine::DevelopParams p = vue.session().params();
     p.exposure = 1.5;
-    vue.poserParamsPourTest(p);
+    vue.session().params() = p;
     vue.onParamsCommitted(QStringLiteral("Exposition"));
-    ASSERT_EQ(vue.nombreAnnulationsPourTest(), 1);
+    ASSERT_EQ(vue.session().annulations().size(), 1);
 
     // Same text: nothing changes, not even the lists.
     vue.resynchroniserDepuisCatalogue();
-    EXPECT_EQ(vue.nombreAnnulationsPourTest(), 1);
-    EXPECT_DOUBLE_EQ(vue.paramsPourTest().exposure, 1.5);
+    EXPECT_EQ(vue.session().annulations().size(), 1);
+    EXPECT_DOUBLE_EQ(vue.session().params().exposure, 1.5);
 
     // A batch wrote new settings: they are read and become the recorded state.
     ASSERT_TRUE(c->setDevelopParams(r.id, exposition(-1)));
     vue.resynchroniserDepuisCatalogue();
-    EXPECT_DOUBLE_EQ(vue.paramsPourTest().exposure, -1);
-    EXPECT_EQ(vue.nombreAnnulationsPourTest(), 0);
-    EXPECT_EQ(vue.etatCourantPourTest().toStdString(), exposition(-1));
-    EXPECT_EQ(vue.photoPourTest()->develop_params.str(), exposition(-1));
+    EXPECT_DOUBLE_EQ(vue.session().params().exposure, -1);
+    EXPECT_EQ(vue.session().annulations().size(), 0);
+    EXPECT_EQ(vue.session().etatCourant().toStdString(), exposition(-1));
+    EXPECT_EQ(vue.session().photo()->develop_params.str(), exposition(-1));
 
     // "{}" gives what the unedited photo renders with everywhere else.
     ASSERT_TRUE(c->setDevelopParams(r.id, "{}"));
     vue.resynchroniserDepuisCatalogue();
-    EXPECT_EQ(vue.paramsPourTest(), reglagesEffectifsVierges(*vue.photoPourTest(), nullptr).params);
+    EXPECT_EQ(vue.session().params(), reglagesEffectifsVierges(*vue.session().photo(), nullptr).params);
 
     // Unreadable text: said, and recorded all the same.
     ASSERT_TRUE(c->setDevelopParams(r.id, "{pas lisible"));
     vue.resynchroniserDepuisCatalogue();
     EXPECT_TRUE(vue.messageRenduPourTest().endsWith(QStringLiteral(") après une commande de lot")));
-    EXPECT_EQ(vue.etatCourantPourTest(), QStringLiteral("{pas lisible"));
+    EXPECT_EQ(vue.session().etatCourant(), QStringLiteral("{pas lisible"));
 }
 
 TEST_F(DevTest, WithoutResourcesNothingIsWatched) {
@@ -190,6 +190,9 @@ TEST_F(DevTest, ChangedRestoredResourceRefusesRendering) {
     ASSERT_TRUE(surveilles.contains(QString::fromStdString(jeu.dir.string() + "/look-resources")) ||
                 surveilles.contains(QString::fromStdString(fichierLook)))
         << surveilles.join(' ').toStdString();
+    // The failed load of the absent original says so first (stage 9), and
+    // its end clears the status text: the change is made after it.
+    ASSERT_TRUE(attendre([&] { return vue.canvas().etapesPubliees().contains(std::make_pair(0, 9)); }, 20000));
     testres::writeFile(fichierLook, R"({"nom":"autre"})");
     // Under a shortage of inotify instances Qt polls once a second instead.
     EXPECT_TRUE(attendre([&] {

@@ -112,7 +112,7 @@ TEST_F(Entree, ClickDuringSideBySideEndsItAndDoesNothingElse) {
 }
 
 TEST_F(Entree, MiddleDragPansWhenZoomedInWhateverPickerIsArmed) {
-    vue_->poserPhotoPourTest(photoEntree());
+    vue_->session().photo() = photoEntree();
     vue_->setZoom(2);
     vue_->armPipette(QStringLiteral("wb"));
     ASSERT_TRUE(vue_->pipetteBlancsPourTest());
@@ -165,7 +165,7 @@ TEST_F(Entree, PinchZoomsFromTheCurrentFactor) {
 }
 
 TEST_F(Entree, DoubleClickTogglesZoomUnlessAToolIsArmed) {
-    vue_->poserPhotoPourTest(photoEntree());
+    vue_->session().photo() = photoEntree();
     vue_->toggleTargetedPicker();
     QTest::mouseDClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
     EXPECT_FALSE(vue_->zoomActive());
@@ -195,18 +195,18 @@ TEST_F(Entree, HealWheelResizesTheSelectedSpotWithinItsBounds) {
         vantorel::engine::HealSpot s;
         s.radius = c.rayon;
         p.heals = {s};
-        vue_->poserParamsPourTest(p);
+        vue_->session().params() = p;
         vue_->poserModesPourTest(false, true, false);
         vue_->poserHealSelectionnePourTest(0);
         EXPECT_TRUE(molette(centre(), c.angle, c.mods));
-        EXPECT_NEAR(vue_->paramsPourTest().heals.front().radius, c.attendu, 1e-12) << c.rayon << " " << c.angle;
+        EXPECT_NEAR(vue_->session().params().heals.front().radius, c.attendu, 1e-12) << c.rayon << " " << c.angle;
         EXPECT_FALSE(vue_->zoomActive());
     }
 }
 
 TEST_F(Entree, EscapeCancelsOneThingAtATimeThenGoesBack) {
     QSignalSpy retour(vue_.get(), &DevelopView::backRequested);
-    vue_->poserPhotoPourTest(photoEntree());
+    vue_->session().photo() = photoEntree();
     vue_->poserModesPourTest(true, false, false);
     vue_->toggleTargetedPicker();
     ASSERT_TRUE(vue_->pipetteCibleePourTest());
@@ -243,7 +243,7 @@ TEST_F(Entree, EscapeCancelsOneThingAtATimeThenGoesBack) {
 }
 
 TEST_F(Entree, KeysOutsideCropModeReachTheirOperations) {
-    vue_->poserPhotoPourTest(photoEntree());
+    vue_->session().photo() = photoEntree();
     QSignalSpy retour(vue_.get(), &DevelopView::backRequested);
     QSignalSpy photo(vue_.get(), &DevelopView::photoChangeRequested);
 
@@ -298,7 +298,7 @@ TEST_F(Entree, KeysOutsideCropModeReachTheirOperations) {
 }
 
 TEST_F(Entree, CropModeKeepsZoomArrowAndBeforeKeysFromTheCanvas) {
-    vue_->poserPhotoPourTest(photoEntree());
+    vue_->session().photo() = photoEntree();
     QTest::keyClick(vue_.get(), Qt::Key_R);
     ASSERT_TRUE(vue_->modeRecadragePourTest());
     QSignalSpy photo(vue_.get(), &DevelopView::photoChangeRequested);
@@ -325,7 +325,7 @@ TEST_F(Entree, NReachesTheCanvasBeforeAWindowShortcut) {
     fenetre.activateWindow();
     vue_->setFocus();
     ASSERT_TRUE(attendre([&] { return vue_->hasFocus(); }, 2000));
-    vue_->poserPhotoPourTest(photoEntree());
+    vue_->session().photo() = photoEntree();
 
     QTest::keyClick(vue_.get(), Qt::Key_N);
     EXPECT_EQ(declenche.count(), 0);
@@ -336,7 +336,7 @@ TEST_F(Entree, NReachesTheCanvasBeforeAWindowShortcut) {
 }
 
 TEST_F(Entree, PickersArmOneAtATimeAndTheCursorToolFollows) {
-    vue_->poserPhotoPourTest(photoEntree());
+    vue_->session().photo() = photoEntree();
     QSignalSpy outils(vue_.get(), &DevelopView::cursorToolChanged);
     struct Cas {
         const char* sorte;
@@ -396,7 +396,7 @@ TEST_F(Entree, LoupeSamplesTheMeanUnderAnArmedPickerOnly) {
     for (int y = 0; y < 200; ++y)
         for (int x = 150; x < 300; ++x) image.setPixel(x, y, qRgb(250, 250, 250));
     vue_->poserImageAfficheePourTest(image);
-    vue_->poserPhotoPourTest(photoEntree());
+    vue_->session().photo() = photoEntree();
     const QPointF c = centre();
 
     souris(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, c);
@@ -453,7 +453,7 @@ TEST_F(EntreeCatalogue, TenQuickWheelNotchesInCropModeMakeOneStraighteningStep) 
     EXPECT_EQ(c->developHistory(r.id, 100).size(), avant);  // nothing before the pause
     ASSERT_TRUE(attendre([&] { return c->developHistory(r.id, 100).size() == avant + 1; }, 3000));
     EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Redressement");
-    EXPECT_NEAR(vue->paramsPourTest().geometry.angleDeg, 2.5, 1e-9);
+    EXPECT_NEAR(vue->session().params().geometry.angleDeg, 2.5, 1e-9);
 
     molette(-120, Qt::AltModifier);
     EXPECT_NEAR(vue->brouillonGeometriePourTest().angleDeg, 2.45, 1e-9);

@@ -19,6 +19,7 @@
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/epreuvage.h"
+#include "ui/tasks/taches.h"
 
 namespace vantorel {
 namespace {
@@ -28,6 +29,19 @@ using arl_rendu::attendreRendu;
 const QString kCmjn = QStringLiteral("/usr/share/color/icc/ghostscript/default_cmyk.icc");
 const QString kGris = QStringLiteral("/usr/share/color/icc/Gray.icc");
 const QString kLab = QStringLiteral("/usr/share/color/icc/ITULab.icc");
+
+// A pointer entering (true) or leaving (false) the proof button.
+void survolerBouton(QToolButton* bouton, bool entrer) {
+    ASSERT_NE(bouton, nullptr);
+    if (entrer) {
+        const QPointF centre = QRectF(bouton->rect()).center();
+        QEnterEvent e(centre, centre, bouton->mapToGlobal(centre));
+        QCoreApplication::sendEvent(bouton, &e);
+    } else {
+        QEvent e(QEvent::Leave);
+        QCoreApplication::sendEvent(bouton, &e);
+    }
+}
 
 class Epreuvage : public arl_dev::DevTest {
 protected:
@@ -51,7 +65,7 @@ protected:
     }
 
     bool attendrePrete() {
-        return attendreRendu([&] { return vue_->epreuvePretePourTest(); }, 60000);
+        return attendreRendu([&] { return vue_->epreuvage().prete(); }, 60000);
     }
 
     // A copy of Debian's grey profile named `nom` and without a description,
@@ -152,15 +166,15 @@ TEST_F(Epreuvage, AnUnresolvableTargetKeepsThePreviousOneAndAReloadFallsBackToSr
     DevelopView& v = vue();
     EXPECT_EQ(v.cibleEpreuvage(), 0);
     EXPECT_EQ(QSettings().value(QStringLiteral("epreuvage/cible")).toInt(), 0);
-    EXPECT_TRUE(v.erreurEpreuvagePourTest().isEmpty()) << "the fallback is silent";
+    EXPECT_TRUE(v.epreuvage().erreur().isEmpty()) << "the fallback is silent";
 
     ASSERT_TRUE(v.choisirCibleEpreuvage(2));
     QString erreur;
     EXPECT_FALSE(v.choisirCibleEpreuvage(4, &erreur));
     EXPECT_EQ(erreur, QStringLiteral("Aucun profil d'impression n'est réglé. Choisissez-le dans le dialogue Imprimer."));
     EXPECT_EQ(v.cibleEpreuvage(), 2);
-    EXPECT_EQ(v.nomCibleEpreuvagePourTest(), QStringLiteral("Adobe RGB"));
-    EXPECT_TRUE(v.boutonEpreuvagePourTest()->toolTip().startsWith(erreur));
+    EXPECT_EQ(v.epreuvage().nomCible(), QStringLiteral("Adobe RGB"));
+    EXPECT_TRUE(v.epreuvage().bouton()->toolTip().startsWith(erreur));
     EXPECT_EQ(QSettings().value(QStringLiteral("epreuvage/cible")).toInt(), 2);
 
     EXPECT_FALSE(v.choisirFichierIccEpreuvage(kLab, &erreur));
@@ -176,15 +190,15 @@ TEST_F(Epreuvage, TheChosenFileAndThePrinterProfileShareTheirOptions) {
     v.reglerAlerteGamut(true);
     v.reglerIntentionEpreuvage(1);
     ASSERT_TRUE(v.choisirCibleEpreuvage(0));
-    EXPECT_EQ(v.reglagesEpreuvagePourTest(), epreuvage::ReglagesCible{}) << "sRGB has options of its own";
+    EXPECT_EQ(v.epreuvage().reglages(), epreuvage::ReglagesCible{}) << "sRGB has options of its own";
     QSettings().setValue(QStringLiteral("printdirect/icc"), kCmjn);
     ASSERT_TRUE(v.choisirCibleEpreuvage(4));
-    EXPECT_EQ(v.reglagesEpreuvagePourTest(), (epreuvage::ReglagesCible{1, true, false}));
+    EXPECT_EQ(v.epreuvage().reglages(), (epreuvage::ReglagesCible{1, true, false}));
 }
 
 TEST_F(Epreuvage, TheButtonShowsTheTargetNameCutAfterTwentyFourCharacters) {
     DevelopView& v = vue();
-    QToolButton* b = v.boutonEpreuvagePourTest();
+    QToolButton* b = v.epreuvage().bouton();
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->objectName(), QStringLiteral("epreuvageEcran"));
     EXPECT_TRUE(b->isHidden());
@@ -218,22 +232,22 @@ TEST_F(Epreuvage, TheButtonShowsTheTargetNameCutAfterTwentyFourCharacters) {
 TEST_F(Epreuvage, TransformsAreCachedAcrossSwitchingAndOptionChanges) {
     DevelopView& v = vue();
     ASSERT_TRUE(v.choisirCibleEpreuvage(2));
-    EXPECT_EQ(v.constructionsEpreuvePourTest(), 0) << "nothing is built while proofing is off";
+    EXPECT_EQ(v.epreuvage().nombreConstructions(), 0) << "nothing is built while proofing is off";
     v.activerEpreuvage(true);
-    EXPECT_TRUE(v.epreuvePreparationPourTest());
-    EXPECT_TRUE(v.boutonEpreuvagePourTest()->text().endsWith(QStringLiteral("  ·  préparation…")));
+    EXPECT_TRUE(v.epreuvage().enPreparation());
+    EXPECT_TRUE(v.epreuvage().bouton()->text().endsWith(QStringLiteral("  ·  préparation…")));
     ASSERT_TRUE(attendrePrete());
-    EXPECT_EQ(v.constructionsEpreuvePourTest(), 1);
+    EXPECT_EQ(v.epreuvage().nombreConstructions(), 1);
     v.activerEpreuvage(false);
     v.activerEpreuvage(true);
-    EXPECT_TRUE(v.epreuvePretePourTest()) << "the transform survives switching off and on";
+    EXPECT_TRUE(v.epreuvage().prete()) << "the transform survives switching off and on";
     v.reglerIntentionEpreuvage(1);
     ASSERT_TRUE(attendrePrete());
     v.reglerIntentionEpreuvage(0);
-    EXPECT_TRUE(v.epreuvePretePourTest()) << "back to a built option set: no build";
+    EXPECT_TRUE(v.epreuvage().prete()) << "back to a built option set: no build";
     v.reglerIntentionEpreuvage(1);
-    EXPECT_TRUE(v.epreuvePretePourTest());
-    EXPECT_EQ(v.constructionsEpreuvePourTest(), 2);
+    EXPECT_TRUE(v.epreuvage().prete());
+    EXPECT_EQ(v.epreuvage().nombreConstructions(), 2);
 }
 
 TEST_F(Epreuvage, ATargetChosenWhileABuildRunsWinsOverTheEarlierBuild) {
@@ -241,13 +255,13 @@ TEST_F(Epreuvage, ATargetChosenWhileABuildRunsWinsOverTheEarlierBuild) {
     ASSERT_TRUE(v.choisirFichierIccEpreuvage(kCmjn));
     v.reglerAlerteGamut(true);  // the gamut table makes the build long
     v.activerEpreuvage(true);
-    ASSERT_TRUE(v.epreuvePreparationPourTest());
+    ASSERT_TRUE(v.epreuvage().enPreparation());
     ASSERT_TRUE(v.choisirCibleEpreuvage(3));
     ASSERT_TRUE(attendrePrete());
-    QThreadPool::globalInstance()->waitForDone();
+    taches::pool(taches::Pool::RendusInteractifs).waitForDone();  // the CMYK build ends too
     QCoreApplication::processEvents();
-    EXPECT_TRUE(v.epreuvePretePourTest()) << "the CMYK build's late result did not replace ProPhoto's";
-    EXPECT_EQ(v.nomCibleEpreuvagePourTest(), QStringLiteral("ProPhoto RGB"));
+    EXPECT_TRUE(v.epreuvage().prete()) << "the CMYK build's late result did not replace ProPhoto's";
+    EXPECT_EQ(v.epreuvage().nomCible(), QStringLiteral("ProPhoto RGB"));
 }
 
 // With the gamut warning on a CMYK target: a picture one eighth of which lies
@@ -263,7 +277,7 @@ TEST_F(Epreuvage, TheOutOfGamutShareIsMeasuredOnWholeImagesAndHoverShowsTheWorki
     ASSERT_TRUE(temoin);
     ASSERT_TRUE(temoin->horsGamut(0, 0, 255)) << "saturated blue lies outside a press CMYK gamut";
     ASSERT_FALSE(temoin->horsGamut(128, 128, 128));
-    QToolButton* b = v.boutonEpreuvagePourTest();
+    QToolButton* b = v.epreuvage().bouton();
 
     const auto image = [](int rangeesHors) {
         QImage i(64, 8, QImage::Format_RGB32);
@@ -274,7 +288,7 @@ TEST_F(Epreuvage, TheOutOfGamutShareIsMeasuredOnWholeImagesAndHoverShowsTheWorki
     };
     const auto epreuver = [&](const QImage& i, bool mesurer) {
         v.versEcran(i, mesurer);
-        EXPECT_TRUE(attendreRendu([&] { return v.epreuvesImagesFiniesPourTest(); }));
+        EXPECT_TRUE(attendreRendu([&] { return v.epreuvage().imagesFinies(); }));
         const QImage r = v.versEcran(i, mesurer);
         QCoreApplication::processEvents();  // the button changes after the paint
         return r;
@@ -299,38 +313,38 @@ TEST_F(Epreuvage, TheOutOfGamutShareIsMeasuredOnWholeImagesAndHoverShowsTheWorki
     }
     const QImage derniere = image(2);
     epreuver(derniere, true);
-    const double part = v.partHorsGamutPourTest();
+    const double part = v.epreuvage().partHorsGamut();
     EXPECT_DOUBLE_EQ(part, 0.25);
-    const int faites = v.imagesEpreuveesPourTest();
+    const int faites = v.epreuvage().nombreImagesEpreuvees();
     for (int i = 0; i < 5; ++i) v.versEcran(derniere, true);
-    EXPECT_TRUE(v.epreuvesImagesFiniesPourTest());
-    EXPECT_EQ(v.imagesEpreuveesPourTest(), faites) << "an unchanged image is not proofed again";
+    EXPECT_TRUE(v.epreuvage().imagesFinies());
+    EXPECT_EQ(v.epreuvage().nombreImagesEpreuvees(), faites) << "an unchanged image is not proofed again";
 
     // A zoom tile entirely out of gamut leaves the share alone.
     epreuver(image(8), false);
-    EXPECT_DOUBLE_EQ(v.partHorsGamutPourTest(), part);
+    EXPECT_DOUBLE_EQ(v.epreuvage().partHorsGamut(), part);
 
     // Hovering shows the working render without the button shrinking.
     const int largeur = b->width();
     v.poserImageAfficheePourTest(derniere);
-    v.survolEpreuvagePourTest(true);
+    survolerBouton(v.epreuvage().bouton(), true);
     EXPECT_EQ(b->text(), QStringLiteral("Rendu de travail"));
     EXPECT_EQ(v.imageEcranPourTest().cacheKey(), derniere.cacheKey());
     EXPECT_GE(b->width(), largeur);
-    v.survolEpreuvagePourTest(false);
+    survolerBouton(v.epreuvage().bouton(), false);
     EXPECT_NE(v.imageEcranPourTest().cacheKey(), derniere.cacheKey());
 
     // Other formats are shown unproofed and start no proof.
     for (const QImage::Format f : {QImage::Format_Grayscale8, QImage::Format_RGBA64}) {
         const QImage autre = image(1).convertToFormat(f);
         EXPECT_EQ(v.versEcran(autre, true).cacheKey(), autre.cacheKey());
-        EXPECT_TRUE(v.epreuvesImagesFiniesPourTest());
+        EXPECT_TRUE(v.epreuvage().imagesFinies());
     }
 
     // Off: images unproofed, the share forgotten, the button hidden.
     v.activerEpreuvage(false);
     EXPECT_EQ(v.versEcran(derniere, true).cacheKey(), derniere.cacheKey());
-    EXPECT_DOUBLE_EQ(v.partHorsGamutPourTest(), -1.0);
+    EXPECT_DOUBLE_EQ(v.epreuvage().partHorsGamut(), -1.0);
     EXPECT_TRUE(b->isHidden());
 }
 

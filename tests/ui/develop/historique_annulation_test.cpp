@@ -25,13 +25,13 @@ protected:
         vue = std::make_unique<DevelopView>();
         vue->setCatalog(c);
         vue->setPhoto(r);
-        ouvert = vue->etatCourantPourTest().toStdString();  // with the lens identity filled
+        ouvert = vue->session().etatCourant().toStdString();  // with the lens identity filled
     }
     // Sets the exposure and commits it under a label.
     void commit(double ev, const QString& libelle = QStringLiteral("Exposition")) {
-        engine::DevelopParams p = vue->paramsPourTest();
+        engine::DevelopParams p = vue->session().params();
         p.exposure = ev;
-        vue->poserParamsPourTest(p);
+        vue->session().params() = p;
         vue->onParamsCommitted(libelle);
     }
     double expositionStockee() {
@@ -53,41 +53,41 @@ TEST_F(HistoriqueTest, FirstCommitMakesOneUndoEntryAndUndoRedoStoreTheirStates) 
     EXPECT_EQ(commits.count(), 1);
     EXPECT_EQ(commits.at(0).at(0).toLongLong(), r.id);
     EXPECT_EQ(points.count(), 1);
-    EXPECT_EQ(vue->nombreAnnulationsPourTest(), 1);
+    EXPECT_EQ(vue->session().annulations().size(), 1);
     EXPECT_DOUBLE_EQ(expositionStockee(), 1.0);
     EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Exposition");
 
     vue->undo();
-    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 0.25);
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.25);
     EXPECT_EQ(stocke(*c, r.id), ouvert);
     EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Annuler");
-    EXPECT_EQ(vue->nombreAnnulationsPourTest(), 0);
-    EXPECT_EQ(vue->nombreRetablissementsPourTest(), 1);
+    EXPECT_EQ(vue->session().annulations().size(), 0);
+    EXPECT_EQ(vue->session().retablissements().size(), 1);
     EXPECT_EQ(points.count(), 1);  // undo records no undo point
 
     vue->redo();
-    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 1.0);
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.0);
     EXPECT_DOUBLE_EQ(expositionStockee(), 1.0);
     EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Rétablir");
-    EXPECT_EQ(vue->nombreAnnulationsPourTest(), 1);
-    EXPECT_EQ(vue->nombreRetablissementsPourTest(), 0);
+    EXPECT_EQ(vue->session().annulations().size(), 1);
+    EXPECT_EQ(vue->session().retablissements().size(), 0);
     EXPECT_EQ(commits.count(), 3);
 }
 
 TEST_F(HistoriqueTest, UndoListKeepsTheNewest200AndANewCommitEmptiesRedo) {
     for (int i = 1; i <= 205; ++i) commit(i / 100.0);
-    EXPECT_EQ(vue->nombreAnnulationsPourTest(), 200);
+    EXPECT_EQ(vue->session().annulations().size(), 200);
     for (int i = 0; i < 200; ++i) vue->undo();
     // The five oldest states (the opened one and the first four commits) are gone.
-    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 0.05);
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.05);
     vue->undo();
-    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 0.05);
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.05);
     vue->redo();
-    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 0.06);
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.06);
     commit(3.0);
-    EXPECT_EQ(vue->nombreRetablissementsPourTest(), 0);
+    EXPECT_EQ(vue->session().retablissements().size(), 0);
     vue->redo();
-    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 3.0);
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 3.0);
 }
 
 TEST_F(HistoriqueTest, GestureNumbersGrowWithEveryMove) {
@@ -104,16 +104,16 @@ TEST_F(HistoriqueTest, GestureNumbersGrowWithEveryMove) {
 
 TEST_F(HistoriqueTest, UndoInCropModeFirstResetsTheDraft) {
     commit(1.0);
-    engine::DevelopParams::Geometry brouillon = vue->paramsPourTest().geometry;
+    engine::DevelopParams::Geometry brouillon = vue->session().params().geometry;
     brouillon.cropLeft = 0.2;
     vue->poserRecadragePourTest(true, brouillon);
     EXPECT_TRUE(vue->annulationLocaleEnAttente());
     vue->undo();
     EXPECT_FALSE(vue->annulationLocaleEnAttente());
-    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 1.0);
-    EXPECT_EQ(vue->nombreAnnulationsPourTest(), 1);
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.0);
+    EXPECT_EQ(vue->session().annulations().size(), 1);
     vue->undo();
-    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 0.25);
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.25);
 }
 
 TEST_F(HistoriqueTest, RefusedStoreIsSaidAndChangesNothingElse) {
@@ -126,29 +126,29 @@ TEST_F(HistoriqueTest, RefusedStoreIsSaidAndChangesNothingElse) {
         commit(2.0);
     }
     EXPECT_EQ(vue->messageRenduPourTest(), QStringLiteral("Échec d'enregistrement des réglages (catalogue en lecture seule ?)"));
-    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 2.0);  // the live edit stays
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 2.0);  // the live edit stays
     EXPECT_EQ(stocke(*c, r.id), avant);
-    EXPECT_EQ(vue->photoPourTest()->develop_params.str(), avant);
+    EXPECT_EQ(vue->session().photo()->develop_params.str(), avant);
     EXPECT_EQ(c->developHistory(r.id, -1).size(), historique);
-    EXPECT_EQ(vue->nombreAnnulationsPourTest(), 1);
+    EXPECT_EQ(vue->session().annulations().size(), 1);
     EXPECT_EQ(commits.count(), 0);
 }
 
 TEST_F(HistoriqueTest, CommitRemembersTheStoredSettingsAndTheMeasuredBalance) {
-    vue->poserBalanceMesureePourTest();
+    vue->session().noterBalanceMesuree();
     commit(1.0);
-    EXPECT_DOUBLE_EQ(vue->reglagesAvantCommitPourTest().exposure, 0.25);
-    EXPECT_TRUE(vue->balanceMesureeAuCommitPourTest());
+    EXPECT_DOUBLE_EQ(vue->session().reglagesAvantCommit().exposure, 0.25);
+    EXPECT_TRUE(vue->session().balanceMesureeAuCommit());
     commit(2.0);
-    EXPECT_DOUBLE_EQ(vue->reglagesAvantCommitPourTest().exposure, 1.0);
-    EXPECT_FALSE(vue->balanceMesureeAuCommitPourTest());
+    EXPECT_DOUBLE_EQ(vue->session().reglagesAvantCommit().exposure, 1.0);
+    EXPECT_FALSE(vue->session().balanceMesureeAuCommit());
     // Without a photo nothing is stored, and the measured flag is used up.
-    vue->poserBalanceMesureePourTest();
+    vue->session().noterBalanceMesuree();
     vue->clearPhoto();
     vue->onParamsCommitted(QStringLiteral("x"));
     vue->setPhoto(*c->photoById(r.id));
     commit(3.0);
-    EXPECT_FALSE(vue->balanceMesureeAuCommitPourTest());
+    EXPECT_FALSE(vue->session().balanceMesureeAuCommit());
 }
 
 TEST_F(HistoriqueTest, UnreadableStoredSettingsAreKeptInTheHistoryBeforeTheFirstCommit) {
@@ -179,19 +179,19 @@ TEST_F(HistoriqueTest, UnreadableStoredSettingsAreKeptInTheHistoryBeforeTheFirst
 TEST_F(HistoriqueTest, LiveEditEndsAHoverPreview) {
     engine::DevelopParams survol;
     survol.exposure = 4;
-    vue->poserApercuPourTest(survol);
+    vue->session().paramsApercu() = survol;
     EXPECT_DOUBLE_EQ(vue->effectiveRenderParams().exposure, 4);
     vue->onParamsEdited();
     EXPECT_DOUBLE_EQ(vue->effectiveRenderParams().exposure, 0.25);
 }
 
 TEST_F(HistoriqueTest, EffectiveRenderSettings) {
-    engine::DevelopParams p = vue->paramsPourTest();
+    engine::DevelopParams p = vue->session().params();
     p.geometry.cropLeft = 0.1;
     p.geometry.angleDeg = 3;
     p.grain.amount = 40;
     p.vignette.amount = -20;
-    vue->poserParamsPourTest(p);
+    vue->session().params() = p;
 
     // Live settings; a catalogue without restored resources binds none.
     engine::DevelopParams e = vue->effectiveRenderParams();

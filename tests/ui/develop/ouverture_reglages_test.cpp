@@ -59,10 +59,10 @@ TEST_F(DevTest, BlankSettingsTakeTheCameraDefaultAndStoreItWithOneHistoryStep) {
         DevelopView vue;
         vue.setCatalog(c);
         vue.setPhoto(r);
-        EXPECT_DOUBLE_EQ(vue.paramsPourTest().exposure, 0.7);
-        EXPECT_DOUBLE_EQ(vue.paramsPourTest().contrast, 12);
-        EXPECT_DOUBLE_EQ(vue.paramsPourTest().saturation, 0);
-        EXPECT_EQ(vue.paramsPourTest().profilLookId, "ardelune-rgb");
+        EXPECT_DOUBLE_EQ(vue.session().params().exposure, 0.7);
+        EXPECT_DOUBLE_EQ(vue.session().params().contrast, 12);
+        EXPECT_DOUBLE_EQ(vue.session().params().saturation, 0);
+        EXPECT_EQ(vue.session().params().profilLookId, "ardelune-rgb");
         EXPECT_EQ(vue.messageRenduPourTest(), QStringLiteral("Réglages par défaut de l'appareil appliqués"));
         const auto h = c->developHistory(r.id, -1);
         ASSERT_EQ(h.size(), historiqueAvant + 1);
@@ -71,8 +71,8 @@ TEST_F(DevTest, BlankSettingsTakeTheCameraDefaultAndStoreItWithOneHistoryStep) {
         ASSERT_TRUE(engine::fromJson(stocke(*c, r.id), &relu, nullptr));
         EXPECT_DOUBLE_EQ(relu.exposure, 0.7);
         // The record and the undo state follow what was stored.
-        EXPECT_EQ(vue.photoPourTest()->develop_params.str(), stocke(*c, r.id));
-        EXPECT_EQ(vue.etatCourantPourTest().toStdString(), engine::toJson(vue.paramsPourTest()));
+        EXPECT_EQ(vue.session().photo()->develop_params.str(), stocke(*c, r.id));
+        EXPECT_EQ(vue.session().etatCourant().toStdString(), engine::toJson(vue.session().params()));
     }
 }
 
@@ -90,10 +90,10 @@ TEST_F(DevTest, RefusedCameraDefaultWriteIsSaidAndWritesNothing) {
         vue.setPhoto(r);
     }
     EXPECT_EQ(vue.messageRenduPourTest(), QStringLiteral("Échec d'enregistrement des réglages (catalogue en lecture seule ?)"));
-    EXPECT_DOUBLE_EQ(vue.paramsPourTest().exposure, 0.7);  // shown, not stored
+    EXPECT_DOUBLE_EQ(vue.session().params().exposure, 0.7);  // shown, not stored
     EXPECT_EQ(stocke(*c, r.id), "{}");
     EXPECT_EQ(c->developHistory(r.id, -1).size(), historiqueAvant);
-    EXPECT_EQ(vue.photoPourTest()->develop_params.str(), "{}");
+    EXPECT_EQ(vue.session().photo()->develop_params.str(), "{}");
 }
 
 TEST_F(DevTest, BlankSettingsWithoutCatalogueOrDefaultTakeTheUneditedSettingsOnly) {
@@ -118,8 +118,8 @@ TEST_F(DevTest, BlankSettingsWithoutCatalogueOrDefaultTakeTheUneditedSettingsOnl
                 attendu.profilLookId = "ardelune-rgb";
                 attendu.profilLookIntensite = 100;
             }  // a rendered image renders as the file is
-            attendu.lens = vue.paramsPourTest().lens;
-            EXPECT_EQ(vue.paramsPourTest(), attendu);
+            attendu.lens = vue.session().params().lens;
+            EXPECT_EQ(vue.session().params(), attendu);
             EXPECT_TRUE(vue.messageRenduPourTest().isEmpty());
             EXPECT_EQ(stocke(*c, r.id), "{}");
         }
@@ -136,8 +136,8 @@ TEST_F(DevTest, UnreadableSettingsStartFromDefaultsAndStayStored) {
     vue.setPhoto(*c->photoById(r.id));
     EXPECT_TRUE(vue.messageRenduPourTest().startsWith(QStringLiteral("Réglages illisibles (")));
     EXPECT_TRUE(vue.messageRenduPourTest().endsWith(QStringLiteral("), repartis de zéro")));
-    EXPECT_EQ(vue.paramsPourTest().profilLookId, "ardelune-rgb");
-    EXPECT_DOUBLE_EQ(vue.paramsPourTest().exposure, 0);
+    EXPECT_EQ(vue.session().params().profilLookId, "ardelune-rgb");
+    EXPECT_DOUBLE_EQ(vue.session().params().exposure, 0);
     EXPECT_EQ(stocke(*c, r.id), illisible);
 }
 
@@ -151,15 +151,15 @@ TEST_F(DevTest, OpeningFillsTheLensIdentityOnlyWhenNoneIsNamed) {
     DevelopView vue;
     vue.setCatalog(c);
     vue.setPhoto(a);
-    EXPECT_EQ(vue.paramsPourTest().lens.cameraMaker, "Marque");
-    EXPECT_EQ(vue.paramsPourTest().lens.cameraModel, "Boitier X");
-    EXPECT_EQ(vue.paramsPourTest().lens.lensModel, "Objectif 50");
-    EXPECT_DOUBLE_EQ(vue.paramsPourTest().lens.focalLen, 50);
-    EXPECT_DOUBLE_EQ(vue.paramsPourTest().lens.aperture, 2.8f);
+    EXPECT_EQ(vue.session().params().lens.cameraMaker, "Marque");
+    EXPECT_EQ(vue.session().params().lens.cameraModel, "Boitier X");
+    EXPECT_EQ(vue.session().params().lens.lensModel, "Objectif 50");
+    EXPECT_DOUBLE_EQ(vue.session().params().lens.focalLen, 50);
+    EXPECT_DOUBLE_EQ(vue.session().params().lens.aperture, 2.8f);
     EXPECT_EQ(stocke(*c, a.id), reglagesExposition(0.1));  // not written
     vue.setPhoto(b);
-    EXPECT_EQ(vue.paramsPourTest().lens.cameraModel, "Autre boitier");
-    EXPECT_TRUE(vue.paramsPourTest().lens.lensModel.empty());
+    EXPECT_EQ(vue.session().params().lens.cameraModel, "Autre boitier");
+    EXPECT_TRUE(vue.session().params().lens.lensModel.empty());
 }
 
 TEST_F(DevTest, PreferredDemosaicIsStoredWithItsHistoryStep) {
@@ -170,15 +170,15 @@ TEST_F(DevTest, PreferredDemosaicIsStoredWithItsHistoryStep) {
         DevelopView vue;
         vue.setCatalog(c);
         vue.setPhoto(*c->photoById(r.id));
-        EXPECT_EQ(vue.paramsPourTest().demosaic, "menon");
+        EXPECT_EQ(vue.session().params().demosaic, "menon");
     }
     QSettings().setValue("rendu/dematricage", "ahd");
     DevelopView vue;
     vue.setCatalog(c);
     vue.setPhoto(*c->photoById(r.id));
-    EXPECT_EQ(vue.paramsPourTest().demosaic, "ahd");
+    EXPECT_EQ(vue.session().params().demosaic, "ahd");
     EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Dématriçage (préférences)");
-    EXPECT_EQ(vue.etatCourantPourTest().toStdString(), stocke(*c, r.id));
+    EXPECT_EQ(vue.session().etatCourant().toStdString(), stocke(*c, r.id));
 }
 
 TEST_F(DevTest, EachOpeningResetsThePhotoStateAndPublishesItsFirstStage) {
@@ -188,12 +188,12 @@ TEST_F(DevTest, EachOpeningResetsThePhotoStateAndPublishesItsFirstStage) {
     vue.setCatalog(c);
     vue.setPhoto(a);
     vue.onParamsCommitted(QStringLiteral("x"));
-    EXPECT_EQ(vue.nombreAnnulationsPourTest(), 1);
-    const quint64 gen = vue.photoGenPourTest();
+    EXPECT_EQ(vue.session().annulations().size(), 1);
+    const quint64 gen = vue.session().photoGen();
     vue.setPhoto(a);  // the same photo again is a whole new opening
-    EXPECT_EQ(vue.photoGenPourTest(), gen + 1);
-    EXPECT_EQ(vue.nombreAnnulationsPourTest(), 0);
-    EXPECT_TRUE(vue.etatCourantValidePourTest());
+    EXPECT_EQ(vue.session().photoGen(), gen + 1);
+    EXPECT_EQ(vue.session().annulations().size(), 0);
+    EXPECT_TRUE(vue.session().etatCourantValide());
     // A new loading record: its first stage is the opening's (the base load
     // of the missing file may already have published its decode).
     const QList<std::pair<int, int>> etapes = vue.canvas().etapesPubliees();

@@ -31,7 +31,7 @@ TEST_F(ReferenceAvant, AReferenceReplacesFrozenSettingsAndShowsAtOnce) {
 
     // Swapping is refused while a reference is the before state.
     vue_->swapBeforeAfter();
-    EXPECT_DOUBLE_EQ(vue_->paramsPourTest().exposure, 1.0);
+    EXPECT_DOUBLE_EQ(vue_->session().params().exposure, 1.0);
     // Freezing the current settings ends the reference.
     vue_->copyCurrentToBefore();
     EXPECT_TRUE(vue_->libelleAvantPourTest().isEmpty());
@@ -98,7 +98,7 @@ TEST_F(ReferenceAvant, ABadReferenceIsReportedWithoutBlankingTheOpenPhoto) {
         SCOPED_TRACE(c.nom);
         const qint64 image = vue_->imagePourTest().cacheKey();
         const qint64 avant = vue_->imageAvantPourTest().cacheKey();
-        const quint64 gen = vue_->photoGenPourTest();
+        const quint64 gen = vue_->session().photoGen();
         const quint64 recus = vue_->avantRecusPourTest();
         vue_->setReferencePhoto(photoLibre(c.fichier, c.reglages, ++id));
         if (c.resultatAttendu) {
@@ -108,15 +108,15 @@ TEST_F(ReferenceAvant, ABadReferenceIsReportedWithoutBlankingTheOpenPhoto) {
             << vue_->messageRenduPourTest().toStdString();
         EXPECT_EQ(vue_->imagePourTest().cacheKey(), image) << "the open photo's render stays";
         EXPECT_EQ(vue_->imageAvantPourTest().cacheKey(), avant) << "the previous before image stays";
-        EXPECT_EQ(vue_->photoGenPourTest(), gen);
+        EXPECT_EQ(vue_->session().photoGen(), gen);
         EXPECT_FALSE(vue_->avantApresActif());
         EXPECT_TRUE(vue_->libelleAvantPourTest().isEmpty());
 
         // The open photo still renders: its next render is shown.
         const quint64 affichee = vue_->scheduler().revisions().affichee;
-        engine::DevelopParams p = vue_->paramsPourTest();
+        engine::DevelopParams p = vue_->session().params();
         p.exposure += 0.25;
-        vue_->poserParamsPourTest(p);
+        vue_->session().params() = p;
         vue_->scheduleRender();
         ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().revisions().affichee > affichee && calme(); }));
         EXPECT_TRUE(vue_->messageRenduPourTest().isEmpty()) << "a finished render clears the report";

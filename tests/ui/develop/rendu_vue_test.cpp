@@ -100,9 +100,9 @@ TEST_F(RenduVue, ARequestDuringARenderCancelsItAndOneRenderFollowsWithTheSetting
     moteur_.delaiMs = 2000;
     vue_->scheduleRender();
     ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().apercuEnCours() && moteur_.enCours.load() > 0; }));
-    engine::DevelopParams p = vue_->paramsPourTest();
+    engine::DevelopParams p = vue_->session().params();
     p.exposure = 1.0;
-    vue_->poserParamsPourTest(p);
+    vue_->session().params() = p;
     moteur_.delaiMs = 20;
     vue_->scheduleRender();
     QElapsedTimer t;
@@ -168,10 +168,10 @@ TEST_F(RenduVue, AFailedQuickPreviewNeverRefusesNorDropsTheRender) {
 TEST_F(RenduVue, ADragRunsOneGestureJobAtATimeAndShowsTheLastSettings) {
     ouvrir(photo("a.dng"));
     moteur_.delaiMs = 100;
-    engine::DevelopParams p = vue_->paramsPourTest();
+    engine::DevelopParams p = vue_->session().params();
     for (int i = 1; i <= 30; ++i) {
         p.exposure = i / 30.0;
-        vue_->poserParamsPourTest(p);
+        vue_->session().params() = p;
         vue_->scheduleRender();
         vue_->scheduleDragPreview();
         QTest::qWait(10);
@@ -219,16 +219,16 @@ TEST_F(RenduVue, AtOneToOneTheVisibleAreaIsATileUnlessTheGeometryTurns) {
     ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().maitre().image != nullptr && calme(); }));
 
     // Any straightening: reduced previews only.
-    engine::DevelopParams p = vue_->paramsPourTest();
+    engine::DevelopParams p = vue_->session().params();
     engine::DevelopParams tourne = p;
     tourne.geometry.angleDeg = 2;
-    vue_->poserParamsPourTest(tourne);
+    vue_->session().params() = tourne;
     EXPECT_FALSE(vue_->tuileZoomPossible());
     vue_->scheduleRender();
     ASSERT_TRUE(attendreRendu([&] { return calme() && !vue_->imagePourTest().isNull(); }));
     EXPECT_EQ(moteur_.tuiles.load(), 0);
 
-    vue_->poserParamsPourTest(p);
+    vue_->session().params() = p;
     ASSERT_TRUE(vue_->tuileZoomPossible());
     // Nothing of the image visible (a hidden view): no tile can be cut, and
     // the gesture road settles instead of asking for a refinement forever.
@@ -261,16 +261,16 @@ TEST_F(RenduVue, AMasterOrALoadOfAnotherDemosaicIsDroppedAndDecodedAgain) {
     ouvrir(photo("a.dng"));
     vue_->scheduler().changerDelais(0, 0);
     vue_->canvas().poserZoom(1, 0.0);
-    engine::DevelopParams p = vue_->paramsPourTest();
+    engine::DevelopParams p = vue_->session().params();
     p.demosaic = "menon";
-    vue_->poserParamsPourTest(p);
+    vue_->session().params() = p;
     vue_->scheduleRender();
     ASSERT_TRUE(attendreRendu([&] { return vue_->canvas().pleineResValide() && calme(); }));
     ASSERT_EQ(moteur_.decodes.load(), 1);
 
     // A master in place: another method drops it.
     p.demosaic = "menon-ca";
-    vue_->poserParamsPourTest(p);
+    vue_->session().params() = p;
     vue_->scheduleRender();
     ASSERT_TRUE(attendreRendu([&] { return vue_->canvas().pleineResValide() && calme(); }));
     EXPECT_EQ(moteur_.decodes.load(), 2);
@@ -278,11 +278,11 @@ TEST_F(RenduVue, AMasterOrALoadOfAnotherDemosaicIsDroppedAndDecodedAgain) {
     // A load running: its result is dropped and the new method decoded.
     moteur_.delaiDecodeMs = 300;
     p.demosaic = "vng";
-    vue_->poserParamsPourTest(p);
+    vue_->session().params() = p;
     vue_->scheduleRender();
     ASSERT_TRUE(attendreRendu([&] { return vue_->scheduler().maitreEnCours(); }));
     p.demosaic = "dcb";
-    vue_->poserParamsPourTest(p);
+    vue_->session().params() = p;
     vue_->scheduleRender();
     ASSERT_TRUE(attendreRendu([&] { return vue_->canvas().pleineResValide() && calme(); }));
     EXPECT_EQ(moteur_.decodes.load(), 4);

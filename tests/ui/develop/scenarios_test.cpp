@@ -32,7 +32,7 @@ protected:
         vue->setCatalog(c);
     }
     void ouvrir() { vue->setPhoto(r); }
-    const vantorel::engine::DevelopParams& p() const { return vue->paramsPourTest(); }
+    const vantorel::engine::DevelopParams& p() const { return vue->session().params(); }
 
     std::shared_ptr<vantorel::Catalog> c;
     vantorel::PhotoRecord r;

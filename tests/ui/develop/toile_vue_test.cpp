@@ -62,7 +62,7 @@ protected:
     // A photo being opened, with its loading record.
     std::shared_ptr<DevelopView::EtatChargement> ouvrir() {
         auto etat = std::make_shared<DevelopView::EtatChargement>();
-        vue_->poserPhotoPourTest(photoVue());
+        vue_->session().photo() = photoVue();
         vue_->canvas().poserChargement(etat);
         return etat;
     }
@@ -102,7 +102,7 @@ TEST_F(ToileVue, NiveauxEtFacteursDeZoom) {
     }
     vue_->setZoomContinuous(0.37, nullptr);
     EXPECT_EQ(vue_->zoomLabel(), QStringLiteral("37 %"));
-    vue_->poserPhotoPourTest(photoVue());
+    vue_->session().photo() = photoVue();
     EXPECT_EQ(vue_->badgeText(), QStringLiteral("a.dng  \u00b7  37 %"));
 }
 
@@ -143,7 +143,7 @@ TEST_F(ToileVue, RecadrageResteAjuste) {
     EXPECT_EQ(vue_->canvas().zoomContinu(), 0.0);
     EXPECT_FALSE(vue_->zoomActive());
     EXPECT_TRUE(vue_->aideCanevas().startsWith(QStringLiteral("Entrée")));
-    vue_->poserPhotoPourTest(photoVue());
+    vue_->session().photo() = photoVue();
     EXPECT_EQ(vue_->badgeText(), QStringLiteral("a.dng  \u00b7  recadrage (0,00°, libre)"));
     g.cropTop = 0.0;
     g.cropBottom = 1.0;
@@ -477,7 +477,7 @@ TEST_F(ToileVue, TuileDeZoomEtLegendeAvant) {
 
     // Before/after as a whole-image toggle at fit: the before image with its caption.
     vue_->setZoom(0, nullptr);
-    vue_->poserPhotoPourTest(photoVue());
+    vue_->session().photo() = photoVue();
     vue_->poserAvantPourTest(uniVue(3000, 2000, qRgb(200, 10, 200)), true, 0);
     vu = vue_->grab().toImage();
     const QRect r = vue_->rectImagePourTest();

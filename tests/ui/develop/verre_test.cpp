@@ -142,7 +142,7 @@ TEST_F(Verre, LesSurcouchesRestentAuDessus) {
     };
     // From the bottom up: the tool bar, the proofing button, the indicator.
     QList<QWidget*> ordre{barre};
-    if (QWidget* epreuve = vue_->boutonEpreuvagePourTest()) ordre << epreuve;
+    if (QWidget* epreuve = vue_->epreuvage().bouton()) ordre << epreuve;
     ordre << indicateur;
     const auto auDessus = [&](const QList<QWidget*>& e) { return e.mid(e.size() - ordre.size()); };
     vue_->ordonnerSurcouches();

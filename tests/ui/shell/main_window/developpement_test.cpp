@@ -89,9 +89,9 @@ TEST_F(PageDeveloppementTest, TheWindowOpensStepsAndLeavesPhotosInTheView) {
 
     // A commit of the view shows in the photo's row of the library.
     f.showDetailForRow(2);
-    engine::DevelopParams p = vue->paramsPourTest();
+    engine::DevelopParams p = vue->session().params();
     p.exposure = 1.25;
-    vue->poserParamsPourTest(p);
+    vue->session().params() = p;
     vue->onParamsCommitted(QStringLiteral("Exposition"));
     engine::DevelopParams ligne;
     ASSERT_TRUE(engine::fromJson(f.modele()->recordAt(2)->develop_params.str(), &ligne, nullptr));
@@ -127,14 +127,14 @@ TEST_F(PageDeveloppementTest, TheViewHoldsTheFilmstripBarAndAnswersTheWindowsUnd
     // The window's undo and redo reach the view's own gestures.
     f.showDetailForRow(1);
     const qint64 id = *vue->idPhotoAffichee();
-    engine::DevelopParams p = vue->paramsPourTest();
+    engine::DevelopParams p = vue->session().params();
     p.exposure = 0.7;
-    vue->poserParamsPourTest(p);
+    vue->session().params() = p;
     vue->onParamsCommitted(QStringLiteral("Exposition"));
     f.annuler();
-    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 0.0);
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.0);
     f.retablir();
-    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 0.7);
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.7);
 
     // A batch that wrote the shown photo brings its settings into the view;
     // one that did not leaves the view alone.
@@ -142,9 +142,9 @@ TEST_F(PageDeveloppementTest, TheViewHoldsTheFilmstripBarAndAnswersTheWindowsUnd
     lot.exposure = 1.5;
     ASSERT_TRUE(f.catalogue()->setDevelopParams(id, engine::toJson(lot)));
     f.finDeLotDeveloppement({id + 1000});
-    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 0.7);
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 0.7);
     f.finDeLotDeveloppement({id});
-    EXPECT_DOUBLE_EQ(vue->paramsPourTest().exposure, 1.5);
+    EXPECT_DOUBLE_EQ(vue->session().params().exposure, 1.5);
 }
 
 // The view's crop turns and mirrors do nothing yet: on the develop page their

@@ -1,0 +1,89 @@
+// The history page's data follows the session: the steps and snapshots of
+// the open photo, re-read after each commit, undo, opening and closing.
+
+#include <QSignalSpy>
+
+#include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
+#include "tests/ui/develop/core_support.h"
+#include "ui/develop/develop_session.h"
+#include "ui/develop/tools/outil_historique.h"
+
+namespace vantorel {
+namespace {
+
+class OutilHistoriqueTest : public arl_dev::DevTest {
+protected:
+    void SetUp() override {
+        DevTest::SetUp();
+        c = catalogue();
+        r = photo(*c, dossier.file("a.dng"), engine::toJson(engine::DevelopParams()));
+        autre = photo(*c, dossier.file("b.dng"), engine::toJson(engine::DevelopParams()));
+        session.setCatalog(c);
+    }
+    std::vector<std::string> libelles() const {
+        std::vector<std::string> l;
+        for (const auto& e : historique.etapes()) l.push_back(e.label);
+        return l;
+    }
+
+    std::shared_ptr<Catalog> c;
+    PhotoRecord r;
+    PhotoRecord autre;
+    DevelopSession session;
+    OutilHistorique historique{session};
+};
+
+TEST_F(OutilHistoriqueTest, StepsFollowCommitsUndoAndTheOpenPhoto) {
+    EXPECT_TRUE(historique.etapes().empty()) << "no photo open";
+    ASSERT_TRUE(c->appendDevelopHistory(r.id, stocke(*c, r.id), "Import"));
+    QSignalSpy recharges(&historique, &OutilHistorique::historiqueRecharge);
+    session.setPhoto(r);
+    EXPECT_EQ(libelles(), (std::vector<std::string>{"Import"}));
+
+    session.params().exposure = 1.0;
+    ASSERT_TRUE(session.commit(QStringLiteral("Exposition")));
+    EXPECT_EQ(libelles(), (std::vector<std::string>{"Exposition", "Import"}));
+    ASSERT_TRUE(session.undo());
+    EXPECT_EQ(libelles(), (std::vector<std::string>{"Annuler", "Exposition", "Import"}));
+    EXPECT_DOUBLE_EQ([&] {
+        engine::DevelopParams p;
+        EXPECT_TRUE(engine::fromJson(historique.etapes().front().params_json, &p, nullptr));
+        return p.exposure;
+    }(), 0.0);
+    const int apresAnnuler = recharges.count();
+
+    // A refused commit stores no step and re-reads nothing.
+    {
+        std::shared_ptr<void> suspension = c->suspendWritesForImport();
+        session.params().exposure = 2.0;
+        EXPECT_FALSE(session.commit(QStringLiteral("Refus")));
+    }
+    EXPECT_EQ(recharges.count(), apresAnnuler);
+    EXPECT_EQ(historique.etapes().size(), 3u);
+
+    // Another photo has its own steps; none once closed.
+    session.setPhoto(autre);
+    EXPECT_TRUE(historique.etapes().empty());
+    session.clearPhoto();
+    EXPECT_TRUE(historique.etapes().empty());
+}
+
+TEST_F(OutilHistoriqueTest, SnapshotsAreThoseOfTheOpenPhotoNewestFirst) {
+    ASSERT_TRUE(c->createSnapshot(r.id, "Premier", stocke(*c, r.id)));
+    ASSERT_TRUE(c->createSnapshot(r.id, "Second", stocke(*c, r.id)));
+    ASSERT_TRUE(c->createSnapshot(autre.id, "Autre", stocke(*c, autre.id)));
+    session.setPhoto(r);
+    ASSERT_EQ(historique.instantanes().size(), 2u);
+    EXPECT_EQ(historique.instantanes()[0].name, "Second");
+    EXPECT_EQ(historique.instantanes()[1].name, "Premier");
+    ASSERT_TRUE(c->createSnapshot(r.id, "Troisieme", stocke(*c, r.id)));
+    EXPECT_EQ(historique.instantanes().size(), 2u) << "re-read on request only";
+    historique.rechargerInstantanes();
+    EXPECT_EQ(historique.instantanes().size(), 3u);
+    session.setCatalog(nullptr);
+    EXPECT_TRUE(historique.instantanes().empty());
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,173 @@
+#pragma once
+// The develop session: the photo open for editing, the catalogue it comes
+// from, its live settings, the commit of an edit to the catalogue and the
+// undo and redo lists. No widget: the develop view owns one and answers its
+// signals, its tools are bound to it, and it runs headless against a
+// catalogue.
+//
+// Threads: the UI thread only. Background work never touches the session; it
+// copies what it reads (settings, the shared catalogue handle) and the photo
+// generation it started under.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "catalog/photo_record.h"
+#include "engine/model/develop_params.h"
+
+namespace vantorel {
+
+class Catalog;
+
+class DevelopSession : public QObject {
+    Q_OBJECT
+
+public:
+    // One state of the undo lists: a whole settings record as JSON and the
+    // gesture number it was taken under (lot::prochainNumeroGeste).
+    struct EntreeAnnulation {
+        QString json;
+        qint64 numero = 0;
+    };
+
+    // How the settings were replaced as a whole (reglagesRemplaces).
+    enum class Remplacement { Historique, Preset };
+    Q_ENUM(Remplacement)
+
+    explicit DevelopSession(QObject* parent = nullptr);
+    ~DevelopSession() override;
+
+    // ---- Catalogue
+    // Takes `catalog` (may be null); an open photo is closed first. Every
+    // change counts one catalogue generation.
+    void setCatalog(std::shared_ptr<Catalog> catalog);
+    const std::shared_ptr<Catalog>& catalog() const { return catalog_; }
+    quint64 generationCatalogue() const { return generationCatalogue_; }
+
+    // ---- The open photo
+    // Opens `photo`: its stored settings (or the camera's defaults, stored
+    // with their history step), the lens identity of the record when the
+    // settings name none, the preferred demosaic, and fresh undo lists.
+    void setPhoto(const PhotoRecord& photo);
+    // Closes the open photo (counts a generation even without one).
+    void clearPhoto();
+    // Re-reads the open photo after an outside change of its settings; false
+    // (and nothing changed) when they are the same as held.
+    bool resynchroniser();
+    const std::optional<PhotoRecord>& photo() const { return photo_; }
+    std::optional<PhotoRecord>& photo() { return photo_; }
+    // The demosaic method of the preferences on settings that use the default
+    // one, stored with its history step; false when nothing changed.
+    bool appliquerDematricageDesPreferences();
+    // Counts the photos opened and closed: a result started under another
+    // number belongs to another photo.
+    const quint64& photoGen() const { return photoGen_; }
+
+    // ---- Live settings
+    // What the tools edit; a commit stores them.
+    engine::DevelopParams& params() { return params_; }
+    const engine::DevelopParams& params() const { return params_; }
+    // Settings shown instead of the live ones (a preset hovered), none by default.
+    std::optional<engine::DevelopParams>& paramsApercu() { return paramsApercu_; }
+    const std::optional<engine::DevelopParams>& paramsApercu() const { return paramsApercu_; }
+
+    // Refuses edits and commits while it answers true (the owner's controls
+    // are being filled from the settings).
+    void setGardeEditions(std::function<bool()> garde) { garde_ = std::move(garde); }
+
+    // ---- Edit, commit, undo and redo
+    // An edit in progress: the preview settings are dropped. False when
+    // refused (no photo, guard raised).
+    bool noterEdition();
+    // Stores the live settings in the catalogue with one history step named
+    // `label` and records an undo point. False when refused or not stored
+    // (commitRefuse then says why).
+    bool commit(const QString& label);
+    void recordUndoPoint(const std::string& json);
+    bool undo();
+    bool redo();
+    // Makes the settings of `json` the live ones and commits them under
+    // `label` without an undo point.
+    bool applyUndoRedoState(const QString& json, const QString& label);
+    // Whole settings applied to the open photo as one committed edit.
+    bool applyPreset(const engine::DevelopParams& params, const QString& label);
+    // Gesture numbers of the last undo and redo entries, 0 when none.
+    qint64 numeroAnnulable() const;
+    qint64 numeroRetablissable() const;
+    const QList<EntreeAnnulation>& annulations() const { return undoEntries_; }
+    const QList<EntreeAnnulation>& retablissements() const { return redoEntries_; }
+    // The settings the undo lists hold as current, and whether there are.
+    const QString& etatCourant() const { return currentStateJson_; }
+    bool etatCourantValide() const { return hasCurrentState_; }
+    // A recorded batch is the newest gesture: nothing here redoes past it.
+    void oublierRetablissements() { redoEntries_.clear(); }
+
+    // The settings the last commit replaced, and whether a white-balance
+    // pick led to it.
+    const engine::DevelopParams& reglagesAvantCommit() const { return reglagesAvantCommit_; }
+    bool balanceMesureeAuCommit() const { return balanceMesureeAuCommit_; }
+    // A white-balance pick leads to the next commit.
+    void noterBalanceMesuree() { balanceMesureeDepuisCommit_ = true; }
+
+    // ---- Preset dose
+    bool dosagePresetActif() const { return dosagePresetActif_; }
+    void oublierDosagePreset();
+
+signals:
+    void catalogueChange();
+    void photoOpened(qint64 photoId);
+    void photoClosed();
+    // The open photo is about to be re-read from the catalogue, and was.
+    void avantRelecture();
+    void photoRelue();
+    // Before a commit stores the settings: the controls hand theirs over.
+    void avantCommit();
+    void committed(qint64 photoId);
+    void commitRefuse(const QString& message);
+    // The settings were replaced as a whole before their commit.
+    void reglagesRemplaces(DevelopSession::Remplacement comment);
+    void settingsChanged();
+    void historyChanged();
+    void gesteAnnulableEnregistre();
+    // Something to tell about the settings opened (refused default, unreadable).
+    void messageReglages(const QString& message);
+    void dosagePresetOublie();
+
+private:
+    void etablirReglages();
+    void viderAnnulations(bool etatCourant);
+    bool garde() const { return garde_ && garde_(); }
+
+    std::shared_ptr<Catalog> catalog_;
+    quint64 generationCatalogue_ = 0;
+    std::optional<PhotoRecord> photo_;
+    quint64 photoGen_ = 0;
+    engine::DevelopParams params_;
+    std::optional<engine::DevelopParams> paramsApercu_;
+    std::function<bool()> garde_;
+
+    QList<EntreeAnnulation> undoEntries_;
+    QList<EntreeAnnulation> redoEntries_;
+    QString currentStateJson_;
+    bool hasCurrentState_ = false;
+    bool undoRecordingSuspended_ = false;
+    engine::DevelopParams reglagesAvantCommit_;
+    bool balanceMesureeDepuisCommit_ = false;
+    bool balanceMesureeAuCommit_ = false;
+
+    struct DernierPreset {
+        qint64 photoId = -1;
+        engine::DevelopParams avant;
+        engine::DevelopParams applique;
+    };
+    std::optional<DernierPreset> dernierPreset_;
+    bool dosagePresetActif_ = false;
+};
+
+}  // namespace vantorel
