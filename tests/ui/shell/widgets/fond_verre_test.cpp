@@ -2,6 +2,7 @@
 #include "flou_reference.h"
 
 #include "ui/shell/widgets/fond_verre.h"
+#include "ui/tasks/taches.h"
 
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -50,7 +51,7 @@ protected:
     }
     // Waits until the background blurs are back and delivered.
     void attendreCalculs() {
-        QThreadPool::globalInstance()->waitForDone();
+        vantorel::taches::pool(vantorel::taches::Pool::RendusInteractifs).waitForDone();
         QCoreApplication::processEvents();
     }
 
