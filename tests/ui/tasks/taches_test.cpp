@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QThread>
 #include <QThreadPool>
 
@@ -16,6 +17,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -172,6 +174,32 @@ TEST(Taches, AGroupDeliversEveryResultOnTheReceiversThread) {
     EXPECT_EQ(livres, (std::vector<int>{0, 1, 4, 9, 16, 25, 36, 49}));
     EXPECT_TRUE(surLeBonFil);
     EXPECT_FALSE(groupe.enCours());
+}
+
+TEST(Taches, AWorkThatThrowsIsReportedOnTheReceiversThread) {
+    assurerApplication();
+    QObject receveur;
+    GroupeTaches groupe(&receveur, Pool::Requetes);
+    std::vector<int> livres;
+    QStringList echecs;
+    bool surLeBonFil = true;
+    for (int i = 0; i < 3; ++i)
+        groupe.lancerAvecEchec(
+            [i](const CancelToken&) {
+                if (i == 1) throw std::runtime_error("disque plein");
+                if (i == 2) throw 42;  // not a std::exception
+                return i;
+            },
+            [&livres](int v) { livres.push_back(v); },
+            [&](const std::exception& e) {
+                echecs << QString::fromUtf8(e.what());
+                surLeBonFil = surLeBonFil && QThread::currentThread() == receveur.thread();
+            });
+    ASSERT_TRUE(attendreQue([&] { return livres.size() + std::size_t(echecs.size()) == 3; }));
+    EXPECT_EQ(livres, std::vector<int>{0});
+    echecs.sort();
+    EXPECT_EQ(echecs, (QStringList{QStringLiteral("disque plein"), QStringLiteral("exception")}));
+    EXPECT_TRUE(surLeBonFil);
 }
 
 TEST(Taches, NamedPoolsAreDistinctAndWritesRunOneAtATime) {
