@@ -91,6 +91,9 @@ MainWindow::Private::Private() = default;
 MainWindow::Private::~Private() = default;
 
 MainWindow::MainWindow() : QMainWindow(nullptr), d(std::make_unique<Private>()) {
+    for (taches::Pool pool : {taches::Pool::RendusInteractifs, taches::Pool::Vignettes, taches::Pool::Requetes,
+                              taches::Pool::Ecritures})
+        d->travauxParPool[std::size_t(pool)] = std::make_unique<taches::GroupeTaches>(this, pool);
     accessibilite::installerBoutonsCochables();
     setWindowTitle(QStringLiteral("Ardelune Studio"));
     setAcceptDrops(true);

@@ -15,6 +15,7 @@
 #include "ui/shell/service_import.h"
 #include "ui/shell/source_liste.h"
 #include "ui/shell/taches_fenetre.h"
+#include "ui/tasks/taches.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -23,6 +24,7 @@
 #include <QRect>
 #include <QSet>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -473,6 +475,11 @@ struct MainWindow::Private {
     fenetre::Relache<std::unique_ptr<retrouver::RemplissageEmpreintes>> finEmpreintes{remplissageEmpreintes};
     ArretTravailleur finAuto{autoThread_}, finDoublons{doublonsThread_}, finLrcat{lrcatThread_}, finLot{lotThread_};
     ArretImport finImport{*this};
+    // The window's one-shot jobs, one group per named pool, each job holding
+    // the catalogue handle it started with; made with the window, their
+    // receiver, and destroyed first, waiting for the running jobs.
+    std::array<std::unique_ptr<taches::GroupeTaches>, 4> travauxParPool;
+    taches::GroupeTaches& travaux(taches::Pool pool) { return *travauxParPool[std::size_t(pool)]; }
 };
 
 } // namespace vantorel
