@@ -75,7 +75,7 @@ struct Etat {
     // the requests made since the last annuler().
     std::shared_ptr<CancelToken> jeton;
     bool ferme = false;                      // the task object is gone
-    bool attendreALaFin = true;              // its destructor waits for the work
+    bool attendreALaFin = true;              // its destructor cancels and waits for the work
     // Work handed to the pool and not started yet (taken back by
     // retirerEnAttente), and work handed to the pool and not ended.
     std::vector<QRunnable*> enFile;
@@ -153,9 +153,10 @@ public:
     // whose result is dropped, and replaces any other waiting.
     void limiter(int n);
     int limite() const;
-    // Whether the destructor waits for the running work (it does unless told
-    // otherwise). Without waiting, the work must hold nothing of its
-    // receiver: it ends on its own on the pool and delivers nothing.
+    // Whether the destructor cancels and waits for the work (it does unless
+    // told otherwise). Without: the work, running or not started yet, goes on
+    // to its end on the pool and delivers nothing; it must hold nothing of
+    // its receiver.
     void attendreALaFin(bool oui);
 
 protected:
@@ -286,8 +287,10 @@ void BaseTache::demarrer(bool remplace, int priorite, Travail&& travail, Livrer&
                              } catch (...) {
                                  echec = std::make_exception_ptr(std::runtime_error("exception"));
                              }
-                             if (echec && valable())
-                                 detail::poster(etat, [valable, echec, e = std::move(e)]() mutable {
+                             if (echec && valable()) {
+                                 // Moved, not copied: the worker keeps no share of the
+                                 // exception, which goes on the receiver's thread.
+                                 detail::poster(etat, [valable, echec = std::move(echec), e = std::move(e)]() mutable {
                                      if (!valable()) return;
                                      try {
                                          std::rethrow_exception(echec);
@@ -295,6 +298,7 @@ void BaseTache::demarrer(bool remplace, int priorite, Travail&& travail, Livrer&
                                          e(x);
                                      }
                                  });
+                             }
                          }
                      },
                      etat_);

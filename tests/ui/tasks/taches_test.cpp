@@ -303,7 +303,7 @@ TEST(Taches, ATaskToldNotToWaitLetsItsWorkEndOnItsOwn) {
     assurerApplication();
     QObject receveur;
     auto barriere = std::make_shared<Barriere>();
-    auto finie = std::make_shared<std::atomic<bool>>(false);
+    auto finie = std::make_shared<std::atomic<int>>(0);
     auto livrees = std::make_shared<std::atomic<int>>(0);
     auto commencee = std::make_shared<std::atomic<bool>>(false);
     {
@@ -313,14 +313,21 @@ TEST(Taches, ATaskToldNotToWaitLetsItsWorkEndOnItsOwn) {
             [barriere, finie, commencee](const CancelToken&) {
                 *commencee = true;
                 barriere->attendre();
-                *finie = true;
+                *finie = 1;
             },
             [livrees] { ++*livrees; });
         ASSERT_TRUE(attendreQue([&] { return commencee->load(); }));
+        // One more, held behind the first by the limit: not started yet.
+        tache.limiter(1);
+        tache.lancer(
+            [finie](const CancelToken&) {
+                if (finie->load()) *finie = 2;
+            },
+            [livrees] { ++*livrees; });
     }  // returns with the work still held at the gate
-    EXPECT_FALSE(finie->load());
+    EXPECT_EQ(finie->load(), 0);
     barriere->ouvrir();
-    ASSERT_TRUE(attendreQue([&] { return finie->load(); }));
+    ASSERT_TRUE(attendreQue([&] { return finie->load() == 2; }));
     EXPECT_TRUE(attendreTout(5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(livrees->load(), 0);
