@@ -92,8 +92,10 @@ MainWindow::Private::~Private() = default;
 
 MainWindow::MainWindow() : QMainWindow(nullptr), d(std::make_unique<Private>()) {
     for (taches::Pool pool : {taches::Pool::RendusInteractifs, taches::Pool::Vignettes, taches::Pool::Requetes,
-                              taches::Pool::Ecritures})
+                              taches::Pool::Ecritures}) {
         d->travauxParPool[std::size_t(pool)] = std::make_unique<taches::GroupeTaches>(this, pool);
+        d->travauxParPool[std::size_t(pool)]->attendreALaFin(false);
+    }
     accessibilite::installerBoutonsCochables();
     setWindowTitle(QStringLiteral("Ardelune Studio"));
     setAcceptDrops(true);

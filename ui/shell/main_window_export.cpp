@@ -235,8 +235,7 @@ void MainWindow::runExportPostPlugins(const QList<QString>& fichiers) {
     std::shared_ptr<HoteExtensions> hote = d->pluginHost;
     auto appel = d->appelsExtensions.ouvrir(QStringLiteral("export-post"));
     auto jeton = d->tachesFenetre.ouvrir(tr("Extensions après l'export"));
-    d->travaux(taches::Pool::Requetes)
-        .lancerAvecEchec(
+    d->travaux(taches::Pool::Requetes).lancerAvecEchec(
             [hote, retenues, fichiers, appel](const CancelToken&) mutable {
                 QString resume = appelerExtensionsApresExport(*hote, retenues, fichiers);
                 appel.reset();

@@ -476,8 +476,9 @@ struct MainWindow::Private {
     ArretTravailleur finAuto{autoThread_}, finDoublons{doublonsThread_}, finLrcat{lrcatThread_}, finLot{lotThread_};
     ArretImport finImport{*this};
     // The window's one-shot jobs, one group per named pool, each job holding
-    // the catalogue handle it started with; made with the window, their
-    // receiver, and destroyed first, waiting for the running jobs.
+    // the catalogue handle (or the extension host) it started with; made
+    // with the window, their receiver. A job outlives its window: it ends on
+    // its own and tells nobody (the program waits for it at its end).
     std::array<std::unique_ptr<taches::GroupeTaches>, 4> travauxParPool;
     taches::GroupeTaches& travaux(taches::Pool pool) { return *travauxParPool[std::size_t(pool)]; }
 };
