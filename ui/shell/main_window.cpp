@@ -93,6 +93,11 @@ MainWindow::Private::~Private() = default;
 MainWindow::MainWindow() : MainWindow(Services{}) {}
 
 MainWindow::MainWindow(Services services) : QMainWindow(nullptr), d(std::make_unique<Private>(std::move(services))) {
+    for (taches::Pool pool : {taches::Pool::RendusInteractifs, taches::Pool::Vignettes, taches::Pool::Requetes,
+                              taches::Pool::Ecritures}) {
+        d->travauxParPool[std::size_t(pool)] = std::make_unique<taches::GroupeTaches>(this, pool);
+        d->travauxParPool[std::size_t(pool)]->attendreALaFin(false);
+    }
     accessibilite::installerBoutonsCochables();
     setWindowTitle(QStringLiteral("Ardelune Studio"));
     setAcceptDrops(true);

@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -27,7 +26,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <limits>
@@ -362,28 +360,19 @@ void MainWindow::repairCatalogInteractive(Catalog* source) {
         RepairReport rapport;
         QString erreur;
     };
-    auto* veilleur = new QFutureWatcher<Issue>(this);
     QPointer<QProgressDialog> garde(dialogue);
-    connect(veilleur, &QFutureWatcher<Issue>::finished, this, [this, veilleur, garde, destination] {
-        veilleur->deleteLater();
+    // Once the repair ended, or failed: the dialog goes and the source is let go.
+    auto finir = [this, garde] {
         if (garde) {
             garde->close();
             garde->deleteLater();
         }
         d->catalogueAReparer.reset();
-        Issue issue;
-        try {
-            issue = veilleur->result();
-        } catch (const std::exception& e) {
-            signalerEchecTache(tr("Réparation du catalogue"), e);
-            return;
-        }
-        showRepairReport(issue.rapport, destination, issue.erreur);
-    });
+    };
     const std::string cible = destination.toStdString();
     // Progress reaches the dialog through the application object, which
     // outlives both; the guard is read on the interface thread only.
-    veilleur->setFuture(QtConcurrent::run([tenu, source, cible, garde, annulation] {
+    d->travaux(taches::Pool::Ecritures).lancerAvecEchec([tenu, source, cible, garde, annulation](const CancelToken&) {
         auto progression = [garde](const RepairProgress& p) {
             const int lignes = int(std::min<std::int64_t>(p.rows, std::numeric_limits<int>::max()));
             QString texte = QCoreApplication::translate("ReparationProgression", "Réparation%1: %2 (%3 %4)")
@@ -411,7 +400,13 @@ void MainWindow::repairCatalogInteractive(Catalog* source) {
         issue.erreur = QString::fromStdString(erreur);
         (void)tenu;
         return issue;
-    }));
+    }, [this, finir, destination](const Issue& issue) {
+        finir();
+        showRepairReport(issue.rapport, destination, issue.erreur);
+    }, [this, finir](const std::exception& e) {
+        finir();
+        signalerEchecTache(tr("Réparation du catalogue"), e);
+    });
 }
 
 void MainWindow::showRepairReport(const RepairReport& report, const QString& destination, const QString& erreur) {

@@ -4,7 +4,6 @@
 #include "ui/shell/main_window_p.h"
 
 #include <QEvent>
-#include <QFuture>
 #include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
@@ -14,8 +13,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QSettings>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "catalog/catalog.h"
 #include "metadata/formulation_comptes.h"

@@ -7,16 +7,13 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QFuture>
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
 #include <QSettings>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "export/export_photo.h"
 #include "export/export_queue.h"
@@ -230,14 +227,14 @@ void MainWindow::runExportPostPlugins(const QList<QString>& fichiers) {
     std::shared_ptr<HoteExtensions> hote = d->pluginHost;
     auto appel = d->appelsExtensions.ouvrir(QStringLiteral("export-post"));
     auto jeton = d->tachesFenetre.ouvrir(tr("Extensions après l'export"));
-    QtConcurrent::run(QThreadPool::globalInstance(),
-                      [hote, retenues, fichiers, appel]() mutable {
-                          QString resume = appelerExtensionsApresExport(*hote, retenues, fichiers);
-                          appel.reset();
-                          return resume;
-                      })
-        .then(this, [this, jeton](const QString& resume) { updateStatus(resume, Ordinaire); })
-        .onFailed(this, [this, jeton](const std::exception& e) { signalerEchecTache(tr("Extensions après l'export"), e); });
+    d->travaux(taches::Pool::Requetes).lancerAvecEchec(
+            [hote, retenues, fichiers, appel](const CancelToken&) mutable {
+                QString resume = appelerExtensionsApresExport(*hote, retenues, fichiers);
+                appel.reset();
+                return resume;
+            },
+            [this, jeton](const QString& resume) { updateStatus(resume, Ordinaire); },
+            [this, jeton](const std::exception& e) { signalerEchecTache(tr("Extensions après l'export"), e); });
 }
 
 }  // namespace vantorel

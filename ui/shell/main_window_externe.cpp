@@ -15,11 +15,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QFuture>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace vantorel {
 
@@ -52,8 +50,9 @@ void MainWindow::editInExternalApp() {
     std::shared_ptr<Catalog> tenu = d->catalog;
     const PhotoRecord photo = photos.first();
     auto jeton = d->tachesFenetre.ouvrir(tr("Édition externe"));
-    QtConcurrent::run([tenu, photo] { return externaledit::prepareForExternalEdit(tenu.get(), photo, nullptr); })
-        .then(this, [this, tenu, application, jeton](const externaledit::PrepareResult& r) {
+    d->travaux(taches::Pool::RendusInteractifs).lancerAvecEchec(
+        [tenu, photo](const CancelToken&) { return externaledit::prepareForExternalEdit(tenu.get(), photo, nullptr); },
+        [this, tenu, application, jeton](const externaledit::PrepareResult& r) {
             d->preparationEditionExterne = false;
             if (!r.ok) {
                 updateStatus(tr("Édition externe%1: échec").arg(theme::kNbsp));
@@ -74,8 +73,8 @@ void MainWindow::editInExternalApp() {
             updateStatus(tr("Édition externe%1: %2 ouvert dans %3, la modification sera détectée automatiquement")
                              .arg(theme::kNbsp, QFileInfo(r.tiffPath).fileName(),
                                   plateforme::nomApplication(application)));
-        })
-        .onFailed(this, [this, jeton](const std::exception& e) {
+        },
+        [this, jeton](const std::exception& e) {
             d->preparationEditionExterne = false;
             signalerEchecTache(tr("Édition externe"), e);
         });

@@ -13,14 +13,15 @@
 
 #include <QAction>
 #include <QFileInfo>
-#include <QFuture>
 #include <QMessageBox>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace vantorel {
 
 namespace {
+
+// A merge renders behind what the photographer watches.
+constexpr int kPrioriteFusion = -10;
 
 struct MergeItResult {
     bool ok = false;
@@ -70,7 +71,7 @@ void MainWindow::mergePhotos(ModeFusion mode) {
     updateStatus(tr("Fusion en cours (%1)…").arg(compteEtNom(int(records.size()), tr("photo"))));
 
     auto reserve = std::make_shared<exporter::detail::NomReserve>(std::move(*nom));
-    auto tache = [service, choix = std::move(*choix), reserve]() -> MergeItResult {
+    auto tache = [service, choix = std::move(*choix), reserve](const CancelToken&) -> MergeItResult {
         MergeItResult r;
         std::string erreur;
         if (!service->fusionner(choix, reserve->temporaire().toStdString(), &erreur)) {
@@ -88,14 +89,18 @@ void MainWindow::mergePhotos(ModeFusion mode) {
         return r;
     };
     auto jeton = d->tachesFenetre.ouvrir(tr("Fusion"));
-    QtConcurrent::run(std::move(tache)).then(this, [this, catalogue, records, jeton](const MergeItResult& r) {
-        if (r.ok) {
-            importerFusionDans(catalogue, r.chemin, records);
-            return;
-        }
-        updateStatus(tr("Fusion%1: échec").arg(theme::kNbsp));
-        QMessageBox::warning(this, tr("Fusion"), r.erreur.isEmpty() ? tr("Échec de la fusion") : r.erreur);
-    }).onFailed(this, [this, jeton](const std::exception& e) { signalerEchecTache(tr("Fusion"), e); });
+    d->travaux(taches::Pool::RendusInteractifs)
+        .lancerAvecEchec(
+            std::move(tache),
+            [this, catalogue, records, jeton](const MergeItResult& r) {
+                if (r.ok) {
+                    importerFusionDans(catalogue, r.chemin, records);
+                    return;
+                }
+                updateStatus(tr("Fusion%1: échec").arg(theme::kNbsp));
+                QMessageBox::warning(this, tr("Fusion"), r.erreur.isEmpty() ? tr("Échec de la fusion") : r.erreur);
+            },
+            [this, jeton](const std::exception& e) { signalerEchecTache(tr("Fusion"), e); }, kPrioriteFusion);
 }
 
 void MainWindow::mergeHdrSeries() {
@@ -173,7 +178,7 @@ void MainWindow::importerFusionDans(const std::shared_ptr<Catalog>& catalogue, c
     // The file's metadata and the two catalogue writes run on the pool; the
     // window only lists again and reports.
     auto jeton = d->tachesFenetre.ouvrir(tr("Import de fusion"));
-    QtConcurrent::run([catalogue, path, sources] {
+    d->travaux(taches::Pool::Ecritures).lancerAvecEchec([catalogue, path, sources](const CancelToken&) {
         ImportFusion r;
         const PhotoRecord record = enregistrementFusion(path, sources);
         r.nom = record.file_name.str();
@@ -183,7 +188,7 @@ void MainWindow::importerFusionDans(const std::shared_ptr<Catalog>& catalogue, c
         for (const PhotoRecord& s : sources) pile.push_back(s.id);
         catalogue->createStack(pile);
         return r;
-    }).then(this, [this, catalogue, path, sources, jeton](const ImportFusion& r) {
+    }, [this, catalogue, path, sources, jeton](const ImportFusion& r) {
         if (!r.id) {
             updateStatus(tr("Fusion créée mais import impossible%1: %2").arg(theme::kNbsp, QString::fromStdString(r.erreur)));
             return;
@@ -200,7 +205,7 @@ void MainWindow::importerFusionDans(const std::shared_ptr<Catalog>& catalogue, c
         relisterBibliotheque();
         updateStatus(tr("Fusion importée%1: %2 (empilée avec %3)")
                          .arg(theme::kNbsp, QString::fromStdString(r.nom), avec));
-    }).onFailed(this, [this, jeton](const std::exception& e) { signalerEchecTache(tr("Import de fusion"), e); });
+    }, [this, jeton](const std::exception& e) { signalerEchecTache(tr("Import de fusion"), e); });
 }
 
 }  // namespace vantorel

@@ -19,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <unordered_set>
@@ -140,7 +139,10 @@ void MainWindow::lancerLotDeveloppement(const QString& titre, const QString& lib
         d->progressionLot = nullptr;
         fin(bilan);
         // Every text of a large batch is freed away from the interface thread.
-        if (bilan.ids.size() > 256) (void)QtConcurrent::run([b = std::move(bilan)] { (void)b; });
+        if (bilan.ids.size() > 256)
+            taches::lancer(
+                taches::Pool::Requetes,
+                [b = std::make_shared<lot::Bilan>(std::move(bilan))]() mutable { b.reset(); }, -20);
     });
     connect(worker, &BatchDevelopWorker::terminee, thread, &QThread::quit);
     connect(thread, &QThread::finished, this, [this, thread] {

@@ -17,7 +17,6 @@
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QSettings>
 #include <QStackedWidget>
 
@@ -130,9 +129,10 @@ void MainWindow::prechargerTextesSelection() {
             textes.push_back(r->develop_params);
     if (textes.size() < 64) return;  // read at once when asked
     // A text read here is the one the listing holds: every copy shares it.
-    (void)QtConcurrent::run([textes = std::move(textes), drapeau = d->generationPrechargement, generation] {
+    d->travaux(taches::Pool::Requetes).lancer([textes = std::move(textes), drapeau = d->generationPrechargement, generation](
+                           const CancelToken& jeton) {
         for (size_t i = 0; i < textes.size(); ++i) {
-            if (i % 64 == 0 && drapeau->load() != generation) return;
+            if (i % 64 == 0 && (drapeau->load() != generation || jeton.cancelled())) return;
             (void)textes[i].str();
         }
     });

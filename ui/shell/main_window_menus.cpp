@@ -27,9 +27,6 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -499,21 +496,19 @@ void MainWindow::montrerCarte(const QList<PhotoRecord>& records, bool memeVide) 
     // read on a worker, so large sidecars never hold the window.
     const std::shared_ptr<Catalog> tenu = d->catalog;
     auto jeton = d->tachesFenetre.ouvrir(tr("Carte"));
-    auto* veilleur = new QFutureWatcher<QList<MapDialog::Pin>>(this);
-    connect(veilleur, &QFutureWatcherBase::finished, this, [this, veilleur, tenu, jeton, memeVide, vide = records.isEmpty()] {
-        veilleur->deleteLater();
-        if (d->catalog != tenu) return;  // the selection was of another catalogue
-        const QList<MapDialog::Pin> pins = veilleur->result();
-        if (pins.isEmpty() && !vide)
-            updateStatus(
-                tr("Carte%1: aucune photo géolocalisée dans la sélection (synchronisez une trace GPX d'abord)")
-                    .arg(theme::kNbsp));
-        if (pins.isEmpty() && !memeVide) return;
-        MapDialog carte(pins, this);
-        carte.exec();
-    });
-    veilleur->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-                                          [tenu, records] { return collectMapPins(tenu.get(), records); }));
+    // Its answer always comes back through the event loop, never inside this call.
+    d->travaux(taches::Pool::Requetes).lancer(
+        [tenu, records](const CancelToken&) { return collectMapPins(tenu.get(), records); },
+        [this, tenu, jeton, memeVide, vide = records.isEmpty()](QList<MapDialog::Pin> pins) {
+            if (d->catalog != tenu) return;  // the selection was of another catalogue
+            if (pins.isEmpty() && !vide)
+                updateStatus(
+                    tr("Carte%1: aucune photo géolocalisée dans la sélection (synchronisez une trace GPX d'abord)")
+                        .arg(theme::kNbsp));
+            if (pins.isEmpty() && !memeVide) return;
+            MapDialog carte(pins, this);
+            carte.exec();
+        });
 }
 
 void MainWindow::supprimerCoordonneesGpsSelection() {

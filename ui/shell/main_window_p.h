@@ -18,6 +18,7 @@
 #include "ui/shell/services.h"
 #include "ui/shell/source_liste.h"
 #include "ui/shell/taches_fenetre.h"
+#include "ui/tasks/taches.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -26,6 +27,7 @@
 #include <QRect>
 #include <QSet>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -469,6 +471,12 @@ struct MainWindow::Private {
     fenetre::Relache<std::unique_ptr<retrouver::RemplissageEmpreintes>> finEmpreintes{remplissageEmpreintes};
     ArretTravailleur finAuto{autoThread_}, finDoublons{doublonsThread_}, finLrcat{lrcatThread_}, finLot{lotThread_};
     ArretImport finImport{*this};
+    // The window's one-shot jobs, one group per named pool, each job holding
+    // the catalogue handle (or the extension host) it started with; made
+    // with the window, their receiver. A job outlives its window: it ends on
+    // its own and tells nobody (the program waits for it at its end).
+    std::array<std::unique_ptr<taches::GroupeTaches>, 4> travauxParPool;
+    taches::GroupeTaches& travaux(taches::Pool pool) { return *travauxParPool[std::size_t(pool)]; }
 };
 
 } // namespace vantorel

@@ -19,12 +19,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <filesystem>
 
@@ -96,28 +94,8 @@ void MainWindow::makeContactSheet() {
 
     d->planchesEnCours.insert(cle);
     auto jeton = d->tachesFenetre.ouvrir(tr("Planche-contact"));
-    auto* veilleur = new QFutureWatcher<ResultatPlancheContact>(this);
-    connect(veilleur, &QFutureWatcher<ResultatPlancheContact>::finished, this, [this, veilleur, cle, jeton] {
-        veilleur->deleteLater();
-        d->planchesEnCours.remove(cle);
-        ResultatPlancheContact resultat;
-        try {
-            resultat = veilleur->result();
-        } catch (const std::exception& e) {
-            signalerEchecTache(tr("Planche-contact"), e);
-            return;
-        }
-        if (!resultat.reussi) {
-            QMessageBox boite(QMessageBox::Warning, tr("Planche-contact"), resultat.erreur, QMessageBox::Ok, this);
-            boite.setTextFormat(Qt::PlainText);
-            boite.exec();
-            return;
-        }
-        updateStatus(tr("Planche-contact%1: %2 → %3")
-                         .arg(theme::kNbsp, compteEtNom(resultat.pages, tr("page")), resultat.cheminPdf));
-        QDesktopServices::openUrl(QUrl::fromLocalFile(resultat.cheminPdf));
-    });
-    veilleur->setFuture(QtConcurrent::run([service, photos, reglages, provisoire, final, echecEcriture] {
+    d->travaux(taches::Pool::Vignettes).lancerAvecEchec(
+        [service, photos, reglages, provisoire, final, echecEcriture](const CancelToken&) {
         ResultatPlancheContact r = service->genererPlancheContact(photos, reglages);
         if (r.reussi) {
             // Replaces an earlier sheet in one step.
@@ -132,7 +110,23 @@ void MainWindow::makeContactSheet() {
         }
         provisoire->remove();
         return r;
-    }));
+        },
+        [this, cle, jeton](const ResultatPlancheContact& resultat) {
+            d->planchesEnCours.remove(cle);
+            if (!resultat.reussi) {
+                QMessageBox boite(QMessageBox::Warning, tr("Planche-contact"), resultat.erreur, QMessageBox::Ok, this);
+                boite.setTextFormat(Qt::PlainText);
+                boite.exec();
+                return;
+            }
+            updateStatus(tr("Planche-contact%1: %2 → %3")
+                             .arg(theme::kNbsp, compteEtNom(resultat.pages, tr("page")), resultat.cheminPdf));
+            QDesktopServices::openUrl(QUrl::fromLocalFile(resultat.cheminPdf));
+        },
+        [this, cle, jeton](const std::exception& e) {
+            d->planchesEnCours.remove(cle);
+            signalerEchecTache(tr("Planche-contact"), e);
+        });
 }
 
 void MainWindow::diaporamaSelection() {

@@ -27,8 +27,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFuture>
-#include <QFutureWatcher>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -40,10 +38,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
-#include <QThreadPool>
 #include <QUuid>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
@@ -302,14 +298,17 @@ void MainWindow::syncCatalog() {
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/machine-id");
     std::shared_ptr<Catalog> tenu = d->catalog;
     auto jeton = d->tachesFenetre.ouvrir(tr("Synchronisation du catalogue"));
-    QtConcurrent::run(QThreadPool::globalInstance(),
-                      [service, tenu, dossier, identite] { return executerSynchro(*service, tenu, dossier, identite); })
-        .then(this, [this, tenu, jeton](const QString& texte) { finirSynchro(tenu, texte); })
-        // A task that threw says why, and lets the next sync start.
-        .onFailed(this, [this, jeton](const std::exception& e) {
-            d->synchroEnCours = false;
-            signalerEchecTache(tr("Synchronisation"), e);
-        });
+    d->travaux(taches::Pool::Ecritures)
+        .lancerAvecEchec(
+            [service, tenu, dossier, identite](const CancelToken&) {
+                return executerSynchro(*service, tenu, dossier, identite);
+            },
+            [this, tenu, jeton](const QString& texte) { finirSynchro(tenu, texte); },
+            // A task that threw says why, and lets the next sync start.
+            [this, jeton](const std::exception& e) {
+                d->synchroEnCours = false;
+                signalerEchecTache(tr("Synchronisation"), e);
+            });
 }
 
 void MainWindow::finirSynchro(const std::shared_ptr<Catalog>& tenu, const QString& texte) {
@@ -411,21 +410,19 @@ void MainWindow::lireTraceGpx(const QString& chemin, const QList<PhotoRecord>& p
         std::optional<geo::GpxTrack> trace;
         std::string erreur;
     };
-    // Through a watcher: its answer always comes back through the event loop,
-    // never inside this call, however fast the worker was.
-    auto* veilleur = new QFutureWatcher<std::shared_ptr<Lecture>>(this);
-    connect(veilleur, &QFutureWatcherBase::finished, this, [this, veilleur, chemin, photos, tenu, jeton] {
-        veilleur->deleteLater();
-        const std::shared_ptr<Lecture> lecture = veilleur->result();
-        // The selection belongs to the catalogue the track was chosen in.
-        if (d->catalog != tenu) return;
-        proposerTraceGpx(chemin, photos, std::move(lecture->trace), lecture->erreur);
-    });
-    veilleur->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [octets = QFile::encodeName(chemin).toStdString()] {
-        auto lecture = std::make_shared<Lecture>();
-        lecture->trace = geo::parseGpxFile(octets, &lecture->erreur);
-        return lecture;
-    }));
+    // Its answer always comes back through the event loop, never inside this
+    // call, however fast the worker was.
+    d->travaux(taches::Pool::Requetes).lancer(
+        [octets = QFile::encodeName(chemin).toStdString()](const CancelToken&) {
+            auto lecture = std::make_shared<Lecture>();
+            lecture->trace = geo::parseGpxFile(octets, &lecture->erreur);
+            return lecture;
+        },
+        [this, chemin, photos, tenu, jeton](std::shared_ptr<Lecture> lecture) {
+            // The selection belongs to the catalogue the track was chosen in.
+            if (d->catalog != tenu) return;
+            proposerTraceGpx(chemin, photos, std::move(lecture->trace), lecture->erreur);
+        });
 }
 
 QString MainWindow::texteRefusGpx(const geo::GpxRefus& refus) {
@@ -485,9 +482,9 @@ void MainWindow::proposerTraceGpx(const QString& chemin, const QList<PhotoRecord
     std::shared_ptr<Catalog> tenu = d->catalog;
     auto jeton = d->tachesFenetre.ouvrir(tr("Géolocalisation"));
     lancerTacheSidecars(sidecarsDesPhotos(photos), [this, tenu, copie, points, decalage, jeton](std::function<void()> fin) {
-        QtConcurrent::run(QThreadPool::globalInstance(), [tenu, copie, points, decalage] {
+        d->travaux(taches::Pool::Ecritures).lancerAvecEchec([tenu, copie, points, decalage](const CancelToken&) {
             return geo::applyTrackToPhotos(copie, *points, decalage, kToleranceTraceS, true, tenu.get());
-        }).then(this, [this, fin, jeton](const geo::GeotagReport& bilan) {
+        }, [this, fin, jeton](const geo::GeotagReport& bilan) {
             fin();
             QString texte = tr("Géolocalisation%1: %2 %3, %4 hors trace, %5 sans date")
                                 .arg(theme::kNbsp)
@@ -498,10 +495,10 @@ void MainWindow::proposerTraceGpx(const QString& chemin, const QList<PhotoRecord
             if (bilan.writeFailures > 0)
                 texte += tr(", %1 d'écriture").arg(compteEtNom(bilan.writeFailures, tr("échec")));
             updateStatus(texte);
-        })
+        },
         // A task that threw frees its sidecars for the jobs waiting on
         // them, and says why.
-        .onFailed(this, [this, fin, jeton](const std::exception& e) {
+        [this, fin, jeton](const std::exception& e) {
             fin();
             signalerEchecTache(tr("Géolocalisation"), e);
         });

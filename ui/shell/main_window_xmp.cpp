@@ -12,11 +12,8 @@
 #include "ui/shell/widgets/theme.h"
 
 #include <QException>
-#include <QFutureWatcher>
 #include <QMessageBox>
 #include <QSet>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace vantorel {
 
@@ -75,17 +72,10 @@ void MainWindow::writeXmpSidecarsFor(const QList<PhotoRecord>& photos) {
     std::shared_ptr<Catalog> tenu = d->catalog;
     auto jeton = d->tachesFenetre.ouvrir(tr("Écriture des sidecars XMP"));
     lancerTacheSidecars(sidecars, [this, tenu, photos, jeton](std::function<void()> fin) {
-        auto* veilleur = new QFutureWatcher<XmpSync::WriteReport>(this);
-        connect(veilleur, &QFutureWatcher<XmpSync::WriteReport>::finished, this, [this, veilleur, fin, jeton] {
-            veilleur->deleteLater();
+        d->travaux(taches::Pool::Ecritures).lancerAvecEchec(
+            [tenu, photos](const CancelToken&) { return XmpSync::writeSidecars(*tenu, photos); },
+            [this, fin, jeton](const XmpSync::WriteReport& bilan) {
             fin();
-            XmpSync::WriteReport bilan;
-            try {
-                bilan = veilleur->result();
-            } catch (const std::exception& e) {
-                signalerEchecTache(tr("Écriture des sidecars XMP"), e);
-                return;
-            }
             updateStatus(tr("Sidecars XMP%1: %2 %3, %4 %5")
                              .arg(theme::kNbsp)
                              .arg(bilan.written)
@@ -98,9 +88,11 @@ void MainWindow::writeXmpSidecarsFor(const QList<PhotoRecord>& photos) {
                               bilan.errors.mid(0, kLignesErreurXmp).join(QLatin1Char('\n')), QMessageBox::Ok, this);
             boite.setTextFormat(Qt::PlainText);
             boite.exec();
-        });
-        veilleur->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-                                              [tenu, photos] { return XmpSync::writeSidecars(*tenu, photos); }));
+            },
+            [this, fin, jeton](const std::exception& e) {
+                fin();
+                signalerEchecTache(tr("Écriture des sidecars XMP"), e);
+            });
     });
 }
 

@@ -327,9 +327,11 @@ BaseTache::~BaseTache() {
     {
         std::unique_lock<std::mutex> g(etat_->verrou);
         etat_->ferme = true;
-        if (etat_->jeton) etat_->jeton->cancel();
-        detail::retirerSousVerrou(*etat_, pool_);
-        if (etat_->attendreALaFin) etat_->fin.wait(g, [this] { return etat_->enVol == 0; });
+        if (etat_->attendreALaFin) {
+            if (etat_->jeton) etat_->jeton->cancel();
+            detail::retirerSousVerrou(*etat_, pool_);
+            etat_->fin.wait(g, [this] { return etat_->enVol == 0; });
+        }
         relais = etat_->relais;
         etat_->relais = nullptr;
     }

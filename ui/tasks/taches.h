@@ -17,10 +17,12 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -73,7 +75,7 @@ struct Etat {
     // the requests made since the last annuler().
     std::shared_ptr<CancelToken> jeton;
     bool ferme = false;                      // the task object is gone
-    bool attendreALaFin = true;              // its destructor waits for the work
+    bool attendreALaFin = true;              // its destructor cancels and waits for the work
     // Work handed to the pool and not started yet (taken back by
     // retirerEnAttente), and work handed to the pool and not ended.
     std::vector<QRunnable*> enFile;
@@ -151,17 +153,19 @@ public:
     // whose result is dropped, and replaces any other waiting.
     void limiter(int n);
     int limite() const;
-    // Whether the destructor waits for the running work (it does unless told
-    // otherwise). Without waiting, the work must hold nothing of its
-    // receiver: it ends on its own on the pool and delivers nothing.
+    // Whether the destructor cancels and waits for the work (it does unless
+    // told otherwise). Without: the work, running or not started yet, goes on
+    // to its end on the pool and delivers nothing; it must hold nothing of
+    // its receiver.
     void attendreALaFin(bool oui);
 
 protected:
     // Starts `travail(jeton)` and, on the receiver's thread, `livrer(r)`
     // while `encoreValable(numero)` holds. `remplace`: the request
     // supersedes the previous ones (their tokens are raised).
-    template <typename R, typename Travail, typename Livrer>
-    void demarrer(bool remplace, int priorite, Travail&& travail, Livrer&& livrer);
+    // `echouer`: nullptr, or called with the exception a work threw.
+    template <typename R, typename Travail, typename Livrer, typename Echouer = std::nullptr_t>
+    void demarrer(bool remplace, int priorite, Travail&& travail, Livrer&& livrer, Echouer&& echouer = nullptr);
     template <typename T, typename Travail, typename Livrer>
     void demarrerEtapes(bool remplace, int priorite, Travail&& travail, Livrer&& livrer);
     // A new request: its token, and whether it may still deliver.
@@ -209,6 +213,16 @@ public:
         using R = std::invoke_result_t<Travail&, const CancelToken&>;
         demarrer<R>(false, priorite, std::forward<Travail>(travail), std::forward<Livrer>(livrer));
     }
+    // The same, with `echouer(const std::exception&)` on the receiver's
+    // thread, under the same conditions, when the work throws (an exception
+    // of another kind reaches it as a std::runtime_error).
+    template <typename Travail, typename Livrer, typename Echouer>
+    void lancerAvecEchec(Travail&& travail, Livrer&& livrer, Echouer&& echouer, int priorite = 0) {
+        using R = std::invoke_result_t<Travail&, const CancelToken&>;
+        demarrer<R>(false, priorite, std::forward<Travail>(travail), std::forward<Livrer>(livrer),
+                    std::forward<Echouer>(echouer));
+    }
+
     // Work whose end nobody is told of, but that the destructor waits for.
     template <typename Travail>
     void lancer(Travail&& travail, int priorite = 0) {
@@ -239,25 +253,52 @@ private:
     std::function<void()> action_;
 };
 
-template <typename R, typename Travail, typename Livrer>
-void BaseTache::demarrer(bool remplace, int priorite, Travail&& travail, Livrer&& livrer) {
+template <typename R, typename Travail, typename Livrer, typename Echouer>
+void BaseTache::demarrer(bool remplace, int priorite, Travail&& travail, Livrer&& livrer, Echouer&& echouer) {
+    constexpr bool kSignale = !std::is_same_v<std::decay_t<Echouer>, std::nullptr_t>;
     Demande d = preparer(remplace);
     detail::demarrer(pool_, priorite,
                      [etat = etat_, jeton = d.jeton, valable = d.valable, t = std::forward<Travail>(travail),
-                      l = std::forward<Livrer>(livrer)]() mutable {
+                      l = std::forward<Livrer>(livrer), e = std::forward<Echouer>(echouer)]() mutable {
                          if (jeton->cancelled()) return;
-                         if constexpr (std::is_void_v<R>) {
-                             t(static_cast<const CancelToken&>(*jeton));
-                             if (valable())
-                                 detail::poster(etat, [valable, l = std::move(l)]() mutable {
-                                     if (valable()) l();
-                                 });
+                         auto executer = [&] {
+                             if constexpr (std::is_void_v<R>) {
+                                 t(static_cast<const CancelToken&>(*jeton));
+                                 if (valable())
+                                     detail::poster(etat, [valable, l = std::move(l)]() mutable {
+                                         if (valable()) l();
+                                     });
+                             } else {
+                                 auto resultat = std::make_shared<R>(t(static_cast<const CancelToken&>(*jeton)));
+                                 if (valable())
+                                     detail::poster(etat, [valable, resultat, l = std::move(l)]() mutable {
+                                         if (valable()) l(std::move(*resultat));
+                                     });
+                             }
+                         };
+                         if constexpr (!kSignale) {
+                             executer();
                          } else {
-                             auto resultat = std::make_shared<R>(t(static_cast<const CancelToken&>(*jeton)));
-                             if (valable())
-                                 detail::poster(etat, [valable, resultat, l = std::move(l)]() mutable {
-                                     if (valable()) l(std::move(*resultat));
+                             std::exception_ptr echec;
+                             try {
+                                 executer();
+                             } catch (const std::exception&) {
+                                 echec = std::current_exception();
+                             } catch (...) {
+                                 echec = std::make_exception_ptr(std::runtime_error("exception"));
+                             }
+                             if (echec && valable()) {
+                                 // Moved, not copied: the worker keeps no share of the
+                                 // exception, which goes on the receiver's thread.
+                                 detail::poster(etat, [valable, echec = std::move(echec), e = std::move(e)]() mutable {
+                                     if (!valable()) return;
+                                     try {
+                                         std::rethrow_exception(echec);
+                                     } catch (const std::exception& x) {
+                                         e(x);
+                                     }
                                  });
+                             }
                          }
                      },
                      etat_);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QThread>
 #include <QThreadPool>
 
@@ -16,6 +17,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -174,6 +176,32 @@ TEST(Taches, AGroupDeliversEveryResultOnTheReceiversThread) {
     EXPECT_FALSE(groupe.enCours());
 }
 
+TEST(Taches, AWorkThatThrowsIsReportedOnTheReceiversThread) {
+    assurerApplication();
+    QObject receveur;
+    GroupeTaches groupe(&receveur, Pool::Requetes);
+    std::vector<int> livres;
+    QStringList echecs;
+    bool surLeBonFil = true;
+    for (int i = 0; i < 3; ++i)
+        groupe.lancerAvecEchec(
+            [i](const CancelToken&) {
+                if (i == 1) throw std::runtime_error("disque plein");
+                if (i == 2) throw 42;  // not a std::exception
+                return i;
+            },
+            [&livres](int v) { livres.push_back(v); },
+            [&](const std::exception& e) {
+                echecs << QString::fromUtf8(e.what());
+                surLeBonFil = surLeBonFil && QThread::currentThread() == receveur.thread();
+            });
+    ASSERT_TRUE(attendreQue([&] { return livres.size() + std::size_t(echecs.size()) == 3; }));
+    EXPECT_EQ(livres, std::vector<int>{0});
+    echecs.sort();
+    EXPECT_EQ(echecs, (QStringList{QStringLiteral("disque plein"), QStringLiteral("exception")}));
+    EXPECT_TRUE(surLeBonFil);
+}
+
 TEST(Taches, NamedPoolsAreDistinctAndWritesRunOneAtATime) {
     assurerApplication();
     EXPECT_NE(&pool(Pool::RendusInteractifs), &pool(Pool::Vignettes));
@@ -275,7 +303,7 @@ TEST(Taches, ATaskToldNotToWaitLetsItsWorkEndOnItsOwn) {
     assurerApplication();
     QObject receveur;
     auto barriere = std::make_shared<Barriere>();
-    auto finie = std::make_shared<std::atomic<bool>>(false);
+    auto finie = std::make_shared<std::atomic<int>>(0);
     auto livrees = std::make_shared<std::atomic<int>>(0);
     auto commencee = std::make_shared<std::atomic<bool>>(false);
     {
@@ -285,14 +313,21 @@ TEST(Taches, ATaskToldNotToWaitLetsItsWorkEndOnItsOwn) {
             [barriere, finie, commencee](const CancelToken&) {
                 *commencee = true;
                 barriere->attendre();
-                *finie = true;
+                *finie = 1;
             },
             [livrees] { ++*livrees; });
         ASSERT_TRUE(attendreQue([&] { return commencee->load(); }));
+        // One more, held behind the first by the limit: not started yet.
+        tache.limiter(1);
+        tache.lancer(
+            [finie](const CancelToken&) {
+                if (finie->load()) *finie = 2;
+            },
+            [livrees] { ++*livrees; });
     }  // returns with the work still held at the gate
-    EXPECT_FALSE(finie->load());
+    EXPECT_EQ(finie->load(), 0);
     barriere->ouvrir();
-    ASSERT_TRUE(attendreQue([&] { return finie->load(); }));
+    ASSERT_TRUE(attendreQue([&] { return finie->load() == 2; }));
     EXPECT_TRUE(attendreTout(5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(livrees->load(), 0);

@@ -298,6 +298,35 @@ TEST_F(MotsClesTest, ADestroyedPanelAnnouncesNothing) {
     EXPECT_EQ(c->db.integer("SELECT COUNT(*) FROM photo_keywords;"), 501);
 }
 
+// A write still waiting behind the running one when the panel goes reaches
+// the catalogue too: the panel's teardown drops answers, never writes.
+TEST_F(MotsClesTest, AWriteQueuedWhenThePanelGoesStillReachesTheCatalogue) {
+    const auto ids = c->photos(501);
+    panneau->setPhotos(selection(ids));
+    ASSERT_TRUE(attendreLibre());
+    auto feu = std::make_shared<QSemaphore>(0);
+    std::shared_ptr<Catalog> catalogue = c->catalogue;
+    std::vector<std::int64_t> tous(ids.begin(), ids.end());
+    panneau->performWrite(
+        [feu, catalogue, tous] {
+            feu->acquire();
+            return catalogue->assignKeywordsBatch(tous, {"Premier"}) ? QString() : QString("refus");
+        },
+        "premier");
+    panneau->performWrite(
+        [catalogue, tous] {
+            return catalogue->assignKeywordsBatch(tous, {"Second"}) ? QString() : QString("refus");
+        },
+        "second");
+    std::thread lacheur([feu] {
+        QThread::msleep(30);
+        feu->release();
+    });
+    panneau.reset();
+    lacheur.join();
+    EXPECT_EQ(c->db.integer("SELECT COUNT(*) FROM photo_keywords;"), 1002);
+}
+
 TEST_F(MotsClesTest, CatalogueSwitchedDuringBackgroundWork) {
     auto ancien = std::make_unique<CatalogueDeTest>(dir, "ancien.vtcat");
     const auto ids = ancien->photos(700);
