@@ -277,9 +277,9 @@ void MainWindow::retablir() {
 
 void MainWindow::memoriserMessageEtat(const QString& texte) {
     if (d->statusMessage == nullptr) return;
-    if ((d->genreBulle == 1 && d->statusBubble != nullptr && d->statusBubble->isVisible()) || bulleDeDemandeAffichee()) return;
+    if (d->etat.retientLaBulle(d->statusBubble != nullptr && d->statusBubble->isVisible(), bulleEtatPresente())) return;
     d->statusMessage->setText(texte);
-    d->bulleVisible = false;
+    d->etat.cacher();
     if (d->minuterieBulle != nullptr) d->minuterieBulle->stop();
     if (d->statusBubble != nullptr && d->fonduBulle != nullptr) {
         d->fonduBulle->disparaitre();

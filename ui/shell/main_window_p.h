@@ -10,6 +10,7 @@
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
 #include "ui/shell/cible_developpement.h"
+#include "ui/shell/controleur_etat.h"
 #include "ui/shell/controleur_imports.h"
 #include "ui/shell/controleur_lots.h"
 #include "ui/shell/service_auto_edition.h"
@@ -264,14 +265,7 @@ struct MainWindow::Private {
     QToolButton* statusBubbleFermer = nullptr;
     QTimer* minuterieBulle = nullptr;
     FonduSurface* fonduBulle = nullptr;
-    bool bulleVisible = false;
-    int genreBulle = 0;
-    int dureeBulle = 0;
-    bool bulleSuspendue = false;
-    bool bulleDemande = false;
-    bool confirmationEnAttente = false;
-    QString texteEnAttente;
-    QList<ActionNotification> actionsEnAttente;
+    ControleurEtat etat;  // the bubble's kind, countdown and waiting confirmation
     QLabel* statusDiscret = nullptr;
     FonduSurface* fonduDiscret = nullptr;
     QTimer* minuterieDiscret = nullptr;

@@ -56,8 +56,8 @@ class MainWindowTestAccess {
 public:
     static QFrame* bulle(MainWindow& f) { return f.d->statusBubble; }
     static QLabel* discret(MainWindow& f) { return f.d->statusDiscret; }
-    static int genre(MainWindow& f) { return f.d->genreBulle; }
-    static bool affichee(MainWindow& f) { return f.d->bulleVisible; }
+    static int genre(MainWindow& f) { return f.d->etat.genre(); }
+    static bool affichee(MainWindow& f) { return f.d->etat.visible(); }
     static QTimer* minuterie(MainWindow& f) { return f.d->minuterieBulle; }
     static void mettreEnFile(MainWindow& f) { f.d->imports.mettreEnFile(ImportOptions{}); }
     static int ligneDev(MainWindow& f) { return f.d->ligneDeveloppement; }
