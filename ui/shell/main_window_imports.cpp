@@ -384,8 +384,8 @@ void MainWindow::onImportFinished(int importees, int deja, int fichiers) {
 
     if (d->afficherPhotosApresImport && !d->idsImportes.isEmpty()) {
         d->derniersImportes = d->idsImportes;
-        d->collectionCourante = -1;
-        d->dossierCourant.clear();
+        d->bibliotheque.setCollection(-1);
+        d->bibliotheque.setDossier(QString());
         if (d->searchField != nullptr) d->searchField->clear();
         if (d->filterDrawer != nullptr) d->filterDrawer->setFilter(FilterDrawer::Filter{});
         if (d->restrictionVolet) {

@@ -143,8 +143,8 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
         if (!d->remplissageEmpreintes) d->remplissageEmpreintes = std::make_unique<retrouver::RemplissageEmpreintes>(5000, 50);
         d->remplissageEmpreintes->demarrer(d->catalog);
     }
-    d->collectionCourante = -1;
-    d->dossierCourant.clear();
+    d->bibliotheque.setCollection(-1);
+    d->bibliotheque.setDossier(QString());
     if (d->restrictionVolet) *d->restrictionVolet = RestrictionVolet();
     d->restrictionEnAttente = false;
     d->ligneDeveloppement = -1;
@@ -319,17 +319,14 @@ PhotoFilter MainWindow::baseFilter() const {
     f.rejectedView = rejetees && !revue ? 2 : 0;
     if (d->searchModeCombo == nullptr || d->searchModeCombo->currentIndex() == 0)
         f.searchText = d->searchField != nullptr ? d->searchField->text().trimmed().toStdString() : std::string();
-    f.collectionId = d->collectionCourante;
-    f.folderPrefix = d->dossierCourant.toStdString();
     f.hideJpegTwins = d->empilerRawJpegAction != nullptr && d->empilerRawJpegAction->isChecked() && !revue && !rejetees;
     f.collapseStacks = !revue && !rejetees;
-    f.sortKey = d->triCourant;
-    f.sortDescending = d->triDecroissant;
+    d->bibliotheque.appliquer(f);
     return f;
 }
 
 bool MainWindow::restrictionVoletActive() const {
-    return d->restrictionVolet && d->restrictionVolet->genre != 0 && d->collectionCourante == -1 && d->dossierCourant.isEmpty();
+    return d->restrictionVolet && d->restrictionVolet->genre != 0 && d->bibliotheque.sourceEntiere();
 }
 
 void MainWindow::appliquerRestrictionVolet() {
@@ -407,10 +404,10 @@ void MainWindow::brancherVolets() {
 
 void MainWindow::surCollectionChoisie(qint64 id) {
     abandonnerRevueAuto();
-    d->collectionCourante = id;
+    d->bibliotheque.setCollection(id);
     if (d->restrictionVolet) *d->restrictionVolet = RestrictionVolet();
-    if (!d->dossierCourant.isEmpty()) {
-        d->dossierCourant.clear();
+    if (!d->bibliotheque.dossier().isEmpty()) {
+        d->bibliotheque.setDossier(QString());
         if (d->foldersPanel != nullptr) d->foldersPanel->selectFolder(QString());
     }
     d->retourEspace = nullptr;
@@ -427,9 +424,9 @@ void MainWindow::surRestrictionChoisie(const RestrictionVolet& restriction) {
         f.flag = 0;
         d->filterDrawer->setFilter(f);
     }
-    d->collectionCourante = -1;
-    if (!d->dossierCourant.isEmpty()) {
-        d->dossierCourant.clear();
+    d->bibliotheque.setCollection(-1);
+    if (!d->bibliotheque.dossier().isEmpty()) {
+        d->bibliotheque.setDossier(QString());
         if (d->foldersPanel != nullptr) d->foldersPanel->selectFolder(QString());
     }
     d->retourEspace = nullptr;
@@ -449,9 +446,9 @@ void MainWindow::surRestrictionRecomptee(const RestrictionVolet& restriction) {
 
 void MainWindow::surDossierChoisi(const QString& chemin) {
     abandonnerRevueAuto();
-    d->dossierCourant = chemin;
-    if (d->collectionCourante != -1 || (d->restrictionVolet && d->restrictionVolet->genre != 0)) {
-        d->collectionCourante = -1;
+    d->bibliotheque.setDossier(chemin);
+    if (d->bibliotheque.collection() != -1 || (d->restrictionVolet && d->restrictionVolet->genre != 0)) {
+        d->bibliotheque.setCollection(-1);
         if (d->restrictionVolet) *d->restrictionVolet = RestrictionVolet();
         if (d->sourcesPanel != nullptr) d->sourcesPanel->selectAllPhotos();
     }

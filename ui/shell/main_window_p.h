@@ -10,6 +10,7 @@
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
 #include "ui/shell/cible_developpement.h"
+#include "ui/shell/controleur_bibliotheque.h"
 #include "ui/shell/controleur_etat.h"
 #include "ui/shell/controleur_imports.h"
 #include "ui/shell/controleur_lots.h"
@@ -250,9 +251,6 @@ struct MainWindow::Private {
     QWidget* libraryHeaderZone = nullptr;
     QToolButton* sortButton = nullptr;
     QMenu* sortMenu = nullptr;
-    bool triInverse = false;
-    int triCourant = 0;
-    bool triDecroissant = false;
     QWidget* centralWidget_ = nullptr;
     FondVerre* fondVerre = nullptr;
     QImage sceneBiblio;
@@ -325,8 +323,7 @@ struct MainWindow::Private {
     QString catalogueTriImport;
     QHash<qint64, int> drapeauxAvantTri;
     QString catalogueReferenceAuto;
-    qint64 collectionCourante = -1;
-    QString dossierCourant;
+    ControleurBibliotheque bibliotheque;  // the album or folder listed, and the sort order
     std::unique_ptr<RestrictionVolet> restrictionVolet;
     bool restrictionEnAttente = false;
     bool applicationRestrictionEnAttente = false;
