@@ -11,6 +11,7 @@
 #include "catalog/photo_record.h"
 #include "ui/shell/cible_developpement.h"
 #include "ui/shell/controleur_bibliotheque.h"
+#include "ui/shell/controleur_developpement.h"
 #include "ui/shell/controleur_etat.h"
 #include "ui/shell/controleur_imports.h"
 #include "ui/shell/controleur_lots.h"
@@ -334,11 +335,7 @@ struct MainWindow::Private {
     quint64 generationAttendue = 0;
     std::function<void()> retourRevueAuto;
     QString volumeAEjecter;
-    int ligneDeveloppement = -1;
-    bool resetModeleEnCours = false;
-    qint64 photoAResynchroniser = -1;
-    int ligneAResynchroniser = -1;
-    qint64 photoDeveloppement = -1;  // the photo shown on the develop page
+    ControleurDeveloppement developpement;  // the develop page's photo, kept across the model's resets
     int noteBarre = -1;
     // ---- commands, shortcuts and workspaces, made by the menus; null until they exist
     QMenu* workspacesMenu = nullptr;

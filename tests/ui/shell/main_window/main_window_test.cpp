@@ -60,7 +60,7 @@ public:
     static bool affichee(MainWindow& f) { return f.d->etat.visible(); }
     static QTimer* minuterie(MainWindow& f) { return f.d->minuterieBulle; }
     static void mettreEnFile(MainWindow& f) { f.d->imports.mettreEnFile(ImportOptions{}); }
-    static int ligneDev(MainWindow& f) { return f.d->ligneDeveloppement; }
+    static int ligneDev(MainWindow& f) { return f.d->developpement.ligne(); }
     static FilterDrawer* tiroir(MainWindow& f) { return f.d->filterDrawer; }
     static QWidget* entete(MainWindow& f) { return f.d->libraryHeader; }
     static QWidget* barreCriteres(MainWindow& f) { return f.d->criteriaBar; }
