@@ -114,6 +114,10 @@ void MainWindow::registerBuiltinCommands() {
             });
         }
     }
+    // The develop view's single keys: run by the view when it gets them.
+    if (d->developView != nullptr)
+        for (QAction* action : d->developView->commandesClavier())
+            d->commandRegistry->registerAction(action->objectName(), tr("Développement"), action);
     registerDefaultSpeedEdits(*d->commandRegistry);
 }
 
@@ -138,6 +142,8 @@ QList<QAction*> MainWindow::collectCommands() const {
     QList<QAction*> sortie;
     commandesCollecter(actions(), prises, sortie);
     commandesCollecter(menuBar()->actions(), prises, sortie);
+    // The develop view's keys; they act while the view is shown.
+    if (d->developView != nullptr) commandesCollecter(d->developView->commandesClavier(), prises, sortie);
     return sortie;
 }
 
