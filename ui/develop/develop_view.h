@@ -744,6 +744,14 @@ public slots:
     void relireReglagesEpreuvage();
     void activerEpreuvage(bool actif);
 
+    // ---- keyboard commands
+    // The view's single-key commands as actions (made on first call), named
+    // "developpement.<id>" and holding their default keys: a registry may
+    // change their shortcuts. They run when the view gets their key, so a
+    // focused text field keeps its letters, and a key held by crop mode, a
+    // pipette or a tool keeps that meaning.
+    QList<QAction*> commandesClavier();
+
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* objet, QEvent* e) override;

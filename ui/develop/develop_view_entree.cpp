@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
+#include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -617,8 +618,12 @@ bool DevelopView::event(QEvent* e) {
         return true;
     }
     case QEvent::ShortcutOverride: {
+        // The generative fill's key reaches the view before a window shortcut.
         auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_N && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        const QAction* remplissage = findChild<QAction*>(QStringLiteral("developpement.remplissage-generatif"));
+        const QKeySequence touche = remplissage != nullptr ? remplissage->shortcut() : QKeySequence(Qt::Key_N);
+        if (!touche.isEmpty() && touche.count() == 1 &&
+            touche[0] == QKeyCombination(k->modifiers() & ~Qt::KeypadModifier, Qt::Key(k->key()))) {
             e->accept();
             return true;
         }
@@ -672,6 +677,79 @@ bool DevelopView::eventFilter(QObject* objet, QEvent* e) {
 }
 
 // ---- Keys
+
+namespace {
+
+// Set while a key runs a command: the commands run from elsewhere (the
+// palette) only while the view is shown.
+const char* const kParClavier = "arlCommandeParClavier";
+
+}  // namespace
+
+QList<QAction*> DevelopView::commandesClavier() {
+    QList<QAction*> faites;
+    for (QAction* a : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
+        if (a->objectName().startsWith(QLatin1String("developpement."))) faites << a;
+    if (!faites.isEmpty()) return faites;
+    auto commande = [this, &faites](const char* id, const QString& texte, const QKeySequence& touche,
+                                    std::function<void()> faire) {
+        auto* a = new QAction(texte, this);
+        a->setObjectName(QStringLiteral("developpement.") + QLatin1String(id));
+        a->setShortcut(touche);
+        // Never a shortcut of its own: the view's key handling runs it.
+        a->setShortcutContext(Qt::WidgetShortcut);
+        connect(a, &QAction::triggered, this, [this, faire = std::move(faire)] {
+            if (modeRecadrage_ || (!isVisible() && !property(kParClavier).toBool())) return;
+            faire();
+        });
+        faites << a;
+    };
+    commande("zoom", tr("Zoom ajusté / 100 %"), QKeySequence(Qt::Key_Z), [this] { setZoom(zoomActive() ? 0 : 1, nullptr); });
+    commande("zoom-avant", tr("Zoom avant"), QKeySequence(Qt::Key_Plus), [this] { setZoom(toile_.niveauZoom() + 1, nullptr); });
+    commande("zoom-arriere", tr("Zoom arrière"), QKeySequence(Qt::Key_Minus),
+             [this] { setZoom(toile_.niveauZoom() - 1, nullptr); });
+    commande("avant-apres", tr("Avant / après"), QKeySequence(Qt::Key_B), [this] { basculerAvantApres(); });
+    commande("avant-apres-cote-a-cote", tr("Avant / après côte à côte"), QKeySequence(Qt::Key_Y),
+             [this] { setBeforeSplit(modeAvantApres_ == 1 ? 0 : 1); });
+    commande("avant-apres-dessus-dessous", tr("Avant / après dessus-dessous"), QKeySequence(Qt::SHIFT | Qt::Key_Y),
+             [this] { setBeforeSplit(modeAvantApres_ == 2 ? 0 : 2); });
+    commande("annotations", tr("Annotations"), QKeySequence(Qt::Key_A), [this] {
+        if (modeAnnotationActif_) {
+            leaveAnnotMode(true);
+        } else {
+            onToolRailSelected(QStringLiteral("export"));
+            if (!modeAnnotationActif_) enterAnnotMode();
+        }
+    });
+    commande("bandeau", tr("Afficher ou masquer le bandeau"), QKeySequence(Qt::Key_F), [this] { toggleFilmstrip(); });
+    commande("retour-grille", tr("Retour à la grille"), QKeySequence(Qt::Key_G), [this] { emit backRequested(); });
+    commande("correcteur", tr("Correcteur"), QKeySequence(Qt::Key_H), [this] {
+        if (modeCorrecteurActif_)
+            leaveHealMode();
+        else if (genFillActif_)
+            toggleGenFillMode();
+        else
+            ouvrirCorrecteur();
+    });
+    commande("remplissage-generatif", tr("Remplissage génératif"), QKeySequence(Qt::Key_N), [this] { toggleGenFillMode(); });
+    commande("ecretage", tr("Montrer l'écrêtage"), QKeySequence(Qt::Key_J), [this] { toggleClipping(); });
+    commande("masques", tr("Mode masques"), QKeySequence(Qt::Key_K), [this] { toggleMaskMode(); });
+    commande("recadrage", tr("Recadrer"), QKeySequence(Qt::Key_R), [this] { enterCropMode(); });
+    commande("superposition-masque", tr("Superposition du masque"), QKeySequence(Qt::Key_V), [this] {
+        if (modeMasqueActif_ && masqueValideSelectionne()) {
+            superpositionMasque_ = !superpositionMasque_;
+            if (auto* c = findChild<QAbstractButton*>(QStringLiteral("maskOverlayToggle")); c != nullptr) {
+                const QSignalBlocker bloque(c);
+                c->setChecked(superpositionMasque_);
+            }
+            update();
+        }
+    });
+    commande("pipette-blancs", tr("Pipette de balance des blancs"), QKeySequence(Qt::Key_W), [this] { toggleWbPicker(); });
+    commande("photo-precedente", tr("Photo précédente"), QKeySequence(Qt::Key_Left), [this] { emit photoChangeRequested(-1); });
+    commande("photo-suivante", tr("Photo suivante"), QKeySequence(Qt::Key_Right), [this] { emit photoChangeRequested(1); });
+    return faites;
+}
 
 void DevelopView::keyPressEvent(QKeyEvent* e) {
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
@@ -746,81 +824,38 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
             return;
         }
     }
+    // The commands, by their current keys: the exact combination first,
+    // then without Shift (Shift+F still shows the filmstrip).
+    {
+        const QList<QAction*> commandes = commandesClavier();
+        const QKeyCombination exacte(mods, Qt::Key(k));
+        const QKeyCombination sansMaj(mods & ~Qt::ShiftModifier, Qt::Key(k));
+        for (const QKeyCombination& touche : {exacte, sansMaj}) {
+            for (QAction* a : commandes) {
+                const QKeySequence s = a->shortcut();
+                if (s.count() != 1 || s[0] != touche) continue;
+                setProperty(kParClavier, true);
+                a->trigger();
+                setProperty(kParClavier, false);
+                return;
+            }
+            if (!shift) break;
+        }
+    }
     switch (k) {
+    // Second keys of the zoom and before/after commands.
     case Qt::Key_Space:
-    case Qt::Key_Z:
         setZoom(zoomActive() ? 0 : 1, nullptr);
         return;
-    case Qt::Key_Plus:
     case Qt::Key_Equal:
         setZoom(toile_.niveauZoom() + 1, nullptr);
         return;
-    case Qt::Key_Minus:
     case Qt::Key_Underscore:
         setZoom(toile_.niveauZoom() - 1, nullptr);
         return;
-    case Qt::Key_B:
     case Qt::Key_Backslash:
     case Qt::Key_Colon:
         basculerAvantApres();
-        return;
-    case Qt::Key_Y: {
-        const Split voulu = shift ? 2 : 1;
-        setBeforeSplit(modeAvantApres_ == voulu ? 0 : voulu);
-        return;
-    }
-    case Qt::Key_A:
-        if (modeAnnotationActif_) {
-            leaveAnnotMode(true);
-        } else {
-            onToolRailSelected(QStringLiteral("export"));
-            if (!modeAnnotationActif_) enterAnnotMode();
-        }
-        return;
-    case Qt::Key_F:
-        toggleFilmstrip();
-        return;
-    case Qt::Key_G:
-        emit backRequested();
-        return;
-    case Qt::Key_H:
-        if (modeCorrecteurActif_)
-            leaveHealMode();
-        else if (genFillActif_)
-            toggleGenFillMode();
-        else
-            ouvrirCorrecteur();
-        return;
-    case Qt::Key_N:
-        toggleGenFillMode();
-        return;
-    case Qt::Key_J:
-        toggleClipping();
-        return;
-    case Qt::Key_K:
-        toggleMaskMode();
-        return;
-    case Qt::Key_R:
-        enterCropMode();
-        return;
-    case Qt::Key_V:
-        if (modeMasqueActif_ && masqueValideSelectionne()) {
-            superpositionMasque_ = !superpositionMasque_;
-            if (auto* c = findChild<QAbstractButton*>(QStringLiteral("maskOverlayToggle")); c != nullptr) {
-                const QSignalBlocker bloque(c);
-                c->setChecked(superpositionMasque_);
-            }
-            update();
-        }
-        return;
-    case Qt::Key_W:
-        toggleWbPicker();
-        return;
-    case Qt::Key_Left:
-        emit photoChangeRequested(-1);
-        return;
-    case Qt::Key_Right:
-        emit photoChangeRequested(1);
         return;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:

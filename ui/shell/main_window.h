@@ -214,6 +214,8 @@ public:
     void montrerConfirmationEnAttente();
     void majVisibiliteBulle();
     bool bulleDeDemandeAffichee() const;
+    // The status bubble on screen and not fading out.
+    bool bulleEtatPresente() const;
     void positionnerBulleEtat();
     void positionnerEtatDiscret();
     QList<QRect> ilotsDeCommandes() const;

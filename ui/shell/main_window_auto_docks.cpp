@@ -116,8 +116,8 @@ void MainWindow::actualiserListesAuto() {
 }
 
 void MainWindow::montrerPhotosPourRevue(const QList<qint64>& ids) {
-    d->collectionCourante = -1;
-    d->dossierCourant.clear();
+    d->bibliotheque.setCollection(-1);
+    d->bibliotheque.setDossier(QString());
     if (d->searchField != nullptr) d->searchField->clear();
     if (d->filterDrawer != nullptr) d->filterDrawer->setFilter(FilterDrawer::Filter());
     if (!d->restrictionVolet) d->restrictionVolet = std::make_unique<RestrictionVolet>();
@@ -147,8 +147,8 @@ void MainWindow::surRevueDemandee() {
     };
     auto etat = std::make_shared<EtatBibliotheque>();
     etat->catalogue = d->catalog->catalogPath();
-    etat->collection = d->collectionCourante;
-    etat->dossier = d->dossierCourant;
+    etat->collection = d->bibliotheque.collection();
+    etat->dossier = d->bibliotheque.dossier();
     etat->recherche = d->searchField != nullptr ? d->searchField->text() : QString();
     if (d->filterDrawer != nullptr) etat->filtre = d->filterDrawer->filter();
     if (d->restrictionVolet) etat->restriction = *d->restrictionVolet;
@@ -161,8 +161,8 @@ void MainWindow::surRevueDemandee() {
     auto memeCatalogue = [this, etat] { return d->catalog && d->catalog->catalogPath() == etat->catalogue; };
     d->rappelRevueAuto = [this, etat, memeCatalogue] {
         if (!memeCatalogue()) return;
-        d->collectionCourante = etat->collection;
-        d->dossierCourant = etat->dossier;
+        d->bibliotheque.setCollection(etat->collection);
+        d->bibliotheque.setDossier(etat->dossier);
         if (d->searchField != nullptr) {
             const QSignalBlocker bloque(d->searchField);
             d->searchField->setText(etat->recherche);

@@ -114,6 +114,10 @@ void MainWindow::registerBuiltinCommands() {
             });
         }
     }
+    // The develop view's single keys: run by the view when it gets them.
+    if (d->developView != nullptr)
+        for (QAction* action : d->developView->commandesClavier())
+            d->commandRegistry->registerAction(action->objectName(), tr("Développement"), action);
     registerDefaultSpeedEdits(*d->commandRegistry);
 }
 
@@ -138,6 +142,8 @@ QList<QAction*> MainWindow::collectCommands() const {
     QList<QAction*> sortie;
     commandesCollecter(actions(), prises, sortie);
     commandesCollecter(menuBar()->actions(), prises, sortie);
+    // The develop view's keys; they act while the view is shown.
+    if (d->developView != nullptr) commandesCollecter(d->developView->commandesClavier(), prises, sortie);
     return sortie;
 }
 
@@ -277,9 +283,9 @@ void MainWindow::retablir() {
 
 void MainWindow::memoriserMessageEtat(const QString& texte) {
     if (d->statusMessage == nullptr) return;
-    if ((d->genreBulle == 1 && d->statusBubble != nullptr && d->statusBubble->isVisible()) || bulleDeDemandeAffichee()) return;
+    if (d->etat.retientLaBulle(d->statusBubble != nullptr && d->statusBubble->isVisible(), bulleEtatPresente())) return;
     d->statusMessage->setText(texte);
-    d->bulleVisible = false;
+    d->etat.cacher();
     if (d->minuterieBulle != nullptr) d->minuterieBulle->stop();
     if (d->statusBubble != nullptr && d->fonduBulle != nullptr) {
         d->fonduBulle->disparaitre();

@@ -178,7 +178,7 @@ void MainWindow::actualiserEnteteBibliotheque() {
     if (d->sortButton == nullptr || d->sortMenu == nullptr) return;
     for (QAction* a : d->sortMenu->actions())
         if (a->isChecked() && a->text() != tr("Ordre inversé")) d->sortButton->setText(a->text());
-    d->sortButton->setToolTip(d->triInverse ? tr("Trier%1: %2, ordre inversé").arg(theme::kNbsp, d->sortButton->text())
+    d->sortButton->setToolTip(d->bibliotheque.inverse() ? tr("Trier%1: %2, ordre inversé").arg(theme::kNbsp, d->sortButton->text())
                                       : tr("Trier%1: %2").arg(theme::kNbsp, d->sortButton->text()));
 }
 

@@ -119,7 +119,8 @@ void MainWindow::brancherCalquesDeveloppement() {
 void MainWindow::setDetailNeighbors() {
     if (d->developView == nullptr || d->libraryModel == nullptr) return;
     QList<PhotoRecord> voisins;
-    for (int ligne : {d->ligneDeveloppement - 1, d->ligneDeveloppement + 1})
+    const auto [avant, apres] = d->developpement.voisines();
+    for (int ligne : {avant, apres})
         if (ligne >= 0)
             if (const PhotoRecord* r = d->libraryModel->recordAt(ligne)) voisins << *r;
     d->developView->setNeighbors(voisins);

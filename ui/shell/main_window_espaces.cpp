@@ -173,11 +173,7 @@ void MainWindow::buildSortMenu(QMenu* menu) {
     d->sortMenu = menu;
     if (d->sortMenu == nullptr) return;
     if (d->sortButton != nullptr) d->sortButton->setMenu(d->sortMenu);
-    QSettings reglages;
-    const int cle = reglages.value(QStringLiteral("bibliotheque/triCle"), 0).toInt();
-    d->triCourant = cle >= 0 && cle <= 3 ? cle : 0;
-    d->triInverse = reglages.value(QStringLiteral("bibliotheque/triInverse"), false).toBool();
-    d->triDecroissant = d->triInverse;
+    d->bibliotheque.chargerTri();
 
     auto* groupe = new QActionGroup(this);
     groupe->setExclusive(true);
@@ -186,30 +182,27 @@ void MainWindow::buildSortMenu(QMenu* menu) {
     for (int i = 0; i < 4; ++i) {
         QAction* a = d->sortMenu->addAction(tr(libelles[i]));
         a->setCheckable(true);
-        a->setChecked(i == d->triCourant);
+        a->setChecked(i == d->bibliotheque.cleTri());
         groupe->addAction(a);
         connect(a, &QAction::triggered, this, [this, i] { choisirCleTri(i); });
     }
     d->sortMenu->addSeparator();
     QAction* inverse = d->sortMenu->addAction(tr("Ordre inversé"));
     inverse->setCheckable(true);
-    inverse->setChecked(d->triInverse);
+    inverse->setChecked(d->bibliotheque.inverse());
     inverse->setToolTip(tr("Inverse le sens du tri (croissant / décroissant)"));
     connect(inverse, &QAction::toggled, this, [this](bool oui) { choisirOrdreInverse(oui); });
     actualiserEnteteBibliotheque();
 }
 
 void MainWindow::choisirCleTri(int cle) {
-    d->triCourant = cle;
-    QSettings().setValue(QStringLiteral("bibliotheque/triCle"), cle);
+    d->bibliotheque.choisirCle(cle);
     actualiserEnteteBibliotheque();
     if (d->libraryModel != nullptr && d->filterDrawer != nullptr) applyFilters();
 }
 
 void MainWindow::choisirOrdreInverse(bool inverse) {
-    d->triInverse = inverse;
-    d->triDecroissant = inverse;
-    QSettings().setValue(QStringLiteral("bibliotheque/triInverse"), inverse);
+    d->bibliotheque.choisirInverse(inverse);
     actualiserEnteteBibliotheque();
     if (d->libraryModel != nullptr && d->filterDrawer != nullptr) applyFilters();
 }

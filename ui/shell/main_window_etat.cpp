@@ -246,11 +246,8 @@ void MainWindow::updateStatus(const QString& text, GenreEtat genre) {
         else
             montrerMessageEtat(text);
     } else {
-        const bool garder = d->genreBulle == 1 || bulleDeDemandeAffichee() ||
-                            (d->confirmationEnAttente && d->genreBulle == 0 && d->bulleVisible && d->statusBubble != nullptr &&
-                             d->statusBubble->isVisible() && d->fonduBulle != nullptr && !d->fonduBulle->enDisparition);
-        if (!garder) {
-            d->bulleVisible = false;
+        if (!d->etat.garderSurEffacement(bulleEtatPresente())) {
+            d->etat.cacher();
             if (d->statusBubble != nullptr && d->fonduBulle != nullptr) {
                 d->fonduBulle->disparaitre();
                 if (d->pileTravaux != nullptr) d->pileTravaux->placer();
@@ -268,32 +265,24 @@ void MainWindow::majCompte() {
 }
 
 void MainWindow::appliquerBulleExpiree() {
-    if (d->genreBulle == 1) return;  // errors stay until closed
-    d->bulleVisible = false;
+    bool montrerAttente = false;
+    if (!d->etat.expirer(&montrerAttente)) return;  // errors stay until closed
     if (d->statusBubble != nullptr && d->fonduBulle != nullptr) {
         d->fonduBulle->disparaitre();
         if (d->pileTravaux != nullptr) d->pileTravaux->placer();
     }
-    if (d->bulleDemande) {
-        d->bulleDemande = false;
-        montrerConfirmationEnAttente();
-    }
+    if (montrerAttente) montrerConfirmationEnAttente();
 }
 
 void MainWindow::fermerNotification() {
     if (d->statusBubble == nullptr) return;
-    const bool etaitErreur = d->genreBulle == 1;
-    const bool etaitDemande = d->bulleDemande;
-    d->bulleDemande = false;
-    d->confirmationEnAttente = false;
-    d->genreBulle = 0;
-    d->bulleVisible = false;
+    const bool montrerAttente = d->etat.fermer();
     d->minuterieBulle->stop();
     if (d->fonduBulle != nullptr) {
         d->fonduBulle->disparaitre();
         if (d->pileTravaux != nullptr) d->pileTravaux->placer();
     }
-    if (etaitErreur || etaitDemande) montrerConfirmationEnAttente();
+    if (montrerAttente) montrerConfirmationEnAttente();
 }
 
 void MainWindow::rafraichirRetourConstruction() {
@@ -334,27 +323,17 @@ void MainWindow::montrerConfirmation(const QString& texte, const QList<ActionNot
         montrerEtatDiscret(texte, 3500);
         return;
     }
-    if (d->genreBulle == 1 && d->statusBubble->isVisible()) {
-        d->texteEnAttente = texte;
-        d->actionsEnAttente = actions;
-        d->confirmationEnAttente = true;
-        return;
-    }
-    const int delai =
-        (d->genreBulle == 0 && d->statusBubble->isVisible() && !d->fonduBulle->enDisparition) ? 6000 : 6120;
-    d->genreBulle = 0;
-    d->bulleDemande = false;
+    if (d->etat.attendreDerriereErreur(d->statusBubble->isVisible(), texte, actions)) return;
+    const int delai = d->etat.montrerConfirmation(d->statusBubble->isVisible() && !d->fonduBulle->enDisparition);
     d->statusMessage->setToolTip(QString());
     d->statusMessage->setText(texte);
     reconstruireActionsBulle(actions);
     d->statusBubbleFermer->setVisible(!actions.isEmpty());
-    d->bulleVisible = true;
     positionnerBulleEtat();
     d->fonduBulle->apparaitre();
     d->statusBubble->raise();
     if (d->pileTravaux != nullptr) d->pileTravaux->placer();
-    d->dureeBulle = delai;
-    if (d->bulleSuspendue)
+    if (d->etat.suspendue())
         d->minuterieBulle->stop();
     else
         d->minuterieBulle->start(delai);
@@ -363,11 +342,7 @@ void MainWindow::montrerConfirmation(const QString& texte, const QList<ActionNot
 void MainWindow::montrerErreur(const QString& texte, const QString& titreDetails, const QList<QString>& details,
                                const QList<ActionNotification>& actions) {
     if (d->statusMessage == nullptr || d->statusBubble == nullptr) return;
-    d->genreBulle = 1;
-    d->texteEnAttente.clear();
-    d->actionsEnAttente.clear();
-    d->confirmationEnAttente = false;
-    d->bulleDemande = false;
+    d->etat.montrerErreur();
     d->statusMessage->setToolTip(QString());
     d->statusMessage->setText(texte);
     QList<ActionNotification> boutons;
@@ -382,7 +357,6 @@ void MainWindow::montrerErreur(const QString& texte, const QString& titreDetails
     reconstruireActionsBulle(boutons);
     d->statusBubbleFermer->show();
     d->minuterieBulle->stop();
-    d->bulleVisible = true;
     positionnerBulleEtat();
     d->fonduBulle->apparaitre();
     d->statusBubble->raise();
@@ -410,16 +384,16 @@ void MainWindow::montrerEtatDiscret(const QString& texte, int dureeMs) {
 }
 
 void MainWindow::montrerConfirmationEnAttente() {
-    if (d->texteEnAttente.isEmpty()) return;
-    const QString texte = std::exchange(d->texteEnAttente, QString());
-    const QList<ActionNotification> actions = std::exchange(d->actionsEnAttente, {});
-    d->confirmationEnAttente = false;
+    std::optional<ControleurEtat::Attente> attente = d->etat.prendreAttente();
+    if (!attente) return;
+    const QString texte = std::move(attente->texte);
+    const QList<ActionNotification> actions = std::move(attente->actions);
     QTimer::singleShot(180, this, [this, texte, actions] { montrerConfirmation(texte, actions, true); });
 }
 
 void MainWindow::majVisibiliteBulle() {
     if (d->statusBubble == nullptr || d->fonduBulle == nullptr) return;
-    if (d->bulleVisible) {
+    if (d->etat.visible()) {
         positionnerBulleEtat();
         d->fonduBulle->apparaitre();
         d->statusBubble->raise();
@@ -429,9 +403,11 @@ void MainWindow::majVisibiliteBulle() {
     if (d->pileTravaux != nullptr) d->pileTravaux->placer();
 }
 
-bool MainWindow::bulleDeDemandeAffichee() const {
-    return d->bulleDemande && d->bulleVisible && d->genreBulle == 0 && d->statusBubble != nullptr && d->statusBubble->isVisible() &&
-           d->fonduBulle != nullptr && !d->fonduBulle->enDisparition;
+bool MainWindow::bulleDeDemandeAffichee() const { return d->etat.demandeAffichee(bulleEtatPresente()); }
+
+bool MainWindow::bulleEtatPresente() const {
+    return d->statusBubble != nullptr && d->statusBubble->isVisible() && d->fonduBulle != nullptr &&
+           !d->fonduBulle->enDisparition;
 }
 
 void MainWindow::positionnerBulleEtat() {
@@ -559,7 +535,7 @@ bool MainWindow::relayerBulleInfo(QWidget* source, const QString& texte, int dur
     } else if (classe_message_etat::annonceUnEchec(texte)) {
         montrerConfirmation(texte, {}, true);
         if (d->minuterieBulle != nullptr && d->minuterieBulle->isActive()) d->minuterieBulle->start(dureeMs);
-        d->dureeBulle = dureeMs;
+        d->etat.fixerDuree(dureeMs);
     } else {
         montrerEtatDiscret(texte, dureeMs);
     }
@@ -568,17 +544,14 @@ bool MainWindow::relayerBulleInfo(QWidget* source, const QString& texte, int dur
 
 void MainWindow::gererPauseBulle(QObject*, QEvent* evenement) {
     const QEvent::Type t = evenement->type();
-    if ((t == QEvent::Enter || t == QEvent::FocusIn) && !d->bulleSuspendue) {
-        d->bulleSuspendue = true;
-        if (d->minuterieBulle->isActive()) {
-            d->dureeBulle = std::max(d->minuterieBulle->remainingTime(), 0);
-            d->minuterieBulle->stop();
-        }
-    } else if ((t == QEvent::Leave || t == QEvent::FocusOut) && d->bulleSuspendue) {
+    if ((t == QEvent::Enter || t == QEvent::FocusIn) && !d->etat.suspendue()) {
+        const bool enCours = d->minuterieBulle->isActive();
+        d->etat.suspendre(enCours ? std::max(d->minuterieBulle->remainingTime(), 0) : -1);
+        if (enCours) d->minuterieBulle->stop();
+    } else if ((t == QEvent::Leave || t == QEvent::FocusOut) && d->etat.suspendue()) {
         if (t == QEvent::FocusOut && d->statusBubble->rect().contains(d->statusBubble->mapFromGlobal(QCursor::pos())))
             return;
-        d->bulleSuspendue = false;
-        if (d->bulleVisible && d->genreBulle == 0) d->minuterieBulle->start(std::max(d->dureeBulle, 1));
+        if (const std::optional<int> reste = d->etat.reprendre()) d->minuterieBulle->start(*reste);
     }
 }
 

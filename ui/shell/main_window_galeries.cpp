@@ -46,7 +46,7 @@ void MainWindow::publishGallery() {
 
     // The published set goes into the catalogue the run started on.
     const std::shared_ptr<Catalog> catalogue = d->catalog;
-    const qint64 collection = d->collectionCourante;
+    const qint64 collection = d->bibliotheque.collection();
     const quint64 run = ++d->generationGalerie;
     d->texteGalerie = tr("Création de la galerie (%1)…").arg(compteEtNom(int(photos.size()), tr("photo")));
     d->etapeGalerie.clear();

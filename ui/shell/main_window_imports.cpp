@@ -384,8 +384,8 @@ void MainWindow::onImportFinished(int importees, int deja, int fichiers) {
 
     if (d->afficherPhotosApresImport && !d->idsImportes.isEmpty()) {
         d->derniersImportes = d->idsImportes;
-        d->collectionCourante = -1;
-        d->dossierCourant.clear();
+        d->bibliotheque.setCollection(-1);
+        d->bibliotheque.setDossier(QString());
         if (d->searchField != nullptr) d->searchField->clear();
         if (d->filterDrawer != nullptr) d->filterDrawer->setFilter(FilterDrawer::Filter{});
         if (d->restrictionVolet) {
@@ -424,15 +424,14 @@ void MainWindow::afficherBilanImport(int importees, int, int) {
     const QString texte = texteBilanFinImport(importees, d->importAnnule);
     if (d->afficherPhotosApresImport) {
         montrerConfirmation(texte, actions, true);
-        d->bulleDemande = true;
+        d->etat.marquerDemande(true);
     } else if (actions.isEmpty()) {
         montrerConfirmation(texte, {}, false);
     } else if (bulleDeDemandeAffichee()) {
-        d->texteEnAttente = texte;
-        d->actionsEnAttente = actions;
+        d->etat.differer(texte, actions);
     } else {
         montrerConfirmation(texte, actions, false);
-        d->bulleDemande = false;
+        d->etat.marquerDemande(false);
     }
     d->carteImport.clear();
     d->ejectionCarteProposee = false;

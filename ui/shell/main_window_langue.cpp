@@ -114,8 +114,8 @@ MainWindow::EtatBascule MainWindow::etatPourBascule() const {
         etat.defilement = d->grid->verticalScrollBar()->value();
         etat.grilleAvecInfos = d->grid->disposition() == JustifiedGridView::Disposition::Carree;
     }
-    etat.collection = d->collectionCourante;
-    etat.texteCollection = d->dossierCourant;
+    etat.collection = d->bibliotheque.collection();
+    etat.texteCollection = d->bibliotheque.dossier();
     if (d->searchField != nullptr) etat.recherche = d->searchField->text();
     etat.secondeFenetreOuverte = d->secondeFenetre != nullptr && d->secondeFenetre->isVisible();
     etat.espaceTravail = captureLayout();
@@ -137,8 +137,8 @@ void MainWindow::restaurerApresBascule(const EtatBascule& etat) {
     // What the adoption's listing, still running, asked for.
     const bool parTiroir = d->filterDrawer != nullptr && d->sourceListe != nullptr && d->sourceListe->tiroir() == d->filterDrawer;
     const PhotoFilter listeAdoption = parTiroir ? d->filterDrawer->photoFilter(baseFilter()) : PhotoFilter();
-    d->collectionCourante = etat.collection;
-    d->dossierCourant = etat.texteCollection;
+    d->bibliotheque.setCollection(etat.collection);
+    d->bibliotheque.setDossier(etat.texteCollection);
     if (d->searchField != nullptr) {
         const QSignalBlocker bloque(d->searchField);
         d->searchField->setText(etat.recherche);

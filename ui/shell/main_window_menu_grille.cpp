@@ -100,7 +100,7 @@ MainWindow::EtatMenuGrille MainWindow::etatMenuGrille(const QList<PhotoRecord>& 
     EtatMenuGrille etat;
     etat.nombre = qint32(photos.size());
     etat.nonVide = !photos.isEmpty();
-    etat.dansAlbum = d->collectionCourante > 0;
+    etat.dansAlbum = d->bibliotheque.collection() > 0;
     etat.reglagesCopiesDisponibles =
         !d->reglagesCopies.isEmpty() ||
         !QSettings().value(QStringLiteral("developpement/reglagesCopies")).toString().isEmpty();
@@ -318,14 +318,14 @@ void MainWindow::ajouterSelectionAAlbum(qint64 album, const QString& nom) {
     for (const PhotoRecord& r : selectedRecords())
         if (d->catalog->addToCollection(album, r.id)) ++ajoutees;
     if (d->sourcesPanel != nullptr) d->sourcesPanel->refresh();
-    if (album == d->collectionCourante) applyFilters();
+    if (album == d->bibliotheque.collection()) applyFilters();
     updateStatus(tr("%1 %2 à « %3 »")
                      .arg(compteEtNom(ajoutees, tr("photo")), accorderAdjectif(ajoutees, tr("ajoutée")), nom));
 }
 
 void MainWindow::definirCouvertureAlbum(const PhotoRecord& premiere) {
     if (!d->catalog || !ensureWritable()) return;
-    if (d->collectionCourante > 0 && d->catalog->setCollectionCover(d->collectionCourante, premiere.id))
+    if (d->bibliotheque.collection() > 0 && d->catalog->setCollectionCover(d->bibliotheque.collection(), premiere.id))
         updateStatus(tr("Couverture de l'album\u00a0: %1").arg(nomFichier(premiere)));
     else
         updateStatus(tr("Couverture de l'album\u00a0: échec de l'écriture"));

@@ -143,12 +143,11 @@ void MainWindow::adoptCatalog(std::shared_ptr<Catalog> nouveau, const QString& p
         if (!d->remplissageEmpreintes) d->remplissageEmpreintes = std::make_unique<retrouver::RemplissageEmpreintes>(5000, 50);
         d->remplissageEmpreintes->demarrer(d->catalog);
     }
-    d->collectionCourante = -1;
-    d->dossierCourant.clear();
+    d->bibliotheque.setCollection(-1);
+    d->bibliotheque.setDossier(QString());
     if (d->restrictionVolet) *d->restrictionVolet = RestrictionVolet();
     d->restrictionEnAttente = false;
-    d->ligneDeveloppement = -1;
-    d->photoDeveloppement = -1;
+    d->developpement.oublier();
 
     // Holders first, in a fixed order: the model, then the list source.
     // The list source delivers the rows (applyFilters below): the model
@@ -241,10 +240,7 @@ void MainWindow::brancherListe() {
             resynchroniserPhotoDeveloppement();
         });
     connect(d->libraryModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        d->resetModeleEnCours = true;
-        d->ligneAResynchroniser = d->ligneDeveloppement;
-        d->photoAResynchroniser =
-            d->pageStack->currentIndex() == PageDeveloppement && d->ligneDeveloppement >= 0 ? d->photoDeveloppement : -1;
+        d->developpement.avantReset(d->pageStack->currentIndex() == PageDeveloppement);
     });
     connect(d->libraryModel, &QAbstractItemModel::rowsInserted, this, [this] { majCompte(); });
     // A model that lists again on its own (a reload) is restricted once more,
@@ -319,17 +315,14 @@ PhotoFilter MainWindow::baseFilter() const {
     f.rejectedView = rejetees && !revue ? 2 : 0;
     if (d->searchModeCombo == nullptr || d->searchModeCombo->currentIndex() == 0)
         f.searchText = d->searchField != nullptr ? d->searchField->text().trimmed().toStdString() : std::string();
-    f.collectionId = d->collectionCourante;
-    f.folderPrefix = d->dossierCourant.toStdString();
     f.hideJpegTwins = d->empilerRawJpegAction != nullptr && d->empilerRawJpegAction->isChecked() && !revue && !rejetees;
     f.collapseStacks = !revue && !rejetees;
-    f.sortKey = d->triCourant;
-    f.sortDescending = d->triDecroissant;
+    d->bibliotheque.appliquer(f);
     return f;
 }
 
 bool MainWindow::restrictionVoletActive() const {
-    return d->restrictionVolet && d->restrictionVolet->genre != 0 && d->collectionCourante == -1 && d->dossierCourant.isEmpty();
+    return d->restrictionVolet && d->restrictionVolet->genre != 0 && d->bibliotheque.sourceEntiere();
 }
 
 void MainWindow::appliquerRestrictionVolet() {
@@ -407,10 +400,10 @@ void MainWindow::brancherVolets() {
 
 void MainWindow::surCollectionChoisie(qint64 id) {
     abandonnerRevueAuto();
-    d->collectionCourante = id;
+    d->bibliotheque.setCollection(id);
     if (d->restrictionVolet) *d->restrictionVolet = RestrictionVolet();
-    if (!d->dossierCourant.isEmpty()) {
-        d->dossierCourant.clear();
+    if (!d->bibliotheque.dossier().isEmpty()) {
+        d->bibliotheque.setDossier(QString());
         if (d->foldersPanel != nullptr) d->foldersPanel->selectFolder(QString());
     }
     d->retourEspace = nullptr;
@@ -427,9 +420,9 @@ void MainWindow::surRestrictionChoisie(const RestrictionVolet& restriction) {
         f.flag = 0;
         d->filterDrawer->setFilter(f);
     }
-    d->collectionCourante = -1;
-    if (!d->dossierCourant.isEmpty()) {
-        d->dossierCourant.clear();
+    d->bibliotheque.setCollection(-1);
+    if (!d->bibliotheque.dossier().isEmpty()) {
+        d->bibliotheque.setDossier(QString());
         if (d->foldersPanel != nullptr) d->foldersPanel->selectFolder(QString());
     }
     d->retourEspace = nullptr;
@@ -449,9 +442,9 @@ void MainWindow::surRestrictionRecomptee(const RestrictionVolet& restriction) {
 
 void MainWindow::surDossierChoisi(const QString& chemin) {
     abandonnerRevueAuto();
-    d->dossierCourant = chemin;
-    if (d->collectionCourante != -1 || (d->restrictionVolet && d->restrictionVolet->genre != 0)) {
-        d->collectionCourante = -1;
+    d->bibliotheque.setDossier(chemin);
+    if (d->bibliotheque.collection() != -1 || (d->restrictionVolet && d->restrictionVolet->genre != 0)) {
+        d->bibliotheque.setCollection(-1);
         if (d->restrictionVolet) *d->restrictionVolet = RestrictionVolet();
         if (d->sourcesPanel != nullptr) d->sourcesPanel->selectAllPhotos();
     }
@@ -522,9 +515,9 @@ QList<int> MainWindow::targetRows() const {
         for (const QModelIndex& i : choisis) lignes << i.row();
         return lignes;
     }
-    if (d->resetModeleEnCours) return lignes;
-    const PhotoRecord* r = d->libraryModel->recordAt(d->ligneDeveloppement);
-    if (d->photoDeveloppement >= 0 && r != nullptr && r->id == d->photoDeveloppement) lignes << d->ligneDeveloppement;
+    if (d->developpement.resetEnCours()) return lignes;
+    const PhotoRecord* r = d->libraryModel->recordAt(d->developpement.ligne());
+    if (const std::optional<int> ligne = d->developpement.ligneCible(r != nullptr ? r->id : -1)) lignes << *ligne;
     return lignes;
 }
 
@@ -553,8 +546,7 @@ void MainWindow::enterDetail(const QModelIndex& index) {
 void MainWindow::showDetailForRow(int row) {
     const PhotoRecord* r = d->libraryModel != nullptr ? d->libraryModel->recordAt(row) : nullptr;
     if (!d->catalog || r == nullptr) return;
-    d->ligneDeveloppement = row;
-    d->photoDeveloppement = r->id;
+    d->developpement.montrer(row, r->id);
     setGridShortcutsEnabled(true);
     if (d->developView != nullptr) {
         d->developView->setPhoto(*r);
@@ -567,12 +559,11 @@ void MainWindow::showDetailForRow(int row) {
 }
 
 void MainWindow::navigateDetail(int delta) {
-    const int suivante = d->ligneDeveloppement + delta;
-    if (suivante < 0 || suivante >= d->libraryModel->rowCount()) return;
+    const int suivante = d->developpement.ligneVoisine(delta, d->libraryModel->rowCount());
+    if (suivante < 0) return;
     const PhotoRecord* r = d->libraryModel->recordAt(suivante);
     if (r == nullptr) return;
-    d->ligneDeveloppement = suivante;
-    d->photoDeveloppement = r->id;
+    d->developpement.montrer(suivante, r->id);
     d->grid->setCurrentIndex(d->libraryModel->index(suivante));
     if (d->developView != nullptr) {
         d->developView->setPhoto(*r);
@@ -583,26 +574,27 @@ void MainWindow::navigateDetail(int delta) {
 }
 
 void MainWindow::resynchroniserPhotoDeveloppement() {
-    if (d->pageStack != nullptr && d->pageStack->currentIndex() == PageDeveloppement && d->photoAResynchroniser >= 0) {
-        const int ligne = d->libraryModel->rowForId(d->photoAResynchroniser);
-        if (ligne >= 0) {
-            d->ligneDeveloppement = ligne;
-            if (d->developView != nullptr) d->developView->setFilmstripCurrentRow(ligne);
-            setDetailNeighbors();
-        } else if (d->libraryModel->rowCount() == 0) {
-            d->ligneDeveloppement = -1;
-            d->photoDeveloppement = -1;
-            if (d->developView != nullptr) d->developView->clearPhoto();
-            d->pageStack->setCurrentIndex(PageGrille);
-            d->grid->setFocus(Qt::OtherFocusReason);
-        } else {
-            d->resetModeleEnCours = false;
-            showDetailForRow(std::max(std::min(d->ligneAResynchroniser, d->libraryModel->rowCount() - 1), 0));
-        }
+    const bool surLaPage = d->pageStack != nullptr && d->pageStack->currentIndex() == PageDeveloppement;
+    const ControleurDeveloppement::Resynchro r = d->developpement.resynchroniser(
+        surLaPage, [this](qint64 id) { return d->libraryModel->rowForId(id); },
+        surLaPage ? d->libraryModel->rowCount() : 0);
+    switch (r.suite) {
+    case ControleurDeveloppement::Suite::Retrouvee:
+        if (d->developView != nullptr) d->developView->setFilmstripCurrentRow(r.ligne);
+        setDetailNeighbors();
+        break;
+    case ControleurDeveloppement::Suite::Vide:
+        if (d->developView != nullptr) d->developView->clearPhoto();
+        d->pageStack->setCurrentIndex(PageGrille);
+        d->grid->setFocus(Qt::OtherFocusReason);
+        break;
+    case ControleurDeveloppement::Suite::Voisine:
+        showDetailForRow(r.ligne);
+        break;
+    case ControleurDeveloppement::Suite::Rien:
+        break;
     }
-    d->photoAResynchroniser = -1;
-    d->ligneAResynchroniser = -1;
-    d->resetModeleEnCours = false;
+    d->developpement.finirResynchro();
 }
 
 void MainWindow::leaveDetail() {
@@ -814,9 +806,9 @@ void MainWindow::ouvrirConsultation(int offset) {
 void MainWindow::leaveReviewView() {
     setGridShortcutsEnabled(true);
     rechargerGrilleEnGardantEtat();
-    if (d->revueDepuisDeveloppement && d->ligneDeveloppement >= 0 && d->ligneDeveloppement < d->libraryModel->rowCount()) {
+    if (d->revueDepuisDeveloppement && d->developpement.ligne() >= 0 && d->developpement.ligne() < d->libraryModel->rowCount()) {
         d->revueDepuisDeveloppement = false;
-        showDetailForRow(d->ligneDeveloppement);
+        showDetailForRow(d->developpement.ligne());
         return;
     }
     d->revueDepuisDeveloppement = false;
@@ -971,8 +963,8 @@ void MainWindow::majSceneBiblio() {
     if (d->centralWidget_ == nullptr || d->libraryModel == nullptr || !verreflottant::actif() || width() < 1) return;
     const bool developpement = d->pageStack != nullptr && d->pageStack->currentIndex() == PageDeveloppement;
     int ligne = 0;
-    if (developpement && d->ligneDeveloppement >= 0)
-        ligne = d->ligneDeveloppement;
+    if (developpement && d->developpement.ligne() >= 0)
+        ligne = d->developpement.ligne();
     else if (d->grid != nullptr && d->grid->currentIndex().isValid())
         ligne = d->grid->currentIndex().row();
     const int lignes = d->libraryModel->rowCount();

@@ -10,6 +10,9 @@
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
 #include "ui/shell/cible_developpement.h"
+#include "ui/shell/controleur_bibliotheque.h"
+#include "ui/shell/controleur_developpement.h"
+#include "ui/shell/controleur_etat.h"
 #include "ui/shell/controleur_imports.h"
 #include "ui/shell/controleur_lots.h"
 #include "ui/shell/service_auto_edition.h"
@@ -251,9 +254,6 @@ struct MainWindow::Private {
     QWidget* libraryHeaderZone = nullptr;
     QToolButton* sortButton = nullptr;
     QMenu* sortMenu = nullptr;
-    bool triInverse = false;
-    int triCourant = 0;
-    bool triDecroissant = false;
     QWidget* centralWidget_ = nullptr;
     FondVerre* fondVerre = nullptr;
     QImage sceneBiblio;
@@ -266,14 +266,7 @@ struct MainWindow::Private {
     QToolButton* statusBubbleFermer = nullptr;
     QTimer* minuterieBulle = nullptr;
     FonduSurface* fonduBulle = nullptr;
-    bool bulleVisible = false;
-    int genreBulle = 0;
-    int dureeBulle = 0;
-    bool bulleSuspendue = false;
-    bool bulleDemande = false;
-    bool confirmationEnAttente = false;
-    QString texteEnAttente;
-    QList<ActionNotification> actionsEnAttente;
+    ControleurEtat etat;  // the bubble's kind, countdown and waiting confirmation
     QLabel* statusDiscret = nullptr;
     FonduSurface* fonduDiscret = nullptr;
     QTimer* minuterieDiscret = nullptr;
@@ -333,8 +326,7 @@ struct MainWindow::Private {
     QString catalogueTriImport;
     QHash<qint64, int> drapeauxAvantTri;
     QString catalogueReferenceAuto;
-    qint64 collectionCourante = -1;
-    QString dossierCourant;
+    ControleurBibliotheque bibliotheque;  // the album or folder listed, and the sort order
     std::unique_ptr<RestrictionVolet> restrictionVolet;
     bool restrictionEnAttente = false;
     bool applicationRestrictionEnAttente = false;
@@ -345,11 +337,7 @@ struct MainWindow::Private {
     quint64 generationAttendue = 0;
     std::function<void()> retourRevueAuto;
     QString volumeAEjecter;
-    int ligneDeveloppement = -1;
-    bool resetModeleEnCours = false;
-    qint64 photoAResynchroniser = -1;
-    int ligneAResynchroniser = -1;
-    qint64 photoDeveloppement = -1;  // the photo shown on the develop page
+    ControleurDeveloppement developpement;  // the develop page's photo, kept across the model's resets
     int noteBarre = -1;
     // ---- commands, shortcuts and workspaces, made by the menus; null until they exist
     QMenu* workspacesMenu = nullptr;

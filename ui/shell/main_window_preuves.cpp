@@ -106,7 +106,7 @@ void MainWindow::appliquerCrochetsBibliotheque() {
 
     const QString dossier = options.dossierChoisi;
     if (!dossier.isEmpty()) {
-        d->dossierCourant = dossier;
+        d->bibliotheque.setDossier(dossier);
         if (CollapsibleSection* s = sectionDossiers(d->sectionSourcesDossiers)) s->setExpandedSansPersister(true);
         applyFiltersNow();
         if (d->foldersPanel != nullptr) d->foldersPanel->selectFolder(dossier);

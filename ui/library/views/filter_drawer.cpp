@@ -1,4 +1,4 @@
-#include "ui/library/views/filter_drawer.h"
+#include "ui/library/views/filter_drawer_p.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -70,7 +70,7 @@ constexpr Catalog::SuggestionField kTiroirChampsSuggestion[] = {
 // ---- Construction
 
 QLineEdit* FilterDrawer::makeField(const QString& key, const QString& placeholder) {
-    auto* champ = new QLineEdit(body_);
+    auto* champ = new QLineEdit(d->body_);
     champ->setObjectName(QStringLiteral("filterdrawer.") + key);
     champ->setPlaceholderText(placeholder);
     champ->setClearButtonEnabled(true);
@@ -78,7 +78,7 @@ QLineEdit* FilterDrawer::makeField(const QString& key, const QString& placeholde
 }
 
 QWidget* FilterDrawer::makeRange(const QString& key, const QString& minPlaceholder, const QString& maxPlaceholder) {
-    auto* rangee = new QWidget(body_);
+    auto* rangee = new QWidget(d->body_);
     auto* h = new QHBoxLayout(rangee);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(4);
@@ -92,7 +92,7 @@ QWidget* FilterDrawer::makeRange(const QString& key, const QString& minPlacehold
 
 void FilterDrawer::addNotes(QFormLayout* form, const char* family, const char* missingKey, int missingIndex) {
     if (family) {
-        auto* l = new QLabel(body_);
+        auto* l = new QLabel(d->body_);
         l->setObjectName(QStringLiteral("filterdrawer.valeurs.") + QLatin1String(family));
         l->setWordWrap(true);
         // Album names and values come from the catalogue: never rich text.
@@ -100,22 +100,22 @@ void FilterDrawer::addNotes(QFormLayout* form, const char* family, const char* m
         l->hide();
         theme::reappliquerApparence(l, [] { return QStringLiteral("color:%1;").arg(tiroirJetons().txt.name()); });
         form->addRow(l);
-        valueLabels_.insert(QLatin1String(family), l);
+        d->valueLabels_.insert(QLatin1String(family), l);
     }
     if (missingKey) {
-        auto* l = new QLabel(body_);
+        auto* l = new QLabel(d->body_);
         l->setObjectName(QStringLiteral("filterdrawer.sansvaleur.") + QLatin1String(missingKey));
         l->setWordWrap(true);
         l->setTextFormat(Qt::PlainText);
         l->hide();
         form->addRow(l);
-        missingLabels_.insert(missingIndex, l);
+        d->missingLabels_.insert(missingIndex, l);
     }
 }
 
-FilterDrawer::FilterDrawer(QWidget* parent) : QWidget(parent) {
-    listage_.limiter(1);
-    decompte_.limiter(1);
+FilterDrawer::FilterDrawer(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>(this)) {
+    d->listage_.limiter(1);
+    d->decompte_.limiter(1);
     setObjectName(QStringLiteral("filterDrawer"));
     setAttribute(Qt::WA_StyledBackground);
     theme::reappliquerApparence(this, [] {
@@ -129,34 +129,34 @@ FilterDrawer::FilterDrawer(QWidget* parent) : QWidget(parent) {
     v->setSpacing(8);
 
     auto* tete = new QHBoxLayout;
-    titleLabel_ = new QLabel(tr("Filtres"), this);
-    titleLabel_->setObjectName(QStringLiteral("filterdrawer.titre"));
-    QFont f = titleLabel_->font();
+    d->titleLabel_ = new QLabel(tr("Filtres"), this);
+    d->titleLabel_->setObjectName(QStringLiteral("filterdrawer.titre"));
+    QFont f = d->titleLabel_->font();
     f.setWeight(QFont::Bold);
-    titleLabel_->setFont(f);
-    theme::reappliquerApparence(titleLabel_,
+    d->titleLabel_->setFont(f);
+    theme::reappliquerApparence(d->titleLabel_,
                                 [] { return QStringLiteral("color:%1;").arg(tiroirJetons().txt.name()); });
-    countLabel_ = new QLabel(this);
-    countLabel_->setObjectName(QStringLiteral("filterdrawer.count"));
-    tete->addWidget(titleLabel_);
+    d->countLabel_ = new QLabel(this);
+    d->countLabel_->setObjectName(QStringLiteral("filterdrawer.count"));
+    tete->addWidget(d->titleLabel_);
     tete->addStretch();
-    tete->addWidget(countLabel_);
+    tete->addWidget(d->countLabel_);
     v->addLayout(tete);
 
-    bar_ = new ActiveCriteriaBar(this, this);
-    bar_->setObjectName(QStringLiteral("filterdrawer.criteres"));
-    v->addWidget(bar_);
+    d->bar_ = new ActiveCriteriaBar(this, this);
+    d->bar_->setObjectName(QStringLiteral("filterdrawer.criteres"));
+    v->addWidget(d->bar_);
 
     const QString aide =
         tr("Plusieurs valeurs d'une même famille%1: l'une ou l'autre. Familles différentes%1: toutes à la fois.")
             .arg(theme::kNbsp);
-    for (QWidget* w : {static_cast<QWidget*>(titleLabel_), static_cast<QWidget*>(countLabel_),
-                       static_cast<QWidget*>(bar_)})
+    for (QWidget* w : {static_cast<QWidget*>(d->titleLabel_), static_cast<QWidget*>(d->countLabel_),
+                       static_cast<QWidget*>(d->bar_)})
         poserAideWidget(w, aide);
 
-    body_ = new QWidget(this);
-    body_->setObjectName(QStringLiteral("filterdrawer.corps"));
-    auto* form = new QFormLayout(body_);
+    d->body_ = new QWidget(this);
+    d->body_->setObjectName(QStringLiteral("filterdrawer.corps"));
+    auto* form = new QFormLayout(d->body_);
     form->setContentsMargins(0, 0, 4, 0);
     form->setLabelAlignment(Qt::AlignLeft);
     form->setRowWrapPolicy(QFormLayout::WrapLongRows);
@@ -164,57 +164,57 @@ FilterDrawer::FilterDrawer(QWidget* parent) : QWidget(parent) {
     form->setSpacing(6);
 
     auto combo = [this](const char* nom) {
-        auto* c = new QComboBox(body_);
+        auto* c = new QComboBox(d->body_);
         c->setObjectName(QLatin1String(nom));
         return c;
     };
-    rating_ = combo("filterdrawer.rating");
-    rating_->addItems({tr("Toutes les notes"), tr("★ et +"), tr("★★ et +"), tr("★★★ et +"), tr("★★★★ et +"),
+    d->rating_ = combo("filterdrawer.rating");
+    d->rating_->addItems({tr("Toutes les notes"), tr("★ et +"), tr("★★ et +"), tr("★★★ et +"), tr("★★★★ et +"),
                        QStringLiteral("★★★★★")});
-    form->addRow(tr("Note"), rating_);
-    flags_ = combo("filterdrawer.flags");
-    flags_->addItems({tr("Tous les drapeaux"), tr("Retenues"), tr("Rejetées"), tr("Sans les rejetées"),
+    form->addRow(tr("Note"), d->rating_);
+    d->flags_ = combo("filterdrawer.flags");
+    d->flags_->addItems({tr("Tous les drapeaux"), tr("Retenues"), tr("Rejetées"), tr("Sans les rejetées"),
                       tr("Rejetées par le tri")});
-    form->addRow(tr("Drapeau"), flags_);
-    color_ = combo("filterdrawer.color");
-    color_->addItem(tr("Tous les libellés"), QString());
+    form->addRow(tr("Drapeau"), d->flags_);
+    d->color_ = combo("filterdrawer.color");
+    d->color_->addItem(tr("Tous les libellés"), QString());
     const std::pair<QString, const char*> couleurs[] = {{tr("Rouge"), "red"},   {tr("Jaune"), "yellow"},
                                                         {tr("Vert"), "green"},  {tr("Bleu"), "blue"},
                                                         {tr("Violet"), "purple"}};
     for (const auto& [texte, cle] : couleurs)
-        color_->addItem(tiroirIconeCouleur(QLatin1String(cle)), texte, QString::fromLatin1(cle));
-    form->addRow(tr("Libellé"), color_);
-    fileKind_ = combo("filterdrawer.filekind");
-    fileKind_->addItem(tr("Tous les types"), QString());
+        d->color_->addItem(tiroirIconeCouleur(QLatin1String(cle)), texte, QString::fromLatin1(cle));
+    form->addRow(tr("Libellé"), d->color_);
+    d->fileKind_ = combo("filterdrawer.filekind");
+    d->fileKind_->addItem(tr("Tous les types"), QString());
     for (const char* k : {"RAW", "JPEG", "PNG", "TIFF"})
-        fileKind_->addItem(QLatin1String(k), QString::fromLatin1(k).toLower());
-    form->addRow(tr("Type"), fileKind_);
+        d->fileKind_->addItem(QLatin1String(k), QString::fromLatin1(k).toLower());
+    form->addRow(tr("Type"), d->fileKind_);
 
-    camera_ = makeField(QStringLiteral("camera"), tr("Appareil…"));
-    camera_->setToolTip(tr("Tapez pour filtrer les modèles. Une suggestion choisie s'ajoute à la liste, reliée par "
+    d->camera_ = makeField(QStringLiteral("camera"), tr("Appareil…"));
+    d->camera_->setToolTip(tr("Tapez pour filtrer les modèles. Une suggestion choisie s'ajoute à la liste, reliée par "
                            "«\u00a0ou\u00a0»."));
-    form->addRow(tr("Appareil"), camera_);
+    form->addRow(tr("Appareil"), d->camera_);
     addNotes(form, "camera", "camera", 0);
-    lens_ = makeField(QStringLiteral("lens"), tr("Objectif…"));
-    form->addRow(tr("Objectif"), lens_);
+    d->lens_ = makeField(QStringLiteral("lens"), tr("Objectif…"));
+    form->addRow(tr("Objectif"), d->lens_);
     addNotes(form, "lens", "lens", 1);
-    extension_ = makeField(QStringLiteral("extension"), tr("arw, jpg, dng…"));
-    form->addRow(tr("Extension"), extension_);
+    d->extension_ = makeField(QStringLiteral("extension"), tr("arw, jpg, dng…"));
+    form->addRow(tr("Extension"), d->extension_);
     addNotes(form, "extension", nullptr, -1);
-    keyword_ = makeField(QStringLiteral("keyword"), tr("Voyages/Espagne…"));
-    keyword_->setToolTip(tr("Un mot-clé trouve aussi les photos de ses mots-clés descendants."));
-    form->addRow(tr("Mot-clé"), keyword_);
+    d->keyword_ = makeField(QStringLiteral("keyword"), tr("Voyages/Espagne…"));
+    d->keyword_->setToolTip(tr("Un mot-clé trouve aussi les photos de ses mots-clés descendants."));
+    form->addRow(tr("Mot-clé"), d->keyword_);
     addNotes(form, "keyword", nullptr, -1);
-    folder_ = makeField(QStringLiteral("folder"), tr("Dossier…"));
-    folder_->setToolTip(tr("Le dossier et ses sous-dossiers."));
-    form->addRow(tr("Emplacement"), folder_);
+    d->folder_ = makeField(QStringLiteral("folder"), tr("Dossier…"));
+    d->folder_->setToolTip(tr("Le dossier et ses sous-dossiers."));
+    form->addRow(tr("Emplacement"), d->folder_);
     addNotes(form, "folder", nullptr, -1);
-    album_ = combo("filterdrawer.album");
-    album_->addItem(tr("Ajouter un album…"));
-    form->addRow(tr("Album"), album_);
+    d->album_ = combo("filterdrawer.album");
+    d->album_->addItem(tr("Ajouter un album…"));
+    form->addRow(tr("Album"), d->album_);
     addNotes(form, "album", nullptr, -1);
 
-    auto* orientations = new QWidget(body_);
+    auto* orientations = new QWidget(d->body_);
     auto* ho = new QHBoxLayout(orientations);
     ho->setContentsMargins(0, 0, 0, 0);
     ho->setSpacing(2);
@@ -239,16 +239,16 @@ FilterDrawer::FilterDrawer(QWidget* parent) : QWidget(parent) {
         b->ensurePolished();
         b->setMinimumWidth(b->sizeHint().width());
         ho->addWidget(b);
-        orientationButtons_.append(b);
+        d->orientationButtons_.append(b);
     }
     ho->addStretch();
     form->addRow(tr("Orientation"), orientations);
     addNotes(form, nullptr, "orientation", 7);
 
-    edited_ = combo("filterdrawer.edited");
-    edited_->addItems({tr("Retouchées ou non"), tr("Retouchées"), tr("Non retouchées")});
-    edited_->setToolTip(tr("Retouchée%1: au moins un réglage enregistré depuis l'import.").arg(theme::kNbsp));
-    form->addRow(tr("Retouche"), edited_);
+    d->edited_ = combo("filterdrawer.edited");
+    d->edited_->addItems({tr("Retouchées ou non"), tr("Retouchées"), tr("Non retouchées")});
+    d->edited_->setToolTip(tr("Retouchée%1: au moins un réglage enregistré depuis l'import.").arg(theme::kNbsp));
+    form->addRow(tr("Retouche"), d->edited_);
 
     struct Plage {
         const char* cle;
@@ -258,11 +258,11 @@ FilterDrawer::FilterDrawer(QWidget* parent) : QWidget(parent) {
         int note;
     };
     const Plage plages[] = {
-        {"focal", tr("Focale (mm)"), tr("min"), tr("max"), &focalMin_, &focalMax_, 2},
-        {"aperture", tr("Ouverture (f/)"), QStringLiteral("1,4"), QStringLiteral("16"), &apertureMin_, &apertureMax_, 3},
-        {"shutter", tr("Vitesse (s)"), QStringLiteral("1/1000"), QStringLiteral("1/30"), &shutterMin_, &shutterMax_, 4},
-        {"iso", tr("ISO"), tr("min"), tr("max"), &isoMin_, &isoMax_, 5},
-        {"date", tr("Prise de vue"), tr("AAAA-MM-JJ"), tr("AAAA-MM-JJ"), &dateFrom_, &dateTo_, 6},
+        {"focal", tr("Focale (mm)"), tr("min"), tr("max"), &d->focalMin_, &d->focalMax_, 2},
+        {"aperture", tr("Ouverture (f/)"), QStringLiteral("1,4"), QStringLiteral("16"), &d->apertureMin_, &d->apertureMax_, 3},
+        {"shutter", tr("Vitesse (s)"), QStringLiteral("1/1000"), QStringLiteral("1/30"), &d->shutterMin_, &d->shutterMax_, 4},
+        {"iso", tr("ISO"), tr("min"), tr("max"), &d->isoMin_, &d->isoMax_, 5},
+        {"date", tr("Prise de vue"), tr("AAAA-MM-JJ"), tr("AAAA-MM-JJ"), &d->dateFrom_, &d->dateTo_, 6},
     };
     for (const Plage& p : plages) {
         QWidget* rangee = makeRange(QLatin1String(p.cle), p.mini, p.maxi);
@@ -270,47 +270,47 @@ FilterDrawer::FilterDrawer(QWidget* parent) : QWidget(parent) {
         *p.min = champs.value(0);
         *p.max = champs.value(1);
         if (p.note == 6) {
-            dateFrom_->setObjectName(QStringLiteral("filterdrawer.date.from"));
-            dateTo_->setObjectName(QStringLiteral("filterdrawer.date.to"));
+            d->dateFrom_->setObjectName(QStringLiteral("filterdrawer.date.from"));
+            d->dateTo_->setObjectName(QStringLiteral("filterdrawer.date.to"));
         }
         form->addRow(p.libelle, rangee);
         addNotes(form, nullptr, p.cle, p.note);
     }
 
-    construireFamilleVisuelle(body_, form);
+    construireFamilleVisuelle(d->body_, form);
 
     auto* defilement = new DefilementBorne(this);
     defilement->setObjectName(QStringLiteral("filterdrawer.defilement"));
-    defilement->setWidget(body_);
+    defilement->setWidget(d->body_);
     defilement->setWidgetResizable(true);
     defilement->setFrameShape(QFrame::NoFrame);
     defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     defilement->viewport()->setAutoFillBackground(false);
-    body_->setAutoFillBackground(false);
+    d->body_->setAutoFillBackground(false);
     v->addWidget(defilement, 1);
 
-    albumNameField_ = new QLineEdit(this);
-    albumNameField_->setObjectName(QStringLiteral("filterdrawer.nomalbum"));
-    albumNameField_->setPlaceholderText(tr("Nom de l'album intelligent"));
-    albumNameField_->setClearButtonEnabled(true);
-    saveButton_ = new QPushButton(this);
-    saveButton_->setObjectName(QStringLiteral("filterdrawer.enregistrer"));
-    saveButton_->setMinimumHeight(26);
-    saveResult_ = new QLabel(this);
-    saveResult_->setObjectName(QStringLiteral("filterdrawer.enregistrement"));
-    saveResult_->setWordWrap(true);
-    saveResult_->setTextFormat(Qt::PlainText);
-    saveResult_->hide();
-    resetButton_ = new QPushButton(tr("Réinitialiser les filtres"), this);
-    resetButton_->setObjectName(QStringLiteral("filterdrawer.reset"));
-    resetButton_->setCursor(Qt::PointingHandCursor);
-    resetButton_->setMinimumHeight(26);
-    for (QWidget* w : {static_cast<QWidget*>(albumNameField_), static_cast<QWidget*>(saveButton_),
-                       static_cast<QWidget*>(saveResult_), static_cast<QWidget*>(resetButton_)})
+    d->albumNameField_ = new QLineEdit(this);
+    d->albumNameField_->setObjectName(QStringLiteral("filterdrawer.nomalbum"));
+    d->albumNameField_->setPlaceholderText(tr("Nom de l'album intelligent"));
+    d->albumNameField_->setClearButtonEnabled(true);
+    d->saveButton_ = new QPushButton(this);
+    d->saveButton_->setObjectName(QStringLiteral("filterdrawer.enregistrer"));
+    d->saveButton_->setMinimumHeight(26);
+    d->saveResult_ = new QLabel(this);
+    d->saveResult_->setObjectName(QStringLiteral("filterdrawer.enregistrement"));
+    d->saveResult_->setWordWrap(true);
+    d->saveResult_->setTextFormat(Qt::PlainText);
+    d->saveResult_->hide();
+    d->resetButton_ = new QPushButton(tr("Réinitialiser les filtres"), this);
+    d->resetButton_->setObjectName(QStringLiteral("filterdrawer.reset"));
+    d->resetButton_->setCursor(Qt::PointingHandCursor);
+    d->resetButton_->setMinimumHeight(26);
+    for (QWidget* w : {static_cast<QWidget*>(d->albumNameField_), static_cast<QWidget*>(d->saveButton_),
+                       static_cast<QWidget*>(d->saveResult_), static_cast<QWidget*>(d->resetButton_)})
         v->addWidget(w);
 
     // Completers of the five text families.
-    const QList<QLineEdit*> champs = {camera_, lens_, extension_, keyword_, folder_};
+    const QList<QLineEdit*> champs = {d->camera_, d->lens_, d->extension_, d->keyword_, d->folder_};
     for (int i = 0; i < champs.size(); ++i) {
         QLineEdit* champ = champs[i];
         auto* modele = new QStringListModel(this);
@@ -322,51 +322,51 @@ FilterDrawer::FilterDrawer(QWidget* parent) : QWidget(parent) {
         champ->setCompleter(completer);
         champ->setProperty("champSuggestion", i);
         champ->installEventFilter(this);
-        suggestionModels_.insert(i, modele);
+        d->suggestionModels_.insert(i, modele);
         connect(completer, qOverload<const QString&>(&QCompleter::activated), this, [this, champ] {
             QMetaObject::invokeMethod(this, [this, champ] { commitValue(champ); }, Qt::QueuedConnection);
         });
         connect(champ, &QLineEdit::returnPressed, this, [this, champ] { commitValue(champ); });
     }
 
-    for (QComboBox* c : {rating_, flags_, color_, fileKind_, edited_})
+    for (QComboBox* c : {d->rating_, d->flags_, d->color_, d->fileKind_, d->edited_})
         connect(c, &QComboBox::currentIndexChanged, this, &FilterDrawer::onControlChanged);
-    for (QLineEdit* e : {camera_, focalMin_, focalMax_, apertureMin_, apertureMax_, shutterMin_, shutterMax_, isoMin_,
-                         isoMax_, dateFrom_, dateTo_})
+    for (QLineEdit* e : {d->camera_, d->focalMin_, d->focalMax_, d->apertureMin_, d->apertureMax_, d->shutterMin_, d->shutterMax_, d->isoMin_,
+                         d->isoMax_, d->dateFrom_, d->dateTo_})
         connect(e, &QLineEdit::textChanged, this, &FilterDrawer::onControlChanged);
-    for (QToolButton* b : orientationButtons_) connect(b, &QToolButton::toggled, this, &FilterDrawer::onControlChanged);
-    connect(album_, &QComboBox::activated, this, &FilterDrawer::chooseAlbum);
-    connect(resetButton_, &QPushButton::clicked, this, &FilterDrawer::resetFilters);
-    connect(saveButton_, &QPushButton::clicked, this, &FilterDrawer::saveAction);
-    connect(this, &FilterDrawer::criteriaChanged, bar_, &ActiveCriteriaBar::rebuild);
+    for (QToolButton* b : d->orientationButtons_) connect(b, &QToolButton::toggled, this, &FilterDrawer::onControlChanged);
+    connect(d->album_, &QComboBox::activated, this, &FilterDrawer::chooseAlbum);
+    connect(d->resetButton_, &QPushButton::clicked, this, &FilterDrawer::resetFilters);
+    connect(d->saveButton_, &QPushButton::clicked, this, &FilterDrawer::saveAction);
+    connect(this, &FilterDrawer::criteriaChanged, d->bar_, &ActiveCriteriaBar::rebuild);
 
     refreshCountLabel();
     refreshValueLabels();
     refreshSaveButton();
-    bar_->rebuild();
+    d->bar_->rebuild();
 }
 
 void FilterDrawer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refreshAlbums();
     refreshSaveButton();
-    if (!indexationEnCours_) refreshVisualState();
+    if (!d->indexationEnCours_) refreshVisualState();
 }
 
 void FilterDrawer::setCatalog(std::shared_ptr<Catalog> catalog) {
     stopThreads();
-    ++lastGeneration_;
-    ++indexGeneration_;
-    catalog_ = std::move(catalog);
-    countsWithoutValue_.clear();
-    indexedCount_ = -1;
-    photoCount_ = -1;
-    visualNotice_.clear();
-    for (auto it = suggestionModels_.begin(); it != suggestionModels_.end(); ++it) {
-        suggestionsLoaded_[it.key()] = false;
+    ++d->lastGeneration_;
+    ++d->indexGeneration_;
+    d->catalog_ = std::move(catalog);
+    d->countsWithoutValue_.clear();
+    d->indexedCount_ = -1;
+    d->photoCount_ = -1;
+    d->visualNotice_.clear();
+    for (auto it = d->suggestionModels_.begin(); it != d->suggestionModels_.end(); ++it) {
+        d->suggestionsLoaded_[it.key()] = false;
         it.value()->setStringList({});
     }
-    albums_.clear();
+    d->albums_.clear();
     refreshAlbums();
     refreshValueLabels();
     refreshMissingLabels();
@@ -392,74 +392,74 @@ QString FilterDrawer::joinValues(const QStringList& values) {
 
 FilterDrawer::Filter FilterDrawer::filter() const {
     Filter f;
-    f.rating = rating_->currentIndex();
-    f.flag = flags_->currentIndex();
-    f.edited = edited_->currentIndex();
-    f.colorLabel = color_->currentData().toString();
-    f.fileKind = fileKind_->currentData().toString();
-    f.cameraText = camera_->text().trimmed();
-    f.cameras = cameras_;
-    f.lenses = lenses_;
-    f.extensions = extensions_;
-    f.keywords = keywords_;
-    f.folders = folders_;
-    f.albums = albums_;
-    for (QToolButton* b : orientationButtons_)
+    f.rating = d->rating_->currentIndex();
+    f.flag = d->flags_->currentIndex();
+    f.edited = d->edited_->currentIndex();
+    f.colorLabel = d->color_->currentData().toString();
+    f.fileKind = d->fileKind_->currentData().toString();
+    f.cameraText = d->camera_->text().trimmed();
+    f.cameras = d->cameras_;
+    f.lenses = d->lenses_;
+    f.extensions = d->extensions_;
+    f.keywords = d->keywords_;
+    f.folders = d->folders_;
+    f.albums = d->albums_;
+    for (QToolButton* b : d->orientationButtons_)
         if (b->isChecked()) f.orientations.append(b->property("valeur").toString());
-    f.focalMin = parseBound(focalMin_->text());
-    f.focalMax = parseBound(focalMax_->text());
-    f.apertureMin = parseBound(apertureMin_->text());
-    f.apertureMax = parseBound(apertureMax_->text());
-    f.shutterMin = parseBound(shutterMin_->text());
-    f.shutterMax = parseBound(shutterMax_->text());
-    f.isoMin = parseBound(isoMin_->text());
-    f.isoMax = parseBound(isoMax_->text());
-    f.dateFrom = parseDate(dateFrom_->text());
-    f.dateTo = parseDate(dateTo_->text());
-    f.wholeLibrary = wholeLibrary_;
-    f.visualText = visualDescription_->text().trimmed();
-    f.visualEnabled = visualSwitch_->isChecked();
+    f.focalMin = parseBound(d->focalMin_->text());
+    f.focalMax = parseBound(d->focalMax_->text());
+    f.apertureMin = parseBound(d->apertureMin_->text());
+    f.apertureMax = parseBound(d->apertureMax_->text());
+    f.shutterMin = parseBound(d->shutterMin_->text());
+    f.shutterMax = parseBound(d->shutterMax_->text());
+    f.isoMin = parseBound(d->isoMin_->text());
+    f.isoMax = parseBound(d->isoMax_->text());
+    f.dateFrom = parseDate(d->dateFrom_->text());
+    f.dateTo = parseDate(d->dateTo_->text());
+    f.wholeLibrary = d->wholeLibrary_;
+    f.visualText = d->visualDescription_->text().trimmed();
+    f.visualEnabled = d->visualSwitch_->isChecked();
     return f;
 }
 
 void FilterDrawer::setFilter(const Filter& f) {
-    updating_ = true;
-    rating_->setCurrentIndex(std::clamp(f.rating, 0, 5));
-    flags_->setCurrentIndex(std::clamp(f.flag, 0, 4));
-    edited_->setCurrentIndex(std::clamp(f.edited, 0, 2));
+    d->updating_ = true;
+    d->rating_->setCurrentIndex(std::clamp(f.rating, 0, 5));
+    d->flags_->setCurrentIndex(std::clamp(f.flag, 0, 4));
+    d->edited_->setCurrentIndex(std::clamp(f.edited, 0, 2));
     auto indexDonnee = [](QComboBox* c, const QString& d) {
         for (int i = 0; i < c->count(); ++i)
             if (c->itemData(i).toString() == d) return i;
         return 0;
     };
-    color_->setCurrentIndex(indexDonnee(color_, f.colorLabel));
-    fileKind_->setCurrentIndex(indexDonnee(fileKind_, f.fileKind));
-    camera_->setText(f.cameraText);
-    cameras_ = f.cameras;
-    lenses_ = f.lenses;
-    extensions_ = f.extensions;
-    keywords_ = f.keywords;
-    folders_ = f.folders;
-    albums_ = f.albums;
-    for (QToolButton* b : orientationButtons_) b->setChecked(f.orientations.contains(b->property("valeur").toString()));
+    d->color_->setCurrentIndex(indexDonnee(d->color_, f.colorLabel));
+    d->fileKind_->setCurrentIndex(indexDonnee(d->fileKind_, f.fileKind));
+    d->camera_->setText(f.cameraText);
+    d->cameras_ = f.cameras;
+    d->lenses_ = f.lenses;
+    d->extensions_ = f.extensions;
+    d->keywords_ = f.keywords;
+    d->folders_ = f.folders;
+    d->albums_ = f.albums;
+    for (QToolButton* b : d->orientationButtons_) b->setChecked(f.orientations.contains(b->property("valeur").toString()));
     auto poser = [](QLineEdit* e, const std::optional<double>& v, bool vitesse) {
         e->setText(v ? (vitesse ? formatShutter(*v) : formatNumber(*v)) : QString());
     };
-    poser(focalMin_, f.focalMin, false);
-    poser(focalMax_, f.focalMax, false);
-    poser(apertureMin_, f.apertureMin, false);
-    poser(apertureMax_, f.apertureMax, false);
-    poser(shutterMin_, f.shutterMin, true);
-    poser(shutterMax_, f.shutterMax, true);
-    poser(isoMin_, f.isoMin, false);
-    poser(isoMax_, f.isoMax, false);
-    dateFrom_->setText(f.dateFrom);
-    dateTo_->setText(f.dateTo);
-    wholeLibrary_ = f.wholeLibrary;
-    visualDescription_->setText(f.visualText);
-    visualSwitch_->setChecked(f.visualEnabled);
-    visualCompresseur_->abandonner();
-    updating_ = false;
+    poser(d->focalMin_, f.focalMin, false);
+    poser(d->focalMax_, f.focalMax, false);
+    poser(d->apertureMin_, f.apertureMin, false);
+    poser(d->apertureMax_, f.apertureMax, false);
+    poser(d->shutterMin_, f.shutterMin, true);
+    poser(d->shutterMax_, f.shutterMax, true);
+    poser(d->isoMin_, f.isoMin, false);
+    poser(d->isoMax_, f.isoMax, false);
+    d->dateFrom_->setText(f.dateFrom);
+    d->dateTo_->setText(f.dateTo);
+    d->wholeLibrary_ = f.wholeLibrary;
+    d->visualDescription_->setText(f.visualText);
+    d->visualSwitch_->setChecked(f.visualEnabled);
+    d->visualCompresseur_->abandonner();
+    d->updating_ = false;
     refreshCountLabel();
     refreshValueLabels();
     refreshMissingLabels();
@@ -539,38 +539,38 @@ int FilterDrawer::activeCount() const {
 }
 
 bool FilterDrawer::visualActive() const {
-    return modelAvailable_ && visualSwitch_ && visualSwitch_->isChecked() &&
-           !visualDescription_->text().trimmed().isEmpty();
+    return d->modelAvailable_ && d->visualSwitch_ && d->visualSwitch_->isChecked() &&
+           !d->visualDescription_->text().trimmed().isEmpty();
 }
 
 void FilterDrawer::onControlChanged() {
-    if (updating_) return;
+    if (d->updating_) return;
     refreshCountLabel();
     refreshValueLabels();
     refreshMissingLabels();
     refreshSaveButton();
-    saveResult_->hide();
+    d->saveResult_->hide();
     emit criteriaChanged();
     emit filterChanged(filter());
 }
 
 void FilterDrawer::resetFilters() {
-    updating_ = true;
-    for (QComboBox* c : {rating_, flags_, color_, fileKind_, edited_}) c->setCurrentIndex(0);
-    for (QLineEdit* e : {camera_, lens_, extension_, keyword_, folder_, focalMin_, focalMax_, apertureMin_,
-                         apertureMax_, shutterMin_, shutterMax_, isoMin_, isoMax_, dateFrom_, dateTo_})
+    d->updating_ = true;
+    for (QComboBox* c : {d->rating_, d->flags_, d->color_, d->fileKind_, d->edited_}) c->setCurrentIndex(0);
+    for (QLineEdit* e : {d->camera_, d->lens_, d->extension_, d->keyword_, d->folder_, d->focalMin_, d->focalMax_, d->apertureMin_,
+                         d->apertureMax_, d->shutterMin_, d->shutterMax_, d->isoMin_, d->isoMax_, d->dateFrom_, d->dateTo_})
         e->clear();
-    cameras_.clear();
-    lenses_.clear();
-    extensions_.clear();
-    keywords_.clear();
-    folders_.clear();
-    albums_.clear();
-    for (QToolButton* b : orientationButtons_) b->setChecked(false);
-    visualDescription_->clear();
-    visualCompresseur_->abandonner();
-    visualSwitch_->setChecked(true);
-    updating_ = false;
+    d->cameras_.clear();
+    d->lenses_.clear();
+    d->extensions_.clear();
+    d->keywords_.clear();
+    d->folders_.clear();
+    d->albums_.clear();
+    for (QToolButton* b : d->orientationButtons_) b->setChecked(false);
+    d->visualDescription_->clear();
+    d->visualCompresseur_->abandonner();
+    d->visualSwitch_->setChecked(true);
+    d->updating_ = false;
     refreshCountLabel();
     refreshValueLabels();
     refreshMissingLabels();
@@ -581,40 +581,40 @@ void FilterDrawer::resetFilters() {
 }
 
 void FilterDrawer::clearAll() {
-    wholeLibrary_ = false;
-    if (!context_.searchText.empty()) {
-        context_.searchText.clear();
+    d->wholeLibrary_ = false;
+    if (!d->context_.searchText.empty()) {
+        d->context_.searchText.clear();
         emit clearSearchRequested();
     }
     resetFilters();
 }
 
 void FilterDrawer::setContext(const PhotoFilter& base) {
-    if (base.collectionId != context_.collectionId || base.folderPrefix != context_.folderPrefix)
-        wholeLibrary_ = false;
-    context_ = base;
+    if (base.collectionId != d->context_.collectionId || base.folderPrefix != d->context_.folderPrefix)
+        d->wholeLibrary_ = false;
+    d->context_ = base;
     refreshSaveButton();
     emit criteriaChanged();
 }
 
-bool FilterDrawer::scopeAvailable() const { return context_.collectionId >= 0 || !context_.folderPrefix.empty(); }
+bool FilterDrawer::scopeAvailable() const { return d->context_.collectionId >= 0 || !d->context_.folderPrefix.empty(); }
 
 QString FilterDrawer::sourceLabel() const {
     if (!scopeAvailable()) return {};
-    if (context_.collectionId >= 0) return tr("Dans « %1 »").arg(albumName(context_.collectionId));
-    QString chemin = QString::fromStdString(context_.folderPrefix);
+    if (d->context_.collectionId >= 0) return tr("Dans « %1 »").arg(albumName(d->context_.collectionId));
+    QString chemin = QString::fromStdString(d->context_.folderPrefix);
     while (chemin.endsWith(QLatin1Char('/'))) chemin.chop(1);
     return tr("Dans « %1 »").arg(chemin.section(QLatin1Char('/'), -1));
 }
 
 QString FilterDrawer::scopeLabel() const {
-    if (!scopeAvailable() || wholeLibrary_) return tr("Toute la bibliothèque");
+    if (!scopeAvailable() || d->wholeLibrary_) return tr("Toute la bibliothèque");
     return sourceLabel();
 }
 
 void FilterDrawer::setWholeLibrary(bool on) {
-    if (wholeLibrary_ == on) return;
-    wholeLibrary_ = on;
+    if (d->wholeLibrary_ == on) return;
+    d->wholeLibrary_ = on;
     refreshSaveButton();
     emit criteriaChanged();
     emit filterChanged(filter());
@@ -623,24 +623,24 @@ void FilterDrawer::setWholeLibrary(bool on) {
 void FilterDrawer::refreshCountLabel() {
     const int n = activeCount();
     if (n == 0) {
-        countLabel_->setText(tr("aucun filtre"));
-        theme::reappliquerApparence(countLabel_,
+        d->countLabel_->setText(tr("aucun filtre"));
+        theme::reappliquerApparence(d->countLabel_,
                                     [] { return QStringLiteral("color:%1;").arg(tiroirJetons().txtdim.name()); });
     } else {
-        countLabel_->setText(QStringLiteral("%1 %2").arg(compteEtNom(n, tr("filtre")), accorderAdjectif(n, tr("actif"))));
+        d->countLabel_->setText(QStringLiteral("%1 %2").arg(compteEtNom(n, tr("filtre")), accorderAdjectif(n, tr("actif"))));
         theme::reappliquerApparence(
-            countLabel_, [] { return QStringLiteral("color:%1;font-weight:600;").arg(tiroirJetons().acc.name()); });
+            d->countLabel_, [] { return QStringLiteral("color:%1;font-weight:600;").arg(tiroirJetons().acc.name()); });
     }
 }
 
 // ---- Value lists and suggestions
 
 QStringList* FilterDrawer::listOf(const QString& family) {
-    if (family == QLatin1String("camera")) return &cameras_;
-    if (family == QLatin1String("lens")) return &lenses_;
-    if (family == QLatin1String("extension")) return &extensions_;
-    if (family == QLatin1String("keyword")) return &keywords_;
-    if (family == QLatin1String("folder")) return &folders_;
+    if (family == QLatin1String("camera")) return &d->cameras_;
+    if (family == QLatin1String("lens")) return &d->lenses_;
+    if (family == QLatin1String("extension")) return &d->extensions_;
+    if (family == QLatin1String("keyword")) return &d->keywords_;
+    if (family == QLatin1String("folder")) return &d->folders_;
     return nullptr;
 }
 
@@ -653,69 +653,69 @@ bool FilterDrawer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FilterDrawer::refreshSuggestions(int index) {
-    if (!catalog_ || suggestionsLoaded_.value(index, false)) return;
+    if (!d->catalog_ || d->suggestionsLoaded_.value(index, false)) return;
     if (index < 0 || index >= int(std::size(kTiroirChampsSuggestion))) return;
     QStringList valeurs;
-    for (const Catalog::Suggestion& s : catalog_->suggestions(kTiroirChampsSuggestion[index], 200))
+    for (const Catalog::Suggestion& s : d->catalog_->suggestions(kTiroirChampsSuggestion[index], 200))
         valeurs.append(QString::fromStdString(s.value));
-    if (QStringListModel* m = suggestionModels_.value(index)) m->setStringList(valeurs);
-    suggestionsLoaded_[index] = true;
+    if (QStringListModel* m = d->suggestionModels_.value(index)) m->setStringList(valeurs);
+    d->suggestionsLoaded_[index] = true;
 }
 
 void FilterDrawer::commitValue(QLineEdit* field) {
     const QString texte = field->text().trimmed();
     if (texte.isEmpty()) return;
-    if (field == camera_) {
-        const QStringListModel* m = suggestionModels_.value(0);
+    if (field == d->camera_) {
+        const QStringListModel* m = d->suggestionModels_.value(0);
         if (!m || !m->stringList().contains(texte)) return;
-        tiroirAjouter(cameras_, texte);
-    } else if (field == lens_) {
-        tiroirAjouter(lenses_, texte);
-    } else if (field == keyword_) {
-        tiroirAjouter(keywords_, texte);
-    } else if (field == extension_) {
+        tiroirAjouter(d->cameras_, texte);
+    } else if (field == d->lens_) {
+        tiroirAjouter(d->lenses_, texte);
+    } else if (field == d->keyword_) {
+        tiroirAjouter(d->keywords_, texte);
+    } else if (field == d->extension_) {
         QString e = texte;
         while (e.startsWith(QLatin1Char('.'))) e.remove(0, 1);
         e = e.toLower();
-        if (!e.isEmpty()) tiroirAjouter(extensions_, e);
-    } else if (field == folder_) {
-        tiroirAjouter(folders_, texte.endsWith(QLatin1Char('/')) ? texte : texte + QLatin1Char('/'));
+        if (!e.isEmpty()) tiroirAjouter(d->extensions_, e);
+    } else if (field == d->folder_) {
+        tiroirAjouter(d->folders_, texte.endsWith(QLatin1Char('/')) ? texte : texte + QLatin1Char('/'));
     } else {
         return;
     }
-    updating_ = true;
+    d->updating_ = true;
     field->clear();
-    updating_ = false;
+    d->updating_ = false;
     onControlChanged();
 }
 
 void FilterDrawer::chooseAlbum(int index) {
     if (index <= 0) return;
-    const qint64 id = album_->itemData(index).toLongLong();
+    const qint64 id = d->album_->itemData(index).toLongLong();
     {
-        const QSignalBlocker b(album_);
-        album_->setCurrentIndex(0);
+        const QSignalBlocker b(d->album_);
+        d->album_->setCurrentIndex(0);
     }
-    if (albums_.contains(id)) return;
-    albums_.append(id);
+    if (d->albums_.contains(id)) return;
+    d->albums_.append(id);
     onControlChanged();
 }
 
 void FilterDrawer::refreshAlbums() {
-    const bool bloque = album_->blockSignals(true);
-    while (album_->count() > 1) album_->removeItem(album_->count() - 1);
-    if (catalog_) {
-        for (const CollectionRecord& c : catalog_->listCollections(true))
-            if (c.kind != 1) album_->addItem(QString::fromStdString(c.name), QVariant::fromValue<qint64>(c.id));
+    const bool bloque = d->album_->blockSignals(true);
+    while (d->album_->count() > 1) d->album_->removeItem(d->album_->count() - 1);
+    if (d->catalog_) {
+        for (const CollectionRecord& c : d->catalog_->listCollections(true))
+            if (c.kind != 1) d->album_->addItem(QString::fromStdString(c.name), QVariant::fromValue<qint64>(c.id));
     }
-    album_->blockSignals(bloque);
+    d->album_->blockSignals(bloque);
 }
 
 QString FilterDrawer::albumName(qint64 id) const {
-    for (int i = 1; i < album_->count(); ++i)
-        if (album_->itemData(i).toLongLong() == id) return album_->itemText(i);
-    if (catalog_) {
-        for (const CollectionRecord& c : catalog_->listCollections(false))
+    for (int i = 1; i < d->album_->count(); ++i)
+        if (d->album_->itemData(i).toLongLong() == id) return d->album_->itemText(i);
+    if (d->catalog_) {
+        for (const CollectionRecord& c : d->catalog_->listCollections(false))
             if (c.id == id) return QString::fromStdString(c.name);
     }
     return tr("album supprimé");
@@ -724,13 +724,13 @@ QString FilterDrawer::albumName(qint64 id) const {
 void FilterDrawer::refreshValueLabels() {
     const char* familles[] = {"camera", "lens", "extension", "keyword", "folder", "album"};
     for (const char* famille : familles) {
-        QLabel* l = valueLabels_.value(QLatin1String(famille));
+        QLabel* l = d->valueLabels_.value(QLatin1String(famille));
         if (!l) continue;
         QStringList valeurs;
         if (QStringList* liste = listOf(QLatin1String(famille))) {
             valeurs = *liste;
         } else {
-            for (qint64 id : albums_) valeurs.append(albumName(id));
+            for (qint64 id : d->albums_) valeurs.append(albumName(id));
         }
         l->setText(joinValues(valeurs));
         l->setVisible(!valeurs.isEmpty());
@@ -762,16 +762,16 @@ void FilterDrawer::refreshMissingLabels() {
         parseBound(e->text(), &mauvais);
         return mauvais;
     };
-    illisible[2] = borne(focalMin_) || borne(focalMax_);
-    illisible[3] = borne(apertureMin_) || borne(apertureMax_);
-    illisible[4] = borne(shutterMin_) || borne(shutterMax_);
-    illisible[5] = borne(isoMin_) || borne(isoMax_);
+    illisible[2] = borne(d->focalMin_) || borne(d->focalMax_);
+    illisible[3] = borne(d->apertureMin_) || borne(d->apertureMax_);
+    illisible[4] = borne(d->shutterMin_) || borne(d->shutterMax_);
+    illisible[5] = borne(d->isoMin_) || borne(d->isoMax_);
     auto jour = [](QLineEdit* e) {
         const QString t = e->text().trimmed();
         return !t.isEmpty() && parseDate(t).isEmpty();
     };
-    illisible[6] = jour(dateFrom_) || jour(dateTo_);
-    for (auto it = missingLabels_.begin(); it != missingLabels_.end(); ++it) {
+    illisible[6] = jour(d->dateFrom_) || jour(d->dateTo_);
+    for (auto it = d->missingLabels_.begin(); it != d->missingLabels_.end(); ++it) {
         const int i = it.key();
         QLabel* l = it.value();
         if (illisible[i]) {
@@ -779,7 +779,7 @@ void FilterDrawer::refreshMissingLabels() {
             l->show();
             continue;
         }
-        const qint64 n = countsWithoutValue_.value(i, 0);
+        const qint64 n = d->countsWithoutValue_.value(i, 0);
         if (actifs.contains(Catalog::FilterField(i)) && n > 0) {
             l->setText(tr("%1 sans valeur, hors filtre.").arg(compteEtNom(int(std::min<qint64>(n, INT32_MAX)), tr("photo"))));
             l->show();
@@ -792,27 +792,27 @@ void FilterDrawer::refreshMissingLabels() {
 // ---- Smart albums
 
 QString FilterDrawer::unsavableReason() const {
-    if (!catalog_) return tr("Aucun catalogue ouvert");
+    if (!d->catalog_) return tr("Aucun catalogue ouvert");
     const QString entete = tr("Non enregistrable%1:").arg(theme::kNbsp) + QLatin1Char('\n');
     if (visualActive()) return entete + tr("la ressemblance visuelle");
-    const CriteriaRules regles = catalog_->smartRulesForFilter(photoFilter(context_));
+    const CriteriaRules regles = d->catalog_->smartRulesForFilter(photoFilter(d->context_));
     if (regles.criteriaCount == 0 && regles.untranslatable.empty()) return tr("Aucun critère à enregistrer");
     if (!regles.untranslatable.empty()) {
         QStringList lignes;
         for (const std::string& p : regles.untranslatable) lignes.append(QString::fromStdString(p));
         return entete + lignes.join(QLatin1Char('\n'));
     }
-    if (catalog_->isReadOnly() || catalog_->writesSuspended()) return tr("Catalogue en lecture seule");
+    if (d->catalog_->isReadOnly() || d->catalog_->writesSuspended()) return tr("Catalogue en lecture seule");
     return {};
 }
 
 void FilterDrawer::refreshSaveButton() {
     const QString raison = unsavableReason();
     const bool possible = raison.isEmpty();
-    saveButton_->setEnabled(possible);
-    saveButton_->setText(possible ? tr("Enregistrer comme album intelligent") : raison);
-    saveButton_->setCursor(possible ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    albumNameField_->setEnabled(possible);
+    d->saveButton_->setEnabled(possible);
+    d->saveButton_->setText(possible ? tr("Enregistrer comme album intelligent") : raison);
+    d->saveButton_->setCursor(possible ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    d->albumNameField_->setEnabled(possible);
 }
 
 std::optional<qint64> FilterDrawer::saveAsSmartAlbum(const QString& name, QString* error) {
@@ -821,7 +821,7 @@ std::optional<qint64> FilterDrawer::saveAsSmartAlbum(const QString& name, QStrin
         if (error) *error = raison;
         return std::nullopt;
     }
-    const CriteriaRules regles = catalog_->smartRulesForFilter(photoFilter(context_));
+    const CriteriaRules regles = d->catalog_->smartRulesForFilter(photoFilter(d->context_));
     QString nom = name.trimmed();
     if (nom.isEmpty()) {
         QStringList textes;
@@ -835,15 +835,15 @@ std::optional<qint64> FilterDrawer::saveAsSmartAlbum(const QString& name, QStrin
         }
     }
     std::string erreur;
-    const auto id = catalog_->createCollection(nom.toStdString(), 1, -1, regles.rulesJson, &erreur);
+    const auto id = d->catalog_->createCollection(nom.toStdString(), 1, -1, regles.rulesJson, &erreur);
     if (!id) {
         if (error)
             *error = tr("Échec de l'enregistrement de l'album (catalogue verrouillé ou disque plein%1?) %2")
                          .arg(theme::kNbsp, QString::fromStdString(erreur));
         return std::nullopt;
     }
-    saveResult_->setText(tr("Album intelligent « %1 » créé.").arg(nom));
-    saveResult_->show();
+    d->saveResult_->setText(tr("Album intelligent « %1 » créé.").arg(nom));
+    d->saveResult_->show();
     refreshAlbums();
     emit smartAlbumCreated(*id, nom);
     return *id;
@@ -851,11 +851,11 @@ std::optional<qint64> FilterDrawer::saveAsSmartAlbum(const QString& name, QStrin
 
 void FilterDrawer::saveAction() {
     QString erreur;
-    if (saveAsSmartAlbum(albumNameField_->text().trimmed(), &erreur)) {
-        albumNameField_->clear();
+    if (saveAsSmartAlbum(d->albumNameField_->text().trimmed(), &erreur)) {
+        d->albumNameField_->clear();
     } else {
-        saveResult_->setText(erreur);
-        saveResult_->show();
+        d->saveResult_->setText(erreur);
+        d->saveResult_->show();
     }
 }
 
@@ -867,13 +867,13 @@ QList<std::pair<QString, QString>> FilterDrawer::activeCriteria() const {
     auto ajouter = [&out](const char* cle, const QString& nom, const QString& valeur) {
         out.append({QLatin1String(cle), QStringLiteral("%1%2: %3").arg(nom, theme::kNbsp, valeur)});
     };
-    if (!context_.searchText.empty())
-        ajouter("text", tr("texte"), tr("« %1 »").arg(QString::fromStdString(context_.searchText)));
+    if (!d->context_.searchText.empty())
+        ajouter("text", tr("texte"), tr("« %1 »").arg(QString::fromStdString(d->context_.searchText)));
     if (f.rating > 0)
         ajouter("rating", tr("note"), f.rating < 5 ? tr("%1 étoiles ou plus").arg(f.rating) : tr("5 étoiles"));
-    if (f.flag != 0) ajouter("flag", tr("drapeau"), flags_->currentText().toLower());
-    if (!f.colorLabel.isEmpty()) ajouter("color", tr("libellé"), color_->currentText().toLower());
-    if (!f.fileKind.isEmpty()) ajouter("filekind", tr("type"), fileKind_->currentText());
+    if (f.flag != 0) ajouter("flag", tr("drapeau"), d->flags_->currentText().toLower());
+    if (!f.colorLabel.isEmpty()) ajouter("color", tr("libellé"), d->color_->currentText().toLower());
+    if (!f.fileKind.isEmpty()) ajouter("filekind", tr("type"), d->fileKind_->currentText());
     if (!f.cameraText.isEmpty())
         out.append({QStringLiteral("cameraText"), tr("appareil contient « %1 »").arg(f.cameraText)});
     if (!f.cameras.isEmpty()) ajouter("camera", tr("appareil"), joinValues(f.cameras));
@@ -919,32 +919,32 @@ QList<std::pair<QString, QString>> FilterDrawer::activeCriteria() const {
 
 void FilterDrawer::removeCriterion(const QString& key) {
     if (key == QLatin1String("text")) {
-        context_.searchText.clear();
+        d->context_.searchText.clear();
         emit criteriaChanged();
         emit clearSearchRequested();
         return;
     }
-    updating_ = true;
-    if (key == QLatin1String("rating")) rating_->setCurrentIndex(0);
-    else if (key == QLatin1String("flag")) flags_->setCurrentIndex(0);
-    else if (key == QLatin1String("color")) color_->setCurrentIndex(0);
-    else if (key == QLatin1String("filekind")) fileKind_->setCurrentIndex(0);
-    else if (key == QLatin1String("cameraText")) camera_->clear();
+    d->updating_ = true;
+    if (key == QLatin1String("rating")) d->rating_->setCurrentIndex(0);
+    else if (key == QLatin1String("flag")) d->flags_->setCurrentIndex(0);
+    else if (key == QLatin1String("color")) d->color_->setCurrentIndex(0);
+    else if (key == QLatin1String("filekind")) d->fileKind_->setCurrentIndex(0);
+    else if (key == QLatin1String("cameraText")) d->camera_->clear();
     else if (QStringList* l = listOf(key)) l->clear();
-    else if (key == QLatin1String("album")) albums_.clear();
+    else if (key == QLatin1String("album")) d->albums_.clear();
     else if (key == QLatin1String("orientation")) {
-        for (QToolButton* b : orientationButtons_) b->setChecked(false);
-    } else if (key == QLatin1String("edited")) edited_->setCurrentIndex(0);
-    else if (key == QLatin1String("focal")) { focalMin_->clear(); focalMax_->clear(); }
-    else if (key == QLatin1String("aperture")) { apertureMin_->clear(); apertureMax_->clear(); }
-    else if (key == QLatin1String("shutter")) { shutterMin_->clear(); shutterMax_->clear(); }
-    else if (key == QLatin1String("iso")) { isoMin_->clear(); isoMax_->clear(); }
-    else if (key == QLatin1String("date")) { dateFrom_->clear(); dateTo_->clear(); }
+        for (QToolButton* b : d->orientationButtons_) b->setChecked(false);
+    } else if (key == QLatin1String("edited")) d->edited_->setCurrentIndex(0);
+    else if (key == QLatin1String("focal")) { d->focalMin_->clear(); d->focalMax_->clear(); }
+    else if (key == QLatin1String("aperture")) { d->apertureMin_->clear(); d->apertureMax_->clear(); }
+    else if (key == QLatin1String("shutter")) { d->shutterMin_->clear(); d->shutterMax_->clear(); }
+    else if (key == QLatin1String("iso")) { d->isoMin_->clear(); d->isoMax_->clear(); }
+    else if (key == QLatin1String("date")) { d->dateFrom_->clear(); d->dateTo_->clear(); }
     else if (key == QLatin1String("visuel")) {
-        visualDescription_->clear();
-        visualCompresseur_->abandonner();
+        d->visualDescription_->clear();
+        d->visualCompresseur_->abandonner();
     }
-    updating_ = false;
+    d->updating_ = false;
     onControlChanged();
 }
 
@@ -964,5 +964,11 @@ bool clicDansPopover(const QWidget* popover, const QWidget* cible) {
     if (!widget) return false;
     return widget == popover || popover->isAncestorOf(widget);
 }
+
+const PhotoFilter& FilterDrawer::context() const { return d->context_; }
+
+bool FilterDrawer::listInFlight() const { return d->listeEnVol_; }
+
+ActiveCriteriaBar* FilterDrawer::criteriaBar() const { return d->bar_; }
 
 }  // namespace vantorel

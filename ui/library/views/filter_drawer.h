@@ -7,9 +7,6 @@
 // criteria as a smart album; and the ranking by visual resemblance to a
 // typed description. Interface thread, apart from the workers it starts.
 
-#include <QHash>
-#include <QMap>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -27,7 +24,6 @@
 #include "catalog/catalog.h"
 #include "catalog/photo_filter.h"
 #include "catalog/photo_record.h"
-#include "ui/tasks/taches.h"
 
 class QCheckBox;
 class QComboBox;
@@ -126,7 +122,7 @@ public:
     bool visualActive() const;
 
     void setContext(const PhotoFilter& base);
-    const PhotoFilter& context() const { return context_; }
+    const PhotoFilter& context() const;
     bool scopeAvailable() const;
     QString scopeLabel() const;
     QString sourceLabel() const;
@@ -141,7 +137,7 @@ public:
     QString albumName(qint64 id) const;
 
     quint64 requestList(const PhotoFilter& base);
-    bool listInFlight() const { return listeEnVol_; }
+    bool listInFlight() const;
 
     // Visual family.
     void refreshVisualState();
@@ -159,7 +155,7 @@ public:
     static QString formatShutter(double v);
     static QString joinValues(const QStringList& values);
 
-    ActiveCriteriaBar* criteriaBar() const { return bar_; }
+    ActiveCriteriaBar* criteriaBar() const;
 
 public slots:
     void resetFilters();
@@ -204,86 +200,8 @@ private:
     void stopThreads(bool detruire = false);
     void installModel();
 
-    std::shared_ptr<Catalog> catalog_;
-    PhotoFilter context_;
-    bool wholeLibrary_ = false;
-    bool updating_ = false;
-
-    QLabel* titleLabel_ = nullptr;
-    QLabel* countLabel_ = nullptr;
-    ActiveCriteriaBar* bar_ = nullptr;
-    QWidget* body_ = nullptr;
-    QComboBox* rating_ = nullptr;
-    QComboBox* flags_ = nullptr;
-    QComboBox* color_ = nullptr;
-    QComboBox* fileKind_ = nullptr;
-    QLineEdit* camera_ = nullptr;
-    QLineEdit* lens_ = nullptr;
-    QLineEdit* extension_ = nullptr;
-    QLineEdit* keyword_ = nullptr;
-    QLineEdit* folder_ = nullptr;
-    QComboBox* album_ = nullptr;
-    QList<QToolButton*> orientationButtons_;
-    QComboBox* edited_ = nullptr;
-    QLineEdit* focalMin_ = nullptr;
-    QLineEdit* focalMax_ = nullptr;
-    QLineEdit* apertureMin_ = nullptr;
-    QLineEdit* apertureMax_ = nullptr;
-    QLineEdit* shutterMin_ = nullptr;
-    QLineEdit* shutterMax_ = nullptr;
-    QLineEdit* isoMin_ = nullptr;
-    QLineEdit* isoMax_ = nullptr;
-    QLineEdit* dateFrom_ = nullptr;
-    QLineEdit* dateTo_ = nullptr;
-    QLineEdit* albumNameField_ = nullptr;
-    QPushButton* saveButton_ = nullptr;
-    QLabel* saveResult_ = nullptr;
-    QPushButton* resetButton_ = nullptr;
-
-    QStringList cameras_, lenses_, extensions_, keywords_, folders_;
-    QList<qint64> albums_;
-
-    QMap<QString, QLabel*> valueLabels_;
-    QMap<int, QLabel*> missingLabels_;
-    QMap<int, QStringListModel*> suggestionModels_;
-    QMap<int, bool> suggestionsLoaded_;
-    QMap<int, qint64> countsWithoutValue_;
-
-    // Listing.
-    quint64 lastGeneration_ = 0;
-    bool listeEnVol_ = false;  // until the newest listing is received
-
-    // Visual family.
-    std::shared_ptr<Visuel> visuel_;
-    QCheckBox* visualSwitch_ = nullptr;
-    QLineEdit* visualDescription_ = nullptr;
-    // The description's edits, run 500 ms after the last.
-    std::unique_ptr<taches::Compresseur> visualCompresseur_;
-    QLabel* visualStatusLabel_ = nullptr;
-    QLabel* visualMeasureLabel_ = nullptr;
-    QLabel* visualResultLabel_ = nullptr;
-    QPushButton* indexButton_ = nullptr;
-    QPushButton* cancelIndexButton_ = nullptr;
-    QPushButton* deleteIndexButton_ = nullptr;
-    QPushButton* installButton_ = nullptr;
-    ModelInstaller* modelInstaller_ = nullptr;
-    bool indexationEnCours_ = false;
-    bool compteEnCours_ = false;
-    qint64 indexGeneration_ = 0;
-    bool modelAvailable_ = false;
-    qint64 indexedCount_ = -1;
-    qint64 photoCount_ = -1;
-    int progressDone_ = 0;
-    int progressTotal_ = 0;
-    QString visualNotice_;
-
-    // Background work, each holding the catalogue handle it started with;
-    // destroyed first, waiting for its work. The listing and the count of
-    // indexed photos run one at a time, the newest request after the
-    // running one; the indexing is one long task on the thumbnails pool.
-    taches::DerniereTache listage_{this, taches::Pool::Requetes};
-    taches::DerniereTache decompte_{this, taches::Pool::Requetes};
-    taches::DerniereTache indexation_{this, taches::Pool::Vignettes};
+    struct Private;
+    const std::unique_ptr<Private> d;
 };
 
 // True when a press on `cible` falls inside `popover` or in a pop-up window

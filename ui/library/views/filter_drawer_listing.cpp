@@ -17,7 +17,7 @@
 
 #include "ai/installation/model_installer.h"
 #include "engine/proxy/proxy_store.h"
-#include "ui/library/views/filter_drawer.h"
+#include "ui/library/views/filter_drawer_p.h"
 #include "ui/shell/widgets/apparence_vive.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/theme.h"
@@ -85,12 +85,12 @@ FilterDrawer::Encodeur FilterDrawer::Visuel::avecMemoire(Encodeur encodeurTexte)
 quint64 FilterDrawer::requestList(const PhotoFilter& base) {
     setContext(base);
     auto job = std::make_shared<Job>();
-    job->generation = ++lastGeneration_;
-    job->filter = photoFilter(context_);
+    job->generation = ++d->lastGeneration_;
+    job->filter = photoFilter(d->context_);
     for (Catalog::FilterField f : activeMissingFields(filter())) job->missingFields.push_back(f);
-    if (visualActive() && catalog_) {
-        job->visuel = visuel_;
-        job->description = visualDescription_->text().trimmed().toStdString();
+    if (visualActive() && d->catalog_) {
+        job->visuel = d->visuel_;
+        job->description = d->visualDescription_->text().trimmed().toStdString();
         job->cheminIndex = cheminIndexVisuel().toStdString();
     }
     start(job);
@@ -98,15 +98,15 @@ quint64 FilterDrawer::requestList(const PhotoFilter& base) {
 }
 
 void FilterDrawer::start(const std::shared_ptr<Job>& job) {
-    if (!catalog_) {
-        listage_.annuler();
-        listeEnVol_ = false;
+    if (!d->catalog_) {
+        d->listage_.annuler();
+        d->listeEnVol_ = false;
         receive(job, std::make_shared<Result>());
         return;
     }
-    listeEnVol_ = true;
-    listage_.lancer(
-        [catalogue = catalog_, job](const CancelToken&) {
+    d->listeEnVol_ = true;
+    d->listage_.lancer(
+        [catalogue = d->catalog_, job](const CancelToken&) {
             auto result = std::make_shared<Result>();
             result->photos = catalogue->listPhotos(job->filter);
             for (Catalog::FilterField f : job->missingFields)
@@ -145,29 +145,29 @@ void FilterDrawer::start(const std::shared_ptr<Job>& job) {
             return result;
         },
         [this, job](std::shared_ptr<Result> result) {
-            listeEnVol_ = false;
+            d->listeEnVol_ = false;
             receive(job, result);
         });
 }
 
 void FilterDrawer::receive(const std::shared_ptr<Job>& job, const std::shared_ptr<Result>& result) {
-    if (job->generation != lastGeneration_) return;
-    countsWithoutValue_.clear();
-    for (const auto& [champ, n] : result->missingCounts) countsWithoutValue_.insert(int(champ), n);
+    if (job->generation != d->lastGeneration_) return;
+    d->countsWithoutValue_.clear();
+    for (const auto& [champ, n] : result->missingCounts) d->countsWithoutValue_.insert(int(champ), n);
     refreshMissingLabels();
     if (result->visualAttempted) {
         if (!result->visualMessage.empty())
-            visualResultLabel_->setText(
+            d->visualResultLabel_->setText(
                 tr("Ressemblance non calculée%1: %2").arg(theme::kNbsp, QString::fromStdString(result->visualMessage)));
         else if (result->scores.empty())
-            visualResultLabel_->setText(tr("Aucune photo au-dessus du seuil de ressemblance."));
+            d->visualResultLabel_->setText(tr("Aucune photo au-dessus du seuil de ressemblance."));
         else
-            visualResultLabel_->setText(
+            d->visualResultLabel_->setText(
                 tr("%1 au-dessus du seuil, de la plus ressemblante à la moins ressemblante.")
                     .arg(compteEtNom(int(result->scores.size()), tr("photo"))));
-        visualResultLabel_->show();
+        d->visualResultLabel_->show();
     } else {
-        visualResultLabel_->hide();
+        d->visualResultLabel_->hide();
     }
     // The rows stay in the result, which the pointer keeps alive.
     std::shared_ptr<const std::vector<PhotoRecord>> photos(result, &result->photos);
@@ -177,14 +177,14 @@ void FilterDrawer::receive(const std::shared_ptr<Job>& job, const std::shared_pt
 void FilterDrawer::stopThreads(bool) {
     // What a stopped task produced belongs to an older generation: it is
     // not delivered. The running work is waited for.
-    if (visuel_) visuel_->annuler = true;
-    for (taches::DerniereTache* t : {&listage_, &indexation_, &decompte_}) {
+    if (d->visuel_) d->visuel_->annuler = true;
+    for (taches::DerniereTache* t : {&d->listage_, &d->indexation_, &d->decompte_}) {
         t->annuler();
         t->attendre();
     }
-    listeEnVol_ = false;
-    indexationEnCours_ = false;
-    compteEnCours_ = false;
+    d->listeEnVol_ = false;
+    d->indexationEnCours_ = false;
+    d->compteEnCours_ = false;
 }
 
 FilterDrawer::~FilterDrawer() { stopThreads(true); }
@@ -192,31 +192,31 @@ FilterDrawer::~FilterDrawer() { stopThreads(true); }
 // ---- Visual family
 
 void FilterDrawer::construireFamilleVisuelle(QWidget* parent, QFormLayout* form) {
-    visuel_ = std::make_shared<Visuel>();
+    d->visuel_ = std::make_shared<Visuel>();
     auto* boite = new QWidget(parent);
     boite->setObjectName(QStringLiteral("filterdrawer.visuel"));
     auto* v = new QVBoxLayout(boite);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
-    visualSwitch_ = new QCheckBox(tr("Ressemblance visuelle\n(approximative)"), boite);
-    visualSwitch_->setObjectName(QStringLiteral("filterdrawer.visuel.interrupteur"));
-    visualSwitch_->setChecked(true);
-    visualSwitch_->setCursor(Qt::PointingHandCursor);
-    visualSwitch_->setToolTip(tr("Classe les photos par ressemblance avec la description."));
-    visualDescription_ = new QLineEdit(boite);
-    visualDescription_->setObjectName(QStringLiteral("filterdrawer.visuel.description"));
-    visualDescription_->setPlaceholderText(tr("Une plage, une église, un portrait…"));
-    visualDescription_->setClearButtonEnabled(true);
-    visualStatusLabel_ = new QLabel(boite);
-    visualStatusLabel_->setObjectName(QStringLiteral("filterdrawer.visuel.etat"));
-    visualStatusLabel_->setWordWrap(true);
-    visualStatusLabel_->setTextFormat(Qt::PlainText);
-    theme::reappliquerApparence(visualStatusLabel_,
+    d->visualSwitch_ = new QCheckBox(tr("Ressemblance visuelle\n(approximative)"), boite);
+    d->visualSwitch_->setObjectName(QStringLiteral("filterdrawer.visuel.interrupteur"));
+    d->visualSwitch_->setChecked(true);
+    d->visualSwitch_->setCursor(Qt::PointingHandCursor);
+    d->visualSwitch_->setToolTip(tr("Classe les photos par ressemblance avec la description."));
+    d->visualDescription_ = new QLineEdit(boite);
+    d->visualDescription_->setObjectName(QStringLiteral("filterdrawer.visuel.description"));
+    d->visualDescription_->setPlaceholderText(tr("Une plage, une église, un portrait…"));
+    d->visualDescription_->setClearButtonEnabled(true);
+    d->visualStatusLabel_ = new QLabel(boite);
+    d->visualStatusLabel_->setObjectName(QStringLiteral("filterdrawer.visuel.etat"));
+    d->visualStatusLabel_->setWordWrap(true);
+    d->visualStatusLabel_->setTextFormat(Qt::PlainText);
+    theme::reappliquerApparence(d->visualStatusLabel_,
                                 [] { return QStringLiteral("color:%1;").arg(theme::detail::gJetons.txt.name()); });
-    visualMeasureLabel_ = new QLabel(boite);
-    visualMeasureLabel_->setObjectName(QStringLiteral("filterdrawer.visuel.mesure"));
-    visualMeasureLabel_->setWordWrap(true);
-    visualMeasureLabel_->setText(tr("Banc du 04/10/2026%1: sur dix descriptions en français, %2 des cinq premières "
+    d->visualMeasureLabel_ = new QLabel(boite);
+    d->visualMeasureLabel_->setObjectName(QStringLiteral("filterdrawer.visuel.mesure"));
+    d->visualMeasureLabel_->setWordWrap(true);
+    d->visualMeasureLabel_->setText(tr("Banc du 04/10/2026%1: sur dix descriptions en français, %2 des cinq premières "
                                     "photos étaient pertinentes.")
                                      .arg(theme::kNbsp, textePourcentage(58)));
     auto bouton = [boite](const char* cle, const QString& texte) {
@@ -226,79 +226,79 @@ void FilterDrawer::construireFamilleVisuelle(QWidget* parent, QFormLayout* form)
         b->setMinimumHeight(26);
         return b;
     };
-    indexButton_ = bouton("indexer", tr("Indexer"));
-    indexButton_->setToolTip(tr("Indexe les photos pas encore analysées. L'indexation reprend où elle s'est arrêtée."));
-    cancelIndexButton_ = bouton("annuler", tr("Annuler"));
-    deleteIndexButton_ = bouton("supprimer", tr("Supprimer l'index"));
-    deleteIndexButton_->setToolTip(tr("Efface l'index de ressemblance, sans toucher aux photos."));
-    installButton_ = bouton("installer", tr("Installer le modèle"));
-    installButton_->setToolTip(tr("Télécharge une fois le modèle de ressemblance visuelle."));
-    visualResultLabel_ = new QLabel(boite);
-    visualResultLabel_->setObjectName(QStringLiteral("filterdrawer.visuel.resultat"));
-    visualResultLabel_->setWordWrap(true);
-    visualResultLabel_->setTextFormat(Qt::PlainText);
-    visualResultLabel_->hide();
+    d->indexButton_ = bouton("indexer", tr("Indexer"));
+    d->indexButton_->setToolTip(tr("Indexe les photos pas encore analysées. L'indexation reprend où elle s'est arrêtée."));
+    d->cancelIndexButton_ = bouton("annuler", tr("Annuler"));
+    d->deleteIndexButton_ = bouton("supprimer", tr("Supprimer l'index"));
+    d->deleteIndexButton_->setToolTip(tr("Efface l'index de ressemblance, sans toucher aux photos."));
+    d->installButton_ = bouton("installer", tr("Installer le modèle"));
+    d->installButton_->setToolTip(tr("Télécharge une fois le modèle de ressemblance visuelle."));
+    d->visualResultLabel_ = new QLabel(boite);
+    d->visualResultLabel_->setObjectName(QStringLiteral("filterdrawer.visuel.resultat"));
+    d->visualResultLabel_->setWordWrap(true);
+    d->visualResultLabel_->setTextFormat(Qt::PlainText);
+    d->visualResultLabel_->hide();
 
     auto* grille = new QGridLayout;
     grille->setContentsMargins(0, 0, 0, 0);
     grille->setSpacing(4);
-    grille->addWidget(indexButton_, 0, 0);
-    grille->addWidget(cancelIndexButton_, 0, 1);
-    grille->addWidget(deleteIndexButton_, 1, 0, 1, 2);
-    v->addWidget(visualSwitch_);
-    v->addWidget(visualDescription_);
-    v->addWidget(visualStatusLabel_);
-    v->addWidget(visualMeasureLabel_);
+    grille->addWidget(d->indexButton_, 0, 0);
+    grille->addWidget(d->cancelIndexButton_, 0, 1);
+    grille->addWidget(d->deleteIndexButton_, 1, 0, 1, 2);
+    v->addWidget(d->visualSwitch_);
+    v->addWidget(d->visualDescription_);
+    v->addWidget(d->visualStatusLabel_);
+    v->addWidget(d->visualMeasureLabel_);
     v->addLayout(grille);
-    v->addWidget(installButton_);
-    v->addWidget(visualResultLabel_);
+    v->addWidget(d->installButton_);
+    v->addWidget(d->visualResultLabel_);
 
     auto* titre = new QLabel(tr("Contenu visuel"), parent);
     titre->setObjectName(QStringLiteral("filterdrawer.visuel.titre"));
     form->addRow(titre);
     form->addRow(boite);
 
-    visualCompresseur_ = std::make_unique<taches::Compresseur>(this, 500, [this] { onControlChanged(); });
-    connect(visualDescription_, &QLineEdit::textChanged, this, [this] {
-        if (!updating_) visualCompresseur_->demander();
+    d->visualCompresseur_ = std::make_unique<taches::Compresseur>(this, 500, [this] { onControlChanged(); });
+    connect(d->visualDescription_, &QLineEdit::textChanged, this, [this] {
+        if (!d->updating_) d->visualCompresseur_->demander();
     });
-    connect(visualDescription_, &QLineEdit::returnPressed, this, [this] {
-        visualCompresseur_->abandonner();
+    connect(d->visualDescription_, &QLineEdit::returnPressed, this, [this] {
+        d->visualCompresseur_->abandonner();
         onControlChanged();
     });
-    connect(visualSwitch_, &QCheckBox::toggled, this, &FilterDrawer::onControlChanged);
-    connect(indexButton_, &QPushButton::clicked, this, &FilterDrawer::startVisualIndexing);
-    connect(cancelIndexButton_, &QPushButton::clicked, this, &FilterDrawer::cancelVisualIndexing);
-    connect(deleteIndexButton_, &QPushButton::clicked, this, [this] {
+    connect(d->visualSwitch_, &QCheckBox::toggled, this, &FilterDrawer::onControlChanged);
+    connect(d->indexButton_, &QPushButton::clicked, this, &FilterDrawer::startVisualIndexing);
+    connect(d->cancelIndexButton_, &QPushButton::clicked, this, &FilterDrawer::cancelVisualIndexing);
+    connect(d->deleteIndexButton_, &QPushButton::clicked, this, [this] {
         QString erreur;
         if (!deleteVisualIndex(&erreur)) {
-            visualNotice_ = erreur;
+            d->visualNotice_ = erreur;
             refreshVisualControls();
         }
     });
-    connect(installButton_, &QPushButton::clicked, this, &FilterDrawer::installModel);
+    connect(d->installButton_, &QPushButton::clicked, this, &FilterDrawer::installModel);
     refreshVisualControls();
 }
 
 QString FilterDrawer::cheminIndexVisuel() const {
-    if (!catalog_) return {};
-    return QString::fromStdString(visuel::IndexVisuel::cheminPourCatalogue(catalog_->catalogPath()));
+    if (!d->catalog_) return {};
+    return QString::fromStdString(visuel::IndexVisuel::cheminPourCatalogue(d->catalog_->catalogPath()));
 }
 
 void FilterDrawer::refreshVisualState() {
-    if (!visuel_) return;
+    if (!d->visuel_) return;
     const ai::ModelStore magasin(ai::racineMagasinVisuel());
-    modelAvailable_ = magasin.present(ai::kModeleClipImage) && magasin.present(ai::kModeleClipTexte);
-    if (!catalog_) {
+    d->modelAvailable_ = magasin.present(ai::kModeleClipImage) && magasin.present(ai::kModeleClipTexte);
+    if (!d->catalog_) {
         refreshVisualControls();
         emit visualStateChanged();
         return;
     }
-    std::shared_ptr<Catalog> catalogue = catalog_;
+    std::shared_ptr<Catalog> catalogue = d->catalog_;
     const std::string chemin = cheminIndexVisuel().toStdString();
-    const qint64 generation = indexGeneration_;
-    compteEnCours_ = true;
-    decompte_.lancer(
+    const qint64 generation = d->indexGeneration_;
+    d->compteEnCours_ = true;
+    d->decompte_.lancer(
         [catalogue, chemin](const CancelToken&) {
             const std::vector<PhotoRecord> photos = catalogue->listPhotos(PhotoFilter{});
             visuel::IndexVisuel index;
@@ -311,10 +311,10 @@ void FilterDrawer::refreshVisualState() {
             return std::pair<qint64, qint64>(indexees, qint64(photos.size()));
         },
         [this, generation](std::pair<qint64, qint64> comptes) {
-            compteEnCours_ = false;
-            if (generation == indexGeneration_) {
-                indexedCount_ = comptes.first;
-                photoCount_ = comptes.second;
+            d->compteEnCours_ = false;
+            if (generation == d->indexGeneration_) {
+                d->indexedCount_ = comptes.first;
+                d->photoCount_ = comptes.second;
             }
             refreshVisualControls();
             emit visualStateChanged();
@@ -324,61 +324,61 @@ void FilterDrawer::refreshVisualState() {
 
 QString FilterDrawer::visualStatusText() const {
     QString t;
-    if (!catalog_) {
+    if (!d->catalog_) {
         t = tr("Aucun catalogue ouvert.");
-    } else if (!modelAvailable_) {
+    } else if (!d->modelAvailable_) {
         t = tr("Modèle non installé. La ressemblance visuelle demande un modèle local, téléchargé une fois par le "
                "bouton Installer le modèle.");
-    } else if (indexationEnCours_) {
+    } else if (d->indexationEnCours_) {
         t = tr("Indexation en cours%1: %2 sur %3.")
                 .arg(theme::kNbsp)
-                .arg(progressDone_)
-                .arg(compteEtNom(progressTotal_, tr("photo")));
-    } else if (indexedCount_ < 0) {
+                .arg(d->progressDone_)
+                .arg(compteEtNom(d->progressTotal_, tr("photo")));
+    } else if (d->indexedCount_ < 0) {
         t = tr("Compte des photos indexées…");
     } else {
-        const int n = listeEntier(indexedCount_);
-        t = tr("%1 %2 sur %3").arg(compteEtNom(n, tr("photo")), accorderAdjectif(n, tr("indexée"))).arg(photoCount_);
-        if (indexedCount_ < photoCount_) {
-            const int reste = listeEntier(photoCount_ - indexedCount_);
+        const int n = listeEntier(d->indexedCount_);
+        t = tr("%1 %2 sur %3").arg(compteEtNom(n, tr("photo")), accorderAdjectif(n, tr("indexée"))).arg(d->photoCount_);
+        if (d->indexedCount_ < d->photoCount_) {
+            const int reste = listeEntier(d->photoCount_ - d->indexedCount_);
             t += QStringLiteral(", %1 %2").arg(reste).arg(accorderAdjectif(reste, tr("non indexée")));
         }
         t += QLatin1Char('.');
     }
-    if (!visualNotice_.isEmpty()) t += QLatin1Char('\n') + visualNotice_;
+    if (!d->visualNotice_.isEmpty()) t += QLatin1Char('\n') + d->visualNotice_;
     return t;
 }
 
 void FilterDrawer::refreshVisualControls() {
-    if (!visualSwitch_) return;
-    visualSwitch_->setEnabled(modelAvailable_);
-    visualDescription_->setEnabled(modelAvailable_);
-    indexButton_->setEnabled(modelAvailable_ && catalog_ && !indexationEnCours_);
-    cancelIndexButton_->setEnabled(indexationEnCours_);
-    deleteIndexButton_->setEnabled(catalog_ && !indexationEnCours_ && indexedCount_ != 0);
-    installButton_->setVisible(!modelAvailable_);
-    installButton_->setEnabled(!(modelInstaller_ && modelInstaller_->enCours()));
-    visualStatusLabel_->setText(visualStatusText());
-    if (!modelAvailable_ && catalog_ && !(modelInstaller_ && modelInstaller_->enCours()))
-        ServiceInstallation::instance()->habiller(ai::kModeleClipImage, visualStatusLabel_, installButton_,
+    if (!d->visualSwitch_) return;
+    d->visualSwitch_->setEnabled(d->modelAvailable_);
+    d->visualDescription_->setEnabled(d->modelAvailable_);
+    d->indexButton_->setEnabled(d->modelAvailable_ && d->catalog_ && !d->indexationEnCours_);
+    d->cancelIndexButton_->setEnabled(d->indexationEnCours_);
+    d->deleteIndexButton_->setEnabled(d->catalog_ && !d->indexationEnCours_ && d->indexedCount_ != 0);
+    d->installButton_->setVisible(!d->modelAvailable_);
+    d->installButton_->setEnabled(!(d->modelInstaller_ && d->modelInstaller_->enCours()));
+    d->visualStatusLabel_->setText(visualStatusText());
+    if (!d->modelAvailable_ && d->catalog_ && !(d->modelInstaller_ && d->modelInstaller_->enCours()))
+        ServiceInstallation::instance()->habiller(ai::kModeleClipImage, d->visualStatusLabel_, d->installButton_,
                                                   [this] { refreshVisualState(); });
 }
 
 bool FilterDrawer::startVisualIndexing() {
-    if (indexationEnCours_ || !catalog_ || !modelAvailable_) return false;
-    visuel_->annuler = false;
-    progressDone_ = 0;
-    progressTotal_ = 0;
-    visualNotice_.clear();
+    if (d->indexationEnCours_ || !d->catalog_ || !d->modelAvailable_) return false;
+    d->visuel_->annuler = false;
+    d->progressDone_ = 0;
+    d->progressTotal_ = 0;
+    d->visualNotice_.clear();
     auto bilan = std::make_shared<visuel::BilanIndexation>();
     auto erreur = std::make_shared<std::string>();
-    const qint64 generation = indexGeneration_;
-    std::shared_ptr<Catalog> catalogue = catalog_;
-    std::shared_ptr<Visuel> moteur = visuel_;
+    const qint64 generation = d->indexGeneration_;
+    std::shared_ptr<Catalog> catalogue = d->catalog_;
+    std::shared_ptr<Visuel> moteur = d->visuel_;
     const std::string chemin = cheminIndexVisuel().toStdString();
-    const std::string cheminCatalogue = catalog_->catalogPath();
+    const std::string cheminCatalogue = d->catalog_->catalogPath();
     QPointer<FilterDrawer> tiroir(this);
-    indexationEnCours_ = true;
+    d->indexationEnCours_ = true;
     auto travail = [tiroir, generation, catalogue, moteur, chemin, cheminCatalogue, bilan, erreur](const CancelToken& jeton) {
         visuel::IndexVisuel index;
         if (!index.ouvrir(chemin, erreur.get())) return;
@@ -395,9 +395,9 @@ bool FilterDrawer::startVisualIndexing() {
             QMetaObject::invokeMethod(
                 tiroir.data(),
                 [tiroir, generation, fait, tout, avecFait] {
-                    if (!tiroir || tiroir->indexGeneration_ != generation) return;
-                    if (avecFait) tiroir->progressDone_ = fait;
-                    tiroir->progressTotal_ = tout;
+                    if (!tiroir || tiroir->d->indexGeneration_ != generation) return;
+                    if (avecFait) tiroir->d->progressDone_ = fait;
+                    tiroir->d->progressTotal_ = tout;
                     tiroir->refreshVisualControls();
                     emit tiroir->visualStateChanged();
                 },
@@ -414,19 +414,19 @@ bool FilterDrawer::startVisualIndexing() {
             poster(fait, tout, true);
         });
     };
-    indexation_.lancer(std::move(travail), [this, bilan, erreur, generation] {
-        indexationEnCours_ = false;
-        if (generation != indexGeneration_) return;
+    d->indexation_.lancer(std::move(travail), [this, bilan, erreur, generation] {
+        d->indexationEnCours_ = false;
+        if (generation != d->indexGeneration_) return;
         const int n = bilan->rattachees + bilan->calculees;
         if (!erreur->empty()) {
-            visualNotice_ = tr("Indexation impossible%1: %2").arg(theme::kNbsp, QString::fromStdString(*erreur));
+            d->visualNotice_ = tr("Indexation impossible%1: %2").arg(theme::kNbsp, QString::fromStdString(*erreur));
         } else if (!bilan->interrompu) {
-            visualNotice_ = tr("Indexation terminée%1: %2 %3")
+            d->visualNotice_ = tr("Indexation terminée%1: %2 %3")
                                 .arg(theme::kNbsp, compteEtNom(n, tr("photo")), accorderAdjectif(n, tr("indexée")));
-            if (bilan->echecs > 0) visualNotice_ += tr(", %1 en échec (image illisible)").arg(bilan->echecs);
-            visualNotice_ += QLatin1Char('.');
+            if (bilan->echecs > 0) d->visualNotice_ += tr(", %1 en échec (image illisible)").arg(bilan->echecs);
+            d->visualNotice_ += QLatin1Char('.');
         } else {
-            visualNotice_ = tr("Indexation annulée après %1 %2. La reprise saute les photos déjà indexées.")
+            d->visualNotice_ = tr("Indexation annulée après %1 %2. La reprise saute les photos déjà indexées.")
                                 .arg(compteEtNom(n, tr("photo")), accorderAdjectif(n, tr("indexée")));
         }
         refreshVisualState();
@@ -439,27 +439,27 @@ bool FilterDrawer::startVisualIndexing() {
 }
 
 void FilterDrawer::cancelVisualIndexing() {
-    if (visuel_) visuel_->annuler = true;
+    if (d->visuel_) d->visuel_->annuler = true;
 }
 
 bool FilterDrawer::deleteVisualIndex(QString* erreur) {
-    if (indexationEnCours_) {
+    if (d->indexationEnCours_) {
         if (erreur) *erreur = tr("Annulez d'abord l'indexation en cours.");
         return false;
     }
-    if (!catalog_) {
+    if (!d->catalog_) {
         if (erreur) *erreur = tr("Aucun catalogue ouvert.");
         return false;
     }
-    decompte_.attendre();
-    listage_.attendre();
+    d->decompte_.attendre();
+    d->listage_.attendre();
     std::string e;
     if (!visuel::IndexVisuel::supprimerIndex(cheminIndexVisuel().toStdString(), &e)) {
         if (erreur) *erreur = tr("Suppression impossible%1: %2").arg(theme::kNbsp, QString::fromStdString(e));
         return false;
     }
-    visualNotice_ = tr("Index supprimé. Le catalogue n'a pas changé.");
-    indexedCount_ = 0;
+    d->visualNotice_ = tr("Index supprimé. Le catalogue n'a pas changé.");
+    d->indexedCount_ = 0;
     refreshVisualState();
     if (visualActive()) emit filterChanged(filter());
     emit visualStateChanged();
@@ -467,28 +467,28 @@ bool FilterDrawer::deleteVisualIndex(QString* erreur) {
 }
 
 void FilterDrawer::installModel() {
-    if (!modelInstaller_) {
-        modelInstaller_ = new ModelInstaller(this);
-        connect(modelInstaller_, &ModelInstaller::progression, this,
+    if (!d->modelInstaller_) {
+        d->modelInstaller_ = new ModelInstaller(this);
+        connect(d->modelInstaller_, &ModelInstaller::progression, this,
                 [this](const QString& libelle, qint64 fait, qint64 total) {
-                    visualNotice_ = total < 1 ? tr("%1…").arg(libelle)
+                    d->visualNotice_ = total < 1 ? tr("%1…").arg(libelle)
                                               : tr("%1%2: %3 Mo sur %4 Mo")
                                                     .arg(libelle, theme::kNbsp)
                                                     .arg(fait / 1000000)
                                                     .arg(total / 1000000);
                     refreshVisualControls();
                 });
-        connect(modelInstaller_, &ModelInstaller::termine, this, [this](bool ok, const QString& erreur) {
-            visualNotice_ = ok                  ? tr("Modèle installé.")
+        connect(d->modelInstaller_, &ModelInstaller::termine, this, [this](bool ok, const QString& erreur) {
+            d->visualNotice_ = ok                  ? tr("Modèle installé.")
                             : !erreur.isEmpty() ? tr("Installation impossible%1: %2").arg(theme::kNbsp, erreur)
                                                 : tr("Installation annulée.");
-            ModelInstaller::habiller(modelInstaller_, installButton_, tr("Installer le modèle"),
+            ModelInstaller::habiller(d->modelInstaller_, d->installButton_, tr("Installer le modèle"),
                                      tr("Télécharge une fois le modèle de ressemblance visuelle."));
             refreshVisualState();
         });
     }
-    if (modelInstaller_->lancer(ai::kModeleClipImage)) {
-        visualNotice_ = tr("Installation du modèle en cours…");
+    if (d->modelInstaller_->lancer(ai::kModeleClipImage)) {
+        d->visualNotice_ = tr("Installation du modèle en cours…");
         refreshVisualControls();
     }
 }

@@ -40,8 +40,8 @@ public:
     static QWidget* volet(MainWindow& f) { return f.d->leftSidebar; }
     static QWidget* infos(MainWindow& f) { return f.d->infosPanel; }
     static QAction* actionVolet(MainWindow& f) { return f.d->panelAction; }
-    static int cleTri(MainWindow& f) { return f.d->triCourant; }
-    static bool triInverse(MainWindow& f) { return f.d->triInverse; }
+    static int cleTri(MainWindow& f) { return f.d->bibliotheque.cleTri(); }
+    static bool triInverse(MainWindow& f) { return f.d->bibliotheque.inverse(); }
 };
 
 } // namespace vantorel

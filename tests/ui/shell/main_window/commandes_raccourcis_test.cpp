@@ -1,10 +1,12 @@
 // The shortcut-bearing actions offscreen: the "raccourcis/<object name or
 // text>" values and the "defautRaccourci" mark, the display order of
 // actionsRaccourcis, the view shortcuts reaching the grid toolbar, and the
-// time a shortcut takes to reach its action.
+// time a shortcut takes to reach its action; the develop view's keys as
+// commands whose changed shortcut reaches the view.
 #include "tests/ui/shell/main_window/application_fenetre.h"
 #include "tests/ui/shell/main_window/commandes_acces.h"
 
+#include "ui/develop/develop_view.h"
 #include "ui/library/views/grid_toolbar.h"
 #include "ui/shell/commands/cle_raccourci.h"
 #include "ui/shell/commands/command_registry.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -183,6 +186,36 @@ TEST_F(RaccourcisTest, AShortcutReachesItsActionWithinOneFrame) {
     std::printf("[mesure] raccourci -> action : mediane %.3f ms, max %.3f ms (machine chargee)\n",
                 durees[20] / 1e6, durees.back() / 1e6);
     EXPECT_LT(durees[20], 16'000'000);
+}
+
+TEST_F(RaccourcisTest, AChangedShortcutReachesTheDevelopCommandAndTheOldKeyNoLonger) {
+    MainWindow f;
+    CommandRegistry* registre = f.registreCommandes();
+    DevelopView* vue = f.vueDeveloppement();
+    ASSERT_NE(registre, nullptr);
+    ASSERT_NE(vue, nullptr);
+    const CommandRegistry::Command* retour = registre->find(QStringLiteral("developpement.retour-grille"));
+    ASSERT_NE(retour, nullptr);
+    EXPECT_EQ(retour->category, QStringLiteral("Développement"));
+    EXPECT_EQ(retour->defaultShortcut, QKeySequence(Qt::Key_G));
+    ASSERT_NE(registre->find(QStringLiteral("developpement.remplissage-generatif")), nullptr);
+
+    QSignalSpy retours(vue, &DevelopView::backRequested);
+    QTest::keyClick(vue, Qt::Key_G);
+    EXPECT_EQ(retours.count(), 1);
+
+    ASSERT_TRUE(registre->setShortcut(QStringLiteral("developpement.retour-grille"), QKeySequence(Qt::Key_L)));
+    QTest::keyClick(vue, Qt::Key_G);
+    EXPECT_EQ(retours.count(), 1);  // the old key does nothing any more
+    QTest::keyClick(vue, Qt::Key_L);
+    EXPECT_EQ(retours.count(), 2);
+
+    // Stored, the changed key comes back with the next window.
+    registre->saveOverrides();
+    MainWindow suivante;
+    QSignalSpy retoursSuivants(suivante.vueDeveloppement(), &DevelopView::backRequested);
+    QTest::keyClick(suivante.vueDeveloppement(), Qt::Key_L);
+    EXPECT_EQ(retoursSuivants.count(), 1);
 }
 
 } // namespace

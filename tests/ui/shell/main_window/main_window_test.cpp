@@ -56,11 +56,11 @@ class MainWindowTestAccess {
 public:
     static QFrame* bulle(MainWindow& f) { return f.d->statusBubble; }
     static QLabel* discret(MainWindow& f) { return f.d->statusDiscret; }
-    static int genre(MainWindow& f) { return f.d->genreBulle; }
-    static bool affichee(MainWindow& f) { return f.d->bulleVisible; }
+    static int genre(MainWindow& f) { return f.d->etat.genre(); }
+    static bool affichee(MainWindow& f) { return f.d->etat.visible(); }
     static QTimer* minuterie(MainWindow& f) { return f.d->minuterieBulle; }
     static void mettreEnFile(MainWindow& f) { f.d->imports.mettreEnFile(ImportOptions{}); }
-    static int ligneDev(MainWindow& f) { return f.d->ligneDeveloppement; }
+    static int ligneDev(MainWindow& f) { return f.d->developpement.ligne(); }
     static FilterDrawer* tiroir(MainWindow& f) { return f.d->filterDrawer; }
     static QWidget* entete(MainWindow& f) { return f.d->libraryHeader; }
     static QWidget* barreCriteres(MainWindow& f) { return f.d->criteriaBar; }
