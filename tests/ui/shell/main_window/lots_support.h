@@ -13,6 +13,7 @@
 #include "tests/ui/shell/main_window/service_prete.h"
 #include "ui/shell/libelle_bulle.h"
 #include "ui/shell/services.h"
+#include "ui/shell/source_liste.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
