@@ -224,6 +224,18 @@ ARL_SIMD_AVX2_INLINE F8 choixSigne(I8 m, F8 a, F8 b) {
 ARL_SIMD_AVX2_INLINE I8 choixSigne(I8 m, I8 a, I8 b) {
     return reinterpret_cast<I8>(choixSigne(m, reinterpret_cast<F8>(a), reinterpret_cast<F8>(b)));
 }
+
+// Lane-wise a < b ? a : b and a > b ? a : b, one instruction each: b where
+// either is NaN, and b of two zeros.
+ARL_SIMD_AVX2_INLINE F8 minAvx2(F8 a, F8 b) {
+    return reinterpret_cast<F8>(_mm256_min_ps(reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(b)));
+}
+ARL_SIMD_AVX2_INLINE F8 maxAvx2(F8 a, F8 b) {
+    return reinterpret_cast<F8>(_mm256_max_ps(reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(b)));
+}
+ARL_SIMD_AVX2_INLINE I8 minAvx2(I8 a, I8 b) {
+    return reinterpret_cast<I8>(_mm256_min_epi32(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
 #else
 // The same forms lane by lane elsewhere (the same values), so that the
 // eight-lane kernels compile on every target.
@@ -275,6 +287,9 @@ inline F8 rassembler(const float* t, I8 i) {
 }
 inline F8 choixSigne(I8 m, F8 a, F8 b) { return select<F8>(m >> 31, a, b); }
 inline I8 choixSigne(I8 m, I8 a, I8 b) { return select<I8>(m >> 31, a, b); }
+inline F8 minAvx2(F8 a, F8 b) { return select<F8>(a < b, a, b); }
+inline F8 maxAvx2(F8 a, F8 b) { return select<F8>(a > b, a, b); }
+inline I8 minAvx2(I8 a, I8 b) { return select<I8>(a < b, a, b); }
 #endif
 
 // Sixteen bytes at p, and the lanes of a comparison of two of them as bits

@@ -87,11 +87,8 @@ ARL_SIMD_AVX2 void renduAffichageAvx2(float* p, std::size_t n, const float* tabl
     for (; i + 8 <= n; i += 8) {
         F8 x;
         std::memcpy(&x, p + i, sizeof x);
-        F8 c = simd::choixSigne(x > zero, x, zero);
-        c = simd::choixSigne(c < one, c, one);
-        const F8 h = c * 4095.0f;
-        I8 j = __builtin_convertvector(h, I8);
-        j = simd::choixSigne(j < last, j, last);
+        const F8 h = simd::minAvx2(simd::maxAvx2(x, zero), one) * 4095.0f;
+        const I8 j = simd::minAvx2(__builtin_convertvector(h, I8), last);
         const F8 f = h - __builtin_convertvector(j, F8);
         const F8 t0 = simd::rassembler(table, j), t1 = simd::rassembler(table + 1, j);
         const F8 v = t0 * (one - f) + t1 * f;
@@ -108,8 +105,7 @@ ARL_SIMD_AVX2_FMA void renduQuantifierAvx2(const float* p, uint8_t* out, std::si
     for (; i + 8 <= n; i += 8) {
         F8 x;
         std::memcpy(&x, p + i, sizeof x);
-        F8 c = simd::choixSigne(x > zero, x, zero);
-        c = simd::choixSigne(c < one, c, one);
+        const F8 c = simd::minAvx2(simd::maxAvx2(x, zero), one);
         simd::octetsAvx2(__builtin_convertvector(simd::fmaAvx2(c, zero + 255.0f, zero + 0.5f), simd::I8), out + i);
     }
     renduQuantifierScalaire(p + i, out + i, n - i);

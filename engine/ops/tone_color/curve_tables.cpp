@@ -68,9 +68,7 @@ ARL_SIMD_AVX2_INLINE simd::F8 curvesSample8(const float* table, simd::I8 base, s
     const I8 nan = v != v;
     F8 q = simd::choixSigne(v > one, top, v * top);
     q = simd::choixSigne((v < zero) | nan, zero, q);
-    I8 i = __builtin_convertvector(q, I8);
-    const I8 last = I8{} + (kCurveLutSize - 2);
-    i = simd::choixSigne(i < last, i, last);
+    const I8 i = simd::minAvx2(__builtin_convertvector(q, I8), I8{} + (kCurveLutSize - 2));
     const F8 f = q - __builtin_convertvector(i, F8);
     const I8 at = i + base;
     const F8 lo = simd::rassembler(table, at), hi = simd::rassembler(table + 1, at);

@@ -335,28 +335,24 @@ ARL_SIMD_AVX2_INLINE void dehazeSeparer8(const float* px, simd::F8& R, simd::F8&
 ARL_SIMD_AVX2_INLINE void dehazeEntrelacer8(float* px, simd::F8 x, simd::F8 y, simd::F8 z) { simd::rangerRvb(px, x, y, z); }
 
 // std::min(a, b), std::max(a, b) and std::clamp(v, lo, hi) lane by lane,
-// bit for bit (signed zeros and NaN included): each is a comparison and a
-// choice, the second operand where the comparison fails.
-ARL_SIMD_AVX2_INLINE simd::F8 dehazeMin8(simd::F8 a, simd::F8 b) { return simd::choixSigne(b < a, b, a); }
-ARL_SIMD_AVX2_INLINE simd::F8 dehazeMax8(simd::F8 a, simd::F8 b) { return simd::choixSigne(a < b, b, a); }
+// bit for bit (signed zeros and NaN included): minAvx2 and maxAvx2 return
+// their second operand when the comparison fails.
+ARL_SIMD_AVX2_INLINE simd::F8 dehazeMin8(simd::F8 a, simd::F8 b) { return simd::minAvx2(b, a); }
+ARL_SIMD_AVX2_INLINE simd::F8 dehazeMax8(simd::F8 a, simd::F8 b) { return simd::maxAvx2(b, a); }
 ARL_SIMD_AVX2_INLINE simd::F8 dehazeClamp8(simd::F8 v, simd::F8 lo, simd::F8 hi) {
-    const simd::F8 m = simd::choixSigne(hi < v, hi, v);
-    return simd::choixSigne(m < lo, lo, m);
+    return simd::maxAvx2(lo, simd::minAvx2(hi, v));
 }
 
 // dehazeEtirerCanal's table branch on eight samples, operation for
-// operation. The position 1024 c held to [0, 1024] by two choices, which
-// give 0 for NaN and +0 for -0: the interpolation then gives the same bits,
-// its table entries being >= +0.
+// operation. The position 1024 c held to [0, 1024] by max and min, which
+// give 0 for NaN (max returns its second operand) and +0 for -0: the
+// interpolation then gives the same bits, its table entries being >= +0.
 ARL_SIMD_AVX2_INLINE simd::F8 dehazeCanal8(simd::F8 c, const float* table) {
     using simd::F8;
     using simd::I8;
     const F8 zero = F8{}, one = zero + 1.0f, n = zero + 1024.0f;
-    const F8 nc = n * c;
-    F8 x = simd::choixSigne(nc > zero, nc, zero);
-    x = simd::choixSigne(x < n, x, n);
-    I8 i = __builtin_convertvector(x, I8);
-    i = simd::choixSigne(i < 1023, i, I8{} + 1023);
+    const F8 x = simd::minAvx2(simd::maxAvx2(n * c, zero), n);
+    const I8 i = simd::minAvx2(__builtin_convertvector(x, I8), I8{} + 1023);
     const F8 f = x - __builtin_convertvector(i, F8);
     // Each lane's two neighbours in one eight-byte read (faster here than
     // gathers); lanes 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other,
