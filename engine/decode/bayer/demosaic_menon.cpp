@@ -120,8 +120,7 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
         const simd::I4 siteMask = ng == 0 ? simd::I4{-1, 0, -1, 0} : simd::I4{0, -1, 0, -1};
         const simd::F4 demi = simd::splat(0.5f), quart = simd::splat(0.25f), zero = simd::splat(0.0f);
         int j = 0;
-        const bool quatre = simd::niveau() >= simd::Niveau::sse;
-        for (; quatre && j + 4 <= w; j += 4) {
+        for (; j + 4 <= w; j += 4) {
             const simd::F4 c = simd::load(xr + j);
             const simd::F4 eh = demi * c + demi * (simd::load(xr + j - 1) + simd::load(xr + j + 1)) -
                                 quart * (simd::load(xr + j - 2) + simd::load(xr + j + 2));
@@ -153,8 +152,7 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
         float* dhr = dh + i * s;
         float* dvr = dv + i * s;
         int j = 0;
-        const bool quatre = simd::niveau() >= simd::Niveau::sse;
-        for (; quatre && j + 4 <= w; j += 4) {
+        for (; j + 4 <= w; j += 4) {
             simd::store(dhr + j, simd::absf(simd::load(chr + j) - simd::load(chr + j + 2)));
             simd::store(dvr + j, simd::absf(simd::load(cvr + j) - simd::load(cvr + j + 2 * s)));
         }
@@ -181,8 +179,7 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
         int j = 0;
         auto L = [](const float* p) { return simd::load(p); };
         const simd::F4 trois = simd::splat(3.0f);
-        const bool quatre = simd::niveau() >= simd::Niveau::sse;
-        for (; quatre && j + 4 <= w; j += 4) {
+        for (; j + 4 <= w; j += 4) {
             const float* A = a + j;
             const float* V = v + j;
             simd::F4 qh, qv;
@@ -287,8 +284,7 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
             float* a = t1 + i * s;
             float* c = t2 + i * s;
             int j = 0;
-            const bool quatre = simd::niveau() >= simd::Niveau::sse;
-            for (; quatre && j + 4 <= w; j += 4) {
+            for (; j + 4 <= w; j += 4) {
                 const simd::F4 g = simd::load(Gr + j);
                 simd::store(a + j, simd::load(Rr + j) - g);
                 simd::store(c + j, simd::load(Br + j) - g);
@@ -344,8 +340,7 @@ void menonPiece(MenonPlanes& pl, int rr, int rc, bool refine, bool symmetric) {
         const float* Br = B + i * s;
         float* d = t1 + i * s;
         int j = 0;
-        const bool quatre = simd::niveau() >= simd::Niveau::sse;
-        for (; quatre && j + 4 <= w; j += 4) simd::store(d + j, simd::load(Rr + j) - simd::load(Br + j));
+        for (; j + 4 <= w; j += 4) simd::store(d + j, simd::load(Rr + j) - simd::load(Br + j));
         for (; j < w; ++j) d[j] = Rr[j] - Br[j];
     }
     menonMirrorBorder(t1, w, h, int(s));
