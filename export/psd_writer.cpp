@@ -16,11 +16,8 @@
 #include <new>
 #include <optional>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
 #include "export/assemblage_octets.h"
 #include "export/formater_compte.h"
 #include "export/output_names.h"
@@ -68,15 +65,14 @@ void psdBe32(std::string& s, uint32_t v) {
 
 // First k in [k, fin) with r[k] == r[k + 1], else fin; r[fin] must be readable.
 inline std::size_t psdPremierePaire(const uint8_t* r, std::size_t k, std::size_t fin) {
-#if defined(__SSE2__)
-    while (k + 16 <= fin) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + k));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + k + 1));
-        const int egaux = _mm_movemask_epi8(_mm_cmpeq_epi8(a, b));
-        if (egaux != 0) return k + std::size_t(__builtin_ctz(unsigned(egaux)));
-        k += 16;
+    if (engine::simd::niveau() >= engine::simd::Niveau::sse) {
+        while (k + 16 <= fin) {
+            const unsigned egaux = engine::simd::bitsOctets(engine::simd::chargerOctets(r + k) ==
+                                                            engine::simd::chargerOctets(r + k + 1));
+            if (egaux != 0) return k + std::size_t(__builtin_ctz(egaux));
+            k += 16;
+        }
     }
-#endif
     for (; k < fin; ++k)
         if (r[k] == r[k + 1]) return k;
     return fin;
@@ -84,15 +80,14 @@ inline std::size_t psdPremierePaire(const uint8_t* r, std::size_t k, std::size_t
 
 // First k in [k, fin) with r[k] != octet, else fin.
 inline std::size_t psdFinRepetition(const uint8_t* r, std::size_t k, std::size_t fin, uint8_t octet) {
-#if defined(__SSE2__)
-    const __m128i v = _mm_set1_epi8(char(octet));
-    while (k + 16 <= fin) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + k));
-        const unsigned differents = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, v))) ^ 0xFFFFu;
-        if (differents != 0) return k + std::size_t(__builtin_ctz(differents));
-        k += 16;
+    if (engine::simd::niveau() >= engine::simd::Niveau::sse) {
+        const engine::simd::B16 v = engine::simd::B16{} + octet;
+        while (k + 16 <= fin) {
+            const unsigned differents = engine::simd::bitsOctets(engine::simd::chargerOctets(r + k) == v) ^ 0xFFFFu;
+            if (differents != 0) return k + std::size_t(__builtin_ctz(differents));
+            k += 16;
+        }
     }
-#endif
     for (; k < fin; ++k)
         if (r[k] != octet) return k;
     return fin;

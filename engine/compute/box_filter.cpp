@@ -6,16 +6,13 @@
 #include <vector>
 
 #include "engine/compute/plane_pool.h"
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
+#include "engine/compute/simd.h"
 
 namespace vantorel::engine::boite {
 
 namespace detail {
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if ARL_SIMD_X86
 
 template <Arrondi A>
 __attribute__((target("avx2"), always_inline)) inline __m128 boiteMoyenneAvx2(__m256d v, __m256d invD, __m128 invF) {
@@ -182,8 +179,8 @@ __attribute__((target("avx2"))) int boiteColonnesAvx2(double* s, const float* en
 
 template <Arrondi A>
 bool lignesHuitAvx2(const float* const* src, float* const* dst, int n, const Fenetre& f) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (!simd::avx2()) return false;
+#if ARL_SIMD_X86
+    if (simd::niveau() < simd::Niveau::avx2) return false;
     boiteHuitAvx2<Regle<Cumul::Double, A>>(src, dst, n, f);
     return true;
 #else
@@ -194,16 +191,16 @@ bool lignesHuitAvx2(const float* const* src, float* const* dst, int n, const Fen
 
 template <Arrondi A>
 int pasColonnesAvx2(double* s, const float* entre, const float* sort, float* out, int m, const Fenetre& f) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (simd::avx2()) return boiteColonnesAvx2<A>(s, entre, sort, out, m, f);
+#if ARL_SIMD_X86
+    if (simd::niveau() >= simd::Niveau::avx2) return boiteColonnesAvx2<A>(s, entre, sort, out, m, f);
 #endif
     (void)s, (void)entre, (void)sort, (void)out, (void)m, (void)f;
     return 0;
 }
 
 bool lignesHuitFloatAvx2(const float* const* src, float* const* dst, int n, const Fenetre& f) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (!simd::avx2()) return false;
+#if ARL_SIMD_X86
+    if (simd::niveau() < simd::Niveau::avx2) return false;
     boiteHuitAvx2<Regle<Cumul::Float>>(src, dst, n, f);
     return true;
 #else
@@ -213,8 +210,8 @@ bool lignesHuitFloatAvx2(const float* const* src, float* const* dst, int n, cons
 }
 
 int pasColonnesFloatAvx2(float* s, const float* entre, const float* sort, float* out, int m, const Fenetre& f) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (simd::avx2()) return boiteColonnesFloatAvx2(s, entre, sort, out, m, f);
+#if ARL_SIMD_X86
+    if (simd::niveau() >= simd::Niveau::avx2) return boiteColonnesFloatAvx2(s, entre, sort, out, m, f);
 #endif
     (void)s, (void)entre, (void)sort, (void)out, (void)m, (void)f;
     return 0;

@@ -281,7 +281,8 @@ template <class R>
 void debutColonnes(typename R::Somme* s, const float* ligne, int m) {
     int j = 0;
     if constexpr (R::cumul == Cumul::Float) {
-        for (; j + simd::kLanes <= m; j += simd::kLanes)
+        const bool quatre = simd::niveau() >= simd::Niveau::sse;
+        for (; quatre && j + simd::kLanes <= m; j += simd::kLanes)
             simd::store(s + j, simd::load(s + j) + simd::load(ligne + j));
     }
     for (; j < m; ++j) s[j] += ligne[j];
@@ -294,7 +295,8 @@ void pasColonnes(typename R::Somme* s, const float* entre, const float* sort, fl
         if constexpr (R::cumul == Cumul::Float) {
             j = detail::pasColonnesFloatAvx2(s, entre, sort, out, m, f);
             const simd::F4 inv = simd::splat(f.invF);
-            for (; j + simd::kLanes <= m; j += simd::kLanes) {
+            const bool quatre = simd::niveau() >= simd::Niveau::sse;
+            for (; quatre && j + simd::kLanes <= m; j += simd::kLanes) {
                 const simd::F4 v = simd::load(s + j);
                 simd::store(out + j, v * inv);
                 simd::store(s + j, v + (simd::load(entre + j) - simd::load(sort + j)));

@@ -1,5 +1,7 @@
 #include "engine/compute/engine_options.h"
 
+#include "engine/compute/simd.h"
+
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -43,6 +45,12 @@ EngineOptions readEngineOptions(const std::function<const char*(const char*)>& v
     o.timingGpu = optionOnAtOne(variable("ARL_TIMING_GPU"));
     o.diagExport = optionOnAtOne(variable("ARL_DIAG_EXPORT"));
     o.diagExportFile = optionText(variable("ARL_DIAG_EXPORT_FICHIER"));
+
+    if (const char* niveau = variable("ARL_SIMD")) {
+        if (std::strcmp(niveau, "scalaire") == 0) o.simdLevel = simd::Niveau::scalaire;
+        else if (std::strcmp(niveau, "sse") == 0) o.simdLevel = simd::Niveau::sse;
+        else if (std::strcmp(niveau, "avx2") == 0) o.simdLevel = simd::Niveau::avx2;
+    }
 
     const char* gpu = variable("ARL_GPU");
     o.gpuVeto = gpu != nullptr && std::strcmp(gpu, "0") == 0;

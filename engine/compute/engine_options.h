@@ -9,6 +9,10 @@
 
 namespace vantorel::engine {
 
+namespace simd {
+enum class Niveau : int;  // engine/compute/simd.h
+}
+
 // One field per switch. A switch "on at 1" is on only for the exact text
 // "1"; "set" means present in the environment, whatever its text.
 struct EngineOptions {
@@ -17,6 +21,11 @@ struct EngineOptions {
     bool timingGpu = false;       // ARL_TIMING_GPU on at 1: the GPU profile (compute/gpu_profile.h)
     bool diagExport = false;      // ARL_DIAG_EXPORT on at 1: export diagnostics (compute/diag_export.h)
     std::string diagExportFile;   // ARL_DIAG_EXPORT_FICHIER: their log file; empty: standard error
+
+    // Vector level of the CPU kernels: ARL_SIMD exactly "scalaire", "sse" or
+    // "avx2"; unset (any other text too): the best the processor has. A level
+    // above the processor's is lowered to it (simd::niveau()).
+    std::optional<simd::Niveau> simdLevel;
 
     // GPU backend.
     bool gpuVeto = false;  // ARL_GPU exactly "0": no offload to any compute backend

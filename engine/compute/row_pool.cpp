@@ -1,5 +1,7 @@
 #include "engine/compute/row_pool.h"
 
+#include "engine/compute/simd.h"
+
 #include <sched.h>
 
 #include <algorithm>
@@ -29,12 +31,7 @@ inline void rowPoolPause() {
 // on the thread pay a merge with them: the detail stage ran eight times
 // slower inside a render than alone. The low 128 bits, all that code
 // compiled for SSE keeps, are untouched.
-inline void rowPoolRegistresPropres() {
-#if defined(__x86_64__)
-    static const bool avx = __builtin_cpu_supports("avx");
-    if (avx) __asm__ volatile("vzeroupper");
-#endif
-}
+inline void rowPoolRegistresPropres() { simd::registresPropres(); }
 
 }  // namespace
 

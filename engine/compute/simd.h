@@ -1,32 +1,64 @@
 #pragma once
-// The engine's SIMD lane types (GCC/Clang vector extensions). Every lane does
-// the same IEEE operations as the scalar code it stands for, so results are
-// identical whatever the instruction set; selects replace branches. Scalars
-// in vector expressions are broadcast (v * 2.0f, v < 0.0f).
+// The engine's SIMD lane types (GCC/Clang vector extensions) and the vector
+// level the CPU kernels run at. Every lane does the same IEEE operations as
+// the scalar code it stands for, so results are identical whatever the
+// instruction set; selects replace branches. Scalars in vector expressions
+// are broadcast (v * 2.0f, v < 0.0f).
 //
-// Two sets:
-// - four lanes of 32 bits in sixteen bytes (F4, I4, U4): SSE2, present on
-//   every x86-64, and the standard calling convention on every target, so
-//   they may cross calls;
-// - 32-byte vectors (F8, I8 of eight lanes; D4, L4 of four doubles or 64-bit
-//   integers): for code compiled for AVX2 (a target("avx2") function or an
-//   ARL_KERNEL_CLONES one) through always-inlined helpers (ARL_SIMD_INLINE),
-//   so that no such vector crosses a call boundary; pass them by reference
-//   where a helper cannot be inlined. simd::avx2() tells whether the CPU
-//   runs the AVX2 forms.
+// Lane types:
+// - sixteen bytes: four lanes of 32 bits (F4, I4, U4), eight of 16 bits
+//   (S8, W8), sixteen bytes (B16); SSE2 on every x86-64, NEON on aarch64,
+//   the standard calling convention on every target, so they may cross
+//   calls. W4 and B8 (eight bytes) are for loads, stores and widening;
+// - 32 bytes (F8, I8, U8 of eight lanes; D4, L4 of four doubles or 64-bit
+//   integers): for code compiled for AVX2 (an ARL_SIMD_AVX2 function or an
+//   ARL_KERNEL_CLONES one) through always-inlined helpers, so that no such
+//   vector crosses a call boundary; pass them by reference where a helper
+//   cannot be inlined. The helpers below that need AVX2 instructions
+//   (ARL_SIMD_AVX2_INLINE) have lane-by-lane forms on other targets.
+//
+// Levels (niveau()): scalaire runs the plain loops, sse the four-lane
+// kernels, avx2 the eight-lane ones too. ARL_SIMD (EngineOptions::simdLevel)
+// picks one for tests and measures; by default the best the processor has.
+// Kernels that have no plain loop run their four-lane form at scalaire.
 //
 // Comparisons give integer lanes of the same width, all bits set where true.
-
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <utility>
 
-// 32-byte vectors in always-inlined helpers make GCC note an ABI change
-// (reported at the end of the translation unit); none crosses a call.
-#if defined(__GNUC__) && !defined(__clang__)
+#include "engine/compute/engine_options.h"
+
+// 32-byte vectors in always-inlined helpers make GCC and clang note an ABI
+// change; none crosses a call.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
 #define ARL_SIMD_INLINE inline __attribute__((always_inline))
+
+// 1 where the x86-64 forms compile (AVX2 code generation by ARL_SIMD_AVX2,
+// the intrinsics of engine/compute/), else 0: the one test of the target in
+// kernel code.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ARL_SIMD_X86 1
+#define ARL_SIMD_AVX2 __attribute__((target("avx2")))
+#define ARL_SIMD_AVX2_FMA __attribute__((target("avx2,fma")))
+#else
+#define ARL_SIMD_X86 0
+#define ARL_SIMD_AVX2
+#define ARL_SIMD_AVX2_FMA
+#endif
+// An always-inlined helper of AVX2 functions taking or giving eight-lane
+// values (clang wants the target on both sides of such a call).
+#define ARL_SIMD_AVX2_INLINE ARL_SIMD_AVX2 ARL_SIMD_INLINE
+
+#if ARL_SIMD_X86
+#include <immintrin.h>
+#endif
 
 // Lanes of two vectors of one type picked by constant indices (0.. for the
 // first, lanes.. for the second), in GCC's and clang's spelling.
@@ -47,6 +79,15 @@ typedef int32_t I8 __attribute__((vector_size(32)));
 typedef uint32_t U8 __attribute__((vector_size(32)));
 typedef double D4 __attribute__((vector_size(32)));
 typedef int64_t L4 __attribute__((vector_size(32)));
+
+// 16-bit and byte lanes (rows of 8- and 16-bit samples): S signed and W
+// unsigned 16 bits, B bytes; the half-width forms (eight bytes) are loaded,
+// stored and widened, never passed.
+typedef int16_t S8 __attribute__((vector_size(16)));
+typedef uint16_t W8 __attribute__((vector_size(16)));
+typedef uint16_t W4 __attribute__((vector_size(8)));
+typedef uint8_t B16 __attribute__((vector_size(16)));
+typedef uint8_t B8 __attribute__((vector_size(8)));
 
 // Lanes of F4 (and of I4, U4).
 inline constexpr int kLanes = 4;
@@ -87,23 +128,227 @@ inline F4 clampKeepNaN(F4 v, float lo, float hi) {
 // All bits set in the lanes holding a finite value.
 inline I4 finite(F4 v) { return (v - v) == splat(0.0f); }
 
-// Whether this CPU runs the 32-byte forms compiled for AVX2.
-inline bool avx2() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool oui = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return oui;
+// Correctly rounded square roots, sixteen bytes at a time (the instruction
+// on x86-64): the bits of std::sqrt, for any lane type of floats, from any
+// function.
+template <class V>
+ARL_SIMD_INLINE V racine(V v) {
+    V r;
+    for (int i = 0; i < int(sizeof(V) / 16); ++i) {
+        F4 q;
+        std::memcpy(&q, reinterpret_cast<const float*>(&v) + 4 * i, sizeof q);
+#if ARL_SIMD_X86
+        q = reinterpret_cast<F4>(_mm_sqrt_ps(reinterpret_cast<__m128>(q)));
 #else
-    return false;
+        for (int k = 0; k < 4; ++k) q[k] = __builtin_sqrtf(q[k]);
+#endif
+        std::memcpy(reinterpret_cast<float*>(&r) + 4 * i, &q, sizeof q);
+    }
+    return r;
+}
+
+// The sign bits of the lanes (lane k gives bit k): the true lanes of a
+// comparison.
+ARL_SIMD_INLINE unsigned bitsVoies(I4 m) {
+#if ARL_SIMD_X86
+    return static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(m)));
+#else
+    unsigned bits = 0;
+    for (int k = 0; k < 4; ++k) bits |= (m[k] < 0 ? 1u : 0u) << k;
+    return bits;
 #endif
 }
 
-// avx2() with FMA too (the x86-64-v3 level of ARL_KERNEL_CLONES).
-inline bool avx2Fma() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool oui = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"));
-    return oui;
+#if ARL_SIMD_X86
+// racine on eight lanes in one instruction, in AVX2 functions.
+ARL_SIMD_AVX2_INLINE F8 racineAvx2(F8 v) { return reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(v))); }
+
+ARL_SIMD_AVX2_INLINE unsigned bitsVoies(I8 m) {
+    return static_cast<unsigned>(_mm256_movemask_ps(reinterpret_cast<__m256>(m)));
+}
+
+// t[i] for each lane's i in [0, 8): a table of eight in one register.
+ARL_SIMD_AVX2_INLINE F8 lireHuit(const float* t, I8 i) {
+    return reinterpret_cast<F8>(_mm256_permutevar8x32_ps(_mm256_loadu_ps(t), reinterpret_cast<__m256i>(i)));
+}
+ARL_SIMD_AVX2_INLINE I8 permuterHuit(I8 t, I8 i) {
+    return reinterpret_cast<I8>(_mm256_permutevar8x32_epi32(reinterpret_cast<__m256i>(t), reinterpret_cast<__m256i>(i)));
+}
+
+// a * b + c rounded once (std::fma lane for lane), in AVX2 functions with FMA.
+ARL_SIMD_AVX2_FMA ARL_SIMD_INLINE F8 fmaAvx2(F8 a, F8 b, F8 c) {
+    return reinterpret_cast<F8>(
+        _mm256_fmadd_ps(reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(b), reinterpret_cast<__m256>(c)));
+}
+
+// The 24 floats at t (32-byte aligned) truncated to integers and narrowed to
+// 0..65535 with saturation, at o.
+ARL_SIMD_AVX2_INLINE void entiers16Avx2(const float* t, uint16_t* o) {
+    const __m256i a = _mm256_cvttps_epi32(_mm256_load_ps(t)), m = _mm256_cvttps_epi32(_mm256_load_ps(t + 8)),
+                  c = _mm256_cvttps_epi32(_mm256_load_ps(t + 16));
+    // packus interleaves the two sources by 128-bit halves; the permute puts
+    // the four quarters back in order.
+    const __m256i am = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, m), 0xD8);
+    const __m256i cc = _mm256_permute4x64_epi64(_mm256_packus_epi32(c, c), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), am);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm256_castsi256_si128(cc));
+}
+
+// The eight integers of v (each in 0..255) as bytes at o.
+ARL_SIMD_AVX2_INLINE void octetsAvx2(I8 v, uint8_t* o) {
+    const __m256i e = reinterpret_cast<__m256i>(v);
+    const __m128i w16 = _mm_packus_epi32(_mm256_castsi256_si128(e), _mm256_extracti128_si256(e, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(w16, w16));
+}
+
+// floor, lane for lane (one rounding instruction).
+ARL_SIMD_AVX2_INLINE F8 plancherAvx2(F8 x) { return reinterpret_cast<F8>(_mm256_floor_ps(reinterpret_cast<__m256>(x))); }
+
+// The six floats at p in lanes 0 to 5, zeros in 6 and 7; reads nothing past
+// p + 6.
+ARL_SIMD_AVX2_INLINE F8 chargerSixAvx2(const float* p) {
+    return reinterpret_cast<F8>(_mm256_maskload_ps(p, _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0)));
+}
+
+// t[i] for each lane's i, from memory (a gather).
+ARL_SIMD_AVX2_INLINE F8 rassembler(const float* t, I8 i) {
+    return reinterpret_cast<F8>(_mm256_i32gather_ps(t, reinterpret_cast<__m256i>(i), 4));
+}
+
+// Lane-wise: a where the sign bit of m is set, else b (one blend; a
+// comparison's lanes have all bits alike).
+ARL_SIMD_AVX2_INLINE F8 choixSigne(I8 m, F8 a, F8 b) {
+    return reinterpret_cast<F8>(
+        _mm256_blendv_ps(reinterpret_cast<__m256>(b), reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(m)));
+}
+ARL_SIMD_AVX2_INLINE I8 choixSigne(I8 m, I8 a, I8 b) {
+    return reinterpret_cast<I8>(choixSigne(m, reinterpret_cast<F8>(a), reinterpret_cast<F8>(b)));
+}
+
+// Lane-wise a < b ? a : b and a > b ? a : b, one instruction each: b where
+// either is NaN, and b of two zeros.
+ARL_SIMD_AVX2_INLINE F8 minAvx2(F8 a, F8 b) {
+    return reinterpret_cast<F8>(_mm256_min_ps(reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(b)));
+}
+ARL_SIMD_AVX2_INLINE F8 maxAvx2(F8 a, F8 b) {
+    return reinterpret_cast<F8>(_mm256_max_ps(reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(b)));
+}
+ARL_SIMD_AVX2_INLINE I8 minAvx2(I8 a, I8 b) {
+    return reinterpret_cast<I8>(_mm256_min_epi32(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
 #else
-    return false;
+// The same forms lane by lane elsewhere (the same values), so that the
+// eight-lane kernels compile on every target.
+inline F8 racineAvx2(F8 v) {
+    for (int k = 0; k < 8; ++k) v[k] = __builtin_sqrtf(v[k]);
+    return v;
+}
+inline unsigned bitsVoies(I8 m) {
+    unsigned bits = 0;
+    for (int k = 0; k < 8; ++k) bits |= (m[k] < 0 ? 1u : 0u) << k;
+    return bits;
+}
+inline F8 lireHuit(const float* t, I8 i) {
+    F8 r;
+    for (int k = 0; k < 8; ++k) r[k] = t[i[k] & 7];
+    return r;
+}
+inline I8 permuterHuit(I8 t, I8 i) {
+    I8 r;
+    for (int k = 0; k < 8; ++k) r[k] = t[i[k] & 7];
+    return r;
+}
+inline F8 fmaAvx2(F8 a, F8 b, F8 c) {
+    for (int k = 0; k < 8; ++k) a[k] = __builtin_fmaf(a[k], b[k], c[k]);
+    return a;
+}
+inline void entiers16Avx2(const float* t, uint16_t* o) {
+    for (int k = 0; k < 24; ++k) {
+        const int32_t v = static_cast<int32_t>(t[k]);
+        o[k] = static_cast<uint16_t>(v < 0 ? 0 : (v > 65535 ? 65535 : v));
+    }
+}
+inline void octetsAvx2(I8 v, uint8_t* o) {
+    for (int k = 0; k < 8; ++k) o[k] = static_cast<uint8_t>(v[k] < 0 ? 0 : (v[k] > 255 ? 255 : v[k]));
+}
+inline F8 plancherAvx2(F8 x) {
+    for (int k = 0; k < 8; ++k) x[k] = __builtin_floorf(x[k]);
+    return x;
+}
+inline F8 chargerSixAvx2(const float* p) {
+    F8 r{};
+    for (int k = 0; k < 6; ++k) r[k] = p[k];
+    return r;
+}
+inline F8 rassembler(const float* t, I8 i) {
+    F8 r;
+    for (int k = 0; k < 8; ++k) r[k] = t[i[k]];
+    return r;
+}
+inline F8 choixSigne(I8 m, F8 a, F8 b) { return select<F8>(m >> 31, a, b); }
+inline I8 choixSigne(I8 m, I8 a, I8 b) { return select<I8>(m >> 31, a, b); }
+inline F8 minAvx2(F8 a, F8 b) { return select<F8>(a < b, a, b); }
+inline F8 maxAvx2(F8 a, F8 b) { return select<F8>(a > b, a, b); }
+inline I8 minAvx2(I8 a, I8 b) { return select<I8>(a < b, a, b); }
+#endif
+
+// Sixteen bytes at p, and the lanes of a comparison of two of them as bits
+// (lane k gives bit k).
+inline B16 chargerOctets(const uint8_t* p) {
+    B16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+using MasqueOctets = decltype(std::declval<B16>() == std::declval<B16>());
+inline unsigned bitsOctets(MasqueOctets m) {
+#if ARL_SIMD_X86
+    return static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(m)));
+#else
+    unsigned bits = 0;
+    for (int k = 0; k < 16; ++k) bits |= (m[k] != 0 ? 1u : 0u) << k;
+    return bits;
+#endif
+}
+
+// The vector levels of the CPU kernels, each running the kernels of the one
+// before it too.
+enum class Niveau : int { scalaire = 0, sse = 1, avx2 = 2 };
+
+// The best level this processor runs: avx2 with AVX2 and FMA, sse (four
+// lanes) on every other x86-64 and on aarch64, scalaire elsewhere.
+inline Niveau niveauProcesseur() {
+#if ARL_SIMD_X86
+    static const Niveau n = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+                                ? Niveau::avx2
+                                : Niveau::sse;
+    return n;
+#elif defined(__aarch64__)
+    return Niveau::sse;
+#else
+    return Niveau::scalaire;
+#endif
+}
+
+// The level asked for, lowered to the processor's; the processor's when none
+// is asked for. Pure.
+inline Niveau niveauPour(std::optional<Niveau> voulu, Niveau processeur) {
+    return voulu && *voulu < processeur ? *voulu : processeur;
+}
+
+// The level the kernels run at: niveauPour(EngineOptions::simdLevel, the
+// processor's), read once per process.
+inline Niveau niveau() {
+    static const Niveau n = niveauPour(engineOptions().simdLevel, niveauProcesseur());
+    return n;
+}
+
+// Clears the upper halves of the vector registers on a processor with AVX
+// (vzeroupper), whatever the level: library code outside the engine may
+// leave them set, and every SSE instruction after that pays a merge.
+inline void registresPropres() {
+#if ARL_SIMD_X86
+    static const bool avx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+    if (avx) __asm__ volatile("vzeroupper");
 #endif
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
 
 namespace vantorel::engine {
 
@@ -51,8 +52,8 @@ struct PngSource {
 
 inline uint32_t pngPoids(uint8_t v) { return v < 128 ? v : 256u - v; }
 
-typedef int16_t PngS8 __attribute__((vector_size(16)));
-typedef uint8_t PngB8 __attribute__((vector_size(8)));
+using PngS8 = simd::S8;
+using PngB8 = simd::B8;
 
 inline PngS8 pngCharger(const uint8_t* p) {
     PngB8 v;
@@ -102,7 +103,8 @@ void pngFiltrerLigne(const uint8_t* cur, const uint8_t* prev, std::size_t n, int
     }
     std::size_t i = b;
     // Sums in 16-bit lanes over at most 256 steps (256 * 128 fits).
-    while (i + 8 <= n) {
+    const bool voies = simd::niveau() >= simd::Niveau::sse;
+    while (voies && i + 8 <= n) {
         PngS8 s0{}, s1{}, s2{}, s3{}, s4{};
         for (int pas = 0; pas < 256 && i + 8 <= n; ++pas, i += 8) {
             const PngS8 x = pngCharger(cur + i), a = pngCharger(cur + i - b), bb = pngCharger(prev + i),

@@ -221,7 +221,8 @@ bool fluxDetailAttenue(int width, int height, int radius, float epsilon, const C
                 // discarded.
                 using namespace simd;
                 const F4 eps = splat(epsilon), zero = splat(0.0f), un = splat(1.0f);
-                for (; j + kLanes <= m; j += kLanes) {
+                const bool quatre = simd::niveau() >= simd::Niveau::sse;
+                for (; quatre && j + kLanes <= m; j += kLanes) {
                     const F4 mi = load(moy[0] + j);
                     const F4 d = load(moy[1] + j) - mi * mi;
                     const F4 v = blend(d < zero, zero, d);
@@ -264,7 +265,8 @@ std::vector<float> detailAttenue(const std::vector<float>& plane, int width, int
             {
                 using namespace simd;
                 const F4 un = splat(1.0f);
-                for (; j + kLanes <= m; j += kLanes) {
+                const bool quatre = simd::niveau() >= simd::Niveau::sse;
+                for (; quatre && j + kLanes <= m; j += kLanes) {
                     const F4 p = load(src + o + j), aj = load(a + j);
                     store(out.data() + o + j, (un - aj) * (p - (aj * p + load(b + j))));
                 }

@@ -97,16 +97,14 @@ GestePoids gestePoids(int s, int d) {
 
 namespace {
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
-#define ARL_MOITIE_AVX2 1
 // Three-channel halving of the rows r0 and r1 into o, four output pixels
 // (24 samples of each row) at a time: the 2 x 2 sums in 32-bit lanes, the
 // same integers as the one-pixel loop. Returns how many pixels it did.
-__attribute__((target("avx2"))) int moitieTroisAvx2(const uint16_t* r0, const uint16_t* r1, int ow, uint16_t* o) {
-    typedef uint16_t U16x8 __attribute__((vector_size(16)));
-    typedef uint16_t U16x4 __attribute__((vector_size(8)));
-    typedef uint32_t U32x8 __attribute__((vector_size(32)));
-    typedef uint32_t U32x4 __attribute__((vector_size(16)));
+ARL_SIMD_AVX2 int moitieTroisAvx2(const uint16_t* r0, const uint16_t* r1, int ow, uint16_t* o) {
+    using U16x8 = simd::W8;
+    using U16x4 = simd::W4;
+    using U32x8 = simd::U8;
+    using U32x4 = simd::U4;
     int x = 0;
     for (; x + 4 <= ow; x += 4, r0 += 24, r1 += 24, o += 12) {
         U32x8 v[3];
@@ -129,7 +127,6 @@ __attribute__((target("avx2"))) int moitieTroisAvx2(const uint16_t* r0, const ui
     }
     return x;
 }
-#endif
 
 // The halving of a w x h image of ch channels (w, h, ch >= 1) into dst,
 // max(w / 2, 1) x max(h / 2, 1) samples of ch channels.
@@ -144,12 +141,10 @@ void moitie(const uint16_t* src, int w, int h, int ch, uint16_t* dst) {
             if (ch == 3 && w >= 2) {
                 // Every block lies inside the row: no clamping, three samples a pixel.
                 int x = 0;
-#ifdef ARL_MOITIE_AVX2
-                if (simd::avx2()) {
+                if (simd::niveau() >= simd::Niveau::avx2) {
                     x = moitieTroisAvx2(r0, r1, ow, o);
                     r0 += 6 * x, r1 += 6 * x, o += 3 * x;
                 }
-#endif
                 for (; x < ow; ++x, r0 += 6, r1 += 6, o += 3) {
                     o[0] = uint16_t((uint32_t(r0[0]) + r0[3] + r1[0] + r1[3]) >> 2);
                     o[1] = uint16_t((uint32_t(r0[1]) + r0[4] + r1[1] + r1[4]) >> 2);

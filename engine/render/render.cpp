@@ -19,6 +19,7 @@
 #include "engine/compute/colour.h"
 #include "engine/compute/residency.h"
 #include "engine/compute/row_pool.h"
+#include "engine/compute/simd.h"
 #include "engine/ops/camera/adobe_standard.h"
 #include "engine/ops/camera/camera_rendering_validation.h"
 #include "engine/render/pipeline.h"
@@ -26,12 +27,6 @@
 #include "engine/render/render_residency.h"
 #include "engine/render/stages.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define ARL_RENDU_AVX2 1
-#else
-#define ARL_RENDU_AVX2 0
-#endif
 
 namespace vantorel::engine {
 
@@ -81,57 +76,49 @@ void renduQuantifierScalaire(const float* p, uint8_t* out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(static_cast<int>(renduQuantifierEchantillon(p[i])));
 }
 
-#if ARL_RENDU_AVX2
 // Eight samples at a time with the very operations of the scalar loops, so
-// both give the same bits; max_ps(x, 0) gives 0 for a NaN x.
-__attribute__((target("avx2,fma"))) void renduAffichageAvx2(float* p, std::size_t n, const float* table) {
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), scale = _mm256_set1_ps(4095.0f);
-    const __m256i last = _mm256_set1_epi32(kRenduTailleTable - 2);
+// both give the same bits; a NaN x gives 0 to the clamp and stays.
+ARL_SIMD_AVX2 void renduAffichageAvx2(float* p, std::size_t n, const float* table) {
+    using simd::F8;
+    using simd::I8;
+    const F8 zero = F8{}, one = zero + 1.0f;
+    const I8 last = I8{} + (kRenduTailleTable - 2);
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256 x = _mm256_loadu_ps(p + i);
-        const __m256 nan = _mm256_cmp_ps(x, x, _CMP_UNORD_Q);
-        const __m256 h = _mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(x, zero), one), scale);
-        const __m256i j = _mm256_min_epi32(_mm256_cvttps_epi32(h), last);
-        const __m256 f = _mm256_sub_ps(h, _mm256_cvtepi32_ps(j));
-        const __m256 t0 = _mm256_i32gather_ps(table, j, 4);
-        const __m256 t1 = _mm256_i32gather_ps(table + 1, j, 4);
-        const __m256 v = _mm256_add_ps(_mm256_mul_ps(t0, _mm256_sub_ps(one, f)), _mm256_mul_ps(t1, f));
-        _mm256_storeu_ps(p + i, _mm256_blendv_ps(v, x, nan));
+        F8 x;
+        std::memcpy(&x, p + i, sizeof x);
+        const F8 h = simd::minAvx2(simd::maxAvx2(x, zero), one) * 4095.0f;
+        const I8 j = simd::minAvx2(__builtin_convertvector(h, I8), last);
+        const F8 f = h - __builtin_convertvector(j, F8);
+        const F8 t0 = simd::rassembler(table, j), t1 = simd::rassembler(table + 1, j);
+        const F8 v = t0 * (one - f) + t1 * f;
+        const F8 r = simd::choixSigne(x != x, x, v);
+        std::memcpy(p + i, &r, sizeof r);
     }
     renduAffichageScalaire(p + i, n - i, table);
 }
 
-__attribute__((target("avx2,fma"))) void renduQuantifierAvx2(const float* p, uint8_t* out, std::size_t n) {
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-    const __m256 k255 = _mm256_set1_ps(255.0f), half = _mm256_set1_ps(0.5f);
+ARL_SIMD_AVX2_FMA void renduQuantifierAvx2(const float* p, uint8_t* out, std::size_t n) {
+    using simd::F8;
+    const F8 zero = F8{}, one = zero + 1.0f;
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256 c = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(p + i), zero), one);
-        const __m256i v = _mm256_cvttps_epi32(_mm256_fmadd_ps(c, k255, half));
-        const __m128i w16 = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(w16, w16));
+        F8 x;
+        std::memcpy(&x, p + i, sizeof x);
+        const F8 c = simd::minAvx2(simd::maxAvx2(x, zero), one);
+        simd::octetsAvx2(__builtin_convertvector(simd::fmaAvx2(c, zero + 255.0f, zero + 0.5f), simd::I8), out + i);
     }
     renduQuantifierScalaire(p + i, out + i, n - i);
 }
 
-bool renduAvx2() {
-    static const bool ok = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return ok;
-}
-#endif
 
 void renduAffichageLigne(float* p, std::size_t n, const float* table) {
-#if ARL_RENDU_AVX2
-    if (renduAvx2()) return renduAffichageAvx2(p, n, table);
-#endif
+    if (simd::niveau() >= simd::Niveau::avx2) return renduAffichageAvx2(p, n, table);
     renduAffichageScalaire(p, n, table);
 }
 
 void renduQuantifierLigne(const float* p, uint8_t* out, std::size_t n) {
-#if ARL_RENDU_AVX2
-    if (renduAvx2()) return renduQuantifierAvx2(p, out, n);
-#endif
+    if (simd::niveau() >= simd::Niveau::avx2) return renduQuantifierAvx2(p, out, n);
     renduQuantifierScalaire(p, out, n);
 }
 

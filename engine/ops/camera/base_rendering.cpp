@@ -6,10 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "engine/compute/rgb_lanes.h"
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
@@ -241,7 +237,6 @@ inline void baseTonTeinteGardee(float* rgb, const Ton& ton) {
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 // The table's cells as two flat arrays, for gathers: cell (i, j) at 6 i + j.
 struct BaseTablePlate {
     float decalage[24 * 6], facteur[24 * 6];
@@ -252,17 +247,16 @@ struct BaseTablePlate {
 };
 const BaseTablePlate kBaseTablePlate;
 
-#define ARL_BASE_AVX2 __attribute__((target("avx2"), always_inline)) inline
+#define ARL_BASE_AVX2 ARL_SIMD_AVX2_INLINE
 
 ARL_BASE_AVX2 simd::F8 baseLire8(const float* t, simd::I8 i) {
-    return reinterpret_cast<simd::F8>(_mm256_i32gather_ps(t, reinterpret_cast<__m256i>(i), 4));
+    return simd::rassembler(t, i);
 }
 
 // m ? a : b by one blend, which reads the sign bit of each lane of m (all
 // ones or zeros from a comparison).
 ARL_BASE_AVX2 simd::F8 baseChoix8(simd::I8 m, simd::F8 a, simd::F8 b) {
-    return reinterpret_cast<simd::F8>(
-        _mm256_blendv_ps(reinterpret_cast<__m256>(b), reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(m)));
+    return simd::choixSigne(m, a, b);
 }
 ARL_BASE_AVX2 simd::I8 baseChoix8(simd::I8 m, simd::I8 a, simd::I8 b) {
     return reinterpret_cast<simd::I8>(baseChoix8(m, reinterpret_cast<simd::F8>(a), reinterpret_cast<simd::F8>(b)));
@@ -283,7 +277,7 @@ ARL_BASE_AVX2 void baseTableTeinteSaturation8(simd::F8& R, simd::F8& G, simd::F8
     const F8 zero = F8{} + 0.0f, un = F8{} + 1.0f;
     const F8 v0 = baseMax8(baseMax8(R, G), B), mn0 = baseMin8(baseMin8(R, G), B);
     actif &= (v0 > 0.0f) & (v0 != mn0);
-    if (_mm256_testz_si256(reinterpret_cast<__m256i>(actif), reinterpret_cast<__m256i>(actif))) return;
+    if (simd::bitsVoies(actif) == 0) return;
     // Idle lanes compute a plain red, which keeps every index in range.
     const F8 r = baseChoix8(actif, R, un), g = baseChoix8(actif, G, zero), b = baseChoix8(actif, B, zero);
     const F8 v = baseChoix8(actif, v0, un), mn = baseChoix8(actif, mn0, zero);
@@ -313,7 +307,7 @@ ARL_BASE_AVX2 void baseTableTeinteSaturation8(simd::F8& R, simd::F8& G, simd::F8
     const I8 haut = (hp >= 6.0f) & (hp < 12.0f), dedans = (hp > -6.0f) & (hp < 6.0f);
     hp = baseChoix8(haut, hp - 6.0f, hp);
     const I8 autre = ~haut & ~dedans;
-    if (!_mm256_testz_si256(reinterpret_cast<__m256i>(autre), reinterpret_cast<__m256i>(autre)))
+    if (simd::bitsVoies(autre) != 0)
         for (int l = 0; l < 8; ++l)
             if (autre[l]) hp[l] = std::fmod(hp[l], 6.0f);
     hp = baseChoix8(hp < 0.0f, hp + 6.0f, hp);
@@ -326,11 +320,10 @@ ARL_BASE_AVX2 void baseTableTeinteSaturation8(simd::F8& R, simd::F8& G, simd::F8
     const F8 vals[4] = {v, v * (1.0f - sp), v * (1.0f - sp * f), v * (1.0f - sp * (1.0f - f))};
     // Which of vals each channel takes in sectors 0 to 5 (the hexcone
     // table's columns), picked by one permute, then by the index's two bits.
-    const __m256i kChoix[3] = {_mm256_setr_epi32(0, 2, 1, 1, 3, 0, 0, 0), _mm256_setr_epi32(3, 0, 0, 2, 1, 1, 0, 0),
-                               _mm256_setr_epi32(1, 1, 3, 0, 0, 2, 0, 0)};
+    const I8 kChoix[3] = {I8{0, 2, 1, 1, 3, 0, 0, 0}, I8{3, 0, 0, 2, 1, 1, 0, 0}, I8{1, 1, 3, 0, 0, 2, 0, 0}};
     F8 out[3];
     for (int ch = 0; ch < 3; ++ch) {
-        const I8 quel = reinterpret_cast<I8>(_mm256_permutevar8x32_epi32(kChoix[ch], reinterpret_cast<__m256i>(n)));
+        const I8 quel = simd::permuterHuit(kChoix[ch], n);
         const I8 bit0 = quel << 31, bit1 = quel << 30;  // sign bits, as the blends read them
         out[ch] = baseChoix8(bit1, baseChoix8(bit0, vals[3], vals[2]), baseChoix8(bit0, vals[1], vals[0]));
     }
@@ -349,8 +342,8 @@ ARL_BASE_AVX2 simd::F8 baseTon8(const TableFonction& ton, simd::F8 x) {
 // Eight whole pixels of a row from px on: the conversions, the table and the
 // tone in lanes, the look per pixel; the same operations as the four-pixel
 // path, so the same bits.
-__attribute__((target("avx2"))) void baseRenduHuitAvx2(float* px, std::size_t huitaines, const TableFonction& ton,
-                                                        RappelLook rappel, const void* donnees) {
+ARL_SIMD_AVX2 void baseRenduHuitAvx2(float* px, std::size_t huitaines, const TableFonction& ton, RappelLook rappel,
+                                     const void* donnees) {
     using simd::F8;
     using simd::I8;
     const F8 zero = F8{} + 0.0f;
@@ -363,7 +356,7 @@ __attribute__((target("avx2"))) void baseRenduHuitAvx2(float* px, std::size_t hu
         for (F8& c : pp) c = baseMax8(c, zero);
         // Huge finite values can overflow the conversion: leave them.
         actif &= ((pp[0] - pp[0]) == zero) & ((pp[1] - pp[1]) == zero) & ((pp[2] - pp[2]) == zero);
-        if (_mm256_testz_si256(reinterpret_cast<__m256i>(actif), reinterpret_cast<__m256i>(actif))) continue;
+        if (simd::bitsVoies(actif) == 0) continue;
         // Idle lanes carry zeros, as in the four-pixel path.
         for (F8& c : pp) c = baseChoix8(actif, c, zero);
         baseTableTeinteSaturation8(pp[0], pp[1], pp[2], actif);
@@ -390,28 +383,20 @@ __attribute__((target("avx2"))) void baseRenduHuitAvx2(float* px, std::size_t hu
         simd::rangerRvb(px, out[0], out[1], out[2]);
     }
 }
-#endif
 
 template <class Ton>
 void baseRendu(ImageF32& image, const Ton& ton, RappelLook rappel, const void* donnees) {
     const std::size_t w = std::size_t(image.width);
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-    const bool huit = simd::avx2();
-#else
-    const bool huit = false;
-#endif
-    (void)huit;
+    const bool huit = simd::niveau() >= simd::Niveau::avx2;
     parallelForRows(image.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             float* px = image.row(y);
             std::size_t x = 0;
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
             if (huit) {
                 baseRenduHuitAvx2(px, w / 8, ton, rappel, donnees);
                 x = w / 8 * 8;
                 px += 3 * x;
             }
-#endif
             // Four pixels at a time: conversion per pixel, the table in lanes,
             // then the look and tone per pixel.
             for (; x < w; x += 4) {

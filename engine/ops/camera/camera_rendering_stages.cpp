@@ -136,7 +136,7 @@ inline void versSrgbPixel(const Mat& m, float* p) {
         stocker(p, c);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_CRSTAGES_AVX2 1
 // The output-primaries conversion on eight pixels at a time, each lane with
 // the one-pixel steps (single-precision transfers, the matrix in double):
@@ -453,7 +453,7 @@ void versAffichageLigne(float* p, std::size_t w) {
     static const Mat m = elargir(kVersSrgb);
     std::size_t x = 0;
 #if ARL_CRSTAGES_AVX2
-    if (simd::avx2()) x = versSrgbQuatreAvx2(m, p, w);
+    if (simd::niveau() >= simd::Niveau::avx2) x = versSrgbQuatreAvx2(m, p, w);
 #endif
     for (p += 3 * x; x < w; ++x, p += 3) versSrgbPixel(m, p);
 }
@@ -461,7 +461,7 @@ void versAffichageLigne(float* p, std::size_t w) {
 void convertirLigne(const Mat& m, float* p, std::size_t w) {
     std::size_t x = 0;
 #if ARL_CRSTAGES_AVX2
-    if (simd::avx2()) {
+    if (simd::niveau() >= simd::Niveau::avx2) {
         x = primairesHuitAvx2(m, p, w);
         p += 3 * x;
     }
@@ -505,7 +505,7 @@ struct FinitionBoitier::Etapes {
         if (!avecGains) return;
         std::size_t i = 0;
 #if ARL_CRSTAGES_AVX2
-        if (simd::avx2()) i = gainsHuitAvx2(gains, p, 3 * w);
+        if (simd::niveau() >= simd::Niveau::avx2) i = gainsHuitAvx2(gains, p, 3 * w);
 #endif
         for (; i < 3 * w; ++i) p[i] = gainCanal(p[i], gains[i % 3]);
     }

@@ -14,10 +14,6 @@
 #include "engine/compute/row_pool.h"
 #include "engine/compute/simd.h"
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
-#include <immintrin.h>
-#endif
-
 namespace vantorel::engine::ops {
 
 namespace crtables_detail {
@@ -686,7 +682,7 @@ Rvb teinte(const Rvb& c, const Table& table) {
 TableLanes preparerTableLanes(const Table& table, const Matrice3& avant) {
     using namespace crpixel_detail;
     TableLanes l;
-    if (!simd::avx2() || !tableValide(table)) return l;
+    if (simd::niveau() < simd::Niveau::avx2 || !tableValide(table)) return l;
     l.valide = true;
     l.teintes = table.hue_divisions;
     l.saturations = table.sat_divisions;
@@ -704,18 +700,18 @@ TableLanes preparerTableLanes(const Table& table, const Matrice3& avant) {
     return l;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 namespace crpixel_detail {
 
 using simd::F8;
 using simd::I8;
 
 __attribute__((target("avx2"), always_inline)) inline F8 cueillir(const float* base, I8 index) {
-    return reinterpret_cast<F8>(_mm256_i32gather_ps(base, reinterpret_cast<__m256i>(index), 4));
+    return simd::rassembler(base, index);
 }
 
 __attribute__((target("avx2"), always_inline)) inline F8 plancher(F8 x) {
-    return reinterpret_cast<F8>(_mm256_floor_ps(reinterpret_cast<__m256>(x)));
+    return simd::plancherAvx2(x);
 }
 
 __attribute__((target("avx2"), always_inline)) inline F8 mini(F8 a, F8 b) { return simd::select<F8>(b < a, b, a); }
@@ -741,31 +737,31 @@ __attribute__((target("avx2"), always_inline)) inline void lireTable49(const flo
     const F8 w10 = frac[0] * (1.0f - frac[1]), w11 = frac[0] * frac[1];
     const F8 fk = frac[2], gk = 1.0f - frac[2];
     // Six floats per pair: the table's last pair ends the table.
-    const __m256i six = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
-    const __m256i haut = _mm256_setr_epi32(3, 4, 5, 3, 4, 5, 3, 4);
     constexpr int kJ = 49 * 3, kI = 49 * 49 * 3;
-    __m128 sortie[8];
+    simd::F4 sortie[8];
 #pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
         const float* n = grille + base[j];
-        __m256 acc = _mm256_mul_ps(_mm256_set1_ps(w00[j]), _mm256_maskload_ps(n, six));
-        acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(w01[j]), _mm256_maskload_ps(n + kJ, six)));
-        acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(w10[j]), _mm256_maskload_ps(n + kI, six)));
-        acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(w11[j]), _mm256_maskload_ps(n + kI + kJ, six)));
-        const __m128 bas = _mm256_castps256_ps128(acc);
-        const __m128 dessus = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(acc, haut));
-        const __m128 r = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(gk[j]), bas), _mm_mul_ps(_mm_set1_ps(fk[j]), dessus));
-        sortie[j] = r;
+        F8 acc = w00[j] * simd::chargerSixAvx2(n);
+        acc = acc + w01[j] * simd::chargerSixAvx2(n + kJ);
+        acc = acc + w10[j] * simd::chargerSixAvx2(n + kI);
+        acc = acc + w11[j] * simd::chargerSixAvx2(n + kI + kJ);
+        const simd::F4 bas = __builtin_shufflevector(acc, acc, 0, 1, 2, 3);
+        const simd::F4 dessus = __builtin_shufflevector(acc, acc, 3, 4, 5, 3);
+        sortie[j] = gk[j] * bas + fk[j] * dessus;
     }
     // Pixel j's three channels to lane j of each channel's vector: a 4 x 4
     // transpose in each half, values moved only.
-    const __m256 a = _mm256_set_m128(sortie[4], sortie[0]), b = _mm256_set_m128(sortie[5], sortie[1]);
-    const __m256 c = _mm256_set_m128(sortie[6], sortie[2]), d = _mm256_set_m128(sortie[7], sortie[3]);
-    const __m256 bas01 = _mm256_unpacklo_ps(a, b), bas23 = _mm256_unpacklo_ps(c, d);
-    const __m256 haut01 = _mm256_unpackhi_ps(a, b), haut23 = _mm256_unpackhi_ps(c, d);
-    q[0] = reinterpret_cast<F8>(_mm256_shuffle_ps(bas01, bas23, _MM_SHUFFLE(1, 0, 1, 0)));
-    q[1] = reinterpret_cast<F8>(_mm256_shuffle_ps(bas01, bas23, _MM_SHUFFLE(3, 2, 3, 2)));
-    q[2] = reinterpret_cast<F8>(_mm256_shuffle_ps(haut01, haut23, _MM_SHUFFLE(1, 0, 1, 0)));
+    const F8 a = __builtin_shufflevector(sortie[0], sortie[4], 0, 1, 2, 3, 4, 5, 6, 7);
+    const F8 b = __builtin_shufflevector(sortie[1], sortie[5], 0, 1, 2, 3, 4, 5, 6, 7);
+    const F8 c = __builtin_shufflevector(sortie[2], sortie[6], 0, 1, 2, 3, 4, 5, 6, 7);
+    const F8 d = __builtin_shufflevector(sortie[3], sortie[7], 0, 1, 2, 3, 4, 5, 6, 7);
+    const F8 bas01 = ARL_MELANGER(a, b, 0, 8, 1, 9, 4, 12, 5, 13), bas23 = ARL_MELANGER(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+    const F8 haut01 = ARL_MELANGER(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+    const F8 haut23 = ARL_MELANGER(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+    q[0] = ARL_MELANGER(bas01, bas23, 0, 1, 8, 9, 4, 5, 12, 13);
+    q[1] = ARL_MELANGER(bas01, bas23, 2, 3, 10, 11, 6, 7, 14, 15);
+    q[2] = ARL_MELANGER(haut01, haut23, 0, 1, 8, 9, 4, 5, 12, 13);
 }
 
 // chercher, then teinte's return to the input primaries and luminance
@@ -899,7 +895,7 @@ TonLanes preparerTonLanes(const GrilleBoitier* grille, const Matrice3& inverse, 
                           double puissance, double desaturation) {
     using namespace crpixel_detail;
     TonLanes l;
-    if (!simd::avx2() || grille == nullptr || grille->donnees.size() != GrilleBoitier::kEntrees * 3) return l;
+    if (simd::niveau() < simd::Niveau::avx2 || grille == nullptr || grille->donnees.size() != GrilleBoitier::kEntrees * 3) return l;
     l.valide = true;
     l.puissance = static_cast<float>(puissance);
     l.desaturation = static_cast<float>(desaturation);
@@ -917,7 +913,7 @@ TonLanes preparerTonLanes(const GrilleBoitier* grille, const Matrice3& inverse, 
     return l;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 namespace crpixel_detail {
 
 // a^(-1/3) for normal a > 0, within 5e-7 relative: a guess from a third of
@@ -1091,7 +1087,7 @@ __attribute__((target("avx2"), always_inline)) inline void tonGroupes(const TonL
             F8 w = ((mx[g] - mn[g]) / select<F8>(mx[g] <= 0.0f, un, mx[g]) - 0.75f) * 4.0f;
             w = select<F8>(mx[g] <= 0.0f, zero, maxi(mini(w, un), zero));
             const F8 garde = 1.0f - w * w * (3.0f - 2.0f * w);
-            const F8 racine = reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(a[g] * a[g] + 1.0f)));
+            const F8 racine = simd::racineAvx2(a[g] * a[g] + 1.0f);
             const F8 a2 = a[g] - garde * force[g] * (racine - 1.0f);
             const F8 dX = L.blanc[0] * labFInverse8(fy[g] + a2 * (1.0f / 500.0f)) - X[g];
             for (int c = 0; c < 3; ++c) q[g][c] = select<F8>(bouge[g], q[g][c] + dX * D[3 * c], q[g][c]);
@@ -1119,7 +1115,7 @@ __attribute__((target("avx2"))) std::size_t tonHuitAvx2(const TonLanes& L, float
 }  // namespace crpixel_detail
 #endif
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 namespace crpixel_detail {
 
 __attribute__((target("avx2"))) std::size_t residuelleHuitAvx2(const float* grille, float* rgb, std::size_t n) {
@@ -1146,8 +1142,8 @@ __attribute__((target("avx2"))) std::size_t residuelleHuitAvx2(const float* gril
 #endif
 
 std::size_t residuelleHuit(const GrilleBoitier& grille, float* rgb, std::size_t n) {
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
-    if (simd::avx2() && grille.donnees.size() == GrilleBoitier::kEntrees * 3)
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+    if (simd::niveau() >= simd::Niveau::avx2 && grille.donnees.size() == GrilleBoitier::kEntrees * 3)
         return crpixel_detail::residuelleHuitAvx2(grille.donnees.data(), rgb, n);
 #endif
     (void)rgb;
@@ -1157,7 +1153,7 @@ std::size_t residuelleHuit(const GrilleBoitier& grille, float* rgb, std::size_t 
 
 std::size_t tonHuit(const TonLanes& lanes, float* rgb, std::size_t n, void (*seul)(const void*, float*),
                     const void* contexte) {
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
     if (lanes.valide) return crpixel_detail::tonHuitAvx2(lanes, rgb, n, seul, contexte);
 #endif
     (void)rgb;
@@ -1168,7 +1164,7 @@ std::size_t tonHuit(const TonLanes& lanes, float* rgb, std::size_t n, void (*seu
 }
 
 std::size_t teinteHuit(const TableLanes& lanes, float* rgb, std::size_t n) {
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
     if (lanes.valide) return crpixel_detail::teinteHuitAvx2(lanes, rgb, n);
 #endif
     (void)rgb;

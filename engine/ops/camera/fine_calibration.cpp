@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <immintrin.h>
 #include <deque>
 #include <map>
 #include <memory>
@@ -230,16 +229,7 @@ struct Lanes {
     static ARL_SIMD_INLINE V serrer(V v, float lo, float hi) { return sel(v < lo, bc(lo), sel(hi < v, bc(hi), v)); }
 
     // Correctly rounded square root (the instruction, four lanes at a time).
-    static ARL_SIMD_INLINE V racine(V v) {
-        V r;
-        for (int i = 0; i < int(sizeof(V) / 16); ++i) {
-            __m128 q;
-            std::memcpy(&q, reinterpret_cast<const float*>(&v) + 4 * i, sizeof q);
-            q = _mm_sqrt_ps(q);
-            std::memcpy(reinterpret_cast<float*>(&r) + 4 * i, &q, sizeof q);
-        }
-        return r;
-    }
+    static ARL_SIMD_INLINE V racine(V v) { return simd::racine(v); }
     // x^y for x in [1e-3, 1], NaN passing.
     static ARL_SIMD_INLINE V puissance(V x, float y) { return fastmath::exp2Court(y * fastmath::log2Positif(x)); }
     // sRGB transfers on [0, 1] (NaN passing), as fastmath's with the
@@ -431,7 +421,7 @@ std::size_t lignesSse(const EtalonnageFinPrepare& e, const std::array<float, 9>&
     return fait + Lanes<simd::F4>::ligne<4, 1>(e, k, ombres, p, rgb + 3 * fait, n - fait);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 // K groups of eight pixels, their channels split and joined by blends and
 // permutes.
 template <int K>
@@ -468,8 +458,8 @@ void EtalonnageFinPrepare::appliquerRapide(float* rgb) const {
 
 void EtalonnageFinPrepare::appliquerLigne(float* rgb, std::size_t n) const {
     if (neutre) return;
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
-    std::size_t fait = simd::avx2() ? lignesAvx2(*this, matriceF_, ombresF_, plagesF_, rgb, n)
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+    std::size_t fait = simd::niveau() >= simd::Niveau::avx2 ? lignesAvx2(*this, matriceF_, ombresF_, plagesF_, rgb, n)
                                     : lignesSse(*this, matriceF_, ombresF_, plagesF_, rgb, n);
 #else
     std::size_t fait = lignesSse(*this, matriceF_, ombresF_, plagesF_, rgb, n);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -10,13 +11,6 @@
 #include "engine/compute/row_pool.h"
 #include "engine/compute/plane_pool.h"
 #include "engine/compute/simd.h"
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define ARL_CAPTURE_AVX2 1
-#else
-#define ARL_CAPTURE_AVX2 0
-#endif
 
 namespace vantorel::engine::ops {
 
@@ -51,24 +45,27 @@ void captureColumnsVScalar(const float* src, float* dst, int width, int height, 
     }
 }
 
-#if ARL_CAPTURE_AVX2
 // Eight outputs at a time with the same fused operations in the same tap
 // order as the scalar loops, so both give the same bits.
-__attribute__((target("avx2,fma"))) void captureRowHAvx2(const float* row, float* out, int width, const float* w,
-                                                         int k) {
+ARL_SIMD_AVX2_FMA void captureRowHAvx2(const float* row, float* out, int width, const float* w, int k) {
+    using simd::F8;
     int x = 0;
     for (; x < std::min(k, width); ++x) out[x] = captureTapH(row, x, width, w, k);
     for (; x + k + 8 <= width; x += 8) {
-        __m256 acc = _mm256_setzero_ps();
-        for (int i = -k; i <= k; ++i)
-            acc = _mm256_fmadd_ps(_mm256_set1_ps(w[i + k]), _mm256_loadu_ps(row + x + i), acc);
-        _mm256_storeu_ps(out + x, acc);
+        F8 acc{};
+        for (int i = -k; i <= k; ++i) {
+            F8 v;
+            std::memcpy(&v, row + x + i, sizeof v);
+            acc = simd::fmaAvx2(F8{} + w[i + k], v, acc);
+        }
+        std::memcpy(out + x, &acc, sizeof acc);
     }
     for (; x < width; ++x) out[x] = captureTapH(row, x, width, w, k);
 }
 
-__attribute__((target("avx2,fma"))) void captureColumnsVAvx2(const float* src, float* dst, int width, int height,
-                                                             const float* w, int k, int x0, int x1) {
+ARL_SIMD_AVX2_FMA void captureColumnsVAvx2(const float* src, float* dst, int width, int height, const float* w,
+                                           int k, int x0, int x1) {
+    using simd::F8;
     for (int y = 0; y < height; ++y) {
         float* d = dst + static_cast<std::size_t>(y) * width;
         const float* rows[9];
@@ -76,10 +73,13 @@ __attribute__((target("avx2,fma"))) void captureColumnsVAvx2(const float* src, f
             rows[i + k] = src + static_cast<std::size_t>(std::clamp(y + i, 0, height - 1)) * width;
         int x = x0;
         for (; x + 8 <= x1; x += 8) {
-            __m256 acc = _mm256_setzero_ps();
-            for (int i = 0; i <= 2 * k; ++i)
-                acc = _mm256_fmadd_ps(_mm256_set1_ps(w[i]), _mm256_loadu_ps(rows[i] + x), acc);
-            _mm256_storeu_ps(d + x, acc);
+            F8 acc{};
+            for (int i = 0; i <= 2 * k; ++i) {
+                F8 v;
+                std::memcpy(&v, rows[i] + x, sizeof v);
+                acc = simd::fmaAvx2(F8{} + w[i], v, acc);
+            }
+            std::memcpy(d + x, &acc, sizeof acc);
         }
         for (; x < x1; ++x) {
             float acc = 0.0f;
@@ -89,19 +89,14 @@ __attribute__((target("avx2,fma"))) void captureColumnsVAvx2(const float* src, f
     }
 }
 
-#endif
 
 void captureRowH(const float* row, float* out, int width, const float* w, int k) {
-#if ARL_CAPTURE_AVX2
-    if (simd::avx2Fma()) return captureRowHAvx2(row, out, width, w, k);
-#endif
+    if (simd::niveau() >= simd::Niveau::avx2) return captureRowHAvx2(row, out, width, w, k);
     captureRowHScalar(row, out, width, w, k);
 }
 
 void captureColumnsV(const float* src, float* dst, int width, int height, const float* w, int k, int x0, int x1) {
-#if ARL_CAPTURE_AVX2
-    if (simd::avx2Fma()) return captureColumnsVAvx2(src, dst, width, height, w, k, x0, x1);
-#endif
+    if (simd::niveau() >= simd::Niveau::avx2) return captureColumnsVAvx2(src, dst, width, height, w, k, x0, x1);
     captureColumnsVScalar(src, dst, width, height, w, k, x0, x1);
 }
 

@@ -183,7 +183,8 @@ void detailPasseV(const float* src, int width, int height, int radius, Sink sink
                                       [&](int y, int x0, int m, const float* moyennes) {
                                           const std::size_t base = static_cast<std::size_t>(y) * width + x0;
                                           int j = 0;
-                                          for (; j + simd::kLanes <= m; j += simd::kLanes)
+                                          const bool quatre = simd::niveau() >= simd::Niveau::sse;
+                                          for (; quatre && j + simd::kLanes <= m; j += simd::kLanes)
                                               sink.put(base + j, simd::load(moyennes + j));
                                           for (; j < m; ++j) sink.putOne(base + j, moyennes[j]);
                                       });

@@ -48,13 +48,9 @@ int reliefF4(float* row, const float* lum, const float* ma, const float* mb, int
     return reliefV<simd::F4>(row, lum, ma, mb, n, k);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define ARL_RELIEF_AVX2 1
-__attribute__((target("avx2"))) int reliefF8(float* row, const float* lum, const float* ma, const float* mb, int n,
-                                             float k) {
+ARL_SIMD_AVX2 int reliefF8(float* row, const float* lum, const float* ma, const float* mb, int n, float k) {
     return reliefV<simd::F8>(row, lum, ma, mb, n, k);
 }
-#endif
 
 }  // namespace relief_detail
 
@@ -69,9 +65,7 @@ void appliquerRelief(ImageF32& image, const ReliefSettings& r, const RasterMaskD
                          faces.weights.size() == std::size_t(faces.width) * faces.height;
     const RasterEchantillonneur ech(faces);
     using namespace relief_detail;
-#ifdef ARL_RELIEF_AVX2
-    const bool huit = simd::avx2();
-#endif
+    const bool huit = simd::niveau() >= simd::Niveau::avx2;
     // The detail of each pixel is used as soon as the filter delivers it:
     // each row comes with its luminance as it was before any change.
     fluxDetailImage(
@@ -80,9 +74,7 @@ void appliquerRelief(ImageF32& image, const ReliefSettings& r, const RasterMaskD
             float* row = image.row(y) + std::size_t(c0) * 3;
             int j = 0;
             if (!epargne) {
-#ifdef ARL_RELIEF_AVX2
                 if (huit) j = reliefF8(row, lum, ma, mb, n, k);
-#endif
                 j += reliefF4(row + 3 * j, lum + j, ma + j, mb + j, n - j, k);
             }
             for (; j < n; ++j) {

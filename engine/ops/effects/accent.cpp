@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #include <immintrin.h>  // declares the gather builtin
 #endif
 
@@ -134,7 +134,7 @@ ARL_SIMD_INLINE int exposerLigneV(float* r, int W, const Exposition& x) {
         if (!simd::unVrai(act)) continue;
         const V f = simd::select<V>(act, mx * bcv<V>(4096.f), bcv<V>(0.f));
         V g;
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
         if constexpr (N == 8) {
             // The table read by gathers (the body is only ever inlined into
             // the AVX2 function): the same index, fraction and blend.
@@ -258,7 +258,7 @@ int accentLigneF4(float* q, int n, const float* mp, const float* mc, const float
 }
 int exposerLigneF4(float* r, int W, const Exposition& x) { return exposerLigneV<F4>(r, W, x); }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_ACCENT_AVX2 1
 __attribute__((target("avx2"))) int accentLigneF8(float* q, int n, const float* mp, const float* mc,
                                                   const float* detail, const PasAccent& a) {
@@ -273,7 +273,7 @@ __attribute__((target("avx2"))) int exposerLigneF8(float* r, int W, const Exposi
 void exposerLigne(float* r, int W, const Exposition& x) {
     int n = 0;
 #ifdef ARL_ACCENT_AVX2
-    if (simd::avx2()) n = exposerLigneF8(r, W, x);
+    if (simd::niveau() >= simd::Niveau::avx2) n = exposerLigneF8(r, W, x);
 #endif
     n += exposerLigneF4(r + 3 * n, W - n, x);
     for (; n < W; ++n) exposerPixel(r + 3 * n, x);
@@ -442,7 +442,7 @@ void appliquerAccentAffichage(ImageF32& image, const AccentSettings& a, double e
     pas.peauMasque = peauMasque, pas.cielMasque = cielMasque;
     const RasterEchantillonneur echPeau(skin), echCiel(sky);
 #ifdef ARL_ACCENT_AVX2
-    const bool huit = simd::avx2();
+    const bool huit = simd::niveau() >= simd::Niveau::avx2;
 #endif
     // Pixels [x0, x1) of row y, at most kBloc; detail (null when unused)
     // holds their detail.

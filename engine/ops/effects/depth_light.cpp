@@ -1,9 +1,5 @@
 #include "engine/ops/effects/depth_light.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -161,7 +157,7 @@ inline void lpPixelDe(float* p, int x, const float* const* h0, const float* cons
     lpPixel(p, c, w, zone != nullptr ? zone[x] : 1.0f, zone != nullptr, k);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_LUMIERE_AVX2 1
 // lpPixelDe on eight pixels at a time, lane for lane the same operations
 // (selects for the branches, the same square roots, exp2 lane by lane from
@@ -184,7 +180,7 @@ __attribute__((target("avx2"))) int lumiereHuitAvx2(float* row, int W, const flo
         simd::chargerRvb(px, c[0], c[1], c[2]);
         const F8 Y = couleur::luma(c[0], c[1], c[2]);
         const F8 Ym = simd::select(4.0f < Y, F8{} + 4.0f, Y);
-        const F8 racine = reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(Ym)));
+        const F8 racine = simd::racineAvx2(Ym);
         const F8 G = simd::select(Y >= 0.0f, racine, zero);
         const auto borne = [&](F8 q) {
             const M8 nul = ((q - q) != 0.0f) | (q < 1e-6f) | (q != q);
@@ -236,7 +232,7 @@ void lumiereLigne(float* row, int W, const float* const* h0, const float* const*
                   const LpGains& k) {
     int x = 0;
 #if defined(ARL_LUMIERE_AVX2)
-    if (simd::avx2()) x = lumiereHuitAvx2(row, W, h0, h1, vf, zone, k);
+    if (simd::niveau() >= simd::Niveau::avx2) x = lumiereHuitAvx2(row, W, h0, h1, vf, zone, k);
 #endif
     for (; x < W; ++x) lpPixelDe(row + 3 * static_cast<std::size_t>(x), x, h0, h1, vf, zone, k);
 }
@@ -255,7 +251,7 @@ __attribute__((target("avx2"))) int lpGuidesHuitAvx2(const float* row, int W, fl
         simd::chargerRvb(row + 3 * static_cast<std::size_t>(x), c[0], c[1], c[2]);
         const F8 Y = couleur::luma(c[0], c[1], c[2]);
         const F8 Ym = simd::select(4.0f < Y, F8{} + 4.0f, Y);
-        const F8 g = simd::select(Y >= 0.0f, reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(Ym))), F8{} + 0.0f);
+        const F8 g = simd::select(Y >= 0.0f, simd::racineAvx2(Ym), F8{} + 0.0f);
         std::memcpy(out + x, &g, sizeof g);
     }
     return x;
@@ -266,7 +262,7 @@ __attribute__((target("avx2"))) int lpGuidesHuitAvx2(const float* row, int W, fl
 void lpGuidesLigne(const float* row, int W, float* out) {
     int x = 0;
 #if defined(ARL_LUMIERE_AVX2)
-    if (simd::avx2()) x = lpGuidesHuitAvx2(row, W, out);
+    if (simd::niveau() >= simd::Niveau::avx2) x = lpGuidesHuitAvx2(row, W, out);
 #endif
     for (; x < W; ++x) out[x] = lpGuideDe(row + 3 * x);
 }

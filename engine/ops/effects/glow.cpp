@@ -1,9 +1,5 @@
 #include "engine/ops/effects/glow.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -32,14 +28,14 @@ inline float lueurEnc(float x) {
     return std::max(p, 0.040449936f);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_LUEUR_AVX2 1
 // lueurComposee on eight samples at a time, lane for lane the same steps
 // (selects for the branches, the same correctly rounded square roots): the
 // same bits. Returns how many samples were done.
 #define ARL_LUEUR_AVX2_FN __attribute__((target("avx2"), always_inline)) inline
 ARL_LUEUR_AVX2_FN simd::F8 lueurRacine8(simd::F8 v) {
-    return reinterpret_cast<simd::F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(v)));
+    return simd::racineAvx2(v);
 }
 ARL_LUEUR_AVX2_FN simd::F8 lueurLin8(simd::F8 v) {
     using simd::F8;
@@ -65,7 +61,7 @@ __attribute__((target("avx2"))) int composerHuitAvx2(float* row, const float* g0
         std::memcpy(&U, row + i, sizeof U);
         const F8 g = a + (b - a) * fv;
         const auto agit = g > 0.0f;
-        if (!_mm256_movemask_ps(reinterpret_cast<__m256>(agit))) continue;
+        if (!simd::bitsVoies(agit)) continue;
         const F8 V = lueurLin8(U);
         F8 Wl = g * (1.0f - V) + V;
         Wl = simd::select(1.0f < Wl, F8{} + 1.0f, Wl);
@@ -123,7 +119,7 @@ __attribute__((target("avx2"))) int passageClairHuitAvx2(const float* px, int m,
 void passageClairLanes(const float* px, int m, float seuil, float invUn, float e, bool lum, PassageClair& out) {
     int j = 0;
 #if defined(ARL_LUEUR_AVX2)
-    if (simd::avx2()) j = passageClairHuitAvx2(px, m, seuil, invUn, e, lum, out);
+    if (simd::niveau() >= simd::Niveau::avx2) j = passageClairHuitAvx2(px, m, seuil, invUn, e, lum, out);
 #endif
     for (; j < m; ++j) passageClairUn(px + j * 3, seuil, invUn, e, lum, out, j);
 }
@@ -253,7 +249,7 @@ float lueurComposee(float u, float g) {
 void composerLigneLueur(float* row, const float* g0, const float* g1, float fv, int n) {
     int i = 0;
 #if defined(ARL_LUEUR_AVX2)
-    if (simd::avx2()) i = composerHuitAvx2(row, g0, g1, fv, n);
+    if (simd::niveau() >= simd::Niveau::avx2) i = composerHuitAvx2(row, g0, g1, fv, n);
 #endif
     for (; i < n; ++i) row[i] = lueurComposee(row[i], g0[i] + (g1[i] - g0[i]) * fv);
 }

@@ -109,7 +109,7 @@ struct Voies<8> {
     using I = simd::I8;
     using U = simd::U8;
 };
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if ARL_SIMD_X86
 #define ARL_GRAIN_HUIT 1
 constexpr int kVoies = 8;
 #else

@@ -25,7 +25,7 @@ bool lbMasquePresent(const RasterMaskData& m) { return m.width >= 1 && m.height 
 // The sRGB transfers of a run of n values, four at a time, in their fast
 // forms (within 1e-5 relative of the formula). Decoding maps a value that
 // is not finite to 0; encoding takes max(c, 0).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_FLOU_AVX2 1
 // The same lane for lane, eight at a time: the same values. Return how many
 // were done.
@@ -57,9 +57,10 @@ __attribute__((target("avx2"))) std::size_t lbEncodesHuit(const float* c, float*
 void lbLineaires(const float* e, float* out, std::size_t n) {
     std::size_t i = 0;
 #if defined(ARL_FLOU_AVX2)
-    if (simd::avx2()) i = lbLineairesHuit(e, out, n);
+    if (simd::niveau() >= simd::Niveau::avx2) i = lbLineairesHuit(e, out, n);
 #endif
-    for (; i + simd::kLanes <= n; i += simd::kLanes) {
+    const bool quatre = simd::niveau() >= simd::Niveau::sse;
+    for (; quatre && i + simd::kLanes <= n; i += simd::kLanes) {
         const simd::F4 v = simd::load(e + i);
         simd::store(out + i, simd::blend(simd::finite(v), fastmath::decodeSrgb(v), simd::splat(0.0f)));
     }
@@ -69,9 +70,10 @@ void lbLineaires(const float* e, float* out, std::size_t n) {
 void lbEncodes(const float* c, float* out, std::size_t n) {
     std::size_t i = 0;
 #if defined(ARL_FLOU_AVX2)
-    if (simd::avx2()) i = lbEncodesHuit(c, out, n);
+    if (simd::niveau() >= simd::Niveau::avx2) i = lbEncodesHuit(c, out, n);
 #endif
-    for (; i + simd::kLanes <= n; i += simd::kLanes) {
+    const bool quatre = simd::niveau() >= simd::Niveau::sse;
+    for (; quatre && i + simd::kLanes <= n; i += simd::kLanes) {
         const simd::F4 v = simd::load(c + i);
         simd::store(out + i, fastmath::encodeSrgb(simd::blend(v < 0.0f, simd::splat(0.0f), v)));
     }

@@ -200,7 +200,8 @@ ARL_SIMD_INLINE void matchLook4(float* px, const Transfer& tr, const PowTable& d
 ARL_KERNEL_CLONES
 void matchLookRow(float* row, int width, const Transfer& tr, const PowTable& dec, const PowTable& enc) {
     int x = 0;
-    for (; x + 4 <= width; x += 4) matchLook4(row + 3 * x, tr, dec, enc);
+    const bool quatre = simd::niveau() >= simd::Niveau::sse;
+    for (; quatre && x + 4 <= width; x += 4) matchLook4(row + 3 * x, tr, dec, enc);
     for (; x < width; ++x) {
         double lab[3];
         toLab(row + 3 * x, lab, dec);

@@ -146,13 +146,10 @@ int ligneF4(float* q, int n, const float* mc, const float* mv, const float* deta
     return Voies<F4>::ligne(q, n, mc, mv, detail, sCiel, sVeg, sDore);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define ARL_PAYSAGE_AVX2 1
-__attribute__((target("avx2"))) int ligneF8(float* q, int n, const float* mc, const float* mv, const float* detail,
-                                            float sCiel, float sVeg, float sDore) {
+ARL_SIMD_AVX2 int ligneF8(float* q, int n, const float* mc, const float* mv, const float* detail, float sCiel,
+                          float sVeg, float sDore) {
     return Voies<simd::F8>::ligne(q, n, mc, mv, detail, sCiel, sVeg, sDore);
 }
-#endif
 
 }  // namespace paysage_detail
 
@@ -188,9 +185,7 @@ void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const CancelTok
     // Pixels [x0, x1) of row y, at most kBloc; detail (null when unused)
     // holds their detail.
     constexpr int kBloc = 256;
-#ifdef ARL_PAYSAGE_AVX2
-    const bool huit = simd::avx2();
-#endif
+    const bool huit = simd::niveau() >= simd::Niveau::avx2;
     auto bloc = [&](int y, int x0, int x1, const float* detail) {
         float* row = image.row(y);
         const float v = (float(y) + 0.5f) / float(H);
@@ -199,9 +194,7 @@ void appliquerPaysage(ImageF32& image, const PaysageSettings& p, const CancelTok
         if (sVeg > 0.f) veg.ligne(x0, x1 - x0, W, v, mv);
         const int debut = x0;
         int fait = 0;
-#ifdef ARL_PAYSAGE_AVX2
         if (huit) fait = ligneF8(row + 3 * x0, x1 - x0, mc, mv, detail, sCiel, sVeg, sDore);
-#endif
         fait += ligneF4(row + 3 * (x0 + fait), x1 - x0 - fait, mc + fait, mv + fait, detail ? detail + fait : nullptr,
                         sCiel, sVeg, sDore);
         x0 += fait;

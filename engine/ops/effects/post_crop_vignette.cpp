@@ -1,7 +1,5 @@
 #include "engine/ops/effects/post_crop_vignette.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -87,7 +85,7 @@ inline void shade(float* px, float colTerm, float rowTerm, const Prepared& pr) {
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_VIGNETTE_AVX2 1
 // The elliptic form on eight pixels of a row at a time, each lane with
 // shade's steps and the same correctly rounded square root, the pixels
@@ -102,7 +100,7 @@ __attribute__((target("avx2"))) int shadeHuitAvx2(float* row, const float* colum
     for (; x + 8 <= w; x += 8) {
         F8 col;
         std::memcpy(&col, columns + x, sizeof col);
-        const F8 q = reinterpret_cast<F8>(_mm256_sqrt_ps(reinterpret_cast<__m256>(col + rowTerm))) * pr.s;
+        const F8 q = simd::racineAvx2(col + rowTerm) * pr.s;
         F8 wt;
         decltype(F8{} < F8{}) agit;
         if (pr.hard) {
@@ -152,7 +150,7 @@ void applyPostCropVignette(ImageF32& image, const PostCropVignette& v) {
             const float rowTerm = axisTerm(static_cast<float>(y) - pr.cy, pr.ry, pr);
             int x = 0;
 #if defined(ARL_VIGNETTE_AVX2)
-            if (pr.ellipse && simd::avx2()) x = shadeHuitAvx2(row, columns.data(), w, rowTerm, pr);
+            if (pr.ellipse && simd::niveau() >= simd::Niveau::avx2) x = shadeHuitAvx2(row, columns.data(), w, rowTerm, pr);
 #endif
             for (; x < w; ++x) shade(row + 3 * x, columns[x], rowTerm, pr);
         }

@@ -324,7 +324,8 @@ bool recadrerDans(const ImageF32& image, const CadreOptique& cadre, ImageF32& ou
             const float* pa = ligneA.data();
             const float* pb = ligneB.data();
             std::size_t k = 0;
-            for (; k + 4 <= n; k += 4) {
+            const bool quatre = simd::niveau() >= simd::Niveau::sse;
+            for (; quatre && k + 4 <= n; k += 4) {
                 const F4 va = simd::load(pa + k), vb = simd::load(pb + k);
                 simd::store(o + k, va + (vb - va) * fy);
             }
@@ -364,7 +365,8 @@ ARL_KERNEL_CLONES void gainsEmbarques(const ModeleEmbarque& p, int y, int W, flo
     const double ey = (y - p.cy) * p.invR, ey2 = ey * ey;
     const double g0 = p.g[0], g1 = p.g[1], g2 = p.g[2], g3 = p.g[3], g4 = p.g[4];
     int x = 0;
-    for (; x + 4 <= W; x += 4) {
+    const bool quatre = simd::niveau() >= simd::Niveau::sse;
+    for (; quatre && x + 4 <= W; x += 4) {
         const simd::D4 xs = {double(x), double(x + 1), double(x + 2), double(x + 3)};
         const simd::D4 ex = (xs - p.cx) * p.invR;
         const simd::D4 r2 = ex * ex + ey2;
@@ -389,7 +391,8 @@ ARL_KERNEL_CLONES void positionsEmbarquees(const ModeleEmbarque& p, int y, int W
     const double hautX = W - 1 + eps, hautY = H - 1 + eps;
     const float xmax = static_cast<float>(W - 1), ymax = static_cast<float>(H - 1);
     int x = 0;
-    for (; x + 4 <= W; x += 4) {
+    const bool quatre = simd::niveau() >= simd::Niveau::sse;
+    for (; quatre && x + 4 <= W; x += 4) {
         const simd::D4 xs = {double(x), double(x + 1), double(x + 2), double(x + 3)};
         const simd::D4 ex = (xs - p.cx) * p.invR;
         const simd::D4 f = ex * ex + ey * ey;

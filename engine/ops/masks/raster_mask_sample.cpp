@@ -182,7 +182,8 @@ void rasterHautBas(const uint8_t* r0, const uint8_t* r1, int w, int x0, int n, i
         using simd::splat;
         const F4 zero = splat(0.0f), fin = splat(dernier);
         const I4 dernierI = {w - 1, w - 1, w - 1, w - 1}, un = {1, 1, 1, 1};
-        for (; j + 4 <= n; j += 4) {
+        const bool quatre = simd::niveau() >= simd::Niveau::sse;
+        for (; quatre && j + 4 <= n; j += 4) {
             const I4 xi = I4{x0 + j, x0 + j + 1, x0 + j + 2, x0 + j + 3};
             const F4 x = (__builtin_convertvector(xi, F4) + splat(0.5f)) / splat(fwidth);
             const F4 gx = x * splat(fw) - splat(0.5f);
@@ -227,13 +228,15 @@ void rasterMelange(const float* haut, const float* bas, int n, float ty, bool oc
     const F4 t = splat(ty), k = splat(octets ? 0.003921569f : 1.0f);
     int j = 0;
     if (octets) {
-        for (; j + 4 <= n; j += 4) {
+        const bool quatre = simd::niveau() >= simd::Niveau::sse;
+        for (; quatre && j + 4 <= n; j += 4) {
             const F4 h = simd::load(haut + j);
             simd::store(out + j, (h + t * (simd::load(bas + j) - h)) * k);
         }
         for (; j < n; ++j) out[j] = (haut[j] + ty * (bas[j] - haut[j])) * 0.003921569f;
     } else {
-        for (; j + 4 <= n; j += 4) {
+        const bool quatre = simd::niveau() >= simd::Niveau::sse;
+        for (; quatre && j + 4 <= n; j += 4) {
             const F4 h = simd::load(haut + j);
             simd::store(out + j, h + t * (simd::load(bas + j) - h));
         }

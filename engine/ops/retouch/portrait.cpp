@@ -168,24 +168,17 @@ void plageF4(float* box, std::size_t i0, std::size_t i1, const EtapesPixel& e) {
     Lanes<simd::F4>::plage(box, i0, i1, e);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define ARL_PORTRAIT_AVX2 1
-__attribute__((target("avx2"))) void plageF8(float* box, std::size_t i0, std::size_t i1, const EtapesPixel& e) {
+ARL_SIMD_AVX2 void plageF8(float* box, std::size_t i0, std::size_t i1, const EtapesPixel& e) {
     Lanes<simd::F8>::plage(box, i0, i1, e);
 }
-#endif
 
 // The steps of e over the n pixels of a bw x bh box, rows on the row pool.
 void etapesPixels(float* box, std::size_t n, int bw, int bh, const EtapesPixel& e) {
     if (!(e.wE || e.wC || e.wBY || e.sR > 0.f || e.sI > 0.f || e.wD) || n == 0) return;
-#ifdef ARL_PORTRAIT_AVX2
-    const bool huit = simd::avx2();
-#endif
+    const bool huit = simd::niveau() >= simd::Niveau::avx2;
     parallelForRows(bh, [&](int y0, int y1) {
         const std::size_t i0 = std::size_t(y0) * bw, i1 = std::size_t(y1) * bw;
-#ifdef ARL_PORTRAIT_AVX2
         if (huit) return plageF8(box, i0, i1, e);
-#endif
         plageF4(box, i0, i1, e);
     });
 }

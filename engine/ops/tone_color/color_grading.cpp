@@ -237,13 +237,10 @@ std::size_t runSse(float* data, std::size_t count, const GradingPrepare& g, cons
     return run<simd::F4, 4>(data, count, g, t);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) std::size_t runAvx2(float* data, std::size_t count, const GradingPrepare& g,
-                                                    const ToningPrepare& t) {
+ARL_SIMD_AVX2 std::size_t runAvx2(float* data, std::size_t count, const GradingPrepare& g, const ToningPrepare& t) {
     const std::size_t done = run<F8, 8>(data, count, g, t);
     return done + run<simd::F4, 4>(data + 3 * done, count - done, g, t);
 }
-#endif
 
 }  // namespace gradingv
 
@@ -252,12 +249,10 @@ void gradingRun(ImageF32& image, const GradingPrepare& g, const ToningPrepare& t
     if (!g.active && !t.active) return;
     point::forEachSpan(image, [&](float* data, std::size_t n) {
         const std::size_t pixels = n / 3;
-#if defined(__x86_64__) && defined(__GNUC__)
-        std::size_t i = 3 * (simd::avx2() ? gradingv::runAvx2(data, pixels, g, t)
-                                          : gradingv::runSse(data, pixels, g, t));
-#else
-        std::size_t i = 3 * gradingv::runSse(data, pixels, g, t);
-#endif
+        const simd::Niveau niveau = simd::niveau();
+        std::size_t i = 3 * (niveau >= simd::Niveau::avx2 ? gradingv::runAvx2(data, pixels, g, t)
+                             : niveau >= simd::Niveau::sse ? gradingv::runSse(data, pixels, g, t)
+                                                           : 0);
         for (; i + 3 <= n; i += 3) {
             if (g.active) gradingPixel(data + i, g);
             if (t.active) toningPixel(data + i, t);

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include <cstring>
 
 #include "engine/compute/simd.h"
 #include "engine/ops/point_support.h"
@@ -62,48 +59,52 @@ void curvesSpanScalar(float* p, std::size_t n, std::size_t first, const CurveTab
     }
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define ARL_CURVES_AVX2 1
-
 // curveSample on eight samples with two gathers, operation for operation;
 // `base` offsets each lane into its own table.
-__attribute__((target("avx2"))) inline __m256 curvesSample8(const float* table, __m256i base, __m256 v) {
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 top = _mm256_set1_ps(4095.0f);
-    const __m256 nan = _mm256_cmp_ps(v, v, _CMP_UNORD_Q);
-    __m256 q = _mm256_blendv_ps(_mm256_mul_ps(v, top), top, _mm256_cmp_ps(v, one, _CMP_GT_OQ));
-    q = _mm256_blendv_ps(q, zero, _mm256_or_ps(_mm256_cmp_ps(v, zero, _CMP_LT_OQ), nan));
-    const __m256i i = _mm256_min_epi32(_mm256_cvttps_epi32(q), _mm256_set1_epi32(kCurveLutSize - 2));
-    const __m256 f = _mm256_sub_ps(q, _mm256_cvtepi32_ps(i));
-    const __m256i at = _mm256_add_epi32(i, base);
-    const __m256 lo = _mm256_i32gather_ps(table, at, 4);
-    const __m256 hi = _mm256_i32gather_ps(table + 1, at, 4);
-    const __m256 r = _mm256_add_ps(_mm256_mul_ps(lo, _mm256_sub_ps(one, f)), _mm256_mul_ps(hi, f));
-    return _mm256_blendv_ps(r, v, nan);
+ARL_SIMD_AVX2_INLINE simd::F8 curvesSample8(const float* table, simd::I8 base, simd::F8 v) {
+    using simd::F8;
+    using simd::I8;
+    const F8 zero = F8{}, one = zero + 1.0f, top = zero + 4095.0f;
+    const I8 nan = v != v;
+    F8 q = simd::choixSigne(v > one, top, v * top);
+    q = simd::choixSigne((v < zero) | nan, zero, q);
+    const I8 i = simd::minAvx2(__builtin_convertvector(q, I8), I8{} + (kCurveLutSize - 2));
+    const F8 f = q - __builtin_convertvector(i, F8);
+    const I8 at = i + base;
+    const F8 lo = simd::rassembler(table, at), hi = simd::rassembler(table + 1, at);
+    const F8 r = lo * (one - f) + hi * f;
+    return simd::choixSigne(nan, v, r);
 }
 
-__attribute__((target("avx2"))) void curvesPassAvx2(float* p, std::size_t n, const float* table) {
-    const __m256i none = _mm256_setzero_si256();
-    for (std::size_t i = 0; i + 8 <= n; i += 8) _mm256_storeu_ps(p + i, curvesSample8(table, none, _mm256_loadu_ps(p + i)));
+// Eight samples at p through curvesSample8.
+ARL_SIMD_AVX2_INLINE void curvesSample8At(float* p, const float* table, simd::I8 base) {
+    simd::F8 v;
+    std::memcpy(&v, p, sizeof v);
+    v = curvesSample8(table, base, v);
+    std::memcpy(p, &v, sizeof v);
+}
+
+ARL_SIMD_AVX2 void curvesPassAvx2(float* p, std::size_t n, const float* table) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) curvesSample8At(p + i, table, simd::I8{});
 }
 
 // The three channel tables back to back; n is a multiple of 24 and p[0] a
 // red sample.
-__attribute__((target("avx2"))) void curvesChannelPassAvx2(float* p, std::size_t n, const float* tables) {
-    const __m256i o0 = _mm256_setr_epi32(0, 4096, 8192, 0, 4096, 8192, 0, 4096);
-    const __m256i o1 = _mm256_setr_epi32(8192, 0, 4096, 8192, 0, 4096, 8192, 0);
-    const __m256i o2 = _mm256_setr_epi32(4096, 8192, 0, 4096, 8192, 0, 4096, 8192);
+ARL_SIMD_AVX2 void curvesChannelPassAvx2(float* p, std::size_t n, const float* tables) {
+    using simd::I8;
+    const I8 o0 = {0, 4096, 8192, 0, 4096, 8192, 0, 4096};
+    const I8 o1 = {8192, 0, 4096, 8192, 0, 4096, 8192, 0};
+    const I8 o2 = {4096, 8192, 0, 4096, 8192, 0, 4096, 8192};
     for (std::size_t i = 0; i + 24 <= n; i += 24) {
-        _mm256_storeu_ps(p + i, curvesSample8(tables, o0, _mm256_loadu_ps(p + i)));
-        _mm256_storeu_ps(p + i + 8, curvesSample8(tables, o1, _mm256_loadu_ps(p + i + 8)));
-        _mm256_storeu_ps(p + i + 16, curvesSample8(tables, o2, _mm256_loadu_ps(p + i + 16)));
+        curvesSample8At(p + i, tables, o0);
+        curvesSample8At(p + i + 8, tables, o1);
+        curvesSample8At(p + i + 16, tables, o2);
     }
 }
 
 // One table after the other over blocks that stay in the first-level cache,
 // so that the gathers of successive vectors overlap.
-__attribute__((target("avx2"))) void curvesSpanAvx2(float* p, std::size_t n, const CurveTables& t) {
+ARL_SIMD_AVX2 void curvesSpanAvx2(float* p, std::size_t n, const CurveTables& t) {
     constexpr std::size_t kBlock = 768;  // 256 pixels
     std::size_t i = 0;
     for (; i + kBlock <= n; i += kBlock) {
@@ -113,15 +114,12 @@ __attribute__((target("avx2"))) void curvesSpanAvx2(float* p, std::size_t n, con
     }
     curvesSpanScalar(p + i, n - i, 0, t);
 }
-#endif
 
 void curvesSpan(float* p, std::size_t n, const CurveTables& t) {
-#ifdef ARL_CURVES_AVX2
-    if (simd::avx2()) {
+    if (simd::niveau() >= simd::Niveau::avx2) {
         curvesSpanAvx2(p, n, t);
         return;
     }
-#endif
     curvesSpanScalar(p, n, 0, t);
 }
 

@@ -17,10 +17,6 @@
 #include "engine/compute/rgb_lanes.h"
 #include "engine/compute/simd.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#endif
-
 namespace vantorel::engine::ops {
 
 namespace {
@@ -331,198 +327,183 @@ void dehazeLocalScalaire(float* px, const float* dark, std::size_t n, const Deha
     }
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define ARL_DEHAZE_AVX2 1
-#define ARL_DEHAZE_AVX2_INLINE inline __attribute__((target("avx2"), always_inline))
-
 // Eight interleaved RGB pixels into R, G and B lanes, and back.
-ARL_DEHAZE_AVX2_INLINE void dehazeSeparer8(const float* px, __m256& R, __m256& G, __m256& B) {
-    simd::F8 r, g, b;
-    simd::chargerRvb(px, r, g, b);
-    R = reinterpret_cast<__m256>(r), G = reinterpret_cast<__m256>(g), B = reinterpret_cast<__m256>(b);
+ARL_SIMD_AVX2_INLINE void dehazeSeparer8(const float* px, simd::F8& R, simd::F8& G, simd::F8& B) {
+    simd::chargerRvb(px, R, G, B);
 }
 
-ARL_DEHAZE_AVX2_INLINE void dehazeEntrelacer8(float* px, __m256 x, __m256 y, __m256 z) {
-    simd::rangerRvb(px, reinterpret_cast<simd::F8>(x), reinterpret_cast<simd::F8>(y), reinterpret_cast<simd::F8>(z));
-}
+ARL_SIMD_AVX2_INLINE void dehazeEntrelacer8(float* px, simd::F8 x, simd::F8 y, simd::F8 z) { simd::rangerRvb(px, x, y, z); }
 
 // std::min(a, b), std::max(a, b) and std::clamp(v, lo, hi) lane by lane,
-// bit for bit (signed zeros and NaN included): min_ps and max_ps return
+// bit for bit (signed zeros and NaN included): minAvx2 and maxAvx2 return
 // their second operand when the comparison fails.
-ARL_DEHAZE_AVX2_INLINE __m256 dehazeMin8(__m256 a, __m256 b) { return _mm256_min_ps(b, a); }
-ARL_DEHAZE_AVX2_INLINE __m256 dehazeMax8(__m256 a, __m256 b) { return _mm256_max_ps(b, a); }
-ARL_DEHAZE_AVX2_INLINE __m256 dehazeClamp8(__m256 v, __m256 lo, __m256 hi) {
-    return _mm256_max_ps(lo, _mm256_min_ps(hi, v));
+ARL_SIMD_AVX2_INLINE simd::F8 dehazeMin8(simd::F8 a, simd::F8 b) { return simd::minAvx2(b, a); }
+ARL_SIMD_AVX2_INLINE simd::F8 dehazeMax8(simd::F8 a, simd::F8 b) { return simd::maxAvx2(b, a); }
+ARL_SIMD_AVX2_INLINE simd::F8 dehazeClamp8(simd::F8 v, simd::F8 lo, simd::F8 hi) {
+    return simd::maxAvx2(lo, simd::minAvx2(hi, v));
 }
 
 // dehazeEtirerCanal's table branch on eight samples, operation for
 // operation. The position 1024 c held to [0, 1024] by max and min, which
 // give 0 for NaN (max returns its second operand) and +0 for -0: the
 // interpolation then gives the same bits, its table entries being >= +0.
-__attribute__((target("avx2"))) inline __m256 dehazeCanal8(__m256 c, const float* table) {
-    const __m256 one = _mm256_set1_ps(1.0f), n = _mm256_set1_ps(1024.0f);
-    const __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(n, c), _mm256_setzero_ps()), n);
-    const __m256i i = _mm256_min_epi32(_mm256_cvttps_epi32(x), _mm256_set1_epi32(1023));
-    const __m256 f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(i));
+ARL_SIMD_AVX2_INLINE simd::F8 dehazeCanal8(simd::F8 c, const float* table) {
+    using simd::F8;
+    using simd::I8;
+    const F8 zero = F8{}, one = zero + 1.0f, n = zero + 1024.0f;
+    const F8 x = simd::minAvx2(simd::maxAvx2(n * c, zero), n);
+    const I8 i = simd::minAvx2(__builtin_convertvector(x, I8), I8{} + 1023);
+    const F8 f = x - __builtin_convertvector(i, F8);
     // Each lane's two neighbours in one eight-byte read (faster here than
     // gathers); lanes 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other,
     // so that one shuffle parts them into the lower and the upper entries.
-    alignas(32) int32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), i);
+    int32_t at[8];
+    std::memcpy(at, &i, sizeof at);
     // (memcpy: the pair is only four-byte aligned.)
     const auto paire = [table](int32_t k) {
         double d;
         std::memcpy(&d, table + k, sizeof d);
         return d;
     };
-    const __m128d p0 = _mm_set_pd(paire(at[1]), paire(at[0]));
-    const __m128d p1 = _mm_set_pd(paire(at[3]), paire(at[2]));
-    const __m128d p2 = _mm_set_pd(paire(at[5]), paire(at[4]));
-    const __m128d p3 = _mm_set_pd(paire(at[7]), paire(at[6]));
-    const __m256 a = _mm256_castpd_ps(_mm256_set_m128d(p2, p0));
-    const __m256 b = _mm256_castpd_ps(_mm256_set_m128d(p3, p1));
-    const __m256 t0 = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m256 t1 = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-    return _mm256_add_ps(_mm256_mul_ps(t0, _mm256_sub_ps(one, f)), _mm256_mul_ps(t1, f));
+    const simd::D4 a = {paire(at[0]), paire(at[1]), paire(at[4]), paire(at[5])};
+    const simd::D4 b = {paire(at[2]), paire(at[3]), paire(at[6]), paire(at[7])};
+    const F8 af = reinterpret_cast<F8>(a), bf = reinterpret_cast<F8>(b);
+    const F8 t0 = ARL_MELANGER(af, bf, 0, 2, 8, 10, 4, 6, 12, 14);
+    const F8 t1 = ARL_MELANGER(af, bf, 1, 3, 9, 11, 5, 7, 13, 15);
+    return t0 * (one - f) + t1 * f;
 }
 
 // yl + (v - yl) a held to [0, ceiling].
-__attribute__((target("avx2"))) inline __m256 dehazeSortie8(__m256 v, __m256 yl, __m256 a, __m256 ceiling) {
-    return dehazeClamp8(_mm256_add_ps(yl, _mm256_mul_ps(_mm256_sub_ps(v, yl), a)), _mm256_setzero_ps(), ceiling);
+ARL_SIMD_AVX2_INLINE simd::F8 dehazeSortie8(simd::F8 v, simd::F8 yl, simd::F8 a, simd::F8 ceiling) {
+    return dehazeClamp8(yl + (v - yl) * a, simd::F8{}, ceiling);
 }
 
 // Lanes whose sample is finite and above 1 (bit patterns 0x3F800001 to
 // 0x7F7FFFFF): one offset and one signed comparison.
-__attribute__((target("avx2"))) inline __m256i dehazePuissance8(__m256 c) {
-    const __m256i decale = _mm256_add_epi32(_mm256_castps_si256(c), _mm256_set1_epi32(0x407FFFFF));
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(0xBFFFFFFFu)), decale);
+ARL_SIMD_AVX2_INLINE simd::I8 dehazePuissance8(simd::F8 c) {
+    const simd::I8 decale = reinterpret_cast<simd::I8>(reinterpret_cast<simd::U8>(c) + 0x407FFFFFu);
+    return decale < static_cast<int32_t>(0xBFFFFFFFu);
 }
 
 // Eight interleaved pixels at a time: split into R, G and B lanes, stretched,
 // mixed and interleaved back; a block with a sample for the exact power goes
 // through the one-pixel form.
-__attribute__((target("avx2"))) void dehazeEtirerAvx2(float* px, std::size_t n, const DehazeEtirement& e) {
-    const __m256 lr = _mm256_set1_ps(e.luma.r), lg = _mm256_set1_ps(e.luma.g), lb = _mm256_set1_ps(e.luma.b);
-    const __m256 a = _mm256_set1_ps(e.a), ceiling = _mm256_set1_ps(e.ceiling);
+ARL_SIMD_AVX2 void dehazeEtirerAvx2(float* px, std::size_t n, const DehazeEtirement& e) {
+    using simd::F8;
+    const F8 lr = F8{} + e.luma.r, lg = F8{} + e.luma.g, lb = F8{} + e.luma.b;
+    const F8 a = F8{} + e.a, ceiling = F8{} + e.ceiling;
     const bool headroom = e.ceiling > 1.0f;
     std::size_t p = 0;
     for (; p + 8 <= n; p += 8, px += 24) {
-        __m256 R, G, B;
+        F8 R, G, B;
         dehazeSeparer8(px, R, G, B);
-        if (headroom) {
-            const __m256i p = _mm256_or_si256(dehazePuissance8(R), _mm256_or_si256(dehazePuissance8(G), dehazePuissance8(B)));
-            if (!_mm256_testz_si256(p, p)) {
-                dehazeEtirerScalaire(px, 8, e);
-                continue;
-            }
+        if (headroom && simd::bitsVoies(dehazePuissance8(R) | dehazePuissance8(G) | dehazePuissance8(B)) != 0) {
+            dehazeEtirerScalaire(px, 8, e);
+            continue;
         }
-        const __m256 r = dehazeCanal8(R, e.table.data()), g = dehazeCanal8(G, e.table.data()),
-                     b = dehazeCanal8(B, e.table.data());
-        const __m256 yl = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(lr, r), _mm256_mul_ps(lg, g)), _mm256_mul_ps(lb, b));
-        const __m256 x = dehazeSortie8(r, yl, a, ceiling), y = dehazeSortie8(g, yl, a, ceiling),
-                     z = dehazeSortie8(b, yl, a, ceiling);
-        dehazeEntrelacer8(px, x, y, z);
+        const F8 r = dehazeCanal8(R, e.table.data()), g = dehazeCanal8(G, e.table.data()),
+                 b = dehazeCanal8(B, e.table.data());
+        const F8 yl = lr * r + lg * g + lb * b;
+        dehazeEntrelacer8(px, dehazeSortie8(r, yl, a, ceiling), dehazeSortie8(g, yl, a, ceiling),
+                          dehazeSortie8(b, yl, a, ceiling));
     }
     dehazeEtirerScalaire(px, n - p, e);
 }
 
 // canalSombrePixel on eight pixels.
-__attribute__((target("avx2"))) void canalSombreAvx2(const float* px, float* d, std::size_t n) {
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-    const __m256 inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+ARL_SIMD_AVX2 void canalSombreAvx2(const float* px, float* d, std::size_t n) {
+    using simd::F8;
+    using simd::I8;
+    const F8 zero = F8{}, one = zero + 1.0f, inf = zero + std::numeric_limits<float>::infinity();
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8, px += 24) {
-        __m256 R, G, B;
+        F8 R, G, B;
         dehazeSeparer8(px, R, G, B);
-        const __m256 m = dehazeMin8(R, dehazeMin8(G, B));
-        const __m256 nan = _mm256_or_ps(_mm256_cmp_ps(R, G, _CMP_UNORD_Q), _mm256_cmp_ps(B, B, _CMP_UNORD_Q));
-        const __m256 nul = _mm256_or_ps(nan, _mm256_cmp_ps(m, zero, _CMP_NGT_UQ));
-        const __m256 v = _mm256_blendv_ps(m, one, _mm256_cmp_ps(m, inf, _CMP_EQ_OQ));
-        _mm256_storeu_ps(d + i, _mm256_blendv_ps(v, zero, nul));
+        const F8 m = dehazeMin8(R, dehazeMin8(G, B));
+        const I8 nan = (R != R) | (G != G) | (B != B);
+        const I8 nul = nan | ~(m > zero);
+        const F8 v = simd::choixSigne(m == inf, one, m);
+        const F8 r = simd::choixSigne(nul, zero, v);
+        std::memcpy(d + i, &r, sizeof r);
     }
     canalSombreScalaire(px, d + i, n - i);
 }
 
 // nettoyerScalaire eight samples at a time: blocks of finite samples are
 // only read.
-__attribute__((target("avx2"))) void nettoyerAvx2(float* p, std::size_t n) {
+ARL_SIMD_AVX2 void nettoyerAvx2(float* p, std::size_t n) {
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256 v = _mm256_loadu_ps(p + i);
-        const __m256 d = _mm256_sub_ps(v, v);  // NaN where v is not finite
-        if (_mm256_movemask_ps(_mm256_cmp_ps(d, d, _CMP_UNORD_Q)) != 0) nettoyerScalaire(p + i, 8);
+        simd::F8 v;
+        std::memcpy(&v, p + i, sizeof v);
+        const simd::F8 d = v - v;  // NaN where v is not finite
+        if (simd::bitsVoies(d != d) != 0) nettoyerScalaire(p + i, 8);
     }
     nettoyerScalaire(p + i, n - i);
 }
 
 // dehazeLocalScalaire on eight pixels, operation for operation.
-__attribute__((target("avx2"))) void dehazeLocalAvx2(float* px, const float* dark, std::size_t n,
-                                                     const DehazeLocalPasse& r) {
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-    const __m256 invA = _mm256_set1_ps(r.invA), A = _mm256_set1_ps(r.A), ceiling = _mm256_set1_ps(r.ceiling);
+ARL_SIMD_AVX2 void dehazeLocalAvx2(float* px, const float* dark, std::size_t n, const DehazeLocalPasse& r) {
+    using simd::F8;
+    const F8 zero = F8{}, one = zero + 1.0f;
+    const F8 invA = zero + r.invA, A = zero + r.A, ceiling = zero + r.ceiling;
     const bool retrait = r.s > 0.0f;
-    const __m256 k = _mm256_set1_ps(0.95f * r.s), plancher = _mm256_set1_ps(0.12f);
-    const __m256 kq = _mm256_set1_ps(-0.7f * r.s), q0 = _mm256_set1_ps(0.35f), q1 = _mm256_set1_ps(0.65f);
-    const __m256 voile = _mm256_set1_ps(0.9f * r.A);
+    const F8 k = zero + 0.95f * r.s, plancher = zero + 0.12f;
+    const F8 kq = zero + -0.7f * r.s, q0 = zero + 0.35f, q1 = zero + 0.65f;
+    const F8 voile = zero + 0.9f * r.A;
     std::size_t x = 0;
     for (; x + 8 <= n; x += 8, px += 24) {
-        __m256 R, G, B;
+        F8 R, G, B;
         dehazeSeparer8(px, R, G, B);
-        const __m256 m = dehazeMax8(dehazeMin8(R, dehazeMin8(G, B)), zero);
-        const __m256 t = dehazeClamp8(
-            dehazeMin8(_mm256_mul_ps(invA, m), _mm256_mul_ps(invA, _mm256_loadu_ps(dark + x))), zero, one);
+        F8 sombre;
+        std::memcpy(&sombre, dark + x, sizeof sombre);
+        const F8 m = dehazeMax8(dehazeMin8(R, dehazeMin8(G, B)), zero);
+        const F8 t = dehazeClamp8(dehazeMin8(invA * m, invA * sombre), zero, one);
         if (retrait) {
-            const __m256 T = dehazeMax8(_mm256_sub_ps(one, _mm256_mul_ps(k, t)), plancher);
-            const __m256 u = _mm256_mul_ps(_mm256_sub_ps(one, T), A);
-            const __m256 invT = _mm256_div_ps(one, T);
-            R = dehazeClamp8(_mm256_mul_ps(invT, _mm256_sub_ps(R, u)), zero, ceiling);
-            G = dehazeClamp8(_mm256_mul_ps(invT, _mm256_sub_ps(G, u)), zero, ceiling);
-            B = dehazeClamp8(_mm256_mul_ps(invT, _mm256_sub_ps(B, u)), zero, ceiling);
+            const F8 T = dehazeMax8(one - k * t, plancher);
+            const F8 u = (one - T) * A;
+            const F8 invT = one / T;
+            R = dehazeClamp8(invT * (R - u), zero, ceiling);
+            G = dehazeClamp8(invT * (G - u), zero, ceiling);
+            B = dehazeClamp8(invT * (B - u), zero, ceiling);
         } else {
-            const __m256 q = _mm256_mul_ps(kq, _mm256_add_ps(q0, _mm256_mul_ps(q1, t)));
-            R = dehazeClamp8(_mm256_add_ps(R, _mm256_mul_ps(_mm256_sub_ps(voile, R), q)), zero, ceiling);
-            G = dehazeClamp8(_mm256_add_ps(G, _mm256_mul_ps(_mm256_sub_ps(voile, G), q)), zero, ceiling);
-            B = dehazeClamp8(_mm256_add_ps(B, _mm256_mul_ps(_mm256_sub_ps(voile, B), q)), zero, ceiling);
+            const F8 q = kq * (q0 + q1 * t);
+            R = dehazeClamp8(R + (voile - R) * q, zero, ceiling);
+            G = dehazeClamp8(G + (voile - G) * q, zero, ceiling);
+            B = dehazeClamp8(B + (voile - B) * q, zero, ceiling);
         }
         dehazeEntrelacer8(px, R, G, B);
     }
     dehazeLocalScalaire(px, dark + x, n - x, r);
 }
-#endif
 
 }  // namespace
 
 namespace detail {
 
 void dehazeEtirerPixels(float* px, std::size_t n, const DehazeEtirement& e, bool vectorise) {
-#ifdef ARL_DEHAZE_AVX2
-    if (vectorise && simd::avx2()) {
+    if (vectorise && simd::niveau() >= simd::Niveau::avx2) {
         dehazeEtirerAvx2(px, n, e);
         return;
     }
-#endif
     (void)vectorise;
     dehazeEtirerScalaire(px, n, e);
 }
 
 void dehazeNettoyer(float* samples, std::size_t n, bool vectorise) {
-#ifdef ARL_DEHAZE_AVX2
-    if (vectorise && simd::avx2()) {
+    if (vectorise && simd::niveau() >= simd::Niveau::avx2) {
         nettoyerAvx2(samples, n);
         return;
     }
-#endif
     (void)vectorise;
     nettoyerScalaire(samples, n);
 }
 
 void dehazeCanalSombre(const float* px, float* dark, std::size_t n, bool vectorise) {
-#ifdef ARL_DEHAZE_AVX2
-    if (vectorise && simd::avx2()) {
+    if (vectorise && simd::niveau() >= simd::Niveau::avx2) {
         canalSombreAvx2(px, dark, n);
         return;
     }
-#endif
     (void)vectorise;
     canalSombreScalaire(px, dark, n);
 }
@@ -530,12 +511,10 @@ void dehazeCanalSombre(const float* px, float* dark, std::size_t n, bool vectori
 void dehazeLocalPixels(float* px, const float* dark, std::size_t n, float s, float airLight, float ceiling,
                        bool vectorise) {
     const DehazeLocalPasse r{s, airLight, 1.0f / airLight, ceiling};
-#ifdef ARL_DEHAZE_AVX2
-    if (vectorise && simd::avx2()) {
+    if (vectorise && simd::niveau() >= simd::Niveau::avx2) {
         dehazeLocalAvx2(px, dark, n, r);
         return;
     }
-#endif
     (void)vectorise;
     dehazeLocalScalaire(px, dark, n, r);
 }

@@ -4,10 +4,6 @@
 #include <cmath>
 #include <cstddef>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 #include "engine/compute/colour.h"
 #include "engine/compute/simd.h"
 #include "engine/compute/kernel_clones.h"
@@ -109,7 +105,7 @@ void hslMixer4(float* px, const HslArrays& a) {
     v::storePixels(px, blend(keep, r, v::clamp01(nr)), blend(keep, g, v::clamp01(ng)), blend(keep, b, v::clamp01(nb)));
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_HSL_AVX2 1
 
 // couleur::degres360 on eight lanes: the usual ranges by selects (x - 360 is
@@ -121,7 +117,7 @@ __attribute__((target("avx2"), always_inline)) inline simd::F8 hslDegres8(simd::
     const I8 proche = (x > -360.0f) & (x < 360.0f);
     F8 r = simd::select<F8>(haut, x - 360.0f, x);
     const I8 loin = ~(haut | proche);
-    if (!_mm256_testz_si256(reinterpret_cast<__m256i>(loin), reinterpret_cast<__m256i>(loin)))
+    if (simd::bitsVoies(loin) != 0)
         for (int j = 0; j < 8; ++j)
             if (loin[j]) r[j] = std::fmod(x[j], 360.0f);
     return simd::select<F8>(r < 0.0f, r + 360.0f, r);
@@ -129,7 +125,7 @@ __attribute__((target("avx2"), always_inline)) inline simd::F8 hslDegres8(simd::
 
 // t[i] for each lane's i in [0, 8).
 __attribute__((target("avx2"), always_inline)) inline simd::F8 hslLire8(const float* t, simd::I8 i) {
-    return reinterpret_cast<simd::F8>(_mm256_permutevar8x32_ps(_mm256_loadu_ps(t), reinterpret_cast<__m256i>(i)));
+    return simd::lireHuit(t, i);
 }
 
 // hslMixer4 on eight pixels, lane for lane the same operations: the same bits.
@@ -161,7 +157,7 @@ __attribute__((target("avx2"))) void hslMixer8(float* px, const HslArrays& a) {
     const F8 ds = w * (ru * bs0 + u * bs1);
     const F8 dl = w * (ru * bl0 + u * bl1);
     const I8 keep = (chroma < 1e-4f) | ((dh == 0.0f) & (ds == 0.0f) & (dl == 0.0f));
-    if (_mm256_movemask_ps(reinterpret_cast<__m256>(keep)) == 0xFF) return;
+    if (simd::bitsVoies(keep) == 0xFF) return;
     const F8 h2 = hslDegres8(h + 30.0f * dh);
     const F8 k = 0.9f * dl;
     const F8 s2 = v::clamp01(s * (1.0f + ds));
@@ -179,7 +175,7 @@ void hslMixerSpan(float* p, std::size_t n, const HslArrays& a) {
     const std::size_t pixels = n / 3;
     std::size_t i = 0;
 #if ARL_HSL_AVX2
-    if (simd::avx2())
+    if (simd::niveau() >= simd::Niveau::avx2)
         for (; i + 8 <= pixels; i += 8) hslMixer8(p + 3 * i, a);
 #endif
     for (; i + 4 <= pixels; i += 4) hslMixer4(p + 3 * i, a);

@@ -193,7 +193,7 @@ inline simd::F4 toneFinish4(simd::F4 v, const TonePrep& tp) {
     return simd::clampKeepNaN(v, 0.0f, 1.0f);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_TONE_AVX2 1
 // toneLegacyPixels eight pixels at a time, lane for lane the same operations
 // (std::clamp's selects): the same bits. Returns how many pixels were done.
@@ -251,7 +251,7 @@ __attribute__((target("avx2"))) std::size_t toneFinishHuit(float* p, std::size_t
 void toneFinishSamples(float* p, std::size_t n, const TonePrep& tp) {
     std::size_t i = 0;
 #if ARL_TONE_AVX2
-    if (!tp.v7 && simd::avx2()) i = toneFinishHuit(p, n, tp);
+    if (!tp.v7 && simd::niveau() >= simd::Niveau::avx2) i = toneFinishHuit(p, n, tp);
 #endif
     for (; i + simd::kLanes <= n; i += simd::kLanes) simd::store(p + i, toneFinish4(simd::load(p + i), tp));
     if (i < n) {
@@ -267,7 +267,7 @@ void toneLegacyPixels(float* p, std::size_t pixels, const TonePrep& tp) {
     const float sw = kToneLegacyWeight * tp.s;
     std::size_t i = 0;
 #if ARL_TONE_AVX2
-    if (simd::avx2()) i = toneLegacyHuit(p, pixels, tp);
+    if (simd::niveau() >= simd::Niveau::avx2) i = toneLegacyHuit(p, pixels, tp);
 #endif
     for (; i < pixels; ++i) {
         float* px = p + 3 * i;

@@ -49,7 +49,7 @@ void vibSaturation4(float* px, float v, float f) {
     q::storePixels(px, q::clamp01(nr), q::clamp01(ng), q::clamp01(nb));
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_VIB_AVX2 1
 // vibSaturation4 on eight pixels, lane for lane the same operations: the same bits.
 __attribute__((target("avx2"))) void vibSaturation8(float* px, float v, float f) {
@@ -83,7 +83,7 @@ void vibSaturationSpan(float* p, std::size_t n, float v, float f) {
     const std::size_t pixels = n / 3;
     std::size_t i = 0;
 #if ARL_VIB_AVX2
-    if (simd::avx2())
+    if (simd::niveau() >= simd::Niveau::avx2)
         for (; i + 8 <= pixels; i += 8) vibSaturation8(p + 3 * i, v, f);
 #endif
     for (; i + 4 <= pixels; i += 4) vibSaturation4(p + 3 * i, v, f);

@@ -1,4 +1,5 @@
 #include "engine/compute/engine_options.h"
+#include "engine/compute/simd.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,18 @@ TEST(EngineOptions, PresenceSwitchesAndTexts) {
 
     for (const char* text : {"0", "00", " 0", "0 ", "", "false"})
         EXPECT_EQ(optionsOf({{"ARL_GPU", text}}).gpuVeto, std::string(text) == "0") << '"' << text << '"';
+}
+
+// ARL_SIMD names a vector level by its exact text; anything else leaves the
+// level to the processor.
+TEST(EngineOptions, VectorLevelTakesItsExactNames) {
+    using simd::Niveau;
+    EXPECT_FALSE(optionsOf({}).simdLevel);
+    EXPECT_EQ(optionsOf({{"ARL_SIMD", "scalaire"}}).simdLevel, Niveau::scalaire);
+    EXPECT_EQ(optionsOf({{"ARL_SIMD", "sse"}}).simdLevel, Niveau::sse);
+    EXPECT_EQ(optionsOf({{"ARL_SIMD", "avx2"}}).simdLevel, Niveau::avx2);
+    for (const char* other : {"", "AVX2", "avx512", "scalar", " sse", "0", "1"})
+        EXPECT_FALSE(optionsOf({{"ARL_SIMD", other}}).simdLevel) << '"' << other << '"';
 }
 
 TEST(EngineOptions, ProcessRecordIsReadOnceAndReplacedOnlyOnRequest) {

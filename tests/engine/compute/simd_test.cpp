@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace vantorel::engine {
 namespace {
@@ -42,6 +43,31 @@ TEST(Simd, LanesGiveTheScalarBits) {
         SCOPED_TRACE(x);
         EXPECT_TRUE(sameBits(wide[k], x > 1.0f ? 1.0f : x * 0.5f));
     }
+}
+
+// A level asked for runs unless the processor lacks it; none asked for runs
+// the processor's best. The process's level is the one its options ask for
+// (ctest runs the vector tests once per ARL_SIMD level).
+TEST(Simd, LevelAskedForLoweredToTheProcessors) {
+    using simd::Niveau;
+    struct Case {
+        std::optional<Niveau> voulu;
+        Niveau processeur, attendu;
+    };
+    const Case cases[] = {
+        {std::nullopt, Niveau::avx2, Niveau::avx2},      {std::nullopt, Niveau::sse, Niveau::sse},
+        {std::nullopt, Niveau::scalaire, Niveau::scalaire}, {Niveau::scalaire, Niveau::avx2, Niveau::scalaire},
+        {Niveau::sse, Niveau::avx2, Niveau::sse},        {Niveau::avx2, Niveau::avx2, Niveau::avx2},
+        {Niveau::avx2, Niveau::sse, Niveau::sse},        {Niveau::sse, Niveau::scalaire, Niveau::scalaire},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(simd::niveauPour(c.voulu, c.processeur), c.attendu)
+            << (c.voulu ? static_cast<int>(*c.voulu) : -1) << " on " << static_cast<int>(c.processeur);
+
+    EXPECT_EQ(simd::niveau(), simd::niveauPour(engineOptions().simdLevel, simd::niveauProcesseur()));
+#if ARL_SIMD_X86
+    EXPECT_GE(simd::niveauProcesseur(), Niveau::sse);  // SSE2 is part of x86-64
+#endif
 }
 
 }  // namespace

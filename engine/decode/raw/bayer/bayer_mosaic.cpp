@@ -12,9 +12,6 @@
 #include <utility>
 
 #include <fcntl.h>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,7 +48,7 @@ struct Sortie16 {
     float M[3][3];
 };
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
+#if ARL_SIMD_X86 && !defined(__clang__)  // clang refuses eight-lane values across its inlined helpers
 #define ARL_BAYER_SORTIE_HUIT 1
 // The output of n contiguous pixels, eight at a time: lane by lane the
 // operations of the four-lane loop, then interleaved and narrowed (data
@@ -81,17 +78,12 @@ __attribute__((target("avx2"))) int sortie16Huit(const float* R, const float* G,
         }
         alignas(32) float t[24];
         engine::simd::rangerRvb<F8>(t, w[0], w[1], w[2]);
-        const __m256i a = _mm256_cvttps_epi32(_mm256_load_ps(t)), m = _mm256_cvttps_epi32(_mm256_load_ps(t + 8)),
-                      c = _mm256_cvttps_epi32(_mm256_load_ps(t + 16));
-        // packus interleaves the two sources by 128-bit halves; the permute
-        // puts the four quarters back in order.
-        const __m256i am = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, m), 0xD8);
-        const __m256i cc = _mm256_permute4x64_epi64(_mm256_packus_epi32(c, c), 0xD8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 3 * j), am);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * j + 16), _mm256_castsi256_si128(cc));
+        engine::simd::entiers16Avx2(t, o + 3 * j);
     }
     return j;
 }
+#else
+#define ARL_BAYER_SORTIE_HUIT 0
 #endif
 
 bool bayerFail(std::string* error, const std::string& message) {
@@ -302,11 +294,12 @@ struct BayerSamplesInPlace {
         // below; the blacks of a row with a pattern are laid out first, its
         // column stepped without a division.
         namespace simd = engine::simd;
-        typedef uint16_t U16x4 __attribute__((vector_size(8)));
+        using U16x4 = simd::W4;
         const float ga = g[x0 & 1], gb = g[(x0 + 1) & 1];
         const simd::F4 gains = {ga, gb, ga, gb}, zero = simd::splat(0.0f), un = simd::splat(1.0f);
         int x = x0;
         const auto quatre = [&](auto noirs) {
+            if (simd::niveau() < simd::Niveau::sse) return;
             for (; x + 4 <= x0 + w; x += 4) {
                 U16x4 brut;
                 std::memcpy(&brut, src + x, sizeof brut);
@@ -731,6 +724,7 @@ bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& 
     const simd::F4 vc = simd::splat(versCamera), seuil = simd::splat(0.95f), pente = simd::splat(k);
     const simd::F4 un = simd::splat(1.0f), zero = simd::splat(0.0f), max16 = simd::splat(65535.0f),
                    demi = simd::splat(0.5f);
+    const bool quatreVoies = simd::niveau() >= simd::Niveau::sse;
     engine::parallelForRows(OH, [&](int i0, int i1) {
         std::vector<uint16_t> tampon;  // rows of a sink that keeps none
         for (int i = i0; i < i1; ++i) {
@@ -747,15 +741,15 @@ bool renderBayerMosaicRows(const BayerMosaic& mosaic, const BayerRenderOptions& 
                 return size_t(sr) * W + size_t(sc);
             };
             int j = 0;
-#ifdef ARL_BAYER_SORTIE_HUIT
-            if (!transpose && !(mosaic.flip & 1) && simd::avx2()) {
+#if ARL_BAYER_SORTIE_HUIT
+            if (!transpose && !(mosaic.flip & 1) && simd::niveau() >= simd::Niveau::avx2) {
                 const size_t si = source(0);
                 j = sortie16Huit(R + si, G + si, B + si, OW, sortie, o);
             }
 #endif
             // Four pixels at a time, lane by lane the operations of the
             // scalar tail below.
-            for (; j + 4 <= OW; j += 4) {
+            for (; quatreVoies && j + 4 <= OW; j += 4) {
                 simd::F4 cam[3];
                 if (!transpose && !(mosaic.flip & 1)) {
                     const size_t si = source(j);
