@@ -18,15 +18,32 @@ OutilHistorique::OutilHistorique(DevelopSession& session, QObject* parent) : QOb
 OutilHistorique::~OutilHistorique() = default;
 
 void OutilHistorique::rechargerHistorique() {
-    etapes_.clear();
-    if (session_.photo() && session_.catalog()) etapes_ = session_.catalog()->developHistory(session_.photo()->id, -1);
+    etapesPerimees_ = true;
     emit historiqueRecharge();
 }
 
 void OutilHistorique::rechargerInstantanes() {
-    instantanes_.clear();
-    if (session_.photo() && session_.catalog()) instantanes_ = session_.catalog()->snapshots(session_.photo()->id);
+    instantanesPerimes_ = true;
     emit instantanesRecharges();
+}
+
+const std::vector<catalog_records::DevelopHistoryEntry>& OutilHistorique::etapes() const {
+    if (etapesPerimees_) {
+        etapes_.clear();
+        if (session_.photo() && session_.catalog())
+            etapes_ = session_.catalog()->developHistory(session_.photo()->id, -1);
+        etapesPerimees_ = false;
+    }
+    return etapes_;
+}
+
+const std::vector<catalog_records::SnapshotRecord>& OutilHistorique::instantanes() const {
+    if (instantanesPerimes_) {
+        instantanes_.clear();
+        if (session_.photo() && session_.catalog()) instantanes_ = session_.catalog()->snapshots(session_.photo()->id);
+        instantanesPerimes_ = false;
+    }
+    return instantanes_;
 }
 
 }  // namespace vantorel

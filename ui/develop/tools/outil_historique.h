@@ -1,7 +1,8 @@
 #pragma once
 // The history page's data: the steps stored for the open photo (newest
-// first) and its snapshots, re-read from the session's catalogue whenever
-// the session's history changes. UI thread.
+// first) and its snapshots. The session's history changes mark them stale;
+// they are read from the session's catalogue when next asked for, so a
+// commit costs no catalogue read while nobody shows them. UI thread.
 
 #include <QObject>
 
@@ -23,13 +24,13 @@ public:
 
     DevelopSession& session() const { return session_; }
 
-    // Re-reads the history steps of the open photo (none without a photo or
-    // a catalogue).
+    // The history steps of the open photo are to be read again (none
+    // without a photo or a catalogue); says so with historiqueRecharge.
     void rechargerHistorique();
-    // Re-reads its snapshots.
+    // Its snapshots are to be read again; says so with instantanesRecharges.
     void rechargerInstantanes();
-    const std::vector<catalog_records::DevelopHistoryEntry>& etapes() const { return etapes_; }
-    const std::vector<catalog_records::SnapshotRecord>& instantanes() const { return instantanes_; }
+    const std::vector<catalog_records::DevelopHistoryEntry>& etapes() const;
+    const std::vector<catalog_records::SnapshotRecord>& instantanes() const;
 
 signals:
     void historiqueRecharge();
@@ -37,8 +38,10 @@ signals:
 
 private:
     DevelopSession& session_;
-    std::vector<catalog_records::DevelopHistoryEntry> etapes_;
-    std::vector<catalog_records::SnapshotRecord> instantanes_;
+    mutable std::vector<catalog_records::DevelopHistoryEntry> etapes_;
+    mutable std::vector<catalog_records::SnapshotRecord> instantanes_;
+    mutable bool etapesPerimees_ = true;
+    mutable bool instantanesPerimes_ = true;
 };
 
 }  // namespace vantorel
