@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/tasks/taches.h"
 #include "engine/compute/engine_options.h"
 #include "engine/preview/faithful_preview.h"
 #include "tests/support/catalog_generator.h"
@@ -185,7 +186,7 @@ void BM_DetailEnCache(benchmark::State& state) {
     for (auto _ : state) {
         ligne = (ligne + 1) % n;
         // The previous photo's render of its original is left to finish.
-        QThreadPool::globalInstance()->waitForDone();
+        vantorel::taches::attendreTout();
         QCoreApplication::processEvents();
         QElapsedTimer t;
         t.start();
@@ -241,7 +242,7 @@ void BM_PaireComparaison(benchmark::State& state) {
     vantorel::CompareView* vue = f.vueComparaison();
     auto apercus = [vue] { return !vue->cote(0).image.isNull() && !vue->cote(1).image.isNull(); };
     for (auto _ : state) {
-        QThreadPool::globalInstance()->waitForDone();
+        vantorel::taches::attendreTout();
         QCoreApplication::processEvents();
         const qint64 avant = vue->cote(1).id;
         QElapsedTimer t;
