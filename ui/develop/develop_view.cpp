@@ -68,6 +68,7 @@ DevelopView::DevelopView(QWidget* parent)
       fonduClip_([this] { update(); }),
       fonduFocus_([this] { update(); }),
       fonduZone_([this] { update(); }) {
+    rendusAvant_.attendreALaFin(false);
     pyramide_ = std::make_shared<PreviewPyramid>();
     fondFlouActif_ = fondFlouRetoucheRegle();
     diagRendu_ = optionsDeveloppement().diagRendu;

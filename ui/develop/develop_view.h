@@ -44,6 +44,7 @@
 #include "ui/develop/ecretage.h"
 #include "ui/develop/tools/outil_epreuvage.h"
 #include "ui/shell/widgets/fondu_surface.h"
+#include "ui/tasks/taches.h"
 
 class QAbstractButton;
 class QAbstractItemModel;
@@ -912,6 +913,10 @@ private:
     QString libelleAvant_;
     quint64 serieAvant_ = 0;
     quint64 avantRecus_ = 0;
+    // The before and reference renders: each result comes back through the
+    // event loop, checked against serieAvant_; a render still running when
+    // the view goes is left to end on its own.
+    taches::GroupeTaches rendusAvant_{this, taches::Pool::RendusInteractifs};
     bool ecretageActif_ = false;
     quint64 ecretageRevision_ = 0;
     bool focusActif_ = false;

@@ -6,7 +6,6 @@
 #include "ui/develop/render_scheduler.h"
 
 #include <QPainter>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -54,9 +53,9 @@ void DevelopView::renderBeforeReference() {
     demande.generationRessources = generationAvant(ressources);
     const quint64 serie = ++serieAvant_;
     avantDemande_ = true;
-    QtConcurrent::run(QThreadPool::globalInstance(),
+    rendusAvant_.lancer(
                       [base = base_, avant = paramsAvant_, photo = *photo_, demande,
-                       moteur = rendu::MoteurRendu::courant()] {
+                       moteur = rendu::MoteurRendu::courant()](const CancelToken&) {
                           return rendu::sansEpuisement(
                               [&] {
                                   ResultatImageLook r = demande;
@@ -73,10 +72,10 @@ void DevelopView::renderBeforeReference() {
                               ResultatImageLook{QImage(), "Mémoire insuffisante", demande.photoGen,
                                                 demande.epoqueRefus, demande.ressources,
                                                 demande.generationRessources});
-                      })
-        .then(this, [this, serie](const ResultatImageLook& r) {
-            recevoirReference(r, serie, r.ressources, r.generationRessources, QString(), false);
-        });
+                      },
+                      [this, serie](const ResultatImageLook& r) {
+                          recevoirReference(r, serie, r.ressources, r.generationRessources, QString(), false);
+                      });
 }
 
 void DevelopView::recevoirReference(const ResultatImageLook& r, quint64 serie,

@@ -7,7 +7,6 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "catalog/resources/catalog_resources.h"
 #include "engine/looks/look_prepare.h"
@@ -41,9 +40,9 @@ void DevelopView::setReferencePhoto(const PhotoRecord& record) {
     demande.epoqueRefus = rendus_->epoqueRefus();
     demande.ressources = record.resources;
     demande.generationRessources = record.resources ? record.resources->generation() : 0;
-    QtConcurrent::run(
-        QThreadPool::globalInstance(),
-        [s, vierges, record, chemin, demande, iso = record.iso, moteur = rendu::MoteurRendu::courant()]() mutable {
+    rendusAvant_.lancer(
+        [s, vierges, record, chemin, demande, iso = record.iso,
+         moteur = rendu::MoteurRendu::courant()](const CancelToken&) mutable {
             // Blank settings: the reference as it renders unedited, made here
             // since a RAW's camera rendering reads its file.
             if (vierges) {
@@ -73,8 +72,8 @@ void DevelopView::setReferencePhoto(const PhotoRecord& record) {
                 },
                 ResultatImageLook{QImage(), "Mémoire insuffisante", demande.photoGen, demande.epoqueRefus,
                                   demande.ressources, demande.generationRessources});
-        })
-        .then(this, [this, serie, vue, generationVue, libelle](const ResultatImageLook& r) {
+        },
+        [this, serie, vue, generationVue, libelle](const ResultatImageLook& r) {
             recevoirReference(r, serie, vue, generationVue, libelle, true);
         });
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/tasks/taches.h"
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
@@ -27,7 +28,7 @@ protected:
     }
     void TearDown() override {
         vue_.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        vantorel::taches::attendreTout();
         vantorel::rendu::poolEcritureApercus()->waitForDone();
         vantorel::rendu::MoteurRendu::installer(nullptr);
     }

@@ -2,6 +2,7 @@
 // standard error, the gesture scenario, the proof steps run once a photo's
 // base has loaded and the hooks that inject finished results.
 
+#include "ui/tasks/taches.h"
 #include "tests/ui/develop/environnement_support.h"
 #include "tests/ui/develop/rendu_test_support.h"
 
@@ -39,7 +40,7 @@ protected:
     }
     void TearDown() override {
         vue_.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        vantorel::taches::attendreTout();
         rendu::poolEcritureApercus()->waitForDone();
         rendu::MoteurRendu::installer(nullptr);
     }

@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override {
         vue_.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        vantorel::taches::attendreTout();
         QLocale::setDefault(QLocale::c());
     }
 

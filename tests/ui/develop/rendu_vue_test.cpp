@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/tasks/taches.h"
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
@@ -34,7 +35,7 @@ protected:
         vue_.reset();
         // Jobs the view does not wait for (gesture previews, the prefetch,
         // the preview store) still call the double: let them end first.
-        QThreadPool::globalInstance()->waitForDone();
+        vantorel::taches::attendreTout();
         rendu::poolEcritureApercus()->waitForDone();
         rendu::MoteurRendu::installer(nullptr);
     }
