@@ -3,7 +3,7 @@
 // pools and event queues synchronise inside QtCore, which is not built with
 // the sanitizer. The sender marks a hand-off object before posting, the
 // receiver marks it when it starts; outside a ThreadSanitizer build both are
-// nothing. With them, the pool task and the posted event of this library.
+// nothing. With them, the posted event of this library.
 
 #if defined(__SANITIZE_THREAD__)
 #define ARL_PASSAGE_TSAN 1
@@ -15,11 +15,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QRunnable>
-#include <QThreadPool>
 
 #include <functional>
-#include <type_traits>
 #include <utility>
 
 #ifdef ARL_PASSAGE_TSAN
@@ -69,28 +66,6 @@ void posterSurFil(QObject* cible, F&& f) {
     auto* e = new EvenementFonction(std::function<void()>(std::forward<F>(f)));
     passage::envoye(e);
     QCoreApplication::postEvent(cible, e);
-}
-
-// A pool task that hands its function over visibly to the sanitizer.
-template <typename F>
-class TacheFonction : public QRunnable {
-public:
-    explicit TacheFonction(F f) : f_(std::move(f)) { setAutoDelete(true); }
-    void run() override {
-        passage::recu(this);
-        f_();
-    }
-
-private:
-    F f_;
-};
-
-// Starts f on a pool at a priority.
-template <typename F>
-void lancerSurPool(QThreadPool& pool, int priorite, F&& f) {
-    auto* tache = new TacheFonction<std::decay_t<F>>(std::forward<F>(f));
-    passage::envoye(tache);
-    pool.start(tache, priorite);
 }
 
 }  // namespace vantorel
