@@ -33,6 +33,7 @@ public:
              {menus.menuFichier, menus.menuAffichage, menus.menuPhoto, menus.menuMetadonnees, menus.menuAide})
             delete m;
         delete menus.densityGroup;
+        menus.actionsFusion.clear();  // they went with the Photo menu
         f.menuBar()->clear();
         f.construireMenus();
     }
