@@ -5,6 +5,7 @@
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/prefetch_voisins.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -69,7 +70,7 @@ DevelopView::DevelopView(QWidget* parent)
       fonduFocus_([this] { update(); }),
       fonduZone_([this] { update(); }) {
     rendusAvant_.attendreALaFin(false);
-    pyramide_ = std::make_shared<PreviewPyramid>();
+    rendus_->pyramide() = std::make_shared<PreviewPyramid>();
     fondFlouActif_ = fondFlouRetoucheRegle();
     diagRendu_ = optionsDeveloppement().diagRendu;
     setFocusPolicy(Qt::StrongFocus);
@@ -111,9 +112,8 @@ DevelopView::DevelopView(QWidget* parent)
         connect(minuteurDiag_, &QTimer::timeout, this, &DevelopView::diagPeintureSeconde);
         minuteurDiag_->start();
     }
-    connect(&baseWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onBaseLoaded);
     connect(rendus_.get(), &RenderScheduler::pleineResDue, this, &DevelopView::startFullRender);
-    connect(&rendus_->chargementMaitre(), &QFutureWatcherBase::finished, this, &DevelopView::onMasterLoaded);
+    connect(rendus_.get(), &RenderScheduler::ressourceModifiee, this, &DevelopView::onRessourceModifiee);
     auto garderStatut = [this](const QString& m) {
         if (!m.isEmpty()) dernierStatutRelaye_ = m;
     };
@@ -127,8 +127,6 @@ DevelopView::DevelopView(QWidget* parent)
     construireBandeauProxy();
 
     connect(boutonStopChargement_, &QPushButton::clicked, this, &DevelopView::demanderArretChargement);
-    connect(&baseWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::publierEtapeBase);
-    connect(&rendus_->chargementMaitre(), &QFutureWatcherBase::finished, this, &DevelopView::publierEtapeMaster);
     connect(&autoWbWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onAutoWhiteBalanceReady);
     connect(&baseAutoWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onBaseAutomatiqueReady);
     connect(&autoWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onAutoReady);
@@ -152,13 +150,13 @@ DevelopView::~DevelopView() {
     for (const DrapeauAnnulation& d : {debruitageIaCancel_, deflouCancel_,
                                        genFillPreparationCancel_, prechargementIaCancel_})
         if (d) d->store(true);
-    prefetchJeton_->store(0, std::memory_order_release);
+    rendus_->prefetch().jeton->store(0, std::memory_order_release);
     if (toile_.chargement()) toile_.chargement()->arretDemande.store(true);
 
     // No handler may run once the destructor began: every watcher lets go of
     // its signals before the waits, so a job finishing meanwhile reports to nobody.
     QFutureWatcherBase* watchers[] = {
-        &baseWatcher_, &rendus_->chargementMaitre(), &autoWbWatcher_, &baseAutoWatcher_,
+        &autoWbWatcher_, &baseAutoWatcher_,
         &autoWatcher_, &calageWatcher_, &accentWatcher_, &debruitageIaWatcher_, &deflouWatcher_,
         &temperatureAnchorWatcher_, &segEncodeWatcher_, &segDecodeWatcher_,
         &deskewWatcher_, &infoOptiqueWatcher_, &uprightWatcher_, &psdExportWatcher_,
@@ -166,9 +164,9 @@ DevelopView::~DevelopView() {
         &selectionSemantiqueWatcher_, &detourageWatcher_, &profondeurWatcher_, &genFillWatcher_,
         &decrireWatcher_, &segEncodeWatcher2_, &segDecodeWatcher2_, &lccFitWatcher_, &poussieresWatcher_};
     for (QFutureWatcherBase* w : watchers) w->disconnect();
+    // The scheduler's jobs are cancelled and waited for; the preview writes
+    // queued by this view (the last one just above) end first.
     rendus_->arreter();
-    attendre(baseWatcher_);
-    attendre(rendus_->chargementMaitre());
     attendre(autoWbWatcher_);
     attendre(baseAutoWatcher_);
     attendre(autoWatcher_);
@@ -186,11 +184,6 @@ DevelopView::~DevelopView() {
     if (portraitCancel_) portraitCancel_->store(true);
     attendre(portraitWatcher_);
     attendre(paysageReglWatcher_);
-    rendus_->poolDecodage().clear();
-    rendus_->poolDecodage().waitForDone();
-    // Preview writes queued by this view (the last one just above) read the
-    // settings; they end before the view, never during the process's exit.
-    rendu::poolEcritureApercus()->waitForDone();
 }
 
 // ---- construction steps
@@ -412,7 +405,7 @@ void DevelopView::setCatalog(std::shared_ptr<Catalog> catalog) {
     // crop is committed there) before the new one is taken.
     clearPhoto();
     session_.setCatalog(std::move(catalog));
-    proxy::definirMagasinActif(catalog_ ? catalog_->catalogPath() : std::string());
+    proxy::definirMagasinActif(session_.catalog() ? session_.catalog()->catalogPath() : std::string());
     rafraichirInfobulleBase();
 }
 
@@ -529,7 +522,7 @@ void DevelopView::afficherColonnePresets(bool visible) {
     if (hotePresets_ == nullptr || hotePresets_->isVisible() == visible) return;
     hotePresets_->setVisible(visible);
     QSettings().setValue(QStringLiteral("develop/presetsVisibles"), visible);
-    if (!visible) paramsApercu_.reset();
+    if (!visible) session_.paramsApercu().reset();
     relayerZoneImage();
     emit colonnePresetsVisibleChange(visible);
 }
@@ -615,7 +608,7 @@ bool DevelopView::peindreFondFenetre(QPainter& painter, const QWidget* cible) {
     if (cible == nullptr || theme::detail::gTheme != 2 || !fondFlouActif_) return false;
     QWidget* fenetre = window();
     if (fenetre == nullptr || (cible != fenetre && !fenetre->isAncestorOf(cible))) return false;
-    const QImage& source = !image_.isNull() ? image_ : apercuRapide_;
+    const QImage& source = !rendus_->image().isNull() ? rendus_->image() : rendus_->apercuRapide();
     const double dpr = devicePixelRatioF();
     const QSize taille(std::max(1, int(std::lround(fenetre->width() * dpr))),
                        std::max(1, int(std::lround(fenetre->height() * dpr))));
@@ -623,7 +616,7 @@ bool DevelopView::peindreFondFenetre(QPainter& painter, const QWidget* cible) {
     const int avant = c.reconstructions;
     const QImage* resultat = &c.vide;
     if (!source.isNull()) {
-        const bool memes = !c.image.isNull() && c.taille == taille && c.ratio == dpr && c.photoGen == photoGen_;
+        const bool memes = !c.image.isNull() && c.taille == taille && c.ratio == dpr && c.photoGen == session_.photoGen();
         const bool geste = rendus_->revisions().rendue < rendus_->revisions().affichee;
         if (memes && (c.cle == source.cacheKey() || geste)) {
             resultat = &c.image;
@@ -632,7 +625,7 @@ bool DevelopView::peindreFondFenetre(QPainter& painter, const QWidget* cible) {
             c.cle = source.cacheKey();
             c.taille = taille;
             c.ratio = dpr;
-            c.photoGen = photoGen_;
+            c.photoGen = session_.photoGen();
             ++c.reconstructions;
             resultat = &c.image;
         }

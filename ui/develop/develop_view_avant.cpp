@@ -40,21 +40,21 @@ QRect moitieAvantApres(const QRect& r, int mode, bool avant) {
 }  // namespace
 
 bool DevelopView::gardeAnnexeCourante(const ResultatImageLook& r) const {
-    return photo_.has_value() && r.photoGen == photoGen_ && r.epoqueRefus == rendus_->epoqueRefus();
+    return session_.photo().has_value() && r.photoGen == session_.photoGen() && r.epoqueRefus == rendus_->epoqueRefus();
 }
 
 void DevelopView::renderBeforeReference() {
-    if (!base_ || !photo_) return;
+    if (!rendus_->base() || !session_.photo()) return;
     const std::shared_ptr<const resources::CatalogResources> ressources = ressourcesLiees();
     ResultatImageLook demande;
-    demande.photoGen = photoGen_;
+    demande.photoGen = session_.photoGen();
     demande.epoqueRefus = rendus_->epoqueRefus();
     demande.ressources = ressources;
     demande.generationRessources = generationAvant(ressources);
     const quint64 serie = ++serieAvant_;
     avantDemande_ = true;
     rendusAvant_.lancer(
-                      [base = base_, avant = paramsAvant_, photo = *photo_, demande,
+                      [base = rendus_->base(), avant = paramsAvant_, photo = *session_.photo(), demande,
                        moteur = rendu::MoteurRendu::courant()](const CancelToken&) {
                           return rendu::sansEpuisement(
                               [&] {
@@ -95,7 +95,7 @@ void DevelopView::recevoirReference(const ResultatImageLook& r, quint64 serie,
     std::string erreur = r.erreur;
     if (resultatPerime) erreur = "Ressource restaurée modifiée, nouvelle préparation requise";
     if (!erreur.empty()) {
-        messageRendu_ =
+        rendus_->messageRendu() =
             tr("Avant indisponible\u00a0: %1").arg(QString::fromStdString(presets::localiserDiagnosticRgb(erreur)));
         update();
         return;
@@ -113,8 +113,8 @@ void DevelopView::recevoirReference(const ResultatImageLook& r, quint64 serie,
 }
 
 void DevelopView::copyCurrentToBefore() {
-    if (!photo_) return;
-    paramsAvant_ = params_;
+    if (!session_.photo()) return;
+    paramsAvant_ = session_.params();
     libelleAvant_.clear();
     imageAvant_ = QImage();
     renderBeforeReference();
@@ -122,10 +122,10 @@ void DevelopView::copyCurrentToBefore() {
 }
 
 void DevelopView::swapBeforeAfter() {
-    if (!photo_ || !libelleAvant_.isEmpty()) return;
-    const engine::DevelopParams t = paramsAvant_ ? *paramsAvant_ : reglagesEffectifsVierges(*photo_, nullptr).params;
-    paramsAvant_ = params_;
-    params_ = t;
+    if (!session_.photo() || !libelleAvant_.isEmpty()) return;
+    const engine::DevelopParams t = paramsAvant_ ? *paramsAvant_ : reglagesEffectifsVierges(*session_.photo(), nullptr).params;
+    paramsAvant_ = session_.params();
+    session_.params() = t;
     syncSlidersFromParams();
     scheduleRender();
     onParamsCommitted(tr("Permuter avant/après"));
@@ -135,13 +135,13 @@ void DevelopView::swapBeforeAfter() {
 }
 
 void DevelopView::basculerAvantApres() {
-    if (!photo_) return;
+    if (!session_.photo()) return;
     modeAvantApres_ = 0;
     avantApresActif_ = !avantApresActif_;
     majEtatDebruitageIa();
     majEtatDeflou();
-    if (avantApresActif_ && imageAvant_.isNull() && !avantDemande_ && base_) renderBeforeReference();
-    messageRendu_.clear();
+    if (avantApresActif_ && imageAvant_.isNull() && !avantDemande_ && rendus_->base()) renderBeforeReference();
+    rendus_->messageRendu().clear();
     dernierStatutRelaye_.clear();
     majZoneChargement();
     update();
@@ -150,18 +150,18 @@ void DevelopView::basculerAvantApres() {
 void DevelopView::setBeforeSplit(Split s) {
     modeAvantApres_ = s;
     if (s == 0) {
-        messageRendu_.clear();
+        rendus_->messageRendu().clear();
     } else {
         avantApresActif_ = false;
         if (zoomActive()) {
             modeAvantApres_ = 0;
-            messageRendu_ =
+            rendus_->messageRendu() =
                 tr("Avant/après côte à côte\u00a0: disponible en vue ajustée (Ctrl+0 pour y revenir)");
         } else if (imageAvant_.isNull()) {
-            if (!avantDemande_ && base_) renderBeforeReference();
-            messageRendu_.clear();
+            if (!avantDemande_ && rendus_->base()) renderBeforeReference();
+            rendus_->messageRendu().clear();
         } else {
-            messageRendu_ = s == 1 ? tr("Avant / Après, gauche et droite (Y)") : tr("Avant / Après, haut et bas (Maj+Y)");
+            rendus_->messageRendu() = s == 1 ? tr("Avant / Après, gauche et droite (Y)") : tr("Avant / Après, haut et bas (Maj+Y)");
         }
     }
     majZoneChargement();
@@ -169,7 +169,7 @@ void DevelopView::setBeforeSplit(Split s) {
 }
 
 bool DevelopView::beforeSplitActive() const {
-    return modeAvantApres_ != 0 && !modeRecadrage_ && toile_.niveauZoom() == 0 && toile_.zoomContinu() <= 0.0 && !image_.isNull() &&
+    return modeAvantApres_ != 0 && !modeRecadrage_ && toile_.niveauZoom() == 0 && toile_.zoomContinu() <= 0.0 && !rendus_->image().isNull() &&
            !imageAvant_.isNull();
 }
 
@@ -186,7 +186,7 @@ void DevelopView::paintBeforeAfterSplit(QPainter& p, const QRect& r) const {
     const QFontMetrics fm(police);
     for (const bool avant : {true, false}) {
         const QRect h = moitieAvantApres(r, mode, avant);
-        const QImage& image = avant ? imageAvant_ : image_;
+        const QImage& image = avant ? imageAvant_ : rendus_->image();
         if (image.isNull() || h.width() <= 16 || h.height() <= 32) continue;
         const QSize taille = image.size().scaled(QSize(h.width() - 16, h.height() - 32), Qt::KeepAspectRatio);
         if (taille.isEmpty()) continue;

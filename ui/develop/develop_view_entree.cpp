@@ -69,8 +69,8 @@ double DevelopView::baseZoom() const { return (!zoomActive() || modeRecadrage_) 
 void DevelopView::poserRedressementMoletteEnAttente() {
     if (minuteurRedressement_ == nullptr || !minuteurRedressement_->isActive()) return;
     minuteurRedressement_->stop();
-    if (!modeRecadrage_ || !photo_ || brouillonGeometrie_.angleDeg == params_.geometry.angleDeg) return;
-    params_.geometry.angleDeg = brouillonGeometrie_.angleDeg;
+    if (!modeRecadrage_ || !session_.photo() || brouillonGeometrie_.angleDeg == session_.params().geometry.angleDeg) return;
+    session_.params().geometry.angleDeg = brouillonGeometrie_.angleDeg;
     onParamsCommitted(tr("Redressement"));
 }
 
@@ -107,10 +107,10 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
     setFocus(Qt::MouseFocusReason);
 
     // A click ends the side-by-side comparison and does nothing else.
-    if (modeAvantApres_ != 0 && !modeRecadrage_ && !zoomActive() && !image_.isNull() && !imageAvant_.isNull() &&
+    if (modeAvantApres_ != 0 && !modeRecadrage_ && !zoomActive() && !rendus_->image().isNull() && !imageAvant_.isNull() &&
         gauche) {
         modeAvantApres_ = 0;
-        messageRendu_.clear();
+        rendus_->messageRendu().clear();
         majZoneChargement();
         update();
         return;
@@ -122,7 +122,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
     if (outilCurseurActif_ && gauche && !modeRecadrage_ && !modeMasqueActif_ && !modeCorrecteurActif_ &&
         !modeAnnotationActif_ && !pipetteArmee()) {
         if (!zoomActive()) {
-            messageRendu_ = tr("Rien à déplacer : l'image tient entière dans la zone. "
+            rendus_->messageRendu() = tr("Rien à déplacer : l'image tient entière dans la zone. "
                                "Zoomez (molette ou Z) pour la parcourir.");
             update();
         } else {
@@ -417,10 +417,10 @@ void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
         if (partieRecadrage_ != 0) {
             partieRecadrage_ = 0;
             limiterCadreSiDemande();
-            if (photo_) {
+            if (session_.photo()) {
                 if (minuteurRedressement_ != nullptr) minuteurRedressement_->stop();
-                if (!(brouillonGeometrie_ == params_.geometry)) {
-                    params_.geometry = brouillonGeometrie_;
+                if (!(brouillonGeometrie_ == session_.params().geometry)) {
+                    session_.params().geometry = brouillonGeometrie_;
                     onParamsCommitted(tr("Recadrage"));
                 }
             }
@@ -547,8 +547,8 @@ void DevelopView::wheelEvent(QWheelEvent* e) {
             minuteurRedressement_->setSingleShot(true);
             minuteurRedressement_->setInterval(600);
             connect(minuteurRedressement_, &QTimer::timeout, this, [this] {
-                if (!modeRecadrage_ || !photo_ || brouillonGeometrie_.angleDeg == params_.geometry.angleDeg) return;
-                params_.geometry.angleDeg = brouillonGeometrie_.angleDeg;
+                if (!modeRecadrage_ || !session_.photo() || brouillonGeometrie_.angleDeg == session_.params().geometry.angleDeg) return;
+                session_.params().geometry.angleDeg = brouillonGeometrie_.angleDeg;
                 onParamsCommitted(tr("Redressement"));
             });
         }
@@ -564,8 +564,8 @@ void DevelopView::wheelEvent(QWheelEvent* e) {
     }
     if (modeCorrecteurActif_ && !ctrl) {
         const double pas = (alt ? 0.001 : 0.006) * sens;
-        if (healSelectionne_ >= 0 && healSelectionne_ < int(params_.heals.size())) {
-            auto& spot = params_.heals[size_t(healSelectionne_)];
+        if (healSelectionne_ >= 0 && healSelectionne_ < int(session_.params().heals.size())) {
+            auto& spot = session_.params().heals[size_t(healSelectionne_)];
             spot.radius = std::clamp(spot.radius + pas, 0.001, 0.25);
             syncHealControls();
             scheduleRender();

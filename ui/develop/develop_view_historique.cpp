@@ -12,7 +12,7 @@
 namespace vantorel {
 
 void DevelopView::onParamsEdited() {
-    if (synchronisationControles_ || !photo_) return;
+    if (synchronisationControles_ || !session_.photo()) return;
     collectParamsFromSliders();
     if (!session_.noterEdition()) return;
     scheduleRender();
@@ -30,20 +30,19 @@ void DevelopView::relierSession() {
         updateSectionActivity();
     });
     connect(&session_, &DevelopSession::commitRefuse, this, [this](const QString& message) {
-        messageRendu_ = message;
+        rendus_->messageRendu() = message;
         update();
     });
-    connect(&session_, &DevelopSession::messageReglages, this, [this](const QString& message) { messageRendu_ = message; });
+    connect(&session_, &DevelopSession::messageReglages, this, [this](const QString& message) { rendus_->messageRendu() = message; });
     connect(&session_, &DevelopSession::committed, this, &DevelopView::paramsCommitted);
     connect(&session_, &DevelopSession::reglagesRemplaces, this, [this](DevelopSession::Remplacement comment) {
-        if (comment == DevelopSession::Remplacement::Historique) brouillonGeometrie_ = params_.geometry;
+        if (comment == DevelopSession::Remplacement::Historique) brouillonGeometrie_ = session_.params().geometry;
         syncSlidersFromParams();
         if (comment == DevelopSession::Remplacement::Preset) updateSectionActivity();
         scheduleRender();
     });
     connect(&session_, &DevelopSession::avantRelecture, this, [this] {
         cancelPendingCommits();
-        ++autoGen_;
     });
     connect(&session_, &DevelopSession::gesteAnnulableEnregistre, this, &DevelopView::gesteAnnulableEnregistre);
 }
@@ -57,8 +56,8 @@ void DevelopView::recordUndoPoint(const std::string& json) { session_.recordUndo
 
 void DevelopView::undo() {
     if (degradeEnTirage_ >= 0) annulerTirageDegrade(false);
-    if (modeRecadrage_ && !(brouillonGeometrie_ == params_.geometry)) {
-        brouillonGeometrie_ = params_.geometry;
+    if (modeRecadrage_ && !(brouillonGeometrie_ == session_.params().geometry)) {
+        brouillonGeometrie_ = session_.params().geometry;
         scheduleRender();
         update();
         return;
@@ -90,19 +89,19 @@ qint64 DevelopView::numeroAnnulable() const { return session_.numeroAnnulable();
 qint64 DevelopView::numeroRetablissable() const { return session_.numeroRetablissable(); }
 
 bool DevelopView::annulationLocaleEnAttente() const {
-    return modeRecadrage_ && !(brouillonGeometrie_ == params_.geometry);
+    return modeRecadrage_ && !(brouillonGeometrie_ == session_.params().geometry);
 }
 
 void DevelopView::leaveCropMode(bool appliquer) {
     if (!modeRecadrage_) return;
     if (appliquer) {
-        if (!(brouillonGeometrie_ == params_.geometry)) {
-            params_.geometry = brouillonGeometrie_;
+        if (!(brouillonGeometrie_ == session_.params().geometry)) {
+            session_.params().geometry = brouillonGeometrie_;
             modeRecadrage_ = false;
             onParamsCommitted(tr("Recadrage"));
         }
     } else {
-        brouillonGeometrie_ = params_.geometry;
+        brouillonGeometrie_ = session_.params().geometry;
     }
     modeRecadrage_ = false;
     rendus_->revisions().minimale = rendus_->revisions().demandee;
@@ -115,7 +114,7 @@ void DevelopView::poserRecadragePourTest(bool actif, const engine::DevelopParams
 }
 
 engine::DevelopParams DevelopView::effectiveRenderParams() const {
-    engine::DevelopParams p = paramsApercu_ ? *paramsApercu_ : params_;
+    engine::DevelopParams p = session_.paramsApercu() ? *session_.paramsApercu() : session_.params();
     if (genFillActif_) {
         const engine::DevelopParams defaut;
         p.geometry = defaut.geometry;
@@ -129,10 +128,10 @@ engine::DevelopParams DevelopView::effectiveRenderParams() const {
         p.geometry.cropRight = 1.0;
         p.geometry.cropBottom = 1.0;
     }
-    if (photo_) {
+    if (session_.photo()) {
         std::shared_ptr<const resources::CatalogResources> ressources =
-            catalog_ ? catalog_->catalogResources() : photo_->resources;
-        engine::lierRessourcesCatalogue(&p, std::move(ressources), photo_->id, photo_->file_path.str());
+            session_.catalog() ? session_.catalog()->catalogResources() : session_.photo()->resources;
+        engine::lierRessourcesCatalogue(&p, std::move(ressources), session_.photo()->id, session_.photo()->file_path.str());
     }
     return p;
 }

@@ -30,7 +30,7 @@ int indexPage(const QString& id) {
 
 void DevelopView::syncSlidersFromParams() {
     synchronisationControles_ = true;
-    // Each control row puts its own value back from params_ once it exists.
+    // Each control row puts its own value back from session_.params() once it exists.
     synchronisationControles_ = false;
     updateEdrControls();
 }
@@ -60,11 +60,11 @@ void DevelopView::rafraichirInfobulleBase() {}
 void DevelopView::loadAnnotations() { calqueAnnotation_.clear(); }
 void DevelopView::syncAnnotToolButtons() {}
 void DevelopView::reloadMaskList() {
-    if (masqueSelectionne_ >= int(params_.masks.size())) masqueSelectionne_ = -1;
+    if (masqueSelectionne_ >= int(session_.params().masks.size())) masqueSelectionne_ = -1;
 }
 void DevelopView::syncMaskControls() {}
 void DevelopView::reloadHealList() {
-    if (healSelectionne_ >= int(params_.heals.size())) healSelectionne_ = -1;
+    if (healSelectionne_ >= int(session_.params().heals.size())) healSelectionne_ = -1;
 }
 void DevelopView::syncHealControls() {}
 
@@ -108,7 +108,7 @@ void DevelopView::launchDefectsView() {
         cleDefautsDemandes_ = 0;
         return;
     }
-    cleDefautsDemandes_ = image_.cacheKey();
+    cleDefautsDemandes_ = rendus_->image().cacheKey();
     ++defautsRevision_;
 }
 

@@ -3,6 +3,7 @@
 // the colour sample under an armed picker.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
 
 #include <QAbstractButton>
 #include <QSignalBlocker>
@@ -242,7 +243,7 @@ void DevelopView::enterAnnotMode() {
         outilCurseurActif_ = false;
         curseurRepos();
     }
-    if (!photo_) return;
+    if (!session_.photo()) return;
     leaveCropMode(true);
     if (modeCorrecteurActif_) leaveHealMode();
     if (modeMasqueActif_) leaveMaskMode();
@@ -268,7 +269,7 @@ void DevelopView::masquerLoupeImage() {
 void DevelopView::majLoupeImage(const QPointF& p) {
     const bool arme = pipetteBlancsArmee_ || pipetteCibleeArmee_ || pipetteHarmonisationArmee_ ||
                       pipetteNegatifArmee_ || outilCible_ == 2;
-    if (modeRecadrage_ || modeMasqueActif_ || modeCorrecteurActif_ || !arme || !photo_ || image_.isNull() ||
+    if (modeRecadrage_ || modeMasqueActif_ || modeCorrecteurActif_ || !arme || !session_.photo() || rendus_->image().isNull() ||
         !imageZone().contains(p.toPoint())) {
         masquerLoupeImage();
         return;
@@ -278,15 +279,15 @@ void DevelopView::majLoupeImage(const QPointF& p) {
         masquerLoupeImage();
         return;
     }
-    const int w = image_.width();
-    const int h = image_.height();
+    const int w = rendus_->image().width();
+    const int h = rendus_->image().height();
     const int px = std::clamp(int(std::floor(a[0] * w)), 0, w - 1);
     const int py = std::clamp(int(std::floor(a[1] * h)), 0, h - 1);
     // Mean of the 5 x 5 neighbourhood the picker will take.
     long r = 0, g = 0, b = 0, n = 0;
     for (int y = std::max(0, py - 2); y <= std::min(h - 1, py + 2); ++y)
         for (int x = std::max(0, px - 2); x <= std::min(w - 1, px + 2); ++x) {
-            const QRgb c = image_.pixel(x, y);
+            const QRgb c = rendus_->image().pixel(x, y);
             r += qRed(c);
             g += qGreen(c);
             b += qBlue(c);

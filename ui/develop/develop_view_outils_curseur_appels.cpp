@@ -11,8 +11,8 @@ namespace vantorel {
 // ---- Crop and straightening
 
 void DevelopView::enterCropMode() {
-    if (modeRecadrage_ || !photo_) return;
-    brouillonGeometrie_ = params_.geometry;
+    if (modeRecadrage_ || !session_.photo()) return;
+    brouillonGeometrie_ = session_.params().geometry;
     modeRecadrage_ = true;
     toile_.poserZoom(0, 0.0);
     panEnCours_ = false;
@@ -109,7 +109,7 @@ void DevelopView::toggleGenFillMode() {
         leaveGenFillMode();
         return;
     }
-    if (!photo_) return;
+    if (!session_.photo()) return;
     if (modeCorrecteurActif_) leaveHealMode();
     if (modeMasqueActif_) leaveMaskMode();
     genFillActif_ = true;
@@ -132,8 +132,8 @@ void DevelopView::addHealStroke(const QList<QPointF>&) {}
 void DevelopView::addHealSpot(const QPointF&) {}
 
 void DevelopView::deleteSelectedHeal() {
-    if (!photo_ || healSelectionne_ < 0 || healSelectionne_ >= int(params_.heals.size())) return;
-    params_.heals.erase(params_.heals.begin() + healSelectionne_);
+    if (!session_.photo() || healSelectionne_ < 0 || healSelectionne_ >= int(session_.params().heals.size())) return;
+    session_.params().heals.erase(session_.params().heals.begin() + healSelectionne_);
     healSelectionne_ = -1;
     reloadHealList();
     syncHealControls();

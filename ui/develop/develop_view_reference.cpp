@@ -17,7 +17,7 @@
 namespace vantorel {
 
 void DevelopView::setReferencePhoto(const PhotoRecord& record) {
-    if (!photo_) return;
+    if (!session_.photo()) return;
     const quint64 serie = ++serieAvant_;
     avantDemande_ = true;
     const std::shared_ptr<const resources::CatalogResources> vue = ressourcesLiees();
@@ -27,7 +27,7 @@ void DevelopView::setReferencePhoto(const PhotoRecord& record) {
     std::string erreur;
     const bool vierges = reglagesDeveloppementVierges(record.develop_params.str());
     if (!vierges && !engine::fromJson(record.develop_params.str(), &s, &erreur)) {
-        messageRendu_ = tr("Avant indisponible\u00a0: %1")
+        rendus_->messageRendu() = tr("Avant indisponible\u00a0: %1")
                             .arg(QString::fromStdString(presets::localiserDiagnosticRgb(
                                 erreur.empty() ? tr("Réglages illisibles").toStdString() : erreur)));
         update();
@@ -36,7 +36,7 @@ void DevelopView::setReferencePhoto(const PhotoRecord& record) {
     const std::string chemin = record.file_path.str();
     engine::lierRessourcesCatalogue(&s, record.resources, record.id, chemin);
     ResultatImageLook demande;
-    demande.photoGen = photoGen_;
+    demande.photoGen = session_.photoGen();
     demande.epoqueRefus = rendus_->epoqueRefus();
     demande.ressources = record.resources;
     demande.generationRessources = record.resources ? record.resources->generation() : 0;

@@ -65,7 +65,7 @@ void DevelopView::lancerScenariosOuverture() {
         scheduleRender();
     };
     const auto selectionnerDernierMasque = [this] {
-        masqueSelectionne_ = int(params_.masks.size()) - 1;
+        masqueSelectionne_ = int(session_.params().masks.size()) - 1;
         composantMasqueSelectionne_ = -1;
     };
 
@@ -93,9 +93,9 @@ void DevelopView::lancerScenariosOuverture() {
         }
     }
     if (options.correcteur == "1") {
-        params_.heals.push_back(spot(1, 0.38, 0.42, 0.06, 0.16, 0.05, 0.5));
-        params_.heals.push_back(spot(0, 0.66, 0.60, 0.045, -0.14, -0.06, 0.4));
-        healSelectionne_ = int(params_.heals.size()) - 2;
+        session_.params().heals.push_back(spot(1, 0.38, 0.42, 0.06, 0.16, 0.05, 0.5));
+        session_.params().heals.push_back(spot(0, 0.66, 0.60, 0.045, -0.14, -0.06, 0.4));
+        healSelectionne_ = int(session_.params().heals.size()) - 2;
         modeCorrecteurActif_ = true;
         reloadHealList();
         syncHealControls();
@@ -107,7 +107,7 @@ void DevelopView::lancerScenariosOuverture() {
         QTimer::singleShot(0, this, [this, kind] {
             connect(rendus_.get(), &RenderScheduler::apercuLivre, this, [this, kind] {
                 static bool fait = false;  // once per process
-                if (fait || image_.isNull()) return;
+                if (fait || rendus_->image().isNull()) return;
                 fait = true;
                 const QRect z = imageZone();
                 const QPointF centre(z.left() + z.width() / 2.0, z.top() + z.height() / 2.0);
@@ -162,8 +162,8 @@ void DevelopView::lancerScenariosOuverture() {
         couleur.lumMax = 1;
         couleur.lumFeather = 0.1;
         ciel.components = {degrade, couleur};
-        params_.masks.push_back(ciel);
-        masqueSelectionne_ = int(params_.masks.size()) - 1;
+        session_.params().masks.push_back(ciel);
+        masqueSelectionne_ = int(session_.params().masks.size()) - 1;
         composantMasqueSelectionne_ = 1;
         if (v == "depth") {
             Masque profondeur = masqueVisible(Masque::Type::Depth);
@@ -171,14 +171,14 @@ void DevelopView::lancerScenariosOuverture() {
             profondeur.depth.min = 0;
             profondeur.depth.max = 0.4;
             profondeur.depth.feather = 0.1;
-            params_.masks.push_back(profondeur);
+            session_.params().masks.push_back(profondeur);
             selectionnerDernierMasque();
         }
         masquesPrets(false);
     }
     if (options.synthDemo == "1") {
-        params_.heals.push_back(spot(2, 0.55, 0.35, 0.05, 0.08, 0.0, 0.4));
-        healSelectionne_ = int(params_.heals.size()) - 1;
+        session_.params().heals.push_back(spot(2, 0.55, 0.35, 0.05, 0.08, 0.0, 0.4));
+        healSelectionne_ = int(session_.params().heals.size()) - 1;
         modeCorrecteurActif_ = true;
         if (modeMasqueActif_) leaveMaskMode();
         reloadHealList();
@@ -200,7 +200,7 @@ void DevelopView::lancerScenariosOuverture() {
             d.erase = false;
             pinceau.dabs.push_back(d);
         }
-        params_.masks.push_back(pinceau);
+        session_.params().masks.push_back(pinceau);
         selectionnerDernierMasque();
         masquesPrets(true);
         QTimer::singleShot(200, this, [this] {
@@ -219,7 +219,7 @@ void DevelopView::lancerScenariosOuverture() {
         degrade.y2 = 0.08;
         degrade.adjust.exposure = tirer ? 2.4 : -1.6;
         degrade.adjust.saturation = tirer ? 0.0 : 30.0;
-        params_.masks.push_back(degrade);
+        session_.params().masks.push_back(degrade);
         selectionnerDernierMasque();
         masquesPrets(true);
         if (tirer) {
@@ -228,7 +228,7 @@ void DevelopView::lancerScenariosOuverture() {
             auto tics = std::make_shared<int>(0);
             connect(minuteur, &QTimer::timeout, this, [this, minuteur, tics] {
                 const QRectF r = annotTargetRect();
-                if (image_.isNull() || r.isEmpty()) {
+                if (rendus_->image().isNull() || r.isEmpty()) {
                     if (++*tics >= 41) minuteur->stop();
                     return;
                 }
@@ -243,8 +243,8 @@ void DevelopView::lancerScenariosOuverture() {
                 dragMaskTo(QPointF(cx, r.top() + 0.66 * r.height()));
                 dragMasque_ = 0;
                 onParamsCommitted(tr("Masque"));
-                if (masqueSelectionne_ >= 0 && masqueSelectionne_ < int(params_.masks.size())) {
-                    const Masque& m = params_.masks[size_t(masqueSelectionne_)];
+                if (masqueSelectionne_ >= 0 && masqueSelectionne_ < int(session_.params().masks.size())) {
+                    const Masque& m = session_.params().masks[size_t(masqueSelectionne_)];
                     std::fprintf(stderr,
                                  "ARL_DEVELOP_GRAD_DEMO=tirer : depart (plein) x2=%.3f y2=%.3f, arrivee (nul) "
                                  "x1=%.3f y1=%.3f, exposition %+.1f\n",
@@ -271,17 +271,17 @@ void DevelopView::lancerScenariosOuverture() {
         radial.ry = 0.22;
         radial.adjust.exposure = 1.0;
         radial.feather = ok && pourcent > 0.0 ? std::min(pourcent, 100.0) / 100.0 : 0.0;
-        params_.masks.push_back(radial);
-        params_.geometry.cropLeft = 0;
-        params_.geometry.cropTop = 0;
-        params_.geometry.cropRight = 1;
-        params_.geometry.cropBottom = 1;
+        session_.params().masks.push_back(radial);
+        session_.params().geometry.cropLeft = 0;
+        session_.params().geometry.cropTop = 0;
+        session_.params().geometry.cropRight = 1;
+        session_.params().geometry.cropBottom = 1;
         selectionnerDernierMasque();
         masquesPrets(true);
         if (parties.size() > 1 && parties[1] == "glisser") {
             QTimer::singleShot(200, this, [this] {
-                if (masqueSelectionne_ < 0 || masqueSelectionne_ >= int(params_.masks.size())) return;
-                const Masque& m = params_.masks[size_t(masqueSelectionne_)];
+                if (masqueSelectionne_ < 0 || masqueSelectionne_ >= int(session_.params().masks.size())) return;
+                const Masque& m = session_.params().masks[size_t(masqueSelectionne_)];
                 const QRectF r = annotTargetRect();
                 const QPointF centre(r.left() + m.cx * r.width(), r.top() + m.cy * r.height());
                 const QPointF cible = m.rx * r.width() >= m.ry * r.height()
