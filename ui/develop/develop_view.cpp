@@ -37,6 +37,7 @@
 #include "ui/shell/widgets/profil_ecran.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -68,13 +69,13 @@ DevelopView::DevelopView(QWidget* parent)
       fonduClip_([this] { update(); }),
       fonduFocus_([this] { update(); }),
       fonduZone_([this] { update(); }) {
-    rendusAvant_.attendreALaFin(false);
     pyramide_ = std::make_shared<PreviewPyramid>();
     fondFlouActif_ = fondFlouRetoucheRegle();
     diagRendu_ = optionsDeveloppement().diagRendu;
     setFocusPolicy(Qt::StrongFocus);
     migrerEtatsRepli();
     ecretageActif_ = QSettings().value(QStringLiteral("affichage/ecretage"), false).toBool();
+    construireOutils();
     relierSession();
     buildUi();
     ProfilEcran::instance()->installer();
@@ -444,7 +445,7 @@ void DevelopView::installerBarreFilmstrip(QWidget* barre) {
     curseurTaillePhoto_->setAccessibleName(tr("Taille de la photo"));
     lBarre->addWidget(curseurTaillePhoto_);
     connect(curseurTaillePhoto_, &QSlider::valueChanged, this, [this](int v) {
-        if (modeRecadrage_) {
+        if (recadrage_->actif()) {
             synchroniserCurseurZoom();
             return;
         }
@@ -499,7 +500,7 @@ void DevelopView::setMargeInterieure(int marge) {
     l->setContentsMargins(marge, marge, marge, marge);
     l->activate();
     alignerPanneauImage();
-    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !modeRecadrage_) clampFocus();
+    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) clampFocus();
 }
 
 void DevelopView::setFondFlouActif(bool actif) {
@@ -537,7 +538,7 @@ void DevelopView::afficherColonnePresets(bool visible) {
 void DevelopView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
-    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !modeRecadrage_) clampFocus();
+    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) clampFocus();
     placerIndicateurChargement();
     placerBandeauProxy();
     synchroniserCurseurZoom();

@@ -15,6 +15,9 @@
 #include "catalog/catalog.h"
 #include "engine/model/demosaic_names.h"
 #include "engine/model/develop_json.h"
+#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -48,7 +51,7 @@ void DevelopView::selectToolUi(const QString& id) {
 }
 
 void DevelopView::onToolRailSelected(const QString& id) {
-    if (modeRecadrage_ && id != QLatin1String("crop")) leaveCropMode(true);
+    if (recadrage_->actif() && id != QLatin1String("crop")) leaveCropMode(true);
     if (id == QLatin1String("presets")) {
         afficherColonnePresets(true);
         return;
@@ -57,16 +60,14 @@ void DevelopView::onToolRailSelected(const QString& id) {
 }
 
 void DevelopView::rafraichirInfobulleBase() {}
-void DevelopView::loadAnnotations() { calqueAnnotation_.clear(); }
-void DevelopView::syncAnnotToolButtons() {}
+void DevelopView::loadAnnotations() { annotations_->loadAnnotations(); }
+void DevelopView::syncAnnotToolButtons() { annotations_->syncAnnotToolButtons(); }
 void DevelopView::reloadMaskList() {
     if (masqueSelectionne_ >= int(params_.masks.size())) masqueSelectionne_ = -1;
 }
 void DevelopView::syncMaskControls() {}
-void DevelopView::reloadHealList() {
-    if (healSelectionne_ >= int(params_.heals.size())) healSelectionne_ = -1;
-}
-void DevelopView::syncHealControls() {}
+void DevelopView::reloadHealList() { correcteur_->reloadHealList(); }
+void DevelopView::syncHealControls() { correcteur_->syncHealControls(); }
 
 void DevelopView::oublierDosagePreset() { session_.oublierDosagePreset(); }
 

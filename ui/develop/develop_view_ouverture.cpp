@@ -4,7 +4,6 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
 
-#include <QAbstractButton>
 #include <QFileInfo>
 #include <QResizeEvent>
 #include <QLabel>
@@ -22,6 +21,11 @@
 #include "engine/proxy/proxy_store.h"
 #include "ui/library/places_lecture_nuage.h"
 #include "ui/library/thumbnail_loader.h"
+#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -68,7 +72,7 @@ std::optional<qint64> DevelopView::idPhotoAffichee() const {
 void DevelopView::setPhoto(const PhotoRecord& photo) {
     flushPendingCommits();
     oublierDosagePreset();
-    if (modeRecadrage_) leaveCropMode(true);
+    if (recadrage_->actif()) leaveCropMode(true);
     flushPreviewStore();
     rendus_->nouvellePhoto();
 
@@ -134,15 +138,8 @@ void DevelopView::reinitialiserEtatPhoto() {
     emit zoomChange();
     toile_.poserFocus(QPointF(0.5, 0.5));
     panEnCours_ = false;
-    pipetteBlancsArmee_ = pipetteCibleeArmee_ = pipetteHarmonisationArmee_ = pipetteNegatifArmee_ = false;
-    for (QAbstractButton* b : {boutonPipetteBlancs_, boutonPipetteCiblee_, boutonPipetteHarmonisation_,
-                               boutonPipetteNegatif_, boutonOutilCourbe_, boutonOutilTsl_})
-        if (b != nullptr) b->setChecked(false);
-    pipetteCible_ = -1;
-    masquerLoupeImage();
+    pipettes_->oublierPhoto();
     oublierGestesEnCours();
-    outilCible_ = 0;
-    outilCibleGlisse_ = false;
     temperatureEstimee_ = 0.0;
     temperatureEstimeeValide_ = false;
     temperatureEnCalcul_ = false;
@@ -163,28 +160,17 @@ void DevelopView::reinitialiserEtatPhoto() {
     pointageMasqueActif_ = false;
     majPointageMasque();
 
-    imageAvant_ = QImage();
-    paramsAvant_.reset();
-    libelleAvant_.clear();
-    avantDemande_ = false;
+    avantApres_->oublierPhoto();
     paramsApercu_.reset();
-    avantApresActif_ = false;
-    modeAvantApres_ = 0;
 
     masqueSelectionne_ = -1;
     outilMasque_ = 0;
     superpositionMasque_ = false;
     dragMasque_ = 0;
     degradeEnTirage_ = -1;
-    healSelectionne_ = -1;
-    modeOutilCorrecteur_ = 0;
-    rayonSurvolCorrecteur_ = 0.0;
-    dragCorrecteur_ = false;
-    traitCorrecteur_.clear();
-    modesCurseurCorrecteur_.clear();
+    correcteur_->oublierPhoto();
     traitsGenFill_.clear();
-    outilAnnotation_ = 0;
-    traitAnnotationEnCours_.clear();
+    annotations_->oublierPhoto();
 
     apercuRapide_ = QImage();
     toile_.poserMasqueEcretage(QImage());
@@ -208,7 +194,7 @@ void DevelopView::onBaseLoaded() {
     majEtatDebruitageIa();
     majEtatDeflou();
     majEtatPoussieres();
-    imageAvant_ = QImage();
+    avantApres_->poserImage(QImage());
     scheduleRender();
     lancerPrefetchVoisins();
     lancerEtapesPreuve();

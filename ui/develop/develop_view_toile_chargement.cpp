@@ -11,6 +11,7 @@
 #include "ui/shell/widgets/barres_progression.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/tools/outil_avant_apres.h"
 
 #include <QAbstractButton>
 #include <QLocale>
@@ -78,7 +79,7 @@ void DevelopView::majZoneChargement() {
         nuage = etape == toile::EtapeNuage;
     }
     const bool attenteAvant =
-        photo_ && imageAvant_.isNull() && !zoomActive() && (avantApresActif_ || modeAvantApres_ != 0);
+        photo_ && avantApres_->image().isNull() && !zoomActive() && (avantApres_->actif() || avantApres_->mode() != 0);
     const bool enCours = chargementEnCours();
     bool afficher = enCours || attenteAvant;
     const bool demo = !modeDemoChargement_.isEmpty();
@@ -189,7 +190,7 @@ void DevelopView::afficherRefusRendu(const std::string& raison) {
     invaliderApercuDebruitageIa();
 
     image_ = QImage();
-    imageAvant_ = QImage();
+    avantApres_->poserImage(QImage());
     toile_.effacerPleineRes();
     toile_.effacerTuile();
     apercuRapide_ = QImage();
@@ -198,7 +199,7 @@ void DevelopView::afficherRefusRendu(const std::string& raison) {
     imagePleineRes_ = QImage();
     stockageImage_ = QImage();
     toile_.invaliderPleineRes();
-    avantApresActif_ = false;
+    avantApres_->poserActif(false);
     stockageChemin_.clear();
     rendus_->abandonnerStockage();
 
