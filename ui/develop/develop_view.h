@@ -70,11 +70,16 @@ class Catalog;
 class EpreuvageEcran;
 class FilmstripView;
 class OutilAnnotations;
+class OutilApercusIA;
 class OutilAvantApres;
+class OutilBalanceBlancs;
 class OutilCorrecteur;
 class OutilHistorique;
+class OutilMasques;
 class OutilPipettes;
 class OutilRecadrage;
+class OutilRemplissageGeneratif;
+class OutilSelectionsIA;
 class HistogramPanel;
 class PreviewPyramid;
 class RenderScheduler;
@@ -93,8 +98,6 @@ struct CacheContexteTuile;
 namespace resources {
 class CatalogResources;
 }
-
-using DrapeauAnnulation = std::shared_ptr<std::atomic<bool>>;
 
 // The preference of the blurred window background ("apparence/fondFlouRetouche").
 bool fondFlouRetoucheRegle();
@@ -121,97 +124,6 @@ public:
 
     // Result of a gesture preview or a zoom tile.
     using DragPreviewResult = ResultatGeste;
-
-    // Results of the jobs of the editing tools; each carries the counters it
-    // started under, the tools' own fields are added by the tools.
-    struct BaseResultat {
-        quint64 photoGen = 0;
-        quint64 autoGen = 0;
-        std::string json;  // settings found, empty when none
-        QString erreur;
-    };
-    struct AutoResultat {
-        quint64 photoGen = 0;
-        quint64 autoGen = 0;
-        std::optional<engine::DevelopParams> params;
-        QString erreur;
-    };
-    struct ResultatStatsLook {
-        quint64 photoGen = 0;
-        quint64 generationCatalogue = 0;
-        QJsonObject reference;
-        QString erreur;
-    };
-    struct LccFitResult {
-        quint64 photoGen = 0;
-        bool ok = false;
-        QString erreur;
-    };
-    struct SegEncodeResult {
-        quint64 photoGen = 0;
-        bool ok = false;
-        QString erreur;
-    };
-    struct SegDecodeResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
-    struct FaceResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
-    struct PaysageResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
-    struct DetourageResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
-    struct PortraitResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
-    struct AccentAnalyse {
-        quint64 photoGen = 0;
-        bool ok = false;
-        QString erreur;
-    };
-    struct PaysageReglResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
-    struct ProfondeurResult {
-        quint64 photoGen = 0;
-        QImage carte;
-        QString erreur;
-    };
-    struct GenFillResultat {
-        quint64 photoGen = 0;
-        qint64 photoId = -1;
-        QImage image;
-        QString erreur;
-    };
-    struct PsdExportResult {
-        bool ok = false;
-        QString chemin;
-        QString erreur;
-    };
-    struct InfoOptique {
-        quint64 photoGen = 0;
-        QString texte;
-    };
-    struct DecrireResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
 
     // One state of the undo lists (the session's).
     using EntreeAnnulation = DevelopSession::EntreeAnnulation;
@@ -259,6 +171,18 @@ public:
     const DevelopSession& session() const { return session_; }
     // The history steps and snapshots of the open photo.
     OutilHistorique& historique() { return *historique_; }
+    // The tools of the masks, generative fill, AI selections, AI previews
+    // and white-balance estimate.
+    OutilMasques& masques() { return *masques_; }
+    const OutilMasques& masques() const { return *masques_; }
+    OutilRemplissageGeneratif& remplissageGeneratif() { return *remplissage_; }
+    const OutilRemplissageGeneratif& remplissageGeneratif() const { return *remplissage_; }
+    OutilSelectionsIA& selectionsIA() { return *selectionsIA_; }
+    const OutilSelectionsIA& selectionsIA() const { return *selectionsIA_; }
+    OutilApercusIA& apercusIA() { return *apercusIA_; }
+    const OutilApercusIA& apercusIA() const { return *apercusIA_; }
+    OutilBalanceBlancs& balanceBlancs() { return *balanceBlancs_; }
+    const OutilBalanceBlancs& balanceBlancs() const { return *balanceBlancs_; }
     void setPhoto(const PhotoRecord& photo);
     void clearPhoto();
     void resynchroniserDepuisCatalogue();
@@ -543,7 +467,6 @@ public:
     void confierRaccourcisAnnulerALaFenetre();
     // The tool page shown ("edit", "crop", "masks"...).
     const QString& moduleActif() const { return moduleActif_; }
-    void poserGenFillPourTest(bool actif) { genFillActif_ = actif; }
     QFileSystemWatcher* surveillantRessourcesPourTest() const { return surveillantRessources_; }
     const QList<QString>& voisinsPourTest() const { return voisins_; }
     void poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee);
@@ -583,8 +506,6 @@ public:
     bool outilMainPourTest() const { return outilCurseurActif_; }
     // Mask, heal and annotation modes set with none of the switches' effects.
     void poserModesPourTest(bool masque, bool correcteur, bool annotation);
-    bool modeMasquePourTest() const { return modeMasqueActif_; }
-    bool genFillPourTest() const { return genFillActif_; }
     bool ecretagePourTest() const { return ecretageActif_; }
 
     // ---- Operations of the editing tools that the canvas input hands events
@@ -664,16 +585,9 @@ public:
     // ---- Scenarios run when a photo is opened, diagnostics and proof hooks
     // The scenarios of the environment (ScenariosOuverture) on the open photo.
     void lancerScenariosOuverture();
-    // What those scenarios read and set directly: mask editing on or off
-    // with none of the switch's effects, the selected mask (-1 none) and
-    // component, the mask part being dragged, the mask field shown at once, a
-    // control set without the edit it would make, the defect view's threshold
-    // (0 to 100) and whether it shows.
-    bool modeMasques() const { return modeMasqueActif_; }
-    void poserModeMasques(bool actif);
-    int masqueSelectionne() const { return masqueSelectionne_; }
-    void selectionnerMasque(int masque, int composant);
-    void poserGlisseMasque(int partie);
+    // What those scenarios set of the view itself: the mask field shown at
+    // once, a control set without the edit it would make, the defect view's
+    // threshold (0 to 100) and whether it shows.
     void montrerChampMasque();
     void reglerSansEdition(QAbstractSlider* curseur, int valeur);
     void poserSeuilDefauts(int seuil);
@@ -694,8 +608,6 @@ public:
     const QString& etatChargementPreuvePourTest() const { return etatChargementPreuve_; }
     int seuilDefautsPourTest() const { return seuilDefauts_; }
     bool defautsActifsPourTest() const { return defautsActifs_; }
-    int masqueSelectionnePourTest() const { return masqueSelectionne_; }
-    int composantMasqueSelectionnePourTest() const { return composantMasqueSelectionne_; }
 
 signals:
     void colonnePresetsVisibleChange(bool visible);
@@ -755,8 +667,12 @@ protected:
 private:
     // ---- Construction and layout
     void migrerEtatsRepli();
-    // Makes the page's tools and wires their signals.
+    // Makes the tools of the masks, generative fill, AI selections and
+    // previews and white balance, and wires their requests to the view.
     void construireOutils();
+    // Makes the before/after, picker, crop, heal and annotation tools and
+    // wires their signals.
+    void construireOutilsRetouche();
     void buildUi();
     void construireIndicateurChargement();
     void construireBandeauProxy();
@@ -795,25 +711,6 @@ private:
     void onFocusReady(const ResultatCalque& r);
     void onDefectsReady(const ResultatCalque& r);
     void diagPeintureSeconde();
-
-    // ---- Completion slots of the editing tools' jobs
-    void onAutoDeskewReady();
-    void onInfoOptiquePrete();
-    void onUprightPret();
-    void onPsdExportFinished();
-    void onTemperatureAnchorReady();
-    void onSegEncodeReady();
-    void onSegDecodeReady();
-    void onMasqueVisagePret();
-    void onSelectionSemantiquePrete();
-    void majEtatMasqueVisage();
-    void majEtatSelectionSemantique();
-    void onAutoWhiteBalanceReady();
-    void onBaseAutomatiqueReady();
-    void onAutoReady();
-    void onCalageReady();
-    void onDebruitageIaReady();
-    void onDeflouReady();
 
     // ---- Soft proofing
     void construireEpreuvage();
@@ -977,78 +874,15 @@ private:
     // ==== Editing tools (their pages and jobs)
     QWidget* panneauPresets_ = nullptr;  // the presets page, once built
     QWidget* panneauFilmSim_ = nullptr;  // the film-simulation page, once built
-    bool genFillActif_ = false;
-    bool modeMasqueActif_ = false;
-    // Masks, gradients
-    int masqueSelectionne_ = -1;
-    int outilMasque_ = 0;
-    bool superpositionMasque_ = false;
-    int dragMasque_ = 0;
-    int degradeEnTirage_ = -1;
-    QList<QList<QPointF>> traitsGenFill_;
-    // Temperature, segmentation, AI selections
-    double temperatureEstimee_ = 0.0;
-    bool temperatureEstimeeValide_ = false;
-    bool temperatureEnCalcul_ = false;
-    bool segDesignationArmee_ = false;
-    std::shared_ptr<void> segImageEncodee_;
-    QList<std::pair<QPointF, bool>> segClics_;
-    int segCibleIndex_ = -1;
-    bool segOccupe_ = false;
-    bool designationDetourage_ = false;
-    std::shared_ptr<void> detourageImageEncodee_;
-    QImage masqueDesignation_;
-    bool zoneIAVisible_ = false;
-    QImage imageZoneIA_;
-    QString texteZoneIA_;
-    QTimer* minuteurZone_ = nullptr;
-    QTimer* minuteurVisage_ = nullptr;
-    int ticsVisage_ = 0;
-    QTimer* minuteurSemantique_ = nullptr;
-    int ticsSemantique_ = 0;
-    QLabel* etatMasqueVisage_ = nullptr;
-    QLabel* etatSelectionSemantique_ = nullptr;
-    bool pointageMasqueActif_ = false;
-    // AI denoise and deblur
-    DrapeauAnnulation debruitageIaCancel_;
-    QTimer* minuteurDebruitageIa_ = nullptr;
-    QImage apercuDebruitageIa_;
-    std::optional<engine::DevelopParams> reglagesApercuDebruitageIa_;
-    quint64 photoGenDebruitageIa_ = 0;
-    quint64 epoqueDebruitageIa_ = 0;
-    DrapeauAnnulation deflouCancel_;
-    QTimer* minuteurDeflou_ = nullptr;
-    DrapeauAnnulation portraitCancel_;
-    DrapeauAnnulation genFillPreparationCancel_;
-    DrapeauAnnulation prechargementIaCancel_;
-    std::shared_ptr<void> arretSemantique_;
-    // Jobs of the editing tools, each with its watcher
-    QFutureWatcher<AutoResultat> deskewWatcher_;
-    QFutureWatcher<InfoOptique> infoOptiqueWatcher_;
-    QFutureWatcher<AutoResultat> uprightWatcher_;
-    QFutureWatcher<PsdExportResult> psdExportWatcher_;
-    QFutureWatcher<AutoResultat> temperatureAnchorWatcher_;
-    QFutureWatcher<SegEncodeResult> segEncodeWatcher_;
-    QFutureWatcher<SegDecodeResult> segDecodeWatcher_;
-    QFutureWatcher<SegEncodeResult> segEncodeWatcher2_;
-    QFutureWatcher<SegDecodeResult> segDecodeWatcher2_;
-    QFutureWatcher<FaceResult> faceWatcher_;
-    QFutureWatcher<PaysageResult> selectionSemantiqueWatcher_;
-    QFutureWatcher<AutoResultat> autoWbWatcher_;
-    QFutureWatcher<BaseResultat> baseAutoWatcher_;
-    QFutureWatcher<AutoResultat> autoWatcher_;
-    QFutureWatcher<ResultatStatsLook> calageWatcher_;
-    QFutureWatcher<AccentAnalyse> accentWatcher_;
-    QFutureWatcher<ResultatImageLook> debruitageIaWatcher_;
-    QFutureWatcher<ResultatImageLook> deflouWatcher_;
-    QFutureWatcher<PortraitResult> portraitWatcher_;
-    QFutureWatcher<PaysageReglResult> paysageReglWatcher_;
-    QFutureWatcher<DetourageResult> detourageWatcher_;
-    QFutureWatcher<ProfondeurResult> profondeurWatcher_;
-    QFutureWatcher<GenFillResultat> genFillWatcher_;
-    QFutureWatcher<DecrireResult> decrireWatcher_;
-    QFutureWatcher<LccFitResult> lccFitWatcher_;
-    QFutureWatcher<std::pair<quint64, QImage>> poussieresWatcher_;
+    // Masks, gradients (the tool, a child of the view)
+    OutilMasques* masques_ = nullptr;
+    // Generative fill (the tool, a child of the view)
+    OutilRemplissageGeneratif* remplissage_ = nullptr;
+    // White-balance estimate, AI selections and previews (the tools,
+    // children of the view)
+    OutilBalanceBlancs* balanceBlancs_ = nullptr;
+    OutilSelectionsIA* selectionsIA_ = nullptr;
+    OutilApercusIA* apercusIA_ = nullptr;
 
     // Renders
     quint64 idBaseGesteEnCours_ = 0;     // identity of the reduced base handed to the running preview
@@ -1081,14 +915,6 @@ private:
     int infosEdr_ = 0;            // info lines the native EDR request logged
 
     // ==== Canvas input, cursor tools and pipettes
-    int partieMasque_ = 0;  // mask part under a press, 0 none; 8 brush painting
-    bool poseLineaireEnAttente_ = false;
-    bool poseLineaireDeplacee_ = false;
-    QPointF appuiMasque_;
-    bool tirageDegrade_ = false;
-    bool traitGenFill_ = false;
-    QPointF survolGenFill_;
-    bool survolGenFillDedans_ = false;
     void curseurRepos();
     bool outilsArmesSansPipette() const;
     void commencerPan(const QPointF& p);
@@ -1096,8 +922,6 @@ private:
     // Drops the press, stroke or drag in progress (a new photo is opening).
     void oublierGestesEnCours();
 
-    // ==== Scenarios and diagnostics
-    int composantMasqueSelectionne_ = -1;
 };
 
 }  // namespace vantorel

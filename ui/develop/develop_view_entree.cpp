@@ -25,8 +25,11 @@
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/collapsible_section.h"
 
 namespace vantorel {
@@ -75,10 +78,8 @@ void DevelopView::oublierGestesEnCours() {
     appuiSurcouche_ = false;
     panEnCours_ = false;
     recadrage_->oublierGestes();
-    partieMasque_ = 0;
-    poseLineaireEnAttente_ = false;
-    tirageDegrade_ = false;
-    traitGenFill_ = false;
+    masques_->oublierGeste();
+    remplissage_->oublierGeste();
     correcteur_->oublierGestes();
     annotations_->oublierGestes();
 }
@@ -105,11 +106,11 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
         update();
         return;
     }
-    if (pointageMasqueActif_ && gauche) {
+    if (masques_->pointageActif() && gauche) {
         pointerMasque(p);
         return;
     }
-    if (outilCurseurActif_ && gauche && !recadrage_->actif() && !modeMasqueActif_ && !correcteur_->actif() &&
+    if (outilCurseurActif_ && gauche && !recadrage_->actif() && !masques_->modeActif() && !correcteur_->actif() &&
         !annotations_->actif() && !pipetteArmee()) {
         if (!zoomActive()) {
             messageRendu_ = tr("Rien à déplacer : l'image tient entière dans la zone. "
@@ -121,7 +122,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
         return;
     }
     if (!recadrage_->actif()) {
-        if (!modeMasqueActif_ && !correcteur_->actif() && gauche) {
+        if (!masques_->modeActif() && !correcteur_->actif() && gauche) {
             if (pipettes_->ciblee()) {
                 pickTargetedColorAt(p);
                 return;
@@ -139,18 +140,14 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
                 return;
             }
         }
-        if (segDesignationArmee_ && !correcteur_->actif() && gauche) {
+        if (selectionsIA_->designationArmee() && !correcteur_->actif() && gauche) {
             clicDesignation(p, !(e->modifiers() & Qt::AltModifier));
             return;
         }
     }
-    if (degradeArmeEffectif() && gauche) {
-        if (commencerTirageDegrade(p)) {
-            tirageDegrade_ = true;
-            return;
-        }
-    }
-    if (pipettes_->outilCible() != 0 && !recadrage_->actif() && !modeMasqueActif_ && !correcteur_->actif() && gauche) {
+    if (gauche && masques_->appuyerDegrade(p)) return;
+    if (pipettes_->outilCible() != 0 && !recadrage_->actif() && !masques_->modeActif() && !correcteur_->actif() &&
+        gauche) {
         if (targetToolPressAt(p)) return;  // the tool's drag starts
     }
     bool versAnnotation = false;
@@ -159,33 +156,13 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
         versAnnotation = true;
     }
     if (!versAnnotation) {
-        if (modeMasqueActif_ && masqueValideSelectionne() && gauche) {
-            partieMasque_ = hitTestMask(p);
-            appuiMasque_ = p;
-            poseLineaireEnAttente_ = false;
-            if (partieMasque_ == 8) {
-                dragMaskTo(p);
-                if (partieMasque_ != 0) return;
-            }
-            if (partieMasque_ != 0) return;
-            if (commencerPoseLineaire(p)) {
-                poseLineaireEnAttente_ = true;
-                poseLineaireDeplacee_ = false;
-                partieMasque_ = 1;
-                return;
-            }
-            if (partieMasque_ != 0) return;
-        }
+        if (gauche && masques_->appuyer(p)) return;
         if (zoomActive() && e->button() == Qt::MiddleButton) {
             commencerPan(p);
             return;
         }
-        if (genFillActif_ && gauche) {
-            const QRectF r = genFillTargetRect();
-            if (!r.isEmpty()) {
-                genFillBeginStroke(QPointF((p.x() - r.left()) / r.width(), (p.y() - r.top()) / r.height()));
-                traitGenFill_ = true;
-            }
+        if (remplissage_->actif() && gauche) {
+            remplissage_->appuyer(p);
             return;
         }
         if (correcteur_->actif() && gauche && correcteur_->appuyer(p)) return;
@@ -216,7 +193,7 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
     if (dedans != pointeurDansZone_) {
         pointeurDansZone_ = dedans;
         update();
-    } else if (dedans && (correcteur_->actif() || modeMasqueActif_)) {
+    } else if (dedans && (correcteur_->actif() || masques_->modeActif())) {
         update();
     }
     if (pipettes_->outilCibleGlisse()) {
@@ -225,30 +202,23 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
     }
     if (recadrage_->actif()) {
         if (recadrage_->deplacer(p, bouton)) return;
-        if (tirageDegrade_) {
-            tirerDegradeVers(p);
+        if (masques_->tirageEnCours()) {
+            masques_->tirerDegradeVers(p);
             update();
             return;
         }
     } else {
         bool traite = true;
-        if (tirageDegrade_) {
-            tirerDegradeVers(p);
-        } else if (modeMasqueActif_ && partieMasque_ != 0) {
-            if (poseLineaireEnAttente_) poseLineaireDeplacee_ = true;
-            dragMaskTo(p);
+        if (masques_->tirageEnCours()) {
+            masques_->tirerDegradeVers(p);
+        } else if (masques_->appuiEnCours()) {
+            masques_->deplacer(p);
         } else if (correcteur_->actif() && correcteur_->traitEnCours()) {
             if (!correcteur_->prolongerTrait(p)) return;
-        } else if (correcteur_->actif() && correcteur_->partie() != 0 && !genFillActif_) {
+        } else if (correcteur_->actif() && correcteur_->partie() != 0 && !remplissage_->actif()) {
             dragHealTo(p);
-        } else if (genFillActif_) {
-            const QRectF r = genFillTargetRect();
-            if (!r.isEmpty()) {
-                survolGenFill_ = QPointF((p.x() - r.left()) / r.width(), (p.y() - r.top()) / r.height());
-                survolGenFillDedans_ = survolGenFill_.x() >= 0.0 && survolGenFill_.x() <= 1.0 &&
-                                       survolGenFill_.y() >= 0.0 && survolGenFill_.y() <= 1.0;
-            }
-            if (traitGenFill_) genFillExtendStroke(p);
+        } else if (remplissage_->actif()) {
+            remplissage_->survoler(p);
         } else {
             traite = false;
         }
@@ -278,34 +248,18 @@ void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
         return;
     }
     if (recadrage_->actif() && recadrage_->relacher(gauche)) return;
-    if (tirageDegrade_ && gauche) {
-        tirageDegrade_ = false;
-        terminerTirageDegrade(p);
+    if (gauche && masques_->relacherDegrade(p)) return;
+    if (gauche && masques_->relacherPoseCourte(p)) {
+        update();
         return;
-    }
-    if (modeMasqueActif_ && poseLineaireEnAttente_ && partieMasque_ == 1 && gauche) {
-        poseLineaireEnAttente_ = false;
-        if (distance(p, appuiMasque_) <= 4.0) {
-            partieMasque_ = 0;
-            annulerPoseLineaire();
-            update();
-            return;
-        }
     }
     if (!recadrage_->actif()) {
         bool traite = false;
-        if (modeMasqueActif_ && partieMasque_ != 0) {
-            if (partieMasque_ == 8) {
-                dragMaskTo(p);
-                terminerTraitMasque();
-            }
-            partieMasque_ = 0;
+        if (masques_->relacher(p)) {
             onParamsCommitted(tr("Masque"));
             pulseMaskField();
             traite = true;
-        } else if (traitGenFill_) {
-            traitGenFill_ = false;
-            genFillEndStroke();
+        } else if (remplissage_->relacher()) {
             traite = true;
         } else if (correcteur_->traitEnCours()) {
             correcteur_->terminerTrait();
@@ -335,7 +289,7 @@ void DevelopView::mouseDoubleClickEvent(QMouseEvent* e) {
         e->ignore();
         return;
     }
-    const bool outil = recadrage_->actif() || correcteur_->actif() || modeMasqueActif_ || annotations_->actif() ||
+    const bool outil = recadrage_->actif() || correcteur_->actif() || masques_->modeActif() || annotations_->actif() ||
                        pipettes_->blancs() || pipettes_->ciblee() || pipettes_->harmonisation() ||
                        pipettes_->negatif() || pipettes_->outilCible() != 0;
     if (!outil && e->button() == Qt::LeftButton && imageZone().contains(p.toPoint())) {
@@ -375,7 +329,7 @@ void DevelopView::wheelEvent(QWheelEvent* e) {
         e->accept();
         return;
     }
-    if (genFillActif_ && !ctrl) {
+    if (remplissage_->actif() && !ctrl) {
         genFillMolette(sens > 0 ? 1 : -1);
         e->accept();
         return;
@@ -396,7 +350,7 @@ void DevelopView::wheelEvent(QWheelEvent* e) {
         e->accept();
         return;
     }
-    if (modeMasqueActif_ && !ctrl) {
+    if (masques_->modeActif() && !ctrl) {
         auto* curseur = findChild<QAbstractSlider*>(QStringLiteral("maskBrushSizeSlider"));
         if (curseur != nullptr && curseur->isVisible()) {
             const double pas = alt ? 0.5 : 1.5;
@@ -537,7 +491,7 @@ QList<QAction*> DevelopView::commandesClavier() {
     commande("correcteur", tr("Correcteur"), QKeySequence(Qt::Key_H), [this] {
         if (correcteur_->actif())
             leaveHealMode();
-        else if (genFillActif_)
+        else if (remplissage_->actif())
             toggleGenFillMode();
         else
             ouvrirCorrecteur();
@@ -547,11 +501,10 @@ QList<QAction*> DevelopView::commandesClavier() {
     commande("masques", tr("Mode masques"), QKeySequence(Qt::Key_K), [this] { toggleMaskMode(); });
     commande("recadrage", tr("Recadrer"), QKeySequence(Qt::Key_R), [this] { enterCropMode(); });
     commande("superposition-masque", tr("Superposition du masque"), QKeySequence(Qt::Key_V), [this] {
-        if (modeMasqueActif_ && masqueValideSelectionne()) {
-            superpositionMasque_ = !superpositionMasque_;
+        if (masques_->basculerSuperposition()) {
             if (auto* c = findChild<QAbstractButton*>(QStringLiteral("maskOverlayToggle")); c != nullptr) {
                 const QSignalBlocker bloque(c);
-                c->setChecked(superpositionMasque_);
+                c->setChecked(masques_->superposition());
             }
             update();
         }
@@ -625,7 +578,7 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
         return;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-        if (genFillActif_ && genFillMasquePeint()) {
+        if (remplissage_->actif() && genFillMasquePeint()) {
             genFillEffacerMasque();
             return;
         }
@@ -635,7 +588,7 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
         }
         break;
     case Qt::Key_Escape:
-        if (tirageDegrade_ || degradeArmeEffectif()) {
+        if (masques_->tirageEnCours() || degradeArmeEffectif()) {
             annulerTirageDegrade(false);
             announceCursorTool();
         } else if (pipettes_->outilCible() != 0) {
@@ -648,13 +601,13 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
             toggleNegativePicker();
         } else if (pipettes_->blancs()) {
             toggleWbPicker();
-        } else if (pointageMasqueActif_) {
+        } else if (masques_->pointageActif()) {
             annulerPointageMasque();
-        } else if (segDesignationArmee_) {
+        } else if (selectionsIA_->designationArmee()) {
             desarmerSegDesignation();
             announceCursorTool();
             update();
-        } else if (genFillActif_) {
+        } else if (remplissage_->actif()) {
             if (genFillCalculVisible())
                 genFillAnnuler();
             else if (genFillMasquePeint())
@@ -665,7 +618,7 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
             }
         } else if (correcteur_->actif()) {
             leaveHealMode();
-        } else if (modeMasqueActif_) {
+        } else if (masques_->modeActif()) {
             leaveMaskMode();
         } else if (annotations_->actif()) {
             leaveAnnotMode(true);

@@ -8,7 +8,9 @@
 
 #include "catalog/catalog.h"
 #include "ui/develop/tools/outil_historique.h"
+#include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
 
 namespace vantorel {
 
@@ -56,7 +58,7 @@ void DevelopView::confierRaccourcisAnnulerALaFenetre() {
 void DevelopView::recordUndoPoint(const std::string& json) { session_.recordUndoPoint(json); }
 
 void DevelopView::undo() {
-    if (degradeEnTirage_ >= 0) annulerTirageDegrade(false);
+    if (masques_->degradeEnTirage() >= 0) annulerTirageDegrade(false);
     if (recadrage_->annulerBrouillon()) return;
     if (session_.annulations().isEmpty()) return;
     if (session_.undo()) update();
@@ -64,7 +66,7 @@ void DevelopView::undo() {
 
 void DevelopView::redo() {
     if (session_.retablissements().isEmpty()) return;
-    if (degradeEnTirage_ >= 0) annulerTirageDegrade(false);
+    if (masques_->degradeEnTirage() >= 0) annulerTirageDegrade(false);
     if (session_.redo()) update();
 }
 
@@ -90,7 +92,7 @@ void DevelopView::leaveCropMode(bool appliquer) { recadrage_->quitter(appliquer)
 
 engine::DevelopParams DevelopView::effectiveRenderParams() const {
     engine::DevelopParams p = paramsApercu_ ? *paramsApercu_ : params_;
-    if (genFillActif_) {
+    if (remplissage_->actif()) {
         const engine::DevelopParams defaut;
         p.geometry = defaut.geometry;
         p.grain = defaut.grain;

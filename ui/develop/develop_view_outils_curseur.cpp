@@ -9,8 +9,11 @@
 
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/collapsible_section.h"
 
 namespace vantorel {
@@ -18,7 +21,7 @@ namespace vantorel {
 void DevelopView::curseurRepos() { setCursor(zoomeAuDelaAjuste() ? Qt::OpenHandCursor : Qt::ArrowCursor); }
 
 bool DevelopView::pipetteArmee() const {
-    if (recadrage_->actif() || modeMasqueActif_ || correcteur_->actif()) return false;
+    if (recadrage_->actif() || masques_->modeActif() || correcteur_->actif()) return false;
     return pipettes_->uneArmee();
 }
 
@@ -26,7 +29,7 @@ QString DevelopView::cursorTool() const {
     if (pipettes_->uneArmee()) return QStringLiteral("pipette");
     if (recadrage_->actif()) return QStringLiteral("crop");
     if (correcteur_->actif()) return QStringLiteral("heal");
-    if (genFillActif_) return QStringLiteral("genfill");
+    if (remplissage_->actif()) return QStringLiteral("genfill");
     if (outilCurseurActif_) return QStringLiteral("hand");
     return QStringLiteral("select");
 }
@@ -38,8 +41,8 @@ void DevelopView::setCursorTool(const QString& id) {
         desarmerToutesPipettes();
         leaveCropMode(true);
         if (correcteur_->actif()) leaveHealMode();
-        if (genFillActif_) leaveGenFillMode();
-        if (modeMasqueActif_) leaveMaskMode();
+        if (remplissage_->actif()) leaveGenFillMode();
+        if (masques_->modeActif()) leaveMaskMode();
         outilCurseurActif_ = true;
         setCursor(Qt::OpenHandCursor);
         announceCursorTool();
@@ -52,7 +55,7 @@ void DevelopView::setCursorTool(const QString& id) {
         announceCursorTool();
     } else if (id == QLatin1String("heal")) {
         if (!correcteur_->actif()) {
-            if (genFillActif_)
+            if (remplissage_->actif())
                 enterHealMode();
             else
                 ouvrirCorrecteur();
@@ -70,7 +73,7 @@ void DevelopView::setCursorTool(const QString& id) {
         desarmerToutesPipettes();
         leaveCropMode(true);
         if (correcteur_->actif()) leaveHealMode();
-        if (genFillActif_) leaveGenFillMode();
+        if (remplissage_->actif()) leaveGenFillMode();
         curseurRepos();
         announceCursorTool();
     }
@@ -109,7 +112,7 @@ void DevelopView::desarmerToutesPipettes() {
 void DevelopView::toggleWbPicker() {
     if (pipettes_->basculerBlancs()) {
         leaveCropMode(true);
-        if (modeMasqueActif_) leaveMaskMode();
+        if (masques_->modeActif()) leaveMaskMode();
         if (correcteur_->actif()) leaveHealMode();
         desarmerSegDesignation();
         setCursor(Qt::CrossCursor);
@@ -186,36 +189,13 @@ void DevelopView::armTargetTool(TargetTool t) {
 
 // Whether something other than a picker keeps a cursor of its own.
 bool DevelopView::outilsArmesSansPipette() const {
-    return recadrage_->actif() || correcteur_->actif() || segDesignationArmee_ || designationDetourage_;
+    return recadrage_->actif() || correcteur_->actif() || selectionsIA_->designationArmee() ||
+           selectionsIA_->designationDetourage();
 }
 
-void DevelopView::annulerPointageMasque() {
-    if (!pointageMasqueActif_) {
-        cocherPointageMasque();
-        return;
-    }
-    pointageMasqueActif_ = false;
-    cocherPointageMasque();
-    if (!outilsArmesSansPipette() && !pipetteArmee()) curseurRepos();
-    majPointageMasque();
-    update();
-}
-
-void DevelopView::desarmerSegDesignation() {
-    if (!segDesignationArmee_) return;
-    segDesignationArmee_ = false;
-    if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) curseurRepos();
-}
-
-void DevelopView::leaveMaskMode() {
-    annulerPointageMasque();
-    annulerTirageDegrade(false);
-    modeMasqueActif_ = false;
-    superpositionMasque_ = false;
-    partieMasque_ = 0;
-    selectToolUi(QStringLiteral("edit"));
-    update();
-}
+void DevelopView::annulerPointageMasque() { masques_->annulerPointage(); }
+void DevelopView::desarmerSegDesignation() { selectionsIA_->desarmerDesignation(); }
+void DevelopView::leaveMaskMode() { masques_->quitterMode(); }
 
 void DevelopView::enterAnnotMode() {
     if (outilCurseurActif_) {
@@ -225,7 +205,7 @@ void DevelopView::enterAnnotMode() {
     if (!photo_) return;
     leaveCropMode(true);
     if (correcteur_->actif()) leaveHealMode();
-    if (modeMasqueActif_) leaveMaskMode();
+    if (masques_->modeActif()) leaveMaskMode();
     if (pipettes_->blancs()) toggleWbPicker();
     desarmerSegDesignation();
     annotations_->entrer();
@@ -235,6 +215,12 @@ void DevelopView::enterAnnotMode() {
     syncAnnotToolButtons();
     setCursor(Qt::CrossCursor);
     update();
+}
+
+void DevelopView::poserModesPourTest(bool masque, bool correcteur, bool annotation) {
+    masques_->poserModeActif(masque);
+    correcteur_->poserActif(correcteur);
+    annotations_->poserActif(annotation);
 }
 
 void DevelopView::masquerLoupeImage() { pipettes_->masquerLoupe(); }

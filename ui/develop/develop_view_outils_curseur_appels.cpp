@@ -1,11 +1,10 @@
-// Operations of the editing tools that the canvas input calls. The crop,
-// heal, annotation and picker tools (ui/develop/tools) hold their modes and
-// state; the view makes them, answers their signals and leaves the other
-// modes around their switches. Masks and generative fill are still plain
-// switches of the view. The tools' own work (crop handles, mask shapes, heal
-// spots under the pointer, generative fill, the pickers' sampling) comes
-// with each tool: until then an operation that needs it refuses and changes
-// nothing.
+// Operations of the editing tools that the canvas input calls, forwarded to
+// the tools (ui/develop/tools) that hold their modes and state; the view
+// makes the before/after, picker, crop, heal and annotation tools here,
+// answers their signals and leaves the other modes around their switches.
+// The tools' own work (crop handles, mask shapes, heal spots under the
+// pointer, generative fill, the pickers' sampling) comes with each tool:
+// until then an operation that needs it refuses and changes nothing.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/options_developpement.h"
@@ -18,12 +17,15 @@
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_avant_apres.h"
 #include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_masques.h"
 #include "ui/develop/tools/outil_pipettes.h"
 #include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 
 namespace vantorel {
 
-void DevelopView::construireOutils() {
+void DevelopView::construireOutilsRetouche() {
     const auto repeindre = qOverload<>(&QWidget::update);
 
     avantApres_ = new OutilAvantApres(session_, this);
@@ -74,12 +76,6 @@ void DevelopView::construireOutils() {
     connect(annotations_, &OutilAnnotations::repeindre, this, repeindre);
 }
 
-void DevelopView::poserModesPourTest(bool masque, bool correcteur, bool annotation) {
-    modeMasqueActif_ = masque;
-    correcteur_->poserActif(correcteur);
-    annotations_->poserActif(annotation);
-}
-
 // ---- Crop and straightening
 
 void DevelopView::enterCropMode() { recadrage_->entrer(); }
@@ -111,34 +107,21 @@ void DevelopView::poserRedressementMoletteEnAttente() { recadrage_->poserRedress
 
 // ---- Masks and gradients
 
-void DevelopView::toggleMaskMode() {
-    if (modeMasqueActif_) {
-        leaveMaskMode();
-        return;
-    }
-    modeMasqueActif_ = true;
-    if (correcteur_->actif()) leaveHealMode();
-    selectToolUi(QStringLiteral("masks"));
-    update();
-}
-
-void DevelopView::pointerMasque(const QPointF&) {}
-void DevelopView::clicDesignation(const QPointF&, bool) {}
-bool DevelopView::degradeArmeEffectif() const { return false; }
-bool DevelopView::commencerTirageDegrade(const QPointF&) { return false; }
-void DevelopView::tirerDegradeVers(const QPointF&) {}
-void DevelopView::terminerTirageDegrade(const QPointF&) { tirageDegrade_ = false; }
-void DevelopView::annulerTirageDegrade(bool) {
-    tirageDegrade_ = false;
-    degradeEnTirage_ = -1;
-}
-int DevelopView::hitTestMask(const QPointF&) const { return 0; }
-void DevelopView::dragMaskTo(const QPointF&) {}
-bool DevelopView::commencerPoseLineaire(const QPointF&) { return false; }
-void DevelopView::annulerPoseLineaire() { poseLineaireEnAttente_ = false; }
-void DevelopView::terminerTraitMasque() {}
-void DevelopView::pulseMaskField() {}
-void DevelopView::cocherPointageMasque() {}
+void DevelopView::toggleMaskMode() { masques_->basculerMode(); }
+void DevelopView::pointerMasque(const QPointF& p) { masques_->pointer(p); }
+void DevelopView::clicDesignation(const QPointF& p, bool ajout) { selectionsIA_->clicDesignation(p, ajout); }
+bool DevelopView::degradeArmeEffectif() const { return masques_->degradeArmeEffectif(); }
+bool DevelopView::commencerTirageDegrade(const QPointF& p) { return masques_->commencerTirageDegrade(p); }
+void DevelopView::tirerDegradeVers(const QPointF& p) { masques_->tirerDegradeVers(p); }
+void DevelopView::terminerTirageDegrade(const QPointF& p) { masques_->terminerTirageDegrade(p); }
+void DevelopView::annulerTirageDegrade(bool garder) { masques_->annulerTirageDegrade(garder); }
+int DevelopView::hitTestMask(const QPointF& p) const { return masques_->hitTest(p); }
+void DevelopView::dragMaskTo(const QPointF& p) { masques_->glisserVers(p); }
+bool DevelopView::commencerPoseLineaire(const QPointF& p) { return masques_->commencerPoseLineaire(p); }
+void DevelopView::annulerPoseLineaire() { masques_->annulerPoseLineaire(); }
+void DevelopView::terminerTraitMasque() { masques_->terminerTrait(); }
+void DevelopView::pulseMaskField() { masques_->pulserChamp(); }
+void DevelopView::cocherPointageMasque() { masques_->cocherPointage(); }
 
 // ---- Pickers and targeted adjustment
 
@@ -152,36 +135,17 @@ void DevelopView::targetToolRelease() { pipettes_->relacherOutilCible(); }
 
 // ---- Generative fill
 
-QRectF DevelopView::genFillTargetRect() const { return {}; }
-void DevelopView::genFillBeginStroke(const QPointF&) {}
-void DevelopView::genFillExtendStroke(const QPointF&) {}
-void DevelopView::genFillEndStroke() { traitGenFill_ = false; }
-void DevelopView::genFillMolette(int) {}
-bool DevelopView::genFillCalculVisible() const { return false; }
-bool DevelopView::genFillMasquePeint() const { return false; }
-void DevelopView::genFillAnnuler() {}
-void DevelopView::genFillEffacerMasque() {}
-
-void DevelopView::leaveGenFillMode() {
-    if (!genFillActif_) return;
-    genFillActif_ = false;
-    traitGenFill_ = false;
-    scheduleRender();
-    update();
-}
-
-void DevelopView::toggleGenFillMode() {
-    if (genFillActif_) {
-        leaveGenFillMode();
-        return;
-    }
-    if (!photo_) return;
-    if (correcteur_->actif()) leaveHealMode();
-    if (modeMasqueActif_) leaveMaskMode();
-    genFillActif_ = true;
-    scheduleRender();
-    update();
-}
+QRectF DevelopView::genFillTargetRect() const { return remplissage_->rectCible(); }
+void DevelopView::genFillBeginStroke(const QPointF& normalise) { remplissage_->commencerTrait(normalise); }
+void DevelopView::genFillExtendStroke(const QPointF& p) { remplissage_->prolongerTrait(p); }
+void DevelopView::genFillEndStroke() { remplissage_->terminerTrait(); }
+void DevelopView::genFillMolette(int sens) { remplissage_->molette(sens); }
+bool DevelopView::genFillCalculVisible() const { return remplissage_->calculVisible(); }
+bool DevelopView::genFillMasquePeint() const { return remplissage_->masquePeint(); }
+void DevelopView::genFillAnnuler() { remplissage_->annuler(); }
+void DevelopView::genFillEffacerMasque() { remplissage_->effacerMasque(); }
+void DevelopView::leaveGenFillMode() { remplissage_->quitterMode(); }
+void DevelopView::toggleGenFillMode() { remplissage_->basculerMode(); }
 
 // ---- Heal
 
@@ -200,8 +164,8 @@ void DevelopView::addHealSpot(const QPointF& point) { correcteur_->addHealSpot(p
 void DevelopView::deleteSelectedHeal() { correcteur_->deleteSelectedHeal(); }
 
 void DevelopView::enterHealMode() {
-    if (genFillActif_) leaveGenFillMode();
-    if (modeMasqueActif_) leaveMaskMode();
+    if (remplissage_->actif()) leaveGenFillMode();
+    if (masques_->modeActif()) leaveMaskMode();
     correcteur_->entrer();
 }
 
@@ -224,18 +188,9 @@ void DevelopView::leaveAnnotMode(bool enregistrer) {
 
 void DevelopView::importerFichiersPresets(const QStringList&) {}
 
-// ---- The opening scenarios and what they set
+// ---- The opening scenarios and what they set of the view
 
 void DevelopView::lancerScenariosOuverture() { ScenariosOuverture(*this).lancer(optionsDeveloppement()); }
-
-void DevelopView::poserModeMasques(bool actif) { modeMasqueActif_ = actif; }
-
-void DevelopView::selectionnerMasque(int masque, int composant) {
-    masqueSelectionne_ = masque;
-    composantMasqueSelectionne_ = composant;
-}
-
-void DevelopView::poserGlisseMasque(int partie) { dragMasque_ = partie; }
 
 void DevelopView::montrerChampMasque() { fonduMaskField_.poser(1.0); }
 

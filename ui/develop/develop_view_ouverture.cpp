@@ -3,6 +3,11 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/tools/outil_balance_blancs.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 
 #include <QFileInfo>
 #include <QResizeEvent>
@@ -119,12 +124,8 @@ void DevelopView::reinitialiserEtatPhoto() {
     image_ = QImage();
     toile_.effacerPleineRes();
 
-    if (debruitageIaCancel_) debruitageIaCancel_->store(true);
-    if (minuteurDebruitageIa_ != nullptr) minuteurDebruitageIa_->stop();
-    invaliderApercuDebruitageIa();
+    apercusIA_->annulerApercus();
     majEtatDebruitageIa();
-    if (deflouCancel_) deflouCancel_->store(true);
-    if (minuteurDeflou_ != nullptr) minuteurDeflou_->stop();
     majEtatDeflou();
     majEtatPoussieres();
 
@@ -140,36 +141,23 @@ void DevelopView::reinitialiserEtatPhoto() {
     panEnCours_ = false;
     pipettes_->oublierPhoto();
     oublierGestesEnCours();
-    temperatureEstimee_ = 0.0;
-    temperatureEstimeeValide_ = false;
-    temperatureEnCalcul_ = false;
+    balanceBlancs_->oublierEstimation();
     updateKelvinDisplay();
     desarmerSegDesignation();
-    segImageEncodee_.reset();
-    segClics_.clear();
-    segCibleIndex_ = -1;
-    segOccupe_ = false;
+    selectionsIA_->oublierDesignation();
     sortirDesignationDetourage();
-    detourageImageEncodee_.reset();
-    masqueDesignation_ = QImage();
+    selectionsIA_->oublierDetourage();
     masquerZone(true);
-    minuteurVisage_->stop();
-    if (etatMasqueVisage_ != nullptr) etatMasqueVisage_->hide();
-    if (etatSelectionSemantique_ != nullptr) etatSelectionSemantique_->hide();
+    selectionsIA_->arreterSelections();
     annulerPointageMasque();
-    pointageMasqueActif_ = false;
     majPointageMasque();
 
     avantApres_->oublierPhoto();
     paramsApercu_.reset();
 
-    masqueSelectionne_ = -1;
-    outilMasque_ = 0;
-    superpositionMasque_ = false;
-    dragMasque_ = 0;
-    degradeEnTirage_ = -1;
+    masques_->oublierPhoto();
     correcteur_->oublierPhoto();
-    traitsGenFill_.clear();
+    remplissage_->oublierPhoto();
     annotations_->oublierPhoto();
 
     apercuRapide_ = QImage();

@@ -7,6 +7,8 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/develop/develop_view_toile_textes.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
 
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
@@ -57,7 +59,7 @@ bool DevelopView::etapeStatutEnCours() const {
 }
 
 bool DevelopView::masqueValideSelectionne() const {
-    return modeMasqueActif_ && masqueSelectionne_ >= 0 && masqueSelectionne_ < int(params_.masks.size());
+    return masques_->masqueValideSelectionne();
 }
 
 const QImage& DevelopView::minifieeEnAire(const QImage& image, const QSize& cible) const {
@@ -144,7 +146,7 @@ toile::EtatAide DevelopView::etatAide() const {
     e.pipette = pipettes_->blancs() ? 1 : pipettes_->ciblee() ? 2 : pipettes_->harmonisation() ? 3 : pipettes_->negatif() ? 4 : 0;
     e.masque = masqueValideSelectionne();
     e.correcteur = correcteur_->actif();
-    e.generatif = genFillActif_;
+    e.generatif = remplissage_->actif();
     e.zoome = zoomActive();
     return e;
 }
@@ -167,8 +169,8 @@ QString DevelopView::badgeText() const {
     e.isolationPlage = params_.targetedIsolation >= 0;
     e.outilCible = pipettes_->outilCible();
     e.masque = masqueValideSelectionne();
-    e.indexMasque = masqueSelectionne_;
-    e.vueMasque = superpositionMasque_;
+    e.indexMasque = masques_->selectionne();
+    e.vueMasque = masques_->superposition();
     e.correcteur = correcteur_->actif();
     e.indexRetouche = correcteur_->selection() < int(params_.heals.size()) ? correcteur_->selection() : -1;
     e.defautsAffiches = defautsActifs_ && !toile_.masqueDefauts().isNull();

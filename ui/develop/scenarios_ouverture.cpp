@@ -18,6 +18,7 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_masques.h"
 
 namespace vantorel {
 
@@ -68,7 +69,7 @@ void ScenariosOuverture::lancer(const OptionsDeveloppement& options) {
 }
 
 void ScenariosOuverture::masquesPrets(bool sansCorrecteur) {
-    vue_.poserModeMasques(true);
+    vue_.masques().poserModeActif(true);
     if (sansCorrecteur && vue_.correcteur().actif()) vue_.leaveHealMode();
     vue_.reloadMaskList();
     vue_.syncMaskControls();
@@ -77,7 +78,8 @@ void ScenariosOuverture::masquesPrets(bool sansCorrecteur) {
 }
 
 void ScenariosOuverture::selectionnerDernierMasque() {
-    vue_.selectionnerMasque(int(vue_.session().params().masks.size()) - 1, -1);
+    vue_.masques().selectionner(int(vue_.session().params().masks.size()) - 1);
+    vue_.masques().selectionnerComposant(-1);
 }
 
 void ScenariosOuverture::zoom(const OptionsDeveloppement& options) {
@@ -193,7 +195,8 @@ void ScenariosOuverture::masquesDemo(const OptionsDeveloppement& options) {
     ciel.components = {degrade, couleur};
     engine::DevelopParams& p = vue_.session().params();
     p.masks.push_back(ciel);
-    vue_.selectionnerMasque(int(p.masks.size()) - 1, 1);
+    vue_.masques().selectionner(int(p.masks.size()) - 1);
+    vue_.masques().selectionnerComposant(1);
     if (v == "depth") {
         Masque profondeur = masqueVisible(Masque::Type::Depth);
         profondeur.name = DevelopView::tr("Depth").toStdString();
@@ -212,7 +215,7 @@ void ScenariosOuverture::synthese(const OptionsDeveloppement& options) {
     p.heals.push_back(spot(2, 0.55, 0.35, 0.05, 0.08, 0.0, 0.4));
     vue_.correcteur().selectionner(int(p.heals.size()) - 1);
     vue_.correcteur().poserActif(true);
-    if (vue_.modeMasques()) vue_.leaveMaskMode();
+    if (vue_.masques().modeActif()) vue_.leaveMaskMode();
     vue_.reloadHealList();
     vue_.syncHealControls();
     vue_.selectToolUi(QStringLiteral("heal"));
@@ -279,10 +282,10 @@ void ScenariosOuverture::degrade(const OptionsDeveloppement& options) {
             }
             vue->dragMaskTo(QPointF(cx, r.top() + 0.4 * r.height()));
             vue->dragMaskTo(QPointF(cx, r.top() + 0.66 * r.height()));
-            vue->poserGlisseMasque(0);
+            vue->masques().poserGlissement(0);
             vue->onParamsCommitted(DevelopView::tr("Masque"));
             const engine::DevelopParams& p = vue->session().params();
-            if (const int i = vue->masqueSelectionne(); i >= 0 && i < int(p.masks.size())) {
+            if (const int i = vue->masques().selectionne(); i >= 0 && i < int(p.masks.size())) {
                 const Masque& m = p.masks[size_t(i)];
                 std::fprintf(stderr,
                              "ARL_DEVELOP_GRAD_DEMO=tirer : depart (plein) x2=%.3f y2=%.3f, arrivee (nul) "
@@ -294,7 +297,7 @@ void ScenariosOuverture::degrade(const OptionsDeveloppement& options) {
         minuteur->start();
     } else if (v != "apres") {
         QTimer::singleShot(200, vue, [vue] {
-            vue->poserGlisseMasque(2);
+            vue->masques().poserGlissement(2);
             vue->pulseMaskField();
         });
     }
@@ -325,7 +328,7 @@ void ScenariosOuverture::masqueRadial(const OptionsDeveloppement& options) {
         DevelopView* vue = &vue_;
         QTimer::singleShot(200, vue, [vue] {
             const engine::DevelopParams& p = vue->session().params();
-            const int i = vue->masqueSelectionne();
+            const int i = vue->masques().selectionne();
             if (i < 0 || i >= int(p.masks.size())) return;
             const Masque& m = p.masks[size_t(i)];
             const QRectF r = vue->annotTargetRect();
@@ -333,7 +336,7 @@ void ScenariosOuverture::masqueRadial(const OptionsDeveloppement& options) {
             const QPointF cible = m.rx * r.width() >= m.ry * r.height()
                                       ? centre + QPointF(m.rx * r.width() / 3.0, 0.0)
                                       : centre - QPointF(0.0, m.ry * r.height() / 3.0);
-            vue->poserGlisseMasque(9);
+            vue->masques().poserGlissement(9);
             vue->dragMaskTo(cible);
         });
     }
@@ -343,7 +346,7 @@ void ScenariosOuverture::survolCorrecteur(const OptionsDeveloppement& options) {
     const QByteArray v = options.survolCorrecteur;
     if (v.isEmpty()) return;
     vue_.correcteur().poserActif(true);
-    if (vue_.modeMasques()) vue_.leaveMaskMode();
+    if (vue_.masques().modeActif()) vue_.leaveMaskMode();
     vue_.selectToolUi(QStringLiteral("heal"));
     vue_.reglerSansEdition(vue_.findChild<QAbstractSlider*>(QStringLiteral("healSizeSlider")),
                            int(std::lround(std::clamp(v.toDouble(), 0.1, 25.0))));
