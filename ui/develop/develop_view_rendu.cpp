@@ -14,7 +14,11 @@
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/sorties_edr.h"
+#include "ui/develop/tools/outil_apercus_ia.h"
 #include "ui/library/preview_pyramid.h"
+#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -49,7 +53,7 @@ void DevelopView::scheduleRender() {
     ++rendus_->revisions().demandee;
     if (diagRendu_) diagDemandeRendu();
     rendus_->demanderApercu();
-    if (zoomActive() && !modeRecadrage_) {
+    if (zoomActive() && !recadrage_->actif()) {
         toile_.invaliderPleineRes();
         if (rendus_->maitre().image && rendu::cleDematricage(session_.params()) == rendus_->maitre().dematricage)
             rendus_->demanderPleineRes();
@@ -65,8 +69,8 @@ void DevelopView::startRender() {
     if (rendus_->apercu().differer(true)) return;
     rendus_->tamponApercu = rendus_->tampon(ressourcesLiees());
     rendus_->revisions().enCours = rendus_->revisions().demandee;
-    rendus_->renduParDefaut = !session_.paramsApercu() && engine::isDefaultParams(session_.params()) && !modeRecadrage_;
-    rendus_->renduApercuOuRecadrage = session_.paramsApercu().has_value() || modeRecadrage_;
+    rendus_->renduParDefaut = !session_.paramsApercu() && engine::isDefaultParams(session_.params()) && !recadrage_->actif();
+    rendus_->renduApercuOuRecadrage = session_.paramsApercu().has_value() || recadrage_->actif();
 
     const engine::DevelopParams s = effectiveRenderParams();
     const float iso = session_.photo() ? session_.photo()->iso : 0.0f;
@@ -131,18 +135,18 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
         if (!erreur.empty() && rendus_->revisions().enCours >= rendus_->revisions().affichee) afficherRefusRendu(erreur);
     }
     if (!perime && !r.isNull() && erreur.empty()) {
-        if (imageAvant_.isNull() && rendus_->renduParDefaut) {
-            imageAvant_ = r;
+        if (avantApres_->image().isNull() && rendus_->renduParDefaut) {
+            avantApres_->poserImage(r);
             QTimer::singleShot(0, this, &DevelopView::majZoneChargement);
         }
         rendus_->revisions().rendue = rendus_->revisions().enCours;
         if (rendu::revisionAffichable(rendus_->revisions().enCours, rendus_->revisions().affichee, rendus_->revisions().minimale)) {
             QImage montree = r;
             // The AI-denoise preview stands in for the render it was made for.
-            if (!apercuDebruitageIa_.isNull() && photoGenDebruitageIa_ == session_.photoGen() &&
-                epoqueDebruitageIa_ == rendus_->epoqueRefus() && reglagesApercuDebruitageIa_ &&
-                *reglagesApercuDebruitageIa_ == effectiveRenderParams())
-                montree = apercuDebruitageIa_;
+            if (apercusIA_->aUnApercuDebruitage())
+                if (const QImage* ia = apercusIA_->apercuDebruitagePour(session_.photoGen(), rendus_->epoqueRefus(),
+                                                                        effectiveRenderParams()))
+                    montree = *ia;
             rendus_->image() = montree;
             rendus_->revisions().affichee = rendus_->revisions().enCours;
             if (rendus_->revisions().affichee >= rendus_->revisions().refusee) rendus_->revisions().refusee = 0;
@@ -151,7 +155,7 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
             emit displayImageChanged(rendus_->image());
             if (ecretageActif_) launchClipMask();
             if (focusActif_) launchFocusMask();
-            if (modeRecadrage_) majRatioActuelLabel();
+            if (recadrage_->actif()) majRatioActuelLabel();
             if (rendus_->edr().sortie && !rendus_->edr().sortie->second.isNull()) {
                 rendus_->edr().image = rendus_->edr().sortie->first;
                 rendus_->edr().imageSecondaire = rendus_->edr().sortie->second;
@@ -168,7 +172,7 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
                 rendus_->stockage().image = rendus_->image();
                 rendus_->demanderStockage();
             }
-            if (defautsActifs_ && modeCorrecteurActif_) launchDefectsView();
+            if (defautsActifs_ && correcteur_->actif()) launchDefectsView();
             diagRevisionAffichee("affinage demi-taille");
         }
         diagLancerScenario();

@@ -16,6 +16,7 @@
 #include "ui/develop/etat_geste.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_rendu_outils.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -101,7 +102,7 @@ bool DevelopView::tileCompatibleGeometry() const {
 }
 
 bool DevelopView::tuileZoomPossible() const {
-    if (!(toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) || modeRecadrage_) return false;
+    if (!(toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) || recadrage_->actif()) return false;
     bool auMoinsUn;
     if (toile_.zoomContinu() > 0)
         auMoinsUn = toile_.zoomContinu() >= 1;
@@ -125,7 +126,7 @@ int DevelopView::plafondGestePx(const engine::DevelopParams::Geometry& g) const 
     const double fl = std::abs(g.cropRight - g.cropLeft);
     const double fh = std::abs(g.cropBottom - g.cropTop);
     double echelle = 0;
-    if ((toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) && !modeRecadrage_) {
+    if ((toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) && !recadrage_->actif()) {
         const int l = grandCoteGeste(*rendus_->base());
         const double m = rendus_->maitre().image ? grandCoteGeste(*rendus_->maitre().image) : 2.0 * l;
         double facteur;
@@ -275,7 +276,7 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
             geste.idBasePrecedente = 0;
             const bool accepte =
                 rendu::accepterTuile(r.revision, r.fidele, toile_.revisionTuile(), toile_.tuileFidele(), !toile_.tuile().isNull());
-            if (accepte && r.erreur.empty() && !r.image.isNull() && zoomActive() && !modeRecadrage_ &&
+            if (accepte && r.erreur.empty() && !r.image.isNull() && zoomActive() && !recadrage_->actif() &&
                 !toile_.pleineResValide()) {
                 toile_.poserTuile(r.image, r.rectTuile, r.revision, r.fidele);
                 update();
@@ -310,7 +311,7 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
                 diagRevisionAffichee("aperçu rapide");
                 rendus_->apercuRapide() = QImage();
                 emit displayImageChanged(rendus_->image());
-                if (modeRecadrage_) majRatioActuelLabel();
+                if (recadrage_->actif()) majRatioActuelLabel();
                 update();
             }
         }
@@ -325,7 +326,7 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
 
 void DevelopView::prechaufferApercuRapide() {
     if (!rendus_->base() || rendus_->gesteEnCours()) return;
-    if ((toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) && !modeRecadrage_) return;
+    if ((toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) && !recadrage_->actif()) return;
     if (rendu::designe(rendus_->etatGeste().sourceBases, rendus_->base())) return;
     if (rendus_->revisions().affichee == rendus_->revisions().demandee) startDragPreview();
 }

@@ -7,11 +7,13 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/sorties_edr.h"
 #include "ui/develop/develop_view_toile_textes.h"
+#include "ui/develop/tools/outil_apercus_ia.h"
 
 #include "presets/rgb_diagnostics.h"
 #include "ui/shell/widgets/barres_progression.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/tools/outil_avant_apres.h"
 
 #include <QAbstractButton>
 #include <QLocale>
@@ -79,7 +81,7 @@ void DevelopView::majZoneChargement() {
         nuage = etape == toile::EtapeNuage;
     }
     const bool attenteAvant =
-        session_.photo() && imageAvant_.isNull() && !zoomActive() && (avantApresActif_ || modeAvantApres_ != 0);
+        session_.photo() && avantApres_->image().isNull() && !zoomActive() && (avantApres_->actif() || avantApres_->mode() != 0);
     const bool enCours = chargementEnCours();
     bool afficher = enCours || attenteAvant;
     const bool demo = !modeDemoChargement_.isEmpty();
@@ -183,14 +185,10 @@ void DevelopView::relayerStatut() {
 
 void DevelopView::afficherRefusRendu(const std::string& raison) {
     rendus_->refuser();
-    for (const DrapeauAnnulation& d : {debruitageIaCancel_, deflouCancel_})
-        if (d) d->store(true);
-    if (minuteurDebruitageIa_) minuteurDebruitageIa_->stop();
-    if (minuteurDeflou_) minuteurDeflou_->stop();
-    invaliderApercuDebruitageIa();
+    apercusIA_->annulerApercus();
 
     rendus_->image() = QImage();
-    imageAvant_ = QImage();
+    avantApres_->poserImage(QImage());
     toile_.effacerPleineRes();
     toile_.effacerTuile();
     rendus_->apercuRapide() = QImage();
@@ -199,7 +197,7 @@ void DevelopView::afficherRefusRendu(const std::string& raison) {
     rendus_->edr().imagePleineRes = QImage();
     rendus_->stockage().image = QImage();
     toile_.invaliderPleineRes();
-    avantApresActif_ = false;
+    avantApres_->poserActif(false);
     rendus_->stockage().chemin.clear();
     rendus_->abandonnerStockage();
 
