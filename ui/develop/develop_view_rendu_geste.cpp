@@ -77,8 +77,8 @@ DevelopView::DragPreviewResult executerTuile(const EntreeTuile& e, const CancelT
 }  // namespace
 
 void DevelopView::scheduleDragPreview() {
-    EtatGeste& geste = rendus_->etatGeste();
     if (!rendus_->base()) return;
+    EtatGeste& geste = rendus_->etatGeste();
     const double pause = geste.chrono.isValid() ? double(geste.chrono.elapsed()) : -1.0;
     geste.echelle.demande(pause);
     geste.chrono.start();
