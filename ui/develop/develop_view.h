@@ -9,7 +9,6 @@
 // counters they started under; a result whose counters changed is dropped.
 
 #include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
