@@ -5,6 +5,12 @@
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/prefetch_voisins.h"
+#include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/tools/outil_balance_blancs.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -37,6 +43,8 @@
 #include "ui/shell/widgets/profil_ecran.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -48,11 +56,6 @@ const char* const kCleMigrationRepli = "develop/repliModules-2026-10-28";
 QMargins margesBandeau(bool verre, bool barreFilmstrip) {
     if (verre) return {10, 2, 10, 1};
     return {12, 2, 12, barreFilmstrip ? 0 : 4};
-}
-
-template <typename T>
-void attendre(QFutureWatcher<T>& w) {
-    w.waitForFinished();
 }
 
 }  // namespace
@@ -68,41 +71,20 @@ DevelopView::DevelopView(QWidget* parent)
       fonduClip_([this] { update(); }),
       fonduFocus_([this] { update(); }),
       fonduZone_([this] { update(); }) {
-    rendusAvant_.attendreALaFin(false);
-    pyramide_ = std::make_shared<PreviewPyramid>();
+    rendus_->pyramide() = std::make_shared<PreviewPyramid>();
     fondFlouActif_ = fondFlouRetoucheRegle();
     diagRendu_ = optionsDeveloppement().diagRendu;
     setFocusPolicy(Qt::StrongFocus);
+    construireOutils();
     migrerEtatsRepli();
     ecretageActif_ = QSettings().value(QStringLiteral("affichage/ecretage"), false).toBool();
+    construireOutilsRetouche();
     relierSession();
     buildUi();
     ProfilEcran::instance()->installer();
 
     // Timers and connections, in order.
     connect(rendus_.get(), &RenderScheduler::stockageDu, this, &DevelopView::flushPreviewStore);
-    connect(&deskewWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onAutoDeskewReady);
-    connect(&infoOptiqueWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onInfoOptiquePrete);
-    connect(&uprightWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onUprightPret);
-    connect(&psdExportWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onPsdExportFinished);
-    connect(&temperatureAnchorWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onTemperatureAnchorReady);
-    connect(&segEncodeWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onSegEncodeReady);
-    connect(&segDecodeWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onSegDecodeReady);
-    connect(&faceWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onMasqueVisagePret);
-    minuteurVisage_ = new QTimer(this);
-    minuteurVisage_->setInterval(1000);
-    connect(minuteurVisage_, &QTimer::timeout, this, [this] {
-        ++ticsVisage_;
-        majEtatMasqueVisage();
-    });
-    connect(&selectionSemantiqueWatcher_, &QFutureWatcherBase::finished, this,
-            &DevelopView::onSelectionSemantiquePrete);
-    minuteurSemantique_ = new QTimer(this);
-    minuteurSemantique_->setInterval(1000);
-    connect(minuteurSemantique_, &QTimer::timeout, this, [this] {
-        ++ticsSemantique_;
-        majEtatSelectionSemantique();
-    });
     connect(rendus_.get(), &RenderScheduler::apercuDu, this, &DevelopView::startRender);
     if (diagRendu_) {
         chronoDiag_.start();
@@ -111,9 +93,8 @@ DevelopView::DevelopView(QWidget* parent)
         connect(minuteurDiag_, &QTimer::timeout, this, &DevelopView::diagPeintureSeconde);
         minuteurDiag_->start();
     }
-    connect(&baseWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onBaseLoaded);
     connect(rendus_.get(), &RenderScheduler::pleineResDue, this, &DevelopView::startFullRender);
-    connect(&rendus_->chargementMaitre(), &QFutureWatcherBase::finished, this, &DevelopView::onMasterLoaded);
+    connect(rendus_.get(), &RenderScheduler::ressourceModifiee, this, &DevelopView::onRessourceModifiee);
     auto garderStatut = [this](const QString& m) {
         if (!m.isEmpty()) dernierStatutRelaye_ = m;
     };
@@ -127,14 +108,6 @@ DevelopView::DevelopView(QWidget* parent)
     construireBandeauProxy();
 
     connect(boutonStopChargement_, &QPushButton::clicked, this, &DevelopView::demanderArretChargement);
-    connect(&baseWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::publierEtapeBase);
-    connect(&rendus_->chargementMaitre(), &QFutureWatcherBase::finished, this, &DevelopView::publierEtapeMaster);
-    connect(&autoWbWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onAutoWhiteBalanceReady);
-    connect(&baseAutoWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onBaseAutomatiqueReady);
-    connect(&autoWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onAutoReady);
-    connect(&calageWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onCalageReady);
-    connect(&debruitageIaWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onDebruitageIaReady);
-    connect(&deflouWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onDeflouReady);
 
     construireActions();
     construireEpreuvage();
@@ -149,51 +122,43 @@ DevelopView::~DevelopView() {
     if (panneauPresets_ != nullptr) disconnect(panneauPresets_, nullptr, this, nullptr);
     if (panneauFilmSim_ != nullptr) disconnect(panneauFilmSim_, nullptr, this, nullptr);
     flushPreviewStore();
-    for (const DrapeauAnnulation& d : {debruitageIaCancel_, deflouCancel_,
-                                       genFillPreparationCancel_, prechargementIaCancel_})
-        if (d) d->store(true);
-    prefetchJeton_->store(0, std::memory_order_release);
+    apercusIA_->arreter();
+    remplissage_->arreter();
+    rendus_->prefetch().jeton->store(0, std::memory_order_release);
     if (toile_.chargement()) toile_.chargement()->arretDemande.store(true);
 
-    // No handler may run once the destructor began: every watcher lets go of
-    // its signals before the waits, so a job finishing meanwhile reports to nobody.
-    QFutureWatcherBase* watchers[] = {
-        &baseWatcher_, &rendus_->chargementMaitre(), &autoWbWatcher_, &baseAutoWatcher_,
-        &autoWatcher_, &calageWatcher_, &accentWatcher_, &debruitageIaWatcher_, &deflouWatcher_,
-        &temperatureAnchorWatcher_, &segEncodeWatcher_, &segDecodeWatcher_,
-        &deskewWatcher_, &infoOptiqueWatcher_, &uprightWatcher_, &psdExportWatcher_,
-        &portraitWatcher_, &paysageReglWatcher_, &faceWatcher_,
-        &selectionSemantiqueWatcher_, &detourageWatcher_, &profondeurWatcher_, &genFillWatcher_,
-        &decrireWatcher_, &segEncodeWatcher2_, &segDecodeWatcher2_, &lccFitWatcher_, &poussieresWatcher_};
-    for (QFutureWatcherBase* w : watchers) w->disconnect();
+    // The scheduler's jobs are cancelled and waited for, so none delivers
+    // once the destructor began; the preview writes queued by this view (the
+    // last one just above) end first.
     rendus_->arreter();
-    attendre(baseWatcher_);
-    attendre(rendus_->chargementMaitre());
-    attendre(autoWbWatcher_);
-    attendre(baseAutoWatcher_);
-    attendre(autoWatcher_);
-    attendre(calageWatcher_);
-    attendre(accentWatcher_);
-    attendre(debruitageIaWatcher_);
-    attendre(deflouWatcher_);
-    attendre(temperatureAnchorWatcher_);
-    attendre(segEncodeWatcher_);
-    attendre(segDecodeWatcher_);
-    attendre(deskewWatcher_);
-    attendre(infoOptiqueWatcher_);
-    attendre(uprightWatcher_);
-    attendre(psdExportWatcher_);
-    if (portraitCancel_) portraitCancel_->store(true);
-    attendre(portraitWatcher_);
-    attendre(paysageReglWatcher_);
-    rendus_->poolDecodage().clear();
-    rendus_->poolDecodage().waitForDone();
-    // Preview writes queued by this view (the last one just above) read the
-    // settings; they end before the view, never during the process's exit.
-    rendu::poolEcritureApercus()->waitForDone();
 }
 
 // ---- construction steps
+
+void DevelopView::construireOutils() {
+    masques_ = new OutilMasques(session_, this);
+    connect(masques_, &OutilMasques::pageDemandee, this, &DevelopView::selectToolUi);
+    connect(masques_, &OutilMasques::repeindre, this, qOverload<>(&QWidget::update));
+    connect(masques_, &OutilMasques::modeOuvert, this, [this] {
+        if (correcteur_->actif()) leaveHealMode();
+    });
+    connect(masques_, &OutilMasques::pointageTermine, this, [this] {
+        if (!outilsArmesSansPipette() && !pipetteArmee()) curseurRepos();
+    });
+    remplissage_ = new OutilRemplissageGeneratif(session_, this);
+    connect(remplissage_, &OutilRemplissageGeneratif::renduDemande, this, &DevelopView::scheduleRender);
+    connect(remplissage_, &OutilRemplissageGeneratif::repeindre, this, qOverload<>(&QWidget::update));
+    connect(remplissage_, &OutilRemplissageGeneratif::modeOuvert, this, [this] {
+        if (correcteur_->actif()) leaveHealMode();
+        if (masques_->modeActif()) leaveMaskMode();
+    });
+    selectionsIA_ = new OutilSelectionsIA(session_, this);
+    connect(selectionsIA_, &OutilSelectionsIA::designationDesarmee, this, [this] {
+        if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) curseurRepos();
+    });
+    apercusIA_ = new OutilApercusIA(session_, this);
+    balanceBlancs_ = new OutilBalanceBlancs(session_, this);
+}
 
 void DevelopView::migrerEtatsRepli() {
     QSettings s;
@@ -412,7 +377,7 @@ void DevelopView::setCatalog(std::shared_ptr<Catalog> catalog) {
     // crop is committed there) before the new one is taken.
     clearPhoto();
     session_.setCatalog(std::move(catalog));
-    proxy::definirMagasinActif(catalog_ ? catalog_->catalogPath() : std::string());
+    proxy::definirMagasinActif(session_.catalog() ? session_.catalog()->catalogPath() : std::string());
     rafraichirInfobulleBase();
 }
 
@@ -444,7 +409,7 @@ void DevelopView::installerBarreFilmstrip(QWidget* barre) {
     curseurTaillePhoto_->setAccessibleName(tr("Taille de la photo"));
     lBarre->addWidget(curseurTaillePhoto_);
     connect(curseurTaillePhoto_, &QSlider::valueChanged, this, [this](int v) {
-        if (modeRecadrage_) {
+        if (recadrage_->actif()) {
             synchroniserCurseurZoom();
             return;
         }
@@ -499,7 +464,7 @@ void DevelopView::setMargeInterieure(int marge) {
     l->setContentsMargins(marge, marge, marge, marge);
     l->activate();
     alignerPanneauImage();
-    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !modeRecadrage_) clampFocus();
+    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) clampFocus();
 }
 
 void DevelopView::setFondFlouActif(bool actif) {
@@ -529,7 +494,7 @@ void DevelopView::afficherColonnePresets(bool visible) {
     if (hotePresets_ == nullptr || hotePresets_->isVisible() == visible) return;
     hotePresets_->setVisible(visible);
     QSettings().setValue(QStringLiteral("develop/presetsVisibles"), visible);
-    if (!visible) paramsApercu_.reset();
+    if (!visible) session_.paramsApercu().reset();
     relayerZoneImage();
     emit colonnePresetsVisibleChange(visible);
 }
@@ -537,7 +502,7 @@ void DevelopView::afficherColonnePresets(bool visible) {
 void DevelopView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
-    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !modeRecadrage_) clampFocus();
+    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) clampFocus();
     placerIndicateurChargement();
     placerBandeauProxy();
     synchroniserCurseurZoom();
@@ -615,7 +580,7 @@ bool DevelopView::peindreFondFenetre(QPainter& painter, const QWidget* cible) {
     if (cible == nullptr || theme::detail::gTheme != 2 || !fondFlouActif_) return false;
     QWidget* fenetre = window();
     if (fenetre == nullptr || (cible != fenetre && !fenetre->isAncestorOf(cible))) return false;
-    const QImage& source = !image_.isNull() ? image_ : apercuRapide_;
+    const QImage& source = !rendus_->image().isNull() ? rendus_->image() : rendus_->apercuRapide();
     const double dpr = devicePixelRatioF();
     const QSize taille(std::max(1, int(std::lround(fenetre->width() * dpr))),
                        std::max(1, int(std::lround(fenetre->height() * dpr))));
@@ -623,7 +588,7 @@ bool DevelopView::peindreFondFenetre(QPainter& painter, const QWidget* cible) {
     const int avant = c.reconstructions;
     const QImage* resultat = &c.vide;
     if (!source.isNull()) {
-        const bool memes = !c.image.isNull() && c.taille == taille && c.ratio == dpr && c.photoGen == photoGen_;
+        const bool memes = !c.image.isNull() && c.taille == taille && c.ratio == dpr && c.photoGen == session_.photoGen();
         const bool geste = rendus_->revisions().rendue < rendus_->revisions().affichee;
         if (memes && (c.cle == source.cacheKey() || geste)) {
             resultat = &c.image;
@@ -632,7 +597,7 @@ bool DevelopView::peindreFondFenetre(QPainter& painter, const QWidget* cible) {
             c.cle = source.cacheKey();
             c.taille = taille;
             c.ratio = dpr;
-            c.photoGen = photoGen_;
+            c.photoGen = session_.photoGen();
             ++c.reconstructions;
             resultat = &c.image;
         }

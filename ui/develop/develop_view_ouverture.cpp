@@ -2,15 +2,21 @@
 // base load (the session opens the photo and its settings).
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/etat_geste.h"
+#include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/sorties_edr.h"
+#include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/tools/outil_balance_blancs.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 
-#include <QAbstractButton>
 #include <QFileInfo>
 #include <QResizeEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
 
@@ -22,6 +28,11 @@
 #include "engine/proxy/proxy_store.h"
 #include "ui/library/places_lecture_nuage.h"
 #include "ui/library/thumbnail_loader.h"
+#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -61,14 +72,14 @@ std::shared_ptr<ImageBuffer> chargerBase(const QString& chemin, const std::share
 }  // namespace
 
 std::optional<qint64> DevelopView::idPhotoAffichee() const {
-    if (!photo_) return std::nullopt;
-    return photo_->id;
+    if (!session_.photo()) return std::nullopt;
+    return session_.photo()->id;
 }
 
 void DevelopView::setPhoto(const PhotoRecord& photo) {
     flushPendingCommits();
     oublierDosagePreset();
-    if (modeRecadrage_) leaveCropMode(true);
+    if (recadrage_->actif()) leaveCropMode(true);
     flushPreviewStore();
     rendus_->nouvellePhoto();
 
@@ -83,7 +94,7 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     surveillerRessources();
     rafraichirInfobulleBase();
     reinitialiserEtatPhoto();
-    prefetchJeton_->store(qint64(photoGen_), std::memory_order_release);
+    rendus_->prefetch().jeton->store(qint64(session_.photoGen()), std::memory_order_release);
     selectToolUi(QStringLiteral("edit"));
 
     syncSlidersFromParams();
@@ -96,97 +107,69 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     update();
 
     const QString chemin = QString::fromStdString(photo.file_path.str());
-    const qint64 jeton = prefetchJeton_->load(std::memory_order_acquire);
-    baseWatcher_.setFuture(QtConcurrent::run(&rendus_->poolDecodage(), chargerBase, chemin, prefetchEtat_, prefetchJeton_,
-                                             jeton, toile_.chargement()));
+    const qint64 jeton = rendus_->prefetch().jeton->load(std::memory_order_acquire);
+    rendus_->chargerBase(
+        [chemin, magasin = rendus_->prefetch().magasin, partage = rendus_->prefetch().jeton, jeton,
+         chargement = toile_.chargement()](const CancelToken&) {
+            return chargerBase(chemin, magasin, partage, jeton, chargement);
+        },
+        [this](std::shared_ptr<ImageBuffer> base) {
+            onBaseLoaded(std::move(base));
+            publierEtapeBase();
+        });
     lancerScenariosOuverture();
 }
 
 void DevelopView::reinitialiserEtatPhoto() {
-    base_.reset();
-    dragSource_.reset();
-    baseGestePremierNiveau_.reset();
-    cacheRenduGeste_.reset();
+    rendus_->base().reset();
+    rendus_->etatGeste().dragSource.reset();
+    rendus_->etatGeste().basePremierNiveau.reset();
+    rendus_->etatGeste().cacheRendu.reset();
     rendus_->geste().oublierRejeu();
     for (CacheMiniature& c : cacheMiniature_) c = CacheMiniature();
     toile_.oublierTuile();
     rendus_->maitre().image.reset();
     rendus_->maitre().enCours = false;
-    image_ = QImage();
+    rendus_->image() = QImage();
     toile_.effacerPleineRes();
 
-    if (debruitageIaCancel_) debruitageIaCancel_->store(true);
-    if (minuteurDebruitageIa_ != nullptr) minuteurDebruitageIa_->stop();
-    invaliderApercuDebruitageIa();
+    apercusIA_->annulerApercus();
     majEtatDebruitageIa();
-    if (deflouCancel_) deflouCancel_->store(true);
-    if (minuteurDeflou_ != nullptr) minuteurDeflou_->stop();
     majEtatDeflou();
     majEtatPoussieres();
 
     toile_.invaliderPleineRes();
-    imageEdr_ = QImage();
-    imageEdrSecondaire_ = QImage();
-    imagePleineRes_ = QImage();
-    margeEdrAffichee_ = -1.0f;
+    rendus_->edr().image = QImage();
+    rendus_->edr().imageSecondaire = QImage();
+    rendus_->edr().imagePleineRes = QImage();
+    rendus_->edr().margeAffichee = -1.0f;
 
     toile_.poserZoom(0, 0.0);
     emit zoomChange();
     toile_.poserFocus(QPointF(0.5, 0.5));
     panEnCours_ = false;
-    pipetteBlancsArmee_ = pipetteCibleeArmee_ = pipetteHarmonisationArmee_ = pipetteNegatifArmee_ = false;
-    for (QAbstractButton* b : {boutonPipetteBlancs_, boutonPipetteCiblee_, boutonPipetteHarmonisation_,
-                               boutonPipetteNegatif_, boutonOutilCourbe_, boutonOutilTsl_})
-        if (b != nullptr) b->setChecked(false);
-    pipetteCible_ = -1;
-    masquerLoupeImage();
+    pipettes_->oublierPhoto();
     oublierGestesEnCours();
-    outilCible_ = 0;
-    outilCibleGlisse_ = false;
-    temperatureEstimee_ = 0.0;
-    temperatureEstimeeValide_ = false;
-    temperatureEnCalcul_ = false;
+    balanceBlancs_->oublierEstimation();
     updateKelvinDisplay();
     desarmerSegDesignation();
-    segImageEncodee_.reset();
-    segClics_.clear();
-    segCibleIndex_ = -1;
-    segOccupe_ = false;
+    selectionsIA_->oublierDesignation();
     sortirDesignationDetourage();
-    detourageImageEncodee_.reset();
-    masqueDesignation_ = QImage();
+    selectionsIA_->oublierDetourage();
     masquerZone(true);
-    minuteurVisage_->stop();
-    if (etatMasqueVisage_ != nullptr) etatMasqueVisage_->hide();
-    if (etatSelectionSemantique_ != nullptr) etatSelectionSemantique_->hide();
+    selectionsIA_->arreterSelections();
     annulerPointageMasque();
-    pointageMasqueActif_ = false;
     majPointageMasque();
 
-    imageAvant_ = QImage();
-    paramsAvant_.reset();
-    libelleAvant_.clear();
-    avantDemande_ = false;
-    paramsApercu_.reset();
-    avantApresActif_ = false;
-    modeAvantApres_ = 0;
+    avantApres_->oublierPhoto();
+    session_.paramsApercu().reset();
 
-    masqueSelectionne_ = -1;
-    outilMasque_ = 0;
-    superpositionMasque_ = false;
-    dragMasque_ = 0;
-    degradeEnTirage_ = -1;
-    healSelectionne_ = -1;
-    modeOutilCorrecteur_ = 0;
-    rayonSurvolCorrecteur_ = 0.0;
-    dragCorrecteur_ = false;
-    traitCorrecteur_.clear();
-    modesCurseurCorrecteur_.clear();
-    traitsGenFill_.clear();
-    outilAnnotation_ = 0;
-    traitAnnotationEnCours_.clear();
+    masques_->oublierPhoto();
+    correcteur_->oublierPhoto();
+    remplissage_->oublierPhoto();
+    annotations_->oublierPhoto();
 
-    apercuRapide_ = QImage();
+    rendus_->apercuRapide() = QImage();
     toile_.poserMasqueEcretage(QImage());
     ++ecretageRevision_;
     toile_.poserMasqueDefauts(QImage());
@@ -194,21 +177,21 @@ void DevelopView::reinitialiserEtatPhoto() {
     statsDefauts_ = 0;
 }
 
-void DevelopView::onBaseLoaded() {
-    if (!photo_) return;
-    base_ = baseWatcher_.future().resultCount() > 0 ? baseWatcher_.result() : nullptr;
+void DevelopView::onBaseLoaded(std::shared_ptr<ImageBuffer> base) {
+    if (!session_.photo()) return;
+    rendus_->base() = std::move(base);
     majBandeauApercuDynamique();
-    if (!base_) {
-        messageRendu_ = tr("Impossible de décoder cette photo");
+    if (!rendus_->base()) {
+        rendus_->messageRendu() = tr("Impossible de décoder cette photo");
         update();
         return;
     }
-    messageRendu_.clear();
+    rendus_->messageRendu().clear();
     updateLccInfo();
     majEtatDebruitageIa();
     majEtatDeflou();
     majEtatPoussieres();
-    imageAvant_ = QImage();
+    avantApres_->poserImage(QImage());
     scheduleRender();
     lancerPrefetchVoisins();
     lancerEtapesPreuve();

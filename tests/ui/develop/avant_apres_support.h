@@ -14,6 +14,7 @@
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_avant_apres.h"
 
 namespace arl_avant {
 
@@ -61,18 +62,18 @@ protected:
     // its first render.
     void ouvrir(const vantorel::PhotoRecord& r) {
         vue_->setPhoto(r);
-        ASSERT_TRUE(arl_rendu::attendreRendu([&] { return vue_->chargementBaseFiniPourTest(); }));
+        ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue_->scheduler().chargementBaseEnCours(); }));
         QCoreApplication::processEvents();
-        vue_->poserBasePourTest(std::make_shared<vantorel::ImageBuffer>(arl_rendu::tamponUni(60, 40)));
+        vue_->scheduler().base() = std::make_shared<vantorel::ImageBuffer>(arl_rendu::tamponUni(60, 40));
         vue_->scheduleRender();
-        ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue_->imagePourTest().isNull() && calme(); }));
+        ASSERT_TRUE(arl_rendu::attendreRendu([&] { return !vue_->scheduler().image().isNull() && calme(); }));
     }
 
     bool calme() const { return !vue_->scheduler().apercuEnCours() && !vue_->scheduler().gesteEnCours(); }
 
     // Waits until `n` before or reference results more than `depuis` came back.
     bool attendreAvant(quint64 depuis, quint64 n = 1) {
-        return arl_rendu::attendreRendu([&] { return vue_->avantRecusPourTest() >= depuis + n; });
+        return arl_rendu::attendreRendu([&] { return vue_->avantApres().recus() >= depuis + n; });
     }
 
     static int gris(const QImage& i) { return qGray(i.pixel(i.width() / 2, i.height() / 2)); }

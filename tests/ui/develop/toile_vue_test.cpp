@@ -5,6 +5,9 @@
 #include "tests/ui/develop/core_support.h"
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 #include <QLocale>
 #include <QHBoxLayout>
@@ -135,7 +138,7 @@ TEST_F(ToileVue, ZoomAncreSousLePointeur) {
 TEST_F(ToileVue, RecadrageResteAjuste) {
     vue_->poserImageAfficheePourTest(uniVue(3000, 2000, qRgb(90, 90, 90)));
     vantorel::engine::DevelopParams::Geometry g;
-    vue_->poserRecadragePourTest(true, g);
+    vue_->recadrage().poserEtat(true, g);
     vue_->setZoom(2, nullptr);
     vue_->setZoomContinuous(1.5, nullptr);
     vue_->zoomBy(2.0);
@@ -149,7 +152,7 @@ TEST_F(ToileVue, RecadrageResteAjuste) {
     g.cropBottom = 1.0;
     g.cropLeft = 0.4;
     g.cropRight = 0.6;
-    vue_->poserRecadragePourTest(true, g);
+    vue_->recadrage().poserEtat(true, g);
     EXPECT_TRUE(vue_->cadrePortrait());
     const QRectF c = vue_->cropRectOnScreen();
     const QRect r = vue_->rectImagePourTest();
@@ -242,7 +245,7 @@ TEST_F(ToileVue, EtapePleineResolutionSeulementAuZoom) {
 TEST_F(ToileVue, RefusDeRenduEtRelais) {
     ouvrir();
     vue_->poserImageAfficheePourTest(uniVue(300, 200, qRgb(10, 200, 10)));
-    vue_->poserApercuRapidePourTest(uniVue(300, 200, qRgb(200, 10, 10)));
+    vue_->scheduler().apercuRapide() = uniVue(300, 200, qRgb(200, 10, 10));
     vue_->canvas().poserPleineRes(uniVue(600, 400, qRgb(10, 10, 200)), true);
     QSignalSpy image(vue_.get(), &DevelopView::displayImageChanged);
     QSignalSpy relais(vue_.get(), &DevelopView::messageModeAuto);
@@ -250,7 +253,7 @@ TEST_F(ToileVue, RefusDeRenduEtRelais) {
     ASSERT_EQ(image.count(), 1);
     EXPECT_TRUE(image.at(0).at(0).value<QImage>().isNull());
     const QString message = QStringLiteral("Rendu indisponible") + kNbVue + QStringLiteral(": profil introuvable");
-    EXPECT_EQ(vue_->messageRenduPourTest(), message);
+    EXPECT_EQ(vue_->scheduler().messageRendu(), message);
     EXPECT_TRUE(vue_->badgeText().endsWith(message));
     // Nothing is left to paint: the background only.
     const QImage vu = vue_->grab().toImage();
@@ -298,7 +301,7 @@ TEST_F(ToileVue, PeintureAjusteeEtApercuRapide) {
 
     // A photo loading with only its cached preview.
     ouvrir();
-    vue_->poserApercuRapidePourTest(uniVue(300, 200, qRgb(200, 10, 10)));
+    vue_->scheduler().apercuRapide() = uniVue(300, 200, qRgb(200, 10, 10));
     vue_->publierChargement(0, 3);
     EXPECT_TRUE(vue_->badgeText().endsWith(QStringLiteral("décodage…  \u00b7  aperçu en cache")));
     EXPECT_TRUE(vue_->indicateurChargementPourTest()->toolTip().endsWith(QStringLiteral("aperçu en cache")));
@@ -478,7 +481,7 @@ TEST_F(ToileVue, TuileDeZoomEtLegendeAvant) {
     // Before/after as a whole-image toggle at fit: the before image with its caption.
     vue_->setZoom(0, nullptr);
     vue_->session().photo() = photoVue();
-    vue_->poserAvantPourTest(uniVue(3000, 2000, qRgb(200, 10, 200)), true, 0);
+    vue_->avantApres().poserEtat(uniVue(3000, 2000, qRgb(200, 10, 200)), true, 0);
     vu = vue_->grab().toImage();
     const QRect r = vue_->rectImagePourTest();
     EXPECT_EQ(vu.pixel(r.center()), qRgb(200, 10, 200));
