@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
-#include <QMap>
 #include <QMutex>
 #include <QPointF>
 #include <QRect>
@@ -43,7 +42,6 @@
 #include "ui/develop/develop_view_calques.h"
 #include "ui/develop/ecretage.h"
 #include "ui/develop/tools/outil_epreuvage.h"
-#include "ui/shell/widgets/fondu_surface.h"
 #include "ui/tasks/taches.h"
 
 class QAbstractButton;
@@ -64,12 +62,17 @@ class QToolButton;
 
 namespace vantorel {
 
+class CalquesDeveloppement;
 class Catalog;
 class ColorLoupe;
+class ControlesEdr;
+class DiagnosticsRendu;
+struct DispositionDeveloppement;
 class EpreuvageEcran;
 class FilmstripView;
 class OutilHistorique;
 class HistogramPanel;
+class IndicateurChargement;
 class PreviewPyramid;
 class RenderScheduler;
 struct ResultatGeste;
@@ -222,23 +225,10 @@ public:
     // Targeted-adjustment tool: 0 none, 1 tone curve, 2 HSL.
     using TargetTool = int;
 
-    // Cache of the blurred window background.
-    struct CacheFondFlou {
-        QImage image;
-        QImage vide;
-        qint64 cle = 0;
-        QSize taille{-1, -1};
-        double ratio = 0.0;
-        quint64 photoGen = 0;
-        int reconstructions = 0;
-    };
-
-    // A reduced copy of a displayed image, for painting at a smaller size.
-    struct CacheMiniature {
-        qint64 cleSource = 0;
-        QSize taille{-1, -1};
-        QImage image;
-    };
+    // Cache of the blurred window background, and a reduced copy of a
+    // displayed image for painting at a smaller size (the canvas's).
+    using CacheFondFlou = vantorel::CacheFondFlou;
+    using CacheMiniature = vantorel::CacheMiniature;
 
     // A recently proofed image, the options of the current soft-proofing
     // target and whether its profile supports paper simulation.
@@ -369,13 +359,12 @@ public:
     void ajouterBasculeExifFilmstrip(QMenu* menu);
     void setMargeInterieure(int marge);
     void setFondFlouActif(bool actif);
-    bool fondFlouActif() const { return fondFlouActif_; }
+    bool fondFlouActif() const { return toile_.fondFlouActif(); }
     bool peindreFondFenetre(QPainter& painter, const QWidget* cible);
     // The blurred, veiled background of a window of tw x th device pixels
     // made from `source` (RGB32; null for a null source or an empty size).
     static QImage flouFondFenetre(const QImage& source, int tw, int th, double dpr);
-    int reconstructionsFondFlouPourTest() const { return cacheFondFlou_.reconstructions; }
-    FilmstripView* filmstrip() const { return filmstrip_; }
+    FilmstripView* filmstrip() const;
     // Ids of the tool rail's entries in display order, from the stored order
     // ("railOutils/ordre"), which it may rewrite once.
     static QStringList ordreRail();
@@ -470,12 +459,14 @@ public:
     // J and the histogram's request: flips the clipping overlay, remembered
     // in "affichage/ecretage".
     void toggleClipping();
-    bool ecretageActif() const { return ecretageActif_; }
+    bool ecretageActif() const;
     void setFocusMaskEnabled(bool actif);
-    bool focusMaskEnabled() const { return focusActif_; }
+    bool focusMaskEnabled() const;
+    // The overlays: their state, tasks and fades.
+    CalquesDeveloppement& calques() { return *calques_; }
     // The sharpness map the focus overlay lays over the photo (null: none,
     // the overlay stays empty); the next overlay computed uses it.
-    void poserCarteNettete(calques::CarteNettete carte) { carteNettete_ = carte; }
+    void poserCarteNettete(calques::CarteNettete carte);
     // Start the overlay's background task on the displayed render (or clear
     // the overlay when it is off or nothing is displayed).
     void launchClipMask();
@@ -492,16 +483,8 @@ public:
     void basculerEdr(bool actif);
     // The edit panel hands its EDR controls over (any may be null).
     void poserControlesEdr(QCheckBox* caseEdr, QLabel* note);
-    quint64 revisionEcretagePourTest() const { return ecretageRevision_; }
-    void poserDefautsPourTest(bool actif, qint64 cleDemandee) {
-        defautsActifs_ = actif;
-        cleDefautsDemandes_ = cleDemandee;
-    }
-    // Runs a defects task that returns `image` under a new serial.
-    void lancerDefautsPourTest(const QImage& image);
-    qint64 cleDefautsAffichesPourTest() const { return cleDefautsAffiches_; }
-    int coteEcretageGestePourTest() const { return coteEcretageGeste_; }
-    int nombreInfosEdrPourTest() const { return infosEdr_; }
+    // The EDR controls and their state.
+    ControlesEdr& edr() { return *edr_; }
 
     // ---- Floating glass scene and overlay stacking
     // After the photo is drawn: rebuilds and publishes the blurred scene
@@ -529,10 +512,8 @@ public:
     // Shows `image` as the finished render (no photo needed).
     void poserImageAfficheePourTest(const QImage& image);
     void poserApercuRapidePourTest(const QImage& image) { apercuRapide_ = image; }
-    QWidget* indicateurChargementPourTest() const { return indicateurChargement_; }
-    QPushButton* boutonStopChargementPourTest() const { return boutonStopChargement_; }
-    void poserEcretagePourTest(bool actif, const QImage& masque);
-    double fonduClipPourTest() const { return fonduClip_.valeur(); }
+    // The loading indicator (a child of the view).
+    IndicateurChargement* indicateurChargement() const { return indicateur_; }
     void poserAvantPourTest(const QImage& avant, bool actif, int mode) {
         imageAvant_ = avant;
         avantApresActif_ = actif;
@@ -551,7 +532,7 @@ public:
     // entries, the keys' only owners then.
     void confierRaccourcisAnnulerALaFenetre();
     // The tool page shown ("edit", "crop", "masks"...).
-    const QString& moduleActif() const { return moduleActif_; }
+    const QString& moduleActif() const;
     void poserRecadragePourTest(bool actif, const engine::DevelopParams::Geometry& brouillon);
     void poserGenFillPourTest(bool actif) { genFillActif_ = actif; }
     QFileSystemWatcher* surveillantRessourcesPourTest() const { return surveillantRessources_; }
@@ -591,15 +572,12 @@ public:
     // and the mean colour of its 5 x 5 neighbourhood.
     QPoint pixelLoupePourTest() const { return pixelLoupe_; }
     QRgb couleurLoupePourTest() const { return couleurLoupe_; }
-    bool pointeurDansZonePourTest() const { return pointeurDansZone_; }
-    bool panEnCoursPourTest() const { return panEnCours_; }
     bool pipetteBlancsPourTest() const { return pipetteBlancsArmee_; }
     bool pipetteCibleePourTest() const { return pipetteCibleeArmee_; }
     bool pipetteHarmonisationPourTest() const { return pipetteHarmonisationArmee_; }
     bool pipetteNegatifPourTest() const { return pipetteNegatifArmee_; }
     TargetTool outilCiblePourTest() const { return outilCible_; }
     const QString& dernierePipettePourTest() const { return dernierePipette_; }
-    bool outilMainPourTest() const { return outilCurseurActif_; }
     void poserModesPourTest(bool masque, bool correcteur, bool annotation) {
         modeMasqueActif_ = masque;
         modeCorrecteurActif_ = correcteur;
@@ -615,7 +593,6 @@ public:
     const QList<QList<QPointF>>& calqueAnnotationPourTest() const { return calqueAnnotation_; }
     bool avantApresPourTest() const { return avantApresActif_; }
     int modeAvantApresPourTest() const { return modeAvantApres_; }
-    bool ecretagePourTest() const { return ecretageActif_; }
     QTimer* minuteurRedressementPourTest() const { return minuteurRedressement_; }
 
     // ---- Operations of the editing tools that the canvas input hands events
@@ -697,15 +674,8 @@ public:
     void effacerStatutApresRendu();
     void retourApercuInitialPourTest(const QImage& image, quint64 etiquette);
     void retourPleinPourTest(const QImage& image, quint64 etiquette);
-    const QMap<quint64, qint64>& diagJournalPourTest() const { return diagJournal_; }
-    void poserDiagPourTest(bool actif) {
-        diagRendu_ = actif;
-        if (actif && !chronoDiag_.isValid()) chronoDiag_.start();
-    }
-    int peinturesDiagPourTest() const { return peinturesDiag_; }
-    const QString& etatChargementPreuvePourTest() const { return etatChargementPreuve_; }
-    int seuilDefautsPourTest() const { return seuilDefauts_; }
-    bool defautsActifsPourTest() const { return defautsActifs_; }
+    // The render traces, paint rate and proof state.
+    const DiagnosticsRendu& diagnostics() const { return *diag_; }
     int masqueSelectionnePourTest() const { return masqueSelectionne_; }
     int healSelectionnePourTest() const { return healSelectionne_; }
     int composantMasqueSelectionnePourTest() const { return composantMasqueSelectionne_; }
@@ -802,13 +772,6 @@ private:
     void publierEtapeBase();
     void publierEtapeMaster();
 
-    // ---- Overlays and diagnostics wired by the constructor
-    using ResultatCalque = std::pair<quint64, QImage>;
-    void onClipReady(const ResultatCalque& r);
-    void onFocusReady(const ResultatCalque& r);
-    void onDefectsReady(const ResultatCalque& r);
-    void diagPeintureSeconde();
-
     // ---- Completion slots of the editing tools' jobs
     void onAutoDeskewReady();
     void onInfoOptiquePrete();
@@ -902,9 +865,8 @@ private:
     // ==== View, overlays and status
     // Zoom, focus, zoom tile and 1:1 render on display.
     DevelopCanvas toile_;
-    bool panEnCours_ = false;
-    QPoint ancrePan_{0, 0};
-    QRect placementPanneau_{0, 0, -1, -1};
+    // The overlays laid over the photo, their tasks and fades.
+    std::unique_ptr<CalquesDeveloppement> calques_;
     bool modeRecadrage_ = false;
     engine::DevelopParams::Geometry brouillonGeometrie_;
     bool avantApresActif_ = false;
@@ -917,55 +879,12 @@ private:
     // event loop, checked against serieAvant_; a render still running when
     // the view goes is left to end on its own.
     taches::GroupeTaches rendusAvant_{this, taches::Pool::RendusInteractifs};
-    bool ecretageActif_ = false;
-    quint64 ecretageRevision_ = 0;
-    bool focusActif_ = false;
-    quint64 focusRevision_ = 0;
-    calques::CarteNettete carteNettete_ = nullptr;
-    bool defautsActifs_ = false;
-    quint64 defautsRevision_ = 0;
-    qint64 cleDefautsAffiches_ = 0;
-    qint64 cleDefautsDemandes_ = 0;
-    int seuilDefauts_ = 0;
-    int statsDefauts_ = 0;
-    int coteEcretageGeste_ = 0;  // 0 none, 1 highlights, 2 shadows
-    QImage masqueEcretageGeste_;
-    qint64 cleMasqueGeste_ = 0;
-    int coteMasqueGeste_ = 0;
-    bool edrActif_ = false;
-    double edrMarge_ = 1.0;
-    QCheckBox* caseEdr_ = nullptr;
-    SliderRow* reserveEdr_ = nullptr;
-    QLabel* noteEdr_ = nullptr;
-    bool fondFlouActif_ = false;
-    mutable CacheFondFlou cacheFondFlou_;
-    mutable std::array<CacheMiniature, 2> cacheMiniature_;
-    bool diagRendu_ = false;
-    bool diagScenario_ = false;
-    QElapsedTimer chronoDiag_;
-    int peinturesDiag_ = 0;
-    QMap<quint64, qint64> diagJournal_;
-    QTimer* minuteurDiag_ = nullptr;
-    QTimer* minuteurChargement_ = nullptr;
-    QWidget* indicateurChargement_ = nullptr;
-    QWidget* rondChargement_ = nullptr;
-    QPushButton* boutonStopChargement_ = nullptr;
-    int etapeAffichee_[2] = {-1, -1};
-    QList<std::pair<int, int>> changementsObserves_;
-    QString modeDemoChargement_;
-    QString etatChargementPreuve_;
-    QString dernierStatutRelaye_;
+    // The EDR display controls, the render traces (children of the view,
+    // deleted with their members), the loading indicator (a child widget).
+    std::unique_ptr<ControlesEdr> edr_;
+    std::unique_ptr<DiagnosticsRendu> diag_;
+    IndicateurChargement* indicateur_ = nullptr;
     QString dernierePipette_ = QStringLiteral("wb");
-    bool outilCurseurActif_ = false;
-    QString moduleActif_ = QStringLiteral("edit");
-    FonduSuperposition fonduMaskField_;
-    FonduSuperposition fonduClip_;
-    FonduSuperposition fonduFocus_;
-    FonduSuperposition fonduZone_;
-    QAction* actionAnnuler_ = nullptr;
-    QAction* actionRetablir_ = nullptr;
-    QAction* actionBaseReglages_ = nullptr;
-    double angleRondCalcul_ = 0.0;
 
     // Canvas input, pipettes and target tools
     bool pipetteBlancsArmee_ = false;
@@ -981,37 +900,16 @@ private:
     bool outilCibleGlisse_ = false;
     QAbstractButton* boutonOutilCourbe_ = nullptr;
     QAbstractButton* boutonOutilTsl_ = nullptr;
-    bool appuiSurcouche_ = false;
-    QPointF dernierPointeur_{0.0, 0.0};
-    bool pointeurDansZone_ = false;
     ColorLoupe* loupeCouleur_ = nullptr;
     QTimer* minuteurRedressement_ = nullptr;
 
     // Soft proofing: the tool (a child of the view) and its button.
     OutilEpreuvage* epreuvage_ = nullptr;
-    QToolButton* boutonEpreuvage_ = nullptr;
 
-    // ==== Layout shell
-    QHBoxLayout* rangeeHaut_ = nullptr;
-    QWidget* hotePanneau_ = nullptr;
-    QWidget* panneauDev_ = nullptr;
-    QWidget* hotePresets_ = nullptr;
-    QWidget* colonnePresets_ = nullptr;
-    HistogramPanel* histogramme_ = nullptr;
-    QStackedWidget* pilesModules_ = nullptr;
-    QWidget* railOutils_ = nullptr;  // the tool rail widget, installed by the rail's own code
-    QWidget* enteteOnglets_ = nullptr;
-    QWidget* panneauFilmstrip_ = nullptr;
-    QToolButton* basculeFilmstrip_ = nullptr;
-    FilmstripView* filmstrip_ = nullptr;
-    QWidget* barreFilmstrip_ = nullptr;
-    QSlider* curseurTaillePhoto_ = nullptr;
-    QWidget* barreOutils_ = nullptr;
-    QLabel* bandeauProxy_ = nullptr;
+    // ==== Layout shell: its widgets and the view's actions.
+    std::unique_ptr<DispositionDeveloppement> disposition_;
 
     // ==== Editing tools (their pages and jobs)
-    QWidget* panneauPresets_ = nullptr;  // the presets page, once built
-    QWidget* panneauFilmSim_ = nullptr;  // the film-simulation page, once built
     bool genFillActif_ = false;
     bool modeCorrecteurActif_ = false;
     bool modeMasqueActif_ = false;
@@ -1103,7 +1001,6 @@ private:
     quint64 idBaseGestePrecedente_ = 0;  // identity of the one the previous preview used
     rendu::SignaturesTuiles signaturesTuiles_;
     // Canvas
-    mutable int cacheMiniatureSuivant_ = 0;  // slot of cacheMiniature_ written next
     // Zoomed in with a factor above the fit factor.
     bool zoomeAuDelaAjuste() const;
     // The preview (3 x 2 without one) fitted into the free zone.
@@ -1124,9 +1021,6 @@ private:
     toile::EtatAide etatAide() const;
     void peindreRecadrage(QPainter& p, const QRect& r);
     void peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine);
-
-    // Overlays, EDR and glass scene
-    int infosEdr_ = 0;            // info lines the native EDR request logged
 
     // ==== Canvas input, cursor tools and pipettes
     QPoint pixelLoupe_{-1, -1};

@@ -142,7 +142,7 @@ void DevelopView::basculerAvantApres() {
     majEtatDeflou();
     if (avantApresActif_ && imageAvant_.isNull() && !avantDemande_ && base_) renderBeforeReference();
     messageRendu_.clear();
-    dernierStatutRelaye_.clear();
+    toile_.poserDernierStatutRelaye(QString());
     majZoneChargement();
     update();
 }

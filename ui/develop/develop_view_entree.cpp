@@ -3,6 +3,7 @@
 // order; what is left goes to QWidget.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/disposition_developpement.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -41,8 +42,8 @@ double distance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - 
 bool DevelopView::appuiSurSurcouche(const QPointF& p) const {
     const QWidget* w = childAt(p.toPoint());
     if (w == nullptr) return false;
-    return estDans(w, barreOutils_) || estDans(w, findChild<QWidget*>(QStringLiteral("epreuvageEcran"))) ||
-           estDans(w, indicateurChargement_);
+    return estDans(w, disposition_->barreOutils) || estDans(w, findChild<QWidget*>(QStringLiteral("epreuvageEcran"))) ||
+           estDans(w, indicateur_);
 }
 
 bool DevelopView::pointeurSurPanneau(const QPointF& p) const {
@@ -59,8 +60,7 @@ bool DevelopView::pointeurSurPanneau(const QPointF& p) const {
 // ---- Helpers
 
 void DevelopView::commencerPan(const QPointF& p) {
-    panEnCours_ = true;
-    ancrePan_ = p.toPoint();
+    toile_.commencerPan(p.toPoint());
     setCursor(Qt::ClosedHandCursor);
 }
 
@@ -75,8 +75,8 @@ void DevelopView::poserRedressementMoletteEnAttente() {
 }
 
 void DevelopView::oublierGestesEnCours() {
-    appuiSurcouche_ = false;
-    panEnCours_ = false;
+    toile_.poserAppuiSurcouche(false);
+    toile_.arreterPan();
     partieRecadrage_ = 0;
     regleEnTrace_ = false;
     guideEnCreation_ = false;
@@ -99,11 +99,11 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
     const QPointF p = e->position();
     const bool gauche = e->button() == Qt::LeftButton;
     if (appuiSurSurcouche(p)) {
-        appuiSurcouche_ = true;
+        toile_.poserAppuiSurcouche(true);
         e->ignore();
         return;
     }
-    appuiSurcouche_ = false;
+    toile_.poserAppuiSurcouche(false);
     setFocus(Qt::MouseFocusReason);
 
     // A click ends the side-by-side comparison and does nothing else.
@@ -119,7 +119,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
         pointerMasque(p);
         return;
     }
-    if (outilCurseurActif_ && gauche && !modeRecadrage_ && !modeMasqueActif_ && !modeCorrecteurActif_ &&
+    if (toile_.outilMain() && gauche && !modeRecadrage_ && !modeMasqueActif_ && !modeCorrecteurActif_ &&
         !modeAnnotationActif_ && !pipetteArmee()) {
         if (!zoomActive()) {
             messageRendu_ = tr("Rien à déplacer : l'image tient entière dans la zone. "
@@ -282,20 +282,20 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
 void DevelopView::mouseMoveEvent(QMouseEvent* e) {
     const QPointF p = e->position();
     const bool bouton = e->buttons() != Qt::NoButton;
-    if (!bouton) appuiSurcouche_ = false;
-    if ((appuiSurcouche_ && bouton) || (!bouton && appuiSurSurcouche(p))) {
-        if (pointeurDansZone_) {
-            pointeurDansZone_ = false;
+    if (!bouton) toile_.poserAppuiSurcouche(false);
+    if ((toile_.appuiSurcouche() && bouton) || (!bouton && appuiSurSurcouche(p))) {
+        if (toile_.pointeurDansZone()) {
+            toile_.poserPointeurDansZone(false);
             update();
         }
         e->ignore();
         return;
     }
-    dernierPointeur_ = p;
+    toile_.poserDernierPointeur(p);
     majLoupeImage(p);
     const bool dedans = imageZone().contains(p.toPoint());
-    if (dedans != pointeurDansZone_) {
-        pointeurDansZone_ = dedans;
+    if (dedans != toile_.pointeurDansZone()) {
+        toile_.poserPointeurDansZone(dedans);
         update();
     } else if (dedans && (modeCorrecteurActif_ || modeMasqueActif_)) {
         update();
@@ -372,7 +372,7 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
         }
         return;
     }
-    if (panEnCours_) {
+    if (toile_.panEnCours()) {
         deplacerPan(p.toPoint());
         return;
     }
@@ -382,8 +382,8 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
 void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
     const QPointF p = e->position();
     const bool gauche = e->button() == Qt::LeftButton;
-    if (appuiSurcouche_) {
-        if (e->buttons() == Qt::NoButton) appuiSurcouche_ = false;
+    if (toile_.appuiSurcouche()) {
+        if (e->buttons() == Qt::NoButton) toile_.poserAppuiSurcouche(false);
         e->ignore();
         return;
     }
@@ -486,8 +486,8 @@ void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
         update();
         return;
     }
-    if (panEnCours_ && (gauche || e->button() == Qt::MiddleButton)) {
-        panEnCours_ = false;
+    if (toile_.panEnCours() && (gauche || e->button() == Qt::MiddleButton)) {
+        toile_.arreterPan();
         curseurRepos();
         return;
     }
@@ -497,7 +497,7 @@ void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
 void DevelopView::mouseDoubleClickEvent(QMouseEvent* e) {
     const QPointF p = e->position();
     if (appuiSurSurcouche(p)) {
-        appuiSurcouche_ = true;
+        toile_.poserAppuiSurcouche(true);
         e->ignore();
         return;
     }
@@ -635,8 +635,8 @@ bool DevelopView::event(QEvent* e) {
         return true;
     case QEvent::Leave:
         masquerLoupeImage();
-        if (pointeurDansZone_) {
-            pointeurDansZone_ = false;
+        if (toile_.pointeurDansZone()) {
+            toile_.poserPointeurDansZone(false);
             update();
         }
         break;
@@ -648,10 +648,10 @@ bool DevelopView::event(QEvent* e) {
 
 bool DevelopView::eventFilter(QObject* objet, QEvent* e) {
     const QEvent::Type t = e->type();
-    if (objet == barreOutils_ && barreOutils_ != nullptr &&
+    if (objet == disposition_->barreOutils && disposition_->barreOutils != nullptr &&
         (t == QEvent::LayoutRequest || t == QEvent::FontChange || t == QEvent::StyleChange || t == QEvent::Show)) {
         QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
-    } else if (objet == colonnePresets_ && colonnePresets_ != nullptr) {
+    } else if (objet == disposition_->colonnePresets && disposition_->colonnePresets != nullptr) {
         if (t == QEvent::DragEnter || t == QEvent::DragMove) {
             auto* d = static_cast<QDragMoveEvent*>(e);
             if (d->mimeData() != nullptr && d->mimeData()->hasUrls())
@@ -669,7 +669,7 @@ bool DevelopView::eventFilter(QObject* objet, QEvent* e) {
                 d->acceptProposedAction();
             }
         }
-    } else if (objet == panneauFilmstrip_ && panneauFilmstrip_ != nullptr &&
+    } else if (objet == disposition_->panneauFilmstrip && disposition_->panneauFilmstrip != nullptr &&
                (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide)) {
         relayerZoneImage();
     }

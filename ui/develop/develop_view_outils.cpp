@@ -4,6 +4,8 @@
 // to refresh and its job never starts, so its completion slot never runs.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/disposition_developpement.h"
 
 #include <QKeyEvent>
 #include <QSettings>
@@ -43,8 +45,9 @@ void DevelopView::cancelPendingCommits() {}
 void DevelopView::selectToolUi(const QString& id) {
     const int index = indexPage(id);
     if (index < 0) return;
-    moduleActif_ = id;
-    if (pilesModules_ != nullptr && id != QLatin1String("presets")) pilesModules_->setCurrentIndex(index);
+    disposition_->moduleActif = id;
+    if (disposition_->pilesModules != nullptr && id != QLatin1String("presets"))
+        disposition_->pilesModules->setCurrentIndex(index);
 }
 
 void DevelopView::onToolRailSelected(const QString& id) {
@@ -89,7 +92,7 @@ void DevelopView::masquerZone(bool reinitialiserFondu) {
     zoneIAVisible_ = false;
     imageZoneIA_ = QImage();
     texteZoneIA_.clear();
-    if (reinitialiserFondu) fonduZone_.poser(0.0);
+    if (reinitialiserFondu) calques_->fonduZone().poser(0.0);
 }
 
 void DevelopView::sortirDesignationDetourage() {
@@ -101,16 +104,7 @@ void DevelopView::majPointageMasque() {}
 void DevelopView::terminerTransitionGeometrieSiPrete() {}
 void DevelopView::majRatioActuelLabel() {}
 
-void DevelopView::launchDefectsView() {
-    if (!defautsActifs_) {
-        toile_.poserMasqueDefauts(QImage());
-        cleDefautsAffiches_ = 0;
-        cleDefautsDemandes_ = 0;
-        return;
-    }
-    cleDefautsDemandes_ = image_.cacheKey();
-    ++defautsRevision_;
-}
+void DevelopView::launchDefectsView() { calques_->demanderDefauts(image_.cacheKey()); }
 
 // ---- overlays and diagnostics
 

@@ -41,7 +41,7 @@ QString DevelopView::cursorTool() const {
     if (modeRecadrage_) return QStringLiteral("crop");
     if (modeCorrecteurActif_) return QStringLiteral("heal");
     if (genFillActif_) return QStringLiteral("genfill");
-    if (outilCurseurActif_) return QStringLiteral("hand");
+    if (toile_.outilMain()) return QStringLiteral("hand");
     return QStringLiteral("select");
 }
 
@@ -54,13 +54,13 @@ void DevelopView::setCursorTool(const QString& id) {
         if (modeCorrecteurActif_) leaveHealMode();
         if (genFillActif_) leaveGenFillMode();
         if (modeMasqueActif_) leaveMaskMode();
-        outilCurseurActif_ = true;
+        toile_.poserOutilMain(true);
         setCursor(Qt::OpenHandCursor);
         announceCursorTool();
         update();
         return;
     }
-    outilCurseurActif_ = false;
+    toile_.poserOutilMain(false);
     if (id == QLatin1String("crop")) {
         if (!modeRecadrage_) enterCropMode();
         announceCursorTool();
@@ -93,8 +93,8 @@ void DevelopView::setCursorTool(const QString& id) {
 }
 
 void DevelopView::armPipette(const QString& kind) {
-    if (outilCurseurActif_) {
-        outilCurseurActif_ = false;
+    if (toile_.outilMain()) {
+        toile_.poserOutilMain(false);
         curseurRepos();
     }
     desarmerToutesPipettes();
@@ -238,8 +238,8 @@ void DevelopView::leaveMaskMode() {
 }
 
 void DevelopView::enterAnnotMode() {
-    if (outilCurseurActif_) {
-        outilCurseurActif_ = false;
+    if (toile_.outilMain()) {
+        toile_.poserOutilMain(false);
         curseurRepos();
     }
     if (!photo_) return;

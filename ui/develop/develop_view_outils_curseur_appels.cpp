@@ -15,7 +15,7 @@ void DevelopView::enterCropMode() {
     brouillonGeometrie_ = params_.geometry;
     modeRecadrage_ = true;
     toile_.poserZoom(0, 0.0);
-    panEnCours_ = false;
+    toile_.arreterPan();
     selectToolUi(QStringLiteral("crop"));
     scheduleRender();
     emit zoomChange();

@@ -2,6 +2,9 @@
 // base load (the session opens the photo and its settings).
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/disposition_developpement.h"
+#include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/render_scheduler.h"
 
 #include <QAbstractButton>
@@ -73,12 +76,9 @@ void DevelopView::setPhoto(const PhotoRecord& photo) {
     rendus_->nouvellePhoto();
 
     toile_.poserChargement(std::make_shared<EtatChargement>());
-    etapeAffichee_[0] = etapeAffichee_[1] = -1;
-    changementsObserves_.clear();
-    boutonStopChargement_->hide();
-    boutonStopChargement_->setEnabled(true);
+    indicateur_->nouvellePhoto();
 
-    bandeauProxy_->hide();
+    disposition_->bandeauProxy->hide();
     session_.setPhoto(photo);
     surveillerRessources();
     rafraichirInfobulleBase();
@@ -108,7 +108,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     baseGestePremierNiveau_.reset();
     cacheRenduGeste_.reset();
     rendus_->geste().oublierRejeu();
-    for (CacheMiniature& c : cacheMiniature_) c = CacheMiniature();
+    toile_.oublierMiniatures();
     toile_.oublierTuile();
     rendus_->maitre().image.reset();
     rendus_->maitre().enCours = false;
@@ -133,7 +133,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     toile_.poserZoom(0, 0.0);
     emit zoomChange();
     toile_.poserFocus(QPointF(0.5, 0.5));
-    panEnCours_ = false;
+    toile_.arreterPan();
     pipetteBlancsArmee_ = pipetteCibleeArmee_ = pipetteHarmonisationArmee_ = pipetteNegatifArmee_ = false;
     for (QAbstractButton* b : {boutonPipetteBlancs_, boutonPipetteCiblee_, boutonPipetteHarmonisation_,
                                boutonPipetteNegatif_, boutonOutilCourbe_, boutonOutilTsl_})
@@ -187,11 +187,7 @@ void DevelopView::reinitialiserEtatPhoto() {
     traitAnnotationEnCours_.clear();
 
     apercuRapide_ = QImage();
-    toile_.poserMasqueEcretage(QImage());
-    ++ecretageRevision_;
-    toile_.poserMasqueDefauts(QImage());
-    ++defautsRevision_;
-    statsDefauts_ = 0;
+    calques_->oublierResultats();
 }
 
 void DevelopView::onBaseLoaded() {

@@ -11,6 +11,9 @@
 #include "engine/model/setting_groups.h"
 #include "export/hdr_images.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/controles_edr.h"
+#include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/library/preview_pyramid.h"
@@ -40,7 +43,7 @@ void DevelopView::scheduleRender() {
     if (!base_) return;
     rendus_->revisions().refusee = 0;
     ++rendus_->revisions().demandee;
-    if (diagRendu_) diagDemandeRendu();
+    if (diag_->actif()) diagDemandeRendu();
     rendus_->demanderApercu();
     if (zoomActive() && !modeRecadrage_) {
         toile_.invaliderPleineRes();
@@ -63,8 +66,8 @@ void DevelopView::startRender() {
 
     const engine::DevelopParams s = effectiveRenderParams();
     const float iso = photo_ ? photo_->iso : 0.0f;
-    const bool hdr = s.renderVersion >= 2 && edrActif_;
-    const float marge = float(edrMarge_);
+    const bool hdr = s.renderVersion >= 2 && edr_->actif();
+    const float marge = float(edr_->marge());
     auto paire = std::make_shared<std::pair<QImage, QImage>>();
     auto mesure = std::make_shared<float>(1.0f);
     if (hdr) {
@@ -77,7 +80,7 @@ void DevelopView::startRender() {
         mesure.reset();
     }
     const int etape = image_.isNull() ? 4 : 5;
-    if (minuteurChargement_ != nullptr && !minuteurChargement_->isActive()) minuteurChargement_->start();
+    armerMinuteurChargement();
 
     auto moteur = rendu::MoteurRendu::courant();
     rendus_->apercu().lancer(
@@ -142,15 +145,15 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
             if (!messageRendu_.isEmpty() && !rendu::texteEnCours(messageRendu_)) messageRendu_.clear();
             if (ressourcesLiees()) majEtatFlouObjectif();
             emit displayImageChanged(image_);
-            if (ecretageActif_) launchClipMask();
-            if (focusActif_) launchFocusMask();
+            if (calques_->ecretageActif()) launchClipMask();
+            if (calques_->focusActif()) launchFocusMask();
             if (modeRecadrage_) majRatioActuelLabel();
             if (sortieEdr_ && !sortieEdr_->second.isNull()) {
                 imageEdr_ = sortieEdr_->first;
                 imageEdrSecondaire_ = sortieEdr_->second;
                 revisionEdr_ = rendus_->revisions().enCours;
                 if (margeEdrMesuree_) margeEdrAffichee_ = *margeEdrMesuree_;
-            } else if (!edrActif_ || params_.renderVersion <= 1) {
+            } else if (!edr_->actif() || params_.renderVersion <= 1) {
                 imageEdr_ = QImage();
                 imageEdrSecondaire_ = QImage();
             }
@@ -161,7 +164,7 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
                 stockageImage_ = image_;
                 rendus_->demanderStockage();
             }
-            if (defautsActifs_ && modeCorrecteurActif_) launchDefectsView();
+            if (calques_->defautsActifs() && modeCorrecteurActif_) launchDefectsView();
             diagRevisionAffichee("affinage demi-taille");
         }
         diagLancerScenario();

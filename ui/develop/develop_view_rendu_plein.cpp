@@ -8,6 +8,8 @@
 #include "catalog/resources/catalog_resources.h"
 #include "export/hdr_images.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/calques_developpement.h"
+#include "ui/develop/controles_edr.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/library/places_lecture_nuage.h"
@@ -35,7 +37,7 @@ void DevelopView::ensureFullMaster() {
     rendus_->maitre().photoGen = photoGen_;
     rendus_->maitre().dematricageEnCours = cle;
     const qint64 valeur = prefetchJeton_->load(std::memory_order_acquire);
-    if (minuteurChargement_ != nullptr && !minuteurChargement_->isActive()) minuteurChargement_->start();
+    armerMinuteurChargement();
     rendus_->chargementMaitre().setFuture(QtConcurrent::run(
         &rendus_->poolDecodage(),
         [chemin = QString::fromStdString(photo_->file_path.str()), cle, jeton = prefetchJeton_, valeur,
@@ -107,12 +109,12 @@ void DevelopView::startFullRender() {
     engine::DevelopParams s = paramsApercu_ ? *paramsApercu_ : params_;
     if (photo_) engine::lierRessourcesCatalogue(&s, ressourcesLiees(), photo_->id, photo_->file_path.str());
     const float iso = photo_ ? photo_->iso : 0.0f;
-    const bool hdr = s.renderVersion >= 2 && edrActif_;
-    const float marge = float(edrMarge_);
+    const bool hdr = s.renderVersion >= 2 && edr_->actif();
+    const float marge = float(edr_->marge());
     auto fente = std::make_shared<QImage>();
     sortieEdrPleine_ = hdr ? fente : nullptr;
     if (!hdr) fente.reset();
-    if (minuteurChargement_ != nullptr && !minuteurChargement_->isActive()) minuteurChargement_->start();
+    armerMinuteurChargement();
     rendus_->pleineRes().lancer(
         [maitre = rendus_->maitre().image, s, iso, hdr, marge, fente, etat = toile_.chargement(),
          moteur = rendu::MoteurRendu::courant()](const CancelToken* jeton) -> SortieRendu {
@@ -158,7 +160,7 @@ void DevelopView::onFullRenderFinished(SortieRendu sortie, bool perimeVoie) {
         if (!messageRendu_.isEmpty() && !rendu::texteEnCours(messageRendu_)) messageRendu_.clear();
         toile_.effacerTuile();
         imagePleineRes_ = sortieEdrPleine_ ? *sortieEdrPleine_ : QImage();
-        if (defautsActifs_ && modeCorrecteurActif_) launchDefectsView();
+        if (calques_->defautsActifs() && modeCorrecteurActif_) launchDefectsView();
     }
     if (rendus_->pleineRes().prendreRejeu()) startFullRender();
     if (!perime && toile_.chargement() && !rendus_->pleineResEnCours()) {

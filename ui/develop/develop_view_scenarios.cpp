@@ -5,6 +5,7 @@
 // and commit nothing, except the scripted gradient drag.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/calques_developpement.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
 
@@ -119,10 +120,10 @@ void DevelopView::lancerScenariosOuverture() {
     }
     if (const QByteArray v = options.defauts; !v.isEmpty()) {
         enterHealMode();
-        seuilDefauts_ = int(std::lround(std::clamp(v.toDouble(), 0.0, 100.0)));
+        calques_->poserSeuilDefauts(int(std::lround(std::clamp(v.toDouble(), 0.0, 100.0))));
         if (auto* c = findChild<QAbstractSlider*>(QStringLiteral("defectThresholdSlider")); c != nullptr)
-            c->setValue(seuilDefauts_);
-        defautsActifs_ = true;
+            c->setValue(calques_->seuilDefauts());
+        calques_->poserDefautsActifs(true);
         if (auto* b = findChild<QAbstractButton*>(QStringLiteral("defectToggle")); b != nullptr) {
             const QSignalBlocker bloque(b);
             b->setChecked(true);
@@ -206,7 +207,7 @@ void DevelopView::lancerScenariosOuverture() {
         QTimer::singleShot(200, this, [this] {
             pointeurOutil_ = QPointF(centreEntier(imageZone()) + QPoint(120, -40));
             pointeurOutilPresent_ = true;
-            fonduMaskField_.poser(1.0);
+            calques_->fonduMaskField().poser(1.0);
             update();
         });
     }
