@@ -19,7 +19,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QSettings>
 #include <QSlider>
@@ -36,9 +35,7 @@
 #include "ui/library/preview_pyramid.h"
 #include "ui/library/views/filmstrip_view.h"
 #include "ui/shell/widgets/apparence_vive.h"
-#include "ui/shell/widgets/attente_ronde.h"
 #include "ui/shell/widgets/collapsible_section.h"
-#include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/profil_ecran.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
@@ -438,11 +435,12 @@ void DevelopView::installerBarreFilmstrip(QWidget* barre) {
 }
 
 void DevelopView::relayerApresVignettes() {
-    DispositionDeveloppement& dispo = *disposition_;
+    const DispositionDeveloppement& dispo = *disposition_;
     if (dispo.panneauFilmstrip != nullptr && dispo.panneauFilmstrip->layout() != nullptr)
         dispo.panneauFilmstrip->layout()->activate();
     const int haut = dispo.barreOutils != nullptr ? dispo.barreOutils->height() + 220 : 220;
-    setMinimumHeight(haut + (dispo.panneauFilmstrip != nullptr ? dispo.panneauFilmstrip->minimumSizeHint().height() : 0));
+    const int bandeau = dispo.panneauFilmstrip != nullptr ? dispo.panneauFilmstrip->minimumSizeHint().height() : 0;
+    setMinimumHeight(haut + bandeau);
     if (layout() != nullptr) layout()->activate();
     relayerZoneImage();
 }
@@ -451,7 +449,9 @@ FilmstripView* DevelopView::filmstrip() const { return disposition_->filmstrip; 
 
 const QString& DevelopView::moduleActif() const { return disposition_->moduleActif; }
 
-bool DevelopView::filmstripVisible() const { return disposition_->filmstrip != nullptr && !disposition_->filmstrip->isHidden(); }
+bool DevelopView::filmstripVisible() const {
+    return disposition_->filmstrip != nullptr && !disposition_->filmstrip->isHidden();
+}
 
 void DevelopView::setFilmstripModel(QAbstractItemModel* modele) {
     if (disposition_->filmstrip != nullptr) disposition_->filmstrip->setModel(modele);
@@ -496,7 +496,7 @@ void DevelopView::poserFlecheBandeau(bool visible) {
 }
 
 void DevelopView::toggleFilmstrip() {
-    DispositionDeveloppement& dispo = *disposition_;
+    const DispositionDeveloppement& dispo = *disposition_;
     if (dispo.filmstrip == nullptr) return;
     const bool visible = dispo.filmstrip->isHidden();
     dispo.filmstrip->setVisible(visible);
@@ -508,7 +508,7 @@ void DevelopView::toggleFilmstrip() {
 }
 
 void DevelopView::afficherColonnePresets(bool visible) {
-    DispositionDeveloppement& dispo = *disposition_;
+    const DispositionDeveloppement& dispo = *disposition_;
     if (dispo.hotePresets == nullptr || dispo.hotePresets->isVisible() == visible) return;
     dispo.hotePresets->setVisible(visible);
     QSettings().setValue(QStringLiteral("develop/presetsVisibles"), visible);

@@ -63,7 +63,8 @@ QRect DevelopView::zoneLibre() const {
             const QRect h = rectDans(this, dispo.hotePresets);
             gauche = h.left() + h.width();
         }
-        const int droite = dispo.panneauDev && dispo.panneauDev->isVisible() ? rectDans(this, dispo.panneauDev).left() : z.right() + 1;
+        const int droite =
+            dispo.panneauDev && dispo.panneauDev->isVisible() ? rectDans(this, dispo.panneauDev).left() : z.right() + 1;
         if (droite - gauche >= 200) return toile::zoneAvecMarge(QRect(gauche, z.top(), droite - gauche, z.height()), true);
     }
     return toile::zoneAvecMarge(z, false);
@@ -205,7 +206,7 @@ void DevelopView::deplacerPan(const QPoint& pointeur) {
 }
 
 void DevelopView::synchroniserCurseurZoom() {
-    DispositionDeveloppement& dispo = *disposition_;
+    const DispositionDeveloppement& dispo = *disposition_;
     if (!dispo.curseurTaillePhoto) return;
     const double b = fitFactor();
     double s = b;
@@ -223,11 +224,12 @@ void DevelopView::synchroniserCurseurZoom() {
 }
 
 void DevelopView::alignerPanneauImage() {
-    DispositionDeveloppement& dispo = *disposition_;
+    const DispositionDeveloppement& dispo = *disposition_;
     if (!dispo.panneauDev || !dispo.hotePanneau || !dispo.rangeeHaut) return;
     bool change = false;
     const bool verre = verreflottant::actif();
-    const int h = dispo.barreOutils ? std::max(dispo.barreOutils->minimumHeight(), dispo.barreOutils->sizeHint().height()) : 0;
+    const int h =
+        dispo.barreOutils ? std::max(dispo.barreOutils->minimumHeight(), dispo.barreOutils->sizeHint().height()) : 0;
 
     const QMargins marges = verre ? QMargins(0, 0, 0, 6) : QMargins(12, dispo.barreOutils ? 0 : 5, 12, 7);
     if (dispo.rangeeHaut->contentsMargins() != marges) {
@@ -307,7 +309,7 @@ void DevelopView::alignerPanneauImage() {
 }
 
 void DevelopView::placerBandeauProxy() {
-    DispositionDeveloppement& dispo = *disposition_;
+    const DispositionDeveloppement& dispo = *disposition_;
     if (!dispo.bandeauProxy || dispo.bandeauProxy->isHidden()) return;
     dispo.bandeauProxy->adjustSize();
     const QSize s = dispo.bandeauProxy->sizeHint();

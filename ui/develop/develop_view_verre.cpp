@@ -63,16 +63,16 @@ void DevelopView::majSceneVerre(const QImage& image, const QRectF& cible, const 
 }
 
 void DevelopView::actualiserVerre() {
-    DispositionDeveloppement& dispo = *disposition_;
+    const DispositionDeveloppement& dispo = *disposition_;
     const bool g = verreflottant::actif();
     if (auto* onglet = findChild<QWidget*>(QStringLiteral("ongletStandard")); onglet && onglet->layout())
         onglet->layout()->setSpacing(g ? 6 : 0);
     if (auto* page = findChild<QWidget*>(QStringLiteral("devPageEdition")); page && page->layout())
         page->layout()->setSpacing(g ? 6 : 10);
     if (dispo.panneauFilmstrip != nullptr && dispo.panneauFilmstrip->layout() != nullptr) {
-        const QMargins marges = g                          ? QMargins(10, 2, 10, 1)
+        const QMargins marges = g                                 ? QMargins(10, 2, 10, 1)
                                 : dispo.barreFilmstrip != nullptr ? QMargins(12, 2, 12, 0)
-                                                             : QMargins(12, 2, 12, 4);
+                                                                  : QMargins(12, 2, 12, 4);
         dispo.panneauFilmstrip->layout()->setContentsMargins(marges);
     }
     if (dispo.basculeFilmstrip != nullptr) {
