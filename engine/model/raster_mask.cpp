@@ -7,10 +7,6 @@
 #include <cstring>
 #include <memory>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 
 #include "engine/model/base64.h"
 
@@ -256,57 +252,49 @@ void rasterPassesEparses(float* lignes, size_t pas, int n, const std::vector<int
 
 constexpr int kRasterVoies = 32;  // columns filtered together
 
+// The loops go in blocks of 16 of a known length, which the compiler turns
+// into vector code at every target (this library holds no intrinsics).
+constexpr int kRasterBloc = 16;
+
 void rasterOctetsVersFloats(const uint8_t* src, int n, float* dst) {
     int x = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; x + 16 <= n; x += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-        const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
-        _mm_storeu_ps(dst + x, _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)));
-        _mm_storeu_ps(dst + x + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero)));
-        _mm_storeu_ps(dst + x + 8, _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)));
-        _mm_storeu_ps(dst + x + 12, _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero)));
-    }
-#endif
+    for (; x + kRasterBloc <= n; x += kRasterBloc)
+        for (int k = 0; k < kRasterBloc; ++k) dst[x + k] = float(src[x + k]);
     for (; x < n; ++x) dst[x] = float(src[x]);
 }
 
-// Each value rounded half away from zero and clamped to [0, 255] (values
-// are never negative but for a rounding trace). The vector form rounds to
-// nearest even and moves the halves that went down back up: the same bytes.
-void rasterFloatsVersOctets(const float* src, int n, uint8_t* dst) {
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128 demi = _mm_set1_ps(0.5f);
-    const auto arrondi = [&](const float* p) {
-        const __m128 v = _mm_loadu_ps(p);
-        const __m128i r = _mm_cvtps_epi32(v);
-        const __m128 monte = _mm_cmpeq_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(r)), demi);
-        return _mm_sub_epi32(r, _mm_castps_si128(monte));  // true is -1
-    };
-    for (; x + 16 <= n; x += 16) {
-        const __m128i a = _mm_packs_epi32(arrondi(src + x), arrondi(src + x + 4));
-        const __m128i b = _mm_packs_epi32(arrondi(src + x + 8), arrondi(src + x + 12));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(a, b));
-    }
-#endif
-    for (; x < n; ++x) dst[x] = uint8_t(std::clamp(int(double(src[x]) + 0.5), 0, 255));
+// Each value rounded half away from zero and clamped to [0, 255]. The
+// softened values lie in [0, 255] but for a rounding trace, well inside int:
+// the truncation and the exact fraction give the bytes of adding a half in
+// double precision. The clamp is on the integer's bits (a negative one to
+// 0, one above 255 to all ones), which vectorises without a compare.
+inline int rasterOctetArrondi(float v) {
+    const int t = int(v);
+    int r = t + int(v - float(t) >= 0.5f);
+    r &= ~(r >> 31);
+    return r | ((255 - r) >> 31);
 }
 
-// Whether S floats hold the same bits.
+void rasterFloatsVersOctets(const float* src, int n, uint8_t* dst) {
+    int x = 0;
+    for (; x + kRasterBloc <= n; x += kRasterBloc) {
+        int32_t r[kRasterBloc];
+        for (int k = 0; k < kRasterBloc; ++k) r[k] = rasterOctetArrondi(src[x + k]);
+        for (int k = 0; k < kRasterBloc; ++k) dst[x + k] = uint8_t(r[k]);
+    }
+    for (; x < n; ++x) dst[x] = uint8_t(rasterOctetArrondi(src[x]));
+}
+
+// Whether S floats hold the same bits, compared as words (the compiler
+// makes vector code of the known-length loop).
 template <int S>
 bool rasterMemesFloats(const float* a, const float* b) {
-#if defined(__SSE2__)
-    if constexpr (S % 4 == 0) {
-        __m128i egal = _mm_set1_epi32(-1);
-        for (int j = 0; j < S; j += 4)
-            egal = _mm_and_si128(egal, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j)),
-                                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j))));
-        return _mm_movemask_epi8(egal) == 0xFFFF;
-    }
-#endif
-    return std::memcmp(a, b, sizeof(float) * S) == 0;
+    uint32_t ua[S], ub[S];
+    std::memcpy(ua, a, sizeof ua);
+    std::memcpy(ub, b, sizeof ub);
+    uint32_t difference = 0;
+    for (int k = 0; k < S; ++k) difference |= ua[k] ^ ub[k];
+    return difference == 0;
 }
 
 struct RasterTravailFlou {

@@ -70,7 +70,12 @@ class DiagnosticsRendu;
 struct DispositionDeveloppement;
 class EpreuvageEcran;
 class FilmstripView;
+class OutilApercusIA;
+class OutilBalanceBlancs;
 class OutilHistorique;
+class OutilMasques;
+class OutilRemplissageGeneratif;
+class OutilSelectionsIA;
 class HistogramPanel;
 class IndicateurChargement;
 class PreviewPyramid;
@@ -90,8 +95,6 @@ struct CacheContexteTuile;
 namespace resources {
 class CatalogResources;
 }
-
-using DrapeauAnnulation = std::shared_ptr<std::atomic<bool>>;
 
 // The preference of the blurred window background ("apparence/fondFlouRetouche").
 bool fondFlouRetoucheRegle();
@@ -126,97 +129,6 @@ public:
     // Result of a gesture preview or a zoom tile.
     using DragPreviewResult = ResultatGeste;
 
-    // Results of the jobs of the editing tools; each carries the counters it
-    // started under, the tools' own fields are added by the tools.
-    struct BaseResultat {
-        quint64 photoGen = 0;
-        quint64 autoGen = 0;
-        std::string json;  // settings found, empty when none
-        QString erreur;
-    };
-    struct AutoResultat {
-        quint64 photoGen = 0;
-        quint64 autoGen = 0;
-        std::optional<engine::DevelopParams> params;
-        QString erreur;
-    };
-    struct ResultatStatsLook {
-        quint64 photoGen = 0;
-        quint64 generationCatalogue = 0;
-        QJsonObject reference;
-        QString erreur;
-    };
-    struct LccFitResult {
-        quint64 photoGen = 0;
-        bool ok = false;
-        QString erreur;
-    };
-    struct SegEncodeResult {
-        quint64 photoGen = 0;
-        bool ok = false;
-        QString erreur;
-    };
-    struct SegDecodeResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
-    struct FaceResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
-    struct PaysageResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
-    struct DetourageResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
-    struct PortraitResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
-    struct AccentAnalyse {
-        quint64 photoGen = 0;
-        bool ok = false;
-        QString erreur;
-    };
-    struct PaysageReglResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
-    struct ProfondeurResult {
-        quint64 photoGen = 0;
-        QImage carte;
-        QString erreur;
-    };
-    struct GenFillResultat {
-        quint64 photoGen = 0;
-        qint64 photoId = -1;
-        QImage image;
-        QString erreur;
-    };
-    struct PsdExportResult {
-        bool ok = false;
-        QString chemin;
-        QString erreur;
-    };
-    struct InfoOptique {
-        quint64 photoGen = 0;
-        QString texte;
-    };
-    struct DecrireResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
-
     // One state of the undo lists (the session's).
     using EntreeAnnulation = DevelopSession::EntreeAnnulation;
 
@@ -250,6 +162,18 @@ public:
     const DevelopSession& session() const { return session_; }
     // The history steps and snapshots of the open photo.
     OutilHistorique& historique() { return *historique_; }
+    // The tools of the masks, generative fill, AI selections, AI previews
+    // and white-balance estimate.
+    OutilMasques& masques() { return *masques_; }
+    const OutilMasques& masques() const { return *masques_; }
+    OutilRemplissageGeneratif& remplissageGeneratif() { return *remplissage_; }
+    const OutilRemplissageGeneratif& remplissageGeneratif() const { return *remplissage_; }
+    OutilSelectionsIA& selectionsIA() { return *selectionsIA_; }
+    const OutilSelectionsIA& selectionsIA() const { return *selectionsIA_; }
+    OutilApercusIA& apercusIA() { return *apercusIA_; }
+    const OutilApercusIA& apercusIA() const { return *apercusIA_; }
+    OutilBalanceBlancs& balanceBlancs() { return *balanceBlancs_; }
+    const OutilBalanceBlancs& balanceBlancs() const { return *balanceBlancs_; }
     void setPhoto(const PhotoRecord& photo);
     void clearPhoto();
     void resynchroniserDepuisCatalogue();
@@ -534,7 +458,6 @@ public:
     // The tool page shown ("edit", "crop", "masks"...).
     const QString& moduleActif() const;
     void poserRecadragePourTest(bool actif, const engine::DevelopParams::Geometry& brouillon);
-    void poserGenFillPourTest(bool actif) { genFillActif_ = actif; }
     QFileSystemWatcher* surveillantRessourcesPourTest() const { return surveillantRessources_; }
     const QList<QString>& voisinsPourTest() const { return voisins_; }
     void poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee);
@@ -578,16 +501,10 @@ public:
     bool pipetteNegatifPourTest() const { return pipetteNegatifArmee_; }
     TargetTool outilCiblePourTest() const { return outilCible_; }
     const QString& dernierePipettePourTest() const { return dernierePipette_; }
-    void poserModesPourTest(bool masque, bool correcteur, bool annotation) {
-        modeMasqueActif_ = masque;
-        modeCorrecteurActif_ = correcteur;
-        modeAnnotationActif_ = annotation;
-    }
-    bool modeMasquePourTest() const { return modeMasqueActif_; }
+    void poserModesPourTest(bool masque, bool correcteur, bool annotation);
     bool modeCorrecteurPourTest() const { return modeCorrecteurActif_; }
     bool modeAnnotationPourTest() const { return modeAnnotationActif_; }
     bool modeRecadragePourTest() const { return modeRecadrage_; }
-    bool genFillPourTest() const { return genFillActif_; }
     void poserHealSelectionnePourTest(int index) { healSelectionne_ = index; }
     const engine::DevelopParams::Geometry& brouillonGeometriePourTest() const { return brouillonGeometrie_; }
     const QList<QList<QPointF>>& calqueAnnotationPourTest() const { return calqueAnnotation_; }
@@ -676,9 +593,7 @@ public:
     void retourPleinPourTest(const QImage& image, quint64 etiquette);
     // The render traces, paint rate and proof state.
     const DiagnosticsRendu& diagnostics() const { return *diag_; }
-    int masqueSelectionnePourTest() const { return masqueSelectionne_; }
     int healSelectionnePourTest() const { return healSelectionne_; }
-    int composantMasqueSelectionnePourTest() const { return composantMasqueSelectionne_; }
     bool pointeurOutilPresentPourTest() const { return pointeurOutilPresent_; }
     QPointF pointeurOutilPourTest() const { return pointeurOutil_; }
 
@@ -740,6 +655,9 @@ protected:
 private:
     // ---- Construction and layout
     void migrerEtatsRepli();
+    // Makes the tools of the masks, generative fill, AI selections and
+    // previews and white balance, and wires their requests to the view.
+    void construireOutils();
     void buildUi();
     void construireIndicateurChargement();
     void construireBandeauProxy();
@@ -772,24 +690,6 @@ private:
     void publierEtapeBase();
     void publierEtapeMaster();
 
-    // ---- Completion slots of the editing tools' jobs
-    void onAutoDeskewReady();
-    void onInfoOptiquePrete();
-    void onUprightPret();
-    void onPsdExportFinished();
-    void onTemperatureAnchorReady();
-    void onSegEncodeReady();
-    void onSegDecodeReady();
-    void onMasqueVisagePret();
-    void onSelectionSemantiquePrete();
-    void majEtatMasqueVisage();
-    void majEtatSelectionSemantique();
-    void onAutoWhiteBalanceReady();
-    void onBaseAutomatiqueReady();
-    void onAutoReady();
-    void onCalageReady();
-    void onDebruitageIaReady();
-    void onDeflouReady();
 
     // ---- Soft proofing
     void construireEpreuvage();
@@ -910,16 +810,10 @@ private:
     std::unique_ptr<DispositionDeveloppement> disposition_;
 
     // ==== Editing tools (their pages and jobs)
-    bool genFillActif_ = false;
     bool modeCorrecteurActif_ = false;
-    bool modeMasqueActif_ = false;
     bool modeAnnotationActif_ = false;
-    // Masks, gradients
-    int masqueSelectionne_ = -1;
-    int outilMasque_ = 0;
-    bool superpositionMasque_ = false;
-    int dragMasque_ = 0;
-    int degradeEnTirage_ = -1;
+    // Masks, gradients (the tool, a child of the view)
+    OutilMasques* masques_ = nullptr;
     // Heal
     int healSelectionne_ = -1;
     int modeOutilCorrecteur_ = 0;
@@ -927,74 +821,17 @@ private:
     bool dragCorrecteur_ = false;
     QList<QPointF> traitCorrecteur_;
     QList<int> modesCurseurCorrecteur_;
-    QList<QList<QPointF>> traitsGenFill_;
+    // Generative fill (the tool, a child of the view)
+    OutilRemplissageGeneratif* remplissage_ = nullptr;
     // Annotations
     int outilAnnotation_ = 0;
     QList<QPointF> traitAnnotationEnCours_;
     QList<QList<QPointF>> calqueAnnotation_;
-    // Temperature, segmentation, AI selections
-    double temperatureEstimee_ = 0.0;
-    bool temperatureEstimeeValide_ = false;
-    bool temperatureEnCalcul_ = false;
-    bool segDesignationArmee_ = false;
-    std::shared_ptr<void> segImageEncodee_;
-    QList<std::pair<QPointF, bool>> segClics_;
-    int segCibleIndex_ = -1;
-    bool segOccupe_ = false;
-    bool designationDetourage_ = false;
-    std::shared_ptr<void> detourageImageEncodee_;
-    QImage masqueDesignation_;
-    bool zoneIAVisible_ = false;
-    QImage imageZoneIA_;
-    QString texteZoneIA_;
-    QTimer* minuteurZone_ = nullptr;
-    QTimer* minuteurVisage_ = nullptr;
-    int ticsVisage_ = 0;
-    QTimer* minuteurSemantique_ = nullptr;
-    int ticsSemantique_ = 0;
-    QLabel* etatMasqueVisage_ = nullptr;
-    QLabel* etatSelectionSemantique_ = nullptr;
-    bool pointageMasqueActif_ = false;
-    // AI denoise and deblur
-    DrapeauAnnulation debruitageIaCancel_;
-    QTimer* minuteurDebruitageIa_ = nullptr;
-    QImage apercuDebruitageIa_;
-    std::optional<engine::DevelopParams> reglagesApercuDebruitageIa_;
-    quint64 photoGenDebruitageIa_ = 0;
-    quint64 epoqueDebruitageIa_ = 0;
-    DrapeauAnnulation deflouCancel_;
-    QTimer* minuteurDeflou_ = nullptr;
-    DrapeauAnnulation portraitCancel_;
-    DrapeauAnnulation genFillPreparationCancel_;
-    DrapeauAnnulation prechargementIaCancel_;
-    std::shared_ptr<void> arretSemantique_;
-    // Jobs of the editing tools, each with its watcher
-    QFutureWatcher<AutoResultat> deskewWatcher_;
-    QFutureWatcher<InfoOptique> infoOptiqueWatcher_;
-    QFutureWatcher<AutoResultat> uprightWatcher_;
-    QFutureWatcher<PsdExportResult> psdExportWatcher_;
-    QFutureWatcher<AutoResultat> temperatureAnchorWatcher_;
-    QFutureWatcher<SegEncodeResult> segEncodeWatcher_;
-    QFutureWatcher<SegDecodeResult> segDecodeWatcher_;
-    QFutureWatcher<SegEncodeResult> segEncodeWatcher2_;
-    QFutureWatcher<SegDecodeResult> segDecodeWatcher2_;
-    QFutureWatcher<FaceResult> faceWatcher_;
-    QFutureWatcher<PaysageResult> selectionSemantiqueWatcher_;
-    QFutureWatcher<AutoResultat> autoWbWatcher_;
-    QFutureWatcher<BaseResultat> baseAutoWatcher_;
-    QFutureWatcher<AutoResultat> autoWatcher_;
-    QFutureWatcher<ResultatStatsLook> calageWatcher_;
-    QFutureWatcher<AccentAnalyse> accentWatcher_;
-    QFutureWatcher<ResultatImageLook> debruitageIaWatcher_;
-    QFutureWatcher<ResultatImageLook> deflouWatcher_;
-    QFutureWatcher<PortraitResult> portraitWatcher_;
-    QFutureWatcher<PaysageReglResult> paysageReglWatcher_;
-    QFutureWatcher<DetourageResult> detourageWatcher_;
-    QFutureWatcher<ProfondeurResult> profondeurWatcher_;
-    QFutureWatcher<GenFillResultat> genFillWatcher_;
-    QFutureWatcher<DecrireResult> decrireWatcher_;
-    QFutureWatcher<LccFitResult> lccFitWatcher_;
-    QFutureWatcher<std::pair<quint64, QImage>> poussieresWatcher_;
+    // White-balance estimate, AI selections and previews (the tools,
+    // children of the view)
+    OutilBalanceBlancs* balanceBlancs_ = nullptr;
+    OutilSelectionsIA* selectionsIA_ = nullptr;
+    OutilApercusIA* apercusIA_ = nullptr;
 
     // Renders
     quint64 idBaseGesteEnCours_ = 0;     // identity of the reduced base handed to the running preview
@@ -1039,14 +876,6 @@ private:
     int extremiteGuide_ = 0;
     int guideSurvole_ = -1;
     int extremiteSurvolee_ = 0;
-    int partieMasque_ = 0;  // mask part under a press, 0 none; 8 brush painting
-    bool poseLineaireEnAttente_ = false;
-    bool poseLineaireDeplacee_ = false;
-    QPointF appuiMasque_;
-    bool tirageDegrade_ = false;
-    bool traitGenFill_ = false;
-    QPointF survolGenFill_;
-    bool survolGenFillDedans_ = false;
     bool traitCorrecteurEnCours_ = false;
     int partieCorrecteur_ = 0;
     bool annotationEnTrace_ = false;
@@ -1064,7 +893,6 @@ private:
     QPointF pointeurOutil_;
     bool pointeurOutilPresent_ = false;
     double tailleCorrecteur_ = 0.05;
-    int composantMasqueSelectionne_ = -1;
 };
 
 }  // namespace vantorel

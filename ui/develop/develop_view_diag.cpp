@@ -10,6 +10,7 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_masques.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -89,8 +90,9 @@ void DevelopView::diagLancerScenario() {
         std::function<void()> action;
     };
     const auto masque = [this]() -> engine::LocalMask* {
-        if (masqueSelectionne_ < 0 || masqueSelectionne_ >= int(params_.masks.size())) return nullptr;
-        return &params_.masks[size_t(masqueSelectionne_)];
+        const int i = masques_->selectionne();
+        if (i < 0 || i >= int(params_.masks.size())) return nullptr;
+        return &params_.masks[size_t(i)];
     };
     const QList<Pas> pas = {
         {3000, "rotation à gauche (bouton Rotate)", [this] { rotateCrop(-1); }},
@@ -105,7 +107,7 @@ void DevelopView::diagLancerScenario() {
              engine::LocalMask m;
              m.type = engine::LocalMask::Type::Radial;
              params_.masks.push_back(m);
-             masqueSelectionne_ = int(params_.masks.size()) - 1;
+             masques_->selectionner(int(params_.masks.size()) - 1);
              reloadMaskList();
              syncMaskControls();
              scheduleRender();

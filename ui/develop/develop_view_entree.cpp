@@ -23,6 +23,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/collapsible_section.h"
 
 namespace vantorel {
@@ -82,10 +85,8 @@ void DevelopView::oublierGestesEnCours() {
     guideEnCreation_ = false;
     guideDeplace_ = -1;
     guideSurvole_ = -1;
-    partieMasque_ = 0;
-    poseLineaireEnAttente_ = false;
-    tirageDegrade_ = false;
-    traitGenFill_ = false;
+    masques_->oublierGeste();
+    remplissage_->oublierGeste();
     traitCorrecteurEnCours_ = false;
     partieCorrecteur_ = 0;
     annotationEnTrace_ = false;
@@ -115,11 +116,11 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
         update();
         return;
     }
-    if (pointageMasqueActif_ && gauche) {
+    if (masques_->pointageActif() && gauche) {
         pointerMasque(p);
         return;
     }
-    if (toile_.outilMain() && gauche && !modeRecadrage_ && !modeMasqueActif_ && !modeCorrecteurActif_ &&
+    if (toile_.outilMain() && gauche && !modeRecadrage_ && !masques_->modeActif() && !modeCorrecteurActif_ &&
         !modeAnnotationActif_ && !pipetteArmee()) {
         if (!zoomActive()) {
             messageRendu_ = tr("Rien à déplacer : l'image tient entière dans la zone. "
@@ -131,7 +132,7 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
         return;
     }
     if (!modeRecadrage_) {
-        if (!modeMasqueActif_ && !modeCorrecteurActif_ && gauche) {
+        if (!masques_->modeActif() && !modeCorrecteurActif_ && gauche) {
             if (pipetteCibleeArmee_) {
                 pickTargetedColorAt(p);
                 return;
@@ -149,18 +150,13 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
                 return;
             }
         }
-        if (segDesignationArmee_ && !modeCorrecteurActif_ && gauche) {
+        if (selectionsIA_->designationArmee() && !modeCorrecteurActif_ && gauche) {
             clicDesignation(p, !(e->modifiers() & Qt::AltModifier));
             return;
         }
     }
-    if (degradeArmeEffectif() && gauche) {
-        if (commencerTirageDegrade(p)) {
-            tirageDegrade_ = true;
-            return;
-        }
-    }
-    if (outilCible_ != 0 && !modeRecadrage_ && !modeMasqueActif_ && !modeCorrecteurActif_ && gauche) {
+    if (gauche && masques_->appuyerDegrade(p)) return;
+    if (outilCible_ != 0 && !modeRecadrage_ && !masques_->modeActif() && !modeCorrecteurActif_ && gauche) {
         if (targetToolPressAt(p)) {
             outilCibleGlisse_ = true;
             return;
@@ -202,33 +198,13 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
         }
     }
     if (!versAnnotation) {
-        if (modeMasqueActif_ && masqueValideSelectionne() && gauche) {
-            partieMasque_ = hitTestMask(p);
-            appuiMasque_ = p;
-            poseLineaireEnAttente_ = false;
-            if (partieMasque_ == 8) {
-                dragMaskTo(p);
-                if (partieMasque_ != 0) return;
-            }
-            if (partieMasque_ != 0) return;
-            if (commencerPoseLineaire(p)) {
-                poseLineaireEnAttente_ = true;
-                poseLineaireDeplacee_ = false;
-                partieMasque_ = 1;
-                return;
-            }
-            if (partieMasque_ != 0) return;
-        }
+        if (gauche && masques_->appuyer(p)) return;
         if (zoomActive() && e->button() == Qt::MiddleButton) {
             commencerPan(p);
             return;
         }
-        if (genFillActif_ && gauche) {
-            const QRectF r = genFillTargetRect();
-            if (!r.isEmpty()) {
-                genFillBeginStroke(QPointF((p.x() - r.left()) / r.width(), (p.y() - r.top()) / r.height()));
-                traitGenFill_ = true;
-            }
+        if (remplissage_->actif() && gauche) {
+            remplissage_->appuyer(p);
             return;
         }
         if (modeCorrecteurActif_ && gauche) {
@@ -297,7 +273,7 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
     if (dedans != toile_.pointeurDansZone()) {
         toile_.poserPointeurDansZone(dedans);
         update();
-    } else if (dedans && (modeCorrecteurActif_ || modeMasqueActif_)) {
+    } else if (dedans && (modeCorrecteurActif_ || masques_->modeActif())) {
         update();
     }
     if (outilCibleGlisse_) {
@@ -319,8 +295,8 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
             guideSurvole_ = guideSousPointeur(p, &extremiteSurvolee_);
         } else if (partieRecadrage_ != 0) {
             dragCropTo(p);
-        } else if (tirageDegrade_) {
-            tirerDegradeVers(p);
+        } else if (masques_->tirageEnCours()) {
+            masques_->tirerDegradeVers(p);
         } else {
             traite = false;
         }
@@ -330,27 +306,20 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
         }
     } else {
         bool traite = true;
-        if (tirageDegrade_) {
-            tirerDegradeVers(p);
-        } else if (modeMasqueActif_ && partieMasque_ != 0) {
-            if (poseLineaireEnAttente_) poseLineaireDeplacee_ = true;
-            dragMaskTo(p);
+        if (masques_->tirageEnCours()) {
+            masques_->tirerDegradeVers(p);
+        } else if (masques_->appuiEnCours()) {
+            masques_->deplacer(p);
         } else if (modeCorrecteurActif_ && traitCorrecteurEnCours_) {
             QPointF q;
             if (healTargetRect().isEmpty() || !pointCorrecteurDepuisEcran(p, &q)) return;
             if (!traitCorrecteur_.isEmpty() && distance(p, pointEcranDepuisCorrecteur(traitCorrecteur_.last())) < 4.0)
                 return;
             traitCorrecteur_.append(q);
-        } else if (modeCorrecteurActif_ && partieCorrecteur_ != 0 && !genFillActif_) {
+        } else if (modeCorrecteurActif_ && partieCorrecteur_ != 0 && !remplissage_->actif()) {
             dragHealTo(p);
-        } else if (genFillActif_) {
-            const QRectF r = genFillTargetRect();
-            if (!r.isEmpty()) {
-                survolGenFill_ = QPointF((p.x() - r.left()) / r.width(), (p.y() - r.top()) / r.height());
-                survolGenFillDedans_ = survolGenFill_.x() >= 0.0 && survolGenFill_.x() <= 1.0 &&
-                                       survolGenFill_.y() >= 0.0 && survolGenFill_.y() <= 1.0;
-            }
-            if (traitGenFill_) genFillExtendStroke(p);
+        } else if (remplissage_->actif()) {
+            remplissage_->survoler(p);
         } else {
             traite = false;
         }
@@ -429,34 +398,18 @@ void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
             return;
         }
     }
-    if (tirageDegrade_ && gauche) {
-        tirageDegrade_ = false;
-        terminerTirageDegrade(p);
+    if (gauche && masques_->relacherDegrade(p)) return;
+    if (gauche && masques_->relacherPoseCourte(p)) {
+        update();
         return;
-    }
-    if (modeMasqueActif_ && poseLineaireEnAttente_ && partieMasque_ == 1 && gauche) {
-        poseLineaireEnAttente_ = false;
-        if (distance(p, appuiMasque_) <= 4.0) {
-            partieMasque_ = 0;
-            annulerPoseLineaire();
-            update();
-            return;
-        }
     }
     if (!modeRecadrage_) {
         bool traite = false;
-        if (modeMasqueActif_ && partieMasque_ != 0) {
-            if (partieMasque_ == 8) {
-                dragMaskTo(p);
-                terminerTraitMasque();
-            }
-            partieMasque_ = 0;
+        if (masques_->relacher(p)) {
             onParamsCommitted(tr("Masque"));
             pulseMaskField();
             traite = true;
-        } else if (traitGenFill_) {
-            traitGenFill_ = false;
-            genFillEndStroke();
+        } else if (remplissage_->relacher()) {
             traite = true;
         } else if (traitCorrecteurEnCours_) {
             traitCorrecteurEnCours_ = false;
@@ -501,7 +454,7 @@ void DevelopView::mouseDoubleClickEvent(QMouseEvent* e) {
         e->ignore();
         return;
     }
-    const bool outil = modeRecadrage_ || modeCorrecteurActif_ || modeMasqueActif_ || modeAnnotationActif_ ||
+    const bool outil = modeRecadrage_ || modeCorrecteurActif_ || masques_->modeActif() || modeAnnotationActif_ ||
                        pipetteBlancsArmee_ || pipetteCibleeArmee_ || pipetteHarmonisationArmee_ ||
                        pipetteNegatifArmee_ || outilCible_ != 0;
     if (!outil && e->button() == Qt::LeftButton && imageZone().contains(p.toPoint())) {
@@ -557,7 +510,7 @@ void DevelopView::wheelEvent(QWheelEvent* e) {
         e->accept();
         return;
     }
-    if (genFillActif_ && !ctrl) {
+    if (remplissage_->actif() && !ctrl) {
         genFillMolette(sens > 0 ? 1 : -1);
         e->accept();
         return;
@@ -585,7 +538,7 @@ void DevelopView::wheelEvent(QWheelEvent* e) {
         e->accept();
         return;
     }
-    if (modeMasqueActif_ && !ctrl) {
+    if (masques_->modeActif() && !ctrl) {
         auto* curseur = findChild<QAbstractSlider*>(QStringLiteral("maskBrushSizeSlider"));
         if (curseur != nullptr && curseur->isVisible()) {
             const double pas = alt ? 0.5 : 1.5;
@@ -726,7 +679,7 @@ QList<QAction*> DevelopView::commandesClavier() {
     commande("correcteur", tr("Correcteur"), QKeySequence(Qt::Key_H), [this] {
         if (modeCorrecteurActif_)
             leaveHealMode();
-        else if (genFillActif_)
+        else if (remplissage_->actif())
             toggleGenFillMode();
         else
             ouvrirCorrecteur();
@@ -736,11 +689,10 @@ QList<QAction*> DevelopView::commandesClavier() {
     commande("masques", tr("Mode masques"), QKeySequence(Qt::Key_K), [this] { toggleMaskMode(); });
     commande("recadrage", tr("Recadrer"), QKeySequence(Qt::Key_R), [this] { enterCropMode(); });
     commande("superposition-masque", tr("Superposition du masque"), QKeySequence(Qt::Key_V), [this] {
-        if (modeMasqueActif_ && masqueValideSelectionne()) {
-            superpositionMasque_ = !superpositionMasque_;
+        if (masques_->basculerSuperposition()) {
             if (auto* c = findChild<QAbstractButton*>(QStringLiteral("maskOverlayToggle")); c != nullptr) {
                 const QSignalBlocker bloque(c);
-                c->setChecked(superpositionMasque_);
+                c->setChecked(masques_->superposition());
             }
             update();
         }
@@ -859,7 +811,7 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
         return;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-        if (genFillActif_ && genFillMasquePeint()) {
+        if (remplissage_->actif() && genFillMasquePeint()) {
             genFillEffacerMasque();
             return;
         }
@@ -869,7 +821,7 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
         }
         break;
     case Qt::Key_Escape:
-        if (tirageDegrade_ || degradeArmeEffectif()) {
+        if (masques_->tirageEnCours() || degradeArmeEffectif()) {
             annulerTirageDegrade(false);
             announceCursorTool();
         } else if (outilCible_ != 0) {
@@ -882,13 +834,13 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
             toggleNegativePicker();
         } else if (pipetteBlancsArmee_) {
             toggleWbPicker();
-        } else if (pointageMasqueActif_) {
+        } else if (masques_->pointageActif()) {
             annulerPointageMasque();
-        } else if (segDesignationArmee_) {
+        } else if (selectionsIA_->designationArmee()) {
             desarmerSegDesignation();
             announceCursorTool();
             update();
-        } else if (genFillActif_) {
+        } else if (remplissage_->actif()) {
             if (genFillCalculVisible())
                 genFillAnnuler();
             else if (genFillMasquePeint())
@@ -899,7 +851,7 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
             }
         } else if (modeCorrecteurActif_) {
             leaveHealMode();
-        } else if (modeMasqueActif_) {
+        } else if (masques_->modeActif()) {
             leaveMaskMode();
         } else if (modeAnnotationActif_) {
             leaveAnnotMode(true);

@@ -9,6 +9,8 @@
 
 #include "catalog/catalog.h"
 #include "ui/develop/tools/outil_historique.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
 
 namespace vantorel {
 
@@ -57,7 +59,7 @@ void DevelopView::confierRaccourcisAnnulerALaFenetre() {
 void DevelopView::recordUndoPoint(const std::string& json) { session_.recordUndoPoint(json); }
 
 void DevelopView::undo() {
-    if (degradeEnTirage_ >= 0) annulerTirageDegrade(false);
+    if (masques_->degradeEnTirage() >= 0) annulerTirageDegrade(false);
     if (modeRecadrage_ && !(brouillonGeometrie_ == params_.geometry)) {
         brouillonGeometrie_ = params_.geometry;
         scheduleRender();
@@ -70,7 +72,7 @@ void DevelopView::undo() {
 
 void DevelopView::redo() {
     if (session_.retablissements().isEmpty()) return;
-    if (degradeEnTirage_ >= 0) annulerTirageDegrade(false);
+    if (masques_->degradeEnTirage() >= 0) annulerTirageDegrade(false);
     if (session_.redo()) update();
 }
 
@@ -117,7 +119,7 @@ void DevelopView::poserRecadragePourTest(bool actif, const engine::DevelopParams
 
 engine::DevelopParams DevelopView::effectiveRenderParams() const {
     engine::DevelopParams p = paramsApercu_ ? *paramsApercu_ : params_;
-    if (genFillActif_) {
+    if (remplissage_->actif()) {
         const engine::DevelopParams defaut;
         p.geometry = defaut.geometry;
         p.grain = defaut.grain;

@@ -1,7 +1,7 @@
 // What the core of the develop view asks of its editing tools, done on what
 // exists of them: the pages start empty and each tool fills its own (its
 // controls, lists and jobs). Until a tool is there, its refresh has nothing
-// to refresh and its job never starts, so its completion slot never runs.
+// to refresh and its job never starts.
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/calques_developpement.h"
@@ -17,6 +17,9 @@
 #include "catalog/catalog.h"
 #include "engine/model/demosaic_names.h"
 #include "engine/model/develop_json.h"
+#include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 
 namespace vantorel {
 
@@ -62,10 +65,8 @@ void DevelopView::onToolRailSelected(const QString& id) {
 void DevelopView::rafraichirInfobulleBase() {}
 void DevelopView::loadAnnotations() { calqueAnnotation_.clear(); }
 void DevelopView::syncAnnotToolButtons() {}
-void DevelopView::reloadMaskList() {
-    if (masqueSelectionne_ >= int(params_.masks.size())) masqueSelectionne_ = -1;
-}
-void DevelopView::syncMaskControls() {}
+void DevelopView::reloadMaskList() { masques_->rechargerListe(); }
+void DevelopView::syncMaskControls() { masques_->synchroniserControles(); }
 void DevelopView::reloadHealList() {
     if (healSelectionne_ >= int(params_.heals.size())) healSelectionne_ = -1;
 }
@@ -75,32 +76,25 @@ void DevelopView::oublierDosagePreset() { session_.oublierDosagePreset(); }
 
 bool DevelopView::appliquerDematricageDesPreferences() { return session_.appliquerDematricageDesPreferences(); }
 
-void DevelopView::invaliderApercuDebruitageIa() {
-    apercuDebruitageIa_ = QImage();
-    reglagesApercuDebruitageIa_.reset();
-}
-
-void DevelopView::majEtatDebruitageIa() {}
-void DevelopView::majEtatDeflou() {}
+void DevelopView::invaliderApercuDebruitageIa() { apercusIA_->invaliderApercuDebruitage(); }
+void DevelopView::majEtatDebruitageIa() { apercusIA_->majEtatDebruitage(); }
+void DevelopView::majEtatDeflou() { apercusIA_->majEtatDeflou(); }
 void DevelopView::majEtatFlouObjectif() {}
 void DevelopView::majEtatPoussieres() {}
 void DevelopView::updateKelvinDisplay() {}
 void DevelopView::updateLccInfo() {}
 
 void DevelopView::masquerZone(bool reinitialiserFondu) {
-    if (minuteurZone_ != nullptr) minuteurZone_->stop();
-    zoneIAVisible_ = false;
-    imageZoneIA_ = QImage();
-    texteZoneIA_.clear();
+    selectionsIA_->masquerZone();
     if (reinitialiserFondu) calques_->fonduZone().poser(0.0);
 }
 
 void DevelopView::sortirDesignationDetourage() {
-    designationDetourage_ = false;
+    selectionsIA_->sortirDesignationDetourage();
     majPointageMasque();
 }
 
-void DevelopView::majPointageMasque() {}
+void DevelopView::majPointageMasque() { masques_->majPointage(); }
 void DevelopView::terminerTransitionGeometrieSiPrete() {}
 void DevelopView::majRatioActuelLabel() {}
 
@@ -108,26 +102,5 @@ void DevelopView::launchDefectsView() { calques_->demanderDefauts(image_.cacheKe
 
 // ---- overlays and diagnostics
 
-
-// ---- completion slots of the tools' jobs: results of another photo or an
-// older request are dropped; the tools apply the others.
-
-void DevelopView::onAutoDeskewReady() {}
-void DevelopView::onInfoOptiquePrete() {}
-void DevelopView::onUprightPret() {}
-void DevelopView::onPsdExportFinished() {}
-void DevelopView::onTemperatureAnchorReady() {}
-void DevelopView::onSegEncodeReady() {}
-void DevelopView::onSegDecodeReady() {}
-void DevelopView::onMasqueVisagePret() {}
-void DevelopView::onSelectionSemantiquePrete() {}
-void DevelopView::majEtatMasqueVisage() {}
-void DevelopView::majEtatSelectionSemantique() {}
-void DevelopView::onAutoWhiteBalanceReady() {}
-void DevelopView::onBaseAutomatiqueReady() {}
-void DevelopView::onAutoReady() {}
-void DevelopView::onCalageReady() {}
-void DevelopView::onDebruitageIaReady() {}
-void DevelopView::onDeflouReady() {}
 
 }  // namespace vantorel

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <functional>
 
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/collapsible_section.h"
 
 namespace vantorel {
@@ -29,7 +32,7 @@ void suivreBouton(QAbstractButton* bouton, bool coche) {
 void DevelopView::curseurRepos() { setCursor(zoomeAuDelaAjuste() ? Qt::OpenHandCursor : Qt::ArrowCursor); }
 
 bool DevelopView::pipetteArmee() const {
-    if (modeRecadrage_ || modeMasqueActif_ || modeCorrecteurActif_) return false;
+    if (modeRecadrage_ || masques_->modeActif() || modeCorrecteurActif_) return false;
     return pipetteBlancsArmee_ || pipetteCibleeArmee_ || pipetteHarmonisationArmee_ || pipetteNegatifArmee_ ||
            outilCible_ == 2;
 }
@@ -40,7 +43,7 @@ QString DevelopView::cursorTool() const {
         return QStringLiteral("pipette");
     if (modeRecadrage_) return QStringLiteral("crop");
     if (modeCorrecteurActif_) return QStringLiteral("heal");
-    if (genFillActif_) return QStringLiteral("genfill");
+    if (remplissage_->actif()) return QStringLiteral("genfill");
     if (toile_.outilMain()) return QStringLiteral("hand");
     return QStringLiteral("select");
 }
@@ -52,8 +55,8 @@ void DevelopView::setCursorTool(const QString& id) {
         desarmerToutesPipettes();
         leaveCropMode(true);
         if (modeCorrecteurActif_) leaveHealMode();
-        if (genFillActif_) leaveGenFillMode();
-        if (modeMasqueActif_) leaveMaskMode();
+        if (remplissage_->actif()) leaveGenFillMode();
+        if (masques_->modeActif()) leaveMaskMode();
         toile_.poserOutilMain(true);
         setCursor(Qt::OpenHandCursor);
         announceCursorTool();
@@ -66,7 +69,7 @@ void DevelopView::setCursorTool(const QString& id) {
         announceCursorTool();
     } else if (id == QLatin1String("heal")) {
         if (!modeCorrecteurActif_) {
-            if (genFillActif_)
+            if (remplissage_->actif())
                 enterHealMode();
             else
                 ouvrirCorrecteur();
@@ -85,7 +88,7 @@ void DevelopView::setCursorTool(const QString& id) {
         desarmerToutesPipettes();
         leaveCropMode(true);
         if (modeCorrecteurActif_) leaveHealMode();
-        if (genFillActif_) leaveGenFillMode();
+        if (remplissage_->actif()) leaveGenFillMode();
         curseurRepos();
         announceCursorTool();
     }
@@ -125,7 +128,7 @@ void DevelopView::toggleWbPicker() {
     pipetteBlancsArmee_ = !pipetteBlancsArmee_;
     if (pipetteBlancsArmee_) {
         leaveCropMode(true);
-        if (modeMasqueActif_) leaveMaskMode();
+        if (masques_->modeActif()) leaveMaskMode();
         if (modeCorrecteurActif_) leaveHealMode();
         desarmerSegDesignation();
         setCursor(Qt::CrossCursor);
@@ -206,36 +209,13 @@ void DevelopView::armTargetTool(TargetTool t) {
 
 // Whether something other than a picker keeps a cursor of its own.
 bool DevelopView::outilsArmesSansPipette() const {
-    return modeRecadrage_ || modeCorrecteurActif_ || segDesignationArmee_ || designationDetourage_;
+    return modeRecadrage_ || modeCorrecteurActif_ || selectionsIA_->designationArmee() ||
+           selectionsIA_->designationDetourage();
 }
 
-void DevelopView::annulerPointageMasque() {
-    if (!pointageMasqueActif_) {
-        cocherPointageMasque();
-        return;
-    }
-    pointageMasqueActif_ = false;
-    cocherPointageMasque();
-    if (!outilsArmesSansPipette() && !pipetteArmee()) curseurRepos();
-    majPointageMasque();
-    update();
-}
-
-void DevelopView::desarmerSegDesignation() {
-    if (!segDesignationArmee_) return;
-    segDesignationArmee_ = false;
-    if (!modeRecadrage_ && !modeCorrecteurActif_ && !pipetteArmee()) curseurRepos();
-}
-
-void DevelopView::leaveMaskMode() {
-    annulerPointageMasque();
-    annulerTirageDegrade(false);
-    modeMasqueActif_ = false;
-    superpositionMasque_ = false;
-    partieMasque_ = 0;
-    selectToolUi(QStringLiteral("edit"));
-    update();
-}
+void DevelopView::annulerPointageMasque() { masques_->annulerPointage(); }
+void DevelopView::desarmerSegDesignation() { selectionsIA_->desarmerDesignation(); }
+void DevelopView::leaveMaskMode() { masques_->quitterMode(); }
 
 void DevelopView::enterAnnotMode() {
     if (toile_.outilMain()) {
@@ -245,7 +225,7 @@ void DevelopView::enterAnnotMode() {
     if (!photo_) return;
     leaveCropMode(true);
     if (modeCorrecteurActif_) leaveHealMode();
-    if (modeMasqueActif_) leaveMaskMode();
+    if (masques_->modeActif()) leaveMaskMode();
     if (pipetteBlancsArmee_) toggleWbPicker();
     desarmerSegDesignation();
     modeAnnotationActif_ = true;
@@ -260,6 +240,12 @@ void DevelopView::enterAnnotMode() {
     update();
 }
 
+void DevelopView::poserModesPourTest(bool masque, bool correcteur, bool annotation) {
+    masques_->poserModeActif(masque);
+    modeCorrecteurActif_ = correcteur;
+    modeAnnotationActif_ = annotation;
+}
+
 void DevelopView::masquerLoupeImage() {
     loupeVisible_ = false;
     pixelLoupe_ = QPoint(-1, -1);
@@ -268,7 +254,7 @@ void DevelopView::masquerLoupeImage() {
 void DevelopView::majLoupeImage(const QPointF& p) {
     const bool arme = pipetteBlancsArmee_ || pipetteCibleeArmee_ || pipetteHarmonisationArmee_ ||
                       pipetteNegatifArmee_ || outilCible_ == 2;
-    if (modeRecadrage_ || modeMasqueActif_ || modeCorrecteurActif_ || !arme || !photo_ || image_.isNull() ||
+    if (modeRecadrage_ || masques_->modeActif() || modeCorrecteurActif_ || !arme || !photo_ || image_.isNull() ||
         !imageZone().contains(p.toPoint())) {
         masquerLoupeImage();
         return;

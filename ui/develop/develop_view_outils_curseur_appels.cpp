@@ -1,10 +1,13 @@
 // Operations of the editing tools that the canvas input calls. The tool modes
-// themselves are plain switches of the view and work now; the tools' own
-// work (crop handles, mask shapes, heal spots under the pointer, generative
-// fill, the pickers' sampling) comes with each tool: until then an operation
-// that needs it refuses and changes nothing.
+// themselves work now (the masks' and the generative fill's are their tools',
+// the view forwards); the tools' own work (crop handles, mask shapes, heal
+// spots under the pointer, generative fill, the pickers' sampling) comes with
+// each tool: until then an operation that needs it refuses and changes nothing.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 
 namespace vantorel {
 
@@ -45,34 +48,21 @@ void DevelopView::recalculerUprightGuide(bool) {}
 
 // ---- Masks and gradients
 
-void DevelopView::toggleMaskMode() {
-    if (modeMasqueActif_) {
-        leaveMaskMode();
-        return;
-    }
-    modeMasqueActif_ = true;
-    if (modeCorrecteurActif_) leaveHealMode();
-    selectToolUi(QStringLiteral("masks"));
-    update();
-}
-
-void DevelopView::pointerMasque(const QPointF&) {}
-void DevelopView::clicDesignation(const QPointF&, bool) {}
-bool DevelopView::degradeArmeEffectif() const { return false; }
-bool DevelopView::commencerTirageDegrade(const QPointF&) { return false; }
-void DevelopView::tirerDegradeVers(const QPointF&) {}
-void DevelopView::terminerTirageDegrade(const QPointF&) { tirageDegrade_ = false; }
-void DevelopView::annulerTirageDegrade(bool) {
-    tirageDegrade_ = false;
-    degradeEnTirage_ = -1;
-}
-int DevelopView::hitTestMask(const QPointF&) const { return 0; }
-void DevelopView::dragMaskTo(const QPointF&) {}
-bool DevelopView::commencerPoseLineaire(const QPointF&) { return false; }
-void DevelopView::annulerPoseLineaire() { poseLineaireEnAttente_ = false; }
-void DevelopView::terminerTraitMasque() {}
-void DevelopView::pulseMaskField() {}
-void DevelopView::cocherPointageMasque() {}
+void DevelopView::toggleMaskMode() { masques_->basculerMode(); }
+void DevelopView::pointerMasque(const QPointF& p) { masques_->pointer(p); }
+void DevelopView::clicDesignation(const QPointF& p, bool ajout) { selectionsIA_->clicDesignation(p, ajout); }
+bool DevelopView::degradeArmeEffectif() const { return masques_->degradeArmeEffectif(); }
+bool DevelopView::commencerTirageDegrade(const QPointF& p) { return masques_->commencerTirageDegrade(p); }
+void DevelopView::tirerDegradeVers(const QPointF& p) { masques_->tirerDegradeVers(p); }
+void DevelopView::terminerTirageDegrade(const QPointF& p) { masques_->terminerTirageDegrade(p); }
+void DevelopView::annulerTirageDegrade(bool garder) { masques_->annulerTirageDegrade(garder); }
+int DevelopView::hitTestMask(const QPointF& p) const { return masques_->hitTest(p); }
+void DevelopView::dragMaskTo(const QPointF& p) { masques_->glisserVers(p); }
+bool DevelopView::commencerPoseLineaire(const QPointF& p) { return masques_->commencerPoseLineaire(p); }
+void DevelopView::annulerPoseLineaire() { masques_->annulerPoseLineaire(); }
+void DevelopView::terminerTraitMasque() { masques_->terminerTrait(); }
+void DevelopView::pulseMaskField() { masques_->pulserChamp(); }
+void DevelopView::cocherPointageMasque() { masques_->cocherPointage(); }
 
 // ---- Pickers and targeted adjustment
 
@@ -86,36 +76,17 @@ void DevelopView::targetToolRelease() { outilCibleGlisse_ = false; }
 
 // ---- Generative fill
 
-QRectF DevelopView::genFillTargetRect() const { return {}; }
-void DevelopView::genFillBeginStroke(const QPointF&) {}
-void DevelopView::genFillExtendStroke(const QPointF&) {}
-void DevelopView::genFillEndStroke() { traitGenFill_ = false; }
-void DevelopView::genFillMolette(int) {}
-bool DevelopView::genFillCalculVisible() const { return false; }
-bool DevelopView::genFillMasquePeint() const { return false; }
-void DevelopView::genFillAnnuler() {}
-void DevelopView::genFillEffacerMasque() {}
-
-void DevelopView::leaveGenFillMode() {
-    if (!genFillActif_) return;
-    genFillActif_ = false;
-    traitGenFill_ = false;
-    scheduleRender();
-    update();
-}
-
-void DevelopView::toggleGenFillMode() {
-    if (genFillActif_) {
-        leaveGenFillMode();
-        return;
-    }
-    if (!photo_) return;
-    if (modeCorrecteurActif_) leaveHealMode();
-    if (modeMasqueActif_) leaveMaskMode();
-    genFillActif_ = true;
-    scheduleRender();
-    update();
-}
+QRectF DevelopView::genFillTargetRect() const { return remplissage_->rectCible(); }
+void DevelopView::genFillBeginStroke(const QPointF& normalise) { remplissage_->commencerTrait(normalise); }
+void DevelopView::genFillExtendStroke(const QPointF& p) { remplissage_->prolongerTrait(p); }
+void DevelopView::genFillEndStroke() { remplissage_->terminerTrait(); }
+void DevelopView::genFillMolette(int sens) { remplissage_->molette(sens); }
+bool DevelopView::genFillCalculVisible() const { return remplissage_->calculVisible(); }
+bool DevelopView::genFillMasquePeint() const { return remplissage_->masquePeint(); }
+void DevelopView::genFillAnnuler() { remplissage_->annuler(); }
+void DevelopView::genFillEffacerMasque() { remplissage_->effacerMasque(); }
+void DevelopView::leaveGenFillMode() { remplissage_->quitterMode(); }
+void DevelopView::toggleGenFillMode() { remplissage_->basculerMode(); }
 
 // ---- Heal
 
@@ -143,8 +114,8 @@ void DevelopView::deleteSelectedHeal() {
 }
 
 void DevelopView::enterHealMode() {
-    if (genFillActif_) leaveGenFillMode();
-    if (modeMasqueActif_) leaveMaskMode();
+    if (remplissage_->actif()) leaveGenFillMode();
+    if (masques_->modeActif()) leaveMaskMode();
     modeCorrecteurActif_ = true;
     selectToolUi(QStringLiteral("heal"));
     update();

@@ -6,6 +6,11 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/tools/outil_balance_blancs.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -115,12 +120,8 @@ void DevelopView::reinitialiserEtatPhoto() {
     image_ = QImage();
     toile_.effacerPleineRes();
 
-    if (debruitageIaCancel_) debruitageIaCancel_->store(true);
-    if (minuteurDebruitageIa_ != nullptr) minuteurDebruitageIa_->stop();
-    invaliderApercuDebruitageIa();
+    apercusIA_->annulerApercus();
     majEtatDebruitageIa();
-    if (deflouCancel_) deflouCancel_->store(true);
-    if (minuteurDeflou_ != nullptr) minuteurDeflou_->stop();
     majEtatDeflou();
     majEtatPoussieres();
 
@@ -143,24 +144,15 @@ void DevelopView::reinitialiserEtatPhoto() {
     oublierGestesEnCours();
     outilCible_ = 0;
     outilCibleGlisse_ = false;
-    temperatureEstimee_ = 0.0;
-    temperatureEstimeeValide_ = false;
-    temperatureEnCalcul_ = false;
+    balanceBlancs_->oublierEstimation();
     updateKelvinDisplay();
     desarmerSegDesignation();
-    segImageEncodee_.reset();
-    segClics_.clear();
-    segCibleIndex_ = -1;
-    segOccupe_ = false;
+    selectionsIA_->oublierDesignation();
     sortirDesignationDetourage();
-    detourageImageEncodee_.reset();
-    masqueDesignation_ = QImage();
+    selectionsIA_->oublierDetourage();
     masquerZone(true);
-    minuteurVisage_->stop();
-    if (etatMasqueVisage_ != nullptr) etatMasqueVisage_->hide();
-    if (etatSelectionSemantique_ != nullptr) etatSelectionSemantique_->hide();
+    selectionsIA_->arreterSelections();
     annulerPointageMasque();
-    pointageMasqueActif_ = false;
     majPointageMasque();
 
     imageAvant_ = QImage();
@@ -171,18 +163,14 @@ void DevelopView::reinitialiserEtatPhoto() {
     avantApresActif_ = false;
     modeAvantApres_ = 0;
 
-    masqueSelectionne_ = -1;
-    outilMasque_ = 0;
-    superpositionMasque_ = false;
-    dragMasque_ = 0;
-    degradeEnTirage_ = -1;
+    masques_->oublierPhoto();
     healSelectionne_ = -1;
     modeOutilCorrecteur_ = 0;
     rayonSurvolCorrecteur_ = 0.0;
     dragCorrecteur_ = false;
     traitCorrecteur_.clear();
     modesCurseurCorrecteur_.clear();
-    traitsGenFill_.clear();
+    remplissage_->oublierPhoto();
     outilAnnotation_ = 0;
     traitAnnotationEnCours_.clear();
 

@@ -16,6 +16,7 @@
 #include "ui/develop/diagnostics_rendu.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_apercus_ia.h"
 #include "ui/library/preview_pyramid.h"
 
 namespace vantorel {
@@ -135,10 +136,10 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
         if (rendu::revisionAffichable(rendus_->revisions().enCours, rendus_->revisions().affichee, rendus_->revisions().minimale)) {
             QImage montree = r;
             // The AI-denoise preview stands in for the render it was made for.
-            if (!apercuDebruitageIa_.isNull() && photoGenDebruitageIa_ == photoGen_ &&
-                epoqueDebruitageIa_ == rendus_->epoqueRefus() && reglagesApercuDebruitageIa_ &&
-                *reglagesApercuDebruitageIa_ == effectiveRenderParams())
-                montree = apercuDebruitageIa_;
+            if (apercusIA_->aUnApercuDebruitage())
+                if (const QImage* ia = apercusIA_->apercuDebruitagePour(photoGen_, rendus_->epoqueRefus(),
+                                                                        effectiveRenderParams()))
+                    montree = *ia;
             image_ = montree;
             rendus_->revisions().affichee = rendus_->revisions().enCours;
             if (rendus_->revisions().affichee >= rendus_->revisions().refusee) rendus_->revisions().refusee = 0;

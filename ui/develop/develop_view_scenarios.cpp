@@ -8,6 +8,7 @@
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_masques.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -58,7 +59,7 @@ QPoint centreEntier(const QRect& r) { return QPoint((r.left() + r.right()) / 2, 
 void DevelopView::lancerScenariosOuverture() {
     const OptionsDeveloppement& options = optionsDeveloppement();
     const auto masquesPrets = [this](bool sansCorrecteur) {
-        modeMasqueActif_ = true;
+        masques_->poserModeActif(true);
         if (sansCorrecteur && modeCorrecteurActif_) leaveHealMode();
         reloadMaskList();
         syncMaskControls();
@@ -66,8 +67,8 @@ void DevelopView::lancerScenariosOuverture() {
         scheduleRender();
     };
     const auto selectionnerDernierMasque = [this] {
-        masqueSelectionne_ = int(params_.masks.size()) - 1;
-        composantMasqueSelectionne_ = -1;
+        masques_->selectionner(int(params_.masks.size()) - 1);
+        masques_->selectionnerComposant(-1);
     };
 
     if (const QByteArray v = options.zoom; !v.isEmpty()) {
@@ -164,8 +165,8 @@ void DevelopView::lancerScenariosOuverture() {
         couleur.lumFeather = 0.1;
         ciel.components = {degrade, couleur};
         params_.masks.push_back(ciel);
-        masqueSelectionne_ = int(params_.masks.size()) - 1;
-        composantMasqueSelectionne_ = 1;
+        masques_->selectionner(int(params_.masks.size()) - 1);
+        masques_->selectionnerComposant(1);
         if (v == "depth") {
             Masque profondeur = masqueVisible(Masque::Type::Depth);
             profondeur.name = tr("Depth").toStdString();
@@ -181,7 +182,7 @@ void DevelopView::lancerScenariosOuverture() {
         params_.heals.push_back(spot(2, 0.55, 0.35, 0.05, 0.08, 0.0, 0.4));
         healSelectionne_ = int(params_.heals.size()) - 1;
         modeCorrecteurActif_ = true;
-        if (modeMasqueActif_) leaveMaskMode();
+        if (masques_->modeActif()) leaveMaskMode();
         reloadHealList();
         syncHealControls();
         selectToolUi(QStringLiteral("heal"));
@@ -242,10 +243,10 @@ void DevelopView::lancerScenariosOuverture() {
                 }
                 dragMaskTo(QPointF(cx, r.top() + 0.4 * r.height()));
                 dragMaskTo(QPointF(cx, r.top() + 0.66 * r.height()));
-                dragMasque_ = 0;
+                masques_->poserGlissement(0);
                 onParamsCommitted(tr("Masque"));
-                if (masqueSelectionne_ >= 0 && masqueSelectionne_ < int(params_.masks.size())) {
-                    const Masque& m = params_.masks[size_t(masqueSelectionne_)];
+                if (const int i = masques_->selectionne(); i >= 0 && i < int(params_.masks.size())) {
+                    const Masque& m = params_.masks[size_t(i)];
                     std::fprintf(stderr,
                                  "ARL_DEVELOP_GRAD_DEMO=tirer : depart (plein) x2=%.3f y2=%.3f, arrivee (nul) "
                                  "x1=%.3f y1=%.3f, exposition %+.1f\n",
@@ -256,7 +257,7 @@ void DevelopView::lancerScenariosOuverture() {
             minuteur->start();
         } else if (v != "apres") {
             QTimer::singleShot(200, this, [this] {
-                dragMasque_ = 2;
+                masques_->poserGlissement(2);
                 pulseMaskField();
             });
         }
@@ -281,21 +282,22 @@ void DevelopView::lancerScenariosOuverture() {
         masquesPrets(true);
         if (parties.size() > 1 && parties[1] == "glisser") {
             QTimer::singleShot(200, this, [this] {
-                if (masqueSelectionne_ < 0 || masqueSelectionne_ >= int(params_.masks.size())) return;
-                const Masque& m = params_.masks[size_t(masqueSelectionne_)];
+                const int i = masques_->selectionne();
+                if (i < 0 || i >= int(params_.masks.size())) return;
+                const Masque& m = params_.masks[size_t(i)];
                 const QRectF r = annotTargetRect();
                 const QPointF centre(r.left() + m.cx * r.width(), r.top() + m.cy * r.height());
                 const QPointF cible = m.rx * r.width() >= m.ry * r.height()
                                           ? centre + QPointF(m.rx * r.width() / 3.0, 0.0)
                                           : centre - QPointF(0.0, m.ry * r.height() / 3.0);
-                dragMasque_ = 9;
+                masques_->poserGlissement(9);
                 dragMaskTo(cible);
             });
         }
     }
     if (const QByteArray v = options.survolCorrecteur; !v.isEmpty()) {
         modeCorrecteurActif_ = true;
-        if (modeMasqueActif_) leaveMaskMode();
+        if (masques_->modeActif()) leaveMaskMode();
         selectToolUi(QStringLiteral("heal"));
         if (auto* c = findChild<QAbstractSlider*>(QStringLiteral("healSizeSlider")); c != nullptr) {
             synchronisationControles_ = true;

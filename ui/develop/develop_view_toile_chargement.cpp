@@ -8,6 +8,7 @@
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_toile_textes.h"
+#include "ui/develop/tools/outil_apercus_ia.h"
 
 #include "presets/rgb_diagnostics.h"
 #include "ui/shell/widgets/barres_progression.h"
@@ -127,11 +128,7 @@ void DevelopView::relayerStatut() {
 
 void DevelopView::afficherRefusRendu(const std::string& raison) {
     rendus_->refuser();
-    for (const DrapeauAnnulation& d : {debruitageIaCancel_, deflouCancel_})
-        if (d) d->store(true);
-    if (minuteurDebruitageIa_) minuteurDebruitageIa_->stop();
-    if (minuteurDeflou_) minuteurDeflou_->stop();
-    invaliderApercuDebruitageIa();
+    apercusIA_->annulerApercus();
 
     image_ = QImage();
     imageAvant_ = QImage();

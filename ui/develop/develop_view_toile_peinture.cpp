@@ -10,6 +10,8 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/develop/develop_view_toile_textes.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
 
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
@@ -49,7 +51,7 @@ bool DevelopView::etapeStatutEnCours() const {
 }
 
 bool DevelopView::masqueValideSelectionne() const {
-    return modeMasqueActif_ && masqueSelectionne_ >= 0 && masqueSelectionne_ < int(params_.masks.size());
+    return masques_->masqueValideSelectionne();
 }
 
 const QImage& DevelopView::minifieeEnAire(const QImage& image, const QSize& cible) const {
@@ -127,7 +129,7 @@ toile::EtatAide DevelopView::etatAide() const {
     e.pipette = pipetteBlancsArmee_ ? 1 : pipetteCibleeArmee_ ? 2 : pipetteHarmonisationArmee_ ? 3 : pipetteNegatifArmee_ ? 4 : 0;
     e.masque = masqueValideSelectionne();
     e.correcteur = modeCorrecteurActif_;
-    e.generatif = genFillActif_;
+    e.generatif = remplissage_->actif();
     e.zoome = zoomActive();
     return e;
 }
@@ -150,8 +152,8 @@ QString DevelopView::badgeText() const {
     e.isolationPlage = params_.targetedIsolation >= 0;
     e.outilCible = outilCible_;
     e.masque = masqueValideSelectionne();
-    e.indexMasque = masqueSelectionne_;
-    e.vueMasque = superpositionMasque_;
+    e.indexMasque = masques_->selectionne();
+    e.vueMasque = masques_->superposition();
     e.correcteur = modeCorrecteurActif_;
     e.indexRetouche = healSelectionne_ < int(params_.heals.size()) ? healSelectionne_ : -1;
     e.defautsAffiches = calques_->defautsActifs() && !toile_.masqueDefauts().isNull();

@@ -5,6 +5,8 @@
 #include "tests/ui/develop/core_support.h"
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/shell/widgets/collapsible_section.h"
 
 #include <QAction>
@@ -210,14 +212,14 @@ TEST_F(Entree, EscapeCancelsOneThingAtATimeThenGoesBack) {
     vue_->poserModesPourTest(true, false, false);
     vue_->toggleTargetedPicker();
     ASSERT_TRUE(vue_->pipetteCibleePourTest());
-    ASSERT_TRUE(vue_->modeMasquePourTest());  // this picker leaves mask mode alone
+    ASSERT_TRUE(vue_->masques().modeActif());  // this picker leaves mask mode alone
 
     QTest::keyClick(vue_.get(), Qt::Key_Escape);
     EXPECT_FALSE(vue_->pipetteCibleePourTest());
-    EXPECT_TRUE(vue_->modeMasquePourTest());
+    EXPECT_TRUE(vue_->masques().modeActif());
     EXPECT_EQ(retour.count(), 0);
     QTest::keyClick(vue_.get(), Qt::Key_Escape);
-    EXPECT_FALSE(vue_->modeMasquePourTest());
+    EXPECT_FALSE(vue_->masques().modeActif());
     EXPECT_EQ(retour.count(), 0);
     QTest::keyClick(vue_.get(), Qt::Key_Escape);
     EXPECT_EQ(retour.count(), 1);
@@ -228,7 +230,7 @@ TEST_F(Entree, EscapeCancelsOneThingAtATimeThenGoesBack) {
     const std::vector<std::function<bool()>> ordre = {
         [&] { return vue_->outilCiblePourTest() != 0; },
         [&] { return vue_->modeCorrecteurPourTest(); },
-        [&] { return vue_->modeMasquePourTest(); },
+        [&] { return vue_->masques().modeActif(); },
         [&] { return vue_->modeAnnotationPourTest(); },
     };
     for (size_t i = 0; i < ordre.size(); ++i) {
@@ -273,10 +275,10 @@ TEST_F(Entree, KeysOutsideCropModeReachTheirOperations) {
     EXPECT_TRUE(vue_->pipetteBlancsPourTest());
     EXPECT_EQ(vue_->cursorTool(), QStringLiteral("pipette"));
     QTest::keyClick(vue_.get(), Qt::Key_K);
-    EXPECT_TRUE(vue_->modeMasquePourTest());
+    EXPECT_TRUE(vue_->masques().modeActif());
     QTest::keyClick(vue_.get(), Qt::Key_H);
     EXPECT_TRUE(vue_->modeCorrecteurPourTest());
-    EXPECT_FALSE(vue_->modeMasquePourTest());
+    EXPECT_FALSE(vue_->masques().modeActif());
     QTest::keyClick(vue_.get(), Qt::Key_H);
     EXPECT_FALSE(vue_->modeCorrecteurPourTest());
     QTest::keyClick(vue_.get(), Qt::Key_A);
@@ -329,9 +331,9 @@ TEST_F(Entree, NReachesTheCanvasBeforeAWindowShortcut) {
 
     QTest::keyClick(vue_.get(), Qt::Key_N);
     EXPECT_EQ(declenche.count(), 0);
-    EXPECT_TRUE(vue_->genFillPourTest());
+    EXPECT_TRUE(vue_->remplissageGeneratif().actif());
     QTest::keyClick(vue_.get(), Qt::Key_N);
-    EXPECT_FALSE(vue_->genFillPourTest());
+    EXPECT_FALSE(vue_->remplissageGeneratif().actif());
     vue_->setParent(nullptr);
 }
 
@@ -373,10 +375,10 @@ TEST_F(Entree, PickersArmOneAtATimeAndTheCursorToolFollows) {
     vue_->desarmerToutesPipettes();
     vue_->poserModesPourTest(true, false, false);
     vue_->toggleNormalizePicker();
-    EXPECT_TRUE(vue_->modeMasquePourTest());
+    EXPECT_TRUE(vue_->masques().modeActif());
     vue_->toggleNormalizePicker();
     vue_->toggleWbPicker();
-    EXPECT_FALSE(vue_->modeMasquePourTest());
+    EXPECT_FALSE(vue_->masques().modeActif());
     vue_->poserModesPourTest(false, true, false);
     EXPECT_EQ(vue_->cursorTool(), QStringLiteral("pipette"));
     vue_->toggleWbPicker();
@@ -471,4 +473,27 @@ TEST_F(EntreeCatalogue, OpeningAPhotoDropsTheStrokeInProgress) {
     vue->setPhoto(r);  // an arrow key while the button is held
     QTest::mouseRelease(vue.get(), Qt::LeftButton, Qt::NoModifier, c + QPoint(40, 0));
     EXPECT_TRUE(vue->calqueAnnotationPourTest().isEmpty());
+}
+
+TEST_F(Entree, MaskAndFillModesLeaveTheModesTheyExcludeBeforeTheirPage) {
+    vue_->session().photo() = photoEntree();
+    vue_->poserModesPourTest(false, true, false);
+    vue_->toggleMaskMode();
+    EXPECT_TRUE(vue_->masques().modeActif());
+    EXPECT_FALSE(vue_->modeCorrecteurPourTest());
+    EXPECT_EQ(vue_->moduleActif(), QStringLiteral("masks"));  // after heal's "edit"
+
+    vue_->toggleGenFillMode();
+    EXPECT_TRUE(vue_->remplissageGeneratif().actif());
+    EXPECT_FALSE(vue_->masques().modeActif());
+    EXPECT_EQ(vue_->moduleActif(), QStringLiteral("edit"));
+    EXPECT_EQ(vue_->cursorTool(), QStringLiteral("genfill"));
+
+    // Mask mode leaves heal only: the fill stays on.
+    vue_->toggleMaskMode();
+    EXPECT_TRUE(vue_->masques().modeActif());
+    EXPECT_TRUE(vue_->remplissageGeneratif().actif());
+    vue_->setCursorTool(QStringLiteral("hand"));
+    EXPECT_FALSE(vue_->remplissageGeneratif().actif());
+    EXPECT_FALSE(vue_->masques().modeActif());
 }

@@ -7,6 +7,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
 
 namespace vantorel {
 namespace {
@@ -199,13 +200,13 @@ TEST_F(HistoriqueTest, EffectiveRenderSettings) {
     EXPECT_FALSE(e.hasCatalogResources);
 
     // Generative fill: geometry, grain and vignette at their defaults.
-    vue->poserGenFillPourTest(true);
+    vue->remplissageGeneratif().poserActif(true);
     e = vue->effectiveRenderParams();
     EXPECT_EQ(e.geometry, engine::DevelopParams().geometry);
     EXPECT_EQ(e.grain, engine::DevelopParams().grain);
     EXPECT_EQ(e.vignette, engine::DevelopParams().vignette);
     EXPECT_DOUBLE_EQ(e.exposure, 0.25);
-    vue->poserGenFillPourTest(false);
+    vue->remplissageGeneratif().poserActif(false);
 
     // Crop mode: the draft's geometry over the whole frame; grain and vignette stay.
     engine::DevelopParams::Geometry brouillon = p.geometry;

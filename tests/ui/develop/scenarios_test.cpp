@@ -6,6 +6,7 @@
 
 #include "ui/develop/develop_view.h"
 #include "ui/develop/calques_developpement.h"
+#include "ui/develop/tools/outil_masques.h"
 
 #include <QTest>
 
@@ -124,9 +125,9 @@ TEST_F(Scenarios, MaskDemosLeaveTheirMasksSelected) {
         EXPECT_EQ(p().masks[0].name, "Ciel sauf sujet");
         ASSERT_EQ(p().masks[0].components.size(), 2u);
         EXPECT_EQ(p().masks[0].components[1].op, vantorel::engine::LocalMask::ComponentOp::Sub);
-        EXPECT_EQ(vue->masqueSelectionnePourTest(), 0);
-        EXPECT_EQ(vue->composantMasqueSelectionnePourTest(), 1);
-        EXPECT_TRUE(vue->modeMasquePourTest());
+        EXPECT_EQ(vue->masques().selectionne(), 0);
+        EXPECT_EQ(vue->masques().composantSelectionne(), 1);
+        EXPECT_TRUE(vue->masques().modeActif());
     }
     {
         Env e("ARL_DEVELOP_MASKS_DEMO", "depth");
@@ -134,8 +135,8 @@ TEST_F(Scenarios, MaskDemosLeaveTheirMasksSelected) {
         ASSERT_EQ(p().masks.size(), 2u);
         EXPECT_EQ(p().masks[1].type, vantorel::engine::LocalMask::Type::Depth);
         EXPECT_DOUBLE_EQ(p().masks[1].depth.max, 0.4);
-        EXPECT_EQ(vue->masqueSelectionnePourTest(), 1);
-        EXPECT_EQ(vue->composantMasqueSelectionnePourTest(), -1);
+        EXPECT_EQ(vue->masques().selectionne(), 1);
+        EXPECT_EQ(vue->masques().composantSelectionne(), -1);
     }
     struct Radial {
         const char* valeur;
