@@ -44,6 +44,8 @@
 #include "ui/shell/widgets/profil_ecran.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -74,13 +76,13 @@ DevelopView::DevelopView(QWidget* parent)
       calques_(std::make_unique<CalquesDeveloppement>(toile_, *rendus_, [this] { update(); })),
       edr_(std::make_unique<ControlesEdr>(this)),
       disposition_(std::make_unique<DispositionDeveloppement>()) {
-    rendusAvant_.attendreALaFin(false);
     pyramide_ = std::make_shared<PreviewPyramid>();
     toile_.poserFondFlouActif(fondFlouRetoucheRegle());
     diag_ = std::make_unique<DiagnosticsRendu>(optionsDeveloppement().diagRendu, this);
     setFocusPolicy(Qt::StrongFocus);
     construireOutils();
     migrerEtatsRepli();
+    construireOutilsRetouche();
     relierSession();
     buildUi();
     ProfilEcran::instance()->installer();
@@ -143,7 +145,7 @@ void DevelopView::construireOutils() {
     connect(masques_, &OutilMasques::pageDemandee, this, &DevelopView::selectToolUi);
     connect(masques_, &OutilMasques::repeindre, this, qOverload<>(&QWidget::update));
     connect(masques_, &OutilMasques::modeOuvert, this, [this] {
-        if (modeCorrecteurActif_) leaveHealMode();
+        if (correcteur_->actif()) leaveHealMode();
     });
     connect(masques_, &OutilMasques::pointageTermine, this, [this] {
         if (!outilsArmesSansPipette() && !pipetteArmee()) curseurRepos();
@@ -152,12 +154,12 @@ void DevelopView::construireOutils() {
     connect(remplissage_, &OutilRemplissageGeneratif::renduDemande, this, &DevelopView::scheduleRender);
     connect(remplissage_, &OutilRemplissageGeneratif::repeindre, this, qOverload<>(&QWidget::update));
     connect(remplissage_, &OutilRemplissageGeneratif::modeOuvert, this, [this] {
-        if (modeCorrecteurActif_) leaveHealMode();
+        if (correcteur_->actif()) leaveHealMode();
         if (masques_->modeActif()) leaveMaskMode();
     });
     selectionsIA_ = new OutilSelectionsIA(session_, this);
     connect(selectionsIA_, &OutilSelectionsIA::designationDesarmee, this, [this] {
-        if (!modeRecadrage_ && !modeCorrecteurActif_ && !pipetteArmee()) curseurRepos();
+        if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) curseurRepos();
     });
     apercusIA_ = new OutilApercusIA(session_, this);
     balanceBlancs_ = new OutilBalanceBlancs(session_, this);
@@ -395,7 +397,7 @@ void DevelopView::installerBarreFilmstrip(QWidget* barre) {
     dispo.curseurTaillePhoto->setAccessibleName(tr("Taille de la photo"));
     lBarre->addWidget(dispo.curseurTaillePhoto);
     connect(dispo.curseurTaillePhoto, &QSlider::valueChanged, this, [this](int v) {
-        if (modeRecadrage_) {
+        if (recadrage_->actif()) {
             synchroniserCurseurZoom();
             return;
         }
@@ -458,7 +460,7 @@ void DevelopView::setMargeInterieure(int marge) {
     l->setContentsMargins(marge, marge, marge, marge);
     l->activate();
     alignerPanneauImage();
-    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !modeRecadrage_) clampFocus();
+    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) clampFocus();
 }
 
 void DevelopView::setFondFlouActif(bool actif) {
@@ -498,7 +500,7 @@ void DevelopView::afficherColonnePresets(bool visible) {
 void DevelopView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
-    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !modeRecadrage_) clampFocus();
+    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) clampFocus();
     placerIndicateurChargement();
     placerBandeauProxy();
     synchroniserCurseurZoom();

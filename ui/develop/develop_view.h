@@ -41,11 +41,13 @@
 #include "ui/develop/epreuvage.h"
 #include "ui/develop/develop_view_calques.h"
 #include "ui/develop/ecretage.h"
+#include "ui/develop/rendu_avant.h"
 #include "ui/develop/tools/outil_epreuvage.h"
 #include "ui/tasks/taches.h"
 
 class QAbstractButton;
 class QAbstractItemModel;
+class QAbstractSlider;
 class QAction;
 class QCheckBox;
 class QFileSystemWatcher;
@@ -64,16 +66,20 @@ namespace vantorel {
 
 class CalquesDeveloppement;
 class Catalog;
-class ColorLoupe;
 class ControlesEdr;
 class DiagnosticsRendu;
 struct DispositionDeveloppement;
 class EpreuvageEcran;
 class FilmstripView;
+class OutilAnnotations;
 class OutilApercusIA;
+class OutilAvantApres;
 class OutilBalanceBlancs;
+class OutilCorrecteur;
 class OutilHistorique;
 class OutilMasques;
+class OutilPipettes;
+class OutilRecadrage;
 class OutilRemplissageGeneratif;
 class OutilSelectionsIA;
 class HistogramPanel;
@@ -117,14 +123,7 @@ public:
     };
 
     // Result of the quick preview and of the before and reference renders.
-    struct ResultatImageLook {
-        QImage image;
-        std::string erreur;
-        quint64 photoGen = 0;
-        quint64 epoqueRefus = 0;
-        std::shared_ptr<const resources::CatalogResources> ressources;
-        quint64 generationRessources = 0;
-    };
+    using ResultatImageLook = vantorel::ResultatImageLook;
 
     // Result of a gesture preview or a zoom tile.
     using DragPreviewResult = ResultatGeste;
@@ -336,7 +335,8 @@ public:
     void flushPendingCommits();
     void cancelPendingCommits();
 
-    // ---- Before/after comparison and reference photo
+    // ---- Before/after comparison and reference photo (the tool's work; these forward to it)
+    OutilAvantApres& avantApres() const { return *avantApres_; }
     // Toggles the full-canvas before display.
     void basculerAvantApres();
     // 0 ends the side-by-side comparison, 1 left/right, 2 top/bottom.
@@ -353,12 +353,8 @@ public:
                            const std::shared_ptr<const resources::CatalogResources>& ressources, quint64 generation,
                            const QString& libelle, bool reference);
     bool gardeAnnexeCourante(const ResultatImageLook& r) const;
-    Split modeAvantApres() const { return modeAvantApres_; }
-    bool avantApresActif() const { return avantApresActif_; }
-    const QString& libelleAvantPourTest() const { return libelleAvant_; }
-    const std::optional<engine::DevelopParams>& paramsAvantPourTest() const { return paramsAvant_; }
-    quint64 avantRecusPourTest() const { return avantRecus_; }
-    bool avantDemandePourTest() const { return avantDemande_; }
+    Split modeAvantApres() const;
+    bool avantApresActif() const;
 
     // ---- Soft proofing (the tool's work; these forward to it)
     OutilEpreuvage& epreuvage() { return *epreuvage_; }
@@ -438,11 +434,6 @@ public:
     void poserApercuRapidePourTest(const QImage& image) { apercuRapide_ = image; }
     // The loading indicator (a child of the view).
     IndicateurChargement* indicateurChargement() const { return indicateur_; }
-    void poserAvantPourTest(const QImage& avant, bool actif, int mode) {
-        imageAvant_ = avant;
-        avantApresActif_ = actif;
-        modeAvantApres_ = mode;
-    }
     QString messageRenduPourTest() const { return messageRendu_; }
     bool baseChargeePourTest() const { return base_ != nullptr; }
     void poserBasePourTest(std::shared_ptr<ImageBuffer> base) { base_ = std::move(base); }
@@ -457,19 +448,19 @@ public:
     void confierRaccourcisAnnulerALaFenetre();
     // The tool page shown ("edit", "crop", "masks"...).
     const QString& moduleActif() const;
-    void poserRecadragePourTest(bool actif, const engine::DevelopParams::Geometry& brouillon);
     QFileSystemWatcher* surveillantRessourcesPourTest() const { return surveillantRessources_; }
     const QList<QString>& voisinsPourTest() const { return voisins_; }
     void poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee);
     // Renders
     const QImage& imagePourTest() const { return image_; }
-    const QImage& imageAvantPourTest() const { return imageAvant_; }
     const QImage& apercuRapidePourTest() const { return apercuRapide_; }
     bool chargementBaseFiniPourTest() const { return baseWatcher_.isFinished(); }
     const QString& stockageCheminPourTest() const { return stockageChemin_; }
     const std::shared_ptr<MasterPrefetch>& prefetchEtatPourTest() const { return prefetchEtat_; }
 
     // ---- Canvas input, cursor tools and pipettes
+    // The pickers, the targeted-adjustment tool and the colour loupe.
+    OutilPipettes& pipettes() const { return *pipettes_; }
     // Cursor tool ids: "hand", "crop", "heal", "pipette"; any other id selects.
     void setCursorTool(const QString& id);
     QString cursorTool() const;
@@ -491,31 +482,17 @@ public:
     bool pointeurSurPanneau(const QPointF& p) const;
     // Commits the straightening of wheel notches not yet stored.
     void poserRedressementMoletteEnAttente();
-    // Pixel of the preview the colour loupe samples (-1, -1 when it is hidden)
-    // and the mean colour of its 5 x 5 neighbourhood.
-    QPoint pixelLoupePourTest() const { return pixelLoupe_; }
-    QRgb couleurLoupePourTest() const { return couleurLoupe_; }
-    bool pipetteBlancsPourTest() const { return pipetteBlancsArmee_; }
-    bool pipetteCibleePourTest() const { return pipetteCibleeArmee_; }
-    bool pipetteHarmonisationPourTest() const { return pipetteHarmonisationArmee_; }
-    bool pipetteNegatifPourTest() const { return pipetteNegatifArmee_; }
-    TargetTool outilCiblePourTest() const { return outilCible_; }
-    const QString& dernierePipettePourTest() const { return dernierePipette_; }
+    // Mask, heal and annotation modes set with none of the switches' effects.
     void poserModesPourTest(bool masque, bool correcteur, bool annotation);
-    bool modeCorrecteurPourTest() const { return modeCorrecteurActif_; }
-    bool modeAnnotationPourTest() const { return modeAnnotationActif_; }
-    bool modeRecadragePourTest() const { return modeRecadrage_; }
-    void poserHealSelectionnePourTest(int index) { healSelectionne_ = index; }
-    const engine::DevelopParams::Geometry& brouillonGeometriePourTest() const { return brouillonGeometrie_; }
-    const QList<QList<QPointF>>& calqueAnnotationPourTest() const { return calqueAnnotation_; }
-    bool avantApresPourTest() const { return avantApresActif_; }
-    int modeAvantApresPourTest() const { return modeAvantApres_; }
-    QTimer* minuteurRedressementPourTest() const { return minuteurRedressement_; }
 
     // ---- Operations of the editing tools that the canvas input hands events
     // to. Crop, masks, heal, generative fill, annotations and the pickers'
     // sampling live with those tools; until a tool is there its operation
     // refuses (returns false, an empty rectangle, part 0) and changes nothing.
+    // Crop and straighten; heal; annotations.
+    OutilRecadrage& recadrage() const { return *recadrage_; }
+    OutilCorrecteur& correcteur() const { return *correcteur_; }
+    OutilAnnotations& annotations() const { return *annotations_; }
     void enterCropMode();
     // Whether rotateCrop and flipCropAxis do their work. The window's turn
     // and mirror entries and their shortcuts are enabled on this page only
@@ -583,7 +560,15 @@ public:
     void importerFichiersPresets(const QStringList& chemins);
 
     // ---- Scenarios run when a photo is opened, diagnostics and proof hooks
+    // The scenarios of the environment (ScenariosOuverture) on the open photo.
     void lancerScenariosOuverture();
+    // What those scenarios set of the view itself: the mask field shown at
+    // once, a control set without the edit it would make, the defect view's
+    // threshold (0 to 100) and whether it shows.
+    void montrerChampMasque();
+    void reglerSansEdition(QAbstractSlider* curseur, int valeur);
+    void poserSeuilDefauts(int seuil);
+    void poserDefautsActifs(bool actifs);
     void lancerEtapesPreuve();
     void diagDemandeRendu();
     void diagRevisionAffichee(const char* libelle);
@@ -593,9 +578,6 @@ public:
     void retourPleinPourTest(const QImage& image, quint64 etiquette);
     // The render traces, paint rate and proof state.
     const DiagnosticsRendu& diagnostics() const { return *diag_; }
-    int healSelectionnePourTest() const { return healSelectionne_; }
-    bool pointeurOutilPresentPourTest() const { return pointeurOutilPresent_; }
-    QPointF pointeurOutilPourTest() const { return pointeurOutil_; }
 
 signals:
     void colonnePresetsVisibleChange(bool visible);
@@ -658,6 +640,9 @@ private:
     // Makes the tools of the masks, generative fill, AI selections and
     // previews and white balance, and wires their requests to the view.
     void construireOutils();
+    // Makes the before/after, picker, crop, heal and annotation tools and
+    // wires their signals.
+    void construireOutilsRetouche();
     void buildUi();
     void construireIndicateurChargement();
     void construireBandeauProxy();
@@ -704,7 +689,6 @@ private:
     std::optional<engine::DevelopParams>& paramsApercu_ = session_.paramsApercu();
     const quint64& photoGen_ = session_.photoGen();
     OutilHistorique* historique_ = nullptr;  // the history page's data, a child of the view
-    std::optional<engine::DevelopParams> paramsAvant_;
     quint64 autoGen_ = 0;
     QFileSystemWatcher* surveillantRessources_ = nullptr;
     // The controls are being filled from the settings: no edit nor commit.
@@ -716,7 +700,6 @@ private:
     std::shared_ptr<ImageBuffer> base_;
     QFutureWatcher<std::shared_ptr<ImageBuffer>> baseWatcher_;
     QImage image_;
-    QImage imageAvant_;
     bool renduParDefaut_ = false;
     bool renduApercuOuRecadrage_ = false;
     QString messageRendu_;
@@ -767,41 +750,19 @@ private:
     DevelopCanvas toile_;
     // The overlays laid over the photo, their tasks and fades.
     std::unique_ptr<CalquesDeveloppement> calques_;
-    bool modeRecadrage_ = false;
-    engine::DevelopParams::Geometry brouillonGeometrie_;
-    bool avantApresActif_ = false;
-    bool avantDemande_ = false;
-    Split modeAvantApres_ = 0;
-    QString libelleAvant_;
-    quint64 serieAvant_ = 0;
-    quint64 avantRecus_ = 0;
-    // The before and reference renders: each result comes back through the
-    // event loop, checked against serieAvant_; a render still running when
-    // the view goes is left to end on its own.
-    taches::GroupeTaches rendusAvant_{this, taches::Pool::RendusInteractifs};
     // The EDR display controls, the render traces (children of the view,
     // deleted with their members), the loading indicator (a child widget).
     std::unique_ptr<ControlesEdr> edr_;
     std::unique_ptr<DiagnosticsRendu> diag_;
     IndicateurChargement* indicateur_ = nullptr;
-    QString dernierePipette_ = QStringLiteral("wb");
 
-    // Canvas input, pipettes and target tools
-    bool pipetteBlancsArmee_ = false;
-    QAbstractButton* boutonPipetteBlancs_ = nullptr;
-    bool pipetteCibleeArmee_ = false;
-    QAbstractButton* boutonPipetteCiblee_ = nullptr;
-    bool pipetteHarmonisationArmee_ = false;
-    QAbstractButton* boutonPipetteHarmonisation_ = nullptr;
-    bool pipetteNegatifArmee_ = false;
-    QAbstractButton* boutonPipetteNegatif_ = nullptr;
-    int pipetteCible_ = -1;
-    TargetTool outilCible_ = 0;
-    bool outilCibleGlisse_ = false;
-    QAbstractButton* boutonOutilCourbe_ = nullptr;
-    QAbstractButton* boutonOutilTsl_ = nullptr;
-    ColorLoupe* loupeCouleur_ = nullptr;
-    QTimer* minuteurRedressement_ = nullptr;
+    // Tools of the page (children of the view): before/after and reference,
+    // pickers and loupe, crop and straighten, heal, annotations.
+    OutilAvantApres* avantApres_ = nullptr;
+    OutilPipettes* pipettes_ = nullptr;
+    OutilRecadrage* recadrage_ = nullptr;
+    OutilCorrecteur* correcteur_ = nullptr;
+    OutilAnnotations* annotations_ = nullptr;
 
     // Soft proofing: the tool (a child of the view) and its button.
     OutilEpreuvage* epreuvage_ = nullptr;
@@ -810,23 +771,10 @@ private:
     std::unique_ptr<DispositionDeveloppement> disposition_;
 
     // ==== Editing tools (their pages and jobs)
-    bool modeCorrecteurActif_ = false;
-    bool modeAnnotationActif_ = false;
     // Masks, gradients (the tool, a child of the view)
     OutilMasques* masques_ = nullptr;
-    // Heal
-    int healSelectionne_ = -1;
-    int modeOutilCorrecteur_ = 0;
-    double rayonSurvolCorrecteur_ = 0.0;
-    bool dragCorrecteur_ = false;
-    QList<QPointF> traitCorrecteur_;
-    QList<int> modesCurseurCorrecteur_;
     // Generative fill (the tool, a child of the view)
     OutilRemplissageGeneratif* remplissage_ = nullptr;
-    // Annotations
-    int outilAnnotation_ = 0;
-    QList<QPointF> traitAnnotationEnCours_;
-    QList<QList<QPointF>> calqueAnnotation_;
     // White-balance estimate, AI selections and previews (the tools,
     // children of the view)
     OutilBalanceBlancs* balanceBlancs_ = nullptr;
@@ -860,28 +808,6 @@ private:
     void peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine);
 
     // ==== Canvas input, cursor tools and pipettes
-    QPoint pixelLoupe_{-1, -1};
-    QRgb couleurLoupe_ = 0;
-    bool loupeVisible_ = false;
-    int partieRecadrage_ = 0;  // crop part under a press, 0 none
-    QPointF appuiRecadrage_;
-    engine::DevelopParams::Geometry geometrieDepartRecadrage_;
-    bool regleArmee_ = false;
-    bool regleEnTrace_ = false;
-    QPointF debutRegle_;
-    QPointF finRegle_;
-    bool outilGuides_ = false;
-    bool guideEnCreation_ = false;
-    int guideDeplace_ = -1;
-    int extremiteGuide_ = 0;
-    int guideSurvole_ = -1;
-    int extremiteSurvolee_ = 0;
-    bool traitCorrecteurEnCours_ = false;
-    int partieCorrecteur_ = 0;
-    bool annotationEnTrace_ = false;
-    bool gommeAnnotation_ = false;
-    int couleurAnnotation_ = 0;
-    int epaisseurAnnotation_ = 1;
     void curseurRepos();
     bool outilsArmesSansPipette() const;
     void commencerPan(const QPointF& p);
@@ -889,10 +815,6 @@ private:
     // Drops the press, stroke or drag in progress (a new photo is opening).
     void oublierGestesEnCours();
 
-    // ==== Scenarios and diagnostics
-    QPointF pointeurOutil_;
-    bool pointeurOutilPresent_ = false;
-    double tailleCorrecteur_ = 0.05;
 };
 
 }  // namespace vantorel

@@ -6,6 +6,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/controles_edr.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -49,7 +50,7 @@ void DevelopView::basculerEdr(bool actif) {
     if (actif) activerAffichageEdrNatif();
     updateEdrControls();
     scheduleRender();
-    if (zoomActive() && !modeRecadrage_) demanderPleineResolution();
+    if (zoomActive() && !recadrage_->actif()) demanderPleineResolution();
 }
 
 void DevelopView::activerAffichageEdrNatif() { edr_->activerAffichageNatif(window()); }

@@ -26,6 +26,7 @@
 
 #include "engine/model/local_mask.h"
 #include "ui/shell/widgets/collapsible_section.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -155,7 +156,7 @@ void DevelopView::lancerEtapesPreuve() {
     }
     if (options.recadrageQuartTour) {
         enterCropMode();
-        brouillonGeometrie_.quarterTurns = 1;
+        recadrage_->brouillon().quarterTurns = 1;
         scheduleRender();
         update();
     }
@@ -233,12 +234,12 @@ void DevelopView::lancerEtapesPreuve() {
     if (!options.perspective.isEmpty()) {
         const QByteArray v = options.perspective;
         QTimer::singleShot(300, this, [this, v] {
-            if (!modeRecadrage_) enterCropMode();
+            if (!recadrage_->actif()) enterCropMode();
             if (v == "auto") return;  // the automatic Upright comes with the crop tool
-            brouillonGeometrie_.perspVert = std::clamp(v.toDouble(), -100.0, 100.0);
+            recadrage_->brouillon().perspVert = std::clamp(v.toDouble(), -100.0, 100.0);
             if (auto* c = findChild<QAbstractSlider*>(QStringLiteral("perspVertSlider")); c != nullptr) {
                 synchronisationControles_ = true;
-                c->setValue(int(std::lround(brouillonGeometrie_.perspVert)));
+                c->setValue(int(std::lround(recadrage_->brouillon().perspVert)));
                 synchronisationControles_ = false;
             }
             scheduleRender();

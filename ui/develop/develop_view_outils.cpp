@@ -17,8 +17,11 @@
 #include "catalog/catalog.h"
 #include "engine/model/demosaic_names.h"
 #include "engine/model/develop_json.h"
+#include "ui/develop/tools/outil_annotations.h"
 #include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/tools/outil_correcteur.h"
 #include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 
 namespace vantorel {
@@ -54,7 +57,7 @@ void DevelopView::selectToolUi(const QString& id) {
 }
 
 void DevelopView::onToolRailSelected(const QString& id) {
-    if (modeRecadrage_ && id != QLatin1String("crop")) leaveCropMode(true);
+    if (recadrage_->actif() && id != QLatin1String("crop")) leaveCropMode(true);
     if (id == QLatin1String("presets")) {
         afficherColonnePresets(true);
         return;
@@ -63,14 +66,12 @@ void DevelopView::onToolRailSelected(const QString& id) {
 }
 
 void DevelopView::rafraichirInfobulleBase() {}
-void DevelopView::loadAnnotations() { calqueAnnotation_.clear(); }
-void DevelopView::syncAnnotToolButtons() {}
+void DevelopView::loadAnnotations() { annotations_->loadAnnotations(); }
+void DevelopView::syncAnnotToolButtons() { annotations_->syncAnnotToolButtons(); }
 void DevelopView::reloadMaskList() { masques_->rechargerListe(); }
 void DevelopView::syncMaskControls() { masques_->synchroniserControles(); }
-void DevelopView::reloadHealList() {
-    if (healSelectionne_ >= int(params_.heals.size())) healSelectionne_ = -1;
-}
-void DevelopView::syncHealControls() {}
+void DevelopView::reloadHealList() { correcteur_->reloadHealList(); }
+void DevelopView::syncHealControls() { correcteur_->syncHealControls(); }
 
 void DevelopView::oublierDosagePreset() { session_.oublierDosagePreset(); }
 

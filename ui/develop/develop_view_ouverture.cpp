@@ -12,7 +12,6 @@
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/develop/tools/outil_selections_ia.h"
 
-#include <QAbstractButton>
 #include <QFileInfo>
 #include <QResizeEvent>
 #include <QLabel>
@@ -30,6 +29,11 @@
 #include "engine/proxy/proxy_store.h"
 #include "ui/library/places_lecture_nuage.h"
 #include "ui/library/thumbnail_loader.h"
+#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -76,7 +80,7 @@ std::optional<qint64> DevelopView::idPhotoAffichee() const {
 void DevelopView::setPhoto(const PhotoRecord& photo) {
     flushPendingCommits();
     oublierDosagePreset();
-    if (modeRecadrage_) leaveCropMode(true);
+    if (recadrage_->actif()) leaveCropMode(true);
     flushPreviewStore();
     rendus_->nouvellePhoto();
 
@@ -135,15 +139,8 @@ void DevelopView::reinitialiserEtatPhoto() {
     emit zoomChange();
     toile_.poserFocus(QPointF(0.5, 0.5));
     toile_.arreterPan();
-    pipetteBlancsArmee_ = pipetteCibleeArmee_ = pipetteHarmonisationArmee_ = pipetteNegatifArmee_ = false;
-    for (QAbstractButton* b : {boutonPipetteBlancs_, boutonPipetteCiblee_, boutonPipetteHarmonisation_,
-                               boutonPipetteNegatif_, boutonOutilCourbe_, boutonOutilTsl_})
-        if (b != nullptr) b->setChecked(false);
-    pipetteCible_ = -1;
-    masquerLoupeImage();
+    pipettes_->oublierPhoto();
     oublierGestesEnCours();
-    outilCible_ = 0;
-    outilCibleGlisse_ = false;
     balanceBlancs_->oublierEstimation();
     updateKelvinDisplay();
     desarmerSegDesignation();
@@ -155,24 +152,13 @@ void DevelopView::reinitialiserEtatPhoto() {
     annulerPointageMasque();
     majPointageMasque();
 
-    imageAvant_ = QImage();
-    paramsAvant_.reset();
-    libelleAvant_.clear();
-    avantDemande_ = false;
+    avantApres_->oublierPhoto();
     paramsApercu_.reset();
-    avantApresActif_ = false;
-    modeAvantApres_ = 0;
 
     masques_->oublierPhoto();
-    healSelectionne_ = -1;
-    modeOutilCorrecteur_ = 0;
-    rayonSurvolCorrecteur_ = 0.0;
-    dragCorrecteur_ = false;
-    traitCorrecteur_.clear();
-    modesCurseurCorrecteur_.clear();
+    correcteur_->oublierPhoto();
     remplissage_->oublierPhoto();
-    outilAnnotation_ = 0;
-    traitAnnotationEnCours_.clear();
+    annotations_->oublierPhoto();
 
     apercuRapide_ = QImage();
     calques_->oublierResultats();
@@ -192,7 +178,7 @@ void DevelopView::onBaseLoaded() {
     majEtatDebruitageIa();
     majEtatDeflou();
     majEtatPoussieres();
-    imageAvant_ = QImage();
+    avantApres_->poserImage(QImage());
     scheduleRender();
     lancerPrefetchVoisins();
     lancerEtapesPreuve();

@@ -18,6 +18,9 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/tools/outil_apercus_ia.h"
 #include "ui/library/preview_pyramid.h"
+#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -46,7 +49,7 @@ void DevelopView::scheduleRender() {
     ++rendus_->revisions().demandee;
     if (diag_->actif()) diagDemandeRendu();
     rendus_->demanderApercu();
-    if (zoomActive() && !modeRecadrage_) {
+    if (zoomActive() && !recadrage_->actif()) {
         toile_.invaliderPleineRes();
         if (rendus_->maitre().image && rendu::cleDematricage(params_) == rendus_->maitre().dematricage)
             rendus_->demanderPleineRes();
@@ -62,8 +65,8 @@ void DevelopView::startRender() {
     if (rendus_->apercu().differer(true)) return;
     rendus_->tamponApercu = rendus_->tampon(ressourcesLiees());
     rendus_->revisions().enCours = rendus_->revisions().demandee;
-    renduParDefaut_ = !paramsApercu_ && engine::isDefaultParams(params_) && !modeRecadrage_;
-    renduApercuOuRecadrage_ = paramsApercu_.has_value() || modeRecadrage_;
+    renduParDefaut_ = !paramsApercu_ && engine::isDefaultParams(params_) && !recadrage_->actif();
+    renduApercuOuRecadrage_ = paramsApercu_.has_value() || recadrage_->actif();
 
     const engine::DevelopParams s = effectiveRenderParams();
     const float iso = photo_ ? photo_->iso : 0.0f;
@@ -128,8 +131,8 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
         if (!erreur.empty() && rendus_->revisions().enCours >= rendus_->revisions().affichee) afficherRefusRendu(erreur);
     }
     if (!perime && !r.isNull() && erreur.empty()) {
-        if (imageAvant_.isNull() && renduParDefaut_) {
-            imageAvant_ = r;
+        if (avantApres_->image().isNull() && renduParDefaut_) {
+            avantApres_->poserImage(r);
             QTimer::singleShot(0, this, &DevelopView::majZoneChargement);
         }
         rendus_->revisions().rendue = rendus_->revisions().enCours;
@@ -148,7 +151,7 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
             emit displayImageChanged(image_);
             if (calques_->ecretageActif()) launchClipMask();
             if (calques_->focusActif()) launchFocusMask();
-            if (modeRecadrage_) majRatioActuelLabel();
+            if (recadrage_->actif()) majRatioActuelLabel();
             if (sortieEdr_ && !sortieEdr_->second.isNull()) {
                 imageEdr_ = sortieEdr_->first;
                 imageEdrSecondaire_ = sortieEdr_->second;
@@ -165,7 +168,7 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
                 stockageImage_ = image_;
                 rendus_->demanderStockage();
             }
-            if (calques_->defautsActifs() && modeCorrecteurActif_) launchDefectsView();
+            if (calques_->defautsActifs() && correcteur_->actif()) launchDefectsView();
             diagRevisionAffichee("affinage demi-taille");
         }
         diagLancerScenario();

@@ -12,6 +12,7 @@
 
 #include "presets/rgb_diagnostics.h"
 #include "ui/shell/widgets/barres_progression.h"
+#include "ui/develop/tools/outil_avant_apres.h"
 
 #include <QAbstractButton>
 #include <QProgressBar>
@@ -73,7 +74,7 @@ void DevelopView::majZoneChargement() {
         nuage = etape == toile::EtapeNuage;
     }
     const bool attenteAvant =
-        photo_ && imageAvant_.isNull() && !zoomActive() && (avantApresActif_ || modeAvantApres_ != 0);
+        photo_ && avantApres_->image().isNull() && !zoomActive() && (avantApres_->actif() || avantApres_->mode() != 0);
     const bool enCours = chargementEnCours();
     bool afficher = enCours || attenteAvant;
     const QString modeDemo = indicateur_ != nullptr ? indicateur_->modeDemo() : QString();
@@ -131,7 +132,7 @@ void DevelopView::afficherRefusRendu(const std::string& raison) {
     apercusIA_->annulerApercus();
 
     image_ = QImage();
-    imageAvant_ = QImage();
+    avantApres_->poserImage(QImage());
     toile_.effacerPleineRes();
     toile_.effacerTuile();
     apercuRapide_ = QImage();
@@ -140,7 +141,7 @@ void DevelopView::afficherRefusRendu(const std::string& raison) {
     imagePleineRes_ = QImage();
     stockageImage_ = QImage();
     toile_.invaliderPleineRes();
-    avantApresActif_ = false;
+    avantApres_->poserActif(false);
     stockageChemin_.clear();
     rendus_->abandonnerStockage();
 

@@ -15,6 +15,10 @@
 
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
+#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -41,7 +45,7 @@ QRectF sourceProportionnelle(const QImage& image, const QRectF& entier, const QR
 } // namespace
 
 bool DevelopView::montreAvant() const {
-    return avantApresActif_ && !imageAvant_.isNull() && !modeRecadrage_;
+    return avantApres_->actif() && !avantApres_->image().isNull() && !recadrage_->actif();
 }
 
 bool DevelopView::etapeStatutEnCours() const {
@@ -66,16 +70,16 @@ bool DevelopView::cadrePortrait() const {
     QSize s = image_.isNull() ? QSize(3, 2) : image_.size();
     if (base_ && base_->width > 0 && base_->height > 0) {
         s = QSize(base_->width, base_->height);
-        if (brouillonGeometrie_.quarterTurns % 2 != 0) s.transpose();
+        if (recadrage_->brouillon().quarterTurns % 2 != 0) s.transpose();
     }
-    const auto& g = brouillonGeometrie_;
+    const auto& g = recadrage_->brouillon();
     const double haut = (g.cropBottom - g.cropTop) * s.height();
     return haut > (g.cropRight - g.cropLeft) * s.width() && haut > 0.0;
 }
 
 QRectF DevelopView::cropRectOnScreen() const {
     const QRect f = cadreRecadrage();
-    const auto& g = brouillonGeometrie_;
+    const auto& g = recadrage_->brouillon();
     return QRectF(f.left() + g.cropLeft * f.width(), f.top() + g.cropTop * f.height(),
                   (g.cropRight - g.cropLeft) * f.width(), (g.cropBottom - g.cropTop) * f.height());
 }
@@ -125,10 +129,10 @@ toile::EtatAide DevelopView::etatAide() const {
     e.photo = photo_.has_value();
     e.chargement = etapeStatutEnCours();
     e.texteChargement = !toile_.texteChargement().isEmpty();
-    e.recadrage = modeRecadrage_;
-    e.pipette = pipetteBlancsArmee_ ? 1 : pipetteCibleeArmee_ ? 2 : pipetteHarmonisationArmee_ ? 3 : pipetteNegatifArmee_ ? 4 : 0;
+    e.recadrage = recadrage_->actif();
+    e.pipette = pipettes_->blancs() ? 1 : pipettes_->ciblee() ? 2 : pipettes_->harmonisation() ? 3 : pipettes_->negatif() ? 4 : 0;
     e.masque = masqueValideSelectionne();
-    e.correcteur = modeCorrecteurActif_;
+    e.correcteur = correcteur_->actif();
     e.generatif = remplissage_->actif();
     e.zoome = zoomActive();
     return e;
@@ -141,25 +145,25 @@ QString DevelopView::badgeText() const {
     if (e.nomFichier.isEmpty()) e.nomFichier = QFileInfo(QString::fromStdString(photo_->file_path.str())).fileName();
     e.texteChargement = toile_.texteChargement();
     e.apercuCacheSeul = image_.isNull() && !apercuRapide_.isNull() && !zoomActive();
-    e.recadrage = modeRecadrage_;
-    e.angle = brouillonGeometrie_.angleDeg;
+    e.recadrage = recadrage_->actif();
+    e.angle = recadrage_->brouillon().angleDeg;
     e.cadrePortrait = cadrePortrait();
-    e.quartsDeTour = brouillonGeometrie_.quarterTurns;
-    e.pipettes[0] = pipetteBlancsArmee_;
-    e.pipettes[1] = pipetteCibleeArmee_;
-    e.pipettes[2] = pipetteHarmonisationArmee_;
-    e.pipettes[3] = pipetteNegatifArmee_;
+    e.quartsDeTour = recadrage_->brouillon().quarterTurns;
+    e.pipettes[0] = pipettes_->blancs();
+    e.pipettes[1] = pipettes_->ciblee();
+    e.pipettes[2] = pipettes_->harmonisation();
+    e.pipettes[3] = pipettes_->negatif();
     e.isolationPlage = params_.targetedIsolation >= 0;
-    e.outilCible = outilCible_;
+    e.outilCible = pipettes_->outilCible();
     e.masque = masqueValideSelectionne();
     e.indexMasque = masques_->selectionne();
     e.vueMasque = masques_->superposition();
-    e.correcteur = modeCorrecteurActif_;
-    e.indexRetouche = healSelectionne_ < int(params_.heals.size()) ? healSelectionne_ : -1;
+    e.correcteur = correcteur_->actif();
+    e.indexRetouche = correcteur_->selection() < int(params_.heals.size()) ? correcteur_->selection() : -1;
     e.defautsAffiches = calques_->defautsActifs() && !toile_.masqueDefauts().isNull();
-    e.avant = avantApresActif_;
-    e.libelleAvant = libelleAvant_;
-    e.avantCopie = paramsAvant_.has_value();
+    e.avant = avantApres_->actif();
+    e.libelleAvant = avantApres_->libelle();
+    e.avantCopie = avantApres_->reglagesAvant().has_value();
     e.apercuPreset = paramsApercu_.has_value();
     e.zoome = zoomActive();
     e.libelleZoom = zoomLabel();
@@ -275,15 +279,15 @@ void DevelopView::paintEvent(QPaintEvent*) {
     // Source image and overlay flags.
     const bool avant = montreAvant();
     const bool zoome = zoomActive();
-    const bool vueDefauts = modeCorrecteurActif_ && calques_->defautsActifs() && !toile_.masqueDefauts().isNull() &&
-                            !avant && !modeRecadrage_;
-    const QImage ecran = vueDefauts ? toile_.masqueDefauts() : versEcran(avant ? imageAvant_ : image_, !zoome);
+    const bool vueDefauts = correcteur_->actif() && calques_->defautsActifs() && !toile_.masqueDefauts().isNull() &&
+                            !avant && !recadrage_->actif();
+    const QImage ecran = vueDefauts ? toile_.masqueDefauts() : versEcran(avant ? avantApres_->image() : image_, !zoome);
 
-    const CalquesDeveloppement::Dessin calques = calques_->preparerPeinture(avant, modeRecadrage_, vueDefauts);
+    const CalquesDeveloppement::Dessin calques = calques_->preparerPeinture(avant, recadrage_->actif(), vueDefauts);
     const bool clipDessine = calques.ecretage;
     const bool masqueGesteDessine = calques.geste;
 
-    if (!zoome && modeAvantApres_ != 0 && !modeRecadrage_ && !image_.isNull() && !imageAvant_.isNull()) {
+    if (!zoome && avantApres_->mode() != 0 && !recadrage_->actif() && !image_.isNull() && !avantApres_->image().isNull()) {
         paintBeforeAfterSplit(p, z);
     } else if (!zoome && !ecran.isNull()) {
         // Fitted (crop mode always paints fitted).
@@ -319,7 +323,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
             p.setOpacity(1.0);
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         }
-        if (modeRecadrage_) peindreRecadrage(p, r);
+        if (recadrage_->actif()) peindreRecadrage(p, r);
     } else if (!zoome) {
         if (!apercuRapide_.isNull()) {
             const QRect d = toile::rectAjuste(apercuRapide_.size(), zoneLibre());
@@ -345,8 +349,8 @@ void DevelopView::paintEvent(QPaintEvent*) {
     // Status and captions.
     const QString statut = photo_ && !etapeStatutEnCours() ? toile_.texteChargement() : QString();
     relayerStatut();
-    if (avant && modeAvantApres_ == 0 && photo_)
-        peindreLegendeAvant(p, QRectF(toile::rectAjuste(imageAvant_.size(), zoneLibre())));
+    if (avant && avantApres_->mode() == 0 && photo_)
+        peindreLegendeAvant(p, QRectF(toile::rectAjuste(avantApres_->image().size(), zoneLibre())));
     // Only the gradient hint is painted; every other hint reaches the user as
     // the view's accessible description.
     int rang = -1;
@@ -376,7 +380,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
 void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine) {
     const bool pleine = toile_.pleineResValide() && pleineResAuCadre() && !avant;
     const QImage source = vueDefauts ? toile_.masqueDefauts()
-                                     : versEcran(pleine ? toile_.pleineRes() : avant ? imageAvant_ : image_, true);
+                                     : versEcran(pleine ? toile_.pleineRes() : avant ? avantApres_->image() : image_, true);
     const QRectF a(z);  // zoneZoom(): under glass too, it ends where the filmstrip starts
     if (verreflottant::actif() && theme::detail::gTheme != 2) p.fillRect(a, theme::detail::gJetons.fondalt);
     if (source.isNull()) return;

@@ -7,6 +7,7 @@
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/outil_recadrage.h"
 #include "ui/develop/tools/outil_remplissage_generatif.h"
 
 namespace vantorel {
@@ -107,7 +108,7 @@ TEST_F(HistoriqueTest, UndoInCropModeFirstResetsTheDraft) {
     commit(1.0);
     engine::DevelopParams::Geometry brouillon = vue->session().params().geometry;
     brouillon.cropLeft = 0.2;
-    vue->poserRecadragePourTest(true, brouillon);
+    vue->recadrage().poserEtat(true, brouillon);
     EXPECT_TRUE(vue->annulationLocaleEnAttente());
     vue->undo();
     EXPECT_FALSE(vue->annulationLocaleEnAttente());
@@ -212,13 +213,13 @@ TEST_F(HistoriqueTest, EffectiveRenderSettings) {
     engine::DevelopParams::Geometry brouillon = p.geometry;
     brouillon.angleDeg = -5;
     brouillon.cropRight = 0.6;
-    vue->poserRecadragePourTest(true, brouillon);
+    vue->recadrage().poserEtat(true, brouillon);
     e = vue->effectiveRenderParams();
     EXPECT_DOUBLE_EQ(e.geometry.angleDeg, -5);
     EXPECT_DOUBLE_EQ(e.geometry.cropLeft, 0);
     EXPECT_DOUBLE_EQ(e.geometry.cropRight, 1);
     EXPECT_DOUBLE_EQ(e.grain.amount, 40);
-    vue->poserRecadragePourTest(false, p.geometry);
+    vue->recadrage().poserEtat(false, p.geometry);
 
     // No photo: the plain copy, unbound.
     vue->clearPhoto();
