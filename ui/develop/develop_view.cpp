@@ -10,6 +10,7 @@
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/prefetch_voisins.h"
 #include "ui/develop/tools/outil_apercus_ia.h"
 #include "ui/develop/tools/outil_balance_blancs.h"
 #include "ui/develop/tools/outil_masques.h"
@@ -59,11 +60,6 @@ QMargins margesBandeau(bool verre, bool barreFilmstrip) {
     return {12, 2, 12, barreFilmstrip ? 0 : 4};
 }
 
-template <typename T>
-void attendre(QFutureWatcher<T>& w) {
-    w.waitForFinished();
-}
-
 }  // namespace
 
 bool fondFlouRetoucheRegle() {
@@ -76,7 +72,7 @@ DevelopView::DevelopView(QWidget* parent)
       calques_(std::make_unique<CalquesDeveloppement>(toile_, *rendus_, [this] { update(); })),
       edr_(std::make_unique<ControlesEdr>(this)),
       disposition_(std::make_unique<DispositionDeveloppement>()) {
-    pyramide_ = std::make_shared<PreviewPyramid>();
+    rendus_->pyramide() = std::make_shared<PreviewPyramid>();
     toile_.poserFondFlouActif(fondFlouRetoucheRegle());
     diag_ = std::make_unique<DiagnosticsRendu>(optionsDeveloppement().diagRendu, this);
     setFocusPolicy(Qt::StrongFocus);
@@ -90,9 +86,8 @@ DevelopView::DevelopView(QWidget* parent)
     // Timers and connections, in order.
     connect(rendus_.get(), &RenderScheduler::stockageDu, this, &DevelopView::flushPreviewStore);
     connect(rendus_.get(), &RenderScheduler::apercuDu, this, &DevelopView::startRender);
-    connect(&baseWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onBaseLoaded);
     connect(rendus_.get(), &RenderScheduler::pleineResDue, this, &DevelopView::startFullRender);
-    connect(&rendus_->chargementMaitre(), &QFutureWatcherBase::finished, this, &DevelopView::onMasterLoaded);
+    connect(rendus_.get(), &RenderScheduler::ressourceModifiee, this, &DevelopView::onRessourceModifiee);
     auto garderStatut = [this](const QString& m) {
         if (!m.isEmpty()) toile_.poserDernierStatutRelaye(m);
     };
@@ -103,8 +98,6 @@ DevelopView::DevelopView(QWidget* parent)
     construireIndicateurChargement();
     construireBandeauProxy();
 
-    connect(&baseWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::publierEtapeBase);
-    connect(&rendus_->chargementMaitre(), &QFutureWatcherBase::finished, this, &DevelopView::publierEtapeMaster);
 
     construireActions();
     construireEpreuvage();
@@ -121,21 +114,13 @@ DevelopView::~DevelopView() {
     flushPreviewStore();
     apercusIA_->arreter();
     remplissage_->arreter();
-    prefetchJeton_->store(0, std::memory_order_release);
+    rendus_->prefetch().jeton->store(0, std::memory_order_release);
     if (toile_.chargement()) toile_.chargement()->arretDemande.store(true);
 
-    // No handler may run once the destructor began: every watcher lets go of
-    // its signals before the waits, so a job finishing meanwhile reports to nobody.
-    QFutureWatcherBase* watchers[] = {&baseWatcher_, &rendus_->chargementMaitre()};
-    for (QFutureWatcherBase* w : watchers) w->disconnect();
+    // The scheduler's jobs are cancelled and waited for, so none delivers
+    // once the destructor began; the preview writes queued by this view (the
+    // last one just above) end first.
     rendus_->arreter();
-    attendre(baseWatcher_);
-    attendre(rendus_->chargementMaitre());
-    rendus_->poolDecodage().clear();
-    rendus_->poolDecodage().waitForDone();
-    // Preview writes queued by this view (the last one just above) read the
-    // settings; they end before the view, never during the process's exit.
-    rendu::poolEcritureApercus()->waitForDone();
 }
 
 // ---- construction steps
@@ -364,7 +349,7 @@ void DevelopView::setCatalog(std::shared_ptr<Catalog> catalog) {
     // crop is committed there) before the new one is taken.
     clearPhoto();
     session_.setCatalog(std::move(catalog));
-    proxy::definirMagasinActif(catalog_ ? catalog_->catalogPath() : std::string());
+    proxy::definirMagasinActif(session_.catalog() ? session_.catalog()->catalogPath() : std::string());
     rafraichirInfobulleBase();
 }
 
@@ -492,7 +477,7 @@ void DevelopView::afficherColonnePresets(bool visible) {
     if (dispo.hotePresets == nullptr || dispo.hotePresets->isVisible() == visible) return;
     dispo.hotePresets->setVisible(visible);
     QSettings().setValue(QStringLiteral("develop/presetsVisibles"), visible);
-    if (!visible) paramsApercu_.reset();
+    if (!visible) session_.paramsApercu().reset();
     relayerZoneImage();
     emit colonnePresetsVisibleChange(visible);
 }
@@ -518,13 +503,13 @@ bool DevelopView::peindreFondFenetre(QPainter& painter, const QWidget* cible) {
     if (cible == nullptr || theme::detail::gTheme != 2 || !toile_.fondFlouActif()) return false;
     QWidget* fenetre = window();
     if (fenetre == nullptr || (cible != fenetre && !fenetre->isAncestorOf(cible))) return false;
-    const QImage& source = !image_.isNull() ? image_ : apercuRapide_;
+    const QImage& source = !rendus_->image().isNull() ? rendus_->image() : rendus_->apercuRapide();
     const double dpr = devicePixelRatioF();
     const QSize taille(std::max(1, int(std::lround(fenetre->width() * dpr))),
                        std::max(1, int(std::lround(fenetre->height() * dpr))));
     const int avant = toile_.reconstructionsFondFlou();
     const bool geste = rendus_->revisions().rendue < rendus_->revisions().affichee;
-    const QImage* resultat = &toile_.fondFlou(source, taille, dpr, photoGen_, geste);
+    const QImage* resultat = &toile_.fondFlou(source, taille, dpr, session_.photoGen(), geste);
     if (toile_.reconstructionsFondFlou() != avant) QTimer::singleShot(0, this, [this] { emit fondFenetreChange(); });
     if (resultat->isNull()) return false;
     painter.save();

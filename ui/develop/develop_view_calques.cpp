@@ -6,35 +6,37 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/calques_developpement.h"
 #include "ui/develop/controles_edr.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/sorties_edr.h"
 #include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
 // ---- clipping and focus overlays
 
-void DevelopView::toggleClipping() { calques_->basculerEcretage(image_); }
+void DevelopView::toggleClipping() { calques_->basculerEcretage(rendus_->image()); }
 
 bool DevelopView::ecretageActif() const { return calques_->ecretageActif(); }
 
-void DevelopView::setFocusMaskEnabled(bool actif) { calques_->poserFocus(actif, image_); }
+void DevelopView::setFocusMaskEnabled(bool actif) { calques_->poserFocus(actif, rendus_->image()); }
 
 bool DevelopView::focusMaskEnabled() const { return calques_->focusActif(); }
 
 void DevelopView::poserCarteNettete(calques::CarteNettete carte) { calques_->poserCarteNettete(carte); }
 
-void DevelopView::launchClipMask() { calques_->lancerEcretage(image_); }
+void DevelopView::launchClipMask() { calques_->lancerEcretage(rendus_->image()); }
 
-void DevelopView::launchFocusMask() { calques_->lancerFocus(image_); }
+void DevelopView::launchFocusMask() { calques_->lancerFocus(rendus_->image()); }
 
 // ---- threshold view of a tone-slider drag
 
 void DevelopView::majApercuEcretageGeste(ecretage::Cote cote) { calques_->poserCoteGeste(cote); }
 
-const QImage& DevelopView::masqueGesteCourant() { return calques_->masqueGeste(image_); }
+const QImage& DevelopView::masqueGesteCourant() { return calques_->masqueGeste(rendus_->image()); }
 
 // ---- EDR display
 
-bool DevelopView::edrActif() const { return edr_->actif() && params_.renderVersion > 1; }
+bool DevelopView::edrActif() const { return edr_->actif() && session_.params().renderVersion > 1; }
 
 void DevelopView::poserControlesEdr(QCheckBox* caseEdr, QLabel* note) { edr_->poserControles(caseEdr, note); }
 
@@ -43,10 +45,10 @@ void DevelopView::updateEdrControls() { edr_->mettreAJour(); }
 void DevelopView::basculerEdr(bool actif) {
     if (synchronisationControles_) return;
     edr_->poserActif(actif);
-    imageEdr_ = QImage();
-    imageEdrSecondaire_ = QImage();
-    imagePleineRes_ = QImage();
-    margeEdrAffichee_ = -1.0f;
+    rendus_->edr().image = QImage();
+    rendus_->edr().imageSecondaire = QImage();
+    rendus_->edr().imagePleineRes = QImage();
+    rendus_->edr().margeAffichee = -1.0f;
     if (actif) activerAffichageEdrNatif();
     updateEdrControls();
     scheduleRender();

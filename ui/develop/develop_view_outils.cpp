@@ -38,7 +38,7 @@ int indexPage(const QString& id) {
 
 void DevelopView::syncSlidersFromParams() {
     synchronisationControles_ = true;
-    // Each control row puts its own value back from params_ once it exists.
+    // Each control row puts its own value back from session_.params() once it exists.
     synchronisationControles_ = false;
     updateEdrControls();
 }
@@ -99,7 +99,7 @@ void DevelopView::majPointageMasque() { masques_->majPointage(); }
 void DevelopView::terminerTransitionGeometrieSiPrete() {}
 void DevelopView::majRatioActuelLabel() {}
 
-void DevelopView::launchDefectsView() { calques_->demanderDefauts(image_.cacheKey()); }
+void DevelopView::launchDefectsView() { calques_->demanderDefauts(rendus_->image().cacheKey()); }
 
 // ---- overlays and diagnostics
 

@@ -7,6 +7,7 @@
 #include "ui/develop/disposition_developpement.h"
 #include "ui/develop/indicateur_chargement.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/sorties_edr.h"
 #include "ui/develop/develop_view_toile_textes.h"
 #include "ui/develop/tools/outil_apercus_ia.h"
 
@@ -49,7 +50,7 @@ void DevelopView::armerMinuteurChargement() {
 }
 
 bool DevelopView::chargementEnCours() const {
-    if (!photo_ || !toile_.chargement()) return false;
+    if (!session_.photo() || !toile_.chargement()) return false;
     if (toile::etapeEnCours(toile_.chargement()->etapeApercu.load())) return true;
     const int pleine = toile_.chargement()->etapePleineRes.load();
     return zoomeAuDelaAjuste() && (toile::etapeEnCours(pleine) || pleine < 0 || pleine > 12);
@@ -58,7 +59,7 @@ bool DevelopView::chargementEnCours() const {
 void DevelopView::majZoneChargement() {
     QString texte;
     bool nuage = false;
-    if (photo_ && toile_.chargement()) {
+    if (session_.photo() && toile_.chargement()) {
         const int e0 = toile_.chargement()->etapeApercu.load();
         const int e1 = toile_.chargement()->etapePleineRes.load();
         int etape = 0;
@@ -74,7 +75,7 @@ void DevelopView::majZoneChargement() {
         nuage = etape == toile::EtapeNuage;
     }
     const bool attenteAvant =
-        photo_ && avantApres_->image().isNull() && !zoomActive() && (avantApres_->actif() || avantApres_->mode() != 0);
+        session_.photo() && avantApres_->image().isNull() && !zoomActive() && (avantApres_->actif() || avantApres_->mode() != 0);
     const bool enCours = chargementEnCours();
     bool afficher = enCours || attenteAvant;
     const QString modeDemo = indicateur_ != nullptr ? indicateur_->modeDemo() : QString();
@@ -91,7 +92,7 @@ void DevelopView::majZoneChargement() {
         if (montre.isEmpty())
             montre = attenteAvant ? tr("Avant/après%1: calcul de la référence…").arg(kNbspChargement) : tr("Chargement…");
         montre[0] = montre[0].toUpper();
-        if (image_.isNull() && !apercuRapide_.isNull() && !zoomActive())
+        if (rendus_->image().isNull() && !rendus_->apercuRapide().isNull() && !zoomActive())
             montre += QStringLiteral("  \u00b7  ") + tr("aperçu en cache");
         const qint64 taille =
             demo ? 24600000 : (toile_.chargement() ? toile_.chargement()->tailleTelechargement.load() : 0);
@@ -120,10 +121,10 @@ void DevelopView::placerIndicateurChargement() {
 }
 
 void DevelopView::relayerStatut() {
-    if (messageRendu_ == toile_.dernierStatutRelaye()) return;
-    toile_.poserDernierStatutRelaye(messageRendu_);
-    if (messageRendu_.isEmpty() || messageRendu_.endsWith(QStringLiteral("…"))) return;
-    const QString texte = messageRendu_;
+    if (rendus_->messageRendu() == toile_.dernierStatutRelaye()) return;
+    toile_.poserDernierStatutRelaye(rendus_->messageRendu());
+    if (rendus_->messageRendu().isEmpty() || rendus_->messageRendu().endsWith(QStringLiteral("…"))) return;
+    const QString texte = rendus_->messageRendu();
     QTimer::singleShot(0, this, [this, texte] { emit messageModeAuto(texte); });
 }
 
@@ -131,21 +132,21 @@ void DevelopView::afficherRefusRendu(const std::string& raison) {
     rendus_->refuser();
     apercusIA_->annulerApercus();
 
-    image_ = QImage();
+    rendus_->image() = QImage();
     avantApres_->poserImage(QImage());
     toile_.effacerPleineRes();
     toile_.effacerTuile();
-    apercuRapide_ = QImage();
-    imageEdr_ = QImage();
-    imageEdrSecondaire_ = QImage();
-    imagePleineRes_ = QImage();
-    stockageImage_ = QImage();
+    rendus_->apercuRapide() = QImage();
+    rendus_->edr().image = QImage();
+    rendus_->edr().imageSecondaire = QImage();
+    rendus_->edr().imagePleineRes = QImage();
+    rendus_->stockage().image = QImage();
     toile_.invaliderPleineRes();
     avantApres_->poserActif(false);
-    stockageChemin_.clear();
+    rendus_->stockage().chemin.clear();
     rendus_->abandonnerStockage();
 
-    messageRendu_ = tr("Rendu indisponible\u00a0: %1").arg(QString::fromStdString(presets::localiserDiagnosticRgb(raison)));
+    rendus_->messageRendu() = tr("Rendu indisponible\u00a0: %1").arg(QString::fromStdString(presets::localiserDiagnosticRgb(raison)));
     emit displayImageChanged(QImage());
     update();
 }
@@ -178,26 +179,26 @@ void DevelopView::demanderArretChargement() {
 }
 
 void DevelopView::publierEtapeBase() {
-    if (photo_ && toile_.chargement()) {
+    if (session_.photo() && toile_.chargement()) {
         // Only a load that has not reached its first render speaks for the
         // photo: a late completion must not mark a later load as failed.
         const int e0 = toile_.chargement()->etapeApercu.load();
-        if (!base_ && e0 >= toile::EtapeOuverture && e0 <= toile::EtapeDecodage) {
+        if (!rendus_->base() && e0 >= toile::EtapeOuverture && e0 <= toile::EtapeDecodage) {
             toile_.chargement()->publier(0, toile_.chargement()->arretDemande.load() ? toile::EtapeTelechargementArrete
                                                                              : toile::EtapeDecodageImpossible);
             majZoneChargement();
-            messageRendu_.clear();
+            rendus_->messageRendu().clear();
         }
     }
     majZoneChargement();
 }
 
 void DevelopView::publierEtapeMaster() {
-    if (photo_ && toile_.chargement() && rendus_->maitre().photoGen == photoGen_) {
+    if (session_.photo() && toile_.chargement() && rendus_->maitre().photoGen == session_.photoGen()) {
         if (!rendus_->maitre().image) {
             toile_.chargement()->publier(1, toile::EtapePleinImpossible);
             majZoneChargement();
-            messageRendu_.clear();
+            rendus_->messageRendu().clear();
         } else if (!zoomActive()) {
             toile_.chargement()->publier(1, toile::EtapeAucune);
             majZoneChargement();
