@@ -1,0 +1,594 @@
+#include "presets/lightroom_masks.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "engine/model/strict_number.h"
+#include "engine/ops/masks/raster_mask_poids.h"
+
+namespace vantorel::lrcat {
+
+namespace {
+
+using Composante = engine::LocalMask::Component;
+using TypeMasque = engine::LocalMask::Type;
+using OpMasque = engine::LocalMask::ComponentOp;
+
+// The "C" locale's isspace, whatever the user's locale.
+bool lrmBlanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+std::string lrmRogne(std::string_view s) {
+    std::size_t debut = 0, fin = s.size();
+    while (debut < fin && lrmBlanc(s[debut])) ++debut;
+    while (fin > debut && lrmBlanc(s[fin - 1])) --fin;
+    return std::string(s.substr(debut, fin - debut));
+}
+
+double lrmClamp01(double x) { return std::clamp(x, 0.0, 1.0); }
+
+// A number as the correction texts store it: trimmed, one leading "+"
+// dropped, the rest a finite decimal in the "C" locale; absent otherwise.
+std::optional<double> lrmNombreTexte(std::string_view texte) {
+    std::string t = lrmRogne(texte);
+    if (t.empty()) return std::nullopt;
+    std::string_view v(t);
+    if (v.front() == '+') v.remove_prefix(1);
+    double x = 0;
+    if (!presets::lireNombreStrict(v.data(), v.size(), x)) return std::nullopt;
+    return x;
+}
+
+std::optional<double> lrmNombre(const NoeudCrs& n, const std::string& cle) {
+    const NoeudCrs* c = n.champ(cle);
+    if (c == nullptr) return std::nullopt;
+    return lrmNombreTexte(c->texte);
+}
+
+double lrmNombreOu(const NoeudCrs& n, const std::string& cle, double defaut) {
+    return lrmNombre(n, cle).value_or(defaut);
+}
+
+std::optional<bool> lrmBooleen(const NoeudCrs& n, const std::string& cle) {
+    std::string t = lrmRogne(n.valeur(cle));
+    if (t.empty()) return std::nullopt;
+    for (char& c : t)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return t == "true" || t == "1";
+}
+
+// The words of a text as numbers, the first `sautes` skipped unread; empty
+// when any other word is not a finite number.
+std::vector<double> lrmListeNombres(std::string_view texte, std::size_t sautes) {
+    std::vector<double> r;
+    std::size_t i = 0, mot = 0;
+    while (i < texte.size()) {
+        while (i < texte.size() && lrmBlanc(texte[i])) ++i;
+        const std::size_t debut = i;
+        while (i < texte.size() && !lrmBlanc(texte[i])) ++i;
+        if (i == debut) break;
+        if (mot++ < sautes) continue;
+        double x = 0;
+        if (!presets::lireNombreStrict(texte.data() + debut, i - debut, x)) return {};
+        r.push_back(x);
+    }
+    return r;
+}
+
+// The local sliders: key, target (null: no equivalent), scale.
+enum class CibleLocale { Aucune, Exposition, Contraste, HautesLumieres, Ombres, Nettete, Temperature, Saturation };
+struct CurseurLocal {
+    std::string_view cle;
+    CibleLocale cible;
+    double echelle;
+};
+constexpr std::array<CurseurLocal, 22> kCurseursLocaux{{
+    {"LocalExposure2012", CibleLocale::Exposition, 4},
+    {"LocalContrast2012", CibleLocale::Contraste, 100},
+    {"LocalHighlights2012", CibleLocale::HautesLumieres, 100},
+    {"LocalShadows2012", CibleLocale::Ombres, 100},
+    {"LocalWhites2012", CibleLocale::Aucune, 100},
+    {"LocalBlacks2012", CibleLocale::Aucune, 100},
+    {"LocalClarity2012", CibleLocale::Nettete, 100},
+    {"LocalTexture", CibleLocale::Aucune, 100},
+    {"LocalDehaze", CibleLocale::Aucune, 100},
+    {"LocalTemperature", CibleLocale::Temperature, 100},
+    {"LocalTint", CibleLocale::Aucune, 100},
+    {"LocalSaturation", CibleLocale::Saturation, 100},
+    {"LocalHue", CibleLocale::Aucune, 100},
+    {"LocalSharpness", CibleLocale::Aucune, 100},
+    {"LocalLuminanceNoise", CibleLocale::Aucune, 100},
+    {"LocalMoire", CibleLocale::Aucune, 100},
+    {"LocalDefringe", CibleLocale::Aucune, 100},
+    {"LocalToningSaturation", CibleLocale::Aucune, 100},
+    {"LocalToningHue", CibleLocale::Aucune, 1},
+    {"LocalExposure", CibleLocale::Exposition, 4},
+    {"LocalContrast", CibleLocale::Contraste, 100},
+    {"LocalClarity", CibleLocale::Nettete, 100},
+}};
+
+double* lrmCible(engine::LocalMask::Adjust& a, CibleLocale c) {
+    switch (c) {
+        case CibleLocale::Exposition: return &a.exposure;
+        case CibleLocale::Contraste: return &a.contrast;
+        case CibleLocale::HautesLumieres: return &a.highlights;
+        case CibleLocale::Ombres: return &a.shadows;
+        case CibleLocale::Nettete: return &a.clarity;
+        case CibleLocale::Temperature: return &a.temperature;
+        case CibleLocale::Saturation: return &a.saturation;
+        case CibleLocale::Aucune: break;
+    }
+    return nullptr;
+}
+
+const CurseurLocal* lrmCurseur(std::string_view cle) {
+    for (const CurseurLocal& c : kCurseursLocaux)
+        if (c.cle == cle) return &c;
+    return nullptr;
+}
+
+// The seven sliders limited as the mask stores them.
+void lrmLimiterCurseurs(engine::LocalMask::Adjust& a) {
+    a.exposure = std::clamp(a.exposure, -4.0, 4.0);
+    for (double* v : {&a.contrast, &a.highlights, &a.shadows, &a.saturation, &a.temperature, &a.clarity})
+        *v = std::clamp(*v, -100.0, 100.0);
+}
+
+// Adds each line once, in order of first addition.
+class LrmListe {
+public:
+    explicit LrmListe(std::vector<std::string>& lignes) : lignes_(lignes) {}
+    void ajouter(std::string ligne) {
+        if (vues_.insert(ligne).second) lignes_.push_back(std::move(ligne));
+    }
+
+private:
+    std::vector<std::string>& lignes_;
+    std::unordered_set<std::string> vues_;
+};
+
+// One component while its correction is read.
+struct ComposanteLightroom {
+    Composante composante;
+    std::string libelle;
+    std::string note;    // how it was taken over
+    std::string raison;  // why it was not (empty: taken)
+    bool approxime = false;
+    bool aCalculer = false;
+    int genre = 0;
+    double bas = 0, haut = 1, fondu = 0;
+};
+
+// What the reading of a component needs of its correction and photo.
+struct LrmCadre {
+    std::string_view conteneur;
+    bool parPhoto = false;
+    double rapport = 0;  // ratio of the displayed image, 0 or less when unknown
+    double travail = 1.5;
+};
+
+void lrmRadial(const NoeudCrs& n, const LrmCadre& cadre, ComposanteLightroom& c) {
+    Composante& k = c.composante;
+    k.type = TypeMasque::Radial;
+    const double gauche = lrmNombreOu(n, "Left", 0.25), droite = lrmNombreOu(n, "Right", 0.75);
+    const double haut = lrmNombreOu(n, "Top", 0.25), bas = lrmNombreOu(n, "Bottom", 0.75);
+    k.cx = (gauche + droite) / 2;
+    k.cy = (haut + bas) / 2;
+    k.rx = std::max(std::fabs(droite - gauche) / 2, 0.001);
+    k.ry = std::max(std::fabs(bas - haut) / 2, 0.001);
+
+    const bool groupe = cadre.conteneur == "MaskGroupBasedCorrections";
+    const std::optional<double> version = lrmNombre(n, "Version");
+    const bool versionNouvelle = version && *version >= 2;
+    double f = lrmNombreOu(n, "Feather", 50);
+    if (groupe && !versionNouvelle) f /= 2;
+    k.feather = std::clamp(f, 0.0, 100.0) / 100;
+
+    const std::optional<bool> retourne = lrmBooleen(n, "Flipped");
+    bool dedans = true;
+    if (groupe && versionNouvelle) dedans = !(retourne && !*retourne);
+    else if (!groupe) dedans = retourne && *retourne;
+    if (!dedans) k.invert = !k.invert;
+    c.note = "dégradé radial";
+
+    double g = std::fmod(lrmNombreOu(n, "Angle", 0), 180.0);
+    if (g < 0) g += 180;
+    const double a = cadre.travail;
+    if (std::fabs(k.ry - k.rx * a) <= 0.001 * std::max(k.rx * a, k.ry)) return;  // a circle on the image
+    if (std::fabs(g - 90) < 0.5) {
+        const double rx = k.rx, ry = k.ry;
+        k.rx = std::max(ry / a, 0.001);
+        k.ry = std::max(rx * a, 0.001);
+        if (cadre.rapport <= 0) {
+            c.approxime = true;
+            c.note = "dégradé radial, quart de tour calculé sur un rapport 3:2 supposé";
+        }
+    } else if (g > 0.5 && g < 179.5) {
+        c.approxime = true;
+        c.note = "dégradé radial, rotation de l'ellipse non reprise";
+    }
+}
+
+void lrmPinceau(const NoeudCrs& n, ComposanteLightroom& c) {
+    Composante& k = c.composante;
+    k.type = TypeMasque::Brush;
+    engine::LocalMask::BrushDab forme;
+    forme.radius = std::clamp(lrmNombreOu(n, "Radius", 0.03), 0.001, 1.0);
+    forme.hardness = 1 - lrmClamp01(lrmNombreOu(n, "CenterWeight", 0.5));
+    forme.flow = lrmClamp01(lrmNombreOu(n, "Flow", 1));
+    const std::optional<double> valeur = lrmNombre(n, "MaskValue");
+    if (valeur && *valeur <= 0) {
+        forme.density = 1;
+        forme.erase = true;
+    } else {
+        forme.density = std::min(std::fabs(valeur.value_or(1)), 1.0);
+        forme.erase = false;
+    }
+    const auto toucher = [&](const std::string& texte) {
+        const std::vector<double> v = lrmListeNombres(texte, 1);
+        if (v.size() < 2) return;
+        engine::LocalMask::BrushDab d = forme;
+        d.x = v[0];
+        d.y = v[1];
+        k.dabs.push_back(d);
+    };
+    if (const NoeudCrs* touches = n.champ("Dabs")) {
+        if (touches->elements.empty()) toucher(touches->texte);
+        for (const NoeudCrs& t : touches->elements) toucher(t.texte);
+    }
+    if (k.dabs.empty()) {
+        c.raison = "pinceau sans touche";
+        return;
+    }
+    c.approxime = true;
+    c.note = "pinceau, rayon des touches lu en fraction de largeur";
+}
+
+void lrmSelectionIA(const NoeudCrs& n, const LrmCadre& cadre, ComposanteLightroom& c) {
+    const std::string sorte = lrmRogne(n.valeur("MaskSubType"));
+    if (sorte != "1" && sorte != "2") {
+        c.libelle = "Mask/Image " + (sorte.empty() ? std::string("?") : sorte);
+        c.raison = "masque IA de Lightroom sans équivalent, non deviné";
+        return;
+    }
+    const bool sujet = sorte == "1";
+    c.libelle = sujet ? "Mask/Image 1 (Sujet)" : "Mask/Image 2 (Ciel)";
+    if (!cadre.parPhoto) {
+        c.raison = "calculé photo par photo, absent d'un preset";
+        return;
+    }
+    c.composante.type = TypeMasque::Raster;
+    c.approxime = true;
+    c.note = sujet ? "Sujet recalculé par le modèle de Ardelune" : "Ciel recalculé par le modèle de Ardelune";
+    c.aCalculer = true;
+    c.genre = sujet ? 1 : 2;
+}
+
+// Four numbers of a range field ("0 0 1 1" when its text is empty).
+std::vector<double> lrmPlage(const NoeudCrs& r, const std::string& cle) {
+    std::string texte = r.valeur(cle);
+    if (texte.empty()) texte = "0 0 1 1";
+    std::vector<double> q = lrmListeNombres(texte, 0);
+    if (q.size() != 4) q.clear();
+    return q;
+}
+
+void lrmPlageMasque(const NoeudCrs& n, const LrmCadre& cadre, ComposanteLightroom& c) {
+    const NoeudCrs* champ = n.champ("CorrectionRangeMask");
+    const NoeudCrs& r = champ ? *champ : n;
+    const std::string sorte = lrmRogne(r.valeur("Type"));
+    Composante& k = c.composante;
+    if (sorte == "2") {
+        c.libelle = "Mask/RangeMask 2 (luminance)";
+        const std::vector<double> q = lrmPlage(r, "LumRange");
+        if (q.empty()) {
+            c.raison = "plage illisible";
+            return;
+        }
+        k.type = TypeMasque::Luminance;
+        k.lumMin = lrmClamp01(q[1]);
+        k.lumMax = q[2] >= 1 ? 1 : lrmClamp01(q[2]);
+        const double s1 = std::max(lrmClamp01(q[1]) - lrmClamp01(q[0]), 0.0);
+        const double s2 = std::max(lrmClamp01(q[3]) - lrmClamp01(q[2]), 0.0);
+        const double doux = q[2] >= 1 ? s1 : k.lumMin <= 0 ? s2 : (s1 + s2) / 2;
+        k.lumFeather = std::clamp(doux, 0.0, 0.5);
+        c.note = "plage de luminance";
+        if (q[2] < 1 && k.lumMin > 0 && std::fabs(s1 - s2) >= 0.000001) {
+            c.approxime = true;
+            c.note = "plage de luminance, adoucissement égal des deux côtés";
+        }
+    } else if (sorte == "3") {
+        c.libelle = "Mask/RangeMask 3 (profondeur)";
+        if (!cadre.parPhoto) {
+            c.raison = "calculé photo par photo, absent d'un preset";
+            return;
+        }
+        const std::vector<double> q = lrmPlage(r, "DepthRange");
+        if (q.empty()) {
+            c.raison = "plage illisible";
+            return;
+        }
+        k.type = TypeMasque::Raster;
+        c.aCalculer = true;
+        c.genre = 3;
+        c.bas = lrmClamp01(q[1]);
+        c.haut = std::clamp(q[2], c.bas, 1.0);
+        c.fondu = lrmClamp01(std::max(q[1] - q[0], q[3] - q[2]));
+        c.approxime = true;
+        c.note = "plage de profondeur, carte estimée par Ardelune";
+    } else {
+        c.libelle = "Mask/RangeMask " + (sorte.empty() ? std::string("?") : sorte);
+        c.raison = sorte == "1" ? "plage de couleur non reprise" : "plage inconnue, non devinée";
+    }
+}
+
+ComposanteLightroom lrmLireComposante(const NoeudCrs& n, const LrmCadre& cadre) {
+    ComposanteLightroom c;
+    const std::string quoi = lrmRogne(n.valeur("What"));
+    c.libelle = quoi.empty() ? "composante" : quoi;
+    const std::optional<double> mode = lrmNombre(n, "MaskBlendMode");
+    const double entier = mode ? std::trunc(*mode) : 0;
+    c.composante.op = entier == 1 ? OpMasque::Sub : entier == 2 ? OpMasque::Inter : OpMasque::Add;
+    c.composante.invert = lrmBooleen(n, "MaskInverted").value_or(false);
+    if (quoi == "Mask/Gradient") {
+        Composante& k = c.composante;
+        k.type = TypeMasque::Linear;
+        k.x1 = lrmNombreOu(n, "ZeroX", 0.5);
+        k.y1 = lrmNombreOu(n, "ZeroY", 1);
+        k.x2 = lrmNombreOu(n, "FullX", 0.5);
+        k.y2 = lrmNombreOu(n, "FullY", 0);
+        c.note = "dégradé linéaire";
+    } else if (quoi == "Mask/CircularGradient") {
+        lrmRadial(n, cadre, c);
+    } else if (quoi == "Mask/Paint") {
+        lrmPinceau(n, c);
+    } else if (quoi == "Mask/Image") {
+        lrmSelectionIA(n, cadre, c);
+    } else if (quoi == "Mask/RangeMask") {
+        lrmPlageMasque(n, cadre, c);
+    } else {
+        c.raison = "composante inconnue, non devinée";
+    }
+    return c;
+}
+
+void lrmOrienter(Composante& k, int o) {
+    if (o < 2 || o > 8) return;
+    switch (k.type) {
+        case TypeMasque::Linear:
+            orienterPoint(o, &k.x1, &k.y1);
+            orienterPoint(o, &k.x2, &k.y2);
+            break;
+        case TypeMasque::Radial:
+            orienterPoint(o, &k.cx, &k.cy);
+            if (o >= 5) std::swap(k.rx, k.ry);
+            break;
+        case TypeMasque::Brush:
+            for (auto& d : k.dabs) orienterPoint(o, &d.x, &d.y);
+            break;
+        default: break;
+    }
+}
+
+bool lrmReglagesNeutres(const engine::LocalMask::Adjust& a) { return a == engine::LocalMask::Adjust{}; }
+
+struct LrmTraduction {
+    MasquesLightroom r;
+    LrmListe repris{r.repris}, approximes{r.approximes}, ignores{r.ignores};
+};
+
+void lrmCorrection(const NoeudCrs& correction, const LrmCadre& cadre, int o, int numero, LrmTraduction& t) {
+    const std::string nom = lrmRogne(correction.valeur("CorrectionName"));
+    std::string l = "Masque " + std::to_string(numero);
+    if (!nom.empty()) l += " « " + nom + " »";
+    if (const std::optional<bool> active = lrmBooleen(correction, "CorrectionActive"); active && !*active) {
+        t.ignores.ajouter(l + " : Correction (correction éteinte dans Lightroom)");
+        return;
+    }
+    std::vector<ComposanteLightroom> prises;
+    bool manqueRetrait = false;
+    if (const NoeudCrs* masques = correction.champ("CorrectionMasks")) {
+        for (const NoeudCrs& n : masques->elements) {
+            ComposanteLightroom c = lrmLireComposante(n, cadre);
+            if (c.raison.empty()) {
+                lrmOrienter(c.composante, o);
+                prises.push_back(std::move(c));
+                continue;
+            }
+            t.ignores.ajouter(l + " : " + c.libelle + " (" + c.raison + ")");
+            const std::optional<double> mode = lrmNombre(n, "MaskBlendMode");
+            const double entier = mode ? std::trunc(*mode) : 0;
+            if (entier == 1 || entier == 2) manqueRetrait = true;
+        }
+    }
+    if (manqueRetrait) {
+        t.ignores.ajouter(l + " : Correction (non reprise : une composante qui retire ou intersecte manque)");
+        return;
+    }
+    if (std::none_of(prises.begin(), prises.end(),
+                     [](const ComposanteLightroom& c) { return c.composante.op == OpMasque::Add; })) {
+        t.ignores.ajouter(l + " : Correction (aucune composante reprise)");
+        return;
+    }
+    std::vector<std::string> sansEquivalent;
+    engine::LocalMask masque;
+    masque.adjust = reglagesLocaux(correction, &sansEquivalent);
+    for (const std::string& cle : sansEquivalent) t.ignores.ajouter(l + " : " + cle + " (curseur local sans équivalent)");
+    const double quantite = std::clamp(lrmNombreOu(correction, "CorrectionAmount", 1), 0.0, 2.0);
+    engine::LocalMask::Adjust& a = masque.adjust;
+    if (quantite <= 1) {
+        masque.opacity = quantite * 100;
+    } else {
+        masque.opacity = 100;
+        for (double* v : {&a.exposure, &a.contrast, &a.highlights, &a.shadows, &a.saturation, &a.temperature, &a.clarity})
+            *v *= quantite;
+        lrmLimiterCurseurs(a);
+        t.approximes.ajouter(l + " : CorrectionAmount (quantité au-delà de 100 % portée sur les curseurs)");
+    }
+    if (lrmReglagesNeutres(a)) {
+        t.ignores.ajouter(l + " : Correction (aucun curseur local repris)");
+        return;
+    }
+    if (a.temperature != 0)
+        t.approximes.ajouter(l + " : LocalTemperature (température locale à l'échelle de Ardelune)");
+    masque.name = nom;
+    for (ComposanteLightroom& c : prises) {
+        std::string ligne = l + " : " + c.libelle + " (" + c.note + ")";
+        if (c.approxime) t.approximes.ajouter(std::move(ligne));
+        else t.repris.ajouter(std::move(ligne));
+        if (c.composante.type == TypeMasque::Brush) {
+            const auto meme = std::find_if(masque.components.begin(), masque.components.end(), [&](const Composante& k) {
+                return k.type == TypeMasque::Brush && k.op == c.composante.op && k.invert == c.composante.invert;
+            });
+            if (meme != masque.components.end()) {
+                meme->dabs.insert(meme->dabs.end(), c.composante.dabs.begin(), c.composante.dabs.end());
+                continue;
+            }
+        }
+        if (c.aCalculer)
+            t.r.aCalculer.push_back({t.r.masques.size(), masque.components.size(), c.genre, c.bas, c.haut, c.fondu});
+        masque.components.push_back(std::move(c.composante));
+    }
+    masque.type = masque.components.front().type;
+    t.r.masques.push_back(std::move(masque));
+}
+
+// The translation of the corrections (the one lireMasquesLightroom runs
+// unless a test installed another).
+MasquesLightroom lrmTraduire(const ConteneursMasques& conteneurs, double aspect, bool parPhoto, int orientation) {
+    const int o = orientation >= 1 && orientation <= 8 ? orientation : 1;
+    double r = aspect;
+    if (o >= 5 && r > 0) r = 1 / r;
+    LrmCadre cadre;
+    cadre.parPhoto = parPhoto;
+    cadre.rapport = r;
+    cadre.travail = r > 0 ? r : 1.5;
+    LrmTraduction t;
+    int numero = 0;
+    static constexpr std::array<std::string_view, 4> kOrdre{"MaskGroupBasedCorrections", "GradientBasedCorrections",
+                                                            "CircularGradientBasedCorrections", "PaintBasedCorrections"};
+    for (std::string_view cle : kOrdre) {
+        cadre.conteneur = cle;
+        for (const auto& [k, arbre] : conteneurs) {
+            if (k != cle) continue;
+            for (const NoeudCrs& correction : arbre.elements) lrmCorrection(correction, cadre, o, ++numero, t);
+        }
+    }
+    return std::move(t.r);
+}
+
+constinit std::atomic<LectureMasquesLightroom> gLrmLecture{nullptr};
+
+}  // namespace
+
+engine::LocalMask::Adjust reglagesLocaux(const NoeudCrs& correction, std::vector<std::string>* ignores) {
+    engine::LocalMask::Adjust a;
+    std::array<bool, 8> remplie{};
+    for (const CurseurLocal& c : kCurseursLocaux) {
+        double* cible = lrmCible(a, c.cible);
+        if (cible == nullptr || remplie[std::size_t(c.cible)]) continue;
+        const std::optional<double> v = lrmNombre(correction, std::string(c.cle));
+        if (!v) continue;
+        *cible = *v * c.echelle;
+        remplie[std::size_t(c.cible)] = true;
+    }
+    lrmLimiterCurseurs(a);
+    if (ignores == nullptr) return a;
+    for (const auto& [cle, valeur] : correction.champs) {
+        if (cle.rfind("Local", 0) != 0 || !valeur.estFeuille()) continue;
+        const CurseurLocal* c = lrmCurseur(cle);
+        if (c != nullptr && c->cible != CibleLocale::Aucune) continue;
+        const std::optional<double> v = lrmNombreTexte(valeur.texte);
+        const double neutre = cle == "LocalCurveRefineSaturation" ? 100 : 0;
+        if (v && *v != neutre) ignores->push_back(cle);
+    }
+    return a;
+}
+
+bool estCurseurLocalRepris(const std::string& cle) {
+    const CurseurLocal* c = lrmCurseur(cle);
+    return c != nullptr && c->cible != CibleLocale::Aucune;
+}
+
+void orienterPoint(int orientation, double* x, double* y) {
+    if (x == nullptr || y == nullptr) return;
+    const double a = *x, b = *y;
+    switch (orientation) {
+        case 2: *x = 1 - a; break;
+        case 3: *x = 1 - a; *y = 1 - b; break;
+        case 4: *y = 1 - b; break;
+        case 5: *x = b; *y = a; break;
+        case 6: *x = 1 - b; *y = a; break;
+        case 7: *x = 1 - b; *y = 1 - a; break;
+        case 8: *x = b; *y = 1 - a; break;
+        default: break;
+    }
+}
+
+engine::ops::RasterMaskData planDePlageProfondeur(const float* profondeur, int largeur, int hauteur, double bas,
+                                                   double haut, double fondu) {
+    if (profondeur == nullptr || largeur < 1 || hauteur < 1) return {};
+    const std::size_t n = std::size_t(largeur) * std::size_t(hauteur);
+    std::vector<float> poids(n);
+    if (fondu <= 0) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double v = profondeur[i];
+            poids[i] = bas <= v && v <= haut ? 1.0f : 0.0f;
+        }
+    } else {
+        // Where fondu is too small to move a limit in floating point, that
+        // edge is a step.
+        const double debut = bas - fondu;
+        const bool marcheBasse = debut == bas;
+        const bool marcheHaute = haut + fondu == haut;
+        const double inverse = 1 / fondu;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double v = profondeur[i];
+            double bas01 = 0, haut01 = 0;
+            if (marcheBasse) bas01 = v < bas ? 0 : 1;
+            else {
+                const double t = std::clamp((v - debut) * inverse, 0.0, 1.0);
+                bas01 = t * t * (3 - 2 * t);
+            }
+            if (marcheHaute) haut01 = v < haut ? 1 : 0;
+            else {
+                const double t = std::clamp((v - haut) * inverse, 0.0, 1.0);
+                haut01 = 1 - t * t * (3 - 2 * t);
+            }
+            poids[i] = float(bas01 * haut01);
+        }
+    }
+    return engine::ops::rasterMaskFromWeights(poids.data(), largeur, hauteur, 1024);
+}
+
+bool rangerPlanIA(engine::DevelopParams* reglages, std::size_t decalage, const MasqueIAACalculer& entree,
+                  engine::ops::RasterMaskData plan) {
+    if (reglages == nullptr || plan.width < 1 || plan.height < 1) return false;
+    if (plan.weights.size() != std::size_t(plan.width) * std::size_t(plan.height)) return false;
+    const std::size_t i = decalage + entree.masque;
+    if (i < decalage || i >= reglages->masks.size()) return false;
+    auto& composantes = reglages->masks[i].components;
+    if (entree.composante >= composantes.size()) return false;
+    Composante& k = composantes[entree.composante];
+    if (k.type != TypeMasque::Raster) return false;
+    if (k.raster.width > 0 && k.raster.height > 0 && !k.raster.weights.empty()) return false;
+    k.raster = std::move(plan);
+    return true;
+}
+
+MasquesLightroom lireMasquesLightroom(const ConteneursMasques& conteneurs, double aspect, bool parPhoto,
+                                      int orientation) {
+    const LectureMasquesLightroom lecture = gLrmLecture.load(std::memory_order_acquire);
+    return (lecture ? lecture : &lrmTraduire)(conteneurs, aspect, parPhoto, orientation);
+}
+
+LectureMasquesLightroom installerLectureMasquesLightroom(LectureMasquesLightroom lecture) {
+    return gLrmLecture.exchange(lecture, std::memory_order_acq_rel);
+}
+
+}  // namespace vantorel::lrcat
