@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -482,6 +483,63 @@ MasquesLightroom lrmTraduire(const ConteneursMasques& conteneurs, double aspect,
     return std::move(t.r);
 }
 
+// The byte of a weight, as the raster builder rounds it.
+std::uint8_t lrmOctet(double v) {
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 255;
+    return std::uint8_t(std::lround(v * 255));
+}
+
+// The weight of each depth in a range: 1 from bas to haut, smoothstep edges
+// fondu wide; NaN weighs 0.
+class LrmPlage {
+public:
+    LrmPlage(double bas, double haut, double fondu)
+        : bas_(bas), haut_(haut), fondu_(fondu), debut_(bas - fondu),
+          // Where fondu is too small to move a limit in floating point, that
+          // edge is a step.
+          marcheBasse_(bas - fondu == bas), marcheHaute_(haut + fondu == haut) {}
+
+    void ligne(const float* __restrict v, float* __restrict p, std::size_t n) const {
+        if (fondu_ <= 0) {
+            for (std::size_t i = 0; i < n; ++i) p[i] = bas_ <= v[i] && v[i] <= haut_ ? 1.0f : 0.0f;
+            return;
+        }
+        std::size_t i = 0;
+        if (!marcheBasse_ && !marcheHaute_) {
+            // Two lanes at a time, selects for the limits: no branch on the depth.
+            typedef double LrmD2 __attribute__((vector_size(16)));
+            const LrmD2 zero = {0, 0}, un = {1, 1};
+            for (; i + 2 <= n; i += 2) {
+                const LrmD2 x = {double(v[i]), double(v[i + 1])};
+                LrmD2 tb = (x - debut_) / fondu_;
+                LrmD2 th = (x - haut_) / fondu_;
+                tb = tb > zero ? tb : zero;
+                tb = tb < un ? tb : un;
+                th = th > zero ? th : zero;
+                th = th < un ? th : un;
+                const LrmD2 w = tb * tb * (3 - 2 * tb) * (1 - th * th * (3 - 2 * th));
+                p[i] = float(w[0]);
+                p[i + 1] = float(w[1]);
+            }
+        }
+        for (; i < n; ++i) p[i] = poids(v[i]);
+    }
+
+    float poids(double x) const {
+        if (x != x) return 0;
+        double tb = marcheBasse_ ? (x < bas_ ? 0 : 1) : (x - debut_) / fondu_;
+        double th = marcheHaute_ ? (x < haut_ ? 0 : 1) : (x - haut_) / fondu_;
+        tb = tb > 0 ? (tb < 1 ? tb : 1) : 0;
+        th = th > 0 ? (th < 1 ? th : 1) : 0;
+        return float(tb * tb * (3 - 2 * tb) * (1 - th * th * (3 - 2 * th)));
+    }
+
+private:
+    double bas_, haut_, fondu_, debut_;
+    bool marcheBasse_, marcheHaute_;
+};
+
 constinit std::atomic<LectureMasquesLightroom> gLrmLecture{nullptr};
 
 }  // namespace
@@ -533,37 +591,45 @@ void orienterPoint(int orientation, double* x, double* y) {
 engine::ops::RasterMaskData planDePlageProfondeur(const float* profondeur, int largeur, int hauteur, double bas,
                                                    double haut, double fondu) {
     if (profondeur == nullptr || largeur < 1 || hauteur < 1) return {};
-    const std::size_t n = std::size_t(largeur) * std::size_t(hauteur);
-    std::vector<float> poids(n);
-    if (fondu <= 0) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const double v = profondeur[i];
-            poids[i] = bas <= v && v <= haut ? 1.0f : 0.0f;
-        }
-    } else {
-        // Where fondu is too small to move a limit in floating point, that
-        // edge is a step.
-        const double debut = bas - fondu;
-        const bool marcheBasse = debut == bas;
-        const bool marcheHaute = haut + fondu == haut;
-        const double inverse = 1 / fondu;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double v = profondeur[i];
-            double bas01 = 0, haut01 = 0;
-            if (marcheBasse) bas01 = v < bas ? 0 : 1;
-            else {
-                const double t = std::clamp((v - debut) * inverse, 0.0, 1.0);
-                bas01 = t * t * (3 - 2 * t);
+    const LrmPlage plage(bas, haut, fondu);
+    constexpr int kCoteMax = 1024;
+    // The size the raster builder reduces to (its rule).
+    const int cote = std::max(largeur, hauteur);
+    int lo = largeur, ho = hauteur;
+    if (kCoteMax < cote) {
+        const double f = double(kCoteMax) / cote;
+        lo = std::min(kCoteMax, std::max(1, int(std::lround(f * largeur))));
+        ho = std::min(kCoteMax, std::max(1, int(std::lround(f * hauteur))));
+    }
+    const bool entier = (lo < largeur || ho < hauteur) && largeur % lo == 0 && hauteur % ho == 0;
+    if (!entier) {
+        std::vector<float> poids(std::size_t(largeur) * std::size_t(hauteur));
+        plage.ligne(profondeur, poids.data(), poids.size());
+        return engine::ops::rasterMaskFromWeights(poids.data(), largeur, hauteur, kCoteMax);
+    }
+    // A whole reduction factor: each cell is the mean of kx x ky weights,
+    // summed in the builder's order, so the bytes are the builder's; a band
+    // of ky rows at a time instead of the whole plane.
+    const int kx = largeur / lo, ky = hauteur / ho;
+    engine::ops::RasterMaskData m;
+    m.width = lo;
+    m.height = ho;
+    m.weights.resize(std::size_t(lo) * std::size_t(ho));
+    std::vector<float> bande(std::size_t(largeur) * std::size_t(ky));
+    const double aire = double(kx) * double(ky);
+    for (int io = 0; io < ho; ++io) {
+        plage.ligne(profondeur + std::size_t(io) * ky * largeur, bande.data(), bande.size());
+        std::uint8_t* sortie = m.weights.data() + std::size_t(io) * lo;
+        for (int jo = 0; jo < lo; ++jo) {
+            double somme = 0;
+            for (int i = 0; i < ky; ++i) {
+                const float* l = bande.data() + std::size_t(i) * largeur + std::size_t(jo) * kx;
+                for (int j = 0; j < kx; ++j) somme += double(l[j]);
             }
-            if (marcheHaute) haut01 = v < haut ? 1 : 0;
-            else {
-                const double t = std::clamp((v - haut) * inverse, 0.0, 1.0);
-                haut01 = 1 - t * t * (3 - 2 * t);
-            }
-            poids[i] = float(bas01 * haut01);
+            sortie[jo] = lrmOctet(somme / aire);
         }
     }
-    return engine::ops::rasterMaskFromWeights(poids.data(), largeur, hauteur, 1024);
+    return m;
 }
 
 bool rangerPlanIA(engine::DevelopParams* reglages, std::size_t decalage, const MasqueIAACalculer& entree,

@@ -1,7 +1,9 @@
 #include "import/lightroom/lua_table.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "presets/c_numbers.h"
@@ -13,10 +15,20 @@ namespace {
 // Outermost table at depth 0; deeper than this fails.
 constexpr int kLuaProfondeurMax = 31;
 
-// The "C" locale's isspace, whatever the user's locale.
-bool luaTableBlanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool luaTableLettre(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool luaTableChiffre(char c) { return c >= '0' && c <= '9'; }
+// Byte classes: 1 blank (the "C" locale's isspace, whatever the user's
+// locale), 2 letter or "_", 4 digit.
+constexpr std::array<unsigned char, 256> kLuaTableClasses = [] {
+    std::array<unsigned char, 256> t{};
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[c] = 1;
+    for (int c = 'A'; c <= 'Z'; ++c) t[std::size_t(c)] = t[std::size_t(c - 'A' + 'a')] = 2;
+    t['_'] = 2;
+    for (int c = '0'; c <= '9'; ++c) t[std::size_t(c)] = 4;
+    return t;
+}();
+bool luaTableBlanc(char c) { return kLuaTableClasses[static_cast<unsigned char>(c)] == 1; }
+bool luaTableLettre(char c) { return kLuaTableClasses[static_cast<unsigned char>(c)] == 2; }
+bool luaTableChiffre(char c) { return kLuaTableClasses[static_cast<unsigned char>(c)] == 4; }
+bool luaTableMot(char c) { return (kLuaTableClasses[static_cast<unsigned char>(c)] & 6) != 0; }
 
 class LecteurLua {
 public:
@@ -64,7 +76,7 @@ private:
 
     std::string_view identifiant() {
         const std::size_t debut = i_;
-        while (i_ < t_.size() && (luaTableLettre(t_[i_]) || luaTableChiffre(t_[i_]))) ++i_;
+        while (i_ < t_.size() && luaTableMot(t_[i_])) ++i_;
         return std::string_view(t_).substr(debut, i_ - debut);
     }
 
@@ -77,7 +89,6 @@ private:
         if (c == '{') return table(v, profondeur);
         if (luaTableLettre(c)) {
             const std::string_view mot = identifiant();
-            v = LuaValue();
             if (mot == "true" || mot == "false") {
                 v.kind = LuaKind::Boolean;
                 v.boolValue = mot == "true";
@@ -110,7 +121,6 @@ private:
             s += e == 'n' || e == '\n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
             ++i_;
         }
-        v = LuaValue();
         v.kind = LuaKind::String;
         v.text = std::move(s);
         return true;
@@ -127,7 +137,6 @@ private:
         const std::string fermeture = "]" + std::string(egaux, '=') + "]";
         const std::size_t fin = t_.find(fermeture, j);
         if (fin == std::string::npos) return echec("chaîne longue non terminée", debut);
-        v = LuaValue();
         v.kind = LuaKind::String;
         v.text.assign(t_, j, fin - j);
         i_ = fin + fermeture.size();
@@ -136,10 +145,14 @@ private:
 
     bool nombre(LuaValue& v) {
         const char* debut = t_.c_str() + i_;
-        char* fin = nullptr;
-        const double x = presets::lireDoubleC(debut, &fin);
+        const char* fin = nullptr;
+        double x = 0;
+        if (!nombreDecimalCourt(debut, fin, x)) {
+            char* bout = nullptr;
+            x = presets::lireDoubleC(debut, &bout);
+            fin = bout;
+        }
         if (fin == debut) return echec("valeur illisible", i_);
-        v = LuaValue();
         v.kind = LuaKind::Number;
         v.numberValue = std::isfinite(x) ? x : 0;
         v.text.assign(debut, std::size_t(fin - debut));
@@ -147,24 +160,45 @@ private:
         return true;
     }
 
-    bool table(LuaValue& v, int profondeur) {
+    // The common literals ("-5", "0.50", "25"): at most 15 digits, no
+    // exponent, not hexadecimal. Their value m / 10^k is one correctly
+    // rounded division of two exact doubles, so it is strtod's; anything
+    // else goes to strtod.
+    static bool nombreDecimalCourt(const char* p, const char*& fin, double& x) {
+        static constexpr double kPuissances[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char* q = p;
+        const bool negatif = *q == '-';
+        if (*q == '-' || *q == '+') ++q;
+        if (q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) return false;
+        std::uint64_t m = 0;
+        int chiffres = 0, decimales = 0;
+        for (; luaTableChiffre(*q); ++q, ++chiffres) m = m * 10 + std::uint64_t(*q - '0');
+        if (*q == '.') {
+            for (++q; luaTableChiffre(*q); ++q, ++chiffres, ++decimales) m = m * 10 + std::uint64_t(*q - '0');
+        }
+        if (chiffres == 0 || chiffres > 15 || *q == 'e' || *q == 'E') return false;
+        const double r = double(m) / kPuissances[decimales];
+        x = negatif ? -r : r;
+        fin = q;
+        return true;
+    }
+
+    bool table(LuaValue& t, int profondeur) {
         if (profondeur > kLuaProfondeurMax) return echec("tables trop imbriquées", i_);
         ++i_;
-        LuaValue t;
         t.kind = LuaKind::Table;
         for (;;) {
             blancs();
             if (i_ >= t_.size()) return echec("table non terminée", t_.size());
             if (t_[i_] == '}') {
                 ++i_;
-                break;
+                return true;
             }
             if (!entree(t, profondeur)) return false;
             blancs();
             if (i_ < t_.size() && (t_[i_] == ',' || t_[i_] == ';')) ++i_;
         }
-        v = std::move(t);
-        return true;
     }
 
     bool entree(LuaValue& t, int profondeur) {
@@ -179,11 +213,9 @@ private:
             blancs();
             if (i_ >= t_.size() || t_[i_] != '=') return echec("= attendu", i_);
             ++i_;
-            LuaValue v;
-            if (!valeur(v, profondeur + 1)) return false;
             const bool texte = cle.kind == LuaKind::String || cle.kind == LuaKind::Number;
-            t.fields.emplace_back(texte ? std::move(cle.text) : std::string(), std::move(v));
-            return true;
+            t.fields.emplace_back(texte ? std::move(cle.text) : std::string(), LuaValue());
+            return valeur(t.fields.back().second, profondeur + 1);
         }
         if (luaTableLettre(c)) {
             const std::size_t debut = i_;
@@ -191,17 +223,13 @@ private:
             blancs();
             if (i_ < t_.size() && t_[i_] == '=') {
                 ++i_;
-                LuaValue v;
-                if (!valeur(v, profondeur + 1)) return false;
-                t.fields.emplace_back(std::string(nom), std::move(v));
-                return true;
+                t.fields.emplace_back(std::string(nom), LuaValue());
+                return valeur(t.fields.back().second, profondeur + 1);
             }
             i_ = debut;
         }
-        LuaValue v;
-        if (!valeur(v, profondeur + 1)) return false;
-        t.items.push_back(std::move(v));
-        return true;
+        t.items.emplace_back();
+        return valeur(t.items.back(), profondeur + 1);
     }
 
     const std::string& t_;

@@ -1,5 +1,6 @@
 #include "import/lightroom/lua_to_xmp.h"
 
+#include <array>
 #include <string_view>
 
 #include "presets/xmp_text.h"
@@ -9,10 +10,19 @@ namespace vantorel::lrcat {
 namespace {
 
 // An identifier that starts with a letter: the keys Camera Raw can name.
+// Byte classes: 1 letter, 2 digit or "_".
+constexpr std::array<unsigned char, 256> kLuaXmpClasses = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 'A'; c <= 'Z'; ++c) t[std::size_t(c)] = t[std::size_t(c - 'A' + 'a')] = 1;
+    for (int c = '0'; c <= '9'; ++c) t[std::size_t(c)] = 2;
+    t['_'] = 2;
+    return t;
+}();
+
 bool luaXmpCleLisible(std::string_view cle) {
-    if (cle.empty() || !((cle[0] >= 'A' && cle[0] <= 'Z') || (cle[0] >= 'a' && cle[0] <= 'z'))) return false;
+    if (cle.empty() || kLuaXmpClasses[static_cast<unsigned char>(cle[0])] != 1) return false;
     for (char c : cle)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+        if (kLuaXmpClasses[static_cast<unsigned char>(c)] == 0) return false;
     return true;
 }
 

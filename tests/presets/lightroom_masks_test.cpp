@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include "engine/ops/masks/raster_mask_poids.h"
 
 namespace vantorel::lrcat {
 namespace {
@@ -467,6 +470,40 @@ TEST(LightroomMasks, DepthPlaneToMask) {
     EXPECT_EQ(m.width, 1024);
     EXPECT_EQ(m.height, 50);
     EXPECT_EQ(m.weights.size(), std::size_t(1024 * 50));
+}
+
+// The mask is the raster builder's on the plane of weights, whatever the
+// size (reduced by a whole factor or not at all, or by another).
+float lrmTestPoids(double v, double b, double h, double f) {
+    if (f <= 0) return b <= v && v <= h ? 1.0f : 0.0f;
+    const auto s = [](double t) { return t * t * (3 - 2 * t); };
+    const auto borne = [](double t) { return t > 0 ? (t < 1 ? t : 1) : 0; };
+    const double bas = b - f == b ? (v < b ? 0 : 1) : s(borne((v - (b - f)) / f));
+    const double haut = h + f == h ? (v < h ? 1 : 0) : 1 - s(borne((v - h) / f));
+    return v != v ? 0.0f : float(bas * haut);
+}
+
+TEST(LightroomMasks, DepthMaskIsTheBuildersMaskOfTheWeights) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-0.1f, 1.1f);
+    const struct {
+        int l, h;
+    } tailles[] = {{2048, 1536}, {4096, 1024}, {2048, 2048}, {3000, 2000}, {1030, 700}, {999, 600}, {1, 1}};
+    for (const auto& t : tailles) {
+        std::vector<float> plan(std::size_t(t.l) * t.h);
+        for (float& v : plan) v = u(rng);
+        plan[plan.size() / 2] = std::nanf("");
+        for (const double f : {0.1, 0.0, 1e-300}) {
+            SCOPED_TRACE(std::to_string(t.l) + "x" + std::to_string(t.h) + " " + std::to_string(f));
+            std::vector<float> poids(plan.size());
+            for (std::size_t i = 0; i < plan.size(); ++i) poids[i] = lrmTestPoids(plan[i], 0.3, 0.6, f);
+            const engine::ops::RasterMaskData attendu = engine::ops::rasterMaskFromWeights(poids.data(), t.l, t.h, 1024);
+            const engine::ops::RasterMaskData m = planDePlageProfondeur(plan.data(), t.l, t.h, 0.3, 0.6, f);
+            EXPECT_EQ(m.width, attendu.width);
+            EXPECT_EQ(m.height, attendu.height);
+            EXPECT_TRUE(m.weights == attendu.weights);
+        }
+    }
 }
 
 TEST(LightroomMasks, PlanesAreStoredOnceIntoTheirComponent) {
