@@ -17,9 +17,9 @@ namespace vantorel::lrcat {
 
 namespace {
 
-using Composante = engine::LocalMask::Component;
-using TypeMasque = engine::LocalMask::Type;
-using OpMasque = engine::LocalMask::ComponentOp;
+using LrmComposante = engine::LocalMask::Component;
+using LrmType = engine::LocalMask::Type;
+using LrmOp = engine::LocalMask::ComponentOp;
 
 // The "C" locale's isspace, whatever the user's locale.
 bool lrmBlanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -82,53 +82,53 @@ std::vector<double> lrmListeNombres(std::string_view texte, std::size_t sautes) 
 }
 
 // The local sliders: key, target (null: no equivalent), scale.
-enum class CibleLocale { Aucune, Exposition, Contraste, HautesLumieres, Ombres, Nettete, Temperature, Saturation };
-struct CurseurLocal {
+enum class LrmCible { Aucune, Exposition, Contraste, HautesLumieres, Ombres, Nettete, Temperature, Saturation };
+struct LrmCurseurLocal {
     std::string_view cle;
-    CibleLocale cible;
+    LrmCible cible;
     double echelle;
 };
-constexpr std::array<CurseurLocal, 22> kCurseursLocaux{{
-    {"LocalExposure2012", CibleLocale::Exposition, 4},
-    {"LocalContrast2012", CibleLocale::Contraste, 100},
-    {"LocalHighlights2012", CibleLocale::HautesLumieres, 100},
-    {"LocalShadows2012", CibleLocale::Ombres, 100},
-    {"LocalWhites2012", CibleLocale::Aucune, 100},
-    {"LocalBlacks2012", CibleLocale::Aucune, 100},
-    {"LocalClarity2012", CibleLocale::Nettete, 100},
-    {"LocalTexture", CibleLocale::Aucune, 100},
-    {"LocalDehaze", CibleLocale::Aucune, 100},
-    {"LocalTemperature", CibleLocale::Temperature, 100},
-    {"LocalTint", CibleLocale::Aucune, 100},
-    {"LocalSaturation", CibleLocale::Saturation, 100},
-    {"LocalHue", CibleLocale::Aucune, 100},
-    {"LocalSharpness", CibleLocale::Aucune, 100},
-    {"LocalLuminanceNoise", CibleLocale::Aucune, 100},
-    {"LocalMoire", CibleLocale::Aucune, 100},
-    {"LocalDefringe", CibleLocale::Aucune, 100},
-    {"LocalToningSaturation", CibleLocale::Aucune, 100},
-    {"LocalToningHue", CibleLocale::Aucune, 1},
-    {"LocalExposure", CibleLocale::Exposition, 4},
-    {"LocalContrast", CibleLocale::Contraste, 100},
-    {"LocalClarity", CibleLocale::Nettete, 100},
+constexpr std::array<LrmCurseurLocal, 22> kCurseursLocaux{{
+    {"LocalExposure2012", LrmCible::Exposition, 4},
+    {"LocalContrast2012", LrmCible::Contraste, 100},
+    {"LocalHighlights2012", LrmCible::HautesLumieres, 100},
+    {"LocalShadows2012", LrmCible::Ombres, 100},
+    {"LocalWhites2012", LrmCible::Aucune, 100},
+    {"LocalBlacks2012", LrmCible::Aucune, 100},
+    {"LocalClarity2012", LrmCible::Nettete, 100},
+    {"LocalTexture", LrmCible::Aucune, 100},
+    {"LocalDehaze", LrmCible::Aucune, 100},
+    {"LocalTemperature", LrmCible::Temperature, 100},
+    {"LocalTint", LrmCible::Aucune, 100},
+    {"LocalSaturation", LrmCible::Saturation, 100},
+    {"LocalHue", LrmCible::Aucune, 100},
+    {"LocalSharpness", LrmCible::Aucune, 100},
+    {"LocalLuminanceNoise", LrmCible::Aucune, 100},
+    {"LocalMoire", LrmCible::Aucune, 100},
+    {"LocalDefringe", LrmCible::Aucune, 100},
+    {"LocalToningSaturation", LrmCible::Aucune, 100},
+    {"LocalToningHue", LrmCible::Aucune, 1},
+    {"LocalExposure", LrmCible::Exposition, 4},
+    {"LocalContrast", LrmCible::Contraste, 100},
+    {"LocalClarity", LrmCible::Nettete, 100},
 }};
 
-double* lrmCible(engine::LocalMask::Adjust& a, CibleLocale c) {
+double* lrmCible(engine::LocalMask::Adjust& a, LrmCible c) {
     switch (c) {
-        case CibleLocale::Exposition: return &a.exposure;
-        case CibleLocale::Contraste: return &a.contrast;
-        case CibleLocale::HautesLumieres: return &a.highlights;
-        case CibleLocale::Ombres: return &a.shadows;
-        case CibleLocale::Nettete: return &a.clarity;
-        case CibleLocale::Temperature: return &a.temperature;
-        case CibleLocale::Saturation: return &a.saturation;
-        case CibleLocale::Aucune: break;
+        case LrmCible::Exposition: return &a.exposure;
+        case LrmCible::Contraste: return &a.contrast;
+        case LrmCible::HautesLumieres: return &a.highlights;
+        case LrmCible::Ombres: return &a.shadows;
+        case LrmCible::Nettete: return &a.clarity;
+        case LrmCible::Temperature: return &a.temperature;
+        case LrmCible::Saturation: return &a.saturation;
+        case LrmCible::Aucune: break;
     }
     return nullptr;
 }
 
-const CurseurLocal* lrmCurseur(std::string_view cle) {
-    for (const CurseurLocal& c : kCurseursLocaux)
+const LrmCurseurLocal* lrmCurseur(std::string_view cle) {
+    for (const LrmCurseurLocal& c : kCurseursLocaux)
         if (c.cle == cle) return &c;
     return nullptr;
 }
@@ -155,7 +155,7 @@ private:
 
 // One component while its correction is read.
 struct ComposanteLightroom {
-    Composante composante;
+    LrmComposante composante;
     std::string libelle;
     std::string note;    // how it was taken over
     std::string raison;  // why it was not (empty: taken)
@@ -174,8 +174,8 @@ struct LrmCadre {
 };
 
 void lrmRadial(const NoeudCrs& n, const LrmCadre& cadre, ComposanteLightroom& c) {
-    Composante& k = c.composante;
-    k.type = TypeMasque::Radial;
+    LrmComposante& k = c.composante;
+    k.type = LrmType::Radial;
     const double gauche = lrmNombreOu(n, "Left", 0.25), droite = lrmNombreOu(n, "Right", 0.75);
     const double haut = lrmNombreOu(n, "Top", 0.25), bas = lrmNombreOu(n, "Bottom", 0.75);
     k.cx = (gauche + droite) / 2;
@@ -216,8 +216,8 @@ void lrmRadial(const NoeudCrs& n, const LrmCadre& cadre, ComposanteLightroom& c)
 }
 
 void lrmPinceau(const NoeudCrs& n, ComposanteLightroom& c) {
-    Composante& k = c.composante;
-    k.type = TypeMasque::Brush;
+    LrmComposante& k = c.composante;
+    k.type = LrmType::Brush;
     engine::LocalMask::BrushDab forme;
     forme.radius = std::clamp(lrmNombreOu(n, "Radius", 0.03), 0.001, 1.0);
     forme.hardness = 1 - lrmClamp01(lrmNombreOu(n, "CenterWeight", 0.5));
@@ -263,7 +263,7 @@ void lrmSelectionIA(const NoeudCrs& n, const LrmCadre& cadre, ComposanteLightroo
         c.raison = "calculé photo par photo, absent d'un preset";
         return;
     }
-    c.composante.type = TypeMasque::Raster;
+    c.composante.type = LrmType::Raster;
     c.approxime = true;
     c.note = sujet ? "Sujet recalculé par le modèle de Ardelune" : "Ciel recalculé par le modèle de Ardelune";
     c.aCalculer = true;
@@ -283,7 +283,7 @@ void lrmPlageMasque(const NoeudCrs& n, const LrmCadre& cadre, ComposanteLightroo
     const NoeudCrs* champ = n.champ("CorrectionRangeMask");
     const NoeudCrs& r = champ ? *champ : n;
     const std::string sorte = lrmRogne(r.valeur("Type"));
-    Composante& k = c.composante;
+    LrmComposante& k = c.composante;
     if (sorte == "2") {
         c.libelle = "Mask/RangeMask 2 (luminance)";
         const std::vector<double> q = lrmPlage(r, "LumRange");
@@ -291,7 +291,7 @@ void lrmPlageMasque(const NoeudCrs& n, const LrmCadre& cadre, ComposanteLightroo
             c.raison = "plage illisible";
             return;
         }
-        k.type = TypeMasque::Luminance;
+        k.type = LrmType::Luminance;
         k.lumMin = lrmClamp01(q[1]);
         k.lumMax = q[2] >= 1 ? 1 : lrmClamp01(q[2]);
         const double s1 = std::max(lrmClamp01(q[1]) - lrmClamp01(q[0]), 0.0);
@@ -314,7 +314,7 @@ void lrmPlageMasque(const NoeudCrs& n, const LrmCadre& cadre, ComposanteLightroo
             c.raison = "plage illisible";
             return;
         }
-        k.type = TypeMasque::Raster;
+        k.type = LrmType::Raster;
         c.aCalculer = true;
         c.genre = 3;
         c.bas = lrmClamp01(q[1]);
@@ -334,11 +334,11 @@ ComposanteLightroom lrmLireComposante(const NoeudCrs& n, const LrmCadre& cadre) 
     c.libelle = quoi.empty() ? "composante" : quoi;
     const std::optional<double> mode = lrmNombre(n, "MaskBlendMode");
     const double entier = mode ? std::trunc(*mode) : 0;
-    c.composante.op = entier == 1 ? OpMasque::Sub : entier == 2 ? OpMasque::Inter : OpMasque::Add;
+    c.composante.op = entier == 1 ? LrmOp::Sub : entier == 2 ? LrmOp::Inter : LrmOp::Add;
     c.composante.invert = lrmBooleen(n, "MaskInverted").value_or(false);
     if (quoi == "Mask/Gradient") {
-        Composante& k = c.composante;
-        k.type = TypeMasque::Linear;
+        LrmComposante& k = c.composante;
+        k.type = LrmType::Linear;
         k.x1 = lrmNombreOu(n, "ZeroX", 0.5);
         k.y1 = lrmNombreOu(n, "ZeroY", 1);
         k.x2 = lrmNombreOu(n, "FullX", 0.5);
@@ -358,18 +358,18 @@ ComposanteLightroom lrmLireComposante(const NoeudCrs& n, const LrmCadre& cadre) 
     return c;
 }
 
-void lrmOrienter(Composante& k, int o) {
+void lrmOrienter(LrmComposante& k, int o) {
     if (o < 2 || o > 8) return;
     switch (k.type) {
-        case TypeMasque::Linear:
+        case LrmType::Linear:
             orienterPoint(o, &k.x1, &k.y1);
             orienterPoint(o, &k.x2, &k.y2);
             break;
-        case TypeMasque::Radial:
+        case LrmType::Radial:
             orienterPoint(o, &k.cx, &k.cy);
             if (o >= 5) std::swap(k.rx, k.ry);
             break;
-        case TypeMasque::Brush:
+        case LrmType::Brush:
             for (auto& d : k.dabs) orienterPoint(o, &d.x, &d.y);
             break;
         default: break;
@@ -412,7 +412,7 @@ void lrmCorrection(const NoeudCrs& correction, const LrmCadre& cadre, int o, int
         return;
     }
     if (std::none_of(prises.begin(), prises.end(),
-                     [](const ComposanteLightroom& c) { return c.composante.op == OpMasque::Add; })) {
+                     [](const ComposanteLightroom& c) { return c.composante.op == LrmOp::Add; })) {
         t.ignores.ajouter(l + " : Correction (aucune composante reprise)");
         return;
     }
@@ -442,9 +442,9 @@ void lrmCorrection(const NoeudCrs& correction, const LrmCadre& cadre, int o, int
         std::string ligne = l + " : " + c.libelle + " (" + c.note + ")";
         if (c.approxime) t.approximes.ajouter(std::move(ligne));
         else t.repris.ajouter(std::move(ligne));
-        if (c.composante.type == TypeMasque::Brush) {
-            const auto meme = std::find_if(masque.components.begin(), masque.components.end(), [&](const Composante& k) {
-                return k.type == TypeMasque::Brush && k.op == c.composante.op && k.invert == c.composante.invert;
+        if (c.composante.type == LrmType::Brush) {
+            const auto meme = std::find_if(masque.components.begin(), masque.components.end(), [&](const LrmComposante& k) {
+                return k.type == LrmType::Brush && k.op == c.composante.op && k.invert == c.composante.invert;
             });
             if (meme != masque.components.end()) {
                 meme->dabs.insert(meme->dabs.end(), c.composante.dabs.begin(), c.composante.dabs.end());
@@ -547,7 +547,7 @@ constinit std::atomic<LectureMasquesLightroom> gLrmLecture{nullptr};
 engine::LocalMask::Adjust reglagesLocaux(const NoeudCrs& correction, std::vector<std::string>* ignores) {
     engine::LocalMask::Adjust a;
     std::array<bool, 8> remplie{};
-    for (const CurseurLocal& c : kCurseursLocaux) {
+    for (const LrmCurseurLocal& c : kCurseursLocaux) {
         double* cible = lrmCible(a, c.cible);
         if (cible == nullptr || remplie[std::size_t(c.cible)]) continue;
         const std::optional<double> v = lrmNombre(correction, std::string(c.cle));
@@ -559,8 +559,8 @@ engine::LocalMask::Adjust reglagesLocaux(const NoeudCrs& correction, std::vector
     if (ignores == nullptr) return a;
     for (const auto& [cle, valeur] : correction.champs) {
         if (cle.rfind("Local", 0) != 0 || !valeur.estFeuille()) continue;
-        const CurseurLocal* c = lrmCurseur(cle);
-        if (c != nullptr && c->cible != CibleLocale::Aucune) continue;
+        const LrmCurseurLocal* c = lrmCurseur(cle);
+        if (c != nullptr && c->cible != LrmCible::Aucune) continue;
         const std::optional<double> v = lrmNombreTexte(valeur.texte);
         const double neutre = cle == "LocalCurveRefineSaturation" ? 100 : 0;
         if (v && *v != neutre) ignores->push_back(cle);
@@ -569,8 +569,8 @@ engine::LocalMask::Adjust reglagesLocaux(const NoeudCrs& correction, std::vector
 }
 
 bool estCurseurLocalRepris(const std::string& cle) {
-    const CurseurLocal* c = lrmCurseur(cle);
-    return c != nullptr && c->cible != CibleLocale::Aucune;
+    const LrmCurseurLocal* c = lrmCurseur(cle);
+    return c != nullptr && c->cible != LrmCible::Aucune;
 }
 
 void orienterPoint(int orientation, double* x, double* y) {
@@ -640,8 +640,8 @@ bool rangerPlanIA(engine::DevelopParams* reglages, std::size_t decalage, const M
     if (i < decalage || i >= reglages->masks.size()) return false;
     auto& composantes = reglages->masks[i].components;
     if (entree.composante >= composantes.size()) return false;
-    Composante& k = composantes[entree.composante];
-    if (k.type != TypeMasque::Raster) return false;
+    LrmComposante& k = composantes[entree.composante];
+    if (k.type != LrmType::Raster) return false;
     if (k.raster.width > 0 && k.raster.height > 0 && !k.raster.weights.empty()) return false;
     k.raster = std::move(plan);
     return true;

@@ -215,7 +215,7 @@ private:
     std::string dossier_;
 };
 
-constexpr const char* kNomCopie = "catalogue.lrcat";
+constexpr const char* kLrNomCopie = "catalogue.lrcat";
 
 std::unique_ptr<LrcatReader> lrOuvrir(const std::string& path, bool avecJournal, std::string* error) {
     // Percent-encoded, so that "?", "#" or "%" in a folder name stay path.
@@ -302,11 +302,11 @@ std::unique_ptr<LrcatReader> LrcatReader::openImmutableCopy(const std::string& p
     if (!copie.creer()) return echecCopie(errno);
     const int dir = ::open(copie.dossier().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) return echecCopie(errno);
-    const std::string nomJournal = std::string(kNomCopie) + "-wal";
+    const std::string nomJournal = std::string(kLrNomCopie) + "-wal";
     bool journal = false;
     int erreur = 0;
     const int src = lrOuvrirSource(path);
-    if (src < 0 || !lrCopierFichier(src, dir, kNomCopie)) erreur = errno;
+    if (src < 0 || !lrCopierFichier(src, dir, kLrNomCopie)) erreur = errno;
     if (src >= 0) ::close(src);
     if (erreur == 0 && lrJournalPresent(path)) {
         // The rows Lightroom has not yet moved into the catalogue itself.
@@ -318,7 +318,7 @@ std::unique_ptr<LrcatReader> LrcatReader::openImmutableCopy(const std::string& p
     ::close(dir);
     if (erreur != 0) return echecCopie(erreur);
 
-    const std::string chemin = copie.dossier() + "/" + kNomCopie;
+    const std::string chemin = copie.dossier() + "/" + kLrNomCopie;
     std::string local;
     std::unique_ptr<LrcatReader> ouvert = lrOuvrir(chemin, journal, &local);
     if (!ouvert) {
