@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/outil_avant_apres.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ void BM_AvantApresCoteACote(benchmark::State& state) {
     vantorel::DevelopView vue;
     vue.resize(2560, 1440);
     vue.poserImageAfficheePourTest(motifAvant(3000, 2000, 0));
-    vue.poserAvantPourTest(motifAvant(3000, 2000, 90), false, 1);
+    vue.avantApres().poserEtat(motifAvant(3000, 2000, 90), false, 1);
     QImage cible(vue.size(), QImage::Format_ARGB32_Premultiplied);
     peindre(vue, cible);
     for (auto _ : state) peindre(vue, cible);

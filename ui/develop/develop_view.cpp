@@ -5,6 +5,11 @@
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/tools/outil_balance_blancs.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -37,6 +42,8 @@
 #include "ui/shell/widgets/profil_ecran.h"
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -68,41 +75,20 @@ DevelopView::DevelopView(QWidget* parent)
       fonduClip_([this] { update(); }),
       fonduFocus_([this] { update(); }),
       fonduZone_([this] { update(); }) {
-    rendusAvant_.attendreALaFin(false);
     pyramide_ = std::make_shared<PreviewPyramid>();
     fondFlouActif_ = fondFlouRetoucheRegle();
     diagRendu_ = optionsDeveloppement().diagRendu;
     setFocusPolicy(Qt::StrongFocus);
+    construireOutils();
     migrerEtatsRepli();
     ecretageActif_ = QSettings().value(QStringLiteral("affichage/ecretage"), false).toBool();
+    construireOutilsRetouche();
     relierSession();
     buildUi();
     ProfilEcran::instance()->installer();
 
     // Timers and connections, in order.
     connect(rendus_.get(), &RenderScheduler::stockageDu, this, &DevelopView::flushPreviewStore);
-    connect(&deskewWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onAutoDeskewReady);
-    connect(&infoOptiqueWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onInfoOptiquePrete);
-    connect(&uprightWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onUprightPret);
-    connect(&psdExportWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onPsdExportFinished);
-    connect(&temperatureAnchorWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onTemperatureAnchorReady);
-    connect(&segEncodeWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onSegEncodeReady);
-    connect(&segDecodeWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onSegDecodeReady);
-    connect(&faceWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onMasqueVisagePret);
-    minuteurVisage_ = new QTimer(this);
-    minuteurVisage_->setInterval(1000);
-    connect(minuteurVisage_, &QTimer::timeout, this, [this] {
-        ++ticsVisage_;
-        majEtatMasqueVisage();
-    });
-    connect(&selectionSemantiqueWatcher_, &QFutureWatcherBase::finished, this,
-            &DevelopView::onSelectionSemantiquePrete);
-    minuteurSemantique_ = new QTimer(this);
-    minuteurSemantique_->setInterval(1000);
-    connect(minuteurSemantique_, &QTimer::timeout, this, [this] {
-        ++ticsSemantique_;
-        majEtatSelectionSemantique();
-    });
     connect(rendus_.get(), &RenderScheduler::apercuDu, this, &DevelopView::startRender);
     if (diagRendu_) {
         chronoDiag_.start();
@@ -129,12 +115,6 @@ DevelopView::DevelopView(QWidget* parent)
     connect(boutonStopChargement_, &QPushButton::clicked, this, &DevelopView::demanderArretChargement);
     connect(&baseWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::publierEtapeBase);
     connect(&rendus_->chargementMaitre(), &QFutureWatcherBase::finished, this, &DevelopView::publierEtapeMaster);
-    connect(&autoWbWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onAutoWhiteBalanceReady);
-    connect(&baseAutoWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onBaseAutomatiqueReady);
-    connect(&autoWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onAutoReady);
-    connect(&calageWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onCalageReady);
-    connect(&debruitageIaWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onDebruitageIaReady);
-    connect(&deflouWatcher_, &QFutureWatcherBase::finished, this, &DevelopView::onDeflouReady);
 
     construireActions();
     construireEpreuvage();
@@ -149,43 +129,18 @@ DevelopView::~DevelopView() {
     if (panneauPresets_ != nullptr) disconnect(panneauPresets_, nullptr, this, nullptr);
     if (panneauFilmSim_ != nullptr) disconnect(panneauFilmSim_, nullptr, this, nullptr);
     flushPreviewStore();
-    for (const DrapeauAnnulation& d : {debruitageIaCancel_, deflouCancel_,
-                                       genFillPreparationCancel_, prechargementIaCancel_})
-        if (d) d->store(true);
+    apercusIA_->arreter();
+    remplissage_->arreter();
     prefetchJeton_->store(0, std::memory_order_release);
     if (toile_.chargement()) toile_.chargement()->arretDemande.store(true);
 
     // No handler may run once the destructor began: every watcher lets go of
     // its signals before the waits, so a job finishing meanwhile reports to nobody.
-    QFutureWatcherBase* watchers[] = {
-        &baseWatcher_, &rendus_->chargementMaitre(), &autoWbWatcher_, &baseAutoWatcher_,
-        &autoWatcher_, &calageWatcher_, &accentWatcher_, &debruitageIaWatcher_, &deflouWatcher_,
-        &temperatureAnchorWatcher_, &segEncodeWatcher_, &segDecodeWatcher_,
-        &deskewWatcher_, &infoOptiqueWatcher_, &uprightWatcher_, &psdExportWatcher_,
-        &portraitWatcher_, &paysageReglWatcher_, &faceWatcher_,
-        &selectionSemantiqueWatcher_, &detourageWatcher_, &profondeurWatcher_, &genFillWatcher_,
-        &decrireWatcher_, &segEncodeWatcher2_, &segDecodeWatcher2_, &lccFitWatcher_, &poussieresWatcher_};
+    QFutureWatcherBase* watchers[] = {&baseWatcher_, &rendus_->chargementMaitre()};
     for (QFutureWatcherBase* w : watchers) w->disconnect();
     rendus_->arreter();
     attendre(baseWatcher_);
     attendre(rendus_->chargementMaitre());
-    attendre(autoWbWatcher_);
-    attendre(baseAutoWatcher_);
-    attendre(autoWatcher_);
-    attendre(calageWatcher_);
-    attendre(accentWatcher_);
-    attendre(debruitageIaWatcher_);
-    attendre(deflouWatcher_);
-    attendre(temperatureAnchorWatcher_);
-    attendre(segEncodeWatcher_);
-    attendre(segDecodeWatcher_);
-    attendre(deskewWatcher_);
-    attendre(infoOptiqueWatcher_);
-    attendre(uprightWatcher_);
-    attendre(psdExportWatcher_);
-    if (portraitCancel_) portraitCancel_->store(true);
-    attendre(portraitWatcher_);
-    attendre(paysageReglWatcher_);
     rendus_->poolDecodage().clear();
     rendus_->poolDecodage().waitForDone();
     // Preview writes queued by this view (the last one just above) read the
@@ -194,6 +149,31 @@ DevelopView::~DevelopView() {
 }
 
 // ---- construction steps
+
+void DevelopView::construireOutils() {
+    masques_ = new OutilMasques(session_, this);
+    connect(masques_, &OutilMasques::pageDemandee, this, &DevelopView::selectToolUi);
+    connect(masques_, &OutilMasques::repeindre, this, qOverload<>(&QWidget::update));
+    connect(masques_, &OutilMasques::modeOuvert, this, [this] {
+        if (correcteur_->actif()) leaveHealMode();
+    });
+    connect(masques_, &OutilMasques::pointageTermine, this, [this] {
+        if (!outilsArmesSansPipette() && !pipetteArmee()) curseurRepos();
+    });
+    remplissage_ = new OutilRemplissageGeneratif(session_, this);
+    connect(remplissage_, &OutilRemplissageGeneratif::renduDemande, this, &DevelopView::scheduleRender);
+    connect(remplissage_, &OutilRemplissageGeneratif::repeindre, this, qOverload<>(&QWidget::update));
+    connect(remplissage_, &OutilRemplissageGeneratif::modeOuvert, this, [this] {
+        if (correcteur_->actif()) leaveHealMode();
+        if (masques_->modeActif()) leaveMaskMode();
+    });
+    selectionsIA_ = new OutilSelectionsIA(session_, this);
+    connect(selectionsIA_, &OutilSelectionsIA::designationDesarmee, this, [this] {
+        if (!recadrage_->actif() && !correcteur_->actif() && !pipetteArmee()) curseurRepos();
+    });
+    apercusIA_ = new OutilApercusIA(session_, this);
+    balanceBlancs_ = new OutilBalanceBlancs(session_, this);
+}
 
 void DevelopView::migrerEtatsRepli() {
     QSettings s;
@@ -444,7 +424,7 @@ void DevelopView::installerBarreFilmstrip(QWidget* barre) {
     curseurTaillePhoto_->setAccessibleName(tr("Taille de la photo"));
     lBarre->addWidget(curseurTaillePhoto_);
     connect(curseurTaillePhoto_, &QSlider::valueChanged, this, [this](int v) {
-        if (modeRecadrage_) {
+        if (recadrage_->actif()) {
             synchroniserCurseurZoom();
             return;
         }
@@ -499,7 +479,7 @@ void DevelopView::setMargeInterieure(int marge) {
     l->setContentsMargins(marge, marge, marge, marge);
     l->activate();
     alignerPanneauImage();
-    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !modeRecadrage_) clampFocus();
+    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) clampFocus();
 }
 
 void DevelopView::setFondFlouActif(bool actif) {
@@ -537,7 +517,7 @@ void DevelopView::afficherColonnePresets(bool visible) {
 void DevelopView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     QTimer::singleShot(0, this, &DevelopView::alignerPanneauImage);
-    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !modeRecadrage_) clampFocus();
+    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) clampFocus();
     placerIndicateurChargement();
     placerBandeauProxy();
     synchroniserCurseurZoom();

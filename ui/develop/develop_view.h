@@ -42,12 +42,14 @@
 #include "ui/develop/epreuvage.h"
 #include "ui/develop/develop_view_calques.h"
 #include "ui/develop/ecretage.h"
+#include "ui/develop/rendu_avant.h"
 #include "ui/develop/tools/outil_epreuvage.h"
 #include "ui/shell/widgets/fondu_surface.h"
 #include "ui/tasks/taches.h"
 
 class QAbstractButton;
 class QAbstractItemModel;
+class QAbstractSlider;
 class QAction;
 class QCheckBox;
 class QFileSystemWatcher;
@@ -65,10 +67,19 @@ class QToolButton;
 namespace vantorel {
 
 class Catalog;
-class ColorLoupe;
 class EpreuvageEcran;
 class FilmstripView;
+class OutilAnnotations;
+class OutilApercusIA;
+class OutilAvantApres;
+class OutilBalanceBlancs;
+class OutilCorrecteur;
 class OutilHistorique;
+class OutilMasques;
+class OutilPipettes;
+class OutilRecadrage;
+class OutilRemplissageGeneratif;
+class OutilSelectionsIA;
 class HistogramPanel;
 class PreviewPyramid;
 class RenderScheduler;
@@ -87,8 +98,6 @@ struct CacheContexteTuile;
 namespace resources {
 class CatalogResources;
 }
-
-using DrapeauAnnulation = std::shared_ptr<std::atomic<bool>>;
 
 // The preference of the blurred window background ("apparence/fondFlouRetouche").
 bool fondFlouRetoucheRegle();
@@ -111,108 +120,10 @@ public:
     };
 
     // Result of the quick preview and of the before and reference renders.
-    struct ResultatImageLook {
-        QImage image;
-        std::string erreur;
-        quint64 photoGen = 0;
-        quint64 epoqueRefus = 0;
-        std::shared_ptr<const resources::CatalogResources> ressources;
-        quint64 generationRessources = 0;
-    };
+    using ResultatImageLook = vantorel::ResultatImageLook;
 
     // Result of a gesture preview or a zoom tile.
     using DragPreviewResult = ResultatGeste;
-
-    // Results of the jobs of the editing tools; each carries the counters it
-    // started under, the tools' own fields are added by the tools.
-    struct BaseResultat {
-        quint64 photoGen = 0;
-        quint64 autoGen = 0;
-        std::string json;  // settings found, empty when none
-        QString erreur;
-    };
-    struct AutoResultat {
-        quint64 photoGen = 0;
-        quint64 autoGen = 0;
-        std::optional<engine::DevelopParams> params;
-        QString erreur;
-    };
-    struct ResultatStatsLook {
-        quint64 photoGen = 0;
-        quint64 generationCatalogue = 0;
-        QJsonObject reference;
-        QString erreur;
-    };
-    struct LccFitResult {
-        quint64 photoGen = 0;
-        bool ok = false;
-        QString erreur;
-    };
-    struct SegEncodeResult {
-        quint64 photoGen = 0;
-        bool ok = false;
-        QString erreur;
-    };
-    struct SegDecodeResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
-    struct FaceResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
-    struct PaysageResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
-    struct DetourageResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
-    struct PortraitResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
-    struct AccentAnalyse {
-        quint64 photoGen = 0;
-        bool ok = false;
-        QString erreur;
-    };
-    struct PaysageReglResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
-    struct ProfondeurResult {
-        quint64 photoGen = 0;
-        QImage carte;
-        QString erreur;
-    };
-    struct GenFillResultat {
-        quint64 photoGen = 0;
-        qint64 photoId = -1;
-        QImage image;
-        QString erreur;
-    };
-    struct PsdExportResult {
-        bool ok = false;
-        QString chemin;
-        QString erreur;
-    };
-    struct InfoOptique {
-        quint64 photoGen = 0;
-        QString texte;
-    };
-    struct DecrireResult {
-        quint64 photoGen = 0;
-        QImage masque;
-        QString erreur;
-    };
 
     // One state of the undo lists (the session's).
     using EntreeAnnulation = DevelopSession::EntreeAnnulation;
@@ -260,6 +171,18 @@ public:
     const DevelopSession& session() const { return session_; }
     // The history steps and snapshots of the open photo.
     OutilHistorique& historique() { return *historique_; }
+    // The tools of the masks, generative fill, AI selections, AI previews
+    // and white-balance estimate.
+    OutilMasques& masques() { return *masques_; }
+    const OutilMasques& masques() const { return *masques_; }
+    OutilRemplissageGeneratif& remplissageGeneratif() { return *remplissage_; }
+    const OutilRemplissageGeneratif& remplissageGeneratif() const { return *remplissage_; }
+    OutilSelectionsIA& selectionsIA() { return *selectionsIA_; }
+    const OutilSelectionsIA& selectionsIA() const { return *selectionsIA_; }
+    OutilApercusIA& apercusIA() { return *apercusIA_; }
+    const OutilApercusIA& apercusIA() const { return *apercusIA_; }
+    OutilBalanceBlancs& balanceBlancs() { return *balanceBlancs_; }
+    const OutilBalanceBlancs& balanceBlancs() const { return *balanceBlancs_; }
     void setPhoto(const PhotoRecord& photo);
     void clearPhoto();
     void resynchroniserDepuisCatalogue();
@@ -423,7 +346,8 @@ public:
     void flushPendingCommits();
     void cancelPendingCommits();
 
-    // ---- Before/after comparison and reference photo
+    // ---- Before/after comparison and reference photo (the tool's work; these forward to it)
+    OutilAvantApres& avantApres() const { return *avantApres_; }
     // Toggles the full-canvas before display.
     void basculerAvantApres();
     // 0 ends the side-by-side comparison, 1 left/right, 2 top/bottom.
@@ -440,12 +364,8 @@ public:
                            const std::shared_ptr<const resources::CatalogResources>& ressources, quint64 generation,
                            const QString& libelle, bool reference);
     bool gardeAnnexeCourante(const ResultatImageLook& r) const;
-    Split modeAvantApres() const { return modeAvantApres_; }
-    bool avantApresActif() const { return avantApresActif_; }
-    const QString& libelleAvantPourTest() const { return libelleAvant_; }
-    const std::optional<engine::DevelopParams>& paramsAvantPourTest() const { return paramsAvant_; }
-    quint64 avantRecusPourTest() const { return avantRecus_; }
-    bool avantDemandePourTest() const { return avantDemande_; }
+    Split modeAvantApres() const;
+    bool avantApresActif() const;
 
     // ---- Soft proofing (the tool's work; these forward to it)
     OutilEpreuvage& epreuvage() { return *epreuvage_; }
@@ -533,11 +453,6 @@ public:
     QPushButton* boutonStopChargementPourTest() const { return boutonStopChargement_; }
     void poserEcretagePourTest(bool actif, const QImage& masque);
     double fonduClipPourTest() const { return fonduClip_.valeur(); }
-    void poserAvantPourTest(const QImage& avant, bool actif, int mode) {
-        imageAvant_ = avant;
-        avantApresActif_ = actif;
-        modeAvantApres_ = mode;
-    }
     QString messageRenduPourTest() const { return messageRendu_; }
     bool baseChargeePourTest() const { return base_ != nullptr; }
     void poserBasePourTest(std::shared_ptr<ImageBuffer> base) { base_ = std::move(base); }
@@ -552,20 +467,19 @@ public:
     void confierRaccourcisAnnulerALaFenetre();
     // The tool page shown ("edit", "crop", "masks"...).
     const QString& moduleActif() const { return moduleActif_; }
-    void poserRecadragePourTest(bool actif, const engine::DevelopParams::Geometry& brouillon);
-    void poserGenFillPourTest(bool actif) { genFillActif_ = actif; }
     QFileSystemWatcher* surveillantRessourcesPourTest() const { return surveillantRessources_; }
     const QList<QString>& voisinsPourTest() const { return voisins_; }
     void poserImagePourTest(const QImage& image, quint64 revisionRendue, quint64 revisionAffichee);
     // Renders
     const QImage& imagePourTest() const { return image_; }
-    const QImage& imageAvantPourTest() const { return imageAvant_; }
     const QImage& apercuRapidePourTest() const { return apercuRapide_; }
     bool chargementBaseFiniPourTest() const { return baseWatcher_.isFinished(); }
     const QString& stockageCheminPourTest() const { return stockageChemin_; }
     const std::shared_ptr<MasterPrefetch>& prefetchEtatPourTest() const { return prefetchEtat_; }
 
     // ---- Canvas input, cursor tools and pipettes
+    // The pickers, the targeted-adjustment tool and the colour loupe.
+    OutilPipettes& pipettes() const { return *pipettes_; }
     // Cursor tool ids: "hand", "crop", "heal", "pipette"; any other id selects.
     void setCursorTool(const QString& id);
     QString cursorTool() const;
@@ -587,41 +501,21 @@ public:
     bool pointeurSurPanneau(const QPointF& p) const;
     // Commits the straightening of wheel notches not yet stored.
     void poserRedressementMoletteEnAttente();
-    // Pixel of the preview the colour loupe samples (-1, -1 when it is hidden)
-    // and the mean colour of its 5 x 5 neighbourhood.
-    QPoint pixelLoupePourTest() const { return pixelLoupe_; }
-    QRgb couleurLoupePourTest() const { return couleurLoupe_; }
     bool pointeurDansZonePourTest() const { return pointeurDansZone_; }
     bool panEnCoursPourTest() const { return panEnCours_; }
-    bool pipetteBlancsPourTest() const { return pipetteBlancsArmee_; }
-    bool pipetteCibleePourTest() const { return pipetteCibleeArmee_; }
-    bool pipetteHarmonisationPourTest() const { return pipetteHarmonisationArmee_; }
-    bool pipetteNegatifPourTest() const { return pipetteNegatifArmee_; }
-    TargetTool outilCiblePourTest() const { return outilCible_; }
-    const QString& dernierePipettePourTest() const { return dernierePipette_; }
     bool outilMainPourTest() const { return outilCurseurActif_; }
-    void poserModesPourTest(bool masque, bool correcteur, bool annotation) {
-        modeMasqueActif_ = masque;
-        modeCorrecteurActif_ = correcteur;
-        modeAnnotationActif_ = annotation;
-    }
-    bool modeMasquePourTest() const { return modeMasqueActif_; }
-    bool modeCorrecteurPourTest() const { return modeCorrecteurActif_; }
-    bool modeAnnotationPourTest() const { return modeAnnotationActif_; }
-    bool modeRecadragePourTest() const { return modeRecadrage_; }
-    bool genFillPourTest() const { return genFillActif_; }
-    void poserHealSelectionnePourTest(int index) { healSelectionne_ = index; }
-    const engine::DevelopParams::Geometry& brouillonGeometriePourTest() const { return brouillonGeometrie_; }
-    const QList<QList<QPointF>>& calqueAnnotationPourTest() const { return calqueAnnotation_; }
-    bool avantApresPourTest() const { return avantApresActif_; }
-    int modeAvantApresPourTest() const { return modeAvantApres_; }
+    // Mask, heal and annotation modes set with none of the switches' effects.
+    void poserModesPourTest(bool masque, bool correcteur, bool annotation);
     bool ecretagePourTest() const { return ecretageActif_; }
-    QTimer* minuteurRedressementPourTest() const { return minuteurRedressement_; }
 
     // ---- Operations of the editing tools that the canvas input hands events
     // to. Crop, masks, heal, generative fill, annotations and the pickers'
     // sampling live with those tools; until a tool is there its operation
     // refuses (returns false, an empty rectangle, part 0) and changes nothing.
+    // Crop and straighten; heal; annotations.
+    OutilRecadrage& recadrage() const { return *recadrage_; }
+    OutilCorrecteur& correcteur() const { return *correcteur_; }
+    OutilAnnotations& annotations() const { return *annotations_; }
     void enterCropMode();
     // Whether rotateCrop and flipCropAxis do their work. The window's turn
     // and mirror entries and their shortcuts are enabled on this page only
@@ -689,7 +583,15 @@ public:
     void importerFichiersPresets(const QStringList& chemins);
 
     // ---- Scenarios run when a photo is opened, diagnostics and proof hooks
+    // The scenarios of the environment (ScenariosOuverture) on the open photo.
     void lancerScenariosOuverture();
+    // What those scenarios set of the view itself: the mask field shown at
+    // once, a control set without the edit it would make, the defect view's
+    // threshold (0 to 100) and whether it shows.
+    void montrerChampMasque();
+    void reglerSansEdition(QAbstractSlider* curseur, int valeur);
+    void poserSeuilDefauts(int seuil);
+    void poserDefautsActifs(bool actifs);
     void lancerEtapesPreuve();
     void diagDemandeRendu();
     void diagRevisionAffichee(const char* libelle);
@@ -706,11 +608,6 @@ public:
     const QString& etatChargementPreuvePourTest() const { return etatChargementPreuve_; }
     int seuilDefautsPourTest() const { return seuilDefauts_; }
     bool defautsActifsPourTest() const { return defautsActifs_; }
-    int masqueSelectionnePourTest() const { return masqueSelectionne_; }
-    int healSelectionnePourTest() const { return healSelectionne_; }
-    int composantMasqueSelectionnePourTest() const { return composantMasqueSelectionne_; }
-    bool pointeurOutilPresentPourTest() const { return pointeurOutilPresent_; }
-    QPointF pointeurOutilPourTest() const { return pointeurOutil_; }
 
 signals:
     void colonnePresetsVisibleChange(bool visible);
@@ -770,6 +667,12 @@ protected:
 private:
     // ---- Construction and layout
     void migrerEtatsRepli();
+    // Makes the tools of the masks, generative fill, AI selections and
+    // previews and white balance, and wires their requests to the view.
+    void construireOutils();
+    // Makes the before/after, picker, crop, heal and annotation tools and
+    // wires their signals.
+    void construireOutilsRetouche();
     void buildUi();
     void construireIndicateurChargement();
     void construireBandeauProxy();
@@ -809,25 +712,6 @@ private:
     void onDefectsReady(const ResultatCalque& r);
     void diagPeintureSeconde();
 
-    // ---- Completion slots of the editing tools' jobs
-    void onAutoDeskewReady();
-    void onInfoOptiquePrete();
-    void onUprightPret();
-    void onPsdExportFinished();
-    void onTemperatureAnchorReady();
-    void onSegEncodeReady();
-    void onSegDecodeReady();
-    void onMasqueVisagePret();
-    void onSelectionSemantiquePrete();
-    void majEtatMasqueVisage();
-    void majEtatSelectionSemantique();
-    void onAutoWhiteBalanceReady();
-    void onBaseAutomatiqueReady();
-    void onAutoReady();
-    void onCalageReady();
-    void onDebruitageIaReady();
-    void onDeflouReady();
-
     // ---- Soft proofing
     void construireEpreuvage();
     void placerEpreuvage();
@@ -841,7 +725,6 @@ private:
     std::optional<engine::DevelopParams>& paramsApercu_ = session_.paramsApercu();
     const quint64& photoGen_ = session_.photoGen();
     OutilHistorique* historique_ = nullptr;  // the history page's data, a child of the view
-    std::optional<engine::DevelopParams> paramsAvant_;
     quint64 autoGen_ = 0;
     QFileSystemWatcher* surveillantRessources_ = nullptr;
     // The controls are being filled from the settings: no edit nor commit.
@@ -853,7 +736,6 @@ private:
     std::shared_ptr<ImageBuffer> base_;
     QFutureWatcher<std::shared_ptr<ImageBuffer>> baseWatcher_;
     QImage image_;
-    QImage imageAvant_;
     bool renduParDefaut_ = false;
     bool renduApercuOuRecadrage_ = false;
     QString messageRendu_;
@@ -905,18 +787,6 @@ private:
     bool panEnCours_ = false;
     QPoint ancrePan_{0, 0};
     QRect placementPanneau_{0, 0, -1, -1};
-    bool modeRecadrage_ = false;
-    engine::DevelopParams::Geometry brouillonGeometrie_;
-    bool avantApresActif_ = false;
-    bool avantDemande_ = false;
-    Split modeAvantApres_ = 0;
-    QString libelleAvant_;
-    quint64 serieAvant_ = 0;
-    quint64 avantRecus_ = 0;
-    // The before and reference renders: each result comes back through the
-    // event loop, checked against serieAvant_; a render still running when
-    // the view goes is left to end on its own.
-    taches::GroupeTaches rendusAvant_{this, taches::Pool::RendusInteractifs};
     bool ecretageActif_ = false;
     quint64 ecretageRevision_ = 0;
     bool focusActif_ = false;
@@ -955,7 +825,6 @@ private:
     QString modeDemoChargement_;
     QString etatChargementPreuve_;
     QString dernierStatutRelaye_;
-    QString dernierePipette_ = QStringLiteral("wb");
     bool outilCurseurActif_ = false;
     QString moduleActif_ = QStringLiteral("edit");
     FonduSuperposition fonduMaskField_;
@@ -967,25 +836,18 @@ private:
     QAction* actionBaseReglages_ = nullptr;
     double angleRondCalcul_ = 0.0;
 
-    // Canvas input, pipettes and target tools
-    bool pipetteBlancsArmee_ = false;
-    QAbstractButton* boutonPipetteBlancs_ = nullptr;
-    bool pipetteCibleeArmee_ = false;
-    QAbstractButton* boutonPipetteCiblee_ = nullptr;
-    bool pipetteHarmonisationArmee_ = false;
-    QAbstractButton* boutonPipetteHarmonisation_ = nullptr;
-    bool pipetteNegatifArmee_ = false;
-    QAbstractButton* boutonPipetteNegatif_ = nullptr;
-    int pipetteCible_ = -1;
-    TargetTool outilCible_ = 0;
-    bool outilCibleGlisse_ = false;
-    QAbstractButton* boutonOutilCourbe_ = nullptr;
-    QAbstractButton* boutonOutilTsl_ = nullptr;
+    // Canvas input
     bool appuiSurcouche_ = false;
     QPointF dernierPointeur_{0.0, 0.0};
     bool pointeurDansZone_ = false;
-    ColorLoupe* loupeCouleur_ = nullptr;
-    QTimer* minuteurRedressement_ = nullptr;
+
+    // Tools of the page (children of the view): before/after and reference,
+    // pickers and loupe, crop and straighten, heal, annotations.
+    OutilAvantApres* avantApres_ = nullptr;
+    OutilPipettes* pipettes_ = nullptr;
+    OutilRecadrage* recadrage_ = nullptr;
+    OutilCorrecteur* correcteur_ = nullptr;
+    OutilAnnotations* annotations_ = nullptr;
 
     // Soft proofing: the tool (a child of the view) and its button.
     OutilEpreuvage* epreuvage_ = nullptr;
@@ -1012,91 +874,15 @@ private:
     // ==== Editing tools (their pages and jobs)
     QWidget* panneauPresets_ = nullptr;  // the presets page, once built
     QWidget* panneauFilmSim_ = nullptr;  // the film-simulation page, once built
-    bool genFillActif_ = false;
-    bool modeCorrecteurActif_ = false;
-    bool modeMasqueActif_ = false;
-    bool modeAnnotationActif_ = false;
-    // Masks, gradients
-    int masqueSelectionne_ = -1;
-    int outilMasque_ = 0;
-    bool superpositionMasque_ = false;
-    int dragMasque_ = 0;
-    int degradeEnTirage_ = -1;
-    // Heal
-    int healSelectionne_ = -1;
-    int modeOutilCorrecteur_ = 0;
-    double rayonSurvolCorrecteur_ = 0.0;
-    bool dragCorrecteur_ = false;
-    QList<QPointF> traitCorrecteur_;
-    QList<int> modesCurseurCorrecteur_;
-    QList<QList<QPointF>> traitsGenFill_;
-    // Annotations
-    int outilAnnotation_ = 0;
-    QList<QPointF> traitAnnotationEnCours_;
-    QList<QList<QPointF>> calqueAnnotation_;
-    // Temperature, segmentation, AI selections
-    double temperatureEstimee_ = 0.0;
-    bool temperatureEstimeeValide_ = false;
-    bool temperatureEnCalcul_ = false;
-    bool segDesignationArmee_ = false;
-    std::shared_ptr<void> segImageEncodee_;
-    QList<std::pair<QPointF, bool>> segClics_;
-    int segCibleIndex_ = -1;
-    bool segOccupe_ = false;
-    bool designationDetourage_ = false;
-    std::shared_ptr<void> detourageImageEncodee_;
-    QImage masqueDesignation_;
-    bool zoneIAVisible_ = false;
-    QImage imageZoneIA_;
-    QString texteZoneIA_;
-    QTimer* minuteurZone_ = nullptr;
-    QTimer* minuteurVisage_ = nullptr;
-    int ticsVisage_ = 0;
-    QTimer* minuteurSemantique_ = nullptr;
-    int ticsSemantique_ = 0;
-    QLabel* etatMasqueVisage_ = nullptr;
-    QLabel* etatSelectionSemantique_ = nullptr;
-    bool pointageMasqueActif_ = false;
-    // AI denoise and deblur
-    DrapeauAnnulation debruitageIaCancel_;
-    QTimer* minuteurDebruitageIa_ = nullptr;
-    QImage apercuDebruitageIa_;
-    std::optional<engine::DevelopParams> reglagesApercuDebruitageIa_;
-    quint64 photoGenDebruitageIa_ = 0;
-    quint64 epoqueDebruitageIa_ = 0;
-    DrapeauAnnulation deflouCancel_;
-    QTimer* minuteurDeflou_ = nullptr;
-    DrapeauAnnulation portraitCancel_;
-    DrapeauAnnulation genFillPreparationCancel_;
-    DrapeauAnnulation prechargementIaCancel_;
-    std::shared_ptr<void> arretSemantique_;
-    // Jobs of the editing tools, each with its watcher
-    QFutureWatcher<AutoResultat> deskewWatcher_;
-    QFutureWatcher<InfoOptique> infoOptiqueWatcher_;
-    QFutureWatcher<AutoResultat> uprightWatcher_;
-    QFutureWatcher<PsdExportResult> psdExportWatcher_;
-    QFutureWatcher<AutoResultat> temperatureAnchorWatcher_;
-    QFutureWatcher<SegEncodeResult> segEncodeWatcher_;
-    QFutureWatcher<SegDecodeResult> segDecodeWatcher_;
-    QFutureWatcher<SegEncodeResult> segEncodeWatcher2_;
-    QFutureWatcher<SegDecodeResult> segDecodeWatcher2_;
-    QFutureWatcher<FaceResult> faceWatcher_;
-    QFutureWatcher<PaysageResult> selectionSemantiqueWatcher_;
-    QFutureWatcher<AutoResultat> autoWbWatcher_;
-    QFutureWatcher<BaseResultat> baseAutoWatcher_;
-    QFutureWatcher<AutoResultat> autoWatcher_;
-    QFutureWatcher<ResultatStatsLook> calageWatcher_;
-    QFutureWatcher<AccentAnalyse> accentWatcher_;
-    QFutureWatcher<ResultatImageLook> debruitageIaWatcher_;
-    QFutureWatcher<ResultatImageLook> deflouWatcher_;
-    QFutureWatcher<PortraitResult> portraitWatcher_;
-    QFutureWatcher<PaysageReglResult> paysageReglWatcher_;
-    QFutureWatcher<DetourageResult> detourageWatcher_;
-    QFutureWatcher<ProfondeurResult> profondeurWatcher_;
-    QFutureWatcher<GenFillResultat> genFillWatcher_;
-    QFutureWatcher<DecrireResult> decrireWatcher_;
-    QFutureWatcher<LccFitResult> lccFitWatcher_;
-    QFutureWatcher<std::pair<quint64, QImage>> poussieresWatcher_;
+    // Masks, gradients (the tool, a child of the view)
+    OutilMasques* masques_ = nullptr;
+    // Generative fill (the tool, a child of the view)
+    OutilRemplissageGeneratif* remplissage_ = nullptr;
+    // White-balance estimate, AI selections and previews (the tools,
+    // children of the view)
+    OutilBalanceBlancs* balanceBlancs_ = nullptr;
+    OutilSelectionsIA* selectionsIA_ = nullptr;
+    OutilApercusIA* apercusIA_ = nullptr;
 
     // Renders
     quint64 idBaseGesteEnCours_ = 0;     // identity of the reduced base handed to the running preview
@@ -1129,36 +915,6 @@ private:
     int infosEdr_ = 0;            // info lines the native EDR request logged
 
     // ==== Canvas input, cursor tools and pipettes
-    QPoint pixelLoupe_{-1, -1};
-    QRgb couleurLoupe_ = 0;
-    bool loupeVisible_ = false;
-    int partieRecadrage_ = 0;  // crop part under a press, 0 none
-    QPointF appuiRecadrage_;
-    engine::DevelopParams::Geometry geometrieDepartRecadrage_;
-    bool regleArmee_ = false;
-    bool regleEnTrace_ = false;
-    QPointF debutRegle_;
-    QPointF finRegle_;
-    bool outilGuides_ = false;
-    bool guideEnCreation_ = false;
-    int guideDeplace_ = -1;
-    int extremiteGuide_ = 0;
-    int guideSurvole_ = -1;
-    int extremiteSurvolee_ = 0;
-    int partieMasque_ = 0;  // mask part under a press, 0 none; 8 brush painting
-    bool poseLineaireEnAttente_ = false;
-    bool poseLineaireDeplacee_ = false;
-    QPointF appuiMasque_;
-    bool tirageDegrade_ = false;
-    bool traitGenFill_ = false;
-    QPointF survolGenFill_;
-    bool survolGenFillDedans_ = false;
-    bool traitCorrecteurEnCours_ = false;
-    int partieCorrecteur_ = 0;
-    bool annotationEnTrace_ = false;
-    bool gommeAnnotation_ = false;
-    int couleurAnnotation_ = 0;
-    int epaisseurAnnotation_ = 1;
     void curseurRepos();
     bool outilsArmesSansPipette() const;
     void commencerPan(const QPointF& p);
@@ -1166,11 +922,6 @@ private:
     // Drops the press, stroke or drag in progress (a new photo is opening).
     void oublierGestesEnCours();
 
-    // ==== Scenarios and diagnostics
-    QPointF pointeurOutil_;
-    bool pointeurOutilPresent_ = false;
-    double tailleCorrecteur_ = 0.05;
-    int composantMasqueSelectionne_ = -1;
 };
 
 }  // namespace vantorel

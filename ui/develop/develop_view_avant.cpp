@@ -1,28 +1,21 @@
-// Before/after comparison: the before state (default settings, frozen
-// settings or a reference photo), the render that makes its image, the
-// acceptance of before and reference results, and the side-by-side painting.
+// Before/after comparison: the view's side of the tool (ui/develop/tools)
+// that holds the before state and renders its image, and the side-by-side
+// painting.
 
 #include "ui/develop/develop_view.h"
-#include "ui/develop/render_scheduler.h"
 
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 
-#include "catalog/resources/catalog_resources.h"
-#include "engine/model/develop_json.h"
-#include "presets/rgb_diagnostics.h"
-#include "ui/develop/develop_view_rendu_outils.h"
+#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/outil_recadrage.h"
 #include "ui/shell/widgets/theme.h"
 
 namespace vantorel {
 
 namespace {
-
-quint64 generationAvant(const std::shared_ptr<const resources::CatalogResources>& r) {
-    return r ? r->generation() : 0;
-}
 
 // The part of a side-by-side rectangle given to one half; inclusive edges
 // as the divider rule counts them.
@@ -39,108 +32,28 @@ QRect moitieAvantApres(const QRect& r, int mode, bool avant) {
 
 }  // namespace
 
-bool DevelopView::gardeAnnexeCourante(const ResultatImageLook& r) const {
-    return photo_.has_value() && r.photoGen == photoGen_ && r.epoqueRefus == rendus_->epoqueRefus();
-}
+bool DevelopView::gardeAnnexeCourante(const ResultatImageLook& r) const { return avantApres_->garde(r); }
 
-void DevelopView::renderBeforeReference() {
-    if (!base_ || !photo_) return;
-    const std::shared_ptr<const resources::CatalogResources> ressources = ressourcesLiees();
-    ResultatImageLook demande;
-    demande.photoGen = photoGen_;
-    demande.epoqueRefus = rendus_->epoqueRefus();
-    demande.ressources = ressources;
-    demande.generationRessources = generationAvant(ressources);
-    const quint64 serie = ++serieAvant_;
-    avantDemande_ = true;
-    rendusAvant_.lancer(
-                      [base = base_, avant = paramsAvant_, photo = *photo_, demande,
-                       moteur = rendu::MoteurRendu::courant()](const CancelToken&) {
-                          return rendu::sansEpuisement(
-                              [&] {
-                                  ResultatImageLook r = demande;
-                                  // Without a frozen state, before is the photo unedited.
-                                  engine::DevelopParams s =
-                                      avant ? *avant : reglagesEffectifsVierges(photo, nullptr).params;
-                                  engine::lierRessourcesCatalogue(&s, demande.ressources, photo.id,
-                                                                  photo.file_path.str());
-                                  const engine::RenderOutput o = moteur->rendre(*base, s, nullptr, photo.iso);
-                                  r.erreur = o.error;
-                                  if (o.error.empty()) r.image = rendu::imageDepuisRendu(o);
-                                  return r;
-                              },
-                              ResultatImageLook{QImage(), "Mémoire insuffisante", demande.photoGen,
-                                                demande.epoqueRefus, demande.ressources,
-                                                demande.generationRessources});
-                      },
-                      [this, serie](const ResultatImageLook& r) {
-                          recevoirReference(r, serie, r.ressources, r.generationRessources, QString(), false);
-                      });
-}
+void DevelopView::renderBeforeReference() { avantApres_->rendre(); }
 
 void DevelopView::recevoirReference(const ResultatImageLook& r, quint64 serie,
                                     const std::shared_ptr<const resources::CatalogResources>& ressources,
                                     quint64 generation, const QString& libelle, bool reference) {
-    ++avantRecus_;
-    if (serie != serieAvant_ || !gardeAnnexeCourante(r)) return;
-    // Only the open photo's own resources refuse its renders; a reference
-    // photo's resources, like any fault of the before render, are reported
-    // and leave the open photo's images alone.
-    const bool vuePerimee = ressources && generationAvant(ressources) != generation;
-    const bool resultatPerime = r.ressources && generationAvant(r.ressources) != r.generationRessources;
-    if (vuePerimee || (resultatPerime && !reference)) {
-        afficherRefusRendu("Ressource restaurée modifiée, nouvelle préparation requise");
-        return;
-    }
-    std::string erreur = r.erreur;
-    if (resultatPerime) erreur = "Ressource restaurée modifiée, nouvelle préparation requise";
-    if (!erreur.empty()) {
-        messageRendu_ =
-            tr("Avant indisponible\u00a0: %1").arg(QString::fromStdString(presets::localiserDiagnosticRgb(erreur)));
-        update();
-        return;
-    }
-    if (r.image.isNull()) return;
-    imageAvant_ = r.image;
-    if (reference) {
-        libelleAvant_ = libelle;
-        paramsAvant_.reset();
-        avantApresActif_ = true;
-    }
-    majEtatDebruitageIa();
-    majEtatDeflou();
-    update();
+    avantApres_->recevoir(r, serie, ressources, generation, libelle, reference);
 }
 
-void DevelopView::copyCurrentToBefore() {
-    if (!photo_) return;
-    paramsAvant_ = params_;
-    libelleAvant_.clear();
-    imageAvant_ = QImage();
-    renderBeforeReference();
-    update();
-}
+void DevelopView::copyCurrentToBefore() { avantApres_->copierCourant(); }
 
-void DevelopView::swapBeforeAfter() {
-    if (!photo_ || !libelleAvant_.isEmpty()) return;
-    const engine::DevelopParams t = paramsAvant_ ? *paramsAvant_ : reglagesEffectifsVierges(*photo_, nullptr).params;
-    paramsAvant_ = params_;
-    params_ = t;
-    syncSlidersFromParams();
-    scheduleRender();
-    onParamsCommitted(tr("Permuter avant/après"));
-    imageAvant_ = QImage();
-    renderBeforeReference();
-    update();
-}
+void DevelopView::swapBeforeAfter() { avantApres_->permuter(); }
+
+void DevelopView::setReferencePhoto(const PhotoRecord& record) { avantApres_->poserReference(record); }
+
+DevelopView::Split DevelopView::modeAvantApres() const { return avantApres_->mode(); }
+
+bool DevelopView::avantApresActif() const { return avantApres_->actif(); }
 
 void DevelopView::basculerAvantApres() {
-    if (!photo_) return;
-    modeAvantApres_ = 0;
-    avantApresActif_ = !avantApresActif_;
-    majEtatDebruitageIa();
-    majEtatDeflou();
-    if (avantApresActif_ && imageAvant_.isNull() && !avantDemande_ && base_) renderBeforeReference();
+    if (!avantApres_->basculer()) return;
     messageRendu_.clear();
     dernierStatutRelaye_.clear();
     majZoneChargement();
@@ -148,33 +61,18 @@ void DevelopView::basculerAvantApres() {
 }
 
 void DevelopView::setBeforeSplit(Split s) {
-    modeAvantApres_ = s;
-    if (s == 0) {
-        messageRendu_.clear();
-    } else {
-        avantApresActif_ = false;
-        if (zoomActive()) {
-            modeAvantApres_ = 0;
-            messageRendu_ =
-                tr("Avant/après côte à côte\u00a0: disponible en vue ajustée (Ctrl+0 pour y revenir)");
-        } else if (imageAvant_.isNull()) {
-            if (!avantDemande_ && base_) renderBeforeReference();
-            messageRendu_.clear();
-        } else {
-            messageRendu_ = s == 1 ? tr("Avant / Après, gauche et droite (Y)") : tr("Avant / Après, haut et bas (Maj+Y)");
-        }
-    }
+    messageRendu_ = avantApres_->choisirCoteACote(s, zoomActive());
     majZoneChargement();
     update();
 }
 
 bool DevelopView::beforeSplitActive() const {
-    return modeAvantApres_ != 0 && !modeRecadrage_ && toile_.niveauZoom() == 0 && toile_.zoomContinu() <= 0.0 && !image_.isNull() &&
-           !imageAvant_.isNull();
+    return avantApres_->mode() != 0 && !recadrage_->actif() && toile_.niveauZoom() == 0 && toile_.zoomContinu() <= 0.0 &&
+           !image_.isNull() && !avantApres_->image().isNull();
 }
 
 void DevelopView::paintBeforeAfterSplit(QPainter& p, const QRect& r) const {
-    const int mode = modeAvantApres_ == 2 ? 2 : 1;
+    const int mode = avantApres_->mode() == 2 ? 2 : 1;
     const double dpr = devicePixelRatioF();
     const theme::Jetons& j = theme::detail::gJetons;
     const bool classique = theme::detail::gTheme == 0;
@@ -186,7 +84,7 @@ void DevelopView::paintBeforeAfterSplit(QPainter& p, const QRect& r) const {
     const QFontMetrics fm(police);
     for (const bool avant : {true, false}) {
         const QRect h = moitieAvantApres(r, mode, avant);
-        const QImage& image = avant ? imageAvant_ : image_;
+        const QImage& image = avant ? avantApres_->image() : image_;
         if (image.isNull() || h.width() <= 16 || h.height() <= 32) continue;
         const QSize taille = image.size().scaled(QSize(h.width() - 16, h.height() - 32), Qt::KeepAspectRatio);
         if (taille.isEmpty()) continue;

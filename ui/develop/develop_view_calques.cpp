@@ -19,6 +19,7 @@
 #include <dlfcn.h>
 
 #include "ui/develop/ecretage.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -177,7 +178,7 @@ void DevelopView::basculerEdr(bool actif) {
     if (actif) activerAffichageEdrNatif();
     updateEdrControls();
     scheduleRender();
-    if (zoomActive() && !modeRecadrage_) demanderPleineResolution();
+    if (zoomActive() && !recadrage_->actif()) demanderPleineResolution();
 }
 
 void DevelopView::activerAffichageEdrNatif() {

@@ -7,6 +7,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/options_developpement.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_masques.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -22,6 +23,7 @@
 
 #include "engine/model/local_mask.h"
 #include "ui/shell/widgets/collapsible_section.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -103,8 +105,9 @@ void DevelopView::diagLancerScenario() {
         std::function<void()> action;
     };
     const auto masque = [this]() -> engine::LocalMask* {
-        if (masqueSelectionne_ < 0 || masqueSelectionne_ >= int(params_.masks.size())) return nullptr;
-        return &params_.masks[size_t(masqueSelectionne_)];
+        const int i = masques_->selectionne();
+        if (i < 0 || i >= int(params_.masks.size())) return nullptr;
+        return &params_.masks[size_t(i)];
     };
     const QList<Pas> pas = {
         {3000, "rotation à gauche (bouton Rotate)", [this] { rotateCrop(-1); }},
@@ -119,7 +122,7 @@ void DevelopView::diagLancerScenario() {
              engine::LocalMask m;
              m.type = engine::LocalMask::Type::Radial;
              params_.masks.push_back(m);
-             masqueSelectionne_ = int(params_.masks.size()) - 1;
+             masques_->selectionner(int(params_.masks.size()) - 1);
              reloadMaskList();
              syncMaskControls();
              scheduleRender();
@@ -167,7 +170,7 @@ void DevelopView::lancerEtapesPreuve() {
     }
     if (options.recadrageQuartTour) {
         enterCropMode();
-        brouillonGeometrie_.quarterTurns = 1;
+        recadrage_->brouillon().quarterTurns = 1;
         scheduleRender();
         update();
     }
@@ -245,12 +248,12 @@ void DevelopView::lancerEtapesPreuve() {
     if (!options.perspective.isEmpty()) {
         const QByteArray v = options.perspective;
         QTimer::singleShot(300, this, [this, v] {
-            if (!modeRecadrage_) enterCropMode();
+            if (!recadrage_->actif()) enterCropMode();
             if (v == "auto") return;  // the automatic Upright comes with the crop tool
-            brouillonGeometrie_.perspVert = std::clamp(v.toDouble(), -100.0, 100.0);
+            recadrage_->brouillon().perspVert = std::clamp(v.toDouble(), -100.0, 100.0);
             if (auto* c = findChild<QAbstractSlider*>(QStringLiteral("perspVertSlider")); c != nullptr) {
                 synchronisationControles_ = true;
-                c->setValue(int(std::lround(brouillonGeometrie_.perspVert)));
+                c->setValue(int(std::lround(recadrage_->brouillon().perspVert)));
                 synchronisationControles_ = false;
             }
             scheduleRender();

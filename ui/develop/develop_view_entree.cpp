@@ -22,6 +22,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/collapsible_section.h"
 
 namespace vantorel {
@@ -64,33 +72,16 @@ void DevelopView::commencerPan(const QPointF& p) {
     setCursor(Qt::ClosedHandCursor);
 }
 
-double DevelopView::baseZoom() const { return (!zoomActive() || modeRecadrage_) ? fitFactor() : zoomFactor(); }
-
-void DevelopView::poserRedressementMoletteEnAttente() {
-    if (minuteurRedressement_ == nullptr || !minuteurRedressement_->isActive()) return;
-    minuteurRedressement_->stop();
-    if (!modeRecadrage_ || !photo_ || brouillonGeometrie_.angleDeg == params_.geometry.angleDeg) return;
-    params_.geometry.angleDeg = brouillonGeometrie_.angleDeg;
-    onParamsCommitted(tr("Redressement"));
-}
+double DevelopView::baseZoom() const { return (!zoomActive() || recadrage_->actif()) ? fitFactor() : zoomFactor(); }
 
 void DevelopView::oublierGestesEnCours() {
     appuiSurcouche_ = false;
     panEnCours_ = false;
-    partieRecadrage_ = 0;
-    regleEnTrace_ = false;
-    guideEnCreation_ = false;
-    guideDeplace_ = -1;
-    guideSurvole_ = -1;
-    partieMasque_ = 0;
-    poseLineaireEnAttente_ = false;
-    tirageDegrade_ = false;
-    traitGenFill_ = false;
-    traitCorrecteurEnCours_ = false;
-    partieCorrecteur_ = 0;
-    annotationEnTrace_ = false;
-    pointeurOutilPresent_ = false;
-    if (minuteurRedressement_ != nullptr) minuteurRedressement_->stop();
+    recadrage_->oublierGestes();
+    masques_->oublierGeste();
+    remplissage_->oublierGeste();
+    correcteur_->oublierGestes();
+    annotations_->oublierGestes();
 }
 
 // ---- Mouse
@@ -107,20 +98,20 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
     setFocus(Qt::MouseFocusReason);
 
     // A click ends the side-by-side comparison and does nothing else.
-    if (modeAvantApres_ != 0 && !modeRecadrage_ && !zoomActive() && !image_.isNull() && !imageAvant_.isNull() &&
-        gauche) {
-        modeAvantApres_ = 0;
+    if (avantApres_->mode() != 0 && !recadrage_->actif() && !zoomActive() && !image_.isNull() &&
+        !avantApres_->image().isNull() && gauche) {
+        avantApres_->poserMode(0);
         messageRendu_.clear();
         majZoneChargement();
         update();
         return;
     }
-    if (pointageMasqueActif_ && gauche) {
+    if (masques_->pointageActif() && gauche) {
         pointerMasque(p);
         return;
     }
-    if (outilCurseurActif_ && gauche && !modeRecadrage_ && !modeMasqueActif_ && !modeCorrecteurActif_ &&
-        !modeAnnotationActif_ && !pipetteArmee()) {
+    if (outilCurseurActif_ && gauche && !recadrage_->actif() && !masques_->modeActif() && !correcteur_->actif() &&
+        !annotations_->actif() && !pipetteArmee()) {
         if (!zoomActive()) {
             messageRendu_ = tr("Rien à déplacer : l'image tient entière dans la zone. "
                                "Zoomez (molette ou Z) pour la parcourir.");
@@ -130,148 +121,53 @@ void DevelopView::mousePressEvent(QMouseEvent* e) {
         }
         return;
     }
-    if (!modeRecadrage_) {
-        if (!modeMasqueActif_ && !modeCorrecteurActif_ && gauche) {
-            if (pipetteCibleeArmee_) {
+    if (!recadrage_->actif()) {
+        if (!masques_->modeActif() && !correcteur_->actif() && gauche) {
+            if (pipettes_->ciblee()) {
                 pickTargetedColorAt(p);
                 return;
             }
-            if (pipetteHarmonisationArmee_) {
+            if (pipettes_->harmonisation()) {
                 pickNormalizeAt(p);
                 return;
             }
-            if (pipetteNegatifArmee_) {
+            if (pipettes_->negatif()) {
                 pickNegativeBaseAt(p);
                 return;
             }
-            if (pipetteBlancsArmee_) {
+            if (pipettes_->blancs()) {
                 pickWhiteBalanceAt(p);
                 return;
             }
         }
-        if (segDesignationArmee_ && !modeCorrecteurActif_ && gauche) {
+        if (selectionsIA_->designationArmee() && !correcteur_->actif() && gauche) {
             clicDesignation(p, !(e->modifiers() & Qt::AltModifier));
             return;
         }
     }
-    if (degradeArmeEffectif() && gauche) {
-        if (commencerTirageDegrade(p)) {
-            tirageDegrade_ = true;
-            return;
-        }
-    }
-    if (outilCible_ != 0 && !modeRecadrage_ && !modeMasqueActif_ && !modeCorrecteurActif_ && gauche) {
-        if (targetToolPressAt(p)) {
-            outilCibleGlisse_ = true;
-            return;
-        }
+    if (gauche && masques_->appuyerDegrade(p)) return;
+    if (pipettes_->outilCible() != 0 && !recadrage_->actif() && !masques_->modeActif() && !correcteur_->actif() &&
+        gauche) {
+        if (targetToolPressAt(p)) return;  // the tool's drag starts
     }
     bool versAnnotation = false;
-    if (modeRecadrage_) {
-        if (regleArmee_) {
-            if (gauche) {
-                regleEnTrace_ = true;
-                debutRegle_ = finRegle_ = p;
-                update();
-                return;
-            }
-            versAnnotation = true;
-        } else if (outilGuides_ && gauche) {
-            int extremite = 0;
-            const int guide = guideSousPointeur(p, &extremite);
-            if (guide < 0) {
-                guideEnCreation_ = true;
-                debutRegle_ = finRegle_ = p;
-            } else {
-                guideDeplace_ = guide;
-                extremiteGuide_ = extremite;
-            }
-            update();
-            return;
-        } else if (gauche) {
-            partieRecadrage_ = hitTestCrop(p);
-            appuiRecadrage_ = p;
-            if (partieRecadrage_ != 0) {
-                poserRedressementMoletteEnAttente();
-                geometrieDepartRecadrage_ = brouillonGeometrie_;
-                return;
-            }
-            versAnnotation = true;
-        } else {
-            versAnnotation = true;
-        }
+    if (recadrage_->actif()) {
+        if (recadrage_->appuyer(p, gauche)) return;
+        versAnnotation = true;
     }
     if (!versAnnotation) {
-        if (modeMasqueActif_ && masqueValideSelectionne() && gauche) {
-            partieMasque_ = hitTestMask(p);
-            appuiMasque_ = p;
-            poseLineaireEnAttente_ = false;
-            if (partieMasque_ == 8) {
-                dragMaskTo(p);
-                if (partieMasque_ != 0) return;
-            }
-            if (partieMasque_ != 0) return;
-            if (commencerPoseLineaire(p)) {
-                poseLineaireEnAttente_ = true;
-                poseLineaireDeplacee_ = false;
-                partieMasque_ = 1;
-                return;
-            }
-            if (partieMasque_ != 0) return;
-        }
+        if (gauche && masques_->appuyer(p)) return;
         if (zoomActive() && e->button() == Qt::MiddleButton) {
             commencerPan(p);
             return;
         }
-        if (genFillActif_ && gauche) {
-            const QRectF r = genFillTargetRect();
-            if (!r.isEmpty()) {
-                genFillBeginStroke(QPointF((p.x() - r.left()) / r.width(), (p.y() - r.top()) / r.height()));
-                traitGenFill_ = true;
-            }
+        if (remplissage_->actif() && gauche) {
+            remplissage_->appuyer(p);
             return;
         }
-        if (modeCorrecteurActif_ && gauche) {
-            if (basculerPoussiereAuPoint(p)) return;
-            int index = -1;
-            const int partie = hitTestHeal(p, &index);
-            if (partie != 0 && index >= 0) {
-                healSelectionne_ = index;
-                partieCorrecteur_ = partie;
-                syncHealControls();
-                update();
-                return;
-            }
-            if (healTargetRect().contains(p)) {
-                QPointF q;
-                if (pointCorrecteurDepuisEcran(p, &q)) {
-                    traitCorrecteur_ = {q};
-                    traitCorrecteurEnCours_ = true;
-                    update();
-                }
-                return;
-            }
-        }
+        if (correcteur_->actif() && gauche && correcteur_->appuyer(p)) return;
     }
-    const QRect cible = annotTargetRect();
-    if (modeAnnotationActif_ && gauche && cible.contains(p.toPoint()) && cible.width() > 0 && cible.height() > 0) {
-        const QPointF q((p.x() - cible.left()) / cible.width(), (p.y() - cible.top()) / cible.height());
-        if (gommeAnnotation_) {
-            for (int i = 0; i < calqueAnnotation_.size(); ++i) {
-                const auto& trait = calqueAnnotation_[i];
-                if (std::any_of(trait.begin(), trait.end(), [&](const QPointF& t) { return distance(t, q) <= 0.01; })) {
-                    calqueAnnotation_.removeAt(i);
-                    saveAnnotations();
-                    break;
-                }
-            }
-        } else {
-            annotationEnTrace_ = true;
-            traitAnnotationEnCours_ = {q};
-        }
-        update();
-        return;
-    }
+    if (gauche && annotations_->appuyer(p, annotTargetRect())) return;
     if (zoomActive() && gauche) {
         commencerPan(p);
         return;
@@ -297,60 +193,32 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
     if (dedans != pointeurDansZone_) {
         pointeurDansZone_ = dedans;
         update();
-    } else if (dedans && (modeCorrecteurActif_ || modeMasqueActif_)) {
+    } else if (dedans && (correcteur_->actif() || masques_->modeActif())) {
         update();
     }
-    if (outilCibleGlisse_) {
+    if (pipettes_->outilCibleGlisse()) {
         targetToolDragTo(p);
         return;
     }
-    if (modeRecadrage_) {
-        bool traite = true;
-        if (regleEnTrace_ || guideEnCreation_) {
-            finRegle_ = p;
-        } else if (guideDeplace_ >= 0) {
-            const QPointF s = pointEcranVersSource(p);
-            if (guideDeplace_ < int(brouillonGeometrie_.guides.size())) {
-                auto& g = brouillonGeometrie_.guides[size_t(guideDeplace_)];
-                (extremiteGuide_ == 0 ? g.x1 : g.x2) = s.x();
-                (extremiteGuide_ == 0 ? g.y1 : g.y2) = s.y();
-            }
-        } else if (outilGuides_ && !bouton) {
-            guideSurvole_ = guideSousPointeur(p, &extremiteSurvolee_);
-        } else if (partieRecadrage_ != 0) {
-            dragCropTo(p);
-        } else if (tirageDegrade_) {
-            tirerDegradeVers(p);
-        } else {
-            traite = false;
-        }
-        if (traite) {
+    if (recadrage_->actif()) {
+        if (recadrage_->deplacer(p, bouton)) return;
+        if (masques_->tirageEnCours()) {
+            masques_->tirerDegradeVers(p);
             update();
             return;
         }
     } else {
         bool traite = true;
-        if (tirageDegrade_) {
-            tirerDegradeVers(p);
-        } else if (modeMasqueActif_ && partieMasque_ != 0) {
-            if (poseLineaireEnAttente_) poseLineaireDeplacee_ = true;
-            dragMaskTo(p);
-        } else if (modeCorrecteurActif_ && traitCorrecteurEnCours_) {
-            QPointF q;
-            if (healTargetRect().isEmpty() || !pointCorrecteurDepuisEcran(p, &q)) return;
-            if (!traitCorrecteur_.isEmpty() && distance(p, pointEcranDepuisCorrecteur(traitCorrecteur_.last())) < 4.0)
-                return;
-            traitCorrecteur_.append(q);
-        } else if (modeCorrecteurActif_ && partieCorrecteur_ != 0 && !genFillActif_) {
+        if (masques_->tirageEnCours()) {
+            masques_->tirerDegradeVers(p);
+        } else if (masques_->appuiEnCours()) {
+            masques_->deplacer(p);
+        } else if (correcteur_->actif() && correcteur_->traitEnCours()) {
+            if (!correcteur_->prolongerTrait(p)) return;
+        } else if (correcteur_->actif() && correcteur_->partie() != 0 && !remplissage_->actif()) {
             dragHealTo(p);
-        } else if (genFillActif_) {
-            const QRectF r = genFillTargetRect();
-            if (!r.isEmpty()) {
-                survolGenFill_ = QPointF((p.x() - r.left()) / r.width(), (p.y() - r.top()) / r.height());
-                survolGenFillDedans_ = survolGenFill_.x() >= 0.0 && survolGenFill_.x() <= 1.0 &&
-                                       survolGenFill_.y() >= 0.0 && survolGenFill_.y() <= 1.0;
-            }
-            if (traitGenFill_) genFillExtendStroke(p);
+        } else if (remplissage_->actif()) {
+            remplissage_->survoler(p);
         } else {
             traite = false;
         }
@@ -359,19 +227,7 @@ void DevelopView::mouseMoveEvent(QMouseEvent* e) {
             return;
         }
     }
-    if (annotationEnTrace_ && !traitAnnotationEnCours_.isEmpty()) {
-        const QRect cible = annotTargetRect();
-        if (cible.width() > 0 && cible.height() > 0) {
-            const QPointF& d = traitAnnotationEnCours_.last();
-            const QPointF dernierEcran(cible.left() + d.x() * cible.width(), cible.top() + d.y() * cible.height());
-            if (distance(p, dernierEcran) >= 3.0) {
-                traitAnnotationEnCours_.append(QPointF(std::clamp((p.x() - cible.left()) / cible.width(), 0.0, 1.0),
-                                                       std::clamp((p.y() - cible.top()) / cible.height(), 0.0, 1.0)));
-                update();
-            }
-        }
-        return;
-    }
+    if (annotations_->enTrace() && annotations_->deplacer(p, annotTargetRect())) return;
     if (panEnCours_) {
         deplacerPan(p.toPoint());
         return;
@@ -387,88 +243,29 @@ void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
         e->ignore();
         return;
     }
-    if (outilCibleGlisse_ && gauche) {
-        outilCibleGlisse_ = false;
+    if (pipettes_->outilCibleGlisse() && gauche) {
         targetToolRelease();
         return;
     }
-    if (modeRecadrage_) {
-        if (regleEnTrace_ && gauche) {
-            regleEnTrace_ = false;
-            regleArmee_ = false;
-            applyRulerSegment(debutRegle_, finRegle_);
-            if (auto* b = findChild<QAbstractButton*>(QStringLiteral("cropRulerBtn")); b != nullptr) b->setChecked(false);
-            setCursor(Qt::ArrowCursor);
-            update();
-            return;
-        }
-        if (guideEnCreation_ && gauche) {
-            guideEnCreation_ = false;
-            ajouterGuideUpright(debutRegle_, finRegle_);
-            update();
-            return;
-        }
-        if (guideDeplace_ >= 0 && gauche) {
-            guideDeplace_ = -1;
-            recalculerUprightGuide(true);
-            update();
-            return;
-        }
-        if (partieRecadrage_ != 0) {
-            partieRecadrage_ = 0;
-            limiterCadreSiDemande();
-            if (photo_) {
-                if (minuteurRedressement_ != nullptr) minuteurRedressement_->stop();
-                if (!(brouillonGeometrie_ == params_.geometry)) {
-                    params_.geometry = brouillonGeometrie_;
-                    onParamsCommitted(tr("Recadrage"));
-                }
-            }
-            scheduleRender();
-            update();
-            return;
-        }
-    }
-    if (tirageDegrade_ && gauche) {
-        tirageDegrade_ = false;
-        terminerTirageDegrade(p);
+    if (recadrage_->actif() && recadrage_->relacher(gauche)) return;
+    if (gauche && masques_->relacherDegrade(p)) return;
+    if (gauche && masques_->relacherPoseCourte(p)) {
+        update();
         return;
     }
-    if (modeMasqueActif_ && poseLineaireEnAttente_ && partieMasque_ == 1 && gauche) {
-        poseLineaireEnAttente_ = false;
-        if (distance(p, appuiMasque_) <= 4.0) {
-            partieMasque_ = 0;
-            annulerPoseLineaire();
-            update();
-            return;
-        }
-    }
-    if (!modeRecadrage_) {
+    if (!recadrage_->actif()) {
         bool traite = false;
-        if (modeMasqueActif_ && partieMasque_ != 0) {
-            if (partieMasque_ == 8) {
-                dragMaskTo(p);
-                terminerTraitMasque();
-            }
-            partieMasque_ = 0;
+        if (masques_->relacher(p)) {
             onParamsCommitted(tr("Masque"));
             pulseMaskField();
             traite = true;
-        } else if (traitGenFill_) {
-            traitGenFill_ = false;
-            genFillEndStroke();
+        } else if (remplissage_->relacher()) {
             traite = true;
-        } else if (traitCorrecteurEnCours_) {
-            traitCorrecteurEnCours_ = false;
-            const QList<QPointF> points = std::exchange(traitCorrecteur_, {});
-            if (points.size() > 2)
-                addHealStroke(points);
-            else if (!points.isEmpty())
-                addHealSpot(points.first());
+        } else if (correcteur_->traitEnCours()) {
+            correcteur_->terminerTrait();
             traite = true;
-        } else if (partieCorrecteur_ != 0) {
-            partieCorrecteur_ = 0;
-            onParamsCommitted(tr("Correcteur"));
+        } else if (correcteur_->partie() != 0) {
+            correcteur_->terminerGlisse();
             traite = true;
         }
         if (traite) {
@@ -476,16 +273,7 @@ void DevelopView::mouseReleaseEvent(QMouseEvent* e) {
             return;
         }
     }
-    if (annotationEnTrace_ && gauche) {
-        annotationEnTrace_ = false;
-        if (!traitAnnotationEnCours_.isEmpty()) {
-            calqueAnnotation_.append(traitAnnotationEnCours_);
-            saveAnnotations();
-        }
-        traitAnnotationEnCours_.clear();
-        update();
-        return;
-    }
+    if (gauche && annotations_->relacher()) return;
     if (panEnCours_ && (gauche || e->button() == Qt::MiddleButton)) {
         panEnCours_ = false;
         curseurRepos();
@@ -501,9 +289,9 @@ void DevelopView::mouseDoubleClickEvent(QMouseEvent* e) {
         e->ignore();
         return;
     }
-    const bool outil = modeRecadrage_ || modeCorrecteurActif_ || modeMasqueActif_ || modeAnnotationActif_ ||
-                       pipetteBlancsArmee_ || pipetteCibleeArmee_ || pipetteHarmonisationArmee_ ||
-                       pipetteNegatifArmee_ || outilCible_ != 0;
+    const bool outil = recadrage_->actif() || correcteur_->actif() || masques_->modeActif() || annotations_->actif() ||
+                       pipettes_->blancs() || pipettes_->ciblee() || pipettes_->harmonisation() ||
+                       pipettes_->negatif() || pipettes_->outilCible() != 0;
     if (!outil && e->button() == Qt::LeftButton && imageZone().contains(p.toPoint())) {
         if (zoomActive())
             setZoom(0, nullptr);
@@ -532,52 +320,29 @@ void DevelopView::wheelEvent(QWheelEvent* e) {
     if (pixels == 0 && alt) pixels = e->pixelDelta().x();
     const int sens = (angle != 0 ? angle : pixels) > 0 ? 1 : -1;
 
-    if (modeRecadrage_) {
+    if (recadrage_->actif()) {
         if (angle == 0 && pixels == 0) {
             e->ignore();
             return;
         }
-        const double pas = alt ? 0.05 : 0.25;
-        brouillonGeometrie_.angleDeg = std::clamp(brouillonGeometrie_.angleDeg + sens * pas, -45.0, 45.0);
-        limiterCadreSiDemande();
-        scheduleRender();
-        scheduleDragPreview();
-        if (minuteurRedressement_ == nullptr) {
-            minuteurRedressement_ = new QTimer(this);
-            minuteurRedressement_->setSingleShot(true);
-            minuteurRedressement_->setInterval(600);
-            connect(minuteurRedressement_, &QTimer::timeout, this, [this] {
-                if (!modeRecadrage_ || !photo_ || brouillonGeometrie_.angleDeg == params_.geometry.angleDeg) return;
-                params_.geometry.angleDeg = brouillonGeometrie_.angleDeg;
-                onParamsCommitted(tr("Redressement"));
-            });
-        }
-        minuteurRedressement_->start();
-        update();
+        recadrage_->tournerMolette(sens, alt);
         e->accept();
         return;
     }
-    if (genFillActif_ && !ctrl) {
+    if (remplissage_->actif() && !ctrl) {
         genFillMolette(sens > 0 ? 1 : -1);
         e->accept();
         return;
     }
-    if (modeCorrecteurActif_ && !ctrl) {
+    if (correcteur_->actif() && !ctrl) {
         const double pas = (alt ? 0.001 : 0.006) * sens;
-        if (healSelectionne_ >= 0 && healSelectionne_ < int(params_.heals.size())) {
-            auto& spot = params_.heals[size_t(healSelectionne_)];
-            spot.radius = std::clamp(spot.radius + pas, 0.001, 0.25);
-            syncHealControls();
-            scheduleRender();
-            scheduleDragPreview();
-            onParamsCommitted(tr("Correcteur"));
-        } else {
+        if (!correcteur_->redimensionnerSelection(pas)) {
             auto* curseur = findChild<QAbstractSlider*>(QStringLiteral("healSizeSlider"));
-            const double taille = curseur != nullptr ? curseur->value() / 100.0 : tailleCorrecteur_;
-            tailleCorrecteur_ = std::clamp(taille + pas, 0.001, 0.25);
+            const double taille = curseur != nullptr ? curseur->value() / 100.0 : correcteur_->taille();
+            correcteur_->poserTaille(std::clamp(taille + pas, 0.001, 0.25));
             if (curseur != nullptr) {
                 synchronisationControles_ = true;
-                curseur->setValue(int(std::lround(tailleCorrecteur_ * 100.0)));
+                curseur->setValue(int(std::lround(correcteur_->taille() * 100.0)));
                 synchronisationControles_ = false;
             }
         }
@@ -585,7 +350,7 @@ void DevelopView::wheelEvent(QWheelEvent* e) {
         e->accept();
         return;
     }
-    if (modeMasqueActif_ && !ctrl) {
+    if (masques_->modeActif() && !ctrl) {
         auto* curseur = findChild<QAbstractSlider*>(QStringLiteral("maskBrushSizeSlider"));
         if (curseur != nullptr && curseur->isVisible()) {
             const double pas = alt ? 0.5 : 1.5;
@@ -613,7 +378,7 @@ bool DevelopView::event(QEvent* e) {
         auto* g = static_cast<QNativeGestureEvent*>(e);
         if (g->gestureType() != Qt::ZoomNativeGesture) break;
         const QPointF p = g->position();
-        if (!modeRecadrage_ && !pointeurSurPanneau(p)) setZoomContinuous(baseZoom() * (1.0 + g->value()), &p);
+        if (!recadrage_->actif() && !pointeurSurPanneau(p)) setZoomContinuous(baseZoom() * (1.0 + g->value()), &p);
         e->accept();
         return true;
     }
@@ -699,7 +464,7 @@ QList<QAction*> DevelopView::commandesClavier() {
         // Never a shortcut of its own: the view's key handling runs it.
         a->setShortcutContext(Qt::WidgetShortcut);
         connect(a, &QAction::triggered, this, [this, faire = std::move(faire)] {
-            if (modeRecadrage_ || (!isVisible() && !property(kParClavier).toBool())) return;
+            if (recadrage_->actif() || (!isVisible() && !property(kParClavier).toBool())) return;
             faire();
         });
         faites << a;
@@ -710,23 +475,23 @@ QList<QAction*> DevelopView::commandesClavier() {
              [this] { setZoom(toile_.niveauZoom() - 1, nullptr); });
     commande("avant-apres", tr("Avant / après"), QKeySequence(Qt::Key_B), [this] { basculerAvantApres(); });
     commande("avant-apres-cote-a-cote", tr("Avant / après côte à côte"), QKeySequence(Qt::Key_Y),
-             [this] { setBeforeSplit(modeAvantApres_ == 1 ? 0 : 1); });
+             [this] { setBeforeSplit(avantApres_->mode() == 1 ? 0 : 1); });
     commande("avant-apres-dessus-dessous", tr("Avant / après dessus-dessous"), QKeySequence(Qt::SHIFT | Qt::Key_Y),
-             [this] { setBeforeSplit(modeAvantApres_ == 2 ? 0 : 2); });
+             [this] { setBeforeSplit(avantApres_->mode() == 2 ? 0 : 2); });
     commande("annotations", tr("Annotations"), QKeySequence(Qt::Key_A), [this] {
-        if (modeAnnotationActif_) {
+        if (annotations_->actif()) {
             leaveAnnotMode(true);
         } else {
             onToolRailSelected(QStringLiteral("export"));
-            if (!modeAnnotationActif_) enterAnnotMode();
+            if (!annotations_->actif()) enterAnnotMode();
         }
     });
     commande("bandeau", tr("Afficher ou masquer le bandeau"), QKeySequence(Qt::Key_F), [this] { toggleFilmstrip(); });
     commande("retour-grille", tr("Retour à la grille"), QKeySequence(Qt::Key_G), [this] { emit backRequested(); });
     commande("correcteur", tr("Correcteur"), QKeySequence(Qt::Key_H), [this] {
-        if (modeCorrecteurActif_)
+        if (correcteur_->actif())
             leaveHealMode();
-        else if (genFillActif_)
+        else if (remplissage_->actif())
             toggleGenFillMode();
         else
             ouvrirCorrecteur();
@@ -736,11 +501,10 @@ QList<QAction*> DevelopView::commandesClavier() {
     commande("masques", tr("Mode masques"), QKeySequence(Qt::Key_K), [this] { toggleMaskMode(); });
     commande("recadrage", tr("Recadrer"), QKeySequence(Qt::Key_R), [this] { enterCropMode(); });
     commande("superposition-masque", tr("Superposition du masque"), QKeySequence(Qt::Key_V), [this] {
-        if (modeMasqueActif_ && masqueValideSelectionne()) {
-            superpositionMasque_ = !superpositionMasque_;
+        if (masques_->basculerSuperposition()) {
             if (auto* c = findChild<QAbstractButton*>(QStringLiteral("maskOverlayToggle")); c != nullptr) {
                 const QSignalBlocker bloque(c);
-                c->setChecked(superpositionMasque_);
+                c->setChecked(masques_->superposition());
             }
             update();
         }
@@ -756,11 +520,11 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
     const bool shift = mods & Qt::ShiftModifier;
     // Ctrl, Alt and Meta combinations belong to the window's shortcuts.
     if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
-        if (!modeRecadrage_ && e->matches(QKeySequence::ZoomIn)) {
+        if (!recadrage_->actif() && e->matches(QKeySequence::ZoomIn)) {
             setZoom(toile_.niveauZoom() + 1, nullptr);
             return;
         }
-        if (!modeRecadrage_ && e->matches(QKeySequence::ZoomOut)) {
+        if (!recadrage_->actif() && e->matches(QKeySequence::ZoomOut)) {
             setZoom(toile_.niveauZoom() - 1, nullptr);
             return;
         }
@@ -768,60 +532,15 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
         return;
     }
     const int k = e->key();
-    if (modeRecadrage_) {
-        switch (k) {
-        case Qt::Key_M:
-            if (pivotMiroirDisponible()) flipCropAxis(shift);
+    if (recadrage_->actif()) {
+        switch (recadrage_->touche(k, shift)) {
+        case OutilRecadrage::Touche::Prise:
             return;
-        case Qt::Key_O:
-            cycleCropOverlay();
-            return;
-        case Qt::Key_X:
-            cyclerFormatRecadrage();
-            return;
-        case Qt::Key_BracketLeft:
-        case Qt::Key_BracketRight:
-            if (pivotMiroirDisponible()) rotateCrop(k == Qt::Key_BracketLeft ? -1 : 1);
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            leaveCropMode(true);
-            update();
-            return;
-        case Qt::Key_Escape:
-            if (outilGuides_ || guideEnCreation_) {
-                outilGuides_ = guideEnCreation_ = false;
-                guideDeplace_ = -1;
-                guideSurvole_ = -1;
-                setCursor(Qt::ArrowCursor);
-            } else if (regleArmee_ || regleEnTrace_) {
-                regleArmee_ = regleEnTrace_ = false;
-                if (auto* b = findChild<QAbstractButton*>(QStringLiteral("cropRulerBtn")); b != nullptr)
-                    b->setChecked(false);
-                setCursor(Qt::ArrowCursor);
-            } else {
-                leaveCropMode(false);
-            }
-            update();
-            return;
-        case Qt::Key_Backspace:
-        case Qt::Key_Delete:
-            if (outilGuides_ && guideSurvole_ >= 0) {
-                if (guideSurvole_ < int(brouillonGeometrie_.guides.size()))
-                    brouillonGeometrie_.guides.erase(brouillonGeometrie_.guides.begin() + guideSurvole_);
-                guideSurvole_ = -1;
-                recalculerUprightGuide(true);
-                update();
-                return;
-            }
-            if (k == Qt::Key_Backspace) {
-                reinitialiserGeometrie();
-                return;
-            }
-            break;  // Delete outside the guides: as outside crop mode
-        default:
+        case OutilRecadrage::Touche::Ignoree:
             QWidget::keyPressEvent(e);
             return;
+        case OutilRecadrage::Touche::Ordinaire:
+            break;
         }
     }
     // The commands, by their current keys: the exact combination first,
@@ -859,36 +578,36 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
         return;
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-        if (genFillActif_ && genFillMasquePeint()) {
+        if (remplissage_->actif() && genFillMasquePeint()) {
             genFillEffacerMasque();
             return;
         }
-        if (modeCorrecteurActif_ && healSelectionne_ >= 0) {
+        if (correcteur_->actif() && correcteur_->selection() >= 0) {
             deleteSelectedHeal();
             return;
         }
         break;
     case Qt::Key_Escape:
-        if (tirageDegrade_ || degradeArmeEffectif()) {
+        if (masques_->tirageEnCours() || degradeArmeEffectif()) {
             annulerTirageDegrade(false);
             announceCursorTool();
-        } else if (outilCible_ != 0) {
-            armTargetTool(outilCible_);
-        } else if (pipetteCibleeArmee_) {
+        } else if (pipettes_->outilCible() != 0) {
+            armTargetTool(pipettes_->outilCible());
+        } else if (pipettes_->ciblee()) {
             toggleTargetedPicker();
-        } else if (pipetteHarmonisationArmee_) {
+        } else if (pipettes_->harmonisation()) {
             toggleNormalizePicker();
-        } else if (pipetteNegatifArmee_) {
+        } else if (pipettes_->negatif()) {
             toggleNegativePicker();
-        } else if (pipetteBlancsArmee_) {
+        } else if (pipettes_->blancs()) {
             toggleWbPicker();
-        } else if (pointageMasqueActif_) {
+        } else if (masques_->pointageActif()) {
             annulerPointageMasque();
-        } else if (segDesignationArmee_) {
+        } else if (selectionsIA_->designationArmee()) {
             desarmerSegDesignation();
             announceCursorTool();
             update();
-        } else if (genFillActif_) {
+        } else if (remplissage_->actif()) {
             if (genFillCalculVisible())
                 genFillAnnuler();
             else if (genFillMasquePeint())
@@ -897,11 +616,11 @@ void DevelopView::keyPressEvent(QKeyEvent* e) {
                 leaveGenFillMode();
                 selectToolUi(QStringLiteral("edit"));
             }
-        } else if (modeCorrecteurActif_) {
+        } else if (correcteur_->actif()) {
             leaveHealMode();
-        } else if (modeMasqueActif_) {
+        } else if (masques_->modeActif()) {
             leaveMaskMode();
-        } else if (modeAnnotationActif_) {
+        } else if (annotations_->actif()) {
             leaveAnnotMode(true);
         } else {
             emit backRequested();

@@ -10,11 +10,13 @@
 
 #include "catalog/catalog.h"
 #include "catalog/resources/catalog_resources.h"
+#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
 void DevelopView::clearPhoto() {
-    if (modeRecadrage_) leaveCropMode(true);
+    if (recadrage_->actif()) leaveCropMode(true);
     flushPreviewStore();
     rendus_->nouvellePhoto();
     session_.clearPhoto();
@@ -22,7 +24,7 @@ void DevelopView::clearPhoto() {
     updateLccInfo();
 
     messageRendu_.clear();
-    calqueAnnotation_.clear();
+    annotations_->poserCalque({});
 
     reloadMaskList();
     syncMaskControls();

@@ -8,6 +8,9 @@
 
 #include "catalog/catalog.h"
 #include "ui/develop/tools/outil_historique.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
 
 namespace vantorel {
 
@@ -36,7 +39,6 @@ void DevelopView::relierSession() {
     connect(&session_, &DevelopSession::messageReglages, this, [this](const QString& message) { messageRendu_ = message; });
     connect(&session_, &DevelopSession::committed, this, &DevelopView::paramsCommitted);
     connect(&session_, &DevelopSession::reglagesRemplaces, this, [this](DevelopSession::Remplacement comment) {
-        if (comment == DevelopSession::Remplacement::Historique) brouillonGeometrie_ = params_.geometry;
         syncSlidersFromParams();
         if (comment == DevelopSession::Remplacement::Preset) updateSectionActivity();
         scheduleRender();
@@ -56,20 +58,15 @@ void DevelopView::confierRaccourcisAnnulerALaFenetre() {
 void DevelopView::recordUndoPoint(const std::string& json) { session_.recordUndoPoint(json); }
 
 void DevelopView::undo() {
-    if (degradeEnTirage_ >= 0) annulerTirageDegrade(false);
-    if (modeRecadrage_ && !(brouillonGeometrie_ == params_.geometry)) {
-        brouillonGeometrie_ = params_.geometry;
-        scheduleRender();
-        update();
-        return;
-    }
+    if (masques_->degradeEnTirage() >= 0) annulerTirageDegrade(false);
+    if (recadrage_->annulerBrouillon()) return;
     if (session_.annulations().isEmpty()) return;
     if (session_.undo()) update();
 }
 
 void DevelopView::redo() {
     if (session_.retablissements().isEmpty()) return;
-    if (degradeEnTirage_ >= 0) annulerTirageDegrade(false);
+    if (masques_->degradeEnTirage() >= 0) annulerTirageDegrade(false);
     if (session_.redo()) update();
 }
 
@@ -89,41 +86,20 @@ qint64 DevelopView::numeroAnnulable() const { return session_.numeroAnnulable();
 
 qint64 DevelopView::numeroRetablissable() const { return session_.numeroRetablissable(); }
 
-bool DevelopView::annulationLocaleEnAttente() const {
-    return modeRecadrage_ && !(brouillonGeometrie_ == params_.geometry);
-}
+bool DevelopView::annulationLocaleEnAttente() const { return recadrage_->annulationLocaleEnAttente(); }
 
-void DevelopView::leaveCropMode(bool appliquer) {
-    if (!modeRecadrage_) return;
-    if (appliquer) {
-        if (!(brouillonGeometrie_ == params_.geometry)) {
-            params_.geometry = brouillonGeometrie_;
-            modeRecadrage_ = false;
-            onParamsCommitted(tr("Recadrage"));
-        }
-    } else {
-        brouillonGeometrie_ = params_.geometry;
-    }
-    modeRecadrage_ = false;
-    rendus_->revisions().minimale = rendus_->revisions().demandee;
-    emit zoomChange();
-}
-
-void DevelopView::poserRecadragePourTest(bool actif, const engine::DevelopParams::Geometry& brouillon) {
-    modeRecadrage_ = actif;
-    brouillonGeometrie_ = brouillon;
-}
+void DevelopView::leaveCropMode(bool appliquer) { recadrage_->quitter(appliquer); }
 
 engine::DevelopParams DevelopView::effectiveRenderParams() const {
     engine::DevelopParams p = paramsApercu_ ? *paramsApercu_ : params_;
-    if (genFillActif_) {
+    if (remplissage_->actif()) {
         const engine::DevelopParams defaut;
         p.geometry = defaut.geometry;
         p.grain = defaut.grain;
         p.vignette = defaut.vignette;
     }
-    if (modeRecadrage_) {
-        p.geometry = brouillonGeometrie_;
+    if (recadrage_->actif()) {
+        p.geometry = recadrage_->brouillon();
         p.geometry.cropLeft = 0.0;
         p.geometry.cropTop = 0.0;
         p.geometry.cropRight = 1.0;

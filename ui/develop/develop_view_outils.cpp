@@ -1,7 +1,7 @@
 // What the core of the develop view asks of its editing tools, done on what
 // exists of them: the pages start empty and each tool fills its own (its
 // controls, lists and jobs). Until a tool is there, its refresh has nothing
-// to refresh and its job never starts, so its completion slot never runs.
+// to refresh and its job never starts.
 
 #include "ui/develop/develop_view.h"
 
@@ -15,6 +15,12 @@
 #include "catalog/catalog.h"
 #include "engine/model/demosaic_names.h"
 #include "engine/model/develop_json.h"
+#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/outil_apercus_ia.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 
 namespace vantorel {
 
@@ -48,7 +54,7 @@ void DevelopView::selectToolUi(const QString& id) {
 }
 
 void DevelopView::onToolRailSelected(const QString& id) {
-    if (modeRecadrage_ && id != QLatin1String("crop")) leaveCropMode(true);
+    if (recadrage_->actif() && id != QLatin1String("crop")) leaveCropMode(true);
     if (id == QLatin1String("presets")) {
         afficherColonnePresets(true);
         return;
@@ -57,47 +63,36 @@ void DevelopView::onToolRailSelected(const QString& id) {
 }
 
 void DevelopView::rafraichirInfobulleBase() {}
-void DevelopView::loadAnnotations() { calqueAnnotation_.clear(); }
-void DevelopView::syncAnnotToolButtons() {}
-void DevelopView::reloadMaskList() {
-    if (masqueSelectionne_ >= int(params_.masks.size())) masqueSelectionne_ = -1;
-}
-void DevelopView::syncMaskControls() {}
-void DevelopView::reloadHealList() {
-    if (healSelectionne_ >= int(params_.heals.size())) healSelectionne_ = -1;
-}
-void DevelopView::syncHealControls() {}
+void DevelopView::loadAnnotations() { annotations_->loadAnnotations(); }
+void DevelopView::syncAnnotToolButtons() { annotations_->syncAnnotToolButtons(); }
+void DevelopView::reloadMaskList() { masques_->rechargerListe(); }
+void DevelopView::syncMaskControls() { masques_->synchroniserControles(); }
+void DevelopView::reloadHealList() { correcteur_->reloadHealList(); }
+void DevelopView::syncHealControls() { correcteur_->syncHealControls(); }
 
 void DevelopView::oublierDosagePreset() { session_.oublierDosagePreset(); }
 
 bool DevelopView::appliquerDematricageDesPreferences() { return session_.appliquerDematricageDesPreferences(); }
 
-void DevelopView::invaliderApercuDebruitageIa() {
-    apercuDebruitageIa_ = QImage();
-    reglagesApercuDebruitageIa_.reset();
-}
-
-void DevelopView::majEtatDebruitageIa() {}
-void DevelopView::majEtatDeflou() {}
+void DevelopView::invaliderApercuDebruitageIa() { apercusIA_->invaliderApercuDebruitage(); }
+void DevelopView::majEtatDebruitageIa() { apercusIA_->majEtatDebruitage(); }
+void DevelopView::majEtatDeflou() { apercusIA_->majEtatDeflou(); }
 void DevelopView::majEtatFlouObjectif() {}
 void DevelopView::majEtatPoussieres() {}
 void DevelopView::updateKelvinDisplay() {}
 void DevelopView::updateLccInfo() {}
 
 void DevelopView::masquerZone(bool reinitialiserFondu) {
-    if (minuteurZone_ != nullptr) minuteurZone_->stop();
-    zoneIAVisible_ = false;
-    imageZoneIA_ = QImage();
-    texteZoneIA_.clear();
+    selectionsIA_->masquerZone();
     if (reinitialiserFondu) fonduZone_.poser(0.0);
 }
 
 void DevelopView::sortirDesignationDetourage() {
-    designationDetourage_ = false;
+    selectionsIA_->sortirDesignationDetourage();
     majPointageMasque();
 }
 
-void DevelopView::majPointageMasque() {}
+void DevelopView::majPointageMasque() { masques_->majPointage(); }
 void DevelopView::terminerTransitionGeometrieSiPrete() {}
 void DevelopView::majRatioActuelLabel() {}
 
@@ -114,26 +109,5 @@ void DevelopView::launchDefectsView() {
 
 // ---- overlays and diagnostics
 
-
-// ---- completion slots of the tools' jobs: results of another photo or an
-// older request are dropped; the tools apply the others.
-
-void DevelopView::onAutoDeskewReady() {}
-void DevelopView::onInfoOptiquePrete() {}
-void DevelopView::onUprightPret() {}
-void DevelopView::onPsdExportFinished() {}
-void DevelopView::onTemperatureAnchorReady() {}
-void DevelopView::onSegEncodeReady() {}
-void DevelopView::onSegDecodeReady() {}
-void DevelopView::onMasqueVisagePret() {}
-void DevelopView::onSelectionSemantiquePrete() {}
-void DevelopView::majEtatMasqueVisage() {}
-void DevelopView::majEtatSelectionSemantique() {}
-void DevelopView::onAutoWhiteBalanceReady() {}
-void DevelopView::onBaseAutomatiqueReady() {}
-void DevelopView::onAutoReady() {}
-void DevelopView::onCalageReady() {}
-void DevelopView::onDebruitageIaReady() {}
-void DevelopView::onDeflouReady() {}
 
 }  // namespace vantorel

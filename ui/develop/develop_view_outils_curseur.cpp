@@ -4,43 +4,32 @@
 
 #include "ui/develop/develop_view.h"
 
-#include <QAbstractButton>
-#include <QSignalBlocker>
-
-#include <algorithm>
-#include <cmath>
+#include <array>
 #include <functional>
 
+#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 #include "ui/shell/widgets/collapsible_section.h"
 
 namespace vantorel {
 
-namespace {
-
-// Checks a button without echoing its toggle back into the view.
-void suivreBouton(QAbstractButton* bouton, bool coche) {
-    if (bouton == nullptr || bouton->isChecked() == coche) return;
-    const QSignalBlocker bloque(bouton);
-    bouton->setChecked(coche);
-}
-
-}  // namespace
-
 void DevelopView::curseurRepos() { setCursor(zoomeAuDelaAjuste() ? Qt::OpenHandCursor : Qt::ArrowCursor); }
 
 bool DevelopView::pipetteArmee() const {
-    if (modeRecadrage_ || modeMasqueActif_ || modeCorrecteurActif_) return false;
-    return pipetteBlancsArmee_ || pipetteCibleeArmee_ || pipetteHarmonisationArmee_ || pipetteNegatifArmee_ ||
-           outilCible_ == 2;
+    if (recadrage_->actif() || masques_->modeActif() || correcteur_->actif()) return false;
+    return pipettes_->uneArmee();
 }
 
 QString DevelopView::cursorTool() const {
-    if (pipetteBlancsArmee_ || pipetteCibleeArmee_ || pipetteHarmonisationArmee_ || pipetteNegatifArmee_ ||
-        outilCible_ == 2)
-        return QStringLiteral("pipette");
-    if (modeRecadrage_) return QStringLiteral("crop");
-    if (modeCorrecteurActif_) return QStringLiteral("heal");
-    if (genFillActif_) return QStringLiteral("genfill");
+    if (pipettes_->uneArmee()) return QStringLiteral("pipette");
+    if (recadrage_->actif()) return QStringLiteral("crop");
+    if (correcteur_->actif()) return QStringLiteral("heal");
+    if (remplissage_->actif()) return QStringLiteral("genfill");
     if (outilCurseurActif_) return QStringLiteral("hand");
     return QStringLiteral("select");
 }
@@ -51,9 +40,9 @@ void DevelopView::setCursorTool(const QString& id) {
     if (id == QLatin1String("hand")) {
         desarmerToutesPipettes();
         leaveCropMode(true);
-        if (modeCorrecteurActif_) leaveHealMode();
-        if (genFillActif_) leaveGenFillMode();
-        if (modeMasqueActif_) leaveMaskMode();
+        if (correcteur_->actif()) leaveHealMode();
+        if (remplissage_->actif()) leaveGenFillMode();
+        if (masques_->modeActif()) leaveMaskMode();
         outilCurseurActif_ = true;
         setCursor(Qt::OpenHandCursor);
         announceCursorTool();
@@ -62,30 +51,29 @@ void DevelopView::setCursorTool(const QString& id) {
     }
     outilCurseurActif_ = false;
     if (id == QLatin1String("crop")) {
-        if (!modeRecadrage_) enterCropMode();
+        if (!recadrage_->actif()) enterCropMode();
         announceCursorTool();
     } else if (id == QLatin1String("heal")) {
-        if (!modeCorrecteurActif_) {
-            if (genFillActif_)
+        if (!correcteur_->actif()) {
+            if (remplissage_->actif())
                 enterHealMode();
             else
                 ouvrirCorrecteur();
         }
         announceCursorTool();
     } else if (id == QLatin1String("pipette")) {
-        if (pipetteBlancsArmee_ || pipetteCibleeArmee_ || pipetteHarmonisationArmee_ || pipetteNegatifArmee_ ||
-            outilCible_ == 2) {
+        if (pipettes_->uneArmee()) {
             desarmerToutesPipettes();
             curseurRepos();
             announceCursorTool();
         } else {
-            armPipette(dernierePipette_);
+            armPipette(pipettes_->dernierePipette());
         }
     } else {
         desarmerToutesPipettes();
         leaveCropMode(true);
-        if (modeCorrecteurActif_) leaveHealMode();
-        if (genFillActif_) leaveGenFillMode();
+        if (correcteur_->actif()) leaveHealMode();
+        if (remplissage_->actif()) leaveGenFillMode();
         curseurRepos();
         announceCursorTool();
     }
@@ -98,7 +86,7 @@ void DevelopView::armPipette(const QString& kind) {
         curseurRepos();
     }
     desarmerToutesPipettes();
-    dernierePipette_ = kind;
+    pipettes_->poserDernierePipette(kind);
     if (kind == QLatin1String("harmonisation"))
         toggleNormalizePicker();
     else if (kind == QLatin1String("negatif"))
@@ -112,27 +100,25 @@ void DevelopView::armPipette(const QString& kind) {
 }
 
 void DevelopView::desarmerToutesPipettes() {
-    if (pipetteBlancsArmee_) toggleWbPicker();
-    if (pipetteCibleeArmee_) toggleTargetedPicker();
-    if (pipetteHarmonisationArmee_) toggleNormalizePicker();
-    if (pipetteNegatifArmee_) toggleNegativePicker();
-    if (outilCible_ != 0) armTargetTool(outilCible_);
+    if (pipettes_->blancs()) toggleWbPicker();
+    if (pipettes_->ciblee()) toggleTargetedPicker();
+    if (pipettes_->harmonisation()) toggleNormalizePicker();
+    if (pipettes_->negatif()) toggleNegativePicker();
+    if (pipettes_->outilCible() != 0) armTargetTool(pipettes_->outilCible());
     annulerPointageMasque();
     desarmerSegDesignation();
 }
 
 void DevelopView::toggleWbPicker() {
-    pipetteBlancsArmee_ = !pipetteBlancsArmee_;
-    if (pipetteBlancsArmee_) {
+    if (pipettes_->basculerBlancs()) {
         leaveCropMode(true);
-        if (modeMasqueActif_) leaveMaskMode();
-        if (modeCorrecteurActif_) leaveHealMode();
+        if (masques_->modeActif()) leaveMaskMode();
+        if (correcteur_->actif()) leaveHealMode();
         desarmerSegDesignation();
         setCursor(Qt::CrossCursor);
     } else {
         curseurRepos();
     }
-    suivreBouton(boutonPipetteBlancs_, pipetteBlancsArmee_);
     if (!pipetteArmee()) masquerLoupeImage();
     announceCursorTool();
     update();
@@ -140,102 +126,76 @@ void DevelopView::toggleWbPicker() {
 
 // The targeted, normalise and negative pickers share one rule: arming one
 // disarms the other pickers, the target tool and segmentation designation.
-static void basculerPipette(DevelopView* vue, bool& drapeau, QAbstractButton* bouton,
-                            const std::function<void()>& desarmerAutres) {
-    drapeau = !drapeau;
-    if (drapeau) {
+// `arme`: the picker's state once flipped.
+static void basculerPipette(DevelopView* vue, bool arme, const std::function<void()>& desarmerAutres) {
+    if (arme) {
         desarmerAutres();
         vue->setCursor(Qt::CrossCursor);
     } else {
         vue->setCursor(Qt::ArrowCursor);
     }
-    suivreBouton(bouton, drapeau);
 }
 
 void DevelopView::toggleTargetedPicker() {
-    basculerPipette(this, pipetteCibleeArmee_, boutonPipetteCiblee_, [this] {
-        if (pipetteBlancsArmee_) toggleWbPicker();
-        if (pipetteHarmonisationArmee_) toggleNormalizePicker();
-        if (pipetteNegatifArmee_) toggleNegativePicker();
-        if (outilCible_ != 0) armTargetTool(outilCible_);
+    const bool arme = pipettes_->basculerCiblee();
+    basculerPipette(this, arme, [this] {
+        if (pipettes_->blancs()) toggleWbPicker();
+        if (pipettes_->harmonisation()) toggleNormalizePicker();
+        if (pipettes_->negatif()) toggleNegativePicker();
+        if (pipettes_->outilCible() != 0) armTargetTool(pipettes_->outilCible());
         desarmerSegDesignation();
     });
-    if (pipetteCibleeArmee_) setCursor(Qt::CrossCursor);
+    if (pipettes_->ciblee()) setCursor(Qt::CrossCursor);
     if (!pipetteArmee()) masquerLoupeImage();
     update();
 }
 
 void DevelopView::toggleNormalizePicker() {
-    basculerPipette(this, pipetteHarmonisationArmee_, boutonPipetteHarmonisation_, [this] {
-        if (pipetteBlancsArmee_) toggleWbPicker();
-        if (pipetteCibleeArmee_) toggleTargetedPicker();
-        if (pipetteNegatifArmee_) toggleNegativePicker();
-        if (outilCible_ != 0) armTargetTool(outilCible_);
+    const bool arme = pipettes_->basculerHarmonisation();
+    basculerPipette(this, arme, [this] {
+        if (pipettes_->blancs()) toggleWbPicker();
+        if (pipettes_->ciblee()) toggleTargetedPicker();
+        if (pipettes_->negatif()) toggleNegativePicker();
+        if (pipettes_->outilCible() != 0) armTargetTool(pipettes_->outilCible());
         desarmerSegDesignation();
     });
-    if (pipetteHarmonisationArmee_) setCursor(Qt::CrossCursor);
+    if (pipettes_->harmonisation()) setCursor(Qt::CrossCursor);
     if (!pipetteArmee()) masquerLoupeImage();
     update();
 }
 
 void DevelopView::toggleNegativePicker() {
-    basculerPipette(this, pipetteNegatifArmee_, boutonPipetteNegatif_, [this] {
-        if (pipetteBlancsArmee_) toggleWbPicker();
-        if (pipetteCibleeArmee_) toggleTargetedPicker();
-        if (pipetteHarmonisationArmee_) toggleNormalizePicker();
-        if (outilCible_ != 0) armTargetTool(outilCible_);
+    const bool arme = pipettes_->basculerNegatif();
+    basculerPipette(this, arme, [this] {
+        if (pipettes_->blancs()) toggleWbPicker();
+        if (pipettes_->ciblee()) toggleTargetedPicker();
+        if (pipettes_->harmonisation()) toggleNormalizePicker();
+        if (pipettes_->outilCible() != 0) armTargetTool(pipettes_->outilCible());
         desarmerSegDesignation();
     });
-    if (pipetteNegatifArmee_) setCursor(Qt::CrossCursor);
+    if (pipettes_->negatif()) setCursor(Qt::CrossCursor);
     if (!pipetteArmee()) masquerLoupeImage();
     update();
 }
 
 void DevelopView::armTargetTool(TargetTool t) {
-    outilCible_ = (t == outilCible_) ? 0 : t;
-    outilCibleGlisse_ = false;
-    if (outilCible_ != 0) {
-        if (pipetteBlancsArmee_) toggleWbPicker();
+    if (pipettes_->armerOutilCible(t) != 0) {
+        if (pipettes_->blancs()) toggleWbPicker();
         desarmerSegDesignation();
     }
-    suivreBouton(boutonOutilCourbe_, outilCible_ == 1);
-    suivreBouton(boutonOutilTsl_, outilCible_ == 2);
-    setCursor(outilCible_ != 0 ? Qt::CrossCursor : Qt::ArrowCursor);
+    setCursor(pipettes_->outilCible() != 0 ? Qt::CrossCursor : Qt::ArrowCursor);
     update();
 }
 
 // Whether something other than a picker keeps a cursor of its own.
 bool DevelopView::outilsArmesSansPipette() const {
-    return modeRecadrage_ || modeCorrecteurActif_ || segDesignationArmee_ || designationDetourage_;
+    return recadrage_->actif() || correcteur_->actif() || selectionsIA_->designationArmee() ||
+           selectionsIA_->designationDetourage();
 }
 
-void DevelopView::annulerPointageMasque() {
-    if (!pointageMasqueActif_) {
-        cocherPointageMasque();
-        return;
-    }
-    pointageMasqueActif_ = false;
-    cocherPointageMasque();
-    if (!outilsArmesSansPipette() && !pipetteArmee()) curseurRepos();
-    majPointageMasque();
-    update();
-}
-
-void DevelopView::desarmerSegDesignation() {
-    if (!segDesignationArmee_) return;
-    segDesignationArmee_ = false;
-    if (!modeRecadrage_ && !modeCorrecteurActif_ && !pipetteArmee()) curseurRepos();
-}
-
-void DevelopView::leaveMaskMode() {
-    annulerPointageMasque();
-    annulerTirageDegrade(false);
-    modeMasqueActif_ = false;
-    superpositionMasque_ = false;
-    partieMasque_ = 0;
-    selectToolUi(QStringLiteral("edit"));
-    update();
-}
+void DevelopView::annulerPointageMasque() { masques_->annulerPointage(); }
+void DevelopView::desarmerSegDesignation() { selectionsIA_->desarmerDesignation(); }
+void DevelopView::leaveMaskMode() { masques_->quitterMode(); }
 
 void DevelopView::enterAnnotMode() {
     if (outilCurseurActif_) {
@@ -244,14 +204,11 @@ void DevelopView::enterAnnotMode() {
     }
     if (!photo_) return;
     leaveCropMode(true);
-    if (modeCorrecteurActif_) leaveHealMode();
-    if (modeMasqueActif_) leaveMaskMode();
-    if (pipetteBlancsArmee_) toggleWbPicker();
+    if (correcteur_->actif()) leaveHealMode();
+    if (masques_->modeActif()) leaveMaskMode();
+    if (pipettes_->blancs()) toggleWbPicker();
     desarmerSegDesignation();
-    modeAnnotationActif_ = true;
-    annotationEnTrace_ = false;
-    traitAnnotationEnCours_.clear();
-    selectToolUi(QStringLiteral("export"));
+    annotations_->entrer();
     if (auto* section = findChild<CollapsibleSection*>(QStringLiteral("section-annotations"));
         section != nullptr && !section->isExpanded())
         section->setExpanded(true);
@@ -260,41 +217,21 @@ void DevelopView::enterAnnotMode() {
     update();
 }
 
-void DevelopView::masquerLoupeImage() {
-    loupeVisible_ = false;
-    pixelLoupe_ = QPoint(-1, -1);
+void DevelopView::poserModesPourTest(bool masque, bool correcteur, bool annotation) {
+    masques_->poserModeActif(masque);
+    correcteur_->poserActif(correcteur);
+    annotations_->poserActif(annotation);
 }
 
+void DevelopView::masquerLoupeImage() { pipettes_->masquerLoupe(); }
+
 void DevelopView::majLoupeImage(const QPointF& p) {
-    const bool arme = pipetteBlancsArmee_ || pipetteCibleeArmee_ || pipetteHarmonisationArmee_ ||
-                      pipetteNegatifArmee_ || outilCible_ == 2;
-    if (modeRecadrage_ || modeMasqueActif_ || modeCorrecteurActif_ || !arme || !photo_ || image_.isNull() ||
-        !imageZone().contains(p.toPoint())) {
+    if (!pipetteArmee() || !photo_ || image_.isNull() || !imageZone().contains(p.toPoint())) {
         masquerLoupeImage();
         return;
     }
     const std::array<double, 4> a = imagePointAtDev(p);
-    if (!(a[0] >= 0.0 && a[0] <= 1.0 && a[1] >= 0.0 && a[1] <= 1.0)) {
-        masquerLoupeImage();
-        return;
-    }
-    const int w = image_.width();
-    const int h = image_.height();
-    const int px = std::clamp(int(std::floor(a[0] * w)), 0, w - 1);
-    const int py = std::clamp(int(std::floor(a[1] * h)), 0, h - 1);
-    // Mean of the 5 x 5 neighbourhood the picker will take.
-    long r = 0, g = 0, b = 0, n = 0;
-    for (int y = std::max(0, py - 2); y <= std::min(h - 1, py + 2); ++y)
-        for (int x = std::max(0, px - 2); x <= std::min(w - 1, px + 2); ++x) {
-            const QRgb c = image_.pixel(x, y);
-            r += qRed(c);
-            g += qGreen(c);
-            b += qBlue(c);
-            ++n;
-        }
-    pixelLoupe_ = QPoint(px, py);
-    couleurLoupe_ = qRgb(int((r + n / 2) / n), int((g + n / 2) / n), int((b + n / 2) / n));
-    loupeVisible_ = true;
+    pipettes_->majLoupe(image_, a[0], a[1]);
 }
 
 }  // namespace vantorel

@@ -1,163 +1,175 @@
-// Operations of the editing tools that the canvas input calls. The tool modes
-// themselves are plain switches of the view and work now; the tools' own
-// work (crop handles, mask shapes, heal spots under the pointer, generative
-// fill, the pickers' sampling) comes with each tool: until then an operation
-// that needs it refuses and changes nothing.
+// Operations of the editing tools that the canvas input calls, forwarded to
+// the tools (ui/develop/tools) that hold their modes and state; the view
+// makes the before/after, picker, crop, heal and annotation tools here,
+// answers their signals and leaves the other modes around their switches.
+// The tools' own work (crop handles, mask shapes, heal spots under the
+// pointer, generative fill, the pickers' sampling) comes with each tool:
+// until then an operation that needs it refuses and changes nothing.
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/options_developpement.h"
+#include "ui/develop/render_scheduler.h"
+#include "ui/develop/scenarios_ouverture.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+
+#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
+#include "ui/develop/tools/outil_selections_ia.h"
 
 namespace vantorel {
 
+void DevelopView::construireOutilsRetouche() {
+    const auto repeindre = qOverload<>(&QWidget::update);
+
+    avantApres_ = new OutilAvantApres(session_, this);
+    avantApres_->poserSource({[this] { return base_; }, [this] { return rendus_->epoqueRefus(); },
+                              [this] { return ressourcesLiees(); }});
+    connect(avantApres_, &OutilAvantApres::repeindre, this, repeindre);
+    connect(avantApres_, &OutilAvantApres::etatChange, this, [this] {
+        majEtatDebruitageIa();
+        majEtatDeflou();
+    });
+    connect(avantApres_, &OutilAvantApres::messageRendu, this, [this](const QString& message) { messageRendu_ = message; });
+    connect(avantApres_, &OutilAvantApres::renduRefuse, this, &DevelopView::afficherRefusRendu);
+    connect(avantApres_, &OutilAvantApres::reglagesPermutes, this, [this] {
+        syncSlidersFromParams();
+        scheduleRender();
+    });
+
+    pipettes_ = new OutilPipettes(session_, this);
+
+    recadrage_ = new OutilRecadrage(session_, this);
+    connect(recadrage_, &OutilRecadrage::zoomAjusteDemande, this, [this] {
+        toile_.poserZoom(0, 0.0);
+        panEnCours_ = false;
+    });
+    connect(recadrage_, &OutilRecadrage::pageDemandee, this, &DevelopView::selectToolUi);
+    connect(recadrage_, &OutilRecadrage::renduDemande, this, &DevelopView::scheduleRender);
+    connect(recadrage_, &OutilRecadrage::apercuGesteDemande, this, &DevelopView::scheduleDragPreview);
+    connect(recadrage_, &OutilRecadrage::repeindre, this, repeindre);
+    connect(recadrage_, &OutilRecadrage::modeChange, this, [this](bool actif) {
+        // A render made for crop mode is never shown after it.
+        if (!actif) rendus_->revisions().minimale = rendus_->revisions().demandee;
+        emit zoomChange();
+    });
+    connect(recadrage_, &OutilRecadrage::outilsDesarmes, this, [this](bool regle) {
+        if (auto* b = findChild<QAbstractButton*>(QStringLiteral("cropRulerBtn")); regle && b != nullptr)
+            b->setChecked(false);
+        setCursor(Qt::ArrowCursor);
+    });
+
+    correcteur_ = new OutilCorrecteur(session_, this);
+    connect(correcteur_, &OutilCorrecteur::pageDemandee, this, &DevelopView::selectToolUi);
+    connect(correcteur_, &OutilCorrecteur::renduDemande, this, &DevelopView::scheduleRender);
+    connect(correcteur_, &OutilCorrecteur::apercuGesteDemande, this, &DevelopView::scheduleDragPreview);
+    connect(correcteur_, &OutilCorrecteur::repeindre, this, repeindre);
+
+    annotations_ = new OutilAnnotations(session_, this);
+    connect(annotations_, &OutilAnnotations::pageDemandee, this, &DevelopView::selectToolUi);
+    connect(annotations_, &OutilAnnotations::repeindre, this, repeindre);
+}
+
 // ---- Crop and straightening
 
-void DevelopView::enterCropMode() {
-    if (modeRecadrage_ || !photo_) return;
-    brouillonGeometrie_ = params_.geometry;
-    modeRecadrage_ = true;
-    toile_.poserZoom(0, 0.0);
-    panEnCours_ = false;
-    selectToolUi(QStringLiteral("crop"));
-    scheduleRender();
-    emit zoomChange();
-    update();
-}
+void DevelopView::enterCropMode() { recadrage_->entrer(); }
 
 // Turning and mirroring come with the crop tool's geometry work: until
 // rotateCrop and flipCropAxis do it, their entries stay disabled.
-bool DevelopView::pivotMiroirDisponible() const { return false; }
+bool DevelopView::pivotMiroirDisponible() const { return recadrage_->pivotMiroirDisponible(); }
 
-void DevelopView::flipCropAxis(bool) {}
-void DevelopView::cycleCropOverlay() {}
-void DevelopView::cyclerFormatRecadrage() {}
-void DevelopView::rotateCrop(int) {}
-void DevelopView::reinitialiserGeometrie() {}
-int DevelopView::hitTestCrop(const QPointF&) const { return 0; }
-void DevelopView::dragCropTo(const QPointF&) {}
-void DevelopView::limiterCadreSiDemande() {}
-void DevelopView::applyRulerSegment(const QPointF&, const QPointF&) {}
-int DevelopView::guideSousPointeur(const QPointF&, int* extremite) const {
-    if (extremite != nullptr) *extremite = 0;
-    return -1;
+void DevelopView::flipCropAxis(bool vertical) { recadrage_->flipCropAxis(vertical); }
+void DevelopView::cycleCropOverlay() { recadrage_->cycleCropOverlay(); }
+void DevelopView::cyclerFormatRecadrage() { recadrage_->cyclerFormatRecadrage(); }
+void DevelopView::rotateCrop(int sens) { recadrage_->rotateCrop(sens); }
+void DevelopView::reinitialiserGeometrie() { recadrage_->reinitialiserGeometrie(); }
+int DevelopView::hitTestCrop(const QPointF& p) const { return recadrage_->hitTestCrop(p); }
+void DevelopView::dragCropTo(const QPointF& p) { recadrage_->dragCropTo(p); }
+void DevelopView::limiterCadreSiDemande() { recadrage_->limiterCadreSiDemande(); }
+void DevelopView::applyRulerSegment(const QPointF& debut, const QPointF& fin) {
+    recadrage_->applyRulerSegment(debut, fin);
 }
-QPointF DevelopView::pointEcranVersSource(const QPointF& p) const { return p; }
-void DevelopView::ajouterGuideUpright(const QPointF&, const QPointF&) {}
-void DevelopView::recalculerUprightGuide(bool) {}
+int DevelopView::guideSousPointeur(const QPointF& p, int* extremite) const {
+    return recadrage_->guideSousPointeur(p, extremite);
+}
+QPointF DevelopView::pointEcranVersSource(const QPointF& p) const { return recadrage_->pointEcranVersSource(p); }
+void DevelopView::ajouterGuideUpright(const QPointF& debut, const QPointF& fin) {
+    recadrage_->ajouterGuideUpright(debut, fin);
+}
+void DevelopView::recalculerUprightGuide(bool relancer) { recadrage_->recalculerUprightGuide(relancer); }
+void DevelopView::poserRedressementMoletteEnAttente() { recadrage_->poserRedressementEnAttente(); }
 
 // ---- Masks and gradients
 
-void DevelopView::toggleMaskMode() {
-    if (modeMasqueActif_) {
-        leaveMaskMode();
-        return;
-    }
-    modeMasqueActif_ = true;
-    if (modeCorrecteurActif_) leaveHealMode();
-    selectToolUi(QStringLiteral("masks"));
-    update();
-}
-
-void DevelopView::pointerMasque(const QPointF&) {}
-void DevelopView::clicDesignation(const QPointF&, bool) {}
-bool DevelopView::degradeArmeEffectif() const { return false; }
-bool DevelopView::commencerTirageDegrade(const QPointF&) { return false; }
-void DevelopView::tirerDegradeVers(const QPointF&) {}
-void DevelopView::terminerTirageDegrade(const QPointF&) { tirageDegrade_ = false; }
-void DevelopView::annulerTirageDegrade(bool) {
-    tirageDegrade_ = false;
-    degradeEnTirage_ = -1;
-}
-int DevelopView::hitTestMask(const QPointF&) const { return 0; }
-void DevelopView::dragMaskTo(const QPointF&) {}
-bool DevelopView::commencerPoseLineaire(const QPointF&) { return false; }
-void DevelopView::annulerPoseLineaire() { poseLineaireEnAttente_ = false; }
-void DevelopView::terminerTraitMasque() {}
-void DevelopView::pulseMaskField() {}
-void DevelopView::cocherPointageMasque() {}
+void DevelopView::toggleMaskMode() { masques_->basculerMode(); }
+void DevelopView::pointerMasque(const QPointF& p) { masques_->pointer(p); }
+void DevelopView::clicDesignation(const QPointF& p, bool ajout) { selectionsIA_->clicDesignation(p, ajout); }
+bool DevelopView::degradeArmeEffectif() const { return masques_->degradeArmeEffectif(); }
+bool DevelopView::commencerTirageDegrade(const QPointF& p) { return masques_->commencerTirageDegrade(p); }
+void DevelopView::tirerDegradeVers(const QPointF& p) { masques_->tirerDegradeVers(p); }
+void DevelopView::terminerTirageDegrade(const QPointF& p) { masques_->terminerTirageDegrade(p); }
+void DevelopView::annulerTirageDegrade(bool garder) { masques_->annulerTirageDegrade(garder); }
+int DevelopView::hitTestMask(const QPointF& p) const { return masques_->hitTest(p); }
+void DevelopView::dragMaskTo(const QPointF& p) { masques_->glisserVers(p); }
+bool DevelopView::commencerPoseLineaire(const QPointF& p) { return masques_->commencerPoseLineaire(p); }
+void DevelopView::annulerPoseLineaire() { masques_->annulerPoseLineaire(); }
+void DevelopView::terminerTraitMasque() { masques_->terminerTrait(); }
+void DevelopView::pulseMaskField() { masques_->pulserChamp(); }
+void DevelopView::cocherPointageMasque() { masques_->cocherPointage(); }
 
 // ---- Pickers and targeted adjustment
 
-void DevelopView::pickTargetedColorAt(const QPointF&) {}
-void DevelopView::pickNormalizeAt(const QPointF&) {}
-void DevelopView::pickNegativeBaseAt(const QPointF&) {}
-void DevelopView::pickWhiteBalanceAt(const QPointF&) {}
-bool DevelopView::targetToolPressAt(const QPointF&) { return false; }
-void DevelopView::targetToolDragTo(const QPointF&) {}
-void DevelopView::targetToolRelease() { outilCibleGlisse_ = false; }
+void DevelopView::pickTargetedColorAt(const QPointF& p) { pipettes_->preleverCiblee(p); }
+void DevelopView::pickNormalizeAt(const QPointF& p) { pipettes_->preleverHarmonisation(p); }
+void DevelopView::pickNegativeBaseAt(const QPointF& p) { pipettes_->preleverNegatif(p); }
+void DevelopView::pickWhiteBalanceAt(const QPointF& p) { pipettes_->preleverBlancs(p); }
+bool DevelopView::targetToolPressAt(const QPointF& p) { return pipettes_->appuyerOutilCible(p); }
+void DevelopView::targetToolDragTo(const QPointF& p) { pipettes_->glisserOutilCible(p); }
+void DevelopView::targetToolRelease() { pipettes_->relacherOutilCible(); }
 
 // ---- Generative fill
 
-QRectF DevelopView::genFillTargetRect() const { return {}; }
-void DevelopView::genFillBeginStroke(const QPointF&) {}
-void DevelopView::genFillExtendStroke(const QPointF&) {}
-void DevelopView::genFillEndStroke() { traitGenFill_ = false; }
-void DevelopView::genFillMolette(int) {}
-bool DevelopView::genFillCalculVisible() const { return false; }
-bool DevelopView::genFillMasquePeint() const { return false; }
-void DevelopView::genFillAnnuler() {}
-void DevelopView::genFillEffacerMasque() {}
-
-void DevelopView::leaveGenFillMode() {
-    if (!genFillActif_) return;
-    genFillActif_ = false;
-    traitGenFill_ = false;
-    scheduleRender();
-    update();
-}
-
-void DevelopView::toggleGenFillMode() {
-    if (genFillActif_) {
-        leaveGenFillMode();
-        return;
-    }
-    if (!photo_) return;
-    if (modeCorrecteurActif_) leaveHealMode();
-    if (modeMasqueActif_) leaveMaskMode();
-    genFillActif_ = true;
-    scheduleRender();
-    update();
-}
+QRectF DevelopView::genFillTargetRect() const { return remplissage_->rectCible(); }
+void DevelopView::genFillBeginStroke(const QPointF& normalise) { remplissage_->commencerTrait(normalise); }
+void DevelopView::genFillExtendStroke(const QPointF& p) { remplissage_->prolongerTrait(p); }
+void DevelopView::genFillEndStroke() { remplissage_->terminerTrait(); }
+void DevelopView::genFillMolette(int sens) { remplissage_->molette(sens); }
+bool DevelopView::genFillCalculVisible() const { return remplissage_->calculVisible(); }
+bool DevelopView::genFillMasquePeint() const { return remplissage_->masquePeint(); }
+void DevelopView::genFillAnnuler() { remplissage_->annuler(); }
+void DevelopView::genFillEffacerMasque() { remplissage_->effacerMasque(); }
+void DevelopView::leaveGenFillMode() { remplissage_->quitterMode(); }
+void DevelopView::toggleGenFillMode() { remplissage_->basculerMode(); }
 
 // ---- Heal
 
-bool DevelopView::basculerPoussiereAuPoint(const QPointF&) { return false; }
-int DevelopView::hitTestHeal(const QPointF&, int* index) const {
-    if (index != nullptr) *index = -1;
-    return 0;
+bool DevelopView::basculerPoussiereAuPoint(const QPointF& p) { return correcteur_->basculerPoussiereAuPoint(p); }
+int DevelopView::hitTestHeal(const QPointF& p, int* index) const { return correcteur_->hitTestHeal(p, index); }
+QRectF DevelopView::healTargetRect() const { return correcteur_->healTargetRect(); }
+bool DevelopView::pointCorrecteurDepuisEcran(const QPointF& p, QPointF* q) const {
+    return correcteur_->pointCorrecteurDepuisEcran(p, q);
 }
-QRectF DevelopView::healTargetRect() const { return {}; }
-bool DevelopView::pointCorrecteurDepuisEcran(const QPointF&, QPointF*) const { return false; }
-QPointF DevelopView::pointEcranDepuisCorrecteur(const QPointF& q) const { return q; }
-void DevelopView::dragHealTo(const QPointF&) {}
-void DevelopView::addHealStroke(const QList<QPointF>&) {}
-void DevelopView::addHealSpot(const QPointF&) {}
-
-void DevelopView::deleteSelectedHeal() {
-    if (!photo_ || healSelectionne_ < 0 || healSelectionne_ >= int(params_.heals.size())) return;
-    params_.heals.erase(params_.heals.begin() + healSelectionne_);
-    healSelectionne_ = -1;
-    reloadHealList();
-    syncHealControls();
-    scheduleRender();
-    onParamsCommitted(tr("Correcteur"));
-    update();
+QPointF DevelopView::pointEcranDepuisCorrecteur(const QPointF& q) const {
+    return correcteur_->pointEcranDepuisCorrecteur(q);
 }
+void DevelopView::dragHealTo(const QPointF& p) { correcteur_->dragHealTo(p); }
+void DevelopView::addHealStroke(const QList<QPointF>& points) { correcteur_->addHealStroke(points); }
+void DevelopView::addHealSpot(const QPointF& point) { correcteur_->addHealSpot(point); }
+void DevelopView::deleteSelectedHeal() { correcteur_->deleteSelectedHeal(); }
 
 void DevelopView::enterHealMode() {
-    if (genFillActif_) leaveGenFillMode();
-    if (modeMasqueActif_) leaveMaskMode();
-    modeCorrecteurActif_ = true;
-    selectToolUi(QStringLiteral("heal"));
-    update();
+    if (remplissage_->actif()) leaveGenFillMode();
+    if (masques_->modeActif()) leaveMaskMode();
+    correcteur_->entrer();
 }
 
-void DevelopView::leaveHealMode() {
-    if (!modeCorrecteurActif_) return;
-    modeCorrecteurActif_ = false;
-    traitCorrecteurEnCours_ = false;
-    partieCorrecteur_ = 0;
-    selectToolUi(QStringLiteral("edit"));
-    update();
-}
+void DevelopView::leaveHealMode() { correcteur_->quitter(); }
 
 void DevelopView::ouvrirCorrecteur() {
     leaveCropMode(true);
@@ -166,17 +178,31 @@ void DevelopView::ouvrirCorrecteur() {
 
 // ---- Annotations and presets
 
+void DevelopView::saveAnnotations() { annotations_->saveAnnotations(); }
+
 void DevelopView::leaveAnnotMode(bool enregistrer) {
-    if (!modeAnnotationActif_) return;
-    if (enregistrer) saveAnnotations();
-    modeAnnotationActif_ = false;
-    annotationEnTrace_ = false;
-    traitAnnotationEnCours_.clear();
+    if (!annotations_->quitter(enregistrer)) return;
     curseurRepos();
     update();
 }
 
-void DevelopView::saveAnnotations() {}
 void DevelopView::importerFichiersPresets(const QStringList&) {}
+
+// ---- The opening scenarios and what they set of the view
+
+void DevelopView::lancerScenariosOuverture() { ScenariosOuverture(*this).lancer(optionsDeveloppement()); }
+
+void DevelopView::montrerChampMasque() { fonduMaskField_.poser(1.0); }
+
+void DevelopView::reglerSansEdition(QAbstractSlider* curseur, int valeur) {
+    if (curseur == nullptr) return;
+    synchronisationControles_ = true;
+    curseur->setValue(valeur);
+    synchronisationControles_ = false;
+}
+
+void DevelopView::poserSeuilDefauts(int seuil) { seuilDefauts_ = seuil; }
+
+void DevelopView::poserDefautsActifs(bool actifs) { defautsActifs_ = actifs; }
 
 }  // namespace vantorel

@@ -13,7 +13,11 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/develop_view_rendu_outils.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_apercus_ia.h"
 #include "ui/library/preview_pyramid.h"
+#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -42,7 +46,7 @@ void DevelopView::scheduleRender() {
     ++rendus_->revisions().demandee;
     if (diagRendu_) diagDemandeRendu();
     rendus_->demanderApercu();
-    if (zoomActive() && !modeRecadrage_) {
+    if (zoomActive() && !recadrage_->actif()) {
         toile_.invaliderPleineRes();
         if (rendus_->maitre().image && rendu::cleDematricage(params_) == rendus_->maitre().dematricage)
             rendus_->demanderPleineRes();
@@ -58,8 +62,8 @@ void DevelopView::startRender() {
     if (rendus_->apercu().differer(true)) return;
     rendus_->tamponApercu = rendus_->tampon(ressourcesLiees());
     rendus_->revisions().enCours = rendus_->revisions().demandee;
-    renduParDefaut_ = !paramsApercu_ && engine::isDefaultParams(params_) && !modeRecadrage_;
-    renduApercuOuRecadrage_ = paramsApercu_.has_value() || modeRecadrage_;
+    renduParDefaut_ = !paramsApercu_ && engine::isDefaultParams(params_) && !recadrage_->actif();
+    renduApercuOuRecadrage_ = paramsApercu_.has_value() || recadrage_->actif();
 
     const engine::DevelopParams s = effectiveRenderParams();
     const float iso = photo_ ? photo_->iso : 0.0f;
@@ -124,18 +128,18 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
         if (!erreur.empty() && rendus_->revisions().enCours >= rendus_->revisions().affichee) afficherRefusRendu(erreur);
     }
     if (!perime && !r.isNull() && erreur.empty()) {
-        if (imageAvant_.isNull() && renduParDefaut_) {
-            imageAvant_ = r;
+        if (avantApres_->image().isNull() && renduParDefaut_) {
+            avantApres_->poserImage(r);
             QTimer::singleShot(0, this, &DevelopView::majZoneChargement);
         }
         rendus_->revisions().rendue = rendus_->revisions().enCours;
         if (rendu::revisionAffichable(rendus_->revisions().enCours, rendus_->revisions().affichee, rendus_->revisions().minimale)) {
             QImage montree = r;
             // The AI-denoise preview stands in for the render it was made for.
-            if (!apercuDebruitageIa_.isNull() && photoGenDebruitageIa_ == photoGen_ &&
-                epoqueDebruitageIa_ == rendus_->epoqueRefus() && reglagesApercuDebruitageIa_ &&
-                *reglagesApercuDebruitageIa_ == effectiveRenderParams())
-                montree = apercuDebruitageIa_;
+            if (apercusIA_->aUnApercuDebruitage())
+                if (const QImage* ia = apercusIA_->apercuDebruitagePour(photoGen_, rendus_->epoqueRefus(),
+                                                                        effectiveRenderParams()))
+                    montree = *ia;
             image_ = montree;
             rendus_->revisions().affichee = rendus_->revisions().enCours;
             if (rendus_->revisions().affichee >= rendus_->revisions().refusee) rendus_->revisions().refusee = 0;
@@ -144,7 +148,7 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
             emit displayImageChanged(image_);
             if (ecretageActif_) launchClipMask();
             if (focusActif_) launchFocusMask();
-            if (modeRecadrage_) majRatioActuelLabel();
+            if (recadrage_->actif()) majRatioActuelLabel();
             if (sortieEdr_ && !sortieEdr_->second.isNull()) {
                 imageEdr_ = sortieEdr_->first;
                 imageEdrSecondaire_ = sortieEdr_->second;
@@ -161,7 +165,7 @@ void DevelopView::onRenderFinished(SortieRendu sortie, bool perimeVoie) {
                 stockageImage_ = image_;
                 rendus_->demanderStockage();
             }
-            if (defautsActifs_ && modeCorrecteurActif_) launchDefectsView();
+            if (defautsActifs_ && correcteur_->actif()) launchDefectsView();
             diagRevisionAffichee("affinage demi-taille");
         }
         diagLancerScenario();

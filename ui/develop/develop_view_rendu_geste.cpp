@@ -15,6 +15,7 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_rendu_outils.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -99,7 +100,7 @@ bool DevelopView::tileCompatibleGeometry() const {
 }
 
 bool DevelopView::tuileZoomPossible() const {
-    if (!(toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) || modeRecadrage_) return false;
+    if (!(toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) || recadrage_->actif()) return false;
     bool auMoinsUn;
     if (toile_.zoomContinu() > 0)
         auMoinsUn = toile_.zoomContinu() >= 1;
@@ -123,7 +124,7 @@ int DevelopView::plafondGestePx(const engine::DevelopParams::Geometry& g) const 
     const double fl = std::abs(g.cropRight - g.cropLeft);
     const double fh = std::abs(g.cropBottom - g.cropTop);
     double echelle = 0;
-    if ((toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) && !modeRecadrage_) {
+    if ((toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) && !recadrage_->actif()) {
         const int l = grandCoteGeste(*base_);
         const double m = rendus_->maitre().image ? grandCoteGeste(*rendus_->maitre().image) : 2.0 * l;
         double facteur;
@@ -267,7 +268,7 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
             idBaseGestePrecedente_ = 0;
             const bool accepte =
                 rendu::accepterTuile(r.revision, r.fidele, toile_.revisionTuile(), toile_.tuileFidele(), !toile_.tuile().isNull());
-            if (accepte && r.erreur.empty() && !r.image.isNull() && zoomActive() && !modeRecadrage_ &&
+            if (accepte && r.erreur.empty() && !r.image.isNull() && zoomActive() && !recadrage_->actif() &&
                 !toile_.pleineResValide()) {
                 toile_.poserTuile(r.image, r.rectTuile, r.revision, r.fidele);
                 update();
@@ -302,7 +303,7 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
                 diagRevisionAffichee("aperçu rapide");
                 apercuRapide_ = QImage();
                 emit displayImageChanged(image_);
-                if (modeRecadrage_) majRatioActuelLabel();
+                if (recadrage_->actif()) majRatioActuelLabel();
                 update();
             }
         }
@@ -317,7 +318,7 @@ void DevelopView::onDragPreviewFinished(const ResultatGeste& r) {
 
 void DevelopView::prechaufferApercuRapide() {
     if (!base_ || rendus_->gesteEnCours()) return;
-    if ((toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) && !modeRecadrage_) return;
+    if ((toile_.niveauZoom() > 0 || toile_.zoomContinu() > 0) && !recadrage_->actif()) return;
     if (rendu::designe(sourceBasesGeste_, base_)) return;
     if (rendus_->revisions().affichee == rendus_->revisions().demandee) startDragPreview();
 }

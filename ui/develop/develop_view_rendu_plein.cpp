@@ -12,6 +12,8 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/library/places_lecture_nuage.h"
 #include "ui/library/thumbnail_loader.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 
@@ -73,14 +75,14 @@ void DevelopView::onMasterLoaded() {
         update();
         return;
     }
-    if (zoomActive() && !modeRecadrage_) {
+    if (zoomActive() && !recadrage_->actif()) {
         toile_.invaliderPleineRes();
         rendus_->demanderPleineRes();
     }
 }
 
 void DevelopView::scheduleFullRender() {
-    if (!zoomActive() || modeRecadrage_) return;
+    if (!zoomActive() || recadrage_->actif()) return;
     toile_.invaliderPleineRes();
     if (rendus_->maitre().image && rendus_->maitre().dematricage == rendu::cleDematricage(params_))
         rendus_->demanderPleineRes();
@@ -90,7 +92,7 @@ void DevelopView::scheduleFullRender() {
 
 void DevelopView::startFullRender() {
     if (!rendus_->maitre().image) return;
-    if (!zoomActive() || modeRecadrage_) {
+    if (!zoomActive() || recadrage_->actif()) {
         if (toile_.chargement() && !rendus_->pleineResEnCours()) {
             toile_.chargement()->publier(1, 0);
             majZoneChargement();
@@ -153,12 +155,12 @@ void DevelopView::onFullRenderFinished(SortieRendu sortie, bool perimeVoie) {
     if (!perime && !erreur.empty()) afficherRefusRendu(erreur);
     if (!perime && !r.isNull() && erreur.empty()) {
         toile_.poserPleineRes(r, true);
-        if (zoomActive() && !modeRecadrage_) clampFocus();
+        if (zoomActive() && !recadrage_->actif()) clampFocus();
         synchroniserCurseurZoom();
         if (!messageRendu_.isEmpty() && !rendu::texteEnCours(messageRendu_)) messageRendu_.clear();
         toile_.effacerTuile();
         imagePleineRes_ = sortieEdrPleine_ ? *sortieEdrPleine_ : QImage();
-        if (defautsActifs_ && modeCorrecteurActif_) launchDefectsView();
+        if (defautsActifs_ && correcteur_->actif()) launchDefectsView();
     }
     if (rendus_->pleineRes().prendreRejeu()) startFullRender();
     if (!perime && toile_.chargement() && !rendus_->pleineResEnCours()) {

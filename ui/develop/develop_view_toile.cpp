@@ -9,6 +9,8 @@
 
 #include "platform/fenetre_native.h"
 #include "ui/shell/widgets/verre_flottant.h"
+#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,7 +87,7 @@ double DevelopView::zoomFactor() const {
 }
 
 bool DevelopView::zoomActive() const {
-    return toile_.zoomDemande() && !modeRecadrage_;
+    return toile_.zoomDemande() && !recadrage_->actif();
 }
 
 bool DevelopView::zoomeAuDelaAjuste() const {
@@ -132,7 +134,7 @@ void DevelopView::demanderPleineResolution() {
 }
 
 void DevelopView::setZoom(int niveau, const QPointF* ancre) {
-    if (modeRecadrage_) return;
+    if (recadrage_->actif()) return;
     const std::array<double, 4> a = ancre ? imagePointAtDev(*ancre) : std::array<double, 4>{0.5, 0.5, 0.0, 0.0};
     toile_.poserZoom(std::clamp(niveau, 0, 3), 0.0);
     toile_.effacerTuile();
@@ -151,8 +153,8 @@ void DevelopView::setZoom(int niveau, const QPointF* ancre) {
 }
 
 void DevelopView::setZoomContinuous(double facteur, const QPointF* ancre) {
-    if (modeRecadrage_) return;
-    modeAvantApres_ = 0;  // the side-by-side comparison needs the fit layout
+    if (recadrage_->actif()) return;
+    avantApres_->poserMode(0);  // the side-by-side comparison needs the fit layout
     const double ajuste = fitFactor();
     const double x = std::clamp(facteur, 0.05, 4.0);
     if (std::abs(x - ajuste) <= 0.01 * ajuste) {
@@ -176,7 +178,7 @@ void DevelopView::setZoomContinuous(double facteur, const QPointF* ancre) {
 }
 
 void DevelopView::zoomBy(double ratio) {
-    if (ratio <= 0.0 || modeRecadrage_) return;
+    if (ratio <= 0.0 || recadrage_->actif()) return;
     double base;
     if (toile_.niveauZoom() <= 0 && !(toile_.zoomContinu() > 0.0))
         base = fitFactor();
@@ -207,7 +209,7 @@ void DevelopView::synchroniserCurseurZoom() {
     const double b = fitFactor();
     double s = b;
     int v = 0;
-    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !modeRecadrage_) {
+    if ((toile_.niveauZoom() >= 1 || toile_.zoomContinu() > 0.0) && !recadrage_->actif()) {
         s = zoomFactor();
         v = toile::positionCurseur(b, s, true);
     }
@@ -215,7 +217,7 @@ void DevelopView::synchroniserCurseurZoom() {
         const QSignalBlocker bloque(curseurTaillePhoto_);
         curseurTaillePhoto_->setValue(v);
     }
-    curseurTaillePhoto_->setEnabled(!modeRecadrage_);
+    curseurTaillePhoto_->setEnabled(!recadrage_->actif());
     curseurTaillePhoto_->setToolTip(tr("Taille de la photo\u00a0: %1 %").arg(std::lround(100.0 * s)));
 }
 

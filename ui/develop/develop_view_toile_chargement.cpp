@@ -6,11 +6,13 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_toile_textes.h"
+#include "ui/develop/tools/outil_apercus_ia.h"
 
 #include "presets/rgb_diagnostics.h"
 #include "ui/shell/widgets/barres_progression.h"
 #include "ui/shell/widgets/formulation.h"
 #include "ui/shell/widgets/theme.h"
+#include "ui/develop/tools/outil_avant_apres.h"
 
 #include <QAbstractButton>
 #include <QLocale>
@@ -78,7 +80,7 @@ void DevelopView::majZoneChargement() {
         nuage = etape == toile::EtapeNuage;
     }
     const bool attenteAvant =
-        photo_ && imageAvant_.isNull() && !zoomActive() && (avantApresActif_ || modeAvantApres_ != 0);
+        photo_ && avantApres_->image().isNull() && !zoomActive() && (avantApres_->actif() || avantApres_->mode() != 0);
     const bool enCours = chargementEnCours();
     bool afficher = enCours || attenteAvant;
     const bool demo = !modeDemoChargement_.isEmpty();
@@ -182,14 +184,10 @@ void DevelopView::relayerStatut() {
 
 void DevelopView::afficherRefusRendu(const std::string& raison) {
     rendus_->refuser();
-    for (const DrapeauAnnulation& d : {debruitageIaCancel_, deflouCancel_})
-        if (d) d->store(true);
-    if (minuteurDebruitageIa_) minuteurDebruitageIa_->stop();
-    if (minuteurDeflou_) minuteurDeflou_->stop();
-    invaliderApercuDebruitageIa();
+    apercusIA_->annulerApercus();
 
     image_ = QImage();
-    imageAvant_ = QImage();
+    avantApres_->poserImage(QImage());
     toile_.effacerPleineRes();
     toile_.effacerTuile();
     apercuRapide_ = QImage();
@@ -198,7 +196,7 @@ void DevelopView::afficherRefusRendu(const std::string& raison) {
     imagePleineRes_ = QImage();
     stockageImage_ = QImage();
     toile_.invaliderPleineRes();
-    avantApresActif_ = false;
+    avantApres_->poserActif(false);
     stockageChemin_.clear();
     rendus_->abandonnerStockage();
 

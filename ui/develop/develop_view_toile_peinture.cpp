@@ -7,9 +7,15 @@
 #include "ui/develop/render_scheduler.h"
 #include "ui/develop/develop_view_toile_geometrie.h"
 #include "ui/develop/develop_view_toile_textes.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
 
 #include "ui/shell/widgets/theme.h"
 #include "ui/shell/widgets/verre_flottant.h"
+#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -43,7 +49,7 @@ QRectF sourceProportionnelle(const QImage& image, const QRectF& entier, const QR
 } // namespace
 
 bool DevelopView::montreAvant() const {
-    return avantApresActif_ && !imageAvant_.isNull() && !modeRecadrage_;
+    return avantApres_->actif() && !avantApres_->image().isNull() && !recadrage_->actif();
 }
 
 bool DevelopView::etapeStatutEnCours() const {
@@ -53,7 +59,7 @@ bool DevelopView::etapeStatutEnCours() const {
 }
 
 bool DevelopView::masqueValideSelectionne() const {
-    return modeMasqueActif_ && masqueSelectionne_ >= 0 && masqueSelectionne_ < int(params_.masks.size());
+    return masques_->masqueValideSelectionne();
 }
 
 const QImage& DevelopView::minifieeEnAire(const QImage& image, const QSize& cible) const {
@@ -78,16 +84,16 @@ bool DevelopView::cadrePortrait() const {
     QSize s = image_.isNull() ? QSize(3, 2) : image_.size();
     if (base_ && base_->width > 0 && base_->height > 0) {
         s = QSize(base_->width, base_->height);
-        if (brouillonGeometrie_.quarterTurns % 2 != 0) s.transpose();
+        if (recadrage_->brouillon().quarterTurns % 2 != 0) s.transpose();
     }
-    const auto& g = brouillonGeometrie_;
+    const auto& g = recadrage_->brouillon();
     const double haut = (g.cropBottom - g.cropTop) * s.height();
     return haut > (g.cropRight - g.cropLeft) * s.width() && haut > 0.0;
 }
 
 QRectF DevelopView::cropRectOnScreen() const {
     const QRect f = cadreRecadrage();
-    const auto& g = brouillonGeometrie_;
+    const auto& g = recadrage_->brouillon();
     return QRectF(f.left() + g.cropLeft * f.width(), f.top() + g.cropTop * f.height(),
                   (g.cropRight - g.cropLeft) * f.width(), (g.cropBottom - g.cropTop) * f.height());
 }
@@ -136,11 +142,11 @@ toile::EtatAide DevelopView::etatAide() const {
     e.photo = photo_.has_value();
     e.chargement = etapeStatutEnCours();
     e.texteChargement = !toile_.texteChargement().isEmpty();
-    e.recadrage = modeRecadrage_;
-    e.pipette = pipetteBlancsArmee_ ? 1 : pipetteCibleeArmee_ ? 2 : pipetteHarmonisationArmee_ ? 3 : pipetteNegatifArmee_ ? 4 : 0;
+    e.recadrage = recadrage_->actif();
+    e.pipette = pipettes_->blancs() ? 1 : pipettes_->ciblee() ? 2 : pipettes_->harmonisation() ? 3 : pipettes_->negatif() ? 4 : 0;
     e.masque = masqueValideSelectionne();
-    e.correcteur = modeCorrecteurActif_;
-    e.generatif = genFillActif_;
+    e.correcteur = correcteur_->actif();
+    e.generatif = remplissage_->actif();
     e.zoome = zoomActive();
     return e;
 }
@@ -152,25 +158,25 @@ QString DevelopView::badgeText() const {
     if (e.nomFichier.isEmpty()) e.nomFichier = QFileInfo(QString::fromStdString(photo_->file_path.str())).fileName();
     e.texteChargement = toile_.texteChargement();
     e.apercuCacheSeul = image_.isNull() && !apercuRapide_.isNull() && !zoomActive();
-    e.recadrage = modeRecadrage_;
-    e.angle = brouillonGeometrie_.angleDeg;
+    e.recadrage = recadrage_->actif();
+    e.angle = recadrage_->brouillon().angleDeg;
     e.cadrePortrait = cadrePortrait();
-    e.quartsDeTour = brouillonGeometrie_.quarterTurns;
-    e.pipettes[0] = pipetteBlancsArmee_;
-    e.pipettes[1] = pipetteCibleeArmee_;
-    e.pipettes[2] = pipetteHarmonisationArmee_;
-    e.pipettes[3] = pipetteNegatifArmee_;
+    e.quartsDeTour = recadrage_->brouillon().quarterTurns;
+    e.pipettes[0] = pipettes_->blancs();
+    e.pipettes[1] = pipettes_->ciblee();
+    e.pipettes[2] = pipettes_->harmonisation();
+    e.pipettes[3] = pipettes_->negatif();
     e.isolationPlage = params_.targetedIsolation >= 0;
-    e.outilCible = outilCible_;
+    e.outilCible = pipettes_->outilCible();
     e.masque = masqueValideSelectionne();
-    e.indexMasque = masqueSelectionne_;
-    e.vueMasque = superpositionMasque_;
-    e.correcteur = modeCorrecteurActif_;
-    e.indexRetouche = healSelectionne_ < int(params_.heals.size()) ? healSelectionne_ : -1;
+    e.indexMasque = masques_->selectionne();
+    e.vueMasque = masques_->superposition();
+    e.correcteur = correcteur_->actif();
+    e.indexRetouche = correcteur_->selection() < int(params_.heals.size()) ? correcteur_->selection() : -1;
     e.defautsAffiches = defautsActifs_ && !toile_.masqueDefauts().isNull();
-    e.avant = avantApresActif_;
-    e.libelleAvant = libelleAvant_;
-    e.avantCopie = paramsAvant_.has_value();
+    e.avant = avantApres_->actif();
+    e.libelleAvant = avantApres_->libelle();
+    e.avantCopie = avantApres_->reglagesAvant().has_value();
     e.apercuPreset = paramsApercu_.has_value();
     e.zoome = zoomActive();
     e.libelleZoom = zoomLabel();
@@ -286,24 +292,24 @@ void DevelopView::paintEvent(QPaintEvent*) {
     // Source image and overlay flags.
     const bool avant = montreAvant();
     const bool zoome = zoomActive();
-    const bool vueDefauts = modeCorrecteurActif_ && defautsActifs_ && !toile_.masqueDefauts().isNull() && !avant &&
-                            !modeRecadrage_;
-    const QImage ecran = vueDefauts ? toile_.masqueDefauts() : versEcran(avant ? imageAvant_ : image_, !zoome);
+    const bool vueDefauts = correcteur_->actif() && defautsActifs_ && !toile_.masqueDefauts().isNull() && !avant &&
+                            !recadrage_->actif();
+    const QImage ecran = vueDefauts ? toile_.masqueDefauts() : versEcran(avant ? avantApres_->image() : image_, !zoome);
 
     const bool clipVoulu = ecretageActif_ && !toile_.masqueEcretage().isNull() && !avant;
-    if (clipVoulu && !modeRecadrage_)
+    if (clipVoulu && !recadrage_->actif())
         viserFondu(fonduClip_, 120, 1.0);
     else
         viserFondu(fonduClip_, 350, 0.0);
     if (!ecretageActif_ && fonduClip_.valeur() <= 0.004 && !toile_.masqueEcretage().isNull()) toile_.poserMasqueEcretage(QImage());
-    const bool focusVoulu = focusActif_ && !toile_.masqueFocus().isNull() && !avant && !modeRecadrage_;
+    const bool focusVoulu = focusActif_ && !toile_.masqueFocus().isNull() && !avant && !recadrage_->actif();
     viserFondu(fonduFocus_, focusVoulu ? 120 : 350, focusVoulu ? 1.0 : 0.0);
     if (!focusActif_ && fonduFocus_.valeur() <= 0.004 && !toile_.masqueFocus().isNull()) toile_.poserMasqueFocus(QImage());
-    const bool clipDessine = !toile_.masqueEcretage().isNull() && !avant && !modeRecadrage_ &&
+    const bool clipDessine = !toile_.masqueEcretage().isNull() && !avant && !recadrage_->actif() &&
                              (ecretageActif_ || fonduClip_.valeur() > 0.004);
-    const bool masqueGesteDessine = coteEcretageGeste_ != 0 && !avant && !modeRecadrage_ && !vueDefauts;
+    const bool masqueGesteDessine = coteEcretageGeste_ != 0 && !avant && !recadrage_->actif() && !vueDefauts;
 
-    if (!zoome && modeAvantApres_ != 0 && !modeRecadrage_ && !image_.isNull() && !imageAvant_.isNull()) {
+    if (!zoome && avantApres_->mode() != 0 && !recadrage_->actif() && !image_.isNull() && !avantApres_->image().isNull()) {
         paintBeforeAfterSplit(p, z);
     } else if (!zoome && !ecran.isNull()) {
         // Fitted (crop mode always paints fitted).
@@ -332,7 +338,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
                 p.setRenderHint(QPainter::SmoothPixmapTransform, false);
             }
         }
-        if (!toile_.masqueFocus().isNull() && !avant && !modeRecadrage_ &&
+        if (!toile_.masqueFocus().isNull() && !avant && !recadrage_->actif() &&
             (fonduFocus_.cible() == 1.0 || fonduFocus_.valeur() > 0.004)) {
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
             p.setOpacity(fonduFocus_.valeur());
@@ -340,7 +346,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
             p.setOpacity(1.0);
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         }
-        if (modeRecadrage_) peindreRecadrage(p, r);
+        if (recadrage_->actif()) peindreRecadrage(p, r);
     } else if (!zoome) {
         if (!apercuRapide_.isNull()) {
             const QRect d = toile::rectAjuste(apercuRapide_.size(), zoneLibre());
@@ -366,8 +372,8 @@ void DevelopView::paintEvent(QPaintEvent*) {
     // Status and captions.
     const QString statut = photo_ && !etapeStatutEnCours() ? toile_.texteChargement() : QString();
     relayerStatut();
-    if (avant && modeAvantApres_ == 0 && photo_)
-        peindreLegendeAvant(p, QRectF(toile::rectAjuste(imageAvant_.size(), zoneLibre())));
+    if (avant && avantApres_->mode() == 0 && photo_)
+        peindreLegendeAvant(p, QRectF(toile::rectAjuste(avantApres_->image().size(), zoneLibre())));
     // Only the gradient hint is painted; every other hint reaches the user as
     // the view's accessible description.
     int rang = -1;
@@ -397,7 +403,7 @@ void DevelopView::paintEvent(QPaintEvent*) {
 void DevelopView::peindreZoome(QPainter& p, const QRect& z, bool vueDefauts, bool avant, bool clipDessine) {
     const bool pleine = toile_.pleineResValide() && pleineResAuCadre() && !avant;
     const QImage source = vueDefauts ? toile_.masqueDefauts()
-                                     : versEcran(pleine ? toile_.pleineRes() : avant ? imageAvant_ : image_, true);
+                                     : versEcran(pleine ? toile_.pleineRes() : avant ? avantApres_->image() : image_, true);
     const QRectF a(z);  // zoneZoom(): under glass too, it ends where the filmstrip starts
     if (verreflottant::actif() && theme::detail::gTheme != 2) p.fillRect(a, theme::detail::gJetons.fondalt);
     if (source.isNull()) return;

@@ -14,6 +14,7 @@
 #include "tests/ui/develop/rendu_test_support.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_avant_apres.h"
 
 namespace arl_avant {
 
@@ -72,7 +73,7 @@ protected:
 
     // Waits until `n` before or reference results more than `depuis` came back.
     bool attendreAvant(quint64 depuis, quint64 n = 1) {
-        return arl_rendu::attendreRendu([&] { return vue_->avantRecusPourTest() >= depuis + n; });
+        return arl_rendu::attendreRendu([&] { return vue_->avantApres().recus() >= depuis + n; });
     }
 
     static int gris(const QImage& i) { return qGray(i.pixel(i.width() / 2, i.height() / 2)); }

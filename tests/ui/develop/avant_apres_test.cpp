@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/develop/avant_apres_support.h"
+#include "ui/develop/tools/outil_avant_apres.h"
 
 namespace vantorel {
 namespace {
@@ -19,14 +20,14 @@ class AvantApres : public arl_avant::VueAvant {};
 
 TEST_F(AvantApres, SideBySideRequestsTheBeforeRenderThenNamesItsModeAndIsRefusedWhenZoomedIn) {
     ouvrir(photoLibre("a.dng", reglages(1.0)));
-    ASSERT_TRUE(vue_->imageAvantPourTest().isNull()) << "an edited photo has no before image yet";
-    const quint64 recus = vue_->avantRecusPourTest();
+    ASSERT_TRUE(vue_->avantApres().image().isNull()) << "an edited photo has no before image yet";
+    const quint64 recus = vue_->avantApres().recus();
     vue_->setBeforeSplit(1);
     EXPECT_EQ(vue_->modeAvantApres(), 1);
     EXPECT_TRUE(vue_->messageRenduPourTest().isEmpty()) << vue_->messageRenduPourTest().toStdString();
     EXPECT_FALSE(vue_->beforeSplitActive()) << "nothing to compare until the before image arrives";
     ASSERT_TRUE(attendreAvant(recus));
-    EXPECT_EQ(gris(vue_->imageAvantPourTest()), 100) << "the before image is the photo at default settings";
+    EXPECT_EQ(gris(vue_->avantApres().image()), 100) << "the before image is the photo at default settings";
     EXPECT_EQ(gris(vue_->imagePourTest()), 140);
     EXPECT_TRUE(vue_->beforeSplitActive());
 
@@ -50,17 +51,17 @@ TEST_F(AvantApres, SideBySideRequestsTheBeforeRenderThenNamesItsModeAndIsRefused
         EXPECT_EQ(vue_->messageRenduPourTest(), c.message);
         EXPECT_FALSE(vue_->avantApresActif()) << "side by side replaces the full-canvas before display";
     }
-    EXPECT_EQ(vue_->avantRecusPourTest(), recus + 1) << "the before image is rendered once";
+    EXPECT_EQ(vue_->avantApres().recus(), recus + 1) << "the before image is rendered once";
 }
 
 TEST_F(AvantApres, TheFullCanvasToggleRendersTheBeforeImageOnceAndFlipsBack) {
     ouvrir(photoLibre("a.dng", reglages(1.0)));
     const int rendus = moteur_.rendus.load();
-    const quint64 recus = vue_->avantRecusPourTest();
+    const quint64 recus = vue_->avantApres().recus();
     vue_->basculerAvantApres();
     EXPECT_TRUE(vue_->avantApresActif());
     ASSERT_TRUE(attendreAvant(recus));
-    EXPECT_EQ(gris(vue_->imageAvantPourTest()), 100);
+    EXPECT_EQ(gris(vue_->avantApres().image()), 100);
     vue_->basculerAvantApres();
     EXPECT_FALSE(vue_->avantApresActif());
     vue_->basculerAvantApres();
@@ -75,24 +76,24 @@ TEST_F(AvantApres, CopyFreezesTheCurrentSettingsAndSwappingTwiceRestoresThemWith
     const PhotoRecord r = photo(*c, fichier("a.dng"), reglages(1.0));
     ouvrir(r);
 
-    quint64 recus = vue_->avantRecusPourTest();
+    quint64 recus = vue_->avantApres().recus();
     vue_->copyCurrentToBefore();
-    ASSERT_TRUE(vue_->paramsAvantPourTest().has_value());
-    EXPECT_DOUBLE_EQ(vue_->paramsAvantPourTest()->exposure, 1.0);
+    ASSERT_TRUE(vue_->avantApres().reglagesAvant().has_value());
+    EXPECT_DOUBLE_EQ(vue_->avantApres().reglagesAvant()->exposure, 1.0);
     ASSERT_TRUE(attendreAvant(recus));
-    EXPECT_EQ(gris(vue_->imageAvantPourTest()), 140) << "the before image shows the frozen settings";
+    EXPECT_EQ(gris(vue_->avantApres().image()), 140) << "the before image shows the frozen settings";
     EXPECT_FALSE(vue_->avantApresActif()) << "freezing does not change the display";
 
     // Edit, then swap: the frozen settings come back as the current ones.
     engine::DevelopParams p = vue_->session().params();
     p.exposure = -1.0;
     vue_->session().params() = p;
-    recus = vue_->avantRecusPourTest();
+    recus = vue_->avantApres().recus();
     vue_->swapBeforeAfter();
     EXPECT_DOUBLE_EQ(vue_->session().params().exposure, 1.0);
-    EXPECT_DOUBLE_EQ(vue_->paramsAvantPourTest()->exposure, -1.0);
+    EXPECT_DOUBLE_EQ(vue_->avantApres().reglagesAvant()->exposure, -1.0);
     ASSERT_TRUE(attendreAvant(recus));
-    EXPECT_EQ(gris(vue_->imageAvantPourTest()), 60);
+    EXPECT_EQ(gris(vue_->avantApres().image()), 60);
     vue_->swapBeforeAfter();
     EXPECT_DOUBLE_EQ(vue_->session().params().exposure, -1.0);
     ASSERT_TRUE(attendreRendu([&] { return calme() && gris(vue_->imagePourTest()) == 60; }));
@@ -111,19 +112,19 @@ TEST_F(AvantApres, SwappingWithoutFrozenSettingsMakesTheCurrentSettingsThoseOfTh
     ouvrir(photo(*c, fichier("a.dng"), reglages(1.5)));
     vue_->swapBeforeAfter();
     EXPECT_EQ(vue_->session().params(), reglagesEffectifsVierges(*vue_->session().photo(), nullptr).params);
-    ASSERT_TRUE(vue_->paramsAvantPourTest().has_value());
-    EXPECT_DOUBLE_EQ(vue_->paramsAvantPourTest()->exposure, 1.5);
+    ASSERT_TRUE(vue_->avantApres().reglagesAvant().has_value());
+    EXPECT_DOUBLE_EQ(vue_->avantApres().reglagesAvant()->exposure, 1.5);
 }
 
 TEST_F(AvantApres, ABeforeResultForAPhotoNoLongerOpenIsDropped) {
     ouvrir(photoLibre("a.dng", reglages(1.0)));
     moteur_.delaiMs = 300;
-    const quint64 recus = vue_->avantRecusPourTest();
+    const quint64 recus = vue_->avantApres().recus();
     vue_->copyCurrentToBefore();
     vue_->setPhoto(photoLibre("b.dng", reglages(0.5), 2));
     ASSERT_TRUE(attendreAvant(recus));
-    EXPECT_TRUE(vue_->imageAvantPourTest().isNull());
-    EXPECT_FALSE(vue_->paramsAvantPourTest().has_value());
+    EXPECT_TRUE(vue_->avantApres().image().isNull());
+    EXPECT_FALSE(vue_->avantApres().reglagesAvant().has_value());
 }
 
 // The halves, captions and divider painted into a rectangle of 1201 x 700
@@ -134,7 +135,7 @@ TEST_F(AvantApres, TheDividerSitsAtTheMiddleAndEachHalfShowsItsImage) {
     QImage apres(1000, 667, QImage::Format_RGB888);
     apres.fill(QColor(30, 30, 200));
     vue_->poserImageAfficheePourTest(apres);
-    vue_->poserAvantPourTest(avant, false, 1);
+    vue_->avantApres().poserEtat(avant, false, 1);
     EXPECT_TRUE(vue_->beforeSplitActive());
 
     const QRect r(50, 40, 1201, 700);
@@ -148,7 +149,7 @@ TEST_F(AvantApres, TheDividerSitsAtTheMiddleAndEachHalfShowsItsImage) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.mode);
-        vue_->poserAvantPourTest(avant, false, c.mode);
+        vue_->avantApres().poserEtat(avant, false, c.mode);
         QImage toile(1300, 800, QImage::Format_RGB32);
         toile.fill(Qt::black);
         {

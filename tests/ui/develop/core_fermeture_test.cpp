@@ -11,6 +11,7 @@
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 namespace vantorel {
 namespace {
@@ -73,7 +74,7 @@ TEST_F(DevTest, ClosingInCropModeCommitsTheCropToThePhotosOwnCatalogue) {
         vue.setPhoto(*premier->photoById(r.id));
         engine::DevelopParams::Geometry brouillon = vue.session().params().geometry;
         brouillon.cropLeft = 0.1 + 0.1 * maniere;
-        vue.poserRecadragePourTest(true, brouillon);
+        vue.recadrage().poserEtat(true, brouillon);
         if (maniere == 0) vue.clearPhoto();
         if (maniere == 1) vue.setCatalog(second);
         if (maniere == 2) vue.setCatalog(nullptr);

@@ -9,6 +9,8 @@
 #include "ui/develop/develop_view.h"
 #include "ui/develop/render_scheduler.h"
 #include "ui/shell/widgets/collapsible_section.h"
+#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -161,7 +163,7 @@ TEST_F(Diag, ProofStepsAfterTheBaseHasLoaded) {
     {
         Env e("ARL_PREUVE_LOT2", "avant");
         vue_->lancerEtapesPreuve();
-        EXPECT_TRUE(vue_->avantApresPourTest());
+        EXPECT_TRUE(vue_->avantApres().actif());
     }
     {
         Env e("ARL_PREUVE_LOT2", "decodage");
@@ -184,15 +186,15 @@ TEST_F(Diag, ProofStepsAfterTheBaseHasLoaded) {
     ASSERT_TRUE(attendreRendu([&] { return sections[QStringLiteral("detail")]->isExpanded(); }, 2000));
     EXPECT_TRUE(sections[QStringLiteral("courbe")]->isExpanded());
     EXPECT_FALSE(sections[QStringLiteral("autre")]->isExpanded());
-    EXPECT_TRUE(vue_->modeRecadragePourTest());
-    EXPECT_DOUBLE_EQ(vue_->brouillonGeometriePourTest().perspVert, 100.0);
+    EXPECT_TRUE(vue_->recadrage().actif());
+    EXPECT_DOUBLE_EQ(vue_->recadrage().brouillon().perspVert, 100.0);
 
     // Nothing runs without a base.
     vue_->poserBasePourTest(nullptr);
     vue_->leaveCropMode(false);
     Env e("ARL_DEVELOP_CROPROT", "1");
     vue_->lancerEtapesPreuve();
-    EXPECT_FALSE(vue_->modeRecadragePourTest());
+    EXPECT_FALSE(vue_->recadrage().actif());
 }
 
 TEST_F(Diag, InjectedResultsReachTheirSlotsOnlyUnderTheCurrentEpoch) {

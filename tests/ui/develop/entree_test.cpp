@@ -5,6 +5,8 @@
 #include "tests/ui/develop/core_support.h"
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/outil_masques.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
 #include "ui/shell/widgets/collapsible_section.h"
 
 #include <QAction>
@@ -24,6 +26,11 @@
 #include <functional>
 
 #include "engine/model/develop_json.h"
+#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_pipettes.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 using arl_dev::attendre;
 using arl_dev::DevTest;
@@ -104,10 +111,10 @@ TEST_F(Entree, HandToolAtFitExplainsAndPansOnlyWhenZoomedIn) {
 }
 
 TEST_F(Entree, ClickDuringSideBySideEndsItAndDoesNothingElse) {
-    vue_->poserAvantPourTest(uniEntree(3000, 2000, qRgb(10, 10, 10)), false, 1);
+    vue_->avantApres().poserEtat(uniEntree(3000, 2000, qRgb(10, 10, 10)), false, 1);
     vue_->setCursorTool(QStringLiteral("hand"));
     QTest::mouseClick(vue_.get(), Qt::LeftButton, Qt::NoModifier, centre().toPoint());
-    EXPECT_EQ(vue_->modeAvantApresPourTest(), 0);
+    EXPECT_EQ(vue_->avantApres().mode(), 0);
     EXPECT_TRUE(vue_->messageRenduPourTest().isEmpty());  // the hand tool's message did not come
 }
 
@@ -115,7 +122,7 @@ TEST_F(Entree, MiddleDragPansWhenZoomedInWhateverPickerIsArmed) {
     vue_->session().photo() = photoEntree();
     vue_->setZoom(2);
     vue_->armPipette(QStringLiteral("wb"));
-    ASSERT_TRUE(vue_->pipetteBlancsPourTest());
+    ASSERT_TRUE(vue_->pipettes().blancs());
     const QPointF avant = vue_->canvas().focus();
     glisser(Qt::MiddleButton, centre(), centre() - QPointF(100, 0));
     EXPECT_GT(vue_->canvas().focus().x(), avant.x());
@@ -197,7 +204,7 @@ TEST_F(Entree, HealWheelResizesTheSelectedSpotWithinItsBounds) {
         p.heals = {s};
         vue_->session().params() = p;
         vue_->poserModesPourTest(false, true, false);
-        vue_->poserHealSelectionnePourTest(0);
+        vue_->correcteur().selectionner(0);
         EXPECT_TRUE(molette(centre(), c.angle, c.mods));
         EXPECT_NEAR(vue_->session().params().heals.front().radius, c.attendu, 1e-12) << c.rayon << " " << c.angle;
         EXPECT_FALSE(vue_->zoomActive());
@@ -209,15 +216,15 @@ TEST_F(Entree, EscapeCancelsOneThingAtATimeThenGoesBack) {
     vue_->session().photo() = photoEntree();
     vue_->poserModesPourTest(true, false, false);
     vue_->toggleTargetedPicker();
-    ASSERT_TRUE(vue_->pipetteCibleePourTest());
-    ASSERT_TRUE(vue_->modeMasquePourTest());  // this picker leaves mask mode alone
+    ASSERT_TRUE(vue_->pipettes().ciblee());
+    ASSERT_TRUE(vue_->masques().modeActif());  // this picker leaves mask mode alone
 
     QTest::keyClick(vue_.get(), Qt::Key_Escape);
-    EXPECT_FALSE(vue_->pipetteCibleePourTest());
-    EXPECT_TRUE(vue_->modeMasquePourTest());
+    EXPECT_FALSE(vue_->pipettes().ciblee());
+    EXPECT_TRUE(vue_->masques().modeActif());
     EXPECT_EQ(retour.count(), 0);
     QTest::keyClick(vue_.get(), Qt::Key_Escape);
-    EXPECT_FALSE(vue_->modeMasquePourTest());
+    EXPECT_FALSE(vue_->masques().modeActif());
     EXPECT_EQ(retour.count(), 0);
     QTest::keyClick(vue_.get(), Qt::Key_Escape);
     EXPECT_EQ(retour.count(), 1);
@@ -226,10 +233,10 @@ TEST_F(Entree, EscapeCancelsOneThingAtATimeThenGoesBack) {
     vue_->poserModesPourTest(true, true, true);
     vue_->armTargetTool(1);
     const std::vector<std::function<bool()>> ordre = {
-        [&] { return vue_->outilCiblePourTest() != 0; },
-        [&] { return vue_->modeCorrecteurPourTest(); },
-        [&] { return vue_->modeMasquePourTest(); },
-        [&] { return vue_->modeAnnotationPourTest(); },
+        [&] { return vue_->pipettes().outilCible() != 0; },
+        [&] { return vue_->correcteur().actif(); },
+        [&] { return vue_->masques().modeActif(); },
+        [&] { return vue_->annotations().actif(); },
     };
     for (size_t i = 0; i < ordre.size(); ++i) {
         ASSERT_TRUE(ordre[i]()) << i;
@@ -257,32 +264,32 @@ TEST_F(Entree, KeysOutsideCropModeReachTheirOperations) {
     EXPECT_FALSE(vue_->zoomActive());
 
     QTest::keyClick(vue_.get(), Qt::Key_B);
-    EXPECT_TRUE(vue_->avantApresPourTest());
+    EXPECT_TRUE(vue_->avantApres().actif());
     QTest::keyClick(vue_.get(), Qt::Key_Backslash);
-    EXPECT_FALSE(vue_->avantApresPourTest());
+    EXPECT_FALSE(vue_->avantApres().actif());
     QTest::keyClick(vue_.get(), Qt::Key_Y);
-    EXPECT_EQ(vue_->modeAvantApresPourTest(), 1);
+    EXPECT_EQ(vue_->avantApres().mode(), 1);
     QTest::keyClick(vue_.get(), Qt::Key_Y, Qt::ShiftModifier);
-    EXPECT_EQ(vue_->modeAvantApresPourTest(), 2);
+    EXPECT_EQ(vue_->avantApres().mode(), 2);
     QTest::keyClick(vue_.get(), Qt::Key_Y, Qt::ShiftModifier);
-    EXPECT_EQ(vue_->modeAvantApresPourTest(), 0);
+    EXPECT_EQ(vue_->avantApres().mode(), 0);
     QTest::keyClick(vue_.get(), Qt::Key_J);
     EXPECT_TRUE(vue_->ecretagePourTest());
 
     QTest::keyClick(vue_.get(), Qt::Key_W);
-    EXPECT_TRUE(vue_->pipetteBlancsPourTest());
+    EXPECT_TRUE(vue_->pipettes().blancs());
     EXPECT_EQ(vue_->cursorTool(), QStringLiteral("pipette"));
     QTest::keyClick(vue_.get(), Qt::Key_K);
-    EXPECT_TRUE(vue_->modeMasquePourTest());
+    EXPECT_TRUE(vue_->masques().modeActif());
     QTest::keyClick(vue_.get(), Qt::Key_H);
-    EXPECT_TRUE(vue_->modeCorrecteurPourTest());
-    EXPECT_FALSE(vue_->modeMasquePourTest());
+    EXPECT_TRUE(vue_->correcteur().actif());
+    EXPECT_FALSE(vue_->masques().modeActif());
     QTest::keyClick(vue_.get(), Qt::Key_H);
-    EXPECT_FALSE(vue_->modeCorrecteurPourTest());
+    EXPECT_FALSE(vue_->correcteur().actif());
     QTest::keyClick(vue_.get(), Qt::Key_A);
-    EXPECT_TRUE(vue_->modeAnnotationPourTest());
+    EXPECT_TRUE(vue_->annotations().actif());
     QTest::keyClick(vue_.get(), Qt::Key_A);
-    EXPECT_FALSE(vue_->modeAnnotationPourTest());
+    EXPECT_FALSE(vue_->annotations().actif());
 
     QTest::keyClick(vue_.get(), Qt::Key_Left);
     QTest::keyClick(vue_.get(), Qt::Key_Right);
@@ -294,23 +301,23 @@ TEST_F(Entree, KeysOutsideCropModeReachTheirOperations) {
 
     // Ctrl combinations are the window's shortcuts.
     QTest::keyClick(vue_.get(), Qt::Key_B, Qt::ControlModifier);
-    EXPECT_FALSE(vue_->avantApresPourTest());
+    EXPECT_FALSE(vue_->avantApres().actif());
 }
 
 TEST_F(Entree, CropModeKeepsZoomArrowAndBeforeKeysFromTheCanvas) {
     vue_->session().photo() = photoEntree();
     QTest::keyClick(vue_.get(), Qt::Key_R);
-    ASSERT_TRUE(vue_->modeRecadragePourTest());
+    ASSERT_TRUE(vue_->recadrage().actif());
     QSignalSpy photo(vue_.get(), &DevelopView::photoChangeRequested);
     for (const Qt::Key k : {Qt::Key_Z, Qt::Key_Plus, Qt::Key_B, Qt::Key_Y, Qt::Key_Left, Qt::Key_J})
         QTest::keyClick(vue_.get(), k);
     EXPECT_FALSE(vue_->zoomActive());
-    EXPECT_FALSE(vue_->avantApresPourTest());
-    EXPECT_EQ(vue_->modeAvantApresPourTest(), 0);
+    EXPECT_FALSE(vue_->avantApres().actif());
+    EXPECT_EQ(vue_->avantApres().mode(), 0);
     EXPECT_FALSE(vue_->ecretagePourTest());
     EXPECT_EQ(photo.count(), 0);
     QTest::keyClick(vue_.get(), Qt::Key_Escape);
-    EXPECT_FALSE(vue_->modeRecadragePourTest());
+    EXPECT_FALSE(vue_->recadrage().actif());
 }
 
 TEST_F(Entree, NReachesTheCanvasBeforeAWindowShortcut) {
@@ -329,9 +336,9 @@ TEST_F(Entree, NReachesTheCanvasBeforeAWindowShortcut) {
 
     QTest::keyClick(vue_.get(), Qt::Key_N);
     EXPECT_EQ(declenche.count(), 0);
-    EXPECT_TRUE(vue_->genFillPourTest());
+    EXPECT_TRUE(vue_->remplissageGeneratif().actif());
     QTest::keyClick(vue_.get(), Qt::Key_N);
-    EXPECT_FALSE(vue_->genFillPourTest());
+    EXPECT_FALSE(vue_->remplissageGeneratif().actif());
     vue_->setParent(nullptr);
 }
 
@@ -343,18 +350,18 @@ TEST_F(Entree, PickersArmOneAtATimeAndTheCursorToolFollows) {
         std::function<bool()> arme;
     };
     const Cas cas[] = {
-        {"harmonisation", [&] { return vue_->pipetteHarmonisationPourTest(); }},
-        {"negatif", [&] { return vue_->pipetteNegatifPourTest(); }},
-        {"tsl", [&] { return vue_->outilCiblePourTest() == 2; }},
-        {"wb", [&] { return vue_->pipetteBlancsPourTest(); }},
-        {"autre", [&] { return vue_->pipetteBlancsPourTest(); }},
+        {"harmonisation", [&] { return vue_->pipettes().harmonisation(); }},
+        {"negatif", [&] { return vue_->pipettes().negatif(); }},
+        {"tsl", [&] { return vue_->pipettes().outilCible() == 2; }},
+        {"wb", [&] { return vue_->pipettes().blancs(); }},
+        {"autre", [&] { return vue_->pipettes().blancs(); }},
     };
     for (const Cas& c : cas) {
         vue_->armPipette(QString::fromLatin1(c.sorte));
         EXPECT_TRUE(c.arme()) << c.sorte;
-        const int armes = int(vue_->pipetteBlancsPourTest()) + int(vue_->pipetteCibleePourTest()) +
-                          int(vue_->pipetteHarmonisationPourTest()) + int(vue_->pipetteNegatifPourTest()) +
-                          int(vue_->outilCiblePourTest() == 2);
+        const int armes = int(vue_->pipettes().blancs()) + int(vue_->pipettes().ciblee()) +
+                          int(vue_->pipettes().harmonisation()) + int(vue_->pipettes().negatif()) +
+                          int(vue_->pipettes().outilCible() == 2);
         EXPECT_EQ(armes, 1) << c.sorte;
         EXPECT_EQ(vue_->cursorTool(), QStringLiteral("pipette"));
         ASSERT_FALSE(outils.isEmpty());
@@ -364,27 +371,27 @@ TEST_F(Entree, PickersArmOneAtATimeAndTheCursorToolFollows) {
     // "pipette" again disarms; once more re-arms the last kind.
     vue_->armPipette(QStringLiteral("negatif"));
     vue_->setCursorTool(QStringLiteral("pipette"));
-    EXPECT_FALSE(vue_->pipetteNegatifPourTest());
+    EXPECT_FALSE(vue_->pipettes().negatif());
     EXPECT_EQ(vue_->cursorTool(), QStringLiteral("select"));
     vue_->setCursorTool(QStringLiteral("pipette"));
-    EXPECT_TRUE(vue_->pipetteNegatifPourTest());
+    EXPECT_TRUE(vue_->pipettes().negatif());
 
     // White balance leaves mask and heal modes; the three others do not.
     vue_->desarmerToutesPipettes();
     vue_->poserModesPourTest(true, false, false);
     vue_->toggleNormalizePicker();
-    EXPECT_TRUE(vue_->modeMasquePourTest());
+    EXPECT_TRUE(vue_->masques().modeActif());
     vue_->toggleNormalizePicker();
     vue_->toggleWbPicker();
-    EXPECT_FALSE(vue_->modeMasquePourTest());
+    EXPECT_FALSE(vue_->masques().modeActif());
     vue_->poserModesPourTest(false, true, false);
     EXPECT_EQ(vue_->cursorTool(), QStringLiteral("pipette"));
     vue_->toggleWbPicker();
     vue_->toggleWbPicker();
-    EXPECT_FALSE(vue_->modeCorrecteurPourTest());
+    EXPECT_FALSE(vue_->correcteur().actif());
 
     vue_->setCursorTool(QStringLiteral("hand"));
-    EXPECT_FALSE(vue_->pipetteBlancsPourTest());
+    EXPECT_FALSE(vue_->pipettes().blancs());
     EXPECT_EQ(vue_->cursorTool(), QStringLiteral("hand"));
     vue_->setCursorTool(QStringLiteral("n'importe"));
     EXPECT_EQ(vue_->cursorTool(), QStringLiteral("select"));
@@ -400,22 +407,22 @@ TEST_F(Entree, LoupeSamplesTheMeanUnderAnArmedPickerOnly) {
     const QPointF c = centre();
 
     souris(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, c);
-    EXPECT_EQ(vue_->pixelLoupePourTest(), QPoint(-1, -1));  // nothing armed
+    EXPECT_EQ(vue_->pipettes().pixelLoupe(), QPoint(-1, -1));  // nothing armed
     EXPECT_TRUE(vue_->pointeurDansZonePourTest());
 
     vue_->armPipette(QStringLiteral("wb"));
     souris(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, c);
-    const QPoint px = vue_->pixelLoupePourTest();
+    const QPoint px = vue_->pipettes().pixelLoupe();
     ASSERT_GE(px.x(), 0);
     const std::array<double, 4> a = vue_->imagePointAtDev(c);
     EXPECT_EQ(px, QPoint(int(std::floor(a[0] * 300)), int(std::floor(a[1] * 200))));
     // A 5 x 5 window across the border mixes black and white columns.
     const int blancs = std::clamp(px.x() + 2, 149, 299) - 149;
-    EXPECT_NEAR(qRed(vue_->couleurLoupePourTest()), 250.0 * std::clamp(blancs, 0, 5) / 5.0, 1.0);
+    EXPECT_NEAR(qRed(vue_->pipettes().couleurLoupe()), 250.0 * std::clamp(blancs, 0, 5) / 5.0, 1.0);
 
     vue_->poserModesPourTest(true, false, false);
     souris(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, c);
-    EXPECT_EQ(vue_->pixelLoupePourTest(), QPoint(-1, -1));
+    EXPECT_EQ(vue_->pipettes().pixelLoupe(), QPoint(-1, -1));
 }
 
 // Straightening by wheel and a selected heal spot's resize store their steps
@@ -446,29 +453,52 @@ protected:
 
 TEST_F(EntreeCatalogue, TenQuickWheelNotchesInCropModeMakeOneStraighteningStep) {
     vue->enterCropMode();
-    ASSERT_TRUE(vue->modeRecadragePourTest());
+    ASSERT_TRUE(vue->recadrage().actif());
     const size_t avant = c->developHistory(r.id, 100).size();
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(molette(120));
-    EXPECT_NEAR(vue->brouillonGeometriePourTest().angleDeg, 2.5, 1e-9);
+    EXPECT_NEAR(vue->recadrage().brouillon().angleDeg, 2.5, 1e-9);
     EXPECT_EQ(c->developHistory(r.id, 100).size(), avant);  // nothing before the pause
     ASSERT_TRUE(attendre([&] { return c->developHistory(r.id, 100).size() == avant + 1; }, 3000));
     EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Redressement");
     EXPECT_NEAR(vue->session().params().geometry.angleDeg, 2.5, 1e-9);
 
     molette(-120, Qt::AltModifier);
-    EXPECT_NEAR(vue->brouillonGeometriePourTest().angleDeg, 2.45, 1e-9);
+    EXPECT_NEAR(vue->recadrage().brouillon().angleDeg, 2.45, 1e-9);
     for (int i = 0; i < 200; ++i) molette(120);
-    EXPECT_DOUBLE_EQ(vue->brouillonGeometriePourTest().angleDeg, 45.0);
+    EXPECT_DOUBLE_EQ(vue->recadrage().brouillon().angleDeg, 45.0);
     QTest::qWait(800);
     EXPECT_EQ(c->developHistory(r.id, 100).size(), avant + 2);
 }
 
 TEST_F(EntreeCatalogue, OpeningAPhotoDropsTheStrokeInProgress) {
     vue->enterAnnotMode();
-    ASSERT_TRUE(vue->modeAnnotationPourTest());
+    ASSERT_TRUE(vue->annotations().actif());
     const QPoint c = vue->imageZone().center();
     QTest::mousePress(vue.get(), Qt::LeftButton, Qt::NoModifier, c);
     vue->setPhoto(r);  // an arrow key while the button is held
     QTest::mouseRelease(vue.get(), Qt::LeftButton, Qt::NoModifier, c + QPoint(40, 0));
-    EXPECT_TRUE(vue->calqueAnnotationPourTest().isEmpty());
+    EXPECT_TRUE(vue->annotations().calque().isEmpty());
+}
+
+TEST_F(Entree, MaskAndFillModesLeaveTheModesTheyExcludeBeforeTheirPage) {
+    vue_->session().photo() = photoEntree();
+    vue_->poserModesPourTest(false, true, false);
+    vue_->toggleMaskMode();
+    EXPECT_TRUE(vue_->masques().modeActif());
+    EXPECT_FALSE(vue_->correcteur().actif());
+    EXPECT_EQ(vue_->moduleActif(), QStringLiteral("masks"));  // after heal's "edit"
+
+    vue_->toggleGenFillMode();
+    EXPECT_TRUE(vue_->remplissageGeneratif().actif());
+    EXPECT_FALSE(vue_->masques().modeActif());
+    EXPECT_EQ(vue_->moduleActif(), QStringLiteral("edit"));
+    EXPECT_EQ(vue_->cursorTool(), QStringLiteral("genfill"));
+
+    // Mask mode leaves heal only: the fill stays on.
+    vue_->toggleMaskMode();
+    EXPECT_TRUE(vue_->masques().modeActif());
+    EXPECT_TRUE(vue_->remplissageGeneratif().actif());
+    vue_->setCursorTool(QStringLiteral("hand"));
+    EXPECT_FALSE(vue_->remplissageGeneratif().actif());
+    EXPECT_FALSE(vue_->masques().modeActif());
 }

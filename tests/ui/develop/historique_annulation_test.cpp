@@ -7,6 +7,8 @@
 #include "engine/model/develop_json.h"
 #include "tests/ui/develop/core_support.h"
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/outil_recadrage.h"
+#include "ui/develop/tools/outil_remplissage_generatif.h"
 
 namespace vantorel {
 namespace {
@@ -106,7 +108,7 @@ TEST_F(HistoriqueTest, UndoInCropModeFirstResetsTheDraft) {
     commit(1.0);
     engine::DevelopParams::Geometry brouillon = vue->session().params().geometry;
     brouillon.cropLeft = 0.2;
-    vue->poserRecadragePourTest(true, brouillon);
+    vue->recadrage().poserEtat(true, brouillon);
     EXPECT_TRUE(vue->annulationLocaleEnAttente());
     vue->undo();
     EXPECT_FALSE(vue->annulationLocaleEnAttente());
@@ -199,25 +201,25 @@ TEST_F(HistoriqueTest, EffectiveRenderSettings) {
     EXPECT_FALSE(e.hasCatalogResources);
 
     // Generative fill: geometry, grain and vignette at their defaults.
-    vue->poserGenFillPourTest(true);
+    vue->remplissageGeneratif().poserActif(true);
     e = vue->effectiveRenderParams();
     EXPECT_EQ(e.geometry, engine::DevelopParams().geometry);
     EXPECT_EQ(e.grain, engine::DevelopParams().grain);
     EXPECT_EQ(e.vignette, engine::DevelopParams().vignette);
     EXPECT_DOUBLE_EQ(e.exposure, 0.25);
-    vue->poserGenFillPourTest(false);
+    vue->remplissageGeneratif().poserActif(false);
 
     // Crop mode: the draft's geometry over the whole frame; grain and vignette stay.
     engine::DevelopParams::Geometry brouillon = p.geometry;
     brouillon.angleDeg = -5;
     brouillon.cropRight = 0.6;
-    vue->poserRecadragePourTest(true, brouillon);
+    vue->recadrage().poserEtat(true, brouillon);
     e = vue->effectiveRenderParams();
     EXPECT_DOUBLE_EQ(e.geometry.angleDeg, -5);
     EXPECT_DOUBLE_EQ(e.geometry.cropLeft, 0);
     EXPECT_DOUBLE_EQ(e.geometry.cropRight, 1);
     EXPECT_DOUBLE_EQ(e.grain.amount, 40);
-    vue->poserRecadragePourTest(false, p.geometry);
+    vue->recadrage().poserEtat(false, p.geometry);
 
     // No photo: the plain copy, unbound.
     vue->clearPhoto();

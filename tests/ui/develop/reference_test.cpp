@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/develop/avant_apres_support.h"
+#include "ui/develop/tools/outil_avant_apres.h"
 
 namespace vantorel {
 namespace {
@@ -16,17 +17,17 @@ class ReferenceAvant : public arl_avant::VueAvant {};
 
 TEST_F(ReferenceAvant, AReferenceReplacesFrozenSettingsAndShowsAtOnce) {
     ouvrir(photoLibre("a.dng", reglages(1.0)));
-    quint64 recus = vue_->avantRecusPourTest();
+    quint64 recus = vue_->avantApres().recus();
     vue_->copyCurrentToBefore();
     ASSERT_TRUE(attendreAvant(recus));
-    ASSERT_TRUE(vue_->paramsAvantPourTest().has_value());
+    ASSERT_TRUE(vue_->avantApres().reglagesAvant().has_value());
 
-    recus = vue_->avantRecusPourTest();
+    recus = vue_->avantApres().recus();
     vue_->setReferencePhoto(photoLibre("ref.dng", reglages(2.0), 7));
     ASSERT_TRUE(attendreAvant(recus));
-    EXPECT_EQ(gris(vue_->imageAvantPourTest()), 180) << "the reference developed with its own settings";
-    EXPECT_FALSE(vue_->paramsAvantPourTest().has_value());
-    EXPECT_EQ(vue_->libelleAvantPourTest(), QStringLiteral("ref.dng"));
+    EXPECT_EQ(gris(vue_->avantApres().image()), 180) << "the reference developed with its own settings";
+    EXPECT_FALSE(vue_->avantApres().reglagesAvant().has_value());
+    EXPECT_EQ(vue_->avantApres().libelle(), QStringLiteral("ref.dng"));
     EXPECT_TRUE(vue_->avantApresActif());
 
     // Swapping is refused while a reference is the before state.
@@ -34,18 +35,18 @@ TEST_F(ReferenceAvant, AReferenceReplacesFrozenSettingsAndShowsAtOnce) {
     EXPECT_DOUBLE_EQ(vue_->session().params().exposure, 1.0);
     // Freezing the current settings ends the reference.
     vue_->copyCurrentToBefore();
-    EXPECT_TRUE(vue_->libelleAvantPourTest().isEmpty());
+    EXPECT_TRUE(vue_->avantApres().libelle().isEmpty());
 }
 
 TEST_F(ReferenceAvant, AReferenceResultAfterAnotherPhotoOpenedIsDropped) {
     ouvrir(photoLibre("a.dng", reglages(1.0)));
     moteur_.delaiMs = 300;
-    const quint64 recus = vue_->avantRecusPourTest();
+    const quint64 recus = vue_->avantApres().recus();
     vue_->setReferencePhoto(photoLibre("ref.dng", reglages(2.0), 7));
     vue_->setPhoto(photoLibre("b.dng", reglages(0.5), 2));
     ASSERT_TRUE(attendreAvant(recus));
-    EXPECT_TRUE(vue_->imageAvantPourTest().isNull());
-    EXPECT_TRUE(vue_->libelleAvantPourTest().isEmpty());
+    EXPECT_TRUE(vue_->avantApres().image().isNull());
+    EXPECT_TRUE(vue_->avantApres().libelle().isEmpty());
     EXPECT_FALSE(vue_->avantApresActif());
 }
 
@@ -89,17 +90,17 @@ TEST_F(ReferenceAvant, ABadReferenceIsReportedWithoutBlankingTheOpenPhoto) {
     };
 
     ouvrir(photoLibre("a.dng", reglages(1.0)));
-    const quint64 premier = vue_->avantRecusPourTest();
+    const quint64 premier = vue_->avantApres().recus();
     vue_->copyCurrentToBefore();
     ASSERT_TRUE(attendreAvant(premier));
-    ASSERT_FALSE(vue_->imageAvantPourTest().isNull());
+    ASSERT_FALSE(vue_->avantApres().image().isNull());
     int64_t id = 10;
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         const qint64 image = vue_->imagePourTest().cacheKey();
-        const qint64 avant = vue_->imageAvantPourTest().cacheKey();
+        const qint64 avant = vue_->avantApres().image().cacheKey();
         const quint64 gen = vue_->session().photoGen();
-        const quint64 recus = vue_->avantRecusPourTest();
+        const quint64 recus = vue_->avantApres().recus();
         vue_->setReferencePhoto(photoLibre(c.fichier, c.reglages, ++id));
         if (c.resultatAttendu) {
             ASSERT_TRUE(attendreAvant(recus));
@@ -107,10 +108,10 @@ TEST_F(ReferenceAvant, ABadReferenceIsReportedWithoutBlankingTheOpenPhoto) {
         EXPECT_TRUE(vue_->messageRenduPourTest().startsWith(QStringLiteral("Avant indisponible\u00a0: ")))
             << vue_->messageRenduPourTest().toStdString();
         EXPECT_EQ(vue_->imagePourTest().cacheKey(), image) << "the open photo's render stays";
-        EXPECT_EQ(vue_->imageAvantPourTest().cacheKey(), avant) << "the previous before image stays";
+        EXPECT_EQ(vue_->avantApres().image().cacheKey(), avant) << "the previous before image stays";
         EXPECT_EQ(vue_->session().photoGen(), gen);
         EXPECT_FALSE(vue_->avantApresActif());
-        EXPECT_TRUE(vue_->libelleAvantPourTest().isEmpty());
+        EXPECT_TRUE(vue_->avantApres().libelle().isEmpty());
 
         // The open photo still renders: its next render is shown.
         const quint64 affichee = vue_->scheduler().revisions().affichee;

@@ -5,12 +5,16 @@
 #include "tests/ui/develop/environnement_support.h"
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/outil_masques.h"
 
 #include <QTest>
 
 #include <cmath>
 
 #include "engine/model/local_mask.h"
+#include "ui/develop/tools/outil_annotations.h"
+#include "ui/develop/tools/outil_correcteur.h"
+#include "ui/develop/tools/outil_pipettes.h"
 
 using arl_dev::attendre;
 using arl_dev::CaptureErreur;
@@ -91,8 +95,8 @@ TEST_F(Scenarios, SampleHealSpotsAndTheDefectThreshold) {
         EXPECT_DOUBLE_EQ(p().heals[0].cx, 0.38);
         EXPECT_EQ(p().heals[1].mode, 0);
         EXPECT_DOUBLE_EQ(p().heals[1].dx, -0.14);
-        EXPECT_EQ(vue->healSelectionnePourTest(), 0);
-        EXPECT_TRUE(vue->modeCorrecteurPourTest());
+        EXPECT_EQ(vue->correcteur().selection(), 0);
+        EXPECT_TRUE(vue->correcteur().actif());
         EXPECT_EQ(vue->seuilDefautsPourTest(), 100);
         EXPECT_TRUE(vue->defautsActifsPourTest());
         EXPECT_EQ(vue->moduleActif(), QStringLiteral("heal"));
@@ -102,7 +106,7 @@ TEST_F(Scenarios, SampleHealSpotsAndTheDefectThreshold) {
     ouvrir();
     ASSERT_EQ(p().heals.size(), 1u);
     EXPECT_EQ(p().heals[0].mode, 2);
-    EXPECT_EQ(vue->healSelectionnePourTest(), 0);
+    EXPECT_EQ(vue->correcteur().selection(), 0);
 }
 
 TEST_F(Scenarios, TargetToolKindsAreComparedByteForByte) {
@@ -110,7 +114,7 @@ TEST_F(Scenarios, TargetToolKindsAreComparedByteForByte) {
     for (const auto& [valeur, outil] : cas) {
         Env e("ARL_DEVELOP_TARGET", valeur);
         ouvrir();
-        EXPECT_EQ(vue->outilCiblePourTest(), outil) << valeur;
+        EXPECT_EQ(vue->pipettes().outilCible(), outil) << valeur;
         if (outil != 0) vue->armTargetTool(outil);
     }
 }
@@ -123,9 +127,9 @@ TEST_F(Scenarios, MaskDemosLeaveTheirMasksSelected) {
         EXPECT_EQ(p().masks[0].name, "Ciel sauf sujet");
         ASSERT_EQ(p().masks[0].components.size(), 2u);
         EXPECT_EQ(p().masks[0].components[1].op, vantorel::engine::LocalMask::ComponentOp::Sub);
-        EXPECT_EQ(vue->masqueSelectionnePourTest(), 0);
-        EXPECT_EQ(vue->composantMasqueSelectionnePourTest(), 1);
-        EXPECT_TRUE(vue->modeMasquePourTest());
+        EXPECT_EQ(vue->masques().selectionne(), 0);
+        EXPECT_EQ(vue->masques().composantSelectionne(), 1);
+        EXPECT_TRUE(vue->masques().modeActif());
     }
     {
         Env e("ARL_DEVELOP_MASKS_DEMO", "depth");
@@ -133,8 +137,8 @@ TEST_F(Scenarios, MaskDemosLeaveTheirMasksSelected) {
         ASSERT_EQ(p().masks.size(), 2u);
         EXPECT_EQ(p().masks[1].type, vantorel::engine::LocalMask::Type::Depth);
         EXPECT_DOUBLE_EQ(p().masks[1].depth.max, 0.4);
-        EXPECT_EQ(vue->masqueSelectionnePourTest(), 1);
-        EXPECT_EQ(vue->composantMasqueSelectionnePourTest(), -1);
+        EXPECT_EQ(vue->masques().selectionne(), 1);
+        EXPECT_EQ(vue->masques().composantSelectionne(), -1);
     }
     struct Radial {
         const char* valeur;
@@ -159,10 +163,10 @@ TEST_F(Scenarios, BrushStrokeFollowsItsArcAndPutsThePointerBesideTheCentre) {
     EXPECT_NEAR(dabs.back().x, 0.78, 1e-12);
     EXPECT_NEAR(dabs[23].y, 0.36, 1e-9);  // the top of the arc
     EXPECT_NEAR(dabs.back().y, 0.62, 1e-9);
-    EXPECT_FALSE(vue->pointeurOutilPresentPourTest());
-    ASSERT_TRUE(attendre([&] { return vue->pointeurOutilPresentPourTest(); }, 2000));
+    EXPECT_FALSE(vue->correcteur().pointeurPresent());
+    ASSERT_TRUE(attendre([&] { return vue->correcteur().pointeurPresent(); }, 2000));
     const QRect z = vue->imageZone();
-    EXPECT_EQ(vue->pointeurOutilPourTest(),
+    EXPECT_EQ(vue->correcteur().pointeur(),
               QPointF((z.left() + z.right()) / 2 + 120, (z.top() + z.bottom()) / 2 - 40));
 }
 
@@ -170,9 +174,9 @@ TEST_F(Scenarios, AnnotationsAreReplacedNotAccumulated) {
     Env e("ARL_DEVELOP_ANNOTATE", "1");
     ouvrir();
     ouvrir();
-    ASSERT_EQ(vue->calqueAnnotationPourTest().size(), 3);
-    EXPECT_EQ(vue->calqueAnnotationPourTest()[2].size(), 4);
-    EXPECT_TRUE(vue->modeAnnotationPourTest());
+    ASSERT_EQ(vue->annotations().calque().size(), 3);
+    EXPECT_EQ(vue->annotations().calque()[2].size(), 4);
+    EXPECT_TRUE(vue->annotations().actif());
 }
 
 TEST_F(Scenarios, GradientDragGivesUpSilentlyOnAPhotoThatNeverRenders) {

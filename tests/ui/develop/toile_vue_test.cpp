@@ -5,6 +5,8 @@
 #include "tests/ui/develop/core_support.h"
 
 #include "ui/develop/develop_view.h"
+#include "ui/develop/tools/outil_avant_apres.h"
+#include "ui/develop/tools/outil_recadrage.h"
 
 #include <QLocale>
 #include <QHBoxLayout>
@@ -135,7 +137,7 @@ TEST_F(ToileVue, ZoomAncreSousLePointeur) {
 TEST_F(ToileVue, RecadrageResteAjuste) {
     vue_->poserImageAfficheePourTest(uniVue(3000, 2000, qRgb(90, 90, 90)));
     vantorel::engine::DevelopParams::Geometry g;
-    vue_->poserRecadragePourTest(true, g);
+    vue_->recadrage().poserEtat(true, g);
     vue_->setZoom(2, nullptr);
     vue_->setZoomContinuous(1.5, nullptr);
     vue_->zoomBy(2.0);
@@ -149,7 +151,7 @@ TEST_F(ToileVue, RecadrageResteAjuste) {
     g.cropBottom = 1.0;
     g.cropLeft = 0.4;
     g.cropRight = 0.6;
-    vue_->poserRecadragePourTest(true, g);
+    vue_->recadrage().poserEtat(true, g);
     EXPECT_TRUE(vue_->cadrePortrait());
     const QRectF c = vue_->cropRectOnScreen();
     const QRect r = vue_->rectImagePourTest();
@@ -478,7 +480,7 @@ TEST_F(ToileVue, TuileDeZoomEtLegendeAvant) {
     // Before/after as a whole-image toggle at fit: the before image with its caption.
     vue_->setZoom(0, nullptr);
     vue_->session().photo() = photoVue();
-    vue_->poserAvantPourTest(uniVue(3000, 2000, qRgb(200, 10, 200)), true, 0);
+    vue_->avantApres().poserEtat(uniVue(3000, 2000, qRgb(200, 10, 200)), true, 0);
     vu = vue_->grab().toImage();
     const QRect r = vue_->rectImagePourTest();
     EXPECT_EQ(vu.pixel(r.center()), qRgb(200, 10, 200));

@@ -173,7 +173,8 @@ TEST(Taches, AGroupDeliversEveryResultOnTheReceiversThread) {
     std::sort(livres.begin(), livres.end());
     EXPECT_EQ(livres, (std::vector<int>{0, 1, 4, 9, 16, 25, 36, 49}));
     EXPECT_TRUE(surLeBonFil);
-    EXPECT_FALSE(groupe.enCours());
+    // The last work may still be ending on its thread when its result arrives.
+    EXPECT_TRUE(attendreQue([&] { return !groupe.enCours(); }));
 }
 
 TEST(Taches, AWorkThatThrowsIsReportedOnTheReceiversThread) {

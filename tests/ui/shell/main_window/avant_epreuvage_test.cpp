@@ -18,6 +18,7 @@
 #include "ui/library/library_model.h"
 #include "ui/library/views/justified_grid_view.h"
 #include "ui/shell/main_window.h"
+#include "ui/develop/tools/outil_avant_apres.h"
 
 namespace vantorel {
 namespace {
@@ -90,14 +91,14 @@ TEST_F(AvantEpreuvageFenetre, BeforeAfterEntriesActOnTheOpenPhoto) {
     QCoreApplication::processEvents();
 
     avantEntree(f, {"Photo", "Avant/Après", "Copier l'état courant vers Avant"})->trigger();
-    EXPECT_TRUE(vue->paramsAvantPourTest().has_value());
+    EXPECT_TRUE(vue->avantApres().reglagesAvant().has_value());
 
     // The selected photo becomes the reference; its file is missing, which is
     // reported without leaving the open photo.
     f.grille()->selectionModel()->select(f.modele()->index(2, 0), QItemSelectionModel::ClearAndSelect);
-    const quint64 recus = vue->avantRecusPourTest();
+    const quint64 recus = vue->avantApres().recus();
     avantEntree(f, {"Photo", "Avant/Après", "Utiliser comme référence Avant (vue Détails)"})->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return vue->avantRecusPourTest() > recus; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vue->avantApres().recus() > recus; }, 30000));
     EXPECT_TRUE(vue->messageRenduPourTest().startsWith(QStringLiteral("Avant indisponible")))
         << vue->messageRenduPourTest().toStdString();
     EXPECT_EQ(vue->idPhotoAffichee(), f.modele()->recordAt(0)->id);

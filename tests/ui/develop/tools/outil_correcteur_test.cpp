@@ -1,0 +1,140 @@
+// The heal tool on a session, without the view: heal mode and its pages,
+// the selected spot removed or resized with its commit, the refusals of the
+// spot work not there yet, and what a photo change clears.
+
+#include <QSignalSpy>
+
+#include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
+#include "tests/ui/develop/core_support.h"
+#include "ui/develop/develop_session.h"
+#include "ui/develop/tools/outil_correcteur.h"
+
+namespace vantorel {
+namespace {
+
+std::string troisSpots() {
+    engine::DevelopParams p;
+    for (double rayon : {0.02, 0.05, 0.08}) {
+        engine::HealSpot s;
+        s.radius = rayon;
+        p.heals.push_back(s);
+    }
+    return engine::toJson(p);
+}
+
+class OutilCorrecteurTest : public arl_dev::DevTest {
+protected:
+    void SetUp() override {
+        DevTest::SetUp();
+        c = catalogue();
+        session.setCatalog(c);
+        r = photo(*c, dossier.file("a.dng"), troisSpots());
+    }
+
+    std::shared_ptr<Catalog> c;
+    PhotoRecord r;
+    DevelopSession session;
+    OutilCorrecteur outil{session};
+};
+
+TEST_F(OutilCorrecteurTest, HealModeShowsItsPageAndLeavingDropsTheGrabbedSpot) {
+    QSignalSpy pages(&outil, &OutilCorrecteur::pageDemandee);
+    outil.quitter();
+    EXPECT_EQ(pages.count(), 0) << "not on";
+    outil.entrer();
+    EXPECT_TRUE(outil.actif());
+    outil.quitter();
+    EXPECT_FALSE(outil.actif());
+    EXPECT_FALSE(outil.traitEnCours());
+    EXPECT_EQ(outil.partie(), 0);
+    ASSERT_EQ(pages.count(), 2);
+    EXPECT_EQ(pages.at(0).at(0).toString(), QStringLiteral("heal"));
+    EXPECT_EQ(pages.at(1).at(0).toString(), QStringLiteral("edit"));
+}
+
+TEST_F(OutilCorrecteurTest, TheSelectedSpotIsRemovedOrResizedAndCommitted) {
+    outil.selectionner(1);
+    outil.deleteSelectedHeal();
+    EXPECT_EQ(outil.selection(), 1) << "no photo: nothing removed";
+
+    session.setPhoto(r);
+    ASSERT_EQ(session.params().heals.size(), 3u);
+    outil.selectionner(1);
+    QSignalSpy rendus(&outil, &OutilCorrecteur::renduDemande);
+    outil.deleteSelectedHeal();
+    ASSERT_EQ(session.params().heals.size(), 2u);
+    EXPECT_DOUBLE_EQ(session.params().heals[1].radius, 0.08);
+    EXPECT_EQ(outil.selection(), -1);
+    EXPECT_EQ(rendus.count(), 1);
+    EXPECT_EQ(c->developHistory(r.id, 1).front().label, "Correcteur");
+    outil.deleteSelectedHeal();
+    EXPECT_EQ(session.params().heals.size(), 2u) << "nothing selected";
+
+    EXPECT_FALSE(outil.redimensionnerSelection(0.01));
+    struct Cas {
+        double pas;
+        double attendu;
+    };
+    outil.selectionner(0);
+    for (const Cas& k : {Cas{0.006, 0.026}, Cas{-0.5, 0.001}, Cas{0.5, 0.25}}) {
+        SCOPED_TRACE(k.pas);
+        const size_t etapes = c->developHistory(r.id, 100).size();
+        EXPECT_TRUE(outil.redimensionnerSelection(k.pas));
+        EXPECT_NEAR(session.params().heals[0].radius, k.attendu, 1e-12);
+        EXPECT_EQ(c->developHistory(r.id, 100).size(), etapes + 1);
+    }
+
+    // A selection past the list's end is dropped.
+    outil.selectionner(5);
+    outil.reloadHealList();
+    EXPECT_EQ(outil.selection(), -1);
+    outil.selectionner(1);
+    outil.reloadHealList();
+    EXPECT_EQ(outil.selection(), 1);
+}
+
+TEST_F(OutilCorrecteurTest, TheSpotWorkNotThereYetRefuses) {
+    session.setPhoto(r);
+    outil.entrer();
+    const std::string avant = engine::toJson(session.params());
+    const QPointF p(100, 100);
+    int index = 4;
+    EXPECT_EQ(outil.hitTestHeal(p, &index), 0);
+    EXPECT_EQ(index, -1);
+    EXPECT_TRUE(outil.healTargetRect().isEmpty());
+    QPointF q;
+    EXPECT_FALSE(outil.pointCorrecteurDepuisEcran(p, &q));
+    EXPECT_EQ(outil.pointEcranDepuisCorrecteur(p), p);
+    EXPECT_FALSE(outil.basculerPoussiereAuPoint(p));
+    EXPECT_FALSE(outil.appuyer(p)) << "the press goes on";
+    EXPECT_FALSE(outil.traitEnCours());
+    EXPECT_FALSE(outil.prolongerTrait(p));
+    outil.terminerTrait();
+    outil.addHealSpot(p);
+    outil.addHealStroke({p, p + QPointF(5, 5), p + QPointF(10, 10)});
+    outil.dragHealTo(p);
+    EXPECT_EQ(engine::toJson(session.params()), avant);
+    EXPECT_EQ(outil.selection(), -1);
+}
+
+TEST_F(OutilCorrecteurTest, APhotoChangeClearsTheSelectionAndPointerButKeepsModeAndSize) {
+    session.setPhoto(r);
+    outil.entrer();
+    outil.selectionner(2);
+    outil.poserTaille(0.1);
+    outil.poserPointeur(QPointF(30, 40));
+    EXPECT_TRUE(outil.pointeurPresent());
+    EXPECT_EQ(outil.pointeur(), QPointF(30, 40));
+    session.setPhoto(photo(*c, dossier.file("b.dng"), troisSpots()));
+    EXPECT_EQ(outil.selection(), -1);
+    EXPECT_FALSE(outil.pointeurPresent());
+    EXPECT_TRUE(outil.actif());
+    EXPECT_DOUBLE_EQ(outil.taille(), 0.1);
+    outil.selectionner(0);
+    session.clearPhoto();
+    EXPECT_EQ(outil.selection(), -1);
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,141 @@
+// The pickers tool on a session, without the view: each switch flips its own
+// picker, the target tool toggles by kind, picks change nothing until the
+// pickers sample, the loupe's mean, and what a photo change clears.
+
+#include <functional>
+
+#include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
+#include "tests/ui/develop/core_support.h"
+#include "ui/develop/develop_session.h"
+#include "ui/develop/tools/outil_pipettes.h"
+
+namespace vantorel {
+namespace {
+
+class OutilPipettesTest : public arl_dev::DevTest {
+protected:
+    void SetUp() override {
+        DevTest::SetUp();
+        c = catalogue();
+        session.setCatalog(c);
+        r = photo(*c, dossier.file("a.dng"), engine::toJson(engine::DevelopParams()));
+        session.setPhoto(r);
+    }
+    int armees() const {
+        return int(outil.blancs()) + int(outil.ciblee()) + int(outil.harmonisation()) + int(outil.negatif());
+    }
+
+    std::shared_ptr<Catalog> c;
+    PhotoRecord r;
+    DevelopSession session;
+    OutilPipettes outil{session};
+};
+
+TEST_F(OutilPipettesTest, EachSwitchFlipsItsPickerAndTheTargetToolTogglesByKind) {
+    EXPECT_FALSE(outil.uneArmee());
+    EXPECT_EQ(outil.dernierePipette(), QStringLiteral("wb"));
+    struct Cas {
+        const char* nom;
+        std::function<bool()> basculer;
+        std::function<bool()> arme;
+    };
+    const Cas cas[] = {
+        {"blancs", [&] { return outil.basculerBlancs(); }, [&] { return outil.blancs(); }},
+        {"ciblee", [&] { return outil.basculerCiblee(); }, [&] { return outil.ciblee(); }},
+        {"harmonisation", [&] { return outil.basculerHarmonisation(); }, [&] { return outil.harmonisation(); }},
+        {"negatif", [&] { return outil.basculerNegatif(); }, [&] { return outil.negatif(); }},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        EXPECT_TRUE(k.basculer());
+        EXPECT_TRUE(k.arme());
+        EXPECT_EQ(armees(), 1) << "a switch touches its own picker only";
+        EXPECT_TRUE(outil.uneArmee());
+        EXPECT_FALSE(k.basculer());
+        EXPECT_EQ(armees(), 0);
+    }
+
+    EXPECT_EQ(outil.armerOutilCible(1), 1);
+    EXPECT_FALSE(outil.uneArmee()) << "the tone-curve tool is no picker";
+    EXPECT_EQ(outil.armerOutilCible(2), 2) << "another kind replaces it";
+    EXPECT_TRUE(outil.uneArmee()) << "the HSL tool picks";
+    EXPECT_EQ(outil.armerOutilCible(2), 0) << "the same kind disarms";
+}
+
+TEST_F(OutilPipettesTest, PicksAndTheTargetToolChangeNothingYet) {
+    outil.basculerBlancs();
+    outil.armerOutilCible(2);
+    const std::string avant = engine::toJson(session.params());
+    const QPointF p(40, 30);
+    outil.preleverBlancs(p);
+    outil.preleverCiblee(p);
+    outil.preleverHarmonisation(p);
+    outil.preleverNegatif(p);
+    EXPECT_FALSE(outil.appuyerOutilCible(p));
+    EXPECT_FALSE(outil.outilCibleGlisse());
+    outil.glisserOutilCible(p + QPointF(60, 0));
+    outil.relacherOutilCible();
+    EXPECT_EQ(engine::toJson(session.params()), avant);
+    EXPECT_EQ(c->developHistory(r.id, 10).size(), 0u);
+}
+
+TEST_F(OutilPipettesTest, TheLoupeTakesTheMeanOfTheFiveByFivePixelsClippedToTheImage) {
+    // Left half black, right half white (250).
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(qRgb(0, 0, 0));
+    for (int y = 0; y < 200; ++y)
+        for (int x = 150; x < 300; ++x) image.setPixel(x, y, qRgb(250, 250, 250));
+    struct Cas {
+        double x, y;
+        QPoint pixel;
+        int rouge;
+    };
+    const Cas cas[] = {
+        {0.5, 0.5, {150, 100}, 150},     // columns 148..152: three white of five
+        {0.499, 0.5, {149, 100}, 100},   // 147..151: two white
+        {0.0, 0.0, {0, 0}, 0},           // the corner's 3 x 3
+        {1.0, 1.0, {299, 199}, 250},     // the far edge stays inside
+        {1.01, 0.5, {-1, -1}, -1},       // off the image: hidden
+        {0.5, -0.2, {-1, -1}, -1},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(testing::Message() << k.x << " " << k.y);
+        outil.majLoupe(image, k.x, k.y);
+        EXPECT_EQ(outil.pixelLoupe(), k.pixel);
+        EXPECT_EQ(outil.loupeVisible(), k.rouge >= 0);
+        if (k.rouge >= 0) {
+            EXPECT_EQ(qRed(outil.couleurLoupe()), k.rouge);
+        }
+    }
+    outil.majLoupe(image, 0.5, 0.5);
+    outil.majLoupe(QImage(), 0.5, 0.5);
+    EXPECT_FALSE(outil.loupeVisible());
+}
+
+TEST_F(OutilPipettesTest, APhotoChangeDisarmsEverythingButKeepsTheLastKind) {
+    outil.basculerBlancs();
+    outil.basculerCiblee();
+    outil.basculerHarmonisation();
+    outil.basculerNegatif();
+    outil.armerOutilCible(1);
+    outil.poserDernierePipette(QStringLiteral("negatif"));
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    outil.majLoupe(image, 0.5, 0.5);
+    ASSERT_TRUE(outil.loupeVisible());
+
+    session.setPhoto(photo(*c, dossier.file("b.dng"), engine::toJson(engine::DevelopParams())));
+    EXPECT_EQ(armees(), 0);
+    EXPECT_EQ(outil.outilCible(), 0);
+    EXPECT_FALSE(outil.loupeVisible());
+    EXPECT_EQ(outil.pixelLoupe(), QPoint(-1, -1));
+    EXPECT_EQ(outil.dernierePipette(), QStringLiteral("negatif"));
+
+    outil.basculerNegatif();
+    session.clearPhoto();
+    EXPECT_FALSE(outil.negatif());
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,186 @@
+// The crop tool on a session, without the view: crop mode and what it asks
+// of its owner, the draft committed or dropped, undo and history
+// replacements, the wheel's straightening, the refusals of the crop work not
+// there yet, its keys, and what a photo change drops.
+
+#include <QSignalSpy>
+
+#include "catalog/catalog.h"
+#include "engine/model/develop_json.h"
+#include "tests/ui/develop/core_support.h"
+#include "ui/develop/develop_session.h"
+#include "ui/develop/tools/outil_recadrage.h"
+
+namespace vantorel {
+namespace {
+
+class OutilRecadrageTest : public arl_dev::DevTest {
+protected:
+    void SetUp() override {
+        DevTest::SetUp();
+        c = catalogue();
+        session.setCatalog(c);
+        r = photo(*c, dossier.file("a.dng"), engine::toJson(engine::DevelopParams()));
+    }
+    std::vector<std::string> libelles() const {
+        std::vector<std::string> l;
+        for (const auto& e : c->developHistory(r.id, 100)) l.push_back(e.label);
+        return l;
+    }
+
+    std::shared_ptr<Catalog> c;
+    PhotoRecord r;
+    DevelopSession session;
+    OutilRecadrage outil{session};
+};
+
+TEST_F(OutilRecadrageTest, EnteringTakesTheDraftAndAsksForTheFitViewTheCropPageAndARender) {
+    QSignalSpy ajuste(&outil, &OutilRecadrage::zoomAjusteDemande);
+    QSignalSpy pages(&outil, &OutilRecadrage::pageDemandee);
+    QSignalSpy rendus(&outil, &OutilRecadrage::renduDemande);
+    QSignalSpy modes(&outil, &OutilRecadrage::modeChange);
+    outil.entrer();
+    EXPECT_FALSE(outil.actif()) << "no photo";
+    EXPECT_EQ(modes.count(), 0);
+
+    session.setPhoto(r);
+    session.params().geometry.angleDeg = 3.0;
+    outil.entrer();
+    ASSERT_TRUE(outil.actif());
+    EXPECT_DOUBLE_EQ(outil.brouillon().angleDeg, 3.0);
+    EXPECT_EQ(ajuste.count(), 1);
+    ASSERT_EQ(pages.count(), 1);
+    EXPECT_EQ(pages.at(0).at(0).toString(), QStringLiteral("crop"));
+    EXPECT_EQ(rendus.count(), 1);
+    ASSERT_EQ(modes.count(), 1);
+    EXPECT_TRUE(modes.at(0).at(0).toBool());
+    outil.entrer();
+    EXPECT_EQ(modes.count(), 1) << "already on";
+}
+
+TEST_F(OutilRecadrageTest, LeavingCommitsADraftThatDiffersOnlyWhenApplied) {
+    session.setPhoto(r);
+    struct Cas {
+        bool appliquer;
+        bool modifie;
+        double attendu;  // cropLeft of the settings afterwards
+        size_t etapes;   // history steps added
+    };
+    const Cas cas[] = {{true, true, 0.2, 1}, {true, false, 0.2, 0}, {false, true, 0.2, 0}};
+    QSignalSpy modes(&outil, &OutilRecadrage::modeChange);
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(testing::Message() << k.appliquer << k.modifie);
+        const size_t avant = libelles().size();
+        outil.entrer();
+        if (k.modifie) outil.brouillon().cropLeft = k.appliquer ? 0.2 : 0.4;
+        outil.quitter(k.appliquer);
+        EXPECT_FALSE(outil.actif());
+        EXPECT_FALSE(modes.last().at(0).toBool());
+        EXPECT_DOUBLE_EQ(session.params().geometry.cropLeft, k.attendu);
+        EXPECT_DOUBLE_EQ(outil.brouillon().cropLeft, k.attendu) << "the draft follows the settings";
+        EXPECT_EQ(libelles().size(), avant + k.etapes);
+    }
+    EXPECT_EQ(libelles().front(), "Recadrage");
+}
+
+TEST_F(OutilRecadrageTest, UndoResetsADifferingDraftAndAHistoryReplacementTakesTheSettings) {
+    session.setPhoto(r);
+    EXPECT_FALSE(outil.annulerBrouillon()) << "not in crop mode";
+    outil.entrer();
+    EXPECT_FALSE(outil.annulationLocaleEnAttente());
+    EXPECT_FALSE(outil.annulerBrouillon());
+    outil.brouillon().angleDeg = -4.0;
+    ASSERT_TRUE(outil.annulationLocaleEnAttente());
+    QSignalSpy rendus(&outil, &OutilRecadrage::renduDemande);
+    EXPECT_TRUE(outil.annulerBrouillon());
+    EXPECT_DOUBLE_EQ(outil.brouillon().angleDeg, 0.0);
+    EXPECT_EQ(rendus.count(), 1);
+
+    session.params().geometry.cropTop = 0.1;
+    ASSERT_TRUE(session.commit(QStringLiteral("Recadrage")));
+    outil.brouillon().cropTop = 0.3;
+    ASSERT_TRUE(session.undo());
+    EXPECT_DOUBLE_EQ(outil.brouillon().cropTop, 0.0) << "the draft of the restored settings";
+}
+
+TEST_F(OutilRecadrageTest, WheelNotchesStraightenTheDraftAndCommitOnceAfterAPause) {
+    session.setPhoto(r);
+    outil.entrer();
+    QSignalSpy commits(&session, &DevelopSession::committed);
+    QSignalSpy gestes(&outil, &OutilRecadrage::apercuGesteDemande);
+    for (int i = 0; i < 10; ++i) outil.tournerMolette(1, false);
+    EXPECT_DOUBLE_EQ(outil.brouillon().angleDeg, 2.5);
+    EXPECT_EQ(gestes.count(), 10);
+    EXPECT_EQ(commits.count(), 0);
+    ASSERT_TRUE(commits.wait(3000));
+    EXPECT_EQ(libelles().front(), "Redressement");
+    EXPECT_DOUBLE_EQ(session.params().geometry.angleDeg, 2.5);
+
+    outil.tournerMolette(-1, true);
+    EXPECT_NEAR(outil.brouillon().angleDeg, 2.45, 1e-12);
+    outil.poserRedressementEnAttente();  // a press commits the pending notches at once
+    EXPECT_EQ(commits.count(), 2);
+    EXPECT_NEAR(session.params().geometry.angleDeg, 2.45, 1e-12);
+    for (int i = 0; i < 200; ++i) outil.tournerMolette(-1, false);
+    EXPECT_DOUBLE_EQ(outil.brouillon().angleDeg, -45.0);
+
+    // Opening another photo drops the pending straightening.
+    session.setPhoto(photo(*c, dossier.file("b.dng"), engine::toJson(engine::DevelopParams())));
+    outil.poserRedressementEnAttente();
+    EXPECT_EQ(commits.count(), 2);
+}
+
+TEST_F(OutilRecadrageTest, TheCropWorkNotThereYetRefusesAndChangesNothing) {
+    session.setPhoto(r);
+    outil.entrer();
+    const engine::DevelopParams::Geometry avant = outil.brouillon();
+    const QPointF p(120, 80);
+    EXPECT_FALSE(outil.pivotMiroirDisponible());
+    EXPECT_EQ(outil.hitTestCrop(p), 0);
+    int extremite = 7;
+    EXPECT_EQ(outil.guideSousPointeur(p, &extremite), -1);
+    EXPECT_EQ(extremite, 0);
+    EXPECT_EQ(outil.pointEcranVersSource(p), p);
+    EXPECT_FALSE(outil.appuyer(p, true)) << "no frame part: the press goes on";
+    EXPECT_FALSE(outil.appuyer(p, false));
+    EXPECT_FALSE(outil.deplacer(p, true));
+    EXPECT_FALSE(outil.relacher(true));
+    outil.flipCropAxis(true);
+    outil.rotateCrop(1);
+    outil.cycleCropOverlay();
+    outil.cyclerFormatRecadrage();
+    outil.reinitialiserGeometrie();
+    outil.applyRulerSegment(p, p + QPointF(100, 10));
+    outil.ajouterGuideUpright(p, p + QPointF(0, 100));
+    outil.recalculerUprightGuide(true);
+    outil.dragCropTo(p);
+    outil.limiterCadreSiDemande();
+    EXPECT_TRUE(outil.brouillon() == avant);
+    EXPECT_TRUE(outil.actif());
+}
+
+TEST_F(OutilRecadrageTest, KeysInCropMode) {
+    session.setPhoto(r);
+    outil.entrer();
+    using T = OutilRecadrage::Touche;
+    const std::pair<int, T> cas[] = {{Qt::Key_M, T::Prise},         {Qt::Key_O, T::Prise},
+                                     {Qt::Key_X, T::Prise},         {Qt::Key_BracketLeft, T::Prise},
+                                     {Qt::Key_Backspace, T::Prise}, {Qt::Key_Delete, T::Ordinaire},
+                                     {Qt::Key_Z, T::Ignoree}};
+    for (const auto& [touche, attendu] : cas) {
+        EXPECT_EQ(outil.touche(touche, false), attendu) << touche;
+        EXPECT_TRUE(outil.actif()) << touche;
+    }
+    outil.brouillon().cropRight = 0.7;
+    EXPECT_EQ(outil.touche(Qt::Key_Escape, false), T::Prise);
+    EXPECT_FALSE(outil.actif());
+    EXPECT_DOUBLE_EQ(session.params().geometry.cropRight, 1.0) << "Escape drops the draft";
+    outil.entrer();
+    outil.brouillon().cropRight = 0.7;
+    EXPECT_EQ(outil.touche(Qt::Key_Return, false), T::Prise);
+    EXPECT_FALSE(outil.actif());
+    EXPECT_DOUBLE_EQ(session.params().geometry.cropRight, 0.7) << "Return commits it";
+}
+
+}  // namespace
+}  // namespace vantorel

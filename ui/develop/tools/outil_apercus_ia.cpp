@@ -1,0 +1,49 @@
+// The AI previews' stand-in image and the stops of their jobs.
+
+#include "ui/develop/tools/outil_apercus_ia.h"
+
+#include <QTimer>
+
+#include "ui/develop/develop_session.h"
+
+namespace vantorel {
+
+OutilApercusIA::OutilApercusIA(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {}
+
+OutilApercusIA::~OutilApercusIA() = default;
+
+void OutilApercusIA::poserApercuDebruitage(const QImage& image, const engine::DevelopParams& reglages,
+                                           quint64 photoGen, quint64 epoque) {
+    apercuDebruitage_ = image;
+    reglagesApercuDebruitage_ = reglages;
+    photoGenDebruitage_ = photoGen;
+    epoqueDebruitage_ = epoque;
+}
+
+const QImage* OutilApercusIA::apercuDebruitagePour(quint64 photoGen, quint64 epoque,
+                                                   const engine::DevelopParams& reglages) const {
+    if (apercuDebruitage_.isNull() || photoGenDebruitage_ != photoGen || epoqueDebruitage_ != epoque ||
+        !reglagesApercuDebruitage_ || !(*reglagesApercuDebruitage_ == reglages))
+        return nullptr;
+    return &apercuDebruitage_;
+}
+
+void OutilApercusIA::invaliderApercuDebruitage() {
+    apercuDebruitage_ = QImage();
+    reglagesApercuDebruitage_.reset();
+}
+
+void OutilApercusIA::annulerApercus() {
+    for (const Annulation& a : {annulationDebruitage_, annulationDeflou_})
+        if (a) a->store(true);
+    if (minuteurDebruitage_ != nullptr) minuteurDebruitage_->stop();
+    if (minuteurDeflou_ != nullptr) minuteurDeflou_->stop();
+    invaliderApercuDebruitage();
+}
+
+void OutilApercusIA::arreter() {
+    for (const Annulation& a : {annulationDebruitage_, annulationDeflou_, annulationPortrait_, annulationPrechargement_})
+        if (a) a->store(true);
+}
+
+}  // namespace vantorel

@@ -1,0 +1,73 @@
+#pragma once
+// The AI denoise and deblur previews of the develop page: the denoise
+// preview that stands in for the render it was made for, the cancel flags
+// of the previews' jobs, their debounce timers and the models' preload.
+//
+// The jobs come with their sections; until then no preview is made and the
+// sections' states have nothing to show. UI thread.
+
+#include <QImage>
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include "engine/model/develop_params.h"
+
+class QTimer;
+
+namespace vantorel {
+
+class DevelopSession;
+
+class OutilApercusIA : public QObject {
+    Q_OBJECT
+
+public:
+    explicit OutilApercusIA(DevelopSession& session, QObject* parent = nullptr);
+    ~OutilApercusIA() override;
+
+    DevelopSession& session() const { return session_; }
+
+    // ---- AI denoise preview
+    // What the denoise job hands over: its image, made for `reglages` of
+    // the photo of generation `photoGen` under refusal epoch `epoque`.
+    void poserApercuDebruitage(const QImage& image, const engine::DevelopParams& reglages, quint64 photoGen,
+                               quint64 epoque);
+    // The preview to show instead of a render of `reglages` (the effective
+    // settings) for that photo and epoch; null when there is none for it.
+    const QImage* apercuDebruitagePour(quint64 photoGen, quint64 epoque,
+                                       const engine::DevelopParams& reglages) const;
+    // There is a preview, whatever it was made for.
+    bool aUnApercuDebruitage() const { return !apercuDebruitage_.isNull() && reglagesApercuDebruitage_.has_value(); }
+    // Drops the preview.
+    void invaliderApercuDebruitage();
+    // The denoise and deblur sections' states (none yet).
+    void majEtatDebruitage() {}
+    void majEtatDeflou() {}
+
+    // ---- Jobs
+    // A refused render or another photo: the denoise and deblur jobs are
+    // told to stop, their timers stop and the preview goes.
+    void annulerApercus();
+    // The owner goes: every job of the previews is told to stop.
+    void arreter();
+
+private:
+    using Annulation = std::shared_ptr<std::atomic<bool>>;
+
+    DevelopSession& session_;
+    Annulation annulationDebruitage_;
+    QTimer* minuteurDebruitage_ = nullptr;
+    QImage apercuDebruitage_;
+    std::optional<engine::DevelopParams> reglagesApercuDebruitage_;
+    quint64 photoGenDebruitage_ = 0;
+    quint64 epoqueDebruitage_ = 0;
+    Annulation annulationDeflou_;
+    QTimer* minuteurDeflou_ = nullptr;
+    Annulation annulationPortrait_;
+    Annulation annulationPrechargement_;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,112 @@
+#pragma once
+// Heal on the develop page: heal mode, the selected spot of the settings'
+// heal list, the stroke being painted and the grabbed spot, the brush size,
+// and the tool pointer a demonstration places. Spots under the pointer, the
+// source drag, strokes, new spots and dust spots come with the heal tool's
+// own work: until then those operations refuse (part 0, no spot, an empty
+// target) and change nothing.
+//
+// Input comes in widget coordinates from the owner, which leaves the other
+// modes around these switches and answers the signals. UI thread.
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+
+namespace vantorel {
+
+class DevelopSession;
+
+class OutilCorrecteur : public QObject {
+    Q_OBJECT
+
+public:
+    explicit OutilCorrecteur(DevelopSession& session, QObject* parent = nullptr);
+    ~OutilCorrecteur() override;
+
+    DevelopSession& session() const { return session_; }
+
+    // ---- Mode and selection
+    bool actif() const { return actif_; }
+    // Heal mode on or off, with none of the switches' effects.
+    void poserActif(bool actif) { actif_ = actif; }
+    // Heal mode on, its page shown.
+    void entrer();
+    // Heal mode off, the stroke or drag in progress dropped, the edit page shown.
+    void quitter();
+    // Index of the selected spot in the settings' heal list, -1 for none.
+    int selection() const { return selection_; }
+    void selectionner(int index) { selection_ = index; }
+    // The selection stays inside the heal list.
+    void reloadHealList();
+    void syncHealControls();
+    // Removes the selected spot and commits "Correcteur"; nothing without a
+    // photo or a selection.
+    void deleteSelectedHeal();
+    // Resizes the selected spot by `pas` (0.001 to 0.25) and commits it;
+    // false (nothing changed) without a selection.
+    bool redimensionnerSelection(double pas);
+    // The brush size of new spots, 0.001 to 0.25 of the image.
+    double taille() const { return taille_; }
+    void poserTaille(double taille) { taille_ = taille; }
+
+    // ---- The heal tool's operations
+    bool basculerPoussiereAuPoint(const QPointF& p);
+    // The part of a spot under `p` (0 none) and that spot in `index`.
+    int hitTestHeal(const QPointF& p, int* index) const;
+    QRectF healTargetRect() const;
+    bool pointCorrecteurDepuisEcran(const QPointF& p, QPointF* q) const;
+    QPointF pointEcranDepuisCorrecteur(const QPointF& q) const;
+    void dragHealTo(const QPointF& p);
+    void addHealStroke(const QList<QPointF>& points);
+    void addHealSpot(const QPointF& point);
+
+    // ---- Canvas input in heal mode
+    bool traitEnCours() const { return traitEnCours_; }
+    // The part of the spot grabbed by the press in progress, 0 for none.
+    int partie() const { return partie_; }
+    // A left press: true when it selected a spot or started a stroke.
+    bool appuyer(const QPointF& p);
+    // A move while a stroke is painted: true when the pointer is where a
+    // stroke can go (its point kept once 4 pixels from the last one).
+    bool prolongerTrait(const QPointF& p);
+    // The stroke ends: a spot for one or two points, a stroke beyond.
+    void terminerTrait();
+    // The grabbed spot is let go: the drag is committed.
+    void terminerGlisse();
+
+    // ---- Tool pointer drawn over the canvas by a demonstration
+    bool pointeurPresent() const { return pointeurPresent_; }
+    QPointF pointeur() const { return pointeur_; }
+    void poserPointeur(const QPointF& p);
+
+    // Drops the stroke or drag in progress and the tool pointer.
+    void oublierGestes();
+    // What a photo opened or closed clears: the gestures, the selection, the
+    // tool state of the previous photo. Heal mode and the brush size stay.
+    void oublierPhoto();
+
+signals:
+    void pageDemandee(const QString& id);
+    void renduDemande();
+    void apercuGesteDemande();
+    void repeindre();
+
+private:
+    DevelopSession& session_;
+    bool actif_ = false;
+    int selection_ = -1;
+    int modeOutil_ = 0;
+    double rayonSurvol_ = 0.0;
+    bool glisse_ = false;
+    QList<QPointF> trait_;
+    QList<int> modesCurseur_;
+    bool traitEnCours_ = false;
+    int partie_ = 0;
+    double taille_ = 0.05;
+    QPointF pointeur_;
+    bool pointeurPresent_ = false;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,108 @@
+#pragma once
+// The pickers of the develop page: white balance, targeted colour, normalise
+// and negative base; the targeted-adjustment tool (tone curve or HSL) and its
+// drag; and the colour loupe, the mean colour of the 5 x 5 pixels an armed
+// picker would take. Sampling the photo comes with each picker's panel:
+// until it is there a pick changes nothing and the target tool takes no
+// press.
+//
+// Arming one picker disarms the others; the owner does that, and leaves the
+// other modes and sets the cursor around these switches. UI thread.
+
+#include <QObject>
+#include <QPointF>
+#include <QPoint>
+#include <QRgb>
+#include <QString>
+
+class QAbstractButton;
+class QImage;
+
+namespace vantorel {
+
+class ColorLoupe;
+class DevelopSession;
+
+class OutilPipettes : public QObject {
+    Q_OBJECT
+
+public:
+    // Targeted-adjustment tool: 0 none, 1 tone curve, 2 HSL.
+    using TargetTool = int;
+
+    explicit OutilPipettes(DevelopSession& session, QObject* parent = nullptr);
+    ~OutilPipettes() override;
+
+    DevelopSession& session() const { return session_; }
+
+    // ---- Armed pickers and the target tool
+    bool blancs() const { return blancs_; }
+    bool ciblee() const { return ciblee_; }
+    bool harmonisation() const { return harmonisation_; }
+    bool negatif() const { return negatif_; }
+    TargetTool outilCible() const { return outilCible_; }
+    // A press of the target tool is being dragged.
+    bool outilCibleGlisse() const { return outilCibleGlisse_; }
+    // A picker or the HSL target tool is armed: the cursor tool "pipette".
+    bool uneArmee() const { return blancs_ || ciblee_ || harmonisation_ || negatif_ || outilCible_ == 2; }
+    // The kind armPipette armed last ("wb" at first), which the cursor tool re-arms.
+    const QString& dernierePipette() const { return dernierePipette_; }
+    void poserDernierePipette(const QString& sorte) { dernierePipette_ = sorte; }
+
+    // Each flips its picker and its button; returns whether it is now armed.
+    bool basculerBlancs();
+    bool basculerCiblee();
+    bool basculerHarmonisation();
+    bool basculerNegatif();
+    // The same kind again disarms; another one replaces it. Ends a drag and
+    // sets the tools' buttons; returns the tool now armed.
+    TargetTool armerOutilCible(TargetTool t);
+
+    // ---- Picks and the target tool's drag (widget coordinates)
+    void preleverCiblee(const QPointF& p);
+    void preleverHarmonisation(const QPointF& p);
+    void preleverNegatif(const QPointF& p);
+    void preleverBlancs(const QPointF& p);
+    // A press of the target tool: true when it starts a drag.
+    bool appuyerOutilCible(const QPointF& p);
+    void glisserOutilCible(const QPointF& p);
+    void relacherOutilCible();
+
+    // ---- Colour loupe
+    // Samples `image` at the normalised point (x, y); outside 0..1 (or on a
+    // null image) the loupe hides.
+    void majLoupe(const QImage& image, double x, double y);
+    void masquerLoupe();
+    bool loupeVisible() const { return loupeVisible_; }
+    // The sampled pixel, (-1, -1) when hidden, and its neighbourhood's mean.
+    QPoint pixelLoupe() const { return pixelLoupe_; }
+    QRgb couleurLoupe() const { return couleurLoupe_; }
+
+    // What a photo opened or closed clears: every picker and the target
+    // tool disarmed, their buttons unchecked, the loupe hidden. The last
+    // kind stays.
+    void oublierPhoto();
+
+private:
+    DevelopSession& session_;
+    bool blancs_ = false;
+    QAbstractButton* boutonBlancs_ = nullptr;
+    bool ciblee_ = false;
+    QAbstractButton* boutonCiblee_ = nullptr;
+    bool harmonisation_ = false;
+    QAbstractButton* boutonHarmonisation_ = nullptr;
+    bool negatif_ = false;
+    QAbstractButton* boutonNegatif_ = nullptr;
+    int pipetteCible_ = -1;
+    TargetTool outilCible_ = 0;
+    bool outilCibleGlisse_ = false;
+    QAbstractButton* boutonOutilCourbe_ = nullptr;
+    QAbstractButton* boutonOutilTsl_ = nullptr;
+    QString dernierePipette_ = QStringLiteral("wb");
+    ColorLoupe* loupeCouleur_ = nullptr;
+    QPoint pixelLoupe_{-1, -1};
+    QRgb couleurLoupe_ = 0;
+    bool loupeVisible_ = false;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,272 @@
+// Crop mode, its draft, the ruler, the guides and the wheel's straightening.
+
+#include "ui/develop/tools/outil_recadrage.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "ui/develop/develop_session.h"
+
+namespace vantorel {
+
+namespace {
+
+QString texteRecadrage(const char* source) { return QCoreApplication::translate("vantorel::DevelopView", source); }
+
+}  // namespace
+
+OutilRecadrage::OutilRecadrage(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {
+    connect(&session_, &DevelopSession::reglagesRemplaces, this, [this](DevelopSession::Remplacement comment) {
+        if (comment == DevelopSession::Remplacement::Historique) brouillon_ = session_.params().geometry;
+    });
+    connect(&session_, &DevelopSession::photoOpened, this, &OutilRecadrage::oublierGestes);
+    connect(&session_, &DevelopSession::photoClosed, this, &OutilRecadrage::oublierGestes);
+}
+
+OutilRecadrage::~OutilRecadrage() = default;
+
+void OutilRecadrage::poserEtat(bool actif, const Geometrie& brouillon) {
+    actif_ = actif;
+    brouillon_ = brouillon;
+}
+
+bool OutilRecadrage::annulationLocaleEnAttente() const {
+    return actif_ && !(brouillon_ == session_.params().geometry);
+}
+
+bool OutilRecadrage::annulerBrouillon() {
+    if (!annulationLocaleEnAttente()) return false;
+    brouillon_ = session_.params().geometry;
+    emit renduDemande();
+    emit repeindre();
+    return true;
+}
+
+void OutilRecadrage::entrer() {
+    if (actif_ || !session_.photo()) return;
+    brouillon_ = session_.params().geometry;
+    actif_ = true;
+    emit zoomAjusteDemande();
+    emit pageDemandee(QStringLiteral("crop"));
+    emit renduDemande();
+    emit modeChange(true);
+    emit repeindre();
+}
+
+void OutilRecadrage::quitter(bool appliquer) {
+    if (!actif_) return;
+    if (appliquer) {
+        if (!(brouillon_ == session_.params().geometry)) {
+            session_.params().geometry = brouillon_;
+            actif_ = false;
+            session_.commit(texteRecadrage("Recadrage"));
+        }
+    } else {
+        brouillon_ = session_.params().geometry;
+    }
+    actif_ = false;
+    emit modeChange(false);
+}
+
+// Turning and mirroring come with the crop tool's geometry work: until
+// rotateCrop and flipCropAxis do it, their entries stay disabled.
+bool OutilRecadrage::pivotMiroirDisponible() const { return false; }
+
+void OutilRecadrage::flipCropAxis(bool) {}
+void OutilRecadrage::cycleCropOverlay() {}
+void OutilRecadrage::cyclerFormatRecadrage() {}
+void OutilRecadrage::rotateCrop(int) {}
+void OutilRecadrage::reinitialiserGeometrie() {}
+int OutilRecadrage::hitTestCrop(const QPointF&) const { return 0; }
+void OutilRecadrage::dragCropTo(const QPointF&) {}
+void OutilRecadrage::limiterCadreSiDemande() {}
+void OutilRecadrage::applyRulerSegment(const QPointF&, const QPointF&) {}
+int OutilRecadrage::guideSousPointeur(const QPointF&, int* extremite) const {
+    if (extremite != nullptr) *extremite = 0;
+    return -1;
+}
+QPointF OutilRecadrage::pointEcranVersSource(const QPointF& p) const { return p; }
+void OutilRecadrage::ajouterGuideUpright(const QPointF&, const QPointF&) {}
+void OutilRecadrage::recalculerUprightGuide(bool) {}
+
+bool OutilRecadrage::appuyer(const QPointF& p, bool gauche) {
+    if (regleArmee_) {
+        if (!gauche) return false;
+        regleEnTrace_ = true;
+        debutRegle_ = finRegle_ = p;
+        emit repeindre();
+        return true;
+    }
+    if (outilGuides_ && gauche) {
+        int extremite = 0;
+        const int guide = guideSousPointeur(p, &extremite);
+        if (guide < 0) {
+            guideEnCreation_ = true;
+            debutRegle_ = finRegle_ = p;
+        } else {
+            guideDeplace_ = guide;
+            extremiteGuide_ = extremite;
+        }
+        emit repeindre();
+        return true;
+    }
+    if (!gauche) return false;
+    partie_ = hitTestCrop(p);
+    appui_ = p;
+    if (partie_ == 0) return false;
+    poserRedressementEnAttente();
+    geometrieDepart_ = brouillon_;
+    return true;
+}
+
+bool OutilRecadrage::deplacer(const QPointF& p, bool bouton) {
+    if (regleEnTrace_ || guideEnCreation_) {
+        finRegle_ = p;
+    } else if (guideDeplace_ >= 0) {
+        const QPointF s = pointEcranVersSource(p);
+        if (guideDeplace_ < int(brouillon_.guides.size())) {
+            auto& g = brouillon_.guides[size_t(guideDeplace_)];
+            (extremiteGuide_ == 0 ? g.x1 : g.x2) = s.x();
+            (extremiteGuide_ == 0 ? g.y1 : g.y2) = s.y();
+        }
+    } else if (outilGuides_ && !bouton) {
+        guideSurvole_ = guideSousPointeur(p, &extremiteSurvolee_);
+    } else if (partie_ != 0) {
+        dragCropTo(p);
+    } else {
+        return false;
+    }
+    emit repeindre();
+    return true;
+}
+
+bool OutilRecadrage::relacher(bool gauche) {
+    if (regleEnTrace_ && gauche) {
+        regleEnTrace_ = false;
+        regleArmee_ = false;
+        applyRulerSegment(debutRegle_, finRegle_);
+        emit outilsDesarmes(true);
+        emit repeindre();
+        return true;
+    }
+    if (guideEnCreation_ && gauche) {
+        guideEnCreation_ = false;
+        ajouterGuideUpright(debutRegle_, finRegle_);
+        emit repeindre();
+        return true;
+    }
+    if (guideDeplace_ >= 0 && gauche) {
+        guideDeplace_ = -1;
+        recalculerUprightGuide(true);
+        emit repeindre();
+        return true;
+    }
+    if (partie_ == 0) return false;
+    partie_ = 0;
+    limiterCadreSiDemande();
+    if (session_.photo()) {
+        if (minuteurRedressement_ != nullptr) minuteurRedressement_->stop();
+        if (!(brouillon_ == session_.params().geometry)) {
+            session_.params().geometry = brouillon_;
+            session_.commit(texteRecadrage("Recadrage"));
+        }
+    }
+    emit renduDemande();
+    emit repeindre();
+    return true;
+}
+
+void OutilRecadrage::tournerMolette(int sens, bool fin) {
+    const double pas = fin ? 0.05 : 0.25;
+    brouillon_.angleDeg = std::clamp(brouillon_.angleDeg + sens * pas, -45.0, 45.0);
+    limiterCadreSiDemande();
+    emit renduDemande();
+    emit apercuGesteDemande();
+    if (minuteurRedressement_ == nullptr) {
+        minuteurRedressement_ = new QTimer(this);
+        minuteurRedressement_->setSingleShot(true);
+        minuteurRedressement_->setInterval(600);
+        connect(minuteurRedressement_, &QTimer::timeout, this, &OutilRecadrage::commettreRedressement);
+    }
+    minuteurRedressement_->start();
+    emit repeindre();
+}
+
+void OutilRecadrage::commettreRedressement() {
+    if (!actif_ || !session_.photo() || brouillon_.angleDeg == session_.params().geometry.angleDeg) return;
+    session_.params().geometry.angleDeg = brouillon_.angleDeg;
+    session_.commit(texteRecadrage("Redressement"));
+}
+
+void OutilRecadrage::poserRedressementEnAttente() {
+    if (minuteurRedressement_ == nullptr || !minuteurRedressement_->isActive()) return;
+    minuteurRedressement_->stop();
+    commettreRedressement();
+}
+
+OutilRecadrage::Touche OutilRecadrage::touche(int k, bool shift) {
+    switch (k) {
+    case Qt::Key_M:
+        if (pivotMiroirDisponible()) flipCropAxis(shift);
+        return Touche::Prise;
+    case Qt::Key_O:
+        cycleCropOverlay();
+        return Touche::Prise;
+    case Qt::Key_X:
+        cyclerFormatRecadrage();
+        return Touche::Prise;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BracketRight:
+        if (pivotMiroirDisponible()) rotateCrop(k == Qt::Key_BracketLeft ? -1 : 1);
+        return Touche::Prise;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        quitter(true);
+        emit repeindre();
+        return Touche::Prise;
+    case Qt::Key_Escape:
+        if (outilGuides_ || guideEnCreation_) {
+            outilGuides_ = guideEnCreation_ = false;
+            guideDeplace_ = -1;
+            guideSurvole_ = -1;
+            emit outilsDesarmes(false);
+        } else if (regleArmee_ || regleEnTrace_) {
+            regleArmee_ = regleEnTrace_ = false;
+            emit outilsDesarmes(true);
+        } else {
+            quitter(false);
+        }
+        emit repeindre();
+        return Touche::Prise;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        if (outilGuides_ && guideSurvole_ >= 0) {
+            if (guideSurvole_ < int(brouillon_.guides.size()))
+                brouillon_.guides.erase(brouillon_.guides.begin() + guideSurvole_);
+            guideSurvole_ = -1;
+            recalculerUprightGuide(true);
+            emit repeindre();
+            return Touche::Prise;
+        }
+        if (k == Qt::Key_Backspace) {
+            reinitialiserGeometrie();
+            return Touche::Prise;
+        }
+        return Touche::Ordinaire;  // Delete outside the guides: as outside crop mode
+    default:
+        return Touche::Ignoree;
+    }
+}
+
+void OutilRecadrage::oublierGestes() {
+    partie_ = 0;
+    regleEnTrace_ = false;
+    guideEnCreation_ = false;
+    guideDeplace_ = -1;
+    guideSurvole_ = -1;
+    if (minuteurRedressement_ != nullptr) minuteurRedressement_->stop();
+}
+
+}  // namespace vantorel

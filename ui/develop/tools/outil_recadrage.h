@@ -1,0 +1,141 @@
+#pragma once
+// Crop and straighten on the develop page: crop mode and its draft geometry
+// (what the canvas shows and renders while the mode is on, committed as
+// "Recadrage" when it ends), the straightening ruler, the Upright guides and
+// the wheel's straightening, committed as "Redressement" after a pause.
+// The crop frame's handles, turning, mirroring, formats, overlays and the
+// guides' geometry come with the crop tool's own work: until then those
+// operations refuse (part 0, no guide) and change nothing.
+//
+// Input comes in widget coordinates from the owner, which answers the
+// signals (zoom to fit, page, render, repaint, cursor). UI thread.
+
+#include <QObject>
+#include <QPointF>
+
+#include "engine/model/develop_params.h"
+
+class QTimer;
+
+namespace vantorel {
+
+class DevelopSession;
+
+class OutilRecadrage : public QObject {
+    Q_OBJECT
+
+public:
+    using Geometrie = engine::DevelopParams::Geometry;
+
+    // What a key did in crop mode.
+    enum class Touche {
+        Prise,      // the crop tool took it
+        Ignoree,    // no meaning in crop mode: the widget's default handling
+        Ordinaire,  // as outside crop mode
+    };
+
+    explicit OutilRecadrage(DevelopSession& session, QObject* parent = nullptr);
+    ~OutilRecadrage() override;
+
+    DevelopSession& session() const { return session_; }
+
+    // ---- Mode and draft
+    bool actif() const { return actif_; }
+    // The geometry shown and rendered while crop mode is on.
+    const Geometrie& brouillon() const { return brouillon_; }
+    Geometrie& brouillon() { return brouillon_; }
+    // Sets the mode and the draft without any of their effects.
+    void poserEtat(bool actif, const Geometrie& brouillon);
+    // The draft differs from the settings: an undo first resets it.
+    bool annulationLocaleEnAttente() const;
+    // Resets a draft that differs from the settings; false when none did.
+    bool annulerBrouillon();
+
+    // Crop mode on, the draft taken from the settings; nothing without a
+    // photo or when already on.
+    void entrer();
+    // Crop mode off: the draft committed when `appliquer` and it differs,
+    // else dropped.
+    void quitter(bool appliquer);
+
+    // ---- The crop tool's operations
+    // Whether rotateCrop and flipCropAxis do their work (not yet).
+    bool pivotMiroirDisponible() const;
+    void flipCropAxis(bool vertical);
+    void cycleCropOverlay();
+    void cyclerFormatRecadrage();
+    void rotateCrop(int sens);
+    void reinitialiserGeometrie();
+    // The crop part under `p`, 0 for none.
+    int hitTestCrop(const QPointF& p) const;
+    void dragCropTo(const QPointF& p);
+    void limiterCadreSiDemande();
+    void applyRulerSegment(const QPointF& debut, const QPointF& fin);
+    // The guide under `p` and the end of it in `extremite`; -1 for none.
+    int guideSousPointeur(const QPointF& p, int* extremite) const;
+    QPointF pointEcranVersSource(const QPointF& p) const;
+    void ajouterGuideUpright(const QPointF& debut, const QPointF& fin);
+    void recalculerUprightGuide(bool relancer);
+
+    // ---- Ruler and guides
+    bool regleArmee() const { return regleArmee_; }
+    bool regleEnTrace() const { return regleEnTrace_; }
+    bool outilGuides() const { return outilGuides_; }
+    int guideSurvole() const { return guideSurvole_; }
+    int guideDeplace() const { return guideDeplace_; }
+
+    // ---- Canvas input in crop mode
+    // A press: true when the crop tool took it, false lets it go on (to the
+    // annotations).
+    bool appuyer(const QPointF& p, bool gauche);
+    // A move (`bouton`: a button is held): true when the crop tool took it.
+    bool deplacer(const QPointF& p, bool bouton);
+    // A release: true when it ended a ruler line, a guide or a frame drag.
+    bool relacher(bool gauche);
+    // A wheel turn of `sens` notches (+1 or -1, `fin` for fine steps)
+    // straightens the draft; the commit follows a pause.
+    void tournerMolette(int sens, bool fin);
+    // Commits the straightening of wheel notches not yet stored.
+    void poserRedressementEnAttente();
+    // A key in crop mode (`k` a Qt::Key).
+    Touche touche(int k, bool shift);
+
+    // Drops the press, line or drag in progress and the pending
+    // straightening (a new photo is opening).
+    void oublierGestes();
+
+signals:
+    // Crop mode needs the fit view.
+    void zoomAjusteDemande();
+    void pageDemandee(const QString& id);
+    void renduDemande();
+    void apercuGesteDemande();
+    void repeindre();
+    // Crop mode went on or off.
+    void modeChange(bool actif);
+    // The ruler or the guides tool was put down: the ruler's button and the cursor follow.
+    void outilsDesarmes(bool regle);
+
+private:
+    void commettreRedressement();
+
+    DevelopSession& session_;
+    bool actif_ = false;
+    Geometrie brouillon_;
+    int partie_ = 0;  // crop part under a press, 0 none
+    QPointF appui_;
+    Geometrie geometrieDepart_;
+    bool regleArmee_ = false;
+    bool regleEnTrace_ = false;
+    QPointF debutRegle_;
+    QPointF finRegle_;
+    bool outilGuides_ = false;
+    bool guideEnCreation_ = false;
+    int guideDeplace_ = -1;
+    int extremiteGuide_ = 0;
+    int guideSurvole_ = -1;
+    int extremiteSurvolee_ = 0;
+    QTimer* minuteurRedressement_ = nullptr;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,60 @@
+// The AI selections' designation, cut-out, zone view and status timers.
+
+#include "ui/develop/tools/outil_selections_ia.h"
+
+#include <QLabel>
+#include <QTimer>
+
+#include "ui/develop/develop_session.h"
+
+namespace vantorel {
+
+OutilSelectionsIA::OutilSelectionsIA(DevelopSession& session, QObject* parent) : QObject(parent), session_(session) {
+    minuteurVisage_ = new QTimer(this);
+    minuteurVisage_->setInterval(1000);
+    connect(minuteurVisage_, &QTimer::timeout, this, [this] {
+        ++ticsVisage_;
+        majEtatMasqueVisage();
+    });
+    minuteurSemantique_ = new QTimer(this);
+    minuteurSemantique_->setInterval(1000);
+    connect(minuteurSemantique_, &QTimer::timeout, this, [this] {
+        ++ticsSemantique_;
+        majEtatSelectionSemantique();
+    });
+}
+
+OutilSelectionsIA::~OutilSelectionsIA() = default;
+
+void OutilSelectionsIA::desarmerDesignation() {
+    if (!designationArmee_) return;
+    designationArmee_ = false;
+    emit designationDesarmee();
+}
+
+void OutilSelectionsIA::oublierDesignation() {
+    imageEncodee_.reset();
+    clics_.clear();
+    cibleIndex_ = -1;
+    occupe_ = false;
+}
+
+void OutilSelectionsIA::oublierDetourage() {
+    detourageImageEncodee_.reset();
+    masqueDesignation_ = QImage();
+}
+
+void OutilSelectionsIA::masquerZone() {
+    if (minuteurZone_ != nullptr) minuteurZone_->stop();
+    zoneVisible_ = false;
+    imageZone_ = QImage();
+    texteZone_.clear();
+}
+
+void OutilSelectionsIA::arreterSelections() {
+    minuteurVisage_->stop();
+    if (etatMasqueVisage_ != nullptr) etatMasqueVisage_->hide();
+    if (etatSelectionSemantique_ != nullptr) etatSelectionSemantique_->hide();
+}
+
+}  // namespace vantorel
