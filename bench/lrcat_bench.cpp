@@ -12,7 +12,9 @@
 //   target >= 40 MB/s; translateDevelopSettings on the same texts, target
 //   >= 1,000 texts/s;
 // - planDePlageProfondeur on a 2048x1536 plane, target >= 100 MP/s.
-// The catalogue lives under TMPDIR and is removed at the end.
+// The catalogue lives under TMPDIR and is removed at the end. Before the
+// timings, what the import makes of the real catalogue is printed: its
+// photos, their develop translations and the smart collections.
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +31,7 @@
 #include "import/lightroom/lrcat_reader.h"
 #include "import/lightroom/lua_table.h"
 #include "import/lightroom/lua_to_xmp.h"
+#include "import/lightroom/smart_rules_translation.h"
 #include "presets/lightroom_masks.h"
 
 namespace {
@@ -290,6 +293,39 @@ void BM_PlanDePlageProfondeur(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanDePlageProfondeur)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What the import makes of the real catalogue, printed before the timings.
+void bancMontrerCatalogueReel() {
+    auto r = LrcatReader::openImmutableCopy(kBancCatalogueReel.string(), nullptr);
+    if (!r) return;
+    std::printf("Catalogue %s (version %s)\n", kBancCatalogueReel.filename().c_str(), r->dbVersion.c_str());
+    const std::vector<LrPhoto> photos = r->readPhotos();
+    const auto reglages = r->readDevelopSettings();
+    vantorel::presets::PhotoContext contexte;
+    for (const LrPhoto& p : photos) {
+        std::printf("  photo %lld : %s, %dx%d, %s\n", static_cast<long long>(p.id), p.path.c_str(), p.fileWidth,
+                    p.fileHeight, p.captureTime.c_str());
+        if (const auto t = reglages.find(p.id); t != reglages.end()) {
+            contexte.orientation = p.orientation;
+            const DevelopTranslation d = translateDevelopSettings(t->second, &contexte, nullptr, 0);
+            std::printf("    réglages : %zu fidèles, %zu approchés, %zu ignorés%s\n", d.mapped.size(),
+                        d.approximated.size(), d.ignored.size(), d.ok ? "" : (" (" + d.error + ")").c_str());
+        }
+    }
+    for (const LrCollection& c : r->readCollections()) {
+        if (c.kind != 2) continue;
+        const SmartRulesTranslation t = translateSmartRules(c.smartRules);
+        std::printf("  collection intelligente « %s » : %s\n", c.name.c_str(),
+                    t.ok ? t.json.c_str() : t.unsupported.front().c_str());
+    }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bancMontrerCatalogueReel();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
