@@ -483,11 +483,14 @@ MasquesLightroom lrmTraduire(const ConteneursMasques& conteneurs, double aspect,
     return std::move(t.r);
 }
 
-// The byte of a weight, as the raster builder rounds it.
+// The byte of a weight, as the raster builder rounds it (0 up to 0 and for
+// NaN, 255 from 1, else v x 255 rounded half away from zero), without a
+// branch on the weight: x - int(x) is exact below 256.
 std::uint8_t lrmOctet(double v) {
-    if (!(v > 0)) return 0;
-    if (v >= 1) return 255;
-    return std::uint8_t(std::lround(v * 255));
+    const double c = v > 0 ? (v < 1 ? v : 1) : 0;
+    const double x = c * 255;
+    const int k = int(x);
+    return std::uint8_t(k + (x - k >= 0.5 ? 1 : 0));
 }
 
 // The weight of each depth in a range: 1 from bas to haut, smoothstep edges
@@ -608,26 +611,32 @@ engine::ops::RasterMaskData planDePlageProfondeur(const float* profondeur, int l
         return engine::ops::rasterMaskFromWeights(poids.data(), largeur, hauteur, kCoteMax);
     }
     // A whole reduction factor: each cell is the mean of kx x ky weights,
-    // summed in the builder's order, so the bytes are the builder's; a band
-    // of ky rows at a time instead of the whole plane.
+    // summed in the builder's order (row after row, left to right), so the
+    // bytes are the builder's; one row of weights at a time instead of the
+    // whole plane.
     const int kx = largeur / lo, ky = hauteur / ho;
     engine::ops::RasterMaskData m;
     m.width = lo;
     m.height = ho;
     m.weights.resize(std::size_t(lo) * std::size_t(ho));
-    std::vector<float> bande(std::size_t(largeur) * std::size_t(ky));
+    std::vector<float> ligne(static_cast<std::size_t>(largeur));
+    std::vector<double> sommes(static_cast<std::size_t>(lo));
     const double aire = double(kx) * double(ky);
     for (int io = 0; io < ho; ++io) {
-        plage.ligne(profondeur + std::size_t(io) * ky * largeur, bande.data(), bande.size());
-        std::uint8_t* sortie = m.weights.data() + std::size_t(io) * lo;
-        for (int jo = 0; jo < lo; ++jo) {
-            double somme = 0;
-            for (int i = 0; i < ky; ++i) {
-                const float* l = bande.data() + std::size_t(i) * largeur + std::size_t(jo) * kx;
-                for (int j = 0; j < kx; ++j) somme += double(l[j]);
+        std::fill(sommes.begin(), sommes.end(), 0.0);
+        for (int i = 0; i < ky; ++i) {
+            plage.ligne(profondeur + (std::size_t(io) * ky + i) * largeur, ligne.data(), ligne.size());
+            const float* l = ligne.data();
+            double* __restrict s = sommes.data();
+            if (kx == 2) {
+                for (int jo = 0; jo < lo; ++jo) s[jo] = s[jo] + double(l[2 * jo]) + double(l[2 * jo + 1]);
+            } else {
+                for (int jo = 0; jo < lo; ++jo)
+                    for (int j = 0; j < kx; ++j) s[jo] += double(l[std::size_t(jo) * kx + j]);
             }
-            sortie[jo] = lrmOctet(somme / aire);
         }
+        std::uint8_t* sortie = m.weights.data() + std::size_t(io) * lo;
+        for (int jo = 0; jo < lo; ++jo) sortie[jo] = lrmOctet(sommes[std::size_t(jo)] / aire);
     }
     return m;
 }

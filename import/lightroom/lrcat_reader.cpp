@@ -221,7 +221,9 @@ std::unique_ptr<LrcatReader> lrOuvrir(const std::string& path, bool avecJournal,
     // Percent-encoded, so that "?", "#" or "%" in a folder name stay path.
     const std::string uri = sqliteFileUri(path, avecJournal ? "mode=ro" : "immutable=1&mode=ro");
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    // One thread per reader: no connection mutex.
+    const int rc =
+        sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         lrErreur(error, "Impossible d'ouvrir le catalogue Lightroom (fichier illisible ou introuvable) : " +
                             (db ? lrMessage(db) : std::string("erreur inconnue")));
@@ -234,6 +236,9 @@ std::unique_ptr<LrcatReader> lrOuvrir(const std::string& path, bool avecJournal,
         sqlite3_close(db);
         return nullptr;
     }
+    // The file is read through a mapping rather than copied page by page
+    // (a catalogue of 100,000 photos is a few hundred MB).
+    sqlite3_exec(db, "PRAGMA mmap_size=1073741824;", nullptr, nullptr, nullptr);
     auto r = std::make_unique<LrcatReader>(db, std::string());
     r->readVersions();
     return r;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "presets/c_numbers.h"
 
@@ -214,7 +216,8 @@ private:
             if (i_ >= t_.size() || t_[i_] != '=') return echec("= attendu", i_);
             ++i_;
             const bool texte = cle.kind == LuaKind::String || cle.kind == LuaKind::Number;
-            t.fields.emplace_back(texte ? std::move(cle.text) : std::string(), LuaValue());
+            t.fields.emplace_back(std::piecewise_construct, std::forward_as_tuple(texte ? std::move(cle.text) : std::string()),
+                                  std::forward_as_tuple());
             return valeur(t.fields.back().second, profondeur + 1);
         }
         if (luaTableLettre(c)) {
@@ -223,7 +226,7 @@ private:
             blancs();
             if (i_ < t_.size() && t_[i_] == '=') {
                 ++i_;
-                t.fields.emplace_back(std::string(nom), LuaValue());
+                t.fields.emplace_back(std::piecewise_construct, std::forward_as_tuple(nom), std::forward_as_tuple());
                 return valeur(t.fields.back().second, profondeur + 1);
             }
             i_ = debut;
@@ -266,13 +269,6 @@ bool parseLua(const std::string& text, LuaValue* out, std::string* error) {
     if (out) *out = std::move(racine);
     return true;
 }
-
-LuaValue::LuaValue() = default;
-LuaValue::LuaValue(const LuaValue&) = default;
-LuaValue::LuaValue(LuaValue&&) noexcept = default;
-LuaValue& LuaValue::operator=(const LuaValue&) = default;
-LuaValue& LuaValue::operator=(LuaValue&&) noexcept = default;
-LuaValue::~LuaValue() = default;
 
 bool LuaValue::operator==(const LuaValue& o) const {
     return kind == o.kind && boolValue == o.boolValue && numberValue == o.numberValue && text == o.text &&

@@ -32,7 +32,7 @@ struct LuaValue {
     // otherwise (a string of digits is not converted).
     double number(const std::string& key, double def) const;
 
-    // Special members and comparison defined out of the class: the member
+    // Special members and comparison defined after the class: the member
     // lists need the complete type.
     LuaValue();
     LuaValue(const LuaValue&);
@@ -42,6 +42,13 @@ struct LuaValue {
     ~LuaValue();
     bool operator==(const LuaValue& o) const;
 };
+
+inline LuaValue::LuaValue() = default;
+inline LuaValue::LuaValue(const LuaValue&) = default;
+inline LuaValue::LuaValue(LuaValue&&) noexcept = default;
+inline LuaValue& LuaValue::operator=(const LuaValue&) = default;
+inline LuaValue& LuaValue::operator=(LuaValue&&) noexcept = default;
+inline LuaValue::~LuaValue() = default;
 
 // Parses the whole text: an optional "name =", one table, blanks and "--"
 // line comments. On success *out (when not null) becomes the table and
